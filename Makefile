@@ -1,0 +1,36 @@
+# Two commands set up and exercise a fresh Debian 12 machine:
+#   make test   install what is missing, configure, build, run the whole test suite
+#   make run    build and run the orvia command-line front end
+# Further: make bench (benchmark ratios), make build.
+
+BUILD      ?= build
+BUILD_TYPE ?= RelWithDebInfo
+JOBS       ?= $(shell nproc)
+
+# Keep the compiler cache outside the checkout, keyed on paths relative to it,
+# so a fresh clone elsewhere on this machine hits what earlier builds filled.
+export CCACHE_DIR      ?= $(HOME)/.cache/orvia-ccache
+export CCACHE_BASEDIR  := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+
+.PHONY: deps configure build test run bench
+
+deps:
+	@scripts/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+run: build
+	@$(BUILD)/tools/orvia --help
+
+bench: build
+	@$(BUILD)/bench/orvia_bench --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json >/dev/null
+	@/usr/bin/python3 scripts/bench-ratios.py $(BUILD)/bench.json

@@ -1,0 +1,38 @@
+#!/usr/bin/env python3
+"""Prints one line per benchmark pair <Name>/ours and <Name>/ref:
+   <Name> ratio=<ref time / ours time>   (above 1: ours is faster).
+A pair may carry arguments after the side (<Name>/ours/1024); the side is the
+path component that reads "ours" or "ref"."""
+import json
+import sys
+
+
+def split(name):
+    parts = name.split("/")
+    for i, p in enumerate(parts):
+        if p in ("ours", "ref"):
+            return "/".join(parts[:i] + parts[i + 1:]), p
+    return None, None
+
+
+def main(path):
+    with open(path, encoding="utf-8") as f:
+        data = json.load(f)
+    pairs = {}
+    for b in data.get("benchmarks", []):
+        if b.get("run_type") == "aggregate":
+            continue
+        key, side = split(b["name"])
+        if key is None:
+            continue
+        pairs.setdefault(key, {})[side] = float(b["cpu_time"])
+    for key in sorted(pairs):
+        ours, ref = pairs[key].get("ours"), pairs[key].get("ref")
+        if not ours or ref is None:
+            print(f"{key} ratio=missing")
+        else:
+            print(f"{key} ratio={ref / ours:.2f}")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1] if len(sys.argv) > 1 else "build/bench.json")

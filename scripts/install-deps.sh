@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests, the benchmarks and the
+# fuzzers need. Idempotent: packages already present are not touched, and apt
+# is only called when something is missing.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config git python3
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # fuzzers (clang with libFuzzer and the sanitizer runtimes)
+  clang-14 libclang-rt-14-dev
+  # engine base, streams, crypto, codecs
+  zlib1g-dev libssl-dev libjpeg62-turbo-dev libjbig2dec0-dev libopenjp2-7-dev
+  # drawing devices and image decoders
+  libcairo2-dev libpixman-1-dev libpng-dev libgif-dev libtiff-dev
+  # font service and layout
+  libfreetype-dev libunibreak-dev
+  # free fonts of the resource font folder
+  fonts-dejavu-core fonts-liberation2 fonts-urw-base35 fonts-wqy-zenhei fonts-arphic-uming
+  # sources of the layout resources (hyphenation patterns, Unicode blocks)
+  hyphen-en-us hyphen-de unicode-data
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+
+if [[ ${#missing[@]} -eq 0 ]]; then
+  exit 0
+fi
+
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then
+  SUDO="sudo"
+fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+if [[ -z "$(ls -A /var/lib/apt/lists 2>/dev/null | grep -v -e '^lock$' -e '^partial$' -e '^auxfiles$' || true)" ]]; then
+  $SUDO apt-get update -q
+fi
+if ! $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+  # The package lists may be stale: refresh them once and retry.
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
