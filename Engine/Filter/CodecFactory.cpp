@@ -4,6 +4,7 @@
 
 #include "Engine/Filter/Ascii85Codec.h"
 #include "Engine/Filter/AsciiHexCodec.h"
+#include "Engine/Filter/FaxCodec.h"
 #include "Engine/Filter/FlateCodec.h"
 #include "Engine/Filter/LzwCodec.h"
 #include "Engine/Filter/RunLengthCodec.h"
@@ -11,6 +12,7 @@
 CDecoder* CreateDecoder(int id)
 {
     switch (id) {
+    case 3: return static_cast<CMixDecoderPart*>(new (std::nothrow) CFaxFilter);
     case 5: return new (std::nothrow) CFlateDe;
     case 7: return static_cast<CMixDecoderPart*>(new (std::nothrow) CLzwFilter);
     case 9: return static_cast<CMixDecoderPart*>(new (std::nothrow) CRunFilter);
@@ -23,6 +25,7 @@ CDecoder* CreateDecoder(int id)
 CEncoder* CreateEncoder(int id)
 {
     switch (id) {
+    case 2: return static_cast<CMixEncoderPart*>(new (std::nothrow) CFaxFilter);
     case 4: return new (std::nothrow) CFlateEn;
     case 6: return static_cast<CMixEncoderPart*>(new (std::nothrow) CLzwFilter);
     case 8: return static_cast<CMixEncoderPart*>(new (std::nothrow) CRunFilter);
