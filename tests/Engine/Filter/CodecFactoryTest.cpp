@@ -187,3 +187,115 @@ TEST(CodecFrameTest, UnitDecoderKeepsRowsDecodedBeforeAFault)
 }
 
 } // namespace
+
+#include "Engine/Filter/FaxCodec.h"
+#include "Engine/Filter/FlateCodec.h"
+#include "Engine/Filter/LzwCodec.h"
+#include "support/BilevelImage.h"
+#include "support/ImageSamples.h"
+#include "support/Jbig2Builder.h"
+
+namespace {
+
+struct HostileCase {
+    const char* name;
+    int id;
+    CodecIo::Bytes sample;
+    std::vector<uint8_t> params;   // the record's bytes; empty for null
+};
+
+std::vector<uint8_t> RecordBytes(const void* record, size_t size)
+{
+    const auto* p = static_cast<const uint8_t*>(record);
+    return std::vector<uint8_t>(p, p + size);
+}
+
+std::vector<HostileCase> HostileCases()
+{
+    using CodecIo::Bytes;
+    std::vector<HostileCase> cases;
+    Bytes text;
+    for (int i = 0; i < 3000; ++i)
+        text.push_back(uint8_t("codec frame "[i % 12] + (i % 97 == 0 ? 1 : 0)));
+    cases.push_back({"Ascii85", 11, CodecIo::Encode(10, text, nullptr).bytes, {}});
+    cases.push_back({"AsciiHex", 13, CodecIo::Encode(12, text, nullptr).bytes, {}});
+    cases.push_back({"RunLength", 9, CodecIo::Encode(8, text, nullptr).bytes, {}});
+    cases.push_back({"Lzw", 7, CodecIo::Encode(6, text, nullptr).bytes, {}});
+    LzwParams lzw;
+    lzw.predictor = 2;
+    lzw.columns = 100;
+    lzw.colors = 3;
+    cases.push_back({"LzwPredictor", 7, CodecIo::Encode(6, text, &lzw).bytes, RecordBytes(&lzw, sizeof(lzw))});
+    cases.push_back({"Flate", 5, CodecIo::Encode(4, text, nullptr).bytes, {}});
+    FlateParams flate;
+    flate.predictor = 15;
+    flate.columns = 50;
+    flate.colors = 3;
+    cases.push_back({"FlatePng", 5, CodecIo::Encode(4, text, &flate).bytes, RecordBytes(&flate, sizeof(flate))});
+    FaxParams g4;
+    g4.k = -1;
+    g4.columns = 200;
+    Bytes page = BilevelImage::MakePage(200, 40, 1);
+    cases.push_back({"FaxG4", 3, CodecIo::Encode(2, page, &g4).bytes, RecordBytes(&g4, sizeof(g4))});
+    FaxParams g3;
+    g3.k = 1;
+    g3.columns = 200;
+    g3.endOfLine = 1;
+    cases.push_back({"FaxG3", 3, CodecIo::Encode(2, page, &g3).bytes, RecordBytes(&g3, sizeof(g3))});
+    Bytes jpeg = ImageSamples::MakeJpeg(ImageSamples::Pattern(24, 16, 3), 24, 16, 3, 80, false);
+    cases.push_back({"Dct", 1, jpeg, {}});
+    cases.push_back({"DctProgressive", 101,
+                     ImageSamples::MakeJpeg(ImageSamples::Pattern(24, 16, 3), 24, 16, 3, 80, true), {}});
+    g4.blackIs1 = 1;
+    cases.push_back({"Jbig2", 15, Jbig2Builder::PageWithMmrRegion(200, 40, CodecIo::Encode(2, page, &g4).bytes), {}});
+    ImageSamples::JpxComponent comp{12, 9, 8, false, 1, 1, std::vector<int32_t>(108, 77)};
+    for (size_t i = 0; i < comp.samples.size(); ++i)
+        comp.samples[i] = int32_t(i * 5 % 256);
+    cases.push_back({"Jpx", 20, ImageSamples::MakeJpx({comp, comp, comp}, false), {}});
+    return cases;
+}
+
+class HostileInputTest : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileInputTest, MutatedInputEndsWithAFrameResult)
+{
+    const HostileCase& c = GetParam();
+    ASSERT_FALSE(c.sample.empty());
+    const void* params = c.params.empty() ? nullptr : c.params.data();
+    auto clean = CodecIo::Decode(c.id, c.sample, params, 4096);
+    EXPECT_TRUE(clean.endedWithZero) << "the unmutated sample decodes";
+
+    uint32_t x = 2463534242u;
+    auto next = [&x]() {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    const unsigned int requests[] = {1, 7, 4096};
+    for (int round = 0; round < 60; ++round) {
+        CodecIo::Bytes input = c.sample;
+        switch (round % 3) {
+        case 0:
+            for (int k = 0; k < 1 + round % 5; ++k)
+                input[next() % input.size()] ^= uint8_t(1 + next() % 255);
+            break;
+        case 1:
+            input.resize(next() % input.size());
+            break;
+        default:
+            for (size_t i = next() % input.size(); i < input.size(); i += 1 + next() % 40)
+                input[i] = uint8_t(next());
+            break;
+        }
+        auto r = CodecIo::Decode(c.id, input, params, requests[round % 3], 1 + next() % 5000, 1 << 20);
+        bool settled = r.setInput == 0 || r.setParameters < 0 || r.endedWithZero || r.failed;
+        EXPECT_TRUE(settled) << c.name << " round " << round;
+        EXPECT_LE(r.bytes.size(), size_t(256) << 20);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Decoders, HostileInputTest, ::testing::ValuesIn(HostileCases()),
+                         [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -27,7 +27,8 @@ Bytes GlobalsRecord(const Bytes& globals)
     Bytes record(sizeof(int) + globals.size());
     int length = int(globals.size());
     std::memcpy(record.data(), &length, sizeof(int));
-    std::memcpy(record.data() + sizeof(int), globals.data(), globals.size());
+    if (!globals.empty())
+        std::memcpy(record.data() + sizeof(int), globals.data(), globals.size());
     return record;
 }
 
