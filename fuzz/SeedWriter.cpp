@@ -231,10 +231,52 @@ void Jbig2Seeds(SeedFolder& seeds)
               FuzzInputWriter().Byte(kDrives[2]).U16(uint16_t(globals.size())).Append(globals).Append(after).Bytes());
 }
 
+void NumberTextSeeds(SeedFolder& seeds)
+{
+    const char* texts[] = {"12.5", " -3.25e2x", "1e-400", "[1 0 0 1 10.5 -20]", "1 2 3 4", "0.5s", "250ms",
+                           "indefinite", "0x1F", "\\0041bc\\\\d\\12", "4F72a", "  true", "99999999999"};
+    int i = 0;
+    for (const char* t : texts)
+        seeds.Add("text" + std::to_string(i++), FuzzInputWriter().Byte(0x06).Byte(24).Append(Text(t)).Bytes());
+    // Wide characters beyond one byte, among them values no character has.
+    FuzzInputWriter wide;
+    wide.Byte(0x05).Byte(9);
+    for (uint32_t c : {uint32_t('1'), uint32_t(0x663), uint32_t('.'), uint32_t('5'), 0xFFFFFFF0u, uint32_t(' ')})
+        wide.U32(c);
+    seeds.Add("wide", wide.Bytes());
+}
+
+void CharsetSeeds(SeedFolder& seeds)
+{
+    struct Seed {
+        const char* label;
+        uint8_t choice;
+        Bytes text;
+    };
+    const Seed list[] = {
+        {"utf8", 1, Text("orvia \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x93\x96 caf\xC3\xA9")},
+        {"utf8-long", 0x11, Text("\xF8\x88\x80\x80\x80 \xFC\x84\x80\x80\x80\x80")},
+        {"utf8-bad", 1, Text("ab\xC0\xAF\xED\xA0\x80\xE4\xB8")},
+        {"gbk", 3, Bytes{0xD6, 0xD0, 0xCE, 0xC4, 'a', 0x81}},
+        {"big5", 5, Bytes{0xA4, 0xA4, 0xA4, 0xE5, 'b'}},
+        {"shift-jis", 2, Bytes{0x93, 0xFA, 0x96, 0x7B, 0x82, 0xA0}},
+        {"johab", 4, Bytes{0x88, 0x61, 0xD0, 0x65}},
+    };
+    for (const Seed& s : list)
+        seeds.Add(s.label, FuzzInputWriter().Byte(s.choice).Byte(7).Append(s.text).Bytes());
+    // Long enough for the block paths of the fast decoder.
+    std::string mixed;
+    for (int i = 0; i < 6; ++i)
+        mixed += "abcdefghijklmnop\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE4\xBD\x93\xE6\xB5\x8B";
+    seeds.Add("blocks", FuzzInputWriter().Byte(1).Byte(200).Append(Text(mixed)).Bytes());
+}
+
 const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
 {
     static const std::map<std::string, std::function<void(SeedFolder&)>> makers = {
         {"ascii85", Ascii85Seeds},
+        {"charset", CharsetSeeds},
+        {"number_text", NumberTextSeeds},
         {"asciihex", AsciiHexSeeds},
         {"dct", DctSeeds},
         {"fax", FaxSeeds},
