@@ -3,7 +3,8 @@
 
   Resource/GuessLanguage/Blocks.txt  from unicode-data's Blocks.txt: the blocks
       of U+0000..U+FFFF only (four-digit lines), every Latin block beyond Basic
-      Latin named "Extended Latin", the name the detector looks for.
+      Latin named "Extended Latin" and the Kangxi radicals "KangXi Radicals",
+      the names the detector looks for.
   Resource/GuessLanguage/en.txt, de.txt  trigram models: the 300 most frequent
       character trigrams of English and German prose, one "<trigram> <rank>"
       line each (rank 0 is the most frequent), sorted by trigram in code-point
@@ -51,6 +52,8 @@ def blocks(out):
             name = m.group(3)
             if "Latin" in name and name != "Basic Latin":
                 name = "Extended Latin"
+            elif name == "Kangxi Radicals":
+                name = "KangXi Radicals"
             lines.append("%s..%s; %s" % (m.group(1), m.group(2), name))
     write(os.path.join(out, "Blocks.txt"), "unicode-data Blocks.txt", lines)
 
