@@ -284,7 +284,9 @@ void CHyphenator::ApplyPatterns(const wchar_t* text, int length, std::vector<uin
             }
             const int cmp = ComparePatternKey(from->get(), text + s, k);
             if (cmp == 0) {
-                (*from)->MergeWeights(m_weights.data() + s);
+                for (auto same = from; same != list.end() && ComparePatternKey(same->get(), text + s, k) == 0; ++same) {
+                    (*same)->MergeWeights(m_weights.data() + s);
+                }
                 continue;
             }
             // The first pattern at or after the key does not start with the

@@ -123,7 +123,7 @@ double CMPFontEngineDecorator::GetAscent()
     if (m_engine == nullptr) {
         return 0;
     }
-    return m_vertical ? m_engine->GetLineHeight() * 0.5 : m_engine->GetAscent();
+    return m_vertical ? GetLineHeight() * 0.5 : m_engine->GetAscent();
 }
 
 double CMPFontEngineDecorator::GetDescent()
@@ -131,7 +131,7 @@ double CMPFontEngineDecorator::GetDescent()
     if (m_engine == nullptr) {
         return 0;
     }
-    return m_vertical ? m_engine->GetLineHeight() * -0.5 : m_engine->GetDescent();
+    return m_vertical ? GetLineHeight() * -0.5 : m_engine->GetDescent();
 }
 
 double CMPFontEngineDecorator::GetLineHeight()
