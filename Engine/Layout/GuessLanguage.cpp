@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cwctype>
 #include <map>
+#include <vector>
 #include <strings.h>
 
 #include "Engine/Base/NumberParse.h"
@@ -184,21 +185,32 @@ void GetDominantBlocks(std::wstring& out, const std::wstring& text)
 void BuildTrigramProfile(const std::wstring& text, TrigramProfile& profile)
 {
     profile.clear();
-    struct SignedLess {
-        bool operator()(const std::array<int32_t, 3>& a, const std::array<int32_t, 3>& b) const { return a < b; }
-    };
-    std::map<std::array<int32_t, 3>, int, SignedLess> counts;
-    for (size_t i = 0; i + 3 <= text.size(); ++i) {
-        ++counts[{static_cast<int32_t>(text[i]), static_cast<int32_t>(text[i + 1]), static_cast<int32_t>(text[i + 2])}];
+    if (text.size() < 3) {
+        return;
     }
-    for (const auto& entry : counts) {
-        if (profile.size() < 20 || entry.second != 1) {
+    // Every window of three characters, sorted and counted in runs: the order
+    // of a map keyed by the three characters as signed values, without a
+    // node per trigram.
+    using Trigram = std::array<int32_t, 3>;
+    std::vector<Trigram> windows(text.size() - 2);
+    for (size_t i = 0; i + 3 <= text.size(); ++i) {
+        windows[i] = {static_cast<int32_t>(text[i]), static_cast<int32_t>(text[i + 1]), static_cast<int32_t>(text[i + 2])};
+    }
+    std::sort(windows.begin(), windows.end());
+    for (size_t i = 0; i < windows.size();) {
+        size_t j = i + 1;
+        while (j < windows.size() && windows[j] == windows[i]) {
+            ++j;
+        }
+        const int count = static_cast<int>(j - i);
+        if (profile.size() < 20 || count != 1) {
             std::wstring tri;
-            for (int32_t c : entry.first) {
+            for (int32_t c : windows[i]) {
                 tri.push_back(static_cast<wchar_t>(c));
             }
-            profile.emplace_back(std::move(tri), entry.second);
+            profile.emplace_back(std::move(tri), count);
         }
+        i = j;
     }
     std::stable_sort(profile.begin(), profile.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
 }
