@@ -1,6 +1,9 @@
 #include "Engine/Base/NumberFormat.h"
 
+#include "Engine/Base/WideString.h"
+
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -119,4 +122,61 @@ wchar_t* WideIntToString(int64_t value, wchar_t* buffer, int size, int radix)
 {
     FormatRadix(value, buffer, size, radix);
     return buffer;
+}
+
+void FormatDouble(double value, CWideString& out, int decimals)
+{
+    constexpr int kBufferSize = 64;
+    wchar_t buffer[kBufferSize];
+    FormatDoubleDigits(value, buffer, kBufferSize, decimals);
+    if (buffer[0] != 0) {
+        out = buffer;
+        return;
+    }
+    if (decimals > kMaxDecimals)
+        decimals = kMaxDecimals;
+    if (decimals < 0)
+        decimals = 0;
+    out.Format(L"%.*f", decimals, value);
+    // Only fraction zeros may go: without a point the zeros are part of the
+    // integer (1e20 with no decimals must not shrink to "1").
+    if (out.FindChar(L'.') >= 0) {
+        out.TrimRight(L'0');
+        out.TrimRight(L'.');
+    }
+}
+
+void FormatInt(int value, CWideString& out)
+{
+    out.Format(L"%d", value);
+}
+
+void FormatInteger(int value, CWideString& out)
+{
+    out.Format(L"%d", value);
+}
+
+void FormatUnsigned(unsigned value, CWideString& out)
+{
+    out.Format(L"%u", value);
+}
+
+void FormatBool(bool value, CWideString& out)
+{
+    out = value ? L"true" : L"false";
+}
+
+void FormatBytesHex(const uint8_t* bytes, int count, CWideString& out)
+{
+    out.Clear();
+    if (bytes == nullptr || count <= 0)
+        return;
+    static const wchar_t kHex[] = L"0123456789ABCDEF";
+    std::wstring text;
+    text.reserve(static_cast<size_t>(count) * 2);
+    for (int i = 0; i < count; ++i) {
+        text.push_back(kHex[bytes[i] >> 4]);
+        text.push_back(kHex[bytes[i] & 0x0F]);
+    }
+    out = text.c_str();
 }

@@ -1,7 +1,10 @@
 #include "Engine/Base/NumberParse.h"
 
-#include <cerrno>
+#include "Engine/Base/WideString.h"
+
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 
@@ -187,4 +190,15 @@ int ScanHexByte(const wchar_t* text)
     for (int i = 0; i < 2 && IsHexDigit(*text); ++i, ++text)
         value = value * 16 + HexDigitValue(*text);
     return value;
+}
+
+void HexTextToBytes(const CWideString& text, uint8_t* buffer, int size)
+{
+    if (buffer == nullptr || size <= 0)
+        return;
+    std::memset(buffer, 0, static_cast<size_t>(size));
+    const wchar_t* hex = text.GetString();
+    const int count = std::min(text.GetLength() / 2, size);
+    for (int i = 0; i < count; ++i)
+        buffer[i] = static_cast<uint8_t>(HexDigitValue(hex[2 * i]) * 16 + HexDigitValue(hex[2 * i + 1]));
 }

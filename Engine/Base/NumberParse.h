@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class CWideString;
+
 // Decimal number with optional sign, fraction and exponent (the exponent's
 // magnitude is capped at 308). *end, when given, receives the first character
 // not used.
@@ -30,3 +32,6 @@ bool ParseBoolText(const wchar_t* text);
 int HexDigitValue(wchar_t c);
 // Up to two hexadecimal digits after optional white space; 0 when none.
 int ScanHexByte(const wchar_t* text);
+// Zero-fills buffer, then converts pairs of hexadecimal characters (high digit
+// first) into min(length / 2, size) bytes; an odd last character is ignored.
+void HexTextToBytes(const CWideString& text, uint8_t* buffer, int size);

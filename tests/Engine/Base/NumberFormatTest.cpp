@@ -1,5 +1,7 @@
 #include "Engine/Base/NumberFormat.h"
 
+#include "Engine/Base/WideString.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -122,6 +124,55 @@ TEST(NumberFormatTest, IntToText)
     }
     EXPECT_EQ(IntToText(1, nullptr, 10, 10), kIntToTextNoRoom);
     EXPECT_EQ(WideIntToString(1, nullptr, 10, 10), nullptr);
+}
+
+TEST(NumberFormatTest, FormatDoubleFallsBackToPrintfForHugeValues)
+{
+    struct Case {
+        double value;
+        int decimals;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {1.23456, 3, L"1.235"},
+        {2, 3, L"2"},
+        {-1.5, 3, L"-1.5"},
+        {1e30, 3, L"1000000000000000019884624838656"},
+        {-1e30, 2, L"-1000000000000000019884624838656"},
+        {1e20, 0, L"100000000000000000000"},   // the integer's own zeros stay
+        {1e20, 9, L"100000000000000000000"},
+        {2.5e19, 1, L"25000000000000000000"},
+        {std::numeric_limits<double>::infinity(), 3, L"inf"},
+    };
+    for (const Case& c : cases) {
+        CWideString out(L"stale");
+        FormatDouble(c.value, out, c.decimals);
+        EXPECT_STREQ(out.GetString(), c.text) << c.value << " / " << c.decimals;
+    }
+}
+
+TEST(NumberFormatTest, IntegerBoolAndByteForms)
+{
+    CWideString out;
+    FormatInt(-42, out);
+    EXPECT_STREQ(out.GetString(), L"-42");
+    FormatInteger(INT32_MIN, out);
+    EXPECT_STREQ(out.GetString(), L"-2147483648");
+    FormatUnsigned(4294967295u, out);
+    EXPECT_STREQ(out.GetString(), L"4294967295");
+    FormatBool(true, out);
+    EXPECT_STREQ(out.GetString(), L"true");
+    FormatBool(false, out);
+    EXPECT_STREQ(out.GetString(), L"false");
+
+    const uint8_t bytes[] = {0x00, 0x0A, 0xFF, 0x5c};
+    FormatBytesHex(bytes, 4, out);
+    EXPECT_STREQ(out.GetString(), L"000AFF5C");
+    FormatBytesHex(bytes, 0, out);
+    EXPECT_TRUE(out.IsEmpty());
+    out = L"stale";
+    FormatBytesHex(nullptr, 3, out);
+    EXPECT_TRUE(out.IsEmpty());
 }
 
 } // namespace

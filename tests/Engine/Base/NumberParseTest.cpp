@@ -1,11 +1,14 @@
 #include "Engine/Base/NumberParse.h"
 
+#include "Engine/Base/WideString.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <vector>
 #include <cwctype>
 #include <cstdlib>
 
@@ -140,6 +143,29 @@ TEST(NumberParseTest, HexDigits)
     for (const Case& c : cases)
         EXPECT_EQ(ScanHexByte(c.text), c.value) << '"' << c.text << '"';
     EXPECT_EQ(ScanHexByte(nullptr), 0);
+}
+
+TEST(NumberParseTest, HexTextToBytes)
+{
+    struct Case {
+        const wchar_t* text;
+        int size;
+        std::vector<uint8_t> bytes;   // the whole buffer afterwards
+    };
+    const Case cases[] = {
+        {L"00aFff10", 4, {0x00, 0xAF, 0xFF, 0x10}},
+        {L"abc", 3, {0xAB, 0x00, 0x00}},               // odd last character ignored, rest zero-filled
+        {L"0102030405", 2, {0x01, 0x02}},              // no more than the buffer holds
+        {L"zz1g", 2, {0x00, 0x10}},                    // non-digits count as 0
+        {L"", 2, {0x00, 0x00}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> buffer(static_cast<size_t>(c.size) + 1, 0xEE);
+        HexTextToBytes(CWideString(c.text), buffer.data(), c.size);
+        EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + c.size), c.bytes) << '"' << c.text << '"';
+        EXPECT_EQ(buffer[static_cast<size_t>(c.size)], 0xEE) << '"' << c.text << '"';
+    }
+    HexTextToBytes(CWideString(L"ff"), nullptr, 4);
 }
 
 } // namespace

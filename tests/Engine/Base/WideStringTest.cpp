@@ -365,7 +365,8 @@ TEST(WideStringTest, Assignment) {
   EXPECT_STREQ(s.GetString(), L"xyz");
   s = s.GetString() + 1;
   EXPECT_STREQ(s.GetString(), L"yz");
-  s = s;
+  CWideString& alias = s;
+  s = alias;
   EXPECT_STREQ(s.GetString(), L"yz");
   s.AssignChar(L'q');
   EXPECT_STREQ(s.GetString(), L"q");
@@ -415,6 +416,31 @@ TEST(WideStringTest, AssignMultiByteByCodePage) {
   EXPECT_STREQ(u.GetString(), L"\u4E2D!");
   u.SetUTF8("\xFF");
   EXPECT_TRUE(u.IsEmpty());
+}
+
+TEST(WideStringTest, LargeTextsRoundTrip) {
+  // Megabytes of mixed text: the large-buffer allocation, the block decoder
+  // and the shrinking of the decoded buffer.
+  std::string utf8;
+  std::wstring wide;
+  for (int i = 0; i < 200000; ++i) {
+    utf8 += "word \xE4\xB8\xAD\xE6\x96\x87 ";
+    wide += L"word \u4E2D\u6587 ";
+  }
+  CWideString s;
+  s.SetUTF8(utf8.c_str());
+  ASSERT_EQ(s.GetLength(), static_cast<int>(wide.size()));
+  EXPECT_TRUE(s == wide.c_str());
+  CWideString copy(s);
+  copy.Append(L"!");
+  EXPECT_EQ(copy.GetLength(), s.GetLength() + 1);
+  const char* back = s.GetMultiByte(kCodePageUTF8);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back, utf8);
+  // A bad byte at the very end still fails the whole conversion.
+  utf8 += "\xFF";
+  EXPECT_FALSE(s.AssignMultiByte(utf8.c_str(), kCodePageUTF8));
+  EXPECT_TRUE(s.IsEmpty());
 }
 
 TEST(WideStringTest, SetFromUTF16WidensEachUnit) {
