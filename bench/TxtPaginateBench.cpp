@@ -65,8 +65,6 @@ std::wstring EnglishText()
             }
         }
         text.back() = L'\n';
-        bytes = 0;
-        (void)bytes;
         bytes = text.size(); // ASCII only
     }
     return text;

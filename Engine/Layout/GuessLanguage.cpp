@@ -190,27 +190,58 @@ void BuildTrigramProfile(const std::wstring& text, TrigramProfile& profile)
     }
     // Every window of three characters, sorted and counted in runs: the order
     // of a map keyed by the three characters as signed values, without a
-    // node per trigram.
-    using Trigram = std::array<int32_t, 3>;
-    std::vector<Trigram> windows(text.size() - 2);
-    for (size_t i = 0; i + 3 <= text.size(); ++i) {
-        windows[i] = {static_cast<int32_t>(text[i]), static_cast<int32_t>(text[i + 1]), static_cast<int32_t>(text[i + 2])};
-    }
-    std::sort(windows.begin(), windows.end());
-    for (size_t i = 0; i < windows.size();) {
-        size_t j = i + 1;
-        while (j < windows.size() && windows[j] == windows[i]) {
-            ++j;
+    // node per trigram. Characters of 0..U+1FFFFF pack into one 64-bit key
+    // that sorts the same way; other values fall back to the triples.
+    bool packable = true;
+    for (wchar_t c : text) {
+        if (c < 0 || c >= (1 << 21)) {
+            packable = false;
+            break;
         }
-        const int count = static_cast<int>(j - i);
+    }
+    auto emit = [&profile](int32_t a, int32_t b, int32_t c, int count) {
         if (profile.size() < 20 || count != 1) {
             std::wstring tri;
-            for (int32_t c : windows[i]) {
-                tri.push_back(static_cast<wchar_t>(c));
-            }
+            tri.push_back(static_cast<wchar_t>(a));
+            tri.push_back(static_cast<wchar_t>(b));
+            tri.push_back(static_cast<wchar_t>(c));
             profile.emplace_back(std::move(tri), count);
         }
-        i = j;
+    };
+    const size_t n = text.size() - 2;
+    if (packable) {
+        std::vector<uint64_t> windows(n);
+        for (size_t i = 0; i < n; ++i) {
+            windows[i] = (static_cast<uint64_t>(text[i]) << 42) | (static_cast<uint64_t>(text[i + 1]) << 21) |
+                         static_cast<uint64_t>(text[i + 2]);
+        }
+        std::sort(windows.begin(), windows.end());
+        for (size_t i = 0; i < n;) {
+            size_t j = i + 1;
+            while (j < n && windows[j] == windows[i]) {
+                ++j;
+            }
+            const uint64_t key = windows[i];
+            emit(static_cast<int32_t>(key >> 42), static_cast<int32_t>((key >> 21) & 0x1FFFFF),
+                 static_cast<int32_t>(key & 0x1FFFFF), static_cast<int>(j - i));
+            i = j;
+        }
+    } else {
+        using Trigram = std::array<int32_t, 3>;
+        std::vector<Trigram> windows(n);
+        for (size_t i = 0; i < n; ++i) {
+            windows[i] = {static_cast<int32_t>(text[i]), static_cast<int32_t>(text[i + 1]),
+                          static_cast<int32_t>(text[i + 2])};
+        }
+        std::sort(windows.begin(), windows.end());
+        for (size_t i = 0; i < n;) {
+            size_t j = i + 1;
+            while (j < n && windows[j] == windows[i]) {
+                ++j;
+            }
+            emit(windows[i][0], windows[i][1], windows[i][2], static_cast<int>(j - i));
+            i = j;
+        }
     }
     std::stable_sort(profile.begin(), profile.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
 }
