@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -451,4 +453,106 @@ std::vector<uint8_t> TrueTypeFontBuilder::Collection(const std::vector<std::vect
         }
     }
     return out.Bytes();
+}
+
+uint16_t BigU16(const std::vector<uint8_t>& b, size_t at)
+{
+    return at + 2 <= b.size() ? static_cast<uint16_t>((b[at] << 8) | b[at + 1]) : 0;
+}
+
+uint32_t BigU32(const std::vector<uint8_t>& b, size_t at)
+{
+    return at + 4 <= b.size() ? (static_cast<uint32_t>(BigU16(b, at)) << 16) | BigU16(b, at + 2) : 0;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> CheckSubsetFont(const std::vector<uint8_t>& f)
+{
+    std::vector<std::string> faults;
+    auto fault = [&](const std::string& s) { faults.push_back(s); };
+    if (f.size() < 12)
+        return {"shorter than an offset table"};
+    uint16_t n = BigU16(f, 4);
+    uint16_t power = 1, log2 = 0;
+    while (power * 2 <= n) {
+        power = static_cast<uint16_t>(power * 2);
+        ++log2;
+    }
+    if (BigU16(f, 6) != power * 16 || BigU16(f, 8) != log2 || BigU16(f, 10) != n * 16 - power * 16)
+        fault("search fields do not match the table count");
+
+    std::map<std::string, SfntTable> tables = ReadSfntDirectory(f);
+    if (tables.size() != n)
+        fault("directory records missing or repeated");
+    uint32_t lastTag = 0;
+    for (uint16_t i = 0; i < n; ++i) {
+        uint32_t tag = BigU32(f, 12 + 16 * i);
+        if (i > 0 && tag <= lastTag)
+            fault("directory not in ascending tag order");
+        lastTag = tag;
+    }
+    for (const auto& [tag, t] : tables) {
+        if (t.offset % 4 != 0)
+            fault(tag + " not on a four-byte boundary");
+        if (static_cast<uint64_t>(t.offset) + t.length > f.size()) {
+            fault(tag + " outside the file");
+            continue;
+        }
+        if (SfntChecksum(f.data() + t.offset, t.length) != t.checksum)
+            fault(tag + " checksum");
+    }
+    for (const char* required : {"head", "hhea", "maxp", "hmtx", "loca", "glyf"})
+        if (!tables.count(required))
+            return faults.push_back(std::string("no ") + required), faults;
+
+    const SfntTable &head = tables["head"], &hhea = tables["hhea"], &maxp = tables["maxp"];
+    const SfntTable &hmtx = tables["hmtx"], &loca = tables["loca"], &glyf = tables["glyf"];
+    uint16_t numGlyphs = BigU16(f, maxp.offset + 4);
+    uint16_t longMetrics = BigU16(f, hhea.offset + 34);
+    int16_t locaFormat = static_cast<int16_t>(BigU16(f, head.offset + 50));
+    if (BigU32(f, head.offset + 12) != 0x5F0F3CF5)
+        fault("head magic");
+    if (longMetrics != numGlyphs)
+        fault("numberOfHMetrics differs from numGlyphs");
+    if (hmtx.length != 4u * longMetrics)
+        fault("hmtx length");
+    size_t entry = locaFormat == 0 ? 2 : 4;
+    if (loca.length < entry * (numGlyphs + 1u) || loca.length > entry * (numGlyphs + 1u) + 3)
+        fault("loca length does not match numGlyphs");
+    uint32_t previous = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+    for (uint32_t g = 0; g <= numGlyphs; ++g) {
+        uint32_t o = locaFormat == 0 ? 2u * BigU16(f, loca.offset + 2 * g) : BigU32(f, loca.offset + 4 * g);
+        if (o < previous || o > glyf.length)
+            fault("loca entry " + std::to_string(g) + " out of order or beyond glyf");
+        if (g > 0)
+            ranges.emplace_back(previous, o);
+        previous = o;
+    }
+    for (uint32_t g = 0; g < ranges.size(); ++g) {
+        auto [a, b] = ranges[g];
+        if (b - a < 10 || b > glyf.length)
+            continue;
+        const size_t at = glyf.offset + a;
+        if (static_cast<int16_t>(BigU16(f, at)) >= 0)
+            continue;
+        size_t p = at + 10;
+        uint16_t flags;
+        do {
+            if (p + 4 > glyf.offset + b) {
+                fault("component records run past glyph " + std::to_string(g));
+                break;
+            }
+            flags = BigU16(f, p);
+            if (BigU16(f, p + 2) >= numGlyphs)
+                fault("glyph " + std::to_string(g) + " names a component outside the font");
+            p += 4 + ((flags & 1) ? 4 : 2) + ((flags & 8) ? 2 : (flags & 0x40) ? 4 : (flags & 0x80) ? 8 : 0);
+        } while (flags & 0x20);
+    }
+    return faults;
 }

@@ -76,3 +76,14 @@ struct SfntTable {
 };
 std::map<std::string, SfntTable> ReadSfntDirectory(const std::vector<uint8_t>& font, uint32_t start = 0);
 uint32_t SfntChecksum(const uint8_t* p, size_t length);
+
+// Checks what every reader of a subset font relies on: the offset table and
+// its search fields, a sorted directory of aligned tables inside the file
+// with correct checksums, glyph counts that agree between maxp, hhea, hmtx
+// and loca, ascending loca offsets inside glyf, and component indices inside
+// the font. Returns the faults found, empty when there are none.
+std::vector<std::string> CheckSubsetFont(const std::vector<uint8_t>& font);
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+uint16_t BigU16(const std::vector<uint8_t>& b, size_t at);
+uint32_t BigU32(const std::vector<uint8_t>& b, size_t at);
