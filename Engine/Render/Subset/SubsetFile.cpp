@@ -1,22 +1,16 @@
 #include "Engine/Render/Subset/SubsetFile.h"
 
-#include "Engine/Base/Charset.h"
-
-#include <cstdio>
-#include <memory>
+#include "Engine/Base/LockedFile.h"
 
 int CSubsetFile::Write(const wchar_t* path, const std::vector<uint8_t>& bytes)
 {
-    if (!path || !*path)
-        return 1;
-    std::unique_ptr<char[]> narrow(WideToNarrowPath(path, kCodePageLocale));
-    if (!narrow || narrow[0] == 0)
-        return 1;
-    std::FILE* f = std::fopen(narrow.get(), "w+b");
+    std::FILE* f = OpenLockedFile(path, kLockedFileReadWrite, true);
     if (!f)
         return 1;
-    if (!bytes.empty())
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    return 0;
+    // A short write (a full disk) would leave a damaged font that the caller
+    // embeds as if it were whole.
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fflush(f) == 0 && ok;
+    CloseLockedFile(f, true);
+    return ok ? 0 : 1;
 }

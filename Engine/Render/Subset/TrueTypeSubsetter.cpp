@@ -1,6 +1,7 @@
 #include "Engine/Render/Subset/TrueTypeSubsetter.h"
 
-#include "Engine/Base/Charset.h"
+#include "Engine/Base/FileSystem.h"
+#include "Engine/Base/LockedFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -77,24 +78,20 @@ int CTrueTypeSubsetter::LoadFont(const wchar_t* path)
     Reset();
     if (!path || !*path)
         return kFailed;
-    std::unique_ptr<char[]> narrow(WideToNarrowPath(path, kCodePageLocale));
-    if (!narrow || narrow[0] == 0)
+    int64_t length = GetFileLength(path);
+    if (length <= 0 || static_cast<uint64_t>(length) > SIZE_MAX)
         return kFailed;
-    std::FILE* f = std::fopen(narrow.get(), "rb");
+    std::FILE* f = OpenLockedFile(path, kLockedFileRead, true);
     if (!f)
         return kFailed;
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    long length = ok ? std::ftell(f) : -1;
-    ok = ok && length > 0 && std::fseek(f, 0, SEEK_SET) == 0;
-    if (ok) {
-        try {
-            m_font.resize(static_cast<size_t>(length));
-            ok = std::fread(m_font.data(), 1, m_font.size(), f) == m_font.size();
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
+    bool ok;
+    try {
+        m_font.resize(static_cast<size_t>(length));
+        ok = std::fread(m_font.data(), 1, m_font.size(), f) == m_font.size();
+    } catch (const std::bad_alloc&) {
+        ok = false;
     }
-    std::fclose(f);
+    CloseLockedFile(f, true);
     if (!ok || !ReadDirectory()) {
         Reset();
         return kFailed;

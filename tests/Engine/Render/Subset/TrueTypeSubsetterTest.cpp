@@ -10,6 +10,7 @@
 #include FT_FREETYPE_H
 
 #include <functional>
+#include <unistd.h>
 #include <ostream>
 #include <string>
 
@@ -739,6 +740,24 @@ TEST(TrueTypeSubsetterTest, GlyphsNamedByIndexInARealFont)
     ASSERT_EQ(run.write, 0);
     EXPECT_EQ(Faults(run.bytes), "");
     ExpectSameGlyphs(font, 0, run.bytes, {120, 305});
+}
+
+} // namespace
+
+namespace {
+
+TEST(TrueTypeSubsetterTest, ShortWriteIsReportedAsFailure)
+{
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    tinyfont::CTempFile in(".ttf");
+    ASSERT_TRUE(in.Write(SmallFont().Build()));
+    CTrueTypeSubsetter s;
+    ASSERT_EQ(s.LoadFont(in.WidePath().c_str()), 0);
+    s.SetOutputPath(L"/dev/full");
+    int glyphs[] = {kA}, codes[] = {'A'};
+    s.AddGlyphs(codes, glyphs, 1);
+    EXPECT_EQ(s.WriteSubset(), 1);
 }
 
 } // namespace
