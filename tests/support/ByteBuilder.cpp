@@ -1,7 +1,6 @@
 #include "ByteBuilder.h" // the library itself does not see the support include path
 
 #include <stdexcept>
-#include <zlib.h>
 
 ByteBuilder& ByteBuilder::Int(uint32_t v, int width)
 {
@@ -45,14 +44,4 @@ void ByteBuilder::Patch(size_t pos, uint32_t v, int width)
         int shift = m_order == Order::kLittle ? 8 * i : 8 * (width - 1 - i);
         m_bytes[pos + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> shift);
     }
-}
-
-std::vector<uint8_t> ZlibCompress(const std::vector<uint8_t>& data)
-{
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::vector<uint8_t> out(size);
-    if (compress(out.data(), &size, data.data(), static_cast<uLong>(data.size())) != Z_OK)
-        throw std::runtime_error("zlib compress failed");
-    out.resize(size);
-    return out;
 }

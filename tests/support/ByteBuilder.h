@@ -42,6 +42,3 @@ private:
     Order m_order;
     std::vector<uint8_t> m_bytes;
 };
-
-// zlib stream of `data` (default level), for fixtures of compressed formats.
-std::vector<uint8_t> ZlibCompress(const std::vector<uint8_t>& data);

@@ -1,6 +1,7 @@
 #include "Engine/Base/IFCBlockFile.h"
 
 #include "support/ByteBuilder.h"
+#include "support/StreamFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -48,12 +49,12 @@ struct IfcFile {
             for (const Item& it : g.items) {
                 std::vector<uint8_t> d = Bytes(it.data);
                 if (kind == 2 && flag == 1)
-                    d = ZlibCompress(d);
+                    d = ZlibDeflate(d, false);
                 spans.emplace_back(static_cast<uint32_t>(area.size()), static_cast<uint32_t>(d.size()));
                 area.insert(area.end(), d.begin(), d.end());
             }
             if (kind == 1 && flag == 1)
-                area = ZlibCompress(area);
+                area = ZlibDeflate(area, false);
             size_t dataStart = b.Size();
             b.Raw(area);
             listOffsets.push_back(b.Size());

@@ -1,6 +1,7 @@
 #include "Engine/Base/ZlibBlockCodec.h"
 
 #include "support/ByteBuilder.h"
+#include "support/StreamFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ TEST(ZlibBlockCodecTest, RoundTripAcrossSeveralOutputChunks)
 
 TEST(ZlibBlockCodecTest, DamagedStreamsGiveTheirCodes)
 {
-    std::vector<uint8_t> good = ZlibCompress(Pattern(5000));
+    std::vector<uint8_t> good = ZlibDeflate(Pattern(5000), false);
     std::vector<uint8_t> truncated(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
     std::vector<uint8_t> garbage(good);
     garbage[0] = 0x00; // not a zlib header
