@@ -99,8 +99,8 @@ class IFCBlockFileVersionTest : public ::testing::TestWithParam<int> {};
 TEST_P(IFCBlockFileVersionTest, ItemsAreFoundByNumberAcrossGroups)
 {
     const int version = GetParam();
-    IfcFile spec = TwoGroups(version);
-    std::vector<uint8_t> file = spec.Build();
+    IfcFile layout = TwoGroups(version);
+    std::vector<uint8_t> file = layout.Build();
     CIFCBlockFile ifc;
     ASSERT_EQ(ifc.Open(file.data(), file.size()), 0);
     EXPECT_EQ(ifc.GetGroupCount(), 2u);
@@ -144,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(Versions, IFCBlockFileVersionTest, ::testing::Values(1,
 
 TEST(IFCBlockFileTest, GroupCompressedDataIsInflatedOnce)
 {
-    IfcFile spec = TwoGroups(2, 1, 1);
-    std::vector<uint8_t> file = spec.Build();
+    IfcFile layout = TwoGroups(2, 1, 1);
+    std::vector<uint8_t> file = layout.Build();
     CIFCBlockFile ifc;
     ASSERT_EQ(ifc.Open(file.data(), file.size()), 0);
     const IFCBlockItem* third = ifc.GetBlock(3);
@@ -163,8 +163,8 @@ TEST(IFCBlockFileTest, GroupCompressedDataIsInflatedOnce)
 
 TEST(IFCBlockFileTest, ItemCompressedDataIsInflatedOnFirstGet)
 {
-    IfcFile spec = TwoGroups(1, 2, 1);
-    std::vector<uint8_t> file = spec.Build();
+    IfcFile layout = TwoGroups(1, 2, 1);
+    std::vector<uint8_t> file = layout.Build();
     CIFCBlockFile ifc;
     ASSERT_EQ(ifc.Open(file.data(), file.size()), 0);
 
@@ -186,8 +186,8 @@ TEST(IFCBlockFileTest, ItemCompressedDataIsInflatedOnFirstGet)
 TEST(IFCBlockFileTest, CompressionKindWithoutFlagMeansStored)
 {
     for (int kind : {1, 2}) {
-        IfcFile spec = TwoGroups(2, kind, 0);
-        std::vector<uint8_t> file = spec.Build();
+        IfcFile layout = TwoGroups(2, kind, 0);
+        std::vector<uint8_t> file = layout.Build();
         CIFCBlockFile ifc;
         ASSERT_EQ(ifc.Open(file.data(), file.size()), 0);
         const IFCBlockItem* item = ifc.GetBlock(4);
@@ -228,9 +228,9 @@ TEST(IFCBlockFileTest, OpenRefusesDamagedHeadersAndTables)
     };
     for (const HeaderCase& c : cases) {
         SCOPED_TRACE(c.name);
-        IfcFile spec = TwoGroups(2);
-        std::vector<uint8_t> file = spec.Build();
-        c.damage(file, spec);
+        IfcFile layout = TwoGroups(2);
+        std::vector<uint8_t> file = layout.Build();
+        c.damage(file, layout);
         CIFCBlockFile ifc;
         EXPECT_EQ(ifc.Open(file.data(), file.size()), c.expected);
         EXPECT_EQ(ifc.GetBlock(1), nullptr); // a failed open leaves the object empty
@@ -279,9 +279,9 @@ TEST(IFCBlockFileTest, DamagedGroupsAreRefusedWhenLoaded)
     };
     for (const GroupCase& c : cases) {
         SCOPED_TRACE(c.name);
-        IfcFile spec = TwoGroups(2, c.kind, c.flag);
-        std::vector<uint8_t> file = spec.Build();
-        c.damage(file, spec);
+        IfcFile layout = TwoGroups(2, c.kind, c.flag);
+        std::vector<uint8_t> file = layout.Build();
+        c.damage(file, layout);
         CIFCBlockFile ifc;
         ASSERT_EQ(ifc.Open(file.data(), file.size()), 0);
         IFCBlockItem out;
@@ -293,12 +293,12 @@ TEST(IFCBlockFileTest, DamagedGroupsAreRefusedWhenLoaded)
 
 TEST(IFCBlockFileTest, GroupStreamThatInflatesToNothingIsRefused)
 {
-    IfcFile spec;
-    spec.version = 1;
-    spec.kind = 1;
-    spec.flag = 1;
-    spec.groups = {{{{"", 1, 1}}}};
-    std::vector<uint8_t> file = spec.Build();
+    IfcFile layout;
+    layout.version = 1;
+    layout.kind = 1;
+    layout.flag = 1;
+    layout.groups = {{{{"", 1, 1}}}};
+    std::vector<uint8_t> file = layout.Build();
     CIFCBlockFile ifc;
     ASSERT_EQ(ifc.Open(file.data(), file.size()), 0);
     IFCBlockItem out;
@@ -307,8 +307,8 @@ TEST(IFCBlockFileTest, GroupStreamThatInflatesToNothingIsRefused)
 
 TEST(IFCBlockFileTest, DamagedItemStreamGivesNull)
 {
-    IfcFile spec = TwoGroups(1, 2, 1);
-    std::vector<uint8_t> file = spec.Build();
+    IfcFile layout = TwoGroups(1, 2, 1);
+    std::vector<uint8_t> file = layout.Build();
     file[10] ^= 0xFF; // the first item's zlib header
     CIFCBlockFile ifc;
     ASSERT_EQ(ifc.Open(file.data(), file.size()), 0);
@@ -318,9 +318,9 @@ TEST(IFCBlockFileTest, DamagedItemStreamGivesNull)
 
 TEST(IFCBlockFileTest, NoItemsPerGroup)
 {
-    IfcFile spec = TwoGroups(1);
-    spec.itemsPerGroup = 0;
-    std::vector<uint8_t> file = spec.Build();
+    IfcFile layout = TwoGroups(1);
+    layout.itemsPerGroup = 0;
+    std::vector<uint8_t> file = layout.Build();
     CIFCBlockFile ifc;
     ASSERT_EQ(ifc.Open(file.data(), file.size()), 0);
     IFCBlockItem out;
@@ -331,8 +331,8 @@ TEST(IFCBlockFileTest, NoItemsPerGroup)
 
 TEST(IFCBlockFileTest, VersionTwoWrittenAsVersionOneReopensWithTheSameItems)
 {
-    IfcFile spec = TwoGroups(2, 2, 1);
-    std::vector<uint8_t> file = spec.Build();
+    IfcFile layout = TwoGroups(2, 2, 1);
+    std::vector<uint8_t> file = layout.Build();
     CIFCBlockFile ifc;
     ASSERT_EQ(ifc.Open(file.data(), file.size()), 0);
 
@@ -342,7 +342,7 @@ TEST(IFCBlockFileTest, VersionTwoWrittenAsVersionOneReopensWithTheSameItems)
     std::vector<uint8_t> out(size);
     ASSERT_EQ(ifc.Serialize(1, out.data(), &size), 0);
     EXPECT_EQ(out[4], 1);
-    EXPECT_EQ(out[spec.tableOffset + 6], 0xAB); // reserved byte kept
+    EXPECT_EQ(out[layout.tableOffset + 6], 0xAB); // reserved byte kept
 
     CIFCBlockFile again;
     ASSERT_EQ(again.Open(out.data(), out.size()), 0);
@@ -363,8 +363,8 @@ TEST(IFCBlockFileTest, VersionTwoWrittenAsVersionOneReopensWithTheSameItems)
 TEST(IFCBlockFileTest, SameVersionWritesTheSameBytes)
 {
     for (int version : {1, 2}) {
-        IfcFile spec = TwoGroups(version, 1, 1);
-        std::vector<uint8_t> file = spec.Build();
+        IfcFile layout = TwoGroups(version, 1, 1);
+        std::vector<uint8_t> file = layout.Build();
         CIFCBlockFile ifc;
         ASSERT_EQ(ifc.Open(file.data(), file.size()), 0);
         size_t size = 0;
