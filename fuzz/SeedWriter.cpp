@@ -14,16 +14,16 @@
 
 #include "fuzz/CodecDrive.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/StreamDrive.h"
 #include "support/BilevelImage.h"
 #include "support/CodecIo.h"
 #include "support/ImageSamples.h"
 #include "support/Jbig2Builder.h"
+#include "support/StreamFixtures.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 class SeedFolder {
 public:
@@ -271,14 +271,73 @@ void CharsetSeeds(SeedFolder& seeds)
     seeds.Add("blocks", FuzzInputWriter().Byte(1).Byte(200).Append(Text(mixed)).Bytes());
 }
 
+// Stream scripts: none, a tour of every step, and reads across block ends.
+std::vector<Bytes> StreamScripts()
+{
+    using namespace StreamDrive;
+    auto script = [](std::initializer_list<std::pair<Step, uint16_t>> steps) {
+        FuzzInputWriter w;
+        w.Byte(uint8_t(steps.size()));
+        for (const auto& [step, argument] : steps)
+            w.Byte(step).U16(argument);
+        return w.Bytes();
+    };
+    return {
+        script({}),
+        script({{kRead, 100}, {kSeekBegin, 10}, {kReadByte, 0}, {kPeekByte, 0}, {kSkipByte, 0}, {kQuery, 0},
+                {kSeekCurrent, uint16_t(-5)}, {kClone, 20}, {kSeekEnd, 0}, {kSeekToBegin, 0}, {kReopen, 0},
+                {kRead, 7}}),
+        script({{kRead, 0x8000 | 5000}, {kSeekBegin, 3}, {kRead, 0x8000 | 4100}, {kQuery, 0}}),
+    };
+}
+
+void DeflateStreamSeeds(SeedFolder& seeds)
+{
+    const std::vector<Bytes> scripts = StreamScripts();
+    const size_t sizes[] = {0, 300, 150000};
+    int i = 0;
+    for (bool raw : {false, true}) {
+        for (size_t n : sizes) {
+            // Repetitive content keeps even the large seed small.
+            Bytes packed = ZlibDeflate(n > 1000 ? Sample(n) : SampleText(n, uint32_t(n + 1)), raw, 9);
+            seeds.Add(std::string(raw ? "raw-" : "zlib-") + std::to_string(n),
+                      FuzzInputWriter().Byte(raw ? 1 : 0).Append(scripts[size_t(i++) % scripts.size()]).Append(packed).Bytes());
+        }
+    }
+}
+
+// Text parsers take a mode byte, a second parameter byte and the text.
+void TextSeeds(SeedFolder& seeds, uint8_t second, std::initializer_list<const char*> texts)
+{
+    int i = 0;
+    for (const char* t : texts)
+        seeds.Add("text" + std::to_string(i++), FuzzInputWriter().Byte(0x10).Byte(second).Append(Text(t)).Bytes());
+}
+
+void BracketListSeeds(SeedFolder& seeds)
+{
+    TextSeeds(seeds, 3,
+              {"[1 2 [3 4] x]", "[5 [1 2.5 3]]", "  [[[a] []] b ]", "[1 -2 3]", "x [0 1]", "[[1 2] 3", "[7]"});
+}
+
+void ColorValueSeeds(SeedFolder& seeds)
+{
+    TextSeeds(seeds, 0,
+              {"[R 255 0 0]", "AR #80 0 0 #ff", "C 0 0 0 1", "[AC 0.5 0.1 0.2 0.3 0.4]", "G 128", "S 0.5 0.25 1",
+               "A 1 2 3", "[R 70000 -3]"});
+}
+
 const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
 {
     static const std::map<std::string, std::function<void(SeedFolder&)>> makers = {
         {"ascii85", Ascii85Seeds},
+        {"bracket_list", BracketListSeeds},
         {"charset", CharsetSeeds},
+        {"color_value", ColorValueSeeds},
         {"number_text", NumberTextSeeds},
         {"asciihex", AsciiHexSeeds},
         {"dct", DctSeeds},
+        {"deflate_stream", DeflateStreamSeeds},
         {"fax", FaxSeeds},
         {"flate", FlateSeeds},
         {"flate_predictor", FlatePredictorSeeds},

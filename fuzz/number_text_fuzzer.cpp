@@ -16,7 +16,7 @@
 #include "Engine/Base/TextHelpers.h"
 #include "Engine/Base/TimeText.h"
 #include "Engine/Base/WideString.h"
-#include "fuzz/FuzzInput.h"
+#include "fuzz/FuzzText.h"
 #include "fuzz/FuzzTarget.h"
 
 namespace {
@@ -65,19 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::string narrow(reinterpret_cast<const char*>(in.Rest()), in.Left());
     narrow.resize(std::strlen(narrow.c_str()));
-    std::wstring wide;
-    if (mode & 1) {
-        for (size_t i = 0; i + 4 <= in.Left(); i += 4) {
-            uint32_t v;
-            std::memcpy(&v, in.Rest() + i, 4);
-            if (v == 0)
-                break;
-            wide.push_back(wchar_t(v));
-        }
-    } else {
-        for (char c : narrow)
-            wide.push_back(wchar_t(uint8_t(c)));
-    }
+    std::wstring wide = TakeWideText(in, mode & 1);
     const wchar_t* w = wide.c_str();
 
     const char* narrowEnd = nullptr;
