@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Base/EFCIndexFile.h"
+#include "Engine/Base/Stream/DynamicMemoryStream.h"
 #include "fuzz/CodecDrive.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/StreamDrive.h"
 #include "support/BilevelImage.h"
 #include "support/CodecIo.h"
+#include "support/IfcFileBuilder.h"
 #include "support/ImageSamples.h"
 #include "support/Jbig2Builder.h"
 #include "support/StreamFixtures.h"
@@ -327,6 +330,46 @@ void ColorValueSeeds(SeedFolder& seeds)
                "A 1 2 3", "[R 70000 -3]"});
 }
 
+void EfcIndexSeeds(SeedFolder& seeds)
+{
+    for (int width : {4, 2}) {
+        CEFCIndexFile file;
+        const uint8_t font[] = {0, 1, 0, 0, 0, 4, 'g', 'l', 'y', 'f', 1, 2, 3};
+        const EFCPair pairs[] = {{0x4E2D, 3}, {0x6587, 4}, {65, 5}};
+        int blob = 0, first = 0, second = 0;
+        file.AddBlob({font, sizeof(font)}, &blob);
+        file.AddPairArray({pairs, 3, 0, width}, &first);
+        file.AddPairArray({pairs + 1, 1, 1, width}, &second);
+        int number = 0;
+        file.AddEntry(blob, first, &number);
+        file.AddEntry(blob, second, &number);
+        file.SetFlags(width == 2 ? 1 : 0, 0);
+        CEosDynamicMemoryStream stream;
+        file.Write(&stream);
+        seeds.Add("width" + std::to_string(width), ContentOf(&stream));
+    }
+}
+
+void IfcBlockSeeds(SeedFolder& seeds)
+{
+    using IfcFileBuilder::IfcFile;
+    struct Variant {
+        int version, kind, flag;
+    };
+    const Variant variants[] = {{1, 0, 0}, {2, 0, 0}, {2, 1, 1}, {1, 2, 1}, {2, 2, 0}};
+    for (const Variant& v : variants) {
+        IfcFile f;
+        f.version = v.version;
+        f.kind = v.kind;
+        f.flag = v.flag;
+        f.itemsPerGroup = 3;
+        f.groups = {{{{"alpha", 1, 2}, {"", 3, 4}, {"gamma-gamma", 5, 6}}, 10, 20}, {{{"delta", 7, 8}}, 30, 40}};
+        seeds.Add("v" + std::to_string(v.version) + "-kind" + std::to_string(v.kind) + "-flag" +
+                      std::to_string(v.flag),
+                  FuzzInputWriter().U16(4).U16(uint16_t(-1)).Append(f.Build()).Bytes());
+    }
+}
+
 const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
 {
     static const std::map<std::string, std::function<void(SeedFolder&)>> makers = {
@@ -338,9 +381,11 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"asciihex", AsciiHexSeeds},
         {"dct", DctSeeds},
         {"deflate_stream", DeflateStreamSeeds},
+        {"efc_index", EfcIndexSeeds},
         {"fax", FaxSeeds},
         {"flate", FlateSeeds},
         {"flate_predictor", FlatePredictorSeeds},
+        {"ifc_block", IfcBlockSeeds},
         {"jbig2", Jbig2Seeds},
         {"jpx", JpxSeeds},
         {"lzw", [](SeedFolder& s) { LzwSeeds(s, false); }},
