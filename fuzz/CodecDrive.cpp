@@ -67,7 +67,7 @@ Outcome Run(int id, const void* params, const uint8_t* data, size_t size, const 
     // Exactly the room offered, so that a write past it is caught.
     std::vector<uint8_t> buffer(drive.request);
     int stalled = 0;
-    for (;;) {
+    for (int calls = 1;; ++calls) {
         unsigned int count = drive.request;
         size_t before = source.position;
         int r = decoder->Decode(buffer.data(), count);
@@ -81,7 +81,7 @@ Outcome Run(int id, const void* params, const uint8_t* data, size_t size, const 
             out.ended = true;
             break;
         }
-        if (out.bytes.size() >= kOutputCap) {
+        if (out.bytes.size() >= kOutputCap || calls >= kCallCap) {
             out.capped = true;
             break;
         }

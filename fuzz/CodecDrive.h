@@ -31,12 +31,16 @@ uint8_t DriveByte(unsigned int requestChoice, unsigned int pieceChoice);
 struct Outcome {
     bool ended = false;     // Decode answered 0
     bool failed = false;    // refused at set-up, or Decode answered -1
-    bool capped = false;    // stopped at the output cap
+    bool capped = false;    // stopped at the output or call cap
     std::vector<uint8_t> bytes;
 };
 
-// Decoded output beyond this is not looked at.
-constexpr size_t kOutputCap = size_t(16) << 20;
+// Decoded output beyond this, or after this many Decode calls, is not looked
+// at: a few bits of fax data can stand for a row of thousands of bytes, and
+// a run that hands those out a byte at a time would take the fuzzer's time
+// without reaching any new code.
+constexpr size_t kOutputCap = size_t(1) << 20;
+constexpr int kCallCap = 200000;
 
 Outcome Run(int id, const void* params, const uint8_t* data, size_t size, const Drive& drive);
 

@@ -23,6 +23,8 @@
 #include "support/ImageSamples.h"
 #include "support/Jbig2Builder.h"
 #include "support/StreamFixtures.h"
+#include "support/TinyFont.h"
+#include "support/TrueTypeFontBuilder.h"
 
 namespace fs = std::filesystem;
 
@@ -370,6 +372,85 @@ void IfcBlockSeeds(SeedFolder& seeds)
     }
 }
 
+std::vector<uint8_t> GsubWithEveryForm()
+{
+    tinyfont::CGsubBuilder b;
+    tinyfont::CGsubBuilder::Lookup lookup;
+    tinyfont::CGsubBuilder::Lookup::Sub delta;
+    delta.format = 1;
+    delta.coverage = {5, 9};
+    delta.delta = 100;
+    tinyfont::CGsubBuilder::Lookup::Sub list;
+    list.format = 2;
+    list.ranges = {{20, 23}, {30, 30}};
+    list.substitutes = {40, 41, 42, 43, 44};
+    lookup.subtables = {delta, list};
+    b.lookups = {lookup};
+    b.features = {{"vert", {0}}, {"vrt2", {0}}};
+    return b.Build();
+}
+
+void GsubSeeds(SeedFolder& seeds)
+{
+    seeds.Add("vert-table", FuzzInputWriter().Byte(0).Append(tinyfont::CGsubBuilder::Vert({{3, 7}, {4, 8}})).Bytes());
+    seeds.Add("every-form", FuzzInputWriter().Byte(2).Append(GsubWithEveryForm()).Bytes());
+    tinyfont::CTinyFontBuilder font;
+    font.Add(0xFF0C, 500);
+    font.Add(0x3002, 500);
+    font.Add(0, 500);
+    font.gsub = tinyfont::CGsubBuilder::Vert({{1, 3}});
+    seeds.Add("in-font", FuzzInputWriter().Byte(1).Append(font.Build()).Bytes());
+}
+
+TrueTypeFontBuilder SubsetSeedFont()
+{
+    TrueTypeFontBuilder b;
+    uint16_t a = b.AddGlyph(TtfGlyph::Box(100, 0, 400, 700, 520));
+    uint16_t bar = b.AddGlyph(TtfGlyph::Box(0, 0, 200, 200, 300));
+    uint16_t c = b.AddGlyph(TtfGlyph::Composite({{a, 10, 20, false, TtfComponent::Scale::kNone},
+                                                 {bar, 300, -5, true, TtfComponent::Scale::kUniform}}, 640));
+    TtfGlyph d = TtfGlyph::Composite({{c, 1, 2, true, TtfComponent::Scale::kTwoByTwo}}, 530);
+    d.instructions = {0xB0, 0x05};
+    uint16_t dd = b.AddGlyph(d);
+    b.Map('A', a);
+    b.Map('B', bar);
+    b.Map('C', c);
+    b.Map(0x4E00, dd);
+    b.Map(0x4E02, a);
+    return b;
+}
+
+void SubsetSeeds(SeedFolder& seeds)
+{
+    auto header = [](uint8_t options, std::vector<uint16_t> glyphs, std::vector<uint32_t> chars) {
+        FuzzInputWriter w;
+        w.Byte(options).Byte(uint8_t(glyphs.size()));
+        for (uint16_t g : glyphs)
+            w.U16(g);
+        w.Byte(uint8_t(chars.size()));
+        for (uint32_t c : chars)
+            w.U32(c);
+        return w;
+    };
+    TrueTypeFontBuilder plain = SubsetSeedFont();
+    seeds.Add("glyphs", header(0, {1, 3, 4}, {}).Append(plain.Build()).Bytes());
+    seeds.Add("characters", header(0, {}, {'A', 'C', 0x4E00, 0x4E01}).Append(plain.Build()).Bytes());
+
+    TrueTypeFontBuilder shortLoca = SubsetSeedFont();
+    shortLoca.locaFormat = 0;
+    shortLoca.cmapKind = TrueTypeFontBuilder::CmapKind::kFormat2;
+    shortLoca.numberOfHMetrics = 2;
+    shortLoca.hinting = false;
+    seeds.Add("short-loca-format2", header(0, {4}, {'B', 0x4E02}).Append(shortLoca.Build()).Bytes());
+
+    TrueTypeFontBuilder vertical = SubsetSeedFont();
+    vertical.extraTables["GSUB"] = tinyfont::CGsubBuilder::Vert({{1, 2}});
+    seeds.Add("vertical", header(1, {}, {'A', 'B'}).Append(vertical.Build()).Bytes());
+
+    std::vector<uint8_t> collection = TrueTypeFontBuilder::Collection({plain.Build(), shortLoca.Build()});
+    seeds.Add("collection-member", header(2, {2}, {'C'}).Append(collection).Bytes());
+}
+
 const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
 {
     static const std::map<std::string, std::function<void(SeedFolder&)>> makers = {
@@ -385,12 +466,14 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"fax", FaxSeeds},
         {"flate", FlateSeeds},
         {"flate_predictor", FlatePredictorSeeds},
+        {"gsub", GsubSeeds},
         {"ifc_block", IfcBlockSeeds},
         {"jbig2", Jbig2Seeds},
         {"jpx", JpxSeeds},
         {"lzw", [](SeedFolder& s) { LzwSeeds(s, false); }},
         {"lzw_predictor", [](SeedFolder& s) { LzwSeeds(s, true); }},
         {"runlength", RunLengthSeeds},
+        {"subset", SubsetSeeds},
     };
     return makers;
 }
