@@ -21,6 +21,8 @@ PACKAGES=(
   libfreetype-dev libunibreak-dev
   # free fonts of the resource font folder
   fonts-dejavu-core fonts-liberation2 fonts-urw-base35 fonts-wqy-zenhei fonts-arphic-uming
+  # reference program of the font-subsetting benchmark
+  fonttools
   # sources of the layout resources (hyphenation patterns, Unicode blocks)
   hyphen-en-us hyphen-de unicode-data
 )
