@@ -1,0 +1,54 @@
+// Part cipher decorator (type 6): AES-128 in counter mode over a package
+// part. A reader decrypts 64 KB of ciphertext at a time, starting at a
+// 16-byte boundary whose counter is computed straight from the IV; a writer
+// draws a new random IV for every encoding from the start. With the
+// IV-in-stream flag the part's first 16 bytes are its IV, otherwise the IV
+// is all zeros. The ciphertext has exactly the plaintext's length.
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/Base/Stream/StreamDecorator.h"
+#include "Engine/Base/WideString.h"
+
+class CEosODMStream : public CEosStreamDecorator {
+public:
+    static constexpr int kKeySize = 16;
+    static constexpr int kIvSize = 16;
+
+    // Takes *inner as the decorator base does. Throws when the method name,
+    // key or key length is missing, or the method is not "AES-128-CTR".
+    CEosODMStream(IEosStream** inner, const unsigned char* key, int keyLength, const wchar_t* method,
+                  bool ivInStream);
+    ~CEosODMStream() override;
+
+    int Open(int mode) override;
+    int64_t GetSize() override;
+    int GetType() override;
+    IEosStream* Clone() override;
+
+    void ResetCodec() override;
+    int DecodeBlock() override;
+    int EncodeBlock(bool final) override;
+    bool KeepsDecodedData() override;
+    bool EncodesWholeStream() override;
+
+private:
+    int PrepareIv();
+    // The counter block of the 16-byte group `group` of the plaintext.
+    void CounterFor(uint64_t group, unsigned char* counter) const;
+    // Encrypts the bytes at the group the inner position stands for and
+    // writes them to the inner stream.
+    int EncryptAndWrite(const unsigned char* data, int64_t length);
+
+    bool m_ivInStream;
+    unsigned char m_key[kKeySize + 1] = {};
+    int m_keyLength = kKeySize;
+    CWideString m_method;
+    unsigned char* m_iv = nullptr;             // allocated when first needed
+    unsigned char* m_input = nullptr;          // ciphertext read from the inner stream
+    unsigned char* m_decrypted = nullptr;      // malloc'd by the crypto interface
+    int64_t m_decryptedLength = 0;
+    unsigned char* m_pendingBlock = nullptr;   // writer: bytes short of a whole group
+    int m_pendingFree = 0;
+};
