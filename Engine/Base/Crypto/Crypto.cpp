@@ -1,5 +1,6 @@
 #include "Engine/Base/Crypto/Crypto.h"
 
+#include "Engine/Base/Crypto/AesCtrCipher.h"
 #include "Engine/Base/Crypto/EcdsaText.h"
 #include "Engine/Base/Crypto/TripleDes.h"
 
@@ -52,7 +53,6 @@ public:
         return instance;
     }
 
-    const EVP_CIPHER* AesCtr(int keyLength) const { return Pick(m_ctr, keyLength); }
     const EVP_CIPHER* AesCbc(int keyLength) const { return Pick(m_cbc, keyLength); }
 
     const EVP_MD* Digest(int digestId) const
@@ -69,12 +69,9 @@ public:
 private:
     CAlgorithms()
     {
-        static const char* const ctr[3] = {"AES-128-CTR", "AES-192-CTR", "AES-256-CTR"};
         static const char* const cbc[3] = {"AES-128-CBC", "AES-192-CBC", "AES-256-CBC"};
-        for (int i = 0; i < 3; ++i) {
-            m_ctr[i] = EVP_CIPHER_fetch(nullptr, ctr[i], nullptr);
+        for (int i = 0; i < 3; ++i)
             m_cbc[i] = EVP_CIPHER_fetch(nullptr, cbc[i], nullptr);
-        }
         m_sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
         m_md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
         m_sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
@@ -91,10 +88,8 @@ private:
 
     ~CAlgorithms()
     {
-        for (int i = 0; i < 3; ++i) {
-            EVP_CIPHER_free(m_ctr[i]);
-            EVP_CIPHER_free(m_cbc[i]);
-        }
+        for (EVP_CIPHER* c : m_cbc)
+            EVP_CIPHER_free(c);
         EVP_MD_free(m_sha1);
         EVP_MD_free(m_md5);
         EVP_MD_free(m_sha256);
@@ -114,7 +109,6 @@ private:
         }
     }
 
-    EVP_CIPHER* m_ctr[3] = {};
     EVP_CIPHER* m_cbc[3] = {};
     EVP_MD* m_sha1 = nullptr;
     EVP_MD* m_md5 = nullptr;
@@ -132,21 +126,33 @@ void ClearOutput(unsigned char** out, int* outLength)
         *outLength = 0;
 }
 
-int RunAes(const unsigned char* data, int dataLength, const unsigned char* key, int keyLength,
-           const unsigned char* iv, int ivLength, unsigned char** out, int* outLength, bool cbc, bool encrypt)
+int RunAesCtr(const unsigned char* data, int dataLength, const unsigned char* key, int keyLength,
+              const unsigned char* iv, unsigned char** out, int* outLength)
 {
-    if (!data || dataLength <= 0 || !key || keyLength <= 0 || !iv || ivLength != kAesBlock || !out || !outLength)
-        return kMissingArgument;
-    if (keyLength % 8 != 0)
-        return kUnsupported;
-    const EVP_CIPHER* cipher = cbc ? CAlgorithms::Get().AesCbc(keyLength) : CAlgorithms::Get().AesCtr(keyLength);
+    CAesCtrCipher cipher;
+    if (!cipher.SetKey(key, keyLength))
+        return kPrimitiveFailed;
+    auto* buffer = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(dataLength)));
+    if (!buffer)
+        return kOutOfMemory;
+    if (!cipher.Process(iv, data, buffer, dataLength)) {
+        std::free(buffer);
+        return kPrimitiveFailed;
+    }
+    *out = buffer;
+    *outLength = dataLength;
+    return kOk;
+}
+
+int RunAesCbc(const unsigned char* data, int dataLength, const unsigned char* key, int keyLength,
+              const unsigned char* iv, unsigned char** out, int* outLength, bool encrypt)
+{
+    const EVP_CIPHER* cipher = CAlgorithms::Get().AesCbc(keyLength);
     if (!cipher)
         return kPrimitiveFailed;
-
     // CBC works on whole blocks: a partial last block is zero-filled, on
     // encryption as on decryption, so that no byte past the input is read.
-    const int64_t padded = cbc ? (int64_t(dataLength) + kAesBlock - 1) / kAesBlock * kAesBlock : dataLength;
-    const int resultLength = (cbc && encrypt) ? static_cast<int>(padded) : dataLength;
+    const int64_t padded = (int64_t(dataLength) + kAesBlock - 1) / kAesBlock * kAesBlock;
     if (padded > INT32_MAX)
         return kPrimitiveFailed;
     auto* buffer = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(padded)));
@@ -156,29 +162,38 @@ int RunAes(const unsigned char* data, int dataLength, const unsigned char* key, 
     std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
     bool ok = ctx && EVP_CipherInit_ex2(ctx.get(), cipher, key, iv, encrypt ? 1 : 0, nullptr) == 1
               && EVP_CIPHER_CTX_set_padding(ctx.get(), 0) == 1;
-    if (ok) {
-        const int whole = static_cast<int>(cbc ? dataLength / kAesBlock * kAesBlock : dataLength);
+    const int whole = dataLength / kAesBlock * kAesBlock;
+    if (ok && whole > 0) {
         int produced = 0;
-        if (whole > 0)
-            ok = EVP_CipherUpdate(ctx.get(), buffer, &produced, data, whole) == 1 && produced == whole;
-        if (ok && whole < padded) {
-            unsigned char tail[kAesBlock] = {};
-            std::memcpy(tail, data + whole, static_cast<size_t>(dataLength - whole));
-            int tailProduced = 0;
-            ok = EVP_CipherUpdate(ctx.get(), buffer + whole, &tailProduced, tail, kAesBlock) == 1
-                 && tailProduced == kAesBlock;
-        }
-        int finalProduced = 0;
-        unsigned char finalBlock[kAesBlock];
-        ok = ok && EVP_CipherFinal_ex(ctx.get(), finalBlock, &finalProduced) == 1 && finalProduced == 0;
+        ok = EVP_CipherUpdate(ctx.get(), buffer, &produced, data, whole) == 1 && produced == whole;
     }
+    if (ok && whole < padded) {
+        unsigned char tail[kAesBlock] = {};
+        std::memcpy(tail, data + whole, static_cast<size_t>(dataLength - whole));
+        int produced = 0;
+        ok = EVP_CipherUpdate(ctx.get(), buffer + whole, &produced, tail, kAesBlock) == 1 && produced == kAesBlock;
+    }
+    unsigned char finalBlock[kAesBlock];
+    int finalProduced = 0;
+    ok = ok && EVP_CipherFinal_ex(ctx.get(), finalBlock, &finalProduced) == 1 && finalProduced == 0;
     if (!ok) {
         std::free(buffer);
         return kPrimitiveFailed;
     }
     *out = buffer;
-    *outLength = resultLength;
+    *outLength = encrypt ? static_cast<int>(padded) : dataLength;
     return kOk;
+}
+
+int RunAes(const unsigned char* data, int dataLength, const unsigned char* key, int keyLength,
+           const unsigned char* iv, int ivLength, unsigned char** out, int* outLength, bool cbc, bool encrypt)
+{
+    if (!data || dataLength <= 0 || !key || keyLength <= 0 || !iv || ivLength != kAesBlock || !out || !outLength)
+        return kMissingArgument;
+    if (keyLength % 8 != 0)
+        return kUnsupported;
+    return cbc ? RunAesCbc(data, dataLength, key, keyLength, iv, out, outLength, encrypt)
+               : RunAesCtr(data, dataLength, key, keyLength, iv, out, outLength);
 }
 
 int RunSymmetric(const unsigned char* data, int dataLength, const unsigned char* key, int keyLength,

@@ -34,6 +34,7 @@ constexpr int kEncodePosition = Location(kFile, 34);
 constexpr const wchar_t* kMethod = L"AES-128-CTR";
 constexpr int64_t kBlock = CEosStreamDecorator::kBlockSize;
 constexpr int kGroup = 16;
+constexpr int64_t kDirectStep = 32768;
 
 } // namespace
 
@@ -48,7 +49,7 @@ CEosODMStream::CEosODMStream(IEosStream** inner, const unsigned char* key, int k
     // A shorter key is padded with zeros; only the first 16 bytes count.
     std::memcpy(m_key, key, static_cast<size_t>(keyLength < kKeySize ? keyLength : kKeySize));
     m_method = method;
-    if (m_method.IsEmpty())
+    if (m_method.IsEmpty() || !m_cipher.SetKey(m_key, kKeySize))
         throw std::runtime_error("CEosODMStream -- Cannot init stream - Memory error!");
     ResetCodec();
 }
@@ -119,9 +120,6 @@ int64_t CEosODMStream::GetSize()
 
 void CEosODMStream::ResetCodec()
 {
-    std::free(m_decrypted);
-    m_decrypted = nullptr;
-    m_decryptedLength = 0;
     delete[] m_input;
     m_input = nullptr;
     delete[] m_pendingBlock;
@@ -198,7 +196,7 @@ int CEosODMStream::DecodeBlock()
 
     const bool first = m_input == nullptr;
     if (first) {
-        m_input = new (std::nothrow) unsigned char[kBlock];
+        m_input = new (std::nothrow) unsigned char[kBlock]();
         if (m_input == nullptr)
             return kOutOfMemory;
     }
@@ -209,41 +207,104 @@ int CEosODMStream::DecodeBlock()
     int64_t got = 0;
     if (m_inner->Read(m_input, kBlock, &got) != kOk || got < 0 || got > kBlock)
         return kDecodeReadFailed;
-
-    std::free(m_decrypted);
-    m_decrypted = nullptr;
-    m_decryptedLength = 0;
     if (got > 0) {
         unsigned char counter[kIvSize];
         CounterFor(static_cast<uint64_t>(boundary / kGroup), counter);
-        unsigned char* plain = nullptr;
-        int plainLength = 0;
-        const int decrypted = CryptoDecrypt(m_input, static_cast<int>(got), m_key, m_keyLength, counter, kIvSize,
-                                            &plain, &plainLength, CryptoAlgorithm::kAesCtr);
-        if (decrypted != CryptoResult::kOk || plain == nullptr || plainLength != got) {
-            std::free(plain);
+        if (!m_cipher.Process(counter, m_input, m_input, got))
             return kStreamDecodeFailed;
-        }
-        m_decrypted = plain;
-        m_decryptedLength = plainLength;
     }
     if (got == 0 || m_inner->IsEOF()) {
         m_inputExhausted = true;
         m_singleBlock = first;
     }
-    if (m_decrypted != nullptr) {
-        m_blockStart = m_decrypted;
-        m_validEnd = m_decrypted + m_decryptedLength;
-        m_capacityEnd = m_validEnd;
-        m_current = m_blockStart + (offsetInGroup < m_decryptedLength ? offsetInGroup : m_decryptedLength);
+    if (got > 0) {
+        m_blockStart = m_input;
+        m_validEnd = m_capacityEnd = m_input + got;
+        m_current = m_blockStart + (offsetInGroup < got ? offsetInGroup : got);
     }
-    const int64_t plainEnd = boundary + m_decryptedLength;
-    if (plainEnd > m_total)
-        m_total = plainEnd;
+    if (boundary + got > m_total)
+        m_total = boundary + got;
     return kOk;
 }
 
-int CEosODMStream::EncryptAndWrite(const unsigned char* data, int64_t length)
+bool CEosODMStream::CanReadDirect()
+{
+    // The first block goes the regular way: it reads the IV and tells a part
+    // that fits one block (which a rewind then serves again) from a longer one.
+    return m_iv != nullptr && m_input != nullptr && !m_inputExhausted && m_position % kGroup == 0
+           && (m_current == nullptr || m_current == m_validEnd)
+           && m_inner->Tell() == m_position + (m_ivInStream ? kIvSize : 0);
+}
+
+int CEosODMStream::ReadDirect(unsigned char* out, int64_t count, int64_t* got)
+{
+    *got = 0;
+    unsigned char counter[kIvSize];
+    CounterFor(static_cast<uint64_t>(m_position / kGroup), counter);
+    if (!m_cipher.Start(counter))
+        return kStreamDecodeFailed;
+    // Small steps decrypt each piece while it is still in the nearest cache.
+    int64_t n = 0;
+    bool atEnd = false;
+    while (n < count && !atEnd) {
+        const int64_t want = count - n < kDirectStep ? count - n : kDirectStep;
+        int64_t piece = 0;
+        if (m_inner->Read(out + n, want, &piece) != kOk || piece < 0 || piece > want)
+            return kDecodeReadFailed;
+        if (!m_cipher.Continue(out + n, out + n, piece)) {
+            m_inputExhausted = true;
+            return kStreamDecodeFailed;
+        }
+        n += piece;
+        atEnd = piece < want;
+    }
+    // The served bytes lie past the old block: it is no longer current.
+    m_blockStart = m_current = m_validEnd = m_capacityEnd = nullptr;
+    m_position += n;
+    if (m_position > m_total)
+        m_total = m_position;
+    if (atEnd || m_inner->IsEOF())
+        m_inputExhausted = true;
+    *got = n;
+    return kOk;
+}
+
+int CEosODMStream::Read(void* buffer, int64_t count, int64_t* read)
+{
+    if (!IsOpen() || !IsReader() || buffer == nullptr || count < kBlock)
+        return CEosStreamDecorator::Read(buffer, count, read);
+    auto* out = static_cast<unsigned char*>(buffer);
+    int64_t delivered = 0;
+    int result = kOk;
+    // What the current block still holds comes first.
+    if (m_current != nullptr && m_current < m_validEnd) {
+        const int64_t unread = m_validEnd - m_current;
+        result = CEosStreamDecorator::Read(out, unread < count ? unread : count, &delivered);
+        if (result != kOk) {
+            if (read != nullptr)
+                *read = delivered;
+            return result;
+        }
+    }
+    while (count - delivered >= kBlock && CanReadDirect()) {
+        int64_t got = 0;
+        result = ReadDirect(out + delivered, (count - delivered) / kGroup * kGroup, &got);
+        if (result != kOk) {
+            if (read != nullptr)
+                *read = delivered;
+            return result;
+        }
+        delivered += got;
+    }
+    int64_t rest = 0;
+    if (delivered < count)
+        result = CEosStreamDecorator::Read(out + delivered, count - delivered, &rest);
+    if (read != nullptr)
+        *read = delivered + rest;
+    return result;
+}
+
+int CEosODMStream::EncryptAndWrite(unsigned char* data, int64_t length)
 {
     if (length <= 0)
         return kOk;
@@ -252,17 +313,9 @@ int CEosODMStream::EncryptAndWrite(const unsigned char* data, int64_t length)
         return kEncodePosition;
     unsigned char counter[kIvSize];
     CounterFor(static_cast<uint64_t>(position / kGroup), counter);
-    unsigned char* cipher = nullptr;
-    int cipherLength = 0;
-    const int encrypted = CryptoEncrypt(data, static_cast<int>(length), m_key, m_keyLength, counter, kIvSize, &cipher,
-                                        &cipherLength, CryptoAlgorithm::kAesCtr);
-    if (encrypted != CryptoResult::kOk || cipher == nullptr || cipherLength != length) {
-        std::free(cipher);
+    if (!m_cipher.Process(counter, data, data, length))
         return kStreamEncodeFailed;
-    }
-    const int written = m_inner->Write(cipher, cipherLength);
-    std::free(cipher);
-    return Propagate(written, kEncodeWriteFailed);
+    return Propagate(m_inner->Write(data, length), kEncodeWriteFailed);
 }
 
 int CEosODMStream::EncodeBlock(bool final)
@@ -284,7 +337,8 @@ int CEosODMStream::EncodeBlock(bool final)
         m_pendingFree = kGroup;
     }
 
-    const unsigned char* data = m_blockStart;
+    // The block's bytes are encrypted in place: the block is emptied after.
+    unsigned char* data = m_blockStart;
     int64_t length = m_validEnd - m_blockStart;
     if (m_pendingFree < kGroup) {
         const int64_t take = length < m_pendingFree ? length : m_pendingFree;

@@ -1,6 +1,7 @@
 // Part cipher decorator (type 6): AES-128 in counter mode over a package
 // part. A reader decrypts 64 KB of ciphertext at a time, starting at a
-// 16-byte boundary whose counter is computed straight from the IV; a writer
+// 16-byte boundary whose counter is computed straight from the IV (large
+// reads are decrypted straight in the caller's buffer); a writer
 // draws a new random IV for every encoding from the start. With the
 // IV-in-stream flag the part's first 16 bytes are its IV, otherwise the IV
 // is all zeros. The ciphertext has exactly the plaintext's length.
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 
+#include "Engine/Base/Crypto/AesCtrCipher.h"
 #include "Engine/Base/Stream/StreamDecorator.h"
 #include "Engine/Base/WideString.h"
 
@@ -24,6 +26,7 @@ public:
 
     int Open(int mode) override;
     int64_t GetSize() override;
+    int Read(void* buffer, int64_t count, int64_t* read) override;
     int GetType() override;
     IEosStream* Clone() override;
 
@@ -37,18 +40,22 @@ private:
     int PrepareIv();
     // The counter block of the 16-byte group `group` of the plaintext.
     void CounterFor(uint64_t group, unsigned char* counter) const;
-    // Encrypts the bytes at the group the inner position stands for and
-    // writes them to the inner stream.
-    int EncryptAndWrite(const unsigned char* data, int64_t length);
+    // Encrypts the bytes in place at the group the inner position stands
+    // for and writes them to the inner stream.
+    int EncryptAndWrite(unsigned char* data, int64_t length);
+    // Whole groups straight from the inner stream into the caller's buffer,
+    // decrypted there, once the current block is used up. False when the
+    // regular block path has to take over.
+    bool CanReadDirect();
+    int ReadDirect(unsigned char* out, int64_t count, int64_t* got);
 
     bool m_ivInStream;
     unsigned char m_key[kKeySize + 1] = {};
     int m_keyLength = kKeySize;
     CWideString m_method;
     unsigned char* m_iv = nullptr;             // allocated when first needed
-    unsigned char* m_input = nullptr;          // ciphertext read from the inner stream
-    unsigned char* m_decrypted = nullptr;      // malloc'd by the crypto interface
-    int64_t m_decryptedLength = 0;
+    CAesCtrCipher m_cipher;
+    unsigned char* m_input = nullptr;          // ciphertext read from the inner stream, decrypted in place
     unsigned char* m_pendingBlock = nullptr;   // writer: bytes short of a whole group
     int m_pendingFree = 0;
 };
