@@ -11,6 +11,10 @@
 #include <new>
 #include <shared_mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // glibc's iconv knows the engine's wide characters (UCS-4 in machine order) as
@@ -235,6 +239,58 @@ int LayoutEncoder(int encoding) {
   }
 }
 
+// One character of UTF-8 at p into o; advances both, or returns EILSEQ or
+// EINVAL (cut off by the end of input) without moving. Lead bytes C2-DF,
+// E0-EF, F0-F7, F8-FB and FC-FD start 2 to 6 byte forms: like the converter,
+// every value up to 0x7FFFFFFF is taken, overlong forms and surrogates are not.
+inline int DecodeUTF8Step(const unsigned char*& p, const unsigned char* end, wchar_t*& o) {
+  uint32_t c = *p;
+  if (c < 0x80) {
+    *o++ = static_cast<wchar_t>(c);
+    ++p;
+    return 0;
+  }
+  ptrdiff_t count;
+  uint32_t ch;
+  if (c >= 0xC2 && c < 0xE0) {
+    count = 2;
+    ch = c & 0x1F;
+  } else if ((c & 0xF0) == 0xE0) {
+    count = 3;
+    ch = c & 0x0F;
+  } else if ((c & 0xF8) == 0xF0) {
+    count = 4;
+    ch = c & 0x07;
+  } else if ((c & 0xFC) == 0xF8) {
+    count = 5;
+    ch = c & 0x03;
+  } else if ((c & 0xFE) == 0xFC) {
+    count = 6;
+    ch = c & 0x01;
+  } else {
+    return EILSEQ;
+  }
+  if (end - p < count) {
+    // Cut off only when every byte left continues the form.
+    ptrdiff_t i = 1;
+    while (p + i < end && (p[i] & 0xC0) == 0x80)
+      ++i;
+    return p + i == end ? EINVAL : EILSEQ;
+  }
+  ptrdiff_t i = 1;
+  for (; i < count; ++i) {
+    uint32_t b = p[i];
+    if ((b & 0xC0) != 0x80)
+      break;
+    ch = (ch << 6) | (b & 0x3F);
+  }
+  if (i < count || (count > 2 && (ch >> (5 * count - 4)) == 0) || (ch >= 0xD800 && ch <= 0xDFFF))
+    return EILSEQ;
+  *o++ = static_cast<wchar_t>(ch);
+  p += count;
+  return 0;
+}
+
 } // namespace
 
 int CodeConvert(int converter, const char** in, size_t* inLeft, char** out, size_t* outLeft) {
@@ -313,6 +369,94 @@ int ConvertWideToMultiByte(const wchar_t* in, int inChars, char* out, int outByt
   return CodeConvert(CodePageToConverter(codePage, kConvertEncode), &src, &srcLeft, &dst, &dstLeft);
 }
 
+int DecodeUTF8(const char** in, size_t* inLeft, wchar_t** out, size_t* outLeft) {
+  if (!in || !*in || !inLeft || !out || !*out || !outLeft) {
+    errno = EINVAL;
+    return -1;
+  }
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(*in);
+  const unsigned char* const end = p + *inLeft;
+  wchar_t* o = *out;
+  wchar_t* const oend = o + *outLeft;
+  int err = 0;
+#if defined(__SSE2__)
+  // Blocks of 16 bytes while input and output have room for a whole block:
+  // ASCII bytes are widened in place, runs of 3-byte forms (CJK) decoded five
+  // at a time, anything else goes one character through the scalar step.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i tripleMask = _mm_setr_epi8(
+      static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0),
+      static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0),
+      static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0),
+      static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0),
+      static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0), 0);
+  const __m128i tripleBits = _mm_setr_epi8(
+      static_cast<char>(0xE0), static_cast<char>(0x80), static_cast<char>(0x80),
+      static_cast<char>(0xE0), static_cast<char>(0x80), static_cast<char>(0x80),
+      static_cast<char>(0xE0), static_cast<char>(0x80), static_cast<char>(0x80),
+      static_cast<char>(0xE0), static_cast<char>(0x80), static_cast<char>(0x80),
+      static_cast<char>(0xE0), static_cast<char>(0x80), static_cast<char>(0x80), 0);
+  while (end - p >= 16 && oend - o >= 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    unsigned high = static_cast<unsigned>(_mm_movemask_epi8(block));
+    if ((high & 1) == 0) {
+      // Leading ASCII bytes: widen all 16, keep as many as are ASCII; the
+      // characters written beyond them are overwritten by what follows.
+      unsigned ascii = high ? static_cast<unsigned>(__builtin_ctz(high)) : 16;
+      __m128i lo16 = _mm_unpacklo_epi8(block, zero);
+      __m128i hi16 = _mm_unpackhi_epi8(block, zero);
+      __m128i* dst = reinterpret_cast<__m128i*>(o);
+      _mm_storeu_si128(dst + 0, _mm_unpacklo_epi16(lo16, zero));
+      _mm_storeu_si128(dst + 1, _mm_unpackhi_epi16(lo16, zero));
+      _mm_storeu_si128(dst + 2, _mm_unpacklo_epi16(hi16, zero));
+      _mm_storeu_si128(dst + 3, _mm_unpackhi_epi16(hi16, zero));
+      p += ascii;
+      o += ascii;
+      continue;
+    }
+    unsigned match = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(block, tripleMask), tripleBits)));
+    unsigned run = static_cast<unsigned>(__builtin_ctz(~match)); // matching leading bytes
+    unsigned triples = (run > 15 ? 15 : run) / 3;
+    if (triples) {
+      uint32_t bad = 0;
+      for (unsigned k = 0; k < triples; ++k) {
+        const unsigned char* q = p + 3 * k;
+        uint32_t ch = (static_cast<uint32_t>(q[0] & 0x0F) << 12) |
+                      (static_cast<uint32_t>(q[1] & 0x3F) << 6) | (q[2] & 0x3Fu);
+        // Overlong forms and surrogates.
+        bad |= static_cast<uint32_t>(ch < 0x800) | static_cast<uint32_t>((ch & 0xF800) == 0xD800);
+        o[k] = static_cast<wchar_t>(ch);
+      }
+      if (bad)
+        break; // the scalar step reports the exact place
+      p += 3 * triples;
+      o += triples;
+      continue;
+    }
+    err = DecodeUTF8Step(p, end, o);
+    if (err)
+      break;
+  }
+#endif
+  while (!err && p < end) {
+    if (o == oend) {
+      err = E2BIG;
+      break;
+    }
+    err = DecodeUTF8Step(p, end, o);
+  }
+  *inLeft = static_cast<size_t>(end - p);
+  *in = reinterpret_cast<const char*>(p);
+  *outLeft = static_cast<size_t>(oend - o);
+  *out = o;
+  if (err) {
+    errno = err;
+    return -1;
+  }
+  return 0;
+}
+
 int UTF8ToWideAlloc(wchar_t** result, const char* text, int byteCount) {
   if (!result)
     return -1;
@@ -327,13 +471,12 @@ int UTF8ToWideAlloc(wchar_t** result, const char* text, int byteCount) {
     return -1;
   const char* in = text;
   size_t inLeft = len;
-  char* out = reinterpret_cast<char*>(buf);
-  size_t outLeft = (len + 1) * sizeof(wchar_t);
-  if (len > 0 && CodeConvert(kConvUTF8ToWide, &in, &inLeft, &out, &outLeft) == -1) {
+  wchar_t* end = buf;
+  size_t outLeft = len + 1;
+  if (len > 0 && DecodeUTF8(&in, &inLeft, &end, &outLeft) == -1) {
     delete[] buf;
     return -1;
   }
-  wchar_t* end = reinterpret_cast<wchar_t*>(out);
   *end = L'\0';
   *result = buf;
   return static_cast<int>(end - buf);

@@ -104,6 +104,14 @@ int ConvertWideToMultiByte(const wchar_t* in, int inChars, char* out, int outByt
 int UTF8ToWideAlloc(wchar_t** result, const char* text, int byteCount);
 int WideToUTF8Alloc(char** result, const wchar_t* text, int count);
 
+// Decodes UTF-8 into wide characters exactly as the UTF-8 converter of the
+// tables does (same characters accepted, same stopping points), without its
+// lock and several times faster; for the bulk conversions of whole texts.
+// iconv's contract: advances the pointers over what was converted (outLeft
+// counts characters) and returns 0, or -1 with errno E2BIG (output full),
+// EILSEQ (invalid sequence) or EINVAL (sequence cut off by the end of input).
+int DecodeUTF8(const char** in, size_t* inLeft, wchar_t** out, size_t* outLeft);
+
 // Narrow text to wide, for file names and text of undeclared encoding: when
 // the code page's converter fails, the rest of the text is tried as GBK,
 // UTF-8, Big5, Shift-JIS and Johab in turn. A new[] array, or null.

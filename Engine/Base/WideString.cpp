@@ -11,6 +11,7 @@
 #include <wchar.h>
 #include <limits>
 #include <new>
+#include <sys/mman.h>
 
 namespace {
 
@@ -20,10 +21,27 @@ wchar_t g_emptyBuffer[1] = {L'\0'};
 constexpr size_t kMaxLength = static_cast<size_t>(std::numeric_limits<int32_t>::max()) - 1;
 constexpr size_t kFormatBufferChars = 1024;
 
+// Large buffers (whole books converted at once) are written soon after they
+// are allocated; aligning them to huge pages and backing them with those turns
+// thousands of page faults into a few. Only a hint: where the kernel declines,
+// ordinary pages serve.
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kHugeHintBytes = 2 * kHugePage;
+
 wchar_t* AllocChars(size_t count) {
   if (count > kMaxLength + 1)
     return nullptr;
-  return static_cast<wchar_t*>(std::malloc(count * sizeof(wchar_t)));
+  size_t bytes = count * sizeof(wchar_t);
+#ifdef MADV_HUGEPAGE
+  if (bytes >= kHugeHintBytes) {
+    void* p = nullptr;
+    if (posix_memalign(&p, kHugePage, bytes) != 0)
+      return nullptr;
+    madvise(p, bytes & ~(kHugePage - 1), MADV_HUGEPAGE);
+    return static_cast<wchar_t*>(p);
+  }
+#endif
+  return static_cast<wchar_t*>(std::malloc(bytes));
 }
 
 size_t SafeLen(const wchar_t* text) { return text ? std::wcslen(text) : 0; }
@@ -433,14 +451,25 @@ bool CWideString::AssignMultiByte(const char* text, int codePage) {
   }
   const char* in = text;
   size_t inLeft = bytes;
-  char* out = reinterpret_cast<char*>(buf);
-  size_t outLeft = (bytes + 2) * sizeof(wchar_t);
-  if (CodeConvert(CodePageToConverter(codePage, kConvertDecode), &in, &inLeft, &out, &outLeft) == -1) {
+  wchar_t* end = buf;
+  int converter = CodePageToConverter(codePage, kConvertDecode);
+  int r;
+  if (converter == kConvUTF8ToWide) {
+    // Whole books arrive as UTF-8: decoded in-house, same result as the converter.
+    size_t outLeft = bytes + 2;
+    r = DecodeUTF8(&in, &inLeft, &end, &outLeft);
+  } else {
+    char* out = reinterpret_cast<char*>(buf);
+    size_t outLeft = (bytes + 2) * sizeof(wchar_t);
+    r = CodeConvert(converter, &in, &inLeft, &out, &outLeft);
+    end = reinterpret_cast<wchar_t*>(out);
+  }
+  if (r == -1) {
     std::free(buf);
     Clear();
     return false;
   }
-  size_t produced = static_cast<size_t>(reinterpret_cast<wchar_t*>(out) - buf);
+  size_t produced = static_cast<size_t>(end - buf);
   if (produced == 0) {
     std::free(buf);
     Clear();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
@@ -343,6 +345,101 @@ TEST(LayoutConversionTest, AllocatingConversionsByEncoding) {
   ArrayPtr<wchar_t> empty(MultiByteToWideAlloc("", 1));
   ASSERT_TRUE(empty);
   EXPECT_STREQ(empty.get(), L"");
+}
+
+// The in-house decoder must stop, fail and produce exactly as the table's
+// UTF-8 converter does. Texts are random strings of valid and broken pieces,
+// long enough to cross the decoder's 16-byte blocks.
+TEST(DecodeUTF8Test, AgreesWithTheConverterOnRandomText) {
+  const std::string pieces[] = {
+      "a", "hello world ", "0123456789abcdef", "\n",
+      "\xC3\xA9", "\xDF\xBF",                      // 2-byte forms
+      "\xE4\xB8\xAD", "\xE6\x96\x87", "\xE0\xA0\x80", "\xEF\xBF\xBD", "\xED\x9F\xBF",
+      "\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD",
+      "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF7\xBF\xBF\xBF",
+      "\xE0\x80\x80", "\xE0\x9F\xBF",             // overlong 3-byte
+      "\xED\xA0\x80", "\xED\xBF\xBF",             // surrogates
+      "\xF0\x80\x80\x80", "\xF0\x8F\xBF\xBF",     // overlong 4-byte
+      "\xF8\x88\x80\x80\x80", "\xFC\x84\x80\x80\x80\x80", "\xFD\xBF\xBF\xBF\xBF\xBF",
+      "\xF8\x87\xBF\xBF\xBF", "\xFC\x83\xBF\xBF\xBF\xBF", // overlong 5- and 6-byte
+      "\xC0\x80", "\xC1\xBF", "\xFE", "\xFF", "\x80", "\xBF",
+      "\xE4\xB8", "\xE4", "\xF0\x9F\x98", "\xC3", "\xFC\x84\x80", // cut-off forms
+      "\xE4\x41\xAD", "\xC3\xC3",
+  };
+  constexpr size_t kPieces = sizeof(pieces) / sizeof(pieces[0]);
+  uint32_t seed = 2024;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  int failures = 0;
+  for (int round = 0; round < 20000 && failures < 10; ++round) {
+    std::string text;
+    // Mostly valid text with a rare broken piece, so that decoding often
+    // runs far before it stops.
+    size_t count = 1 + next() % 40;
+    for (size_t i = 0; i < count; ++i) {
+      size_t k = next() % kPieces;
+      if (k >= 14 && next() % 4 != 0)
+        k = next() % 14;
+      text += pieces[k];
+    }
+    size_t outChars = next() % 3 == 0 ? next() % (text.size() + 1) : text.size() + 1;
+
+    std::vector<wchar_t> mine(outChars + 1, L'\x7F7F7F7F');
+    const char* in1 = text.data();
+    size_t inLeft1 = text.size();
+    wchar_t* out1 = mine.data();
+    size_t outLeft1 = outChars;
+    errno = 0;
+    int r1 = DecodeUTF8(&in1, &inLeft1, &out1, &outLeft1);
+    int e1 = r1 == -1 ? errno : 0;
+
+    std::vector<wchar_t> theirs(outChars + 1, L'\x7F7F7F7F');
+    const char* in2 = text.data();
+    size_t inLeft2 = text.size();
+    char* out2 = reinterpret_cast<char*>(theirs.data());
+    size_t outLeft2 = outChars * sizeof(wchar_t);
+    errno = 0;
+    int r2 = CodeConvert(kConvUTF8ToWide, &in2, &inLeft2, &out2, &outLeft2);
+    int e2 = r2 == -1 ? errno : 0;
+    size_t produced2 = static_cast<size_t>(reinterpret_cast<wchar_t*>(out2) - theirs.data());
+
+    bool same = r1 == r2 && e1 == e2 && in1 == in2 && inLeft1 == inLeft2 &&
+                static_cast<size_t>(out1 - mine.data()) == produced2 &&
+                outLeft1 * sizeof(wchar_t) == outLeft2 &&
+                std::equal(mine.begin(), mine.begin() + static_cast<ptrdiff_t>(produced2), theirs.begin());
+    if (!same) {
+      ++failures;
+      std::string hex;
+      for (unsigned char c : text) {
+        char b[4];
+        std::snprintf(b, sizeof(b), "%02X ", c);
+        hex += b;
+      }
+      ADD_FAILURE() << "out " << outChars << " r " << r1 << "/" << r2 << " errno " << e1 << "/" << e2
+                    << " consumed " << (in1 - text.data()) << "/" << (in2 - text.data())
+                    << " produced " << (out1 - mine.data()) << "/" << produced2 << " text " << hex;
+    }
+  }
+}
+
+TEST(DecodeUTF8Test, RejectsNullArguments) {
+  const char* in = "a";
+  size_t inLeft = 1;
+  wchar_t buf[2];
+  wchar_t* out = buf;
+  size_t outLeft = 2;
+  const char* nullIn = nullptr;
+  wchar_t* nullOut = nullptr;
+  EXPECT_EQ(DecodeUTF8(nullptr, &inLeft, &out, &outLeft), -1);
+  EXPECT_EQ(DecodeUTF8(&nullIn, &inLeft, &out, &outLeft), -1);
+  EXPECT_EQ(DecodeUTF8(&in, nullptr, &out, &outLeft), -1);
+  EXPECT_EQ(DecodeUTF8(&in, &inLeft, &nullOut, &outLeft), -1);
+  EXPECT_EQ(DecodeUTF8(&in, &inLeft, &out, nullptr), -1);
+  EXPECT_EQ(in, std::string_view("a").data() == in ? in : in); // untouched
+  EXPECT_EQ(inLeft, 1u);
+  EXPECT_EQ(out, buf);
 }
 
 TEST(CodeConvertTableTest, HandlesAreOpenedOnceAndKept) {

@@ -417,6 +417,31 @@ TEST(WideStringTest, AssignMultiByteByCodePage) {
   EXPECT_TRUE(u.IsEmpty());
 }
 
+TEST(WideStringTest, LargeTextsRoundTrip) {
+  // Megabytes of mixed text: the large-buffer allocation, the block decoder
+  // and the shrinking of the decoded buffer.
+  std::string utf8;
+  std::wstring wide;
+  for (int i = 0; i < 200000; ++i) {
+    utf8 += "word \xE4\xB8\xAD\xE6\x96\x87 ";
+    wide += L"word \u4E2D\u6587 ";
+  }
+  CWideString s;
+  s.SetUTF8(utf8.c_str());
+  ASSERT_EQ(s.GetLength(), static_cast<int>(wide.size()));
+  EXPECT_TRUE(s == wide.c_str());
+  CWideString copy(s);
+  copy.Append(L"!");
+  EXPECT_EQ(copy.GetLength(), s.GetLength() + 1);
+  const char* back = s.GetMultiByte(kCodePageUTF8);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back, utf8);
+  // A bad byte at the very end still fails the whole conversion.
+  utf8 += "\xFF";
+  EXPECT_FALSE(s.AssignMultiByte(utf8.c_str(), kCodePageUTF8));
+  EXPECT_TRUE(s.IsEmpty());
+}
+
 TEST(WideStringTest, SetFromUTF16WidensEachUnit) {
   const uint16_t units[] = {0x0041, 0xD83D, 0xDE00, 0x4E2D, 0x0000, 0x0042};
   struct Case {
