@@ -3,6 +3,7 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/Stream/DeflateStream.h"
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
+#include "Engine/Base/Stream/FileStream.h"
 #include "Engine/Base/Stream/MemoryStream.h"
 #include "Engine/Base/Crypto/ODMStream.h"
 #include "Engine/Base/Stream/ReadOnlySubStream.h"
@@ -21,6 +22,10 @@ constexpr int kOpenFailed = Location(kFile, 111);
 IEosStream* Construct(int type, const void* record, IEosStream** inner)
 {
     switch (type) {
+    case kEosStreamFile: {
+        const auto* p = static_cast<const EosFileStreamParam*>(record);
+        return new CEosFileStream(p->path, p->noLock != 0);
+    }
     case kEosStreamMemory: {
         const auto* p = static_cast<const EosMemoryStreamParam*>(record);
         return new CEosMemoryStream(p->buffer, p->capacity, p->dataLength);
