@@ -1,6 +1,9 @@
 #include "Engine/Base/Zip/ZipArchive.h"
 
+#include <malloc.h>
+
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "Engine/Base/Charset.h"
@@ -79,6 +82,17 @@ int MakeFileStream(const wchar_t* path, int mode, IEosStream** out)
     return CreateStream(out, kEosStreamFile, &param, mode);
 }
 
+// Every member read opens and closes a file-stream clone and an inflater,
+// each allocating and freeing 64 KB buffers. With the C library's default
+// trim threshold (128 KB) every close then hands the heap top back to the
+// system and the next open faults it in again, which costs more than the
+// inflation itself. Keeping a few megabytes at the top avoids that.
+void KeepHeapTopForStreamBuffers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_TRIM_THRESHOLD, 8 << 20); });
+}
+
 } // namespace
 
 CZipArchive* CreateZipArchive(void* storage, const ZipArchiveParam& param)
@@ -88,6 +102,7 @@ CZipArchive* CreateZipArchive(void* storage, const ZipArchiveParam& param)
 
 CZipArchive::CZipArchive(const ZipArchiveParam& param) : m_mode(param.mode)
 {
+    KeepHeapTopForStreamBuffers();
     if (IsEmpty(param.workFolder)) {
         wchar_t temp[16] = {};
         if (GetTempDirectory(16, temp) > 0)

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -419,6 +420,34 @@ TEST_F(ZipArchiveTest, CopyStreamToFile)
     EXPECT_FALSE(FileExists(Wide(target).c_str()));
     EXPECT_NE(CopyStreamToFile(Wide(target).c_str(), nullptr, Wide(m_folder + "/none").c_str()), kOk);
     EXPECT_FALSE(FileExists(Wide(target).c_str()));
+}
+
+// The archives of these tests are real ZIP files: another reader lists and
+// unpacks them the same way.
+TEST_F(ZipArchiveTest, TestArchivesAgreeWithBsdtar)
+{
+    if (std::system("command -v bsdtar >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "bsdtar is not installed";
+    const Bytes deflated = SampleText(50000, 12);
+    CZipWriter zip;
+    zip.AddStored("mimetype", "application/epub+zip");
+    zip.AddDeflated("OEBPS/a.xhtml", deflated, true);
+    zip.AddDeflated("OEBPS/b.xhtml", Text("short"));
+    ASSERT_EQ(OpenBytes(zip.Finish()), kOk);
+
+    std::string listing;
+    FILE* pipe = popen(("bsdtar -tf '" + m_path + "' 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[256];
+    while (std::fgets(line, sizeof line, pipe))
+        listing += line;
+    EXPECT_EQ(pclose(pipe), 0) << listing;
+    EXPECT_EQ(listing, "mimetype\nOEBPS/a.xhtml\nOEBPS/b.xhtml\n");
+
+    const std::string out = m_folder + "/bsdtar_a.xhtml";
+    ASSERT_EQ(std::system(("bsdtar -xOf '" + m_path + "' OEBPS/a.xhtml > '" + out + "'").c_str()), 0);
+    EXPECT_EQ(FileBytes(out), deflated);
+    EXPECT_EQ(ReadMember("OEBPS/a.xhtml"), deflated);
 }
 
 TEST_F(ZipArchiveTest, ScanOverAMemoryStream)
