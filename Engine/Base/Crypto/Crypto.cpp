@@ -439,6 +439,8 @@ int CryptoVerifySignature(const unsigned char* data, int dataLength, const unsig
         PubKeyParts parts;
         if (!ReadPubKeyString(keyData, keyDataLength, parts))
             return kBadKey;
+        // This check reports a key it cannot build as 2, like a failed
+        // allocation; a string whose lengths run past its bytes is 4.
         if (parts.modulusLength == 0 || parts.publicExponentLength == 0)
             return kOutOfMemory;
         auto key = MakeRsaKey(parts);
@@ -586,18 +588,20 @@ int Base64Decode(const char* text, int length, int /*unused*/, unsigned char** o
     if (!buffer)
         return kOutOfMemory;
     EVP_ENCODE_CTX* ctx = EVP_ENCODE_CTX_new();
+    if (!ctx) {
+        std::free(buffer);
+        return kOutOfMemory;
+    }
     int produced = 0;
     int tail = 0;
-    bool ok = ctx != nullptr;
-    if (ok) {
-        EVP_DecodeInit(ctx);
-        ok = EVP_DecodeUpdate(ctx, buffer, &produced, reinterpret_cast<const unsigned char*>(text), length) >= 0
-             && EVP_DecodeFinal(ctx, buffer + produced, &tail) == 1;
-    }
+    EVP_DecodeInit(ctx);
+    const bool ok =
+        EVP_DecodeUpdate(ctx, buffer, &produced, reinterpret_cast<const unsigned char*>(text), length) >= 0
+        && EVP_DecodeFinal(ctx, buffer + produced, &tail) == 1;
     EVP_ENCODE_CTX_free(ctx);
     if (!ok) {
         std::free(buffer);
-        return ctx ? kBadKey : kOutOfMemory;
+        return kBadKey;
     }
     *out = buffer;
     *outLength = produced + tail;

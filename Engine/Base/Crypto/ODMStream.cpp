@@ -276,31 +276,22 @@ int CEosODMStream::Read(void* buffer, int64_t count, int64_t* read)
     auto* out = static_cast<unsigned char*>(buffer);
     int64_t delivered = 0;
     int result = kOk;
-    // What the current block still holds comes first.
-    if (m_current != nullptr && m_current < m_validEnd) {
-        const int64_t unread = m_validEnd - m_current;
-        result = CEosStreamDecorator::Read(out, unread < count ? unread : count, &delivered);
-        if (result != kOk) {
-            if (read != nullptr)
-                *read = delivered;
-            return result;
-        }
-    }
-    while (count - delivered >= kBlock && CanReadDirect()) {
+    while (delivered < count && result == kOk) {
+        const int64_t want = count - delivered;
         int64_t got = 0;
-        result = ReadDirect(out + delivered, (count - delivered) / kGroup * kGroup, &got);
-        if (result != kOk) {
-            if (read != nullptr)
-                *read = delivered;
-            return result;
+        if (want >= kBlock && CanReadDirect()) {
+            result = ReadDirect(out + delivered, want / kGroup * kGroup, &got);
+        } else {
+            // The rest of the current block, or one block decoded the regular way.
+            const int64_t unread = m_current != nullptr && m_current < m_validEnd ? m_validEnd - m_current : kBlock;
+            result = CEosStreamDecorator::Read(out + delivered, want < unread ? want : unread, &got);
         }
         delivered += got;
+        if (got == 0)
+            break;
     }
-    int64_t rest = 0;
-    if (delivered < count)
-        result = CEosStreamDecorator::Read(out + delivered, count - delivered, &rest);
     if (read != nullptr)
-        *read = delivered + rest;
+        *read = delivered;
     return result;
 }
 

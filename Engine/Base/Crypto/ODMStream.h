@@ -51,7 +51,6 @@ private:
 
     bool m_ivInStream;
     unsigned char m_key[kKeySize + 1] = {};
-    int m_keyLength = kKeySize;
     CWideString m_method;
     unsigned char* m_iv = nullptr;             // allocated when first needed
     CAesCtrCipher m_cipher;

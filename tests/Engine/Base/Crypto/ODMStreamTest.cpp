@@ -83,12 +83,15 @@ TEST(ODMStream, IvInStreamRoundTripAndStandardCiphertext)
         const Bytes iv(stored.begin(), stored.begin() + 16);
         EXPECT_EQ(Bytes(stored.begin() + 16, stored.end()), ReferenceCtr(kKey, iv, plain)) << n;
 
-        IEosStream* reader = Reader(stored, kKey, true);
-        ASSERT_NE(reader, nullptr);
-        EXPECT_EQ(reader->GetSize(), static_cast<int64_t>(n)); // known before decryption
-        EXPECT_EQ(ReadAll(reader, 5000), plain) << n;
-        EXPECT_TRUE(reader->IsEOF());
-        ReleaseStream(&reader);
+        // Small reads go block by block; large ones decrypt in the caller's buffer.
+        for (int64_t piece : {int64_t(5000), int64_t(65536 + 16), int64_t(1) << 20}) {
+            IEosStream* reader = Reader(stored, kKey, true);
+            ASSERT_NE(reader, nullptr);
+            EXPECT_EQ(reader->GetSize(), static_cast<int64_t>(n)); // known before decryption
+            EXPECT_EQ(ReadAll(reader, piece), plain) << n << " in pieces of " << piece;
+            EXPECT_TRUE(reader->IsEOF());
+            ReleaseStream(&reader);
+        }
     }
     // Each encoding from the start draws a new IV.
     const Bytes plain = SampleText(64);
@@ -104,7 +107,7 @@ TEST(ODMStream, WithoutIvTheCounterStartsAtZero)
     EXPECT_EQ(stored, ReferenceCtr(kKey, Bytes(16, 0), plain));
     IEosStream* reader = Reader(stored, kKey, false);
     EXPECT_EQ(reader->GetSize(), 70000);
-    EXPECT_EQ(ReadAll(reader), plain);
+    EXPECT_EQ(ReadAll(reader, 1 << 20), plain);
     ReleaseStream(&reader);
 }
 
@@ -126,7 +129,7 @@ TEST(ODMStream, CounterCarriesAndWrapsAcross128Bits)
 
 TEST(ODMStream, SeekReadsTheSameBytes)
 {
-    const Bytes plain = SampleNoise(150000, 4);
+    const Bytes plain = SampleNoise(400000, 4);
     const Bytes stored = Seal(plain, kKey, true);
     IEosStream* reader = Reader(stored, kKey, true);
     ASSERT_EQ(reader->Seek(70000, kEosSeekBegin), kOk);
@@ -141,6 +144,15 @@ TEST(ODMStream, SeekReadsTheSameBytes)
     EXPECT_EQ(0, std::memcmp(got, plain.data() + 5, 11));
     ASSERT_EQ(reader->SeekToBegin(), kOk);
     EXPECT_EQ(ReadAll(reader), plain);
+    // A large read from the middle of a block: its rest, then whole groups.
+    ASSERT_EQ(reader->Seek(70001, kEosSeekBegin), kOk);
+    Bytes rest(200000);
+    ASSERT_EQ(reader->Read(rest.data(), 200000, &n), kOk);
+    ASSERT_EQ(n, 200000);
+    EXPECT_EQ(0, std::memcmp(rest.data(), plain.data() + 70001, static_cast<size_t>(n)));
+    ASSERT_EQ(reader->Seek(3, kEosSeekBegin), kOk); // backward after direct reads
+    ASSERT_EQ(reader->Read(got, 11, &n), kOk);
+    EXPECT_EQ(0, std::memcmp(got, plain.data() + 3, 11));
 
     // A clone reads the same part independently.
     IEosStream* clone = reader->Clone();
