@@ -197,6 +197,22 @@ TEST_F(FileStreamTest, SetSizeGrowsWithZerosAndCuts)
     EXPECT_EQ(s->GetSize(), 4);
 }
 
+TEST_F(FileStreamTest, CloseThatCannotWriteOutStillCloses)
+{
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full here";
+    CEosFileStream s(L"/dev/full", true);
+    ASSERT_EQ(s.Open(kEosOpenReadWrite), kOk);
+    ASSERT_EQ(s.Write("0123456789", 10), kOk);
+    EXPECT_EQ(s.Flush(), Location(1203, 41));
+    EXPECT_EQ(s.Close(), Location(1203, 41));
+    EXPECT_FALSE(s.IsOpen());
+    size_t active = 9, idle = 9;
+    OpenFileRegistry::Instance().GetHandleCounts(CWideString(L"/dev/full"), &active, &idle);
+    EXPECT_EQ(active, 0u);
+    EXPECT_EQ(idle, 0u);
+}
+
 TEST_F(FileStreamTest, AFileThatShrinksUnderAReaderGivesAShortRead)
 {
     Put("shrinks", std::string(100000, 's'));

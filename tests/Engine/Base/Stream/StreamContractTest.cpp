@@ -329,11 +329,13 @@ TEST_P(StreamContractTest, CloneIsAClosedStreamOverTheSameData)
     EXPECT_EQ(s->Tell(), 3);
 }
 
-TEST_P(StreamContractTest, WriterRoundTrip)
+TEST_P(StreamContractTest, WriterRoundTripOrRefusal)
 {
-    if (!GetParam().writable)
-        GTEST_SKIP() << "read-only kind";
     IEosStream* s = m_stream.get();
+    if (!GetParam().writable) {
+        EXPECT_EQ(s->Open(kEosOpenWrite), kStreamBadOpenMode);
+        return;
+    }
     ASSERT_EQ(s->Open(kEosOpenWrite), kOk);
     EXPECT_EQ(s->GetAccess(), kEosAccessWrite);
     EXPECT_EQ(s->GetSize(), 0);
