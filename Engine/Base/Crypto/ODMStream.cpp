@@ -231,68 +231,39 @@ bool CEosODMStream::CanReadDirect()
 {
     // The first block goes the regular way: it reads the IV and tells a part
     // that fits one block (which a rewind then serves again) from a longer one.
-    return m_iv != nullptr && m_input != nullptr && !m_inputExhausted && m_position % kGroup == 0
+    return IsReader() && m_iv != nullptr && m_input != nullptr && !m_inputExhausted && m_position % kGroup == 0
            && (m_current == nullptr || m_current == m_validEnd)
            && m_inner->Tell() == m_position + (m_ivInStream ? kIvSize : 0);
 }
 
-int CEosODMStream::ReadDirect(unsigned char* out, int64_t count, int64_t* got)
+int CEosODMStream::DecodeDirect(unsigned char* out, int64_t capacity, int64_t* produced)
 {
-    *got = 0;
+    *produced = 0;
+    if (!CanReadDirect())
+        return kNotSupported;
+    const int64_t count = capacity / kGroup * kGroup;
     unsigned char counter[kIvSize];
     CounterFor(static_cast<uint64_t>(m_position / kGroup), counter);
     if (!m_cipher.Start(counter))
         return kStreamDecodeFailed;
     // Small steps decrypt each piece while it is still in the nearest cache.
-    int64_t n = 0;
     bool atEnd = false;
-    while (n < count && !atEnd) {
-        const int64_t want = count - n < kDirectStep ? count - n : kDirectStep;
+    while (*produced < count && !atEnd) {
+        const int64_t want = count - *produced < kDirectStep ? count - *produced : kDirectStep;
         int64_t piece = 0;
-        if (m_inner->Read(out + n, want, &piece) != kOk || piece < 0 || piece > want)
+        if (m_inner->Read(out + *produced, want, &piece) != kOk || piece < 0 || piece > want)
             return kDecodeReadFailed;
-        if (!m_cipher.Continue(out + n, out + n, piece)) {
-            m_inputExhausted = true;
+        if (!m_cipher.Continue(out + *produced, out + *produced, piece))
             return kStreamDecodeFailed;
-        }
-        n += piece;
+        *produced += piece;
         atEnd = piece < want;
     }
     // The served bytes lie past the old block: it is no longer current.
     m_blockStart = m_current = m_validEnd = m_capacityEnd = nullptr;
-    m_position += n;
-    if (m_position > m_total)
-        m_total = m_position;
+    m_total += *produced;
     if (atEnd || m_inner->IsEOF())
         m_inputExhausted = true;
-    *got = n;
     return kOk;
-}
-
-int CEosODMStream::Read(void* buffer, int64_t count, int64_t* read)
-{
-    if (!IsOpen() || !IsReader() || buffer == nullptr || count < kBlock)
-        return CEosStreamDecorator::Read(buffer, count, read);
-    auto* out = static_cast<unsigned char*>(buffer);
-    int64_t delivered = 0;
-    int result = kOk;
-    while (delivered < count && result == kOk) {
-        const int64_t want = count - delivered;
-        int64_t got = 0;
-        if (want >= kBlock && CanReadDirect()) {
-            result = ReadDirect(out + delivered, want / kGroup * kGroup, &got);
-        } else {
-            // The rest of the current block, or one block decoded the regular way.
-            const int64_t unread = m_current != nullptr && m_current < m_validEnd ? m_validEnd - m_current : kBlock;
-            result = CEosStreamDecorator::Read(out + delivered, want < unread ? want : unread, &got);
-        }
-        delivered += got;
-        if (got == 0)
-            break;
-    }
-    if (read != nullptr)
-        *read = delivered;
-    return result;
 }
 
 int CEosODMStream::EncryptAndWrite(unsigned char* data, int64_t length)

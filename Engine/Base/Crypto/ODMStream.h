@@ -26,13 +26,13 @@ public:
 
     int Open(int mode) override;
     int64_t GetSize() override;
-    int Read(void* buffer, int64_t count, int64_t* read) override;
     int GetType() override;
     IEosStream* Clone() override;
 
     void ResetCodec() override;
     int DecodeBlock() override;
     int EncodeBlock(bool final) override;
+    int DecodeDirect(unsigned char* out, int64_t capacity, int64_t* produced) override;
     bool KeepsDecodedData() override;
     bool EncodesWholeStream() override;
 
@@ -43,11 +43,9 @@ private:
     // Encrypts the bytes in place at the group the inner position stands
     // for and writes them to the inner stream.
     int EncryptAndWrite(unsigned char* data, int64_t length);
-    // Whole groups straight from the inner stream into the caller's buffer,
-    // decrypted there, once the current block is used up. False when the
-    // regular block path has to take over.
+    // Whether whole groups can go straight from the inner stream into a
+    // caller's buffer, to be decrypted there.
     bool CanReadDirect();
-    int ReadDirect(unsigned char* out, int64_t count, int64_t* got);
 
     bool m_ivInStream;
     unsigned char m_key[kKeySize + 1] = {};
