@@ -42,7 +42,7 @@ std::vector<unsigned char> RawDeflate(const std::vector<unsigned char>& data)
     return out;
 }
 
-void CZipWriter::Add(const ZipMemberSpec& member)
+void CZipWriter::Add(const ZipTestMember& member)
 {
     const std::vector<unsigned char> payload = member.method == 8 ? RawDeflate(member.data) : member.data;
     uint32_t crc = static_cast<uint32_t>(crc32(0, member.data.data(), static_cast<uInt>(member.data.size())));
@@ -78,7 +78,7 @@ void CZipWriter::Add(const ZipMemberSpec& member)
 
 void CZipWriter::AddStored(const std::string& name, const std::string& text)
 {
-    ZipMemberSpec m;
+    ZipTestMember m;
     m.name = name;
     m.data.assign(text.begin(), text.end());
     Add(m);
@@ -86,7 +86,7 @@ void CZipWriter::AddStored(const std::string& name, const std::string& text)
 
 void CZipWriter::AddDeflated(const std::string& name, const std::vector<unsigned char>& data, bool descriptor)
 {
-    ZipMemberSpec m;
+    ZipTestMember m;
     m.name = name;
     m.data = data;
     m.method = 8;

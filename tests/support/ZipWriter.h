@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-struct ZipMemberSpec {
+struct ZipTestMember {
     std::string name;                 // as stored, UTF-8 or any bytes
     std::vector<unsigned char> data;  // the member's uncompressed bytes
     int method = 0;                   // 0 stored, 8 deflated; another value stores the bytes as they are
@@ -22,7 +22,7 @@ struct ZipMemberSpec {
 
 class CZipWriter {
 public:
-    void Add(const ZipMemberSpec& member);
+    void Add(const ZipTestMember& member);
     void AddStored(const std::string& name, const std::string& text);
     void AddDeflated(const std::string& name, const std::vector<unsigned char>& data, bool descriptor = false);
     // Raw bytes appended between members.

@@ -138,7 +138,7 @@ TEST_F(ZipArchiveTest, TwoMembersReadAtOnce)
     const Bytes a = SampleText(200000, 1), b = SampleNoise(150000, 2);
     CZipWriter zip;
     zip.AddDeflated("a", a);
-    ZipMemberSpec stored;
+    ZipTestMember stored;
     stored.name = "b";
     stored.data = b;
     zip.Add(stored);
@@ -175,7 +175,7 @@ TEST_F(ZipArchiveTest, DataDescriptorsGiveTheSizes)
     tricky.insert(tricky.end(), fake.begin(), fake.end());
     const Bytes tail = SampleText(3000, 4);
     tricky.insert(tricky.end(), tail.begin(), tail.end());
-    ZipMemberSpec storedWithDescriptor;
+    ZipTestMember storedWithDescriptor;
     storedWithDescriptor.name = "stored";
     storedWithDescriptor.data = tricky;
     storedWithDescriptor.descriptor = true;
@@ -202,7 +202,7 @@ TEST_F(ZipArchiveTest, DescriptorAcrossEveryPieceBoundary)
     // The search reads 1,008 new bytes at a time: descriptors that begin
     // just before, on and after a boundary are all found.
     for (size_t length = 985; length <= 1012; ++length) {
-        ZipMemberSpec m;
+        ZipTestMember m;
         m.name = "m";
         m.data = SampleNoise(length, static_cast<uint32_t>(length));
         m.descriptor = true;
@@ -217,7 +217,7 @@ TEST_F(ZipArchiveTest, DescriptorAcrossEveryPieceBoundary)
         EXPECT_TRUE(m_archive->HasEntry(L"next")) << length;
     }
     // A descriptor of 0 compressed bytes takes the uncompressed size.
-    ZipMemberSpec zero;
+    ZipTestMember zero;
     zero.name = "z";
     zero.data = Text("twelve bytes");
     zero.descriptor = true;
@@ -245,7 +245,7 @@ TEST_F(ZipArchiveTest, HostileAndDamagedArchives)
     // Truncated inside the last member.
     cases.push_back({"truncated", Bytes(goodBytes.begin(), goodBytes.end() - 10), -1});
     {
-        ZipMemberSpec m;
+        ZipTestMember m;
         m.name = "huge";
         m.data = Text("small");
         m.headerCompressedSize = 0x7FFFFFF0;
@@ -255,7 +255,7 @@ TEST_F(ZipArchiveTest, HostileAndDamagedArchives)
         cases.push_back({"stored size past the end", z.Finish(), -1});
     }
     {
-        ZipMemberSpec m;
+        ZipTestMember m;
         m.name = "huge";
         m.data = data;
         m.method = 8;
@@ -267,7 +267,7 @@ TEST_F(ZipArchiveTest, HostileAndDamagedArchives)
     {
         // A descriptor flag without a descriptor; the archive ends with the
         // first bytes of a signature and no room for the sizes.
-        ZipMemberSpec m;
+        ZipTestMember m;
         m.name = "nodesc";
         m.data = SampleNoise(40, 1);
         m.headerCompressedSize = 0;
@@ -329,7 +329,7 @@ TEST_F(ZipArchiveTest, DuplicateNamesAndMethods)
     CZipWriter zip;
     zip.AddStored("dup", "old");
     zip.AddStored("dup", "newer");
-    ZipMemberSpec odd;
+    ZipTestMember odd;
     odd.name = "bzip2";
     odd.data = Text("pretend compressed");
     odd.method = 12;
