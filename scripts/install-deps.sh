@@ -11,6 +11,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # reference layout of the pagination benchmark
   libpango1.0-dev
+  # reference ZIP reader of the benchmarks, and bsdtar to list test archives
+  libarchive-dev libarchive-tools
   # fuzzers (clang with libFuzzer and the sanitizer runtimes)
   clang-14 libclang-rt-14-dev
   # engine base, streams, crypto, codecs
