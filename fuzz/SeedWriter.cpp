@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Base/Crypto/AesCtrCipher.h"
 #include "Engine/Base/EFCIndexFile.h"
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
 #include "fuzz/CodecDrive.h"
@@ -25,6 +26,7 @@
 #include "support/StreamFixtures.h"
 #include "support/TinyFont.h"
 #include "support/TrueTypeFontBuilder.h"
+#include "support/ZipWriter.h"
 
 namespace fs = std::filesystem;
 
@@ -311,6 +313,75 @@ void DeflateStreamSeeds(SeedFolder& seeds)
     }
 }
 
+void PartCipherSeeds(SeedFolder& seeds)
+{
+    const std::vector<Bytes> scripts = StreamScripts();
+    const uint8_t key[16] = {0x2B, 0x7E, 0x15, 0x16, 0x28, 0xAE, 0xD2, 0xA6, 0xAB, 0xF7, 0x15, 0x88, 0x09, 0xCF, 0x4F, 0x3C};
+    // The last IV's low bytes carry into the higher ones within the part.
+    const uint8_t ivs[2][16] = {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+                                {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE}};
+    // 1100 bytes laid down 64 times make a part of two blocks.
+    const size_t sizes[] = {0, 37, 1100};
+    int i = 0;
+    for (bool ivInStream : {false, true}) {
+        for (size_t n : sizes) {
+            Bytes plain = Sample(n);
+            Bytes part;
+            const uint8_t* iv = ivs[i % 2];
+            uint8_t zeros[16] = {};
+            if (ivInStream)
+                part.assign(iv, iv + 16);
+            Bytes cipher(plain.size());
+            CAesCtrCipher aes;
+            aes.SetKey(key, 16);
+            if (!plain.empty())
+                aes.Process(ivInStream ? iv : zeros, plain.data(), cipher.data(), int64_t(plain.size()));
+            part.insert(part.end(), cipher.begin(), cipher.end());
+            FuzzInputWriter w;
+            w.Byte(uint8_t((ivInStream ? 1 : 0) | (n > 1000 ? 63 << 1 : 0)))
+                .Append(Bytes(key, key + 16))
+                .Append(scripts[size_t(i) % scripts.size()]);
+            seeds.Add(std::string(ivInStream ? "iv-" : "zero-iv-") + std::to_string(n), w.Append(part).Bytes());
+            ++i;
+        }
+    }
+}
+
+void ZipSeeds(SeedFolder& seeds)
+{
+    CZipWriter plain;
+    plain.AddStored("mimetype", "application/epub+zip");
+    plain.AddDeflated("OEBPS/chapter.xhtml", Sample(3000));
+    plain.AddStored("META-INF/container.xml", "<container/>");
+    seeds.Add("epub", FuzzInputWriter().Byte(0).Append(plain.Finish()).Bytes());
+
+    CZipWriter descriptors;
+    descriptors.AddDeflated("a.txt", Sample(500), true);
+    ZipTestMember stored;
+    stored.name = "../../escape.txt";
+    stored.data = Text("outside?");
+    stored.descriptor = true;
+    descriptors.Add(stored);
+    ZipTestMember unknown;
+    unknown.name = "bzip2";
+    unknown.data = Text("BZh9");
+    unknown.method = 12;
+    descriptors.Add(unknown);
+    seeds.Add("descriptors", FuzzInputWriter().Byte(1).Append(descriptors.Finish(false)).Bytes());
+
+    CZipWriter lying;
+    ZipTestMember big;
+    big.name = "dup";
+    big.data = Text("first");
+    lying.Add(big);
+    ZipTestMember again = big;
+    again.data = Text("second one");
+    again.wrongCrc = true;
+    again.headerUncompressedSize = 3;
+    lying.Add(again);
+    seeds.Add("duplicates", FuzzInputWriter().Byte(0).Append(lying.Finish()).Bytes());
+}
+
 // Text parsers take a mode byte, a second parameter byte and the text.
 void TextSeeds(SeedFolder& seeds, uint8_t second, std::initializer_list<const char*> texts)
 {
@@ -514,6 +585,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"charset", CharsetSeeds},
         {"color_value", ColorValueSeeds},
         {"number_text", NumberTextSeeds},
+        {"part_cipher", PartCipherSeeds},
         {"asciihex", AsciiHexSeeds},
         {"dct", DctSeeds},
         {"deflate_stream", DeflateStreamSeeds},
@@ -531,6 +603,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"lzw_predictor", [](SeedFolder& s) { LzwSeeds(s, true); }},
         {"runlength", RunLengthSeeds},
         {"subset", SubsetSeeds},
+        {"zip", ZipSeeds},
     };
     return makers;
 }
