@@ -101,6 +101,14 @@ bool CRasterBitmap::Allocate(int width, int height, RasterFormat format)
     return true;
 }
 
+void CRasterBitmap::SetInfo(int width, int height, RasterFormat format)
+{
+    Reset();
+    m_format = format;
+    m_width = width;
+    m_height = height;
+}
+
 bool CRasterBitmap::WrapExternal(uint8_t* pixels, int width, int height, int stride)
 {
     Reset();

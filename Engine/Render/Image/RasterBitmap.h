@@ -33,6 +33,9 @@ public:
     // Owned pixels, not cleared. False (and the store left empty) for a size
     // outside the limits or when memory runs out.
     bool Allocate(int width, int height, RasterFormat format);
+    // Size and format without pixels: what decoding the bounds of an image
+    // reports.
+    void SetInfo(int width, int height, RasterFormat format);
     // Describes caller memory of 32-bit pixels; nothing is copied or cleared.
     // The stride must hold the row and keep 32-bit alignment.
     bool WrapExternal(uint8_t* pixels, int width, int height, int stride);
