@@ -1,0 +1,161 @@
+#include "Engine/Base/FileSystem.h"
+
+#include "Engine/Base/Charset.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <cwchar>
+#include <memory>
+#include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const wchar_t* const kTempDirectory = L"/tmp";
+constexpr int kTempDirectoryLength = 4;
+constexpr int kCreateTempAttempts = 100;
+
+std::atomic<long> g_tempNameCounter{0};
+
+// The narrow form of a path for the platform's file functions; null for a
+// null, empty or unconvertible path.
+std::unique_ptr<char[]> NarrowPath(const wchar_t* path)
+{
+    if (path == nullptr || path[0] == 0)
+        return nullptr;
+    std::unique_ptr<char[]> narrow(WideToNarrowPath(path, kCodePageLocale));
+    if (narrow == nullptr || narrow[0] == 0)
+        return nullptr;
+    return narrow;
+}
+
+// Empties the folder open at dirFd and closes it.
+void RemoveContents(int dirFd)
+{
+    DIR* dir = fdopendir(dirFd);
+    if (dir == nullptr) {
+        close(dirFd);
+        return;
+    }
+    while (dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        struct stat st {};
+        if (fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            // O_NOFOLLOW: a folder swapped for a link meanwhile is not entered.
+            const int child = openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0)
+                RemoveContents(child);
+            unlinkat(dirfd(dir), name, AT_REMOVEDIR);
+        } else {
+            unlinkat(dirfd(dir), name, 0);
+        }
+    }
+    closedir(dir);
+}
+
+} // namespace
+
+int GetTempDirectory(int size, wchar_t* buffer)
+{
+    if (buffer == nullptr || size < 1)
+        return 0;
+    if (size < kTempDirectoryLength + 1) {
+        buffer[0] = 0;
+        return 0;
+    }
+    std::wmemcpy(buffer, kTempDirectory, kTempDirectoryLength + 1);
+    return kTempDirectoryLength;
+}
+
+int MakeTempFileName(int size, wchar_t* buffer, const wchar_t* folder, const wchar_t* prefix)
+{
+    if (size <= 1 || buffer == nullptr || folder == nullptr || prefix == nullptr || folder[0] == 0)
+        return 0;
+    std::wmemset(buffer, 0, static_cast<size_t>(size));
+    std::wstring name = folder;
+    if (name.back() != L'/')
+        name += L'/';
+    name += prefix;
+    const long counter = g_tempNameCounter.fetch_add(1) + 1;
+    wchar_t stamp[48];
+    std::swprintf(stamp, 48, L"%ld-%ld", static_cast<long>(std::time(nullptr)), counter);
+    name += stamp;
+    const size_t length = std::min(name.size(), static_cast<size_t>(size) - 1);
+    std::wmemcpy(buffer, name.data(), length);
+    return static_cast<int>(length);
+}
+
+int CreateTempFile(int size, wchar_t* buffer, const wchar_t* folder, const wchar_t* prefix)
+{
+    for (int attempt = 0; attempt < kCreateTempAttempts; ++attempt) {
+        const int length = MakeTempFileName(size, buffer, folder, prefix);
+        if (length == 0)
+            return 0;
+        auto narrow = NarrowPath(buffer);
+        if (narrow == nullptr)
+            return 0;
+        const int fd = open(narrow.get(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            close(fd);
+            return length;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    if (buffer != nullptr && size > 0)
+        buffer[0] = 0;
+    return 0;
+}
+
+bool FileExists(const wchar_t* path)
+{
+    auto narrow = NarrowPath(path);
+    return narrow != nullptr && access(narrow.get(), F_OK) == 0;
+}
+
+int64_t GetFileLength(const wchar_t* path)
+{
+    auto narrow = NarrowPath(path);
+    struct stat st {};
+    if (narrow == nullptr || stat(narrow.get(), &st) != 0)
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool MakeDirectory(const wchar_t* path)
+{
+    auto narrow = NarrowPath(path);
+    return narrow != nullptr && mkdir(narrow.get(), 0775) == 0;
+}
+
+bool RemoveFile(const wchar_t* path)
+{
+    auto narrow = NarrowPath(path);
+    return narrow != nullptr && std::remove(narrow.get()) == 0;
+}
+
+bool RemoveDirectoryTree(const wchar_t* path)
+{
+    auto narrow = NarrowPath(path);
+    if (narrow == nullptr)
+        return false;
+    // Working through descriptors (openat/unlinkat) instead of changing the
+    // current directory: other threads resolve relative paths against it.
+    const int fd = open(narrow.get(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    RemoveContents(fd);
+    return rmdir(narrow.get()) == 0;
+}

@@ -1,0 +1,35 @@
+// The few file-system operations the engine needs, on wide paths. Paths are
+// handed to the platform in the locale's code set; null, empty and
+// unconvertible paths report failure without touching the file system.
+#pragma once
+
+#include <cstdint>
+
+// Copies the engine's temporary folder ("/tmp") into buffer and returns its
+// length; 0 (and "" when size allows) when size is below 5, the room that
+// text and its terminator need, or buffer is null.
+int GetTempDirectory(int size, wchar_t* buffer);
+
+// Builds folder + "/" (unless folder ends with one) + prefix + "<seconds>-<n>"
+// with n a process-wide counter, cut to size - 1 characters. Returns the
+// length; 0 (nothing built) when size is 1 or less, an argument is null or the
+// folder is empty. The name is only a name: create the file with
+// CreateTempFile when it must not exist yet.
+int MakeTempFileName(int size, wchar_t* buffer, const wchar_t* folder, const wchar_t* prefix);
+
+// MakeTempFileName, then creates the file exclusively (it must not exist, a
+// symbolic link in its place counts as existing), readable and writable by the
+// owner only; a taken name is retried with the next counter value. Returns the
+// name's length with the empty file created, or 0 when no file could be made.
+int CreateTempFile(int size, wchar_t* buffer, const wchar_t* folder, const wchar_t* prefix);
+
+bool FileExists(const wchar_t* path);
+// The size from stat; -1 for a missing or unexaminable path.
+int64_t GetFileLength(const wchar_t* path);
+// Creates one folder, permissions 0775.
+bool MakeDirectory(const wchar_t* path);
+bool RemoveFile(const wchar_t* path);
+// Removes the folder with everything in it; symbolic links inside are removed,
+// not followed. True when the folder itself was removed. The process's current
+// directory is never changed.
+bool RemoveDirectoryTree(const wchar_t* path);
