@@ -21,6 +21,7 @@ constexpr int kColorTableSize = 1024;
 constexpr int64_t kMaxTileDraws = 4096;
 // Side of the largest pattern cell rendered for a huge tile grid.
 constexpr int kMaxPatternSide = 2048;
+constexpr int kMinPatternSide = 8;
 
 void AddStop(cairo_pattern_t* pattern, double offset, const uint8_t* bgra)
 {
@@ -444,15 +445,22 @@ void DrawCell(CDrawCanvas& canvas, CRasterBitmap& tile, const TileGrid& g, int64
     canvas.Restore();
 }
 
-// A huge grid: one period of cells rendered once and repeated by the
-// rasteriser over the area.
+// A huge grid: one period of cells is rendered once, and every pixel of the
+// area samples it at its place in the period. The rasteriser's own repeat
+// cannot serve here: pattern coordinates of tiny periods overflow its fixed
+// point range.
 void PaintTilePattern(CDrawCanvas& canvas, CRasterBitmap& tile, const TileGrid& g, const CDoubleRect& area,
                       const CDrawPaint& imagePaint)
 {
     int cellsX = (g.reflect & 1) ? 2 : 1, cellsY = (g.reflect & 2) ? 2 : 1;
     double periodX = cellsX * g.cellWidth, periodY = cellsY * g.cellHeight;
-    int sx = static_cast<int>(std::clamp(std::ceil(periodX), 1.0, double(kMaxPatternSide)));
-    int sy = static_cast<int>(std::clamp(std::ceil(periodY), 1.0, double(kMaxPatternSide)));
+    // Cells get a few pixels each however small they are, and an even count
+    // keeps mirrored cells on whole pixels.
+    auto side = [](double period) {
+        int s = static_cast<int>(std::clamp(std::ceil(period), double(kMinPatternSide), double(kMaxPatternSide)));
+        return s + (s & 1);
+    };
+    int sx = side(periodX), sy = side(periodY);
     CRasterBitmap cell;
     if (!cell.Allocate(sx, sy, RasterFormat::kARGB32))
         return;
@@ -467,19 +475,39 @@ void PaintTilePattern(CDrawCanvas& canvas, CRasterBitmap& tile, const TileGrid& 
             for (int i = 0; i < cellsX; ++i)
                 DrawCell(cellCanvas, tile, g, i, j, imagePaint);
     }
-    cairo_surface_t* surface = cell.Surface();
-    if (!surface)
+    RegionBox device;
+    if (!DeviceBoxOf(canvas, Box{area.left, area.top, area.right, area.bottom}, &device))
         return;
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
-    cairo_pattern_set_filter(pattern, imagePaint.filterBitmap ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
-    cairo_matrix_t m;
-    cairo_matrix_init_scale(&m, sx / periodX, sy / periodY);
-    cairo_pattern_set_matrix(pattern, &m);
-    CDrawPaint paint = imagePaint;
-    paint.style = PaintStyle::kFill;
-    paint.shader = CPaintShader(pattern);
-    canvas.DrawRect(area.left, area.top, area.right, area.bottom, paint);
+    cairo_matrix_t inverse = canvas.Matrix();
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS)
+        return;
+    int width = device.right - device.left, height = device.bottom - device.top;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return;
+    }
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    auto place = [](double v, double period, int size) {
+        double f = std::fmod(v, period);
+        if (f < 0)
+            f += period;
+        return std::clamp(static_cast<int>(f / period * size), 0, size - 1);
+    };
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            double u = device.left + x + 0.5, v = device.top + y + 0.5;
+            cairo_matrix_transform_point(&inverse, &u, &v);
+            row[x] = std::isfinite(u) && std::isfinite(v) ? cell.Row32(place(v, periodY, sy))[place(u, periodX, sx)]
+                                                           : 0;
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    DrawDeviceSurface(canvas, surface, width, height, device.left, device.top);
+    cairo_surface_destroy(surface);
 }
 
 } // namespace
