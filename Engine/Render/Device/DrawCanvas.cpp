@@ -297,6 +297,25 @@ void CDrawCanvas::DrawPath(const CPathData& path, const CDrawPaint& paint)
     CheckContext();
 }
 
+void CDrawCanvas::FillAndStrokePath(const CPathData& path, const CDrawPaint& fill, const CDrawPaint& stroke)
+{
+    if (fill.shader && fill.Alpha() < 255) {
+        DrawPath(path, fill);
+        DrawPath(path, stroke);
+        return;
+    }
+    if (path.IsEmpty() || !path.IsFinite() || !Prepare())
+        return;
+    path.Replay(m_cr);
+    cairo_set_fill_rule(m_cr, path.FillRule() == PathFillRule::kEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
+                                                                        : CAIRO_FILL_RULE_WINDING);
+    ApplySource(fill);
+    cairo_fill_preserve(m_cr);
+    Stroke(stroke);
+    cairo_new_path(m_cr);
+    CheckContext();
+}
+
 void CDrawCanvas::DrawRect(double left, double top, double right, double bottom, const CDrawPaint& paint)
 {
     CPathData path;

@@ -55,6 +55,8 @@ public:
     bool GetLocalClipBounds(CDoubleRect* bounds, double outset) const;
 
     void DrawPath(const CPathData& path, const CDrawPaint& paint);
+    // Fills and then strokes the path, laying its figures down once.
+    void FillAndStrokePath(const CPathData& path, const CDrawPaint& fill, const CDrawPaint& stroke);
     void DrawRect(double left, double top, double right, double bottom, const CDrawPaint& paint);
     // The source part (whole image when null) scaled into the destination,
     // sampled as the paint says, modulated by the paint's alpha.

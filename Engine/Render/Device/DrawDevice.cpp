@@ -195,9 +195,11 @@ void CDrawDevice::DrawPath(CDrawPath* path, bool fill, bool stroke)
     int pathFlags = (m_renderFlags & kFlagPathAntiAlias) ? CDrawPaint::kAntiAliasFlag : 0;
     fillPaint.SetFlags(pathFlags);
     strokePaint.SetFlags(pathFlags);
-    if (fill)
+    if (fill && stroke)
+        m_canvas->FillAndStrokePath(*path->Data(), fillPaint, strokePaint);
+    else if (fill)
         m_canvas->DrawPath(*path->Data(), fillPaint);
-    if (stroke)
+    else if (stroke)
         m_canvas->DrawPath(*path->Data(), strokePaint);
     fillPaint.SetFlags(fillFlags);
     strokePaint.SetFlags(strokeFlags);

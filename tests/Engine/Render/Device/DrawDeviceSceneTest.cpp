@@ -226,3 +226,17 @@ TEST(DrawDeviceSceneTest, HigherGammaDarkensPartialCoverage)
         previous = level;
     }
 }
+
+TEST(DrawDeviceSceneTest, GammaChangesReachGlyphsOfTheSameColour)
+{
+    PixelTarget target(32, 16, kWhite);
+    CDrawDevice device;
+    device.AttachTarget(1, &target.buffer, 0, nullptr, nullptr);
+    device.GetBrush()->SetColor(kBlack);
+    std::vector<uint8_t> cov(16 * 16, 100);
+    GlyphCoverageImage g{0, 16, 16, 16, cov.data()};
+    device.DrawGlyphBitmap(&g, 0, 0);
+    device.SetTextGamma(2.4);
+    device.DrawGlyphBitmap(&g, 16, 0);
+    EXPECT_LT(target.At(24, 8) & 0xFF, target.At(8, 8) & 0xFF);
+}
