@@ -9,14 +9,19 @@
 #include "Engine/Render/Device/DrawPath.h"
 #include "Engine/Render/Device/DrawPen.h"
 #include "Engine/Render/Device/GlyphBlend.h"
+#include "Engine/Render/Device/Shading.h"
 #include "Engine/Render/Image/DrawBitmap.h"
 
 #include "support/PixelTarget.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -239,4 +244,116 @@ TEST(DrawDeviceSceneTest, GammaChangesReachGlyphsOfTheSameColour)
     device.SetTextGamma(2.4);
     device.DrawGlyphBitmap(&g, 16, 0);
     EXPECT_LT(target.At(24, 8) & 0xFF, target.At(8, 8) & 0xFF);
+}
+
+namespace {
+
+// A page of everything at once: shapes, strokes, a clip, shadings, an image
+// and text-like glyphs.
+void DrawComposite(CDrawDevice& d)
+{
+    d.SetRenderFlags(0x0E);
+    AxialShadingParams sky{};
+    sky.extend = 3;
+    sky.startX = sky.endX = 48;
+    sky.startY = 0;
+    sky.endY = 60;
+    uint8_t top[4] = {0xF0, 0xC0, 0x60, 0xFF}, bottom[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    std::copy_n(top, 4, sky.startColor);
+    std::copy_n(bottom, 4, sky.endColor);
+    d.DrawAxialShading(&sky);
+
+    RadialShadingParams sun{};
+    sun.startX = sun.endX = 70;
+    sun.startY = sun.endY = 22;
+    sun.startRadius = 2;
+    sun.endRadius = 14;
+    uint8_t core[4] = {0x40, 0xE0, 0xFF, 0xFF}, rim[4] = {0x40, 0xE0, 0xFF, 0x00};
+    std::copy_n(core, 4, sun.startColor);
+    std::copy_n(rim, 4, sun.endColor);
+    sun.extend = 1;
+    d.DrawRadialShading(&sun);
+
+    CDrawState* saved = d.SaveState();
+    std::unique_ptr<CDrawPath> hill(d.CreatePath(nullptr));
+    hill->MoveTo(0, 70);
+    CDoubleVector c1(30, 40), c2(60, 90), e(96, 60);
+    hill->CubicTo(&c1, &c2, &e);
+    hill->LineTo(96, 96);
+    hill->LineTo(0, 96);
+    hill->Close();
+    d.ClipPath(hill.get(), 1);
+    TriangleShadingParams ground{};
+    ground.vertices[0] = {0, 40, {0x30, 0xA0, 0x30, 0xFF}};
+    ground.vertices[1] = {200, 96, {0x10, 0x50, 0x20, 0xFF}};
+    ground.vertices[2] = {0, 200, {0x20, 0x70, 0x90, 0xFF}};
+    d.DrawTriangleShading(&ground);
+    d.RestoreState(saved);
+
+    CDrawPen* pen = d.GetPen();
+    pen->SetColor(0xFF303030);
+    pen->SetWidth(2);
+    pen->SetLineJoin(2);
+    d.GetBrush()->SetColor(0xFFB04020);
+    std::unique_ptr<CDrawPath> house = Rect(d, 14.5, 52.5, 22, 18);
+    d.DrawPath(house.get(), true, true);
+    std::unique_ptr<CDrawPath> roof(d.CreatePath(nullptr));
+    roof->MoveTo(11, 53);
+    roof->LineTo(25.5, 40);
+    roof->LineTo(40, 53);
+    roof->Close();
+    d.GetBrush()->SetColor(0xFF602010);
+    d.DrawPath(roof.get(), true, true);
+
+    std::unique_ptr<CDrawBitmap> window(d.CreateBitmap(2, 2));
+    uint32_t panes[4] = {0xFFFFF0A0, 0xFF806030, 0xFF806030, 0xFFFFF0A0};
+    for (int i = 0; i < 4; ++i)
+        window->SetPixel(i % 2, i / 2, reinterpret_cast<const uint8_t*>(&panes[i]));
+    CDoubleRect pane(19, 56, 27, 64);
+    d.DrawBitmap(window.get(), &pane, 0.9f, nullptr);
+
+    d.GetBrush()->SetColor(0xFF101010);
+    d.SetTextGamma(1.4);
+    std::vector<uint8_t> dot = Dot(7);
+    GlyphCoverageImage g{0, 7, 7, 7, dot.data()};
+    for (int i = 0; i < 8; ++i)
+        d.DrawGlyphBitmap(&g, 46 + 6 * i, 82 + (i % 2));
+}
+
+} // namespace
+
+TEST(DrawDeviceSceneTest, CompositeMatchesItsGoldenPicture)
+{
+    PixelTarget target(96, 96, kWhite);
+    CDrawDevice device;
+    ASSERT_TRUE(device.AttachTarget(1, &target.buffer, 0, nullptr, nullptr));
+    DrawComposite(device);
+    device.DetachTarget();
+    target.SavePNG("composite");
+
+    std::string golden = std::string(ORVIA_TEST_DATA_DIR) + "/Render/device-composite.png";
+    if (std::getenv("ORVIA_UPDATE_GOLDEN")) {
+        // Writes a new golden picture; look at it before keeping it.
+        std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
+        cairo_surface_t* s = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(target.pixels.data()), CAIRO_FORMAT_ARGB32, 96, 96, 96 * 4);
+        cairo_surface_write_to_png(s, golden.c_str());
+        cairo_surface_destroy(s);
+    }
+    cairo_surface_t* expected = cairo_image_surface_create_from_png(golden.c_str());
+    ASSERT_EQ(cairo_surface_status(expected), CAIRO_STATUS_SUCCESS) << golden;
+    ASSERT_EQ(cairo_image_surface_get_width(expected), 96);
+    cairo_surface_flush(expected);
+    const unsigned char* data = cairo_image_surface_get_data(expected);
+    int stride = cairo_image_surface_get_stride(expected);
+    int differing = 0;
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 96; ++x) {
+            uint32_t want = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride)[x];
+            if (!NearColor(target.At(x, y), want, 3))
+                ++differing;
+        }
+    cairo_surface_destroy(expected);
+    // Rounding may move a few edge pixels; the picture itself must hold.
+    EXPECT_LE(differing, 20) << "see device-scenes/composite.png";
 }
