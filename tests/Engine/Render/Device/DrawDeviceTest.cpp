@@ -8,30 +8,13 @@
 #include "Engine/Render/Device/DrawPen.h"
 #include "Engine/Render/Image/DrawBitmap.h"
 
-#include "support/PixelTarget.h"
+#include "support/DeviceOnTarget.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace {
-
-struct Attached {
-    PixelTarget target;
-    CDrawDevice device;
-    Attached(int w, int h, uint32_t fill = 0xFFFFFFFF, int format = kBitmapFormatOpaque)
-        : target(w, h, fill, format)
-    {
-        EXPECT_TRUE(device.AttachTarget(1, &target.buffer, 0, nullptr, nullptr));
-    }
-    void FillRect(double l, double t, double r, double b, uint32_t color)
-    {
-        device.GetBrush()->SetColor(color);
-        std::unique_ptr<CDrawPath> path(device.CreatePath(nullptr));
-        path->AddRectangle(l, t, r - l, b - t);
-        device.FillPath(path.get());
-    }
-};
 
 // A bitmap of one colour.
 std::unique_ptr<CDrawBitmap> Solid(int w, int h, uint32_t premultiplied)
@@ -122,7 +105,7 @@ TEST(DrawDeviceTest, RenderFlagsChooseLcdMode)
         {0x28, 1, false, 2}, {0x30, 1, false, 0}, {0x08, 1, false, 0},
     };
     for (const Case& c : cases) {
-        Attached a(4, 4, 0, c.format);
+        DeviceOnTarget a(4, 4, 0, c.format);
         std::unique_ptr<CDrawBitmap> layer;
         if (c.layer)
             layer.reset(a.device.BeginLayer(2, 2));
@@ -132,7 +115,7 @@ TEST(DrawDeviceTest, RenderFlagsChooseLcdMode)
         if (c.layer)
             a.device.EndLayer();
     }
-    Attached a(4, 4);
+    DeviceOnTarget a(4, 4);
     a.device.SetRenderFlags(0x0E);
     EXPECT_EQ(a.device.IsBitmapFiltering(), 1);
     EXPECT_EQ(a.device.IsAntiAliasing(), 1);
@@ -153,7 +136,7 @@ TEST(DrawDeviceTest, RenderFlagsChooseLcdMode)
 
 TEST(DrawDeviceTest, ClipOperationsAndSavedStates)
 {
-    Attached a(20, 20);
+    DeviceOnTarget a(20, 20);
     a.device.ClipRect(0, 0, 10, 10, 1);
     a.device.ClipRect(5, 5, 15, 15, 7); // unknown operations intersect
     CDoubleRect bounds;
@@ -171,7 +154,7 @@ TEST(DrawDeviceTest, ClipOperationsAndSavedStates)
     EXPECT_EQ(bounds, CDoubleRect());
 
     // Without a target a token stays with its owner.
-    Attached b(4, 4);
+    DeviceOnTarget b(4, 4);
     CDrawState* token = b.device.SaveState();
     b.device.DetachTarget();
     b.device.RestoreState(token);
@@ -188,7 +171,7 @@ TEST(DrawDeviceTest, ClipRegionsCombine)
     } cases[] = {{0, false, true, true}, {1, false, true, false}, {2, true, true, true},
                  {3, true, false, true}, {4, true, false, false}, {5, false, false, true}};
     for (const Case& c : cases) {
-        Attached a(30, 10);
+        DeviceOnTarget a(30, 10);
         a.device.ClipRect(0, 0, 20, 10, 0);
         std::unique_ptr<CDrawClip> clip(a.device.CreateClip());
         clip->IntersectRect(10, 0, 30, 10);
@@ -204,7 +187,7 @@ TEST(DrawDeviceTest, DrawBitmapSnapsAlphaAndMatrix)
 {
     std::unique_ptr<CDrawBitmap> red = Solid(10, 10, 0xFFFF0000);
     {
-        Attached a(16, 16);
+        DeviceOnTarget a(16, 16);
         CDoubleRect r(0.4, 0.4, 10.6, 10.6);
         a.device.DrawBitmap(red.get(), &r, 1.0f, nullptr);
         EXPECT_EQ(a.target.At(0, 0), 0xFFFF0000u);
@@ -212,7 +195,7 @@ TEST(DrawDeviceTest, DrawBitmapSnapsAlphaAndMatrix)
         EXPECT_EQ(a.target.At(11, 11), 0xFFFFFFFFu);
     }
     {
-        Attached a(16, 16, 0x00000000, kBitmapFormatAlpha);
+        DeviceOnTarget a(16, 16, 0x00000000, kBitmapFormatAlpha);
         CDoubleRect r(0, 0, 10, 10);
         a.device.DrawBitmap(red.get(), &r, 0.5f, nullptr);
         EXPECT_TRUE(NearColor(a.target.At(5, 5), 0x7F7F0000, 1)) << std::hex << a.target.At(5, 5);
@@ -223,7 +206,7 @@ TEST(DrawDeviceTest, DrawBitmapSnapsAlphaAndMatrix)
     }
     {
         // A matrix that only scales and moves is snapped the same way.
-        Attached a(32, 32);
+        DeviceOnTarget a(32, 32);
         CFloatMatrix m;
         m.a = m.d = 2;
         m.e = 3.3f;
@@ -240,7 +223,7 @@ TEST(DrawDeviceTest, DrawBitmapSnapsAlphaAndMatrix)
         uint32_t red32 = 0xFFFF0000;
         for (int x = 0; x < 4; ++x)
             bitmap->SetPixel(x, 0, reinterpret_cast<const uint8_t*>(&red32));
-        Attached a(8, 8);
+        DeviceOnTarget a(8, 8);
         CFloatMatrix turn;
         CFloatMatrix::FromRotation(90, turn);
         turn.e = 6;
@@ -254,7 +237,7 @@ TEST(DrawDeviceTest, DrawBitmapSnapsAlphaAndMatrix)
 
 TEST(DrawDeviceTest, LayersComposeWithOpacity)
 {
-    Attached a(20, 20);
+    DeviceOnTarget a(20, 20);
     a.device.EndLayer(); // nothing open: nothing happens
     a.FillRect(0, 0, 20, 20, 0xFF0000FF);
     std::unique_ptr<CDrawBitmap> layer(a.device.BeginLayer(10, 10));
@@ -276,7 +259,7 @@ TEST(DrawDeviceTest, LayersComposeWithOpacity)
 
 TEST(DrawDeviceTest, DrawPathFillsThenStrokesWithPathAntiAliasing)
 {
-    Attached a(40, 40);
+    DeviceOnTarget a(40, 40);
     CDrawPen* pen = a.device.GetPen();
     pen->SetColor(0xFF000000);
     pen->SetWidth(4);

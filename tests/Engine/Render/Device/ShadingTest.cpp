@@ -4,7 +4,7 @@
 #include "Engine/Render/Device/DrawDevice.h"
 #include "Engine/Render/Image/DrawBitmap.h"
 
-#include "support/PixelTarget.h"
+#include "support/DeviceOnTarget.h"
 
 #include <gtest/gtest.h>
 
@@ -40,15 +40,6 @@ RadialShadingParams Radial(int mode, double period, double cx0, double r0, doubl
     Color(p.endColor, 0xFFC8C8C8);
     return p;
 }
-
-struct Attached {
-    PixelTarget target;
-    CDrawDevice device;
-    Attached(int w, int h, uint32_t fill = 0xFFFFFFFF) : target(w, h, fill)
-    {
-        EXPECT_TRUE(device.AttachTarget(1, &target.buffer, 0, nullptr, nullptr));
-    }
-};
 
 } // namespace
 
@@ -86,7 +77,7 @@ TEST(RadialShadingStopsTest, RingsFollowMapModeAndPeriod)
 TEST(ShadingTest, AxialExtendLimitsThePaintedBand)
 {
     for (int extend : {0, 3}) {
-        Attached a(160, 20);
+        DeviceOnTarget a(160, 20);
         AxialShadingParams p{};
         p.extend = extend;
         p.startX = 30;
@@ -111,7 +102,7 @@ TEST(ShadingTest, AxialExtendLimitsThePaintedBand)
 
 TEST(ShadingTest, AxialFollowsAnyDirectionAndRepeats)
 {
-    Attached a(100, 100);
+    DeviceOnTarget a(100, 100);
     AxialShadingParams p{};
     p.extend = 3;
     p.mapMode = 1;
@@ -134,7 +125,7 @@ TEST(ShadingTest, AxialFollowsAnyDirectionAndRepeats)
     EXPECT_EQ(a.target.At(10, 90), a.target.At(90, 90)); // bands run across
 
     // Start and end within 0.0001: nothing.
-    Attached b(10, 10);
+    DeviceOnTarget b(10, 10);
     p.endX = 0.00005;
     p.endY = 100.00005;
     b.device.DrawAxialShading(&p);
@@ -149,7 +140,7 @@ TEST(ShadingTest, RadialPaintsRingsAndRespectsExtend)
         bool centreInside, outsidePainted;
     } cases[] = {{"radial-no-extend", 0, false, false}, {"radial-extend-both", 3, true, true}};
     for (const Case& c : cases) {
-        Attached a(100, 100);
+        DeviceOnTarget a(100, 100);
         RadialShadingParams p = Radial(0, 0, 50, 10, 50, 40);
         p.startY = p.endY = 50;
         p.extend = c.extend;
@@ -166,7 +157,7 @@ TEST(ShadingTest, RadialPaintsRingsAndRespectsExtend)
 
 TEST(ShadingTest, RadialEccentricityMakesEllipses)
 {
-    Attached a(120, 120);
+    DeviceOnTarget a(120, 120);
     RadialShadingParams p = Radial(0, 0, 60, 0, 60, 50);
     p.startY = p.endY = 60;
     p.eccentricity = 0.8; // minor axis 0.6 of the major
@@ -177,7 +168,7 @@ TEST(ShadingTest, RadialEccentricityMakesEllipses)
     EXPECT_EQ(a.target.At(60, 60 + 40), 0xFFFFFFFFu);  // beyond the minor axis
     EXPECT_NE(a.target.At(60, 60 + 25), 0xFFFFFFFFu);
     // Turned a quarter: the major axis runs down.
-    Attached b(120, 120);
+    DeviceOnTarget b(120, 120);
     p.angle = 90;
     b.device.DrawRadialShading(&p);
     EXPECT_EQ(b.target.At(60 + 40, 60), 0xFFFFFFFFu);
@@ -186,7 +177,7 @@ TEST(ShadingTest, RadialEccentricityMakesEllipses)
 
 TEST(ShadingTest, TriangleInterpolatesAtWholePixels)
 {
-    Attached a(64, 64);
+    DeviceOnTarget a(64, 64);
     TriangleShadingParams t{};
     t.vertices[0] = {0, 0, {}};
     t.vertices[1] = {60, 0, {}};
@@ -204,7 +195,7 @@ TEST(ShadingTest, TriangleInterpolatesAtWholePixels)
     EXPECT_EQ(a.target.At(59, 0), 0xFFFFFFFFu);    // its centre lies on the edge
 
     // Two triangles sharing a diagonal leave no gap between them.
-    Attached b(40, 40, 0xFFFFFFFF);
+    DeviceOnTarget b(40, 40, 0xFFFFFFFF);
     TriangleShadingParams upper{}, lower{};
     upper.vertices[0] = {0.3, 0.3, {0, 0, 0, 255}};
     upper.vertices[1] = {30.7, 0.3, {0, 0, 0, 255}};
@@ -219,7 +210,7 @@ TEST(ShadingTest, TriangleInterpolatesAtWholePixels)
             ASSERT_EQ(b.target.At(x, y), 0xFF000000u) << x << "," << y;
 
     // A triangle inside one pixel touches at most that pixel.
-    Attached c(4, 4);
+    DeviceOnTarget c(4, 4);
     TriangleShadingParams tiny{};
     tiny.vertices[0] = {1.1, 1.1, {0, 0, 0, 255}};
     tiny.vertices[1] = {1.9, 1.2, {0, 0, 0, 255}};
@@ -252,7 +243,7 @@ TEST(ShadingTest, TiledBitmapMirrorsAndCutsCells)
         {"tiles-narrow-cells", 0, 3, {{0, red}, {2, green}, {3, red}, {5, green}, {6, red}}},
     };
     for (const Case& c : cases) {
-        Attached a(24, 8);
+        DeviceOnTarget a(24, 8);
         CDoubleRect area(0, 0, 24, 8);
         a.device.DrawTiledBitmap(&tile, c.step, 0, 0, 0, &area, c.reflect, nullptr);
         a.target.SavePNG(c.name);
@@ -266,7 +257,7 @@ TEST(ShadingTest, TiledBitmapMirrorsAndCutsCells)
         stripes.SetPixel(x, 0, reinterpret_cast<const uint8_t*>(&red));
         stripes.SetPixel(x, 1, reinterpret_cast<const uint8_t*>(&green));
     }
-    Attached b(4, 8);
+    DeviceOnTarget b(4, 8);
     CDoubleRect area(0, 0, 4, 8);
     b.device.DrawTiledBitmap(&stripes, 0, 0, 0, 0, &area, 2, nullptr);
     uint32_t expect[8] = {red, green, green, red, red, green, green, red};
@@ -280,7 +271,7 @@ TEST(ShadingTest, TiledBitmapClipsToAreaAndMovesOrigin)
     uint32_t blue = 0xFF0000FF;
     for (int i = 0; i < 4; ++i)
         tile.SetPixel(i % 2, i / 2, reinterpret_cast<const uint8_t*>(&blue));
-    Attached a(20, 20);
+    DeviceOnTarget a(20, 20);
     CDoubleRect area(15, 3, 5, 13); // reversed: normalised
     // An origin far to the left and above still lines the grid up with it.
     a.device.DrawTiledBitmap(&tile, 4, 4, -101, -97, &area, 0, nullptr);
@@ -299,7 +290,7 @@ TEST(ShadingTest, HugeTileGridsFinishQuickly)
     uint32_t black = 0xFF000000;
     for (int i = 0; i < 4; ++i)
         tile.SetPixel(i % 2, i / 2, reinterpret_cast<const uint8_t*>(&black));
-    Attached a(1000, 1000);
+    DeviceOnTarget a(1000, 1000);
     CDoubleRect area(0, 0, 1000, 1000);
     auto start = std::chrono::steady_clock::now();
     // Steps of a hundredth of a pixel: ten billion cells.
