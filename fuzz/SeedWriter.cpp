@@ -21,6 +21,7 @@
 #include "support/BilevelImage.h"
 #include "support/CodecIo.h"
 #include "support/IfcFileBuilder.h"
+#include "support/ImageFileBuilder.h"
 #include "support/ImageSamples.h"
 #include "support/Jbig2Builder.h"
 #include "support/StreamFixtures.h"
@@ -382,6 +383,55 @@ void ZipSeeds(SeedFolder& seeds)
     seeds.Add("duplicates", FuzzInputWriter().Byte(0).Append(lying.Finish()).Bytes());
 }
 
+void ImageSeeds(SeedFolder& seeds, const char* format)
+{
+    using namespace testimage;
+    const Picture checker = Checker(7, 5, 0xFFFF0000, 0x8000FF00);
+    const Picture opaque = Checker(9, 4, 0xFF102030, 0xFFF0E0D0);
+    const std::string f = format;
+    if (f == "png") {
+        seeds.Add("rgba", EncodePNG(checker, PngKind::kRGBA));
+        seeds.Add("rgb-interlaced", EncodePNG(opaque, PngKind::kRGB, true));
+        seeds.Add("gray", EncodePNG(opaque, PngKind::kGray));
+        seeds.Add("palette", EncodePNG(checker, PngKind::kPalette));
+    } else if (f == "jpeg") {
+        seeds.Add("gray", EncodeJPEG(opaque, 1, 80));
+        seeds.Add("rgb", EncodeJPEG(opaque, 3, 80));
+        seeds.Add("cmyk", EncodeJPEG(opaque, 4, 80));
+    } else if (f == "gif") {
+        seeds.Add("transparent", EncodeGIF(Checker(7, 5, 0x00000000, 0xFF00FF00)));
+        seeds.Add("interlaced", EncodeGIF(opaque, true));
+        seeds.Add("offset-frame", EncodeGIF(opaque, false, 20, 10, 3, 2));
+    } else if (f == "tiff") {
+        TiffPage gray = TiffPage::Make(6, 4, 1, 8, PHOTOMETRIC_MINISBLACK);
+        gray.data = Sample(24);
+        TiffPage rgba = TiffPage::Make(5, 3, 4, 8, PHOTOMETRIC_RGB);
+        rgba.extraSample = EXTRASAMPLE_ASSOCALPHA;
+        rgba.data = Sample(60);
+        TiffPage bilevel = TiffPage::Make(20, 6, 1, 1, PHOTOMETRIC_MINISWHITE);
+        bilevel.data = Sample(18);
+        bilevel.compression = COMPRESSION_PACKBITS;
+        TiffPage tiled = TiffPage::Make(20, 20, 1, 8, PHOTOMETRIC_MINISBLACK);
+        tiled.tileSize = 16;
+        tiled.data = Sample(400);
+        tiled.compression = COMPRESSION_LZW;
+        seeds.Add("gray", EncodeTIFF({gray}));
+        seeds.Add("rgba-big-endian", EncodeTIFF({rgba}, true));
+        seeds.Add("bilevel-packbits", EncodeTIFF({bilevel}));
+        seeds.Add("tiled-lzw-two-pages", EncodeTIFF({tiled, gray}));
+    } else if (f == "bmp") {
+        const std::vector<uint32_t> table = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+        seeds.Add("1bit", EncodeBMP(3, 2, 1, 0, {0, 0xFFFFFF}, {0xA0, 0, 0, 0, 0x40, 0, 0, 0}));
+        seeds.Add("4bit", EncodeBMP(3, 2, 4, 0, table, {0x32, 0x10, 0, 0, 0x01, 0x20, 0, 0}));
+        seeds.Add("24bit-topdown", EncodeBMP(3, -2, 24, 0, {}, Sample(24)));
+        seeds.Add("32bit-alpha", EncodeBMP(3, 2, 32, 0, {}, Sample(24)));
+        seeds.Add("16bit-fields", EncodeBMP(3, 2, 16, 3, {}, Sample(16), Bytes{0, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0}));
+        // RLE8: a run, an absolute run, end of line, end of bitmap.
+        seeds.Add("rle8", EncodeBMP(3, 2, 8, 1, table, {2, 3, 1, 2, 0, 0, 0, 3, 0, 1, 2, 0, 0, 1}));
+        seeds.Add("rle4", EncodeBMP(4, 2, 4, 2, table, {4, 0x12, 0, 0, 4, 0x30, 0, 1}));
+    }
+}
+
 // Text parsers take a mode byte, a second parameter byte and the text.
 void TextSeeds(SeedFolder& seeds, uint8_t second, std::initializer_list<const char*> texts)
 {
@@ -596,6 +646,11 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"gsub", GsubSeeds},
         {"hyphen", HyphenSeeds},
         {"ifc_block", IfcBlockSeeds},
+        {"image_bmp", [](SeedFolder& s) { ImageSeeds(s, "bmp"); }},
+        {"image_gif", [](SeedFolder& s) { ImageSeeds(s, "gif"); }},
+        {"image_jpeg", [](SeedFolder& s) { ImageSeeds(s, "jpeg"); }},
+        {"image_png", [](SeedFolder& s) { ImageSeeds(s, "png"); }},
+        {"image_tiff", [](SeedFolder& s) { ImageSeeds(s, "tiff"); }},
         {"jbig2", Jbig2Seeds},
         {"jpx", JpxSeeds},
         {"language_data", LanguageDataSeeds},
