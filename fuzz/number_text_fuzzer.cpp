@@ -38,7 +38,9 @@ void CheckFormatRoundTrip(double value, int decimals)
     const wchar_t* end = nullptr;
     double back = WideStringToDouble(text.GetString(), &end);
     FUZZ_CHECK(end == text.GetString() + text.GetLength());
-    double tolerance = 0.5 * std::pow(10.0, -decimals) * 1.0001 + std::fabs(value) * 1e-12;
+    // Decimals above 6 count as 6.
+    const int used = decimals < 6 ? decimals : 6;
+    double tolerance = 0.5 * std::pow(10.0, -used) * 1.0001 + std::fabs(value) * 1e-12;
     FUZZ_CHECK(std::fabs(back - value) <= tolerance);
 }
 
