@@ -1,11 +1,17 @@
 #include "Engine/Render/Subset/SubsetHead.h"
 
+namespace {
+
+// The same in every font; a damaged source's value is not carried over.
+constexpr uint32_t kMagicNumber = 0x5F0F3CF5;
+
+} // namespace
+
 void CSubsetHead::Read(const CSubsetSpan& t)
 {
     m_version = t.U32(0);
     m_fontRevision = t.U32(4);
     m_checkSumAdjustment = t.U32(8);
-    m_magicNumber = t.U32(12);
     m_flags = t.U16(16);
     m_unitsPerEm = t.U16(18);
     for (int i = 0; i < 8; ++i) {
@@ -38,7 +44,7 @@ int CSubsetHead::Build()
     PutU32(m_data, m_version);
     PutU32(m_data, m_fontRevision);
     PutU32(m_data, m_checkSumAdjustment);
-    PutU32(m_data, m_magicNumber);
+    PutU32(m_data, kMagicNumber);
     PutU16(m_data, m_flags);
     PutU16(m_data, m_unitsPerEm);
     PutBytes(m_data, m_created, 8);

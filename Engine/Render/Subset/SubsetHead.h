@@ -1,5 +1,6 @@
 // The font header: copied from the source except the bounding box, which
-// becomes the box of the glyphs actually written.
+// becomes the box of the glyphs actually written, and the magic number,
+// which is the format's constant.
 #pragma once
 
 #include "Engine/Render/Subset/SubsetBytes.h"
@@ -18,7 +19,6 @@ private:
     uint32_t m_version = 0;
     uint32_t m_fontRevision = 0;
     uint32_t m_checkSumAdjustment = 0;
-    uint32_t m_magicNumber = 0;
     uint16_t m_flags = 0;
     uint16_t m_unitsPerEm = 0;
     uint8_t m_created[8] = {};

@@ -631,6 +631,7 @@ TEST(TrueTypeSubsetterTest, DamagedSourcesAreReadWithinBounds)
         {"glyph shorter than its header",
          [&](auto& f, auto& t) { put32(f, t["loca"].offset + 4 * (kA + 1), BigU32(f, t["loca"].offset + 4 * kA) + 6); }, 0, 0},
         {"hmtx shorter than its metrics", [&](auto& f, auto&) { setRecord(f, "hmtx", 3, 6); }, 0, 0},
+        {"head magic number damaged", [&](auto& f, auto& t) { put32(f, t["head"].offset + 12, 0x12345678); }, 0, 0},
         {"maxp claims more glyphs than loca holds",
          [&](auto& f, auto& t) { f[t["maxp"].offset + 4] = 0x7F; }, 0, 0},
         {"cmap subtable outside the table", [&](auto& f, auto& t) { put32(f, t["cmap"].offset + 8, 0xFFFFFF00); }, 0, 0},
