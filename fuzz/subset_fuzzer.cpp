@@ -28,6 +28,21 @@ FT_Library Library()
     return library;
 }
 
+// Whether the directory of the font (or of the collection member the
+// subsetter takes) has a record of the table.
+bool SourceHasTable(const std::vector<uint8_t>& font, int member, const std::string& tag)
+{
+    size_t start = 0;
+    if (BigU32(font, 0) == 0x74746366) { // 'ttcf'
+        start = BigU32(font, 12 + 4 * size_t(member));
+        if (start > font.size())
+            return false;
+    }
+    if (font.size() - start < 12)
+        return false;
+    return ReadSfntDirectory(font, uint32_t(start)).count(tag) != 0;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -58,23 +73,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
 
     std::vector<uint8_t> font = ReadFuzzFile(subset);
-    FT_Face face = nullptr;
-    const bool sourceOpens =
-        FT_New_Memory_Face(Library(), in.Rest(), FT_Long(in.Left()), (options >> 1) & 3, &face) == 0;
-    if (face)
-        FT_Done_Face(face);
-    // A source FreeType opens gives a subset that is well-formed and opens.
-    // Tables a source lacks are left out of its subset by design, so a source
-    // that is no usable font may give a subset without a required table; the
-    // subsetter's own structure must still be sound.
+    // Tables a source lacks are left out of its subset by design; everything
+    // else the font checker looks at is the subsetter's own work.
+    std::vector<uint8_t> sourceFont(in.Rest(), in.Rest() + in.Left());
     for (const std::string& fault : CheckSubsetFont(font)) {
         std::fprintf(stderr, "subset fault: %s\n", fault.c_str());
-        FUZZ_CHECK(!sourceOpens && fault.rfind("no ", 0) == 0);
+        FUZZ_CHECK(fault.rfind("no ", 0) == 0 && !SourceHasTable(sourceFont, (options >> 1) & 3, fault.substr(3)));
     }
-    if (sourceOpens) {
-        face = nullptr;
-        FUZZ_CHECK(FT_New_Memory_Face(Library(), font.data(), FT_Long(font.size()), 0, &face) == 0);
-        FT_Done_Face(face);
-    }
+    // A source FreeType opens gives a subset it opens.
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(Library(), sourceFont.data(), FT_Long(sourceFont.size()), (options >> 1) & 3, &face) != 0)
+        return 0;
+    FT_Done_Face(face);
+    face = nullptr;
+    FUZZ_CHECK(FT_New_Memory_Face(Library(), font.data(), FT_Long(font.size()), 0, &face) == 0);
+    FT_Done_Face(face);
     return 0;
 }
