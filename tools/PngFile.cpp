@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <png.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -104,18 +105,26 @@ bool WritePngFile(const __EK_BITMAPBUFFER_DEV& buffer, const std::string& path, 
     if (file == nullptr) {
         return fail(std::strerror(errno));
     }
+    // Only a regular file that could not be finished is removed again, never
+    // whatever else the path names.
+    struct stat info {};
+    const bool regular = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
     PngFailure failure{};
-    bool ok = WriteRows(file, buffer.nWidth, buffer.nHeight, alpha, rows.data(), &failure);
-    if (!ok) {
+    if (!WriteRows(file, buffer.nWidth, buffer.nHeight, alpha, rows.data(), &failure)) {
         std::fclose(file);
-        std::remove(path.c_str());
+        if (regular) {
+            std::remove(path.c_str());
+        }
         return fail(failure.message);
     }
     const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
     const int flushError = errno;
     if (std::fclose(file) != 0 || !flushed) {
-        std::remove(path.c_str());
-        return fail(std::strerror(flushed ? errno : flushError));
+        const int closeError = errno;
+        if (regular) {
+            std::remove(path.c_str());
+        }
+        return fail(std::strerror(flushed ? closeError : flushError));
     }
     return true;
 }

@@ -16,10 +16,6 @@
 
 namespace {
 
-// A page that ends closer than this to the end of a block cut inside a
-// paragraph is laid out again with more text: line breaking looks a little
-// past the break it chooses.
-constexpr size_t kLookAhead = 64;
 constexpr uint32_t kInk = 0xFF000000;
 
 std::string Narrow(const std::wstring& text)
@@ -151,24 +147,20 @@ void CTxtRender::SetText(const CWideString& text)
     m_text = text;
 }
 
-size_t CTxtRender::BlockEnd(size_t start, size_t want, bool* cutInParagraph) const
+size_t CTxtRender::BlockEnd(size_t start, size_t want) const
 {
+    // Whole paragraphs lay out exactly as they do inside the full text.
     const size_t length = TextLength();
-    const wchar_t* text = m_text.GetString();
-    *cutInParagraph = false;
     if (want >= length - start) {
         return length;
     }
-    // Whole paragraphs lay out exactly as they do inside the full text; a
-    // paragraph that runs on much further is cut.
-    const size_t limit = std::min(length, start + 2 * want);
-    for (size_t i = start + want - 1; i < limit; ++i) {
+    const wchar_t* text = m_text.GetString();
+    for (size_t i = start + want - 1; i < length; ++i) {
         if (text[i] == L'\n') {
             return i + 1;
         }
     }
-    *cutInParagraph = limit < length;
-    return limit;
+    return length;
 }
 
 bool CTxtRender::LayoutPage(size_t start, TxtPage& page, std::string* error)
@@ -194,8 +186,7 @@ bool CTxtRender::LayoutPage(size_t start, TxtPage& page, std::string* error)
     }
     ISimpleBlockLayoutEnumerator* layout = nullptr;
     for (;;) {
-        bool cut = false;
-        const size_t end = BlockEnd(start, want, &cut);
+        const size_t end = BlockEnd(start, want);
         const std::wstring block(text + start, end - start);
         if ((layout = m_processor->GetLayoutEnumerator()) != nullptr) {
             layout->Clear();
@@ -208,13 +199,11 @@ bool CTxtRender::LayoutPage(size_t start, TxtPage& page, std::string* error)
         if (layout == nullptr || (result != kSimpleLayoutDone && result != kSimpleLayoutFull)) {
             return Fail(error, "the text could not be laid out");
         }
-        const size_t placed = static_cast<size_t>(std::max(layout->GetCharCount(), 0));
-        const bool needMore =
-            end < length && (result == kSimpleLayoutDone || (cut && placed + kLookAhead > block.size()));
-        if (!needMore) {
+        // A block that fits is retried with more text unless it was the rest.
+        if (result == kSimpleLayoutFull || end == length) {
             break;
         }
-        want *= 4;
+        want = std::max(want * 4, (end - start) * 2);
     }
 
     page.count = static_cast<size_t>(std::max(layout->GetCharCount(), 0));

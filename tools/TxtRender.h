@@ -26,9 +26,9 @@ struct TxtRenderOptions {
     // Folder of the layout resources (line-break language data); empty: the
     // current directory.
     std::wstring resourceRoot;
-    // Characters handed to the layout for one page at the first try; 0 takes
-    // a size from the page. The layout is retried with more when a page
-    // might not have seen enough of the text.
+    // Characters handed to the layout for one page at the first try, made up
+    // to whole paragraphs; 0 takes a size from the page. A block that does
+    // not fill the page is retried with more text.
     size_t blockChars = 0;
 };
 
@@ -66,7 +66,7 @@ public:
     bool DrawPage(const TxtPage& page, __EK_BITMAPBUFFER_DEV& target, std::string* error);
 
 private:
-    size_t BlockEnd(size_t start, size_t want, bool* cutInParagraph) const;
+    size_t BlockEnd(size_t start, size_t want) const;
     void Close();
 
     TxtRenderOptions m_options;
