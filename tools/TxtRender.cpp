@@ -17,6 +17,8 @@
 namespace {
 
 constexpr uint32_t kInk = 0xFF000000;
+// How far past the first guess a block looks for the end of a paragraph.
+constexpr size_t kParagraphCutFactor = 16;
 
 std::string Narrow(const std::wstring& text)
 {
@@ -149,18 +151,23 @@ void CTxtRender::SetText(const CWideString& text)
 
 size_t CTxtRender::BlockEnd(size_t start, size_t want) const
 {
-    // Whole paragraphs lay out exactly as they do inside the full text.
     const size_t length = TextLength();
     if (want >= length - start) {
         return length;
     }
+    // Whole paragraphs lay out exactly as they do inside the full text. A
+    // paragraph that runs on far beyond one page is cut instead, so that a
+    // book without line feeds does not cost its whole length per page. The
+    // page's lines end well before the cut and break the same; only the
+    // language guess behind the line-break rules sees less of the paragraph.
+    const size_t limit = length - start > kParagraphCutFactor * want ? start + kParagraphCutFactor * want : length;
     const wchar_t* text = m_text.GetString();
-    for (size_t i = start + want - 1; i < length; ++i) {
+    for (size_t i = start + want - 1; i < limit; ++i) {
         if (text[i] == L'\n') {
             return i + 1;
         }
     }
-    return length;
+    return limit;
 }
 
 bool CTxtRender::LayoutPage(size_t start, TxtPage& page, std::string* error)
