@@ -477,7 +477,7 @@ bool CWideString::AssignMultiByte(const char* text, int codePage) {
   }
   buf[produced] = L'\0';
   // Give back what the one-character-per-byte estimate overshot.
-  if (produced + 2 < bytes + 2) {
+  if (produced < bytes) {
     if (void* shrunk = std::realloc(buf, (produced + 1) * sizeof(wchar_t)))
       buf = static_cast<wchar_t*>(shrunk);
   }

@@ -425,7 +425,8 @@ TEST(DecodeUTF8Test, AgreesWithTheConverterOnRandomText) {
 }
 
 TEST(DecodeUTF8Test, RejectsNullArguments) {
-  const char* in = "a";
+  const char* const text = "a";
+  const char* in = text;
   size_t inLeft = 1;
   wchar_t buf[2];
   wchar_t* out = buf;
@@ -437,7 +438,7 @@ TEST(DecodeUTF8Test, RejectsNullArguments) {
   EXPECT_EQ(DecodeUTF8(&in, nullptr, &out, &outLeft), -1);
   EXPECT_EQ(DecodeUTF8(&in, &inLeft, &nullOut, &outLeft), -1);
   EXPECT_EQ(DecodeUTF8(&in, &inLeft, &out, nullptr), -1);
-  EXPECT_EQ(in, std::string_view("a").data() == in ? in : in); // untouched
+  EXPECT_EQ(in, text);
   EXPECT_EQ(inLeft, 1u);
   EXPECT_EQ(out, buf);
 }

@@ -365,7 +365,8 @@ TEST(WideStringTest, Assignment) {
   EXPECT_STREQ(s.GetString(), L"xyz");
   s = s.GetString() + 1;
   EXPECT_STREQ(s.GetString(), L"yz");
-  s = s;
+  CWideString& alias = s;
+  s = alias;
   EXPECT_STREQ(s.GetString(), L"yz");
   s.AssignChar(L'q');
   EXPECT_STREQ(s.GetString(), L"q");
