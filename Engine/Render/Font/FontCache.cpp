@@ -10,6 +10,7 @@
 
 #include "Engine/Base/Charset.h"
 #include "Engine/Render/Font/CacheMutexGuard.h"
+#include "Engine/Render/Font/FreeTypeLibrary.h"
 #include "Engine/Render/Font/IFontRegistry.h"
 
 namespace {
@@ -91,8 +92,7 @@ void CFontCache::InitFreeType()
     if (m_library != nullptr) {
         return;
     }
-    if (FT_Init_FreeType(&m_library) != 0) {
-        m_library = nullptr;
+    if (CreateFreeTypeLibrary(&m_library) != 0) {
         return;
     }
     if (FTC_Manager_New(m_library, kMaxFaces, kMaxSizes, kMaxBytes, &CFontCache::RequestFace, this, &m_manager) !=
@@ -182,6 +182,7 @@ void CFontCache::ResetSelection()
     m_requestId = -1;
     m_requestWord = 0;
     m_requestVertical = 0;
+    m_requestCharset = -1;
     m_faceId = nullptr;
     m_entry = nullptr;
     m_face = nullptr;
@@ -206,6 +207,7 @@ void CFontCache::ReleaseFaceEntry(FontFaceEntry* entry)
     if (m_manager != nullptr) {
         FTC_Manager_RemoveFaceID(m_manager, entry);
     }
+    m_memo.Clear();
     if (m_entry == entry || m_faceId == entry) {
         ResetSelection();
     }
@@ -331,7 +333,9 @@ int CFontCache::ResolveFontUnlocked(CWideString& name, int* style, int charset, 
     if (name.IsEmpty() || IsFailedName(name.GetString()) || m_pRegistry == nullptr) {
         return 0;
     }
-    m_nameCharsets.emplace(name, charset);
+    if (m_nameCharsets.emplace(name, charset).second) {
+        m_requestCharset = -1;
+    }
 
     CWideString path;
     m_pRegistry->FindFontFile(name.GetString(), path, nullptr);
@@ -484,7 +488,9 @@ int CFontCache::SelectDefaultFace(int charset)
         const wchar_t* defaultName = m_pRegistry->GetDefaultFontName(charset);
         LoadFace(defaultName, m_pRegistry->GetDefaultFontFile(charset), reservedId);
         if (defaultName != nullptr) {
-            m_nameCharsets.emplace(CWideString(defaultName), charset);
+            if (m_nameCharsets.emplace(CWideString(defaultName), charset).second) {
+                m_requestCharset = -1;
+            }
         }
     }
     auto it = m_faces.find(reservedId);
@@ -580,6 +586,7 @@ int CFontCache::ReleaseFaces()
         ReleaseFaceEntry(entry);
     }
     m_faces.clear();
+    m_memo.Clear();
     ResetSelection();
     if (m_scratchReady) {
         FT_Bitmap_Done(m_library, &m_scratch);
@@ -594,7 +601,7 @@ int CFontCache::ReleaseFaces()
     }
     int result = 0;
     if (m_library != nullptr) {
-        result = FT_Done_FreeType(m_library);
+        result = DestroyFreeTypeLibrary(m_library);
         m_library = nullptr;
     }
     return result;

@@ -27,6 +27,7 @@
 #include "Engine/Base/Mutex.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/Render/Font/FontFaceEntry.h"
+#include "Engine/Render/Font/GlyphBitmapMemo.h"
 #include "Engine/Render/Font/GlyphRequest.h"
 
 class IFontRegistry;
@@ -153,11 +154,17 @@ private:
     FT_UInt VerticalForm(FT_UInt glyphIndex);
     // Lookup with the charset fallback; false when no glyph can be produced.
     // *fellBack tells the caller to reselect the requested font afterwards.
+    // knownMissing: the face is known not to have the glyph; *missing: it
+    // did not.
     bool FindGlyph(const GlyphFontRequest& font, const GlyphRequest& glyph, bool vertical, FT_UInt* index,
-                   bool* fellBack);
+                   bool* fellBack, bool knownMissing = false, bool* missing = nullptr);
     void RestoreRequestedFont(const GlyphFontRequest& font);
-    bool ProduceBitmap(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias, int convert,
-                       RenderedGlyph* out);
+    // Selection, size and load flags of a bitmap request.
+    bool PrepareBitmap(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias);
+    // The glyph of a prepared request, by the direct or the cached way.
+    bool ProduceBitmap(const GlyphFontRequest& font, const GlyphRequest& glyph, int convert, bool direct,
+                       RenderedGlyph* out, bool* fellBack, bool knownMissing = false, bool* missing = nullptr);
+    bool CanMemoize(const GlyphRequest& glyph) const;
     bool CachedGlyphBitmap(FT_UInt glyphIndex, int convert, RenderedGlyph* out);
     bool RenderGlyphBitmap(const GlyphFontRequest& font, FT_UInt glyphIndex, int convert, RenderedGlyph* out);
     bool TakeBitmap(const FT_Bitmap& bitmap, int convert, bool mustCopy, RenderedGlyph* out);
@@ -180,6 +187,7 @@ private:
     FT_Bitmap m_scratch;
     FT_Face m_face = nullptr;
     FT_Size m_size = nullptr;
+    FontFaceEntry* m_sizeFaceId = nullptr; // the face m_size belongs to
     FontFaceEntry* m_entry = nullptr;
     uint8_t m_euroSign = 0;
     int m_renderOption = 0;
@@ -194,6 +202,9 @@ private:
     int m_requestId = -1;
     int m_requestWord = 0;
     int m_requestVertical = 0;
+    int m_requestCharset = -1; // the request name's charset once asked; -1 not yet
+
+    CGlyphBitmapMemo m_memo;
 
     float m_identity[6] = {1, 0, 0, 1, 0, 0};
     GlyphSource m_lastSource = kNoGlyph;

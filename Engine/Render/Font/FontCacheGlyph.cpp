@@ -10,7 +10,6 @@
 #include FT_OUTLINE_H
 #include FT_SIZES_H
 
-#include "Engine/Base/DoubleRect.h"
 #include "Engine/Render/Device/IDrawPath.h"
 #include "Engine/Render/Font/CacheMutexGuard.h"
 #include "Engine/Render/Font/GlyphDib.h"
@@ -245,6 +244,7 @@ bool CFontCache::SelectRequest(const GlyphFontRequest& font)
         return false;
     }
     m_requestName = name;
+    m_requestCharset = -1;
     m_requestEmbedded = font.embedded;
     m_requestId = font.fontId;
     m_requestWord = font.selectionWord;
@@ -256,6 +256,11 @@ bool CFontCache::SelectSize(const GlyphFontRequest& font)
 {
     const uint16_t width = PixelSize(font.sizeX, font.a);
     const uint16_t height = PixelSize(font.sizeY, font.d);
+    // The manager only drops a size when it is asked for others, which
+    // always passes here; the current one stays valid until then.
+    if (m_size != nullptr && m_sizeFaceId == m_faceId && width == m_pixelWidth && height == m_pixelHeight) {
+        return true;
+    }
     FTC_ScalerRec scaler;
     scaler.face_id = m_faceId;
     scaler.width = width;
@@ -273,6 +278,7 @@ bool CFontCache::SelectSize(const GlyphFontRequest& font)
     m_pixelHeight = height;
     m_size = size;
     m_face = size->face;
+    m_sizeFaceId = m_faceId;
     return true;
 }
 
@@ -306,10 +312,14 @@ FT_UInt CFontCache::LookupInFace(const GlyphRequest& glyph)
 
     if (m_entry->IsFile()) {
         if (glyph.codeOnly == 0) {
+            // Each Unicode charmap in turn, through the charmap cache.
             for (int i = 0; i < count && found == 0; ++i) {
-                if (face->charmaps[i]->encoding == FT_ENCODING_UNICODE && FT_Set_Charmap(face, face->charmaps[i]) == 0) {
-                    found = FT_Get_Char_Index(face, unicode);
+                if (face->charmaps[i]->encoding != FT_ENCODING_UNICODE) {
+                    continue;
                 }
+                found = m_cmapCache != nullptr
+                            ? FTC_CMapCache_Lookup(m_cmapCache, m_faceId, i, static_cast<FT_UInt32>(unicode))
+                            : (FT_Set_Charmap(face, face->charmaps[i]) == 0 ? FT_Get_Char_Index(face, unicode) : 0);
             }
         }
         if (found == 0) {
@@ -445,12 +455,15 @@ FT_UInt CFontCache::LookupGlyph(const GlyphRequest& glyph, bool vertical)
 }
 
 bool CFontCache::FindGlyph(const GlyphFontRequest& font, const GlyphRequest& glyph, bool vertical, FT_UInt* index,
-                           bool* fellBack)
+                           bool* fellBack, bool knownMissing, bool* missing)
 {
     *fellBack = false;
-    *index = LookupGlyph(glyph, vertical);
+    *index = knownMissing ? 0 : LookupGlyph(glyph, vertical);
     if (*index != 0) {
         return true;
+    }
+    if (missing != nullptr) {
+        *missing = true;
     }
     if (m_entry == nullptr) {
         return false;
@@ -459,8 +472,17 @@ bool CFontCache::FindGlyph(const GlyphFontRequest& font, const GlyphRequest& gly
         // Glyph 0, the program's missing-glyph glyph, is drawn.
         return true;
     }
+    if (m_requestCharset < 0) {
+        m_requestCharset = GetNameCharset(font.fontName);
+    }
+    // When the charset's default is this very face, asking it again cannot
+    // find anything new.
+    auto current = m_faces.find(ReservedIdOfCharset(m_requestCharset));
+    if (current != m_faces.end() && current->second == m_entry) {
+        return false;
+    }
     *fellBack = true;
-    if (!SelectDefaultFace(GetNameCharset(font.fontName)) || !SelectSize(font)) {
+    if (!SelectDefaultFace(m_requestCharset) || !SelectSize(font)) {
         return false;
     }
     *index = LookupGlyph(glyph, vertical);
@@ -643,8 +665,7 @@ bool CFontCache::RenderGlyphBitmap(const GlyphFontRequest& font, FT_UInt glyphIn
     return TakeBitmap(bitmapGlyph->bitmap, convert, false, out);
 }
 
-bool CFontCache::ProduceBitmap(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias, int convert,
-                               RenderedGlyph* out)
+bool CFontCache::PrepareBitmap(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias)
 {
     m_lastSource = kNoGlyph;
     m_euroSign = (glyph.code == 128 && glyph.unicode == 0x20AC) ? 1 : 0;
@@ -652,58 +673,138 @@ bool CFontCache::ProduceBitmap(const GlyphFontRequest& font, const GlyphRequest&
         return false;
     }
     SetBitmapLoadFlags(antialias);
+    return true;
+}
+
+bool CFontCache::ProduceBitmap(const GlyphFontRequest& font, const GlyphRequest& glyph, int convert, bool direct,
+                               RenderedGlyph* out, bool* fellBack, bool knownMissing, bool* missing)
+{
     FT_UInt index = 0;
-    bool fellBack = false;
     bool produced = false;
-    if (FindGlyph(font, glyph, font.vertical != 0, &index, &fellBack)) {
-        const bool direct = IsSheared(font) || font.a < 0 || font.d < 0 || m_renderOption != 0;
+    if (FindGlyph(font, glyph, font.vertical != 0, &index, fellBack, knownMissing, missing)) {
         produced = direct ? RenderGlyphBitmap(font, index, convert, out) : CachedGlyphBitmap(index, convert, out);
     }
-    if (fellBack) {
+    if (*fellBack) {
         RestoreRequestedFont(font);
     }
     return produced;
 }
 
+bool CFontCache::CanMemoize(const GlyphRequest& glyph) const
+{
+    // Only lookups that depend on nothing but the request: font files, and
+    // programs of type 2 given the glyph id. Named glyphs are left out.
+    if (m_entry == nullptr || (glyph.glyphName != nullptr && glyph.glyphName[0] != 0)) {
+        return false;
+    }
+    return m_entry->IsFile() || (m_entry->ProgramType() == 2 && glyph.fallbackGlyph != 0);
+}
+
 void CFontCache::GetGlyphBitmap(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias,
                                 GlyphBitmapView* view, double* left, double* top, int convert)
 {
-    RenderedGlyph result;
-    if (view == nullptr || !ProduceBitmap(font, glyph, antialias, convert, &result) || result.width == 0 ||
-        result.rows == 0 || result.bits != 8) {
-        result.Release();
+    if (view == nullptr || !PrepareBitmap(font, glyph, antialias)) {
         return;
     }
-    if (result.greyLevels != 256) {
+    const bool direct = IsSheared(font) || font.a < 0 || font.d < 0 || m_renderOption != 0;
+    const bool memoize = !direct && CanMemoize(glyph);
+    GlyphMemoKey key;
+    uint32_t hash = 0;
+    const GlyphBitmapBlock* block = nullptr;
+    if (memoize) {
+        key.face = m_entry;
+        key.pixelWidth = m_pixelWidth;
+        key.pixelHeight = m_pixelHeight;
+        key.loadFlags = m_loadFlags;
+        key.code = glyph.code;
+        key.unicode = glyph.unicode;
+        key.codeOnly = glyph.codeOnly;
+        key.fallbackGlyph = glyph.fallbackGlyph;
+        key.vertical = font.vertical;
+        key.convert = convert;
+        hash = key.Hash();
+        block = m_memo.Find(key, hash);
+    }
+
+    RenderedGlyph result;
+    if (block != nullptr && !block->missing) {
+        m_lastSource = static_cast<GlyphSource>(block->source);
+    } else {
+        // A glyph known to be missing from this face goes straight to the
+        // charset fallback.
+        const bool knownMissing = block != nullptr;
+        block = nullptr;
+        bool fellBack = false;
+        bool missing = false;
+        const bool produced = ProduceBitmap(font, glyph, convert, direct, &result, &fellBack, knownMissing, &missing);
+        if (memoize && missing && !knownMissing) {
+            m_memo.AddMissing(key, hash);
+        }
+        if (!produced || result.width == 0 || result.rows == 0 || result.bits != 8) {
+            result.Release();
+            return;
+        }
         // The view carries no level count: its coverage always spans 0..255.
-        if (result.owned == nullptr) {
-            const size_t bytes = static_cast<size_t>(result.pitch) * static_cast<size_t>(result.rows);
-            result.owned = static_cast<uint8_t*>(std::malloc(bytes));
-            if (result.owned == nullptr) {
+        // Pixels still inside a glyph object or copied are ours to change.
+        StretchCoverage(const_cast<uint8_t*>(result.pixels), result.width, result.rows, result.pitch,
+                        result.greyLevels);
+        // A glyph borrowed from the charset's default face depends on more
+        // than the key: it is not kept.
+        GlyphBitmapBlock* added =
+            (memoize && !fellBack && !missing) ? m_memo.Add(key, hash, result.width, result.rows) : nullptr;
+        if (added != nullptr) {
+            added->left = result.left;
+            added->top = result.top;
+            added->source = m_lastSource;
+            for (int y = 0; y < result.rows; ++y) {
+                std::memcpy(added->Pixels() + static_cast<size_t>(y) * static_cast<size_t>(result.width),
+                            result.pixels + static_cast<size_t>(y) * static_cast<size_t>(result.pitch),
+                            static_cast<size_t>(result.width));
+            }
+            block = added;
+        }
+    }
+
+    if (block != nullptr) {
+        // The memo's bitmap may go with the next request on any thread: the
+        // view takes a copy.
+        const size_t bytes = const_cast<GlyphBitmapBlock*>(block)->Bytes();
+        uint8_t* target = view->inlinePixels;
+        uint8_t* owned = nullptr;
+        if (bytes > sizeof view->inlinePixels) {
+            owned = static_cast<uint8_t*>(std::malloc(bytes));
+            target = owned;
+            if (target == nullptr) {
                 result.Release();
                 return;
             }
-            std::memcpy(result.owned, result.pixels, bytes);
-            result.pixels = result.owned;
         }
-        StretchCoverage(result.owned, result.width, result.rows, result.pitch, result.greyLevels);
+        std::memcpy(target, const_cast<GlyphBitmapBlock*>(block)->Pixels(), bytes);
+        result.Release();
+        view->width = block->width;
+        view->rows = block->rows;
+        view->pitch = block->width;
+        view->pixels = target;
+        view->glyph = nullptr;
+        view->rendered = nullptr;
+        view->ownedPixels = owned;
+    } else {
+        view->width = result.width;
+        view->rows = result.rows;
+        view->pitch = result.pitch;
+        view->pixels = const_cast<uint8_t*>(result.pixels);
+        view->glyph = result.glyph;
+        view->rendered = result.rendered;
+        view->ownedPixels = result.owned;
     }
-    CDoubleRect box(glyph.originX + result.left, glyph.originY - result.top, 0, 0);
-    box.right = box.left + result.width;
-    box.bottom = box.top + result.rows;
-    box.Normalize();
-    view->width = result.width;
-    view->rows = result.rows;
-    view->pitch = result.pitch;
-    view->pixels = const_cast<uint8_t*>(result.pixels);
-    view->glyph = result.glyph;
-    view->rendered = result.rendered;
-    view->ownedPixels = result.owned;
+    // Width and rows are never negative: the box is normal as it stands.
+    const int bearingLeft = block != nullptr ? block->left : result.left;
+    const int bearingTop = block != nullptr ? block->top : result.top;
     if (left != nullptr) {
-        *left = box.left;
+        *left = glyph.originX + bearingLeft;
     }
     if (top != nullptr) {
-        *top = box.top;
+        *top = glyph.originY - bearingTop;
     }
 }
 
@@ -711,7 +812,10 @@ void CFontCache::GetGlyphImage(const GlyphFontRequest& font, const GlyphRequest&
                                uint8_t** header, uint8_t** pixels, double* left, double* top, int convert)
 {
     RenderedGlyph result;
-    if (header != nullptr && pixels != nullptr && ProduceBitmap(font, glyph, antialias, convert, &result) &&
+    bool fellBack = false;
+    if (header != nullptr && pixels != nullptr && PrepareBitmap(font, glyph, antialias) &&
+        ProduceBitmap(font, glyph, convert, IsSheared(font) || font.a < 0 || font.d < 0 || m_renderOption != 0,
+                      &result, &fellBack) &&
         result.width > 0 && result.rows > 0) {
         uint8_t* info = nullptr;
         uint8_t* block = nullptr;
@@ -719,15 +823,11 @@ void CFontCache::GetGlyphImage(const GlyphFontRequest& font, const GlyphRequest&
                          &info, &block)) {
             *header = info;
             *pixels = block;
-            CDoubleRect box(glyph.originX + result.left, glyph.originY - result.top, 0, 0);
-            box.right = box.left + result.width;
-            box.bottom = box.top + result.rows;
-            box.Normalize();
             if (left != nullptr) {
-                *left = box.left;
+                *left = glyph.originX + result.left;
             }
             if (top != nullptr) {
-                *top = box.top;
+                *top = glyph.originY - result.top;
             }
         }
     }
@@ -763,7 +863,10 @@ void CFontCache::GetGlyphImageLockedNoMetrics(const GlyphFontRequest& font, cons
 
 void CFontCache::FreeGlyphHandles(GlyphBitmapView* view)
 {
-    if (view == nullptr) {
+    if (view == nullptr || (view->glyph == nullptr && view->rendered == nullptr && view->ownedPixels == nullptr)) {
+        if (view != nullptr) {
+            view->pixels = nullptr;
+        }
         return;
     }
     RenderedGlyph held;

@@ -2,6 +2,7 @@
 // results the glyph operations hand back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include <ft2build.h>
@@ -31,8 +32,12 @@ struct GlyphRequest {
 };
 
 // An 8-bit coverage bitmap (0 no ink, 255 full ink, rows top first) that stays
-// valid until CFontCache::FreeGlyphHandles for this view.
+// valid until CFontCache::FreeGlyphHandles for this view. Bitmaps of running
+// text sizes are held in the view itself, so a view is filled and freed where
+// it lives and never copied.
 struct GlyphBitmapView {
+    static constexpr size_t kInlineBytes = 4096;
+
     void* callerWord = nullptr; // the caller's; never touched
     int width = 0;
     int rows = 0;
@@ -41,6 +46,11 @@ struct GlyphBitmapView {
     FT_Glyph glyph = nullptr;    // the loaded glyph
     FT_Glyph rendered = nullptr; // its bitmap
     uint8_t* ownedPixels = nullptr;
+    uint8_t inlinePixels[kInlineBytes];
+
+    GlyphBitmapView() = default;
+    GlyphBitmapView(const GlyphBitmapView&) = delete;
+    GlyphBitmapView& operator=(const GlyphBitmapView&) = delete;
 };
 
 struct GlyphPoint {

@@ -17,6 +17,7 @@
 #include "Engine/Render/Font/GlyphDib.h"
 #include "support/CacheTestFonts.h"
 #include "support/FontCacheFixture.h"
+#include "support/TinyFont.h"
 
 namespace {
 
@@ -317,10 +318,23 @@ TEST_F(FontCacheGlyphTest, MissingGlyphFallsBackToTheCharsetDefault)
             EXPECT_TRUE(SameBox(box, s.box)) << s.unicode;
         }
     }
-    EXPECT_EQ(Draw(latin, Char(0x4E2D)).width, 16);
-    EXPECT_EQ(Draw(latin, Char('B')).width, 12);
-    EXPECT_TRUE(Draw(latin, Char(0x4E8C)).Empty());
-    EXPECT_EQ(Draw(latin, Char('A')).width, 8);
+    // Bitmaps, twice over: the second time the face is known to lack the
+    // glyph, and the fallback still answers.
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(Draw(latin, Char(0x4E2D)).width, 16);
+        EXPECT_EQ(Draw(latin, Char('B')).width, 12);
+        EXPECT_TRUE(Draw(latin, Char(0x4E8C)).Empty());
+        EXPECT_EQ(Draw(latin, Char('A')).width, 8);
+    }
+    // A new default of the charset serves the same missing glyph at once.
+    RegisterFont(L"Wide", "wide.ttf", [] {
+        tinyfont::CTinyFontBuilder b;
+        b.Add(0x4E2D, 1000, 0, 0, 1000, 700);
+        return b.Build();
+    }());
+    ASSERT_EQ(m_cache->SetDefaultFontForCharset(L"Wide", 134), 1);
+    EXPECT_EQ(Draw(latin, Char(0x4E2D)).width, 20);
+    ASSERT_EQ(m_cache->SetDefaultFontForCharset(L"Song", 134), 1);
 
     // The same file under a name of the ANSI charset falls back to the ANSI
     // default.

@@ -258,17 +258,17 @@ TEST_F(FontCacheTest, ReattachKeepsSharedEntries)
 // when a new entry of another font takes over its address.
 TEST_F(FontCacheTest, FreedEntryLeavesNothingInFreeTypeCache)
 {
-    const int widths[] = {200, 500, 900};
-    const wchar_t* names[] = {L"W200", L"W500", L"W900"};
-    for (int i = 0; i < 3; ++i) {
+    const int widths[] = {200, 400, 650, 900};
+    const wchar_t* names[] = {L"W200", L"W400", L"W650", L"W900"};
+    for (int i = 0; i < 4; ++i) {
         tinyfont::CTinyFontBuilder b;
         b.Add('A', 1000, 0, 0, widths[i], 700);
         RegisterFont(names[i], "w" + std::to_string(widths[i]) + ".ttf", b.Build());
     }
-    // Fonts in an irregular turn, so that freed entries' addresses come back
-    // for entries of other fonts.
+    // Four fonts in turn: whichever recent entry's address a new entry
+    // takes over, it belonged to another font.
     for (int round = 0; round < 12; ++round) {
-        const int i = (round / 2 + round) % 3;
+        const int i = round % 4;
         ASSERT_EQ(m_cache->SetDefaultFontForCharset(names[i], 134), 1);
         for (double pixels : {20.0, 60.0}) {
             GlyphBitmapView view;
