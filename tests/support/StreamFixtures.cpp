@@ -75,6 +75,70 @@ Bytes ContentOf(IEosStream* growable)
     return ReadAll(growable);
 }
 
+void CheckAgainstByteModel(IEosStream* s, uint32_t seed, int steps, int64_t maxSize)
+{
+    using EngineResult::kOk;
+    Bytes model;
+    int64_t position = 0;
+    uint32_t state = seed;
+    auto next = [&state](uint64_t range) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int64_t>(((static_cast<uint64_t>(state) << 16) ^ (state >> 4)) % range);
+    };
+    for (int step = 0; step < steps; ++step) {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        switch (next(4)) {
+        case 0: {  // write at the position
+            int64_t length = next(90000) + 1;
+            if (position + length > maxSize)
+                length = maxSize - position;
+            if (length <= 0)
+                break;
+            const Bytes data = SampleNoise(static_cast<size_t>(length), state);
+            ASSERT_EQ(s->Write(data.data(), length), kOk);
+            if (model.size() < static_cast<size_t>(position + length))
+                model.resize(static_cast<size_t>(position + length));
+            std::memcpy(model.data() + position, data.data(), data.size());
+            position += length;
+            break;
+        }
+        case 1: {  // seek anywhere, also past the end
+            const int64_t target = next(model.size() + 100);
+            const int result = s->Seek(target, kEosSeekBegin);
+            if (target <= static_cast<int64_t>(model.size())) {
+                ASSERT_EQ(result, kOk);
+                position = target;
+            } else {
+                ASSERT_NE(result, kOk);
+            }
+            break;
+        }
+        case 2: {  // read at the position
+            const int64_t want = next(150000);
+            Bytes buffer(static_cast<size_t>(want) + 1);
+            int64_t got = 0;
+            ASSERT_EQ(s->Read(buffer.data(), want, &got), kOk);
+            const int64_t expected = std::min<int64_t>(want, static_cast<int64_t>(model.size()) - position);
+            ASSERT_EQ(got, expected);
+            ASSERT_EQ(std::memcmp(buffer.data(), model.data() + position, static_cast<size_t>(got)), 0);
+            position += got;
+            break;
+        }
+        default: {  // change the size
+            const int64_t size = next(static_cast<uint64_t>(maxSize));
+            ASSERT_EQ(s->SetSize(size), kOk);
+            model.resize(static_cast<size_t>(size), 0);
+            position = std::min<int64_t>(position, size);
+            break;
+        }
+        }
+        ASSERT_EQ(s->GetSize(), static_cast<int64_t>(model.size()));
+        ASSERT_EQ(s->Tell(), position);
+    }
+    ASSERT_EQ(s->SeekToBegin(), kOk);
+    EXPECT_TRUE(ReadAll(s, 70000) == model);
+}
+
 Bytes ZlibDeflate(const Bytes& plain, bool raw, int level)
 {
     z_stream z{};

@@ -23,6 +23,11 @@ Bytes ReadAll(IEosStream* stream, int64_t piece = 4096);
 // The growable stream's whole content, reopened for reading.
 Bytes ContentOf(IEosStream* growable);
 
+// Random writes, seeks, reads and size changes on an empty stream open for
+// reading and writing, each checked against a plain byte vector; ends with a
+// full read-back. Sizes stay below maxSize.
+void CheckAgainstByteModel(IEosStream* stream, uint32_t seed, int steps, int64_t maxSize);
+
 // Compression and inflation by zlib itself.
 Bytes ZlibDeflate(const Bytes& plain, bool raw, int level = 6);
 bool ZlibInflate(const Bytes& packed, bool raw, Bytes* plain);

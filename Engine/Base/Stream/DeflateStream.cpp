@@ -9,7 +9,7 @@ using namespace EngineResult;
 namespace {
 
 constexpr int kFile = 1211;
-constexpr int kDecodeNoInputBuffer = Location(kFile, 10);
+constexpr int kDecodeNotStarted = Location(kFile, 10);
 constexpr int kDecodeInitFailed = Location(kFile, 11);
 constexpr int kDecodeNoOutputBuffer = Location(kFile, 12);
 constexpr int kDecodeInnerReadFailed = Location(kFile, 13);
@@ -21,6 +21,7 @@ constexpr int kZlibWindowBits = 15;
 constexpr int kMemoryLevel = 8;
 constexpr int kLevel = 9;
 constexpr unsigned kBlock = static_cast<unsigned>(CEosStreamDecorator::kBlockSize);
+constexpr uInt kMaxInflateOut = 1u << 30;  // zlib counts output room in 32 bits
 
 } // namespace
 
@@ -95,61 +96,39 @@ void CEosDeflateStream::ResetCodec()
     CEosStreamDecorator::ResetCodec();
 }
 
-// Whatever was decoded before the failure stays in the block to be delivered.
-int CEosDeflateStream::FailDecoding(int status)
+int CEosDeflateStream::StartDecoding()
 {
-    if (m_blockStart != nullptr)
-        m_total += m_validEnd - m_blockStart;
-    EndInflate();
-    m_inputExhausted = true;
-    return status;
+    m_input.reset(new (std::nothrow) unsigned char[kBlock]);
+    if (!m_input)
+        return kOutOfMemory;
+    m_position = 0;
+    m_total = 0;
+    m_inflate = z_stream{};
+    if (inflateInit2(&m_inflate, m_raw ? kRawWindowBits : kZlibWindowBits) != Z_OK) {
+        m_inflate = z_stream{};
+        m_input.reset();
+        return kDecodeInitFailed;
+    }
+    m_inflateActive = true;
+    m_innerAtEnd = m_inner->IsEOF();
+    m_sawInput = false;
+    return kOk;
 }
 
-int CEosDeflateStream::DecodeBlock()
+int CEosDeflateStream::InflateInto(unsigned char* out, int64_t capacity, int64_t* produced, bool* ended)
 {
-    if (m_inputExhausted)
-        return kOk;
-    const bool first = !m_input;
-    if (first) {
-        m_input.reset(new (std::nothrow) unsigned char[kBlock]);
-        if (!m_input) {
-            m_inputExhausted = true;
-            return kOutOfMemory;
-        }
-        m_position = 0;
-        m_total = 0;
-        m_inflate = z_stream{};
-        if (inflateInit2(&m_inflate, m_raw ? kRawWindowBits : kZlibWindowBits) != Z_OK) {
-            m_inflate = z_stream{};
-            m_input.reset();
-            m_inputExhausted = true;
-            return kDecodeInitFailed;
-        }
-        m_inflateActive = true;
-        m_innerAtEnd = m_inner->IsEOF();
-        m_sawInput = false;
-    }
-    if (!m_inflateActive) {
-        m_blockStart = m_current = m_validEnd = m_capacityEnd = nullptr;
-        m_inputExhausted = true;
-        return kDecodeNoInputBuffer;
-    }
-    if (!m_output) {
-        m_output.reset(new (std::nothrow) unsigned char[kBlock]);
-        if (!m_output)
-            return FailDecoding(kDecodeNoOutputBuffer);
-    }
-    m_blockStart = m_current = m_validEnd = m_output.get();
-    m_capacityEnd = m_blockStart + kBlock;
-
-    while (!m_inputExhausted && m_validEnd < m_capacityEnd) {
+    *produced = 0;
+    *ended = false;
+    if (!m_inflateActive)
+        return kDecodeNotStarted;
+    while (*produced < capacity) {
         if (m_inflate.avail_in == 0 && !m_innerAtEnd) {
             int64_t got = 0;
             if (m_inner->Read(m_input.get(), kBlock, &got) != kOk || got < 0 || got > kBlock)
-                return FailDecoding(kDecodeInnerReadFailed);
+                return kDecodeInnerReadFailed;
             if (got == 0) {
                 // An inner decorator can answer an empty read before it
-                // reports its end; the bytes decoded so far are kept.
+                // reports its end; what was decoded so far is kept.
                 m_innerAtEnd = true;
             } else {
                 m_inflate.next_in = m_input.get();
@@ -160,26 +139,79 @@ int CEosDeflateStream::DecodeBlock()
         }
         if (m_inflate.avail_in == 0 && m_innerAtEnd && !m_sawInput) {
             // No compressed byte at all: an empty part, not a damaged one.
-            EndInflate();
-            m_inputExhausted = true;
-            m_singleBlock = first;
-            break;
+            *ended = true;
+            return kOk;
         }
-        m_inflate.next_out = m_validEnd;
-        m_inflate.avail_out = static_cast<uInt>(m_capacityEnd - m_validEnd);
+        const int64_t room = capacity - *produced;
+        m_inflate.next_out = out + *produced;
+        m_inflate.avail_out = room > kMaxInflateOut ? kMaxInflateOut : static_cast<uInt>(room);
+        const uInt before = m_inflate.avail_out;
         const int z = inflate(&m_inflate, Z_SYNC_FLUSH);
-        m_validEnd = m_inflate.next_out;
+        *produced += before - m_inflate.avail_out;
         if (z == Z_STREAM_END) {
-            EndInflate();
-            m_inputExhausted = true;
-            m_singleBlock = first;
-            break;
+            *ended = true;
+            return kOk;
         }
         if (z != Z_OK)
-            return FailDecoding(kStreamDecodeFailed);
+            return kStreamDecodeFailed;
     }
-    m_total += m_validEnd - m_blockStart;
     return kOk;
+}
+
+// Ends decoding after the last byte or a failure; whatever was decoded before
+// a failure is still delivered.
+int CEosDeflateStream::FinishDecoding(int result, bool ended)
+{
+    if (result != kOk || ended) {
+        EndInflate();
+        m_inputExhausted = true;
+    }
+    return result;
+}
+
+int CEosDeflateStream::DecodeBlock()
+{
+    if (m_inputExhausted)
+        return kOk;
+    const bool first = !m_input;
+    if (first) {
+        const int result = StartDecoding();
+        if (result != kOk)
+            return FinishDecoding(result, false);
+    }
+    if (!m_output) {
+        m_output.reset(new (std::nothrow) unsigned char[kBlock]);
+        if (!m_output)
+            return FinishDecoding(kDecodeNoOutputBuffer, false);
+    }
+    m_blockStart = m_current = m_validEnd = m_output.get();
+    m_capacityEnd = m_blockStart + kBlock;
+    int64_t produced = 0;
+    bool ended = false;
+    const int result = InflateInto(m_blockStart, kBlock, &produced, &ended);
+    m_validEnd = m_blockStart + produced;
+    m_total += produced;
+    if (ended && result == kOk)
+        m_singleBlock = first;
+    return FinishDecoding(result, ended);
+}
+
+int CEosDeflateStream::DecodeDirect(unsigned char* out, int64_t capacity, int64_t* produced)
+{
+    *produced = 0;
+    if (m_inputExhausted)
+        return kOk;
+    if (!m_input) {
+        const int result = StartDecoding();
+        if (result != kOk)
+            return FinishDecoding(result, false);
+    }
+    // The decoded bytes go to the caller only: the current block is empty.
+    m_blockStart = m_current = m_validEnd = m_capacityEnd = nullptr;
+    bool ended = false;
+    const int result = InflateInto(out, capacity, produced, &ended);
+    m_total += *produced;
+    return FinishDecoding(result, ended);
 }
 
 int CEosDeflateStream::EncodeBlock(bool final)

@@ -24,9 +24,13 @@ public:
     int EncodeBlock(bool final) override;
     bool KeepsDecodedData() override;
     bool EncodesWholeStream() override;
+    int DecodeDirect(unsigned char* out, int64_t capacity, int64_t* produced) override;
 
 private:
-    int FailDecoding(int status);
+    int StartDecoding();
+    // Inflates into out until it is full or the data ends (*ended).
+    int InflateInto(unsigned char* out, int64_t capacity, int64_t* produced, bool* ended);
+    int FinishDecoding(int result, bool ended);
     void EndInflate();
     void EndDeflate();
 

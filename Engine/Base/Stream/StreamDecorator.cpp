@@ -208,6 +208,12 @@ int CEosStreamDecorator::MakeDataAvailable(bool* available)
     return m_decodeFailure;
 }
 
+int CEosStreamDecorator::DecodeDirect(unsigned char*, int64_t, int64_t* produced)
+{
+    *produced = 0;
+    return kNotSupported;
+}
+
 int CEosStreamDecorator::PeekByte(int* byte)
 {
     if (!IsOpen())
@@ -244,6 +250,27 @@ int CEosStreamDecorator::Read(void* buffer, int64_t count, int64_t* read)
     int64_t delivered = 0;
     int result = kOk;
     while (delivered < count) {
+        const bool blockUsedUp = m_current == nullptr || m_current >= m_validEnd;
+        if (blockUsedUp && !m_inputExhausted && count - delivered >= kBlockSize) {
+            int64_t produced = 0;
+            const int direct = DecodeDirect(out + delivered, count - delivered, &produced);
+            if (direct != kNotSupported) {
+                if (produced < 0 || produced > count - delivered) {
+                    result = kDecodeFailed;
+                    break;
+                }
+                m_position += produced;
+                delivered += produced;
+                if (direct != kOk) {
+                    m_decodeFailure = Propagate(direct, kDecodeFailed);
+                    m_inputExhausted = true;
+                    result = m_decodeFailure;
+                    break;
+                }
+                if (produced > 0 || m_inputExhausted)
+                    continue;
+            }
+        }
         bool available = false;
         result = MakeDataAvailable(&available);
         if (result != kOk || !available)

@@ -66,6 +66,13 @@ public:
     // The kind encodes the whole data at the final flush, so writing may go
     // on after a flush.
     virtual bool EncodesWholeStream() = 0;
+    // Reader, when the current block is used up and a read still wants at
+    // least a whole block: decodes up to capacity bytes straight into the
+    // caller's buffer, sparing the copy through the block; the current block
+    // is left empty and m_total grows by *produced. Bytes produced before a
+    // failure count as delivered. A kind that does not offer it answers 3
+    // (the default), and reads go through DecodeBlock.
+    virtual int DecodeDirect(unsigned char* out, int64_t capacity, int64_t* produced);
 
 protected:
     bool IsReader();

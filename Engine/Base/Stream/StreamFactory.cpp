@@ -3,7 +3,9 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/Stream/DeflateStream.h"
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
+#include "Engine/Base/Stream/FileStream.h"
 #include "Engine/Base/Stream/MemoryStream.h"
+#include "Engine/Base/Crypto/ODMStream.h"
 #include "Engine/Base/Stream/ReadOnlySubStream.h"
 
 using namespace EngineResult;
@@ -20,6 +22,10 @@ constexpr int kOpenFailed = Location(kFile, 111);
 IEosStream* Construct(int type, const void* record, IEosStream** inner)
 {
     switch (type) {
+    case kEosStreamFile: {
+        const auto* p = static_cast<const EosFileStreamParam*>(record);
+        return new CEosFileStream(p->path, p->noLock != 0);
+    }
     case kEosStreamMemory: {
         const auto* p = static_cast<const EosMemoryStreamParam*>(record);
         return new CEosMemoryStream(p->buffer, p->capacity, p->dataLength);
@@ -34,9 +40,11 @@ IEosStream* Construct(int type, const void* record, IEosStream** inner)
         *inner = p->inner;
         return new CEosDeflateStream(inner, p->raw != 0);
     }
-    case kEosStreamODM:
-        *inner = static_cast<const EosODMStreamParam*>(record)->inner;
-        return nullptr;
+    case kEosStreamODM: {
+        const auto* p = static_cast<const EosODMStreamParam*>(record);
+        *inner = p->inner;
+        return new CEosODMStream(inner, p->key, p->keyLength, p->method, p->ivInStream != 0);
+    }
     case kEosStreamSubStream: {
         const auto* p = static_cast<const EosSubStreamParam*>(record);
         *inner = p->inner;

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Glyph positions beyond this cannot land on any store we draw into.
@@ -41,13 +45,41 @@ struct Placement {
     int pitch;
 };
 
+#ifdef __SSE2__
+// Four pixels at once, the same arithmetic as BlendOver: each channel
+// becomes T + (destination * (256 - alpha of T) >> 8). Coverage 0 maps to
+// the zero entry and leaves the pixel as it was.
+inline void BlendFour(const uint8_t* cov, uint32_t* dst, const uint32_t* table)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i t = _mm_set_epi32(static_cast<int>(table[cov[3]]), static_cast<int>(table[cov[2]]),
+                              static_cast<int>(table[cov[1]]), static_cast<int>(table[cov[0]]));
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+    __m128i inv = _mm_sub_epi32(_mm_set1_epi32(256), _mm_srli_epi32(t, 24));
+    inv = _mm_or_si128(inv, _mm_slli_epi32(inv, 16));
+    __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(inv, inv));
+    __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(inv, inv));
+    __m128i scaled = _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_add_epi8(t, scaled));
+}
+#endif
+
 void BlendGrayRect(CRasterBitmap& target, const Placement& p, int left, int top, int right, int bottom,
                    const uint32_t* table)
 {
     for (int y = top; y < bottom; ++y) {
         const uint8_t* cov = p.buffer + static_cast<ptrdiff_t>(y - p.top) * p.pitch + (left - p.left);
         uint32_t* dst = target.Row32(y) + left;
-        for (int i = 0, n = right - left; i < n; ++i) {
+        int i = 0, n = right - left;
+#ifdef __SSE2__
+        for (; i + 4 <= n; i += 4) {
+            uint32_t four;
+            std::memcpy(&four, cov + i, 4);
+            if (four)
+                BlendFour(cov + i, dst + i, table);
+        }
+#endif
+        for (; i < n; ++i) {
             unsigned v = cov[i];
             if (v)
                 dst[i] = BlendOver(table[v], dst[i]);

@@ -12,6 +12,8 @@
 namespace {
 
 constexpr size_t kInputChunk = 16 * 1024;
+// Working memory of one decode (progressive pictures keep every coefficient).
+constexpr long kMaxWorkingMemory = 512L << 20;
 
 struct ErrorManager {
     jpeg_error_mgr pub;
@@ -29,9 +31,24 @@ void OnErrorExit(j_common_ptr cinfo)
     longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
 }
 
-// Warnings about recoverable damage are tolerated; errors end the decode.
-void OnMessage(j_common_ptr, int)
+// Warnings that the picture data itself is damaged end the decode: the
+// library would go on and fill the rest with guesses. Other warnings (stray
+// bytes between markers, odd progression) leave the picture intact.
+void OnMessage(j_common_ptr cinfo, int level)
 {
+    if (level != -1)
+        return;
+    switch (cinfo->err->msg_code) {
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_JPEG_EOF:
+        cinfo->err->error_exit(cinfo);
+        break;
+    default:
+        break;
+    }
 }
 
 void InitSource(j_decompress_ptr)
@@ -137,6 +154,7 @@ bool RunJob(JpegJob* job)
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = kMaxWorkingMemory;
     src->pub.init_source = InitSource;
     src->pub.fill_input_buffer = FillInputBuffer;
     src->pub.skip_input_data = SkipInputData;

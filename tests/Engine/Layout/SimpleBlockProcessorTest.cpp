@@ -380,6 +380,59 @@ TEST_F(SimpleLayout, VerticalPunctuationRules)
     }
 }
 
+// Random mixtures of Latin, CJK, punctuation, white space and line feeds under
+// every option, width and writing mode: each page consumes text, the pages
+// together consume all of it, and every position is a number.
+TEST_F(SimpleLayout, RandomTextInvariants)
+{
+    ASSERT_EQ(InitLayoutEngine(L"" ORVIA_SOURCE_DIR), 1);
+    const std::wstring alphabet = L"abcdefg hijk  lmn-/AV中文字国人，。、“”（）《》！？：；\n\t\r\x3000";
+    uint32_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (int round = 0; round < 60; ++round) {
+        std::wstring text;
+        const int length = 1 + static_cast<int>(next() % 300);
+        for (int i = 0; i < length; ++i) {
+            text += alphabet[next() % alphabet.size()];
+        }
+        const double width = 2 + next() % 80;
+        Make(width, 10 + next() % 60);
+        p->SetLayoutOptions(next() % 16);
+        p->SetWritingMode(static_cast<int>(next() % 2));
+        p->SetAlignment(static_cast<int>(next() % 4));
+        p->SetHyphenationLanguage(static_cast<int>(next() % 4));
+        p->SetBlankLineMode(static_cast<int>(next() % 3));
+        p->SetFirstLineIndent(next() % 2 == 0 ? 2.0 : -1.0);
+        p->SetPunctuationMode(static_cast<int>(next() % 3));
+        size_t pos = 0;
+        int pages = 0;
+        while (pos < text.size() && pages < 1000) {
+            const uint8_t starts = pos == 0 || text[pos - 1] == L'\n';
+            const int result = p->LayoutTextEx(text.c_str() + pos, &starts, 0);
+            ASSERT_TRUE(result == kSimpleLayoutDone || result == kSimpleLayoutFull) << round;
+            const int consumed = Enum().GetCharCount();
+            ASSERT_GT(consumed, 0) << round;
+            int inserted = 0;
+            for (const __MP_CHARINFO& r : Enum().Records()) {
+                ASSERT_TRUE(std::isfinite(r.x) && std::isfinite(r.y)) << round;
+                ASSERT_TRUE(std::isfinite(r.box.X0) && std::isfinite(r.box.X1)) << round;
+                inserted += r.bInserted;
+            }
+            EXPECT_EQ(Enum().GetRecordCount() - inserted, consumed) << round;
+            Enum().Clear();
+            pos += static_cast<size_t>(consumed);
+            ++pages;
+            if (result == kSimpleLayoutDone) {
+                break;
+            }
+        }
+        EXPECT_EQ(pos, text.size()) << round;
+    }
+}
+
 // An engine that stops finding the CJK font after the first paragraph.
 class FailingEngine : public CMPFontEngine {
 public:

@@ -79,64 +79,11 @@ TEST(DynamicMemoryStreamTest, AppendKeepsTheOldContentOutsideTheStream)
     EXPECT_EQ(ContentOf(s.get()), expected);
 }
 
-// Writes, seeks and size changes against a plain byte vector.
 TEST(DynamicMemoryStreamTest, MatchesAByteModelAcrossChunks)
 {
     CEosDynamicMemoryStream s;
     ASSERT_EQ(s.Open(kEosOpenTruncRW), kOk);
-    Bytes model;
-    int64_t position = 0;
-    uint32_t state = 12345;
-    auto next = [&state](uint32_t range) {
-        state = state * 1103515245u + 12345u;
-        return (state >> 8) % range;
-    };
-    for (int step = 0; step < 400; ++step) {
-        switch (next(4)) {
-        case 0: {  // write at the position
-            const Bytes data = SampleNoise(next(9000) + 1, state);
-            ASSERT_EQ(s.Write(data.data(), static_cast<int64_t>(data.size())), kOk);
-            if (model.size() < static_cast<size_t>(position) + data.size())
-                model.resize(static_cast<size_t>(position) + data.size());
-            std::memcpy(model.data() + position, data.data(), data.size());
-            position += static_cast<int64_t>(data.size());
-            break;
-        }
-        case 1: {  // seek anywhere, also past the end
-            const int64_t target = next(static_cast<uint32_t>(model.size()) + 100);
-            const int result = s.Seek(target, kEosSeekBegin);
-            if (target <= static_cast<int64_t>(model.size())) {
-                ASSERT_EQ(result, kOk);
-                position = target;
-            } else {
-                ASSERT_NE(result, kOk);
-            }
-            break;
-        }
-        case 2: {  // read at the position
-            const int64_t want = next(20000);
-            Bytes buffer(static_cast<size_t>(want) + 1);
-            int64_t got = 0;
-            ASSERT_EQ(s.Read(buffer.data(), want, &got), kOk);
-            const int64_t expected = std::min<int64_t>(want, static_cast<int64_t>(model.size()) - position);
-            ASSERT_EQ(got, expected);
-            ASSERT_EQ(std::memcmp(buffer.data(), model.data() + position, static_cast<size_t>(got)), 0);
-            position += got;
-            break;
-        }
-        default: {  // change the size
-            const int64_t size = next(200000);
-            ASSERT_EQ(s.SetSize(size), kOk);
-            model.resize(static_cast<size_t>(size), 0);
-            position = std::min<int64_t>(position, size);
-            break;
-        }
-        }
-        ASSERT_EQ(s.GetSize(), static_cast<int64_t>(model.size())) << step;
-        ASSERT_EQ(s.Tell(), position) << step;
-    }
-    ASSERT_EQ(s.SeekToBegin(), kOk);
-    EXPECT_TRUE(ReadAll(&s, 70000) == model);
+    CheckAgainstByteModel(&s, 12345, 400, 300000);
 }
 
 TEST(DynamicMemoryStreamTest, SizeAndSkipEdges)

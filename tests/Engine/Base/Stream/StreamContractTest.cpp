@@ -8,8 +8,10 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/Stream/DeflateStream.h"
+#include "Engine/Base/Stream/FileStream.h"
 #include "Engine/Base/Stream/MemoryStream.h"
 #include "Engine/Base/Stream/ReadOnlySubStream.h"
+#include "support/ScratchFolder.h"
 #include "support/StreamFixtures.h"
 
 using namespace EngineResult;
@@ -58,6 +60,12 @@ const char* const kOpNames[kOpCount] = {
 // The content every kind shows when opened for reading.
 const Bytes kContent = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
 
+// What a stream needs to outlive it: a caller's buffer, a folder of files.
+struct Keep {
+    Bytes buffer;
+    std::unique_ptr<ScratchFolder> folder;
+};
+
 struct Kind {
     const char* name;
     int type;
@@ -66,7 +74,7 @@ struct Kind {
     bool writable;
     // A closed stream that shows kContent when opened with mode 1. Storage
     // that must outlive the stream goes into *keep.
-    IEosStream* (*make)(Bytes* keep);
+    IEosStream* (*make)(Keep* keep);
     int expected[kOpCount];
 };
 
@@ -75,21 +83,28 @@ void PrintTo(const Kind& kind, std::ostream* os)
     *os << kind.name;
 }
 
-IEosStream* MakeMemory(Bytes* keep)
+IEosStream* MakeFile(Keep* keep)
 {
-    *keep = kContent;
-    keep->resize(64);
-    return new CEosMemoryStream(keep->data(), 64, static_cast<int64_t>(kContent.size()));
+    keep->folder = std::make_unique<ScratchFolder>();
+    keep->folder->WriteFile("content", std::string(kContent.begin(), kContent.end()));
+    return new CEosFileStream(keep->folder->WideJoin("content").c_str(), false);
 }
 
-IEosStream* MakeGrowableKind(Bytes*)
+IEosStream* MakeMemory(Keep* keep)
+{
+    keep->buffer = kContent;
+    keep->buffer.resize(64);
+    return new CEosMemoryStream(keep->buffer.data(), 64, static_cast<int64_t>(kContent.size()));
+}
+
+IEosStream* MakeGrowableKind(Keep*)
 {
     IEosStream* s = MakeGrowable(kContent, kEosOpenRead);
     s->Close();
     return s;
 }
 
-IEosStream* MakeWindow(Bytes*)
+IEosStream* MakeWindow(Keep*)
 {
     Bytes around = {'x', 'x', 'x', 'x', 'x'};
     for (unsigned char c : kContent)
@@ -99,13 +114,13 @@ IEosStream* MakeWindow(Bytes*)
     return new CEosReadOnlySubStream(&inner, 5, static_cast<int64_t>(kContent.size()));
 }
 
-IEosStream* MakeDeflate(Bytes*)
+IEosStream* MakeDeflate(Keep*)
 {
     IEosStream* inner = MakeGrowable(ZlibDeflate(kContent, false), kEosOpenRead);
     return new CEosDeflateStream(&inner, false);
 }
 
-IEosStream* MakeRawDeflate(Bytes*)
+IEosStream* MakeRawDeflate(Keep*)
 {
     IEosStream* inner = MakeGrowable(ZlibDeflate(kContent, true), kEosOpenRead);
     return new CEosDeflateStream(&inner, true);
@@ -113,6 +128,11 @@ IEosStream* MakeRawDeflate(Bytes*)
 
 // clang-format off
 const Kind kKinds[] = {
+    {"File", kEosStreamFile, true, true, true, MakeFile,
+     {kStreamBadOpenMode, kOk, kOk, kStreamNotOpen, kStreamNotOpen, kStreamNotOpen, kStreamNotOpen,
+      kStreamNotOpen, kStreamNotOpen, kLoc, kLoc, kStreamNotWritable, kStreamNotWritable,
+      kStreamNotWritable, kStreamNotWritable, kInvalidArgument, kLoc, kLoc, kLoc, kLoc,
+      kStreamNotReadable, kStreamNotReadable, kInvalidArgument, kInvalidArgument, kOk}},
     {"Memory", kEosStreamMemory, true, true, true, MakeMemory,
      {kStreamBadOpenMode, kOk, kOk, kStreamNotOpen, kStreamNotOpen, kStreamNotOpen, kStreamNotOpen,
       kStreamNotOpen, kStreamNotOpen, kLoc, kLoc, kStreamNotWritable, kStreamNotWritable,
@@ -198,7 +218,7 @@ protected:
         return kOk;
     }
 
-    Bytes m_keep;
+    Keep m_keep;  // declared first: outlives the stream
     std::unique_ptr<IEosStream> m_stream;
 };
 
@@ -209,6 +229,7 @@ TEST_P(StreamContractTest, StatusOfEveryOperation)
         if (expected == kNA)
             continue;
         SCOPED_TRACE(kOpNames[op]);
+        m_stream.reset();
         m_stream.reset(GetParam().make(&m_keep));
         const int result = Run(static_cast<Op>(op));
         if (expected == kLoc)
@@ -308,11 +329,13 @@ TEST_P(StreamContractTest, CloneIsAClosedStreamOverTheSameData)
     EXPECT_EQ(s->Tell(), 3);
 }
 
-TEST_P(StreamContractTest, WriterRoundTrip)
+TEST_P(StreamContractTest, WriterRoundTripOrRefusal)
 {
-    if (!GetParam().writable)
-        GTEST_SKIP() << "read-only kind";
     IEosStream* s = m_stream.get();
+    if (!GetParam().writable) {
+        EXPECT_EQ(s->Open(kEosOpenWrite), kStreamBadOpenMode);
+        return;
+    }
     ASSERT_EQ(s->Open(kEosOpenWrite), kOk);
     EXPECT_EQ(s->GetAccess(), kEosAccessWrite);
     EXPECT_EQ(s->GetSize(), 0);

@@ -206,3 +206,39 @@ TEST(GlyphBlendTest, DegenerateGlyphsAreIgnored)
     for (uint32_t p : t.pixels)
         EXPECT_EQ(p, 0x12345678u);
 }
+
+TEST(GlyphBlendTest, EveryPixelFollowsTheBlendFormula)
+{
+    // Random coverage over random pixels, widths that split into groups of
+    // four and a remainder, against the formula written out per channel.
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int width : {1, 4, 13}) {
+        Target t(width, 3, 0);
+        for (uint32_t& p : t.pixels) {
+            unsigned a = next() & 0xFF;
+            p = PremultiplyARGB(a, next() & 0xFF, next() & 0xFF, next() & 0xFF);
+        }
+        std::vector<uint32_t> before = t.pixels;
+        std::vector<uint8_t> cov(static_cast<size_t>(width) * 3);
+        for (uint8_t& c : cov)
+            c = static_cast<uint8_t>(next() % 3 == 0 ? 0 : next());
+        CTextGamma gamma;
+        gamma.Set(1.4);
+        uint32_t table[256];
+        BuildGlyphColorTable(PremultiplyColor(0xC0336699), gamma.Table(), table);
+        std::vector<uint8_t> scratch;
+        BlendGlyphCoverage(t.raster, CRegion(0, 0, width, 3), Gray(cov, width, 3), 0, 0, table, scratch);
+        for (size_t i = 0; i < cov.size(); ++i) {
+            uint32_t src = table[cov[i]], dst = before[i], expect = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                unsigned channel = ((src >> shift) & 0xFF) + ((((dst >> shift) & 0xFF) * (256 - (src >> 24))) >> 8);
+                expect |= channel << shift;
+            }
+            ASSERT_EQ(t.pixels[i], expect) << "width " << width << " pixel " << i;
+        }
+    }
+}

@@ -217,6 +217,24 @@ TEST(ImageDecoderTest, HostileDimensionsAreRefusedBeforeAllocation)
     EXPECT_FALSE(bitmap.HasPixels());
 }
 
+TEST(ImageDecoderTest, DamagedJpegDataIsAFailure)
+{
+    Bytes jpeg = EncodeJPEG(Checker(64, 64, 0xFF102030, 0xFFA0B0C0));
+    // An end-of-image marker in the middle of the picture data.
+    size_t scan = 0;
+    for (size_t i = 0; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA)
+            scan = i;
+    ASSERT_GT(scan, 0u);
+    size_t middle = scan + (jpeg.size() - scan) / 2;
+    Bytes broken(jpeg.begin(), jpeg.begin() + static_cast<ptrdiff_t>(middle));
+    broken.push_back(0xFF);
+    broken.push_back(0xD9);
+    CRasterBitmap bitmap;
+    EXPECT_FALSE(Decode(broken, &bitmap));
+    EXPECT_TRUE(Decode(jpeg, &bitmap));
+}
+
 TEST(ImageDecoderTest, UnknownDataFindsNoDecoder)
 {
     for (const char* text : {"", "I", "IM\x2a\x00", "hello world", "\x89PNG but not really"}) {
