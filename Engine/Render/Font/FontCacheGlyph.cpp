@@ -710,7 +710,7 @@ void CFontCache::GetGlyphBitmap(const GlyphFontRequest& font, const GlyphRequest
     const bool memoize = !direct && CanMemoize(glyph);
     GlyphMemoKey key;
     uint32_t hash = 0;
-    const GlyphBitmapBlock* block = nullptr;
+    GlyphBitmapBlock* block = nullptr;
     if (memoize) {
         key.face = m_entry;
         key.pixelWidth = m_pixelWidth;
@@ -766,28 +766,17 @@ void CFontCache::GetGlyphBitmap(const GlyphFontRequest& font, const GlyphRequest
     }
 
     if (block != nullptr) {
-        // The memo's bitmap may go with the next request on any thread: the
-        // view takes a copy.
-        const size_t bytes = const_cast<GlyphBitmapBlock*>(block)->Bytes();
-        uint8_t* target = view->inlinePixels;
-        uint8_t* owned = nullptr;
-        if (bytes > sizeof view->inlinePixels) {
-            owned = static_cast<uint8_t*>(std::malloc(bytes));
-            target = owned;
-            if (target == nullptr) {
-                result.Release();
-                return;
-            }
-        }
-        std::memcpy(target, const_cast<GlyphBitmapBlock*>(block)->Pixels(), bytes);
+        // The view shares the memo's bitmap; whichever lets go last frees it.
+        GlyphBitmapBlock::Retain(block);
         result.Release();
         view->width = block->width;
         view->rows = block->rows;
         view->pitch = block->width;
-        view->pixels = target;
+        view->pixels = block->Pixels();
         view->glyph = nullptr;
         view->rendered = nullptr;
-        view->ownedPixels = owned;
+        view->ownedPixels = nullptr;
+        view->sharedBitmap = block;
     } else {
         view->width = result.width;
         view->rows = result.rows;
@@ -796,6 +785,7 @@ void CFontCache::GetGlyphBitmap(const GlyphFontRequest& font, const GlyphRequest
         view->glyph = result.glyph;
         view->rendered = result.rendered;
         view->ownedPixels = result.owned;
+        view->sharedBitmap = nullptr;
     }
     // Width and rows are never negative: the box is normal as it stands.
     const int bearingLeft = block != nullptr ? block->left : result.left;
@@ -863,17 +853,18 @@ void CFontCache::GetGlyphImageLockedNoMetrics(const GlyphFontRequest& font, cons
 
 void CFontCache::FreeGlyphHandles(GlyphBitmapView* view)
 {
-    if (view == nullptr || (view->glyph == nullptr && view->rendered == nullptr && view->ownedPixels == nullptr)) {
-        if (view != nullptr) {
-            view->pixels = nullptr;
-        }
+    if (view == nullptr) {
         return;
     }
-    RenderedGlyph held;
-    held.glyph = view->glyph;
-    held.rendered = view->rendered;
-    held.owned = view->ownedPixels;
-    held.Release();
+    GlyphBitmapBlock::Release(static_cast<GlyphBitmapBlock*>(view->sharedBitmap));
+    if (view->glyph != nullptr || view->rendered != nullptr || view->ownedPixels != nullptr) {
+        RenderedGlyph held;
+        held.glyph = view->glyph;
+        held.rendered = view->rendered;
+        held.owned = view->ownedPixels;
+        held.Release();
+    }
+    view->sharedBitmap = nullptr;
     view->glyph = nullptr;
     view->rendered = nullptr;
     view->ownedPixels = nullptr;

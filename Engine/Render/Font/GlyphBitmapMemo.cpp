@@ -49,6 +49,7 @@ GlyphBitmapBlock* CGlyphBitmapMemo::Store(const GlyphMemoKey& key, uint32_t hash
         return nullptr;
     }
     new (block) GlyphBitmapBlock;
+    block->refs.store(1, std::memory_order_relaxed);
     block->key = key;
     block->width = 0;
     block->rows = 0;
@@ -73,9 +74,17 @@ void CGlyphBitmapMemo::Clear()
         return;
     }
     for (size_t i = 0; i < kSlots; ++i) {
-        std::free(m_slots[i].block);
+        GlyphBitmapBlock::Release(m_slots[i].block);
         m_slots[i].block = nullptr;
     }
     m_bytes = 0;
     m_entries = 0;
+}
+
+void GlyphBitmapBlock::Release(GlyphBitmapBlock* block)
+{
+    if (block != nullptr && block->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        block->~GlyphBitmapBlock();
+        std::free(block);
+    }
 }

@@ -1,12 +1,15 @@
 // The font cache's memo of the glyph bitmaps it has produced: a repeated
-// upright glyph costs one table probe and a copy instead of a charmap lookup,
-// a bitmap-cache lookup, coverage conversion and a copy. The memo owns its
-// bitmaps; callers copy them out under the cache mutex.
+// upright glyph costs one table probe instead of a charmap lookup, a
+// bitmap-cache lookup, coverage conversion and a copy. Bitmaps are immutable
+// blocks shared by the memo and the views showing them, counted atomically so
+// that a view lets go of its block without the cache mutex; the last holder
+// frees it.
 //
 // Keys name a face entry by its address: whoever frees an entry clears the
 // memo first.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -43,6 +46,7 @@ struct GlyphMemoKey {
 // 8-bit coverage spanning 0..255, rows packed at the width, after the key it
 // was made for.
 struct GlyphBitmapBlock {
+    std::atomic<int> refs;
     GlyphMemoKey key;
     int width;
     int rows;
@@ -51,6 +55,8 @@ struct GlyphBitmapBlock {
     int source; // CFontCache::GlyphSource that produced it
     bool missing; // the face has no such glyph; no pixels
     uint8_t* Pixels() { return reinterpret_cast<uint8_t*>(this + 1); }
+    static void Retain(GlyphBitmapBlock* block) { block->refs.fetch_add(1, std::memory_order_relaxed); }
+    static void Release(GlyphBitmapBlock* block);
     size_t Bytes() const { return static_cast<size_t>(width) * static_cast<size_t>(rows); }
 };
 

@@ -32,12 +32,9 @@ struct GlyphRequest {
 };
 
 // An 8-bit coverage bitmap (0 no ink, 255 full ink, rows top first) that stays
-// valid until CFontCache::FreeGlyphHandles for this view. Bitmaps of running
-// text sizes are held in the view itself, so a view is filled and freed where
-// it lives and never copied.
+// valid until CFontCache::FreeGlyphHandles for this view, on any thread. A view
+// holds what keeps its pixels alive, so it is never copied.
 struct GlyphBitmapView {
-    static constexpr size_t kInlineBytes = 4096;
-
     void* callerWord = nullptr; // the caller's; never touched
     int width = 0;
     int rows = 0;
@@ -46,7 +43,7 @@ struct GlyphBitmapView {
     FT_Glyph glyph = nullptr;    // the loaded glyph
     FT_Glyph rendered = nullptr; // its bitmap
     uint8_t* ownedPixels = nullptr;
-    uint8_t inlinePixels[kInlineBytes];
+    void* sharedBitmap = nullptr; // shared with the cache's memo
 
     GlyphBitmapView() = default;
     GlyphBitmapView(const GlyphBitmapView&) = delete;
