@@ -4,7 +4,8 @@
 //
 // Faces are opened lazily by FreeType's cache manager (at most 4 faces and 10
 // sizes at once); a face entry only says how to reopen its face. Several ids
-// may share one entry.
+// may share one entry. Upright bitmaps handed out are remembered, so that a
+// repeated glyph of running text skips FreeType's lookups.
 //
 // Every operation that touches the tables or the current selection runs under
 // the cache mutex (not recursive): the glyph operations, AddMemoryFont,
