@@ -1,0 +1,25 @@
+// Entry points of the reflow layout engine: start and stop (with the resource
+// root under which hyphenation patterns and language data are found) and the
+// simple block processor's factory.
+#pragma once
+
+#include "Engine/Layout/IMPFontEngine.h"
+#include "Engine/Layout/ISimpleBlockProcessor.h"
+#include "Engine/Layout/LayoutTypes.h"
+
+// 1 when the engine is usable, 0 when no resource root could be set. Only the
+// first start (reference count 0) takes the root, from the argument or, when
+// it is null or empty, from the current directory; '/' is appended when
+// missing. It also loads the language-detection data.
+int InitLayoutEngine(const wchar_t* resourceRoot);
+// 0 without a matching start; the last stop frees the root and the data.
+int UninitLayoutEngine();
+// The resource root, ending with '/'; null while the engine is stopped.
+const wchar_t* GetLayoutResourceRoot();
+
+// A processor for the rectangle's size. With a font engine the caller keeps
+// it; otherwise the processor makes its own with the unit and resolution.
+ISimpleBlockProcessor* CreateSimpleBlockProcessor(const __MP_BOX* rect, int unit, int dpi, IMPFontEngine* engine);
+// 0 for null; otherwise the processor gives back its font engine and is
+// destroyed, 1.
+int DestroySimpleBlockProcessor(ISimpleBlockProcessor* processor);

@@ -1,0 +1,151 @@
+#include "Engine/Layout/MPFontEngine.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "support/TestFonts.h"
+
+using namespace tinyfont;
+
+namespace {
+
+class MPFontEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(LatinTestFont().WriteFile(latin.Path()));
+        ASSERT_TRUE(CjkTestFont().WriteFile(cjk.Path()));
+    }
+    CTempFile latin;
+    CTempFile cjk;
+};
+
+TEST(LayoutUnits, ConversionTable)
+{
+    struct Case {
+        int unit;
+        int dpi;
+        double pixels;
+        double value;
+    } cases[] = {
+        {kLayoutUnitPixel, 96, 10, 10},
+        {kLayoutUnitPoint, 144, 20, 10},
+        {kLayoutUnitCentimetre, 254, 100, 1},
+        {kLayoutUnitMillimetre, 254, 10, 1},
+        {kLayoutUnitInch, 300, 600, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(ToLayoutUnit(c.pixels, c.unit, c.dpi), c.value) << c.unit;
+        EXPECT_DOUBLE_EQ(FromLayoutUnit(c.value, c.unit, c.dpi), c.pixels) << c.unit;
+    }
+    EXPECT_EQ(ToLayoutUnit(10, 7, 72), 0);
+}
+
+TEST_F(MPFontEngineTest, PointsAtDefaultResolution)
+{
+    CMPFontEngine engine(kLayoutUnitPoint, 0);
+    ASSERT_EQ(engine.InitEngine(), 0);
+    ASSERT_EQ(engine.SelectFontFile(latin.WidePath().c_str(), 12, 1, 1), 1);
+    EXPECT_DOUBLE_EQ(engine.GetCurrentSize(), 12);
+    EXPECT_EQ(engine.GetCurrentFace()->size->metrics.y_ppem, 12);
+    EXPECT_DOUBLE_EQ(engine.GetLineHeight(), 12);
+    EXPECT_DOUBLE_EQ(engine.GetAscent(), 9.6);
+    EXPECT_DOUBLE_EQ(engine.GetDescent(), -2.4);
+}
+
+TEST_F(MPFontEngineTest, MetricsScaleWithTheSize)
+{
+    CMPFontEngine engine(kLayoutUnitPixel, 0);
+    ASSERT_EQ(engine.InitEngine(), 0);
+    ASSERT_EQ(engine.SelectFontFile(latin.WidePath().c_str(), 20, 1, 1), 1);
+    EXPECT_DOUBLE_EQ(engine.GetCharAdvance('a'), 10);
+    EXPECT_DOUBLE_EQ(engine.GetCharAdvance(' '), 5);
+    EXPECT_DOUBLE_EQ(engine.GetCharTop('a'), 14);
+    EXPECT_DOUBLE_EQ(engine.GetCharBottom('a'), 0);
+    EXPECT_DOUBLE_EQ(engine.GetMaxAdvance(), 10);
+    EXPECT_EQ(engine.GetCharAdvance(0x4E2D), 0); // not in the font
+    GlyphMetrics m;
+    ASSERT_EQ(engine.GetCharMetrics('-', &m), 0);
+    EXPECT_DOUBLE_EQ(m.width, 4);
+    EXPECT_DOUBLE_EQ(m.horiBearingX, 1);
+    EXPECT_DOUBLE_EQ(m.horiAdvance, 6);
+    ASSERT_EQ(engine.SetFontSize(10), 1);
+    EXPECT_DOUBLE_EQ(engine.GetCharAdvance('a'), 5);
+
+    EXPECT_EQ(engine.HasKerning(), 1);
+    EXPECT_EQ(engine.HasVerticalMetrics(), 0);
+    double x = 0;
+    double y = 0;
+    EXPECT_EQ(engine.GetKerning('A', 'V', &x, &y), 1);
+    EXPECT_DOUBLE_EQ(x, -1);
+    EXPECT_EQ(engine.GetKerning('A', 0x4E2D, &x, &y), 0);
+}
+
+TEST_F(MPFontEngineTest, CharBox)
+{
+    CMPFontEngine engine(kLayoutUnitPixel, 0);
+    ASSERT_EQ(engine.InitEngine(), 0);
+    ASSERT_EQ(engine.SelectFontFile(latin.WidePath().c_str(), 20, 1, 1), 1);
+    __MP_BOX box;
+    EXPECT_EQ(engine.GetCharBox(&box, 0x4E2D), 0);
+    EXPECT_DOUBLE_EQ(box.X0, 0);
+    EXPECT_DOUBLE_EQ(box.Y0, -0.3);
+    EXPECT_DOUBLE_EQ(box.X1, 1.0);
+    EXPECT_DOUBLE_EQ(box.Y1, 0.95);
+    EXPECT_EQ(engine.GetCharBox(&box, 'a'), 1);
+    EXPECT_DOUBLE_EQ(box.X0, 0.05);
+    EXPECT_DOUBLE_EQ(box.Y0, 0);
+    EXPECT_DOUBLE_EQ(box.X1, 0.45);
+    EXPECT_DOUBLE_EQ(box.Y1, 0.7);
+    EXPECT_EQ(engine.GetCharBox(&box, ' '), 1); // an empty outline
+}
+
+TEST_F(MPFontEngineTest, FacesAreOpenedOncePerPath)
+{
+    CMPFontEngine engine(kLayoutUnitPixel, 0);
+    ASSERT_EQ(engine.InitEngine(), 0);
+    ASSERT_EQ(engine.SelectFontFile(latin.WidePath().c_str(), 10, 1, 1), 1);
+    const FT_Face first = engine.GetCurrentFace();
+    ASSERT_EQ(engine.SelectFontFile(cjk.WidePath().c_str(), 10, 1, 1), 1);
+    ASSERT_EQ(engine.SelectFontFile(latin.WidePath().c_str(), 12, 1, 1), 1);
+    EXPECT_EQ(engine.GetCurrentFace(), first);
+    EXPECT_EQ(engine.GetOpenFaceCount(), 2u);
+    EXPECT_DOUBLE_EQ(engine.GetCharAdvance('a'), 6);
+
+    // A file that cannot be opened keeps the previous face.
+    EXPECT_EQ(engine.SelectFontFile(L"/nonexistent/font.ttf", 10, 1, 1), 0);
+    EXPECT_EQ(engine.SelectFontFile(nullptr, 10, 1, 1), 0);
+    EXPECT_EQ(engine.GetCurrentFace(), first);
+    EXPECT_EQ(engine.GetOpenFaceCount(), 2u);
+    EXPECT_EQ(engine.SelectFontByName(L"Any", 10, 1, 1), 0);
+    EXPECT_EQ(engine.SetScriptHint(3), 1);
+    EXPECT_EQ(engine.GetFontKey(), 0);
+    EXPECT_EQ(engine.DoneEngine(), 0);
+    EXPECT_EQ(engine.GetOpenFaceCount(), 0u);
+}
+
+TEST_F(MPFontEngineTest, VerticalGlyphFromGsub)
+{
+    CMPFontEngine engine(kLayoutUnitPixel, 0);
+    ASSERT_EQ(engine.InitEngine(), 0);
+    ASSERT_EQ(engine.SelectFontFile(cjk.WidePath().c_str(), 10, 1, 1), 1);
+    const CTinyFontBuilder font = CjkTestFont();
+    bool found = false;
+    const int vComma = engine.GetVerticalGlyph(0xFF0C, &found);
+    EXPECT_TRUE(found);
+    EXPECT_NE(vComma, font.GlyphOf(0xFF0C));
+    EXPECT_EQ(engine.GetVerticalGlyph(0x4E2D, &found), font.GlyphOf(0x4E2D));
+    EXPECT_FALSE(found);
+    EXPECT_EQ(engine.HasVerticalMetrics(), 1);
+    GlyphMetrics m;
+    ASSERT_EQ(engine.GetGlyphMetrics(vComma, &m), 0);
+    EXPECT_DOUBLE_EQ(m.vertAdvance, 10);
+
+    // A font without GSUB answers the horizontal glyph.
+    ASSERT_EQ(engine.SelectFontFile(latin.WidePath().c_str(), 10, 1, 1), 1);
+    EXPECT_EQ(engine.GetVerticalGlyph('a', &found), LatinTestFont().GlyphOf('a'));
+    EXPECT_FALSE(found);
+}
+
+} // namespace

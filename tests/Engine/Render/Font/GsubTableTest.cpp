@@ -1,0 +1,252 @@
+#include "Engine/Render/Font/GsubTable.h"
+
+#include <gtest/gtest.h>
+
+#include "support/TinyFont.h"
+
+using tinyfont::CGsubBuilder;
+using tinyfont::CTinyFontBuilder;
+
+namespace {
+
+using Sub = CGsubBuilder::Lookup::Sub;
+
+CGsubBuilder::Lookup SingleLookup(const Sub& sub, int type = 1)
+{
+    CGsubBuilder::Lookup l;
+    l.type = type;
+    l.subtables.push_back(sub);
+    return l;
+}
+
+Sub Format2(std::vector<uint16_t> coverage, std::vector<uint16_t> substitutes)
+{
+    Sub s;
+    s.format = 2;
+    s.coverage = std::move(coverage);
+    s.substitutes = std::move(substitutes);
+    return s;
+}
+
+// Loads the table through FreeType from a tiny font carrying it.
+class GsubFace {
+public:
+    explicit GsubFace(const std::vector<uint8_t>& gsub)
+    {
+        CTinyFontBuilder b;
+        b.Add(0x3001, 1000);
+        b.gsub = gsub;
+        m_font = b.Build();
+        FT_Init_FreeType(&m_lib);
+        if (FT_New_Memory_Face(m_lib, m_font.data(), static_cast<FT_Long>(m_font.size()), 0, &m_face) != 0) {
+            m_face = nullptr;
+        }
+    }
+    ~GsubFace()
+    {
+        if (m_face != nullptr) {
+            FT_Done_Face(m_face);
+        }
+        FT_Done_FreeType(m_lib);
+    }
+    FT_Face Face() const { return m_face; }
+
+private:
+    std::vector<uint8_t> m_font;
+    FT_Library m_lib = nullptr;
+    FT_Face m_face = nullptr;
+};
+
+std::vector<std::vector<uint32_t>> Covered(const CGsubTable& t)
+{
+    std::vector<std::vector<uint32_t>> out;
+    for (const auto& r : t.GetLookupResults()) {
+        out.push_back(r->coveredGlyphs);
+    }
+    return out;
+}
+
+TEST(GsubTable, ReadsVertFeatureThroughFreeType)
+{
+    GsubFace face(CGsubBuilder::Vert({{5, 9}, {3, 7}}));
+    ASSERT_NE(face.Face(), nullptr);
+    CGsubTable t;
+    t.Load(face.Face());
+    EXPECT_EQ(t.Init("kana", "JAN ", "vert"), 0);
+    ASSERT_EQ(t.GetLookupResults().size(), 1u);
+    const GsubLookupResult& r = *t.GetLookupResults()[0];
+    EXPECT_EQ(r.nLookupType, 1);
+    EXPECT_EQ(r.nDelta, 0);
+    EXPECT_EQ(r.coveredGlyphs, (std::vector<uint32_t>{3, 5}));
+    EXPECT_EQ(r.substitutes, (std::vector<uint32_t>{7, 9}));
+    uint32_t g = 0;
+    EXPECT_TRUE(t.Substitute(5, &g));
+    EXPECT_EQ(g, 9u);
+    EXPECT_FALSE(t.Substitute(4, &g));
+    EXPECT_EQ(g, 4u);
+}
+
+TEST(GsubTable, FaceWithoutGsubGivesNothing)
+{
+    GsubFace face({});
+    ASSERT_NE(face.Face(), nullptr);
+    CGsubTable t;
+    t.Load(face.Face());
+    EXPECT_EQ(t.Init("kana", "JAN ", "vert"), 0);
+    EXPECT_TRUE(t.GetLookupResults().empty());
+    uint32_t g = 0;
+    EXPECT_FALSE(t.Substitute(1, &g));
+}
+
+TEST(GsubTable, OtherVersionOrFeatureYieldsNothing)
+{
+    CGsubBuilder b;
+    b.features.push_back({"vert", {0}});
+    b.lookups.push_back(SingleLookup(Format2({1}, {2})));
+    b.version = 0x00010001;
+    CGsubTable other;
+    const auto bytes = b.Build();
+    other.LoadBytes(bytes.data(), bytes.size());
+    other.Init("kana", "JAN ", "vert");
+    EXPECT_TRUE(other.GetLookupResults().empty());
+
+    b.version = 0x00010000;
+    const auto good = b.Build();
+    CGsubTable absent;
+    absent.LoadBytes(good.data(), good.size());
+    absent.Init("kana", "JAN ", "vrt2");
+    EXPECT_TRUE(absent.GetLookupResults().empty());
+}
+
+TEST(GsubTable, FeatureListedTwiceReadsItsLookupsOnce)
+{
+    CGsubBuilder b;
+    b.features.push_back({"vert", {0}});
+    b.features.push_back({"liga", {1}});
+    b.features.push_back({"vert", {0}});
+    b.lookups.push_back(SingleLookup(Format2({1}, {2})));
+    b.lookups.push_back(SingleLookup(Format2({8}, {9})));
+    const auto bytes = b.Build();
+    CGsubTable t;
+    t.LoadBytes(bytes.data(), bytes.size());
+    t.Init("kana", "JAN ", "vert");
+    EXPECT_EQ(t.GetSelectedLookups(), (std::vector<uint16_t>{0}));
+    EXPECT_EQ(Covered(t), (std::vector<std::vector<uint32_t>>{{1}}));
+}
+
+TEST(GsubTable, ReadsTheLookupsAtTheNamedIndices)
+{
+    CGsubBuilder b;
+    b.features.push_back({"vert", {3, 4}});
+    for (uint16_t i = 0; i < 5; ++i) {
+        b.lookups.push_back(SingleLookup(Format2({static_cast<uint16_t>(10 * i)}, {static_cast<uint16_t>(10 * i + 1)})));
+    }
+    const auto bytes = b.Build();
+    CGsubTable t;
+    t.LoadBytes(bytes.data(), bytes.size());
+    t.Init("kana", "JAN ", "vert");
+    EXPECT_EQ(Covered(t), (std::vector<std::vector<uint32_t>>{{30}, {40}}));
+}
+
+TEST(GsubTable, CoverageRangesAndFormatOneDelta)
+{
+    CGsubBuilder b;
+    b.features.push_back({"vert", {0, 1, 2}});
+    Sub ranges;
+    ranges.format = 2;
+    ranges.ranges = {{10, 12}, {20, 20}};
+    ranges.substitutes = {110, 111, 112, 120};
+    b.lookups.push_back(SingleLookup(ranges));
+    Sub delta;
+    delta.format = 1;
+    delta.coverage = {4, 65535};
+    delta.delta = 3;
+    b.lookups.push_back(SingleLookup(delta));
+    b.lookups.push_back(SingleLookup(Format2({7}, {8}), 3)); // alternate substitution: skipped
+    const auto bytes = b.Build();
+    CGsubTable t;
+    t.LoadBytes(bytes.data(), bytes.size());
+    t.Init("kana", "JAN ", "vert");
+    ASSERT_EQ(t.GetLookupResults().size(), 2u);
+    EXPECT_EQ(t.GetLookupResults()[0]->coveredGlyphs, (std::vector<uint32_t>{10, 11, 12, 20}));
+    const GsubLookupResult& f1 = *t.GetLookupResults()[1];
+    EXPECT_EQ(f1.nDelta, 3);
+    EXPECT_EQ(f1.coveredGlyphs, (std::vector<uint32_t>{4, 65535}));
+    // Format-1 subtables substitute too: the delta wraps around at 65536.
+    EXPECT_EQ(f1.substitutes, (std::vector<uint32_t>{7, 2}));
+    uint32_t g = 0;
+    EXPECT_TRUE(t.Substitute(4, &g));
+    EXPECT_EQ(g, 7u);
+    EXPECT_TRUE(t.Substitute(11, &g));
+    EXPECT_EQ(g, 111u);
+    EXPECT_FALSE(t.Substitute(7, &g));
+}
+
+TEST(GsubTable, IdentityResultDoesNotStopTheSearch)
+{
+    CGsubBuilder b;
+    b.features.push_back({"vert", {0, 1}});
+    b.lookups.push_back(SingleLookup(Format2({5}, {5})));
+    b.lookups.push_back(SingleLookup(Format2({5}, {6})));
+    const auto bytes = b.Build();
+    CGsubTable t;
+    t.LoadBytes(bytes.data(), bytes.size());
+    t.Init("kana", "JAN ", "vert");
+    uint32_t g = 0;
+    EXPECT_TRUE(t.Substitute(5, &g));
+    EXPECT_EQ(g, 6u);
+}
+
+// Every prefix of a valid table: reading stays inside the bytes and keeps
+// only what lies wholly inside them.
+TEST(GsubTable, TruncatedTablesStayInBounds)
+{
+    CGsubBuilder b;
+    b.features.push_back({"vert", {0, 1}});
+    b.lookups.push_back(SingleLookup(Format2({1, 2, 3}, {4, 5, 6})));
+    Sub ranges;
+    ranges.ranges = {{10, 12}};
+    ranges.substitutes = {20, 21, 22};
+    b.lookups.push_back(SingleLookup(ranges));
+    const auto bytes = b.Build();
+    size_t lastCount = 0;
+    for (size_t len = 1; len <= bytes.size(); ++len) {
+        CGsubTable t;
+        t.LoadBytes(bytes.data(), len);
+        t.Init("kana", "JAN ", "vert");
+        size_t pairs = 0;
+        for (const auto& r : t.GetLookupResults()) {
+            pairs += r->coveredGlyphs.size() == r->substitutes.size() ? r->substitutes.size() : 0;
+        }
+        EXPECT_GE(pairs, lastCount) << len;
+        lastCount = pairs;
+    }
+    EXPECT_EQ(lastCount, 6u);
+}
+
+TEST(GsubTable, HugeCoverageIsCut)
+{
+    CGsubBuilder b;
+    b.features.push_back({"vert", {0}});
+    Sub ranges;
+    ranges.format = 1;
+    for (int i = 0; i < 40; ++i) {
+        ranges.ranges.push_back({0, 65535});
+    }
+    CGsubBuilder::Lookup l;
+    for (int i = 0; i < 4; ++i) {
+        l.subtables.push_back(ranges);
+    }
+    b.lookups.push_back(l);
+    const auto bytes = b.Build();
+    CGsubTable t;
+    t.LoadBytes(bytes.data(), bytes.size());
+    t.Init("kana", "JAN ", "vert");
+    size_t total = 0;
+    for (const auto& r : t.GetLookupResults()) {
+        total += r->coveredGlyphs.size();
+    }
+    EXPECT_EQ(total, CGsubTable::kMaxCollectedGlyphs);
+}
+
+} // namespace
