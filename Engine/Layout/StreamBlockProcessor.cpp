@@ -1,0 +1,441 @@
+#include "Engine/Layout/StreamBlockProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "Engine/Layout/StreamItemFeed.h"
+
+namespace {
+
+constexpr double kTiny = 0.0001;
+// A stream that never ends, or one long run of items without content, ends
+// the layout instead of growing without bound.
+constexpr long kMaxPullsPerLayout = 1L << 22;
+constexpr size_t kMaxPendingItems = 1u << 18;
+
+__MP_BOX SizeBox(const __MP_BOX* rect)
+{
+    if (rect == nullptr) {
+        return {};
+    }
+    return {0, 0, std::fabs(rect->X1 - rect->X0), std::fabs(rect->Y1 - rect->Y0)};
+}
+
+double Length(double value)
+{
+    return std::isfinite(value) ? std::fabs(value) : 0.0;
+}
+
+double Finite(double value)
+{
+    return std::isfinite(value) ? value : 0.0;
+}
+
+bool IsInline(const StreamLayoutItem& item)
+{
+    switch (item.nKind) {
+    case kItemText:
+    case kItemLineBreak:
+    case kItemRuby:
+    case kItemUpright:
+    case kItemEmbedded:
+        return true;
+    case kItemObject:
+        return item.nPlacement == kPlacementInline;
+    default:
+        return false;
+    }
+}
+
+// The room a block object of the given size may take, as a factor: 1 when
+// it fits, below 1 when it must shrink, 0 or less when there is no room.
+double FitFactor(double size, double room)
+{
+    if (!(size > room)) {
+        return 1.0;
+    }
+    return size > 0 ? room / size : 0.0;
+}
+
+} // namespace
+
+CStreamBlockProcessor::CStreamBlockProcessor(const __MP_BOX* rect)
+    : m_work(SizeBox(rect)), m_outer(m_work), m_complex(nullptr)
+{
+    m_complex.PrepareLineBreaking();
+}
+
+CStreamBlockProcessor::~CStreamBlockProcessor() = default;
+
+void CStreamBlockProcessor::SetLayoutRect(const __MP_BOX* rect)
+{
+    if (rect == nullptr) {
+        return;
+    }
+    m_outer = SizeBox(rect);
+    m_work = m_outer;
+}
+
+void CStreamBlockProcessor::SetWritingMode(int mode)
+{
+    m_writingMode = mode;
+    m_complex.SetWritingMode(mode);
+}
+
+void CStreamBlockProcessor::SetItemSource(void* userData, ItemCallback callback)
+{
+    m_userData = userData;
+    m_callback = callback;
+}
+
+void CStreamBlockProcessor::AttachFontEngine(IMPFontEngine* engine)
+{
+    m_callersEngine = true;
+    m_complex.AttachFontEngine(engine);
+}
+
+bool CStreamBlockProcessor::CreateFontEngine(int unit, int dpi)
+{
+    m_callersEngine = false;
+    return m_complex.CreateFontEngine(unit, dpi);
+}
+
+void CStreamBlockProcessor::ReleaseFontEngine()
+{
+    if (!m_callersEngine) {
+        m_complex.ReleaseFontEngine();
+    }
+}
+
+int CStreamBlockProcessor::LayoutStream()
+{
+    const bool fresh = true;
+    return LayoutStreamEx(&fresh, false);
+}
+
+CStreamBlockProcessor::Gathered CStreamBlockProcessor::Gather()
+{
+    m_pending.clear();
+    for (;;) {
+        if (++m_pulled > kMaxPullsPerLayout) {
+            return Gathered::TooMany;
+        }
+        if ((m_callback(m_userData, &m_current) & 0xFF) == 0) {
+            return Gathered::End;
+        }
+        if (!IsInline(m_current)) {
+            return Gathered::BlockItem;
+        }
+        if (m_pending.size() >= kMaxPendingItems) {
+            return Gathered::TooMany;
+        }
+        m_pending.push_back(m_current);
+    }
+}
+
+int CStreamBlockProcessor::LayoutStreamEx(const bool* freshStart, bool measureOnly)
+{
+    if (m_callback == nullptr || m_userData == nullptr) {
+        return kComplexLayoutEmpty;
+    }
+    m_measureOnly = measureOnly;
+    m_freshStart = freshStart == nullptr || *freshStart;
+    m_pending.clear();
+    m_blockCopies.clear();
+    m_floatActive = false;
+    m_floatLine = -1;
+    m_textBottom = 0;
+    m_textSpacing = -1.0;
+    m_objectBottom = 0;
+    m_objectSpacing = -1.0;
+    m_pulled = 0;
+    if (!m_enumerator) {
+        m_enumerator = std::make_unique<CStreamBlockLayoutEnumerator>();
+    }
+    m_enumerator->Clear();
+    if (m_writingMode == 0) {
+        m_work = m_outer;
+        const double identity[6] = {1, 0, 0, 1, 0, 0};
+        m_enumerator->List().SetMatrix(identity);
+    } else {
+        m_work = {0, 0, m_outer.Y1, m_outer.X1};
+        const double turn[6] = {0, 1, -1, 0, m_outer.X1, 0};
+        m_enumerator->List().SetMatrix(turn);
+    }
+    if (!(m_work.X1 > 0) || !(m_work.Y1 > 0)) {
+        return kComplexLayoutEmpty;
+    }
+
+    int result = kComplexLayoutNoFont;
+    bool firstPass = true;
+    for (;;) {
+        const Gathered gathered = Gather();
+        if (gathered == Gathered::TooMany) {
+            return kComplexLayoutNoFont;
+        }
+        if (!m_pending.empty()) {
+            const int laid = m_floatActive ? LayOutBesideFloat() : LayOutGroup();
+            if (laid == kComplexLayoutNoFont || laid == kComplexLayoutFull) {
+                return laid;
+            }
+            result = laid;
+        } else {
+            result = firstPass ? kComplexLayoutNoFont : kComplexLayoutDone;
+        }
+        if (gathered == Gathered::End) {
+            return result;
+        }
+        if (m_current.nKind == kItemObject || m_current.nKind == 3) {
+            const int placed = PlaceBlockObject();
+            if (placed != kComplexLayoutDone) {
+                return placed;
+            }
+        }
+        result = kComplexLayoutDone;
+        firstPass = false;
+    }
+}
+
+double CStreamBlockProcessor::SpacingStart(double spacing) const
+{
+    if (m_textBottom > m_objectBottom) {
+        if (std::fabs(m_textSpacing) < kTiny) {
+            return m_textBottom + spacing;
+        }
+        return m_textSpacing > 0 ? m_textBottom + std::max(m_textSpacing, spacing) : m_textBottom;
+    }
+    return SpacingFromObject(spacing);
+}
+
+double CStreamBlockProcessor::SpacingFromObject(double spacing) const
+{
+    if (std::fabs(m_objectSpacing) < kTiny) {
+        return m_objectBottom + spacing;
+    }
+    return m_objectSpacing > 0 ? m_objectBottom + std::max(m_objectSpacing, spacing) : m_objectBottom;
+}
+
+CStreamBlockProcessor::RegionResult CStreamBlockProcessor::LayOutRegion(const __MP_BOX& region, bool freshStart,
+                                                                        bool emergencyBreak, bool firstContent,
+                                                                        bool allowOverflow, double allowance)
+{
+    RegionResult out;
+    CStreamRecordList& list = m_enumerator->List();
+    const bool empty = list.CharCount() == 0;
+    // A region that starts below the area's end has no room at all.
+    const __MP_BOX size{0, 0, region.X1 - region.X0, std::max(region.Y1 - region.Y0, 0.0)};
+    m_complex.SetLayoutArea(size);
+    m_complex.SetEmergencyBreak(emergencyBreak);
+    m_complex.SetFirstContent(firstContent);
+    m_complex.SetOverflowAllowance(allowance);
+    bool fresh = freshStart;
+    out.result = m_complex.LayoutItemVector(m_pending, &fresh, m_measureOnly, allowOverflow);
+    m_complex.SetOverflowAllowance(-1.0);
+    auto* complexEnum = m_complex.GetLayoutEnumerator();
+    if (out.result != kComplexLayoutDone && out.result != kComplexLayoutFull) {
+        if (complexEnum != nullptr) {
+            complexEnum->Clear();
+        }
+        if (out.result == kComplexLayoutTooBig && !allowOverflow && !empty) {
+            out.result = kComplexLayoutFull;
+        }
+        return out;
+    }
+    out.chars = complexEnum->GetCharCount();
+    out.lines = CopyComplexOutput(m_complex, list, m_pending.front().nTextPosition, region.X0, region.Y0,
+                                  m_measureOnly);
+    if (out.chars > 0) {
+        m_textBottom = region.Y0 + m_complex.LastBaseline() - m_complex.LastDescent();
+        m_textSpacing = out.result == kComplexLayoutDone
+                            ? m_complex.LastNaturalHeight() * m_complex.LastParaSpacing()
+                            : -1.0;
+    }
+    complexEnum->Clear();
+    return out;
+}
+
+int CStreamBlockProcessor::LayOutGroup()
+{
+    const StreamLayoutItem& first = m_pending.front();
+    const double y = SpacingStart(Finite(first.dFontSize) * Finite(first.dBlockParaSpacing));
+    const bool empty = m_enumerator->List().CharCount() == 0;
+    const __MP_BOX region{0, y, m_work.X1, m_work.Y1};
+    return LayOutRegion(region, empty ? m_freshStart : true, true, empty, false, -1.0).result;
+}
+
+void CStreamBlockProcessor::SetBesideCount(int lines)
+{
+    auto& records = m_enumerator->List().Lines();
+    if (!m_measureOnly && m_floatLine >= 0 && m_floatLine < static_cast<int>(records.size())) {
+        records[static_cast<size_t>(m_floatLine)].nBesideCount = lines;
+    }
+}
+
+int CStreamBlockProcessor::LayOutBesideFloat()
+{
+    if (m_floatSide != 0 && m_floatSide != 1) {
+        return kComplexLayoutEmpty;
+    }
+    const StreamLayoutItem& first = m_pending.front();
+    const double spacing = Finite(first.dFontSize) * Finite(first.dBlockParaSpacing);
+    __MP_BOX region = m_floatSide == 1 ? __MP_BOX{0, m_floatRect.Y0, m_floatRect.X0, m_floatRect.Y1}
+                                       : __MP_BOX{m_floatRect.X1, m_floatRect.Y0, m_work.X1, m_floatRect.Y1};
+    if (std::fabs(region.X1 - region.X0) < kTiny || region.X1 < region.X0) {
+        m_floatActive = false;
+        const double y = SpacingFromObject(spacing);
+        return LayOutRegion({0, y, m_work.X1, m_work.Y1}, true, true, false, false, -1.0).result;
+    }
+    const RegionResult beside = LayOutRegion(region, true, false, false, true, m_work.Y1 - m_floatRect.Y1);
+    m_floatActive = false;
+    if (beside.result == kComplexLayoutDone) {
+        SetBesideCount(beside.lines);
+        return kComplexLayoutDone;
+    }
+    if (beside.result != kComplexLayoutFull && beside.result != kComplexLayoutTooBig) {
+        return beside.result;
+    }
+    const double lastNatural = m_complex.LastNaturalHeight();
+    const double lastExtent = m_complex.LastAscent() - m_complex.LastDescent();
+    const bool lineFeed = ConsumeStreamItems(m_pending, beside.chars, m_blockCopies);
+    SetBesideCount(beside.lines);
+    if (m_pending.empty()) {
+        return kComplexLayoutDone;
+    }
+    double y = 0;
+    if (beside.result == kComplexLayoutFull && beside.chars > 0) {
+        const double lineSpacing = Finite(m_pending.front().dBlockLineSpacing);
+        if (std::fabs(lineSpacing - 1) < kTiny || !(lineSpacing > 0)) {
+            y = m_textBottom + (lastNatural - lastExtent);
+        } else {
+            y = m_textBottom + Finite(m_pending.front().dFontSize) * (lineSpacing - 1);
+        }
+    } else {
+        y = SpacingStart(Finite(m_pending.front().dFontSize) * Finite(m_pending.front().dBlockParaSpacing));
+    }
+    if (y >= m_work.Y1) {
+        return kComplexLayoutFull;
+    }
+    return LayOutRegion({0, y, m_work.X1, m_work.Y1}, lineFeed, true, false, false, -1.0).result;
+}
+
+int CStreamBlockProcessor::PlaceBlockObject()
+{
+    const StreamLayoutItem& item = m_current;
+    double w = Length(item.box.X1 - item.box.X0);
+    double h = Length(item.box.Y1 - item.box.Y0);
+    double l = Finite(item.margins[kMarginLeft]);
+    double r = Finite(item.margins[kMarginRight]);
+    double t = Finite(item.margins[kMarginTop]);
+    double b = Finite(item.margins[kMarginBottom]);
+    StreamOutputItem record;
+    if (m_writingMode != 0) {
+        std::swap(w, h);
+        const double oldLeft = l;
+        const double oldRight = r;
+        const double oldTop = t;
+        const double oldBottom = b;
+        t = oldRight;
+        r = oldBottom;
+        b = oldLeft;
+        l = oldTop;
+        record.nExtraQuarterTurns = 3;
+    }
+    const int alignment = item.nBlockAlignment;
+    if (alignment == 0) {
+        l = 0;
+    } else if (alignment == 1) {
+        r = 0;
+    }
+    const double width = m_work.X1;
+    const double height = m_work.Y1;
+    CStreamRecordList& list = m_enumerator->List();
+    const double y = SpacingStart(t);
+    if (list.CharCount() > 0 && y + h > height) {
+        return kComplexLayoutFull;
+    }
+    const double hs = FitFactor(w, width - l - r);
+    const double vs = FitFactor(h, height - y - b);
+    if (!(hs > 0) || !(vs > 0)) {
+        return kComplexLayoutTooBig;
+    }
+    auto placeAlong = [&](double objectWidth) {
+        if (alignment == 1) {
+            record.box.X1 = width - r;
+            record.box.X0 = record.box.X1 - objectWidth;
+        } else if (alignment == 2) {
+            record.box.X0 = l + (width - l - r - objectWidth) / 2;
+            record.box.X1 = record.box.X0 + objectWidth;
+        } else {
+            record.box.X0 = l;
+            record.box.X1 = l + objectWidth;
+        }
+    };
+    if (hs == 1.0 && vs == 1.0) {
+        record.box.Y0 = y;
+        record.box.Y1 = y + h;
+        placeAlong(w);
+    } else if (hs > vs) {
+        record.box.Y0 = y;
+        record.box.Y1 = height - b;
+        placeAlong(w * vs);
+    } else {
+        record.box.X0 = l;
+        record.box.X1 = width - r;
+        record.box.Y0 = y;
+        record.box.Y1 = y + h * hs;
+    }
+    record.nTextPosition = item.nTextPosition;
+    record.nKind = item.nKind;
+    record.bVisible = 1;
+    list.AddRecord(record);
+    list.AddCharCount(1);
+    m_floatLine = -1;
+    if (!m_measureOnly) {
+        StreamLineRecord line;
+        line.nItemCount = 1;
+        line.nFirstTextPosition = item.nTextPosition;
+        line.dStart = record.box.X0 - l;
+        line.dEnd = record.box.X1 + r;
+        line.dTop = record.box.Y0 - t;
+        line.dBottom = record.box.Y1 + b;
+        list.AddLine(line);
+        m_floatLine = list.LineCount() - 1;
+    }
+    m_objectBottom = record.box.Y1;
+    m_objectSpacing = b;
+    m_floatActive = item.nPlacement == kPlacementFloat && (alignment == 0 || alignment == 1);
+    if (m_floatActive) {
+        m_floatSide = alignment;
+        m_floatRect = {record.box.X0 - l, record.box.Y0 - t, record.box.X1 + r, record.box.Y1 + b};
+    }
+    return kComplexLayoutDone;
+}
+
+IStreamBlockProcessor* CreateStreamBlockProcessor(const __MP_BOX* rect, int unit, int dpi, void* userData,
+                                                  ItemCallback callback, IMPFontEngine* engine)
+{
+    auto* processor = new (std::nothrow) CStreamBlockProcessor(rect);
+    if (processor == nullptr) {
+        return nullptr;
+    }
+    if (engine != nullptr) {
+        processor->AttachFontEngine(engine);
+    } else if (!processor->CreateFontEngine(unit, dpi)) {
+        delete processor;
+        return nullptr;
+    }
+    processor->SetItemSource(userData, callback);
+    return processor;
+}
+
+int DestroyStreamBlockProcessor(IStreamBlockProcessor* processor)
+{
+    if (processor == nullptr) {
+        return 0;
+    }
+    auto* stream = static_cast<CStreamBlockProcessor*>(processor);
+    stream->ReleaseFontEngine();
+    delete stream;
+    return 1;
+}

@@ -1,0 +1,29 @@
+// What the stream and HTML processors share when they feed gathered items
+// to their complex processor: the characters an item stands for, taking
+// placed characters off the front of the pending items, and copying the
+// complex processor's records and lines into their own enumerator.
+#pragma once
+
+#include <deque>
+#include <vector>
+
+#include "Engine/Layout/ComplexBlockProcessor.h"
+#include "Engine/Layout/LayoutItems.h"
+#include "Engine/Layout/StreamRecordList.h"
+
+// Characters of the caller's text an item stands for: a run's length, the
+// characters of a group's runs (an object run counting 1), and 1 for
+// objects and line breaks.
+int StreamItemChars(const StreamLayoutItem& item);
+
+// Takes count characters off the front of the items: a longer text run moves
+// on, an embedded block keeps its place with its progress advanced (on a
+// copy kept in blocks, the caller's object is never written), anything else
+// is removed whole. Whether the last character taken is a line feed.
+bool ConsumeStreamItems(std::vector<StreamLayoutItem>& items, int count, std::deque<ComplexEmbeddedBlock>& blocks);
+
+// Appends the complex processor's records and lines, moved by along and
+// across, with text positions counted from textPosition; adds its character
+// count. Returns the number of line records added.
+int CopyComplexOutput(CComplexBlockProcessor& complex, CStreamRecordList& out, int textPosition, double along,
+                      double across, bool measureOnly);
