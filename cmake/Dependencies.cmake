@@ -14,3 +14,5 @@ pkg_check_modules(PIXMAN   REQUIRED IMPORTED_TARGET pixman-1)
 pkg_check_modules(OPENJP2  REQUIRED IMPORTED_TARGET libopenjp2)
 pkg_check_modules(JBIG2DEC REQUIRED IMPORTED_TARGET jbig2dec)
 pkg_check_modules(UNIBREAK REQUIRED IMPORTED_TARGET libunibreak)
+# Reference layout for the pagination benchmark only.
+pkg_check_modules(PANGO    IMPORTED_TARGET pangoft2)

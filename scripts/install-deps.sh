@@ -9,6 +9,8 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git python3
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # reference layout of the pagination benchmark
+  libpango1.0-dev
   # fuzzers (clang with libFuzzer and the sanitizer runtimes)
   clang-14 libclang-rt-14-dev
   # engine base, streams, crypto, codecs

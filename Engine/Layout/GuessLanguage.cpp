@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cwctype>
 #include <map>
+#include <vector>
 #include <strings.h>
 
 #include "Engine/Base/NumberParse.h"
@@ -184,20 +185,62 @@ void GetDominantBlocks(std::wstring& out, const std::wstring& text)
 void BuildTrigramProfile(const std::wstring& text, TrigramProfile& profile)
 {
     profile.clear();
-    struct SignedLess {
-        bool operator()(const std::array<int32_t, 3>& a, const std::array<int32_t, 3>& b) const { return a < b; }
-    };
-    std::map<std::array<int32_t, 3>, int, SignedLess> counts;
-    for (size_t i = 0; i + 3 <= text.size(); ++i) {
-        ++counts[{static_cast<int32_t>(text[i]), static_cast<int32_t>(text[i + 1]), static_cast<int32_t>(text[i + 2])}];
+    if (text.size() < 3) {
+        return;
     }
-    for (const auto& entry : counts) {
-        if (profile.size() < 20 || entry.second != 1) {
+    // Every window of three characters, sorted and counted in runs: the order
+    // of a map keyed by the three characters as signed values, without a
+    // node per trigram. Characters of 0..U+1FFFFF pack into one 64-bit key
+    // that sorts the same way; other values fall back to the triples.
+    bool packable = true;
+    for (wchar_t c : text) {
+        if (c < 0 || c >= (1 << 21)) {
+            packable = false;
+            break;
+        }
+    }
+    auto emit = [&profile](int32_t a, int32_t b, int32_t c, int count) {
+        if (profile.size() < 20 || count != 1) {
             std::wstring tri;
-            for (int32_t c : entry.first) {
-                tri.push_back(static_cast<wchar_t>(c));
+            tri.push_back(static_cast<wchar_t>(a));
+            tri.push_back(static_cast<wchar_t>(b));
+            tri.push_back(static_cast<wchar_t>(c));
+            profile.emplace_back(std::move(tri), count);
+        }
+    };
+    const size_t n = text.size() - 2;
+    if (packable) {
+        std::vector<uint64_t> windows(n);
+        for (size_t i = 0; i < n; ++i) {
+            windows[i] = (static_cast<uint64_t>(text[i]) << 42) | (static_cast<uint64_t>(text[i + 1]) << 21) |
+                         static_cast<uint64_t>(text[i + 2]);
+        }
+        std::sort(windows.begin(), windows.end());
+        for (size_t i = 0; i < n;) {
+            size_t j = i + 1;
+            while (j < n && windows[j] == windows[i]) {
+                ++j;
             }
-            profile.emplace_back(std::move(tri), entry.second);
+            const uint64_t key = windows[i];
+            emit(static_cast<int32_t>(key >> 42), static_cast<int32_t>((key >> 21) & 0x1FFFFF),
+                 static_cast<int32_t>(key & 0x1FFFFF), static_cast<int>(j - i));
+            i = j;
+        }
+    } else {
+        using Trigram = std::array<int32_t, 3>;
+        std::vector<Trigram> windows(n);
+        for (size_t i = 0; i < n; ++i) {
+            windows[i] = {static_cast<int32_t>(text[i]), static_cast<int32_t>(text[i + 1]),
+                          static_cast<int32_t>(text[i + 2])};
+        }
+        std::sort(windows.begin(), windows.end());
+        for (size_t i = 0; i < n;) {
+            size_t j = i + 1;
+            while (j < n && windows[j] == windows[i]) {
+                ++j;
+            }
+            emit(windows[i][0], windows[i][1], windows[i][2], static_cast<int>(j - i));
+            i = j;
         }
     }
     std::stable_sort(profile.begin(), profile.end(), [](const auto& a, const auto& b) { return a.second > b.second; });

@@ -88,6 +88,13 @@ TEST(GuessLanguageProfile, OrderAndSingletons)
     BuildTrigramProfile(text, profile);
     EXPECT_EQ(profile.size(), 21u);
     EXPECT_EQ(profile[0].first, L"zzz");
+
+    // Values outside Unicode order as signed numbers, negative ones first.
+    const std::wstring odd{static_cast<wchar_t>(-5), L'a', L'b', static_cast<wchar_t>(0x7FFFFFFF), L'a', L'b'};
+    BuildTrigramProfile(odd, profile);
+    ASSERT_EQ(profile.size(), 4u);
+    EXPECT_EQ(profile[0].first[0], static_cast<wchar_t>(-5));
+    EXPECT_EQ(profile[3].first[0], static_cast<wchar_t>(0x7FFFFFFF));
 }
 
 TEST(GuessLanguageNumbers, HexAndDecimal)
