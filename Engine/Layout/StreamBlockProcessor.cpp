@@ -220,38 +220,25 @@ CStreamBlockProcessor::RegionResult CStreamBlockProcessor::LayOutRegion(const __
                                                                         bool emergencyBreak, bool firstContent,
                                                                         bool allowOverflow, double allowance)
 {
-    RegionResult out;
-    CStreamRecordList& list = m_enumerator->List();
-    const bool empty = list.CharCount() == 0;
-    // A region that starts below the area's end has no room at all.
-    const __MP_BOX size{0, 0, region.X1 - region.X0, std::max(region.Y1 - region.Y0, 0.0)};
-    m_complex.SetLayoutArea(size);
-    m_complex.SetEmergencyBreak(emergencyBreak);
-    m_complex.SetFirstContent(firstContent);
-    m_complex.SetOverflowAllowance(allowance);
-    bool fresh = freshStart;
-    out.result = m_complex.LayoutItemVector(m_pending, &fresh, m_measureOnly, allowOverflow);
-    m_complex.SetOverflowAllowance(-1.0);
-    auto* complexEnum = m_complex.GetLayoutEnumerator();
-    if (out.result != kComplexLayoutDone && out.result != kComplexLayoutFull) {
-        if (complexEnum != nullptr) {
-            complexEnum->Clear();
-        }
-        if (out.result == kComplexLayoutTooBig && !allowOverflow && !empty) {
-            out.result = kComplexLayoutFull;
-        }
-        return out;
-    }
-    out.chars = complexEnum->GetCharCount();
-    out.lines = CopyComplexOutput(m_complex, list, m_pending.front().nTextPosition, region.X0, region.Y0,
-                                  m_measureOnly);
-    if (out.chars > 0) {
+    PendingRegion area;
+    area.left = region.X0;
+    area.top = region.Y0;
+    area.width = region.X1 - region.X0;
+    area.height = region.Y1 - region.Y0;
+    area.freshStart = freshStart;
+    area.emergencyBreak = emergencyBreak;
+    area.firstContent = firstContent;
+    area.allowOverflow = allowOverflow;
+    area.allowance = allowance;
+    area.measureOnly = m_measureOnly;
+    const PendingResult done = LayOutPendingItems(m_complex, m_pending, m_enumerator->List(), area);
+    RegionResult out{done.result, done.chars, done.lines};
+    if (done.chars > 0) {
         m_textBottom = region.Y0 + m_complex.LastBaseline() - m_complex.LastDescent();
-        m_textSpacing = out.result == kComplexLayoutDone
+        m_textSpacing = done.result == kComplexLayoutDone
                             ? m_complex.LastNaturalHeight() * m_complex.LastParaSpacing()
                             : -1.0;
     }
-    complexEnum->Clear();
     return out;
 }
 

@@ -138,3 +138,32 @@ int CopyComplexOutput(CComplexBlockProcessor& complex, CStreamRecordList& out, i
     out.AddCharCount(enumerator->GetCharCount());
     return lines;
 }
+
+PendingResult LayOutPendingItems(CComplexBlockProcessor& complex, const std::vector<StreamLayoutItem>& items,
+                                 CStreamRecordList& out, const PendingRegion& region)
+{
+    PendingResult done;
+    const bool empty = out.CharCount() == 0;
+    complex.SetLayoutArea({0, 0, region.width, std::max(region.height, 0.0)});
+    complex.SetEmergencyBreak(region.emergencyBreak);
+    complex.SetFirstContent(region.firstContent);
+    complex.SetOverflowAllowance(region.allowance);
+    bool fresh = region.freshStart;
+    done.result = complex.LayoutItemVector(items, &fresh, region.measureOnly, region.allowOverflow);
+    complex.SetOverflowAllowance(-1.0);
+    IComplexBlockLayoutEnumerator* enumerator = complex.GetLayoutEnumerator();
+    if (done.result != kComplexLayoutDone && done.result != kComplexLayoutFull) {
+        if (enumerator != nullptr) {
+            enumerator->Clear();
+        }
+        if (done.result == kComplexLayoutTooBig && !region.allowOverflow && !empty) {
+            done.result = kComplexLayoutFull;
+        }
+        return done;
+    }
+    done.chars = enumerator->GetCharCount();
+    done.lines = CopyComplexOutput(complex, out, items.front().nTextPosition, region.left, region.top,
+                                   region.measureOnly);
+    enumerator->Clear();
+    return done;
+}

@@ -22,6 +22,33 @@ int StreamItemChars(const StreamLayoutItem& item);
 // is removed whole. Whether the last character taken is a line feed.
 bool ConsumeStreamItems(std::vector<StreamLayoutItem>& items, int count, std::deque<ComplexEmbeddedBlock>& blocks);
 
+// How one run of pending items is laid out in a region of the owner's area.
+struct PendingRegion {
+    double left = 0;   // along the line
+    double top = 0;    // across the lines
+    double width = 0;
+    double height = 0; // below 0 counts as no room
+    bool freshStart = true;
+    bool emergencyBreak = true;
+    bool firstContent = false;
+    bool allowOverflow = false;
+    double allowance = -1.0;
+    bool measureOnly = false;
+};
+
+struct PendingResult {
+    int result = 0;
+    int chars = 0; // characters placed
+    int lines = 0; // line records added
+};
+
+// Lays the items out in the region through the complex processor and copies
+// what it placed into the owner's records (text positions from the first
+// item's). A result other than 1 or 2 copies nothing; 5 then becomes 2 when
+// the owner's area already holds content and overflow was not allowed.
+PendingResult LayOutPendingItems(CComplexBlockProcessor& complex, const std::vector<StreamLayoutItem>& items,
+                                 CStreamRecordList& out, const PendingRegion& region);
+
 // Appends the complex processor's records and lines, moved by along and
 // across, with text positions counted from textPosition; adds its character
 // count. Returns the number of line records added.
