@@ -173,15 +173,17 @@ void CComplexBlockProcessor::ReleaseFontEngine()
 // ---------------------------------------------------------------------------
 // Loading
 
-size_t CComplexBlockProcessor::PoolString(const wchar_t* text, int length)
+const wchar_t* CComplexBlockProcessor::InternFont(const wchar_t* name)
 {
-    if (text == nullptr || length <= 0) {
-        return SIZE_MAX;
+    if (name == nullptr || *name == 0) {
+        return nullptr;
     }
-    const size_t at = m_charPool.size();
-    m_charPool.insert(m_charPool.end(), text, text + length);
-    m_charPool.push_back(0);
-    return at;
+    const std::wstring_view view(name);
+    auto found = m_fontNames.find(view);
+    if (found == m_fontNames.end()) {
+        found = m_fontNames.emplace(view).first;
+    }
+    return found->c_str();
 }
 
 void CComplexBlockProcessor::TurnBox(__MP_BOX& box, double margins[4]) const
@@ -199,22 +201,23 @@ void CComplexBlockProcessor::TurnBox(__MP_BOX& box, double margins[4]) const
     margins[kMarginBottom] = left;
 }
 
-size_t CComplexBlockProcessor::PoolSubItems(const ComplexSubItem* subs, int count, bool upright)
+const ComplexSubItem* CComplexBlockProcessor::CopySubItems(const ComplexSubItem* subs, int count, bool upright)
 {
     if (subs == nullptr || count <= 0) {
-        return SIZE_MAX;
+        return nullptr;
     }
-    const size_t at = m_subPool.size();
-    for (int i = 0; i < count; ++i) {
-        ComplexSubItem copy = subs[i];
-        SubPoolRefs refs;
+    std::vector<ComplexSubItem>& list = m_subLists.emplace_back(subs, subs + count);
+    for (ComplexSubItem& copy : list) {
         const int length = copy.nKind == kItemObject ? 0 : SubItemTextLength(copy);
-        refs.text = PoolString(copy.pText, length);
-        copy.nTextLength = refs.text == SIZE_MAX ? 0 : length;
-        copy.pText = nullptr;
+        if (length > 0) {
+            copy.pText = m_subTexts.emplace_back(copy.pText, static_cast<size_t>(length)).c_str();
+            copy.nTextLength = length;
+        } else {
+            copy.pText = nullptr;
+            copy.nTextLength = 0;
+        }
         if (copy.nFontRefKind != kFontByHandle) {
-            refs.font = PoolString(copy.pFont, TextLength(copy.pFont, -1));
-            copy.pFont = nullptr;
+            copy.pFont = InternFont(copy.pFont);
         }
         if (copy.dScriptSize >= copy.dFontSize) {
             copy.bLowered = 0;
@@ -228,104 +231,187 @@ size_t CComplexBlockProcessor::PoolSubItems(const ComplexSubItem* subs, int coun
         } else if (copy.nKind == kItemObject && copy.bTurnsWithLine == 0 && m_writingMode != 0) {
             TurnBox(copy.box, copy.margins);
         }
-        m_subPool.push_back(copy);
-        m_subRefs.push_back(refs);
     }
-    return at;
+    return list.data();
 }
 
-void CComplexBlockProcessor::FixPoolPointers(std::vector<PoolRefs>& refs)
-{
-    for (size_t i = 0; i < m_subPool.size(); ++i) {
-        ComplexSubItem& sub = m_subPool[i];
-        const SubPoolRefs& r = m_subRefs[i];
-        sub.pText = r.text == SIZE_MAX ? nullptr : &m_charPool[r.text];
-        if (sub.nFontRefKind != kFontByHandle) {
-            sub.pFont = r.font == SIZE_MAX ? nullptr : &m_charPool[r.font];
-        }
-    }
-    for (size_t i = 0; i < m_items.size(); ++i) {
-        ComplexLayoutItem& item = m_items[i];
-        const PoolRefs& r = refs[i];
-        item.pText = r.text == SIZE_MAX ? nullptr : &m_charPool[r.text];
-        if (item.nFontRefKind != kFontByHandle) {
-            item.pFont = r.font == SIZE_MAX ? nullptr : &m_charPool[r.font];
-        }
-        item.pRubyText = r.rubyText == SIZE_MAX ? nullptr : &m_subPool[r.rubyText];
-        item.pRubyBase = r.rubyBase == SIZE_MAX ? nullptr : &m_subPool[r.rubyBase];
-        item.pNested = r.nested == SIZE_MAX ? nullptr : &m_subPool[r.nested];
-    }
-}
-
-void CComplexBlockProcessor::LoadItems(const ComplexLayoutItem* items, int count, bool arrayForm)
+void CComplexBlockProcessor::BeginLoading(const ComplexLayoutItem* array, std::vector<StreamLayoutItem>* stream,
+                                          IPendingItemSource* more, size_t count, bool arrayForm)
 {
     m_items.clear();
-    m_charPool.clear();
-    m_subPool.clear();
-    m_subRefs.clear();
+    m_subLists.clear();
+    m_subTexts.clear();
     m_text.clear();
     m_ranges.clear();
     m_cachedItem = -1;
-    if (items == nullptr || count <= 0) {
-        return;
+    m_source = ItemSource{array, stream, more, count, 0, arrayForm};
+}
+
+namespace {
+
+ComplexLayoutItem FromStreamItem(const StreamLayoutItem& from)
+{
+    ComplexLayoutItem to;
+    to.nKind = from.nKind;
+    to.pText = from.pText;
+    to.nTextLength = from.nTextLength;
+    to.nFontRefKind = from.nFontRefKind;
+    to.pFont = from.pFont;
+    to.nFontHandle = from.nFontHandle;
+    to.dFontSize = from.dFontSize;
+    to.nWeight = from.nWeight;
+    to.nStyle = from.nStyle;
+    to.bLowered = from.bLowered;
+    to.bRaised = from.bRaised;
+    to.dScriptSize = from.dScriptSize;
+    to.dTabWidth = from.dTabWidth;
+    to.dLetterSpacing = from.dLetterSpacing;
+    to.dWordSpacing = from.dWordSpacing;
+    to.nAlignment = from.nAlignment;
+    to.dFirstLineIndent = from.dFirstLineIndent;
+    to.nLineSpacingMode = from.nLineSpacingMode;
+    to.dLineSpacing = from.dLineSpacing;
+    to.dParaSpacing = from.dParaSpacing;
+    to.box = from.box;
+    std::copy(from.margins, from.margins + 4, to.margins);
+    to.nBaselineMode = from.nBaselineMode;
+    to.nBaselinePosition = std::min(from.nBaselinePosition, 1000);
+    to.bTurnsWithLine = from.bTurnsWithLine;
+    if (from.pNested == nullptr) {
+        return to;
     }
-    std::vector<PoolRefs> refs;
-    m_items.reserve(static_cast<size_t>(count));
-    refs.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        ComplexLayoutItem item = items[i];
-        PoolRefs r;
-        const int start = static_cast<int>(m_text.size());
-        int textLength = 0;
-        if (item.nKind == kItemText) {
-            textLength = TextLength(item.pText, item.nTextLength);
-            r.text = PoolString(item.pText, textLength);
-            if (r.text == SIZE_MAX) {
-                textLength = 0;
-            } else {
-                m_text.append(item.pText, static_cast<size_t>(textLength));
-            }
-        } else if (item.nKind == kItemLineBreak) {
-            m_text.push_back(L'\n');
-        } else if (IsObjectKind(item.nKind) || IsGroupKind(item.nKind)) {
-            m_text.push_back(kPlaceHolder);
-        }
-        item.pText = nullptr;
-        item.nTextLength = textLength;
-        if (item.nFontRefKind != kFontByHandle) {
-            r.font = PoolString(item.pFont, TextLength(item.pFont, -1));
-            item.pFont = nullptr;
-        }
-        if (item.dScriptSize >= item.dFontSize) {
-            item.bLowered = 0;
-            item.bRaised = 0;
-        }
-        if (item.nBaselinePosition > 1000 || (arrayForm && item.nBaselinePosition < 0)) {
-            item.nBaselinePosition = 1000;
-        }
-        item.box = {Finite(item.box.X0), Finite(item.box.Y0), Finite(item.box.X1), Finite(item.box.Y1)};
-        if (IsObjectKind(item.nKind) && item.bTurnsWithLine == 0 && m_writingMode != 0) {
-            TurnBox(item.box, item.margins);
-        }
-        const int rubyTextCount = item.nKind == kItemRuby && item.pRubyText != nullptr ? std::max(item.nRubyTextCount, 0) : 0;
-        const int rubyBaseCount = item.nKind == kItemRuby && item.pRubyBase != nullptr ? std::max(item.nRubyBaseCount, 0) : 0;
-        const bool nestedKind = item.nKind == kItemUpright || item.nKind == kItemEmbedded;
-        const int nestedCount = nestedKind && item.pNested != nullptr ? std::max(item.nNestedCount, 0) : 0;
-        r.rubyText = PoolSubItems(item.pRubyText, rubyTextCount, false);
-        r.rubyBase = PoolSubItems(item.pRubyBase, rubyBaseCount, false);
-        r.nested = PoolSubItems(item.pNested, nestedCount, item.nKind == kItemUpright);
-        item.nRubyTextCount = r.rubyText == SIZE_MAX ? 0 : rubyTextCount;
-        item.nRubyBaseCount = r.rubyBase == SIZE_MAX ? 0 : rubyBaseCount;
-        item.nNestedCount = r.nested == SIZE_MAX ? 0 : nestedCount;
-        item.nNestedCharCount = CountSubChars(item.pRubyText, item.nRubyTextCount) +
-                                CountSubChars(item.pRubyBase, item.nRubyBaseCount) +
-                                CountSubChars(item.pNested, item.nNestedCount);
-        item.nProgress = std::clamp(item.nProgress, 0, item.nNestedCharCount);
-        m_items.push_back(item);
-        refs.push_back(r);
-        m_ranges.emplace_back(start, static_cast<int>(m_text.size()));
+    if (from.nKind == kItemRuby) {
+        const auto* ruby = static_cast<const ComplexRubyGroup*>(from.pNested);
+        to.pRubyText = ruby->pText;
+        to.nRubyTextCount = ruby->nTextCount;
+        to.pRubyBase = ruby->pBase;
+        to.nRubyBaseCount = ruby->nBaseCount;
+        to.nRubyAlignment = ruby->nAlignment;
+        to.nRubyPosition = ruby->nPosition;
+    } else if (from.nKind == kItemUpright) {
+        const auto* group = static_cast<const ComplexUprightGroup*>(from.pNested);
+        to.pNested = group->pRuns;
+        to.nNestedCount = group->nCount;
+        to.bHeightNeutral = group->bHeightNeutral;
+    } else if (from.nKind == kItemEmbedded) {
+        const auto* block = static_cast<const ComplexEmbeddedBlock*>(from.pNested);
+        to.pNested = block->pRuns;
+        to.nNestedCount = block->nCount;
+        to.nLineCount = block->nLineCount;
+        to.nProgress = block->nProgress;
     }
-    FixPoolPointers(refs);
+    return to;
+}
+
+} // namespace
+
+bool CComplexBlockProcessor::LoadNextItem()
+{
+    if (!m_source.arrayForm) {
+        if (m_source.next >= m_source.stream->size() &&
+            (m_source.more == nullptr || !m_source.more->PullNext(*m_source.stream))) {
+            return false;
+        }
+    } else if (m_source.next >= m_source.count) {
+        return false;
+    }
+    const size_t index = m_source.next++;
+    ComplexLayoutItem item =
+        m_source.arrayForm ? m_source.array[index] : FromStreamItem((*m_source.stream)[index]);
+    const int start = static_cast<int>(m_text.size());
+    int textLength = 0;
+    if (item.nKind == kItemText) {
+        textLength = TextLength(item.pText, item.nTextLength);
+        if (textLength > 0) {
+            m_text.append(item.pText, static_cast<size_t>(textLength));
+        }
+    } else if (item.nKind == kItemLineBreak) {
+        m_text.push_back(L'\n');
+    } else if (IsObjectKind(item.nKind) || IsGroupKind(item.nKind)) {
+        m_text.push_back(kPlaceHolder);
+    }
+    // The block text holds the run's characters; the copy keeps only their
+    // number.
+    item.pText = nullptr;
+    item.nTextLength = std::max(textLength, 0);
+    if (item.nFontRefKind != kFontByHandle) {
+        item.pFont = InternFont(item.pFont);
+    }
+    if (item.dScriptSize >= item.dFontSize) {
+        item.bLowered = 0;
+        item.bRaised = 0;
+    }
+    if (item.nBaselinePosition > 1000 || (m_source.arrayForm && item.nBaselinePosition < 0)) {
+        item.nBaselinePosition = 1000;
+    }
+    item.box = {Finite(item.box.X0), Finite(item.box.Y0), Finite(item.box.X1), Finite(item.box.Y1)};
+    if (IsObjectKind(item.nKind) && item.bTurnsWithLine == 0 && m_writingMode != 0) {
+        TurnBox(item.box, item.margins);
+    }
+    const bool ruby = item.nKind == kItemRuby;
+    const bool nestedKind = item.nKind == kItemUpright || item.nKind == kItemEmbedded;
+    item.nRubyTextCount = ruby && item.pRubyText != nullptr ? std::max(item.nRubyTextCount, 0) : 0;
+    item.nRubyBaseCount = ruby && item.pRubyBase != nullptr ? std::max(item.nRubyBaseCount, 0) : 0;
+    item.nNestedCount = nestedKind && item.pNested != nullptr ? std::max(item.nNestedCount, 0) : 0;
+    item.pRubyText = CopySubItems(item.pRubyText, item.nRubyTextCount, false);
+    item.pRubyBase = CopySubItems(item.pRubyBase, item.nRubyBaseCount, false);
+    item.pNested = CopySubItems(item.pNested, item.nNestedCount, item.nKind == kItemUpright);
+    item.nNestedCharCount = CountSubChars(item.pRubyText, item.nRubyTextCount) +
+                            CountSubChars(item.pRubyBase, item.nRubyBaseCount) +
+                            CountSubChars(item.pNested, item.nNestedCount);
+    item.nProgress = std::clamp(item.nProgress, 0, item.nNestedCharCount);
+    m_items.push_back(item);
+    m_ranges.emplace_back(start, static_cast<int>(m_text.size()));
+    if (m_writingMode != 0 && item.nKind == kItemText && textLength > 0 && m_engine) {
+        ReplaceVerticalQuotes(static_cast<int>(m_items.size()) - 1);
+    }
+    return true;
+}
+
+void CComplexBlockProcessor::LoadThrough(size_t index)
+{
+    while (m_text.size() <= index && LoadNextItem()) {
+    }
+}
+
+int CComplexBlockProcessor::FindParagraphEnd(int from)
+{
+    size_t search = static_cast<size_t>(from);
+    for (;;) {
+        const size_t feed = m_text.find(L'\n', search);
+        if (feed != std::wstring::npos) {
+            return static_cast<int>(feed) + 1;
+        }
+        search = m_text.size();
+        if (!LoadNextItem()) {
+            return static_cast<int>(m_text.size());
+        }
+    }
+}
+
+void CComplexBlockProcessor::ReplaceVerticalQuotes(int item)
+{
+    const auto [from, to] = m_ranges[static_cast<size_t>(item)];
+    bool selected = false;
+    for (int i = from; i < to; ++i) {
+        const int replacement = cjk::VerticalQuoteReplacement(m_text[static_cast<size_t>(i)]);
+        if (replacement == 0) {
+            continue;
+        }
+        if (!selected && !SelectItemFont(item)) {
+            return;
+        }
+        selected = true;
+        bool found = false;
+        m_engine->GetVerticalGlyph(m_text[static_cast<size_t>(i)], &found);
+        if (!found) {
+            m_text[static_cast<size_t>(i)] = static_cast<wchar_t>(replacement);
+        }
+    }
+    if (selected) {
+        // Whoever selected a font before the item loaded selects it again.
+        m_fontItem = -1;
+    }
 }
 
 int CComplexBlockProcessor::LayoutItems(const ComplexLayoutItem* items, int count, bool measureOnly,
@@ -338,69 +424,16 @@ int CComplexBlockProcessor::LayoutItems(const ComplexLayoutItem* items, int coun
 int CComplexBlockProcessor::LayoutItemsEx(const ComplexLayoutItem* items, int count, const bool* freshStart,
                                           bool measureOnly, bool allowOverflow)
 {
-    LoadItems(items, count, true);
+    BeginLoading(items, nullptr, nullptr, items != nullptr && count > 0 ? static_cast<size_t>(count) : 0, true);
     m_measureOnly = measureOnly;
     m_allowOverflow = allowOverflow;
     return Run(freshStart == nullptr || *freshStart);
 }
 
-int CComplexBlockProcessor::LayoutItemVector(const std::vector<StreamLayoutItem>& items, const bool* freshStart,
-                                             bool measureOnly, bool allowOverflow)
+int CComplexBlockProcessor::LayoutItemVector(std::vector<StreamLayoutItem>& items, const bool* freshStart,
+                                             bool measureOnly, bool allowOverflow, IPendingItemSource* more)
 {
-    std::vector<ComplexLayoutItem> converted(items.size());
-    for (size_t i = 0; i < items.size(); ++i) {
-        const StreamLayoutItem& from = items[i];
-        ComplexLayoutItem& to = converted[i];
-        to.nKind = from.nKind;
-        to.pText = from.pText;
-        to.nTextLength = from.nTextLength;
-        to.nFontRefKind = from.nFontRefKind;
-        to.pFont = from.pFont;
-        to.nFontHandle = from.nFontHandle;
-        to.dFontSize = from.dFontSize;
-        to.nWeight = from.nWeight;
-        to.nStyle = from.nStyle;
-        to.bLowered = from.bLowered;
-        to.bRaised = from.bRaised;
-        to.dScriptSize = from.dScriptSize;
-        to.dTabWidth = from.dTabWidth;
-        to.dLetterSpacing = from.dLetterSpacing;
-        to.dWordSpacing = from.dWordSpacing;
-        to.nAlignment = from.nAlignment;
-        to.dFirstLineIndent = from.dFirstLineIndent;
-        to.nLineSpacingMode = from.nLineSpacingMode;
-        to.dLineSpacing = from.dLineSpacing;
-        to.dParaSpacing = from.dParaSpacing;
-        to.box = from.box;
-        std::copy(from.margins, from.margins + 4, to.margins);
-        to.nBaselineMode = from.nBaselineMode;
-        to.nBaselinePosition = std::min(from.nBaselinePosition, 1000);
-        to.bTurnsWithLine = from.bTurnsWithLine;
-        if (from.pNested == nullptr) {
-            continue;
-        }
-        if (from.nKind == kItemRuby) {
-            const auto* ruby = static_cast<const ComplexRubyGroup*>(from.pNested);
-            to.pRubyText = ruby->pText;
-            to.nRubyTextCount = ruby->nTextCount;
-            to.pRubyBase = ruby->pBase;
-            to.nRubyBaseCount = ruby->nBaseCount;
-            to.nRubyAlignment = ruby->nAlignment;
-            to.nRubyPosition = ruby->nPosition;
-        } else if (from.nKind == kItemUpright) {
-            const auto* group = static_cast<const ComplexUprightGroup*>(from.pNested);
-            to.pNested = group->pRuns;
-            to.nNestedCount = group->nCount;
-            to.bHeightNeutral = group->bHeightNeutral;
-        } else if (from.nKind == kItemEmbedded) {
-            const auto* block = static_cast<const ComplexEmbeddedBlock*>(from.pNested);
-            to.pNested = block->pRuns;
-            to.nNestedCount = block->nCount;
-            to.nLineCount = block->nLineCount;
-            to.nProgress = block->nProgress;
-        }
-    }
-    LoadItems(converted.data(), static_cast<int>(converted.size()), false);
+    BeginLoading(nullptr, &items, more, items.size(), false);
     m_measureOnly = measureOnly;
     m_allowOverflow = allowOverflow;
     return Run(freshStart == nullptr || *freshStart);
@@ -466,50 +499,35 @@ int CComplexBlockProcessor::Run(bool freshStart)
         return m_text.empty() ? kComplexLayoutEmpty : kComplexLayoutNoFont;
     }
     m_engine->SetVertical(m_writingMode);
-    if (m_writingMode != 0) {
-        ReplaceVerticalQuotes();
-    }
+    LoadThrough(0);
     if (m_text.empty()) {
         return kComplexLayoutEmpty;
     }
-    const int length = static_cast<int>(m_text.size());
     for (;;) {
         m_paraStart = m_index;
-        const size_t feed = m_text.find(L'\n', static_cast<size_t>(m_index));
-        m_paraEnd = feed == std::wstring::npos ? length : static_cast<int>(feed) + 1;
+        m_paraEnd = FindParagraphEnd(m_index);
         int result = BeginParagraph(freshStart);
         if (result != kComplexLayoutDone) {
             return result;
         }
         result = LayoutParagraph();
         m_index = m_paraEnd;
-        if (result != kComplexLayoutDone || m_index >= length) {
+        if (result != kComplexLayoutDone) {
             return result;
         }
-    }
-}
-
-void CComplexBlockProcessor::ReplaceVerticalQuotes()
-{
-    for (size_t i = 0; i < m_text.size(); ++i) {
-        const int replacement = cjk::VerticalQuoteReplacement(m_text[i]);
-        if (replacement == 0) {
-            continue;
-        }
-        const int item = ItemAt(static_cast<int>(i));
-        if (item < 0 || !SelectItemFont(item)) {
-            continue;
-        }
-        bool found = false;
-        m_engine->GetVerticalGlyph(m_text[i], &found);
-        if (!found) {
-            m_text[i] = static_cast<wchar_t>(replacement);
+        LoadThrough(static_cast<size_t>(m_index));
+        if (m_index >= static_cast<int>(m_text.size())) {
+            return result;
         }
     }
 }
 
 int CComplexBlockProcessor::ItemAt(int index)
 {
+    if (index < 0) {
+        return -1;
+    }
+    LoadThrough(static_cast<size_t>(index));
     const int count = static_cast<int>(m_ranges.size());
     auto holds = [&](int k) { return index >= m_ranges[static_cast<size_t>(k)].first && index < m_ranges[static_cast<size_t>(k)].second; };
     if (m_cachedItem >= 0 && m_cachedItem < count) {
@@ -549,7 +567,8 @@ bool CComplexBlockProcessor::SelectItemFont(int item)
         return true;
     }
     const ComplexLayoutItem& it = m_items[static_cast<size_t>(item)];
-    m_engine->SetScriptHint(ScriptHintOf(it.pText, it.nTextLength));
+    const auto [from, to] = m_ranges[static_cast<size_t>(item)];
+    m_engine->SetScriptHint(it.nKind == kItemText ? ScriptHintOf(m_text.data() + from, to - from) : 2);
     const int selected =
         SelectFontByRef(m_engine.get(), it.nFontRefKind, it.pFont, it.nFontHandle, it.dFontSize, it.nWeight, it.nStyle);
     if (selected == 0) {
@@ -686,10 +705,10 @@ int CComplexBlockProcessor::BeginParagraph(bool freshStart)
     }
     if (m_index >= m_languageEnd) {
         const size_t from = static_cast<size_t>(m_index);
+        LoadThrough(from + 20);
         size_t end = m_text.size();
         if (from + 20 < m_text.size()) {
-            const size_t feed = m_text.find(L'\n', from + 20);
-            end = feed == std::wstring::npos ? m_text.size() : feed + 1;
+            end = static_cast<size_t>(FindParagraphEnd(static_cast<int>(from) + 20));
         }
         m_language = GuessLanguage(m_text.data() + from, static_cast<int>(end - from));
         if (m_language == nullptr) {
@@ -978,8 +997,13 @@ CComplexBlockProcessor::Measured CComplexBlockProcessor::MeasureChar(int item, i
     }
 
     const int classFlag = m_engine->IsWideChar(c) ? 1 : 0;
+    const bool needsInk = m_options[2] && m_environment.IsSqueezable(static_cast<wchar_t>(c));
     if (!vertical) {
-        m_engine->GetCharMetrics(c, &g.metrics);
+        // Glyph metrics matter only where a glyph may be squeezed: for its
+        // ink and for moving a squeezed glyph back.
+        if (needsInk) {
+            m_engine->GetCharMetrics(c, &g.metrics);
+        }
     } else if (classFlag == 1) {
         bool found = false;
         const int glyph = m_engine->GetVerticalGlyph(c, &found);
@@ -990,7 +1014,6 @@ CComplexBlockProcessor::Measured CComplexBlockProcessor::MeasureChar(int item, i
     }
     const bool squeezable = m_options[2] && m_environment.IsSqueezable(static_cast<wchar_t>(c)) &&
                             !(vertical && cjk::IsBangOrQuestion(c));
-    const bool needsInk = m_options[2] && m_environment.IsSqueezable(static_cast<wchar_t>(c));
     const double ink = !needsInk ? 0 : (vertical ? InkExtent(c) : g.metrics.width);
 
     double target = 0;
@@ -1625,9 +1648,6 @@ bool CComplexBlockProcessor::Hyphenate(int breakPos, int overflowIndex)
         g.dFontDescent = record.dFontDescent;
         g.dFontSize = record.dFontSize;
         g.dScale = record.dScale;
-        if (m_writingMode == 0) {
-            m_engine->GetCharMetrics(cjk::kHyphenMinus, &g.metrics);
-        }
         m_main.push_back(g);
         m_pen = end + hyphen;
         m_index = wordStart + k;

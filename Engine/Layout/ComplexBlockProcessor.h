@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,6 +21,18 @@
 #include "Engine/Layout/MPFontEngineDecorator.h"
 #include "Engine/Layout/MercEnviroment.h"
 #include "Engine/Layout/RunLayout.h"
+
+// Lets a gathered item list grow while a layout reads it: the owner pulls
+// its next inline item from its item callback only when the layout reaches
+// that far.
+class IPendingItemSource {
+public:
+    // Appends the next item; false when the gathering has ended.
+    virtual bool PullNext(std::vector<StreamLayoutItem>& items) = 0;
+
+protected:
+    ~IPendingItemSource() = default;
+};
 
 class CComplexBlockProcessor : public IComplexBlockProcessor {
 public:
@@ -39,9 +53,10 @@ public:
     int LayoutItemsEx(const ComplexLayoutItem* items, int count, const bool* freshStart, bool measureOnly,
                       bool allowOverflow) override;
 
-    // The stream and HTML processors' entry: their gathered items.
-    int LayoutItemVector(const std::vector<StreamLayoutItem>& items, const bool* freshStart, bool measureOnly,
-                         bool allowOverflow);
+    // The stream and HTML processors' entry: their gathered items, which a
+    // source may extend while the layout reads them.
+    int LayoutItemVector(std::vector<StreamLayoutItem>& items, const bool* freshStart, bool measureOnly,
+                         bool allowOverflow, IPendingItemSource* more = nullptr);
     // A caller's engine, which the processor never shuts down or deletes.
     void AttachFontEngine(IMPFontEngine* engine);
     // The processor's own engine from the unit and resolution; false when
@@ -79,31 +94,31 @@ private:
         FontMark mark = FontMark::Plain;
         double ratio = 0;
     };
-    // Where a loaded item's owned data sit in the pools until the pointers
-    // are fixed.
-    struct PoolRefs {
-        size_t text = SIZE_MAX;
-        size_t font = SIZE_MAX;
-        size_t rubyText = SIZE_MAX;
-        size_t rubyBase = SIZE_MAX;
-        size_t nested = SIZE_MAX;
-    };
-    struct SubPoolRefs {
-        size_t text = SIZE_MAX;
-        size_t font = SIZE_MAX;
+    // The items of the current layout call, copied one by one as the layout
+    // reaches them: a block never needs more than the paragraphs it sets.
+    struct ItemSource {
+        const ComplexLayoutItem* array = nullptr;
+        std::vector<StreamLayoutItem>* stream = nullptr;
+        IPendingItemSource* more = nullptr;
+        size_t count = 0;
+        size_t next = 0;
+        bool arrayForm = false;
     };
 
     // Loading.
-    void LoadItems(const ComplexLayoutItem* items, int count, bool arrayForm);
-    size_t PoolString(const wchar_t* text, int length);
-    size_t PoolSubItems(const ComplexSubItem* subs, int count, bool upright);
+    void BeginLoading(const ComplexLayoutItem* array, std::vector<StreamLayoutItem>* stream,
+                      IPendingItemSource* more, size_t count, bool arrayForm);
+    bool LoadNextItem();
+    void LoadThrough(size_t index);
+    int FindParagraphEnd(int from);
+    const wchar_t* InternFont(const wchar_t* name);
+    const ComplexSubItem* CopySubItems(const ComplexSubItem* subs, int count, bool upright);
     void TurnBox(__MP_BOX& box, double margins[4]) const;
-    void FixPoolPointers(std::vector<PoolRefs>& refs);
+    void ReplaceVerticalQuotes(int item);
 
     // The layout run.
     int Run(bool freshStart);
     void ResetRunState();
-    void ReplaceVerticalQuotes();
     int BeginParagraph(bool freshStart);
     int LayoutParagraph();
     int BeginLine();
@@ -161,10 +176,12 @@ private:
     __MP_BOX m_outer;
 
     // Items and their text.
-    std::vector<ComplexLayoutItem> m_items;
-    std::vector<wchar_t> m_charPool;
-    std::vector<ComplexSubItem> m_subPool;
-    std::vector<SubPoolRefs> m_subRefs;
+    // Deques keep the loaded items and their copies in place as more load.
+    ItemSource m_source;
+    std::deque<ComplexLayoutItem> m_items;
+    std::deque<std::vector<ComplexSubItem>> m_subLists;
+    std::deque<std::wstring> m_subTexts;
+    std::set<std::wstring, std::less<>> m_fontNames;
     std::wstring m_text;
     std::vector<std::pair<int, int>> m_ranges;
     int m_cachedItem = -1;

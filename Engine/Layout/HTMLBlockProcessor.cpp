@@ -119,39 +119,54 @@ int CHTMLBlockProcessor::MeasureHTML(const uint8_t* freshStart, double* smallest
     return result;
 }
 
-CHTMLBlockProcessor::Gathered CHTMLBlockProcessor::Gather()
+bool CHTMLBlockProcessor::PullNext(std::vector<StreamLayoutItem>& items)
+{
+    if (m_gathered != Gathered::Open) {
+        return false;
+    }
+    if (++m_pulled > kMaxPullsPerLayout || items.size() >= kMaxPendingItems) {
+        m_gathered = Gathered::TooMany;
+        return false;
+    }
+    if ((m_callback(m_userData, &m_current) & 0xFF) == 0) {
+        m_gathered = Gathered::End;
+        return false;
+    }
+    const int kind = m_current.nKind;
+    bool inlineItem = kind == kItemText || kind == kItemLineBreak || IsGroupKind(kind);
+    if (kind == kItemText) {
+        m_largestFontSize = std::max(m_largestFontSize, Finite(m_current.dFontSize));
+    } else if (kind == kItemObject && m_current.nPlacement == kPlacementInline) {
+        // A picture much taller than the text gathered with it, or wider
+        // than half the area, becomes a block of its own.
+        const double width = Length(m_current.box.X1 - m_current.box.X0);
+        const double height = Length(m_current.box.Y1 - m_current.box.Y0);
+        const bool tooBig = (m_largestFontSize > 0 && height > 3 * m_largestFontSize) ||
+                            width > (m_rect.X1 - m_rect.X0) / 2;
+        if (tooBig) {
+            m_current.nPlacement = kPlacementBlock;
+        }
+        inlineItem = !tooBig;
+    }
+    if (!inlineItem) {
+        m_gathered = Gathered::BlockItem;
+        return false;
+    }
+    items.push_back(m_current);
+    return true;
+}
+
+void CHTMLBlockProcessor::StartGathering()
 {
     m_pending.clear();
-    for (;;) {
-        if (++m_pulled > kMaxPullsPerLayout) {
-            return Gathered::TooMany;
-        }
-        if ((m_callback(m_userData, &m_current) & 0xFF) == 0) {
-            return Gathered::End;
-        }
-        const int kind = m_current.nKind;
-        bool inlineItem = kind == kItemText || kind == kItemLineBreak || IsGroupKind(kind);
-        if (kind == kItemText) {
-            m_largestFontSize = std::max(m_largestFontSize, Finite(m_current.dFontSize));
-        } else if (kind == kItemObject && m_current.nPlacement == kPlacementInline) {
-            // A picture much taller than the text beside it, or wider than
-            // half the area, becomes a block of its own.
-            const double width = Length(m_current.box.X1 - m_current.box.X0);
-            const double height = Length(m_current.box.Y1 - m_current.box.Y0);
-            const bool tooBig = (m_largestFontSize > 0 && height > 3 * m_largestFontSize) ||
-                                width > (m_rect.X1 - m_rect.X0) / 2;
-            if (tooBig) {
-                m_current.nPlacement = kPlacementBlock;
-            }
-            inlineItem = !tooBig;
-        }
-        if (!inlineItem) {
-            return Gathered::BlockItem;
-        }
-        if (m_pending.size() >= kMaxPendingItems) {
-            return Gathered::TooMany;
-        }
-        m_pending.push_back(m_current);
+    m_largestFontSize = 0;
+    m_gathered = Gathered::Open;
+    PullNext(m_pending);
+}
+
+void CHTMLBlockProcessor::Drain()
+{
+    while (PullNext(m_pending)) {
     }
 }
 
@@ -179,20 +194,20 @@ int CHTMLBlockProcessor::Layout(bool freshStart, bool measureOnly)
     int result = kComplexLayoutNoFont;
     bool anything = false;
     for (;;) {
-        m_largestFontSize = 0;
-        const Gathered gathered = Gather();
-        if (gathered == Gathered::TooMany) {
-            return kComplexLayoutNoFont;
-        }
+        StartGathering();
         if (!m_pending.empty()) {
             const int laid = m_floatActive ? LayOutBesideFloat() : LayOutBlock();
             if (laid == kComplexLayoutNoFont || laid == kComplexLayoutFull) {
                 return laid;
             }
+            Drain();
             result = laid;
             anything = true;
         }
-        if (gathered == Gathered::End) {
+        if (m_gathered == Gathered::TooMany) {
+            return kComplexLayoutNoFont;
+        }
+        if (m_gathered == Gathered::End) {
             return anything ? result : kComplexLayoutNoFont;
         }
         const int kind = m_current.nKind;
@@ -241,7 +256,7 @@ CHTMLBlockProcessor::AreaResult CHTMLBlockProcessor::LayOutArea(double left, dou
         m_complex.SetWidestLineMode(true);
     }
     const double bottomMargin = Finite(m_pending.front().margins[kMarginBottom]);
-    const PendingResult done = LayOutPendingItems(m_complex, m_pending, list, area);
+    const PendingResult done = LayOutPendingItems(m_complex, m_pending, this, list, area);
     if (done.chars > 0) {
         m_textBottom = top + m_complex.LastBaseline() - m_complex.LastDescent();
         m_textSpacing = bottomMargin;
@@ -317,7 +332,7 @@ int CHTMLBlockProcessor::LayOutBesideFloat()
     }
     const bool lineFeed = ConsumeStreamItems(m_pending, beside.chars, m_blockCopies);
     setBesideCount();
-    if (m_pending.empty()) {
+    if (m_pending.empty() && !PullNext(m_pending)) {
         return kComplexLayoutDone;
     }
     m_floatActive = false;

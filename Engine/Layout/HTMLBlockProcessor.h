@@ -14,7 +14,7 @@
 #include "Engine/Layout/IHTMLBlockProcessor.h"
 #include "Engine/Layout/MercEnviroment.h"
 
-class CHTMLBlockProcessor : public IHTMLBlockProcessor {
+class CHTMLBlockProcessor : public IHTMLBlockProcessor, private IPendingItemSource {
 public:
     explicit CHTMLBlockProcessor(const __MP_BOX* rect);
     ~CHTMLBlockProcessor() override;
@@ -40,7 +40,9 @@ public:
     const __MP_BOX& GetLayoutRect() const { return m_rect; }
 
 private:
-    enum class Gathered { End, BlockItem, TooMany };
+    // A gathering of inline items is open until the callback ends or hands
+    // out a block item; its items are pulled as the layout reaches them.
+    enum class Gathered { Open, End, BlockItem, TooMany };
     struct AreaResult {
         int result = 0;
         int chars = 0;
@@ -48,7 +50,9 @@ private:
     };
 
     int Layout(bool freshStart, bool measureOnly);
-    Gathered Gather();
+    bool PullNext(std::vector<StreamLayoutItem>& items) override;
+    void StartGathering();
+    void Drain();
     int LayOutBlock();
     int LayOutBesideFloat();
     int PlaceBlockObject();
@@ -81,6 +85,7 @@ private:
     bool m_measureOnly = false;
     bool m_freshStart = true;
     long m_pulled = 0;
+    Gathered m_gathered = Gathered::End;
     double m_largestFontSize = 0;
     // MeasureHTML's extents while it lays out.
     bool m_measuringWidth = false;

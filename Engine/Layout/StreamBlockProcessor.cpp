@@ -114,23 +114,37 @@ int CStreamBlockProcessor::LayoutStream()
     return LayoutStreamEx(&fresh, false);
 }
 
-CStreamBlockProcessor::Gathered CStreamBlockProcessor::Gather()
+bool CStreamBlockProcessor::PullNext(std::vector<StreamLayoutItem>& items)
+{
+    if (m_gathered != Gathered::Open) {
+        return false;
+    }
+    if (++m_pulled > kMaxPullsPerLayout || items.size() >= kMaxPendingItems) {
+        m_gathered = Gathered::TooMany;
+        return false;
+    }
+    if ((m_callback(m_userData, &m_current) & 0xFF) == 0) {
+        m_gathered = Gathered::End;
+        return false;
+    }
+    if (!IsInline(m_current)) {
+        m_gathered = Gathered::BlockItem;
+        return false;
+    }
+    items.push_back(m_current);
+    return true;
+}
+
+void CStreamBlockProcessor::StartGathering()
 {
     m_pending.clear();
-    for (;;) {
-        if (++m_pulled > kMaxPullsPerLayout) {
-            return Gathered::TooMany;
-        }
-        if ((m_callback(m_userData, &m_current) & 0xFF) == 0) {
-            return Gathered::End;
-        }
-        if (!IsInline(m_current)) {
-            return Gathered::BlockItem;
-        }
-        if (m_pending.size() >= kMaxPendingItems) {
-            return Gathered::TooMany;
-        }
-        m_pending.push_back(m_current);
+    m_gathered = Gathered::Open;
+    PullNext(m_pending);
+}
+
+void CStreamBlockProcessor::Drain()
+{
+    while (PullNext(m_pending)) {
     }
 }
 
@@ -170,20 +184,21 @@ int CStreamBlockProcessor::LayoutStreamEx(const bool* freshStart, bool measureOn
     int result = kComplexLayoutNoFont;
     bool firstPass = true;
     for (;;) {
-        const Gathered gathered = Gather();
-        if (gathered == Gathered::TooMany) {
-            return kComplexLayoutNoFont;
-        }
+        StartGathering();
         if (!m_pending.empty()) {
             const int laid = m_floatActive ? LayOutBesideFloat() : LayOutGroup();
             if (laid == kComplexLayoutNoFont || laid == kComplexLayoutFull) {
                 return laid;
             }
+            Drain();
             result = laid;
         } else {
             result = firstPass ? kComplexLayoutNoFont : kComplexLayoutDone;
         }
-        if (gathered == Gathered::End) {
+        if (m_gathered == Gathered::TooMany) {
+            return kComplexLayoutNoFont;
+        }
+        if (m_gathered == Gathered::End) {
             return result;
         }
         if (m_current.nKind == kItemObject || m_current.nKind == 3) {
@@ -231,7 +246,7 @@ CStreamBlockProcessor::RegionResult CStreamBlockProcessor::LayOutRegion(const __
     area.allowOverflow = allowOverflow;
     area.allowance = allowance;
     area.measureOnly = m_measureOnly;
-    const PendingResult done = LayOutPendingItems(m_complex, m_pending, m_enumerator->List(), area);
+    const PendingResult done = LayOutPendingItems(m_complex, m_pending, this, m_enumerator->List(), area);
     RegionResult out{done.result, done.chars, done.lines};
     if (done.chars > 0) {
         m_textBottom = region.Y0 + m_complex.LastBaseline() - m_complex.LastDescent();
@@ -286,7 +301,7 @@ int CStreamBlockProcessor::LayOutBesideFloat()
     const double lastExtent = m_complex.LastAscent() - m_complex.LastDescent();
     const bool lineFeed = ConsumeStreamItems(m_pending, beside.chars, m_blockCopies);
     SetBesideCount(beside.lines);
-    if (m_pending.empty()) {
+    if (m_pending.empty() && !PullNext(m_pending)) {
         return kComplexLayoutDone;
     }
     double y = 0;

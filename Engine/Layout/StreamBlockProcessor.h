@@ -14,7 +14,7 @@
 #include "Engine/Layout/MercEnviroment.h"
 #include "Engine/Layout/StreamBlockLayoutEnumerator.h"
 
-class CStreamBlockProcessor : public IStreamBlockProcessor {
+class CStreamBlockProcessor : public IStreamBlockProcessor, private IPendingItemSource {
 public:
     explicit CStreamBlockProcessor(const __MP_BOX* rect);
     ~CStreamBlockProcessor() override;
@@ -38,14 +38,19 @@ public:
     void ReleaseFontEngine();
 
 private:
-    enum class Gathered { End, BlockItem, TooMany };
+    // A gathering of inline items is open until the callback ends or hands
+    // out a block item; its items are pulled as the layout reaches them.
+    enum class Gathered { Open, End, BlockItem, TooMany };
     struct RegionResult {
         int result = 0;
         int chars = 0;
         int lines = 0;
     };
 
-    Gathered Gather();
+    bool PullNext(std::vector<StreamLayoutItem>& items) override;
+    void StartGathering();
+    // Pulls what is left of an open gathering.
+    void Drain();
     double SpacingStart(double spacing) const;
     double SpacingFromObject(double spacing) const;
     int LayOutGroup();
@@ -78,4 +83,5 @@ private:
     bool m_measureOnly = false;
     bool m_freshStart = true;
     long m_pulled = 0;
+    Gathered m_gathered = Gathered::End;
 };

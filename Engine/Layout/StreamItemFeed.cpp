@@ -139,8 +139,8 @@ int CopyComplexOutput(CComplexBlockProcessor& complex, CStreamRecordList& out, i
     return lines;
 }
 
-PendingResult LayOutPendingItems(CComplexBlockProcessor& complex, const std::vector<StreamLayoutItem>& items,
-                                 CStreamRecordList& out, const PendingRegion& region)
+PendingResult LayOutPendingItems(CComplexBlockProcessor& complex, std::vector<StreamLayoutItem>& items,
+                                 IPendingItemSource* more, CStreamRecordList& out, const PendingRegion& region)
 {
     PendingResult done;
     const bool empty = out.CharCount() == 0;
@@ -149,7 +149,7 @@ PendingResult LayOutPendingItems(CComplexBlockProcessor& complex, const std::vec
     complex.SetFirstContent(region.firstContent);
     complex.SetOverflowAllowance(region.allowance);
     bool fresh = region.freshStart;
-    done.result = complex.LayoutItemVector(items, &fresh, region.measureOnly, region.allowOverflow);
+    done.result = complex.LayoutItemVector(items, &fresh, region.measureOnly, region.allowOverflow, more);
     complex.SetOverflowAllowance(-1.0);
     IComplexBlockLayoutEnumerator* enumerator = complex.GetLayoutEnumerator();
     if (done.result != kComplexLayoutDone && done.result != kComplexLayoutFull) {

@@ -46,8 +46,8 @@ struct PendingResult {
 // what it placed into the owner's records (text positions from the first
 // item's). A result other than 1 or 2 copies nothing; 5 then becomes 2 when
 // the owner's area already holds content and overflow was not allowed.
-PendingResult LayOutPendingItems(CComplexBlockProcessor& complex, const std::vector<StreamLayoutItem>& items,
-                                 CStreamRecordList& out, const PendingRegion& region);
+PendingResult LayOutPendingItems(CComplexBlockProcessor& complex, std::vector<StreamLayoutItem>& items,
+                                 IPendingItemSource* more, CStreamRecordList& out, const PendingRegion& region);
 
 // Appends the complex processor's records and lines, moved by along and
 // across, with text positions counted from textPosition; adds its character
