@@ -22,12 +22,6 @@ __MP_BOX SizeBox(double width, double height)
     return {0, 0, std::fabs(width), std::fabs(height)};
 }
 
-// Lengths from a caller that are not numbers count as nothing.
-double Finite(double value)
-{
-    return std::isfinite(value) ? value : 0.0;
-}
-
 int TextLength(const wchar_t* text, int length)
 {
     if (text == nullptr) {
@@ -188,8 +182,8 @@ const wchar_t* CComplexBlockProcessor::InternFont(const wchar_t* name)
 
 void CComplexBlockProcessor::TurnBox(__MP_BOX& box, double margins[4]) const
 {
-    const double width = std::fabs(Finite(box.X1 - box.X0));
-    const double height = std::fabs(Finite(box.Y1 - box.Y0));
+    const double width = std::fabs(FiniteOrZero(box.X1 - box.X0));
+    const double height = std::fabs(FiniteOrZero(box.Y1 - box.Y0));
     box = {0, 0, height, width};
     const double left = margins[kMarginLeft];
     const double right = margins[kMarginRight];
@@ -344,7 +338,7 @@ bool CComplexBlockProcessor::LoadNextItem()
     if (item.nBaselinePosition > 1000 || (m_source.arrayForm && item.nBaselinePosition < 0)) {
         item.nBaselinePosition = 1000;
     }
-    item.box = {Finite(item.box.X0), Finite(item.box.Y0), Finite(item.box.X1), Finite(item.box.Y1)};
+    item.box = {FiniteOrZero(item.box.X0), FiniteOrZero(item.box.Y0), FiniteOrZero(item.box.X1), FiniteOrZero(item.box.Y1)};
     if (IsObjectKind(item.nKind) && item.bTurnsWithLine == 0 && m_writingMode != 0) {
         TurnBox(item.box, item.margins);
     }
@@ -661,22 +655,6 @@ double CComplexBlockProcessor::CharAdvance(int c)
     }
 }
 
-double CComplexBlockProcessor::InkExtent(int c)
-{
-    GlyphMetrics metrics;
-    if (m_writingMode == 0) {
-        return m_engine->GetCharMetrics(c, &metrics) == 0 ? metrics.width : 0;
-    }
-    bool found = false;
-    const int glyph = m_engine->GetVerticalGlyph(c, &found);
-    if (m_engine->GetGlyphMetrics(glyph, &metrics) != 0) {
-        return 0;
-    }
-    // Along a vertical line an upright glyph extends by its height, a
-    // turned one by its width.
-    return m_engine->IsUprightChar(c) ? metrics.height : metrics.width;
-}
-
 int CComplexBlockProcessor::BeginParagraph(bool freshStart)
 {
     m_T = m_A = m_D = m_N = 0;
@@ -697,9 +675,9 @@ int CComplexBlockProcessor::BeginParagraph(bool freshStart)
     const ComplexLayoutItem& it = m_items[static_cast<size_t>(item)];
     m_paraAlignment = it.nAlignment;
     m_paraLineSpacingMode = it.nLineSpacingMode;
-    m_paraLineSpacing = Finite(it.dLineSpacing);
-    m_paraSpacing = Finite(it.dParaSpacing);
-    m_paraIndent = Finite(it.dFirstLineIndent);
+    m_paraLineSpacing = FiniteOrZero(it.dLineSpacing);
+    m_paraSpacing = FiniteOrZero(it.dParaSpacing);
+    m_paraIndent = FiniteOrZero(it.dFirstLineIndent);
     if (m_paraLineSpacingMode == 0 && m_paraSpacing > 0 && m_paraSpacing < m_paraLineSpacing - 1) {
         m_paraSpacing = m_paraLineSpacing - 1;
     }
@@ -980,10 +958,10 @@ CComplexBlockProcessor::Measured CComplexBlockProcessor::MeasureChar(int item, i
         pen0 += gap;
     }
     if (!first && std::fabs(it.dLetterSpacing) >= kTiny) {
-        pen0 += Finite(it.dLetterSpacing);
+        pen0 += FiniteOrZero(it.dLetterSpacing);
     }
     if (!first && std::fabs(it.dWordSpacing) >= kTiny && !cjk::IsWhite(c) && cjk::IsWhite(p)) {
-        pen0 += Finite(it.dWordSpacing);
+        pen0 += FiniteOrZero(it.dWordSpacing);
     }
 
     const double natural = CharAdvance(c);
@@ -1014,7 +992,7 @@ CComplexBlockProcessor::Measured CComplexBlockProcessor::MeasureChar(int item, i
     }
     const bool squeezable = m_options[2] && m_environment.IsSqueezable(static_cast<wchar_t>(c)) &&
                             !(vertical && cjk::IsBangOrQuestion(c));
-    const double ink = !needsInk ? 0 : (vertical ? InkExtent(c) : g.metrics.width);
+    const double ink = !needsInk ? 0 : (vertical ? InkExtentOf(m_engine.get(), c, true) : g.metrics.width);
 
     double target = 0;
     double full = 0;
@@ -1083,15 +1061,15 @@ CComplexBlockProcessor::Measured CComplexBlockProcessor::MeasureObject(int item,
     LayoutGlyph& g = m.glyph;
     const double width = std::fabs(it.box.X1 - it.box.X0);
     const double height = std::fabs(it.box.Y1 - it.box.Y0);
-    const double ml = Finite(it.margins[kMarginLeft]);
-    const double mr = Finite(it.margins[kMarginRight]);
+    const double ml = FiniteOrZero(it.margins[kMarginLeft]);
+    const double mr = FiniteOrZero(it.margins[kMarginRight]);
     const double space = CharAdvance(' ');
     g.nKind = it.nKind;
     g.nItemIndex = item;
     g.nChar = 0;
     g.box = {pen + ml + space / 2, 0, pen + ml + space / 2 + width, height};
-    g.dTopMargin = Finite(it.margins[kMarginTop]);
-    g.dBottomMargin = Finite(it.margins[kMarginBottom]);
+    g.dTopMargin = FiniteOrZero(it.margins[kMarginTop]);
+    g.dBottomMargin = FiniteOrZero(it.margins[kMarginBottom]);
     g.nBaselineMode = it.nBaselineMode;
     g.dBaselineOffset = height * it.nBaselinePosition / 1000.0;
     g.bTurnsWithLine = it.bTurnsWithLine;
@@ -1123,8 +1101,8 @@ CComplexBlockProcessor::Measured CComplexBlockProcessor::MeasureObject(int item,
 void CComplexBlockProcessor::AppendGroup(int item, double pen0)
 {
     const ComplexLayoutItem& it = m_items[static_cast<size_t>(item)];
-    const double ml = Finite(it.margins[kMarginLeft]);
-    const double mr = Finite(it.margins[kMarginRight]);
+    const double ml = FiniteOrZero(it.margins[kMarginLeft]);
+    const double mr = FiniteOrZero(it.margins[kMarginRight]);
     const double width = m_groupRect[2] - m_groupRect[0];
     const double height = m_groupRect[3] - m_groupRect[1];
     LayoutGlyph g;
@@ -1133,8 +1111,8 @@ void CComplexBlockProcessor::AppendGroup(int item, double pen0)
     g.nChar = 0;
     g.dPen = pen0;
     g.box = {pen0 + ml, 0, pen0 + ml + width, height};
-    g.dTopMargin = Finite(it.margins[kMarginTop]);
-    g.dBottomMargin = Finite(it.margins[kMarginBottom]);
+    g.dTopMargin = FiniteOrZero(it.margins[kMarginTop]);
+    g.dBottomMargin = FiniteOrZero(it.margins[kMarginBottom]);
     g.dAdvance = width + ml + mr;
     g.dNaturalAdvance = g.dAdvance;
     g.bHeightNeutral = it.bHeightNeutral;

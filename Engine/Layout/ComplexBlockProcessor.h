@@ -127,7 +127,6 @@ private:
     bool SelectItemFont(int item);
     void MakeFontMark();
     double CharAdvance(int c);
-    double InkExtent(int c);
     void WidenByGlyphBox(int c);
     void WidenByFont();
     void WidenByItem(int item, bool atLineStart);

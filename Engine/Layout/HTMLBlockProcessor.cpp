@@ -15,24 +15,6 @@ constexpr double kMeasureSide = 1e7;
 constexpr long kMaxPullsPerLayout = 1L << 22;
 constexpr size_t kMaxPendingItems = 1u << 18;
 
-double Length(double value)
-{
-    return std::isfinite(value) ? std::fabs(value) : 0.0;
-}
-
-double Finite(double value)
-{
-    return std::isfinite(value) ? value : 0.0;
-}
-
-double FitFactor(double size, double room)
-{
-    if (!(size > room)) {
-        return 1.0;
-    }
-    return size > 0 ? room / size : 0.0;
-}
-
 // The top of a block object: below the lower of the last text and the last
 // object, with the larger of the spacing owed there and its own top margin.
 double SpacedTop(double base, double spacing, double top)
@@ -135,12 +117,12 @@ bool CHTMLBlockProcessor::PullNext(std::vector<StreamLayoutItem>& items)
     const int kind = m_current.nKind;
     bool inlineItem = kind == kItemText || kind == kItemLineBreak || IsGroupKind(kind);
     if (kind == kItemText) {
-        m_largestFontSize = std::max(m_largestFontSize, Finite(m_current.dFontSize));
+        m_largestFontSize = std::max(m_largestFontSize, FiniteOrZero(m_current.dFontSize));
     } else if (kind == kItemObject && m_current.nPlacement == kPlacementInline) {
         // A picture much taller than the text gathered with it, or wider
         // than half the area, becomes a block of its own.
-        const double width = Length(m_current.box.X1 - m_current.box.X0);
-        const double height = Length(m_current.box.Y1 - m_current.box.Y0);
+        const double width = SideLength(m_current.box.X0, m_current.box.X1);
+        const double height = SideLength(m_current.box.Y0, m_current.box.Y1);
         const bool tooBig = (m_largestFontSize > 0 && height > 3 * m_largestFontSize) ||
                             width > (m_rect.X1 - m_rect.X0) / 2;
         if (tooBig) {
@@ -227,8 +209,8 @@ int CHTMLBlockProcessor::Layout(bool freshStart, bool measureOnly)
 void CHTMLBlockProcessor::NarrowByMargins(double& left, double& right) const
 {
     const StreamLayoutItem& first = m_pending.front();
-    const double l = Finite(first.margins[kMarginLeft]);
-    const double r = Finite(first.margins[kMarginRight]);
+    const double l = FiniteOrZero(first.margins[kMarginLeft]);
+    const double r = FiniteOrZero(first.margins[kMarginRight]);
     if (l >= 0 && r >= 0 && l + r < right - left) {
         left += l;
         right -= r;
@@ -255,7 +237,7 @@ CHTMLBlockProcessor::AreaResult CHTMLBlockProcessor::LayOutArea(double left, dou
     if (m_measuringWidth) {
         m_complex.SetWidestLineMode(true);
     }
-    const double bottomMargin = Finite(m_pending.front().margins[kMarginBottom]);
+    const double bottomMargin = FiniteOrZero(m_pending.front().margins[kMarginBottom]);
     const PendingResult done = LayOutPendingItems(m_complex, m_pending, this, list, area);
     if (done.chars > 0) {
         m_textBottom = top + m_complex.LastBaseline() - m_complex.LastDescent();
@@ -272,7 +254,7 @@ int CHTMLBlockProcessor::LayOutBlock()
 {
     const StreamLayoutItem& first = m_pending.front();
     const double top = std::max(m_textBottom + m_textSpacing, m_objectBottom + m_objectSpacing) +
-                       Finite(first.margins[kMarginTop]);
+                       FiniteOrZero(first.margins[kMarginTop]);
     double left = m_rect.X0;
     double right = m_rect.X1;
     NarrowByMargins(left, right);
@@ -286,7 +268,7 @@ int CHTMLBlockProcessor::LayOutBesideFloat()
         return kComplexLayoutEmpty;
     }
     const StreamLayoutItem& first = m_pending.front();
-    m_floatRect.Y0 += Finite(first.margins[kMarginTop]);
+    m_floatRect.Y0 += FiniteOrZero(first.margins[kMarginTop]);
     if (m_floatRect.Y0 >= m_floatRect.Y1) {
         m_floatActive = false;
         double left = m_rect.X0;
@@ -300,7 +282,7 @@ int CHTMLBlockProcessor::LayOutBesideFloat()
     if (std::fabs(right - left) < kTiny || right < left) {
         m_floatActive = false;
         const double top = std::max(m_textBottom + m_textSpacing, m_objectBottom + m_objectSpacing) +
-                           Finite(first.margins[kMarginTop]);
+                           FiniteOrZero(first.margins[kMarginTop]);
         double fullLeft = m_rect.X0;
         double fullRight = m_rect.X1;
         NarrowByMargins(fullLeft, fullRight);
@@ -349,12 +331,12 @@ int CHTMLBlockProcessor::LayOutBesideFloat()
 int CHTMLBlockProcessor::PlaceBlockObject()
 {
     const StreamLayoutItem& item = m_current;
-    const double w = Length(item.box.X1 - item.box.X0);
-    const double h = Length(item.box.Y1 - item.box.Y0);
-    double l = Finite(item.margins[kMarginLeft]);
-    double r = Finite(item.margins[kMarginRight]);
-    const double t = Finite(item.margins[kMarginTop]);
-    const double b = Finite(item.margins[kMarginBottom]);
+    const double w = SideLength(item.box.X0, item.box.X1);
+    const double h = SideLength(item.box.Y0, item.box.Y1);
+    double l = FiniteOrZero(item.margins[kMarginLeft]);
+    double r = FiniteOrZero(item.margins[kMarginRight]);
+    const double t = FiniteOrZero(item.margins[kMarginTop]);
+    const double b = FiniteOrZero(item.margins[kMarginBottom]);
     const int alignment = item.nBlockAlignment;
     if (alignment == 1) {
         r = 0;
@@ -369,37 +351,9 @@ int CHTMLBlockProcessor::PlaceBlockObject()
     if (list.CharCount() > 0 && y + h > height) {
         return kComplexLayoutFull;
     }
-    const double hs = FitFactor(w, width - l - r);
-    const double vs = FitFactor(h, height - y - b);
-    if (!(hs > 0) || !(vs > 0)) {
-        return kComplexLayoutTooBig;
-    }
     StreamOutputItem record;
-    auto placeAlong = [&](double objectWidth) {
-        if (alignment == 1) {
-            record.box.X1 = width - r;
-            record.box.X0 = record.box.X1 - objectWidth;
-        } else if (alignment == 2) {
-            record.box.X0 = l + (width - l - r - objectWidth) / 2;
-            record.box.X1 = record.box.X0 + objectWidth;
-        } else {
-            record.box.X0 = l;
-            record.box.X1 = l + objectWidth;
-        }
-    };
-    if (hs == 1.0 && vs == 1.0) {
-        record.box.Y0 = y;
-        record.box.Y1 = y + h;
-        placeAlong(w);
-    } else if (hs > vs) {
-        record.box.Y0 = y;
-        record.box.Y1 = height - b;
-        placeAlong(w * vs);
-    } else {
-        record.box.X0 = l;
-        record.box.X1 = width - r;
-        record.box.Y0 = y;
-        record.box.Y1 = y + h * hs;
+    if (!FitBlockObject(w, h, l, r, b, y, width, height, alignment, record.box)) {
+        return kComplexLayoutTooBig;
     }
     record.nTextPosition = item.nTextPosition;
     record.nKind = item.nKind;

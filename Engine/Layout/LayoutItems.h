@@ -3,6 +3,7 @@
 // callback of the stream and HTML processors).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "Engine/Layout/LayoutTypes.h"
@@ -27,6 +28,18 @@ constexpr int kMarginLeft = 0;
 constexpr int kMarginRight = 1;
 constexpr int kMarginTop = 2;
 constexpr int kMarginBottom = 3;
+
+// Lengths from a caller that are not numbers count as nothing.
+inline double FiniteOrZero(double value)
+{
+    return std::isfinite(value) ? value : 0.0;
+}
+
+// The size of a box side, whichever way round its corners were given.
+inline double SideLength(double from, double to)
+{
+    return std::fabs(FiniteOrZero(to - from));
+}
 
 inline bool IsObjectKind(int kind)
 {

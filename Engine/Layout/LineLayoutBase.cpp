@@ -41,6 +41,20 @@ int SelectFontByRef(CMPFontEngineDecorator* engine, int refKind, const wchar_t* 
     }
 }
 
+double InkExtentOf(CMPFontEngineDecorator* engine, int c, bool vertical)
+{
+    GlyphMetrics metrics;
+    if (!vertical) {
+        return engine->GetCharMetrics(c, &metrics) == 0 ? metrics.width : 0;
+    }
+    bool found = false;
+    const int glyph = engine->GetVerticalGlyph(c, &found);
+    if (engine->GetGlyphMetrics(glyph, &metrics) != 0) {
+        return 0;
+    }
+    return engine->IsUprightChar(c) ? metrics.height : metrics.width;
+}
+
 int SubItemTextLength(const ComplexSubItem& sub)
 {
     if (sub.pText == nullptr) {
@@ -191,20 +205,6 @@ void CLineLayoutBase::PlaceObject(const ComplexSubItem& sub, std::vector<LayoutG
 double CLineLayoutBase::CharAdvance(int c)
 {
     return m_engine->GetCharAdvance(c);
-}
-
-double CLineLayoutBase::InkExtent(int c)
-{
-    GlyphMetrics metrics;
-    if (!IsVertical()) {
-        return m_engine->GetCharMetrics(c, &metrics) == 0 ? metrics.width : 0;
-    }
-    bool found = false;
-    const int glyph = m_engine->GetVerticalGlyph(c, &found);
-    if (m_engine->GetGlyphMetrics(glyph, &metrics) != 0) {
-        return 0;
-    }
-    return m_engine->IsUprightChar(c) ? metrics.height : metrics.width;
 }
 
 void CLineLayoutBase::PlaceChar(const ComplexSubItem& sub, int c, const CharContext& context,

@@ -24,6 +24,10 @@ int ScriptHintOf(const wchar_t* text, int length);
 // unknown kind).
 int SelectFontByRef(CMPFontEngineDecorator* engine, int refKind, const wchar_t* font, int handle, double size,
                     int weight, int style);
+// A character's extent along the line in the selected font: its glyph width
+// in horizontal writing; in vertical writing the height of its vertical
+// glyph when it stands upright and the width when it turns with the line.
+double InkExtentOf(CMPFontEngineDecorator* engine, int c, bool vertical);
 // The length of a sub-item's text: its own when not negative, else up to
 // the terminating zero; 0 without text.
 int SubItemTextLength(const ComplexSubItem& sub);
@@ -67,8 +71,7 @@ protected:
     void PlaceObject(const ComplexSubItem& sub, std::vector<LayoutGlyph>& list);
     void PlaceChar(const ComplexSubItem& sub, int c, const CharContext& context, std::vector<LayoutGlyph>& list);
     void FinishLine(std::vector<LayoutGlyph>& list);
-    // The character's extent along the line in the current font.
-    double InkExtent(int c);
+    double InkExtent(int c) { return InkExtentOf(m_engine, c, IsVertical()); }
 
     CMPFontEngineDecorator* m_engine = nullptr;
     CMercEnviroment m_environment;

@@ -22,16 +22,6 @@ __MP_BOX SizeBox(const __MP_BOX* rect)
     return {0, 0, std::fabs(rect->X1 - rect->X0), std::fabs(rect->Y1 - rect->Y0)};
 }
 
-double Length(double value)
-{
-    return std::isfinite(value) ? std::fabs(value) : 0.0;
-}
-
-double Finite(double value)
-{
-    return std::isfinite(value) ? value : 0.0;
-}
-
 bool IsInline(const StreamLayoutItem& item)
 {
     switch (item.nKind) {
@@ -46,16 +36,6 @@ bool IsInline(const StreamLayoutItem& item)
     default:
         return false;
     }
-}
-
-// The room a block object of the given size may take, as a factor: 1 when
-// it fits, below 1 when it must shrink, 0 or less when there is no room.
-double FitFactor(double size, double room)
-{
-    if (!(size > room)) {
-        return 1.0;
-    }
-    return size > 0 ? room / size : 0.0;
 }
 
 } // namespace
@@ -260,7 +240,7 @@ CStreamBlockProcessor::RegionResult CStreamBlockProcessor::LayOutRegion(const __
 int CStreamBlockProcessor::LayOutGroup()
 {
     const StreamLayoutItem& first = m_pending.front();
-    const double y = SpacingStart(Finite(first.dFontSize) * Finite(first.dBlockParaSpacing));
+    const double y = SpacingStart(FiniteOrZero(first.dFontSize) * FiniteOrZero(first.dBlockParaSpacing));
     const bool empty = m_enumerator->List().CharCount() == 0;
     const __MP_BOX region{0, y, m_work.X1, m_work.Y1};
     return LayOutRegion(region, empty ? m_freshStart : true, true, empty, false, -1.0).result;
@@ -280,7 +260,7 @@ int CStreamBlockProcessor::LayOutBesideFloat()
         return kComplexLayoutEmpty;
     }
     const StreamLayoutItem& first = m_pending.front();
-    const double spacing = Finite(first.dFontSize) * Finite(first.dBlockParaSpacing);
+    const double spacing = FiniteOrZero(first.dFontSize) * FiniteOrZero(first.dBlockParaSpacing);
     __MP_BOX region = m_floatSide == 1 ? __MP_BOX{0, m_floatRect.Y0, m_floatRect.X0, m_floatRect.Y1}
                                        : __MP_BOX{m_floatRect.X1, m_floatRect.Y0, m_work.X1, m_floatRect.Y1};
     if (std::fabs(region.X1 - region.X0) < kTiny || region.X1 < region.X0) {
@@ -306,14 +286,14 @@ int CStreamBlockProcessor::LayOutBesideFloat()
     }
     double y = 0;
     if (beside.result == kComplexLayoutFull && beside.chars > 0) {
-        const double lineSpacing = Finite(m_pending.front().dBlockLineSpacing);
+        const double lineSpacing = FiniteOrZero(m_pending.front().dBlockLineSpacing);
         if (std::fabs(lineSpacing - 1) < kTiny || !(lineSpacing > 0)) {
             y = m_textBottom + (lastNatural - lastExtent);
         } else {
-            y = m_textBottom + Finite(m_pending.front().dFontSize) * (lineSpacing - 1);
+            y = m_textBottom + FiniteOrZero(m_pending.front().dFontSize) * (lineSpacing - 1);
         }
     } else {
-        y = SpacingStart(Finite(m_pending.front().dFontSize) * Finite(m_pending.front().dBlockParaSpacing));
+        y = SpacingStart(FiniteOrZero(m_pending.front().dFontSize) * FiniteOrZero(m_pending.front().dBlockParaSpacing));
     }
     if (y >= m_work.Y1) {
         return kComplexLayoutFull;
@@ -324,12 +304,12 @@ int CStreamBlockProcessor::LayOutBesideFloat()
 int CStreamBlockProcessor::PlaceBlockObject()
 {
     const StreamLayoutItem& item = m_current;
-    double w = Length(item.box.X1 - item.box.X0);
-    double h = Length(item.box.Y1 - item.box.Y0);
-    double l = Finite(item.margins[kMarginLeft]);
-    double r = Finite(item.margins[kMarginRight]);
-    double t = Finite(item.margins[kMarginTop]);
-    double b = Finite(item.margins[kMarginBottom]);
+    double w = SideLength(item.box.X0, item.box.X1);
+    double h = SideLength(item.box.Y0, item.box.Y1);
+    double l = FiniteOrZero(item.margins[kMarginLeft]);
+    double r = FiniteOrZero(item.margins[kMarginRight]);
+    double t = FiniteOrZero(item.margins[kMarginTop]);
+    double b = FiniteOrZero(item.margins[kMarginBottom]);
     StreamOutputItem record;
     if (m_writingMode != 0) {
         std::swap(w, h);
@@ -356,36 +336,8 @@ int CStreamBlockProcessor::PlaceBlockObject()
     if (list.CharCount() > 0 && y + h > height) {
         return kComplexLayoutFull;
     }
-    const double hs = FitFactor(w, width - l - r);
-    const double vs = FitFactor(h, height - y - b);
-    if (!(hs > 0) || !(vs > 0)) {
+    if (!FitBlockObject(w, h, l, r, b, y, width, height, alignment, record.box)) {
         return kComplexLayoutTooBig;
-    }
-    auto placeAlong = [&](double objectWidth) {
-        if (alignment == 1) {
-            record.box.X1 = width - r;
-            record.box.X0 = record.box.X1 - objectWidth;
-        } else if (alignment == 2) {
-            record.box.X0 = l + (width - l - r - objectWidth) / 2;
-            record.box.X1 = record.box.X0 + objectWidth;
-        } else {
-            record.box.X0 = l;
-            record.box.X1 = l + objectWidth;
-        }
-    };
-    if (hs == 1.0 && vs == 1.0) {
-        record.box.Y0 = y;
-        record.box.Y1 = y + h;
-        placeAlong(w);
-    } else if (hs > vs) {
-        record.box.Y0 = y;
-        record.box.Y1 = height - b;
-        placeAlong(w * vs);
-    } else {
-        record.box.X0 = l;
-        record.box.X1 = width - r;
-        record.box.Y0 = y;
-        record.box.Y1 = y + h * hs;
     }
     record.nTextPosition = item.nTextPosition;
     record.nKind = item.nKind;

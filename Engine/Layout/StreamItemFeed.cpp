@@ -22,7 +22,54 @@ int SubItemChars(const ComplexSubItem* subs, int count)
     return total;
 }
 
+// 1 when the size fits the room, below 1 when it must shrink, 0 or less when
+// there is no room.
+double FitFactor(double size, double room)
+{
+    if (!(size > room)) {
+        return 1.0;
+    }
+    return size > 0 ? room / size : 0.0;
+}
+
 } // namespace
+
+bool FitBlockObject(double w, double h, double l, double r, double b, double y, double width, double height,
+                    int alignment, __MP_BOX& box)
+{
+    const double hs = FitFactor(w, width - l - r);
+    const double vs = FitFactor(h, height - y - b);
+    if (!(hs > 0) || !(vs > 0)) {
+        return false;
+    }
+    auto placeAlong = [&](double objectWidth) {
+        if (alignment == 1) {
+            box.X1 = width - r;
+            box.X0 = box.X1 - objectWidth;
+        } else if (alignment == 2) {
+            box.X0 = l + (width - l - r - objectWidth) / 2;
+            box.X1 = box.X0 + objectWidth;
+        } else {
+            box.X0 = l;
+            box.X1 = l + objectWidth;
+        }
+    };
+    if (hs == 1.0 && vs == 1.0) {
+        box.Y0 = y;
+        box.Y1 = y + h;
+        placeAlong(w);
+    } else if (hs > vs) {
+        box.Y0 = y;
+        box.Y1 = height - b;
+        placeAlong(w * vs);
+    } else {
+        box.X0 = l;
+        box.X1 = width - r;
+        box.Y0 = y;
+        box.Y1 = y + h * hs;
+    }
+    return true;
+}
 
 int StreamItemChars(const StreamLayoutItem& item)
 {

@@ -49,6 +49,13 @@ struct PendingResult {
 PendingResult LayOutPendingItems(CComplexBlockProcessor& complex, std::vector<StreamLayoutItem>& items,
                                  IPendingItemSource* more, CStreamRecordList& out, const PendingRegion& region);
 
+// The box of a block object of size w by h in an area width by height, its
+// top at y, with the margins it keeps (left l, right r, bottom b): at its
+// own size placed by the alignment (1 right, 2 centred, 0 and 3 left), or
+// shrunk to the room there is. False when there is no room at all.
+bool FitBlockObject(double w, double h, double l, double r, double b, double y, double width, double height,
+                    int alignment, __MP_BOX& box);
+
 // Appends the complex processor's records and lines, moved by along and
 // across, with text positions counted from textPosition; adds its character
 // count. Returns the number of line records added.

@@ -470,12 +470,21 @@ int CEpubChapterSource::Callback(void* userData, StreamLayoutItem* item)
         item->box = {0, 0, box.width, box.height};
         self->m_position += 1;
         break;
-    case ChapterBox::Ruby:
+    case ChapterBox::Ruby: {
         item->nKind = kItemRuby;
         item->pNested = box.ruby;
         item->pFont = box.fontName.c_str();
         item->dFontSize = box.styleSize * self->m_scale / 72.0 * self->m_resolution;
+        int chars = 0;
+        for (const auto& [runs, count] : {std::pair{box.ruby->pText, box.ruby->nTextCount},
+                                          std::pair{box.ruby->pBase, box.ruby->nBaseCount}}) {
+            for (int i = 0; runs != nullptr && i < count; ++i) {
+                chars += runs[i].nKind == kItemObject ? 1 : static_cast<int>(std::wcslen(runs[i].pText));
+            }
+        }
+        self->m_position += chars;
         break;
+    }
     }
     return 1;
 }

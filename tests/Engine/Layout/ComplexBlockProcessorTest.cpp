@@ -533,6 +533,73 @@ TEST_F(ComplexTest, RubyGivesBaseAndAnnotationRecords)
     EXPECT_DOUBLE_EQ(Find('B')->x, 25);
 }
 
+TEST_F(ComplexTest, RubyInVerticalText)
+{
+    processor.SetWritingMode(1);
+    const ComplexSubItem base[] = {SubRun(L"漢字", 10, L"CJK")};
+    const ComplexSubItem text[] = {SubRun(L"かんじ", 5, L"CJK")};
+    ComplexLayoutItem ruby = Text(nullptr, 10, L"CJK");
+    ruby.nKind = kItemRuby;
+    ruby.pRubyBase = base;
+    ruby.nRubyBaseCount = 1;
+    ruby.pRubyText = text;
+    ruby.nRubyTextCount = 1;
+    ASSERT_EQ(Layout({Text(L"中", 10, L"CJK"), ruby, Text(L"中", 10, L"CJK")}), 1);
+    ASSERT_EQ(Records().size(), 7u);
+    // The base runs down the line after the first ideograph, centred on the
+    // line's baseline; the annotation beside it (towards the line's top),
+    // centred along the base.
+    const LayoutOutputItem* han = Find(0x6F22);
+    const LayoutOutputItem* ka = Find(0x304B);
+    ASSERT_TRUE(han && ka);
+    EXPECT_DOUBLE_EQ(han->box.X0, 10);
+    EXPECT_DOUBLE_EQ((han->box.Y0 + han->box.Y1) / 2, 10);
+    EXPECT_EQ(han->nExtraQuarterTurns, 3);
+    EXPECT_DOUBLE_EQ(ka->box.X0, 12.5);
+    EXPECT_DOUBLE_EQ((ka->box.Y0 + ka->box.Y1) / 2, 2.5);
+    EXPECT_DOUBLE_EQ(Find(0x4E2D, 1)->box.X0, 30);
+    EXPECT_DOUBLE_EQ(Enum().Lines()[0].dBaseline, 10);
+}
+
+TEST_F(ComplexTest, FontMarksFollowTheGlyphAdvanceOfIdeographs)
+{
+    TestFont wide;
+    wide.name = L"Wide";
+    wide.ideographGlyphFactor = 1.5;
+    CTestLayoutFontEngine wideEngine({wide});
+    struct Case {
+        const wchar_t* text;
+        int ch;
+        int nth;
+        double x;
+    } cases[] = {
+        // First selected at an ideograph: the ratio of its glyph advance.
+        {L"中中a", 0x4E2D, 1, 15},
+        {L"中中a", 'a', 0, 30},
+        // First selected at a Latin letter: decided at the first ideograph.
+        {L"a中中", 0x4E2D, 1, 20},
+    };
+    for (const Case& c : cases) {
+        CComplexBlockProcessor p(&zero);
+        p.PrepareLineBreaking();
+        p.AttachFontEngine(&wideEngine);
+        const __MP_BOX rect{0, 0, 100, 100};
+        p.SetLayoutRect(&rect);
+        const ComplexLayoutItem item = Text(c.text, 10, L"Wide");
+        ASSERT_EQ(p.LayoutItems(&item, 1, false, false), 1);
+        const auto& records = static_cast<CComplexBlockLayoutEnumerator*>(p.GetLayoutEnumerator())->Records();
+        int nth = c.nth;
+        const LayoutOutputItem* found = nullptr;
+        for (const LayoutOutputItem& r : records) {
+            if (r.nChar == c.ch && nth-- == 0) {
+                found = &r;
+            }
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_DOUBLE_EQ(found->x, c.x) << testing::PrintToString(std::wstring(c.text));
+    }
+}
+
 TEST_F(ComplexTest, UprightGroupInVerticalText)
 {
     processor.SetWritingMode(1);
