@@ -460,6 +460,17 @@ void CComplexBlockProcessor::ResetRunState()
     m_fontItem = -1;
     m_anyFont = false;
     m_mark = nullptr;
+    m_fontSize = 0;
+    m_hasKerning = false;
+    m_hasVerticalMetrics = false;
+    m_fontAscent = 0;
+    m_fontDescent = 0;
+    m_fontLineHeight = 0;
+    m_lineAscent = 0;
+    m_lineDescent = 0;
+    m_lineHeightOfFont = 0;
+    m_spaceAdvance = 0;
+    m_lastFont = FontChoice{};
     m_language = "zh";
     m_languageEnd = 0;
     m_lastBaseline = 0;
@@ -554,6 +565,81 @@ int CComplexBlockProcessor::ItemAt(int index)
     return -1;
 }
 
+bool CComplexBlockProcessor::SelectChoice(const FontChoice& choice)
+{
+    return SelectFontByRef(m_engine.get(), choice.refKind, choice.font, choice.handle, choice.size, choice.weight,
+                           choice.style) != 0;
+}
+
+void CComplexBlockProcessor::TakeFont(int item, const FontChoice& choice)
+{
+    m_anyFont = true;
+    m_lastFont = choice;
+    m_fontItem = item;
+    m_fontSize = choice.size;
+    m_hasKerning = m_engine->HasKerning() != 0;
+    m_hasVerticalMetrics = m_engine->HasVerticalMetrics() != 0;
+    m_fontAscent = m_engine->GetFontAscent();
+    m_fontDescent = m_engine->GetFontDescent();
+    m_fontLineHeight = m_engine->GetLineHeight();
+    m_lineAscent = m_engine->GetAscent();
+    m_lineDescent = m_engine->GetDescent();
+    m_lineHeightOfFont = m_fontLineHeight;
+    MakeFontMark();
+    m_spaceAdvance = CharAdvance(' ');
+    m_fontChanged = true;
+}
+
+bool CComplexBlockProcessor::SelectFallbackFont(int item)
+{
+    // Objects, groups and line breaks set no character in their own font,
+    // and callers give them none: they take the font of the text before
+    // them; a block that opens with them takes its first group run's font,
+    // or else the font of the first text after them.
+    std::vector<FontChoice> candidates;
+    if (m_anyFont) {
+        candidates.push_back(m_lastFont);
+    } else {
+        const ComplexLayoutItem& it = m_items[static_cast<size_t>(item)];
+        const ComplexSubItem* first = it.nKind == kItemRuby ? it.pRubyBase : it.pNested;
+        const int firstCount = it.nKind == kItemRuby ? it.nRubyBaseCount : it.nNestedCount;
+        if (IsGroupKind(it.nKind) && first != nullptr && firstCount > 0) {
+            candidates.push_back({first->nFontRefKind, first->pFont, first->nFontHandle, first->dFontSize,
+                                  first->nWeight, first->nStyle});
+        }
+        for (size_t k = static_cast<size_t>(item) + 1;; ++k) {
+            while (k >= m_items.size() && LoadNextItem()) {
+            }
+            if (k >= m_items.size()) {
+                break;
+            }
+            const ComplexLayoutItem& next = m_items[k];
+            if (next.nKind == kItemText && next.nTextLength > 0) {
+                candidates.push_back({next.nFontRefKind, next.pFont, next.nFontHandle, next.dFontSize, next.nWeight,
+                                      next.nStyle});
+                break;
+            }
+        }
+    }
+    for (const FontChoice& choice : candidates) {
+        if (SelectChoice(choice)) {
+            TakeFont(item, choice);
+            return true;
+        }
+    }
+    // No font anywhere: the item takes no room for one.
+    m_fontItem = item;
+    m_fontSize = 0;
+    m_hasKerning = false;
+    m_hasVerticalMetrics = false;
+    m_fontAscent = m_fontDescent = m_fontLineHeight = 0;
+    m_lineAscent = m_lineDescent = m_lineHeightOfFont = 0;
+    m_spaceAdvance = 0;
+    m_mark = nullptr;
+    m_fontChanged = false;
+    return true;
+}
+
 bool CComplexBlockProcessor::SelectItemFont(int item)
 {
     if (item == m_fontItem) {
@@ -563,29 +649,15 @@ bool CComplexBlockProcessor::SelectItemFont(int item)
     const ComplexLayoutItem& it = m_items[static_cast<size_t>(item)];
     const auto [from, to] = m_ranges[static_cast<size_t>(item)];
     m_engine->SetScriptHint(it.nKind == kItemText ? ScriptHintOf(m_text.data() + from, to - from) : 2);
-    const int selected =
-        SelectFontByRef(m_engine.get(), it.nFontRefKind, it.pFont, it.nFontHandle, it.dFontSize, it.nWeight, it.nStyle);
-    if (selected == 0) {
-        // Objects, groups and line breaks set no character in their own font;
-        // a stream that gives them none keeps the font of the text before.
-        if (it.nKind == kItemText || !m_anyFont) {
-            return false;
-        }
-        m_fontItem = item;
-        m_fontChanged = false;
+    const FontChoice own{it.nFontRefKind, it.pFont, it.nFontHandle, it.dFontSize, it.nWeight, it.nStyle};
+    if (SelectChoice(own)) {
+        TakeFont(item, own);
         return true;
     }
-    m_anyFont = true;
-    m_fontItem = item;
-    m_fontSize = it.dFontSize;
-    m_hasKerning = m_engine->HasKerning() != 0;
-    m_hasVerticalMetrics = m_engine->HasVerticalMetrics() != 0;
-    m_fontAscent = m_engine->GetFontAscent();
-    m_fontDescent = m_engine->GetFontDescent();
-    m_fontLineHeight = m_engine->GetLineHeight();
-    MakeFontMark();
-    m_fontChanged = true;
-    return true;
+    if (it.nKind == kItemText) {
+        return false;
+    }
+    return SelectFallbackFont(item);
 }
 
 void CComplexBlockProcessor::MakeFontMark()
@@ -759,9 +831,9 @@ void CComplexBlockProcessor::WidenByGlyphBox(int c)
 
 void CComplexBlockProcessor::WidenByFont()
 {
-    const double ascent = m_engine->GetAscent();
-    const double descent = m_engine->GetDescent();
-    const double lineHeight = m_engine->GetLineHeight();
+    const double ascent = m_lineAscent;
+    const double descent = m_lineDescent;
+    const double lineHeight = m_lineHeightOfFont;
     m_A = std::max(m_A, ascent);
     m_D = std::min(m_D, descent);
     m_N = std::max(m_N, lineHeight);
@@ -850,16 +922,16 @@ int CComplexBlockProcessor::BeginLine()
     }
     const ComplexLayoutItem& it = m_items[static_cast<size_t>(item)];
     if (!m_engine->IsVertical()) {
-        m_A = m_engine->GetAscent();
-        m_D = m_engine->GetDescent();
-        m_N = m_engine->GetLineHeight();
+        m_A = m_lineAscent;
+        m_D = m_lineDescent;
+        m_N = m_lineHeightOfFont;
         m_T = m_N + m_D;
-    } else if (it.nKind == kItemText || it.nKind == kItemLineBreak) {
+    } else if ((it.nKind == kItemText || it.nKind == kItemLineBreak) && m_anyFont) {
         WidenByGlyphBox(m_text[static_cast<size_t>(m_index)]);
     }
     if (it.nKind != kItemRuby) {
-        m_F = m_engine->GetLineHeight();
-        m_E = m_engine->GetDescent();
+        m_F = m_lineHeightOfFont;
+        m_E = m_lineDescent;
         m_G = m_F + m_E;
     }
     if (IsGroupKind(it.nKind)) {
@@ -1063,7 +1135,7 @@ CComplexBlockProcessor::Measured CComplexBlockProcessor::MeasureObject(int item,
     const double height = std::fabs(it.box.Y1 - it.box.Y0);
     const double ml = FiniteOrZero(it.margins[kMarginLeft]);
     const double mr = FiniteOrZero(it.margins[kMarginRight]);
-    const double space = CharAdvance(' ');
+    const double space = m_spaceAdvance;
     g.nKind = it.nKind;
     g.nItemIndex = item;
     g.nChar = 0;
@@ -1224,7 +1296,9 @@ int CComplexBlockProcessor::FillLine()
             continue;
         }
         if (m_engine->IsVertical() && !object) {
-            WidenByGlyphBox(c);
+            if (m_anyFont) {
+                WidenByGlyphBox(c);
+            }
         } else if (m_fontChanged) {
             WidenByFont();
         }

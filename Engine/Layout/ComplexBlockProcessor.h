@@ -124,7 +124,20 @@ private:
     int BeginLine();
     int FillLine();
     int ItemAt(int index);
+    // A font as an item refers to it.
+    struct FontChoice {
+        int refKind = kFontByName;
+        const wchar_t* font = nullptr;
+        int handle = 0;
+        double size = 0;
+        int weight = 1;
+        int style = 1;
+    };
     bool SelectItemFont(int item);
+    bool SelectChoice(const FontChoice& choice);
+    void TakeFont(int item, const FontChoice& choice);
+    // The font an item without a usable font of its own is set in.
+    bool SelectFallbackFont(int item);
     void MakeFontMark();
     double CharAdvance(int c);
     void WidenByGlyphBox(int c);
@@ -225,9 +238,16 @@ private:
     std::vector<LayoutGlyph> m_upright;
     std::vector<LayoutGlyph> m_embedded;
 
-    // The selected font.
+    // The selected font, with the decorator's values read when it was
+    // selected (so that what a line takes from its font never depends on
+    // what the engine was last asked).
     int m_fontItem = -1;
     bool m_anyFont = false;
+    FontChoice m_lastFont;
+    double m_lineAscent = 0;
+    double m_lineDescent = 0;
+    double m_lineHeightOfFont = 0;
+    double m_spaceAdvance = 0;
     double m_fontSize = 0;
     bool m_hasKerning = false;
     bool m_hasVerticalMetrics = false;

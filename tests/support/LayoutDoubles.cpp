@@ -342,7 +342,8 @@ void CVelmFlowSource::Restart(int offset)
         const int end = start + PieceChars(m_pieces[i]);
         if (offset < end) {
             m_next = i;
-            m_resume = m_pieces[i].kind == FlowPiece::Text ? std::max(offset - start, 0) : 0;
+            const bool inside = m_pieces[i].kind == FlowPiece::Text || m_pieces[i].kind == FlowPiece::Embedded;
+            m_resume = inside ? std::max(offset - start, 0) : 0;
             return;
         }
     }
@@ -426,6 +427,11 @@ int CVelmFlowSource::Next(StreamLayoutItem* item)
     case FlowPiece::Embedded:
         item->nKind = kItemEmbedded;
         item->pNested = piece.nested;
+        if (resume > 0 && piece.nested != nullptr) {
+            m_resumedBlock = *static_cast<const ComplexEmbeddedBlock*>(piece.nested);
+            m_resumedBlock.nProgress = resume;
+            item->pNested = &m_resumedBlock;
+        }
         return 1;
     }
     return 0;

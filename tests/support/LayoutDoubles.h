@@ -146,6 +146,9 @@ private:
 
     std::vector<FlowPiece> m_pieces;
     std::vector<int> m_starts;
+    // An embedded block restarted part way: the copy handed out with its
+    // progress.
+    ComplexEmbeddedBlock m_resumedBlock;
     double m_resolution;
     double m_scale;
     double m_width;

@@ -804,13 +804,25 @@ TEST_F(ComplexTest, HostileItems)
     }
 }
 
-TEST_F(ComplexTest, ObjectsWithoutAFontKeepTheTextFont)
+TEST_F(ComplexTest, ObjectsAndGroupsWithoutAFontOfTheirOwn)
 {
     ComplexLayoutItem image = Object(10, 10, nullptr);
     image.dFontSize = 0;
     ASSERT_EQ(Layout({Text(L"ab"), image, Text(L"c")}), 1);
-    EXPECT_EQ(Records().size(), 4u);
-    EXPECT_EQ(Layout({image}), 3);
+    ASSERT_EQ(Records().size(), 4u);
+    // Half a space of the text's font before the image.
+    EXPECT_DOUBLE_EQ(Records()[2].box.X0, 10 + 1.25);
+    EXPECT_EQ(Layout({image}), 1);
+
+    // A group opening the block takes the font of its first run.
+    const ComplexSubItem digits[] = {SubRun(L"12", 20)};
+    ComplexLayoutItem group = Text(nullptr, 0, nullptr);
+    group.nKind = kItemUpright;
+    group.pNested = digits;
+    group.nNestedCount = 1;
+    ASSERT_EQ(Layout({group, Text(L"a")}), 1);
+    EXPECT_EQ(Records().size(), 3u);
+    EXPECT_DOUBLE_EQ(Enum().Lines()[0].dAscent, 16);
 }
 
 TEST_F(ComplexTest, CallersEngineIsLeftAlone)

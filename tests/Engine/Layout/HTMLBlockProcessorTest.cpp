@@ -1,10 +1,14 @@
 #include "Engine/Layout/HTMLBlockProcessor.h"
 
 #include <cfloat>
+#include <cmath>
+#include <deque>
 #include <memory>
+#include <random>
 
 #include <gtest/gtest.h>
 
+#include "Engine/Layout/StreamItemFeed.h"
 #include "support/LayoutDoubles.h"
 
 using namespace layouttest;
@@ -268,6 +272,72 @@ TEST_F(HTMLTest, BlockObjectTooBig)
     wide.margins[kMarginLeft] = 60;
     wide.margins[kMarginRight] = 60;
     EXPECT_EQ(LayOut({wide}).result, 5);
+}
+
+// Random chapters with floats, block ends, pictures and groups in an area
+// without a bottom: everything is placed and every value is a number.
+TEST_F(HTMLTest, RandomChaptersArePlacedWhole)
+{
+    static const wchar_t* const words[] = {L"alpha", L"beta", L"internationalisation", L"中文", L"漢字", L"，",
+                                           L"。", L"（", L"AV", L"a/b", L"x\ny", L"   "};
+    std::mt19937 random(77);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    std::deque<std::wstring> texts;
+    ComplexSubItem base;
+    base.pText = L"漢字";
+    base.pFont = L"CJK";
+    base.dFontSize = 12;
+    ComplexSubItem annotation = base;
+    annotation.pText = L"かんじ";
+    annotation.dFontSize = 6;
+    const ComplexRubyGroup ruby{&annotation, 1, &base, 1, 0, 0};
+    for (int round = 0; round < 80; ++round) {
+        std::vector<StreamLayoutItem> items;
+        int position = 0;
+        const int count = 3 + pick(20);
+        for (int i = 0; i < count; ++i) {
+            StreamLayoutItem item;
+            const int kind = pick(10);
+            if (kind < 5) {
+                std::wstring& text = texts.emplace_back();
+                for (int w = 1 + pick(10); w > 0; --w) {
+                    text += words[pick(static_cast<int>(sizeof words / sizeof words[0]))];
+                    text += L' ';
+                }
+                item = TextItem(position, text.c_str(), 6 + pick(20), pick(2) == 0 ? L"Serif" : L"CJK");
+                for (double& margin : item.margins) {
+                    margin = pick(4) == 0 ? -5 : pick(15);
+                }
+                item.nAlignment = pick(4);
+                item.dFirstLineIndent = pick(3);
+            } else if (kind == 5) {
+                item = BlockEnd();
+            } else if (kind < 9) {
+                item = Picture(position, 1 + pick(200), 1 + pick(200), pick(3), pick(4));
+                item.margins[pick(4)] = pick(20);
+                item.nBaselineMode = pick(2);
+            } else {
+                item.nKind = kItemRuby;
+                item.pNested = &ruby;
+            }
+            item.nTextPosition = position;
+            position += StreamItemChars(item) + (item.nKind == 2 ? -1 : 0);
+            items.push_back(item);
+        }
+        const Result r = LayOut(items, 60 + pick(300), DBL_MAX);
+        ASSERT_EQ(r.result, 1) << "round " << round;
+        EXPECT_EQ(processor->GetLayoutEnumerator()->GetCharCount(), position) << "round " << round;
+        for (const StreamLineRecord& line : r.lines) {
+            ASSERT_TRUE(std::isfinite(line.dTop) && std::isfinite(line.dBottom) && std::isfinite(line.dStart) &&
+                        std::isfinite(line.dEnd));
+            EXPECT_LE(line.dTop, line.dBottom) << "round " << round;
+        }
+        for (const StreamOutputItem& record : r.records) {
+            ASSERT_TRUE(std::isfinite(record.box.X0) && std::isfinite(record.box.Y1) && std::isfinite(record.x) &&
+                        std::isfinite(record.y));
+        }
+        EXPECT_TRUE(std::isfinite(processor->GetLayoutEnumerator()->GetContentBottom()));
+    }
 }
 
 TEST(HTMLEnumerator, RecordMatrix)

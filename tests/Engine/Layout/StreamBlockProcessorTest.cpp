@@ -1,10 +1,13 @@
 #include "Engine/Layout/StreamBlockProcessor.h"
 
 #include <cmath>
+#include <deque>
 #include <memory>
+#include <random>
 
 #include <gtest/gtest.h>
 
+#include "Engine/Layout/StreamItemFeed.h"
 #include "support/LayoutDoubles.h"
 
 using namespace layouttest;
@@ -355,6 +358,157 @@ TEST_F(StreamTest, OwnFontEngineWhenNoneIsGiven)
     IStreamBlockProcessor* p = CreateStreamBlockProcessor(&rect, 0, 0, &dummy, &EndlessSkippedObjects, nullptr);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(DestroyStreamBlockProcessor(p), 1);
+}
+
+// Random flows of every kind of piece, paginated in both writing modes:
+// every area ends, measuring and drawing agree, the counts of the areas add
+// up to the whole flow, and every position is a number.
+TEST(StreamRandomFlows, PaginateWholeFlows)
+{
+    static const wchar_t* const words[] = {L"alpha", L"beta", L"internationalisation", L"中文", L"漢字かな", L"，",
+                                           L"。", L"（", L"）", L"“引”", L"AV", L"—", L"123", L"a/b", L"\t", L"x\ny"};
+    std::deque<std::wstring> texts;
+    std::deque<std::vector<ComplexSubItem>> runs;
+    std::deque<ComplexRubyGroup> rubies;
+    std::deque<ComplexUprightGroup> uprights;
+    std::deque<ComplexEmbeddedBlock> blocks;
+    CTestLayoutFontEngine engine;
+    std::mt19937 random(20240611);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto subRun = [&](const wchar_t* text, double size) {
+        ComplexSubItem sub;
+        sub.pText = texts.emplace_back(text).c_str();
+        sub.pFont = pick(2) == 0 ? L"Serif" : L"CJK";
+        sub.dFontSize = size;
+        return sub;
+    };
+    for (int round = 0; round < 100; ++round) {
+        std::vector<FlowPiece> pieces;
+        const int count = 5 + pick(25);
+        for (int i = 0; i < count; ++i) {
+            FlowPiece piece;
+            piece.style.sizePt = 6 + pick(25);
+            piece.style.fontName = pick(2) == 0 ? L"Serif" : L"CJK";
+            piece.paragraph.firstLineIndent = pick(3);
+            piece.paragraph.alignment = pick(4);
+            piece.paragraph.lineSpacing = 0.5 + pick(4) * 0.5;
+            piece.paragraph.paraSpacing = pick(3) * 0.5;
+            piece.style.paraSpacing = pick(2) * 0.5;
+            const int kind = pick(12);
+            if (kind < 6) {
+                const int n = 1 + pick(12);
+                for (int w = 0; w < n; ++w) {
+                    piece.text += words[pick(static_cast<int>(sizeof words / sizeof words[0]))];
+                    piece.text += pick(3) == 0 ? L"" : L" ";
+                }
+                piece.style.superscript = pick(8) == 0;
+            } else if (kind == 6) {
+                piece.kind = FlowPiece::Break;
+            } else if (kind == 7) {
+                piece.kind = FlowPiece::Image;
+                piece.width = 1 + pick(150);
+                piece.height = 1 + pick(150);
+                piece.placement = pick(3);
+                piece.style.alignment = pick(4);
+                piece.margins[pick(4)] = pick(12);
+                piece.turnsWithLine = pick(2) == 0;
+            } else {
+                StreamLayoutItem probe;
+                if (kind == 8) {
+                    runs.push_back({subRun(L"漢字", 10 + pick(10))});
+                    runs.push_back({subRun(L"かんじ", 5 + pick(5))});
+                    const auto& base = runs[runs.size() - 2];
+                    const auto& text = runs.back();
+                    rubies.push_back({text.data(), 1, base.data(), 1, pick(6), pick(2)});
+                    piece.kind = FlowPiece::Ruby;
+                    piece.nested = &rubies.back();
+                    probe.nKind = kItemRuby;
+                } else if (kind == 9) {
+                    runs.push_back({subRun(pick(2) == 0 ? L"12" : L"ABC", 8 + pick(10))});
+                    uprights.push_back({runs.back().data(), 1, static_cast<uint8_t>(pick(2))});
+                    piece.kind = FlowPiece::Upright;
+                    piece.nested = &uprights.back();
+                    probe.nKind = kItemUpright;
+                } else {
+                    ComplexSubItem image;
+                    image.nKind = kItemObject;
+                    image.pFont = L"Serif";
+                    image.dFontSize = 10;
+                    image.box = {0, 0, 8, 8};
+                    runs.push_back({subRun(L"AAAA BBBB CC", 8 + pick(8)), image, subRun(L"中文字。", 10)});
+                    blocks.push_back({runs.back().data(), 3, 2 + pick(2), 0});
+                    piece.kind = FlowPiece::Embedded;
+                    piece.nested = &blocks.back();
+                    probe.nKind = kItemEmbedded;
+                }
+                probe.pNested = piece.nested;
+                piece.nestedChars = StreamItemChars(probe);
+            }
+            pieces.push_back(piece);
+        }
+        const double width = 40 + pick(260);
+        const double height = 30 + pick(370);
+        const int mode = pick(2);
+        if (getenv("DUMP_FLOW") != nullptr && round == atoi(getenv("DUMP_FLOW"))) {
+            printf("area %g x %g mode %d\n", width, height, mode);
+            for (const FlowPiece& fp : pieces) {
+                printf("kind %d size %g font %s chars %d placement %d align %d w %g h %g indent %g palign %d ls %g ps %g sup %d text [", fp.kind, fp.style.sizePt,
+                       fp.style.fontName == L"CJK" ? "CJK" : "Serif", fp.nestedChars, fp.placement, fp.style.alignment, fp.width, fp.height,
+                       fp.paragraph.firstLineIndent, fp.paragraph.alignment, fp.paragraph.lineSpacing, fp.paragraph.paraSpacing, fp.style.superscript);
+                for (wchar_t c : fp.text) printf(c < 128 ? "%c" : "<%04X>", (int)c);
+                printf("]\n");
+            }
+        }
+        CVelmFlowSource source(pieces, 72, 1, mode == 0 ? width : height, mode == 0 ? height : width);
+        // One processor measures and one draws: the record an item callback
+        // fills is never reset, so each pass keeps its own history.
+        const __MP_BOX rect{0, 0, width, height};
+        IStreamBlockProcessor* measurer =
+            CreateStreamBlockProcessor(&rect, 0, 0, &source, &CVelmFlowSource::Callback, &engine);
+        IStreamBlockProcessor* drawer =
+            CreateStreamBlockProcessor(&rect, 0, 0, &source, &CVelmFlowSource::Callback, &engine);
+        const unsigned options = static_cast<unsigned>(pick(16));
+        const int punctuation = pick(3);
+        if (getenv("DUMP_FLOW") != nullptr && round == atoi(getenv("DUMP_FLOW"))) {
+            printf("options %u punctuation %d\n", options, punctuation);
+        }
+        for (IStreamBlockProcessor* p : {measurer, drawer}) {
+            p->SetWritingMode(mode);
+            p->SetLayoutOptions(options);
+            p->SetPunctuationMode(punctuation);
+        }
+        int offset = 0;
+        int result = 2;
+        int pages = 0;
+        while (result == 2 && pages < 2000) {
+            source.Restart(offset);
+            const bool fresh = pick(2) == 0;
+            result = measurer->LayoutStreamEx(&fresh, true);
+            const int measured = measurer->GetLayoutEnumerator()->GetCharCount();
+            source.Restart(offset);
+            const int drawnResult = drawer->LayoutStreamEx(&fresh, false);
+            IStreamBlockLayoutEnumerator* e = drawer->GetLayoutEnumerator();
+            ASSERT_EQ(drawnResult, result) << "round " << round << " page " << pages;
+            ASSERT_EQ(e->GetCharCount(), measured) << "round " << round << " page " << pages;
+            ASSERT_TRUE(result == 1 || result == 2) << "round " << round << " result " << result;
+            ASSERT_TRUE(result == 1 || measured > 0) << "round " << round << " page " << pages;
+            e->Reset();
+            while (e->NextChar()) {
+                StreamOutputItem r;
+                e->GetCharInfo(&r);
+                ASSERT_TRUE(std::isfinite(r.box.X0) && std::isfinite(r.box.X1) && std::isfinite(r.box.Y0) &&
+                            std::isfinite(r.box.Y1) && std::isfinite(r.x) && std::isfinite(r.y));
+                ASSERT_GE(r.nTextPosition, offset);
+                ASSERT_LT(r.nTextPosition, offset + measured);
+            }
+            offset += measured;
+            ++pages;
+        }
+        EXPECT_EQ(result, 1) << "round " << round;
+        EXPECT_EQ(offset, source.TotalChars()) << "round " << round;
+        DestroyStreamBlockProcessor(measurer);
+        DestroyStreamBlockProcessor(drawer);
+    }
 }
 
 } // namespace
