@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "Engine/Layout/IStreamBlockProcessor.h"
 #include "Engine/Layout/LayoutEngine.h"
 
 #ifdef ORVIA_HAVE_PANGO
