@@ -17,22 +17,11 @@
 #include "Engine/Layout/EmbeddedBlockLayout.h"
 #include "Engine/Layout/Hyphenator.h"
 #include "Engine/Layout/IComplexBlockProcessor.h"
+#include "Engine/Layout/IPendingItemSource.h"
 #include "Engine/Layout/LayoutGlyph.h"
 #include "Engine/Layout/MPFontEngineDecorator.h"
 #include "Engine/Layout/MercEnviroment.h"
 #include "Engine/Layout/RunLayout.h"
-
-// Lets a gathered item list grow while a layout reads it: the owner pulls
-// its next inline item from its item callback only when the layout reaches
-// that far.
-class IPendingItemSource {
-public:
-    // Appends the next item; false when the gathering has ended.
-    virtual bool PullNext(std::vector<StreamLayoutItem>& items) = 0;
-
-protected:
-    ~IPendingItemSource() = default;
-};
 
 class CComplexBlockProcessor : public IComplexBlockProcessor {
 public:
