@@ -1,0 +1,273 @@
+#include "Engine/Base/Stream/DeflateStream.h"
+
+#include <new>
+
+#include "Engine/Base/EngineResult.h"
+
+using namespace EngineResult;
+
+namespace {
+
+constexpr int kFile = 1211;
+constexpr int kDecodeNotStarted = Location(kFile, 10);
+constexpr int kDecodeInitFailed = Location(kFile, 11);
+constexpr int kDecodeNoOutputBuffer = Location(kFile, 12);
+constexpr int kDecodeInnerReadFailed = Location(kFile, 13);
+constexpr int kEncodeInitFailed = Location(kFile, 20);
+constexpr int kEncodeInnerWriteFailed = Location(kFile, 21);
+
+constexpr int kRawWindowBits = -15;
+constexpr int kZlibWindowBits = 15;
+constexpr int kMemoryLevel = 8;
+constexpr int kLevel = 9;
+constexpr unsigned kBlock = static_cast<unsigned>(CEosStreamDecorator::kBlockSize);
+constexpr uInt kMaxInflateOut = 1u << 30;  // zlib counts output room in 32 bits
+
+} // namespace
+
+CEosDeflateStream::CEosDeflateStream(IEosStream** inner, bool raw)
+    : CEosStreamDecorator(inner), m_raw(raw)
+{
+}
+
+CEosDeflateStream::~CEosDeflateStream()
+{
+    Close();
+    EndInflate();
+    EndDeflate();
+}
+
+int CEosDeflateStream::GetType()
+{
+    return kEosStreamDeflate;
+}
+
+IEosStream* CEosDeflateStream::Clone()
+{
+    if (GetType() != kEosStreamDeflate)
+        return nullptr;
+    IEosStream* inner = m_inner->Clone();
+    if (inner == nullptr)
+        return nullptr;
+    try {
+        return new CEosDeflateStream(&inner, m_raw);
+    } catch (...) {
+        ReleaseStream(&inner);
+        return nullptr;
+    }
+}
+
+bool CEosDeflateStream::KeepsDecodedData()
+{
+    return false;
+}
+
+bool CEosDeflateStream::EncodesWholeStream()
+{
+    return false;
+}
+
+void CEosDeflateStream::EndInflate()
+{
+    if (m_inflateActive) {
+        inflateEnd(&m_inflate);
+        m_inflateActive = false;
+    }
+    m_inflate = z_stream{};
+}
+
+void CEosDeflateStream::EndDeflate()
+{
+    if (m_deflateActive) {
+        deflateEnd(&m_deflate);
+        m_deflateActive = false;
+    }
+    m_deflate = z_stream{};
+}
+
+void CEosDeflateStream::ResetCodec()
+{
+    EndInflate();
+    EndDeflate();
+    m_input.reset();
+    m_output.reset();
+    m_innerAtEnd = false;
+    m_sawInput = false;
+    CEosStreamDecorator::ResetCodec();
+}
+
+int CEosDeflateStream::StartDecoding()
+{
+    m_input.reset(new (std::nothrow) unsigned char[kBlock]);
+    if (!m_input)
+        return kOutOfMemory;
+    m_position = 0;
+    m_total = 0;
+    m_inflate = z_stream{};
+    if (inflateInit2(&m_inflate, m_raw ? kRawWindowBits : kZlibWindowBits) != Z_OK) {
+        m_inflate = z_stream{};
+        m_input.reset();
+        return kDecodeInitFailed;
+    }
+    m_inflateActive = true;
+    m_innerAtEnd = m_inner->IsEOF();
+    m_sawInput = false;
+    return kOk;
+}
+
+int CEosDeflateStream::InflateInto(unsigned char* out, int64_t capacity, int64_t* produced, bool* ended)
+{
+    *produced = 0;
+    *ended = false;
+    if (!m_inflateActive)
+        return kDecodeNotStarted;
+    while (*produced < capacity) {
+        if (m_inflate.avail_in == 0 && !m_innerAtEnd) {
+            int64_t got = 0;
+            if (m_inner->Read(m_input.get(), kBlock, &got) != kOk || got < 0 || got > kBlock)
+                return kDecodeInnerReadFailed;
+            if (got == 0) {
+                // An inner decorator can answer an empty read before it
+                // reports its end; what was decoded so far is kept.
+                m_innerAtEnd = true;
+            } else {
+                m_inflate.next_in = m_input.get();
+                m_inflate.avail_in = static_cast<uInt>(got);
+                m_sawInput = true;
+                m_innerAtEnd = m_inner->IsEOF();
+            }
+        }
+        if (m_inflate.avail_in == 0 && m_innerAtEnd && !m_sawInput) {
+            // No compressed byte at all: an empty part, not a damaged one.
+            *ended = true;
+            return kOk;
+        }
+        const int64_t room = capacity - *produced;
+        m_inflate.next_out = out + *produced;
+        m_inflate.avail_out = room > kMaxInflateOut ? kMaxInflateOut : static_cast<uInt>(room);
+        const uInt before = m_inflate.avail_out;
+        const int z = inflate(&m_inflate, Z_SYNC_FLUSH);
+        *produced += before - m_inflate.avail_out;
+        if (z == Z_STREAM_END) {
+            *ended = true;
+            return kOk;
+        }
+        if (z != Z_OK)
+            return kStreamDecodeFailed;
+    }
+    return kOk;
+}
+
+// Ends decoding after the last byte or a failure; whatever was decoded before
+// a failure is still delivered.
+int CEosDeflateStream::FinishDecoding(int result, bool ended)
+{
+    if (result != kOk || ended) {
+        EndInflate();
+        m_inputExhausted = true;
+    }
+    return result;
+}
+
+int CEosDeflateStream::DecodeBlock()
+{
+    if (m_inputExhausted)
+        return kOk;
+    const bool first = !m_input;
+    if (first) {
+        const int result = StartDecoding();
+        if (result != kOk)
+            return FinishDecoding(result, false);
+    }
+    if (!m_output) {
+        m_output.reset(new (std::nothrow) unsigned char[kBlock]);
+        if (!m_output)
+            return FinishDecoding(kDecodeNoOutputBuffer, false);
+    }
+    m_blockStart = m_current = m_validEnd = m_output.get();
+    m_capacityEnd = m_blockStart + kBlock;
+    int64_t produced = 0;
+    bool ended = false;
+    const int result = InflateInto(m_blockStart, kBlock, &produced, &ended);
+    m_validEnd = m_blockStart + produced;
+    m_total += produced;
+    if (ended && result == kOk)
+        m_singleBlock = first;
+    return FinishDecoding(result, ended);
+}
+
+int CEosDeflateStream::DecodeDirect(unsigned char* out, int64_t capacity, int64_t* produced)
+{
+    *produced = 0;
+    if (m_inputExhausted)
+        return kOk;
+    if (!m_input) {
+        const int result = StartDecoding();
+        if (result != kOk)
+            return FinishDecoding(result, false);
+    }
+    // The decoded bytes go to the caller only: the current block is empty.
+    m_blockStart = m_current = m_validEnd = m_capacityEnd = nullptr;
+    bool ended = false;
+    const int result = InflateInto(out, capacity, produced, &ended);
+    m_total += *produced;
+    return FinishDecoding(result, ended);
+}
+
+int CEosDeflateStream::EncodeBlock(bool final)
+{
+    if (!m_pending || m_total == 0 || m_blockStart == nullptr || m_validEnd == m_blockStart)
+        return kOk;
+    // All but the last byte when more data may follow, so that the final call
+    // always has input to finish the compressed data with.
+    size_t inputLength = static_cast<size_t>(m_validEnd - m_blockStart);
+    if (!final)
+        --inputLength;
+    if (inputLength == 0)
+        return kOk;
+
+    if (!m_deflateActive) {
+        m_deflate = z_stream{};
+        const int z = m_raw
+            ? deflateInit2(&m_deflate, kLevel, Z_DEFLATED, kRawWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY)
+            : deflateInit(&m_deflate, kLevel);
+        if (z != Z_OK) {
+            m_deflate = z_stream{};
+            return kEncodeInitFailed;
+        }
+        m_deflateActive = true;
+    }
+    if (!m_output) {
+        m_output.reset(new (std::nothrow) unsigned char[kBlock]);
+        if (!m_output)
+            return kOutOfMemory;
+    }
+
+    m_deflate.next_in = m_blockStart;
+    m_deflate.avail_in = static_cast<uInt>(inputLength);
+    for (;;) {
+        m_deflate.next_out = m_output.get();
+        m_deflate.avail_out = kBlock;
+        const int z = deflate(&m_deflate, final ? Z_FINISH : Z_SYNC_FLUSH);
+        // A repeated flush with nothing left to emit reports no progress.
+        if (z != Z_OK && z != Z_STREAM_END && !(z == Z_BUF_ERROR && m_deflate.avail_in == 0))
+            return kStreamEncodeFailed;
+        const int64_t produced = kBlock - m_deflate.avail_out;
+        if (produced > 0) {
+            const int result = m_inner->Write(m_output.get(), produced);
+            if (result != kOk)
+                return Propagate(result, kEncodeInnerWriteFailed);
+        }
+        if (z == Z_STREAM_END || m_deflate.avail_out != 0)
+            break;
+    }
+
+    if (final) {
+        m_current = m_validEnd = m_blockStart;
+        m_pending = false;
+    } else {
+        m_blockStart[0] = m_validEnd[-1];
+        m_current = m_validEnd = m_blockStart + 1;
+    }
+    return kOk;
+}

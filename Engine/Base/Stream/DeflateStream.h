@@ -1,0 +1,46 @@
+// Deflate decorator (type 5): a reader inflates the inner stream 64 KB at a
+// time; a writer deflates at level 9, flushing each full 64 KB block, and
+// finishes the compressed data at its final flush or at close. Raw deflate
+// data (no zlib header and trailer) when the raw flag is set.
+#pragma once
+
+#include <zlib.h>
+
+#include <memory>
+
+#include "Engine/Base/Stream/StreamDecorator.h"
+
+class CEosDeflateStream : public CEosStreamDecorator {
+public:
+    // Takes *inner as the decorator base does; throws on a null inner stream.
+    CEosDeflateStream(IEosStream** inner, bool raw);
+    ~CEosDeflateStream() override;
+
+    int GetType() override;
+    IEosStream* Clone() override;
+
+    void ResetCodec() override;
+    int DecodeBlock() override;
+    int EncodeBlock(bool final) override;
+    bool KeepsDecodedData() override;
+    bool EncodesWholeStream() override;
+    int DecodeDirect(unsigned char* out, int64_t capacity, int64_t* produced) override;
+
+private:
+    int StartDecoding();
+    // Inflates into out until it is full or the data ends (*ended).
+    int InflateInto(unsigned char* out, int64_t capacity, int64_t* produced, bool* ended);
+    int FinishDecoding(int result, bool ended);
+    void EndInflate();
+    void EndDeflate();
+
+    bool m_raw;
+    z_stream m_deflate{};
+    z_stream m_inflate{};
+    bool m_deflateActive = false;
+    bool m_inflateActive = false;
+    std::unique_ptr<unsigned char[]> m_input;   // compressed bytes read from the inner stream
+    std::unique_ptr<unsigned char[]> m_output;  // reader: the decoded block; writer: compressed output
+    bool m_innerAtEnd = false;
+    bool m_sawInput = false;  // the inner stream delivered at least one compressed byte
+};

@@ -1,0 +1,247 @@
+#include "Engine/Base/Stream/MemoryStream.h"
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "Engine/Base/EngineResult.h"
+#include "Engine/Base/Stream/StreamPosition.h"
+
+using namespace EngineResult;
+
+namespace {
+
+constexpr int kFile = 1204;
+constexpr int kReadBadArgument = Location(kFile, 10);
+constexpr int kWriteBadArgument = Location(kFile, 20);
+constexpr int kWriteBeyondCapacity = Location(kFile, 21);
+constexpr int kSeekOutOfRange = Location(kFile, 30);
+constexpr int kSetSizeOutOfRange = Location(kFile, 40);
+constexpr int kSetAccessClosed = Location(kFile, 50);
+constexpr int kSetAccessRefused = Location(kFile, 51);
+
+} // namespace
+
+CEosMemoryStream::CEosMemoryStream(void* buffer, int64_t capacity, int64_t dataLength)
+    : m_buffer(static_cast<unsigned char*>(buffer)), m_view(static_cast<unsigned char*>(buffer)),
+      m_capacity(capacity), m_size(dataLength)
+{
+    if (buffer == nullptr || dataLength < 0 || capacity < dataLength)
+        throw std::invalid_argument("CEosMemoryStream -- Cannot create stream - Arguments error!");
+}
+
+CEosMemoryStream::~CEosMemoryStream()
+{
+    Close();
+}
+
+CEosMemoryStream* CEosMemoryStream::Create(void* buffer, int64_t capacity, int64_t dataLength)
+{
+    try {
+        return new CEosMemoryStream(buffer, capacity, dataLength);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+int CEosMemoryStream::Open(int mode)
+{
+    Close();
+    if (!IsValidOpenMode(mode))
+        return kStreamBadOpenMode;
+    if (mode == kEosOpenNone)
+        return kOk;
+    m_mode = mode;
+    m_access = AccessFromOpenMode(mode);
+    if (mode == kEosOpenAppend && m_size > 0) {
+        m_view += m_size;
+        m_capacity -= m_size;
+        m_size = 0;
+    }
+    m_position = 0;
+    m_open = true;
+    int result = ApplyOpenMode(mode);
+    if (result != kOk)
+        Close();
+    return result;
+}
+
+int CEosMemoryStream::Close()
+{
+    if (!m_open)
+        return kOk;
+    m_open = false;
+    // After an append the old bytes come back in front of what was added.
+    const int64_t hidden = m_view - m_buffer;
+    m_view = m_buffer;
+    m_capacity += hidden;
+    m_size += hidden;
+    m_position = 0;
+    m_mode = kEosOpenNone;
+    m_access = kEosAccessRead;
+    return kOk;
+}
+
+bool CEosMemoryStream::IsOpen()
+{
+    return m_open;
+}
+
+int CEosMemoryStream::Clear()
+{
+    if (!m_open)
+        return kStreamNotOpen;
+    if (m_access == kEosAccessRead)
+        return kStreamNotWritable;
+    m_size = 0;
+    m_position = 0;
+    return kOk;
+}
+
+void CEosMemoryStream::Discard()
+{
+    delete this;
+}
+
+int64_t CEosMemoryStream::GetSize()
+{
+    return m_size;
+}
+
+bool CEosMemoryStream::IsEOF()
+{
+    return !m_open || m_position >= m_size;
+}
+
+int CEosMemoryStream::GetType()
+{
+    return kEosStreamMemory;
+}
+
+int CEosMemoryStream::PeekByte(int* byte)
+{
+    if (!m_open)
+        return kStreamNotOpen;
+    if (m_access == kEosAccessWrite)
+        return kStreamNotReadable;
+    if (byte == nullptr)
+        return kInvalidArgument;
+    *byte = m_position < m_size ? m_view[m_position] : -1;
+    return kOk;
+}
+
+int CEosMemoryStream::Read(void* buffer, int64_t count, int64_t* read)
+{
+    if (!m_open)
+        return kStreamNotOpen;
+    if (m_access == kEosAccessWrite)
+        return kStreamNotReadable;
+    if (buffer == nullptr || count < 0)
+        return kReadBadArgument;
+    if (read != nullptr)
+        *read = 0;
+    const int64_t available = m_size - m_position;
+    const int64_t n = count < available ? count : available;
+    if (n <= 0)
+        return kOk;
+    std::memcpy(buffer, m_view + m_position, static_cast<size_t>(n));
+    m_position += n;
+    if (read != nullptr)
+        *read = n;
+    return kOk;
+}
+
+int CEosMemoryStream::Write(const void* data, int64_t length)
+{
+    if (!m_open)
+        return kStreamNotOpen;
+    if (m_access == kEosAccessRead)
+        return kStreamNotWritable;
+    if (data == nullptr || length < 0)
+        return kWriteBadArgument;
+    if (length == 0)
+        return kOk;
+    if (length > m_capacity - m_position)
+        return kWriteBeyondCapacity;
+    std::memmove(m_view + m_position, data, static_cast<size_t>(length));
+    m_position += length;
+    if (m_position > m_size)
+        m_size = m_position;
+    return kOk;
+}
+
+int CEosMemoryStream::Flush()
+{
+    if (!m_open)
+        return kStreamNotOpen;
+    if (m_access == kEosAccessRead)
+        return kStreamNotWritable;
+    return kOk;
+}
+
+int64_t CEosMemoryStream::Tell()
+{
+    return m_open ? m_position : -1;
+}
+
+int CEosMemoryStream::Seek(int64_t offset, int origin)
+{
+    if (!m_open)
+        return kStreamNotOpen;
+    int64_t from;
+    switch (origin) {
+    case kEosSeekBegin: from = 0; break;
+    case kEosSeekCurrent: from = m_position; break;
+    case kEosSeekEnd: from = m_size; break;
+    default: return kInvalidArgument;
+    }
+    int64_t target;
+    if (!AddStreamOffset(from, offset, &target) || target < 0 || target > m_size)
+        return kSeekOutOfRange;
+    m_position = target;
+    return kOk;
+}
+
+// The size stays below the capacity: a size equal to it is refused.
+int CEosMemoryStream::SetSize(int64_t size)
+{
+    if (!m_open)
+        return kStreamNotOpen;
+    if (m_access == kEosAccessRead)
+        return kStreamNotWritable;
+    if (size < 0 || size >= m_capacity)
+        return kSetSizeOutOfRange;
+    m_size = size;
+    if (m_position > m_size)
+        m_position = m_size;
+    return kOk;
+}
+
+bool CEosMemoryStream::IsRandomAccess()
+{
+    return true;
+}
+
+IEosStream* CEosMemoryStream::Clone()
+{
+    if (GetType() != kEosStreamMemory)
+        return nullptr;
+    return Create(m_view, m_capacity, m_size);
+}
+
+int CEosMemoryStream::GetAccess()
+{
+    return m_access;
+}
+
+int CEosMemoryStream::SetAccess(int access)
+{
+    if (!m_open)
+        return kSetAccessClosed;
+    if (access == m_access)
+        return kOk;
+    if (!IsAccessPermitted(access))
+        return kSetAccessRefused;
+    m_access = access;
+    return kOk;
+}

@@ -1,0 +1,223 @@
+#include "Engine/Base/Stream/ReadOnlySubStream.h"
+
+#include <new>
+#include <stdexcept>
+
+#include "Engine/Base/EngineResult.h"
+#include "Engine/Base/Stream/StreamPosition.h"
+
+using namespace EngineResult;
+
+namespace {
+
+constexpr int kFile = 1205;
+constexpr int kOpenInnerWritable = Location(kFile, 10);
+constexpr int kOpenRewindFailed = Location(kFile, 11);
+constexpr int kSeekOutOfRange = Location(kFile, 30);
+constexpr int kSeekInnerFailed = Location(kFile, 31);
+constexpr int kReadInnerFailed = Location(kFile, 40);
+constexpr int kPeekInnerFailed = Location(kFile, 41);
+
+} // namespace
+
+CEosReadOnlySubStream::CEosReadOnlySubStream(IEosStream** inner, int64_t offset, int64_t length)
+    : m_offset(offset), m_length(length)
+{
+    if (inner != nullptr) {
+        m_inner = *inner;
+        *inner = nullptr;
+    }
+    int64_t end;
+    if (m_inner == nullptr || offset < 0 || length < 0 || !AddStreamOffset(offset, length, &end)) {
+        ReleaseStream(&m_inner);
+        throw std::invalid_argument("CEosReadOnlySubStream -- Cannot Decorate Stream -- Invalid argument!");
+    }
+    if (m_inner->IsOpen())
+        m_inner->Close();
+}
+
+CEosReadOnlySubStream::~CEosReadOnlySubStream()
+{
+    if (m_open && m_inner != nullptr)
+        m_inner->Close();
+    ReleaseStream(&m_inner);
+}
+
+int CEosReadOnlySubStream::Open(int mode)
+{
+    Close();
+    if (!IsValidOpenMode(mode))
+        return kStreamBadOpenMode;
+    if (mode == kEosOpenNone)
+        return kOk;
+    int result = m_inner->Open(mode);
+    if (result != kOk)
+        return result;
+    m_open = true;
+    if (m_inner->GetAccess() > kEosAccessRead) {
+        Close();
+        return kOpenInnerWritable;
+    }
+    result = m_inner->Seek(m_offset, kEosSeekBegin);
+    if (result != kOk) {
+        Close();
+        return Propagate(result, kOpenRewindFailed);
+    }
+    return kOk;
+}
+
+int CEosReadOnlySubStream::Close()
+{
+    if (!m_open)
+        return kOk;
+    m_open = false;
+    return m_inner->Close();
+}
+
+bool CEosReadOnlySubStream::IsOpen()
+{
+    return m_open;
+}
+
+int CEosReadOnlySubStream::Clear()
+{
+    return kUnsupportedAlgorithm;
+}
+
+void CEosReadOnlySubStream::Discard()
+{
+    delete this;
+}
+
+int64_t CEosReadOnlySubStream::GetSize()
+{
+    return m_length;
+}
+
+bool CEosReadOnlySubStream::IsEOF()
+{
+    if (!m_open)
+        return true;
+    const int64_t position = m_inner->Tell();
+    if (position < m_offset || position - m_offset >= m_length)
+        return true;
+    return m_inner->IsEOF();
+}
+
+int CEosReadOnlySubStream::GetType()
+{
+    return kEosStreamSubStream;
+}
+
+int CEosReadOnlySubStream::PeekByte(int* byte)
+{
+    if (!m_open)
+        return kStreamNotOpen;
+    if (byte == nullptr)
+        return kInvalidArgument;
+    const int64_t position = m_inner->Tell();
+    if (position < m_offset || position - m_offset >= m_length) {
+        *byte = -1;
+        return kOk;
+    }
+    return Propagate(m_inner->PeekByte(byte), kPeekInnerFailed);
+}
+
+int CEosReadOnlySubStream::Read(void* buffer, int64_t count, int64_t* read)
+{
+    if (!m_open)
+        return kStreamNotOpen;
+    if (buffer == nullptr || count < 0)
+        return kInvalidArgument;
+    if (read != nullptr)
+        *read = 0;
+    const int64_t position = m_inner->Tell();
+    if (position < m_offset)
+        return kOk;
+    const int64_t left = m_length - (position - m_offset);
+    const int64_t n = count < left ? count : left;
+    if (n <= 0)
+        return kOk;
+    int64_t got = 0;
+    int result = m_inner->Read(buffer, n, &got);
+    if (read != nullptr)
+        *read = got;
+    return Propagate(result, kReadInnerFailed);
+}
+
+int CEosReadOnlySubStream::Write(const void*, int64_t)
+{
+    return kUnsupportedAlgorithm;
+}
+
+int CEosReadOnlySubStream::Flush()
+{
+    return kUnsupportedAlgorithm;
+}
+
+int64_t CEosReadOnlySubStream::Tell()
+{
+    if (!m_open)
+        return -1;
+    const int64_t position = m_inner->Tell() - m_offset;
+    return position < m_length ? position : m_length;
+}
+
+int CEosReadOnlySubStream::Seek(int64_t offset, int origin)
+{
+    if (!m_open)
+        return kStreamNotOpen;
+    int64_t from;
+    switch (origin) {
+    case kEosSeekBegin: from = m_offset; break;
+    case kEosSeekCurrent: from = m_inner->Tell(); break;
+    case kEosSeekEnd: from = m_offset + m_length; break;
+    default: return kInvalidArgument;
+    }
+    int64_t target;
+    if (!AddStreamOffset(from, offset, &target) || target < m_offset || target - m_offset > m_length)
+        return kSeekOutOfRange;
+    return Propagate(m_inner->Seek(target, kEosSeekBegin), kSeekInnerFailed);
+}
+
+int CEosReadOnlySubStream::SetSize(int64_t)
+{
+    return kUnsupportedAlgorithm;
+}
+
+bool CEosReadOnlySubStream::IsRandomAccess()
+{
+    return m_inner != nullptr && m_inner->IsRandomAccess();
+}
+
+IEosStream* CEosReadOnlySubStream::Clone()
+{
+    if (GetType() != kEosStreamSubStream)
+        return nullptr;
+    IEosStream* inner = m_inner->Clone();
+    if (inner == nullptr)
+        return nullptr;
+    try {
+        return new CEosReadOnlySubStream(&inner, m_offset, m_length);
+    } catch (...) {
+        ReleaseStream(&inner);
+        return nullptr;
+    }
+}
+
+int CEosReadOnlySubStream::GetAccess()
+{
+    return kEosAccessRead;
+}
+
+int CEosReadOnlySubStream::SetAccess(int access)
+{
+    if (access != kEosAccessRead)
+        return kFailed;
+    return m_inner->SetAccess(access);
+}
+
+bool CEosReadOnlySubStream::IsValidAccess(int access)
+{
+    return access == kEosAccessRead;
+}

@@ -1,0 +1,26 @@
+// Bounds that keep hostile parameter records and streams from driving the
+// codecs into huge allocations.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace CodecLimits {
+
+// One image row of a predictor or a fax unit. Far above any real page width,
+// small enough that a tiny stream cannot demand gigabytes.
+constexpr uint64_t kMaxRowBytes = 16u << 20;
+
+// Fax rows keep two arrays of changing elements per column.
+constexpr int kMaxFaxColumns = 1 << 20;
+
+// Decoders that read their whole input before decoding (JBIG2, JPX).
+constexpr size_t kMaxWholeInput = size_t(1) << 30;
+
+// Decoded samples a JPEG 2000 image may hold (the library keeps 32 bits each).
+constexpr uint64_t kMaxJpxSamples = uint64_t(1) << 28;
+
+// Working memory a JPEG or JBIG2 library decoder may take.
+constexpr size_t kMaxLibraryMemory = size_t(1) << 30;
+
+} // namespace CodecLimits

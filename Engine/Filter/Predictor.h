@@ -1,0 +1,28 @@
+// Row predictors shared by the Flate and LZW codecs: TIFF horizontal
+// differencing and the PNG row filters.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Predictor {
+
+// Bytes of one row. TIFF rows drop a partial last byte; PNG rows round up.
+// False when the shape is empty or a row would exceed the row limit.
+bool TiffRowBytes(int columns, int colors, int bitsPerComponent, uint32_t& rowBytes);
+bool PngRowBytes(int columns, int colors, int bitsPerComponent, uint32_t& rowBytes,
+                 uint32_t& bytesPerPixel);
+
+// TIFF predictor for 8- or 16-bit samples (16-bit most significant byte
+// first); the distance is one pixel of colors components.
+void TiffUndo(uint8_t* row, size_t rowBytes, int colors, int bitsPerComponent);
+void TiffApply(uint8_t* row, size_t rowBytes, int colors, int bitsPerComponent);
+
+// Undoes PNG filter type 0-4 in place; prev is the row above (zeros for the
+// first). False for any other filter type.
+bool PngUndo(int filterType, uint8_t* row, const uint8_t* prev, size_t rowBytes, size_t bytesPerPixel);
+// Writes the row filtered with type 0-4 into out.
+void PngApply(int filterType, uint8_t* out, const uint8_t* row, const uint8_t* prev, size_t rowBytes,
+              size_t bytesPerPixel);
+
+} // namespace Predictor

@@ -1,0 +1,380 @@
+#include "Engine/Base/Stream/DeflateStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "Engine/Base/EngineResult.h"
+#include "Engine/Base/Stream/MemoryStream.h"
+#include "support/StreamFixtures.h"
+
+using namespace EngineResult;
+
+namespace {
+
+// A deflate reader over the compressed bytes; *innerOut observes the inner
+// stream, which the decorator owns.
+std::unique_ptr<CEosDeflateStream> Reader(const Bytes& packed, bool raw, IEosStream** innerOut = nullptr)
+{
+    IEosStream* inner = MakeGrowable(packed, kEosOpenRead);
+    if (innerOut != nullptr)
+        *innerOut = inner;
+    auto reader = std::make_unique<CEosDeflateStream>(&inner, raw);
+    EXPECT_EQ(inner, nullptr);  // taken
+    EXPECT_EQ(reader->Open(kEosOpenRead), kOk);
+    return reader;
+}
+
+// Compresses through a deflate writer; the compressed bytes.
+Bytes WriteThrough(const Bytes& plain, bool raw, int64_t piece)
+{
+    auto* sink = new CEosDynamicMemoryStream();
+    IEosStream* inner = sink;
+    CEosDeflateStream writer(&inner, raw);
+    EXPECT_EQ(writer.Open(kEosOpenWrite), kOk);
+    for (size_t at = 0; at < plain.size(); at += static_cast<size_t>(piece)) {
+        const int64_t n = std::min<int64_t>(piece, static_cast<int64_t>(plain.size() - at));
+        EXPECT_EQ(writer.Write(plain.data() + at, n), kOk);
+    }
+    EXPECT_EQ(writer.GetSize(), static_cast<int64_t>(plain.size()));
+    EXPECT_EQ(writer.Close(), kOk);
+    return ContentOf(sink);
+}
+
+struct RoundTrip {
+    size_t size;
+    bool raw;
+    int64_t piece;  // write and read piece size
+};
+
+class DeflateRoundTripTest : public testing::TestWithParam<RoundTrip> {};
+
+TEST_P(DeflateRoundTripTest, OurWriterAgainstZlibAndOurReaderAgainstZlib)
+{
+    const RoundTrip c = GetParam();
+    const Bytes plain = SampleText(c.size, static_cast<uint32_t>(c.size) + 3);
+
+    // Our compressed form is what zlib inflates.
+    const Bytes packed = WriteThrough(plain, c.raw, c.piece);
+    Bytes inflated;
+    if (c.size > 0) {
+        ASSERT_TRUE(ZlibInflate(packed, c.raw, &inflated));
+        EXPECT_TRUE(inflated == plain);
+    }
+
+    // Our reader gives back what we wrote and what zlib compressed.
+    for (const Bytes& source : {packed, ZlibDeflate(plain, c.raw, 9)}) {
+        auto reader = Reader(source, c.raw);
+        EXPECT_EQ(reader->GetSize(), -1);  // unknown before the end
+        const Bytes back = ReadAll(reader.get(), c.piece);
+        EXPECT_EQ(back.size(), plain.size());
+        EXPECT_TRUE(back == plain);
+        EXPECT_TRUE(reader->IsEOF());
+        EXPECT_EQ(reader->GetSize(), static_cast<int64_t>(c.size));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DeflateRoundTripTest,
+                         testing::Values(RoundTrip{0, true, 4096}, RoundTrip{0, false, 4096},
+                                         RoundTrip{1, true, 4096}, RoundTrip{1, false, 1},
+                                         RoundTrip{65535, true, 65536}, RoundTrip{65536, true, 65536},
+                                         RoundTrip{65537, false, 65536}, RoundTrip{200000, false, 7},
+                                         RoundTrip{1000000, true, 100000},
+                                         RoundTrip{1 << 20, false, 1 << 20}));
+
+TEST(DeflateStreamTest, IncompressibleDataRoundTrips)
+{
+    const Bytes plain = SampleNoise(300000, 5);
+    const Bytes packed = WriteThrough(plain, false, 65536);
+    Bytes inflated;
+    ASSERT_TRUE(ZlibInflate(packed, false, &inflated));
+    EXPECT_TRUE(inflated == plain);
+    auto reader = Reader(packed, false);
+    EXPECT_TRUE(ReadAll(reader.get(), 100000) == plain);
+}
+
+TEST(DeflateStreamTest, RewindOfOneBlockServesItWithoutDecodingAgain)
+{
+    const Bytes plain = SampleText(5000);
+    IEosStream* inner = nullptr;
+    auto reader = Reader(ZlibDeflate(plain, true), true, &inner);
+    ASSERT_TRUE(ReadAll(reader.get()) == plain);
+    const int64_t innerEnd = inner->Tell();
+    ASSERT_GT(innerEnd, 0);
+    EXPECT_EQ(reader->SeekToBegin(), kOk);
+    EXPECT_EQ(inner->Tell(), innerEnd);  // the inner stream was not touched
+    EXPECT_TRUE(ReadAll(reader.get()) == plain);
+}
+
+TEST(DeflateStreamTest, RewindOfSeveralBlocksDecodesFromTheStart)
+{
+    const Bytes plain = SampleText(300000);
+    IEosStream* inner = nullptr;
+    auto reader = Reader(ZlibDeflate(plain, false), false, &inner);
+    ASSERT_TRUE(ReadAll(reader.get(), 50000) == plain);
+    EXPECT_EQ(reader->SeekToBegin(), kOk);
+    EXPECT_EQ(inner->Tell(), 0);
+    EXPECT_EQ(reader->GetSize(), -1);
+    EXPECT_TRUE(ReadAll(reader.get(), 50000) == plain);
+}
+
+TEST(DeflateStreamTest, SeekingAReaderForwardAndBackward)
+{
+    const Bytes plain = SampleText(300000, 9);
+    auto reader = Reader(ZlibDeflate(plain, false), false);
+    Bytes buffer(200000);
+    int64_t got = 0;
+    ASSERT_EQ(reader->Read(buffer.data(), 200000, &got), kOk);
+    ASSERT_EQ(got, 200000);
+
+    // Back by 10 bytes: the same bytes again.
+    ASSERT_EQ(reader->Seek(-10, kEosSeekCurrent), kOk);
+    EXPECT_EQ(reader->Tell(), 199990);
+    ASSERT_EQ(reader->Read(buffer.data(), 10, &got), kOk);
+    EXPECT_EQ(std::memcmp(buffer.data(), plain.data() + 199990, 10), 0);
+
+    // Far back into an earlier block, then forward across block ends.
+    struct Target {
+        int64_t offset;
+        int origin;
+        int64_t expected;
+    };
+    const Target targets[] = {{70000, kEosSeekBegin, 70000}, {5, kEosSeekBegin, 5},
+                              {131072, kEosSeekCurrent, 131078}, {299999, kEosSeekBegin, 299999},
+                              {65536, kEosSeekBegin, 65536}};
+    for (const auto& t : targets) {
+        ASSERT_EQ(reader->Seek(t.offset, t.origin), kOk) << t.offset;
+        EXPECT_EQ(reader->Tell(), t.expected);
+        int byte = 0;
+        ASSERT_EQ(reader->ReadByte(&byte), kOk);
+        EXPECT_EQ(byte, plain[static_cast<size_t>(t.expected)]);
+    }
+
+    // Past the end: refused, the reader stands at the end of the data.
+    const int pastEnd = reader->Seek(300001, kEosSeekBegin);
+    EXPECT_GE(pastEnd, 12070000);
+    EXPECT_LT(pastEnd, 12080000);
+    EXPECT_EQ(reader->Tell(), 300000);
+    EXPECT_TRUE(reader->IsEOF());
+    EXPECT_EQ(reader->Seek(0, kEosSeekEnd), kUnsupportedAlgorithm);
+}
+
+TEST(DeflateStreamTest, WriterRefusesDataAfterItsFinalFlush)
+{
+    auto* sink = new CEosDynamicMemoryStream();
+    IEosStream* inner = sink;
+    CEosDeflateStream writer(&inner, false);
+    ASSERT_EQ(writer.Open(kEosOpenWrite), kOk);
+    const Bytes plain = SampleText(70000);
+    ASSERT_EQ(writer.Write(plain.data(), 70000), kOk);
+    EXPECT_EQ(writer.SetSize(10), kNotSupported);
+    EXPECT_EQ(writer.SeekToBegin(), kNotSupported);
+    EXPECT_GE(writer.Seek(0, kEosSeekBegin), 12070000);  // no seeking back over encoded data
+    EXPECT_EQ(writer.Tell(), 70000);
+    // Bytes of the block not yet encoded may still be rewritten.
+    ASSERT_EQ(writer.Seek(-10, kEosSeekEnd), kOk);
+    ASSERT_EQ(writer.Write(plain.data() + 69990, 10), kOk);
+    ASSERT_EQ(writer.Flush(), kOk);
+    EXPECT_GE(writer.Write(plain.data(), 1), 12070000);
+    ASSERT_EQ(writer.Close(), kOk);
+    Bytes inflated;
+    ASSERT_TRUE(ZlibInflate(ContentOf(sink), false, &inflated));
+    EXPECT_TRUE(inflated == plain);
+}
+
+TEST(DeflateStreamTest, ClearAndReopenStartAFreshWriter)
+{
+    auto* sink = new CEosDynamicMemoryStream();
+    IEosStream* inner = sink;
+    CEosDeflateStream writer(&inner, true);
+    ASSERT_EQ(writer.Open(kEosOpenWrite), kOk);
+    const Bytes first = SampleText(70000, 1);
+    const Bytes second = SampleText(3000, 2);
+    ASSERT_EQ(writer.Write(first.data(), 70000), kOk);
+    ASSERT_EQ(writer.Flush(), kOk);
+    ASSERT_EQ(writer.Clear(), kOk);
+    EXPECT_EQ(writer.GetSize(), 0);
+    ASSERT_EQ(writer.Write(second.data(), 3000), kOk);
+    ASSERT_EQ(writer.Close(), kOk);
+    Bytes inflated;
+    ASSERT_TRUE(ZlibInflate(ContentOf(sink), true, &inflated));
+    EXPECT_TRUE(inflated == second);
+}
+
+TEST(DeflateStreamTest, TruncatedDataIsReportedAfterTheBytesBeforeIt)
+{
+    const Bytes plain = SampleNoise(200000, 4);
+    const Bytes packed = ZlibDeflate(plain, false);
+    // Cut inside the last stretch of compressed data: the first blocks
+    // decode, the rest cannot.
+    const Bytes truncated(packed.begin(), packed.begin() + static_cast<long>(packed.size() * 3 / 4));
+    auto reader = Reader(truncated, false);
+    Bytes buffer(plain.size());
+    int64_t got = -1;
+    EXPECT_EQ(reader->Read(buffer.data(), static_cast<int64_t>(buffer.size()), &got), kStreamDecodeFailed);
+    ASSERT_GT(got, 65536);
+    ASSERT_LT(got, static_cast<int64_t>(plain.size()));
+    EXPECT_EQ(std::memcmp(buffer.data(), plain.data(), static_cast<size_t>(got)), 0);
+    EXPECT_EQ(reader->Tell(), got);
+
+    // The reader then stands at its end and keeps reporting the failure.
+    int byte = 0;
+    EXPECT_EQ(reader->PeekByte(&byte), kStreamDecodeFailed);
+    EXPECT_EQ(byte, -1);
+    EXPECT_EQ(reader->Read(buffer.data(), 10, &got), kStreamDecodeFailed);
+    EXPECT_EQ(got, 0);
+    EXPECT_TRUE(reader->IsEOF());
+    EXPECT_EQ(reader->GetSize(), -1);  // a damaged part has no size
+
+    // Rewound, it decodes again and meets the same failure.
+    EXPECT_EQ(reader->SeekToBegin(), kOk);
+    EXPECT_EQ(reader->Seek(static_cast<int64_t>(plain.size()) - 1, kEosSeekBegin), kStreamDecodeFailed);
+}
+
+// An inner stream that, like a decoding decorator, cannot tell its end ahead
+// of an empty read.
+class CNoEndStream : public CEosDynamicMemoryStream {
+public:
+    bool IsEOF() override { return !IsOpen(); }
+};
+
+TEST(DeflateStreamTest, TruncationIsFoundOverAnInnerStreamThatCannotTellItsEnd)
+{
+    const Bytes plain = SampleText(150000, 8);
+    const Bytes packed = ZlibDeflate(plain, true);
+    for (size_t keep : {packed.size() / 2, packed.size() - 1}) {
+        auto* source = new CNoEndStream();
+        ASSERT_EQ(source->Open(kEosOpenWrite), kOk);
+        ASSERT_EQ(source->Write(packed.data(), static_cast<int64_t>(keep)), kOk);
+        IEosStream* inner = source;
+        CEosDeflateStream reader(&inner, true);
+        ASSERT_EQ(reader.Open(kEosOpenRead), kOk);
+        // Asking for more than there is: the missing end must be noticed.
+        Bytes buffer(plain.size() + 1);
+        int64_t got = -1;
+        EXPECT_EQ(reader.Read(buffer.data(), static_cast<int64_t>(buffer.size()), &got), kStreamDecodeFailed);
+        ASSERT_GT(got, 0);
+        ASSERT_LE(got, static_cast<int64_t>(plain.size()));
+        EXPECT_EQ(std::memcmp(buffer.data(), plain.data(), static_cast<size_t>(got)), 0);
+    }
+    // Complete data over the same kind of inner stream reads whole.
+    auto* source = new CNoEndStream();
+    ASSERT_EQ(source->Open(kEosOpenWrite), kOk);
+    ASSERT_EQ(source->Write(packed.data(), static_cast<int64_t>(packed.size())), kOk);
+    IEosStream* inner = source;
+    CEosDeflateStream reader(&inner, true);
+    ASSERT_EQ(reader.Open(kEosOpenRead), kOk);
+    EXPECT_TRUE(ReadAll(&reader, 65536) == plain);
+}
+
+TEST(DeflateStreamTest, DamagedDataFailsEveryWayItIsRead)
+{
+    const Bytes plain = SampleText(10000);
+    Bytes corrupt = ZlibDeflate(plain, false);
+    corrupt[corrupt.size() / 2] ^= 0xFF;
+    corrupt[corrupt.size() / 2 + 1] ^= 0x55;
+    const Bytes garbage = SampleNoise(500, 11);
+    const Bytes twoBytes = {0x78, 0x9C};  // a zlib header and nothing more
+
+    for (const Bytes* input : std::initializer_list<const Bytes*>{&corrupt, &garbage, &twoBytes}) {
+        auto reader = Reader(*input, false);
+        Bytes buffer(plain.size() + 10);
+        int64_t got = -1;
+        EXPECT_NE(reader->Read(buffer.data(), static_cast<int64_t>(buffer.size()), &got), kOk);
+        EXPECT_LE(got, static_cast<int64_t>(plain.size()));
+
+        // Loading and copying report the failure instead of a short content.
+        auto again = Reader(*input, false);
+        unsigned char* loaded = nullptr;
+        int64_t length = 0;
+        EXPECT_NE(LoadStream(again.get(), &loaded, &length), kOk);
+        EXPECT_EQ(loaded, nullptr);
+        delete[] loaded;
+    }
+}
+
+TEST(DeflateStreamTest, EmptyInnerStreamIsEmptyContent)
+{
+    auto reader = Reader(Bytes(), true);
+    int byte = 0;
+    EXPECT_EQ(reader->PeekByte(&byte), kOk);
+    EXPECT_EQ(byte, -1);
+    EXPECT_TRUE(reader->IsEOF());
+    EXPECT_EQ(reader->GetSize(), 0);
+}
+
+TEST(DeflateStreamTest, StackedDecoratorsRoundTrip)
+{
+    // Deflate over deflate: the outer reader meets the inner reader's empty
+    // read at a block end before the inner one reports its end.
+    for (size_t size : {65536u, 131072u, 100000u}) {
+        const Bytes plain = SampleNoise(size, static_cast<uint32_t>(size));
+        auto* sink = new CEosDynamicMemoryStream();
+        IEosStream* bottom = sink;
+        IEosStream* middle = new CEosDeflateStream(&bottom, false);
+        CEosDeflateStream top(&middle, true);  // owns the sink through the middle
+        ASSERT_EQ(top.Open(kEosOpenWrite), kOk);
+        ASSERT_EQ(top.Write(plain.data(), static_cast<int64_t>(size)), kOk);
+        ASSERT_EQ(top.Close(), kOk);
+        const Bytes twice = ContentOf(sink);
+        Bytes once;
+        ASSERT_TRUE(ZlibInflate(twice, false, &once));
+        Bytes back;
+        ASSERT_TRUE(ZlibInflate(once, true, &back));
+        EXPECT_TRUE(back == plain);
+
+        IEosStream* source = MakeGrowable(twice, kEosOpenRead);
+        IEosStream* inner = new CEosDeflateStream(&source, false);
+        CEosDeflateStream reader(&inner, true);
+        ASSERT_EQ(reader.Open(kEosOpenRead), kOk);
+        EXPECT_TRUE(ReadAll(&reader, 65536) == plain) << size;
+    }
+}
+
+TEST(DeflateStreamTest, ByteReadsAcrossBlockEnds)
+{
+    const Bytes plain = SampleText(140000, 6);
+    auto reader = Reader(ZlibDeflate(plain, true), true);
+    Bytes back;
+    int byte = 0;
+    while (reader->ReadByte(&byte) == kOk && byte != -1)
+        back.push_back(static_cast<unsigned char>(byte));
+    EXPECT_TRUE(back == plain);
+}
+
+TEST(DeflateStreamTest, CloneReadsIndependently)
+{
+    const Bytes plain = SampleText(100000);
+    auto reader = Reader(ZlibDeflate(plain, false), false);
+    Bytes head(1000);
+    int64_t got = 0;
+    ASSERT_EQ(reader->Read(head.data(), 1000, &got), kOk);
+    std::unique_ptr<IEosStream> copy(reader->Clone());
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->Open(kEosOpenRead), kOk);
+    EXPECT_TRUE(ReadAll(copy.get()) == plain);
+    EXPECT_EQ(reader->Tell(), 1000);
+    EXPECT_TRUE(ReadAll(reader.get()) == Bytes(plain.begin() + 1000, plain.end()));
+}
+
+TEST(DeflateStreamTest, ConstructionAndDisposal)
+{
+    IEosStream* none = nullptr;
+    EXPECT_THROW(CEosDeflateStream(&none, false), std::invalid_argument);
+
+    // An open inner stream is closed when it is taken; Discard passes down.
+    bool destroyed = false;
+    IEosStream* inner = new CDestroyFlagStream(&destroyed);
+    ASSERT_EQ(inner->Open(kEosOpenWrite), kOk);
+    IEosStream* observed = inner;
+    auto* writer = new CEosDeflateStream(&inner, false);
+    EXPECT_FALSE(observed->IsOpen());
+    ASSERT_EQ(writer->Open(kEosOpenWrite), kOk);
+    EXPECT_EQ(writer->SetAccess(0), kFailed);
+    EXPECT_EQ(writer->SetAccess(kEosAccessWrite), kOk);
+    writer->Discard();
+    EXPECT_TRUE(destroyed);
+}
+
+} // namespace
