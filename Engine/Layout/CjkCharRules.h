@@ -87,12 +87,12 @@ inline bool IsCornerPunctuation(int c)
 }
 
 // How far a squeezed glyph moves back: the blank it lost is taken from both
-// sides in proportion to the leading bearing. A glyph whose ink fills its
-// advance has no blank to share and does not move.
+// sides in proportion to the leading bearing. A glyph whose ink fills (or
+// overflows) its advance has no blank to share and does not move.
 inline double SqueezeShift(double fullAdvance, double advance, double bearing, double ink)
 {
     const double blank = fullAdvance - ink;
-    if (!(blank > 1e-9) && !(blank < -1e-9)) {
+    if (!(blank > 1e-9)) {
         return 0;
     }
     return (fullAdvance - advance) * bearing / blank;
