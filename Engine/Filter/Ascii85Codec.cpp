@@ -1,6 +1,5 @@
 #include "Engine/Filter/Ascii85Codec.h"
 
-#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -8,18 +7,9 @@
 
 namespace {
 
+using CodecText::NextNonWhite;
+
 bool IsDigit85(int c) { return c >= '!' && c <= 'u'; }
-
-int NextNonWhite(CCodecSource& source)
-{
-    int c;
-    do {
-        c = source.GetByte();
-    } while (c >= 0 && CodecText::IsWhite(c));
-    return c;
-}
-
-int ClampResult(unsigned int n) { return static_cast<int>(std::min<unsigned int>(n, 0x7FFFFFFF)); }
 
 } // namespace
 
@@ -56,7 +46,7 @@ int C85De::Decode(unsigned char* buffer, unsigned int& count)
         buffer[produced++] = m_group[m_groupPosition++];
     if (m_groupPosition < m_groupLength) {
         count = produced;
-        return ClampResult(produced);
+        return CodecCountResult(produced);
     }
     if (m_ended) {
         count = produced;
@@ -103,13 +93,13 @@ int C85De::Decode(unsigned char* buffer, unsigned int& count)
         if (m_ended) {
             count = produced;
             if (m_groupPosition < m_groupLength)
-                return ClampResult(produced);
+                return CodecCountResult(produced);
             return produced != 0 ? 0 : -1;
         }
     }
     count = produced;
     if (m_groupPosition < m_groupLength)
-        return ClampResult(produced);
+        return CodecCountResult(produced);
 
     // The room is full: look at what follows so that a caller whose room
     // ends exactly at the data's end learns it now.
@@ -117,7 +107,7 @@ int C85De::Decode(unsigned char* buffer, unsigned int& count)
     while ((c = m_source.PeekByte()) >= 0 && CodecText::IsWhite(c))
         m_source.GetByte();
     if (c == 'z' || IsDigit85(c))
-        return ClampResult(produced);
+        return CodecCountResult(produced);
     if (c == '~') {
         m_source.GetByte();
         if (m_source.PeekByte() == '>')
@@ -126,19 +116,6 @@ int C85De::Decode(unsigned char* buffer, unsigned int& count)
     m_ended = true;
     return 0;
 }
-
-int C85En::Init(intptr_t context, CodecWriteProc writeProc)
-{
-    if (!IsValidCodecConnection(context, reinterpret_cast<const void*>(writeProc)))
-        return 0;
-    m_context = context;
-    m_writeProc = writeProc;
-    return 1;
-}
-
-int C85En::SetParameters(const void*) { return 0; }
-
-int C85En::Flush() { return 0; }
 
 namespace {
 
@@ -195,7 +172,7 @@ int C85En::Encode(const unsigned char* data, unsigned int length)
     } catch (const std::bad_alloc&) {
         return -1;
     }
-    return ClampResult(length);
+    return CodecCountResult(length);
 }
 
 int C85En::Encode_EOD()

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "Engine/Filter/CodecSource.h"
+#include "Engine/Filter/CodecText.h"
 #include "Engine/Filter/Decoder.h"
-#include "Engine/Filter/Encoder.h"
 
 class C85De : public CDecoder {
 public:
@@ -25,18 +25,12 @@ private:
     bool m_ended = false;
 };
 
-class C85En : public CEncoder {
+class C85En : public CTextEncoder {
 public:
-    int Init(intptr_t context, CodecWriteProc writeProc) override;
-    int SetParameters(const void* params) override;
     int Encode(const unsigned char* data, unsigned int length) override;
-    int Flush() override;
     int Encode_EOD() override;
 
 private:
     unsigned char m_buf[3] = {};
     int m_nAvailBytesInBuf = 0;
-    CodecWriteProc m_writeProc = nullptr;
-    intptr_t m_context = -1;
-    unsigned char m_lineCount = 0;
 };

@@ -1,6 +1,5 @@
 #include "Engine/Filter/AsciiHexCodec.h"
 
-#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -19,14 +18,7 @@ int HexValue(int c)
     return -1;
 }
 
-int NextNonWhite(CCodecSource& source)
-{
-    int c;
-    do {
-        c = source.GetByte();
-    } while (c >= 0 && CodecText::IsWhite(c));
-    return c;
-}
+using CodecText::NextNonWhite;
 
 } // namespace
 
@@ -83,21 +75,8 @@ int CHexDe::Decode(unsigned char* buffer, unsigned int& count)
         buffer[produced++] = static_cast<unsigned char>((high << 4) | low);
     }
     count = produced;
-    return static_cast<int>(std::min<unsigned int>(produced, 0x7FFFFFFF));
+    return CodecCountResult(produced);
 }
-
-int CHexEn::Init(intptr_t context, CodecWriteProc writeProc)
-{
-    if (!IsValidCodecConnection(context, reinterpret_cast<const void*>(writeProc)))
-        return 0;
-    m_context = context;
-    m_writeProc = writeProc;
-    return 1;
-}
-
-int CHexEn::SetParameters(const void*) { return 0; }
-
-int CHexEn::Flush() { return 0; }
 
 int CHexEn::Encode(const unsigned char* data, unsigned int length)
 {
@@ -116,7 +95,7 @@ int CHexEn::Encode(const unsigned char* data, unsigned int length)
     } catch (const std::bad_alloc&) {
         return -1;
     }
-    return static_cast<int>(std::min<unsigned int>(length, 0x7FFFFFFF));
+    return CodecCountResult(length);
 }
 
 int CHexEn::Encode_EOD()

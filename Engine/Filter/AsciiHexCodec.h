@@ -2,8 +2,8 @@
 #pragma once
 
 #include "Engine/Filter/CodecSource.h"
+#include "Engine/Filter/CodecText.h"
 #include "Engine/Filter/Decoder.h"
-#include "Engine/Filter/Encoder.h"
 
 class CHexDe : public CDecoder {
 public:
@@ -16,16 +16,8 @@ private:
     bool m_ended = false;
 };
 
-class CHexEn : public CEncoder {
+class CHexEn : public CTextEncoder {
 public:
-    int Init(intptr_t context, CodecWriteProc writeProc) override;
-    int SetParameters(const void* params) override;
     int Encode(const unsigned char* data, unsigned int length) override;
-    int Flush() override;
     int Encode_EOD() override;
-
-private:
-    CodecWriteProc m_writeProc = nullptr;
-    intptr_t m_context = -1;
-    unsigned char m_lineCount = 0;
 };

@@ -1,5 +1,18 @@
 #include "Engine/Filter/CodecText.h"
 
+int CTextEncoder::Init(intptr_t context, CodecWriteProc writeProc)
+{
+    if (!IsValidCodecConnection(context, reinterpret_cast<const void*>(writeProc)))
+        return 0;
+    m_context = context;
+    m_writeProc = writeProc;
+    return 1;
+}
+
+int CTextEncoder::SetParameters(const void*) { return 0; }
+
+int CTextEncoder::Flush() { return 0; }
+
 namespace CodecText {
 
 bool WriteAll(intptr_t context, CodecWriteProc writeProc, const std::vector<unsigned char>& out)

@@ -4,7 +4,23 @@
 #include <cstdint>
 #include <vector>
 
+#include "Engine/Filter/CodecSource.h"
 #include "Engine/Filter/Encoder.h"
+
+// The frame of the text encoders: they take no parameters and hold nothing
+// back from a flush; what they share is the connection to the write callback
+// and the count of characters on the current output line.
+class CTextEncoder : public CEncoder {
+public:
+    int Init(intptr_t context, CodecWriteProc writeProc) override;
+    int SetParameters(const void* params) override;
+    int Flush() override;
+
+protected:
+    CodecWriteProc m_writeProc = nullptr;
+    intptr_t m_context = -1;
+    unsigned char m_lineCount = 0;
+};
 
 namespace CodecText {
 
@@ -12,6 +28,16 @@ namespace CodecText {
 inline bool IsWhite(int c)
 {
     return c == 0x00 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20;
+}
+
+// The next byte that is not white space, or -1 at the end of the input.
+inline int NextNonWhite(CCodecSource& source)
+{
+    int c;
+    do {
+        c = source.GetByte();
+    } while (c >= 0 && IsWhite(c));
+    return c;
 }
 
 // Writes out in one piece; false on a short write.
