@@ -145,10 +145,9 @@ int C85En::Encode(const unsigned char* data, unsigned int length)
             m_buf[m_nAvailBytesInBuf++] = data[i];
         return 0;
     }
-    try {
+    return WriteText(length, [&](std::vector<unsigned char>& out) {
         uint64_t total = uint64_t(m_nAvailBytesInBuf) + length;
         uint64_t groups = total / 4;
-        std::vector<unsigned char> out;
         out.reserve(size_t(groups * 5 + groups * 5 / 80 + 1));
         unsigned int i = 0;
         uint32_t value = 0;
@@ -167,12 +166,7 @@ int C85En::Encode(const unsigned char* data, unsigned int length)
         m_nAvailBytesInBuf = 0;
         while (i < length)
             m_buf[m_nAvailBytesInBuf++] = data[i++];
-        if (!CodecText::WriteAll(m_context, m_writeProc, out))
-            return -1;
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
-    return CodecCountResult(length);
+    });
 }
 
 int C85En::Encode_EOD()

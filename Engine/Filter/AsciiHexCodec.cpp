@@ -83,19 +83,13 @@ int CHexEn::Encode(const unsigned char* data, unsigned int length)
     static const char kDigits[] = "0123456789abcdef";
     if (!m_writeProc || (length != 0 && data == nullptr))
         return -1;
-    try {
-        std::vector<unsigned char> out;
+    return WriteText(length, [&](std::vector<unsigned char>& out) {
         out.reserve(size_t(length) * 2 + size_t(length) / 40 + 1);
         for (unsigned int i = 0; i < length; ++i) {
             CodecText::PutCounted(out, kDigits[data[i] >> 4], m_lineCount);
             CodecText::PutCounted(out, kDigits[data[i] & 15], m_lineCount);
         }
-        if (!CodecText::WriteAll(m_context, m_writeProc, out))
-            return -1;
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
-    return CodecCountResult(length);
+    });
 }
 
 int CHexEn::Encode_EOD()

@@ -2,25 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "Engine/Filter/CodecSource.h"
 #include "Engine/Filter/Encoder.h"
-
-// The frame of the text encoders: they take no parameters and hold nothing
-// back from a flush; what they share is the connection to the write callback
-// and the count of characters on the current output line.
-class CTextEncoder : public CEncoder {
-public:
-    int Init(intptr_t context, CodecWriteProc writeProc) override;
-    int SetParameters(const void* params) override;
-    int Flush() override;
-
-protected:
-    CodecWriteProc m_writeProc = nullptr;
-    intptr_t m_context = -1;
-    unsigned char m_lineCount = 0;
-};
 
 namespace CodecText {
 
@@ -55,3 +41,35 @@ inline void PutCounted(std::vector<unsigned char>& out, unsigned char c, unsigne
 }
 
 } // namespace CodecText
+
+// The frame of the text encoders: they take no parameters and hold nothing
+// back from a flush; what they share is the connection to the write callback
+// and the count of characters on the current output line.
+class CTextEncoder : public CEncoder {
+public:
+    int Init(intptr_t context, CodecWriteProc writeProc) override;
+    int SetParameters(const void* params) override;
+    int Flush() override;
+
+protected:
+    // Builds the encoded text with build(out) and writes it in one piece:
+    // the count of input bytes taken, or -1 when memory runs out or the
+    // write falls short.
+    template <typename Build>
+    int WriteText(unsigned int taken, Build build)
+    {
+        try {
+            std::vector<unsigned char> out;
+            build(out);
+            if (!CodecText::WriteAll(m_context, m_writeProc, out))
+                return -1;
+        } catch (const std::bad_alloc&) {
+            return -1;
+        }
+        return CodecCountResult(taken);
+    }
+
+    CodecWriteProc m_writeProc = nullptr;
+    intptr_t m_context = -1;
+    unsigned char m_lineCount = 0;
+};
