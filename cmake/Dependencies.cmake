@@ -16,3 +16,5 @@ pkg_check_modules(JBIG2DEC REQUIRED IMPORTED_TARGET jbig2dec)
 pkg_check_modules(UNIBREAK REQUIRED IMPORTED_TARGET libunibreak)
 # Reference layout for the pagination benchmark only.
 pkg_check_modules(PANGO    IMPORTED_TARGET pangoft2)
+# Only the benchmarks link it: the reference ZIP reader.
+pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)

@@ -8,7 +8,11 @@ import sys
 
 
 def split(name):
-    parts = name.split("/")
+    # Pairs timed by the wall clock (work done in child processes) carry a
+    # "real_time" component; it is not part of the pair's name.
+    # Fixed iteration counts ("iterations:3") are settings, not names either.
+    parts = [p for p in name.split("/")
+             if p != "real_time" and not p.startswith(("iterations:", "repeats:"))]
     for i, p in enumerate(parts):
         if p in ("ours", "ref"):
             return "/".join(parts[:i] + parts[i + 1:]), p
@@ -25,7 +29,8 @@ def main(path):
         key, side = split(b["name"])
         if key is None:
             continue
-        pairs.setdefault(key, {})[side] = float(b["cpu_time"])
+        clock = "real_time" if "/real_time" in b["name"] else "cpu_time"
+        pairs.setdefault(key, {})[side] = float(b[clock])
     for key in sorted(pairs):
         ours, ref = pairs[key].get("ours"), pairs[key].get("ref")
         if not ours or ref is None:

@@ -11,6 +11,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # reference layout of the pagination benchmark
   libpango1.0-dev
+  # reference ZIP reader of the benchmarks, and bsdtar to list test archives
+  libarchive-dev libarchive-tools
   # fuzzers (clang with libFuzzer and the sanitizer runtimes)
   clang-14 libclang-rt-14-dev
   # engine base, streams, crypto, codecs
@@ -21,6 +23,8 @@ PACKAGES=(
   libfreetype-dev libunibreak-dev
   # free fonts of the resource font folder
   fonts-dejavu-core fonts-liberation2 fonts-urw-base35 fonts-wqy-zenhei fonts-arphic-uming
+  # reference program of the font-subsetting benchmark
+  fonttools
   # sources of the layout resources (hyphenation patterns, Unicode blocks)
   hyphen-en-us hyphen-de unicode-data
 )

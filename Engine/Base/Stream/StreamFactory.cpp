@@ -5,6 +5,7 @@
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
 #include "Engine/Base/Stream/FileStream.h"
 #include "Engine/Base/Stream/MemoryStream.h"
+#include "Engine/Base/Crypto/ODMStream.h"
 #include "Engine/Base/Stream/ReadOnlySubStream.h"
 
 using namespace EngineResult;
@@ -39,9 +40,11 @@ IEosStream* Construct(int type, const void* record, IEosStream** inner)
         *inner = p->inner;
         return new CEosDeflateStream(inner, p->raw != 0);
     }
-    case kEosStreamODM:
-        *inner = static_cast<const EosODMStreamParam*>(record)->inner;
-        return nullptr;
+    case kEosStreamODM: {
+        const auto* p = static_cast<const EosODMStreamParam*>(record);
+        *inner = p->inner;
+        return new CEosODMStream(inner, p->key, p->keyLength, p->method, p->ivInStream != 0);
+    }
     case kEosStreamSubStream: {
         const auto* p = static_cast<const EosSubStreamParam*>(record);
         *inner = p->inner;

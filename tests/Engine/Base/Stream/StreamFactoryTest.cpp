@@ -70,7 +70,7 @@ TEST(StreamFactoryTest, InnerStreamIsReleasedWhenNoStreamComesOfIt)
         {"window opened for writing", kEosStreamSubStream, kEosOpenWrite, kStreamBadOpenMode},
         {"deflate opened read-write", kEosStreamDeflate, kEosOpenReadWrite, kStreamBadOpenMode},
         {"SXC not built here", kEosStreamSXC, 0, Location(1208, 109)},
-        {"part cipher not built here", kEosStreamODM, 0, Location(1208, 109)},
+        {"part cipher without a key", kEosStreamODM, 0, kStreamTypeNotSupported},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,319 @@
+#include "Engine/Base/IFCBlockFile.h"
+
+#include "Engine/Base/EngineResult.h"
+#include "Engine/Base/ZlibBlockCodec.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr int kFile = 1106;
+constexpr int kLocTooShort = EngineResult::Location(kFile, 78);
+constexpr int kLocBadMagic = EngineResult::Location(kFile, 85);
+constexpr int kLocBadVersion = EngineResult::Location(kFile, 87);
+constexpr int kLocSerializeNotOpen = EngineResult::Location(kFile, 176);
+constexpr int kLocSerializeNoItems = EngineResult::Location(kFile, 177);
+constexpr int kLocSerializeUpgrade = EngineResult::Location(kFile, 196);
+constexpr int kLocSerializeTargetChanged = EngineResult::Location(kFile, 225);
+constexpr int kLocSerializeBufferTooSmall = EngineResult::Location(kFile, 226);
+constexpr int kLocSerializeVersionPair = EngineResult::Location(kFile, 247);
+constexpr int kLocBadCompressedMark = EngineResult::Location(kFile, 528);
+constexpr int kLocNoItemsPerGroup = EngineResult::Location(kFile, 698);
+constexpr int kLocBadItemNumber = EngineResult::Location(kFile, 699);
+constexpr int kLocPositionBeyondGroup = EngineResult::Location(kFile, 712);
+constexpr int kLocDataAreaReversed = EngineResult::Location(kFile, 718);
+constexpr int kLocEmptyGroupStream = EngineResult::Location(kFile, 727);
+constexpr int kLocGroupInflatesToNothing = EngineResult::Location(kFile, 730);
+constexpr int kLocItemOutsideDataArea = EngineResult::Location(kFile, 756);
+constexpr int kLocBadCompressionKind = EngineResult::Location(kFile, 807);
+constexpr int kLocBadCompressedFlag = EngineResult::Location(kFile, 818);
+constexpr int kLocNegativeNumber = EngineResult::Location(kFile, 835);
+constexpr int kLocNumberOutOfRange = EngineResult::Location(kFile, 836);
+
+constexpr uint32_t kMagic = 0x43464921; // "!IFC"
+constexpr size_t kMinFileSize = 21;
+constexpr size_t kTableHeaderSize = 7;
+constexpr size_t kItemRecordSize = 10;
+constexpr uint32_t kMaxGroups = 65536;
+
+uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t ReadU32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+int32_t ReadI32(const uint8_t* p) { return static_cast<int32_t>(ReadU32(p)); }
+void WriteU32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+} // namespace
+
+CIFCBlockFile::CIFCBlockFile() = default;
+
+CIFCBlockFile::~CIFCBlockFile() { Reset(); }
+
+void CIFCBlockFile::Reset()
+{
+    for (uint8_t* b : m_buffers)
+        delete[] b;
+    m_buffers.clear();
+    m_items.clear();
+    m_file = nullptr;
+    m_size = 0;
+    m_tableOffset = 0;
+    m_version = 2;
+    m_targetVersion = 2;
+    m_compressionKind = 0;
+    m_compressedFlag = 0;
+    m_groupCount = 0;
+    m_itemsPerGroup = 0;
+}
+
+int CIFCBlockFile::Open(const uint8_t* buffer, size_t size)
+{
+    Reset();
+    if (!buffer)
+        return EngineResult::kInvalidArgument;
+    if (size < kMinFileSize)
+        return kLocTooShort;
+    if (ReadU32(buffer) != kMagic)
+        return kLocBadMagic;
+
+    int32_t version = ReadI32(buffer + 4);
+    if (version < 0)
+        return kLocNegativeNumber;
+    if (version > 2)
+        return kLocNumberOutOfRange;
+    if (version == 0)
+        return kLocBadVersion;
+    if (buffer[8] > 2)
+        return kLocBadCompressionKind;
+    if (buffer[9] > 1)
+        return kLocBadCompressedFlag;
+
+    int32_t table = ReadI32(buffer + size - 4);
+    if (table < 0)
+        return kLocNegativeNumber;
+    // The table must sit between the header and its own trailing offset.
+    if (static_cast<size_t>(table) > size - 11 || table < 10)
+        return kLocNumberOutOfRange;
+    const uint8_t* t = buffer + table;
+    int32_t groups = ReadI32(t);
+    if (groups < 0)
+        return kLocNegativeNumber;
+    if (static_cast<uint32_t>(groups) >= kMaxGroups)
+        return kLocNumberOutOfRange;
+    size_t recordBytes = static_cast<size_t>(groups) * GroupRecordSize(version);
+    if (static_cast<size_t>(table) + kTableHeaderSize + recordBytes > size - 4)
+        return kLocNumberOutOfRange;
+
+    m_file = buffer;
+    m_size = size;
+    m_tableOffset = static_cast<size_t>(table);
+    m_version = version;
+    m_targetVersion = version;
+    m_compressionKind = buffer[8];
+    m_compressedFlag = buffer[9];
+    m_groupCount = static_cast<uint32_t>(groups);
+    m_itemsPerGroup = ReadU16(t + 4);
+    return EngineResult::kOk;
+}
+
+uint8_t* CIFCBlockFile::KeepBuffer(uint8_t* buffer)
+{
+    try {
+        m_buffers.push_back(buffer);
+    } catch (const std::bad_alloc&) {
+        delete[] buffer;
+        return nullptr;
+    }
+    return buffer;
+}
+
+int CIFCBlockFile::LoadBlock(int itemNumber, IFCBlockItem* out)
+{
+    if (!m_file)
+        return kLocNoItemsPerGroup;
+    if (m_itemsPerGroup == 0)
+        return kLocNoItemsPerGroup;
+    if (itemNumber <= 0 ||
+        static_cast<uint64_t>(itemNumber) > static_cast<uint64_t>(m_itemsPerGroup) * m_groupCount)
+        return kLocBadItemNumber;
+
+    uint32_t index = static_cast<uint32_t>(itemNumber - 1);
+    auto found = m_items.find(itemNumber);
+    if (found == m_items.end()) {
+        int rc = LoadGroup(index / m_itemsPerGroup, index % m_itemsPerGroup);
+        if (rc != EngineResult::kOk)
+            return rc;
+        found = m_items.find(itemNumber);
+        if (found == m_items.end())
+            return kLocPositionBeyondGroup;
+    }
+    if (out)
+        *out = found->second;
+    return EngineResult::kOk;
+}
+
+int CIFCBlockFile::LoadGroup(uint32_t group, uint32_t position)
+{
+    const uint8_t* record = m_file + m_tableOffset + kTableHeaderSize +
+                            static_cast<size_t>(group) * GroupRecordSize(m_version);
+    int32_t listOffset = ReadI32(record);
+    uint16_t valueX = 256, valueY = 256;
+    uint32_t itemCount;
+    if (m_version == 1) {
+        itemCount = ReadU16(record + 4);
+    } else {
+        int32_t dataLength = ReadI32(record + 4);
+        if (dataLength < 0)
+            return kLocNegativeNumber;
+        if (static_cast<size_t>(dataLength) > m_size - 4)
+            return kLocNumberOutOfRange;
+        valueX = record[8];
+        valueY = record[9];
+        itemCount = ReadU16(record + 10);
+    }
+    if (listOffset < 0)
+        return kLocNegativeNumber;
+    size_t list = static_cast<size_t>(listOffset);
+    if (list > m_size - 4)
+        return kLocNumberOutOfRange;
+    if (itemCount > m_itemsPerGroup)
+        return kLocNumberOutOfRange;
+    if (position >= itemCount)
+        return kLocPositionBeyondGroup;
+    // The data-area offset and the item records must lie inside the file.
+    if (list + 4 + static_cast<size_t>(itemCount) * kItemRecordSize > m_size)
+        return kLocNumberOutOfRange;
+
+    int32_t dataOffset = ReadI32(m_file + list);
+    if (dataOffset < 0)
+        return kLocNegativeNumber;
+    if (static_cast<size_t>(dataOffset) > list)
+        return kLocDataAreaReversed;
+    const uint8_t* area = m_file + dataOffset;
+    size_t areaLength = list - static_cast<size_t>(dataOffset);
+
+    if (m_compressionKind == 1 && m_compressedFlag != 0) {
+        if (m_compressedFlag != 1)
+            return kLocBadCompressedMark;
+        if (areaLength == 0)
+            return kLocEmptyGroupStream;
+        uint8_t* inflated = nullptr;
+        uint32_t inflatedLength = 0;
+        int rc = ZlibBlockCodec(false, &inflated, &inflatedLength, area, static_cast<uint32_t>(areaLength));
+        if (rc != EngineResult::kOk)
+            return rc;
+        if (!KeepBuffer(inflated))
+            return EngineResult::kOutOfMemory;
+        if (inflatedLength == 0)
+            return kLocGroupInflatesToNothing;
+        area = inflated;
+        areaLength = inflatedLength;
+    }
+
+    const uint8_t* items = m_file + list + 4;
+    for (uint32_t p = 0; p < itemCount; ++p) {
+        int number = static_cast<int>(group * m_itemsPerGroup + p + 1);
+        if (m_items.count(number))
+            continue;
+        const uint8_t* r = items + static_cast<size_t>(p) * kItemRecordSize;
+        int32_t offset = ReadI32(r);
+        uint16_t length = ReadU16(r + 4);
+        if (offset < 0)
+            return kLocNegativeNumber;
+        if (static_cast<size_t>(offset) + length > areaLength)
+            return kLocItemOutsideDataArea;
+        IFCBlockItem item;
+        item.pData = area + offset;
+        item.nLength = length;
+        item.nValueA = ReadU16(r + 6);
+        item.nValueB = ReadU16(r + 8);
+        item.nValueX = valueX;
+        item.nValueY = valueY;
+        item.nCompressed = (m_compressionKind == 2 && m_compressedFlag == 1) ? 1 : 0;
+        try {
+            m_items.emplace(number, item);
+        } catch (const std::bad_alloc&) {
+            return EngineResult::kOutOfMemory;
+        }
+    }
+    return EngineResult::kOk;
+}
+
+const IFCBlockItem* CIFCBlockFile::GetBlock(int itemNumber)
+{
+    if (LoadBlock(itemNumber, nullptr) != EngineResult::kOk)
+        return nullptr;
+    IFCBlockItem& item = m_items.find(itemNumber)->second;
+    if (item.nCompressed != 0) {
+        if (item.nCompressed != 1)
+            return nullptr;
+        uint8_t* inflated = nullptr;
+        uint32_t inflatedLength = 0;
+        if (ZlibBlockCodec(false, &inflated, &inflatedLength, item.pData, item.nLength) != EngineResult::kOk)
+            return nullptr;
+        if (!KeepBuffer(inflated))
+            return nullptr;
+        item.pData = inflated;
+        item.nLength = inflatedLength;
+        item.nCompressed = 0;
+    }
+    return &item;
+}
+
+size_t CIFCBlockFile::SerializedSize(int targetVersion) const
+{
+    return m_tableOffset + kTableHeaderSize + static_cast<size_t>(m_groupCount) * GroupRecordSize(targetVersion) + 4;
+}
+
+int CIFCBlockFile::Serialize(int targetVersion, uint8_t* buffer, size_t* size)
+{
+    if (!m_file)
+        return kLocSerializeNotOpen;
+    if (m_itemsPerGroup == 0)
+        return kLocSerializeNoItems;
+    if (!size)
+        return EngineResult::kInvalidArgument;
+    if (targetVersion > m_version)
+        return kLocSerializeUpgrade;
+    if (targetVersion != m_version && !(m_version == 2 && targetVersion == 1))
+        return kLocSerializeVersionPair;
+
+    size_t needed = SerializedSize(targetVersion);
+    if (!buffer) {
+        m_targetVersion = targetVersion;
+        *size = needed;
+        return EngineResult::kOk;
+    }
+    if (targetVersion != m_targetVersion)
+        return kLocSerializeTargetChanged;
+    if (*size < needed)
+        return kLocSerializeBufferTooSmall;
+
+    std::memcpy(buffer, m_file, m_tableOffset);
+    WriteU32(buffer + 4, static_cast<uint32_t>(targetVersion));
+    uint8_t* out = buffer + m_tableOffset;
+    const uint8_t* table = m_file + m_tableOffset;
+    std::memcpy(out, table, kTableHeaderSize);
+    out += kTableHeaderSize;
+    const uint8_t* record = table + kTableHeaderSize;
+    if (targetVersion == m_version) {
+        size_t bytes = static_cast<size_t>(m_groupCount) * GroupRecordSize(m_version);
+        std::memcpy(out, record, bytes);
+        out += bytes;
+    } else {
+        for (uint32_t g = 0; g < m_groupCount; ++g, record += 12, out += 6) {
+            std::memcpy(out, record, 4);      // item-list offset
+            std::memcpy(out + 4, record + 10, 2); // item count
+        }
+    }
+    WriteU32(out, static_cast<uint32_t>(m_tableOffset));
+    *size = needed;
+    return EngineResult::kOk;
+}

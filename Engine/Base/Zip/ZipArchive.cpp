@@ -1,0 +1,526 @@
+#include "Engine/Base/Zip/ZipArchive.h"
+
+#include <malloc.h>
+
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "Engine/Base/Charset.h"
+#include "Engine/Base/EngineResult.h"
+#include "Engine/Base/FileSystem.h"
+#include "Engine/Base/Stream/IEosStream.h"
+#include "Engine/Base/Stream/StreamFactory.h"
+
+using namespace EngineResult;
+
+namespace {
+
+constexpr int kFile = 999;
+constexpr int kNoClone = Location(kFile, 300);
+constexpr int kBadMode = Location(kFile, 327);
+constexpr int kEntryNotFound = Location(kFile, 532);
+constexpr int kOpenFileFailed = Location(kFile, 540);
+constexpr int kScanFailed = Location(kFile, 541);
+constexpr int kScanOpenFailed = Location(kFile, 542);
+constexpr int kNameReadFailed = Location(kFile, 543);
+constexpr int kNameShort = Location(kFile, 544);
+constexpr int kNameNotUtf8 = Location(kFile, 545);
+constexpr int kSkipDataFailed = Location(kFile, 546);
+constexpr int kDataPastEnd = Location(kFile, 547);
+constexpr int kHeaderReadFailed = Location(kFile, 548);
+constexpr int kDescriptorSeekFailed = Location(kFile, 549);
+constexpr int kDescriptorNotFound = Location(kFile, 550);
+constexpr int kWindowFailed = Location(kFile, 551);
+constexpr int kInflaterFailed = Location(kFile, 552);
+constexpr int kReadMemberFailed = Location(kFile, 553);
+constexpr int kReadOpenMember = Location(kFile, 554);
+constexpr int kReadOpenTarget = Location(kFile, 555);
+constexpr int kReadCopy = Location(kFile, 556);
+constexpr int kReadCloseTarget = Location(kFile, 557);
+constexpr int kExtractMemberFailed = Location(kFile, 558);
+constexpr int kExtractNoFile = Location(kFile, 559);
+constexpr int kCopyNoSource = Location(kFile, 560);
+constexpr int kCopySourceStream = Location(kFile, 561);
+constexpr int kCopyTargetStream = Location(kFile, 562);
+constexpr int kCopyOpenSource = Location(kFile, 563);
+constexpr int kCopyStream = Location(kFile, 564);
+constexpr int kCopyCloseTarget = Location(kFile, 565);
+constexpr int kTempNameBuffer = 1024;
+
+constexpr uint32_t kLocalHeaderSignature = 0x04034B50;
+constexpr uint32_t kDescriptorSignature = 0x08074B50;
+constexpr int kLocalHeaderSize = 30;
+constexpr int kDescriptorSize = 16;
+constexpr uint16_t kFlagDescriptor = 8;
+
+uint16_t Le16(const unsigned char* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint32_t Le32(const unsigned char* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+const wchar_t* SkipSlashes(const wchar_t* name)
+{
+    while (name != nullptr && *name == L'/')
+        ++name;
+    return name;
+}
+
+bool IsEmpty(const wchar_t* text)
+{
+    return text == nullptr || *text == 0;
+}
+
+int MakeFileStream(const wchar_t* path, int mode, IEosStream** out)
+{
+    const EosFileStreamParam param{path, 0};
+    return CreateStream(out, kEosStreamFile, &param, mode);
+}
+
+// Every member read opens and closes a file-stream clone and an inflater,
+// each allocating and freeing 64 KB buffers. With the C library's default
+// trim threshold (128 KB) every close then hands the heap top back to the
+// system and the next open faults it in again, which costs more than the
+// inflation itself. Keeping a few megabytes at the top avoids that.
+void KeepHeapTopForStreamBuffers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_TRIM_THRESHOLD, 8 << 20); });
+}
+
+} // namespace
+
+CZipArchive* CreateZipArchive(void* storage, const ZipArchiveParam& param)
+{
+    return new (storage) CZipArchive(param);
+}
+
+CZipArchive::CZipArchive(const ZipArchiveParam& param) : m_mode(param.mode)
+{
+    KeepHeapTopForStreamBuffers();
+    if (IsEmpty(param.workFolder)) {
+        wchar_t temp[16] = {};
+        if (GetTempDirectory(16, temp) > 0)
+            m_workFolder = temp;
+    } else {
+        m_workFolder = param.workFolder;
+    }
+    if (!m_workFolder.IsEmpty() && m_workFolder[static_cast<uint32_t>(m_workFolder.GetLength() - 1)] != L'/')
+        m_workFolder += L'/';
+    CRWLock::Create(&m_lock);
+}
+
+CZipArchive::~CZipArchive()
+{
+    Reset();
+    CRWLock::Destroy(&m_lock);
+}
+
+void CZipArchive::DropMemberStream(Member& member)
+{
+    if (member.stream != nullptr) {
+        // The window under it only releases the archive's clone: the
+        // archive file itself stays.
+        member.stream->Discard();
+        member.stream = nullptr;
+    }
+    member.streamMode = 0;
+}
+
+void CZipArchive::Reset()
+{
+    for (auto& entry : m_members) {
+        Member& member = *entry.second;
+        DropMemberStream(member);
+        if (!member.extractedPath.IsEmpty() && FileExists(member.extractedPath.GetString()))
+            RemoveFile(member.extractedPath.GetString());
+    }
+    m_members.clear();
+    if (m_stream != nullptr) {
+        m_stream->Close();
+        if (m_ownership == ZipOwnership::kRelease)
+            ReleaseStream(&m_stream);
+        else if (m_ownership == ZipOwnership::kDiscard)
+            m_stream->Discard();
+        m_stream = nullptr;
+    }
+    m_archivePath.Clear();
+    m_ownership = 0;
+    m_scan.reset();
+}
+
+int CZipArchive::Open(const wchar_t* path)
+{
+    CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
+    if (m_mode != 0)
+        return ZipResult::kUnsupportedMode;
+    if (IsEmpty(path))
+        return kInvalidArgument;
+    IEosStream* stream = nullptr;
+    int result = MakeFileStream(path, kEosOpenRead, &stream);
+    if (result != kOk)
+        return Propagate(result, kOpenFileFailed);
+    result = Scan(stream, ZipOwnership::kRelease);
+    if (result != kOk)
+        return Propagate(result, kScanFailed);
+    m_archivePath = path;
+    return kOk;
+}
+
+int CZipArchive::Scan(IEosStream* stream, int ownership)
+{
+    if (m_workFolder.IsEmpty()) {
+        if (ownership == ZipOwnership::kRelease)
+            ReleaseStream(&stream);
+        return ZipResult::kNoWorkFolder;
+    }
+    Reset();
+    m_stream = stream;
+    m_ownership = ownership;
+    if (m_stream == nullptr)
+        return kInvalidArgument;
+    int result = m_stream->Open(kEosOpenRead);
+    if (result != kOk) {
+        Reset();
+        return Propagate(result, kScanOpenFailed);
+    }
+    result = ReadMembers(m_stream->GetSize());
+    if (result != kOk)
+        Reset();
+    return result;
+}
+
+int CZipArchive::ReadMembers(int64_t archiveLength)
+{
+    std::unique_ptr<char[]> rawName(new (std::nothrow) char[65536]);
+    if (!rawName)
+        return kOutOfMemory;
+    for (;;) {
+        unsigned char header[kLocalHeaderSize];
+        int64_t got = 0;
+        if (m_stream->Read(header, kLocalHeaderSize, &got) != kOk)
+            return kHeaderReadFailed;
+        // The first record that is not a local file header (normally the
+        // central directory) ends the member list.
+        if (got < kLocalHeaderSize || Le32(header) != kLocalHeaderSignature)
+            return kOk;
+        const uint16_t flags = Le16(header + 6);
+        const uint16_t method = Le16(header + 8);
+        uint32_t compressedSize = Le32(header + 18);
+        uint32_t uncompressedSize = Le32(header + 22);
+        const uint16_t nameLength = Le16(header + 26);
+        const uint16_t extraLength = Le16(header + 28);
+        if (nameLength == 0)
+            return ZipResult::kEmptyName;
+
+        if (m_stream->Read(rawName.get(), nameLength, &got) != kOk)
+            return kNameReadFailed;
+        if (got != nameLength)
+            return kNameShort;
+        wchar_t* wide = nullptr;
+        const int wideLength = UTF8ToWideAlloc(&wide, rawName.get(), nameLength);
+        std::unique_ptr<wchar_t[]> wideOwner(wide);
+        if (wideLength <= 0 || wide == nullptr || wide[0] == 0)
+            return kNameNotUtf8;
+        CWideString name(wide);
+
+        auto& slot = m_members[name];
+        if (!slot) {
+            slot.reset(new (std::nothrow) Member());
+            if (!slot) {
+                m_members.erase(name);
+                return kOutOfMemory;
+            }
+            slot->name = name;
+        }
+        Member& member = *slot;
+
+        if (method == kMethodStored && compressedSize != uncompressedSize)
+            compressedSize = uncompressedSize;
+        const int64_t dataOffset = m_stream->Tell() + extraLength;
+        if (flags & kFlagDescriptor) {
+            if (m_stream->Seek(dataOffset, kEosSeekBegin) != kOk)
+                return kDescriptorSeekFailed;
+            const int found = SearchDescriptor(dataOffset);
+            if (found != kOk)
+                return found;
+            compressedSize = m_scan->compressedSize;
+            uncompressedSize = m_scan->uncompressedSize;
+        } else if (m_stream->Seek(int64_t(extraLength) + compressedSize, kEosSeekCurrent) != kOk) {
+            return kSkipDataFailed;
+        }
+        member.dataOffset = dataOffset;
+        member.method = method;
+        member.compressedSize = compressedSize;
+        member.uncompressedSize = uncompressedSize;
+        // A stored member is served by its uncompressed size: the bytes must
+        // be there, or a reader that sizes a buffer by it is misled.
+        const int64_t windowLength = method == kMethodStored ? int64_t(uncompressedSize) : int64_t(compressedSize);
+        if (archiveLength >= 0 && dataOffset + windowLength > archiveLength)
+            return kDataPastEnd;
+    }
+}
+
+int CZipArchive::SearchDescriptor(int64_t dataOffset)
+{
+    if (!m_scan) {
+        m_scan.reset(new (std::nothrow) DescriptorScan());
+        if (!m_scan)
+            return kOutOfMemory;
+    }
+    DescriptorScan& scan = *m_scan;
+    const int overlap = scan.overlap;
+    const int piece = scan.capacity - overlap;
+    std::memset(scan.bytes, 0, static_cast<size_t>(overlap));
+    // Archive offset of the first byte read into the current piece.
+    int64_t pieceStart = dataOffset;
+    for (;;) {
+        int64_t got = 0;
+        if (m_stream->Read(scan.bytes + overlap, piece, &got) != kOk)
+            return ZipResult::kDescriptorRead;
+        if (got <= 0)
+            return kDescriptorNotFound;
+        const int held = overlap + static_cast<int>(got);
+        // Only where all 16 bytes of a descriptor are held; a signature
+        // closer to the end is looked at again once the next piece is in.
+        for (int i = 0; i + kDescriptorSize <= held; ++i) {
+            const unsigned char* p = scan.bytes + i;
+            if (Le32(p) != kDescriptorSignature)
+                continue;
+            const int64_t signatureOffset = pieceStart - overlap + i;
+            uint32_t compressedSize = Le32(p + 8);
+            const uint32_t uncompressedSize = Le32(p + 12);
+            if (compressedSize == 0)
+                compressedSize = uncompressedSize;
+            if (dataOffset + compressedSize != signatureOffset)
+                continue;
+            scan.crc = Le32(p + 4);
+            scan.compressedSize = compressedSize;
+            scan.uncompressedSize = uncompressedSize;
+            if (m_stream->Seek(signatureOffset + kDescriptorSize, kEosSeekBegin) != kOk)
+                return kDescriptorSeekFailed;
+            return kOk;
+        }
+        std::memmove(scan.bytes, scan.bytes + held - overlap, static_cast<size_t>(overlap));
+        pieceStart += got;
+    }
+}
+
+CZipArchive::Member* CZipArchive::Lookup(const wchar_t* name)
+{
+    name = SkipSlashes(name);
+    if (name == nullptr)
+        return nullptr;
+    auto it = m_members.find(CWideString(name));
+    return it == m_members.end() ? nullptr : it->second.get();
+}
+
+int CZipArchive::FindEntry(const wchar_t* name, ZipEntryInfo* info)
+{
+    CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
+    const Member* member = Lookup(name);
+    if (member == nullptr)
+        return kEntryNotFound;
+    if (info != nullptr) {
+        info->method = member->method;
+        info->compressedSize = member->compressedSize;
+        info->uncompressedSize = member->uncompressedSize;
+    }
+    return kOk;
+}
+
+bool CZipArchive::HasEntry(const wchar_t* name)
+{
+    CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
+    return Lookup(name) != nullptr;
+}
+
+int CZipArchive::OpenEntryStream(Member* member, int mode)
+{
+    if (member == nullptr)
+        return kInvalidArgument;
+    if (mode != 0)
+        return kBadMode;
+    if (member->stream != nullptr) {
+        if (member->streamMode == mode)
+            return kOk;
+        DropMemberStream(*member);
+    }
+    int64_t windowLength = 0;
+    if (member->method == kMethodStored)
+        windowLength = member->uncompressedSize;
+    else if (member->method == kMethodDeflated)
+        windowLength = member->compressedSize;
+    else
+        return ZipResult::kUnsupportedMethod;
+
+    IEosStream* clone = m_stream != nullptr ? m_stream->Clone() : nullptr;
+    if (clone == nullptr)
+        return kNoClone;
+    IEosStream* window = nullptr;
+    const EosSubStreamParam windowParam{clone, member->dataOffset, windowLength};
+    int result = CreateStream(&window, kEosStreamSubStream, &windowParam, kEosOpenNone);
+    if (result != kOk)
+        return Propagate(result, kWindowFailed);  // the factory released the clone
+    IEosStream* stream = window;
+    if (member->method == kMethodDeflated) {
+        stream = nullptr;
+        const EosDeflateStreamParam inflaterParam{window, 1};
+        result = CreateStream(&stream, kEosStreamDeflate, &inflaterParam, kEosOpenNone);
+        if (result != kOk)
+            return Propagate(result, kInflaterFailed);  // and the window
+    }
+    if (stream == nullptr)
+        return ZipResult::kNoMemberStream;
+    member->stream = stream;
+    member->streamMode = mode;
+    return kOk;
+}
+
+int CZipArchive::ReadEntry(const wchar_t* name, IEosStream** out, int mode)
+{
+    CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
+    if (out == nullptr)
+        return kInvalidArgument;
+    Member* member = Lookup(name);
+    if (member == nullptr)
+        return ZipResult::kNoEntry;
+    int result = OpenEntryStream(member, mode);
+    if (result != kOk)
+        return Propagate(result, kReadMemberFailed);
+    IEosStream* stream = member->stream;
+    if (*out == nullptr) {
+        stream->Close();
+        *out = stream;
+        return kOk;
+    }
+    IEosStream* target = *out;
+    result = stream->Open(kEosOpenRead);
+    if (result != kOk)
+        result = Propagate(result, kReadOpenMember);
+    if (result == kOk) {
+        result = target->Open(kEosOpenWrite);
+        if (result != kOk)
+            result = Propagate(result, kReadOpenTarget);
+    }
+    if (result == kOk) {
+        result = CopyStream(target, stream, nullptr, kEosSeekBegin, kEosSeekBegin, 0, 0);
+        if (result != kOk)
+            result = Propagate(result, kReadCopy);
+        const int closed = target->Close();
+        if (result == kOk && closed != kOk)
+            result = Propagate(closed, kReadCloseTarget);
+    }
+    stream->Close();
+    return result;
+}
+
+int CZipArchive::ExtractEntry(const wchar_t* name, const wchar_t** path, int mode)
+{
+    CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
+    if (path == nullptr)
+        return kInvalidArgument;
+    Member* member = Lookup(name);
+    if (member == nullptr)
+        return ZipResult::kNoEntry;
+
+    if (!member->extractedPath.IsEmpty() && member->extractionMode == mode
+        && FileExists(member->extractedPath.GetString())) {
+        if (*path == nullptr) {
+            *path = member->extractedPath.GetString();
+            return kOk;
+        }
+        if (**path == 0)
+            return kInvalidArgument;
+        return CopyStreamToFile(*path, nullptr, member->extractedPath.GetString());
+    }
+
+    int result = OpenEntryStream(member, mode);
+    if (result != kOk)
+        return Propagate(result, kExtractMemberFailed);
+    if (*path != nullptr) {
+        if (**path == 0)
+            return kInvalidArgument;
+        return CopyStreamToFile(*path, member->stream, nullptr);
+    }
+    // The file's name never comes from the member's name: a hostile name
+    // cannot steer the file out of the work folder. The file is created
+    // afresh, so no link planted in the folder is followed.
+    wchar_t temp[kTempNameBuffer] = {};
+    if (CreateTempFile(kTempNameBuffer, temp, m_workFolder.GetString(), L"") == 0)
+        return ZipResult::kNoTempName;
+    result = CopyStreamToFile(temp, member->stream, nullptr);
+    if (result != kOk)
+        return result;
+    if (!member->extractedPath.IsEmpty() && member->extractedPath != temp
+        && FileExists(member->extractedPath.GetString()))
+        RemoveFile(member->extractedPath.GetString());
+    member->extractedPath = temp;
+    member->extractionMode = mode;
+    if (!FileExists(member->extractedPath.GetString()))
+        return kExtractNoFile;
+    *path = member->extractedPath.GetString();
+    return kOk;
+}
+
+void CZipArchive::DiscardExtracted(const wchar_t* name)
+{
+    CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
+    Member* member = Lookup(name);
+    if (member == nullptr)
+        return;
+    DropMemberStream(*member);
+    if (!member->extractedPath.IsEmpty() && FileExists(member->extractedPath.GetString()))
+        RemoveFile(member->extractedPath.GetString());
+    member->extractedPath.Clear();
+    member->extractionMode = 0;
+}
+
+int CopyStreamToFile(const wchar_t* target, IEosStream* source, const wchar_t* sourcePath)
+{
+    if (IsEmpty(target))
+        return kInvalidArgument;
+    IEosStream* made = nullptr;
+    int result = kOk;
+    if (source == nullptr) {
+        if (IsEmpty(sourcePath)) {
+            if (FileExists(target))
+                RemoveFile(target);
+            return kCopyNoSource;
+        }
+        result = MakeFileStream(sourcePath, kEosOpenNone, &made);
+        if (result != kOk)
+            return Propagate(result, kCopySourceStream);
+        source = made;
+    }
+    IEosStream* output = nullptr;
+    result = MakeFileStream(target, kEosOpenWrite, &output);
+    if (result != kOk)
+        result = Propagate(result, kCopyTargetStream);
+    if (result == kOk) {
+        result = source->Open(kEosOpenRead);
+        if (result != kOk)
+            result = Propagate(result, kCopyOpenSource);
+    }
+    if (result == kOk) {
+        result = CopyStream(output, source, nullptr, kEosSeekBegin, kEosSeekBegin, 0, 0);
+        if (result != kOk)
+            result = Propagate(result, kCopyStream);
+    }
+    if (output != nullptr) {
+        const int closed = output->Close();
+        if (result == kOk && closed != kOk)
+            result = Propagate(closed, kCopyCloseTarget);
+        ReleaseStream(&output);
+    }
+    source->Close();
+    ReleaseStream(&made);
+    if (result != kOk && FileExists(target))
+        RemoveFile(target);
+    return result;
+}

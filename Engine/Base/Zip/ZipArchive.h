@@ -1,0 +1,123 @@
+// The ZIP reader behind EPUB books. The archive is read once, front to back
+// from its first local file header, into a map from member name to record;
+// the central directory is never read. A member is served as a read-only
+// window on a clone of the archive stream (with a raw deflate decorator for
+// compressed members), so several members can be read at once, or extracted
+// to a file in the work folder.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "Engine/Base/RWLock.h"
+#include "Engine/Base/WideString.h"
+
+class IEosStream;
+
+// ZIP status codes.
+namespace ZipResult {
+constexpr int kNoHeader = 7000;           // fewer than 30 bytes or another signature: the member list ends
+constexpr int kNoWorkFolder = 7001;
+constexpr int kEmptyName = 7002;
+constexpr int kDescriptorRead = 7003;
+constexpr int kNoEntry = 7005;
+constexpr int kNoMemberStream = 7006;
+constexpr int kNoTempName = 7007;
+constexpr int kUnsupportedMethod = 7008;
+constexpr int kUnsupportedMode = 7009;
+} // namespace ZipResult
+
+// How the archive treats its stream when it resets.
+namespace ZipOwnership {
+constexpr int kRelease = 1;
+constexpr int kDiscard = 3;  // deletes the file behind the stream
+} // namespace ZipOwnership
+
+struct ZipArchiveParam {
+    const wchar_t* workFolder;  // null or empty: the engine's temporary folder
+    int mode;                   // only 0 is supported
+};
+
+struct ZipEntryInfo {
+    int method;
+    uint32_t compressedSize;
+    uint32_t uncompressedSize;
+};
+
+class CZipArchive {
+public:
+    static constexpr int kMethodStored = 0;
+    static constexpr int kMethodDeflated = 8;
+
+    struct Member {
+        CWideString name;
+        int64_t dataOffset = 0;
+        int method = 0;
+        uint32_t compressedSize = 0;
+        uint32_t uncompressedSize = 0;
+        CWideString extractedPath;  // empty when not extracted
+        int extractionMode = 0;
+        IEosStream* stream = nullptr;  // owned
+        int streamMode = 0;
+    };
+
+    explicit CZipArchive(const ZipArchiveParam& param);
+    ~CZipArchive();
+    CZipArchive(const CZipArchive&) = delete;
+    CZipArchive& operator=(const CZipArchive&) = delete;
+
+    int Open(const wchar_t* path);
+    // Reads the member list from a stream the archive takes over; the
+    // ownership kind says what becomes of the stream at reset. Open uses it
+    // with a file stream.
+    int Scan(IEosStream* stream, int ownership);
+
+    // Names may carry leading "/" characters, which are ignored.
+    int FindEntry(const wchar_t* name, ZipEntryInfo* info);
+    bool HasEntry(const wchar_t* name);
+    // *out null: receives the member stream, closed, still owned by the
+    // archive. Otherwise the member's bytes are copied into *out.
+    int ReadEntry(const wchar_t* name, IEosStream** out, int mode);
+    // *path null: receives the path of a file in the work folder, owned by
+    // the archive. Otherwise the member's bytes are written to *path.
+    int ExtractEntry(const wchar_t* name, const wchar_t** path, int mode);
+    void DiscardExtracted(const wchar_t* name);
+    int OpenEntryStream(Member* member, int mode);
+
+    const CWideString& WorkFolder() const { return m_workFolder; }
+    const CWideString& ArchivePath() const { return m_archivePath; }
+
+private:
+    struct DescriptorScan {
+        uint32_t crc = 0;
+        uint32_t compressedSize = 0;
+        uint32_t uncompressedSize = 0;
+        uint16_t capacity = 1024;
+        uint16_t overlap = 16;
+        unsigned char bytes[1024] = {};
+    };
+
+    Member* Lookup(const wchar_t* name);
+    int ReadMembers(int64_t archiveLength);
+    int SearchDescriptor(int64_t dataOffset);
+    void DropMemberStream(Member& member);
+    void Reset();
+
+    int m_mode = 0;
+    CRWLock m_lock;
+    int m_ownership = 0;
+    IEosStream* m_stream = nullptr;
+    CWideString m_workFolder;
+    CWideString m_archivePath;
+    std::unique_ptr<DescriptorScan> m_scan;
+    std::map<CWideString, std::unique_ptr<Member>, CWideStringLess> m_members;
+};
+
+// Constructs an archive in the caller's storage (placement); the caller
+// runs its destructor.
+CZipArchive* CreateZipArchive(void* storage, const ZipArchiveParam& param);
+
+// Copies a stream, or the file at sourcePath, into a new file at target. The
+// target is removed again when anything fails.
+int CopyStreamToFile(const wchar_t* target, IEosStream* source, const wchar_t* sourcePath);

@@ -1,0 +1,690 @@
+#include "Engine/Render/Device/PDFDrawDevice.h"
+
+#include "Engine/Base/DoubleRect.h"
+#include "Engine/Base/FloatMatrix.h"
+#include "Engine/Render/Device/BitmapBuffer.h"
+#include "Engine/Render/Device/DeviceGeometry.h"
+#include "Engine/Render/Device/DrawBrush.h"
+#include "Engine/Render/Device/DrawCanvas.h"
+#include "Engine/Render/Device/DrawPath.h"
+#include "Engine/Render/Device/DrawPen.h"
+#include "Engine/Render/Image/DIBHeader.h"
+#include "Engine/Render/Image/PDFDrawBitmap.h"
+#include "Engine/Render/Image/RasterBitmap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr double kFlipTolerance = 0.0001;
+constexpr int kAntiAliasMode = 4;
+
+class CLockGuard {
+public:
+    explicit CLockGuard(MutexHandle mutex) : m_mutex(mutex) { MutexLock(m_mutex); }
+    ~CLockGuard() { MutexUnlock(m_mutex); }
+
+private:
+    MutexHandle m_mutex;
+};
+
+// Restores a path's fill rule when the operation ends.
+class CFillRuleScope {
+public:
+    CFillRuleScope(CPathData& path, int rule) : m_path(path), m_saved(path.FillRule())
+    {
+        if (rule == 0)
+            path.SetFillRule(PathFillRule::kEvenOdd);
+        else if (rule == 1)
+            path.SetFillRule(PathFillRule::kWinding);
+    }
+    ~CFillRuleScope() { m_path.SetFillRule(m_saved); }
+
+private:
+    CPathData& m_path;
+    PathFillRule m_saved;
+};
+
+unsigned Luminance(uint32_t p)
+{
+    return ((p & 0xFF) * 113 + ((p >> 16) & 0xFF) * 307 + ((p >> 8) & 0xFF) * 604) >> 10;
+}
+
+// The image mask: dark samples paint the colour, white samples nothing.
+uint32_t Tint(uint32_t pixel, const uint8_t* bgr)
+{
+    return PremultiplyARGB(255 - Luminance(pixel), bgr[2], bgr[1], bgr[0]);
+}
+
+void TintBitmap(CRasterBitmap& raster, const uint8_t* bgr)
+{
+    raster.BeginDirectAccess();
+    if (raster.Format() == RasterFormat::kIndex8) {
+        for (int i = 0; i < 256; ++i)
+            raster.Palette()[i] = Tint(raster.Palette()[i], bgr);
+    } else {
+        for (int y = 0; y < raster.Height(); ++y) {
+            uint32_t* row = raster.Row32(y);
+            for (int x = 0; x < raster.Width(); ++x)
+                row[x] = Tint(row[x], bgr);
+        }
+    }
+    raster.EndDirectAccess();
+}
+
+void FlipRows(CRasterBitmap& raster)
+{
+    raster.BeginDirectAccess();
+    size_t bytes = static_cast<size_t>(raster.Width()) * raster.BytesPerPixel();
+    std::vector<uint8_t> tmp(bytes);
+    for (int top = 0, bottom = raster.Height() - 1; top < bottom; ++top, --bottom) {
+        std::memcpy(tmp.data(), raster.Row8(top), bytes);
+        std::memcpy(raster.Row8(top), raster.Row8(bottom), bytes);
+        std::memcpy(raster.Row8(bottom), tmp.data(), bytes);
+    }
+    raster.EndDirectAccess();
+}
+
+// Pixels whose colour lies within [low, high] become transparent.
+void ApplyColorKey(CRasterBitmap& raster, const uint8_t* low, const uint8_t* high)
+{
+    if (raster.Format() != RasterFormat::kARGB32)
+        return;
+    for (int i = 0; i < 3; ++i)
+        if (high[i] < low[i])
+            return;
+    raster.BeginDirectAccess();
+    for (int y = 0; y < raster.Height(); ++y) {
+        uint32_t* row = raster.Row32(y);
+        for (int x = 0; x < raster.Width(); ++x) {
+            uint32_t p = row[x];
+            unsigned a = p >> 24;
+            if (!a)
+                continue;
+            bool inside = true;
+            for (int c = 0; c < 3 && inside; ++c) {
+                unsigned v = ((p >> (8 * c)) & 0xFF) * 256 / (a + 1);
+                inside = v >= low[c] && v <= high[c];
+            }
+            if (inside)
+                row[x] = 0;
+        }
+    }
+    raster.EndDirectAccess();
+}
+
+std::unique_ptr<CPDFDrawBitmap> DecodeDIB(const void* header, const void* bits, bool encoded)
+{
+    if (!header || !bits)
+        return nullptr;
+    auto bitmap = std::make_unique<CPDFDrawBitmap>(static_cast<const DIBInfoHeader*>(header), bits, encoded);
+    if (!bitmap->HasPixels())
+        return nullptr;
+    // An encoded image stores its top row first, a DIB its bottom row.
+    if (encoded)
+        FlipRows(bitmap->Raster());
+    return bitmap;
+}
+
+long RoundHalfAway(double v)
+{
+    if (!(std::fabs(v) < 1e15))
+        return 0;
+    return std::lround(v);
+}
+
+cairo_matrix_t ToCairo(const CFloatMatrix& m)
+{
+    cairo_matrix_t out;
+    cairo_matrix_init(&out, m.a, m.b, m.c, m.d, m.e, m.f);
+    return out;
+}
+
+} // namespace
+
+cairo_operator_t BlendModeOperator(int code)
+{
+    switch (code) {
+    case 2:
+        return CAIRO_OPERATOR_MULTIPLY;
+    case 3:
+        return CAIRO_OPERATOR_SCREEN;
+    case 4:
+        return CAIRO_OPERATOR_OVERLAY;
+    case 5:
+        return CAIRO_OPERATOR_DARKEN;
+    case 6:
+        return CAIRO_OPERATOR_LIGHTEN;
+    case 7:
+        return CAIRO_OPERATOR_COLOR_DODGE;
+    case 8:
+        return CAIRO_OPERATOR_COLOR_BURN;
+    case 9:
+        return CAIRO_OPERATOR_HARD_LIGHT;
+    case 10:
+        return CAIRO_OPERATOR_SOFT_LIGHT;
+    case 11:
+        return CAIRO_OPERATOR_DIFFERENCE;
+    case 12:
+        return CAIRO_OPERATOR_EXCLUSION;
+    default:
+        return CAIRO_OPERATOR_OVER;
+    }
+}
+
+CPDFDrawDevice::CPDFDrawDevice() : m_mutex(MutexCreate())
+{
+    m_imagePaint.antiAlias = true;
+    m_imagePaint.filterBitmap = true;
+}
+
+CPDFDrawDevice::~CPDFDrawDevice()
+{
+    m_layers.clear();
+    MutexDestroy(m_mutex);
+}
+
+CDrawCanvas* CPDFDrawDevice::Current(CDrawCanvas* given)
+{
+    return m_layers.empty() ? given : m_layers.back().get();
+}
+
+CDrawPaint CPDFDrawDevice::BlendedImagePaint() const
+{
+    CDrawPaint paint = m_imagePaint;
+    paint.op = BlendModeOperator(m_blendMode);
+    return paint;
+}
+
+CPDFDrawBitmap* CPDFDrawDevice::BeginLayer(int width, int height)
+{
+    CPDFDrawBitmap* layer = CreateBitmap(width, height);
+    if (!layer)
+        return nullptr;
+    CRasterBitmap& raster = layer->Raster();
+    for (int y = 0; y < raster.Height(); ++y)
+        std::fill_n(raster.Row32(y), raster.Width(), 0u);
+    raster.SetOpaque(false);
+    auto canvas = std::make_unique<CDrawCanvas>(&raster);
+    if (!canvas->IsValid()) {
+        delete layer;
+        return nullptr;
+    }
+    m_layers.push_back(std::move(canvas));
+    return layer;
+}
+
+void CPDFDrawDevice::EndLayer()
+{
+    if (!m_layers.empty())
+        m_layers.pop_back();
+}
+
+CDrawCanvas* CPDFDrawDevice::CreateTargetCanvas(int kind, __EK_BITMAPBUFFER_DEV* target, double* xResolution,
+                                                double* yResolution)
+{
+    if (kind != kTargetBitmapBuffer || !target || target->nWidth <= 0 || target->nHeight <= 0 || target->nDpi <= 0 ||
+        !target->pData)
+        return nullptr;
+    m_resolutionX = m_resolutionY = target->nDpi;
+    if (xResolution)
+        *xResolution = target->nDpi;
+    if (yResolution)
+        *yResolution = target->nDpi;
+    if (!IsValidBitmapBuffer(target))
+        return nullptr;
+    auto raster = std::make_unique<CRasterBitmap>();
+    if (!raster->WrapExternal(target->pData, target->nWidth, target->nHeight, target->nStride))
+        return nullptr;
+    // The page starts opaque whatever the buffer held.
+    for (int y = 0; y < target->nHeight; ++y) {
+        uint8_t* row = target->pData + static_cast<size_t>(y) * target->nStride;
+        for (int x = 0; x < target->nWidth; ++x)
+            row[4 * x + 3] = 255;
+    }
+    auto canvas = std::make_unique<CDrawCanvas>(std::move(raster));
+    if (!canvas->IsValid())
+        return nullptr;
+    return canvas.release();
+}
+
+void CPDFDrawDevice::ReleaseCanvas(CDrawCanvas* canvas)
+{
+    delete canvas;
+    m_glyphScratch.clear();
+    m_glyphScratch.shrink_to_fit();
+}
+
+void CPDFDrawDevice::TranslateLayer(CDrawCanvas*, int dx, int dy)
+{
+    if (!m_layers.empty())
+        m_layers.back()->Translate(dx, dy);
+}
+
+int CPDFDrawDevice::SaveCanvas(CDrawCanvas* canvas)
+{
+    CDrawCanvas* c = Current(canvas);
+    return c ? c->Save() : 0;
+}
+
+void CPDFDrawDevice::RestoreCanvas(CDrawCanvas* canvas)
+{
+    if (CDrawCanvas* c = Current(canvas))
+        c->Restore();
+}
+
+void CPDFDrawDevice::GetResolution(double* x, double* y)
+{
+    if (x)
+        *x = 72;
+    if (y)
+        *y = 72;
+}
+
+int CPDFDrawDevice::Lock()
+{
+    MutexLock(m_mutex);
+    return 1;
+}
+
+int CPDFDrawDevice::Unlock()
+{
+    MutexUnlock(m_mutex);
+    return 1;
+}
+
+CDrawPath* CPDFDrawDevice::CreatePath(CDrawPath* source)
+{
+    return source ? source->Clone() : new CDrawPath();
+}
+
+void CPDFDrawDevice::ClipRect(CDrawCanvas* canvas, const CDoubleRect* rect, int operation)
+{
+    CDrawCanvas* c = Current(canvas);
+    if (!c || !rect)
+        return;
+    CDoubleRect r = *rect;
+    r.Normalize();
+    c->ClipRect(r.left, r.top, r.right, r.bottom, RegionOpFromCode(operation));
+}
+
+void CPDFDrawDevice::ClipPath(CDrawCanvas* canvas, CDrawPath* path, int operation, int fillRule)
+{
+    CDrawCanvas* c = Current(canvas);
+    if (!c || !path || !path->Data())
+        return;
+    CFillRuleScope rule(*path->Data(), fillRule);
+    c->ClipPath(*path->Data(), RegionOpFromCode(operation));
+}
+
+void CPDFDrawDevice::ClipPolygons(CDrawCanvas* canvas, const float* points, const int* counts, int polygonCount,
+                                  int fillRule)
+{
+    CDrawCanvas* c = Current(canvas);
+    if (!c || !points || !counts || polygonCount <= 0)
+        return;
+    CPathData path;
+    const float* p = points;
+    for (int i = 0; i < polygonCount; ++i) {
+        if (counts[i] <= 0)
+            continue;
+        path.MoveTo(p[0], p[1]);
+        for (int k = 1; k < counts[i]; ++k)
+            path.LineTo(p[2 * k], p[2 * k + 1]);
+        path.Close();
+        p += 2 * static_cast<size_t>(counts[i]);
+    }
+    path.SetFillRule(fillRule == 0 ? PathFillRule::kEvenOdd : PathFillRule::kWinding);
+    c->ClipPath(path, RegionOp::kIntersect);
+}
+
+bool CPDFDrawDevice::GetClipBounds(CDrawCanvas* canvas, CDoubleRect* bounds)
+{
+    CDrawCanvas* c = Current(canvas);
+    if (!bounds)
+        return false;
+    if (!c) {
+        *bounds = CDoubleRect();
+        return false;
+    }
+    if (!c->GetLocalClipBounds(bounds, 1))
+        return false;
+    *bounds = CDoubleRect(bounds->left + 1, bounds->top + 1, bounds->right - 1, bounds->bottom - 1);
+    return true;
+}
+
+void CPDFDrawDevice::StrokeRect(CDrawCanvas* canvas, CDrawPen* pen, const CDoubleRect* rect, int antiAlias, int, int)
+{
+    if (!rect)
+        return;
+    CDoubleRect r = *rect;
+    r.Normalize();
+    CDrawPath path;
+    path.AddRectangle(r.left, r.top, r.Width(), r.Height());
+    StrokePath(canvas, pen, &path, antiAlias);
+}
+
+void CPDFDrawDevice::StrokePath(CDrawCanvas* canvas, CDrawPen* pen, CDrawPath* path, int antiAlias)
+{
+    CLockGuard lock(m_mutex);
+    CDrawCanvas* c = Current(canvas);
+    if (!c || !pen || !path || !path->Data())
+        return;
+    CDrawPaint paint = pen->Paint();
+    if (antiAlias == kAntiAliasMode)
+        paint.antiAlias = true;
+    paint.op = BlendModeOperator(m_blendMode);
+    c->DrawPath(*path->Data(), paint);
+}
+
+void CPDFDrawDevice::FillRect(CDrawCanvas* canvas, CDrawBrush* brush, const CDoubleRect* rect, int fillRule,
+                              int antiAlias, int, int)
+{
+    if (!rect)
+        return;
+    CDoubleRect r = *rect;
+    r.Normalize();
+    if (r.Width() < 1)
+        r.right = r.left + 1;
+    if (r.Height() < 1)
+        r.bottom = r.top + 1;
+    CDrawPath path;
+    path.AddRectangle(r.left, r.top, r.Width(), r.Height());
+    FillPath(canvas, brush, &path, fillRule, antiAlias, 0, 0, 0, 0);
+}
+
+void CPDFDrawDevice::FillPath(CDrawCanvas* canvas, CDrawBrush* brush, CDrawPath* path, int fillRule, int antiAlias,
+                              int, int, int, int outline)
+{
+    CLockGuard lock(m_mutex);
+    CDrawCanvas* c = Current(canvas);
+    if (!c || !brush || !path || !path->Data())
+        return;
+    CFillRuleScope rule(*path->Data(), fillRule);
+    cairo_operator_t op = BlendModeOperator(m_blendMode);
+    if (outline && brush->HasOutline()) {
+        CDrawPaint edge = brush->OutlinePaint();
+        if (antiAlias == kAntiAliasMode)
+            edge.antiAlias = true;
+        edge.op = op;
+        c->DrawPath(*path->Data(), edge);
+    }
+    CDrawPaint paint = brush->FillPaint();
+    if (antiAlias == kAntiAliasMode)
+        paint.antiAlias = true;
+    paint.op = op;
+    c->DrawPath(*path->Data(), paint);
+}
+
+void CPDFDrawDevice::StrokePathWithBrush(CDrawCanvas* canvas, CDrawBrush* brush, CDrawPen* pen, CDrawPath* path, int,
+                                         int antiAlias)
+{
+    CLockGuard lock(m_mutex);
+    CDrawCanvas* c = Current(canvas);
+    if (!c || !brush || !pen || !path || !path->Data())
+        return;
+    // The stroke's outline with the pen's geometry, painted as the brush fills.
+    const CDrawPaint& fill = brush->FillPaint();
+    CDrawPaint paint = pen->Paint();
+    paint.color = fill.color;
+    paint.shader = fill.shader;
+    paint.antiAlias = fill.antiAlias || antiAlias == kAntiAliasMode;
+    paint.filterBitmap = fill.filterBitmap;
+    paint.op = BlendModeOperator(m_blendMode);
+    c->DrawPath(*path->Data(), paint);
+}
+
+CPDFDrawBitmap* CPDFDrawDevice::CreateBitmap(int width, int height)
+{
+    auto* bitmap = new CPDFDrawBitmap(width, height);
+    if (!bitmap->HasPixels()) {
+        delete bitmap;
+        return nullptr;
+    }
+    return bitmap;
+}
+
+CPDFDrawBitmap* CPDFDrawDevice::CreateBitmapFromDIB(const void* header, const void* bits)
+{
+    return DecodeDIB(header, bits, false).release();
+}
+
+void CPDFDrawDevice::DrawDIBPart(CDrawCanvas* canvas, const uint8_t* low, const uint8_t* high,
+                                 const CDoubleRect& destination, double sourceLeft, double sourceTop,
+                                 double sourceRight, double sourceBottom, const void* header, const void* bits)
+{
+    CDrawCanvas* c = Current(canvas);
+    if (!c)
+        return;
+    std::unique_ptr<CPDFDrawBitmap> image = DecodeDIB(header, bits, false);
+    if (!image)
+        return;
+    if (low && high)
+        ApplyColorKey(image->Raster(), low, high);
+    CDoubleRect source(RoundHalfAway(sourceLeft), RoundHalfAway(sourceTop), RoundHalfAway(sourceRight),
+                       RoundHalfAway(sourceBottom));
+    CDoubleRect dest(static_cast<float>(destination.left), static_cast<float>(destination.top),
+                     static_cast<float>(destination.right), static_cast<float>(destination.bottom));
+    c->DrawImageRect(image->Raster(), &source, dest, BlendedImagePaint());
+}
+
+void CPDFDrawDevice::DrawDIBRect(CDrawCanvas* canvas, const CDoubleRect* destination, double sourceLeft,
+                                 double sourceTop, double sourceRight, double sourceBottom, const void* header,
+                                 const void* bits)
+{
+    if (destination)
+        DrawDIBPart(canvas, nullptr, nullptr, *destination, sourceLeft, sourceTop, sourceRight, sourceBottom, header,
+                    bits);
+}
+
+void CPDFDrawDevice::DrawDIBRectColorKey(CDrawCanvas* canvas, const uint8_t* low, const uint8_t* high,
+                                         const CDoubleRect* destination, double sourceLeft, double sourceTop,
+                                         double sourceRight, double sourceBottom, const void* header,
+                                         const void* bits)
+{
+    if (destination && low && high)
+        DrawDIBPart(canvas, low, high, *destination, sourceLeft, sourceTop, sourceRight, sourceBottom, header, bits);
+}
+
+void CPDFDrawDevice::DrawDIBColorKey(CDrawCanvas* canvas, const uint8_t* low, const uint8_t* high,
+                                     CDoubleRect destination, double sourceLeft, double sourceTop, double sourceRight,
+                                     double sourceBottom, const void* header, const void* bits)
+{
+    DrawDIBRectColorKey(canvas, low, high, &destination, sourceLeft, sourceTop, sourceRight, sourceBottom, header,
+                        bits);
+}
+
+void CPDFDrawDevice::DrawDIBAt(CDrawCanvas* canvas, double x, double y, const void* header, const void* bits)
+{
+    DrawMaskDIBAt(canvas, x, y, header, bits, nullptr, 0);
+}
+
+void CPDFDrawDevice::DrawMaskDIBAt(CDrawCanvas* canvas, double x, double y, const void* header, const void* bits,
+                                   const uint8_t* color, int maskMode)
+{
+    CDrawCanvas* c = Current(canvas);
+    if (!c)
+        return;
+    std::unique_ptr<CPDFDrawBitmap> image = DecodeDIB(header, bits, false);
+    if (!image)
+        return;
+    if (maskMode == kImageMaskMode && color)
+        TintBitmap(image->Raster(), color);
+    c->DrawImage(image->Raster(), x, y, BlendedImagePaint());
+}
+
+void CPDFDrawDevice::DrawDIB(CDrawCanvas* canvas, const CFloatMatrix* matrix, const void* header, const void* bits,
+                             const uint8_t* color, int maskMode, int, int, int encoded)
+{
+    CDrawCanvas* c = Current(canvas);
+    if (!c || !header)
+        return;
+    std::unique_ptr<CPDFDrawBitmap> image = DecodeDIB(header, bits, encoded != 0);
+    if (!image)
+        return;
+    if (maskMode == kImageMaskMode && color)
+        TintBitmap(image->Raster(), color);
+    const auto* h = static_cast<const DIBInfoHeader*>(header);
+    double width = std::abs(static_cast<double>(h->width)), height = std::abs(static_cast<double>(h->height));
+    CDrawPaint paint = BlendedImagePaint();
+    CRasterBitmap& raster = image->Raster();
+    if (!matrix) {
+        CDoubleRect r(0, 0, width, height);
+        c->DrawImageRect(raster, nullptr, RoundRectOutToPixels(r), paint);
+        return;
+    }
+    const CFloatMatrix& m = *matrix;
+    bool verticalFlipOnly = std::fabs(m.b) <= kFlipTolerance && std::fabs(m.c) <= kFlipTolerance && m.a > 0 &&
+                            m.d < 0;
+    if (!CFloatMatrix::HasRotationOrFlip(m) || verticalFlipOnly) {
+        CDoubleRect r(m.e, m.f, m.a * width + m.c * height + m.e, m.b * width + m.d * height + m.f);
+        RoundRectOutToPixels(r);
+        if (!verticalFlipOnly) {
+            c->DrawImageRect(raster, nullptr, r, paint);
+            return;
+        }
+        // The flip stays, and the image lands on whole pixels.
+        CFloatMatrix snapped;
+        snapped.a = width >= 1 ? static_cast<float>((r.right - r.left) / width) : m.a;
+        snapped.d = height >= 1 ? static_cast<float>((r.bottom - r.top) / height) : m.d;
+        snapped.e = static_cast<float>(r.left);
+        snapped.f = static_cast<float>(r.top);
+        c->Save();
+        c->Concat(ToCairo(snapped));
+        c->DrawImageRect(raster, nullptr, CDoubleRect(0, 0, width, height), paint);
+        c->Restore();
+        return;
+    }
+    c->Save();
+    c->Concat(ToCairo(m));
+    c->DrawImageRect(raster, nullptr, CDoubleRect(0, 0, width, height), paint);
+    c->Restore();
+}
+
+void CPDFDrawDevice::DrawDIBWithStencil(CDrawCanvas* canvas, double x, double y, const void* header,
+                                        const void* bits, const void* maskHeader, const void* maskBits)
+{
+    CLockGuard lock(m_mutex);
+    CDrawCanvas* c = Current(canvas);
+    if (!c)
+        return;
+    std::unique_ptr<CPDFDrawBitmap> image = DecodeDIB(header, bits, false);
+    std::unique_ptr<CPDFDrawBitmap> mask = DecodeDIB(maskHeader, maskBits, false);
+    if (!image || !mask || image->Raster().Format() != RasterFormat::kARGB32 ||
+        mask->Raster().Format() != RasterFormat::kARGB32)
+        return;
+    CRasterBitmap& pixels = image->Raster();
+    CRasterBitmap& stencil = mask->Raster();
+    int w = std::min(pixels.Width(), stencil.Width()), h = std::min(pixels.Height(), stencil.Height());
+    pixels.BeginDirectAccess();
+    for (int row = 0; row < h; ++row) {
+        uint32_t* dst = pixels.Row32(row);
+        const uint32_t* m = stencil.Row32(row);
+        for (int col = 0; col < w; ++col)
+            if (Luminance(m[col]) >= 128)
+                dst[col] = 0;
+    }
+    pixels.EndDirectAccess();
+    c->DrawImage(pixels, x, y, BlendedImagePaint());
+}
+
+void CPDFDrawDevice::DrawBitmapWithAlpha(CDrawCanvas* canvas, double x, double y, double alpha, CDrawBitmap* bitmap,
+                                         cairo_operator_t op)
+{
+    CDrawCanvas* c = Current(canvas);
+    if (!c || !bitmap || !bitmap->HasPixels())
+        return;
+    CDrawPaint paint = m_imagePaint;
+    paint.op = op;
+    if (alpha < 1) {
+        double byte = std::round(alpha * 256 - 1);
+        paint.SetAlpha(static_cast<unsigned>(std::clamp(std::isfinite(byte) ? byte : 1.0, 1.0, 255.0)));
+    }
+    c->DrawImage(bitmap->Raster(), x, y, paint);
+}
+
+void CPDFDrawDevice::DrawBitmapAlpha(CDrawCanvas* canvas, double x, double y, double alpha, CDrawBitmap* bitmap)
+{
+    DrawBitmapWithAlpha(canvas, x, y, alpha, bitmap, BlendModeOperator(m_blendMode));
+}
+
+void CPDFDrawDevice::DrawBitmapDarken(CDrawCanvas* canvas, double x, double y, double alpha, CDrawBitmap* bitmap)
+{
+    DrawBitmapWithAlpha(canvas, x, y, alpha, bitmap, CAIRO_OPERATOR_DARKEN);
+}
+
+void CPDFDrawDevice::DrawGlyphBitmap(CDrawCanvas* canvas, const GlyphCoverageImage* glyph, int x, int y,
+                                     uint32_t color)
+{
+    CLockGuard lock(m_mutex);
+    CDrawCanvas* c = Current(canvas);
+    if (!c || !glyph || glyph->width <= 0 || glyph->rows <= 0 || !glyph->buffer)
+        return;
+    if (!CRasterBitmap::IsAcceptableSize(glyph->width, glyph->rows))
+        return;
+    if (!m_glyphTableValid || color != m_glyphTableColor || m_gamma.Gamma() != m_glyphTableGamma) {
+        BuildAlphaGlyphColorTable(color, m_gamma.Table(), m_glyphTable);
+        m_glyphTableColor = color;
+        m_glyphTableGamma = m_gamma.Gamma();
+        m_glyphTableValid = true;
+    }
+    size_t count = static_cast<size_t>(glyph->width) * glyph->rows;
+    if (m_glyphScratch.size() < count)
+        m_glyphScratch.resize(count);
+    for (int row = 0; row < glyph->rows; ++row) {
+        const uint8_t* src = glyph->buffer + static_cast<ptrdiff_t>(row) * glyph->pitch;
+        uint32_t* dst = m_glyphScratch.data() + static_cast<size_t>(row) * glyph->width;
+        for (int col = 0; col < glyph->width; ++col)
+            dst[col] = m_glyphTable[src[col]];
+    }
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(m_glyphScratch.data()), CAIRO_FORMAT_ARGB32, glyph->width, glyph->rows,
+        glyph->width * 4);
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+        CDrawPaint plain;
+        plain.op = BlendModeOperator(m_blendMode);
+        c->DrawSurface(surface, glyph->width, glyph->rows, x, y, plain);
+    }
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+}
+
+CDrawBrush* CPDFDrawDevice::CreateSolidBrush(const uint32_t* color)
+{
+    auto* brush = new CDrawBrush(color ? *color : 0xFFFFFFFF);
+    brush->FillPaint().SetFlags(CDrawPaint::kAntiAliasFlag | CDrawPaint::kFilterBitmapFlag);
+    return brush;
+}
+
+CDrawBrush* CPDFDrawDevice::CreateTiledBrush(CDrawBitmap* bitmap, int, double sourceX, double sourceY,
+                                             double tileWidth, double tileHeight)
+{
+    CDrawBrush* brush = CDrawBrush::CreateTiled(bitmap, sourceX, sourceY, tileWidth, tileHeight);
+    brush->FillPaint().SetFlags(CDrawPaint::kAntiAliasFlag | CDrawPaint::kFilterBitmapFlag);
+    return brush;
+}
+
+CDrawBrush* CPDFDrawDevice::CreatePatternBrush(CDrawBitmap* bitmap, int, const CFloatMatrix* matrix)
+{
+    CDrawBrush* brush = CDrawBrush::CreatePattern(bitmap, matrix);
+    brush->FillPaint().SetFlags(CDrawPaint::kAntiAliasFlag | CDrawPaint::kFilterBitmapFlag);
+    return brush;
+}
+
+CDrawBrush* CPDFDrawDevice::CreateLinearGradientBrush(double x0, double y0, double x1, double y1,
+                                                      const uint8_t* start, const uint8_t* end)
+{
+    CDrawBrush* brush = CDrawBrush::CreateLinearGradient(x0, y0, x1, y1, start, end);
+    brush->FillPaint().SetFlags(CDrawPaint::kAntiAliasFlag | CDrawPaint::kFilterBitmapFlag);
+    return brush;
+}
+
+CDrawPen* CPDFDrawDevice::CreatePen()
+{
+    auto* pen = new CDrawPen();
+    pen->Paint().SetFlags(CDrawPaint::kAntiAliasFlag);
+    return pen;
+}

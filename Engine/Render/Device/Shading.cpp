@@ -1,0 +1,572 @@
+#include "Engine/Render/Device/Shading.h"
+
+#include "Engine/Base/DoubleRect.h"
+#include "Engine/Base/DoubleVector.h"
+#include "Engine/Base/FloatMatrix.h"
+#include "Engine/Render/Device/DrawCanvas.h"
+#include "Engine/Render/Device/PathRaster.h"
+#include "Engine/Render/Image/RasterBitmap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr double kEpsilon = 0.0001;
+// Ring stops beyond this many repeat no visible detail.
+constexpr int kMaxRings = 4096;
+constexpr int kColorTableSize = 1024;
+// A tiled area needing more tile draws than this is painted as a pattern.
+constexpr int64_t kMaxTileDraws = 4096;
+// Side of the largest pattern cell rendered for a huge tile grid.
+constexpr int kMaxPatternSide = 2048;
+constexpr int kMinPatternSide = 8;
+
+void AddStop(cairo_pattern_t* pattern, double offset, const uint8_t* bgra)
+{
+    cairo_pattern_add_color_stop_rgba(pattern, std::clamp(offset, 0.0, 1.0), bgra[2] / 255.0, bgra[1] / 255.0,
+                                      bgra[0] / 255.0, bgra[3] / 255.0);
+}
+
+bool Finite(std::initializer_list<double> values)
+{
+    for (double v : values)
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
+// Premultiplied colours of a stop list sampled evenly over 0..1. Where two
+// stops share a position the later one starts the next stretch.
+void BuildColorTable(const std::vector<RadialStop>& stops, uint32_t* table)
+{
+    for (int i = 0; i < kColorTableSize; ++i) {
+        double x = static_cast<double>(i) / (kColorTableSize - 1);
+        size_t seg = 0;
+        while (seg + 2 < stops.size() && stops[seg + 1].position <= x)
+            ++seg;
+        const RadialStop& a = stops[seg];
+        const RadialStop& b = stops[std::min(seg + 1, stops.size() - 1)];
+        double span = b.position - a.position;
+        double f = span > 0 ? std::clamp((x - a.position) / span, 0.0, 1.0) : (x >= b.position ? 1.0 : 0.0);
+        unsigned c[4];
+        for (int k = 0; k < 4; ++k)
+            c[k] = static_cast<unsigned>(std::lround(a.color[k] + (b.color[k] - a.color[k]) * f));
+        table[i] = PremultiplyARGB(c[3], c[2], c[1], c[0]);
+    }
+}
+
+struct Box {
+    double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+    void Add(double x, double y)
+    {
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+    }
+    void AddCircle(double x, double y, double r)
+    {
+        r = std::fabs(r);
+        Add(x - r, y - r);
+        Add(x + r, y + r);
+    }
+};
+
+// Draws a device-pixel surface at (x, y) whatever the canvas matrix.
+void DrawDeviceSurface(CDrawCanvas& canvas, cairo_surface_t* surface, int width, int height, int x, int y)
+{
+    canvas.Save();
+    cairo_matrix_t identity;
+    cairo_matrix_init_identity(&identity);
+    canvas.SetMatrix(identity);
+    CDrawPaint plain;
+    plain.color = 0xFF000000;
+    canvas.DrawSurface(surface, width, height, x, y, plain);
+    canvas.Restore();
+}
+
+// The device pixels a local rectangle covers, within the clip.
+bool DeviceBoxOf(const CDrawCanvas& canvas, const Box& local, RegionBox* out)
+{
+    const cairo_matrix_t& m = canvas.Matrix();
+    Box device;
+    double xs[2] = {local.left, local.right}, ys[2] = {local.top, local.bottom};
+    for (double x : xs)
+        for (double y : ys) {
+            double px = x, py = y;
+            cairo_matrix_transform_point(&m, &px, &py);
+            device.Add(px, py);
+        }
+    RegionBox clip = canvas.Clip().Bounds();
+    double l = std::max<double>(std::floor(device.left), clip.left);
+    double t = std::max<double>(std::floor(device.top), clip.top);
+    double r = std::min<double>(std::ceil(device.right), clip.right);
+    double b = std::min<double>(std::ceil(device.bottom), clip.bottom);
+    if (!(l < r) || !(t < b))
+        return false;
+    *out = {static_cast<int32_t>(l), static_cast<int32_t>(t), static_cast<int32_t>(r), static_cast<int32_t>(b)};
+    return true;
+}
+
+} // namespace
+
+void DrawAxialShading(CDrawCanvas& canvas, const AxialShadingParams& p)
+{
+    double dx = p.endX - p.startX, dy = p.endY - p.startY;
+    if (!Finite({p.startX, p.startY, p.endX, p.endY}) || (std::fabs(dx) <= kEpsilon && std::fabs(dy) <= kEpsilon))
+        return;
+    double theta = VectorAngle(1, 0, dx, -dy);
+    CFloatMatrix turn;
+    turn.a = static_cast<float>(std::cos(theta));
+    turn.b = static_cast<float>(std::sin(theta));
+    turn.c = -turn.b;
+    turn.d = turn.a;
+    CDoubleVector start(p.startX, p.startY), end(p.endX, p.endY);
+    CDoubleVector farPoint = end;
+    if ((p.mapMode == 1 || p.mapMode == 2) && p.period > 0 && std::isfinite(p.period))
+        farPoint = start + (end - start) * (p.period / std::hypot(dx, dy));
+    CFloatMatrix::TransformPoint(turn, start);
+    CFloatMatrix::TransformPoint(turn, end);
+    CFloatMatrix::TransformPoint(turn, farPoint);
+
+    cairo_pattern_t* pattern = cairo_pattern_create_linear(start.x, start.y, farPoint.x, farPoint.y);
+    AddStop(pattern, 0, p.startColor);
+    if (p.stops && p.stopCount > 0)
+        for (int i = 0; i < p.stopCount; ++i)
+            AddStop(pattern, static_cast<float>(p.stops[i].position), p.stops[i].color);
+    AddStop(pattern, 1, p.endColor);
+    cairo_pattern_set_extend(pattern, p.mapMode == 1   ? CAIRO_EXTEND_REPEAT
+                                      : p.mapMode == 2 ? CAIRO_EXTEND_REFLECT
+                                                       : CAIRO_EXTEND_PAD);
+    CDrawPaint paint;
+    paint.antiAlias = true;
+    paint.shader = CPaintShader(pattern);
+
+    canvas.Save();
+    canvas.Rotate(-theta * 180 / M_PI);
+    CDoubleRect clip;
+    if (canvas.GetLocalClipBounds(&clip, 1)) {
+        switch (p.extend) {
+        case 0:
+            canvas.ClipRect(start.x, clip.top, end.x, clip.bottom, RegionOp::kIntersect);
+            break;
+        case 1:
+            canvas.ClipRect(clip.left, clip.top, end.x, clip.bottom, RegionOp::kIntersect);
+            break;
+        case 2:
+            canvas.ClipRect(start.x, clip.top, clip.right, clip.bottom, RegionOp::kIntersect);
+            break;
+        default:
+            break;
+        }
+        canvas.DrawRect(clip.left, clip.top, clip.right, clip.bottom, paint);
+    }
+    canvas.Restore();
+}
+
+std::vector<RadialStop> RadialShadingStops(const RadialShadingParams& p)
+{
+    std::vector<RadialStop> stops;
+    double distance = std::hypot(p.endX - p.startX, p.endY - p.startY);
+    double radii = std::fabs(p.endRadius - p.startRadius);
+    double D = std::max(distance, radii);
+    if (!std::isfinite(D) || std::fabs(D) <= kEpsilon)
+        return stops;
+    double a = D;
+    if ((p.mapMode == 1 || p.mapMode == 2) && p.period >= kEpsilon && std::isfinite(p.period)) {
+        if (std::fabs(D - distance) <= kEpsilon)
+            a = p.period;
+        else if (distance > kEpsilon)
+            a = D * p.period / distance;
+    }
+    double n = D / a;
+    if (n > kMaxRings)
+        n = kMaxRings;
+    int b = static_cast<int>(n);
+    double f = n - b;
+    bool exact = std::fabs(f) < kEpsilon;
+    int count = b + (p.mapMode == 1 ? b : 0) + (exact ? 1 : 2);
+    for (int i = 0; i < count; ++i) {
+        int k = p.mapMode == 1 ? i - i / 2 : i;
+        RadialStop s;
+        if (k * a <= D * (1 + 1e-9)) {
+            std::copy_n(i % 2 == 0 ? p.startColor : p.endColor, 4, s.color);
+            s.position = k * a / D;
+            if (p.mapMode == 1 && i % 2 == 0 && i >= 2)
+                s.position = stops[i - 1].position;
+        } else {
+            s.position = 1.0;
+            bool backwards = p.mapMode == 2 && i % 2 == 0;
+            const uint8_t* from = backwards ? p.endColor : p.startColor;
+            const uint8_t* to = backwards ? p.startColor : p.endColor;
+            for (int c = 0; c < 4; ++c)
+                s.color[c] = static_cast<uint8_t>(std::clamp(static_cast<int>(from[c] + (to[c] - from[c]) * f), 0, 255));
+        }
+        s.position = std::min(s.position, 1.0);
+        stops.push_back(s);
+    }
+    return stops;
+}
+
+void DrawRadialShading(CDrawCanvas& canvas, const RadialShadingParams& p)
+{
+    if (!Finite({p.startX, p.startY, p.endX, p.endY, p.startRadius, p.endRadius, p.eccentricity, p.angle}))
+        return;
+    std::vector<RadialStop> stops = RadialShadingStops(p);
+    if (stops.size() < 2)
+        return;
+    std::vector<uint32_t> table(kColorTableSize);
+    BuildColorTable(stops, table.data());
+
+    canvas.Save();
+    CDoubleRect clip;
+    if (!canvas.GetLocalClipBounds(&clip, 1)) {
+        canvas.Restore();
+        return;
+    }
+    double c0x = p.startX, c0y = p.startY, c1x = p.endX, c1y = p.endY;
+    double r0 = p.startRadius, r1 = p.endRadius;
+    bool ellipse = std::fabs(p.eccentricity) >= kEpsilon;
+    if (ellipse) {
+        canvas.Translate(p.startX, p.startY);
+        canvas.Rotate(p.angle);
+        double alpha = std::fmod(p.angle, 360.0) * M_PI / 180.0;
+        double dx = p.endX - p.startX, dy = p.endY - p.startY;
+        c0x = c0y = 0;
+        c1x = dx * std::cos(alpha) + dy * std::sin(alpha);
+        c1y = dy * std::cos(alpha) - dx * std::sin(alpha);
+        if (!canvas.GetLocalClipBounds(&clip, 1)) {
+            canvas.Restore();
+            return;
+        }
+    }
+    bool extendStart = (p.extend & 1) != 0, extendEnd = (p.extend & 2) != 0;
+    double ux = c1x - c0x, uy = c1y - c0y, dr = r1 - r0;
+    double distance = std::hypot(ux, uy);
+
+    // The rectangle the rings can reach.
+    Box rect;
+    rect.AddCircle(c0x, c0y, r0);
+    rect.AddCircle(c1x, c1y, r1);
+    if (extendStart && r1 > r0)
+        rect.Add(c0x - ux * r0 / (r1 - r0), c0y - uy * r0 / (r1 - r0));
+    if (extendEnd && r1 < r0)
+        rect.Add(c1x + ux * r1 / (r0 - r1), c1y + uy * r1 / (r0 - r1));
+    bool whole = false;
+    auto widen = [&](bool startSide) {
+        if (std::fabs(dr) > distance) {
+            whole = true;
+            return;
+        }
+        double t;
+        if (std::fabs(ux) > kEpsilon)
+            t = (((ux > 0) != startSide ? clip.right : clip.left) - c0x) / ux;
+        else
+            t = (((uy > 0) != startSide ? clip.bottom : clip.top) - c0y) / uy;
+        double r = r0 + t * dr;
+        if (std::isfinite(t) && r > 0)
+            rect.AddCircle(c0x + t * ux, c0y + t * uy, r);
+    };
+    if (extendStart && r1 <= r0)
+        widen(true);
+    if (extendEnd && r1 >= r0)
+        widen(false);
+    if (whole)
+        rect = Box{clip.left, clip.top, clip.right, clip.bottom};
+    // Only what the clip shows is painted.
+    rect.left = std::floor(std::max(rect.left, clip.left));
+    rect.top = std::floor(std::max(rect.top, clip.top));
+    rect.right = std::ceil(std::min(rect.right, clip.right));
+    rect.bottom = std::ceil(std::min(rect.bottom, clip.bottom));
+    RegionBox device;
+    if (!(rect.left < rect.right) || !(rect.top < rect.bottom) || !DeviceBoxOf(canvas, rect, &device)) {
+        canvas.Restore();
+        return;
+    }
+
+    cairo_matrix_t inverse = canvas.Matrix();
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) {
+        canvas.Restore();
+        return;
+    }
+    // Ellipses become circles when their minor axis is stretched.
+    double ratio = ellipse ? std::sqrt(std::max(1e-8, 1 - std::min(1.0, p.eccentricity * p.eccentricity))) : 1.0;
+    double cuy = uy / ratio;
+    double A = ux * ux + cuy * cuy - dr * dr;
+    int width = device.right - device.left, height = device.bottom - device.top;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        canvas.Restore();
+        return;
+    }
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    auto valid = [&](double t) {
+        return r0 + t * dr >= 0 && (t >= 0 || extendStart) && (t <= 1 || extendEnd);
+    };
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            double px = device.left + x + 0.5, py = device.top + y + 0.5;
+            cairo_matrix_transform_point(&inverse, &px, &py);
+            row[x] = 0;
+            if (px < rect.left || px >= rect.right || py < rect.top || py >= rect.bottom)
+                continue;
+            double qx = px - c0x, qy = (py - c0y) / ratio;
+            double B = qx * ux + qy * cuy + r0 * dr;
+            double C = qx * qx + qy * qy - r0 * r0;
+            double t;
+            bool found = false;
+            if (std::fabs(A) < 1e-9) {
+                if (std::fabs(B) > 1e-12) {
+                    t = C / (2 * B);
+                    found = valid(t);
+                }
+            } else {
+                double disc = B * B - A * C;
+                if (disc >= 0) {
+                    double sq = std::sqrt(disc);
+                    double t1 = (B + sq) / A, t2 = (B - sq) / A;
+                    double hi = std::max(t1, t2), lo = std::min(t1, t2);
+                    if (valid(hi)) {
+                        t = hi;
+                        found = true;
+                    } else if (valid(lo)) {
+                        t = lo;
+                        found = true;
+                    }
+                }
+            }
+            if (found)
+                row[x] = table[static_cast<size_t>(std::lround(std::clamp(t, 0.0, 1.0) * (kColorTableSize - 1)))];
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    DrawDeviceSurface(canvas, surface, width, height, device.left, device.top);
+    cairo_surface_destroy(surface);
+    canvas.Restore();
+}
+
+void DrawTriangleShading(CDrawCanvas& canvas, const TriangleShadingParams& p)
+{
+    const TriangleShadingVertex* v = p.vertices;
+    for (int i = 0; i < 3; ++i)
+        if (!Finite({v[i].x, v[i].y}))
+            return;
+    CPathData path;
+    path.MoveTo(static_cast<float>(v[0].x), static_cast<float>(v[0].y));
+    path.LineTo(static_cast<float>(v[1].x), static_cast<float>(v[1].y));
+    path.LineTo(static_cast<float>(v[2].x), static_cast<float>(v[2].y));
+    path.Close();
+    auto trunc = [](double d) {
+        return static_cast<int64_t>(std::clamp(std::trunc(d), -double(kRasterCoordinateLimit),
+                                               double(kRasterCoordinateLimit)));
+    };
+    int64_t left = trunc(std::min({v[0].x, v[1].x, v[2].x})), right = trunc(std::max({v[0].x, v[1].x, v[2].x}));
+    int64_t top = trunc(std::min({v[0].y, v[1].y, v[2].y})), bottom = trunc(std::max({v[0].y, v[1].y, v[2].y}));
+    // The box takes in its last column and row, as the bitmap does, so that
+    // neighbouring triangles of a mesh meet without gaps; and no pixel beyond
+    // what the clip can show is evaluated.
+    RegionBox clip = canvas.Clip().Bounds();
+    RegionBox box = {static_cast<int32_t>(std::max<int64_t>(left, clip.left)),
+                     static_cast<int32_t>(std::max<int64_t>(top, clip.top)),
+                     static_cast<int32_t>(std::min<int64_t>(right + 1, clip.right)),
+                     static_cast<int32_t>(std::min<int64_t>(bottom + 1, clip.bottom))};
+    if (box.left >= box.right || box.top >= box.bottom)
+        return;
+    CRegion covered;
+    RasterizePathToRegion(path, nullptr, box, &covered);
+    if (covered.IsEmpty())
+        return;
+    double det = (v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[2].x - v[0].x) * (v[1].y - v[0].y);
+    if (det == 0 || !std::isfinite(det))
+        return;
+    int width = box.right - box.left, height = box.bottom - box.top;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return;
+    }
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y)
+        std::fill_n(reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride), width, 0u);
+    // Each colour byte is a plane over the triangle: c = c0 + gx (x - x0) + gy (y - y0).
+    double gx[4], gy[4];
+    for (int k = 0; k < 4; ++k) {
+        double d1 = double(v[1].color[k]) - v[0].color[k], d2 = double(v[2].color[k]) - v[0].color[k];
+        gx[k] = (d1 * (v[2].y - v[0].y) - d2 * (v[1].y - v[0].y)) / det;
+        gy[k] = (d2 * (v[1].x - v[0].x) - d1 * (v[2].x - v[0].x)) / det;
+    }
+    const RegionBox* boxes = covered.Boxes();
+    for (int i = 0, n = covered.BoxCount(); i < n; ++i) {
+        for (int y = boxes[i].top; y < boxes[i].bottom; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y - box.top) * stride);
+            for (int x = boxes[i].left; x < boxes[i].right; ++x) {
+                unsigned c[4];
+                for (int k = 0; k < 4; ++k) {
+                    double value = v[0].color[k] + gx[k] * (x - v[0].x) + gy[k] * (y - v[0].y);
+                    c[k] = static_cast<unsigned>(std::clamp(static_cast<int>(value), 0, 255));
+                }
+                row[x - box.left] = PremultiplyARGB(c[3], c[2], c[1], c[0]);
+            }
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    DrawDeviceSurface(canvas, surface, width, height, box.left, box.top);
+    cairo_surface_destroy(surface);
+}
+
+namespace {
+
+struct TileGrid {
+    double cellWidth, cellHeight;
+    int reflect;
+};
+
+// Draws the tile of cell (i, j), mirrored as the reflect mode asks and cut to
+// its cell.
+void DrawCell(CDrawCanvas& canvas, CRasterBitmap& tile, const TileGrid& g, int64_t i, int64_t j,
+              const CDrawPaint& paint)
+{
+    bool mirrorX = (g.reflect & 1) && (i & 1), mirrorY = (g.reflect & 2) && (j & 1);
+    double w = std::min<double>(tile.Width(), g.cellWidth), h = std::min<double>(tile.Height(), g.cellHeight);
+    canvas.Save();
+    canvas.Translate(mirrorX ? (i + 1) * g.cellWidth : i * g.cellWidth,
+                     mirrorY ? (j + 1) * g.cellHeight : j * g.cellHeight);
+    canvas.Scale(mirrorX ? -1 : 1, mirrorY ? -1 : 1);
+    CDoubleRect part(0, 0, w, h);
+    canvas.DrawImageRect(tile, &part, part, paint);
+    canvas.Restore();
+}
+
+// A huge grid: one period of cells is rendered once, and every pixel of the
+// area samples it at its place in the period. The rasteriser's own repeat
+// cannot serve here: pattern coordinates of tiny periods overflow its fixed
+// point range.
+void PaintTilePattern(CDrawCanvas& canvas, CRasterBitmap& tile, const TileGrid& g, const CDoubleRect& area,
+                      const CDrawPaint& imagePaint)
+{
+    int cellsX = (g.reflect & 1) ? 2 : 1, cellsY = (g.reflect & 2) ? 2 : 1;
+    double periodX = cellsX * g.cellWidth, periodY = cellsY * g.cellHeight;
+    // Cells get a few pixels each however small they are, and an even count
+    // keeps mirrored cells on whole pixels.
+    auto side = [](double period) {
+        int s = static_cast<int>(std::clamp(std::ceil(period), double(kMinPatternSide), double(kMaxPatternSide)));
+        return s + (s & 1);
+    };
+    int sx = side(periodX), sy = side(periodY);
+    CRasterBitmap cell;
+    if (!cell.Allocate(sx, sy, RasterFormat::kARGB32))
+        return;
+    for (int y = 0; y < sy; ++y)
+        std::fill_n(cell.Row32(y), sx, 0u);
+    {
+        CDrawCanvas cellCanvas(&cell);
+        if (!cellCanvas.IsValid())
+            return;
+        cellCanvas.Scale(sx / periodX, sy / periodY);
+        for (int j = 0; j < cellsY; ++j)
+            for (int i = 0; i < cellsX; ++i)
+                DrawCell(cellCanvas, tile, g, i, j, imagePaint);
+    }
+    RegionBox device;
+    if (!DeviceBoxOf(canvas, Box{area.left, area.top, area.right, area.bottom}, &device))
+        return;
+    cairo_matrix_t inverse = canvas.Matrix();
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS)
+        return;
+    int width = device.right - device.left, height = device.bottom - device.top;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return;
+    }
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    auto place = [](double v, double period, int size) {
+        double f = std::fmod(v, period);
+        if (f < 0)
+            f += period;
+        return std::clamp(static_cast<int>(f / period * size), 0, size - 1);
+    };
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            double u = device.left + x + 0.5, v = device.top + y + 0.5;
+            cairo_matrix_transform_point(&inverse, &u, &v);
+            row[x] = std::isfinite(u) && std::isfinite(v) ? cell.Row32(place(v, periodY, sy))[place(u, periodX, sx)]
+                                                           : 0;
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    DrawDeviceSurface(canvas, surface, width, height, device.left, device.top);
+    cairo_surface_destroy(surface);
+}
+
+} // namespace
+
+void DrawTiledBitmap(CDrawCanvas& canvas, CRasterBitmap& tile, double xStep, double yStep, double originX,
+                     double originY, const CDoubleRect& areaIn, int reflect, const CFloatMatrix* matrix,
+                     const CDrawPaint& imagePaint)
+{
+    if (!tile.HasPixels() || tile.Width() < 1 || tile.Height() < 1)
+        return;
+    if (!Finite({xStep, yStep, originX, originY, areaIn.left, areaIn.top, areaIn.right, areaIn.bottom}))
+        return;
+    TileGrid g;
+    g.cellWidth = std::fabs(xStep) > kEpsilon ? std::fabs(xStep) : tile.Width();
+    g.cellHeight = std::fabs(yStep) > kEpsilon ? std::fabs(yStep) : tile.Height();
+    g.reflect = reflect;
+    CDoubleRect area = areaIn;
+    area.Normalize();
+    double ox = originX, oy = originY;
+    // Move the origin by whole pairs of cells to at or before the area, so
+    // mirrored columns and rows keep their parity.
+    if (std::fabs(area.left - ox) > kEpsilon)
+        ox += 2 * g.cellWidth * (std::trunc((area.left - ox) * 0.5 / g.cellWidth) - (ox > area.left ? 1 : 0));
+    if (std::fabs(area.top - oy) > kEpsilon)
+        oy += 2 * g.cellHeight * (std::trunc((area.top - oy) * 0.5 / g.cellHeight) - (oy > area.top ? 1 : 0));
+    if (!Finite({ox, oy}))
+        return;
+
+    canvas.Save();
+    cairo_matrix_t m;
+    if (matrix)
+        cairo_matrix_init(&m, matrix->a, matrix->b, matrix->c, matrix->d, matrix->e, matrix->f);
+    else
+        cairo_matrix_init_identity(&m);
+    canvas.SetMatrix(m);
+    canvas.Translate(ox, oy);
+    CDoubleRect cellArea(area.left - ox, area.top - oy, area.right - ox, area.bottom - oy);
+    canvas.ClipRect(cellArea.left, cellArea.top, cellArea.right, cellArea.bottom, RegionOp::kIntersect);
+    CDoubleRect visible;
+    if (!canvas.GetLocalClipBounds(&visible, 1)) {
+        canvas.Restore();
+        return;
+    }
+    // Only cells the clip can show are visited.
+    double cols = std::ceil(cellArea.right / g.cellWidth), rows = std::ceil(cellArea.bottom / g.cellHeight);
+    double i0 = std::max(0.0, std::floor(visible.left / g.cellWidth) - 1);
+    double i1 = std::min(cols, std::ceil(visible.right / g.cellWidth) + 1);
+    double j0 = std::max(0.0, std::floor(visible.top / g.cellHeight) - 1);
+    double j1 = std::min(rows, std::ceil(visible.bottom / g.cellHeight) + 1);
+    if (!(i0 < i1) || !(j0 < j1)) {
+        canvas.Restore();
+        return;
+    }
+    if ((i1 - i0) * (j1 - j0) > double(kMaxTileDraws)) {
+        PaintTilePattern(canvas, tile, g, cellArea, imagePaint);
+    } else {
+        for (auto j = static_cast<int64_t>(j0); j < static_cast<int64_t>(j1); ++j)
+            for (auto i = static_cast<int64_t>(i0); i < static_cast<int64_t>(i1); ++i)
+                DrawCell(canvas, tile, g, i, j, imagePaint);
+    }
+    canvas.Restore();
+}

@@ -1,0 +1,30 @@
+// The font library's view of the font being subset, asked for characters the
+// font's own Windows character maps do not give.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct FT_LibraryRec_;
+struct FT_FaceRec_;
+
+class CSubsetFace {
+public:
+    CSubsetFace();
+    ~CSubsetFace();
+    CSubsetFace(const CSubsetFace&) = delete;
+    CSubsetFace& operator=(const CSubsetFace&) = delete;
+
+    // Opens a face on the font bytes (which must outlive the face); a failure
+    // only leaves the fallback without answers.
+    void Open(const uint8_t* data, size_t size, int faceIndex);
+    void Close();
+    // The glyph of a character by the font library's charmaps, 0 when none:
+    // first every Unicode charmap, then every charmap with a code derived
+    // from the character.
+    uint32_t Lookup(uint32_t character);
+
+private:
+    FT_LibraryRec_* m_library = nullptr;
+    FT_FaceRec_* m_face = nullptr;
+};

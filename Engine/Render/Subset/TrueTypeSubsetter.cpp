@@ -1,0 +1,312 @@
+#include "Engine/Render/Subset/TrueTypeSubsetter.h"
+
+#include "Engine/Base/FileSystem.h"
+#include "Engine/Base/LockedFile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr uint32_t kTagHead = SubsetTag('h', 'e', 'a', 'd');
+constexpr uint32_t kTagMaxp = SubsetTag('m', 'a', 'x', 'p');
+constexpr uint32_t kTagCmap = SubsetTag('c', 'm', 'a', 'p');
+constexpr uint32_t kTagCff = SubsetTag('C', 'F', 'F', ' ');
+constexpr uint32_t kTagLoca = SubsetTag('l', 'o', 'c', 'a');
+constexpr uint32_t kTagGlyf = SubsetTag('g', 'l', 'y', 'f');
+constexpr uint32_t kTagCvt = SubsetTag('c', 'v', 't', ' ');
+constexpr uint32_t kTagFpgm = SubsetTag('f', 'p', 'g', 'm');
+constexpr uint32_t kTagPrep = SubsetTag('p', 'r', 'e', 'p');
+constexpr uint32_t kTagHhea = SubsetTag('h', 'h', 'e', 'a');
+constexpr uint32_t kTagHmtx = SubsetTag('h', 'm', 't', 'x');
+constexpr uint32_t kTagName = SubsetTag('n', 'a', 'm', 'e');
+constexpr uint32_t kTagPost = SubsetTag('p', 'o', 's', 't');
+constexpr uint32_t kTagOS2 = SubsetTag('O', 'S', '/', '2');
+constexpr uint32_t kTagGsub = SubsetTag('G', 'S', 'U', 'B');
+constexpr uint32_t kTagOtto = SubsetTag('O', 'T', 'T', 'O');
+constexpr uint32_t kTagTtcf = SubsetTag('t', 't', 'c', 'f');
+
+constexpr int kFailed = 1;
+constexpr size_t kDirectoryStart = 12;
+constexpr size_t kDirectorySlots = 13;
+constexpr size_t kFirstTable = kDirectoryStart + 16 * kDirectorySlots; // 220
+constexpr uint32_t kMaxOutputGlyphs = 65535;
+constexpr uint32_t kMaxShortLocaOffset = 0x1FFFE;
+
+} // namespace
+
+CTrueTypeSubsetter::CTrueTypeSubsetter(int vertical) : m_vertical(vertical) { Reset(); }
+
+CTrueTypeSubsetter::~CTrueTypeSubsetter() { m_face.Close(); }
+
+void CTrueTypeSubsetter::SetOutputPath(const wchar_t* path)
+{
+    if (path)
+        m_outputPath = path;
+}
+
+void CTrueTypeSubsetter::Reset()
+{
+    m_face.Close();
+    m_faceOpened = false;
+    m_font.clear();
+    m_directory.Clear();
+    m_offsetTable = {};
+    m_outlineKind = kOutlineTrueType;
+    m_hasCff = false;
+    m_head = std::make_unique<CSubsetHead>();
+    m_maxp = std::make_unique<CSubsetMaxp>();
+    m_hhea = std::make_unique<CSubsetHhea>();
+    m_post = std::make_unique<CSubsetPost>();
+    m_name = std::make_unique<CSubsetName>();
+    m_gsub = {};
+    m_cmap.reset();
+    m_loca.reset();
+    m_glyf.reset();
+    m_hmtx.reset();
+    m_os2.reset();
+    m_cvt.reset();
+    m_fpgm.reset();
+    m_prep.reset();
+    m_glyphs.clear();
+    m_codes.clear();
+}
+
+int CTrueTypeSubsetter::LoadFont(const wchar_t* path)
+{
+    Reset();
+    if (!path || !*path)
+        return kFailed;
+    int64_t length = GetFileLength(path);
+    if (length <= 0 || static_cast<uint64_t>(length) > SIZE_MAX)
+        return kFailed;
+    std::FILE* f = OpenLockedFile(path, kLockedFileRead, true);
+    if (!f)
+        return kFailed;
+    bool ok;
+    try {
+        m_font.resize(static_cast<size_t>(length));
+        ok = std::fread(m_font.data(), 1, m_font.size(), f) == m_font.size();
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    CloseLockedFile(f, true);
+    if (!ok || !ReadDirectory()) {
+        Reset();
+        return kFailed;
+    }
+    ReadTables();
+    return 0;
+}
+
+bool CTrueTypeSubsetter::ReadDirectory()
+{
+    CSubsetSpan font{m_font.data(), m_font.size()};
+    uint32_t kind = font.U32(0);
+    size_t start = 0;
+    if (kind == kTagOtto) {
+        m_outlineKind = kOutlineCff;
+    } else if (kind == kTagTtcf) {
+        uint32_t count = font.U32(8);
+        if (m_collectionIndex < 0 || static_cast<uint32_t>(m_collectionIndex) >= count)
+            return false;
+        size_t at = 12 + 4 * static_cast<size_t>(m_collectionIndex);
+        if (!font.Has(at, 4))
+            return false;
+        start = font.U32(at);
+        m_outlineKind = kOutlineCollectionMember;
+    } else {
+        m_outlineKind = kOutlineTrueType;
+    }
+    return m_directory.Read(font, start, &m_offsetTable);
+}
+
+bool CTrueTypeSubsetter::Table(uint32_t tag, CSubsetSpan* span) const
+{
+    return m_directory.TableSpan(CSubsetSpan{m_font.data(), m_font.size()}, tag, span);
+}
+
+void CTrueTypeSubsetter::ReadTables()
+{
+    CSubsetSpan t;
+    if (Table(kTagHead, &t))
+        m_head->Read(t);
+    if (Table(kTagMaxp, &t))
+        m_maxp->Read(t);
+    if (Table(kTagCmap, &t)) {
+        m_cmap = std::make_unique<CSubsetCmap>();
+        m_cmap->Read(t);
+    }
+    if (m_outlineKind == kOutlineCff) {
+        m_hasCff = Table(kTagCff, &t);
+    } else {
+        if (Table(kTagLoca, &t)) {
+            m_loca = std::make_unique<CSubsetLoca>();
+            m_loca->Read(t, m_head->GetIndexToLocFormat(), m_maxp->GetNumGlyphs());
+        }
+        if (Table(kTagGlyf, &t)) {
+            m_glyf = std::make_unique<CSubsetGlyf>();
+            m_glyf->Read(t);
+        }
+        if (Table(kTagCvt, &t)) {
+            m_cvt = std::make_unique<CSubsetCvt>();
+            m_cvt->Read(t);
+        }
+        if (Table(kTagFpgm, &t)) {
+            m_fpgm = std::make_unique<CSubsetFpgm>();
+            m_fpgm->Read(t);
+        }
+        if (Table(kTagPrep, &t)) {
+            m_prep = std::make_unique<CSubsetPrep>();
+            m_prep->Read(t);
+        }
+    }
+    if (Table(kTagHhea, &t))
+        m_hhea->Read(t);
+    if (Table(kTagHmtx, &t)) {
+        m_hmtx = std::make_unique<CSubsetHmtx>();
+        m_hmtx->Read(t, m_hhea->GetNumberOfHMetrics(), m_maxp->GetNumGlyphs());
+    }
+    if (Table(kTagName, &t))
+        m_name->Read(t);
+    if (Table(kTagPost, &t))
+        m_post->Read(t);
+    if (Table(kTagOS2, &t)) {
+        m_os2 = std::make_unique<CSubsetOS2>();
+        m_os2->Read(t);
+    }
+    if (Table(kTagGsub, &t))
+        m_gsub.Read(t, static_cast<uint32_t>(t.data - m_font.data()));
+}
+
+void CTrueTypeSubsetter::AddGlyphs(const int* codes, const int* glyphs, int count)
+{
+    if (!codes || !glyphs || count <= 0)
+        return;
+    m_codes.insert(m_codes.end(), codes, codes + count);
+    m_glyphs.insert(m_glyphs.end(), glyphs, glyphs + count);
+}
+
+uint32_t CTrueTypeSubsetter::LookupCharacter(uint32_t c)
+{
+    uint32_t glyph = m_cmap->Lookup(c);
+    if (glyph != 0) {
+        if (m_vertical)
+            glyph = m_gsub.VerticalForm(glyph);
+        return glyph;
+    }
+    if (!m_faceOpened) {
+        m_face.Open(m_font.data(), m_font.size(), m_outlineKind == kOutlineCollectionMember ? m_collectionIndex : 0);
+        m_faceOpened = true;
+    }
+    return m_face.Lookup(c);
+}
+
+void CTrueTypeSubsetter::AddCharacters(const int* characters, int count)
+{
+    if (!characters || count <= 0 || !m_cmap)
+        return;
+    m_glyphs.reserve(m_glyphs.size() + static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        m_glyphs.push_back(static_cast<int>(LookupCharacter(static_cast<uint32_t>(characters[i]))));
+}
+
+int CTrueTypeSubsetter::WriteSubset()
+{
+    if (m_directory.IsEmpty() || !m_glyf || !m_loca || !m_hmtx)
+        return kFailed;
+    std::vector<uint8_t> out;
+    try {
+        if (BuildOutput(&out) != 0)
+            return kFailed;
+    } catch (const std::bad_alloc&) {
+        return kFailed;
+    }
+    return m_file.Write(m_outputPath.c_str(), out) == 0 ? 0 : kFailed;
+}
+
+int CTrueTypeSubsetter::BuildOutput(std::vector<uint8_t>* out)
+{
+    m_hmtx->ClearOutput();
+    m_glyf->Attach(m_loca.get(), m_hmtx.get());
+    m_glyf->ClearOutput();
+    for (int g : m_glyphs)
+        m_glyf->AppendGlyph(static_cast<uint32_t>(g));
+    if (m_glyf->Build() != 0)
+        return kFailed;
+
+    const std::vector<CSubsetGlyf::Record>& records = m_glyf->GetRecords();
+    uint64_t glyphCount = CSubsetGlyf::kFirstOutputGlyph + static_cast<uint64_t>(records.size());
+    if (glyphCount > kMaxOutputGlyphs)
+        return kFailed;
+
+    std::vector<uint32_t> offsets(CSubsetGlyf::kFirstOutputGlyph, 0);
+    bool shortFits = m_glyf->GetTotalLength() <= kMaxShortLocaOffset;
+    for (const CSubsetGlyf::Record& r : records) {
+        offsets.push_back(r.outOffset);
+        shortFits = shortFits && r.outOffset % 2 == 0;
+    }
+    offsets.push_back(m_glyf->GetTotalLength());
+    // Short offsets that cannot reach the end of the glyph data would wrap:
+    // such a subset is written with long offsets instead.
+    int16_t format = m_head->GetIndexToLocFormat();
+    if (format == 0 && (!shortFits || m_glyf->GetTotalLength() % 2 != 0))
+        format = 1;
+    m_head->SetIndexToLocFormat(format);
+    m_loca->SetFormat(format);
+    m_loca->SetOutputOffsets(std::move(offsets));
+
+    int16_t box[4];
+    m_glyf->GetBoundingBox(&box[0], &box[1], &box[2], &box[3]);
+    m_head->SetBoundingBox(box[0], box[1], box[2], box[3]);
+    m_hhea->SetNumberOfHMetrics(static_cast<uint16_t>(glyphCount));
+    m_maxp->SetNumGlyphs(static_cast<uint16_t>(glyphCount));
+
+    struct Entry {
+        uint32_t tag;
+        CSubsetTable* table;
+    };
+    const Entry order[] = {
+        {kTagOS2, m_os2.get()},   {kTagGlyf, m_glyf.get()}, {kTagHead, m_head.get()},        {kTagHhea, m_hhea.get()},
+        {kTagHmtx, m_hmtx.get()}, {kTagLoca, m_loca.get()}, {kTagMaxp, m_maxp.get()},        {kTagName, m_name.get()},
+        {kTagPost, m_post.get()},      {kTagCvt, m_cvt.get()},   {kTagFpgm, m_fpgm.get()},   {kTagPrep, m_prep.get()},
+    };
+
+    out->assign(kFirstTable, 0);
+    std::vector<SubsetTableRecord> written;
+    for (const Entry& e : order) {
+        if (!e.table)
+            continue; // the source lacks it
+        while (out->size() % 4 != 0)
+            out->push_back(0);
+        uint32_t position = static_cast<uint32_t>(out->size());
+        if (e.table != m_glyf.get() && e.table->Build() != 0)
+            return kFailed;
+        // A table the source lacks is still written from its defaults but
+        // gets no directory record.
+        if (m_directory.Find(e.tag))
+            written.push_back({e.tag, SubsetChecksum(e.table->GetData(), e.table->GetLength()), position,
+                               e.table->GetLength()});
+        PutBytes(*out, e.table->GetData(), e.table->GetLength());
+        e.table->ReleaseData();
+        if (out->size() > UINT32_MAX)
+            return kFailed;
+    }
+
+    std::sort(written.begin(), written.end(),
+              [](const SubsetTableRecord& a, const SubsetTableRecord& b) { return a.tag < b.tag; });
+    std::vector<uint8_t> head;
+    CSubsetOffsetTable offsetTable;
+    offsetTable.sfntVersion = m_offsetTable.sfntVersion;
+    offsetTable.SetTableCount(static_cast<uint16_t>(written.size()));
+    offsetTable.Write(head);
+    for (const SubsetTableRecord& r : written) {
+        PutU32(head, r.tag);
+        PutU32(head, r.checksum);
+        PutU32(head, r.offset);
+        PutU32(head, r.length);
+    }
+    std::copy(head.begin(), head.end(), out->begin());
+    return 0;
+}

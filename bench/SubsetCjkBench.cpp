@@ -1,0 +1,112 @@
+// Subsetting a CJK TrueType font to the 3,000 characters of a sample text:
+// load, character lookup and the written subset file, as a book save does.
+// Both sides run as whole processes on the same font and text (ours through
+// orvia_subset_probe, the reference through pyftsubset), timed by the wall
+// clock since the work happens in the child.
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const char* const kFonts[] = {
+    "/usr/share/fonts/truetype/arphic/uming.ttc",
+    "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc",
+};
+
+std::string FindFont()
+{
+    for (const char* f : kFonts)
+        if (access(f, R_OK) == 0)
+            return f;
+    return {};
+}
+
+// 3,000 distinct ideographs spread over the unified block, in text order,
+// written once as a UTF-8 file both programs read.
+std::string SampleTextFile()
+{
+    static const std::string path = [] {
+        std::string p = "/tmp/orvia-bench-subset-text-" + std::to_string(getpid()) + ".txt";
+        std::ofstream out(p, std::ios::binary);
+        int n = 0;
+        for (int c = 0x4E00; n < 3000; c += 6, ++n) {
+            out.put(static_cast<char>(0xE0 | (c >> 12)));
+            out.put(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.put(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+        return p;
+    }();
+    return path;
+}
+
+std::string ProbePath()
+{
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return {};
+    std::string dir(self, static_cast<size_t>(n));
+    return dir.substr(0, dir.rfind('/') + 1) + "orvia_subset_probe";
+}
+
+int Run(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 1 /* O_WRONLY */, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 1 /* O_WRONLY */, 0);
+    pid_t pid;
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+void RunPair(benchmark::State& state, bool ours)
+{
+    const std::string font = FindFont();
+    if (font.empty()) {
+        state.SkipWithError("no CJK TrueType font installed");
+        return;
+    }
+    const std::string text = SampleTextFile();
+    const std::string out = "/tmp/orvia-bench-subset-" + std::to_string(getpid()) + (ours ? "-ours.ttf" : "-ref.ttf");
+    std::vector<std::string> cmd;
+    if (ours)
+        cmd = {ProbePath(), font, text, out};
+    else
+        cmd = {"pyftsubset", font, "--font-number=0", "--text-file=" + text, "--output-file=" + out};
+    for (auto _ : state) {
+        if (Run(cmd) != 0) {
+            state.SkipWithError(ours ? "orvia_subset_probe failed" : "pyftsubset failed or is missing");
+            break;
+        }
+    }
+    std::remove(out.c_str());
+}
+
+void SubsetCjkOurs(benchmark::State& state) { RunPair(state, true); }
+void SubsetCjkRef(benchmark::State& state) { RunPair(state, false); }
+
+} // namespace
+
+BENCHMARK(SubsetCjkOurs)->Name("SubsetCjk/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SubsetCjkRef)->Name("SubsetCjk/ref")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -1,0 +1,403 @@
+#include "Engine/Base/IFCBlockFile.h"
+
+#include "support/ByteBuilder.h"
+#include "support/StreamFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+struct Item {
+    std::string data;
+    uint16_t a;
+    uint16_t b;
+};
+
+struct Group {
+    std::vector<Item> items;
+    uint8_t x = 7;
+    uint8_t y = 9;
+};
+
+std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+// Lays out a block file: header, then per group its data area followed by its
+// item list, then the group table and its offset.
+struct IfcFile {
+    int version = 1;
+    int kind = 0;
+    int flag = 0;
+    uint16_t itemsPerGroup = 4;
+    std::vector<Group> groups;
+
+    // Offsets of interesting places, filled by Build() for corruption tests.
+    std::vector<size_t> listOffsets;
+    size_t tableOffset = 0;
+
+    std::vector<uint8_t> Build()
+    {
+        ByteBuilder b;
+        b.Text("!IFC").I32(version).U8(static_cast<uint32_t>(kind)).U8(static_cast<uint32_t>(flag));
+        listOffsets.clear();
+        std::vector<uint32_t> dataLengths;
+        for (const Group& g : groups) {
+            std::vector<uint8_t> area;
+            std::vector<std::pair<uint32_t, uint32_t>> spans;
+            for (const Item& it : g.items) {
+                std::vector<uint8_t> d = Bytes(it.data);
+                if (kind == 2 && flag == 1)
+                    d = ZlibDeflate(d, false);
+                spans.emplace_back(static_cast<uint32_t>(area.size()), static_cast<uint32_t>(d.size()));
+                area.insert(area.end(), d.begin(), d.end());
+            }
+            if (kind == 1 && flag == 1)
+                area = ZlibDeflate(area, false);
+            size_t dataStart = b.Size();
+            b.Raw(area);
+            listOffsets.push_back(b.Size());
+            dataLengths.push_back(static_cast<uint32_t>(area.size()));
+            b.U32(static_cast<uint32_t>(dataStart));
+            for (size_t i = 0; i < g.items.size(); ++i)
+                b.U32(spans[i].first).U16(spans[i].second).U16(g.items[i].a).U16(g.items[i].b);
+        }
+        tableOffset = b.Size();
+        b.U32(static_cast<uint32_t>(groups.size())).U16(itemsPerGroup).U8(0xAB);
+        for (size_t i = 0; i < groups.size(); ++i) {
+            b.U32(static_cast<uint32_t>(listOffsets[i]));
+            if (version == 2)
+                b.U32(dataLengths[i]).U8(groups[i].x).U8(groups[i].y);
+            b.U16(static_cast<uint32_t>(groups[i].items.size()));
+        }
+        b.U32(static_cast<uint32_t>(tableOffset));
+        return b.Bytes();
+    }
+};
+
+IfcFile TwoGroups(int version, int kind = 0, int flag = 0)
+{
+    IfcFile f;
+    f.version = version;
+    f.kind = kind;
+    f.flag = flag;
+    f.groups = {
+        {{{"alpha", 1, 2}, {"", 3, 4}, {"gamma-gamma", 5, 6}, {"delta", 7, 8}}, 10, 20},
+        {{{"epsilon", 11, 12}, {"zeta", 13, 14}}, 30, 40},
+    };
+    return f;
+}
+
+std::string Text(const IFCBlockItem* item)
+{
+    return item ? std::string(reinterpret_cast<const char*>(item->pData), item->nLength) : "<null>";
+}
+
+class IFCBlockFileVersionTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(IFCBlockFileVersionTest, ItemsAreFoundByNumberAcrossGroups)
+{
+    const int version = GetParam();
+    IfcFile layout = TwoGroups(version);
+    std::vector<uint8_t> file = layout.Build();
+    CIFCBlockFile ifc;
+    ASSERT_EQ(ifc.Open(file.data(), file.size()), 0);
+    EXPECT_EQ(ifc.GetGroupCount(), 2u);
+    EXPECT_EQ(ifc.GetItemsPerGroup(), 4u);
+
+    struct Expect {
+        int number;
+        std::string data;
+        uint16_t a, b, x, y;
+    } expected[] = {
+        {1, "alpha", 1, 2, 10, 20},
+        {2, "", 3, 4, 10, 20},
+        {4, "delta", 7, 8, 10, 20},
+        {5, "epsilon", 11, 12, 30, 40}, // first item of the second group
+        {6, "zeta", 13, 14, 30, 40},
+    };
+    for (const Expect& e : expected) {
+        SCOPED_TRACE(e.number);
+        const IFCBlockItem* item = ifc.GetBlock(e.number);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(Text(item), e.data);
+        EXPECT_EQ(item->nValueA, e.a);
+        EXPECT_EQ(item->nValueB, e.b);
+        EXPECT_EQ(item->nValueX, version == 1 ? 256 : e.x);
+        EXPECT_EQ(item->nValueY, version == 1 ? 256 : e.y);
+        EXPECT_EQ(item->nCompressed, 0);
+        EXPECT_GE(item->pData, file.data());
+        EXPECT_LE(item->pData + item->nLength, file.data() + file.size());
+    }
+
+    IFCBlockItem out;
+    EXPECT_EQ(ifc.LoadBlock(0, &out), 11060699);
+    EXPECT_EQ(ifc.LoadBlock(-3, &out), 11060699);
+    EXPECT_EQ(ifc.LoadBlock(9, &out), 11060699);  // beyond 4 per group x 2 groups
+    EXPECT_EQ(ifc.LoadBlock(7, &out), 11060712);  // the second group holds only 2
+    EXPECT_EQ(ifc.GetBlock(7), nullptr);
+    EXPECT_EQ(ifc.GetBlock(0), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, IFCBlockFileVersionTest, ::testing::Values(1, 2));
+
+TEST(IFCBlockFileTest, GroupCompressedDataIsInflatedOnce)
+{
+    IfcFile layout = TwoGroups(2, 1, 1);
+    std::vector<uint8_t> file = layout.Build();
+    CIFCBlockFile ifc;
+    ASSERT_EQ(ifc.Open(file.data(), file.size()), 0);
+    const IFCBlockItem* third = ifc.GetBlock(3);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(Text(third), "gamma-gamma");
+    EXPECT_EQ(third->nCompressed, 0);
+    // The data lives in the inflated buffer, not in the file.
+    EXPECT_TRUE(third->pData < file.data() || third->pData >= file.data() + file.size());
+    const IFCBlockItem* first = ifc.GetBlock(1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Text(first), "alpha");
+    EXPECT_EQ(first->pData + 5, third->pData); // one inflated area: "alpha", "", "gamma-gamma"
+    EXPECT_EQ(Text(ifc.GetBlock(6)), "zeta");
+}
+
+TEST(IFCBlockFileTest, ItemCompressedDataIsInflatedOnFirstGet)
+{
+    IfcFile layout = TwoGroups(1, 2, 1);
+    std::vector<uint8_t> file = layout.Build();
+    CIFCBlockFile ifc;
+    ASSERT_EQ(ifc.Open(file.data(), file.size()), 0);
+
+    IFCBlockItem raw;
+    ASSERT_EQ(ifc.LoadBlock(5, &raw), 0);
+    EXPECT_EQ(raw.nCompressed, 1);
+    EXPECT_NE(std::string(reinterpret_cast<const char*>(raw.pData), raw.nLength), "epsilon");
+
+    const IFCBlockItem* item = ifc.GetBlock(5);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(Text(item), "epsilon");
+    EXPECT_EQ(item->nCompressed, 0);
+    const uint8_t* inflated = item->pData;
+    const IFCBlockItem* again = ifc.GetBlock(5);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->pData, inflated);
+}
+
+TEST(IFCBlockFileTest, CompressionKindWithoutFlagMeansStored)
+{
+    for (int kind : {1, 2}) {
+        IfcFile layout = TwoGroups(2, kind, 0);
+        std::vector<uint8_t> file = layout.Build();
+        CIFCBlockFile ifc;
+        ASSERT_EQ(ifc.Open(file.data(), file.size()), 0);
+        const IFCBlockItem* item = ifc.GetBlock(4);
+        EXPECT_EQ(Text(item), "delta");
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->pData >= file.data() && item->pData < file.data() + file.size());
+    }
+}
+
+struct HeaderCase {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&, const IfcFile&)> damage;
+    int expected;
+};
+
+void PutI32(std::vector<uint8_t>& f, size_t pos, int32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        f[pos + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+}
+
+TEST(IFCBlockFileTest, OpenRefusesDamagedHeadersAndTables)
+{
+    HeaderCase cases[] = {
+        {"20 bytes", [](auto& f, auto&) { f.resize(20); }, 11060078},
+        {"magic", [](auto& f, auto&) { f[0] = '?'; }, 11060085},
+        {"version 0", [](auto& f, auto&) { PutI32(f, 4, 0); }, 11060087},
+        {"version 3", [](auto& f, auto&) { PutI32(f, 4, 3); }, 11060836},
+        {"version -1", [](auto& f, auto&) { PutI32(f, 4, -1); }, 11060835},
+        {"kind 3", [](auto& f, auto&) { f[8] = 3; }, 11060807},
+        {"flag 2", [](auto& f, auto&) { f[9] = 2; }, 11060818},
+        {"table offset negative", [](auto& f, auto&) { PutI32(f, f.size() - 4, -8); }, 11060835},
+        {"table offset past the end", [](auto& f, auto&) { PutI32(f, f.size() - 4, static_cast<int32_t>(f.size())); }, 11060836},
+        {"table inside the header", [](auto& f, auto&) { PutI32(f, f.size() - 4, 2); }, 11060836},
+        {"group count negative", [](auto& f, auto& s) { PutI32(f, s.tableOffset, -1); }, 11060835},
+        {"group count 65536", [](auto& f, auto& s) { PutI32(f, s.tableOffset, 65536); }, 11060836},
+        {"group records past the end", [](auto& f, auto& s) { PutI32(f, s.tableOffset, 3); }, 11060836},
+    };
+    for (const HeaderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        IfcFile layout = TwoGroups(2);
+        std::vector<uint8_t> file = layout.Build();
+        c.damage(file, layout);
+        CIFCBlockFile ifc;
+        EXPECT_EQ(ifc.Open(file.data(), file.size()), c.expected);
+        EXPECT_EQ(ifc.GetBlock(1), nullptr); // a failed open leaves the object empty
+        EXPECT_EQ(ifc.GetGroupCount(), 0u);
+    }
+    CIFCBlockFile ifc;
+    EXPECT_EQ(ifc.Open(nullptr, 100), 5);
+}
+
+struct GroupCase {
+    const char* name;
+    int kind, flag;
+    std::function<void(std::vector<uint8_t>&, const IfcFile&)> damage;
+    int expected;
+};
+
+// Damage inside the first group: the file still opens, the group fails.
+TEST(IFCBlockFileTest, DamagedGroupsAreRefusedWhenLoaded)
+{
+    const size_t v2Record = 7; // group table header size; the first record follows
+    GroupCase cases[] = {
+        {"item offset beyond the data area", 0, 0,
+         [](auto& f, auto& s) { PutI32(f, s.listOffsets[0] + 4, 1000); }, 11060756},
+        {"item length runs past the data area", 0, 0,
+         [](auto& f, auto& s) { f[s.listOffsets[0] + 4 + 4] = 200; }, 11060756},
+        {"item offset negative", 0, 0,
+         [](auto& f, auto& s) { PutI32(f, s.listOffsets[0] + 4, -1); }, 11060835},
+        {"data area ends before it starts", 0, 0,
+         [](auto& f, auto& s) { PutI32(f, s.listOffsets[0], static_cast<int32_t>(s.listOffsets[0] + 1)); }, 11060718},
+        {"data offset negative", 0, 0,
+         [](auto& f, auto& s) { PutI32(f, s.listOffsets[0], -5); }, 11060835},
+        {"item list beyond the file", 0, 0,
+         [&](auto& f, auto& s) { PutI32(f, s.tableOffset + v2Record, static_cast<int32_t>(f.size())); }, 11060836},
+        {"item list offset negative", 0, 0,
+         [&](auto& f, auto& s) { PutI32(f, s.tableOffset + v2Record, -1); }, 11060835},
+        {"item records run past the file", 0, 0,
+         [&](auto& f, auto& s) { PutI32(f, s.tableOffset + v2Record, static_cast<int32_t>(f.size() - 8)); }, 11060836},
+        {"group data length negative", 0, 0,
+         [&](auto& f, auto& s) { PutI32(f, s.tableOffset + v2Record + 4, -1); }, 11060835},
+        {"group holds more than items per group", 0, 0,
+         [&](auto& f, auto& s) { f[s.tableOffset + v2Record + 10] = 5; }, 11060836},
+        {"group stream empty", 1, 1,
+         [](auto& f, auto& s) { PutI32(f, s.listOffsets[0], static_cast<int32_t>(s.listOffsets[0])); }, 11060727},
+        {"group stream damaged", 1, 1,
+         [](auto& f, auto&) { f[10] ^= 0xFF; }, 11060581},
+    };
+    for (const GroupCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        IfcFile layout = TwoGroups(2, c.kind, c.flag);
+        std::vector<uint8_t> file = layout.Build();
+        c.damage(file, layout);
+        CIFCBlockFile ifc;
+        ASSERT_EQ(ifc.Open(file.data(), file.size()), 0);
+        IFCBlockItem out;
+        EXPECT_EQ(ifc.LoadBlock(1, &out), c.expected);
+        EXPECT_EQ(ifc.GetBlock(1), nullptr);
+        EXPECT_EQ(Text(ifc.GetBlock(5)), "epsilon"); // the other group is unharmed
+    }
+}
+
+TEST(IFCBlockFileTest, GroupStreamThatInflatesToNothingIsRefused)
+{
+    IfcFile layout;
+    layout.version = 1;
+    layout.kind = 1;
+    layout.flag = 1;
+    layout.groups = {{{{"", 1, 1}}}};
+    std::vector<uint8_t> file = layout.Build();
+    CIFCBlockFile ifc;
+    ASSERT_EQ(ifc.Open(file.data(), file.size()), 0);
+    IFCBlockItem out;
+    EXPECT_EQ(ifc.LoadBlock(1, &out), 11060730);
+}
+
+TEST(IFCBlockFileTest, DamagedItemStreamGivesNull)
+{
+    IfcFile layout = TwoGroups(1, 2, 1);
+    std::vector<uint8_t> file = layout.Build();
+    file[10] ^= 0xFF; // the first item's zlib header
+    CIFCBlockFile ifc;
+    ASSERT_EQ(ifc.Open(file.data(), file.size()), 0);
+    EXPECT_EQ(ifc.GetBlock(1), nullptr);
+    EXPECT_EQ(Text(ifc.GetBlock(3)), "gamma-gamma");
+}
+
+TEST(IFCBlockFileTest, NoItemsPerGroup)
+{
+    IfcFile layout = TwoGroups(1);
+    layout.itemsPerGroup = 0;
+    std::vector<uint8_t> file = layout.Build();
+    CIFCBlockFile ifc;
+    ASSERT_EQ(ifc.Open(file.data(), file.size()), 0);
+    IFCBlockItem out;
+    EXPECT_EQ(ifc.LoadBlock(1, &out), 11060698);
+    size_t size = 0;
+    EXPECT_EQ(ifc.Serialize(1, nullptr, &size), 11060177);
+}
+
+TEST(IFCBlockFileTest, VersionTwoWrittenAsVersionOneReopensWithTheSameItems)
+{
+    IfcFile layout = TwoGroups(2, 2, 1);
+    std::vector<uint8_t> file = layout.Build();
+    CIFCBlockFile ifc;
+    ASSERT_EQ(ifc.Open(file.data(), file.size()), 0);
+
+    size_t size = 0;
+    ASSERT_EQ(ifc.Serialize(1, nullptr, &size), 0);
+    EXPECT_EQ(size, file.size() - 6 * 2);
+    std::vector<uint8_t> out(size);
+    ASSERT_EQ(ifc.Serialize(1, out.data(), &size), 0);
+    EXPECT_EQ(out[4], 1);
+    EXPECT_EQ(out[layout.tableOffset + 6], 0xAB); // reserved byte kept
+
+    CIFCBlockFile again;
+    ASSERT_EQ(again.Open(out.data(), out.size()), 0);
+    EXPECT_EQ(again.GetVersion(), 1);
+    for (int n : {1, 2, 3, 4, 5, 6}) {
+        SCOPED_TRACE(n);
+        const IFCBlockItem* a = ifc.GetBlock(n);
+        const IFCBlockItem* b = again.GetBlock(n);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(Text(a), Text(b));
+        EXPECT_EQ(a->nValueA, b->nValueA);
+        EXPECT_EQ(a->nValueB, b->nValueB);
+        EXPECT_EQ(b->nValueX, 256);
+    }
+}
+
+TEST(IFCBlockFileTest, SameVersionWritesTheSameBytes)
+{
+    for (int version : {1, 2}) {
+        IfcFile layout = TwoGroups(version, 1, 1);
+        std::vector<uint8_t> file = layout.Build();
+        CIFCBlockFile ifc;
+        ASSERT_EQ(ifc.Open(file.data(), file.size()), 0);
+        size_t size = 0;
+        ASSERT_EQ(ifc.Serialize(version, nullptr, &size), 0);
+        std::vector<uint8_t> out(size);
+        ASSERT_EQ(ifc.Serialize(version, out.data(), &size), 0);
+        EXPECT_EQ(out, file);
+    }
+}
+
+TEST(IFCBlockFileTest, SerializeRefusals)
+{
+    CIFCBlockFile closed;
+    size_t size = 0;
+    EXPECT_EQ(closed.Serialize(1, nullptr, &size), 11060176);
+
+    IfcFile v1 = TwoGroups(1);
+    std::vector<uint8_t> file1 = v1.Build();
+    CIFCBlockFile one;
+    ASSERT_EQ(one.Open(file1.data(), file1.size()), 0);
+    EXPECT_EQ(one.Serialize(2, nullptr, &size), 11060196);
+
+    IfcFile v2 = TwoGroups(2);
+    std::vector<uint8_t> file2 = v2.Build();
+    CIFCBlockFile two;
+    ASSERT_EQ(two.Open(file2.data(), file2.size()), 0);
+    EXPECT_EQ(two.Serialize(0, nullptr, &size), 11060247);
+    ASSERT_EQ(two.Serialize(1, nullptr, &size), 0);
+    std::vector<uint8_t> out(size + 16);
+    size_t bigger = out.size();
+    EXPECT_EQ(two.Serialize(2, out.data(), &bigger), 11060225); // not the size call's version
+    size_t smaller = size - 1;
+    EXPECT_EQ(two.Serialize(1, out.data(), &smaller), 11060226);
+}
+
+} // namespace

@@ -1,0 +1,466 @@
+#include "Engine/Base/Zip/ZipArchive.h"
+
+#include "Engine/Base/EngineResult.h"
+#include "Engine/Base/FileSystem.h"
+#include "Engine/Base/Stream/DynamicMemoryStream.h"
+#include "Engine/Base/Stream/IEosStream.h"
+
+#include "support/StreamFixtures.h"
+#include "support/ZipWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using namespace EngineResult;
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+std::string Narrow(const wchar_t* w)
+{
+    std::string s;
+    for (; *w; ++w)
+        s.push_back(static_cast<char>(*w));
+    return s;
+}
+
+Bytes FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string s = ss.str();
+    return Bytes(s.begin(), s.end());
+}
+
+class ZipArchiveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static std::atomic<int> counter{0};
+        m_folder = ::testing::TempDir() + "zip_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+        ASSERT_EQ(mkdir(m_folder.c_str(), 0700), 0);
+        m_work = m_folder + "/work";
+        ASSERT_EQ(mkdir(m_work.c_str(), 0700), 0);
+    }
+    void TearDown() override
+    {
+        m_archive.reset();
+        RemoveDirectoryTree(Wide(m_folder).c_str());
+    }
+
+    // Writes the bytes as an archive file and opens it.
+    int OpenBytes(const Bytes& bytes, int mode = 0)
+    {
+        m_path = m_folder + "/book.zip";
+        WriteFileBytes(m_path, bytes);
+        const std::wstring work = Wide(m_work);
+        m_archive = std::make_unique<CZipArchive>(ZipArchiveParam{work.c_str(), mode});
+        return m_archive->Open(Wide(m_path).c_str());
+    }
+
+    Bytes ReadMember(const std::string& name, int* code = nullptr)
+    {
+        IEosStream* stream = nullptr;
+        const int result = m_archive->ReadEntry(Wide(name).c_str(), &stream, 0);
+        if (code)
+            *code = result;
+        if (result != kOk)
+            return {};
+        EXPECT_EQ(stream->Open(kEosOpenRead), kOk);
+        Bytes content = ReadAll(stream, 1000);
+        stream->Close();
+        return content;
+    }
+
+    std::string m_folder, m_work, m_path;
+    std::unique_ptr<CZipArchive> m_archive;
+};
+
+TEST_F(ZipArchiveTest, MembersWithoutDescriptors)
+{
+    const Bytes chapter = SampleText(300000, 5);
+    CZipWriter zip;
+    zip.AddStored("mimetype", "application/epub+zip");
+    zip.AddDeflated("OEBPS/chapter1.xhtml", chapter);
+    zip.AddStored("META-INF/container.xml", "<container/>");
+    ASSERT_EQ(OpenBytes(zip.Finish()), kOk);
+
+    ZipEntryInfo info{};
+    ASSERT_EQ(m_archive->FindEntry(L"OEBPS/chapter1.xhtml", &info), kOk);
+    EXPECT_EQ(info.method, 8);
+    EXPECT_EQ(info.uncompressedSize, chapter.size());
+    EXPECT_EQ(info.compressedSize, RawDeflate(chapter).size());
+    ASSERT_EQ(m_archive->FindEntry(L"mimetype", &info), kOk);
+    EXPECT_EQ(info.method, 0);
+    EXPECT_EQ(info.compressedSize, 20u);
+
+    EXPECT_EQ(ReadMember("OEBPS/chapter1.xhtml"), chapter);
+    EXPECT_EQ(ReadMember("mimetype"), Text("application/epub+zip"));
+    EXPECT_EQ(ReadMember("//META-INF/container.xml"), Text("<container/>"));
+    EXPECT_TRUE(m_archive->HasEntry(L"/mimetype"));
+    EXPECT_TRUE(m_archive->HasEntry(L"///mimetype"));
+    EXPECT_FALSE(m_archive->HasEntry(L"MIMETYPE"));
+    EXPECT_FALSE(m_archive->HasEntry(nullptr));
+    EXPECT_EQ(m_archive->FindEntry(L"missing", &info), 9990532);
+    EXPECT_EQ(m_archive->FindEntry(nullptr, &info), 9990532);
+
+    // The member stream is made once and handed out again.
+    IEosStream* first = nullptr;
+    IEosStream* second = nullptr;
+    ASSERT_EQ(m_archive->ReadEntry(L"mimetype", &first, 0), kOk);
+    ASSERT_EQ(m_archive->ReadEntry(L"/mimetype", &second, 0), kOk);
+    EXPECT_EQ(first, second);
+    EXPECT_FALSE(first->IsOpen());
+
+    // Into a caller's stream.
+    auto sink = std::make_unique<CEosDynamicMemoryStream>();
+    IEosStream* out = sink.get();
+    ASSERT_EQ(m_archive->ReadEntry(L"OEBPS/chapter1.xhtml", &out, 0), kOk);
+    EXPECT_EQ(ContentOf(sink.get()), chapter);
+}
+
+TEST_F(ZipArchiveTest, TwoMembersReadAtOnce)
+{
+    const Bytes a = SampleText(200000, 1), b = SampleNoise(150000, 2);
+    CZipWriter zip;
+    zip.AddDeflated("a", a);
+    ZipTestMember stored;
+    stored.name = "b";
+    stored.data = b;
+    zip.Add(stored);
+    ASSERT_EQ(OpenBytes(zip.Finish()), kOk);
+    IEosStream* sa = nullptr;
+    IEosStream* sb = nullptr;
+    ASSERT_EQ(m_archive->ReadEntry(L"a", &sa, 0), kOk);
+    ASSERT_EQ(m_archive->ReadEntry(L"b", &sb, 0), kOk);
+    ASSERT_EQ(sa->Open(kEosOpenRead), kOk);
+    ASSERT_EQ(sb->Open(kEosOpenRead), kOk);
+    Bytes ra, rb;
+    Bytes buffer(4096);
+    for (bool more = true; more;) {
+        more = false;
+        for (auto [stream, sink] : {std::pair{sa, &ra}, std::pair{sb, &rb}}) {
+            int64_t got = 0;
+            ASSERT_EQ(stream->Read(buffer.data(), 4096, &got), kOk);
+            sink->insert(sink->end(), buffer.begin(), buffer.begin() + got);
+            more = more || got > 0;
+        }
+    }
+    EXPECT_EQ(ra, a);
+    EXPECT_EQ(rb, b);
+    sa->Close();
+    sb->Close();
+}
+
+TEST_F(ZipArchiveTest, DataDescriptorsGiveTheSizes)
+{
+    // Stored data carrying a descriptor signature whose sizes do not match
+    // its position, followed by a real member.
+    Bytes tricky = Text("before");
+    const Bytes fake = {0x50, 0x4B, 0x07, 0x08, 1, 2, 3, 4, 5, 0, 0, 0, 5, 0, 0, 0};
+    tricky.insert(tricky.end(), fake.begin(), fake.end());
+    const Bytes tail = SampleText(3000, 4);
+    tricky.insert(tricky.end(), tail.begin(), tail.end());
+    ZipTestMember storedWithDescriptor;
+    storedWithDescriptor.name = "stored";
+    storedWithDescriptor.data = tricky;
+    storedWithDescriptor.descriptor = true;
+    const Bytes big = SampleText(100000, 8);
+    CZipWriter zip;
+    zip.Add(storedWithDescriptor);
+    zip.AddDeflated("deflated", big, true);
+    zip.AddStored("after", "last");
+    ASSERT_EQ(OpenBytes(zip.Finish()), kOk);
+
+    ZipEntryInfo info{};
+    ASSERT_EQ(m_archive->FindEntry(L"stored", &info), kOk);
+    EXPECT_EQ(info.uncompressedSize, tricky.size());
+    EXPECT_EQ(info.compressedSize, tricky.size());
+    ASSERT_EQ(m_archive->FindEntry(L"deflated", &info), kOk);
+    EXPECT_EQ(info.uncompressedSize, big.size());
+    EXPECT_EQ(ReadMember("stored"), tricky);
+    EXPECT_EQ(ReadMember("deflated"), big);
+    EXPECT_EQ(ReadMember("after"), Text("last"));
+}
+
+TEST_F(ZipArchiveTest, DescriptorAcrossEveryPieceBoundary)
+{
+    // The search reads 1,008 new bytes at a time: descriptors that begin
+    // just before, on and after a boundary are all found.
+    for (size_t length = 985; length <= 1012; ++length) {
+        ZipTestMember m;
+        m.name = "m";
+        m.data = SampleNoise(length, static_cast<uint32_t>(length));
+        m.descriptor = true;
+        CZipWriter zip;
+        zip.Add(m);
+        zip.AddStored("next", "n");
+        ASSERT_EQ(OpenBytes(zip.Finish()), kOk) << length;
+        ZipEntryInfo info{};
+        ASSERT_EQ(m_archive->FindEntry(L"m", &info), kOk);
+        EXPECT_EQ(info.uncompressedSize, length);
+        EXPECT_EQ(ReadMember("m"), m.data) << length;
+        EXPECT_TRUE(m_archive->HasEntry(L"next")) << length;
+    }
+    // A descriptor of 0 compressed bytes takes the uncompressed size.
+    ZipTestMember zero;
+    zero.name = "z";
+    zero.data = Text("twelve bytes");
+    zero.descriptor = true;
+    zero.descriptorCompressedSize = 0;
+    CZipWriter zip;
+    zip.Add(zero);
+    ASSERT_EQ(OpenBytes(zip.Finish()), kOk);
+    EXPECT_EQ(ReadMember("z"), zero.data);
+}
+
+TEST_F(ZipArchiveTest, HostileAndDamagedArchives)
+{
+    const Bytes data = SampleText(5000, 3);
+    CZipWriter good;
+    good.AddStored("first", "ok");
+    good.AddDeflated("second", data);
+    const Bytes goodBytes = good.Finish(false);
+
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int code;  // -1: any failure
+    };
+    std::vector<Case> cases;
+    // Truncated inside the last member.
+    cases.push_back({"truncated", Bytes(goodBytes.begin(), goodBytes.end() - 10), -1});
+    {
+        ZipTestMember m;
+        m.name = "huge";
+        m.data = Text("small");
+        m.headerCompressedSize = 0x7FFFFFF0;
+        m.headerUncompressedSize = 0x7FFFFFF0;
+        CZipWriter z;
+        z.Add(m);
+        cases.push_back({"stored size past the end", z.Finish(), -1});
+    }
+    {
+        ZipTestMember m;
+        m.name = "huge";
+        m.data = data;
+        m.method = 8;
+        m.headerCompressedSize = 0xFFFFFFF0;
+        CZipWriter z;
+        z.Add(m);
+        cases.push_back({"compressed size past the end", z.Finish(), -1});
+    }
+    {
+        // A descriptor flag without a descriptor; the archive ends with the
+        // first bytes of a signature and no room for the sizes.
+        ZipTestMember m;
+        m.name = "nodesc";
+        m.data = SampleNoise(40, 1);
+        m.headerCompressedSize = 0;
+        CZipWriter z;
+        Bytes bytes;
+        z.AddRaw({0x50, 0x4B, 0x03, 0x04, 20, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0,
+                  0, 0, 'x'});
+        z.AddRaw(SampleNoise(1000, 2));
+        z.AddRaw({0x50, 0x4B, 0x07, 0x08, 0x10, 0x20});
+        cases.push_back({"descriptor cut at the end", z.Finish(false), -1});
+    }
+    {
+        CZipWriter z;
+        z.AddRaw({0x50, 0x4B, 0x03, 0x04, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                  0, 0});
+        cases.push_back({"empty name", z.Finish(false), ZipResult::kEmptyName});
+    }
+    {
+        CZipWriter z;
+        z.AddStored(std::string("bad\xC3\x28name", 9), "x");
+        cases.push_back({"name not UTF-8", z.Finish(), -1});
+    }
+    for (const Case& c : cases) {
+        const int result = OpenBytes(c.bytes);
+        if (c.code < 0) {
+            EXPECT_NE(result, kOk) << c.what;
+        } else {
+            EXPECT_EQ(result, c.code) << c.what;
+        }
+        EXPECT_FALSE(m_archive->HasEntry(L"first")) << c.what; // a failed scan leaves nothing
+    }
+}
+
+TEST_F(ZipArchiveTest, ListEndsAtTheFirstOtherRecord)
+{
+    ASSERT_EQ(OpenBytes({}), kOk); // an empty file is an empty archive
+    EXPECT_FALSE(m_archive->HasEntry(L"x"));
+    ASSERT_EQ(OpenBytes(Text("this is not a zip archive at all, just text")), kOk);
+    EXPECT_FALSE(m_archive->HasEntry(L"x"));
+
+    CZipWriter zip;
+    zip.AddStored("a", "1");
+    zip.AddRaw(Text("junk between members"));
+    zip.AddStored("b", "2");
+    ASSERT_EQ(OpenBytes(zip.Finish()), kOk);
+    EXPECT_TRUE(m_archive->HasEntry(L"a"));
+    EXPECT_FALSE(m_archive->HasEntry(L"b"));
+
+    EXPECT_EQ(OpenBytes({}, 1), ZipResult::kUnsupportedMode);
+    m_archive = std::make_unique<CZipArchive>(ZipArchiveParam{nullptr, 0});
+    EXPECT_EQ(Narrow(m_archive->WorkFolder().GetString()), "/tmp/");
+    EXPECT_EQ(m_archive->Open(Wide(m_folder + "/missing.zip").c_str()), kStreamOpenFailed);
+    EXPECT_EQ(m_archive->Open(L""), kInvalidArgument);
+    EXPECT_EQ(m_archive->Open(nullptr), kInvalidArgument);
+}
+
+TEST_F(ZipArchiveTest, DuplicateNamesAndMethods)
+{
+    CZipWriter zip;
+    zip.AddStored("dup", "old");
+    zip.AddStored("dup", "newer");
+    ZipTestMember odd;
+    odd.name = "bzip2";
+    odd.data = Text("pretend compressed");
+    odd.method = 12;
+    zip.Add(odd);
+    ASSERT_EQ(OpenBytes(zip.Finish()), kOk);
+    EXPECT_EQ(ReadMember("dup"), Text("newer"));
+
+    ZipEntryInfo info{};
+    ASSERT_EQ(m_archive->FindEntry(L"bzip2", &info), kOk);
+    EXPECT_EQ(info.method, 12);
+    EXPECT_EQ(info.compressedSize, 18u);
+    int code = 0;
+    ReadMember("bzip2", &code);
+    EXPECT_EQ(code, ZipResult::kUnsupportedMethod);
+    const wchar_t* path = nullptr;
+    EXPECT_EQ(m_archive->ExtractEntry(L"bzip2", &path, 0), ZipResult::kUnsupportedMethod);
+
+    IEosStream* stream = nullptr;
+    EXPECT_EQ(m_archive->ReadEntry(L"dup", &stream, 1), 9990327);
+    EXPECT_EQ(m_archive->ReadEntry(L"none", &stream, 0), ZipResult::kNoEntry);
+    EXPECT_EQ(m_archive->ReadEntry(nullptr, &stream, 0), ZipResult::kNoEntry);
+    EXPECT_EQ(m_archive->ExtractEntry(L"none", &path, 0), ZipResult::kNoEntry);
+}
+
+TEST_F(ZipArchiveTest, ExtractionStaysInTheWorkFolder)
+{
+    const Bytes body = SampleText(70000, 6);
+    CZipWriter zip;
+    zip.AddDeflated("../../escape.txt", body);
+    zip.AddStored("dir/../../../etc/absolute", "abs");
+    zip.AddStored("plain.txt", "plain");
+    ASSERT_EQ(OpenBytes(zip.Finish()), kOk);
+
+    const std::string workPrefix = m_work + "/";
+    for (const char* name : {"../../escape.txt", "dir/../../../etc/absolute", "plain.txt"}) {
+        const wchar_t* path = nullptr;
+        ASSERT_EQ(m_archive->ExtractEntry(Wide(name).c_str(), &path, 0), kOk) << name;
+        const std::string extracted = Narrow(path);
+        EXPECT_EQ(extracted.rfind(workPrefix, 0), 0u) << extracted;
+        EXPECT_EQ(extracted.find(".."), std::string::npos) << extracted;
+        EXPECT_EQ(extracted.find('/', workPrefix.size()), std::string::npos) << extracted;
+    }
+    EXPECT_FALSE(FileExists(Wide(m_folder + "/escape.txt").c_str()));
+
+    // Extracting again hands out the same file without writing it again.
+    const wchar_t* path = nullptr;
+    ASSERT_EQ(m_archive->ExtractEntry(L"../../escape.txt", &path, 0), kOk);
+    const std::string first = Narrow(path);
+    EXPECT_EQ(FileBytes(first), body);
+    WriteFileBytes(first, Text("changed"));
+    path = nullptr;
+    ASSERT_EQ(m_archive->ExtractEntry(L"../../escape.txt", &path, 0), kOk);
+    EXPECT_EQ(Narrow(path), first);
+    EXPECT_EQ(FileBytes(first), Text("changed"));
+
+    // Discarding removes the file; the next extraction writes a new one.
+    m_archive->DiscardExtracted(L"../../escape.txt");
+    EXPECT_FALSE(FileExists(Wide(first).c_str()));
+    path = nullptr;
+    ASSERT_EQ(m_archive->ExtractEntry(L"../../escape.txt", &path, 0), kOk);
+    const std::string second = Narrow(path);
+    EXPECT_EQ(FileBytes(second), body);
+
+    // To a path the caller names.
+    const std::string target = m_folder + "/copy.txt";
+    const std::wstring wideTarget = Wide(target);
+    const wchar_t* given = wideTarget.c_str();
+    ASSERT_EQ(m_archive->ExtractEntry(L"plain.txt", &given, 0), kOk);
+    EXPECT_EQ(FileBytes(target), Text("plain"));
+    const wchar_t* empty = L"";
+    EXPECT_EQ(m_archive->ExtractEntry(L"plain.txt", &empty, 0), kInvalidArgument);
+
+    // Closing the archive removes what it extracted.
+    m_archive.reset();
+    EXPECT_FALSE(FileExists(Wide(second).c_str()));
+    EXPECT_TRUE(FileExists(wideTarget.c_str()));
+}
+
+TEST_F(ZipArchiveTest, CopyStreamToFile)
+{
+    const std::string source = m_folder + "/source.bin";
+    const std::string target = m_folder + "/target.bin";
+    const Bytes content = SampleNoise(100000, 11);
+    WriteFileBytes(source, content);
+    ASSERT_EQ(CopyStreamToFile(Wide(target).c_str(), nullptr, Wide(source).c_str()), kOk);
+    EXPECT_EQ(FileBytes(target), content);
+    EXPECT_NE(CopyStreamToFile(Wide(target).c_str(), nullptr, L""), kOk);
+    EXPECT_FALSE(FileExists(Wide(target).c_str()));
+    EXPECT_NE(CopyStreamToFile(Wide(target).c_str(), nullptr, Wide(m_folder + "/none").c_str()), kOk);
+    EXPECT_FALSE(FileExists(Wide(target).c_str()));
+}
+
+// The archives of these tests are real ZIP files: another reader lists and
+// unpacks them the same way.
+TEST_F(ZipArchiveTest, TestArchivesAgreeWithBsdtar)
+{
+    if (std::system("command -v bsdtar >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "bsdtar is not installed";
+    const Bytes deflated = SampleText(50000, 12);
+    CZipWriter zip;
+    zip.AddStored("mimetype", "application/epub+zip");
+    zip.AddDeflated("OEBPS/a.xhtml", deflated, true);
+    zip.AddDeflated("OEBPS/b.xhtml", Text("short"));
+    ASSERT_EQ(OpenBytes(zip.Finish()), kOk);
+
+    std::string listing;
+    FILE* pipe = popen(("bsdtar -tf '" + m_path + "' 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[256];
+    while (std::fgets(line, sizeof line, pipe))
+        listing += line;
+    EXPECT_EQ(pclose(pipe), 0) << listing;
+    EXPECT_EQ(listing, "mimetype\nOEBPS/a.xhtml\nOEBPS/b.xhtml\n");
+
+    const std::string out = m_folder + "/bsdtar_a.xhtml";
+    ASSERT_EQ(std::system(("bsdtar -xOf '" + m_path + "' OEBPS/a.xhtml > '" + out + "'").c_str()), 0);
+    EXPECT_EQ(FileBytes(out), deflated);
+    EXPECT_EQ(ReadMember("OEBPS/a.xhtml"), deflated);
+}
+
+TEST_F(ZipArchiveTest, ScanOverAMemoryStream)
+{
+    CZipWriter zip;
+    zip.AddDeflated("doc.xml", SampleText(1000, 2), true);
+    const Bytes bytes = zip.Finish();
+    const std::wstring work = Wide(m_work);
+    CZipArchive archive(ZipArchiveParam{work.c_str(), 0});
+    ASSERT_EQ(archive.Scan(MakeGrowable(bytes, kEosOpenNone), ZipOwnership::kRelease), kOk);
+    ZipEntryInfo info{};
+    ASSERT_EQ(archive.FindEntry(L"doc.xml", &info), kOk);
+    EXPECT_EQ(info.uncompressedSize, 1000u);
+}
+
+} // namespace

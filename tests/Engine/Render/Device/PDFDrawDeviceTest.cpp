@@ -1,0 +1,333 @@
+#include "Engine/Render/Device/PDFDrawDevice.h"
+
+#include "Engine/Base/DoubleRect.h"
+#include "Engine/Base/FloatMatrix.h"
+#include "Engine/Render/Device/DrawBrush.h"
+#include "Engine/Render/Device/DrawCanvas.h"
+#include "Engine/Render/Device/DrawPath.h"
+#include "Engine/Render/Device/DrawPen.h"
+#include "Engine/Render/Image/DIBHeader.h"
+#include "Engine/Render/Image/PDFDrawBitmap.h"
+
+#include "support/ImageFileBuilder.h"
+#include "support/PixelTarget.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+
+struct Page {
+    PixelTarget target;
+    CPDFDrawDevice device;
+    CDrawCanvas* canvas;
+    Page(int w, int h, uint32_t fill = kWhite) : target(w, h, fill)
+    {
+        canvas = device.CreateTargetCanvas(1, &target.buffer, nullptr, nullptr);
+        EXPECT_NE(canvas, nullptr);
+    }
+    ~Page() { device.ReleaseCanvas(canvas); }
+    void Fill(double l, double t, double r, double b, uint32_t color, int aa = 4)
+    {
+        std::unique_ptr<CDrawBrush> brush(device.CreateSolidBrush(&color));
+        CDoubleRect rect(l, t, r, b);
+        device.FillRect(canvas, brush.get(), &rect, 1, aa, 0, 0);
+    }
+};
+
+// A 24-bit DIB with its rows bottom-up, padded to whole words.
+struct Dib {
+    DIBInfoHeader header{};
+    std::vector<uint8_t> bits;
+    Dib(int w, int h, const std::vector<uint32_t>& topDownArgb)
+    {
+        header.size = 40;
+        header.width = w;
+        header.height = h;
+        header.planes = 1;
+        header.bitCount = 24;
+        int row = (w * 3 + 3) & ~3;
+        bits.assign(static_cast<size_t>(row) * h, 0);
+        header.sizeImage = static_cast<uint32_t>(bits.size());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint32_t c = topDownArgb[static_cast<size_t>(y) * w + x];
+                uint8_t* p = &bits[static_cast<size_t>(h - 1 - y) * row + 3 * x];
+                p[0] = static_cast<uint8_t>(c);
+                p[1] = static_cast<uint8_t>(c >> 8);
+                p[2] = static_cast<uint8_t>(c >> 16);
+            }
+    }
+};
+
+} // namespace
+
+TEST(PDFDrawDeviceTest, TargetCanvasMakesThePageOpaque)
+{
+    PixelTarget target(3, 2, 0x00000000);
+    target.pixels[1] = 0x00123456;
+    CPDFDrawDevice device;
+    double x = 0, y = 0;
+    target.buffer.nDpi = 150;
+    CDrawCanvas* canvas = device.CreateTargetCanvas(1, &target.buffer, &x, &y);
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(x, 150);
+    EXPECT_EQ(y, 150);
+    EXPECT_EQ(target.At(0, 0), 0xFF000000u);
+    EXPECT_EQ(target.At(1, 0), 0xFF123456u);
+    device.GetResolution(&x, &y);
+    EXPECT_EQ(x, 72);
+    EXPECT_EQ(y, 72);
+    device.ReleaseCanvas(canvas);
+
+    target.buffer.nFormat = 3;
+    EXPECT_EQ(device.CreateTargetCanvas(1, &target.buffer, &x, &y), nullptr);
+    target.buffer.nFormat = 2;
+    target.buffer.nStride = 8; // rows shorter than three pixels
+    EXPECT_EQ(device.CreateTargetCanvas(1, &target.buffer, &x, &y), nullptr);
+    EXPECT_EQ(device.CreateTargetCanvas(2, &target.buffer, &x, &y), nullptr);
+}
+
+TEST(PDFDrawDeviceTest, BlendModes)
+{
+    // A half-grey square drawn over a colour background with each mode.
+    struct Case {
+        int mode;
+        uint32_t expect;
+    } cases[] = {
+        {1, 0xFF808080},  // normal
+        {2, 0xFF406080},  // multiply: the product of the two, not the darker
+        {5, 0xFF808080},  // darken: the smaller channel
+        {6, 0xFF80C0FF},  // lighten
+        {3, 0xFFC0E0FF},  // screen
+        {13, 0xFF808080}, // hue: drawn source over
+        {0, 0xFF808080},
+    };
+    for (const Case& c : cases) {
+        Page page(4, 4, 0xFF80C0FF);
+        page.device.SetBlendMode(c.mode);
+        page.Fill(0, 0, 4, 4, 0xFF808080);
+        EXPECT_TRUE(NearColor(page.target.At(1, 1), c.expect, 2))
+            << c.mode << ": " << std::hex << page.target.At(1, 1);
+    }
+}
+
+TEST(PDFDrawDeviceTest, FillRectTakesAtLeastOnePixel)
+{
+    Page page(40, 40);
+    page.Fill(10, 20, 10.5, 20.2, 0xFF000000);
+    EXPECT_EQ(page.target.At(10, 20), 0xFF000000u);
+    EXPECT_EQ(page.target.Count(0xFF000000), 1);
+    // A reversed rectangle is normalised.
+    page.Fill(30, 30, 25, 25, 0xFF0000FF, 0);
+    EXPECT_EQ(page.target.At(27, 27), 0xFF0000FFu);
+}
+
+TEST(PDFDrawDeviceTest, FillRulesAndOutline)
+{
+    uint32_t black = 0xFF000000;
+    for (int rule : {0, 1}) {
+        Page page(100, 100);
+        std::unique_ptr<CDrawPath> star(page.device.CreatePath(nullptr));
+        for (int i = 0; i < 5; ++i) {
+            double a = -M_PI / 2 + i * 4 * M_PI / 5;
+            if (i == 0)
+                star->MoveTo(50 + 45 * std::cos(a), 50 + 45 * std::sin(a));
+            else
+                star->LineTo(50 + 45 * std::cos(a), 50 + 45 * std::sin(a));
+        }
+        star->Close();
+        std::unique_ptr<CDrawBrush> brush(page.device.CreateSolidBrush(&black));
+        page.device.FillPath(page.canvas, brush.get(), star.get(), rule, 0, 0, 0, 0, 0);
+        EXPECT_EQ(page.target.At(50, 52) == black, rule == 1) << rule;
+        // The path's own rule is put back.
+        EXPECT_EQ(star->Data()->FillRule(), PathFillRule::kWinding);
+    }
+    // The outline widens a thin fill by a hairline.
+    Page page(20, 20);
+    std::unique_ptr<CDrawBrush> brush(page.device.CreateSolidBrush(&black));
+    std::unique_ptr<CDrawPath> sliver(page.device.CreatePath(nullptr));
+    sliver->AddRectangle(5, 5.4, 10, 0.2);
+    page.device.FillPath(page.canvas, brush.get(), sliver.get(), 1, 0, 0, 0, 0, 1);
+    EXPECT_NE(page.target.At(10, 5), kWhite);
+}
+
+TEST(PDFDrawDeviceTest, StrokesWithPenAndWithBrush)
+{
+    Page page(40, 40);
+    std::unique_ptr<CDrawPen> pen(page.device.CreatePen());
+    EXPECT_TRUE(pen->Paint().antiAlias);
+    pen->SetWidth(4);
+    pen->SetColor(0xFFFF0000);
+    CDoubleRect rect(10, 10, 30, 30);
+    page.device.StrokeRect(page.canvas, pen.get(), &rect, 4, 0, 0);
+    EXPECT_EQ(page.target.At(10, 20), 0xFFFF0000u);
+    EXPECT_EQ(page.target.At(20, 20), kWhite);
+
+    uint8_t from[4] = {255, 0, 0, 255}, to[4] = {0, 0, 255, 255};
+    std::unique_ptr<CDrawBrush> gradient(page.device.CreateLinearGradientBrush(0, 0, 40, 0, from, to));
+    std::unique_ptr<CDrawPath> line(page.device.CreatePath(nullptr));
+    line->AddLine(0, 35, 40, 35);
+    page.device.StrokePathWithBrush(page.canvas, gradient.get(), pen.get(), line.get(), 0, 4);
+    EXPECT_TRUE(NearColor(page.target.At(2, 35), 0xFF0000FF, 24)) << std::hex << page.target.At(2, 35);
+    EXPECT_TRUE(NearColor(page.target.At(37, 35), 0xFFFF0000, 24)) << std::hex << page.target.At(37, 35);
+}
+
+TEST(PDFDrawDeviceTest, BitmapAlphaBytes)
+{
+    struct Case {
+        double alpha;
+        uint32_t expect; // a white square over black
+    } cases[] = {{0.5, 0xFF7F7F7F}, {0.0, 0xFF010101}, {1.0, 0xFFFFFFFF}, {2.0, 0xFFFFFFFF}};
+    for (const Case& c : cases) {
+        Page page(4, 4, 0xFF000000);
+        std::unique_ptr<CPDFDrawBitmap> white(page.device.CreateBitmap(2, 2));
+        for (int i = 0; i < 4; ++i)
+            white->SetPixel(i % 2, i / 2, reinterpret_cast<const uint8_t*>(&kWhite));
+        page.device.DrawBitmapAlpha(page.canvas, 1, 1, c.alpha, white.get());
+        EXPECT_EQ(page.target.At(1, 1), c.expect) << c.alpha;
+        EXPECT_EQ(page.target.At(0, 0), 0xFF000000u);
+    }
+    // Darken keeps the darker of the two.
+    Page page(2, 1, 0xFF00FF00);
+    std::unique_ptr<CPDFDrawBitmap> red(page.device.CreateBitmap(2, 1));
+    uint32_t r = 0xFFFF0000;
+    red->SetPixel(0, 0, reinterpret_cast<const uint8_t*>(&r));
+    red->SetPixel(1, 0, reinterpret_cast<const uint8_t*>(&r));
+    page.device.DrawBitmapDarken(page.canvas, 0, 0, 1.0, red.get());
+    EXPECT_EQ(page.target.At(0, 0), 0xFF000000u);
+}
+
+TEST(PDFDrawDeviceTest, ColourKeyAndStencil)
+{
+    // Colour key [10, 20]: (15, 12, 18) goes, (21, 15, 15) stays.
+    Dib image(2, 1, {0xFF120C0F, 0xFF0F0F15});
+    uint8_t low[3] = {10, 10, 10}, high[3] = {20, 20, 20};
+    Page page(2, 1, 0xFF000000);
+    CDoubleRect dest(0, 0, 2, 1);
+    page.device.DrawDIBRectColorKey(page.canvas, low, high, &dest, 0, 0, 2, 1, &image.header, image.bits.data());
+    EXPECT_EQ(page.target.At(0, 0), 0xFF000000u);
+    EXPECT_EQ(page.target.At(1, 0), 0xFF0F0F15u);
+    // A reversed key masks nothing.
+    Page all(2, 1, 0xFF000000);
+    page.device.DrawDIBColorKey(all.canvas, high, low, dest, 0, 0, 2, 1, &image.header, image.bits.data());
+    EXPECT_EQ(all.target.At(0, 0), 0xFF120C0Fu);
+
+    // Stencil: mask luminance 128 or more clears the image pixel.
+    Dib red(2, 1, {0xFFFF0000, 0xFFFF0000});
+    Dib mask(2, 1, {0xFF7F7F7F, 0xFF808080});
+    Page stencil(2, 1, 0xFF0000FF);
+    stencil.device.DrawDIBWithStencil(stencil.canvas, 0, 0, &red.header, red.bits.data(), &mask.header,
+                                      mask.bits.data());
+    EXPECT_EQ(stencil.target.At(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(stencil.target.At(1, 0), 0xFF0000FFu);
+}
+
+TEST(PDFDrawDeviceTest, ImageMaskTintsDarkSamples)
+{
+    Dib image(2, 1, {0xFF000000, 0xFFFFFFFF});
+    uint8_t green[3] = {0, 200, 0};
+    Page page(2, 1);
+    page.device.DrawMaskDIBAt(page.canvas, 0, 0, &image.header, image.bits.data(), green,
+                              CPDFDrawDevice::kImageMaskMode);
+    EXPECT_EQ(page.target.At(0, 0), 0xFF00C800u);
+    EXPECT_EQ(page.target.At(1, 0), kWhite);
+    // Any other mode draws the image itself.
+    Page plain(2, 1);
+    plain.device.DrawMaskDIBAt(plain.canvas, 0, 0, &image.header, image.bits.data(), green, 1);
+    EXPECT_EQ(plain.target.At(0, 0), 0xFF000000u);
+}
+
+TEST(PDFDrawDeviceTest, DrawDIBPlacesTheImage)
+{
+    // Two rows red, two rows blue.
+    uint32_t r = 0xFFFF0000, b = 0xFF0000FF;
+    Dib image(2, 4, {r, r, r, r, b, b, b, b});
+    {
+        // A vertical flip (the PDF image space) lands on whole pixels with the
+        // picture's top at the bottom: (2, 8.2)-(10, 0.2) snaps to (2, 8)-(10, 0).
+        Page page(12, 10);
+        CFloatMatrix m;
+        m.a = 4;
+        m.d = -2;
+        m.e = 2;
+        m.f = 8.2f;
+        page.device.DrawDIB(page.canvas, &m, &image.header, image.bits.data(), nullptr, 0, 0, 0, 0);
+        EXPECT_EQ(page.target.At(3, 6), r);
+        EXPECT_EQ(page.target.At(9, 1), b);
+        EXPECT_EQ(page.target.At(1, 3), kWhite);
+        EXPECT_EQ(page.target.At(10, 3), kWhite);
+        EXPECT_EQ(page.target.At(3, 8), kWhite);
+    }
+    {
+        // Encoded data stores its top row first: it is turned to match.
+        testimage::Picture pic{2, 2, {0xFFFF0000, 0xFFFF0000, 0xFF0000FF, 0xFF0000FF}};
+        testimage::Bytes png = testimage::EncodePNG(pic);
+        DIBInfoHeader header{};
+        header.size = 40;
+        header.width = 2;
+        header.height = 2;
+        header.bitCount = 24;
+        header.sizeImage = static_cast<uint32_t>(png.size());
+        Page page(2, 2);
+        page.device.DrawDIB(page.canvas, nullptr, &header, png.data(), nullptr, 0, 0, 0, 1);
+        EXPECT_EQ(page.target.At(0, 0), 0xFF0000FFu);
+        EXPECT_EQ(page.target.At(0, 1), 0xFFFF0000u);
+    }
+    {
+        // Part of the image scaled into a rectangle.
+        Page page(8, 8);
+        CDoubleRect dest(0, 0, 8, 8);
+        page.device.DrawDIBRect(page.canvas, &dest, 0, 2.4, 2, 3.4, &image.header, image.bits.data());
+        EXPECT_EQ(page.target.At(4, 4), b); // source rounded to row 2, all blue
+        EXPECT_EQ(page.target.At(7, 7), b);
+    }
+}
+
+TEST(PDFDrawDeviceTest, LayersClipsAndGlyphs)
+{
+    Page page(20, 20);
+    page.device.EndLayer();
+    page.device.TranslateLayer(page.canvas, 5, 5); // no layer: nothing
+    std::unique_ptr<CPDFDrawBitmap> layer(page.device.BeginLayer(10, 10));
+    ASSERT_NE(layer, nullptr);
+    page.device.TranslateLayer(page.canvas, -5, -5);
+    page.Fill(5, 5, 10, 10, 0xFF00FF00, 0); // lands at (0, 0) of the layer
+    page.device.EndLayer();
+    uint8_t px[4];
+    EXPECT_EQ(layer->GetPixel(2, 2, px), 255);
+    EXPECT_EQ(page.target.At(7, 7), kWhite);
+    page.device.DrawBitmapAlpha(page.canvas, 10, 10, 1.0, layer.get());
+    EXPECT_EQ(page.target.At(12, 12), 0xFF00FF00u);
+
+    // A clip limits glyphs; their colour's alpha and the gamma apply.
+    Page text(10, 10);
+    CDoubleRect clip(0, 0, 5, 10);
+    text.device.ClipRect(text.canvas, &clip, 1);
+    CDoubleRect bounds;
+    ASSERT_TRUE(text.device.GetClipBounds(text.canvas, &bounds));
+    EXPECT_EQ(bounds, CDoubleRect(0, 0, 5, 10));
+    EXPECT_EQ(text.device.SaveCanvas(text.canvas), 1);
+    float square[] = {0, 0, 3, 0, 3, 3, 0, 3};
+    int counts[] = {4, 0};
+    text.device.ClipPolygons(text.canvas, square, counts, 2, 1);
+    text.device.RestoreCanvas(text.canvas);
+    std::vector<uint8_t> cov(8 * 8, 255);
+    GlyphCoverageImage g{0, 8, 8, 8, cov.data()};
+    text.device.DrawGlyphBitmap(text.canvas, &g, 1, 1, 0xFF0000FF);
+    EXPECT_EQ(text.target.At(4, 4), 0xFF0000FFu);
+    EXPECT_EQ(text.target.At(5, 4), kWhite);
+    text.device.SetTextGamma(3.0);
+    cov.assign(cov.size(), 60);
+    text.device.DrawGlyphBitmap(text.canvas, &g, 0, 0, 0x80FF0000);
+    uint32_t p = text.target.At(0, 0);
+    EXPECT_GT((p >> 8) & 0xFF, 90u); // partly covered and half transparent: light red
+    EXPECT_LT((p >> 8) & 0xFF, 200u);
+    EXPECT_EQ(text.device.Lock(), 1);
+    EXPECT_EQ(text.device.Unlock(), 1);
+}

@@ -1,0 +1,301 @@
+#include "Engine/Render/Device/Shading.h"
+
+#include "Engine/Base/DoubleRect.h"
+#include "Engine/Render/Device/DrawDevice.h"
+#include "Engine/Render/Image/DrawBitmap.h"
+
+#include "support/DeviceOnTarget.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+void Color(uint8_t* out, uint32_t argb)
+{
+    out[0] = static_cast<uint8_t>(argb);
+    out[1] = static_cast<uint8_t>(argb >> 8);
+    out[2] = static_cast<uint8_t>(argb >> 16);
+    out[3] = static_cast<uint8_t>(argb >> 24);
+}
+
+uint32_t Argb(const uint8_t* c)
+{
+    return (uint32_t(c[3]) << 24) | (uint32_t(c[2]) << 16) | (uint32_t(c[1]) << 8) | c[0];
+}
+
+RadialShadingParams Radial(int mode, double period, double cx0, double r0, double cx1, double r1)
+{
+    RadialShadingParams p{};
+    p.mapMode = mode;
+    p.period = period;
+    p.startX = cx0;
+    p.endX = cx1;
+    p.startRadius = r0;
+    p.endRadius = r1;
+    Color(p.startColor, 0xFF000000);
+    Color(p.endColor, 0xFFC8C8C8);
+    return p;
+}
+
+} // namespace
+
+TEST(RadialShadingStopsTest, RingsFollowMapModeAndPeriod)
+{
+    struct Case {
+        const char* name;
+        RadialShadingParams params;
+        std::vector<std::pair<double, uint32_t>> stops;
+    } cases[] = {
+        {"pad, concentric", Radial(0, 0, 0, 10, 0, 50), {{0, 0xFF000000}, {1, 0xFFC8C8C8}}},
+        // D = 100, a = 40: b = 2, f = 0.5, the last ring half way.
+        {"reflect", Radial(2, 40, 0, 0, 100, 0),
+         {{0, 0xFF000000}, {0.4, 0xFFC8C8C8}, {0.8, 0xFF000000}, {1.0, 0xFF646464}}},
+        // D = 100, a = 50: hard edges where each repetition starts.
+        {"repeat", Radial(1, 50, 0, 0, 100, 0),
+         {{0, 0xFF000000}, {0.5, 0xFFC8C8C8}, {0.5, 0xFF000000}, {1.0, 0xFFC8C8C8}, {1.0, 0xFF000000}}},
+        // Concentric circles take no period.
+        {"repeat, concentric", Radial(1, 10, 0, 10, 0, 50), {{0, 0xFF000000}, {1, 0xFFC8C8C8}, {1, 0xFF000000}}},
+        // The radius difference is larger: the step scales by D / distance.
+        {"repeat, radius-led", Radial(1, 10, 0, 0, 20, 40),
+         {{0, 0xFF000000}, {0.5, 0xFFC8C8C8}, {0.5, 0xFF000000}, {1.0, 0xFFC8C8C8}, {1.0, 0xFF000000}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<RadialStop> stops = RadialShadingStops(c.params);
+        ASSERT_EQ(stops.size(), c.stops.size()) << c.name;
+        for (size_t i = 0; i < stops.size(); ++i) {
+            EXPECT_NEAR(stops[i].position, c.stops[i].first, 1e-9) << c.name << " stop " << i;
+            EXPECT_EQ(Argb(stops[i].color), c.stops[i].second) << c.name << " stop " << i;
+        }
+    }
+    EXPECT_TRUE(RadialShadingStops(Radial(0, 0, 5, 7, 5.00001, 7)).empty());
+}
+
+TEST(ShadingTest, AxialExtendLimitsThePaintedBand)
+{
+    for (int extend : {0, 3}) {
+        DeviceOnTarget a(160, 20);
+        AxialShadingParams p{};
+        p.extend = extend;
+        p.startX = 30;
+        p.endX = 130;
+        p.startY = p.endY = 10;
+        Color(p.startColor, 0xFFFF0000);
+        Color(p.endColor, 0xFF0000FF);
+        a.device.DrawAxialShading(&p);
+        a.target.SavePNG(extend ? "axial-extend-both" : "axial-extend-none");
+        EXPECT_TRUE(NearColor(a.target.At(31, 10), 0xFFFF0000, 8)) << std::hex << a.target.At(31, 10);
+        EXPECT_TRUE(NearColor(a.target.At(80, 10), 0xFF800080, 8)) << std::hex << a.target.At(80, 10);
+        EXPECT_TRUE(NearColor(a.target.At(129, 10), 0xFF0000FF, 8));
+        if (extend == 0) {
+            EXPECT_EQ(a.target.At(10, 10), 0xFFFFFFFFu);
+            EXPECT_EQ(a.target.At(150, 10), 0xFFFFFFFFu);
+        } else {
+            EXPECT_EQ(a.target.At(0, 0), 0xFFFF0000u);
+            EXPECT_EQ(a.target.At(159, 19), 0xFF0000FFu);
+        }
+    }
+}
+
+TEST(ShadingTest, AxialFollowsAnyDirectionAndRepeats)
+{
+    DeviceOnTarget a(100, 100);
+    AxialShadingParams p{};
+    p.extend = 3;
+    p.mapMode = 1;
+    p.period = 20;
+    p.startX = 0;
+    p.startY = 100;
+    p.endX = 0;
+    p.endY = 0; // upwards
+    Color(p.startColor, 0xFF000000);
+    Color(p.endColor, 0xFFFFFFFF);
+    ShadingStop mid = {0.5, {0, 0, 255, 255}};
+    p.stops = &mid;
+    p.stopCount = 1;
+    a.device.DrawAxialShading(&p);
+    a.target.SavePNG("axial-repeat-up");
+    // Every 20 pixels up the pattern starts again: black, red half way.
+    EXPECT_TRUE(NearColor(a.target.At(50, 99), 0xFF000000, 24)) << std::hex << a.target.At(50, 99);
+    EXPECT_TRUE(NearColor(a.target.At(50, 90), 0xFFFF0000, 24)) << std::hex << a.target.At(50, 90);
+    EXPECT_TRUE(NearColor(a.target.At(50, 70), 0xFFFF0000, 24));
+    EXPECT_EQ(a.target.At(10, 90), a.target.At(90, 90)); // bands run across
+
+    // Start and end within 0.0001: nothing.
+    DeviceOnTarget b(10, 10);
+    p.endX = 0.00005;
+    p.endY = 100.00005;
+    b.device.DrawAxialShading(&p);
+    EXPECT_EQ(b.target.Count(0xFFFFFFFF), 100);
+}
+
+TEST(ShadingTest, RadialPaintsRingsAndRespectsExtend)
+{
+    struct Case {
+        const char* name;
+        int extend;
+        bool centreInside, outsidePainted;
+    } cases[] = {{"radial-no-extend", 0, false, false}, {"radial-extend-both", 3, true, true}};
+    for (const Case& c : cases) {
+        DeviceOnTarget a(100, 100);
+        RadialShadingParams p = Radial(0, 0, 50, 10, 50, 40);
+        p.startY = p.endY = 50;
+        p.extend = c.extend;
+        a.device.DrawRadialShading(&p);
+        a.target.SavePNG(c.name);
+        EXPECT_EQ(a.target.At(50, 50) != 0xFFFFFFFF, c.centreInside) << c.name;       // inside the start ring
+        EXPECT_EQ(a.target.At(2, 2) != 0xFFFFFFFF, c.outsidePainted) << c.name;       // beyond the end ring
+        EXPECT_TRUE(NearColor(a.target.At(50 + 25, 50), 0xFF646464, 6)) << c.name << std::hex
+                                                                          << a.target.At(75, 50);
+        // The rings are circles: equal distance, equal colour.
+        EXPECT_TRUE(NearColor(a.target.At(50, 50 + 25), a.target.At(50 + 25, 50), 2)) << c.name;
+    }
+}
+
+TEST(ShadingTest, RadialEccentricityMakesEllipses)
+{
+    DeviceOnTarget a(120, 120);
+    RadialShadingParams p = Radial(0, 0, 60, 0, 60, 50);
+    p.startY = p.endY = 60;
+    p.eccentricity = 0.8; // minor axis 0.6 of the major
+    p.angle = 0;
+    a.device.DrawRadialShading(&p);
+    a.target.SavePNG("radial-ellipse");
+    EXPECT_NE(a.target.At(60 + 40, 60), 0xFFFFFFFFu);  // along the major axis
+    EXPECT_EQ(a.target.At(60, 60 + 40), 0xFFFFFFFFu);  // beyond the minor axis
+    EXPECT_NE(a.target.At(60, 60 + 25), 0xFFFFFFFFu);
+    // Turned a quarter: the major axis runs down.
+    DeviceOnTarget b(120, 120);
+    p.angle = 90;
+    b.device.DrawRadialShading(&p);
+    EXPECT_EQ(b.target.At(60 + 40, 60), 0xFFFFFFFFu);
+    EXPECT_NE(b.target.At(60, 60 + 40), 0xFFFFFFFFu);
+}
+
+TEST(ShadingTest, TriangleInterpolatesAtWholePixels)
+{
+    DeviceOnTarget a(64, 64);
+    TriangleShadingParams t{};
+    t.vertices[0] = {0, 0, {}};
+    t.vertices[1] = {60, 0, {}};
+    t.vertices[2] = {0, 60, {}};
+    Color(t.vertices[0].color, 0xFFFF0000);
+    Color(t.vertices[1].color, 0xFF00FF00);
+    Color(t.vertices[2].color, 0xFF0000FF);
+    a.device.DrawTriangleShading(&t);
+    a.target.SavePNG("triangle");
+    EXPECT_EQ(a.target.At(0, 0), 0xFFFF0000u); // evaluated at (0, 0) itself
+    uint32_t mid = a.target.At(30, 0);
+    EXPECT_TRUE(NearColor(mid, 0xFF7F7F00, 1)) << std::hex << mid;
+    EXPECT_EQ(a.target.At(50, 50), 0xFFFFFFFFu); // outside: untouched
+    EXPECT_EQ(a.target.At(58, 0) >> 8 & 0xFF, 246u); // 255 * 58 / 60, truncated
+    EXPECT_EQ(a.target.At(59, 0), 0xFFFFFFFFu);    // its centre lies on the edge
+
+    // Two triangles sharing a diagonal leave no gap between them.
+    DeviceOnTarget b(40, 40, 0xFFFFFFFF);
+    TriangleShadingParams upper{}, lower{};
+    upper.vertices[0] = {0.3, 0.3, {0, 0, 0, 255}};
+    upper.vertices[1] = {30.7, 0.3, {0, 0, 0, 255}};
+    upper.vertices[2] = {30.7, 30.7, {0, 0, 0, 255}};
+    lower.vertices[0] = {0.3, 0.3, {0, 0, 0, 255}};
+    lower.vertices[1] = {30.7, 30.7, {0, 0, 0, 255}};
+    lower.vertices[2] = {0.3, 30.7, {0, 0, 0, 255}};
+    b.device.DrawTriangleShading(&upper);
+    b.device.DrawTriangleShading(&lower);
+    for (int y = 1; y <= 30; ++y)
+        for (int x = 1; x <= 30; ++x)
+            ASSERT_EQ(b.target.At(x, y), 0xFF000000u) << x << "," << y;
+
+    // A triangle inside one pixel touches at most that pixel.
+    DeviceOnTarget c(4, 4);
+    TriangleShadingParams tiny{};
+    tiny.vertices[0] = {1.1, 1.1, {0, 0, 0, 255}};
+    tiny.vertices[1] = {1.9, 1.2, {0, 0, 0, 255}};
+    tiny.vertices[2] = {1.5, 1.9, {0, 0, 0, 255}};
+    c.device.DrawTriangleShading(&tiny);
+    EXPECT_GE(c.target.Count(0xFFFFFFFF), 15);
+}
+
+TEST(ShadingTest, TiledBitmapMirrorsAndCutsCells)
+{
+    // A 4 x 2 tile: left half red, right half green.
+    CDrawBitmap tile(4, 2);
+    uint32_t red = 0xFFFF0000, green = 0xFF00FF00;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            tile.SetPixel(x, y, reinterpret_cast<const uint8_t*>(x < 2 ? &red : &green));
+    const uint32_t white = 0xFFFFFFFF;
+    struct Case {
+        const char* name;
+        int reflect;
+        double step;
+        std::vector<std::pair<int, uint32_t>> probes; // column of row 1, colour
+    } cases[] = {
+        {"tiles-plain", 0, 0, {{0, red}, {2, green}, {4, red}, {7, green}, {8, red}}},
+        // Odd columns mirrored left to right.
+        {"tiles-mirror-columns", 1, 0, {{0, red}, {3, green}, {4, green}, {7, red}, {8, red}, {12, green}}},
+        // Cells wider than the tile leave gaps.
+        {"tiles-wide-cells", 0, 6, {{0, red}, {3, green}, {5, white}, {6, red}, {9, green}, {11, white}, {12, red}}},
+        // Cells narrower than the tile cut it.
+        {"tiles-narrow-cells", 0, 3, {{0, red}, {2, green}, {3, red}, {5, green}, {6, red}}},
+    };
+    for (const Case& c : cases) {
+        DeviceOnTarget a(24, 8);
+        CDoubleRect area(0, 0, 24, 8);
+        a.device.DrawTiledBitmap(&tile, c.step, 0, 0, 0, &area, c.reflect, nullptr);
+        a.target.SavePNG(c.name);
+        for (const auto& [x, colour] : c.probes)
+            EXPECT_EQ(a.target.At(x, 1), colour) << c.name << " column " << x << std::hex << " "
+                                                 << a.target.At(x, 1);
+    }
+    // Mirrored rows: odd rows upside down.
+    CDrawBitmap stripes(2, 2);
+    for (int x = 0; x < 2; ++x) {
+        stripes.SetPixel(x, 0, reinterpret_cast<const uint8_t*>(&red));
+        stripes.SetPixel(x, 1, reinterpret_cast<const uint8_t*>(&green));
+    }
+    DeviceOnTarget b(4, 8);
+    CDoubleRect area(0, 0, 4, 8);
+    b.device.DrawTiledBitmap(&stripes, 0, 0, 0, 0, &area, 2, nullptr);
+    uint32_t expect[8] = {red, green, green, red, red, green, green, red};
+    for (int y = 0; y < 8; ++y)
+        EXPECT_EQ(b.target.At(0, y), expect[y]) << y;
+}
+
+TEST(ShadingTest, TiledBitmapClipsToAreaAndMovesOrigin)
+{
+    CDrawBitmap tile(2, 2);
+    uint32_t blue = 0xFF0000FF;
+    for (int i = 0; i < 4; ++i)
+        tile.SetPixel(i % 2, i / 2, reinterpret_cast<const uint8_t*>(&blue));
+    DeviceOnTarget a(20, 20);
+    CDoubleRect area(15, 3, 5, 13); // reversed: normalised
+    // An origin far to the left and above still lines the grid up with it.
+    a.device.DrawTiledBitmap(&tile, 4, 4, -101, -97, &area, 0, nullptr);
+    EXPECT_EQ(a.target.At(4, 4), 0xFFFFFFFFu);  // outside the area
+    EXPECT_EQ(a.target.At(16, 8), 0xFFFFFFFFu);
+    // Cells start at x = -101 + 4k: 7, 11 (tiles 2 wide) and y = -97 + 4k: 3, 7, 11.
+    EXPECT_EQ(a.target.At(7, 3), blue);
+    EXPECT_EQ(a.target.At(9, 3), 0xFFFFFFFFu);
+    EXPECT_EQ(a.target.At(12, 8), blue);
+    EXPECT_EQ(a.target.At(5, 7), 0xFFFFFFFFu); // cell at x = 3 is cut by the area's left edge at 5
+}
+
+TEST(ShadingTest, HugeTileGridsFinishQuickly)
+{
+    CDrawBitmap tile(2, 2);
+    uint32_t black = 0xFF000000;
+    for (int i = 0; i < 4; ++i)
+        tile.SetPixel(i % 2, i / 2, reinterpret_cast<const uint8_t*>(&black));
+    DeviceOnTarget a(1000, 1000);
+    CDoubleRect area(0, 0, 1000, 1000);
+    auto start = std::chrono::steady_clock::now();
+    // Steps of a hundredth of a pixel: ten billion cells.
+    a.device.DrawTiledBitmap(&tile, 0.01, 0.01, 0, 0, &area, 3, nullptr);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 2.0);
+    EXPECT_TRUE(NearColor(a.target.At(500, 500), 0xFF000000, 2)) << std::hex << a.target.At(500, 500);
+}

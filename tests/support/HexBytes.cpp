@@ -1,0 +1,48 @@
+#include "HexBytes.h" // the support library does not see its own include path
+
+#include <stdexcept>
+
+namespace {
+int Nibble(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    throw std::invalid_argument("not a hexadecimal digit");
+}
+} // namespace
+
+std::vector<unsigned char> HexBytes(const std::string& text)
+{
+    std::vector<unsigned char> out;
+    int high = -1;
+    for (char c : text) {
+        if (c == ' ')
+            continue;
+        const int v = Nibble(c);
+        if (high < 0) {
+            high = v;
+        } else {
+            out.push_back(static_cast<unsigned char>(high * 16 + v));
+            high = -1;
+        }
+    }
+    if (high >= 0)
+        throw std::invalid_argument("odd number of hexadecimal digits");
+    return out;
+}
+
+std::string ToHex(const unsigned char* data, size_t length)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(length * 2);
+    for (size_t i = 0; i < length; ++i) {
+        out.push_back(digits[data[i] >> 4]);
+        out.push_back(digits[data[i] & 15]);
+    }
+    return out;
+}

@@ -1,0 +1,89 @@
+// A small TrueType font builder for subsetter tests: simple glyphs from point
+// contours, composite glyphs with every argument and scale form, both 'loca'
+// formats, character maps of formats 4 and 2 under platform 3 or a Macintosh
+// format-0 map, platform 1 and 3 names, 'post', 'OS/2', optional 'cvt ',
+// 'fpgm' and 'prep', extra raw tables, CFF-flavoured fonts and collections.
+// FreeType opens what it builds.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct TtfComponent {
+    enum class Scale { kNone, kUniform, kXY, kTwoByTwo };
+    uint16_t glyph = 0;
+    int16_t dx = 0;
+    int16_t dy = 0;
+    bool wordArgs = false; // ARG_1_AND_2_ARE_WORDS even when the offsets fit in bytes
+    Scale scale = Scale::kNone;
+};
+
+struct TtfGlyph {
+    std::vector<std::vector<std::pair<int16_t, int16_t>>> contours; // on-curve points
+    std::vector<TtfComponent> components; // non-empty: a composite glyph
+    std::vector<uint8_t> instructions;
+    uint16_t advance = 500;
+    int16_t lsb = 0; // the builder uses xMin when the glyph has an outline
+
+    static TtfGlyph Box(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint16_t advance);
+    static TtfGlyph Composite(std::vector<TtfComponent> parts, uint16_t advance);
+};
+
+class TrueTypeFontBuilder {
+public:
+    enum class CmapKind { kFormat4, kFormat2, kMacOnly, kNone };
+
+    TrueTypeFontBuilder();
+
+    // Glyph 0 (.notdef, a box) exists from the start; returns the new index.
+    uint16_t AddGlyph(const TtfGlyph& glyph);
+    void Map(uint32_t code, uint16_t glyph) { m_cmap[code] = glyph; }
+
+    int locaFormat = 1;
+    int numberOfHMetrics = -1; // -1: one long metric per glyph
+    CmapKind cmapKind = CmapKind::kFormat4;
+    uint16_t cmapEncoding = 1; // platform-3 encoding of formats 4 and 2
+    bool hinting = true;       // write 'cvt ', 'fpgm' and 'prep'
+    bool cffOutlines = false;  // 'OTTO' with a 'CFF ' table in place of glyf/loca
+    int32_t italicAngle = 0;   // 16.16 fixed
+    std::string postscriptName = "TestFont-Regular";
+    std::map<std::string, std::vector<uint8_t>> extraTables;
+    std::vector<std::string> omitTables;
+
+    const std::vector<TtfGlyph>& Glyphs() const { return m_glyphs; }
+    std::vector<uint8_t> Build() const;
+
+    // A 'ttcf' collection of complete fonts; tables are not shared.
+    static std::vector<uint8_t> Collection(const std::vector<std::vector<uint8_t>>& fonts);
+
+private:
+    std::vector<uint8_t> GlyphBytes(const TtfGlyph& g, int16_t bbox[4]) const;
+    std::vector<uint8_t> CmapTable() const;
+    std::vector<uint8_t> NameTable() const;
+
+    std::vector<TtfGlyph> m_glyphs;
+    std::map<uint32_t, uint16_t> m_cmap;
+};
+
+// Reads the sfnt table directory of a font (or of one collection member).
+struct SfntTable {
+    uint32_t checksum = 0;
+    uint32_t offset = 0;
+    uint32_t length = 0;
+};
+std::map<std::string, SfntTable> ReadSfntDirectory(const std::vector<uint8_t>& font, uint32_t start = 0);
+uint32_t SfntChecksum(const uint8_t* p, size_t length);
+
+// Checks what every reader of a subset font relies on: the offset table and
+// its search fields, a sorted directory of aligned tables inside the file
+// with correct checksums, glyph counts that agree between maxp, hhea, hmtx
+// and loca, ascending loca offsets inside glyf, and component indices inside
+// the font. Returns the faults found, empty when there are none.
+std::vector<std::string> CheckSubsetFont(const std::vector<uint8_t>& font);
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+uint16_t BigU16(const std::vector<uint8_t>& b, size_t at);
+uint32_t BigU32(const std::vector<uint8_t>& b, size_t at);
