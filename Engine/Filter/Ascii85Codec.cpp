@@ -13,17 +13,10 @@ bool IsDigit85(int c) { return c >= '!' && c <= 'u'; }
 
 } // namespace
 
-int C85De::SetInput(intptr_t context, CodecReadProc readProc)
+void C85De::Restart()
 {
-    if (!IsValidCodecConnection(context, reinterpret_cast<const void*>(readProc)))
-        return 0;
-    m_source.Connect(context, readProc);
     m_groupLength = m_groupPosition = 0;
-    m_ended = false;
-    return m_source.Allocate() ? 1 : 0;
 }
-
-int C85De::SetParameters(const void*) { return 0; }
 
 int C85De::Finish(unsigned int produced, unsigned int& count)
 {

@@ -22,17 +22,6 @@ using CodecText::NextNonWhite;
 
 } // namespace
 
-int CHexDe::SetInput(intptr_t context, CodecReadProc readProc)
-{
-    if (!IsValidCodecConnection(context, reinterpret_cast<const void*>(readProc)))
-        return 0;
-    m_source.Connect(context, readProc);
-    m_ended = false;
-    return m_source.Allocate() ? 1 : 0;
-}
-
-int CHexDe::SetParameters(const void*) { return 0; }
-
 int CHexDe::Decode(unsigned char* buffer, unsigned int& count)
 {
     if (count == 0)

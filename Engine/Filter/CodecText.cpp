@@ -1,5 +1,17 @@
 #include "Engine/Filter/CodecText.h"
 
+int CTextDecoder::SetInput(intptr_t context, CodecReadProc readProc)
+{
+    if (!IsValidCodecConnection(context, reinterpret_cast<const void*>(readProc)))
+        return 0;
+    m_source.Connect(context, readProc);
+    Restart();
+    m_ended = false;
+    return m_source.Allocate() ? 1 : 0;
+}
+
+int CTextDecoder::SetParameters(const void*) { return 0; }
+
 int CTextEncoder::Init(intptr_t context, CodecWriteProc writeProc)
 {
     if (!IsValidCodecConnection(context, reinterpret_cast<const void*>(writeProc)))

@@ -1,4 +1,4 @@
-// Helpers shared by the text codecs (ASCII85, ASCIIHex).
+// Helpers and frames shared by the text codecs (ASCII85, ASCIIHex).
 #pragma once
 
 #include <cstdint>
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Engine/Filter/CodecSource.h"
+#include "Engine/Filter/Decoder.h"
 #include "Engine/Filter/Encoder.h"
 
 namespace CodecText {
@@ -41,6 +42,21 @@ inline void PutCounted(std::vector<unsigned char>& out, unsigned char c, unsigne
 }
 
 } // namespace CodecText
+
+// The frame of the text decoders: the read-ahead over the caller's input
+// and the end of the data; they take no parameters.
+class CTextDecoder : public CDecoder {
+public:
+    int SetInput(intptr_t context, CodecReadProc readProc) override;
+    int SetParameters(const void* params) override;
+
+protected:
+    // Forgets what the last input left behind, when a new one is connected.
+    virtual void Restart() {}
+
+    CCodecSource m_source;
+    bool m_ended = false;
+};
 
 // The frame of the text encoders: they take no parameters and hold nothing
 // back from a flush; what they share is the connection to the write callback
