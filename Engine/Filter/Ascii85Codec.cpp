@@ -25,14 +25,8 @@ int C85De::Finish(unsigned int produced, unsigned int& count)
     return produced != 0 ? 0 : -1;
 }
 
-int C85De::Decode(unsigned char* buffer, unsigned int& count)
+int C85De::DecodeText(unsigned char* buffer, unsigned int& count)
 {
-    if (count == 0)
-        return 0;
-    if (buffer == nullptr) {
-        count = 0;
-        return -1;
-    }
     const unsigned int room = count;
     unsigned int produced = 0;
     while (m_groupPosition < m_groupLength && produced < room)

@@ -5,11 +5,9 @@
 #include "Engine/Filter/CodecText.h"
 
 class C85De : public CTextDecoder {
-public:
-    int Decode(unsigned char* buffer, unsigned int& count) override;
-
 private:
     void Restart() override;
+    int DecodeText(unsigned char* buffer, unsigned int& count) override;
     // Ends decoding: the call's bytes with 0, or -1 when it produced none.
     int Finish(unsigned int produced, unsigned int& count);
 

@@ -22,14 +22,8 @@ using CodecText::NextNonWhite;
 
 } // namespace
 
-int CHexDe::Decode(unsigned char* buffer, unsigned int& count)
+int CHexDe::DecodeText(unsigned char* buffer, unsigned int& count)
 {
-    if (count == 0)
-        return 0;
-    if (buffer == nullptr) {
-        count = 0;
-        return -1;
-    }
     const unsigned int room = count;
     unsigned int produced = 0;
     if (m_ended) {

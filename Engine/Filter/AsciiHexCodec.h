@@ -4,8 +4,8 @@
 #include "Engine/Filter/CodecText.h"
 
 class CHexDe : public CTextDecoder {
-public:
-    int Decode(unsigned char* buffer, unsigned int& count) override;
+private:
+    int DecodeText(unsigned char* buffer, unsigned int& count) override;
 };
 
 class CHexEn : public CTextEncoder {

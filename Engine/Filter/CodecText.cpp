@@ -12,6 +12,17 @@ int CTextDecoder::SetInput(intptr_t context, CodecReadProc readProc)
 
 int CTextDecoder::SetParameters(const void*) { return 0; }
 
+int CTextDecoder::Decode(unsigned char* buffer, unsigned int& count)
+{
+    if (count == 0)
+        return 0;
+    if (buffer == nullptr) {
+        count = 0;
+        return -1;
+    }
+    return DecodeText(buffer, count);
+}
+
 int CTextEncoder::Init(intptr_t context, CodecWriteProc writeProc)
 {
     if (!IsValidCodecConnection(context, reinterpret_cast<const void*>(writeProc)))

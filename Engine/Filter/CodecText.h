@@ -49,10 +49,15 @@ class CTextDecoder : public CDecoder {
 public:
     int SetInput(intptr_t context, CodecReadProc readProc) override;
     int SetParameters(const void* params) override;
+    // A request without room answers 0, one without a buffer -1; the rest
+    // goes to DecodeText.
+    int Decode(unsigned char* buffer, unsigned int& count) override;
 
 protected:
     // Forgets what the last input left behind, when a new one is connected.
     virtual void Restart() {}
+    // Decode with a buffer and room for at least one byte.
+    virtual int DecodeText(unsigned char* buffer, unsigned int& count) = 0;
 
     CCodecSource m_source;
     bool m_ended = false;
