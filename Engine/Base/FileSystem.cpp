@@ -50,7 +50,7 @@ struct OpenFolder {
 // folder.subfolders. The folder's descriptor stays open.
 void RemoveFilesOf(OpenFolder& folder)
 {
-    const int listFd = dup(folder.fd);
+    const int listFd = fcntl(folder.fd, F_DUPFD_CLOEXEC, 0);
     DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
     if (dir == nullptr) {
         if (listFd >= 0)
