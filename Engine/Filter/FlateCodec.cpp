@@ -43,8 +43,6 @@ bool TakeFlateParams(const void* params, bool encoder, FlateRowShape& shape, int
 
 bool IsPng(const FlateRowShape& shape) { return shape.predictor >= 10; }
 
-int ClampResult(uint64_t n) { return static_cast<int>(std::min<uint64_t>(n, 0x7FFFFFFF)); }
-
 } // namespace
 
 // ---- decoder ----
@@ -162,7 +160,7 @@ int CFlateDe::Decode(unsigned char* buffer, unsigned int& count)
     Step step = Inflate(buffer, count, produced);
     count = produced;
     if (step == Step::kMore)
-        return ClampResult(produced);
+        return CodecCountResult(produced);
     m_ended = true;
     EndInflate();
     if (step == Step::kError)
@@ -220,7 +218,7 @@ int CFlateDe::DecodeRows(unsigned char* buffer, unsigned int& count)
     count = placed;
     if (m_ended && m_rowPosition == m_rowFill)
         return 0;
-    return ClampResult(placed);
+    return CodecCountResult(placed);
 }
 
 // ---- encoder ----
@@ -416,7 +414,7 @@ int CFlateEn::Flush()
     uint64_t written = 0;
     if (!Finish(written))
         return -1;
-    return ClampResult(written);
+    return CodecCountResult(written);
 }
 
 int CFlateEn::Encode_EOD()

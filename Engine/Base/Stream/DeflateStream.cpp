@@ -46,15 +46,7 @@ IEosStream* CEosDeflateStream::Clone()
 {
     if (GetType() != kEosStreamDeflate)
         return nullptr;
-    IEosStream* inner = m_inner->Clone();
-    if (inner == nullptr)
-        return nullptr;
-    try {
-        return new CEosDeflateStream(&inner, m_raw);
-    } catch (...) {
-        ReleaseStream(&inner);
-        return nullptr;
-    }
+    return CloneOverInner(m_inner, [this](IEosStream** inner) { return new CEosDeflateStream(inner, m_raw); });
 }
 
 bool CEosDeflateStream::KeepsDecodedData()
