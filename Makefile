@@ -2,11 +2,16 @@
 #   make test   install what is missing, configure, build, run the whole test suite
 #   make run    build the orvia command-line front end and render the first
 #               pages of the bundled sample book into build/pages
-# Further: make bench (benchmark ratios), make build.
+# Further: make bench (benchmark ratios), make build, make fuzz (the fuzz
+# targets under clang's sanitizers, FUZZ_SECONDS each, in fuzz-build/).
 
 BUILD      ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
+FUZZ_BUILD   ?= fuzz-build
+FUZZ_SECONDS ?= 60
+# Empty: every target; else a space-separated list of target names.
+FUZZ_TARGETS ?=
 
 # Keep the compiler cache outside the checkout, keyed on paths relative to it,
 # so a fresh clone elsewhere on this machine hits what earlier builds filled.
@@ -14,7 +19,7 @@ export CCACHE_DIR      ?= $(HOME)/.cache/orvia-ccache
 export CCACHE_BASEDIR  := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps configure build test run bench
+.PHONY: deps configure build test run bench fuzz-configure fuzz
 
 deps:
 	@scripts/install-deps.sh
@@ -38,3 +43,11 @@ run: build
 bench: build
 	@$(BUILD)/bench/orvia_bench --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json >/dev/null
 	@/usr/bin/python3 scripts/bench-ratios.py $(BUILD)/bench.json
+
+fuzz-configure: deps
+	@cmake -C fuzz/FuzzBuild.cmake -S . -B $(FUZZ_BUILD) -G Ninja \
+	  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+
+fuzz: fuzz-configure
+	@cmake --build $(FUZZ_BUILD) --target orvia_fuzzers -j $(JOBS)
+	@scripts/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)

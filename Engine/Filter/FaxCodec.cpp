@@ -147,7 +147,7 @@ int CFaxFilter::ReadRun(bool black)
 bool CFaxFilter::Decode1D(int& count, bool& damaged)
 {
     const int columns = m_columns;
-    const int maxCount = m_lineCapacity - 4;
+    const int maxCount = MaxChanges();
     int32_t* cur = m_codingLine;
     int n = 0;
     int a0 = 0;
@@ -182,7 +182,7 @@ bool CFaxFilter::Decode2D(int& count, bool& damaged)
 {
     const ModeEntry* modes = Tables().mode;
     const int columns = m_columns;
-    const int maxCount = m_lineCapacity - 4;
+    const int maxCount = MaxChanges();
     const int32_t* ref = m_refLine;
     int32_t* cur = m_codingLine;
     int n = 0;

@@ -64,6 +64,10 @@ private:
         return m_bits >= n;
     }
 
+    // Changing elements a decoded row may take: its line also needs the
+    // closing element and the four sentinels after it.
+    int MaxChanges() const { return m_lineCapacity - 5; }
+
     bool StartData();
     bool DecodeRow();
     bool Decode1D(int& count, bool& damaged);

@@ -193,7 +193,11 @@ int CFlateDe::DecodeRows(unsigned char* buffer, unsigned int& count)
         if (step != Step::kMore) {
             m_ended = true;
             EndInflate();
-            if (step == Step::kError) {
+            // Bytes inflated by the call that met the error (a bad check
+            // value comes after the last row) are data like those before
+            // it: whether they arrive in that call or an earlier one
+            // depends only on how the input was cut into pieces.
+            if (step == Step::kError && got == 0) {
                 count = placed;
                 return placed != 0 ? 0 : -1;
             }

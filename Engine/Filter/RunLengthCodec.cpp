@@ -103,7 +103,7 @@ int CRunFilter::DecodeUnit(unsigned char* buffer, unsigned int& count)
 {
     const unsigned int room = buffer ? count : 0;
     unsigned int placed = 0;
-    if (m_finished || !m_readProc) {
+    if (!m_readProc) {
         count = 0;
         return 0;
     }
@@ -114,6 +114,10 @@ int CRunFilter::DecodeUnit(unsigned char* buffer, unsigned int& count)
         return 1;
     }
     m_leftoverLength = m_leftoverPosition = 0;
+    if (m_finished) {
+        count = placed;
+        return 0;
+    }
 
     for (;;) {
         int length = m_nextLength;
@@ -131,9 +135,12 @@ int CRunFilter::DecodeUnit(unsigned char* buffer, unsigned int& count)
             for (int k = 0; k <= length; ++k) {
                 int b = ReadByte();
                 if (b < 0) {
+                    // A literal cut short by the end of the input: its bytes
+                    // so far are data, whether they fit this call or wait
+                    // for the next one.
                     m_finished = true;
                     count = placed;
-                    return 0;
+                    return m_leftoverLength != 0 ? 1 : 0;
                 }
                 if (placed < room)
                     buffer[placed++] = static_cast<unsigned char>(b);

@@ -157,6 +157,12 @@ void CGsubTable::ReadSingleSubst(size_t offset)
         }
         auto result = std::make_unique<GsubLookupResult>();
         ReadCoverage(offset + U16(offset + 2), result->coveredGlyphs);
+        // Covered glyph j takes substitute j: a subtable whose two lists
+        // differ in length (a damaged font, or a coverage that could not be
+        // read whole) pairs nothing reliably and is left out.
+        if (result->coveredGlyphs.size() != glyphCount) {
+            return;
+        }
         result->substitutes.reserve(glyphCount);
         for (size_t i = 0; i < glyphCount; ++i) {
             result->substitutes.push_back(U16(offset + 6 + i * 2));

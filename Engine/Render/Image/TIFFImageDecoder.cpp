@@ -168,6 +168,18 @@ bool DecodeIndexedGrey(TIFF* tif, TIFFRGBAImage& img, uint32_t width, uint32_t h
     return true;
 }
 
+// Associated alpha means the file's colour samples are premultiplied
+// already; a damaged or hostile file can still hold a channel above its
+// alpha, which no premultiplied pixel may have.
+uint32_t ClampToAlpha(uint32_t p)
+{
+    const uint32_t a = p >> 24;
+    const uint32_t r = std::min((p >> 16) & 0xFF, a);
+    const uint32_t g = std::min((p >> 8) & 0xFF, a);
+    const uint32_t b = std::min(p & 0xFF, a);
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
 bool DecodeARGB(TIFFRGBAImage& img, uint32_t width, uint32_t height, CRasterBitmap* bitmap)
 {
     // libtiff premultiplies unassociated alpha of colour images but hands
@@ -184,7 +196,7 @@ bool DecodeARGB(TIFFRGBAImage& img, uint32_t width, uint32_t height, CRasterBitm
     for (size_t i = 0; i < count; ++i) {
         uint32_t p = raster[i];
         p = (p & 0xFF00FF00u) | ((p & 0xFF) << 16) | ((p >> 16) & 0xFF);
-        raster[i] = premultiply ? PremultiplyColor(p) : p;
+        raster[i] = premultiply ? PremultiplyColor(p) : img.alpha == EXTRASAMPLE_ASSOCALPHA ? ClampToAlpha(p) : p;
     }
     return true;
 }

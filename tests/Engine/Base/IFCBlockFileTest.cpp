@@ -1,6 +1,6 @@
 #include "Engine/Base/IFCBlockFile.h"
 
-#include "support/ByteBuilder.h"
+#include "support/IfcFileBuilder.h"
 #include "support/StreamFixtures.h"
 
 #include <gtest/gtest.h>
@@ -10,71 +10,9 @@
 
 namespace {
 
-struct Item {
-    std::string data;
-    uint16_t a;
-    uint16_t b;
-};
-
-struct Group {
-    std::vector<Item> items;
-    uint8_t x = 7;
-    uint8_t y = 9;
-};
-
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
-
-// Lays out a block file: header, then per group its data area followed by its
-// item list, then the group table and its offset.
-struct IfcFile {
-    int version = 1;
-    int kind = 0;
-    int flag = 0;
-    uint16_t itemsPerGroup = 4;
-    std::vector<Group> groups;
-
-    // Offsets of interesting places, filled by Build() for corruption tests.
-    std::vector<size_t> listOffsets;
-    size_t tableOffset = 0;
-
-    std::vector<uint8_t> Build()
-    {
-        ByteBuilder b;
-        b.Text("!IFC").I32(version).U8(static_cast<uint32_t>(kind)).U8(static_cast<uint32_t>(flag));
-        listOffsets.clear();
-        std::vector<uint32_t> dataLengths;
-        for (const Group& g : groups) {
-            std::vector<uint8_t> area;
-            std::vector<std::pair<uint32_t, uint32_t>> spans;
-            for (const Item& it : g.items) {
-                std::vector<uint8_t> d = Bytes(it.data);
-                if (kind == 2 && flag == 1)
-                    d = ZlibDeflate(d, false);
-                spans.emplace_back(static_cast<uint32_t>(area.size()), static_cast<uint32_t>(d.size()));
-                area.insert(area.end(), d.begin(), d.end());
-            }
-            if (kind == 1 && flag == 1)
-                area = ZlibDeflate(area, false);
-            size_t dataStart = b.Size();
-            b.Raw(area);
-            listOffsets.push_back(b.Size());
-            dataLengths.push_back(static_cast<uint32_t>(area.size()));
-            b.U32(static_cast<uint32_t>(dataStart));
-            for (size_t i = 0; i < g.items.size(); ++i)
-                b.U32(spans[i].first).U16(spans[i].second).U16(g.items[i].a).U16(g.items[i].b);
-        }
-        tableOffset = b.Size();
-        b.U32(static_cast<uint32_t>(groups.size())).U16(itemsPerGroup).U8(0xAB);
-        for (size_t i = 0; i < groups.size(); ++i) {
-            b.U32(static_cast<uint32_t>(listOffsets[i]));
-            if (version == 2)
-                b.U32(dataLengths[i]).U8(groups[i].x).U8(groups[i].y);
-            b.U16(static_cast<uint32_t>(groups[i].items.size()));
-        }
-        b.U32(static_cast<uint32_t>(tableOffset));
-        return b.Bytes();
-    }
-};
+using IfcFileBuilder::Group;
+using IfcFileBuilder::IfcFile;
+using IfcFileBuilder::Item;
 
 IfcFile TwoGroups(int version, int kind = 0, int flag = 0)
 {

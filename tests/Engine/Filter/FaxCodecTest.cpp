@@ -225,4 +225,23 @@ TEST(FaxCodecTest, HostileInputEndsQuietly)
     EXPECT_EQ(CodecIo::Encode(2, {}, &huge).setParameters, -1);
 }
 
+TEST(FaxCodecTest, RowsOfEndlessChangesStayInsideTheirLine)
+{
+    // VL1 codes ("010") on a narrow row add changing elements without moving
+    // along it; the row is cut where its line ends. On 1 to 3 columns the
+    // closing element and the sentinels used to land past the line buffer.
+    Bytes vl1;
+    for (int i = 0; i < 200; ++i)
+        vl1.insert(vl1.end(), {0x49, 0x24, 0x92});
+    for (int columns : {1, 2, 3, 9}) {
+        for (int k : {-1, 2}) {
+            auto p = Params(k, columns);
+            auto d = CodecIo::Decode(3, vl1, &p, 7);
+            EXPECT_TRUE(d.endedWithZero || d.failed) << columns;
+            EXPECT_GT(d.bytes.size(), 0u) << columns;
+            EXPECT_EQ(d.bytes.size() % ((columns + 7) / 8), 0u) << columns;
+        }
+    }
+}
+
 } // namespace

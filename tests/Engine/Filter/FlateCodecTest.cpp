@@ -219,6 +219,28 @@ TEST(FlateCodecTest, CorruptAndTruncatedStreams)
     EXPECT_TRUE(g.failed);
 }
 
+TEST(FlateCodecTest, RowsBeforeABadCheckValueDoNotDependOnInputPieces)
+{
+    // The last row and the failing check value may reach inflate in one
+    // call or in two; either way every row comes out.
+    struct Case {
+        int predictor, columns, colors, bpc;
+    } cases[] = {{15, 13, 1, 2}, {10, 16, 3, 8}, {2, 12, 3, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.predictor);
+        auto p = Params(c.predictor, c.columns, c.colors, c.bpc);
+        Bytes rows = Pattern(size_t((c.columns * c.colors * c.bpc + 7) / 8) * 5);
+        Bytes packed = CodecIo::Encode(4, rows, &p).bytes;
+        ASSERT_GT(packed.size(), 4u);
+        packed[packed.size() - 1] ^= 0x01;
+        for (unsigned piece : {1u, 3u, 0xFFFFFFFFu}) {
+            auto d = CodecIo::Decode(5, packed, &p, 4096, piece);
+            EXPECT_TRUE(d.endedWithZero) << piece;
+            EXPECT_EQ(d.bytes, rows) << piece;
+        }
+    }
+}
+
 TEST(FlateCodecTest, EncoderReportsWriteFailures)
 {
     Bytes data = Pattern(200000, 99);

@@ -67,16 +67,20 @@ TEST(RunLengthCodecTest, DecodingEdgeCases)
     } cases[] = {
         {{128}, {}, 0},
         {{2, 1, 2}, {1, 2}, 0},          // literal cut short by the end of input
+        {{0, 7, 9, 1, 2, 3, 4, 5}, {7, 1, 2, 3, 4, 5}, 0}, // the same after a packet
         {{255}, {}, 0},                  // repeat without its byte
         {{1, 5, 6}, {5, 6}, 0},          // no end mark
         {{}, {}, -1},
     };
-    for (const Case& c : cases) {
-        auto r = CodecIo::Decode(9, c.input, nullptr, 16);
-        EXPECT_EQ(r.setParameters, c.setParameters);
-        EXPECT_EQ(r.bytes, c.expected);
-        if (c.setParameters == 0) {
-            EXPECT_TRUE(r.endedWithZero);
+    // What comes out never depends on the room of each call.
+    for (unsigned int room : {1u, 2u, 16u}) {
+        for (const Case& c : cases) {
+            auto r = CodecIo::Decode(9, c.input, nullptr, room);
+            EXPECT_EQ(r.setParameters, c.setParameters);
+            EXPECT_EQ(r.bytes, c.expected) << room;
+            if (c.setParameters == 0) {
+                EXPECT_TRUE(r.endedWithZero);
+            }
         }
     }
 }

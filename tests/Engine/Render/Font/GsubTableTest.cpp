@@ -224,6 +224,28 @@ TEST(GsubTable, TruncatedTablesStayInBounds)
     EXPECT_EQ(lastCount, 6u);
 }
 
+TEST(GsubTable, SubtableWhoseListsDifferInLengthIsLeftOut)
+{
+    CGsubBuilder b;
+    b.features.push_back({"vert", {0}});
+    CGsubBuilder::Lookup l;
+    l.subtables.push_back(Format2({1, 2, 3}, {11, 12}));  // one substitute short
+    l.subtables.push_back(Format2({4}, {14, 15}));        // one too many
+    l.subtables.push_back(Format2({5}, {16}));
+    b.lookups.push_back(l);
+    const auto bytes = b.Build();
+    CGsubTable t;
+    t.LoadBytes(bytes.data(), bytes.size());
+    t.Init("kana", "JAN ", "vert");
+    EXPECT_EQ(Covered(t), (std::vector<std::vector<uint32_t>>{{5}}));
+    uint32_t g = 0;
+    EXPECT_FALSE(t.Substitute(1, &g));
+    EXPECT_EQ(g, 1u);
+    EXPECT_FALSE(t.Substitute(4, &g));
+    EXPECT_TRUE(t.Substitute(5, &g));
+    EXPECT_EQ(g, 16u);
+}
+
 TEST(GsubTable, HugeCoverageIsCut)
 {
     CGsubBuilder b;

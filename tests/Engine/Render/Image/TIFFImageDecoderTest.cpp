@@ -126,6 +126,28 @@ TEST(TIFFImageDecoderTest, ColourKeepsChannelsInPlace)
     EXPECT_EQ(bitmap.PixelAt(1, 0), 0xFF0000FFu);
 }
 
+TEST(TIFFImageDecoderTest, AssociatedAlphaNeverLeavesAChannelAboveAlpha)
+{
+    // Samples that claim to be premultiplied: the first pixel is, the
+    // second has red and blue above its alpha, as a damaged file may.
+    TiffPage colour = TiffPage::Make(2, 1, 4, 8, PHOTOMETRIC_RGB);
+    colour.extraSample = EXTRASAMPLE_ASSOCALPHA;
+    colour.data = {40, 30, 20, 128, 200, 10, 255, 100};
+    TiffPage grey = TiffPage::Make(2, 1, 2, 8, PHOTOMETRIC_MINISBLACK);
+    grey.extraSample = EXTRASAMPLE_ASSOCALPHA;
+    grey.data = {50, 60, 250, 90};
+    struct Case {
+        TiffPage page;
+        uint32_t first, second;
+    } cases[] = {{colour, 0x80281E14u, 0x64640A64u}, {grey, 0x3C323232u, 0x5A5A5A5Au}};
+    for (const Case& c : cases) {
+        CRasterBitmap bitmap;
+        ASSERT_TRUE(Decode(EncodeTIFF({c.page}), &bitmap));
+        EXPECT_EQ(bitmap.PixelAt(0, 0), c.first);
+        EXPECT_EQ(bitmap.PixelAt(1, 0), c.second);
+    }
+}
+
 TEST(TIFFImageDecoderTest, GreyWithAlphaKeepsItsAlpha)
 {
     TiffPage page = TiffPage::Make(80, 60, 2, 8, PHOTOMETRIC_MINISBLACK);

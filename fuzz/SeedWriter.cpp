@@ -1,0 +1,698 @@
+// Writes the seed corpora of the fuzz targets: small valid inputs made by the
+// engine's own encoders and the test builders, each behind the header its
+// target reads. Run from the build folder of the normal build:
+//   fuzz/orvia_fuzz_seeds <repository>/fuzz/corpus [target...]
+// Each named target's "seed-*" files are replaced; other files in its corpus
+// (reproducers of past crashes) stay.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Engine/Base/Crypto/AesCtrCipher.h"
+#include "Engine/Base/EFCIndexFile.h"
+#include "Engine/Base/Stream/DynamicMemoryStream.h"
+#include "fuzz/CodecDrive.h"
+#include "fuzz/FuzzInput.h"
+#include "fuzz/StreamDrive.h"
+#include "support/BilevelImage.h"
+#include "support/CodecIo.h"
+#include "support/IfcFileBuilder.h"
+#include "support/ImageFileBuilder.h"
+#include "support/ImageSamples.h"
+#include "support/Jbig2Builder.h"
+#include "support/StreamFixtures.h"
+#include "support/TinyFont.h"
+#include "support/TrueTypeFontBuilder.h"
+#include "support/ZipWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SeedFolder {
+public:
+    explicit SeedFolder(fs::path folder) : m_folder(std::move(folder)) {}
+
+    void Add(const std::string& label, const Bytes& content)
+    {
+        std::ofstream out(m_folder / ("seed-" + label), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
+        ++m_count;
+    }
+    int Count() const { return m_count; }
+
+private:
+    fs::path m_folder;
+    int m_count = 0;
+};
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// Mixed content: runs, text and a ramp, so every coding path has work.
+Bytes Sample(size_t n)
+{
+    Bytes out;
+    for (size_t i = 0; out.size() < n; ++i) {
+        if (i % 3 == 0)
+            out.insert(out.end(), 9, uint8_t(i));
+        else if (i % 3 == 1)
+            for (char c : std::string("orvia "))
+                out.push_back(uint8_t(c));
+        else
+            out.push_back(uint8_t(i * 37));
+    }
+    out.resize(n);
+    return out;
+}
+
+Bytes WithDrive(uint8_t drive, const Bytes& payload)
+{
+    return FuzzInputWriter().Byte(drive).Append(payload).Bytes();
+}
+
+// Drives worth starting from: large pieces, byte by byte, and odd sizes.
+const uint8_t kDrives[] = {CodecDrive::DriveByte(14, 15), CodecDrive::DriveByte(0, 0), CodecDrive::DriveByte(5, 10)};
+
+void PlainCodec(SeedFolder& seeds, int encoderId)
+{
+    const Bytes inputs[] = {Bytes(), Sample(40), Sample(700)};
+    for (size_t i = 0; i < std::size(inputs); ++i) {
+        Bytes coded = CodecIo::Encode(encoderId, inputs[i], nullptr).bytes;
+        seeds.Add("data" + std::to_string(i), WithDrive(kDrives[i % 3], coded));
+    }
+}
+
+void Ascii85Seeds(SeedFolder& seeds)
+{
+    PlainCodec(seeds, 10);
+    seeds.Add("zero-groups", WithDrive(kDrives[1], Text("z!!!!#z87cURD]i,\"Ebo80~>")));
+    seeds.Add("white-space", WithDrive(kDrives[2], Text("87cU\nRD]i,\t\"Ebo8 ~>")));
+}
+
+void AsciiHexSeeds(SeedFolder& seeds)
+{
+    PlainCodec(seeds, 12);
+    seeds.Add("odd-digit", WithDrive(kDrives[1], Text("4f 72\n7669a>")));
+}
+
+void FlateSeeds(SeedFolder& seeds) { PlainCodec(seeds, 4); }
+
+void RunLengthSeeds(SeedFolder& seeds)
+{
+    PlainCodec(seeds, 8);
+    seeds.Add("no-end-mark", WithDrive(kDrives[1], Bytes{2, 'a', 'b', 'c', 0xFE, 'x'}));
+}
+
+void FlatePredictorSeeds(SeedFolder& seeds)
+{
+    struct Shape {
+        int predictor, columns, colors, bpc;
+    };
+    const Shape shapes[] = {{2, 10, 3, 8}, {2, 5, 1, 16}, {10, 16, 1, 8}, {11, 7, 3, 8}, {12, 9, 2, 16},
+                            {13, 30, 1, 1}, {14, 11, 4, 4}, {15, 13, 1, 2}};
+    int i = 0;
+    for (const Shape& s : shapes) {
+        FlateParams p;
+        p.predictor = s.predictor;
+        p.columns = s.columns;
+        p.colors = s.colors;
+        p.bitsPerComponent = s.bpc;
+        uint64_t rowBits = uint64_t(s.columns) * uint64_t(s.colors) * uint64_t(s.bpc);
+        Bytes raw = Sample(size_t((rowBits + 7) / 8) * 4);
+        FuzzInputWriter w;
+        w.Byte(kDrives[i % 3]);
+        CodecDrive::WriteFlatePredictor(w, p);
+        w.Append(CodecIo::Encode(4, raw, &p).bytes);
+        seeds.Add("p" + std::to_string(s.predictor) + "-" + std::to_string(i++), w.Bytes());
+    }
+}
+
+void LzwSeeds(SeedFolder& seeds, bool withPredictor)
+{
+    struct Variant {
+        int earlyChange, unitSize, bitReversal, bpc;
+    };
+    const Variant plain[] = {{1, 8, 0, 8}, {0, 8, 0, 8}, {1, 8, 1, 8}, {1, 4, 0, 8}, {0, 1, 0, 8}, {1, 7, 1, 8}};
+    const Variant predicted[] = {{1, 8, 0, 8}, {0, 8, 1, 16}};
+    const Variant* begin = withPredictor ? predicted : plain;
+    size_t n = withPredictor ? std::size(predicted) : std::size(plain);
+    for (size_t i = 0; i < n; ++i) {
+        const Variant& v = begin[i];
+        LzwParams p;
+        p.earlyChange = v.earlyChange;
+        p.unitSize = v.unitSize;
+        p.bitReversal = v.bitReversal;
+        if (withPredictor) {
+            p.predictor = 2;
+            p.columns = 12;
+            p.colors = 3;
+            p.bitsPerComponent = v.bpc;
+        }
+        // Symbols narrower than a byte take their input packed, so any bytes do.
+        Bytes raw = Sample(withPredictor ? size_t(12 * 3 * v.bpc / 8 * 5) : 600);
+        FuzzInputWriter w;
+        w.Byte(kDrives[i % 3]);
+        CodecDrive::WriteLzwParams(w, p, withPredictor);
+        w.Append(CodecIo::Encode(6, raw, &p).bytes);
+        seeds.Add("v" + std::to_string(i), w.Bytes());
+    }
+}
+
+void FaxSeeds(SeedFolder& seeds)
+{
+    struct Variant {
+        int k, endOfLine, byteAlign, blackIs1, width, height;
+    };
+    const Variant variants[] = {{0, 0, 0, 0, 40, 6}, {-1, 0, 0, 1, 64, 8}, {2, 1, 0, 0, 33, 7},
+                                {0, 1, 1, 0, 17, 5}, {-1, 0, 1, 0, 25, 4}};
+    int i = 0;
+    for (const Variant& v : variants) {
+        FaxParams p;
+        p.k = v.k;
+        p.endOfLine = v.endOfLine;
+        p.encodedByteAlign = v.byteAlign;
+        p.blackIs1 = v.blackIs1;
+        p.columns = v.width;
+        Bytes page = BilevelImage::MakePage(v.width, v.height, uint32_t(i + 1));
+        FuzzInputWriter w;
+        w.Byte(kDrives[i % 3]);
+        CodecDrive::WriteFaxParams(w, p);
+        w.Append(CodecIo::Encode(2, page, &p).bytes);
+        seeds.Add("k" + std::to_string(v.k) + "-" + std::to_string(i++), w.Bytes());
+    }
+}
+
+void DctSeeds(SeedFolder& seeds)
+{
+    struct Variant {
+        int width, height, components;
+        bool progressive;
+    };
+    const Variant variants[] = {{8, 8, 1, false}, {13, 9, 3, false}, {16, 16, 3, true}, {9, 7, 4, false}};
+    int i = 0;
+    for (const Variant& v : variants) {
+        Bytes jpeg = ImageSamples::MakeJpeg(ImageSamples::Pattern(v.width, v.height, v.components), v.width,
+                                            v.height, v.components, 75, v.progressive);
+        seeds.Add("c" + std::to_string(v.components) + (v.progressive ? "-progressive" : "-baseline"),
+                  WithDrive(kDrives[i++ % 3], jpeg));
+    }
+}
+
+void JpxSeeds(SeedFolder& seeds)
+{
+    ImageSamples::JpxComponent gray{6, 5, 8, false, 1, 1, std::vector<int32_t>(30)};
+    for (size_t i = 0; i < gray.samples.size(); ++i)
+        gray.samples[i] = int32_t(i * 9 % 256);
+    ImageSamples::JpxComponent deep{4, 3, 12, true, 1, 1, std::vector<int32_t>(12)};
+    for (size_t i = 0; i < deep.samples.size(); ++i)
+        deep.samples[i] = int32_t(i * 301) - 1500;
+    ImageSamples::JpxComponent sub{3, 3, 8, false, 2, 2, std::vector<int32_t>(9, 200)};
+    ImageSamples::JpxComponent full{6, 6, 8, false, 1, 1, std::vector<int32_t>(36, 17)};
+    seeds.Add("gray-codestream", WithDrive(kDrives[0], ImageSamples::MakeJpx({gray}, false)));
+    seeds.Add("gray-jp2", WithDrive(kDrives[1], ImageSamples::MakeJpx({gray}, true)));
+    seeds.Add("rgb-jp2", WithDrive(kDrives[2], ImageSamples::MakeJpx({gray, gray, gray}, true)));
+    seeds.Add("signed-12bit", WithDrive(kDrives[0], ImageSamples::MakeJpx({deep}, false)));
+    seeds.Add("subsampled", WithDrive(kDrives[1], ImageSamples::MakeJpx({full, sub, sub}, false)));
+}
+
+void Jbig2Seeds(SeedFolder& seeds)
+{
+    auto mmr = [](const Bytes& rows, int width) {
+        FaxParams p;
+        p.k = -1;
+        p.columns = width;
+        p.blackIs1 = 1;
+        return CodecIo::Encode(2, rows, &p).bytes;
+    };
+    Bytes page = BilevelImage::MakePage(24, 10, 7);
+    Bytes stream = Jbig2Builder::PageWithMmrRegion(24, 10, mmr(page, 24));
+    seeds.Add("page", FuzzInputWriter().Byte(kDrives[0]).U16(0).Append(stream).Bytes());
+    // The same page numbered after a globals stream holding an extension
+    // segment.
+    Bytes globals = Jbig2Builder::Segment(0, 62, {0x20, 0x00, 0x00, 0x00, 'h', 'i', 0, 0});
+    Bytes after = Jbig2Builder::PageWithMmrRegion(24, 10, mmr(page, 24), 1);
+    seeds.Add("with-globals",
+              FuzzInputWriter().Byte(kDrives[2]).U16(uint16_t(globals.size())).Append(globals).Append(after).Bytes());
+}
+
+void NumberTextSeeds(SeedFolder& seeds)
+{
+    const char* texts[] = {"12.5", " -3.25e2x", "1e-400", "[1 0 0 1 10.5 -20]", "1 2 3 4", "0.5s", "250ms",
+                           "indefinite", "0x1F", "\\0041bc\\\\d\\12", "4F72a", "  true", "99999999999"};
+    int i = 0;
+    for (const char* t : texts)
+        seeds.Add("text" + std::to_string(i++), FuzzInputWriter().Byte(0x06).Byte(24).Append(Text(t)).Bytes());
+    // Wide characters beyond one byte, among them values no character has.
+    FuzzInputWriter wide;
+    wide.Byte(0x05).Byte(9);
+    for (uint32_t c : {uint32_t('1'), uint32_t(0x663), uint32_t('.'), uint32_t('5'), 0xFFFFFFF0u, uint32_t(' ')})
+        wide.U32(c);
+    seeds.Add("wide", wide.Bytes());
+}
+
+void CharsetSeeds(SeedFolder& seeds)
+{
+    struct Seed {
+        const char* label;
+        uint8_t choice;
+        Bytes text;
+    };
+    const Seed list[] = {
+        {"utf8", 1, Text("orvia \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x93\x96 caf\xC3\xA9")},
+        {"utf8-long", 0x11, Text("\xF8\x88\x80\x80\x80 \xFC\x84\x80\x80\x80\x80")},
+        {"utf8-bad", 1, Text("ab\xC0\xAF\xED\xA0\x80\xE4\xB8")},
+        {"gbk", 3, Bytes{0xD6, 0xD0, 0xCE, 0xC4, 'a', 0x81}},
+        {"big5", 5, Bytes{0xA4, 0xA4, 0xA4, 0xE5, 'b'}},
+        {"shift-jis", 2, Bytes{0x93, 0xFA, 0x96, 0x7B, 0x82, 0xA0}},
+        {"johab", 4, Bytes{0x88, 0x61, 0xD0, 0x65}},
+    };
+    for (const Seed& s : list)
+        seeds.Add(s.label, FuzzInputWriter().Byte(s.choice).Byte(7).Append(s.text).Bytes());
+    // Long enough for the block paths of the fast decoder.
+    std::string mixed;
+    for (int i = 0; i < 6; ++i)
+        mixed += "abcdefghijklmnop\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE4\xBD\x93\xE6\xB5\x8B";
+    seeds.Add("blocks", FuzzInputWriter().Byte(1).Byte(200).Append(Text(mixed)).Bytes());
+}
+
+// Stream scripts: none, a tour of every step, and reads across block ends.
+std::vector<Bytes> StreamScripts()
+{
+    using namespace StreamDrive;
+    auto script = [](std::initializer_list<std::pair<Step, uint16_t>> steps) {
+        FuzzInputWriter w;
+        w.Byte(uint8_t(steps.size()));
+        for (const auto& [step, argument] : steps)
+            w.Byte(step).U16(argument);
+        return w.Bytes();
+    };
+    return {
+        script({}),
+        script({{kRead, 100}, {kSeekBegin, 10}, {kReadByte, 0}, {kPeekByte, 0}, {kSkipByte, 0}, {kQuery, 0},
+                {kSeekCurrent, uint16_t(-5)}, {kClone, 20}, {kSeekEnd, 0}, {kSeekToBegin, 0}, {kReopen, 0},
+                {kRead, 7}}),
+        script({{kRead, 0x8000 | 5000}, {kSeekBegin, 3}, {kRead, 0x8000 | 4100}, {kQuery, 0}}),
+    };
+}
+
+void DeflateStreamSeeds(SeedFolder& seeds)
+{
+    const std::vector<Bytes> scripts = StreamScripts();
+    const size_t sizes[] = {0, 300, 150000};
+    int i = 0;
+    for (bool raw : {false, true}) {
+        for (size_t n : sizes) {
+            // Repetitive content keeps even the large seed small.
+            Bytes packed = ZlibDeflate(n > 1000 ? Sample(n) : SampleText(n, uint32_t(n + 1)), raw, 9);
+            seeds.Add(std::string(raw ? "raw-" : "zlib-") + std::to_string(n),
+                      FuzzInputWriter().Byte(raw ? 1 : 0).Append(scripts[size_t(i++) % scripts.size()]).Append(packed).Bytes());
+        }
+    }
+}
+
+void PartCipherSeeds(SeedFolder& seeds)
+{
+    const std::vector<Bytes> scripts = StreamScripts();
+    const uint8_t key[16] = {0x2B, 0x7E, 0x15, 0x16, 0x28, 0xAE, 0xD2, 0xA6, 0xAB, 0xF7, 0x15, 0x88, 0x09, 0xCF, 0x4F, 0x3C};
+    // The last IV's low bytes carry into the higher ones within the part.
+    const uint8_t ivs[2][16] = {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+                                {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE}};
+    // 1100 bytes laid down 64 times make a part of two blocks.
+    const size_t sizes[] = {0, 37, 1100};
+    int i = 0;
+    for (bool ivInStream : {false, true}) {
+        for (size_t n : sizes) {
+            Bytes plain = Sample(n);
+            Bytes part;
+            const uint8_t* iv = ivs[i % 2];
+            uint8_t zeros[16] = {};
+            if (ivInStream)
+                part.assign(iv, iv + 16);
+            Bytes cipher(plain.size());
+            CAesCtrCipher aes;
+            aes.SetKey(key, 16);
+            if (!plain.empty())
+                aes.Process(ivInStream ? iv : zeros, plain.data(), cipher.data(), int64_t(plain.size()));
+            part.insert(part.end(), cipher.begin(), cipher.end());
+            FuzzInputWriter w;
+            w.Byte(uint8_t((ivInStream ? 1 : 0) | (n > 1000 ? 63 << 1 : 0)))
+                .Append(Bytes(key, key + 16))
+                .Append(scripts[size_t(i) % scripts.size()]);
+            seeds.Add(std::string(ivInStream ? "iv-" : "zero-iv-") + std::to_string(n), w.Append(part).Bytes());
+            ++i;
+        }
+    }
+}
+
+void ZipSeeds(SeedFolder& seeds)
+{
+    CZipWriter plain;
+    plain.AddStored("mimetype", "application/epub+zip");
+    plain.AddDeflated("OEBPS/chapter.xhtml", Sample(3000));
+    plain.AddStored("META-INF/container.xml", "<container/>");
+    seeds.Add("epub", FuzzInputWriter().Byte(0).Append(plain.Finish()).Bytes());
+
+    CZipWriter descriptors;
+    descriptors.AddDeflated("a.txt", Sample(500), true);
+    ZipTestMember stored;
+    stored.name = "../../escape.txt";
+    stored.data = Text("outside?");
+    stored.descriptor = true;
+    descriptors.Add(stored);
+    ZipTestMember unknown;
+    unknown.name = "bzip2";
+    unknown.data = Text("BZh9");
+    unknown.method = 12;
+    descriptors.Add(unknown);
+    seeds.Add("descriptors", FuzzInputWriter().Byte(1).Append(descriptors.Finish(false)).Bytes());
+
+    CZipWriter lying;
+    ZipTestMember big;
+    big.name = "dup";
+    big.data = Text("first");
+    lying.Add(big);
+    ZipTestMember again = big;
+    again.data = Text("second one");
+    again.wrongCrc = true;
+    again.headerUncompressedSize = 3;
+    lying.Add(again);
+    seeds.Add("duplicates", FuzzInputWriter().Byte(0).Append(lying.Finish()).Bytes());
+}
+
+void ImageSeeds(SeedFolder& seeds, const char* format)
+{
+    using namespace testimage;
+    const Picture checker = Checker(7, 5, 0xFFFF0000, 0x8000FF00);
+    const Picture opaque = Checker(9, 4, 0xFF102030, 0xFFF0E0D0);
+    const std::string f = format;
+    if (f == "png") {
+        seeds.Add("rgba", EncodePNG(checker, PngKind::kRGBA));
+        seeds.Add("rgb-interlaced", EncodePNG(opaque, PngKind::kRGB, true));
+        seeds.Add("gray", EncodePNG(opaque, PngKind::kGray));
+        seeds.Add("palette", EncodePNG(checker, PngKind::kPalette));
+    } else if (f == "jpeg") {
+        seeds.Add("gray", EncodeJPEG(opaque, 1, 80));
+        seeds.Add("rgb", EncodeJPEG(opaque, 3, 80));
+        seeds.Add("cmyk", EncodeJPEG(opaque, 4, 80));
+    } else if (f == "gif") {
+        seeds.Add("transparent", EncodeGIF(Checker(7, 5, 0x00000000, 0xFF00FF00)));
+        seeds.Add("interlaced", EncodeGIF(opaque, true));
+        seeds.Add("offset-frame", EncodeGIF(opaque, false, 20, 10, 3, 2));
+    } else if (f == "tiff") {
+        TiffPage gray = TiffPage::Make(6, 4, 1, 8, PHOTOMETRIC_MINISBLACK);
+        gray.data = Sample(24);
+        TiffPage rgba = TiffPage::Make(5, 3, 4, 8, PHOTOMETRIC_RGB);
+        rgba.extraSample = EXTRASAMPLE_ASSOCALPHA;
+        rgba.data = Sample(60);
+        TiffPage bilevel = TiffPage::Make(20, 6, 1, 1, PHOTOMETRIC_MINISWHITE);
+        bilevel.data = Sample(18);
+        bilevel.compression = COMPRESSION_PACKBITS;
+        TiffPage tiled = TiffPage::Make(20, 20, 1, 8, PHOTOMETRIC_MINISBLACK);
+        tiled.tileSize = 16;
+        tiled.data = Sample(400);
+        tiled.compression = COMPRESSION_LZW;
+        seeds.Add("gray", EncodeTIFF({gray}));
+        seeds.Add("rgba-big-endian", EncodeTIFF({rgba}, true));
+        seeds.Add("bilevel-packbits", EncodeTIFF({bilevel}));
+        seeds.Add("tiled-lzw-two-pages", EncodeTIFF({tiled, gray}));
+    } else if (f == "bmp") {
+        const std::vector<uint32_t> table = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+        seeds.Add("1bit", EncodeBMP(3, 2, 1, 0, {0, 0xFFFFFF}, {0xA0, 0, 0, 0, 0x40, 0, 0, 0}));
+        seeds.Add("4bit", EncodeBMP(3, 2, 4, 0, table, {0x32, 0x10, 0, 0, 0x01, 0x20, 0, 0}));
+        seeds.Add("24bit-topdown", EncodeBMP(3, -2, 24, 0, {}, Sample(24)));
+        seeds.Add("32bit-alpha", EncodeBMP(3, 2, 32, 0, {}, Sample(24)));
+        seeds.Add("16bit-fields", EncodeBMP(3, 2, 16, 3, {}, Sample(16), Bytes{0, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0}));
+        // RLE8: a run, an absolute run, end of line, end of bitmap.
+        seeds.Add("rle8", EncodeBMP(3, 2, 8, 1, table, {2, 3, 1, 2, 0, 0, 0, 3, 0, 1, 2, 0, 0, 1}));
+        seeds.Add("rle4", EncodeBMP(4, 2, 4, 2, table, {4, 0x12, 0, 0, 4, 0x30, 0, 1}));
+    }
+}
+
+// Text parsers take a mode byte, a second parameter byte and the text.
+void TextSeeds(SeedFolder& seeds, uint8_t second, std::initializer_list<const char*> texts)
+{
+    int i = 0;
+    for (const char* t : texts)
+        seeds.Add("text" + std::to_string(i++), FuzzInputWriter().Byte(0x10).Byte(second).Append(Text(t)).Bytes());
+}
+
+void BracketListSeeds(SeedFolder& seeds)
+{
+    TextSeeds(seeds, 3,
+              {"[1 2 [3 4] x]", "[5 [1 2.5 3]]", "  [[[a] []] b ]", "[1 -2 3]", "x [0 1]", "[[1 2] 3", "[7]"});
+}
+
+void ColorValueSeeds(SeedFolder& seeds)
+{
+    TextSeeds(seeds, 0,
+              {"[R 255 0 0]", "AR #80 0 0 #ff", "C 0 0 0 1", "[AC 0.5 0.1 0.2 0.3 0.4]", "G 128", "S 0.5 0.25 1",
+               "A 1 2 3", "[R 70000 -3]"});
+}
+
+void EfcIndexSeeds(SeedFolder& seeds)
+{
+    for (int width : {4, 2}) {
+        CEFCIndexFile file;
+        const uint8_t font[] = {0, 1, 0, 0, 0, 4, 'g', 'l', 'y', 'f', 1, 2, 3};
+        const EFCPair pairs[] = {{0x4E2D, 3}, {0x6587, 4}, {65, 5}};
+        int blob = 0, first = 0, second = 0;
+        file.AddBlob({font, sizeof(font)}, &blob);
+        file.AddPairArray({pairs, 3, 0, width}, &first);
+        file.AddPairArray({pairs + 1, 1, 1, width}, &second);
+        int number = 0;
+        file.AddEntry(blob, first, &number);
+        file.AddEntry(blob, second, &number);
+        file.SetFlags(width == 2 ? 1 : 0, 0);
+        CEosDynamicMemoryStream stream;
+        file.Write(&stream);
+        seeds.Add("width" + std::to_string(width), ContentOf(&stream));
+    }
+}
+
+void IfcBlockSeeds(SeedFolder& seeds)
+{
+    using IfcFileBuilder::IfcFile;
+    struct Variant {
+        int version, kind, flag;
+    };
+    const Variant variants[] = {{1, 0, 0}, {2, 0, 0}, {2, 1, 1}, {1, 2, 1}, {2, 2, 0}};
+    for (const Variant& v : variants) {
+        IfcFile f;
+        f.version = v.version;
+        f.kind = v.kind;
+        f.flag = v.flag;
+        f.itemsPerGroup = 3;
+        f.groups = {{{{"alpha", 1, 2}, {"", 3, 4}, {"gamma-gamma", 5, 6}}, 10, 20}, {{{"delta", 7, 8}}, 30, 40}};
+        seeds.Add("v" + std::to_string(v.version) + "-kind" + std::to_string(v.kind) + "-flag" +
+                      std::to_string(v.flag),
+                  FuzzInputWriter().U16(4).U16(uint16_t(-1)).Append(f.Build()).Bytes());
+    }
+}
+
+std::vector<uint8_t> GsubWithEveryForm()
+{
+    tinyfont::CGsubBuilder b;
+    tinyfont::CGsubBuilder::Lookup lookup;
+    tinyfont::CGsubBuilder::Lookup::Sub delta;
+    delta.format = 1;
+    delta.coverage = {5, 9};
+    delta.delta = 100;
+    tinyfont::CGsubBuilder::Lookup::Sub list;
+    list.format = 2;
+    list.ranges = {{20, 23}, {30, 30}};
+    list.substitutes = {40, 41, 42, 43, 44};
+    lookup.subtables = {delta, list};
+    b.lookups = {lookup};
+    b.features = {{"vert", {0}}, {"vrt2", {0}}};
+    return b.Build();
+}
+
+void GsubSeeds(SeedFolder& seeds)
+{
+    seeds.Add("vert-table", FuzzInputWriter().Byte(0).Append(tinyfont::CGsubBuilder::Vert({{3, 7}, {4, 8}})).Bytes());
+    seeds.Add("every-form", FuzzInputWriter().Byte(2).Append(GsubWithEveryForm()).Bytes());
+    tinyfont::CTinyFontBuilder font;
+    font.Add(0xFF0C, 500);
+    font.Add(0x3002, 500);
+    font.Add(0, 500);
+    font.gsub = tinyfont::CGsubBuilder::Vert({{1, 3}});
+    seeds.Add("in-font", FuzzInputWriter().Byte(1).Append(font.Build()).Bytes());
+}
+
+TrueTypeFontBuilder SubsetSeedFont()
+{
+    TrueTypeFontBuilder b;
+    uint16_t a = b.AddGlyph(TtfGlyph::Box(100, 0, 400, 700, 520));
+    uint16_t bar = b.AddGlyph(TtfGlyph::Box(0, 0, 200, 200, 300));
+    uint16_t c = b.AddGlyph(TtfGlyph::Composite({{a, 10, 20, false, TtfComponent::Scale::kNone},
+                                                 {bar, 300, -5, true, TtfComponent::Scale::kUniform}}, 640));
+    TtfGlyph d = TtfGlyph::Composite({{c, 1, 2, true, TtfComponent::Scale::kTwoByTwo}}, 530);
+    d.instructions = {0xB0, 0x05};
+    uint16_t dd = b.AddGlyph(d);
+    b.Map('A', a);
+    b.Map('B', bar);
+    b.Map('C', c);
+    b.Map(0x4E00, dd);
+    b.Map(0x4E02, a);
+    return b;
+}
+
+void SubsetSeeds(SeedFolder& seeds)
+{
+    auto header = [](uint8_t options, std::vector<uint16_t> glyphs, std::vector<uint32_t> chars) {
+        FuzzInputWriter w;
+        w.Byte(options).Byte(uint8_t(glyphs.size()));
+        for (uint16_t g : glyphs)
+            w.U16(g);
+        w.Byte(uint8_t(chars.size()));
+        for (uint32_t c : chars)
+            w.U32(c);
+        return w;
+    };
+    TrueTypeFontBuilder plain = SubsetSeedFont();
+    seeds.Add("glyphs", header(0, {1, 3, 4}, {}).Append(plain.Build()).Bytes());
+    seeds.Add("characters", header(0, {}, {'A', 'C', 0x4E00, 0x4E01}).Append(plain.Build()).Bytes());
+
+    TrueTypeFontBuilder shortLoca = SubsetSeedFont();
+    shortLoca.locaFormat = 0;
+    shortLoca.cmapKind = TrueTypeFontBuilder::CmapKind::kFormat2;
+    shortLoca.numberOfHMetrics = 2;
+    shortLoca.hinting = false;
+    seeds.Add("short-loca-format2", header(0, {4}, {'B', 0x4E02}).Append(shortLoca.Build()).Bytes());
+
+    TrueTypeFontBuilder vertical = SubsetSeedFont();
+    vertical.extraTables["GSUB"] = tinyfont::CGsubBuilder::Vert({{1, 2}});
+    seeds.Add("vertical", header(1, {}, {'A', 'B'}).Append(vertical.Build()).Bytes());
+
+    std::vector<uint8_t> collection = TrueTypeFontBuilder::Collection({plain.Build(), shortLoca.Build()});
+    seeds.Add("collection-member", header(2, {2}, {'C'}).Append(collection).Bytes());
+}
+
+// Lines first to last (from 1) of one of the engine's layout resource files,
+// without its byte-order mark; the targets add their own.
+Bytes ResourceLines(const std::string& relative, size_t first, size_t last)
+{
+    std::ifstream in(std::string(ORVIA_SOURCE_DIR) + "/Resource/" + relative, std::ios::binary);
+    std::string line, out;
+    for (size_t n = 1; std::getline(in, line) && n <= last; ++n) {
+        if (n == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0)
+            line.erase(0, 3);
+        if (n >= first)
+            out += line + "\n";
+    }
+    return Text(out);
+}
+
+void HyphenSeeds(SeedFolder& seeds)
+{
+    const std::string words = "hyphenation academy acro-nym computer Silbentrennung Schifffahrt a";
+    struct Variant {
+        const char* label;
+        uint8_t mode;
+        const char* patterns;
+        size_t first, last;
+    } variants[] = {{"en", 0x00, "Hyphen/en.pattern", 1, 160}, {"de", 0x04, "Hyphen/de.pattern", 1, 120},
+                    {"de-traditional", 0x08, "Hyphen/de-traditional.pattern", 400, 500},
+                    {"en-by-name", 0x0C, "Hyphen/en.pattern", 2000, 2100}};
+    for (const Variant& v : variants) {
+        Bytes exceptions = ResourceLines("Hyphen/en.pattern.exception", 1, 40);
+        seeds.Add(v.label, FuzzInputWriter()
+                               .Byte(v.mode)
+                               .U16(uint16_t(exceptions.size()))
+                               .Append(exceptions)
+                               .U16(uint16_t(words.size()))
+                               .Append(Text(words))
+                               .Append(ResourceLines(v.patterns, v.first, v.last))
+                               .Bytes());
+    }
+}
+
+void LanguageDataSeeds(SeedFolder& seeds)
+{
+    for (size_t last : {size_t(40), size_t(400)}) {
+        Bytes blocks = ResourceLines("GuessLanguage/Blocks.txt", 1, last);
+        Bytes english = ResourceLines("GuessLanguage/en.txt", 1, last);
+        seeds.Add("lines" + std::to_string(last), FuzzInputWriter()
+                                                      .Byte(0)
+                                                      .U16(uint16_t(blocks.size()))
+                                                      .Append(blocks)
+                                                      .U16(uint16_t(english.size()))
+                                                      .Append(english)
+                                                      .Append(ResourceLines("GuessLanguage/de.txt", 1, last))
+                                                      .Bytes());
+    }
+}
+
+const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
+{
+    static const std::map<std::string, std::function<void(SeedFolder&)>> makers = {
+        {"ascii85", Ascii85Seeds},
+        {"bracket_list", BracketListSeeds},
+        {"charset", CharsetSeeds},
+        {"color_value", ColorValueSeeds},
+        {"number_text", NumberTextSeeds},
+        {"part_cipher", PartCipherSeeds},
+        {"asciihex", AsciiHexSeeds},
+        {"dct", DctSeeds},
+        {"deflate_stream", DeflateStreamSeeds},
+        {"efc_index", EfcIndexSeeds},
+        {"fax", FaxSeeds},
+        {"flate", FlateSeeds},
+        {"flate_predictor", FlatePredictorSeeds},
+        {"gsub", GsubSeeds},
+        {"hyphen", HyphenSeeds},
+        {"ifc_block", IfcBlockSeeds},
+        {"image_bmp", [](SeedFolder& s) { ImageSeeds(s, "bmp"); }},
+        {"image_gif", [](SeedFolder& s) { ImageSeeds(s, "gif"); }},
+        {"image_jpeg", [](SeedFolder& s) { ImageSeeds(s, "jpeg"); }},
+        {"image_png", [](SeedFolder& s) { ImageSeeds(s, "png"); }},
+        {"image_tiff", [](SeedFolder& s) { ImageSeeds(s, "tiff"); }},
+        {"jbig2", Jbig2Seeds},
+        {"jpx", JpxSeeds},
+        {"language_data", LanguageDataSeeds},
+        {"lzw", [](SeedFolder& s) { LzwSeeds(s, false); }},
+        {"lzw_predictor", [](SeedFolder& s) { LzwSeeds(s, true); }},
+        {"runlength", RunLengthSeeds},
+        {"subset", SubsetSeeds},
+        {"zip", ZipSeeds},
+    };
+    return makers;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <corpus root> [target...]\n", argv[0]);
+        return 2;
+    }
+    fs::path root(argv[1]);
+    std::vector<std::string> names;
+    for (int i = 2; i < argc; ++i)
+        names.push_back(argv[i]);
+    if (names.empty())
+        for (const auto& [name, maker] : Makers())
+            names.push_back(name);
+
+    for (const std::string& name : names) {
+        auto it = Makers().find(name);
+        if (it == Makers().end()) {
+            std::fprintf(stderr, "%s: no seeds for this target\n", name.c_str());
+            return 2;
+        }
+        fs::path folder = root / name;
+        fs::create_directories(folder);
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().rfind("seed-", 0) == 0)
+                fs::remove(entry.path());
+        SeedFolder seeds(folder);
+        it->second(seeds);
+        std::printf("%-20s %d seeds\n", name.c_str(), seeds.Count());
+    }
+    return 0;
+}

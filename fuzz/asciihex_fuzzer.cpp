@@ -1,0 +1,11 @@
+// Hexadecimal text decoding (filter id 13): drive byte, then the text.
+#include "fuzz/CodecDrive.h"
+#include "fuzz/FuzzTarget.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInput in(data, size);
+    CodecDrive::Drive drive = CodecDrive::ReadDrive(in);
+    CodecDrive::RunTwice(13, 13, nullptr, in.Rest(), in.Left(), drive);
+    return 0;
+}

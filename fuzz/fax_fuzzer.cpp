@@ -1,0 +1,13 @@
+// CCITT fax decoding (filter id 3): drive byte, the parameter header
+// (K, option flags, columns), then the coded rows.
+#include "fuzz/CodecDrive.h"
+#include "fuzz/FuzzTarget.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInput in(data, size);
+    CodecDrive::Drive drive = CodecDrive::ReadDrive(in);
+    FaxParams params = CodecDrive::ReadFaxParams(in);
+    CodecDrive::RunTwice(3, 3, &params, in.Rest(), in.Left(), drive);
+    return 0;
+}

@@ -1,0 +1,11 @@
+// Flate decoding without a predictor (filter id 5): drive byte, then the zlib stream.
+#include "fuzz/CodecDrive.h"
+#include "fuzz/FuzzTarget.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInput in(data, size);
+    CodecDrive::Drive drive = CodecDrive::ReadDrive(in);
+    CodecDrive::RunTwice(5, 5, nullptr, in.Rest(), in.Left(), drive);
+    return 0;
+}

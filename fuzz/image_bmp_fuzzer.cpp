@@ -1,0 +1,10 @@
+// The BMP decoder of the device bitmaps over a hostile file.
+#include "Engine/Render/Image/BMPImageDecoder.h"
+#include "fuzz/FuzzTarget.h"
+#include "fuzz/ImageDrive.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    RunImageDecoder(CBMPImageDecoder::Factory, CImageDecoder::kBMPFormat, data, size);
+    return 0;
+}

@@ -1,0 +1,10 @@
+// The GIF decoder of the device bitmaps over a hostile file.
+#include "Engine/Render/Image/GIFImageDecoder.h"
+#include "fuzz/FuzzTarget.h"
+#include "fuzz/ImageDrive.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    RunImageDecoder(CGIFImageDecoder::Factory, CImageDecoder::kGIFFormat, data, size);
+    return 0;
+}

@@ -1,0 +1,10 @@
+// The JPEG decoder of the device bitmaps over a hostile file.
+#include "Engine/Render/Image/JPEGImageDecoder.h"
+#include "fuzz/FuzzTarget.h"
+#include "fuzz/ImageDrive.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    RunImageDecoder(CJPEGImageDecoder::Factory, CImageDecoder::kJPEGFormat, data, size);
+    return 0;
+}

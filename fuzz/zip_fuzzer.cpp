@@ -1,0 +1,138 @@
+// The ZIP reader over a hostile archive: opened from a file (or scanned from
+// a memory stream, first byte bit 0), then every member named by a local
+// header in the bytes is looked up, read through its member stream, copied
+// into a stream of ours and extracted into the work folder. The rest of the
+// input is the archive.
+//
+// The three ways of reading a member agree; a stored member gives exactly its
+// size; an extracted file lies inside the work folder.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine/Base/Charset.h"
+#include "Engine/Base/Stream/DynamicMemoryStream.h"
+#include "Engine/Base/Stream/MemoryStream.h"
+#include "Engine/Base/Zip/ZipArchive.h"
+#include "fuzz/FuzzFiles.h"
+#include "fuzz/FuzzInput.h"
+#include "fuzz/FuzzTarget.h"
+
+namespace {
+
+constexpr size_t kMaxNames = 32;
+constexpr int64_t kReadCap = int64_t(8) << 20;
+
+// Member names as the local headers in the bytes spell them.
+std::vector<std::wstring> NamesIn(const uint8_t* data, size_t size)
+{
+    std::vector<std::wstring> names;
+    for (size_t i = 0; i + 30 <= size && names.size() < kMaxNames; ++i) {
+        if (data[i] != 'P' || data[i + 1] != 'K' || data[i + 2] != 3 || data[i + 3] != 4)
+            continue;
+        size_t length = size_t(data[i + 26]) | (size_t(data[i + 27]) << 8);
+        if (length == 0 || i + 30 + length > size)
+            continue;
+        wchar_t* wide = nullptr;
+        if (UTF8ToWideAlloc(&wide, reinterpret_cast<const char*>(data + i + 30), int(length)) > 0)
+            names.emplace_back(wide);
+        delete[] wide;
+    }
+    names.push_back(L"missing");
+    return names;
+}
+
+// The stream's content from its start, up to the cap; false on a failure.
+bool ReadWhole(IEosStream* stream, std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (stream->Open(kEosOpenRead) != 0)
+        return false;
+    std::vector<uint8_t> piece(65536);
+    bool ok = true;
+    while (int64_t(out.size()) < kReadCap) {
+        int64_t got = 0;
+        int r = stream->Read(piece.data(), int64_t(piece.size()), &got);
+        FUZZ_CHECK(got >= 0 && got <= int64_t(piece.size()));
+        out.insert(out.end(), piece.begin(), piece.begin() + got);
+        if (r != 0)
+            ok = false;
+        if (r != 0 || got == 0)
+            break;
+    }
+    stream->Close();
+    return ok;
+}
+
+void CheckMember(CZipArchive& archive, const std::wstring& name, const std::string& workFolder)
+{
+    ZipEntryInfo info{};
+    bool found = archive.FindEntry(name.c_str(), &info) == 0;
+    FUZZ_CHECK(found == archive.HasEntry(name.c_str()));
+
+    IEosStream* member = nullptr;
+    int read = archive.ReadEntry(name.c_str(), &member, 0);
+    if (!found)
+        FUZZ_CHECK(read != 0);
+    std::vector<uint8_t> bytes;
+    bool whole = false;
+    if (read == 0) {
+        FUZZ_CHECK(member != nullptr);
+        whole = ReadWhole(member, bytes) && int64_t(bytes.size()) < kReadCap;
+        if (whole && info.method == CZipArchive::kMethodStored)
+            FUZZ_CHECK(bytes.size() == info.uncompressedSize);
+    }
+
+    CEosDynamicMemoryStream copy;
+    IEosStream* target = &copy;
+    if (whole && archive.ReadEntry(name.c_str(), &target, 0) == 0) {
+        std::vector<uint8_t> copied;
+        FUZZ_CHECK(ReadWhole(&copy, copied));
+        FUZZ_CHECK(copied == bytes);
+    }
+
+    const wchar_t* path = nullptr;
+    if (archive.ExtractEntry(name.c_str(), &path, 0) == 0) {
+        FUZZ_CHECK(path != nullptr);
+        std::string narrow(path, path + std::wcslen(path));
+        FUZZ_CHECK(std::filesystem::path(narrow).parent_path() == std::filesystem::path(workFolder));
+        if (whole)
+            FUZZ_CHECK(ReadFuzzFile(narrow) == bytes);
+        archive.DiscardExtracted(name.c_str());
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInput in(data, size);
+    bool scanMemory = in.Byte() & 1;
+    std::vector<uint8_t> bytes(in.Rest(), in.Rest() + in.Left());
+    const std::string work = FuzzScratchPath("zipwork");
+    std::filesystem::create_directories(work);
+    const std::wstring wideWork = WidePath(work);
+
+    {
+        CZipArchive archive(ZipArchiveParam{wideWork.c_str(), 0});
+        int opened;
+        if (scanMemory) {
+            uint8_t none = 0;
+            IEosStream* stream = CEosMemoryStream::Create(bytes.empty() ? &none : bytes.data(), int64_t(bytes.size()),
+                                                          int64_t(bytes.size()));
+            FUZZ_CHECK(stream != nullptr);
+            opened = archive.Scan(stream, ZipOwnership::kRelease);
+        } else {
+            const std::string file = FuzzScratchPath("book.zip");
+            FUZZ_CHECK(WriteFuzzFile(file, bytes.data(), bytes.size()));
+            opened = archive.Open(WidePath(file).c_str());
+        }
+        if (opened == 0)
+            for (const std::wstring& name : NamesIn(bytes.data(), bytes.size()))
+                CheckMember(archive, name, work);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(work, ec);
+    return 0;
+}
