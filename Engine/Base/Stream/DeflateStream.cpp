@@ -46,7 +46,11 @@ IEosStream* CEosDeflateStream::Clone()
 {
     if (GetType() != kEosStreamDeflate)
         return nullptr;
-    return CloneOverInner(m_inner, [this](IEosStream** inner) { return new CEosDeflateStream(inner, m_raw); });
+    return CloneOverInner(m_inner, [this](IEosStream** inner) {
+        auto* copy = new CEosDeflateStream(inner, m_raw);
+        copy->m_outputLimit = m_outputLimit;
+        return copy;
+    });
 }
 
 bool CEosDeflateStream::KeepsDecodedData()
@@ -113,7 +117,14 @@ int CEosDeflateStream::InflateInto(unsigned char* out, int64_t capacity, int64_t
     *ended = false;
     if (!m_inflateActive)
         return kDecodeNotStarted;
-    while (*produced < capacity) {
+    // Under a limit that this call can reach, decoding goes on into a
+    // one-byte probe once the limit is met: only the end of the data may
+    // follow there.
+    const bool limited = m_outputLimit >= 0 && m_outputLimit - m_total <= capacity;
+    if (limited)
+        capacity = m_outputLimit > m_total ? m_outputLimit - m_total : 0;
+    unsigned char probe = 0;
+    while (*produced < capacity || limited) {
         if (m_inflate.avail_in == 0 && !m_innerAtEnd) {
             int64_t got = 0;
             if (m_inner->Read(m_input.get(), kBlock, &got) != kOk || got < 0 || got > kBlock)
@@ -135,10 +146,13 @@ int CEosDeflateStream::InflateInto(unsigned char* out, int64_t capacity, int64_t
             return kOk;
         }
         const int64_t room = capacity - *produced;
-        m_inflate.next_out = out + *produced;
-        m_inflate.avail_out = room > kMaxInflateOut ? kMaxInflateOut : static_cast<uInt>(room);
+        const bool probing = room == 0;
+        m_inflate.next_out = probing ? &probe : out + *produced;
+        m_inflate.avail_out = probing ? 1 : room > kMaxInflateOut ? kMaxInflateOut : static_cast<uInt>(room);
         const uInt before = m_inflate.avail_out;
         const int z = inflate(&m_inflate, Z_SYNC_FLUSH);
+        if (probing && m_inflate.avail_out != before)
+            return kStreamDecodeFailed;  // more bytes than the limit allows
         *produced += before - m_inflate.avail_out;
         if (z == Z_STREAM_END) {
             *ended = true;

@@ -26,6 +26,13 @@ public:
     bool EncodesWholeStream() override;
     int DecodeDirect(unsigned char* out, int64_t capacity, int64_t* produced) override;
 
+    // Reader: the most bytes the data may decode to (negative: no limit).
+    // Decoding stops there; data that would go on past it fails with 6008
+    // after the bytes up to the limit, so a few compressed bytes cannot make
+    // a reader produce more than its container promised. Kept across
+    // reopening and by clones.
+    void SetOutputLimit(int64_t limit) { m_outputLimit = limit; }
+
 private:
     int StartDecoding();
     // Inflates into out until it is full or the data ends (*ended).
@@ -43,4 +50,5 @@ private:
     std::unique_ptr<unsigned char[]> m_output;  // reader: the decoded block; writer: compressed output
     bool m_innerAtEnd = false;
     bool m_sawInput = false;  // the inner stream delivered at least one compressed byte
+    int64_t m_outputLimit = -1;
 };

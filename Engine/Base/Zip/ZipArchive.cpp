@@ -9,6 +9,7 @@
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/FileSystem.h"
+#include "Engine/Base/Stream/DeflateStream.h"
 #include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/Base/Stream/StreamFactory.h"
 
@@ -374,6 +375,14 @@ int CZipArchive::OpenEntryStream(Member* member, int mode)
         result = CreateStream(&stream, kEosStreamDeflate, &inflaterParam, kEosOpenNone);
         if (result != kOk)
             return Propagate(result, kInflaterFailed);  // and the window
+        // A few compressed bytes can inflate to gigabytes: the member gives
+        // no more than its header promised, and inflating past that fails.
+        auto* inflater = dynamic_cast<CEosDeflateStream*>(stream);
+        if (inflater == nullptr) {
+            ReleaseStream(&stream);
+            return ZipResult::kNoMemberStream;
+        }
+        inflater->SetOutputLimit(member->uncompressedSize);
     }
     if (stream == nullptr)
         return ZipResult::kNoMemberStream;
