@@ -1,5 +1,6 @@
 #include "Engine/Base/Stream/DeflateStream.h"
 
+#include <cstdlib>
 #include <new>
 
 #include "Engine/Base/EngineResult.h"
@@ -22,6 +23,7 @@ constexpr int kMemoryLevel = 8;
 constexpr int kLevel = 9;
 constexpr unsigned kBlock = static_cast<unsigned>(CEosStreamDecorator::kBlockSize);
 constexpr uInt kMaxInflateOut = 1u << 30;  // zlib counts output room in 32 bits
+static_assert(CEosStreamDecorator::kBlockSize == CStreamBufferCache::kBufferSize);
 
 } // namespace
 
@@ -49,6 +51,7 @@ IEosStream* CEosDeflateStream::Clone()
     return CloneOverInner(m_inner, [this](IEosStream** inner) {
         auto* copy = new CEosDeflateStream(inner, m_raw);
         copy->m_outputLimit = m_outputLimit;
+        copy->m_bufferCache = m_bufferCache;
         return copy;
     });
 }
@@ -70,6 +73,30 @@ void CEosDeflateStream::EndInflate()
         m_inflateActive = false;
     }
     m_inflate = z_stream{};
+    GiveStreamBuffer(m_bufferCache.get(), m_arena);
+    m_arenaUsed = 0;
+}
+
+voidpf CEosDeflateStream::ArenaAlloc(voidpf opaque, uInt items, uInt size)
+{
+    auto* self = static_cast<CEosDeflateStream*>(opaque);
+    const uint64_t bytes = (uint64_t{items} * size + 15) & ~uint64_t{15};
+    if (self->m_arena && bytes <= kBlock - self->m_arenaUsed) {
+        void* place = self->m_arena.get() + self->m_arenaUsed;
+        self->m_arenaUsed += static_cast<size_t>(bytes);
+        return place;
+    }
+    return std::malloc(static_cast<size_t>(uint64_t{items} * size));
+}
+
+void CEosDeflateStream::ArenaFree(voidpf opaque, voidpf address)
+{
+    auto* self = static_cast<CEosDeflateStream*>(opaque);
+    const auto* place = static_cast<const unsigned char*>(address);
+    const unsigned char* arena = self->m_arena.get();
+    if (arena != nullptr && place >= arena && place < arena + kBlock)
+        return;  // the arena goes back whole when inflating ends
+    std::free(address);
 }
 
 void CEosDeflateStream::EndDeflate()
@@ -85,8 +112,8 @@ void CEosDeflateStream::ResetCodec()
 {
     EndInflate();
     EndDeflate();
-    m_input.reset();
-    m_output.reset();
+    GiveStreamBuffer(m_bufferCache.get(), m_input);
+    GiveStreamBuffer(m_bufferCache.get(), m_output);
     m_innerAtEnd = false;
     m_sawInput = false;
     CEosStreamDecorator::ResetCodec();
@@ -94,15 +121,22 @@ void CEosDeflateStream::ResetCodec()
 
 int CEosDeflateStream::StartDecoding()
 {
-    m_input.reset(new (std::nothrow) unsigned char[kBlock]);
+    m_input = TakeStreamBuffer(m_bufferCache.get());
     if (!m_input)
         return kOutOfMemory;
     m_position = 0;
     m_total = 0;
     m_inflate = z_stream{};
+    if (m_bufferCache) {
+        m_arena = TakeStreamBuffer(m_bufferCache.get());
+        m_arenaUsed = 0;
+        m_inflate.zalloc = ArenaAlloc;
+        m_inflate.zfree = ArenaFree;
+        m_inflate.opaque = this;
+    }
     if (inflateInit2(&m_inflate, m_raw ? kRawWindowBits : kZlibWindowBits) != Z_OK) {
-        m_inflate = z_stream{};
-        m_input.reset();
+        EndInflate();
+        GiveStreamBuffer(m_bufferCache.get(), m_input);
         return kDecodeInitFailed;
     }
     m_inflateActive = true;
@@ -186,7 +220,7 @@ int CEosDeflateStream::DecodeBlock()
             return FinishDecoding(result, false);
     }
     if (!m_output) {
-        m_output.reset(new (std::nothrow) unsigned char[kBlock]);
+        m_output = TakeStreamBuffer(m_bufferCache.get());
         if (!m_output)
             return FinishDecoding(kDecodeNoOutputBuffer, false);
     }
@@ -244,7 +278,7 @@ int CEosDeflateStream::EncodeBlock(bool final)
         m_deflateActive = true;
     }
     if (!m_output) {
-        m_output.reset(new (std::nothrow) unsigned char[kBlock]);
+        m_output = TakeStreamBuffer(m_bufferCache.get());
         if (!m_output)
             return kOutOfMemory;
     }

@@ -77,7 +77,7 @@ int CEosFileStream::Open(int mode)
     m_mode = mode;
     m_access = AccessFromOpenMode(mode);
     if (!m_buffer) {
-        m_buffer.reset(new (std::nothrow) unsigned char[kBuffer]());
+        m_buffer = TakeStreamBuffer(m_bufferCache.get());
         if (!m_buffer) {
             Close();
             return kOutOfMemory;
@@ -117,7 +117,7 @@ int CEosFileStream::Close()
     OpenFileRegistry::Instance().Release(m_path, m_file);
     m_file = nullptr;
     m_fd = -1;
-    m_buffer.reset();
+    GiveStreamBuffer(m_bufferCache.get(), m_buffer);
     ResetBuffer();
     m_size = -1;
     m_base = 0;
@@ -386,7 +386,9 @@ IEosStream* CEosFileStream::Clone()
     if (GetType() != kEosStreamFile)
         return nullptr;
     try {
-        return new CEosFileStream(m_path.GetString(), m_noLock);
+        auto* copy = new CEosFileStream(m_path.GetString(), m_noLock);
+        copy->m_bufferCache = m_bufferCache;
+        return copy;
     } catch (...) {
         return nullptr;
     }

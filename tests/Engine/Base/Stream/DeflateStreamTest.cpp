@@ -440,4 +440,50 @@ INSTANTIATE_TEST_SUITE_P(Limits, DeflateOutputLimitTest,
                                          LimitCase{4 << 20, 65536, 65536, false},
                                          LimitCase{4 << 20, 100000, 1 << 20, false}));
 
+TEST(DeflateStreamTest, BuffersFromACacheGoBackWhenTheStreamCloses)
+{
+    auto cache = std::make_shared<CStreamBufferCache>(8);
+    // Spares left full of other streams' bytes.
+    std::unique_ptr<unsigned char[]> junk[3];
+    for (auto& buffer : junk) {
+        buffer = cache->Take();
+        std::memset(buffer.get(), 0x5A, CStreamBufferCache::kBufferSize);
+    }
+    for (auto& buffer : junk)
+        cache->Give(std::move(buffer));
+    ASSERT_EQ(cache->SpareCount(), 3u);
+    const Bytes plain = SampleText(300000, 17);
+    const Bytes packed = ZlibDeflate(plain, true);
+    IEosStream* inner = MakeGrowable(packed, kEosOpenNone);
+    CEosDeflateStream reader(&inner, true);
+    reader.UseBufferCache(cache);
+    // Through the current block and straight into the caller's buffer, and
+    // again from a clone while the first reader still holds its buffers.
+    for (int64_t piece : {int64_t{1000}, int64_t{1} << 20}) {
+        const size_t spares = cache->SpareCount();
+        ASSERT_EQ(reader.Open(kEosOpenRead), kOk);
+        EXPECT_TRUE(ReadAll(&reader, piece) == plain) << piece;
+        std::unique_ptr<IEosStream> clone(reader.Clone());
+        ASSERT_TRUE(clone);
+        ASSERT_EQ(clone->Open(kEosOpenRead), kOk);
+        EXPECT_TRUE(ReadAll(clone.get(), piece) == plain) << piece;
+        EXPECT_LT(cache->SpareCount(), spares) << piece;
+        clone->Close();
+        ASSERT_EQ(reader.Close(), kOk);
+        EXPECT_GE(cache->SpareCount(), spares);
+    }
+
+    // A writer's buffer comes from the cache too.
+    auto* sink = new CEosDynamicMemoryStream();
+    IEosStream* target = sink;
+    CEosDeflateStream writer(&target, false);
+    writer.UseBufferCache(cache);
+    ASSERT_EQ(writer.Open(kEosOpenWrite), kOk);
+    ASSERT_EQ(writer.Write(plain.data(), static_cast<int64_t>(plain.size())), kOk);
+    ASSERT_EQ(writer.Close(), kOk);
+    Bytes inflated;
+    ASSERT_TRUE(ZlibInflate(ContentOf(sink), false, &inflated));
+    EXPECT_TRUE(inflated == plain);
+}
+
 } // namespace
