@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -354,7 +355,7 @@ TEST_F(ZipArchiveTest, MemberInflatesNoFurtherThanItsDeclaredSize)
     const wchar_t* given = wideTarget.c_str();
     EXPECT_NE(m_archive->ExtractEntry(L"bomb", &given, 0), kOk);
     EXPECT_FALSE(FileExists(wideTarget.c_str()));
-    EXPECT_EQ(std::system(("test -z \"$(ls -A '" + m_work + "')\"").c_str()), 0);  // no extracted file left
+    EXPECT_TRUE(std::filesystem::is_empty(m_work));  // no extracted file left
 }
 
 TEST_F(ZipArchiveTest, ListEndsAtTheFirstOtherRecord)
