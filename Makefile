@@ -1,6 +1,7 @@
 # Two commands set up and exercise a fresh Debian 12 machine:
 #   make test   install what is missing, configure, build, run the whole test suite
-#   make run    build and run the orvia command-line front end
+#   make run    build the orvia command-line front end and render the first
+#               pages of the bundled sample book into build/pages
 # Further: make bench (benchmark ratios), make build, make fuzz (the fuzz
 # targets under clang's sanitizers, FUZZ_SECONDS each, in fuzz-build/).
 
@@ -34,7 +35,10 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 run: build
-	@$(BUILD)/tools/orvia --help
+	@mkdir -p $(BUILD)/pages
+	@$(BUILD)/tools/orvia render Resource/Sample/sample.txt --size 600x800 --font-size 16 \
+	  --pages 1-3 -o $(BUILD)/pages/page-%d.png
+	@echo "PNG pages written to $(abspath $(BUILD))/pages/"
 
 bench: build
 	@$(BUILD)/bench/orvia_bench --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json >/dev/null

@@ -9,7 +9,7 @@ function(orvia_area target folder)
     add_library(${target} STATIC ${srcs})
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_compile_definitions(${target} PRIVATE
-      ORVIA_DEFAULT_RESOURCE_DIR="${PROJECT_SOURCE_DIR}/Resource")
+      ORVIA_DEFAULT_RESOURCE_DIR="${ORVIA_RESOURCE_DIR}")
     if(ARGN)
       target_link_libraries(${target} ${ARGN})
     endif()

@@ -122,22 +122,37 @@ using LayoutTable = TableRecord<std::shared_mutex, kCodeConvert2Count>;
 // The records are never destroyed: a conversion made by another static
 // object's destructor after the exit handler must still find a valid lock. The
 // exit handler closes the iconv handles only.
-GeneralTable& Table1() {
-  static GeneralTable* table = [] {
-    auto* t = new GeneralTable(kTable1, GetLocaleCodeset);
-    std::atexit([] { CodeConvertTableClose(kCodeConvertTable); });
+template <typename Table, CodeConvertTableId Id>
+Table& TableRecordOf(const ConverterNames* names, const char* (*codeset)()) {
+  static Table* table = [names, codeset] {
+    auto* t = new Table(names, codeset);
+    std::atexit([] { CodeConvertTableClose(Id); });
     return t;
   }();
   return *table;
 }
 
-LayoutTable& Table2() {
-  static LayoutTable* table = [] {
-    auto* t = new LayoutTable(kTable2, GetLocaleCodesetW);
-    std::atexit([] { CodeConvertTableClose(kCodeConvertTable2); });
-    return t;
-  }();
-  return *table;
+GeneralTable& Table1() { return TableRecordOf<GeneralTable, kCodeConvertTable>(kTable1, GetLocaleCodeset); }
+
+LayoutTable& Table2() { return TableRecordOf<LayoutTable, kCodeConvertTable2>(kTable2, GetLocaleCodesetW); }
+
+// Runs action on the table's record with its lock held; false for an unknown
+// table.
+template <typename Action>
+bool WithTableLocked(CodeConvertTableId table, Action action) {
+  if (table == kCodeConvertTable) {
+    GeneralTable& t = Table1();
+    std::unique_lock<std::mutex> guard(t.lock);
+    action(t);
+    return true;
+  }
+  if (table == kCodeConvertTable2) {
+    LayoutTable& t = Table2();
+    std::unique_lock<std::shared_mutex> guard(t.lock);
+    action(t);
+    return true;
+  }
+  return false;
 }
 
 void ReadLocaleCodeset(char* out) {
@@ -145,8 +160,10 @@ void ReadLocaleCodeset(char* out) {
   LocaleNameToCodeset(name, out, kCodesetSize);
 }
 
+// Narrow text to a new wide array through one call of convert, which gets
+// the input and output as iconv does; null when it fails.
 template <typename Convert>
-wchar_t* NarrowToWideOnce(const char* text, int converter, Convert convert) {
+wchar_t* NarrowToWideArray(const char* text, Convert convert) {
   if (!text)
     return nullptr;
   size_t len = std::strlen(text);
@@ -159,7 +176,7 @@ wchar_t* NarrowToWideOnce(const char* text, int converter, Convert convert) {
   size_t inLeft = len;
   char* out = reinterpret_cast<char*>(result);
   size_t outLeft = (len + 1) * sizeof(wchar_t);
-  if (len > 0 && convert(converter, &in, &inLeft, &out, &outLeft) == -1) {
+  if (len > 0 && !convert(&in, &inLeft, &out, &outLeft)) {
     delete[] result;
     return nullptr;
   }
@@ -211,6 +228,15 @@ char* WideToNarrowTwice(const wchar_t* text, size_t len, int converter, Convert 
     return result;
   }
   return nullptr;
+}
+
+// WideToNarrowTwice over zero-terminated text; null for null text.
+template <typename Convert>
+char* WideTextToNarrow(const wchar_t* text, int converter, Convert convert) {
+  if (!text)
+    return nullptr;
+  size_t produced = 0;
+  return WideToNarrowTwice(text, std::wcslen(text), converter, convert, &produced);
 }
 
 int General(int converter, const char** in, size_t* inLeft, char** out, size_t* outLeft) {
@@ -502,77 +528,40 @@ int WideToUTF8Alloc(char** result, const wchar_t* text, int count) {
 }
 
 wchar_t* NarrowToWidePath(const char* text, int codePage) {
-  if (!text)
-    return nullptr;
-  size_t len = std::strlen(text);
-  if (len > std::numeric_limits<size_t>::max() / sizeof(wchar_t) - 2)
-    return nullptr;
-  wchar_t* result = new (std::nothrow) wchar_t[len + 2];
-  if (!result)
-    return nullptr;
-  const char* in = text;
-  size_t inLeft = len;
-  char* out = reinterpret_cast<char*>(result);
-  size_t outLeft = (len + 1) * sizeof(wchar_t);
-  if (len > 0) {
+  const int first = CodePageToConverter(codePage, kConvertDecode);
+  return NarrowToWideArray(text, [first](const char** in, size_t* inLeft, char** out, size_t* outLeft) {
     // Text of unknown origin: what converted before a failure stays, and the
     // rest is tried in the next encoding from where the last one stopped.
     static constexpr int kFallbacks[] = {kConvGBKToWide, kConvUTF8ToWide, kConvBig5ToWide,
                                          kConvShiftJISToWide, kConvJohabToWide};
-    bool ok = CodeConvert(CodePageToConverter(codePage, kConvertDecode), &in, &inLeft, &out,
-                          &outLeft) != -1;
+    bool ok = CodeConvert(first, in, inLeft, out, outLeft) != -1;
     for (size_t i = 0; !ok && i < sizeof(kFallbacks) / sizeof(kFallbacks[0]); ++i)
-      ok = CodeConvert(kFallbacks[i], &in, &inLeft, &out, &outLeft) != -1;
-    if (!ok) {
-      delete[] result;
-      return nullptr;
-    }
-  }
-  *reinterpret_cast<wchar_t*>(out) = L'\0';
-  return result;
+      ok = CodeConvert(kFallbacks[i], in, inLeft, out, outLeft) != -1;
+    return ok;
+  });
 }
 
 char* WideToNarrowPath(const wchar_t* text, int codePage) {
-  if (!text)
-    return nullptr;
-  size_t produced = 0;
-  return WideToNarrowTwice(text, std::wcslen(text), CodePageToConverter(codePage, kConvertEncode),
-                           General, &produced);
+  return WideTextToNarrow(text, CodePageToConverter(codePage, kConvertEncode), General);
 }
 
 wchar_t* MultiByteToWideAlloc(const char* text, int encoding) {
-  return NarrowToWideOnce(text, LayoutDecoder(encoding), Layout);
+  const int converter = LayoutDecoder(encoding);
+  return NarrowToWideArray(text, [converter](const char** in, size_t* inLeft, char** out, size_t* outLeft) {
+    return CodeConvert2(converter, in, inLeft, out, outLeft) != -1;
+  });
 }
 
 char* WideToMultiByteAlloc(const wchar_t* text, int encoding) {
-  if (!text)
-    return nullptr;
-  size_t produced = 0;
-  return WideToNarrowTwice(text, std::wcslen(text), LayoutEncoder(encoding), Layout, &produced);
+  return WideTextToNarrow(text, LayoutEncoder(encoding), Layout);
 }
 
 iconv_t CodeConvertTableOpen(CodeConvertTableId table, int converter) {
-  if (table == kCodeConvertTable) {
-    GeneralTable& t = Table1();
-    std::lock_guard<std::mutex> guard(t.lock);
-    return t.Open(converter);
-  }
-  if (table == kCodeConvertTable2) {
-    LayoutTable& t = Table2();
-    std::unique_lock<std::shared_mutex> guard(t.lock);
-    return t.Open(converter);
-  }
-  return kInvalidHandle;
+  iconv_t handle = kInvalidHandle;
+  WithTableLocked(table, [&](auto& t) { handle = t.Open(converter); });
+  return handle;
 }
 
 void CodeConvertTableClose(CodeConvertTableId table) {
-  if (table == kCodeConvertTable) {
-    GeneralTable& t = Table1();
-    std::lock_guard<std::mutex> guard(t.lock);
-    t.CloseAll();
-  } else if (table == kCodeConvertTable2) {
-    LayoutTable& t = Table2();
-    std::unique_lock<std::shared_mutex> guard(t.lock);
-    t.CloseAll();
-  }
+  WithTableLocked(table, [](auto& t) { t.CloseAll(); });
 }

@@ -36,6 +36,7 @@ constexpr size_t kHeaderSize = 14;
 constexpr size_t kEntrySize = 12;
 constexpr size_t kPairHeaderSize = 6;
 constexpr int kRefused = 3; // a combination or kind this code does not handle
+constexpr int64_t kReadBudgetFiles = 4;  // file sizes' worth of blobs and pairs a read may load
 
 uint32_t LE32(const uint8_t* p)
 {
@@ -74,6 +75,7 @@ void CEFCIndexFile::Reset()
     m_entries.clear();
     m_blobMap.clear();
     m_pairArrayMap.clear();
+    m_readBudget = 0;
 }
 
 int CEFCIndexFile::AddBlob(const EFCBlobRecord& blob, int* index)
@@ -270,6 +272,7 @@ int CEFCIndexFile::ReadFrom(IEosStream* stream)
     m_version = 1;
     m_flagA = header[8];
     m_flagB = header[9];
+    m_readBudget = size > 0 ? kReadBudgetFiles * size : 0;
 
     const int64_t table = LE32(header + 10);
     uint8_t countBytes[4];
@@ -315,6 +318,8 @@ int CEFCIndexFile::LoadBlob(IEosStream* stream, uint32_t offset, uint32_t length
     // A length running past the end takes what is there, as a short read would.
     int64_t available = size - offset;
     int64_t take = length < available ? length : available;
+    if (take > m_readBudget)
+        return EngineResult::kInvalidArgument;
     auto bytes = std::make_unique<std::vector<uint8_t>>(static_cast<size_t>(take));
     if (stream->Seek(offset, kEosSeekBegin) != EngineResult::kOk)
         return EngineResult::kFailed;
@@ -322,6 +327,7 @@ int CEFCIndexFile::LoadBlob(IEosStream* stream, uint32_t offset, uint32_t length
     if (stream->Read(bytes->data(), take, &got) != EngineResult::kOk)
         return EngineResult::kFailed;
     bytes->resize(static_cast<size_t>(got));
+    m_readBudget -= take;
     m_blobs.push_back(std::move(bytes));
     *index = static_cast<int>(m_blobs.size() - 1);
     m_blobMap[offset] = *index;
@@ -349,6 +355,8 @@ int CEFCIndexFile::LoadPairArray(IEosStream* stream, uint32_t offset, int64_t si
     const uint64_t bytes = count * recordSize; // below 2^35: no overflow
     if (bytes > static_cast<uint64_t>(size) - offset - kPairHeaderSize)
         return EngineResult::kFailed;
+    if (bytes + kPairHeaderSize > static_cast<uint64_t>(m_readBudget))
+        return EngineResult::kFailed;
     std::vector<uint8_t> raw(static_cast<size_t>(bytes));
     if (bytes && !ReadAt(stream, offset + static_cast<int64_t>(kPairHeaderSize), raw.data(), static_cast<int64_t>(bytes)))
         return EngineResult::kFailed;
@@ -363,6 +371,7 @@ int CEFCIndexFile::LoadPairArray(IEosStream* stream, uint32_t offset, int64_t si
             second |= static_cast<uint32_t>(r[4 + b]) << (8 * b);
         array->items[i] = {LE32(r), second};
     }
+    m_readBudget -= static_cast<int64_t>(bytes + kPairHeaderSize);
     m_pairArrays.push_back(std::move(array));
     *index = static_cast<int>(m_pairArrays.size() - 1);
     m_pairArrayMap[offset] = *index;

@@ -95,4 +95,9 @@ private:
     std::vector<Entry> m_entries;
     std::map<uint32_t, int> m_blobMap;      // file offset -> blob index
     std::map<uint32_t, int> m_pairArrayMap; // file offset -> pair-array index
+    // While reading: file bytes that blobs and pair arrays may still take.
+    // A sound file stores each once, so together they fit in the file, and a
+    // few damaged lengths that run to its end take a file's worth each;
+    // overlapping ones in a hostile table would load it over and over.
+    int64_t m_readBudget = 0;
 };

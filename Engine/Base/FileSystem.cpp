@@ -11,6 +11,7 @@
 #include <cwchar>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -37,12 +38,23 @@ std::unique_ptr<char[]> NarrowPath(const wchar_t* path)
     return narrow;
 }
 
-// Empties the folder open at dirFd and closes it.
-void RemoveContents(int dirFd)
+// One folder on the way down: its descriptor, its name in the folder above
+// and the subfolders still to empty.
+struct OpenFolder {
+    int fd;
+    std::string name;
+    std::vector<std::string> subfolders;
+};
+
+// Removes everything in the folder but its subfolders, which it lists in
+// folder.subfolders. The folder's descriptor stays open.
+void RemoveFilesOf(OpenFolder& folder)
 {
-    DIR* dir = fdopendir(dirFd);
+    const int listFd = fcntl(folder.fd, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
     if (dir == nullptr) {
-        close(dirFd);
+        if (listFd >= 0)
+            close(listFd);
         return;
     }
     while (dirent* entry = readdir(dir)) {
@@ -50,19 +62,60 @@ void RemoveContents(int dirFd)
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
         struct stat st {};
-        if (fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (fstatat(folder.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (S_ISDIR(st.st_mode)) {
-            // O_NOFOLLOW: a folder swapped for a link meanwhile is not entered.
-            const int child = openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child >= 0)
-                RemoveContents(child);
-            unlinkat(dirfd(dir), name, AT_REMOVEDIR);
+            try {
+                folder.subfolders.emplace_back(name);
+            } catch (...) {
+            }
         } else {
-            unlinkat(dirfd(dir), name, 0);
+            unlinkat(folder.fd, name, 0);
         }
     }
     closedir(dir);
+}
+
+// Empties the folder open at dirFd and closes it. The walk keeps its own
+// list of open folders instead of recursing: an extracted archive may nest
+// folders deeper than any stack allows.
+void RemoveContents(int dirFd)
+{
+    std::vector<OpenFolder> path;
+    try {
+        path.push_back(OpenFolder{dirFd, std::string(), {}});
+    } catch (...) {
+        close(dirFd);
+        return;
+    }
+    RemoveFilesOf(path.back());
+    while (!path.empty()) {
+        OpenFolder& top = path.back();
+        if (top.subfolders.empty()) {
+            // Emptied: close it and remove it from the folder above.
+            close(top.fd);
+            const std::string name = std::move(top.name);
+            path.pop_back();
+            if (!path.empty())
+                unlinkat(path.back().fd, name.c_str(), AT_REMOVEDIR);
+            continue;
+        }
+        std::string name = std::move(top.subfolders.back());
+        top.subfolders.pop_back();
+        // O_NOFOLLOW: a folder swapped for a link meanwhile is not entered.
+        const int child = openat(top.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child < 0) {
+            unlinkat(top.fd, name.c_str(), AT_REMOVEDIR);
+            continue;
+        }
+        try {
+            path.push_back(OpenFolder{child, std::move(name), {}});
+        } catch (...) {
+            close(child);
+            continue;
+        }
+        RemoveFilesOf(path.back());
+    }
 }
 
 } // namespace

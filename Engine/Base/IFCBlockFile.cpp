@@ -36,6 +36,10 @@ constexpr size_t kMinFileSize = 21;
 constexpr size_t kTableHeaderSize = 7;
 constexpr size_t kItemRecordSize = 10;
 constexpr uint32_t kMaxGroups = 65536;
+// Deflate data inflates to at most about 1,032 times its length (a 258-byte
+// match in two bits). Compressed spans that do not overlap therefore never
+// inflate to more than this many times the file's size, all together.
+constexpr uint64_t kMaxInflateRatio = 1032;
 
 uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t ReadU32(const uint8_t* p)
@@ -61,6 +65,8 @@ void CIFCBlockFile::Reset()
     for (uint8_t* b : m_buffers)
         delete[] b;
     m_buffers.clear();
+    m_inflated.clear();
+    m_inflateBudget = 0;
     m_items.clear();
     m_file = nullptr;
     m_size = 0;
@@ -120,6 +126,7 @@ int CIFCBlockFile::Open(const uint8_t* buffer, size_t size)
     m_compressedFlag = buffer[9];
     m_groupCount = static_cast<uint32_t>(groups);
     m_itemsPerGroup = ReadU16(t + 4);
+    m_inflateBudget = kMaxInflateRatio * size;
     return EngineResult::kOk;
 }
 
@@ -132,6 +139,35 @@ uint8_t* CIFCBlockFile::KeepBuffer(uint8_t* buffer)
         return nullptr;
     }
     return buffer;
+}
+
+int CIFCBlockFile::Inflate(const uint8_t* data, uint32_t length, const uint8_t** out, uint32_t* outLength)
+{
+    const std::pair<const uint8_t*, uint32_t> span(data, length);
+    auto done = m_inflated.find(span);
+    if (done != m_inflated.end()) {
+        *out = done->second.first;
+        *outLength = done->second.second;
+        return EngineResult::kOk;
+    }
+    const uint32_t limit = m_inflateBudget < kZlibBlockMaxOutput ? static_cast<uint32_t>(m_inflateBudget)
+                                                                  : kZlibBlockMaxOutput;
+    uint8_t* inflated = nullptr;
+    uint32_t inflatedLength = 0;
+    int rc = ZlibBlockCodec(false, &inflated, &inflatedLength, data, length, limit);
+    if (rc != EngineResult::kOk)
+        return rc;
+    if (!KeepBuffer(inflated))
+        return EngineResult::kOutOfMemory;
+    m_inflateBudget -= inflatedLength;
+    try {
+        m_inflated.emplace(span, std::make_pair(inflated, inflatedLength));
+    } catch (const std::bad_alloc&) {
+        return EngineResult::kOutOfMemory;
+    }
+    *out = inflated;
+    *outLength = inflatedLength;
+    return EngineResult::kOk;
 }
 
 int CIFCBlockFile::LoadBlock(int itemNumber, IFCBlockItem* out)
@@ -204,13 +240,11 @@ int CIFCBlockFile::LoadGroup(uint32_t group, uint32_t position)
             return kLocBadCompressedMark;
         if (areaLength == 0)
             return kLocEmptyGroupStream;
-        uint8_t* inflated = nullptr;
+        const uint8_t* inflated = nullptr;
         uint32_t inflatedLength = 0;
-        int rc = ZlibBlockCodec(false, &inflated, &inflatedLength, area, static_cast<uint32_t>(areaLength));
+        int rc = Inflate(area, static_cast<uint32_t>(areaLength), &inflated, &inflatedLength);
         if (rc != EngineResult::kOk)
             return rc;
-        if (!KeepBuffer(inflated))
-            return EngineResult::kOutOfMemory;
         if (inflatedLength == 0)
             return kLocGroupInflatesToNothing;
         area = inflated;
@@ -254,11 +288,9 @@ const IFCBlockItem* CIFCBlockFile::GetBlock(int itemNumber)
     if (item.nCompressed != 0) {
         if (item.nCompressed != 1)
             return nullptr;
-        uint8_t* inflated = nullptr;
+        const uint8_t* inflated = nullptr;
         uint32_t inflatedLength = 0;
-        if (ZlibBlockCodec(false, &inflated, &inflatedLength, item.pData, item.nLength) != EngineResult::kOk)
-            return nullptr;
-        if (!KeepBuffer(inflated))
+        if (Inflate(item.pData, item.nLength, &inflated, &inflatedLength) != EngineResult::kOk)
             return nullptr;
         item.pData = inflated;
         item.nLength = inflatedLength;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 // One item as handed out. The data points into the file buffer or into a
@@ -56,6 +57,9 @@ private:
     size_t SerializedSize(int targetVersion) const;
     int LoadGroup(uint32_t group, uint32_t position);
     uint8_t* KeepBuffer(uint8_t* buffer);
+    // Inflates the bytes into a buffer the object keeps. A span inflated
+    // before gives that buffer again.
+    int Inflate(const uint8_t* data, uint32_t length, const uint8_t** out, uint32_t* outLength);
 
     const uint8_t* m_file = nullptr;
     size_t m_size = 0;
@@ -67,5 +71,12 @@ private:
     uint32_t m_groupCount = 0;
     uint32_t m_itemsPerGroup = 0;
     std::vector<uint8_t*> m_buffers; // inflated data, freed on Reset
+    // Inflated spans of the file by (start, length): groups or items that
+    // share their compressed bytes share one inflated copy.
+    std::map<std::pair<const uint8_t*, uint32_t>, std::pair<const uint8_t*, uint32_t>> m_inflated;
+    // What the file's compressed data may still inflate to. Groups and items
+    // can point at the same bytes (or overlapping ones) any number of times;
+    // without a budget a small file could have them inflated over and over.
+    uint64_t m_inflateBudget = 0;
     std::map<int, IFCBlockItem> m_items;
 };

@@ -51,61 +51,68 @@ double ParsePlainNumber(const wchar_t* text, const wchar_t** end)
     return value;
 }
 
+double ReadSeconds(const wchar_t* text)
+{
+    return WideStringToDouble(text);
+}
+
+double ReadMilliseconds(const wchar_t* text)
+{
+    const wchar_t* unit = nullptr;
+    const double number = ParsePlainNumber(text, &unit);
+    return std::wcsncmp(unit, L"ms", 2) == 0 ? number : number * 1000;
+}
+
+// Text with a digit is a number that readValue reads; otherwise only
+// "indefinite" is a duration.
+CDuration* ParseDuration(const wchar_t* text, CDuration& out, double (*readValue)(const wchar_t*))
+{
+    if (text == nullptr)
+        return nullptr;
+    const wchar_t* rest = SkipSpaces(text);
+    if (ContainsDigit(rest)) {
+        out.value = readValue(rest);
+        out.indefinite = false;
+        return &out;
+    }
+    if (std::wcscmp(rest, kIndefinite) == 0) {
+        out.value = 0;
+        out.indefinite = true;
+        return &out;
+    }
+    return nullptr;
+}
+
+// "indefinite" into out; false for a finite duration.
+bool FormatIndefinite(const CDuration& d, CWideString& out)
+{
+    if (d.indefinite)
+        out = kIndefinite;
+    return d.indefinite;
+}
+
 } // namespace
 
 CDuration* ParseTimeSeconds(const wchar_t* text, CDuration& out)
 {
-    if (text == nullptr)
-        return nullptr;
-    const wchar_t* rest = SkipSpaces(text);
-    if (ContainsDigit(rest)) {
-        out.value = WideStringToDouble(rest);
-        out.indefinite = false;
-        return &out;
-    }
-    if (std::wcscmp(rest, kIndefinite) == 0) {
-        out.value = 0;
-        out.indefinite = true;
-        return &out;
-    }
-    return nullptr;
+    return ParseDuration(text, out, ReadSeconds);
 }
 
 CDuration* ParseTimeValue(const wchar_t* text, CDuration& out)
 {
-    if (text == nullptr)
-        return nullptr;
-    const wchar_t* rest = SkipSpaces(text);
-    if (ContainsDigit(rest)) {
-        const wchar_t* unit = nullptr;
-        const double number = ParsePlainNumber(rest, &unit);
-        out.value = std::wcsncmp(unit, L"ms", 2) == 0 ? number : number * 1000;
-        out.indefinite = false;
-        return &out;
-    }
-    if (std::wcscmp(rest, kIndefinite) == 0) {
-        out.value = 0;
-        out.indefinite = true;
-        return &out;
-    }
-    return nullptr;
+    return ParseDuration(text, out, ReadMilliseconds);
 }
 
 void FormatTimeSeconds(const CDuration& d, CWideString& out)
 {
-    if (d.indefinite) {
-        out = kIndefinite;
-        return;
-    }
-    FormatDouble(d.value, out, kDecimals);
+    if (!FormatIndefinite(d, out))
+        FormatDouble(d.value, out, kDecimals);
 }
 
 void FormatTimeMilliseconds(const CDuration& d, CWideString& out)
 {
-    if (d.indefinite) {
-        out = kIndefinite;
+    if (FormatIndefinite(d, out))
         return;
-    }
     const double seconds = d.value * 0.001;
     if (std::fabs(seconds) < 0.1) {
         FormatDouble(d.value, out, kDecimals);

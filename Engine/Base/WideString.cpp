@@ -96,6 +96,12 @@ void CWideString::SetEmpty() {
   m_nLength = 0;
 }
 
+void CWideString::Adopt(wchar_t* buffer, size_t length) {
+  SetEmpty();
+  m_pBuffer = buffer;
+  m_nLength = static_cast<int32_t>(length);
+}
+
 void CWideString::FreeNarrow() const {
   std::free(m_pNarrow);
   m_pNarrow = nullptr;
@@ -123,9 +129,7 @@ bool CWideString::SetConcat(const wchar_t* a, size_t na, const wchar_t* b, size_
   if (nb)
     std::wmemcpy(buf + na, b, nb);
   buf[total] = L'\0';
-  SetEmpty();
-  m_pBuffer = buf;
-  m_nLength = static_cast<int32_t>(total);
+  Adopt(buf, total);
   return true;
 }
 
@@ -159,9 +163,7 @@ wchar_t* CWideString::Allocate(uint32_t n) {
   wchar_t* buf = static_cast<wchar_t*>(std::calloc(static_cast<size_t>(n) + 1, sizeof(wchar_t)));
   if (!buf)
     return nullptr;
-  SetEmpty();
-  m_pBuffer = buf;
-  m_nLength = static_cast<int32_t>(n);
+  Adopt(buf, n);
   return buf;
 }
 
@@ -323,9 +325,7 @@ bool CWideString::Splice(uint32_t index, uint32_t removeCount, const wchar_t* te
     std::wmemcpy(buf + index, text, textLen);
   std::wmemcpy(buf + index + textLen, m_pBuffer + index + removeCount, len - index - removeCount);
   buf[newLen] = L'\0';
-  SetEmpty();
-  m_pBuffer = buf;
-  m_nLength = static_cast<int32_t>(newLen);
+  Adopt(buf, newLen);
   return true;
 }
 
@@ -428,9 +428,7 @@ void CWideString::SetFromUTF16(const uint16_t* units, int byteCount) {
   for (size_t i = 0; i < n; ++i)
     buf[i] = static_cast<wchar_t>(units[i]);
   buf[n] = L'\0';
-  SetEmpty();
-  m_pBuffer = buf;
-  m_nLength = static_cast<int32_t>(n);
+  Adopt(buf, n);
 }
 
 bool CWideString::AssignMultiByte(const char* text, int codePage) {
@@ -481,9 +479,7 @@ bool CWideString::AssignMultiByte(const char* text, int codePage) {
     if (void* shrunk = std::realloc(buf, (produced + 1) * sizeof(wchar_t)))
       buf = static_cast<wchar_t*>(shrunk);
   }
-  SetEmpty();
-  m_pBuffer = buf;
-  m_nLength = static_cast<int32_t>(produced);
+  Adopt(buf, produced);
   return true;
 }
 

@@ -121,6 +121,9 @@ private:
   // kept) when memory is exhausted or the result would be too long.
   bool SetConcat(const wchar_t* a, size_t na, const wchar_t* b, size_t nb);
   void SetEmpty();
+  // Frees the buffer and takes a new one holding length characters and a
+  // terminator; the narrow text is left alone.
+  void Adopt(wchar_t* buffer, size_t length);
   void FreeNarrow() const;
   bool Splice(uint32_t index, uint32_t removeCount, const wchar_t* text, size_t textLen);
 

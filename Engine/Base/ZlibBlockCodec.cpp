@@ -2,6 +2,7 @@
 
 #include "Engine/Base/EngineResult.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -43,7 +44,7 @@ private:
 } // namespace
 
 int ZlibBlockCodec(bool deflate, uint8_t** out, uint32_t* outLength,
-                   const uint8_t* input, uint32_t inputLength)
+                   const uint8_t* input, uint32_t inputLength, uint32_t limit)
 {
     if (!out || !outLength || (!input && inputLength != 0))
         return EngineResult::kInvalidArgument;
@@ -63,15 +64,22 @@ int ZlibBlockCodec(bool deflate, uint8_t** out, uint32_t* outLength,
     z.next_in = const_cast<Bytef*>(input ? input : &kEmpty);
     z.avail_in = inputLength;
 
+    if (limit > kZlibBlockMaxOutput)
+        limit = kZlibBlockMaxOutput;
     std::vector<uint8_t> result;
     try {
         for (;;) {
-            size_t used = result.size();
-            result.resize(used + kChunk);
+            const size_t used = result.size();
+            // Room for one byte past the limit is enough to see the output
+            // go past it.
+            const size_t room = std::min<uint64_t>(kChunk, uint64_t{limit} + 1 - used);
+            result.resize(used + room);
             z.next_out = result.data() + used;
-            z.avail_out = static_cast<uInt>(kChunk);
+            z.avail_out = static_cast<uInt>(room);
             rc = stream.Step(Z_FINISH);
-            result.resize(used + (kChunk - z.avail_out));
+            result.resize(used + (room - z.avail_out));
+            if (result.size() > limit)
+                return kLocZlibError;
             if (rc == Z_STREAM_END)
                 break;
             if (rc == Z_MEM_ERROR)
@@ -85,8 +93,6 @@ int ZlibBlockCodec(bool deflate, uint8_t** out, uint32_t* outLength,
             }
             return kLocZlibError;
         }
-        if (result.size() >= UINT32_MAX)
-            return kLocZlibError;
         uint8_t* buffer = new (std::nothrow) uint8_t[result.size() + 1];
         if (!buffer)
             return EngineResult::kOutOfMemory;

@@ -1,6 +1,5 @@
 #include "Engine/Filter/Ascii85Codec.h"
 
-#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -8,32 +7,16 @@
 
 namespace {
 
+using CodecText::NextNonWhite;
+
 bool IsDigit85(int c) { return c >= '!' && c <= 'u'; }
-
-int NextNonWhite(CCodecSource& source)
-{
-    int c;
-    do {
-        c = source.GetByte();
-    } while (c >= 0 && CodecText::IsWhite(c));
-    return c;
-}
-
-int ClampResult(unsigned int n) { return static_cast<int>(std::min<unsigned int>(n, 0x7FFFFFFF)); }
 
 } // namespace
 
-int C85De::SetInput(intptr_t context, CodecReadProc readProc)
+void C85De::Restart()
 {
-    if (!IsValidCodecConnection(context, reinterpret_cast<const void*>(readProc)))
-        return 0;
-    m_source.Connect(context, readProc);
     m_groupLength = m_groupPosition = 0;
-    m_ended = false;
-    return m_source.Allocate() ? 1 : 0;
 }
-
-int C85De::SetParameters(const void*) { return 0; }
 
 int C85De::Finish(unsigned int produced, unsigned int& count)
 {
@@ -42,21 +25,15 @@ int C85De::Finish(unsigned int produced, unsigned int& count)
     return produced != 0 ? 0 : -1;
 }
 
-int C85De::Decode(unsigned char* buffer, unsigned int& count)
+int C85De::DecodeText(unsigned char* buffer, unsigned int& count)
 {
-    if (count == 0)
-        return 0;
-    if (buffer == nullptr) {
-        count = 0;
-        return -1;
-    }
     const unsigned int room = count;
     unsigned int produced = 0;
     while (m_groupPosition < m_groupLength && produced < room)
         buffer[produced++] = m_group[m_groupPosition++];
     if (m_groupPosition < m_groupLength) {
         count = produced;
-        return ClampResult(produced);
+        return CodecCountResult(produced);
     }
     if (m_ended) {
         count = produced;
@@ -103,13 +80,13 @@ int C85De::Decode(unsigned char* buffer, unsigned int& count)
         if (m_ended) {
             count = produced;
             if (m_groupPosition < m_groupLength)
-                return ClampResult(produced);
+                return CodecCountResult(produced);
             return produced != 0 ? 0 : -1;
         }
     }
     count = produced;
     if (m_groupPosition < m_groupLength)
-        return ClampResult(produced);
+        return CodecCountResult(produced);
 
     // The room is full: look at what follows so that a caller whose room
     // ends exactly at the data's end learns it now.
@@ -117,7 +94,7 @@ int C85De::Decode(unsigned char* buffer, unsigned int& count)
     while ((c = m_source.PeekByte()) >= 0 && CodecText::IsWhite(c))
         m_source.GetByte();
     if (c == 'z' || IsDigit85(c))
-        return ClampResult(produced);
+        return CodecCountResult(produced);
     if (c == '~') {
         m_source.GetByte();
         if (m_source.PeekByte() == '>')
@@ -126,19 +103,6 @@ int C85De::Decode(unsigned char* buffer, unsigned int& count)
     m_ended = true;
     return 0;
 }
-
-int C85En::Init(intptr_t context, CodecWriteProc writeProc)
-{
-    if (!IsValidCodecConnection(context, reinterpret_cast<const void*>(writeProc)))
-        return 0;
-    m_context = context;
-    m_writeProc = writeProc;
-    return 1;
-}
-
-int C85En::SetParameters(const void*) { return 0; }
-
-int C85En::Flush() { return 0; }
 
 namespace {
 
@@ -168,10 +132,9 @@ int C85En::Encode(const unsigned char* data, unsigned int length)
             m_buf[m_nAvailBytesInBuf++] = data[i];
         return 0;
     }
-    try {
+    return WriteText(length, [&](std::vector<unsigned char>& out) {
         uint64_t total = uint64_t(m_nAvailBytesInBuf) + length;
         uint64_t groups = total / 4;
-        std::vector<unsigned char> out;
         out.reserve(size_t(groups * 5 + groups * 5 / 80 + 1));
         unsigned int i = 0;
         uint32_t value = 0;
@@ -190,12 +153,7 @@ int C85En::Encode(const unsigned char* data, unsigned int length)
         m_nAvailBytesInBuf = 0;
         while (i < length)
             m_buf[m_nAvailBytesInBuf++] = data[i++];
-        if (!CodecText::WriteAll(m_context, m_writeProc, out))
-            return -1;
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
-    return ClampResult(length);
+    });
 }
 
 int C85En::Encode_EOD()

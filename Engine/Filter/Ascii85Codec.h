@@ -2,41 +2,28 @@
 // zero bytes, "~>" at the end.
 #pragma once
 
-#include "Engine/Filter/CodecSource.h"
-#include "Engine/Filter/Decoder.h"
-#include "Engine/Filter/Encoder.h"
+#include "Engine/Filter/CodecText.h"
 
-class C85De : public CDecoder {
-public:
-    int SetInput(intptr_t context, CodecReadProc readProc) override;
-    int SetParameters(const void* params) override;
-    int Decode(unsigned char* buffer, unsigned int& count) override;
-
+class C85De : public CTextDecoder {
 private:
+    void Restart() override;
+    int DecodeText(unsigned char* buffer, unsigned int& count) override;
     // Ends decoding: the call's bytes with 0, or -1 when it produced none.
     int Finish(unsigned int produced, unsigned int& count);
 
-    CCodecSource m_source;
     // A decoded group that did not fit the caller's room is kept here and
     // handed out first by the next call.
     unsigned char m_group[4] = {};
     unsigned int m_groupLength = 0;
     unsigned int m_groupPosition = 0;
-    bool m_ended = false;
 };
 
-class C85En : public CEncoder {
+class C85En : public CTextEncoder {
 public:
-    int Init(intptr_t context, CodecWriteProc writeProc) override;
-    int SetParameters(const void* params) override;
     int Encode(const unsigned char* data, unsigned int length) override;
-    int Flush() override;
     int Encode_EOD() override;
 
 private:
     unsigned char m_buf[3] = {};
     int m_nAvailBytesInBuf = 0;
-    CodecWriteProc m_writeProc = nullptr;
-    intptr_t m_context = -1;
-    unsigned char m_lineCount = 0;
 };

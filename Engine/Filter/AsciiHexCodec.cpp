@@ -1,6 +1,5 @@
 #include "Engine/Filter/AsciiHexCodec.h"
 
-#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -19,36 +18,12 @@ int HexValue(int c)
     return -1;
 }
 
-int NextNonWhite(CCodecSource& source)
-{
-    int c;
-    do {
-        c = source.GetByte();
-    } while (c >= 0 && CodecText::IsWhite(c));
-    return c;
-}
+using CodecText::NextNonWhite;
 
 } // namespace
 
-int CHexDe::SetInput(intptr_t context, CodecReadProc readProc)
+int CHexDe::DecodeText(unsigned char* buffer, unsigned int& count)
 {
-    if (!IsValidCodecConnection(context, reinterpret_cast<const void*>(readProc)))
-        return 0;
-    m_source.Connect(context, readProc);
-    m_ended = false;
-    return m_source.Allocate() ? 1 : 0;
-}
-
-int CHexDe::SetParameters(const void*) { return 0; }
-
-int CHexDe::Decode(unsigned char* buffer, unsigned int& count)
-{
-    if (count == 0)
-        return 0;
-    if (buffer == nullptr) {
-        count = 0;
-        return -1;
-    }
     const unsigned int room = count;
     unsigned int produced = 0;
     if (m_ended) {
@@ -83,40 +58,21 @@ int CHexDe::Decode(unsigned char* buffer, unsigned int& count)
         buffer[produced++] = static_cast<unsigned char>((high << 4) | low);
     }
     count = produced;
-    return static_cast<int>(std::min<unsigned int>(produced, 0x7FFFFFFF));
+    return CodecCountResult(produced);
 }
-
-int CHexEn::Init(intptr_t context, CodecWriteProc writeProc)
-{
-    if (!IsValidCodecConnection(context, reinterpret_cast<const void*>(writeProc)))
-        return 0;
-    m_context = context;
-    m_writeProc = writeProc;
-    return 1;
-}
-
-int CHexEn::SetParameters(const void*) { return 0; }
-
-int CHexEn::Flush() { return 0; }
 
 int CHexEn::Encode(const unsigned char* data, unsigned int length)
 {
     static const char kDigits[] = "0123456789abcdef";
     if (!m_writeProc || (length != 0 && data == nullptr))
         return -1;
-    try {
-        std::vector<unsigned char> out;
+    return WriteText(length, [&](std::vector<unsigned char>& out) {
         out.reserve(size_t(length) * 2 + size_t(length) / 40 + 1);
         for (unsigned int i = 0; i < length; ++i) {
             CodecText::PutCounted(out, kDigits[data[i] >> 4], m_lineCount);
             CodecText::PutCounted(out, kDigits[data[i] & 15], m_lineCount);
         }
-        if (!CodecText::WriteAll(m_context, m_writeProc, out))
-            return -1;
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
-    return static_cast<int>(std::min<unsigned int>(length, 0x7FFFFFFF));
+    });
 }
 
 int CHexEn::Encode_EOD()

@@ -20,6 +20,12 @@ constexpr size_t kMaxWholeInput = size_t(1) << 30;
 // Decoded samples a JPEG 2000 image may hold (the library keeps 32 bits each).
 constexpr uint64_t kMaxJpxSamples = uint64_t(1) << 28;
 
+// Entries of the tables that map the image grid onto each component: one
+// per column and row of the image for every component. Heavily subsampled
+// planes have few samples but full-size tables, so they get a budget of
+// their own, far above what real images need.
+constexpr uint64_t kMaxJpxLayoutEntries = uint64_t(1) << 24;
+
 // Working memory a JPEG or JBIG2 library decoder may take.
 constexpr size_t kMaxLibraryMemory = size_t(1) << 30;
 

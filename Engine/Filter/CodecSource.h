@@ -16,6 +16,12 @@ inline bool IsValidCodecConnection(intptr_t context, const void* proc)
     return proc != nullptr && context >= 0;
 }
 
+// A byte count as a codec's int result, capped at the largest int.
+inline int CodecCountResult(uint64_t count)
+{
+    return count > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(count);
+}
+
 class CCodecSource {
 public:
     static constexpr unsigned int kDefaultSize = 0x10000;

@@ -155,7 +155,7 @@ int CDctFilter::SetParameters(const void*)
     s->row = (*s->cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&s->cinfo), JPOOL_IMAGE,
                                            JDIMENSION(s->rowLength), 1);
     s->rowFill = s->rowPosition = 0;
-    return int(std::min<size_t>(s->rowLength, 0x7FFFFFFF));
+    return CodecCountResult(s->rowLength);
 }
 
 int CDctFilter::Decode(unsigned char* buffer, unsigned int& count)
@@ -205,5 +205,5 @@ int CDctFilter::Decode(unsigned char* buffer, unsigned int& count)
         placed += size_t(got) * s->rowLength;
     }
     count = unsigned(placed);
-    return int(std::min<size_t>(placed, 0x7FFFFFFF));
+    return CodecCountResult(placed);
 }

@@ -347,7 +347,7 @@ int CFaxFilter::DecodeUnit(unsigned char* buffer, unsigned int& count)
     }
     RenderRow(buffer);
     count = m_rowBytes;
-    return m_end ? 0 : int(std::min<uint32_t>(m_rowBytes, 0x7FFFFFFF));
+    return m_end ? 0 : CodecCountResult(m_rowBytes);
 }
 
 // ---- encoding ----
@@ -503,7 +503,7 @@ int CFaxFilter::EncodeUnit(const unsigned char* data, unsigned int length)
             return -1;
         ++m_rowCounter;
     }
-    return int(std::min(length, 0x7FFFFFFFu));
+    return CodecCountResult(length);
 }
 
 int CFaxFilter::Flush()

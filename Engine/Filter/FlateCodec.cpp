@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "Engine/Filter/Predictor.h"
 
@@ -43,8 +44,6 @@ bool TakeFlateParams(const void* params, bool encoder, FlateRowShape& shape, int
 
 bool IsPng(const FlateRowShape& shape) { return shape.predictor >= 10; }
 
-int ClampResult(uint64_t n) { return static_cast<int>(std::min<uint64_t>(n, 0x7FFFFFFF)); }
-
 } // namespace
 
 // ---- decoder ----
@@ -70,28 +69,38 @@ int CFlateDe::SetInput(intptr_t context, CodecReadProc readProc)
 
 int CFlateDe::SetParameters(const void* params)
 {
+    // What was set up before ends here: after a failure nothing is decoded
+    // (an inflater left running with a predictor but no rows would write
+    // through a null row) until a record is accepted.
+    EndInflate();
+    m_shape = FlateRowShape{};
+    m_rows.reset();
+    m_prevRow = m_curRow = nullptr;
+    m_rowFill = m_rowPosition = 0;
+    m_ended = false;
     FlateRowShape shape;
     int level = 0;
     if (!TakeFlateParams(params, false, shape, level))
         return -1;
-    m_shape = shape;
-    m_rows.reset();
-    m_prevRow = m_curRow = nullptr;
+    std::unique_ptr<uint8_t[]> rows;
     if (shape.predictor != 1) {
         size_t rowArea = size_t(shape.rowBytes) + 1;
-        m_rows.reset(new (std::nothrow) uint8_t[rowArea * 2]);
-        if (!m_rows)
+        rows.reset(new (std::nothrow) uint8_t[rowArea * 2]);
+        if (!rows)
             return -1;
-        std::memset(m_rows.get(), 0, rowArea * 2);
-        m_prevRow = m_rows.get();
-        m_curRow = m_rows.get() + rowArea;
+        std::memset(rows.get(), 0, rowArea * 2);
     }
-    m_rowFill = m_rowPosition = 0;
-    m_ended = false;
-    EndInflate();
-    if (inflateInit(&m_stream) != Z_OK)
+    if (inflateInit(&m_stream) != Z_OK) {
+        m_stream = z_stream{};
         return -1;
+    }
     m_inflating = true;
+    m_shape = shape;
+    m_rows = std::move(rows);
+    if (m_rows) {
+        m_prevRow = m_rows.get();
+        m_curRow = m_rows.get() + size_t(shape.rowBytes) + 1;
+    }
     return 0;
 }
 
@@ -162,7 +171,7 @@ int CFlateDe::Decode(unsigned char* buffer, unsigned int& count)
     Step step = Inflate(buffer, count, produced);
     count = produced;
     if (step == Step::kMore)
-        return ClampResult(produced);
+        return CodecCountResult(produced);
     m_ended = true;
     EndInflate();
     if (step == Step::kError)
@@ -224,7 +233,7 @@ int CFlateDe::DecodeRows(unsigned char* buffer, unsigned int& count)
     count = placed;
     if (m_ended && m_rowPosition == m_rowFill)
         return 0;
-    return ClampResult(placed);
+    return CodecCountResult(placed);
 }
 
 // ---- encoder ----
@@ -251,33 +260,44 @@ int CFlateEn::Init(intptr_t context, CodecWriteProc writeProc)
 
 int CFlateEn::SetParameters(const void* params)
 {
+    // As for the decoder: a failure leaves nothing that Encode could write
+    // through.
+    EndDeflate();
+    m_finished = false;
+    m_shape = FlateRowShape{};
+    m_rows.reset();
+    m_prevRow = m_curRow = m_candidates = nullptr;
+    m_rowFill = 0;
+    m_output.reset();
+    m_outputFill = 0;
     FlateRowShape shape;
     int level = -1;
     if (!m_writeProc || !TakeFlateParams(params, true, shape, level))
         return -1;
-    m_shape = shape;
-    m_rows.reset();
-    m_prevRow = m_curRow = m_candidates = nullptr;
-    m_rowFill = 0;
+    std::unique_ptr<uint8_t[]> rows;
+    const size_t area = size_t(shape.rowBytes) + 1;
     if (shape.predictor != 1) {
-        size_t area = size_t(shape.rowBytes) + 1;
-        m_rows.reset(new (std::nothrow) uint8_t[area * 6]);
-        if (!m_rows)
+        rows.reset(new (std::nothrow) uint8_t[area * 6]);
+        if (!rows)
             return -1;
-        std::memset(m_rows.get(), 0, area * 6);
+        std::memset(rows.get(), 0, area * 6);
+    }
+    std::unique_ptr<uint8_t[]> output(new (std::nothrow) uint8_t[kOutputSize]);
+    if (!output)
+        return -1;
+    if (deflateInit(&m_stream, level) != Z_OK) {
+        m_stream = z_stream{};
+        return -1;
+    }
+    m_deflating = true;
+    m_shape = shape;
+    m_output = std::move(output);
+    m_rows = std::move(rows);
+    if (m_rows) {
         m_prevRow = m_rows.get();
         m_curRow = m_prevRow + area;
         m_candidates = m_curRow + area;
     }
-    m_output.reset(new (std::nothrow) uint8_t[kOutputSize]);
-    if (!m_output)
-        return -1;
-    m_outputFill = 0;
-    EndDeflate();
-    m_finished = false;
-    if (deflateInit(&m_stream, level) != Z_OK)
-        return -1;
-    m_deflating = true;
     return 0;
 }
 
@@ -420,7 +440,7 @@ int CFlateEn::Flush()
     uint64_t written = 0;
     if (!Finish(written))
         return -1;
-    return ClampResult(written);
+    return CodecCountResult(written);
 }
 
 int CFlateEn::Encode_EOD()

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include <openjpeg.h>
 
@@ -111,12 +112,14 @@ bool CJpxDe::State::Decode()
         opj_stream_set_seek_function(stream, StreamSeek);
         ok = opj_read_header(stream, codec, &image) != 0 && image != nullptr;
         if (ok) {
-            // Refuse images whose samples would not fit the memory budget
-            // before the library allocates them.
+            // Refuse images whose samples or layout tables would not fit the
+            // memory budget before anything is allocated for them.
             uint64_t samples = 0;
             for (OPJ_UINT32 c = 0; c < image->numcomps; ++c)
                 samples += uint64_t(image->comps[c].w) * image->comps[c].h;
-            ok = image->numcomps > 0 && samples <= CodecLimits::kMaxJpxSamples;
+            ok = image->numcomps > 0 && samples <= CodecLimits::kMaxJpxSamples
+                 && uint64_t(image->numcomps) * (uint64_t(image->comps[0].w) + image->comps[0].h)
+                        <= CodecLimits::kMaxJpxLayoutEntries;
         }
         ok = ok && opj_decode(codec, stream, image) != 0 && opj_end_decompress(codec, stream) != 0;
         opj_stream_destroy(stream);
@@ -141,18 +144,22 @@ bool CJpxDe::State::PrepareLayout()
     height = first.h;
     if (width == 0 || height == 0)
         return false;
-    columnOf.assign(image->numcomps, {});
-    rowOf.assign(image->numcomps, {});
-    for (OPJ_UINT32 c = 0; c < image->numcomps; ++c) {
-        const opj_image_comp_t& comp = image->comps[c];
-        if (!comp.data || comp.w == 0 || comp.h == 0 || comp.prec == 0 || comp.prec > 31)
-            return false;
-        columnOf[c].resize(width);
-        rowOf[c].resize(height);
-        for (uint32_t x = 0; x < width; ++x)
-            columnOf[c][x] = uint32_t(uint64_t(x) * comp.w / width);
-        for (uint32_t y = 0; y < height; ++y)
-            rowOf[c][y] = uint32_t(uint64_t(y) * comp.h / height);
+    try {
+        columnOf.assign(image->numcomps, {});
+        rowOf.assign(image->numcomps, {});
+        for (OPJ_UINT32 c = 0; c < image->numcomps; ++c) {
+            const opj_image_comp_t& comp = image->comps[c];
+            if (!comp.data || comp.w == 0 || comp.h == 0 || comp.prec == 0 || comp.prec > 31)
+                return false;
+            columnOf[c].resize(width);
+            rowOf[c].resize(height);
+            for (uint32_t x = 0; x < width; ++x)
+                columnOf[c][x] = uint32_t(uint64_t(x) * comp.w / width);
+            for (uint32_t y = 0; y < height; ++y)
+                rowOf[c][y] = uint32_t(uint64_t(y) * comp.h / height);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
     }
     total = uint64_t(width) * height * image->numcomps;
     next = 0;

@@ -184,7 +184,7 @@ int CLzwFilter::EncodeUnit(const unsigned char* data, unsigned int length)
                 if (!EncodeSymbol(scratch[i]))
                     return -1;
         }
-        return static_cast<int>(std::min(length, 0x7FFFFFFFu));
+        return CodecCountResult(length);
     }
     if (m_dwUnitSize == 8) {
         for (unsigned int i = 0; i < length; ++i)
@@ -203,7 +203,7 @@ int CLzwFilter::EncodeUnit(const unsigned char* data, unsigned int length)
             m_packer &= (1u << m_packerBits) - 1;
         }
     }
-    return static_cast<int>(std::min(length, 0x7FFFFFFFu));
+    return CodecCountResult(length);
 }
 
 int CLzwFilter::WriteEOD()

@@ -87,7 +87,7 @@ int CMixEnDe::Encode(const unsigned char* data, unsigned int length)
             inUnits = taken;
         }
     }
-    return static_cast<int>(std::min<unsigned int>(inUnits, 0x7FFFFFFF));
+    return CodecCountResult(inUnits);
 }
 
 int CMixEnDe::Encode_EOD()
@@ -159,5 +159,5 @@ int CMixEnDe::Decode(unsigned char* buffer, unsigned int& count)
     count = copied;
     if (!m_moreUnits && m_unitPosition == m_unitLength)
         return 0;
-    return static_cast<int>(std::min<unsigned int>(copied, 0x7FFFFFFF));
+    return CodecCountResult(copied);
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Engine/Filter/CodecSource.h"
+
 int CRunFilter::SetEncodeParameters(const void* params)
 {
     if (!HasIoBuffer() || !m_writeProc)
@@ -85,11 +87,11 @@ int CRunFilter::EncodeUnit(const unsigned char* data, unsigned int length)
     if (!HasIoBuffer())
         return -1;
     if (m_runUnitSize == 0)
-        return PackPiece(data, length) ? static_cast<int>(std::min(length, 0x7FFFFFFFu)) : -1;
+        return PackPiece(data, length) ? CodecCountResult(length) : -1;
     for (unsigned int i = 0; i < length; i += m_runUnitSize)
         if (!PackPiece(data + i, std::min(m_runUnitSize, length - i)))
             return -1;
-    return static_cast<int>(std::min(length, 0x7FFFFFFFu));
+    return CodecCountResult(length);
 }
 
 int CRunFilter::WriteEOD()

@@ -3,8 +3,10 @@
 // simple block processor's factory.
 #pragma once
 
+#include "Engine/Layout/IHTMLBlockProcessor.h"
 #include "Engine/Layout/IMPFontEngine.h"
 #include "Engine/Layout/ISimpleBlockProcessor.h"
+#include "Engine/Layout/IStreamBlockProcessor.h"
 #include "Engine/Layout/LayoutTypes.h"
 
 // 1 when the engine is usable, 0 when no resource root could be set. Only the

@@ -6,62 +6,13 @@
 
 #include <linebreak.h>
 
+#include "Engine/Layout/CjkCharRules.h"
 #include "Engine/Layout/MPFontEngineDecorator.h"
 #include "Engine/Layout/SimpleBlockLayoutEnumerator.h"
 
 namespace {
 
-constexpr int kIdeographicSpace = 0x3000;
 constexpr int kHyphen = 45;
-
-bool IsWhite(int c)
-{
-    return c == ' ' || c == kIdeographicSpace || c == '\t' || c == '\r' || c == '\n';
-}
-
-bool IsSpace(int c)
-{
-    return c == ' ' || c == kIdeographicSpace;
-}
-
-bool IsOpeningMark(int c)
-{
-    return c == 0x201C || c == 0x2018 || c == 0xFF08 || c == 0x300A || c == 0x3010;
-}
-
-bool IsBangOrQuestion(int c)
-{
-    return c == 0xFF01 || c == 0xFF1F;
-}
-
-bool IsCjkIdeograph(int c)
-{
-    return (c >= 0x3400 && c <= 0x4DB5) || (c >= 0x4E00 && c <= 0x9FBB) || (c >= 0xF900 && c <= 0xFA2D) ||
-           (c >= 0xFA30 && c <= 0xFA6A) || (c >= 0xFA70 && c <= 0xFAD9) || (c >= 0x20000 && c <= 0x2A6D6) ||
-           (c >= 0x2F800 && c <= 0x2FA1D);
-}
-
-bool IsLatinAlnum(int c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == 0xC4 || c == 0xE4 ||
-           c == 0xD6 || c == 0xF6 || c == 0xDC || c == 0xFC || c == 0xDF;
-}
-
-bool IsWordEnd(int c)
-{
-    return c == ' ' || c == kIdeographicSpace || c == '\t' || c == '\r' || c == '\n';
-}
-
-// The part of a squeezed glyph's lost width that comes off its leading side
-// bearing. A glyph whose ink fills its advance has no bearings to share it.
-double SqueezeShift(double advance, double used, double bearing, double ink)
-{
-    const double sideBearings = advance - ink;
-    if (!(sideBearings > 1e-9)) {
-        return 0;
-    }
-    return (advance - used) * bearing / sideBearings;
-}
 
 } // namespace
 
@@ -138,7 +89,7 @@ double CSimpleBlockParaProcessor::LineWidth() const
 
 bool CSimpleBlockParaProcessor::InSqueezeSet(int ch) const
 {
-    return m_environment.IsSqueezable(static_cast<wchar_t>(ch)) && !(IsVertical() && IsBangOrQuestion(ch));
+    return m_environment.IsSqueezable(static_cast<wchar_t>(ch)) && !(IsVertical() && cjk::IsBangOrQuestion(ch));
 }
 
 int CSimpleBlockParaProcessor::LayoutParagraph(const wchar_t* text, int length, bool startsParagraph,
@@ -161,20 +112,17 @@ int CSimpleBlockParaProcessor::LayoutParagraph(const wchar_t* text, int length, 
     m_baseline = m_prevBaseline = m_top;
 
     if (IsVertical()) {
-        static const wchar_t kQuotes[4] = {0x2018, 0x2019, 0x201C, 0x201D};
-        static const wchar_t kBrackets[4] = {0x300C, 0x300D, 0x300E, 0x300F};
         for (wchar_t& c : m_paragraph) {
-            for (int q = 0; q < 4; ++q) {
-                if (c != kQuotes[q]) {
-                    continue;
-                }
-                bool found = false;
-                if (SelectFont(c) >= 0) {
-                    m_engine->GetVerticalGlyph(c, &found);
-                }
-                if (!found) {
-                    c = kBrackets[q];
-                }
+            const int bracket = cjk::VerticalQuoteReplacement(c);
+            if (bracket == 0) {
+                continue;
+            }
+            bool found = false;
+            if (SelectFont(c) >= 0) {
+                m_engine->GetVerticalGlyph(c, &found);
+            }
+            if (!found) {
+                c = static_cast<wchar_t>(bracket);
             }
         }
     }
@@ -224,7 +172,7 @@ int CSimpleBlockParaProcessor::BeginLine()
 int CSimpleBlockParaProcessor::Indent()
 {
     const int length = static_cast<int>(m_paragraph.size());
-    while (m_index < length && IsWhite(m_paragraph[static_cast<size_t>(m_index)])) {
+    while (m_index < length && cjk::IsWhite(m_paragraph[static_cast<size_t>(m_index)])) {
         const int ch = m_paragraph[static_cast<size_t>(m_index)];
         if (SelectFont(ch) < 0) {
             return kParagraphNoFont;
@@ -253,7 +201,7 @@ int CSimpleBlockParaProcessor::Indent()
     double n = 0;
     if (m_options[2] && InSqueezeSet(ch)) {
         const double narrowest = std::max(advance / 2, InkWidth(ch));
-        if (m_options[3] && IsOpeningMark(ch)) {
+        if (m_options[3] && cjk::IsOpeningMark(ch)) {
             w = narrowest;
             m = -1;
         } else {
@@ -298,7 +246,7 @@ int CSimpleBlockParaProcessor::SelectFont(int ch)
         result = 1;
     }
     if (IsVertical() && ((ch == 0xFF1A && m_punctuationMode == 2) ||
-                         (ch != 0 && std::wcschr(L"—…（）《》【】", static_cast<wchar_t>(ch)) != nullptr))) {
+                         cjk::IsSidewaysMark(ch))) {
         bool found = false;
         m_engine->GetVerticalGlyph(ch, &found);
         if (!found) {
@@ -326,7 +274,7 @@ void CSimpleBlockParaProcessor::AddGlyph(int ch, double pos, double w, double m,
 {
     LineGlyph g;
     g.ch = ch;
-    g.visible = IsWhite(ch) ? 0 : 1;
+    g.visible = cjk::IsWhite(ch) ? 0 : 1;
     g.stretchable = g.visible;
     g.pos = pos;
     g.wide = m_wide;
@@ -377,7 +325,7 @@ int CSimpleBlockParaProcessor::FillLine()
         const int prev = atLineStart ? 0 : m_paragraph[static_cast<size_t>(m_index) - 1];
 
         if (m_options[0] && !atLineStart &&
-            ((IsCjkIdeograph(ch) && IsLatinAlnum(prev)) || (IsLatinAlnum(ch) && IsCjkIdeograph(prev)))) {
+            ((cjk::IsIdeograph(ch) && cjk::IsLatinAlnum(prev)) || (cjk::IsLatinAlnum(ch) && cjk::IsIdeograph(prev)))) {
             const double gap = m_fontA.dSize / 4;
             m_glyphs.back().used += gap;
             m_x += gap;
@@ -400,18 +348,18 @@ int CSimpleBlockParaProcessor::FillLine()
         double m = 0;
         double n = 0;
         bool squeezedAtStart = false;
-        if (m_options[2] && m_options[3] && atLineStart && IsOpeningMark(ch)) {
+        if (m_options[2] && m_options[3] && atLineStart && cjk::IsOpeningMark(ch)) {
             w = std::max(advance / 2, InkWidth(ch));
             m = -1;
             n = advance;
             squeezedAtStart = true;
         } else if (m_options[2] && !atLineStart && m_environment.IsSqueezable(static_cast<wchar_t>(prev)) &&
                    m_environment.IsSqueezable(static_cast<wchar_t>(ch))) {
-            if (IsOpeningMark(prev) && IsOpeningMark(ch)) {
+            if (cjk::IsOpeningMark(prev) && cjk::IsOpeningMark(ch)) {
                 w = std::max(advance / 2, InkWidth(ch));
                 m = -1;
                 n = advance;
-            } else if (!IsOpeningMark(prev) && !(IsVertical() && IsBangOrQuestion(prev))) {
+            } else if (!cjk::IsOpeningMark(prev) && !(IsVertical() && cjk::IsBangOrQuestion(prev))) {
                 LineGlyph& g = m_glyphs.back();
                 double lost = 0;
                 if (g.minWidth > 0) {
@@ -436,7 +384,7 @@ int CSimpleBlockParaProcessor::FillLine()
         const double x1 = m_x + w;
         // White space never pushes a word off the line: it hangs past the end
         // and the next visible character decides the break.
-        if (x1 > lineWidth && !IsSpace(ch)) {
+        if (x1 > lineWidth && !cjk::IsSpace(ch)) {
             const int breakIndex = BreakSearch();
             if (breakIndex > m_lineStart && LineEndFit(breakIndex, ch, x0, x1, advance, squeezedAtStart) == 0) {
                 ++m_index;
@@ -476,7 +424,7 @@ int CSimpleBlockParaProcessor::BreakSearch()
         }
     }
     int breakIndex = (found < 0 || found == m_lineStart + 1) ? m_index : found;
-    while (breakIndex < length && IsSpace(m_paragraph[static_cast<size_t>(breakIndex)])) {
+    while (breakIndex < length && cjk::IsSpace(m_paragraph[static_cast<size_t>(breakIndex)])) {
         ++breakIndex;
     }
     return breakIndex;
@@ -646,11 +594,11 @@ bool CSimpleBlockParaProcessor::HyphenateLineEnd(int breakIndex, int overflowInd
     }
     const int length = static_cast<int>(m_paragraph.size());
     int wordStart = breakIndex;
-    while (wordStart < length && IsWhite(m_paragraph[static_cast<size_t>(wordStart)])) {
+    while (wordStart < length && cjk::IsWhite(m_paragraph[static_cast<size_t>(wordStart)])) {
         ++wordStart;
     }
     int wordEnd = wordStart;
-    while (wordEnd < length && wordEnd - wordStart < 50 && !IsWordEnd(m_paragraph[static_cast<size_t>(wordEnd)])) {
+    while (wordEnd < length && wordEnd - wordStart < 50 && !cjk::IsWhite(m_paragraph[static_cast<size_t>(wordEnd)])) {
         ++wordEnd;
     }
     const int wordLength = wordEnd - wordStart;
@@ -719,7 +667,7 @@ int CSimpleBlockParaProcessor::FinishLine(int breakIndex)
     }
     for (size_t i = m_glyphs.size(); i > 0; --i) {
         LineGlyph& g = m_glyphs[i - 1];
-        if (g.inserted != 0 || !IsSpace(g.ch)) {
+        if (g.inserted != 0 || !cjk::IsSpace(g.ch)) {
             break;
         }
         g.visible = 0;
@@ -860,13 +808,13 @@ void CSimpleBlockParaProcessor::EmitLine()
                 g.minWidth != 0 && (g.used < g.natural || g.minWidth < 0) && g.used < advance;
             const double pos = m_left + g.pos;
             if (!IsVertical()) {
-                r.x = pos - (squeezed ? SqueezeShift(advance, g.used, gm.horiBearingX, gm.width) : 0);
+                r.x = pos - (squeezed ? cjk::SqueezeShift(advance, g.used, gm.horiBearingX, gm.width) : 0);
                 r.y = g.baseline;
                 r.box = {pos, g.baseline - g.ascent, pos + g.used, g.baseline - g.descent};
             } else if (g.rotated != 0) {
                 r.x = pos;
                 if (squeezed && g.wide != 0) {
-                    r.x -= SqueezeShift(advance, g.used, gm.horiBearingX, gm.width);
+                    r.x -= cjk::SqueezeShift(advance, g.used, gm.horiBearingX, gm.width);
                 }
                 r.y = g.baseline + g.lineHeight / 2 + g.descent;
                 if (g.wide != 0 && gm.horiBearingY != 0) {
@@ -891,7 +839,7 @@ void CSimpleBlockParaProcessor::EmitLine()
                     r.x = pos + gm.vertBearingY + gm.horiBearingY;
                     r.y = g.baseline + fontASize / 2;
                     if (squeezed) {
-                        r.x -= SqueezeShift(advance, g.used, gm.vertBearingY, gm.height);
+                        r.x -= cjk::SqueezeShift(advance, g.used, gm.vertBearingY, gm.height);
                     }
                 }
             }

@@ -80,15 +80,9 @@ IEosStream* CEosODMStream::Clone()
 {
     if (GetType() != kEosStreamODM)
         return nullptr;
-    IEosStream* inner = m_inner->Clone();
-    if (inner == nullptr)
-        return nullptr;
-    try {
-        return new CEosODMStream(&inner, m_key, kKeySize, kMethod, m_ivInStream);
-    } catch (...) {
-        ReleaseStream(&inner);
-        return nullptr;
-    }
+    return CloneOverInner(m_inner, [this](IEosStream** inner) {
+        return new CEosODMStream(inner, m_key, kKeySize, kMethod, m_ivInStream);
+    });
 }
 
 int CEosODMStream::Open(int mode)

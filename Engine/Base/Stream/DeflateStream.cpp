@@ -1,5 +1,6 @@
 #include "Engine/Base/Stream/DeflateStream.h"
 
+#include <cstdlib>
 #include <new>
 
 #include "Engine/Base/EngineResult.h"
@@ -22,6 +23,7 @@ constexpr int kMemoryLevel = 8;
 constexpr int kLevel = 9;
 constexpr unsigned kBlock = static_cast<unsigned>(CEosStreamDecorator::kBlockSize);
 constexpr uInt kMaxInflateOut = 1u << 30;  // zlib counts output room in 32 bits
+static_assert(CEosStreamDecorator::kBlockSize == CStreamBufferCache::kBufferSize);
 
 } // namespace
 
@@ -46,15 +48,12 @@ IEosStream* CEosDeflateStream::Clone()
 {
     if (GetType() != kEosStreamDeflate)
         return nullptr;
-    IEosStream* inner = m_inner->Clone();
-    if (inner == nullptr)
-        return nullptr;
-    try {
-        return new CEosDeflateStream(&inner, m_raw);
-    } catch (...) {
-        ReleaseStream(&inner);
-        return nullptr;
-    }
+    return CloneOverInner(m_inner, [this](IEosStream** inner) {
+        auto* copy = new CEosDeflateStream(inner, m_raw);
+        copy->m_outputLimit = m_outputLimit;
+        copy->m_bufferCache = m_bufferCache;
+        return copy;
+    });
 }
 
 bool CEosDeflateStream::KeepsDecodedData()
@@ -74,6 +73,30 @@ void CEosDeflateStream::EndInflate()
         m_inflateActive = false;
     }
     m_inflate = z_stream{};
+    GiveStreamBuffer(m_bufferCache.get(), m_arena);
+    m_arenaUsed = 0;
+}
+
+voidpf CEosDeflateStream::ArenaAlloc(voidpf opaque, uInt items, uInt size)
+{
+    auto* self = static_cast<CEosDeflateStream*>(opaque);
+    const uint64_t bytes = (uint64_t{items} * size + 15) & ~uint64_t{15};
+    if (self->m_arena && bytes <= kBlock - self->m_arenaUsed) {
+        void* place = self->m_arena.get() + self->m_arenaUsed;
+        self->m_arenaUsed += static_cast<size_t>(bytes);
+        return place;
+    }
+    return std::malloc(static_cast<size_t>(uint64_t{items} * size));
+}
+
+void CEosDeflateStream::ArenaFree(voidpf opaque, voidpf address)
+{
+    auto* self = static_cast<CEosDeflateStream*>(opaque);
+    const auto* place = static_cast<const unsigned char*>(address);
+    const unsigned char* arena = self->m_arena.get();
+    if (arena != nullptr && place >= arena && place < arena + kBlock)
+        return;  // the arena goes back whole when inflating ends
+    std::free(address);
 }
 
 void CEosDeflateStream::EndDeflate()
@@ -89,8 +112,8 @@ void CEosDeflateStream::ResetCodec()
 {
     EndInflate();
     EndDeflate();
-    m_input.reset();
-    m_output.reset();
+    GiveStreamBuffer(m_bufferCache.get(), m_input);
+    GiveStreamBuffer(m_bufferCache.get(), m_output);
     m_innerAtEnd = false;
     m_sawInput = false;
     CEosStreamDecorator::ResetCodec();
@@ -98,15 +121,22 @@ void CEosDeflateStream::ResetCodec()
 
 int CEosDeflateStream::StartDecoding()
 {
-    m_input.reset(new (std::nothrow) unsigned char[kBlock]);
+    m_input = TakeStreamBuffer(m_bufferCache.get());
     if (!m_input)
         return kOutOfMemory;
     m_position = 0;
     m_total = 0;
     m_inflate = z_stream{};
+    if (m_bufferCache) {
+        m_arena = TakeStreamBuffer(m_bufferCache.get());
+        m_arenaUsed = 0;
+        m_inflate.zalloc = ArenaAlloc;
+        m_inflate.zfree = ArenaFree;
+        m_inflate.opaque = this;
+    }
     if (inflateInit2(&m_inflate, m_raw ? kRawWindowBits : kZlibWindowBits) != Z_OK) {
-        m_inflate = z_stream{};
-        m_input.reset();
+        EndInflate();
+        GiveStreamBuffer(m_bufferCache.get(), m_input);
         return kDecodeInitFailed;
     }
     m_inflateActive = true;
@@ -121,7 +151,14 @@ int CEosDeflateStream::InflateInto(unsigned char* out, int64_t capacity, int64_t
     *ended = false;
     if (!m_inflateActive)
         return kDecodeNotStarted;
-    while (*produced < capacity) {
+    // Under a limit that this call can reach, decoding goes on into a
+    // one-byte probe once the limit is met: only the end of the data may
+    // follow there.
+    const bool limited = m_outputLimit >= 0 && m_outputLimit - m_total <= capacity;
+    if (limited)
+        capacity = m_outputLimit > m_total ? m_outputLimit - m_total : 0;
+    unsigned char probe = 0;
+    while (*produced < capacity || limited) {
         if (m_inflate.avail_in == 0 && !m_innerAtEnd) {
             int64_t got = 0;
             if (m_inner->Read(m_input.get(), kBlock, &got) != kOk || got < 0 || got > kBlock)
@@ -143,10 +180,13 @@ int CEosDeflateStream::InflateInto(unsigned char* out, int64_t capacity, int64_t
             return kOk;
         }
         const int64_t room = capacity - *produced;
-        m_inflate.next_out = out + *produced;
-        m_inflate.avail_out = room > kMaxInflateOut ? kMaxInflateOut : static_cast<uInt>(room);
+        const bool probing = room == 0;
+        m_inflate.next_out = probing ? &probe : out + *produced;
+        m_inflate.avail_out = probing ? 1 : room > kMaxInflateOut ? kMaxInflateOut : static_cast<uInt>(room);
         const uInt before = m_inflate.avail_out;
         const int z = inflate(&m_inflate, Z_SYNC_FLUSH);
+        if (probing && m_inflate.avail_out != before)
+            return kStreamDecodeFailed;  // more bytes than the limit allows
         *produced += before - m_inflate.avail_out;
         if (z == Z_STREAM_END) {
             *ended = true;
@@ -180,7 +220,7 @@ int CEosDeflateStream::DecodeBlock()
             return FinishDecoding(result, false);
     }
     if (!m_output) {
-        m_output.reset(new (std::nothrow) unsigned char[kBlock]);
+        m_output = TakeStreamBuffer(m_bufferCache.get());
         if (!m_output)
             return FinishDecoding(kDecodeNoOutputBuffer, false);
     }
@@ -238,7 +278,7 @@ int CEosDeflateStream::EncodeBlock(bool final)
         m_deflateActive = true;
     }
     if (!m_output) {
-        m_output.reset(new (std::nothrow) unsigned char[kBlock]);
+        m_output = TakeStreamBuffer(m_bufferCache.get());
         if (!m_output)
             return kOutOfMemory;
     }

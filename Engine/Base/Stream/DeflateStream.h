@@ -7,7 +7,9 @@
 #include <zlib.h>
 
 #include <memory>
+#include <utility>
 
+#include "Engine/Base/Stream/StreamBufferCache.h"
 #include "Engine/Base/Stream/StreamDecorator.h"
 
 class CEosDeflateStream : public CEosStreamDecorator {
@@ -26,6 +28,16 @@ public:
     bool EncodesWholeStream() override;
     int DecodeDirect(unsigned char* out, int64_t capacity, int64_t* produced) override;
 
+    // Reader: the most bytes the data may decode to (negative: no limit).
+    // Decoding stops there; data that would go on past it fails with 6008
+    // after the bytes up to the limit, so a few compressed bytes cannot make
+    // a reader produce more than its container promised. Kept across
+    // reopening and by clones.
+    void SetOutputLimit(int64_t limit) { m_outputLimit = limit; }
+    // The coding buffers come from the cache while the stream codes and go
+    // back when it closes; clones use the same cache.
+    void UseBufferCache(std::shared_ptr<CStreamBufferCache> cache) { m_bufferCache = std::move(cache); }
+
 private:
     int StartDecoding();
     // Inflates into out until it is full or the data ends (*ended).
@@ -33,6 +45,10 @@ private:
     int FinishDecoding(int result, bool ended);
     void EndInflate();
     void EndDeflate();
+    // zlib's allocation for the reader: its inflate state and window (about
+    // 40 KB) go into one buffer of the cache, reused like the others.
+    static voidpf ArenaAlloc(voidpf opaque, uInt items, uInt size);
+    static void ArenaFree(voidpf opaque, voidpf address);
 
     bool m_raw;
     z_stream m_deflate{};
@@ -43,4 +59,8 @@ private:
     std::unique_ptr<unsigned char[]> m_output;  // reader: the decoded block; writer: compressed output
     bool m_innerAtEnd = false;
     bool m_sawInput = false;  // the inner stream delivered at least one compressed byte
+    int64_t m_outputLimit = -1;
+    std::shared_ptr<CStreamBufferCache> m_bufferCache;
+    std::unique_ptr<unsigned char[]> m_arena;  // only with a cache
+    size_t m_arenaUsed = 0;
 };

@@ -50,6 +50,21 @@ size_t CEosDynamicMemoryStream::ChunkIndex(int64_t position)
 
 CEosDynamicMemoryStream::CEosDynamicMemoryStream() = default;
 
+template <typename Visit>
+void CEosDynamicMemoryStream::ForEachPiece(int64_t from, int64_t length, Visit visit)
+{
+    while (length > 0) {
+        const size_t index = ChunkIndex(from);
+        const int64_t offset = from - ChunkStart(index);
+        int64_t n = ChunkCapacity(index) - offset;
+        if (n > length)
+            n = length;
+        visit(m_chunks[index].get() + offset, n);
+        from += n;
+        length -= n;
+    }
+}
+
 CEosDynamicMemoryStream::~CEosDynamicMemoryStream() = default;
 
 int CEosDynamicMemoryStream::EnsureChunksFor(int64_t last)
@@ -86,20 +101,15 @@ void CEosDynamicMemoryStream::DropChunksPastEnd()
 
 int CEosDynamicMemoryStream::Open(int mode)
 {
-    Close();
-    if (!IsValidOpenMode(mode))
-        return kStreamBadOpenMode;
-    if (mode == kEosOpenNone)
-        return kOk;
+    int result;
+    if (!BeginOpen(mode, &result))
+        return result;
     m_mode = mode;
     m_access = AccessFromOpenMode(mode);
     m_open = true;
     m_base = mode == kEosOpenAppend ? m_end : 0;
     m_position = m_base;
-    int result = ApplyOpenMode(mode);
-    if (result != kOk)
-        Close();
-    return result;
+    return CompleteOpen(mode);
 }
 
 int CEosDynamicMemoryStream::Close()
@@ -121,10 +131,8 @@ bool CEosDynamicMemoryStream::IsOpen()
 // clear empties the stream's own content and leaves them alone.
 int CEosDynamicMemoryStream::Clear()
 {
-    if (!m_open)
-        return kStreamNotOpen;
-    if (m_access == kEosAccessRead)
-        return kStreamNotWritable;
+    if (const int status = WriteStatus(m_open, m_access); status != kOk)
+        return status;
     m_end = m_base;
     m_position = m_base;
     DropChunksPastEnd();
@@ -153,10 +161,8 @@ int CEosDynamicMemoryStream::GetType()
 
 int CEosDynamicMemoryStream::PeekByte(int* byte)
 {
-    if (!m_open)
-        return kStreamNotOpen;
-    if (m_access == kEosAccessWrite)
-        return kStreamNotReadable;
+    if (const int status = ReadStatus(m_open, m_access); status != kOk)
+        return status;
     if (byte == nullptr)
         return kInvalidArgument;
     if (m_position >= m_end) {
@@ -174,29 +180,22 @@ int CEosDynamicMemoryStream::Read(void* buffer, int64_t count, int64_t* read)
         return kInvalidArgument;
     if (count < 0)
         return kReadBadCount;
-    if (!m_open)
-        return kStreamNotOpen;
-    if (m_access == kEosAccessWrite)
-        return kStreamNotReadable;
+    if (const int status = ReadStatus(m_open, m_access); status != kOk)
+        return status;
     if (read != nullptr)
         *read = 0;
     if (count == 0)
         return kOk;
 
     unsigned char* out = static_cast<unsigned char*>(buffer);
-    int64_t delivered = 0;
-    while (delivered < count && m_position < m_end) {
-        const size_t index = ChunkIndex(m_position);
-        const int64_t offset = m_position - ChunkStart(index);
-        int64_t n = ChunkCapacity(index) - offset;
-        if (n > count - delivered)
-            n = count - delivered;
-        if (n > m_end - m_position)
-            n = m_end - m_position;
-        std::memcpy(out + delivered, m_chunks[index].get() + offset, static_cast<size_t>(n));
-        delivered += n;
-        m_position += n;
-    }
+    const int64_t available = m_position < m_end ? m_end - m_position : 0;
+    const int64_t delivered = count < available ? count : available;
+    int64_t copied = 0;
+    ForEachPiece(m_position, delivered, [&](unsigned char* piece, int64_t n) {
+        std::memcpy(out + copied, piece, static_cast<size_t>(n));
+        copied += n;
+    });
+    m_position += delivered;
     // Callers that load text rely on a terminator after a short read.
     if (delivered < count)
         out[delivered] = 0;
@@ -207,10 +206,8 @@ int CEosDynamicMemoryStream::Read(void* buffer, int64_t count, int64_t* read)
 
 int CEosDynamicMemoryStream::Write(const void* data, int64_t length)
 {
-    if (!m_open)
-        return kStreamNotOpen;
-    if (m_access == kEosAccessRead)
-        return kStreamNotWritable;
+    if (const int status = WriteStatus(m_open, m_access); status != kOk)
+        return status;
     if (data == nullptr || length < 0)
         return kWriteBadArgument;
     if (length == 0)
@@ -223,17 +220,11 @@ int CEosDynamicMemoryStream::Write(const void* data, int64_t length)
         return result;
 
     const unsigned char* in = static_cast<const unsigned char*>(data);
-    int64_t written = 0;
-    while (written < length) {
-        const size_t index = ChunkIndex(m_position);
-        const int64_t offset = m_position - ChunkStart(index);
-        int64_t n = ChunkCapacity(index) - offset;
-        if (n > length - written)
-            n = length - written;
-        std::memmove(m_chunks[index].get() + offset, in + written, static_cast<size_t>(n));
-        written += n;
-        m_position += n;
-    }
+    ForEachPiece(m_position, length, [&](unsigned char* piece, int64_t n) {
+        std::memmove(piece, in, static_cast<size_t>(n));
+        in += n;
+    });
+    m_position += length;
     if (m_position > m_end)
         m_end = m_position;
     return kOk;
@@ -253,26 +244,17 @@ int CEosDynamicMemoryStream::Seek(int64_t offset, int origin)
 {
     if (!m_open)
         return kStreamNotOpen;
-    int64_t from;
-    switch (origin) {
-    case kEosSeekBegin: from = m_base; break;
-    case kEosSeekCurrent: from = m_position; break;
-    case kEosSeekEnd: from = m_end; break;
-    default: return kInvalidArgument;
-    }
     int64_t target;
-    if (!AddStreamOffset(from, offset, &target) || target < m_base || target > m_end)
-        return kSeekOutOfRange;
-    m_position = target;
-    return kOk;
+    const int result = SeekTarget(offset, origin, m_base, m_position, m_end, kSeekOutOfRange, &target);
+    if (result == kOk)
+        m_position = target;
+    return result;
 }
 
 int CEosDynamicMemoryStream::SetSize(int64_t size)
 {
-    if (!m_open)
-        return kStreamNotOpen;
-    if (m_access == kEosAccessRead)
-        return kStreamNotWritable;
+    if (const int status = WriteStatus(m_open, m_access); status != kOk)
+        return status;
     if (size < 0)
         return kInvalidArgument;
     if (size == GetSize())
@@ -285,15 +267,9 @@ int CEosDynamicMemoryStream::SetSize(int64_t size)
         if (result != kOk)
             return result == kOutOfMemory ? kOutOfMemory : kSetSizeNoChunk;
         // The gained bytes read as zeros, like a file that grows.
-        for (int64_t p = m_end; p < newEnd;) {
-            const size_t index = ChunkIndex(p);
-            const int64_t offset = p - ChunkStart(index);
-            int64_t n = ChunkCapacity(index) - offset;
-            if (n > newEnd - p)
-                n = newEnd - p;
-            std::memset(m_chunks[index].get() + offset, 0, static_cast<size_t>(n));
-            p += n;
-        }
+        ForEachPiece(m_end, newEnd - m_end, [](unsigned char* piece, int64_t n) {
+            std::memset(piece, 0, static_cast<size_t>(n));
+        });
         m_end = newEnd;
     } else {
         m_end = newEnd;
@@ -352,12 +328,5 @@ int CEosDynamicMemoryStream::GetAccess()
 
 int CEosDynamicMemoryStream::SetAccess(int access)
 {
-    if (!m_open)
-        return kSetAccessClosed;
-    if (access == m_access)
-        return kOk;
-    if (!IsAccessPermitted(access))
-        return kSetAccessRefused;
-    m_access = access;
-    return kOk;
+    return ChangeAccess(m_open, &m_access, access, kSetAccessClosed, kSetAccessRefused);
 }

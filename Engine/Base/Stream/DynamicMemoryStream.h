@@ -48,6 +48,10 @@ private:
     int EnsureChunksFor(int64_t last);
     // Frees the chunks that hold nothing below m_end.
     void DropChunksPastEnd();
+    // Calls visit(bytes, n) for each run of stored bytes that covers
+    // [from, from + length) within one chunk, in order; the chunks exist.
+    template <typename Visit>
+    void ForEachPiece(int64_t from, int64_t length, Visit visit);
 
     int m_access = kEosAccessRead;
     int m_mode = kEosOpenNone;

@@ -67,11 +67,9 @@ int64_t CEosFileStream::PhysicalLength()
 
 int CEosFileStream::Open(int mode)
 {
-    Close();
-    if (!IsValidOpenMode(mode))
-        return kStreamBadOpenMode;
-    if (mode == kEosOpenNone)
-        return kOk;
+    int result;
+    if (!BeginOpen(mode, &result))
+        return result;
     m_file = OpenFileRegistry::Instance().Acquire(m_path, mode, m_noLock);
     if (m_file == nullptr)
         return kStreamOpenFailed;
@@ -79,7 +77,7 @@ int CEosFileStream::Open(int mode)
     m_mode = mode;
     m_access = AccessFromOpenMode(mode);
     if (!m_buffer) {
-        m_buffer.reset(new (std::nothrow) unsigned char[kBuffer]());
+        m_buffer = TakeStreamBuffer(m_bufferCache.get());
         if (!m_buffer) {
             Close();
             return kOutOfMemory;
@@ -119,7 +117,7 @@ int CEosFileStream::Close()
     OpenFileRegistry::Instance().Release(m_path, m_file);
     m_file = nullptr;
     m_fd = -1;
-    m_buffer.reset();
+    GiveStreamBuffer(m_bufferCache.get(), m_buffer);
     ResetBuffer();
     m_size = -1;
     m_base = 0;
@@ -138,10 +136,8 @@ bool CEosFileStream::IsOpen()
 // the old end; the bytes before it stay.
 int CEosFileStream::Clear()
 {
-    if (m_file == nullptr)
-        return kStreamNotOpen;
-    if (m_access == kEosAccessRead)
-        return kStreamNotWritable;
+    if (const int status = WriteStatus(m_file != nullptr, m_access); status != kOk)
+        return status;
     ResetBuffer();
     if (ftruncate(m_fd, static_cast<off_t>(m_base)) != 0)
         return kClearTruncateFailed;
@@ -251,10 +247,8 @@ int CEosFileStream::WriteOut()
 
 int CEosFileStream::PeekByte(int* byte)
 {
-    if (m_file == nullptr)
-        return kStreamNotOpen;
-    if (m_access == kEosAccessWrite)
-        return kStreamNotReadable;
+    if (const int status = ReadStatus(m_file != nullptr, m_access); status != kOk)
+        return status;
     if (byte == nullptr)
         return kInvalidArgument;
     const int result = Sync();
@@ -267,10 +261,8 @@ int CEosFileStream::PeekByte(int* byte)
 
 int CEosFileStream::Read(void* buffer, int64_t count, int64_t* read)
 {
-    if (m_file == nullptr)
-        return kStreamNotOpen;
-    if (m_access == kEosAccessWrite)
-        return kStreamNotReadable;
+    if (const int status = ReadStatus(m_file != nullptr, m_access); status != kOk)
+        return status;
     if (buffer == nullptr || count < 0)
         return kReadBadArgument;
     if (read != nullptr)
@@ -301,10 +293,8 @@ int CEosFileStream::Read(void* buffer, int64_t count, int64_t* read)
 
 int CEosFileStream::Write(const void* data, int64_t length)
 {
-    if (m_file == nullptr)
-        return kStreamNotOpen;
-    if (m_access == kEosAccessRead)
-        return kStreamNotWritable;
+    if (const int status = WriteStatus(m_file != nullptr, m_access); status != kOk)
+        return status;
     if (data == nullptr || length < 0)
         return kInvalidArgument;
     int64_t end;
@@ -341,10 +331,8 @@ int CEosFileStream::Write(const void* data, int64_t length)
 
 int CEosFileStream::Flush()
 {
-    if (m_file == nullptr)
-        return kStreamNotOpen;
-    if (m_access == kEosAccessRead)
-        return kStreamNotWritable;
+    if (const int status = WriteStatus(m_file != nullptr, m_access); status != kOk)
+        return status;
     return WriteOut();
 }
 
@@ -357,27 +345,18 @@ int CEosFileStream::Seek(int64_t offset, int origin)
 {
     if (m_file == nullptr)
         return kStreamNotOpen;
-    int64_t from;
-    switch (origin) {
-    case kEosSeekBegin: from = 0; break;
-    case kEosSeekCurrent: from = m_position; break;
-    case kEosSeekEnd: from = m_size; break;
-    default: return kInvalidArgument;
-    }
     int64_t target;
-    if (!AddStreamOffset(from, offset, &target) || target < 0 || target > m_size)
-        return kSeekOutOfRange;
-    m_position = target;
-    return kOk;
+    const int result = SeekTarget(offset, origin, 0, m_position, m_size, kSeekOutOfRange, &target);
+    if (result == kOk)
+        m_position = target;
+    return result;
 }
 
 // The file is cut or extended by truncation: extended bytes read as zeros.
 int CEosFileStream::SetSize(int64_t size)
 {
-    if (m_file == nullptr)
-        return kStreamNotOpen;
-    if (m_access == kEosAccessRead)
-        return kStreamNotWritable;
+    if (const int status = WriteStatus(m_file != nullptr, m_access); status != kOk)
+        return status;
     if (size < 0 || size == m_size)
         return kOk;
     if (size == 0)
@@ -407,7 +386,9 @@ IEosStream* CEosFileStream::Clone()
     if (GetType() != kEosStreamFile)
         return nullptr;
     try {
-        return new CEosFileStream(m_path.GetString(), m_noLock);
+        auto* copy = new CEosFileStream(m_path.GetString(), m_noLock);
+        copy->m_bufferCache = m_bufferCache;
+        return copy;
     } catch (...) {
         return nullptr;
     }
@@ -420,12 +401,5 @@ int CEosFileStream::GetAccess()
 
 int CEosFileStream::SetAccess(int access)
 {
-    if (m_file == nullptr)
-        return kSetAccessClosed;
-    if (access == m_access)
-        return kOk;
-    if (!IsAccessPermitted(access))
-        return kSetAccessRefused;
-    m_access = access;
-    return kOk;
+    return ChangeAccess(m_file != nullptr, &m_access, access, kSetAccessClosed, kSetAccessRefused);
 }

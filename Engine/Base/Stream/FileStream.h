@@ -8,13 +8,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "Engine/Base/Stream/IEosStream.h"
+#include "Engine/Base/Stream/StreamBufferCache.h"
 #include "Engine/Base/WideString.h"
 
 class CEosFileStream : public IEosStream {
 public:
-    static constexpr int64_t kBufferSize = 65536;
+    static constexpr int64_t kBufferSize = CStreamBufferCache::kBufferSize;
 
     // Throws std::invalid_argument for a null or empty path. The stream
     // starts closed.
@@ -41,6 +43,10 @@ public:
     int GetAccess() override;
     int SetAccess(int access) override;
 
+    // The stream's buffer comes from the cache while it is open and goes
+    // back at close; clones use the same cache.
+    void UseBufferCache(std::shared_ptr<CStreamBufferCache> cache) { m_bufferCache = std::move(cache); }
+
 private:
     // The buffer serves the position as it stands (the position lies in its
     // valid bytes, or just after them when they are the file's tail and
@@ -64,6 +70,7 @@ private:
     int64_t m_position = 0;
     int64_t m_base = 0;         // file offset of the stream's origin (the old end in append mode)
     std::unique_ptr<unsigned char[]> m_buffer;
+    std::shared_ptr<CStreamBufferCache> m_bufferCache;
     int64_t m_bufferStart = 0;  // stream position of the buffer's first byte
     int64_t m_valid = 0;        // valid bytes in the buffer
     bool m_dirty = false;

@@ -111,12 +111,54 @@ int IEosStream::ApplyOpenMode(int mode)
     }
 }
 
+bool IEosStream::BeginOpen(int mode, int* result)
+{
+    Close();
+    if (!IsValidOpenMode(mode)) {
+        *result = kStreamBadOpenMode;
+        return false;
+    }
+    *result = kOk;
+    return mode != kEosOpenNone;
+}
+
+int IEosStream::CompleteOpen(int mode)
+{
+    const int result = ApplyOpenMode(mode);
+    if (result != kOk)
+        Close();
+    return result;
+}
+
+int IEosStream::ChangeAccess(bool open, int* stored, int access, int closedCode, int refusedCode)
+{
+    if (!open)
+        return closedCode;
+    if (access == *stored)
+        return kOk;
+    if (!IsAccessPermitted(access))
+        return refusedCode;
+    *stored = access;
+    return kOk;
+}
+
 void ReleaseStream(IEosStream** stream)
 {
     if (stream == nullptr || *stream == nullptr)
         return;
     delete *stream;
     *stream = nullptr;
+}
+
+IEosStream* TakeInnerStream(IEosStream** inner)
+{
+    if (inner == nullptr || *inner == nullptr)
+        return nullptr;
+    IEosStream* taken = *inner;
+    *inner = nullptr;
+    if (taken->IsOpen())
+        taken->Close();
+    return taken;
 }
 
 int CopyStream(IEosStream* destination, IEosStream* source, unsigned char* xorByte,

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "Engine/Base/EngineResult.h"
+
 // Open modes: the file-open mode string each one stands for.
 constexpr int kEosOpenNone = 0;       // only closes the stream
 constexpr int kEosOpenRead = 1;       // "rb"
@@ -79,10 +81,58 @@ public:
     // Brings freshly opened content into the state the mode asks for:
     // emptied for 2 and 5, rewound otherwise.
     int ApplyOpenMode(int mode);
+
+protected:
+    // The first steps of every kind's Open: closes the stream and vets the
+    // mode. False when the open ends there, with its answer in *result: 6009
+    // for a mode the kind does not take, 0 for mode 0 (which only closes).
+    bool BeginOpen(int mode, int* result);
+    // The last step of a kind's Open, once the stream stands open: applies
+    // the mode to the content (ApplyOpenMode) and closes again on a failure.
+    int CompleteOpen(int mode);
+    // Narrows the access kept in *stored: closedCode while the stream is
+    // closed, refusedCode for an access the current one does not include.
+    int ChangeAccess(bool open, int* stored, int access, int closedCode, int refusedCode);
+
+    // 6001 while closed, 6002 on a write-only stream, else 0.
+    static int ReadStatus(bool open, int access)
+    {
+        if (!open)
+            return EngineResult::kStreamNotOpen;
+        return access == kEosAccessWrite ? EngineResult::kStreamNotReadable : EngineResult::kOk;
+    }
+    // 6001 while closed, 6003 on a read-only stream, else 0.
+    static int WriteStatus(bool open, int access)
+    {
+        if (!open)
+            return EngineResult::kStreamNotOpen;
+        return access == kEosAccessRead ? EngineResult::kStreamNotWritable : EngineResult::kOk;
+    }
 };
 
 // Deletes the stream when there is one and nulls the pointer.
 void ReleaseStream(IEosStream** stream);
+
+// For the kinds that own an inner stream: takes *inner, nulls the caller's
+// pointer and closes the stream when it is open. Null when there is none.
+IEosStream* TakeInnerStream(IEosStream** inner);
+
+// Clone of a kind over an inner stream: make builds the new, closed stream
+// over a clone of inner, taking it as the kind's constructor does. Null when
+// the inner stream cannot be cloned or the construction throws.
+template <typename Make>
+IEosStream* CloneOverInner(IEosStream* inner, Make make)
+{
+    IEosStream* copy = inner->Clone();
+    if (copy == nullptr)
+        return nullptr;
+    try {
+        return make(&copy);
+    } catch (...) {
+        ReleaseStream(&copy);
+        return nullptr;
+    }
+}
 
 // Copies from the source at (sourceOffset, sourceOrigin) to the destination
 // at (0, destinationOrigin). A length of 0 copies to the end of the source.

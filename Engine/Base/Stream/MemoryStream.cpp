@@ -46,11 +46,9 @@ CEosMemoryStream* CEosMemoryStream::Create(void* buffer, int64_t capacity, int64
 
 int CEosMemoryStream::Open(int mode)
 {
-    Close();
-    if (!IsValidOpenMode(mode))
-        return kStreamBadOpenMode;
-    if (mode == kEosOpenNone)
-        return kOk;
+    int result;
+    if (!BeginOpen(mode, &result))
+        return result;
     m_mode = mode;
     m_access = AccessFromOpenMode(mode);
     if (mode == kEosOpenAppend && m_size > 0) {
@@ -60,10 +58,7 @@ int CEosMemoryStream::Open(int mode)
     }
     m_position = 0;
     m_open = true;
-    int result = ApplyOpenMode(mode);
-    if (result != kOk)
-        Close();
-    return result;
+    return CompleteOpen(mode);
 }
 
 int CEosMemoryStream::Close()
@@ -89,10 +84,8 @@ bool CEosMemoryStream::IsOpen()
 
 int CEosMemoryStream::Clear()
 {
-    if (!m_open)
-        return kStreamNotOpen;
-    if (m_access == kEosAccessRead)
-        return kStreamNotWritable;
+    if (const int status = WriteStatus(m_open, m_access); status != kOk)
+        return status;
     m_size = 0;
     m_position = 0;
     return kOk;
@@ -120,10 +113,8 @@ int CEosMemoryStream::GetType()
 
 int CEosMemoryStream::PeekByte(int* byte)
 {
-    if (!m_open)
-        return kStreamNotOpen;
-    if (m_access == kEosAccessWrite)
-        return kStreamNotReadable;
+    if (const int status = ReadStatus(m_open, m_access); status != kOk)
+        return status;
     if (byte == nullptr)
         return kInvalidArgument;
     *byte = m_position < m_size ? m_view[m_position] : -1;
@@ -132,10 +123,8 @@ int CEosMemoryStream::PeekByte(int* byte)
 
 int CEosMemoryStream::Read(void* buffer, int64_t count, int64_t* read)
 {
-    if (!m_open)
-        return kStreamNotOpen;
-    if (m_access == kEosAccessWrite)
-        return kStreamNotReadable;
+    if (const int status = ReadStatus(m_open, m_access); status != kOk)
+        return status;
     if (buffer == nullptr || count < 0)
         return kReadBadArgument;
     if (read != nullptr)
@@ -153,10 +142,8 @@ int CEosMemoryStream::Read(void* buffer, int64_t count, int64_t* read)
 
 int CEosMemoryStream::Write(const void* data, int64_t length)
 {
-    if (!m_open)
-        return kStreamNotOpen;
-    if (m_access == kEosAccessRead)
-        return kStreamNotWritable;
+    if (const int status = WriteStatus(m_open, m_access); status != kOk)
+        return status;
     if (data == nullptr || length < 0)
         return kWriteBadArgument;
     if (length == 0)
@@ -172,11 +159,7 @@ int CEosMemoryStream::Write(const void* data, int64_t length)
 
 int CEosMemoryStream::Flush()
 {
-    if (!m_open)
-        return kStreamNotOpen;
-    if (m_access == kEosAccessRead)
-        return kStreamNotWritable;
-    return kOk;
+    return WriteStatus(m_open, m_access);
 }
 
 int64_t CEosMemoryStream::Tell()
@@ -188,27 +171,18 @@ int CEosMemoryStream::Seek(int64_t offset, int origin)
 {
     if (!m_open)
         return kStreamNotOpen;
-    int64_t from;
-    switch (origin) {
-    case kEosSeekBegin: from = 0; break;
-    case kEosSeekCurrent: from = m_position; break;
-    case kEosSeekEnd: from = m_size; break;
-    default: return kInvalidArgument;
-    }
     int64_t target;
-    if (!AddStreamOffset(from, offset, &target) || target < 0 || target > m_size)
-        return kSeekOutOfRange;
-    m_position = target;
-    return kOk;
+    const int result = SeekTarget(offset, origin, 0, m_position, m_size, kSeekOutOfRange, &target);
+    if (result == kOk)
+        m_position = target;
+    return result;
 }
 
 // The size stays below the capacity: a size equal to it is refused.
 int CEosMemoryStream::SetSize(int64_t size)
 {
-    if (!m_open)
-        return kStreamNotOpen;
-    if (m_access == kEosAccessRead)
-        return kStreamNotWritable;
+    if (const int status = WriteStatus(m_open, m_access); status != kOk)
+        return status;
     if (size < 0 || size >= m_capacity)
         return kSetSizeOutOfRange;
     m_size = size;
@@ -236,12 +210,5 @@ int CEosMemoryStream::GetAccess()
 
 int CEosMemoryStream::SetAccess(int access)
 {
-    if (!m_open)
-        return kSetAccessClosed;
-    if (access == m_access)
-        return kOk;
-    if (!IsAccessPermitted(access))
-        return kSetAccessRefused;
-    m_access = access;
-    return kOk;
+    return ChangeAccess(m_open, &m_access, access, kSetAccessClosed, kSetAccessRefused);
 }

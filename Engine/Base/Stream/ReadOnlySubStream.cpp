@@ -21,19 +21,13 @@ constexpr int kPeekInnerFailed = Location(kFile, 41);
 } // namespace
 
 CEosReadOnlySubStream::CEosReadOnlySubStream(IEosStream** inner, int64_t offset, int64_t length)
-    : m_offset(offset), m_length(length)
+    : m_inner(TakeInnerStream(inner)), m_offset(offset), m_length(length)
 {
-    if (inner != nullptr) {
-        m_inner = *inner;
-        *inner = nullptr;
-    }
     int64_t end;
     if (m_inner == nullptr || offset < 0 || length < 0 || !AddStreamOffset(offset, length, &end)) {
         ReleaseStream(&m_inner);
         throw std::invalid_argument("CEosReadOnlySubStream -- Cannot Decorate Stream -- Invalid argument!");
     }
-    if (m_inner->IsOpen())
-        m_inner->Close();
 }
 
 CEosReadOnlySubStream::~CEosReadOnlySubStream()
@@ -45,12 +39,10 @@ CEosReadOnlySubStream::~CEosReadOnlySubStream()
 
 int CEosReadOnlySubStream::Open(int mode)
 {
-    Close();
-    if (!IsValidOpenMode(mode))
-        return kStreamBadOpenMode;
-    if (mode == kEosOpenNone)
-        return kOk;
-    int result = m_inner->Open(mode);
+    int result;
+    if (!BeginOpen(mode, &result))
+        return result;
+    result = m_inner->Open(mode);
     if (result != kOk)
         return result;
     m_open = true;
@@ -167,16 +159,12 @@ int CEosReadOnlySubStream::Seek(int64_t offset, int origin)
 {
     if (!m_open)
         return kStreamNotOpen;
-    int64_t from;
-    switch (origin) {
-    case kEosSeekBegin: from = m_offset; break;
-    case kEosSeekCurrent: from = m_inner->Tell(); break;
-    case kEosSeekEnd: from = m_offset + m_length; break;
-    default: return kInvalidArgument;
-    }
+    // The constructor made sure that offset + length fits.
     int64_t target;
-    if (!AddStreamOffset(from, offset, &target) || target < m_offset || target - m_offset > m_length)
-        return kSeekOutOfRange;
+    const int result = SeekTarget(offset, origin, m_offset, m_inner->Tell(), m_offset + m_length,
+                                  kSeekOutOfRange, &target);
+    if (result != kOk)
+        return result;
     return Propagate(m_inner->Seek(target, kEosSeekBegin), kSeekInnerFailed);
 }
 
@@ -194,15 +182,9 @@ IEosStream* CEosReadOnlySubStream::Clone()
 {
     if (GetType() != kEosStreamSubStream)
         return nullptr;
-    IEosStream* inner = m_inner->Clone();
-    if (inner == nullptr)
-        return nullptr;
-    try {
-        return new CEosReadOnlySubStream(&inner, m_offset, m_length);
-    } catch (...) {
-        ReleaseStream(&inner);
-        return nullptr;
-    }
+    return CloneOverInner(m_inner, [this](IEosStream** inner) {
+        return new CEosReadOnlySubStream(inner, m_offset, m_length);
+    });
 }
 
 int CEosReadOnlySubStream::GetAccess()

@@ -37,14 +37,10 @@ constexpr int64_t kBlock = CEosStreamDecorator::kBlockSize;
 
 } // namespace
 
-CEosStreamDecorator::CEosStreamDecorator(IEosStream** inner)
+CEosStreamDecorator::CEosStreamDecorator(IEosStream** inner) : m_inner(TakeInnerStream(inner))
 {
-    if (inner == nullptr || *inner == nullptr)
+    if (m_inner == nullptr)
         throw std::invalid_argument("CEosStreamDecorator -- Cannot Decorate Stream - Stream arguments error!");
-    m_inner = *inner;
-    *inner = nullptr;
-    if (m_inner->IsOpen())
-        m_inner->Close();
 }
 
 CEosStreamDecorator::~CEosStreamDecorator()
@@ -79,12 +75,10 @@ void CEosStreamDecorator::ResetCodec()
 
 int CEosStreamDecorator::Open(int mode)
 {
-    Close();
-    if (!IsValidOpenMode(mode))
-        return kStreamBadOpenMode;
-    if (mode == kEosOpenNone)
-        return kOk;
-    int result = m_inner->Open(mode);
+    int result;
+    if (!BeginOpen(mode, &result))
+        return result;
+    result = m_inner->Open(mode);
     if (result != kOk) {
         Close();
         return Propagate(result, kOpenInnerFailed);

@@ -1,14 +1,13 @@
 #include "Engine/Base/Zip/ZipArchive.h"
 
-#include <malloc.h>
-
 #include <cstring>
-#include <mutex>
 #include <new>
 
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/FileSystem.h"
+#include "Engine/Base/Stream/DeflateStream.h"
+#include "Engine/Base/Stream/FileStream.h"
 #include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/Base/Stream/StreamFactory.h"
 
@@ -82,16 +81,9 @@ int MakeFileStream(const wchar_t* path, int mode, IEosStream** out)
     return CreateStream(out, kEosStreamFile, &param, mode);
 }
 
-// Every member read opens and closes a file-stream clone and an inflater,
-// each allocating and freeing 64 KB buffers. With the C library's default
-// trim threshold (128 KB) every close then hands the heap top back to the
-// system and the next open faults it in again, which costs more than the
-// inflation itself. Keeping a few megabytes at the top avoids that.
-void KeepHeapTopForStreamBuffers()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { mallopt(M_TRIM_THRESHOLD, 8 << 20); });
-}
+// Buffers kept between member reads: a member in use holds a file buffer
+// and one or two inflater buffers; a few more cover members read at once.
+constexpr size_t kSpareStreamBuffers = 8;
 
 } // namespace
 
@@ -102,7 +94,11 @@ CZipArchive* CreateZipArchive(void* storage, const ZipArchiveParam& param)
 
 CZipArchive::CZipArchive(const ZipArchiveParam& param) : m_mode(param.mode)
 {
-    KeepHeapTopForStreamBuffers();
+    try {
+        m_buffers = std::make_shared<CStreamBufferCache>(kSpareStreamBuffers);
+    } catch (...) {
+        // Without a cache every member stream takes its buffers from the heap.
+    }
     if (IsEmpty(param.workFolder)) {
         wchar_t temp[16] = {};
         if (GetTempDirectory(16, temp) > 0)
@@ -184,6 +180,10 @@ int CZipArchive::Scan(IEosStream* stream, int ownership)
     m_ownership = ownership;
     if (m_stream == nullptr)
         return kInvalidArgument;
+    // Every member reads through a clone of the archive stream, and the
+    // clones take the cache with them.
+    if (auto* file = dynamic_cast<CEosFileStream*>(m_stream))
+        file->UseBufferCache(m_buffers);
     int result = m_stream->Open(kEosOpenRead);
     if (result != kOk) {
         Reset();
@@ -374,6 +374,15 @@ int CZipArchive::OpenEntryStream(Member* member, int mode)
         result = CreateStream(&stream, kEosStreamDeflate, &inflaterParam, kEosOpenNone);
         if (result != kOk)
             return Propagate(result, kInflaterFailed);  // and the window
+        // A few compressed bytes can inflate to gigabytes: the member gives
+        // no more than its header promised, and inflating past that fails.
+        auto* inflater = dynamic_cast<CEosDeflateStream*>(stream);
+        if (inflater == nullptr) {
+            ReleaseStream(&stream);
+            return ZipResult::kNoMemberStream;
+        }
+        inflater->SetOutputLimit(member->uncompressedSize);
+        inflater->UseBufferCache(m_buffers);
     }
     if (stream == nullptr)
         return ZipResult::kNoMemberStream;

@@ -13,6 +13,7 @@
 #include "Engine/Base/RWLock.h"
 #include "Engine/Base/WideString.h"
 
+class CStreamBufferCache;
 class IEosStream;
 
 // ZIP status codes.
@@ -111,6 +112,9 @@ private:
     CWideString m_workFolder;
     CWideString m_archivePath;
     std::unique_ptr<DescriptorScan> m_scan;
+    // Shared with the member streams (and whatever clones them), which may
+    // outlive a reset.
+    std::shared_ptr<CStreamBufferCache> m_buffers;
     std::map<CWideString, std::unique_ptr<Member>, CWideStringLess> m_members;
 };
 

@@ -295,4 +295,37 @@ TEST(EFCIndexFileTest, ArgumentAndCombinationRefusals)
     EXPECT_EQ(in.GetFlagB(), 0);
 }
 
+// Entries of a hostile table may point at blobs that overlap, each reaching
+// to the end of the file: read one by one they would hold the file's bytes
+// over and over. What a reader loads stays within a few times the file.
+TEST(EFCIndexFileTest, OverlappingBlobsLoadAtMostAFewTimesTheFile)
+{
+    constexpr uint32_t kPairsAt = 14, kBlobAt = 20, kBlobBytes = 2000, kEntries = 150;
+    ByteBuilder b;
+    b.Text("!EFC").U32(1).U8(0).U8(0).U32(0);
+    b.U32(0).U8(0).U8(4);  // an empty pair array
+    for (uint32_t i = 0; i < kBlobBytes; ++i)
+        b.U8('a' + i % 26);
+    const size_t table = b.Size();
+    b.PatchU32(10, static_cast<uint32_t>(table));
+    b.U32(kEntries);
+    for (uint32_t i = 0; i < kEntries; ++i)
+        b.U32(kPairsAt).U32(kBlobAt + i).U32(kBlobBytes);
+    const Bytes& file = b.Bytes();
+
+    CEFCIndexFile in;
+    ASSERT_EQ(ReadBytes(in, file), 0);
+    ASSERT_EQ(in.GetEntryCount(), static_cast<int>(kEntries));
+    EFCEntryRecord e;
+    ASSERT_EQ(in.GetEntry(1, &e), 0);
+    EXPECT_EQ(e.nBlobLength, kBlobBytes);
+    EXPECT_EQ(e.pBlob[kBlobBytes - 1], 'a' + (kBlobBytes - 1) % 26);
+    uint64_t loaded = 0;
+    for (int n = 1; n <= in.GetEntryCount(); ++n) {
+        if (in.GetEntry(n, &e) == 0)
+            loaded += e.nBlobLength;
+    }
+    EXPECT_LE(loaded, 4 * file.size());
+}
+
 } // namespace

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -268,6 +270,49 @@ TEST(FileSystemTest, RemoveDirectoryTreeKeepsRelativePathsOfTheProcessValid)
     EXPECT_TRUE(removed);
     EXPECT_TRUE(treeGone);
     EXPECT_EQ(marker, "here");
+}
+
+// A hostile tree (an extracted archive) may nest folders far deeper than any
+// real one: the removal must not need stack in proportion to the depth.
+TEST(FileSystemTest, RemoveDirectoryTreeRemovesDeepTreesOnASmallStack)
+{
+    ScratchFolder scratch;
+    constexpr int kDepth = 2000;
+    int fd = open(scratch.Path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(mkdirat(fd, "deep", 0700), 0);
+    int level = openat(fd, "deep", O_RDONLY | O_DIRECTORY);
+    close(fd);
+    for (int i = 0; i < kDepth && level >= 0; ++i) {
+        ASSERT_EQ(mkdirat(level, "d", 0700), 0);
+        const int next = openat(level, "d", O_RDONLY | O_DIRECTORY);
+        close(level);
+        level = next;
+    }
+    ASSERT_GE(level, 0);
+    close(openat(level, "leaf", O_WRONLY | O_CREAT, 0600));
+    close(level);
+
+    struct Job {
+        std::wstring path;
+        bool removed = false;
+    } job{scratch.WideJoin("deep")};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 128 * 1024);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attr,
+                             [](void* arg) -> void* {
+                                 auto* j = static_cast<Job*>(arg);
+                                 j->removed = RemoveDirectoryTree(j->path.c_str());
+                                 return nullptr;
+                             },
+                             &job),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_TRUE(job.removed);
+    EXPECT_FALSE(fs::exists(scratch.Join("deep")));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Engine/Base/IFCBlockFile.h"
 
+#include "support/ByteBuilder.h"
 #include "support/IfcFileBuilder.h"
 #include "support/StreamFixtures.h"
 
@@ -252,6 +253,97 @@ TEST(IFCBlockFileTest, DamagedItemStreamGivesNull)
     ASSERT_EQ(ifc.Open(file.data(), file.size()), 0);
     EXPECT_EQ(ifc.GetBlock(1), nullptr);
     EXPECT_EQ(Text(ifc.GetBlock(3)), "gamma-gamma");
+}
+
+// Groups that point at one item list share its data area, and items at the
+// same place in them share their compressed bytes: each is inflated once.
+TEST(IFCBlockFileTest, SharedCompressedDataIsInflatedOnce)
+{
+    for (int kind : {1, 2}) {
+        SCOPED_TRACE(kind);
+        IfcFile layout;
+        layout.kind = kind;
+        layout.flag = 1;
+        const std::string run(60000, 'a');
+        layout.groups = {{{{run, 1, 2}, {run, 3, 4}, {"tail", 5, 6}}}};
+        for (int g = 1; g < 300; ++g)
+            layout.groups.push_back({{{"x", 0, 0}}});
+        std::vector<uint8_t> file = layout.Build();
+        const size_t firstRecord = layout.tableOffset + 7;
+        for (size_t g = 1; g < layout.groups.size(); ++g) {
+            PutI32(file, firstRecord + g * 6, static_cast<int32_t>(layout.listOffsets[0]));
+            file[firstRecord + g * 6 + 4] = 3;  // item count
+        }
+        CIFCBlockFile ifc;
+        ASSERT_EQ(ifc.Open(file.data(), file.size()), 0);
+        const IFCBlockItem* first = ifc.GetBlock(2);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(Text(first), run);
+        for (int g = 1; g < 300; ++g) {
+            const IFCBlockItem* same = ifc.GetBlock(g * 4 + 2);
+            ASSERT_NE(same, nullptr) << g;
+            EXPECT_EQ(same->pData, first->pData) << g;
+            EXPECT_EQ(same->nLength, 60000u);
+            EXPECT_EQ(same->nValueA, 3);
+        }
+    }
+}
+
+// Groups whose data areas start at the same compressed stream but end at
+// different places (or items of different lengths over the same bytes) each
+// inflate that stream again. What a file's compressed data inflates to, all
+// together, stays within what data of its size could legitimately hold.
+TEST(IFCBlockFileTest, InflatingTheSameBytesOverAndOverIsBounded)
+{
+    const std::vector<uint8_t> stream = ZlibDeflate(std::vector<uint8_t>(1 << 20, 0), false);  // about 1 KB
+    constexpr int kCopies = 64;
+    for (int kind : {1, 2}) {
+        SCOPED_TRACE(kind);
+        ByteBuilder b;
+        b.Text("!IFC").I32(1).U8(static_cast<uint32_t>(kind)).U8(1);
+        const uint32_t area = static_cast<uint32_t>(b.Size());
+        b.Raw(stream);
+        std::vector<uint32_t> lists;
+        if (kind == 1) {
+            // One group per copy, each list right after the previous one:
+            // every area runs from the stream to its own list.
+            for (int g = 0; g < kCopies; ++g) {
+                lists.push_back(static_cast<uint32_t>(b.Size()));
+                b.U32(area).U32(0).U16(1).U16(0).U16(0);
+            }
+        } else {
+            // One group whose items all start at the stream, each one byte
+            // longer than the one before.
+            b.Zeros(kCopies);
+            lists.push_back(static_cast<uint32_t>(b.Size()));
+            b.U32(area);
+            for (int i = 0; i < kCopies; ++i)
+                b.U32(0).U16(static_cast<uint32_t>(stream.size() + static_cast<size_t>(i))).U16(0).U16(0);
+        }
+        const uint32_t table = static_cast<uint32_t>(b.Size());
+        b.U32(static_cast<uint32_t>(lists.size())).U16(kind == 1 ? 1 : kCopies).U8(0);
+        for (uint32_t list : lists)
+            b.U32(list).U16(kind == 1 ? 1 : kCopies);
+        b.U32(table);
+        const std::vector<uint8_t>& file = b.Bytes();
+
+        CIFCBlockFile ifc;
+        ASSERT_EQ(ifc.Open(file.data(), file.size()), 0);
+        int inflated = 0;
+        for (int n = 1; n <= kCopies; ++n) {
+            IFCBlockItem out;
+            if (kind == 1) {
+                const int rc = ifc.LoadBlock(n, &out);
+                EXPECT_TRUE(rc == 0 || rc == 11060581) << rc;
+                inflated += rc == 0;
+            } else {
+                const IFCBlockItem* item = ifc.GetBlock(n);
+                inflated += item != nullptr;
+            }
+        }
+        EXPECT_GE(inflated, 1);  // the first inflation is what the file may hold
+        EXPECT_LE(static_cast<uint64_t>(inflated) << 20, 1032 * file.size());
+    }
 }
 
 TEST(IFCBlockFileTest, NoItemsPerGroup)

@@ -5,6 +5,7 @@
 #include "Engine/Filter/CodecFactory.h"
 #include "Engine/Filter/FlateCodec.h"
 #include "support/CodecIo.h"
+#include "support/FailingAllocations.h"
 
 namespace {
 
@@ -282,6 +283,67 @@ TEST(FlateCodecTest, FlushFinishesTheStreamAndKeepsTheLastPiece)
     EXPECT_GT(sink.bytes.size(), afterFlush); // the last piece waited for the end
     EXPECT_EQ(Inflate(sink.bytes, data.size()), data);
     ReleaseEncoder(e);
+}
+
+// A SetParameters that fails, on its record or for want of memory, ends
+// what an earlier call set up: nothing is decoded or encoded afterwards, and
+// nothing writes through rows that were never made.
+TEST(FlateCodecTest, FailedSetParametersLeavesNothingToRun)
+{
+    const Bytes data = Pattern(50000, 5);
+    const Bytes packed = Compress(data);
+    const FlateParams wide = Params(12, 1 << 20, 1, 8);  // rows of a megabyte
+    const FlateParams bad = Params(3, 4, 1, 8);
+    struct Case {
+        const char* what;
+        const FlateParams* record;
+        size_t failFrom;  // 0: no allocation fails
+        bool decoderToo;  // the decoder has rows but no output buffer
+    } cases[] = {
+        {"bad record", &bad, 0, true},
+        {"no memory for the rows", &wide, 1 << 20, true},
+        {"no memory for the output buffer", nullptr, CFlateEn::kOutputSize, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CodecIo::MemorySource source;
+        source.data = &packed;
+        CDecoder* d = CreateDecoder(5);
+        ASSERT_EQ(d->SetInput(reinterpret_cast<intptr_t>(&source), CodecIo::ReadMemory), 1);
+        ASSERT_EQ(d->SetParameters(nullptr), 0);
+        CodecIo::MemorySink sink;
+        CEncoder* e = CreateEncoder(4);
+        ASSERT_EQ(e->Init(reinterpret_cast<intptr_t>(&sink), CodecIo::WriteMemory), 1);
+        ASSERT_EQ(e->SetParameters(nullptr), 0);
+        {
+            CFailingAllocations failing(c.failFrom == 0 ? SIZE_MAX : c.failFrom);
+            if (c.decoderToo) {
+                EXPECT_EQ(d->SetParameters(c.record), -1);
+            }
+            EXPECT_EQ(e->SetParameters(c.record), -1);
+            EXPECT_EQ(failing.Refused() > 0, c.failFrom != 0);
+        }
+        if (c.decoderToo) {
+            Bytes buffer(1000);
+            unsigned int count = 1000;
+            EXPECT_EQ(d->Decode(buffer.data(), count), -1);
+            EXPECT_EQ(count, 0u);
+        }
+        EXPECT_EQ(e->Encode(data.data(), 1000), -1);
+        EXPECT_EQ(e->Flush(), -1);
+        EXPECT_EQ(e->Encode_EOD(), -1);
+        EXPECT_TRUE(sink.bytes.empty());
+
+        // An accepted record starts afresh.
+        ASSERT_EQ(d->SetParameters(nullptr), 0);
+        Bytes out(data.size());
+        unsigned int count = static_cast<unsigned int>(out.size());
+        EXPECT_GE(d->Decode(out.data(), count), 0);
+        EXPECT_EQ(count, data.size());
+        EXPECT_EQ(out, data);
+        ReleaseDecoder(d);
+        ReleaseEncoder(e);
+    }
 }
 
 } // namespace

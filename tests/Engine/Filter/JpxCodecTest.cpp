@@ -123,4 +123,19 @@ TEST(JpxCodecTest, NothingIsReadPastTheImage)
     EXPECT_EQ(count, 0u);
 }
 
+TEST(JpxCodecTest, LayoutTablesBeyondTheirBudgetAreRefused)
+{
+    // Two full-width rows and 256 planes subsampled 255 times across: a
+    // few hundred kilobytes of samples, but every plane needs a column table
+    // as wide as the image.
+    std::vector<JpxComponent> comps{Component(65536, 2, 8, false)};
+    for (int c = 0; c < 256; ++c)
+        comps.push_back(Component(258, 2, 8, false, 255, 1));
+    Bytes data = ImageSamples::MakeJpx(comps, false);
+    ASSERT_FALSE(data.empty());
+    CJpxDe jpx;
+    CodecIo::MemorySource source{&data};
+    EXPECT_EQ(jpx.SetInput(reinterpret_cast<intptr_t>(&source), CodecIo::ReadMemory), 0);
+}
+
 } // namespace

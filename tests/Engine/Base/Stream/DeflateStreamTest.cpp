@@ -378,3 +378,112 @@ TEST(DeflateStreamTest, ConstructionAndDisposal)
 }
 
 } // namespace
+
+namespace {
+
+struct LimitCase {
+    size_t plainSize;
+    int64_t limit;
+    int64_t piece;  // read piece: below a block goes through the current block, above it decodes directly
+    bool fits;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os)
+{
+    *os << c.plainSize << " bytes, limit " << c.limit << ", read by " << c.piece;
+}
+
+class DeflateOutputLimitTest : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(DeflateOutputLimitTest, ReaderStopsAtItsLimit)
+{
+    const LimitCase c = GetParam();
+    const Bytes plain(c.plainSize, 'z');  // compresses about a thousandfold
+    auto reader = Reader(ZlibDeflate(plain, true), true);
+    reader->SetOutputLimit(c.limit);
+    Bytes back;
+    Bytes buffer(static_cast<size_t>(c.piece));
+    int result = kOk;
+    for (;;) {
+        int64_t got = 0;
+        result = reader->Read(buffer.data(), c.piece, &got);
+        back.insert(back.end(), buffer.begin(), buffer.begin() + got);
+        if (result != kOk || got == 0)
+            break;
+    }
+    if (c.fits) {
+        EXPECT_EQ(result, kOk);
+        EXPECT_TRUE(back == plain);
+        EXPECT_EQ(reader->GetSize(), static_cast<int64_t>(c.plainSize));
+    } else {
+        EXPECT_EQ(result, kStreamDecodeFailed);
+        EXPECT_EQ(static_cast<int64_t>(back.size()), c.limit);
+        EXPECT_EQ(reader->GetSize(), -1);
+    }
+
+    // A clone keeps the limit.
+    std::unique_ptr<IEosStream> copy(reader->Clone());
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->Open(kEosOpenRead), kOk);
+    Bytes whole(c.plainSize + 1);
+    int64_t got = 0;
+    EXPECT_EQ(copy->Read(whole.data(), static_cast<int64_t>(whole.size()), &got),
+              c.fits ? kOk : kStreamDecodeFailed);
+    EXPECT_EQ(got, c.fits ? static_cast<int64_t>(c.plainSize) : c.limit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, DeflateOutputLimitTest,
+                         testing::Values(LimitCase{0, 0, 100, true}, LimitCase{1, 0, 100, false},
+                                         LimitCase{5000, 5000, 100, true}, LimitCase{5000, 5000, 1 << 20, true},
+                                         LimitCase{5000, 4999, 100, false}, LimitCase{5000, 4999, 1 << 20, false},
+                                         LimitCase{5000, 1 << 20, 1 << 20, true},
+                                         LimitCase{4 << 20, 65536, 65536, false},
+                                         LimitCase{4 << 20, 100000, 1 << 20, false}));
+
+TEST(DeflateStreamTest, BuffersFromACacheGoBackWhenTheStreamCloses)
+{
+    auto cache = std::make_shared<CStreamBufferCache>(8);
+    // Spares left full of other streams' bytes.
+    std::unique_ptr<unsigned char[]> junk[3];
+    for (auto& buffer : junk) {
+        buffer = cache->Take();
+        std::memset(buffer.get(), 0x5A, CStreamBufferCache::kBufferSize);
+    }
+    for (auto& buffer : junk)
+        cache->Give(std::move(buffer));
+    ASSERT_EQ(cache->SpareCount(), 3u);
+    const Bytes plain = SampleText(300000, 17);
+    const Bytes packed = ZlibDeflate(plain, true);
+    IEosStream* inner = MakeGrowable(packed, kEosOpenNone);
+    CEosDeflateStream reader(&inner, true);
+    reader.UseBufferCache(cache);
+    // Through the current block and straight into the caller's buffer, and
+    // again from a clone while the first reader still holds its buffers.
+    for (int64_t piece : {int64_t{1000}, int64_t{1} << 20}) {
+        const size_t spares = cache->SpareCount();
+        ASSERT_EQ(reader.Open(kEosOpenRead), kOk);
+        EXPECT_TRUE(ReadAll(&reader, piece) == plain) << piece;
+        std::unique_ptr<IEosStream> clone(reader.Clone());
+        ASSERT_TRUE(clone);
+        ASSERT_EQ(clone->Open(kEosOpenRead), kOk);
+        EXPECT_TRUE(ReadAll(clone.get(), piece) == plain) << piece;
+        EXPECT_LT(cache->SpareCount(), spares) << piece;
+        clone->Close();
+        ASSERT_EQ(reader.Close(), kOk);
+        EXPECT_GE(cache->SpareCount(), spares);
+    }
+
+    // A writer's buffer comes from the cache too.
+    auto* sink = new CEosDynamicMemoryStream();
+    IEosStream* target = sink;
+    CEosDeflateStream writer(&target, false);
+    writer.UseBufferCache(cache);
+    ASSERT_EQ(writer.Open(kEosOpenWrite), kOk);
+    ASSERT_EQ(writer.Write(plain.data(), static_cast<int64_t>(plain.size())), kOk);
+    ASSERT_EQ(writer.Close(), kOk);
+    Bytes inflated;
+    ASSERT_TRUE(ZlibInflate(ContentOf(sink), false, &inflated));
+    EXPECT_TRUE(inflated == plain);
+}
+
+} // namespace

@@ -306,6 +306,37 @@ TEST_F(FileStreamTest, CloneHasItsOwnHandleAndPosition)
     Counts("c", 2, 0);
 }
 
+TEST_F(FileStreamTest, BufferFromACacheIsTakenAtOpenAndGivenBackAtClose)
+{
+    auto cache = std::make_shared<CStreamBufferCache>(4);
+    {
+        // A spare left full of another stream's bytes.
+        auto junk = cache->Take();
+        std::memset(junk.get(), 0xA5, CStreamBufferCache::kBufferSize);
+        cache->Give(std::move(junk));
+    }
+    Put("cached.bin", "");
+    auto stream = Stream("cached.bin");
+    stream->UseBufferCache(cache);
+    ASSERT_EQ(stream->Open(kEosOpenReadWrite), kOk);
+    EXPECT_EQ(cache->SpareCount(), 0u);
+    CheckAgainstByteModel(stream.get(), 21, 400, 300000);
+    ASSERT_EQ(stream->Close(), kOk);
+    EXPECT_EQ(cache->SpareCount(), 1u);
+
+    // A clone uses the same cache.
+    std::unique_ptr<IEosStream> clone(stream->Clone());
+    ASSERT_TRUE(clone);
+    ASSERT_EQ(clone->Open(kEosOpenRead), kOk);
+    EXPECT_EQ(cache->SpareCount(), 0u);
+    Bytes first(10);
+    int64_t got = 0;
+    ASSERT_EQ(clone->Read(first.data(), 10, &got), kOk);
+    ASSERT_EQ(clone->Close(), kOk);
+    EXPECT_EQ(cache->SpareCount(), 1u);
+    EXPECT_EQ(Text(first), Disk("cached.bin").substr(0, 10));
+}
+
 TEST_F(FileStreamTest, DiscardRemovesTheFile)
 {
     Put("gone", "bye");

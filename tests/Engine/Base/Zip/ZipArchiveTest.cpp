@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -299,6 +300,62 @@ TEST_F(ZipArchiveTest, HostileAndDamagedArchives)
         }
         EXPECT_FALSE(m_archive->HasEntry(L"first")) << c.what; // a failed scan leaves nothing
     }
+}
+
+TEST_F(ZipArchiveTest, MemberInflatesNoFurtherThanItsDeclaredSize)
+{
+    // 4 MB of zeros deflate to about 4 KB; the header claims 1,000 bytes.
+    const Bytes zeros(4 << 20, 0);
+    ZipTestMember bomb;
+    bomb.name = "bomb";
+    bomb.data = zeros;
+    bomb.method = 8;
+    bomb.headerUncompressedSize = 1000;
+    ZipTestMember generous;  // claims more than it holds: read as it is
+    generous.name = "generous";
+    generous.data = Text("short text");
+    generous.method = 8;
+    generous.headerUncompressedSize = 5000;
+    CZipWriter zip;
+    zip.Add(bomb);
+    zip.Add(generous);
+    ASSERT_EQ(OpenBytes(zip.Finish()), kOk);
+    EXPECT_EQ(ReadMember("generous"), Text("short text"));
+
+    for (const int64_t piece : {int64_t{1000}, int64_t{1} << 20}) {
+        IEosStream* stream = nullptr;
+        ASSERT_EQ(m_archive->ReadEntry(L"bomb", &stream, 0), kOk);
+        ASSERT_EQ(stream->Open(kEosOpenRead), kOk);
+        Bytes buffer(static_cast<size_t>(piece));
+        int64_t total = 0;
+        int result = kOk;
+        for (;;) {
+            int64_t got = 0;
+            result = stream->Read(buffer.data(), piece, &got);
+            total += got;
+            if (result != kOk || got == 0)
+                break;
+        }
+        stream->Close();
+        EXPECT_EQ(result, kStreamDecodeFailed) << piece;
+        EXPECT_EQ(total, 1000) << piece;
+    }
+
+    // Copies into a caller's stream and extraction fail too and keep nothing
+    // beyond the declared size.
+    auto sink = std::make_unique<CEosDynamicMemoryStream>();
+    IEosStream* out = sink.get();
+    EXPECT_NE(m_archive->ReadEntry(L"bomb", &out, 0), kOk);
+    EXPECT_LE(sink->GetSize(), 1000);
+    const wchar_t* path = nullptr;
+    EXPECT_NE(m_archive->ExtractEntry(L"bomb", &path, 0), kOk);
+    EXPECT_EQ(path, nullptr);
+    const std::string target = m_folder + "/bomb.out";
+    const std::wstring wideTarget = Wide(target);
+    const wchar_t* given = wideTarget.c_str();
+    EXPECT_NE(m_archive->ExtractEntry(L"bomb", &given, 0), kOk);
+    EXPECT_FALSE(FileExists(wideTarget.c_str()));
+    EXPECT_TRUE(std::filesystem::is_empty(m_work));  // no extracted file left
 }
 
 TEST_F(ZipArchiveTest, ListEndsAtTheFirstOtherRecord)

@@ -1,0 +1,11 @@
+// The HTML block processor's enumerator.
+#pragma once
+
+#include "Engine/Layout/IHTMLBlockLayoutEnumerator.h"
+#include "Engine/Layout/StreamRecordList.h"
+
+class CHTMLBlockLayoutEnumerator final : public TStreamRecordEnumerator<IHTMLBlockLayoutEnumerator> {
+public:
+    double GetContentBottom() override;
+    void GetRecordMatrix(const StreamOutputItem* record, int turns, double matrix[6]) override;
+};

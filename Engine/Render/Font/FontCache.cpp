@@ -1,0 +1,631 @@
+#include "Engine/Render/Font/FontCache.h"
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <set>
+
+#include FT_BITMAP_H
+
+#include "Engine/Base/Charset.h"
+#include "Engine/Render/Font/CacheMutexGuard.h"
+#include "Engine/Render/Font/FreeTypeLibrary.h"
+#include "Engine/Render/Font/IFontRegistry.h"
+
+namespace {
+
+// Font names FreeType reports are ASCII; bytes above it are widened as Latin-1.
+CWideString WidenName(const char* text)
+{
+    CWideString out;
+    for (const char* p = text; p != nullptr && *p != 0; ++p) {
+        out.AppendChar(static_cast<wchar_t>(static_cast<unsigned char>(*p)));
+    }
+    return out;
+}
+
+CWideString FullNameOf(FT_Face face)
+{
+    if (face->family_name == nullptr || face->family_name[0] == 0) {
+        return CWideString();
+    }
+    CWideString full = WidenName(face->family_name);
+    if (face->style_name != nullptr && face->style_name[0] != 0 && std::strcmp(face->style_name, "Regular") != 0) {
+        full.AppendChar(L' ');
+        full.Append(WidenName(face->style_name));
+    }
+    return full;
+}
+
+bool EndsWithNoCase(const CWideString& text, const wchar_t* suffix)
+{
+    const int n = static_cast<int>(std::wcslen(suffix));
+    return text.GetLength() >= n && WideCompareNoCase(text.GetString() + (text.GetLength() - n), suffix) == 0;
+}
+
+bool TagEqualNoCase(const char* a, const char* b)
+{
+    for (size_t i = 0; i < 32; ++i) {
+        const unsigned char ca = static_cast<unsigned char>(a[i]);
+        const unsigned char cb = static_cast<unsigned char>(b[i]);
+        const int la = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;
+        const int lb = (cb >= 'A' && cb <= 'Z') ? cb + 32 : cb;
+        if (la != lb) {
+            return false;
+        }
+        if (ca == 0) {
+            return true;
+        }
+    }
+    return true;
+}
+
+FT_Error OpenFileFace(FT_Library library, const CWideString& path, int faceIndex, FT_Face* face)
+{
+    std::unique_ptr<char[]> narrow(WideToNarrowPath(path.GetString(), 0));
+    if (!narrow) {
+        return FT_Err_Cannot_Open_Resource;
+    }
+    return FT_New_Face(library, narrow.get(), faceIndex, face);
+}
+
+} // namespace
+
+CFontCache::CFontCache()
+{
+    std::memset(&m_scratch, 0, sizeof m_scratch);
+    m_mutex = MutexCreate();
+}
+
+CFontCache::~CFontCache()
+{
+    // A creator that skipped ReleaseFaces would otherwise leak every face.
+    if (m_library != nullptr) {
+        ReleaseFaces();
+    }
+    MutexDestroy(m_mutex);
+}
+
+void CFontCache::InitFreeType()
+{
+    if (m_library != nullptr) {
+        return;
+    }
+    if (CreateFreeTypeLibrary(&m_library) != 0) {
+        return;
+    }
+    if (FTC_Manager_New(m_library, kMaxFaces, kMaxSizes, kMaxBytes, &CFontCache::RequestFace, this, &m_manager) !=
+        0) {
+        m_manager = nullptr;
+        return;
+    }
+    if (FTC_CMapCache_New(m_manager, &m_cmapCache) != 0) {
+        m_cmapCache = nullptr;
+    }
+    if (FTC_ImageCache_New(m_manager, &m_imageCache) != 0) {
+        m_imageCache = nullptr;
+    }
+    if (FTC_SBitCache_New(m_manager, &m_sbitCache) != 0) {
+        m_sbitCache = nullptr;
+    }
+    FT_Bitmap_Init(&m_scratch);
+    m_scratchReady = true;
+}
+
+FT_Error CFontCache::RequestFace(FTC_FaceID faceId, FT_Library library, FT_Pointer, FT_Face* face)
+{
+    const FontFaceEntry* entry = static_cast<const FontFaceEntry*>(faceId);
+    if (entry == nullptr) {
+        return -1;
+    }
+    if (entry->IsFile()) {
+        return OpenFileFace(library, entry->path, entry->faceIndex, face);
+    }
+    return FT_New_Memory_Face(library, entry->data.get(), static_cast<FT_Long>(entry->dataSize), entry->faceIndex,
+                              face);
+}
+
+int CFontCache::ReservedIdOfCharset(int charset)
+{
+    switch (charset) {
+    case 128:
+        return kDefaultIdShiftJis;
+    case 130:
+        return kDefaultIdHangul;
+    case 134:
+        return kDefaultIdGb2312;
+    case 136:
+        return kDefaultIdBig5;
+    default:
+        return kDefaultIdAnsi;
+    }
+}
+
+int CFontCache::GetNameCharset(const wchar_t* name) const
+{
+    if (name == nullptr) {
+        return 134;
+    }
+    auto it = m_nameCharsets.find(CWideString(name));
+    return it != m_nameCharsets.end() ? it->second : 134;
+}
+
+bool CFontCache::IsFailedName(const wchar_t* name) const
+{
+    for (const CWideString& failed : m_failedNames) {
+        if (WideCompareNoCase(failed.GetString(), name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+FontFaceEntry* CFontCache::FindOpenFile(const CWideString& path) const
+{
+    if (path.IsEmpty()) {
+        return nullptr;
+    }
+    for (const auto& slot : m_faces) {
+        FontFaceEntry* entry = slot.second;
+        if (entry->IsFile() && WideCompareNoCase(entry->path.GetString(), path.GetString()) == 0) {
+            return entry;
+        }
+    }
+    return nullptr;
+}
+
+void CFontCache::ResetSelection()
+{
+    m_requestName.Clear();
+    m_requestEmbedded = 0;
+    m_requestId = -1;
+    m_requestWord = 0;
+    m_requestVertical = 0;
+    m_requestCharset = -1;
+    m_faceId = nullptr;
+    m_entry = nullptr;
+    m_face = nullptr;
+    m_size = nullptr;
+    m_pixelWidth = 0;
+    m_pixelHeight = 0;
+    m_loadFlags = 0;
+    m_renderOption = 0;
+}
+
+void CFontCache::ReleaseFaceEntry(FontFaceEntry* entry)
+{
+    if (entry == nullptr) {
+        return;
+    }
+    if (entry->shareCount > 0) {
+        --entry->shareCount;
+        return;
+    }
+    // The cache manager keys faces, sizes and glyphs by the entry's address:
+    // drop them before the address can be reused by a new entry.
+    if (m_manager != nullptr) {
+        FTC_Manager_RemoveFaceID(m_manager, entry);
+    }
+    m_memo.Clear();
+    if (m_entry == entry || m_faceId == entry) {
+        ResetSelection();
+    }
+    delete entry;
+}
+
+void CFontCache::AttachFace(FontFaceEntry* entry, int fontId)
+{
+    entry->fontId = fontId;
+    auto it = m_faces.find(fontId);
+    if (it != m_faces.end()) {
+        FontFaceEntry* old = it->second;
+        it->second = entry;
+        ReleaseFaceEntry(old);
+    } else {
+        m_faces.emplace(fontId, entry);
+    }
+}
+
+void CFontCache::ShareFace(FontFaceEntry* entry, int fontId)
+{
+    auto it = m_faces.find(fontId);
+    if (it != m_faces.end()) {
+        if (it->second == entry) {
+            return;
+        }
+        FontFaceEntry* old = it->second;
+        it->second = entry;
+        ++entry->shareCount;
+        ReleaseFaceEntry(old);
+        return;
+    }
+    m_faces.emplace(fontId, entry);
+    ++entry->shareCount;
+}
+
+FontFaceEntry* CFontCache::MakeFileEntry(FT_Face face, const wchar_t* path, int faceIndex, bool collection)
+{
+    auto* entry = new (std::nothrow) FontFaceEntry;
+    if (entry == nullptr) {
+        return nullptr;
+    }
+    entry->kind = FontFaceEntry::kFontFile;
+    entry->path = path;
+    entry->faceIndex = faceIndex;
+    entry->glyphCount = static_cast<int>(face->num_glyphs);
+    entry->collection = collection;
+    entry->fullName = FullNameOf(face);
+    entry->patentedHinting = FT_Face_CheckTrueTypePatents(face) != 0;
+    return entry;
+}
+
+int CFontCache::LoadFace(const wchar_t* name, const wchar_t* path, int fontId)
+{
+    if (fontId == 0 || m_library == nullptr || path == nullptr || *path == 0) {
+        return -1;
+    }
+    const CWideString widePath(path);
+    FT_Face first = nullptr;
+    if (OpenFileFace(m_library, widePath, 0, &first) != 0) {
+        return -1;
+    }
+    const long faceCount = first->num_faces;
+    const int walked = faceCount < 1 ? 1 : (faceCount > kMaxFacesPerFile ? kMaxFacesPerFile : static_cast<int>(faceCount));
+    const bool collection = faceCount > 1;
+
+    std::vector<FontFaceEntry*> entries;
+    for (int i = 0; i < walked; ++i) {
+        FT_Face face = first;
+        if (i > 0 && OpenFileFace(m_library, widePath, i, &face) != 0) {
+            continue;
+        }
+        FontFaceEntry* entry = MakeFileEntry(face, path, i, collection);
+        FT_Done_Face(face);
+        if (entry != nullptr) {
+            entries.push_back(entry);
+        }
+    }
+    if (entries.empty()) {
+        return -1;
+    }
+
+    FontFaceEntry* chosen = entries.front();
+    if (entries.size() > 1) {
+        CWideString family;
+        if (m_pRegistry != nullptr) {
+            m_pRegistry->ResolveFamilyName(name, family);
+        } else {
+            family = name;
+        }
+        for (FontFaceEntry* entry : entries) {
+            if (WideCompareNoCase(entry->fullName.GetString(), family.GetString()) == 0) {
+                chosen = entry;
+                break;
+            }
+        }
+    }
+    for (FontFaceEntry* entry : entries) {
+        if (entry != chosen) {
+            delete entry;
+        }
+    }
+    AttachFace(chosen, fontId);
+    return static_cast<int>(faceCount < 1 ? 1 : faceCount);
+}
+
+int CFontCache::ResolveFont(CWideString& name, int* style, int charset, int fontId, int lock)
+{
+    if (fontId == 0) {
+        return 0;
+    }
+    // The face table is read under the mutex too: another thread may be
+    // attaching a face right now.
+    CCacheMutexGuard guard(m_mutex, lock != 0);
+    return ResolveFontUnlocked(name, style, charset, fontId);
+}
+
+int CFontCache::ResolveFontUnlocked(CWideString& name, int* style, int charset, int fontId)
+{
+    if (m_faces.count(fontId) != 0) {
+        return 1;
+    }
+    if (name.IsEmpty() || IsFailedName(name.GetString()) || m_pRegistry == nullptr) {
+        return 0;
+    }
+    if (m_nameCharsets.emplace(name, charset).second) {
+        m_requestCharset = -1;
+    }
+
+    CWideString path;
+    m_pRegistry->FindFontFile(name.GetString(), path, nullptr);
+    if (FontFaceEntry* open = FindOpenFile(path)) {
+        ShareFace(open, fontId);
+        return 1;
+    }
+    if (!path.IsEmpty()) {
+        if (LoadFace(name.GetString(), path.GetString(), fontId) > 0) {
+            return 1;
+        }
+        m_failedNames.push_back(name);
+        return 0;
+    }
+
+    // "TimesNewRomanPS-BoldMT": family word and style word.
+    CWideString familyWord = name;
+    CWideString styleWord;
+    const int dash = name.FindChar(L'-');
+    if (dash >= 0) {
+        familyWord = name.Left(static_cast<uint32_t>(dash));
+        if (name.GetLength() - dash - 1 >= 2) {
+            styleWord = name.Mid(static_cast<uint32_t>(dash + 1), static_cast<uint32_t>(name.GetLength()));
+        }
+    }
+    if (familyWord.GetLength() > 3 && EndsWithNoCase(familyWord, L"PS")) {
+        familyWord = familyWord.Left(static_cast<uint32_t>(familyWord.GetLength() - 2));
+    }
+    if (styleWord.GetLength() > 3 && EndsWithNoCase(styleWord, L"MT")) {
+        styleWord = styleWord.Left(static_cast<uint32_t>(styleWord.GetLength() - 2));
+    }
+    CWideString family;
+    if (m_pRegistry->ResolveFamilyName(familyWord.GetString(), family) && !family.IsEmpty()) {
+        CWideString familyPath;
+        if (m_pRegistry->FindFontFile(familyWord.GetString(), familyPath, nullptr) &&
+            LoadFace(familyWord.GetString(), familyPath.GetString(), fontId) > 0) {
+            name = familyWord;
+            if (style != nullptr) {
+                if (styleWord == L"Bold") {
+                    *style = 1;
+                } else if (styleWord == L"Italic") {
+                    *style = 2;
+                } else if (styleWord == L"BoldItalic") {
+                    *style = 3;
+                }
+            }
+            return 1;
+        }
+    }
+
+    if (name.Find(L"Arial") < 0) {
+        CWideString found;
+        CWideString resolved;
+        CWideString familyPath;
+        if (m_pRegistry->FindFamilyInText(name.GetString(), found) &&
+            m_pRegistry->ResolveFamilyName(found.GetString(), resolved) && !resolved.IsEmpty() &&
+            m_pRegistry->FindFontFile(resolved.GetString(), familyPath, nullptr) &&
+            LoadFace(resolved.GetString(), familyPath.GetString(), fontId) > 0) {
+            name = resolved;
+            return 1;
+        }
+    }
+    m_failedNames.push_back(name);
+    return 0;
+}
+
+int CFontCache::AddMemoryFont(const wchar_t* name, const uint8_t* data, size_t size, int programType, const char* tag,
+                              int fontId, int callerWord)
+{
+    if (data == nullptr || size == 0 || programType < 0 || programType > 3) {
+        return 0;
+    }
+    CCacheMutexGuard guard(m_mutex);
+    if (m_faces.count(fontId) != 0) {
+        return 1;
+    }
+    char shortTag[33] = {};
+    if (tag != nullptr) {
+        std::strncpy(shortTag, tag, 32);
+    }
+    const wchar_t* safeName = name != nullptr ? name : L"";
+    for (const auto& slot : m_faces) {
+        FontFaceEntry* entry = slot.second;
+        if (!entry->IsFile() && WideCompareNoCase(entry->name.GetString(), safeName) == 0 &&
+            entry->dataSize == size && TagEqualNoCase(entry->tag, shortTag)) {
+            ShareFace(entry, fontId);
+            return 1;
+        }
+    }
+    if (m_library == nullptr || size > static_cast<size_t>(LONG_MAX)) {
+        return 0;
+    }
+
+    // Embedded programs are hostile data: anything FreeType refuses is a
+    // clean failure, and the renderer falls back to a system font.
+    std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[size]);
+    if (!copy) {
+        return 0;
+    }
+    std::memcpy(copy.get(), data, size);
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(m_library, copy.get(), static_cast<FT_Long>(size), 0, &face) != 0) {
+        return 0;
+    }
+    // Only the first face of a program is ever attached; the others would be
+    // described and dropped at once.
+    auto* attached = new (std::nothrow) FontFaceEntry;
+    if (attached != nullptr) {
+        attached->kind = FontFaceEntry::kMemoryProgram + programType;
+        attached->name = safeName;
+        attached->faceIndex = 0;
+        attached->glyphCount = static_cast<int>(face->num_glyphs);
+        attached->collection = face->num_faces > 1;
+        std::memcpy(attached->tag, shortTag, sizeof shortTag);
+        attached->callerWord = callerWord;
+        attached->patentedHinting = FT_Face_CheckTrueTypePatents(face) != 0;
+    }
+    FT_Done_Face(face);
+    if (attached == nullptr) {
+        return 0;
+    }
+    attached->data = std::move(copy);
+    attached->dataSize = size;
+    AttachFace(attached, fontId);
+    return 1;
+}
+
+int CFontCache::SetDefaultFontForCharset(const wchar_t* name, int charset)
+{
+    CCacheMutexGuard guard(m_mutex);
+    if (m_pRegistry == nullptr || !m_pRegistry->SetDefaultFont(name, charset)) {
+        return 0;
+    }
+    const int reservedId = ReservedIdOfCharset(charset);
+    const wchar_t* defaultFile = m_pRegistry->GetDefaultFontFile(charset);
+    FontFaceEntry* open = FindOpenFile(CWideString(defaultFile));
+    if (open != nullptr) {
+        ShareFace(open, reservedId);
+    } else {
+        LoadFace(name, defaultFile, reservedId);
+    }
+    ResetSelection();
+    return 1;
+}
+
+int CFontCache::SelectDefaultFace(int charset)
+{
+    const int reservedId = ReservedIdOfCharset(charset);
+    if (m_faces.count(reservedId) == 0 && m_pRegistry != nullptr) {
+        const wchar_t* defaultName = m_pRegistry->GetDefaultFontName(charset);
+        LoadFace(defaultName, m_pRegistry->GetDefaultFontFile(charset), reservedId);
+        if (defaultName != nullptr) {
+            if (m_nameCharsets.emplace(CWideString(defaultName), charset).second) {
+                m_requestCharset = -1;
+            }
+        }
+    }
+    auto it = m_faces.find(reservedId);
+    if (it == m_faces.end()) {
+        return 0;
+    }
+    m_entry = it->second;
+    m_faceId = it->second;
+    m_face = nullptr;
+    m_size = nullptr;
+    return 1;
+}
+
+int CFontCache::SelectFont(const wchar_t* name, int systemFont, int fontId)
+{
+    struct StandardName {
+        const wchar_t* standard;
+        const wchar_t* trueType;
+    };
+    // The standard fonts may lack the Euro sign; their TrueType namesakes
+    // carry it.
+    static const StandardName kEuroNames[] = {
+        {L"Times-Roman", L"Times New Roman"},
+        {L"Times-Bold", L"Times New Roman Bold"},
+        {L"Times-BoldItalic", L"Times New Roman Bold Italic"},
+        {L"Times-Italic", L"Times New Roman Italic"},
+        {L"Courier", L"Courier New"},
+        {L"Courier-Bold", L"Courier New Bold"},
+        {L"Courier-BoldOblique", L"Courier New Bold Italic"},
+        {L"Courier-Oblique", L"Courier New Italic"},
+        {L"Helvetica", L"Arial"},
+        {L"Helvetica-Bold", L"Arial Bold"},
+        {L"Helvetica-BoldOblique", L"Arial Bold Italic"},
+        {L"Helvetica-Oblique", L"Arial Italic"},
+    };
+    if (name == nullptr || *name == 0 || fontId == 0) {
+        return 0;
+    }
+    if (m_entry != nullptr && m_entry->fontId == fontId && m_entry->fullName == name) {
+        return 1;
+    }
+    auto it = m_faces.find(fontId);
+    if (it != m_faces.end()) {
+        m_entry = it->second;
+        m_faceId = it->second;
+        m_face = nullptr;
+        m_size = nullptr;
+        return 1;
+    }
+    if (systemFont) {
+        if (m_euroSign) {
+            for (const StandardName& standard : kEuroNames) {
+                if (std::wcscmp(standard.standard, name) == 0) {
+                    CWideString resolved(standard.trueType);
+                    int style = 0;
+                    if (!ResolveFontUnlocked(resolved, &style, 0, fontId)) {
+                        return 0;
+                    }
+                    return SelectFont(resolved.GetString(), systemFont, fontId);
+                }
+            }
+        }
+        if (IsFailedName(name)) {
+            return SelectDefaultFace(GetNameCharset(name));
+        }
+        CWideString resolved(name);
+        int style = 0;
+        if (!ResolveFontUnlocked(resolved, &style, GetNameCharset(name), fontId)) {
+            return 0;
+        }
+        return SelectFont(resolved.GetString(), systemFont, fontId);
+    }
+    for (const auto& slot : m_faces) {
+        FontFaceEntry* entry = slot.second;
+        if (!entry->IsFile() && entry->fontId == fontId && WideCompareNoCase(entry->name.GetString(), name) == 0) {
+            m_entry = entry;
+            m_faceId = entry;
+            m_face = nullptr;
+            m_size = nullptr;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int CFontCache::ReleaseFaces()
+{
+    CCacheMutexGuard guard(m_mutex);
+    // Every id releases its entry once; shared entries go with their last id.
+    for (auto& slot : m_faces) {
+        FontFaceEntry* entry = slot.second;
+        slot.second = nullptr;
+        ReleaseFaceEntry(entry);
+    }
+    m_faces.clear();
+    m_memo.Clear();
+    ResetSelection();
+    if (m_scratchReady) {
+        FT_Bitmap_Done(m_library, &m_scratch);
+        m_scratchReady = false;
+    }
+    if (m_manager != nullptr) {
+        FTC_Manager_Done(m_manager);
+        m_manager = nullptr;
+        m_imageCache = nullptr;
+        m_cmapCache = nullptr;
+        m_sbitCache = nullptr;
+    }
+    int result = 0;
+    if (m_library != nullptr) {
+        result = DestroyFreeTypeLibrary(m_library);
+        m_library = nullptr;
+    }
+    return result;
+}
+
+const FontFaceEntry* CFontCache::FindFaceEntry(int fontId)
+{
+    CCacheMutexGuard guard(m_mutex);
+    auto it = m_faces.find(fontId);
+    return it != m_faces.end() ? it->second : nullptr;
+}
+
+size_t CFontCache::GetFontIdCount()
+{
+    CCacheMutexGuard guard(m_mutex);
+    return m_faces.size();
+}
+
+size_t CFontCache::GetFaceEntryCount()
+{
+    CCacheMutexGuard guard(m_mutex);
+    std::set<const FontFaceEntry*> distinct;
+    for (const auto& slot : m_faces) {
+        distinct.insert(slot.second);
+    }
+    return distinct.size();
+}

@@ -1,0 +1,216 @@
+// CFontCache: one open document's font faces by integer font id, for system
+// fonts found through the font registry and for font programs embedded in the
+// document, with the glyph operations the renderer draws text with.
+//
+// Faces are opened lazily by FreeType's cache manager (at most 4 faces and 10
+// sizes at once); a face entry only says how to reopen its face. Several ids
+// may share one entry. Upright bitmaps handed out are remembered, so that a
+// repeated glyph of running text skips FreeType's lookups.
+//
+// Every operation that touches the tables or the current selection runs under
+// the cache mutex (not recursive): the glyph operations, AddMemoryFont,
+// SetDefaultFontForCharset and ResolveFont with its lock flag take it;
+// SelectFont and SelectDefaultFace expect it to be held.
+//
+// The renderer derives its own class from this one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <map>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_CACHE_H
+#include FT_GLYPH_H
+
+#include "Engine/Base/Mutex.h"
+#include "Engine/Base/WideString.h"
+#include "Engine/Render/Font/FontFaceEntry.h"
+#include "Engine/Render/Font/GlyphBitmapMemo.h"
+#include "Engine/Render/Font/GlyphRequest.h"
+
+class IFontRegistry;
+class IDrawPath;
+
+class CFontCache {
+public:
+    // Reserved ids of the charsets' default faces.
+    static constexpr int kDefaultIdAnsi = -10000;
+    static constexpr int kDefaultIdGb2312 = -10001;
+    static constexpr int kDefaultIdBig5 = -10002;
+    static constexpr int kDefaultIdHangul = -10003;
+    static constexpr int kDefaultIdShiftJis = -10004;
+
+    // Limits of the cache manager.
+    static constexpr int kMaxFaces = 4;
+    static constexpr int kMaxSizes = 10;
+    static constexpr unsigned long kMaxBytes = 1000000;
+    // Glyphs up to this many pixels come from the small-bitmap cache.
+    static constexpr int kSmallBitmapLimit = 47;
+    // A font file claiming more faces is read only this far.
+    static constexpr int kMaxFacesPerFile = 256;
+
+    // Which way the last bitmap request was served; for diagnostics.
+    enum GlyphSource { kNoGlyph, kSmallBitmapCache, kImageCache, kDirectLoad };
+
+    CFontCache();
+    virtual ~CFontCache();
+    CFontCache(const CFontCache&) = delete;
+    CFontCache& operator=(const CFontCache&) = delete;
+
+    void InitFreeType();
+    // The registry the cache finds system fonts in; not owned.
+    void SetRegistry(IFontRegistry* registry) { m_pRegistry = registry; }
+    IFontRegistry* GetRegistry() const { return m_pRegistry; }
+
+    // Makes a system font known under a font id. The name may be replaced by
+    // the family it was found under and the style bits set from its style
+    // word. lock: take the cache mutex.
+    int ResolveFont(CWideString& name, int* style, int charset, int fontId, int lock);
+    // Makes a font program known under a font id; the cache keeps its own
+    // copy. programType 0-3 is stored, never interpreted.
+    int AddMemoryFont(const wchar_t* name, const uint8_t* data, size_t size, int programType, const char* tag,
+                      int fontId, int callerWord);
+    int SetDefaultFontForCharset(const wchar_t* name, int charset);
+    // Mutex held by the caller.
+    int SelectFont(const wchar_t* name, int systemFont, int fontId);
+    int SelectDefaultFace(int charset);
+    // 134 when the name is null or was never resolved.
+    int GetNameCharset(const wchar_t* name) const;
+    // Releases every face, the cache manager and FreeType; FreeType's result.
+    int ReleaseFaces();
+
+    static int ReservedIdOfCharset(int charset);
+
+    // Glyph operations. Failure leaves the outputs as they were (the box at
+    // its default) or answers 0.
+    void GetGlyphBitmapLocked(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias,
+                              GlyphBitmapView* view, double* left, double* top, int convert);
+    // A BITMAPINFO block (header and 256-entry palette) and a pixel block,
+    // both from malloc; free them with FreeGlyphBuffers.
+    void GetGlyphImageLocked(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias,
+                             uint8_t** header, uint8_t** pixels, double* left, double* top, int convert);
+    void GetGlyphImageLockedNoMetrics(const GlyphFontRequest& font, const GlyphRequest& glyph, uint8_t** header,
+                                      uint8_t** pixels, double* left, double* top, int convert);
+    static void FreeGlyphHandles(GlyphBitmapView* view);
+    static void FreeGlyphBuffers(uint8_t** header, uint8_t** pixels);
+    int GetGlyphBox(const GlyphFontRequest& font, const GlyphRequest& glyph, GlyphBox* box);
+    int GetGlyphSegments(const GlyphFontRequest& font, const GlyphRequest& glyph, GlyphSegmentList* list);
+    int GetGlyphPath(const GlyphFontRequest& font, const GlyphRequest& glyph, IDrawPath* path,
+                     const float transform[6]);
+
+    // Inspection, under the mutex: the entry a font id points to (null when
+    // none), the number of ids and of distinct entries in the face table.
+    const FontFaceEntry* FindFaceEntry(int fontId);
+    size_t GetFontIdCount();
+    size_t GetFaceEntryCount();
+    GlyphSource LastGlyphSource() const { return m_lastSource; }
+
+protected:
+    // A rasterised glyph between the lookup and its hand-over.
+    struct RenderedGlyph {
+        int width = 0;
+        int rows = 0;
+        int pitch = 0;
+        int bits = 8;             // 8 coverage or 1 monochrome
+        int greyLevels = 256;
+        const uint8_t* pixels = nullptr;
+        int left = 0;             // bearings in pixels
+        int top = 0;
+        int advance = 0;
+        FT_Glyph glyph = nullptr; // owned until handed over
+        FT_Glyph rendered = nullptr;
+        uint8_t* owned = nullptr;
+        void Release();
+    };
+
+    // The glyph operations without the mutex; the locked wrappers call these.
+    void GetGlyphBitmap(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias,
+                        GlyphBitmapView* view, double* left, double* top, int convert);
+    void GetGlyphImage(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias,
+                       uint8_t** header, uint8_t** pixels, double* left, double* top, int convert);
+
+private:
+    static FT_Error RequestFace(FTC_FaceID faceId, FT_Library library, FT_Pointer requestData, FT_Face* face);
+
+    int ResolveFontUnlocked(CWideString& name, int* style, int charset, int fontId);
+    int LoadFace(const wchar_t* name, const wchar_t* path, int fontId);
+    FontFaceEntry* MakeFileEntry(FT_Face face, const wchar_t* path, int faceIndex, bool collection);
+    void AttachFace(FontFaceEntry* entry, int fontId);
+    void ShareFace(FontFaceEntry* entry, int fontId);
+    void ReleaseFaceEntry(FontFaceEntry* entry);
+    FontFaceEntry* FindOpenFile(const CWideString& path) const;
+    bool IsFailedName(const wchar_t* name) const;
+    void ResetSelection();
+
+    // Glyph steps, mutex held.
+    bool SelectRequest(const GlyphFontRequest& font);
+    bool SelectSize(const GlyphFontRequest& font);
+    void SetBitmapLoadFlags(int antialias);
+    void SetOutlineLoadFlags(int unicode);
+    FT_UInt LookupGlyph(const GlyphRequest& glyph, bool vertical);
+    FT_UInt LookupInFace(const GlyphRequest& glyph);
+    FT_UInt VerticalForm(FT_UInt glyphIndex);
+    // Lookup with the charset fallback; false when no glyph can be produced.
+    // *fellBack tells the caller to reselect the requested font afterwards.
+    // knownMissing: the face is known not to have the glyph; *missing: it
+    // did not.
+    bool FindGlyph(const GlyphFontRequest& font, const GlyphRequest& glyph, bool vertical, FT_UInt* index,
+                   bool* fellBack, bool knownMissing = false, bool* missing = nullptr);
+    void RestoreRequestedFont(const GlyphFontRequest& font);
+    // Selection, size and load flags of a bitmap request.
+    bool PrepareBitmap(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias);
+    // The glyph of a prepared request, by the direct or the cached way.
+    bool ProduceBitmap(const GlyphFontRequest& font, const GlyphRequest& glyph, int convert, bool direct,
+                       RenderedGlyph* out, bool* fellBack, bool knownMissing = false, bool* missing = nullptr);
+    bool CanMemoize(const GlyphRequest& glyph) const;
+    bool CachedGlyphBitmap(FT_UInt glyphIndex, int convert, RenderedGlyph* out);
+    bool RenderGlyphBitmap(const GlyphFontRequest& font, FT_UInt glyphIndex, int convert, RenderedGlyph* out);
+    bool TakeBitmap(const FT_Bitmap& bitmap, int convert, bool mustCopy, RenderedGlyph* out);
+    bool LoadGlyphDirect(FT_UInt glyphIndex, FT_Int32 flags);
+    template <class Sink>
+    int WalkOutline(const GlyphFontRequest& font, const GlyphRequest& glyph, bool pathForm, const float* transform,
+                    Sink& sink);
+
+    FT_Library m_library = nullptr;
+    FTC_Manager m_manager = nullptr;
+    FTC_ImageCache m_imageCache = nullptr;
+    FTC_CMapCache m_cmapCache = nullptr;
+    FTC_SBitCache m_sbitCache = nullptr;
+
+    // Current selection.
+    FontFaceEntry* m_faceId = nullptr;
+    uint16_t m_pixelWidth = 0;
+    uint16_t m_pixelHeight = 0;
+    FT_Int32 m_loadFlags = 0;
+    FT_Bitmap m_scratch;
+    FT_Face m_face = nullptr;
+    FT_Size m_size = nullptr;
+    FontFaceEntry* m_sizeFaceId = nullptr; // the face m_size belongs to
+    FontFaceEntry* m_entry = nullptr;
+    uint8_t m_euroSign = 0;
+    int m_renderOption = 0;
+
+    std::map<int, FontFaceEntry*> m_faces;
+    std::map<CWideString, int, CWideStringLess> m_nameCharsets;
+    std::list<CWideString> m_failedNames;
+
+    // Current request.
+    CWideString m_requestName;
+    uint8_t m_requestEmbedded = 0;
+    int m_requestId = -1;
+    int m_requestWord = 0;
+    int m_requestVertical = 0;
+    int m_requestCharset = -1; // the request name's charset once asked; -1 not yet
+
+    CGlyphBitmapMemo m_memo;
+
+    float m_identity[6] = {1, 0, 0, 1, 0, 0};
+    GlyphSource m_lastSource = kNoGlyph;
+
+    IFontRegistry* m_pRegistry = nullptr;
+    MutexHandle m_mutex = nullptr;
+    bool m_scratchReady = false;
+};

@@ -1,0 +1,993 @@
+// The glyph operations of CFontCache: bitmaps, device-independent images,
+// outlines and boxes.
+#include "Engine/Render/Font/FontCache.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include FT_BITMAP_H
+#include FT_OUTLINE_H
+#include FT_SIZES_H
+
+#include "Engine/Render/Device/IDrawPath.h"
+#include "Engine/Render/Font/CacheMutexGuard.h"
+#include "Engine/Render/Font/GlyphDib.h"
+#include "Engine/Render/Font/GsubTable.h"
+
+namespace {
+
+// FreeType load flags.
+constexpr FT_Int32 kLoadAntialiased = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;   // 10
+constexpr FT_Int32 kLoadMonochrome = FT_LOAD_MONOCHROME | FT_LOAD_NO_BITMAP;    // 4104
+constexpr FT_Int32 kLoadHintedOutline = FT_LOAD_NO_BITMAP;                      // 8
+constexpr FT_Int32 kLoadUnscaled = FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP;        // 9
+
+constexpr double kShearEpsilon = 0.0001;
+constexpr int kLastUnhintedCodepoint = 0x2E7F;
+constexpr FT_Fixed kOne = 0x10000;
+// tan of the simulated italic's slant, 16.16.
+constexpr FT_Fixed kSlant = 9830;
+
+bool IsSheared(const GlyphFontRequest& font)
+{
+    return std::fabs(font.b) > kShearEpsilon || std::fabs(font.c) > kShearEpsilon;
+}
+
+bool IsSlanted(const GlyphFontRequest& font)
+{
+    return font.renderOption == 2 || font.renderOption == 3;
+}
+
+// Pixel sizes are 16-bit; sizes outside that range (or not numbers at all)
+// from a damaged document are held at its ends.
+uint16_t PixelSize(double size, float scale)
+{
+    const double v = std::fabs(size * static_cast<double>(scale));
+    if (!(v >= 0)) {
+        return 0;
+    }
+    return v >= 65535.0 ? 65535 : static_cast<uint16_t>(v);
+}
+
+FT_Matrix MirrorMatrix(const GlyphFontRequest& font)
+{
+    FT_Matrix m;
+    m.xx = font.a < 0 ? -kOne : kOne;
+    m.yy = font.d < 0 ? -kOne : kOne;
+    m.xy = 0;
+    m.yx = 0;
+    return m;
+}
+
+FT_Matrix SlantMatrix()
+{
+    FT_Matrix m;
+    m.xx = kOne;
+    m.xy = kSlant;
+    m.yx = 0;
+    m.yy = kOne;
+    return m;
+}
+
+// Outline walker: maps FreeType's 26.6 points by a six-float transform and
+// hands moves, lines and cubic curves (quadratic ones elevated) to a sink.
+template <class Sink>
+struct OutlineWalk {
+    Sink& sink;
+    const float* m;
+    GlyphPoint current;
+
+    GlyphPoint Map(const FT_Vector* v) const
+    {
+        const double x = static_cast<double>(v->x) / 64.0;
+        const double y = static_cast<double>(v->y) / 64.0;
+        return {m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
+    }
+
+    static int Move(const FT_Vector* to, void* user)
+    {
+        auto* w = static_cast<OutlineWalk*>(user);
+        w->current = w->Map(to);
+        w->sink.Move(w->current);
+        return 0;
+    }
+    static int Line(const FT_Vector* to, void* user)
+    {
+        auto* w = static_cast<OutlineWalk*>(user);
+        const GlyphPoint p = w->Map(to);
+        w->sink.Line(w->current, p);
+        w->current = p;
+        return 0;
+    }
+    static int Conic(const FT_Vector* control, const FT_Vector* to, void* user)
+    {
+        auto* w = static_cast<OutlineWalk*>(user);
+        const GlyphPoint q = w->Map(control);
+        const GlyphPoint p1 = w->Map(to);
+        const GlyphPoint p0 = w->current;
+        const GlyphPoint c1{(p0.x + 2 * q.x) / 3, (p0.y + 2 * q.y) / 3};
+        const GlyphPoint c2{(p1.x + 2 * q.x) / 3, (p1.y + 2 * q.y) / 3};
+        w->sink.Curve(p0, c1, c2, p1);
+        w->current = p1;
+        return 0;
+    }
+    static int Cubic(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to, void* user)
+    {
+        auto* w = static_cast<OutlineWalk*>(user);
+        const GlyphPoint c1 = w->Map(control1);
+        const GlyphPoint c2 = w->Map(control2);
+        const GlyphPoint p = w->Map(to);
+        w->sink.Curve(w->current, c1, c2, p);
+        w->current = p;
+        return 0;
+    }
+
+    void Run(FT_Outline* outline)
+    {
+        static const FT_Outline_Funcs kFuncs = {&OutlineWalk::Move, &OutlineWalk::Line, &OutlineWalk::Conic,
+                                                &OutlineWalk::Cubic, 0, 0};
+        FT_Outline_Decompose(outline, &kFuncs, this);
+    }
+};
+
+class SegmentSink {
+public:
+    explicit SegmentSink(GlyphSegmentList* list) : m_list(list)
+    {
+        m_tail = &m_list->head;
+        while (*m_tail != nullptr) {
+            m_tail = &(*m_tail)->next;
+        }
+    }
+    void Move(const GlyphPoint& p) { Append(GlyphSegment::kMove, p, p, p); }
+    void Line(const GlyphPoint&, const GlyphPoint& p) { Append(GlyphSegment::kLine, p, p, p); }
+    void Curve(const GlyphPoint&, const GlyphPoint& c1, const GlyphPoint& c2, const GlyphPoint& p)
+    {
+        Append(GlyphSegment::kCurve, c1, c2, p);
+    }
+    void Finish() {}
+
+private:
+    void Append(int kind, const GlyphPoint& p0, const GlyphPoint& p1, const GlyphPoint& p2)
+    {
+        auto* segment = new GlyphSegment;
+        segment->kind = kind;
+        segment->points[0] = p0;
+        if (kind == GlyphSegment::kCurve) {
+            segment->points[1] = p1;
+            segment->points[2] = p2;
+        }
+        *m_tail = segment;
+        m_tail = &segment->next;
+    }
+
+    GlyphSegmentList* m_list;
+    GlyphSegment** m_tail;
+};
+
+class PathSink {
+public:
+    explicit PathSink(IDrawPath* path) : m_path(path) {}
+    void Move(const GlyphPoint&)
+    {
+        m_path->Close();
+        m_path->BeginFigure();
+    }
+    void Line(const GlyphPoint& from, const GlyphPoint& to) { m_path->AddLine(from.x, from.y, to.x, to.y); }
+    void Curve(const GlyphPoint& p0, const GlyphPoint& c1, const GlyphPoint& c2, const GlyphPoint& p)
+    {
+        m_path->AddBezier(p0.x, p0.y, c1.x, c1.y, c2.x, c2.y, p.x, p.y);
+    }
+    void Finish() { m_path->Close(); }
+
+private:
+    IDrawPath* m_path;
+};
+
+// Spreads coverage of fewer grey levels over 0..255 in place.
+void StretchCoverage(uint8_t* pixels, int width, int rows, int pitch, int levels)
+{
+    if (levels < 2 || levels >= 256) {
+        return;
+    }
+    for (int y = 0; y < rows; ++y) {
+        uint8_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(pitch);
+        for (int x = 0; x < width; ++x) {
+            const int v = row[x] >= levels ? levels - 1 : row[x];
+            row[x] = static_cast<uint8_t>(v * 255 / (levels - 1));
+        }
+    }
+}
+
+} // namespace
+
+void FreeGlyphSegments(GlyphSegmentList* list)
+{
+    if (list == nullptr) {
+        return;
+    }
+    GlyphSegment* segment = list->head;
+    while (segment != nullptr) {
+        GlyphSegment* next = segment->next;
+        delete segment;
+        segment = next;
+    }
+    list->head = nullptr;
+}
+
+void CFontCache::RenderedGlyph::Release()
+{
+    if (rendered != nullptr && rendered != glyph) {
+        FT_Done_Glyph(rendered);
+    }
+    if (glyph != nullptr) {
+        FT_Done_Glyph(glyph);
+    }
+    std::free(owned);
+    glyph = nullptr;
+    rendered = nullptr;
+    owned = nullptr;
+    pixels = nullptr;
+}
+
+bool CFontCache::SelectRequest(const GlyphFontRequest& font)
+{
+    m_renderOption = font.renderOption;
+    const wchar_t* name = font.fontName != nullptr ? font.fontName : L"";
+    // Repeated glyphs of the current font skip reselection entirely.
+    if (m_entry != nullptr && m_requestId == font.fontId && m_requestEmbedded == font.embedded &&
+        m_requestWord == font.selectionWord && m_requestVertical == font.vertical && m_requestName == name) {
+        return true;
+    }
+    if (!SelectFont(name, font.embedded == 0, font.fontId)) {
+        return false;
+    }
+    m_requestName = name;
+    m_requestCharset = -1;
+    m_requestEmbedded = font.embedded;
+    m_requestId = font.fontId;
+    m_requestWord = font.selectionWord;
+    m_requestVertical = font.vertical;
+    return true;
+}
+
+bool CFontCache::SelectSize(const GlyphFontRequest& font)
+{
+    const uint16_t width = PixelSize(font.sizeX, font.a);
+    const uint16_t height = PixelSize(font.sizeY, font.d);
+    // The manager only drops a size when it is asked for others, which
+    // always passes here; the current one stays valid until then.
+    if (m_size != nullptr && m_sizeFaceId == m_faceId && width == m_pixelWidth && height == m_pixelHeight) {
+        return true;
+    }
+    FTC_ScalerRec scaler;
+    scaler.face_id = m_faceId;
+    scaler.width = width;
+    scaler.height = height;
+    scaler.pixel = 1;
+    scaler.x_res = 0;
+    scaler.y_res = 0;
+    FT_Size size = nullptr;
+    if (m_manager == nullptr || m_faceId == nullptr || FTC_Manager_LookupSize(m_manager, &scaler, &size) != 0) {
+        m_size = nullptr;
+        m_face = nullptr;
+        return false;
+    }
+    m_pixelWidth = width;
+    m_pixelHeight = height;
+    m_size = size;
+    m_face = size->face;
+    m_sizeFaceId = m_faceId;
+    return true;
+}
+
+void CFontCache::SetBitmapLoadFlags(int antialias)
+{
+    m_loadFlags = antialias ? kLoadAntialiased : kLoadMonochrome;
+    if (m_pixelWidth < 10 && m_pixelHeight <= 9 && m_entry != nullptr && !m_entry->patentedHinting) {
+        m_loadFlags |= FT_LOAD_NO_HINTING;
+    }
+}
+
+void CFontCache::SetOutlineLoadFlags(int unicode)
+{
+    m_loadFlags = (m_entry != nullptr && m_entry->patentedHinting && unicode > kLastUnhintedCodepoint)
+                      ? kLoadHintedOutline
+                      : kLoadAntialiased;
+}
+
+FT_UInt CFontCache::LookupInFace(const GlyphRequest& glyph)
+{
+    FT_Face face = m_face;
+    const int count = face->num_charmaps;
+    const char* glyphName = (glyph.glyphName != nullptr && glyph.glyphName[0] != 0) ? glyph.glyphName : nullptr;
+    const FT_ULong code = static_cast<FT_ULong>(static_cast<uint32_t>(glyph.code));
+    const FT_ULong unicode = static_cast<FT_ULong>(static_cast<uint32_t>(glyph.unicode));
+    FT_UInt found = 0;
+    auto byName = [&]() -> FT_UInt {
+        return (glyphName != nullptr && FT_HAS_GLYPH_NAMES(face)) ? FT_Get_Name_Index(face, glyphName) : 0;
+    };
+    auto currentIsUnicode = [&] { return face->charmap != nullptr && face->charmap->encoding == FT_ENCODING_UNICODE; };
+
+    if (m_entry->IsFile()) {
+        if (glyph.codeOnly == 0) {
+            // Each Unicode charmap in turn, through the charmap cache.
+            for (int i = 0; i < count && found == 0; ++i) {
+                if (face->charmaps[i]->encoding != FT_ENCODING_UNICODE) {
+                    continue;
+                }
+                found = m_cmapCache != nullptr
+                            ? FTC_CMapCache_Lookup(m_cmapCache, m_faceId, i, static_cast<FT_UInt32>(unicode))
+                            : (FT_Set_Charmap(face, face->charmaps[i]) == 0 ? FT_Get_Char_Index(face, unicode) : 0);
+            }
+        }
+        if (found == 0) {
+            found = byName();
+        }
+        // Two-byte codes arrive first byte low; charmaps want it high.
+        const FT_ULong swapped = code < 256 ? code : (((code & 0xFF) << 8) | ((code >> 8) & 0xFF));
+        for (int i = 0; i < count && found == 0; ++i) {
+            if (FT_Set_Charmap(face, face->charmaps[i]) == 0) {
+                found = FT_Get_Char_Index(face, swapped);
+            }
+        }
+        return found != 0 ? found : static_cast<FT_UInt>(glyph.fallbackGlyph);
+    }
+
+    const int programType = m_entry->ProgramType();
+    if (programType == 0 || programType == 3) {
+        if (face->charmap != nullptr && count >= 2) {
+            for (int i = 0; i < count; ++i) {
+                const FT_Encoding encoding = face->charmaps[i]->encoding;
+                if ((encoding == FT_ENCODING_ADOBE_CUSTOM || encoding == FT_ENCODING_ADOBE_EXPERT) &&
+                    FT_Set_Charmap(face, face->charmaps[i]) == 0) {
+                    found = byName();
+                    return found != 0 ? found : FT_Get_Char_Index(face, code);
+                }
+            }
+        }
+        if (glyphName == nullptr && currentIsUnicode()) {
+            found = FT_Get_Char_Index(face, unicode);
+        }
+        if (found == 0) {
+            found = byName();
+        }
+        return found != 0 ? found : FT_Get_Char_Index(face, code);
+    }
+
+    if (programType == 2) {
+        if (glyph.fallbackGlyph != 0) {
+            return static_cast<FT_UInt>(glyph.fallbackGlyph);
+        }
+        return FT_Get_Char_Index(face, currentIsUnicode() ? unicode : code);
+    }
+
+    // Program type 1; the caller word names the charmap encoding, 0 for a
+    // symbolic font.
+    FT_UInt fallback = static_cast<FT_UInt>(glyph.fallbackGlyph);
+    const int word = m_entry->callerWord;
+    if (word == 0) {
+        static const FT_ULong kSymbolOffsets[] = {0xF000, 0xF100, 0xF200, 0};
+        for (int i = 0; i < count; ++i) {
+            const FT_CharMap charmap = face->charmaps[i];
+            const bool symbol = (charmap->platform_id == 1 || charmap->platform_id == 3) && charmap->encoding_id == 0;
+            if (symbol) {
+                if (FT_Set_Charmap(face, charmap) == 0) {
+                    for (FT_ULong offset : kSymbolOffsets) {
+                        found = FT_Get_Char_Index(face, code + offset);
+                        if (found != 0) {
+                            return found;
+                        }
+                    }
+                }
+            } else if (i == 0 && fallback != 0) {
+                return fallback;
+            }
+            fallback = 0;
+        }
+    } else if (word != 1 && word != 2) {
+        if (FT_Select_Charmap(face, static_cast<FT_Encoding>(word)) == 0) {
+            found = FT_Get_Char_Index(face, static_cast<FT_Encoding>(word) == FT_ENCODING_UNICODE ? unicode : code);
+            if (found != 0) {
+                return found;
+            }
+            fallback = 0;
+        }
+    }
+    if (fallback != 0) {
+        return fallback;
+    }
+    if (count > 0) {
+        if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) {
+            found = FT_Get_Char_Index(face, unicode);
+        }
+        for (int i = 0; i < count && found == 0; ++i) {
+            if (FT_Set_Charmap(face, face->charmaps[i]) == 0) {
+                found = FT_Get_Char_Index(face, code);
+            }
+        }
+    }
+    return found;
+}
+
+FT_UInt CFontCache::VerticalForm(FT_UInt glyphIndex)
+{
+    if (!m_entry->vertical) {
+        auto table = std::make_unique<std::map<uint32_t, uint32_t>>();
+        CGsubTable gsub;
+        gsub.Load(m_face);
+        gsub.Init("kana", "JAN", "vert");
+        for (const auto& result : gsub.GetLookupResults()) {
+            if (result->nLookupType != 1 || result->coveredGlyphs.size() != result->substitutes.size()) {
+                continue;
+            }
+            for (size_t j = 0; j < result->coveredGlyphs.size(); ++j) {
+                table->emplace(result->coveredGlyphs[j], result->substitutes[j]);
+            }
+        }
+        m_entry->vertical = std::move(table);
+    }
+    auto it = m_entry->vertical->find(glyphIndex);
+    return it != m_entry->vertical->end() ? static_cast<FT_UInt>(it->second) : glyphIndex;
+}
+
+FT_UInt CFontCache::LookupGlyph(const GlyphRequest& glyph, bool vertical)
+{
+    if (m_face == nullptr || m_entry == nullptr) {
+        return 0;
+    }
+    if (m_face->charmap == nullptr && m_face->num_charmaps > 0) {
+        FT_CharMap pick = m_face->charmaps[0];
+        for (int i = 0; i < m_face->num_charmaps; ++i) {
+            if (m_face->charmaps[i]->platform_id == 3) {
+                pick = m_face->charmaps[i];
+                break;
+            }
+        }
+        FT_Set_Charmap(m_face, pick);
+    }
+    FT_UInt found = LookupInFace(glyph);
+    if (found != 0 && vertical && m_entry->IsFile()) {
+        found = VerticalForm(found);
+    }
+    return found;
+}
+
+bool CFontCache::FindGlyph(const GlyphFontRequest& font, const GlyphRequest& glyph, bool vertical, FT_UInt* index,
+                           bool* fellBack, bool knownMissing, bool* missing)
+{
+    *fellBack = false;
+    *index = knownMissing ? 0 : LookupGlyph(glyph, vertical);
+    if (*index != 0) {
+        return true;
+    }
+    if (missing != nullptr) {
+        *missing = true;
+    }
+    if (m_entry == nullptr) {
+        return false;
+    }
+    if (!m_entry->IsFile() && m_entry->ProgramType() != 1) {
+        // Glyph 0, the program's missing-glyph glyph, is drawn.
+        return true;
+    }
+    if (m_requestCharset < 0) {
+        m_requestCharset = GetNameCharset(font.fontName);
+    }
+    // When the charset's default is this very face, asking it again cannot
+    // find anything new.
+    auto current = m_faces.find(ReservedIdOfCharset(m_requestCharset));
+    if (current != m_faces.end() && current->second == m_entry) {
+        return false;
+    }
+    *fellBack = true;
+    if (!SelectDefaultFace(m_requestCharset) || !SelectSize(font)) {
+        return false;
+    }
+    *index = LookupGlyph(glyph, vertical);
+    return *index != 0;
+}
+
+void CFontCache::RestoreRequestedFont(const GlyphFontRequest& font)
+{
+    // Whether or not the default face had the glyph, the next request for
+    // this font must find its own face current again.
+    const wchar_t* name = font.fontName != nullptr ? font.fontName : L"";
+    if (!SelectFont(name, font.embedded == 0, font.fontId) || !SelectSize(font)) {
+        ResetSelection();
+    }
+}
+
+bool CFontCache::LoadGlyphDirect(FT_UInt glyphIndex, FT_Int32 flags)
+{
+    if (m_face == nullptr || m_size == nullptr) {
+        return false;
+    }
+    FT_Activate_Size(m_size);
+    return FT_Load_Glyph(m_face, glyphIndex, flags) == 0;
+}
+
+bool CFontCache::TakeBitmap(const FT_Bitmap& bitmap, int convert, bool mustCopy, RenderedGlyph* out)
+{
+    out->width = static_cast<int>(bitmap.width);
+    out->rows = static_cast<int>(bitmap.rows);
+    if (bitmap.rows == 0 || bitmap.width == 0) {
+        out->pitch = bitmap.pitch;
+        return true;
+    }
+    if (bitmap.pitch <= 0 || bitmap.buffer == nullptr) {
+        return false;
+    }
+    const FT_Bitmap* source = &bitmap;
+    switch (bitmap.pixel_mode) {
+    case FT_PIXEL_MODE_GRAY:
+        out->bits = 8;
+        out->greyLevels = bitmap.num_grays;
+        break;
+    case FT_PIXEL_MODE_GRAY2:
+    case FT_PIXEL_MODE_GRAY4:
+    case FT_PIXEL_MODE_MONO:
+        if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO && !convert) {
+            out->bits = 1;
+            out->greyLevels = 2;
+            break;
+        }
+        if (!m_scratchReady || FT_Bitmap_Convert(m_library, &bitmap, &m_scratch, 1) != 0) {
+            return false;
+        }
+        source = &m_scratch;
+        out->bits = 8;
+        out->greyLevels = m_scratch.num_grays;
+        mustCopy = true;
+        break;
+    default:
+        return false;
+    }
+    if (source->pitch <= 0) {
+        return false;
+    }
+    out->pitch = source->pitch;
+    if (!mustCopy) {
+        out->pixels = source->buffer;
+        return true;
+    }
+    const uint64_t bytes = static_cast<uint64_t>(source->pitch) * source->rows;
+    if (bytes > (uint64_t(1) << 31)) {
+        return false;
+    }
+    out->owned = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes)));
+    if (out->owned == nullptr) {
+        return false;
+    }
+    std::memcpy(out->owned, source->buffer, static_cast<size_t>(bytes));
+    out->pixels = out->owned;
+    return true;
+}
+
+bool CFontCache::CachedGlyphBitmap(FT_UInt glyphIndex, int convert, RenderedGlyph* out)
+{
+    FTC_ImageTypeRec type;
+    type.face_id = m_faceId;
+    type.width = m_pixelWidth;
+    type.height = m_pixelHeight;
+    type.flags = m_loadFlags;
+    const bool mono = m_loadFlags == kLoadMonochrome;
+
+    if (m_pixelWidth > kSmallBitmapLimit || m_pixelHeight > kSmallBitmapLimit) {
+        m_lastSource = kImageCache;
+        FT_Glyph cached = nullptr;
+        if (m_imageCache == nullptr || FTC_ImageCache_Lookup(m_imageCache, &type, glyphIndex, &cached, nullptr) != 0) {
+            return false;
+        }
+        // The cached glyph belongs to the cache; render a copy of our own.
+        FT_Glyph own = cached;
+        FT_Error error = 0;
+        if (cached->format == FT_GLYPH_FORMAT_OUTLINE) {
+            error = FT_Glyph_To_Bitmap(&own, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL, nullptr, 0);
+        } else if (cached->format == FT_GLYPH_FORMAT_BITMAP) {
+            error = FT_Glyph_Copy(cached, &own);
+        } else {
+            return false;
+        }
+        if (error != 0 || own == cached) {
+            return false;
+        }
+        out->rendered = own;
+        out->advance = static_cast<int>((cached->advance.x + 0x8000) >> 16);
+        const auto* bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(own);
+        out->left = bitmapGlyph->left;
+        out->top = bitmapGlyph->top;
+        return TakeBitmap(bitmapGlyph->bitmap, convert, false, out);
+    }
+
+    m_lastSource = kSmallBitmapCache;
+    FTC_SBit sbit = nullptr;
+    if (m_sbitCache == nullptr || FTC_SBitCache_Lookup(m_sbitCache, &type, glyphIndex, &sbit, nullptr) != 0 ||
+        sbit->buffer == nullptr) {
+        return false;
+    }
+    FT_Bitmap bitmap;
+    FT_Bitmap_Init(&bitmap);
+    bitmap.width = sbit->width;
+    bitmap.rows = sbit->height;
+    bitmap.pitch = sbit->pitch;
+    bitmap.buffer = sbit->buffer;
+    bitmap.pixel_mode = sbit->format;
+    bitmap.num_grays = static_cast<unsigned short>(sbit->max_grays + 1);
+    out->left = sbit->left;
+    out->top = sbit->top;
+    out->advance = sbit->xadvance;
+    // Small bitmaps live in the cache until the next lookup on any thread:
+    // the caller gets a copy.
+    return TakeBitmap(bitmap, convert, true, out);
+}
+
+bool CFontCache::RenderGlyphBitmap(const GlyphFontRequest& font, FT_UInt glyphIndex, int convert, RenderedGlyph* out)
+{
+    m_lastSource = kDirectLoad;
+    if (!LoadGlyphDirect(glyphIndex, m_loadFlags)) {
+        return false;
+    }
+    FT_Glyph loaded = nullptr;
+    if (FT_Get_Glyph(m_face->glyph, &loaded) != 0) {
+        return false;
+    }
+    out->glyph = loaded;
+    out->advance = static_cast<int>((loaded->advance.x + 0x8000) >> 16);
+    if (loaded->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_Matrix matrix{kOne, 0, 0, kOne};
+        if (IsSheared(font) || font.a < 0 || font.d < 0) {
+            matrix = MirrorMatrix(font);
+        } else if (IsSlanted(font)) {
+            matrix = SlantMatrix();
+        }
+        FT_Glyph_Transform(loaded, &matrix, nullptr);
+    }
+    FT_Glyph rendered = loaded;
+    FT_Error error = 0;
+    if (loaded->format == FT_GLYPH_FORMAT_OUTLINE) {
+        error = FT_Glyph_To_Bitmap(&rendered, m_loadFlags == kLoadMonochrome ? FT_RENDER_MODE_MONO
+                                                                               : FT_RENDER_MODE_NORMAL,
+                                   nullptr, 0);
+    } else if (loaded->format == FT_GLYPH_FORMAT_BITMAP) {
+        error = FT_Glyph_Copy(loaded, &rendered);
+    } else {
+        return false;
+    }
+    if (error != 0 || rendered == loaded) {
+        return false;
+    }
+    out->rendered = rendered;
+    const auto* bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(rendered);
+    out->left = bitmapGlyph->left;
+    out->top = bitmapGlyph->top;
+    return TakeBitmap(bitmapGlyph->bitmap, convert, false, out);
+}
+
+bool CFontCache::PrepareBitmap(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias)
+{
+    m_lastSource = kNoGlyph;
+    m_euroSign = (glyph.code == 128 && glyph.unicode == 0x20AC) ? 1 : 0;
+    if (!SelectRequest(font) || !SelectSize(font)) {
+        return false;
+    }
+    SetBitmapLoadFlags(antialias);
+    return true;
+}
+
+bool CFontCache::ProduceBitmap(const GlyphFontRequest& font, const GlyphRequest& glyph, int convert, bool direct,
+                               RenderedGlyph* out, bool* fellBack, bool knownMissing, bool* missing)
+{
+    FT_UInt index = 0;
+    bool produced = false;
+    if (FindGlyph(font, glyph, font.vertical != 0, &index, fellBack, knownMissing, missing)) {
+        produced = direct ? RenderGlyphBitmap(font, index, convert, out) : CachedGlyphBitmap(index, convert, out);
+    }
+    if (*fellBack) {
+        RestoreRequestedFont(font);
+    }
+    return produced;
+}
+
+bool CFontCache::CanMemoize(const GlyphRequest& glyph) const
+{
+    // Only lookups that depend on nothing but the request: font files, and
+    // programs of type 2 given the glyph id. Named glyphs are left out.
+    if (m_entry == nullptr || (glyph.glyphName != nullptr && glyph.glyphName[0] != 0)) {
+        return false;
+    }
+    return m_entry->IsFile() || (m_entry->ProgramType() == 2 && glyph.fallbackGlyph != 0);
+}
+
+void CFontCache::GetGlyphBitmap(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias,
+                                GlyphBitmapView* view, double* left, double* top, int convert)
+{
+    if (view == nullptr || !PrepareBitmap(font, glyph, antialias)) {
+        return;
+    }
+    const bool direct = IsSheared(font) || font.a < 0 || font.d < 0 || m_renderOption != 0;
+    const bool memoize = !direct && CanMemoize(glyph);
+    GlyphMemoKey key;
+    uint32_t hash = 0;
+    GlyphBitmapBlock* block = nullptr;
+    if (memoize) {
+        key.face = m_entry;
+        key.pixelWidth = m_pixelWidth;
+        key.pixelHeight = m_pixelHeight;
+        key.loadFlags = m_loadFlags;
+        key.code = glyph.code;
+        key.unicode = glyph.unicode;
+        key.codeOnly = glyph.codeOnly;
+        key.fallbackGlyph = glyph.fallbackGlyph;
+        key.vertical = font.vertical;
+        key.convert = convert;
+        hash = key.Hash();
+        block = m_memo.Find(key, hash);
+    }
+
+    RenderedGlyph result;
+    if (block != nullptr && !block->missing) {
+        m_lastSource = static_cast<GlyphSource>(block->source);
+    } else {
+        // A glyph known to be missing from this face goes straight to the
+        // charset fallback.
+        const bool knownMissing = block != nullptr;
+        block = nullptr;
+        bool fellBack = false;
+        bool missing = false;
+        const bool produced = ProduceBitmap(font, glyph, convert, direct, &result, &fellBack, knownMissing, &missing);
+        if (memoize && missing && !knownMissing) {
+            m_memo.AddMissing(key, hash);
+        }
+        if (!produced || result.width == 0 || result.rows == 0 || result.bits != 8) {
+            result.Release();
+            return;
+        }
+        // The view carries no level count: its coverage always spans 0..255.
+        // Pixels still inside a glyph object or copied are ours to change.
+        StretchCoverage(const_cast<uint8_t*>(result.pixels), result.width, result.rows, result.pitch,
+                        result.greyLevels);
+        // A glyph borrowed from the charset's default face depends on more
+        // than the key: it is not kept.
+        GlyphBitmapBlock* added =
+            (memoize && !fellBack && !missing) ? m_memo.Add(key, hash, result.width, result.rows) : nullptr;
+        if (added != nullptr) {
+            added->left = result.left;
+            added->top = result.top;
+            added->source = m_lastSource;
+            for (int y = 0; y < result.rows; ++y) {
+                std::memcpy(added->Pixels() + static_cast<size_t>(y) * static_cast<size_t>(result.width),
+                            result.pixels + static_cast<size_t>(y) * static_cast<size_t>(result.pitch),
+                            static_cast<size_t>(result.width));
+            }
+            block = added;
+        }
+    }
+
+    if (block != nullptr) {
+        // The view shares the memo's bitmap; whichever lets go last frees it.
+        GlyphBitmapBlock::Retain(block);
+        result.Release();
+        view->width = block->width;
+        view->rows = block->rows;
+        view->pitch = block->width;
+        view->pixels = block->Pixels();
+        view->glyph = nullptr;
+        view->rendered = nullptr;
+        view->ownedPixels = nullptr;
+        view->sharedBitmap = block;
+    } else {
+        view->width = result.width;
+        view->rows = result.rows;
+        view->pitch = result.pitch;
+        view->pixels = const_cast<uint8_t*>(result.pixels);
+        view->glyph = result.glyph;
+        view->rendered = result.rendered;
+        view->ownedPixels = result.owned;
+        view->sharedBitmap = nullptr;
+    }
+    // Width and rows are never negative: the box is normal as it stands.
+    const int bearingLeft = block != nullptr ? block->left : result.left;
+    const int bearingTop = block != nullptr ? block->top : result.top;
+    if (left != nullptr) {
+        *left = glyph.originX + bearingLeft;
+    }
+    if (top != nullptr) {
+        *top = glyph.originY - bearingTop;
+    }
+}
+
+void CFontCache::GetGlyphImage(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias,
+                               uint8_t** header, uint8_t** pixels, double* left, double* top, int convert)
+{
+    RenderedGlyph result;
+    bool fellBack = false;
+    if (header != nullptr && pixels != nullptr && PrepareBitmap(font, glyph, antialias) &&
+        ProduceBitmap(font, glyph, convert, IsSheared(font) || font.a < 0 || font.d < 0 || m_renderOption != 0,
+                      &result, &fellBack) &&
+        result.width > 0 && result.rows > 0) {
+        uint8_t* info = nullptr;
+        uint8_t* block = nullptr;
+        if (MakeGlyphDib(result.width, result.rows, result.pitch, result.bits, result.greyLevels, result.pixels,
+                         &info, &block)) {
+            *header = info;
+            *pixels = block;
+            if (left != nullptr) {
+                *left = glyph.originX + result.left;
+            }
+            if (top != nullptr) {
+                *top = glyph.originY - result.top;
+            }
+        }
+    }
+    result.Release();
+}
+
+void CFontCache::GetGlyphBitmapLocked(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias,
+                                      GlyphBitmapView* view, double* left, double* top, int convert)
+{
+    CCacheMutexGuard guard(m_mutex);
+    GetGlyphBitmap(font, glyph, antialias, view, left, top, convert);
+}
+
+void CFontCache::GetGlyphImageLocked(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias,
+                                     uint8_t** header, uint8_t** pixels, double* left, double* top, int convert)
+{
+    CCacheMutexGuard guard(m_mutex);
+    GetGlyphImage(font, glyph, antialias, header, pixels, left, top, convert);
+}
+
+void CFontCache::GetGlyphImageLockedNoMetrics(const GlyphFontRequest& font, const GlyphRequest& glyph,
+                                              uint8_t** header, uint8_t** pixels, double* left, double* top,
+                                              int convert)
+{
+    if (left != nullptr) {
+        *left = 0;
+    }
+    if (top != nullptr) {
+        *top = 0;
+    }
+    GetGlyphImageLocked(font, glyph, 0, header, pixels, left, top, convert);
+}
+
+void CFontCache::FreeGlyphHandles(GlyphBitmapView* view)
+{
+    if (view == nullptr) {
+        return;
+    }
+    GlyphBitmapBlock::Release(static_cast<GlyphBitmapBlock*>(view->sharedBitmap));
+    if (view->glyph != nullptr || view->rendered != nullptr || view->ownedPixels != nullptr) {
+        RenderedGlyph held;
+        held.glyph = view->glyph;
+        held.rendered = view->rendered;
+        held.owned = view->ownedPixels;
+        held.Release();
+    }
+    view->sharedBitmap = nullptr;
+    view->glyph = nullptr;
+    view->rendered = nullptr;
+    view->ownedPixels = nullptr;
+    view->pixels = nullptr;
+}
+
+void CFontCache::FreeGlyphBuffers(uint8_t** header, uint8_t** pixels)
+{
+    if (header != nullptr) {
+        std::free(*header);
+        *header = nullptr;
+    }
+    if (pixels != nullptr) {
+        std::free(*pixels);
+        *pixels = nullptr;
+    }
+}
+
+template <class Sink>
+int CFontCache::WalkOutline(const GlyphFontRequest& font, const GlyphRequest& glyph, bool pathForm,
+                            const float* transform, Sink& sink)
+{
+    // Only the bitmap requests may swap in a Euro-carrying namesake.
+    m_euroSign = 0;
+    if (!SelectRequest(font) || !SelectSize(font)) {
+        return 0;
+    }
+    SetOutlineLoadFlags(glyph.unicode);
+    FT_UInt index = 0;
+    bool fellBack = false;
+    int found = 0;
+    if (FindGlyph(font, glyph, pathForm && font.vertical != 0, &index, &fellBack)) {
+        OutlineWalk<Sink> walk{sink, transform, {}};
+        const bool sheared = IsSheared(font);
+        if (sheared || IsSlanted(font)) {
+            if (LoadGlyphDirect(index, m_loadFlags)) {
+                found = 1;
+                if (m_face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+                    FT_Matrix matrix{kOne, 0, 0, kOne};
+                    if (pathForm) {
+                        matrix = (sheared || font.a < 0 || font.d < 0) ? MirrorMatrix(font) : SlantMatrix();
+                    } else if (!sheared) {
+                        matrix = SlantMatrix();
+                    }
+                    FT_Outline_Transform(&m_face->glyph->outline, &matrix);
+                    walk.Run(&m_face->glyph->outline);
+                }
+            }
+        } else {
+            FTC_ImageTypeRec type;
+            type.face_id = m_faceId;
+            type.width = m_pixelWidth;
+            type.height = m_pixelHeight;
+            type.flags = m_loadFlags;
+            FT_Glyph cached = nullptr;
+            if (m_imageCache != nullptr && FTC_ImageCache_Lookup(m_imageCache, &type, index, &cached, nullptr) == 0) {
+                found = 1;
+                if (cached->format == FT_GLYPH_FORMAT_OUTLINE) {
+                    walk.Run(&reinterpret_cast<FT_OutlineGlyph>(cached)->outline);
+                }
+            }
+        }
+        if (found) {
+            sink.Finish();
+        }
+    }
+    if (fellBack) {
+        RestoreRequestedFont(font);
+    }
+    return found;
+}
+
+int CFontCache::GetGlyphSegments(const GlyphFontRequest& font, const GlyphRequest& glyph, GlyphSegmentList* list)
+{
+    if (list == nullptr) {
+        return 0;
+    }
+    CCacheMutexGuard guard(m_mutex);
+    SegmentSink sink(list);
+    return WalkOutline(font, glyph, false, m_identity, sink);
+}
+
+int CFontCache::GetGlyphPath(const GlyphFontRequest& font, const GlyphRequest& glyph, IDrawPath* path,
+                             const float transform[6])
+{
+    if (path == nullptr) {
+        return 0;
+    }
+    CCacheMutexGuard guard(m_mutex);
+    PathSink sink(path);
+    return WalkOutline(font, glyph, true, transform != nullptr ? transform : m_identity, sink);
+}
+
+int CFontCache::GetGlyphBox(const GlyphFontRequest& font, const GlyphRequest& glyph, GlyphBox* box)
+{
+    if (box == nullptr) {
+        return 0;
+    }
+    box->left = 0;
+    box->bottom = -0.3;
+    box->right = 1.0;
+    box->top = 0.95;
+    CCacheMutexGuard guard(m_mutex);
+    m_euroSign = 0;
+    if (!SelectRequest(font) || !SelectSize(font)) {
+        return 0;
+    }
+    FT_UInt index = 0;
+    bool fellBack = false;
+    int result = 0;
+    if (FindGlyph(font, glyph, false, &index, &fellBack) && m_face->units_per_EM != 0 &&
+        FT_Load_Glyph(m_face, index, kLoadUnscaled) == 0 && m_face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_BBox cbox;
+        FT_Outline_Get_CBox(&m_face->glyph->outline, &cbox);
+        const double em = m_face->units_per_EM;
+        box->left = static_cast<double>(cbox.xMin) / em;
+        box->bottom = static_cast<double>(cbox.yMin) / em;
+        box->right = static_cast<double>(cbox.xMax) / em;
+        box->top = static_cast<double>(cbox.yMax) / em;
+        result = 1;
+    }
+    if (fellBack) {
+        RestoreRequestedFont(font);
+    }
+    return result;
+}

@@ -1,0 +1,37 @@
+// How the font cache reopens one face: a font file and face index, or a
+// private copy of a font program held in memory. FreeType's cache manager
+// opens and closes the face itself; the entry's address is its face id.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "Engine/Base/WideString.h"
+
+struct FontFaceEntry {
+    static constexpr int kFontFile = 1;
+    // Programs in memory are kind kMemoryProgram + program type (0-3).
+    static constexpr int kMemoryProgram = 2;
+
+    int kind = kFontFile;
+    CWideString path;                 // font files
+    CWideString name;                 // programs in memory: the caller's name
+    std::unique_ptr<uint8_t[]> data;  // programs in memory: the private copy
+    size_t dataSize = 0;
+    int faceIndex = 0;
+    int glyphCount = 0;
+    bool collection = false;
+    CWideString fullName;             // font files: "Family Style" or "Family"
+    char tag[33] = {};                // programs in memory
+    int callerWord = 0;               // programs of type 1: the charmap encoding
+    int fontId = 0;                   // the id it was first attached under
+    bool patentedHinting = false;
+    int shareCount = 0;               // further ids pointing to this entry
+    // Glyph -> vertical form; made on the first vertical request (font files).
+    std::unique_ptr<std::map<uint32_t, uint32_t>> vertical;
+
+    bool IsFile() const { return kind == kFontFile; }
+    int ProgramType() const { return kind - kMemoryProgram; }
+};

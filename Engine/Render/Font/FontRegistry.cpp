@@ -1,0 +1,384 @@
+#include "Engine/Render/Font/FontRegistry.h"
+
+#include <cwchar>
+
+#include "Engine/Render/Font/ResourceFonts.h"
+
+namespace {
+
+bool IsEmpty(const wchar_t* text)
+{
+    return text == nullptr || *text == 0;
+}
+
+wchar_t FoldAscii(wchar_t c)
+{
+    return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+}
+
+bool Contains(const wchar_t* text, const wchar_t* part)
+{
+    return std::wcsstr(text, part) != nullptr;
+}
+
+// The file's name without folder and extension; empty when there is none.
+CWideString BaseName(const CWideString& path)
+{
+    const int slash = path.ReverseFind(L'/');
+    CWideString name = slash >= 0 ? path.Mid(static_cast<uint32_t>(slash + 1), static_cast<uint32_t>(path.GetLength()))
+                                  : path;
+    const int dot = name.ReverseFind(L'.');
+    return dot >= 0 ? name.Left(static_cast<uint32_t>(dot)) : name;
+}
+
+} // namespace
+
+bool CFontRegistry::NoCaseLess::operator()(const CWideString& a, const CWideString& b) const
+{
+    return WideCompareNoCase(a.GetString(), b.GetString()) < 0;
+}
+
+CFontRegistry::CFontRegistry()
+    : m_defaults{{kCharsetAnsi, L"Arial", L"ARIAL.TTF"},
+                 {kCharsetShiftJis, L"MS Mincho", L"msmincho.ttc"},
+                 {kCharsetHangul, L"Batang", L"batang.ttc"},
+                 {kCharsetGb2312, L"SimSun", L"simsun.TTF"},
+                 {kCharsetBig5, L"MingLiu", L"mingliu.TTF"}}
+{
+    CRWLock::Create(&m_lock);
+}
+
+CFontRegistry::~CFontRegistry()
+{
+    CRWLock::Destroy(&m_lock);
+}
+
+bool CFontRegistry::LooseNameEqual(const wchar_t* a, const wchar_t* b)
+{
+    for (;;) {
+        if (*a == 0 || *b == 0) {
+            // A space left over on one side after the other ended is a
+            // difference: "SimSun " is not "SimSun".
+            return *a == 0 && *b == 0;
+        }
+        if (*a == L' ' && *b == L' ') {
+            ++a;
+            ++b;
+        } else if (*a == L' ') {
+            ++a;
+        } else if (*b == L' ') {
+            ++b;
+        } else {
+            if (FoldAscii(*a) != FoldAscii(*b)) {
+                return false;
+            }
+            ++a;
+            ++b;
+        }
+    }
+}
+
+const CWideString* CFontRegistry::MatchFamily(const wchar_t* name) const
+{
+    if (IsEmpty(name)) {
+        return nullptr;
+    }
+    for (const auto& family : m_families) {
+        if (LooseNameEqual(name, family.first.GetString())) {
+            return &family.first;
+        }
+        for (const CWideString& member : family.second) {
+            if (LooseNameEqual(name, member.GetString())) {
+                return &family.first;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool CFontRegistry::LookupStyle(const CWideString& family, int* style, const CWideString** face) const
+{
+    struct Step {
+        int asked;
+        int tried;
+        int left;
+    };
+    // A combined style falls back to a face carrying one of its parts; the
+    // caller simulates the rest.
+    static const Step kSteps[] = {
+        {kFontStyleBoldItalic, kFontStyleBold, kFontStyleItalic},
+        {kFontStyleBoldItalic, kFontStyleItalic, kFontStyleBold},
+        {kFontStyleExtraItalic, kFontStyleExtra, kFontStyleItalic},
+        {kFontStyleExtraItalic, kFontStyleItalic, kFontStyleExtra},
+    };
+    auto exact = m_styles.find({family, *style});
+    if (exact != m_styles.end()) {
+        *face = &exact->second;
+        *style = 0;
+        return true;
+    }
+    for (const Step& step : kSteps) {
+        if (step.asked != *style) {
+            continue;
+        }
+        auto it = m_styles.find({family, step.tried});
+        if (it != m_styles.end()) {
+            *face = &it->second;
+            *style = step.left;
+            return true;
+        }
+    }
+    return false;
+}
+
+int CFontRegistry::ResolveFamilyName(const wchar_t* name, CWideString& family)
+{
+    int style = 0;
+    return ResolveFamilyStyle(name, &style, family);
+}
+
+int CFontRegistry::ResolveFamilyStyle(const wchar_t* name, int* style, CWideString& outName)
+{
+    CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
+    const CWideString* family = MatchFamily(name);
+    if (family == nullptr) {
+        outName = name;
+        return 0;
+    }
+    outName = *family;
+    const CWideString* face = nullptr;
+    if (style != nullptr && *style != 0 && LookupStyle(*family, style, &face)) {
+        outName = *face;
+    }
+    return 1;
+}
+
+int CFontRegistry::IsListedFont(const wchar_t*)
+{
+    return 0;
+}
+
+void CFontRegistry::AddSubstitution(const wchar_t* name, const wchar_t* value)
+{
+    CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
+    if (m_substitutionNames.size() >= kMaxSubstitutions) {
+        m_substitutionNames.pop_front();
+        m_substitutionValues.pop_front();
+    }
+    m_substitutionNames.emplace_back(name != nullptr ? name : L"");
+    m_substitutionValues.emplace_back(value != nullptr ? value : L"");
+}
+
+int CFontRegistry::FindSubstitution(const wchar_t* name, CWideString& value)
+{
+    CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
+    for (size_t i = 0; i < m_substitutionNames.size(); ++i) {
+        if (m_substitutionNames[i] == (name != nullptr ? name : L"")) {
+            value = m_substitutionValues[i];
+            return 1;
+        }
+    }
+    value.Clear();
+    return 0;
+}
+
+int CFontRegistry::FindFamilyInText(const wchar_t* text, CWideString& family)
+{
+    if (text == nullptr) {
+        return 0;
+    }
+    CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
+    for (const auto& entry : m_families) {
+        bool found = !entry.first.IsEmpty() && Contains(text, entry.first.GetString());
+        for (auto it = entry.second.rbegin(); !found && it != entry.second.rend(); ++it) {
+            found = !it->IsEmpty() && Contains(text, it->GetString());
+        }
+        if (found) {
+            family = entry.first;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int CFontRegistry::GetFontCharset(const wchar_t* name)
+{
+    {
+        CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
+        if (MatchFamily(name) != nullptr) {
+            return kCharsetAnsi;
+        }
+    }
+    for (const wchar_t* p = name; p != nullptr && *p != 0; ++p) {
+        if (static_cast<uint32_t>(*p) > 0x4DFF) {
+            return kCharsetGb2312;
+        }
+    }
+    return kCharsetAnsi;
+}
+
+void CFontRegistry::LoadResourceFonts(const wchar_t* directory, int standardNames)
+{
+    if (directory == nullptr) {
+        return;
+    }
+    const CWideString folder = CWideString(directory) + kResourceFontFolder;
+    CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
+    for (size_t i = 0; i < kResourceFontRowCount; ++i) {
+        const ResourceFontRow& row = kResourceFontRows[i];
+        if (row.standardName && !standardNames) {
+            continue;
+        }
+        // A font the reader registered keeps its own file.
+        m_files.try_emplace(CWideString(row.name), folder + row.file);
+    }
+}
+
+int CFontRegistry::FindFontFile(const wchar_t* name, CWideString& path, const wchar_t** family)
+{
+    int style = 0;
+    return FindFontFileStyled(name, &style, path, family);
+}
+
+int CFontRegistry::FindFontFileStyled(const wchar_t* name, int* style, CWideString& path,
+                                      const wchar_t** family)
+{
+    CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
+    return FindFontFileLocked(name, style, path, family);
+}
+
+int CFontRegistry::FindFontFileLocked(const wchar_t* name, int* style, CWideString& path,
+                                      const wchar_t** family) const
+{
+    if (family != nullptr) {
+        *family = nullptr;
+    }
+    if (IsEmpty(name)) {
+        return 0;
+    }
+    const CWideString* matched = MatchFamily(name);
+    const CWideString given(name);
+    const CWideString* key = matched != nullptr ? matched : &given;
+    const CWideString* face = nullptr;
+    if (style != nullptr && *style != 0 && LookupStyle(*key, style, &face)) {
+        key = face;
+    }
+    auto file = m_files.find(*key);
+    if (file != m_files.end()) {
+        path = file->second;
+        if (family != nullptr) {
+            *family = matched != nullptr ? matched->GetString() : name;
+        }
+        return 1;
+    }
+    if (matched != nullptr) {
+        return 0;
+    }
+    // Last resort: a file whose name is part of the asked name, or the asked
+    // name in another case. A file without a name would match everything.
+    for (const auto& entry : m_files) {
+        const CWideString base = BaseName(entry.second);
+        if (base.IsEmpty()) {
+            continue;
+        }
+        if (Contains(name, base.GetString()) || WideCompareNoCase(name, base.GetString()) == 0) {
+            path = entry.second;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int CFontRegistry::GetFamilyNames(const wchar_t*, std::vector<CWideString>&)
+{
+    return 1;
+}
+
+void CFontRegistry::GetCharsetFontList(CWideString**, int* count, int, int)
+{
+    if (count != nullptr) {
+        *count = 0;
+    }
+}
+
+int CFontRegistry::RegisterFontFile(const wchar_t* name, const wchar_t* path)
+{
+    FontRegistration registration;
+    registration.name = name;
+    registration.path = path;
+    return RegisterFont(&registration);
+}
+
+int CFontRegistry::RegisterFont(const FontRegistration* registration)
+{
+    if (registration == nullptr || IsEmpty(registration->name) || IsEmpty(registration->path)) {
+        return 0;
+    }
+    const CWideString name(registration->name);
+    CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
+    m_files.insert_or_assign(name, CWideString(registration->path));
+    std::vector<CWideString>& members = m_families[name];
+    members.push_back(name);
+    for (uint32_t i = 0; registration->aliases != nullptr && i < registration->aliasCount; ++i) {
+        if (!IsEmpty(registration->aliases[i])) {
+            members.emplace_back(registration->aliases[i]);
+        }
+    }
+    if (registration->style != 0) {
+        const CWideString family = IsEmpty(registration->family) ? name : CWideString(registration->family);
+        m_styles.insert_or_assign({family, registration->style}, name);
+    }
+    return 1;
+}
+
+CFontRegistry::CharsetDefault* CFontRegistry::FindDefault(int charset)
+{
+    for (CharsetDefault& d : m_defaults) {
+        if (d.charset == charset) {
+            return &d;
+        }
+    }
+    return nullptr;
+}
+
+const wchar_t* CFontRegistry::Keep(const CWideString& text)
+{
+    m_kept.push_back(text);
+    return m_kept.back().GetString();
+}
+
+int CFontRegistry::SetDefaultFont(const wchar_t* name, int charset)
+{
+    if (name == nullptr) {
+        return 0;
+    }
+    CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
+    CharsetDefault* slot = FindDefault(charset);
+    if (slot == nullptr) {
+        return 0;
+    }
+    const CWideString* matched = MatchFamily(name);
+    const CWideString family = matched != nullptr ? *matched : CWideString(name);
+    CWideString path;
+    int style = 0;
+    if (!FindFontFileLocked(family.GetString(), &style, path, nullptr) || path.IsEmpty()) {
+        return 0;
+    }
+    slot->name = Keep(family);
+    slot->file = Keep(path);
+    return 1;
+}
+
+const wchar_t* CFontRegistry::GetDefaultFontName(int charset)
+{
+    CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
+    const CharsetDefault* d = FindDefault(charset);
+    return d != nullptr ? d->name : nullptr;
+}
+
+const wchar_t* CFontRegistry::GetDefaultFontFile(int charset)
+{
+    CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
+    const CharsetDefault* d = FindDefault(charset);
+    return d != nullptr ? d->file : nullptr;
+}

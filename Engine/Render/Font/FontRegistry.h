@@ -1,0 +1,80 @@
+// CFontRegistry: the only implementation of IFontRegistry. A file table (font
+// name -> path, keys without regard to case), a family table (family -> its
+// names), a style table ((family, style bits) -> face name), a short
+// substitution list and the default font of each charset.
+//
+// Lookups share a reader-writer lock; changes take it exclusively, so the PDF
+// rendering threads may ask while the reading kit registers fonts.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "Engine/Base/RWLock.h"
+#include "Engine/Base/WideString.h"
+#include "Engine/Render/Font/IFontRegistry.h"
+
+class CFontRegistry : public IFontRegistry {
+public:
+    CFontRegistry();
+    ~CFontRegistry() override;
+    CFontRegistry(const CFontRegistry&) = delete;
+    CFontRegistry& operator=(const CFontRegistry&) = delete;
+
+    int ResolveFamilyName(const wchar_t* name, CWideString& family) override;
+    int ResolveFamilyStyle(const wchar_t* name, int* style, CWideString& outName) override;
+    int IsListedFont(const wchar_t* name) override;
+    void AddSubstitution(const wchar_t* name, const wchar_t* value) override;
+    int FindSubstitution(const wchar_t* name, CWideString& value) override;
+    int FindFamilyInText(const wchar_t* text, CWideString& family) override;
+    int GetFontCharset(const wchar_t* name) override;
+    void LoadResourceFonts(const wchar_t* directory, int standardNames) override;
+    int FindFontFile(const wchar_t* name, CWideString& path, const wchar_t** family) override;
+    int FindFontFileStyled(const wchar_t* name, int* style, CWideString& path,
+                           const wchar_t** family) override;
+    int GetFamilyNames(const wchar_t* name, std::vector<CWideString>& names) override;
+    void GetCharsetFontList(CWideString** fonts, int* count, int charset, int flag) override;
+    int RegisterFontFile(const wchar_t* name, const wchar_t* path) override;
+    int RegisterFont(const FontRegistration* registration) override;
+    int SetDefaultFont(const wchar_t* name, int charset) override;
+    const wchar_t* GetDefaultFontName(int charset) override;
+    const wchar_t* GetDefaultFontFile(int charset) override;
+
+    static constexpr size_t kMaxSubstitutions = 64;
+
+    // Loose name equality of the family match: spaces are skipped, ASCII
+    // letters compare without case, and both names must end together.
+    static bool LooseNameEqual(const wchar_t* a, const wchar_t* b);
+
+private:
+    struct NoCaseLess {
+        bool operator()(const CWideString& a, const CWideString& b) const;
+    };
+    struct CharsetDefault {
+        int charset;
+        const wchar_t* name;
+        const wchar_t* file;
+    };
+
+    // The unlocked bodies; the public operations take the lock around them.
+    // MatchFamily gives the family key (owned by the table) or null.
+    const CWideString* MatchFamily(const wchar_t* name) const;
+    bool LookupStyle(const CWideString& family, int* style, const CWideString** face) const;
+    int FindFontFileLocked(const wchar_t* name, int* style, CWideString& path,
+                           const wchar_t** family) const;
+    CharsetDefault* FindDefault(int charset);
+    // A copy kept for the registry's life.
+    const wchar_t* Keep(const CWideString& text);
+
+    CRWLock m_lock;
+    std::map<CWideString, CWideString, NoCaseLess> m_files;
+    std::map<CWideString, std::vector<CWideString>, CWideStringLess> m_families;
+    std::map<std::pair<CWideString, int>, CWideString> m_styles;
+    std::deque<CWideString> m_substitutionNames;
+    std::deque<CWideString> m_substitutionValues;
+    std::vector<CharsetDefault> m_defaults;
+    // Default names and files ever set; pointers into it stay valid.
+    std::deque<CWideString> m_kept;
+};

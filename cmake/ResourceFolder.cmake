@@ -1,0 +1,44 @@
+# Builds the engine's resource folder in the build tree at configure time:
+#   <build>/Resource/<sub>   a link to each folder of the source tree's Resource/
+#   <build>/Resource/Font/   links to installed free fonts, named as the font
+#                            registry expects them
+# The font table lives in the engine code (ResourceFonts.cpp), one row per line;
+# each row's file name and its source below /usr/share/fonts are read from it
+# here, so the code and the folder cannot drift apart.
+#
+# Sets ORVIA_RESOURCE_DIR to the folder.
+
+set(ORVIA_RESOURCE_DIR "${PROJECT_BINARY_DIR}/Resource")
+set(ORVIA_SYSTEM_FONT_DIR "/usr/share/fonts" CACHE PATH "Where the free fonts of the resource folder are installed")
+
+file(MAKE_DIRECTORY "${ORVIA_RESOURCE_DIR}/Font")
+
+file(GLOB resource_subfolders LIST_DIRECTORIES true "${PROJECT_SOURCE_DIR}/Resource/*")
+foreach(sub IN LISTS resource_subfolders)
+  get_filename_component(sub_name "${sub}" NAME)
+  if(IS_DIRECTORY "${sub}" AND NOT sub_name STREQUAL "Font")
+    file(CREATE_LINK "${sub}" "${ORVIA_RESOURCE_DIR}/${sub_name}" SYMBOLIC)
+  endif()
+endforeach()
+
+set(font_table "${PROJECT_SOURCE_DIR}/Engine/Render/Font/ResourceFonts.cpp")
+set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${font_table}")
+file(STRINGS "${font_table}" font_rows REGEX "^ *\\{L\"[^\"]*\", L\"[^\"]+\", (true|false), \"[^\"]+\"\\},")
+set(font_missing "")
+foreach(row IN LISTS font_rows)
+  string(REGEX REPLACE "^ *\\{L\"[^\"]*\", L\"([^\"]+)\", (true|false), \"([^\"]+)\"\\},.*$" "\\1" font_file "${row}")
+  string(REGEX REPLACE "^ *\\{L\"[^\"]*\", L\"([^\"]+)\", (true|false), \"([^\"]+)\"\\},.*$" "\\3" font_source "${row}")
+  set(source_path "${ORVIA_SYSTEM_FONT_DIR}/${font_source}")
+  if(EXISTS "${source_path}")
+    file(CREATE_LINK "${source_path}" "${ORVIA_RESOURCE_DIR}/Font/${font_file}" SYMBOLIC)
+  else()
+    list(APPEND font_missing "${font_source}")
+  endif()
+endforeach()
+if(NOT font_rows)
+  message(FATAL_ERROR "No rows read from ${font_table}")
+endif()
+if(font_missing)
+  list(REMOVE_DUPLICATES font_missing)
+  message(WARNING "Free fonts missing for the resource folder (run scripts/install-deps.sh): ${font_missing}")
+endif()

@@ -1,0 +1,345 @@
+#include "Engine/Render/Font/FontCache.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/CacheTestFonts.h"
+#include "support/FontCacheFixture.h"
+#include "support/SfntTables.h"
+#include "support/TinyFont.h"
+
+namespace {
+
+using tinyfont::CjkFont;
+using tinyfont::LatinFont;
+
+class FontCacheTest : public FontCacheFixture {};
+
+TEST_F(FontCacheTest, OneNameUnderTwoIdsSharesOneEntry)
+{
+    const std::wstring path = RegisterFont(L"Latin", "latin.ttf", LatinFont("Latin"));
+    ASSERT_EQ(m_registry.RegisterFontFile(L"Latin Copy", path.c_str()), 1);
+    CWideString name(L"Latin");
+    int style = 0;
+    ASSERT_EQ(m_cache->ResolveFont(name, &style, 0, 1, 1), 1);
+    ASSERT_EQ(m_cache->ResolveFont(name, &style, 0, 2, 1), 1);
+    CWideString other(L"Latin Copy");
+    ASSERT_EQ(m_cache->ResolveFont(other, &style, 0, 3, 1), 1);
+
+    EXPECT_EQ(m_cache->GetFontIdCount(), 3u);
+    EXPECT_EQ(m_cache->GetFaceEntryCount(), 1u);
+    const FontFaceEntry* entry = m_cache->FindFaceEntry(1);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry, m_cache->FindFaceEntry(2));
+    EXPECT_EQ(entry->shareCount, 2);
+    EXPECT_EQ(entry->fontId, 1);
+    EXPECT_EQ(entry->kind, FontFaceEntry::kFontFile);
+    EXPECT_EQ(std::wstring(entry->fullName.GetString()), L"Latin");
+    EXPECT_FALSE(entry->collection);
+    EXPECT_EQ(entry->glyphCount, 5);
+
+    // Ids are found again without any lookup; id 0 is never valid.
+    CWideString unknown(L"not registered");
+    EXPECT_EQ(m_cache->ResolveFont(unknown, &style, 0, 2, 1), 1);
+    EXPECT_EQ(m_cache->ResolveFont(name, &style, 0, 0, 1), 0);
+}
+
+TEST_F(FontCacheTest, NameSplitIntoFamilyAndStyleWords)
+{
+    RegisterFont(L"TimesNewRoman", "times.ttf", LatinFont("Times New Roman"));
+    RegisterFont(L"Song", "song.ttf", LatinFont("Song"));
+    struct Case {
+        const wchar_t* name;
+        int found;
+        const wchar_t* resolved;
+        int style;
+    };
+    const Case cases[] = {
+        {L"TimesNewRomanPS-BoldMT", 1, L"TimesNewRoman", 1},
+        {L"TimesNewRoman-Italic", 1, L"TimesNewRoman", 2},
+        {L"TimesNewRomanPS-BoldItalicMT", 1, L"TimesNewRoman", 3},
+        {L"TimesNewRoman-Xy", 1, L"TimesNewRoman", 9},
+        {L"TimesNewRoman-B", 1, L"TimesNewRoman", 9},
+        // A family inside the name, unless the name speaks of Arial.
+        {L"ABCDEF+Song", 1, L"Song", 9},
+        {L"ABCDEF+Song,Arial", 0, L"ABCDEF+Song,Arial", 9},
+        {L"Unknown-Bold", 0, L"Unknown-Bold", 9},
+    };
+    int id = 10;
+    for (const Case& c : cases) {
+        CWideString name(c.name);
+        int style = 9;
+        EXPECT_EQ(m_cache->ResolveFont(name, &style, 0, id++, 1), c.found) << name.GetMultiByte(1);
+        EXPECT_EQ(std::wstring(name.GetString()), c.resolved);
+        EXPECT_EQ(style, c.style) << name.GetMultiByte(1);
+    }
+}
+
+TEST_F(FontCacheTest, FailedNameIsNotLookedUpAgain)
+{
+    CWideString name(L"Later");
+    int style = 0;
+    ASSERT_EQ(m_cache->ResolveFont(name, &style, 134, 1, 1), 0);
+    RegisterFont(L"Later", "later.ttf", LatinFont("Later"));
+    CWideString again(L"LATER");
+    EXPECT_EQ(m_cache->ResolveFont(again, &style, 0, 2, 1), 0);
+    EXPECT_EQ(m_cache->GetFontIdCount(), 0u);
+    // Its charset was recorded on the first attempt and is never replaced.
+    EXPECT_EQ(m_cache->GetNameCharset(L"Later"), 134);
+    EXPECT_EQ(m_cache->GetNameCharset(L"LATER"), 134);
+    EXPECT_EQ(m_cache->GetNameCharset(nullptr), 134);
+
+    RegisterFont(L"Plain", "plain.ttf", LatinFont("Plain"));
+    CWideString plain(L"Plain");
+    ASSERT_EQ(m_cache->ResolveFont(plain, &style, 0, 3, 1), 1);
+    EXPECT_EQ(m_cache->GetNameCharset(L"Plain"), 0);
+    CWideString plainAgain(L"Plain");
+    ASSERT_EQ(m_cache->ResolveFont(plainAgain, &style, 128, 4, 1), 1);
+    EXPECT_EQ(m_cache->GetNameCharset(L"Plain"), 0);
+}
+
+TEST_F(FontCacheTest, FileThatIsNotAFontFails)
+{
+    const std::wstring path = WriteFont("broken.ttf", std::string("not a font at all"));
+    ASSERT_EQ(m_registry.RegisterFontFile(L"Broken", path.c_str()), 1);
+    CWideString name(L"Broken");
+    int style = 0;
+    EXPECT_EQ(m_cache->ResolveFont(name, &style, 0, 1, 1), 0);
+    EXPECT_EQ(m_cache->FindFaceEntry(1), nullptr);
+}
+
+TEST_F(FontCacheTest, CollectionFaceChosenByRegisteredFamily)
+{
+    const std::vector<uint8_t> ttc =
+        tinyfont::Collection({LatinFont("Coll", "One"), LatinFont("Coll", "Two"), LatinFont("Coll", "Three")});
+    const std::wstring path = WriteFont("coll.ttc", ttc);
+    struct Case {
+        const wchar_t* name;
+        int faceIndex;
+    };
+    const Case cases[] = {
+        {L"Coll Two", 1},
+        {L"coll three", 2},
+        {L"Coll Four", 0},
+    };
+    for (const Case& c : cases) {
+        CFontRegistry registry;
+        ASSERT_EQ(registry.RegisterFontFile(c.name, path.c_str()), 1);
+        CFontCache cache;
+        cache.SetRegistry(&registry);
+        cache.InitFreeType();
+        CWideString name(c.name);
+        int style = 0;
+        ASSERT_EQ(cache.ResolveFont(name, &style, 0, 7, 1), 1);
+        const FontFaceEntry* entry = cache.FindFaceEntry(7);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->faceIndex, c.faceIndex) << name.GetMultiByte(1);
+        EXPECT_TRUE(entry->collection);
+        EXPECT_EQ(cache.GetFaceEntryCount(), 1u);
+        EXPECT_EQ(cache.ReleaseFaces(), 0);
+    }
+}
+
+TEST_F(FontCacheTest, EmbeddedProgramsShareByNameSizeAndTag)
+{
+    const std::vector<uint8_t> program = LatinFont("Embedded");
+    const uint8_t* data = program.data();
+    const size_t size = program.size();
+    ASSERT_EQ(m_cache->AddMemoryFont(L"F1", data, size, 1, "ABCDEF+Font", 1, 7), 1);
+    ASSERT_EQ(m_cache->AddMemoryFont(L"f1", data, size, 1, "abcdef+font", 2, 0), 1);
+    ASSERT_EQ(m_cache->AddMemoryFont(L"F1", data, size, 1, "OTHER+Font", 3, 0), 1);
+    ASSERT_EQ(m_cache->AddMemoryFont(L"F2", data, size, 2, "ABCDEF+Font", 4, 0), 1);
+    // An id already known is kept, whatever the new program.
+    ASSERT_EQ(m_cache->AddMemoryFont(L"F9", data, size, 0, "", 4, 0), 1);
+
+    EXPECT_EQ(m_cache->GetFontIdCount(), 4u);
+    EXPECT_EQ(m_cache->GetFaceEntryCount(), 3u);
+    const FontFaceEntry* first = m_cache->FindFaceEntry(1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, m_cache->FindFaceEntry(2));
+    EXPECT_EQ(first->shareCount, 1);
+    EXPECT_EQ(first->kind, FontFaceEntry::kMemoryProgram + 1);
+    EXPECT_EQ(first->callerWord, 7);
+    EXPECT_STREQ(first->tag, "ABCDEF+Font");
+    EXPECT_EQ(first->dataSize, size);
+    EXPECT_NE(first->data.get(), data);
+    EXPECT_EQ(m_cache->FindFaceEntry(4)->kind, FontFaceEntry::kMemoryProgram + 2);
+
+    // Long tags are compared on their first 32 characters.
+    const std::string longTag(40, 'T');
+    ASSERT_EQ(m_cache->AddMemoryFont(L"Long", data, size, 1, (longTag + "a").c_str(), 5, 0), 1);
+    ASSERT_EQ(m_cache->AddMemoryFont(L"Long", data, size, 1, (longTag + "b").c_str(), 6, 0), 1);
+    EXPECT_EQ(m_cache->FindFaceEntry(5), m_cache->FindFaceEntry(6));
+}
+
+TEST_F(FontCacheTest, HostileProgramsFailCleanly)
+{
+    const std::vector<uint8_t> good = LatinFont("Good");
+    std::vector<uint8_t> truncated(good.begin(), good.begin() + 40);
+    std::vector<uint8_t> garbage(300, 0xAB);
+    std::vector<uint8_t> noTables = good;
+    noTables[4] = 0;
+    noTables[5] = 0;
+    const std::vector<uint8_t>* cases[] = {&truncated, &garbage, &noTables};
+    int id = 1;
+    for (const auto* bytes : cases) {
+        EXPECT_EQ(m_cache->AddMemoryFont(L"Bad", bytes->data(), bytes->size(), 1, "T", id, 0), 0) << id;
+        EXPECT_EQ(m_cache->FindFaceEntry(id), nullptr);
+        ++id;
+    }
+    EXPECT_EQ(m_cache->AddMemoryFont(L"Null", nullptr, 10, 1, "T", 9, 0), 0);
+    EXPECT_EQ(m_cache->AddMemoryFont(L"Type", good.data(), good.size(), 4, "T", 9, 0), 0);
+    EXPECT_EQ(m_cache->GetFontIdCount(), 0u);
+}
+
+TEST_F(FontCacheTest, DefaultFontSharesAnOpenEntry)
+{
+    RegisterFont(L"Song", "song.ttf", CjkFont(false));
+    CWideString name(L"Song");
+    int style = 0;
+    ASSERT_EQ(m_cache->ResolveFont(name, &style, 134, 5, 1), 1);
+    EXPECT_EQ(m_cache->SetDefaultFontForCharset(L"Song", 129), 0);
+    EXPECT_EQ(m_cache->SetDefaultFontForCharset(L"Missing", 134), 0);
+    ASSERT_EQ(m_cache->SetDefaultFontForCharset(L"song", 134), 1);
+
+    const FontFaceEntry* entry = m_cache->FindFaceEntry(5);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(m_cache->FindFaceEntry(CFontCache::kDefaultIdGb2312), entry);
+    EXPECT_EQ(entry->shareCount, 1);
+    // Setting it again does not share twice.
+    ASSERT_EQ(m_cache->SetDefaultFontForCharset(L"Song", 134), 1);
+    EXPECT_EQ(entry->shareCount, 1);
+    EXPECT_EQ(m_cache->GetFaceEntryCount(), 1u);
+
+    // A default that is not open yet is loaded under the reserved id.
+    RegisterFont(L"Other", "other.ttf", LatinFont("Other"));
+    ASSERT_EQ(m_cache->SetDefaultFontForCharset(L"Other", 0), 1);
+    const FontFaceEntry* ansi = m_cache->FindFaceEntry(CFontCache::kDefaultIdAnsi);
+    ASSERT_NE(ansi, nullptr);
+    EXPECT_NE(ansi, entry);
+    EXPECT_EQ(ansi->fontId, CFontCache::kDefaultIdAnsi);
+}
+
+TEST_F(FontCacheTest, ReservedIds)
+{
+    struct Case {
+        int charset;
+        int id;
+    };
+    const Case cases[] = {{0, -10000}, {128, -10004}, {130, -10003}, {134, -10001}, {136, -10002}, {177, -10000}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(CFontCache::ReservedIdOfCharset(c.charset), c.id);
+    }
+}
+
+// Releasing an entry that another id shares leaves it drawing for that id.
+TEST_F(FontCacheTest, ReattachKeepsSharedEntries)
+{
+    RegisterFont(L"Song", "song.ttf", CjkFont(false));
+    RegisterFont(L"Latin", "latin.ttf", LatinFont("Latin"));
+    CWideString name(L"Song");
+    int style = 0;
+    ASSERT_EQ(m_cache->ResolveFont(name, &style, 134, 5, 1), 1);
+    ASSERT_EQ(m_cache->SetDefaultFontForCharset(L"Song", 134), 1);
+    const FontFaceEntry* song = m_cache->FindFaceEntry(5);
+
+    ASSERT_EQ(m_cache->SetDefaultFontForCharset(L"Latin", 134), 1);
+    EXPECT_EQ(m_cache->FindFaceEntry(5), song);
+    EXPECT_EQ(song->shareCount, 0);
+    EXPECT_NE(m_cache->FindFaceEntry(CFontCache::kDefaultIdGb2312), song);
+    EXPECT_TRUE(SameBox(Box(Font(L"Song", 5), Char(0x4E2D)), tinyfont::kIdeograph));
+}
+
+// An entry freed on re-attach leaves nothing behind in FreeType's cache, even
+// when a new entry of another font takes over its address.
+TEST_F(FontCacheTest, FreedEntryLeavesNothingInFreeTypeCache)
+{
+    const int widths[] = {200, 400, 650, 900};
+    const wchar_t* names[] = {L"W200", L"W400", L"W650", L"W900"};
+    for (int i = 0; i < 4; ++i) {
+        tinyfont::CTinyFontBuilder b;
+        b.Add('A', 1000, 0, 0, widths[i], 700);
+        RegisterFont(names[i], "w" + std::to_string(widths[i]) + ".ttf", b.Build());
+    }
+    // Four fonts in turn: whichever recent entry's address a new entry
+    // takes over, it belonged to another font.
+    for (int round = 0; round < 12; ++round) {
+        const int i = round % 4;
+        ASSERT_EQ(m_cache->SetDefaultFontForCharset(names[i], 134), 1);
+        for (double pixels : {20.0, 60.0}) {
+            GlyphBitmapView view;
+            double left = 0, top = 0;
+            m_cache->GetGlyphBitmapLocked(Font(names[i], CFontCache::kDefaultIdGb2312, pixels), Char('A'), 1, &view,
+                                          &left, &top, 1);
+            ASSERT_NE(view.pixels, nullptr) << round;
+            EXPECT_NEAR(view.width, widths[i] * pixels / 1000, 1.0) << round << " at " << pixels;
+            CFontCache::FreeGlyphHandles(&view);
+        }
+        GlyphBox box;
+        ASSERT_EQ(m_cache->GetGlyphBox(Font(names[i], CFontCache::kDefaultIdGb2312), Char('A'), &box), 1);
+        EXPECT_DOUBLE_EQ(box.right, widths[i] / 1000.0) << round;
+    }
+    EXPECT_EQ(m_cache->GetFaceEntryCount(), 1u);
+}
+
+TEST_F(FontCacheTest, ReleaseFacesEmptiesTheCache)
+{
+    RegisterFont(L"Latin", "latin.ttf", LatinFont("Latin"));
+    CWideString name(L"Latin");
+    int style = 0;
+    ASSERT_EQ(m_cache->ResolveFont(name, &style, 0, 1, 1), 1);
+    ASSERT_EQ(m_cache->ResolveFont(name, &style, 0, 2, 1), 1);
+    EXPECT_EQ(m_cache->ReleaseFaces(), 0);
+    EXPECT_EQ(m_cache->GetFontIdCount(), 0u);
+    // Glyph requests after the release find nothing and do not crash.
+    GlyphBox box;
+    EXPECT_EQ(m_cache->GetGlyphBox(Font(L"Latin", 1), Char('A'), &box), 0);
+    m_cache.reset();
+}
+
+// Threads resolve new ids while others draw glyphs through the same cache.
+TEST_F(FontCacheTest, ConcurrentResolutionAndDrawing)
+{
+    RegisterFont(L"Latin", "latin.ttf", LatinFont("Latin"));
+    RegisterFont(L"Song", "song.ttf", CjkFont(false));
+    ASSERT_EQ(m_cache->SetDefaultFontForCharset(L"Song", 134), 1);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                const int id = 1 + t * 1000 + i;
+                CWideString name(i % 2 ? L"Latin" : L"Song");
+                int style = 0;
+                if (m_cache->ResolveFont(name, &style, 0, id, 1) != 1) {
+                    ++failures;
+                }
+                const bool latin = i % 2 != 0;
+                GlyphFontRequest font = Font(latin ? L"Latin" : L"Song", id, 10 + i % 50);
+                GlyphBitmapView view;
+                double left = 0, top = 0;
+                m_cache->GetGlyphBitmapLocked(font, Char(latin ? 'A' : 0x4E2D), 1, &view, &left, &top, 1);
+                if (view.pixels == nullptr) {
+                    ++failures;
+                }
+                CFontCache::FreeGlyphHandles(&view);
+                GlyphBox box;
+                if (m_cache->GetGlyphBox(font, Char(latin ? 'B' : 0x3001), &box) != 1 ||
+                    !SameBox(box, latin ? tinyfont::kLatinB : tinyfont::kIdeographComma)) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(m_cache->GetFaceEntryCount(), 2u);
+}
+
+} // namespace

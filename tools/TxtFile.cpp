@@ -1,0 +1,194 @@
+#include "tools/TxtFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+
+#include "Engine/Base/Charset.h"
+
+namespace {
+
+constexpr uint8_t kUtf8Bom[] = {0xEF, 0xBB, 0xBF};
+constexpr wchar_t kReplacement = 0xFFFD;
+
+bool HasBom(const uint8_t* data, size_t size)
+{
+    return size >= sizeof kUtf8Bom && std::memcmp(data, kUtf8Bom, sizeof kUtf8Bom) == 0;
+}
+
+// One decoding step: the converter's contract is iconv's (pointers advanced
+// over what was converted, -1 with errno on a stop).
+using DecodeStep = int (*)(const char** in, size_t* inLeft, wchar_t** out, size_t* outLeft);
+
+int GbkStep(const char** in, size_t* inLeft, wchar_t** out, size_t* outLeft)
+{
+    char* dst = reinterpret_cast<char*>(*out);
+    size_t dstLeft = *outLeft * sizeof(wchar_t);
+    const int r = CodeConvert(CodePageToConverter(kCodePageGBK, kConvertDecode), in, inLeft, &dst, &dstLeft);
+    const int saved = errno;
+    *out = reinterpret_cast<wchar_t*>(dst);
+    *outLeft = dstLeft / sizeof(wchar_t);
+    errno = saved;
+    return r;
+}
+
+// Decodes everything into out (room for one character per byte is enough:
+// no encoding here makes more characters than bytes), putting U+FFFD for
+// each byte that starts no valid sequence. The number of characters written,
+// or -1 when the converter itself is unusable.
+long DecodeReplacing(DecodeStep step, const uint8_t* data, size_t size, wchar_t* out)
+{
+    const char* in = reinterpret_cast<const char*>(data);
+    size_t inLeft = size;
+    wchar_t* o = out;
+    size_t outLeft = size;
+    while (inLeft > 0) {
+        errno = 0;
+        if (step(&in, &inLeft, &o, &outLeft) != -1) {
+            break;
+        }
+        if (errno != EILSEQ && errno != EINVAL) {
+            return -1;
+        }
+        if (outLeft == 0) {
+            return -1;
+        }
+        *o++ = kReplacement;
+        --outLeft;
+        ++in;
+        --inLeft;
+    }
+    return o - out;
+}
+
+// Valid UTF-8 throughout; a sequence cut off by the end of the data (a file
+// truncated inside a character) still counts.
+bool IsUTF8(const uint8_t* data, size_t size)
+{
+    wchar_t scratch[4096];
+    const char* in = reinterpret_cast<const char*>(data);
+    size_t inLeft = size;
+    while (inLeft > 0) {
+        wchar_t* o = scratch;
+        size_t outLeft = sizeof scratch / sizeof scratch[0];
+        errno = 0;
+        if (DecodeUTF8(&in, &inLeft, &o, &outLeft) != -1) {
+            return true;
+        }
+        if (errno == EINVAL) {
+            return true;
+        }
+        if (errno != E2BIG) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// CR LF and CR become LF, NUL becomes U+FFFD; returns the new length.
+size_t NormaliseLineEnds(wchar_t* text, size_t length)
+{
+    size_t w = 0;
+    for (size_t r = 0; r < length; ++r) {
+        wchar_t c = text[r];
+        if (c == L'\r') {
+            if (r + 1 < length && text[r + 1] == L'\n') {
+                continue;
+            }
+            c = L'\n';
+        } else if (c == 0) {
+            c = kReplacement;
+        }
+        text[w++] = c;
+    }
+    return w;
+}
+
+} // namespace
+
+TxtEncoding DetectTxtEncoding(const uint8_t* data, size_t size)
+{
+    if (HasBom(data, size)) {
+        return TxtEncoding::kUTF8Bom;
+    }
+    return IsUTF8(data, size) ? TxtEncoding::kUTF8 : TxtEncoding::kGBK;
+}
+
+const char* TxtEncodingName(TxtEncoding encoding)
+{
+    switch (encoding) {
+    case TxtEncoding::kUTF8: return "UTF-8";
+    case TxtEncoding::kUTF8Bom: return "UTF-8 with byte-order mark";
+    case TxtEncoding::kGBK: return "GBK";
+    }
+    return "?";
+}
+
+bool DecodeTxtBytes(const uint8_t* data, size_t size, CWideString& text, TxtEncoding* encoding)
+{
+    const TxtEncoding found = DetectTxtEncoding(data, size);
+    if (encoding != nullptr) {
+        *encoding = found;
+    }
+    if (found == TxtEncoding::kUTF8Bom) {
+        data += sizeof kUtf8Bom;
+        size -= sizeof kUtf8Bom;
+    }
+    text.Clear();
+    if (size == 0) {
+        return true;
+    }
+    if (size > kMaxTxtFileBytes) {
+        return false;
+    }
+    wchar_t* out = text.Allocate(static_cast<uint32_t>(size));
+    if (out == nullptr) {
+        return false;
+    }
+    const long written = DecodeReplacing(found == TxtEncoding::kGBK ? GbkStep : DecodeUTF8, data, size, out);
+    if (written < 0) {
+        text.Clear();
+        return false;
+    }
+    const size_t length = NormaliseLineEnds(out, static_cast<size_t>(written));
+    if (length < size) {
+        text.SetAt(static_cast<uint32_t>(length), 0);
+    }
+    return true;
+}
+
+bool ReadTxtFile(const std::string& path, CWideString& text, TxtEncoding* encoding, std::string* error)
+{
+    auto fail = [&](const std::string& why) {
+        if (error != nullptr) {
+            *error = "cannot read " + path + ": " + why;
+        }
+        return false;
+    };
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) {
+        return fail(std::strerror(errno));
+    }
+    struct stat info {};
+    if (fstat(fileno(file.get()), &info) != 0) {
+        return fail(std::strerror(errno));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return fail("not a regular file");
+    }
+    if (static_cast<unsigned long long>(info.st_size) > kMaxTxtFileBytes) {
+        return fail("larger than " + std::to_string(kMaxTxtFileBytes >> 20) + " MiB");
+    }
+    std::string bytes(static_cast<size_t>(info.st_size), '\0');
+    const size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
+    if (std::ferror(file.get())) {
+        return fail(std::strerror(errno));
+    }
+    bytes.resize(got);
+    if (!DecodeTxtBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), text, encoding)) {
+        return fail("out of memory while decoding");
+    }
+    return true;
+}
