@@ -541,6 +541,28 @@ TrueTypeFontBuilder SubsetSeedFont()
     return b;
 }
 
+void EmbeddedFontSeeds(SeedFolder& seeds)
+{
+    auto header = [](uint8_t type, uint8_t flags, uint8_t pixels) {
+        FuzzInputWriter w;
+        w.Byte(type).Byte(flags).Byte(pixels).Byte(4);
+        for (uint32_t c : {uint32_t('A'), uint32_t('C'), uint32_t(0x4E00), uint32_t(0xFF0C)})
+            w.U32(c).U16(uint16_t(c));
+        return w;
+    };
+    seeds.Add("truetype", header(0, 0, 19).Append(SubsetSeedFont().Build()).Bytes());
+    tinyfont::CTinyFontBuilder vertical;
+    vertical.Add(0xFF0C, 500);
+    vertical.Add(0x3002, 500);
+    vertical.Add(0, 500);
+    vertical.vertical = true;
+    vertical.gsub = tinyfont::CGsubBuilder::Vert({{1, 3}});
+    seeds.Add("vertical-slanted", header(2, 3, 33).Append(vertical.Build()).Bytes());
+    TrueTypeFontBuilder cff = SubsetSeedFont();
+    cff.cffOutlines = true;
+    seeds.Add("cff-codes-only", header(1, 4, 12).Append(cff.Build()).Bytes());
+}
+
 void SubsetSeeds(SeedFolder& seeds)
 {
     auto header = [](uint8_t options, std::vector<uint16_t> glyphs, std::vector<uint32_t> chars) {
@@ -640,6 +662,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"dct", DctSeeds},
         {"deflate_stream", DeflateStreamSeeds},
         {"efc_index", EfcIndexSeeds},
+        {"embedded_font", EmbeddedFontSeeds},
         {"fax", FaxSeeds},
         {"flate", FlateSeeds},
         {"flate_predictor", FlatePredictorSeeds},
