@@ -802,8 +802,11 @@ void CFontCache::BitmapRequestBits::Set(const GlyphFontRequest& font, int antial
     flags = RequestFlags(font, antialias, convert);
 }
 
-[[gnu::always_inline]] inline bool CFontCache::ServeRepeatedBitmap(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias,
-                                            GlyphBitmapView* view, double* left, double* top, int convert)
+// Inline in both glyph bitmap entry points: it is all most requests take.
+[[gnu::always_inline]] inline bool CFontCache::ServeRepeatedBitmap(const GlyphFontRequest& font,
+                                                                   const GlyphRequest& glyph, int antialias,
+                                                                   GlyphBitmapView* view, double* left,
+                                                                   double* top, int convert)
 {
     const auto& last = m_lastBitmap;
     if (last.stamp != m_selectionStamp || last.generation != m_memo.Generation() ||
@@ -919,7 +922,7 @@ void CFontCache::MemoizeBitmap(const GlyphFontRequest& font, const GlyphRequest&
 }
 
 inline void CFontCache::HandOutMemo(const GlyphMemoEntry& entry, const GlyphRequest& glyph, GlyphBitmapView* view,
-                             double* left, double* top)
+                                    double* left, double* top)
 {
     CGlyphBitmapGeneration* holder = nullptr;
     view->pixels = m_memo.HandOut(entry, &holder);
@@ -999,7 +1002,6 @@ void CFontCache::GetGlyphBitmapLocked(const GlyphFontRequest& font, const GlyphR
                                       GlyphBitmapView* view, double* left, double* top, int convert)
 {
     CCacheMutexGuard guard(m_mutex);
-    // The repeat check inline here too: it is all most requests take.
     if (view != nullptr && !ServeRepeatedBitmap(font, glyph, antialias, view, left, top, convert)) {
         SelectAndGetGlyphBitmap(font, glyph, antialias, view, left, top, convert);
     }

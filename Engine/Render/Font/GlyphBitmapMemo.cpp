@@ -13,11 +13,11 @@ std::atomic<size_t> g_liveGenerations{0};
 // What this thread has let go into one generation and not yet taken off its
 // count. The generation cannot be freed meanwhile: its count still includes
 // these views.
-struct PendingReleases {
+struct GlyphGenerationReleases {
     CGlyphBitmapGeneration* generation = nullptr;
     int64_t count = 0;
 
-    ~PendingReleases() { Flush(); }
+    ~GlyphGenerationReleases() { Flush(); }
     void Flush()
     {
         CGlyphBitmapGeneration* held = generation;
@@ -29,7 +29,7 @@ struct PendingReleases {
 
 namespace {
 
-thread_local PendingReleases t_pending;
+thread_local GlyphGenerationReleases t_pending;
 
 } // namespace
 

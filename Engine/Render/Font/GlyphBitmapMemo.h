@@ -79,7 +79,7 @@ public:
     uint8_t* Pixels() { return reinterpret_cast<uint8_t*>(this + 1); }
 
 private:
-    friend struct PendingReleases;
+    friend struct GlyphGenerationReleases;
     // Views not yet let go go below this before the generation is retired; it
     // is far beyond any number of hand-outs, so the count cannot reach 0 early.
     static constexpr int64_t kLive = int64_t(1) << 62;

@@ -636,6 +636,7 @@ TEST_F(FontCacheGlyphTest, RepeatedRequestsAnswerAsAFreshCache)
     const GlyphFontRequest latin = Font(L"Latin", 1, 20);
     const GlyphFontRequest cjk = Font(L"VertCjk", 2, 40);
     const GlyphFontRequest charsetDefault = Font(L"VertCjk", CFontCache::kDefaultIdGb2312, 40);
+    const GlyphFontRequest inBuffer = Font(rewritten, 1, 20);
     auto with = [](GlyphFontRequest font, const std::function<void(GlyphFontRequest&)>& change) {
         change(font);
         return font;
@@ -662,9 +663,8 @@ TEST_F(FontCacheGlyphTest, RepeatedRequestsAnswerAsAFreshCache)
         {"vertical", cjk, Char(0x3001), nullptr, with(cjk, [](auto& f) { f.vertical = 1; }), Char(0x3001), 1, 1},
         {"another font", latin, Char('A'), nullptr, with(cjk, [](auto& f) { f.sizeY = f.sizeX = 20; }),
          Char(0x3001), 1, 1},
-        {"name rewritten in place", with(latin, [&](auto& f) { f.fontName = rewritten; }), Char('A'),
-         [&](CFontCache&) { std::wcscpy(rewritten, L"VertCjk"); }, with(latin, [&](auto& f) { f.fontName = rewritten; }),
-         Char('A'), 1, 1},
+        {"name rewritten in place", inBuffer, Char('A'), [&](CFontCache&) { std::wcscpy(rewritten, L"VertCjk"); },
+         inBuffer, Char('A'), 1, 1},
         {"outline of another font between", latin, Char('A'),
          [&](CFontCache& cache) {
              GlyphSegmentList list;
