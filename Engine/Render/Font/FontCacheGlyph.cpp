@@ -808,11 +808,15 @@ void CFontCache::BitmapRequestBits::Set(const GlyphFontRequest& font, int antial
                                                                    GlyphBitmapView* view, double* left,
                                                                    double* top, int convert)
 {
+    // The name is not compared: any name but an empty one selects the entry
+    // the face table holds for the font id, which is the current one (see
+    // RememberBitmapRequest) for as long as the stamp stands. A later request
+    // that does compare names still finds the one the selection was made
+    // under.
     const auto& last = m_lastBitmap;
     if (last.stamp != m_selectionStamp || last.generation != m_memo.Generation() ||
-        last.request.Differs(font, antialias, convert) != 0 ||
-        (glyph.glyphName != nullptr && glyph.glyphName[0] != 0) || (!last.anyGlyph && glyph.fallbackGlyph == 0) ||
-        !SameName(m_requestName, font.fontName != nullptr ? font.fontName : L"")) {
+        last.request.Differs(font, antialias, convert) != 0 || font.fontName == nullptr || font.fontName[0] == 0 ||
+        (glyph.glyphName != nullptr && glyph.glyphName[0] != 0) || (!last.anyGlyph && glyph.fallbackGlyph == 0)) {
         return false;
     }
     const GlyphMemoEntry* entry =
@@ -832,7 +836,10 @@ void CFontCache::RememberBitmapRequest(const GlyphFontRequest& font, int antiali
 {
     auto& last = m_lastBitmap;
     last.context = MemoContextNumber(BitmapContext(font, convert));
-    if (last.context < 0 || m_entry == nullptr) {
+    // An entry kept current under its own name while the face table holds
+    // another one for the id would not be selected again under another name.
+    const auto held = m_faces.find(font.fontId);
+    if (last.context < 0 || m_entry == nullptr || held == m_faces.end() || held->second != m_entry) {
         last.stamp = 0;
         return;
     }

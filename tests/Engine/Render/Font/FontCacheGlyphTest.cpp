@@ -665,6 +665,8 @@ TEST_F(FontCacheGlyphTest, RepeatedRequestsAnswerAsAFreshCache)
          Char(0x3001), 1, 1},
         {"name rewritten in place", inBuffer, Char('A'), [&](CFontCache&) { std::wcscpy(rewritten, L"VertCjk"); },
          inBuffer, Char('A'), 1, 1},
+        {"name emptied in place", inBuffer, Char('A'), [&](CFontCache&) { rewritten[0] = 0; }, inBuffer, Char('A'),
+         1, 1},
         {"outline of another font between", latin, Char('A'),
          [&](CFontCache& cache) {
              GlyphSegmentList list;
@@ -702,6 +704,28 @@ TEST_F(FontCacheGlyphTest, RepeatedRequestsAnswerAsAFreshCache)
         }
         std::wcscpy(rewritten, L"Latin");
     }
+}
+
+// A face whose id was given to another face may stay current under its own
+// full name; a repeat of that request under another name must select what
+// the face table now holds, as the first request under that name would.
+TEST_F(FontCacheGlyphTest, RepeatUnderAnotherNameFollowsTheFaceTable)
+{
+    RegisterFont(L"Song", "song.ttf", CjkFont(false));
+    RegisterFont(L"Latin", "latin.ttf", LatinFont("Latin"));
+    ASSERT_EQ(m_cache->SetDefaultFontForCharset(L"Song", 134), 1);
+    ResolveAs(L"Song", 7, 134); // shares the default's entry
+    ASSERT_EQ(m_cache->SetDefaultFontForCharset(L"Latin", 134), 1);
+    ASSERT_FALSE(Draw(Font(L"Song", 7), Char(0x4E2D)).Empty());
+    const std::wstring songFullName = m_cache->FindFaceEntry(7)->fullName.GetString();
+    ASSERT_FALSE(songFullName.empty());
+
+    // Asked by its full name under the id it was first attached to, the
+    // current entry stays; under any other name the id's new face is taken,
+    // which has no such glyph, nor has the charset's default (the same face).
+    const GlyphFontRequest byFullName = Font(songFullName.c_str(), CFontCache::kDefaultIdGb2312);
+    EXPECT_FALSE(Draw(byFullName, Char(0x4E2D)).Empty());
+    EXPECT_TRUE(Draw(Font(L"Other", CFontCache::kDefaultIdGb2312), Char(0x4E2D)).Empty());
 }
 
 // A bitmap handed out stays intact however much the cache turns over before
