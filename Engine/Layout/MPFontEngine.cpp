@@ -6,6 +6,7 @@
 #include FT_ADVANCES_H
 
 #include "Engine/Base/Charset.h"
+#include "Engine/Render/Font/FreeTypeLibrary.h"
 #include "Engine/Render/Font/GsubTable.h"
 
 namespace {
@@ -68,9 +69,10 @@ int CMPFontEngine::InitEngine()
     if (m_library != nullptr) {
         return 0;
     }
-    FT_Error err = FT_Init_FreeType(&m_library);
+    // Zero-filled memory: FreeType's cache manager reads fields it never
+    // set, and a plain allocator makes its caches miss.
+    FT_Error err = CreateFreeTypeLibrary(&m_library);
     if (err != 0) {
-        m_library = nullptr;
         return err;
     }
     err = FTC_Manager_New(m_library, 4, 10, 1000000, RequestFace, nullptr, &m_cacheManager);
@@ -106,10 +108,8 @@ int CMPFontEngine::DoneEngine()
         m_imageCache = nullptr;
         m_sbitCache = nullptr;
     }
-    if (m_library != nullptr) {
-        FT_Done_FreeType(m_library);
-        m_library = nullptr;
-    }
+    DestroyFreeTypeLibrary(m_library);
+    m_library = nullptr;
     return 0;
 }
 

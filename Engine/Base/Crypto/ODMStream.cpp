@@ -34,7 +34,7 @@ constexpr int kEncodePosition = Location(kFile, 34);
 constexpr const wchar_t* kMethod = L"AES-128-CTR";
 constexpr int64_t kBlock = CEosStreamDecorator::kBlockSize;
 constexpr int kGroup = 16;
-constexpr int64_t kDirectStep = 32768;
+constexpr int64_t kDirectStep = kBlock;
 
 } // namespace
 
@@ -121,6 +121,7 @@ void CEosODMStream::ResetCodec()
     m_pendingFree = 0;
     delete[] m_iv;
     m_iv = nullptr;
+    m_keyStreamGroup = -1;
     CEosStreamDecorator::ResetCodec();
 }
 
@@ -134,6 +135,26 @@ void CEosODMStream::CounterFor(uint64_t group, unsigned char* counter) const
         counter[i] = static_cast<unsigned char>(sum);
         carry = (carry >> 8) + (sum >> 8);
     }
+}
+
+bool CEosODMStream::Crypt(int64_t group, unsigned char* data, int64_t length)
+{
+    // Pieces that follow each other go on with the key stream where the last
+    // one left it; anything else sets the counter afresh.
+    const int64_t stoodAt = m_keyStreamGroup;
+    m_keyStreamGroup = -1;
+    if (stoodAt != group) {
+        unsigned char counter[kIvSize];
+        CounterFor(static_cast<uint64_t>(group), counter);
+        if (!m_cipher.Start(counter))
+            return false;
+    }
+    if (!m_cipher.Continue(data, data, length))
+        return false;
+    // Within a group the key stream stands at no group boundary.
+    if (length % kGroup == 0)
+        m_keyStreamGroup = group + length / kGroup;
+    return true;
 }
 
 int CEosODMStream::PrepareIv()
@@ -201,12 +222,8 @@ int CEosODMStream::DecodeBlock()
     int64_t got = 0;
     if (m_inner->Read(m_input, kBlock, &got) != kOk || got < 0 || got > kBlock)
         return kDecodeReadFailed;
-    if (got > 0) {
-        unsigned char counter[kIvSize];
-        CounterFor(static_cast<uint64_t>(boundary / kGroup), counter);
-        if (!m_cipher.Process(counter, m_input, m_input, got))
-            return kStreamDecodeFailed;
-    }
+    if (got > 0 && !Crypt(boundary / kGroup, m_input, got))
+        return kStreamDecodeFailed;
     if (got == 0 || m_inner->IsEOF()) {
         m_inputExhausted = true;
         m_singleBlock = first;
@@ -236,18 +253,15 @@ int CEosODMStream::DecodeDirect(unsigned char* out, int64_t capacity, int64_t* p
     if (!CanReadDirect())
         return kNotSupported;
     const int64_t count = capacity / kGroup * kGroup;
-    unsigned char counter[kIvSize];
-    CounterFor(static_cast<uint64_t>(m_position / kGroup), counter);
-    if (!m_cipher.Start(counter))
-        return kStreamDecodeFailed;
-    // Small steps decrypt each piece while it is still in the nearest cache.
+    // Steps of a block: each piece is decrypted while it is still in the
+    // processor's cache, and the cipher runs long enough between calls.
     bool atEnd = false;
     while (*produced < count && !atEnd) {
         const int64_t want = count - *produced < kDirectStep ? count - *produced : kDirectStep;
         int64_t piece = 0;
         if (m_inner->Read(out + *produced, want, &piece) != kOk || piece < 0 || piece > want)
             return kDecodeReadFailed;
-        if (!m_cipher.Continue(out + *produced, out + *produced, piece))
+        if (piece > 0 && !Crypt((m_position + *produced) / kGroup, out + *produced, piece))
             return kStreamDecodeFailed;
         *produced += piece;
         atEnd = piece < want;
@@ -267,9 +281,7 @@ int CEosODMStream::EncryptAndWrite(unsigned char* data, int64_t length)
     const int64_t position = m_inner->Tell() - (m_ivInStream ? kIvSize : 0);
     if (position < 0 || position % kGroup != 0)
         return kEncodePosition;
-    unsigned char counter[kIvSize];
-    CounterFor(static_cast<uint64_t>(position / kGroup), counter);
-    if (!m_cipher.Process(counter, data, data, length))
+    if (!Crypt(position / kGroup, data, length))
         return kStreamEncodeFailed;
     return Propagate(m_inner->Write(data, length), kEncodeWriteFailed);
 }

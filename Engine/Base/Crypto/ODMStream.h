@@ -1,7 +1,8 @@
 // Part cipher decorator (type 6): AES-128 in counter mode over a package
 // part. A reader decrypts 64 KB of ciphertext at a time, starting at a
-// 16-byte boundary whose counter is computed straight from the IV (large
-// reads are decrypted straight in the caller's buffer); a writer
+// 16-byte boundary whose counter is computed straight from the IV, unless
+// the cipher's key stream already stands there after the piece before
+// (large reads are decrypted straight in the caller's buffer); a writer
 // draws a new random IV for every encoding from the start. With the
 // IV-in-stream flag the part's first 16 bytes are its IV, otherwise the IV
 // is all zeros. The ciphertext has exactly the plaintext's length.
@@ -40,6 +41,9 @@ private:
     int PrepareIv();
     // The counter block of the 16-byte group `group` of the plaintext.
     void CounterFor(uint64_t group, unsigned char* counter) const;
+    // Encrypts or decrypts (the same) the bytes in place as the part's bytes
+    // from the 16-byte group `group` on.
+    bool Crypt(int64_t group, unsigned char* data, int64_t length);
     // Encrypts the bytes in place at the group the inner position stands
     // for and writes them to the inner stream.
     int EncryptAndWrite(unsigned char* data, int64_t length);
@@ -52,6 +56,7 @@ private:
     CWideString m_method;
     unsigned char* m_iv = nullptr;             // allocated when first needed
     CAesCtrCipher m_cipher;
+    int64_t m_keyStreamGroup = -1;             // group the cipher's key stream stands at; -1 none
     unsigned char* m_input = nullptr;          // ciphertext read from the inner stream, decrypted in place
     unsigned char* m_pendingBlock = nullptr;   // writer: bytes short of a whole group
     int m_pendingFree = 0;

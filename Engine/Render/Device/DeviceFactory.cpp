@@ -4,6 +4,7 @@
 #include "Engine/Render/Device/BitmapBuffer.h"
 #include "Engine/Render/Device/DrawDevice.h"
 #include "Engine/Render/Device/PDFDrawDevice.h"
+#include "Engine/Render/Font/FontRegistry.h"
 
 #include <cstring>
 #include <new>
@@ -60,6 +61,11 @@ CDrawDevice* CreateDrawDeviceDefault()
 CPDFDrawDevice* CreatePDFDrawDevice(unsigned kind)
 {
     return kind <= 1 ? new (std::nothrow) CPDFDrawDevice() : nullptr;
+}
+
+CFontRegistry* CreateFontRegistry()
+{
+    return new (std::nothrow) CFontRegistry;
 }
 
 int DrawDeviceStartup(int*)

@@ -1,8 +1,9 @@
-// The entry functions that make drawing devices, and the module start and
-// stop calls of the two engines that use them.
+// The entry functions that make drawing devices and font registries, and the
+// module start and stop calls of the two engines that use them.
 #pragma once
 
 class CDrawDevice;
+class CFontRegistry;
 class CPDFDrawDevice;
 
 // Makes a drawing device for a target of the given kind (1: a bitmap
@@ -15,6 +16,8 @@ int CreateDrawDevice(int kind, void* target, CDrawDevice** result);
 CDrawDevice* CreateDrawDeviceOfKind(unsigned kind);
 CDrawDevice* CreateDrawDeviceDefault();
 CPDFDrawDevice* CreatePDFDrawDevice(unsigned kind);
+// A new, empty font registry that the caller owns; null when out of memory.
+CFontRegistry* CreateFontRegistry();
 
 int DrawDeviceStartup(int* module);
 int DrawDeviceStartupPDF(int* module, int reserved);

@@ -191,6 +191,7 @@ void CFontCache::ResetSelection()
     m_pixelHeight = 0;
     m_loadFlags = 0;
     m_renderOption = 0;
+    ++m_selectionStamp;
 }
 
 void CFontCache::ReleaseFaceEntry(FontFaceEntry* entry)
@@ -216,6 +217,7 @@ void CFontCache::ReleaseFaceEntry(FontFaceEntry* entry)
 
 void CFontCache::AttachFace(FontFaceEntry* entry, int fontId)
 {
+    ++m_selectionStamp;
     entry->fontId = fontId;
     auto it = m_faces.find(fontId);
     if (it != m_faces.end()) {
@@ -229,6 +231,7 @@ void CFontCache::AttachFace(FontFaceEntry* entry, int fontId)
 
 void CFontCache::ShareFace(FontFaceEntry* entry, int fontId)
 {
+    ++m_selectionStamp;
     auto it = m_faces.find(fontId);
     if (it != m_faces.end()) {
         if (it->second == entry) {
@@ -481,6 +484,15 @@ int CFontCache::SetDefaultFontForCharset(const wchar_t* name, int charset)
     return 1;
 }
 
+void CFontCache::MakeCurrent(FontFaceEntry* entry)
+{
+    m_entry = entry;
+    m_faceId = entry;
+    m_face = nullptr;
+    m_size = nullptr;
+    ++m_selectionStamp;
+}
+
 int CFontCache::SelectDefaultFace(int charset)
 {
     const int reservedId = ReservedIdOfCharset(charset);
@@ -497,10 +509,7 @@ int CFontCache::SelectDefaultFace(int charset)
     if (it == m_faces.end()) {
         return 0;
     }
-    m_entry = it->second;
-    m_faceId = it->second;
-    m_face = nullptr;
-    m_size = nullptr;
+    MakeCurrent(it->second);
     return 1;
 }
 
@@ -534,10 +543,7 @@ int CFontCache::SelectFont(const wchar_t* name, int systemFont, int fontId)
     }
     auto it = m_faces.find(fontId);
     if (it != m_faces.end()) {
-        m_entry = it->second;
-        m_faceId = it->second;
-        m_face = nullptr;
-        m_size = nullptr;
+        MakeCurrent(it->second);
         return 1;
     }
     if (systemFont) {
@@ -566,10 +572,7 @@ int CFontCache::SelectFont(const wchar_t* name, int systemFont, int fontId)
     for (const auto& slot : m_faces) {
         FontFaceEntry* entry = slot.second;
         if (!entry->IsFile() && entry->fontId == fontId && WideCompareNoCase(entry->name.GetString(), name) == 0) {
-            m_entry = entry;
-            m_faceId = entry;
-            m_face = nullptr;
-            m_size = nullptr;
+            MakeCurrent(entry);
             return 1;
         }
     }

@@ -5,7 +5,8 @@
 // Faces are opened lazily by FreeType's cache manager (at most 4 faces and 10
 // sizes at once); a face entry only says how to reopen its face. Several ids
 // may share one entry. Upright bitmaps handed out are remembered, so that a
-// repeated glyph of running text skips FreeType's lookups.
+// repeated glyph of running text skips FreeType's lookups; a request in the
+// same font and size as the last one goes straight to that memo.
 //
 // Every operation that touches the tables or the current selection runs under
 // the cache mutex (not recursive): the glyph operations, AddMemoryFont,
@@ -144,12 +145,14 @@ private:
     FontFaceEntry* FindOpenFile(const CWideString& path) const;
     bool IsFailedName(const wchar_t* name) const;
     void ResetSelection();
+    void MakeCurrent(FontFaceEntry* entry);
 
     // Glyph steps, mutex held.
     bool SelectRequest(const GlyphFontRequest& font);
     bool SelectSize(const GlyphFontRequest& font);
     void SetBitmapLoadFlags(int antialias);
     void SetOutlineLoadFlags(int unicode);
+    void SetLoadFlags(FT_Int32 flags);
     FT_UInt LookupGlyph(const GlyphRequest& glyph, bool vertical);
     FT_UInt LookupInFace(const GlyphRequest& glyph);
     FT_UInt VerticalForm(FT_UInt glyphIndex);
@@ -166,6 +169,25 @@ private:
     bool ProduceBitmap(const GlyphFontRequest& font, const GlyphRequest& glyph, int convert, bool direct,
                        RenderedGlyph* out, bool* fellBack, bool knownMissing = false, bool* missing = nullptr);
     bool CanMemoize(const GlyphRequest& glyph) const;
+    // A repeat of the last bitmap request served through the memo, for a
+    // glyph the memo holds: handed out at once.
+    bool ServeRepeatedBitmap(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias,
+                             GlyphBitmapView* view, double* left, double* top, int convert);
+    void SelectAndGetGlyphBitmap(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias,
+                                 GlyphBitmapView* view, double* left, double* top, int convert);
+    void RememberBitmapRequest(const GlyphFontRequest& font, int antialias, int convert);
+    GlyphMemoContext BitmapContext(const GlyphFontRequest& font, int convert) const;
+    int MemoContextNumber(const GlyphMemoContext& context);
+    // A prepared request the memo cannot answer: produced, kept when it can
+    // be, and handed out.
+    void MemoizeBitmap(const GlyphFontRequest& font, const GlyphRequest& glyph, int convert, bool knownMissing,
+                       GlyphBitmapView* view, double* left, double* top);
+    void HandOutMemo(const GlyphMemoEntry& entry, const GlyphRequest& glyph, GlyphBitmapView* view, double* left,
+                     double* top);
+    // Gives the view what keeps the pixels alive; nothing for an empty or
+    // 1-bit result.
+    void HandOutRendered(RenderedGlyph* result, const GlyphRequest& glyph, GlyphBitmapView* view, double* left,
+                         double* top);
     bool CachedGlyphBitmap(FT_UInt glyphIndex, int convert, RenderedGlyph* out);
     bool RenderGlyphBitmap(const GlyphFontRequest& font, FT_UInt glyphIndex, int convert, RenderedGlyph* out);
     bool TakeBitmap(const FT_Bitmap& bitmap, int convert, bool mustCopy, RenderedGlyph* out);
@@ -206,6 +228,35 @@ private:
     int m_requestCharset = -1; // the request name's charset once asked; -1 not yet
 
     CGlyphBitmapMemo m_memo;
+    // What decides the selection of a bitmap request besides its font name,
+    // as bits: font id to d, the sizes, and the flags.
+    struct BitmapRequestBits {
+        static constexpr size_t kWords = 6; // four of font id to d, two of sizes
+        uint64_t words[kWords] = {};
+        uint64_t flags = 0;
+        // Nonzero when the request is another.
+        uint64_t Differs(const GlyphFontRequest& font, int antialias, int convert) const;
+        void Set(const GlyphFontRequest& font, int antialias, int convert);
+    };
+    // Grows with every change of the current selection (request, face,
+    // size, load flags) and of the face table.
+    uint64_t m_selectionStamp = 1;
+    // The last bitmap request served through the memo and its context, valid
+    // while the selection stamp and the memo's generation stand: a repeat
+    // would select nothing new, so it goes straight to the memo.
+    struct {
+        uint64_t stamp = 0;
+        uint64_t generation = 0;
+        int context = -1;
+        bool anyGlyph = false; // a font file: every glyph without a name; else only glyph ids
+        BitmapRequestBits request;
+    } m_lastBitmap;
+    // The memo's number for the context last asked for.
+    struct {
+        GlyphMemoContext context;
+        int number = -1;
+        uint64_t generation = 0;
+    } m_lastContext;
 
     float m_identity[6] = {1, 0, 0, 1, 0, 0};
     GlyphSource m_lastSource = kNoGlyph;

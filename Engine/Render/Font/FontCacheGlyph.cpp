@@ -3,6 +3,7 @@
 #include "Engine/Render/Font/FontCache.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -200,6 +201,25 @@ void StretchCoverage(uint8_t* pixels, int width, int rows, int pitch, int levels
     }
 }
 
+// wcscmp's equality, inline: it runs for every glyph request. A held name
+// has no zero inside, so while the characters match the caller's name goes on
+// at least one further.
+bool SameName(const CWideString& held, const wchar_t* name)
+{
+    const wchar_t* a = held.GetString();
+    const int length = held.GetLength();
+    int i = 0;
+    for (; i + 2 <= length; i += 2) {
+        if (name[i] != a[i] || name[i + 1] != a[i + 1]) {
+            return false;
+        }
+    }
+    if (i < length && name[i] != a[i]) {
+        return false;
+    }
+    return name[length] == 0;
+}
+
 } // namespace
 
 void FreeGlyphSegments(GlyphSegmentList* list)
@@ -237,12 +257,13 @@ bool CFontCache::SelectRequest(const GlyphFontRequest& font)
     const wchar_t* name = font.fontName != nullptr ? font.fontName : L"";
     // Repeated glyphs of the current font skip reselection entirely.
     if (m_entry != nullptr && m_requestId == font.fontId && m_requestEmbedded == font.embedded &&
-        m_requestWord == font.selectionWord && m_requestVertical == font.vertical && m_requestName == name) {
+        m_requestWord == font.selectionWord && m_requestVertical == font.vertical && SameName(m_requestName, name)) {
         return true;
     }
     if (!SelectFont(name, font.embedded == 0, font.fontId)) {
         return false;
     }
+    ++m_selectionStamp;
     m_requestName = name;
     m_requestCharset = -1;
     m_requestEmbedded = font.embedded;
@@ -274,6 +295,7 @@ bool CFontCache::SelectSize(const GlyphFontRequest& font)
         m_face = nullptr;
         return false;
     }
+    ++m_selectionStamp;
     m_pixelWidth = width;
     m_pixelHeight = height;
     m_size = size;
@@ -284,17 +306,26 @@ bool CFontCache::SelectSize(const GlyphFontRequest& font)
 
 void CFontCache::SetBitmapLoadFlags(int antialias)
 {
-    m_loadFlags = antialias ? kLoadAntialiased : kLoadMonochrome;
+    FT_Int32 flags = antialias ? kLoadAntialiased : kLoadMonochrome;
     if (m_pixelWidth < 10 && m_pixelHeight <= 9 && m_entry != nullptr && !m_entry->patentedHinting) {
-        m_loadFlags |= FT_LOAD_NO_HINTING;
+        flags |= FT_LOAD_NO_HINTING;
     }
+    SetLoadFlags(flags);
 }
 
 void CFontCache::SetOutlineLoadFlags(int unicode)
 {
-    m_loadFlags = (m_entry != nullptr && m_entry->patentedHinting && unicode > kLastUnhintedCodepoint)
-                      ? kLoadHintedOutline
-                      : kLoadAntialiased;
+    SetLoadFlags((m_entry != nullptr && m_entry->patentedHinting && unicode > kLastUnhintedCodepoint)
+                     ? kLoadHintedOutline
+                     : kLoadAntialiased);
+}
+
+void CFontCache::SetLoadFlags(FT_Int32 flags)
+{
+    if (flags != m_loadFlags) {
+        m_loadFlags = flags;
+        ++m_selectionStamp;
+    }
 }
 
 FT_UInt CFontCache::LookupInFace(const GlyphRequest& glyph)
@@ -700,101 +731,251 @@ bool CFontCache::CanMemoize(const GlyphRequest& glyph) const
     return m_entry->IsFile() || (m_entry->ProgramType() == 2 && glyph.fallbackGlyph != 0);
 }
 
+GlyphMemoContext CFontCache::BitmapContext(const GlyphFontRequest& font, int convert) const
+{
+    GlyphMemoContext context;
+    context.face = m_entry;
+    context.pixelWidth = m_pixelWidth;
+    context.pixelHeight = m_pixelHeight;
+    context.loadFlags = m_loadFlags;
+    context.vertical = font.vertical != 0 ? 1 : 0;
+    context.convert = convert != 0 ? 1 : 0;
+    return context;
+}
+
+int CFontCache::MemoContextNumber(const GlyphMemoContext& context)
+{
+    // Runs of glyphs in one font and size ask for the same context.
+    if (m_lastContext.number >= 0 && m_lastContext.generation == m_memo.Generation() &&
+        m_lastContext.context == context) {
+        return m_lastContext.number;
+    }
+    const int number = m_memo.FindContext(context);
+    if (number >= 0) {
+        m_lastContext.context = context;
+        m_lastContext.number = number;
+        m_lastContext.generation = m_memo.Generation();
+    }
+    return number;
+}
+
+namespace {
+
+// The request's fields from the font id to d, and its two sizes, lie in two
+// runs without gaps; a repeat check compares them as bits, a word at a time.
+constexpr size_t kWordsAt = offsetof(GlyphFontRequest, fontId);
+constexpr size_t kSizesAt = offsetof(GlyphFontRequest, sizeX);
+static_assert(offsetof(GlyphFontRequest, selectionWord) == kWordsAt + 4 &&
+              offsetof(GlyphFontRequest, vertical) == kWordsAt + 8 &&
+              offsetof(GlyphFontRequest, renderOption) == kWordsAt + 12 &&
+              offsetof(GlyphFontRequest, a) == kWordsAt + 16 && offsetof(GlyphFontRequest, b) == kWordsAt + 20 &&
+              offsetof(GlyphFontRequest, c) == kWordsAt + 24 && offsetof(GlyphFontRequest, d) == kWordsAt + 28 &&
+              sizeof(int) == 4 && sizeof(float) == 4);
+static_assert(offsetof(GlyphFontRequest, sizeY) == kSizesAt + 8 && sizeof(double) == 8);
+
+uint64_t RequestFlags(const GlyphFontRequest& font, int antialias, int convert)
+{
+    // Antialias and convert only ever count as set or not.
+    return font.embedded | (antialias != 0 ? 0x100u : 0) | (convert != 0 ? 0x200u : 0);
+}
+
+} // namespace
+
+inline uint64_t CFontCache::BitmapRequestBits::Differs(const GlyphFontRequest& font, int antialias,
+                                                       int convert) const
+{
+    // Bits, not values: equal bits are the same request whatever the numbers
+    // (negative zero, NaN from a damaged document).
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&font);
+    uint64_t now[kWords];
+    std::memcpy(now, bytes + kWordsAt, 32);
+    std::memcpy(now + 4, bytes + kSizesAt, 16);
+    return (flags ^ RequestFlags(font, antialias, convert)) | (words[0] ^ now[0]) | (words[1] ^ now[1]) |
+           (words[2] ^ now[2]) | (words[3] ^ now[3]) | (words[4] ^ now[4]) | (words[5] ^ now[5]);
+}
+
+void CFontCache::BitmapRequestBits::Set(const GlyphFontRequest& font, int antialias, int convert)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&font);
+    std::memcpy(words, bytes + kWordsAt, 32);
+    std::memcpy(words + 4, bytes + kSizesAt, 16);
+    flags = RequestFlags(font, antialias, convert);
+}
+
+// Inline in both glyph bitmap entry points: it is all most requests take.
+[[gnu::always_inline]] inline bool CFontCache::ServeRepeatedBitmap(const GlyphFontRequest& font,
+                                                                   const GlyphRequest& glyph, int antialias,
+                                                                   GlyphBitmapView* view, double* left,
+                                                                   double* top, int convert)
+{
+    // The name is not compared: any name but an empty one selects the entry
+    // the face table holds for the font id, which is the current one (see
+    // RememberBitmapRequest) for as long as the stamp stands. A later request
+    // that does compare names still finds the one the selection was made
+    // under.
+    const auto& last = m_lastBitmap;
+    if (last.stamp != m_selectionStamp || last.generation != m_memo.Generation() ||
+        last.request.Differs(font, antialias, convert) != 0 || font.fontName == nullptr || font.fontName[0] == 0 ||
+        (glyph.glyphName != nullptr && glyph.glyphName[0] != 0) || (!last.anyGlyph && glyph.fallbackGlyph == 0)) {
+        return false;
+    }
+    const GlyphMemoEntry* entry =
+        m_memo.Find(last.context, GlyphMemoGlyph{glyph.code, glyph.unicode, glyph.fallbackGlyph, glyph.codeOnly});
+    if (entry == nullptr || entry->missing) {
+        return false;
+    }
+    // What the selection steps would do has been done already.
+    m_renderOption = font.renderOption;
+    m_euroSign = (glyph.code == 128 && glyph.unicode == 0x20AC) ? 1 : 0;
+    m_lastSource = static_cast<GlyphSource>(entry->source);
+    HandOutMemo(*entry, glyph, view, left, top);
+    return true;
+}
+
+void CFontCache::RememberBitmapRequest(const GlyphFontRequest& font, int antialias, int convert)
+{
+    auto& last = m_lastBitmap;
+    last.context = MemoContextNumber(BitmapContext(font, convert));
+    // An entry kept current under its own name while the face table holds
+    // another one for the id would not be selected again under another name.
+    const auto held = m_faces.find(font.fontId);
+    if (last.context < 0 || m_entry == nullptr || held == m_faces.end() || held->second != m_entry) {
+        last.stamp = 0;
+        return;
+    }
+    last.stamp = m_selectionStamp;
+    last.generation = m_memo.Generation();
+    last.anyGlyph = m_entry->IsFile();
+    last.request.Set(font, antialias, convert);
+}
+
 void CFontCache::GetGlyphBitmap(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias,
                                 GlyphBitmapView* view, double* left, double* top, int convert)
 {
-    if (view == nullptr || !PrepareBitmap(font, glyph, antialias)) {
+    if (view != nullptr && !ServeRepeatedBitmap(font, glyph, antialias, view, left, top, convert)) {
+        SelectAndGetGlyphBitmap(font, glyph, antialias, view, left, top, convert);
+    }
+}
+
+void CFontCache::SelectAndGetGlyphBitmap(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias,
+                                         GlyphBitmapView* view, double* left, double* top, int convert)
+{
+    if (!PrepareBitmap(font, glyph, antialias)) {
         return;
     }
     const bool direct = IsSheared(font) || font.a < 0 || font.d < 0 || m_renderOption != 0;
-    const bool memoize = !direct && CanMemoize(glyph);
-    GlyphMemoKey key;
-    uint32_t hash = 0;
-    GlyphBitmapBlock* block = nullptr;
-    if (memoize) {
-        key.face = m_entry;
-        key.pixelWidth = m_pixelWidth;
-        key.pixelHeight = m_pixelHeight;
-        key.loadFlags = m_loadFlags;
-        key.code = glyph.code;
-        key.unicode = glyph.unicode;
-        key.codeOnly = glyph.codeOnly;
-        key.fallbackGlyph = glyph.fallbackGlyph;
-        key.vertical = font.vertical;
-        key.convert = convert;
-        hash = key.Hash();
-        block = m_memo.Find(key, hash);
-    }
-
-    RenderedGlyph result;
-    if (block != nullptr && !block->missing) {
-        m_lastSource = static_cast<GlyphSource>(block->source);
-    } else {
-        // A glyph known to be missing from this face goes straight to the
-        // charset fallback.
-        const bool knownMissing = block != nullptr;
-        block = nullptr;
+    if (direct || !CanMemoize(glyph)) {
+        RenderedGlyph result;
         bool fellBack = false;
-        bool missing = false;
-        const bool produced = ProduceBitmap(font, glyph, convert, direct, &result, &fellBack, knownMissing, &missing);
-        if (memoize && missing && !knownMissing) {
-            m_memo.AddMissing(key, hash);
+        if (ProduceBitmap(font, glyph, convert, direct, &result, &fellBack)) {
+            HandOutRendered(&result, glyph, view, left, top);
         }
-        if (!produced || result.width == 0 || result.rows == 0 || result.bits != 8) {
-            result.Release();
-            return;
-        }
-        // The view carries no level count: its coverage always spans 0..255.
-        // Pixels still inside a glyph object or copied are ours to change.
-        StretchCoverage(const_cast<uint8_t*>(result.pixels), result.width, result.rows, result.pitch,
-                        result.greyLevels);
-        // A glyph borrowed from the charset's default face depends on more
-        // than the key: it is not kept.
-        GlyphBitmapBlock* added =
-            (memoize && !fellBack && !missing) ? m_memo.Add(key, hash, result.width, result.rows) : nullptr;
-        if (added != nullptr) {
-            added->left = result.left;
-            added->top = result.top;
-            added->source = m_lastSource;
-            for (int y = 0; y < result.rows; ++y) {
-                std::memcpy(added->Pixels() + static_cast<size_t>(y) * static_cast<size_t>(result.width),
-                            result.pixels + static_cast<size_t>(y) * static_cast<size_t>(result.pitch),
-                            static_cast<size_t>(result.width));
-            }
-            block = added;
-        }
-    }
-
-    if (block != nullptr) {
-        // The view shares the memo's bitmap; whichever lets go last frees it.
-        GlyphBitmapBlock::Retain(block);
         result.Release();
-        view->width = block->width;
-        view->rows = block->rows;
-        view->pitch = block->width;
-        view->pixels = block->Pixels();
-        view->glyph = nullptr;
-        view->rendered = nullptr;
-        view->ownedPixels = nullptr;
-        view->sharedBitmap = block;
-    } else {
-        view->width = result.width;
-        view->rows = result.rows;
-        view->pitch = result.pitch;
-        view->pixels = const_cast<uint8_t*>(result.pixels);
-        view->glyph = result.glyph;
-        view->rendered = result.rendered;
-        view->ownedPixels = result.owned;
-        view->sharedBitmap = nullptr;
+        return;
     }
+    const uint64_t prepared = m_selectionStamp;
+    const GlyphMemoGlyph key{glyph.code, glyph.unicode, glyph.fallbackGlyph, glyph.codeOnly};
+    const GlyphMemoEntry* entry = m_memo.Find(MemoContextNumber(BitmapContext(font, convert)), key);
+    if (entry != nullptr && !entry->missing) {
+        m_lastSource = static_cast<GlyphSource>(entry->source);
+        HandOutMemo(*entry, glyph, view, left, top);
+    } else {
+        MemoizeBitmap(font, glyph, convert, entry != nullptr, view, left, top);
+    }
+    // A request that fell back to another face changed the selection and
+    // restored it; the next one takes these steps again.
+    if (m_selectionStamp == prepared) {
+        RememberBitmapRequest(font, antialias, convert);
+    }
+}
+
+void CFontCache::MemoizeBitmap(const GlyphFontRequest& font, const GlyphRequest& glyph, int convert,
+                               bool knownMissing, GlyphBitmapView* view, double* left, double* top)
+{
+    // A glyph known to be missing from this face goes straight to the
+    // charset fallback.
+    RenderedGlyph result;
+    bool fellBack = false;
+    bool missing = false;
+    const GlyphMemoContext context = BitmapContext(font, convert);
+    const GlyphMemoGlyph key{glyph.code, glyph.unicode, glyph.fallbackGlyph, glyph.codeOnly};
+    const bool produced = ProduceBitmap(font, glyph, convert, false, &result, &fellBack, knownMissing, &missing);
+    if (missing && !knownMissing) {
+        m_memo.AddMissing(context, key);
+    }
+    // A glyph borrowed from the charset's default face depends on more than
+    // the key: it is not kept.
+    GlyphMemoEntry* added = nullptr;
+    if (produced && !fellBack && !missing && result.bits == 8 && result.width > 0 && result.rows > 0) {
+        added = m_memo.Add(context, key, result.width, result.rows, result.left, result.top);
+    }
+    if (added == nullptr) {
+        if (produced) {
+            HandOutRendered(&result, glyph, view, left, top);
+        }
+        result.Release();
+        return;
+    }
+    added->source = static_cast<uint8_t>(m_lastSource);
+    uint8_t* pixels = m_memo.PixelsOf(*added);
+    for (int y = 0; y < result.rows; ++y) {
+        std::memcpy(pixels + static_cast<size_t>(y) * static_cast<size_t>(result.width),
+                    result.pixels + static_cast<size_t>(y) * static_cast<size_t>(result.pitch),
+                    static_cast<size_t>(result.width));
+    }
+    StretchCoverage(pixels, result.width, result.rows, result.width, result.greyLevels);
+    result.Release();
+    HandOutMemo(*added, glyph, view, left, top);
+}
+
+inline void CFontCache::HandOutMemo(const GlyphMemoEntry& entry, const GlyphRequest& glyph, GlyphBitmapView* view,
+                                    double* left, double* top)
+{
+    CGlyphBitmapGeneration* holder = nullptr;
+    view->pixels = m_memo.HandOut(entry, &holder);
+    view->width = entry.width;
+    view->rows = entry.rows;
+    view->pitch = entry.width;
+    view->glyph = nullptr;
+    view->rendered = nullptr;
+    view->ownedPixels = nullptr;
+    view->sharedBitmap = holder;
     // Width and rows are never negative: the box is normal as it stands.
-    const int bearingLeft = block != nullptr ? block->left : result.left;
-    const int bearingTop = block != nullptr ? block->top : result.top;
     if (left != nullptr) {
-        *left = glyph.originX + bearingLeft;
+        *left = glyph.originX + entry.left;
     }
     if (top != nullptr) {
-        *top = glyph.originY - bearingTop;
+        *top = glyph.originY - entry.top;
+    }
+}
+
+void CFontCache::HandOutRendered(RenderedGlyph* result, const GlyphRequest& glyph, GlyphBitmapView* view,
+                                 double* left, double* top)
+{
+    if (result->width == 0 || result->rows == 0 || result->bits != 8) {
+        return;
+    }
+    // The view carries no level count: its coverage always spans 0..255.
+    // Pixels still inside a glyph object or copied are ours to change.
+    StretchCoverage(const_cast<uint8_t*>(result->pixels), result->width, result->rows, result->pitch,
+                    result->greyLevels);
+    view->width = result->width;
+    view->rows = result->rows;
+    view->pitch = result->pitch;
+    view->pixels = const_cast<uint8_t*>(result->pixels);
+    view->glyph = result->glyph;
+    view->rendered = result->rendered;
+    view->ownedPixels = result->owned;
+    view->sharedBitmap = nullptr;
+    // The view holds them now.
+    result->glyph = nullptr;
+    result->rendered = nullptr;
+    result->owned = nullptr;
+    if (left != nullptr) {
+        *left = glyph.originX + result->left;
+    }
+    if (top != nullptr) {
+        *top = glyph.originY - result->top;
     }
 }
 
@@ -828,7 +1009,9 @@ void CFontCache::GetGlyphBitmapLocked(const GlyphFontRequest& font, const GlyphR
                                       GlyphBitmapView* view, double* left, double* top, int convert)
 {
     CCacheMutexGuard guard(m_mutex);
-    GetGlyphBitmap(font, glyph, antialias, view, left, top, convert);
+    if (view != nullptr && !ServeRepeatedBitmap(font, glyph, antialias, view, left, top, convert)) {
+        SelectAndGetGlyphBitmap(font, glyph, antialias, view, left, top, convert);
+    }
 }
 
 void CFontCache::GetGlyphImageLocked(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias,
@@ -856,7 +1039,7 @@ void CFontCache::FreeGlyphHandles(GlyphBitmapView* view)
     if (view == nullptr) {
         return;
     }
-    GlyphBitmapBlock::Release(static_cast<GlyphBitmapBlock*>(view->sharedBitmap));
+    CGlyphBitmapGeneration::Release(static_cast<CGlyphBitmapGeneration*>(view->sharedBitmap));
     if (view->glyph != nullptr || view->rendered != nullptr || view->ownedPixels != nullptr) {
         RenderedGlyph held;
         held.glyph = view->glyph;

@@ -43,7 +43,7 @@ struct GlyphBitmapView {
     FT_Glyph glyph = nullptr;    // the loaded glyph
     FT_Glyph rendered = nullptr; // its bitmap
     uint8_t* ownedPixels = nullptr;
-    void* sharedBitmap = nullptr; // shared with the cache's memo
+    void* sharedBitmap = nullptr; // the memo's pixel storage the bitmap lies in
 
     GlyphBitmapView() = default;
     GlyphBitmapView(const GlyphBitmapView&) = delete;

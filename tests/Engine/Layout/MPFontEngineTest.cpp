@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FreeTypeMemoryProbe.h"
 #include "support/TestFonts.h"
 
 using namespace tinyfont;
@@ -123,6 +124,17 @@ TEST_F(MPFontEngineTest, FacesAreOpenedOncePerPath)
     EXPECT_EQ(engine.GetFontKey(), 0);
     EXPECT_EQ(engine.DoneEngine(), 0);
     EXPECT_EQ(engine.GetOpenFaceCount(), 0u);
+}
+
+// The engine keeps FreeType's glyph caches, which only find again what they
+// loaded when the library's memory comes zero-filled.
+TEST_F(MPFontEngineTest, FacesComeFromAZeroFillingLibrary)
+{
+    CMPFontEngine engine(kLayoutUnitPixel, 0);
+    ASSERT_EQ(engine.InitEngine(), 0);
+    ASSERT_EQ(engine.SelectFontFile(latin.WidePath().c_str(), 10, 1, 1), 1);
+    EXPECT_TRUE(AllocatesZeroFilled(engine.GetCurrentFace()->memory));
+    EXPECT_EQ(engine.DoneEngine(), 0);
 }
 
 TEST_F(MPFontEngineTest, VerticalGlyphFromGsub)

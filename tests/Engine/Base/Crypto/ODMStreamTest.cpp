@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -161,6 +163,45 @@ TEST(ODMStream, SeekReadsTheSameBytes)
     ASSERT_EQ(clone->Open(kEosOpenRead), kOk);
     EXPECT_EQ(ReadAll(clone, 777), plain);
     ReleaseStream(&clone);
+    ReleaseStream(&reader);
+}
+
+// Pieces of the part decrypted one after the other go on with the cipher's
+// key stream, across small and large reads, seeks both ways, reads from
+// mid-group and the part's short last group: any order of them decrypts
+// every byte.
+TEST(ODMStream, MixedReadsAndSeeksDecryptEveryByte)
+{
+    const Bytes plain = SampleNoise(600005, 6);
+    const Bytes stored = Seal(plain, kKey, true);
+    struct Step {
+        int64_t seekTo; // -1: read on from where the last read stopped
+        int64_t count;
+    };
+    const Step steps[] = {
+        {-1, 65536}, {-1, 65536}, {0, 100}, {131072, 65536}, // a block decrypted between two large reads
+        {-1, 7}, {-1, 65536}, {-1, 65536 + 16}, {65536, 65536}, {-1, 65536 + 5}, {-1, 65536},
+        {131072, 4096}, {-1, 200000}, {16, 65536}, {-1, 65536}, {32, 70000}, {-1, 65536},
+        {524288, 200000}, {600000, 65536}, // the part's last, short group read twice
+        {599990, 65536}, {-1, 65536},
+    };
+    IEosStream* reader = Reader(stored, kKey, true);
+    ASSERT_NE(reader, nullptr);
+    int64_t position = 0;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        if (step.seekTo >= 0) {
+            ASSERT_EQ(reader->Seek(step.seekTo, kEosSeekBegin), kOk) << i;
+            position = step.seekTo;
+        }
+        Bytes got(static_cast<size_t>(step.count));
+        int64_t n = 0;
+        ASSERT_EQ(reader->Read(got.data(), step.count, &n), kOk) << i;
+        const int64_t expected = std::min<int64_t>(step.count, static_cast<int64_t>(plain.size()) - position);
+        ASSERT_EQ(n, expected) << i;
+        EXPECT_EQ(0, std::memcmp(got.data(), plain.data() + position, static_cast<size_t>(n))) << "step " << i;
+        position += n;
+    }
     ReleaseStream(&reader);
 }
 

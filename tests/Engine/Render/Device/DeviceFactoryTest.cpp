@@ -2,6 +2,7 @@
 
 #include "Engine/Render/Device/DrawDevice.h"
 #include "Engine/Render/Device/PDFDrawDevice.h"
+#include "Engine/Render/Font/FontRegistry.h"
 
 #include "support/PixelTarget.h"
 
@@ -74,4 +75,24 @@ TEST(DeviceFactoryTest, KindFactories)
     EXPECT_EQ(DrawDeviceStartupPDF(&module, 0), 0);
     DrawDeviceShutdown(module);
     DrawDeviceShutdownPDF(module, 0);
+}
+
+// Each engine makes its own registry: every call gives a new table that knows
+// no font until one is registered, owned and destroyed by the caller.
+TEST(DeviceFactoryTest, FontRegistriesAreNewAndEmpty)
+{
+    std::unique_ptr<IFontRegistry> first(CreateFontRegistry());
+    std::unique_ptr<IFontRegistry> second(CreateFontRegistry());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first.get(), second.get());
+    CWideString path;
+    EXPECT_EQ(first->FindFontFile(L"SimSun", path, nullptr), 0);
+    EXPECT_EQ(first->IsListedFont(L"SimSun"), 0);
+
+    EXPECT_EQ(first->RegisterFontFile(L"Song", L"/fonts/song.ttf"), 1);
+    ASSERT_EQ(first->FindFontFile(L"Song", path, nullptr), 1);
+    EXPECT_STREQ(path.GetString(), L"/fonts/song.ttf");
+    CWideString other;
+    EXPECT_EQ(second->FindFontFile(L"Song", other, nullptr), 0);
 }

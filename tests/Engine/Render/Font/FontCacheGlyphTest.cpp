@@ -6,9 +6,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
+#include <functional>
 #include <limits>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "Engine/Base/DoubleRect.h"
@@ -43,10 +46,15 @@ class FontCacheGlyphTest : public FontCacheFixture {
 protected:
     Bitmap Draw(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias = 1, int convert = 1)
     {
+        return DrawWith(*m_cache, font, glyph, antialias, convert);
+    }
+    static Bitmap DrawWith(CFontCache& cache, const GlyphFontRequest& font, const GlyphRequest& glyph,
+                           int antialias = 1, int convert = 1)
+    {
         GlyphBitmapView view;
         Bitmap out;
         double left = 0, top = 0;
-        m_cache->GetGlyphBitmapLocked(font, glyph, antialias, &view, &left, &top, convert);
+        cache.GetGlyphBitmapLocked(font, glyph, antialias, &view, &left, &top, convert);
         if (view.pixels == nullptr) {
             return out;
         }
@@ -607,6 +615,119 @@ TEST_F(FontCacheGlyphTest, ResourceFontsDrawLatinAndCjk)
     }
 }
 
+// A request like the one before it may skip selection, but only when nothing
+// that decides the glyph changed: each second request below answers what a
+// cache that never saw the first one answers.
+TEST_F(FontCacheGlyphTest, RepeatedRequestsAnswerAsAFreshCache)
+{
+    RegisterFont(L"Latin", "latin.ttf", LatinFont("Latin"));
+    RegisterFont(L"VertCjk", "vert.ttf", CjkFont(true));
+    auto setUp = [](CFontCache& cache) {
+        for (const auto& [name, id, charset] : {std::tuple{L"Latin", 1, 0}, std::tuple{L"VertCjk", 2, 134}}) {
+            CWideString n(name);
+            int style = 0;
+            ASSERT_EQ(cache.ResolveFont(n, &style, charset, id, 1), 1);
+        }
+        ASSERT_EQ(cache.SetDefaultFontForCharset(L"VertCjk", 134), 1);
+    };
+    setUp(*m_cache);
+
+    wchar_t rewritten[16] = L"Latin";
+    const GlyphFontRequest latin = Font(L"Latin", 1, 20);
+    const GlyphFontRequest cjk = Font(L"VertCjk", 2, 40);
+    const GlyphFontRequest charsetDefault = Font(L"VertCjk", CFontCache::kDefaultIdGb2312, 40);
+    const GlyphFontRequest inBuffer = Font(rewritten, 1, 20);
+    auto with = [](GlyphFontRequest font, const std::function<void(GlyphFontRequest&)>& change) {
+        change(font);
+        return font;
+    };
+    struct Case {
+        const char* what;
+        GlyphFontRequest first;
+        GlyphRequest firstGlyph;
+        std::function<void(CFontCache&)> between;
+        GlyphFontRequest then;
+        GlyphRequest thenGlyph;
+        int antialias;
+        int convert;
+    };
+    const Case cases[] = {
+        {"same request", latin, Char('A'), nullptr, latin, Char('A'), 1, 1},
+        {"another glyph", latin, Char('A'), nullptr, latin, Char('B'), 1, 1},
+        {"size", latin, Char('A'), nullptr, with(latin, [](auto& f) { f.sizeY = 30; }), Char('A'), 1, 1},
+        {"matrix", latin, Char('A'), nullptr, with(latin, [](auto& f) { f.a = 1.5f; }), Char('A'), 1, 1},
+        {"sheared", latin, Char('A'), nullptr, with(latin, [](auto& f) { f.c = 0.5f; }), Char('A'), 1, 1},
+        {"slanted", latin, Char('A'), nullptr, with(latin, [](auto& f) { f.renderOption = 2; }), Char('A'), 1, 1},
+        {"monochrome", latin, Char('A'), nullptr, latin, Char('A'), 0, 1},
+        {"monochrome unconverted", latin, Char('A'), nullptr, latin, Char('A'), 0, 0},
+        {"vertical", cjk, Char(0x3001), nullptr, with(cjk, [](auto& f) { f.vertical = 1; }), Char(0x3001), 1, 1},
+        {"another font", latin, Char('A'), nullptr, with(cjk, [](auto& f) { f.sizeY = f.sizeX = 20; }),
+         Char(0x3001), 1, 1},
+        {"name rewritten in place", inBuffer, Char('A'), [&](CFontCache&) { std::wcscpy(rewritten, L"VertCjk"); },
+         inBuffer, Char('A'), 1, 1},
+        {"name emptied in place", inBuffer, Char('A'), [&](CFontCache&) { rewritten[0] = 0; }, inBuffer, Char('A'),
+         1, 1},
+        {"outline of another font between", latin, Char('A'),
+         [&](CFontCache& cache) {
+             GlyphSegmentList list;
+             EXPECT_EQ(cache.GetGlyphSegments(cjk, Char(0x3001), &list), 1);
+             FreeGlyphSegments(&list);
+         },
+         latin, Char('A'), 1, 1},
+        {"charset default moved", charsetDefault, Char(0x3001),
+         [](CFontCache& cache) { EXPECT_EQ(cache.SetDefaultFontForCharset(L"Latin", 134), 1); }, charsetDefault,
+         Char(0x3001), 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bitmap first = Draw(c.first, c.firstGlyph);
+        EXPECT_EQ(Draw(c.first, c.firstGlyph), first);
+        if (c.between) {
+            c.between(*m_cache);
+        }
+        const Bitmap then = Draw(c.then, c.thenGlyph, c.antialias, c.convert);
+        EXPECT_EQ(Draw(c.then, c.thenGlyph, c.antialias, c.convert), then);
+
+        CFontCache fresh;
+        fresh.SetRegistry(&m_registry);
+        fresh.InitFreeType();
+        setUp(fresh);
+        if (c.between) {
+            c.between(fresh);
+        }
+        EXPECT_EQ(DrawWith(fresh, c.then, c.thenGlyph, c.antialias, c.convert), then);
+        EXPECT_EQ(fresh.ReleaseFaces(), 0);
+        // Put back what the case moved.
+        if (m_registry.GetDefaultFontName(134) != nullptr &&
+            std::wcscmp(m_registry.GetDefaultFontName(134), L"VertCjk") != 0) {
+            ASSERT_EQ(m_cache->SetDefaultFontForCharset(L"VertCjk", 134), 1);
+        }
+        std::wcscpy(rewritten, L"Latin");
+    }
+}
+
+// A face whose id was given to another face may stay current under its own
+// full name; a repeat of that request under another name must select what
+// the face table now holds, as the first request under that name would.
+TEST_F(FontCacheGlyphTest, RepeatUnderAnotherNameFollowsTheFaceTable)
+{
+    RegisterFont(L"Song", "song.ttf", CjkFont(false));
+    RegisterFont(L"Latin", "latin.ttf", LatinFont("Latin"));
+    ASSERT_EQ(m_cache->SetDefaultFontForCharset(L"Song", 134), 1);
+    ResolveAs(L"Song", 7, 134); // shares the default's entry
+    ASSERT_EQ(m_cache->SetDefaultFontForCharset(L"Latin", 134), 1);
+    ASSERT_FALSE(Draw(Font(L"Song", 7), Char(0x4E2D)).Empty());
+    const std::wstring songFullName = m_cache->FindFaceEntry(7)->fullName.GetString();
+    ASSERT_FALSE(songFullName.empty());
+
+    // Asked by its full name under the id it was first attached to, the
+    // current entry stays; under any other name the id's new face is taken,
+    // which has no such glyph, nor has the charset's default (the same face).
+    const GlyphFontRequest byFullName = Font(songFullName.c_str(), CFontCache::kDefaultIdGb2312);
+    EXPECT_FALSE(Draw(byFullName, Char(0x4E2D)).Empty());
+    EXPECT_TRUE(Draw(Font(L"Other", CFontCache::kDefaultIdGb2312), Char(0x4E2D)).Empty());
+}
+
 // A bitmap handed out stays intact however much the cache turns over before
 // its view is freed.
 TEST_F(FontCacheGlyphTest, BitmapsOutliveCacheTurnover)
@@ -639,6 +760,32 @@ TEST_F(FontCacheGlyphTest, BitmapsOutliveCacheTurnover)
         CFontCache::FreeGlyphHandles(&held);
         EXPECT_TRUE(got == expected) << pixels;
     }
+}
+
+// A document may be closed while a glyph it drew is still on its way to the
+// screen: the view keeps its pixels past the cache.
+TEST_F(FontCacheGlyphTest, BitmapsOutliveTheCache)
+{
+    RegisterFont(L"Latin", "latin.ttf", LatinFont("Latin"));
+    const Bitmap expected = Draw(Font(L"Latin", 1, 30), Char('A'));
+    ASSERT_FALSE(expected.Empty());
+    GlyphBitmapView held;
+    double left = 0, top = 0;
+    m_cache->GetGlyphBitmapLocked(Font(L"Latin", 1, 30), Char('A'), 1, &held, &left, &top, 1);
+    ASSERT_NE(held.sharedBitmap, nullptr);
+    EXPECT_EQ(m_cache->ReleaseFaces(), 0);
+    m_cache.reset();
+    Bitmap got;
+    got.width = held.width;
+    got.rows = held.rows;
+    got.left = left;
+    got.top = top;
+    for (int y = 0; y < held.rows; ++y) {
+        const uint8_t* row = held.pixels + static_cast<size_t>(y) * static_cast<size_t>(held.pitch);
+        got.pixels.insert(got.pixels.end(), row, row + held.width);
+    }
+    CFontCache::FreeGlyphHandles(&held);
+    EXPECT_EQ(got, expected);
 }
 
 // Documents on several threads share one cache: every thread gets exactly
@@ -676,25 +823,28 @@ TEST_F(FontCacheGlyphTest, ConcurrentGlyphRequests)
         threads.emplace_back([&, t] {
             for (int round = 0; round < 20; ++round) {
                 for (size_t j = static_cast<size_t>(t); j < jobs.size(); j += 3) {
-                    GlyphBitmapView view;
-                    double left = 0, top = 0;
-                    m_cache->GetGlyphBitmapLocked(jobs[j].font, jobs[j].glyph, 1, &view, &left, &top, 1);
-                    Bitmap got;
-                    if (view.pixels != nullptr) {
-                        got.width = view.width;
-                        got.rows = view.rows;
-                        got.left = left;
-                        got.top = top;
-                        // Read after other threads may have used the cache.
-                        std::this_thread::yield();
-                        for (int y = 0; y < view.rows; ++y) {
-                            const uint8_t* row = view.pixels + static_cast<size_t>(y) * view.pitch;
-                            got.pixels.insert(got.pixels.end(), row, row + view.width);
+                    // Twice: the second often repeats the request just served.
+                    for (int again = 0; again < 2; ++again) {
+                        GlyphBitmapView view;
+                        double left = 0, top = 0;
+                        m_cache->GetGlyphBitmapLocked(jobs[j].font, jobs[j].glyph, 1, &view, &left, &top, 1);
+                        Bitmap got;
+                        if (view.pixels != nullptr) {
+                            got.width = view.width;
+                            got.rows = view.rows;
+                            got.left = left;
+                            got.top = top;
+                            // Read after other threads may have used the cache.
+                            std::this_thread::yield();
+                            for (int y = 0; y < view.rows; ++y) {
+                                const uint8_t* row = view.pixels + static_cast<size_t>(y) * view.pitch;
+                                got.pixels.insert(got.pixels.end(), row, row + view.width);
+                            }
                         }
-                    }
-                    CFontCache::FreeGlyphHandles(&view);
-                    if (!(got == jobs[j].expected)) {
-                        ++mismatches;
+                        CFontCache::FreeGlyphHandles(&view);
+                        if (!(got == jobs[j].expected)) {
+                            ++mismatches;
+                        }
                     }
                 }
             }

@@ -5,6 +5,8 @@
 #include FT_CACHE_H
 #include FT_GLYPH_H
 
+#include "support/FreeTypeMemoryProbe.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -67,14 +69,10 @@ TEST(FreeTypeLibraryTest, MemoryComesZeroFilled)
     FT_Face face = nullptr;
     ASSERT_EQ(FT_New_Face(library, ORVIA_RESOURCE_DIR "/Font/Arial.ttf", 0, &face), 0);
     FT_Memory memory = face->memory;
+    EXPECT_TRUE(AllocatesZeroFilled(memory));
     for (long size : {24L, 200L, 4000L}) {
-        void* dirty = std::malloc(static_cast<size_t>(size));
-        ASSERT_NE(dirty, nullptr);
-        std::memset(dirty, 0xA5, static_cast<size_t>(size));
-        std::free(dirty);
         auto* block = static_cast<unsigned char*>(memory->alloc(memory, size));
         ASSERT_NE(block, nullptr);
-        EXPECT_EQ(std::count(block, block + size, 0), size);
         std::memset(block, 0x11, static_cast<size_t>(size));
         block = static_cast<unsigned char*>(memory->realloc(memory, size, size * 3, block));
         ASSERT_NE(block, nullptr);

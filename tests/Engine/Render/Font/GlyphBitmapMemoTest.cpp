@@ -2,93 +2,203 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <thread>
+#include <vector>
+
 namespace {
 
-GlyphMemoKey Key(const void* face, int unicode, uint32_t pixels = 18)
+GlyphMemoContext Context(const void* face, uint32_t pixels = 18)
 {
-    GlyphMemoKey key;
-    key.face = face;
-    key.pixelWidth = pixels;
-    key.pixelHeight = pixels;
-    key.loadFlags = 10;
-    key.code = unicode;
-    key.unicode = unicode;
-    return key;
+    GlyphMemoContext context;
+    context.face = face;
+    context.pixelWidth = pixels;
+    context.pixelHeight = pixels;
+    context.loadFlags = 10;
+    return context;
+}
+
+GlyphMemoGlyph Glyph(int unicode)
+{
+    GlyphMemoGlyph glyph;
+    glyph.code = unicode;
+    glyph.unicode = unicode;
+    return glyph;
+}
+
+const GlyphMemoEntry* Find(const CGlyphBitmapMemo& memo, const GlyphMemoContext& context, const GlyphMemoGlyph& glyph)
+{
+    return memo.Find(memo.FindContext(context), glyph);
 }
 
 TEST(GlyphBitmapMemoTest, FindsWhatWasAddedUnderTheWholeKey)
 {
     CGlyphBitmapMemo memo;
     int faceA = 0, faceB = 0;
-    const GlyphMemoKey a = Key(&faceA, 0x4E2D);
-    EXPECT_EQ(memo.Find(a, a.Hash()), nullptr);
-    GlyphBitmapBlock* block = memo.Add(a, a.Hash(), 3, 2);
-    ASSERT_NE(block, nullptr);
-    EXPECT_EQ(block->width, 3);
-    EXPECT_EQ(block->rows, 2);
-    EXPECT_FALSE(block->missing);
-    EXPECT_EQ(memo.Find(a, a.Hash()), block);
+    const GlyphMemoContext context = Context(&faceA);
+    const GlyphMemoGlyph glyph = Glyph(0x4E2D);
+    EXPECT_EQ(Find(memo, context, glyph), nullptr);
+    GlyphMemoEntry* added = memo.Add(context, glyph, 3, 2, -1, 7);
+    ASSERT_NE(added, nullptr);
+    std::memcpy(memo.PixelsOf(*added), "abcdef", 6);
+    const GlyphMemoEntry* found = Find(memo, context, glyph);
+    ASSERT_EQ(found, added);
+    EXPECT_EQ(found->width, 3);
+    EXPECT_EQ(found->rows, 2);
+    EXPECT_EQ(found->left, -1);
+    EXPECT_EQ(found->top, 7);
+    EXPECT_EQ(found->missing, 0);
 
-    // Every field of the key tells entries apart.
-    GlyphMemoKey variants[8];
-    for (GlyphMemoKey& v : variants) {
-        v = a;
+    // Every field of the context and of the glyph tells entries apart.
+    GlyphMemoContext contexts[6];
+    for (GlyphMemoContext& c : contexts) {
+        c = context;
     }
-    variants[0].face = &faceB;
-    variants[1].pixelWidth = 19;
-    variants[2].loadFlags = 4104;
-    variants[3].code = 1;
-    variants[4].codeOnly = 1;
-    variants[5].fallbackGlyph = 7;
-    variants[6].vertical = 1;
-    variants[7].convert = 1;
-    for (const GlyphMemoKey& v : variants) {
-        EXPECT_EQ(memo.Find(v, v.Hash()), nullptr);
+    contexts[0].face = &faceB;
+    contexts[1].pixelWidth = 19;
+    contexts[2].pixelHeight = 19;
+    contexts[3].loadFlags = 4104;
+    contexts[4].vertical = 1;
+    contexts[5].convert = 1;
+    for (const GlyphMemoContext& c : contexts) {
+        EXPECT_EQ(memo.FindContext(c), -1);
+        EXPECT_EQ(Find(memo, c, glyph), nullptr);
+    }
+    GlyphMemoGlyph glyphs[4];
+    for (GlyphMemoGlyph& g : glyphs) {
+        g = glyph;
+    }
+    glyphs[0].code = 1;
+    glyphs[1].unicode = 1;
+    glyphs[2].fallbackGlyph = 7;
+    glyphs[3].codeOnly = 1;
+    for (const GlyphMemoGlyph& g : glyphs) {
+        EXPECT_EQ(Find(memo, context, g), nullptr);
     }
 
-    const GlyphMemoKey missing = Key(&faceA, 0x4E8C);
-    memo.AddMissing(missing, missing.Hash());
-    const GlyphBitmapBlock* found = memo.Find(missing, missing.Hash());
+    // Neighbours in one context keep their own pixels.
+    GlyphMemoEntry* next = memo.Add(context, glyphs[1], 2, 2, 0, 0);
+    ASSERT_NE(next, nullptr);
+    std::memcpy(memo.PixelsOf(*next), "wxyz", 4);
+    EXPECT_EQ(std::memcmp(memo.PixelsOf(*Find(memo, context, glyph)), "abcdef", 6), 0);
+    EXPECT_EQ(std::memcmp(memo.PixelsOf(*Find(memo, context, glyphs[1])), "wxyz", 4), 0);
+    EXPECT_EQ(memo.Bytes(), 10u);
+
+    const GlyphMemoGlyph missing = Glyph(0x4E8C);
+    memo.AddMissing(context, missing);
+    found = Find(memo, context, missing);
     ASSERT_NE(found, nullptr);
-    EXPECT_TRUE(found->missing);
-    EXPECT_EQ(memo.Entries(), 2u);
+    EXPECT_NE(found->missing, 0);
+    EXPECT_EQ(memo.Entries(), 3u);
+    EXPECT_EQ(memo.Contexts(), 1u);
 
+    const uint64_t generation = memo.Generation();
     memo.Clear();
-    EXPECT_EQ(memo.Find(a, a.Hash()), nullptr);
+    EXPECT_NE(memo.Generation(), generation);
+    EXPECT_EQ(Find(memo, context, glyph), nullptr);
     EXPECT_EQ(memo.Entries(), 0u);
     EXPECT_EQ(memo.Bytes(), 0u);
+    EXPECT_EQ(memo.Contexts(), 0u);
 }
 
 TEST(GlyphBitmapMemoTest, StartsOverWhenFull)
 {
     CGlyphBitmapMemo memo;
     int face = 0;
+    const GlyphMemoContext context = Context(&face);
     for (size_t i = 0; i < CGlyphBitmapMemo::kMaxEntries; ++i) {
-        const GlyphMemoKey k = Key(&face, static_cast<int>(i));
-        ASSERT_NE(memo.Add(k, k.Hash(), 2, 2), nullptr);
+        ASSERT_NE(memo.Add(context, Glyph(static_cast<int>(i)), 2, 2, 0, 0), nullptr);
     }
     EXPECT_EQ(memo.Entries(), CGlyphBitmapMemo::kMaxEntries);
-    const GlyphMemoKey first = Key(&face, 0);
-    EXPECT_NE(memo.Find(first, first.Hash()), nullptr);
-    const GlyphMemoKey more = Key(&face, 1 << 20);
-    ASSERT_NE(memo.Add(more, more.Hash(), 2, 2), nullptr);
+    EXPECT_NE(Find(memo, context, Glyph(0)), nullptr);
+    ASSERT_NE(memo.Add(context, Glyph(1 << 20), 2, 2, 0, 0), nullptr);
     EXPECT_EQ(memo.Entries(), 1u);
-    EXPECT_EQ(memo.Find(first, first.Hash()), nullptr);
+    EXPECT_EQ(Find(memo, context, Glyph(0)), nullptr);
 
-    // The byte budget starts it over as well; a single huge bitmap is never
-    // kept.
+    // So does the byte budget.
     memo.Clear();
-    size_t added = 0;
-    while (memo.Bytes() + 200 * 200 + sizeof(GlyphBitmapBlock) <= CGlyphBitmapMemo::kByteBudget) {
-        const GlyphMemoKey k = Key(&face, static_cast<int>(added++), 200);
-        ASSERT_NE(memo.Add(k, k.Hash(), 200, 200), nullptr);
+    int added = 0;
+    while (memo.Bytes() + 200 * 200 <= CGlyphBitmapMemo::kByteBudget) {
+        ASSERT_NE(memo.Add(context, Glyph(added++), 200, 200, 0, 0), nullptr);
     }
-    const GlyphMemoKey over = Key(&face, -1, 200);
-    ASSERT_NE(memo.Add(over, over.Hash(), 200, 200), nullptr);
+    ASSERT_NE(memo.Add(context, Glyph(-1), 200, 200, 0, 0), nullptr);
     EXPECT_EQ(memo.Entries(), 1u);
-    const GlyphMemoKey huge = Key(&face, -2, 2000);
-    EXPECT_EQ(memo.Add(huge, huge.Hash(), 2000, 2000), nullptr);
-    EXPECT_EQ(memo.Add(huge, huge.Hash(), 0, 5), nullptr);
+
+    // And running out of context numbers.
+    memo.Clear();
+    std::vector<int> faces(CGlyphBitmapMemo::kMaxContexts + 1);
+    for (size_t i = 0; i < CGlyphBitmapMemo::kMaxContexts; ++i) {
+        ASSERT_NE(memo.Add(Context(&faces[i]), Glyph(65), 2, 2, 0, 0), nullptr);
+    }
+    EXPECT_EQ(memo.Contexts(), CGlyphBitmapMemo::kMaxContexts);
+    EXPECT_NE(Find(memo, Context(&faces[0]), Glyph(65)), nullptr);
+    ASSERT_NE(memo.Add(Context(&faces.back()), Glyph(65), 2, 2, 0, 0), nullptr);
+    EXPECT_EQ(memo.Contexts(), 1u);
+    EXPECT_EQ(Find(memo, Context(&faces[0]), Glyph(65)), nullptr);
+    EXPECT_NE(Find(memo, Context(&faces.back()), Glyph(65)), nullptr);
+
+    // What cannot be kept is refused without disturbing the rest.
+    struct Refused {
+        int width, rows, left, top;
+    };
+    const Refused refused[] = {
+        {2000, 2000, 0, 0}, {0, 5, 0, 0}, {5, -1, 0, 0}, {70000, 1, 0, 0}, {4, 4, 40000, 0}, {4, 4, 0, -40000},
+    };
+    for (const Refused& r : refused) {
+        EXPECT_EQ(memo.Add(context, Glyph(-2), r.width, r.rows, r.left, r.top), nullptr) << r.width << "x" << r.rows;
+    }
+    EXPECT_EQ(memo.Entries(), 1u);
+}
+
+// A view holds the generation its pixels were cut from: they stay intact when
+// the memo starts over or goes, on whichever thread the view lets go, and the
+// storage goes with the last holder.
+TEST(GlyphBitmapMemoTest, HandedOutPixelsLiveUntilLetGo)
+{
+    const size_t before = CGlyphBitmapGeneration::LiveCount();
+    int face = 0;
+    const GlyphMemoContext context = Context(&face);
+    CGlyphBitmapGeneration* first = nullptr;
+    CGlyphBitmapGeneration* second = nullptr;
+    const uint8_t* firstPixels = nullptr;
+    const uint8_t* secondPixels = nullptr;
+    {
+        CGlyphBitmapMemo memo;
+        GlyphMemoEntry* entry = memo.Add(context, Glyph(1), 2, 2, 0, 0);
+        ASSERT_NE(entry, nullptr);
+        std::memcpy(memo.PixelsOf(*entry), "\x01\x02\x03\x04", 4);
+        firstPixels = memo.HandOut(*entry, &first);
+        EXPECT_EQ(CGlyphBitmapGeneration::LiveCount(), before + 1);
+
+        memo.Clear();
+        EXPECT_EQ(CGlyphBitmapGeneration::LiveCount(), before + 1);
+        entry = memo.Add(context, Glyph(1), 2, 2, 0, 0);
+        ASSERT_NE(entry, nullptr);
+        std::memcpy(memo.PixelsOf(*entry), "\x05\x06\x07\x08", 4);
+        secondPixels = memo.HandOut(*entry, &second);
+        EXPECT_NE(first, second);
+        EXPECT_EQ(CGlyphBitmapGeneration::LiveCount(), before + 2);
+    }
+    EXPECT_EQ(std::memcmp(firstPixels, "\x01\x02\x03\x04", 4), 0);
+    EXPECT_EQ(std::memcmp(secondPixels, "\x05\x06\x07\x08", 4), 0);
+    std::thread([&] { CGlyphBitmapGeneration::Release(first); }).join();
+    EXPECT_EQ(CGlyphBitmapGeneration::LiveCount(), before + 1);
+    std::thread([&] { CGlyphBitmapGeneration::Release(second); }).join();
+    EXPECT_EQ(CGlyphBitmapGeneration::LiveCount(), before);
+
+    // A generation whose views all went on the retiring thread goes with it.
+    {
+        CGlyphBitmapMemo memo;
+        GlyphMemoEntry* entry = memo.Add(context, Glyph(1), 2, 2, 0, 0);
+        ASSERT_NE(entry, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            CGlyphBitmapGeneration* holder = nullptr;
+            memo.HandOut(*entry, &holder);
+            CGlyphBitmapGeneration::Release(holder);
+        }
+        EXPECT_EQ(CGlyphBitmapGeneration::LiveCount(), before + 1);
+    }
+    EXPECT_EQ(CGlyphBitmapGeneration::LiveCount(), before);
 }
 
 } // namespace
