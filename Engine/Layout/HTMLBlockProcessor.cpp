@@ -347,28 +347,11 @@ int CHTMLBlockProcessor::PlaceBlockObject()
     const double height = m_rect.Y1 - m_rect.Y0;
     const double y = m_objectBottom < m_textBottom ? SpacedTop(m_textBottom, m_textSpacing, t)
                                                    : SpacedTop(m_objectBottom, m_objectSpacing, t);
-    CStreamRecordList& list = m_enumerator->List();
-    if (list.CharCount() > 0 && y + h > height) {
-        return kComplexLayoutFull;
-    }
     StreamOutputItem record;
-    if (!FitBlockObject(w, h, l, r, b, y, width, height, alignment, record.box)) {
-        return kComplexLayoutTooBig;
-    }
-    record.nTextPosition = item.nTextPosition;
-    record.nKind = item.nKind;
-    record.bVisible = 1;
-    list.AddRecord(record);
-    list.AddCharCount(1);
-    if (!m_measureOnly) {
-        StreamLineRecord line;
-        line.nFirstTextPosition = item.nTextPosition;
-        line.nItemCount = 1;
-        line.dStart = record.box.X0 - l;
-        line.dEnd = record.box.X1 + r;
-        line.dTop = record.box.Y0 - t;
-        line.dBottom = record.box.Y1 + b;
-        list.AddLine(line);
+    const int placed =
+        AddBlockObject(item, record, w, h, l, t, r, b, y, width, height, m_measureOnly, m_enumerator->List());
+    if (placed != kComplexLayoutDone) {
+        return placed;
     }
     m_objectBottom = record.box.Y1;
     m_objectSpacing = b;

@@ -333,29 +333,11 @@ int CStreamBlockProcessor::PlaceBlockObject()
     const double height = m_work.Y1;
     CStreamRecordList& list = m_enumerator->List();
     const double y = SpacingStart(t);
-    if (list.CharCount() > 0 && y + h > height) {
-        return kComplexLayoutFull;
+    const int placed = AddBlockObject(item, record, w, h, l, t, r, b, y, width, height, m_measureOnly, list);
+    if (placed != kComplexLayoutDone) {
+        return placed;
     }
-    if (!FitBlockObject(w, h, l, r, b, y, width, height, alignment, record.box)) {
-        return kComplexLayoutTooBig;
-    }
-    record.nTextPosition = item.nTextPosition;
-    record.nKind = item.nKind;
-    record.bVisible = 1;
-    list.AddRecord(record);
-    list.AddCharCount(1);
-    m_floatLine = -1;
-    if (!m_measureOnly) {
-        StreamLineRecord line;
-        line.nItemCount = 1;
-        line.nFirstTextPosition = item.nTextPosition;
-        line.dStart = record.box.X0 - l;
-        line.dEnd = record.box.X1 + r;
-        line.dTop = record.box.Y0 - t;
-        line.dBottom = record.box.Y1 + b;
-        list.AddLine(line);
-        m_floatLine = list.LineCount() - 1;
-    }
+    m_floatLine = m_measureOnly ? -1 : list.LineCount() - 1;
     m_objectBottom = record.box.Y1;
     m_objectSpacing = b;
     m_floatActive = item.nPlacement == kPlacementFloat && (alignment == 0 || alignment == 1);

@@ -214,3 +214,31 @@ PendingResult LayOutPendingItems(CComplexBlockProcessor& complex, std::vector<St
     enumerator->Clear();
     return done;
 }
+
+int AddBlockObject(const StreamLayoutItem& item, StreamOutputItem& record, double w, double h, double l, double t,
+                   double r, double b, double y, double width, double height, bool measureOnly,
+                   CStreamRecordList& out)
+{
+    if (out.CharCount() > 0 && y + h > height) {
+        return kComplexLayoutFull;
+    }
+    if (!FitBlockObject(w, h, l, r, b, y, width, height, item.nBlockAlignment, record.box)) {
+        return kComplexLayoutTooBig;
+    }
+    record.nTextPosition = item.nTextPosition;
+    record.nKind = item.nKind;
+    record.bVisible = 1;
+    out.AddRecord(record);
+    out.AddCharCount(1);
+    if (!measureOnly) {
+        StreamLineRecord line;
+        line.nFirstTextPosition = item.nTextPosition;
+        line.nItemCount = 1;
+        line.dStart = record.box.X0 - l;
+        line.dEnd = record.box.X1 + r;
+        line.dTop = record.box.Y0 - t;
+        line.dBottom = record.box.Y1 + b;
+        out.AddLine(line);
+    }
+    return kComplexLayoutDone;
+}

@@ -56,6 +56,16 @@ PendingResult LayOutPendingItems(CComplexBlockProcessor& complex, std::vector<St
 bool FitBlockObject(double w, double h, double l, double r, double b, double y, double width, double height,
                     int alignment, __MP_BOX& box);
 
+// The block object item placed at y in an area width by height, of size w by
+// h with the margins it keeps (left l, top t, right r, bottom b): its record
+// (a copy of record with the box set) and, unless measureOnly, a line of its
+// own spanning the margins. Full when the area holds content already and the
+// object reaches below it, too big when there is no room at all; done, with
+// the box in record, otherwise.
+int AddBlockObject(const StreamLayoutItem& item, StreamOutputItem& record, double w, double h, double l, double t,
+                   double r, double b, double y, double width, double height, bool measureOnly,
+                   CStreamRecordList& out);
+
 // Appends the complex processor's records and lines, moved by along and
 // across, with text positions counted from textPosition; adds its character
 // count. Returns the number of line records added.
