@@ -956,6 +956,22 @@ int CComplexBlockProcessor::BeginLine()
     return kComplexLayoutDone;
 }
 
+LayoutGlyph CComplexBlockProcessor::UnseenGlyph(int c, int kind, int item, double pen) const
+{
+    LayoutGlyph g;
+    g.nChar = c;
+    g.nKind = kind;
+    g.nItemIndex = item;
+    g.bVisible = 0;
+    g.bExpandable = 0;
+    g.dPen = pen;
+    g.dFontLineHeight = m_fontLineHeight;
+    g.dFontAscent = m_fontAscent;
+    g.dFontDescent = m_fontDescent;
+    g.dFontSize = m_fontSize;
+    return g;
+}
+
 int CComplexBlockProcessor::PlaceIndentStart()
 {
     const double width = m_work.X1;
@@ -969,18 +985,8 @@ int CComplexBlockProcessor::PlaceIndentStart()
             if (item < 0 || !SelectItemFont(item)) {
                 return kComplexLayoutNoFont;
             }
-            LayoutGlyph g;
-            g.nChar = m_text[static_cast<size_t>(m_index)];
-            g.nKind = m_items[static_cast<size_t>(item)].nKind;
-            g.nItemIndex = item;
-            g.bVisible = 0;
-            g.bExpandable = 0;
-            g.dPen = 0;
-            g.dFontLineHeight = m_fontLineHeight;
-            g.dFontAscent = m_fontAscent;
-            g.dFontDescent = m_fontDescent;
-            g.dFontSize = m_fontSize;
-            m_main.push_back(g);
+            m_main.push_back(
+                UnseenGlyph(m_text[static_cast<size_t>(m_index)], m_items[static_cast<size_t>(item)].nKind, item, 0));
             ++m_index;
         }
     }
@@ -1257,18 +1263,7 @@ int CComplexBlockProcessor::FillLine()
                 return placed;
             }
         } else if ((c == 0x0A || c == 0x0D) && !object) {
-            LayoutGlyph g;
-            g.nChar = c;
-            g.nKind = it.nKind;
-            g.nItemIndex = item;
-            g.bVisible = 0;
-            g.bExpandable = 0;
-            g.dPen = m_pen;
-            g.dFontLineHeight = m_fontLineHeight;
-            g.dFontAscent = m_fontAscent;
-            g.dFontDescent = m_fontDescent;
-            g.dFontSize = m_fontSize;
-            m_main.push_back(g);
+            m_main.push_back(UnseenGlyph(c, it.nKind, item, m_pen));
             ++m_index;
         } else {
             Measured m = object ? MeasureObject(item, m_pen) : MeasureChar(item, c, m_pen);
@@ -1508,18 +1503,7 @@ void CComplexBlockProcessor::AppendOne(int index)
         AppendGroup(item, m_pen);
         m_pen += m_groupRect[2] - m_groupRect[0];
     } else if (c == 0x0A || c == 0x0D) {
-        LayoutGlyph g;
-        g.nChar = c;
-        g.nKind = kind;
-        g.nItemIndex = item;
-        g.bVisible = 0;
-        g.bExpandable = 0;
-        g.dPen = m_pen;
-        g.dFontLineHeight = m_fontLineHeight;
-        g.dFontAscent = m_fontAscent;
-        g.dFontDescent = m_fontDescent;
-        g.dFontSize = m_fontSize;
-        m_main.push_back(g);
+        m_main.push_back(UnseenGlyph(c, kind, item, m_pen));
     } else {
         Measured m = IsObjectKind(kind) ? MeasureObject(item, m_pen) : MeasureChar(item, c, m_pen);
         m.glyph.dPen = m.pen0;

@@ -135,6 +135,9 @@ private:
     int LayOutGroup(int item, double room);
     bool IsLineFirst() const { return m_index == m_lineStart || m_indentPending; }
     int PlaceIndentStart();
+    // A character that takes no room and shows nothing (a trimmed space, a
+    // line feed) in the current font.
+    LayoutGlyph UnseenGlyph(int c, int kind, int item, double pen) const;
 
     // Characters, objects and groups on the line.
     struct Measured {
