@@ -336,17 +336,13 @@ void CDrawCanvas::PaintClip(const CDrawPaint& paint)
     CheckContext();
 }
 
-void CDrawCanvas::DrawSurface(cairo_surface_t* surface, int width, int height, double x, double y,
-                              const CDrawPaint& paint)
+void CDrawCanvas::PaintSurfaceRect(cairo_surface_t* surface, const cairo_matrix_t& toSurface, cairo_extend_t extend,
+                                   double x, double y, double width, double height, const CDrawPaint& paint)
 {
-    if (!surface || width < 1 || height < 1 || !Prepare())
-        return;
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
-    cairo_matrix_t m;
-    cairo_matrix_init_translate(&m, -x, -y);
-    cairo_pattern_set_matrix(pattern, &m);
+    cairo_pattern_set_matrix(pattern, &toSurface);
     cairo_pattern_set_filter(pattern, paint.filterBitmap ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_NONE);
+    cairo_pattern_set_extend(pattern, extend);
     cairo_set_source(m_cr, pattern);
     cairo_pattern_destroy(pattern);
     cairo_set_operator(m_cr, paint.op);
@@ -364,6 +360,16 @@ void CDrawCanvas::DrawSurface(cairo_surface_t* surface, int width, int height, d
     CheckContext();
 }
 
+void CDrawCanvas::DrawSurface(cairo_surface_t* surface, int width, int height, double x, double y,
+                              const CDrawPaint& paint)
+{
+    if (!surface || width < 1 || height < 1 || !Prepare())
+        return;
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, -x, -y);
+    PaintSurfaceRect(surface, m, CAIRO_EXTEND_NONE, x, y, width, height, paint);
+}
+
 void CDrawCanvas::DrawImageRect(CRasterBitmap& image, const CDoubleRect* source, const CDoubleRect& destination,
                                 const CDrawPaint& paint)
 {
@@ -375,31 +381,13 @@ void CDrawCanvas::DrawImageRect(CRasterBitmap& image, const CDoubleRect* source,
     cairo_surface_t* surface = image.Surface();
     if (!surface || !Prepare())
         return;
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
     // From user space into the image: the destination onto the source part.
     cairo_matrix_t m;
     cairo_matrix_init_translate(&m, src.left, src.top);
     cairo_matrix_scale(&m, sw / dw, sh / dh);
     cairo_matrix_translate(&m, -destination.left, -destination.top);
-    cairo_pattern_set_matrix(pattern, &m);
-    cairo_pattern_set_filter(pattern, paint.filterBitmap ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
     // Samples beyond the edge repeat the edge, so scaled images keep hard borders.
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    cairo_set_source(m_cr, pattern);
-    cairo_pattern_destroy(pattern);
-    cairo_set_operator(m_cr, paint.op);
-    cairo_set_antialias(m_cr, paint.antiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-    cairo_rectangle(m_cr, destination.left, destination.top, dw, dh);
-    if (paint.Alpha() < 255) {
-        cairo_save(m_cr);
-        cairo_clip(m_cr);
-        cairo_paint_with_alpha(m_cr, paint.Alpha() / 255.0);
-        cairo_restore(m_cr);
-    } else {
-        cairo_fill(m_cr);
-    }
-    cairo_new_path(m_cr);
-    CheckContext();
+    PaintSurfaceRect(surface, m, CAIRO_EXTEND_PAD, destination.left, destination.top, dw, dh, paint);
 }
 
 void CDrawCanvas::DrawImage(CRasterBitmap& image, double x, double y, const CDrawPaint& paint)

@@ -78,6 +78,10 @@ private:
     void Fill(const CDrawPaint& paint);
     void Stroke(const CDrawPaint& paint);
     void CheckContext();
+    // Fills the rectangle with the surface seen through toSurface (user
+    // space into the surface's pixels), faded by the paint's alpha.
+    void PaintSurfaceRect(cairo_surface_t* surface, const cairo_matrix_t& toSurface, cairo_extend_t extend, double x,
+                          double y, double width, double height, const CDrawPaint& paint);
     bool MatrixUsable() const;
 
     std::unique_ptr<CRasterBitmap> m_ownedTarget;
