@@ -4,9 +4,7 @@
 
 void CComplexBlockLayoutEnumerator::Reset()
 {
-    m_atStart = true;
-    m_exhausted = false;
-    m_current = 0;
+    m_cursor.Reset();
     m_textIndex = 0;
 }
 
@@ -30,21 +28,14 @@ void CComplexBlockLayoutEnumerator::SetMatrix(const double matrix[6])
 
 bool CComplexBlockLayoutEnumerator::NextChar()
 {
-    if (m_exhausted) {
+    const CRecordCursor::Step step = m_cursor.Begin(m_records.size());
+    if (step != CRecordCursor::Step::Going) {
+        return step == CRecordCursor::Step::Begun;
+    }
+    if (!m_cursor.Advance(m_records.size())) {
         return false;
     }
-    if (m_atStart) {
-        m_atStart = false;
-        m_current = 0;
-        m_exhausted = m_records.empty();
-        return !m_exhausted;
-    }
-    if (m_current + 1 >= m_records.size()) {
-        m_exhausted = true;
-        return false;
-    }
-    ++m_current;
-    if (m_records[m_current].bInserted == 0) {
+    if (m_records[m_cursor.Current()].bInserted == 0) {
         ++m_textIndex;
     }
     return true;
@@ -52,10 +43,11 @@ bool CComplexBlockLayoutEnumerator::NextChar()
 
 void CComplexBlockLayoutEnumerator::GetCharInfo(void* record)
 {
-    if (record == nullptr || m_current >= m_records.size()) {
+    const size_t current = m_cursor.Current();
+    if (record == nullptr || current >= m_records.size()) {
         return;
     }
-    const LayoutOutputItem& from = m_records[m_current];
+    const LayoutOutputItem& from = m_records[current];
     auto* to = static_cast<LayoutOutputItem*>(record);
     to->nChar = from.nChar;
     to->bVisible = from.bVisible;
@@ -75,26 +67,23 @@ void CComplexBlockLayoutEnumerator::GetCharInfo(void* record)
 
 bool CComplexBlockLayoutEnumerator::NextLine()
 {
-    if (m_exhausted) {
-        return false;
-    }
-    if (m_atStart) {
-        m_atStart = false;
-        m_current = 0;
+    const CRecordCursor::Step step = m_cursor.Begin(m_records.size());
+    if (step == CRecordCursor::Step::Begun) {
         m_textIndex = 0;
-        m_exhausted = m_records.empty();
-        return !m_exhausted;
+    }
+    if (step != CRecordCursor::Step::Going) {
+        return step == CRecordCursor::Step::Begun;
     }
     size_t firstRecord = 0;
     for (const __MP_LINEINFO& line : m_lines) {
         if (line.nFirstTextIndex > m_textIndex) {
-            m_current = firstRecord;
+            m_cursor.MoveTo(firstRecord);
             m_textIndex = line.nFirstTextIndex;
             return true;
         }
         firstRecord += static_cast<size_t>(std::max(line.nItemCount, 0));
     }
-    m_exhausted = true;
+    m_cursor.End();
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Engine/Layout/IComplexBlockLayoutEnumerator.h"
+#include "Engine/Layout/RecordCursor.h"
 
 class CComplexBlockLayoutEnumerator : public IComplexBlockLayoutEnumerator {
 public:
@@ -29,11 +30,9 @@ public:
     const std::vector<__MP_LINEINFO>& Lines() const { return m_lines; }
 
 private:
-    bool m_atStart = true;
-    bool m_exhausted = false;
+    CRecordCursor m_cursor;
     std::vector<LayoutOutputItem> m_records;
     std::vector<__MP_LINEINFO> m_lines;
-    size_t m_current = 0;
     int m_textIndex = 0;
     int m_charCount = 0;
     double m_matrix[6] = {1, 0, 0, 1, 0, 0};

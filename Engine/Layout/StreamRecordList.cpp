@@ -2,13 +2,6 @@
 
 #include <algorithm>
 
-void CStreamRecordList::Reset()
-{
-    m_atStart = true;
-    m_exhausted = false;
-    m_current = 0;
-}
-
 void CStreamRecordList::Clear()
 {
     m_records.clear();
@@ -29,29 +22,20 @@ void CStreamRecordList::CopyMatrix(double matrix[6]) const
 
 bool CStreamRecordList::NextChar()
 {
-    if (m_exhausted) {
-        return false;
+    const CRecordCursor::Step step = m_cursor.Begin(m_records.size());
+    if (step != CRecordCursor::Step::Going) {
+        return step == CRecordCursor::Step::Begun;
     }
-    if (m_atStart) {
-        m_atStart = false;
-        m_current = 0;
-        m_exhausted = m_records.empty();
-        return !m_exhausted;
-    }
-    if (m_current + 1 >= m_records.size()) {
-        m_exhausted = true;
-        return false;
-    }
-    ++m_current;
-    return true;
+    return m_cursor.Advance(m_records.size());
 }
 
 void CStreamRecordList::GetCharInfo(void* record) const
 {
-    if (record == nullptr || m_current >= m_records.size()) {
+    const size_t current = m_cursor.Current();
+    if (record == nullptr || current >= m_records.size()) {
         return;
     }
-    const StreamOutputItem& from = m_records[m_current];
+    const StreamOutputItem& from = m_records[current];
     auto* to = static_cast<StreamOutputItem*>(record);
     to->nTextPosition = from.nTextPosition;
     to->nKind = from.nKind;
@@ -83,25 +67,20 @@ size_t CStreamRecordList::LineOfRecord(size_t record) const
 
 bool CStreamRecordList::NextLine()
 {
-    if (m_exhausted) {
-        return false;
+    const CRecordCursor::Step step = m_cursor.Begin(m_records.size());
+    if (step != CRecordCursor::Step::Going) {
+        return step == CRecordCursor::Step::Begun;
     }
-    if (m_atStart) {
-        m_atStart = false;
-        m_current = 0;
-        m_exhausted = m_records.empty();
-        return !m_exhausted;
-    }
-    const size_t line = LineOfRecord(m_current);
+    const size_t line = LineOfRecord(m_cursor.Current());
     if (line + 1 >= m_lines.size()) {
-        m_exhausted = true;
+        m_cursor.End();
         return false;
     }
     size_t first = 0;
     for (size_t i = 0; i <= line; ++i) {
         first += static_cast<size_t>(std::max(m_lines[i].nItemCount, 0));
     }
-    m_current = first;
+    m_cursor.MoveTo(first);
     return true;
 }
 
@@ -110,7 +89,7 @@ void CStreamRecordList::GetLineInfo(StreamLineRecord* line) const
     if (line == nullptr) {
         return;
     }
-    const size_t index = LineOfRecord(m_current);
+    const size_t index = LineOfRecord(m_cursor.Current());
     if (index < m_lines.size()) {
         *line = m_lines[index];
     }

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "Engine/Layout/IStreamBlockLayoutEnumerator.h"
+#include "Engine/Layout/RecordCursor.h"
 
 class CStreamRecordList {
 public:
-    void Reset();
+    void Reset() { m_cursor.Reset(); }
     void Clear();
     bool NextChar();
     void GetCharInfo(void* record) const;
@@ -32,11 +33,9 @@ private:
     // The line whose item range holds the record index, or the line count.
     size_t LineOfRecord(size_t record) const;
 
-    bool m_atStart = true;
-    bool m_exhausted = false;
+    CRecordCursor m_cursor;
     std::vector<StreamOutputItem> m_records;
     std::vector<StreamLineRecord> m_lines;
-    size_t m_current = 0;
     int m_charCount = 0;
     double m_matrix[6] = {1, 0, 0, 1, 0, 0};
 };
