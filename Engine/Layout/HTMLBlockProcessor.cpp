@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 #include "Engine/Layout/StreamItemFeed.h"
 
@@ -27,11 +26,7 @@ double SpacedTop(double base, double spacing, double top)
 
 } // namespace
 
-CHTMLBlockProcessor::CHTMLBlockProcessor(const __MP_BOX* rect)
-    : m_rect(rect != nullptr ? *rect : __MP_BOX{}), m_complex(nullptr)
-{
-    m_complex.PrepareLineBreaking();
-}
+CHTMLBlockProcessor::CHTMLBlockProcessor(const __MP_BOX* rect) : m_rect(rect != nullptr ? *rect : __MP_BOX{}) {}
 
 CHTMLBlockProcessor::~CHTMLBlockProcessor()
 {
@@ -42,31 +37,6 @@ void CHTMLBlockProcessor::SetLayoutRect(const __MP_BOX* rect)
 {
     if (rect != nullptr) {
         m_rect = *rect;
-    }
-}
-
-void CHTMLBlockProcessor::SetItemSource(void* userData, ItemCallback callback)
-{
-    m_userData = userData;
-    m_callback = callback;
-}
-
-void CHTMLBlockProcessor::AttachFontEngine(IMPFontEngine* engine)
-{
-    m_callersEngine = true;
-    m_complex.AttachFontEngine(engine);
-}
-
-bool CHTMLBlockProcessor::CreateFontEngine(int unit, int dpi)
-{
-    m_callersEngine = false;
-    return m_complex.CreateFontEngine(unit, dpi);
-}
-
-void CHTMLBlockProcessor::ReleaseFontEngine()
-{
-    if (!m_callersEngine) {
-        m_complex.ReleaseFontEngine();
     }
 }
 
@@ -366,27 +336,10 @@ int CHTMLBlockProcessor::PlaceBlockObject()
 IHTMLBlockProcessor* CreateHTMLBlockProcessor(const __MP_BOX* rect, int unit, int dpi, void* userData,
                                               ItemCallback callback, IMPFontEngine* engine)
 {
-    auto* processor = new (std::nothrow) CHTMLBlockProcessor(rect);
-    if (processor == nullptr) {
-        return nullptr;
-    }
-    if (engine != nullptr) {
-        processor->AttachFontEngine(engine);
-    } else if (!processor->CreateFontEngine(unit, dpi)) {
-        delete processor;
-        return nullptr;
-    }
-    processor->SetItemSource(userData, callback);
-    return processor;
+    return CreateItemFedProcessor<CHTMLBlockProcessor>(rect, unit, dpi, userData, callback, engine);
 }
 
 int DestroyHTMLBlockProcessor(IHTMLBlockProcessor* processor)
 {
-    if (processor == nullptr) {
-        return 0;
-    }
-    auto* html = static_cast<CHTMLBlockProcessor*>(processor);
-    html->ReleaseFontEngine();
-    delete html;
-    return 1;
+    return DestroyItemFedProcessor<CHTMLBlockProcessor>(processor);
 }

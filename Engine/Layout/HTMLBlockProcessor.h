@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "Engine/Layout/ComplexBlockProcessor.h"
+#include "Engine/Layout/ItemFedProcessor.h"
 #include "Engine/Layout/HTMLBlockLayoutEnumerator.h"
 #include "Engine/Layout/IHTMLBlockProcessor.h"
 #include "Engine/Layout/MercEnviroment.h"
 
-class CHTMLBlockProcessor : public IHTMLBlockProcessor, private IPendingItemSource {
+class CHTMLBlockProcessor : public IHTMLBlockProcessor, public CItemFedProcessor, private IPendingItemSource {
 public:
     explicit CHTMLBlockProcessor(const __MP_BOX* rect);
     ~CHTMLBlockProcessor() override;
@@ -33,10 +34,6 @@ public:
     int LayoutHTMLEx(const uint8_t* freshStart, int measureOnly) override;
     int MeasureHTML(const uint8_t* freshStart, double* smallestStart, double* largestEnd) override;
 
-    void SetItemSource(void* userData, ItemCallback callback);
-    void AttachFontEngine(IMPFontEngine* engine);
-    bool CreateFontEngine(int unit, int dpi);
-    void ReleaseFontEngine();
     const __MP_BOX& GetLayoutRect() const { return m_rect; }
 
 private:
@@ -76,12 +73,8 @@ private:
     double m_textSpacing = 0;
     double m_objectBottom = 0;
     double m_objectSpacing = 0;
-    CComplexBlockProcessor m_complex;
     CMercEnviroment m_environment;
-    void* m_userData = nullptr;
-    ItemCallback m_callback = nullptr;
     std::unique_ptr<CHTMLBlockLayoutEnumerator> m_enumerator;
-    bool m_callersEngine = false;
     bool m_measureOnly = false;
     bool m_freshStart = true;
     long m_pulled = 0;

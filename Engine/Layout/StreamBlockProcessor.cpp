@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 #include "Engine/Layout/StreamItemFeed.h"
 
@@ -40,11 +39,7 @@ bool IsInline(const StreamLayoutItem& item)
 
 } // namespace
 
-CStreamBlockProcessor::CStreamBlockProcessor(const __MP_BOX* rect)
-    : m_work(SizeBox(rect)), m_outer(m_work), m_complex(nullptr)
-{
-    m_complex.PrepareLineBreaking();
-}
+CStreamBlockProcessor::CStreamBlockProcessor(const __MP_BOX* rect) : m_work(SizeBox(rect)), m_outer(m_work) {}
 
 CStreamBlockProcessor::~CStreamBlockProcessor() = default;
 
@@ -61,31 +56,6 @@ void CStreamBlockProcessor::SetWritingMode(int mode)
 {
     m_writingMode = mode;
     m_complex.SetWritingMode(mode);
-}
-
-void CStreamBlockProcessor::SetItemSource(void* userData, ItemCallback callback)
-{
-    m_userData = userData;
-    m_callback = callback;
-}
-
-void CStreamBlockProcessor::AttachFontEngine(IMPFontEngine* engine)
-{
-    m_callersEngine = true;
-    m_complex.AttachFontEngine(engine);
-}
-
-bool CStreamBlockProcessor::CreateFontEngine(int unit, int dpi)
-{
-    m_callersEngine = false;
-    return m_complex.CreateFontEngine(unit, dpi);
-}
-
-void CStreamBlockProcessor::ReleaseFontEngine()
-{
-    if (!m_callersEngine) {
-        m_complex.ReleaseFontEngine();
-    }
 }
 
 int CStreamBlockProcessor::LayoutStream()
@@ -351,27 +321,10 @@ int CStreamBlockProcessor::PlaceBlockObject()
 IStreamBlockProcessor* CreateStreamBlockProcessor(const __MP_BOX* rect, int unit, int dpi, void* userData,
                                                   ItemCallback callback, IMPFontEngine* engine)
 {
-    auto* processor = new (std::nothrow) CStreamBlockProcessor(rect);
-    if (processor == nullptr) {
-        return nullptr;
-    }
-    if (engine != nullptr) {
-        processor->AttachFontEngine(engine);
-    } else if (!processor->CreateFontEngine(unit, dpi)) {
-        delete processor;
-        return nullptr;
-    }
-    processor->SetItemSource(userData, callback);
-    return processor;
+    return CreateItemFedProcessor<CStreamBlockProcessor>(rect, unit, dpi, userData, callback, engine);
 }
 
 int DestroyStreamBlockProcessor(IStreamBlockProcessor* processor)
 {
-    if (processor == nullptr) {
-        return 0;
-    }
-    auto* stream = static_cast<CStreamBlockProcessor*>(processor);
-    stream->ReleaseFontEngine();
-    delete stream;
-    return 1;
+    return DestroyItemFedProcessor<CStreamBlockProcessor>(processor);
 }

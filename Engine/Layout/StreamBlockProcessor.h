@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "Engine/Layout/ComplexBlockProcessor.h"
+#include "Engine/Layout/ItemFedProcessor.h"
 #include "Engine/Layout/IStreamBlockProcessor.h"
 #include "Engine/Layout/MercEnviroment.h"
 #include "Engine/Layout/StreamBlockLayoutEnumerator.h"
 
-class CStreamBlockProcessor : public IStreamBlockProcessor, private IPendingItemSource {
+class CStreamBlockProcessor : public IStreamBlockProcessor, public CItemFedProcessor, private IPendingItemSource {
 public:
     explicit CStreamBlockProcessor(const __MP_BOX* rect);
     ~CStreamBlockProcessor() override;
@@ -32,10 +33,6 @@ public:
     int LayoutStream() override;
     int LayoutStreamEx(const bool* freshStart, bool measureOnly) override;
 
-    void SetItemSource(void* userData, ItemCallback callback);
-    void AttachFontEngine(IMPFontEngine* engine);
-    bool CreateFontEngine(int unit, int dpi);
-    void ReleaseFontEngine();
 
 private:
     // A gathering of inline items is open until the callback ends or hands
@@ -73,13 +70,9 @@ private:
     double m_textSpacing = -1.0;
     double m_objectBottom = 0;
     double m_objectSpacing = -1.0;
-    CComplexBlockProcessor m_complex;
     CMercEnviroment m_environment;
     int m_writingMode = 0;
-    void* m_userData = nullptr;
-    ItemCallback m_callback = nullptr;
     std::unique_ptr<CStreamBlockLayoutEnumerator> m_enumerator;
-    bool m_callersEngine = false;
     bool m_measureOnly = false;
     bool m_freshStart = true;
     long m_pulled = 0;
