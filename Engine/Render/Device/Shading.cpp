@@ -87,6 +87,29 @@ void DrawDeviceSurface(CDrawCanvas& canvas, cairo_surface_t* surface, int width,
     canvas.Restore();
 }
 
+// A device-pixel surface whose pixels the caller writes directly; null when
+// cairo cannot make it.
+cairo_surface_t* NewPixelSurface(int width, int height, unsigned char** data, int* stride)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_surface_flush(surface);
+    *data = cairo_image_surface_get_data(surface);
+    *stride = cairo_image_surface_get_stride(surface);
+    return surface;
+}
+
+// Draws the written pixels at (x, y) in device space and frees the surface.
+void ShowPixelSurface(CDrawCanvas& canvas, cairo_surface_t* surface, int width, int height, int x, int y)
+{
+    cairo_surface_mark_dirty(surface);
+    DrawDeviceSurface(canvas, surface, width, height, x, y);
+    cairo_surface_destroy(surface);
+}
+
 // The device pixels a local rectangle covers, within the clip.
 bool DeviceBoxOf(const CDrawCanvas& canvas, const Box& local, RegionBox* out)
 {
@@ -296,15 +319,13 @@ void DrawRadialShading(CDrawCanvas& canvas, const RadialShadingParams& p)
     double cuy = uy / ratio;
     double A = ux * ux + cuy * cuy - dr * dr;
     int width = device.right - device.left, height = device.bottom - device.top;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
+    unsigned char* data = nullptr;
+    int stride = 0;
+    cairo_surface_t* surface = NewPixelSurface(width, height, &data, &stride);
+    if (!surface) {
         canvas.Restore();
         return;
     }
-    cairo_surface_flush(surface);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
     auto valid = [&](double t) {
         return r0 + t * dr >= 0 && (t >= 0 || extendStart) && (t <= 1 || extendEnd);
     };
@@ -345,9 +366,7 @@ void DrawRadialShading(CDrawCanvas& canvas, const RadialShadingParams& p)
                 row[x] = table[static_cast<size_t>(std::lround(std::clamp(t, 0.0, 1.0) * (kColorTableSize - 1)))];
         }
     }
-    cairo_surface_mark_dirty(surface);
-    DrawDeviceSurface(canvas, surface, width, height, device.left, device.top);
-    cairo_surface_destroy(surface);
+    ShowPixelSurface(canvas, surface, width, height, device.left, device.top);
     canvas.Restore();
 }
 
@@ -386,14 +405,12 @@ void DrawTriangleShading(CDrawCanvas& canvas, const TriangleShadingParams& p)
     if (det == 0 || !std::isfinite(det))
         return;
     int width = box.right - box.left, height = box.bottom - box.top;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
+    unsigned char* data = nullptr;
+    int stride = 0;
+    cairo_surface_t* surface = NewPixelSurface(width, height, &data, &stride);
+    if (!surface) {
         return;
     }
-    cairo_surface_flush(surface);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
     for (int y = 0; y < height; ++y)
         std::fill_n(reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride), width, 0u);
     // Each colour byte is a plane over the triangle: c = c0 + gx (x - x0) + gy (y - y0).
@@ -417,9 +434,7 @@ void DrawTriangleShading(CDrawCanvas& canvas, const TriangleShadingParams& p)
             }
         }
     }
-    cairo_surface_mark_dirty(surface);
-    DrawDeviceSurface(canvas, surface, width, height, box.left, box.top);
-    cairo_surface_destroy(surface);
+    ShowPixelSurface(canvas, surface, width, height, box.left, box.top);
 }
 
 namespace {
@@ -482,14 +497,12 @@ void PaintTilePattern(CDrawCanvas& canvas, CRasterBitmap& tile, const TileGrid& 
     if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS)
         return;
     int width = device.right - device.left, height = device.bottom - device.top;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
+    unsigned char* data = nullptr;
+    int stride = 0;
+    cairo_surface_t* surface = NewPixelSurface(width, height, &data, &stride);
+    if (!surface) {
         return;
     }
-    cairo_surface_flush(surface);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
     auto place = [](double v, double period, int size) {
         double f = std::fmod(v, period);
         if (f < 0)
@@ -505,9 +518,7 @@ void PaintTilePattern(CDrawCanvas& canvas, CRasterBitmap& tile, const TileGrid& 
                                                            : 0;
         }
     }
-    cairo_surface_mark_dirty(surface);
-    DrawDeviceSurface(canvas, surface, width, height, device.left, device.top);
-    cairo_surface_destroy(surface);
+    ShowPixelSurface(canvas, surface, width, height, device.left, device.top);
 }
 
 } // namespace
