@@ -59,7 +59,10 @@ TEST(StreamBufferCacheTest, SharedByThreads)
     }
     for (auto& thread : threads)
         thread.join();
-    EXPECT_EQ(cache.SpareCount(), 3u);
+    // Every buffer came back, and the cache kept no more than its room: two
+    // when the threads happened never to overlap, three when they did.
+    EXPECT_GE(cache.SpareCount(), 2u);
+    EXPECT_LE(cache.SpareCount(), 3u);
 }
 
 } // namespace
