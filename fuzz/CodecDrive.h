@@ -39,8 +39,8 @@ struct Outcome {
 // at: a few bits of fax data can stand for a row of thousands of bytes, and
 // a run that hands those out a byte at a time would take the fuzzer's time
 // without reaching any new code.
-constexpr size_t kOutputCap = size_t(1) << 20;
-constexpr int kCallCap = 200000;
+constexpr size_t kOutputCap = size_t(256) << 10;
+constexpr int kCallCap = 1 << 15;
 
 Outcome Run(int id, const void* params, const uint8_t* data, size_t size, const Drive& drive);
 
