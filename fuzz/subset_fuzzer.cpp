@@ -76,17 +76,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Tables a source lacks are left out of its subset by design; everything
     // else the font checker looks at is the subsetter's own work.
     std::vector<uint8_t> sourceFont(in.Rest(), in.Rest() + in.Left());
+    bool sourceLacksTables = false;
     for (const std::string& fault : CheckSubsetFont(font)) {
         std::fprintf(stderr, "subset fault: %s\n", fault.c_str());
         FUZZ_CHECK(fault.rfind("no ", 0) == 0 && !SourceHasTable(sourceFont, (options >> 1) & 3, fault.substr(3)));
+        sourceLacksTables = true;
     }
-    // A source FreeType opens gives a subset it opens.
+    // A complete source FreeType opens gives a subset it opens. FreeType
+    // opens some sources that lack a required table (it derives what is
+    // missing from other tables); their subsets lack it too and may not open.
+    if (sourceLacksTables)
+        return 0;
     FT_Face face = nullptr;
     if (FT_New_Memory_Face(Library(), sourceFont.data(), FT_Long(sourceFont.size()), (options >> 1) & 3, &face) != 0)
         return 0;
     FT_Done_Face(face);
     face = nullptr;
-    FUZZ_CHECK(FT_New_Memory_Face(Library(), font.data(), FT_Long(font.size()), 0, &face) == 0);
+    const FT_Error opened = FT_New_Memory_Face(Library(), font.data(), FT_Long(font.size()), 0, &face);
+    if (opened != 0)
+        std::fprintf(stderr, "subset does not open: FreeType error %d\n", opened);
+    FUZZ_CHECK(opened == 0);
     FT_Done_Face(face);
     return 0;
 }
