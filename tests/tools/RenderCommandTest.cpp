@@ -158,7 +158,7 @@ class RenderRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tinyfont::LatinTestFont().WriteFile(font.Path()));
+        ASSERT_TRUE(font.Write(testfonts::LatinTestFont().Build()));
         std::string text;
         for (int i = 0; i < 12; ++i) {
             text += "Line " + std::to_string(i) + "\r\n";
@@ -175,7 +175,7 @@ protected:
     }
 
     ScratchFolder folder;
-    tinyfont::CTempFile font;
+    ScratchFile font;
     std::string book;
 };
 

@@ -5,9 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "support/FreeTypeMemoryProbe.h"
+#include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
 
-using namespace tinyfont;
+using namespace testfonts;
 
 namespace {
 
@@ -15,11 +16,11 @@ class MPFontEngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(LatinTestFont().WriteFile(latin.Path()));
-        ASSERT_TRUE(CjkTestFont().WriteFile(cjk.Path()));
+        ASSERT_TRUE(latin.Write(LatinTestFont().Build()));
+        ASSERT_TRUE(cjk.Write(CjkTestFont().Build()));
     }
-    CTempFile latin;
-    CTempFile cjk;
+    ScratchFile latin;
+    ScratchFile cjk;
 };
 
 TEST(LayoutUnits, ConversionTable)
@@ -142,7 +143,7 @@ TEST_F(MPFontEngineTest, VerticalGlyphFromGsub)
     CMPFontEngine engine(kLayoutUnitPixel, 0);
     ASSERT_EQ(engine.InitEngine(), 0);
     ASSERT_EQ(engine.SelectFontFile(cjk.WidePath().c_str(), 10, 1, 1), 1);
-    const CTinyFontBuilder font = CjkTestFont();
+    const TrueTypeFontBuilder font = CjkTestFont();
     bool found = false;
     const int vComma = engine.GetVerticalGlyph(0xFF0C, &found);
     EXPECT_TRUE(found);
