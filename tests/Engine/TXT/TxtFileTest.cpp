@@ -1,4 +1,4 @@
-#include "tools/TxtFile.h"
+#include "Engine/TXT/TxtFile.h"
 
 #include <string>
 
@@ -55,30 +55,78 @@ TEST(TxtFile, EncodingIsDetectedAndDecoded)
     }
 }
 
-TEST(TxtFile, ReadingReportsTheFileAndTheReason)
+TEST(TxtFile, ControlBytesAreCounted)
+{
+    const struct {
+        std::string bytes;
+        double share;
+    } cases[] = {
+        {"", 0},
+        {"plain text\twith tab\r\nand\fform feed\vand \x1B[1mescape\n", 0},
+        {std::string("a\0b\0", 4), 0.5},
+        {"\x01\x02\x7F\x1A", 1},
+        {"\x80\xFF\xD6\xD0", 0}, // high bytes are GBK or UTF-8, not control bytes
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(TxtControlShare(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()), c.share)
+            << c.bytes;
+    }
+}
+
+TEST(TxtFile, OpeningReadsTheBook)
 {
     ScratchFolder folder;
     const std::string book = folder.WriteFile("book.txt", "x " + kZhongWenGbk);
-    CWideString text;
-    TxtEncoding encoding = TxtEncoding::kUTF8;
+    CTxtFile file;
     std::string error;
-    ASSERT_TRUE(ReadTxtFile(book, text, &encoding, &error)) << error;
-    EXPECT_TRUE(text == L"x 中文");
-    EXPECT_EQ(encoding, TxtEncoding::kGBK);
+    ASSERT_EQ(file.Open(book, &error), 0) << error;
+    EXPECT_TRUE(file.GetText() == L"x 中文");
+    EXPECT_EQ(file.GetEncoding(), TxtEncoding::kGBK);
+    EXPECT_EQ(file.GetFileSize(), 6u);
+}
 
-    const struct {
-        std::string path;
-        const char* reason;
-    } failures[] = {
-        {folder.Join("missing.txt"), "No such file"},
-        {folder.Path(), "not a regular file"},
-    };
-    for (const auto& f : failures) {
-        error.clear();
-        EXPECT_FALSE(ReadTxtFile(f.path, text, &encoding, &error));
-        EXPECT_NE(error.find(f.path), std::string::npos) << error;
-        EXPECT_NE(error.find(f.reason), std::string::npos) << error;
+TEST(TxtFile, FilesThatAreNotTextAreRefusedWithTheirCode)
+{
+    ScratchFolder folder;
+    std::string fewControls(1000, 'a');
+    fewControls[10] = '\0';
+    fewControls[500] = '\x1A';
+    std::string binary(1000, 'a');
+    for (size_t i = 0; i < binary.size(); i += 25) {
+        binary[i] = '\0'; // 4 per cent
     }
+    const struct Case {
+        const char* name;
+        std::string path;
+        int code;
+        const char* reason;
+    } cases[] = {
+        {"missing", folder.Join("missing.txt"), 20120010, "No such file"},
+        {"folder", folder.Path(), 20120012, "not a regular file"},
+        {"binary", folder.WriteFile("binary.txt", binary), 20120020,
+         "not a text file (4% of its bytes are control characters)"},
+        {"all NUL", folder.WriteFile("nul.txt", std::string(64, '\0')), 20120020,
+         "not a text file (100% of its bytes"},
+        {"UTF-16LE", folder.WriteFile("le.txt", std::string("\xFF\xFE" "a\0b\0", 6)), 20120021,
+         "UTF-16 or UTF-32 text is not read yet"},
+        {"UTF-16BE", folder.WriteFile("be.txt", std::string("\xFE\xFF\0a", 4)), 20120021, "UTF-16"},
+        {"UTF-32BE", folder.WriteFile("be32.txt", std::string("\0\0\xFE\xFF\0\0\0a", 8)), 20120021, "UTF-16"},
+    };
+    for (const Case& c : cases) {
+        CTxtFile file;
+        std::string error;
+        EXPECT_EQ(file.Open(c.path, &error), c.code) << c.name;
+        EXPECT_EQ(error.rfind("cannot read " + c.path + ": ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_TRUE(file.GetText().IsEmpty()) << c.name;
+        EXPECT_EQ(file.GetFileSize(), 0u) << c.name;
+    }
+
+    // Two stray control bytes in a thousand are still text.
+    CTxtFile file;
+    std::string error;
+    ASSERT_EQ(file.Open(folder.WriteFile("few.txt", fewControls), &error), 0) << error;
+    EXPECT_EQ(file.GetText().GetLength(), 1000);
 }
 
 } // namespace
