@@ -1,6 +1,9 @@
 #include "tools/CommandLine.h"
 
 #include <charconv>
+#include <memory>
+
+#include "Engine/Base/Charset.h"
 
 namespace {
 
@@ -21,16 +24,20 @@ const struct CommandRow {
     OrviaCommand command;
     const char* name;
     const char* operands;
-    const char* summary;
+    const char* summary; // a line in the list of commands
+    const char* detail;  // the output's form, in the command's help
 } kCommands[] = {
-    {OrviaCommand::kRender, "render", "BOOK", "write pages of the book as PNG files"},
-    {OrviaCommand::kInfo, "info", "BOOK", "print what is known of the book, a \"Name: value\" line each"},
-    {OrviaCommand::kToc, "toc", "BOOK",
-     "print the table of contents, an item a line: two spaces of indent per level, the title, a TAB and the page "
-     "number (\"-\" when the item has none)"},
-    {OrviaCommand::kText, "text", "BOOK", "write the book's text as UTF-8, a form feed between pages"},
-    {OrviaCommand::kSearch, "search", "BOOK TEXT",
-     "print a line for each place TEXT occurs: the page number, a TAB and the text around it"},
+    {OrviaCommand::kRender, "render", "BOOK", "write pages of the book as PNG files", ""},
+    {OrviaCommand::kInfo, "info", "BOOK", "print facts about the book",
+     "A \"Name: value\" line each, with pdfinfo's names where they share one (Title, Author,\n"
+     "Pages, Page size, File size...).\n"},
+    {OrviaCommand::kToc, "toc", "BOOK", "print the table of contents",
+     "An item a line: two spaces of indent per level, the title, a TAB and the page number\n"
+     "(\"-\" for an item without one).\n"},
+    {OrviaCommand::kText, "text", "BOOK", "write the book's text as UTF-8", "A form feed stands between pages.\n"},
+    {OrviaCommand::kSearch, "search", "BOOK TEXT", "print where TEXT occurs in the book",
+     "A line per place: the page number, a TAB and the text around it, \"...\" where it was\n"
+     "cut short. Letters are compared as they are.\n"},
 };
 
 enum class Option { kSize, kFontSize, kFont, kPages, kOutput };
@@ -171,6 +178,13 @@ bool CheckOperands(OrviaCommand command, const std::vector<std::string>& operand
             error = "the search text is empty";
             return false;
         }
+        wchar_t* decoded = nullptr;
+        const int length = UTF8ToWideAlloc(&decoded, operands[1].c_str(), -1);
+        std::unique_ptr<wchar_t[]> owned(decoded);
+        if (length <= 0) {
+            error = "the search text is not UTF-8";
+            return false;
+        }
         parsed.query = operands[1];
     }
     return true;
@@ -293,7 +307,9 @@ std::string CommandUsage(OrviaCommand command)
 {
     const CommandRow& described = RowOf(command);
     std::string usage = std::string("usage: orvia ") + described.name + " " + described.operands + " [options]\n";
-    usage += std::string(described.summary) + "\n\noptions:\n";
+    std::string summary = described.summary;
+    summary[0] = static_cast<char>(summary[0] - 'a' + 'A');
+    usage += summary + ".\n" + described.detail + "\noptions:\n";
     for (const OptionRow& row : kOptions) {
         if ((row.commands & Bit(command)) == 0) {
             continue;

@@ -11,7 +11,7 @@ enum class OrviaCommand { kRender, kInfo, kToc, kText, kSearch };
 struct CommandArgs {
     OrviaCommand command = OrviaCommand::kRender;
     std::string book;
-    std::string query; // search: the text to find
+    std::string query; // search: the text to find, UTF-8
     int width = 600;
     int height = 800;
     double fontSize = 16;

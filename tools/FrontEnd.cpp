@@ -117,7 +117,7 @@ std::string OrviaUsage()
     return "usage: orvia COMMAND BOOK [options]\n"
            "       orvia --help | --version\n"
            "\n"
-           "The Orvia Reader engine's front end. Books read: " + built + ". Recognised and refused\n"
+           "The Orvia Reader engine's front end. Formats read: " + built + ". Recognised and refused\n"
            "until their engines are built: " + recognised + ".\n"
            "\n"
            "commands:\n" + CommandList() +

@@ -205,8 +205,7 @@ int Search(const CommandRun& run, CTxtRender& render)
     const int length = UTF8ToWideAlloc(&decoded, run.args.query.c_str(), -1);
     std::unique_ptr<wchar_t[]> owned(decoded);
     if (length <= 0 || decoded == nullptr) {
-        std::fprintf(run.err, "orvia search: the search text is not UTF-8\n");
-        return kExitUsage;
+        return run.Fail("the search text is not UTF-8"); // the command line was checked
     }
     std::vector<size_t> starts;
     std::string error;
