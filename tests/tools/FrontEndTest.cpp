@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/CapturedRun.h"
+#include "CapturedRun.h" // beside the tests
 #include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
 #include "support/ZipWriter.h"

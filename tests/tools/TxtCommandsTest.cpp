@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include "support/CapturedRun.h"
+#include "CapturedRun.h" // beside the tests
 #include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
 

@@ -1,8 +1,19 @@
-#include "CapturedRun.h" // the support library does not see its own include path
+// Runs something that writes to two C streams (results and messages) and
+// keeps what it wrote: the front end's tests run commands through it.
+#pragma once
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string>
 
-CapturedRun CaptureRun(const std::function<int(std::FILE* out, std::FILE* err)>& run)
+struct CapturedRun {
+    int status = 0;  // what the run answered
+    std::string out; // written to its first stream
+    std::string err; // written to its second stream
+};
+
+inline CapturedRun CaptureRun(const std::function<int(std::FILE* out, std::FILE* err)>& run)
 {
     char* outText = nullptr;
     char* errText = nullptr;
