@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CapturedRun.h" // beside the tests
-#include "support/ScratchFolder.h"
-#include "support/TestFonts.h"
+#include "FrontEndFixture.h" // beside the tests
 #include "support/ZipWriter.h"
 
 namespace {
@@ -20,25 +18,7 @@ CapturedRun Orvia(const Args& args, const FrontEndSetup& setup)
     return CaptureRun([&](std::FILE* out, std::FILE* err) { return RunOrvia(args, setup, out, err); });
 }
 
-class FrontEnd : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        font = folder.Join("latin.ttf");
-        ASSERT_TRUE(tinyfont::LatinTestFont().WriteFile(font));
-        std::string text;
-        for (int i = 0; i < 12; ++i) {
-            text += "Line " + std::to_string(i) + "\r\n";
-        }
-        book = folder.WriteFile("book.txt", text);
-        setup.resourceRoot = ORVIA_RESOURCE_DIR "/../";
-    }
-
-    ScratchFolder folder;
-    std::string font;
-    std::string book;
-    FrontEndSetup setup;
-};
+using FrontEnd = TwelveLineBook;
 
 // Every command line gets its exit status and a message that says why: the
 // engine's code when an engine refused the book.

@@ -8,9 +8,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include "CapturedRun.h" // beside the tests
-#include "support/ScratchFolder.h"
-#include "support/TestFonts.h"
+#include "FrontEndFixture.h" // beside the tests
 
 namespace {
 
@@ -52,20 +50,9 @@ TEST(TxtCommands, HitsComeWithTheTextAroundThem)
     EXPECT_TRUE(FindTxtHits(L"text", L"").empty());
 }
 
-class TxtCommandRun : public ::testing::Test {
+class TxtCommandRun : public TwelveLineBook {
 protected:
-    void SetUp() override
-    {
-        font = folder.Join("latin.ttf");
-        ASSERT_TRUE(tinyfont::LatinTestFont().WriteFile(font));
-        std::string text;
-        for (int i = 0; i < 12; ++i) {
-            text += "Line " + std::to_string(i) + "\r\n";
-        }
-        book = folder.WriteFile("book.txt", text);
-        setup.resourceRoot = ORVIA_RESOURCE_DIR "/../";
-    }
-    // 100 by 100 pixels at 20: four lines to a page, three pages.
+    // The command at 100 by 100 pixels and 20 pixels in the test font.
     CapturedRun RunTxt(OrviaCommand command, Args more)
     {
         Args args{book, "--size", "100x100", "--font-size", "20", "--font", font};
@@ -73,15 +60,9 @@ protected:
         CommandArgs parsed;
         std::string error;
         EXPECT_TRUE(ParseCommandArgs(command, args, parsed, error)) << error;
-
         return CaptureRun(
             [&](std::FILE* out, std::FILE* err) { return RunTxtCommand(CommandRun{parsed, setup, out, err}); });
     }
-
-    ScratchFolder folder;
-    std::string font;
-    std::string book;
-    FrontEndSetup setup;
 };
 
 bool IsPng(const std::string& path, png_uint_32 width, png_uint_32 height)
