@@ -115,7 +115,7 @@ std::string OrviaUsage()
         list += (list.empty() ? "" : ", ") + std::string(BookFormatName(engine.format));
     }
     return "usage: orvia COMMAND BOOK [options]\n"
-           "       orvia --help | --version\n"
+           "       orvia help | -h | --help | --version\n"
            "\n"
            "The Orvia Reader engine's front end. Formats read: " + built + ". Recognised and refused\n"
            "until their engines are built: " + recognised + ".\n"

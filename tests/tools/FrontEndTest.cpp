@@ -125,7 +125,12 @@ TEST_F(FrontEnd, HelpGoesToTheStandardOutput)
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(o.out, CommandUsage(OrviaCommand::kText));
 
-    o = Orvia({"--version"}, setup);
+    // The front end's own words are all in its usage.
+    EXPECT_NE(OrviaUsage().find("\n       orvia help | -h | --help | --version\n"), std::string::npos);
+    for (const char* word : {"help", "-h", "--help", "--version"}) {
+        o = Orvia({word}, setup);
+        EXPECT_EQ(o.status, 0) << word;
+    }
     EXPECT_EQ(o.out.rfind("orvia ", 0), 0u);
 }
 
