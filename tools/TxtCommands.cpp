@@ -9,11 +9,11 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/TXT/TxtFile.h"
 #include "Engine/TXT/TxtRender.h"
+#include "Engine/TXT/TxtSearch.h"
 #include "tools/PngFile.h"
 
 namespace {
 
-constexpr size_t kContextChars = 20;
 // Field names of info are padded to this width, as pdfinfo does.
 constexpr int kInfoNameWidth = 16;
 
@@ -219,7 +219,12 @@ int Search(const CommandRun& run, CTxtRender& render)
     if (status != EngineResult::kOk) {
         return run.Fail("page " + std::to_string(starts.size() + 1) + ": " + error, status);
     }
-    for (const TxtHit& hit : FindTxtHits(TextOf(render), std::wstring_view(decoded, static_cast<size_t>(length)))) {
+    std::vector<TxtHit> hits;
+    const int found = FindTxtHits(TextOf(render), std::wstring_view(decoded, static_cast<size_t>(length)), hits);
+    if (found != EngineResult::kOk) {
+        return run.Fail("out of memory", found);
+    }
+    for (const TxtHit& hit : hits) {
         const size_t page = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), hit.index) -
                                                 starts.begin());
         std::fprintf(run.out, "%zu\t%s\n", page, ToUTF8(hit.context).c_str());
@@ -228,37 +233,6 @@ int Search(const CommandRun& run, CTxtRender& render)
 }
 
 } // namespace
-
-std::vector<TxtHit> FindTxtHits(std::wstring_view text, std::wstring_view query)
-{
-    std::vector<TxtHit> hits;
-    if (query.empty()) {
-        return hits;
-    }
-    for (size_t at = text.find(query); at != std::wstring_view::npos; at = text.find(query, at + query.size())) {
-        const size_t beforeStart = at > kContextChars ? at - kContextChars : 0;
-        std::wstring_view before = text.substr(beforeStart, at - beforeStart);
-        const size_t lineStart = before.find_last_of(L'\n');
-        if (lineStart != std::wstring_view::npos) {
-            before.remove_prefix(lineStart + 1);
-        }
-        std::wstring_view after = text.substr(at + query.size(), kContextChars);
-        const size_t lineEnd = after.find(L'\n');
-        if (lineEnd != std::wstring_view::npos) {
-            after = after.substr(0, lineEnd);
-        }
-        TxtHit hit;
-        hit.index = at;
-        hit.context = (before.size() == kContextChars ? L"..." : L"") + std::wstring(before) +
-                      std::wstring(text.substr(at, query.size())) + std::wstring(after) +
-                      (after.size() == kContextChars ? L"..." : L"");
-        std::replace_if(
-            hit.context.begin(), hit.context.end(), [](wchar_t c) { return c == L'\t' || c == L'\n' || c == L'\f'; },
-            L' ');
-        hits.push_back(std::move(hit));
-    }
-    return hits;
-}
 
 int RunTxtCommand(const CommandRun& run)
 {

@@ -14,42 +14,6 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-TEST(TxtCommands, HitsComeWithTheTextAroundThem)
-{
-    const struct Case {
-        const wchar_t* text;
-        const wchar_t* query;
-        std::vector<size_t> at;
-        std::vector<std::wstring> contexts;
-    } cases[] = {
-        {L"a lamp", L"lamp", {2}, {L"a lamp"}},
-        {L"no such word", L"lamp", {}, {}},
-        // Each search goes on after the last match: no overlapping hits.
-        {L"aaaa", L"aa", {0, 2}, {L"aaaa", L"aaaa"}},
-        // Letters are compared as they are.
-        {L"Lamp lamp", L"lamp", {5}, {L"Lamp lamp"}},
-        // Twenty characters a side at most, "..." where a side was cut there.
-        {L"0123456789abcdefghijXYZ0123456789abcdefghijk", L"XYZ", {20},
-         {L"...0123456789abcdefghijXYZ0123456789abcdefghij..."}},
-        {L"123456789abcdefghijXYZ123456789abcdefghij", L"XYZ", {19},
-         {L"123456789abcdefghijXYZ123456789abcdefghij"}},
-        // The context stays within the line.
-        {L"first line\nthe lamp here\nlast", L"lamp", {15}, {L"the lamp here"}},
-        // Tabs inside become spaces: the context is one field of a line.
-        {L"a\tlamp\tb", L"lamp", {2}, {L"a lamp b"}},
-        {L"中文的灯塔在海边", L"灯塔", {3}, {L"中文的灯塔在海边"}},
-    };
-    for (const Case& c : cases) {
-        const std::vector<TxtHit> hits = FindTxtHits(c.text, c.query);
-        ASSERT_EQ(hits.size(), c.at.size()) << c.text;
-        for (size_t i = 0; i < hits.size(); ++i) {
-            EXPECT_EQ(hits[i].index, c.at[i]) << c.text;
-            EXPECT_EQ(hits[i].context, c.contexts[i]) << c.text;
-        }
-    }
-    EXPECT_TRUE(FindTxtHits(L"text", L"").empty());
-}
-
 class TxtCommandRun : public TwelveLineBook {
 protected:
     // The command at 100 by 100 pixels and 20 pixels in the test font.
