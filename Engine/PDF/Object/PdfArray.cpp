@@ -1,5 +1,6 @@
 #include "Engine/PDF/Object/PdfArray.h"
 
+#include <cstddef>
 #include <limits>
 #include <new>
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Engine/PDF/Object/PdfValue.h"
+#include "support/PdfEngineScope.h"
 
 namespace {
 
@@ -103,13 +104,16 @@ TEST(PdfStringTest, ShrinkCutsInPlace)
 
 TEST(PdfStringTest, UnicodeTextIsDecodedOnceAndCached)
 {
-    // Tests run under C.UTF-8: the narrow text is UTF-8.
+    // Tests run under C.UTF-8: the narrow text is UTF-8. Other text strings
+    // are read through the engine's document-encoding table.
+    PdfEngineScope engine(ORVIA_PDF_RESOURCE_ROOT);
     struct Case {
         std::string bytes;
         const char* text;
     } cases[] = {
         {std::string("\xFE\xFF\x00H\x00i\x4E\x2D", 8), "Hi\xE4\xB8\xAD"},  // UTF-16BE
         {"Plain", "Plain"},
+        {"\x80 \x9C", "\xE2\x80\xA2 \xC5\x93"},  // bullet, oe ligature
         {"", ""},
     };
     for (const Case& c : cases) {
