@@ -1,7 +1,6 @@
 #include "Engine/PDF/Object/BuiltinNames.h"
 
 #include <cstring>
-#include <functional>
 
 const DPKBuiltinNameText g_DPKBuiltinNameText = {
     "",
@@ -43,10 +42,4 @@ const char* DPKFindBuiltinName(const char* text) {
             low = mid + 1;
     }
     return nullptr;
-}
-
-bool DPKIsBuiltinName(const char* handle) {
-    const char* first = reinterpret_cast<const char*>(&g_DPKBuiltinNameText);
-    std::less_equal<const char*> le;
-    return handle && le(first, handle) && std::less<const char*>()(handle, first + sizeof(g_DPKBuiltinNameText));
 }

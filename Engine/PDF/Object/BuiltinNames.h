@@ -79,5 +79,3 @@ const char* DPKBuiltinName(int index);
 // The built-in handle whose text equals text (the empty name not searched);
 // null when text is null or not built in.
 const char* DPKFindBuiltinName(const char* text);
-// True when handle is one of the table's handles (the empty name included).
-bool DPKIsBuiltinName(const char* handle);

@@ -1,7 +1,9 @@
 #include "Engine/PDF/Object/PdfDict.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -73,9 +75,13 @@ int CDPKDict::Set(const char* name, const CDPKValue& value) {
     // Copied first: value may be the entry it replaces.
     CDPKValue copy(value);
     try {
-        auto [it, inserted] = m_entries.try_emplace(name);
-        if (inserted)
+        auto it = m_entries.find(name);
+        if (it == m_entries.end()) {
+            if (m_entries.size() >= static_cast<size_t>(std::numeric_limits<int>::max()))
+                return 0;
+            it = m_entries.emplace(name, CDPKValue()).first;
             ForgetCursor();
+        }
         it->second = std::move(copy);
     } catch (const std::bad_alloc&) {
         return 0;

@@ -45,7 +45,7 @@ public:
     void GetRawByName(CDPKValue& out, const char* text);
 
     // Replaces any entry for the key by a copy of value: 1, or 0 (nothing
-    // changed) for a null key or when memory runs out.
+    // changed) for a null key, a full dictionary or when memory runs out.
     int Set(const char* name, const CDPKValue& value);
     // Interns text (a malloc'd string the call takes over and frees), then
     // Set. Without an owner only a built-in name can be a key: any other text
