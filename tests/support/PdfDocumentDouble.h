@@ -1,6 +1,6 @@
 // Stand-ins for a PDF document as the object model sees it: an owner that
-// loads indirect objects from a table and holds a name pool, and a reference
-// visitor that records what it is given. Header-only: the PDF test
+// loads indirect objects from a table and holds a name pool, a reference
+// visitor that records what it is given, and inline values for fixtures. Header-only: the PDF test
 // executables link the PDF library themselves.
 #pragma once
 
@@ -13,6 +13,26 @@
 #include "Engine/PDF/Object/ObjectOwner.h"
 #include "Engine/PDF/Object/PdfValue.h"
 #include "Engine/PDF/Object/RefVisitor.h"
+
+// Inline values for fixtures.
+inline CDPKValue PdfInteger(int n)
+{
+    CDPKValue v;
+    v.SetInteger(n);
+    return v;
+}
+inline CDPKValue PdfName(const char* handle)
+{
+    CDPKValue v;
+    v.SetName(handle);
+    return v;
+}
+inline CDPKValue PdfRef(int number, int generation)
+{
+    CDPKValue v;
+    v.SetRef(number, generation);
+    return v;
+}
 
 class CPdfDocumentDouble final : public CDPKObjectOwner {
 public:

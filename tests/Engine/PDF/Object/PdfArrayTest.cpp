@@ -7,13 +7,6 @@
 
 namespace {
 
-CDPKValue Integer(int n)
-{
-    CDPKValue v;
-    v.SetInteger(n);
-    return v;
-}
-
 std::vector<int> Integers(const CDPKArray* array)
 {
     std::vector<int> out;
@@ -44,13 +37,13 @@ TEST(PdfArrayTest, CreateGivesAnEmptyArrayWithItsIdentity)
 TEST(PdfArrayTest, IndexesOutsideGiveNullAndReferencesResolve)
 {
     CPdfDocumentDouble doc;
-    doc.Put(4, 0, Integer(44));
+    doc.Put(4, 0, PdfInteger(44));
     CDPKValue v;
     CDPKArray::Create(v, &doc, 0, 0, 0);
     CDPKArray* array = v.GetArray();
     CDPKValue ref;
     ref.SetRef(4, 0);
-    array->Append(Integer(1));
+    array->Append(PdfInteger(1));
     array->Append(ref);
     CDPKValue missing;
     missing.SetRef(9, 0);
@@ -97,7 +90,7 @@ TEST(PdfArrayTest, AppendAndRemoveKeepOrderAndCounts)
     CDPKArray::Create(v, nullptr, 0, 0, 0);
     CDPKArray* array = v.GetArray();
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(array->Append(Integer(i)), 1);
+        EXPECT_EQ(array->Append(PdfInteger(i)), 1);
     EXPECT_EQ(Integers(array), (std::vector<int>{0, 1, 2, 3, 4}));
 
     struct Case {
@@ -138,7 +131,7 @@ TEST(PdfArrayTest, VisitRefsSkipsEmptyElements)
     ref.SetRef(2, 0);
     v.GetArray()->Append(CDPKValue::None());
     v.GetArray()->Append(ref);
-    v.GetArray()->Append(Integer(3));
+    v.GetArray()->Append(PdfInteger(3));
     CRefVisitorDouble visitor(&doc);
     v.VisitRefs(&visitor);
     ASSERT_EQ(visitor.marked.size(), 1u);

@@ -13,27 +13,6 @@
 
 namespace {
 
-CDPKValue Integer(int n)
-{
-    CDPKValue v;
-    v.SetInteger(n);
-    return v;
-}
-
-CDPKValue Name(const char* handle)
-{
-    CDPKValue v;
-    v.SetName(handle);
-    return v;
-}
-
-CDPKValue Ref(int number, int generation)
-{
-    CDPKValue v;
-    v.SetRef(number, generation);
-    return v;
-}
-
 char* Heap(const char* text)
 {
     const size_t size = std::strlen(text) + 1;
@@ -65,8 +44,8 @@ protected:
 TEST_F(PdfDictTest, SetReplacesAndRemoveReportsWhatItDid)
 {
     EXPECT_EQ(m_dict->GetType(), kDPKTagDict);
-    EXPECT_EQ(m_dict->Set(DPKNames::Count, Integer(1)), 1);
-    EXPECT_EQ(m_dict->Set(DPKNames::Count, Integer(2)), 1);
+    EXPECT_EQ(m_dict->Set(DPKNames::Count, PdfInteger(1)), 1);
+    EXPECT_EQ(m_dict->Set(DPKNames::Count, PdfInteger(2)), 1);
     EXPECT_EQ(m_dict->GetCount(), 1);
     CDPKValue out;
     m_dict->Get(out, DPKNames::Count);
@@ -76,7 +55,7 @@ TEST_F(PdfDictTest, SetReplacesAndRemoveReportsWhatItDid)
     EXPECT_EQ(m_dict->GetCount(), 0);
     m_dict->Get(out, DPKNames::Count);
     EXPECT_TRUE(out.IsNull());
-    EXPECT_EQ(m_dict->Set(nullptr, Integer(1)), 0);
+    EXPECT_EQ(m_dict->Set(nullptr, PdfInteger(1)), 0);
     EXPECT_EQ(m_dict->Remove(nullptr), 0);
 
     // The dictionary holds one reference per heap value and gives it back on
@@ -86,7 +65,7 @@ TEST_F(PdfDictTest, SetReplacesAndRemoveReportsWhatItDid)
     m_dict->Set(DPKNames::W, real);
     m_dict->Set(DPKNames::H, real);
     EXPECT_EQ(real.GetObject()->GetRefCount(), 3);
-    m_dict->Set(DPKNames::W, Integer(0));
+    m_dict->Set(DPKNames::W, PdfInteger(0));
     m_dict->Remove(DPKNames::H);
     EXPECT_EQ(real.GetObject()->GetRefCount(), 1);
     m_dict->Set(DPKNames::W, real);
@@ -96,10 +75,10 @@ TEST_F(PdfDictTest, SetReplacesAndRemoveReportsWhatItDid)
 
 TEST_F(PdfDictTest, ReadsResolveReferencesRawReadsDoNot)
 {
-    m_doc.Put(12, 0, Integer(600));
-    m_dict->Set(DPKNames::Length, Ref(12, 0));
-    m_dict->Set(DPKNames::Next, Ref(13, 0));  // missing object
-    m_dict->Set(DPKNames::Filter, Name(DPKNames::FlateDecode));
+    m_doc.Put(12, 0, PdfInteger(600));
+    m_dict->Set(DPKNames::Length, PdfRef(12, 0));
+    m_dict->Set(DPKNames::Next, PdfRef(13, 0));  // missing object
+    m_dict->Set(DPKNames::Filter, PdfName(DPKNames::FlateDecode));
 
     struct Case {
         const char* key;
@@ -141,7 +120,7 @@ TEST_F(PdfDictTest, ReadsResolveReferencesRawReadsDoNot)
 TEST_F(PdfDictTest, KeysAsTextAreInternedInTheDocumentPool)
 {
     char* key = Heap("MediaBox");
-    EXPECT_EQ(m_dict->SetByName(key, Integer(5)), 1);  // key is freed by the call
+    EXPECT_EQ(m_dict->SetByName(key, PdfInteger(5)), 1);  // key is freed by the call
     const char* handle = m_doc.GetNamePool()->Find("MediaBox");
     ASSERT_NE(handle, DPKNames::Empty);
     EXPECT_EQ(m_dict->GetKeyAt(0), handle);
@@ -156,7 +135,7 @@ TEST_F(PdfDictTest, KeysAsTextAreInternedInTheDocumentPool)
     m_dict->GetByName(out, "CropBox");
     EXPECT_TRUE(out.IsNull());
     EXPECT_NE(m_doc.GetNamePool()->Find("CropBox"), DPKNames::Empty);
-    EXPECT_EQ(m_dict->SetByName(Heap("Type"), Name(DPKNames::Page)), 1);
+    EXPECT_EQ(m_dict->SetByName(Heap("Type"), PdfName(DPKNames::Page)), 1);
     EXPECT_TRUE(m_dict->HasType(DPKNames::Page));
 }
 
@@ -168,10 +147,10 @@ TEST(PdfDictNoOwnerTest, TextKeysWithoutADocument)
     CDPKValue v;
     CDPKDict::Create(v, nullptr, 0, 0, 0);
     CDPKDict* dict = v.GetDict();
-    EXPECT_EQ(dict->SetByName(Heap("Subtype"), Integer(1)), 1);
-    EXPECT_EQ(dict->SetByName(Heap("NotBuiltIn"), Integer(2)), 0);
+    EXPECT_EQ(dict->SetByName(Heap("Subtype"), PdfInteger(1)), 1);
+    EXPECT_EQ(dict->SetByName(Heap("NotBuiltIn"), PdfInteger(2)), 0);
     EXPECT_EQ(dict->GetCount(), 1);
-    dict->Set(doc.Name("Pooled"), Integer(3));
+    dict->Set(doc.Name("Pooled"), PdfInteger(3));
     CDPKValue out;
     dict->GetByName(out, "Subtype");
     EXPECT_EQ(out.GetInteger(), 1);
@@ -184,18 +163,18 @@ TEST(PdfDictNoOwnerTest, TextKeysWithoutADocument)
 
 TEST_F(PdfDictTest, HasTypeDoesNotResolveIsPageDictDoes)
 {
-    m_doc.Put(30, 0, Name(DPKNames::Page));
-    m_dict->Set(DPKNames::Type, Ref(30, 0));
+    m_doc.Put(30, 0, PdfName(DPKNames::Page));
+    m_dict->Set(DPKNames::Type, PdfRef(30, 0));
     EXPECT_FALSE(m_dict->HasType(DPKNames::Page));
     EXPECT_TRUE(m_value.IsPageDict());
-    m_dict->Set(DPKNames::Type, Name(DPKNames::Page));
+    m_dict->Set(DPKNames::Type, PdfName(DPKNames::Page));
     EXPECT_TRUE(m_dict->HasType(DPKNames::Page));
     EXPECT_FALSE(m_dict->HasType(DPKNames::Pages));
     CDPKValue nameObject;
     CDPKNameObject::Create(nameObject, 31, 0, DPKNames::Pages);
     m_dict->Set(DPKNames::Type, nameObject);
     EXPECT_TRUE(m_dict->HasType(DPKNames::Pages));
-    m_dict->Set(DPKNames::Type, Integer(1));
+    m_dict->Set(DPKNames::Type, PdfInteger(1));
     EXPECT_FALSE(m_dict->HasType(DPKNames::Page));
 }
 
@@ -207,9 +186,9 @@ TEST_F(PdfDictTest, EntriesByPosition)
     EXPECT_TRUE(out.IsNull());
 
     // Built-in keys walk in table order, whatever the order they were set in.
-    m_dict->Set(DPKNames::Width, Integer(3));
-    m_dict->Set(DPKNames::BBox, Integer(1));
-    m_dict->Set(DPKNames::Height, Integer(2));
+    m_dict->Set(DPKNames::Width, PdfInteger(3));
+    m_dict->Set(DPKNames::BBox, PdfInteger(1));
+    m_dict->Set(DPKNames::Height, PdfInteger(2));
     EXPECT_EQ(Keys(m_dict), (std::vector<const char*>{DPKNames::BBox, DPKNames::Height, DPKNames::Width}));
 
     struct Case {
@@ -230,7 +209,7 @@ TEST_F(PdfDictTest, EntriesByPosition)
     }
 
     // Positions follow changes made between reads.
-    m_dict->Set(DPKNames::A, Integer(9));
+    m_dict->Set(DPKNames::A, PdfInteger(9));
     EXPECT_EQ(m_dict->GetKeyAt(0), DPKNames::A);
     EXPECT_EQ(m_dict->GetKeyAt(3), DPKNames::Width);
     m_dict->Remove(DPKNames::Height);
@@ -245,8 +224,8 @@ TEST_F(PdfDictTest, SameKeysInAnyOrderWalkAlike)
     CDPKValue other;
     CDPKDict::Create(other, &m_doc, 0, 0, 0);
     for (size_t i = 0; i < std::size(keys); ++i) {
-        m_dict->Set(keys[i], Integer(static_cast<int>(i)));
-        other.GetDict()->Set(keys[std::size(keys) - 1 - i], Integer(static_cast<int>(i)));
+        m_dict->Set(keys[i], PdfInteger(static_cast<int>(i)));
+        other.GetDict()->Set(keys[std::size(keys) - 1 - i], PdfInteger(static_cast<int>(i)));
     }
     EXPECT_EQ(Keys(m_dict), Keys(other.GetDict()));
     // Among themselves the built-in keys keep table order.
@@ -260,9 +239,9 @@ TEST_F(PdfDictTest, SameKeysInAnyOrderWalkAlike)
 
 TEST_F(PdfDictTest, ForEachWalksInOrderStopsAndMayChangeEntries)
 {
-    m_dict->Set(DPKNames::A, Integer(1));
-    m_dict->Set(DPKNames::B, Integer(2));
-    m_dict->Set(DPKNames::C, Integer(3));
+    m_dict->Set(DPKNames::A, PdfInteger(1));
+    m_dict->Set(DPKNames::B, PdfInteger(2));
+    m_dict->Set(DPKNames::C, PdfInteger(3));
 
     struct Walk {
         std::vector<const char*> seen;
@@ -303,9 +282,9 @@ TEST_F(PdfDictTest, ForEachWalksInOrderStopsAndMayChangeEntries)
 
 TEST_F(PdfDictTest, VisitRefsVisitsEveryEntryValue)
 {
-    m_dict->Set(DPKNames::A, Ref(1, 0));
-    m_dict->Set(DPKNames::B, Ref(2, 0));
-    m_dict->Set(DPKNames::C, Integer(3));
+    m_dict->Set(DPKNames::A, PdfRef(1, 0));
+    m_dict->Set(DPKNames::B, PdfRef(2, 0));
+    m_dict->Set(DPKNames::C, PdfInteger(3));
     CRefVisitorDouble visitor(&m_doc);
     m_value.VisitRefs(&visitor);
     EXPECT_EQ(visitor.marked, (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}}));

@@ -15,20 +15,6 @@
 
 namespace {
 
-CDPKValue Ref(int number, int generation)
-{
-    CDPKValue v;
-    EXPECT_TRUE(v.SetRef(number, generation));
-    return v;
-}
-
-CDPKValue Integer(int n)
-{
-    CDPKValue v;
-    v.SetInteger(n);
-    return v;
-}
-
 TEST(PdfValueTest, HandlesCountTheirReferences)
 {
     CDPKValue a;
@@ -161,7 +147,7 @@ TEST(PdfValueTest, KeywordsKeepThreeCharacters)
     CDPKValue v(keep);
     v.SetKeyword("Do");
     EXPECT_EQ(keep.GetObject()->GetRefCount(), 1);
-    EXPECT_FALSE(Integer(1).IsKeyword(""));
+    EXPECT_FALSE(PdfInteger(1).IsKeyword(""));
 }
 
 TEST(PdfValueTest, StaticValues)
@@ -177,7 +163,7 @@ TEST(PdfValueTest, StaticValues)
     CDPKValue v;
     v.SetMarker(kDPKMarkerEndObj);
     EXPECT_EQ(v.GetMarker(), 10);
-    EXPECT_EQ(Integer(10).GetMarker(), -1);
+    EXPECT_EQ(PdfInteger(10).GetMarker(), -1);
 }
 
 TEST(PdfValueTest, MakeDirectClearsTheObjectIdentity)
@@ -189,7 +175,7 @@ TEST(PdfValueTest, MakeDirectClearsTheObjectIdentity)
     EXPECT_FALSE(other.GetObject()->IsIndirect());
     EXPECT_EQ(other.GetObject()->GetObjNum(), 0);
     EXPECT_EQ(other.GetObject()->GetGenNum(), 0);
-    CDPKValue inline_ = Integer(4);
+    CDPKValue inline_ = PdfInteger(4);
     inline_.MakeDirect();
     EXPECT_EQ(inline_.GetInteger(), 4);
 }
@@ -203,21 +189,21 @@ TEST(PdfValueTest, ResolveFollowsTheChain)
     CDPKValue refObject;
     CDPKRef::CreateIndirect(refObject, 2, 0, 3, 0);
     doc.Put(2, 0, refObject);  // 2 0 obj 3 0 R endobj
-    doc.Put(1, 0, Ref(2, 0));
-    doc.Put(7, 1, Integer(9));
+    doc.Put(1, 0, PdfRef(2, 0));
+    doc.Put(7, 1, PdfInteger(9));
 
     struct Case {
         CDPKValue reference;
         int32_t tag;
     } cases[] = {
-        {Ref(1, 0), kDPKTagStringObject},   // 1 -> 2 -> 3
-        {Ref(3, 0), kDPKTagStringObject},
-        {Ref(7, 1), kDPKTagInteger},
-        {Ref(7, 0), kDPKTagNull},            // generation does not match
-        {Ref(40, 0), kDPKTagNull},           // beyond the table
-        {Ref(-1, 0), kDPKTagNull},
+        {PdfRef(1, 0), kDPKTagStringObject},   // 1 -> 2 -> 3
+        {PdfRef(3, 0), kDPKTagStringObject},
+        {PdfRef(7, 1), kDPKTagInteger},
+        {PdfRef(7, 0), kDPKTagNull},            // generation does not match
+        {PdfRef(40, 0), kDPKTagNull},           // beyond the table
+        {PdfRef(-1, 0), kDPKTagNull},
         {refObject, kDPKTagStringObject},    // a heap reference
-        {Integer(5), kDPKTagInteger},        // not a reference: itself
+        {PdfInteger(5), kDPKTagInteger},        // not a reference: itself
     };
     for (const Case& c : cases) {
         CDPKValue out;
@@ -226,15 +212,15 @@ TEST(PdfValueTest, ResolveFollowsTheChain)
         EXPECT_EQ(out.GetTag(), c.tag);
     }
     CDPKValue out;
-    CDPKValue::Resolve(out, Ref(1, 0), &doc);
+    CDPKValue::Resolve(out, PdfRef(1, 0), &doc);
     EXPECT_EQ(out.GetObject(), target.GetObject());
 
     // out may be the reference itself.
-    CDPKValue same = Ref(1, 0);
+    CDPKValue same = PdfRef(1, 0);
     CDPKValue::Resolve(same, same, &doc);
     EXPECT_EQ(same.GetObject(), target.GetObject());
 
-    CDPKValue::Resolve(out, Ref(1, 0), nullptr);
+    CDPKValue::Resolve(out, PdfRef(1, 0), nullptr);
     EXPECT_TRUE(out.IsNull());
 }
 
@@ -244,9 +230,9 @@ TEST(PdfValueTest, ReferenceCyclesResolveToNullAfterBoundedSteps)
     CDPKValue self;
     CDPKRef::CreateIndirect(self, 5, 0, 5, 0);  // 5 0 obj 5 0 R endobj
     doc.Put(5, 0, self);
-    doc.Put(6, 0, Ref(8, 0));  // 6 -> 8 -> 6
-    doc.Put(8, 0, Ref(6, 0));
-    for (const CDPKValue& start : {Ref(5, 0), Ref(6, 0)}) {
+    doc.Put(6, 0, PdfRef(8, 0));  // 6 -> 8 -> 6
+    doc.Put(8, 0, PdfRef(6, 0));
+    for (const CDPKValue& start : {PdfRef(5, 0), PdfRef(6, 0)}) {
         doc.loads = 0;
         CDPKValue out;
         CDPKValue::Resolve(out, start, &doc);
@@ -256,10 +242,10 @@ TEST(PdfValueTest, ReferenceCyclesResolveToNullAfterBoundedSteps)
     // The longest chain that is not a cycle still resolves.
     CPdfDocumentDouble chain;
     for (int i = 1; i < CDPKValue::kMaxReferenceChain; ++i)
-        chain.Put(i, 0, Ref(i + 1, 0));
-    chain.Put(CDPKValue::kMaxReferenceChain, 0, Integer(1));
+        chain.Put(i, 0, PdfRef(i + 1, 0));
+    chain.Put(CDPKValue::kMaxReferenceChain, 0, PdfInteger(1));
     CDPKValue out;
-    CDPKValue::Resolve(out, Ref(1, 0), &chain);
+    CDPKValue::Resolve(out, PdfRef(1, 0), &chain);
     EXPECT_EQ(out.GetTag(), kDPKTagInteger);
 }
 
@@ -287,7 +273,7 @@ TEST(PdfValueTest, IsPageDictResolvesType)
         if (c.name)
             type.SetName(c.name);
         else if (c.viaReference)
-            type = Ref(9, 0);
+            type = PdfRef(9, 0);
         if (!type.IsNone())
             dict.GetDict()->Set(DPKNames::Type, type);
         EXPECT_EQ(dict.IsPageDict(), c.page);
@@ -313,13 +299,13 @@ TEST(PdfValueTest, VisitRefsMarksEveryReferenceAndSkipsPages)
     CDPKValue annot;
     CDPKDict::Create(annot, &doc, 0, 0, 0);
     CDPKDict* d = annot.GetDict();
-    d->Set(DPKNames::Parent, Ref(3, 0));
-    d->Set(DPKNames::Font, Ref(4, 0));
-    d->Set(doc.Name("Null"), Ref(5, 0));
-    d->Set(doc.Name("Missing"), Ref(6, 0));
+    d->Set(DPKNames::Parent, PdfRef(3, 0));
+    d->Set(DPKNames::Font, PdfRef(4, 0));
+    d->Set(doc.Name("Null"), PdfRef(5, 0));
+    d->Set(doc.Name("Missing"), PdfRef(6, 0));
     CDPKValue kids;
     CDPKArray::Create(kids, &doc, 0, 0, 0);
-    kids.GetArray()->Append(Ref(4, 0));
+    kids.GetArray()->Append(PdfRef(4, 0));
     CDPKValue far;
     CDPKRef::Create(far, 100000, 0);
     kids.GetArray()->Append(far);
