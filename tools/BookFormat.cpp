@@ -31,10 +31,10 @@ const struct {
     {"II*\0"sv, "a TIFF image"},
     {"MM\0*"sv, "a TIFF image"},
     {"\x1F\x8B"sv, "a gzip archive"},
-    {"\xFD" "7zXZ\0"sv, "an xz archive"},
+    {"\xFD\x37\x7A\x58\x5A\x00"sv, "an xz archive"},
     {"7z\xBC\xAF\x27\x1C"sv, "a 7-Zip archive"},
     {"Rar!\x1A\x07"sv, "a RAR archive"},
-    {"\x7F" "ELF"sv, "an ELF program"},
+    {"\x7F\x45\x4C\x46"sv, "an ELF program"},
     {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"sv, "an OLE compound document"},
 };
 
@@ -111,11 +111,16 @@ BookFormat IdentifyBook(const uint8_t* head, size_t size, const std::string& fil
 const char* BookFormatName(BookFormat format)
 {
     switch (format) {
-    case BookFormat::kTxt: return "TXT";
-    case BookFormat::kPdf: return "PDF";
-    case BookFormat::kEpub: return "EPUB";
-    case BookFormat::kVelm: return "VELM";
-    case BookFormat::kOther: return "";
+    case BookFormat::kTxt:
+        return "TXT";
+    case BookFormat::kPdf:
+        return "PDF";
+    case BookFormat::kEpub:
+        return "EPUB";
+    case BookFormat::kVelm:
+        return "VELM";
+    case BookFormat::kOther:
+        return "";
     }
     return "";
 }

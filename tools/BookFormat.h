@@ -9,7 +9,7 @@
 #include <string>
 
 enum class BookFormat {
-    kTxt,   // no signature: the TXT engine decides whether it is text
+    kTxt, // no signature: the TXT engine decides whether it is text
     kPdf,
     kEpub,
     kVelm,

@@ -13,10 +13,7 @@ constexpr int kMaxPage = 1000000;
 // Where the help of an option starts in the usage text.
 constexpr size_t kHelpColumn = 24;
 
-constexpr unsigned Bit(OrviaCommand command)
-{
-    return 1u << static_cast<unsigned>(command);
-}
+constexpr unsigned Bit(OrviaCommand command) { return 1u << static_cast<unsigned>(command); }
 constexpr unsigned kEveryCommand = Bit(OrviaCommand::kRender) | Bit(OrviaCommand::kInfo) | Bit(OrviaCommand::kToc) |
                                    Bit(OrviaCommand::kText) | Bit(OrviaCommand::kSearch);
 
@@ -210,10 +207,7 @@ bool FindCommand(const std::string& name, OrviaCommand& command)
     return false;
 }
 
-const char* CommandName(OrviaCommand command)
-{
-    return RowOf(command).name;
-}
+const char* CommandName(OrviaCommand command) { return RowOf(command).name; }
 
 std::string PageFileName(const std::string& pattern, int page)
 {

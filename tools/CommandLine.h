@@ -22,7 +22,7 @@ struct CommandArgs {
     // render: the pattern of the PNG files; text: the output file, "-" for
     // standard output.
     std::string output;
-    std::string font; // one font file for all text; empty: the default fonts
+    std::string font;  // one font file for all text; empty: the default fonts
     bool help = false; // --help or -h somewhere on the line
 };
 

@@ -114,18 +114,17 @@ std::string OrviaUsage()
         std::string& list = engine.run != nullptr ? built : recognised;
         list += (list.empty() ? "" : ", ") + std::string(BookFormatName(engine.format));
     }
-    return "usage: orvia COMMAND BOOK [options]\n"
-           "       orvia help | -h | --help | --version\n"
-           "\n"
-           "The Orvia Reader engine's front end. Formats read: " + built + ". Recognised and refused\n"
-           "until their engines are built: " + recognised + ".\n"
-           "\n"
-           "commands:\n" + CommandList() +
-           "orvia COMMAND --help shows the command's options.\n"
-           "\n"
-           "exit status: 0 done; 1 the book cannot be read, is damaged or of a format not built\n"
-           "(the message names the engine's code), or an output cannot be written; 2 usage error;\n"
-           "3 the book needs a password or refused the one given.\n";
+    std::string usage = "usage: orvia COMMAND BOOK [options]\n"
+                        "       orvia help | -h | --help | --version\n\n";
+    usage += "The Orvia Reader engine's front end. Formats read: " + built + ". Recognised and refused\n";
+    usage += "until their engines are built: " + recognised + ".\n\n";
+    usage += "commands:\n" + CommandList();
+    usage += "orvia COMMAND --help shows the command's options.\n"
+             "\n"
+             "exit status: 0 done; 1 the book cannot be read, is damaged or of a format not built\n"
+             "(the message names the engine's code), or an output cannot be written; 2 usage error;\n"
+             "3 the book needs a password or refused the one given.\n";
+    return usage;
 }
 
 int RunOrvia(const std::vector<std::string>& args, const FrontEndSetup& setup, std::FILE* out, std::FILE* err)

@@ -57,10 +57,7 @@ int ForEachPage(CTxtRender& render, int last, Visit visit, std::string* error)
     return EngineResult::kOk;
 }
 
-std::string PageCount(int count)
-{
-    return std::to_string(count) + (count == 1 ? " page" : " pages");
-}
+std::string PageCount(int count) { return std::to_string(count) + (count == 1 ? " page" : " pages"); }
 
 int Render(const CommandRun& run, const CTxtFile& file, CTxtRender& render)
 {
@@ -225,8 +222,8 @@ int Search(const CommandRun& run, CTxtRender& render)
         return run.Fail("out of memory", found);
     }
     for (const TxtHit& hit : hits) {
-        const size_t page = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), hit.index) -
-                                                starts.begin());
+        const size_t page =
+            static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), hit.index) - starts.begin());
         std::fprintf(run.out, "%zu\t%s\n", page, ToUTF8(hit.context).c_str());
     }
     return kExitDone;
@@ -274,11 +271,16 @@ int RunTxtCommand(const CommandRun& run)
     }
     render.SetText(file.GetText());
     switch (args.command) {
-    case OrviaCommand::kRender: return Render(run, file, render);
-    case OrviaCommand::kInfo: return Info(run, file, render);
-    case OrviaCommand::kText: return Text(run, render);
-    case OrviaCommand::kSearch: return Search(run, render);
-    case OrviaCommand::kToc: break;
+    case OrviaCommand::kRender:
+        return Render(run, file, render);
+    case OrviaCommand::kInfo:
+        return Info(run, file, render);
+    case OrviaCommand::kText:
+        return Text(run, render);
+    case OrviaCommand::kSearch:
+        return Search(run, render);
+    case OrviaCommand::kToc:
+        break;
     }
     return kExitDone;
 }

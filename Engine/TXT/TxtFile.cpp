@@ -132,9 +132,12 @@ TxtEncoding DetectTxtEncoding(const uint8_t* data, size_t size)
 const char* TxtEncodingName(TxtEncoding encoding)
 {
     switch (encoding) {
-    case TxtEncoding::kUTF8: return "UTF-8";
-    case TxtEncoding::kUTF8Bom: return "UTF-8 with byte-order mark";
-    case TxtEncoding::kGBK: return "GBK";
+    case TxtEncoding::kUTF8:
+        return "UTF-8";
+    case TxtEncoding::kUTF8Bom:
+        return "UTF-8 with byte-order mark";
+    case TxtEncoding::kGBK:
+        return "GBK";
     }
     return "?";
 }
@@ -224,8 +227,9 @@ int CTxtFile::Open(const std::string& path, std::string* error)
         const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
         // UTF-16 and UTF-32 are text, but not of the encodings read here;
         // their zero bytes would make them look binary below.
-        const bool wideMark = (got >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF))) ||
-                              (got >= 4 && data[0] == 0 && data[1] == 0 && data[2] == 0xFE && data[3] == 0xFF);
+        const bool wideMark =
+            (got >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF))) ||
+            (got >= 4 && data[0] == 0 && data[1] == 0 && data[2] == 0xFE && data[3] == 0xFF);
         if (wideMark) {
             return fail(kWideUnicode, "UTF-16 or UTF-32 text is not read yet");
         }

@@ -74,10 +74,7 @@ bool IsFolder(const std::wstring& path)
 
 CTxtRender::CTxtRender() = default;
 
-CTxtRender::~CTxtRender()
-{
-    Close();
-}
+CTxtRender::~CTxtRender() { Close(); }
 
 void CTxtRender::Close()
 {
@@ -190,10 +187,7 @@ int CTxtRender::Open(const TxtRenderOptions& options, std::string* error)
     }
 }
 
-void CTxtRender::SetText(const CWideString& text)
-{
-    m_text = text;
-}
+void CTxtRender::SetText(const CWideString& text) { m_text = text; }
 
 size_t CTxtRender::BlockEnd(size_t start, size_t want) const
 {

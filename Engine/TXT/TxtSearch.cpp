@@ -36,8 +36,8 @@ int FindTxtHits(std::wstring_view text, std::wstring_view query, std::vector<Txt
                           std::wstring(text.substr(at, query.size())) + std::wstring(after) +
                           (after.size() == kContextChars ? L"..." : L"");
             std::replace_if(
-                hit.context.begin(), hit.context.end(), [](wchar_t c) { return c == L'\t' || c == L'\n' || c == L'\f'; },
-                L' ');
+                hit.context.begin(), hit.context.end(),
+                [](wchar_t c) { return c == L'\t' || c == L'\n' || c == L'\f'; }, L' ');
             hits.push_back(std::move(hit));
         }
     } catch (const std::bad_alloc&) {

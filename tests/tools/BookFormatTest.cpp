@@ -31,7 +31,7 @@ TEST(BookFormat, SignaturesAndExtensionsTellTheFormat)
         {"\x89PNG\r\n\x1A\n", "cover.txt", BookFormat::kOther, "a PNG image"},
         {"\xFF\xD8\xFF\xE0", "cover.jpg", BookFormat::kOther, "a JPEG image"},
         {"\x1F\x8B\x08", "book.txt.gz", BookFormat::kOther, "a gzip archive"},
-        {"\x7F" "ELF\x02", "orvia", BookFormat::kOther, "an ELF program"},
+        {"\x7F\x45\x4C\x46\x02", "orvia", BookFormat::kOther, "an ELF program"},
         // Without a signature the name decides; a damaged book goes to its
         // engine, which says what is wrong.
         {"junk", "broken.pdf", BookFormat::kPdf, ""},
@@ -40,8 +40,7 @@ TEST(BookFormat, SignaturesAndExtensionsTellTheFormat)
     };
     for (const Case& c : cases) {
         std::string kind;
-        EXPECT_EQ(IdentifyBook(reinterpret_cast<const uint8_t*>(c.head.data()), c.head.size(), c.name, &kind),
-                  c.format)
+        EXPECT_EQ(IdentifyBook(reinterpret_cast<const uint8_t*>(c.head.data()), c.head.size(), c.name, &kind), c.format)
             << c.name;
         EXPECT_EQ(kind, c.kind) << c.name;
     }

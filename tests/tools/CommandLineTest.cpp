@@ -40,10 +40,10 @@ TEST(CommandLine, ArgumentsAreParsed)
     EXPECT_EQ(a.font, "");
     EXPECT_FALSE(a.help);
 
-    ASSERT_TRUE(ParseCommandArgs(OrviaCommand::kRender,
-                                 {"--size", "300x400", "b.txt", "--font-size", "12.5", "--pages", "2-5", "-o", "p%d.png",
-                                  "--font", "f.ttf"},
-                                 a, error))
+    ASSERT_TRUE(ParseCommandArgs(
+        OrviaCommand::kRender,
+        {"--size", "300x400", "b.txt", "--font-size", "12.5", "--pages", "2-5", "-o", "p%d.png", "--font", "f.ttf"}, a,
+        error))
         << error;
     EXPECT_EQ(a.book, "b.txt");
     EXPECT_EQ(a.width, 300);
@@ -54,8 +54,8 @@ TEST(CommandLine, ArgumentsAreParsed)
     EXPECT_EQ(a.output, "p%d.png");
     EXPECT_EQ(a.font, "f.ttf");
 
-    ASSERT_TRUE(ParseCommandArgs(OrviaCommand::kRender, {"--pages=3", "b.txt", "--size=10x20", "--output=one.png"}, a,
-                                 error))
+    ASSERT_TRUE(
+        ParseCommandArgs(OrviaCommand::kRender, {"--pages=3", "b.txt", "--size=10x20", "--output=one.png"}, a, error))
         << error;
     EXPECT_EQ(a.firstPage, 3);
     EXPECT_EQ(a.lastPage, 3);
@@ -67,8 +67,7 @@ TEST(CommandLine, ArgumentsAreParsed)
     ASSERT_TRUE(ParseCommandArgs(OrviaCommand::kText, {"b.txt"}, a, error)) << error;
     EXPECT_TRUE(a.allPages);
     EXPECT_EQ(a.output, "-");
-    ASSERT_TRUE(ParseCommandArgs(OrviaCommand::kText, {"b.txt", "--pages", "4-6", "-o", "out.txt"}, a, error))
-        << error;
+    ASSERT_TRUE(ParseCommandArgs(OrviaCommand::kText, {"b.txt", "--pages", "4-6", "-o", "out.txt"}, a, error)) << error;
     EXPECT_FALSE(a.allPages);
     EXPECT_EQ(a.firstPage, 4);
     EXPECT_EQ(a.lastPage, 6);
@@ -91,7 +90,7 @@ TEST(CommandLine, HelpIsTakenAnywhereOnTheLine)
     const Args lines[] = {
         {"--help"},
         {"book.txt", "--help"},
-        {"book.txt", "--size", "10", "-h"},       // the bad size is not looked at
+        {"book.txt", "--size", "10", "-h"},      // the bad size is not looked at
         {"--bogus", "a.txt", "b.txt", "--help"}, // nor the unknown option and the second book
     };
     for (const Args& args : lines) {
@@ -135,7 +134,8 @@ TEST(CommandLine, BadArgumentsAreNamed)
         {OrviaCommand::kRender, {"b.txt", "-o", "p%s.png"}, "bad -o 'p%s.png'"},
         {OrviaCommand::kRender, {"b.txt", "-o", "p%"}, "bad -o 'p%'"},
         {OrviaCommand::kRender, {"b.txt", "-o", ""}, "-o needs a file name"},
-        {OrviaCommand::kRender, {"b.txt", "--pages", "1-2", "-o", "page.png"},
+        {OrviaCommand::kRender,
+         {"b.txt", "--pages", "1-2", "-o", "page.png"},
          "-o 'page.png' needs %d to name more than one page"},
         {OrviaCommand::kRender, {"b.txt", "--font", ""}, "--font needs a file"},
         {OrviaCommand::kRender, {"b.txt", "--font="}, "--font needs a file"},

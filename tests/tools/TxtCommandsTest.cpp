@@ -24,8 +24,9 @@ protected:
         CommandArgs parsed;
         std::string error;
         EXPECT_TRUE(ParseCommandArgs(command, args, parsed, error)) << error;
-        return CaptureRun(
-            [&](std::FILE* out, std::FILE* err) { return RunTxtCommand(CommandRun{parsed, setup, out, err}); });
+        return CaptureRun([&](std::FILE* out, std::FILE* err) {
+            return RunTxtCommand(CommandRun{parsed, setup, out, err});
+        });
     }
 };
 
@@ -33,8 +34,8 @@ bool IsPng(const std::string& path, png_uint_32 width, png_uint_32 height)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    const bool ok = png_image_begin_read_from_file(&image, path.c_str()) != 0 && image.width == width &&
-                    image.height == height;
+    const bool ok =
+        png_image_begin_read_from_file(&image, path.c_str()) != 0 && image.width == width && image.height == height;
     png_image_free(&image);
     return ok;
 }

@@ -38,8 +38,7 @@ TEST(TxtFile, EncodingIsDetectedAndDecoded)
         {"UTF-8 cut short", kZhongWenUtf8.substr(0, 5), TxtEncoding::kUTF8, L"中\uFFFD\uFFFD"},
         // UTF-8 beyond the first few thousand characters decides as well.
         {"late GBK", std::string(5000, 'a') + kZhongWenGbk, TxtEncoding::kGBK, std::wstring(5000, L'a') + L"中文"},
-        {"late UTF-8", std::string(5000, 'a') + kZhongWenUtf8, TxtEncoding::kUTF8,
-         std::wstring(5000, L'a') + L"中文"},
+        {"late UTF-8", std::string(5000, 'a') + kZhongWenUtf8, TxtEncoding::kUTF8, std::wstring(5000, L'a') + L"中文"},
         // Bytes that decode in neither become replacement characters.
         {"bad GBK byte", kZhongWenGbk.substr(0, 2) + "\xFF" + "x", TxtEncoding::kGBK, L"中\uFFFDx"},
         {"bad byte after mark", kBom + "a\xFF" + "b", TxtEncoding::kUTF8Bom, L"a\uFFFDb"},
@@ -105,10 +104,12 @@ TEST(TxtFile, FilesThatAreNotTextAreRefusedWithTheirCode)
         {"folder", folder.Path(), 20120012, "not a regular file"},
         {"binary", folder.WriteFile("binary.txt", binary), 20120020,
          "not a text file (4% of its bytes are control characters)"},
-        {"all NUL", folder.WriteFile("nul.txt", std::string(64, '\0')), 20120020,
-         "not a text file (100% of its bytes"},
-        {"UTF-16LE", folder.WriteFile("le.txt", std::string("\xFF\xFE" "a\0b\0", 6)), 20120021,
-         "UTF-16 or UTF-32 text is not read yet"},
+        {"all NUL", folder.WriteFile("nul.txt", std::string(64, '\0')), 20120020, "not a text file (100% of its bytes"},
+        {"UTF-16LE",
+         folder.WriteFile("le.txt", std::string("\xFF\xFE"
+                                                "a\0b\0",
+                                                6)),
+         20120021, "UTF-16 or UTF-32 text is not read yet"},
         {"UTF-16BE", folder.WriteFile("be.txt", std::string("\xFE\xFF\0a", 4)), 20120021, "UTF-16"},
         {"UTF-32BE", folder.WriteFile("be32.txt", std::string("\0\0\xFE\xFF\0\0\0a", 8)), 20120021, "UTF-16"},
     };

@@ -57,10 +57,7 @@ protected:
     CTempFile cjk;
 };
 
-bool Dark(uint32_t pixel)
-{
-    return ((pixel >> 16) & 0xFF) < 128;
-}
+bool Dark(uint32_t pixel) { return ((pixel >> 16) & 0xFF) < 128; }
 
 TEST_F(TxtRenderTest, InkLandsInTheRecordedCells)
 {
@@ -105,8 +102,8 @@ TEST_F(TxtRenderTest, InkLandsInTheRecordedCells)
             }
             bool inside = false;
             for (const Cell& c : cells) {
-                inside = inside ||
-                         (x + 0.5 > c.x0 - 1 && x + 0.5 < c.x1 + 1 && y + 0.5 > c.y0 - 1 && y + 0.5 < c.y1 + 1);
+                inside =
+                    inside || (x + 0.5 > c.x0 - 1 && x + 0.5 < c.x1 + 1 && y + 0.5 > c.y0 - 1 && y + 0.5 < c.y1 + 1);
             }
             stray += !inside;
         }
@@ -198,7 +195,11 @@ TEST_F(TxtRenderTest, FailuresAreReported)
     } cases[] = {
         {"unknown name", [](TxtRenderOptions& o) { o.wideFont = L"No Such Font"; }, 20100030,
          "no font file for the font name No Such Font"},
-        {"missing file", [](TxtRenderOptions& o) { o.fontFiles.push_back({L"Gone", L"/nonexistent/font.ttf"}); o.narrowFont = L"Gone"; },
+        {"missing file",
+         [](TxtRenderOptions& o) {
+             o.fontFiles.push_back({L"Gone", L"/nonexistent/font.ttf"});
+             o.narrowFont = L"Gone";
+         },
          20100031, "cannot open font Gone (/nonexistent/font.ttf)"},
         {"no page", [](TxtRenderOptions& o) { o.pageWidth = 0; }, 20100010, "the page size must be positive"},
         {"no size", [](TxtRenderOptions& o) { o.fontSize = 0; }, 20100011, "the font size must be positive"},
@@ -258,7 +259,8 @@ TEST(TxtRenderResourceFonts, DefaultFontsComeFromTheResourceFolder)
             continue;
         }
         int dark = 0;
-        for (int y = render.Margin() + static_cast<int>(r.box.Y0); y < render.Margin() + static_cast<int>(r.box.Y1); ++y) {
+        for (int y = render.Margin() + static_cast<int>(r.box.Y0); y < render.Margin() + static_cast<int>(r.box.Y1);
+             ++y) {
             for (int x = render.Margin() + static_cast<int>(r.box.X0); x < render.Margin() + static_cast<int>(r.box.X1);
                  ++x) {
                 dark += Dark(target.At(x, y));

@@ -22,10 +22,11 @@ TEST(TxtSearch, HitsComeWithTheTextAroundThem)
         // Letters are compared as they are.
         {L"Lamp lamp", L"lamp", {5}, {L"Lamp lamp"}},
         // Twenty characters a side at most, "..." where a side was cut there.
-        {L"0123456789abcdefghijXYZ0123456789abcdefghijk", L"XYZ", {20},
+        {L"0123456789abcdefghijXYZ0123456789abcdefghijk",
+         L"XYZ",
+         {20},
          {L"...0123456789abcdefghijXYZ0123456789abcdefghij..."}},
-        {L"123456789abcdefghijXYZ123456789abcdefghij", L"XYZ", {19},
-         {L"123456789abcdefghijXYZ123456789abcdefghij"}},
+        {L"123456789abcdefghijXYZ123456789abcdefghij", L"XYZ", {19}, {L"123456789abcdefghijXYZ123456789abcdefghij"}},
         // The context stays within the line.
         {L"first line\nthe lamp here\nlast", L"lamp", {15}, {L"the lamp here"}},
         // Tabs inside become spaces: the context is one field of a line.
