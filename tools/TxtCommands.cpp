@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/EngineResult.h"
@@ -264,7 +268,7 @@ int RunTxtCommand(const CommandRun& run)
     CTxtRender render;
     status = render.Open(options, &error);
     if (status != EngineResult::kOk) {
-        if (args.font.empty()) {
+        if (args.font.empty() && error.find("font") != std::string::npos) {
             error += " (install the fonts with scripts/install-deps.sh, or give --font FILE)";
         }
         return run.Fail(error, status);
