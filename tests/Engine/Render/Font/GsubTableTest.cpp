@@ -57,6 +57,17 @@ private:
     FT_Face m_face = nullptr;
 };
 
+// A glyph's form and whether any result covers it.
+using Answer = std::pair<uint32_t, bool>;
+Answer Form(const CGsubTable& t, uint32_t glyph)
+{
+    bool found = false;
+    const uint32_t form = t.VerticalForm(glyph, &found);
+    return {form, found};
+}
+Answer Found(uint32_t glyph) { return {glyph, true}; }
+Answer Missing(uint32_t glyph) { return {glyph, false}; }
+
 std::vector<std::vector<uint32_t>> Covered(const CGsubTable& t)
 {
     std::vector<std::vector<uint32_t>> out;
@@ -79,11 +90,8 @@ TEST(GsubTable, ReadsVertFeatureThroughFreeType)
     EXPECT_EQ(r.nDelta, 0);
     EXPECT_EQ(r.coveredGlyphs, (std::vector<uint32_t>{3, 5}));
     EXPECT_EQ(r.substitutes, (std::vector<uint32_t>{7, 9}));
-    uint32_t g = 0;
-    EXPECT_TRUE(t.Substitute(5, &g));
-    EXPECT_EQ(g, 9u);
-    EXPECT_FALSE(t.Substitute(4, &g));
-    EXPECT_EQ(g, 4u);
+    EXPECT_EQ(Form(t, 5), Found(9u));
+    EXPECT_EQ(Form(t, 4), Missing(4u));
 }
 
 TEST(GsubTable, FaceWithoutGsubGivesNothing)
@@ -94,8 +102,7 @@ TEST(GsubTable, FaceWithoutGsubGivesNothing)
     t.Load(face.Face());
     EXPECT_EQ(t.Init("kana", "JAN ", "vert"), 0);
     EXPECT_TRUE(t.GetLookupResults().empty());
-    uint32_t g = 0;
-    EXPECT_FALSE(t.Substitute(1, &g));
+    EXPECT_EQ(Form(t, 1), Missing(1));
 }
 
 TEST(GsubTable, OtherVersionOrFeatureYieldsNothing)
@@ -174,12 +181,9 @@ TEST(GsubTable, CoverageRangesAndFormatOneDelta)
     EXPECT_EQ(f1.coveredGlyphs, (std::vector<uint32_t>{4, 65535}));
     // Format-1 subtables substitute too: the delta wraps around at 65536.
     EXPECT_EQ(f1.substitutes, (std::vector<uint32_t>{7, 2}));
-    uint32_t g = 0;
-    EXPECT_TRUE(t.Substitute(4, &g));
-    EXPECT_EQ(g, 7u);
-    EXPECT_TRUE(t.Substitute(11, &g));
-    EXPECT_EQ(g, 111u);
-    EXPECT_FALSE(t.Substitute(7, &g));
+    EXPECT_EQ(Form(t, 4), Found(7u));
+    EXPECT_EQ(Form(t, 11), Found(111u));
+    EXPECT_EQ(Form(t, 7), Missing(7));
 }
 
 TEST(GsubTable, IdentityResultDoesNotStopTheSearch)
@@ -192,9 +196,7 @@ TEST(GsubTable, IdentityResultDoesNotStopTheSearch)
     CGsubTable t;
     t.LoadBytes(bytes.data(), bytes.size());
     t.Init("kana", "JAN ", "vert");
-    uint32_t g = 0;
-    EXPECT_TRUE(t.Substitute(5, &g));
-    EXPECT_EQ(g, 6u);
+    EXPECT_EQ(Form(t, 5), Found(6u));
 }
 
 // Every prefix of a valid table: reading stays inside the bytes and keeps
@@ -238,12 +240,9 @@ TEST(GsubTable, SubtableWhoseListsDifferInLengthIsLeftOut)
     t.LoadBytes(bytes.data(), bytes.size());
     t.Init("kana", "JAN ", "vert");
     EXPECT_EQ(Covered(t), (std::vector<std::vector<uint32_t>>{{5}}));
-    uint32_t g = 0;
-    EXPECT_FALSE(t.Substitute(1, &g));
-    EXPECT_EQ(g, 1u);
-    EXPECT_FALSE(t.Substitute(4, &g));
-    EXPECT_TRUE(t.Substitute(5, &g));
-    EXPECT_EQ(g, 16u);
+    EXPECT_EQ(Form(t, 1), Missing(1u));
+    EXPECT_EQ(Form(t, 4), Missing(4));
+    EXPECT_EQ(Form(t, 5), Found(16u));
 }
 
 TEST(GsubTable, HugeCoverageIsCut)
