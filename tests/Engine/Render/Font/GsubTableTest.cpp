@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/TinyFont.h"
+#include "support/TrueTypeFontBuilder.h"
 
 using tinyfont::CGsubBuilder;
 using tinyfont::CTinyFontBuilder;
@@ -197,6 +198,66 @@ TEST(GsubTable, IdentityResultDoesNotStopTheSearch)
     t.LoadBytes(bytes.data(), bytes.size());
     t.Init("kana", "JAN ", "vert");
     EXPECT_EQ(Form(t, 5), Found(6u));
+}
+
+// Three 'vert' features turning glyph 1 into 10, 11 and 12, and a 'liga'
+// one turning it into 13, filed under the given scripts.
+std::vector<uint8_t> ScriptedVert(const std::vector<TtfLayoutScript>& scripts)
+{
+    CGsubBuilder b;
+    b.features = {{"vert", {0}}, {"vert", {1}}, {"vert", {2}}, {"liga", {3}}};
+    for (uint16_t form : {10, 11, 12, 13}) {
+        b.lookups.push_back(SingleLookup(Format2({1}, {form})));
+    }
+    return WithLayoutScripts(b.Build(), scripts);
+}
+
+TEST(GsubTable, ScriptAndLanguageSelectTheFeature)
+{
+    struct Case {
+        const char* name;
+        std::vector<TtfLayoutScript> scripts;
+        const char* script;
+        const char* language;
+        Answer expected;
+    };
+    const Case cases[] = {
+        {"own language system", {{"hani", true, {0}, {{"CHN ", {1}}}}}, "hani", "CHN ", Found(11)},
+        {"default language system", {{"hani", true, {0}, {{"CHN ", {1}}}}}, "hani", "JAN ", Found(10)},
+        {"short tags are padded", {{"kana", true, {0}, {{"JAN ", {1}}}}}, "kana", "JAN", Found(11)},
+        {"script missing: DFLT", {{"DFLT", true, {2}, {}}, {"kana", true, {1}, {}}}, "hani", "CHN ", Found(12)},
+        {"script missing, no DFLT", {{"latn", true, {0}, {}}}, "hani", "CHN ", Missing(1)},
+        {"no default, other language", {{"hani", false, {}, {{"JAN ", {1}}}}}, "hani", "CHN ", Missing(1)},
+        {"only the named feature", {{"hani", true, {3, 2}, {}}}, "hani", "CHN ", Found(12)},
+        {"feature index outside the list", {{"hani", true, {9}, {}}}, "hani", "CHN ", Missing(1)},
+        {"no scripts: the feature anywhere", {}, "hani", "CHN ", Found(10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bytes = ScriptedVert(c.scripts);
+        CGsubTable t;
+        t.LoadBytes(bytes.data(), bytes.size());
+        EXPECT_EQ(t.Init(c.script, c.language, "vert"), 0);
+        EXPECT_EQ(Form(t, 1), c.expected);
+    }
+}
+
+TEST(GsubTable, SecondInitStartsFromEmpty)
+{
+    const auto bytes = ScriptedVert({{"hani", true, {2}, {}}, {"kana", true, {0, 1}, {}}});
+    CGsubTable t;
+    t.LoadBytes(bytes.data(), bytes.size());
+    t.Init("kana", "JAN ", "vert");
+    EXPECT_EQ(t.GetSelectedLookups(), (std::vector<uint16_t>{0, 1}));
+    EXPECT_EQ(Form(t, 1), Found(10));
+    t.InitVertical();
+    EXPECT_EQ(t.GetSelectedLookups(), (std::vector<uint16_t>{2}));
+    EXPECT_EQ(Covered(t), (std::vector<std::vector<uint32_t>>{{1}}));
+    EXPECT_EQ(Form(t, 1), Found(12));
+    // Loading other bytes drops what the last selection found.
+    t.LoadBytes(nullptr, 0);
+    EXPECT_TRUE(t.GetLookupResults().empty());
+    EXPECT_EQ(Form(t, 1), Missing(1));
 }
 
 // Every prefix of a valid table: reading stays inside the bytes and keeps
