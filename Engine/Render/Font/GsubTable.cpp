@@ -69,16 +69,30 @@ void CGsubTable::LoadBytes(const uint8_t* data, size_t length)
     m_table.clear();
     Clear();
     if (data != nullptr && length != 0) {
-        m_table.assign(data, data + length);
+        try {
+            m_table.assign(data, data + length);
+        } catch (const std::bad_alloc&) {
+            m_table.clear();
+        }
     }
 }
 
 int CGsubTable::Init(const char* scriptTag, const char* languageTag, const char* featureTag)
 {
     Clear();
+    try {
+        Select(scriptTag, languageTag, featureTag);
+    } catch (const std::bad_alloc&) {
+        Clear(); // no vertical forms rather than a part of them
+    }
+    return 0;
+}
+
+void CGsubTable::Select(const char* scriptTag, const char* languageTag, const char* featureTag)
+{
     const CByteSpan t(m_table);
     if (featureTag == nullptr || !t.Has(0, 10) || t.U32BE(0) != kVersion10) {
-        return 0;
+        return;
     }
     m_scriptListOffset = t.U16BE(4);
     m_featureListOffset = t.U16BE(6);
@@ -86,7 +100,7 @@ int CGsubTable::Init(const char* scriptTag, const char* languageTag, const char*
 
     const uint32_t feature = PackTag(featureTag);
     const uint32_t script = PackTag(scriptTag);
-    if (t.U16BE(m_scriptListOffset) == 0) {
+    if (m_scriptListOffset == 0 || t.U16BE(m_scriptListOffset) == 0) {
         SelectAllFeatures(feature);
     } else {
         size_t scriptTable = FindScript(script);
@@ -100,7 +114,6 @@ int CGsubTable::Init(const char* scriptTag, const char* languageTag, const char*
     }
     ReadLookups();
     MakeForms();
-    return 0;
 }
 
 // Offset of the script table of the tag, or kNone.

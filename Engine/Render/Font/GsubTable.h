@@ -72,6 +72,7 @@ private:
     static constexpr size_t kNone = SIZE_MAX;
 
     void Clear();
+    void Select(const char* scriptTag, const char* languageTag, const char* featureTag);
     size_t FindLangSys(size_t script, uint32_t languageTag) const;
     size_t FindScript(uint32_t scriptTag) const;
     void SelectFeaturesOf(size_t langSys, uint32_t featureTag);
