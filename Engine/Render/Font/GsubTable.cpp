@@ -313,27 +313,26 @@ void CGsubTable::ReadCoverage(size_t offset, std::vector<uint32_t>& glyphs)
 }
 
 // Resolves every covered glyph once, so that a lookup is a binary search
-// however many subtables the feature has.
+// however many subtables the feature has. Covered glyphs are 16-bit.
 void CGsubTable::MakeForms()
 {
-    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    constexpr uint32_t kUncovered = UINT32_MAX;
+    std::vector<uint32_t> forms(0x10000, kUncovered);
+    size_t covered = 0;
     for (const auto& result : m_results) {
         for (size_t j = 0; j < result->coveredGlyphs.size(); ++j) {
-            pairs.emplace_back(result->coveredGlyphs[j], result->substitutes[j]);
-        }
-    }
-    // Stable: among the pairs of one glyph, result order decides.
-    std::stable_sort(pairs.begin(), pairs.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t i = 0; i < pairs.size();) {
-        const uint32_t glyph = pairs[i].first;
-        uint32_t form = glyph;
-        for (; i < pairs.size() && pairs[i].first == glyph; ++i) {
-            if (form == glyph) {
-                form = pairs[i].second;
+            uint32_t& form = forms[result->coveredGlyphs[j] & 0xFFFF];
+            covered += form == kUncovered ? 1 : 0;
+            if (form == kUncovered || form == result->coveredGlyphs[j]) {
+                form = result->substitutes[j];
             }
         }
-        m_forms.emplace_back(glyph, form);
+    }
+    m_forms.reserve(covered);
+    for (uint32_t glyph = 0; glyph < forms.size(); ++glyph) {
+        if (forms[glyph] != kUncovered) {
+            m_forms.emplace_back(glyph, forms[glyph]);
+        }
     }
 }
 
