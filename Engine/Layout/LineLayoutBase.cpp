@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cwchar>
 
-#include "Engine/Layout/CjkCharRules.h"
+#include "Engine/Layout/CharClass.h"
 
 int ScriptHintOf(const wchar_t* text, int length)
 {
@@ -147,7 +147,7 @@ void CLineLayoutBase::ReplaceVerticalQuotes(wchar_t* text, int length)
         return;
     }
     for (int i = 0; i < length; ++i) {
-        const int replacement = cjk::VerticalQuoteReplacement(text[i]);
+        const int replacement = charclass::VerticalQuoteReplacement(text[i]);
         if (replacement == 0) {
             continue;
         }
@@ -213,8 +213,8 @@ void CLineLayoutBase::PlaceChar(const ComplexSubItem& sub, int c, const CharCont
     const int p = context.prev;
     bool sideways = false;
     if (IsVertical()) {
-        const bool colon = m_punctuationMode == 2 && c == cjk::kFullWidthColon;
-        if (colon || cjk::IsSidewaysMark(c)) {
+        const bool colon = m_punctuationMode == 2 && c == charclass::kFullWidthColon;
+        if (colon || charclass::IsSidewaysMark(c)) {
             bool found = false;
             m_engine->GetVerticalGlyph(c, &found);
             sideways = !found;
@@ -240,9 +240,10 @@ void CLineLayoutBase::PlaceChar(const ComplexSubItem& sub, int c, const CharCont
     if (m_cjkLatinGap && pairs) {
         LayoutGlyph& prev = list.back();
         double gap = 0;
-        if (cjk::IsIdeograph(c) && cjk::IsLatinAlnum(p)) {
+        const charclass::CjkLatinGap side = charclass::GapBetween(p, c);
+        if (side == charclass::CjkLatinGap::kBeforeIdeograph) {
             gap = 0.25 * m_fontSize;
-        } else if (cjk::IsIdeograph(p) && cjk::IsLatinAlnum(c)) {
+        } else if (side == charclass::CjkLatinGap::kAfterIdeograph) {
             gap = 0.25 * prev.dFontSize;
         }
         prev.dAdvance += gap;
@@ -256,8 +257,8 @@ void CLineLayoutBase::PlaceChar(const ComplexSubItem& sub, int c, const CharCont
     bool squeezedOpening = false;
     if (m_squeeze && pairs && m_environment.IsSqueezable(static_cast<wchar_t>(p)) &&
         m_environment.IsSqueezable(static_cast<wchar_t>(c))) {
-        const bool prevOpens = cjk::IsOpeningMark(p);
-        if (prevOpens && cjk::IsOpeningMark(c)) {
+        const bool prevOpens = charclass::IsOpeningMark(p);
+        if (prevOpens && charclass::IsOpeningMark(c)) {
             const double natural = CharAdvance(c);
             const double ink = InkExtent(c);
             advance = natural / 2 > ink ? natural / 2 : ink;
@@ -265,7 +266,7 @@ void CLineLayoutBase::PlaceChar(const ComplexSubItem& sub, int c, const CharCont
             full = natural;
             squeezedOpening = true;
         } else {
-            if (!prevOpens && !(IsVertical() && cjk::IsBangOrQuestion(p))) {
+            if (!prevOpens && !(IsVertical() && charclass::IsBangOrQuestion(p))) {
                 LayoutGlyph& prev = list.back();
                 if (!(prev.dSqueezeTarget < -0.0001)) {
                     double inkPrev = 0;

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "Engine/Layout/IMPFontEngine.h"
-#include "Engine/Layout/MPCharClass.h"
+#include "Engine/Layout/CharClass.h"
 
 class CMPFontEngineDecorator : public IMPFontEngine {
 public:

@@ -6,6 +6,7 @@
 
 #include <linebreak.h>
 
+#include "Engine/Layout/CharClass.h"
 #include "Engine/Layout/GuessLanguage.h"
 #include "Engine/Layout/MPFontEngine.h"
 
@@ -21,9 +22,10 @@ __MP_BOX SizeOf(const __MP_BOX* rect)
     return box;
 }
 
+// White space other than the line feed that ends the paragraph.
 bool IsBlankChar(wchar_t c)
 {
-    return c == L' ' || c == 0x3000 || c == L'\t' || c == L'\r';
+    return c != L'\n' && charclass::IsWhite(c);
 }
 
 } // namespace
