@@ -73,6 +73,13 @@ inline CjkLatinGap GapBetween(int previous, int c)
     return CjkLatinGap::kNone;
 }
 
+// A slash stays with a Latin-1 character after it (paths, dates, "and/or"):
+// no line break between them, whatever the line-breaking algorithm says.
+inline bool IsSlashJoin(int previous, int c) { return previous == '/' && c >= 0 && c < 0x100; }
+// No justification space goes between a hyphen-minus and a Latin-1
+// character after it.
+inline bool IsLatin1AfterHyphen(int previous, int c) { return previous == kHyphenMinus && c >= 0 && c < 0x100; }
+
 } // namespace charclass
 
 // The receiver of the two character tests that a font decorator owns.

@@ -1349,7 +1349,7 @@ int CComplexBlockProcessor::FindBreakPosition(int c)
         const size_t slot = static_cast<size_t>(q - 1 - m_paraStart);
         const int before = m_text[static_cast<size_t>(q) - 1];
         const int at = q < static_cast<int>(m_text.size()) ? m_text[static_cast<size_t>(q)] : 0;
-        if (before == L'/' && q < m_paraEnd && at < 0x100) {
+        if (q < m_paraEnd && charclass::IsSlashJoin(before, at)) {
             m_breaks[slot] = LINEBREAK_NOBREAK;
             continue;
         }
@@ -1613,7 +1613,8 @@ void CComplexBlockProcessor::MarkExpansionPoints(size_t count)
         if (BreakActionBefore(m_lineStart + static_cast<int>(i)) >= LINEBREAK_NOBREAK) {
             g.bExpandable = 0;
         }
-        if (i > 0 && m_main[i - 1].nChar == charclass::kHyphenMinus && g.nChar > 0 && g.nChar < 0x100) {
+        // Objects and group place holders (character 0) keep their gap.
+        if (i > 0 && g.nChar > 0 && charclass::IsLatin1AfterHyphen(m_main[i - 1].nChar, g.nChar)) {
             g.bExpandable = 0;
         }
     }

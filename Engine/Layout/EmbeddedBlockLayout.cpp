@@ -237,7 +237,7 @@ int CEmbeddedBlockLayout::FindBreakPositions(const char* language)
                 action = LINEBREAK_ALLOWBREAK;
                 m_breakPositions.push_back(q);
             }
-        } else if (before == L'/' && at < 0x100) {
+        } else if (charclass::IsSlashJoin(before, at)) {
             action = LINEBREAK_NOBREAK;
         } else {
             m_breakPositions.push_back(q);
@@ -417,8 +417,7 @@ void CEmbeddedBlockLayout::JustifyRange()
         const int q = m_rangeStart + k;
         const size_t slot = static_cast<size_t>(q - 1 - m_startIndex);
         const uint8_t action = slot < m_breakActions.size() ? m_breakActions[slot] : LINEBREAK_NOBREAK;
-        const bool afterHyphen =
-            m_working[static_cast<size_t>(k) - 1].nChar == charclass::kHyphenMinus && g.nChar < 0x100;
+        const bool afterHyphen = charclass::IsLatin1AfterHyphen(m_working[static_cast<size_t>(k) - 1].nChar, g.nChar);
         g.bExpandable = (action == LINEBREAK_MUSTBREAK || action == LINEBREAK_ALLOWBREAK) && !afterHyphen ? 1 : 0;
     }
     int expandable = 0;

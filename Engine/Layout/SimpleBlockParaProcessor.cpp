@@ -2,19 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cwchar>
 
 #include <linebreak.h>
 
 #include "Engine/Layout/CharClass.h"
 #include "Engine/Layout/MPFontEngineDecorator.h"
 #include "Engine/Layout/SimpleBlockLayoutEnumerator.h"
-
-namespace {
-
-constexpr int kHyphen = 45;
-
-} // namespace
 
 CSimpleBlockParaProcessor::CSimpleBlockParaProcessor(const __MP_BOX& rect, double outerWidth)
     : m_left(rect.X0), m_top(rect.Y0), m_right(rect.X1), m_bottom(rect.Y1), m_outerWidth(outerWidth),
@@ -413,7 +406,7 @@ int CSimpleBlockParaProcessor::BreakSearch()
     const int length = static_cast<int>(m_paragraph.size());
     int found = -1;
     for (int i = m_index; i > m_lineStart; --i) {
-        if (m_paragraph[static_cast<size_t>(i) - 1] == L'/' && i < length && m_paragraph[static_cast<size_t>(i)] < 256) {
+        if (i < length && charclass::IsSlashJoin(m_paragraph[static_cast<size_t>(i) - 1], m_paragraph[static_cast<size_t>(i)])) {
             m_breaks[static_cast<size_t>(i) - 1] = LINEBREAK_NOBREAK;
             continue;
         }
@@ -567,7 +560,7 @@ void CSimpleBlockParaProcessor::MarkStretch(size_t count)
         const size_t textIndex = static_cast<size_t>(m_lineStart) + i;
         const bool breakBefore = textIndex > 0 && textIndex - 1 < m_breaks.size() &&
                                  static_cast<unsigned char>(m_breaks[textIndex - 1]) < LINEBREAK_NOBREAK;
-        const bool afterHyphen = g.ch < 0x100 && m_glyphs[i - 1].ch == kHyphen;
+        const bool afterHyphen = charclass::IsLatin1AfterHyphen(m_glyphs[i - 1].ch, g.ch);
         g.stretchable = breakBefore && !afterHyphen ? 1 : 0;
     }
 }
@@ -614,14 +607,14 @@ bool CSimpleBlockParaProcessor::HyphenateLineEnd(int breakIndex, int overflowInd
         if (last >= m_glyphs.size()) {
             continue;
         }
-        if (SelectFont(kHyphen) < 0) {
+        if (SelectFont(charclass::kHyphenMinus) < 0) {
             return false;
         }
-        const double hyphenAdvance = m_engine->GetCharAdvance(kHyphen);
+        const double hyphenAdvance = m_engine->GetCharAdvance(charclass::kHyphenMinus);
         const double end = m_glyphs[last].pos + m_glyphs[last].used;
         if (end + hyphenAdvance <= W) {
             m_glyphs.resize(last + 1);
-            AddGlyph(kHyphen, end, hyphenAdvance, 0, 0);
+            AddGlyph(charclass::kHyphenMinus, end, hyphenAdvance, 0, 0);
             LineGlyph& hyphen = m_glyphs.back();
             hyphen.inserted = 1;
             hyphen.stretchable = 0;

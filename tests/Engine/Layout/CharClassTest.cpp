@@ -183,4 +183,22 @@ TEST(CharClass, CjkLatinGapSide)
     }
 }
 
+TEST(CharClass, PairsKeptTogether)
+{
+    struct Case {
+        int previous;
+        int c;
+        bool slash;
+        bool hyphen;
+    } cases[] = {
+        {'/', 'a', true, false},   {'/', 0xFF, true, false},  {'/', 0x100, false, false}, {'/', 0x4E2D, false, false},
+        {'/', -1, false, false},   {'-', 'a', false, true},   {'-', 0xE9, false, true},   {'-', 0x100, false, false},
+        {'-', 0x4E2D, false, false}, {0x2010, 'a', false, false}, {'a', '/', false, false},  {'a', '-', false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsSlashJoin(c.previous, c.c), c.slash) << std::hex << c.previous << ' ' << c.c;
+        EXPECT_EQ(IsLatin1AfterHyphen(c.previous, c.c), c.hyphen) << std::hex << c.previous << ' ' << c.c;
+    }
+}
+
 } // namespace
