@@ -160,6 +160,23 @@ VerticalMarkPlace VerticalMarkPlacement(int c, int punctuationMode)
     return corner ? VerticalMarkPlace::kCorner : VerticalMarkPlace::kCentred;
 }
 
+int ScriptHintOf(const wchar_t* text, int length)
+{
+    bool low = false;
+    bool high = false;
+    for (int i = 0; text != nullptr && i < length; ++i) {
+        if (static_cast<uint32_t>(text[i]) < 0x80) {
+            low = true;
+        } else {
+            high = true;
+        }
+    }
+    if (low && high) {
+        return 3;
+    }
+    return low ? 1 : 2;
+}
+
 int VerticalQuoteReplacement(int c)
 {
     if (c < 0) {

@@ -73,6 +73,10 @@ inline CjkLatinGap GapBetween(int previous, int c)
     return CjkLatinGap::kNone;
 }
 
+// The script hint a font engine is given for a text: 1 all below U+0080, 3
+// mixed, 2 none below it (also for an absent or empty text).
+int ScriptHintOf(const wchar_t* text, int length);
+
 // A slash stays with a Latin-1 character after it (paths, dates, "and/or"):
 // no line break between them, whatever the line-breaking algorithm says.
 inline bool IsSlashJoin(int previous, int c) { return previous == '/' && c >= 0 && c < 0x100; }

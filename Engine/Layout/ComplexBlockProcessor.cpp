@@ -648,7 +648,7 @@ bool CComplexBlockProcessor::SelectItemFont(int item)
     }
     const ComplexLayoutItem& it = m_items[static_cast<size_t>(item)];
     const auto [from, to] = m_ranges[static_cast<size_t>(item)];
-    m_engine->SetScriptHint(it.nKind == kItemText ? ScriptHintOf(m_text.data() + from, to - from) : 2);
+    m_engine->SetScriptHint(it.nKind == kItemText ? charclass::ScriptHintOf(m_text.data() + from, to - from) : 2);
     const FontChoice own{it.nFontRefKind, it.pFont, it.nFontHandle, it.dFontSize, it.nWeight, it.nStyle};
     if (SelectChoice(own)) {
         TakeFont(item, own);

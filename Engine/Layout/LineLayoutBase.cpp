@@ -6,23 +6,6 @@
 
 #include "Engine/Layout/CharClass.h"
 
-int ScriptHintOf(const wchar_t* text, int length)
-{
-    bool low = false;
-    bool high = false;
-    for (int i = 0; text != nullptr && i < length; ++i) {
-        if (static_cast<unsigned>(text[i]) < 0x80) {
-            low = true;
-        } else {
-            high = true;
-        }
-    }
-    if (low && high) {
-        return 3;
-    }
-    return low ? 1 : 2;
-}
-
 int SelectFontByRef(CMPFontEngineDecorator* engine, int refKind, const wchar_t* font, int handle, double size,
                     int weight, int style)
 {
@@ -103,7 +86,7 @@ int CLineLayoutBase::SelectSubFont(const ComplexSubItem& sub)
     if (m_engine == nullptr) {
         return kLineLayoutNoFont;
     }
-    m_engine->SetScriptHint(ScriptHintOf(sub.pText, SubItemTextLength(sub)));
+    m_engine->SetScriptHint(charclass::ScriptHintOf(sub.pText, SubItemTextLength(sub)));
     if (SelectFontByRef(m_engine, sub.nFontRefKind, sub.pFont, sub.nFontHandle, sub.dFontSize, sub.nWeight,
                         sub.nStyle) == 0) {
         return kLineLayoutNoFont;

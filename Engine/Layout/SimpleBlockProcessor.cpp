@@ -184,12 +184,7 @@ int CSimpleBlockProcessor::Layout(const wchar_t* text, bool firstStartsParagraph
     }
     m_text.assign(text);
 
-    bool low = false;
-    bool high = false;
-    for (wchar_t c : m_text) {
-        (c < 128 ? low : high) = true;
-    }
-    m_engine->SetScriptHint((low ? 1 : 0) | (high ? 2 : 0));
+    m_engine->SetScriptHint(charclass::ScriptHintOf(m_text.data(), static_cast<int>(m_text.size())));
 
     m_para.SetEnumerator(m_enumerator.get());
     m_para.AttachFonts(m_engine.get(), m_fontA, m_fontB);

@@ -183,6 +183,21 @@ TEST(CharClass, CjkLatinGapSide)
     }
 }
 
+TEST(CharClass, ScriptHint)
+{
+    struct Case {
+        const wchar_t* text;
+        int length;
+        int hint;
+    } cases[] = {
+        {L"abc", 3, 1},    {L"\x7F", 1, 1}, {L"中文", 2, 2}, {L"\x80", 1, 2}, {L"a中", 2, 3},
+        {L"a中", 1, 1},    {L"", 0, 2},      {nullptr, 5, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ScriptHintOf(c.text, c.length), c.hint) << testing::PrintToString(std::wstring(c.text ? c.text : L""));
+    }
+}
+
 TEST(CharClass, PairsKeptTogether)
 {
     struct Case {
