@@ -71,11 +71,11 @@ constexpr ClassTable Table(Class bit, const CharRange (&ranges)[N])
 }
 
 const ClassTable kClassTables[] = {
-    Table(kWideScript, kWideScriptRanges),   Table(kFullWidth, kFullWidthRanges),
-    Table(kAmbiguous, kAmbiguousRanges),     Table(kIdeograph, kIdeographRanges),
-    Table(kLatinAlnum, kLatinAlnumRanges),   Table(kWhite, kWhiteRanges),
-    Table(kOpeningMark, kOpeningMarkRanges), Table(kSqueeze, kSqueezeRanges),
-    Table(kLineStart, kLineStartRanges),     Table(kLineEnd, kLineEndRanges),
+    Table(kWideScript, kWideScriptRanges),     Table(kFullWidth, kFullWidthRanges),
+    Table(kAmbiguous, kAmbiguousRanges),       Table(kIdeograph, kIdeographRanges),
+    Table(kLatinAlnum, kLatinAlnumRanges),     Table(kWhite, kWhiteRanges),
+    Table(kOpeningMark, kOpeningMarkRanges),   Table(kSqueeze, kSqueezeRanges),
+    Table(kLineStart, kLineStartRanges),       Table(kLineEnd, kLineEndRanges),
     Table(kSidewaysMark, kSidewaysMarkRanges), Table(kCornerMark, kCornerMarkRanges),
     Table(kStopComma, kStopCommaRanges),
 };

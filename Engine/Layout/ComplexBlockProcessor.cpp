@@ -1601,7 +1601,8 @@ void CComplexBlockProcessor::MarkExpansionPoints(size_t count)
             break;
         }
     }
-    for (size_t t = count; t > 0 && charclass::IsWhite(m_main[t - 1].nChar) && m_main[t - 1].nKind <= kItemLineBreak; --t) {
+    for (size_t t = count; t > 0 && charclass::IsWhite(m_main[t - 1].nChar) && m_main[t - 1].nKind <= kItemLineBreak;
+         --t) {
         m_main[t - 1].bExpandable = 0;
     }
     for (size_t i = 0; i < count; ++i) {
@@ -1704,8 +1705,8 @@ int CComplexBlockProcessor::CutAndAlign(int breakPos, int overflowIndex)
         CutMainList(breakPos);
         m_index = breakPos;
     }
-    for (size_t t = m_main.size(); t > 0 && charclass::IsWhite(m_main[t - 1].nChar) && m_main[t - 1].nKind <= kItemLineBreak;
-         --t) {
+    for (size_t t = m_main.size();
+         t > 0 && charclass::IsWhite(m_main[t - 1].nChar) && m_main[t - 1].nKind <= kItemLineBreak; --t) {
         m_main[t - 1].dAdvance = 0;
     }
     MarkExpansionPoints(m_main.size());
@@ -1731,9 +1732,8 @@ void CComplexBlockProcessor::AlignLine(int alignment, bool lastLine)
     }
     const double width = m_work.X1;
     if (alignment == 1 || alignment == 2) {
-        for (size_t t = m_main.size(); t > 0 && charclass::IsWhite(m_main[t - 1].nChar) &&
-                                       m_main[t - 1].nKind <= kItemLineBreak;
-             --t) {
+        for (size_t t = m_main.size();
+             t > 0 && charclass::IsWhite(m_main[t - 1].nChar) && m_main[t - 1].nKind <= kItemLineBreak; --t) {
             m_main[t - 1].dAdvance = 0;
         }
         const double free = width - LastVisibleEnd(m_main.size());

@@ -238,8 +238,7 @@ int CSimpleBlockParaProcessor::SelectFont(int ch)
         ReadFontValues();
         result = 1;
     }
-    if (IsVertical() && ((ch == 0xFF1A && m_punctuationMode == 2) ||
-                         charclass::IsSidewaysMark(ch))) {
+    if (IsVertical() && ((ch == 0xFF1A && m_punctuationMode == 2) || charclass::IsSidewaysMark(ch))) {
         bool found = false;
         m_engine->GetVerticalGlyph(ch, &found);
         if (!found) {
@@ -406,7 +405,8 @@ int CSimpleBlockParaProcessor::BreakSearch()
     const int length = static_cast<int>(m_paragraph.size());
     int found = -1;
     for (int i = m_index; i > m_lineStart; --i) {
-        if (i < length && charclass::IsSlashJoin(m_paragraph[static_cast<size_t>(i) - 1], m_paragraph[static_cast<size_t>(i)])) {
+        if (i < length &&
+            charclass::IsSlashJoin(m_paragraph[static_cast<size_t>(i) - 1], m_paragraph[static_cast<size_t>(i)])) {
             m_breaks[static_cast<size_t>(i) - 1] = LINEBREAK_NOBREAK;
             continue;
         }
@@ -590,7 +590,8 @@ bool CSimpleBlockParaProcessor::HyphenateLineEnd(int breakIndex, int overflowInd
         ++wordStart;
     }
     int wordEnd = wordStart;
-    while (wordEnd < length && wordEnd - wordStart < 50 && !charclass::IsWhite(m_paragraph[static_cast<size_t>(wordEnd)])) {
+    while (wordEnd < length && wordEnd - wordStart < 50 &&
+           !charclass::IsWhite(m_paragraph[static_cast<size_t>(wordEnd)])) {
         ++wordEnd;
     }
     const int wordLength = wordEnd - wordStart;
@@ -815,9 +816,9 @@ void CSimpleBlockParaProcessor::EmitLine()
                 r.box = {r.x, g.baseline - g.lineHeight / 2, r.x + g.used, g.baseline + g.lineHeight / 2};
             } else {
                 r.box = {pos, g.baseline - g.lineHeight / 2, pos + g.used, g.baseline + g.lineHeight / 2};
-                const charclass::VerticalMarkPlace place = g.verticalGlyph == 0
-                                                               ? charclass::VerticalMarkPlacement(g.ch, m_punctuationMode)
-                                                               : charclass::VerticalMarkPlace::kNone;
+                const charclass::VerticalMarkPlace place =
+                    g.verticalGlyph == 0 ? charclass::VerticalMarkPlacement(g.ch, m_punctuationMode)
+                                         : charclass::VerticalMarkPlace::kNone;
                 if (place != charclass::VerticalMarkPlace::kNone) {
                     if (place == charclass::VerticalMarkPlace::kCorner) {
                         r.x = pos + gm.horiBearingY + g.used / 10;

@@ -23,10 +23,7 @@ __MP_BOX SizeOf(const __MP_BOX* rect)
 }
 
 // White space other than the line feed that ends the paragraph.
-bool IsBlankChar(wchar_t c)
-{
-    return c != L'\n' && charclass::IsWhite(c);
-}
+bool IsBlankChar(wchar_t c) { return c != L'\n' && charclass::IsWhite(c); }
 
 } // namespace
 

@@ -17,6 +17,7 @@ TEST(CharClass, WideAndUprightBoundaries)
         bool wide;
         bool upright;
     } cases[] = {
+        // clang-format off
         {-1, false, false},
         {0x0041, false, false},
         // Scripts set in the CJK font.
@@ -51,6 +52,7 @@ TEST(CharClass, WideAndUprightBoundaries)
         // The corner brackets are full-width but turn with a vertical line.
         {0x300B, true, true},   {0x300C, true, false},  {0x300D, true, false},  {0x300E, true, false},
         {0x300F, true, false},  {0x3010, true, true},
+        // clang-format on
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsWideChar(c.ch), c.wide) << std::hex << c.ch;
@@ -68,6 +70,7 @@ TEST(CharClass, IdeographBoundaries)
         int ch;
         bool ideograph;
     } cases[] = {
+        // clang-format off
         {-1, false},      {'A', false},     {0x3007, false}, // ideographic zero: not in an ideograph block
         {0x33FF, false},  {0x3400, true},   {0x4DB5, true},   {0x4DB6, true},   {0x4DBF, true},   {0x4DC0, false},
         {0x4DFF, false},  {0x4E00, true},   {0x9FA5, true},   {0x9FA6, true},   {0x9FBB, true},   {0x9FBC, true},
@@ -81,6 +84,7 @@ TEST(CharClass, IdeographBoundaries)
         {0x2CEA2, false}, {0x2CEB0, true},  {0x2EBE0, true},  {0x2EBE1, false}, {0x2F7FF, false},
         {0x2F800, true},  {0x2FA1D, true},  {0x2FA1E, false}, {0x2FFFF, false}, {0x30000, true},
         {0x3134A, true},  {0x3134B, false}, {0x31350, true},  {0x323AF, true},  {0x323B0, false},
+        // clang-format on
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsIdeograph(c.ch), c.ideograph) << std::hex << c.ch;
@@ -156,9 +160,8 @@ TEST(CharClass, VerticalQuoteReplacement)
         int ch;
         int replacement;
     } cases[] = {
-        {0x2018, 0x300C}, {0x2019, 0x300D}, {0x201C, 0x300E}, {0x201D, 0x300F},
-        {0x2017, 0},      {0x201A, 0},      {0x201B, 0},      {0x201E, 0},
-        {0x300C, 0},      {'"', 0},         {-1, 0},          {0x12018, 0},
+        {0x2018, 0x300C}, {0x2019, 0x300D}, {0x201C, 0x300E}, {0x201D, 0x300F}, {0x2017, 0}, {0x201A, 0},
+        {0x201B, 0},      {0x201E, 0},      {0x300C, 0},      {'"', 0},         {-1, 0},     {0x12018, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(VerticalQuoteReplacement(c.ch), c.replacement) << std::hex << c.ch;
@@ -171,12 +174,18 @@ TEST(CharClass, CjkLatinGapSide)
         const wchar_t* pair;
         CjkLatinGap gap;
     } cases[] = {
-        {L"中A", CjkLatinGap::kAfterIdeograph},   {L"A中", CjkLatinGap::kBeforeIdeograph},
-        {L"Ü中", CjkLatinGap::kBeforeIdeograph},  {L"9中", CjkLatinGap::kBeforeIdeograph},
-        {L"\x9FEFz", CjkLatinGap::kAfterIdeograph}, {L"\x20000ß", CjkLatinGap::kAfterIdeograph},
-        {L"中é", CjkLatinGap::kNone},              {L"中,", CjkLatinGap::kNone},
-        {L"中，", CjkLatinGap::kNone},             {L"中文", CjkLatinGap::kNone},
-        {L"ab", CjkLatinGap::kNone},               {L"\x3007" L"A", CjkLatinGap::kNone},
+        {L"中A", CjkLatinGap::kAfterIdeograph},
+        {L"A中", CjkLatinGap::kBeforeIdeograph},
+        {L"Ü中", CjkLatinGap::kBeforeIdeograph},
+        {L"9中", CjkLatinGap::kBeforeIdeograph},
+        {L"\x9FEFz", CjkLatinGap::kAfterIdeograph},
+        {L"\x20000ß", CjkLatinGap::kAfterIdeograph},
+        {L"中é", CjkLatinGap::kNone},
+        {L"中,", CjkLatinGap::kNone},
+        {L"中，", CjkLatinGap::kNone},
+        {L"中文", CjkLatinGap::kNone},
+        {L"ab", CjkLatinGap::kNone},
+        {L"\x3007Z", CjkLatinGap::kNone},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(GapBetween(c.pair[0], c.pair[1]), c.gap) << testing::PrintToString(std::wstring(c.pair));
@@ -190,11 +199,12 @@ TEST(CharClass, ScriptHint)
         int length;
         int hint;
     } cases[] = {
-        {L"abc", 3, 1},    {L"\x7F", 1, 1}, {L"中文", 2, 2}, {L"\x80", 1, 2}, {L"a中", 2, 3},
-        {L"a中", 1, 1},    {L"", 0, 2},      {nullptr, 5, 2},
+        {L"abc", 3, 1}, {L"\x7F", 1, 1}, {L"中文", 2, 2}, {L"\x80", 1, 2},
+        {L"a中", 2, 3}, {L"a中", 1, 1},  {L"", 0, 2},     {nullptr, 5, 2},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ScriptHintOf(c.text, c.length), c.hint) << testing::PrintToString(std::wstring(c.text ? c.text : L""));
+        EXPECT_EQ(ScriptHintOf(c.text, c.length), c.hint)
+            << testing::PrintToString(std::wstring(c.text ? c.text : L""));
     }
 }
 
@@ -206,9 +216,10 @@ TEST(CharClass, PairsKeptTogether)
         bool slash;
         bool hyphen;
     } cases[] = {
-        {'/', 'a', true, false},   {'/', 0xFF, true, false},  {'/', 0x100, false, false}, {'/', 0x4E2D, false, false},
-        {'/', -1, false, false},   {'-', 'a', false, true},   {'-', 0xE9, false, true},   {'-', 0x100, false, false},
-        {'-', 0x4E2D, false, false}, {0x2010, 'a', false, false}, {'a', '/', false, false},  {'a', '-', false, false},
+        {'/', 'a', true, false},     {'/', 0xFF, true, false},   {'/', 0x100, false, false},
+        {'/', 0x4E2D, false, false}, {'/', -1, false, false},    {'-', 'a', false, true},
+        {'-', 0xE9, false, true},    {'-', 0x100, false, false}, {'-', 0x4E2D, false, false},
+        {0x2010, 'a', false, false}, {'a', '/', false, false},   {'a', '-', false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsSlashJoin(c.previous, c.c), c.slash) << std::hex << c.previous << ' ' << c.c;

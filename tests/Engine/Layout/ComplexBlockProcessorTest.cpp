@@ -250,9 +250,8 @@ TEST_F(ComplexTest, CjkLatinGap)
         const wchar_t* text;
         int ch;
         double x;
-    } cases[] = {{L"中A", 'A', 12.5},           {L"A中", 0x4E2D, 7.5},       {L"中，", 0xFF0C, 10},
-                 {L"中b", 'b', 12.5},           {L"\x9FEF" L"A", 'A', 12.5}, {L"A\xFA6B", 0xFA6B, 7.5},
-                 {L"\x3007" L"A", 'A', 10}};
+    } cases[] = {{L"中A", 'A', 12.5},     {L"A中", 0x4E2D, 7.5},     {L"中，", 0xFF0C, 10}, {L"中b", 'b', 12.5},
+                 {L"\x9FEFZ", 'Z', 12.5}, {L"A\xFA6B", 0xFA6B, 7.5}, {L"\x3007Z", 'Z', 10}};
     for (const Case& c : cases) {
         ASSERT_EQ(Layout({Text(c.text)}), 1);
         ASSERT_NE(Find(c.ch), nullptr);
@@ -581,8 +580,8 @@ TEST_F(ComplexTest, FontMarksFollowTheGlyphAdvanceOfIdeographs)
         // First selected at a Latin letter: decided at the first ideograph.
         {L"a中中", 0x4E2D, 1, 20},
         // The ratio holds for every ideograph, to the end of the block.
-        {L"中\x9FEF" L"a", 'a', 0, 30},
-        {L"中\x4DBF" L"a", 'a', 0, 30},
+        {L"中\x9FEFz", 'z', 0, 30},
+        {L"中\x4DBFz", 'z', 0, 30},
     };
     for (const Case& c : cases) {
         CComplexBlockProcessor p(&zero);

@@ -220,9 +220,8 @@ TEST_F(SimpleLayout, CjkLatinGap)
         const wchar_t* text;
         double gap;
     } cases[] = {
-        {L"中A", 2.5},  {L"A中", 2.5},          {L"Ü中", 2.5},          {L"中9", 2.5},
-        {L"中，", 0},   {L"中é", 0},            {L"中,", 0},            {L"\x9FEF" L"A", 2.5},
-        {L"A\x4DBF", 2.5}, {L"\xFA6B" L"b", 2.5}, {L"a\x20000", 2.5}, {L"\x3007" L"A", 0},
+        {L"中A", 2.5}, {L"A中", 2.5},     {L"Ü中", 2.5},     {L"中9", 2.5},     {L"中，", 0},       {L"中é", 0},
+        {L"中,", 0},   {L"\x9FEFZ", 2.5}, {L"A\x4DBF", 2.5}, {L"\xFA6Bg", 2.5}, {L"a\x20000", 2.5}, {L"\x3007Z", 0},
     };
     for (const Case& c : cases) {
         double x[2] = {};
