@@ -525,6 +525,20 @@ void GsubSeeds(SeedFolder& seeds)
 {
     seeds.Add("vert-table", FuzzInputWriter().Byte(0).Append(GsubBuilder::Vert({{3, 7}, {4, 8}})).Bytes());
     seeds.Add("every-form", FuzzInputWriter().Byte(2).Append(GsubWithEveryForm()).Bytes());
+    // 'vert' filed per script and language, as CJK fonts do.
+    GsubBuilder scripted;
+    scripted.features = {{"vert", {0}}, {"vert", {1}}, {"liga", {0}}};
+    for (uint16_t form : {7, 8}) {
+        GsubBuilder::Lookup lookup;
+        GsubBuilder::Lookup::Sub sub;
+        sub.coverage = {3};
+        sub.substitutes = {form};
+        lookup.subtables = {sub};
+        scripted.lookups.push_back(lookup);
+    }
+    const std::vector<uint8_t> scriptedTable = WithLayoutScripts(
+        scripted.Build(), {{"DFLT", true, {0}, {}}, {"hani", true, {1, 2}, {{"ZHT ", {0}}}}, {"kana", false, {}, {{"JAN ", {0}}}}});
+    seeds.Add("scripted", FuzzInputWriter().Byte(0).Append(scriptedTable).Bytes());
     seeds.Add("in-font", FuzzInputWriter().Byte(1).Append(MarksWithVerticalForm().Build()).Bytes());
 }
 
