@@ -1,9 +1,6 @@
 #include "ImageFileBuilder.h" // the support library does not see its own include path
 
-#include <cstdio> // before jpeglib.h, which uses FILE
-
 #include <gif_lib.h>
-#include <jpeglib.h>
 #include <png.h>
 
 #include <algorithm>
@@ -11,6 +8,7 @@
 #include <cstring>
 
 #include "ByteBuilder.h"
+#include "ImageSamples.h"
 
 namespace testimage {
 
@@ -86,48 +84,22 @@ Bytes EncodePNG(const Picture& pic, PngKind kind, bool interlace)
 
 Bytes EncodeJPEG(const Picture& pic, int components, int quality)
 {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &mem, &size);
-    cinfo.image_width = pic.width;
-    cinfo.image_height = pic.height;
-    cinfo.input_components = components;
-    cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(static_cast<size_t>(pic.width) * components);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        for (int x = 0; x < pic.width; ++x) {
-            uint32_t c = pic.At(x, cinfo.next_scanline);
-            JSAMPLE* d = &row[x * components];
-            if (components == 1) {
-                d[0] = static_cast<JSAMPLE>(c);
-            } else if (components == 3) {
-                d[0] = static_cast<JSAMPLE>(c >> 16);
-                d[1] = static_cast<JSAMPLE>(c >> 8);
-                d[2] = static_cast<JSAMPLE>(c);
-            } else {
-                // CMYK without black, inverted as files with the Adobe
-                // marker (which libjpeg writes for CMYK) store it.
-                d[0] = static_cast<JSAMPLE>(c >> 16);
-                d[1] = static_cast<JSAMPLE>(c >> 8);
-                d[2] = static_cast<JSAMPLE>(c);
-                d[3] = 255;
-            }
+    Bytes pixels;
+    pixels.reserve(pic.argb.size() * static_cast<size_t>(components));
+    for (uint32_t c : pic.argb) {
+        if (components == 1) {
+            pixels.push_back(static_cast<uint8_t>(c));
+            continue;
         }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
+        pixels.push_back(static_cast<uint8_t>(c >> 16));
+        pixels.push_back(static_cast<uint8_t>(c >> 8));
+        pixels.push_back(static_cast<uint8_t>(c));
+        // CMYK without black, inverted as files with the Adobe marker (which
+        // libjpeg writes for CMYK) store it.
+        if (components == 4)
+            pixels.push_back(255);
     }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    Bytes out(mem, mem + size);
-    std::free(mem);
-    return out;
+    return ImageSamples::MakeJpeg(pixels, pic.width, pic.height, components, quality, false);
 }
 
 Bytes EncodeGIF(const Picture& pic, bool interlace, int screenWidth, int screenHeight, int left, int top)
