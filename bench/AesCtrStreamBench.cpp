@@ -10,11 +10,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <random>
-#include <string>
 #include <vector>
 
+#include "BenchFile.h"
 #include "Engine/Base/Stream/StreamFactory.h"
 
 namespace {
@@ -25,30 +24,16 @@ constexpr size_t kPiece = 65536;
 const unsigned char kKey[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6,
                                 0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
 
-// The stored part, written once to a file that is removed when the process ends.
-struct PartFile {
-    PartFile() : path("/tmp/orvia-aes-bench-" + std::to_string(getpid()) + ".bin")
-    {
-        std::vector<unsigned char> part(kIvSize + kPlainSize);
-        std::mt19937 gen(42);
-        for (auto& b : part)
-            b = static_cast<unsigned char>(gen());
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (f != nullptr) {
-            ok = std::fwrite(part.data(), 1, part.size(), f) == part.size();
-            ok = std::fclose(f) == 0 && ok;
-        }
-        wide.assign(path.begin(), path.end());
-    }
-    ~PartFile() { std::remove(path.c_str()); }
-    std::string path;
-    std::wstring wide;
-    bool ok = false;
-};
-
-const PartFile& Part()
+// The stored part, written once to a file.
+const BenchFile& Part()
 {
-    static const PartFile part;
+    static const BenchFile part("aes", [] {
+        std::vector<unsigned char> bytes(kIvSize + kPlainSize);
+        std::mt19937 gen(42);
+        for (auto& b : bytes)
+            b = static_cast<unsigned char>(gen());
+        return bytes;
+    }());
     return part;
 }
 

@@ -19,6 +19,7 @@
 
 #include <unistd.h>
 
+#include "BenchFile.h"
 #include "Engine/Base/MD5.h"
 #include "Engine/Base/Stream/StreamFactory.h"
 
@@ -62,26 +63,9 @@ const std::vector<unsigned char>& Compressed()
     return packed;
 }
 
-// The text written once to a file that is removed when the process ends.
-struct BenchFile {
-    BenchFile() : path("/tmp/orvia-stream-bench-" + std::to_string(getpid()) + ".bin")
-    {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (f != nullptr) {
-            ok = std::fwrite(Text().data(), 1, Text().size(), f) == Text().size();
-            ok = std::fclose(f) == 0 && ok;
-        }
-        wide.assign(path.begin(), path.end());
-    }
-    ~BenchFile() { std::remove(path.c_str()); }
-    std::string path;
-    std::wstring wide;
-    bool ok = false;
-};
-
 const BenchFile& File()
 {
-    static const BenchFile file;
+    static const BenchFile file("stream", Text());
     return file;
 }
 
