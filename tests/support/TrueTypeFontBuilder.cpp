@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstddef>
 #include <fstream>
 #include <iterator>
 
@@ -550,7 +549,7 @@ std::vector<uint8_t> TrueTypeFontBuilder::Collection(const std::vector<std::vect
 std::vector<uint8_t> WithLayoutScripts(const std::vector<uint8_t>& table, const std::vector<TtfLayoutScript>& scripts)
 {
     const size_t at = BigU16(table, 4);
-    if (table.size() < 10 || at < 10 || BigU16(table, at) != 0)
+    if (table.size() < 10 || at < 10 || at + 2 > table.size() || BigU16(table, at) != 0)
         return table; // not a table with an empty script list
 
     // Script list: records, then each script table followed by its language
@@ -583,18 +582,15 @@ std::vector<uint8_t> WithLayoutScripts(const std::vector<uint8_t>& table, const 
         }
     }
 
-    std::vector<uint8_t> out(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(at));
-    out.insert(out.end(), list.Bytes().begin(), list.Bytes().end());
-    out.insert(out.end(), table.begin() + static_cast<std::ptrdiff_t>(at) + 2, table.end());
+    BE out = Big();
+    out.Raw(table.data(), at).Raw(list.Bytes()).Raw(table.data() + at + 2, table.size() - at - 2);
     const size_t grown = list.Size() - 2;
     for (size_t field : {6, 8}) {
         const size_t offset = BigU16(table, field);
-        if (offset > at) {
-            out[field] = static_cast<uint8_t>((offset + grown) >> 8);
-            out[field + 1] = static_cast<uint8_t>(offset + grown);
-        }
+        if (offset > at)
+            out.PatchU16(field, static_cast<uint32_t>(offset + grown));
     }
-    return out;
+    return out.Bytes();
 }
 
 uint16_t BigU16(const std::vector<uint8_t>& b, size_t at)
