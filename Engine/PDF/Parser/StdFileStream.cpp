@@ -16,6 +16,7 @@ CDPKStdFileStream::CDPKStdFileStream(const wchar_t* path)
         return;
     m_file = std::fopen(narrow.get(), "rb");
     if (m_file != nullptr) {
+        m_position = 0;
         m_path = path;
         m_narrowPath = narrow.get();
     }
@@ -36,10 +37,10 @@ int64_t CDPKStdFileStream::GetSize()
     if (m_file == nullptr)
         return 0;
     off_t position = ftello(m_file);
-    if (fseeko(m_file, 0, SEEK_END) != 0)
-        return 0;
-    off_t size = ftello(m_file);
+    off_t size = fseeko(m_file, 0, SEEK_END) == 0 ? ftello(m_file) : -1;
     fseeko(m_file, position, SEEK_SET);
+    m_position = position;
+    m_last = kNone;
     return size < 0 ? 0 : int64_t(size);
 }
 
@@ -48,25 +49,48 @@ int32_t CDPKStdFileStream::Seek(int32_t offset, int whence)
     static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
     if (m_file == nullptr || whence < 0 || whence > 2)
         return 0;
-    fseeko(m_file, off_t(offset), kWhence[whence]);
-    off_t position = ftello(m_file);
-    if (position < 0)
+    int64_t target = whence == 0 ? int64_t(offset) : whence == 1 && m_position >= 0 ? m_position + offset : -1;
+    if (target < 0 || target != m_position) {
+        fseeko(m_file, off_t(offset), kWhence[whence]);
+        m_position = ftello(m_file);
+        m_last = kNone;
+    }
+    if (m_position < 0)
         return 0;
-    return position > INT32_MAX ? INT32_MAX : int32_t(position);
+    return m_position > INT32_MAX ? INT32_MAX : int32_t(m_position);
+}
+
+void CDPKStdFileStream::Turn(LastAccess next)
+{
+    if (m_last != kNone && m_last != next && m_position >= 0)
+        fseeko(m_file, off_t(m_position), SEEK_SET);
+    m_last = next;
 }
 
 int32_t CDPKStdFileStream::Read(void* buffer, int32_t n)
 {
     if (m_file == nullptr || buffer == nullptr || n < 1)
         return 0;
-    return int32_t(std::fread(buffer, 1, size_t(n), m_file));
+    Turn(kReading);
+    size_t got = std::fread(buffer, 1, size_t(n), m_file);
+    if (m_position >= 0)
+        m_position += int64_t(got);
+    return int32_t(got);
 }
 
 int32_t CDPKStdFileStream::Write(const void* bytes, int32_t n)
 {
     if (m_file == nullptr || bytes == nullptr || n < 1)
         return 0;
-    return std::fwrite(bytes, size_t(n), 1, m_file) == 1 ? n : 0;
+    Turn(kWriting);
+    if (std::fwrite(bytes, size_t(n), 1, m_file) == 1) {
+        if (m_position >= 0)
+            m_position += n;
+        return n;
+    }
+    // A failed write leaves the position unknown.
+    m_position = -1;
+    return 0;
 }
 
 void CDPKStdFileStream::Close()
@@ -75,6 +99,8 @@ void CDPKStdFileStream::Close()
         std::fclose(m_file);
         m_file = nullptr;
     }
+    m_position = -1;
+    m_last = kNone;
 }
 
 int CDPKStdFileStream::SetAccess(int mode)
@@ -86,9 +112,13 @@ int CDPKStdFileStream::SetAccess(int mode)
     off_t position = ftello(m_file);
     std::fclose(m_file);
     m_file = std::fopen(m_narrowPath.c_str(), "r+b");
-    if (m_file == nullptr)
+    if (m_file == nullptr) {
+        m_position = -1;
         return 0;
+    }
     fseeko(m_file, position < 0 ? 0 : position, SEEK_SET);
+    m_position = ftello(m_file);
+    m_last = kNone;
     m_access = 1;
     return 1;
 }

@@ -40,7 +40,19 @@ public:
     int GetAccess() const { return m_access; }
 
 private:
+    enum LastAccess { kNone, kReading, kWriting };
+
+    // Moves the FILE to m_position when the last access went the other way
+    // (stdio needs a positioning call between reads and writes).
+    void Turn(LastAccess next);
+
     std::FILE* m_file = nullptr;
+    // The FILE's position as this object moved it; -1 when unknown. Every
+    // window refill asks for the position and seeks to where it continues,
+    // which mostly is where the file already stands: answered from here,
+    // those cost no system call.
+    int64_t m_position = -1;
+    LastAccess m_last = kNone;
     int m_access = 0;
     std::wstring m_path;
     // The platform form of the path, for the reopen of SetAccess.

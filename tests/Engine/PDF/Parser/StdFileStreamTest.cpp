@@ -84,6 +84,30 @@ TEST(StdFileStreamTest, SetAccessReopensForWritingAtTheSamePlace)
     EXPECT_EQ(ScratchFolder::ReadFile(path), "0123456789abcd");
 }
 
+TEST(StdFileStreamTest, ReadsAndWritesInterleave)
+{
+    ScratchFolder folder;
+    std::string path = folder.WriteFile("doc.pdf", "0123456789");
+    CDPKStdFileStream file(Wide(path).c_str());
+    ASSERT_EQ(file.SetAccess(1), 1);
+    char buffer[4] = {};
+    EXPECT_EQ(file.Read(buffer, 4), 4);
+    // Already there: the seek costs nothing, and the write still lands here.
+    EXPECT_EQ(file.Seek(4, 0), 4);
+    EXPECT_EQ(file.Write("ab", 2), 2);
+    EXPECT_EQ(file.Seek(0, 1), 6);
+    EXPECT_EQ(file.Read(buffer, 2), 2);
+    EXPECT_EQ(std::string(buffer, 2), "67");
+    EXPECT_EQ(file.Write("c", 1), 1);
+    EXPECT_EQ(file.Seek(-1, 1), 8);
+    EXPECT_EQ(file.Read(buffer, 4), 2);
+    EXPECT_EQ(std::string(buffer, 2), "c9");
+    EXPECT_EQ(file.GetSize(), 10);
+    EXPECT_EQ(file.Seek(0, 1), 10);
+    file.Close();
+    EXPECT_EQ(ScratchFolder::ReadFile(path), "0123ab67c9");
+}
+
 TEST(StdFileStreamTest, SetAccessOnAFileThatWentAway)
 {
     ScratchFolder folder;
