@@ -42,10 +42,9 @@ CDPKFileStream::CDPKFileStream(CDPKParser* parser, IDPKCBFileOP* callbacks, int3
       m_fileSize(fileSize < 0 ? 0 : fileSize),
       m_bufferOffset(m_start)
 {
-    if (m_callbacks != nullptr) {
-        CFileLock lock;
-        m_filePosition = m_callbacks->Seek(0, kFromCurrent);
-    }
+    // Where the first read continues: the window's start, so that what comes
+    // out always lies where Tell says, Reset or not.
+    m_filePosition = m_start;
     m_buffer = new (std::nothrow) uint8_t[size_t(m_capacity)];
     if (m_buffer == nullptr)
         m_capacity = 0;
@@ -101,9 +100,11 @@ void CDPKFileStream::Restore()
 {
     if (m_savedPosition < 0)
         return;
+    // The shared file goes back; this window keeps its own place, so reading
+    // on after Restore continues where it stopped.
     if (m_callbacks != nullptr) {
         CFileLock lock;
-        m_filePosition = m_callbacks->Seek(m_savedPosition, kFromStart);
+        m_callbacks->Seek(m_savedPosition, kFromStart);
     }
     m_savedPosition = -1;
 }
@@ -220,4 +221,6 @@ void CDPKFileStream::MoveStart(int32_t delta)
     m_start = ClampToPosition(int64_t(m_start) + delta);
     m_cursor = m_end = m_buffer;
     m_bufferOffset = m_start;
+    // The next refill reads from the new start, where Tell now points.
+    m_filePosition = m_start;
 }

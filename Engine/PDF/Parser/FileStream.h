@@ -25,9 +25,8 @@ public:
     // first bytes of a stream.
     static constexpr int32_t kSmallFill = 256;
 
-    // start >= 0; length >= 0, or -1 for "to the end of the file". The
-    // shared file's current position becomes the window's file position.
-    // A parent, when given, is kept alive (one reference) until this window
+    // start >= 0; length >= 0, or -1 for "to the end of the file". Reading
+    // begins at the start. A parent, when given, is kept alive (one reference) until this window
     // goes.
     CDPKFileStream(CDPKParser* parser, IDPKCBFileOP* callbacks, int32_t start, int32_t length, int32_t fileSize,
                    CDPKByteStream* parent, int32_t capacity);
@@ -90,7 +89,7 @@ public:
     CDPKRawStream* OpenWindow(int32_t start, int32_t length) override;
     int32_t GetStart() override { return m_start; }
     // The start moves by delta (kept within 0 and 2^31 - 1), the length
-    // stays; the buffer is emptied.
+    // stays; the buffer is emptied and reading continues at the new start.
     void MoveStart(int32_t delta) override;
 
     int32_t GetCapacity() const { return m_capacity; }

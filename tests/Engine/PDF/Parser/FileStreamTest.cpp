@@ -106,6 +106,17 @@ TEST(FileStreamTest, LengthTellAndAtEnd)
     EXPECT_TRUE(beyond->AtEnd());
 }
 
+TEST(FileStreamTest, ANewWindowReadsFromItsStart)
+{
+    MemoryFileOp file(Ramp(300));
+    file.Seek(250, 0);   // wherever the shared file happens to stand
+    CDPKFileStream* window = CDPKFileStream::Create(nullptr, &file, 100, 20, 300, nullptr, 1024);
+    window->AddRef();
+    EXPECT_EQ(window->Tell(), 100);
+    EXPECT_EQ(window->NextByte(), Ramp(300)[100]);
+    window->Release();
+}
+
 TEST(FileStreamTest, ReadCopiesAcrossRefills)
 {
     std::vector<uint8_t> data = Ramp(3000);
@@ -168,6 +179,9 @@ TEST(FileStreamTest, ResetAndRestoreGiveTheSharedFileBack)
     EXPECT_NE(file.Position(), 123);
     window->Restore();
     EXPECT_EQ(file.Position(), 123);
+    // Reading on after Restore continues where the window stopped.
+    EXPECT_EQ(window->NextByte(), Ramp(500)[201]);
+    EXPECT_EQ(window->Tell(), 202);
     // Restore without a Reset changes nothing.
     file.Seek(7, 0);
     window->Restore();
@@ -241,8 +255,12 @@ TEST(FileStreamTest, MoveStartMovesTheWholeWindow)
     std::vector<uint8_t> data = Ramp(100);
     PdfWindow whole(data);
     CDPKFileStream* window = Open(whole, 10, 5);
+    window->NextByte();
     window->MoveStart(20);
     EXPECT_EQ(window->GetStart(), 30);
+    EXPECT_EQ(window->Tell(), 30);
+    // Reading goes on from the new start, Reset or not.
+    EXPECT_EQ(Drain(window), std::vector<uint8_t>(data.begin() + 30, data.begin() + 35));
     window->Reset();
     EXPECT_EQ(Drain(window), std::vector<uint8_t>(data.begin() + 30, data.begin() + 35));
     window->MoveStart(-1000);
