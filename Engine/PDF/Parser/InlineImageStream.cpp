@@ -9,8 +9,8 @@ bool IsWhiteSpace(int c)
 
 } // namespace
 
-CDPKInlineImageStream::CDPKInlineImageStream(CDPKParser* parser, CDPKByteStream* source)
-    : CDPKRawStream(parser, nullptr), m_source(source)
+CDPKInlineImageStream::CDPKInlineImageStream(CDPKParser* parser, CDPKByteStream* source, const CDPKValue& dict)
+    : CDPKRawStream(parser, dict, nullptr), m_source(source)
 {
 }
 

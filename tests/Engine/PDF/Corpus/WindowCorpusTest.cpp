@@ -72,7 +72,7 @@ TEST_P(WindowCorpusTest, WindowsDeliverTheFilesBytes)
     CDPKStdFileStream file(wide.c_str());
     ASSERT_TRUE(file.IsOpen());
     ASSERT_EQ(file.GetSize(), int64_t(bytes.size()));
-    CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), nullptr,
+    CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), CDPKValue::Null(), nullptr,
                                                    CDPKFileStream::kSmallCapacity);
     ASSERT_NE(whole, nullptr);
     whole->AddRef();
@@ -94,7 +94,7 @@ TEST_P(WindowCorpusTest, WindowsDeliverTheFilesBytes)
     // through a negative seek on the whole-file window.
     int32_t start = int32_t(bytes.size() / 3);
     int32_t length = int32_t(bytes.size() / 2);
-    auto* window = static_cast<CDPKFileStream*>(whole->OpenWindow(start, length));
+    auto* window = static_cast<CDPKFileStream*>(whole->OpenWindow(start, length, CDPKValue::Null()));
     ASSERT_NE(window, nullptr);
     window->AddRef();
     window->Reset();
@@ -123,7 +123,7 @@ TEST_P(WindowCorpusTest, LineWalk)
     std::vector<uint8_t> bytes = ReadWhole(path);
     std::wstring wide(path.begin(), path.end());
     CDPKStdFileStream file(wide.c_str());
-    CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), nullptr,
+    CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), CDPKValue::Null(), nullptr,
                                                    CDPKFileStream::kSmallCapacity);
     ASSERT_NE(whole, nullptr);
     whole->AddRef();

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "Engine/PDF/Core/EngineGlobals.h"
+#include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Parser/StdFileStream.h"
 #include "support/MemoryFileOp.h"
+#include "support/PdfDocumentDouble.h"
 #include "support/PdfWindow.h"
 #include "support/ScratchFolder.h"
 
@@ -36,7 +39,7 @@ std::vector<uint8_t> Drain(CDPKByteStream* stream)
 // A window opened from the file's whole-file window; released by the test.
 CDPKFileStream* Open(PdfWindow& whole, int32_t start, int32_t length)
 {
-    auto* window = static_cast<CDPKFileStream*>(whole->OpenWindow(start, length));
+    auto* window = static_cast<CDPKFileStream*>(whole->OpenWindow(start, length, CDPKValue::Null()));
     if (window != nullptr) {
         window->AddRef();
         window->Reset();
@@ -110,7 +113,7 @@ TEST(FileStreamTest, ANewWindowReadsFromItsStart)
 {
     MemoryFileOp file(Ramp(300));
     file.Seek(250, 0);   // wherever the shared file happens to stand
-    CDPKFileStream* window = CDPKFileStream::Create(nullptr, &file, 100, 20, 300, nullptr, 1024);
+    CDPKFileStream* window = CDPKFileStream::Create(nullptr, &file, 100, 20, 300, CDPKValue::Null(), nullptr, 1024);
     window->AddRef();
     EXPECT_EQ(window->Tell(), 100);
     EXPECT_EQ(window->NextByte(), Ramp(300)[100]);
@@ -226,8 +229,8 @@ TEST(FileStreamTest, OpenWindowChoosesItsBuffer)
         EXPECT_EQ(CDPKFileStream::GetRootWindow(window), whole.Get());
         window->Release();
     }
-    EXPECT_EQ(whole->OpenWindow(-1, 10), nullptr);
-    EXPECT_EQ(whole->OpenWindow(0, -2), nullptr);
+    EXPECT_EQ(whole->OpenWindow(-1, 10, CDPKValue::Null()), nullptr);
+    EXPECT_EQ(whole->OpenWindow(0, -2, CDPKValue::Null()), nullptr);
     EXPECT_EQ(CDPKFileStream::GetRootWindow(whole.Get()), whole.Get());
     EXPECT_EQ(CDPKFileStream::GetRootWindow(nullptr), nullptr);
 }
@@ -235,12 +238,12 @@ TEST(FileStreamTest, OpenWindowChoosesItsBuffer)
 TEST(FileStreamTest, WindowsKeepTheirParentAlive)
 {
     MemoryFileOp file(Ramp(1000));
-    CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &file, 0, -1, 1000, nullptr, 1024);
+    CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &file, 0, -1, 1000, CDPKValue::Null(), nullptr, 1024);
     ASSERT_NE(whole, nullptr);
     whole->AddRef();
-    auto* child = static_cast<CDPKFileStream*>(whole->OpenWindow(100, 100));
+    auto* child = static_cast<CDPKFileStream*>(whole->OpenWindow(100, 100, CDPKValue::Null()));
     child->AddRef();
-    auto* grandchild = static_cast<CDPKFileStream*>(child->OpenWindow(150, 10));
+    auto* grandchild = static_cast<CDPKFileStream*>(child->OpenWindow(150, 10, CDPKValue::Null()));
     grandchild->AddRef();
     EXPECT_EQ(whole->Release(), 1);   // the child's reference remains
     EXPECT_EQ(child->Release(), 1);
@@ -248,6 +251,32 @@ TEST(FileStreamTest, WindowsKeepTheirParentAlive)
     grandchild->Reset();
     EXPECT_EQ(grandchild->NextByte(), Ramp(1000)[150]);
     EXPECT_EQ(grandchild->Release(), 0);   // the whole chain goes
+}
+
+TEST(FileStreamTest, WindowsKeepACopyOfTheirDictionary)
+{
+    CDPKValue dict;
+    CDPKDict::Create(dict, nullptr, 0, 0, 0);
+    ASSERT_TRUE(dict.IsDict());
+    dict.GetDict()->Set(DPKNames::Length, PdfInteger(10));
+    CDPKObject* object = dict.GetObject();
+
+    PdfWindow whole(Ramp(100));
+    EXPECT_TRUE(whole->GetDict().IsNull());
+    auto* window = static_cast<CDPKFileStream*>(whole->OpenWindow(20, 10, dict));
+    ASSERT_NE(window, nullptr);
+    window->AddRef();
+    EXPECT_EQ(object->GetRefCount(), 2);
+    dict.Drop();   // the window's copy keeps the dictionary
+    CDPKValue back = window->GetDict();
+    EXPECT_EQ(back.GetObject(), object);
+    CDPKValue length;
+    back.GetDict()->Get(length, DPKNames::Length);
+    EXPECT_EQ(length.GetInteger(), 10);
+    EXPECT_EQ(object->GetRefCount(), 2);
+    EXPECT_EQ(window->GetBaseStream()->GetDict().GetObject(), object);
+    window->Release();
+    EXPECT_EQ(object->GetRefCount(), 1);   // only ours is left
 }
 
 TEST(FileStreamTest, MoveStartMovesTheWholeWindow)
@@ -283,7 +312,7 @@ TEST(FileStreamTest, PositionsNear2To31DoNotWrap)
     };
     const Case cases[] = {{kMax, -1}, {kMax, kMax}, {kMax - 10, 100}, {kMax - 1, 1}, {10, kMax}};
     for (const Case& c : cases) {
-        CDPKFileStream* window = CDPKFileStream::Create(nullptr, &file, c.start, c.length, kMax, nullptr, 1024);
+        CDPKFileStream* window = CDPKFileStream::Create(nullptr, &file, c.start, c.length, kMax, CDPKValue::Null(), nullptr, 1024);
         ASSERT_NE(window, nullptr);
         window->AddRef();
         window->Reset();
@@ -294,10 +323,10 @@ TEST(FileStreamTest, PositionsNear2To31DoNotWrap)
         window->AtEnd();
         window->Release();
     }
-    EXPECT_EQ(CDPKFileStream::Create(nullptr, &file, -1, 10, 64, nullptr, 1024), nullptr);
-    EXPECT_EQ(CDPKFileStream::Create(nullptr, &file, 0, -5, 64, nullptr, 1024), nullptr);
-    EXPECT_EQ(CDPKFileStream::Create(nullptr, &file, 0, 10, -64, nullptr, 1024), nullptr);
-    EXPECT_EQ(CDPKFileStream::Create(nullptr, &file, 0, 10, 64, nullptr, 0), nullptr);
+    EXPECT_EQ(CDPKFileStream::Create(nullptr, &file, -1, 10, 64, CDPKValue::Null(), nullptr, 1024), nullptr);
+    EXPECT_EQ(CDPKFileStream::Create(nullptr, &file, 0, -5, 64, CDPKValue::Null(), nullptr, 1024), nullptr);
+    EXPECT_EQ(CDPKFileStream::Create(nullptr, &file, 0, 10, -64, CDPKValue::Null(), nullptr, 1024), nullptr);
+    EXPECT_EQ(CDPKFileStream::Create(nullptr, &file, 0, 10, 64, CDPKValue::Null(), nullptr, 0), nullptr);
 }
 
 TEST(FileStreamTest, CallbacksAreTrustedNoFurtherThanTheBuffer)
@@ -320,7 +349,7 @@ TEST(FileStreamTest, CallbacksAreTrustedNoFurtherThanTheBuffer)
         EXPECT_TRUE(std::equal(data.begin(), data.end(), got.begin()));
     }
     // No callbacks at all.
-    CDPKFileStream* orphan = CDPKFileStream::Create(nullptr, nullptr, 0, -1, 100, nullptr, 1024);
+    CDPKFileStream* orphan = CDPKFileStream::Create(nullptr, nullptr, 0, -1, 100, CDPKValue::Null(), nullptr, 1024);
     ASSERT_NE(orphan, nullptr);
     orphan->AddRef();
     orphan->Reset();
@@ -338,7 +367,7 @@ TEST(FileStreamTest, TwoWindowsOverOneFileReadFromSeveralThreads)
     DPKInit(folder.WidePath().c_str());
     CDPKStdFileStream file(std::wstring(path.begin(), path.end()).c_str());
     ASSERT_TRUE(file.IsOpen());
-    CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), nullptr, 1024);
+    CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), CDPKValue::Null(), nullptr, 1024);
     whole->AddRef();
 
     struct Lane {
@@ -356,7 +385,7 @@ TEST(FileStreamTest, TwoWindowsOverOneFileReadFromSeveralThreads)
     lanes[1].length = 180000;
     for (Lane& lane : lanes) {
         // Small buffers: many refills, so the two windows' reads interleave.
-        lane.window = CDPKFileStream::Create(nullptr, &file, lane.start, lane.length, whole->GetLength(), whole, 97);
+        lane.window = CDPKFileStream::Create(nullptr, &file, lane.start, lane.length, whole->GetLength(), CDPKValue::Null(), whole, 97);
         lane.window->AddRef();
         lane.window->Reset();
     }

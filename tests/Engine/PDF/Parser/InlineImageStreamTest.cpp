@@ -18,7 +18,7 @@ struct Scan {
 Scan ReadImage(const std::string& content, int32_t piece)
 {
     PdfWindow source(content);
-    auto* image = new CDPKInlineImageStream(nullptr, source.Get());
+    auto* image = new CDPKInlineImageStream(nullptr, source.Get(), CDPKValue::Null());
     image->AddRef();
     EXPECT_EQ(image->GetMode(), 1);
     Scan scan;
@@ -82,7 +82,7 @@ TEST(InlineImageStreamTest, CompressedDataHoldingEIIsNotCutShort)
 TEST(InlineImageStreamTest, NextByteGivesEveryByteValue)
 {
     PdfWindow source(std::string("\xFF\x00\x7F EI", 7));
-    CDPKInlineImageStream image(nullptr, source.Get());
+    CDPKInlineImageStream image(nullptr, source.Get(), CDPKValue::Null());
     EXPECT_EQ(image.NextByte(), 255);
     EXPECT_EQ(image.NextByteSmall(), 0);
     image.SkipByte();
@@ -98,7 +98,7 @@ TEST(InlineImageStreamTest, NextByteGivesEveryByteValue)
 TEST(InlineImageStreamTest, ModeZeroPassesThrough)
 {
     PdfWindow source(std::string("ab EI cd"));
-    CDPKInlineImageStream image(nullptr, source.Get());
+    CDPKInlineImageStream image(nullptr, source.Get(), CDPKValue::Null());
     image.SetMode(0);
     EXPECT_EQ(image.NextByte(), 'a');
     char buffer[8] = {};
@@ -111,10 +111,10 @@ TEST(InlineImageStreamTest, ModeZeroPassesThrough)
 TEST(InlineImageStreamTest, FixedAnswers)
 {
     PdfWindow source(std::string("abc"));
-    CDPKInlineImageStream image(nullptr, source.Get());
+    CDPKInlineImageStream image(nullptr, source.Get(), CDPKValue::Null());
     EXPECT_EQ(image.GetStreamType(), kDPKStreamInlineImage);
     EXPECT_EQ(image.GetBaseStream(), &image);
-    EXPECT_EQ(image.OpenWindow(0, 10), nullptr);
+    EXPECT_EQ(image.OpenWindow(0, 10, CDPKValue::Null()), nullptr);
     EXPECT_EQ(image.GetStart(), 0);
     EXPECT_EQ(image.GetLength(), 0);
     EXPECT_FALSE(image.AtEnd());
@@ -127,7 +127,9 @@ TEST(InlineImageStreamTest, FixedAnswers)
     EXPECT_EQ(image.NextByte(), 'a');
     EXPECT_EQ(image.Read(nullptr, 4, nullptr), 0);
 
-    CDPKInlineImageStream orphan(nullptr, nullptr);
+    EXPECT_TRUE(image.GetDict().IsNull());
+
+    CDPKInlineImageStream orphan(nullptr, nullptr, CDPKValue::Null());
     EXPECT_EQ(orphan.NextByte(), -1);
     EXPECT_EQ(orphan.Tell(), 0);
 }
