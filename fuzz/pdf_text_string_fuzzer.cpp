@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int kCodePages[] = {kCodePageLocale, kCodePageUTF8,     kCodePageShiftJIS, kCodePageGBK,
-                              kCodePageJohab,  kCodePageBig5,     kDPKCodePageGB1,   kDPKCodePageCNS1};
+constexpr int kCodePages[] = {kCodePageLocale, kCodePageUTF8, kCodePageShiftJIS, kCodePageGBK,
+                              kCodePageJohab,  kCodePageBig5, kDPKCodePageGB1,   kDPKCodePageCNS1};
 
 void MultiByte(CDPKCIDToUnicode& service, int codePage, const std::string& text, size_t room)
 {

@@ -33,5 +33,5 @@ public:
 private:
     IDPKRenderCacheIterator* Cache() const { return m_page != nullptr ? m_page->GetRenderCache() : nullptr; }
 
-    IDPKRenderCachePage* m_page;   // not owned
+    IDPKRenderCachePage* m_page; // not owned
 };

@@ -22,15 +22,9 @@ constexpr uint16_t kWindows1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-uint16_t Windows1252(uint32_t byte)
-{
-    return byte < 0xA0 ? kWindows1252High[byte - 0x80] : uint16_t(byte);
-}
+uint16_t Windows1252(uint32_t byte) { return byte < 0xA0 ? kWindows1252High[byte - 0x80] : uint16_t(byte); }
 
-CDPKCIDToUnicode* MakeService()
-{
-    return CDPKCIDToUnicode::Create();
-}
+CDPKCIDToUnicode* MakeService() { return CDPKCIDToUnicode::Create(); }
 
 CDPKSharedInstance<CDPKCIDToUnicode, MakeService> g_service;
 
@@ -66,15 +60,9 @@ CDPKCIDToUnicode* CDPKCIDToUnicode::Create()
     return service;
 }
 
-CDPKCIDToUnicode* CDPKCIDToUnicode::Get()
-{
-    return g_service.Get();
-}
+CDPKCIDToUnicode* CDPKCIDToUnicode::Get() { return g_service.Get(); }
 
-void CDPKCIDToUnicode::Shutdown()
-{
-    g_service.Shutdown();
-}
+void CDPKCIDToUnicode::Shutdown() { g_service.Shutdown(); }
 
 bool CDPKCIDToUnicode::LoadTable(CollectionTable& table, const char* fileName)
 {

@@ -16,7 +16,7 @@
 // images); the rest are the decode stages.
 constexpr int kDPKStreamWindow = 0;
 constexpr int kDPKStreamInlineImage = 2;
-constexpr int kDPKStreamASCII = 5;   // ASCIIHexDecode and ASCII85Decode
+constexpr int kDPKStreamASCII = 5; // ASCIIHexDecode and ASCII85Decode
 constexpr int kDPKStreamLZW = 7;
 constexpr int kDPKStreamRunLength = 8;
 constexpr int kDPKStreamCCITTFax = 9;

@@ -34,13 +34,9 @@ int32_t ClampToPosition(int64_t value)
 
 CDPKFileStream::CDPKFileStream(CDPKParser* parser, IDPKCBFileOP* callbacks, int32_t start, int32_t length,
                                int32_t fileSize, const CDPKValue& dict, CDPKByteStream* parent, int32_t capacity)
-    : CDPKRawStream(parser, dict, parent),
-      m_callbacks(callbacks),
-      m_start(start < 0 ? 0 : start),
-      m_length(length < -1 ? 0 : length),
-      m_capacity(capacity < 1 ? kSmallCapacity : capacity),
-      m_fileSize(fileSize < 0 ? 0 : fileSize),
-      m_bufferOffset(m_start)
+    : CDPKRawStream(parser, dict, parent), m_callbacks(callbacks), m_start(start < 0 ? 0 : start),
+      m_length(length < -1 ? 0 : length), m_capacity(capacity < 1 ? kSmallCapacity : capacity),
+      m_fileSize(fileSize < 0 ? 0 : fileSize), m_bufferOffset(m_start)
 {
     // Where the first read continues: the window's start, so that what comes
     // out always lies where Tell says, Reset or not.
@@ -57,7 +53,8 @@ CDPKFileStream* CDPKFileStream::Create(CDPKParser* parser, IDPKCBFileOP* callbac
 {
     if (start < 0 || length < -1 || fileSize < 0 || capacity < 1)
         return nullptr;
-    auto* window = new (std::nothrow) CDPKFileStream(parser, callbacks, start, length, fileSize, dict, parent, capacity);
+    auto* window =
+        new (std::nothrow) CDPKFileStream(parser, callbacks, start, length, fileSize, dict, parent, capacity);
     if (window != nullptr && window->m_buffer == nullptr) {
         window->Destroy();
         return nullptr;

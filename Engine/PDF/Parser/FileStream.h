@@ -103,7 +103,7 @@ private:
     // The window's end in the file, or -1 when it runs to the end of the file.
     int64_t WindowEnd() const { return m_length >= 0 ? int64_t(m_start) + m_length : -1; }
 
-    IDPKCBFileOP* m_callbacks;   // not owned
+    IDPKCBFileOP* m_callbacks; // not owned
     int32_t m_start;
     int32_t m_filePosition = 0;
     int32_t m_savedPosition = -1;

@@ -2,10 +2,7 @@
 
 namespace {
 
-bool IsWhiteSpace(int c)
-{
-    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
+bool IsWhiteSpace(int c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
 } // namespace
 
@@ -59,10 +56,7 @@ int CDPKInlineImageStream::NextByte()
     return NextDataByte();
 }
 
-int32_t CDPKInlineImageStream::Tell()
-{
-    return m_source != nullptr ? m_source->Tell() : 0;
-}
+int32_t CDPKInlineImageStream::Tell() { return m_source != nullptr ? m_source->Tell() : 0; }
 
 int CDPKInlineImageStream::Read(void* buffer, int32_t n, int32_t* count)
 {

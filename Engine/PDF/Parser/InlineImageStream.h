@@ -52,7 +52,7 @@ private:
     int NextDataByte();
     int Deliver(int c);
 
-    CDPKByteStream* m_source;   // borrowed
+    CDPKByteStream* m_source; // borrowed
     bool m_finished = false;
     int m_inlineMode = 1;
     // The byte before the current one was white space (the data starts

@@ -49,7 +49,7 @@ TEST(RenderCacheEnumeratorTest, PassesTheCachesAnswersOn)
 {
     PageDouble page(true);
     CDPKRenderCacheEnumerator enumerator(&page);
-    EXPECT_EQ(page.asked, 0);   // the cache is not made before it is needed
+    EXPECT_EQ(page.asked, 0); // the cache is not made before it is needed
     EXPECT_EQ(enumerator.Rewind(), 1);
     ASSERT_NE(page.cache, nullptr);
     auto* record = reinterpret_cast<DPKImageRecord*>(&page);
@@ -59,7 +59,7 @@ TEST(RenderCacheEnumeratorTest, PassesTheCachesAnswersOn)
     } while (enumerator.Next() == 1);
     EXPECT_EQ(steps, (std::vector<int>{1, 1, 1}));
     EXPECT_EQ(page.cache->lastRecord, record);
-    EXPECT_EQ(page.asked, 7);   // every call asks the page
+    EXPECT_EQ(page.asked, 7); // every call asks the page
 }
 
 TEST(RenderCacheEnumeratorTest, WithoutACacheEverythingAnswersZero)

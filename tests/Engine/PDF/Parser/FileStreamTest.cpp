@@ -56,9 +56,8 @@ TEST(FileStreamTest, WindowDeliversExactlyItsRange)
         int32_t capacity;
     };
     const Case cases[] = {
-        {0, -1, 1024}, {0, 10, 1024}, {100, 10, 1024}, {3000, -1, 1024},
-        {1, 4999, 7},  {4990, 100, 1024}, {5000, 10, 1024}, {6000, -1, 1024}, {0, 0, 1024},
-        {1023, 1025, 1024},
+        {0, -1, 1024},     {0, 10, 1024},    {100, 10, 1024},  {3000, -1, 1024}, {1, 4999, 7},
+        {4990, 100, 1024}, {5000, 10, 1024}, {6000, -1, 1024}, {0, 0, 1024},     {1023, 1025, 1024},
     };
     for (const Case& c : cases) {
         PdfWindow window(data, c.start, c.length, c.capacity);
@@ -112,7 +111,7 @@ TEST(FileStreamTest, LengthTellAndAtEnd)
 TEST(FileStreamTest, ANewWindowReadsFromItsStart)
 {
     MemoryFileOp file(Ramp(300));
-    file.Seek(250, 0);   // wherever the shared file happens to stand
+    file.Seek(250, 0); // wherever the shared file happens to stand
     CDPKFileStream* window = CDPKFileStream::Create(nullptr, &file, 100, 20, 300, CDPKValue::Null(), nullptr, 1024);
     window->AddRef();
     EXPECT_EQ(window->Tell(), 100);
@@ -128,7 +127,7 @@ TEST(FileStreamTest, ReadCopiesAcrossRefills)
     int32_t count = 0;
     EXPECT_EQ(window->Read(out.data(), 1234, &count), 1);
     EXPECT_EQ(count, 1234);
-    EXPECT_EQ(window->Read(out.data() + 1234, 2000, &count), 0);   // only 1766 left
+    EXPECT_EQ(window->Read(out.data() + 1234, 2000, &count), 0); // only 1766 left
     EXPECT_EQ(count, 1766);
     EXPECT_EQ(out, data);
     EXPECT_EQ(window->Read(nullptr, 5, &count), 0);
@@ -150,7 +149,7 @@ TEST(FileStreamTest, SeekPositionsAbsolutely)
     whole->Seek(-5);
     EXPECT_EQ(whole->Tell(), 95);
     EXPECT_EQ(whole->NextByte(), data[95]);
-    whole->Seek(-int32_t(0x7FFFFFFF) - 1);   // the most negative position
+    whole->Seek(-int32_t(0x7FFFFFFF) - 1); // the most negative position
     EXPECT_EQ(whole->Tell(), 0);
     whole->Seek(42);
     EXPECT_EQ(whole->Tell(), 42);
@@ -207,7 +206,7 @@ TEST(FileStreamTest, FillSmallReadsAtMost256Bytes)
     uint8_t buffer[300];
     int32_t count = 0;
     EXPECT_EQ(window->ReadSmall(buffer, 255, &count), 1);
-    EXPECT_EQ(whole.File().ReadCalls(), reads + 1);   // still the first 256 bytes
+    EXPECT_EQ(whole.File().ReadCalls(), reads + 1); // still the first 256 bytes
     EXPECT_EQ(window->ReadSmall(buffer, 1, &count), 1);
     EXPECT_EQ(whole.File().ReadCalls(), reads + 2);
     EXPECT_EQ(buffer[0], Ramp(5000)[256]);
@@ -245,12 +244,12 @@ TEST(FileStreamTest, WindowsKeepTheirParentAlive)
     child->AddRef();
     auto* grandchild = static_cast<CDPKFileStream*>(child->OpenWindow(150, 10, CDPKValue::Null()));
     grandchild->AddRef();
-    EXPECT_EQ(whole->Release(), 1);   // the child's reference remains
+    EXPECT_EQ(whole->Release(), 1); // the child's reference remains
     EXPECT_EQ(child->Release(), 1);
     EXPECT_EQ(CDPKFileStream::GetRootWindow(grandchild), whole);
     grandchild->Reset();
     EXPECT_EQ(grandchild->NextByte(), Ramp(1000)[150]);
-    EXPECT_EQ(grandchild->Release(), 0);   // the whole chain goes
+    EXPECT_EQ(grandchild->Release(), 0); // the whole chain goes
 }
 
 TEST(FileStreamTest, WindowsKeepACopyOfTheirDictionary)
@@ -267,7 +266,7 @@ TEST(FileStreamTest, WindowsKeepACopyOfTheirDictionary)
     ASSERT_NE(window, nullptr);
     window->AddRef();
     EXPECT_EQ(object->GetRefCount(), 2);
-    dict.Drop();   // the window's copy keeps the dictionary
+    dict.Drop(); // the window's copy keeps the dictionary
     CDPKValue back = window->GetDict();
     EXPECT_EQ(back.GetObject(), object);
     CDPKValue length;
@@ -276,7 +275,7 @@ TEST(FileStreamTest, WindowsKeepACopyOfTheirDictionary)
     EXPECT_EQ(object->GetRefCount(), 2);
     EXPECT_EQ(window->GetBaseStream()->GetDict().GetObject(), object);
     window->Release();
-    EXPECT_EQ(object->GetRefCount(), 1);   // only ours is left
+    EXPECT_EQ(object->GetRefCount(), 1); // only ours is left
 }
 
 TEST(FileStreamTest, MoveStartMovesTheWholeWindow)
@@ -312,7 +311,8 @@ TEST(FileStreamTest, PositionsNear2To31DoNotWrap)
     };
     const Case cases[] = {{kMax, -1}, {kMax, kMax}, {kMax - 10, 100}, {kMax - 1, 1}, {10, kMax}};
     for (const Case& c : cases) {
-        CDPKFileStream* window = CDPKFileStream::Create(nullptr, &file, c.start, c.length, kMax, CDPKValue::Null(), nullptr, 1024);
+        CDPKFileStream* window =
+            CDPKFileStream::Create(nullptr, &file, c.start, c.length, kMax, CDPKValue::Null(), nullptr, 1024);
         ASSERT_NE(window, nullptr);
         window->AddRef();
         window->Reset();
@@ -367,14 +367,15 @@ TEST(FileStreamTest, TwoWindowsOverOneFileReadFromSeveralThreads)
     DPKInit(folder.WidePath().c_str());
     CDPKStdFileStream file(std::wstring(path.begin(), path.end()).c_str());
     ASSERT_TRUE(file.IsOpen());
-    CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), CDPKValue::Null(), nullptr, 1024);
+    CDPKFileStream* whole =
+        CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), CDPKValue::Null(), nullptr, 1024);
     whole->AddRef();
 
     struct Lane {
         CDPKFileStream* window;
         int32_t start;
         int32_t length;
-        std::mutex inUse;   // one thread at a time per window
+        std::mutex inUse; // one thread at a time per window
         int32_t read = 0;
         bool ok = true;
     };
@@ -385,7 +386,8 @@ TEST(FileStreamTest, TwoWindowsOverOneFileReadFromSeveralThreads)
     lanes[1].length = 180000;
     for (Lane& lane : lanes) {
         // Small buffers: many refills, so the two windows' reads interleave.
-        lane.window = CDPKFileStream::Create(nullptr, &file, lane.start, lane.length, whole->GetLength(), CDPKValue::Null(), whole, 97);
+        lane.window = CDPKFileStream::Create(nullptr, &file, lane.start, lane.length, whole->GetLength(),
+                                             CDPKValue::Null(), whole, 97);
         lane.window->AddRef();
         lane.window->Reset();
     }

@@ -11,7 +11,7 @@ namespace {
 
 struct Scan {
     std::string data;
-    std::string rest;   // what the content stream reads after the image
+    std::string rest; // what the content stream reads after the image
 };
 
 // The image data read in pieces of `piece` bytes, and the source's rest.
@@ -58,7 +58,14 @@ TEST(InlineImageStreamTest, DataEndsAtAnEIBetweenWhiteSpace)
         {"E E I", "a EEI EI\t", "a EEI ", "\t"},
         {"space E space", "a E EI\n", "a E ", "\n"},
         {"NUL and FF are white space", std::string("\0EI\f", 4), std::string("\0", 1), "\f"},
-        {"binary", std::string("\xFF\x00\xFF" "EI\x00 EI\n", 10), std::string("\xFF\x00\xFF" "EI\x00 ", 7), "\n"},
+        {"binary",
+         std::string("\xFF\x00\xFF"
+                     "EI\x00 EI\n",
+                     10),
+         std::string("\xFF\x00\xFF"
+                     "EI\x00 ",
+                     7),
+         "\n"},
         {"high bytes", "\xFF\xFE EI ", "\xFF\xFE ", " "},
     };
     for (const Case& c : cases) {
@@ -73,7 +80,11 @@ TEST(InlineImageStreamTest, DataEndsAtAnEIBetweenWhiteSpace)
 TEST(InlineImageStreamTest, CompressedDataHoldingEIIsNotCutShort)
 {
     // "EI" in the middle of compressed bytes, then the real end.
-    std::string data("x\x9c\x01" "EI" "\x07\x08\nEI" "\x45\x49", 12);
+    std::string data("x\x9c\x01"
+                     "EI"
+                     "\x07\x08\nEI"
+                     "\x45\x49",
+                     12);
     Scan scan = ReadImage(data + "\nEI Q", 5);
     EXPECT_EQ(scan.data, data + "\n");
     EXPECT_EQ(scan.rest, " Q");
