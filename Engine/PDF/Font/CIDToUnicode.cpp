@@ -165,7 +165,7 @@ int CDPKCIDToUnicode::MultiByteToUTF16LE(int codePage, const char* bytes, uint8_
         return -1;
     if (bytes == nullptr)
         return 0;
-    int characters = 0;
+    int64_t characters = 0;
     int written = 0;
     ForEachCode(bytes, [&](uint32_t code) {
         ++characters;
@@ -180,7 +180,10 @@ int CDPKCIDToUnicode::MultiByteToUTF16LE(int codePage, const char* bytes, uint8_
         written += 2;
         return true;
     });
-    return size < 1 ? 2 * characters : written;
+    if (size >= 1)
+        return written;
+    // A size answer that does not fit the result is no answer.
+    return 2 * characters > INT32_MAX ? -1 : int(2 * characters);
 }
 
 int CDPKCIDToUnicode::MultiByteToUnicode(int codePage, const char* bytes, uint32_t* out, int max)
@@ -189,7 +192,7 @@ int CDPKCIDToUnicode::MultiByteToUnicode(int codePage, const char* bytes, uint32
         return -1;
     if (bytes == nullptr)
         return 0;
-    int characters = 0;
+    int64_t characters = 0;
     int written = 0;
     ForEachCode(bytes, [&](uint32_t code) {
         ++characters;
@@ -202,7 +205,9 @@ int CDPKCIDToUnicode::MultiByteToUnicode(int codePage, const char* bytes, uint32
         out[written++] = unicode;
         return true;
     });
-    return max < 1 ? characters : written;
+    if (max >= 1)
+        return written;
+    return characters > INT32_MAX ? -1 : int(characters);
 }
 
 int CDPKCIDToUnicode::UTF16ToUTF32(const uint32_t* source, int count, uint32_t* destination)
