@@ -43,8 +43,8 @@ struct Random {
 
 struct Page {
     std::vector<uint32_t> pixels = std::vector<uint32_t>(static_cast<size_t>(kPageWidth) * kPageHeight, 0xFFFFFFFF);
-    __EK_BITMAPBUFFER_DEV buffer{kPageWidth, kPageHeight, kBitmapFormatOpaque, kPageWidth * 4, 96,
-                                 reinterpret_cast<unsigned char*>(pixels.data())};
+    __EK_BITMAPBUFFER_DEV buffer{kPageWidth,     kPageHeight, kBitmapFormatOpaque,
+                                 kPageWidth * 4, 96,          reinterpret_cast<unsigned char*>(pixels.data())};
     cairo_surface_t* Surface()
     {
         return cairo_image_surface_create_for_data(buffer.pData, CAIRO_FORMAT_ARGB32, kPageWidth, kPageHeight,
@@ -90,8 +90,8 @@ void Trace(const Shape& s, Move move, Line line, Curve curve)
     move(s.points[0][0], s.points[0][1]);
     for (int i = 1; i + 2 < 14; i += 3) {
         line(s.points[i][0], s.points[i][1]);
-        curve(s.points[i + 1][0], s.points[i + 1][1], s.points[i + 2][0], s.points[i + 2][1],
-              s.points[(i + 3) % 14][0], s.points[(i + 3) % 14][1]);
+        curve(s.points[i + 1][0], s.points[i + 1][1], s.points[i + 2][0], s.points[i + 2][1], s.points[(i + 3) % 14][0],
+              s.points[(i + 3) % 14][1]);
     }
 }
 
@@ -182,8 +182,8 @@ const Glyphs& GlyphSet()
             g.size.push_back(size);
         }
         for (int i = 0; i < 200000; ++i)
-            g.places.push_back({static_cast<int>(r.Next() % (kPageWidth - 24)),
-                                static_cast<int>(r.Next() % (kPageHeight - 24))});
+            g.places.push_back(
+                {static_cast<int>(r.Next() % (kPageWidth - 24)), static_cast<int>(r.Next() % (kPageHeight - 24))});
         return g;
     }();
     return glyphs;

@@ -33,8 +33,8 @@ constexpr int64_t kCopyPiece = 65536;
 const std::vector<unsigned char>& Text()
 {
     static const std::vector<unsigned char> text = [] {
-        static const char* const words[] = {"the", "reader", "turns", "a", "page", "of", "her", "book",
-                                            "while", "light", "falls", "on", "chapter", "seven", "and", "rain"};
+        static const char* const words[] = {"the",   "reader", "turns", "a",  "page",    "of",    "her", "book",
+                                            "while", "light",  "falls", "on", "chapter", "seven", "and", "rain"};
         std::vector<unsigned char> t;
         t.reserve(kDataBytes + 16);
         uint32_t seed = 2024;
@@ -132,16 +132,16 @@ void DeflateDecoratorReadOurs(benchmark::State& state)
                                              static_cast<int64_t>(packed.size())};
         EosDeflateStreamParam deflate = {nullptr, 0};
         IEosStream* s = nullptr;
-        if (CreateStream(&deflate.inner, kEosStreamMemory, &memory, 0) != 0
-            || CreateStream(&s, kEosStreamDeflate, &deflate, kEosOpenRead) != 0) {
+        if (CreateStream(&deflate.inner, kEosStreamMemory, &memory, 0) != 0 ||
+            CreateStream(&s, kEosStreamDeflate, &deflate, kEosOpenRead) != 0) {
             state.SkipWithError("create failed");
             break;
         }
         int64_t total = 0;
         int64_t got = 0;
         int result = 0;
-        while (total < static_cast<int64_t>(kDataBytes)
-               && (result = s->Read(out.data() + total, kCopyPiece, &got)) == 0 && got > 0)
+        while (total < static_cast<int64_t>(kDataBytes) &&
+               (result = s->Read(out.data() + total, kCopyPiece, &got)) == 0 && got > 0)
             total += got;
         ReleaseStream(&s);
         benchmark::DoNotOptimize(out.data());

@@ -33,9 +33,9 @@ std::string MemberName(int i)
 // Word-like text, so that the members compress as book text does.
 std::string MemberText(std::mt19937& gen)
 {
-    static const char* const words[] = {"the", "reader", "turned", "a", "page", "of", "her", "book", "and",
-                                        "light", "fell", "across", "river", "evening", "quiet", "<p>", "</p>",
-                                        "chapter", "again", "window"};
+    static const char* const words[] = {"the",   "reader", "turned", "a",       "page",   "of",    "her",
+                                        "book",  "and",    "light",  "fell",    "across", "river", "evening",
+                                        "quiet", "<p>",    "</p>",   "chapter", "again",  "window"};
     std::string text;
     text.reserve(kMemberSize);
     while (text.size() < kMemberSize) {

@@ -12,8 +12,8 @@
 
 #include "Engine/Render/Font/FontCache.h"
 #include "Engine/Render/Font/FontRegistry.h"
-#include "support/TestFonts.h"
 #include "support/ScratchFolder.h"
+#include "support/TestFonts.h"
 
 class FontCacheFixture : public ::testing::Test {
 protected:

@@ -33,13 +33,12 @@ Bytes EncodePNG(const Picture& pic, PngKind kind, bool interlace)
             o->insert(o->end(), data, data + n);
         },
         nullptr);
-    int type = kind == PngKind::kRGBA    ? PNG_COLOR_TYPE_RGBA
-               : kind == PngKind::kRGB   ? PNG_COLOR_TYPE_RGB
-               : kind == PngKind::kGray  ? PNG_COLOR_TYPE_GRAY
-                                         : PNG_COLOR_TYPE_PALETTE;
-    png_set_IHDR(png, info, pic.width, pic.height, 8, type,
-                 interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    int type = kind == PngKind::kRGBA   ? PNG_COLOR_TYPE_RGBA
+               : kind == PngKind::kRGB  ? PNG_COLOR_TYPE_RGB
+               : kind == PngKind::kGray ? PNG_COLOR_TYPE_GRAY
+                                        : PNG_COLOR_TYPE_PALETTE;
+    png_set_IHDR(png, info, pic.width, pic.height, 8, type, interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::vector<uint32_t> palette;
     if (kind == PngKind::kPalette) {
         for (uint32_t c : pic.argb)
@@ -131,8 +130,7 @@ Bytes EncodeGIF(const Picture& pic, bool interlace, int screenWidth, int screenH
         &error);
     ColorMapObject* map = GifMakeMapObject(mapSize, colors.data());
     EGifSetGifVersion(gif, true);
-    EGifPutScreenDesc(gif, screenWidth ? screenWidth : pic.width, screenHeight ? screenHeight : pic.height, 8, 0,
-                      map);
+    EGifPutScreenDesc(gif, screenWidth ? screenWidth : pic.width, screenHeight ? screenHeight : pic.height, 8, 0, map);
     if (transparent >= 0) {
         GifByteType ext[4] = {1, 0, 0, static_cast<GifByteType>(transparent)};
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext);
@@ -141,8 +139,8 @@ Bytes EncodeGIF(const Picture& pic, bool interlace, int screenWidth, int screenH
     std::vector<GifPixelType> line(pic.width);
     auto putRow = [&](int y) {
         for (int x = 0; x < pic.width; ++x)
-            line[x] = static_cast<GifPixelType>(std::find(palette.begin(), palette.end(), pic.At(x, y)) -
-                                                palette.begin());
+            line[x] =
+                static_cast<GifPixelType>(std::find(palette.begin(), palette.end(), pic.At(x, y)) - palette.begin());
         EGifPutLine(gif, line.data(), pic.width);
     };
     if (interlace) {
@@ -171,8 +169,7 @@ Bytes EncodeTIFF(const std::vector<TiffPage>& pages, bool bigEndian)
     Bytes out;
     TiffMemory mem{&out};
     TIFF* tif = TIFFClientOpen(
-        "memory", bigEndian ? "wb" : "wl", &mem,
-        [](thandle_t, void*, tmsize_t) -> tmsize_t { return 0; },
+        "memory", bigEndian ? "wb" : "wl", &mem, [](thandle_t, void*, tmsize_t) -> tmsize_t { return 0; },
         [](thandle_t h, void* buf, tmsize_t n) -> tmsize_t {
             auto* m = static_cast<TiffMemory*>(h);
             if (m->out->size() < m->pos + n)
@@ -191,8 +188,7 @@ Bytes EncodeTIFF(const std::vector<TiffPage>& pages, bool bigEndian)
                 m->pos = m->out->size() + off;
             return m->pos;
         },
-        [](thandle_t) { return 0; },
-        [](thandle_t h) -> toff_t { return static_cast<TiffMemory*>(h)->out->size(); },
+        [](thandle_t) { return 0; }, [](thandle_t h) -> toff_t { return static_cast<TiffMemory*>(h)->out->size(); },
         [](thandle_t, void**, toff_t*) { return 0; }, [](thandle_t, void*, toff_t) {});
     for (const TiffPage& p : pages) {
         TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, p.width);

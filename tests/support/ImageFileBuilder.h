@@ -35,14 +35,14 @@ Bytes EncodeGIF(const Picture& pic, bool interlace = false, int screenWidth = 0,
 struct TiffPage {
     int width = 0;
     int height = 0;
-    int samples = 1;       // samples per pixel
-    int bits = 8;          // bits per sample
+    int samples = 1; // samples per pixel
+    int bits = 8;    // bits per sample
     int photometric = PHOTOMETRIC_MINISBLACK;
-    int extraSample = -1;  // EXTRASAMPLE_* for a fourth sample, or -1
-    int rowsPerStrip = 0;  // 0: one strip
-    int tileSize = 0;      // nonzero: square tiles of this size
+    int extraSample = -1; // EXTRASAMPLE_* for a fourth sample, or -1
+    int rowsPerStrip = 0; // 0: one strip
+    int tileSize = 0;     // nonzero: square tiles of this size
     int compression = COMPRESSION_NONE;
-    Bytes data;            // packed rows, contiguous samples
+    Bytes data; // packed rows, contiguous samples
 
     static TiffPage Make(int width, int height, int samples, int bits, int photometric)
     {

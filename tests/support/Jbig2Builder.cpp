@@ -14,9 +14,9 @@ Bytes Segment(uint32_t number, uint8_t type, const Bytes& data)
 {
     ByteBuilder b = Big();
     b.U32(number);
-    b.U8(type);                  // one-byte page association
-    b.U8(0);                     // no referred-to segments
-    b.U8(1);                     // page 1
+    b.U8(type); // one-byte page association
+    b.U8(0);    // no referred-to segments
+    b.U8(1);    // page 1
     b.U32(uint32_t(data.size())).Raw(data);
     return b.Bytes();
 }
@@ -25,9 +25,9 @@ Bytes PageInformation(uint32_t width, uint32_t height)
 {
     ByteBuilder b = Big();
     b.U32(width).U32(height);
-    b.U32(0).U32(0);             // resolutions unknown
-    b.U8(0);                     // flags: default pixel 0, combination OR
-    b.U16(0);                    // no striping
+    b.U32(0).U32(0); // resolutions unknown
+    b.U8(0);         // flags: default pixel 0, combination OR
+    b.U16(0);        // no striping
     return b.Bytes();
 }
 
@@ -35,9 +35,9 @@ Bytes GenericRegionMmr(uint32_t width, uint32_t height, const Bytes& mmrData)
 {
     ByteBuilder b = Big();
     b.U32(width).U32(height);
-    b.U32(0).U32(0);             // at the page origin
-    b.U8(0);                     // combination OR
-    b.U8(1);                     // generic region flags: MMR
+    b.U32(0).U32(0); // at the page origin
+    b.U8(0);         // combination OR
+    b.U8(1);         // generic region flags: MMR
     b.Raw(mmrData);
     return b.Bytes();
 }

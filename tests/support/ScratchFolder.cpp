@@ -11,10 +11,7 @@
 
 namespace {
 
-std::wstring Widen(const std::string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
+std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 // A fresh name under $TMPDIR (or /tmp) made from the template's X's, as
 // mkdtemp and mkstemps want it.
@@ -44,15 +41,9 @@ ScratchFolder::~ScratchFolder()
     std::filesystem::remove_all(m_path, ignored);
 }
 
-std::wstring ScratchFolder::WideJoin(const std::string& name) const
-{
-    return Widen(Join(name));
-}
+std::wstring ScratchFolder::WideJoin(const std::string& name) const { return Widen(Join(name)); }
 
-std::wstring ScratchFolder::WidePath() const
-{
-    return Widen(m_path);
-}
+std::wstring ScratchFolder::WidePath() const { return Widen(m_path); }
 
 std::string ScratchFolder::WriteFile(const std::string& name, const std::string& content) const
 {
@@ -87,15 +78,9 @@ ScratchFile::ScratchFile(const std::string& suffix)
     m_path = buffer.data();
 }
 
-ScratchFile::~ScratchFile()
-{
-    std::remove(m_path.c_str());
-}
+ScratchFile::~ScratchFile() { std::remove(m_path.c_str()); }
 
-std::wstring ScratchFile::WidePath() const
-{
-    return Widen(m_path);
-}
+std::wstring ScratchFile::WidePath() const { return Widen(m_path); }
 
 bool ScratchFile::Write(const std::vector<uint8_t>& bytes) const
 {
@@ -106,7 +91,4 @@ bool ScratchFile::Write(const std::vector<uint8_t>& bytes) const
     return std::fclose(f) == 0 && ok;
 }
 
-bool ScratchFile::Write(const std::string& text) const
-{
-    return Write(std::vector<uint8_t>(text.begin(), text.end()));
-}
+bool ScratchFile::Write(const std::string& text) const { return Write(std::vector<uint8_t>(text.begin(), text.end())); }

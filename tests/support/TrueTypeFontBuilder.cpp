@@ -21,10 +21,7 @@ constexpr uint16_t kHaveInstructions = 0x0100;
 using BE = ByteBuilder;
 BE Big() { return BE(BE::Order::kBig); }
 
-uint32_t Tag(const std::string& t)
-{
-    return CByteSpan(t).U32BE(0);
-}
+uint32_t Tag(const std::string& t) { return CByteSpan(t).U32BE(0); }
 
 // count, then searchRange, entrySelector and rangeShift of a binary-searched
 // array of records of the given size.
@@ -182,19 +179,27 @@ std::vector<uint8_t> TrueTypeFontBuilder::GlyphBytes(const TtfGlyph& g, int16_t 
             else if (!g.instructions.empty())
                 flags |= kHaveInstructions;
             switch (c.scale) {
-            case TtfComponent::Scale::kNone: break;
-            case TtfComponent::Scale::kUniform: flags |= kHaveScale; break;
-            case TtfComponent::Scale::kXY: flags |= kHaveXYScale; break;
-            case TtfComponent::Scale::kTwoByTwo: flags |= kHaveTwoByTwo; break;
+            case TtfComponent::Scale::kNone:
+                break;
+            case TtfComponent::Scale::kUniform:
+                flags |= kHaveScale;
+                break;
+            case TtfComponent::Scale::kXY:
+                flags |= kHaveXYScale;
+                break;
+            case TtfComponent::Scale::kTwoByTwo:
+                flags |= kHaveTwoByTwo;
+                break;
             }
             b.U16(flags).U16(c.glyph);
             if (words)
                 b.I16(c.dx).I16(c.dy);
             else
                 b.U8(static_cast<uint8_t>(c.dx)).U8(static_cast<uint8_t>(c.dy));
-            int scales = c.scale == TtfComponent::Scale::kUniform ? 1
-                         : c.scale == TtfComponent::Scale::kXY    ? 2
-                         : c.scale == TtfComponent::Scale::kTwoByTwo ? 4 : 0;
+            int scales = c.scale == TtfComponent::Scale::kUniform    ? 1
+                         : c.scale == TtfComponent::Scale::kXY       ? 2
+                         : c.scale == TtfComponent::Scale::kTwoByTwo ? 4
+                                                                     : 0;
             for (int s = 0; s < scales; ++s)
                 b.U16((c.scale == TtfComponent::Scale::kTwoByTwo && (s == 1 || s == 2)) ? 0 : 0x4000);
         }
@@ -250,7 +255,10 @@ namespace {
 // idDelta, any other the glyph index array. Codes above 0xFFFE are left out.
 std::vector<uint8_t> Format4(const std::map<uint32_t, uint16_t>& cmap)
 {
-    struct Seg { uint32_t start, end; bool delta; };
+    struct Seg {
+        uint32_t start, end;
+        bool delta;
+    };
     std::vector<Seg> segs;
     for (auto it = cmap.begin(); it != cmap.end(); ++it) {
         if (it->first > 0xFFFE)
@@ -290,7 +298,8 @@ std::vector<uint8_t> Format4(const std::map<uint32_t, uint16_t>& cmap)
         sub.U16(s.start);
     for (uint16_t i = 0; i < n; ++i)
         sub.U16(segs[i].delta && segs[i].start != 0xFFFF ? (cmap.at(segs[i].start) - segs[i].start) & 0xFFFF
-                : segs[i].start == 0xFFFF ? 1 : 0);
+                : segs[i].start == 0xFFFF                ? 1
+                                                         : 0);
     for (uint16_t r : rangeOffsets)
         sub.U16(r);
     sub.Raw(ids.Bytes());
@@ -358,7 +367,10 @@ std::vector<uint8_t> Format0(const std::map<uint32_t, uint16_t>& cmap)
 
 std::vector<uint8_t> TrueTypeFontBuilder::CmapTable() const
 {
-    struct Sub { uint16_t platform, encoding; std::vector<uint8_t> bytes; };
+    struct Sub {
+        uint16_t platform, encoding;
+        std::vector<uint8_t> bytes;
+    };
     std::vector<Sub> subs;
     if (!cmapSubtables.empty()) {
         for (const TtfCmapSubtable& s : cmapSubtables)
@@ -384,7 +396,10 @@ std::vector<uint8_t> TrueTypeFontBuilder::CmapTable() const
 
 std::vector<uint8_t> TrueTypeFontBuilder::NameTable() const
 {
-    struct Rec { uint16_t platform, encoding, language, id; std::vector<uint8_t> bytes; };
+    struct Rec {
+        uint16_t platform, encoding, language, id;
+        std::vector<uint8_t> bytes;
+    };
     std::vector<Rec> recs;
     std::vector<std::pair<uint16_t, std::string>> names = {{1, familyName}};
     if (!styleName.empty())
@@ -402,8 +417,12 @@ std::vector<uint8_t> TrueTypeFontBuilder::NameTable() const
     t.U16(0).U16(static_cast<uint32_t>(recs.size())).U16(6u + 12u * static_cast<uint32_t>(recs.size()));
     uint32_t offset = 0;
     for (const Rec& r : recs) {
-        t.U16(r.platform).U16(r.encoding).U16(r.language).U16(r.id)
-            .U16(static_cast<uint32_t>(r.bytes.size())).U16(offset);
+        t.U16(r.platform)
+            .U16(r.encoding)
+            .U16(r.language)
+            .U16(r.id)
+            .U16(static_cast<uint32_t>(r.bytes.size()))
+            .U16(offset);
         offset += static_cast<uint32_t>(r.bytes.size());
     }
     for (const Rec& r : recs)
@@ -438,7 +457,9 @@ std::vector<uint8_t> TrueTypeFontBuilder::Build() const
     int fx0 = INT16_MAX, fy0 = INT16_MAX, fx1 = INT16_MIN, fy1 = INT16_MIN;
     uint16_t maxAdvance = 0, maxVAdvance = 0;
     BE vmtx = Big();
-    auto locaEntry = [&](size_t off) { locaFormat == 0 ? loca.U16(static_cast<uint32_t>(off / 2)) : loca.U32(static_cast<uint32_t>(off)); };
+    auto locaEntry = [&](size_t off) {
+        locaFormat == 0 ? loca.U16(static_cast<uint32_t>(off / 2)) : loca.U32(static_cast<uint32_t>(off));
+    };
     for (uint16_t i = 0; i < numGlyphs; ++i) {
         const TtfGlyph& g = m_glyphs[i];
         int16_t bbox[4];
@@ -463,22 +484,67 @@ std::vector<uint8_t> TrueTypeFontBuilder::Build() const
     locaEntry(glyf.Size());
 
     BE head = Big();
-    head.U32(0x00010000).U32(0x00018000).U32(0).U32(0x5F0F3CF5).U16(0x000B).U16(1000)
-        .U32(0x00000000).U32(0xDEADBEEF).U32(0x00000001).U32(0x12345678)
-        .I16(static_cast<int16_t>(fx0)).I16(static_cast<int16_t>(fy0)).I16(static_cast<int16_t>(fx1)).I16(static_cast<int16_t>(fy1))
-        .U16(0).U16(8).I16(2).I16(static_cast<int16_t>(locaFormat)).I16(0);
+    head.U32(0x00010000)
+        .U32(0x00018000)
+        .U32(0)
+        .U32(0x5F0F3CF5)
+        .U16(0x000B)
+        .U16(1000)
+        .U32(0x00000000)
+        .U32(0xDEADBEEF)
+        .U32(0x00000001)
+        .U32(0x12345678)
+        .I16(static_cast<int16_t>(fx0))
+        .I16(static_cast<int16_t>(fy0))
+        .I16(static_cast<int16_t>(fx1))
+        .I16(static_cast<int16_t>(fy1))
+        .U16(0)
+        .U16(8)
+        .I16(2)
+        .I16(static_cast<int16_t>(locaFormat))
+        .I16(0);
     tables["head"] = head.Bytes();
 
     BE hhea = Big();
-    hhea.U32(0x00010000).I16(ascender).I16(descender).I16(lineGap).U16(maxAdvance).I16(0).I16(0).I16(fx1)
-        .I16(1).I16(0).I16(7).I16(1).I16(2).I16(3).I16(4).I16(0).U16(longMetrics);
+    hhea.U32(0x00010000)
+        .I16(ascender)
+        .I16(descender)
+        .I16(lineGap)
+        .U16(maxAdvance)
+        .I16(0)
+        .I16(0)
+        .I16(fx1)
+        .I16(1)
+        .I16(0)
+        .I16(7)
+        .I16(1)
+        .I16(2)
+        .I16(3)
+        .I16(4)
+        .I16(0)
+        .U16(longMetrics);
     tables["hhea"] = hhea.Bytes();
 
     if (verticalMetrics) {
         // Version 1.1: ascent and descent half an em either side of the centre line.
         BE vhea = Big();
-        vhea.U32(0x00011000).I16(500).I16(-500).I16(0).U16(maxVAdvance).I16(0).I16(0).I16(static_cast<int16_t>(maxVAdvance))
-            .I16(0).I16(1).I16(0).I16(0).I16(0).I16(0).I16(0).I16(0).U16(numGlyphs);
+        vhea.U32(0x00011000)
+            .I16(500)
+            .I16(-500)
+            .I16(0)
+            .U16(maxVAdvance)
+            .I16(0)
+            .I16(0)
+            .I16(static_cast<int16_t>(maxVAdvance))
+            .I16(0)
+            .I16(1)
+            .I16(0)
+            .I16(0)
+            .I16(0)
+            .I16(0)
+            .I16(0)
+            .I16(0)
+            .U16(numGlyphs);
         tables["vhea"] = vhea.Bytes();
         tables["vmtx"] = vmtx.Bytes();
     }
@@ -489,8 +555,21 @@ std::vector<uint8_t> TrueTypeFontBuilder::Build() const
     if (cffOutlines)
         maxp.U32(0x00005000).U16(numGlyphs);
     else
-        maxp.U32(0x00010000).U16(numGlyphs).U16(40).U16(4).U16(30).U16(3).U16(2).U16(0).U16(5).U16(6)
-            .U16(0).U16(64).U16(128).U16(3).U16(2);
+        maxp.U32(0x00010000)
+            .U16(numGlyphs)
+            .U16(40)
+            .U16(4)
+            .U16(30)
+            .U16(3)
+            .U16(2)
+            .U16(0)
+            .U16(5)
+            .U16(6)
+            .U16(0)
+            .U16(64)
+            .U16(128)
+            .U16(3)
+            .U16(2);
     tables["maxp"] = maxp.Bytes();
 
     BE os2 = Big();
@@ -498,8 +577,15 @@ std::vector<uint8_t> TrueTypeFontBuilder::Build() const
     tables["OS/2"] = os2.Bytes();
 
     BE post = Big();
-    post.U32(0x00030000).U32(static_cast<uint32_t>(italicAngle)).I16(-75).I16(50).U32(0)
-        .U32(11).U32(22).U32(33).U32(44);
+    post.U32(0x00030000)
+        .U32(static_cast<uint32_t>(italicAngle))
+        .I16(-75)
+        .I16(50)
+        .U32(0)
+        .U32(11)
+        .U32(22)
+        .U32(33)
+        .U32(44);
     tables["post"] = post.Bytes();
 
     tables["name"] = NameTable();
@@ -593,15 +679,9 @@ std::vector<uint8_t> WithLayoutScripts(const std::vector<uint8_t>& table, const 
     return out.Bytes();
 }
 
-uint16_t BigU16(const std::vector<uint8_t>& b, size_t at)
-{
-    return CByteSpan(b).U16BE(at);
-}
+uint16_t BigU16(const std::vector<uint8_t>& b, size_t at) { return CByteSpan(b).U16BE(at); }
 
-uint32_t BigU32(const std::vector<uint8_t>& b, size_t at)
-{
-    return CByteSpan(b).U32BE(at);
-}
+uint32_t BigU32(const std::vector<uint8_t>& b, size_t at) { return CByteSpan(b).U32BE(at); }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path)
 {
@@ -728,7 +808,8 @@ std::vector<uint8_t> LookupBytes(const GsubBuilder::Lookup& l)
         if (s.format == 1) {
             sw.U16(6).I16(s.delta);
         } else {
-            sw.U16(static_cast<uint32_t>(6 + s.substitutes.size() * 2)).U16(static_cast<uint32_t>(s.substitutes.size()));
+            sw.U16(static_cast<uint32_t>(6 + s.substitutes.size() * 2))
+                .U16(static_cast<uint32_t>(s.substitutes.size()));
             for (uint16_t g : s.substitutes)
                 sw.U16(g);
         }

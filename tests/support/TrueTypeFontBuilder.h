@@ -24,10 +24,10 @@ struct TtfComponent {
 
 struct TtfGlyph {
     std::vector<std::vector<std::pair<int16_t, int16_t>>> contours; // on-curve points
-    std::vector<TtfComponent> components; // non-empty: a composite glyph
+    std::vector<TtfComponent> components;                           // non-empty: a composite glyph
     std::vector<uint8_t> instructions;
     uint16_t advance = 500;
-    int16_t lsb = 0; // the builder uses xMin when the glyph has an outline
+    int16_t lsb = 0;          // the builder uses xMin when the glyph has an outline
     uint16_t vAdvance = 1000; // written when the builder writes vertical metrics
     int16_t topBearing = 100;
 
@@ -106,15 +106,15 @@ public:
     // When not empty, the 'cmap' holds these subtables in order instead of
     // the one made from Map() by cmapKind.
     std::vector<TtfCmapSubtable> cmapSubtables;
-    bool hinting = true;       // write 'cvt ', 'fpgm' and 'prep'
-    bool cffOutlines = false;  // 'OTTO' with a 'CFF ' table in place of glyf/loca
+    bool hinting = true;          // write 'cvt ', 'fpgm' and 'prep'
+    bool cffOutlines = false;     // 'OTTO' with a 'CFF ' table in place of glyf/loca
     bool verticalMetrics = false; // write 'vhea' and 'vmtx'
     int16_t ascender = 800;
     int16_t descender = -200;
     int16_t lineGap = 90;
-    int32_t italicAngle = 0;   // 16.16 fixed
+    int32_t italicAngle = 0; // 16.16 fixed
     std::string familyName = "Test Font";
-    std::string styleName;     // name 2, written only when set
+    std::string styleName; // name 2, written only when set
     std::string postscriptName = "TestFont-Regular";
     std::vector<TtfKernPair> kernPairs; // a format-0 'kern' table when not empty
     std::map<std::string, std::vector<uint8_t>> extraTables;

@@ -82,7 +82,7 @@ std::vector<unsigned char> CZipWriter::Finish(bool centralDirectory) const
         out.U16(e.flags).U16(e.method).U16(0).U16(0x5821);
         out.U32(e.crc).U32(e.compressedSize).U32(e.uncompressedSize);
         out.U16(static_cast<uint32_t>(e.name.size())).U16(0).U16(0); // extra, comment
-        out.U16(0).U16(0).U32(0100644u << 16); // disk, internal and external attributes
+        out.U16(0).U16(0).U32(0100644u << 16);                       // disk, internal and external attributes
         out.U32(e.offset).Text(e.name);
     }
     const auto directorySize = static_cast<uint32_t>(out.Size()) - directoryOffset;

@@ -214,8 +214,8 @@ int CEosFileStream::ReadDirect(unsigned char* out, int64_t count, int64_t* got)
     *got = 0;
     const int64_t want = count < m_size - m_position ? count : m_size - m_position;
     while (*got < want) {
-        const ssize_t n = pread(m_fd, out + *got, static_cast<size_t>(want - *got),
-                                static_cast<off_t>(m_position + m_base + *got));
+        const ssize_t n =
+            pread(m_fd, out + *got, static_cast<size_t>(want - *got), static_cast<off_t>(m_position + m_base + *got));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -223,7 +223,7 @@ int CEosFileStream::ReadDirect(unsigned char* out, int64_t count, int64_t* got)
             return kDirectReadFailed;
         }
         if (n == 0)
-            break;  // the file is shorter than it was
+            break; // the file is shorter than it was
         *got += n;
     }
     m_position += *got;

@@ -160,7 +160,7 @@ TEST_F(FileStreamTest, LargeAndSmallReadsInAnyOrderGiveTheFile)
     const Bytes content = SampleNoise(400000, 9);
     Put("mixed", Text(content));
     const std::vector<std::vector<int64_t>> sequences = {
-        {16, 65536, 65536, 65536, 65536, 65536, 65536, 65536},  // a 16-byte header, then whole buffers
+        {16, 65536, 65536, 65536, 65536, 65536, 65536, 65536}, // a 16-byte header, then whole buffers
         {65536, 1, 65535, 65537, 3, 200000, 100000},
         {70000, 70000, 10, 131072, 500000},
         {400000, 1},

@@ -18,8 +18,8 @@
 #include "Engine/Base/DoubleVector.h"
 #include "Engine/Render/Device/DrawPath.h"
 #include "Engine/Render/Font/GlyphDib.h"
-#include "support/TestFonts.h"
 #include "support/FontCacheFixture.h"
+#include "support/TestFonts.h"
 #include "support/TrueTypeFontBuilder.h"
 
 namespace {
@@ -129,8 +129,8 @@ TEST_F(FontCacheGlyphTest, MissingGlyphPerProgramType)
         testfonts::GlyphRect expected;
     };
     const Case cases[] = {
-        {2, 0, testfonts::kNotdef},    // its own missing-glyph glyph
-        {2, 1, testfonts::kLatinA},    // the caller's glyph id
+        {2, 0, testfonts::kNotdef}, // its own missing-glyph glyph
+        {2, 1, testfonts::kLatinA}, // the caller's glyph id
         {0, 0, testfonts::kNotdef},
         {1, 0, testfonts::kIdeograph}, // the charset's default face
     };
@@ -311,12 +311,9 @@ TEST_F(FontCacheGlyphTest, MissingGlyphFallsBackToTheCharsetDefault)
     // Each request after a fallback finds the requested font current again,
     // also after a fallback that found nothing.
     const Step steps[] = {
-        {0x4E2D, 1, testfonts::kIdeograph},
-        {'A', 1, testfonts::kLatinA},
-        {0x4E8C, 0, testfonts::kLatinA},
-        {'B', 1, testfonts::kLatinB},
-        {0x3001, 1, testfonts::kIdeographComma},
-        {'A', 1, testfonts::kLatinA},
+        {0x4E2D, 1, testfonts::kIdeograph},      {'A', 1, testfonts::kLatinA},
+        {0x4E8C, 0, testfonts::kLatinA},         {'B', 1, testfonts::kLatinB},
+        {0x3001, 1, testfonts::kIdeographComma}, {'A', 1, testfonts::kLatinA},
     };
     for (const Step& s : steps) {
         int found = 0;

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/TestFonts.h"
 #include "support/FontCacheFixture.h"
+#include "support/TestFonts.h"
 #include "support/TrueTypeFontBuilder.h"
 
 namespace {
@@ -113,8 +113,8 @@ TEST_F(FontCacheTest, FileThatIsNotAFontFails)
 
 TEST_F(FontCacheTest, CollectionFaceChosenByRegisteredFamily)
 {
-    const std::vector<uint8_t> ttc =
-        TrueTypeFontBuilder::Collection({LatinFont("Coll", "One"), LatinFont("Coll", "Two"), LatinFont("Coll", "Three")});
+    const std::vector<uint8_t> ttc = TrueTypeFontBuilder::Collection(
+        {LatinFont("Coll", "One"), LatinFont("Coll", "Two"), LatinFont("Coll", "Three")});
     const std::wstring path = WriteFont("coll.ttc", ttc);
     struct Case {
         const wchar_t* name;
