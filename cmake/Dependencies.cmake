@@ -14,7 +14,11 @@ pkg_check_modules(PIXMAN   REQUIRED IMPORTED_TARGET pixman-1)
 pkg_check_modules(OPENJP2  REQUIRED IMPORTED_TARGET libopenjp2)
 pkg_check_modules(JBIG2DEC REQUIRED IMPORTED_TARGET jbig2dec)
 pkg_check_modules(UNIBREAK REQUIRED IMPORTED_TARGET libunibreak)
+# The DOM library of the VELM XML tools.
+pkg_check_modules(PUGIXML  REQUIRED IMPORTED_TARGET pugixml)
 # Reference layout for the pagination benchmark only.
 pkg_check_modules(PANGO    IMPORTED_TARGET pangoft2)
 # Only the benchmarks link it: the reference ZIP reader.
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
+# Only the benchmarks link it: the reference XML writer.
+pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
