@@ -236,7 +236,7 @@ int CXMLWriter::AppendWide(const wchar_t* text, int length)
         return kOk;
     const size_t count = length < 0 ? std::wcslen(text) : static_cast<size_t>(length);
     bool ok = Encoding() == kXMLWriterUTF8 ? AppendWideAsUTF8(m_scratch, text, count)
-                                            : AppendWideAsUTF16LE(m_scratch, text, count);
+                                           : AppendWideAsUTF16LE(m_scratch, text, count);
     return ok ? kOk : kWideConvertFailed;
 }
 
@@ -316,8 +316,8 @@ int CXMLWriter::FlushAttributes()
     for (const auto& record : *m_attributes) {
         if (record->length < 1)
             continue;
-        const int result = WriteToStream(record->data.get(), static_cast<size_t>(record->length),
-                                         kFlushAttributesFailed);
+        const int result =
+            WriteToStream(record->data.get(), static_cast<size_t>(record->length), kFlushAttributesFailed);
         if (result != kOk)
             return result;
     }

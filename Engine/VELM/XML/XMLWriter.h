@@ -20,14 +20,14 @@
 
 // Output settings, copied by WriteDeclaration; null means these defaults.
 struct XMLWriterSettings {
-    int32_t encoding = 0;              // 0 UTF-8, 1 UTF-16 little-endian; others refused
-    unsigned char noByteOrderMark = 0; // write no byte-order mark
-    unsigned char noDeclaration = 0;   // write no XML declaration
+    int32_t encoding = 0;               // 0 UTF-8, 1 UTF-16 little-endian; others refused
+    unsigned char noByteOrderMark = 0;  // write no byte-order mark
+    unsigned char noDeclaration = 0;    // write no XML declaration
     unsigned char noAttributeSpace = 0; // no space before an attribute name
-    unsigned char rawText = 0;         // text writers do not escape
-    unsigned char sortAttributes = 0;  // buffer each start tag's attributes, write them sorted by name
-    unsigned char fullEndTags = 0;     // never "/>"; also no standalone in the declaration
-    int32_t precision = 3;             // digits after the point of reals, taken modulo 11
+    unsigned char rawText = 0;          // text writers do not escape
+    unsigned char sortAttributes = 0;   // buffer each start tag's attributes, write them sorted by name
+    unsigned char fullEndTags = 0;      // never "/>"; also no standalone in the declaration
+    int32_t precision = 3;              // digits after the point of reals, taken modulo 11
 };
 
 constexpr int kXMLWriterUTF8 = 0;

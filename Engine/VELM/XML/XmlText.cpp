@@ -1,6 +1,5 @@
 #include "Engine/VELM/XML/XmlText.h"
 
-
 #include "Engine/Base/WideString.h"
 
 namespace {
@@ -147,9 +146,7 @@ bool IsXmlName(const char* text)
     auto isStart = [](unsigned char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
     };
-    auto isName = [&](unsigned char c) {
-        return isStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-    };
+    auto isName = [&](unsigned char c) { return isStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; };
     if (!isStart(static_cast<unsigned char>(text[0])))
         return false;
     for (const char* p = text + 1; *p; ++p)

@@ -61,14 +61,14 @@ TEST(XMLDOMDocumentTest, StartupAnswersOne)
 TEST(XMLDOMDocumentTest, LoadRefusesShortAndBrokenInput)
 {
     const std::vector<Bytes> refused = {
-        Utf8("<a/>"),                                  // 4 bytes
-        Bytes{0xFF, 0xFE, 0x00, 0x00, '<', 0, 'a', 0}, // FF FE 00 00
-        Bytes{0x00, '<', 'a', '/', '>'},               // NUL first
-        Utf8("<a><b></a>"),                            // parse error
-        Utf8("     "),                                 // no element
+        Utf8("<a/>"),                                          // 4 bytes
+        Bytes{0xFF, 0xFE, 0x00, 0x00, '<', 0, 'a', 0},         // FF FE 00 00
+        Bytes{0x00, '<', 'a', '/', '>'},                       // NUL first
+        Utf8("<a><b></a>"),                                    // parse error
+        Utf8("     "),                                         // no element
         Utf16(u"<?xml version=\"1.0\"?><a>\xD800</a>", false), // lone high surrogate
-        Utf16(u"<a>\xDC00x</a>", true),                // lone low surrogate
-        Utf16(u"<a>\xD83D", true),                     // cut pair at the end
+        Utf16(u"<a>\xDC00x</a>", true),                        // lone low surrogate
+        Utf16(u"<a>\xD83D", true),                             // cut pair at the end
     };
     for (size_t i = 0; i < refused.size(); ++i)
         EXPECT_EQ(Load(refused[i]), nullptr) << "case " << i;
@@ -181,8 +181,8 @@ TEST(XMLDOMDocumentTest, CreateModePathsAppendUpToTheIndex)
 
 TEST(XMLDOMDocumentTest, BadPathsFailInBothModes)
 {
-    const wchar_t* bad[] = {L"", L"a", L"/a/", L"/a//b", L"/a/[1]", L"/a/b]", L"/a/b[1", L"/a/b[0]", L"/a/b[-2]",
-                            L"/a/b[4097]", L"/a/b c", L"/a/1b", L"//"};
+    const wchar_t* bad[] = {L"",        L"a",        L"/a/",        L"/a//b",  L"/a/[1]", L"/a/b]", L"/a/b[1",
+                            L"/a/b[0]", L"/a/b[-2]", L"/a/b[4097]", L"/a/b c", L"/a/1b",  L"//"};
     for (const wchar_t* path : bad) {
         CXMLDOMDocument document;
         CXMLDOMNode node;

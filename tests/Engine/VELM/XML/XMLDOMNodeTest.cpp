@@ -33,7 +33,7 @@ TEST(XMLDOMNodeTest, SetTextPreparesTheTextAndGetTextRestoresIt)
     struct Case {
         const wchar_t* text;
         int escape;
-        const char* stored; // the element as saved
+        const char* stored;  // the element as saved
         const wchar_t* read; // GetText with unescape = escape
     };
     const Case cases[] = {

@@ -247,10 +247,22 @@ TEST(XMLWriterTest, RealFormat)
         const char* text;
     };
     const Case cases[] = {
-        {1.5, 3, "1.5"},        {2.0, 3, "2"},           {0.1234, 3, "0.123"},      {-0.0004, 3, "-0"},
-        {0.0005, 3, "0.001"},   {0.0015, 3, "0.002"},    {2.5, 0, "2"},             {3.5, 0, "4"},
-        {-1.25, 1, "-1.2"},     {1e-10, 10, "0.0000000001"}, {123456.789, 2, "123456.79"}, {0.1, 10, "0.1"},
-        {1e20, 3, "100000000000000000000"}, {-0.0, 3, "-0"}, {1.5, -1, "1.5"}, {1.23, 12, "1.2"},
+        {1.5, 3, "1.5"},
+        {2.0, 3, "2"},
+        {0.1234, 3, "0.123"},
+        {-0.0004, 3, "-0"},
+        {0.0005, 3, "0.001"},
+        {0.0015, 3, "0.002"},
+        {2.5, 0, "2"},
+        {3.5, 0, "4"},
+        {-1.25, 1, "-1.2"},
+        {1e-10, 10, "0.0000000001"},
+        {123456.789, 2, "123456.79"},
+        {0.1, 10, "0.1"},
+        {1e20, 3, "100000000000000000000"},
+        {-0.0, 3, "-0"},
+        {1.5, -1, "1.5"},
+        {1.23, 12, "1.2"},
     };
     for (const Case& c : cases) {
         char text[400];
@@ -366,7 +378,10 @@ TEST(XMLWriterTest, DeclarationStartsOver)
 // be refused.
 class CFailingStream : public CEosDynamicMemoryStream {
 public:
-    int Open(int mode) override { return m_refuseOpen ? EngineResult::kStreamOpenFailed : CEosDynamicMemoryStream::Open(mode); }
+    int Open(int mode) override
+    {
+        return m_refuseOpen ? EngineResult::kStreamOpenFailed : CEosDynamicMemoryStream::Open(mode);
+    }
     int Write(const void* data, int64_t length) override
     {
         return m_writeResult != 0 ? m_writeResult : CEosDynamicMemoryStream::Write(data, length);
@@ -465,8 +480,12 @@ TEST(XMLWriterTest, NarrowTextUnderAnotherCodeSet)
     }
     ScratchFolder folder;
     const std::string locale = folder.Join("C.ISO-8859-1");
-    char* define[] = {const_cast<char*>("localedef"), const_cast<char*>("-i"), const_cast<char*>("C"),
-                      const_cast<char*>("-f"), const_cast<char*>("ISO-8859-1"), const_cast<char*>(locale.c_str()),
+    char* define[] = {const_cast<char*>("localedef"),
+                      const_cast<char*>("-i"),
+                      const_cast<char*>("C"),
+                      const_cast<char*>("-f"),
+                      const_cast<char*>("ISO-8859-1"),
+                      const_cast<char*>(locale.c_str()),
                       nullptr};
     if (RunAndWait("localedef", define, environ) != 0)
         GTEST_SKIP() << "localedef cannot build a Latin-1 locale here";
