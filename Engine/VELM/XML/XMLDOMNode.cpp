@@ -43,6 +43,18 @@ bool NeedsEscape(const CWideString& text)
     return false;
 }
 
+// Points out at the first element among node and its later siblings.
+int AttachElementFrom(pugi::xml_node node, CXMLDOMNode* out)
+{
+    for (; node; node = node.next_sibling()) {
+        if (node.type() == pugi::node_element) {
+            out->Attach(node);
+            return kOk;
+        }
+    }
+    return kFailed;
+}
+
 } // namespace
 
 CXMLDOMNode::~CXMLDOMNode() = default;
@@ -198,13 +210,7 @@ int CXMLDOMNode::GetFirstChildElement(CXMLDOMNode* out) const
         return kEmptyHandle;
     if (out == nullptr)
         return kInvalidArgument;
-    for (pugi::xml_node child = m_element.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element) {
-            out->m_element = child;
-            return kOk;
-        }
-    }
-    return kFailed;
+    return AttachElementFrom(m_element.first_child(), out);
 }
 
 int CXMLDOMNode::NextSiblingElement(CXMLDOMNode* out) const
@@ -213,13 +219,7 @@ int CXMLDOMNode::NextSiblingElement(CXMLDOMNode* out) const
         return kEmptyHandle;
     if (out == nullptr)
         return kInvalidArgument;
-    for (pugi::xml_node next = m_element.next_sibling(); next; next = next.next_sibling()) {
-        if (next.type() == pugi::node_element) {
-            out->m_element = next;
-            return kOk;
-        }
-    }
-    return kFailed;
+    return AttachElementFrom(m_element.next_sibling(), out);
 }
 
 int CXMLDOMNode::GetChildElement(const CWideString& name, CXMLDOMNode* out, int index) const

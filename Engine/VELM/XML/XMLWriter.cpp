@@ -353,6 +353,18 @@ int CXMLWriter::CloseStartTag(bool empty)
     return kOk;
 }
 
+int CXMLWriter::WriteTag(const char* open, const wchar_t* name, const char* close, int location)
+{
+    m_scratch.clear();
+    AppendAscii(open, std::strlen(open));
+    int result = AppendWide(name, -1);
+    AppendAscii(close, std::strlen(close));
+    if (result == kOk)
+        result = EmitScratch(location);
+    m_scratch.clear();
+    return result;
+}
+
 int CXMLWriter::StartElement(const wchar_t* name)
 {
     if (!m_started || name == nullptr || *name == 0)
@@ -360,11 +372,7 @@ int CXMLWriter::StartElement(const wchar_t* name)
     int result = CloseStartTag(false);
     if (result != kOk)
         return result;
-    AppendAscii("<", 1);
-    result = AppendWide(name, -1);
-    if (result == kOk)
-        result = EmitScratch(kStartElementWriteFailed);
-    m_scratch.clear();
+    result = WriteTag("<", name, "", kStartElementWriteFailed);
     if (result != kOk)
         return result;
     m_startTagOpen = true;
@@ -379,14 +387,8 @@ int CXMLWriter::EndElement(const wchar_t* name)
     int result;
     if (m_hasContent || m_settings->fullEndTags) {
         result = CloseStartTag(false);
-        if (result == kOk) {
-            AppendAscii("</", 2);
-            result = AppendWide(name, -1);
-            AppendAscii(">", 1);
-            if (result == kOk)
-                result = EmitScratch(kEndElementWriteFailed);
-            m_scratch.clear();
-        }
+        if (result == kOk)
+            result = WriteTag("</", name, ">", kEndElementWriteFailed);
     } else {
         result = CloseStartTag(true);
     }
@@ -407,6 +409,18 @@ void CXMLWriter::EndValue()
 {
     if (!m_inAttribute)
         m_hasContent = true;
+}
+
+int CXMLWriter::FinishValue(int result)
+{
+    if (result != kOk) {
+        m_scratch.clear();
+        return result;
+    }
+    result = EmitScratch(kValueWriteFailed);
+    if (result == kOk)
+        EndValue();
+    return result;
 }
 
 int CXMLWriter::WriteFormatted(const char* text, size_t length, int location)
@@ -455,14 +469,7 @@ int CXMLWriter::WriteTextW(const wchar_t* text, int length, int escapeMode)
             }
         }
     }
-    if (result != kOk) {
-        m_scratch.clear();
-        return result;
-    }
-    result = EmitScratch(kValueWriteFailed);
-    if (result == kOk)
-        EndValue();
-    return result;
+    return FinishValue(result);
 }
 
 int CXMLWriter::WriteTextA(const char* text, int length)
@@ -493,14 +500,7 @@ int CXMLWriter::WriteTextA(const char* text, int length)
             AppendAscii(entity, std::strlen(entity));
         }
     }
-    if (result != kOk) {
-        m_scratch.clear();
-        return result;
-    }
-    result = EmitScratch(kValueWriteFailed);
-    if (result == kOk)
-        EndValue();
-    return result;
+    return FinishValue(result);
 }
 
 int CXMLWriter::WriteString(const CWideString& text) { return WriteTextW(text.GetString(), text.GetLength(), 0); }

@@ -100,6 +100,10 @@ private:
     int BeginValue(int location);
     // Step 4: a value outside an attribute is content.
     void EndValue();
+    // Emits what a text writer prepared, unless preparing failed (result).
+    int FinishValue(int result);
+    // open + name + close in one piece.
+    int WriteTag(const char* open, const wchar_t* name, const char* close, int location);
     int WriteFormatted(const char* text, size_t length, int location);
     int CloseStartTag(bool empty);
     int FlushAttributes();
