@@ -4,6 +4,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "Engine/Base/Charset.h"
@@ -254,7 +255,19 @@ bool CXMLDOMDocument::SaveToBuffer(int format, uint8_t** buffer, int32_t* length
         CStringWriter writer(printed);
         std::string bytes;
         if (format == kXMLDOMSaveUTF8) {
-            m_document->print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+            for (pugi::xml_node node = m_document->first_child(); node; node = node.next_sibling()) {
+                // A document read from UTF-16 declares that encoding; written
+                // as UTF-8 it must say so, or a reader refuses it.
+                pugi::xml_attribute encoding = node.attribute("encoding");
+                if (node.type() == pugi::node_declaration && encoding && strcasecmp(encoding.value(), "UTF-8") != 0) {
+                    pugi::xml_document declaration;
+                    pugi::xml_node copy = declaration.append_copy(node);
+                    copy.attribute("encoding").set_value("UTF-8");
+                    copy.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+                    continue;
+                }
+                node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+            }
             bytes.swap(printed);
             bytes.push_back('\0');
         } else {

@@ -130,7 +130,11 @@ TEST(XMLDOMDocumentTest, UTF16SaveCarriesOnlyItsOwnDeclaration)
     auto again = Load(saved);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(Save(*again, kXMLDOMSaveUTF16), saved);
-    EXPECT_EQ(SaveUtf8(*again), "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>\xF0\x9F\x98\x80</a>");
+    // Saved as UTF-8 the declaration names UTF-8, whatever the source said.
+    EXPECT_EQ(SaveUtf8(*again), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\xF0\x9F\x98\x80</a>");
+    auto lower = Load(Utf8("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?><a/>"));
+    ASSERT_NE(lower, nullptr);
+    EXPECT_EQ(SaveUtf8(*lower), "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?><a/>");
 }
 
 TEST(XMLDOMDocumentTest, SaveStartsWithByteOrderMarkAndRefusesOtherFormats)
