@@ -6,7 +6,6 @@
 
 #include "Engine/Base/Crypto/Crypto.h"
 #include "Engine/PDF/Security/Md5.h"
-#include "Engine/PDF/Security/SecurityHandler.h"
 
 namespace {
 
@@ -52,10 +51,10 @@ void CDPKCryptFilter::Clear()
     m_keyLength = 0;
     m_number = 0;
     m_generation = 0;
-    m_handler = nullptr;
+    m_fileKey = nullptr;
 }
 
-int CDPKCryptFilter::Set(const char* methodName, int32_t keyLength, const CDPKSecurityHandler* handler)
+int CDPKCryptFilter::Set(const char* methodName, int32_t keyLength, const uint8_t* fileKey)
 {
     if (methodName == nullptr)
         return 0;
@@ -63,16 +62,11 @@ int CDPKCryptFilter::Set(const char* methodName, int32_t keyLength, const CDPKSe
         if (std::strcmp(methodName, m.name) == 0) {
             m_method = m.method;
             m_keyLength = DPKCryptKeyBytes(keyLength, m.method);
-            m_handler = handler;
+            m_fileKey = fileKey;
             return 1;
         }
     }
     return 0;
-}
-
-const uint8_t* CDPKCryptFilter::FileKey() const
-{
-    return m_handler != nullptr ? m_handler->GetFileKey() : nullptr;
 }
 
 int CDPKCryptFilter::SetObject(int number, int generation)
@@ -83,7 +77,7 @@ int CDPKCryptFilter::SetObject(int number, int generation)
     if (m_method != kDPKCryptV2)
         return 1;
     std::unique_ptr<CDPKRc4Cipher> rc4(new (std::nothrow) CDPKRc4Cipher);
-    if (!rc4 || !rc4->Init(FileKey(), number, generation & 0xFFFF, m_keyLength * 8))
+    if (!rc4 || !rc4->Init(m_fileKey, number, generation & 0xFFFF, m_keyLength * 8))
         return 0;
     m_rc4 = std::move(rc4);
     return 1;
@@ -121,7 +115,7 @@ int CDPKCryptFilter::DecryptAes(const uint8_t* source, uint8_t* destination, int
 {
     const int32_t total = length;
     length = 0;
-    const uint8_t* fileKey = FileKey();
+    const uint8_t* fileKey = m_fileKey;
     if (fileKey == nullptr || total <= kIvSize)
         return 0;
 
@@ -192,7 +186,7 @@ std::unique_ptr<CDPKCryptFilter> CDPKCryptFilter::Copy() const
         return nullptr;
     copy->m_method = m_method;
     copy->m_keyLength = m_keyLength;
-    copy->m_handler = m_handler;
+    copy->m_fileKey = m_fileKey;
     copy->m_number = m_number;
     copy->m_generation = m_generation;
     return copy;

@@ -17,8 +17,6 @@
 
 #include "Engine/PDF/Security/Rc4Cipher.h"
 
-class CDPKSecurityHandler;
-
 // Methods, in the order of their names "None", "V2", "AESV2", "AESV3".
 constexpr int32_t kDPKCryptNone = 0;
 constexpr int32_t kDPKCryptV2 = 1;
@@ -46,8 +44,10 @@ public:
     void Clear();
     // method name "None", "V2", "AESV2" or "AESV3" (1), anything else (0,
     // filter unchanged). keyLength is the dictionary's Length value, turned
-    // into bytes by DPKCryptKeyBytes; handler supplies the file key.
-    int Set(const char* methodName, int32_t keyLength, const CDPKSecurityHandler* handler);
+    // into bytes by DPKCryptKeyBytes. fileKey is the document's file key
+    // (kDPKFileKeySize bytes, owned by its security handler), read at each
+    // SetObject and Decrypt: it is set once a password has been accepted.
+    int Set(const char* methodName, int32_t keyLength, const uint8_t* fileKey);
     // Binds the filter to object number/generation: a V2 filter makes the
     // RC4 state of the object key, an AESV2 filter keeps the numbers. 1, or
     // 0 when a V2 filter cannot make its state (no file key).
@@ -63,7 +63,7 @@ public:
     // Frees the RC4 state and the IV buffer.
     void Destroy();
 
-    // A new filter with this one's method, key length, handler and object;
+    // A new filter with this one's method, key length, file key and object;
     // no RC4 state, no IV. Null when memory runs out.
     std::unique_ptr<CDPKCryptFilter> Copy() const;
 
@@ -76,7 +76,6 @@ public:
 
 private:
     int DecryptAes(const uint8_t* source, uint8_t* destination, int32_t& length);
-    const uint8_t* FileKey() const;
 
     int32_t m_method = kDPKCryptNone;
     int32_t m_keyLength = 0;  // bytes
@@ -84,7 +83,7 @@ private:
     int32_t m_generation = 0;
     std::unique_ptr<uint8_t[]> m_iv;
     std::unique_ptr<CDPKRc4Cipher> m_rc4;
-    const CDPKSecurityHandler* m_handler = nullptr;  // not owned
+    const uint8_t* m_fileKey = nullptr;  // not owned
 };
 
 // The registry of a document's crypt filters by name.

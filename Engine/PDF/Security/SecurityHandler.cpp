@@ -155,7 +155,7 @@ int CDPKSecurityHandler::ReadCryptFilterEntry(const char* name, CDPKValue* value
     // Without a Length the filter's key is as long as the file key.
     const int32_t keyLength = length.IsInteger() ? length.GetInteger() : walk->handler->m_keyLength;
     std::unique_ptr<CDPKCryptFilter> filter(new (std::nothrow) CDPKCryptFilter);
-    if (filter && filter->Set(method != nullptr ? method : "None", keyLength, walk->handler))
+    if (filter && filter->Set(method != nullptr ? method : "None", keyLength, walk->handler->m_fileKey))
         walk->handler->m_cryptFilters.Add(name, std::move(filter));
     return 1;
 }
@@ -235,7 +235,7 @@ CDPKCryptFilter* CDPKSecurityHandler::FindCryptFilter(const char* name) const
         // or its strings in the clear this way.
         filter.reset(new (std::nothrow) CDPKCryptFilter);
         if (filter)
-            filter->Set("None", 0, this);
+            filter->Set("None", 0, m_fileKey);
     }
     return filter.release();
 }
@@ -258,6 +258,11 @@ void CDPKSecurityHandler::DecryptString(CDPKString& string, const uint8_t* key, 
     CDPKRc4Cipher cipher;
     if (cipher.Init(key, number, generation, m_keyLength))
         cipher.Crypt(string.GetBuffer(), string.GetBuffer(), string.GetLength());
+}
+
+bool CDPKSecurityHandler::IsStreamEncrypted(const CDPKDict& dictionary) const
+{
+    return m_encryptMetadata || !dictionary.HasType(DPKNames::Metadata);
 }
 
 void CDPKSecurityHandler::Release()

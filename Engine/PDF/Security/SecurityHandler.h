@@ -78,6 +78,10 @@ public:
     // Streams are decrypted by a Crypt stage (above version 2.1), else by RC4
     // in their window.
     bool UsesCryptFilters() const { return m_version > kLastRc4Version; }
+    // False for a stream that was stored in the clear although the document
+    // is encrypted: a metadata stream (Type Metadata) when EncryptMetadata
+    // is false. Its bytes must not go through decryption.
+    bool IsStreamEncrypted(const CDPKDict& dictionary) const;
 
     bool IsEncryptPresent() const { return m_encryptPresent; }
     bool IsStandardHandler() const { return m_standardHandler; }

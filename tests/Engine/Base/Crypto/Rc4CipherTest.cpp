@@ -11,7 +11,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes Run(CRc4Cipher& cipher, const Bytes& in)
+Bytes Apply(CRc4Cipher& cipher, const Bytes& in)
 {
     Bytes out(in.size());
     EXPECT_TRUE(cipher.Process(in.data(), out.data(), int64_t(in.size())));
@@ -41,7 +41,7 @@ TEST(Rc4Cipher, KnownVectors)
         CRc4Cipher cipher;
         const Bytes key = HexBytes(c.key);
         ASSERT_TRUE(cipher.SetKey(key.data(), int(key.size())));
-        EXPECT_EQ(ToHex(Run(cipher, HexBytes(c.plaintext))), c.expected);
+        EXPECT_EQ(ToHex(Apply(cipher, HexBytes(c.plaintext))), c.expected);
     }
 }
 
@@ -53,11 +53,12 @@ TEST(Rc4Cipher, PiecesContinueTheKeystreamAndResetRestartsIt)
     ASSERT_TRUE(cipher.SetKey(key.data(), int(key.size())));
     Bytes first(zeros.begin(), zeros.begin() + 5);
     Bytes rest(zeros.begin() + 5, zeros.end());
-    std::string joined = ToHex(Run(cipher, first)) + ToHex(Run(cipher, rest));
+    std::string joined = ToHex(Apply(cipher, first));
+    joined += ToHex(Apply(cipher, rest));
     EXPECT_EQ(joined, "B2396305F03DC027CCC3524A0A1118A8");
 
     ASSERT_TRUE(cipher.Reset());
-    EXPECT_EQ(ToHex(Run(cipher, zeros)), "B2396305F03DC027CCC3524A0A1118A8");
+    EXPECT_EQ(ToHex(Apply(cipher, zeros)), "B2396305F03DC027CCC3524A0A1118A8");
 
     // In place, and decrypting what was encrypted gives the text back.
     Bytes data = HexBytes("506C61696E74657874");
