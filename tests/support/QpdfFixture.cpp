@@ -15,6 +15,25 @@ const char kQpdfSampleMetadata[] =
     "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'/><?xpacket end='r'?>";
 const char kQpdfSampleTitle[] = "A secret title";
 
+const char kQpdfVectorId[] = "0102030405060708090a0b0c0d0e0f00";
+
+const QpdfEncryptVector kQpdfVectors[4] = {
+    {"R2", 1, 2, 40, true, "94e8094419662a774442fb072e3d9f19e9d130ec09a4d0061e78fe920f7ab62f",
+     "7b268f4b74f7e0f566deea7d0e20e6b0b63cb1d21e406598cb222585def83b1c", "", "", "42094c39cb"},
+    {"R3", 2, 3, 128, true, "0ba3835f88f90388e74e54584125ce142be0de24c6b0d37746e075b891756671",
+     "15d419df8b311a1def34b0c66d0f99dc0122456a91bae5134273a6db134c87c4", "", "",
+     "16ecf553e27868145bbae97fad188888"},
+    {"R4 cleartext metadata", 4, 4, 128, false, "0ba3835f88f90388e74e54584125ce142be0de24c6b0d37746e075b891756671",
+     "5504bc0bb495568213a8a91a70fa6a1d0122456a91bae5134273a6db134c87c4", "", "",
+     "ca6c8a031b231c0d2bc89795f2f1848f"},
+    {"R5", 5, 5, 256, true,
+     "cfcb911c8cbf164a99292672aa042bd3f6e0cc4a2673acd1fe7198caf11c3eb95525c2b3d3cbee37068edc8e77670474",
+     "07b4c984dd9722bd2a7f1456af66b8e745eb0eaa6a7610a07c657e8dbc2a4a9be9652b55de9573e59a71100bc286078c",
+     "0fbb2bf01c0dddea0a6eb96703c1881ee6cea24e18702560ee7a35bf3b479cdd",
+     "dd84d9c1eae071dc158751f3cae3caf13296c8d972a52aa499478fb564c643db",
+     "7f22d8217e5f0b551b78a859d4f3cde259016e1a5faac3f4cf9e078091668410"},
+};
+
 std::string QpdfSampleDocument()
 {
     const std::string content = kQpdfSampleContent;

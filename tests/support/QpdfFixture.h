@@ -52,6 +52,24 @@ public:
     std::string StreamData(int number) const;
 };
 
+// Encrypt dictionaries qpdf wrote for the sample with user password "user"
+// and owner password "owner", P -4, and the file keys it derived (hex). The
+// first ID string (kQpdfVectorId) ends in a zero byte.
+struct QpdfEncryptVector {
+    const char* name;
+    int version;    // V
+    int revision;   // R
+    int keyBits;
+    bool encryptMetadata;
+    const char* o;
+    const char* u;
+    const char* oe;  // "" below revision 5
+    const char* ue;
+    const char* key;
+};
+extern const char kQpdfVectorId[];
+extern const QpdfEncryptVector kQpdfVectors[4];
+
 // Writes the sample to folder, encrypts it into folder/name with
 // encryptArgs (qpdf options that follow "--encrypt"), and reads qpdf's view
 // of it opened with password. False with a message in error on failure.

@@ -1,6 +1,7 @@
 #include "Engine/PDF/Security/PasswordCheck.h"
 
 #include "support/HexBytes.h"
+#include "support/QpdfFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,41 +22,26 @@ CByteSpan Text(const char* s)
     return CByteSpan(std::string_view(s));
 }
 
-// Encrypt dictionaries qpdf wrote for one small document with user password
-// "user" and owner password "owner", P -4, and the file keys it derived. The
-// first ID string ends in a zero byte: the whole of it enters the key.
-const char kId[] = "0102030405060708090a0b0c0d0e0f00";
+const char* const kId = kQpdfVectorId;
 
 enum class Kind { R2, R3, R4ClearMetadata, AES256 };
 
-struct Vector {
-    const char* name;
+Kind KindOf(const QpdfEncryptVector& v)
+{
+    switch (v.revision) {
+    case 2: return Kind::R2;
+    case 3: return Kind::R3;
+    case 4: return Kind::R4ClearMetadata;
+    default: return Kind::AES256;
+    }
+}
+
+struct Vector : QpdfEncryptVector {
     Kind kind;
-    int keyBits;
-    const char* o;
-    const char* u;
-    const char* oe;
-    const char* ue;
-    const char* key;
+    Vector(const QpdfEncryptVector& v) : QpdfEncryptVector(v), kind(KindOf(v)) {}
 };
 
-const Vector kVectors[] = {
-    {"R2", Kind::R2, 40, "94e8094419662a774442fb072e3d9f19e9d130ec09a4d0061e78fe920f7ab62f",
-     "7b268f4b74f7e0f566deea7d0e20e6b0b63cb1d21e406598cb222585def83b1c", "", "", "42094c39cb"},
-    {"R3", Kind::R3, 128, "0ba3835f88f90388e74e54584125ce142be0de24c6b0d37746e075b891756671",
-     "15d419df8b311a1def34b0c66d0f99dc0122456a91bae5134273a6db134c87c4", "", "",
-     "16ecf553e27868145bbae97fad188888"},
-    {"R4 cleartext metadata", Kind::R4ClearMetadata, 128,
-     "0ba3835f88f90388e74e54584125ce142be0de24c6b0d37746e075b891756671",
-     "5504bc0bb495568213a8a91a70fa6a1d0122456a91bae5134273a6db134c87c4", "", "",
-     "ca6c8a031b231c0d2bc89795f2f1848f"},
-    {"R5", Kind::AES256, 256,
-     "cfcb911c8cbf164a99292672aa042bd3f6e0cc4a2673acd1fe7198caf11c3eb95525c2b3d3cbee37068edc8e77670474",
-     "07b4c984dd9722bd2a7f1456af66b8e745eb0eaa6a7610a07c657e8dbc2a4a9be9652b55de9573e59a71100bc286078c",
-     "0fbb2bf01c0dddea0a6eb96703c1881ee6cea24e18702560ee7a35bf3b479cdd",
-     "dd84d9c1eae071dc158751f3cae3caf13296c8d972a52aa499478fb564c643db",
-     "7f22d8217e5f0b551b78a859d4f3cde259016e1a5faac3f4cf9e078091668410"},
-};
+const std::vector<Vector> kVectors(std::begin(kQpdfVectors), std::end(kQpdfVectors));
 
 struct Result {
     bool ok;
