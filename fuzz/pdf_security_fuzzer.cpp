@@ -31,8 +31,8 @@ int Provider(DPKPasswordRequest* request, void*)
 {
     if (request->attempt != 0)
         return 0;
-    const size_t n = g_password.size() < sizeof request->password - 1 ? g_password.size()
-                                                                       : sizeof request->password - 1;
+    const size_t n =
+        g_password.size() < sizeof request->password - 1 ? g_password.size() : sizeof request->password - 1;
     std::memcpy(request->password, g_password.data(), n);
     request->password[n] = 0;
     return 1;

@@ -37,8 +37,7 @@ inline void PdfValueFromQpdfJson(CDPKValue& out, const nlohmann::json& j, CPdfDo
             const std::vector<unsigned char> bytes = HexBytes(s.substr(2));
             CDPKString::Create(out, &doc, 0, 0, 0, bytes.data(), int(bytes.size()));
         } else if (s.rfind("u:", 0) == 0) {
-            CDPKString::Create(out, &doc, 0, 0, 0, reinterpret_cast<const uint8_t*>(s.data() + 2),
-                               int(s.size() - 2));
+            CDPKString::Create(out, &doc, 0, 0, 0, reinterpret_cast<const uint8_t*>(s.data() + 2), int(s.size() - 2));
         } else if (std::sscanf(s.c_str(), "%d %d R%c", &number, &generation, &tail) == 2) {
             out.SetRef(number, generation);
         }

@@ -21,11 +21,9 @@ const QpdfEncryptVector kQpdfVectors[4] = {
     {"R2", 1, 2, 40, true, "94e8094419662a774442fb072e3d9f19e9d130ec09a4d0061e78fe920f7ab62f",
      "7b268f4b74f7e0f566deea7d0e20e6b0b63cb1d21e406598cb222585def83b1c", "", "", "42094c39cb"},
     {"R3", 2, 3, 128, true, "0ba3835f88f90388e74e54584125ce142be0de24c6b0d37746e075b891756671",
-     "15d419df8b311a1def34b0c66d0f99dc0122456a91bae5134273a6db134c87c4", "", "",
-     "16ecf553e27868145bbae97fad188888"},
+     "15d419df8b311a1def34b0c66d0f99dc0122456a91bae5134273a6db134c87c4", "", "", "16ecf553e27868145bbae97fad188888"},
     {"R4 cleartext metadata", 4, 4, 128, false, "0ba3835f88f90388e74e54584125ce142be0de24c6b0d37746e075b891756671",
-     "5504bc0bb495568213a8a91a70fa6a1d0122456a91bae5134273a6db134c87c4", "", "",
-     "ca6c8a031b231c0d2bc89795f2f1848f"},
+     "5504bc0bb495568213a8a91a70fa6a1d0122456a91bae5134273a6db134c87c4", "", "", "ca6c8a031b231c0d2bc89795f2f1848f"},
     {"R5", 5, 5, 256, true,
      "cfcb911c8cbf164a99292672aa042bd3f6e0cc4a2673acd1fe7198caf11c3eb95525c2b3d3cbee37068edc8e77670474",
      "07b4c984dd9722bd2a7f1456af66b8e745eb0eaa6a7610a07c657e8dbc2a4a9be9652b55de9573e59a71100bc286078c",
@@ -44,8 +42,8 @@ std::string QpdfSampleDocument()
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
         std::string("<< /Title (") + kQpdfSampleTitle + ") /Author (Orvia) >>",
-        "<< /Type /Metadata /Subtype /XML /Length " + std::to_string(metadata.size()) + " >>\nstream\n" + metadata
-            + "\nendstream",
+        "<< /Type /Metadata /Subtype /XML /Length " + std::to_string(metadata.size()) + " >>\nstream\n" + metadata +
+            "\nendstream",
     };
     std::string out = "%PDF-1.7\n";
     std::vector<size_t> offsets;
@@ -60,10 +58,10 @@ std::string QpdfSampleDocument()
         std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
         out += entry;
     }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1)
-           + " /Root 1 0 R /Info 5 0 R /ID [<0102030405060708090a0b0c0d0e0f00><0102030405060708090a0b0c0d0e0f10>]"
-             " >>\nstartxref\n"
-           + std::to_string(xref) + "\n%%EOF\n";
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+           " /Root 1 0 R /Info 5 0 R /ID [<0102030405060708090a0b0c0d0e0f00><0102030405060708090a0b0c0d0e0f10>]"
+           " >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
     return out;
 }
 
@@ -104,10 +102,7 @@ std::vector<long> XrefOffsets(const std::string& bytes)
     return offsets;
 }
 
-std::string ReadAll(const std::string& path)
-{
-    return ScratchFolder::ReadFile(path);
-}
+std::string ReadAll(const std::string& path) { return ScratchFolder::ReadFile(path); }
 
 } // namespace
 

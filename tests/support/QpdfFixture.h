@@ -57,13 +57,13 @@ public:
 // first ID string (kQpdfVectorId) ends in a zero byte.
 struct QpdfEncryptVector {
     const char* name;
-    int version;    // V
-    int revision;   // R
+    int version;  // V
+    int revision; // R
     int keyBits;
     bool encryptMetadata;
     const char* o;
     const char* u;
-    const char* oe;  // "" below revision 5
+    const char* oe; // "" below revision 5
     const char* ue;
     const char* key;
 };

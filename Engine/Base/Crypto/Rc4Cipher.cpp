@@ -33,8 +33,8 @@ bool CRc4Cipher::SetKey(const uint8_t* key, int keyLength)
     size_t length = static_cast<size_t>(keyLength);
     const OSSL_PARAM params[] = {OSSL_PARAM_construct_size_t(OSSL_CIPHER_PARAM_KEYLEN, &length),
                                  OSSL_PARAM_construct_end()};
-    if (EVP_CipherInit_ex2(m_ctx, cipher, nullptr, nullptr, 1, params) != 1
-        || EVP_CipherInit_ex2(m_ctx, nullptr, key, nullptr, 1, nullptr) != 1)
+    if (EVP_CipherInit_ex2(m_ctx, cipher, nullptr, nullptr, 1, params) != 1 ||
+        EVP_CipherInit_ex2(m_ctx, nullptr, key, nullptr, 1, nullptr) != 1)
         return false;
     std::memcpy(m_key, key, length);
     m_keySet = true;

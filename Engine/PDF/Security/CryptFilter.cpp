@@ -39,10 +39,7 @@ int32_t DPKCryptKeyBytes(int32_t length, int32_t method)
     return bytes;
 }
 
-CDPKCryptFilter::~CDPKCryptFilter()
-{
-    Destroy();
-}
+CDPKCryptFilter::~CDPKCryptFilter() { Destroy(); }
 
 void CDPKCryptFilter::Clear()
 {

@@ -78,12 +78,12 @@ private:
     int DecryptAes(const uint8_t* source, uint8_t* destination, int32_t& length);
 
     int32_t m_method = kDPKCryptNone;
-    int32_t m_keyLength = 0;  // bytes
+    int32_t m_keyLength = 0; // bytes
     int32_t m_number = 0;
     int32_t m_generation = 0;
     std::unique_ptr<uint8_t[]> m_iv;
     std::unique_ptr<CDPKRc4Cipher> m_rc4;
-    const uint8_t* m_fileKey = nullptr;  // not owned
+    const uint8_t* m_fileKey = nullptr; // not owned
 };
 
 // The registry of a document's crypt filters by name.

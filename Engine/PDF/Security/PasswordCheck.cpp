@@ -8,20 +8,20 @@
 #include "Engine/Base/Crypto/Rc4Cipher.h"
 #include "Engine/PDF/Security/Md5.h"
 
-const uint8_t kDPKPasswordPadding[kDPKPaddingSize] = {
-    0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x64, 0x00, 0x4E, 0x56, 0xFF, 0xFA, 0x01, 0x08,
-    0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68, 0x3E, 0x80, 0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
+const uint8_t kDPKPasswordPadding[kDPKPaddingSize] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x64, 0x00, 0x4E,
+                                                      0x56, 0xFF, 0xFA, 0x01, 0x08, 0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68,
+                                                      0x3E, 0x80, 0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
 
 namespace {
 
 constexpr size_t kDigest = 16;
 constexpr size_t kR2KeyBytes = 5;
-constexpr size_t kRc4HashBytes = 32;     // O and U of the RC4 revisions
-constexpr size_t kRc4UserCompare = 16;   // the part of U that revisions 3 and 4 compare
+constexpr size_t kRc4HashBytes = 32;   // O and U of the RC4 revisions
+constexpr size_t kRc4UserCompare = 16; // the part of U that revisions 3 and 4 compare
 constexpr int kMd5Rounds = 50;
-constexpr int kRc4Passes = 19;           // after the first, keys XORed with 1..19
-constexpr size_t kAesHashBytes = 32;     // SHA-256 of the AES-256 checks
-constexpr size_t kAesStringBytes = 48;   // O and U: hash, validation salt, key salt
+constexpr int kRc4Passes = 19;         // after the first, keys XORed with 1..19
+constexpr size_t kAesHashBytes = 32;   // SHA-256 of the AES-256 checks
+constexpr size_t kAesStringBytes = 48; // O and U: hash, validation salt, key salt
 constexpr size_t kValidationSalt = 32;
 constexpr size_t kKeySalt = 40;
 constexpr size_t kSaltBytes = 8;
@@ -30,10 +30,7 @@ constexpr size_t kAesBlock = 16;
 
 using Bytes = std::vector<uint8_t>;
 
-void Append(Bytes& to, CByteSpan bytes)
-{
-    to.insert(to.end(), bytes.begin(), bytes.end());
-}
+void Append(Bytes& to, CByteSpan bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
 
 void AppendP(Bytes& to, int32_t p)
 {
@@ -119,8 +116,7 @@ void DPKPadPassword(CByteSpan password, uint8_t out[kDPKPaddingSize])
     std::memcpy(out + n, kDPKPasswordPadding, kDPKPaddingSize - n);
 }
 
-bool DPKCheckUserPasswordR2(CByteSpan o, CByteSpan u, int32_t p, CByteSpan id, CByteSpan password,
-                            uint8_t* keyOut)
+bool DPKCheckUserPasswordR2(CByteSpan o, CByteSpan u, int32_t p, CByteSpan id, CByteSpan password, uint8_t* keyOut)
 {
     if (keyOut == nullptr)
         return false;
@@ -136,12 +132,11 @@ bool DPKCheckUserPasswordR2(CByteSpan o, CByteSpan u, int32_t p, CByteSpan id, C
         return false;
     uint8_t check[kRc4HashBytes];
     std::memcpy(check, u.Data(), kRc4HashBytes);
-    return Rc4(keyOut, kR2KeyBytes, check, kRc4HashBytes)
-           && std::memcmp(check, kDPKPasswordPadding, kRc4HashBytes) == 0;
+    return Rc4(keyOut, kR2KeyBytes, check, kRc4HashBytes) &&
+           std::memcmp(check, kDPKPasswordPadding, kRc4HashBytes) == 0;
 }
 
-bool DPKCheckOwnerPasswordR2(CByteSpan o, CByteSpan u, int32_t p, CByteSpan id, CByteSpan password,
-                             uint8_t* keyOut)
+bool DPKCheckOwnerPasswordR2(CByteSpan o, CByteSpan u, int32_t p, CByteSpan id, CByteSpan password, uint8_t* keyOut)
 {
     if (keyOut == nullptr)
         return false;
@@ -189,8 +184,8 @@ bool DPKCheckUserPassword(CByteSpan o, CByteSpan u, int32_t p, CByteSpan id, CBy
     return std::memcmp(x, u.Data(), kRc4UserCompare) == 0;
 }
 
-bool DPKCheckOwnerPassword(CByteSpan o, CByteSpan u, int32_t p, CByteSpan id, CByteSpan password,
-                           uint8_t* keyOut, int keyBits, bool encryptMetadata)
+bool DPKCheckOwnerPassword(CByteSpan o, CByteSpan u, int32_t p, CByteSpan id, CByteSpan password, uint8_t* keyOut,
+                           int keyBits, bool encryptMetadata)
 {
     if (keyOut == nullptr)
         return false;

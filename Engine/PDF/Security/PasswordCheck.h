@@ -25,18 +25,16 @@ extern const uint8_t kDPKPasswordPadding[kDPKPaddingSize];
 void DPKPadPassword(CByteSpan password, uint8_t out[kDPKPaddingSize]);
 
 // Revision 2. O and U need 32 bytes.
-bool DPKCheckUserPasswordR2(CByteSpan o, CByteSpan u, int32_t p, CByteSpan id, CByteSpan password,
-                            uint8_t* keyOut);
-bool DPKCheckOwnerPasswordR2(CByteSpan o, CByteSpan u, int32_t p, CByteSpan id, CByteSpan password,
-                             uint8_t* keyOut);
+bool DPKCheckUserPasswordR2(CByteSpan o, CByteSpan u, int32_t p, CByteSpan id, CByteSpan password, uint8_t* keyOut);
+bool DPKCheckOwnerPasswordR2(CByteSpan o, CByteSpan u, int32_t p, CByteSpan id, CByteSpan password, uint8_t* keyOut);
 
 // Revisions 3 and 4, with a key of keyBits / 8 bytes (1 to 16; a longer key
 // is cut to the 16 bytes of the digest, a shorter one fails). O needs 32
 // bytes, U 16. encryptMetadata false adds FF FF FF FF to the key's hash.
 bool DPKCheckUserPassword(CByteSpan o, CByteSpan u, int32_t p, CByteSpan id, CByteSpan password, uint8_t* keyOut,
                           int keyBits, bool encryptMetadata);
-bool DPKCheckOwnerPassword(CByteSpan o, CByteSpan u, int32_t p, CByteSpan id, CByteSpan password,
-                           uint8_t* keyOut, int keyBits, bool encryptMetadata);
+bool DPKCheckOwnerPassword(CByteSpan o, CByteSpan u, int32_t p, CByteSpan id, CByteSpan password, uint8_t* keyOut,
+                           int keyBits, bool encryptMetadata);
 
 // AES-256 (revision 5). O and U need 48 bytes (hash, validation salt at
 // bytes 32-39, key salt at bytes 40-47); OE and UE, the file key encrypted

@@ -32,10 +32,7 @@ bool CDPKRc4Cipher::Init(const uint8_t* fileKey, int number, int generation, int
     return m_rc4.SetKey(m_keyMaterial, m_objectKeyLength);
 }
 
-bool CDPKRc4Cipher::Reset()
-{
-    return m_rc4.Reset();
-}
+bool CDPKRc4Cipher::Reset() { return m_rc4.Reset(); }
 
 uint8_t CDPKRc4Cipher::CryptByte(uint8_t b)
 {
@@ -43,7 +40,4 @@ uint8_t CDPKRc4Cipher::CryptByte(uint8_t b)
     return m_rc4.Process(&b, &out, 1) ? out : b;
 }
 
-bool CDPKRc4Cipher::Crypt(const uint8_t* in, uint8_t* out, int64_t length)
-{
-    return m_rc4.Process(in, out, length);
-}
+bool CDPKRc4Cipher::Crypt(const uint8_t* in, uint8_t* out, int64_t length) { return m_rc4.Process(in, out, length); }

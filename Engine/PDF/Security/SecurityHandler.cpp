@@ -23,10 +23,7 @@ constexpr int32_t k128Bits = 128;
 constexpr int32_t k256Bits = 256;
 constexpr const char* kIdentity = "Identity";
 
-bool IsVersion(double v, int n)
-{
-    return v > n - kVersionSlack && v < n + kVersionSlack;
-}
+bool IsVersion(double v, int n) { return v > n - kVersionSlack && v < n + kVersionSlack; }
 
 CByteSpan BytesOf(const CDPKValue& value)
 {
@@ -34,16 +31,10 @@ CByteSpan BytesOf(const CDPKValue& value)
     return s != nullptr ? CByteSpan(s->GetBytes(), size_t(s->GetLength())) : CByteSpan();
 }
 
-bool IsNonEmptyString(const CDPKValue& value)
-{
-    return value.IsString() && value.GetString()->GetLength() > 0;
-}
+bool IsNonEmptyString(const CDPKValue& value) { return value.IsString() && value.GetString()->GetLength() > 0; }
 
 // A name value's text, or null.
-const char* NameOf(const CDPKValue& value)
-{
-    return value.IsName() ? value.GetName() : nullptr;
-}
+const char* NameOf(const CDPKValue& value) { return value.IsName() ? value.GetName() : nullptr; }
 
 struct FilterWalk {
     CDPKSecurityHandler* handler;
@@ -183,18 +174,18 @@ bool CDPKSecurityHandler::RunChecks(const uint8_t* password, int length)
     // The whole first ID string enters the key, zero bytes included.
     const CByteSpan id = BytesOf(m_idFirst);
     if (IsVersion(m_version, 1)) {
-        return DPKCheckUserPasswordR2(o, u, m_p, id, pw, m_fileKey)
-               || DPKCheckOwnerPasswordR2(o, u, m_p, id, pw, m_fileKey);
+        return DPKCheckUserPasswordR2(o, u, m_p, id, pw, m_fileKey) ||
+               DPKCheckOwnerPasswordR2(o, u, m_p, id, pw, m_fileKey);
     }
     if (IsVersion(m_version, 2) || IsVersion(m_version, 4)) {
         const bool metadata = IsVersion(m_version, 2) ? true : m_encryptMetadata;
-        return DPKCheckUserPassword(o, u, m_p, id, pw, m_fileKey, m_keyLength, metadata)
-               || DPKCheckOwnerPassword(o, u, m_p, id, pw, m_fileKey, m_keyLength, metadata);
+        return DPKCheckUserPassword(o, u, m_p, id, pw, m_fileKey, m_keyLength, metadata) ||
+               DPKCheckOwnerPassword(o, u, m_p, id, pw, m_fileKey, m_keyLength, metadata);
     }
     if (!m_oe.IsString() || !m_ue.IsString())
         return false;
-    return DPKCheckUserPasswordAES256(u, BytesOf(m_ue), pw, m_fileKey, m_keyLength)
-           || DPKCheckOwnerPasswordAES256(o, u, BytesOf(m_oe), pw, m_fileKey, m_keyLength);
+    return DPKCheckUserPasswordAES256(u, BytesOf(m_ue), pw, m_fileKey, m_keyLength) ||
+           DPKCheckOwnerPasswordAES256(o, u, BytesOf(m_oe), pw, m_fileKey, m_keyLength);
 }
 
 bool CDPKSecurityHandler::AuthenticateWithCallback(void* context)
@@ -249,8 +240,8 @@ void CDPKSecurityHandler::DecryptString(CDPKString& string, const uint8_t* key, 
         if (!filter)
             return;
         int32_t length = string.GetLength();
-        if (filter->SetObject(number, generation) == 0
-            || filter->Decrypt(string.GetBuffer(), string.GetBuffer(), length) == 0)
+        if (filter->SetObject(number, generation) == 0 ||
+            filter->Decrypt(string.GetBuffer(), string.GetBuffer(), length) == 0)
             length = 0;
         string.Shrink(length);
         return;

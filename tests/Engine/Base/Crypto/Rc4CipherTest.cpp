@@ -19,9 +19,9 @@ Bytes Apply(CRc4Cipher& cipher, const Bytes& in)
 }
 
 struct KnownCase {
-    const char* key;        // hex
-    const char* plaintext;  // hex
-    const char* expected;   // hex
+    const char* key;       // hex
+    const char* plaintext; // hex
+    const char* expected;  // hex
 };
 
 // Published RC4 vectors: the first keystream bytes of 40- and 128-bit keys,
@@ -29,9 +29,9 @@ struct KnownCase {
 const KnownCase kKnown[] = {
     {"0102030405", "00000000000000000000000000000000", "B2396305F03DC027CCC3524A0A1118A8"},
     {"0102030405060708090A0B0C0D0E0F10", "00000000000000000000000000000000", "9AC7CC9A609D1EF7B2932899CDE41B97"},
-    {"4B6579", "506C61696E74657874", "BBF316E8D940AF0AD3"},                                  // "Key", "Plaintext"
-    {"57696B69", "7065646961", "1021BF0420"},                                              // "Wiki", "pedia"
-    {"536563726574", "41747461636B206174206461776E", "45A01F645FC35B383552544B9BF5"},     // "Secret"
+    {"4B6579", "506C61696E74657874", "BBF316E8D940AF0AD3"},                           // "Key", "Plaintext"
+    {"57696B69", "7065646961", "1021BF0420"},                                         // "Wiki", "pedia"
+    {"536563726574", "41747461636B206174206461776E", "45A01F645FC35B383552544B9BF5"}, // "Secret"
 };
 
 TEST(Rc4Cipher, KnownVectors)

@@ -33,8 +33,8 @@ Bytes AesData(const Bytes& plain, const Bytes& key, unsigned int algorithm)
 {
     unsigned char* out = nullptr;
     int length = 0;
-    EXPECT_EQ(CryptoEncrypt(plain.data(), int(plain.size()), key.data(), int(key.size()), kIv.data(), 16, &out,
-                            &length, algorithm),
+    EXPECT_EQ(CryptoEncrypt(plain.data(), int(plain.size()), key.data(), int(key.size()), kIv.data(), 16, &out, &length,
+                            algorithm),
               0);
     Bytes data = kIv;
     data.insert(data.end(), out, out + length);
@@ -81,12 +81,11 @@ TEST(CryptFilter, KeyLengthIsBytesUpTo32ThenBitsAndHeldToTheCipher)
         int32_t method;
         int32_t bytes;
     } cases[] = {
-        {5, kDPKCryptV2, 5},       {16, kDPKCryptV2, 16},     {40, kDPKCryptV2, 5},
-        {128, kDPKCryptV2, 16},    {4096, kDPKCryptV2, 16},   {32, kDPKCryptV2, 16},
-        {33, kDPKCryptV2, 5},      {0, kDPKCryptV2, 5},       {-128, kDPKCryptV2, 5},
-        {16, kDPKCryptAESV2, 16},  {128, kDPKCryptAESV2, 16}, {256, kDPKCryptAESV2, 16},
-        {5, kDPKCryptAESV3, 32},   {32, kDPKCryptAESV3, 32},  {256, kDPKCryptAESV3, 32},
-        {128, kDPKCryptAESV3, 32}, {0, kDPKCryptAESV3, 32},   {-1, kDPKCryptAESV3, 32},
+        {5, kDPKCryptV2, 5},     {16, kDPKCryptV2, 16},    {40, kDPKCryptV2, 5},      {128, kDPKCryptV2, 16},
+        {4096, kDPKCryptV2, 16}, {32, kDPKCryptV2, 16},    {33, kDPKCryptV2, 5},      {0, kDPKCryptV2, 5},
+        {-128, kDPKCryptV2, 5},  {16, kDPKCryptAESV2, 16}, {128, kDPKCryptAESV2, 16}, {256, kDPKCryptAESV2, 16},
+        {5, kDPKCryptAESV3, 32}, {32, kDPKCryptAESV3, 32}, {256, kDPKCryptAESV3, 32}, {128, kDPKCryptAESV3, 32},
+        {0, kDPKCryptAESV3, 32}, {-1, kDPKCryptAESV3, 32},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
@@ -102,9 +101,9 @@ TEST(CryptFilter, MethodNames)
         int result;
         int32_t method;
     } cases[] = {
-        {"None", 1, kDPKCryptNone}, {"V2", 1, kDPKCryptV2},    {"AESV2", 1, kDPKCryptAESV2},
-        {"AESV3", 1, kDPKCryptAESV3}, {"RC4", 0, kDPKCryptAESV3}, {"aesv2", 0, kDPKCryptAESV3},
-        {"", 0, kDPKCryptAESV3},     {nullptr, 0, kDPKCryptAESV3},
+        {"None", 1, kDPKCryptNone},   {"V2", 1, kDPKCryptV2},       {"AESV2", 1, kDPKCryptAESV2},
+        {"AESV3", 1, kDPKCryptAESV3}, {"RC4", 0, kDPKCryptAESV3},   {"aesv2", 0, kDPKCryptAESV3},
+        {"", 0, kDPKCryptAESV3},      {nullptr, 0, kDPKCryptAESV3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name ? c.name : "(null)");
@@ -153,8 +152,8 @@ TEST(CryptFilter, AesPaddingDecidesTheLength)
         const auto held = MakeFilter(aes128 ? "AESV2" : "AESV3", 16);
         CDPKCryptFilter& filter = *held;
         ASSERT_EQ(filter.SetObject(7, 0), 1);
-        const Bytes data = AesData(c.plain, aes128 ? key128 : key256,
-                                   aes128 ? CryptoAlgorithm::kAesCbc : CryptoAlgorithm::kAesCbcPdf);
+        const Bytes data =
+            AesData(c.plain, aes128 ? key128 : key256, aes128 ? CryptoAlgorithm::kAesCbc : CryptoAlgorithm::kAesCbcPdf);
         const Outcome out = Decrypt(filter, data);
         EXPECT_EQ(out.result, c.result);
         EXPECT_EQ(out.bytes.size(), c.length);
@@ -301,7 +300,7 @@ TEST(CryptFilterMap, RegistersByNameAndHandsOutCopies)
     EXPECT_EQ(map.Add("StdCF", nullptr), 0);
     EXPECT_EQ(map.Add("StdCF", make("AESV2", 16)), 1);
     EXPECT_EQ(map.Add("RC", make("V2", 5)), 1);
-    EXPECT_EQ(map.Add("StdCF", make("V2", 16)), 1);  // the first of a name wins
+    EXPECT_EQ(map.Add("StdCF", make("V2", 16)), 1); // the first of a name wins
     EXPECT_EQ(map.GetCount(), 3);
 
     auto a = map.Find("StdCF");

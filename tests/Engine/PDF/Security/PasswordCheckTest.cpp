@@ -13,14 +13,8 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-CByteSpan Span(const Bytes& b)
-{
-    return CByteSpan(b.data(), b.size());
-}
-CByteSpan Text(const char* s)
-{
-    return CByteSpan(std::string_view(s));
-}
+CByteSpan Span(const Bytes& b) { return CByteSpan(b.data(), b.size()); }
+CByteSpan Text(const char* s) { return CByteSpan(std::string_view(s)); }
 
 const char* const kId = kQpdfVectorId;
 
@@ -29,10 +23,14 @@ enum class Kind { R2, R3, R4ClearMetadata, AES256 };
 Kind KindOf(const QpdfEncryptVector& v)
 {
     switch (v.revision) {
-    case 2: return Kind::R2;
-    case 3: return Kind::R3;
-    case 4: return Kind::R4ClearMetadata;
-    default: return Kind::AES256;
+    case 2:
+        return Kind::R2;
+    case 3:
+        return Kind::R3;
+    case 4:
+        return Kind::R4ClearMetadata;
+    default:
+        return Kind::AES256;
     }
 }
 
@@ -45,7 +43,7 @@ const std::vector<Vector> kVectors(std::begin(kQpdfVectors), std::end(kQpdfVecto
 
 struct Result {
     bool ok;
-    std::string key;  // lower-case hex, as long as the vector's key
+    std::string key; // lower-case hex, as long as the vector's key
 };
 
 Result Check(const Vector& v, const std::string& password, bool owner, const Bytes& id)
@@ -141,7 +139,7 @@ TEST(PasswordCheck, PaddingFillsShortPasswordsAndCutsLongOnes)
     EXPECT_EQ(ToHex(padded, kDPKPaddingSize), "28BF4E5E4E758A4164004E56FFFA01082E2E00B6D0683E802F0CA9FE6453697A");
     DPKPadPassword(Text("user"), padded);
     EXPECT_EQ(ToHex(padded, 8), "7573657228BF4E5E");
-    EXPECT_EQ(padded[31], 0xFE);  // the padding's byte 27
+    EXPECT_EQ(padded[31], 0xFE); // the padding's byte 27
     const std::string longer(40, 'x');
     DPKPadPassword(Text(longer.c_str()), padded);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(padded), kDPKPaddingSize), std::string(32, 'x'));

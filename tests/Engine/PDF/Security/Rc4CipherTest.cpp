@@ -35,14 +35,14 @@ TEST(DPKRc4Cipher, ObjectKeyFromFileKeyNumberAndGeneration)
         int keyBits;
         int number;
         int generation;
-        size_t fileKeyBytes;  // of the key material
-        const char* tail;     // number's three bytes and generation's two, lowest first
+        size_t fileKeyBytes; // of the key material
+        const char* tail;    // number's three bytes and generation's two, lowest first
     } cases[] = {
-        {40, 1, 0, 5, "0100000000"},            // 10 bytes hashed, 10-byte RC4 key
-        {128, 1, 0, 16, "0100000000"},          // 21 bytes hashed, 16-byte RC4 key
-        {128, 0x12345678, 0x1ABCD, 16, "785634CDAB"},  // only the low bytes count
-        {88, 7, 2, 11, "0700000200"},           // 16 bytes hashed, 16-byte key
-        {256, 3, 0, 16, "0300000000"},          // a longer file key is cut to 16 bytes
+        {40, 1, 0, 5, "0100000000"},                  // 10 bytes hashed, 10-byte RC4 key
+        {128, 1, 0, 16, "0100000000"},                // 21 bytes hashed, 16-byte RC4 key
+        {128, 0x12345678, 0x1ABCD, 16, "785634CDAB"}, // only the low bytes count
+        {88, 7, 2, 11, "0700000200"},                 // 16 bytes hashed, 16-byte key
+        {256, 3, 0, 16, "0300000000"},                // a longer file key is cut to 16 bytes
         {4096, 3, 0, 16, "0300000000"},
     };
     for (const auto& c : cases) {
@@ -76,13 +76,13 @@ TEST(DPKRc4Cipher, ByteAndBlockFormsAgreeAndResetRestarts)
     std::string a = text, b = text;
     for (char& c : a)
         c = char(bytewise.CryptByte(uint8_t(c)));
-    ASSERT_TRUE(block.Crypt(reinterpret_cast<uint8_t*>(b.data()), reinterpret_cast<uint8_t*>(b.data()),
-                            int64_t(b.size())));
+    ASSERT_TRUE(
+        block.Crypt(reinterpret_cast<uint8_t*>(b.data()), reinterpret_cast<uint8_t*>(b.data()), int64_t(b.size())));
     EXPECT_EQ(a, b);
     EXPECT_NE(a, text);
     ASSERT_TRUE(block.Reset());
-    ASSERT_TRUE(block.Crypt(reinterpret_cast<uint8_t*>(b.data()), reinterpret_cast<uint8_t*>(b.data()),
-                            int64_t(b.size())));
+    ASSERT_TRUE(
+        block.Crypt(reinterpret_cast<uint8_t*>(b.data()), reinterpret_cast<uint8_t*>(b.data()), int64_t(b.size())));
     EXPECT_EQ(b, text);
 }
 

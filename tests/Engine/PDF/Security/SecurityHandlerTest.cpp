@@ -25,12 +25,12 @@ using Bytes = std::vector<unsigned char>;
 
 struct FileCase {
     const char* name;
-    std::vector<std::string> encrypt;  // qpdf's --encrypt arguments
+    std::vector<std::string> encrypt; // qpdf's --encrypt arguments
     const char* user;
     const char* owner;
     double version;
     int keyBits;
-    bool opens;            // false: a form the handler does not support
+    bool opens; // false: a form the handler does not support
     bool clearMetadata;
 };
 
@@ -41,8 +41,14 @@ const std::vector<FileCase>& FileCases()
         {"R3", {"user", "owner", "128", "--use-aes=n"}, "user", "owner", 2, 128, true, false},
         {"R4 RC4", {"user", "owner", "128", "--use-aes=n", "--force-V4"}, "user", "owner", 4, 128, true, false},
         {"R4 AES", {"user", "owner", "128", "--use-aes=y"}, "user", "owner", 4, 128, true, false},
-        {"R4 AES, metadata in the clear", {"user", "owner", "128", "--use-aes=y", "--cleartext-metadata"}, "user",
-         "owner", 4, 128, true, true},
+        {"R4 AES, metadata in the clear",
+         {"user", "owner", "128", "--use-aes=y", "--cleartext-metadata"},
+         "user",
+         "owner",
+         4,
+         128,
+         true,
+         true},
         {"R5", {"user", "owner", "256", "--force-R5"}, "user", "owner", 5, 256, true, false},
         {"R4 without user password", {"", "owner", "128", "--use-aes=y"}, "", "owner", 4, 128, true, false},
         {"R6", {"user", "owner", "256"}, "user", "owner", 5, 256, false, false},
@@ -68,8 +74,8 @@ std::string DecryptStream(const CDPKSecurityHandler& handler, const std::string&
     Bytes data(raw.begin(), raw.end());
     if (!handler.UsesCryptFilters()) {
         CDPKRc4Cipher cipher;
-        if (!cipher.Init(handler.GetFileKey(), number, 0, handler.GetKeyLength())
-            || !cipher.Crypt(data.data(), data.data(), int64_t(data.size())))
+        if (!cipher.Init(handler.GetFileKey(), number, 0, handler.GetKeyLength()) ||
+            !cipher.Crypt(data.data(), data.data(), int64_t(data.size())))
             return "<no RC4>";
         return std::string(data.begin(), data.end());
     }
@@ -143,7 +149,7 @@ TEST_F(SecurityHandlerFiles, UserAndOwnerPasswordsOpenWithQpdfsKey)
         EXPECT_TRUE(handler.IsStandardHandler());
         EXPECT_DOUBLE_EQ(handler.GetVersion(), c.version);
         EXPECT_EQ(handler.GetKeyLength(), c.keyBits);
-        EXPECT_EQ(handler.GetP(), 0);  // taken by the first check
+        EXPECT_EQ(handler.GetP(), 0); // taken by the first check
         EXPECT_TRUE(handler.IsOPresent());
         EXPECT_TRUE(handler.IsUPresent());
         EXPECT_EQ(handler.GetEncryptMetadata(), !c.clearMetadata);
@@ -200,11 +206,11 @@ TEST_F(SecurityHandlerFiles, StringsAndStreamsDecryptAsQpdfDecryptsThem)
         const int page = file->FindObject("/Type", "/Page");
         ASSERT_GT(page, 0);
         int contents = 0;
-        ASSERT_EQ(std::sscanf(file->objects["obj:" + std::to_string(page) + " 0 R"]["value"]["/Contents"]
-                                  .get<std::string>()
-                                  .c_str(),
-                              "%d", &contents),
-                  1);
+        ASSERT_EQ(
+            std::sscanf(
+                file->objects["obj:" + std::to_string(page) + " 0 R"]["value"]["/Contents"].get<std::string>().c_str(),
+                "%d", &contents),
+            1);
         EXPECT_EQ(DecryptStream(handler, file->RawStreamData(contents), contents), file->StreamData(contents));
         EXPECT_EQ(file->StreamData(contents), kQpdfSampleContent);
 
@@ -229,8 +235,8 @@ TEST_F(SecurityHandlerFiles, StringsAndStreamsDecryptAsQpdfDecryptsThem)
 // The password provider
 
 struct ProviderScript {
-    std::vector<const char*> answers;  // null: return 0
-    std::vector<int> attempts;         // what the provider was asked
+    std::vector<const char*> answers; // null: return 0
+    std::vector<int> attempts;        // what the provider was asked
     std::vector<void*> contexts;
 };
 ProviderScript* g_script = nullptr;
@@ -352,13 +358,12 @@ TEST_F(SecurityHandlerDicts, KeyLengthFromVersionAndLength)
 {
     const struct {
         int version;
-        int length;  // 0: no Length entry
+        int length; // 0: no Length entry
         int bits;
     } cases[] = {
-        {1, 0, 40},     {1, 128, 128}, {1, 40, 40},   {2, 0, 128},   {2, 40, 40},   {2, 56, 56},
-        {2, 16, 128},   {2, 5, 40},    {2, 4096, 128}, {2, -8, 40},  {2, 33, 40},   {3, 0, 128},
-        {4, 0, 128},    {4, 128, 128}, {5, 0, 256},   {5, 128, 256}, {5, 256, 256}, {6, 0, 256},
-        {0, 0, 128},
+        {1, 0, 40},  {1, 128, 128},  {1, 40, 40},   {2, 0, 128}, {2, 40, 40}, {2, 56, 56}, {2, 16, 128},
+        {2, 5, 40},  {2, 4096, 128}, {2, -8, 40},   {2, 33, 40}, {3, 0, 128}, {4, 0, 128}, {4, 128, 128},
+        {5, 0, 256}, {5, 128, 256},  {5, 256, 256}, {6, 0, 256}, {0, 0, 128},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
@@ -487,10 +492,16 @@ TEST_F(SecurityHandlerDicts, CryptFiltersAndTheirNames)
         int32_t method;
         int32_t keyLength;
     } cases[] = {
-        {"StdCF", true, kDPKCryptAESV2, 16}, {"Bits", true, kDPKCryptAESV2, 16}, {"RC", true, kDPKCryptV2, 5},
-        {"NoLength", true, kDPKCryptV2, 16},  // as long as the file key
-        {"NoMethod", true, kDPKCryptNone, 16}, {"Indirect", true, kDPKCryptAESV3, 32}, {"Identity", true, kDPKCryptNone, 5},
-        {"Bogus", false, 0, 0},               {"NotDict", false, 0, 0},            {"Missing", false, 0, 0},
+        {"StdCF", true, kDPKCryptAESV2, 16},
+        {"Bits", true, kDPKCryptAESV2, 16},
+        {"RC", true, kDPKCryptV2, 5},
+        {"NoLength", true, kDPKCryptV2, 16}, // as long as the file key
+        {"NoMethod", true, kDPKCryptNone, 16},
+        {"Indirect", true, kDPKCryptAESV3, 32},
+        {"Identity", true, kDPKCryptNone, 5},
+        {"Bogus", false, 0, 0},
+        {"NotDict", false, 0, 0},
+        {"Missing", false, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -510,10 +521,9 @@ TEST_F(SecurityHandlerDicts, CryptFiltersAndTheirNames)
 
     // EncryptMetadata of another kind leaves the default.
     CDPKSecurityHandler other;
-    other.ReadEncrypt(Trailer(Dict({{"Filter", Name("Standard")},
-                                    {"V", PdfInteger(5)},
-                                    {"EncryptMetadata", PdfInteger(0)}})),
-                      CDPKValue::None());
+    other.ReadEncrypt(
+        Trailer(Dict({{"Filter", Name("Standard")}, {"V", PdfInteger(5)}, {"EncryptMetadata", PdfInteger(0)}})),
+        CDPKValue::None());
     EXPECT_TRUE(other.GetEncryptMetadata());
 }
 
