@@ -1,5 +1,6 @@
 #include "Engine/Base/Crypto/Rc4Cipher.h"
 
+#include "Engine/Base/Crypto/CipherUpdate.h"
 #include "Engine/Base/Crypto/LegacyAlgorithms.h"
 
 #include <openssl/core_names.h>
@@ -7,13 +8,6 @@
 #include <openssl/params.h>
 
 #include <cstring>
-
-namespace {
-
-// EVP takes int lengths.
-constexpr int64_t kMaxPiece = int64_t(1) << 30;
-
-} // namespace
 
 CRc4Cipher::CRc4Cipher() : m_ctx(EVP_CIPHER_CTX_new()) {}
 
@@ -54,16 +48,5 @@ bool CRc4Cipher::Reset()
 
 bool CRc4Cipher::Process(const uint8_t* in, uint8_t* out, int64_t length)
 {
-    if (!m_keySet || length < 0 || (length > 0 && (!in || !out)))
-        return false;
-    while (length > 0) {
-        const int piece = static_cast<int>(length < kMaxPiece ? length : kMaxPiece);
-        int produced = 0;
-        if (EVP_CipherUpdate(m_ctx, out, &produced, in, piece) != 1 || produced != piece)
-            return false;
-        in += piece;
-        out += piece;
-        length -= piece;
-    }
-    return true;
+    return m_keySet && CryptoCipherUpdate(m_ctx, in, out, length);
 }

@@ -122,18 +122,10 @@ int CDPKCryptFilter::DecryptAes(const uint8_t* source, uint8_t* destination, int
     if (m_method == kDPKCryptAESV2) {
         // Object key: MD5 of the file key's first n bytes, the number's three
         // lowest bytes, the generation's two, lowest first, and the salt.
-        uint8_t material[kMaxRc4KeyBytes + 9];
-        const int32_t n = m_keyLength;
-        std::memcpy(material, fileKey, size_t(n));
-        const uint32_t num = uint32_t(m_number);
-        const uint32_t gen = uint32_t(m_generation);
-        material[n] = uint8_t(num);
-        material[n + 1] = uint8_t(num >> 8);
-        material[n + 2] = uint8_t(num >> 16);
-        material[n + 3] = uint8_t(gen);
-        material[n + 4] = uint8_t(gen >> 8);
-        std::memcpy(material + n + 5, kAesSalt, sizeof kAesSalt);
-        if (!DPKMd5(material, n + 9, key))
+        uint8_t material[kMaxRc4KeyBytes + 5 + sizeof kAesSalt];
+        const int n = DPKObjectKeyMaterial(fileKey, m_keyLength, m_number, m_generation, material);
+        std::memcpy(material + n, kAesSalt, sizeof kAesSalt);
+        if (!DPKMd5(material, n + int(sizeof kAesSalt), key))
             return 0;
         keyBytes = kAes128KeyBytes;
         algorithm = CryptoAlgorithm::kAesCbc;

@@ -99,11 +99,49 @@ bool UnwrapFileKey(CByteSpan e, const uint8_t key[kAesHashBytes], uint8_t* keyOu
     return ok;
 }
 
-bool AesArgumentsUsable(CByteSpan u, CByteSpan e, const uint8_t* keyOut, int keyBits)
+bool AesArgumentsUsable(CByteSpan u, CByteSpan e, int keyBits)
 {
     // The encrypted file key must be whole: a shorter one would leave part
     // of the key undefined.
-    return keyOut != nullptr && keyBits >= 8 && u.Size() >= kAesStringBytes && e.Size() >= kAesKeyBytes;
+    return keyBits >= 8 && u.Size() >= kAesStringBytes && e.Size() >= kAesKeyBytes;
+}
+
+// Every check starts with an empty key; false for no key buffer.
+bool ClearKey(uint8_t* keyOut)
+{
+    if (keyOut != nullptr)
+        std::memset(keyOut, 0, kDPKFileKeySize);
+    return keyOut != nullptr;
+}
+
+// The first hash of the RC4 revisions' file key, into keyOut: the padded
+// password, O, P (lowest byte first), the first ID string and, when the
+// metadata stays in the clear, FF FF FF FF.
+bool FileKeyHash(CByteSpan o, int32_t p, CByteSpan id, CByteSpan password, bool encryptMetadata, uint8_t* keyOut)
+{
+    if (o.Size() < kRc4HashBytes)
+        return false;
+    Bytes input(kDPKPaddingSize);
+    DPKPadPassword(password, input.data());
+    Append(input, o.Sub(0, kRc4HashBytes));
+    AppendP(input, p);
+    Append(input, id);
+    if (!encryptMetadata)
+        input.insert(input.end(), 4, 0xFF);
+    return DPKMd5(input.data(), int64_t(input.size()), keyOut);
+}
+
+// The key that encrypts the user password into O: the MD5 of the padded
+// owner password, hashed again rounds times.
+bool OwnerKey(CByteSpan password, int rounds, uint8_t key[kDigest])
+{
+    uint8_t padded[kDPKPaddingSize];
+    DPKPadPassword(password, padded);
+    if (!DPKMd5(padded, kDPKPaddingSize, key))
+        return false;
+    for (int i = 0; i < rounds; ++i)
+        DPKMd5(key, kDigest, key);
+    return true;
 }
 
 } // namespace
@@ -118,17 +156,7 @@ void DPKPadPassword(CByteSpan password, uint8_t out[kDPKPaddingSize])
 
 bool DPKCheckUserPasswordR2(CByteSpan o, CByteSpan u, int32_t p, CByteSpan id, CByteSpan password, uint8_t* keyOut)
 {
-    if (keyOut == nullptr)
-        return false;
-    std::memset(keyOut, 0, kDPKFileKeySize);
-    if (o.Size() < kRc4HashBytes || u.Size() < kRc4HashBytes)
-        return false;
-    Bytes input(kDPKPaddingSize);
-    DPKPadPassword(password, input.data());
-    Append(input, o.Sub(0, kRc4HashBytes));
-    AppendP(input, p);
-    Append(input, id);
-    if (!DPKMd5(input.data(), int64_t(input.size()), keyOut))
+    if (!ClearKey(keyOut) || u.Size() < kRc4HashBytes || !FileKeyHash(o, p, id, password, true, keyOut))
         return false;
     uint8_t check[kRc4HashBytes];
     std::memcpy(check, u.Data(), kRc4HashBytes);
@@ -138,17 +166,10 @@ bool DPKCheckUserPasswordR2(CByteSpan o, CByteSpan u, int32_t p, CByteSpan id, C
 
 bool DPKCheckOwnerPasswordR2(CByteSpan o, CByteSpan u, int32_t p, CByteSpan id, CByteSpan password, uint8_t* keyOut)
 {
-    if (keyOut == nullptr)
-        return false;
-    std::memset(keyOut, 0, kDPKFileKeySize);
-    if (o.Size() < kRc4HashBytes)
-        return false;
     uint8_t key[kDigest];
-    uint8_t padded[kDPKPaddingSize];
-    DPKPadPassword(password, padded);
-    if (!DPKMd5(padded, kDPKPaddingSize, key))
-        return false;
     uint8_t user[kRc4HashBytes];
+    if (!ClearKey(keyOut) || o.Size() < kRc4HashBytes || !OwnerKey(password, 0, key))
+        return false;
     std::memcpy(user, o.Data(), kRc4HashBytes);
     if (!Rc4(key, kR2KeyBytes, user, kRc4HashBytes))
         return false;
@@ -158,20 +179,9 @@ bool DPKCheckOwnerPasswordR2(CByteSpan o, CByteSpan u, int32_t p, CByteSpan id, 
 bool DPKCheckUserPassword(CByteSpan o, CByteSpan u, int32_t p, CByteSpan id, CByteSpan password, uint8_t* keyOut,
                           int keyBits, bool encryptMetadata)
 {
-    if (keyOut == nullptr)
-        return false;
-    std::memset(keyOut, 0, kDPKFileKeySize);
     const size_t n = KeyBytes(keyBits);
-    if (n == 0 || o.Size() < kRc4HashBytes || u.Size() < kRc4UserCompare)
-        return false;
-    Bytes input(kDPKPaddingSize);
-    DPKPadPassword(password, input.data());
-    Append(input, o.Sub(0, kRc4HashBytes));
-    AppendP(input, p);
-    Append(input, id);
-    if (!encryptMetadata)
-        input.insert(input.end(), 4, 0xFF);
-    if (!DPKMd5(input.data(), int64_t(input.size()), keyOut))
+    if (!ClearKey(keyOut) || n == 0 || u.Size() < kRc4UserCompare ||
+        !FileKeyHash(o, p, id, password, encryptMetadata, keyOut))
         return false;
     for (int i = 0; i < kMd5Rounds; ++i)
         DPKMd5(keyOut, int64_t(n), keyOut);
@@ -187,20 +197,11 @@ bool DPKCheckUserPassword(CByteSpan o, CByteSpan u, int32_t p, CByteSpan id, CBy
 bool DPKCheckOwnerPassword(CByteSpan o, CByteSpan u, int32_t p, CByteSpan id, CByteSpan password, uint8_t* keyOut,
                            int keyBits, bool encryptMetadata)
 {
-    if (keyOut == nullptr)
-        return false;
-    std::memset(keyOut, 0, kDPKFileKeySize);
     const size_t n = KeyBytes(keyBits);
-    if (n == 0 || o.Size() < kRc4HashBytes)
-        return false;
-    uint8_t padded[kDPKPaddingSize];
-    DPKPadPassword(password, padded);
     uint8_t key[kDigest];
-    if (!DPKMd5(padded, kDPKPaddingSize, key))
-        return false;
-    for (int i = 0; i < kMd5Rounds; ++i)
-        DPKMd5(key, kDigest, key);
     uint8_t user[kRc4HashBytes];
+    if (!ClearKey(keyOut) || n == 0 || o.Size() < kRc4HashBytes || !OwnerKey(password, kMd5Rounds, key))
+        return false;
     std::memcpy(user, o.Data(), kRc4HashBytes);
     if (!Rc4Passes(key, n, user, kRc4HashBytes, kRc4Passes, 0))
         return false;
@@ -209,9 +210,7 @@ bool DPKCheckOwnerPassword(CByteSpan o, CByteSpan u, int32_t p, CByteSpan id, CB
 
 bool DPKCheckUserPasswordAES256(CByteSpan u, CByteSpan ue, CByteSpan password, uint8_t* keyOut, int keyBits)
 {
-    if (keyOut != nullptr)
-        std::memset(keyOut, 0, kDPKFileKeySize);
-    if (!AesArgumentsUsable(u, ue, keyOut, keyBits))
+    if (!ClearKey(keyOut) || !AesArgumentsUsable(u, ue, keyBits))
         return false;
     Bytes input(password.begin(), password.end());
     Append(input, u.Sub(kValidationSalt, kSaltBytes));
@@ -230,9 +229,7 @@ bool DPKCheckUserPasswordAES256(CByteSpan u, CByteSpan ue, CByteSpan password, u
 bool DPKCheckOwnerPasswordAES256(CByteSpan o, CByteSpan u, CByteSpan oe, CByteSpan password, uint8_t* keyOut,
                                  int keyBits)
 {
-    if (keyOut != nullptr)
-        std::memset(keyOut, 0, kDPKFileKeySize);
-    if (!AesArgumentsUsable(o, oe, keyOut, keyBits) || u.Size() < kAesStringBytes)
+    if (!ClearKey(keyOut) || !AesArgumentsUsable(o, oe, keyBits) || u.Size() < kAesStringBytes)
         return false;
     const CByteSpan userPart = u.Sub(0, kAesStringBytes);
     Bytes input(password.begin(), password.end());

@@ -4,6 +4,19 @@
 
 #include "Engine/PDF/Security/Md5.h"
 
+int DPKObjectKeyMaterial(const uint8_t* fileKey, int n, int number, int generation, uint8_t* out)
+{
+    std::memcpy(out, fileKey, size_t(n));
+    const uint32_t num = uint32_t(number);
+    const uint32_t gen = uint32_t(generation);
+    out[n] = uint8_t(num);
+    out[n + 1] = uint8_t(num >> 8);
+    out[n + 2] = uint8_t(num >> 16);
+    out[n + 3] = uint8_t(gen);
+    out[n + 4] = uint8_t(gen >> 8);
+    return n + 5;
+}
+
 bool CDPKRc4Cipher::Init(const uint8_t* fileKey, int number, int generation, int keyBits)
 {
     m_keyBits = keyBits;
@@ -18,15 +31,8 @@ bool CDPKRc4Cipher::Init(const uint8_t* fileKey, int number, int generation, int
     // material never takes more than its 16 bytes.
     if (n > kMaxFileKeyBytes)
         n = kMaxFileKeyBytes;
-    std::memcpy(m_keyMaterial, fileKey, size_t(n));
-    const uint32_t num = uint32_t(number);
-    const uint32_t gen = uint32_t(generation);
-    m_keyMaterial[n] = uint8_t(num);
-    m_keyMaterial[n + 1] = uint8_t(num >> 8);
-    m_keyMaterial[n + 2] = uint8_t(num >> 16);
-    m_keyMaterial[n + 3] = uint8_t(gen);
-    m_keyMaterial[n + 4] = uint8_t(gen >> 8);
-    if (!DPKMd5(m_keyMaterial, n + 5, m_keyMaterial))
+    const int length = DPKObjectKeyMaterial(fileKey, n, number, generation, m_keyMaterial);
+    if (!DPKMd5(m_keyMaterial, length, m_keyMaterial))
         return false;
     m_objectKeyLength = n + 5 < 16 ? n + 5 : 16;
     return m_rc4.SetKey(m_keyMaterial, m_objectKeyLength);

@@ -9,6 +9,11 @@
 
 #include "Engine/Base/Crypto/Rc4Cipher.h"
 
+// The input of an object key: n bytes of fileKey, then number's three
+// lowest bytes and generation's two, lowest first, into out (n + 5 bytes);
+// returns n + 5. The AES-128 crypt filter adds its salt after them.
+int DPKObjectKeyMaterial(const uint8_t* fileKey, int n, int number, int generation, uint8_t* out);
+
 class CDPKRc4Cipher {
 public:
     // At most this much file key enters an object key: the file key of the
