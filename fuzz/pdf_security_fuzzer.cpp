@@ -128,24 +128,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         handler.Authenticate(fields[5].data(), int(fields[5].size()));
     }
 
-    // Whatever the key, decryption never grows data and fails to nothing.
-    CDPKValue string = String(doc, payload);
-    handler.DecryptString(*string.GetString(), handler.GetFileKey(), number, 0);
-    FUZZ_CHECK(size_t(string.GetString()->GetLength()) <= payload.size());
-
-    std::vector<uint8_t> stream = payload;
-    if (handler.UsesCryptFilters()) {
-        std::unique_ptr<CDPKCryptFilter> filter(handler.FindCryptFilter(handler.GetStmFName()));
-        if (filter && filter->SetObject(number, 0) != 0) {
-            int32_t n = int32_t(stream.size());
-            const int ok = filter->Decrypt(stream.data(), stream.data(), n);
-            FUZZ_CHECK(n >= 0 && size_t(n) <= payload.size());
-            FUZZ_CHECK(ok != 0 || n == 0);
+    // Whatever the key, decryption never grows data and fails to nothing,
+    // for strings (StrF) as for streams (StmF).
+    for (const char* filterName : {handler.GetStrFName(), handler.GetStmFName()}) {
+        std::vector<uint8_t> bytes = payload;
+        if (handler.UsesCryptFilters()) {
+            std::unique_ptr<CDPKCryptFilter> filter(handler.FindCryptFilter(filterName));
+            if (filter && filter->SetObject(number, 0) != 0) {
+                int32_t n = int32_t(bytes.size());
+                const int ok = filter->Decrypt(bytes.data(), bytes.data(), n);
+                FUZZ_CHECK(n >= 0 && size_t(n) <= payload.size());
+                FUZZ_CHECK(ok != 0 || n == 0);
+            }
+        } else {
+            CDPKRc4Cipher cipher;
+            if (cipher.Init(handler.GetFileKey(), number, 0, bits))
+                FUZZ_CHECK(cipher.Crypt(bytes.data(), bytes.data(), int64_t(bytes.size())));
         }
-    } else {
-        CDPKRc4Cipher cipher;
-        if (cipher.Init(handler.GetFileKey(), number, 0, bits))
-            FUZZ_CHECK(cipher.Crypt(stream.data(), stream.data(), int64_t(stream.size())));
     }
     return 0;
 }

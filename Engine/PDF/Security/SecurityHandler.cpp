@@ -231,26 +231,6 @@ CDPKCryptFilter* CDPKSecurityHandler::FindCryptFilter(const char* name) const
     return filter.release();
 }
 
-void CDPKSecurityHandler::DecryptString(CDPKString& string, const uint8_t* key, int number, int generation) const
-{
-    if (key == nullptr || string.GetLength() == 0)
-        return;
-    if (UsesCryptFilters()) {
-        std::unique_ptr<CDPKCryptFilter> filter(FindCryptFilter(GetStrFName()));
-        if (!filter)
-            return;
-        int32_t length = string.GetLength();
-        if (filter->SetObject(number, generation) == 0 ||
-            filter->Decrypt(string.GetBuffer(), string.GetBuffer(), length) == 0)
-            length = 0;
-        string.Shrink(length);
-        return;
-    }
-    CDPKRc4Cipher cipher;
-    if (cipher.Init(key, number, generation, m_keyLength))
-        cipher.Crypt(string.GetBuffer(), string.GetBuffer(), string.GetLength());
-}
-
 bool CDPKSecurityHandler::IsStreamEncrypted(const CDPKDict& dictionary) const
 {
     return m_encryptMetadata || !dictionary.HasType(DPKNames::Metadata);

@@ -4,10 +4,12 @@
 // dictionary and its crypt filters; the document then checks a password
 // (Authenticate, or AuthenticateWithCallback through the engine's password
 // provider) before anything else of the file is read. Once a password has
-// been accepted the handler holds the file key and decrypts what the parser
-// loads: strings directly (DecryptString), streams through an RC4 state in
-// their window (RC4 revisions) or a crypt filter at the head of their decode
-// chain (FindCryptFilter with the StmF name).
+// been accepted the handler holds the file key, and what the parser loads is
+// decrypted with it: up to version 2.1 strings and streams with the RC4
+// state of their object (CDPKRc4Cipher; a stream's window decrypts as it
+// refills), above it through crypt filters (FindCryptFilter with the StrF
+// name for strings, the StmF name for the Crypt stage at the head of a
+// stream's decode chain).
 //
 // Only the standard handler ("Standard") is supported, with its RC4
 // revisions and the AES-256 form of revision 5; revision 6 and the
@@ -24,7 +26,6 @@
 #include "Engine/PDF/Security/PasswordCheck.h"
 
 class CDPKDict;
-class CDPKString;
 
 class CDPKSecurityHandler {
 public:
@@ -70,13 +71,8 @@ public:
     // The 32-byte file key once an Encrypt entry was read, else null.
     const uint8_t* GetFileKey() const { return m_encryptPresent ? m_fileKey : nullptr; }
 
-    // Decrypts string, read from object number/generation, in place with key
-    // (the file key the parser passed): above version 2.1 through the StrF
-    // crypt filter (unchanged when there is none, empty when decryption
-    // fails), else with RC4 and the object key.
-    void DecryptString(CDPKString& string, const uint8_t* key, int number, int generation) const;
-    // Streams are decrypted by a Crypt stage (above version 2.1), else by RC4
-    // in their window.
+    // Strings and streams are decrypted by crypt filters (above version
+    // 2.1), else with RC4 and the object key.
     bool UsesCryptFilters() const { return m_version > kLastRc4Version; }
     // False for a stream that was stored in the clear although the document
     // is encrypted: a metadata stream (Type Metadata) when EncryptMetadata

@@ -68,24 +68,41 @@ bool Authenticate(CDPKSecurityHandler& handler, const std::string& password)
     return handler.Authenticate(reinterpret_cast<const uint8_t*>(password.data()), int(password.size()));
 }
 
-// What a stream's window or its Crypt stage does with the stored bytes.
-std::string DecryptStream(const CDPKSecurityHandler& handler, const std::string& raw, int number)
+// What the parser does with the stored bytes of a string or a stream of
+// object number: RC4 with the object key up to version 2.1, else the crypt
+// filter named by StrF or StmF. kNoFilter when there is no such filter
+// (strings then stay as stored, streams read empty), kFailed when the filter
+// refuses the data.
+const char kNoFilter[] = "<no filter>";
+const char kFailed[] = "<failed>";
+
+std::string Decrypt(const CDPKSecurityHandler& handler, const std::string& raw, int number, const char* filterName)
 {
     Bytes data(raw.begin(), raw.end());
     if (!handler.UsesCryptFilters()) {
         CDPKRc4Cipher cipher;
         if (!cipher.Init(handler.GetFileKey(), number, 0, handler.GetKeyLength()) ||
             !cipher.Crypt(data.data(), data.data(), int64_t(data.size())))
-            return "<no RC4>";
+            return kFailed;
         return std::string(data.begin(), data.end());
     }
-    std::unique_ptr<CDPKCryptFilter> filter(handler.FindCryptFilter(handler.GetStmFName()));
+    std::unique_ptr<CDPKCryptFilter> filter(handler.FindCryptFilter(filterName));
     if (!filter)
-        return "<no filter>";
+        return kNoFilter;
     int32_t length = int32_t(data.size());
     if (filter->SetObject(number, 0) == 0 || filter->Decrypt(data.data(), data.data(), length) == 0)
-        return "<failed>";
+        return kFailed;
     return std::string(data.begin(), data.begin() + length);
+}
+
+std::string DecryptString(const CDPKSecurityHandler& handler, const std::string& raw, int number)
+{
+    return Decrypt(handler, raw, number, handler.GetStrFName());
+}
+
+std::string DecryptStream(const CDPKSecurityHandler& handler, const std::string& raw, int number)
+{
+    return Decrypt(handler, raw, number, handler.GetStmFName());
 }
 
 class SecurityHandlerFiles : public ::testing::Test {
@@ -192,14 +209,9 @@ TEST_F(SecurityHandlerFiles, StringsAndStreamsDecryptAsQpdfDecryptsThem)
             SCOPED_TRACE(key);
             const std::string raw = file->RawHexString(info, key);
             ASSERT_FALSE(raw.empty());
-            CDPKValue string;
-            CDPKString::Create(string, &doc, 0, 0, 0, reinterpret_cast<const uint8_t*>(raw.data()), int(raw.size()));
-            handler.DecryptString(*string.GetString(), handler.GetFileKey(), info, 0);
             const std::string expected =
                 file->objects["obj:" + std::to_string(info) + " 0 R"]["value"][key].get<std::string>();
-            EXPECT_EQ("u:" + std::string(reinterpret_cast<const char*>(string.GetString()->GetBytes()),
-                                         size_t(string.GetString()->GetLength())),
-                      expected);
+            EXPECT_EQ("u:" + DecryptString(handler, raw, info), expected);
         }
 
         // The page content.
@@ -514,10 +526,10 @@ TEST_F(SecurityHandlerDicts, CryptFiltersAndTheirNames)
     }
     EXPECT_EQ(handler.FindCryptFilter(nullptr), nullptr);
 
-    // Strings under StrF Identity stay as stored.
-    CDPKValue s = String("stored");
-    handler.DecryptString(*s.GetString(), handler.GetFileKey(), 3, 0);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.GetString()->GetBytes())), "stored");
+    // Strings under StrF Identity stay as stored; streams through the
+    // AES-128 filter need their IV at least.
+    EXPECT_EQ(DecryptString(handler, "stored", 3), "stored");
+    EXPECT_EQ(DecryptStream(handler, "stored", 3), kFailed);
 
     // EncryptMetadata of another kind leaves the default.
     CDPKSecurityHandler other;
@@ -541,26 +553,8 @@ TEST_F(SecurityHandlerDicts, VersionThreeReadsNoCryptFilters)
     EXPECT_EQ(handler.FindCryptFilter("StdCF"), nullptr);
     // No stream filter at all: such streams read empty.
     EXPECT_EQ(handler.FindCryptFilter(handler.GetStmFName()), nullptr);
-    CDPKValue s = String("stored");
-    handler.DecryptString(*s.GetString(), handler.GetFileKey(), 3, 0);
-    EXPECT_EQ(s.GetString()->GetLength(), 6);
-}
-
-TEST_F(SecurityHandlerDicts, FailedAesStringBecomesEmpty)
-{
-    CDPKSecurityHandler handler;
-    handler.ReadEncrypt(Trailer(Dict({{"Filter", Name("Standard")},
-                                      {"V", PdfInteger(4)},
-                                      {"CF", Dict({{"StdCF", Dict({{"CFM", Name("AESV2")}})}})},
-                                      {"StrF", Name("StdCF")}})),
-                        CDPKValue::None());
-    for (size_t size : {5, 16, 31, 32}) {
-        SCOPED_TRACE(size);
-        CDPKValue s = String(std::string(size, '\x11'));
-        handler.DecryptString(*s.GetString(), handler.GetFileKey(), 3, 0);
-        // Garbage data pads with 0x11 at best, or not at all.
-        EXPECT_EQ(s.GetString()->GetLength(), 0);
-    }
+    EXPECT_EQ(DecryptString(handler, "stored", 3), kNoFilter);
+    EXPECT_EQ(DecryptStream(handler, "stored", 3), kNoFilter);
 }
 
 } // namespace
