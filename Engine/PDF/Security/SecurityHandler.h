@@ -47,10 +47,6 @@ public:
     // CF, StmF, StrF and EncryptMetadata; called by ReadEncrypt for
     // versions 4 and 5. 1.
     int ReadCryptFilters(CDPKDict& encrypt);
-    // One CF entry (the user is the handler): a dictionary becomes a
-    // registered filter when its CFM is known. 1 (the walk goes on).
-    static int ReadCryptFilterEntry(const char* name, CDPKValue* value, void* handler);
-
     // True when password (length bytes, used as given) opens the file as user
     // or owner; the file key is then set and decryption is active.
     bool Authenticate(const uint8_t* password, int length);
@@ -100,6 +96,11 @@ public:
 
 private:
     static constexpr double kLastRc4Version = 2.1;
+
+    // One CF entry, walked by ReadCryptFilters (user: its walk state): a
+    // dictionary, or a reference to one, becomes a registered filter when its
+    // CFM is known. 1 (the walk goes on).
+    static int ReadCryptFilterEntry(const char* name, CDPKValue* value, void* user);
 
     bool RunChecks(const uint8_t* password, int length);
 
