@@ -28,7 +28,6 @@
 #include "support/Jbig2Builder.h"
 #include "support/QpdfFixture.h"
 #include "support/StreamFixtures.h"
-#include "support/TinyFont.h"
 #include "support/TrueTypeFontBuilder.h"
 #include "support/ZipWriter.h"
 
@@ -569,13 +568,13 @@ void IfcBlockSeeds(SeedFolder& seeds)
 
 std::vector<uint8_t> GsubWithEveryForm()
 {
-    tinyfont::CGsubBuilder b;
-    tinyfont::CGsubBuilder::Lookup lookup;
-    tinyfont::CGsubBuilder::Lookup::Sub delta;
+    GsubBuilder b;
+    GsubBuilder::Lookup lookup;
+    GsubBuilder::Lookup::Sub delta;
     delta.format = 1;
     delta.coverage = {5, 9};
     delta.delta = 100;
-    tinyfont::CGsubBuilder::Lookup::Sub list;
+    GsubBuilder::Lookup::Sub list;
     list.format = 2;
     list.ranges = {{20, 23}, {30, 30}};
     list.substitutes = {40, 41, 42, 43, 44};
@@ -585,16 +584,27 @@ std::vector<uint8_t> GsubWithEveryForm()
     return b.Build();
 }
 
+// Two marks and, unmapped, the vertical form of the first.
+TrueTypeFontBuilder MarksWithVerticalForm()
+{
+    TrueTypeFontBuilder b;
+    b.AddBox(0xFF0C, 500);
+    b.AddBox(0x3002, 500);
+    b.AddGlyph(TtfGlyph::Box(50, 0, 450, 700, 500));
+    b.extraTables["GSUB"] = GsubBuilder::Vert({{1, 3}});
+    return b;
+}
+
 void GsubSeeds(SeedFolder& seeds)
 {
-    seeds.Add("vert-table", FuzzInputWriter().Byte(0).Append(tinyfont::CGsubBuilder::Vert({{3, 7}, {4, 8}})).Bytes());
+    seeds.Add("vert-table", FuzzInputWriter().Byte(0).Append(GsubBuilder::Vert({{3, 7}, {4, 8}})).Bytes());
     seeds.Add("every-form", FuzzInputWriter().Byte(2).Append(GsubWithEveryForm()).Bytes());
     // 'vert' filed per script and language, as CJK fonts do.
-    tinyfont::CGsubBuilder scripted;
+    GsubBuilder scripted;
     scripted.features = {{"vert", {0}}, {"vert", {1}}, {"liga", {0}}};
     for (uint16_t form : {7, 8}) {
-        tinyfont::CGsubBuilder::Lookup lookup;
-        tinyfont::CGsubBuilder::Lookup::Sub sub;
+        GsubBuilder::Lookup lookup;
+        GsubBuilder::Lookup::Sub sub;
         sub.coverage = {3};
         sub.substitutes = {form};
         lookup.subtables = {sub};
@@ -603,12 +613,7 @@ void GsubSeeds(SeedFolder& seeds)
     const std::vector<uint8_t> scriptedTable = WithLayoutScripts(
         scripted.Build(), {{"DFLT", true, {0}, {}}, {"hani", true, {1, 2}, {{"ZHT ", {0}}}}, {"kana", false, {}, {{"JAN ", {0}}}}});
     seeds.Add("scripted", FuzzInputWriter().Byte(0).Append(scriptedTable).Bytes());
-    tinyfont::CTinyFontBuilder font;
-    font.Add(0xFF0C, 500);
-    font.Add(0x3002, 500);
-    font.Add(0, 500);
-    font.gsub = tinyfont::CGsubBuilder::Vert({{1, 3}});
-    seeds.Add("in-font", FuzzInputWriter().Byte(1).Append(font.Build()).Bytes());
+    seeds.Add("in-font", FuzzInputWriter().Byte(1).Append(MarksWithVerticalForm().Build()).Bytes());
 }
 
 TrueTypeFontBuilder SubsetSeedFont()
@@ -639,12 +644,8 @@ void EmbeddedFontSeeds(SeedFolder& seeds)
         return w;
     };
     seeds.Add("truetype", header(0, 0, 19).Append(SubsetSeedFont().Build()).Bytes());
-    tinyfont::CTinyFontBuilder vertical;
-    vertical.Add(0xFF0C, 500);
-    vertical.Add(0x3002, 500);
-    vertical.Add(0, 500);
-    vertical.vertical = true;
-    vertical.gsub = tinyfont::CGsubBuilder::Vert({{1, 3}});
+    TrueTypeFontBuilder vertical = MarksWithVerticalForm();
+    vertical.verticalMetrics = true;
     seeds.Add("vertical-slanted", header(2, 3, 33).Append(vertical.Build()).Bytes());
     TrueTypeFontBuilder cff = SubsetSeedFont();
     cff.cffOutlines = true;
@@ -675,7 +676,7 @@ void SubsetSeeds(SeedFolder& seeds)
     seeds.Add("short-loca-format2", header(0, {4}, {'B', 0x4E02}).Append(shortLoca.Build()).Bytes());
 
     TrueTypeFontBuilder vertical = SubsetSeedFont();
-    vertical.extraTables["GSUB"] = tinyfont::CGsubBuilder::Vert({{1, 2}});
+    vertical.extraTables["GSUB"] = GsubBuilder::Vert({{1, 2}});
     seeds.Add("vertical", header(1, {}, {'A', 'B'}).Append(vertical.Build()).Bytes());
 
     std::vector<uint8_t> collection = TrueTypeFontBuilder::Collection({plain.Build(), shortLoca.Build()});
