@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Engine/Base/Crypto/AesCtrCipher.h"
+#include "Engine/Base/Crypto/Crypto.h"
 #include "Engine/Base/EFCIndexFile.h"
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
 #include "fuzz/CodecDrive.h"
@@ -20,10 +21,12 @@
 #include "fuzz/StreamDrive.h"
 #include "support/BilevelImage.h"
 #include "support/CodecIo.h"
+#include "support/HexBytes.h"
 #include "support/IfcFileBuilder.h"
 #include "support/ImageFileBuilder.h"
 #include "support/ImageSamples.h"
 #include "support/Jbig2Builder.h"
+#include "support/QpdfFixture.h"
 #include "support/StreamFixtures.h"
 #include "support/TrueTypeFontBuilder.h"
 #include "support/ZipWriter.h"
@@ -343,6 +346,77 @@ void PartCipherSeeds(SeedFolder& seeds)
                 .Append(scripts[size_t(i) % scripts.size()]);
             seeds.Add(std::string(ivInStream ? "iv-" : "zero-iv-") + std::to_string(n), w.Append(part).Bytes());
             ++i;
+        }
+    }
+}
+
+// AES-CBC of text with PKCS #7 padding under key, the IV in front.
+Bytes AesCbcData(const std::string& text, const Bytes& key)
+{
+    Bytes plain(text.begin(), text.end());
+    const size_t pad = 16 - plain.size() % 16;
+    plain.insert(plain.end(), pad, uint8_t(pad));
+    const Bytes iv = HexBytes("00112233445566778899aabbccddeeff");
+    unsigned char* out = nullptr;
+    int length = 0;
+    CryptoEncrypt(plain.data(), int(plain.size()), key.data(), int(key.size()), iv.data(), 16, &out, &length,
+                  CryptoAlgorithm::kAesCbc);
+    Bytes data = iv;
+    if (out != nullptr)
+        data.insert(data.end(), out, out + length);
+    std::free(out);
+    return data;
+}
+
+void PdfSecuritySeeds(SeedFolder& seeds)
+{
+    const std::string text = "A secret title";
+    const uint16_t number = 2;
+    for (const QpdfEncryptVector& v : kQpdfVectors) {
+        const Bytes key = HexBytes(v.key);
+        Bytes data(text.begin(), text.end());
+        uint8_t cfMethod = 0;
+        uint8_t flags = 4 | 2;  // ID and Length
+        if (v.revision == 4) {
+            // AES-128 under the object key of object 2, generation 0.
+            Bytes material = key;
+            for (uint8_t b : {uint8_t(number), uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(0x73),
+                              uint8_t(0x41), uint8_t(0x6C), uint8_t(0x54)})
+                material.push_back(b);
+            unsigned char* digest = nullptr;
+            int digestLength = 0;
+            CryptoDigest(material.data(), int(material.size()), &digest, &digestLength, CryptoDigestId::kMd5);
+            data = AesCbcData(text, Bytes(digest, digest + digestLength));
+            std::free(digest);
+            cfMethod = 2;
+            flags |= 8 | (v.encryptMetadata ? 0 : 1);
+        } else if (v.revision == 5) {
+            data = AesCbcData(text, key);
+            cfMethod = 3;
+            flags |= 8;
+        }
+        for (const char* password : {"user", "owner", "wrong"}) {
+            for (bool provider : {false, true}) {
+                const Bytes fields[6] = {HexBytes(v.o), HexBytes(v.u), HexBytes(v.oe),
+                                         HexBytes(v.ue), HexBytes(kQpdfVectorId), Text(password)};
+                FuzzInputWriter w;
+                w.Byte(uint8_t(v.version))
+                    .Byte(uint8_t(flags | (provider ? 16 : 0)))
+                    .U32(uint32_t(v.keyBits))
+                    .U32(uint32_t(-4))
+                    .Byte(cfMethod)
+                    .U16(uint16_t(v.revision == 5 ? 32 : 16));
+                for (const Bytes& f : fields)
+                    w.Byte(uint8_t(f.size()));
+                for (const Bytes& f : fields)
+                    w.Append(f);
+                w.U16(number).Append(data);
+                std::string label = std::string(v.name) + "-" + password + (provider ? "-provider" : "");
+                for (char& c : label)
+                    if (c == ' ')
+                        c = '-';
+                seeds.Add(label, w.Bytes());
+            }
         }
     }
 }
@@ -778,6 +852,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"color_value", ColorValueSeeds},
         {"number_text", NumberTextSeeds},
         {"part_cipher", PartCipherSeeds},
+        {"pdf_security", PdfSecuritySeeds},
         {"asciihex", AsciiHexSeeds},
         {"dct", DctSeeds},
         {"deflate_stream", DeflateStreamSeeds},
