@@ -13,7 +13,9 @@ class CXMLDOMNode {
 public:
     CXMLDOMNode() = default;
     // A null source gives an empty handle.
-    explicit CXMLDOMNode(const CXMLDOMNode* other) : m_element(other != nullptr ? other->m_element : pugi::xml_node()) {}
+    explicit CXMLDOMNode(const CXMLDOMNode* other) : m_element(other != nullptr ? other->m_element : pugi::xml_node())
+    {
+    }
     CXMLDOMNode(const CXMLDOMNode& other) = default;
     CXMLDOMNode& operator=(const CXMLDOMNode& other) = default;
     virtual ~CXMLDOMNode();

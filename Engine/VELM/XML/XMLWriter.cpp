@@ -183,6 +183,15 @@ int CXMLWriter::EmitScratch(int location)
     return result;
 }
 
+int CXMLWriter::EmitAscii(const char* text, size_t length, int location)
+{
+    if (Encoding() == kXMLWriterUTF8)
+        return Emit(text, length, location);
+    m_scratch.clear();
+    AppendAscii(text, length);
+    return EmitScratch(location);
+}
+
 void CXMLWriter::AppendAscii(const char* text, size_t length)
 {
     if (Encoding() == kXMLWriterUTF8) {
@@ -339,10 +348,8 @@ int CXMLWriter::CloseStartTag(bool empty)
         if (empty)
             closing[n++] = '/';
         closing[n++] = '>';
-        const size_t before = m_scratch.size();
-        AppendAscii(closing, n);
-        const int result = WriteToStream(m_scratch.data() + before, m_scratch.size() - before, kCloseTagWriteFailed);
-        m_scratch.resize(before);
+        // Straight to the stream: the attributes are no longer pending.
+        const int result = EmitAscii(closing, n, kCloseTagWriteFailed);
         if (result != kOk)
             return result;
     }
@@ -428,8 +435,7 @@ int CXMLWriter::WriteFormatted(const char* text, size_t length, int location)
     int result = BeginValue(kValueNotStarted);
     if (result != kOk)
         return result;
-    AppendAscii(text, length);
-    result = EmitScratch(location);
+    result = EmitAscii(text, length, location);
     if (result == kOk)
         EndValue();
     return result;
@@ -700,8 +706,7 @@ int CXMLWriter::EndAttribute()
     if (!m_started)
         return kEndAttributeNotStarted;
     m_scratch.clear();
-    AppendAscii("\"", 1);
-    const int result = EmitScratch(kEndAttributeWriteFailed);
+    const int result = EmitAscii("\"", 1, kEndAttributeWriteFailed);
     m_inAttribute = false;
     return result;
 }

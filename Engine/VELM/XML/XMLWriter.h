@@ -114,6 +114,9 @@ private:
     void AppendAscii(const char* text, size_t length);
     // m_scratch (then emptied) to the last attribute record or the stream.
     int EmitScratch(int location);
+    // ASCII text in the output encoding to where Emit sends it; m_scratch is
+    // used (and emptied) only for UTF-16.
+    int EmitAscii(const char* text, size_t length, int location);
     int Emit(const char* data, size_t length, int location);
     int WriteToStream(const void* data, size_t length, int location);
     int Precision() const;
