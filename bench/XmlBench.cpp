@@ -254,7 +254,7 @@ void DomLoadSaveRef(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(XmlWriterPartOurs)->Name("XmlWriterPart/ours")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(XmlWriterPartRef)->Name("XmlWriterPart/ref")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(XmlWriterPartOurs)->Name("XmlWriterPart/ours")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(XmlWriterPartRef)->Name("XmlWriterPart/ref")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(DomLoadSaveOurs)->Name("DomLoadSave/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(DomLoadSaveRef)->Name("DomLoadSave/ref")->Unit(benchmark::kMillisecond);
