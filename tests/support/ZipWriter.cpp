@@ -48,7 +48,7 @@ void CZipWriter::Add(const ZipTestMember& member)
     uint32_t crc = static_cast<uint32_t>(crc32(0, member.data.data(), static_cast<uInt>(member.data.size())));
     if (member.wrongCrc)
         crc ^= 0xDEADBEEF;
-    const uint16_t flags = member.descriptor ? 8 : 0;
+    const uint16_t flags = (member.descriptor ? 8 : 0) | (member.utf8Name ? 0x800 : 0);
     const auto compressed = static_cast<uint32_t>(payload.size());
     const auto uncompressed = static_cast<uint32_t>(member.data.size());
     m_entries.push_back({member.name, flags, static_cast<uint16_t>(member.method), crc, compressed, uncompressed,
@@ -69,7 +69,8 @@ void CZipWriter::Add(const ZipTestMember& member)
     PutBytes(m_bytes, member.extra.data(), member.extra.size());
     PutBytes(m_bytes, payload.data(), payload.size());
     if (member.descriptor) {
-        Put32(m_bytes, 0x08074B50);
+        if (member.descriptorSignature)
+            Put32(m_bytes, 0x08074B50);
         Put32(m_bytes, crc);
         Put32(m_bytes, member.descriptorCompressedSize.value_or(compressed));
         Put32(m_bytes, uncompressed);
