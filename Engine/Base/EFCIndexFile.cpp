@@ -11,7 +11,7 @@ namespace {
 using EngineResult::Location;
 using EngineResult::Propagate;
 
-constexpr int kFile = 1105;
+constexpr int kFile = EngineResult::LocationFile::kEFCIndexFile;
 constexpr int kLocWriteOpen = Location(kFile, 20);
 constexpr int kLocWriteSeek = Location(kFile, 21);
 constexpr int kLocWrite = Location(kFile, 22);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kFile = 1106;
+constexpr int kFile = EngineResult::LocationFile::kIFCBlockFile;
 constexpr int kLocTooShort = EngineResult::Location(kFile, 78);
 constexpr int kLocBadMagic = EngineResult::Location(kFile, 85);
 constexpr int kLocBadVersion = EngineResult::Location(kFile, 87);

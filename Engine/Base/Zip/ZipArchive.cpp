@@ -17,7 +17,7 @@ using namespace EngineResult;
 
 namespace {
 
-constexpr int kFile = 999;
+constexpr int kFile = EngineResult::LocationFile::kShared;
 constexpr int kNoClone = Location(kFile, 300);
 constexpr int kBadMode = Location(kFile, 327);
 constexpr int kEntryNotFound = Location(kFile, 532);
