@@ -52,10 +52,12 @@ constexpr int kStreamDecorator = 1207;
 constexpr int kStreamFactory = 1208;
 constexpr int kSXCStream = 1210;
 constexpr int kDeflateStream = 1211;
+constexpr int kTxtFile = 2009;           // reading a TXT book's bytes (a number no other file has)
+constexpr int kTxtRender = 2010;         // the TXT page renderer
 
-constexpr int kAll[] = {kShared,          kEFCIndexFile,      kIFCBlockFile, kODMStream,       kDynamicMemoryStream,
-                        kFileStream,      kMemoryStream,      kReadOnlySubStream, kEosStream,  kStreamDecorator,
-                        kStreamFactory,   kSXCStream,         kDeflateStream};
+constexpr int kAll[] = {kShared,          kEFCIndexFile,      kIFCBlockFile,      kODMStream, kDynamicMemoryStream,
+                        kFileStream,      kMemoryStream,      kReadOnlySubStream, kEosStream, kStreamDecorator,
+                        kStreamFactory,   kSXCStream,         kDeflateStream,     kTxtFile,   kTxtRender};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;

@@ -50,13 +50,15 @@ TEST(EngineResultTest, NoLocationCodeIsMadeTwice)
     const std::regex location(R"(Location\(\s*([^,()]+?)\s*,\s*(\d+)\s*\))");
     std::map<int, std::string> madeAt;  // location code -> source file
     int files = 0;
-    for (const auto& item : fs::recursive_directory_iterator(root / "Engine")) {
+    for (const auto& item : fs::recursive_directory_iterator(root)) {
         const std::string ext = item.path().extension().string();
         if (!item.is_regular_file() || (ext != ".cpp" && ext != ".h"))
             continue;
         const std::string text = FileText(item.path());
         const std::string name = fs::relative(item.path(), root).string();
-        if (name == "Engine/Base/EngineResult.h")
+        const bool engineSource = name.rfind("Engine/", 0) == 0 || name.rfind("tools/", 0) == 0
+                                  || name.rfind("Classes/", 0) == 0 || name.rfind("Platform/", 0) == 0;
+        if (!engineSource || name == "Engine/Base/EngineResult.h")
             continue;
         std::smatch match;
         int number = -1;
@@ -76,7 +78,7 @@ TEST(EngineResultTest, NoLocationCodeIsMadeTwice)
             EXPECT_TRUE(fresh) << code << " in " << name << " and " << at->second;
         }
     }
-    EXPECT_GE(files, 14);
+    EXPECT_GE(files, 16);
 }
 
 } // namespace
