@@ -144,7 +144,7 @@ bool ParseHeader(CByteSpan data, BmpInfo* info)
         count = std::min(count, available);
         for (size_t i = 0; i < count; ++i) {
             const CByteSpan e = data.Sub(tableStart + i * entrySize, entrySize);
-            info->palette[i] = 0xFF000000u | (uint32_t(e.U8(2)) << 16) | (uint32_t(e.U8(1)) << 8) | e.U8(0);
+            info->palette[i] = 0xFF000000u | e.U24LE(0);  // blue, green, red
         }
         // Indices past the table are black.
         for (size_t i = count; i < 256; ++i)
@@ -224,8 +224,8 @@ bool DecodeUncompressed(CByteSpan data, const BmpInfo& info, CRasterBitmap* bitm
                 dst[x] = info.palette[src[x]];
                 break;
             case 24:
-                dst[x] = 0xFF000000u | (uint32_t(src[3 * x + 2]) << 16) | (uint32_t(src[3 * x + 1]) << 8) |
-                         src[3 * x];
+                // Blue, green, red: the little-endian form of the colour word.
+                dst[x] = 0xFF000000u | line.U24LE(3 * static_cast<size_t>(x));
                 break;
             default: {
                 const size_t at = static_cast<size_t>(x);
