@@ -96,6 +96,23 @@ TEST(ByteReaderTest, CursorBytesAndSkipRespectTheEnd)
     EXPECT_EQ(out[0], 0);  // nothing copied from a short read
 }
 
+TEST(ByteReaderTest, NamedWidthsAgreeWithTheGeneralReads)
+{
+    // The 16-, 32- and 64-bit reads take a faster road than BE/LE; at every
+    // offset, inside, across the end and past it, they give the same.
+    const CByteSpan s(kBytes);
+    for (size_t offset = 0; offset <= kBytes.size() + 1; ++offset) {
+        SCOPED_TRACE(testing::Message() << "offset " << offset);
+        EXPECT_EQ(s.U16BE(offset), s.BE(offset, 2));
+        EXPECT_EQ(s.U16LE(offset), s.LE(offset, 2));
+        EXPECT_EQ(s.U32BE(offset), s.BE(offset, 4));
+        EXPECT_EQ(s.U32LE(offset), s.LE(offset, 4));
+        EXPECT_EQ(s.U64BE(offset), s.BE(offset, 8));
+        EXPECT_EQ(s.U64LE(offset), s.LE(offset, 8));
+    }
+    EXPECT_EQ(s.U32BE(SIZE_MAX - 2), 0u);
+}
+
 TEST(ByteReaderTest, WritersLayOutWhatTheReadersRead)
 {
     // Every width in both orders, written in place and appended, reads back
