@@ -16,8 +16,8 @@ int64_t StatusBytes(const char* field)
     const size_t length = std::strlen(field);
     while (std::fgets(line, sizeof line, f) != nullptr) {
         long long kb = 0;
-        if (std::strncmp(line, field, length) == 0 && line[length] == ':'
-            && std::sscanf(line + length + 1, "%lld", &kb) == 1) {
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':' &&
+            std::sscanf(line + length + 1, "%lld", &kb) == 1) {
             bytes = static_cast<int64_t>(kb) * 1024;
             break;
         }

@@ -15,10 +15,7 @@ CZipMemberStream::CZipMemberStream(IEosStream** inner, uint32_t expectedCrc) : m
         throw std::invalid_argument("member stream without an inner stream");
 }
 
-CZipMemberStream::~CZipMemberStream()
-{
-    ReleaseStream(&m_inner);
-}
+CZipMemberStream::~CZipMemberStream() { ReleaseStream(&m_inner); }
 
 int CZipMemberStream::Open(int mode)
 {
@@ -31,25 +28,13 @@ int CZipMemberStream::Open(int mode)
     return m_inner->Open(mode);
 }
 
-int CZipMemberStream::Close()
-{
-    return m_inner->Close();
-}
+int CZipMemberStream::Close() { return m_inner->Close(); }
 
-bool CZipMemberStream::IsOpen()
-{
-    return m_inner->IsOpen();
-}
+bool CZipMemberStream::IsOpen() { return m_inner->IsOpen(); }
 
-int CZipMemberStream::Clear()
-{
-    return m_inner->Clear();
-}
+int CZipMemberStream::Clear() { return m_inner->Clear(); }
 
-int CZipMemberStream::SeekToBegin()
-{
-    return m_inner->SeekToBegin();
-}
+int CZipMemberStream::SeekToBegin() { return m_inner->SeekToBegin(); }
 
 void CZipMemberStream::Discard()
 {
@@ -60,20 +45,11 @@ void CZipMemberStream::Discard()
     delete this;
 }
 
-int64_t CZipMemberStream::GetSize()
-{
-    return m_inner->GetSize();
-}
+int64_t CZipMemberStream::GetSize() { return m_inner->GetSize(); }
 
-bool CZipMemberStream::IsEOF()
-{
-    return m_inner->IsEOF();
-}
+bool CZipMemberStream::IsEOF() { return m_inner->IsEOF(); }
 
-int CZipMemberStream::GetType()
-{
-    return m_inner->GetType();
-}
+int CZipMemberStream::GetType() { return m_inner->GetType(); }
 
 // Through Read, so that the byte counts towards the checksum.
 int CZipMemberStream::ReadByte(int* byte)
@@ -87,10 +63,7 @@ int CZipMemberStream::ReadByte(int* byte)
     return result;
 }
 
-int CZipMemberStream::PeekByte(int* byte)
-{
-    return m_inner->PeekByte(byte);
-}
+int CZipMemberStream::PeekByte(int* byte) { return m_inner->PeekByte(byte); }
 
 void CZipMemberStream::Account(int64_t at, const unsigned char* bytes, int64_t count)
 {
@@ -129,62 +102,29 @@ int CZipMemberStream::Read(void* buffer, int64_t count, int64_t* read)
     return atEnd ? m_failure : kOk;
 }
 
-int CZipMemberStream::WriteByte(int byte)
-{
-    return m_inner->WriteByte(byte);
-}
+int CZipMemberStream::WriteByte(int byte) { return m_inner->WriteByte(byte); }
 
-int CZipMemberStream::Write(const void* data, int64_t length)
-{
-    return m_inner->Write(data, length);
-}
+int CZipMemberStream::Write(const void* data, int64_t length) { return m_inner->Write(data, length); }
 
-int CZipMemberStream::Flush()
-{
-    return m_inner->Flush();
-}
+int CZipMemberStream::Flush() { return m_inner->Flush(); }
 
-int64_t CZipMemberStream::Tell()
-{
-    return m_inner->Tell();
-}
+int64_t CZipMemberStream::Tell() { return m_inner->Tell(); }
 
-int CZipMemberStream::Seek(int64_t offset, int origin)
-{
-    return m_inner->Seek(offset, origin);
-}
+int CZipMemberStream::Seek(int64_t offset, int origin) { return m_inner->Seek(offset, origin); }
 
-int CZipMemberStream::SetSize(int64_t size)
-{
-    return m_inner->SetSize(size);
-}
+int CZipMemberStream::SetSize(int64_t size) { return m_inner->SetSize(size); }
 
-bool CZipMemberStream::IsRandomAccess()
-{
-    return m_inner->IsRandomAccess();
-}
+bool CZipMemberStream::IsRandomAccess() { return m_inner->IsRandomAccess(); }
 
-int CZipMemberStream::SkipByte()
-{
-    return m_inner->SkipByte();
-}
+int CZipMemberStream::SkipByte() { return m_inner->SkipByte(); }
 
 IEosStream* CZipMemberStream::Clone()
 {
     return CloneOverInner(m_inner, [this](IEosStream** inner) { return new CZipMemberStream(inner, m_expectedCrc); });
 }
 
-int CZipMemberStream::GetAccess()
-{
-    return m_inner->GetAccess();
-}
+int CZipMemberStream::GetAccess() { return m_inner->GetAccess(); }
 
-int CZipMemberStream::SetAccess(int access)
-{
-    return m_inner->SetAccess(access);
-}
+int CZipMemberStream::SetAccess(int access) { return m_inner->SetAccess(access); }
 
-bool CZipMemberStream::IsValidAccess(int access)
-{
-    return m_inner->IsValidAccess(access);
-}
+bool CZipMemberStream::IsValidAccess(int access) { return m_inner->IsValidAccess(access); }

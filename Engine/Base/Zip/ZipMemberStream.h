@@ -55,9 +55,9 @@ private:
 
     IEosStream* m_inner = nullptr;
     uint32_t m_expectedCrc;
-    uint32_t m_crc = 0;      // over the member's bytes [0, m_covered)
+    uint32_t m_crc = 0; // over the member's bytes [0, m_covered)
     int64_t m_covered = 0;
-    int64_t m_end = -1;      // the member's length, once a read reached its end
-    bool m_checked = false;  // the checksum was compared once the end was read
-    int m_failure = 0;       // 6008 once it was found wrong
+    int64_t m_end = -1;     // the member's length, once a read reached its end
+    bool m_checked = false; // the checksum was compared once the end was read
+    int m_failure = 0;      // 6008 once it was found wrong
 };

@@ -48,7 +48,7 @@ TEST(EngineResultTest, NoLocationCodeIsMadeTwice)
     const std::regex fileNumber(R"(constexpr int kFile = ([^;]+);)");
     const std::regex fromTable(R"(^EngineResult::LocationFile::(k\w+)$)");
     const std::regex location(R"(Location\(\s*([^,()]+?)\s*,\s*(\d+)\s*\))");
-    std::map<int, std::string> madeAt;  // location code -> source file
+    std::map<int, std::string> madeAt; // location code -> source file
     int files = 0;
     for (const auto& item : fs::recursive_directory_iterator(root)) {
         const std::string ext = item.path().extension().string();
@@ -56,8 +56,8 @@ TEST(EngineResultTest, NoLocationCodeIsMadeTwice)
             continue;
         const std::string text = FileText(item.path());
         const std::string name = fs::relative(item.path(), root).string();
-        const bool engineSource = name.rfind("Engine/", 0) == 0 || name.rfind("tools/", 0) == 0
-                                  || name.rfind("Classes/", 0) == 0 || name.rfind("Platform/", 0) == 0;
+        const bool engineSource = name.rfind("Engine/", 0) == 0 || name.rfind("tools/", 0) == 0 ||
+                                  name.rfind("Classes/", 0) == 0 || name.rfind("Platform/", 0) == 0;
         if (!engineSource || name == "Engine/Base/EngineResult.h")
             continue;
         std::smatch match;

@@ -38,7 +38,7 @@ TEST(ZipMemberStreamTest, EveryWayOfReadingCountsOnlyWhatWasRead)
         const int verdict = right ? kOk : kStreamDecodeFailed;
         Member m(content, right ? Crc(content) : Crc(content) ^ 1);
         IEosStream* s = m.stream.get();
-        EXPECT_EQ(s->GetType(), kEosStreamDynamicMemory);  // the inner stream's
+        EXPECT_EQ(s->GetType(), kEosStreamDynamicMemory); // the inner stream's
 
         ASSERT_EQ(s->Open(kEosOpenRead), kOk);
         int byte = 0;
