@@ -39,7 +39,7 @@ constexpr int Location(int file, int place) { return file * 10000 + place; }
 // block codec. Files under one number keep their places apart; a test reads
 // the sources and checks that no code is made twice.
 namespace LocationFile {
-constexpr int kShared = 999;             // ColorValue, the ZIP reader, the device factories
+constexpr int kShared = 999;             // ColorValue, the ZIP reader, the device factories, the XML writer
 constexpr int kEFCIndexFile = 1105;      // the "!EFC" index file
 constexpr int kIFCBlockFile = 1106;      // the "!IFC" block file and ZlibBlockCodec
 constexpr int kODMStream = 1201;         // the part cipher stream

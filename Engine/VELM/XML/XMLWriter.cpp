@@ -23,7 +23,7 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = 999;
+constexpr int kFile = EngineResult::LocationFile::kShared;
 // Not started, or a missing name.
 constexpr int kDeclarationNoStream = Location(kFile, 101);
 constexpr int kDeclarationClearFailed = Location(kFile, 102);

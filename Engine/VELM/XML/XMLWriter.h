@@ -5,7 +5,7 @@
 // escapes text, formats typed values and can buffer the attributes of a start
 // tag to write them sorted by name, for fragments that need one canonical
 // byte form. Results are engine status codes; location codes belong to the
-// shared file number 999.
+// shared file number (LocationFile::kShared).
 #pragma once
 
 #include <cstdint>
