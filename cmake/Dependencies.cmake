@@ -18,3 +18,6 @@ pkg_check_modules(UNIBREAK REQUIRED IMPORTED_TARGET libunibreak)
 pkg_check_modules(PANGO    IMPORTED_TARGET pangoft2)
 # Only the benchmarks link it: the reference ZIP reader.
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
+# Builds the DeviceCMYK table (cmake/ResourceFolder.cmake) and is the
+# reference of its tests and benchmark.
+pkg_check_modules(LCMS2    REQUIRED IMPORTED_TARGET lcms2)
