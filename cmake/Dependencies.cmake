@@ -21,3 +21,7 @@ pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 # Builds the DeviceCMYK table (cmake/ResourceFolder.cmake) and is the
 # reference of its tests and benchmark.
 pkg_check_modules(LCMS2    REQUIRED IMPORTED_TARGET lcms2)
+# MuPDF, the reference of the PDF function tests and benchmarks only. Debian
+# ships it as static libraries, so the libraries it needs come from its
+# --static flags.
+pkg_check_modules(MUPDF mupdf)
