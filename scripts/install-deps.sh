@@ -33,6 +33,8 @@ PACKAGES=(
   liblcms2-dev libgs-common
   # PDF reference programs for the real-file checks
   qpdf poppler-utils mupdf-tools
+  # qpdf's JSON view of test files, read by the tests
+  nlohmann-json3-dev
 )
 
 missing=()
