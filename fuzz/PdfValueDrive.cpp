@@ -6,7 +6,6 @@
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfString.h"
-#include "Engine/PDF/Parser/ByteStream.h"
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfValueBuilder.h"
 
@@ -201,14 +200,7 @@ private:
         DPKStreamDict(dict, stream);
         Value(dict, depth + 1);
         std::vector<uint8_t> data;
-        if (CDPKByteStream* bytes = DPKOpenStreamData(stream)) {
-            bytes->AddRef();
-            bytes->Reset();
-            for (int c = bytes->NextByte(); c >= 0; c = bytes->NextByte())
-                data.push_back(uint8_t(c));
-            bytes->Restore();
-            bytes->Release();
-        }
+        DPKReadStreamData(stream, 65535, data);
         Bytes(data.data(), int(data.size()));
     }
 };

@@ -211,21 +211,8 @@ void BinaryReal(CStack& s, int op)
     }
 }
 
-bool Compare(int op, double a, double b)
-{
-    switch (op) {
-    case kGe:
-        return a >= b;
-    case kGt:
-        return a > b;
-    case kLe:
-        return a <= b;
-    default:
-        return a < b;
-    }
-}
-
-bool CompareIntegers(int op, int32_t a, int32_t b)
+template <typename T>
+bool Compare(int op, T a, T b)
 {
     switch (op) {
     case kGe:
@@ -360,7 +347,7 @@ void Execute(CStack& s, int op)
         if (s.TopTwoAre(CStack::kInteger)) {
             const int32_t b = s.TakeInteger();
             const int32_t a = s.TakeInteger();
-            s.PushBool(CompareIntegers(op, a, b));
+            s.PushBool(Compare(op, a, b));
         } else {
             const double b = s.TakeNumber();
             const double a = s.TakeNumber();
