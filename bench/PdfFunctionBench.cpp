@@ -9,7 +9,9 @@
 
 #include "Engine/PDF/Graphics/Function.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
+#if ORVIA_HAVE_MUPDF
 #include "support/MupdfFunction.h"
+#endif
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfValueBuilder.h"
 
@@ -99,6 +101,7 @@ void PdfFunctionEvalOurs(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 4 * kEvaluations);
 }
 
+#if ORVIA_HAVE_MUPDF
 void PdfFunctionEvalRef(benchmark::State& state)
 {
     PdfStreamAccessScope access;
@@ -128,6 +131,7 @@ void PdfFunctionEvalRef(benchmark::State& state)
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations() * 4 * kEvaluations);
 }
+#endif
 
 } // namespace
 

@@ -19,6 +19,8 @@
 
 namespace {
 
+#if ORVIA_HAVE_MUPDF
+
 namespace N = DPKNames;
 
 constexpr int kPoints = 101;
@@ -111,9 +113,6 @@ std::vector<Case> Cases()
 
 TEST(FunctionReferenceTest, AgreesWithMupdf)
 {
-#if !ORVIA_HAVE_MUPDF
-    GTEST_SKIP() << "MuPDF's development files are not installed";
-#else
     PdfStreamAccessScope access;
     for (const Case& c : Cases()) {
         std::unique_ptr<CDPKFunction> ours(CDPKFunction::Create(c.value));
@@ -145,7 +144,12 @@ TEST(FunctionReferenceTest, AgreesWithMupdf)
         }
         RecordProperty(c.name, std::to_string(worst));
     }
-#endif
 }
+
+#else
+
+TEST(FunctionReferenceTest, AgreesWithMupdf) { GTEST_SKIP() << "MuPDF's development files are not installed"; }
+
+#endif
 
 } // namespace
