@@ -44,18 +44,18 @@ std::vector<CDPKValue> Functions()
                                                      {N::Size, PdfNumbers({33, 33})},
                                                      {N::BitsPerSample, PdfInteger(8)}}),
                                           samples);
-    const CDPKValue stitching =
-        PdfDictOf({{N::FunctionType, PdfInteger(3)},
-                   {N::Domain, PdfNumbers({0, 1})},
-                   {N::Functions, PdfArrayOf({Exponential({1, 0, 0}, {0, 1, 0}, 1), Exponential({0, 1, 0}, {0, 0, 1}, 1),
-                                              Exponential({0, 0, 1}, {1, 1, 1}, 1)})},
-                   {N::Bounds, PdfNumbers({0.3, 0.6})},
-                   {N::Encode, PdfNumbers({0, 1, 0, 1, 0, 1})}});
-    const CDPKValue postscript = PdfStreamOf(
-        PdfDictOf({{N::FunctionType, PdfInteger(4)},
-                   {N::Domain, PdfNumbers({0, 1})},
-                   {N::Range, PdfNumbers({0, 1, 0, 1, 0, 1})}}),
-        "{ dup 0.8 mul exch dup dup mul 0.5 mul exch 1 exch sub dup 0.5 gt { 0.5 sub } if }");
+    const CDPKValue stitching = PdfDictOf(
+        {{N::FunctionType, PdfInteger(3)},
+         {N::Domain, PdfNumbers({0, 1})},
+         {N::Functions, PdfArrayOf({Exponential({1, 0, 0}, {0, 1, 0}, 1), Exponential({0, 1, 0}, {0, 0, 1}, 1),
+                                    Exponential({0, 0, 1}, {1, 1, 1}, 1)})},
+         {N::Bounds, PdfNumbers({0.3, 0.6})},
+         {N::Encode, PdfNumbers({0, 1, 0, 1, 0, 1})}});
+    const CDPKValue postscript =
+        PdfStreamOf(PdfDictOf({{N::FunctionType, PdfInteger(4)},
+                               {N::Domain, PdfNumbers({0, 1})},
+                               {N::Range, PdfNumbers({0, 1, 0, 1, 0, 1})}}),
+                    "{ dup 0.8 mul exch dup dup mul 0.5 mul exch 1 exch sub dup 0.5 gt { 0.5 sub } if }");
     return {sampled, Exponential({0.1, 0.2, 0.3}, {0.9, 0.6, 0.3}, 2.2), stitching, postscript};
 }
 

@@ -211,12 +211,12 @@ const std::vector<std::string>& Names()
 {
     static const std::vector<std::string> names = {
         // Functions.
-        "FunctionType", "Domain", "Range", "Size", "BitsPerSample", "Encode", "Decode", "C0", "C1", "N",
-        "Functions", "Bounds", "Order", "Identity",
+        "FunctionType", "Domain", "Range", "Size", "BitsPerSample", "Encode", "Decode", "C0", "C1", "N", "Functions",
+        "Bounds", "Order", "Identity",
         // Colour spaces.
-        "DeviceGray", "G", "DeviceRGB", "RGB", "DeviceCMYK", "CMYK", "CalGray", "CalRGB", "Lab", "ICCBased",
-        "Indexed", "I", "Separation", "DeviceN", "Pattern", "WhitePoint", "BlackPoint", "Gamma", "Matrix",
-        "Alternate", "None", "All",
+        "DeviceGray", "G", "DeviceRGB", "RGB", "DeviceCMYK", "CMYK", "CalGray", "CalRGB", "Lab", "ICCBased", "Indexed",
+        "I", "Separation", "DeviceN", "Pattern", "WhitePoint", "BlackPoint", "Gamma", "Matrix", "Alternate", "None",
+        "All",
         // Other names: colorants and keys of no meaning here.
         "Spot", "Cyan", "Orange", "Type", "Length"};
     return names;

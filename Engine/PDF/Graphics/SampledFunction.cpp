@@ -164,8 +164,7 @@ void CDPKSampledFunction::Evaluate(const double* in, double* out) const
     int64_t corner[kMaxCorners];
     int64_t base = 0;
     for (int i = 0; i < m_inputCount; ++i) {
-        double e = (in[i] - m_domain[i][0]) / (m_domain[i][1] - m_domain[i][0]) *
-                       (m_encode[i][1] - m_encode[i][0]) +
+        double e = (in[i] - m_domain[i][0]) / (m_domain[i][1] - m_domain[i][0]) * (m_encode[i][1] - m_encode[i][0]) +
                    m_encode[i][0];
         // NaN (a zero-wide Domain) takes the first grid point too.
         if (!(e > 0))
