@@ -458,6 +458,25 @@ void ZipSeeds(SeedFolder& seeds)
     again.headerUncompressedSize = 3;
     lying.Add(again);
     seeds.Add("duplicates", FuzzInputWriter().Byte(0).Append(lying.Finish()).Bytes());
+
+    // Descriptors without their signature, names in a legacy code page, a
+    // member whose checksum does not match.
+    CZipWriter legacy;
+    ZipTestMember unsigned_;
+    unsigned_.name = "\xD6\xD0\xCE\xC4.txt";
+    unsigned_.data = Sample(700);
+    unsigned_.method = 8;
+    unsigned_.descriptor = true;
+    unsigned_.descriptorSignature = false;
+    legacy.Add(unsigned_);
+    ZipTestMember damaged;
+    damaged.name = "damaged";
+    damaged.data = Sample(300);
+    damaged.wrongCrc = true;
+    damaged.descriptor = true;
+    damaged.descriptorSignature = false;
+    legacy.Add(damaged);
+    seeds.Add("legacy", FuzzInputWriter().Byte(0).Append(legacy.Finish()).Bytes());
 }
 
 void ImageSeeds(SeedFolder& seeds, const char* format)
