@@ -93,7 +93,7 @@ public:
 // and paletteEntries entries copied from palette (null: none copied, the
 // entries are filled by the caller).
 bool MakeBitmap(CBitmap& out, const DPKBitmapHeader* like, int64_t width, int64_t height, int bits,
-                uint32_t paletteEntries, const uint8_t* palette)
+                uint32_t paletteEntries, const uint8_t* palette, bool white = true)
 {
     const int64_t rows = std::abs(height);
     const int64_t samples = bits >= 8 ? bits / 8 : 1;
@@ -119,16 +119,18 @@ bool MakeBitmap(CBitmap& out, const DPKBitmapHeader* like, int64_t width, int64_
     header->colorsImportant = 0;
     if (palette && paletteEntries)
         std::memcpy(reinterpret_cast<uint8_t*>(header) + sizeof(DPKBitmapHeader), palette, size_t(paletteEntries) * 4);
-    std::memset(pixels, 0xFF, static_cast<size_t>(stride * (rows + 1)));
+    if (white) {
+        std::memset(pixels, 0xFF, static_cast<size_t>(stride * (rows + 1)));
+    } else {
+        // The step writes every pixel itself; only the row padding (and the
+        // spare bits of a last partial byte) are set here.
+        const int64_t used = width * bits / 8;
+        for (int64_t y = 0; y < rows; ++y)
+            std::memset(pixels + y * stride + used, 0xFF, static_cast<size_t>(stride - used));
+    }
     out.header = header;
     out.pixels = pixels;
     return true;
-}
-
-// A bitmap like the input: same depth and palette.
-bool MakeLike(CBitmap& out, const DPKBitmapHeader* like, int64_t width, int64_t height)
-{
-    return MakeBitmap(out, like, width, height, like->bitCount, DPKBitmapPaletteCount(*like), DPKBitmapPalette(like));
 }
 
 inline void CopyPixel(const uint8_t* src, int64_t sx, uint8_t* dst, int64_t dx, int bits)
@@ -163,20 +165,254 @@ inline void CopyPixel(const uint8_t* src, int64_t sx, uint8_t* dst, int64_t dx, 
     }
 }
 
-struct Step {
-    const DPKBitmapHeader* header;
-    const uint8_t* pixels;
+// A bitmap as the steps read it: logical row y at first + y * stride. A
+// flipped view runs through the rows backwards, so the vertical flip costs
+// no copy when a later step reads the rows anyway.
+struct View {
+    const DPKBitmapHeader* header; // depth, palette and the other fields
+    int64_t width;
+    int64_t height; // signed: a positive height is stored bottom-up
+    const uint8_t* first;
+    int64_t stride;
+
+    int Bits() const { return header->bitCount; }
+    int64_t Rows() const { return height < 0 ? -height : height; }
+    const uint8_t* Row(int64_t y) const { return first + y * stride; }
 };
 
-int Finish(CBitmap& made, DPKBitmapHeader** outHeader, uint8_t** outPixels)
+View ViewOf(const DPKBitmapHeader* header, const uint8_t* pixels)
 {
-    made.Release(outHeader, outPixels);
-    return 1;
+    return {header, header->width, header->height, pixels, DPKBitmapStride(header->width, header->bitCount)};
+}
+
+View ViewOf(const CBitmap& bitmap)
+{
+    return ViewOf(bitmap.header, bitmap.pixels);
+}
+
+// Row i of the result is row rows - 1 - i of v; the height becomes positive.
+View Flipped(const View& v)
+{
+    return {v.header, v.width, v.Rows(), v.Row(v.Rows() - 1), -v.stride};
 }
 
 bool OutputsValid(DPKBitmapHeader** outHeader, uint8_t** outPixels)
 {
     return outHeader && outPixels;
+}
+
+int Hand(CBitmap& made, DPKBitmapHeader** outHeader, uint8_t** outPixels)
+{
+    made.Release(outHeader, outPixels);
+    return 1;
+}
+
+bool MakeView(CBitmap& out, const View& like, int64_t width, int64_t height, bool white)
+{
+    return MakeBitmap(out, like.header, width, height, like.Bits(), DPKBitmapPaletteCount(*like.header),
+                      DPKBitmapPalette(like.header), white);
+}
+
+int PaletteIndexAt(const View& v, int64_t x, int64_t y)
+{
+    const uint8_t* row = v.Row(y);
+    switch (v.Bits()) {
+    case 1:
+        return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4:
+        return (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
+    default:
+        return row[x];
+    }
+}
+
+bool To24(const View& v, CBitmap& out)
+{
+    if (!MakeBitmap(out, v.header, v.width, v.height, 24, 0, nullptr))
+        return false;
+    const int64_t w = v.width;
+    const uint32_t entries = DPKBitmapPaletteCount(*v.header);
+    const uint8_t* palette = DPKBitmapPalette(v.header);
+    for (int64_t y = 0; y < v.Rows(); ++y) {
+        const uint8_t* src = v.Row(y);
+        uint8_t* dst = out.Row(y);
+        switch (v.Bits()) {
+        case 24:
+            std::memcpy(dst, src, static_cast<size_t>(w * 3));
+            break;
+        case 32:
+            // The fourth byte is not colour.
+            for (int64_t x = 0; x < w; ++x)
+                std::memcpy(dst + x * 3, src + x * 4, 3);
+            break;
+        default:
+            for (int64_t x = 0; x < w; ++x) {
+                const uint32_t index = static_cast<uint32_t>(PaletteIndexAt(v, x, y));
+                // An index beyond a short palette stays white.
+                if (index < entries)
+                    std::memcpy(dst + x * 3, palette + index * 4, 3);
+            }
+            break;
+        }
+    }
+    return true;
+}
+
+bool Copy(const View& v, CBitmap& out)
+{
+    if (!MakeView(out, v, v.width, v.height, false))
+        return false;
+    const int64_t stride = out.Stride();
+    for (int64_t y = 0; y < v.Rows(); ++y)
+        std::memcpy(out.Row(y), v.Row(y), static_cast<size_t>(stride));
+    return true;
+}
+
+bool Mirror(const View& in, CBitmap& out, bool horizontal, bool vertical)
+{
+    const View v = vertical ? Flipped(in) : in;
+    if (!horizontal)
+        return Copy(v, out);
+    if (!MakeView(out, v, v.width, v.Rows(), false))
+        return false;
+    const int bits = v.Bits();
+    for (int64_t y = 0; y < v.Rows(); ++y) {
+        const uint8_t* src = v.Row(y);
+        uint8_t* dst = out.Row(y);
+        for (int64_t x = 0; x < v.width; ++x)
+            CopyPixel(src, v.width - 1 - x, dst, x, bits);
+    }
+    return true;
+}
+
+bool Shear(const View& v, CBitmap& out, double skew)
+{
+    if (!std::isfinite(skew))
+        return false;
+    const double radians = skew * kPi / 180;
+    const double t = std::sin(radians) / std::cos(radians);
+    const int64_t w = v.width;
+    const int64_t rows = v.Rows();
+    const double f = static_cast<double>(rows) * t;
+    if (!std::isfinite(f) || std::abs(f) > static_cast<double>(kDPKMaxImageSamples))
+        return false;
+    const int64_t extra = TruncateSafe(std::abs(f) + 0.5);
+    if (!MakeView(out, v, w + extra, v.height, true))
+        return false;
+    const int bits = v.Bits();
+    const int64_t ostride = out.Stride();
+    const int64_t outWidth = w + extra;
+    const int64_t rowBytes = DPKBitmapStride(w, bits);
+    for (int64_t i = 0; i < rows; ++i) {
+        const uint8_t* src = v.Row(i);
+        uint8_t* dst = out.Row(i);
+        if (bits == 1) {
+            for (int64_t j = 0; j < w; ++j) {
+                const int64_t col =
+                    TruncateSafe((f >= 0 ? static_cast<double>(j) + f : static_cast<double>(j)) - i * t + 0.5);
+                if (col >= 0 && col < outWidth)
+                    CopyPixel(src, j, dst, col, 1);
+            }
+            continue;
+        }
+        // Kept inside the row so that a rounding at the edge cannot write
+        // past the extra width.
+        const int64_t shift = std::clamp<int64_t>(RoundHalfAway(f >= 0 ? f - i * t : 0.5 - i * t), 0, extra);
+        const int64_t offset = bits * shift / 8;
+        std::memcpy(dst + offset, src, static_cast<size_t>(std::min(rowBytes, ostride - offset)));
+        if (bits >= 8) {
+            // Edge pixels repeated into the gaps on both sides.
+            if (shift > 0)
+                CopyPixel(src, 0, dst, shift - 1, bits);
+            if (shift + w < outWidth)
+                CopyPixel(src, w - 1, dst, shift + w, bits);
+        }
+    }
+    return true;
+}
+
+// Exact quarter turns, in tiles so that the column-wise reads stay in cache.
+void Transpose(const View& v, CBitmap& out, bool quarter)
+{
+    constexpr int64_t kTile = 64;
+    const int64_t w = v.width;
+    const int64_t h = v.Rows();
+    const int bits = v.Bits();
+    for (int64_t i0 = 0; i0 < w; i0 += kTile) {
+        const int64_t i1 = std::min(i0 + kTile, w);
+        for (int64_t j0 = 0; j0 < h; j0 += kTile) {
+            const int64_t j1 = std::min(j0 + kTile, h);
+            for (int64_t i = i0; i < i1; ++i) {
+                uint8_t* dst = out.Row(i);
+                const int64_t column = quarter ? i : w - 1 - i;
+                if (bits == 24) {
+                    for (int64_t j = j0; j < j1; ++j) {
+                        const uint8_t* p = v.Row(quarter ? h - 1 - j : j) + column * 3;
+                        uint8_t* q = dst + j * 3;
+                        q[0] = p[0];
+                        q[1] = p[1];
+                        q[2] = p[2];
+                    }
+                } else {
+                    for (int64_t j = j0; j < j1; ++j)
+                        CopyPixel(v.Row(quarter ? h - 1 - j : j), column, dst, j, bits);
+                }
+            }
+        }
+    }
+}
+
+bool Rotate(const View& v, CBitmap& out, double degrees)
+{
+    if (!std::isfinite(degrees))
+        return false;
+    const double theta = degrees * kPi / 180;
+    const double cs = std::cos(theta);
+    const double sn = std::sin(theta);
+    const int64_t w = v.width;
+    const int64_t h = v.Rows();
+    const int64_t ow = RoundHalfAway(static_cast<double>(w) * std::abs(cs) + static_cast<double>(h) * std::abs(sn));
+    const int64_t oh = RoundHalfAway(static_cast<double>(w) * std::abs(sn) + static_cast<double>(h) * std::abs(cs));
+    if (ow <= 0 || oh <= 0)
+        return false;
+    const bool quarter = std::abs(degrees - 90) <= 1e-4;
+    const bool threeQuarters = std::abs(degrees - 270) <= 1e-4;
+    if (quarter || threeQuarters) {
+        // Output row i is input column i (or its mirror), read along the
+        // rows.
+        if (!MakeView(out, v, h, w, false))
+            return false;
+        Transpose(v, out, quarter);
+        return true;
+    }
+    if (!MakeView(out, v, ow, oh, true))
+        return false;
+    const int bits = v.Bits();
+    const double cx = static_cast<double>(w - 1) / 2;
+    const double cy = static_cast<double>(h - 1) / 2;
+    const double ocx = static_cast<double>(ow - 1) / 2;
+    const double ocy = static_cast<double>(oh - 1) / 2;
+    for (int64_t i = 0; i < oh; ++i) {
+        uint8_t* dst = out.Row(i);
+        const double dy = static_cast<double>(i) - ocy;
+        for (int64_t j = 0; j < ow; ++j) {
+            const double dx = static_cast<double>(j) - ocx;
+            int64_t x = RoundHalfAway(dx * cs + dy * sn + cx);
+            int64_t y = RoundHalfAway(dy * cs - dx * sn + cy);
+            // One pixel past an edge is the edge itself.
+            if (x == -1)
+                x = 0;
+            else if (x == w)
+                x = w - 1;
+            if (y == -1)
+                y = 0;
+            else if (y == h)
+                y = h - 1;
+            if (x >= 0 && x < w && y >= 0 && y < h)
+                CopyPixel(v.Row(y), x, dst, j, bits);
+        }
+    }
+    return true;
 }
 
 // One axis of the scale: for destination pixel k, the source pixels
@@ -234,16 +470,12 @@ bool PlanWindow(const DPKBitmapWindow& window, const DPKBitmapRect& destination,
     return true;
 }
 
-int Scale24(const CBitmap& source, DPKBitmapHeader** outHeader, uint8_t** outPixels, double scaleX, double scaleY,
-            const WindowPlan& plan)
+bool Scale24(const View& v, CBitmap& out, double scaleX, double scaleY, const WindowPlan& plan)
 {
-    const DPKBitmapHeader* sh = source.header;
-    const int64_t sw = sh->width;
-    const int64_t srows = std::abs(sh->height);
-    CBitmap out;
-    if (!MakeBitmap(out, sh, plan.columns, sh->height > 0 ? plan.rows : -plan.rows, 24, 0, nullptr))
-        return 0;
-    const int64_t sstride = source.Stride();
+    const int64_t sw = v.width;
+    const int64_t srows = v.Rows();
+    if (!MakeBitmap(out, v.header, plan.columns, v.height > 0 ? plan.rows : -plan.rows, 24, 0, nullptr, false))
+        return false;
 
     if (scaleX > 1 && scaleY > 1) {
         for (int64_t r = 0; r < plan.rows; ++r) {
@@ -251,8 +483,8 @@ int Scale24(const CBitmap& source, DPKBitmapHeader** outHeader, uint8_t** outPix
             const int64_t y0 = std::min<int64_t>(TruncateSafe(fy), srows - 1);
             const double ty = fy - static_cast<double>(TruncateSafe(fy));
             const int64_t y1 = std::min<int64_t>(y0 + 1, srows - 1);
-            const uint8_t* row0 = source.pixels + y0 * sstride;
-            const uint8_t* row1 = source.pixels + y1 * sstride;
+            const uint8_t* row0 = v.Row(y0);
+            const uint8_t* row1 = v.Row(y1);
             uint8_t* dst = out.Row(r);
             for (int64_t c = 0; c < plan.columns; ++c) {
                 const double fx = static_cast<double>(plan.firstColumn + c) / scaleX;
@@ -264,12 +496,12 @@ int Scale24(const CBitmap& source, DPKBitmapHeader** outHeader, uint8_t** outPix
                     const double p10 = row0[x1 * 3 + ch];
                     const double p01 = row1[x0 * 3 + ch];
                     const double p11 = row1[x1 * 3 + ch];
-                    const double v = (1 - tx) * (p00 * (1 - ty) + p01 * ty) + (p10 * (1 - ty) + p11 * ty) * tx;
-                    dst[c * 3 + ch] = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
+                    const double value = (1 - tx) * (p00 * (1 - ty) + p01 * ty) + (p10 * (1 - ty) + p11 * ty) * tx;
+                    dst[c * 3 + ch] = static_cast<uint8_t>(std::clamp(value, 0.0, 255.0));
                 }
             }
         }
-        return Finish(out, outHeader, outPixels);
+        return true;
     }
 
     const std::vector<AxisSpan> cols = AxisSpans(sw, plan.destWidth, plan.firstColumn, plan.columns);
@@ -280,7 +512,7 @@ int Scale24(const CBitmap& source, DPKBitmapHeader** outHeader, uint8_t** outPix
         uint8_t* dst = out.Row(r);
         const AxisSpan rs = rows[static_cast<size_t>(r)];
         if (rs.end - rs.first == 1 && replicateX) {
-            const uint8_t* src = source.pixels + rs.first * sstride;
+            const uint8_t* src = v.Row(rs.first);
             for (int64_t c = 0; c < plan.columns; ++c) {
                 const uint8_t* p = src + int64_t(cols[static_cast<size_t>(c)].first) * 3;
                 dst[c * 3] = p[0];
@@ -291,21 +523,21 @@ int Scale24(const CBitmap& source, DPKBitmapHeader** outHeader, uint8_t** outPix
         }
         std::fill(sums.begin(), sums.end(), 0u);
         for (int32_t y = rs.first; y < rs.end; ++y) {
-            const uint8_t* src = source.pixels + int64_t(y) * sstride;
+            const uint8_t* src = v.Row(y);
             uint32_t* sum = sums.data();
             for (int64_t c = 0; c < plan.columns; ++c, sum += 3) {
                 const AxisSpan cs = cols[static_cast<size_t>(c)];
                 const uint8_t* p = src + int64_t(cs.first) * 3;
                 const uint8_t* pend = src + int64_t(cs.end) * 3;
-                uint32_t b = 0, g = 0, rr = 0;
+                uint32_t b = 0, g = 0, red = 0;
                 for (; p < pend; p += 3) {
                     b += p[0];
                     g += p[1];
-                    rr += p[2];
+                    red += p[2];
                 }
                 sum[0] += b;
                 sum[1] += g;
-                sum[2] += rr;
+                sum[2] += red;
             }
         }
         const uint32_t height = static_cast<uint32_t>(rs.end - rs.first);
@@ -317,43 +549,36 @@ int Scale24(const CBitmap& source, DPKBitmapHeader** outHeader, uint8_t** outPix
             dst[c * 3 + 2] = static_cast<uint8_t>(sums[size_t(c) * 3 + 2] / n);
         }
     }
-    return Finish(out, outHeader, outPixels);
+    return true;
 }
 
-int Scale1(const CBitmap& source, DPKBitmapHeader** outHeader, uint8_t** outPixels, const WindowPlan& plan, int grey)
+bool Scale1(const View& v, CBitmap& out, const WindowPlan& plan, int grey)
 {
-    const DPKBitmapHeader* sh = source.header;
-    const int64_t sw = sh->width;
-    const int64_t srows = std::abs(sh->height);
-    const int64_t height = sh->height > 0 ? plan.rows : -plan.rows;
-    const uint8_t* palette = DPKBitmapPalette(sh);
+    const int64_t height = v.height > 0 ? plan.rows : -plan.rows;
+    const uint8_t* palette = DPKBitmapPalette(v.header);
     uint8_t two[8] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0};
-    if (DPKBitmapPaletteCount(*sh) >= 2)
-        std::memcpy(two, palette, 8);
-    else if (DPKBitmapPaletteCount(*sh) == 1)
-        std::memcpy(two, palette, 4);
-    CBitmap out;
+    const uint32_t entries = DPKBitmapPaletteCount(*v.header);
+    std::memcpy(two, palette, std::min<size_t>(entries, 2) * 4);
     if (grey) {
-        if (!MakeBitmap(out, sh, plan.columns, height, 8, 256, nullptr))
-            return 0;
+        if (!MakeBitmap(out, v.header, plan.columns, height, 8, 256, nullptr, false))
+            return false;
         uint8_t* ramp = reinterpret_cast<uint8_t*>(out.header) + sizeof(DPKBitmapHeader);
         for (int i = 0; i < 256; ++i) {
             for (int ch = 0; ch < 3; ++ch)
                 ramp[i * 4 + ch] = static_cast<uint8_t>(two[ch] + i * (two[4 + ch] - two[ch]) / 255);
             ramp[i * 4 + 3] = 0;
         }
-    } else if (!MakeBitmap(out, sh, plan.columns, height, 1, 2, two)) {
-        return 0;
+    } else if (!MakeBitmap(out, v.header, plan.columns, height, 1, 2, two, false)) {
+        return false;
     }
-    const std::vector<AxisSpan> cols = AxisSpans(sw, plan.destWidth, plan.firstColumn, plan.columns);
-    const std::vector<AxisSpan> rows = AxisSpans(srows, plan.destHeight, plan.firstRow, plan.rows);
-    const int64_t sstride = source.Stride();
+    const std::vector<AxisSpan> cols = AxisSpans(v.width, plan.destWidth, plan.firstColumn, plan.columns);
+    const std::vector<AxisSpan> rows = AxisSpans(v.Rows(), plan.destHeight, plan.firstRow, plan.rows);
     std::vector<uint32_t> set(static_cast<size_t>(plan.columns));
     for (int64_t r = 0; r < plan.rows; ++r) {
         const AxisSpan rs = rows[static_cast<size_t>(r)];
         std::fill(set.begin(), set.end(), 0u);
         for (int32_t y = rs.first; y < rs.end; ++y) {
-            const uint8_t* src = source.pixels + int64_t(y) * sstride;
+            const uint8_t* src = v.Row(y);
             for (int64_t c = 0; c < plan.columns; ++c) {
                 const AxisSpan cs = cols[static_cast<size_t>(c)];
                 for (int32_t x = cs.first; x < cs.end; ++x)
@@ -376,262 +601,33 @@ int Scale1(const CBitmap& source, DPKBitmapHeader** outHeader, uint8_t** outPixe
             }
         }
     }
-    return Finish(out, outHeader, outPixels);
+    return true;
 }
 
-} // namespace
-
-int DPKBitmapPaletteIndex(const DPKBitmapHeader* header, const uint8_t* pixels, int32_t x, int32_t y)
+bool Scale(const View& v, CBitmap& out, double scaleX, double scaleY, const DPKBitmapWindow& window,
+           const DPKBitmapRect& destination, int grey)
 {
-    if (!header || !pixels || DPKBitmapPaletteCount(*header) == 0)
-        return 0;
-    if (x < 0 || y < 0 || x >= header->width || y >= std::abs(int64_t(header->height)))
-        return pixels[0];
-    const uint8_t* row = pixels + int64_t(y) * DPKBitmapStride(header->width, header->bitCount);
-    switch (header->bitCount) {
-    case 1:
-        return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case 4:
-        return (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
-    default:
-        return row[x];
-    }
-}
-
-int DPKBitmapTo24(const DPKBitmapHeader* header, const uint8_t* pixels, DPKBitmapHeader** outHeader,
-                  uint8_t** outPixels)
-{
-    if (!IsUsable(header, pixels) || !OutputsValid(outHeader, outPixels))
-        return 0;
-    CBitmap out;
-    if (!MakeBitmap(out, header, header->width, header->height, 24, 0, nullptr))
-        return 0;
-    const int64_t w = header->width;
-    const int64_t rows = std::abs(header->height);
-    const int64_t sstride = DPKBitmapStride(w, header->bitCount);
-    const uint32_t entries = DPKBitmapPaletteCount(*header);
-    const uint8_t* palette = DPKBitmapPalette(header);
-    for (int64_t y = 0; y < rows; ++y) {
-        const uint8_t* src = pixels + y * sstride;
-        uint8_t* dst = out.Row(y);
-        switch (header->bitCount) {
-        case 24:
-            std::memcpy(dst, src, static_cast<size_t>(w * 3));
-            break;
-        case 32:
-            // The fourth byte is not colour.
-            for (int64_t x = 0; x < w; ++x)
-                std::memcpy(dst + x * 3, src + x * 4, 3);
-            break;
-        default:
-            for (int64_t x = 0; x < w; ++x) {
-                const uint32_t index = static_cast<uint32_t>(
-                    DPKBitmapPaletteIndex(header, pixels, static_cast<int32_t>(x), static_cast<int32_t>(y)));
-                // An index beyond a short palette stays white.
-                if (index < entries)
-                    std::memcpy(dst + x * 3, palette + index * 4, 3);
-            }
-            break;
-        }
-    }
-    return Finish(out, outHeader, outPixels);
-}
-
-int DPKFlipBitmap(const DPKBitmapHeader* header, const uint8_t* pixels, DPKBitmapHeader** outHeader,
-                  uint8_t** outPixels)
-{
-    if (!IsUsable(header, pixels) || !OutputsValid(outHeader, outPixels))
-        return 0;
-    const int64_t rows = std::abs(header->height);
-    CBitmap out;
-    if (!MakeLike(out, header, header->width, rows))
-        return 0;
-    const int64_t stride = out.Stride();
-    for (int64_t y = 0; y < rows; ++y)
-        std::memcpy(out.Row(y), pixels + (rows - 1 - y) * stride, static_cast<size_t>(stride));
-    return Finish(out, outHeader, outPixels);
-}
-
-int DPKMirrorBitmap(const DPKBitmapHeader* header, const uint8_t* pixels, DPKBitmapHeader** outHeader,
-                    uint8_t** outPixels, bool horizontal, bool vertical)
-{
-    if (!IsUsable(header, pixels) || !OutputsValid(outHeader, outPixels))
-        return 0;
-    const int64_t w = header->width;
-    const int64_t rows = std::abs(header->height);
-    CBitmap out;
-    if (!MakeLike(out, header, w, rows))
-        return 0;
-    const int64_t stride = out.Stride();
-    const int bits = header->bitCount;
-    for (int64_t y = 0; y < rows; ++y) {
-        const uint8_t* src = pixels + (vertical ? rows - 1 - y : y) * stride;
-        uint8_t* dst = out.Row(y);
-        if (!horizontal) {
-            std::memcpy(dst, src, static_cast<size_t>(stride));
-            continue;
-        }
-        for (int64_t x = 0; x < w; ++x)
-            CopyPixel(src, w - 1 - x, dst, x, bits);
-    }
-    return Finish(out, outHeader, outPixels);
-}
-
-int DPKShearBitmap(const DPKBitmapHeader* header, const uint8_t* pixels, DPKBitmapHeader** outHeader,
-                   uint8_t** outPixels, double skew)
-{
-    if (!IsUsable(header, pixels) || !OutputsValid(outHeader, outPixels) || !std::isfinite(skew))
-        return 0;
-    const double radians = skew * kPi / 180;
-    const double t = std::sin(radians) / std::cos(radians);
-    const int64_t w = header->width;
-    const int64_t rows = std::abs(header->height);
-    const double f = static_cast<double>(rows) * t;
-    if (!std::isfinite(f) || std::abs(f) > static_cast<double>(kDPKMaxImageSamples))
-        return 0;
-    const int64_t extra = TruncateSafe(std::abs(f) + 0.5);
-    CBitmap out;
-    if (!MakeLike(out, header, w + extra, header->height))
-        return 0;
-    const int bits = header->bitCount;
-    const int64_t sstride = DPKBitmapStride(w, bits);
-    const int64_t ostride = out.Stride();
-    const int64_t outWidth = w + extra;
-    for (int64_t i = 0; i < rows; ++i) {
-        const uint8_t* src = pixels + i * sstride;
-        uint8_t* dst = out.Row(i);
-        if (bits == 1) {
-            for (int64_t j = 0; j < w; ++j) {
-                const int64_t col =
-                    TruncateSafe((f >= 0 ? static_cast<double>(j) + f : static_cast<double>(j)) - i * t + 0.5);
-                if (col >= 0 && col < outWidth)
-                    CopyPixel(src, j, dst, col, 1);
-            }
-            continue;
-        }
-        // Kept inside the row so that a rounding at the edge cannot write
-        // past the extra width.
-        const int64_t shift = std::clamp<int64_t>(RoundHalfAway(f >= 0 ? f - i * t : 0.5 - i * t), 0, extra);
-        const int64_t offset = bits * shift / 8;
-        const int64_t rowBytes = std::min(DPKBitmapStride(w, bits), ostride - offset);
-        std::memcpy(dst + offset, src, static_cast<size_t>(rowBytes));
-        if (bits >= 8) {
-            // Edge pixels repeated into the gaps on both sides.
-            if (shift > 0)
-                CopyPixel(src, 0, dst, shift - 1, bits);
-            if (shift + w < outWidth)
-                CopyPixel(src, w - 1, dst, shift + w, bits);
-        }
-    }
-    return Finish(out, outHeader, outPixels);
-}
-
-int DPKRotateBitmap(const DPKBitmapHeader* header, const uint8_t* pixels, DPKBitmapHeader** outHeader,
-                    uint8_t** outPixels, double degrees)
-{
-    if (!IsUsable(header, pixels) || !OutputsValid(outHeader, outPixels) || !std::isfinite(degrees))
-        return 0;
-    const double theta = degrees * kPi / 180;
-    const double cs = std::cos(theta);
-    const double sn = std::sin(theta);
-    const int64_t w = header->width;
-    const int64_t h = std::abs(header->height);
-    const int64_t ow = RoundHalfAway(static_cast<double>(w) * std::abs(cs) + static_cast<double>(h) * std::abs(sn));
-    const int64_t oh = RoundHalfAway(static_cast<double>(w) * std::abs(sn) + static_cast<double>(h) * std::abs(cs));
-    if (ow <= 0 || oh <= 0)
-        return 0;
-    const bool quarter = std::abs(degrees - 90) <= 1e-4;
-    const bool threeQuarters = std::abs(degrees - 270) <= 1e-4;
-    CBitmap out;
-    if (!MakeLike(out, header, quarter || threeQuarters ? h : ow, quarter || threeQuarters ? w : oh))
-        return 0;
-    const int bits = header->bitCount;
-    const int64_t sstride = DPKBitmapStride(w, bits);
-    if (quarter || threeQuarters) {
-        // Exact transposition: output row i is input column i (or its
-        // mirror), read along the rows.
-        for (int64_t i = 0; i < w; ++i) {
-            uint8_t* dst = out.Row(i);
-            for (int64_t j = 0; j < h; ++j) {
-                if (quarter)
-                    CopyPixel(pixels + (h - 1 - j) * sstride, i, dst, j, bits);
-                else
-                    CopyPixel(pixels + j * sstride, w - 1 - i, dst, j, bits);
-            }
-        }
-        return Finish(out, outHeader, outPixels);
-    }
-    const double cx = static_cast<double>(w - 1) / 2;
-    const double cy = static_cast<double>(h - 1) / 2;
-    const double ocx = static_cast<double>(ow - 1) / 2;
-    const double ocy = static_cast<double>(oh - 1) / 2;
-    for (int64_t i = 0; i < oh; ++i) {
-        uint8_t* dst = out.Row(i);
-        const double dy = static_cast<double>(i) - ocy;
-        for (int64_t j = 0; j < ow; ++j) {
-            const double dx = static_cast<double>(j) - ocx;
-            int64_t x = RoundHalfAway(dx * cs + dy * sn + cx);
-            int64_t y = RoundHalfAway(dy * cs - dx * sn + cy);
-            // One pixel past an edge is the edge itself.
-            if (x == -1)
-                x = 0;
-            else if (x == w)
-                x = w - 1;
-            if (y == -1)
-                y = 0;
-            else if (y == h)
-                y = h - 1;
-            if (x >= 0 && x < w && y >= 0 && y < h)
-                CopyPixel(pixels + y * sstride, x, dst, j, bits);
-        }
-    }
-    return Finish(out, outHeader, outPixels);
-}
-
-int DPKScaleBitmap(const DPKBitmapHeader* header, const uint8_t* pixels, DPKBitmapHeader** outHeader,
-                   uint8_t** outPixels, double scaleX, double scaleY, const DPKBitmapWindow& window,
-                   const DPKBitmapRect& destination, int grey)
-{
-    if (!IsUsable(header, pixels) || !OutputsValid(outHeader, outPixels))
-        return 0;
     WindowPlan plan;
-    if (!PlanWindow(window, destination, header->height > 0, plan))
-        return 0;
-    const int64_t samples = header->bitCount == 1 ? 1 : 3;
-    if (!DPKImageSizeFits(plan.columns, plan.rows, samples))
-        return 0;
-    CBitmap source;
-    source.header = const_cast<DPKBitmapHeader*>(header);
-    source.pixels = const_cast<uint8_t*>(pixels);
-    int result;
-    if (header->bitCount == 1) {
-        result = Scale1(source, outHeader, outPixels, plan, grey);
-    } else if (header->bitCount == 24) {
-        result = Scale24(source, outHeader, outPixels, scaleX, scaleY, plan);
-    } else {
-        CBitmap expanded;
-        if (!DPKBitmapTo24(header, pixels, &expanded.header, &expanded.pixels))
-            result = 0;
-        else
-            result = Scale24(expanded, outHeader, outPixels, scaleX, scaleY, plan);
-    }
-    // The caller's buffers are borrowed, not owned.
-    source.header = nullptr;
-    source.pixels = nullptr;
-    return result;
+    if (!PlanWindow(window, destination, v.height > 0, plan))
+        return false;
+    if (!DPKImageSizeFits(plan.columns, plan.rows, v.Bits() == 1 ? 1 : 3))
+        return false;
+    if (v.Bits() == 1)
+        return Scale1(v, out, plan, grey);
+    if (v.Bits() == 24)
+        return Scale24(v, out, scaleX, scaleY, plan);
+    CBitmap expanded;
+    return To24(v, expanded) && Scale24(ViewOf(expanded), out, scaleX, scaleY, plan);
 }
 
-int DPKMapBitmap(const DPKBitmapHeader* header, const uint8_t* pixels, DPKBitmapHeader** outHeader,
-                 uint8_t** outPixels, const CAffineMatrix& matrix)
+bool Map(const View& v, CBitmap& out, const CAffineMatrix& matrix)
 {
-    if (!IsUsable(header, pixels) || !OutputsValid(outHeader, outPixels))
-        return 0;
     const CDoubleVector corners[4] = {matrix.Transform({0, 0}), matrix.Transform({0, 1}), matrix.Transform({1, 1}),
                                       matrix.Transform({1, 0})};
     double minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
     for (const CDoubleVector& p : corners) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
-            return 0;
+            return false;
         minX = std::min(minX, p.x);
         maxX = std::max(maxX, p.x);
         minY = std::min(minY, p.y);
@@ -642,10 +638,10 @@ int DPKMapBitmap(const DPKBitmapHeader* header, const uint8_t* pixels, DPKBitmap
     const int64_t boxWidth = int64_t(RoundHalfAway(maxX)) - left;
     const int64_t boxHeight = int64_t(RoundHalfAway(maxY)) - top;
     if (boxWidth <= 0 || boxHeight <= 0)
-        return 0;
+        return false;
     const double det = matrix.linear.Determinant();
-    if (std::abs(det) <= 1e-4)
-        return 0;
+    if (!(std::abs(det) > 1e-4))
+        return false;
     const double r = 1 / det;
     const double a = matrix.linear.row0.x, b = matrix.linear.row0.y;
     const double c = matrix.linear.row1.x, d = matrix.linear.row1.y;
@@ -653,18 +649,16 @@ int DPKMapBitmap(const DPKBitmapHeader* header, const uint8_t* pixels, DPKBitmap
     const double ia = d * r, ib = -b * r, ic = -c * r, id = a * r;
     const double ie = (c * f - d * e) * r, iff = (b * e - a * f) * r;
 
-    CBitmap out;
-    if (!MakeLike(out, header, boxWidth, boxHeight))
-        return 0;
-    const int bits = header->bitCount;
-    const int64_t w = header->width;
-    const int64_t h = std::abs(header->height);
-    const int64_t sstride = DPKBitmapStride(w, bits);
+    if (!MakeView(out, v, boxWidth, boxHeight, true))
+        return false;
+    const int bits = v.Bits();
+    const int64_t w = v.width;
+    const int64_t h = v.Rows();
     if (bits == 4) {
         // Outside pixels take the palette's white (or the last non-black
         // entry), not whatever index 0xF happens to be.
-        const uint32_t entries = DPKBitmapPaletteCount(*header);
-        const uint8_t* palette = DPKBitmapPalette(header);
+        const uint32_t entries = DPKBitmapPaletteCount(*v.header);
+        const uint8_t* palette = DPKBitmapPalette(v.header);
         int white = -1, lastLight = 0;
         for (uint32_t i = 0; i < entries; ++i) {
             const int sum = palette[i * 4] + palette[i * 4 + 1] + palette[i * 4 + 2];
@@ -686,15 +680,94 @@ int DPKMapBitmap(const DPKBitmapHeader* header, const uint8_t* pixels, DPKBitmap
         for (int64_t col = 0; col < boxWidth; ++col) {
             const double x = static_cast<double>(left + col) + 0.5;
             const double u = x * ia + y * ic + ie;
-            const double v = x * ib + y * id + iff;
-            if (!(u >= 0 && u < 1 && v > 0 && v <= 1))
+            const double vv = x * ib + y * id + iff;
+            if (!(u >= 0 && u < 1 && vv > 0 && vv <= 1))
                 continue;
             const int64_t sx = std::min<int64_t>(TruncateSafe(u * static_cast<double>(w)), w - 1);
-            const int64_t sy = std::min<int64_t>(TruncateSafe((1 - v) * static_cast<double>(h)), h - 1);
-            CopyPixel(pixels + sy * sstride, sx, dst, col, bits);
+            const int64_t sy = std::min<int64_t>(TruncateSafe((1 - vv) * static_cast<double>(h)), h - 1);
+            CopyPixel(v.Row(sy), sx, dst, col, bits);
         }
     }
-    return Finish(out, outHeader, outPixels);
+    return true;
+}
+
+} // namespace
+
+int DPKBitmapPaletteIndex(const DPKBitmapHeader* header, const uint8_t* pixels, int32_t x, int32_t y)
+{
+    if (!header || !pixels || DPKBitmapPaletteCount(*header) == 0 || header->width <= 0)
+        return 0;
+    if (x < 0 || y < 0 || x >= header->width || y >= std::abs(int64_t(header->height)))
+        return pixels[0];
+    return PaletteIndexAt(ViewOf(header, pixels), x, y);
+}
+
+int DPKBitmapTo24(const DPKBitmapHeader* header, const uint8_t* pixels, DPKBitmapHeader** outHeader,
+                  uint8_t** outPixels)
+{
+    CBitmap out;
+    if (!IsUsable(header, pixels) || !OutputsValid(outHeader, outPixels) || !To24(ViewOf(header, pixels), out))
+        return 0;
+    return Hand(out, outHeader, outPixels);
+}
+
+int DPKFlipBitmap(const DPKBitmapHeader* header, const uint8_t* pixels, DPKBitmapHeader** outHeader,
+                  uint8_t** outPixels)
+{
+    CBitmap out;
+    if (!IsUsable(header, pixels) || !OutputsValid(outHeader, outPixels) ||
+        !Copy(Flipped(ViewOf(header, pixels)), out))
+        return 0;
+    return Hand(out, outHeader, outPixels);
+}
+
+int DPKMirrorBitmap(const DPKBitmapHeader* header, const uint8_t* pixels, DPKBitmapHeader** outHeader,
+                    uint8_t** outPixels, bool horizontal, bool vertical)
+{
+    CBitmap out;
+    if (!IsUsable(header, pixels) || !OutputsValid(outHeader, outPixels) ||
+        !Mirror(ViewOf(header, pixels), out, horizontal, vertical))
+        return 0;
+    return Hand(out, outHeader, outPixels);
+}
+
+int DPKShearBitmap(const DPKBitmapHeader* header, const uint8_t* pixels, DPKBitmapHeader** outHeader,
+                   uint8_t** outPixels, double skew)
+{
+    CBitmap out;
+    if (!IsUsable(header, pixels) || !OutputsValid(outHeader, outPixels) || !Shear(ViewOf(header, pixels), out, skew))
+        return 0;
+    return Hand(out, outHeader, outPixels);
+}
+
+int DPKRotateBitmap(const DPKBitmapHeader* header, const uint8_t* pixels, DPKBitmapHeader** outHeader,
+                    uint8_t** outPixels, double degrees)
+{
+    CBitmap out;
+    if (!IsUsable(header, pixels) || !OutputsValid(outHeader, outPixels) ||
+        !Rotate(ViewOf(header, pixels), out, degrees))
+        return 0;
+    return Hand(out, outHeader, outPixels);
+}
+
+int DPKScaleBitmap(const DPKBitmapHeader* header, const uint8_t* pixels, DPKBitmapHeader** outHeader,
+                   uint8_t** outPixels, double scaleX, double scaleY, const DPKBitmapWindow& window,
+                   const DPKBitmapRect& destination, int grey)
+{
+    CBitmap out;
+    if (!IsUsable(header, pixels) || !OutputsValid(outHeader, outPixels) ||
+        !Scale(ViewOf(header, pixels), out, scaleX, scaleY, window, destination, grey))
+        return 0;
+    return Hand(out, outHeader, outPixels);
+}
+
+int DPKMapBitmap(const DPKBitmapHeader* header, const uint8_t* pixels, DPKBitmapHeader** outHeader,
+                 uint8_t** outPixels, const CAffineMatrix& matrix)
+{
+    CBitmap out;
+    if (!IsUsable(header, pixels) || !OutputsValid(outHeader, outPixels) || !Map(ViewOf(header, pixels), out, matrix))
+        return 0;
+    return Hand(out, outHeader, outPixels);
 }
 
 int DPKTransformBitmap24(const DPKBitmapHeader* header, const uint8_t* pixels, DPKBitmapHeader** outHeader,
@@ -724,35 +797,35 @@ int DPKTransformBitmap24(const DPKBitmapHeader* header, const uint8_t* pixels, D
     const bool stepwise = !(shear && rotate) && offQuarter < 120 &&
                           !(rotate && std::abs(split.scaleX) > 1 && std::abs(split.scaleY) > 1);
 
+    CBitmap out;
     if (!stepwise) {
         if (mapped)
             *mapped = 1;
-        return DPKMapBitmap(header, pixels, outHeader, outPixels, matrix);
+        if (!Map(ViewOf(header, pixels), out, matrix))
+            return 0;
+        return Hand(out, outHeader, outPixels);
     }
 
-    // Each step reads the previous step's result; the caller's bitmap is
-    // only ever read.
+    // Each step reads the previous step's result (the vertical flip only
+    // changes how the next step walks the rows); the caller's bitmap is only
+    // ever read.
     CBitmap current;
-    Step in{header, pixels};
+    View in = ViewOf(header, pixels);
     auto advance = [&](CBitmap& made) {
         current.Take(made);
-        in = {current.header, current.pixels};
+        in = ViewOf(current);
     };
     if (mirrorX) {
         CBitmap made;
-        if (!DPKMirrorBitmap(in.header, in.pixels, &made.header, &made.pixels, mirrorX, mirrorY))
+        if (!Mirror(in, made, mirrorX, mirrorY))
             return 0;
         advance(made);
     }
-    if (mirrorY) {
-        CBitmap made;
-        if (!DPKFlipBitmap(in.header, in.pixels, &made.header, &made.pixels))
-            return 0;
-        advance(made);
-    }
+    if (mirrorY)
+        in = Flipped(in);
     if (shear) {
         CBitmap made;
-        if (!DPKShearBitmap(in.header, in.pixels, &made.header, &made.pixels, split.skew))
+        if (!Shear(in, made, split.skew))
             return 0;
         advance(made);
     }
@@ -760,7 +833,7 @@ int DPKTransformBitmap24(const DPKBitmapHeader* header, const uint8_t* pixels, D
     double sy = split.scaleY;
     if (rotate) {
         CBitmap made;
-        if (!DPKRotateBitmap(in.header, in.pixels, &made.header, &made.pixels, split.rotation))
+        if (!Rotate(in, made, split.rotation))
             return 0;
         advance(made);
         const double theta = split.rotation * kPi / 180;
@@ -769,6 +842,20 @@ int DPKTransformBitmap24(const DPKBitmapHeader* header, const uint8_t* pixels, D
         sx = turnedX;
         sy = turnedY;
     }
-    return DPKScaleBitmap(in.header, in.pixels, outHeader, outPixels, std::abs(sx), std::abs(sy), window, destination,
-                          grey);
+    sx = std::abs(sx);
+    sy = std::abs(sy);
+    // A scale that would copy an owned intermediate pixel for pixel hands it
+    // over instead.
+    const int bits = in.Bits();
+    const bool owned = current.header && in.first == current.pixels && in.stride > 0;
+    if (owned && (bits == 24 || (bits == 1 && !grey)) && !(sx > 1 && sy > 1) && window.x == 0 && window.y == 0 &&
+        destination.right - int64_t(destination.left) + 1 == in.width &&
+        destination.bottom - int64_t(destination.top) + 1 == in.Rows() && window.width >= in.width &&
+        window.height >= in.Rows()) {
+        current.Release(outHeader, outPixels);
+        return 1;
+    }
+    if (!Scale(in, out, sx, sy, window, destination, grey))
+        return 0;
+    return Hand(out, outHeader, outPixels);
 }
