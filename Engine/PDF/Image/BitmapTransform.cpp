@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Engine/PDF/Graphics/Geometry.h"
 #include "Engine/PDF/Image/ImageLimits.h"
 
 namespace {
@@ -13,17 +14,6 @@ namespace {
 // Rotations are computed with this value of pi so that the sizes and
 // sampling of turned bitmaps stay the same as in the bitmaps already drawn.
 constexpr double kPi = 3.1415926;
-
-int32_t RoundHalfAway(double x)
-{
-    if (!(x == x))
-        return 0;
-    if (x >= 2147483647.0)
-        return INT32_MAX;
-    if (x <= -2147483648.0)
-        return INT32_MIN;
-    return x >= 0 ? static_cast<int32_t>(x + 0.5) : static_cast<int32_t>(x - 0.5);
-}
 
 // A saturating (int) conversion for values that a hostile matrix may push
 // beyond the 32-bit range.
@@ -317,7 +307,7 @@ bool Shear(const View& v, CBitmap& out, double skew)
         }
         // Kept inside the row so that a rounding at the edge cannot write
         // past the extra width.
-        const int64_t shift = std::clamp<int64_t>(RoundHalfAway(f >= 0 ? f - i * t : 0.5 - i * t), 0, extra);
+        const int64_t shift = std::clamp<int64_t>(DPKRoundHalfAway(f >= 0 ? f - i * t : 0.5 - i * t), 0, extra);
         const int64_t offset = bits * shift / 8;
         std::memcpy(dst + offset, src, static_cast<size_t>(std::min(rowBytes, ostride - offset)));
         if (bits >= 8) {
@@ -371,8 +361,8 @@ bool Rotate(const View& v, CBitmap& out, double degrees)
     const double sn = std::sin(theta);
     const int64_t w = v.width;
     const int64_t h = v.Rows();
-    const int64_t ow = RoundHalfAway(static_cast<double>(w) * std::abs(cs) + static_cast<double>(h) * std::abs(sn));
-    const int64_t oh = RoundHalfAway(static_cast<double>(w) * std::abs(sn) + static_cast<double>(h) * std::abs(cs));
+    const int64_t ow = DPKRoundHalfAway(static_cast<double>(w) * std::abs(cs) + static_cast<double>(h) * std::abs(sn));
+    const int64_t oh = DPKRoundHalfAway(static_cast<double>(w) * std::abs(sn) + static_cast<double>(h) * std::abs(cs));
     if (ow <= 0 || oh <= 0)
         return false;
     const bool quarter = std::abs(degrees - 90) <= 1e-4;
@@ -397,8 +387,8 @@ bool Rotate(const View& v, CBitmap& out, double degrees)
         const double dy = static_cast<double>(i) - ocy;
         for (int64_t j = 0; j < ow; ++j) {
             const double dx = static_cast<double>(j) - ocx;
-            int64_t x = RoundHalfAway(dx * cs + dy * sn + cx);
-            int64_t y = RoundHalfAway(dy * cs - dx * sn + cy);
+            int64_t x = DPKRoundHalfAway(dx * cs + dy * sn + cx);
+            int64_t y = DPKRoundHalfAway(dy * cs - dx * sn + cy);
             // One pixel past an edge is the edge itself.
             if (x == -1)
                 x = 0;
@@ -622,32 +612,22 @@ bool Scale(const View& v, CBitmap& out, double scaleX, double scaleY, const DPKB
 
 bool Map(const View& v, CBitmap& out, const CAffineMatrix& matrix)
 {
-    const CDoubleVector corners[4] = {matrix.Transform({0, 0}), matrix.Transform({0, 1}), matrix.Transform({1, 1}),
-                                      matrix.Transform({1, 0})};
-    double minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
-    for (const CDoubleVector& p : corners) {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+    // NaN or infinite entries would make the box and the inverse meaningless.
+    const DPKMatrix m{matrix.linear.row0.x, matrix.linear.row0.y, matrix.linear.row1.x,
+                      matrix.linear.row1.y, matrix.offset.dx,     matrix.offset.dy};
+    for (double value : {m.a, m.b, m.c, m.d, m.e, m.f})
+        if (!std::isfinite(value))
             return false;
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    const int64_t left = RoundHalfAway(minX);
-    const int64_t top = RoundHalfAway(minY);
-    const int64_t boxWidth = int64_t(RoundHalfAway(maxX)) - left;
-    const int64_t boxHeight = int64_t(RoundHalfAway(maxY)) - top;
-    if (boxWidth <= 0 || boxHeight <= 0)
+    DPKIntCorners corners;
+    DPKIntBox box;
+    DPKUnitSquareToDevice(m, corners, box);
+    const int64_t left = box.minX;
+    const int64_t top = box.minY;
+    const int64_t boxWidth = int64_t(box.maxX) - box.minX;
+    const int64_t boxHeight = int64_t(box.maxY) - box.minY;
+    DPKMatrix inverse;
+    if (boxWidth <= 0 || boxHeight <= 0 || !DPKInvertMatrix(m, inverse))
         return false;
-    const double det = matrix.linear.Determinant();
-    if (!(std::abs(det) > 1e-4))
-        return false;
-    const double r = 1 / det;
-    const double a = matrix.linear.row0.x, b = matrix.linear.row0.y;
-    const double c = matrix.linear.row1.x, d = matrix.linear.row1.y;
-    const double e = matrix.offset.dx, f = matrix.offset.dy;
-    const double ia = d * r, ib = -b * r, ic = -c * r, id = a * r;
-    const double ie = (c * f - d * e) * r, iff = (b * e - a * f) * r;
 
     if (!MakeView(out, v, boxWidth, boxHeight, true))
         return false;
@@ -679,8 +659,8 @@ bool Map(const View& v, CBitmap& out, const CAffineMatrix& matrix)
         const double y = static_cast<double>(top + row) + 0.5;
         for (int64_t col = 0; col < boxWidth; ++col) {
             const double x = static_cast<double>(left + col) + 0.5;
-            const double u = x * ia + y * ic + ie;
-            const double vv = x * ib + y * id + iff;
+            double u = 0, vv = 0;
+            DPKTransformPoint(x, y, u, vv, inverse);
             if (!(u >= 0 && u < 1 && vv > 0 && vv <= 1))
                 continue;
             const int64_t sx = std::min<int64_t>(TruncateSafe(u * static_cast<double>(w)), w - 1);
