@@ -260,7 +260,8 @@ bool Copy(const View& v, CBitmap& out)
 
 bool Mirror(const View& in, CBitmap& out, bool horizontal, bool vertical)
 {
-    const View v = vertical ? Flipped(in) : in;
+    View v = vertical ? Flipped(in) : in;
+    v.height = v.Rows();
     if (!horizontal)
         return Copy(v, out);
     if (!MakeView(out, v, v.width, v.Rows(), false))

@@ -304,6 +304,34 @@ TEST(BitmapTransform, FlipMirrorAndShear)
     EXPECT_EQ(sheared.At24(4, 1), Probe(2, 1));
 }
 
+// Outside the turned image, a 4-bit result takes the palette's white entry
+// (or else its last entry that is not black), in both nibbles.
+TEST(BitmapTransform, GeneralMappingFillsFourBitCornersWithWhite)
+{
+    const struct {
+        const char* name;
+        std::vector<Pixel> palette;
+        uint8_t fill;
+    } cases[] = {
+        {"white entry", {{0, 0, 0}, {9, 9, 9}, {255, 255, 255}, {5, 5, 5}}, 0x22},
+        {"no white", {{0, 0, 0}, {9, 9, 9}, {0, 0, 0}}, 0x11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TestBitmap image = MakeBitmap(8, 8, 4, c.palette); // all index 0
+        const double t = 30 * M_PI / 180;
+        Result out;
+        ASSERT_EQ(DPKMapBitmap(image.Header(), image.pixels.data(), &out.header, &out.pixels,
+                               Matrix(20 * std::cos(t), -20 * std::sin(t), -20 * std::sin(t), -20 * std::cos(t), 10,
+                                      27.32)),
+                  1);
+        EXPECT_EQ(out.header->bitCount, 4);
+        EXPECT_EQ(out.Row(0)[0], c.fill);
+        // The middle lies inside the image: index 0.
+        EXPECT_EQ(out.Row(out.Rows() / 2)[out.Width() / 4] & 0xF0, 0);
+    }
+}
+
 TEST(BitmapTransform, RefusesWhatItCannotDo)
 {
     const TestBitmap image = Make24(4, 4, Probe);
