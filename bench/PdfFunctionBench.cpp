@@ -9,7 +9,9 @@
 
 #include "Engine/PDF/Graphics/Function.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
+#if ORVIA_HAVE_MUPDF
 #include "support/MupdfFunction.h"
+#endif
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfValueBuilder.h"
 
@@ -42,18 +44,18 @@ std::vector<CDPKValue> Functions()
                                                      {N::Size, PdfNumbers({33, 33})},
                                                      {N::BitsPerSample, PdfInteger(8)}}),
                                           samples);
-    const CDPKValue stitching =
-        PdfDictOf({{N::FunctionType, PdfInteger(3)},
-                   {N::Domain, PdfNumbers({0, 1})},
-                   {N::Functions, PdfArrayOf({Exponential({1, 0, 0}, {0, 1, 0}, 1), Exponential({0, 1, 0}, {0, 0, 1}, 1),
-                                              Exponential({0, 0, 1}, {1, 1, 1}, 1)})},
-                   {N::Bounds, PdfNumbers({0.3, 0.6})},
-                   {N::Encode, PdfNumbers({0, 1, 0, 1, 0, 1})}});
-    const CDPKValue postscript = PdfStreamOf(
-        PdfDictOf({{N::FunctionType, PdfInteger(4)},
-                   {N::Domain, PdfNumbers({0, 1})},
-                   {N::Range, PdfNumbers({0, 1, 0, 1, 0, 1})}}),
-        "{ dup 0.8 mul exch dup dup mul 0.5 mul exch 1 exch sub dup 0.5 gt { 0.5 sub } if }");
+    const CDPKValue stitching = PdfDictOf(
+        {{N::FunctionType, PdfInteger(3)},
+         {N::Domain, PdfNumbers({0, 1})},
+         {N::Functions, PdfArrayOf({Exponential({1, 0, 0}, {0, 1, 0}, 1), Exponential({0, 1, 0}, {0, 0, 1}, 1),
+                                    Exponential({0, 0, 1}, {1, 1, 1}, 1)})},
+         {N::Bounds, PdfNumbers({0.3, 0.6})},
+         {N::Encode, PdfNumbers({0, 1, 0, 1, 0, 1})}});
+    const CDPKValue postscript =
+        PdfStreamOf(PdfDictOf({{N::FunctionType, PdfInteger(4)},
+                               {N::Domain, PdfNumbers({0, 1})},
+                               {N::Range, PdfNumbers({0, 1, 0, 1, 0, 1})}}),
+                    "{ dup 0.8 mul exch dup dup mul 0.5 mul exch 1 exch sub dup 0.5 gt { 0.5 sub } if }");
     return {sampled, Exponential({0.1, 0.2, 0.3}, {0.9, 0.6, 0.3}, 2.2), stitching, postscript};
 }
 
@@ -99,6 +101,7 @@ void PdfFunctionEvalOurs(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 4 * kEvaluations);
 }
 
+#if ORVIA_HAVE_MUPDF
 void PdfFunctionEvalRef(benchmark::State& state)
 {
     PdfStreamAccessScope access;
@@ -128,6 +131,7 @@ void PdfFunctionEvalRef(benchmark::State& state)
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations() * 4 * kEvaluations);
 }
+#endif
 
 } // namespace
 

@@ -6,7 +6,6 @@
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfString.h"
-#include "Engine/PDF/Parser/ByteStream.h"
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfValueBuilder.h"
 
@@ -201,14 +200,7 @@ private:
         DPKStreamDict(dict, stream);
         Value(dict, depth + 1);
         std::vector<uint8_t> data;
-        if (CDPKByteStream* bytes = DPKOpenStreamData(stream)) {
-            bytes->AddRef();
-            bytes->Reset();
-            for (int c = bytes->NextByte(); c >= 0; c = bytes->NextByte())
-                data.push_back(uint8_t(c));
-            bytes->Restore();
-            bytes->Release();
-        }
+        DPKReadStreamData(stream, 65535, data);
         Bytes(data.data(), int(data.size()));
     }
 };
@@ -219,12 +211,12 @@ const std::vector<std::string>& Names()
 {
     static const std::vector<std::string> names = {
         // Functions.
-        "FunctionType", "Domain", "Range", "Size", "BitsPerSample", "Encode", "Decode", "C0", "C1", "N",
-        "Functions", "Bounds", "Order", "Identity",
+        "FunctionType", "Domain", "Range", "Size", "BitsPerSample", "Encode", "Decode", "C0", "C1", "N", "Functions",
+        "Bounds", "Order", "Identity",
         // Colour spaces.
-        "DeviceGray", "G", "DeviceRGB", "RGB", "DeviceCMYK", "CMYK", "CalGray", "CalRGB", "Lab", "ICCBased",
-        "Indexed", "I", "Separation", "DeviceN", "Pattern", "WhitePoint", "BlackPoint", "Gamma", "Matrix",
-        "Alternate", "None", "All",
+        "DeviceGray", "G", "DeviceRGB", "RGB", "DeviceCMYK", "CMYK", "CalGray", "CalRGB", "Lab", "ICCBased", "Indexed",
+        "I", "Separation", "DeviceN", "Pattern", "WhitePoint", "BlackPoint", "Gamma", "Matrix", "Alternate", "None",
+        "All",
         // Other names: colorants and keys of no meaning here.
         "Spot", "Cyan", "Orange", "Type", "Length"};
     return names;

@@ -29,9 +29,9 @@
 #include "support/ImageFileBuilder.h"
 #include "support/ImageSamples.h"
 #include "support/Jbig2Builder.h"
-#include "support/QpdfFixture.h"
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfValueBuilder.h"
+#include "support/QpdfFixture.h"
 #include "support/StreamFixtures.h"
 #include "support/TrueTypeFontBuilder.h"
 #include "support/ZipWriter.h"
@@ -459,6 +459,25 @@ void ZipSeeds(SeedFolder& seeds)
     again.headerUncompressedSize = 3;
     lying.Add(again);
     seeds.Add("duplicates", FuzzInputWriter().Byte(0).Append(lying.Finish()).Bytes());
+
+    // Descriptors without their signature, names in a legacy code page, a
+    // member whose checksum does not match.
+    CZipWriter legacy;
+    ZipTestMember unsigned_;
+    unsigned_.name = "\xD6\xD0\xCE\xC4.txt";
+    unsigned_.data = Sample(700);
+    unsigned_.method = 8;
+    unsigned_.descriptor = true;
+    unsigned_.descriptorSignature = false;
+    legacy.Add(unsigned_);
+    ZipTestMember damaged;
+    damaged.name = "damaged";
+    damaged.data = Sample(300);
+    damaged.wrongCrc = true;
+    damaged.descriptor = true;
+    damaged.descriptorSignature = false;
+    legacy.Add(damaged);
+    seeds.Add("legacy", FuzzInputWriter().Byte(0).Append(legacy.Finish()).Bytes());
 }
 
 void ImageSeeds(SeedFolder& seeds, const char* format)

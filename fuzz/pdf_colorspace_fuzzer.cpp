@@ -76,8 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     copy->AddRef();
     FUZZ_CHECK(copy->GetFamily() == space->GetFamily() && copy->GetComponentCount() == count);
 
-    const double special[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                              -std::numeric_limits<double>::infinity(), 1e300, -1e300, 0.0001, 255, -0.5};
+    const double special[] = {std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              1e300,
+                              -1e300,
+                              0.0001,
+                              255,
+                              -0.5};
     for (int t = 0; t < kTuples; ++t) {
         double components[CDPKColorSpace::kMaxComponents];
         for (int i = 0; i < CDPKColorSpace::kMaxComponents; ++i) {

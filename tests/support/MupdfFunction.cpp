@@ -1,5 +1,7 @@
 #include "support/MupdfFunction.h"
 
+#include <climits>
+#include <cstdint>
 #include <vector>
 
 extern "C" {
@@ -11,7 +13,6 @@ extern "C" {
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfString.h"
-#include "Engine/PDF/Parser/ByteStream.h"
 
 struct CMupdfFunction::State {
     fz_context* ctx = nullptr;
@@ -24,21 +25,6 @@ struct CMupdfFunction::State {
 namespace {
 
 constexpr int kMaxDepth = 32;
-
-std::vector<unsigned char> StreamBytes(const CDPKValue& stream)
-{
-    std::vector<unsigned char> bytes;
-    CDPKByteStream* data = DPKOpenStreamData(stream);
-    if (data == nullptr)
-        return bytes;
-    data->AddRef();
-    data->Reset();
-    for (int c = data->NextByte(); c >= 0; c = data->NextByte())
-        bytes.push_back(static_cast<unsigned char>(c));
-    data->Restore();
-    data->Release();
-    return bytes;
-}
 
 // The value as a new MuPDF object (references resolved); null for what
 // functions never hold.
@@ -82,7 +68,8 @@ pdf_obj* Convert(fz_context* ctx, pdf_document* doc, const CDPKValue& value, int
         CDPKValue dictValue;
         DPKStreamDict(dictValue, value);
         pdf_obj* dict = Convert(ctx, doc, dictValue, depth + 1);
-        const std::vector<unsigned char> bytes = StreamBytes(value);
+        std::vector<uint8_t> bytes;
+        DPKReadStreamData(value, INT32_MAX, bytes);
         fz_buffer* buffer = fz_new_buffer_from_copied_data(ctx, bytes.data(), bytes.size());
         pdf_obj* ref = pdf_add_stream(ctx, doc, buffer, dict, 0);
         fz_drop_buffer(ctx, buffer);

@@ -96,7 +96,10 @@ CDPKValue PdfStringOf(const std::vector<uint8_t>& bytes)
     return out;
 }
 
-CDPKValue PdfStringOf(const std::string& bytes) { return PdfStringOf(std::vector<uint8_t>(bytes.begin(), bytes.end())); }
+CDPKValue PdfStringOf(const std::string& bytes)
+{
+    return PdfStringOf(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
 
 CDPKValue PdfStreamOf(const CDPKValue& dict, std::vector<uint8_t> bytes)
 {

@@ -23,8 +23,7 @@ CDPKValue PdfNumbers(std::initializer_list<double> values, CDPKObjectOwner* owne
 CDPKValue PdfNumbers(const std::vector<double>& values, CDPKObjectOwner* owner = nullptr);
 CDPKValue PdfArrayOf(std::initializer_list<CDPKValue> values, CDPKObjectOwner* owner = nullptr);
 CDPKValue PdfArrayOf(const std::vector<CDPKValue>& values, CDPKObjectOwner* owner = nullptr);
-CDPKValue PdfDictOf(std::initializer_list<std::pair<const char*, CDPKValue>> entries,
-                    CDPKObjectOwner* owner = nullptr);
+CDPKValue PdfDictOf(std::initializer_list<std::pair<const char*, CDPKValue>> entries, CDPKObjectOwner* owner = nullptr);
 CDPKValue PdfStringOf(const std::vector<uint8_t>& bytes);
 CDPKValue PdfStringOf(const std::string& bytes);
 

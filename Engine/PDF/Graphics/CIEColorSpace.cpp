@@ -75,20 +75,11 @@ CDPKColorSpace* CDPKCalGrayColorSpace::Clone() const
     return copy;
 }
 
-void CDPKCalGrayColorSpace::ToGray(const double* components, double* gray) const
-{
-    DPKGrayToGray(components, gray);
-}
+void CDPKCalGrayColorSpace::ToGray(const double* components, double* gray) const { DPKGrayToGray(components, gray); }
 
-void CDPKCalGrayColorSpace::ToRGB(const double* components, double* rgb, int) const
-{
-    DPKGrayToRGB(components, rgb);
-}
+void CDPKCalGrayColorSpace::ToRGB(const double* components, double* rgb, int) const { DPKGrayToRGB(components, rgb); }
 
-void CDPKCalGrayColorSpace::ToCMYK(const double* components, double* cmyk) const
-{
-    DPKGrayToCMYK(components, cmyk);
-}
+void CDPKCalGrayColorSpace::ToCMYK(const double* components, double* cmyk) const { DPKGrayToCMYK(components, cmyk); }
 
 CDPKColorSpace* CDPKCalRGBColorSpace::Load(const CDPKArray& array)
 {
@@ -121,20 +112,11 @@ CDPKColorSpace* CDPKCalRGBColorSpace::Clone() const
     return copy;
 }
 
-void CDPKCalRGBColorSpace::ToGray(const double* components, double* gray) const
-{
-    gray[0] = DPKRGBToGray(components);
-}
+void CDPKCalRGBColorSpace::ToGray(const double* components, double* gray) const { gray[0] = DPKRGBToGray(components); }
 
-void CDPKCalRGBColorSpace::ToRGB(const double* components, double* rgb, int) const
-{
-    DPKRGBToRGB(components, rgb);
-}
+void CDPKCalRGBColorSpace::ToRGB(const double* components, double* rgb, int) const { DPKRGBToRGB(components, rgb); }
 
-void CDPKCalRGBColorSpace::ToCMYK(const double* components, double* cmyk) const
-{
-    DPKRGBToCMYK(components, cmyk);
-}
+void CDPKCalRGBColorSpace::ToCMYK(const double* components, double* cmyk) const { DPKRGBToCMYK(components, cmyk); }
 
 CDPKColorSpace* CDPKLabColorSpace::Load(const CDPKArray& array)
 {

@@ -116,8 +116,8 @@ int CDPKClutConverter::ConvertWords(uint16_t* c, uint16_t* m, uint16_t* y, uint1
     constexpr int kFractionMask = (1 << kWordFractionBits) - 1;
     for (int i = 0; i < count; ++i) {
         const uint8_t* cell = m_table + m_strides[0] * (c[i] >> kWordFractionBits) +
-                              m_strides[1] * (m[i] >> kWordFractionBits) +
-                              m_strides[2] * (y[i] >> kWordFractionBits) + m_strides[3] * (k[i] >> kWordFractionBits);
+                              m_strides[1] * (m[i] >> kWordFractionBits) + m_strides[2] * (y[i] >> kWordFractionBits) +
+                              m_strides[3] * (k[i] >> kWordFractionBits);
         int32_t fractions[kInputs] = {c[i] & kFractionMask, m[i] & kFractionMask, y[i] & kFractionMask,
                                       k[i] & kFractionMask};
         Walk walk;

@@ -11,10 +11,22 @@ constexpr double kWhiteTolerance = 0.0001;
 
 // RGB of the sixteen corners of the CMYK cube, index c·8 + m·4 + y·2 + k.
 constexpr double kCorners[16][3] = {
-    {1, 1, 1},                {0.1373, 0.1216, 0.1255}, {1, 0.949, 0},          {0.1098, 0.102, 0},
-    {0.9255, 0, 0.549},       {0.1412, 0, 0},           {0.9294, 0.1098, 0.1412}, {0.1333, 0, 0},
-    {0, 0.6784, 0.9373},      {0, 0.0588, 0.1412},      {0, 0.651, 0.3137},     {0, 0.0745, 0},
-    {0.1804, 0.1922, 0.5725}, {0, 0, 0.0078},           {0.2118, 0.2119, 0.2235}, {0, 0, 0},
+    {1, 1, 1},
+    {0.1373, 0.1216, 0.1255},
+    {1, 0.949, 0},
+    {0.1098, 0.102, 0},
+    {0.9255, 0, 0.549},
+    {0.1412, 0, 0},
+    {0.9294, 0.1098, 0.1412},
+    {0.1333, 0, 0},
+    {0, 0.6784, 0.9373},
+    {0, 0.0588, 0.1412},
+    {0, 0.651, 0.3137},
+    {0, 0.0745, 0},
+    {0.1804, 0.1922, 0.5725},
+    {0, 0, 0.0078},
+    {0.2118, 0.2119, 0.2235},
+    {0, 0, 0},
 };
 
 // An ink as the byte the table takes: x 255 truncated, kept to 0..255.
@@ -50,20 +62,14 @@ void DPKRGBToRGB(const double* components, double* rgb)
 
 CDPKColorSpace* CDPKDeviceGrayColorSpace::Clone() const { return new (std::nothrow) CDPKDeviceGrayColorSpace; }
 
-void CDPKDeviceGrayColorSpace::ToGray(const double* components, double* gray) const
-{
-    DPKGrayToGray(components, gray);
-}
+void CDPKDeviceGrayColorSpace::ToGray(const double* components, double* gray) const { DPKGrayToGray(components, gray); }
 
 void CDPKDeviceGrayColorSpace::ToRGB(const double* components, double* rgb, int) const
 {
     DPKGrayToRGB(components, rgb);
 }
 
-void CDPKDeviceGrayColorSpace::ToCMYK(const double* components, double* cmyk) const
-{
-    DPKGrayToCMYK(components, cmyk);
-}
+void CDPKDeviceGrayColorSpace::ToCMYK(const double* components, double* cmyk) const { DPKGrayToCMYK(components, cmyk); }
 
 CDPKColorSpace* CDPKDeviceRGBColorSpace::Clone() const { return new (std::nothrow) CDPKDeviceRGBColorSpace; }
 
@@ -72,15 +78,9 @@ void CDPKDeviceRGBColorSpace::ToGray(const double* components, double* gray) con
     gray[0] = DPKRGBToGray(components);
 }
 
-void CDPKDeviceRGBColorSpace::ToRGB(const double* components, double* rgb, int) const
-{
-    DPKRGBToRGB(components, rgb);
-}
+void CDPKDeviceRGBColorSpace::ToRGB(const double* components, double* rgb, int) const { DPKRGBToRGB(components, rgb); }
 
-void CDPKDeviceRGBColorSpace::ToCMYK(const double* components, double* cmyk) const
-{
-    DPKRGBToCMYK(components, cmyk);
-}
+void CDPKDeviceRGBColorSpace::ToCMYK(const double* components, double* cmyk) const { DPKRGBToCMYK(components, cmyk); }
 
 CDPKDeviceCMYKColorSpace::CDPKDeviceCMYKColorSpace()
     : m_converter(CDPKCmykToRgb::Shared()), m_mutex(CDPKCmykToRgb::SharedMutex())
@@ -98,8 +98,7 @@ CDPKColorSpace* CDPKDeviceCMYKColorSpace::Clone() const { return new (std::nothr
 
 void CDPKDeviceCMYKColorSpace::ToGray(const double* components, double* gray) const
 {
-    gray[0] = DPKClampUnit(1 - components[3] - 0.299 * components[0] - 0.587 * components[1] -
-                           0.114 * components[2]);
+    gray[0] = DPKClampUnit(1 - components[3] - 0.299 * components[0] - 0.587 * components[1] - 0.114 * components[2]);
 }
 
 void CDPKDeviceCMYKColorSpace::ToCMYK(const double* components, double* cmyk) const

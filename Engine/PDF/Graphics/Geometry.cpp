@@ -10,8 +10,8 @@
 namespace {
 
 constexpr double kSingularDeterminant = 1e-4;
-constexpr int kFirstSeparableBlendMode = 2;  // Multiply
-constexpr int kLastSeparableBlendMode = 12;  // Exclusion
+constexpr int kFirstSeparableBlendMode = 2; // Multiply
+constexpr int kLastSeparableBlendMode = 12; // Exclusion
 
 } // namespace
 
@@ -57,8 +57,7 @@ void DPKTransformVector(const DPKMatrix& m, double dx, double dy, double& outDx,
 
 void DPKTransformRect(const DPKMatrix& m, const DPKRect& in, DPKRect& out)
 {
-    const double corners[4][2] = {
-        {in.left, in.top}, {in.left, in.bottom}, {in.right, in.bottom}, {in.right, in.top}};
+    const double corners[4][2] = {{in.left, in.top}, {in.left, in.bottom}, {in.right, in.bottom}, {in.right, in.top}};
     DPKRect r;
     DPKTransformPoint(corners[0][0], corners[0][1], r.left, r.top, m);
     r.right = r.left;
@@ -128,8 +127,7 @@ void DPKUnitSquareToDevice(const DPKMatrix& m, DPKIntCorners& corners, DPKIntBox
     box.maxY = DPKRoundHalfAway(maxY);
 }
 
-void DPKComposeMatrix(double scaleX, double rotation, double skew, double scaleY, double e, double f,
-                      DPKMatrix& out)
+void DPKComposeMatrix(double scaleX, double rotation, double skew, double scaleY, double e, double f, DPKMatrix& out)
 {
     const CLinearMatrix linear = CLinearMatrix::Compose(CMatrixDecomposition(scaleX, scaleY, skew, rotation));
     out.a = linear.row0.x;
@@ -140,8 +138,8 @@ void DPKComposeMatrix(double scaleX, double rotation, double skew, double scaleY
     out.f = f;
 }
 
-void DPKDecomposeMatrix(const DPKMatrix& m, double& scaleX, double& rotation, double& skew, double& scaleY,
-                        double& e, double& f)
+void DPKDecomposeMatrix(const DPKMatrix& m, double& scaleX, double& rotation, double& skew, double& scaleY, double& e,
+                        double& f)
 {
     CMatrixDecomposition parts;
     // A degenerate matrix still gets its documented parts; the flag only says

@@ -69,12 +69,11 @@ void DPKIdentityMatrix(DPKMatrix& m);
 void DPKUnitSquareToDevice(const DPKMatrix& m, DPKIntCorners& corners, DPKIntBox& box);
 // Linear part diag(scale x, scale y) x skew x rotation (angles in radians),
 // then e and f.
-void DPKComposeMatrix(double scaleX, double rotation, double skew, double scaleY, double e, double f,
-                      DPKMatrix& out);
+void DPKComposeMatrix(double scaleX, double rotation, double skew, double scaleY, double e, double f, DPKMatrix& out);
 // The inverse of DPKComposeMatrix; always fills all six outputs, also for a
 // degenerate matrix.
-void DPKDecomposeMatrix(const DPKMatrix& m, double& scaleX, double& rotation, double& skew, double& scaleY,
-                        double& e, double& f);
+void DPKDecomposeMatrix(const DPKMatrix& m, double& scaleX, double& rotation, double& skew, double& scaleY, double& e,
+                        double& f);
 // Length of (len, 0), respectively (0, len), under the linear part.
 double DPKTransformedLengthX(const DPKMatrix& m, double len);
 double DPKTransformedLengthY(const DPKMatrix& m, double len);

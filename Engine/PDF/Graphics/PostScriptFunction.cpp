@@ -16,17 +16,19 @@ namespace {
 
 // Sorted by byte value: the position is the operator code.
 constexpr const char* kOperatorNames[kDPKPSOperatorCount] = {
-    "abs",   "add",   "and", "atan", "bitshift", "ceiling", "copy", "cos",   "cvi",  "cvr",
-    "div",   "dup",   "eq",  "exch", "exp",      "false",   "floor", "ge",   "gt",   "idiv",
-    "index", "le",    "ln",  "log",  "lt",       "mod",     "mul",  "ne",    "neg",  "not",
-    "or",    "pop",   "roll", "round", "sin",    "sqrt",    "sub",  "true",  "truncate", "xor"};
+    "abs",   "add", "and",  "atan",  "bitshift", "ceiling", "copy",  "cos",  "cvi",      "cvr",
+    "div",   "dup", "eq",   "exch",  "exp",      "false",   "floor", "ge",   "gt",       "idiv",
+    "index", "le",  "ln",   "log",   "lt",       "mod",     "mul",   "ne",   "neg",      "not",
+    "or",    "pop", "roll", "round", "sin",      "sqrt",    "sub",   "true", "truncate", "xor"};
 
+// clang-format off
 enum Operator {
     kAbs, kAdd, kAnd, kAtan, kBitshift, kCeiling, kCopy, kCos, kCvi, kCvr,
     kDiv, kDup, kEq, kExch, kExp, kFalse, kFloor, kGe, kGt, kIdiv,
     kIndex, kLe, kLn, kLog, kLt, kMod, kMul, kNe, kNeg, kNot,
     kOr, kPop, kRoll, kRound, kSin, kSqrt, kSub, kTrue, kTruncate, kXor
 };
+// clang-format on
 
 constexpr double kDegreesPerRadian = 180 / std::numbers::pi;
 
@@ -211,21 +213,8 @@ void BinaryReal(CStack& s, int op)
     }
 }
 
-bool Compare(int op, double a, double b)
-{
-    switch (op) {
-    case kGe:
-        return a >= b;
-    case kGt:
-        return a > b;
-    case kLe:
-        return a <= b;
-    default:
-        return a < b;
-    }
-}
-
-bool CompareIntegers(int op, int32_t a, int32_t b)
+template <typename T>
+bool Compare(int op, T a, T b)
 {
     switch (op) {
     case kGe:
@@ -360,7 +349,7 @@ void Execute(CStack& s, int op)
         if (s.TopTwoAre(CStack::kInteger)) {
             const int32_t b = s.TakeInteger();
             const int32_t a = s.TakeInteger();
-            s.PushBool(CompareIntegers(op, a, b));
+            s.PushBool(Compare(op, a, b));
         } else {
             const double b = s.TakeNumber();
             const double a = s.TakeNumber();
@@ -585,8 +574,8 @@ private:
         if (result.ec == std::errc::result_out_of_range)
             v = first[0] == '-' ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
         e.kind = kEntryInteger;
-        e.integer = int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                std::numeric_limits<int32_t>::max()));
+        e.integer =
+            int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
         return true;
     }
 

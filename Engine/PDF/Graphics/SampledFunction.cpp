@@ -10,12 +10,10 @@
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
-#include "Engine/PDF/Parser/ByteStream.h"
 
 namespace {
 
 constexpr int kMaxBitsPerSample = 32;
-constexpr int32_t kReadChunk = 65536;
 
 // Reads bits most significant first from bytes; a byte past the end reads
 // as 0, which the caller never asks for.
@@ -115,34 +113,8 @@ bool CDPKSampledFunction::Load(const CDPKValue& value, CDPKDict* dict, DPKFuncti
 
 bool CDPKSampledFunction::ReadSamples(const CDPKValue& value, int bits, int64_t wanted)
 {
-    CDPKByteStream* data = DPKOpenStreamData(value);
-    if (data == nullptr)
-        return false;
-    data->AddRef();
-    data->Reset();
-    const int64_t wantedBytes = (wanted * bits + 7) / 8;
     std::vector<uint8_t> bytes;
-    bool complete = true;
-    try {
-        while (int64_t(bytes.size()) < wantedBytes) {
-            const int64_t left = wantedBytes - int64_t(bytes.size());
-            const int32_t chunk = left < kReadChunk ? int32_t(left) : kReadChunk;
-            const size_t start = bytes.size();
-            bytes.resize(start + size_t(chunk));
-            int32_t count = 0;
-            data->Read(bytes.data() + start, chunk, &count);
-            if (count < 0 || count > chunk)
-                count = 0;
-            bytes.resize(start + size_t(count));
-            if (count == 0)
-                break;
-        }
-    } catch (const std::bad_alloc&) {
-        complete = false;
-    }
-    data->Restore();
-    data->Release();
-    if (!complete)
+    if (!DPKReadStreamData(value, (wanted * bits + 7) / 8, bytes))
         return false;
 
     const int64_t held = std::min<int64_t>(wanted, int64_t(bytes.size()) * 8 / bits);
@@ -192,8 +164,7 @@ void CDPKSampledFunction::Evaluate(const double* in, double* out) const
     int64_t corner[kMaxCorners];
     int64_t base = 0;
     for (int i = 0; i < m_inputCount; ++i) {
-        double e = (in[i] - m_domain[i][0]) / (m_domain[i][1] - m_domain[i][0]) *
-                       (m_encode[i][1] - m_encode[i][0]) +
+        double e = (in[i] - m_domain[i][0]) / (m_domain[i][1] - m_domain[i][0]) * (m_encode[i][1] - m_encode[i][0]) +
                    m_encode[i][0];
         // NaN (a zero-wide Domain) takes the first grid point too.
         if (!(e > 0))

@@ -5,48 +5,18 @@
 #include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfString.h"
-#include "Engine/PDF/Parser/ByteStream.h"
 
 namespace {
 
 // A lookup table read from a stream may not pass this (a decoded stream can
 // be made to expand far beyond its file size).
 constexpr int64_t kMaxLookupBytes = int64_t(1) << 26;
-constexpr int32_t kReadChunk = 65536;
 
-// Reads exactly size bytes of a stream's decoded data into out, growing out
-// only as the data arrive; false when the data end first.
+// Reads exactly size bytes of a stream's decoded data into out; false when
+// the data end first.
 bool ReadLookupStream(const CDPKValue& stream, int64_t size, std::vector<uint8_t>& out)
 {
-    if (size > kMaxLookupBytes)
-        return false;
-    CDPKByteStream* data = DPKOpenStreamData(stream);
-    if (data == nullptr)
-        return false;
-    data->AddRef();
-    data->Reset();
-    bool complete = false;
-    try {
-        while (int64_t(out.size()) < size) {
-            const int64_t left = size - int64_t(out.size());
-            const int32_t chunk = left < kReadChunk ? int32_t(left) : kReadChunk;
-            const size_t start = out.size();
-            out.resize(start + size_t(chunk));
-            int32_t count = 0;
-            data->Read(out.data() + start, chunk, &count);
-            if (count < 0 || count > chunk)
-                count = 0;
-            out.resize(start + size_t(count));
-            if (count == 0)
-                break;
-        }
-        complete = int64_t(out.size()) == size;
-    } catch (const std::bad_alloc&) {
-        complete = false;
-    }
-    data->Restore();
-    data->Release();
-    return complete;
+    return size <= kMaxLookupBytes && DPKReadStreamData(stream, size, out) && int64_t(out.size()) == size;
 }
 
 // Components into an array the sub-space or function may read whole: the
@@ -55,20 +25,6 @@ void Pad(const double* components, int count, double* padded)
 {
     for (int i = 0; i < CDPKColorSpace::kMaxComponents; ++i)
         padded[i] = i < count ? components[i] : 0;
-}
-
-// The alternate and tint transform of [/Separation ...] and [/DeviceN ...].
-bool LoadAlternateAndTint(const CDPKArray& array, int depth, std::unique_ptr<CDPKColorSpace>& alternate,
-                          std::unique_ptr<CDPKFunction>& tint)
-{
-    CDPKValue element;
-    array.GetAt(element, 2);
-    alternate.reset(CDPKColorSpace::Create(element, depth + 1));
-    if (alternate == nullptr)
-        return false;
-    array.GetAt(element, 3);
-    tint.reset(CDPKFunction::Create(element));
-    return tint != nullptr;
 }
 
 } // namespace
@@ -169,6 +125,55 @@ void CDPKIndexedColorSpace::GetDefaultDecode(double* minima, double* ranges, int
     ranges[0] = maxSample;
 }
 
+bool CDPKTintColorSpace::LoadAlternateAndTint(const CDPKArray& array, int depth)
+{
+    CDPKValue element;
+    array.GetAt(element, 2);
+    m_alternate.reset(CDPKColorSpace::Create(element, depth + 1));
+    if (m_alternate == nullptr)
+        return false;
+    array.GetAt(element, 3);
+    m_tintTransform.reset(CDPKFunction::Create(element));
+    return m_tintTransform != nullptr;
+}
+
+bool CDPKTintColorSpace::CloneParts(CDPKTintColorSpace& copy) const
+{
+    copy.m_alternate.reset(m_alternate->Clone());
+    copy.m_tintTransform.reset(m_tintTransform->Clone());
+    return copy.m_alternate != nullptr && copy.m_tintTransform != nullptr;
+}
+
+void CDPKTintColorSpace::Tint(const double* components, double* alternate) const
+{
+    double in[kMaxComponents];
+    Pad(components, GetComponentCount(), in);
+    for (int i = 0; i < kMaxComponents; ++i)
+        alternate[i] = 0;
+    m_tintTransform->Evaluate(in, alternate);
+}
+
+void CDPKTintColorSpace::ToGray(const double* components, double* gray) const
+{
+    double alternate[kMaxComponents];
+    Tint(components, alternate);
+    m_alternate->ToGray(alternate, gray);
+}
+
+void CDPKTintColorSpace::ToRGB(const double* components, double* rgb, int forceFormula) const
+{
+    double alternate[kMaxComponents];
+    Tint(components, alternate);
+    m_alternate->ToRGB(alternate, rgb, m_passesForceFlag ? forceFormula : 0);
+}
+
+void CDPKTintColorSpace::ToCMYK(const double* components, double* cmyk) const
+{
+    double alternate[kMaxComponents];
+    Tint(components, alternate);
+    m_alternate->ToCMYK(alternate, cmyk);
+}
+
 CDPKColorSpace* CDPKSeparationColorSpace::Load(const CDPKArray& array, int depth)
 {
     if (array.GetCount() != 4)
@@ -185,7 +190,7 @@ CDPKColorSpace* CDPKSeparationColorSpace::Load(const CDPKArray& array, int depth
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    if (!LoadAlternateAndTint(array, depth, space->m_alternate, space->m_tintTransform))
+    if (!space->LoadAlternateAndTint(array, depth))
         return nullptr;
     return space.release();
 }
@@ -193,48 +198,14 @@ CDPKColorSpace* CDPKSeparationColorSpace::Load(const CDPKArray& array, int depth
 CDPKColorSpace* CDPKSeparationColorSpace::Clone() const
 {
     std::unique_ptr<CDPKSeparationColorSpace> copy(new (std::nothrow) CDPKSeparationColorSpace);
-    if (copy == nullptr)
+    if (copy == nullptr || !CloneParts(*copy))
         return nullptr;
     try {
         copy->m_colorant = m_colorant;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    copy->m_alternate.reset(m_alternate->Clone());
-    copy->m_tintTransform.reset(m_tintTransform->Clone());
-    if (copy->m_alternate == nullptr || copy->m_tintTransform == nullptr)
-        return nullptr;
     return copy.release();
-}
-
-void CDPKSeparationColorSpace::Tint(const double* components, double* alternate) const
-{
-    double in[kMaxComponents];
-    Pad(components, 1, in);
-    for (int i = 0; i < kMaxComponents; ++i)
-        alternate[i] = 0;
-    m_tintTransform->Evaluate(in, alternate);
-}
-
-void CDPKSeparationColorSpace::ToGray(const double* components, double* gray) const
-{
-    double alternate[kMaxComponents];
-    Tint(components, alternate);
-    m_alternate->ToGray(alternate, gray);
-}
-
-void CDPKSeparationColorSpace::ToRGB(const double* components, double* rgb, int) const
-{
-    double alternate[kMaxComponents];
-    Tint(components, alternate);
-    m_alternate->ToRGB(alternate, rgb, 0);
-}
-
-void CDPKSeparationColorSpace::ToCMYK(const double* components, double* cmyk) const
-{
-    double alternate[kMaxComponents];
-    Tint(components, alternate);
-    m_alternate->ToCMYK(alternate, cmyk);
 }
 
 CDPKColorSpace* CDPKDeviceNColorSpace::Load(const CDPKArray& array, int depth)
@@ -261,7 +232,7 @@ CDPKColorSpace* CDPKDeviceNColorSpace::Load(const CDPKArray& array, int depth)
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    if (!LoadAlternateAndTint(array, depth, space->m_alternate, space->m_tintTransform))
+    if (!space->LoadAlternateAndTint(array, depth))
         return nullptr;
     return space.release();
 }
@@ -269,48 +240,14 @@ CDPKColorSpace* CDPKDeviceNColorSpace::Load(const CDPKArray& array, int depth)
 CDPKColorSpace* CDPKDeviceNColorSpace::Clone() const
 {
     std::unique_ptr<CDPKDeviceNColorSpace> copy(new (std::nothrow) CDPKDeviceNColorSpace);
-    if (copy == nullptr)
+    if (copy == nullptr || !CloneParts(*copy))
         return nullptr;
     try {
         copy->m_colorants = m_colorants;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    copy->m_alternate.reset(m_alternate->Clone());
-    copy->m_tintTransform.reset(m_tintTransform->Clone());
-    if (copy->m_alternate == nullptr || copy->m_tintTransform == nullptr)
-        return nullptr;
     return copy.release();
-}
-
-void CDPKDeviceNColorSpace::Tint(const double* components, double* alternate) const
-{
-    double in[kMaxComponents];
-    Pad(components, GetComponentCount(), in);
-    for (int i = 0; i < kMaxComponents; ++i)
-        alternate[i] = 0;
-    m_tintTransform->Evaluate(in, alternate);
-}
-
-void CDPKDeviceNColorSpace::ToGray(const double* components, double* gray) const
-{
-    double alternate[kMaxComponents];
-    Tint(components, alternate);
-    m_alternate->ToGray(alternate, gray);
-}
-
-void CDPKDeviceNColorSpace::ToRGB(const double* components, double* rgb, int forceFormula) const
-{
-    double alternate[kMaxComponents];
-    Tint(components, alternate);
-    m_alternate->ToRGB(alternate, rgb, forceFormula);
-}
-
-void CDPKDeviceNColorSpace::ToCMYK(const double* components, double* cmyk) const
-{
-    double alternate[kMaxComponents];
-    Tint(components, alternate);
-    m_alternate->ToCMYK(alternate, cmyk);
 }
 
 CDPKColorSpace* CDPKPatternColorSpace::Load(const CDPKArray& array, int depth)

@@ -44,51 +44,67 @@ private:
     std::vector<uint8_t> m_lookup;
 };
 
-class CDPKSeparationColorSpace final : public CDPKColorSpace {
+// What Separation and DeviceN share: the components go through the tint
+// transform, whose outputs the alternate space converts.
+class CDPKTintColorSpace : public CDPKColorSpace {
 public:
+    void ToGray(const double* components, double* gray) const override;
+    void ToRGB(const double* components, double* rgb, int forceFormula) const override;
+    void ToCMYK(const double* components, double* cmyk) const override;
+
+    const CDPKColorSpace* GetAlternate() const { return m_alternate.get(); }
+
+protected:
+    // passesForceFlag: ToRGB hands its force-formula flag on to the
+    // alternate (DeviceN) instead of 0 (Separation).
+    explicit CDPKTintColorSpace(bool passesForceFlag) : m_passesForceFlag(passesForceFlag) {}
+    // Elements 2 and 3 of the array: false when either cannot be made.
+    bool LoadAlternateAndTint(const CDPKArray& array, int depth);
+    // Clones of the alternate and the tint transform into copy.
+    bool CloneParts(CDPKTintColorSpace& copy) const;
+
+private:
+    // The tint transform's outputs for the components (the rest 0).
+    void Tint(const double* components, double* alternate) const;
+
+    bool m_passesForceFlag;
+    std::unique_ptr<CDPKColorSpace> m_alternate;
+    std::unique_ptr<CDPKFunction> m_tintTransform;
+};
+
+class CDPKSeparationColorSpace final : public CDPKTintColorSpace {
+public:
+    CDPKSeparationColorSpace() : CDPKTintColorSpace(false) {}
+
     // [/Separation name alternate tintTransform].
     static CDPKColorSpace* Load(const CDPKArray& array, int depth);
 
     CDPKColorSpace* Clone() const override;
     int GetFamily() const override { return kDPKFamilySeparation; }
-    // The tint through the tint transform, then the alternate.
-    void ToGray(const double* components, double* gray) const override;
-    void ToRGB(const double* components, double* rgb, int forceFormula) const override;
-    void ToCMYK(const double* components, double* cmyk) const override;
     int GetComponentCount() const override { return 1; }
 
     const std::string& GetColorant() const { return m_colorant; }
 
 private:
-    void Tint(const double* components, double* alternate) const;
-
     std::string m_colorant;
-    std::unique_ptr<CDPKColorSpace> m_alternate;
-    std::unique_ptr<CDPKFunction> m_tintTransform;
 };
 
-class CDPKDeviceNColorSpace final : public CDPKColorSpace {
+class CDPKDeviceNColorSpace final : public CDPKTintColorSpace {
 public:
+    CDPKDeviceNColorSpace() : CDPKTintColorSpace(true) {}
+
     // [/DeviceN names alternate tintTransform attributes?]: at most
     // kMaxComponents names; the attributes are not read.
     static CDPKColorSpace* Load(const CDPKArray& array, int depth);
 
     CDPKColorSpace* Clone() const override;
     int GetFamily() const override { return kDPKFamilyDeviceN; }
-    void ToGray(const double* components, double* gray) const override;
-    // Hands forceFormula on to the alternate.
-    void ToRGB(const double* components, double* rgb, int forceFormula) const override;
-    void ToCMYK(const double* components, double* cmyk) const override;
     int GetComponentCount() const override { return int(m_colorants.size()); }
 
     const std::vector<std::string>& GetColorants() const { return m_colorants; }
 
 private:
-    void Tint(const double* components, double* alternate) const;
-
     std::vector<std::string> m_colorants;
-    std::unique_ptr<CDPKColorSpace> m_alternate;
-    std::unique_ptr<CDPKFunction> m_tintTransform;
 };
 
 class CDPKPatternColorSpace final : public CDPKColorSpace {

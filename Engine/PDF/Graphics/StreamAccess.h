@@ -4,6 +4,9 @@
 // on nothing but the reader interface of the byte streams.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "Engine/PDF/Object/PdfValue.h"
 
 class CDPKByteStream;
@@ -24,6 +27,12 @@ protected:
 // Through the installed access.
 void DPKStreamDict(CDPKValue& out, const CDPKValue& stream);
 CDPKByteStream* DPKOpenStreamData(const CDPKValue& stream);
+
+// Reads the decoded data of stream from its start into out, at most limit
+// bytes; out grows only as the data arrive, so a limit taken from a file
+// costs no more memory than the data hold. False when the stream cannot be
+// opened or memory runs out; otherwise out may hold fewer bytes than limit.
+bool DPKReadStreamData(const CDPKValue& stream, int64_t limit, std::vector<uint8_t>& out);
 
 // Installs the access the loaders use and returns the one before it; null
 // restores the engine's own, which finds no stream data yet (no stream class

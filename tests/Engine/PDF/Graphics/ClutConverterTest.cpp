@@ -76,12 +76,12 @@ TEST(ClutConverterTest, StepsTowardsALargerVertexStopOneShort)
     } cases[] = {
         // (d f + 8) / 15 truncated toward zero: d = -16, f = 15 gives -15.
         {15, 0, 15, 255},
-        {8, 0, 8, 255},  // (-128 + 8) / 15 = -8
-        {1, 0, 0, 255},  // (-16 + 8) / 15 = 0
+        {8, 0, 8, 255}, // (-128 + 8) / 15 = -8
+        {1, 0, 0, 255}, // (-16 + 8) / 15 = 0
         {31, 0, 31, 255},
         // Towards a smaller vertex the step arrives: 255 - 15 = 240.
         {0, 15, 0, 240},
-        {0, 7, 0, 248},  // 255 - (15 * 7 + 8) / 15 = 255 - 7
+        {0, 7, 0, 248}, // 255 - (15 * 7 + 8) / 15 = 255 - 7
         {0, 255, 0, 15},
     };
     for (const auto& c : cases) {

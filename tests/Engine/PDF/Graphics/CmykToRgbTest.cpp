@@ -129,11 +129,7 @@ TEST(CmykToRgbTest, RefusesBrokenFilesAndLongRoots)
     std::vector<uint8_t> shortStrip = Tiff(table);
     shortStrip.pop_back();
     const std::vector<std::vector<uint8_t>> files = {
-        shortStrip,
-        Tiff(table, true, {0, 42}),
-        Tiff(table, false),
-        {'I', 'I', 42},
-        {},
+        shortStrip, Tiff(table, true, {0, 42}), Tiff(table, false), {'I', 'I', 42}, {},
     };
     for (size_t i = 0; i < files.size(); ++i) {
         TableRoot root(files[i]);

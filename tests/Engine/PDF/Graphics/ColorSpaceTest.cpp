@@ -302,9 +302,8 @@ TEST(ColorSpaceTest, Lab)
     EXPECT_EQ(minima[2], -100);
     EXPECT_EQ(ranges[2], 200);
 
-    Space ranged(Create(
-        PdfArrayOf({PdfName(N::Lab), PdfDictOf({{N::Range, PdfNumbers({-50, 50, 0, 20})},
-                                                {N::WhitePoint, PdfNumbers({0.9505, 1, 1.089})}})})));
+    Space ranged(Create(PdfArrayOf({PdfName(N::Lab), PdfDictOf({{N::Range, PdfNumbers({-50, 50, 0, 20})},
+                                                                {N::WhitePoint, PdfNumbers({0.9505, 1, 1.089})}})})));
     ranged->GetDefaultDecode(minima, ranges, 255);
     EXPECT_EQ(minima[1], -50);
     EXPECT_EQ(ranges[1], 100);
@@ -365,9 +364,10 @@ TEST(ColorSpaceTest, ICCBased)
                                       {N::Domain, PdfNumbers({0, 1})},
                                       {N::N, PdfInteger(1)},
                                       {N::C1, PdfNumbers({1, 0, 0})}});
-    Space five(Create(ICC({{N::N, PdfInteger(5)},
-                           {N::Range, PdfNumbers({1, 2, 1, 2, 1, 2, 1, 2, 1, 2})},
-                           {N::Alternate, PdfArrayOf({PdfName(N::DeviceN), fiveNames, PdfName(N::DeviceRGB), tint})}})));
+    Space five(
+        Create(ICC({{N::N, PdfInteger(5)},
+                    {N::Range, PdfNumbers({1, 2, 1, 2, 1, 2, 1, 2, 1, 2})},
+                    {N::Alternate, PdfArrayOf({PdfName(N::DeviceN), fiveNames, PdfName(N::DeviceRGB), tint})}})));
     ASSERT_TRUE(five);
     EXPECT_EQ(five->GetComponentCount(), 5);
     five->GetDefaultDecode(minima, ranges, 255);
@@ -418,8 +418,8 @@ TEST(ColorSpaceTest, Indexed)
 {
     NoTable engine;
     PdfStreamAccessScope access;
-    Space space(Create(PdfArrayOf(
-        {PdfName(N::Indexed), PdfName(N::DeviceRGB), PdfInteger(1), PdfStringOf(std::vector<uint8_t>{0xFF, 0, 0, 0, 0xFF, 0, 7})})));
+    Space space(Create(PdfArrayOf({PdfName(N::Indexed), PdfName(N::DeviceRGB), PdfInteger(1),
+                                   PdfStringOf(std::vector<uint8_t>{0xFF, 0, 0, 0, 0xFF, 0, 7})})));
     ASSERT_TRUE(space);
     EXPECT_EQ(space->GetFamily(), kDPKFamilyIndexed);
     EXPECT_EQ(space->GetComponentCount(), 1);
@@ -447,7 +447,8 @@ TEST(ColorSpaceTest, Indexed)
     std::string lookup;
     for (int i = 0; i < 300; ++i)
         lookup += char(i % 256);
-    Space streamed(Create(PdfArrayOf({PdfName(N::I), PdfName(N::G), PdfInteger(299), PdfStreamOf(PdfDictOf({}), lookup)})));
+    Space streamed(
+        Create(PdfArrayOf({PdfName(N::I), PdfName(N::G), PdfInteger(299), PdfStreamOf(PdfDictOf({}), lookup)})));
     ASSERT_TRUE(streamed);
     EXPECT_DOUBLE_EQ(streamed.Gray({44}), 44 / 255.0);
     EXPECT_DOUBLE_EQ(streamed.Gray({299}), 43 / 255.0);
@@ -456,18 +457,23 @@ TEST(ColorSpaceTest, Indexed)
         CDPKValue value;
         const char* why;
     } refused[] = {
-        {PdfArrayOf({PdfName(N::Indexed), PdfName(N::DeviceRGB), PdfInteger(1), PdfStringOf(std::vector<uint8_t>{0xFF, 0, 0, 0, 0xFF})}),
+        {PdfArrayOf({PdfName(N::Indexed), PdfName(N::DeviceRGB), PdfInteger(1),
+                     PdfStringOf(std::vector<uint8_t>{0xFF, 0, 0, 0, 0xFF})}),
          "lookup of 5 bytes"},
-        {PdfArrayOf({PdfName(N::Indexed), PdfName(N::DeviceGray), PdfReal(2.0), PdfStringOf(std::vector<uint8_t>{0, 0, 0})}), "real hival"},
-        {PdfArrayOf({PdfName(N::Indexed), PdfName(N::DeviceGray), PdfInteger(-1), PdfStringOf(std::vector<uint8_t>{0, 0, 0})}),
+        {PdfArrayOf(
+             {PdfName(N::Indexed), PdfName(N::DeviceGray), PdfReal(2.0), PdfStringOf(std::vector<uint8_t>{0, 0, 0})}),
+         "real hival"},
+        {PdfArrayOf(
+             {PdfName(N::Indexed), PdfName(N::DeviceGray), PdfInteger(-1), PdfStringOf(std::vector<uint8_t>{0, 0, 0})}),
          "negative hival"},
-        {PdfArrayOf({PdfName(N::Indexed), PdfName(N::Type), PdfInteger(0), PdfStringOf(std::vector<uint8_t>{0, 0, 0})}), "bad base"},
+        {PdfArrayOf({PdfName(N::Indexed), PdfName(N::Type), PdfInteger(0), PdfStringOf(std::vector<uint8_t>{0, 0, 0})}),
+         "bad base"},
         {PdfArrayOf({PdfName(N::Indexed), PdfName(N::DeviceGray), PdfInteger(0)}), "three elements"},
         {PdfArrayOf({PdfName(N::Indexed), PdfName(N::DeviceGray), PdfInteger(0), PdfInteger(0)}), "a number lookup"},
         {PdfArrayOf({PdfName(N::Indexed), PdfName(N::DeviceGray), PdfInteger(300), PdfStreamOf(PdfDictOf({}), "ab")}),
          "a lookup stream that ends early"},
-        {PdfArrayOf({PdfName(N::Indexed), PdfName(N::DeviceCMYK), PdfInteger(2147483647),
-                     PdfStreamOf(PdfDictOf({}), lookup)}),
+        {PdfArrayOf(
+             {PdfName(N::Indexed), PdfName(N::DeviceCMYK), PdfInteger(2147483647), PdfStreamOf(PdfDictOf({}), lookup)}),
          "a huge hival over short data"},
     };
     for (const auto& c : refused) {
@@ -481,8 +487,10 @@ TEST(ColorSpaceTest, Indexed)
 CDPKValue Tint(std::vector<double> c1, int inputs = 1)
 {
     if (inputs == 1)
-        return PdfDictOf(
-            {{N::FunctionType, PdfInteger(2)}, {N::Domain, PdfNumbers({0, 1})}, {N::N, PdfInteger(1)}, {N::C1, PdfNumbers(c1)}});
+        return PdfDictOf({{N::FunctionType, PdfInteger(2)},
+                          {N::Domain, PdfNumbers({0, 1})},
+                          {N::N, PdfInteger(1)},
+                          {N::C1, PdfNumbers(c1)}});
     // A calculator function: the outputs from the first input.
     std::vector<double> domain;
     std::vector<double> range;
@@ -496,7 +504,8 @@ CDPKValue Tint(std::vector<double> c1, int inputs = 1)
     for (size_t j = 0; j < c1.size(); ++j) {
         range.push_back(0);
         range.push_back(1);
-        program += j + 1 < c1.size() ? " dup " + std::to_string(c1[j]) + " mul exch" : " " + std::to_string(c1[j]) + " mul";
+        program +=
+            j + 1 < c1.size() ? " dup " + std::to_string(c1[j]) + " mul exch" : " " + std::to_string(c1[j]) + " mul";
     }
     program += " }";
     return PdfStreamOf(
@@ -509,8 +518,8 @@ TEST(ColorSpaceTest, SeparationAndDeviceN)
     NoTable engine;
     PdfStreamAccessScope access;
     CPdfDocumentDouble doc;
-    Space separation(
-        Create(PdfArrayOf({PdfName(N::Separation), PdfName(doc.Name("Spot")), PdfName(N::DeviceCMYK), Tint({0, 0, 0, 1})})));
+    Space separation(Create(
+        PdfArrayOf({PdfName(N::Separation), PdfName(doc.Name("Spot")), PdfName(N::DeviceCMYK), Tint({0, 0, 0, 1})})));
     ASSERT_TRUE(separation);
     EXPECT_EQ(separation->GetFamily(), kDPKFamilySeparation);
     EXPECT_EQ(separation->GetComponentCount(), 1);
@@ -544,7 +553,8 @@ TEST(ColorSpaceTest, SeparationAndDeviceN)
     for (int i = 0; i < 9; ++i)
         nine.push_back(PdfName(doc.Name(("N" + std::to_string(i)).c_str())));
     std::vector<CDPKValue> eight(nine.begin(), nine.begin() + 8);
-    EXPECT_TRUE(Space(Create(PdfArrayOf({PdfName(N::DeviceN), PdfArrayOf(eight), PdfName(N::DeviceGray), Tint({1}, 8)}))));
+    EXPECT_TRUE(
+        Space(Create(PdfArrayOf({PdfName(N::DeviceN), PdfArrayOf(eight), PdfName(N::DeviceGray), Tint({1}, 8)}))));
 
     const struct {
         CDPKValue value;

@@ -19,6 +19,8 @@
 
 namespace {
 
+#if ORVIA_HAVE_MUPDF
+
 namespace N = DPKNames;
 
 constexpr int kPoints = 101;
@@ -78,8 +80,8 @@ std::vector<Case> Cases()
                      Sampled({-1, 3}, {-2, 2}, {9}, 16, Ramp(18, 3), {{N::Decode, PdfNumbers({-2, 2})}}), 1});
     cases.push_back({"sampled 4-bit two outputs", Sampled({0, 10}, {0, 1, 0, 1}, {6}, 4, Ramp(6, 4)), 2});
     cases.push_back({"sampled 3-in", Sampled({0, 1, 0, 1, 0, 1}, {0, 1}, {3, 4, 5}, 8, Ramp(60, 5)), 1});
-    cases.push_back({"sampled with Encode",
-                     Sampled({0, 1}, {0, 1}, {16}, 8, Ramp(16, 6), {{N::Encode, PdfNumbers({15, 0})}}), 1});
+    cases.push_back(
+        {"sampled with Encode", Sampled({0, 1}, {0, 1}, {16}, 8, Ramp(16, 6), {{N::Encode, PdfNumbers({15, 0})}}), 1});
     cases.push_back({"exponential linear", Exponential({0, 1}, {1, 0, 0.5}, {0, 1, 0.25}, 1), 3});
     cases.push_back({"exponential N 2.2", Exponential({0, 1}, {0.1}, {0.9}, 2.2), 1});
     cases.push_back({"exponential N 0.5", Exponential({0, 4}, {0, 0}, {1, 0.5}, 0.5), 2});
@@ -92,10 +94,10 @@ std::vector<Case> Cases()
                                 {N::Bounds, PdfNumbers({0.3, 0.55})},
                                 {N::Encode, PdfNumbers({0, 1, 1, 0, 0, 1})}}),
                      3});
-    cases.push_back({"postscript arithmetic",
-                     PostScript({0, 1, 0, 1}, {0, 1, 0, 1},
-                                "{ 2 copy mul 3 1 roll add 2 div exch dup 0.5 gt { 1 exch sub } if }"),
-                     2});
+    cases.push_back(
+        {"postscript arithmetic",
+         PostScript({0, 1, 0, 1}, {0, 1, 0, 1}, "{ 2 copy mul 3 1 roll add 2 div exch dup 0.5 gt { 1 exch sub } if }"),
+         2});
     cases.push_back({"postscript trigonometry",
                      PostScript({0, 1}, {-1, 1, 0, 360, -1, 1}, "{ 360 mul dup sin exch dup 1 atan exch cos }"), 3});
     cases.push_back({"postscript rounding",
@@ -111,9 +113,6 @@ std::vector<Case> Cases()
 
 TEST(FunctionReferenceTest, AgreesWithMupdf)
 {
-#if !ORVIA_HAVE_MUPDF
-    GTEST_SKIP() << "MuPDF's development files are not installed";
-#else
     PdfStreamAccessScope access;
     for (const Case& c : Cases()) {
         std::unique_ptr<CDPKFunction> ours(CDPKFunction::Create(c.value));
@@ -145,7 +144,12 @@ TEST(FunctionReferenceTest, AgreesWithMupdf)
         }
         RecordProperty(c.name, std::to_string(worst));
     }
-#endif
 }
+
+#else
+
+TEST(FunctionReferenceTest, AgreesWithMupdf) { GTEST_SKIP() << "MuPDF's development files are not installed"; }
+
+#endif
 
 } // namespace

@@ -20,7 +20,10 @@ namespace {
 using Names = std::initializer_list<std::pair<const char*, CDPKValue>>;
 namespace N = DPKNames;
 
-std::unique_ptr<CDPKFunction> Make(const CDPKValue& value) { return std::unique_ptr<CDPKFunction>(CDPKFunction::Create(value)); }
+std::unique_ptr<CDPKFunction> Make(const CDPKValue& value)
+{
+    return std::unique_ptr<CDPKFunction>(CDPKFunction::Create(value));
+}
 
 // out[0..7] for one input x, the outputs pre-filled with -99.
 std::vector<double> Eval(const CDPKFunction& f, double x)
@@ -33,7 +36,8 @@ std::vector<double> Eval(const CDPKFunction& f, double x)
 
 CDPKValue Exponential(Names extra)
 {
-    CDPKValue dict = PdfDictOf({{N::FunctionType, PdfInteger(2)}, {N::Domain, PdfNumbers({0, 1})}, {N::N, PdfInteger(1)}});
+    CDPKValue dict =
+        PdfDictOf({{N::FunctionType, PdfInteger(2)}, {N::Domain, PdfNumbers({0, 1})}, {N::N, PdfInteger(1)}});
     for (const auto& [key, value] : extra)
         dict.GetDict()->Set(key, value);
     return dict;
@@ -127,9 +131,9 @@ TEST(FunctionTest, ExponentialOutputs)
         {{{N::N, PdfInteger(2)}, {N::Range, PdfNumbers({0, 1})}}, 0.5, {0.25}},
         {{{N::N, PdfInteger(2)}}, 0.5, {}}, // no C0, C1 or Range: no output
         {{{N::C0, PdfNumbers({1, 0, 0.5})}, {N::C1, PdfNumbers({0, 1, 0.5})}}, 0.25, {0.75, 0.25, 0.5}},
-        {{{N::C0, PdfNumbers({0.2, 0.4})}}, 1, {1, 1}},           // C1 defaults to ones
+        {{{N::C0, PdfNumbers({0.2, 0.4})}}, 1, {1, 1}},                                 // C1 defaults to ones
         {{{N::C0, PdfNumbers({0, 0, 0})}, {N::C1, PdfNumbers({1, 2})}}, 0.5, {0.5, 1}}, // C1 sets n
-        {{{N::C1, PdfNumbers({4})}}, 7, {4}},                      // x clamped to the Domain
+        {{{N::C1, PdfNumbers({4})}}, 7, {4}},                                           // x clamped to the Domain
         {{{N::C1, PdfNumbers({4})}}, -1, {0}},
         {{{N::C1, PdfNumbers({4})}, {N::Range, PdfNumbers({0, 3})}}, 1, {3}},
         {{{N::C1, PdfNumbers({-4})}, {N::Range, PdfNumbers({-2, 3})}}, 1, {-2}},
@@ -194,7 +198,7 @@ TEST(FunctionTest, StitchingPicksTheIntervalAndMapsIt)
     EXPECT_DOUBLE_EQ(Eval(*f, 0.5)[0], 20);
     EXPECT_DOUBLE_EQ(Eval(*f, 0.75)[0], 15);
     EXPECT_DOUBLE_EQ(Eval(*f, 1)[0], 10);
-    EXPECT_DOUBLE_EQ(Eval(*f, 7)[0], 10);  // clamped to the Domain
+    EXPECT_DOUBLE_EQ(Eval(*f, 7)[0], 10); // clamped to the Domain
     EXPECT_DOUBLE_EQ(Eval(*f, -3)[0], 0);
 
     auto three = Make(Stitching({Line(0, 1), Line(1, 2), Line(2, 3)}, {0.2, 0.6}, {0, 1, 0, 1, 0, 1}));
@@ -296,7 +300,7 @@ TEST(FunctionTest, SampledInterpolatesAlongOneInput)
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(access.opened, 1);
     EXPECT_DOUBLE_EQ(Eval(*f, 0.5)[0], 0.5);
-    EXPECT_DOUBLE_EQ(Eval(*f, -1)[0], 0);  // below the Domain: the first sample
+    EXPECT_DOUBLE_EQ(Eval(*f, -1)[0], 0); // below the Domain: the first sample
     EXPECT_DOUBLE_EQ(Eval(*f, 2)[0], 1);
     EXPECT_EQ(Eval(*f, 0.5)[1], -99);
 

@@ -71,12 +71,10 @@ TEST(GeometryTest, InversionStopsAtTheSingularLimit)
         int result;
     };
     const Case cases[] = {
-        {M(0.0001, 0, 0, 1, 3, 4), 0},    // det exactly 1e-4
-        {M(0.00011, 0, 0, 1, 3, 4), 1},   // det 1.1e-4
-        {M(-0.0001, 0, 0, 1, 3, 4), 0},   // |det| 1e-4
-        {M(0, 0, 0, 0, 0, 0), 0},
-        {M(NAN, 0, 0, 1, 0, 0), 0},
-        {M(2, 1, 1, 3, 5, -7), 1},
+        {M(0.0001, 0, 0, 1, 3, 4), 0},  // det exactly 1e-4
+        {M(0.00011, 0, 0, 1, 3, 4), 1}, // det 1.1e-4
+        {M(-0.0001, 0, 0, 1, 3, 4), 0}, // |det| 1e-4
+        {M(0, 0, 0, 0, 0, 0), 0},       {M(NAN, 0, 0, 1, 0, 0), 0}, {M(2, 1, 1, 3, 5, -7), 1},
     };
     for (const Case& c : cases) {
         DPKMatrix out = M(9, 9, 9, 9, 9, 9);
@@ -147,8 +145,16 @@ TEST(GeometryTest, RoundingHalvesAwayFromZero)
     const struct {
         double x;
         int32_t want;
-    } cases[] = {{0.5, 1},         {0.49, 0},         {-0.5, -1},        {-0.49, 0},       {2.5, 3},
-                 {-2.5, -3},       {1e20, INT32_MAX}, {-1e20, INT32_MIN}, {NAN, 0},        {2147483647.2, INT32_MAX},
+    } cases[] = {{0.5, 1},
+                 {0.49, 0},
+                 {-0.5, -1},
+                 {-0.49, 0},
+                 {2.5, 3},
+                 {-2.5, -3},
+                 {1e20, INT32_MAX},
+                 {-1e20, INT32_MIN},
+                 {NAN, 0},
+                 {2147483647.2, INT32_MAX},
                  {-2147483648.4, INT32_MIN}};
     for (const auto& c : cases)
         EXPECT_EQ(DPKRoundHalfAway(c.x), c.want) << c.x;
@@ -216,8 +222,9 @@ TEST(GeometryTest, HexadecimalCodes)
         const char* text;
         int result;
         int32_t value;
-    } cases[] = {{"1aZ", 1, 26},       {"", 0, 0},           {"FFFF", 1, 0xFFFF}, {"g1", 0, 0},
-                 {"0041 x", 1, 0x41}, {"123456789", 1, 0x23456789}, {"ffffffff", 1, -1}, {nullptr, 0, 0}};
+    } cases[] = {{"1aZ", 1, 26},      {"", 0, 0},          {"FFFF", 1, 0xFFFF},
+                 {"g1", 0, 0},        {"0041 x", 1, 0x41}, {"123456789", 1, 0x23456789},
+                 {"ffffffff", 1, -1}, {nullptr, 0, 0}};
     for (const auto& c : cases) {
         int32_t value = 77;
         EXPECT_EQ(DPKParseHex(c.text, value), c.result) << (c.text ? c.text : "(null)");
@@ -230,9 +237,8 @@ TEST(GeometryTest, SubsetFontTags)
     const struct {
         const wchar_t* text;
         int result;
-    } cases[] = {{L"ABCDEF+Times", 1}, {L"ABCDEf+Times", 0}, {L"ABCDE+Times", 0}, {L"ABCDEFG+", 0},
-                 {L"ABCDEF+", 1},      {L"ABC", 0},          {L"@BCDEF+X", 0},    {L"ABCDE[+X", 0},
-                 {L"", 0},             {nullptr, 0}};
+    } cases[] = {{L"ABCDEF+Times", 1}, {L"ABCDEf+Times", 0}, {L"ABCDE+Times", 0}, {L"ABCDEFG+", 0}, {L"ABCDEF+", 1},
+                 {L"ABC", 0},          {L"@BCDEF+X", 0},     {L"ABCDE[+X", 0},    {L"", 0},         {nullptr, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(DPKIsSubsetFontName(c.text), c.result);
 }

@@ -32,8 +32,8 @@ std::unique_ptr<CDPKFunction> Program(const std::string& program, int inputs = 0
             range.push_back(1e12);
         }
     }
-    CDPKValue dict = PdfDictOf(
-        {{N::FunctionType, PdfInteger(4)}, {N::Domain, PdfNumbers(domain)}, {N::Range, PdfNumbers(range)}});
+    CDPKValue dict =
+        PdfDictOf({{N::FunctionType, PdfInteger(4)}, {N::Domain, PdfNumbers(domain)}, {N::Range, PdfNumbers(range)}});
     return std::unique_ptr<CDPKFunction>(CDPKFunction::Create(PdfStreamOf(dict, program)));
 }
 
@@ -48,10 +48,10 @@ std::vector<double> Outputs(const CDPKFunction& f, std::vector<double> inputs = 
 
 TEST(PostScriptFunctionTest, OperatorTableIsSortedAndComplete)
 {
-    const char* names[] = {"abs",   "add",  "and",  "atan", "bitshift", "ceiling", "copy", "cos",   "cvi",      "cvr",
-                           "div",   "dup",  "eq",   "exch", "exp",      "false",   "floor", "ge",   "gt",       "idiv",
-                           "index", "le",   "ln",   "log",  "lt",       "mod",     "mul",  "ne",    "neg",      "not",
-                           "or",    "pop",  "roll", "round", "sin",     "sqrt",    "sub",  "true",  "truncate", "xor"};
+    const char* names[] = {"abs",   "add", "and",  "atan",  "bitshift", "ceiling", "copy",  "cos",  "cvi",      "cvr",
+                           "div",   "dup", "eq",   "exch",  "exp",      "false",   "floor", "ge",   "gt",       "idiv",
+                           "index", "le",  "ln",   "log",   "lt",       "mod",     "mul",   "ne",   "neg",      "not",
+                           "or",    "pop", "roll", "round", "sin",      "sqrt",    "sub",   "true", "truncate", "xor"};
     for (int i = 0; i < 40; ++i)
         EXPECT_EQ(DPKFindPSOperator(names[i]), i) << names[i];
     for (const char* word : {"if", "ifelse", "", "a", "zzz", "Add", "abss", "xo", "{"})
@@ -71,14 +71,14 @@ TEST(PostScriptFunctionTest, Programs)
         {"{ }", {3.25}, {3.25}},
         {"{ 1 2 gt { 7 } { 9 } ifelse }", {}, {9}},
         {"{ 2 1 gt { 7 } { 9 } ifelse }", {}, {7}},
-        {"{ 1 { 7 } if }", {}, {1}},          // 1 is no boolean: nothing runs
+        {"{ 1 { 7 } if }", {}, {1}}, // 1 is no boolean: nothing runs
         {"{ true { 7 } if }", {}, {7}},
         {"{ false { 7 } if 8 }", {}, {8}},
         {"{ 3 { 7 } { 9 } ifelse }", {}, {9}}, // no boolean: the else branch, 3 stays
         {"{ 1 -1 bitshift }", {}, {0}},
         {"{ 8 -2 bitshift }", {}, {2}},
         {"{ 1 31 bitshift }", {}, {-2147483648.0}},
-        {"{ -1 -28 bitshift }", {}, {15}},     // zeros shifted in
+        {"{ -1 -28 bitshift }", {}, {15}}, // zeros shifted in
         {"{ 1 32 bitshift }", {}, {0}},
         {"{ 0.5 round }", {}, {1}},
         {"{ -0.5 round }", {}, {-1}},
@@ -97,7 +97,7 @@ TEST(PostScriptFunctionTest, Programs)
         {"{ 7 2 mod -7 2 mod }", {}, {1, -1}},
         {"{ 7 0 idiv 7 0 mod }", {}, {0, 0}},
         {"{ -2147483648 -1 idiv -2147483648 -1 mod }", {}, {-2147483648.0, 0}},
-        {"{ 7 2.0 idiv }", {}, {0}},           // idiv takes integers only: 2.0 stays
+        {"{ 7 2.0 idiv }", {}, {0}}, // idiv takes integers only: 2.0 stays
         {"{ 2147483647 1 add }", {}, {-2147483648.0}},
         {"{ 2147483647 1.0 add }", {}, {2147483648.0}},
         {"{ -2147483648 abs -2147483648 neg }", {}, {-2147483648.0, -2147483648.0}},
@@ -118,10 +118,10 @@ TEST(PostScriptFunctionTest, Programs)
         {"{ 12 10 and 12 10 or 12 10 xor }", {}, {8, 14, 6}},
         {"{ 5 not true not { 1 } { 2 } ifelse }", {}, {-6, 2}},
         {"{ 1 2 1.5 ge { 1 } { 0 } ifelse }", {}, {1, 1}},
-        {"{ 1-2 }", {}, {1}},                  // the longest leading integer
+        {"{ 1-2 }", {}, {1}}, // the longest leading integer
         {"{ 1.5.5 -.5 }", {}, {1.5, -0.5}},
         {"{ 3 cvr 2 div }", {}, {1.5}},
-        {"{ 1 2 { 3 } if }", {}, {1, 2}},      // 2 is no boolean
+        {"{ 1 2 { 3 } if }", {}, {1, 2}}, // 2 is no boolean
         {"{ 1 true { true { 5 } { 6 } ifelse } if }", {}, {1, 5}},
     };
     for (const auto& c : cases) {
@@ -190,20 +190,20 @@ TEST(PostScriptFunctionTest, MalformedPrograms)
     fine += "}";
     EXPECT_NE(Program(fine), nullptr);
     EXPECT_EQ(Outputs(*Program(fine)), std::vector<double>{1});
-    for (const std::string& program : std::vector<std::string>{
-             "2 3 add }",                  // no opening brace
-             "{ 2 3 foo }",                // unknown word
-             "{ 2 3 add",                  // ends inside
-             "",                           //
-             "{ true { 1 } }",             // a procedure without if
-             "{ true { 1 } { 2 } if }",    // if after two procedures
-             "{ true { 1 } ifelse }",      // ifelse after one
-             "{ true { 1 } { 2 } }",       // nothing after two
-             "{ if }",                     // a bare conditional word
-             "{ /add }",                   // a stray delimiter
-             "{ 1e30 }",                   // the number 1, then the word e30
-             "{ 1 " + std::string(2000, '2') + " }", // a token too long
-             nested}) {
+    for (const std::string& program :
+         std::vector<std::string>{"2 3 add }",                            // no opening brace
+                                  "{ 2 3 foo }",                          // unknown word
+                                  "{ 2 3 add",                            // ends inside
+                                  "",                                     //
+                                  "{ true { 1 } }",                       // a procedure without if
+                                  "{ true { 1 } { 2 } if }",              // if after two procedures
+                                  "{ true { 1 } ifelse }",                // ifelse after one
+                                  "{ true { 1 } { 2 } }",                 // nothing after two
+                                  "{ if }",                               // a bare conditional word
+                                  "{ /add }",                             // a stray delimiter
+                                  "{ 1e30 }",                             // the number 1, then the word e30
+                                  "{ 1 " + std::string(2000, '2') + " }", // a token too long
+                                  nested}) {
         EXPECT_EQ(Program(program), nullptr) << program.substr(0, 40);
     }
     // Whatever follows the closing brace is ignored.
@@ -221,8 +221,8 @@ TEST(PostScriptFunctionTest, RangeAndStreamAreRequired)
     PdfStreamAccessScope access;
     const CDPKValue noRange = PdfDictOf({{N::FunctionType, PdfInteger(4)}, {N::Domain, PdfNumbers({0, 1})}});
     EXPECT_EQ(CDPKFunction::Create(PdfStreamOf(noRange, "{ }")), nullptr);
-    const CDPKValue dict = PdfDictOf(
-        {{N::FunctionType, PdfInteger(4)}, {N::Domain, PdfNumbers({0, 1})}, {N::Range, PdfNumbers({0, 1})}});
+    const CDPKValue dict =
+        PdfDictOf({{N::FunctionType, PdfInteger(4)}, {N::Domain, PdfNumbers({0, 1})}, {N::Range, PdfNumbers({0, 1})}});
     EXPECT_EQ(CDPKFunction::Create(dict), nullptr);
     std::unique_ptr<CDPKFunction> f(CDPKFunction::Create(PdfStreamOf(dict, "{ 0.5 mul }")));
     ASSERT_NE(f, nullptr);
