@@ -1,0 +1,31 @@
+// The reader of META-INF/container.xml: the full paths of the package's
+// rootfiles, in document order. Only the first is used by the package open;
+// the media type of a rootfile is not looked at.
+#pragma once
+
+#include <vector>
+
+#include "Engine/Base/EngineResult.h"
+#include "Engine/Base/WideString.h"
+#include "Engine/EPUB/XmlPart.h"
+
+class CZipArchive;
+
+// container.xml was read but names no rootfile.
+constexpr int kEPKContainerWithoutRootfile = EngineResult::Location(5103, 60);
+
+class CEPKContainerReader : public CEPKXmlPart {
+public:
+    // 0 with at least one path; kEPKContainerWithoutRootfile; the codes of
+    // ReadPackagePart (7206 also without an output list).
+    int Read(CZipArchive* archive, std::vector<CWideString>* paths);
+
+protected:
+    int OnStartElement(const wchar_t* name, const wchar_t** attributes) override;
+    int OnEndElement(const wchar_t* name) override;
+
+private:
+    std::vector<int> m_states{0};
+    bool m_found = false;
+    std::vector<CWideString>* m_paths = nullptr;
+};

@@ -1,0 +1,183 @@
+#include "Engine/EPUB/NcxReader.h"
+
+#include <cwchar>
+
+#include "Engine/Base/NumberParse.h"
+#include "Engine/EPUB/EPKResult.h"
+#include "Engine/EPUB/Keywords.h"
+#include "Engine/EPUB/OpfReader.h"
+#include "Engine/EPUB/Package.h"
+
+namespace {
+
+// Reader states: the element the reader is inside.
+constexpr int kDocument = 0;
+constexpr int kNcx = 1;
+constexpr int kNavMap = 2;
+constexpr int kNavPoint = 3;
+constexpr int kNavLabel = 4;
+constexpr int kContent = 5;
+constexpr int kLabelText = 6;
+constexpr int kIgnored = 7;
+
+constexpr wchar_t kNamespacePrefix[] = L"xmlns:";
+
+bool EqualIgnoringAsciiCase(const wchar_t* a, const wchar_t* b)
+{
+    auto fold = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; };
+    for (; *a != 0 || *b != 0; ++a, ++b) {
+        if (fold(*a) != fold(*b))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+EPKNavPoint* AppendNavPoint(EPKNavPoint& parent, std::unique_ptr<EPKNavPoint> child)
+{
+    if (!parent.children)
+        parent.children = std::make_unique<std::vector<std::unique_ptr<EPKNavPoint>>>();
+    parent.children->push_back(std::move(child));
+    return parent.children->back().get();
+}
+
+int CEPKNcxReader::ReadNcx(CZipArchive* archive, const EPKManifestItem* ncxItem, CEPKPackage* package)
+{
+    if (ncxItem == nullptr || package == nullptr)
+        return EPKResult::kPartArguments;
+    package->m_ncxEntries.clear();
+    m_package = package;
+    m_ncxPath = ncxItem->href;
+    int result = ReadPackagePart(archive, ncxItem->href.GetString(), this);
+    if (result == EngineResult::kOk && !m_navMapFound)
+        result = kEPKNcxWithoutNavMap;
+    Reset();
+    return result;
+}
+
+void CEPKNcxReader::Reset()
+{
+    m_open.clear();
+    m_prefix.Clear();
+    m_states.assign(1, kDocument);
+    m_navMapFound = false;
+    m_sequence = 0;
+    m_package = nullptr;
+}
+
+void CEPKNcxReader::ScanNamespace(const wchar_t** attributes)
+{
+    const size_t prefixLength = std::wcslen(kNamespacePrefix);
+    for (size_t i = 0; attributes != nullptr && attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2) {
+        const wchar_t* name = attributes[i];
+        if (std::wcsncmp(name, kNamespacePrefix, prefixLength) == 0 && name[prefixLength] != 0 &&
+            EqualIgnoringAsciiCase(attributes[i + 1], EPKKeywords::kNcxNamespace))
+            m_prefix = name + prefixLength;
+    }
+}
+
+int CEPKNcxReader::OnStartElement(const wchar_t* name, const wchar_t** attributes)
+{
+    if (m_states.empty() || m_package == nullptr)
+        return 0;
+    const wchar_t* local = name;
+    if (!m_prefix.IsEmpty())
+        StripPrefix(name, m_prefix.GetString(), &local);
+    int next = kIgnored;
+    switch (m_states.back()) {
+    case kDocument:
+        if (NameEndsWith(name, EPKKeywords::kNcx)) {
+            next = kNcx;
+            ScanNamespace(attributes);
+        }
+        break;
+    case kNcx:
+        if (NamesEqual(local, EPKKeywords::kNavMap)) {
+            next = kNavMap;
+            m_navMapFound = true;
+        }
+        break;
+    case kNavMap:
+        if (NamesEqual(local, EPKKeywords::kNavPoint)) {
+            next = kNavPoint;
+            StartNavPoint(attributes);
+        }
+        break;
+    case kNavPoint:
+        if (NamesEqual(local, EPKKeywords::kNavPoint)) {
+            next = kNavPoint;
+            StartNavPoint(attributes);
+        } else if (m_open.empty()) {
+            break;
+        } else if (NamesEqual(local, EPKKeywords::kNavLabel)) {
+            next = kNavLabel;
+        } else if (NamesEqual(local, EPKKeywords::kNcxContent)) {
+            next = kContent;
+            EPKLinkTarget& target = m_open.back().point->target;
+            ResolveHref(target.href, FindAttribute(attributes, EPKKeywords::kSrc), m_ncxPath.GetString());
+            ResolveTarget(*m_package, target);
+        }
+        break;
+    case kNavLabel:
+        if (NamesEqual(local, EPKKeywords::kText))
+            next = kLabelText;
+        break;
+    default:
+        break;
+    }
+    m_states.push_back(next);
+    return 0;
+}
+
+int CEPKNcxReader::OnEndElement(const wchar_t*)
+{
+    if (m_states.empty()) {
+        Stop();
+        return 0;
+    }
+    const int ended = m_states.back();
+    m_states.pop_back();
+    if (ended == kNavPoint)
+        EndNavPoint();
+    else if (ended == kNcx || ended == kNavMap)
+        Stop();
+    return 0;
+}
+
+int CEPKNcxReader::OnCharacterData(const wchar_t* text, int)
+{
+    if (!m_states.empty() && m_states.back() == kLabelText && !m_open.empty())
+        m_open.back().point->label.Append(text);
+    return 0;
+}
+
+void CEPKNcxReader::StartNavPoint(const wchar_t** attributes)
+{
+    auto point = std::make_unique<EPKNavPoint>();
+    const wchar_t* playOrder = FindAttribute(attributes, EPKKeywords::kPlayOrder);
+    point->playOrder = playOrder != nullptr ? WideToNonNegativeInt(playOrder) : 0;
+    point->sequence = ++m_sequence;
+    OpenNavPoint open;
+    if (m_open.size() < static_cast<size_t>(kEPKMaxNavPointDepth)) {
+        open.point = point.get();
+        open.owned = std::move(point);
+    } else {
+        open.point = AppendNavPoint(*m_open[kEPKMaxNavPointDepth - 1].point, std::move(point));
+    }
+    m_open.push_back(std::move(open));
+}
+
+void CEPKNcxReader::EndNavPoint()
+{
+    if (m_open.empty())
+        return;
+    std::unique_ptr<EPKNavPoint> ended = std::move(m_open.back().owned);
+    m_open.pop_back();
+    if (!ended)
+        return; // already in the tree, under the deepest level
+    if (m_open.empty())
+        m_package->m_ncxEntries.push_back(std::move(ended));
+    else
+        AppendNavPoint(*m_open.back().point, std::move(ended));
+}
