@@ -587,10 +587,13 @@ int EPKExtractQuotedValue(const wchar_t** cursor, EPKRange* value)
     bool quoted = false;
     for (const wchar_t*& p = *cursor; *p != 0; ++p) {
         const wchar_t c = *p;
+        // Once a value has ended, what follows it (such as a format() hint
+        // after a url()) no longer moves its start.
         if (c == L'"') {
             if (!quoted) {
                 quoted = true;
-                start = p + 1;
+                if (end == nullptr)
+                    start = p + 1;
             } else {
                 quoted = false;
                 if (start != nullptr && end == nullptr)

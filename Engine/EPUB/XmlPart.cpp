@@ -249,6 +249,7 @@ bool CEPKXmlPart::ResetParser(bool foreignDtd, const char* encoding)
     XML_SetElementHandler(m_parser, Callbacks::Start, Callbacks::End);
     XML_SetCharacterDataHandler(m_parser, Callbacks::Text);
     XML_SetUnknownEncodingHandler(m_parser, Callbacks::UnknownEncoding, this);
+    XML_SetReparseDeferralEnabled(m_parser, XML_TRUE);
     if (foreignDtd)
         XML_UseForeignDTD(m_parser, XML_TRUE);
     m_unitForm = UnitForm::kUnknown;
@@ -340,6 +341,8 @@ int CEPKXmlPart::Parse(IEosStream* stream, bool foreignDtd)
         if (status == XML_STATUS_ERROR)
             result = EPKResult::kXmlError;
     }
+    if (result == EngineResult::kOk && m_codePage == 0)
+        result = FlushDeferred();
     if (result == EngineResult::kOk && m_codePage != 0) {
         if (!ResetParser(foreignDtd, "utf-8"))
             result = EngineResult::kOutOfMemory;
@@ -350,6 +353,23 @@ int CEPKXmlPart::Parse(IEosStream* stream, bool foreignDtd)
     m_codePage = 0;
     stream->Close();
     return result;
+}
+
+int CEPKXmlPart::FlushDeferred()
+{
+    // Expat holds back a long token until enough further data arrives, and
+    // the last chunk is never marked final: without this the events of the
+    // file's end could stay unread. Whatever it holds is read now, still as
+    // not final, so an unfinished document remains no error.
+    XML_ParsingStatus parsing{};
+    XML_GetParsingStatus(m_parser, &parsing);
+    if (parsing.parsing != XML_PARSING)
+        return EngineResult::kOk;
+    XML_SetReparseDeferralEnabled(m_parser, XML_FALSE);
+    const XML_Status status = XML_ParseBuffer(m_parser, 0, XML_FALSE);
+    if (m_outOfMemory)
+        return EngineResult::kOutOfMemory;
+    return status == XML_STATUS_ERROR ? EPKResult::kXmlError : EngineResult::kOk;
 }
 
 int CEPKXmlPart::ReadInCodePage(IEosStream* stream)
@@ -381,7 +401,7 @@ int CEPKXmlPart::ReadInCodePage(IEosStream* stream)
     const XML_Status status = XML_Parse(m_parser, text.get(), utf8Length, XML_FALSE);
     if (m_outOfMemory)
         return EngineResult::kOutOfMemory;
-    return status == XML_STATUS_ERROR ? EPKResult::kXmlError : EngineResult::kOk;
+    return status == XML_STATUS_ERROR ? EPKResult::kXmlError : FlushDeferred();
 }
 
 int CollapseWhiteSpace(wchar_t* text, int mode, bool* endedVisible)

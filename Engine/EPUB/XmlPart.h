@@ -78,6 +78,8 @@ private:
     // end waits for the next chunk).
     size_t ScrubChunk(uint8_t* bytes, size_t count);
     int ReadInCodePage(IEosStream* stream);
+    // At the end of the stream: reads what Expat still holds back.
+    int FlushDeferred();
     // Expat's UTF-8 into the wide buffer at offset; the offset of its
     // terminator.
     size_t Widen(const char* utf8, size_t length, size_t offset);
