@@ -123,6 +123,10 @@ int CEPKNcxReader::OnStartElement(const wchar_t* name, const wchar_t** attribute
         if (NamesEqual(local, EPKKeywords::kText))
             next = kLabelText;
         break;
+    case kLabelText:
+        // Markup inside a label (<tt>, <i>) keeps its text in the label.
+        next = kLabelText;
+        break;
     default:
         break;
     }

@@ -135,6 +135,24 @@ const wchar_t* CEPKOpfReader::FindAttribute(const wchar_t** attributes, const wc
     return nullptr;
 }
 
+const wchar_t* CEPKOpfReader::LocalName(const wchar_t* name, const wchar_t** attributes) const
+{
+    const wchar_t* local = name;
+    if (!m_prefixes[kOpfPrefix].IsEmpty() && StripPrefix(name, m_prefixes[kOpfPrefix].GetString(), &local))
+        return local;
+    // An element's own declarations already hold for its name: a package in
+    // the default namespace may hold <opf:metadata xmlns:opf="...">.
+    const size_t prefixLength = std::wcslen(kNamespacePrefix);
+    for (size_t i = 0; attributes != nullptr && attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2) {
+        const wchar_t* attribute = attributes[i];
+        if (std::wcsncmp(attribute, kNamespacePrefix, prefixLength) == 0 &&
+            std::wcscmp(attributes[i + 1], EPKKeywords::kOpfNamespace) == 0 &&
+            StripPrefix(name, attribute + prefixLength, &local))
+            return local;
+    }
+    return name;
+}
+
 void CEPKOpfReader::ScanNamespaces(const wchar_t** attributes)
 {
     const size_t prefixLength = std::wcslen(kNamespacePrefix);
@@ -159,9 +177,7 @@ int CEPKOpfReader::OnStartElement(const wchar_t* name, const wchar_t** attribute
 {
     if (m_states.empty() || m_package == nullptr)
         return 0;
-    const wchar_t* local = name;
-    if (!m_prefixes[kOpfPrefix].IsEmpty())
-        StripPrefix(name, m_prefixes[kOpfPrefix].GetString(), &local);
+    const wchar_t* local = LocalName(name, attributes);
     int next = kIgnored;
     switch (m_states.back()) {
     case kDocument:

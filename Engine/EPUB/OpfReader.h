@@ -35,6 +35,9 @@ private:
     static constexpr int kWebPrefix = 2;
     static constexpr int kPrefixSlots = 4;
 
+    // The element name without the OPF namespace's prefix, as declared so
+    // far or on the element itself.
+    const wchar_t* LocalName(const wchar_t* name, const wchar_t** attributes) const;
     void ScanNamespaces(const wchar_t** attributes);
     void StartMetadataElement(const wchar_t* name, const wchar_t* local, const wchar_t** attributes);
     void EndMetadataElement();

@@ -69,6 +69,10 @@ TEST_F(NcxReader, NcxVariants)
         {"label pieces",
          plainHead + "<navMap>" + NavPoint("A &amp; B\nC", "text/ch1.xhtml") + "</navMap></ncx>",
          {L"A & B\nC"}},
+        {"markup in a label",
+         plainHead + "<navMap>" + NavPoint("5.1 The <tt>lb <b>config</b></tt> command", "text/ch1.xhtml") +
+             "</navMap></ncx>",
+         {L"5.1 The lb config command"}},
         {"navPoint outside navMap", plainHead + NavPoint("Lost", "text/ch1.xhtml") + "</ncx>", {}},
     };
     for (const Case& c : cases) {

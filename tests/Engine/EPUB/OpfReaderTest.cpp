@@ -93,6 +93,15 @@ TEST_F(OpfReader, PrefixesAndNamespaces)
          std::string("<metadata><dc-metadata xmlns:dc=\"") + kDcNamespace +
              "\"><dc:title>Old Style</dc:title></dc-metadata></metadata>",
          L"Old Style", 3},
+        // The prefix is declared on the metadata element itself.
+        {"metadata declaring its own prefix", "xmlns=\"http://www.idpf.org/2007/opf\"",
+         std::string("<opf:metadata xmlns:opf=\"http://www.idpf.org/2007/opf\" xmlns:dc=\"") + kDcNamespace +
+             "\"><dc:title>Own Prefix</dc:title></opf:metadata>",
+         L"Own Prefix", 3},
+        {"metadata with a prefix of another namespace", "",
+         std::string("<x:metadata xmlns:x=\"http://example.org/\" xmlns:dc=\"") + kDcNamespace +
+             "\"><dc:title>Other</dc:title></x:metadata>",
+         nullptr, 3},
         {"a bare web scheme as namespace", "xmlns:w=\"http://\"", "<metadata><w:title>Web</w:title></metadata>", L"Web",
          3},
     };
