@@ -75,18 +75,13 @@ bool NonEmpty(const wchar_t* text) { return text != nullptr && *text != 0; }
 void ResolveTarget(const CEPKPackage& package, EPKLinkTarget& target)
 {
     target.item = nullptr;
-    const int hash = target.href.FindChar(L'#');
-    CWideString path;
-    if (hash < 0) {
-        path = target.href;
+    const std::wstring_view href(target.href.GetString(), static_cast<size_t>(target.href.GetLength()));
+    const size_t hash = href.find(L'#');
+    if (hash == std::wstring_view::npos)
         target.anchor.Clear();
-    } else {
-        path = target.href.Left(static_cast<uint32_t>(hash));
-        if (hash == 0)
-            path.Clear();
-        target.anchor = target.href.Mid(static_cast<uint32_t>(hash + 1), UINT32_MAX);
-    }
-    target.item = const_cast<EPKManifestItem*>(package.FindItemByHref(path.GetString()));
+    else
+        target.anchor = target.href.GetString() + hash + 1;
+    target.item = const_cast<EPKManifestItem*>(package.FindItemByHref(href.substr(0, hash)));
 }
 
 int CEPKOpfReader::ReadOpf(CZipArchive* archive, const wchar_t* opfPath, CEPKPackage* package)
@@ -100,9 +95,7 @@ int CEPKOpfReader::ReadOpf(CZipArchive* archive, const wchar_t* opfPath, CEPKPac
     if (result == EngineResult::kOk) {
         EPKCoverCandidates& covers = package->m_covers;
         if (!m_coverId.IsEmpty() && covers.metadataCover == nullptr) {
-            const auto it = package->m_manifestById.find(m_coverId);
-            if (it != package->m_manifestById.end())
-                covers.metadataCover = it->second;
+            covers.metadataCover = const_cast<EPKManifestItem*>(package->FindItemById(EPKKeyLess::View(m_coverId)));
         }
         if (!m_spineSeen)
             result = EPKResult::kNoSpine;
@@ -124,11 +117,11 @@ void CEPKOpfReader::Reset()
 
 const wchar_t* CEPKOpfReader::FindAttribute(const wchar_t** attributes, const wchar_t* name) const
 {
-    const CWideString& prefix = m_prefixes[kOpfPrefix];
+    const wchar_t* prefix = m_prefixes[kOpfPrefix].GetStringOrNull();
     for (size_t i = 0; attributes != nullptr && attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2) {
         const wchar_t* local = attributes[i];
-        if (!prefix.IsEmpty())
-            StripPrefix(attributes[i], prefix.GetString(), &local);
+        if (prefix != nullptr)
+            StripPrefix(attributes[i], prefix, &local);
         if (NamesEqual(local, name))
             return attributes[i + 1];
     }
@@ -335,20 +328,18 @@ void CEPKOpfReader::AddManifestItem(const wchar_t** attributes)
         item->mediaKind = MediaKindOf(mediaType);
     const wchar_t* id = FindAttribute(attributes, EPKKeywords::kId);
     if (NonEmpty(id)) {
-        const CWideString idText(id);
+        item->ids.emplace_back(id);
+        const CWideString& idText = item->ids.back();
         DetectCoverById(idText, item);
-        item->ids.push_back(idText);
         // The first item keeps an id.
-        m_package->m_manifestById.emplace(idText, item);
+        m_package->m_manifestById.try_emplace(idText, item);
     }
 }
 
 void CEPKOpfReader::DetectCoverById(const CWideString& id, EPKManifestItem* item)
 {
-    if (id.GetLength() < 2)
-        return;
-    const CWideString start = id.Left(2);
-    if (start != EPKKeywords::kCoverIdLower && start != EPKKeywords::kCoverIdUpper)
+    if (id.GetLength() < 2 || (std::wcsncmp(id.GetString(), EPKKeywords::kCoverIdLower, 2) != 0 &&
+                               std::wcsncmp(id.GetString(), EPKKeywords::kCoverIdUpper, 2) != 0))
         return;
     // After the first two characters the id compares exactly.
     const wchar_t* rest = id.GetString() + 2;
@@ -371,7 +362,7 @@ void CEPKOpfReader::ReadSpineToc(const wchar_t** attributes)
     const wchar_t* toc = FindAttribute(attributes, EPKKeywords::kToc);
     if (!NonEmpty(toc))
         return;
-    const auto it = m_package->m_manifestById.find(CWideString(toc));
+    const auto it = m_package->m_manifestById.find(std::wstring_view(toc));
     if (it == m_package->m_manifestById.end())
         return;
     it->second->mediaKind = EPKMediaKind::kNcx;
@@ -383,7 +374,7 @@ void CEPKOpfReader::AddSpineItem(const wchar_t** attributes)
     const wchar_t* idref = FindAttribute(attributes, EPKKeywords::kIdref);
     if (!NonEmpty(idref))
         return;
-    const auto it = m_package->m_manifestById.find(CWideString(idref));
+    const auto it = m_package->m_manifestById.find(std::wstring_view(idref));
     if (it == m_package->m_manifestById.end())
         return;
     EPKManifestItem* item = it->second;

@@ -240,19 +240,15 @@ void CEPKPackage::BuildMetadataRecord()
         m_metadataRecord->values[slot] = m_metadataValues[static_cast<size_t>(slot + 1)].GetStringOrNull();
 }
 
-const EPKManifestItem* CEPKPackage::FindItemByHref(const wchar_t* href) const
+const EPKManifestItem* CEPKPackage::FindItemByHref(std::wstring_view href) const
 {
-    if (href == nullptr)
-        return nullptr;
-    const auto it = m_manifestByHref.find(CWideString(href));
+    const auto it = m_manifestByHref.find(href);
     return it == m_manifestByHref.end() ? nullptr : it->second.get();
 }
 
-const EPKManifestItem* CEPKPackage::FindItemById(const wchar_t* id) const
+const EPKManifestItem* CEPKPackage::FindItemById(std::wstring_view id) const
 {
-    if (id == nullptr)
-        return nullptr;
-    const auto it = m_manifestById.find(CWideString(id));
+    const auto it = m_manifestById.find(id);
     return it == m_manifestById.end() ? nullptr : it->second;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "Engine/Base/WideString.h"
@@ -33,6 +34,27 @@ struct EPKCoverCandidates {
     EPKManifestItem* metadataCover = nullptr;
     EPKManifestItem* manifestCoverPage = nullptr;
     EPKManifestItem* manifestCoverImage = nullptr;
+};
+
+// Order of the package's maps of paths and ids: exact, character by
+// character; shorter keys first, which spares most comparisons of the long
+// common folder prefixes that paths of one book share.
+struct EPKKeyLess {
+    using is_transparent = void; // keys are found by a view, without a copy
+
+    static std::wstring_view View(const CWideString& key)
+    {
+        return std::wstring_view(key.GetString(), static_cast<size_t>(key.GetLength()));
+    }
+    static bool Less(std::wstring_view a, std::wstring_view b)
+    {
+        if (a.size() != b.size())
+            return a.size() < b.size();
+        return a.compare(b) < 0;
+    }
+    bool operator()(const CWideString& a, const CWideString& b) const { return Less(View(a), View(b)); }
+    bool operator()(const CWideString& a, std::wstring_view b) const { return Less(View(a), b); }
+    bool operator()(std::wstring_view a, const CWideString& b) const { return Less(a, View(b)); }
 };
 
 class CEPKPackage {
@@ -88,8 +110,8 @@ public:
     int SpineCount() const { return static_cast<int>(m_spine.size()); }
     // Chapter n, 1-based; null outside the spine.
     const EPKSpineEntry* SpineEntry(int chapter) const;
-    const EPKManifestItem* FindItemByHref(const wchar_t* href) const;
-    const EPKManifestItem* FindItemById(const wchar_t* id) const;
+    const EPKManifestItem* FindItemByHref(std::wstring_view href) const;
+    const EPKManifestItem* FindItemById(std::wstring_view id) const;
     size_t ManifestCount() const { return m_manifestByHref.size(); }
     const EPKManifestItem* NcxItem() const { return m_ncxItem; }
     const std::vector<std::unique_ptr<EPKNavPoint>>& NcxEntries() const { return m_ncxEntries; }
@@ -116,9 +138,9 @@ private:
     std::vector<std::unique_ptr<EPKGuideReference>> m_guideReferences;
     EPKCoverCandidates m_covers;
     std::vector<EPKSpineEntry*> m_spine;
-    std::map<CWideString, std::unique_ptr<EPKManifestItem>, CWideStringLess> m_manifestByHref;
-    std::map<CWideString, EPKManifestItem*, CWideStringLess> m_manifestById;
-    std::map<CWideString, std::unique_ptr<EPKSpineEntry>, CWideStringLess> m_spineByHref;
+    std::map<CWideString, std::unique_ptr<EPKManifestItem>, EPKKeyLess> m_manifestByHref;
+    std::map<CWideString, EPKManifestItem*, EPKKeyLess> m_manifestById;
+    std::map<CWideString, std::unique_ptr<EPKSpineEntry>, EPKKeyLess> m_spineByHref;
     // Index 0 is never filled.
     std::vector<CWideString> m_metadataValues;
     std::unique_ptr<CZipArchive> m_archive;

@@ -274,7 +274,7 @@ size_t CEPKXmlPart::ScrubChunk(uint8_t* bytes, size_t count)
     }
     if (m_unitForm == UnitForm::kBytes) {
         for (size_t i = 0; i < count; ++i) {
-            if (IsControl(bytes[i]))
+            if (bytes[i] < 32 && IsControl(bytes[i]))
                 bytes[i] = ' ';
         }
         return count;
@@ -455,25 +455,36 @@ int ResolveHref(CWideString& out, const wchar_t* href, const wchar_t* base)
     }
     // The folder of the base: up to its last "/", none when that is its first
     // character or there is none.
-    auto parent = [](const CWideString& path) {
-        const int slash = path.ReverseFind(L'/');
-        return slash > 0 ? path.Left(static_cast<uint32_t>(slash)) : CWideString();
+    const wchar_t* folder = base != nullptr ? base : L"";
+    auto parentLength = [folder](size_t length) {
+        while (length > 0 && folder[length - 1] != L'/')
+            --length;
+        return length > 1 ? length - 1 : 0;
     };
-    CWideString folder = parent(CWideString(base));
+    size_t folderLength = parentLength(std::wcslen(folder));
     const wchar_t* rest = href;
     for (;;) {
         if (StartsWith(rest, L"./")) {
             rest += 2;
         } else if (StartsWith(rest, L"../")) {
             rest += 3;
-            folder = parent(folder);
+            folderLength = parentLength(folderLength);
         } else {
             break;
         }
     }
-    if (folder.IsEmpty())
-        out = rest;
-    else
-        out = folder + EPKKeywords::kPathSeparator + rest;
+    const size_t restLength = std::wcslen(rest);
+    const size_t total = folderLength + (folderLength > 0 ? 1 : 0) + restLength;
+    if (total == 0) {
+        out.Clear();
+        return 1;
+    }
+    wchar_t* buffer = out.Allocate(static_cast<uint32_t>(total));
+    if (buffer == nullptr)
+        throw std::bad_alloc();
+    std::wmemcpy(buffer, folder, folderLength);
+    if (folderLength > 0)
+        buffer[folderLength++] = L'/';
+    std::wmemcpy(buffer + folderLength, rest, restLength);
     return 1;
 }

@@ -113,4 +113,5 @@ int CollapseWhiteSpace(wchar_t* text, int mode, bool* endedVisible);
 // are taken off (a "../" also takes off a folder of the base). 1 for a
 // package path; 0 for an external reference ("://" after the first
 // character, "mailto:", or a fragment "#..."), which is left as written.
+// Throws std::bad_alloc when memory runs out.
 int ResolveHref(CWideString& out, const wchar_t* href, const wchar_t* base);
