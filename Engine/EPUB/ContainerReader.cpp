@@ -2,12 +2,11 @@
 
 #include "Engine/EPUB/EPKResult.h"
 #include "Engine/EPUB/Keywords.h"
-#include "Engine/EPUB/Package.h"
 
 namespace {
 
 // Reader states: the element the reader is inside.
-constexpr int kDocument = 0;
+constexpr int kDocument = 0; // kDocumentState
 constexpr int kIgnored = 1;
 constexpr int kContainer = 2;
 constexpr int kRootfiles = 3;
@@ -24,17 +23,17 @@ int CEPKContainerReader::Read(CZipArchive* archive, std::vector<CWideString>* pa
     int result = ReadPackagePart(archive, EPKKeywords::kContainerFile, this);
     if (result == EngineResult::kOk && !m_found)
         result = kEPKContainerWithoutRootfile;
-    m_states.assign(1, kDocument);
+    ResetStates();
     m_paths = nullptr;
     return result;
 }
 
 int CEPKContainerReader::OnStartElement(const wchar_t* name, const wchar_t** attributes)
 {
-    if (m_states.empty())
+    if (TopState() < 0)
         return 0;
     int next = kIgnored;
-    switch (m_states.back()) {
+    switch (TopState()) {
     case kDocument:
         if (NamesEqual(name, EPKKeywords::kContainer))
             next = kContainer;
@@ -56,18 +55,13 @@ int CEPKContainerReader::OnStartElement(const wchar_t* name, const wchar_t** att
     default:
         break;
     }
-    m_states.push_back(next);
+    PushState(next);
     return 0;
 }
 
 int CEPKContainerReader::OnEndElement(const wchar_t*)
 {
-    if (m_states.empty()) {
-        Stop();
-        return 0;
-    }
-    const int ended = m_states.back();
-    m_states.pop_back();
+    const int ended = PopState();
     // Everything needed is read once the rootfiles end.
     if (ended == kDocument || ended == kContainer || ended == kRootfiles)
         Stop();

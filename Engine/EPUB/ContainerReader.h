@@ -7,14 +7,14 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/WideString.h"
-#include "Engine/EPUB/XmlPart.h"
+#include "Engine/EPUB/PackagePart.h"
 
 class CZipArchive;
 
 // container.xml was read but names no rootfile.
 constexpr int kEPKContainerWithoutRootfile = EngineResult::Location(5103, 60);
 
-class CEPKContainerReader : public CEPKXmlPart {
+class CEPKContainerReader : public CEPKPackagePart {
 public:
     // 0 with at least one path; kEPKContainerWithoutRootfile; the codes of
     // ReadPackagePart (7206 also without an output list).
@@ -25,7 +25,6 @@ protected:
     int OnEndElement(const wchar_t* name) override;
 
 private:
-    std::vector<int> m_states{0};
     bool m_found = false;
     std::vector<CWideString>* m_paths = nullptr;
 };

@@ -2,12 +2,11 @@
 
 #include "Engine/EPUB/EPKResult.h"
 #include "Engine/EPUB/Keywords.h"
-#include "Engine/EPUB/Package.h"
 
 namespace {
 
 // Reader states: the element the reader is inside.
-constexpr int kDocument = 0;
+constexpr int kDocument = 0; // kDocumentState
 constexpr int kIgnored = 1;
 constexpr int kEncryption = 2;
 constexpr int kEncryptedData = 3;
@@ -28,7 +27,7 @@ int CEPKEncryptionReader::Read(CZipArchive* archive, std::vector<std::unique_ptr
         return EPKResult::kPartArguments;
     m_entries = entries;
     const int result = ReadPackagePart(archive, EPKKeywords::kEncryptionFile, this, true);
-    m_states.assign(1, kDocument);
+    ResetStates();
     m_entry = nullptr;
     m_entries = nullptr;
     return result;
@@ -49,10 +48,10 @@ void CEPKEncryptionReader::Assign(CWideString& field, const wchar_t** attributes
 
 int CEPKEncryptionReader::OnStartElement(const wchar_t* name, const wchar_t** attributes)
 {
-    if (m_states.empty())
+    const int state = TopState();
+    if (state < 0)
         return 0;
     const wchar_t* local = LocalName(name);
-    const int state = m_states.back();
     const int kind = m_entry != nullptr ? m_entry->kind : 0;
     int next = kIgnored;
     if (state == kDocument && NamesEqual(local, EPKKeywords::kEncryption)) {
@@ -93,18 +92,13 @@ int CEPKEncryptionReader::OnStartElement(const wchar_t* name, const wchar_t** at
         m_entry->cipherReference.Clear();
         next = kCipherValue;
     }
-    m_states.push_back(next);
+    PushState(next);
     return 0;
 }
 
 int CEPKEncryptionReader::OnEndElement(const wchar_t*)
 {
-    if (m_states.empty()) {
-        Stop();
-        return 0;
-    }
-    const int ended = m_states.back();
-    m_states.pop_back();
+    const int ended = PopState();
     if (ended == kEncryption || ended == kKeyName)
         Stop();
     if (ended == kEncryptedData || ended == kEncryptedKey)
@@ -114,11 +108,11 @@ int CEPKEncryptionReader::OnEndElement(const wchar_t*)
 
 int CEPKEncryptionReader::OnCharacterData(const wchar_t* text, int)
 {
-    if (m_states.empty() || m_entry == nullptr || m_entry->kind != EPKEncryptionKind::kEncryptedKey)
+    if (m_entry == nullptr || m_entry->kind != EPKEncryptionKind::kEncryptedKey)
         return 0;
     // The element's text may arrive in several pieces: the field was emptied
     // when the element began and takes all of them.
-    const int state = m_states.back();
+    const int state = TopState();
     CWideString* field = state == kKeyName       ? &m_entry->keyName
                          : state == kCipherValue ? &m_entry->cipherReference
                                                  : nullptr;

@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "Engine/EPUB/PackagePart.h"
 #include "Engine/EPUB/PackageRecords.h"
-#include "Engine/EPUB/XmlPart.h"
 
 class CZipArchive;
 
-class CEPKEncryptionReader : public CEPKXmlPart {
+class CEPKEncryptionReader : public CEPKPackagePart {
 public:
     // Reads the file when the archive has it (0 with no entries when not).
     // The entries read before a failure stay in the list. The codes of
@@ -29,7 +29,6 @@ private:
     const wchar_t* LocalName(const wchar_t* name) const;
     void Assign(CWideString& field, const wchar_t** attributes, const wchar_t* name) const;
 
-    std::vector<int> m_states{0};
     EPKEncryptionEntry* m_entry = nullptr;
     std::vector<std::unique_ptr<EPKEncryptionEntry>>* m_entries = nullptr;
 };

@@ -11,7 +11,7 @@
 namespace {
 
 // Reader states: the element the reader is inside.
-constexpr int kDocument = 0;
+constexpr int kDocument = 0; // kDocumentState
 constexpr int kNcx = 1;
 constexpr int kNavMap = 2;
 constexpr int kNavPoint = 3;
@@ -19,8 +19,6 @@ constexpr int kNavLabel = 4;
 constexpr int kContent = 5;
 constexpr int kLabelText = 6;
 constexpr int kIgnored = 7;
-
-constexpr wchar_t kNamespacePrefix[] = L"xmlns:";
 
 bool EqualIgnoringAsciiCase(const wchar_t* a, const wchar_t* b)
 {
@@ -60,7 +58,7 @@ void CEPKNcxReader::Reset()
 {
     m_open.clear();
     m_prefix.Clear();
-    m_states.assign(1, kDocument);
+    ResetStates();
     m_navMapFound = false;
     m_sequence = 0;
     m_package = nullptr;
@@ -68,24 +66,21 @@ void CEPKNcxReader::Reset()
 
 void CEPKNcxReader::ScanNamespace(const wchar_t** attributes)
 {
-    const size_t prefixLength = std::wcslen(kNamespacePrefix);
-    for (size_t i = 0; attributes != nullptr && attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2) {
-        const wchar_t* name = attributes[i];
-        if (std::wcsncmp(name, kNamespacePrefix, prefixLength) == 0 && name[prefixLength] != 0 &&
-            EqualIgnoringAsciiCase(attributes[i + 1], EPKKeywords::kNcxNamespace))
-            m_prefix = name + prefixLength;
-    }
+    ForEachNamespace(attributes, [this](const wchar_t* prefix, const wchar_t* uri) {
+        if (EqualIgnoringAsciiCase(uri, EPKKeywords::kNcxNamespace))
+            m_prefix = prefix;
+    });
 }
 
 int CEPKNcxReader::OnStartElement(const wchar_t* name, const wchar_t** attributes)
 {
-    if (m_states.empty() || m_package == nullptr)
+    if (TopState() < 0 || m_package == nullptr)
         return 0;
     const wchar_t* local = name;
     if (!m_prefix.IsEmpty())
         StripPrefix(name, m_prefix.GetString(), &local);
     int next = kIgnored;
-    switch (m_states.back()) {
+    switch (TopState()) {
     case kDocument:
         if (NameEndsWith(name, EPKKeywords::kNcx)) {
             next = kNcx;
@@ -130,18 +125,13 @@ int CEPKNcxReader::OnStartElement(const wchar_t* name, const wchar_t** attribute
     default:
         break;
     }
-    m_states.push_back(next);
+    PushState(next);
     return 0;
 }
 
 int CEPKNcxReader::OnEndElement(const wchar_t*)
 {
-    if (m_states.empty()) {
-        Stop();
-        return 0;
-    }
-    const int ended = m_states.back();
-    m_states.pop_back();
+    const int ended = PopState();
     if (ended == kNavPoint)
         EndNavPoint();
     else if (ended == kNcx || ended == kNavMap)
@@ -151,7 +141,7 @@ int CEPKNcxReader::OnEndElement(const wchar_t*)
 
 int CEPKNcxReader::OnCharacterData(const wchar_t* text, int)
 {
-    if (!m_states.empty() && m_states.back() == kLabelText && !m_open.empty())
+    if (TopState() == kLabelText && !m_open.empty())
         m_open.back().point->label.Append(text);
     return 0;
 }

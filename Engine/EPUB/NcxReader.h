@@ -9,8 +9,8 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/WideString.h"
+#include "Engine/EPUB/PackagePart.h"
 #include "Engine/EPUB/PackageRecords.h"
-#include "Engine/EPUB/XmlPart.h"
 
 class CEPKPackage;
 class CZipArchive;
@@ -23,7 +23,7 @@ constexpr int kEPKNcxWithoutNavMap = EngineResult::Location(5103, 175);
 // file cannot make the tree (and everything that walks it) arbitrarily deep.
 constexpr int kEPKMaxNavPointDepth = 64;
 
-class CEPKNcxReader : public CEPKXmlPart {
+class CEPKNcxReader : public CEPKPackagePart {
 public:
     // Empties the package's top-level navPoints and reads the NCX item into
     // them: 0; kEPKNcxWithoutNavMap; the codes of ReadPackagePart (7206 also
@@ -50,7 +50,6 @@ private:
     void Reset();
 
     CWideString m_ncxPath;
-    std::vector<int> m_states{0};
     CEPKPackage* m_package = nullptr;
     bool m_navMapFound = false;
     std::vector<OpenNavPoint> m_open;

@@ -12,7 +12,7 @@
 namespace {
 
 // Reader states: the element the reader is inside.
-constexpr int kDocument = 0;
+constexpr int kDocument = 0; // kDocumentState
 constexpr int kIgnored = 1;
 constexpr int kPackage = 2;
 constexpr int kMetadata = 3;
@@ -31,8 +31,6 @@ constexpr int kMaxMetadataIndex = 20;
 
 // Joins the values of repeated metadata elements of one index.
 constexpr wchar_t kValueSeparator[] = L"; ";
-
-constexpr wchar_t kNamespacePrefix[] = L"xmlns:";
 
 bool HasVisibleText(const CWideString& text)
 {
@@ -108,7 +106,7 @@ void CEPKOpfReader::Reset()
 {
     for (CWideString& prefix : m_prefixes)
         prefix.Clear();
-    m_states.assign(1, kDocument);
+    ResetStates();
     m_coverId.Clear();
     m_metadataIndex = 0;
     m_text.Clear();
@@ -135,44 +133,36 @@ const wchar_t* CEPKOpfReader::LocalName(const wchar_t* name, const wchar_t** att
         return local;
     // An element's own declarations already hold for its name: a package in
     // the default namespace may hold <opf:metadata xmlns:opf="...">.
-    const size_t prefixLength = std::wcslen(kNamespacePrefix);
-    for (size_t i = 0; attributes != nullptr && attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2) {
-        const wchar_t* attribute = attributes[i];
-        if (std::wcsncmp(attribute, kNamespacePrefix, prefixLength) == 0 &&
-            std::wcscmp(attributes[i + 1], EPKKeywords::kOpfNamespace) == 0 &&
-            StripPrefix(name, attribute + prefixLength, &local))
-            return local;
-    }
-    return name;
+    const wchar_t* found = name;
+    ForEachNamespace(attributes, [&](const wchar_t* prefix, const wchar_t* uri) {
+        if (found == name && std::wcscmp(uri, EPKKeywords::kOpfNamespace) == 0)
+            StripPrefix(name, prefix, &found);
+    });
+    return found;
 }
 
 void CEPKOpfReader::ScanNamespaces(const wchar_t** attributes)
 {
-    const size_t prefixLength = std::wcslen(kNamespacePrefix);
-    for (size_t i = 0; attributes != nullptr && attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2) {
-        const wchar_t* name = attributes[i];
-        if (std::wcsncmp(name, kNamespacePrefix, prefixLength) != 0 || name[prefixLength] == 0)
-            continue;
-        const wchar_t* value = attributes[i + 1];
+    ForEachNamespace(attributes, [this](const wchar_t* prefix, const wchar_t* uri) {
         int slot = -1;
-        if (std::wcscmp(value, EPKKeywords::kOpfNamespace) == 0)
+        if (std::wcscmp(uri, EPKKeywords::kOpfNamespace) == 0)
             slot = kOpfPrefix;
-        else if (std::wcscmp(value, EPKKeywords::kDublinCoreNamespace) == 0)
+        else if (std::wcscmp(uri, EPKKeywords::kDublinCoreNamespace) == 0)
             slot = kDublinCorePrefix;
-        else if (std::wcscmp(value, EPKKeywords::kWebScheme) == 0)
+        else if (std::wcscmp(uri, EPKKeywords::kWebScheme) == 0)
             slot = kWebPrefix;
         if (slot >= 0)
-            m_prefixes[slot] = name + prefixLength;
-    }
+            m_prefixes[slot] = prefix;
+    });
 }
 
 int CEPKOpfReader::OnStartElement(const wchar_t* name, const wchar_t** attributes)
 {
-    if (m_states.empty() || m_package == nullptr)
+    if (TopState() < 0 || m_package == nullptr)
         return 0;
     const wchar_t* local = LocalName(name, attributes);
     int next = kIgnored;
-    switch (m_states.back()) {
+    switch (TopState()) {
     case kDocument:
         if (NameEndsWith(name, EPKKeywords::kPackage)) {
             next = kPackage;
@@ -231,18 +221,13 @@ int CEPKOpfReader::OnStartElement(const wchar_t* name, const wchar_t** attribute
     default:
         break;
     }
-    m_states.push_back(next);
+    PushState(next);
     return 0;
 }
 
 int CEPKOpfReader::OnEndElement(const wchar_t*)
 {
-    if (m_states.empty()) {
-        Stop();
-        return 0;
-    }
-    const int ended = m_states.back();
-    m_states.pop_back();
+    const int ended = PopState();
     if (ended == kMetadataElement)
         EndMetadataElement();
     if (ended == kPackage || ended == kDocument)
@@ -252,8 +237,7 @@ int CEPKOpfReader::OnEndElement(const wchar_t*)
 
 int CEPKOpfReader::OnCharacterData(const wchar_t* text, int)
 {
-    if (!m_states.empty() && m_states.back() == kMetadataElement && m_metadataIndex >= 1 &&
-        m_metadataIndex <= kMaxMetadataIndex)
+    if (TopState() == kMetadataElement && m_metadataIndex >= 1 && m_metadataIndex <= kMaxMetadataIndex)
         m_text.Append(text);
     return 0;
 }

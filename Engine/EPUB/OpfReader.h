@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "Engine/Base/WideString.h"
-#include "Engine/EPUB/XmlPart.h"
+#include "Engine/EPUB/PackagePart.h"
 
 class CEPKPackage;
 class CZipArchive;
 struct EPKLinkTarget;
 struct EPKManifestItem;
 
-class CEPKOpfReader : public CEPKXmlPart {
+class CEPKOpfReader : public CEPKPackagePart {
 public:
     // 0; 7219 when the file has no spine element; the codes of
     // ReadPackagePart (7206 also without a package).
@@ -48,7 +48,6 @@ private:
     void DetectCoverById(const CWideString& id, EPKManifestItem* item);
     void Reset();
 
-    std::vector<int> m_states{0};
     CWideString m_opfPath;
     CWideString m_coverId;
     CEPKPackage* m_package = nullptr;

@@ -13,6 +13,7 @@
 #include "Engine/EPUB/Keywords.h"
 #include "Engine/EPUB/NcxReader.h"
 #include "Engine/EPUB/OpfReader.h"
+#include "Engine/EPUB/PackagePart.h"
 #include "Engine/EPUB/Vocabulary.h"
 #include "Engine/EPUB/XmlPart.h"
 
@@ -44,22 +45,6 @@ const CWideString& EmptyText()
 }
 
 } // namespace
-
-int ReadPackagePart(CZipArchive* archive, const wchar_t* path, CEPKXmlPart* reader, bool optional)
-{
-    if (archive == nullptr || path == nullptr || *path == 0 || reader == nullptr)
-        return EPKResult::kPartArguments;
-    if (optional && !archive->HasEntry(path))
-        return EngineResult::kOk;
-    IEosStream* stream = nullptr;
-    if (archive->ReadEntry(path, &stream, 0) != EngineResult::kOk || stream == nullptr)
-        return EPKResult::kPartRead;
-    const int parsed = reader->Parse(stream);
-    // The stream stays the archive's; the reader has closed it.
-    stream->Close();
-    archive->DiscardExtracted(path);
-    return parsed == EngineResult::kOk ? EngineResult::kOk : EPKResult::kPartParse;
-}
 
 CEPKPackage::CEPKPackage(const wchar_t* bookPath, const wchar_t* workingDirectory) : m_bookPath(bookPath)
 {

@@ -16,7 +16,6 @@
 #include "Engine/Base/WideString.h"
 #include "Engine/EPUB/PackageRecords.h"
 
-class CEPKXmlPart;
 class CZipArchive;
 
 // Flags the open reports.
@@ -150,9 +149,3 @@ private:
     EPKManifestItem* m_ncxItem = nullptr;
     std::vector<std::unique_ptr<EPKEncryptionEntry>> m_encryption;
 };
-
-// Reads one package file from the archive with a reader: 7206 without
-// archive, path or reader; 7209 when the entry cannot be read (0 for a
-// missing optional one); 7213 when the reader fails. The entry's stream is
-// closed and its extracted copy discarded afterwards.
-int ReadPackagePart(CZipArchive* archive, const wchar_t* path, CEPKXmlPart* reader, bool optional = false);

@@ -42,6 +42,20 @@ protected:
 
     static std::wstring Text(const wchar_t* text) { return text != nullptr ? text : L"(null)"; }
 
+    // An NCX of navPoints nested that deep, labelled "L0", "L1", ... from
+    // the outside in, each leading to src.
+    static std::string NestedNcx(int depth, const std::string& src)
+    {
+        std::string ncx = "<ncx><navMap>";
+        ncx.reserve(static_cast<size_t>(depth) * 100);
+        for (int i = 0; i < depth; ++i)
+            ncx +=
+                "<navPoint><navLabel><text>L" + std::to_string(i) + "</text></navLabel><content src=\"" + src + "\"/>";
+        for (int i = 0; i < depth; ++i)
+            ncx += "</navPoint>";
+        return ncx + "</navMap></ncx>";
+    }
+
     ScratchFolder folder;
 
 private:

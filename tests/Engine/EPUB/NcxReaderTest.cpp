@@ -123,14 +123,7 @@ void Measure(const std::vector<std::unique_ptr<EPKNavPoint>>& points, int depth,
 TEST_F(NcxReader, DeepNestingHangsUnderTheDeepestLevel)
 {
     constexpr int kNested = 100000;
-    std::string ncx = "<ncx><navMap>";
-    ncx.reserve(kNested * 90);
-    for (int i = 0; i < kNested; ++i)
-        ncx +=
-            "<navPoint><navLabel><text>L" + std::to_string(i) + "</text></navLabel><content src=\"text/ch1.xhtml\"/>";
-    for (int i = 0; i < kNested; ++i)
-        ncx += "</navPoint>";
-    ncx += "</navMap></ncx>";
+    const std::string ncx = NestedNcx(kNested, "text/ch1.xhtml");
     int status = -1;
     auto package = Open(CEpubBookBuilder::SmallBook().Set(CEpubBookBuilder::kNcxPath, ncx), &status);
     ASSERT_EQ(status, 0);

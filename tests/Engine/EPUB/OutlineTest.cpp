@@ -110,12 +110,7 @@ TEST_F(Outline, WithoutNcxTheGuideServes)
 TEST_F(Outline, ADeepNcxBuildsAnOutlineOfBoundedDepth)
 {
     constexpr int kNested = 5000;
-    std::string ncx = "<ncx><navMap>";
-    for (int i = 0; i < kNested; ++i)
-        ncx += "<navPoint><navLabel><text>L</text></navLabel><content src=\"text/ch2.xhtml#a\"/>";
-    for (int i = 0; i < kNested; ++i)
-        ncx += "</navPoint>";
-    ncx += "</navMap></ncx>";
+    const std::string ncx = NestedNcx(kNested, "text/ch2.xhtml#a");
     int status = -1;
     auto package = Open(CEpubBookBuilder::SmallBook().Set(CEpubBookBuilder::kNcxPath, ncx), &status);
     ASSERT_EQ(status, 0);
