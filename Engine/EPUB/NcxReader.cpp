@@ -7,6 +7,7 @@
 #include "Engine/EPUB/Keywords.h"
 #include "Engine/EPUB/OpfReader.h"
 #include "Engine/EPUB/Package.h"
+#include "Engine/EPUB/Vocabulary.h"
 
 namespace {
 
@@ -19,16 +20,6 @@ constexpr int kNavLabel = 4;
 constexpr int kContent = 5;
 constexpr int kLabelText = 6;
 constexpr int kIgnored = 7;
-
-bool EqualIgnoringAsciiCase(const wchar_t* a, const wchar_t* b)
-{
-    auto fold = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; };
-    for (; *a != 0 || *b != 0; ++a, ++b) {
-        if (fold(*a) != fold(*b))
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -67,7 +58,7 @@ void CEPKNcxReader::Reset()
 void CEPKNcxReader::ScanNamespace(const wchar_t** attributes)
 {
     ForEachNamespace(attributes, [this](const wchar_t* prefix, const wchar_t* uri) {
-        if (EqualIgnoringAsciiCase(uri, EPKKeywords::kNcxNamespace))
+        if (EPKEqualNoCase(uri, EPKKeywords::kNcxNamespace))
             m_prefix = prefix;
     });
 }

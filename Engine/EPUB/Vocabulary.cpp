@@ -10,8 +10,6 @@
 
 namespace {
 
-wchar_t FoldAscii(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
-
 struct NameId {
     const wchar_t* name;
     int id;
@@ -524,6 +522,14 @@ void AddRanges(Map& map, const NameId* begin, const NameId* end)
 
 } // namespace
 
+bool EPKEqualNoCase(const wchar_t* a, const wchar_t* b)
+{
+    if (a == nullptr || b == nullptr)
+        return false;
+    const EPKNameLess less;
+    return !less(a, b) && !less(b, a);
+}
+
 bool EPKNameLess::operator()(const wchar_t* a, const wchar_t* b) const
 {
     if (a == b)
@@ -533,8 +539,8 @@ bool EPKNameLess::operator()(const wchar_t* a, const wchar_t* b) const
     if (b == nullptr)
         return false;
     for (;; ++a, ++b) {
-        const wchar_t x = FoldAscii(*a);
-        const wchar_t y = FoldAscii(*b);
+        const wchar_t x = EPKFoldAscii(*a);
+        const wchar_t y = EPKFoldAscii(*b);
         if (x != y)
             return x < y;
         if (x == 0)
@@ -558,8 +564,8 @@ bool EPKRangeLess::operator()(const EPKRange& a, const EPKRange& b) const
     const wchar_t* x = a.begin;
     const wchar_t* y = b.begin;
     for (; x != a.end && y != b.end; ++x, ++y) {
-        const wchar_t p = FoldAscii(*x);
-        const wchar_t q = FoldAscii(*y);
+        const wchar_t p = EPKFoldAscii(*x);
+        const wchar_t q = EPKFoldAscii(*y);
         if (p != q)
             return p < q;
     }

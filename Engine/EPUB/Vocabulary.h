@@ -15,6 +15,11 @@
 
 class CEPKElementHandler;
 
+// The one case rule of every EPUB name: ASCII A-Z fold to a-z, nothing else.
+inline wchar_t EPKFoldAscii(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+// Two zero-terminated names equal under that rule; false when either is null.
+bool EPKEqualNoCase(const wchar_t* a, const wchar_t* b);
+
 // Order of the maps keyed by zero-terminated names: a null name first, then
 // unit by unit with A-Z folded to a-z; a shorter name that agrees up to its
 // end orders first.

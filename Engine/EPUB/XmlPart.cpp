@@ -11,6 +11,7 @@
 #include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/EPUB/EPKResult.h"
 #include "Engine/EPUB/Keywords.h"
+#include "Engine/EPUB/Vocabulary.h"
 
 using EngineResult::Location;
 using EngineResult::Propagate;
@@ -27,10 +28,7 @@ constexpr size_t kChunk = 1024;
 
 bool IsControl(uint32_t c) { return (c >= 1 && c <= 8) || c == 11 || c == 12 || (c >= 14 && c <= 31); }
 
-wchar_t Fold(wchar_t c, bool ignoreCase)
-{
-    return ignoreCase && c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-}
+wchar_t Fold(wchar_t c, bool ignoreCase) { return ignoreCase ? EPKFoldAscii(c) : c; }
 
 bool StartsWith(const wchar_t* text, const wchar_t* prefix)
 {
