@@ -1,7 +1,7 @@
 // EpubOpenPackage: opening the packages of two real EPUB books (the Ubuntu
 // packaging guide and the English live-systems manual, from Debian's
 // ubuntu-packaging-guide-epub and live-manual-epub, fetched by
-// scripts/fetch-corpus.sh into ${ORVIA_CORPUS_DIR:-~/.cache/orvia-corpus}/docs).
+// scripts/fetch-corpus.sh).
 // Ours opens the package (ZIP index, encryption, container, OPF, NCX) and
 // builds the outline; the reference reads the same members with libzip and
 // parses each with Expat and empty handlers. Both skip when the books are
@@ -11,9 +11,7 @@
 #include <expat.h>
 #include <zip.h>
 
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "Engine/Base/Zip/ZipArchive.h"
@@ -22,6 +20,7 @@
 #include "Engine/EPUB/Keywords.h"
 #include "Engine/EPUB/Outline.h"
 #include "Engine/EPUB/Package.h"
+#include "support/Corpus.h"
 
 namespace {
 
@@ -45,18 +44,12 @@ const std::vector<Book>& Books()
 {
     static const std::vector<Book> books = [] {
         std::vector<Book> found;
-        const char* corpus = std::getenv("ORVIA_CORPUS_DIR");
-        const char* home = std::getenv("HOME");
-        const std::string docs =
-            (corpus != nullptr && *corpus ? std::string(corpus)
-                                          : std::string(home ? home : "") + "/.cache/orvia-corpus") +
-            "/docs/";
         if (InitEPKEngine(L"/tmp/", L"/tmp/", nullptr) != 0)
             return found;
         for (const char* name : {"ubuntu-packaging-guide.epub", "live-manual.en.epub"}) {
             Book book;
-            book.path = docs + name;
-            if (access(book.path.c_str(), R_OK) != 0)
+            book.path = CorpusDocument(name);
+            if (book.path.empty())
                 return std::vector<Book>();
             book.widePath.assign(book.path.begin(), book.path.end());
             CEPKPackage package(book.widePath.c_str(), L"/tmp/");
