@@ -23,23 +23,6 @@ namespace {
 const char* const kMembers[] = {"META-INF/container.xml", "META-INF/encryption.xml", CEpubBookBuilder::kOpfPath,
                                 CEpubBookBuilder::kNcxPath};
 
-void Walk(IEPKOutlineElem* first, IEPKOutlineElem* (*next)(void*, IEPKOutlineElem*), void* owner, int depth,
-          int chapters, size_t& entries)
-{
-    for (IEPKOutlineElem* entry = first; entry != nullptr; entry = next(owner, entry)) {
-        FUZZ_CHECK(depth <= kEPKMaxNavPointDepth + 1);
-        ++entries;
-        FUZZ_CHECK(entry->GetTitle() != nullptr);
-        const EPKOutlineTarget* target = entry->GetTarget();
-        FUZZ_CHECK(target != nullptr && target->chapter >= 0 && target->chapter <= chapters);
-        FUZZ_CHECK(entry->HasChildren() == (entry->GetFirstChild() != nullptr));
-        Walk(
-            entry->GetFirstChild(),
-            [](void* self, IEPKOutlineElem* child) { return static_cast<IEPKOutlineElem*>(self)->GetNextChild(child); },
-            entry, depth + 1, chapters, entries);
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -81,10 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CEPKOutline outline(&package);
     FUZZ_CHECK(outline.BuildOutline());
     size_t entries = 0;
-    Walk(
-        outline.GetFirstChild(),
-        [](void* self, IEPKOutlineElem* child) { return static_cast<CEPKOutline*>(self)->GetNextChild(child); },
-        &outline, 1, chapters, entries);
+    ForEachOutlineEntry(outline, [&](IEPKOutlineElem* entry, int level) {
+        FUZZ_CHECK(level <= kEPKMaxNavPointDepth);
+        ++entries;
+        FUZZ_CHECK(entry->GetTitle() != nullptr);
+        const EPKOutlineTarget* target = entry->GetTarget();
+        FUZZ_CHECK(target != nullptr && target->chapter >= 0 && target->chapter <= chapters);
+        FUZZ_CHECK(entry->HasChildren() == (entry->GetFirstChild() != nullptr));
+    });
     FUZZ_CHECK(entries >= outline.Count());
     return 0;
 }

@@ -135,10 +135,12 @@ int Info(const CommandRun& run, const CEPKPackage& package, int flags)
     return kExitDone;
 }
 
-void PrintEntries(const CommandRun& run, IEPKOutlineElem* first, IEPKOutlineElem* (*next)(void*, IEPKOutlineElem*),
-                  void* owner, int level)
+int Toc(const CommandRun& run, const CEPKPackage& package)
 {
-    for (IEPKOutlineElem* entry = first; entry != nullptr; entry = next(owner, entry)) {
+    CEPKOutline outline(&package);
+    if (!outline.BuildOutline())
+        return run.Fail("out of memory", EngineResult::kOutOfMemory);
+    ForEachOutlineEntry(outline, [&](IEPKOutlineElem* entry, int level) {
         const EPKOutlineTarget* target = entry->GetTarget();
         std::string where = "-";
         if (target != nullptr && target->chapter > 0) {
@@ -148,22 +150,7 @@ void PrintEntries(const CommandRun& run, IEPKOutlineElem* first, IEPKOutlineElem
         }
         std::fprintf(run.out, "%s%s\t%s\n", std::string(static_cast<size_t>(level) * 2, ' ').c_str(),
                      DisplayText(entry->GetTitle()).c_str(), where.c_str());
-        PrintEntries(
-            run, entry->GetFirstChild(),
-            [](void* self, IEPKOutlineElem* child) { return static_cast<IEPKOutlineElem*>(self)->GetNextChild(child); },
-            entry, level + 1);
-    }
-}
-
-int Toc(const CommandRun& run, const CEPKPackage& package)
-{
-    CEPKOutline outline(&package);
-    if (!outline.BuildOutline())
-        return run.Fail("out of memory", EngineResult::kOutOfMemory);
-    PrintEntries(
-        run, outline.GetFirstChild(),
-        [](void* self, IEPKOutlineElem* child) { return static_cast<CEPKOutline*>(self)->GetNextChild(child); },
-        &outline, 0);
+    });
     return kExitDone;
 }
 

@@ -73,3 +73,24 @@ private:
     const CEPKPackage* m_package;
     CEPKOutlineChildren m_entries;
 };
+
+// Calls visit(entry, level) for every entry of the outline in document
+// order, level 0 at the top. (The tree is no deeper than the navPoint
+// limit, so the walk's recursion is bounded.)
+template <class Visit>
+void ForEachOutlineEntry(IEPKOutlineElem* parent, int level, Visit& visit)
+{
+    for (IEPKOutlineElem* entry = parent->GetFirstChild(); entry != nullptr; entry = parent->GetNextChild(entry)) {
+        visit(entry, level);
+        ForEachOutlineEntry(entry, level + 1, visit);
+    }
+}
+
+template <class Visit>
+void ForEachOutlineEntry(CEPKOutline& outline, Visit visit)
+{
+    for (IEPKOutlineElem* entry = outline.GetFirstChild(); entry != nullptr; entry = outline.GetNextChild(entry)) {
+        visit(entry, 0);
+        ForEachOutlineEntry(entry, 1, visit);
+    }
+}

@@ -13,29 +13,16 @@ using Outline = EpubBookTest;
 
 // The outline as text: an entry a line, two spaces per level, title, chapter
 // and anchor.
-void Describe(IEPKOutlineElem* first, IEPKOutlineElem* (*next)(void*, IEPKOutlineElem*), void* owner, int level,
-              std::wstring& out)
+std::wstring Describe(CEPKOutline& outline)
 {
-    for (IEPKOutlineElem* entry = first; entry != nullptr; entry = next(owner, entry)) {
+    std::wstring out;
+    ForEachOutlineEntry(outline, [&](IEPKOutlineElem* entry, int level) {
         const EPKOutlineTarget* target = entry->GetTarget();
         out += std::wstring(static_cast<size_t>(level) * 2, L' ') + entry->GetTitle() + L" " +
                std::to_wstring(target->chapter) +
                (target->anchor != nullptr ? L"#" + std::wstring(target->anchor) : L"") + L"\n";
         EXPECT_EQ(entry->HasChildren(), entry->GetFirstChild() != nullptr);
-        Describe(
-            entry->GetFirstChild(),
-            [](void* self, IEPKOutlineElem* child) { return static_cast<IEPKOutlineElem*>(self)->GetNextChild(child); },
-            entry, level + 1, out);
-    }
-}
-
-std::wstring Describe(CEPKOutline& outline)
-{
-    std::wstring out;
-    Describe(
-        outline.GetFirstChild(),
-        [](void* self, IEPKOutlineElem* child) { return static_cast<CEPKOutline*>(self)->GetNextChild(child); },
-        &outline, 0, out);
+    });
     return out;
 }
 

@@ -16,31 +16,19 @@ namespace {
 using EpubCorpus = EpubBookTest;
 
 // The outline an entry a line: two spaces per level, title, chapter, anchor.
-void Lines(IEPKOutlineElem* first, IEPKOutlineElem* (*next)(void*, IEPKOutlineElem*), void* owner, int level,
-           std::vector<std::wstring>& out)
-{
-    for (IEPKOutlineElem* entry = first; entry != nullptr; entry = next(owner, entry)) {
-        const EPKOutlineTarget* target = entry->GetTarget();
-        std::wstring title = entry->GetTitle();
-        title.resize(static_cast<size_t>(CollapseWhiteSpace(title.data(), 0, nullptr)));
-        out.push_back(std::wstring(static_cast<size_t>(level) * 2, L' ') + title + L"|" +
-                      std::to_wstring(target->chapter) + (target->anchor ? L"#" + std::wstring(target->anchor) : L""));
-        Lines(
-            entry->GetFirstChild(),
-            [](void* self, IEPKOutlineElem* child) { return static_cast<IEPKOutlineElem*>(self)->GetNextChild(child); },
-            entry, level + 1, out);
-    }
-}
-
 std::vector<std::wstring> OutlineLines(const CEPKPackage& package)
 {
     CEPKOutline outline(&package);
     EXPECT_TRUE(outline.BuildOutline());
     std::vector<std::wstring> lines;
-    Lines(
-        outline.GetFirstChild(),
-        [](void* self, IEPKOutlineElem* child) { return static_cast<CEPKOutline*>(self)->GetNextChild(child); },
-        &outline, 0, lines);
+    ForEachOutlineEntry(outline, [&](IEPKOutlineElem* entry, int level) {
+        const EPKOutlineTarget* target = entry->GetTarget();
+        std::wstring title = entry->GetTitle();
+        title.resize(static_cast<size_t>(CollapseWhiteSpace(title.data(), 0, nullptr)));
+        lines.push_back(std::wstring(static_cast<size_t>(level) * 2, L' ') + title + L"|" +
+                        std::to_wstring(target->chapter) +
+                        (target->anchor ? L"#" + std::wstring(target->anchor) : L""));
+    });
     return lines;
 }
 
