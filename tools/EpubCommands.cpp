@@ -54,7 +54,7 @@ std::string PartName(const CWideString& part)
 std::string OpenFailure(const CEPKPackage& package, int status)
 {
     const std::string part = PartName(package.FailedPart());
-    if (status == kEPKContainerWithoutRootfile || status == EPKResult::kNoRootfile)
+    if (status == EPKContainerCode::kNoRootfile || status == EPKResult::kNoRootfile)
         return "no rootfile in META-INF/container.xml";
     switch (status) {
     case EPKResult::kPartRead:

@@ -22,7 +22,7 @@ int CEPKContainerReader::Read(CZipArchive* archive, std::vector<CWideString>* pa
     m_found = false;
     int result = ReadPackagePart(archive, EPKKeywords::kContainerFile, this);
     if (result == EngineResult::kOk && !m_found)
-        result = kEPKContainerWithoutRootfile;
+        result = EPKContainerCode::kNoRootfile;
     ResetStates();
     m_paths = nullptr;
     return result;

@@ -11,12 +11,15 @@
 
 class CZipArchive;
 
+namespace EPKContainerCode {
+constexpr int kFile = EngineResult::LocationFile::kEpubPackageFiles;
 // container.xml was read but names no rootfile.
-constexpr int kEPKContainerWithoutRootfile = EngineResult::Location(5103, 60);
+constexpr int kNoRootfile = EngineResult::Location(kFile, 60);
+} // namespace EPKContainerCode
 
 class CEPKContainerReader : public CEPKPackagePart {
 public:
-    // 0 with at least one path; kEPKContainerWithoutRootfile; the codes of
+    // 0 with at least one path; EPKContainerCode::kNoRootfile; the codes of
     // ReadPackagePart (7206 also without an output list).
     int Read(CZipArchive* archive, std::vector<CWideString>* paths);
 

@@ -40,7 +40,7 @@ int CEPKNcxReader::ReadNcx(CZipArchive* archive, const EPKManifestItem* ncxItem,
     m_ncxPath = ncxItem->href;
     int result = ReadPackagePart(archive, ncxItem->href.GetString(), this);
     if (result == EngineResult::kOk && !m_navMapFound)
-        result = kEPKNcxWithoutNavMap;
+        result = EPKNcxCode::kNoNavMap;
     Reset();
     return result;
 }

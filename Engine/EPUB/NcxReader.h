@@ -15,8 +15,11 @@
 class CEPKPackage;
 class CZipArchive;
 
+namespace EPKNcxCode {
+constexpr int kFile = EngineResult::LocationFile::kEpubPackageFiles;
 // The NCX was read but has no navMap.
-constexpr int kEPKNcxWithoutNavMap = EngineResult::Location(5103, 175);
+constexpr int kNoNavMap = EngineResult::Location(kFile, 175);
+} // namespace EPKNcxCode
 
 // The deepest level of the navPoint tree. A navPoint nested deeper hangs
 // under its ancestor at this level, in document order, so that a hostile
@@ -26,7 +29,7 @@ constexpr int kEPKMaxNavPointDepth = 64;
 class CEPKNcxReader : public CEPKPackagePart {
 public:
     // Empties the package's top-level navPoints and reads the NCX item into
-    // them: 0; kEPKNcxWithoutNavMap; the codes of ReadPackagePart (7206 also
+    // them: 0; EPKNcxCode::kNoNavMap; the codes of ReadPackagePart (7206 also
     // without an item or a package). After a failure the navPoints completed
     // before it stay.
     int ReadNcx(CZipArchive* archive, const EPKManifestItem* ncxItem, CEPKPackage* package);

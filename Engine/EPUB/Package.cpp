@@ -22,7 +22,7 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = 5101;
+constexpr int kFile = EngineResult::LocationFile::kEpubPackage;
 constexpr int kArchiveOpenFailed = Location(kFile, 167);
 constexpr int kContainerFailed = Location(kFile, 179);
 constexpr int kOpfFailed = Location(kFile, 186);

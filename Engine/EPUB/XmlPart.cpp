@@ -18,7 +18,7 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = 5113;
+constexpr int kFile = EngineResult::LocationFile::kEpubXmlReRead;
 constexpr int kReReadFailed = Location(kFile, 130);
 constexpr int kReReadRewind = Location(kFile, 150);
 constexpr int kReReadEmpty = Location(kFile, 153);

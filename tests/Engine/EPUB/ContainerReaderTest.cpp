@@ -33,11 +33,11 @@ TEST_F(ContainerReader, FailuresOfTheContainerFile)
         const char* container; // null: no container.xml at all
         int status;
     } cases[] = {
-        {"no rootfile", "<container><rootfiles/></container>", kEPKContainerWithoutRootfile},
+        {"no rootfile", "<container><rootfiles/></container>", EPKContainerCode::kNoRootfile},
         {"rootfile outside rootfiles", "<container><rootfile full-path=\"OEBPS/content.opf\"/></container>",
-         kEPKContainerWithoutRootfile},
+         EPKContainerCode::kNoRootfile},
         {"another root", "<package><rootfiles><rootfile full-path=\"OEBPS/content.opf\"/></rootfiles></package>",
-         kEPKContainerWithoutRootfile},
+         EPKContainerCode::kNoRootfile},
         {"not XML", "<container><rootfiles></container>", EPKResult::kPartParse},
         {"missing", nullptr, EPKResult::kPartRead},
     };
@@ -50,7 +50,7 @@ TEST_F(ContainerReader, FailuresOfTheContainerFile)
         int status = -1;
         auto package = Open(book, &status);
         EXPECT_EQ(status, c.status) << c.name;
-        EXPECT_STREQ(package->FailedPart().GetString(), c.status == kEPKContainerWithoutRootfile ||
+        EXPECT_STREQ(package->FailedPart().GetString(), c.status == EPKContainerCode::kNoRootfile ||
                                                                 c.status == EPKResult::kPartRead ||
                                                                 c.status == EPKResult::kPartParse
                                                             ? L"META-INF/container.xml"
