@@ -16,6 +16,7 @@
 #include "Engine/Base/Crypto/Crypto.h"
 #include "Engine/Base/EFCIndexFile.h"
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
+#include "fuzz/BitmapTransformDrive.h"
 #include "fuzz/CodecDrive.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "fuzz/FuzzInput.h"
@@ -23,6 +24,7 @@
 #include "fuzz/StreamDrive.h"
 #include "support/BilevelImage.h"
 #include "support/CodecIo.h"
+#include "support/EpubBookBuilder.h"
 #include "support/HexBytes.h"
 #include "support/IfcFileBuilder.h"
 #include "support/ImageFileBuilder.h"
@@ -477,6 +479,55 @@ void ZipSeeds(SeedFolder& seeds)
     damaged.descriptorSignature = false;
     legacy.Add(damaged);
     seeds.Add("legacy", FuzzInputWriter().Byte(0).Append(legacy.Finish()).Bytes());
+}
+
+// The first byte picks the member: 0 container.xml, 1 encryption.xml, 2 the
+// OPF, 3 the NCX.
+void EpubPackageSeeds(SeedFolder& seeds)
+{
+    auto add = [&](const std::string& label, uint8_t member, const std::string& text) {
+        seeds.Add(label, FuzzInputWriter().Byte(member).Append(Text(text)).Bytes());
+    };
+    add("container", 0,
+        "<?xml version=\"1.0\"?><container><rootfiles><rootfile full-path=\"OEBPS/content.opf\"/>"
+        "<rootfile full-path=\"other.opf\"/></rootfiles></container>");
+    add("encryption", 1,
+        "<encryption xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\" xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\">"
+        "<enc:EncryptedData Id=\"d\"><enc:EncryptionMethod Algorithm=\"http://www.idpf.org/2008/embedding\"/>"
+        "<ds:KeyInfo><ds:RetrievalMethod URI=\"#k\" Type=\"t\"/></ds:KeyInfo><enc:CipherData>"
+        "<enc:CipherReference URI=\"OEBPS/f.otf\"/></enc:CipherData></enc:EncryptedData><enc:EncryptedKey Id=\"k\">"
+        "<ds:KeyInfo><ds:KeyName>key</ds:KeyName></ds:KeyInfo><enc:CipherData><enc:CipherValue>AA==</enc:CipherValue>"
+        "</enc:CipherData></enc:EncryptedKey></encryption>");
+    add("opf", 2, CEpubBookBuilder::SmallOpf());
+    add("opf-prefixed", 2,
+        "<opf:package xmlns:opf=\"http://www.idpf.org/2007/opf\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+        "<opf:metadata><dc:title>T</dc:title><dc:creator opf:role=\"aut\">A</dc:creator><dc:creator>B</dc:creator>"
+        "<opf:meta name=\"cover\" content=\"cover\"/></opf:metadata><opf:manifest>"
+        "<opf:item id=\"cover\" href=\"c.png\" media-type=\"image/png\"/>"
+        "<opf:item id=\"ch1\" href=\"text/ch1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<opf:item id=\"dup\" href=\"./text/ch1.xhtml\"/></opf:manifest><opf:spine toc=\"none\">"
+        "<opf:itemref idref=\"ch1\"/><opf:itemref idref=\"dup\"/></opf:spine><opf:guide>"
+        "<opf:reference type=\"cover\" href=\"text/ch1.xhtml#c\" title=\"C\"/></opf:guide></opf:package>");
+    add("opf-gbk", 2,
+        "<?xml version=\"1.0\" encoding=\"GBK\"?><package><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+        "<dc:title>\xD6\xD0\xCE\xC4</dc:title></metadata><manifest><item id=\"a\" href=\"text/ch1.xhtml\"/>"
+        "</manifest><spine><itemref idref=\"a\"/></spine></package>");
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("<package><manifest><item id=\"a\" href=\"text/ch1.xhtml\"/></manifest><spine>"
+                              "<itemref idref=\"a\"/></spine></package>")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    add("opf-utf16", 2, utf16);
+    add("ncx", 3, CEpubBookBuilder::SmallNcx());
+    std::string deep = "<ncx:ncx xmlns:ncx=\"http://www.daisy.org/z3986/2005/ncx/\"><ncx:navMap>";
+    for (int i = 0; i < 70; ++i)
+        deep += "<ncx:navPoint playOrder=\"0x" + std::to_string(i) + "\"><ncx:navLabel><ncx:text>L<b>" +
+                std::to_string(i) + "</b></ncx:text></ncx:navLabel><ncx:content src=\"text/ch2.xhtml#a" +
+                std::to_string(i) + "\"/>";
+    for (int i = 0; i < 70; ++i)
+        deep += "</ncx:navPoint>";
+    add("ncx-deep", 3, deep + "</ncx:navMap></ncx:ncx>");
 }
 
 void ImageSeeds(SeedFolder& seeds, const char* format)
@@ -968,6 +1019,47 @@ void PdfColorSpaceSeeds(SeedFolder& seeds)
     }
 }
 
+// Bitmaps under the matrices that take each path: upright, a quarter turn,
+// a small turn, a shear, a general turn and a mirrored reduction to grey.
+void BitmapTransformSeeds(SeedFolder& seeds)
+{
+    namespace D = BitmapTransformDrive;
+    struct Seed {
+        const char* label;
+        uint8_t flags;
+        uint8_t width, rows;
+        double m[6];
+        int16_t rect[4];
+        double degrees, skew;
+    };
+    const Seed list[] = {
+        {"upright-24", 3, 16, 8, {32, 0, 0, -16, 0, 16}, {0, 0, 31, 15}, 90, 10},
+        {"quarter-8", 2, 12, 7, {0, -12, -7, 0, 7, 12}, {0, 0, 6, 11}, 270, -20},
+        {"turn-small-4", 1, 20, 20, {10, 0.2, -0.2, -10, 0, 10}, {0, 0, 9, 9}, 1.5, 30},
+        {"shear-32", 4, 9, 9, {9, 0, 4, -9, 0, 9}, {0, 0, 12, 8}, 45, 60},
+        {"turn-general-24", 3, 10, 6, {17, 10, 5, -8.6, 3, 20}, {0, 0, 22, 18}, 30, -45},
+        {"reduce-grey-1", uint8_t(0 | D::kGrey | D::kTopDown), 63, 40, {-20, 0, 0, 13, 20, 0}, {0, 0, 19, 12}, 180, 5},
+    };
+    for (const Seed& s : list) {
+        const int bits = D::kDepths[(s.flags & 7) % 5];
+        FuzzInputWriter w;
+        w.Byte(s.flags).Byte(uint8_t(s.width - 1)).Byte(uint8_t(s.rows - 1)).Byte(0);
+        for (double v : s.m)
+            w.U16(uint16_t(int16_t(v * D::kMatrixUnit)));
+        for (int16_t v : s.rect)
+            w.U16(uint16_t(v));
+        w.U16(0).U16(0).Byte(255).Byte(255);
+        w.U16(uint16_t(int16_t(s.degrees * 8))).U16(uint16_t(uint8_t(int8_t(s.skew * 2))));
+        const size_t entries = bits <= 8 ? size_t(1) << bits : 0;
+        Bytes palette(entries * 4);
+        for (size_t i = 0; i < palette.size(); ++i)
+            palette[i] = uint8_t(i * 255 / (palette.size() - 1));
+        w.Append(palette);
+        w.Append(Sample(size_t((s.width * bits + 31) / 32 * 4) * s.rows));
+        seeds.Add(s.label, w.Bytes());
+    }
+}
+
 // XML DOM inputs: a flags byte, the strings (paths, texts, names) each behind
 // its length, then the document in UTF-8.
 void XmlDomSeeds(SeedFolder& seeds)
@@ -1000,6 +1092,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
 {
     static const std::map<std::string, std::function<void(SeedFolder&)>> makers = {
         {"ascii85", Ascii85Seeds},
+        {"bitmap_transform", BitmapTransformSeeds},
         {"bracket_list", BracketListSeeds},
         {"charset", CharsetSeeds},
         {"color_value", ColorValueSeeds},
@@ -1009,6 +1102,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"asciihex", AsciiHexSeeds},
         {"dct", DctSeeds},
         {"deflate_stream", DeflateStreamSeeds},
+        {"epub_package", EpubPackageSeeds},
         {"efc_index", EfcIndexSeeds},
         {"embedded_font", EmbeddedFontSeeds},
         {"fax", FaxSeeds},
