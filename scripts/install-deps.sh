@@ -27,8 +27,8 @@ PACKAGES=(
   fonttools
   # sources of the layout resources (hyphenation patterns, Unicode blocks)
   hyphen-en-us hyphen-de unicode-data
-  # source of the PDF engine's CID-to-Unicode tables
-  poppler-data
+  # sources of the PDF engine's CMaps, CID-to-Unicode tables and glyph names
+  poppler-data aglfn
   # PDF reference programs for the real-file checks
   qpdf poppler-utils mupdf-tools
   # qpdf's JSON view of test files, read by the tests
