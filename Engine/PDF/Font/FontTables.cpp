@@ -205,10 +205,7 @@ CDPKUnicodeTable* CDPKFontTables::GetUnicodeTable(const char* collection)
     return m_unicodeTableCache.Get(collection);
 }
 
-CDPKStdFile* CDPKFontTables::OpenCMapFile(const char* name)
-{
-    return OpenResourceFile("Resource/CMap/", name, "");
-}
+CDPKStdFile* CDPKFontTables::OpenCMapFile(const char* name) { return OpenResourceFile("Resource/CMap/", name, ""); }
 
 CDPKStdFile* CDPKFontTables::OpenUnicodeTableFile(const char* collection)
 {

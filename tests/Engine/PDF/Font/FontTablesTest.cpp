@@ -177,11 +177,10 @@ TEST_F(FontTablesTest, StandardFontWidths)
         size_t count;
     };
     const Font fonts[CDPKFontTables::kStdFontCount] = {
-        {"Courier", 229},        {"Courier-Bold", 229},          {"Courier-BoldOblique", 229},
-        {"Courier-Oblique", 229}, {"Helvetica", 229},            {"Helvetica-Bold", 229},
-        {"Helvetica-BoldOblique", 229}, {"Helvetica-Oblique", 229}, {"Symbol", 190},
-        {"Times-Bold", 229},     {"Times-BoldItalic", 229},      {"Times-Italic", 229},
-        {"Times-Roman", 229},    {"ZapfDingbats", 202},
+        {"Courier", 229},     {"Courier-Bold", 229},   {"Courier-BoldOblique", 229},   {"Courier-Oblique", 229},
+        {"Helvetica", 229},   {"Helvetica-Bold", 229}, {"Helvetica-BoldOblique", 229}, {"Helvetica-Oblique", 229},
+        {"Symbol", 190},      {"Times-Bold", 229},     {"Times-BoldItalic", 229},      {"Times-Italic", 229},
+        {"Times-Roman", 229}, {"ZapfDingbats", 202},
     };
     for (int i = 0; i < CDPKFontTables::kStdFontCount; ++i) {
         const CDPKStdFontWidthTable* table = tables->GetStdFontWidths(i);
@@ -198,14 +197,34 @@ TEST_F(FontTablesTest, StandardFontWidths)
         int width; // -1: not listed
     };
     const Case cases[] = {
-        {0, "A", 600},           {1, "Euro", 600},        {2, "zcaron", 600},     {3, "fi", 600},
-        {4, "Ntilde", 722},      {4, "comma", 278},       {5, "A", 722},          {6, "quoteright", 278},
-        {7, "ydieresis", 500},   {8, "alpha", 631},       {8, "Euro", 750},       {8, "Alpha", 722},
-        {9, "A", 722},           {10, "ampersand", 778},  {11, "A", 611},         {12, "comma", 250},
-        {12, "space", 250},      {13, "a1", 974},         {13, "a191", 918},      {13, "space", 278},
+        {0, "A", 600},
+        {1, "Euro", 600},
+        {2, "zcaron", 600},
+        {3, "fi", 600},
+        {4, "Ntilde", 722},
+        {4, "comma", 278},
+        {5, "A", 722},
+        {6, "quoteright", 278},
+        {7, "ydieresis", 500},
+        {8, "alpha", 631},
+        {8, "Euro", 750},
+        {8, "Alpha", 722},
+        {9, "A", 722},
+        {10, "ampersand", 778},
+        {11, "A", 611},
+        {12, "comma", 250},
+        {12, "space", 250},
+        {13, "a1", 974},
+        {13, "a191", 918},
+        {13, "space", 278},
         // Glyphs of the face outside the Latin encodings are not listed.
-        {4, "afii10017", -1},    {12, "Amacron", -1},     {12, "alpha", -1},      {0, ".notdef", -1},
-        {8, ".notdef", -1},      {13, "A", -1},           {4, "", -1},
+        {4, "afii10017", -1},
+        {12, "Amacron", -1},
+        {12, "alpha", -1},
+        {0, ".notdef", -1},
+        {8, ".notdef", -1},
+        {13, "A", -1},
+        {4, "", -1},
     };
     for (const Case& c : cases) {
         uint16_t width = 0xBEEF;
@@ -338,8 +357,7 @@ TEST_F(FontTablesTest, BuiltCMapFolder)
             for ([[maybe_unused]] const auto& file : std::filesystem::directory_iterator(collection))
                 ++expected;
     size_t built = 0;
-    for ([[maybe_unused]] const auto& file :
-         std::filesystem::directory_iterator(ORVIA_RESOURCE_DIR "/CMap"))
+    for ([[maybe_unused]] const auto& file : std::filesystem::directory_iterator(ORVIA_RESOURCE_DIR "/CMap"))
         ++built;
     EXPECT_EQ(built, expected);
 
