@@ -54,31 +54,27 @@ def main():
     write_if_changed = load_code_tables().write_if_changed
     status = 0
 
+    cmap_files = []
     cmap_source = os.path.join(poppler_dir, "cMap")
-    cmap_out = os.path.join(out_dir, "CMap")
-    os.makedirs(cmap_out, exist_ok=True)
-    if not os.path.isdir(cmap_source):
-        print("gen-pdf-cmaps: %s missing (install poppler-data)" % cmap_source, file=sys.stderr)
-        status = 2
-    else:
+    if os.path.isdir(cmap_source):
         for collection in sorted(os.listdir(cmap_source)):
             folder = os.path.join(cmap_source, collection)
-            if not os.path.isdir(folder):
-                continue
-            for name in sorted(os.listdir(folder)):
-                with open(os.path.join(folder, name), "rb") as f:
-                    write_if_changed(os.path.join(cmap_out, name), rewrite_cmap(f.read()))
-
+            if os.path.isdir(folder):
+                cmap_files += [(os.path.join(folder, name), name) for name in sorted(os.listdir(folder))]
+    cid_files = []
     cid_source = os.path.join(poppler_dir, "cidToUnicode")
-    cid_out = os.path.join(out_dir, "CIDToUnicode")
-    os.makedirs(cid_out, exist_ok=True)
-    if not os.path.isdir(cid_source):
-        print("gen-pdf-cmaps: %s missing (install poppler-data)" % cid_source, file=sys.stderr)
-        status = 2
-    else:
-        for collection in sorted(os.listdir(cid_source)):
-            with open(os.path.join(cid_source, collection), "rb") as f:
-                write_if_changed(os.path.join(cid_out, collection + ".cidToUnicode"), f.read())
+    if os.path.isdir(cid_source):
+        cid_files = [(os.path.join(cid_source, c), c + ".cidToUnicode") for c in sorted(os.listdir(cid_source))]
+
+    for source, files, folder, convert in ((cmap_source, cmap_files, "CMap", rewrite_cmap),
+                                           (cid_source, cid_files, "CIDToUnicode", lambda content: content)):
+        os.makedirs(os.path.join(out_dir, folder), exist_ok=True)
+        if not files:
+            print("gen-pdf-cmaps: %s missing (install poppler-data)" % source, file=sys.stderr)
+            status = 2
+        for path, name in files:
+            with open(path, "rb") as f:
+                write_if_changed(os.path.join(out_dir, folder, name), convert(f.read()))
     return status
 
 
