@@ -73,20 +73,23 @@ bool CDPKNameTable::Insert(const char* name, uint32_t value)
 {
     if (name == nullptr)
         return false;
-    if (m_entries >= m_slots.size() / 2)
-        Grow();
-    Slot& slot = m_slots[FindSlot(name)];
-    if (slot.name == nullptr) {
+    size_t index = FindSlot(name);
+    if (m_slots[index].name == nullptr) {
+        // Only a new name counts towards growth: replacing a value must not
+        // make the table grow early.
+        if (m_entries >= m_slots.size() / 2) {
+            Grow();
+            index = FindSlot(name);
+        }
         size_t length = std::strlen(name);
-        slot.name.reset(new (std::nothrow) char[length + 1]);
-        if (slot.name == nullptr)
+        std::unique_ptr<char[]> copy(new (std::nothrow) char[length + 1]);
+        if (copy == nullptr)
             return false;
-        std::memcpy(slot.name.get(), name, length + 1);
-        // Only a new name counts: a replaced value must not make the table
-        // grow early.
+        std::memcpy(copy.get(), name, length + 1);
+        m_slots[index].name = std::move(copy);
         ++m_entries;
     }
-    slot.value = value;
+    m_slots[index].value = value;
     return true;
 }
 

@@ -71,7 +71,7 @@ TEST_F(FontTablesTest, GlyphNameLookups)
         {"a71", 0, {0x25CF}}, // outside the dingbats block
         {"space", 0, {0x20}},
         {"A", 0, {}},
-        {"a192", 0, {}},
+        {"a300", 0, {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(NameToUnicode(*tables, c.name, c.unicodeNames), c.values) << c.name << " " << c.unicodeNames;
