@@ -17,7 +17,9 @@
 #include "Engine/Base/EFCIndexFile.h"
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
 #include "fuzz/CodecDrive.h"
+#include "Engine/PDF/Object/BuiltinNames.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/PdfValueDrive.h"
 #include "fuzz/StreamDrive.h"
 #include "support/BilevelImage.h"
 #include "support/CodecIo.h"
@@ -26,6 +28,8 @@
 #include "support/ImageFileBuilder.h"
 #include "support/ImageSamples.h"
 #include "support/Jbig2Builder.h"
+#include "support/PdfDocumentDouble.h"
+#include "support/PdfValueBuilder.h"
 #include "support/QpdfFixture.h"
 #include "support/StreamFixtures.h"
 #include "support/TrueTypeFontBuilder.h"
@@ -834,6 +838,136 @@ void PdfTextStringSeeds(SeedFolder& seeds)
         seeds.Add(s.label, FuzzInputWriter().Byte(s.codePage).Byte(5).Append(s.text).Bytes());
 }
 
+// PDF functions: every function type, nested and self-referencing stitching,
+// written as PdfValueDrive documents.
+CDPKValue ExponentialSeed(std::vector<double> c1)
+{
+    namespace N = DPKNames;
+    return PdfDictOf({{N::FunctionType, PdfInteger(2)},
+                      {N::Domain, PdfNumbers({0, 1})},
+                      {N::C0, PdfNumbers(std::vector<double>(c1.size(), 0))},
+                      {N::C1, PdfNumbers(c1)},
+                      {N::N, PdfReal(1.5)}});
+}
+
+CDPKValue PostScriptSeed(const std::string& program, int inputs, int outputs)
+{
+    namespace N = DPKNames;
+    std::vector<double> domain;
+    std::vector<double> range;
+    for (int i = 0; i < inputs; ++i) {
+        domain.push_back(0);
+        domain.push_back(1);
+    }
+    for (int i = 0; i < outputs; ++i) {
+        range.push_back(0);
+        range.push_back(1);
+    }
+    return PdfStreamOf(
+        PdfDictOf({{N::FunctionType, PdfInteger(4)}, {N::Domain, PdfNumbers(domain)}, {N::Range, PdfNumbers(range)}}),
+        program);
+}
+
+void PdfFunctionSeeds(SeedFolder& seeds)
+{
+    namespace N = DPKNames;
+    PdfStreamAccessScope access;
+    std::vector<uint8_t> grid;
+    for (int i = 0; i < 2 * 3 * 3; ++i)
+        grid.push_back(uint8_t(i * 14));
+    const CDPKValue sampled = PdfStreamOf(PdfDictOf({{N::FunctionType, PdfInteger(0)},
+                                                     {N::Domain, PdfNumbers({0, 1, 0, 1})},
+                                                     {N::Range, PdfNumbers({0, 1, 0, 1, 0, 1})},
+                                                     {N::Size, PdfNumbers({2, 3})},
+                                                     {N::BitsPerSample, PdfInteger(8)},
+                                                     {N::Decode, PdfNumbers({0, 1, 1, 0, 0, 0.5})}}),
+                                          grid);
+    const CDPKValue sampled12 = PdfStreamOf(PdfDictOf({{N::FunctionType, PdfInteger(0)},
+                                                       {N::Domain, PdfNumbers({0, 1})},
+                                                       {N::Range, PdfNumbers({0, 1})},
+                                                       {N::Size, PdfNumbers({4})},
+                                                       {N::BitsPerSample, PdfInteger(12)},
+                                                       {N::Encode, PdfNumbers({3, 0})}}),
+                                            std::vector<uint8_t>{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC});
+    const CDPKValue stitching = PdfDictOf({{N::FunctionType, PdfInteger(3)},
+                                           {N::Domain, PdfNumbers({0, 1})},
+                                           {N::Functions, PdfArrayOf({ExponentialSeed({1, 0, 0}), PdfRef(1, 0)})},
+                                           {N::Bounds, PdfNumbers({0.4})},
+                                           {N::Encode, PdfNumbers({0, 1, 1, 0})}});
+    const CDPKValue self = PdfDictOf({{N::FunctionType, PdfInteger(3)},
+                                      {N::Domain, PdfNumbers({0, 1})},
+                                      {N::Functions, PdfArrayOf({PdfRef(1, 0), PdfRef(1, 0)})},
+                                      {N::Bounds, PdfNumbers({0.5})},
+                                      {N::Encode, PdfNumbers({0, 1, 0, 1})}});
+    const struct {
+        const char* label;
+        std::vector<CDPKValue> objects;
+        CDPKValue value;
+    } list[] = {
+        {"identity", {}, PdfName(N::Identity)},
+        {"exponential", {}, ExponentialSeed({1, 0.5, 0.25})},
+        {"sampled", {}, sampled},
+        {"sampled-12bit", {}, sampled12},
+        {"stitching", {ExponentialSeed({0, 1, 1})}, stitching},
+        {"stitching-self", {self}, PdfRef(1, 0)},
+        {"postscript", {}, PostScriptSeed("{ 2 copy gt { exch } if pop 360 mul sin abs }", 2, 1)},
+        {"postscript-stack", {}, PostScriptSeed("{ dup 3 1 roll 2 index 7 idiv 5 mod cvr exch 1 bitshift }", 1, 3)},
+        {"postscript-nested",
+         {},
+         PostScriptSeed("{ dup 0.5 lt { 2 mul { true } { false } ifelse { 1 } if } { 1 exch sub } ifelse }", 1, 1)},
+    };
+    for (const auto& seed : list)
+        seeds.Add(seed.label, PdfValueDrive::WriteDocument(seed.objects, seed.value));
+}
+
+// PDF colour spaces: every family, with string and stream lookups, tint
+// transforms of two function types and a space that leads back to itself.
+void PdfColorSpaceSeeds(SeedFolder& seeds)
+{
+    namespace N = DPKNames;
+    PdfStreamAccessScope access;
+    CPdfDocumentDouble doc;
+    const CDPKValue lab = PdfArrayOf(
+        {PdfName(N::Lab), PdfDictOf({{N::WhitePoint, PdfNumbers({0.9505, 1, 1.089})}, {N::Range, PdfNumbers({-50, 50, -80, 80})}})});
+    const CDPKValue icc = PdfArrayOf(
+        {PdfName(N::ICCBased), PdfStreamOf(PdfDictOf({{N::N, PdfInteger(4)}, {N::Range, PdfNumbers({0, 1, 0, 1, 0, 1, 0, 0.5})}}), "profile")});
+    const CDPKValue indexed = PdfArrayOf({PdfName(N::Indexed), PdfName(N::DeviceRGB), PdfInteger(2),
+                                          PdfStringOf(std::vector<uint8_t>{255, 0, 0, 0, 255, 0, 0, 0, 255})});
+    const CDPKValue indexedStream = PdfArrayOf({PdfName(N::I), lab, PdfInteger(1), PdfStreamOf(PdfDictOf({}), "\x10\x80\x80\xF0\x20\x60")});
+    const CDPKValue separation = PdfArrayOf({PdfName(N::Separation), PdfName(doc.Name("Spot")), PdfName(N::DeviceCMYK),
+                                             ExponentialSeed({0.1, 0.7, 0, 0.2})});
+    const CDPKValue deviceN = PdfArrayOf({PdfName(N::DeviceN),
+                                          PdfArrayOf({PdfName(doc.Name("Cyan")), PdfName(doc.Name("Orange"))}),
+                                          PdfName(N::DeviceRGB), PostScriptSeed("{ exch 0.5 mul exch dup }", 2, 3),
+                                          PdfDictOf({})});
+    const CDPKValue self = PdfArrayOf({PdfName(N::ICCBased), PdfRef(1, 0)});
+    const CDPKValue selfStream = PdfStreamOf(PdfDictOf({{N::N, PdfInteger(3)}, {N::Alternate, self}}), "p");
+    const struct {
+        const char* label;
+        std::vector<CDPKValue> objects;
+        CDPKValue value;
+    } list[] = {
+        {"gray", {}, PdfName(N::G)},
+        {"cmyk", {}, PdfArrayOf({PdfName(N::DeviceCMYK)})},
+        {"calgray", {}, PdfArrayOf({PdfName(N::CalGray), PdfDictOf({{N::Gamma, PdfReal(2.2)}})})},
+        {"calrgb", {}, PdfArrayOf({PdfName(N::CalRGB), PdfDictOf({{N::Matrix, PdfNumbers({1, 0, 0, 0, 1, 0, 0, 0, 1})}})})},
+        {"lab", {}, lab},
+        {"iccbased", {}, icc},
+        {"indexed", {}, indexed},
+        {"indexed-stream", {}, indexedStream},
+        {"separation", {}, separation},
+        {"devicen", {}, deviceN},
+        {"pattern", {}, PdfArrayOf({PdfName(N::Pattern), indexed})},
+        {"iccbased-self", {selfStream}, self},
+    };
+    for (const auto& seed : list) {
+        Bytes input = PdfValueDrive::WriteDocument(seed.objects, seed.value);
+        for (uint8_t b : {0, 51, 102, 153, 204, 255, 3, 250})
+            input.push_back(b);
+        seeds.Add(seed.label, input);
+    }
+}
+
 const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
 {
     static const std::map<std::string, std::function<void(SeedFolder&)>> makers = {
@@ -866,6 +1000,8 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"lzw", [](SeedFolder& s) { LzwSeeds(s, false); }},
         {"lzw_predictor", [](SeedFolder& s) { LzwSeeds(s, true); }},
         {"pdf_byte_stream", PdfByteStreamSeeds},
+        {"pdf_colorspace", PdfColorSpaceSeeds},
+        {"pdf_function", PdfFunctionSeeds},
         {"pdf_text_string", PdfTextStringSeeds},
         {"runlength", RunLengthSeeds},
         {"subset", SubsetSeeds},

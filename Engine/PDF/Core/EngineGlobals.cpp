@@ -8,6 +8,7 @@
 #include "Engine/PDF/Font/CIDToUnicode.h"
 #include "Engine/PDF/Font/CodeTable.h"
 #include "Engine/PDF/Font/FontTables.h"
+#include "Engine/PDF/Graphics/CmykToRgb.h"
 
 MutexHandle DPKFileMutex = nullptr;
 DPKPasswordProviderFn DPKPasswordProvider = nullptr;
@@ -53,4 +54,5 @@ void DPKShutdownGlobals()
     CDPKCodeConverter::Shutdown();
     CDPKDocEncodingConverter::Shutdown();
     CDPKFontTables::Shutdown();
+    CDPKCmykToRgb::Shutdown();
 }
