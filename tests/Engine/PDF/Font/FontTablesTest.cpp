@@ -37,14 +37,6 @@ std::string ReadAll(CDPKStdFile& file)
     return text;
 }
 
-std::string ReadPath(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST_F(FontTablesTest, GlyphNameLookups)
 {
     CDPKFontTables* tables = CDPKFontTables::Get();
@@ -320,7 +312,7 @@ TEST_F(FontTablesTest, BuiltCMapFolder)
     std::unique_ptr<CDPKStdFile> gbk(CDPKFontTables::OpenCMapFile("GBK-EUC-H"));
     ASSERT_NE(gbk, nullptr);
     // GBK-EUC-H has no cidchar section: it stands as poppler-data has it.
-    EXPECT_EQ(ReadAll(*gbk), ReadPath((poppler / "Adobe-GB1/GBK-EUC-H").string()));
+    EXPECT_EQ(ReadAll(*gbk), ScratchFolder::ReadFile((poppler / "Adobe-GB1/GBK-EUC-H").string()));
     EXPECT_EQ(std::unique_ptr<CDPKStdFile>(CDPKFontTables::OpenCMapFile("Identity-H")), nullptr);
     EXPECT_EQ(std::unique_ptr<CDPKStdFile>(CDPKFontTables::OpenCMapFile("Identity-V")), nullptr);
 
@@ -333,7 +325,7 @@ TEST_F(FontTablesTest, BuiltCMapFolder)
     for (std::string line; std::getline(lines, line);)
         rangeLines.insert(line);
     // Every cidchar entry of the source is a one-code range now.
-    std::istringstream source(ReadPath((poppler / "Adobe-GB1/UniGB-UTF16-H").string()));
+    std::istringstream source(ScratchFolder::ReadFile((poppler / "Adobe-GB1/UniGB-UTF16-H").string()));
     bool inCidChar = false;
     size_t entries = 0;
     for (std::string line; std::getline(source, line);) {
@@ -363,7 +355,7 @@ TEST_F(FontTablesTest, BuiltCMapFolder)
 
     std::unique_ptr<CDPKStdFile> gb1(CDPKFontTables::OpenUnicodeTableFile("Adobe-GB1"));
     ASSERT_NE(gb1, nullptr);
-    EXPECT_EQ(ReadAll(*gb1), ReadPath("/usr/share/poppler/cidToUnicode/Adobe-GB1"));
+    EXPECT_EQ(ReadAll(*gb1), ScratchFolder::ReadFile("/usr/share/poppler/cidToUnicode/Adobe-GB1"));
 }
 
 // Worker threads asking together get the one instance; after shutdown a new
