@@ -16,6 +16,7 @@
 #include "Engine/Base/Crypto/Crypto.h"
 #include "Engine/Base/EFCIndexFile.h"
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
+#include "fuzz/BitmapTransformDrive.h"
 #include "fuzz/CodecDrive.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "fuzz/FuzzInput.h"
@@ -968,10 +969,52 @@ void PdfColorSpaceSeeds(SeedFolder& seeds)
     }
 }
 
+// Bitmaps under the matrices that take each path: upright, a quarter turn,
+// a small turn, a shear, a general turn and a mirrored reduction to grey.
+void BitmapTransformSeeds(SeedFolder& seeds)
+{
+    namespace D = BitmapTransformDrive;
+    struct Seed {
+        const char* label;
+        uint8_t flags;
+        uint8_t width, rows;
+        double m[6];
+        int16_t rect[4];
+        double degrees, skew;
+    };
+    const Seed list[] = {
+        {"upright-24", 3, 16, 8, {32, 0, 0, -16, 0, 16}, {0, 0, 31, 15}, 90, 10},
+        {"quarter-8", 2, 12, 7, {0, -12, -7, 0, 7, 12}, {0, 0, 6, 11}, 270, -20},
+        {"turn-small-4", 1, 20, 20, {10, 0.2, -0.2, -10, 0, 10}, {0, 0, 9, 9}, 1.5, 30},
+        {"shear-32", 4, 9, 9, {9, 0, 4, -9, 0, 9}, {0, 0, 12, 8}, 45, 60},
+        {"turn-general-24", 3, 10, 6, {17, 10, 5, -8.6, 3, 20}, {0, 0, 22, 18}, 30, -45},
+        {"reduce-grey-1", uint8_t(0 | D::kGrey | D::kTopDown), 63, 40, {-20, 0, 0, 13, 20, 0}, {0, 0, 19, 12}, 180, 5},
+    };
+    for (const Seed& s : list) {
+        const int bits = D::kDepths[(s.flags & 7) % 5];
+        FuzzInputWriter w;
+        w.Byte(s.flags).Byte(uint8_t(s.width - 1)).Byte(uint8_t(s.rows - 1)).Byte(0);
+        for (double v : s.m)
+            w.U16(uint16_t(int16_t(v * D::kMatrixUnit)));
+        for (int16_t v : s.rect)
+            w.U16(uint16_t(v));
+        w.U16(0).U16(0).Byte(255).Byte(255);
+        w.U16(uint16_t(int16_t(s.degrees * 8))).U16(uint16_t(uint8_t(int8_t(s.skew * 2))));
+        const size_t entries = bits <= 8 ? size_t(1) << bits : 0;
+        Bytes palette(entries * 4);
+        for (size_t i = 0; i < palette.size(); ++i)
+            palette[i] = uint8_t(i * 255 / (palette.size() - 1));
+        w.Append(palette);
+        w.Append(Sample(size_t((s.width * bits + 31) / 32 * 4) * s.rows));
+        seeds.Add(s.label, w.Bytes());
+    }
+}
+
 const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
 {
     static const std::map<std::string, std::function<void(SeedFolder&)>> makers = {
         {"ascii85", Ascii85Seeds},
+        {"bitmap_transform", BitmapTransformSeeds},
         {"bracket_list", BracketListSeeds},
         {"charset", CharsetSeeds},
         {"color_value", ColorValueSeeds},
