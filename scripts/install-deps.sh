@@ -33,8 +33,8 @@ PACKAGES=(
   fonttools
   # sources of the layout resources (hyphenation patterns, Unicode blocks)
   hyphen-en-us hyphen-de unicode-data
-  # source of the PDF engine's CID-to-Unicode tables
-  poppler-data
+  # sources of the PDF engine's CMaps, CID-to-Unicode tables and glyph names
+  poppler-data aglfn
   # the DeviceCMYK table: lcms2 samples Ghostscript's CMYK profile
   liblcms2-dev libgs-common
   # PDF reference programs for the real-file checks
