@@ -241,7 +241,7 @@ int CVPKPackage::WriteFromFile(const CWideString& path, const CWideString& fileP
         return VPKResult::kBadWriteArgument;
     IEosStream* source = nullptr;
     EosFileStreamParam param{filePath.GetString(), 0};
-    if (filePath.IsEmpty() || CreateStream(&source, kEosStreamFile, &param, kEosOpenNone) != kOk)
+    if (filePath.IsEmpty() || CreateStream(&source, kEosStreamFile, &param, kEosOpenRead) != kOk)
         return VPKResult::kNoDataStream;
     std::unique_ptr<IEosStream> owner(source);
     return WriteWorker(path, source, filters, count, digest, mode);
