@@ -112,13 +112,20 @@ int CVPKHeader::Write(IEosStream* stream) const
 
 int CVPKHeader::WriteLink(IEosStream* stream, uint32_t count, int64_t first) const
 {
+    const int result = WriteFirstSection(stream, first);
+    return result != kOk ? result : WriteCount(stream, count);
+}
+
+int CVPKHeader::WriteFirstSection(IEosStream* stream, int64_t first) const
+{
     std::vector<uint8_t> bytes;
     AppendLE(bytes, static_cast<uint64_t>(first), offsetWidth);
-    if (!WriteAt(stream, kHeaderFixedSize, bytes.data(), offsetWidth))
-        return VPKResult::kHeaderUpdateFailed;
-    bytes.clear();
+    return WriteAt(stream, kHeaderFixedSize, bytes.data(), offsetWidth) ? kOk : VPKResult::kHeaderUpdateFailed;
+}
+
+int CVPKHeader::WriteCount(IEosStream* stream, uint32_t count) const
+{
+    std::vector<uint8_t> bytes;
     AppendLE(bytes, count, 4);
-    if (!WriteAt(stream, 16, bytes.data(), 4))
-        return VPKResult::kHeaderUpdateFailed;
-    return kOk;
+    return WriteAt(stream, 16, bytes.data(), 4) ? kOk : VPKResult::kHeaderUpdateFailed;
 }

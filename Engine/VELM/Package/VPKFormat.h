@@ -79,6 +79,8 @@ public:
     // place: a reader that sees the new offset with the old count still
     // finds a consistent chain (5005).
     int WriteLink(IEosStream* stream, uint32_t count, int64_t first) const;
+    int WriteFirstSection(IEosStream* stream, int64_t first) const;
+    int WriteCount(IEosStream* stream, uint32_t count) const;
     int64_t Size() const { return VPKFormat::kHeaderFixedSize + offsetWidth; }
 
     uint8_t reserved = 0;

@@ -260,14 +260,17 @@ int CVPKPackage::AddSchemaPart()
 
 int CVPKPackage::LinkSection(IEosStream* output, size_t position, int64_t sectionOffset)
 {
-    if (position == 0)
-        return m_header->WriteLink(output, 1, sectionOffset);
-    // The section before is linked first: until the count follows, a reader
-    // still sees the chain as it was.
-    const int result = m_sections[position - 1]->WriteNextField(output, sectionOffset);
-    if (result != kOk)
-        return result;
-    return m_header->WriteLink(output, static_cast<uint32_t>(position + 1), m_header->firstSection);
+    // The section's bytes are out before anything points at them. Then one
+    // field links it in; the count follows only when it changes, and until
+    // it does a reader still sees the chain as it was.
+    if (output->Flush() != kOk)
+        return kFlushFailed;
+    const uint32_t count = static_cast<uint32_t>(position + 1);
+    int result = position == 0 ? m_header->WriteFirstSection(output, sectionOffset)
+                               : m_sections[position - 1]->WriteNextField(output, sectionOffset);
+    if (result == kOk && m_header->sectionCount != count)
+        result = m_header->WriteCount(output, count);
+    return result;
 }
 
 int CVPKPackage::SettleUnsavedSection()
