@@ -79,6 +79,8 @@ int BuildFilterChain(CVPKPackage* package, VPKStreamRecord* record, const VPKFil
         } else if (code == kCodeDeflate) {
             EosDeflateStreamParam param{current, 0};
             result = CreateStream(&decorated, kEosStreamDeflate, &param, kEosOpenNone);
+            if (result == kOk)
+                package->ShareBuffers(decorated);
         } else {
             const auto* key = static_cast<const VPKPartKey*>(list[i].parameter);
             if (key == nullptr)

@@ -11,7 +11,10 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/FileSystem.h"
 #include "Engine/Base/Stream/IEosStream.h"
+#include "Engine/Base/Stream/DeflateStream.h"
+#include "Engine/Base/Stream/FileStream.h"
 #include "Engine/Base/Stream/MemoryStream.h"
+#include "Engine/Base/Stream/StreamBufferCache.h"
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/Package/VPKIndexSection.h"
 #include "Engine/VELM/Package/VPKNode.h"
@@ -38,6 +41,7 @@ constexpr int kTreeDisabled = Location(kFile, 62);
 
 constexpr int kMaxWorkFolderAttempts = 10000;
 constexpr int kTempNameCapacity = 260;
+constexpr size_t kSpareStreamBuffers = 8;
 const wchar_t* const kSchemaPartName = L"/__ECSEnv/01/Schema.bsg";
 const wchar_t* const kSchemaFolder = L"Resource/BinarySchema/VELM";
 
@@ -177,6 +181,21 @@ CVPKPackage::CVPKPackage(const CWideString& resourceFolder, const CWideString& w
       m_noWorkFolder(noWorkFolder), m_noPartTree(noPartTree)
 {
     CRWLock::Create(&m_lock);
+    try {
+        m_buffers = std::make_shared<CStreamBufferCache>(kSpareStreamBuffers);
+    } catch (...) {
+        // Without a cache every part stream takes its buffers from the heap.
+    }
+}
+
+void CVPKPackage::ShareBuffers(IEosStream* stream) const
+{
+    if (!m_buffers || stream == nullptr)
+        return;
+    if (auto* file = dynamic_cast<CEosFileStream*>(stream))
+        file->UseBufferCache(m_buffers);
+    else if (auto* deflate = dynamic_cast<CEosDeflateStream*>(stream))
+        deflate->UseBufferCache(m_buffers);
 }
 
 CVPKPackage::~CVPKPackage()
@@ -256,6 +275,9 @@ int CVPKPackage::OpenMemory(const void* buffer, int64_t length, int sectionLimit
 
 int CVPKPackage::OpenInternal(IEosStream* stream, bool readOnly, int sectionLimit, int streamKind)
 {
+    // Entry windows are clones of the package stream and take the cache.
+    if (streamKind != VPKStreamKind::kCaller)
+        ShareBuffers(stream);
     if ((!m_noWorkFolder && m_workFolder.IsEmpty()) || m_resourceFolder.IsEmpty()) {
         if (stream != nullptr) {
             stream->Close();
@@ -422,6 +444,7 @@ int CVPKPackage::MakeTempStream(IEosStream** out, CWideString* path)
         RemoveFile(name);
         return VPKResult::kNoTempStream;
     }
+    ShareBuffers(file);
     if (path != nullptr)
         *path = name;
     *out = file;

@@ -24,6 +24,7 @@
 #include "Engine/VELM/Package/VPKFilterChain.h"
 #include "Engine/VELM/Package/VPKFormat.h"
 
+class CStreamBufferCache;
 class CVPKIndexSection;
 class CVPKNode;
 class IEosStream;
@@ -161,6 +162,9 @@ private:
     // growable memory stream without one; not opened.
     int MakeTempStream(IEosStream** out, CWideString* path);
     int64_t PackageStreamSize();
+    // File streams and deflate decorators of the package take their 64 KB
+    // buffers from the package's cache: parts are opened one after another.
+    void ShareBuffers(IEosStream* stream) const;
 
     // Schema choice.
     int ResolveSchema();
@@ -228,6 +232,7 @@ private:
     void RebuildIndexFromSections();
 
     CRWLock m_lock;
+    std::shared_ptr<CStreamBufferCache> m_buffers;
     IEosStream* m_stream = nullptr;
     CWideString m_path;
     int m_streamKind = VPKStreamKind::kNone;

@@ -10,6 +10,7 @@
 #include "Engine/Base/FilePath.h"
 #include "Engine/Base/FileSystem.h"
 #include "Engine/Base/Stream/IEosStream.h"
+#include "Engine/Base/Stream/OpenFileRegistry.h"
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/Package/VPKIndexSection.h"
 #include "Engine/VELM/Package/VPKPackage.h"
@@ -568,14 +569,20 @@ int CVPKPackage::SaveInto(bool inPlace, const CWideString& targetPath, bool incr
         output->Close();
         if (m_stream != nullptr)
             m_stream->Close();
-        if (replaceTarget && !ReplaceFile(outputPath.GetString(), targetPath.GetString()))
-            return abandon(VPKResult::kCannotCreateFile);
+        if (replaceTarget) {
+            if (!ReplaceFile(outputPath.GetString(), targetPath.GetString()))
+                return abandon(VPKResult::kCannotCreateFile);
+            // Handles still open on the replaced file must not serve the
+            // package's own reopening.
+            OpenFileRegistry::Instance().Invalidate(targetPath);
+        }
         ReleaseStream(&output);
         if (!inPlace || m_stream == nullptr) {
             ReleasePackageStream();
             EosFileStreamParam param{targetPath.GetString(), 0};
             if (CreateStream(&m_stream, kEosStreamFile, &param, kEosOpenNone) != kOk)
                 return VPKResult::kCannotCreateFile;
+            ShareBuffers(m_stream);
             m_streamKind = VPKStreamKind::kFile;
             m_path = targetPath;
         }

@@ -130,6 +130,7 @@ int CVPKPackage::Create(const CWideString& path, int profile, int formatVersion,
         }
         streamPath = path;
     }
+    ShareBuffers(stream);
     m_stream = stream;
     m_streamKind = kind;
     m_path = streamPath;

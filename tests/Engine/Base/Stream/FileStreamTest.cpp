@@ -266,11 +266,16 @@ TEST_F(FileStreamTest, PooledHandlesOfAReplacedFileAreNotReused)
     ASSERT_EQ(reader->Close(), kOk);
     Counts("book", 1, 1);
     ASSERT_EQ(std::rename(m_folder.Join("beside").c_str(), m_folder.Join("book").c_str()), 0);
+    OpenFileRegistry::Instance().Invalidate(CWideString(Path("book").c_str()));
+    Counts("book", 1, 0);
     ASSERT_EQ(reader->Open(kEosOpenRead), kOk);
     EXPECT_EQ(Text(ReadAll(reader.get())), "new content");
     Counts("book", 2, 0);
-    // The holder still reads the file it opened.
+    // The holder still reads the file it opened, and its handle is not
+    // pooled when it closes.
     EXPECT_EQ(Text(ReadAll(holder.get())), "old content");
+    ASSERT_EQ(holder->Close(), kOk);
+    Counts("book", 1, 0);
 }
 
 TEST_F(FileStreamTest, LockHeldByAnotherProcess)
