@@ -38,8 +38,6 @@ constexpr int kRemoveRegisterFailed = Location(kFile, 60);
 
 // Parts below this size are encoded in memory.
 constexpr int64_t kInMemoryLimit = 0x3200000;
-// Shared temporary files grow to this size before another is started.
-constexpr int64_t kMaxSharedTemp = 0x40000000;
 
 // The codes of the list that a part records: those before its first 255.
 // Each must be a stored code, at most seven in all with the codes the part
