@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Engine/Base/Stream/IEosStream.h"
+#include "ZipReference.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 
 namespace {
@@ -234,27 +235,13 @@ void VpkReadAll_ours(benchmark::State& state)
 void VpkReadAll_ref(benchmark::State& state)
 {
     const Files& f = Fixture();
-    std::vector<unsigned char> buffer(kPiece);
     const int64_t expected = TotalSize(Parts());
     for (auto _ : state) {
-        archive* a = archive_read_new();
-        archive_read_support_format_zip(a);
-        if (archive_read_open_filename(a, f.zip.c_str(), kPiece) != ARCHIVE_OK) {
+        const int64_t total = ReadZipWithLibarchive(f.zip);
+        if (total < 0) {
             state.SkipWithError("open");
-            archive_read_free(a);
             return;
         }
-        int64_t total = 0;
-        archive_entry* e = nullptr;
-        while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
-            for (;;) {
-                const la_ssize_t got = archive_read_data(a, buffer.data(), kPiece);
-                if (got <= 0)
-                    break;
-                total += got;
-            }
-        }
-        archive_read_free(a);
         if (total != expected)
             state.SkipWithError("short");
     }

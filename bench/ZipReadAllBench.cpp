@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Engine/Base/Stream/IEosStream.h"
+#include "ZipReference.h"
 #include "Engine/Base/Zip/ZipArchive.h"
 
 namespace {
@@ -115,26 +116,12 @@ void ZipReadAll_ours(benchmark::State& state)
 void ZipReadAll_ref(benchmark::State& state)
 {
     const Fixture& f = Archive();
-    std::vector<unsigned char> buffer(kPiece);
     for (auto _ : state) {
-        archive* a = archive_read_new();
-        archive_read_support_format_zip(a);
-        if (archive_read_open_filename(a, f.path.c_str(), kPiece) != ARCHIVE_OK) {
+        const int64_t total = ReadZipWithLibarchive(f.path);
+        if (total < 0) {
             state.SkipWithError("open");
-            archive_read_free(a);
             return;
         }
-        int64_t total = 0;
-        archive_entry* e = nullptr;
-        while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
-            for (;;) {
-                const la_ssize_t got = archive_read_data(a, buffer.data(), kPiece);
-                if (got <= 0)
-                    break;
-                total += got;
-            }
-        }
-        archive_read_free(a);
         if (total != int64_t(kMembers) * int64_t(kMemberSize))
             state.SkipWithError("short");
     }

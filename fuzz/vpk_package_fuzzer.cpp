@@ -17,6 +17,7 @@
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
+#include "fuzz/StreamDrive.h"
 
 namespace {
 
@@ -44,28 +45,6 @@ CVPKPackage* Package(bool noPartTree)
     return slot.get();
 }
 
-// The stream's bytes from its start, up to the cap; false on a failure.
-bool ReadWhole(IEosStream* stream, std::vector<uint8_t>& out)
-{
-    out.clear();
-    if (stream->Open(kEosOpenRead) != 0)
-        return false;
-    std::vector<uint8_t> piece(65536);
-    bool ok = true;
-    while (int64_t(out.size()) < kReadCap) {
-        int64_t got = 0;
-        const int r = stream->Read(piece.data(), int64_t(piece.size()), &got);
-        FUZZ_CHECK(got >= 0 && got <= int64_t(piece.size()));
-        out.insert(out.end(), piece.begin(), piece.begin() + got);
-        if (r != 0)
-            ok = false;
-        if (r != 0 || got == 0)
-            break;
-    }
-    stream->Close();
-    return ok;
-}
-
 void CheckPart(CVPKPackage& package, const CWideString& name, int limit)
 {
     FUZZ_CHECK(package.GetPathKind(name) == 2);
@@ -87,7 +66,7 @@ void CheckPart(CVPKPackage& package, const CWideString& name, int limit)
     if (package.OpenPartStream(name, &stream, limit, &stored, false) == 0) {
         FUZZ_CHECK(stream != nullptr);
         std::vector<uint8_t> bytes;
-        ReadWhole(stream, bytes);
+        StreamDrive::ReadWhole(stream, bytes, kReadCap);
     }
     int64_t offset = 0;
     int64_t length = 0;
@@ -99,7 +78,7 @@ void CheckPart(CVPKPackage& package, const CWideString& name, int limit)
     if (package.OpenPartStream(name, &stream, limit, &deflated, false) == 0) {
         FUZZ_CHECK(deflated.code == 2 || deflated.code == 255);
         std::vector<uint8_t> bytes;
-        ReadWhole(stream, bytes);
+        StreamDrive::ReadWhole(stream, bytes, kReadCap);
     }
     VPKPartInfo info;
     package.GetPartInfo(&info, name, limit);

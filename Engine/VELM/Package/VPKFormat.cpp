@@ -15,6 +15,7 @@ namespace VPKFormat {
 const char kPackageSignature[4] = {'@', 'V', 'P', 'K'};
 const char kSectionSignature[4] = {'C', '.', 'E', 'n'};
 const char kDataSignature[4] = {'C', '.', 'B', 'S'};
+const wchar_t kSchemaPartName[] = L"/__ECSEnv/01/Schema.bsg";
 
 void AppendLE(std::vector<uint8_t>& out, uint64_t v, int width)
 {

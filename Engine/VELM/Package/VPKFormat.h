@@ -41,6 +41,8 @@ inline bool IsStoredCode(int code) { return code == kCodeSXC || code == kCodeDef
 extern const char kPackageSignature[4];  // "@VPK"
 extern const char kSectionSignature[4];  // "C.En"
 extern const char kDataSignature[4];     // "C.BS"
+// The package's own binary XML schema part.
+extern const wchar_t kSchemaPartName[];  // "/__ECSEnv/01/Schema.bsg"
 
 // A coded table never inflates past this many times its stored size: zlib's
 // own limit is about 1,032 to 1.

@@ -40,9 +40,7 @@ constexpr int kTreeBuildFailed = Location(kFile, 60);
 constexpr int kTreeDisabled = Location(kFile, 62);
 
 constexpr int kMaxWorkFolderAttempts = 10000;
-constexpr int kTempNameCapacity = 260;
 constexpr size_t kSpareStreamBuffers = 8;
-const wchar_t* const kSchemaPartName = L"/__ECSEnv/01/Schema.bsg";
 const wchar_t* const kSchemaFolder = L"Resource/BinarySchema/VELM";
 
 CWideString WithTrailingSlash(const wchar_t* folder)
@@ -436,8 +434,8 @@ int CVPKPackage::MakeTempStream(IEosStream** out, CWideString* path)
         *out = memory;
         return kOk;
     }
-    wchar_t name[kTempNameCapacity] = {};
-    if (CreateTempFile(kTempNameCapacity, name, m_workFolder.GetString(), L"~~VPK") <= 0)
+    wchar_t name[kVPKTempNameCapacity] = {};
+    if (CreateTempFile(kVPKTempNameCapacity, name, m_workFolder.GetString(), L"~~VPK") <= 0)
         return VPKResult::kNoTempStream;
     IEosStream* file = MakeFileStream(CWideString(name));
     if (file == nullptr) {

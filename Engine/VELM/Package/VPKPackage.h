@@ -51,6 +51,9 @@ struct VPKPartInfo {
     uint8_t digestFlag = 0;        // of that entry
 };
 
+// Room for the path of a temporary file the package makes.
+constexpr int kVPKTempNameCapacity = 260;
+
 // Who owns the package stream.
 namespace VPKStreamKind {
 constexpr int kNone = 0;

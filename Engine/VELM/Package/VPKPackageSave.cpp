@@ -31,8 +31,6 @@ constexpr int kFlushFailed = Location(kFile, 31);
 constexpr int kStreamingFinishFailed = Location(kFile, 40);
 constexpr int kLinkFailed = Location(kFile, 41);
 
-constexpr int kTempNameCapacity = 260;
-const wchar_t* const kSchemaPartName = L"/__ECSEnv/01/Schema.bsg";
 
 // The entries of one part that a layout keeps together, keyed by the part's
 // oldest entry so that a save keeps each part where it first was.
@@ -138,8 +136,8 @@ int MakeSiblingTemp(const CWideString& path, CWideString* tempPath, IEosStream**
 {
     CWideString folder;
     GetParentFolder(path, folder);
-    wchar_t name[kTempNameCapacity] = {};
-    if (CreateTempFile(kTempNameCapacity, name, folder.GetString(), L"~~VPK") <= 0)
+    wchar_t name[kVPKTempNameCapacity] = {};
+    if (CreateTempFile(kVPKTempNameCapacity, name, folder.GetString(), L"~~VPK") <= 0)
         return VPKResult::kCannotCreateFile;
     *tempPath = name;
     const int result = OpenOutputFile(*tempPath, out);
