@@ -14,6 +14,7 @@
 
 #include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/VELM/Package/VPKPackage.h"
+#include "Engine/VELM/Package/VPKPartPath.h"
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
@@ -47,7 +48,11 @@ CVPKPackage* Package(bool noPartTree)
 
 void CheckPart(CVPKPackage& package, const CWideString& name, int limit)
 {
-    FUZZ_CHECK(package.GetPathKind(name) == 2);
+    // Names are stored as the writer gave them; one in the form lookups use
+    // is found as a part.
+    CWideString normal;
+    if (NormalizePartPath(name, CWideString(L"/"), &normal) == 0 && normal == name)
+        FUZZ_CHECK(package.GetPathKind(name) == 2);
 
     // Whole and decoded, with a size first.
     VPKPartRequest request{255, &kPartKey};

@@ -18,6 +18,7 @@
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/Package/VPKIndexSection.h"
 #include "Engine/VELM/Package/VPKNode.h"
+#include "Engine/VELM/Package/VPKPartPath.h"
 #include "Engine/VELM/Package/VPKResult.h"
 
 using namespace EngineResult;
@@ -690,9 +691,13 @@ int CVPKPackage::BuildFolderTree()
         return a.sectionIndex < b.sectionIndex;
     });
     for (const Record& record : records) {
+        // A name read from a file may be longer than any path a lookup can
+        // ask for; as a chain of thousands of folders it would only make the
+        // tree deep.
+        const CWideString& name = *record.name;
         IVPKNode* node = nullptr;
-        if (!record.name->IsEmpty() && (*record.name)[0] == L'/')
-            InsertPath(root.get(), *record.name, &node);
+        if (!name.IsEmpty() && name[0] == L'/' && name.GetLength() < kVPKMaxPartPath)
+            InsertPath(root.get(), name, &node);
     }
     m_rootFolder = std::move(root);
     m_publishedRoot.store(m_rootFolder.get(), std::memory_order_release);

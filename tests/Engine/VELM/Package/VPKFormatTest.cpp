@@ -266,6 +266,26 @@ TEST_F(VPKFormatTest, ChainsThatComeBackOrEndEarly)
     EXPECT_EQ(result, kShortChain);
 }
 
+TEST_F(VPKFormatTest, NamesOfAnyLengthOpenWithTheFolderTree)
+{
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "/d";
+    VpkTestPackage p = OnePart();
+    p.sections[0].entries.push_back(VpkPart(deep, "deep"));
+    p.sections[0].entries.push_back(VpkPart("/a//b", "odd"));
+    const VpkBytes bytes = BuildVpk(p).bytes;
+    int result = -1;
+    VpkPackagePtr package = OpenBytes(bytes, &result);
+    ASSERT_EQ(result, 0);
+    std::vector<CWideString> parts;
+    ASSERT_EQ(package->ListParts(CWideString(L"/"), parts), 0);
+    EXPECT_EQ(parts.size(), 3u);
+    EXPECT_EQ(package->GetPathKind(CWideString(L"/d/d")), 0);
+    EXPECT_EQ(package->GetPathKind(CWideString(L"/doc/a.xml")), 2);
+    EXPECT_EQ(ReadText(*package, L"/doc/a.xml"), "<a>first</a>");
+}
+
 struct BlockCase {
     const char* label;
     int width;
