@@ -42,3 +42,22 @@ if(font_missing)
   list(REMOVE_DUPLICATES font_missing)
   message(WARNING "Free fonts missing for the resource folder (run scripts/install-deps.sh): ${font_missing}")
 endif()
+
+# The PDF engine's code-conversion tables (CodeConvert/): made from
+# poppler-data and the script's own PDFDocEncoding data.
+set(code_table_script "${PROJECT_SOURCE_DIR}/scripts/gen-pdf-code-tables.py")
+set(ORVIA_POPPLER_CID_DIR "/usr/share/poppler/cidToUnicode" CACHE PATH "poppler-data's CID-to-Unicode folder")
+set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${code_table_script}")
+foreach(collection Adobe-GB1 Adobe-CNS1)
+  if(EXISTS "${ORVIA_POPPLER_CID_DIR}/${collection}")
+    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+      "${ORVIA_POPPLER_CID_DIR}/${collection}")
+  endif()
+endforeach()
+execute_process(
+  COMMAND /usr/bin/python3 "${code_table_script}" "${ORVIA_RESOURCE_DIR}/CodeConvert" "${ORVIA_POPPLER_CID_DIR}"
+  RESULT_VARIABLE code_table_result
+  ERROR_VARIABLE code_table_error)
+if(NOT code_table_result EQUAL 0)
+  message(WARNING "PDF code tables incomplete (run scripts/install-deps.sh): ${code_table_error}")
+endif()

@@ -560,6 +560,20 @@ void GsubSeeds(SeedFolder& seeds)
 {
     seeds.Add("vert-table", FuzzInputWriter().Byte(0).Append(tinyfont::CGsubBuilder::Vert({{3, 7}, {4, 8}})).Bytes());
     seeds.Add("every-form", FuzzInputWriter().Byte(2).Append(GsubWithEveryForm()).Bytes());
+    // 'vert' filed per script and language, as CJK fonts do.
+    tinyfont::CGsubBuilder scripted;
+    scripted.features = {{"vert", {0}}, {"vert", {1}}, {"liga", {0}}};
+    for (uint16_t form : {7, 8}) {
+        tinyfont::CGsubBuilder::Lookup lookup;
+        tinyfont::CGsubBuilder::Lookup::Sub sub;
+        sub.coverage = {3};
+        sub.substitutes = {form};
+        lookup.subtables = {sub};
+        scripted.lookups.push_back(lookup);
+    }
+    const std::vector<uint8_t> scriptedTable = WithLayoutScripts(
+        scripted.Build(), {{"DFLT", true, {0}, {}}, {"hani", true, {1, 2}, {{"ZHT ", {0}}}}, {"kana", false, {}, {{"JAN ", {0}}}}});
+    seeds.Add("scripted", FuzzInputWriter().Byte(0).Append(scriptedTable).Bytes());
     tinyfont::CTinyFontBuilder font;
     font.Add(0xFF0C, 500);
     font.Add(0x3002, 500);

@@ -27,6 +27,10 @@ PACKAGES=(
   fonttools
   # sources of the layout resources (hyphenation patterns, Unicode blocks)
   hyphen-en-us hyphen-de unicode-data
+  # source of the PDF engine's CID-to-Unicode tables
+  poppler-data
+  # PDF reference programs for the real-file checks
+  qpdf poppler-utils mupdf-tools
 )
 
 missing=()

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <fstream>
 #include <iterator>
 
@@ -453,6 +454,56 @@ std::vector<uint8_t> TrueTypeFontBuilder::Collection(const std::vector<std::vect
         }
     }
     return out.Bytes();
+}
+
+std::vector<uint8_t> WithLayoutScripts(const std::vector<uint8_t>& table, const std::vector<TtfLayoutScript>& scripts)
+{
+    const size_t at = BigU16(table, 4);
+    if (table.size() < 10 || at < 10 || BigU16(table, at) != 0)
+        return table; // not a table with an empty script list
+
+    // Script list: records, then each script table followed by its language
+    // systems (lookup order 0, no required feature, the feature indices).
+    BE list = Big();
+    list.U16(static_cast<uint32_t>(scripts.size()));
+    const size_t records = list.Size();
+    list.Zeros(6 * scripts.size());
+    auto langSys = [&list](const std::vector<uint16_t>& features) {
+        list.U16(0).U16(0xFFFF).U16(static_cast<uint32_t>(features.size()));
+        for (uint16_t f : features)
+            list.U16(f);
+    };
+    for (size_t i = 0; i < scripts.size(); ++i) {
+        const TtfLayoutScript& script = scripts[i];
+        const size_t start = list.Size();
+        list.PatchU32(records + 6 * i, Tag(script.tag + "    "));
+        list.PatchU16(records + 6 * i + 4, static_cast<uint32_t>(start));
+        list.U16(0).U16(static_cast<uint32_t>(script.languages.size()));
+        const size_t langRecords = list.Size();
+        list.Zeros(6 * script.languages.size());
+        if (script.hasDefault) {
+            list.PatchU16(start, static_cast<uint32_t>(list.Size() - start));
+            langSys(script.defaultFeatures);
+        }
+        for (size_t j = 0; j < script.languages.size(); ++j) {
+            list.PatchU32(langRecords + 6 * j, Tag(script.languages[j].first + "    "));
+            list.PatchU16(langRecords + 6 * j + 4, static_cast<uint32_t>(list.Size() - start));
+            langSys(script.languages[j].second);
+        }
+    }
+
+    std::vector<uint8_t> out(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(at));
+    out.insert(out.end(), list.Bytes().begin(), list.Bytes().end());
+    out.insert(out.end(), table.begin() + static_cast<std::ptrdiff_t>(at) + 2, table.end());
+    const size_t grown = list.Size() - 2;
+    for (size_t field : {6, 8}) {
+        const size_t offset = BigU16(table, field);
+        if (offset > at) {
+            out[field] = static_cast<uint8_t>((offset + grown) >> 8);
+            out[field + 1] = static_cast<uint8_t>(offset + grown);
+        }
+    }
+    return out;
 }
 
 uint16_t BigU16(const std::vector<uint8_t>& b, size_t at)

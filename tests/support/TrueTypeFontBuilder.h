@@ -68,6 +68,21 @@ private:
     std::map<uint32_t, uint16_t> m_cmap;
 };
 
+// One script of a layout table's script list: the feature indices of its
+// default language system (absent when hasDefault is false) and of its
+// tagged language systems.
+struct TtfLayoutScript {
+    std::string tag; // "hani", "kana", "DFLT"
+    bool hasDefault = true;
+    std::vector<uint16_t> defaultFeatures;
+    std::vector<std::pair<std::string, std::vector<uint16_t>>> languages; // ("CHN ", features)
+};
+
+// A layout table ('GSUB', 'GPOS') built with an empty script list, given
+// these scripts: the list takes the empty one's place and the header offsets
+// behind it move along.
+std::vector<uint8_t> WithLayoutScripts(const std::vector<uint8_t>& table, const std::vector<TtfLayoutScript>& scripts);
+
 // Reads the sfnt table directory of a font (or of one collection member).
 struct SfntTable {
     uint32_t checksum = 0;

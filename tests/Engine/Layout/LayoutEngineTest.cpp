@@ -124,7 +124,8 @@ TEST(MercEnviroment, CharacterSets)
     EXPECT_TRUE(env.IsSqueezable(0xFEFF));
     EXPECT_FALSE(env.IsSqueezable(L','));
     EXPECT_FALSE(env.IsSqueezable(0));
-    EXPECT_NE(env.LineStartSet().find(0x3002), std::wstring::npos); // 。 never begins a line
+    EXPECT_TRUE(env.IsLineStartForbidden(0x3002)); // 。 never begins a line
+    EXPECT_FALSE(env.IsLineStartForbidden(0x300A));
 }
 
 } // namespace

@@ -211,6 +211,30 @@ TEST_F(SimpleLayout, PunctuationSqueezing)
     EXPECT_DOUBLE_EQ(Record(1).box.X0, 10);
 }
 
+// The quarter-em gap of font A's size (2.5) between an ideograph and a Latin
+// letter or digit: measured as the shift of the second character against the
+// same text laid out without the gap, whatever the fonts' glyphs.
+TEST_F(SimpleLayout, CjkLatinGap)
+{
+    struct Case {
+        const wchar_t* text;
+        double gap;
+    } cases[] = {
+        {L"中A", 2.5}, {L"A中", 2.5},     {L"Ü中", 2.5},     {L"中9", 2.5},     {L"中，", 0},       {L"中é", 0},
+        {L"中,", 0},   {L"\x9FEFZ", 2.5}, {L"A\x4DBF", 2.5}, {L"\xFA6Bg", 2.5}, {L"a\x20000", 2.5}, {L"\x3007Z", 0},
+    };
+    for (const Case& c : cases) {
+        double x[2] = {};
+        for (unsigned options : {0u, kLayoutOptionCjkLatinGap}) {
+            Make(100, 1000);
+            p->SetLayoutOptions(options);
+            ASSERT_EQ(p->LayoutText(c.text, 0), kSimpleLayoutDone);
+            x[options != 0] = Record(1).box.X0;
+        }
+        EXPECT_DOUBLE_EQ(x[1] - x[0], c.gap) << testing::PrintToString(std::wstring(c.text));
+    }
+}
+
 TEST_F(SimpleLayout, LineEndPunctuation)
 {
     struct Case {

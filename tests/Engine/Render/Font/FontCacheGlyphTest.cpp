@@ -269,9 +269,9 @@ TEST_F(FontCacheGlyphTest, VerticalFormsComeFromTheVertFeature)
     const FontFaceEntry* vert = m_cache->FindFaceEntry(1);
     ASSERT_NE(vert, nullptr);
     ASSERT_TRUE(vert->vertical);
-    EXPECT_EQ(vert->vertical->size(), 1u);
+    EXPECT_EQ(vert->vertical->GetLookupResults().size(), 1u);
     ASSERT_TRUE(m_cache->FindFaceEntry(2)->vertical);
-    EXPECT_TRUE(m_cache->FindFaceEntry(2)->vertical->empty());
+    EXPECT_TRUE(m_cache->FindFaceEntry(2)->vertical->GetLookupResults().empty());
 
     // Boxes never ask for vertical forms.
     GlyphFontRequest font = Font(L"VertCjk", 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/TinyFont.h"
+#include "support/TrueTypeFontBuilder.h"
 
 using tinyfont::CGsubBuilder;
 using tinyfont::CTinyFontBuilder;
@@ -57,6 +58,17 @@ private:
     FT_Face m_face = nullptr;
 };
 
+// A glyph's form and whether any result covers it.
+using Answer = std::pair<uint32_t, bool>;
+Answer Form(const CGsubTable& t, uint32_t glyph)
+{
+    bool found = false;
+    const uint32_t form = t.VerticalForm(glyph, &found);
+    return {form, found};
+}
+Answer Found(uint32_t glyph) { return {glyph, true}; }
+Answer Missing(uint32_t glyph) { return {glyph, false}; }
+
 std::vector<std::vector<uint32_t>> Covered(const CGsubTable& t)
 {
     std::vector<std::vector<uint32_t>> out;
@@ -79,11 +91,8 @@ TEST(GsubTable, ReadsVertFeatureThroughFreeType)
     EXPECT_EQ(r.nDelta, 0);
     EXPECT_EQ(r.coveredGlyphs, (std::vector<uint32_t>{3, 5}));
     EXPECT_EQ(r.substitutes, (std::vector<uint32_t>{7, 9}));
-    uint32_t g = 0;
-    EXPECT_TRUE(t.Substitute(5, &g));
-    EXPECT_EQ(g, 9u);
-    EXPECT_FALSE(t.Substitute(4, &g));
-    EXPECT_EQ(g, 4u);
+    EXPECT_EQ(Form(t, 5), Found(9u));
+    EXPECT_EQ(Form(t, 4), Missing(4u));
 }
 
 TEST(GsubTable, FaceWithoutGsubGivesNothing)
@@ -94,8 +103,7 @@ TEST(GsubTable, FaceWithoutGsubGivesNothing)
     t.Load(face.Face());
     EXPECT_EQ(t.Init("kana", "JAN ", "vert"), 0);
     EXPECT_TRUE(t.GetLookupResults().empty());
-    uint32_t g = 0;
-    EXPECT_FALSE(t.Substitute(1, &g));
+    EXPECT_EQ(Form(t, 1), Missing(1));
 }
 
 TEST(GsubTable, OtherVersionOrFeatureYieldsNothing)
@@ -174,12 +182,9 @@ TEST(GsubTable, CoverageRangesAndFormatOneDelta)
     EXPECT_EQ(f1.coveredGlyphs, (std::vector<uint32_t>{4, 65535}));
     // Format-1 subtables substitute too: the delta wraps around at 65536.
     EXPECT_EQ(f1.substitutes, (std::vector<uint32_t>{7, 2}));
-    uint32_t g = 0;
-    EXPECT_TRUE(t.Substitute(4, &g));
-    EXPECT_EQ(g, 7u);
-    EXPECT_TRUE(t.Substitute(11, &g));
-    EXPECT_EQ(g, 111u);
-    EXPECT_FALSE(t.Substitute(7, &g));
+    EXPECT_EQ(Form(t, 4), Found(7u));
+    EXPECT_EQ(Form(t, 11), Found(111u));
+    EXPECT_EQ(Form(t, 7), Missing(7));
 }
 
 TEST(GsubTable, IdentityResultDoesNotStopTheSearch)
@@ -192,9 +197,67 @@ TEST(GsubTable, IdentityResultDoesNotStopTheSearch)
     CGsubTable t;
     t.LoadBytes(bytes.data(), bytes.size());
     t.Init("kana", "JAN ", "vert");
-    uint32_t g = 0;
-    EXPECT_TRUE(t.Substitute(5, &g));
-    EXPECT_EQ(g, 6u);
+    EXPECT_EQ(Form(t, 5), Found(6u));
+}
+
+// Three 'vert' features turning glyph 1 into 10, 11 and 12, and a 'liga'
+// one turning it into 13, filed under the given scripts.
+std::vector<uint8_t> ScriptedVert(const std::vector<TtfLayoutScript>& scripts)
+{
+    CGsubBuilder b;
+    b.features = {{"vert", {0}}, {"vert", {1}}, {"vert", {2}}, {"liga", {3}}};
+    for (uint16_t form : {10, 11, 12, 13}) {
+        b.lookups.push_back(SingleLookup(Format2({1}, {form})));
+    }
+    return WithLayoutScripts(b.Build(), scripts);
+}
+
+TEST(GsubTable, ScriptAndLanguageSelectTheFeature)
+{
+    struct Case {
+        const char* name;
+        std::vector<TtfLayoutScript> scripts;
+        const char* script;
+        const char* language;
+        Answer expected;
+    };
+    const Case cases[] = {
+        {"own language system", {{"hani", true, {0}, {{"CHN ", {1}}}}}, "hani", "CHN ", Found(11)},
+        {"default language system", {{"hani", true, {0}, {{"CHN ", {1}}}}}, "hani", "JAN ", Found(10)},
+        {"short tags are padded", {{"kana", true, {0}, {{"JAN ", {1}}}}}, "kana", "JAN", Found(11)},
+        {"script missing: DFLT", {{"DFLT", true, {2}, {}}, {"kana", true, {1}, {}}}, "hani", "CHN ", Found(12)},
+        {"script missing, no DFLT", {{"latn", true, {0}, {}}}, "hani", "CHN ", Missing(1)},
+        {"no default, other language", {{"hani", false, {}, {{"JAN ", {1}}}}}, "hani", "CHN ", Missing(1)},
+        {"only the named feature", {{"hani", true, {3, 2}, {}}}, "hani", "CHN ", Found(12)},
+        {"feature index outside the list", {{"hani", true, {9}, {}}}, "hani", "CHN ", Missing(1)},
+        {"no scripts: the feature anywhere", {}, "hani", "CHN ", Found(10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bytes = ScriptedVert(c.scripts);
+        CGsubTable t;
+        t.LoadBytes(bytes.data(), bytes.size());
+        EXPECT_EQ(t.Init(c.script, c.language, "vert"), 0);
+        EXPECT_EQ(Form(t, 1), c.expected);
+    }
+}
+
+TEST(GsubTable, SecondInitStartsFromEmpty)
+{
+    const auto bytes = ScriptedVert({{"hani", true, {2}, {}}, {"kana", true, {0, 1}, {}}});
+    CGsubTable t;
+    t.LoadBytes(bytes.data(), bytes.size());
+    t.Init("kana", "JAN ", "vert");
+    EXPECT_EQ(t.GetSelectedLookups(), (std::vector<uint16_t>{0, 1}));
+    EXPECT_EQ(Form(t, 1), Found(10));
+    t.InitVertical();
+    EXPECT_EQ(t.GetSelectedLookups(), (std::vector<uint16_t>{2}));
+    EXPECT_EQ(Covered(t), (std::vector<std::vector<uint32_t>>{{1}}));
+    EXPECT_EQ(Form(t, 1), Found(12));
+    // Loading other bytes drops what the last selection found.
+    t.LoadBytes(nullptr, 0);
+    EXPECT_TRUE(t.GetLookupResults().empty());
+    EXPECT_EQ(Form(t, 1), Missing(1));
 }
 
 // Every prefix of a valid table: reading stays inside the bytes and keeps
@@ -238,12 +301,9 @@ TEST(GsubTable, SubtableWhoseListsDifferInLengthIsLeftOut)
     t.LoadBytes(bytes.data(), bytes.size());
     t.Init("kana", "JAN ", "vert");
     EXPECT_EQ(Covered(t), (std::vector<std::vector<uint32_t>>{{5}}));
-    uint32_t g = 0;
-    EXPECT_FALSE(t.Substitute(1, &g));
-    EXPECT_EQ(g, 1u);
-    EXPECT_FALSE(t.Substitute(4, &g));
-    EXPECT_TRUE(t.Substitute(5, &g));
-    EXPECT_EQ(g, 16u);
+    EXPECT_EQ(Form(t, 1), Missing(1u));
+    EXPECT_EQ(Form(t, 4), Missing(4));
+    EXPECT_EQ(Form(t, 5), Found(16u));
 }
 
 TEST(GsubTable, HugeCoverageIsCut)

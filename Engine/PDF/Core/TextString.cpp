@@ -1,0 +1,68 @@
+#include "Engine/PDF/Core/TextString.h"
+
+#include <string>
+#include <vector>
+
+#include "Engine/Base/ByteReader.h"
+#include "Engine/Base/Charset.h"
+#include "Engine/PDF/Font/CIDToUnicode.h"
+#include "Engine/PDF/Font/CodeTable.h"
+
+namespace {
+
+void DecodeUTF16(CByteSpan units, bool bigEndian, CWideString& out)
+{
+    std::vector<wchar_t> text;
+    text.reserve(units.Size() / 2 + 2);
+    for (size_t i = 0; i < units.Size(); i += 2) {
+        // U8 past the end is 0: a last odd byte pairs with 0.
+        uint32_t first = units.U8(i);
+        uint32_t second = units.U8(i + 1);
+        text.push_back(wchar_t(bigEndian ? (first << 8) | second : first | (second << 8)));
+    }
+    text.push_back(L'\0');
+    out = text.data();
+}
+
+// The whole string as GBK, replacing whatever PDFDocEncoding gave.
+void DecodeGBK(const std::string& bytes, CWideString& out)
+{
+    CDPKCIDToUnicode* service = CDPKCIDToUnicode::Get();
+    if (service == nullptr) {
+        out.Clear();
+        return;
+    }
+    int size = service->MultiByteToUTF16LE(kCodePageGBK, bytes.c_str(), nullptr, 0);
+    std::vector<uint8_t> utf16(size_t(size > 0 ? size : 0) + 2, 0);
+    int written = service->MultiByteToUTF16LE(kCodePageGBK, bytes.c_str(), utf16.data(), int(utf16.size()));
+    CByteSpan units(utf16.data(), size_t(written > 0 ? written : 0));
+    DecodeUTF16(units, false, out);
+}
+
+} // namespace
+
+void DPKDecodeTextString(const uint8_t* bytes, CWideString& out, int length)
+{
+    CByteSpan text(bytes, length > 0 ? size_t(length) : 0);
+    if (text.Size() >= 2 && ((text.U8(0) == 0xFE && text.U8(1) == 0xFF) || (text.U8(0) == 0xFF && text.U8(1) == 0xFE))) {
+        DecodeUTF16(text.Sub(2), text.U8(0) == 0xFE, out);
+        return;
+    }
+    // The string ends at its first zero byte, and never past its length.
+    size_t end = 0;
+    while (end < text.Size() && text.U8(end) != 0)
+        ++end;
+    CDPKDocEncodingConverter* table = CDPKDocEncodingConverter::Get();
+    std::vector<wchar_t> decoded;
+    decoded.reserve(end + 1);
+    for (size_t i = 0; i < end; ++i) {
+        uint16_t c = table != nullptr ? table->Convert(text.U8(i)) : 0;
+        if (c == 0) {
+            DecodeGBK(std::string(reinterpret_cast<const char*>(text.Data()), end), out);
+            return;
+        }
+        decoded.push_back(wchar_t(c));
+    }
+    decoded.push_back(L'\0');
+    out = decoded.data();
+}

@@ -1,0 +1,17 @@
+// Decoding of PDF text strings (document information, outline titles,
+// optional-content names, every string object's Unicode text).
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/Base/WideString.h"
+
+// length bytes of a text string into out:
+//   - FE FF: UTF-16BE from byte 2 on; FF FE: UTF-16LE. A last odd byte pairs
+//     with a missing byte of 0; surrogate pairs stay two characters; a zero
+//     unit ends the text.
+//   - otherwise PDFDocEncoding up to the first zero byte or length. When one
+//     of its bytes has no PDFDocEncoding character (also every byte when the
+//     table is missing), the string is taken as GBK instead: the whole string
+//     through the code-page service in code page 936.
+void DPKDecodeTextString(const uint8_t* bytes, CWideString& out, int length);

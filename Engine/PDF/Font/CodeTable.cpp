@@ -1,0 +1,141 @@
+#include "Engine/PDF/Font/CodeTable.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+#include "Engine/PDF/Core/MemFile.h"
+#include "Engine/PDF/Core/ResourceRoot.h"
+#include "Engine/PDF/Core/SharedInstance.h"
+
+namespace {
+
+constexpr size_t kRecordBytes = 12;
+constexpr size_t kTargetOffset = 5;
+constexpr const char* kEUtoGBKFile = "Resource/CodeConvert/EUtoGBK.dat";
+constexpr const char* kDocEncodingFile = "Resource/CodeConvert/DocEncoding.dat";
+
+uint32_t ReadHex4(const uint8_t* field)
+{
+    char digits[5];
+    std::memcpy(digits, field, 4);
+    digits[4] = '\0';
+    return uint32_t(std::strtoul(digits, nullptr, 16));
+}
+
+CDPKSharedInstance<CDPKCodeConverter> g_euConverter;
+CDPKSharedInstance<CDPKDocEncodingConverter> g_docEncodingConverter;
+
+} // namespace
+
+void CDPKCodeTable::LoadRecords(const uint8_t* data, size_t size)
+{
+    size_t count = data != nullptr ? size / kRecordBytes : 0;
+    m_sources.resize(count);
+    m_targets.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* record = data + i * kRecordBytes;
+        m_sources[i] = ReadHex4(record);
+        m_targets[i] = ReadHex4(record + kTargetOffset);
+    }
+}
+
+int CDPKCodeTable::Find(uint32_t code) const
+{
+    if (m_sources.empty())
+        return -1;
+    // Halving that ends once the two ends are neighbours or the same entry
+    // (a one-entry table, where the halving alone would never stop).
+    size_t lo = 0;
+    size_t hi = m_sources.size() - 1;
+    for (;;) {
+        if (hi <= lo + 1) {
+            if (m_sources[hi] == code)
+                return int(hi);
+            if (m_sources[lo] == code)
+                return int(lo);
+            return -1;
+        }
+        size_t mid = (lo + hi) / 2;
+        if (m_sources[mid] < code)
+            lo = mid;
+        else if (m_sources[mid] > code)
+            hi = mid;
+        else
+            return int(mid);
+    }
+}
+
+uint16_t CDPKCodeTable::Lookup(const char* fileName, uint32_t code)
+{
+    std::call_once(m_loadOnce, [this, fileName] {
+        m_loaded = true;
+        std::string path = DPKResourcePath(fileName);
+        if (path.empty())
+            return;
+        CDPKMemFile file;
+        if (file.Load(path.c_str(), 1) != nullptr && file.GetSize() > 0)
+            LoadRecords(file.GetData(), file.GetSize());
+    });
+    int index = Find(code);
+    return index < 0 ? 0 : uint16_t(m_targets[size_t(index)]);
+}
+
+uint16_t CDPKCodeConverter::Convert(uint32_t code)
+{
+    return Lookup(kEUtoGBKFile, code);
+}
+
+bool CDPKCodeConverter::IsEUEncoding(const char* encodingName)
+{
+    if (encodingName == nullptr)
+        return false;
+    static constexpr const char* kNames[] = {"EU-BZ", "EU-BX", "EU-HZ", "EU-HX", "EU-BV", "EU-QK"};
+    for (const char* name : kNames) {
+        if (strcasecmp(encodingName, name) == 0)
+            return true;
+    }
+    return false;
+}
+
+uint8_t CDPKCodeConverter::FullWidthToAscii(uint32_t gbCode)
+{
+    switch (gbCode) {
+    case 0xA1A1: return 0x20; // ideographic space
+    case 0xA1AB: return '~';
+    case 0xA1E7: return '$';
+    case 0xAAB1: return '.';
+    case 0xAAB2: return '-';
+    default: break;
+    }
+    // The full-width ASCII row; its currency sign has no plain form here.
+    if (gbCode >= 0xA3A1 && gbCode <= 0xA3FD && gbCode != 0xA3A4)
+        return uint8_t((gbCode & 0xFF) - 0x80);
+    return 0;
+}
+
+CDPKCodeConverter* CDPKCodeConverter::Get()
+{
+    return g_euConverter.Get();
+}
+
+void CDPKCodeConverter::Shutdown()
+{
+    g_euConverter.Shutdown();
+}
+
+uint16_t CDPKDocEncodingConverter::Convert(uint32_t code)
+{
+    return Lookup(kDocEncodingFile, code);
+}
+
+CDPKDocEncodingConverter* CDPKDocEncodingConverter::Get()
+{
+    return g_docEncodingConverter.Get();
+}
+
+void CDPKDocEncodingConverter::Shutdown()
+{
+    g_docEncodingConverter.Shutdown();
+}

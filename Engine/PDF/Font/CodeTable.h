@@ -1,0 +1,74 @@
+// Two small 16-bit code tables read from the resource folder
+// ("Resource/CodeConvert/"): "EUtoGBK.dat" maps the codes of the EU font
+// encodings to GBK, "DocEncoding.dat" maps PDFDocEncoding bytes to Unicode.
+//
+// Table file: 12-byte records, no header, sorted by source code:
+//   offset 0  four hex digits  source code
+//   offset 4  one byte         separator
+//   offset 5  four hex digits  target code
+//   offset 9  three bytes      rest of the line
+// A remainder shorter than a record is ignored.
+//
+// Each converter loads its table on its first Convert, once (a missing file
+// stays an empty table); pages render on worker threads, so the load is
+// guarded and the shared instances are made once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+class CDPKCodeTable {
+public:
+    CDPKCodeTable() = default;
+    CDPKCodeTable(const CDPKCodeTable&) = delete;
+    CDPKCodeTable& operator=(const CDPKCodeTable&) = delete;
+    virtual ~CDPKCodeTable() = default;
+
+    int GetCount() const { return int(m_sources.size()); }
+    bool IsLoaded() const { return m_loaded; }
+
+protected:
+    // The target's low 16 bits for code, 0 when the code is not in the table.
+    // The first call loads the table from fileName under the resource root.
+    uint16_t Lookup(const char* fileName, uint32_t code);
+
+    // Parses table records (see above) into the two arrays.
+    void LoadRecords(const uint8_t* data, size_t size);
+    // The index of code among the sources, -1 when it is not there.
+    int Find(uint32_t code) const;
+
+    std::vector<uint32_t> m_sources;
+    std::vector<uint32_t> m_targets;
+    bool m_loaded = false;
+
+private:
+    std::once_flag m_loadOnce;
+};
+
+class CDPKCodeConverter : public CDPKCodeTable {
+public:
+    // EU code to GBK code (lead byte high); 0 when not in the table.
+    virtual uint16_t Convert(uint32_t code);
+
+    // "EU-BZ", "EU-BX", "EU-HZ", "EU-HX", "EU-BV", "EU-QK" in any case.
+    static bool IsEUEncoding(const char* encodingName);
+    // The ASCII byte of a GB full-width punctuation code (lead byte high),
+    // or 0 when it has none.
+    static uint8_t FullWidthToAscii(uint32_t gbCode);
+
+    // The engine's shared instance, made on first use; null when memory ran
+    // out. Shutdown deletes it (engine shutdown).
+    static CDPKCodeConverter* Get();
+    static void Shutdown();
+};
+
+class CDPKDocEncodingConverter : public CDPKCodeTable {
+public:
+    // PDFDocEncoding byte to Unicode; 0 for a byte the table leaves undefined.
+    virtual uint16_t Convert(uint32_t code);
+
+    static CDPKDocEncodingConverter* Get();
+    static void Shutdown();
+};

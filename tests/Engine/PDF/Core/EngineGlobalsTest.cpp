@@ -1,0 +1,68 @@
+#include "Engine/PDF/Core/EngineGlobals.h"
+
+#include <gtest/gtest.h>
+
+#include "Engine/PDF/Core/ResourceRoot.h"
+#include "Engine/PDF/Font/CIDToUnicode.h"
+#include "Engine/PDF/Font/CodeTable.h"
+
+namespace {
+
+TEST(EngineGlobalsTest, StartUpIsCounted)
+{
+    ASSERT_EQ(DPKFileMutex, nullptr);
+    DPKInit(L"/first/");
+    MutexHandle mutex = DPKFileMutex;
+    CDPKResourceLocator* locator = DPKGetResourceLocator();
+    ASSERT_NE(mutex, nullptr);
+    ASSERT_NE(locator, nullptr);
+
+    // A second start keeps what the first made, root included.
+    DPKInit(L"/second/");
+    EXPECT_EQ(DPKFileMutex, mutex);
+    EXPECT_EQ(DPKGetResourceLocator(), locator);
+    EXPECT_EQ(DPKResourcePath("R"), "/first/R");
+
+    DPKDestroy();
+    EXPECT_EQ(DPKFileMutex, mutex);
+    DPKDestroy();
+    EXPECT_EQ(DPKFileMutex, nullptr);
+    EXPECT_EQ(DPKGetResourceLocator(), nullptr);
+    // One shutdown too many is harmless.
+    DPKDestroy();
+    EXPECT_EQ(DPKFileMutex, nullptr);
+}
+
+TEST(EngineGlobalsTest, WorkingDirectoryIsConvertedInTheLocaleCodePage)
+{
+    // Tests run under C.UTF-8: the root's bytes are its UTF-8 form.
+    DPKInit(L"/b\u00FCcher/\u4E66/");
+    EXPECT_EQ(DPKResourcePath("R"), "/b\xC3\xBC" "cher/\xE4\xB9\xA6/R");
+    DPKDestroy();
+}
+
+TEST(EngineGlobalsTest, HostHooksAreNullUntilInstalled)
+{
+    EXPECT_EQ(DPKPasswordProvider, nullptr);
+    EXPECT_EQ(DPKFeatureCallback, nullptr);
+}
+
+TEST(EngineGlobalsTest, ShutdownFreesTheSharedTablesAndTheyComeBack)
+{
+    DPKInit(L"/nowhere/");
+    CDPKCIDToUnicode* service = CDPKCIDToUnicode::Get();
+    ASSERT_NE(service, nullptr);
+    EXPECT_EQ(CDPKCIDToUnicode::Get(), service);
+    ASSERT_NE(CDPKCodeConverter::Get(), nullptr);
+    ASSERT_NE(CDPKDocEncodingConverter::Get(), nullptr);
+
+    DPKShutdownGlobals();
+    // Made afresh by their next user.
+    EXPECT_NE(CDPKCIDToUnicode::Get(), nullptr);
+    EXPECT_NE(CDPKCodeConverter::Get(), nullptr);
+    DPKShutdownGlobals();
+    DPKShutdownGlobals();
+    DPKDestroy();
+}
+
+} // namespace
