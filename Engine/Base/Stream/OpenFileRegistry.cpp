@@ -1,25 +1,8 @@
 #include "Engine/Base/Stream/OpenFileRegistry.h"
 
-#include <sys/stat.h>
-
-#include <memory>
-
-#include "Engine/Base/Charset.h"
 #include "Engine/Base/LockedFile.h"
 
 namespace {
-
-// Whether the open handle still shows the file that the path names: a file
-// renamed over the path (a book saved through a file beside it) leaves
-// handles on the old one, which must not serve a new open of the path.
-bool StillAtPath(std::FILE* file, const CWideString& path)
-{
-    std::unique_ptr<char[]> narrow(WideToNarrowPath(path.GetString(), kCodePageLocale));
-    struct stat open {};
-    struct stat named {};
-    return narrow != nullptr && fstat(fileno(file), &open) == 0 && stat(narrow.get(), &named) == 0
-        && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
 
 // Closes the registry's handles when the process ends. The registry itself
 // is never destroyed, so a stream released later still finds it in order.
@@ -54,15 +37,11 @@ std::FILE* OpenFileRegistry::Acquire(const CWideString& path, int mode, bool noL
     try {
         PathEntry& entry = m_paths[path];
         if (mode == kLockedFileRead) {
-            for (size_t i = entry.pool.size(); i-- > 0;) {
-                if (entry.pool[i].noLock != noLock)
+            for (auto it = entry.pool.rbegin(); it != entry.pool.rend(); ++it) {
+                if (it->noLock != noLock)
                     continue;
-                const Record record = entry.pool[i];
-                entry.pool.erase(entry.pool.begin() + static_cast<std::ptrdiff_t>(i));
-                if (!StillAtPath(record.file, path)) {
-                    CloseRecord(record);
-                    continue;
-                }
+                const Record record = *it;
+                entry.pool.erase(std::next(it).base());
                 entry.active.emplace(record.file, record);
                 return record.file;
             }

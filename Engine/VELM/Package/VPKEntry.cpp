@@ -52,6 +52,7 @@ CVPKEntry* CVPKEntry::Copy() const
     copy->digestFlag = digestFlag;
     copy->blockKnown = blockKnown;
     copy->dataLength = dataLength;
+    copy->dataOffset = dataOffset;
     copy->name = name;
     if (copy->name.GetLength() != name.GetLength()) {
         delete copy;
@@ -69,6 +70,7 @@ CVPKEntry* CVPKEntry::Copy() const
 
 void CVPKEntry::DropStream()
 {
+    dataOffset = -1;
     if (stream != nullptr) {
         // Entry streams are windows (or decorators over windows): discarding
         // one never deletes the package file or a shared temporary file.
@@ -87,5 +89,6 @@ void CVPKEntry::Reset()
     digestFlag = 0;
     blockKnown = false;
     dataLength = 0;
+    dataOffset = -1;
     ecs.Clear();
 }

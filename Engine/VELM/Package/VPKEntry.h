@@ -73,4 +73,5 @@ public:
     // data was encoded by this package.
     bool blockKnown = false;
     int64_t dataLength = 0;        // stored data bytes, once blockKnown
+    int64_t dataOffset = -1;       // where they begin in the package stream; -1 elsewhere
 };

@@ -35,6 +35,7 @@ void VPKStreamRecord::Drop()
     }
     backing = nullptr;
     tempPath.Clear();
+    std::vector<unsigned char>().swap(bytes);
 }
 
 int BuildFilterChain(CVPKPackage* package, VPKStreamRecord* record, const VPKFilterSpec* list, int count,

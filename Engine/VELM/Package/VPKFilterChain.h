@@ -44,13 +44,15 @@ struct VPKStreamRecord {
     ~VPKStreamRecord();
 
     // Discards the stream (deleting a private temporary file behind it), or,
-    // without a stream, deletes the temporary file the record names.
+    // without a stream, deletes the temporary file the record names; frees
+    // the copied bytes.
     void Drop();
     // The record's stream is its own backing: it has a size and can seek.
     bool IsOwnBacking() const { return stream != nullptr && stream == backing; }
 
     IEosStream* stream = nullptr;
     IEosStream* backing = nullptr;
+    std::vector<unsigned char> bytes;  // stored bytes copied out of the package for the stream to read
     CWideString tempPath;
     uint8_t code = 255;
     std::vector<unsigned char> keyBytes;

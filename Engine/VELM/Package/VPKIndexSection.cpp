@@ -314,6 +314,7 @@ int CVPKIndexSection::LoadBlock(IEosStream* stream, int64_t streamSize, CVPKEntr
     entry->ecs = codes;
     entry->checksum = span.U8(0);
     entry->dataLength = static_cast<int64_t>(dataLength);
+    entry->dataOffset = dataStart;
     entry->blockKnown = true;
     return kOk;
 }
@@ -437,7 +438,8 @@ int CVPKIndexSection::WriteTables(IEosStream* out, int64_t nextOffset)
     return kOk;
 }
 
-int CVPKIndexSection::WriteBlock(IEosStream* out, int64_t position, CVPKEntry* entry, IEosStream* source) const
+int CVPKIndexSection::WriteBlock(IEosStream* out, int64_t position, CVPKEntry* entry, IEosStream* source,
+                                 int64_t sourceOffset, int64_t length) const
 {
     std::vector<uint8_t> head(static_cast<size_t>(1 + offsetWidth), 0);
     for (int i = 0; i < entry->ecs.GetCount(); ++i)
@@ -446,12 +448,19 @@ int CVPKIndexSection::WriteBlock(IEosStream* out, int64_t position, CVPKEntry* e
     if (!WriteAt(out, position, head.data(), static_cast<int64_t>(head.size())))
         return VPKResult::kDataAreaWrite;
     const int64_t dataStart = position + static_cast<int64_t>(head.size());
-    int result = source->Open(kEosOpenRead);
-    if (result != kOk)
-        return Propagate(result, kBlockSourceOpenFailed);
+    const bool whole = length < 0;
+    int result = kOk;
+    if (whole) {
+        result = source->Open(kEosOpenRead);
+        if (result != kOk)
+            return Propagate(result, kBlockSourceOpenFailed);
+    }
     uint8_t checksum = 0;
-    result = CopyStream(out, source, &checksum, kEosSeekCurrent, kEosSeekBegin, 0, 0);
-    source->Close();
+    if (whole || length > 0)
+        result = CopyStream(out, source, &checksum, kEosSeekCurrent, kEosSeekBegin, whole ? 0 : sourceOffset,
+                            whole ? 0 : length);
+    if (whole)
+        source->Close();
     if (result != kOk)
         return VPKResult::kDataAreaWrite;
     const int64_t dataEnd = out->Tell();
@@ -469,7 +478,7 @@ int CVPKIndexSection::WriteBlock(IEosStream* out, int64_t position, CVPKEntry* e
     return kOk;
 }
 
-int CVPKIndexSection::Commit(IEosStream* out)
+int CVPKIndexSection::Commit(IEosStream* out, IEosStream* package)
 {
     if (!AppendAt(out, kDataSignature, 4, &base))
         return VPKResult::kDataAreaWrite;
@@ -487,7 +496,12 @@ int CVPKIndexSection::Commit(IEosStream* out)
             if (out->Write(gap.data(), static_cast<int64_t>(gap.size())) != kOk)
                 return VPKResult::kDataAreaWrite;
         }
-        const int result = WriteBlock(out, position, entry, entry->stream);
+        // Data already in the package is copied through the package stream,
+        // whose buffer reads the blocks in their order, unless that stream
+        // is the one being written.
+        const bool inPackage = package != nullptr && package != out && entry->dataOffset >= 0;
+        const int result = inPackage ? WriteBlock(out, position, entry, package, entry->dataOffset, entry->dataLength)
+                                     : WriteBlock(out, position, entry, entry->stream, 0, -1);
         if (result != kOk)
             return result;
     }
@@ -510,7 +524,7 @@ int CVPKIndexSection::StartStreaming(IEosStream* out)
 int CVPKIndexSection::WriteStreamingBlock(IEosStream* out, CVPKEntry* entry, IEosStream* encoded)
 {
     entry->layoutOffset = writePosition - base;
-    const int result = WriteBlock(out, writePosition, entry, encoded);
+    const int result = WriteBlock(out, writePosition, entry, encoded, 0, -1);
     if (result != kOk)
         return result;
     if (out->Flush() != kOk)

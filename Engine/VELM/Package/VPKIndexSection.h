@@ -40,7 +40,8 @@ public:
     int WriteTables(IEosStream* out, int64_t nextOffset);
     // Writes the data area ("C.BS" and every live block at its layout offset)
     // at the end of out, then completes the section header (5035, 5032).
-    int Commit(IEosStream* out);
+    // Blocks whose data lies in the package stream are copied from it.
+    int Commit(IEosStream* out, IEosStream* package);
     // Streaming sections: writes the entry's block at the write position
     // from the encoded bytes, and ends the section by writing its tables
     // after the data area.
@@ -49,9 +50,11 @@ public:
     int Finish(IEosStream* out);
     // Rewrites the next field of a saved section (5036).
     int WriteNextField(IEosStream* out, int64_t nextOffset);
-    // Writes one block at position from the source (encoded stored bytes);
-    // sets the entry's checksum and length.
-    int WriteBlock(IEosStream* out, int64_t position, CVPKEntry* entry, IEosStream* source) const;
+    // Writes one block at position from length bytes of the open source at
+    // sourceOffset, or, with a negative length, from the whole source, which
+    // is opened and closed here; sets the entry's checksum and length.
+    int WriteBlock(IEosStream* out, int64_t position, CVPKEntry* entry, IEosStream* source, int64_t sourceOffset,
+                   int64_t length) const;
 
     // The section is not (yet) in the file as it stands in memory.
     bool IsUnsaved() const { return !saved || streaming; }

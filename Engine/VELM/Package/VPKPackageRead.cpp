@@ -9,6 +9,7 @@
 #include "Engine/Base/FileSystem.h"
 #include "Engine/Base/MD5.h"
 #include "Engine/Base/Stream/IEosStream.h"
+#include "Engine/Base/Stream/MemoryStream.h"
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/Package/VPKIndexSection.h"
 #include "Engine/VELM/Package/VPKPackage.h"
@@ -41,6 +42,8 @@ constexpr int kInfoLoadFailed = Location(kFile, 70);
 
 // Shared temporary files grow to this size before another is started.
 constexpr int64_t kMaxSharedTemp = 0x40000000;
+// Stored blocks up to this size are read into memory to be decoded.
+constexpr int64_t kCopiedBlockLimit = 65536;
 
 bool SameKey(const std::vector<unsigned char>& stored, const VPKPartRequest* request)
 {
@@ -174,7 +177,23 @@ int CVPKPackage::OpenEntryData(CVPKEntry* entry, const VPKPartRequest* request, 
         }
     }
     list.push_back({kCodeEndOfList, nullptr});
-    IEosStream* base = entry->stream != nullptr ? entry->stream->Clone() : nullptr;
+    // A small block is copied out through the package stream, whose buffer
+    // holds it together with its header and its neighbours; a window of its
+    // own would fill a whole buffer from the file for a few bytes.
+    IEosStream* base = nullptr;
+    if (entry->dataOffset >= 0 && entry->dataLength <= kCopiedBlockLimit && m_stream != nullptr) {
+        try {
+            record->bytes.resize(static_cast<size_t>(entry->dataLength) + 1);
+        } catch (...) {
+            return kOutOfMemory;
+        }
+        if (ReadAt(m_stream, entry->dataOffset, record->bytes.data(), entry->dataLength))
+            base = CEosMemoryStream::Create(record->bytes.data(), entry->dataLength, entry->dataLength);
+    }
+    if (base == nullptr) {
+        std::vector<unsigned char>().swap(record->bytes);
+        base = entry->stream != nullptr ? entry->stream->Clone() : nullptr;
+    }
     if (base == nullptr)
         return kCloneFailed;
     record->stream = base;

@@ -323,7 +323,7 @@ int CVPKPackage::AppendSection(IEosStream* output, bool merge)
     last->LayOutBlocks();
     int result = last->WriteTables(output, 0);
     if (result == kOk)
-        result = last->Commit(output);
+        result = last->Commit(output, m_stream);
     if (result == kOk)
         result = LinkSection(output, n - 1, last->offset);
     return result;
@@ -347,7 +347,7 @@ int CVPKPackage::MergeSections(IEosStream* output)
     // package reads as it did.
     result = merged->WriteTables(output, 0);
     if (result == kOk)
-        result = merged->Commit(output);
+        result = merged->Commit(output, m_stream);
     if (result == kOk)
         result = LinkSection(output, n - 2, merged->offset);
     if (result != kOk)
@@ -387,7 +387,7 @@ int CVPKPackage::FullRewrite(IEosStream* output)
     section->entries = std::move(entries);
     result = section->WriteTables(output, 0);
     if (result == kOk)
-        result = section->Commit(output);
+        result = section->Commit(output, m_stream);
     if (result == kOk)
         result = header.WriteLink(output, 1, section->offset);
     if (result != kOk)
