@@ -190,6 +190,9 @@ private:
     int CollectReadEntries(const EntryList& list, int sectionLimit, VPKPartRequest* request, EntryList* out);
     int OpenPartData(const CWideString& name, int sectionLimit, VPKPartRequest* request, bool materialise,
                      bool privateCopy, VPKStreamRecord** out);
+    // The part of a caller's path, opened as OpenPartData does.
+    int OpenPathData(const CWideString& path, int sectionLimit, VPKPartRequest* request, bool materialise,
+                     VPKStreamRecord** out);
     VPKStreamRecord* FindCachedRecord(const CWideString& name, int sectionLimit, VPKPartRequest* request,
                                       bool materialise);
     int OpenEntryData(CVPKEntry* entry, const VPKPartRequest* request, VPKStreamRecord* record);

@@ -362,6 +362,19 @@ int CVPKPackage::OpenPartData(const CWideString& name, int sectionLimit, VPKPart
     return kOk;
 }
 
+int CVPKPackage::OpenPathData(const CWideString& path, int sectionLimit, VPKPartRequest* request, bool materialise,
+                              VPKStreamRecord** out)
+{
+    CWideString name;
+    int result = Normalize(path, &name);
+    if (result != kOk)
+        return result;
+    result = OpenPartData(name, sectionLimit, request, materialise, false, out);
+    if (result == kOk && (*out)->stream == nullptr)
+        return kNoResultStream;
+    return result;
+}
+
 int CVPKPackage::OpenPartStream(const CWideString& path, IEosStream** out, int sectionLimit, VPKPartRequest* request,
                                 bool materialise)
 {
@@ -369,16 +382,10 @@ int CVPKPackage::OpenPartStream(const CWideString& path, IEosStream** out, int s
     if (out == nullptr)
         return kInvalidArgument;
     *out = nullptr;
-    CWideString name;
-    int result = Normalize(path, &name);
-    if (result != kOk)
-        return result;
     VPKStreamRecord* record = nullptr;
-    result = OpenPartData(name, sectionLimit, request, materialise, false, &record);
+    const int result = OpenPathData(path, sectionLimit, request, materialise, &record);
     if (result != kOk)
         return result;
-    if (record->stream == nullptr)
-        return kNoResultStream;
     *out = record->stream;
     return kOk;
 }
@@ -389,12 +396,8 @@ int CVPKPackage::ReadPart(const CWideString& path, void* buffer, int64_t* size, 
     CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
     if (size == nullptr)
         return kInvalidArgument;
-    CWideString name;
-    int result = Normalize(path, &name);
-    if (result != kOk)
-        return result;
     VPKStreamRecord* record = nullptr;
-    result = OpenPartData(name, sectionLimit, request, true, false, &record);
+    int result = OpenPathData(path, sectionLimit, request, true, &record);
     if (result != kOk)
         return result;
     IEosStream* stream = record->stream;
