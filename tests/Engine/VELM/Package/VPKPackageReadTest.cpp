@@ -2,7 +2,9 @@
 // path kinds and part lists, part information, the schema choice.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -257,6 +259,35 @@ TEST_F(VPKPackageReadTest, FolderTreeFollowsLayoutOrderAndRemovals)
     VpkPackagePtr flat = OpenBytes(bytes, &result, 0, true);
     EXPECT_EQ(flat->FindNode(CWideString(L"/")), nullptr);
     EXPECT_EQ(flat->GetPartInfo(&info, CWideString(L"/e"), 0), 1);
+}
+
+TEST_F(VPKPackageReadTest, ConcurrentLookupsBuildTheTreeOnce)
+{
+    VpkTestPackage p;
+    p.sections.resize(1);
+    for (int i = 0; i < 300; ++i)
+        p.sections[0].entries.push_back(VpkPart("/f" + std::to_string(i % 7) + "/p" + std::to_string(i), "x"));
+    const VpkBytes bytes = BuildVpk(p).bytes;
+    for (int round = 0; round < 5; ++round) {
+        int result = -1;
+        VpkPackagePtr package = OpenBytes(bytes, &result);
+        ASSERT_EQ(result, 0);
+        std::atomic<int> found{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = t; i < 300; i += 8) {
+                    const std::wstring path = L"/f" + std::to_wstring(i % 7) + L"/p" + std::to_wstring(i);
+                    if (package->GetPathKind(CWideString(path.c_str())) == 2 &&
+                        package->FindNode(CWideString(path.c_str())) != nullptr)
+                        ++found;
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(found.load(), 300);
+    }
 }
 
 TEST_F(VPKPackageReadTest, PartInformationLocationAndDigestFlags)
