@@ -238,12 +238,10 @@ void VpkReadAll_ref(benchmark::State& state)
     const int64_t expected = TotalSize(Parts());
     for (auto _ : state) {
         const int64_t total = ReadZipWithLibarchive(f.zip);
-        if (total < 0) {
-            state.SkipWithError("open");
+        if (total < 0 || total != expected) {
+            state.SkipWithError(total == -1 ? "open" : (total < 0 ? "member" : "short"));
             return;
         }
-        if (total != expected)
-            state.SkipWithError("short");
     }
 }
 

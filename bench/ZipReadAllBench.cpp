@@ -1,6 +1,8 @@
 // ZipReadAll: opening an archive of 2,000 deflated members (about 40 MiB
-// unpacked) and reading every member, through our reader and through
-// libarchive, over the same file. libarchive also writes the archive.
+// unpacked) and reading every member to its end, through our reader and
+// through libarchive, over the same file. Both sides check each member's
+// CRC-32 as its end is read (libarchive does by default and reports a
+// mismatch as an error). libarchive also writes the archive.
 #include <benchmark/benchmark.h>
 
 #include <archive.h>
@@ -32,9 +34,9 @@ std::string MemberName(int i)
 // Word-like text, so that the members compress as book text does.
 std::string MemberText(std::mt19937& gen)
 {
-    static const char* const words[] = {"the", "reader", "turned", "a", "page", "of", "her", "book", "and",
-                                        "light", "fell", "across", "river", "evening", "quiet", "<p>", "</p>",
-                                        "chapter", "again", "window"};
+    static const char* const words[] = {"the",   "reader", "turned", "a",       "page",   "of",    "her",
+                                        "book",  "and",    "light",  "fell",    "across", "river", "evening",
+                                        "quiet", "<p>",    "</p>",   "chapter", "again",  "window"};
     std::string text;
     text.reserve(kMemberSize);
     while (text.size() < kMemberSize) {
@@ -118,12 +120,10 @@ void ZipReadAll_ref(benchmark::State& state)
     const Fixture& f = Archive();
     for (auto _ : state) {
         const int64_t total = ReadZipWithLibarchive(f.path);
-        if (total < 0) {
-            state.SkipWithError("open");
+        if (total < 0 || total != int64_t(kMembers) * int64_t(kMemberSize)) {
+            state.SkipWithError(total == -1 ? "open" : (total < 0 ? "member" : "short"));
             return;
         }
-        if (total != int64_t(kMembers) * int64_t(kMemberSize))
-            state.SkipWithError("short");
     }
 }
 

@@ -16,15 +16,17 @@ int64_t ReadZipWithLibarchive(const std::string& path)
         return -1;
     }
     int64_t total = 0;
+    bool failed = false;
     archive_entry* e = nullptr;
-    while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
+    while (!failed && archive_read_next_header(a, &e) == ARCHIVE_OK) {
         for (;;) {
             const la_ssize_t got = archive_read_data(a, buffer.data(), kPiece);
+            failed = got < 0;
             if (got <= 0)
                 break;
             total += got;
         }
     }
     archive_read_free(a);
-    return total;
+    return failed ? -2 : total;
 }

@@ -5,5 +5,6 @@
 #include <string>
 
 // Opens the archive and reads every member's data in 64 KiB pieces; the
-// bytes read, or -1 when the archive does not open.
+// bytes read, -1 when the archive does not open, -2 when a member's data
+// cannot be read.
 int64_t ReadZipWithLibarchive(const std::string& path);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Engine/Base/Crypto/AesCtrCipher.h"
+#include "Engine/Base/Crypto/Crypto.h"
 #include "Engine/Base/EFCIndexFile.h"
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
 #include "fuzz/CodecDrive.h"
@@ -20,12 +21,13 @@
 #include "fuzz/StreamDrive.h"
 #include "support/BilevelImage.h"
 #include "support/CodecIo.h"
+#include "support/HexBytes.h"
 #include "support/IfcFileBuilder.h"
 #include "support/ImageFileBuilder.h"
 #include "support/ImageSamples.h"
 #include "support/Jbig2Builder.h"
+#include "support/QpdfFixture.h"
 #include "support/StreamFixtures.h"
-#include "support/TinyFont.h"
 #include "support/TrueTypeFontBuilder.h"
 #include "support/VpkBuilder.h"
 #include "support/ZipWriter.h"
@@ -349,6 +351,77 @@ void PartCipherSeeds(SeedFolder& seeds)
     }
 }
 
+// AES-CBC of text with PKCS #7 padding under key, the IV in front.
+Bytes AesCbcData(const std::string& text, const Bytes& key)
+{
+    Bytes plain(text.begin(), text.end());
+    const size_t pad = 16 - plain.size() % 16;
+    plain.insert(plain.end(), pad, uint8_t(pad));
+    const Bytes iv = HexBytes("00112233445566778899aabbccddeeff");
+    unsigned char* out = nullptr;
+    int length = 0;
+    CryptoEncrypt(plain.data(), int(plain.size()), key.data(), int(key.size()), iv.data(), 16, &out, &length,
+                  CryptoAlgorithm::kAesCbc);
+    Bytes data = iv;
+    if (out != nullptr)
+        data.insert(data.end(), out, out + length);
+    std::free(out);
+    return data;
+}
+
+void PdfSecuritySeeds(SeedFolder& seeds)
+{
+    const std::string text = "A secret title";
+    const uint16_t number = 2;
+    for (const QpdfEncryptVector& v : kQpdfVectors) {
+        const Bytes key = HexBytes(v.key);
+        Bytes data(text.begin(), text.end());
+        uint8_t cfMethod = 0;
+        uint8_t flags = 4 | 2;  // ID and Length
+        if (v.revision == 4) {
+            // AES-128 under the object key of object 2, generation 0.
+            Bytes material = key;
+            for (uint8_t b : {uint8_t(number), uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(0x73),
+                              uint8_t(0x41), uint8_t(0x6C), uint8_t(0x54)})
+                material.push_back(b);
+            unsigned char* digest = nullptr;
+            int digestLength = 0;
+            CryptoDigest(material.data(), int(material.size()), &digest, &digestLength, CryptoDigestId::kMd5);
+            data = AesCbcData(text, Bytes(digest, digest + digestLength));
+            std::free(digest);
+            cfMethod = 2;
+            flags |= 8 | (v.encryptMetadata ? 0 : 1);
+        } else if (v.revision == 5) {
+            data = AesCbcData(text, key);
+            cfMethod = 3;
+            flags |= 8;
+        }
+        for (const char* password : {"user", "owner", "wrong"}) {
+            for (bool provider : {false, true}) {
+                const Bytes fields[6] = {HexBytes(v.o), HexBytes(v.u), HexBytes(v.oe),
+                                         HexBytes(v.ue), HexBytes(kQpdfVectorId), Text(password)};
+                FuzzInputWriter w;
+                w.Byte(uint8_t(v.version))
+                    .Byte(uint8_t(flags | (provider ? 16 : 0)))
+                    .U32(uint32_t(v.keyBits))
+                    .U32(uint32_t(-4))
+                    .Byte(cfMethod)
+                    .U16(uint16_t(v.revision == 5 ? 32 : 16));
+                for (const Bytes& f : fields)
+                    w.Byte(uint8_t(f.size()));
+                for (const Bytes& f : fields)
+                    w.Append(f);
+                w.U16(number).Append(data);
+                std::string label = std::string(v.name) + "-" + password + (provider ? "-provider" : "");
+                for (char& c : label)
+                    if (c == ' ')
+                        c = '-';
+                seeds.Add(label, w.Bytes());
+            }
+        }
+    }
+}
+
 void ZipSeeds(SeedFolder& seeds)
 {
     CZipWriter plain;
@@ -540,13 +613,13 @@ void IfcBlockSeeds(SeedFolder& seeds)
 
 std::vector<uint8_t> GsubWithEveryForm()
 {
-    tinyfont::CGsubBuilder b;
-    tinyfont::CGsubBuilder::Lookup lookup;
-    tinyfont::CGsubBuilder::Lookup::Sub delta;
+    GsubBuilder b;
+    GsubBuilder::Lookup lookup;
+    GsubBuilder::Lookup::Sub delta;
     delta.format = 1;
     delta.coverage = {5, 9};
     delta.delta = 100;
-    tinyfont::CGsubBuilder::Lookup::Sub list;
+    GsubBuilder::Lookup::Sub list;
     list.format = 2;
     list.ranges = {{20, 23}, {30, 30}};
     list.substitutes = {40, 41, 42, 43, 44};
@@ -556,16 +629,27 @@ std::vector<uint8_t> GsubWithEveryForm()
     return b.Build();
 }
 
+// Two marks and, unmapped, the vertical form of the first.
+TrueTypeFontBuilder MarksWithVerticalForm()
+{
+    TrueTypeFontBuilder b;
+    b.AddBox(0xFF0C, 500);
+    b.AddBox(0x3002, 500);
+    b.AddGlyph(TtfGlyph::Box(50, 0, 450, 700, 500));
+    b.extraTables["GSUB"] = GsubBuilder::Vert({{1, 3}});
+    return b;
+}
+
 void GsubSeeds(SeedFolder& seeds)
 {
-    seeds.Add("vert-table", FuzzInputWriter().Byte(0).Append(tinyfont::CGsubBuilder::Vert({{3, 7}, {4, 8}})).Bytes());
+    seeds.Add("vert-table", FuzzInputWriter().Byte(0).Append(GsubBuilder::Vert({{3, 7}, {4, 8}})).Bytes());
     seeds.Add("every-form", FuzzInputWriter().Byte(2).Append(GsubWithEveryForm()).Bytes());
     // 'vert' filed per script and language, as CJK fonts do.
-    tinyfont::CGsubBuilder scripted;
+    GsubBuilder scripted;
     scripted.features = {{"vert", {0}}, {"vert", {1}}, {"liga", {0}}};
     for (uint16_t form : {7, 8}) {
-        tinyfont::CGsubBuilder::Lookup lookup;
-        tinyfont::CGsubBuilder::Lookup::Sub sub;
+        GsubBuilder::Lookup lookup;
+        GsubBuilder::Lookup::Sub sub;
         sub.coverage = {3};
         sub.substitutes = {form};
         lookup.subtables = {sub};
@@ -574,12 +658,7 @@ void GsubSeeds(SeedFolder& seeds)
     const std::vector<uint8_t> scriptedTable = WithLayoutScripts(
         scripted.Build(), {{"DFLT", true, {0}, {}}, {"hani", true, {1, 2}, {{"ZHT ", {0}}}}, {"kana", false, {}, {{"JAN ", {0}}}}});
     seeds.Add("scripted", FuzzInputWriter().Byte(0).Append(scriptedTable).Bytes());
-    tinyfont::CTinyFontBuilder font;
-    font.Add(0xFF0C, 500);
-    font.Add(0x3002, 500);
-    font.Add(0, 500);
-    font.gsub = tinyfont::CGsubBuilder::Vert({{1, 3}});
-    seeds.Add("in-font", FuzzInputWriter().Byte(1).Append(font.Build()).Bytes());
+    seeds.Add("in-font", FuzzInputWriter().Byte(1).Append(MarksWithVerticalForm().Build()).Bytes());
 }
 
 TrueTypeFontBuilder SubsetSeedFont()
@@ -610,12 +689,8 @@ void EmbeddedFontSeeds(SeedFolder& seeds)
         return w;
     };
     seeds.Add("truetype", header(0, 0, 19).Append(SubsetSeedFont().Build()).Bytes());
-    tinyfont::CTinyFontBuilder vertical;
-    vertical.Add(0xFF0C, 500);
-    vertical.Add(0x3002, 500);
-    vertical.Add(0, 500);
-    vertical.vertical = true;
-    vertical.gsub = tinyfont::CGsubBuilder::Vert({{1, 3}});
+    TrueTypeFontBuilder vertical = MarksWithVerticalForm();
+    vertical.verticalMetrics = true;
     seeds.Add("vertical-slanted", header(2, 3, 33).Append(vertical.Build()).Bytes());
     TrueTypeFontBuilder cff = SubsetSeedFont();
     cff.cffOutlines = true;
@@ -646,7 +721,7 @@ void SubsetSeeds(SeedFolder& seeds)
     seeds.Add("short-loca-format2", header(0, {4}, {'B', 0x4E02}).Append(shortLoca.Build()).Bytes());
 
     TrueTypeFontBuilder vertical = SubsetSeedFont();
-    vertical.extraTables["GSUB"] = tinyfont::CGsubBuilder::Vert({{1, 2}});
+    vertical.extraTables["GSUB"] = GsubBuilder::Vert({{1, 2}});
     seeds.Add("vertical", header(1, {}, {'A', 'B'}).Append(vertical.Build()).Bytes());
 
     std::vector<uint8_t> collection = TrueTypeFontBuilder::Collection({plain.Build(), shortLoca.Build()});
@@ -708,6 +783,83 @@ void LanguageDataSeeds(SeedFolder& seeds)
     }
 }
 
+// PDF byte streams: the header (flags, two windows, inline-image piece),
+// a script of window operations (operation, 16-bit argument; bit 7 of the
+// operation picks the second window), then the file.
+Bytes PdfByteStreamInput(uint8_t flags, uint16_t startA, int16_t lengthA, uint16_t startB, int16_t lengthB,
+                         uint16_t piece, std::initializer_list<std::pair<uint8_t, uint16_t>> steps, const Bytes& file)
+{
+    FuzzInputWriter w;
+    w.Byte(flags).U16(startA).U16(uint16_t(lengthA)).U16(startB).U16(uint16_t(lengthB)).U16(piece);
+    w.Byte(uint8_t(steps.size()));
+    for (const auto& [operation, argument] : steps)
+        w.Byte(operation).U16(argument);
+    return w.Append(file).Bytes();
+}
+
+void PdfByteStreamSeeds(SeedFolder& seeds)
+{
+    // Operations of the target's script.
+    enum : uint8_t { kNext, kNextSmall, kPeekSkip, kLine, kBits, kSeek, kRead, kReadSmall, kReset, kRestore,
+                     kQuery, kMoveStart, kFill };
+    constexpr uint8_t kB = 0x80;
+    const Bytes pdf = Text("%PDF-1.4\r\n1 0 obj\n<< /Length 5 >>\rstream\r\nabcde\nendstream\nendobj\n"
+                           "trailer\n<< /Root 1 0 R >>\nstartxref\n9\n%%EOF\n");
+    seeds.Add("lines", PdfByteStreamInput(3, 0, -1, 20, 30, 5,
+                                          {{kLine, 64}, {kLine, 4}, {kLine, 1}, {kLine, 64}, {kSeek, uint16_t(-21)},
+                                           {kLine, 64}, {kReset, 0}, {kPeekSkip, 0}, {kRead, 22}, {kQuery, 0},
+                                           {kB | kLine, 64}, {kB | kNext, 0}, {kB | kRestore, 0}},
+                                          pdf));
+    Bytes ramp;
+    for (int i = 0; i < 600; ++i)
+        ramp.push_back(uint8_t(i * 37 + 11));
+    seeds.Add("bits", PdfByteStreamInput(1, 3, 200, 0, -1, 9,
+                                         {{kBits, 3}, {kBits, 5}, {kBits, 12}, {kBits, 31}, {kBits, 32}, {kBits, 33},
+                                          {kBits, 7}, {kNextSmall, 0}, {kBits, 1}, {kReadSmall, 300}},
+                                         ramp));
+    seeds.Add("two-windows", PdfByteStreamInput(0, 100, 300, 50, 400, 300,
+                                                {{kRead, 50}, {kB | kRead, 50}, {kNext, 0}, {kB | kNext, 0},
+                                                 {kSeek, 120}, {kB | kSeek, 3}, {kRead, 500}, {kB | kRead, 500},
+                                                 {kMoveStart, 10}, {kB | kMoveStart, uint16_t(-60)}, {kFill, 1},
+                                                 {kB | kFill, 0}, {kQuery, 0}, {kB | kQuery, 0}},
+                                                ramp));
+    // Inline images: compressed-looking data holding "EI", the real end, and
+    // the content stream going on; scanned (mode 1) and passed through.
+    Bytes image = Text("x\x9c\x01" "EI" "\x07\x08\nEIEI\x45" "\nEI Q\nBT /F1 12 Tf ET\n");
+    seeds.Add("inline-scan", PdfByteStreamInput(4 | 2, 0, -1, 0, -1, 3, {}, image));
+    seeds.Add("inline-bytes", PdfByteStreamInput(4, 0, -1, 0, -1, 0x105, {}, image));
+    seeds.Add("inline-pass", PdfByteStreamInput(0, 0, -1, 0, -1, 17, {}, image));
+    seeds.Add("tiny-buffer", PdfByteStreamInput(1, 0, 10, 0, 0, 1,
+                                                {{kNext, 0}, {kLine, 3}, {kSeek, uint16_t(-5)}, {kNextSmall, 0},
+                                                 {kReset, 0}, {kRead, 12}, {kB | kRead, 4}},
+                                                pdf));
+}
+
+// PDF text strings: the code page choice, the room of the bounded
+// conversions, the string.
+void PdfTextStringSeeds(SeedFolder& seeds)
+{
+    struct Seed {
+        const char* label;
+        uint8_t codePage;   // 0 locale, 1 UTF-8, 2 932, 3 936, 4 949, 5 950, 6 GB1, 7 CNS1
+        Bytes text;
+    };
+    const Seed list[] = {
+        {"utf16be", 3, Bytes{0xFE, 0xFF, 0x00, 0x41, 0x4E, 0x2D, 0xD8, 0x3D, 0xDE, 0x00}},
+        {"utf16le", 3, Bytes{0xFF, 0xFE, 0x41, 0x00, 0x2D, 0x4E, 0x3D}},
+        {"docencoding", 0, Text("caf\xE9 \x80\x93\x18 \xA0")},
+        {"gbk-fallback", 3, Bytes{0xD6, 0xD0, 0x81, 0xAD, 'a', 0xB0}},
+        {"shift-jis", 2, Bytes{0xB1, 0x93, 0xFA, 0x82, 0xA0, 'x'}},
+        {"big5", 5, Bytes{0xA4, 0xA4, 0xA4, 0xE5, 0xF9}},
+        {"johab", 4, Bytes{0x88, 0x61, 0xD0, 0x65}},
+        {"utf8", 1, Text("\xC2\xA9 \xE4\xB8\xAD")},
+        {"gb1", 6, Bytes{0x01, 0x00, 0xCF, 0x11, 0x8B, 0x76, 0xFF, 0xFF}},
+        {"cns1", 7, Bytes{0x01, 0x00, 0x53, 0x02, 0x4F, 0x35}},
+    };
+    for (const Seed& s : list)
+        seeds.Add(s.label, FuzzInputWriter().Byte(s.codePage).Byte(5).Append(s.text).Bytes());
+}
+
 const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
 {
     static const std::map<std::string, std::function<void(SeedFolder&)>> makers = {
@@ -717,6 +869,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"color_value", ColorValueSeeds},
         {"number_text", NumberTextSeeds},
         {"part_cipher", PartCipherSeeds},
+        {"pdf_security", PdfSecuritySeeds},
         {"asciihex", AsciiHexSeeds},
         {"dct", DctSeeds},
         {"deflate_stream", DeflateStreamSeeds},
@@ -738,6 +891,8 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"language_data", LanguageDataSeeds},
         {"lzw", [](SeedFolder& s) { LzwSeeds(s, false); }},
         {"lzw_predictor", [](SeedFolder& s) { LzwSeeds(s, true); }},
+        {"pdf_byte_stream", PdfByteStreamSeeds},
+        {"pdf_text_string", PdfTextStringSeeds},
         {"runlength", RunLengthSeeds},
         {"subset", SubsetSeeds},
         {"vpk_package", VpkPackageSeeds},

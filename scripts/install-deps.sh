@@ -31,6 +31,8 @@ PACKAGES=(
   poppler-data
   # PDF reference programs for the real-file checks
   qpdf poppler-utils mupdf-tools
+  # qpdf's JSON view of test files, read by the tests
+  nlohmann-json3-dev
 )
 
 missing=()

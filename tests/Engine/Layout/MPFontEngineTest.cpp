@@ -8,10 +8,11 @@
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/Render/Subset/TrueTypeSubsetter.h"
 #include "support/FreeTypeMemoryProbe.h"
+#include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
 #include "support/TrueTypeFontBuilder.h"
 
-using namespace tinyfont;
+using namespace testfonts;
 
 namespace {
 
@@ -19,11 +20,11 @@ class MPFontEngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(LatinTestFont().WriteFile(latin.Path()));
-        ASSERT_TRUE(CjkTestFont().WriteFile(cjk.Path()));
+        ASSERT_TRUE(latin.Write(LatinTestFont().Build()));
+        ASSERT_TRUE(cjk.Write(CjkTestFont().Build()));
     }
-    CTempFile latin;
-    CTempFile cjk;
+    ScratchFile latin;
+    ScratchFile cjk;
 };
 
 TEST(LayoutUnits, ConversionTable)
@@ -146,7 +147,7 @@ TEST_F(MPFontEngineTest, VerticalGlyphFromGsub)
     CMPFontEngine engine(kLayoutUnitPixel, 0);
     ASSERT_EQ(engine.InitEngine(), 0);
     ASSERT_EQ(engine.SelectFontFile(cjk.WidePath().c_str(), 10, 1, 1), 1);
-    const CTinyFontBuilder font = CjkTestFont();
+    const TrueTypeFontBuilder font = CjkTestFont();
     bool found = false;
     const int vComma = engine.GetVerticalGlyph(0xFF0C, &found);
     EXPECT_TRUE(found);
@@ -174,11 +175,11 @@ TEST(VerticalForms, FontCacheLayoutAndSubsetterPickTheSameGlyph)
     const uint16_t kanaForm = b.AddGlyph(TtfGlyph::Box(100, 0, 300, 800, 1000));
     const uint16_t haniForm = b.AddGlyph(TtfGlyph::Box(100, 0, 300, 400, 1000));
     b.Map(0x3001, comma);
-    CGsubBuilder gsub;
+    GsubBuilder gsub;
     gsub.features = {{"vert", {0}}, {"vert", {1}}};
     for (uint16_t form : {kanaForm, haniForm}) {
-        CGsubBuilder::Lookup lookup;
-        CGsubBuilder::Lookup::Sub sub;
+        GsubBuilder::Lookup lookup;
+        GsubBuilder::Lookup::Sub sub;
         sub.coverage = {comma};
         sub.substitutes = {form};
         lookup.subtables.push_back(sub);
@@ -186,7 +187,7 @@ TEST(VerticalForms, FontCacheLayoutAndSubsetterPickTheSameGlyph)
     }
     b.extraTables["GSUB"] = WithLayoutScripts(
         gsub.Build(), {{"DFLT", true, {0}, {}}, {"hani", true, {1}, {}}, {"kana", true, {0}, {{"JAN ", {0}}}}});
-    CTempFile file(".ttf");
+    ScratchFile file(".ttf");
     ASSERT_TRUE(file.Write(b.Build()));
 
     CFontRegistry registry;

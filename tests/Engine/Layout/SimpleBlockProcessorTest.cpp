@@ -8,9 +8,10 @@
 
 #include "Engine/Layout/LayoutEngine.h"
 #include "Engine/Layout/MPFontEngine.h"
+#include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
 
-using namespace tinyfont;
+using namespace testfonts;
 
 namespace {
 
@@ -21,8 +22,8 @@ class SimpleLayout : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(LatinTestFont().WriteFile(latin.Path()));
-        ASSERT_TRUE(CjkTestFont().WriteFile(cjk.Path()));
+        ASSERT_TRUE(latin.Write(LatinTestFont().Build()));
+        ASSERT_TRUE(cjk.Write(CjkTestFont().Build()));
     }
     void TearDown() override
     {
@@ -59,8 +60,8 @@ protected:
     }
     const __MP_CHARINFO& Record(size_t i) { return Enum().Records().at(i); }
 
-    CTempFile latin;
-    CTempFile cjk;
+    ScratchFile latin;
+    ScratchFile cjk;
     ISimpleBlockProcessor* p = nullptr;
 };
 
@@ -260,10 +261,9 @@ TEST_F(SimpleLayout, LineEndPunctuation)
 // squeeze from: its origin stays put instead of becoming infinite.
 TEST_F(SimpleLayout, SqueezedGlyphWithoutBearings)
 {
-    CTinyFontBuilder full = CjkTestFont();
-    full.glyphs[full.GlyphOf(0x3002)].xMin = 0;
-    full.glyphs[full.GlyphOf(0x3002)].xMax = 1000;
-    ASSERT_TRUE(full.WriteFile(cjk.Path()));
+    TrueTypeFontBuilder full = CjkTestFont();
+    full.ReplaceGlyph(full.GlyphOf(0x3002), TtfGlyph::Box(0, -100, 1000, 100, 1000));
+    ASSERT_TRUE(cjk.Write(full.Build()));
     Make(25, 1000);
     p->SetLayoutOptions(kLayoutOptionSqueezePunctuation);
     EXPECT_EQ(p->LayoutText(L"中中。", 0), kSimpleLayoutDone);

@@ -2,19 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "support/TinyFont.h"
+#include "support/TestFonts.h"
 #include "support/TrueTypeFontBuilder.h"
-
-using tinyfont::CGsubBuilder;
-using tinyfont::CTinyFontBuilder;
 
 namespace {
 
-using Sub = CGsubBuilder::Lookup::Sub;
+using Sub = GsubBuilder::Lookup::Sub;
 
-CGsubBuilder::Lookup SingleLookup(const Sub& sub, int type = 1)
+GsubBuilder::Lookup SingleLookup(const Sub& sub, int type = 1)
 {
-    CGsubBuilder::Lookup l;
+    GsubBuilder::Lookup l;
     l.type = type;
     l.subtables.push_back(sub);
     return l;
@@ -34,9 +31,9 @@ class GsubFace {
 public:
     explicit GsubFace(const std::vector<uint8_t>& gsub)
     {
-        CTinyFontBuilder b;
-        b.Add(0x3001, 1000);
-        b.gsub = gsub;
+        TrueTypeFontBuilder b = testfonts::PlainFont();
+        b.AddBox(0x3001, 1000);
+        b.extraTables["GSUB"] = gsub;
         m_font = b.Build();
         FT_Init_FreeType(&m_lib);
         if (FT_New_Memory_Face(m_lib, m_font.data(), static_cast<FT_Long>(m_font.size()), 0, &m_face) != 0) {
@@ -80,7 +77,7 @@ std::vector<std::vector<uint32_t>> Covered(const CGsubTable& t)
 
 TEST(GsubTable, ReadsVertFeatureThroughFreeType)
 {
-    GsubFace face(CGsubBuilder::Vert({{5, 9}, {3, 7}}));
+    GsubFace face(GsubBuilder::Vert({{5, 9}, {3, 7}}));
     ASSERT_NE(face.Face(), nullptr);
     CGsubTable t;
     t.Load(face.Face());
@@ -108,7 +105,7 @@ TEST(GsubTable, FaceWithoutGsubGivesNothing)
 
 TEST(GsubTable, OtherVersionOrFeatureYieldsNothing)
 {
-    CGsubBuilder b;
+    GsubBuilder b;
     b.features.push_back({"vert", {0}});
     b.lookups.push_back(SingleLookup(Format2({1}, {2})));
     b.version = 0x00010001;
@@ -128,7 +125,7 @@ TEST(GsubTable, OtherVersionOrFeatureYieldsNothing)
 
 TEST(GsubTable, FeatureListedTwiceReadsItsLookupsOnce)
 {
-    CGsubBuilder b;
+    GsubBuilder b;
     b.features.push_back({"vert", {0}});
     b.features.push_back({"liga", {1}});
     b.features.push_back({"vert", {0}});
@@ -144,7 +141,7 @@ TEST(GsubTable, FeatureListedTwiceReadsItsLookupsOnce)
 
 TEST(GsubTable, ReadsTheLookupsAtTheNamedIndices)
 {
-    CGsubBuilder b;
+    GsubBuilder b;
     b.features.push_back({"vert", {3, 4}});
     for (uint16_t i = 0; i < 5; ++i) {
         b.lookups.push_back(SingleLookup(Format2({static_cast<uint16_t>(10 * i)}, {static_cast<uint16_t>(10 * i + 1)})));
@@ -158,7 +155,7 @@ TEST(GsubTable, ReadsTheLookupsAtTheNamedIndices)
 
 TEST(GsubTable, CoverageRangesAndFormatOneDelta)
 {
-    CGsubBuilder b;
+    GsubBuilder b;
     b.features.push_back({"vert", {0, 1, 2}});
     Sub ranges;
     ranges.format = 2;
@@ -189,7 +186,7 @@ TEST(GsubTable, CoverageRangesAndFormatOneDelta)
 
 TEST(GsubTable, IdentityResultDoesNotStopTheSearch)
 {
-    CGsubBuilder b;
+    GsubBuilder b;
     b.features.push_back({"vert", {0, 1}});
     b.lookups.push_back(SingleLookup(Format2({5}, {5})));
     b.lookups.push_back(SingleLookup(Format2({5}, {6})));
@@ -204,7 +201,7 @@ TEST(GsubTable, IdentityResultDoesNotStopTheSearch)
 // one turning it into 13, filed under the given scripts.
 std::vector<uint8_t> ScriptedVert(const std::vector<TtfLayoutScript>& scripts)
 {
-    CGsubBuilder b;
+    GsubBuilder b;
     b.features = {{"vert", {0}}, {"vert", {1}}, {"vert", {2}}, {"liga", {3}}};
     for (uint16_t form : {10, 11, 12, 13}) {
         b.lookups.push_back(SingleLookup(Format2({1}, {form})));
@@ -264,7 +261,7 @@ TEST(GsubTable, SecondInitStartsFromEmpty)
 // only what lies wholly inside them.
 TEST(GsubTable, TruncatedTablesStayInBounds)
 {
-    CGsubBuilder b;
+    GsubBuilder b;
     b.features.push_back({"vert", {0, 1}});
     b.lookups.push_back(SingleLookup(Format2({1, 2, 3}, {4, 5, 6})));
     Sub ranges;
@@ -289,9 +286,9 @@ TEST(GsubTable, TruncatedTablesStayInBounds)
 
 TEST(GsubTable, SubtableWhoseListsDifferInLengthIsLeftOut)
 {
-    CGsubBuilder b;
+    GsubBuilder b;
     b.features.push_back({"vert", {0}});
-    CGsubBuilder::Lookup l;
+    GsubBuilder::Lookup l;
     l.subtables.push_back(Format2({1, 2, 3}, {11, 12}));  // one substitute short
     l.subtables.push_back(Format2({4}, {14, 15}));        // one too many
     l.subtables.push_back(Format2({5}, {16}));
@@ -308,14 +305,14 @@ TEST(GsubTable, SubtableWhoseListsDifferInLengthIsLeftOut)
 
 TEST(GsubTable, HugeCoverageIsCut)
 {
-    CGsubBuilder b;
+    GsubBuilder b;
     b.features.push_back({"vert", {0}});
     Sub ranges;
     ranges.format = 1;
     for (int i = 0; i < 40; ++i) {
         ranges.ranges.push_back({0, 65535});
     }
-    CGsubBuilder::Lookup l;
+    GsubBuilder::Lookup l;
     for (int i = 0; i < 4; ++i) {
         l.subtables.push_back(ranges);
     }

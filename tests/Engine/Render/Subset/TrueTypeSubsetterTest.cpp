@@ -1,7 +1,7 @@
 #include "Engine/Render/Subset/TrueTypeSubsetter.h"
 
 #include "support/ByteBuilder.h"
-#include "support/TinyFont.h"
+#include "support/ScratchFolder.h"
 #include "support/TrueTypeFontBuilder.h"
 
 #include <gtest/gtest.h>
@@ -109,7 +109,7 @@ struct SubsetRun {
 SubsetRun Subset(const std::vector<uint8_t>& font, const std::function<void(CTrueTypeSubsetter&)>& add,
                  int index = 0, int vertical = 0)
 {
-    tinyfont::CTempFile in(".ttf"), out(".ttf");
+    ScratchFile in(".ttf"), out(".ttf");
     SubsetRun run;
     if (!in.Write(font))
         return run;
@@ -180,7 +180,7 @@ std::vector<uint16_t> ComponentsOf(const std::vector<uint8_t>& font, uint32_t gl
 void ExpectSameGlyphs(const std::vector<uint8_t>& source, int sourceIndex, const std::vector<uint8_t>& subset,
                       const std::vector<int>& sources)
 {
-    tinyfont::CTempFile a(".ttf"), b(".ttf");
+    ScratchFile a(".ttf"), b(".ttf");
     ASSERT_TRUE(a.Write(source));
     ASSERT_TRUE(b.Write(subset));
     FontShapes src(a.Path(), sourceIndex), sub(b.Path());
@@ -438,9 +438,9 @@ TEST(TrueTypeSubsetterTest, NullArraysAreIgnored)
 // script; the script's default language system has no features.
 std::vector<uint8_t> VerticalGsub(const char* script, const char* lang, int substFormat)
 {
-    tinyfont::CGsubBuilder gsub;
+    GsubBuilder gsub;
     gsub.features.push_back({"vert", {0}});
-    tinyfont::CGsubBuilder::Lookup::Sub sub;
+    GsubBuilder::Lookup::Sub sub;
     sub.format = substFormat;
     sub.coverage = {kA};
     sub.delta = kB - kA;
@@ -485,7 +485,7 @@ TEST(TrueTypeSubsetterTest, CollectionMemberIsChosenByIndex)
     ASSERT_EQ(one.write, 0);
     EXPECT_EQ(Faults(one.bytes), "");
     ExpectSameGlyphs(ttc, 1, one.bytes, {1});
-    tinyfont::CTempFile f(".ttf");
+    ScratchFile f(".ttf");
     ASSERT_TRUE(f.Write(one.bytes));
     EXPECT_EQ(FontShapes(f.Path()).Shape(3).advance, 777);
 
@@ -497,7 +497,7 @@ TEST(TrueTypeSubsetterTest, CffFontLoadsButIsNotWritten)
 {
     TrueTypeFontBuilder b = SmallFont();
     b.cffOutlines = true;
-    tinyfont::CTempFile in(".otf"), out(".ttf");
+    ScratchFile in(".otf"), out(".ttf");
     ASSERT_TRUE(in.Write(b.Build()));
     std::remove(out.Path().c_str());
     CTrueTypeSubsetter s;
@@ -518,11 +518,11 @@ TEST(TrueTypeSubsetterTest, LoadAndWriteFailures)
     EXPECT_EQ(s.LoadFont(nullptr), 1);
     EXPECT_EQ(s.LoadFont(L""), 1);
     EXPECT_EQ(s.LoadFont(L"/nonexistent/font.ttf"), 1);
-    tinyfont::CTempFile empty(".ttf");
+    ScratchFile empty(".ttf");
     EXPECT_EQ(s.LoadFont(empty.WidePath().c_str()), 1);
     EXPECT_EQ(s.WriteSubset(), 1); // nothing loaded
 
-    tinyfont::CTempFile in(".ttf");
+    ScratchFile in(".ttf");
     ASSERT_TRUE(in.Write(SmallFont().Build()));
     ASSERT_EQ(s.LoadFont(in.WidePath().c_str()), 0);
     s.SetOutputPath(L"/nonexistent/folder/out.ttf");
@@ -586,7 +586,7 @@ TEST(TrueTypeSubsetterTest, DeepAndCircularCompositesEndWithAValidFont)
         ASSERT_EQ(run.write, 0);
         EXPECT_EQ(Faults(run.bytes), "");
         EXPECT_LE(NumGlyphs(run.bytes), 3 + 2 + CSubsetGlyf::kMaxComponentDepth + 4);
-        tinyfont::CTempFile f(".ttf");
+        ScratchFile f(".ttf");
         ASSERT_TRUE(f.Write(run.bytes));
         FontShapes shapes(f.Path());
         ASSERT_TRUE(shapes.IsOpen());
@@ -662,7 +662,7 @@ TEST(TrueTypeSubsetterTest, DamagedSourcesAreReadWithinBounds)
         }
         if (run.write == 0) {
             EXPECT_EQ(Faults(run.bytes), "");
-            tinyfont::CTempFile f(".ttf");
+            ScratchFile f(".ttf");
             ASSERT_TRUE(f.Write(run.bytes));
             FontShapes shapes(f.Path());
             EXPECT_TRUE(shapes.IsOpen());
@@ -754,7 +754,7 @@ TEST(TrueTypeSubsetterTest, ShortWriteIsReportedAsFailure)
 {
     if (access("/dev/full", W_OK) != 0)
         GTEST_SKIP() << "no /dev/full";
-    tinyfont::CTempFile in(".ttf");
+    ScratchFile in(".ttf");
     ASSERT_TRUE(in.Write(SmallFont().Build()));
     CTrueTypeSubsetter s;
     ASSERT_EQ(s.LoadFont(in.WidePath().c_str()), 0);
