@@ -191,22 +191,22 @@ VpkTestLayout BuildVpk(const VpkTestPackage& package)
 
     for (size_t i = 0; i < pieces.size(); ++i) {
         const Piece& p = pieces[i];
-        const VpkTestSection& spec = package.sections[i];
+        const VpkTestSection& asked = package.sections[i];
         const VpkTestLayout::Section& s = layout.sections[i];
         VpkBytes tables = p.names;
         tables.insert(tables.end(), p.entries.begin(), p.entries.end());
         VpkBytes header = {'C', '.', 'E', 'n'};
-        PutLE(header, spec.length.value_or(static_cast<uint32_t>(sectionHeader + tables.size())), 4);
-        PutLE(header, spec.base.value_or(s.base), W);
+        PutLE(header, asked.length.value_or(static_cast<uint32_t>(sectionHeader + tables.size())), 4);
+        PutLE(header, asked.base.value_or(s.base), W);
         const uint64_t next = i + 1 < pieces.size() ? layout.sections[i + 1].offset : 0;
-        PutLE(header, spec.next.value_or(next), W);
-        header.push_back(spec.flags.value_or(
-            static_cast<uint8_t>((spec.codedNames ? 1 : 0) | (spec.codedEntries ? 2 : 0) | (spec.extraFlags & 0xFC))));
+        PutLE(header, asked.next.value_or(next), W);
+        header.push_back(asked.flags.value_or(
+            static_cast<uint8_t>((asked.codedNames ? 1 : 0) | (asked.codedEntries ? 2 : 0) | (asked.extraFlags & 0xFC))));
         VpkBytes digest = DigestOf("MD5", tables);
-        if (spec.badDigest)
+        if (asked.badDigest)
             digest[0] ^= 0x5A;
         header.insert(header.end(), digest.begin(), digest.end());
-        PutLE(header, spec.nameTableSize.value_or(static_cast<uint32_t>(p.names.size())), 4);
+        PutLE(header, asked.nameTableSize.value_or(static_cast<uint32_t>(p.names.size())), 4);
         std::memcpy(out.data() + s.offset, header.data(), header.size());
         std::memcpy(out.data() + s.namesStart, tables.data(), tables.size());
         std::memcpy(out.data() + s.base, p.area.data(), p.area.size());

@@ -61,7 +61,7 @@ struct VPKStreamRecord {
     bool invalid = false;  // reopening it failed
 };
 
-// Stacks decorators for the filter list (from its last spec to its first;
+// Stacks decorators for the filter list (from its last element to its first;
 // codes other than 1, 2 and 128 are skipped) over a base: the record's own
 // stream when it has one, else a growable memory stream (inMemory) or a new
 // temporary stream of the package. The result replaces the record's content.
