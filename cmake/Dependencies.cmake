@@ -18,3 +18,10 @@ pkg_check_modules(UNIBREAK REQUIRED IMPORTED_TARGET libunibreak)
 pkg_check_modules(PANGO    IMPORTED_TARGET pangoft2)
 # Only the benchmarks link it: the reference ZIP reader.
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
+# Builds the DeviceCMYK table (cmake/ResourceFolder.cmake) and is the
+# reference of its tests and benchmark.
+pkg_check_modules(LCMS2    REQUIRED IMPORTED_TARGET lcms2)
+# MuPDF, the reference of the PDF function tests and benchmarks only. Debian
+# ships it as static libraries, so the libraries it needs come from its
+# --static flags.
+pkg_check_modules(MUPDF mupdf)

@@ -29,6 +29,8 @@ PACKAGES=(
   hyphen-en-us hyphen-de unicode-data
   # source of the PDF engine's CID-to-Unicode tables
   poppler-data
+  # the DeviceCMYK table: lcms2 samples Ghostscript's CMYK profile
+  liblcms2-dev libgs-common
   # PDF reference programs for the real-file checks
   qpdf poppler-utils mupdf-tools
   # qpdf's JSON view of test files, read by the tests

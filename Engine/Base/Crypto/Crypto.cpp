@@ -4,6 +4,7 @@
 #include "Engine/Base/Crypto/EcdsaText.h"
 #include "Engine/Base/Crypto/LegacyAlgorithms.h"
 #include "Engine/Base/Crypto/TripleDes.h"
+#include "Engine/Base/ByteReader.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -226,17 +227,6 @@ int RunSymmetric(const unsigned char* data, int dataLength, const unsigned char*
     }
 }
 
-uint32_t ReadLe32(const unsigned char* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-void WriteLe32(unsigned char* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
 struct PubKeyParts {
     const unsigned char* modulus = nullptr;
     uint32_t modulusLength = 0;
@@ -251,9 +241,10 @@ bool ReadPubKeyString(const unsigned char* keyData, int keyDataLength, PubKeyPar
 {
     if (!keyData || keyDataLength < kPubKeyHeader)
         return false;
-    parts.modulusLength = ReadLe32(keyData + 1);
-    parts.publicExponentLength = ReadLe32(keyData + 5);
-    parts.privateExponentLength = ReadLe32(keyData + 9);
+    const CByteSpan key(keyData, static_cast<size_t>(keyDataLength));
+    parts.modulusLength = key.U32LE(1);
+    parts.publicExponentLength = key.U32LE(5);
+    parts.privateExponentLength = key.U32LE(9);
     const uint64_t total = uint64_t(kPubKeyHeader) + parts.modulusLength + parts.publicExponentLength
                            + parts.privateExponentLength;
     if (total > uint64_t(keyDataLength))
@@ -425,9 +416,9 @@ int FormatPubKeyString(const unsigned char* modulus, int modulusLength, const un
     if (!buffer)
         return -1;
     buffer[0] = 1;
-    WriteLe32(buffer + 1, static_cast<uint32_t>(modulusLength));
-    WriteLe32(buffer + 5, static_cast<uint32_t>(publicExponentLength));
-    WriteLe32(buffer + 9, static_cast<uint32_t>(privateLength));
+    PutLE(buffer + 1, static_cast<uint32_t>(modulusLength), 4);
+    PutLE(buffer + 5, static_cast<uint32_t>(publicExponentLength), 4);
+    PutLE(buffer + 9, static_cast<uint32_t>(privateLength), 4);
     unsigned char* p = buffer + kPubKeyHeader;
     std::memcpy(p, modulus, static_cast<size_t>(modulusLength));
     p += modulusLength;

@@ -18,7 +18,7 @@ using namespace EngineResult;
 
 namespace {
 
-constexpr int kFile = 1203;
+constexpr int kFile = EngineResult::LocationFile::kFileStream;
 constexpr int kOpenMeasureFailed = Location(kFile, 10);
 constexpr int kOpenAppendModeFailed = Location(kFile, 11);
 constexpr int kClearTruncateFailed = Location(kFile, 20);

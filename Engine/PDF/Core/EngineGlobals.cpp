@@ -7,6 +7,7 @@
 #include "Engine/PDF/Core/ResourceRoot.h"
 #include "Engine/PDF/Font/CIDToUnicode.h"
 #include "Engine/PDF/Font/CodeTable.h"
+#include "Engine/PDF/Graphics/CmykToRgb.h"
 
 MutexHandle DPKFileMutex = nullptr;
 DPKPasswordProviderFn DPKPasswordProvider = nullptr;
@@ -51,4 +52,5 @@ void DPKShutdownGlobals()
     CDPKCIDToUnicode::Shutdown();
     CDPKCodeConverter::Shutdown();
     CDPKDocEncodingConverter::Shutdown();
+    CDPKCmykToRgb::Shutdown();
 }
