@@ -13,7 +13,7 @@ using namespace VPKFormat;
 
 namespace {
 
-constexpr int kFile = 1003;
+constexpr int kFile = EngineResult::LocationFile::kVPKFilterChain;
 constexpr int kCipherWithoutKey = Location(kFile, 10);
 constexpr int kSXCWithoutWorkFolder = Location(kFile, 11);
 constexpr int kDecoratorFailed = Location(kFile, 12);

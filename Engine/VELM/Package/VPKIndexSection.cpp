@@ -19,7 +19,7 @@ using namespace VPKFormat;
 
 namespace {
 
-constexpr int kFile = 1002;
+constexpr int kFile = EngineResult::LocationFile::kVPKIndexSection;
 constexpr int kBlockWindowFailed = Location(kFile, 40);
 constexpr int kBlockSourceOpenFailed = Location(kFile, 50);
 constexpr int kBlockLengthMismatch = Location(kFile, 51);

@@ -26,7 +26,7 @@ using namespace VPKFormat;
 
 namespace {
 
-constexpr int kFile = 1001;
+constexpr int kFile = EngineResult::LocationFile::kVPKPackage;
 constexpr int kBadTableCoding = Location(kFile, 10);
 constexpr int kNoResourceFolder = Location(kFile, 11);
 constexpr int kNoWorkFolderMade = Location(kFile, 12);
@@ -231,7 +231,7 @@ int CVPKPackage::OpenPath(const CWideString& path, bool readOnly)
     IEosStream* stream = MakeFileStream(path);
     if (stream == nullptr)
         return VPKResult::kNoStream;
-    const int result = OpenInternal(stream, readOnly, 0, VPKStreamKind::kFile);
+    const int result = OpenInternal(stream, readOnly, 0, VPKStreamKind::kPathFile);
     if (result == kOk)
         m_path = path;
     return result;
@@ -249,7 +249,7 @@ int CVPKPackage::OpenPathReadOnly(const CWideString& path, int sectionLimit)
     IEosStream* stream = MakeFileStream(path);
     if (stream == nullptr)
         return VPKResult::kNoStream;
-    const int result = OpenInternal(stream, true, sectionLimit, VPKStreamKind::kFile);
+    const int result = OpenInternal(stream, true, sectionLimit, VPKStreamKind::kPathFile);
     if (result == kOk)
         m_path = path;
     return result;

@@ -57,7 +57,7 @@ constexpr int kVPKTempNameCapacity = 260;
 // Who owns the package stream.
 namespace VPKStreamKind {
 constexpr int kNone = 0;
-constexpr int kFile = 1;        // opened from a path: released
+constexpr int kPathFile = 1;    // opened from a path: released
 constexpr int kMemory = 2;      // over a caller's buffer: released
 constexpr int kCaller = 3;      // the caller's stream: only closed
 constexpr int kTempFile = 4;    // made by Create in the work folder: discarded

@@ -21,7 +21,7 @@ using namespace VPKFormat;
 
 namespace {
 
-constexpr int kFile = 1004;
+constexpr int kFile = EngineResult::LocationFile::kVPKPackageRead;
 constexpr int kNoResultStream = Location(kFile, 10);
 constexpr int kFirstCodeMismatch = Location(kFile, 11);
 constexpr int kCloneFailed = Location(kFile, 12);

@@ -21,7 +21,7 @@ using namespace VPKFormat;
 
 namespace {
 
-constexpr int kFile = 1006;
+constexpr int kFile = EngineResult::LocationFile::kVPKPackageSave;
 constexpr int kNoTarget = Location(kFile, 10);
 constexpr int kNoStreamToSave = Location(kFile, 11);
 constexpr int kBadHeaderVersion = Location(kFile, 12);
@@ -420,7 +420,7 @@ int CVPKPackage::SaveInternal(const CWideString* target, bool incremental, bool 
     bool inPlace = false;
     CWideString targetPath;
     switch (m_streamKind) {
-    case VPKStreamKind::kFile:
+    case VPKStreamKind::kPathFile:
     case VPKStreamKind::kTempFile:
         targetPath = target != nullptr ? *target : m_path;
         if (targetPath.IsEmpty())
@@ -499,7 +499,7 @@ int CVPKPackage::SaveInto(bool inPlace, const CWideString& targetPath, bool incr
     int result = kOk;
     if (inPlace && incremental) {
         output = m_stream;
-    } else if (inPlace && m_streamKind != VPKStreamKind::kFile && m_streamKind != VPKStreamKind::kTempFile) {
+    } else if (inPlace && m_streamKind != VPKStreamKind::kPathFile && m_streamKind != VPKStreamKind::kTempFile) {
         result = MakeTempStream(&output, &outputPath);
         if (result == kOk && output->Open(kEosOpenTruncRW) != kOk) {
             output->Discard();
@@ -581,7 +581,7 @@ int CVPKPackage::SaveInto(bool inPlace, const CWideString& targetPath, bool incr
             if (CreateStream(&m_stream, kEosStreamFile, &param, kEosOpenNone) != kOk)
                 return VPKResult::kCannotCreateFile;
             ShareBuffers(m_stream);
-            m_streamKind = VPKStreamKind::kFile;
+            m_streamKind = VPKStreamKind::kPathFile;
             m_path = targetPath;
         }
     } else if (copyBack) {

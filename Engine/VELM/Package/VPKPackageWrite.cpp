@@ -18,7 +18,7 @@ using namespace VPKFormat;
 
 namespace {
 
-constexpr int kFile = 1005;
+constexpr int kFile = EngineResult::LocationFile::kVPKPackageWrite;
 constexpr int kBadFilterCount = Location(kFile, 10);
 constexpr int kBadFirstCode = Location(kFile, 11);
 constexpr int kBadRecordedCode = Location(kFile, 12);
@@ -113,7 +113,7 @@ int CVPKPackage::Create(const CWideString& path, int profile, int formatVersion,
 
     IEosStream* stream = nullptr;
     CWideString streamPath;
-    int kind = VPKStreamKind::kFile;
+    int kind = VPKStreamKind::kPathFile;
     if (path.IsEmpty()) {
         if (MakeTempStream(&stream, &streamPath) != kOk) {
             CloseInternal();

@@ -10,7 +10,7 @@ using namespace EngineResult;
 namespace {
 
 // Path normalisation shares the number of the part reading file.
-constexpr int kFile = 1004;
+constexpr int kFile = EngineResult::LocationFile::kVPKPackageRead;
 constexpr int kClimbAboveRoot = Location(kFile, 901);
 
 bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
