@@ -62,6 +62,20 @@ if(NOT code_table_result EQUAL 0)
   message(WARNING "PDF code tables incomplete (run scripts/install-deps.sh): ${code_table_error}")
 endif()
 
+# The PDF engine's predefined CMaps (CMap/, flattened, cidchar entries as
+# one-code cidrange entries) and CID-to-Unicode files (CIDToUnicode/), from
+# poppler-data.
+set(cmap_script "${PROJECT_SOURCE_DIR}/scripts/gen-pdf-cmaps.py")
+set(ORVIA_POPPLER_DATA_DIR "/usr/share/poppler" CACHE PATH "poppler-data's folder")
+set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${cmap_script}")
+execute_process(
+  COMMAND /usr/bin/python3 "${cmap_script}" "${ORVIA_RESOURCE_DIR}" "${ORVIA_POPPLER_DATA_DIR}"
+  RESULT_VARIABLE cmap_result
+  ERROR_VARIABLE cmap_error)
+if(NOT cmap_result EQUAL 0)
+  message(WARNING "PDF CMaps incomplete (run scripts/install-deps.sh): ${cmap_error}")
+endif()
+
 # The PDF engine's DeviceCMYK table (cmyk2rgb.dat): our own program samples
 # Ghostscript's CMYK profile (libgs-common) with lcms2 and writes the table at
 # build time.

@@ -24,6 +24,7 @@
 #include "fuzz/StreamDrive.h"
 #include "support/BilevelImage.h"
 #include "support/CodecIo.h"
+#include "support/EpubBookBuilder.h"
 #include "support/HexBytes.h"
 #include "support/IfcFileBuilder.h"
 #include "support/ImageFileBuilder.h"
@@ -523,6 +524,55 @@ void VpkPackageSeeds(SeedFolder& seeds)
     streamed.sections[0].gap = 3;
     streamed.sections[0].entries = {VpkPart("/a", "alpha"), VpkPart("\\b\\c", "beta"), VpkPart("/a", "gamma", 2)};
     seeds.Add("streamed", FuzzInputWriter().Byte(0x04).Append(BuildVpk(streamed).bytes).Bytes());
+}
+
+// The first byte picks the member: 0 container.xml, 1 encryption.xml, 2 the
+// OPF, 3 the NCX.
+void EpubPackageSeeds(SeedFolder& seeds)
+{
+    auto add = [&](const std::string& label, uint8_t member, const std::string& text) {
+        seeds.Add(label, FuzzInputWriter().Byte(member).Append(Text(text)).Bytes());
+    };
+    add("container", 0,
+        "<?xml version=\"1.0\"?><container><rootfiles><rootfile full-path=\"OEBPS/content.opf\"/>"
+        "<rootfile full-path=\"other.opf\"/></rootfiles></container>");
+    add("encryption", 1,
+        "<encryption xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\" xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\">"
+        "<enc:EncryptedData Id=\"d\"><enc:EncryptionMethod Algorithm=\"http://www.idpf.org/2008/embedding\"/>"
+        "<ds:KeyInfo><ds:RetrievalMethod URI=\"#k\" Type=\"t\"/></ds:KeyInfo><enc:CipherData>"
+        "<enc:CipherReference URI=\"OEBPS/f.otf\"/></enc:CipherData></enc:EncryptedData><enc:EncryptedKey Id=\"k\">"
+        "<ds:KeyInfo><ds:KeyName>key</ds:KeyName></ds:KeyInfo><enc:CipherData><enc:CipherValue>AA==</enc:CipherValue>"
+        "</enc:CipherData></enc:EncryptedKey></encryption>");
+    add("opf", 2, CEpubBookBuilder::SmallOpf());
+    add("opf-prefixed", 2,
+        "<opf:package xmlns:opf=\"http://www.idpf.org/2007/opf\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+        "<opf:metadata><dc:title>T</dc:title><dc:creator opf:role=\"aut\">A</dc:creator><dc:creator>B</dc:creator>"
+        "<opf:meta name=\"cover\" content=\"cover\"/></opf:metadata><opf:manifest>"
+        "<opf:item id=\"cover\" href=\"c.png\" media-type=\"image/png\"/>"
+        "<opf:item id=\"ch1\" href=\"text/ch1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<opf:item id=\"dup\" href=\"./text/ch1.xhtml\"/></opf:manifest><opf:spine toc=\"none\">"
+        "<opf:itemref idref=\"ch1\"/><opf:itemref idref=\"dup\"/></opf:spine><opf:guide>"
+        "<opf:reference type=\"cover\" href=\"text/ch1.xhtml#c\" title=\"C\"/></opf:guide></opf:package>");
+    add("opf-gbk", 2,
+        "<?xml version=\"1.0\" encoding=\"GBK\"?><package><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+        "<dc:title>\xD6\xD0\xCE\xC4</dc:title></metadata><manifest><item id=\"a\" href=\"text/ch1.xhtml\"/>"
+        "</manifest><spine><itemref idref=\"a\"/></spine></package>");
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("<package><manifest><item id=\"a\" href=\"text/ch1.xhtml\"/></manifest><spine>"
+                              "<itemref idref=\"a\"/></spine></package>")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    add("opf-utf16", 2, utf16);
+    add("ncx", 3, CEpubBookBuilder::SmallNcx());
+    std::string deep = "<ncx:ncx xmlns:ncx=\"http://www.daisy.org/z3986/2005/ncx/\"><ncx:navMap>";
+    for (int i = 0; i < 70; ++i)
+        deep += "<ncx:navPoint playOrder=\"0x" + std::to_string(i) + "\"><ncx:navLabel><ncx:text>L<b>" +
+                std::to_string(i) + "</b></ncx:text></ncx:navLabel><ncx:content src=\"text/ch2.xhtml#a" +
+                std::to_string(i) + "\"/>";
+    for (int i = 0; i < 70; ++i)
+        deep += "</ncx:navPoint>";
+    add("ncx-deep", 3, deep + "</ncx:navMap></ncx:ncx>");
 }
 
 void ImageSeeds(SeedFolder& seeds, const char* format)
@@ -1069,6 +1119,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"asciihex", AsciiHexSeeds},
         {"dct", DctSeeds},
         {"deflate_stream", DeflateStreamSeeds},
+        {"epub_package", EpubPackageSeeds},
         {"efc_index", EfcIndexSeeds},
         {"embedded_font", EmbeddedFontSeeds},
         {"fax", FaxSeeds},

@@ -36,8 +36,9 @@ constexpr int Location(int file, int place) { return file * 10000 + place; }
 // LocationFile::k...;`, then `Location(kFile, place)`), so no number is given
 // twice by accident. A few numbers stand for several files, as the engine's
 // codes have them: the shared functions, the "!IFC" block file with its block
-// codec, and the reading of VPK parts with the normalisation of part paths. Files under one number keep their places apart; a test reads
-// the sources and checks that no code is made twice.
+// codec, and the reading of VPK parts with the normalisation of part paths.
+// Files under one number keep their places apart; a test reads the sources
+// and checks that no code is made twice.
 namespace LocationFile {
 constexpr int kShared = 999;             // ColorValue, the ZIP reader, the device factories
 constexpr int kVPKPackage = 1001;        // the VPK package object: opening, queries, schema, folder tree
@@ -60,12 +61,15 @@ constexpr int kSXCStream = 1210;
 constexpr int kDeflateStream = 1211;
 constexpr int kTxtFile = 2009;           // reading a TXT book's bytes (a number no other file has)
 constexpr int kTxtRender = 2010;         // the TXT page renderer
+constexpr int kEpubPackage = 5101;       // the EPUB package object
+constexpr int kEpubPackageFiles = 5103;  // the readers of container.xml, encryption.xml, the OPF and the NCX
+constexpr int kEpubXmlReRead = 5113;     // an EPUB XML file read again in a code page
 
 constexpr int kAll[] = {kShared,          kVPKPackage,        kVPKIndexSection,   kVPKFilterChain,  kVPKPackageRead,
                         kVPKPackageWrite, kVPKPackageSave,    kEFCIndexFile,      kIFCBlockFile,    kODMStream,
                         kDynamicMemoryStream, kFileStream,    kMemoryStream,      kReadOnlySubStream, kEosStream,
                         kStreamDecorator, kStreamFactory,     kSXCStream,         kDeflateStream,   kTxtFile,
-                        kTxtRender};
+                        kTxtRender,       kEpubPackage,       kEpubPackageFiles,  kEpubXmlReRead};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;
