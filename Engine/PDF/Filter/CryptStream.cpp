@@ -11,18 +11,10 @@ int32_t CDPKCryptStream::HeldBytes(CDPKByteStream* source)
 {
     if (source == nullptr)
         return 0;
-    int64_t length = source->GetLength();
-    if (length < 1)
-        return 0;
-    if (source->GetStreamType() == kDPKStreamWindow) {
-        auto* window = static_cast<CDPKFileStream*>(source);
-        CDPKFileStream* root = CDPKFileStream::GetRootWindow(source);
-        int64_t fileEnd = int64_t(root->GetStart()) + root->GetLength();
-        int64_t held = fileEnd - window->GetStart();
-        if (held < length)
-            length = held < 0 ? 0 : held;
-    }
-    return int32_t(length);
+    if (source->GetStreamType() == kDPKStreamWindow)
+        return static_cast<CDPKFileStream*>(source)->GetHeldLength();
+    int32_t length = source->GetLength();
+    return length < 1 ? 0 : length;
 }
 
 void CDPKCryptStream::SetCryptFilter(CDPKCryptFilter* filter, int number, int generation)

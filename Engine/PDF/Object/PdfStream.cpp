@@ -8,6 +8,7 @@
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/StreamData.h"
 #include "Engine/PDF/Parser/FileCallbacks.h"
+#include "Engine/PDF/Parser/FileStream.h"
 #include "Engine/PDF/Parser/Parser.h"
 #include "Engine/PDF/Parser/RawStream.h"
 
@@ -178,11 +179,10 @@ int CDPKStream::WriteInMemory(IDPKCBFileOP* output)
     int count = WriteDictionary(output);
     if (m_holder == nullptr)
         return count;
-    int32_t length = 0;
-    std::unique_ptr<uint8_t[]> data = m_holder->GetDataCopy(length);
+    const int32_t length = m_holder->GetLength();
     count += WriteText(output, kStreamStart);
-    if (data && length > 0)
-        output->Write(data.get(), length);
+    if (length > 0)
+        output->Write(m_holder->GetData(), length);
     count += WriteText(output, kStreamEnd);
     return count + length;
 }
@@ -204,6 +204,13 @@ int CDPKStream::WriteFromFile(IDPKCBFileOP* output)
     count += WriteText(output, kStreamStart);
     output->BeginStreamData();
     const int32_t length = window->GetLength();
+    // Bytes beyond what the file held (a damaged file's Length, or this very
+    // save's own output when the stream runs to the end of the file) are
+    // not read: the body is completed with zeros to the length its
+    // dictionary states.
+    const int32_t held = window->GetStreamType() == kDPKStreamWindow
+                             ? static_cast<CDPKFileStream*>(window)->GetHeldLength()
+                             : length;
     // Where the output stands: the window's reads below move the shared
     // file's position into the stream's old data when the output is the
     // document's own file, so every write goes back here first.
@@ -213,10 +220,9 @@ int CDPKStream::WriteFromFile(IDPKCBFileOP* output)
     for (int32_t done = 0; done < length;) {
         int32_t want = length - done < kCopyBufferSize ? length - done : kCopyBufferSize;
         int32_t got = 0;
-        window->Read(piece, want, &got);
+        if (done < held)
+            window->Read(piece, want < held - done ? want : held - done, &got);
         if (got <= 0) {
-            // A file cut short: the body is completed with zeros so that it
-            // still has the length its dictionary states.
             std::memset(piece, 0, size_t(want));
             got = want;
         }
