@@ -1,5 +1,6 @@
 # Two commands set up and exercise a fresh Debian 12 machine:
-#   make test   install what is missing, configure, build, run the whole test suite
+#   make test   install what is missing, configure, build, fetch the real-document
+#               corpus (once; scripts/fetch-corpus.sh), run the whole test suite
 #   make run    build the orvia command-line front end and render the first
 #               pages of the bundled sample book into build/pages
 # Further: make bench (benchmark ratios), make build, make fuzz (the fuzz
@@ -32,6 +33,7 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
+	@scripts/fetch-corpus.sh
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 run: build

@@ -649,6 +649,83 @@ void LanguageDataSeeds(SeedFolder& seeds)
     }
 }
 
+// PDF byte streams: the header (flags, two windows, inline-image piece),
+// a script of window operations (operation, 16-bit argument; bit 7 of the
+// operation picks the second window), then the file.
+Bytes PdfByteStreamInput(uint8_t flags, uint16_t startA, int16_t lengthA, uint16_t startB, int16_t lengthB,
+                         uint16_t piece, std::initializer_list<std::pair<uint8_t, uint16_t>> steps, const Bytes& file)
+{
+    FuzzInputWriter w;
+    w.Byte(flags).U16(startA).U16(uint16_t(lengthA)).U16(startB).U16(uint16_t(lengthB)).U16(piece);
+    w.Byte(uint8_t(steps.size()));
+    for (const auto& [operation, argument] : steps)
+        w.Byte(operation).U16(argument);
+    return w.Append(file).Bytes();
+}
+
+void PdfByteStreamSeeds(SeedFolder& seeds)
+{
+    // Operations of the target's script.
+    enum : uint8_t { kNext, kNextSmall, kPeekSkip, kLine, kBits, kSeek, kRead, kReadSmall, kReset, kRestore,
+                     kQuery, kMoveStart, kFill };
+    constexpr uint8_t kB = 0x80;
+    const Bytes pdf = Text("%PDF-1.4\r\n1 0 obj\n<< /Length 5 >>\rstream\r\nabcde\nendstream\nendobj\n"
+                           "trailer\n<< /Root 1 0 R >>\nstartxref\n9\n%%EOF\n");
+    seeds.Add("lines", PdfByteStreamInput(3, 0, -1, 20, 30, 5,
+                                          {{kLine, 64}, {kLine, 4}, {kLine, 1}, {kLine, 64}, {kSeek, uint16_t(-21)},
+                                           {kLine, 64}, {kReset, 0}, {kPeekSkip, 0}, {kRead, 22}, {kQuery, 0},
+                                           {kB | kLine, 64}, {kB | kNext, 0}, {kB | kRestore, 0}},
+                                          pdf));
+    Bytes ramp;
+    for (int i = 0; i < 600; ++i)
+        ramp.push_back(uint8_t(i * 37 + 11));
+    seeds.Add("bits", PdfByteStreamInput(1, 3, 200, 0, -1, 9,
+                                         {{kBits, 3}, {kBits, 5}, {kBits, 12}, {kBits, 31}, {kBits, 32}, {kBits, 33},
+                                          {kBits, 7}, {kNextSmall, 0}, {kBits, 1}, {kReadSmall, 300}},
+                                         ramp));
+    seeds.Add("two-windows", PdfByteStreamInput(0, 100, 300, 50, 400, 300,
+                                                {{kRead, 50}, {kB | kRead, 50}, {kNext, 0}, {kB | kNext, 0},
+                                                 {kSeek, 120}, {kB | kSeek, 3}, {kRead, 500}, {kB | kRead, 500},
+                                                 {kMoveStart, 10}, {kB | kMoveStart, uint16_t(-60)}, {kFill, 1},
+                                                 {kB | kFill, 0}, {kQuery, 0}, {kB | kQuery, 0}},
+                                                ramp));
+    // Inline images: compressed-looking data holding "EI", the real end, and
+    // the content stream going on; scanned (mode 1) and passed through.
+    Bytes image = Text("x\x9c\x01" "EI" "\x07\x08\nEIEI\x45" "\nEI Q\nBT /F1 12 Tf ET\n");
+    seeds.Add("inline-scan", PdfByteStreamInput(4 | 2, 0, -1, 0, -1, 3, {}, image));
+    seeds.Add("inline-bytes", PdfByteStreamInput(4, 0, -1, 0, -1, 0x105, {}, image));
+    seeds.Add("inline-pass", PdfByteStreamInput(0, 0, -1, 0, -1, 17, {}, image));
+    seeds.Add("tiny-buffer", PdfByteStreamInput(1, 0, 10, 0, 0, 1,
+                                                {{kNext, 0}, {kLine, 3}, {kSeek, uint16_t(-5)}, {kNextSmall, 0},
+                                                 {kReset, 0}, {kRead, 12}, {kB | kRead, 4}},
+                                                pdf));
+}
+
+// PDF text strings: the code page choice, the room of the bounded
+// conversions, the string.
+void PdfTextStringSeeds(SeedFolder& seeds)
+{
+    struct Seed {
+        const char* label;
+        uint8_t codePage;   // 0 locale, 1 UTF-8, 2 932, 3 936, 4 949, 5 950, 6 GB1, 7 CNS1
+        Bytes text;
+    };
+    const Seed list[] = {
+        {"utf16be", 3, Bytes{0xFE, 0xFF, 0x00, 0x41, 0x4E, 0x2D, 0xD8, 0x3D, 0xDE, 0x00}},
+        {"utf16le", 3, Bytes{0xFF, 0xFE, 0x41, 0x00, 0x2D, 0x4E, 0x3D}},
+        {"docencoding", 0, Text("caf\xE9 \x80\x93\x18 \xA0")},
+        {"gbk-fallback", 3, Bytes{0xD6, 0xD0, 0x81, 0xAD, 'a', 0xB0}},
+        {"shift-jis", 2, Bytes{0xB1, 0x93, 0xFA, 0x82, 0xA0, 'x'}},
+        {"big5", 5, Bytes{0xA4, 0xA4, 0xA4, 0xE5, 0xF9}},
+        {"johab", 4, Bytes{0x88, 0x61, 0xD0, 0x65}},
+        {"utf8", 1, Text("\xC2\xA9 \xE4\xB8\xAD")},
+        {"gb1", 6, Bytes{0x01, 0x00, 0xCF, 0x11, 0x8B, 0x76, 0xFF, 0xFF}},
+        {"cns1", 7, Bytes{0x01, 0x00, 0x53, 0x02, 0x4F, 0x35}},
+    };
+    for (const Seed& s : list)
+        seeds.Add(s.label, FuzzInputWriter().Byte(s.codePage).Byte(5).Append(s.text).Bytes());
+}
+
 const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
 {
     static const std::map<std::string, std::function<void(SeedFolder&)>> makers = {
@@ -679,6 +756,8 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"language_data", LanguageDataSeeds},
         {"lzw", [](SeedFolder& s) { LzwSeeds(s, false); }},
         {"lzw_predictor", [](SeedFolder& s) { LzwSeeds(s, true); }},
+        {"pdf_byte_stream", PdfByteStreamSeeds},
+        {"pdf_text_string", PdfTextStringSeeds},
         {"runlength", RunLengthSeeds},
         {"subset", SubsetSeeds},
         {"zip", ZipSeeds},

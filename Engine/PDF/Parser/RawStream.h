@@ -1,0 +1,31 @@
+// CDPKRawStream: the streams of raw data (type codes below 3), a window on
+// the document file or an inline image's data, with the operations the
+// object and stream layers use on them beside the reader interface.
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/PDF/Parser/ByteStream.h"
+
+class CDPKParser;
+
+class CDPKRawStream : public CDPKByteStream {
+public:
+    // A new window on the same file, the given start and length (-1: to the
+    // end of the file); null for streams that are no window.
+    virtual CDPKRawStream* OpenWindow(int32_t start, int32_t length) = 0;
+    // The window's absolute start in the file (0 for an inline image).
+    virtual int32_t GetStart() = 0;
+    // Moves the window (its end moves with it); nothing for an inline image.
+    virtual void MoveStart(int32_t delta) = 0;
+    // The parser given at construction or set later; may be null.
+    CDPKParser* GetParser() const { return m_parser; }
+    void SetParser(CDPKParser* parser) { m_parser = parser; }
+
+protected:
+    explicit CDPKRawStream(CDPKParser* parser, CDPKByteStream* parent);
+    ~CDPKRawStream() override;
+
+    CDPKParser* m_parser;     // not owned
+    CDPKByteStream* m_parent; // holds one reference; null for none
+};

@@ -1,0 +1,157 @@
+#include "Engine/PDF/Parser/StdFileStream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/ScratchFolder.h"
+
+namespace {
+
+std::wstring Wide(const std::string& s)
+{
+    return std::wstring(s.begin(), s.end());
+}
+
+TEST(StdFileStreamTest, MissingFileAnswersZero)
+{
+    ScratchFolder folder;
+    CDPKStdFileStream file(folder.WideJoin("missing.pdf").c_str());
+    EXPECT_FALSE(file.IsOpen());
+    char buffer[8];
+    EXPECT_EQ(file.GetSize(), 0);
+    EXPECT_EQ(file.Seek(5, 0), 0);
+    EXPECT_EQ(file.Read(buffer, 8), 0);
+    EXPECT_EQ(file.Write("x", 1), 0);
+    EXPECT_EQ(file.SetAccess(0), 1);
+    EXPECT_EQ(file.SetAccess(1), 0);
+    wchar_t path[8] = L"stale";
+    file.GetPath(path, 8);
+    EXPECT_STREQ(path, L"");
+    CDPKStdFileStream none(nullptr);
+    EXPECT_FALSE(none.IsOpen());
+}
+
+TEST(StdFileStreamTest, SeekReadAndSize)
+{
+    ScratchFolder folder;
+    std::string path = folder.WriteFile("doc.pdf", "%PDF-1.4\nbody\n%%EOF\n");
+    CDPKStdFileStream* file = CDPKStdFileStream::Create(Wide(path).c_str());
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->IsOpen());
+    EXPECT_EQ(file->AddRef(), 0);
+    EXPECT_EQ(file->Release(), 0);
+    EXPECT_EQ(file->Seek(9, 0), 9);
+    EXPECT_EQ(file->GetSize(), 20);
+    EXPECT_EQ(file->Seek(0, 1), 9);   // the size query keeps the position
+    char buffer[8] = {};
+    EXPECT_EQ(file->Read(buffer, 4), 4);
+    EXPECT_EQ(std::string(buffer, 4), "body");
+    EXPECT_EQ(file->Seek(-6, 2), 14);
+    EXPECT_EQ(file->Seek(3, 1), 17);
+    EXPECT_EQ(file->Seek(100, 3), 0);   // no such origin
+    EXPECT_EQ(file->Seek(0, 1), 17);    // and the file did not move
+    EXPECT_EQ(file->Read(buffer, 8), 3);
+    EXPECT_EQ(file->Read(buffer, 0), 0);
+    EXPECT_EQ(file->Read(nullptr, 4), 0);
+    file->Close();
+    EXPECT_FALSE(file->IsOpen());
+    EXPECT_EQ(file->GetSize(), 0);
+    delete file;
+}
+
+TEST(StdFileStreamTest, SetAccessReopensForWritingAtTheSamePlace)
+{
+    ScratchFolder folder;
+    std::string path = folder.WriteFile("doc.pdf", "0123456789");
+    CDPKStdFileStream file(Wide(path).c_str());
+    EXPECT_EQ(file.Write("x", 1), 0);   // read only
+    EXPECT_EQ(file.SetAccess(0), 1);
+    EXPECT_EQ(file.Seek(4, 0), 4);
+    EXPECT_EQ(file.SetAccess(1), 1);
+    EXPECT_EQ(file.GetAccess(), 1);
+    EXPECT_EQ(file.Seek(0, 1), 4);
+    EXPECT_EQ(file.SetAccess(1), 1);
+    EXPECT_EQ(file.SetAccess(2), 0);
+    EXPECT_EQ(file.SetAccess(0), 0);   // no way back
+    EXPECT_EQ(file.Seek(0, 2), 10);
+    EXPECT_EQ(file.Write("ab", 2), 2);
+    file.BeginStreamData();
+    EXPECT_EQ(file.WriteStreamData("cd", 2), 2);
+    file.EndStreamData();
+    EXPECT_EQ(file.GetSize(), 14);
+    file.Close();
+    EXPECT_EQ(ScratchFolder::ReadFile(path), "0123456789abcd");
+}
+
+TEST(StdFileStreamTest, ReadsAndWritesInterleave)
+{
+    ScratchFolder folder;
+    std::string path = folder.WriteFile("doc.pdf", "0123456789");
+    CDPKStdFileStream file(Wide(path).c_str());
+    ASSERT_EQ(file.SetAccess(1), 1);
+    char buffer[4] = {};
+    EXPECT_EQ(file.Read(buffer, 4), 4);
+    // Already there: the seek costs nothing, and the write still lands here.
+    EXPECT_EQ(file.Seek(4, 0), 4);
+    EXPECT_EQ(file.Write("ab", 2), 2);
+    EXPECT_EQ(file.Seek(0, 1), 6);
+    EXPECT_EQ(file.Read(buffer, 2), 2);
+    EXPECT_EQ(std::string(buffer, 2), "67");
+    EXPECT_EQ(file.Write("c", 1), 1);
+    EXPECT_EQ(file.Seek(-1, 1), 8);
+    EXPECT_EQ(file.Read(buffer, 4), 2);
+    EXPECT_EQ(std::string(buffer, 2), "c9");
+    EXPECT_EQ(file.GetSize(), 10);
+    EXPECT_EQ(file.Seek(0, 1), 10);
+    file.Close();
+    EXPECT_EQ(ScratchFolder::ReadFile(path), "0123ab67c9");
+}
+
+TEST(StdFileStreamTest, SetAccessOnAFileThatWentAway)
+{
+    ScratchFolder folder;
+    std::string path = folder.WriteFile("gone.pdf", "abc");
+    CDPKStdFileStream file(Wide(path).c_str());
+    ASSERT_TRUE(file.IsOpen());
+    std::remove(path.c_str());
+    EXPECT_EQ(file.SetAccess(1), 0);
+    EXPECT_FALSE(file.IsOpen());
+}
+
+TEST(StdFileStreamTest, PathsOfAnyLength)
+{
+    ScratchFolder folder;
+    std::string path = folder.WriteFile("a.pdf", "x");
+    CDPKStdFileStream file(Wide(path).c_str());
+    wchar_t buffer[512];
+    file.GetPath(buffer, 512);
+    EXPECT_EQ(std::wstring(buffer), Wide(path));
+
+    // A longer path than the first one is kept whole.
+    std::wstring longer = Wide(path) + std::wstring(300, L'z');
+    file.SetPath(longer.c_str());
+    file.GetPath(buffer, 512);
+    EXPECT_EQ(std::wstring(buffer), longer);
+    // The caller's buffer bounds the copy.
+    file.GetPath(buffer, 4);
+    EXPECT_EQ(std::wstring(buffer), longer.substr(0, 3));
+    file.SetPath(L"");
+    file.GetPath(buffer, 512);
+    EXPECT_STREQ(buffer, L"");
+    file.SetPath(nullptr);
+    file.GetPath(nullptr, 5);
+}
+
+TEST(StdFileStreamTest, PathsInTheLocaleCodePage)
+{
+    ScratchFolder folder;
+    // Tests run under C.UTF-8: the file's name is the path's UTF-8 form.
+    folder.WriteFile("\xE4\xB9\xA6.pdf", "%PDF");
+    std::wstring wide = folder.WidePath() + L"/\u4E66.pdf";
+    CDPKStdFileStream file(wide.c_str());
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.GetSize(), 4);
+}
+
+} // namespace
