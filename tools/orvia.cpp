@@ -1,62 +1,27 @@
 // orvia: the command-line front end of the Orvia Reader engine. It stands in
 // for the application's entry point on a headless machine: open a book,
-// render pages, list contents, search. Subcommands are added as the engines
-// they drive land.
+// render pages, print its facts, contents and text, search it.
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "tools/RenderCommand.h"
+#include "tools/FrontEnd.h"
+#include "tools/ResourceFolder.h"
 
-#ifndef ORVIA_VERSION
-#define ORVIA_VERSION "0.0.0"
+#ifndef ORVIA_RESOURCE_DIR
+#define ORVIA_RESOURCE_DIR ""
 #endif
-
-namespace {
-
-void PrintHelp(std::FILE* out)
-{
-    std::fputs(
-        "usage: orvia <command> [options]\n"
-        "\n"
-        "Orvia Reader engine front end: reads VELM, PDF, EPUB and TXT books.\n"
-        "\n"
-        "commands:\n"
-        "  render BOOK.txt [options]   write pages of a plain-text book as PNG files\n"
-        "                              (orvia render --help for its options)\n"
-        "\n"
-        "options:\n"
-        "  --help       show this help and exit\n"
-        "  --version    print the version and exit\n",
-        out);
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        PrintHelp(stderr);
-        return 2;
+    FrontEndSetup setup;
+    const char* variable = std::getenv("ORVIA_RESOURCE_DIR");
+    if (variable != nullptr && *variable == 0) {
+        variable = nullptr;
     }
-    const std::string cmd = argv[1];
-    if (cmd == "--help" || cmd == "-h" || cmd == "help") {
-        PrintHelp(stdout);
-        return 0;
-    }
-    if (cmd == "--version") {
-        std::printf("orvia %s\n", ORVIA_VERSION);
-        return 0;
-    }
-    if (cmd == "render") {
-        const std::vector<std::string> args(argv + 2, argv + argc);
-        if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-            std::fputs(kRenderUsage, stdout);
-            return 0;
-        }
-        return RunRenderCommand(args, stdout, stderr);
-    }
-    std::fprintf(stderr, "orvia: unknown command '%s' (try orvia --help)\n", cmd.c_str());
-    return 2;
+    FindResourceRoot(variable, BinaryFolder(argc > 0 ? argv[0] : nullptr), ORVIA_RESOURCE_DIR, setup.resourceRoot,
+                     setup.resourceError);
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return RunOrvia(args, setup, stdout, stderr);
 }

@@ -1,4 +1,4 @@
-#include "tools/TxtRender.h"
+#include "Engine/TXT/TxtRender.h"
 
 #include <string>
 #include <vector>
@@ -11,6 +11,8 @@
 using namespace tinyfont;
 
 namespace {
+
+const std::wstring kResourceRoot = std::wstring(L"" ORVIA_RESOURCE_DIR) + L"/../";
 
 // At 20 pixels the Latin test font sets letters 20 high and 10 wide with ink
 // 8 by 14; the CJK one sets ideographs 20 by 20 with ink 16 by 17.
@@ -27,9 +29,10 @@ protected:
         options.pageWidth = width;
         options.pageHeight = height;
         options.fontSize = 20;
-        options.wideFont = cjk.WidePath();
-        options.narrowFont = latin.WidePath();
-        options.resourceRoot = std::wstring(ORVIA_RESOURCE_DIR, ORVIA_RESOURCE_DIR + sizeof ORVIA_RESOURCE_DIR - 1);
+        options.fontFiles = {{L"Test CJK", cjk.WidePath()}, {L"Test Latin", latin.WidePath()}};
+        options.wideFont = L"Test CJK";
+        options.narrowFont = L"Test Latin";
+        options.resourceRoot = kResourceRoot;
         return options;
     }
     // Every page of the text, laid out one after another.
@@ -40,7 +43,7 @@ protected:
         std::string error;
         while (start < render.TextLength()) {
             TxtPage page;
-            if (!render.LayoutPage(start, page, &error)) {
+            if (render.LayoutPage(start, page, &error) != 0) {
                 ADD_FAILURE() << error;
                 break;
             }
@@ -54,22 +57,19 @@ protected:
     CTempFile cjk;
 };
 
-bool Dark(uint32_t pixel)
-{
-    return ((pixel >> 16) & 0xFF) < 128;
-}
+bool Dark(uint32_t pixel) { return ((pixel >> 16) & 0xFF) < 128; }
 
 TEST_F(TxtRenderTest, InkLandsInTheRecordedCells)
 {
     CTxtRender render;
     std::string error;
-    ASSERT_TRUE(render.Open(Options(240, 200), &error)) << error;
+    ASSERT_EQ(render.Open(Options(240, 200), &error), 0) << error;
     ASSERT_EQ(render.Margin(), 10);
     render.SetText(L"Ab 中文 xyz qrst\n国人 AB 大小 mn\nhello 山水");
     TxtPage page;
-    ASSERT_TRUE(render.LayoutPage(0, page, &error)) << error;
+    ASSERT_EQ(render.LayoutPage(0, page, &error), 0) << error;
     PixelTarget target(240, 200);
-    ASSERT_TRUE(render.DrawPage(page, target.buffer, &error)) << error;
+    ASSERT_EQ(render.DrawPage(page, target.buffer, &error), 0) << error;
 
     struct Cell {
         int ch;
@@ -102,8 +102,8 @@ TEST_F(TxtRenderTest, InkLandsInTheRecordedCells)
             }
             bool inside = false;
             for (const Cell& c : cells) {
-                inside = inside ||
-                         (x + 0.5 > c.x0 - 1 && x + 0.5 < c.x1 + 1 && y + 0.5 > c.y0 - 1 && y + 0.5 < c.y1 + 1);
+                inside =
+                    inside || (x + 0.5 > c.x0 - 1 && x + 0.5 < c.x1 + 1 && y + 0.5 > c.y0 - 1 && y + 0.5 < c.y1 + 1);
             }
             stray += !inside;
         }
@@ -125,10 +125,10 @@ TEST_F(TxtRenderTest, EachPageStartsWhereThePreviousOneEnded)
     {
         CTxtRender render;
         std::string error;
-        ASSERT_TRUE(render.Open(Options(120, 100000), &error)) << error;
+        ASSERT_EQ(render.Open(Options(120, 100000), &error), 0) << error;
         render.SetText(text.c_str());
         TxtPage all;
-        ASSERT_TRUE(render.LayoutPage(0, all, &error)) << error;
+        ASSERT_EQ(render.LayoutPage(0, all, &error), 0) << error;
         ASSERT_EQ(all.count, text.size());
         size_t index = 0;
         for (const __MP_CHARINFO& r : all.records) {
@@ -146,7 +146,7 @@ TEST_F(TxtRenderTest, EachPageStartsWhereThePreviousOneEnded)
         TxtRenderOptions options = Options(120, 130); // the same margin as the tall page
         options.blockChars = block;
         std::string error;
-        ASSERT_TRUE(render.Open(options, &error)) << error;
+        ASSERT_EQ(render.Open(options, &error), 0) << error;
         render.SetText(text.c_str());
         const std::vector<TxtPage> pages = Paginate(render);
         ASSERT_GT(pages.size(), 4u) << block;
@@ -187,35 +187,89 @@ TEST_F(TxtRenderTest, EachPageStartsWhereThePreviousOneEnded)
 
 TEST_F(TxtRenderTest, FailuresAreReported)
 {
-    std::string error;
-    {
+    const struct Case {
+        const char* name;
+        void (*change)(TxtRenderOptions&);
+        int code;
+        const char* message;
+    } cases[] = {
+        {"unknown name", [](TxtRenderOptions& o) { o.wideFont = L"No Such Font"; }, 20100030,
+         "no font file for the font name No Such Font"},
+        {"missing file",
+         [](TxtRenderOptions& o) {
+             o.fontFiles.push_back({L"Gone", L"/nonexistent/font.ttf"});
+             o.narrowFont = L"Gone";
+         },
+         20100031, "cannot open font Gone (/nonexistent/font.ttf)"},
+        {"no page", [](TxtRenderOptions& o) { o.pageWidth = 0; }, 20100010, "the page size must be positive"},
+        {"no size", [](TxtRenderOptions& o) { o.fontSize = 0; }, 20100011, "the font size must be positive"},
+        {"no resources", [](TxtRenderOptions& o) { o.resourceRoot = L"/nonexistent/"; }, 20100020,
+         "no resource folder /nonexistent/Resource"},
+    };
+    for (const Case& c : cases) {
         CTxtRender render;
         TxtRenderOptions options = Options(100, 100);
-        options.wideFont = L"/nonexistent/font.ttf";
-        EXPECT_FALSE(render.Open(options, &error));
-        EXPECT_EQ(error, "cannot open font /nonexistent/font.ttf");
+        c.change(options);
+        std::string error;
+        EXPECT_EQ(render.Open(options, &error), c.code) << c.name;
+        EXPECT_EQ(error, c.message) << c.name;
+        // A renderer that did not open lays out and draws nothing.
+        render.SetText(L"ab");
         TxtPage page;
-        EXPECT_FALSE(render.LayoutPage(0, page, &error));
+        EXPECT_EQ(render.LayoutPage(0, page, &error), 20100040) << c.name;
+        PixelTarget target(10, 10);
+        EXPECT_EQ(render.DrawPage(page, target.buffer, &error), 20100040) << c.name;
     }
-    {
-        CTxtRender render;
-        EXPECT_FALSE(render.Open(Options(0, 100), &error));
-        TxtRenderOptions options = Options(100, 100);
-        options.fontSize = 0;
-        EXPECT_FALSE(render.Open(options, &error));
-    }
+
     CTxtRender render;
-    ASSERT_TRUE(render.Open(Options(100, 100), &error)) << error;
+    std::string error;
+    ASSERT_EQ(render.Open(Options(100, 100), &error), 0) << error;
     render.SetText(L"ab");
     TxtPage page;
-    ASSERT_TRUE(render.LayoutPage(0, page, &error)) << error;
+    ASSERT_EQ(render.LayoutPage(0, page, &error), 0) << error;
     EXPECT_EQ(page.count, 2u);
-    EXPECT_FALSE(render.LayoutPage(2, page, &error));
+    EXPECT_EQ(render.LayoutPage(2, page, &error), 20100041);
     EXPECT_EQ(error, "the text ends before this page");
 
     PixelTarget bad(10, 10, 0xFFFFFFFF, 3);
-    EXPECT_FALSE(render.DrawPage(page, bad.buffer, &error));
+    EXPECT_EQ(render.DrawPage(page, bad.buffer, &error), 7);
     EXPECT_NE(error.find("status 7"), std::string::npos) << error;
+}
+
+// Without font files of its own the renderer takes the resource fonts: the
+// sans faces of the resource folder, for Latin and for CJK text.
+TEST(TxtRenderResourceFonts, DefaultFontsComeFromTheResourceFolder)
+{
+    TxtRenderOptions options;
+    options.pageWidth = 200;
+    options.pageHeight = 100;
+    options.fontSize = 20;
+    options.resourceRoot = kResourceRoot;
+    CTxtRender render;
+    std::string error;
+    ASSERT_EQ(render.Open(options, &error), 0) << error;
+    render.SetText(L"Ab 中文");
+    TxtPage page;
+    ASSERT_EQ(render.LayoutPage(0, page, &error), 0) << error;
+    PixelTarget target(200, 100);
+    ASSERT_EQ(render.DrawPage(page, target.buffer, &error), 0) << error;
+    int inked = 0;
+    for (const __MP_CHARINFO& r : page.records) {
+        if (!r.bVisible) {
+            continue;
+        }
+        int dark = 0;
+        for (int y = render.Margin() + static_cast<int>(r.box.Y0); y < render.Margin() + static_cast<int>(r.box.Y1);
+             ++y) {
+            for (int x = render.Margin() + static_cast<int>(r.box.X0); x < render.Margin() + static_cast<int>(r.box.X1);
+                 ++x) {
+                dark += Dark(target.At(x, y));
+            }
+        }
+        EXPECT_GT(dark, 10) << "U+" << std::hex << r.nChar;
+        inked += dark > 10;
+    }
+    EXPECT_EQ(inked, 4);
 }
 
 } // namespace

@@ -1,14 +1,27 @@
-#include "tools/TxtFile.h"
+#include "Engine/TXT/TxtFile.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <sys/stat.h>
 
 #include "Engine/Base/Charset.h"
+#include "Engine/Base/EngineResult.h"
 
 namespace {
+
+using EngineResult::Location;
+
+constexpr int kFile = 2012;
+constexpr int kOpenFailed = Location(kFile, 10);
+constexpr int kStatFailed = Location(kFile, 11);
+constexpr int kNotRegularFile = Location(kFile, 12);
+constexpr int kTooLarge = Location(kFile, 13);
+constexpr int kReadFailed = Location(kFile, 14);
+constexpr int kNotText = Location(kFile, 20);
+constexpr int kWideUnicode = Location(kFile, 21);
 
 constexpr uint8_t kUtf8Bom[] = {0xEF, 0xBB, 0xBF};
 constexpr wchar_t kReplacement = 0xFFFD;
@@ -119,9 +132,12 @@ TxtEncoding DetectTxtEncoding(const uint8_t* data, size_t size)
 const char* TxtEncodingName(TxtEncoding encoding)
 {
     switch (encoding) {
-    case TxtEncoding::kUTF8: return "UTF-8";
-    case TxtEncoding::kUTF8Bom: return "UTF-8 with byte-order mark";
-    case TxtEncoding::kGBK: return "GBK";
+    case TxtEncoding::kUTF8:
+        return "UTF-8";
+    case TxtEncoding::kUTF8Bom:
+        return "UTF-8 with byte-order mark";
+    case TxtEncoding::kGBK:
+        return "GBK";
     }
     return "?";
 }
@@ -159,36 +175,76 @@ bool DecodeTxtBytes(const uint8_t* data, size_t size, CWideString& text, TxtEnco
     return true;
 }
 
-bool ReadTxtFile(const std::string& path, CWideString& text, TxtEncoding* encoding, std::string* error)
+double TxtControlShare(const uint8_t* data, size_t size)
 {
-    auto fail = [&](const std::string& why) {
+    if (size == 0) {
+        return 0;
+    }
+    size_t controls = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const uint8_t b = data[i];
+        if (b == 0x7F || (b < 0x20 && (b < 0x09 || b > 0x0D) && b != 0x1B)) {
+            ++controls;
+        }
+    }
+    return static_cast<double>(controls) / static_cast<double>(size);
+}
+
+int CTxtFile::Open(const std::string& path, std::string* error)
+{
+    m_text.Clear();
+    m_encoding = TxtEncoding::kUTF8;
+    m_fileSize = 0;
+    auto fail = [&](int code, const std::string& why) {
         if (error != nullptr) {
             *error = "cannot read " + path + ": " + why;
         }
-        return false;
+        m_text.Clear();
+        m_fileSize = 0;
+        return code;
     };
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) {
-        return fail(std::strerror(errno));
+    try {
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+        if (!file) {
+            return fail(kOpenFailed, std::strerror(errno));
+        }
+        struct stat info {};
+        if (fstat(fileno(file.get()), &info) != 0) {
+            return fail(kStatFailed, std::strerror(errno));
+        }
+        if (!S_ISREG(info.st_mode)) {
+            return fail(kNotRegularFile, "not a regular file");
+        }
+        if (static_cast<unsigned long long>(info.st_size) > kMaxTxtFileBytes) {
+            return fail(kTooLarge, "larger than " + std::to_string(kMaxTxtFileBytes >> 20) + " MiB");
+        }
+        std::string bytes(static_cast<size_t>(info.st_size), '\0');
+        const size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
+        if (std::ferror(file.get())) {
+            return fail(kReadFailed, std::strerror(errno));
+        }
+        bytes.resize(got);
+        const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+        // UTF-16 and UTF-32 are text, but not of the encodings read here;
+        // their zero bytes would make them look binary below.
+        const bool wideMark =
+            (got >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF))) ||
+            (got >= 4 && data[0] == 0 && data[1] == 0 && data[2] == 0xFE && data[3] == 0xFF);
+        if (wideMark) {
+            return fail(kWideUnicode, "UTF-16 or UTF-32 text is not read yet");
+        }
+        const double share = TxtControlShare(data, got);
+        if (share > kMaxTxtControlShare) {
+            char percent[32];
+            std::snprintf(percent, sizeof percent, "%.0f%%", share * 100 < 1 ? 1.0 : share * 100);
+            return fail(kNotText, std::string("not a text file (") + percent + " of its bytes are control characters)");
+        }
+        if (!DecodeTxtBytes(data, got, m_text, &m_encoding)) {
+            return fail(EngineResult::kOutOfMemory, "out of memory while decoding");
+        }
+        m_fileSize = got;
+        return EngineResult::kOk;
+    } catch (const std::bad_alloc&) {
+        return fail(EngineResult::kOutOfMemory, "out of memory");
     }
-    struct stat info {};
-    if (fstat(fileno(file.get()), &info) != 0) {
-        return fail(std::strerror(errno));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return fail("not a regular file");
-    }
-    if (static_cast<unsigned long long>(info.st_size) > kMaxTxtFileBytes) {
-        return fail("larger than " + std::to_string(kMaxTxtFileBytes >> 20) + " MiB");
-    }
-    std::string bytes(static_cast<size_t>(info.st_size), '\0');
-    const size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
-    if (std::ferror(file.get())) {
-        return fail(std::strerror(errno));
-    }
-    bytes.resize(got);
-    if (!DecodeTxtBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), text, encoding)) {
-        return fail("out of memory while decoding");
-    }
-    return true;
 }

@@ -1,0 +1,143 @@
+#include "tools/FrontEnd.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FrontEndFixture.h" // beside the tests
+#include "support/ZipWriter.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+CapturedRun Orvia(const Args& args, const FrontEndSetup& setup)
+{
+    return CaptureRun([&](std::FILE* out, std::FILE* err) { return RunOrvia(args, setup, out, err); });
+}
+
+using FrontEnd = TwelveLineBook;
+
+// Every command line gets its exit status and a message that says why: the
+// engine's code when an engine refused the book.
+TEST_F(FrontEnd, ExitStatusAndMessageOfEachCommandLine)
+{
+    const std::string pdf = folder.WriteFile("paper.txt", "junk before the header\n%PDF-1.7\n1 0 obj\n");
+    const std::string pdfByName = folder.WriteFile("damaged.pdf", "no header at all\n");
+    CZipWriter epubZip;
+    epubZip.AddStored("mimetype", "application/epub+zip");
+    epubZip.AddStored("META-INF/container.xml", "<container/>");
+    const std::string epub = folder.Join("book.epub");
+    WriteFileBytes(epub, epubZip.Finish());
+    CZipWriter plainZip;
+    plainZip.AddStored("readme.txt", "hello");
+    const std::string zip = folder.Join("files.txt");
+    WriteFileBytes(zip, plainZip.Finish());
+    const std::string velm = folder.WriteFile("book.velm", std::string("@VPK\0\0\0\0\0\0\0\0\0\0", 14));
+    const std::string png = folder.WriteFile("picture.txt", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16));
+    std::string binary(400, 'x');
+    for (size_t i = 0; i < binary.size(); i += 10) {
+        binary[i] = '\0';
+    }
+    const std::string nulls = folder.WriteFile("nulls.txt", binary);
+    const std::string wide = folder.WriteFile("wide.txt", std::string("\xFF\xFEh\0i\0", 6));
+    const std::string empty = folder.WriteFile("empty.txt", "");
+    const std::string missing = folder.Join("missing.txt");
+    FrontEndSetup noResources;
+    noResources.resourceError = "no resource folder found (looked for /x/Resource); set ORVIA_RESOURCE_DIR";
+
+    const struct Case {
+        Args args;
+        int status;
+        std::string err; // what the messages start with; empty: no message
+        const FrontEndSetup* setup = nullptr;
+    } cases[] = {
+        {{}, 2, "usage: orvia COMMAND"},
+        {{"--help"}, 0, ""},
+        {{"help"}, 0, ""},
+        {{"--version"}, 0, ""},
+        {{"draw", book}, 2, "orvia: unknown command 'draw' (try orvia --help)\n"},
+        {{"--bogus"}, 2, "orvia: unknown command '--bogus'"},
+        {{"render", book, "--size", "10"}, 2, "orvia render: bad --size '10'"},
+        {{"render", book, "--size", "10", "--help"}, 0, ""},
+        {{"search", book}, 2, "orvia search: no search text given"},
+        {{"search", book, "\xFF\xFE"}, 2, "orvia search: the search text is not UTF-8\n"},
+        {{"info", missing}, 1, "orvia info: cannot read " + missing + ": No such file or directory\n"},
+        {{"info", folder.Path()}, 1, "orvia info: cannot read " + folder.Path() + ": not a regular file\n"},
+        {{"render", pdf}, 1, "orvia render: " + pdf + " is a PDF book; this build has no PDF engine yet (code 3)\n"},
+        {{"info", pdfByName}, 1, "orvia info: " + pdfByName + " is a PDF book; this build has no PDF engine yet"},
+        {{"toc", epub}, 1, "orvia toc: " + epub + " is an EPUB book; this build has no EPUB engine yet (code 3)\n"},
+        {{"text", velm}, 1, "orvia text: " + velm + " is a VELM book; this build has no VELM engine yet (code 3)\n"},
+        {{"render", zip}, 1, "orvia render: " + zip + " is a ZIP archive, not a book (code 3)\n"},
+        {{"search", png, "x"}, 1, "orvia search: " + png + " is a PNG image, not a book (code 3)\n"},
+        {{"render", nulls},
+         1,
+         "orvia render: cannot read " + nulls +
+             ": not a text file (10% of its bytes are control characters) (code 20120020)\n"},
+        {{"toc", nulls}, 1, "orvia toc: cannot read " + nulls + ": not a text file"},
+        {{"info", wide},
+         1,
+         "orvia info: cannot read " + wide + ": UTF-16 or UTF-32 text is not read yet (code 20120021)\n"},
+        {{"render", empty, "--font", font}, 1, "orvia render: " + empty + " holds no text\n"},
+        {{"info", empty, "--font", font}, 0, ""},
+        {{"toc", book}, 0, ""},
+        {{"info", book, "--font", font}, 1, "orvia info: no resource folder found", &noResources},
+        {{"info", book, "--font", folder.Join("none.ttf")},
+         1,
+         "orvia info: cannot open font " + folder.Join("none.ttf") + " (code 20100031)\n"},
+        {{"render", book, "--font", font, "-o", folder.Join("no/dir/p%d.png")},
+         1,
+         "orvia render: cannot write " + folder.Join("no/dir/p1.png") + ": No such file or directory\n"},
+        {{"text", book, "--font", font, "-o", folder.Join("no/dir/out.txt")},
+         1,
+         "orvia text: cannot write " + folder.Join("no/dir/out.txt") + ": No such file or directory\n"},
+        {{"render", book, "--font", font, "--size", "100x100", "--font-size", "20", "--pages", "4", "-o",
+          folder.Join("p%d.png")},
+         1,
+         "orvia render: " + book + " has only 3 pages\n"},
+        {{"search", book, "Line 1", "--font", font}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const CapturedRun o = Orvia(c.args, c.setup != nullptr ? *c.setup : setup);
+        const std::string line = c.args.empty() ? "(nothing)" : c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : "");
+        EXPECT_EQ(o.status, c.status) << line << "\n" << o.err;
+        if (c.err.empty()) {
+            EXPECT_EQ(o.err, "") << line;
+        } else {
+            EXPECT_EQ(o.err.rfind(c.err, 0), 0u) << line << "\n" << o.err;
+        }
+        if (c.status == 2 && !c.args.empty() && c.args[0] != "draw" && c.args[0] != "--bogus") {
+            EXPECT_NE(o.err.find("usage: orvia " + c.args[0]), std::string::npos) << line;
+        }
+    }
+}
+
+TEST_F(FrontEnd, HelpGoesToTheStandardOutput)
+{
+    CapturedRun o = Orvia({"--help"}, setup);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out.rfind("usage: orvia COMMAND BOOK", 0), 0u) << o.out;
+    // Only what is built is claimed to be read.
+    EXPECT_NE(o.out.find("Formats read: TXT."), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("refused\nuntil their engines are built: PDF, EPUB, VELM."), std::string::npos) << o.out;
+    for (const char* command : {"render", "info", "toc", "text", "search"}) {
+        EXPECT_NE(o.out.find(std::string("  ") + command + " BOOK"), std::string::npos) << command;
+    }
+
+    o = Orvia({"text", "--pages", "0", "-h", book}, setup);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, CommandUsage(OrviaCommand::kText));
+
+    // The front end's own words are all in its usage.
+    EXPECT_NE(OrviaUsage().find("\n       orvia help | -h | --help | --version\n"), std::string::npos);
+    for (const char* word : {"help", "-h", "--help", "--version"}) {
+        o = Orvia({word}, setup);
+        EXPECT_EQ(o.status, 0) << word;
+    }
+    EXPECT_EQ(o.out.rfind("orvia ", 0), 0u);
+}
+
+} // namespace

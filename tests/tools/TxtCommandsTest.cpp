@@ -1,0 +1,119 @@
+#include "tools/TxtCommands.h"
+
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include "FrontEndFixture.h" // beside the tests
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+class TxtCommandRun : public TwelveLineBook {
+protected:
+    // The command at 100 by 100 pixels and 20 pixels in the test font.
+    CapturedRun RunTxt(OrviaCommand command, Args more)
+    {
+        Args args{book, "--size", "100x100", "--font-size", "20", "--font", font};
+        args.insert(args.end(), more.begin(), more.end());
+        CommandArgs parsed;
+        std::string error;
+        EXPECT_TRUE(ParseCommandArgs(command, args, parsed, error)) << error;
+        return CaptureRun([&](std::FILE* out, std::FILE* err) {
+            return RunTxtCommand(CommandRun{parsed, setup, out, err});
+        });
+    }
+};
+
+bool IsPng(const std::string& path, png_uint_32 width, png_uint_32 height)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    const bool ok =
+        png_image_begin_read_from_file(&image, path.c_str()) != 0 && image.width == width && image.height == height;
+    png_image_free(&image);
+    return ok;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+TEST_F(TxtCommandRun, RenderWritesTheRequestedPages)
+{
+    CapturedRun o = RunTxt(OrviaCommand::kRender, {"--pages", "2-3", "-o", folder.Join("p%d.png")});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_FALSE(Exists(folder.Join("p1.png")));
+    EXPECT_TRUE(IsPng(folder.Join("p2.png"), 100, 100));
+    EXPECT_TRUE(IsPng(folder.Join("p3.png"), 100, 100));
+    EXPECT_NE(o.out.find("book.txt: UTF-8, 86 characters"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("page 2: " + folder.Join("p2.png") + " (characters 28 to 55)"), std::string::npos) << o.out;
+
+    // Asking past the end writes what there is and says where the book ends.
+    o = RunTxt(OrviaCommand::kRender, {"--pages", "3-9", "-o", folder.Join("p%d.png")});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("the book ends with page 3"), std::string::npos) << o.out;
+    EXPECT_FALSE(Exists(folder.Join("p4.png")));
+}
+
+TEST_F(TxtCommandRun, InfoNamesFormatEncodingPagesAndSize)
+{
+    const CapturedRun o = RunTxt(OrviaCommand::kInfo, {});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "Format:          TXT\n"
+                     "Encoding:        UTF-8\n"
+                     "Pages:           3\n"
+                     "Page size:       100 x 100 pixels\n"
+                     "Font size:       20 pixels\n"
+                     "File size:       98 bytes\n");
+}
+
+TEST_F(TxtCommandRun, TextIsThePagesWithFormFeedsBetween)
+{
+    CapturedRun o = RunTxt(OrviaCommand::kText, {});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "Line 0\nLine 1\nLine 2\nLine 3\n\f"
+                     "Line 4\nLine 5\nLine 6\nLine 7\n\f"
+                     "Line 8\nLine 9\nLine 10\nLine 11\n");
+
+    const std::string file = folder.Join("out.txt");
+    o = RunTxt(OrviaCommand::kText, {"--pages", "2-5", "-o", file});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(ScratchFolder::ReadFile(file), "Line 4\nLine 5\nLine 6\nLine 7\n\fLine 8\nLine 9\nLine 10\nLine 11\n");
+
+    // Pages the book does not have: nothing is left behind.
+    const std::string none = folder.Join("none.txt");
+    o = RunTxt(OrviaCommand::kText, {"--pages", "4", "-o", none});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "orvia text: " + book + " has only 3 pages\n");
+    EXPECT_FALSE(Exists(none));
+}
+
+TEST_F(TxtCommandRun, SearchPrintsThePageOfEachHit)
+{
+    const CapturedRun o = RunTxt(OrviaCommand::kSearch, {"ne 1"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "1\tLine 1\n"
+                     "3\tLine 10\n"
+                     "3\tLine 11\n");
+    EXPECT_EQ(RunTxt(OrviaCommand::kSearch, {"absent"}).out, "");
+}
+
+TEST_F(TxtCommandRun, TocOfPlainTextIsEmpty)
+{
+    const CapturedRun o = RunTxt(OrviaCommand::kToc, {});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "");
+}
+
+} // namespace

@@ -1,0 +1,166 @@
+#include "tools/FrontEnd.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <sys/stat.h>
+
+#include "Engine/Base/EngineResult.h"
+#include "tools/BookFormat.h"
+#include "tools/TxtCommands.h"
+
+#ifndef ORVIA_VERSION
+#define ORVIA_VERSION "0.0.0"
+#endif
+
+namespace {
+
+// The format engines; a format without a function is recognised but not
+// built, and refused with a clear message.
+using EngineCommands = int (*)(const CommandRun& run);
+const struct {
+    BookFormat format;
+    EngineCommands run;
+} kEngines[] = {
+    {BookFormat::kTxt, RunTxtCommand},
+    {BookFormat::kPdf, nullptr},
+    {BookFormat::kEpub, nullptr},
+    {BookFormat::kVelm, nullptr},
+};
+
+EngineCommands EngineOf(BookFormat format)
+{
+    for (const auto& engine : kEngines) {
+        if (engine.format == format) {
+            return engine.run;
+        }
+    }
+    return nullptr;
+}
+
+std::string WithArticle(const std::string& name)
+{
+    const bool vowel = !name.empty() && std::strchr("AEIOU", name[0]) != nullptr;
+    return (vowel ? "an " : "a ") + name;
+}
+
+// The first bytes of the book; false with the reason when it cannot be read.
+bool ReadHead(const std::string& path, std::vector<uint8_t>& head, std::string& why)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) {
+        why = std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    if (fstat(fileno(file.get()), &info) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        why = "not a regular file";
+        return false;
+    }
+    head.resize(kBookHeadBytes);
+    head.resize(std::fread(head.data(), 1, head.size(), file.get()));
+    if (std::ferror(file.get())) {
+        why = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+int RunCommand(const CommandRun& run)
+{
+    const std::string& book = run.args.book;
+    std::vector<uint8_t> head;
+    std::string why;
+    if (!ReadHead(book, head, why)) {
+        return run.Fail("cannot read " + book + ": " + why);
+    }
+    std::string kind;
+    const BookFormat format = IdentifyBook(head.data(), head.size(), book, &kind);
+    if (format == BookFormat::kOther) {
+        return run.Fail(book + " is " + kind + ", not a book", EngineResult::kNotSupported);
+    }
+    const EngineCommands engine = EngineOf(format);
+    const std::string name = BookFormatName(format);
+    if (engine == nullptr) {
+        return run.Fail(book + " is " + WithArticle(name) + " book; this build has no " + name + " engine yet",
+                        EngineResult::kNotSupported);
+    }
+    return engine(run);
+}
+
+} // namespace
+
+int CommandRun::Fail(const std::string& message) const
+{
+    std::fprintf(err, "orvia %s: %s\n", CommandName(args.command), message.c_str());
+    return kExitFailed;
+}
+
+int CommandRun::Fail(const std::string& message, int code) const
+{
+    return Fail(message + " (code " + std::to_string(code) + ")");
+}
+
+std::string OrviaUsage()
+{
+    std::string built;
+    std::string recognised;
+    for (const auto& engine : kEngines) {
+        std::string& list = engine.run != nullptr ? built : recognised;
+        list += (list.empty() ? "" : ", ") + std::string(BookFormatName(engine.format));
+    }
+    std::string usage = "usage: orvia COMMAND BOOK [options]\n"
+                        "       orvia help | -h | --help | --version\n\n";
+    usage += "The Orvia Reader engine's front end. Formats read: " + built + ". Recognised and refused\n";
+    usage += "until their engines are built: " + recognised + ".\n\n";
+    usage += "commands:\n" + CommandList();
+    usage += "orvia COMMAND --help shows the command's options.\n"
+             "\n"
+             "exit status: 0 done; 1 the book cannot be read, is damaged or of a format not built\n"
+             "(the message names the engine's code), or an output cannot be written; 2 usage error;\n"
+             "3 the book needs a password or refused the one given.\n";
+    return usage;
+}
+
+int RunOrvia(const std::vector<std::string>& args, const FrontEndSetup& setup, std::FILE* out, std::FILE* err)
+{
+    if (args.empty()) {
+        std::fputs(OrviaUsage().c_str(), err);
+        return kExitUsage;
+    }
+    const std::string& name = args[0];
+    if (name == "--help" || name == "-h" || name == "help") {
+        std::fputs(OrviaUsage().c_str(), out);
+        return kExitDone;
+    }
+    if (name == "--version") {
+        std::fprintf(out, "orvia %s\n", ORVIA_VERSION);
+        return kExitDone;
+    }
+    OrviaCommand command;
+    if (!FindCommand(name, command)) {
+        std::fprintf(err, "orvia: unknown command '%s' (try orvia --help)\n", name.c_str());
+        return kExitUsage;
+    }
+    CommandArgs parsed;
+    std::string error;
+    if (!ParseCommandArgs(command, std::vector<std::string>(args.begin() + 1, args.end()), parsed, error)) {
+        std::fprintf(err, "orvia %s: %s\n%s", name.c_str(), error.c_str(), CommandUsage(command).c_str());
+        return kExitUsage;
+    }
+    if (parsed.help) {
+        std::fputs(CommandUsage(command).c_str(), out);
+        return kExitDone;
+    }
+    const CommandRun run{parsed, setup, out, err};
+    try {
+        return RunCommand(run);
+    } catch (const std::bad_alloc&) {
+        return run.Fail("out of memory", EngineResult::kOutOfMemory);
+    }
+}

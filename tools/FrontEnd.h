@@ -1,0 +1,51 @@
+// The orvia front end's one contract, which every format's commands follow:
+//   exit status 0 done; 1 the book cannot be read, is damaged or is of a
+//   format this build has no engine for (the message names the engine's
+//   code), or an output cannot be written; 2 usage error; 3 the book needs a
+//   password or refused the one given.
+//   info   "Name: value" lines, with pdfinfo's field names where they share
+//          one ("Title:", "Author:", "Pages:", "Page size:", "File size:")
+//   toc    an item a line: two spaces of indent per level, the title, a TAB
+//          and the target (a page number, or "-")
+//   text   UTF-8, a form feed between pages
+//   search a line per hit: the page number, a TAB and the text around it
+// The dispatch picks the engine from the book's format; a format engine plugs
+// in with one function that answers the commands.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/CommandLine.h"
+
+constexpr int kExitDone = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitPassword = 3;
+
+// What the front end found about its surroundings before the command line.
+struct FrontEndSetup {
+    std::string resourceRoot;  // the folder that holds "Resource/"; empty: none found
+    std::string resourceError; // why none was found
+};
+
+// What an engine's command function gets.
+struct CommandRun {
+    const CommandArgs& args;
+    const FrontEndSetup& setup;
+    std::FILE* out;
+    std::FILE* err;
+
+    // Reports a failure as "orvia COMMAND: message" and answers kExitFailed.
+    int Fail(const std::string& message) const;
+    // The same with the engine's code: "... (code N)".
+    int Fail(const std::string& message, int code) const;
+};
+
+// Runs one command line, the words after the program's name. Results and
+// progress go to out, messages to err; the answer is the exit status.
+int RunOrvia(const std::vector<std::string>& args, const FrontEndSetup& setup, std::FILE* out, std::FILE* err);
+
+// The front end's help.
+std::string OrviaUsage();

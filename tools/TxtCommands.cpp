@@ -1,0 +1,290 @@
+#include "tools/TxtCommands.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Engine/Base/Charset.h"
+#include "Engine/Base/EngineResult.h"
+#include "Engine/TXT/TxtFile.h"
+#include "Engine/TXT/TxtRender.h"
+#include "Engine/TXT/TxtSearch.h"
+#include "tools/PngFile.h"
+
+namespace {
+
+// Field names of info are padded to this width, as pdfinfo does.
+constexpr int kInfoNameWidth = 16;
+
+std::wstring Widen(const std::string& text)
+{
+    std::unique_ptr<wchar_t[]> wide(NarrowToWidePath(text.c_str(), kCodePageLocale));
+    return wide ? std::wstring(wide.get()) : std::wstring();
+}
+
+std::string ToUTF8(std::wstring_view text)
+{
+    char* utf8 = nullptr;
+    const int length = WideToUTF8Alloc(&utf8, text.data(), static_cast<int>(text.size()));
+    std::unique_ptr<char[]> owned(utf8);
+    return length >= 0 && utf8 != nullptr ? std::string(utf8, static_cast<size_t>(length)) : std::string();
+}
+
+std::wstring_view TextOf(const CTxtRender& render)
+{
+    return std::wstring_view(render.GetText().GetString(), render.TextLength());
+}
+
+// Lays out the pages from the first on, up to the last (every page for 0),
+// and hands each to visit, which answers false to stop. 0 or the renderer's
+// code.
+template <class Visit>
+int ForEachPage(CTxtRender& render, int last, Visit visit, std::string* error)
+{
+    size_t start = 0;
+    TxtPage page;
+    for (int number = 1; (last == 0 || number <= last) && start < render.TextLength(); ++number) {
+        const int status = render.LayoutPage(start, page, error);
+        if (status != EngineResult::kOk) {
+            return status;
+        }
+        start += page.count;
+        if (!visit(number, page)) {
+            break;
+        }
+    }
+    return EngineResult::kOk;
+}
+
+std::string PageCount(int count) { return std::to_string(count) + (count == 1 ? " page" : " pages"); }
+
+int Render(const CommandRun& run, const CTxtFile& file, CTxtRender& render)
+{
+    const CommandArgs& args = run.args;
+    std::fprintf(run.out, "%s: %s, %d characters\n", args.book.c_str(), TxtEncodingName(file.GetEncoding()),
+                 file.GetText().GetLength());
+    std::vector<unsigned char> pixels(static_cast<size_t>(args.width) * static_cast<size_t>(args.height) * 4);
+    __EK_BITMAPBUFFER_DEV buffer{args.width, args.height, kBitmapFormatOpaque, args.width * 4, 96, pixels.data()};
+    int pages = 0;
+    std::string error;
+    int failure = EngineResult::kOk;
+    bool written = true;
+    const int status = ForEachPage(
+        render, args.lastPage,
+        [&](int number, const TxtPage& page) {
+            pages = number;
+            if (number < args.firstPage) {
+                return true;
+            }
+            std::fill(pixels.begin(), pixels.end(), 0xFF);
+            const std::string name = PageFileName(args.output, number);
+            failure = render.DrawPage(page, buffer, &error);
+            if (failure != EngineResult::kOk) {
+                return false;
+            }
+            if (!WritePngFile(buffer, name, &error)) {
+                written = false;
+                return false;
+            }
+            std::fprintf(run.out, "page %d: %s (characters %zu to %zu)\n", number, name.c_str(), page.start,
+                         page.start + page.count - 1);
+            return true;
+        },
+        &error);
+    if (status != EngineResult::kOk) {
+        return run.Fail("page " + std::to_string(pages + 1) + ": " + error, status);
+    }
+    if (failure != EngineResult::kOk) {
+        return run.Fail(error, failure);
+    }
+    if (!written) {
+        return run.Fail(error);
+    }
+    if (pages < args.firstPage) {
+        return run.Fail(args.book + " has only " + PageCount(pages));
+    }
+    if (pages < args.lastPage) {
+        std::fprintf(run.out, "the book ends with page %d\n", pages);
+    }
+    return kExitDone;
+}
+
+void InfoLine(std::FILE* out, const char* name, const std::string& value)
+{
+    std::fprintf(out, "%-*s %s\n", kInfoNameWidth, (std::string(name) + ":").c_str(), value.c_str());
+}
+
+int Info(const CommandRun& run, const CTxtFile& file, CTxtRender& render)
+{
+    int pages = 0;
+    std::string error;
+    const int status = ForEachPage(
+        render, 0,
+        [&](int number, const TxtPage&) {
+            pages = number;
+            return true;
+        },
+        &error);
+    if (status != EngineResult::kOk) {
+        return run.Fail("page " + std::to_string(pages + 1) + ": " + error, status);
+    }
+    char fontSize[32];
+    std::snprintf(fontSize, sizeof fontSize, "%g pixels", run.args.fontSize);
+    InfoLine(run.out, "Format", "TXT");
+    InfoLine(run.out, "Encoding", TxtEncodingName(file.GetEncoding()));
+    InfoLine(run.out, "Pages", std::to_string(pages));
+    InfoLine(run.out, "Page size",
+             std::to_string(run.args.width) + " x " + std::to_string(run.args.height) + " pixels");
+    InfoLine(run.out, "Font size", fontSize);
+    InfoLine(run.out, "File size", std::to_string(file.GetFileSize()) + " bytes");
+    return kExitDone;
+}
+
+int Text(const CommandRun& run, CTxtRender& render)
+{
+    const CommandArgs& args = run.args;
+    const bool toFile = args.output != "-";
+    std::FILE* out = run.out;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, std::fclose);
+    if (toFile) {
+        file.reset(std::fopen(args.output.c_str(), "wb"));
+        if (!file) {
+            return run.Fail("cannot write " + args.output + ": " + std::strerror(errno));
+        }
+        out = file.get();
+    }
+    const std::wstring_view text = TextOf(render);
+    int pages = 0;
+    bool first = true;
+    std::string error;
+    const int status = ForEachPage(
+        render, args.allPages ? 0 : args.lastPage,
+        [&](int number, const TxtPage& page) {
+            pages = number;
+            if (number >= args.firstPage || args.allPages) {
+                if (!first) {
+                    std::fputc('\f', out);
+                }
+                first = false;
+                const std::string utf8 = ToUTF8(text.substr(page.start, page.count));
+                std::fwrite(utf8.data(), 1, utf8.size(), out);
+            }
+            return true;
+        },
+        &error);
+    auto discard = [&] {
+        if (toFile) {
+            file.reset();
+            std::remove(args.output.c_str());
+        }
+    };
+    if (status != EngineResult::kOk) {
+        discard();
+        return run.Fail("page " + std::to_string(pages + 1) + ": " + error, status);
+    }
+    if (!args.allPages && pages < args.firstPage) {
+        discard();
+        return run.Fail(args.book + " has only " + PageCount(pages));
+    }
+    const bool failed = std::fflush(out) != 0 || std::ferror(out) != 0 || (toFile && std::fclose(file.release()) != 0);
+    if (failed) {
+        const std::string why = std::strerror(errno);
+        discard();
+        return run.Fail("cannot write " + (toFile ? args.output : std::string("the standard output")) + ": " + why);
+    }
+    return kExitDone;
+}
+
+int Search(const CommandRun& run, CTxtRender& render)
+{
+    wchar_t* decoded = nullptr;
+    const int length = UTF8ToWideAlloc(&decoded, run.args.query.c_str(), -1);
+    std::unique_ptr<wchar_t[]> owned(decoded);
+    if (length <= 0 || decoded == nullptr) {
+        return run.Fail("the search text is not UTF-8"); // the command line was checked
+    }
+    std::vector<size_t> starts;
+    std::string error;
+    const int status = ForEachPage(
+        render, 0,
+        [&](int, const TxtPage& page) {
+            starts.push_back(page.start);
+            return true;
+        },
+        &error);
+    if (status != EngineResult::kOk) {
+        return run.Fail("page " + std::to_string(starts.size() + 1) + ": " + error, status);
+    }
+    std::vector<TxtHit> hits;
+    const int found = FindTxtHits(TextOf(render), std::wstring_view(decoded, static_cast<size_t>(length)), hits);
+    if (found != EngineResult::kOk) {
+        return run.Fail("out of memory", found);
+    }
+    for (const TxtHit& hit : hits) {
+        const size_t page =
+            static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), hit.index) - starts.begin());
+        std::fprintf(run.out, "%zu\t%s\n", page, ToUTF8(hit.context).c_str());
+    }
+    return kExitDone;
+}
+
+} // namespace
+
+int RunTxtCommand(const CommandRun& run)
+{
+    const CommandArgs& args = run.args;
+    CTxtFile file;
+    std::string error;
+    int status = file.Open(args.book, &error);
+    if (status != EngineResult::kOk) {
+        return run.Fail(error, status);
+    }
+    if (args.command == OrviaCommand::kToc) {
+        return kExitDone; // no chapter titles are found in plain text yet
+    }
+    if (args.command == OrviaCommand::kRender && file.GetText().IsEmpty()) {
+        return run.Fail(args.book + " holds no text");
+    }
+    if (run.setup.resourceRoot.empty()) {
+        return run.Fail(run.setup.resourceError);
+    }
+    TxtRenderOptions options;
+    options.pageWidth = args.width;
+    options.pageHeight = args.height;
+    options.fontSize = args.fontSize;
+    options.resourceRoot = Widen(run.setup.resourceRoot);
+    if (!args.font.empty()) {
+        // The file's own path names it.
+        const std::wstring path = Widen(args.font);
+        options.fontFiles.push_back({path, path});
+        options.wideFont = path;
+        options.narrowFont = path;
+    }
+    CTxtRender render;
+    status = render.Open(options, &error);
+    if (status != EngineResult::kOk) {
+        if (args.font.empty() && error.find("font") != std::string::npos) {
+            error += " (install the fonts with scripts/install-deps.sh, or give --font FILE)";
+        }
+        return run.Fail(error, status);
+    }
+    render.SetText(file.GetText());
+    switch (args.command) {
+    case OrviaCommand::kRender:
+        return Render(run, file, render);
+    case OrviaCommand::kInfo:
+        return Info(run, file, render);
+    case OrviaCommand::kText:
+        return Text(run, render);
+    case OrviaCommand::kSearch:
+        return Search(run, render);
+    case OrviaCommand::kToc:
+        break;
+    }
+    return kExitDone;
+}

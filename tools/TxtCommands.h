@@ -1,0 +1,9 @@
+// The TXT engine's answers to the front end's commands: render, info
+// (format, encoding, pages at the layout settings, file size), toc (a plain
+// text has no chapter titles yet: nothing), text and search, all over the
+// pages the layout makes at the command's page and font size.
+#pragma once
+
+#include "tools/FrontEnd.h"
+
+int RunTxtCommand(const CommandRun& run);
