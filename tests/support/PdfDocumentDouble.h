@@ -4,6 +4,7 @@
 // executables link the PDF library themselves.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -56,12 +57,24 @@ public:
             out = it->second;
     }
     CDPKNamePool* GetNamePool() override { return m_pool; }
+    double GetSecurityVersion() override { return securityVersion; }
+    int GetKeyLength() override { return keyLength; }
+    void DecryptString(CDPKString& string, const uint8_t* key, int number, int generation) override
+    {
+        if (decrypt)
+            decrypt(string, key, number, generation);
+    }
 
     // Object number/generation loads as value.
     void Put(int number, int generation, const CDPKValue& value) { m_objects[{number, generation}] = value; }
     const char* Name(const char* text) { return m_pool->Intern(text); }
 
     int loads = 0;
+    // The security state an encrypted document would have: strings go
+    // through decrypt when it is set.
+    double securityVersion = 0;
+    int keyLength = 0;
+    std::function<void(CDPKString&, const uint8_t*, int, int)> decrypt;
 
 private:
     CDPKNamePool* m_pool;

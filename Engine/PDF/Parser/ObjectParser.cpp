@@ -75,7 +75,9 @@ void CDPKObjectParser::Advance()
         m_state = kInImageData;
     } else {
         m_state = kNormal;
-        if (m_next.IsKeyword("ID") && m_lexer != nullptr) {
+        // Image data follows "ID" only as an operator of a content stream,
+        // never inside an array or a dictionary.
+        if (m_open == 0 && m_next.IsKeyword("ID") && m_lexer != nullptr) {
             // The one white-space byte after "ID" belongs to the operator.
             m_lexer->SkipByte();
             m_state = kAfterID;
@@ -101,8 +103,10 @@ void CDPKObjectParser::ParseObject(CDPKValue& out, const uint8_t* key, int indir
         m_state = kNormal;
     }
     m_tooDeep = false;
+    m_open = 0;
     CDPKValue value;
     Parse(value, key, number, generation, 0);
+    m_open = 0;
     if (m_tooDeep)
         value.SetErrorToken();
     if (indirect != 0)
@@ -159,17 +163,21 @@ void CDPKObjectParser::Parse(CDPKValue& out, const uint8_t* key, int number, int
 
 void CDPKObjectParser::ParseArray(CDPKValue& out, const uint8_t* key, int number, int generation, int depth)
 {
+    ++m_open;
     Advance();
     CDPKArray::Create(out, m_owner, 0, number, generation);
     CDPKArray* array = out.GetArray();
     CDPKValue element;
     for (;;) {
         if (IsMarker(m_current, kDPKMarkerArrayClose)) {
+            --m_open;
             Advance();
             break;
         }
-        if (m_current.GetTag() == kDPKTagEndOfInput)
+        if (m_current.GetTag() == kDPKTagEndOfInput) {
+            --m_open;
             break;
+        }
         Parse(element, key, number, generation, depth);
         if (m_tooDeep)
             return;
@@ -180,6 +188,7 @@ void CDPKObjectParser::ParseArray(CDPKValue& out, const uint8_t* key, int number
 
 void CDPKObjectParser::ParseDict(CDPKValue& out, const uint8_t* key, int number, int generation, int depth)
 {
+    ++m_open;
     Advance();
     CDPKDict::Create(out, m_owner, 0, number, generation);
     CDPKDict* dict = out.GetDict();
@@ -202,6 +211,7 @@ void CDPKObjectParser::ParseDict(CDPKValue& out, const uint8_t* key, int number,
         if (dict != nullptr)
             dict->Set(name, value);
     }
+    --m_open;
     if (!IsMarker(m_next, kDPKMarkerStream)) {
         Advance();
         return;

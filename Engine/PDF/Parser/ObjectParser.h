@@ -92,6 +92,8 @@ private:
     CDPKValue m_next;
     int32_t m_state = kNormal;
     CDPKObjectOwner* m_owner;       // not owned
+    // Arrays and dictionaries open around the current token.
+    int m_open = 0;
     // Set when a value nests deeper than kMaxDepth: every level then stops
     // and the outermost value becomes an error token.
     bool m_tooDeep = false;
