@@ -431,6 +431,17 @@ void CDPKLexer::ReadName(CDPKValue& token)
         m_token[used++] = uint8_t(c);
     }
     m_token[used] = 0;
+    token.SetName(InternName(used));
+}
+
+const char* CDPKLexer::InternName(int length)
+{
+    uint32_t hash = 2166136261u;
+    for (int i = 0; i < length; ++i)
+        hash = (hash ^ m_token[i]) * 16777619u;
+    CachedName& cached = m_names[(hash ^ (hash >> 16)) % kNameCacheSize];
+    if (cached.length == length && std::memcmp(cached.handle, m_token, size_t(length)) == 0)
+        return cached.handle;
     const char* text = reinterpret_cast<const char*>(m_token);
     const char* handle = nullptr;
     if (m_pool != nullptr) {
@@ -440,7 +451,13 @@ void CDPKLexer::ReadName(CDPKValue& token)
         if (handle == nullptr)
             handle = DPKNames::Empty;
     }
-    token.SetName(handle);
+    // A name with a NUL inside is known by its bytes up to the NUL; only a
+    // handle that holds all the bytes may answer later lookups.
+    if (std::strlen(handle) == size_t(length)) {
+        cached.handle = handle;
+        cached.length = length;
+    }
+    return handle;
 }
 
 void CDPKLexer::ReadWord(CDPKValue& token, int first)

@@ -106,6 +106,8 @@ private:
     void ReadWord(CDPKValue& token, int first);
     // Adds the token buffer's bytes to the string being built.
     void FlushString(CDPKValue& token, int& used);
+    // The handle of the name in the token buffer (length bytes and a NUL).
+    const char* InternName(int length);
 
     CDPKValue m_contents;          // the Contents array, or none
     int32_t m_contentsIndex = 0;
@@ -113,6 +115,14 @@ private:
     CDPKByteStream* m_source = nullptr;   // one reference
     CDPKNamePool* m_pool = nullptr;       // one reference
     CDPKValue m_currentContent;    // the Contents element being read
+    // Names recently interned, by a hash of their bytes: the same few names
+    // recur all through a document, and a hit spares the pool's search.
+    static constexpr int kNameCacheSize = 64;
+    struct CachedName {
+        const char* handle = nullptr;
+        int length = -1;
+    };
+    CachedName m_names[kNameCacheSize];
     uint8_t m_read[kBufferSize];
     uint8_t* m_cursor = m_read;
     uint8_t* m_end = m_read;
