@@ -2,9 +2,12 @@
 //
 // Input: PDF syntax, read through a window over memory file callbacks. Every
 // object in it is parsed ("n g obj" ... "endobj" as the file parser frames
-// indirect objects, any other value as it stands) and written; the written
-// bytes are parsed and written again and must come out identical: what the
-// writer makes, the parser reads back to the same values.
+// indirect objects, any other value as it stands) and written. The written
+// bytes parse back to the same values (numbers within the writer's
+// precision; an integral real comes back as an integer), and parsed and
+// written again they come out identical: the writer's text is a fixed point.
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,15 +18,27 @@
 #include "fuzz/FuzzTarget.h"
 #include "support/MemoryFileOp.h"
 #include "support/PdfDocumentDouble.h"
+#include "support/PdfValueCompare.h"
 
 namespace {
 
-std::vector<uint8_t> ParseAndWrite(const std::vector<uint8_t>& bytes)
+// Three decimals, rounded.
+constexpr double kWrittenPrecision = 0.0005 + 1e-9;
+
+struct Parsed {
+    // The values' names live in the document's pool: it goes last.
+    std::unique_ptr<CPdfDocumentDouble> doc = std::make_unique<CPdfDocumentDouble>();
+    std::vector<CDPKValue> values;
+    std::vector<uint8_t> written;
+};
+
+Parsed ParseAndWrite(const std::vector<uint8_t>& bytes)
 {
+    Parsed parsed;
     MemoryFileOp file(bytes);
     CDPKFileStream* window = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(bytes.size()), nullptr, 1024);
     FUZZ_CHECK(window != nullptr);
-    CPdfDocumentDouble doc;
+    CPdfDocumentDouble& doc = *parsed.doc;
     CDPKLexer* lexer = CDPKLexer::Create(window, doc.GetNamePool());
     FUZZ_CHECK(lexer != nullptr);
     CDPKObjectParser parser(&doc, lexer);
@@ -51,9 +66,11 @@ std::vector<uint8_t> ParseAndWrite(const std::vector<uint8_t>& bytes)
                 break;
         }
         written += value.Write(&out);
+        parsed.values.push_back(value);
     }
     FUZZ_CHECK(written == int64_t(out.Bytes().size()));
-    return out.Bytes();
+    parsed.written = out.Bytes();
+    return parsed;
 }
 
 } // namespace
@@ -66,9 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)started;
 
-    const std::vector<uint8_t> bytes(data, data + size);
-    const std::vector<uint8_t> first = ParseAndWrite(bytes);
-    const std::vector<uint8_t> second = ParseAndWrite(first);
-    FUZZ_CHECK(first == second);
+    const Parsed input = ParseAndWrite(std::vector<uint8_t>(data, data + size));
+    const Parsed first = ParseAndWrite(input.written);
+    std::string why;
+    if (!PdfWrittenValuesEqual(input.values, first.values, kWrittenPrecision, &why)) {
+        std::fprintf(stderr, "written values differ: %s\n", why.c_str());
+        FUZZ_CHECK(!"written values read back the same");
+    }
+    const Parsed second = ParseAndWrite(first.written);
+    FUZZ_CHECK(first.written == second.written);
     return 0;
 }
