@@ -15,12 +15,19 @@
 #include "Engine/Base/Crypto/AesCtrCipher.h"
 #include "Engine/Base/EFCIndexFile.h"
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
+#include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/PDF/Object/PdfArray.h"
+#include "Engine/PDF/Object/PdfDict.h"
+#include "Engine/PDF/Object/PdfScalars.h"
+#include "Engine/PDF/Object/PdfString.h"
 #include "fuzz/CodecDrive.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/StreamDrive.h"
 #include "support/BilevelImage.h"
 #include "support/CodecIo.h"
 #include "support/IfcFileBuilder.h"
+#include "support/MemoryFileOp.h"
+#include "support/PdfDocumentDouble.h"
 #include "support/ImageFileBuilder.h"
 #include "support/ImageSamples.h"
 #include "support/Jbig2Builder.h"
@@ -726,6 +733,81 @@ void PdfTextStringSeeds(SeedFolder& seeds)
         seeds.Add(s.label, FuzzInputWriter().Byte(s.codePage).Byte(5).Append(s.text).Bytes());
 }
 
+// PDF syntax for the lexer: a flags byte (raw byte operations between
+// tokens, a small window buffer), then the text.
+void PdfLexerSeeds(SeedFolder& seeds)
+{
+    const std::string longName = "/" + std::string(130, 'N') + "#41";
+    const struct {
+        const char* label;
+        uint8_t flags;
+        std::string text;
+    } list[] = {
+        {"numbers", 0, "12 -3 .5 -.25 4. 1.123456789 +5 4294967297 - . 1.2.3"},
+        {"strings", 3, "(a(b)c) (\\n\\101\\7\\\r\nx) (unbalanced ( <48 65 6c6C6F> <4> <>"},
+        {"names", 5 | 16, "/A#20B /A#2 / /A/B[/C]" + longName},
+        {"content", 7,
+         "BT /F1 9.96 Tf 72 700 Td [(Hello)-333(World)]TJ ET q 0.5 0 0 0.5 0 0 cm\n"
+         "BI /W 2 /H 2 /BPC 8 /CS /G ID \x01\xfe EI Q % comment\r\n"},
+        {"object", 2,
+         "1 0 obj\n<< /Length 5 >>\nstream\nHELLO\nendstream\nendobj\nxref\n0 1\n"
+         "0000000000 65535 f \ntrailer\n<< /Size 1 >>\nstartxref\n9\n%%EOF\n"},
+        {"junk", 1 | 16, std::string(") { } > \0 \x0b\x0c \xff\xfe %x\r", 19) + "true false null endobjx"},
+    };
+    for (const auto& s : list)
+        seeds.Add(s.label, FuzzInputWriter().Byte(s.flags).Append(Text(s.text)).Bytes());
+}
+
+// PDF objects: values built and written by the engine's own writer, framed
+// as indirect objects, and damaged syntax the parser must bear.
+void PdfObjectSeeds(SeedFolder& seeds)
+{
+    CPdfDocumentDouble doc;
+    MemoryFileOp out({});
+    CDPKValue page;
+    CDPKDict::Create(page, &doc, 1, 3, 0);
+    CDPKDict* dict = page.GetDict();
+    dict->Set(DPKNames::Type, PdfName(DPKNames::Page));
+    dict->Set(DPKNames::Parent, PdfRef(2, 0));
+    CDPKValue box;
+    CDPKArray::Create(box, &doc, 0, 0, 0);
+    for (double v : {0.0, 0.0, 612.0, 791.5})
+        box.GetArray()->Append([v] {
+            CDPKValue real;
+            CDPKReal::Create(real, -1, 0, v);
+            return real;
+        }());
+    dict->Set(DPKNames::Rect, box);
+    const std::string utf16("\xfe\xff\x00(\x00\r\x4e\x2d", 8);
+    const std::string latin("caf\xe9 (1) \\ \t", 12);
+    for (const std::string* text : {&utf16, &latin}) {
+        CDPKValue string;
+        CDPKString::Create(string, nullptr, 0, 0, 0, reinterpret_cast<const uint8_t*>(text->data()),
+                           int(text->size()));
+        dict->Set(text == &utf16 ? DPKNames::T : DPKNames::Contents, string);
+    }
+    dict->Set(doc.Name("Odd Name#(x)"), PdfName(doc.Name("A B")));
+    CDPKValue number;
+    CDPKInteger::Create(number, 4, 0, -17);
+    dict->Set(DPKNames::Rotate, number);
+    page.Write(&out);
+    number.Write(&out);
+    seeds.Add("written", out.Bytes());
+
+    const struct {
+        const char* label;
+        std::string text;
+    } list[] = {
+        {"references", "[1 0 R 2 0 foo 3 4] 5 6 R 7 8"},
+        {"damaged-dict", "<</A 1 /A 2 /B ) /C 3>> << 1 /D (x) /E [1 2"},
+        {"deep", std::string(300, '[') + std::string(300, ']') + "<</A" + std::string(40, '[')},
+        {"inline-image", std::string("q BI /W 4 /H 1 /BPC 8 ID \x00\x01\x02\x03 EI Q [ID 1]", 41)},
+        {"numbers", "1 0 obj 0.0004 -3.14159 4294967297 .5 endobj 2 0 obj null endobj 3 0 obj /N endobj"},
+    };
+    for (const auto& s : list)
+        seeds.Add(s.label, Text(s.text));
+}
+
 const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
 {
     static const std::map<std::string, std::function<void(SeedFolder&)>> makers = {
@@ -758,6 +840,8 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"lzw_predictor", [](SeedFolder& s) { LzwSeeds(s, true); }},
         {"pdf_byte_stream", PdfByteStreamSeeds},
         {"pdf_text_string", PdfTextStringSeeds},
+        {"pdf_lexer", PdfLexerSeeds},
+        {"pdf_object", PdfObjectSeeds},
         {"runlength", RunLengthSeeds},
         {"subset", SubsetSeeds},
         {"zip", ZipSeeds},

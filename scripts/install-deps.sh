@@ -31,6 +31,9 @@ PACKAGES=(
   poppler-data
   # PDF reference programs for the real-file checks
   qpdf poppler-utils mupdf-tools
+  # reference lexer of the PDF syntax benchmark (the package names none of the
+  # libraries its static library needs)
+  libmupdf-dev libmujs-dev libgumbo-dev
 )
 
 missing=()

@@ -68,9 +68,15 @@ public:
             out = it->second;
     }
     CDPKNamePool* GetNamePool() override { return m_pool; }
+    double GetSecurityVersion() override { return securityVersion; }
+    int GetKeyLength() override { return keyLength; }
+    void DecryptString(CDPKString& string, const uint8_t* key, int number, int generation) override
+    {
+        if (decrypt)
+            decrypt(string, key, number, generation);
+    }
 
     bool IsSecurityActive() override { return securityActive; }
-    double GetSecurityVersion() override { return securityVersion; }
     const char* GetStmFName() override { return stmF.c_str(); }
     CDPKCryptFilter* FindCryptFilter(const char* name) override
     {
@@ -106,10 +112,14 @@ public:
     }
 
     int loads = 0;
+    // The security state an encrypted document would have: strings go
+    // through decrypt when it is set.
+    double securityVersion = 0;
+    int keyLength = 0;
+    std::function<void(CDPKString&, const uint8_t*, int, int)> decrypt;
 
     // Security answers for stream decoding.
     bool securityActive = false;
-    double securityVersion = 0;
     std::string stmF = "Identity";
     // Makes the crypt filter FindCryptFilter hands out (null: none).
     std::function<CDPKCryptFilter*(const char* name)> makeCryptFilter;

@@ -32,10 +32,10 @@ public:
     bool SetFilterIdEntry(int index, int32_t value);
 
     // The standard security handler has accepted a password and decrypts.
+    // Its version (GetSecurityVersion) decides how streams are decrypted: up
+    // to 2.1 with RC4 and the object key in their window, above it by a Crypt
+    // stage at the head of the chain.
     virtual bool IsSecurityActive() { return false; }
-    // Its version V: up to 2.1 streams are decrypted with RC4 and the object
-    // key in their window, above it by a Crypt stage at the head of the chain.
-    virtual double GetSecurityVersion() { return 0; }
     // The crypt filter named by StmF.
     virtual const char* GetStmFName() { return "Identity"; }
     // A new crypt filter copied from the one registered under name, owned by

@@ -1,0 +1,96 @@
+// The PDF object parser and writer over hostile bytes.
+//
+// Input: PDF syntax, read through a window over memory file callbacks. Every
+// object in it is parsed ("n g obj" ... "endobj" as the file parser frames
+// indirect objects, any other value as it stands) and written. The written
+// bytes parse back to the same values (numbers within the writer's
+// precision; an integral real comes back as an integer), and parsed and
+// written again they come out identical: the writer's text is a fixed point.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine/PDF/Core/EngineGlobals.h"
+#include "Engine/PDF/Parser/FileStream.h"
+#include "Engine/PDF/Parser/Lexer.h"
+#include "Engine/PDF/Parser/ObjectParser.h"
+#include "fuzz/FuzzTarget.h"
+#include "support/MemoryFileOp.h"
+#include "support/PdfDocumentDouble.h"
+#include "support/PdfValueCompare.h"
+
+namespace {
+
+// Three decimals, rounded.
+constexpr double kWrittenPrecision = 0.0005 + 1e-9;
+
+struct Parsed {
+    // The values' names live in the document's pool: it goes last.
+    std::unique_ptr<CPdfDocumentDouble> doc = std::make_unique<CPdfDocumentDouble>();
+    std::vector<CDPKValue> values;
+    std::vector<uint8_t> written;
+};
+
+Parsed ParseAndWrite(const std::vector<uint8_t>& bytes)
+{
+    Parsed parsed;
+    MemoryFileOp file(bytes);
+    CDPKFileStream* window = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(bytes.size()), nullptr, 1024);
+    FUZZ_CHECK(window != nullptr);
+    CPdfDocumentDouble& doc = *parsed.doc;
+    CDPKLexer* lexer = CDPKLexer::Create(window, doc.GetNamePool());
+    FUZZ_CHECK(lexer != nullptr);
+    CDPKObjectParser parser(&doc, lexer);
+    MemoryFileOp out({});
+    int64_t written = 0;
+    for (size_t guard = 0;; ++guard) {
+        FUZZ_CHECK(guard <= bytes.size() + 1);
+        CDPKValue value;
+        parser.ParseObject(value, nullptr, 0, 0, 0);
+        if (value.GetTag() == kDPKTagEndOfInput)
+            break;
+        // Inline image data follows: the rest is no syntax.
+        if (value.IsKeyword("ID"))
+            break;
+        const CDPKValue& current = parser.GetCurrent();
+        if (value.GetTag() == kDPKTagInteger && current.IsInteger() && parser.GetNext().GetMarker() == kDPKMarkerObj) {
+            const int number = value.GetInteger();
+            const int generation = current.GetInteger();
+            parser.Advance();
+            parser.Advance();
+            parser.ParseObject(value, nullptr, 1, number, generation);
+            if (parser.GetCurrent().GetMarker() == kDPKMarkerEndObj)
+                parser.Advance();
+            if (value.IsKeyword("ID"))
+                break;
+        }
+        written += value.Write(&out);
+        parsed.values.push_back(value);
+    }
+    FUZZ_CHECK(written == int64_t(out.Bytes().size()));
+    parsed.written = out.Bytes();
+    return parsed;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool started = [] {
+        DPKInit(nullptr);
+        return true;
+    }();
+    (void)started;
+
+    const Parsed input = ParseAndWrite(std::vector<uint8_t>(data, data + size));
+    const Parsed first = ParseAndWrite(input.written);
+    std::string why;
+    if (!PdfWrittenValuesEqual(input.values, first.values, kWrittenPrecision, &why)) {
+        std::fprintf(stderr, "written values differ: %s\n", why.c_str());
+        FUZZ_CHECK(!"written values read back the same");
+    }
+    const Parsed second = ParseAndWrite(first.written);
+    FUZZ_CHECK(first.written == second.written);
+    return 0;
+}
