@@ -90,6 +90,9 @@ public:
 
     // Object number/generation loads as value.
     void Put(int number, int generation, const CDPKValue& value) { m_objects[{number, generation}] = value; }
+    // Forgets every object (objects that hold windows on a file go before
+    // the file does).
+    void Clear() { m_objects.clear(); }
     const char* Name(const char* text) { return m_pool->Intern(text); }
     CDPKValue NameValue(const char* text) { return PdfName(Name(text)); }
     // A direct dictionary of this document with the entries given (keys as

@@ -8,6 +8,7 @@
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfScalars.h"
+#include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Object/PdfString.h"
 #include "Engine/PDF/Parser/FileStream.h"
 #include "Engine/PDF/Parser/Lexer.h"
@@ -284,10 +285,8 @@ void CDPKObjectParser::ParseStreamBody(CDPKValue& out, const CDPKValue& dictiona
     CDPKFileStream* source = CDPKFileStream::GetRootWindow(m_lexer->GetBaseStream());
     if (source == nullptr)
         return;
-    (void)checked;
-    (void)indirect;
-    (void)number;
-    (void)generation;
+    CDPKStream::CreateFromParser(out, m_owner, uint8_t(indirect != 0 ? 1 : 0), number, generation, dictionary, source,
+                                 start, checked);
 }
 
 void CDPKObjectParser::MakeValue(CDPKValue& out, const CDPKValue& value, int number, int generation)

@@ -28,6 +28,7 @@
 #include "Engine/PDF/Parser/StdFileStream.h"
 #include "support/Corpus.h"
 #include "support/MemoryFileOp.h"
+#include "support/PdfCorpusDocument.h"
 #include "support/PdfDocumentDouble.h"
 #include "support/QpdfView.h"
 
@@ -244,57 +245,6 @@ bool Compare(const CDPKValue& v, const Json& j, std::string& why, const Json* st
     }
 }
 
-// One corpus document opened as the engine opens it: the stdio file object
-// and the whole-file window.
-class OpenDocument {
-public:
-    explicit OpenDocument(const std::string& path) : m_wide(path.begin(), path.end()), file(m_wide.c_str())
-    {
-        if (file.IsOpen())
-            whole = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), nullptr,
-                                           CDPKFileStream::kSmallCapacity);
-        if (whole != nullptr)
-            whole->AddRef();
-    }
-    ~OpenDocument()
-    {
-        if (whole != nullptr)
-            whole->Release();
-    }
-
-    // The indirect object at offset, read from "n g obj" on; none when the
-    // header is not there or names another object.
-    CDPKValue ParseAt(CPdfDocumentDouble& doc, int64_t offset, int number, int generation)
-    {
-        CDPKValue value;
-        CDPKRawStream* window = whole->OpenWindow(int32_t(offset), -1);
-        CDPKLexer* lexer = CDPKLexer::Create(window, doc.GetNamePool());
-        CDPKObjectParser parser(&doc, lexer);
-        if (parser.GetCurrent().GetInteger() == number && parser.GetNext().GetInteger() == generation) {
-            parser.Advance();
-            parser.Advance();
-            if (parser.GetCurrent().GetMarker() == kDPKMarkerObj) {
-                parser.Advance();
-                parser.ParseObject(value, nullptr, 1, number, generation);
-            }
-        }
-        return value;
-    }
-
-private:
-    std::wstring m_wide;
-
-public:
-    CDPKStdFileStream file;
-    CDPKFileStream* whole = nullptr;
-};
-
-Json LoadJson(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Json::parse(in, nullptr, false);
-}
-
 class ObjectCorpusTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override { DPKInit(nullptr); }
@@ -308,11 +258,11 @@ TEST_P(ObjectCorpusTest, ObjectsEqualQpdfsView)
     const std::string jsonPath = QpdfJsonPath(path);
     if (entries.empty() || jsonPath.empty())
         GTEST_SKIP() << "qpdf gives no view of " << path;
-    const Json view = LoadJson(jsonPath);
+    const Json view = LoadQpdfJson(jsonPath);
     ASSERT_FALSE(view.is_discarded());
     const Json& objects = view["qpdf"][1];
 
-    OpenDocument document(path);
+    PdfCorpusDocument document(path);
     ASSERT_NE(document.whole, nullptr);
     CPdfDocumentDouble doc;
     int compared = 0;

@@ -274,11 +274,12 @@ TEST(PdfStreamTest, FileStreamCutShortIsCompletedToItsLength)
     CDPKStream::CreateFromParser(stream, &doc, 1, 2, 0, doc.Dict({}), root, 90, 30);
     memory.Seek(0, 2);
     int count = Object(stream)->Write(&memory);
-    EXPECT_EQ(count, 30 + 18);
+    const std::string appended = Str(Bytes(memory.Bytes().begin() + 100, memory.Bytes().end()));
+    EXPECT_EQ(count, int(appended.size()));
     Bytes expected = Plain(100);
     Bytes body(expected.begin() + 90, expected.end());
     body.resize(30, 0);
-    EXPECT_EQ(Str(Bytes(memory.Bytes().begin() + 100, memory.Bytes().end())), Frame(body));
+    EXPECT_EQ(appended, "<<>>" + Frame(body));
     stream.Drop();
     root->Release();
 }
