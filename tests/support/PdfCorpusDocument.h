@@ -9,12 +9,15 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Engine/PDF/Parser/FileStream.h"
 #include "Engine/PDF/Parser/Lexer.h"
 #include "Engine/PDF/Parser/ObjectParser.h"
 #include "Engine/PDF/Parser/StdFileStream.h"
 #include "support/PdfDocumentDouble.h"
+#include "support/QpdfView.h"
 
 class PdfCorpusDocument {
 public:
@@ -51,6 +54,33 @@ public:
             }
         }
         return value;
+    }
+
+    // Parses every object of entries into doc's table, so that what refers
+    // to other objects (a stream's Length above all) resolves as in the
+    // document; the streams among them come back in streams when given.
+    void LoadObjects(CPdfDocumentDouble& doc, const std::vector<QpdfXrefEntry>& entries,
+                     std::vector<std::pair<QpdfXrefEntry, CDPKValue>>* streams = nullptr)
+    {
+        std::vector<QpdfXrefEntry> pending;
+        for (const QpdfXrefEntry& entry : entries) {
+            CDPKValue value = ParseAt(doc, entry.offset, entry.number, entry.generation);
+            if (value.IsNone() || value.GetTag() == kDPKTagError)
+                pending.push_back(entry);
+            else
+                doc.Put(entry.number, entry.generation, value);
+        }
+        // Streams whose Length is an object that comes after them.
+        for (const QpdfXrefEntry& entry : pending)
+            doc.Put(entry.number, entry.generation, ParseAt(doc, entry.offset, entry.number, entry.generation));
+        if (streams == nullptr)
+            return;
+        for (const QpdfXrefEntry& entry : entries) {
+            CDPKValue value;
+            doc.LoadObject(value, entry.number, entry.generation);
+            if (value.IsStream())
+                streams->push_back({entry, value});
+        }
     }
 
 private:

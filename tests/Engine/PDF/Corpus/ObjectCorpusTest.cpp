@@ -265,6 +265,8 @@ TEST_P(ObjectCorpusTest, ObjectsEqualQpdfsView)
     PdfCorpusDocument document(path);
     ASSERT_NE(document.whole, nullptr);
     CPdfDocumentDouble doc;
+    // Indirect stream lengths resolve through the table.
+    document.LoadObjects(doc, entries);
     int compared = 0;
     int failures = 0;
     for (const QpdfXrefEntry& entry : entries) {

@@ -48,33 +48,6 @@ Bytes ReadFile(const std::string& path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Loads the document's objects into doc's table: stream dictionaries whose
-// Length (or parameters) are indirect objects resolve them from there. The
-// objects that are streams come back in streams.
-void LoadObjects(PdfCorpusDocument& document, CPdfDocumentDouble& doc, const std::vector<QpdfXrefEntry>& entries,
-                 std::vector<std::pair<QpdfXrefEntry, CDPKValue>>& streams)
-{
-    std::vector<std::pair<QpdfXrefEntry, CDPKValue>> pending;
-    for (const QpdfXrefEntry& entry : entries) {
-        CDPKValue value = document.ParseAt(doc, entry.offset, entry.number, entry.generation);
-        if (value.IsNone() || value.GetTag() == kDPKTagError)
-            pending.push_back({entry, value});
-        else
-            doc.Put(entry.number, entry.generation, value);
-    }
-    // Streams whose Length is an object placed after them.
-    for (auto& [entry, value] : pending) {
-        value = document.ParseAt(doc, entry.offset, entry.number, entry.generation);
-        doc.Put(entry.number, entry.generation, value);
-    }
-    for (const QpdfXrefEntry& entry : entries) {
-        CDPKValue value;
-        doc.LoadObject(value, entry.number, entry.generation);
-        if (value.IsStream())
-            streams.push_back({entry, value});
-    }
-}
-
 std::string TestName(const ::testing::TestParamInfo<const char*>& info)
 {
     std::string name = info.param;
@@ -104,8 +77,7 @@ TEST_P(StreamCorpusTest, DecodedStreamsEqualQpdfs)
     PdfCorpusDocument document(path);
     ASSERT_NE(document.whole, nullptr);
     CPdfDocumentDouble doc;
-    std::vector<std::pair<QpdfXrefEntry, CDPKValue>> streams;
-    LoadObjects(document, doc, entries, streams);
+    document.LoadObjects(doc, entries);
     int decoded = 0;
     int images = 0;
     int failures = 0;
@@ -142,8 +114,6 @@ TEST_P(StreamCorpusTest, DecodedStreamsEqualQpdfs)
     EXPECT_GT(decoded, 50);
     RecordProperty("decoded", decoded);
     RecordProperty("jpeg", images);
-    streams.clear();
-    doc.Clear();
 }
 
 TEST_P(StreamCorpusTest, WrittenStreamsLeaveTheOriginalAlone)
@@ -157,26 +127,29 @@ TEST_P(StreamCorpusTest, WrittenStreamsLeaveTheOriginalAlone)
     const std::string copy = folder.Join("copy.pdf");
     std::filesystem::copy_file(path, copy);
 
-    CPdfDocumentDouble doc;
-    std::vector<CDPKValue> written;
+    std::vector<Bytes> decoded;
     std::vector<int64_t> offsets;
     {
         PdfCorpusDocument document(copy);
         ASSERT_NE(document.whole, nullptr);
+        CPdfDocumentDouble doc;
         std::vector<std::pair<QpdfXrefEntry, CDPKValue>> streams;
-        LoadObjects(document, doc, entries, streams);
+        document.LoadObjects(doc, entries, &streams);
         ASSERT_NE(document.file.SetAccess(1), 0);
         // Streams from all over the file, small and large, written as new
         // objects at its end one after the other.
-        for (size_t i = 0; i < streams.size() && written.size() < 40; i += 1 + streams.size() / 40) {
+        for (size_t i = 0; i < streams.size() && decoded.size() < 40; i += 1 + streams.size() / 40) {
             CDPKValue value = streams[i].second;
-            value.GetObject()->SetIdentity(1, 100000 + int(written.size()), 0);
+            decoded.push_back(ReadStreamObject(value, 65536));
+            value.GetObject()->SetIdentity(1, 100000 + int(offsets.size()), 0);
             offsets.push_back(document.file.Seek(0, 2));
             int count = value.Write(&document.file);
             EXPECT_EQ(int64_t(count), int64_t(document.file.Seek(0, 2)) - offsets.back());
-            written.push_back(value);
         }
-        ASSERT_GT(written.size(), 5u);
+        ASSERT_GT(offsets.size(), 5u);
+        // The objects hold windows on the file: they go first.
+        streams.clear();
+        doc.Clear();
     }
     const Bytes after = ReadFile(copy);
     ASSERT_GT(after.size(), original.size());
@@ -184,14 +157,15 @@ TEST_P(StreamCorpusTest, WrittenStreamsLeaveTheOriginalAlone)
 
     // Each written object reads back as a stream with the same decoded data.
     PdfCorpusDocument reread(copy);
-    for (size_t i = 0; i < written.size(); ++i) {
+    CPdfDocumentDouble doc;
+    // Lengths written as references resolve to the document's objects.
+    reread.LoadObjects(doc, entries);
+    for (size_t i = 0; i < offsets.size(); ++i) {
         const int number = 100000 + int(i);
         CDPKValue back = reread.ParseAt(doc, offsets[i], number, 0);
         ASSERT_TRUE(back.IsStream()) << "object " << number;
-        EXPECT_EQ(ReadStreamObject(back, 65536), ReadStreamObject(written[i], 65536)) << "object " << number;
+        EXPECT_TRUE(ReadStreamObject(back, 65536) == decoded[i]) << "object " << number;
     }
-    written.clear();
-    doc.Clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, StreamCorpusTest, ::testing::ValuesIn(kDocuments), TestName);
