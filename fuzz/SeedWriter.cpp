@@ -15,6 +15,9 @@
 #include "Engine/Base/Crypto/AesCtrCipher.h"
 #include "Engine/Base/EFCIndexFile.h"
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
+#include "Engine/Filter/FaxCodec.h"
+#include "Engine/Filter/LzwCodec.h"
+#include "Engine/Filter/Predictor.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
@@ -808,6 +811,110 @@ void PdfObjectSeeds(SeedFolder& seeds)
         seeds.Add(s.label, Text(s.text));
 }
 
+// Stream dictionaries with every filter and predictor, each over data its
+// filters decode, behind the flags byte and the dictionary's length.
+void PdfFilterChainSeeds(SeedFolder& seeds)
+{
+    auto add = [&seeds](const std::string& label, uint8_t flags, const std::string& dictionary, const Bytes& data) {
+        seeds.Add(label, FuzzInputWriter()
+                             .Byte(flags)
+                             .U16(uint16_t(dictionary.size()))
+                             .Append(Text(dictionary))
+                             .Append(data)
+                             .Bytes());
+    };
+    const Bytes sample = Sample(3000);
+    add("none", 0, "<< /Length 3000 >>", sample);
+    add("asciihex", 0, "<< /Filter /ASCIIHexDecode >>", CodecIo::Encode(12, sample, nullptr).bytes);
+    add("ascii85", 0, "<< /Filter /A85 >>", CodecIo::Encode(10, sample, nullptr).bytes);
+    add("runlength", 0, "<< /Filter /RunLengthDecode >>", CodecIo::Encode(8, sample, nullptr).bytes);
+    add("lzw", 0, "<< /Filter /LZWDecode >>", CodecIo::Encode(6, sample, nullptr).bytes);
+    LzwParams late;
+    late.earlyChange = 0;
+    add("lzw-early-change", 0, "<< /Filter /LZW /DecodeParms << /EarlyChange 0 >> >>",
+        CodecIo::Encode(6, sample, &late).bytes);
+    add("flate", 0, "<< /Filter /FlateDecode >>", CodecIo::Encode(4, sample, nullptr).bytes);
+    // Predicted rows: the PNG tags in turn, TIFF on packed and wide samples.
+    const struct {
+        int predictor, columns, colors, bits;
+    } shapes[] = {{10, 7, 1, 8}, {11, 5, 3, 8}, {12, 9, 1, 1}, {13, 4, 4, 16}, {14, 6, 2, 4},
+                  {15, 11, 3, 2}, {2, 8, 3, 8}, {2, 13, 1, 4}, {2, 5, 2, 16}, {5, 4, 1, 8}};
+    for (const auto& shape : shapes) {
+        const size_t rowBytes = size_t(shape.columns * shape.colors * shape.bits + 7) / 8;
+        const size_t bpp = size_t(shape.colors * shape.bits + 7) / 8;
+        Bytes rows;
+        Bytes previous(rowBytes, 0);
+        Bytes row(rowBytes);
+        Bytes filtered(rowBytes);
+        for (size_t r = 0; r < 12; ++r) {
+            for (size_t i = 0; i < rowBytes; ++i)
+                row[i] = uint8_t(i * 13 + r * 7);
+            if (shape.predictor >= 10) {
+                const int tag = int(r % 5);
+                Predictor::PngApply(tag, filtered.data(), row.data(), previous.data(), rowBytes, bpp);
+                rows.push_back(uint8_t(tag));
+                rows.insert(rows.end(), filtered.begin(), filtered.end());
+            } else {
+                filtered = row;
+                if (shape.predictor == 2)
+                    Predictor::TiffApply(filtered.data(), rowBytes, shape.colors, shape.bits,
+                                         size_t(shape.columns * shape.colors));
+                rows.insert(rows.end(), filtered.begin(), filtered.end());
+            }
+            previous = row;
+        }
+        const std::string parms = "/Predictor " + std::to_string(shape.predictor) + " /Columns " +
+                                  std::to_string(shape.columns) + " /Colors " + std::to_string(shape.colors) +
+                                  " /BitsPerComponent " + std::to_string(shape.bits);
+        const std::string label = "predictor-" + std::to_string(shape.predictor) + "-" + std::to_string(shape.colors) +
+                                  "x" + std::to_string(shape.bits);
+        add("flate-" + label, 0, "<< /Filter /FlateDecode /DecodeParms << " + parms + " >> >>",
+            CodecIo::Encode(4, rows, nullptr).bytes);
+        add("lzw-" + label, 0, "<< /Filter /LZWDecode /DecodeParms << " + parms + " >> >>",
+            CodecIo::Encode(6, rows, nullptr).bytes);
+    }
+    add("chain", 0, "<< /Filter [/AHx /Fl] /DecodeParms [null << /Predictor 12 /Columns 3 >>] >>",
+        CodecIo::Encode(12, CodecIo::Encode(4, Bytes{2, 1, 2, 3, 2, 1, 1, 1}, nullptr).bytes, nullptr).bytes);
+    add("abbreviations", 0, "<< /F /Fl /DP << /Predictor 12 /Columns 2 >> >>",
+        CodecIo::Encode(4, Bytes{0, 1, 2, 2, 1, 1}, nullptr).bytes);
+
+    const int width = 64, height = 16;
+    const Bytes page = BilevelImage::MakePage(width, height, 5);
+    FaxParams fax;
+    fax.k = -1;
+    fax.columns = width;
+    add("fax", 0, "<< /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 64 /Rows 16 /BlackIs1 true >> >>",
+        CodecIo::Encode(2, page, &fax).bytes);
+    FaxParams mmr = fax;
+    mmr.blackIs1 = 1;
+    const Bytes jbig2 = Jbig2Builder::PageWithMmrRegion(width, height, CodecIo::Encode(2, page, &mmr).bytes);
+    add("jbig2", 0, "<< /Filter /JBIG2Decode >>", jbig2);
+    add("jbig2-globals", 0, "<< /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 1 0 R >> >>", jbig2);
+    add("jbig2-own-globals", 0, "<< /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 2 0 R >> >>", jbig2);
+    const Bytes pixels = ImageSamples::Pattern(16, 8, 3);
+    add("dct", 0, "<< /Filter /DCTDecode >>", ImageSamples::MakeJpeg(pixels, 16, 8, 3, 80, false));
+    ImageSamples::JpxComponent gray{8, 8, 8, false, 1, 1, {}};
+    for (int i = 0; i < 64; ++i)
+        gray.samples.push_back(i * 3);
+    const Bytes jpx = ImageSamples::MakeJpx({gray}, true);
+    add("jpx", 0, "<< /Filter /JPXDecode >>", jpx);
+    Bytes jasper = Text("....Creator: JasPer....");
+    jasper.insert(jasper.end(), jpx.begin(), jpx.end());
+    add("jpx-jasper", 0, "<< /Filter /JPX >>", jasper);
+    add("djvu-wavelet", 0, "<< /Filter [/DjVuDecode /WaveletDecode] /DecodeParms [<< /Components 3 >>] >>", sample);
+    Bytes encrypted = CodecIo::Encode(4, sample, nullptr).bytes;
+    for (auto& b : encrypted)
+        b ^= 0x5A;
+    add("crypt-document", 1, "<< /Filter /FlateDecode >>", encrypted);
+    add("crypt-own", 1, "<< /Filter [/Crypt /Fl] /DecodeParms [<< /Name /Other >> null] >>", encrypted);
+    add("crypt-missing", 1, "<< /Filter [/Crypt /Fl] /DecodeParms [<< /Name /Missing >> null] >>", encrypted);
+    add("crypt-identity", 0, "<< /Filter [/Crypt /Fl] >>", CodecIo::Encode(4, sample, nullptr).bytes);
+    add("crypt-late", 1, "<< /Filter [/Fl /Crypt] >>", encrypted);
+    add("broken", 2, "<< /Filter [/FlateDecode 5 /Bogus] /DecodeParms 7 >>", sample);
+    add("refused-rows", 0, "<< /Filter /Fl /DecodeParms << /Predictor 12 /Colors 33 /Columns 2147483647 >> >>",
+        CodecIo::Encode(4, sample, nullptr).bytes);
+}
+
 const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
 {
     static const std::map<std::string, std::function<void(SeedFolder&)>> makers = {
@@ -839,6 +946,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"lzw", [](SeedFolder& s) { LzwSeeds(s, false); }},
         {"lzw_predictor", [](SeedFolder& s) { LzwSeeds(s, true); }},
         {"pdf_byte_stream", PdfByteStreamSeeds},
+        {"pdf_filter_chain", PdfFilterChainSeeds},
         {"pdf_text_string", PdfTextStringSeeds},
         {"pdf_lexer", PdfLexerSeeds},
         {"pdf_object", PdfObjectSeeds},
