@@ -14,7 +14,6 @@
 #include <cstring>
 #include <vector>
 
-#include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Filter/FilterStream.h"
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Parser/CryptFilter.h"
@@ -23,6 +22,7 @@
 #include "Engine/PDF/Parser/ObjectParser.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
+#include "fuzz/PdfEngineStart.h"
 #include "support/MemoryFileOp.h"
 #include "support/PdfDocumentDouble.h"
 
@@ -125,11 +125,7 @@ std::vector<uint8_t> Pass(CDPKByteStream* stream, bool bytes, bool& complete)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool started = [] {
-        DPKInit(nullptr);
-        return true;
-    }();
-    (void)started;
+    StartPdfEngineOnce();
 
     FuzzInput in(data, size);
     const uint8_t flags = in.Byte();

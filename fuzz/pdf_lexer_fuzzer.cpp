@@ -12,22 +12,18 @@
 #include <cstring>
 #include <vector>
 
-#include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Object/NamePool.h"
 #include "Engine/PDF/Object/PdfString.h"
 #include "Engine/PDF/Parser/FileStream.h"
 #include "Engine/PDF/Parser/Lexer.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
+#include "fuzz/PdfEngineStart.h"
 #include "support/MemoryFileOp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool started = [] {
-        DPKInit(nullptr);
-        return true;
-    }();
-    (void)started;
+    StartPdfEngineOnce();
 
     FuzzInput in(data, size);
     const uint8_t flags = in.Byte();

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Parser/FileStream.h"
 #include "Engine/PDF/Parser/Lexer.h"
 #include "Engine/PDF/Parser/ObjectParser.h"
 #include "fuzz/FuzzTarget.h"
+#include "fuzz/PdfEngineStart.h"
 #include "support/MemoryFileOp.h"
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfValueCompare.h"
@@ -77,11 +77,7 @@ Parsed ParseAndWrite(const std::vector<uint8_t>& bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool started = [] {
-        DPKInit(nullptr);
-        return true;
-    }();
-    (void)started;
+    StartPdfEngineOnce();
 
     const Parsed input = ParseAndWrite(std::vector<uint8_t>(data, data + size));
     const Parsed first = ParseAndWrite(input.written);

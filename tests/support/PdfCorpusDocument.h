@@ -1,10 +1,15 @@
-// A corpus document opened as the engine opens it (the stdio file object and
-// the whole-file window), with the indirect object at an offset parsed by the
-// lexer and the object parser, and qpdf's JSON view of it loaded.
-// Header-only: the PDF test executables link the PDF library themselves.
+// The corpus PDF documents for tests that compare the engine with qpdf: the
+// list of documents and a test fixture over them, qpdf's view of one, and a
+// document opened as the engine opens it (the stdio file object and the
+// whole-file window) with the indirect object at an offset parsed by the
+// lexer and the object parser. Header-only: the PDF test executables link
+// the PDF library themselves.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <cctype>
 
 #include <cstdint>
 #include <fstream>
@@ -12,10 +17,12 @@
 #include <utility>
 #include <vector>
 
+#include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Parser/FileStream.h"
 #include "Engine/PDF/Parser/Lexer.h"
 #include "Engine/PDF/Parser/ObjectParser.h"
 #include "Engine/PDF/Parser/StdFileStream.h"
+#include "support/Corpus.h"
 #include "support/PdfDocumentDouble.h"
 #include "support/QpdfView.h"
 
@@ -98,3 +105,60 @@ inline nlohmann::json LoadQpdfJson(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     return nlohmann::json::parse(in, nullptr, false);
 }
+
+// qpdf's view of a corpus document: where its uncompressed objects lie and
+// the JSON of them all.
+struct QpdfCorpusView {
+    std::vector<QpdfXrefEntry> entries;
+    nlohmann::json json;
+    // The objects by "obj:n g R".
+    const nlohmann::json& Objects() const { return json["qpdf"][1]; }
+};
+
+// False when qpdf gives no view (missing, failing) or its JSON is unreadable.
+inline bool LoadQpdfView(const std::string& document, QpdfCorpusView& view)
+{
+    view.entries = QpdfUncompressedObjects(document);
+    const std::string jsonPath = QpdfJsonPath(document);
+    if (view.entries.empty() || jsonPath.empty())
+        return false;
+    view.json = LoadQpdfJson(jsonPath);
+    return !view.json.is_discarded();
+}
+
+inline constexpr const char* kPdfCorpusDocuments[] = {
+    "lshort-zh-cn.pdf",
+    "cnbook.pdf",
+    "texproposal.pdf",
+    "ctex-faq.pdf",
+    "asymptote-manual-zh-cn.pdf",
+    "asymptote-by-example-zh-cn.pdf",
+    "cplusplus.pdf",
+    "gri.pdf",
+    "fullrefman.pdf",
+};
+
+// A test over every corpus document, with the PDF engine started.
+class PdfCorpusTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override { DPKInit(nullptr); }
+    void TearDown() override { DPKDestroy(); }
+};
+
+// The document's name as a test name.
+inline std::string PdfCorpusTestName(const ::testing::TestParamInfo<const char*>& info)
+{
+    std::string name = info.param;
+    for (char& c : name)
+        if (!std::isalnum(uint8_t(c)))
+            c = '_';
+    return name;
+}
+
+// Reads the documents and qpdf's view of one into the test's variables, or
+// skips the test when either is missing.
+#define ORVIA_QPDF_VIEW_OR_SKIP(path, view)                                                                            \
+    ORVIA_CORPUS_DOCUMENT_OR_SKIP(path, GetParam());                                                                   \
+    QpdfCorpusView view;                                                                                               \
+    if (!LoadQpdfView(path, view))                                                                                     \
+    GTEST_SKIP() << "qpdf gives no view of " << path

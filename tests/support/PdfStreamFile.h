@@ -71,8 +71,8 @@ inline CDPKValue PdfStreamFile::Stream(size_t body, const CDPKValue& dictionary,
         m_window->AddRef();
     }
     CDPKValue stream;
-    CDPKStream::CreateFromParser(stream, &m_document, 1, number, generation, dictionary, m_window,
-                                 m_bodies[body].first, m_bodies[body].second);
+    CDPKStream::CreateFromParser(stream, &m_document, 1, number, generation, dictionary, m_window, m_bodies[body].first,
+                                 m_bodies[body].second);
     return stream;
 }
 

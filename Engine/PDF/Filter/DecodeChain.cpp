@@ -21,16 +21,26 @@ struct FilterName {
 
 // In the order names are compared: full name, then abbreviation.
 constexpr FilterName kFilterNames[] = {
-    {"ASCIIHexDecode", kDPKFilterASCIIHex}, {"AHx", kDPKFilterASCIIHex},
-    {"ASCII85Decode", kDPKFilterASCII85},   {"A85", kDPKFilterASCII85},
-    {"LZWDecode", kDPKFilterLZW},           {"LZW", kDPKFilterLZW},
-    {"FlateDecode", kDPKFilterFlate},       {"Fl", kDPKFilterFlate},
-    {"RunLengthDecode", kDPKFilterRunLength}, {"RL", kDPKFilterRunLength},
-    {"CCITTFaxDecode", kDPKFilterCCITTFax}, {"CCF", kDPKFilterCCITTFax},
-    {"JBIG2Decode", kDPKFilterJBIG2},       {"DCTDecode", kDPKFilterDCT},
-    {"DCT", kDPKFilterDCT},                 {"JPXDecode", kDPKFilterJPX},
-    {"JPX", kDPKFilterJPX},                 {"Crypt", kDPKFilterCrypt},
-    {"DjVuDecode", kDPKFilterDjVu},         {"WaveletDecode", kDPKFilterWavelet},
+    {"ASCIIHexDecode", kDPKFilterASCIIHex},
+    {"AHx", kDPKFilterASCIIHex},
+    {"ASCII85Decode", kDPKFilterASCII85},
+    {"A85", kDPKFilterASCII85},
+    {"LZWDecode", kDPKFilterLZW},
+    {"LZW", kDPKFilterLZW},
+    {"FlateDecode", kDPKFilterFlate},
+    {"Fl", kDPKFilterFlate},
+    {"RunLengthDecode", kDPKFilterRunLength},
+    {"RL", kDPKFilterRunLength},
+    {"CCITTFaxDecode", kDPKFilterCCITTFax},
+    {"CCF", kDPKFilterCCITTFax},
+    {"JBIG2Decode", kDPKFilterJBIG2},
+    {"DCTDecode", kDPKFilterDCT},
+    {"DCT", kDPKFilterDCT},
+    {"JPXDecode", kDPKFilterJPX},
+    {"JPX", kDPKFilterJPX},
+    {"Crypt", kDPKFilterCrypt},
+    {"DjVuDecode", kDPKFilterDjVu},
+    {"WaveletDecode", kDPKFilterWavelet},
     {"Wavelet", kDPKFilterWavelet},
 };
 
@@ -44,6 +54,10 @@ constexpr char kJasPerMark[] = "Creator: JasPer";
 constexpr int32_t kJasPerScan = 128;
 
 constexpr char kIdentityCryptFilter[] = "Identity";
+
+// Security handlers up to this version decrypt stream data with RC4 in the
+// window; later ones through crypt filters, in a Crypt stage.
+constexpr double kLastRc4Version = 2.1;
 
 int IntegerParameter(const CDPKDict* parameters, const char* key, int fallback)
 {
@@ -186,9 +200,9 @@ CDPKByteStream* CDPKStream::CreateFilterStream(CDPKRawStream* raw, const char* n
                                 generation);
     }
     case kDPKFilterDjVu:
-        return new (std::nothrow) CDPKDjVuStream(source, IntegerParameter(p, DPKNames::Components, kDefaultDjVuComponents),
-                                                 IntegerParameter(p, DPKNames::BitsPerComponent, 1),
-                                                 IntegerParameter(p, DPKNames::Length, 0));
+        return new (std::nothrow) CDPKDjVuStream(
+            source, IntegerParameter(p, DPKNames::Components, kDefaultDjVuComponents),
+            IntegerParameter(p, DPKNames::BitsPerComponent, 1), IntegerParameter(p, DPKNames::Length, 0));
     case kDPKFilterWavelet:
         return new (std::nothrow) CDPKWaveletStream(source);
     default:
@@ -214,7 +228,7 @@ CDPKByteStream* CDPKStream::CreateDecodeChain(CDPKRawStream* raw, const CDPKValu
     CDPKParser* parser = raw->GetParser();
     CDPKByteStream* result = raw;
 
-    if (parser != nullptr && parser->IsSecurityActive() && parser->GetSecurityVersion() > 2.1 &&
+    if (parser != nullptr && parser->IsSecurityActive() && parser->GetSecurityVersion() > kLastRc4Version &&
         !NamesCrypt(filters)) {
         result = CreateCryptStage(parser, result, parser->GetStmFName(), number, generation);
         if (result == nullptr)
@@ -238,8 +252,8 @@ CDPKByteStream* CDPKStream::CreateDecodeChain(CDPKRawStream* raw, const CDPKValu
                 parmsArray->GetAt(elementParms, i);
             CDPKByteStream* stage;
             if (element.IsName())
-                stage = CreateFilterStream(raw, element.GetName(), parser, result, elementParms, number,
-                                           generation, variant);
+                stage = CreateFilterStream(raw, element.GetName(), parser, result, elementParms, number, generation,
+                                           variant);
             else
                 stage = new (std::nothrow) CDPKNullStream(result);
             if (stage == nullptr) {

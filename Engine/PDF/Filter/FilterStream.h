@@ -93,7 +93,7 @@ protected:
     // Sets the block to the first length bytes of the buffer.
     void SetBlock(int32_t length);
 
-    CDPKByteStream* m_source;   // one reference
+    CDPKByteStream* m_source; // one reference
     std::unique_ptr<uint8_t[]> m_buffer;
     int32_t m_bufferSize = 0;
     uint8_t* m_start = nullptr;

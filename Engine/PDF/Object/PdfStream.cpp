@@ -46,9 +46,9 @@ CDPKStream::~CDPKStream()
         m_source->Release();
 }
 
-void CDPKStream::CreateFromParser(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number,
-                                  int generation, const CDPKValue& dictionary, CDPKRawStream* source,
-                                  int32_t dataOffset, int32_t dataLength)
+void CDPKStream::CreateFromParser(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number, int generation,
+                                  const CDPKValue& dictionary, CDPKRawStream* source, int32_t dataOffset,
+                                  int32_t dataLength)
 {
     auto* stream = new (std::nothrow) CDPKStream(owner, indirect, number, generation);
     if (stream != nullptr) {
@@ -75,8 +75,8 @@ void CDPKStream::CreateInline(CDPKValue& out, CDPKObjectOwner* owner, uint8_t in
     out.SetObject(kDPKTagStreamObject, stream);
 }
 
-void CDPKStream::CreateInMemory(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number,
-                                int generation, CDPKStreamData* holder)
+void CDPKStream::CreateInMemory(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number, int generation,
+                                CDPKStreamData* holder)
 {
     auto* stream = new (std::nothrow) CDPKStream(owner, indirect, number, generation);
     if (stream == nullptr) {
@@ -208,9 +208,8 @@ int CDPKStream::WriteFromFile(IDPKCBFileOP* output)
     // save's own output when the stream runs to the end of the file) are
     // not read: the body is completed with zeros to the length its
     // dictionary states.
-    const int32_t held = window->GetStreamType() == kDPKStreamWindow
-                             ? static_cast<CDPKFileStream*>(window)->GetHeldLength()
-                             : length;
+    const int32_t held =
+        window->GetStreamType() == kDPKStreamWindow ? static_cast<CDPKFileStream*>(window)->GetHeldLength() : length;
     // Where the output stands: the window's reads below move the shared
     // file's position into the stream's old data when the output is the
     // document's own file, so every write goes back here first.

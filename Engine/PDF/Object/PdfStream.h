@@ -29,9 +29,9 @@ public:
 
     // out = a stream over data length bytes at data offset of the file source
     // reads (a window; one reference is added), with a copy of dictionary.
-    static void CreateFromParser(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number,
-                                 int generation, const CDPKValue& dictionary, CDPKRawStream* source,
-                                 int32_t dataOffset, int32_t dataLength);
+    static void CreateFromParser(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number, int generation,
+                                 const CDPKValue& dictionary, CDPKRawStream* source, int32_t dataOffset,
+                                 int32_t dataLength);
     // out = a stream whose data are an inline image's stream (one reference
     // is added), handed out as it is by OpenDecoded; dictionary is the inline
     // image's dictionary.
@@ -39,8 +39,8 @@ public:
                              CDPKRawStream* inlineStream, const CDPKValue& dictionary);
     // out = a stream in memory that takes holder over (it is destroyed with
     // the stream); the dictionary is the holder's.
-    static void CreateInMemory(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number,
-                               int generation, CDPKStreamData* holder);
+    static void CreateInMemory(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number, int generation,
+                               CDPKStreamData* holder);
 
     void VisitRefs(CDPKRefVisitor* visitor) override;
     void Destroy() override;
@@ -103,9 +103,9 @@ private:
     CDPKParser* GetDocumentParser() const;
 
     CDPKValue m_dictionary;
-    CDPKRawStream* m_ready = nullptr;     // inline image; one reference
-    CDPKStreamData* m_holder = nullptr;   // owned when in memory
-    CDPKRawStream* m_source = nullptr;    // one reference
+    CDPKRawStream* m_ready = nullptr;   // inline image; one reference
+    CDPKStreamData* m_holder = nullptr; // owned when in memory
+    CDPKRawStream* m_source = nullptr;  // one reference
     int32_t m_dataOffset = 0;
     int32_t m_dataLength = 0;
     uint8_t m_inMemory = 0;

@@ -36,11 +36,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-const char* const kDocuments[] = {
-    "lshort-zh-cn.pdf", "cnbook.pdf",     "texproposal.pdf", "ctex-faq.pdf",   "asymptote-manual-zh-cn.pdf",
-    "asymptote-by-example-zh-cn.pdf", "cplusplus.pdf", "gri.pdf", "fullrefman.pdf",
-};
-
 // Reals as qpdf reads them against ours (seven fraction digits).
 constexpr double kRealTolerance = 1e-6;
 
@@ -245,22 +240,13 @@ bool Compare(const CDPKValue& v, const Json& j, std::string& why, const Json* st
     }
 }
 
-class ObjectCorpusTest : public ::testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override { DPKInit(nullptr); }
-    void TearDown() override { DPKDestroy(); }
-};
+class ObjectCorpusTest : public PdfCorpusTest {};
 
 TEST_P(ObjectCorpusTest, ObjectsEqualQpdfsView)
 {
-    ORVIA_CORPUS_DOCUMENT_OR_SKIP(path, GetParam());
-    const std::vector<QpdfXrefEntry> entries = QpdfUncompressedObjects(path);
-    const std::string jsonPath = QpdfJsonPath(path);
-    if (entries.empty() || jsonPath.empty())
-        GTEST_SKIP() << "qpdf gives no view of " << path;
-    const Json view = LoadQpdfJson(jsonPath);
-    ASSERT_FALSE(view.is_discarded());
-    const Json& objects = view["qpdf"][1];
+    ORVIA_QPDF_VIEW_OR_SKIP(path, view);
+    const std::vector<QpdfXrefEntry>& entries = view.entries;
+    const Json& objects = view.Objects();
 
     PdfCorpusDocument document(path);
     ASSERT_NE(document.whole, nullptr);
@@ -289,13 +275,6 @@ TEST_P(ObjectCorpusTest, ObjectsEqualQpdfsView)
     EXPECT_GT(compared, 100);
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, ObjectCorpusTest, ::testing::ValuesIn(kDocuments),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             for (char& c : name)
-                                 if (!std::isalnum(uint8_t(c)))
-                                     c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Documents, ObjectCorpusTest, ::testing::ValuesIn(kPdfCorpusDocuments), PdfCorpusTestName);
 
 } // namespace

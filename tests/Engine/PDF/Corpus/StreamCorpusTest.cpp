@@ -24,11 +24,6 @@ namespace {
 using Json = nlohmann::json;
 using Bytes = std::vector<uint8_t>;
 
-const char* const kDocuments[] = {
-    "lshort-zh-cn.pdf", "cnbook.pdf",     "texproposal.pdf", "ctex-faq.pdf",   "asymptote-manual-zh-cn.pdf",
-    "asymptote-by-example-zh-cn.pdf", "cplusplus.pdf", "gri.pdf", "fullrefman.pdf",
-};
-
 Bytes FromBase64(const std::string& text)
 {
     if (text.empty())
@@ -48,31 +43,13 @@ Bytes ReadFile(const std::string& path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string TestName(const ::testing::TestParamInfo<const char*>& info)
-{
-    std::string name = info.param;
-    for (char& c : name)
-        if (!std::isalnum(uint8_t(c)))
-            c = '_';
-    return name;
-}
-
-class StreamCorpusTest : public ::testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override { DPKInit(nullptr); }
-    void TearDown() override { DPKDestroy(); }
-};
+class StreamCorpusTest : public PdfCorpusTest {};
 
 TEST_P(StreamCorpusTest, DecodedStreamsEqualQpdfs)
 {
-    ORVIA_CORPUS_DOCUMENT_OR_SKIP(path, GetParam());
-    const std::vector<QpdfXrefEntry> entries = QpdfUncompressedObjects(path);
-    const std::string jsonPath = QpdfJsonPath(path);
-    if (entries.empty() || jsonPath.empty())
-        GTEST_SKIP() << "qpdf gives no view of " << path;
-    const Json view = LoadQpdfJson(jsonPath);
-    ASSERT_FALSE(view.is_discarded());
-    const Json& objects = view["qpdf"][1];
+    ORVIA_QPDF_VIEW_OR_SKIP(path, view);
+    const std::vector<QpdfXrefEntry>& entries = view.entries;
+    const Json& objects = view.Objects();
 
     PdfCorpusDocument document(path);
     ASSERT_NE(document.whole, nullptr);
@@ -168,6 +145,6 @@ TEST_P(StreamCorpusTest, WrittenStreamsLeaveTheOriginalAlone)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, StreamCorpusTest, ::testing::ValuesIn(kDocuments), TestName);
+INSTANTIATE_TEST_SUITE_P(Documents, StreamCorpusTest, ::testing::ValuesIn(kPdfCorpusDocuments), PdfCorpusTestName);
 
 } // namespace

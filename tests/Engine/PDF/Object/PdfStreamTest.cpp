@@ -192,9 +192,9 @@ TEST(PdfStreamTest, FailedCompressionWritesPlainBytesWithoutFilter)
 {
     CPdfDocumentDouble doc;
     const Bytes plain = Plain(200000);
-    CDPKValue stream = MemoryStream(
-        doc, plain,
-        doc.Dict({{"Filter", doc.NameValue("FlateDecode")}, {"DecodeParms", doc.Dict({{"Predictor", PdfInteger(12)}})}}));
+    CDPKValue stream = MemoryStream(doc, plain,
+                                    doc.Dict({{"Filter", doc.NameValue("FlateDecode")},
+                                              {"DecodeParms", doc.Dict({{"Predictor", PdfInteger(12)}})}}));
     MemoryFileOp out({});
     {
         CFailingAllocations failing(150000);
