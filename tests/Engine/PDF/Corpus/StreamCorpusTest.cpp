@@ -48,29 +48,29 @@ class StreamCorpusTest : public PdfCorpusTest {};
 TEST_P(StreamCorpusTest, DecodedStreamsEqualQpdfs)
 {
     ORVIA_QPDF_VIEW_OR_SKIP(path, view);
-    const std::vector<QpdfXrefEntry>& entries = view.entries;
-    const Json& objects = view.Objects();
-
     PdfCorpusDocument document(path);
     ASSERT_NE(document.whole, nullptr);
     CPdfDocumentDouble doc;
-    document.LoadObjects(doc, entries);
+    document.LoadObjects(doc, view.entries);
+
     int decoded = 0;
     int images = 0;
     int failures = 0;
-    for (const QpdfXrefEntry& entry : entries) {
-        const std::string key = "obj:" + std::to_string(entry.number) + " " + std::to_string(entry.generation) + " R";
-        if (!objects.contains(key) || !objects[key].contains("stream"))
-            continue;
-        const Json& stream = objects[key]["stream"];
-        const Bytes data = FromBase64(stream.value("data", std::string()));
+    for (const QpdfXrefEntry& entry : view.entries) {
         CDPKValue value;
         doc.LoadObject(value, entry.number, entry.generation);
+        const std::string key = "obj:" + std::to_string(entry.number) + " " + std::to_string(entry.generation) + " R";
+        static const Json kAbsent;
+        const Json& object = view.Objects().contains(key) ? view.Objects()[key] : kAbsent;
+        if (!object.contains("stream"))
+            continue;
+        const Json& stream = object["stream"];
         if (!value.IsStream()) {
             if (++failures <= 10)
                 ADD_FAILURE() << key << " is no stream";
             continue;
         }
+        const Bytes data = FromBase64(stream.value("data", std::string()));
         Bytes expected;
         if (!stream["dict"].contains("/Filter")) {
             // qpdf decoded it (or there was nothing to decode).
