@@ -107,4 +107,8 @@ private:
     static int ReadCallback(intptr_t context, unsigned char* buffer, unsigned int capacity, unsigned int* delivered);
     static int ReadSmallCallback(intptr_t context, unsigned char* buffer, unsigned int capacity,
                                  unsigned int* delivered);
+    // Both callbacks: up to capacity bytes of the source (read in small
+    // pieces or not); 0 once the source is at its end.
+    static int Pull(intptr_t context, unsigned char* buffer, unsigned int capacity, unsigned int* delivered,
+                    bool small);
 };
