@@ -19,8 +19,6 @@ constexpr int kFromCurrent = 1;
 
 constexpr char kStreamStart[] = "stream\n";
 constexpr char kStreamEnd[] = "\nendstream\r";
-// "stream\n" and "\nendstream\r" around the data.
-constexpr int kFrameBytes = 18;
 
 int WriteText(IDPKCBFileOP* output, const char* text)
 {
