@@ -1,19 +1,24 @@
-// Stand-ins for a PDF document as the object model sees it: an owner that
-// loads indirect objects from a table and holds a name pool, a reference
-// visitor that records what it is given, and inline values for fixtures. Header-only: the PDF test
-// executables link the PDF library themselves.
+// Stand-ins for a PDF document as the object model sees it: a parser that
+// loads indirect objects from a table, holds a name pool and answers the
+// security questions of stream decoding as a test sets them, a reference
+// visitor that records what it is given, and values for fixtures.
+// Header-only: the PDF test executables link the PDF library themselves.
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "Engine/PDF/Object/NamePool.h"
-#include "Engine/PDF/Object/ObjectOwner.h"
+#include "Engine/PDF/Object/PdfArray.h"
+#include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfValue.h"
 #include "Engine/PDF/Object/RefVisitor.h"
+#include "Engine/PDF/Parser/Parser.h"
 
 // Inline values for fixtures.
 inline CDPKValue PdfInteger(int n)
@@ -34,8 +39,14 @@ inline CDPKValue PdfRef(int number, int generation)
     v.SetRef(number, generation);
     return v;
 }
+inline CDPKValue PdfBool(bool b)
+{
+    CDPKValue v;
+    v.SetBool(b);
+    return v;
+}
 
-class CPdfDocumentDouble final : public CDPKObjectOwner {
+class CPdfDocumentDouble final : public CDPKParser {
 public:
     CPdfDocumentDouble() : m_pool(new CDPKNamePool) { m_pool->AddRef(); }
     ~CPdfDocumentDouble()
@@ -57,24 +68,73 @@ public:
             out = it->second;
     }
     CDPKNamePool* GetNamePool() override { return m_pool; }
+
+    bool IsSecurityActive() override { return securityActive; }
     double GetSecurityVersion() override { return securityVersion; }
-    int GetKeyLength() override { return keyLength; }
-    void DecryptString(CDPKString& string, const uint8_t* key, int number, int generation) override
+    int GetKeyLength() override { return keyBits; }
+    const char* GetStmFName() override { return stmF.c_str(); }
+    const char* GetStrFName() override { return strF.c_str(); }
+    CDPKCryptFilter* FindCryptFilter(const char* name) override
     {
-        if (decrypt)
-            decrypt(string, key, number, generation);
+        lookedUp.push_back(name != nullptr ? name : "");
+        return makeCryptFilter ? makeCryptFilter(name) : nullptr;
+    }
+    void SetObjectKey(CDPKRawStream* window, const uint8_t* key, int number, int generation, int keyBits) override
+    {
+        objectKeys.push_back({window, std::vector<uint8_t>(key, key + keyBits / 8), number, generation, keyBits});
+    }
+    void CryptWithObjectKey(uint8_t* bytes, int32_t length, const uint8_t* key, int number, int generation,
+                            int bits) override
+    {
+        if (cryptWithObjectKey)
+            cryptWithObjectKey(bytes, length, key, number, generation, bits);
     }
 
     // Object number/generation loads as value.
     void Put(int number, int generation, const CDPKValue& value) { m_objects[{number, generation}] = value; }
     const char* Name(const char* text) { return m_pool->Intern(text); }
+    CDPKValue NameValue(const char* text) { return PdfName(Name(text)); }
+    // A direct dictionary of this document with the entries given (keys as
+    // text).
+    CDPKValue Dict(std::initializer_list<std::pair<const char*, CDPKValue>> entries)
+    {
+        CDPKValue dict;
+        CDPKDict::Create(dict, this, 0, 0, 0);
+        for (const auto& entry : entries)
+            dict.GetDict()->Set(Name(entry.first), entry.second);
+        return dict;
+    }
+    CDPKValue Array(std::initializer_list<CDPKValue> elements)
+    {
+        CDPKValue array;
+        CDPKArray::Create(array, this, 0, 0, 0);
+        for (const CDPKValue& element : elements)
+            array.GetArray()->Append(element);
+        return array;
+    }
 
     int loads = 0;
-    // The security state an encrypted document would have: strings go
-    // through decrypt when it is set.
+
+    // Security answers for string and stream decryption.
+    bool securityActive = false;
     double securityVersion = 0;
-    int keyLength = 0;
-    std::function<void(CDPKString&, const uint8_t*, int, int)> decrypt;
+    int keyBits = 0;
+    std::string stmF = "Identity";
+    std::string strF = "Identity";
+    // Stands in for RC4 with an object key (null: nothing happens).
+    std::function<void(uint8_t* bytes, int32_t length, const uint8_t* key, int number, int generation, int bits)>
+        cryptWithObjectKey;
+    // Makes the crypt filter FindCryptFilter hands out (null: none).
+    std::function<CDPKCryptFilter*(const char* name)> makeCryptFilter;
+    std::vector<std::string> lookedUp;
+    struct ObjectKey {
+        CDPKRawStream* window;
+        std::vector<uint8_t> key;
+        int number;
+        int generation;
+        int keyBits;
+    };
+    std::vector<ObjectKey> objectKeys;
 
 private:
     CDPKNamePool* m_pool;

@@ -4,13 +4,15 @@
 #include <new>
 
 #include "Engine/PDF/Object/BuiltinNames.h"
-#include "Engine/PDF/Object/ObjectOwner.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfScalars.h"
+#include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Object/PdfString.h"
+#include "Engine/PDF/Parser/CryptFilter.h"
 #include "Engine/PDF/Parser/FileStream.h"
 #include "Engine/PDF/Parser/Lexer.h"
+#include "Engine/PDF/Parser/Parser.h"
 
 namespace {
 
@@ -42,7 +44,7 @@ bool IsMarker(const CDPKValue& token, int code) { return token.GetMarker() == co
 
 } // namespace
 
-CDPKObjectParser::CDPKObjectParser(CDPKObjectOwner* owner, CDPKLexer* lexer) : m_lexer(lexer), m_owner(owner)
+CDPKObjectParser::CDPKObjectParser(CDPKParser* owner, CDPKLexer* lexer) : m_lexer(lexer), m_owner(owner)
 {
     if (m_lexer != nullptr) {
         m_lexer->AddRef();
@@ -54,7 +56,7 @@ CDPKObjectParser::CDPKObjectParser(CDPKObjectOwner* owner, CDPKLexer* lexer) : m
     }
 }
 
-CDPKObjectParser* CDPKObjectParser::Create(CDPKObjectOwner* owner, CDPKLexer* lexer)
+CDPKObjectParser* CDPKObjectParser::Create(CDPKParser* owner, CDPKLexer* lexer)
 {
     return new (std::nothrow) CDPKObjectParser(owner, lexer);
 }
@@ -222,14 +224,34 @@ void CDPKObjectParser::ParseDict(CDPKValue& out, const uint8_t* key, int number,
         out.SetErrorToken();
         return;
     }
-    (void)kLastRc4Version;
+    if (key != nullptr && m_owner != nullptr && m_owner->GetSecurityVersion() < kLastRc4Version) {
+        if (CDPKObject* object = stream.GetObject())
+            static_cast<CDPKStream*>(object)->SetKey(key, m_owner->GetKeyLength());
+    }
     out = std::move(stream);
 }
 
 void CDPKObjectParser::DecryptString(CDPKValue& string, const uint8_t* key, int number, int generation)
 {
-    if (m_owner != nullptr && string.GetString() != nullptr)
-        m_owner->DecryptString(*string.GetString(), key, number, generation);
+    CDPKString* s = string.GetString();
+    if (m_owner == nullptr || s == nullptr)
+        return;
+    if (m_owner->GetSecurityVersion() <= kLastRc4Version) {
+        m_owner->CryptWithObjectKey(s->GetBuffer(), s->GetLength(), key, number, generation, m_owner->GetKeyLength());
+        return;
+    }
+    // A document without a filter for strings (StrF Identity) keeps them as
+    // they are.
+    CDPKCryptFilter* filter = m_owner->FindCryptFilter(m_owner->GetStrFName());
+    if (filter == nullptr)
+        return;
+    int32_t length = s->GetLength();
+    filter->SetObject(number, generation);
+    // A failed decryption leaves no text: the bytes would be noise.
+    if (!filter->Decrypt(s->GetBytes(), s->GetBuffer(), length) || length < 0)
+        length = 0;
+    s->Shrink(length < s->GetLength() ? length : s->GetLength());
+    delete filter;
 }
 
 int32_t CDPKObjectParser::CheckStreamLength(int32_t start, int32_t length)
@@ -281,13 +303,12 @@ void CDPKObjectParser::ParseStreamBody(CDPKValue& out, const CDPKValue& dictiona
         return;
     dictionary.MakeDirect();
     const int32_t checked = CheckStreamLength(start, length.GetInteger());
+    // The body lies in the file the lexer reads; start is an offset in it.
     CDPKFileStream* source = CDPKFileStream::GetRootWindow(m_lexer->GetBaseStream());
     if (source == nullptr)
         return;
-    (void)checked;
-    (void)indirect;
-    (void)number;
-    (void)generation;
+    CDPKStream::CreateFromParser(out, m_owner, uint8_t(indirect != 0 ? 1 : 0), number, generation, dictionary, source,
+                                 start, checked);
 }
 
 void CDPKObjectParser::MakeValue(CDPKValue& out, const CDPKValue& value, int number, int generation)

@@ -19,8 +19,11 @@
 #include "Engine/Base/Charset.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Core/TextString.h"
+#include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
+#include "Engine/PDF/Object/PdfScalars.h"
+#include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Object/PdfString.h"
 #include "Engine/PDF/Parser/FileStream.h"
 #include "Engine/PDF/Parser/Lexer.h"
@@ -179,11 +182,26 @@ bool CompareDict(CDPKDict* dict, const Json& j, std::string& why, bool isStream)
 bool Compare(const CDPKValue& v, const Json& j, std::string& why, const Json* streamDict)
 {
     if (streamDict != nullptr) {
-        if (!v.IsStream()) {
+        if (v.GetTag() != kDPKTagStreamObject) {
             why = "no stream (tag " + std::to_string(v.GetTag()) + ")";
             return false;
         }
-        return true;
+        const auto* stream = static_cast<const CDPKStream*>(v.GetObject());
+        CDPKDict* dict = stream->GetDict();
+        if (dict == nullptr) {
+            why = "a stream without dictionary";
+            return false;
+        }
+        // A well-made file's Length is right: the check after it changes
+        // nothing.
+        CDPKValue length;
+        dict->Get(length, DPKNames::Length);
+        if (stream->GetDataLength() != length.GetInteger()) {
+            why = "data length " + std::to_string(stream->GetDataLength()) + " for Length " +
+                  std::to_string(length.GetInteger());
+            return false;
+        }
+        return CompareDict(dict, *streamDict, why, true);
     }
     switch (j.type()) {
     case Json::value_t::null:
@@ -295,6 +313,23 @@ Json LoadJson(const std::string& path)
     return Json::parse(in, nullptr, false);
 }
 
+// Stream lengths are often indirect integer objects, some of them inside
+// object streams: the document double answers them from qpdf's view.
+void PutIntegerObjects(const Json& objects, CPdfDocumentDouble& doc)
+{
+    for (auto it = objects.begin(); it != objects.end(); ++it) {
+        int number = 0, generation = 0;
+        if (std::sscanf(it.key().c_str(), "obj:%d %d R", &number, &generation) != 2)
+            continue;
+        const Json& value = it.value();
+        if (value.contains("value") && value["value"].is_number_integer()) {
+            CDPKValue integer;
+            CDPKInteger::Create(integer, number, generation, value["value"].get<int32_t>());
+            doc.Put(number, generation, integer);
+        }
+    }
+}
+
 class ObjectCorpusTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override { DPKInit(nullptr); }
@@ -315,6 +350,7 @@ TEST_P(ObjectCorpusTest, ObjectsEqualQpdfsView)
     OpenDocument document(path);
     ASSERT_NE(document.whole, nullptr);
     CPdfDocumentDouble doc;
+    PutIntegerObjects(objects, doc);
     int compared = 0;
     int failures = 0;
     for (const QpdfXrefEntry& entry : entries) {

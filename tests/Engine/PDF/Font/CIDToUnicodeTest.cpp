@@ -127,6 +127,37 @@ TEST(CIDToUnicodeLoadTest, MissingTableIsLoadedAtALaterUse)
     delete service;
 }
 
+TEST(CIDToUnicodeLoadTest, LateLoadFromSeveralThreads)
+{
+    ScratchFolder folder;
+    PdfEngineScope engine(folder.Path() + "/");
+    CDPKCIDToUnicode* service = CDPKCIDToUnicode::Get();
+    ASSERT_NE(service, nullptr);
+    ASSERT_EQ(service->CNS1Count(), 0u);
+    std::filesystem::create_directories(folder.Join("Resource/CodeConvert"));
+    ByteBuilder table;
+    for (uint32_t cid = 0; cid < 5000; ++cid)
+        table.U16(0x4E00 + cid);
+    folder.WriteFile("Resource/CodeConvert/CNS1-CIDToUnicode.dat",
+                     std::string(table.Bytes().begin(), table.Bytes().end()));
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(6, 0);
+    for (size_t t = 0; t < wrong.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (uint32_t cid = 0; cid < 5000; cid += 7) {
+                uint16_t u = 0;
+                service->CodeToUnicode(kDPKCodePageCNS1, cid, &u);
+                wrong[t] += u != 0x4E00 + cid;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (int w : wrong)
+        EXPECT_EQ(w, 0);
+    EXPECT_EQ(service->CNS1Count(), 5000u);
+}
+
 TEST_F(CIDToUnicodeTest, ThreadsShareOneServiceAndOneLoad)
 {
     std::vector<std::thread> threads;
