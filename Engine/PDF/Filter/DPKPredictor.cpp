@@ -70,22 +70,67 @@ bool CDPKPredictor::FillRow()
     }
     if (got < m_rowBytes)
         std::memcpy(m_current + got, m_previous + got, size_t(m_rowBytes - got));
-    if (png) {
-        if (tag <= kLastPngTag)
-            Predictor::PngUndo(tag, m_current, m_previous, size_t(got), size_t(m_bytesPerPixel));
-    } else if (m_predictor == kTiffPredictor) {
-        Predictor::TiffUndo(m_current, size_t(got), m_colors, m_bitsPerComponent, size_t(m_samplesPerRow));
-    }
+    UndoRow(tag, m_current, m_previous, got);
     m_position = 0;
     return true;
 }
 
+void CDPKPredictor::UndoRow(int tag, uint8_t* row, const uint8_t* previous, int32_t got)
+{
+    if (m_predictor >= kFirstPngPredictor) {
+        if (tag <= kLastPngTag)
+            Predictor::PngUndo(tag, row, previous, size_t(got), size_t(m_bytesPerPixel));
+    } else if (m_predictor == kTiffPredictor) {
+        Predictor::TiffUndo(row, size_t(got), m_colors, m_bitsPerComponent, size_t(m_samplesPerRow));
+    }
+}
+
+int32_t CDPKPredictor::DecodeRowsInPlace(uint8_t* out, int32_t maxRows)
+{
+    const bool png = m_predictor >= kFirstPngPredictor;
+    const int32_t unit = m_rowBytes + (png ? 1 : 0);
+    int32_t rows = m_stage->RawAvailable() / unit;
+    if (rows > maxRows)
+        rows = maxRows;
+    const uint8_t* in = m_stage->RawData();
+    const uint8_t* previous = m_current;
+    uint8_t* row = out;
+    for (int32_t r = 0; r < rows; ++r) {
+        int tag = 0;
+        if (png)
+            tag = *in++;
+        std::memcpy(row, in, size_t(m_rowBytes));
+        in += m_rowBytes;
+        UndoRow(tag, row, previous, m_rowBytes);
+        previous = row;
+        row += m_rowBytes;
+    }
+    if (rows > 0) {
+        m_stage->RawConsume(rows * unit);
+        // The last row is the one the next row is predicted from.
+        std::memcpy(m_current, previous, size_t(m_rowBytes));
+    }
+    return rows;
+}
+
 int32_t CDPKPredictor::Read(uint8_t* out, int32_t n)
 {
+    if (!m_rows)
+        return 0;
     int32_t copied = 0;
     while (copied < n) {
-        if (m_position >= m_rowBytes && !FillRow())
-            break;
+        if (m_position >= m_rowBytes) {
+            // Whole rows go straight to the caller while the block holds
+            // them; a row split between blocks, or the last, short one, is
+            // made by FillRow.
+            int32_t rows = DecodeRowsInPlace(out + copied, (n - copied) / m_rowBytes);
+            if (rows > 0) {
+                copied += rows * m_rowBytes;
+                continue;
+            }
+            if (!FillRow())
+                break;
+        }
         int32_t piece = m_rowBytes - m_position;
         if (piece > n - copied)
             piece = n - copied;

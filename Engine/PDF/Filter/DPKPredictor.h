@@ -62,6 +62,11 @@ public:
 
 private:
     bool FillRow();
+    // Undoes the prediction of row (got bytes of it read) against previous.
+    void UndoRow(int tag, uint8_t* row, const uint8_t* previous, int32_t got);
+    // Decodes whole rows that stand complete in the stage's block straight
+    // into out (room for at most maxRows); the number of rows decoded.
+    int32_t DecodeRowsInPlace(uint8_t* out, int32_t maxRows);
 
     CDPKPredictedStream* m_stage;   // not owned
     int32_t m_predictor;

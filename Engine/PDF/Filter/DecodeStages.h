@@ -47,6 +47,11 @@ public:
 
     // Up to n decoded bytes before prediction; the count copied.
     int32_t RawRead(uint8_t* out, int32_t n) { return CopyDecoded(out, n); }
+    // The decoded bytes standing in the current block (no refill), and their
+    // consumption: the predictor takes whole rows straight from the block.
+    const uint8_t* RawData() const { return m_cursor; }
+    int32_t RawAvailable() const { return int32_t(m_end - m_cursor); }
+    void RawConsume(int32_t n) { m_cursor += n; }
     // Null without predictor.
     const CDPKPredictor* GetPredictor() const { return m_predictor.get(); }
 

@@ -33,8 +33,9 @@ public:
 
     // The standard security handler has accepted a password and decrypts.
     virtual bool IsSecurityActive() { return false; }
-    // Its version V: up to 2.1 streams are decrypted with RC4 and the object
-    // key in their window, above it by a Crypt stage at the head of the chain.
+    // Its version V: up to 2.1 strings and streams are decrypted with RC4 and
+    // the object key (streams in their window), above it through crypt
+    // filters (streams by a Crypt stage at the head of the chain).
     virtual double GetSecurityVersion() { return 0; }
     // The file key's length in bits.
     virtual int GetKeyLength() { return 0; }

@@ -261,6 +261,25 @@ TEST(DecodeStagesTest, PngRowsThroughLandedEncoders)
     }
 }
 
+TEST(DecodeStagesTest, RowsAcrossDecodedBlocksReadAlike)
+{
+    // Rows of 7 bytes plus the tag: many straddle the 64 KiB blocks.
+    for (int predictor : {2, 15}) {
+        const int columns = 7;
+        Bytes rows = ImageRows(columns, 40000, uint32_t(predictor));
+        Bytes stored = rows;
+        if (predictor == 15) {
+            stored = PngFiltered(rows, predictor, columns, 1);
+        } else {
+            for (size_t r = 0; r < 40000; ++r)
+                Predictor::TiffApply(stored.data() + r * columns, columns, 1, 8);
+        }
+        OneStream s(Deflate(stored), Filter("FlateDecode", Parms(predictor, columns, 1, 8)));
+        for (int32_t piece : {65536, 4096, 1000, 13, 0})
+            EXPECT_EQ(s.Read(piece), rows) << "predictor " << predictor << " piece " << piece;
+    }
+}
+
 TEST(DecodeStagesTest, EarlyChangeReachesTheLzwCodec)
 {
     const Bytes plain = Text(30000);
