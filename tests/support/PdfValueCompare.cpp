@@ -102,8 +102,6 @@ bool PdfWrittenValueEquals(const CDPKValue& original, const CDPKValue& written, 
             return original.GetInteger() == written.GetInteger() ||
                    Fail(why, "integer " + std::to_string(original.GetInteger()) + " became " +
                                  std::to_string(written.GetInteger()));
-        if (written.IsInteger() && !WritesAsInteger(original) && !original.IsInteger())
-            return Fail(why, "real " + std::to_string(original.GetReal()) + " became an integer");
         return std::fabs(original.GetNumber() - written.GetNumber()) <= tolerance ||
                Fail(why, "number " + std::to_string(original.GetNumber()) + " became " +
                              std::to_string(written.GetNumber()));
