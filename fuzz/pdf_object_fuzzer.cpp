@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "Engine/PDF/Core/EngineGlobals.h"
-#include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Parser/FileStream.h"
 #include "Engine/PDF/Parser/Lexer.h"
 #include "Engine/PDF/Parser/ObjectParser.h"
@@ -65,18 +64,10 @@ Parsed ParseAndWrite(const std::vector<uint8_t>& bytes)
             parser->Advance();
             parser->Advance();
             parser->ParseObject(value, nullptr, 1, number, generation);
-            if (value.GetTag() != kDPKTagStreamObject && parser->GetCurrent().GetMarker() == kDPKMarkerEndObj)
+            if (parser->GetCurrent().GetMarker() == kDPKMarkerEndObj)
                 parser->Advance();
             if (value.IsKeyword("ID"))
                 break;
-        }
-        if (value.GetTag() == kDPKTagStreamObject) {
-            // After a stream body the parser's tokens are stale: a new parser
-            // goes on after the body.
-            const auto* stream = static_cast<const CDPKStream*>(value.GetObject());
-            lexer->Seek(int32_t(std::min<int64_t>(int64_t(stream->GetDataOffset()) + stream->GetDataLength(),
-                                                  int64_t(bytes.size()))));
-            parser = std::make_unique<CDPKObjectParser>(&doc, lexer);
         }
         written += value.Write(&out);
         parsed.values.push_back(value);

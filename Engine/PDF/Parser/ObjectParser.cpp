@@ -1,5 +1,6 @@
 #include "Engine/PDF/Parser/ObjectParser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -224,9 +225,16 @@ void CDPKObjectParser::ParseDict(CDPKValue& out, const uint8_t* key, int number,
         out.SetErrorToken();
         return;
     }
-    if (key != nullptr && m_owner != nullptr && m_owner->GetSecurityVersion() < kLastRc4Version) {
-        if (CDPKObject* object = stream.GetObject())
-            static_cast<CDPKStream*>(object)->SetKey(key, m_owner->GetKeyLength());
+    if (stream.GetTag() == kDPKTagStreamObject) {
+        auto* body = static_cast<CDPKStream*>(stream.GetObject());
+        if (key != nullptr && m_owner != nullptr && m_owner->GetSecurityVersion() < kLastRc4Version)
+            body->SetKey(key, m_owner->GetKeyLength());
+        // Tokens go on after the body ("endstream" as a rule), so that the
+        // data are never read as syntax, even of a stream inside an array.
+        m_lexer->Seek(int32_t(std::min<int64_t>(int64_t(body->GetDataOffset()) + body->GetDataLength(), INT32_MAX)));
+        m_state = kNormal;
+        m_lexer->NextToken(m_current);
+        m_lexer->NextToken(m_next);
     }
     out = std::move(stream);
 }

@@ -9,6 +9,7 @@
 //
 // The parser never fails: damaged input yields whatever values could be
 // formed, error tokens or the end-of-input token, and the caller decides.
+// After a stream object the tokens go on after its body.
 // Arrays and dictionaries nest at most kMaxDepth levels: a value nested
 // deeper makes the whole value being parsed an error token.
 #pragma once

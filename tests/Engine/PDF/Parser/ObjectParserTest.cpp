@@ -458,7 +458,20 @@ TEST(ObjectParserTest, StreamBodies)
         data->Read(bytes, 5, &count);
         EXPECT_STREQ(bytes, "HELLO");
         data->Release();
+        // Tokens go on after the body.
+        EXPECT_EQ(parsed.parser->GetCurrent().GetMarker(), kDPKMarkerEndStream);
     }
+    // A stream inside an array: its data are not read as elements.
+    ParsedText parsed(doc, "[<</Length 9>>stream\n1 2 ] 3 4\nendstream 7] 8");
+    CDPKValue array = parsed.Next();
+    ASSERT_TRUE(array.IsArray());
+    ASSERT_EQ(array.GetArray()->GetCount(), 3);
+    CDPKValue element;
+    array.GetArray()->GetAtRaw(element, 0);
+    EXPECT_EQ(element.GetTag(), kDPKTagStreamObject);
+    array.GetArray()->GetAtRaw(element, 2);
+    EXPECT_EQ(element.GetInteger(), 7);
+    EXPECT_EQ(parsed.Next().GetInteger(), 8);
 }
 
 TEST(ObjectParserTest, StreamsOfOldEncryptionGetTheObjectKey)
