@@ -27,22 +27,22 @@ namespace {
 constexpr double kWrittenPrecision = 0.0005 + 1e-9;
 
 struct Parsed {
-    // The values' names live in the document's pool, their stream bodies in
-    // the input file: both go last.
-    std::unique_ptr<CPdfDocumentDouble> doc = std::make_unique<CPdfDocumentDouble>();
+    // The values' stream bodies live in the input file: it goes last.
     std::unique_ptr<MemoryFileOp> file;
     std::vector<CDPKValue> values;
     std::vector<uint8_t> written;
 };
 
-Parsed ParseAndWrite(const std::vector<uint8_t>& bytes)
+// Every parse of one input goes through the same document: dictionaries
+// order their entries by name handle, and only one name pool gives the same
+// handles, and so the same order, every time.
+Parsed ParseAndWrite(CPdfDocumentDouble& doc, const std::vector<uint8_t>& bytes)
 {
     Parsed parsed;
     parsed.file = std::make_unique<MemoryFileOp>(bytes);
     CDPKFileStream* window =
         CDPKFileStream::Create(nullptr, parsed.file.get(), 0, -1, int32_t(bytes.size()), nullptr, 1024);
     FUZZ_CHECK(window != nullptr);
-    CPdfDocumentDouble& doc = *parsed.doc;
     CDPKLexer* lexer = CDPKLexer::Create(window, doc.GetNamePool());
     FUZZ_CHECK(lexer != nullptr);
     auto parser = std::make_unique<CDPKObjectParser>(&doc, lexer);
@@ -87,8 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)started;
 
-    const Parsed input = ParseAndWrite(std::vector<uint8_t>(data, data + size));
-    const Parsed first = ParseAndWrite(input.written);
+    CPdfDocumentDouble doc;
+    const Parsed input = ParseAndWrite(doc, std::vector<uint8_t>(data, data + size));
+    const Parsed first = ParseAndWrite(doc, input.written);
     std::string why;
     // A word cut to "obj" is a keyword in the input but the marker once
     // written, which may then frame the values before it as an object.
@@ -98,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::fprintf(stderr, "written values differ: %s\n", why.c_str());
         FUZZ_CHECK(!"written values read back the same");
     }
-    const Parsed second = ParseAndWrite(first.written);
+    const Parsed second = ParseAndWrite(doc, first.written);
     FUZZ_CHECK(first.written == second.written);
     return 0;
 }
