@@ -238,5 +238,7 @@ bool PdfContainsKeyword(const CDPKValue& value, const char* text)
             if (PdfContainsKeyword(entry.second, text))
                 return true;
     }
+    if (value.GetTag() == kDPKTagStreamObject)
+        return PdfContainsKeyword(static_cast<const CDPKStream*>(value.GetObject())->GetDictValue(), text);
     return false;
 }
