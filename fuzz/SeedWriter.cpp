@@ -22,6 +22,8 @@
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfScalars.h"
+#include "Engine/PDF/Object/PdfStream.h"
+#include "Engine/PDF/Object/StreamData.h"
 #include "Engine/PDF/Object/PdfString.h"
 #include "fuzz/CodecDrive.h"
 #include "fuzz/FuzzInput.h"
@@ -795,6 +797,14 @@ void PdfObjectSeeds(SeedFolder& seeds)
     dict->Set(DPKNames::Rotate, number);
     page.Write(&out);
     number.Write(&out);
+    // A stream the engine makes, compressed as it is written.
+    CDPKStreamData* holder = CDPKStreamData::Create();
+    const std::string content = "BT /F1 12 Tf 72 700 Td (Hello) Tj ET\n";
+    holder->SetDataAndDict(&doc, reinterpret_cast<const uint8_t*>(content.data()), int32_t(content.size()),
+                           doc.Dict({{"Filter", PdfName(DPKNames::FlateDecode)}, {"Length", PdfInteger(0)}}));
+    CDPKValue stream;
+    CDPKStream::CreateInMemory(stream, &doc, 1, 5, 0, holder);
+    stream.Write(&out);
     seeds.Add("written", out.Bytes());
 
     const struct {
@@ -806,6 +816,10 @@ void PdfObjectSeeds(SeedFolder& seeds)
         {"deep", std::string(300, '[') + std::string(300, ']') + "<</A" + std::string(40, '[')},
         {"inline-image", std::string("q BI /W 4 /H 1 /BPC 8 ID \x00\x01\x02\x03 EI Q [ID 1]", 41)},
         {"numbers", "1 0 obj 0.0004 -3.14159 4294967297 .5 endobj 2 0 obj null endobj 3 0 obj /N endobj"},
+        {"streams", "1 0 obj\n<</Length 5>>\nstream\nHELLO\nendstream\nendobj\n"
+                    "2 0 obj\n<</Length 2>>\nstream\r\nHELLO\r\nendstream\nendobj\n"
+                    "3 0 obj <</Length 3 0 R /Filter /FlateDecode>> stream\nabc\nendstream endobj\n"
+                    "4 0 obj <</Length 99>> stream\nshort\nendstream endobj"},
     };
     for (const auto& s : list)
         seeds.Add(s.label, Text(s.text));

@@ -10,14 +10,15 @@
 #include <nlohmann/json.hpp>
 
 #include <cctype>
+#include <cstdio>
 
 #include <cstdint>
 #include <fstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "Engine/PDF/Core/EngineGlobals.h"
+#include "Engine/PDF/Object/PdfScalars.h"
 #include "Engine/PDF/Parser/FileStream.h"
 #include "Engine/PDF/Parser/Lexer.h"
 #include "Engine/PDF/Parser/ObjectParser.h"
@@ -26,10 +27,34 @@
 #include "support/PdfDocumentDouble.h"
 #include "support/QpdfView.h"
 
+// The indirect object at offset of the file whole reads, from "n g obj" on;
+// none when the header is not there or names another object.
+inline CDPKValue ParseIndirectAt(CDPKFileStream* whole, CPdfDocumentDouble& doc, int64_t offset, int number,
+                                 int generation)
+{
+    CDPKValue value;
+    CDPKRawStream* window = whole->OpenWindow(int32_t(offset), -1);
+    CDPKLexer* lexer = CDPKLexer::Create(window, doc.GetNamePool());
+    CDPKObjectParser parser(&doc, lexer);
+    if (parser.GetCurrent().GetInteger() == number && parser.GetNext().GetInteger() == generation) {
+        parser.Advance();
+        parser.Advance();
+        if (parser.GetCurrent().GetMarker() == kDPKMarkerObj) {
+            parser.Advance();
+            parser.ParseObject(value, nullptr, 1, number, generation);
+        }
+    }
+    return value;
+}
+
 class PdfCorpusDocument {
 public:
-    explicit PdfCorpusDocument(const std::string& path) : m_wide(path.begin(), path.end()), file(m_wide.c_str())
+    // forWriting: opened read-write, as a save opens it.
+    explicit PdfCorpusDocument(const std::string& path, bool forWriting = false)
+        : m_wide(path.begin(), path.end()), file(m_wide.c_str())
     {
+        if (forWriting && file.SetAccess(1) != 1)
+            return;
         if (file.IsOpen())
             whole = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), nullptr,
                                            CDPKFileStream::kSmallCapacity);
@@ -44,50 +69,9 @@ public:
     PdfCorpusDocument(const PdfCorpusDocument&) = delete;
     PdfCorpusDocument& operator=(const PdfCorpusDocument&) = delete;
 
-    // The indirect object at offset, read from "n g obj" on; none when the
-    // header is not there or names another object.
     CDPKValue ParseAt(CPdfDocumentDouble& doc, int64_t offset, int number, int generation)
     {
-        CDPKValue value;
-        CDPKRawStream* window = whole->OpenWindow(int32_t(offset), -1);
-        CDPKLexer* lexer = CDPKLexer::Create(window, doc.GetNamePool());
-        CDPKObjectParser parser(&doc, lexer);
-        if (parser.GetCurrent().GetInteger() == number && parser.GetNext().GetInteger() == generation) {
-            parser.Advance();
-            parser.Advance();
-            if (parser.GetCurrent().GetMarker() == kDPKMarkerObj) {
-                parser.Advance();
-                parser.ParseObject(value, nullptr, 1, number, generation);
-            }
-        }
-        return value;
-    }
-
-    // Parses every object of entries into doc's table, so that what refers
-    // to other objects (a stream's Length above all) resolves as in the
-    // document; the streams among them come back in streams when given.
-    void LoadObjects(CPdfDocumentDouble& doc, const std::vector<QpdfXrefEntry>& entries,
-                     std::vector<std::pair<QpdfXrefEntry, CDPKValue>>* streams = nullptr)
-    {
-        std::vector<QpdfXrefEntry> pending;
-        for (const QpdfXrefEntry& entry : entries) {
-            CDPKValue value = ParseAt(doc, entry.offset, entry.number, entry.generation);
-            if (value.IsNone() || value.GetTag() == kDPKTagError)
-                pending.push_back(entry);
-            else
-                doc.Put(entry.number, entry.generation, value);
-        }
-        // Streams whose Length is an object that comes after them.
-        for (const QpdfXrefEntry& entry : pending)
-            doc.Put(entry.number, entry.generation, ParseAt(doc, entry.offset, entry.number, entry.generation));
-        if (streams == nullptr)
-            return;
-        for (const QpdfXrefEntry& entry : entries) {
-            CDPKValue value;
-            doc.LoadObject(value, entry.number, entry.generation);
-            if (value.IsStream())
-                streams->push_back({entry, value});
-        }
+        return ParseIndirectAt(whole, doc, offset, number, generation);
     }
 
 private:
@@ -97,6 +81,23 @@ public:
     CDPKStdFileStream file;
     CDPKFileStream* whole = nullptr;
 };
+
+// Stream lengths are often indirect integer objects, some of them inside
+// object streams: the document double answers them from qpdf's view.
+inline void PutIntegerObjects(const nlohmann::json& objects, CPdfDocumentDouble& doc)
+{
+    for (auto it = objects.begin(); it != objects.end(); ++it) {
+        int number = 0, generation = 0;
+        if (std::sscanf(it.key().c_str(), "obj:%d %d R", &number, &generation) != 2)
+            continue;
+        const nlohmann::json& value = it.value();
+        if (value.contains("value") && value["value"].is_number_integer()) {
+            CDPKValue integer;
+            CDPKInteger::Create(integer, number, generation, value["value"].get<int32_t>());
+            doc.Put(number, generation, integer);
+        }
+    }
+}
 
 // qpdf's JSON view of a document (QpdfJsonPath); discarded when it does not
 // parse.

@@ -68,16 +68,12 @@ public:
             out = it->second;
     }
     CDPKNamePool* GetNamePool() override { return m_pool; }
-    double GetSecurityVersion() override { return securityVersion; }
-    int GetKeyLength() override { return keyLength; }
-    void DecryptString(CDPKString& string, const uint8_t* key, int number, int generation) override
-    {
-        if (decrypt)
-            decrypt(string, key, number, generation);
-    }
 
     bool IsSecurityActive() override { return securityActive; }
+    double GetSecurityVersion() override { return securityVersion; }
+    int GetKeyLength() override { return keyBits; }
     const char* GetStmFName() override { return stmF.c_str(); }
+    const char* GetStrFName() override { return strF.c_str(); }
     CDPKCryptFilter* FindCryptFilter(const char* name) override
     {
         lookedUp.push_back(name != nullptr ? name : "");
@@ -86,6 +82,12 @@ public:
     void SetObjectKey(CDPKRawStream* window, const uint8_t* key, int number, int generation, int keyBits) override
     {
         objectKeys.push_back({window, std::vector<uint8_t>(key, key + keyBits / 8), number, generation, keyBits});
+    }
+    void CryptWithObjectKey(uint8_t* bytes, int32_t length, const uint8_t* key, int number, int generation,
+                            int bits) override
+    {
+        if (cryptWithObjectKey)
+            cryptWithObjectKey(bytes, length, key, number, generation, bits);
     }
 
     // Object number/generation loads as value.
@@ -115,15 +117,16 @@ public:
     }
 
     int loads = 0;
-    // The security state an encrypted document would have: strings go
-    // through decrypt when it is set.
-    double securityVersion = 0;
-    int keyLength = 0;
-    std::function<void(CDPKString&, const uint8_t*, int, int)> decrypt;
 
-    // Security answers for stream decoding.
+    // Security answers for string and stream decryption.
     bool securityActive = false;
+    double securityVersion = 0;
+    int keyBits = 0;
     std::string stmF = "Identity";
+    std::string strF = "Identity";
+    // Stands in for RC4 with an object key (null: nothing happens).
+    std::function<void(uint8_t* bytes, int32_t length, const uint8_t* key, int number, int generation, int bits)>
+        cryptWithObjectKey;
     // Makes the crypt filter FindCryptFilter hands out (null: none).
     std::function<CDPKCryptFilter*(const char* name)> makeCryptFilter;
     std::vector<std::string> lookedUp;

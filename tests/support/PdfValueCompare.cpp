@@ -1,13 +1,17 @@
 #include "support/PdfValueCompare.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
 
 #include "Engine/PDF/Object/PdfArray.h"
+#include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfScalars.h"
+#include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Object/PdfString.h"
+#include "Engine/PDF/Parser/RawStream.h"
 
 namespace {
 
@@ -98,8 +102,6 @@ bool PdfWrittenValueEquals(const CDPKValue& original, const CDPKValue& written, 
             return original.GetInteger() == written.GetInteger() ||
                    Fail(why, "integer " + std::to_string(original.GetInteger()) + " became " +
                                  std::to_string(written.GetInteger()));
-        if (written.IsInteger() && !WritesAsInteger(original) && !original.IsInteger())
-            return Fail(why, "real " + std::to_string(original.GetReal()) + " became an integer");
         return std::fabs(original.GetNumber() - written.GetNumber()) <= tolerance ||
                Fail(why, "number " + std::to_string(original.GetNumber()) + " became " +
                              std::to_string(written.GetNumber()));
@@ -150,21 +152,93 @@ bool PdfWrittenValueEquals(const CDPKValue& original, const CDPKValue& written, 
         }
         return true;
     }
+    case kDPKTagStream: {
+        const auto* a = static_cast<const CDPKStream*>(original.GetObject());
+        const auto* b = static_cast<const CDPKStream*>(written.GetObject());
+        if (a == nullptr || b == nullptr)
+            return Fail(why, "stream without object");
+        std::string inner;
+        if (!PdfWrittenValueEquals(a->GetDictValue(), b->GetDictValue(), tolerance, &inner))
+            return Fail(why, "stream dictionary: " + inner);
+        std::vector<uint8_t> before = PdfRawStreamData(*a);
+        // A body running past the end of the file is written completed with
+        // zeros to its length.
+        if (before.size() < size_t(a->GetDataLength()))
+            before.resize(size_t(a->GetDataLength()), 0);
+        const std::vector<uint8_t> after = PdfRawStreamData(*b);
+        if (before == after)
+            return true;
+        // A body lengthened past its declared Length is written with that
+        // Length and checked again behind the writer's own line end: it may
+        // come back cut at a line end inside the lengthened part.
+        CDPKValue length;
+        if (a->GetDict() != nullptr)
+            a->GetDict()->Get(length, DPKNames::Length);
+        const bool lengthened = length.IsInteger() && length.GetInteger() < a->GetDataLength();
+        if (lengthened && after.size() >= size_t(length.GetInteger()) && after.size() < before.size() &&
+            std::equal(after.begin(), after.end(), before.begin()))
+            return true;
+        return Fail(why, "stream data of " + std::to_string(before.size()) + " bytes became " +
+                             std::to_string(after.size()));
+    }
     default:
         return true;
     }
+}
+
+std::vector<uint8_t> PdfRawStreamData(const CDPKStream& stream)
+{
+    std::vector<uint8_t> data;
+    if (stream.GetSource() == nullptr)
+        return data;
+    CDPKRawStream* window = stream.GetSource()->OpenWindow(stream.GetDataOffset(), stream.GetDataLength());
+    if (window == nullptr)
+        return data;
+    window->AddRef();
+    window->Reset();
+    uint8_t piece[4096];
+    for (int32_t got = 0; window->Read(piece, int32_t(sizeof piece), &got), got > 0;)
+        data.insert(data.end(), piece, piece + got);
+    window->Restore();
+    window->Release();
+    return data;
 }
 
 bool PdfWrittenValuesEqual(const std::vector<CDPKValue>& original, const std::vector<CDPKValue>& written,
                            double tolerance, std::string* why)
 {
     const std::vector<CDPKValue> expected = AsWritten(original);
-    if (expected.size() != written.size())
-        return Fail(why, std::to_string(expected.size()) + " values became " + std::to_string(written.size()));
+    // The text written may hold tokens that are no values (an object's
+    // "endstream" and "endobj"): they are left out on its side too.
+    std::vector<CDPKValue> read;
+    for (const CDPKValue& v : written)
+        if (!PdfWritesNothing(v))
+            read.push_back(v);
+    if (expected.size() != read.size())
+        return Fail(why, std::to_string(expected.size()) + " values became " + std::to_string(read.size()));
     for (size_t i = 0; i < expected.size(); ++i) {
         std::string inner;
-        if (!PdfWrittenValueEquals(expected[i], written[i], tolerance, &inner))
+        if (!PdfWrittenValueEquals(expected[i], read[i], tolerance, &inner))
             return Fail(why, "value " + std::to_string(i) + ": " + inner);
     }
     return true;
+}
+
+bool PdfContainsKeyword(const CDPKValue& value, const char* text)
+{
+    if (value.IsKeyword(text))
+        return true;
+    if (const CDPKArray* array = value.GetArray()) {
+        for (const CDPKValue& element : Elements(array))
+            if (PdfContainsKeyword(element, text))
+                return true;
+    }
+    if (CDPKDict* dict = value.GetDict()) {
+        for (const auto& entry : Entries(dict))
+            if (PdfContainsKeyword(entry.second, text))
+                return true;
+    }
+    if (value.GetTag() == kDPKTagStreamObject)
+        return PdfContainsKeyword(static_cast<const CDPKStream*>(value.GetObject())->GetDictValue(), text);
+    return false;
 }

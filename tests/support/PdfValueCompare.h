@@ -9,10 +9,13 @@
 // once written.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "Engine/PDF/Object/PdfValue.h"
+
+class CDPKStream;
 
 // True when written, parsed back from what original was written as, holds
 // original's data; why names the first difference otherwise.
@@ -21,5 +24,9 @@ bool PdfWrittenValueEquals(const CDPKValue& original, const CDPKValue& written, 
 // other).
 bool PdfWrittenValuesEqual(const std::vector<CDPKValue>& original, const std::vector<CDPKValue>& written,
                            double tolerance, std::string* why);
+// The raw bytes of a stream read from a file, as its window holds them.
+std::vector<uint8_t> PdfRawStreamData(const CDPKStream& stream);
 // Values the writer writes nothing for.
 bool PdfWritesNothing(const CDPKValue& value);
+// Whether value is, or holds at any depth, the keyword text.
+bool PdfContainsKeyword(const CDPKValue& value, const char* text);

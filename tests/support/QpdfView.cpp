@@ -46,10 +46,11 @@ std::string CachedOutput(const std::string& document, const std::string& view, c
 
 } // namespace
 
-std::vector<QpdfXrefEntry> QpdfUncompressedObjects(const std::string& document)
+namespace {
+
+std::vector<QpdfXrefEntry> ReadXref(const std::string& path)
 {
     std::vector<QpdfXrefEntry> entries;
-    const std::string path = CachedOutput(document, "xref", "--show-xref");
     std::ifstream in(path);
     std::string line;
     // "12/0: uncompressed; offset = 3456"
@@ -62,6 +63,24 @@ std::vector<QpdfXrefEntry> QpdfUncompressedObjects(const std::string& document)
             entries.push_back(entry);
         }
     }
+    return entries;
+}
+
+} // namespace
+
+std::vector<QpdfXrefEntry> QpdfUncompressedObjects(const std::string& document)
+{
+    return ReadXref(CachedOutput(document, "xref", "--show-xref"));
+}
+
+std::vector<QpdfXrefEntry> QpdfUncompressedObjectsNow(const std::string& path)
+{
+    const std::string listing = path + ".xref";
+    const int status = std::system(("qpdf --show-xref '" + path + "' > '" + listing + "' 2>/dev/null").c_str());
+    std::vector<QpdfXrefEntry> entries;
+    if (status != -1)
+        entries = ReadXref(listing);
+    std::remove(listing.c_str());
     return entries;
 }
 

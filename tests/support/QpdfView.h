@@ -19,6 +19,8 @@ struct QpdfXrefEntry {
 // The objects stored uncompressed in the document, in qpdf's order; empty
 // when qpdf is missing or fails.
 std::vector<QpdfXrefEntry> QpdfUncompressedObjects(const std::string& document);
+// The same for a file of a test's own (next to it, not cached).
+std::vector<QpdfXrefEntry> QpdfUncompressedObjectsNow(const std::string& path);
 // The path of the cached JSON of the document; "" when qpdf is missing or
 // fails.
 std::string QpdfJsonPath(const std::string& document);

@@ -2,11 +2,13 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/NamePool.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfScalars.h"
+#include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Object/PdfString.h"
 
 namespace {
@@ -483,8 +485,25 @@ void CDPKLexer::ReadWord(CDPKValue& token, int first)
 
 bool CDPKLexer::OpenNextContent()
 {
-    // Stream objects are not readable yet: a Contents array reads as empty.
     ReleaseSource();
+    const CDPKArray* array = m_contents.GetArray();
+    if (array == nullptr)
+        return false;
+    // Elements that are no stream, or whose data cannot be opened, are
+    // passed over: a page draws what its other streams hold.
+    while (++m_contentsIndex < array->GetCount()) {
+        CDPKValue element;
+        array->GetAt(element, m_contentsIndex);
+        if (element.GetTag() != kDPKTagStreamObject)
+            continue;
+        CDPKByteStream* decoded = static_cast<CDPKStream*>(element.GetObject())->OpenDecoded();
+        if (decoded == nullptr)
+            continue;
+        m_currentContent = std::move(element);
+        m_source = decoded;   // the reference OpenDecoded gave
+        m_source->Reset();
+        return true;
+    }
     return false;
 }
 

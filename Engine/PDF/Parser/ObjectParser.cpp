@@ -1,17 +1,19 @@
 #include "Engine/PDF/Parser/ObjectParser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "Engine/PDF/Object/BuiltinNames.h"
-#include "Engine/PDF/Object/ObjectOwner.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfScalars.h"
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Object/PdfString.h"
+#include "Engine/PDF/Parser/CryptFilter.h"
 #include "Engine/PDF/Parser/FileStream.h"
 #include "Engine/PDF/Parser/Lexer.h"
+#include "Engine/PDF/Parser/Parser.h"
 
 namespace {
 
@@ -43,7 +45,7 @@ bool IsMarker(const CDPKValue& token, int code) { return token.GetMarker() == co
 
 } // namespace
 
-CDPKObjectParser::CDPKObjectParser(CDPKObjectOwner* owner, CDPKLexer* lexer) : m_lexer(lexer), m_owner(owner)
+CDPKObjectParser::CDPKObjectParser(CDPKParser* owner, CDPKLexer* lexer) : m_lexer(lexer), m_owner(owner)
 {
     if (m_lexer != nullptr) {
         m_lexer->AddRef();
@@ -55,7 +57,7 @@ CDPKObjectParser::CDPKObjectParser(CDPKObjectOwner* owner, CDPKLexer* lexer) : m
     }
 }
 
-CDPKObjectParser* CDPKObjectParser::Create(CDPKObjectOwner* owner, CDPKLexer* lexer)
+CDPKObjectParser* CDPKObjectParser::Create(CDPKParser* owner, CDPKLexer* lexer)
 {
     return new (std::nothrow) CDPKObjectParser(owner, lexer);
 }
@@ -223,14 +225,41 @@ void CDPKObjectParser::ParseDict(CDPKValue& out, const uint8_t* key, int number,
         out.SetErrorToken();
         return;
     }
-    (void)kLastRc4Version;
+    if (stream.GetTag() == kDPKTagStreamObject) {
+        auto* body = static_cast<CDPKStream*>(stream.GetObject());
+        if (key != nullptr && m_owner != nullptr && m_owner->GetSecurityVersion() < kLastRc4Version)
+            body->SetKey(key, m_owner->GetKeyLength());
+        // Tokens go on after the body ("endstream" as a rule), so that the
+        // data are never read as syntax, even of a stream inside an array.
+        m_lexer->Seek(int32_t(std::min<int64_t>(int64_t(body->GetDataOffset()) + body->GetDataLength(), INT32_MAX)));
+        m_state = kNormal;
+        m_lexer->NextToken(m_current);
+        m_lexer->NextToken(m_next);
+    }
     out = std::move(stream);
 }
 
 void CDPKObjectParser::DecryptString(CDPKValue& string, const uint8_t* key, int number, int generation)
 {
-    if (m_owner != nullptr && string.GetString() != nullptr)
-        m_owner->DecryptString(*string.GetString(), key, number, generation);
+    CDPKString* s = string.GetString();
+    if (m_owner == nullptr || s == nullptr)
+        return;
+    if (m_owner->GetSecurityVersion() <= kLastRc4Version) {
+        m_owner->CryptWithObjectKey(s->GetBuffer(), s->GetLength(), key, number, generation, m_owner->GetKeyLength());
+        return;
+    }
+    // A document without a filter for strings (StrF Identity) keeps them as
+    // they are.
+    CDPKCryptFilter* filter = m_owner->FindCryptFilter(m_owner->GetStrFName());
+    if (filter == nullptr)
+        return;
+    int32_t length = s->GetLength();
+    filter->SetObject(number, generation);
+    // A failed decryption leaves no text: the bytes would be noise.
+    if (!filter->Decrypt(s->GetBytes(), s->GetBuffer(), length) || length < 0)
+        length = 0;
+    s->Shrink(length < s->GetLength() ? length : s->GetLength());
+    delete filter;
 }
 
 int32_t CDPKObjectParser::CheckStreamLength(int32_t start, int32_t length)
@@ -282,6 +311,7 @@ void CDPKObjectParser::ParseStreamBody(CDPKValue& out, const CDPKValue& dictiona
         return;
     dictionary.MakeDirect();
     const int32_t checked = CheckStreamLength(start, length.GetInteger());
+    // The body lies in the file the lexer reads; start is an offset in it.
     CDPKFileStream* source = CDPKFileStream::GetRootWindow(m_lexer->GetBaseStream());
     if (source == nullptr)
         return;

@@ -9,6 +9,7 @@
 //
 // The parser never fails: damaged input yields whatever values could be
 // formed, error tokens or the end-of-input token, and the caller decides.
+// After a stream object the tokens go on after its body.
 // Arrays and dictionaries nest at most kMaxDepth levels: a value nested
 // deeper makes the whole value being parsed an error token.
 #pragma once
@@ -18,22 +19,22 @@
 #include "Engine/PDF/Object/PdfValue.h"
 
 class CDPKLexer;
-class CDPKObjectOwner;
+class CDPKParser;
 
 class CDPKObjectParser {
 public:
     static constexpr int kMaxDepth = 256;
 
     // Adds a reference to the lexer and reads the first two tokens. owner
-    // becomes the owner of every array, dictionary and stream the parser
-    // makes.
-    CDPKObjectParser(CDPKObjectOwner* owner, CDPKLexer* lexer);
+    // (the document's parser, which may be null) becomes the owner of every
+    // array, dictionary and stream the parser makes, and decrypts.
+    CDPKObjectParser(CDPKParser* owner, CDPKLexer* lexer);
     ~CDPKObjectParser() { Destroy(); }
     CDPKObjectParser(const CDPKObjectParser&) = delete;
     CDPKObjectParser& operator=(const CDPKObjectParser&) = delete;
 
     // The same on the heap; null when memory runs out.
-    static CDPKObjectParser* Create(CDPKObjectOwner* owner, CDPKLexer* lexer);
+    static CDPKObjectParser* Create(CDPKParser* owner, CDPKLexer* lexer);
     // Releases both tokens and the lexer; the destructor does it too.
     void Destroy();
 
@@ -91,7 +92,7 @@ private:
     CDPKValue m_current;
     CDPKValue m_next;
     int32_t m_state = kNormal;
-    CDPKObjectOwner* m_owner;       // not owned
+    CDPKParser* m_owner;            // not owned
     // Arrays and dictionaries open around the current token.
     int m_open = 0;
     // Set when a value nests deeper than kMaxDepth: every level then stops

@@ -32,12 +32,16 @@ public:
     bool SetFilterIdEntry(int index, int32_t value);
 
     // The standard security handler has accepted a password and decrypts.
-    // Its version (GetSecurityVersion) decides how streams are decrypted: up
-    // to 2.1 with RC4 and the object key in their window, above it by a Crypt
-    // stage at the head of the chain.
     virtual bool IsSecurityActive() { return false; }
-    // The crypt filter named by StmF.
+    // Its version V: up to 2.1 strings and streams are decrypted with RC4 and
+    // the object key (streams in their window), above it through crypt
+    // filters (streams by a Crypt stage at the head of the chain).
+    virtual double GetSecurityVersion() { return 0; }
+    // The file key's length in bits.
+    virtual int GetKeyLength() { return 0; }
+    // The crypt filters named by StmF and StrF.
     virtual const char* GetStmFName() { return "Identity"; }
+    virtual const char* GetStrFName() { return "Identity"; }
     // A new crypt filter copied from the one registered under name, owned by
     // the caller; null when the document has none of that name.
     virtual CDPKCryptFilter* FindCryptFilter(const char* name)
@@ -51,6 +55,21 @@ public:
     virtual void SetObjectKey(CDPKRawStream* window, const uint8_t* key, int number, int generation, int keyBits)
     {
         (void)window;
+        (void)key;
+        (void)number;
+        (void)generation;
+        (void)keyBits;
+    }
+
+    // Encrypts or decrypts (RC4 is its own inverse) length bytes in place
+    // with the object key made from key (keyBits long) and object
+    // number/generation: the strings of a document whose version is at most
+    // 2.1.
+    virtual void CryptWithObjectKey(uint8_t* bytes, int32_t length, const uint8_t* key, int number, int generation,
+                                    int keyBits)
+    {
+        (void)bytes;
+        (void)length;
         (void)key;
         (void)number;
         (void)generation;

@@ -13,14 +13,21 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include "Engine/Base/Charset.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Core/TextString.h"
+#include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
+#include "Engine/PDF/Object/PdfScalars.h"
+#include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Object/PdfString.h"
 #include "Engine/PDF/Parser/FileStream.h"
 #include "Engine/PDF/Parser/Lexer.h"
@@ -30,7 +37,9 @@
 #include "support/MemoryFileOp.h"
 #include "support/PdfCorpusDocument.h"
 #include "support/PdfDocumentDouble.h"
+#include "support/PdfValueCompare.h"
 #include "support/QpdfView.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -175,11 +184,26 @@ bool CompareDict(CDPKDict* dict, const Json& j, std::string& why, bool isStream)
 bool Compare(const CDPKValue& v, const Json& j, std::string& why, const Json* streamDict)
 {
     if (streamDict != nullptr) {
-        if (!v.IsStream()) {
+        if (v.GetTag() != kDPKTagStreamObject) {
             why = "no stream (tag " + std::to_string(v.GetTag()) + ")";
             return false;
         }
-        return true;
+        const auto* stream = static_cast<const CDPKStream*>(v.GetObject());
+        CDPKDict* dict = stream->GetDict();
+        if (dict == nullptr) {
+            why = "a stream without dictionary";
+            return false;
+        }
+        // A well-made file's Length is right: the check after it changes
+        // nothing.
+        CDPKValue length;
+        dict->Get(length, DPKNames::Length);
+        if (stream->GetDataLength() != length.GetInteger()) {
+            why = "data length " + std::to_string(stream->GetDataLength()) + " for Length " +
+                  std::to_string(length.GetInteger());
+            return false;
+        }
+        return CompareDict(dict, *streamDict, why, true);
     }
     switch (j.type()) {
     case Json::value_t::null:
@@ -244,15 +268,15 @@ class ObjectCorpusTest : public PdfCorpusTest {};
 
 TEST_P(ObjectCorpusTest, ObjectsEqualQpdfsView)
 {
-    ORVIA_QPDF_VIEW_OR_SKIP(path, view);
-    const std::vector<QpdfXrefEntry>& entries = view.entries;
-    const Json& objects = view.Objects();
+    ORVIA_QPDF_VIEW_OR_SKIP(path, qpdf);
+    const std::vector<QpdfXrefEntry>& entries = qpdf.entries;
+    const Json& view = qpdf.json;
+    const Json& objects = view["qpdf"][1];
 
     PdfCorpusDocument document(path);
     ASSERT_NE(document.whole, nullptr);
     CPdfDocumentDouble doc;
-    // Indirect stream lengths resolve through the table.
-    document.LoadObjects(doc, entries);
+    PutIntegerObjects(objects, doc);
     int compared = 0;
     int failures = 0;
     for (const QpdfXrefEntry& entry : entries) {
@@ -273,6 +297,145 @@ TEST_P(ObjectCorpusTest, ObjectsEqualQpdfsView)
     }
     EXPECT_EQ(failures, 0);
     EXPECT_GT(compared, 100);
+}
+
+// Three decimals, rounded; smaller reals keep three digits.
+constexpr double kWrittenPrecision = 0.0005 + 1e-9;
+
+TEST_P(ObjectCorpusTest, WrittenObjectsParseBackEqual)
+{
+    ORVIA_QPDF_VIEW_OR_SKIP(path, qpdf);
+    const std::vector<QpdfXrefEntry>& entries = qpdf.entries;
+    const Json& view = qpdf.json;
+
+    PdfCorpusDocument document(path);
+    ASSERT_NE(document.whole, nullptr);
+    CPdfDocumentDouble doc;
+    PutIntegerObjects(view["qpdf"][1], doc);
+    int failures = 0;
+    for (const QpdfXrefEntry& entry : entries) {
+        CDPKValue value = document.ParseAt(doc, entry.offset, entry.number, entry.generation);
+        MemoryFileOp written({});
+        const int count = value.Write(&written);
+        EXPECT_EQ(count, int(written.Bytes().size()));
+        CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &written, 0, -1, int32_t(written.Bytes().size()),
+                                                       nullptr, CDPKFileStream::kSmallCapacity);
+        whole->AddRef();
+        std::string why;
+        {
+            CDPKValue again = ParseIndirectAt(whole, doc, 0, entry.number, entry.generation);
+            if (value.GetTag() == kDPKTagNull)
+                again.SetNull();   // a null body writes no frame
+            if (!PdfWrittenValueEquals(value, again, kWrittenPrecision, &why) && ++failures <= 10)
+                ADD_FAILURE() << entry.number << " " << entry.generation << ": " << why;
+        }
+        whole->Release();
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+// Where the last cross-reference section of a file starts.
+int64_t StartXref(const std::vector<uint8_t>& bytes)
+{
+    const std::string tail(bytes.end() - std::min<long>(long(bytes.size()), 1024), bytes.end());
+    const size_t at = tail.rfind("startxref");
+    return at == std::string::npos ? -1 : std::atoll(tail.c_str() + at + 9);
+}
+
+std::vector<uint8_t> ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int QpdfCheck(const std::string& path)
+{
+    const int status = std::system(("qpdf --check '" + path + "' >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Every object outside object streams read from a copy of the document and
+// written again at its end, in the document's own file (as a save does),
+// with a cross-reference section of our making: no byte of the original
+// changes, and qpdf finds the update sound and reads the objects from it.
+TEST_P(ObjectCorpusTest, ObjectsWrittenAsAnUpdatePassQpdfCheck)
+{
+    ORVIA_QPDF_VIEW_OR_SKIP(path, qpdf);
+    const std::vector<QpdfXrefEntry>& entries = qpdf.entries;
+    const Json& view = qpdf.json;
+    const Json& trailer = view["qpdf"][1]["trailer"]["value"];
+
+    ScratchFolder scratch;
+    const std::string copy = scratch.Join("update.pdf");
+    std::filesystem::copy_file(path, copy);
+    const std::vector<uint8_t> original = ReadWhole(copy);
+    const int64_t previous = StartXref(original);
+    ASSERT_GT(previous, 0);
+
+    std::vector<std::pair<const QpdfXrefEntry*, int64_t>> written;
+    int64_t xref = 0;
+    {
+        PdfCorpusDocument document(copy, true);
+        ASSERT_NE(document.whole, nullptr);
+        IDPKCBFileOP& file = document.file;
+        CPdfDocumentDouble doc;
+        PutIntegerObjects(view["qpdf"][1], doc);
+        file.Seek(0, 2);
+        file.Write("\n", 1);
+        for (const QpdfXrefEntry& entry : entries) {
+            CDPKValue value = document.ParseAt(doc, entry.offset, entry.number, entry.generation);
+            // Reading moves the shared file: a save writes at the end.
+            const int64_t offset = file.Seek(0, 2);
+            if (value.GetObject() == nullptr || !value.GetObject()->IsIndirect())
+                continue;   // null bodies and the like need no new version
+            const int count = value.Write(&file);
+            EXPECT_EQ(file.Seek(0, 1), offset + count) << entry.number;
+            written.push_back({&entry, offset});
+        }
+        xref = file.Seek(0, 2);
+        std::string table = "xref\n";
+        char line[64];
+        for (const auto& [entry, offset] : written) {
+            std::snprintf(line, sizeof line, "%d 1\n%010lld %05d n\r\n", entry->number, (long long)offset,
+                          entry->generation);
+            table += line;
+        }
+        table += "trailer\n";
+        file.Write(table.data(), int32_t(table.size()));
+        CDPKValue dict;
+        CDPKDict::Create(dict, &doc, 0, 0, 0);
+        int n = 0, g = 0;
+        dict.GetDict()->Set(DPKNames::Size, PdfInteger(trailer["/Size"].get<int>()));
+        // Object numbers may pass the 16 bits of an inline reference.
+        CDPKValue ref;
+        ASSERT_EQ(std::sscanf(trailer["/Root"].get<std::string>().c_str(), "%d %d R", &n, &g), 2);
+        CDPKRef::Create(ref, n, g);
+        dict.GetDict()->Set(DPKNames::Root, ref);
+        if (trailer.contains("/Info") &&
+            std::sscanf(trailer["/Info"].get<std::string>().c_str(), "%d %d R", &n, &g) == 2) {
+            CDPKRef::Create(ref, n, g);
+            dict.GetDict()->Set(DPKNames::Info, ref);
+        }
+        dict.GetDict()->Set(DPKNames::Prev, PdfInteger(int32_t(previous)));
+        dict.Write(&file);
+        const std::string end = "\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        file.Write(end.data(), int32_t(end.size()));
+    }
+    ASSERT_GT(written.size(), 10u);
+
+    const std::vector<uint8_t> updated = ReadWhole(copy);
+    ASSERT_GT(updated.size(), original.size());
+    EXPECT_TRUE(std::equal(original.begin(), original.end(), updated.begin())) << "the original bytes changed";
+
+    const int before = QpdfCheck(path);
+    EXPECT_EQ(QpdfCheck(copy), before == 3 ? 3 : 0);
+    // qpdf finds the objects where this update put them.
+    const std::vector<QpdfXrefEntry> moved = QpdfUncompressedObjectsNow(copy);
+    std::map<int, int64_t> where;
+    for (const QpdfXrefEntry& entry : moved)
+        where[entry.number] = entry.offset;
+    for (const auto& [entry, offset] : written)
+        EXPECT_EQ(where[entry->number], offset) << entry->number;
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, ObjectCorpusTest, ::testing::ValuesIn(kPdfCorpusDocuments), PdfCorpusTestName);

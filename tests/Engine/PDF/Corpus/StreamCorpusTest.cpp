@@ -51,14 +51,13 @@ TEST_P(StreamCorpusTest, DecodedStreamsEqualQpdfs)
     PdfCorpusDocument document(path);
     ASSERT_NE(document.whole, nullptr);
     CPdfDocumentDouble doc;
-    document.LoadObjects(doc, view.entries);
+    PutIntegerObjects(view.Objects(), doc);
 
     int decoded = 0;
     int images = 0;
     int failures = 0;
     for (const QpdfXrefEntry& entry : view.entries) {
-        CDPKValue value;
-        doc.LoadObject(value, entry.number, entry.generation);
+        CDPKValue value = document.ParseAt(doc, entry.offset, entry.number, entry.generation);
         const std::string key = "obj:" + std::to_string(entry.number) + " " + std::to_string(entry.generation) + " R";
         static const Json kAbsent;
         const Json& object = view.Objects().contains(key) ? view.Objects()[key] : kAbsent;
@@ -95,10 +94,7 @@ TEST_P(StreamCorpusTest, DecodedStreamsEqualQpdfs)
 
 TEST_P(StreamCorpusTest, WrittenStreamsLeaveTheOriginalAlone)
 {
-    ORVIA_CORPUS_DOCUMENT_OR_SKIP(path, GetParam());
-    const std::vector<QpdfXrefEntry> entries = QpdfUncompressedObjects(path);
-    if (entries.empty())
-        GTEST_SKIP() << "qpdf gives no view of " << path;
+    ORVIA_QPDF_VIEW_OR_SKIP(path, view);
     const Bytes original = ReadFile(path);
     ScratchFolder folder;
     const std::string copy = folder.Join("copy.pdf");
@@ -110,13 +106,18 @@ TEST_P(StreamCorpusTest, WrittenStreamsLeaveTheOriginalAlone)
         PdfCorpusDocument document(copy);
         ASSERT_NE(document.whole, nullptr);
         CPdfDocumentDouble doc;
-        std::vector<std::pair<QpdfXrefEntry, CDPKValue>> streams;
-        document.LoadObjects(doc, entries, &streams);
+        PutIntegerObjects(view.Objects(), doc);
+        std::vector<CDPKValue> streams;
+        for (const QpdfXrefEntry& entry : view.entries) {
+            CDPKValue value = document.ParseAt(doc, entry.offset, entry.number, entry.generation);
+            if (value.IsStream())
+                streams.push_back(value);
+        }
         ASSERT_NE(document.file.SetAccess(1), 0);
         // Streams from all over the file, small and large, written as new
         // objects at its end one after the other.
         for (size_t i = 0; i < streams.size() && decoded.size() < 40; i += 1 + streams.size() / 40) {
-            CDPKValue value = streams[i].second;
+            CDPKValue value = streams[i];
             decoded.push_back(ReadStreamObject(value, 65536));
             value.GetObject()->SetIdentity(1, 100000 + int(offsets.size()), 0);
             offsets.push_back(document.file.Seek(0, 2));
@@ -126,7 +127,6 @@ TEST_P(StreamCorpusTest, WrittenStreamsLeaveTheOriginalAlone)
         ASSERT_GT(offsets.size(), 5u);
         // The objects hold windows on the file: they go first.
         streams.clear();
-        doc.Clear();
     }
     const Bytes after = ReadFile(copy);
     ASSERT_GT(after.size(), original.size());
@@ -136,7 +136,7 @@ TEST_P(StreamCorpusTest, WrittenStreamsLeaveTheOriginalAlone)
     PdfCorpusDocument reread(copy);
     CPdfDocumentDouble doc;
     // Lengths written as references resolve to the document's objects.
-    reread.LoadObjects(doc, entries);
+    PutIntegerObjects(view.Objects(), doc);
     for (size_t i = 0; i < offsets.size(); ++i) {
         const int number = 100000 + int(i);
         CDPKValue back = reread.ParseAt(doc, offsets[i], number, 0);

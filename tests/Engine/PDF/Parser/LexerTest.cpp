@@ -9,6 +9,8 @@
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/NamePool.h"
 #include "Engine/PDF/Object/PdfString.h"
+#include "Engine/PDF/Parser/ObjectParser.h"
+#include "support/PdfDocumentDouble.h"
 #include "support/PdfWindow.h"
 
 namespace {
@@ -256,6 +258,72 @@ TEST(LexerNoPoolTest, BuiltinNamesOnly)
     EXPECT_EQ(token.GetName(), DPKNames::Type);
     lexer->NextToken(token);
     EXPECT_EQ(token.GetName(), DPKNames::Empty);
+    lexer->Release();
+}
+
+// The streams of a text of objects, read by the object parser.
+std::vector<CDPKValue> StreamsOf(CPdfDocumentDouble& doc, PdfWindow& file)
+{
+    std::vector<CDPKValue> streams;
+    CDPKObjectParser parser(&doc, CDPKLexer::Create(file.Get(), doc.GetNamePool()));
+    for (;;) {
+        CDPKValue value;
+        parser.ParseObject(value, nullptr, 0, 0, 0);
+        if (value.GetTag() == kDPKTagEndOfInput)
+            return streams;
+        if (value.GetTag() == kDPKTagStreamObject)
+            streams.push_back(value);
+    }
+}
+
+TEST(LexerContentsTest, StreamsOfAContentsArrayAreOneInput)
+{
+    CPdfDocumentDouble doc;
+    PdfWindow file(std::string("<</Length 6>>stream\n0 0 m\nendstream "
+                               "<</Length 7>>stream\n10 10 l\nendstream "
+                               "<</Length 5>>stream\n1 2 3\nendstream "
+                               "<</Length 3>>stream\n4 5\nendstream "
+                               "<</Length 0>>stream\n\nendstream "
+                               "<</Length 2 /Filter /Unknown>>stream\nxy\nendstream"));
+    std::vector<CDPKValue> s = StreamsOf(doc, file);
+    ASSERT_EQ(s.size(), 6u);
+    doc.Put(20, 0, s[1]);
+    const struct {
+        const char* what;
+        std::vector<CDPKValue> elements;
+        std::vector<std::string> tokens;
+    } cases[] = {
+        {"two streams", {s[0], PdfRef(20, 0)}, {"i:0", "i:0", "k:m", "i:10", "i:10", "k:l"}},
+        {"a number across streams", {s[2], s[3]}, {"i:1", "i:2", "i:34", "i:5"}},
+        {"empty streams and other elements passed over", {PdfInteger(3), s[4], s[0], CDPKValue::Null(), s[4], s[3]},
+         {"i:0", "i:0", "k:m", "i:4", "i:5"}},
+        {"nothing to read", {PdfInteger(3)}, {}},
+        {"empty", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDPKValue contents = doc.Array({});
+        for (const CDPKValue& element : c.elements)
+            contents.GetArray()->Append(element);
+        CDPKLexer* lexer = CDPKLexer::CreateForContents(contents, doc.GetNamePool());
+        lexer->AddRef();
+        std::vector<std::string> tokens;
+        CDPKValue token;
+        for (lexer->NextToken(token); token.GetTag() != kDPKTagEndOfInput; lexer->NextToken(token))
+            tokens.push_back(Describe(token));
+        EXPECT_EQ(tokens, c.tokens);
+        EXPECT_TRUE(lexer->AtEnd());
+        lexer->Release();
+    }
+    // Raw reads run on through the streams too.
+    CDPKLexer* lexer = CDPKLexer::CreateForContents(doc.Array({s[2], s[3]}), doc.GetNamePool());
+    lexer->AddRef();
+    char bytes[16] = {};
+    int32_t count = 0;
+    EXPECT_EQ(lexer->Read(bytes, 15, &count), 1);
+    EXPECT_EQ(count, 8);
+    EXPECT_STREQ(bytes, "1 2 34 5");
+    EXPECT_EQ(lexer->Read(bytes, 15, &count), 0);
     lexer->Release();
 }
 

@@ -11,7 +11,9 @@
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfScalars.h"
+#include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Object/PdfString.h"
+#include "Engine/PDF/Parser/CryptFilter.h"
 #include "Engine/PDF/Object/PdfValue.h"
 #include "Engine/PDF/Parser/Lexer.h"
 #include "support/PdfDocumentDouble.h"
@@ -312,33 +314,183 @@ TEST(ObjectParserTest, InlineImageDataIsLeftToTheCaller)
     EXPECT_EQ(text.Next().GetTag(), kDPKTagEndOfInput);
 }
 
+// A crypt filter that "decrypts" by reversing the bytes and dropping the
+// last one, or fails.
+class CReversingFilter final : public CDPKCryptFilter {
+public:
+    explicit CReversingFilter(std::vector<std::pair<int, int>>& bound, bool fail = false)
+        : m_bound(bound), m_fail(fail)
+    {
+    }
+    int SetObject(int number, int generation) override
+    {
+        m_bound.push_back({number, generation});
+        return 1;
+    }
+    int Reset() override { return 1; }
+    int Decrypt(const uint8_t* source, uint8_t* destination, int32_t& length) override
+    {
+        if (m_fail)
+            return 0;
+        std::vector<uint8_t> bytes(source, source + length);
+        std::reverse(bytes.begin(), bytes.end());
+        length = length > 0 ? length - 1 : 0;
+        std::copy(bytes.begin(), bytes.begin() + length, destination);
+        return 1;
+    }
+
+private:
+    std::vector<std::pair<int, int>>& m_bound;
+    bool m_fail;
+};
+
 TEST(ObjectParserTest, StringsAreDecryptedWithTheObjectsNumbers)
 {
-    // "Decrypting" reverses a string and drops its last byte.
-    CPdfDocumentDouble doc;
-    std::vector<std::pair<int, int>> calls;
-    doc.decrypt = [&calls](CDPKString& string, const uint8_t* key, int number, int generation) {
-        calls.push_back({number, generation});
-        EXPECT_EQ(key[0], 0x5A);
-        uint8_t* bytes = string.GetBuffer();
-        std::reverse(bytes, bytes + string.GetLength());
-        string.Shrink(string.GetLength() - 1);
-    };
     const uint8_t key[16] = {0x5A};
-    ParsedText text(doc, "[(abc) <</S <78797A>>>] (abc)");
-    CDPKValue array = text.Next(key, 1, 12, 3);
-    CDPKValue first, dict, second;
-    array.GetArray()->GetAt(first, 0);
-    EXPECT_EQ(Bytes(first), "cb");
-    array.GetArray()->GetAt(dict, 1);
-    dict.GetDict()->Get(second, DPKNames::S);
-    EXPECT_EQ(Bytes(second), "zy");
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0], std::make_pair(12, 3));
-    EXPECT_EQ(calls[1], std::make_pair(12, 3));
-    // Without a key nothing is decrypted.
-    EXPECT_EQ(Bytes(text.Next()), "abc");
-    EXPECT_EQ(calls.size(), 2u);
+    const char* text = "[(abc) <</S <78797A>>>] (abc)";
+    {
+        // Up to version 2.1: RC4 with the object key, the length unchanged.
+        CPdfDocumentDouble doc;
+        doc.securityVersion = 2;
+        doc.keyBits = 40;
+        std::vector<std::pair<int, int>> calls;
+        doc.cryptWithObjectKey = [&calls, &key](uint8_t* bytes, int32_t length, const uint8_t* k, int number,
+                                                int generation, int bits) {
+            EXPECT_EQ(k, key);
+            EXPECT_EQ(bits, 40);
+            calls.push_back({number, generation});
+            for (int32_t i = 0; i < length; ++i)
+                bytes[i] = uint8_t(bytes[i] - 32);
+        };
+        ParsedText parsed(doc, text);
+        CDPKValue array = parsed.Next(key, 1, 12, 3);
+        CDPKValue first, dict, second;
+        array.GetArray()->GetAt(first, 0);
+        EXPECT_EQ(Bytes(first), "ABC");
+        array.GetArray()->GetAt(dict, 1);
+        dict.GetDict()->Get(second, DPKNames::S);
+        EXPECT_EQ(Bytes(second), "XYZ");
+        EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{12, 3}, {12, 3}}));
+        // Without a key nothing is decrypted.
+        EXPECT_EQ(Bytes(parsed.Next()), "abc");
+        EXPECT_EQ(calls.size(), 2u);
+    }
+    {
+        // Above 2.1: the crypt filter StrF names, bound to the object; its
+        // length counts.
+        CPdfDocumentDouble doc;
+        doc.securityVersion = 4;
+        doc.strF = "StdCF";
+        std::vector<std::pair<int, int>> bound;
+        doc.makeCryptFilter = [&bound](const char* name) -> CDPKCryptFilter* {
+            return std::strcmp(name, "StdCF") == 0 ? new CReversingFilter(bound) : nullptr;
+        };
+        ParsedText parsed(doc, text);
+        CDPKValue array = parsed.Next(key, 1, 7, 0);
+        CDPKValue first, dict, second;
+        array.GetArray()->GetAt(first, 0);
+        EXPECT_EQ(Bytes(first), "cb");
+        EXPECT_EQ(first.GetString()->GetBytes()[2], 0);
+        array.GetArray()->GetAt(dict, 1);
+        dict.GetDict()->Get(second, DPKNames::S);
+        EXPECT_EQ(Bytes(second), "zy");
+        EXPECT_EQ(bound, (std::vector<std::pair<int, int>>{{7, 0}, {7, 0}}));
+        EXPECT_EQ(doc.lookedUp, (std::vector<std::string>{"StdCF", "StdCF"}));
+    }
+    {
+        // No filter of that name (StrF Identity): strings stay; a filter
+        // that fails leaves an empty string.
+        CPdfDocumentDouble doc;
+        doc.securityVersion = 4;
+        std::vector<std::pair<int, int>> bound;
+        ParsedText parsed(doc, "(abc) (def)");
+        EXPECT_EQ(Bytes(parsed.Next(key, 1, 1, 0)), "abc");
+        doc.makeCryptFilter = [&bound](const char*) -> CDPKCryptFilter* { return new CReversingFilter(bound, true); };
+        EXPECT_EQ(Bytes(parsed.Next(key, 1, 1, 0)), "");
+    }
+}
+
+TEST(ObjectParserTest, StreamBodies)
+{
+    CPdfDocumentDouble doc;
+    CDPKValue length;
+    CDPKInteger::Create(length, 9, 0, 5);
+    doc.Put(9, 0, length);
+    const struct {
+        const char* what;
+        std::string text;
+        bool stream;
+        int32_t offset;
+        int32_t length;
+    } cases[] = {
+        {"declared length", "<</Length 5>>stream\r\nHELLO\r\nendstream", true, 21, 5},
+        {"length by reference", "<</Length 9 0 R>>\nstream\nHELLO\nendstream", true, 25, 5},
+        {"three bytes short", "<</Length 2>>stream\nHELLO\nendstream", true, 20, 5},
+        {"real length", "<</Length 5.0>>stream\nHELLO\nendstream", false, 0, 0},
+        {"name length", "<</Length /Five>>stream\nHELLO\nendstream", false, 0, 0},
+        {"no length", "<<>>stream\nHELLO\nendstream", false, 0, 0},
+        {"missing object", "<</Length 8 0 R>>stream\nHELLO\nendstream", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ParsedText parsed(doc, c.text);
+        CDPKValue value = parsed.Next(nullptr, 1, 4, 0);
+        if (!c.stream) {
+            EXPECT_EQ(value.GetTag(), kDPKTagError);
+            continue;
+        }
+        ASSERT_EQ(value.GetTag(), kDPKTagStreamObject);
+        const auto* stream = static_cast<const CDPKStream*>(value.GetObject());
+        EXPECT_TRUE(stream->IsIndirect());
+        EXPECT_EQ(stream->GetObjNum(), 4);
+        EXPECT_EQ(stream->GetOwner(), &doc);
+        EXPECT_EQ(stream->GetDataOffset(), c.offset);
+        EXPECT_EQ(stream->GetDataLength(), c.length);
+        // The dictionary belongs to the stream now: direct.
+        EXPECT_FALSE(stream->GetDictValue().GetObject()->IsIndirect());
+        EXPECT_FALSE(stream->HasKey());
+        CDPKByteStream* data = const_cast<CDPKStream*>(stream)->OpenDecoded();
+        ASSERT_NE(data, nullptr);
+        data->AddRef();
+        data->Reset();
+        char bytes[6] = {};
+        int32_t count = 0;
+        data->Read(bytes, 5, &count);
+        EXPECT_STREQ(bytes, "HELLO");
+        data->Release();
+        // Tokens go on after the body.
+        EXPECT_EQ(parsed.parser->GetCurrent().GetMarker(), kDPKMarkerEndStream);
+    }
+    // A stream inside an array: its data are not read as elements.
+    ParsedText parsed(doc, "[<</Length 9>>stream\n1 2 ] 3 4\nendstream 7] 8");
+    CDPKValue array = parsed.Next();
+    ASSERT_TRUE(array.IsArray());
+    ASSERT_EQ(array.GetArray()->GetCount(), 3);
+    CDPKValue element;
+    array.GetArray()->GetAtRaw(element, 0);
+    EXPECT_EQ(element.GetTag(), kDPKTagStreamObject);
+    array.GetArray()->GetAtRaw(element, 2);
+    EXPECT_EQ(element.GetInteger(), 7);
+    EXPECT_EQ(parsed.Next().GetInteger(), 8);
+}
+
+TEST(ObjectParserTest, StreamsOfOldEncryptionGetTheObjectKey)
+{
+    const uint8_t key[16] = {1, 2, 3, 4, 5};
+    for (double version : {1.0, 2.0, 4.0}) {
+        CPdfDocumentDouble doc;
+        doc.securityVersion = version;
+        doc.keyBits = 40;
+        ParsedText parsed(doc, "<</Length 5>>stream\nHELLO\nendstream");
+        CDPKValue value = parsed.Next(key, 1, 4, 0);
+        ASSERT_EQ(value.GetTag(), kDPKTagStreamObject);
+        const auto* stream = static_cast<const CDPKStream*>(value.GetObject());
+        EXPECT_EQ(stream->HasKey(), version < 2.1) << version;
+        if (stream->HasKey()) {
+            EXPECT_EQ(stream->GetKeyLength(), 5);
+            EXPECT_EQ(std::memcmp(stream->GetKey(), key, 5), 0);
+        }
+    }
 }
 
 TEST(ObjectParserTest, StreamLengthIsOnlyLengthened)
