@@ -50,8 +50,9 @@ std::string CorpusManual()
 {
     const char* dir = std::getenv("ORVIA_CORPUS_DIR");
     const char* home = std::getenv("HOME");
-    std::string base = dir != nullptr && *dir != '\0' ? std::string(dir) : std::string(home != nullptr ? home : "") +
-                                                                               "/.cache/orvia-corpus";
+    std::string base = dir != nullptr && *dir != '\0'
+                           ? std::string(dir)
+                           : std::string(home != nullptr ? home : "") + "/.cache/orvia-corpus";
     return base + "/docs/fullrefman.pdf";
 }
 
@@ -108,9 +109,12 @@ std::vector<uint8_t> GeneratedSyntax()
 {
     std::string text;
     for (int i = 0; text.size() < (1u << 20); ++i) {
-        text += std::to_string(i + 1) + " 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
-                "/Resources << /Font << /F1 5 0 R >> >> /Contents " + std::to_string(i + 1000) + " 0 R >>\nendobj\n";
-        text += "BT /F1 9.9626 Tf 72.0 " + std::to_string(700 - i % 600) + ".5 Td [(Hello)-333(W)83(orld)] TJ "
+        text += std::to_string(i + 1) +
+                " 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+                "/Resources << /Font << /F1 5 0 R >> >> /Contents " +
+                std::to_string(i + 1000) + " 0 R >>\nendobj\n";
+        text += "BT /F1 9.9626 Tf 72.0 " + std::to_string(700 - i % 600) +
+                ".5 Td [(Hello)-333(W)83(orld)] TJ "
                 "0 -11.955 Td (A line of text \\(with escapes\\)) Tj ET q 0.4 0 0 0.4 71.731 "
                 "123.45 cm 0 0 1 rg 1 0 0 RG 0.398 w [] 0 d 10 20 m 30.5 40.25 l S Q\n"
                 "<48656C6C6F> Tj % a comment\n";
@@ -162,12 +166,12 @@ void PdfLexTokensOurs(benchmark::State& state)
         return;
     }
     CDPKStdFileStream file(syntax.wide.c_str());
-    CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), nullptr,
-                                                   CDPKFileStream::kSmallCapacity);
+    CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), CDPKValue::Null(),
+                                                   nullptr, CDPKFileStream::kSmallCapacity);
     whole->AddRef();
     int64_t tokens = 0;
     for (auto _ : state) {
-        CDPKByteStream* window = whole->OpenWindow(0, int32_t(file.GetSize()));
+        CDPKByteStream* window = whole->OpenWindow(0, int32_t(file.GetSize()), CDPKValue::Null());
         CDPKNamePool* pool = new CDPKNamePool;
         pool->AddRef();
         CDPKLexer* lexer = CDPKLexer::Create(window, pool);
@@ -216,10 +220,7 @@ int64_t MuPdfTokens(fz_context* ctx, const std::vector<uint8_t>& bytes)
         fz_drop_stream(ctx, stream);
         pdf_lexbuf_fin(ctx, &buffer);
     }
-    fz_catch(ctx)
-    {
-        failed = true;
-    }
+    fz_catch(ctx) { failed = true; }
     return failed ? -1 : count;
 }
 

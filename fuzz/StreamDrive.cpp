@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "Engine/Base/ByteReader.h"
 #include "Engine/Base/Stream/IEosStream.h"
 #include "fuzz/FuzzTarget.h"
 
@@ -140,8 +141,9 @@ std::vector<uint8_t> ReadScript(FuzzInput& in)
 void Run(IEosStream* stream, const std::vector<uint8_t>& script, const Reference& reference)
 {
     Checker checker(stream, reference);
+    const CByteSpan steps(script);
     for (size_t i = 0; i + 3 <= script.size(); i += 3)
-        checker.Step(script[i], uint16_t(script[i + 1] | (script[i + 2] << 8)));
+        checker.Step(script[i], steps.U16LE(i + 1));
 
     // Everything from the start, as a consumer reads a part.
     if (stream->SeekToBegin() != 0)

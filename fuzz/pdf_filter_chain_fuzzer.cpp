@@ -51,7 +51,8 @@ CDPKValue ParseDictionary(CPdfDocumentDouble& doc, const std::vector<uint8_t>& t
     if (text.empty())
         return value;
     MemoryFileOp file(text);
-    CDPKFileStream* window = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(text.size()), nullptr, 1024);
+    CDPKFileStream* window =
+        CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(text.size()), CDPKValue::Null(), nullptr, 1024);
     FUZZ_CHECK(window != nullptr);
     CDPKLexer* lexer = CDPKLexer::Create(window, doc.GetNamePool());
     FUZZ_CHECK(lexer != nullptr);
@@ -144,7 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const CDPKValue dictionary = ParseDictionary(doc, text);
     MemoryFileOp file(body);
-    CDPKFileStream* whole = CDPKFileStream::Create(&doc, &file, 0, -1, int32_t(body.size()), nullptr, 1024);
+    CDPKFileStream* whole =
+        CDPKFileStream::Create(&doc, &file, 0, -1, int32_t(body.size()), CDPKValue::Null(), nullptr, 1024);
     FUZZ_CHECK(whole != nullptr);
     whole->AddRef();
     {

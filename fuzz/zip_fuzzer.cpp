@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Base/ByteReader.h"
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
 #include "Engine/Base/Stream/MemoryStream.h"
@@ -27,15 +28,23 @@ constexpr int64_t kReadCap = int64_t(8) << 20;
 // Member names as the local headers in the bytes spell them.
 std::vector<std::wstring> NamesIn(const uint8_t* data, size_t size)
 {
+    const CByteSpan bytes(data, size);
     std::vector<std::wstring> names;
     for (size_t i = 0; i + 30 <= size && names.size() < kMaxNames; ++i) {
-        if (data[i] != 'P' || data[i + 1] != 'K' || data[i + 2] != 3 || data[i + 3] != 4)
+        const CByteSpan header = bytes.Sub(i, 30);
+        if (header.U32LE(0) != 0x04034B50)
             continue;
-        size_t length = size_t(data[i + 26]) | (size_t(data[i + 27]) << 8);
-        if (length == 0 || i + 30 + length > size)
+        const size_t length = header.U16LE(26);
+        if (length == 0 || !bytes.Has(i + 30, length))
             continue;
+        const std::string raw(reinterpret_cast<const char*>(data + i + 30), length);
         wchar_t* wide = nullptr;
-        if (UTF8ToWideAlloc(&wide, reinterpret_cast<const char*>(data + i + 30), int(length)) > 0)
+        if (UTF8ToWideAlloc(&wide, raw.data(), int(length)) <= 0) {
+            // A name in a legacy code page, read as the archive reads it.
+            delete[] wide;
+            wide = NarrowToWidePath(raw.c_str(), kCodePageGBK);
+        }
+        if (wide != nullptr)
             names.emplace_back(wide);
         delete[] wide;
     }

@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr int kLocTooShort = EngineResult::Location(999, 26);
+constexpr int kFile = EngineResult::LocationFile::kShared;
+constexpr int kLocTooShort = EngineResult::Location(kFile, 26);
 
 // Red, green and blue of each corner of the CMYK cube, indexed by the bits
 // cyan 8, magenta 4, yellow 2, black 1 (a set bit: the ink is fully present).

@@ -31,6 +31,35 @@ constexpr int kStreamBadOpenMode = 6009;
 // number unique within that file (12060242 is file 1206, location 242).
 constexpr int Location(int file, int place) { return file * 10000 + place; }
 
+// The source-file numbers of the location codes: every file that reports
+// location codes takes its number from here (`constexpr int kFile =
+// LocationFile::k...;`, then `Location(kFile, place)`), so no number is given
+// twice by accident. Two numbers stand for several files, as the engine's
+// codes have them: the shared functions and the "!IFC" block file with its
+// block codec. Files under one number keep their places apart; a test reads
+// the sources and checks that no code is made twice.
+namespace LocationFile {
+constexpr int kShared = 999;             // ColorValue, the ZIP reader, the device factories
+constexpr int kEFCIndexFile = 1105;      // the "!EFC" index file
+constexpr int kIFCBlockFile = 1106;      // the "!IFC" block file and ZlibBlockCodec
+constexpr int kODMStream = 1201;         // the part cipher stream
+constexpr int kDynamicMemoryStream = 1202;
+constexpr int kFileStream = 1203;
+constexpr int kMemoryStream = 1204;
+constexpr int kReadOnlySubStream = 1205;
+constexpr int kEosStream = 1206;         // interface defaults and the free stream functions
+constexpr int kStreamDecorator = 1207;
+constexpr int kStreamFactory = 1208;
+constexpr int kSXCStream = 1210;
+constexpr int kDeflateStream = 1211;
+constexpr int kTxtFile = 2009;           // reading a TXT book's bytes (a number no other file has)
+constexpr int kTxtRender = 2010;         // the TXT page renderer
+
+constexpr int kAll[] = {kShared,          kEFCIndexFile,      kIFCBlockFile,      kODMStream, kDynamicMemoryStream,
+                        kFileStream,      kMemoryStream,      kReadOnlySubStream, kEosStream, kStreamDecorator,
+                        kStreamFactory,   kSXCStream,         kDeflateStream,     kTxtFile,   kTxtRender};
+} // namespace LocationFile
+
 // When a called operation answers 1 the caller reports its own location;
 // every other code passes through unchanged.
 constexpr int Propagate(int result, int location) { return result == kFailed ? location : result; }

@@ -63,8 +63,3 @@ void FixedBlockPool::Free(void* block)
     std::free(block);
     ++m_releases;
 }
-
-uint64_t PassThrough64(uint64_t value)
-{
-    return value;
-}

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kFile = 1106;
+constexpr int kFile = EngineResult::LocationFile::kIFCBlockFile;
 constexpr int kLocDeflateInit = EngineResult::Location(kFile, 560);
 constexpr int kLocInflateInit = EngineResult::Location(kFile, 566);
 constexpr int kLocZlibError = EngineResult::Location(kFile, 581);

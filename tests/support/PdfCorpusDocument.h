@@ -33,7 +33,7 @@ inline CDPKValue ParseIndirectAt(CDPKFileStream* whole, CPdfDocumentDouble& doc,
                                  int generation)
 {
     CDPKValue value;
-    CDPKRawStream* window = whole->OpenWindow(int32_t(offset), -1);
+    CDPKRawStream* window = whole->OpenWindow(int32_t(offset), -1, CDPKValue::Null());
     CDPKLexer* lexer = CDPKLexer::Create(window, doc.GetNamePool());
     CDPKObjectParser parser(&doc, lexer);
     if (parser.GetCurrent().GetInteger() == number && parser.GetNext().GetInteger() == generation) {
@@ -56,7 +56,7 @@ public:
         if (forWriting && file.SetAccess(1) != 1)
             return;
         if (file.IsOpen())
-            whole = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), nullptr,
+            whole = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), CDPKValue::Null(), nullptr,
                                            CDPKFileStream::kSmallCapacity);
         if (whole != nullptr)
             whole->AddRef();

@@ -75,11 +75,11 @@ TEST_F(FrontEnd, ExitStatusAndMessageOfEachCommandLine)
         {{"render", nulls},
          1,
          "orvia render: cannot read " + nulls +
-             ": not a text file (10% of its bytes are control characters) (code 20120020)\n"},
+             ": not a text file (10% of its bytes are control characters) (code 20090020)\n"},
         {{"toc", nulls}, 1, "orvia toc: cannot read " + nulls + ": not a text file"},
         {{"info", wide},
          1,
-         "orvia info: cannot read " + wide + ": UTF-16 or UTF-32 text is not read yet (code 20120021)\n"},
+         "orvia info: cannot read " + wide + ": UTF-16 or UTF-32 text is not read yet (code 20090021)\n"},
         {{"render", empty, "--font", font}, 1, "orvia render: " + empty + " holds no text\n"},
         {{"info", empty, "--font", font}, 0, ""},
         {{"toc", book}, 0, ""},

@@ -2,7 +2,9 @@
 
 #include "Engine/Base/Crypto/AesCtrCipher.h"
 #include "Engine/Base/Crypto/EcdsaText.h"
+#include "Engine/Base/Crypto/LegacyAlgorithms.h"
 #include "Engine/Base/Crypto/TripleDes.h"
+#include "Engine/Base/ByteReader.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -54,6 +56,7 @@ public:
     }
 
     const EVP_CIPHER* AesCbc(int keyLength) const { return Pick(m_cbc, keyLength); }
+    const EVP_CIPHER* Rc4() const { return m_rc4; }
 
     const EVP_MD* Digest(int digestId) const
     {
@@ -75,14 +78,16 @@ private:
         m_sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
         m_md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
         m_sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-        // MD4 lives only in the legacy provider. It is loaded into a context
-        // of its own so that the default context keeps its automatic default
-        // provider.
+        // MD4 and RC4 live only in the legacy provider. It is loaded into a
+        // context of its own so that the default context keeps its automatic
+        // default provider.
         m_legacyContext = OSSL_LIB_CTX_new();
         if (m_legacyContext) {
             m_legacy = OSSL_PROVIDER_load(m_legacyContext, "legacy");
-            if (m_legacy)
+            if (m_legacy) {
                 m_md4 = EVP_MD_fetch(m_legacyContext, "MD4", nullptr);
+                m_rc4 = EVP_CIPHER_fetch(m_legacyContext, "RC4", nullptr);
+            }
         }
     }
 
@@ -94,6 +99,7 @@ private:
         EVP_MD_free(m_md5);
         EVP_MD_free(m_sha256);
         EVP_MD_free(m_md4);
+        EVP_CIPHER_free(m_rc4);
         if (m_legacy)
             OSSL_PROVIDER_unload(m_legacy);
         OSSL_LIB_CTX_free(m_legacyContext);
@@ -114,6 +120,7 @@ private:
     EVP_MD* m_md5 = nullptr;
     EVP_MD* m_sha256 = nullptr;
     EVP_MD* m_md4 = nullptr;
+    EVP_CIPHER* m_rc4 = nullptr;
     OSSL_LIB_CTX* m_legacyContext = nullptr;
     OSSL_PROVIDER* m_legacy = nullptr;
 };
@@ -220,17 +227,6 @@ int RunSymmetric(const unsigned char* data, int dataLength, const unsigned char*
     }
 }
 
-uint32_t ReadLe32(const unsigned char* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-void WriteLe32(unsigned char* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
 struct PubKeyParts {
     const unsigned char* modulus = nullptr;
     uint32_t modulusLength = 0;
@@ -245,9 +241,10 @@ bool ReadPubKeyString(const unsigned char* keyData, int keyDataLength, PubKeyPar
 {
     if (!keyData || keyDataLength < kPubKeyHeader)
         return false;
-    parts.modulusLength = ReadLe32(keyData + 1);
-    parts.publicExponentLength = ReadLe32(keyData + 5);
-    parts.privateExponentLength = ReadLe32(keyData + 9);
+    const CByteSpan key(keyData, static_cast<size_t>(keyDataLength));
+    parts.modulusLength = key.U32LE(1);
+    parts.publicExponentLength = key.U32LE(5);
+    parts.privateExponentLength = key.U32LE(9);
     const uint64_t total = uint64_t(kPubKeyHeader) + parts.modulusLength + parts.publicExponentLength
                            + parts.privateExponentLength;
     if (total > uint64_t(keyDataLength))
@@ -319,6 +316,11 @@ EC_GROUP* CurveFor(unsigned int algorithm)
 }
 
 } // namespace
+
+const evp_cipher_st* CryptoLegacyRc4()
+{
+    return CAlgorithms::Get().Rc4();
+}
 
 int CryptoEncrypt(const unsigned char* data, int dataLength, const unsigned char* key, int keyLength,
                   const unsigned char* iv, int ivLength, unsigned char** out, int* outLength,
@@ -414,9 +416,9 @@ int FormatPubKeyString(const unsigned char* modulus, int modulusLength, const un
     if (!buffer)
         return -1;
     buffer[0] = 1;
-    WriteLe32(buffer + 1, static_cast<uint32_t>(modulusLength));
-    WriteLe32(buffer + 5, static_cast<uint32_t>(publicExponentLength));
-    WriteLe32(buffer + 9, static_cast<uint32_t>(privateLength));
+    PutLE(buffer + 1, static_cast<uint32_t>(modulusLength), 4);
+    PutLE(buffer + 5, static_cast<uint32_t>(publicExponentLength), 4);
+    PutLE(buffer + 9, static_cast<uint32_t>(privateLength), 4);
     unsigned char* p = buffer + kPubKeyHeader;
     std::memcpy(p, modulus, static_cast<size_t>(modulusLength));
     p += modulusLength;

@@ -15,7 +15,7 @@ using namespace EngineResult;
 
 namespace {
 
-constexpr int kFile = 1201;
+constexpr int kFile = EngineResult::LocationFile::kODMStream;
 constexpr int kIvSeekFailed = Location(kFile, 10);
 constexpr int kIvRewindFailed = Location(kFile, 11);
 constexpr int kIvReadFailed = Location(kFile, 12);

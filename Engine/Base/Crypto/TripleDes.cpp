@@ -1,5 +1,7 @@
 #include "Engine/Base/Crypto/TripleDes.h"
 
+#include "Engine/Base/ByteReader.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -119,9 +121,7 @@ struct DesKeySchedule {
 
 DesKeySchedule MakeSchedule(const unsigned char* key8)
 {
-    uint64_t key = 0;
-    for (int i = 0; i < 8; ++i)
-        key = (key << 8) | key8[i];
+    const uint64_t key = CByteSpan(key8, 8).U64BE(0);
     const uint64_t cd = Permute(key, 64, kPermutedChoice1, 56);
     uint32_t c = static_cast<uint32_t>(cd >> 28) & 0x0FFFFFFFu;
     uint32_t d = static_cast<uint32_t>(cd) & 0x0FFFFFFFu;
@@ -162,22 +162,6 @@ uint64_t DesBlock(uint64_t block, const DesKeySchedule& schedule, bool decrypt)
 
 using Block = std::array<unsigned char, 8>;
 
-uint64_t Load(const unsigned char* p)
-{
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
-void Store(uint64_t v, unsigned char* p)
-{
-    for (int i = 7; i >= 0; --i) {
-        p[i] = static_cast<unsigned char>(v);
-        v >>= 8;
-    }
-}
-
 class CTripleDes {
 public:
     // A key shorter than 24 bytes leaves the remaining DES keys (or their
@@ -192,20 +176,20 @@ public:
 
     void Encrypt(unsigned char* block) const
     {
-        uint64_t v = Load(block);
+        uint64_t v = CByteSpan(block, 8).U64BE(0);
         v = DesBlock(v, m_keys[0], false);
         v = DesBlock(v, m_keys[1], true);
         v = DesBlock(v, m_keys[2], false);
-        Store(v, block);
+        PutBE(block, v, 8);
     }
 
     void Decrypt(unsigned char* block) const
     {
-        uint64_t v = Load(block);
+        uint64_t v = CByteSpan(block, 8).U64BE(0);
         v = DesBlock(v, m_keys[2], true);
         v = DesBlock(v, m_keys[1], false);
         v = DesBlock(v, m_keys[0], true);
-        Store(v, block);
+        PutBE(block, v, 8);
     }
 
 private:

@@ -9,7 +9,7 @@ using namespace EngineResult;
 
 namespace {
 
-constexpr int kFile = 1211;
+constexpr int kFile = EngineResult::LocationFile::kDeflateStream;
 constexpr int kDecodeNotStarted = Location(kFile, 10);
 constexpr int kDecodeInitFailed = Location(kFile, 11);
 constexpr int kDecodeNoOutputBuffer = Location(kFile, 12);

@@ -12,7 +12,7 @@ using namespace EngineResult;
 
 namespace {
 
-constexpr int kFile = 1202;
+constexpr int kFile = EngineResult::LocationFile::kDynamicMemoryStream;
 constexpr int kReadBadCount = Location(kFile, 10);
 constexpr int kWriteBadArgument = Location(kFile, 20);
 constexpr int kWriteTooLong = Location(kFile, 21);

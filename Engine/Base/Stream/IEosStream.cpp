@@ -13,7 +13,7 @@ using namespace EngineResult;
 
 namespace {
 
-constexpr int kFile = 1206;
+constexpr int kFile = EngineResult::LocationFile::kEosStream;
 constexpr int kReadBytePeekFailed = Location(kFile, 26);
 constexpr int kApplyModeClearFailed = Location(kFile, 133);
 constexpr int kApplyModeRewindFailed = Location(kFile, 138);

@@ -11,7 +11,7 @@ using namespace EngineResult;
 
 namespace {
 
-constexpr int kFile = 1204;
+constexpr int kFile = EngineResult::LocationFile::kMemoryStream;
 constexpr int kReadBadArgument = Location(kFile, 10);
 constexpr int kWriteBadArgument = Location(kFile, 20);
 constexpr int kWriteBeyondCapacity = Location(kFile, 21);

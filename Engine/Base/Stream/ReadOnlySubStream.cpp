@@ -10,7 +10,7 @@ using namespace EngineResult;
 
 namespace {
 
-constexpr int kFile = 1205;
+constexpr int kFile = EngineResult::LocationFile::kReadOnlySubStream;
 constexpr int kOpenInnerWritable = Location(kFile, 10);
 constexpr int kOpenRewindFailed = Location(kFile, 11);
 constexpr int kSeekOutOfRange = Location(kFile, 30);

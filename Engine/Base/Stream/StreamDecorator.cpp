@@ -11,7 +11,7 @@ using namespace EngineResult;
 
 namespace {
 
-constexpr int kFile = 1207;
+constexpr int kFile = EngineResult::LocationFile::kStreamDecorator;
 constexpr int kOpenInnerFailed = Location(kFile, 10);
 constexpr int kOpenInnerAccessFailed = Location(kFile, 11);
 constexpr int kClearNotWriter = Location(kFile, 20);

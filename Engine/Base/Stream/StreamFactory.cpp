@@ -12,7 +12,7 @@ using namespace EngineResult;
 
 namespace {
 
-constexpr int kFile = 1208;
+constexpr int kFile = EngineResult::LocationFile::kStreamFactory;
 constexpr int kNoStreamBuilt = Location(kFile, 109);
 constexpr int kOpenFailed = Location(kFile, 111);
 

@@ -228,8 +228,9 @@ CDPKByteStream* CDPKStream::CreateDecodeChain(CDPKRawStream* raw, const CDPKValu
     CDPKParser* parser = raw->GetParser();
     CDPKByteStream* result = raw;
 
+    const CDPKDict* streamDict = dictionary.GetDict();
     if (parser != nullptr && parser->IsSecurityActive() && parser->GetSecurityVersion() > kLastRc4Version &&
-        !NamesCrypt(filters)) {
+        !NamesCrypt(filters) && (streamDict == nullptr || parser->IsStreamEncrypted(*streamDict))) {
         result = CreateCryptStage(parser, result, parser->GetStmFName(), number, generation);
         if (result == nullptr)
             return nullptr;

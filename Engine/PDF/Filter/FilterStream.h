@@ -49,6 +49,8 @@ public:
     int32_t GetLength() override { return 0; }
     int Read(void* buffer, int32_t n, int32_t* count) override;
     int ReadSmall(void* buffer, int32_t n, int32_t* count) override { return Read(buffer, n, count); }
+    // The source's dictionary.
+    CDPKValue GetDict() override { return m_source != nullptr ? m_source->GetDict() : CDPKValue::Null(); }
     CDPKByteStream* GetBaseStream() override;
     // Decodes the next block; false when nothing more comes.
     bool FillBuffer() override;

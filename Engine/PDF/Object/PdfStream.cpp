@@ -61,14 +61,13 @@ void CDPKStream::CreateFromParser(CDPKValue& out, CDPKObjectOwner* owner, uint8_
 }
 
 void CDPKStream::CreateInline(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number, int generation,
-                              CDPKRawStream* inlineStream, const CDPKValue& dictionary)
+                              CDPKRawStream* inlineStream)
 {
     auto* stream = new (std::nothrow) CDPKStream(owner, indirect, number, generation);
-    if (stream != nullptr) {
-        stream->m_dictionary = dictionary;
+    if (stream != nullptr && inlineStream != nullptr) {
+        stream->m_dictionary = inlineStream->GetDict();
         stream->m_ready = inlineStream;
-        if (inlineStream != nullptr)
-            inlineStream->AddRef();
+        inlineStream->AddRef();
     }
     out.SetObject(kDPKTagStreamObject, stream);
 }
@@ -126,7 +125,7 @@ CDPKByteStream* CDPKStream::OpenDecoded()
     }
     if (m_source == nullptr)
         return nullptr;
-    CDPKRawStream* window = m_source->OpenWindow(m_dataOffset, m_dataLength);
+    CDPKRawStream* window = m_source->OpenWindow(m_dataOffset, m_dataLength, m_dictionary);
     if (window == nullptr)
         return nullptr;
     // Held while the chain is built: a chain that fails releases what it made.
@@ -190,7 +189,7 @@ int CDPKStream::WriteFromFile(IDPKCBFileOP* output)
     int count = WriteDictionary(output);
     if (m_source == nullptr)
         return count;
-    CDPKRawStream* window = m_source->OpenWindow(m_dataOffset, m_dataLength);
+    CDPKRawStream* window = m_source->OpenWindow(m_dataOffset, m_dataLength, m_dictionary);
     if (window == nullptr)
         return count;
     window->AddRef();

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kFile = 999;
+constexpr int kFile = EngineResult::LocationFile::kShared;
 constexpr int kNullTarget = EngineResult::Location(kFile, 48);
 constexpr int kReservedTargetEmpty = EngineResult::Location(kFile, 52);
 constexpr int kBufferWithoutPixels = EngineResult::Location(kFile, 65);

@@ -1,5 +1,6 @@
 #include "Engine/Render/Device/DrawBrush.h"
 
+#include "Engine/Base/ByteReader.h"
 #include "Engine/Base/FloatMatrix.h"
 #include "Engine/Render/Image/IDrawBitmap.h"
 #include "Engine/Render/Image/RasterBitmap.h"
@@ -55,9 +56,10 @@ void SetRepeatShader(CDrawPaint& paint, cairo_surface_t* surface, const cairo_ma
     paint.shader = CPaintShader(pattern);
 }
 
+// Blue, green, red, alpha in memory are the little-endian form of the word.
 uint32_t ColorFromBGRA(const uint8_t* bgra)
 {
-    return (uint32_t(bgra[3]) << 24) | (uint32_t(bgra[2]) << 16) | (uint32_t(bgra[1]) << 8) | bgra[0];
+    return CByteSpan(bgra, 4).U32LE(0);
 }
 
 void AddStop(cairo_pattern_t* pattern, double offset, uint32_t argb)

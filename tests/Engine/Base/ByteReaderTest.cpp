@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -92,6 +94,49 @@ TEST(ByteReaderTest, CursorBytesAndSkipRespectTheEnd)
     CByteCursor f{CByteSpan(kBytes), 6};
     EXPECT_FALSE(f.Copy(out, 4));
     EXPECT_EQ(out[0], 0);  // nothing copied from a short read
+}
+
+TEST(ByteReaderTest, NamedWidthsAgreeWithTheGeneralReads)
+{
+    // The 16-, 32- and 64-bit reads take a faster road than BE/LE; at every
+    // offset, inside, across the end and past it, they give the same.
+    const CByteSpan s(kBytes);
+    for (size_t offset = 0; offset <= kBytes.size() + 1; ++offset) {
+        SCOPED_TRACE(testing::Message() << "offset " << offset);
+        EXPECT_EQ(s.U16BE(offset), s.BE(offset, 2));
+        EXPECT_EQ(s.U16LE(offset), s.LE(offset, 2));
+        EXPECT_EQ(s.U32BE(offset), s.BE(offset, 4));
+        EXPECT_EQ(s.U32LE(offset), s.LE(offset, 4));
+        EXPECT_EQ(s.U64BE(offset), s.BE(offset, 8));
+        EXPECT_EQ(s.U64LE(offset), s.LE(offset, 8));
+    }
+    EXPECT_EQ(s.U32BE(SIZE_MAX - 2), 0u);
+}
+
+TEST(ByteReaderTest, WritersLayOutWhatTheReadersRead)
+{
+    // Every width in both orders, written in place and appended, reads back
+    // through the span; only the low bytes of the value are written.
+    const uint64_t value = 0x1122334455667788ull;
+    for (size_t width = 0; width <= 8; ++width) {
+        SCOPED_TRACE(testing::Message() << "width " << width);
+        const uint64_t low = width == 8 ? value : value & ((uint64_t{1} << (8 * width)) - 1);
+        uint8_t placed[10];
+        std::fill(std::begin(placed), std::end(placed), 0xEE);
+        PutLE(placed + 1, value, width);
+        EXPECT_EQ(CByteSpan(placed, 10).LE(1, width), low);
+        EXPECT_EQ(placed[1 + width], 0xEE);  // nothing written past the width
+        PutBE(placed + 1, value, width);
+        EXPECT_EQ(CByteSpan(placed, 10).BE(1, width), low);
+        EXPECT_EQ(placed[0], 0xEE);
+
+        std::vector<uint8_t> grown = {0xAA};
+        AppendLE(grown, value, width);
+        AppendBE(grown, value, width);
+        ASSERT_EQ(grown.size(), 1 + 2 * width);
+        EXPECT_EQ(CByteSpan(grown).LE(1, width), low);
+        EXPECT_EQ(CByteSpan(grown).BE(1 + width, width), low);
+    }
 }
 
 }  // namespace

@@ -74,10 +74,4 @@ TEST(FixedBlockPoolTest, PoolsRegisterNewestFirstAndLeaveTheListWhenDestroyed)
     EXPECT_EQ(FixedBlockPool::GetFirst(), before);
 }
 
-TEST(FixedBlockPoolTest, PassThrough64)
-{
-    EXPECT_EQ(PassThrough64(0), 0u);
-    EXPECT_EQ(PassThrough64(0xFEDCBA9876543210ull), 0xFEDCBA9876543210ull);
-}
-
 } // namespace

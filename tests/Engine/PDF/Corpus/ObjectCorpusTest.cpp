@@ -318,7 +318,7 @@ TEST_P(ObjectCorpusTest, WrittenObjectsParseBackEqual)
         MemoryFileOp written({});
         const int count = value.Write(&written);
         EXPECT_EQ(count, int(written.Bytes().size()));
-        CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &written, 0, -1, int32_t(written.Bytes().size()),
+        CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &written, 0, -1, int32_t(written.Bytes().size()), CDPKValue::Null(),
                                                        nullptr, CDPKFileStream::kSmallCapacity);
         whole->AddRef();
         std::string why;

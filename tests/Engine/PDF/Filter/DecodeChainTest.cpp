@@ -409,6 +409,31 @@ TEST(DecodeChainTest, CryptStageOnlyWhereTheDocumentUsesCryptFilters)
     }
 }
 
+TEST(DecodeChainTest, MetadataStoredInTheClearGetsNoCryptStage)
+{
+    const Bytes plain = Plain(400);
+    for (bool encryptMetadata : {true, false}) {
+        for (const char* type : {"Metadata", "XObject"}) {
+            Log log;
+            const bool clear = !encryptMetadata && std::string(type) == "Metadata";
+            Chain c(
+                clear ? Deflate(plain) : Xor(Deflate(plain), 0x5C),
+                [type](CPdfDocumentDouble& d) {
+                    return d.Dict({{"Type", d.NameValue(type)}, {"Filter", d.NameValue("FlateDecode")}});
+                },
+                [&](CPdfDocumentDouble& d) {
+                    CryptDocument(log)(d);
+                    d.encryptMetadata = encryptMetadata;
+                });
+            std::vector<int> expected{kDPKStreamFlate, kDPKStreamWindow};
+            if (!clear)
+                expected.insert(expected.begin() + 1, kDPKStreamCrypt);
+            EXPECT_EQ(c.Types(), expected) << type << " " << encryptMetadata;
+            EXPECT_EQ(c.Read(), plain) << type << " " << encryptMetadata;
+        }
+    }
+}
+
 TEST(DecodeChainTest, StreamsNamingCryptUseTheirOwnFilter)
 {
     const Bytes plain = Plain(2000);
@@ -512,9 +537,10 @@ TEST(DecodeChainTest, CryptBufferIsBoundedByTheFile)
         {10, 150, 200, 150, false},
     };
     for (const Case& c : cases) {
-        CDPKFileStream* root = CDPKFileStream::Create(nullptr, &memory, 0, -1, c.fileSize, nullptr, 1024);
+        CDPKFileStream* root =
+            CDPKFileStream::Create(nullptr, &memory, 0, -1, c.fileSize, CDPKValue::Null(), nullptr, 1024);
         root->AddRef();
-        CDPKRawStream* window = root->OpenWindow(c.start, c.length);
+        CDPKRawStream* window = root->OpenWindow(c.start, c.length, CDPKValue::Null());
         auto* stage = new CDPKCryptStream(window, new XorCryptFilter(log, 0x5C));
         stage->AddRef();
         EXPECT_EQ(stage->GetCapacity(), c.capacity) << c.length;

@@ -63,11 +63,13 @@ TEST(PdfStreamTest, FileStreamsOpenIndependentlyEveryTime)
 TEST(PdfStreamTest, InlineImageStreamIsHandedOutAsItIs)
 {
     PdfWindow content(std::string("\x01\x02 EI Q"));
-    auto* image = new CDPKInlineImageStream(nullptr, content.Get());
-    image->AddRef();
     CPdfDocumentDouble doc;
+    const CDPKValue dictionary = doc.Dict({{"Filter", doc.NameValue("AHx")}});
+    auto* image = new CDPKInlineImageStream(nullptr, content.Get(), dictionary);
+    image->AddRef();
     CDPKValue stream;
-    CDPKStream::CreateInline(stream, &doc, 0, 0, 0, image, doc.Dict({{"Filter", doc.NameValue("AHx")}}));
+    CDPKStream::CreateInline(stream, &doc, 0, 0, 0, image);
+    EXPECT_EQ(Object(stream)->GetDict(), dictionary.GetDict());
     EXPECT_EQ(image->AddRef(), 3);
     image->Release();
     CDPKByteStream* opened = Object(stream)->OpenDecoded();
@@ -268,7 +270,7 @@ TEST(PdfStreamTest, FileStreamCutShortIsCompletedToItsLength)
 {
     CPdfDocumentDouble doc;
     MemoryFileOp memory(Plain(100));
-    CDPKFileStream* root = CDPKFileStream::Create(&doc, &memory, 0, -1, 100, nullptr, 1024);
+    CDPKFileStream* root = CDPKFileStream::Create(&doc, &memory, 0, -1, 100, CDPKValue::Null(), nullptr, 1024);
     root->AddRef();
     CDPKValue stream;
     CDPKStream::CreateFromParser(stream, &doc, 1, 2, 0, doc.Dict({}), root, 90, 30);

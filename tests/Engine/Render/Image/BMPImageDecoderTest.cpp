@@ -3,7 +3,9 @@
 #include "Engine/Render/Image/MemoryImageStream.h"
 #include "Engine/Render/Image/RasterBitmap.h"
 
+#include "support/ByteBuilder.h"
 #include "support/ImageFileBuilder.h"
+#include "support/ResidentPeak.h"
 
 #include <gtest/gtest.h>
 
@@ -32,10 +34,10 @@ struct BmpCase {
 
 Bytes Masks(std::vector<uint32_t> m)
 {
-    ByteWriter w;
+    ByteBuilder w;
     for (uint32_t v : m)
         w.U32(v);
-    return w.bytes;
+    return w.Bytes();
 }
 
 std::vector<BmpCase> Cases()
@@ -83,13 +85,13 @@ std::vector<BmpCase> Cases()
     // RLE4: runs alternate the two nibbles.
     cases.push_back({"rle4", EncodeBMP(3, 2, 4, 2, table, {3, 0x32, 0, 0, 3, 0x01, 0, 1}), {R, G, R, W, B, W}});
     // The short OS/2 header with three-byte table entries.
-    ByteWriter core;
+    ByteBuilder core;
     core.U8('B').U8('M').U32(0).U32(0).U32(14 + 12 + 12);
     core.U32(12).U16(3).U16(2).U16(1).U16(8);
     for (uint32_t c : {R, G, B, W})
         core.U8(c).U8(c >> 8).U8(c >> 16);
     core.Raw({3, 2, 1, 0, 0, 1, 2, 0});
-    cases.push_back({"core-header", core.bytes, {R, G, B, W, B, G}});
+    cases.push_back({"core-header", core.Bytes(), {R, G, B, W, B, G}});
     return cases;
 }
 
@@ -143,4 +145,48 @@ TEST(BMPImageDecoderTest, DamagedOrHostileFilesFail)
     CRasterBitmap bitmap;
     ASSERT_TRUE(Decode(many, &bitmap));
     EXPECT_EQ(bitmap.PixelAt(0, 0), G);
+}
+
+// A header may declare far more pixels than its data could ever describe;
+// such a file is refused before the bitmap is allocated, so a few bytes
+// cannot make the decoder take hundreds of megabytes.
+TEST(BMPImageDecoderTest, DeclaredPixelsBeyondTheDataAreRefusedBeforeAllocation)
+{
+    // 8192 x 8192 pixels (256 MiB as a bitmap) in 60 bytes: one end mark.
+    const Bytes tiny = EncodeBMP(8192, 8192, 8, 1, {R}, {0, 1});
+    ASSERT_EQ(tiny.size(), 60u);
+    // The same size as plain rows, with one row of data.
+    const Bytes shortRows = EncodeBMP(8192, 8192, 8, 0, {R}, Bytes(8192, 0));
+    for (const Bytes* file : {&tiny, &shortRows}) {
+        CResidentPeak peak;
+        if (!peak.Start())
+            GTEST_SKIP() << "the peak resident size cannot be reset here";
+        CRasterBitmap bitmap;
+        EXPECT_FALSE(Decode(*file, &bitmap));
+        EXPECT_LT(peak.Growth(), 16 << 20);
+    }
+
+    // Run-length data paints at most 255 pixels per two bytes: a 255 x 2
+    // image needs four bytes of runs at the least. Fewer declared bytes than
+    // that are refused; enough are decoded, and pixels the data leaves out
+    // stay clear.
+    struct Case {
+        const char* name;
+        int width, height;
+        Bytes runs;
+        bool decodes;
+    } cases[] = {
+        {"two full rows", 255, 2, {255, 0, 0, 0, 255, 1, 0, 1}, true},
+        {"rows left to the end mark", 255, 2, {255, 0, 0, 1}, true},
+        {"one pixel more than the runs can paint", 256, 2, {255, 0, 0, 1}, false},
+        {"rows left to skips", 10, 200, {0, 2, 0, 199, 1, 1, 0, 1}, false},
+    };
+    for (const Case& c : cases) {
+        CRasterBitmap bitmap;
+        EXPECT_EQ(Decode(EncodeBMP(c.width, c.height, 8, 1, {R, G}, c.runs), &bitmap), c.decodes) << c.name;
+        if (c.decodes) {
+            EXPECT_EQ(bitmap.PixelAt(0, c.height - 1), R) << c.name;
+            EXPECT_EQ(bitmap.PixelAt(254, c.height - 1), R) << c.name;
+        }
+    }
 }
