@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <functional>
 #include <string>
 
+#include "Engine/Base/Crypto/Crypto.h"
 #include "Engine/PDF/Filter/CryptStream.h"
 #include "Engine/PDF/Filter/DecodeStages.h"
 #include "Engine/PDF/Object/PdfStream.h"
@@ -502,6 +505,58 @@ TEST(DecodeChainTest, IdentityCryptFilterKeepsTheBytes)
         CryptDocument(log));
     EXPECT_EQ(missing.Types(), (std::vector<int>{kDPKStreamFlate, kDPKStreamCrypt, kDPKStreamWindow}));
     EXPECT_TRUE(missing.Read().empty());
+}
+
+// The security handler's own crypt filters behind the Crypt stage: RC4
+// (encrypting is decrypting) and AES-256 with the file key.
+TEST(DecodeChainTest, SecurityHandlersFiltersDecryptTheChain)
+{
+    static const uint8_t kFileKey[32] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
+                                         17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+    const Bytes plain = Plain(3000);
+    const Bytes stored = Deflate(plain);
+
+    CDPKCryptFilter rc4;
+    ASSERT_EQ(rc4.Set("V2", 16, kFileKey), 1);
+    ASSERT_EQ(rc4.SetObject(7, 3), 1);
+    Bytes rc4Data = stored;
+    int32_t length = int32_t(rc4Data.size());
+    ASSERT_EQ(rc4.Decrypt(rc4Data.data(), rc4Data.data(), length), 1);
+
+    Bytes padded = stored;
+    const uint8_t pad = uint8_t(16 - padded.size() % 16);
+    padded.insert(padded.end(), pad, pad);
+    const uint8_t iv[16] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
+    unsigned char* out = nullptr;
+    int outLength = 0;
+    ASSERT_EQ(CryptoEncrypt(padded.data(), int(padded.size()), kFileKey, 32, iv, 16, &out, &outLength,
+                            CryptoAlgorithm::kAesCbcPdf),
+              0);
+    Bytes aesData(iv, iv + 16);
+    aesData.insert(aesData.end(), out, out + outLength);
+    std::free(out);
+
+    for (const auto& [method, data] : {std::pair<const char*, Bytes>{"V2", rc4Data}, {"AESV3", aesData}}) {
+        const std::string name = method;
+        Chain c(
+            data,
+            [](CPdfDocumentDouble& d) {
+                return d.Dict({{"Filter", d.NameValue("FlateDecode")}});
+            },
+            [name](CPdfDocumentDouble& d) {
+                d.securityActive = true;
+                d.securityVersion = 5;
+                d.stmF = "StdCF";
+                d.makeCryptFilter = [name](const char*) -> CDPKCryptFilter* {
+                    auto* filter = new CDPKCryptFilter;
+                    filter->Set(name.c_str(), name == "V2" ? 16 : 32, kFileKey);
+                    return filter;
+                };
+            });
+        EXPECT_EQ(c.Types(), (std::vector<int>{kDPKStreamFlate, kDPKStreamCrypt, kDPKStreamWindow})) << method;
+        EXPECT_EQ(c.Read(), plain) << method;
+        EXPECT_EQ(c.Read(), plain) << method << " again after a reset";
+    }
 }
 
 TEST(DecodeChainTest, CryptStageDeliversOnlyWhatItDecrypted)
