@@ -26,11 +26,15 @@
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Object/StreamData.h"
 #include "Engine/PDF/Object/PdfString.h"
+#include "fuzz/BitmapTransformDrive.h"
 #include "fuzz/CodecDrive.h"
+#include "Engine/PDF/Object/BuiltinNames.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/PdfValueDrive.h"
 #include "fuzz/StreamDrive.h"
 #include "support/BilevelImage.h"
 #include "support/CodecIo.h"
+#include "support/EpubBookBuilder.h"
 #include "support/HexBytes.h"
 #include "support/IfcFileBuilder.h"
 #include "support/MemoryFileOp.h"
@@ -38,6 +42,8 @@
 #include "support/ImageFileBuilder.h"
 #include "support/ImageSamples.h"
 #include "support/Jbig2Builder.h"
+#include "support/PdfDocumentDouble.h"
+#include "support/PdfValueBuilder.h"
 #include "support/QpdfFixture.h"
 #include "support/StreamFixtures.h"
 #include "support/TrueTypeFontBuilder.h"
@@ -485,6 +491,55 @@ void ZipSeeds(SeedFolder& seeds)
     damaged.descriptorSignature = false;
     legacy.Add(damaged);
     seeds.Add("legacy", FuzzInputWriter().Byte(0).Append(legacy.Finish()).Bytes());
+}
+
+// The first byte picks the member: 0 container.xml, 1 encryption.xml, 2 the
+// OPF, 3 the NCX.
+void EpubPackageSeeds(SeedFolder& seeds)
+{
+    auto add = [&](const std::string& label, uint8_t member, const std::string& text) {
+        seeds.Add(label, FuzzInputWriter().Byte(member).Append(Text(text)).Bytes());
+    };
+    add("container", 0,
+        "<?xml version=\"1.0\"?><container><rootfiles><rootfile full-path=\"OEBPS/content.opf\"/>"
+        "<rootfile full-path=\"other.opf\"/></rootfiles></container>");
+    add("encryption", 1,
+        "<encryption xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\" xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\">"
+        "<enc:EncryptedData Id=\"d\"><enc:EncryptionMethod Algorithm=\"http://www.idpf.org/2008/embedding\"/>"
+        "<ds:KeyInfo><ds:RetrievalMethod URI=\"#k\" Type=\"t\"/></ds:KeyInfo><enc:CipherData>"
+        "<enc:CipherReference URI=\"OEBPS/f.otf\"/></enc:CipherData></enc:EncryptedData><enc:EncryptedKey Id=\"k\">"
+        "<ds:KeyInfo><ds:KeyName>key</ds:KeyName></ds:KeyInfo><enc:CipherData><enc:CipherValue>AA==</enc:CipherValue>"
+        "</enc:CipherData></enc:EncryptedKey></encryption>");
+    add("opf", 2, CEpubBookBuilder::SmallOpf());
+    add("opf-prefixed", 2,
+        "<opf:package xmlns:opf=\"http://www.idpf.org/2007/opf\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+        "<opf:metadata><dc:title>T</dc:title><dc:creator opf:role=\"aut\">A</dc:creator><dc:creator>B</dc:creator>"
+        "<opf:meta name=\"cover\" content=\"cover\"/></opf:metadata><opf:manifest>"
+        "<opf:item id=\"cover\" href=\"c.png\" media-type=\"image/png\"/>"
+        "<opf:item id=\"ch1\" href=\"text/ch1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<opf:item id=\"dup\" href=\"./text/ch1.xhtml\"/></opf:manifest><opf:spine toc=\"none\">"
+        "<opf:itemref idref=\"ch1\"/><opf:itemref idref=\"dup\"/></opf:spine><opf:guide>"
+        "<opf:reference type=\"cover\" href=\"text/ch1.xhtml#c\" title=\"C\"/></opf:guide></opf:package>");
+    add("opf-gbk", 2,
+        "<?xml version=\"1.0\" encoding=\"GBK\"?><package><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+        "<dc:title>\xD6\xD0\xCE\xC4</dc:title></metadata><manifest><item id=\"a\" href=\"text/ch1.xhtml\"/>"
+        "</manifest><spine><itemref idref=\"a\"/></spine></package>");
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("<package><manifest><item id=\"a\" href=\"text/ch1.xhtml\"/></manifest><spine>"
+                              "<itemref idref=\"a\"/></spine></package>")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    add("opf-utf16", 2, utf16);
+    add("ncx", 3, CEpubBookBuilder::SmallNcx());
+    std::string deep = "<ncx:ncx xmlns:ncx=\"http://www.daisy.org/z3986/2005/ncx/\"><ncx:navMap>";
+    for (int i = 0; i < 70; ++i)
+        deep += "<ncx:navPoint playOrder=\"0x" + std::to_string(i) + "\"><ncx:navLabel><ncx:text>L<b>" +
+                std::to_string(i) + "</b></ncx:text></ncx:navLabel><ncx:content src=\"text/ch2.xhtml#a" +
+                std::to_string(i) + "\"/>";
+    for (int i = 0; i < 70; ++i)
+        deep += "</ncx:navPoint>";
+    add("ncx-deep", 3, deep + "</ncx:navMap></ncx:ncx>");
 }
 
 void ImageSeeds(SeedFolder& seeds, const char* format)
@@ -1035,12 +1090,182 @@ void PdfFilterChainSeeds(SeedFolder& seeds)
     add("broken", 2, "<< /Filter [/FlateDecode 5 /Bogus] /DecodeParms 7 >>", sample);
     add("refused-rows", 0, "<< /Filter /Fl /DecodeParms << /Predictor 12 /Colors 33 /Columns 2147483647 >> >>",
         CodecIo::Encode(4, sample, nullptr).bytes);
+// PDF functions: every function type, nested and self-referencing stitching,
+// written as PdfValueDrive documents.
+CDPKValue ExponentialSeed(std::vector<double> c1)
+{
+    namespace N = DPKNames;
+    return PdfDictOf({{N::FunctionType, PdfInteger(2)},
+                      {N::Domain, PdfNumbers({0, 1})},
+                      {N::C0, PdfNumbers(std::vector<double>(c1.size(), 0))},
+                      {N::C1, PdfNumbers(c1)},
+                      {N::N, PdfReal(1.5)}});
+}
+
+CDPKValue PostScriptSeed(const std::string& program, int inputs, int outputs)
+{
+    namespace N = DPKNames;
+    std::vector<double> domain;
+    std::vector<double> range;
+    for (int i = 0; i < inputs; ++i) {
+        domain.push_back(0);
+        domain.push_back(1);
+    }
+    for (int i = 0; i < outputs; ++i) {
+        range.push_back(0);
+        range.push_back(1);
+    }
+    return PdfStreamOf(
+        PdfDictOf({{N::FunctionType, PdfInteger(4)}, {N::Domain, PdfNumbers(domain)}, {N::Range, PdfNumbers(range)}}),
+        program);
+}
+
+void PdfFunctionSeeds(SeedFolder& seeds)
+{
+    namespace N = DPKNames;
+    PdfStreamAccessScope access;
+    std::vector<uint8_t> grid;
+    for (int i = 0; i < 2 * 3 * 3; ++i)
+        grid.push_back(uint8_t(i * 14));
+    const CDPKValue sampled = PdfStreamOf(PdfDictOf({{N::FunctionType, PdfInteger(0)},
+                                                     {N::Domain, PdfNumbers({0, 1, 0, 1})},
+                                                     {N::Range, PdfNumbers({0, 1, 0, 1, 0, 1})},
+                                                     {N::Size, PdfNumbers({2, 3})},
+                                                     {N::BitsPerSample, PdfInteger(8)},
+                                                     {N::Decode, PdfNumbers({0, 1, 1, 0, 0, 0.5})}}),
+                                          grid);
+    const CDPKValue sampled12 = PdfStreamOf(PdfDictOf({{N::FunctionType, PdfInteger(0)},
+                                                       {N::Domain, PdfNumbers({0, 1})},
+                                                       {N::Range, PdfNumbers({0, 1})},
+                                                       {N::Size, PdfNumbers({4})},
+                                                       {N::BitsPerSample, PdfInteger(12)},
+                                                       {N::Encode, PdfNumbers({3, 0})}}),
+                                            std::vector<uint8_t>{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC});
+    const CDPKValue stitching = PdfDictOf({{N::FunctionType, PdfInteger(3)},
+                                           {N::Domain, PdfNumbers({0, 1})},
+                                           {N::Functions, PdfArrayOf({ExponentialSeed({1, 0, 0}), PdfRef(1, 0)})},
+                                           {N::Bounds, PdfNumbers({0.4})},
+                                           {N::Encode, PdfNumbers({0, 1, 1, 0})}});
+    const CDPKValue self = PdfDictOf({{N::FunctionType, PdfInteger(3)},
+                                      {N::Domain, PdfNumbers({0, 1})},
+                                      {N::Functions, PdfArrayOf({PdfRef(1, 0), PdfRef(1, 0)})},
+                                      {N::Bounds, PdfNumbers({0.5})},
+                                      {N::Encode, PdfNumbers({0, 1, 0, 1})}});
+    const struct {
+        const char* label;
+        std::vector<CDPKValue> objects;
+        CDPKValue value;
+    } list[] = {
+        {"identity", {}, PdfName(N::Identity)},
+        {"exponential", {}, ExponentialSeed({1, 0.5, 0.25})},
+        {"sampled", {}, sampled},
+        {"sampled-12bit", {}, sampled12},
+        {"stitching", {ExponentialSeed({0, 1, 1})}, stitching},
+        {"stitching-self", {self}, PdfRef(1, 0)},
+        {"postscript", {}, PostScriptSeed("{ 2 copy gt { exch } if pop 360 mul sin abs }", 2, 1)},
+        {"postscript-stack", {}, PostScriptSeed("{ dup 3 1 roll 2 index 7 idiv 5 mod cvr exch 1 bitshift }", 1, 3)},
+        {"postscript-nested",
+         {},
+         PostScriptSeed("{ dup 0.5 lt { 2 mul { true } { false } ifelse { 1 } if } { 1 exch sub } ifelse }", 1, 1)},
+    };
+    for (const auto& seed : list)
+        seeds.Add(seed.label, PdfValueDrive::WriteDocument(seed.objects, seed.value));
+}
+
+// PDF colour spaces: every family, with string and stream lookups, tint
+// transforms of two function types and a space that leads back to itself.
+void PdfColorSpaceSeeds(SeedFolder& seeds)
+{
+    namespace N = DPKNames;
+    PdfStreamAccessScope access;
+    CPdfDocumentDouble doc;
+    const CDPKValue lab = PdfArrayOf(
+        {PdfName(N::Lab), PdfDictOf({{N::WhitePoint, PdfNumbers({0.9505, 1, 1.089})}, {N::Range, PdfNumbers({-50, 50, -80, 80})}})});
+    const CDPKValue icc = PdfArrayOf(
+        {PdfName(N::ICCBased), PdfStreamOf(PdfDictOf({{N::N, PdfInteger(4)}, {N::Range, PdfNumbers({0, 1, 0, 1, 0, 1, 0, 0.5})}}), "profile")});
+    const CDPKValue indexed = PdfArrayOf({PdfName(N::Indexed), PdfName(N::DeviceRGB), PdfInteger(2),
+                                          PdfStringOf(std::vector<uint8_t>{255, 0, 0, 0, 255, 0, 0, 0, 255})});
+    const CDPKValue indexedStream = PdfArrayOf({PdfName(N::I), lab, PdfInteger(1), PdfStreamOf(PdfDictOf({}), "\x10\x80\x80\xF0\x20\x60")});
+    const CDPKValue separation = PdfArrayOf({PdfName(N::Separation), PdfName(doc.Name("Spot")), PdfName(N::DeviceCMYK),
+                                             ExponentialSeed({0.1, 0.7, 0, 0.2})});
+    const CDPKValue deviceN = PdfArrayOf({PdfName(N::DeviceN),
+                                          PdfArrayOf({PdfName(doc.Name("Cyan")), PdfName(doc.Name("Orange"))}),
+                                          PdfName(N::DeviceRGB), PostScriptSeed("{ exch 0.5 mul exch dup }", 2, 3),
+                                          PdfDictOf({})});
+    const CDPKValue self = PdfArrayOf({PdfName(N::ICCBased), PdfRef(1, 0)});
+    const CDPKValue selfStream = PdfStreamOf(PdfDictOf({{N::N, PdfInteger(3)}, {N::Alternate, self}}), "p");
+    const struct {
+        const char* label;
+        std::vector<CDPKValue> objects;
+        CDPKValue value;
+    } list[] = {
+        {"gray", {}, PdfName(N::G)},
+        {"cmyk", {}, PdfArrayOf({PdfName(N::DeviceCMYK)})},
+        {"calgray", {}, PdfArrayOf({PdfName(N::CalGray), PdfDictOf({{N::Gamma, PdfReal(2.2)}})})},
+        {"calrgb", {}, PdfArrayOf({PdfName(N::CalRGB), PdfDictOf({{N::Matrix, PdfNumbers({1, 0, 0, 0, 1, 0, 0, 0, 1})}})})},
+        {"lab", {}, lab},
+        {"iccbased", {}, icc},
+        {"indexed", {}, indexed},
+        {"indexed-stream", {}, indexedStream},
+        {"separation", {}, separation},
+        {"devicen", {}, deviceN},
+        {"pattern", {}, PdfArrayOf({PdfName(N::Pattern), indexed})},
+        {"iccbased-self", {selfStream}, self},
+    };
+    for (const auto& seed : list) {
+        Bytes input = PdfValueDrive::WriteDocument(seed.objects, seed.value);
+        for (uint8_t b : {0, 51, 102, 153, 204, 255, 3, 250})
+            input.push_back(b);
+        seeds.Add(seed.label, input);
+    }
+}
+
+// Bitmaps under the matrices that take each path: upright, a quarter turn,
+// a small turn, a shear, a general turn and a mirrored reduction to grey.
+void BitmapTransformSeeds(SeedFolder& seeds)
+{
+    namespace D = BitmapTransformDrive;
+    struct Seed {
+        const char* label;
+        uint8_t flags;
+        uint8_t width, rows;
+        double m[6];
+        int16_t rect[4];
+        double degrees, skew;
+    };
+    const Seed list[] = {
+        {"upright-24", 3, 16, 8, {32, 0, 0, -16, 0, 16}, {0, 0, 31, 15}, 90, 10},
+        {"quarter-8", 2, 12, 7, {0, -12, -7, 0, 7, 12}, {0, 0, 6, 11}, 270, -20},
+        {"turn-small-4", 1, 20, 20, {10, 0.2, -0.2, -10, 0, 10}, {0, 0, 9, 9}, 1.5, 30},
+        {"shear-32", 4, 9, 9, {9, 0, 4, -9, 0, 9}, {0, 0, 12, 8}, 45, 60},
+        {"turn-general-24", 3, 10, 6, {17, 10, 5, -8.6, 3, 20}, {0, 0, 22, 18}, 30, -45},
+        {"reduce-grey-1", uint8_t(0 | D::kGrey | D::kTopDown), 63, 40, {-20, 0, 0, 13, 20, 0}, {0, 0, 19, 12}, 180, 5},
+    };
+    for (const Seed& s : list) {
+        const int bits = D::kDepths[(s.flags & 7) % 5];
+        FuzzInputWriter w;
+        w.Byte(s.flags).Byte(uint8_t(s.width - 1)).Byte(uint8_t(s.rows - 1)).Byte(0);
+        for (double v : s.m)
+            w.U16(uint16_t(int16_t(v * D::kMatrixUnit)));
+        for (int16_t v : s.rect)
+            w.U16(uint16_t(v));
+        w.U16(0).U16(0).Byte(255).Byte(255);
+        w.U16(uint16_t(int16_t(s.degrees * 8))).U16(uint16_t(uint8_t(int8_t(s.skew * 2))));
+        const size_t entries = bits <= 8 ? size_t(1) << bits : 0;
+        Bytes palette(entries * 4);
+        for (size_t i = 0; i < palette.size(); ++i)
+            palette[i] = uint8_t(i * 255 / (palette.size() - 1));
+        w.Append(palette);
+        w.Append(Sample(size_t((s.width * bits + 31) / 32 * 4) * s.rows));
+        seeds.Add(s.label, w.Bytes());
+    }
 }
 
 const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
 {
     static const std::map<std::string, std::function<void(SeedFolder&)>> makers = {
         {"ascii85", Ascii85Seeds},
+        {"bitmap_transform", BitmapTransformSeeds},
         {"bracket_list", BracketListSeeds},
         {"charset", CharsetSeeds},
         {"color_value", ColorValueSeeds},
@@ -1050,6 +1275,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"asciihex", AsciiHexSeeds},
         {"dct", DctSeeds},
         {"deflate_stream", DeflateStreamSeeds},
+        {"epub_package", EpubPackageSeeds},
         {"efc_index", EfcIndexSeeds},
         {"embedded_font", EmbeddedFontSeeds},
         {"fax", FaxSeeds},
@@ -1070,6 +1296,8 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"lzw_predictor", [](SeedFolder& s) { LzwSeeds(s, true); }},
         {"pdf_byte_stream", PdfByteStreamSeeds},
         {"pdf_filter_chain", PdfFilterChainSeeds},
+        {"pdf_colorspace", PdfColorSpaceSeeds},
+        {"pdf_function", PdfFunctionSeeds},
         {"pdf_text_string", PdfTextStringSeeds},
         {"pdf_lexer", PdfLexerSeeds},
         {"pdf_object", PdfObjectSeeds},

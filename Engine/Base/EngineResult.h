@@ -54,10 +54,14 @@ constexpr int kSXCStream = 1210;
 constexpr int kDeflateStream = 1211;
 constexpr int kTxtFile = 2009;           // reading a TXT book's bytes (a number no other file has)
 constexpr int kTxtRender = 2010;         // the TXT page renderer
+constexpr int kEpubPackage = 5101;       // the EPUB package object
+constexpr int kEpubPackageFiles = 5103;  // the readers of container.xml, encryption.xml, the OPF and the NCX
+constexpr int kEpubXmlReRead = 5113;     // an EPUB XML file read again in a code page
 
 constexpr int kAll[] = {kShared,          kEFCIndexFile,      kIFCBlockFile,      kODMStream, kDynamicMemoryStream,
                         kFileStream,      kMemoryStream,      kReadOnlySubStream, kEosStream, kStreamDecorator,
-                        kStreamFactory,   kSXCStream,         kDeflateStream,     kTxtFile,   kTxtRender};
+                        kStreamFactory,   kSXCStream,         kDeflateStream,     kTxtFile,   kTxtRender,
+                        kEpubPackage,     kEpubPackageFiles,  kEpubXmlReRead};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;

@@ -100,6 +100,11 @@ TEST_F(ResourceFontsTest, StandardNamesKeepTheirMetricsFamily)
         {L"Helvetica-BoldOblique", "Nimbus Sans", true, true},
         {L"Times Bold Italic", "Nimbus Roman", true, true},
         {L"Times-Roman", "Nimbus Roman", false, false},
+        // The name the Times aliases of PDF fonts give: a Times-metric face.
+        {L"Times New Roman", "Liberation Serif", false, false},
+        {L"Times New Roman Bold", "Liberation Serif", true, false},
+        {L"Times New Roman Italic", "Liberation Serif", false, true},
+        {L"Times New Roman Bold Italic", "Liberation Serif", true, true},
     };
     for (const Case& c : cases) {
         FT_Face face = Open(reg, c.name);
