@@ -1090,6 +1090,8 @@ void PdfFilterChainSeeds(SeedFolder& seeds)
     add("broken", 2, "<< /Filter [/FlateDecode 5 /Bogus] /DecodeParms 7 >>", sample);
     add("refused-rows", 0, "<< /Filter /Fl /DecodeParms << /Predictor 12 /Colors 33 /Columns 2147483647 >> >>",
         CodecIo::Encode(4, sample, nullptr).bytes);
+}
+
 // PDF functions: every function type, nested and self-referencing stitching,
 // written as PdfValueDrive documents.
 CDPKValue ExponentialSeed(std::vector<double> c1)

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/StreamData.h"
 #include "Engine/PDF/Parser/InlineImageStream.h"
@@ -58,6 +59,27 @@ TEST(PdfStreamTest, FileStreamsOpenIndependentlyEveryTime)
     second->Release();
     // The file's own stream keeps its window: reading it again works.
     EXPECT_EQ(ReadStreamObject(stream, 1000), plain);
+}
+
+TEST(PdfStreamTest, GraphicsResourcesReadStreamObjectsThroughTheEnginesAccess)
+{
+    CPdfDocumentDouble doc;
+    PdfStreamFile file(doc);
+    const Bytes plain = Plain(5000);
+    size_t body = file.Add(CodecIo::Encode(4, plain, nullptr).bytes);
+    CDPKValue stream = file.Stream(body, doc.Dict({{"Filter", doc.NameValue("FlateDecode")}}));
+    CDPKValue dict;
+    DPKStreamDict(dict, stream);
+    EXPECT_EQ(dict.GetDict(), Object(stream)->GetDict());
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(DPKReadStreamData(stream, 1 << 20, data));
+    EXPECT_EQ(data, plain);
+    ASSERT_TRUE(DPKReadStreamData(stream, 100, data));
+    EXPECT_EQ(data, Bytes(plain.begin(), plain.begin() + 100));
+    // A stream in memory has no data to read back.
+    CDPKValue memory;
+    CDPKStream::CreateInMemory(memory, &doc, 0, 0, 0, CDPKStreamData::Create());
+    EXPECT_FALSE(DPKReadStreamData(memory, 100, data));
 }
 
 TEST(PdfStreamTest, InlineImageStreamIsHandedOutAsItIs)
