@@ -1,9 +1,11 @@
 // The drawing device against the rasteriser called directly, on the same
 // work:
-// DeviceFillPaths: 10,000 anti-aliased paths filled and stroked on a
-//   1536 x 2048 page.
+// DeviceFillPaths: 10,000 anti-aliased paths built, filled and stroked on a
+//   1536 x 2048 page; both sides build every path inside the timed loop.
 // DeviceGlyphBlend: 200,000 glyph coverage images of 16 to 24 pixels blended
-//   in with the text gamma, against masking with the same coverage.
+//   in with the text gamma 1.6, against masking with the same coverage put
+//   through the same gamma table (once per glyph image, as the device builds
+//   its colour table once per colour).
 // DeviceDrawImage: a 2000 x 3000 image drawn scaled and turned with bilinear
 //   filtering.
 #include "Engine/Base/DoubleRect.h"
@@ -41,8 +43,8 @@ struct Random {
 
 struct Page {
     std::vector<uint32_t> pixels = std::vector<uint32_t>(static_cast<size_t>(kPageWidth) * kPageHeight, 0xFFFFFFFF);
-    __EK_BITMAPBUFFER_DEV buffer{kPageWidth, kPageHeight, kBitmapFormatOpaque, kPageWidth * 4, 96,
-                                 reinterpret_cast<unsigned char*>(pixels.data())};
+    __EK_BITMAPBUFFER_DEV buffer{kPageWidth,     kPageHeight, kBitmapFormatOpaque,
+                                 kPageWidth * 4, 96,          reinterpret_cast<unsigned char*>(pixels.data())};
     cairo_surface_t* Surface()
     {
         return cairo_image_surface_create_for_data(buffer.pData, CAIRO_FORMAT_ARGB32, kPageWidth, kPageHeight,
@@ -88,8 +90,8 @@ void Trace(const Shape& s, Move move, Line line, Curve curve)
     move(s.points[0][0], s.points[0][1]);
     for (int i = 1; i + 2 < 14; i += 3) {
         line(s.points[i][0], s.points[i][1]);
-        curve(s.points[i + 1][0], s.points[i + 1][1], s.points[i + 2][0], s.points[i + 2][1],
-              s.points[(i + 3) % 14][0], s.points[(i + 3) % 14][1]);
+        curve(s.points[i + 1][0], s.points[i + 1][1], s.points[i + 2][0], s.points[i + 2][1], s.points[(i + 3) % 14][0],
+              s.points[(i + 3) % 14][1]);
     }
 }
 
@@ -99,27 +101,23 @@ void DeviceFillPathsOurs(benchmark::State& state)
     CDrawDevice device;
     device.AttachTarget(1, &page.buffer, 0, nullptr, nullptr);
     device.SetRenderFlags(0x0C);
-    std::vector<std::unique_ptr<CDrawPath>> paths;
-    for (const Shape& s : Shapes()) {
-        std::unique_ptr<CDrawPath> p(device.CreatePath(nullptr));
-        Trace(
-            s, [&](double x, double y) { p->MoveTo(x, y); }, [&](double x, double y) { p->LineTo(x, y); },
-            [&](double x1, double y1, double x2, double y2, double x3, double y3) {
-                CDoubleVector c1(x1, y1), c2(x2, y2), e(x3, y3);
-                p->CubicTo(&c1, &c2, &e);
-            });
-        p->Close();
-        paths.push_back(std::move(p));
-    }
     CDrawBrush* brush = device.GetBrush();
     CDrawPen* pen = device.GetPen();
     const std::vector<Shape>& shapes = Shapes();
     for (auto _ : state) {
-        for (size_t i = 0; i < shapes.size(); ++i) {
-            brush->SetColor(shapes[i].fill);
-            pen->SetColor(shapes[i].stroke);
-            pen->SetWidth(shapes[i].width);
-            device.DrawPath(paths[i].get(), true, true);
+        for (const Shape& s : shapes) {
+            std::unique_ptr<CDrawPath> p(device.CreatePath(nullptr));
+            Trace(
+                s, [&](double x, double y) { p->MoveTo(x, y); }, [&](double x, double y) { p->LineTo(x, y); },
+                [&](double x1, double y1, double x2, double y2, double x3, double y3) {
+                    CDoubleVector c1(x1, y1), c2(x2, y2), e(x3, y3);
+                    p->CubicTo(&c1, &c2, &e);
+                });
+            p->Close();
+            brush->SetColor(s.fill);
+            pen->SetColor(s.stroke);
+            pen->SetWidth(s.width);
+            device.DrawPath(p.get(), true, true);
         }
     }
     device.DetachTarget();
@@ -184,19 +182,21 @@ const Glyphs& GlyphSet()
             g.size.push_back(size);
         }
         for (int i = 0; i < 200000; ++i)
-            g.places.push_back({static_cast<int>(r.Next() % (kPageWidth - 24)),
-                                static_cast<int>(r.Next() % (kPageHeight - 24))});
+            g.places.push_back(
+                {static_cast<int>(r.Next() % (kPageWidth - 24)), static_cast<int>(r.Next() % (kPageHeight - 24))});
         return g;
     }();
     return glyphs;
 }
+
+constexpr double kTextGamma = 1.6;
 
 void DeviceGlyphBlendOurs(benchmark::State& state)
 {
     Page page;
     CDrawDevice device;
     device.AttachTarget(1, &page.buffer, 0, nullptr, nullptr);
-    device.SetTextGamma(1.6);
+    device.SetTextGamma(kTextGamma);
     device.GetBrush()->SetColor(0xFF202020);
     const Glyphs& g = GlyphSet();
     std::vector<GlyphCoverageImage> images;
@@ -215,11 +215,18 @@ void DeviceGlyphBlendRef(benchmark::State& state)
     cairo_surface_t* surface = page.Surface();
     cairo_t* cr = cairo_create(surface);
     const Glyphs& g = GlyphSet();
+    CTextGamma gamma;
+    gamma.Set(kTextGamma);
+    std::vector<std::vector<uint8_t>> corrected;
+    corrected.reserve(g.coverage.size());
     std::vector<cairo_surface_t*> masks;
-    for (size_t i = 0; i < g.coverage.size(); ++i)
-        masks.push_back(cairo_image_surface_create_for_data(const_cast<uint8_t*>(g.coverage[i].data()),
-                                                            CAIRO_FORMAT_A8, g.size[i], g.size[i],
-                                                            (g.size[i] + 3) & ~3));
+    for (size_t i = 0; i < g.coverage.size(); ++i) {
+        corrected.push_back(g.coverage[i]);
+        for (uint8_t& v : corrected.back())
+            v = gamma.Table()[v];
+        masks.push_back(cairo_image_surface_create_for_data(corrected.back().data(), CAIRO_FORMAT_A8, g.size[i],
+                                                            g.size[i], (g.size[i] + 3) & ~3));
+    }
     SetColor(cr, 0xFF202020);
     for (auto _ : state) {
         for (size_t i = 0; i < g.places.size(); ++i)

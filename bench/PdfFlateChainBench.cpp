@@ -176,7 +176,7 @@ void PdfFlateChainOurs(benchmark::State& state)
     CPdfDocumentDouble doc;
     MemoryFileOp memory(data.bytes);
     CDPKFileStream* whole =
-        CDPKFileStream::Create(&doc, &memory, 0, -1, int32_t(data.bytes.size()), nullptr, CDPKFileStream::kSmallCapacity);
+        CDPKFileStream::Create(&doc, &memory, 0, -1, int32_t(data.bytes.size()), CDPKValue::Null(), nullptr, CDPKFileStream::kSmallCapacity);
     whole->AddRef();
     CDPKValue content = doc.Dict({{"Filter", doc.NameValue("FlateDecode")}});
     CDPKValue xref = doc.Dict({{"Type", doc.NameValue("XRef")},

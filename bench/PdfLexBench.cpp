@@ -162,12 +162,12 @@ void PdfLexTokensOurs(benchmark::State& state)
         return;
     }
     CDPKStdFileStream file(syntax.wide.c_str());
-    CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), nullptr,
+    CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), CDPKValue::Null(), nullptr,
                                                    CDPKFileStream::kSmallCapacity);
     whole->AddRef();
     int64_t tokens = 0;
     for (auto _ : state) {
-        CDPKByteStream* window = whole->OpenWindow(0, int32_t(file.GetSize()));
+        CDPKByteStream* window = whole->OpenWindow(0, int32_t(file.GetSize()), CDPKValue::Null());
         CDPKNamePool* pool = new CDPKNamePool;
         pool->AddRef();
         CDPKLexer* lexer = CDPKLexer::Create(window, pool);

@@ -63,10 +63,10 @@ const PdfBenchFile& File()
 struct Windows {
     explicit Windows(CDPKStdFileStream& file)
     {
-        whole = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), nullptr,
+        whole = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), CDPKValue::Null(), nullptr,
                                        CDPKFileStream::kSmallCapacity);
         whole->AddRef();
-        stream = static_cast<CDPKFileStream*>(whole->OpenWindow(0, int32_t(file.GetSize())));
+        stream = static_cast<CDPKFileStream*>(whole->OpenWindow(0, int32_t(file.GetSize()), CDPKValue::Null()));
         stream->AddRef();
         stream->Reset();
     }

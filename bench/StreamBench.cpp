@@ -19,6 +19,7 @@
 
 #include <unistd.h>
 
+#include "BenchFile.h"
 #include "Engine/Base/MD5.h"
 #include "Engine/Base/Stream/StreamFactory.h"
 
@@ -32,8 +33,8 @@ constexpr int64_t kCopyPiece = 65536;
 const std::vector<unsigned char>& Text()
 {
     static const std::vector<unsigned char> text = [] {
-        static const char* const words[] = {"the", "reader", "turns", "a", "page", "of", "her", "book",
-                                            "while", "light", "falls", "on", "chapter", "seven", "and", "rain"};
+        static const char* const words[] = {"the",   "reader", "turns", "a",  "page",    "of",    "her", "book",
+                                            "while", "light",  "falls", "on", "chapter", "seven", "and", "rain"};
         std::vector<unsigned char> t;
         t.reserve(kDataBytes + 16);
         uint32_t seed = 2024;
@@ -62,26 +63,9 @@ const std::vector<unsigned char>& Compressed()
     return packed;
 }
 
-// The text written once to a file that is removed when the process ends.
-struct BenchFile {
-    BenchFile() : path("/tmp/orvia-stream-bench-" + std::to_string(getpid()) + ".bin")
-    {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (f != nullptr) {
-            ok = std::fwrite(Text().data(), 1, Text().size(), f) == Text().size();
-            ok = std::fclose(f) == 0 && ok;
-        }
-        wide.assign(path.begin(), path.end());
-    }
-    ~BenchFile() { std::remove(path.c_str()); }
-    std::string path;
-    std::wstring wide;
-    bool ok = false;
-};
-
 const BenchFile& File()
 {
-    static const BenchFile file;
+    static const BenchFile file("stream", Text());
     return file;
 }
 
@@ -148,16 +132,16 @@ void DeflateDecoratorReadOurs(benchmark::State& state)
                                              static_cast<int64_t>(packed.size())};
         EosDeflateStreamParam deflate = {nullptr, 0};
         IEosStream* s = nullptr;
-        if (CreateStream(&deflate.inner, kEosStreamMemory, &memory, 0) != 0
-            || CreateStream(&s, kEosStreamDeflate, &deflate, kEosOpenRead) != 0) {
+        if (CreateStream(&deflate.inner, kEosStreamMemory, &memory, 0) != 0 ||
+            CreateStream(&s, kEosStreamDeflate, &deflate, kEosOpenRead) != 0) {
             state.SkipWithError("create failed");
             break;
         }
         int64_t total = 0;
         int64_t got = 0;
         int result = 0;
-        while (total < static_cast<int64_t>(kDataBytes)
-               && (result = s->Read(out.data() + total, kCopyPiece, &got)) == 0 && got > 0)
+        while (total < static_cast<int64_t>(kDataBytes) &&
+               (result = s->Read(out.data() + total, kCopyPiece, &got)) == 0 && got > 0)
             total += got;
         ReleaseStream(&s);
         benchmark::DoNotOptimize(out.data());

@@ -10,9 +10,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "BenchFile.h"
 
 extern char** environ;
 
@@ -35,18 +36,17 @@ std::string FindFont()
 // written once as a UTF-8 file both programs read.
 std::string SampleTextFile()
 {
-    static const std::string path = [] {
-        std::string p = "/tmp/orvia-bench-subset-text-" + std::to_string(getpid()) + ".txt";
-        std::ofstream out(p, std::ios::binary);
+    static const BenchFile file("subset-text", [] {
+        std::vector<unsigned char> text;
         int n = 0;
         for (int c = 0x4E00; n < 3000; c += 6, ++n) {
-            out.put(static_cast<char>(0xE0 | (c >> 12)));
-            out.put(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.put(static_cast<char>(0x80 | (c & 0x3F)));
+            text.push_back(static_cast<unsigned char>(0xE0 | (c >> 12)));
+            text.push_back(static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F)));
+            text.push_back(static_cast<unsigned char>(0x80 | (c & 0x3F)));
         }
-        return p;
-    }();
-    return path;
+        return text;
+    }());
+    return file.path;
 }
 
 std::string ProbePath()

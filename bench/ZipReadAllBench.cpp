@@ -1,6 +1,8 @@
 // ZipReadAll: opening an archive of 2,000 deflated members (about 40 MiB
-// unpacked) and reading every member, through our reader and through
-// libarchive, over the same file. libarchive also writes the archive.
+// unpacked) and reading every member to its end, through our reader and
+// through libarchive, over the same file. Both sides check each member's
+// CRC-32 as its end is read (libarchive does by default and reports a
+// mismatch as an error). libarchive also writes the archive.
 #include <benchmark/benchmark.h>
 
 #include <archive.h>
@@ -31,9 +33,9 @@ std::string MemberName(int i)
 // Word-like text, so that the members compress as book text does.
 std::string MemberText(std::mt19937& gen)
 {
-    static const char* const words[] = {"the", "reader", "turned", "a", "page", "of", "her", "book", "and",
-                                        "light", "fell", "across", "river", "evening", "quiet", "<p>", "</p>",
-                                        "chapter", "again", "window"};
+    static const char* const words[] = {"the",   "reader", "turned", "a",       "page",   "of",    "her",
+                                        "book",  "and",    "light",  "fell",    "across", "river", "evening",
+                                        "quiet", "<p>",    "</p>",   "chapter", "again",  "window"};
     std::string text;
     text.reserve(kMemberSize);
     while (text.size() < kMemberSize) {
@@ -125,18 +127,22 @@ void ZipReadAll_ref(benchmark::State& state)
             return;
         }
         int64_t total = 0;
+        bool failed = false;
         archive_entry* e = nullptr;
-        while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
+        while (!failed && archive_read_next_header(a, &e) == ARCHIVE_OK) {
             for (;;) {
                 const la_ssize_t got = archive_read_data(a, buffer.data(), kPiece);
+                failed = got < 0;
                 if (got <= 0)
                     break;
                 total += got;
             }
         }
         archive_read_free(a);
-        if (total != int64_t(kMembers) * int64_t(kMemberSize))
-            state.SkipWithError("short");
+        if (failed || total != int64_t(kMembers) * int64_t(kMemberSize)) {
+            state.SkipWithError(failed ? "member" : "short");
+            return;
+        }
     }
 }
 

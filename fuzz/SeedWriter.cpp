@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Engine/Base/Crypto/AesCtrCipher.h"
+#include "Engine/Base/Crypto/Crypto.h"
 #include "Engine/Base/EFCIndexFile.h"
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
@@ -27,14 +28,15 @@
 #include "fuzz/StreamDrive.h"
 #include "support/BilevelImage.h"
 #include "support/CodecIo.h"
+#include "support/HexBytes.h"
 #include "support/IfcFileBuilder.h"
 #include "support/MemoryFileOp.h"
 #include "support/PdfDocumentDouble.h"
 #include "support/ImageFileBuilder.h"
 #include "support/ImageSamples.h"
 #include "support/Jbig2Builder.h"
+#include "support/QpdfFixture.h"
 #include "support/StreamFixtures.h"
-#include "support/TinyFont.h"
 #include "support/TrueTypeFontBuilder.h"
 #include "support/ZipWriter.h"
 
@@ -357,6 +359,77 @@ void PartCipherSeeds(SeedFolder& seeds)
     }
 }
 
+// AES-CBC of text with PKCS #7 padding under key, the IV in front.
+Bytes AesCbcData(const std::string& text, const Bytes& key)
+{
+    Bytes plain(text.begin(), text.end());
+    const size_t pad = 16 - plain.size() % 16;
+    plain.insert(plain.end(), pad, uint8_t(pad));
+    const Bytes iv = HexBytes("00112233445566778899aabbccddeeff");
+    unsigned char* out = nullptr;
+    int length = 0;
+    CryptoEncrypt(plain.data(), int(plain.size()), key.data(), int(key.size()), iv.data(), 16, &out, &length,
+                  CryptoAlgorithm::kAesCbc);
+    Bytes data = iv;
+    if (out != nullptr)
+        data.insert(data.end(), out, out + length);
+    std::free(out);
+    return data;
+}
+
+void PdfSecuritySeeds(SeedFolder& seeds)
+{
+    const std::string text = "A secret title";
+    const uint16_t number = 2;
+    for (const QpdfEncryptVector& v : kQpdfVectors) {
+        const Bytes key = HexBytes(v.key);
+        Bytes data(text.begin(), text.end());
+        uint8_t cfMethod = 0;
+        uint8_t flags = 4 | 2;  // ID and Length
+        if (v.revision == 4) {
+            // AES-128 under the object key of object 2, generation 0.
+            Bytes material = key;
+            for (uint8_t b : {uint8_t(number), uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(0x73),
+                              uint8_t(0x41), uint8_t(0x6C), uint8_t(0x54)})
+                material.push_back(b);
+            unsigned char* digest = nullptr;
+            int digestLength = 0;
+            CryptoDigest(material.data(), int(material.size()), &digest, &digestLength, CryptoDigestId::kMd5);
+            data = AesCbcData(text, Bytes(digest, digest + digestLength));
+            std::free(digest);
+            cfMethod = 2;
+            flags |= 8 | (v.encryptMetadata ? 0 : 1);
+        } else if (v.revision == 5) {
+            data = AesCbcData(text, key);
+            cfMethod = 3;
+            flags |= 8;
+        }
+        for (const char* password : {"user", "owner", "wrong"}) {
+            for (bool provider : {false, true}) {
+                const Bytes fields[6] = {HexBytes(v.o), HexBytes(v.u), HexBytes(v.oe),
+                                         HexBytes(v.ue), HexBytes(kQpdfVectorId), Text(password)};
+                FuzzInputWriter w;
+                w.Byte(uint8_t(v.version))
+                    .Byte(uint8_t(flags | (provider ? 16 : 0)))
+                    .U32(uint32_t(v.keyBits))
+                    .U32(uint32_t(-4))
+                    .Byte(cfMethod)
+                    .U16(uint16_t(v.revision == 5 ? 32 : 16));
+                for (const Bytes& f : fields)
+                    w.Byte(uint8_t(f.size()));
+                for (const Bytes& f : fields)
+                    w.Append(f);
+                w.U16(number).Append(data);
+                std::string label = std::string(v.name) + "-" + password + (provider ? "-provider" : "");
+                for (char& c : label)
+                    if (c == ' ')
+                        c = '-';
+                seeds.Add(label, w.Bytes());
+            }
+        }
+    }
+}
+
 void ZipSeeds(SeedFolder& seeds)
 {
     CZipWriter plain;
@@ -504,13 +577,13 @@ void IfcBlockSeeds(SeedFolder& seeds)
 
 std::vector<uint8_t> GsubWithEveryForm()
 {
-    tinyfont::CGsubBuilder b;
-    tinyfont::CGsubBuilder::Lookup lookup;
-    tinyfont::CGsubBuilder::Lookup::Sub delta;
+    GsubBuilder b;
+    GsubBuilder::Lookup lookup;
+    GsubBuilder::Lookup::Sub delta;
     delta.format = 1;
     delta.coverage = {5, 9};
     delta.delta = 100;
-    tinyfont::CGsubBuilder::Lookup::Sub list;
+    GsubBuilder::Lookup::Sub list;
     list.format = 2;
     list.ranges = {{20, 23}, {30, 30}};
     list.substitutes = {40, 41, 42, 43, 44};
@@ -520,16 +593,36 @@ std::vector<uint8_t> GsubWithEveryForm()
     return b.Build();
 }
 
+// Two marks and, unmapped, the vertical form of the first.
+TrueTypeFontBuilder MarksWithVerticalForm()
+{
+    TrueTypeFontBuilder b;
+    b.AddBox(0xFF0C, 500);
+    b.AddBox(0x3002, 500);
+    b.AddGlyph(TtfGlyph::Box(50, 0, 450, 700, 500));
+    b.extraTables["GSUB"] = GsubBuilder::Vert({{1, 3}});
+    return b;
+}
+
 void GsubSeeds(SeedFolder& seeds)
 {
-    seeds.Add("vert-table", FuzzInputWriter().Byte(0).Append(tinyfont::CGsubBuilder::Vert({{3, 7}, {4, 8}})).Bytes());
+    seeds.Add("vert-table", FuzzInputWriter().Byte(0).Append(GsubBuilder::Vert({{3, 7}, {4, 8}})).Bytes());
     seeds.Add("every-form", FuzzInputWriter().Byte(2).Append(GsubWithEveryForm()).Bytes());
-    tinyfont::CTinyFontBuilder font;
-    font.Add(0xFF0C, 500);
-    font.Add(0x3002, 500);
-    font.Add(0, 500);
-    font.gsub = tinyfont::CGsubBuilder::Vert({{1, 3}});
-    seeds.Add("in-font", FuzzInputWriter().Byte(1).Append(font.Build()).Bytes());
+    // 'vert' filed per script and language, as CJK fonts do.
+    GsubBuilder scripted;
+    scripted.features = {{"vert", {0}}, {"vert", {1}}, {"liga", {0}}};
+    for (uint16_t form : {7, 8}) {
+        GsubBuilder::Lookup lookup;
+        GsubBuilder::Lookup::Sub sub;
+        sub.coverage = {3};
+        sub.substitutes = {form};
+        lookup.subtables = {sub};
+        scripted.lookups.push_back(lookup);
+    }
+    const std::vector<uint8_t> scriptedTable = WithLayoutScripts(
+        scripted.Build(), {{"DFLT", true, {0}, {}}, {"hani", true, {1, 2}, {{"ZHT ", {0}}}}, {"kana", false, {}, {{"JAN ", {0}}}}});
+    seeds.Add("scripted", FuzzInputWriter().Byte(0).Append(scriptedTable).Bytes());
+    seeds.Add("in-font", FuzzInputWriter().Byte(1).Append(MarksWithVerticalForm().Build()).Bytes());
 }
 
 TrueTypeFontBuilder SubsetSeedFont()
@@ -560,12 +653,8 @@ void EmbeddedFontSeeds(SeedFolder& seeds)
         return w;
     };
     seeds.Add("truetype", header(0, 0, 19).Append(SubsetSeedFont().Build()).Bytes());
-    tinyfont::CTinyFontBuilder vertical;
-    vertical.Add(0xFF0C, 500);
-    vertical.Add(0x3002, 500);
-    vertical.Add(0, 500);
-    vertical.vertical = true;
-    vertical.gsub = tinyfont::CGsubBuilder::Vert({{1, 3}});
+    TrueTypeFontBuilder vertical = MarksWithVerticalForm();
+    vertical.verticalMetrics = true;
     seeds.Add("vertical-slanted", header(2, 3, 33).Append(vertical.Build()).Bytes());
     TrueTypeFontBuilder cff = SubsetSeedFont();
     cff.cffOutlines = true;
@@ -596,7 +685,7 @@ void SubsetSeeds(SeedFolder& seeds)
     seeds.Add("short-loca-format2", header(0, {4}, {'B', 0x4E02}).Append(shortLoca.Build()).Bytes());
 
     TrueTypeFontBuilder vertical = SubsetSeedFont();
-    vertical.extraTables["GSUB"] = tinyfont::CGsubBuilder::Vert({{1, 2}});
+    vertical.extraTables["GSUB"] = GsubBuilder::Vert({{1, 2}});
     seeds.Add("vertical", header(1, {}, {'A', 'B'}).Append(vertical.Build()).Bytes());
 
     std::vector<uint8_t> collection = TrueTypeFontBuilder::Collection({plain.Build(), shortLoca.Build()});
@@ -831,6 +920,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"color_value", ColorValueSeeds},
         {"number_text", NumberTextSeeds},
         {"part_cipher", PartCipherSeeds},
+        {"pdf_security", PdfSecuritySeeds},
         {"asciihex", AsciiHexSeeds},
         {"dct", DctSeeds},
         {"deflate_stream", DeflateStreamSeeds},

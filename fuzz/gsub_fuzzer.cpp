@@ -1,8 +1,8 @@
 // The 'GSUB' reader of vertical glyph forms. First byte: bit 0 set takes the
 // rest as a whole font (the table read through FreeType), clear as the table
 // itself; bits 1-2 choose the feature ("vert", "vrt2", "smcp", a short tag).
-// Every result pairs each covered glyph with one substitute, and a covered
-// glyph's substitute is the one the results give.
+// Every result pairs each covered glyph with one substitute, a covered
+// glyph's form is the one the results give, and selecting again starts over.
 #include <algorithm>
 #include <vector>
 
@@ -50,6 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         collected += result->coveredGlyphs.size();
     }
     FUZZ_CHECK(collected <= CGsubTable::kMaxCollectedGlyphs);
+    // A second selection starts from empty: the same one gives the same results.
+    const size_t results = table.GetLookupResults().size();
+    table.Init("hani", "dflt", kFeatures[(mode >> 1) & 3]);
+    FUZZ_CHECK(table.GetLookupResults().size() == results);
 
     // A sample of the covered glyphs and a few others.
     std::vector<uint32_t> probes{0, 1, 0xFFFF, 0x10000};
@@ -57,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (size_t i = 0; i < result->coveredGlyphs.size() && i < 8; ++i)
             probes.push_back(result->coveredGlyphs[i]);
     for (uint32_t glyph : probes) {
-        uint32_t substitute = 0xDEADBEEF;
-        bool covered = table.Substitute(glyph, &substitute);
+        bool covered = false;
+        const uint32_t substitute = table.VerticalForm(glyph, &covered);
         bool listed = false;
         for (const auto& result : table.GetLookupResults())
             listed = listed || std::find(result->coveredGlyphs.begin(), result->coveredGlyphs.end(), glyph) !=

@@ -172,18 +172,16 @@ void Step(const Checked& w, uint8_t operation, uint16_t argument)
     }
 }
 
-bool IsWhiteSpace(uint8_t c)
-{
-    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
+bool IsWhiteSpace(uint8_t c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
 void ScanInlineImage(MemoryFileOp& file, const std::vector<uint8_t>& data, int mode, uint16_t piece)
 {
-    CDPKFileStream* source = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(data.size()), nullptr, 7);
+    CDPKFileStream* source =
+        CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(data.size()), CDPKValue::Null(), nullptr, 7);
     FUZZ_CHECK(source != nullptr);
     source->AddRef();
     source->Reset();
-    auto* image = new CDPKInlineImageStream(nullptr, source);
+    auto* image = new CDPKInlineImageStream(nullptr, source, CDPKValue::Null());
     image->AddRef();
     image->SetMode(mode);
     std::vector<uint8_t> out;
@@ -247,12 +245,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MemoryFileOp file(bytes);
     if (lengthA < -1)
         lengthA = -1;
-    CDPKFileStream* a = CDPKFileStream::Create(nullptr, &file, startA, lengthA, int32_t(bytes.size()), nullptr,
-                                               kCapacities[flags & 3]);
+    CDPKFileStream* a = CDPKFileStream::Create(nullptr, &file, startA, lengthA, int32_t(bytes.size()),
+                                               CDPKValue::Null(), nullptr, kCapacities[flags & 3]);
     FUZZ_CHECK(a != nullptr);
     a->AddRef();
     a->Reset();
-    auto* b = static_cast<CDPKFileStream*>(a->OpenWindow(startB, lengthB));
+    auto* b = static_cast<CDPKFileStream*>(a->OpenWindow(startB, lengthB, CDPKValue::Null()));
     FUZZ_CHECK((b == nullptr) == (lengthB < -1));
     if (b != nullptr)
         b->AddRef();

@@ -19,26 +19,29 @@
 
 namespace {
 
-constexpr int kCodePages[] = {kCodePageLocale, kCodePageUTF8,     kCodePageShiftJIS, kCodePageGBK,
-                              kCodePageJohab,  kCodePageBig5,     kDPKCodePageGB1,   kDPKCodePageCNS1};
+constexpr int kCodePages[] = {kCodePageLocale, kCodePageUTF8, kCodePageShiftJIS, kCodePageGBK,
+                              kCodePageJohab,  kCodePageBig5, kDPKCodePageGB1,   kDPKCodePageCNS1};
 
 void MultiByte(CDPKCIDToUnicode& service, int codePage, const std::string& text, size_t room)
 {
     int needed = service.MultiByteToUTF16LE(codePage, text.c_str(), nullptr, 0);
     FUZZ_CHECK(needed >= 0 && needed % 2 == 0 && size_t(needed) <= 2 * text.size());
-    std::vector<uint8_t> buffer(room + 1, 0xA5);
-    int written = service.MultiByteToUTF16LE(codePage, text.c_str(), buffer.data(), int(room));
-    FUZZ_CHECK(written >= 0 && written % 2 == 0 && size_t(written) <= room && written <= needed);
-    FUZZ_CHECK(buffer[room] == 0xA5);
-    if (room >= size_t(needed))
-        FUZZ_CHECK(written == needed);
-
     int characters = service.MultiByteToUnicode(codePage, text.c_str(), nullptr, 0);
     FUZZ_CHECK(characters * 2 == needed);
+    // A room of 0 asks for the size again.
+    std::vector<uint8_t> buffer(room + 1, 0xA5);
+    int written = service.MultiByteToUTF16LE(codePage, text.c_str(), buffer.data(), int(room));
     std::vector<uint32_t> values(room + 1, 0xA5A5A5A5);
     int count = service.MultiByteToUnicode(codePage, text.c_str(), values.data(), int(room));
+    FUZZ_CHECK(buffer[room] == 0xA5 && values[room] == 0xA5A5A5A5);
+    if (room == 0) {
+        FUZZ_CHECK(written == needed && count == characters);
+        return;
+    }
+    FUZZ_CHECK(written >= 0 && written % 2 == 0 && size_t(written) <= room && written <= needed);
+    if (room >= size_t(needed))
+        FUZZ_CHECK(written == needed);
     FUZZ_CHECK(count >= 0 && size_t(count) <= room && count <= characters);
-    FUZZ_CHECK(values[room] == 0xA5A5A5A5);
     // The same characters as the UTF-16 form.
     for (int i = 0; i < count && 2 * i + 1 < written; ++i)
         FUZZ_CHECK(values[size_t(i)] == uint32_t(buffer[size_t(2 * i)] | (buffer[size_t(2 * i + 1)] << 8)));

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Prints one line per benchmark pair <Name>/ours and <Name>/ref:
-   <Name> ratio=<ref time / ours time>   (above 1: ours is faster).
+   <Name> ratio=<ref time / ours time>   (above 1: ours is faster),
+or <Name> missing when a side did not run or reported an error (a skipped
+run carries no time worth dividing).
 A pair may carry arguments after the side (<Name>/ours/1024); the side is the
 path component that reads "ours" or "ref"."""
 import json
@@ -30,11 +32,15 @@ def main(path):
         if key is None:
             continue
         clock = "real_time" if "/real_time" in b["name"] else "cpu_time"
-        pairs.setdefault(key, {})[side] = float(b[clock])
+        sides = pairs.setdefault(key, {})
+        if b.get("error_occurred"):
+            sides[side] = None
+        elif sides.get(side, 0) is not None:
+            sides[side] = float(b[clock])
     for key in sorted(pairs):
         ours, ref = pairs[key].get("ours"), pairs[key].get("ref")
-        if not ours or ref is None:
-            print(f"{key} ratio=missing")
+        if not ours or not ref:
+            print(f"{key} missing")
         else:
             print(f"{key} ratio={ref / ours:.2f}")
 

@@ -41,16 +41,6 @@ void UnescapeBackslashes(CWideString& text)
     text = out.c_str();
 }
 
-bool IsCJKIdeograph(wchar_t c)
-{
-    return (c >= 0x3400 && c <= 0x4DB5) || (c >= 0x4E00 && c <= 0x9FA5);
-}
-
-bool IsHanIdeograph(wchar_t c)
-{
-    return IsCJKIdeograph(c);
-}
-
 int FindCharNotEqual(const char* text, int start, char c)
 {
     if (text == nullptr || start < 0)

@@ -12,10 +12,6 @@ class CWideString;
 // characters after it cuts the text there, and a final backslash is dropped.
 void UnescapeBackslashes(CWideString& text);
 
-// U+3400 to U+4DB5 and U+4E00 to U+9FA5.
-bool IsCJKIdeograph(wchar_t c);
-bool IsHanIdeograph(wchar_t c);
-
 // Index of the first character at or after start that differs from c; -1
 // when the text ends first, start lies outside the text, or the text is null.
 int FindCharNotEqual(const char* text, int start, char c);

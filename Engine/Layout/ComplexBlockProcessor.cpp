@@ -7,7 +7,7 @@
 
 #include <linebreak.h>
 
-#include "Engine/Layout/CjkCharRules.h"
+#include "Engine/Layout/CharClass.h"
 #include "Engine/Layout/ComplexLineEmitter.h"
 #include "Engine/Layout/GuessLanguage.h"
 #include "Engine/Layout/MPFontEngine.h"
@@ -388,7 +388,7 @@ void CComplexBlockProcessor::ReplaceVerticalQuotes(int item)
     const auto [from, to] = m_ranges[static_cast<size_t>(item)];
     bool selected = false;
     for (int i = from; i < to; ++i) {
-        const int replacement = cjk::VerticalQuoteReplacement(m_text[static_cast<size_t>(i)]);
+        const int replacement = charclass::VerticalQuoteReplacement(m_text[static_cast<size_t>(i)]);
         if (replacement == 0) {
             continue;
         }
@@ -648,7 +648,7 @@ bool CComplexBlockProcessor::SelectItemFont(int item)
     }
     const ComplexLayoutItem& it = m_items[static_cast<size_t>(item)];
     const auto [from, to] = m_ranges[static_cast<size_t>(item)];
-    m_engine->SetScriptHint(it.nKind == kItemText ? ScriptHintOf(m_text.data() + from, to - from) : 2);
+    m_engine->SetScriptHint(it.nKind == kItemText ? charclass::ScriptHintOf(m_text.data() + from, to - from) : 2);
     const FontChoice own{it.nFontRefKind, it.pFont, it.nFontHandle, it.dFontSize, it.nWeight, it.nStyle};
     if (SelectChoice(own)) {
         TakeFont(item, own);
@@ -679,7 +679,7 @@ void CComplexBlockProcessor::MakeFontMark()
     const double q = advance != 0 ? metrics.horiAdvance / advance : 0;
     const bool differs = q < 0.9 || q > 1.1;
     MarkEntry entry;
-    if (cjk::IsMarkIdeograph(c)) {
+    if (charclass::IsIdeograph(c)) {
         entry.mark = differs ? FontMark::Ratio : FontMark::Plain;
         entry.ratio = m_fontSize > 0 ? metrics.horiAdvance / m_fontSize : 0;
     } else {
@@ -693,7 +693,7 @@ double CComplexBlockProcessor::CharAdvance(int c)
     if (m_mark == nullptr || m_mark->mark == FontMark::Plain) {
         return m_engine->GetCharAdvance(c);
     }
-    const bool ideograph = cjk::IsMarkIdeograph(c);
+    const bool ideograph = charclass::IsIdeograph(c);
     switch (m_mark->mark) {
     case FontMark::Ratio:
         return ideograph ? m_mark->ratio * m_fontSize : m_engine->GetCharAdvance(c);
@@ -980,7 +980,7 @@ int CComplexBlockProcessor::PlaceIndentStart()
         indent = 0;
     }
     if (m_trimLineStart) {
-        while (m_index < m_paraEnd && cjk::IsWhite(m_text[static_cast<size_t>(m_index)])) {
+        while (m_index < m_paraEnd && charclass::IsWhite(m_text[static_cast<size_t>(m_index)])) {
             const int item = ItemAt(m_index);
             if (item < 0 || !SelectItemFont(item)) {
                 return kComplexLayoutNoFont;
@@ -1006,7 +1006,7 @@ CComplexBlockProcessor::Measured CComplexBlockProcessor::MeasureChar(int item, i
     const int p = m_index > 0 ? m_text[static_cast<size_t>(m_index) - 1] : 0;
     LayoutGlyph* prev = m_main.empty() ? nullptr : &m_main.back();
 
-    if (vertical && ((m_punctuationMode == 2 && c == cjk::kFullWidthColon) || cjk::IsSidewaysMark(c))) {
+    if (vertical && ((m_punctuationMode == 2 && c == charclass::kFullWidthColon) || charclass::IsSidewaysMark(c))) {
         bool found = false;
         m_engine->GetVerticalGlyph(c, &found);
         if (!found) {
@@ -1027,9 +1027,10 @@ CComplexBlockProcessor::Measured CComplexBlockProcessor::MeasureChar(int item, i
     }
     if (m_options[0] && !first && prev != nullptr) {
         double gap = 0;
-        if (cjk::IsIdeograph(c) && cjk::IsLatinAlnum(p)) {
+        const charclass::CjkLatinGap side = charclass::GapBetween(p, c);
+        if (side == charclass::CjkLatinGap::kBeforeIdeograph) {
             gap = 0.25 * m_fontSize;
-        } else if (cjk::IsIdeograph(p) && cjk::IsLatinAlnum(c)) {
+        } else if (side == charclass::CjkLatinGap::kAfterIdeograph) {
             gap = 0.25 * prev->dFontSize;
         }
         prev->dAdvance += gap;
@@ -1038,7 +1039,7 @@ CComplexBlockProcessor::Measured CComplexBlockProcessor::MeasureChar(int item, i
     if (!first && std::fabs(it.dLetterSpacing) >= kTiny) {
         pen0 += FiniteOrZero(it.dLetterSpacing);
     }
-    if (!first && std::fabs(it.dWordSpacing) >= kTiny && !cjk::IsWhite(c) && cjk::IsWhite(p)) {
+    if (!first && std::fabs(it.dWordSpacing) >= kTiny && !charclass::IsWhite(c) && charclass::IsWhite(p)) {
         pen0 += FiniteOrZero(it.dWordSpacing);
     }
 
@@ -1069,18 +1070,18 @@ CComplexBlockProcessor::Measured CComplexBlockProcessor::MeasureChar(int item, i
         m_engine->GetGlyphMetrics(glyph, &g.metrics);
     }
     const bool squeezable = m_options[2] && m_environment.IsSqueezable(static_cast<wchar_t>(c)) &&
-                            !(vertical && cjk::IsBangOrQuestion(c));
+                            !(vertical && charclass::IsBangOrQuestion(c));
     const double ink = !needsInk ? 0 : (vertical ? InkExtentOf(m_engine.get(), c, true) : g.metrics.width);
 
     double target = 0;
     double full = 0;
     if (m_options[2] && prev != nullptr && m_environment.IsSqueezable(static_cast<wchar_t>(p)) &&
         m_environment.IsSqueezable(static_cast<wchar_t>(c))) {
-        if (cjk::IsOpeningMark(p) && cjk::IsOpeningMark(c)) {
+        if (charclass::IsOpeningMark(p) && charclass::IsOpeningMark(c)) {
             full = advance;
             advance = std::max(advance / 2, ink);
             target = -1.0;
-        } else if (!cjk::IsOpeningMark(p) && !(vertical && cjk::IsBangOrQuestion(p))) {
+        } else if (!charclass::IsOpeningMark(p) && !(vertical && charclass::IsBangOrQuestion(p))) {
             double squeezedTo = -1;
             if (prev->dSqueezeTarget > kTiny) {
                 squeezedTo = prev->dSqueezeTarget;
@@ -1096,7 +1097,7 @@ CComplexBlockProcessor::Measured CComplexBlockProcessor::MeasureChar(int item, i
             }
         }
     }
-    if (m_options[2] && m_options[3] && first && cjk::IsOpeningMark(c) && target >= 0) {
+    if (m_options[2] && m_options[3] && first && charclass::IsOpeningMark(c) && target >= 0) {
         full = advance;
         advance = std::max(advance / 2, ink);
         target = -1.0;
@@ -1108,7 +1109,7 @@ CComplexBlockProcessor::Measured CComplexBlockProcessor::MeasureChar(int item, i
 
     g.nChar = c;
     g.nClass = classFlag;
-    g.bVisible = cjk::IsWhite(c) ? 0 : 1;
+    g.bVisible = charclass::IsWhite(c) ? 0 : 1;
     g.bExpandable = g.bVisible;
     g.nKind = it.nKind;
     g.nItemIndex = item;
@@ -1342,13 +1343,13 @@ int CComplexBlockProcessor::FindBreakPosition(int c)
 {
     // An overflowing space hangs at the end of its line rather than pushing
     // the word before it down: its own break opportunity counts.
-    int q = cjk::IsSpace(c) ? std::min(m_index + 1, m_paraEnd) : m_index;
+    int q = charclass::IsSpace(c) ? std::min(m_index + 1, m_paraEnd) : m_index;
     int found = -1;
     for (; q > m_lineStart; --q) {
         const size_t slot = static_cast<size_t>(q - 1 - m_paraStart);
         const int before = m_text[static_cast<size_t>(q) - 1];
         const int at = q < static_cast<int>(m_text.size()) ? m_text[static_cast<size_t>(q)] : 0;
-        if (before == L'/' && q < m_paraEnd && at < 0x100) {
+        if (q < m_paraEnd && charclass::IsSlashJoin(before, at)) {
             m_breaks[slot] = LINEBREAK_NOBREAK;
             continue;
         }
@@ -1368,7 +1369,7 @@ int CComplexBlockProcessor::FindBreakPosition(int c)
         }
     }
     int position = (found < 0 || found == m_lineStart + 1) ? m_index : found;
-    while (position < m_paraEnd && cjk::IsSpace(m_text[static_cast<size_t>(position)])) {
+    while (position < m_paraEnd && charclass::IsSpace(m_text[static_cast<size_t>(position)])) {
         ++position;
     }
     return position;
@@ -1451,7 +1452,7 @@ bool CComplexBlockProcessor::FitLineEnd(int breakPos, Measured& m)
         m.pen1 = width;
         return true;
     }
-    if (vertical && cjk::IsBangOrQuestion(g.nChar)) {
+    if (vertical && charclass::IsBangOrQuestion(g.nChar)) {
         const double f = m.pen0 - room;
         if (width <= f || (width - (m.pen1 - m.pen0) < f && !m_options[1])) {
             return false;
@@ -1589,7 +1590,7 @@ void CComplexBlockProcessor::MarkExpansionPoints(size_t count)
 {
     count = std::min(count, m_main.size());
     size_t k = 0;
-    while (k < count && cjk::IsWhite(m_main[k].nChar) && !IsObjectKind(m_main[k].nKind) &&
+    while (k < count && charclass::IsWhite(m_main[k].nChar) && !IsObjectKind(m_main[k].nKind) &&
            !IsGroupKind(m_main[k].nKind)) {
         m_main[k].bExpandable = 0;
         ++k;
@@ -1600,7 +1601,8 @@ void CComplexBlockProcessor::MarkExpansionPoints(size_t count)
             break;
         }
     }
-    for (size_t t = count; t > 0 && cjk::IsWhite(m_main[t - 1].nChar) && m_main[t - 1].nKind <= kItemLineBreak; --t) {
+    for (size_t t = count; t > 0 && charclass::IsWhite(m_main[t - 1].nChar) && m_main[t - 1].nKind <= kItemLineBreak;
+         --t) {
         m_main[t - 1].bExpandable = 0;
     }
     for (size_t i = 0; i < count; ++i) {
@@ -1612,7 +1614,8 @@ void CComplexBlockProcessor::MarkExpansionPoints(size_t count)
         if (BreakActionBefore(m_lineStart + static_cast<int>(i)) >= LINEBREAK_NOBREAK) {
             g.bExpandable = 0;
         }
-        if (i > 0 && m_main[i - 1].nChar == cjk::kHyphenMinus && g.nChar > 0 && g.nChar < 0x100) {
+        // Objects and group place holders (character 0) keep their gap.
+        if (i > 0 && g.nChar > 0 && charclass::IsLatin1AfterHyphen(m_main[i - 1].nChar, g.nChar)) {
             g.bExpandable = 0;
         }
     }
@@ -1634,11 +1637,11 @@ bool CComplexBlockProcessor::Hyphenate(int breakPos, int overflowIndex)
         return false;
     }
     int wordStart = breakPos;
-    while (wordStart < m_paraEnd && cjk::IsWhite(m_text[static_cast<size_t>(wordStart)])) {
+    while (wordStart < m_paraEnd && charclass::IsWhite(m_text[static_cast<size_t>(wordStart)])) {
         ++wordStart;
     }
     int wordEnd = wordStart;
-    while (wordEnd < static_cast<int>(m_text.size()) && !cjk::IsWhite(m_text[static_cast<size_t>(wordEnd)]) &&
+    while (wordEnd < static_cast<int>(m_text.size()) && !charclass::IsWhite(m_text[static_cast<size_t>(wordEnd)]) &&
            wordEnd - wordStart < 50) {
         ++wordEnd;
     }
@@ -1662,13 +1665,13 @@ bool CComplexBlockProcessor::Hyphenate(int breakPos, int overflowIndex)
             continue;
         }
         const double end = record.dPen + record.dAdvance;
-        const double hyphen = CharAdvance(cjk::kHyphenMinus);
+        const double hyphen = CharAdvance(charclass::kHyphenMinus);
         if (end + hyphen > width) {
             continue;
         }
         CutMainList(wordStart + k);
         LayoutGlyph g;
-        g.nChar = cjk::kHyphenMinus;
+        g.nChar = charclass::kHyphenMinus;
         g.nKind = kItemText;
         g.nItemIndex = record.nItemIndex;
         g.bVisible = 1;
@@ -1702,8 +1705,8 @@ int CComplexBlockProcessor::CutAndAlign(int breakPos, int overflowIndex)
         CutMainList(breakPos);
         m_index = breakPos;
     }
-    for (size_t t = m_main.size(); t > 0 && cjk::IsWhite(m_main[t - 1].nChar) && m_main[t - 1].nKind <= kItemLineBreak;
-         --t) {
+    for (size_t t = m_main.size();
+         t > 0 && charclass::IsWhite(m_main[t - 1].nChar) && m_main[t - 1].nKind <= kItemLineBreak; --t) {
         m_main[t - 1].dAdvance = 0;
     }
     MarkExpansionPoints(m_main.size());
@@ -1729,9 +1732,8 @@ void CComplexBlockProcessor::AlignLine(int alignment, bool lastLine)
     }
     const double width = m_work.X1;
     if (alignment == 1 || alignment == 2) {
-        for (size_t t = m_main.size(); t > 0 && cjk::IsWhite(m_main[t - 1].nChar) &&
-                                       m_main[t - 1].nKind <= kItemLineBreak;
-             --t) {
+        for (size_t t = m_main.size();
+             t > 0 && charclass::IsWhite(m_main[t - 1].nChar) && m_main[t - 1].nKind <= kItemLineBreak; --t) {
             m_main[t - 1].dAdvance = 0;
         }
         const double free = width - LastVisibleEnd(m_main.size());
@@ -1922,18 +1924,18 @@ void CComplexBlockProcessor::TrackWidestLine(const __MP_LINEINFO& line)
 {
     bool visible = false;
     for (const LayoutGlyph& g : m_main) {
-        visible = visible || !cjk::IsWhite(g.nChar);
+        visible = visible || !charclass::IsWhite(g.nChar);
     }
     if (visible) {
         m_smallestStart = std::min(m_smallestStart, line.dStart);
         m_widestLine = std::max(m_widestLine, line.dEnd);
     }
     size_t first = 0;
-    while (first < m_main.size() && cjk::IsWhite(m_main[first].nChar)) {
+    while (first < m_main.size() && charclass::IsWhite(m_main[first].nChar)) {
         ++first;
     }
     size_t last = m_main.size();
-    while (last > first && cjk::IsWhite(m_main[last - 1].nChar)) {
+    while (last > first && charclass::IsWhite(m_main[last - 1].nChar)) {
         --last;
     }
     double run = 0;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Engine/Layout/CjkCharRules.h"
+#include "Engine/Layout/CharClass.h"
 #include "Engine/Layout/LayoutItems.h"
 
 namespace {
@@ -38,7 +38,7 @@ void PlaceHorizontalChar(const LayoutGlyph& g, LayoutOutputItem& out)
     const GlyphMetrics& m = g.metrics;
     out.x = x;
     if (IsSqueezed(g) && adv < m.horiAdvance) {
-        out.x = x - cjk::SqueezeShift(m.horiAdvance, adv, m.horiBearingX, m.width);
+        out.x = x - SqueezeShift(m.horiAdvance, adv, m.horiBearingX, m.width);
     }
     out.box = {x, y - asc, x + adv, y - desc};
     out.y = y;
@@ -71,7 +71,7 @@ void PlaceVerticalChar(const LayoutGlyph& g, int punctuationMode, LayoutOutputIt
             baseline = y0 - m.height / 2 + m.horiBearingY;
         }
         if (g.nClass != 0 && IsSqueezed(g) && adv < m.horiAdvance) {
-            out.x = x - cjk::SqueezeShift(m.horiAdvance, adv, m.horiBearingX, m.width);
+            out.x = x - SqueezeShift(m.horiAdvance, adv, m.horiBearingX, m.width);
         }
         if (g.bRaised != 0) {
             out.box.Y1 = out.box.Y0 + 2 * lineHeight * s / 3;
@@ -88,24 +88,22 @@ void PlaceVerticalChar(const LayoutGlyph& g, int punctuationMode, LayoutOutputIt
 
     out.nExtraQuarterTurns = 3;
     out.nLineQuarterTurns = 0;
-    const int c = g.nChar;
-    const bool noSubstitute = g.nVerticalGlyph == 0;
-    const bool cornerSet = noSubstitute && cjk::IsCornerPunctuation(c);
-    const bool firstThree = c == 0x3002 || c == 0xFF0C || c == 0x3001;
-    const bool corner = cornerSet && (punctuationMode == 0 || (punctuationMode == 2 && firstThree));
+    const charclass::VerticalMarkPlace place = g.nVerticalGlyph == 0
+                                                   ? charclass::VerticalMarkPlacement(g.nChar, punctuationMode)
+                                                   : charclass::VerticalMarkPlace::kNone;
     double ox = 0;
     double oy = 0;
-    if (corner) {
+    if (place == charclass::VerticalMarkPlace::kCorner) {
         ox = x + m.horiBearingY + adv / 10;
         oy = y0 - size / 2 + m.width + m.horiBearingX + lineHeight / 10;
-    } else if (cornerSet) {
+    } else if (place == charclass::VerticalMarkPlace::kCentred) {
         ox = x + m.vertBearingY + m.horiBearingY;
         oy = y0 + m.width / 2 + m.horiBearingX;
     } else {
         ox = x + m.vertBearingY + m.horiBearingY;
         oy = y0 + size / 2;
         if (IsSqueezed(g) && adv < m.vertAdvance) {
-            ox -= cjk::SqueezeShift(m.vertAdvance, adv, m.vertBearingY, m.height);
+            ox -= SqueezeShift(m.vertAdvance, adv, m.vertBearingY, m.height);
         }
     }
     if (g.bRaised != 0) {
@@ -193,7 +191,7 @@ LayoutOutputItem CComplexLineEmitter::PlaceUpright(const LayoutGlyph& g, const L
         const double x = box.X0 + g.dCross;
         out.x = x;
         if (IsSqueezed(g) && g.dAdvance < g.metrics.horiAdvance) {
-            out.x = x - cjk::SqueezeShift(g.metrics.horiAdvance, g.dAdvance, g.metrics.horiBearingX, g.metrics.width);
+            out.x = x - SqueezeShift(g.metrics.horiAdvance, g.dAdvance, g.metrics.horiBearingX, g.metrics.width);
         }
         out.box.X0 = x - g.dFontAscent;
         out.box.X1 = x - g.dFontDescent;
@@ -214,7 +212,7 @@ void CComplexLineEmitter::LineExtent(const std::vector<LayoutGlyph>& main, doubl
     const LayoutGlyph* first = nullptr;
     const LayoutGlyph* last = nullptr;
     for (const LayoutGlyph& g : main) {
-        if (cjk::IsWhite(g.nChar)) {
+        if (charclass::IsWhite(g.nChar)) {
             continue;
         }
         if (first == nullptr) {

@@ -5,7 +5,7 @@
 
 #include <linebreak.h>
 
-#include "Engine/Layout/CjkCharRules.h"
+#include "Engine/Layout/CharClass.h"
 
 namespace {
 
@@ -227,7 +227,7 @@ int CEmbeddedBlockLayout::FindBreakPositions(const char* language)
         uint8_t& action = m_breakActions[static_cast<size_t>(q - 1 - m_startIndex)];
         const int before = m_text[static_cast<size_t>(q) - 1];
         const int at = m_text[static_cast<size_t>(q)];
-        if (cjk::IsWhite(before) && cjk::IsWhite(at)) {
+        if (charclass::IsWhite(before) && charclass::IsWhite(at)) {
             action = LINEBREAK_ALLOWBREAK;
             m_breakPositions.push_back(q);
         } else if (action >= LINEBREAK_NOBREAK) {
@@ -237,7 +237,7 @@ int CEmbeddedBlockLayout::FindBreakPositions(const char* language)
                 action = LINEBREAK_ALLOWBREAK;
                 m_breakPositions.push_back(q);
             }
-        } else if (before == L'/' && at < 0x100) {
+        } else if (charclass::IsSlashJoin(before, at)) {
             action = LINEBREAK_NOBREAK;
         } else {
             m_breakPositions.push_back(q);
@@ -400,7 +400,7 @@ void CEmbeddedBlockLayout::JustifyRange()
 {
     const int count = static_cast<int>(m_working.size());
     int first = 0;
-    while (first < count && cjk::IsWhite(m_working[static_cast<size_t>(first)].nChar)) {
+    while (first < count && charclass::IsWhite(m_working[static_cast<size_t>(first)].nChar)) {
         m_working[static_cast<size_t>(first)].bExpandable = 0;
         ++first;
     }
@@ -408,7 +408,7 @@ void CEmbeddedBlockLayout::JustifyRange()
         m_working[static_cast<size_t>(first)].bExpandable = 0;
     }
     int lastSolid = count - 1;
-    while (lastSolid >= 0 && cjk::IsWhite(m_working[static_cast<size_t>(lastSolid)].nChar)) {
+    while (lastSolid >= 0 && charclass::IsWhite(m_working[static_cast<size_t>(lastSolid)].nChar)) {
         m_working[static_cast<size_t>(lastSolid)].bExpandable = 0;
         --lastSolid;
     }
@@ -417,8 +417,7 @@ void CEmbeddedBlockLayout::JustifyRange()
         const int q = m_rangeStart + k;
         const size_t slot = static_cast<size_t>(q - 1 - m_startIndex);
         const uint8_t action = slot < m_breakActions.size() ? m_breakActions[slot] : LINEBREAK_NOBREAK;
-        const bool afterHyphen =
-            m_working[static_cast<size_t>(k) - 1].nChar == cjk::kHyphenMinus && g.nChar < 0x100;
+        const bool afterHyphen = charclass::IsLatin1AfterHyphen(m_working[static_cast<size_t>(k) - 1].nChar, g.nChar);
         g.bExpandable = (action == LINEBREAK_MUSTBREAK || action == LINEBREAK_ALLOWBREAK) && !afterHyphen ? 1 : 0;
     }
     int expandable = 0;

@@ -50,6 +50,18 @@ struct GlyphMetrics {
     double vertAdvance = 0;
 };
 
+// How far a squeezed glyph moves back: the blank it lost is taken from both
+// sides in proportion to the leading bearing. A glyph whose ink fills (or
+// overflows) its advance has no blank to share and does not move.
+inline double SqueezeShift(double fullAdvance, double advance, double bearing, double ink)
+{
+    const double blank = fullAdvance - ink;
+    if (!(blank > 1e-9)) {
+        return 0;
+    }
+    return (fullAdvance - advance) * bearing / blank;
+}
+
 // Unit codes of a font engine made by the layout engine, with a resolution in
 // dots per inch (below 1 means 72).
 enum LayoutUnit {

@@ -4,24 +4,7 @@
 #include <cmath>
 #include <cwchar>
 
-#include "Engine/Layout/CjkCharRules.h"
-
-int ScriptHintOf(const wchar_t* text, int length)
-{
-    bool low = false;
-    bool high = false;
-    for (int i = 0; text != nullptr && i < length; ++i) {
-        if (static_cast<unsigned>(text[i]) < 0x80) {
-            low = true;
-        } else {
-            high = true;
-        }
-    }
-    if (low && high) {
-        return 3;
-    }
-    return low ? 1 : 2;
-}
+#include "Engine/Layout/CharClass.h"
 
 int SelectFontByRef(CMPFontEngineDecorator* engine, int refKind, const wchar_t* font, int handle, double size,
                     int weight, int style)
@@ -103,7 +86,7 @@ int CLineLayoutBase::SelectSubFont(const ComplexSubItem& sub)
     if (m_engine == nullptr) {
         return kLineLayoutNoFont;
     }
-    m_engine->SetScriptHint(ScriptHintOf(sub.pText, SubItemTextLength(sub)));
+    m_engine->SetScriptHint(charclass::ScriptHintOf(sub.pText, SubItemTextLength(sub)));
     if (SelectFontByRef(m_engine, sub.nFontRefKind, sub.pFont, sub.nFontHandle, sub.dFontSize, sub.nWeight,
                         sub.nStyle) == 0) {
         return kLineLayoutNoFont;
@@ -147,7 +130,7 @@ void CLineLayoutBase::ReplaceVerticalQuotes(wchar_t* text, int length)
         return;
     }
     for (int i = 0; i < length; ++i) {
-        const int replacement = cjk::VerticalQuoteReplacement(text[i]);
+        const int replacement = charclass::VerticalQuoteReplacement(text[i]);
         if (replacement == 0) {
             continue;
         }
@@ -213,8 +196,8 @@ void CLineLayoutBase::PlaceChar(const ComplexSubItem& sub, int c, const CharCont
     const int p = context.prev;
     bool sideways = false;
     if (IsVertical()) {
-        const bool colon = m_punctuationMode == 2 && c == cjk::kFullWidthColon;
-        if (colon || cjk::IsSidewaysMark(c)) {
+        const bool colon = m_punctuationMode == 2 && c == charclass::kFullWidthColon;
+        if (colon || charclass::IsSidewaysMark(c)) {
             bool found = false;
             m_engine->GetVerticalGlyph(c, &found);
             sideways = !found;
@@ -240,9 +223,10 @@ void CLineLayoutBase::PlaceChar(const ComplexSubItem& sub, int c, const CharCont
     if (m_cjkLatinGap && pairs) {
         LayoutGlyph& prev = list.back();
         double gap = 0;
-        if (cjk::IsIdeograph(c) && cjk::IsLatinAlnum(p)) {
+        const charclass::CjkLatinGap side = charclass::GapBetween(p, c);
+        if (side == charclass::CjkLatinGap::kBeforeIdeograph) {
             gap = 0.25 * m_fontSize;
-        } else if (cjk::IsIdeograph(p) && cjk::IsLatinAlnum(c)) {
+        } else if (side == charclass::CjkLatinGap::kAfterIdeograph) {
             gap = 0.25 * prev.dFontSize;
         }
         prev.dAdvance += gap;
@@ -256,8 +240,8 @@ void CLineLayoutBase::PlaceChar(const ComplexSubItem& sub, int c, const CharCont
     bool squeezedOpening = false;
     if (m_squeeze && pairs && m_environment.IsSqueezable(static_cast<wchar_t>(p)) &&
         m_environment.IsSqueezable(static_cast<wchar_t>(c))) {
-        const bool prevOpens = cjk::IsOpeningMark(p);
-        if (prevOpens && cjk::IsOpeningMark(c)) {
+        const bool prevOpens = charclass::IsOpeningMark(p);
+        if (prevOpens && charclass::IsOpeningMark(c)) {
             const double natural = CharAdvance(c);
             const double ink = InkExtent(c);
             advance = natural / 2 > ink ? natural / 2 : ink;
@@ -265,7 +249,7 @@ void CLineLayoutBase::PlaceChar(const ComplexSubItem& sub, int c, const CharCont
             full = natural;
             squeezedOpening = true;
         } else {
-            if (!prevOpens && !(IsVertical() && cjk::IsBangOrQuestion(p))) {
+            if (!prevOpens && !(IsVertical() && charclass::IsBangOrQuestion(p))) {
                 LayoutGlyph& prev = list.back();
                 if (!(prev.dSqueezeTarget < -0.0001)) {
                     double inkPrev = 0;

@@ -17,9 +17,6 @@ constexpr int kLineLayoutDone = 1;
 constexpr int kLineLayoutNoFont = 3;
 constexpr int kLineLayoutWrongKind = 4;
 
-// The script hint of a text: 1 all below U+0080, 3 mixed, 2 none below it
-// (also for an absent or empty text).
-int ScriptHintOf(const wchar_t* text, int length);
 // Selects a font by its reference kind: 1 selected, 0 failed (also for an
 // unknown kind).
 int SelectFontByRef(CMPFontEngineDecorator* engine, int refKind, const wchar_t* font, int handle, double size,

@@ -290,17 +290,11 @@ int CMPFontEngine::GetVerticalGlyph(int ch, bool* found)
     if (m_vertical == nullptr) {
         auto reader = std::make_unique<CGsubTable>();
         reader->Load(m_face);
-        reader->Init("kana", "JAN ", "vert");
+        reader->InitVertical();
         m_vertical = reader.get();
         m_entry->vertical = std::move(reader);
     }
-    uint32_t substitute = glyph;
-    if (m_vertical->Substitute(glyph, &substitute)) {
-        glyph = substitute;
-        if (found != nullptr) {
-            *found = true;
-        }
-    }
+    glyph = m_vertical->VerticalForm(glyph, found);
     return static_cast<int>(glyph);
 }
 

@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "Engine/Layout/CharClass.h"
 #include "Engine/Layout/IMPFontEngine.h"
-#include "Engine/Layout/MPCharClass.h"
 
 class CMPFontEngineDecorator : public IMPFontEngine {
 public:

@@ -1,18 +1,9 @@
 #include "Engine/Layout/MercEnviroment.h"
 
-CMercEnviroment::CMercEnviroment()
-    : m_lineStart(L"!%),.:;>?]}¢¨°·ˇ¯—‖’”…‰′″›℃∶、。〃〉》」』】〕〗〞︶︺︾﹀﹄﹚﹜﹞！＂％＇），．：；？］｀｜｝～￠"),
-      m_lineEnd(L"$([{£¥·‘“〈《「『【〔〖〝﹙﹛﹝﹩（．［｛￡￥"),
-      m_squeeze(L"\xFEFF。？！，、；“”‘’：（）【】《》")
-{
-}
+#include "Engine/Layout/CharClass.h"
 
-bool CMercEnviroment::IsLineEndForbidden(wchar_t ch) const
-{
-    return ch != 0 && m_lineEnd.find(ch) != std::wstring::npos;
-}
+bool CMercEnviroment::IsLineStartForbidden(wchar_t ch) const { return charclass::IsLineStartForbidden(ch); }
 
-bool CMercEnviroment::IsSqueezable(wchar_t ch) const
-{
-    return ch != 0 && m_squeeze.find(ch) != std::wstring::npos;
-}
+bool CMercEnviroment::IsLineEndForbidden(wchar_t ch) const { return charclass::IsLineEndForbidden(ch); }
+
+bool CMercEnviroment::IsSqueezable(wchar_t ch) const { return charclass::IsSqueezable(ch); }

@@ -1,23 +1,12 @@
 // The character-class environment every processor embeds: the marks that
 // must not begin or end a line and the full-width punctuation whose advance
-// the layout may compress.
+// the layout may compress. Its sets are the engine's one set of character
+// tables (CharClass.h), shared by every processor rather than copied.
 #pragma once
-
-#include <string>
 
 class CMercEnviroment {
 public:
-    CMercEnviroment();
-
+    bool IsLineStartForbidden(wchar_t ch) const;
     bool IsLineEndForbidden(wchar_t ch) const;
     bool IsSqueezable(wchar_t ch) const;
-
-    const std::wstring& LineStartSet() const { return m_lineStart; }
-    const std::wstring& LineEndSet() const { return m_lineEnd; }
-    const std::wstring& SqueezeSet() const { return m_squeeze; }
-
-private:
-    std::wstring m_lineStart;
-    std::wstring m_lineEnd;
-    std::wstring m_squeeze;
 };

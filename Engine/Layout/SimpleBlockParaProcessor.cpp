@@ -2,19 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cwchar>
 
 #include <linebreak.h>
 
-#include "Engine/Layout/CjkCharRules.h"
+#include "Engine/Layout/CharClass.h"
 #include "Engine/Layout/MPFontEngineDecorator.h"
 #include "Engine/Layout/SimpleBlockLayoutEnumerator.h"
-
-namespace {
-
-constexpr int kHyphen = 45;
-
-} // namespace
 
 CSimpleBlockParaProcessor::CSimpleBlockParaProcessor(const __MP_BOX& rect, double outerWidth)
     : m_left(rect.X0), m_top(rect.Y0), m_right(rect.X1), m_bottom(rect.Y1), m_outerWidth(outerWidth),
@@ -89,7 +82,7 @@ double CSimpleBlockParaProcessor::LineWidth() const
 
 bool CSimpleBlockParaProcessor::InSqueezeSet(int ch) const
 {
-    return m_environment.IsSqueezable(static_cast<wchar_t>(ch)) && !(IsVertical() && cjk::IsBangOrQuestion(ch));
+    return m_environment.IsSqueezable(static_cast<wchar_t>(ch)) && !(IsVertical() && charclass::IsBangOrQuestion(ch));
 }
 
 int CSimpleBlockParaProcessor::LayoutParagraph(const wchar_t* text, int length, bool startsParagraph,
@@ -113,7 +106,7 @@ int CSimpleBlockParaProcessor::LayoutParagraph(const wchar_t* text, int length, 
 
     if (IsVertical()) {
         for (wchar_t& c : m_paragraph) {
-            const int bracket = cjk::VerticalQuoteReplacement(c);
+            const int bracket = charclass::VerticalQuoteReplacement(c);
             if (bracket == 0) {
                 continue;
             }
@@ -172,7 +165,7 @@ int CSimpleBlockParaProcessor::BeginLine()
 int CSimpleBlockParaProcessor::Indent()
 {
     const int length = static_cast<int>(m_paragraph.size());
-    while (m_index < length && cjk::IsWhite(m_paragraph[static_cast<size_t>(m_index)])) {
+    while (m_index < length && charclass::IsWhite(m_paragraph[static_cast<size_t>(m_index)])) {
         const int ch = m_paragraph[static_cast<size_t>(m_index)];
         if (SelectFont(ch) < 0) {
             return kParagraphNoFont;
@@ -201,7 +194,7 @@ int CSimpleBlockParaProcessor::Indent()
     double n = 0;
     if (m_options[2] && InSqueezeSet(ch)) {
         const double narrowest = std::max(advance / 2, InkWidth(ch));
-        if (m_options[3] && cjk::IsOpeningMark(ch)) {
+        if (m_options[3] && charclass::IsOpeningMark(ch)) {
             w = narrowest;
             m = -1;
         } else {
@@ -245,8 +238,7 @@ int CSimpleBlockParaProcessor::SelectFont(int ch)
         ReadFontValues();
         result = 1;
     }
-    if (IsVertical() && ((ch == 0xFF1A && m_punctuationMode == 2) ||
-                         cjk::IsSidewaysMark(ch))) {
+    if (IsVertical() && ((ch == 0xFF1A && m_punctuationMode == 2) || charclass::IsSidewaysMark(ch))) {
         bool found = false;
         m_engine->GetVerticalGlyph(ch, &found);
         if (!found) {
@@ -274,7 +266,7 @@ void CSimpleBlockParaProcessor::AddGlyph(int ch, double pos, double w, double m,
 {
     LineGlyph g;
     g.ch = ch;
-    g.visible = cjk::IsWhite(ch) ? 0 : 1;
+    g.visible = charclass::IsWhite(ch) ? 0 : 1;
     g.stretchable = g.visible;
     g.pos = pos;
     g.wide = m_wide;
@@ -324,8 +316,7 @@ int CSimpleBlockParaProcessor::FillLine()
         const bool atLineStart = m_index == m_lineStart || m_glyphs.empty();
         const int prev = atLineStart ? 0 : m_paragraph[static_cast<size_t>(m_index) - 1];
 
-        if (m_options[0] && !atLineStart &&
-            ((cjk::IsIdeograph(ch) && cjk::IsLatinAlnum(prev)) || (cjk::IsLatinAlnum(ch) && cjk::IsIdeograph(prev)))) {
+        if (m_options[0] && !atLineStart && charclass::GapBetween(prev, ch) != charclass::CjkLatinGap::kNone) {
             const double gap = m_fontA.dSize / 4;
             m_glyphs.back().used += gap;
             m_x += gap;
@@ -348,18 +339,18 @@ int CSimpleBlockParaProcessor::FillLine()
         double m = 0;
         double n = 0;
         bool squeezedAtStart = false;
-        if (m_options[2] && m_options[3] && atLineStart && cjk::IsOpeningMark(ch)) {
+        if (m_options[2] && m_options[3] && atLineStart && charclass::IsOpeningMark(ch)) {
             w = std::max(advance / 2, InkWidth(ch));
             m = -1;
             n = advance;
             squeezedAtStart = true;
         } else if (m_options[2] && !atLineStart && m_environment.IsSqueezable(static_cast<wchar_t>(prev)) &&
                    m_environment.IsSqueezable(static_cast<wchar_t>(ch))) {
-            if (cjk::IsOpeningMark(prev) && cjk::IsOpeningMark(ch)) {
+            if (charclass::IsOpeningMark(prev) && charclass::IsOpeningMark(ch)) {
                 w = std::max(advance / 2, InkWidth(ch));
                 m = -1;
                 n = advance;
-            } else if (!cjk::IsOpeningMark(prev) && !(IsVertical() && cjk::IsBangOrQuestion(prev))) {
+            } else if (!charclass::IsOpeningMark(prev) && !(IsVertical() && charclass::IsBangOrQuestion(prev))) {
                 LineGlyph& g = m_glyphs.back();
                 double lost = 0;
                 if (g.minWidth > 0) {
@@ -384,7 +375,7 @@ int CSimpleBlockParaProcessor::FillLine()
         const double x1 = m_x + w;
         // White space never pushes a word off the line: it hangs past the end
         // and the next visible character decides the break.
-        if (x1 > lineWidth && !cjk::IsSpace(ch)) {
+        if (x1 > lineWidth && !charclass::IsSpace(ch)) {
             const int breakIndex = BreakSearch();
             if (breakIndex > m_lineStart && LineEndFit(breakIndex, ch, x0, x1, advance, squeezedAtStart) == 0) {
                 ++m_index;
@@ -414,7 +405,8 @@ int CSimpleBlockParaProcessor::BreakSearch()
     const int length = static_cast<int>(m_paragraph.size());
     int found = -1;
     for (int i = m_index; i > m_lineStart; --i) {
-        if (m_paragraph[static_cast<size_t>(i) - 1] == L'/' && i < length && m_paragraph[static_cast<size_t>(i)] < 256) {
+        if (i < length &&
+            charclass::IsSlashJoin(m_paragraph[static_cast<size_t>(i) - 1], m_paragraph[static_cast<size_t>(i)])) {
             m_breaks[static_cast<size_t>(i) - 1] = LINEBREAK_NOBREAK;
             continue;
         }
@@ -424,7 +416,7 @@ int CSimpleBlockParaProcessor::BreakSearch()
         }
     }
     int breakIndex = (found < 0 || found == m_lineStart + 1) ? m_index : found;
-    while (breakIndex < length && cjk::IsSpace(m_paragraph[static_cast<size_t>(breakIndex)])) {
+    while (breakIndex < length && charclass::IsSpace(m_paragraph[static_cast<size_t>(breakIndex)])) {
         ++breakIndex;
     }
     return breakIndex;
@@ -568,7 +560,7 @@ void CSimpleBlockParaProcessor::MarkStretch(size_t count)
         const size_t textIndex = static_cast<size_t>(m_lineStart) + i;
         const bool breakBefore = textIndex > 0 && textIndex - 1 < m_breaks.size() &&
                                  static_cast<unsigned char>(m_breaks[textIndex - 1]) < LINEBREAK_NOBREAK;
-        const bool afterHyphen = g.ch < 0x100 && m_glyphs[i - 1].ch == kHyphen;
+        const bool afterHyphen = charclass::IsLatin1AfterHyphen(m_glyphs[i - 1].ch, g.ch);
         g.stretchable = breakBefore && !afterHyphen ? 1 : 0;
     }
 }
@@ -594,11 +586,12 @@ bool CSimpleBlockParaProcessor::HyphenateLineEnd(int breakIndex, int overflowInd
     }
     const int length = static_cast<int>(m_paragraph.size());
     int wordStart = breakIndex;
-    while (wordStart < length && cjk::IsWhite(m_paragraph[static_cast<size_t>(wordStart)])) {
+    while (wordStart < length && charclass::IsWhite(m_paragraph[static_cast<size_t>(wordStart)])) {
         ++wordStart;
     }
     int wordEnd = wordStart;
-    while (wordEnd < length && wordEnd - wordStart < 50 && !cjk::IsWhite(m_paragraph[static_cast<size_t>(wordEnd)])) {
+    while (wordEnd < length && wordEnd - wordStart < 50 &&
+           !charclass::IsWhite(m_paragraph[static_cast<size_t>(wordEnd)])) {
         ++wordEnd;
     }
     const int wordLength = wordEnd - wordStart;
@@ -615,14 +608,14 @@ bool CSimpleBlockParaProcessor::HyphenateLineEnd(int breakIndex, int overflowInd
         if (last >= m_glyphs.size()) {
             continue;
         }
-        if (SelectFont(kHyphen) < 0) {
+        if (SelectFont(charclass::kHyphenMinus) < 0) {
             return false;
         }
-        const double hyphenAdvance = m_engine->GetCharAdvance(kHyphen);
+        const double hyphenAdvance = m_engine->GetCharAdvance(charclass::kHyphenMinus);
         const double end = m_glyphs[last].pos + m_glyphs[last].used;
         if (end + hyphenAdvance <= W) {
             m_glyphs.resize(last + 1);
-            AddGlyph(kHyphen, end, hyphenAdvance, 0, 0);
+            AddGlyph(charclass::kHyphenMinus, end, hyphenAdvance, 0, 0);
             LineGlyph& hyphen = m_glyphs.back();
             hyphen.inserted = 1;
             hyphen.stretchable = 0;
@@ -667,7 +660,7 @@ int CSimpleBlockParaProcessor::FinishLine(int breakIndex)
     }
     for (size_t i = m_glyphs.size(); i > 0; --i) {
         LineGlyph& g = m_glyphs[i - 1];
-        if (g.inserted != 0 || !cjk::IsSpace(g.ch)) {
+        if (g.inserted != 0 || !charclass::IsSpace(g.ch)) {
             break;
         }
         g.visible = 0;
@@ -808,13 +801,13 @@ void CSimpleBlockParaProcessor::EmitLine()
                 g.minWidth != 0 && (g.used < g.natural || g.minWidth < 0) && g.used < advance;
             const double pos = m_left + g.pos;
             if (!IsVertical()) {
-                r.x = pos - (squeezed ? cjk::SqueezeShift(advance, g.used, gm.horiBearingX, gm.width) : 0);
+                r.x = pos - (squeezed ? SqueezeShift(advance, g.used, gm.horiBearingX, gm.width) : 0);
                 r.y = g.baseline;
                 r.box = {pos, g.baseline - g.ascent, pos + g.used, g.baseline - g.descent};
             } else if (g.rotated != 0) {
                 r.x = pos;
                 if (squeezed && g.wide != 0) {
-                    r.x -= cjk::SqueezeShift(advance, g.used, gm.horiBearingX, gm.width);
+                    r.x -= SqueezeShift(advance, g.used, gm.horiBearingX, gm.width);
                 }
                 r.y = g.baseline + g.lineHeight / 2 + g.descent;
                 if (g.wide != 0 && gm.horiBearingY != 0) {
@@ -823,12 +816,11 @@ void CSimpleBlockParaProcessor::EmitLine()
                 r.box = {r.x, g.baseline - g.lineHeight / 2, r.x + g.used, g.baseline + g.lineHeight / 2};
             } else {
                 r.box = {pos, g.baseline - g.lineHeight / 2, pos + g.used, g.baseline + g.lineHeight / 2};
-                static const wchar_t kMarks[] = L"。，、；？：！";
-                const wchar_t* mark = g.ch != 0 ? std::wcschr(kMarks, static_cast<wchar_t>(g.ch)) : nullptr;
-                if (mark != nullptr && g.verticalGlyph == 0) {
-                    const int which = static_cast<int>(mark - kMarks);
-                    const bool corner = m_punctuationMode == 0 || (m_punctuationMode == 2 && which < 3);
-                    if (corner) {
+                const charclass::VerticalMarkPlace place =
+                    g.verticalGlyph == 0 ? charclass::VerticalMarkPlacement(g.ch, m_punctuationMode)
+                                         : charclass::VerticalMarkPlace::kNone;
+                if (place != charclass::VerticalMarkPlace::kNone) {
+                    if (place == charclass::VerticalMarkPlace::kCorner) {
                         r.x = pos + gm.horiBearingY + g.used / 10;
                         r.y = g.baseline - fontASize / 2 + gm.width + gm.horiBearingX + g.lineHeight / 10;
                     } else {
@@ -839,7 +831,7 @@ void CSimpleBlockParaProcessor::EmitLine()
                     r.x = pos + gm.vertBearingY + gm.horiBearingY;
                     r.y = g.baseline + fontASize / 2;
                     if (squeezed) {
-                        r.x -= cjk::SqueezeShift(advance, g.used, gm.vertBearingY, gm.height);
+                        r.x -= SqueezeShift(advance, g.used, gm.vertBearingY, gm.height);
                     }
                 }
             }

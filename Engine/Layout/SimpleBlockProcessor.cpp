@@ -6,6 +6,7 @@
 
 #include <linebreak.h>
 
+#include "Engine/Layout/CharClass.h"
 #include "Engine/Layout/GuessLanguage.h"
 #include "Engine/Layout/MPFontEngine.h"
 
@@ -21,10 +22,8 @@ __MP_BOX SizeOf(const __MP_BOX* rect)
     return box;
 }
 
-bool IsBlankChar(wchar_t c)
-{
-    return c == L' ' || c == 0x3000 || c == L'\t' || c == L'\r';
-}
+// White space other than the line feed that ends the paragraph.
+bool IsBlankChar(wchar_t c) { return c != L'\n' && charclass::IsWhite(c); }
 
 } // namespace
 
@@ -182,12 +181,7 @@ int CSimpleBlockProcessor::Layout(const wchar_t* text, bool firstStartsParagraph
     }
     m_text.assign(text);
 
-    bool low = false;
-    bool high = false;
-    for (wchar_t c : m_text) {
-        (c < 128 ? low : high) = true;
-    }
-    m_engine->SetScriptHint((low ? 1 : 0) | (high ? 2 : 0));
+    m_engine->SetScriptHint(charclass::ScriptHintOf(m_text.data(), static_cast<int>(m_text.size())));
 
     m_para.SetEnumerator(m_enumerator.get());
     m_para.AttachFonts(m_engine.get(), m_fontA, m_fontB);

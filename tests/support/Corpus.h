@@ -13,6 +13,6 @@ std::string CorpusFolder();
 
 // Skips the current test when the document is missing.
 #define ORVIA_CORPUS_DOCUMENT_OR_SKIP(var, name)                                                                       \
-    const std::string var = CorpusDocument(name);                                                                    \
-    if (var.empty())                                                                                                 \
+    const std::string var = CorpusDocument(name);                                                                      \
+    if (var.empty())                                                                                                   \
     GTEST_SKIP() << (name) << " is not in " << CorpusFolder() << " (run scripts/fetch-corpus.sh with network)"

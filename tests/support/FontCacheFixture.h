@@ -12,8 +12,8 @@
 
 #include "Engine/Render/Font/FontCache.h"
 #include "Engine/Render/Font/FontRegistry.h"
-#include "support/CacheTestFonts.h"
 #include "support/ScratchFolder.h"
+#include "support/TestFonts.h"
 
 class FontCacheFixture : public ::testing::Test {
 protected:
@@ -38,7 +38,8 @@ protected:
     }
     std::wstring WriteFont(const std::string& file, const std::vector<uint8_t>& bytes)
     {
-        return WriteFont(file, tinyfont::AsString(bytes));
+        m_folder.WriteFile(file, bytes);
+        return m_folder.WideJoin(file);
     }
     // Writes the font and registers it under the name.
     std::wstring RegisterFont(const wchar_t* name, const std::string& file, const std::vector<uint8_t>& bytes)
@@ -76,7 +77,7 @@ protected:
         }
         return box;
     }
-    static bool SameBox(const GlyphBox& box, const tinyfont::GlyphRect& r)
+    static bool SameBox(const GlyphBox& box, const testfonts::GlyphRect& r)
     {
         return std::fabs(box.left - r.xMin / 1000.0) < 1e-9 && std::fabs(box.bottom - r.yMin / 1000.0) < 1e-9 &&
                std::fabs(box.right - r.xMax / 1000.0) < 1e-9 && std::fabs(box.top - r.yMax / 1000.0) < 1e-9;

@@ -5,6 +5,8 @@
 #include <cwchar>
 #include <utility>
 
+#include "Engine/Layout/CharClass.h"
+
 namespace layouttest {
 
 namespace {
@@ -252,7 +254,7 @@ int CTestLayoutFontEngine::GetCharMetrics(int ch, GlyphMetrics* metrics)
         return 1;
     }
     GlyphMetrics m = MetricsEm(ch);
-    if (ch >= 0x4E00 && ch <= 0x9FA5) {
+    if (charclass::IsIdeograph(ch)) {
         m.horiAdvance *= m_current->ideographGlyphFactor;
     }
     if (m_current->inkFillsAdvance) {

@@ -191,7 +191,7 @@ std::vector<uint8_t> PdfRawStreamData(const CDPKStream& stream)
     std::vector<uint8_t> data;
     if (stream.GetSource() == nullptr)
         return data;
-    CDPKRawStream* window = stream.GetSource()->OpenWindow(stream.GetDataOffset(), stream.GetDataLength());
+    CDPKRawStream* window = stream.GetSource()->OpenWindow(stream.GetDataOffset(), stream.GetDataLength(), CDPKValue::Null());
     if (window == nullptr)
         return data;
     window->AddRef();

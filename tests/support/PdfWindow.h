@@ -15,7 +15,8 @@ public:
                        int32_t capacity = CDPKFileStream::kSmallCapacity)
         : m_file(std::move(bytes))
     {
-        m_stream = CDPKFileStream::Create(nullptr, &m_file, start, length, int32_t(m_file.GetSize()), nullptr, capacity);
+        m_stream = CDPKFileStream::Create(nullptr, &m_file, start, length, int32_t(m_file.GetSize()), CDPKValue::Null(),
+                                          nullptr, capacity);
         if (m_stream != nullptr) {
             m_stream->AddRef();
             m_stream->Reset();

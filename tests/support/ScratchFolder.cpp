@@ -1,17 +1,38 @@
 #include "ScratchFolder.h" // the support library does not see its own include path
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include <unistd.h>
+
+namespace {
+
+std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+// A fresh name under $TMPDIR (or /tmp) made from the template's X's, as
+// mkdtemp and mkstemps want it.
+std::vector<char> TempPattern(const std::string& suffix)
+{
+    const char* dir = std::getenv("TMPDIR");
+    const std::string pattern =
+        std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/orvia-test-XXXXXX" + suffix;
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    return buffer;
+}
+
+} // namespace
+
 ScratchFolder::ScratchFolder()
 {
-    char pattern[] = "/tmp/orvia-test-XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
+    std::vector<char> pattern = TempPattern("");
+    if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot create a scratch folder");
-    m_path = pattern;
+    m_path = pattern.data();
 }
 
 ScratchFolder::~ScratchFolder()
@@ -20,24 +41,9 @@ ScratchFolder::~ScratchFolder()
     std::filesystem::remove_all(m_path, ignored);
 }
 
-namespace {
+std::wstring ScratchFolder::WideJoin(const std::string& name) const { return Widen(Join(name)); }
 
-std::wstring Widen(const std::string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-
-} // namespace
-
-std::wstring ScratchFolder::WideJoin(const std::string& name) const
-{
-    return Widen(Join(name));
-}
-
-std::wstring ScratchFolder::WidePath() const
-{
-    return Widen(m_path);
-}
+std::wstring ScratchFolder::WidePath() const { return Widen(m_path); }
 
 std::string ScratchFolder::WriteFile(const std::string& name, const std::string& content) const
 {
@@ -45,6 +51,11 @@ std::string ScratchFolder::WriteFile(const std::string& name, const std::string&
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
     return path;
+}
+
+std::string ScratchFolder::WriteFile(const std::string& name, const std::vector<uint8_t>& content) const
+{
+    return WriteFile(name, std::string(content.begin(), content.end()));
 }
 
 std::string ScratchFolder::ReadFile(const std::string& path)
@@ -56,3 +67,28 @@ std::string ScratchFolder::ReadFile(const std::string& path)
     text << in.rdbuf();
     return text.str();
 }
+
+ScratchFile::ScratchFile(const std::string& suffix)
+{
+    std::vector<char> buffer = TempPattern(suffix);
+    const int fd = mkstemps(buffer.data(), static_cast<int>(suffix.size()));
+    if (fd < 0)
+        throw std::runtime_error("cannot create a scratch file");
+    close(fd);
+    m_path = buffer.data();
+}
+
+ScratchFile::~ScratchFile() { std::remove(m_path.c_str()); }
+
+std::wstring ScratchFile::WidePath() const { return Widen(m_path); }
+
+bool ScratchFile::Write(const std::vector<uint8_t>& bytes) const
+{
+    std::FILE* f = std::fopen(m_path.c_str(), "wb");
+    if (f == nullptr)
+        return false;
+    const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+bool ScratchFile::Write(const std::string& text) const { return Write(std::vector<uint8_t>(text.begin(), text.end())); }

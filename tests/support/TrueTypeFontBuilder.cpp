@@ -1,6 +1,7 @@
 #include "TrueTypeFontBuilder.h" // the library itself does not see the support include path
 
 #include "ByteBuilder.h"
+#include "Engine/Base/ByteReader.h"
 
 #include <algorithm>
 #include <climits>
@@ -20,17 +21,18 @@ constexpr uint16_t kHaveInstructions = 0x0100;
 using BE = ByteBuilder;
 BE Big() { return BE(BE::Order::kBig); }
 
-uint32_t Tag(const std::string& t)
-{
-    return (static_cast<uint32_t>(static_cast<uint8_t>(t[0])) << 24) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(t[1])) << 16) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(t[2])) << 8) | static_cast<uint8_t>(t[3]);
-}
+uint32_t Tag(const std::string& t) { return CByteSpan(t).U32BE(0); }
 
-uint32_t ReadBE32(const uint8_t* p)
+// count, then searchRange, entrySelector and rangeShift of a binary-searched
+// array of records of the given size.
+void SearchFields(BE& b, uint16_t count, uint16_t recordSize)
 {
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
+    uint16_t power = 1, log2 = 0;
+    while (power * 2 <= count) {
+        power = static_cast<uint16_t>(power * 2);
+        ++log2;
+    }
+    b.U16(count).U16(power * recordSize).U16(log2).U16((count - power) * recordSize);
 }
 
 // Lays out an sfnt: offset table, directory sorted by tag, tables on
@@ -42,13 +44,9 @@ std::vector<uint8_t> Assemble(uint32_t sfntVersion, const std::map<std::string, 
         sorted.emplace_back(Tag(tag), &bytes);
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     uint16_t n = static_cast<uint16_t>(sorted.size());
-    uint16_t power = 1, log2 = 0;
-    while (power * 2 <= n) {
-        power = static_cast<uint16_t>(power * 2);
-        ++log2;
-    }
     BE f = Big();
-    f.U32(sfntVersion).U16(n).U16(power * 16u).U16(log2).U16(n * 16u - power * 16u);
+    f.U32(sfntVersion);
+    SearchFields(f, n, 16);
     size_t dir = f.Size();
     f.Zeros(16u * n);
     size_t headOffset = 0;
@@ -93,12 +91,13 @@ uint32_t SfntChecksum(const uint8_t* p, size_t length)
 std::map<std::string, SfntTable> ReadSfntDirectory(const std::vector<uint8_t>& font, uint32_t start)
 {
     std::map<std::string, SfntTable> out;
-    if (font.size() < start + 12u)
+    const CByteSpan sfnt = CByteSpan(font).Sub(start);
+    if (!sfnt.Has(0, 12))
         return out;
-    uint16_t n = static_cast<uint16_t>((font[start + 4] << 8) | font[start + 5]);
-    for (uint16_t i = 0; i < n && start + 12u + 16u * (i + 1u) <= font.size(); ++i) {
-        const uint8_t* r = font.data() + start + 12 + 16 * i;
-        out[std::string(reinterpret_cast<const char*>(r), 4)] = {ReadBE32(r + 4), ReadBE32(r + 8), ReadBE32(r + 12)};
+    const uint16_t n = sfnt.U16BE(4);
+    for (uint16_t i = 0; i < n && sfnt.Has(12 + 16 * size_t(i), 16); ++i) {
+        const CByteSpan r = sfnt.Sub(12 + 16 * size_t(i), 16);
+        out[std::string(reinterpret_cast<const char*>(r.Data()), 4)] = {r.U32BE(4), r.U32BE(8), r.U32BE(12)};
     }
     return out;
 }
@@ -125,6 +124,28 @@ uint16_t TrueTypeFontBuilder::AddGlyph(const TtfGlyph& glyph)
 {
     m_glyphs.push_back(glyph);
     return static_cast<uint16_t>(m_glyphs.size() - 1);
+}
+
+uint16_t TrueTypeFontBuilder::AddBox(uint32_t code, uint16_t advance, int16_t x0, int16_t y0, int16_t x1, int16_t y1)
+{
+    const uint16_t glyph = AddGlyph(TtfGlyph::Box(x0, y0, x1, y1, advance));
+    Map(code, glyph);
+    return glyph;
+}
+
+uint16_t TrueTypeFontBuilder::AddEmpty(uint32_t code, uint16_t advance)
+{
+    TtfGlyph empty;
+    empty.advance = advance;
+    const uint16_t glyph = AddGlyph(empty);
+    Map(code, glyph);
+    return glyph;
+}
+
+uint16_t TrueTypeFontBuilder::GlyphOf(uint32_t code) const
+{
+    auto it = m_cmap.find(code);
+    return it == m_cmap.end() ? 0 : it->second;
 }
 
 std::vector<uint8_t> TrueTypeFontBuilder::GlyphBytes(const TtfGlyph& g, int16_t bbox[4]) const
@@ -158,19 +179,27 @@ std::vector<uint8_t> TrueTypeFontBuilder::GlyphBytes(const TtfGlyph& g, int16_t 
             else if (!g.instructions.empty())
                 flags |= kHaveInstructions;
             switch (c.scale) {
-            case TtfComponent::Scale::kNone: break;
-            case TtfComponent::Scale::kUniform: flags |= kHaveScale; break;
-            case TtfComponent::Scale::kXY: flags |= kHaveXYScale; break;
-            case TtfComponent::Scale::kTwoByTwo: flags |= kHaveTwoByTwo; break;
+            case TtfComponent::Scale::kNone:
+                break;
+            case TtfComponent::Scale::kUniform:
+                flags |= kHaveScale;
+                break;
+            case TtfComponent::Scale::kXY:
+                flags |= kHaveXYScale;
+                break;
+            case TtfComponent::Scale::kTwoByTwo:
+                flags |= kHaveTwoByTwo;
+                break;
             }
             b.U16(flags).U16(c.glyph);
             if (words)
                 b.I16(c.dx).I16(c.dy);
             else
                 b.U8(static_cast<uint8_t>(c.dx)).U8(static_cast<uint8_t>(c.dy));
-            int scales = c.scale == TtfComponent::Scale::kUniform ? 1
-                         : c.scale == TtfComponent::Scale::kXY    ? 2
-                         : c.scale == TtfComponent::Scale::kTwoByTwo ? 4 : 0;
+            int scales = c.scale == TtfComponent::Scale::kUniform    ? 1
+                         : c.scale == TtfComponent::Scale::kXY       ? 2
+                         : c.scale == TtfComponent::Scale::kTwoByTwo ? 4
+                                                                     : 0;
             for (int s = 0; s < scales; ++s)
                 b.U16((c.scale == TtfComponent::Scale::kTwoByTwo && (s == 1 || s == 2)) ? 0 : 0x4000);
         }
@@ -220,117 +249,163 @@ std::vector<uint8_t> TrueTypeFontBuilder::GlyphBytes(const TtfGlyph& g, int16_t 
     return b.Bytes();
 }
 
-std::vector<uint8_t> TrueTypeFontBuilder::CmapTable() const
+namespace {
+
+// Runs of consecutive codes; a run whose glyphs are consecutive too uses
+// idDelta, any other the glyph index array. Codes above 0xFFFE are left out.
+std::vector<uint8_t> Format4(const std::map<uint32_t, uint16_t>& cmap)
+{
+    struct Seg {
+        uint32_t start, end;
+        bool delta;
+    };
+    std::vector<Seg> segs;
+    for (auto it = cmap.begin(); it != cmap.end(); ++it) {
+        if (it->first > 0xFFFE)
+            break;
+        if (!segs.empty() && segs.back().end + 1 == it->first) {
+            uint16_t prev = cmap.at(segs.back().end);
+            if (prev + 1 != it->second)
+                segs.back().delta = false;
+            segs.back().end = it->first;
+        } else {
+            segs.push_back({it->first, it->first, true});
+        }
+    }
+    segs.push_back({0xFFFF, 0xFFFF, true});
+    uint16_t n = static_cast<uint16_t>(segs.size());
+    uint16_t power = 1, log2 = 0;
+    while (power * 2 <= n) {
+        power = static_cast<uint16_t>(power * 2);
+        ++log2;
+    }
+    BE ids = Big();
+    std::vector<uint16_t> rangeOffsets(n, 0);
+    for (uint16_t i = 0; i < n; ++i) {
+        if (segs[i].delta)
+            continue;
+        // Offset from the segment's idRangeOffset word to its first id.
+        rangeOffsets[i] = static_cast<uint16_t>(2 * (n - i) + ids.Size());
+        for (uint32_t c = segs[i].start; c <= segs[i].end; ++c)
+            ids.U16(cmap.at(c));
+    }
+    BE sub = Big();
+    sub.U16(4).U16(0).U16(0).U16(2u * n).U16(power * 2u).U16(log2).U16(2u * n - power * 2u);
+    for (const Seg& s : segs)
+        sub.U16(s.end);
+    sub.U16(0);
+    for (const Seg& s : segs)
+        sub.U16(s.start);
+    for (uint16_t i = 0; i < n; ++i)
+        sub.U16(segs[i].delta && segs[i].start != 0xFFFF ? (cmap.at(segs[i].start) - segs[i].start) & 0xFFFF
+                : segs[i].start == 0xFFFF                ? 1
+                                                         : 0);
+    for (uint16_t r : rangeOffsets)
+        sub.U16(r);
+    sub.Raw(ids.Bytes());
+    sub.PatchU16(2, static_cast<uint32_t>(sub.Size()));
+    return sub.Bytes();
+}
+
+// Sub-header 0 maps single bytes; one more per high byte in use.
+std::vector<uint8_t> Format2(const std::map<uint32_t, uint16_t>& cmap)
+{
+    std::map<uint8_t, std::vector<std::pair<uint8_t, uint16_t>>> byHigh;
+    for (const auto& [c, g] : cmap)
+        if (c <= 0xFFFF)
+            byHigh[static_cast<uint8_t>(c >> 8)].emplace_back(static_cast<uint8_t>(c), g);
+    std::vector<uint8_t> highs;
+    for (const auto& [h, v] : byHigh)
+        if (h != 0)
+            highs.push_back(h);
+    size_t headers = 1 + highs.size();
+    BE sub = Big();
+    sub.U16(2).U16(0).U16(0);
+    for (uint32_t h = 0; h < 256; ++h) {
+        auto pos = std::find(highs.begin(), highs.end(), static_cast<uint8_t>(h));
+        sub.U16(pos == highs.end() ? 0 : 8u * static_cast<uint32_t>(1 + (pos - highs.begin())));
+    }
+    size_t headerStart = sub.Size();
+    BE arrays = Big();
+    for (size_t k = 0; k < headers; ++k) {
+        const auto& entries = byHigh[k == 0 ? 0 : highs[k - 1]];
+        uint8_t first = k == 0 ? 0 : 255, last = 0;
+        for (const auto& e : entries) {
+            first = std::min(first, e.first);
+            last = std::max(last, e.first);
+        }
+        if (k == 0) {
+            first = 0;
+            last = 255;
+        }
+        std::vector<uint16_t> ids(static_cast<size_t>(last - first + 1), 0);
+        for (const auto& e : entries)
+            ids[e.first - first] = e.second;
+        size_t rangeWord = headerStart + 8 * k + 6;
+        size_t target = headerStart + 8 * headers + arrays.Size();
+        sub.U16(first).U16(static_cast<uint32_t>(ids.size())).U16(0).U16(static_cast<uint32_t>(target - rangeWord));
+        for (uint16_t id : ids)
+            arrays.U16(id);
+    }
+    sub.Raw(arrays.Bytes());
+    sub.PatchU16(2, static_cast<uint32_t>(sub.Size()));
+    return sub.Bytes();
+}
+
+std::vector<uint8_t> Format0(const std::map<uint32_t, uint16_t>& cmap)
 {
     BE sub = Big();
-    uint16_t platform = 3, encoding = cmapEncoding;
-    if (cmapKind == CmapKind::kMacOnly) {
-        platform = 1;
-        encoding = 0;
-        sub.U16(0).U16(262).U16(0);
-        for (uint32_t c = 0; c < 256; ++c) {
-            auto it = m_cmap.find(c);
-            sub.U8(it == m_cmap.end() ? 0 : it->second);
-        }
+    sub.U16(0).U16(262).U16(0);
+    for (uint32_t c = 0; c < 256; ++c) {
+        auto it = cmap.find(c);
+        sub.U8(it == cmap.end() ? 0 : it->second);
+    }
+    return sub.Bytes();
+}
+
+} // namespace
+
+std::vector<uint8_t> TrueTypeFontBuilder::CmapTable() const
+{
+    struct Sub {
+        uint16_t platform, encoding;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Sub> subs;
+    if (!cmapSubtables.empty()) {
+        for (const TtfCmapSubtable& s : cmapSubtables)
+            subs.push_back({s.platform, s.encoding, Format4(s.map)});
+    } else if (cmapKind == CmapKind::kMacOnly) {
+        subs.push_back({1, 0, Format0(m_cmap)});
     } else if (cmapKind == CmapKind::kFormat4) {
-        // Runs of consecutive codes; a run whose glyphs are consecutive too
-        // uses idDelta, any other the glyph index array.
-        struct Seg { uint32_t start, end; bool delta; };
-        std::vector<Seg> segs;
-        for (auto it = m_cmap.begin(); it != m_cmap.end(); ++it) {
-            if (it->first > 0xFFFE)
-                break;
-            if (!segs.empty() && segs.back().end + 1 == it->first) {
-                uint16_t prev = m_cmap.at(segs.back().end);
-                if (prev + 1 != it->second)
-                    segs.back().delta = false;
-                segs.back().end = it->first;
-            } else {
-                segs.push_back({it->first, it->first, true});
-            }
-        }
-        segs.push_back({0xFFFF, 0xFFFF, true});
-        uint16_t n = static_cast<uint16_t>(segs.size());
-        uint16_t power = 1, log2 = 0;
-        while (power * 2 <= n) {
-            power = static_cast<uint16_t>(power * 2);
-            ++log2;
-        }
-        BE ids = Big();
-        std::vector<uint16_t> rangeOffsets(n, 0);
-        for (uint16_t i = 0; i < n; ++i) {
-            if (segs[i].delta)
-                continue;
-            // Offset from the segment's idRangeOffset word to its first id.
-            rangeOffsets[i] = static_cast<uint16_t>(2 * (n - i) + ids.Size());
-            for (uint32_t c = segs[i].start; c <= segs[i].end; ++c)
-                ids.U16(m_cmap.at(c));
-        }
-        sub.U16(4).U16(0).U16(0).U16(2u * n).U16(power * 2u).U16(log2).U16(2u * n - power * 2u);
-        for (const Seg& s : segs)
-            sub.U16(s.end);
-        sub.U16(0);
-        for (const Seg& s : segs)
-            sub.U16(s.start);
-        for (uint16_t i = 0; i < n; ++i)
-            sub.U16(segs[i].delta && segs[i].start != 0xFFFF ? (m_cmap.at(segs[i].start) - segs[i].start) & 0xFFFF
-                    : segs[i].start == 0xFFFF ? 1 : 0);
-        for (uint16_t r : rangeOffsets)
-            sub.U16(r);
-        sub.Raw(ids.Bytes());
-        sub.PatchU16(2, static_cast<uint32_t>(sub.Size()));
+        subs.push_back({3, cmapEncoding, Format4(m_cmap)});
     } else if (cmapKind == CmapKind::kFormat2) {
-        // Sub-header 0 maps single bytes; one more per high byte in use.
-        std::map<uint8_t, std::vector<std::pair<uint8_t, uint16_t>>> byHigh;
-        for (const auto& [c, g] : m_cmap)
-            if (c <= 0xFFFF)
-                byHigh[static_cast<uint8_t>(c >> 8)].emplace_back(static_cast<uint8_t>(c), g);
-        std::vector<uint8_t> highs;
-        for (const auto& [h, v] : byHigh)
-            if (h != 0)
-                highs.push_back(h);
-        size_t headers = 1 + highs.size();
-        sub.U16(2).U16(0).U16(0);
-        for (uint32_t h = 0; h < 256; ++h) {
-            auto pos = std::find(highs.begin(), highs.end(), static_cast<uint8_t>(h));
-            sub.U16(pos == highs.end() ? 0 : 8u * static_cast<uint32_t>(1 + (pos - highs.begin())));
-        }
-        size_t headerStart = sub.Size();
-        BE arrays = Big();
-        std::vector<std::vector<uint16_t>> glyphArrays;
-        for (size_t k = 0; k < headers; ++k) {
-            const auto& entries = byHigh[k == 0 ? 0 : highs[k - 1]];
-            uint8_t first = k == 0 ? 0 : 255, last = 0;
-            for (const auto& e : entries) {
-                first = std::min(first, e.first);
-                last = std::max(last, e.first);
-            }
-            if (k == 0) {
-                first = 0;
-                last = 255;
-            }
-            std::vector<uint16_t> ids(static_cast<size_t>(last - first + 1), 0);
-            for (const auto& e : entries)
-                ids[e.first - first] = e.second;
-            size_t rangeWord = headerStart + 8 * k + 6;
-            size_t target = headerStart + 8 * headers + arrays.Size();
-            sub.U16(first).U16(static_cast<uint32_t>(ids.size())).U16(0).U16(static_cast<uint32_t>(target - rangeWord));
-            for (uint16_t id : ids)
-                arrays.U16(id);
-        }
-        sub.Raw(arrays.Bytes());
-        sub.PatchU16(2, static_cast<uint32_t>(sub.Size()));
+        subs.push_back({3, cmapEncoding, Format2(m_cmap)});
     }
     BE t = Big();
-    t.U16(0).U16(1).U16(platform).U16(encoding).U32(12).Raw(sub.Bytes());
+    t.U16(0).U16(static_cast<uint32_t>(subs.size()));
+    uint32_t offset = 4 + 8 * static_cast<uint32_t>(subs.size());
+    for (const Sub& s : subs) {
+        t.U16(s.platform).U16(s.encoding).U32(offset);
+        offset += static_cast<uint32_t>(s.bytes.size());
+    }
+    for (const Sub& s : subs)
+        t.Raw(s.bytes);
     return t.Bytes();
 }
 
 std::vector<uint8_t> TrueTypeFontBuilder::NameTable() const
 {
-    struct Rec { uint16_t platform, encoding, language, id; std::vector<uint8_t> bytes; };
+    struct Rec {
+        uint16_t platform, encoding, language, id;
+        std::vector<uint8_t> bytes;
+    };
     std::vector<Rec> recs;
-    const std::pair<uint16_t, std::string> names[] = {{1, "Test Font"}, {4, "Test Font Regular"}, {6, postscriptName}};
+    std::vector<std::pair<uint16_t, std::string>> names = {{1, familyName}};
+    if (!styleName.empty())
+        names.emplace_back(2, styleName);
+    names.emplace_back(4, familyName + " " + (styleName.empty() ? "Regular" : styleName));
+    names.emplace_back(6, postscriptName);
     for (const auto& [id, text] : names)
         recs.push_back({1, 0, 0, id, std::vector<uint8_t>(text.begin(), text.end())});
     for (const auto& [id, text] : names) {
@@ -342,12 +417,32 @@ std::vector<uint8_t> TrueTypeFontBuilder::NameTable() const
     t.U16(0).U16(static_cast<uint32_t>(recs.size())).U16(6u + 12u * static_cast<uint32_t>(recs.size()));
     uint32_t offset = 0;
     for (const Rec& r : recs) {
-        t.U16(r.platform).U16(r.encoding).U16(r.language).U16(r.id)
-            .U16(static_cast<uint32_t>(r.bytes.size())).U16(offset);
+        t.U16(r.platform)
+            .U16(r.encoding)
+            .U16(r.language)
+            .U16(r.id)
+            .U16(static_cast<uint32_t>(r.bytes.size()))
+            .U16(offset);
         offset += static_cast<uint32_t>(r.bytes.size());
     }
     for (const Rec& r : recs)
         t.Raw(r.bytes);
+    return t.Bytes();
+}
+
+std::vector<uint8_t> TrueTypeFontBuilder::KernTable() const
+{
+    std::vector<TtfKernPair> pairs = kernPairs;
+    std::sort(pairs.begin(), pairs.end(), [](const TtfKernPair& a, const TtfKernPair& b) {
+        return std::make_pair(a.left, a.right) < std::make_pair(b.left, b.right);
+    });
+    const uint16_t n = static_cast<uint16_t>(pairs.size());
+    BE t = Big();
+    // Version 0, one horizontal format-0 subtable.
+    t.U16(0).U16(1).U16(0).U16(14u + 6u * n).U16(0x0001);
+    SearchFields(t, n, 6);
+    for (const TtfKernPair& p : pairs)
+        t.U16(p.left).U16(p.right).I16(p.value);
     return t.Bytes();
 }
 
@@ -360,8 +455,11 @@ std::vector<uint8_t> TrueTypeFontBuilder::Build() const
 
     BE glyf = Big(), loca = Big(), hmtx = Big();
     int fx0 = INT16_MAX, fy0 = INT16_MAX, fx1 = INT16_MIN, fy1 = INT16_MIN;
-    uint16_t maxAdvance = 0;
-    auto locaEntry = [&](size_t off) { locaFormat == 0 ? loca.U16(static_cast<uint32_t>(off / 2)) : loca.U32(static_cast<uint32_t>(off)); };
+    uint16_t maxAdvance = 0, maxVAdvance = 0;
+    BE vmtx = Big();
+    auto locaEntry = [&](size_t off) {
+        locaFormat == 0 ? loca.U16(static_cast<uint32_t>(off / 2)) : loca.U32(static_cast<uint32_t>(off));
+    };
     for (uint16_t i = 0; i < numGlyphs; ++i) {
         const TtfGlyph& g = m_glyphs[i];
         int16_t bbox[4];
@@ -380,27 +478,98 @@ std::vector<uint8_t> TrueTypeFontBuilder::Build() const
         else
             hmtx.I16(lsb);
         maxAdvance = std::max(maxAdvance, g.advance);
+        maxVAdvance = std::max(maxVAdvance, g.vAdvance);
+        vmtx.U16(g.vAdvance).I16(g.topBearing);
     }
     locaEntry(glyf.Size());
 
     BE head = Big();
-    head.U32(0x00010000).U32(0x00018000).U32(0).U32(0x5F0F3CF5).U16(0x000B).U16(1000)
-        .U32(0x00000000).U32(0xDEADBEEF).U32(0x00000001).U32(0x12345678)
-        .I16(static_cast<int16_t>(fx0)).I16(static_cast<int16_t>(fy0)).I16(static_cast<int16_t>(fx1)).I16(static_cast<int16_t>(fy1))
-        .U16(0).U16(8).I16(2).I16(static_cast<int16_t>(locaFormat)).I16(0);
+    head.U32(0x00010000)
+        .U32(0x00018000)
+        .U32(0)
+        .U32(0x5F0F3CF5)
+        .U16(0x000B)
+        .U16(1000)
+        .U32(0x00000000)
+        .U32(0xDEADBEEF)
+        .U32(0x00000001)
+        .U32(0x12345678)
+        .I16(static_cast<int16_t>(fx0))
+        .I16(static_cast<int16_t>(fy0))
+        .I16(static_cast<int16_t>(fx1))
+        .I16(static_cast<int16_t>(fy1))
+        .U16(0)
+        .U16(8)
+        .I16(2)
+        .I16(static_cast<int16_t>(locaFormat))
+        .I16(0);
     tables["head"] = head.Bytes();
 
     BE hhea = Big();
-    hhea.U32(0x00010000).I16(800).I16(-200).I16(90).U16(maxAdvance).I16(0).I16(0).I16(fx1)
-        .I16(1).I16(0).I16(7).I16(1).I16(2).I16(3).I16(4).I16(0).U16(longMetrics);
+    hhea.U32(0x00010000)
+        .I16(ascender)
+        .I16(descender)
+        .I16(lineGap)
+        .U16(maxAdvance)
+        .I16(0)
+        .I16(0)
+        .I16(fx1)
+        .I16(1)
+        .I16(0)
+        .I16(7)
+        .I16(1)
+        .I16(2)
+        .I16(3)
+        .I16(4)
+        .I16(0)
+        .U16(longMetrics);
     tables["hhea"] = hhea.Bytes();
+
+    if (verticalMetrics) {
+        // Version 1.1: ascent and descent half an em either side of the centre line.
+        BE vhea = Big();
+        vhea.U32(0x00011000)
+            .I16(500)
+            .I16(-500)
+            .I16(0)
+            .U16(maxVAdvance)
+            .I16(0)
+            .I16(0)
+            .I16(static_cast<int16_t>(maxVAdvance))
+            .I16(0)
+            .I16(1)
+            .I16(0)
+            .I16(0)
+            .I16(0)
+            .I16(0)
+            .I16(0)
+            .I16(0)
+            .U16(numGlyphs);
+        tables["vhea"] = vhea.Bytes();
+        tables["vmtx"] = vmtx.Bytes();
+    }
+    if (!kernPairs.empty())
+        tables["kern"] = KernTable();
 
     BE maxp = Big();
     if (cffOutlines)
         maxp.U32(0x00005000).U16(numGlyphs);
     else
-        maxp.U32(0x00010000).U16(numGlyphs).U16(40).U16(4).U16(30).U16(3).U16(2).U16(0).U16(5).U16(6)
-            .U16(0).U16(64).U16(128).U16(3).U16(2);
+        maxp.U32(0x00010000)
+            .U16(numGlyphs)
+            .U16(40)
+            .U16(4)
+            .U16(30)
+            .U16(3)
+            .U16(2)
+            .U16(0)
+            .U16(5)
+            .U16(6)
+            .U16(0)
+            .U16(64)
+            .U16(128)
+            .U16(3)
+            .U16(2);
     tables["maxp"] = maxp.Bytes();
 
     BE os2 = Big();
@@ -408,12 +577,19 @@ std::vector<uint8_t> TrueTypeFontBuilder::Build() const
     tables["OS/2"] = os2.Bytes();
 
     BE post = Big();
-    post.U32(0x00030000).U32(static_cast<uint32_t>(italicAngle)).I16(-75).I16(50).U32(0)
-        .U32(11).U32(22).U32(33).U32(44);
+    post.U32(0x00030000)
+        .U32(static_cast<uint32_t>(italicAngle))
+        .I16(-75)
+        .I16(50)
+        .U32(0)
+        .U32(11)
+        .U32(22)
+        .U32(33)
+        .U32(44);
     tables["post"] = post.Bytes();
 
     tables["name"] = NameTable();
-    if (cmapKind != CmapKind::kNone)
+    if (cmapKind != CmapKind::kNone || !cmapSubtables.empty())
         tables["cmap"] = CmapTable();
     tables["hmtx"] = hmtx.Bytes();
     if (cffOutlines) {
@@ -446,24 +622,66 @@ std::vector<uint8_t> TrueTypeFontBuilder::Collection(const std::vector<std::vect
         out.PatchU32(offsets + 4 * i, base);
         out.Raw(fonts[i]);
         // Table offsets in a collection count from the start of the file.
-        uint16_t n = static_cast<uint16_t>((fonts[i][4] << 8) | fonts[i][5]);
+        const CByteSpan font(fonts[i]);
+        const uint16_t n = font.U16BE(4);
         for (uint16_t t = 0; t < n; ++t) {
-            size_t at = base + 12 + 16 * t + 8;
-            out.PatchU32(at, ReadBE32(out.Data() + at) + base);
+            const size_t at = 12 + 16 * size_t(t) + 8;
+            out.PatchU32(base + at, font.U32BE(at) + base);
         }
     }
     return out.Bytes();
 }
 
-uint16_t BigU16(const std::vector<uint8_t>& b, size_t at)
+std::vector<uint8_t> WithLayoutScripts(const std::vector<uint8_t>& table, const std::vector<TtfLayoutScript>& scripts)
 {
-    return at + 2 <= b.size() ? static_cast<uint16_t>((b[at] << 8) | b[at + 1]) : 0;
+    const size_t at = BigU16(table, 4);
+    if (table.size() < 10 || at < 10 || at + 2 > table.size() || BigU16(table, at) != 0)
+        return table; // not a table with an empty script list
+
+    // Script list: records, then each script table followed by its language
+    // systems (lookup order 0, no required feature, the feature indices).
+    BE list = Big();
+    list.U16(static_cast<uint32_t>(scripts.size()));
+    const size_t records = list.Size();
+    list.Zeros(6 * scripts.size());
+    auto langSys = [&list](const std::vector<uint16_t>& features) {
+        list.U16(0).U16(0xFFFF).U16(static_cast<uint32_t>(features.size()));
+        for (uint16_t f : features)
+            list.U16(f);
+    };
+    for (size_t i = 0; i < scripts.size(); ++i) {
+        const TtfLayoutScript& script = scripts[i];
+        const size_t start = list.Size();
+        list.PatchU32(records + 6 * i, Tag(script.tag + "    "));
+        list.PatchU16(records + 6 * i + 4, static_cast<uint32_t>(start));
+        list.U16(0).U16(static_cast<uint32_t>(script.languages.size()));
+        const size_t langRecords = list.Size();
+        list.Zeros(6 * script.languages.size());
+        if (script.hasDefault) {
+            list.PatchU16(start, static_cast<uint32_t>(list.Size() - start));
+            langSys(script.defaultFeatures);
+        }
+        for (size_t j = 0; j < script.languages.size(); ++j) {
+            list.PatchU32(langRecords + 6 * j, Tag(script.languages[j].first + "    "));
+            list.PatchU16(langRecords + 6 * j + 4, static_cast<uint32_t>(list.Size() - start));
+            langSys(script.languages[j].second);
+        }
+    }
+
+    BE out = Big();
+    out.Raw(table.data(), at).Raw(list.Bytes()).Raw(table.data() + at + 2, table.size() - at - 2);
+    const size_t grown = list.Size() - 2;
+    for (size_t field : {6, 8}) {
+        const size_t offset = BigU16(table, field);
+        if (offset > at)
+            out.PatchU16(field, static_cast<uint32_t>(offset + grown));
+    }
+    return out.Bytes();
 }
 
-uint32_t BigU32(const std::vector<uint8_t>& b, size_t at)
-{
-    return at + 4 <= b.size() ? (static_cast<uint32_t>(BigU16(b, at)) << 16) | BigU16(b, at + 2) : 0;
-}
+uint16_t BigU16(const std::vector<uint8_t>& b, size_t at) { return CByteSpan(b).U16BE(at); }
+
+uint32_t BigU32(const std::vector<uint8_t>& b, size_t at) { return CByteSpan(b).U32BE(at); }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path)
 {
@@ -555,4 +773,97 @@ std::vector<std::string> CheckSubsetFont(const std::vector<uint8_t>& f)
         } while (flags & 0x20);
     }
     return faults;
+}
+
+namespace {
+
+void WriteCoverage(BE& w, const GsubBuilder::Lookup::Sub& sub)
+{
+    if (!sub.ranges.empty()) {
+        w.U16(2).U16(static_cast<uint32_t>(sub.ranges.size()));
+        uint32_t index = 0;
+        for (const auto& [first, last] : sub.ranges) {
+            w.U16(first).U16(last).U16(index);
+            index += static_cast<uint32_t>(last - first + 1);
+        }
+    } else {
+        w.U16(1).U16(static_cast<uint32_t>(sub.coverage.size()));
+        for (uint16_t g : sub.coverage)
+            w.U16(g);
+    }
+}
+
+std::vector<uint8_t> LookupBytes(const GsubBuilder::Lookup& l)
+{
+    // The lookup table, then its subtables, each followed by its coverage.
+    BE lw = Big();
+    lw.U16(static_cast<uint32_t>(l.type)).U16(0).U16(static_cast<uint32_t>(l.subtables.size()));
+    const size_t offsets = lw.Size();
+    lw.Zeros(2 * l.subtables.size());
+    for (size_t i = 0; i < l.subtables.size(); ++i) {
+        const GsubBuilder::Lookup::Sub& s = l.subtables[i];
+        lw.PatchU16(offsets + 2 * i, static_cast<uint32_t>(lw.Size()));
+        BE sw = Big();
+        sw.U16(static_cast<uint32_t>(s.format));
+        if (s.format == 1) {
+            sw.U16(6).I16(s.delta);
+        } else {
+            sw.U16(static_cast<uint32_t>(6 + s.substitutes.size() * 2))
+                .U16(static_cast<uint32_t>(s.substitutes.size()));
+            for (uint16_t g : s.substitutes)
+                sw.U16(g);
+        }
+        WriteCoverage(sw, s);
+        lw.Raw(sw.Bytes());
+    }
+    return lw.Bytes();
+}
+
+} // namespace
+
+std::vector<uint8_t> GsubBuilder::Build() const
+{
+    // Header (10) | script list (2: no scripts) | feature list | lookup list.
+    BE w = Big();
+    w.U32(version).U16(10).U16(12).U16(0).U16(0);
+
+    w.U16(static_cast<uint32_t>(features.size()));
+    size_t featureOffset = 2 + features.size() * 6;
+    for (const Feature& f : features) {
+        std::string tag = f.tag;
+        tag.resize(4, ' ');
+        w.Text(tag).U16(static_cast<uint32_t>(featureOffset));
+        featureOffset += 4 + f.lookupIndices.size() * 2;
+    }
+    for (const Feature& f : features) {
+        w.U16(0).U16(static_cast<uint32_t>(f.lookupIndices.size()));
+        for (uint16_t i : f.lookupIndices)
+            w.U16(i);
+    }
+
+    const size_t lookupList = w.Size();
+    w.PatchU16(8, static_cast<uint32_t>(lookupList));
+    w.U16(static_cast<uint32_t>(lookups.size()));
+    const size_t offsets = w.Size();
+    w.Zeros(2 * lookups.size());
+    for (size_t i = 0; i < lookups.size(); ++i) {
+        w.PatchU16(offsets + 2 * i, static_cast<uint32_t>(w.Size() - lookupList));
+        w.Raw(LookupBytes(lookups[i]));
+    }
+    return w.Bytes();
+}
+
+std::vector<uint8_t> GsubBuilder::Vert(const std::vector<std::pair<uint16_t, uint16_t>>& pairs)
+{
+    GsubBuilder b;
+    b.features.push_back({"vert", {0}});
+    Lookup::Sub s;
+    auto sorted = pairs;
+    std::sort(sorted.begin(), sorted.end());
+    for (const auto& [glyph, vertical] : sorted) {
+        s.coverage.push_back(glyph);
+        s.substitutes.push_back(vertical);
+    }
+    b.lookups.push_back({1, {s}});
+    return b.Build();
 }

@@ -5,27 +5,7 @@
 
 #include <cstdio>
 
-namespace {
-
-void Put16(std::vector<unsigned char>& out, uint32_t v)
-{
-    out.push_back(static_cast<unsigned char>(v));
-    out.push_back(static_cast<unsigned char>(v >> 8));
-}
-
-void Put32(std::vector<unsigned char>& out, uint32_t v)
-{
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
-void PutBytes(std::vector<unsigned char>& out, const void* data, size_t n)
-{
-    const auto* p = static_cast<const unsigned char*>(data);
-    out.insert(out.end(), p, p + n);
-}
-
-} // namespace
+#include "ByteBuilder.h"
 
 std::vector<unsigned char> RawDeflate(const std::vector<unsigned char>& data)
 {
@@ -54,26 +34,17 @@ void CZipWriter::Add(const ZipTestMember& member)
     m_entries.push_back({member.name, flags, static_cast<uint16_t>(member.method), crc, compressed, uncompressed,
                          static_cast<uint32_t>(m_bytes.size())});
 
-    Put32(m_bytes, 0x04034B50);
-    Put16(m_bytes, 20);
-    Put16(m_bytes, flags);
-    Put16(m_bytes, static_cast<uint16_t>(member.method));
-    Put16(m_bytes, 0);       // time
-    Put16(m_bytes, 0x5821);  // date
-    Put32(m_bytes, member.descriptor ? 0 : crc);
-    Put32(m_bytes, member.headerCompressedSize.value_or(member.descriptor ? 0 : compressed));
-    Put32(m_bytes, member.headerUncompressedSize.value_or(member.descriptor ? 0 : uncompressed));
-    Put16(m_bytes, static_cast<uint32_t>(member.name.size()));
-    Put16(m_bytes, static_cast<uint32_t>(member.extra.size()));
-    PutBytes(m_bytes, member.name.data(), member.name.size());
-    PutBytes(m_bytes, member.extra.data(), member.extra.size());
-    PutBytes(m_bytes, payload.data(), payload.size());
-    if (member.descriptor) {
-        Put32(m_bytes, 0x08074B50);
-        Put32(m_bytes, crc);
-        Put32(m_bytes, member.descriptorCompressedSize.value_or(compressed));
-        Put32(m_bytes, uncompressed);
-    }
+    ByteBuilder b;
+    b.U32(0x04034B50).U16(20).U16(flags).U16(static_cast<uint32_t>(member.method));
+    b.U16(0).U16(0x5821); // time, date
+    b.U32(member.descriptor ? 0 : crc);
+    b.U32(member.headerCompressedSize.value_or(member.descriptor ? 0 : compressed));
+    b.U32(member.headerUncompressedSize.value_or(member.descriptor ? 0 : uncompressed));
+    b.U16(static_cast<uint32_t>(member.name.size())).U16(static_cast<uint32_t>(member.extra.size()));
+    b.Text(member.name).Raw(member.extra).Raw(payload);
+    if (member.descriptor)
+        b.U32(0x08074B50).U32(crc).U32(member.descriptorCompressedSize.value_or(compressed)).U32(uncompressed);
+    AddRaw(b.Bytes());
 }
 
 void CZipWriter::AddStored(const std::string& name, const std::string& text)
@@ -101,40 +72,24 @@ void CZipWriter::AddRaw(const std::vector<unsigned char>& bytes)
 
 std::vector<unsigned char> CZipWriter::Finish(bool centralDirectory) const
 {
-    std::vector<unsigned char> out = m_bytes;
+    ByteBuilder out;
+    out.Raw(m_bytes);
     if (!centralDirectory)
-        return out;
-    const auto directoryOffset = static_cast<uint32_t>(out.size());
+        return out.Bytes();
+    const auto directoryOffset = static_cast<uint32_t>(out.Size());
     for (const Entry& e : m_entries) {
-        Put32(out, 0x02014B50);
-        Put16(out, 0x031E);  // made by: Unix, 3.0
-        Put16(out, 20);
-        Put16(out, e.flags);
-        Put16(out, e.method);
-        Put16(out, 0);
-        Put16(out, 0x5821);
-        Put32(out, e.crc);
-        Put32(out, e.compressedSize);
-        Put32(out, e.uncompressedSize);
-        Put16(out, static_cast<uint32_t>(e.name.size()));
-        Put16(out, 0);  // extra
-        Put16(out, 0);  // comment
-        Put16(out, 0);  // disk
-        Put16(out, 0);  // internal attributes
-        Put32(out, 0100644u << 16);
-        Put32(out, e.offset);
-        PutBytes(out, e.name.data(), e.name.size());
+        out.U32(0x02014B50).U16(0x031E).U16(20); // made by Unix 3.0, needs 2.0
+        out.U16(e.flags).U16(e.method).U16(0).U16(0x5821);
+        out.U32(e.crc).U32(e.compressedSize).U32(e.uncompressedSize);
+        out.U16(static_cast<uint32_t>(e.name.size())).U16(0).U16(0); // extra, comment
+        out.U16(0).U16(0).U32(0100644u << 16);                       // disk, internal and external attributes
+        out.U32(e.offset).Text(e.name);
     }
-    const auto directorySize = static_cast<uint32_t>(out.size()) - directoryOffset;
-    Put32(out, 0x06054B50);
-    Put16(out, 0);
-    Put16(out, 0);
-    Put16(out, static_cast<uint32_t>(m_entries.size()));
-    Put16(out, static_cast<uint32_t>(m_entries.size()));
-    Put32(out, directorySize);
-    Put32(out, directoryOffset);
-    Put16(out, 0);
-    return out;
+    const auto directorySize = static_cast<uint32_t>(out.Size()) - directoryOffset;
+    out.U32(0x06054B50).U16(0).U16(0);
+    out.U16(static_cast<uint32_t>(m_entries.size())).U16(static_cast<uint32_t>(m_entries.size()));
+    out.U32(directorySize).U32(directoryOffset).U16(0);
+    return out.Bytes();
 }
 
 void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes)

@@ -46,8 +46,7 @@ class TwelveLineBook : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        font = folder.Join("latin.ttf");
-        ASSERT_TRUE(tinyfont::LatinTestFont().WriteFile(font));
+        font = folder.WriteFile("latin.ttf", testfonts::LatinTestFont().Build());
         std::string text;
         for (int i = 0; i < 12; ++i) {
             text += "Line " + std::to_string(i) + "\r\n";

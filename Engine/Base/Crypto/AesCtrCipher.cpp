@@ -1,5 +1,7 @@
 #include "Engine/Base/Crypto/AesCtrCipher.h"
 
+#include "Engine/Base/Crypto/CipherUpdate.h"
+
 #include <openssl/evp.h>
 
 
@@ -40,9 +42,6 @@ private:
     EVP_CIPHER* m_cipher[3] = {};
 };
 
-// EVP takes int lengths; pieces stay whole blocks.
-constexpr int64_t kMaxPiece = int64_t(1) << 30;
-
 } // namespace
 
 CAesCtrCipher::CAesCtrCipher() : m_ctx(EVP_CIPHER_CTX_new()) {}
@@ -70,18 +69,7 @@ bool CAesCtrCipher::Start(const unsigned char* counter)
 
 bool CAesCtrCipher::Continue(const unsigned char* in, unsigned char* out, int64_t length)
 {
-    if (!m_keySet || length < 0 || (length > 0 && (!in || !out)))
-        return false;
-    while (length > 0) {
-        const int piece = static_cast<int>(length < kMaxPiece ? length : kMaxPiece);
-        int produced = 0;
-        if (EVP_CipherUpdate(m_ctx, out, &produced, in, piece) != 1 || produced != piece)
-            return false;
-        in += piece;
-        out += piece;
-        length -= piece;
-    }
-    return true;
+    return m_keySet && CryptoCipherUpdate(m_ctx, in, out, length);
 }
 
 bool CAesCtrCipher::Process(const unsigned char* counter, const unsigned char* in, unsigned char* out,

@@ -2,6 +2,7 @@
 
 #include "Engine/Base/Crypto/AesCtrCipher.h"
 #include "Engine/Base/Crypto/EcdsaText.h"
+#include "Engine/Base/Crypto/LegacyAlgorithms.h"
 #include "Engine/Base/Crypto/TripleDes.h"
 
 #include <cstdint>
@@ -54,6 +55,7 @@ public:
     }
 
     const EVP_CIPHER* AesCbc(int keyLength) const { return Pick(m_cbc, keyLength); }
+    const EVP_CIPHER* Rc4() const { return m_rc4; }
 
     const EVP_MD* Digest(int digestId) const
     {
@@ -75,14 +77,16 @@ private:
         m_sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
         m_md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
         m_sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-        // MD4 lives only in the legacy provider. It is loaded into a context
-        // of its own so that the default context keeps its automatic default
-        // provider.
+        // MD4 and RC4 live only in the legacy provider. It is loaded into a
+        // context of its own so that the default context keeps its automatic
+        // default provider.
         m_legacyContext = OSSL_LIB_CTX_new();
         if (m_legacyContext) {
             m_legacy = OSSL_PROVIDER_load(m_legacyContext, "legacy");
-            if (m_legacy)
+            if (m_legacy) {
                 m_md4 = EVP_MD_fetch(m_legacyContext, "MD4", nullptr);
+                m_rc4 = EVP_CIPHER_fetch(m_legacyContext, "RC4", nullptr);
+            }
         }
     }
 
@@ -94,6 +98,7 @@ private:
         EVP_MD_free(m_md5);
         EVP_MD_free(m_sha256);
         EVP_MD_free(m_md4);
+        EVP_CIPHER_free(m_rc4);
         if (m_legacy)
             OSSL_PROVIDER_unload(m_legacy);
         OSSL_LIB_CTX_free(m_legacyContext);
@@ -114,6 +119,7 @@ private:
     EVP_MD* m_md5 = nullptr;
     EVP_MD* m_sha256 = nullptr;
     EVP_MD* m_md4 = nullptr;
+    EVP_CIPHER* m_rc4 = nullptr;
     OSSL_LIB_CTX* m_legacyContext = nullptr;
     OSSL_PROVIDER* m_legacy = nullptr;
 };
@@ -319,6 +325,11 @@ EC_GROUP* CurveFor(unsigned int algorithm)
 }
 
 } // namespace
+
+const evp_cipher_st* CryptoLegacyRc4()
+{
+    return CAlgorithms::Get().Rc4();
+}
 
 int CryptoEncrypt(const unsigned char* data, int dataLength, const unsigned char* key, int keyLength,
                   const unsigned char* iv, int ivLength, unsigned char** out, int* outLength,

@@ -25,6 +25,7 @@ constexpr int kClearTruncateFailed = Location(kFile, 20);
 constexpr int kReloadDirty = Location(kFile, 30);
 constexpr int kReloadPastSize = Location(kFile, 31);
 constexpr int kReloadReadFailed = Location(kFile, 32);
+constexpr int kDirectReadFailed = Location(kFile, 33);
 constexpr int kFlushFileTooShort = Location(kFile, 40);
 constexpr int kFlushWriteFailed = Location(kFile, 41);
 constexpr int kFlushMeasureFailed = Location(kFile, 42);
@@ -208,6 +209,27 @@ int CEosFileStream::Reload()
     return kOk;
 }
 
+int CEosFileStream::ReadDirect(unsigned char* out, int64_t count, int64_t* got)
+{
+    *got = 0;
+    const int64_t want = count < m_size - m_position ? count : m_size - m_position;
+    while (*got < want) {
+        const ssize_t n =
+            pread(m_fd, out + *got, static_cast<size_t>(want - *got), static_cast<off_t>(m_position + m_base + *got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            m_position += *got;
+            return kDirectReadFailed;
+        }
+        if (n == 0)
+            break; // the file is shorter than it was
+        *got += n;
+    }
+    m_position += *got;
+    return kOk;
+}
+
 int CEosFileStream::Sync()
 {
     if (Serves())
@@ -269,7 +291,21 @@ int CEosFileStream::Read(void* buffer, int64_t count, int64_t* read)
         *read = 0;
     unsigned char* out = static_cast<unsigned char*>(buffer);
     int64_t delivered = 0;
+    // In a read of a buffer or more, what the buffer does not hold comes
+    // straight from the file, also a short rest after the buffered part.
+    const bool large = count >= kBuffer;
     while (delivered < count) {
+        if (large && !m_dirty && m_position < m_size && !Serves()) {
+            int64_t got = 0;
+            const int result = ReadDirect(out + delivered, count - delivered, &got);
+            delivered += got;
+            if (result != kOk || got == 0) {
+                if (read != nullptr)
+                    *read = delivered;
+                return result;
+            }
+            continue;
+        }
         const int result = Sync();
         if (result != kOk) {
             if (read != nullptr)

@@ -1,8 +1,9 @@
 // Buffered file stream (type 1) on a wide path, with one 64 KB buffer
-// between the caller and the file. Handles come from the OpenFileRegistry.
-// The buffer is moved with positioned reads and writes on the handle's
-// descriptor, so handles shared through the registry's pool carry no file
-// position between streams.
+// between the caller and the file (reads of a buffer or more that it does not
+// hold bypass it). Handles come from the OpenFileRegistry. The buffer is
+// moved with positioned reads and writes on the handle's descriptor, so
+// handles shared through the registry's pool carry no file position between
+// streams.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +57,10 @@ private:
     // it, then makes the buffer serve the position.
     int Sync();
     int Reload();
+    // Part of a read of a whole buffer or more that the buffer does not hold
+    // goes from the file straight into the caller's memory, so its bytes are
+    // copied once (the buffer must not be dirty). Moves the position by *got.
+    int ReadDirect(unsigned char* out, int64_t count, int64_t* got);
     int WriteOut();
     int64_t PhysicalLength();
     void ResetBuffer();

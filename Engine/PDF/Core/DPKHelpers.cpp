@@ -31,10 +31,7 @@ char* DPKStrDup(const char* text)
     return copy;
 }
 
-void* DPKIdentity(void* value)
-{
-    return value;
-}
+void* DPKIdentity(void* value) { return value; }
 
 bool DPKIsCodecAvailable(int number)
 {

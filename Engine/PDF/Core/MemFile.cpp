@@ -12,10 +12,7 @@ constexpr long long kMaxResourceFileBytes = 256LL << 20;
 
 } // namespace
 
-CDPKMemFile::~CDPKMemFile()
-{
-    Free();
-}
+CDPKMemFile::~CDPKMemFile() { Free(); }
 
 void CDPKMemFile::Free()
 {

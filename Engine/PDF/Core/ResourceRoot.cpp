@@ -39,17 +39,11 @@ void CDPKResourceRoot::GetRoot(int size, char* buffer) const
     CopyTruncated(dir, size, buffer);
 }
 
-void CDPKResourceRoot::SetRoot(const char* root)
-{
-    m_root = root ? root : "";
-}
+void CDPKResourceRoot::SetRoot(const char* root) { m_root = root ? root : ""; }
 
 CDPKResourceLocator::CDPKResourceLocator() : m_root(new (std::nothrow) CDPKResourceRoot) {}
 
-CDPKResourceLocator::~CDPKResourceLocator()
-{
-    delete m_root;
-}
+CDPKResourceLocator::~CDPKResourceLocator() { delete m_root; }
 
 CDPKResourceLocator* DPKCreateResourceLocator()
 {
@@ -61,15 +55,9 @@ CDPKResourceLocator* DPKCreateResourceLocator()
     return locator;
 }
 
-CDPKResourceLocator* DPKGetResourceLocator()
-{
-    return g_locator.load(std::memory_order_acquire);
-}
+CDPKResourceLocator* DPKGetResourceLocator() { return g_locator.load(std::memory_order_acquire); }
 
-void DPKSetResourceLocator(CDPKResourceLocator* locator)
-{
-    g_locator.store(locator, std::memory_order_release);
-}
+void DPKSetResourceLocator(CDPKResourceLocator* locator) { g_locator.store(locator, std::memory_order_release); }
 
 std::string DPKResourcePath(const char* relative)
 {

@@ -2,10 +2,7 @@
 
 #include <cstring>
 
-CDPKStdFile::~CDPKStdFile()
-{
-    Close();
-}
+CDPKStdFile::~CDPKStdFile() { Close(); }
 
 int CDPKStdFile::Open(const char* path, const char* mode)
 {
@@ -85,7 +82,4 @@ int CDPKStdFile::Seek(long offset, int origin)
     return std::fseek(m_file, offset, kOrigins[origin]);
 }
 
-int CDPKStdFile::Rewind()
-{
-    return Seek(0, 0);
-}
+int CDPKStdFile::Rewind() { return Seek(0, 0); }

@@ -44,7 +44,8 @@ void DecodeGBK(const std::string& bytes, CWideString& out)
 void DPKDecodeTextString(const uint8_t* bytes, CWideString& out, int length)
 {
     CByteSpan text(bytes, length > 0 ? size_t(length) : 0);
-    if (text.Size() >= 2 && ((text.U8(0) == 0xFE && text.U8(1) == 0xFF) || (text.U8(0) == 0xFF && text.U8(1) == 0xFE))) {
+    if (text.Size() >= 2 &&
+        ((text.U8(0) == 0xFE && text.U8(1) == 0xFF) || (text.U8(0) == 0xFF && text.U8(1) == 0xFE))) {
         DecodeUTF16(text.Sub(2), text.U8(0) == 0xFE, out);
         return;
     }

@@ -22,15 +22,9 @@ constexpr uint16_t kWindows1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-uint16_t Windows1252(uint32_t byte)
-{
-    return byte < 0xA0 ? kWindows1252High[byte - 0x80] : uint16_t(byte);
-}
+uint16_t Windows1252(uint32_t byte) { return byte < 0xA0 ? kWindows1252High[byte - 0x80] : uint16_t(byte); }
 
-CDPKCIDToUnicode* MakeService()
-{
-    return CDPKCIDToUnicode::Create();
-}
+CDPKCIDToUnicode* MakeService() { return CDPKCIDToUnicode::Create(); }
 
 CDPKSharedInstance<CDPKCIDToUnicode, MakeService> g_service;
 
@@ -66,15 +60,9 @@ CDPKCIDToUnicode* CDPKCIDToUnicode::Create()
     return service;
 }
 
-CDPKCIDToUnicode* CDPKCIDToUnicode::Get()
-{
-    return g_service.Get();
-}
+CDPKCIDToUnicode* CDPKCIDToUnicode::Get() { return g_service.Get(); }
 
-void CDPKCIDToUnicode::Shutdown()
-{
-    g_service.Shutdown();
-}
+void CDPKCIDToUnicode::Shutdown() { g_service.Shutdown(); }
 
 bool CDPKCIDToUnicode::LoadTable(CollectionTable& table, const char* fileName)
 {
@@ -177,7 +165,7 @@ int CDPKCIDToUnicode::MultiByteToUTF16LE(int codePage, const char* bytes, uint8_
         return -1;
     if (bytes == nullptr)
         return 0;
-    int characters = 0;
+    int64_t characters = 0;
     int written = 0;
     ForEachCode(bytes, [&](uint32_t code) {
         ++characters;
@@ -192,7 +180,10 @@ int CDPKCIDToUnicode::MultiByteToUTF16LE(int codePage, const char* bytes, uint8_
         written += 2;
         return true;
     });
-    return size < 1 ? 2 * characters : written;
+    if (size >= 1)
+        return written;
+    // A size answer that does not fit the result is no answer.
+    return 2 * characters > INT32_MAX ? -1 : int(2 * characters);
 }
 
 int CDPKCIDToUnicode::MultiByteToUnicode(int codePage, const char* bytes, uint32_t* out, int max)
@@ -201,7 +192,7 @@ int CDPKCIDToUnicode::MultiByteToUnicode(int codePage, const char* bytes, uint32
         return -1;
     if (bytes == nullptr)
         return 0;
-    int characters = 0;
+    int64_t characters = 0;
     int written = 0;
     ForEachCode(bytes, [&](uint32_t code) {
         ++characters;
@@ -214,7 +205,9 @@ int CDPKCIDToUnicode::MultiByteToUnicode(int codePage, const char* bytes, uint32
         out[written++] = unicode;
         return true;
     });
-    return max < 1 ? characters : written;
+    if (max >= 1)
+        return written;
+    return characters > INT32_MAX ? -1 : int(characters);
 }
 
 int CDPKCIDToUnicode::UTF16ToUTF32(const uint32_t* source, int count, uint32_t* destination)

@@ -45,7 +45,8 @@ public:
     // starts a two-byte character (lead byte low in its code), any other
     // byte is a character of its own; each code goes through CodeToUnicode.
     // Returns the bytes written (whole units only), twice the number of
-    // characters when size is 0, -1 when size is negative.
+    // characters when size is 0, -1 when size is negative (or that size
+    // would not fit an int).
     virtual int MultiByteToUTF16LE(int codePage, const char* bytes, uint8_t* buffer, int size);
     // The Unicode value of code in the code page (lead byte in the low eight
     // bits), 0 when it has none. Always returns 2.

@@ -82,10 +82,7 @@ uint16_t CDPKCodeTable::Lookup(const char* fileName, uint32_t code)
     return index < 0 ? 0 : uint16_t(m_targets[size_t(index)]);
 }
 
-uint16_t CDPKCodeConverter::Convert(uint32_t code)
-{
-    return Lookup(kEUtoGBKFile, code);
-}
+uint16_t CDPKCodeConverter::Convert(uint32_t code) { return Lookup(kEUtoGBKFile, code); }
 
 bool CDPKCodeConverter::IsEUEncoding(const char* encodingName)
 {
@@ -102,12 +99,18 @@ bool CDPKCodeConverter::IsEUEncoding(const char* encodingName)
 uint8_t CDPKCodeConverter::FullWidthToAscii(uint32_t gbCode)
 {
     switch (gbCode) {
-    case 0xA1A1: return 0x20; // ideographic space
-    case 0xA1AB: return '~';
-    case 0xA1E7: return '$';
-    case 0xAAB1: return '.';
-    case 0xAAB2: return '-';
-    default: break;
+    case 0xA1A1:
+        return 0x20; // ideographic space
+    case 0xA1AB:
+        return '~';
+    case 0xA1E7:
+        return '$';
+    case 0xAAB1:
+        return '.';
+    case 0xAAB2:
+        return '-';
+    default:
+        break;
     }
     // The full-width ASCII row; its currency sign has no plain form here.
     if (gbCode >= 0xA3A1 && gbCode <= 0xA3FD && gbCode != 0xA3A4)
@@ -115,27 +118,12 @@ uint8_t CDPKCodeConverter::FullWidthToAscii(uint32_t gbCode)
     return 0;
 }
 
-CDPKCodeConverter* CDPKCodeConverter::Get()
-{
-    return g_euConverter.Get();
-}
+CDPKCodeConverter* CDPKCodeConverter::Get() { return g_euConverter.Get(); }
 
-void CDPKCodeConverter::Shutdown()
-{
-    g_euConverter.Shutdown();
-}
+void CDPKCodeConverter::Shutdown() { g_euConverter.Shutdown(); }
 
-uint16_t CDPKDocEncodingConverter::Convert(uint32_t code)
-{
-    return Lookup(kDocEncodingFile, code);
-}
+uint16_t CDPKDocEncodingConverter::Convert(uint32_t code) { return Lookup(kDocEncodingFile, code); }
 
-CDPKDocEncodingConverter* CDPKDocEncodingConverter::Get()
-{
-    return g_docEncodingConverter.Get();
-}
+CDPKDocEncodingConverter* CDPKDocEncodingConverter::Get() { return g_docEncodingConverter.Get(); }
 
-void CDPKDocEncodingConverter::Shutdown()
-{
-    g_docEncodingConverter.Shutdown();
-}
+void CDPKDocEncodingConverter::Shutdown() { g_docEncodingConverter.Shutdown(); }

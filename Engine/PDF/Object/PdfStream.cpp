@@ -128,7 +128,7 @@ CDPKByteStream* CDPKStream::OpenDecoded()
     }
     if (m_source == nullptr)
         return nullptr;
-    CDPKRawStream* window = m_source->OpenWindow(m_dataOffset, m_dataLength);
+    CDPKRawStream* window = m_source->OpenWindow(m_dataOffset, m_dataLength, m_dictionary);
     if (window == nullptr)
         return nullptr;
     // Held while the chain is built: a chain that fails releases what it made.
@@ -192,7 +192,7 @@ int CDPKStream::WriteFromFile(IDPKCBFileOP* output)
     int count = WriteDictionary(output);
     if (m_source == nullptr)
         return count;
-    CDPKRawStream* window = m_source->OpenWindow(m_dataOffset, m_dataLength);
+    CDPKRawStream* window = m_source->OpenWindow(m_dataOffset, m_dataLength, m_dictionary);
     if (window == nullptr)
         return count;
     window->AddRef();

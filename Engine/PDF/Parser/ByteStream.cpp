@@ -46,7 +46,7 @@ int CDPKByteStream::ReadBits(int n)
         return int(uint32_t(bits));
     }
     int need = n - m_pendingBitCount;
-    int byteCount = (need + 7) / 8;   // at most 4
+    int byteCount = (need + 7) / 8; // at most 4
     uint8_t bytes[4];
     int32_t got = 0;
     Read(bytes, byteCount, &got);

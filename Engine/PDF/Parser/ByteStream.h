@@ -10,11 +10,13 @@
 
 #include <cstdint>
 
+#include "Engine/PDF/Object/PdfValue.h"
+
 // GetStreamType codes. Codes below 3 are raw data (windows and inline
 // images); the rest are the decode stages.
 constexpr int kDPKStreamWindow = 0;
 constexpr int kDPKStreamInlineImage = 2;
-constexpr int kDPKStreamASCII = 5;   // ASCIIHexDecode and ASCII85Decode
+constexpr int kDPKStreamASCII = 5; // ASCIIHexDecode and ASCII85Decode
 constexpr int kDPKStreamLZW = 7;
 constexpr int kDPKStreamRunLength = 8;
 constexpr int kDPKStreamCCITTFax = 9;
@@ -69,6 +71,9 @@ public:
     // were copied, 0 otherwise.
     virtual int Read(void* buffer, int32_t n, int32_t* count) = 0;
     virtual int ReadSmall(void* buffer, int32_t n, int32_t* count) = 0;
+    // A copy of the stream dictionary; the null value for a reader without
+    // one.
+    virtual CDPKValue GetDict() { return CDPKValue::Null(); }
     // The innermost window under this reader; a raw stream returns itself.
     virtual CDPKByteStream* GetBaseStream() = 0;
     virtual int GetStreamType() = 0;

@@ -33,14 +33,10 @@ int32_t ClampToPosition(int64_t value)
 } // namespace
 
 CDPKFileStream::CDPKFileStream(CDPKParser* parser, IDPKCBFileOP* callbacks, int32_t start, int32_t length,
-                               int32_t fileSize, CDPKByteStream* parent, int32_t capacity)
-    : CDPKRawStream(parser, parent),
-      m_callbacks(callbacks),
-      m_start(start < 0 ? 0 : start),
-      m_length(length < -1 ? 0 : length),
-      m_capacity(capacity < 1 ? kSmallCapacity : capacity),
-      m_fileSize(fileSize < 0 ? 0 : fileSize),
-      m_bufferOffset(m_start)
+                               int32_t fileSize, const CDPKValue& dict, CDPKByteStream* parent, int32_t capacity)
+    : CDPKRawStream(parser, dict, parent), m_callbacks(callbacks), m_start(start < 0 ? 0 : start),
+      m_length(length < -1 ? 0 : length), m_capacity(capacity < 1 ? kSmallCapacity : capacity),
+      m_fileSize(fileSize < 0 ? 0 : fileSize), m_bufferOffset(m_start)
 {
     // Where the first read continues: the window's start, so that what comes
     // out always lies where Tell says, Reset or not.
@@ -52,11 +48,13 @@ CDPKFileStream::CDPKFileStream(CDPKParser* parser, IDPKCBFileOP* callbacks, int3
 }
 
 CDPKFileStream* CDPKFileStream::Create(CDPKParser* parser, IDPKCBFileOP* callbacks, int32_t start, int32_t length,
-                                       int32_t fileSize, CDPKByteStream* parent, int32_t capacity)
+                                       int32_t fileSize, const CDPKValue& dict, CDPKByteStream* parent,
+                                       int32_t capacity)
 {
     if (start < 0 || length < -1 || fileSize < 0 || capacity < 1)
         return nullptr;
-    auto* window = new (std::nothrow) CDPKFileStream(parser, callbacks, start, length, fileSize, parent, capacity);
+    auto* window =
+        new (std::nothrow) CDPKFileStream(parser, callbacks, start, length, fileSize, dict, parent, capacity);
     if (window != nullptr && window->m_buffer == nullptr) {
         window->Destroy();
         return nullptr;
@@ -218,10 +216,10 @@ int32_t CDPKFileStream::GetHeldLength() const
     return ClampToPosition(end - m_start);
 }
 
-CDPKRawStream* CDPKFileStream::OpenWindow(int32_t start, int32_t length)
+CDPKRawStream* CDPKFileStream::OpenWindow(int32_t start, int32_t length, const CDPKValue& dict)
 {
     int32_t capacity = length > kSmallWindowLimit ? kLargeCapacity : kSmallCapacity;
-    return Create(m_parser, m_callbacks, start, length, m_fileSize, this, capacity);
+    return Create(m_parser, m_callbacks, start, length, m_fileSize, dict, this, capacity);
 }
 
 void CDPKFileStream::MoveStart(int32_t delta)

@@ -29,13 +29,13 @@ public:
     // begins at the start. A parent, when given, is kept alive (one reference) until this window
     // goes.
     CDPKFileStream(CDPKParser* parser, IDPKCBFileOP* callbacks, int32_t start, int32_t length, int32_t fileSize,
-                   CDPKByteStream* parent, int32_t capacity);
+                   const CDPKValue& dict, CDPKByteStream* parent, int32_t capacity);
 
     // The same as a function: null when an argument is out of range (a
     // negative start or file size, a length below -1, a capacity below 1) or
     // memory runs out.
     static CDPKFileStream* Create(CDPKParser* parser, IDPKCBFileOP* callbacks, int32_t start, int32_t length,
-                                  int32_t fileSize, CDPKByteStream* parent, int32_t capacity);
+                                  int32_t fileSize, const CDPKValue& dict, CDPKByteStream* parent, int32_t capacity);
 
     // Follows the parent links to the window without a parent (the
     // whole-file window); null when stream is not a window.
@@ -83,10 +83,10 @@ public:
     bool FillBuffer() override { return Fill(m_capacity, true); }
     bool FillSmall() override { return Fill(kSmallFill, false); }
 
-    // A window with this one's parser, file and file size, this window as its
-    // parent, and a 1 KiB buffer for lengths up to 64 KiB (and -1), else
+    // A window with this one's parser, file and file size, the dictionary,
+    // this window as its parent, and a 1 KiB buffer for lengths up to 64 KiB (and -1), else
     // 64 KiB; null for a negative start or a length below -1.
-    CDPKRawStream* OpenWindow(int32_t start, int32_t length) override;
+    CDPKRawStream* OpenWindow(int32_t start, int32_t length, const CDPKValue& dict) override;
     int32_t GetStart() override { return m_start; }
     // The start moves by delta (kept within 0 and 2^31 - 1), the length
     // stays; the buffer is emptied and reading continues at the new start.
@@ -108,7 +108,7 @@ private:
     // The window's end in the file, or -1 when it runs to the end of the file.
     int64_t WindowEnd() const { return m_length >= 0 ? int64_t(m_start) + m_length : -1; }
 
-    IDPKCBFileOP* m_callbacks;   // not owned
+    IDPKCBFileOP* m_callbacks; // not owned
     int32_t m_start;
     int32_t m_filePosition = 0;
     int32_t m_savedPosition = -1;

@@ -2,15 +2,12 @@
 
 namespace {
 
-bool IsWhiteSpace(int c)
-{
-    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
+bool IsWhiteSpace(int c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
 } // namespace
 
-CDPKInlineImageStream::CDPKInlineImageStream(CDPKParser* parser, CDPKByteStream* source)
-    : CDPKRawStream(parser, nullptr), m_source(source)
+CDPKInlineImageStream::CDPKInlineImageStream(CDPKParser* parser, CDPKByteStream* source, const CDPKValue& dict)
+    : CDPKRawStream(parser, dict, nullptr), m_source(source)
 {
 }
 
@@ -59,10 +56,7 @@ int CDPKInlineImageStream::NextByte()
     return NextDataByte();
 }
 
-int32_t CDPKInlineImageStream::Tell()
-{
-    return m_source != nullptr ? m_source->Tell() : 0;
-}
+int32_t CDPKInlineImageStream::Tell() { return m_source != nullptr ? m_source->Tell() : 0; }
 
 int CDPKInlineImageStream::Read(void* buffer, int32_t n, int32_t* count)
 {

@@ -16,7 +16,8 @@
 
 class CDPKInlineImageStream final : public CDPKRawStream {
 public:
-    CDPKInlineImageStream(CDPKParser* parser, CDPKByteStream* source);
+    // dict: the inline image's dictionary (a copy is kept).
+    CDPKInlineImageStream(CDPKParser* parser, CDPKByteStream* source, const CDPKValue& dict);
 
     // 0 pass through, 1 read up to "EI".
     void SetMode(int mode) { m_inlineMode = mode == 0 ? 0 : 1; }
@@ -41,7 +42,7 @@ public:
     bool FillBuffer() override { return false; }
     bool FillSmall() override { return false; }
 
-    CDPKRawStream* OpenWindow(int32_t, int32_t) override { return nullptr; }
+    CDPKRawStream* OpenWindow(int32_t, int32_t, const CDPKValue&) override { return nullptr; }
     int32_t GetStart() override { return 0; }
     void MoveStart(int32_t) override {}
 
@@ -51,7 +52,7 @@ private:
     int NextDataByte();
     int Deliver(int c);
 
-    CDPKByteStream* m_source;   // borrowed
+    CDPKByteStream* m_source; // borrowed
     bool m_finished = false;
     int m_inlineMode = 1;
     // The byte before the current one was white space (the data starts

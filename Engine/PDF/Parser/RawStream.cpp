@@ -1,6 +1,7 @@
 #include "Engine/PDF/Parser/RawStream.h"
 
-CDPKRawStream::CDPKRawStream(CDPKParser* parser, CDPKByteStream* parent) : m_parser(parser), m_parent(parent)
+CDPKRawStream::CDPKRawStream(CDPKParser* parser, const CDPKValue& dict, CDPKByteStream* parent)
+    : m_parser(parser), m_dict(dict), m_parent(parent)
 {
     if (m_parent != nullptr)
         m_parent->AddRef();

@@ -13,19 +13,22 @@ class CDPKRawStream : public CDPKByteStream {
 public:
     // A new window on the same file, the given start and length (-1: to the
     // end of the file); null for streams that are no window.
-    virtual CDPKRawStream* OpenWindow(int32_t start, int32_t length) = 0;
+    virtual CDPKRawStream* OpenWindow(int32_t start, int32_t length, const CDPKValue& dict) = 0;
     // The window's absolute start in the file (0 for an inline image).
     virtual int32_t GetStart() = 0;
     // Moves the window (its end moves with it); nothing for an inline image.
     virtual void MoveStart(int32_t delta) = 0;
     // The parser given at construction or set later; may be null.
     CDPKParser* GetParser() const { return m_parser; }
+    // The stream (or inline image) dictionary this data belongs to.
+    CDPKValue GetDict() override { return m_dict; }
     void SetParser(CDPKParser* parser) { m_parser = parser; }
 
 protected:
-    explicit CDPKRawStream(CDPKParser* parser, CDPKByteStream* parent);
+    CDPKRawStream(CDPKParser* parser, const CDPKValue& dict, CDPKByteStream* parent);
     ~CDPKRawStream() override;
 
     CDPKParser* m_parser;     // not owned
+    CDPKValue m_dict;         // a copy: holds a reference on a heap dictionary
     CDPKByteStream* m_parent; // holds one reference; null for none
 };

@@ -22,15 +22,9 @@ CDPKStdFileStream::CDPKStdFileStream(const wchar_t* path)
     }
 }
 
-CDPKStdFileStream::~CDPKStdFileStream()
-{
-    Close();
-}
+CDPKStdFileStream::~CDPKStdFileStream() { Close(); }
 
-CDPKStdFileStream* CDPKStdFileStream::Create(const wchar_t* path)
-{
-    return new (std::nothrow) CDPKStdFileStream(path);
-}
+CDPKStdFileStream* CDPKStdFileStream::Create(const wchar_t* path) { return new (std::nothrow) CDPKStdFileStream(path); }
 
 int64_t CDPKStdFileStream::GetSize()
 {

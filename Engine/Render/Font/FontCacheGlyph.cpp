@@ -445,22 +445,12 @@ FT_UInt CFontCache::LookupInFace(const GlyphRequest& glyph)
 FT_UInt CFontCache::VerticalForm(FT_UInt glyphIndex)
 {
     if (!m_entry->vertical) {
-        auto table = std::make_unique<std::map<uint32_t, uint32_t>>();
-        CGsubTable gsub;
-        gsub.Load(m_face);
-        gsub.Init("kana", "JAN", "vert");
-        for (const auto& result : gsub.GetLookupResults()) {
-            if (result->nLookupType != 1 || result->coveredGlyphs.size() != result->substitutes.size()) {
-                continue;
-            }
-            for (size_t j = 0; j < result->coveredGlyphs.size(); ++j) {
-                table->emplace(result->coveredGlyphs[j], result->substitutes[j]);
-            }
-        }
+        auto table = std::make_unique<CGsubTable>();
+        table->Load(m_face);
+        table->InitVertical();
         m_entry->vertical = std::move(table);
     }
-    auto it = m_entry->vertical->find(glyphIndex);
-    return it != m_entry->vertical->end() ? static_cast<FT_UInt>(it->second) : glyphIndex;
+    return static_cast<FT_UInt>(m_entry->vertical->VerticalForm(glyphIndex));
 }
 
 FT_UInt CFontCache::LookupGlyph(const GlyphRequest& glyph, bool vertical)

@@ -5,10 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 
 #include "Engine/Base/WideString.h"
+#include "Engine/Render/Font/GsubTable.h"
 
 struct FontFaceEntry {
     static constexpr int kFontFile = 1;
@@ -29,8 +29,8 @@ struct FontFaceEntry {
     int fontId = 0;                   // the id it was first attached under
     bool patentedHinting = false;
     int shareCount = 0;               // further ids pointing to this entry
-    // Glyph -> vertical form; made on the first vertical request (font files).
-    std::unique_ptr<std::map<uint32_t, uint32_t>> vertical;
+    // Vertical forms, read on the first vertical request (font files).
+    std::unique_ptr<CGsubTable> vertical;
 
     bool IsFile() const { return kind == kFontFile; }
     int ProgramType() const { return kind - kMemoryProgram; }

@@ -1,41 +1,12 @@
-// Big-endian reading inside a bounded span of the font buffer, and
-// big-endian appending for the tables the subsetter writes. A read outside
-// the span yields 0: every structure is checked with Has() where its absence
-// matters, and a stray read can never leave the buffer.
+// Big-endian appending for the tables the subsetter writes, and the 32-bit
+// form of a table tag. Reading goes through the bounded byte reader.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-struct CSubsetSpan {
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-
-    bool Empty() const { return size == 0; }
-    bool Has(size_t offset, size_t count) const { return offset <= size && count <= size - offset; }
-    uint8_t U8(size_t offset) const { return Has(offset, 1) ? data[offset] : 0; }
-    uint16_t U16(size_t offset) const
-    {
-        return Has(offset, 2) ? static_cast<uint16_t>((data[offset] << 8) | data[offset + 1]) : 0;
-    }
-    int16_t I16(size_t offset) const { return static_cast<int16_t>(U16(offset)); }
-    uint32_t U32(size_t offset) const
-    {
-        if (!Has(offset, 4))
-            return 0;
-        return (static_cast<uint32_t>(data[offset]) << 24) | (static_cast<uint32_t>(data[offset + 1]) << 16) |
-               (static_cast<uint32_t>(data[offset + 2]) << 8) | data[offset + 3];
-    }
-    // The part from offset on, at most count bytes; empty when offset is outside.
-    CSubsetSpan Sub(size_t offset, size_t count = SIZE_MAX) const
-    {
-        if (offset > size)
-            return {};
-        size_t left = size - offset;
-        return {data + offset, count < left ? count : left};
-    }
-};
+#include "Engine/Base/ByteReader.h"
 
 inline void PutU16(std::vector<uint8_t>& out, uint32_t v)
 {

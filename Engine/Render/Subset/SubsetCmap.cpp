@@ -25,23 +25,23 @@ uint32_t CSubsetCmapSubtable::LookupFormat2(uint32_t code) const
 {
     if (code > 0xFFFF)
         return 0;
-    const CSubsetSpan& t = m_data;
+    const CByteSpan& t = m_data;
     constexpr size_t kKeys = 6;
     constexpr size_t kHeaders = kKeys + 512;
-    size_t header = kHeaders + t.U16(kKeys + 2 * (code >> 8)); // a key is 8 x the sub-header index
+    size_t header = kHeaders + t.U16BE(kKeys + 2 * (code >> 8)); // a key is 8 x the sub-header index
     if (!t.Has(header, 8))
         return 0;
     uint32_t low = code & 0xFF;
-    uint16_t firstCode = t.U16(header);
-    uint16_t entryCount = t.U16(header + 2);
-    int16_t idDelta = t.I16(header + 4);
-    uint16_t idRangeOffset = t.U16(header + 6);
+    uint16_t firstCode = t.U16BE(header);
+    uint16_t entryCount = t.U16BE(header + 2);
+    int16_t idDelta = t.I16BE(header + 4);
+    uint16_t idRangeOffset = t.U16BE(header + 6);
     if (low < firstCode || low >= static_cast<uint32_t>(firstCode) + entryCount)
         return 0;
     size_t entry = header + 6 + idRangeOffset + 2 * (low - firstCode);
     if (!t.Has(entry, 2))
         return 0;
-    uint32_t glyph = t.U16(entry);
+    uint32_t glyph = t.U16BE(entry);
     if (glyph != 0)
         glyph = (glyph + static_cast<uint32_t>(idDelta)) & 0xFFFF;
     return glyph;
@@ -51,8 +51,8 @@ uint32_t CSubsetCmapSubtable::LookupFormat4(uint32_t code) const
 {
     if (code > 0xFFFF)
         return 0;
-    const CSubsetSpan& t = m_data;
-    size_t segCount = t.U16(6) / 2;
+    const CByteSpan& t = m_data;
+    size_t segCount = t.U16BE(6) / 2;
     size_t ends = 14, starts = ends + 2 * segCount + 2;
     size_t deltas = starts + 2 * segCount, ranges = deltas + 2 * segCount;
     if (segCount == 0 || !t.Has(ranges, 2 * segCount))
@@ -61,46 +61,46 @@ uint32_t CSubsetCmapSubtable::LookupFormat4(uint32_t code) const
     size_t lo = 0, hi = segCount - 1;
     while (lo < hi) { // first segment whose end code is at least the code
         size_t mid = (lo + hi) / 2;
-        if (t.U16(ends + 2 * mid) < code)
+        if (t.U16BE(ends + 2 * mid) < code)
             lo = mid + 1;
         else
             hi = mid;
     }
     size_t seg = lo;
-    if (seg >= segCount - 1 || t.U16(ends + 2 * seg) < code || t.U16(starts + 2 * seg) > code)
+    if (seg >= segCount - 1 || t.U16BE(ends + 2 * seg) < code || t.U16BE(starts + 2 * seg) > code)
         return 0;
-    uint16_t idDelta = t.U16(deltas + 2 * seg);
-    uint16_t idRangeOffset = t.U16(ranges + 2 * seg);
+    uint16_t idDelta = t.U16BE(deltas + 2 * seg);
+    uint16_t idRangeOffset = t.U16BE(ranges + 2 * seg);
     if (idRangeOffset == 0)
         return (code + idDelta) & 0xFFFF;
-    size_t entry = ranges + 2 * seg + idRangeOffset + 2 * (code - t.U16(starts + 2 * seg));
+    size_t entry = ranges + 2 * seg + idRangeOffset + 2 * (code - t.U16BE(starts + 2 * seg));
     if (!t.Has(entry, 2))
         return 0;
-    uint32_t glyph = t.U16(entry);
+    uint32_t glyph = t.U16BE(entry);
     return glyph == 0 ? 0 : (glyph + idDelta) & 0xFFFF;
 }
 
 uint32_t CSubsetCmapSubtable::LookupFormat10(uint32_t code) const
 {
-    const CSubsetSpan& t = m_data;
-    uint32_t start = t.U32(12);
-    uint32_t count = t.U32(16);
+    const CByteSpan& t = m_data;
+    uint32_t start = t.U32BE(12);
+    uint32_t count = t.U32BE(16);
     if (code < start || code - start >= count || !t.Has(20 + 2 * static_cast<size_t>(code - start), 2))
         return 0;
-    return t.U16(20 + 2 * static_cast<size_t>(code - start));
+    return t.U16BE(20 + 2 * static_cast<size_t>(code - start));
 }
 
 uint32_t CSubsetCmapSubtable::LookupFormat12(uint32_t code) const
 {
-    const CSubsetSpan& t = m_data;
-    size_t groups = t.U32(12);
+    const CByteSpan& t = m_data;
+    size_t groups = t.U32BE(12);
     if (!t.Has(16, 12 * groups))
-        groups = (t.size > 16 ? t.size - 16 : 0) / 12;
+        groups = (t.Size() > 16 ? t.Size() - 16 : 0) / 12;
     size_t lo = 0, hi = groups;
     while (lo < hi) {
         size_t mid = (lo + hi) / 2;
         size_t g = 16 + 12 * mid;
-        if (t.U32(g + 4) < code)
+        if (t.U32BE(g + 4) < code)
             lo = mid + 1;
         else
             hi = mid;
@@ -108,30 +108,30 @@ uint32_t CSubsetCmapSubtable::LookupFormat12(uint32_t code) const
     if (lo >= groups)
         return 0;
     size_t g = 16 + 12 * lo;
-    uint32_t start = t.U32(g);
+    uint32_t start = t.U32BE(g);
     if (code < start)
         return 0;
-    return t.U32(g + 8) + (code - start);
+    return t.U32BE(g + 8) + (code - start);
 }
 
-bool CSubsetCmap::Read(const CSubsetSpan& t)
+bool CSubsetCmap::Read(const CByteSpan& t)
 {
     m_encodings.clear();
-    m_version = t.U16(0);
-    uint16_t count = t.U16(2);
+    m_version = t.U16BE(0);
+    uint16_t count = t.U16BE(2);
     bool anyReader = false;
     for (uint16_t i = 0; i < count; ++i) {
         size_t r = 4 + 8 * static_cast<size_t>(i);
         if (!t.Has(r, 8))
             break;
-        if (t.U16(r) != kPlatformWindows)
+        if (t.U16BE(r) != kPlatformWindows)
             continue;
         Encoding e;
-        e.platform = t.U16(r);
-        e.encoding = t.U16(r + 2);
-        e.offset = t.U32(r + 4);
-        CSubsetSpan sub = t.Sub(e.offset);
-        uint16_t format = sub.U16(0);
+        e.platform = t.U16BE(r);
+        e.encoding = t.U16BE(r + 2);
+        e.offset = t.U32BE(r + 4);
+        CByteSpan sub = t.Sub(e.offset);
+        uint16_t format = sub.U16BE(0);
         if (sub.Has(0, 2) && (format == 2 || format == 4 || format == 10 || format == 12 || format == 14)) {
             e.reader = std::make_unique<CSubsetCmapSubtable>(format, sub);
             anyReader = true;
@@ -158,18 +158,16 @@ uint32_t CSubsetCmap::Lookup(uint32_t character) const
         if (e.encoding == kEncodingUnicodeBmp) {
             glyph = e.reader->Lookup(character);
         } else if (e.encoding == kEncodingPrc) {
-            // The subtable is keyed by the character's narrow code in the
-            // locale's code set: one byte, or two bytes high byte first.
-            wchar_t wide[2] = {static_cast<wchar_t>(character), 0};
-            char* narrow = WideToNarrowPath(wide, kCodePageLocale);
-            if (narrow) {
-                size_t n = std::strlen(narrow);
-                auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(narrow[i])); };
-                if (n == 1)
-                    glyph = e.reader->Lookup(b(0));
-                else if (n == 2)
-                    glyph = e.reader->Lookup((b(0) << 8) | b(1));
-                delete[] narrow;
+            // The subtable is keyed by the character's GBK code: one byte, or
+            // two bytes high byte first. The process locale has no say: under
+            // a UTF-8 locale its bytes would name other characters.
+            const wchar_t wide = static_cast<wchar_t>(character);
+            char narrow[4] = {};
+            if (character <= 0xFFFF && ConvertWideToMultiByte(&wide, 1, narrow, sizeof narrow, kCodePageGBK) >= 0) {
+                const CByteSpan code(reinterpret_cast<const uint8_t*>(narrow), sizeof narrow);
+                const size_t n = std::strlen(narrow);
+                if (n == 1 || n == 2)
+                    glyph = e.reader->Lookup(static_cast<uint32_t>(code.BE(0, n)));
             }
         }
         if (glyph != 0)

@@ -11,7 +11,7 @@
 // define them. Format 14 holds variation sequences and maps nothing here.
 class CSubsetCmapSubtable {
 public:
-    CSubsetCmapSubtable(uint16_t format, const CSubsetSpan& data) : m_format(format), m_data(data) {}
+    CSubsetCmapSubtable(uint16_t format, const CByteSpan& data) : m_format(format), m_data(data) {}
     uint16_t GetFormat() const { return m_format; }
     // The glyph of a code, 0 when the subtable has none.
     uint32_t Lookup(uint32_t code) const;
@@ -23,7 +23,7 @@ private:
     uint32_t LookupFormat12(uint32_t code) const;
 
     uint16_t m_format;
-    CSubsetSpan m_data; // from the subtable's start to the end of 'cmap'
+    CByteSpan m_data; // from the subtable's start to the end of 'cmap'
 };
 
 class CSubsetCmap : public CSubsetTable {
@@ -37,7 +37,7 @@ public:
 
     // False when the map has no platform-3 record or none of a known format;
     // the records found are kept either way.
-    bool Read(const CSubsetSpan& table);
+    bool Read(const CByteSpan& table);
     // The first nonzero glyph from the (3, 1) and (3, 3) records in order.
     uint32_t Lookup(uint32_t character) const;
     size_t GetReaderCount() const;

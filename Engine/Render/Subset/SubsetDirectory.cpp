@@ -26,22 +26,22 @@ void CSubsetOffsetTable::Write(std::vector<uint8_t>& out) const
     PutU16(out, rangeShift);
 }
 
-bool CSubsetDirectory::Read(const CSubsetSpan& font, size_t start, CSubsetOffsetTable* offsetTable)
+bool CSubsetDirectory::Read(const CByteSpan& font, size_t start, CSubsetOffsetTable* offsetTable)
 {
     m_records.clear();
     if (!font.Has(start, 12))
         return false;
-    offsetTable->sfntVersion = font.U32(start);
-    offsetTable->numTables = font.U16(start + 4);
-    offsetTable->searchRange = font.U16(start + 6);
-    offsetTable->entrySelector = font.U16(start + 8);
-    offsetTable->rangeShift = font.U16(start + 10);
+    offsetTable->sfntVersion = font.U32BE(start);
+    offsetTable->numTables = font.U16BE(start + 4);
+    offsetTable->searchRange = font.U16BE(start + 6);
+    offsetTable->entrySelector = font.U16BE(start + 8);
+    offsetTable->rangeShift = font.U16BE(start + 10);
     size_t n = offsetTable->numTables;
     if (!font.Has(start + 12, 16 * n))
         return false;
     for (size_t i = 0; i < n; ++i) {
         size_t r = start + 12 + 16 * i;
-        SubsetTableRecord rec{font.U32(r), font.U32(r + 4), font.U32(r + 8), font.U32(r + 12)};
+        SubsetTableRecord rec{font.U32BE(r), font.U32BE(r + 4), font.U32BE(r + 8), font.U32BE(r + 12)};
         m_records[rec.tag] = rec;
     }
     return true;
@@ -59,7 +59,7 @@ SubsetTableRecord* CSubsetDirectory::Find(uint32_t tag)
     return it == m_records.end() ? nullptr : &it->second;
 }
 
-bool CSubsetDirectory::TableSpan(const CSubsetSpan& font, uint32_t tag, CSubsetSpan* out) const
+bool CSubsetDirectory::TableSpan(const CByteSpan& font, uint32_t tag, CByteSpan* out) const
 {
     *out = {};
     const SubsetTableRecord* rec = Find(tag);
@@ -71,16 +71,12 @@ bool CSubsetDirectory::TableSpan(const CSubsetSpan& font, uint32_t tag, CSubsetS
 
 uint32_t SubsetChecksum(const uint8_t* data, size_t length)
 {
+    const CByteSpan bytes(data, length);
     uint32_t sum = 0;
-    size_t whole = length / 4 * 4;
+    const size_t whole = length / 4 * 4;
     for (size_t i = 0; i < whole; i += 4)
-        sum += (static_cast<uint32_t>(data[i]) << 24) | (static_cast<uint32_t>(data[i + 1]) << 16) |
-               (static_cast<uint32_t>(data[i + 2]) << 8) | data[i + 3];
-    if (whole < length) {
-        uint32_t last = 0;
-        for (size_t i = whole; i < whole + 4; ++i)
-            last = (last << 8) | (i < length ? data[i] : 0);
-        sum += last;
-    }
+        sum += bytes.U32BE(i);
+    if (whole < length) // the last word, padded with zeros
+        sum += static_cast<uint32_t>(bytes.BE(whole, length - whole) << (8 * (4 - (length - whole))));
     return sum;
 }

@@ -33,12 +33,12 @@ public:
     // Reads numTables records at `start` (the offset table of the font in
     // use); a repeated tag keeps the last record. False when the records do
     // not lie inside the font.
-    bool Read(const CSubsetSpan& font, size_t start, CSubsetOffsetTable* offsetTable);
+    bool Read(const CByteSpan& font, size_t start, CSubsetOffsetTable* offsetTable);
     const SubsetTableRecord* Find(uint32_t tag) const;
     SubsetTableRecord* Find(uint32_t tag);
     // The table's bytes; false when the font lacks the table or its record
     // points outside the font.
-    bool TableSpan(const CSubsetSpan& font, uint32_t tag, CSubsetSpan* out) const;
+    bool TableSpan(const CByteSpan& font, uint32_t tag, CByteSpan* out) const;
     const std::map<uint32_t, SubsetTableRecord>& Records() const { return m_records; }
 
 private:

@@ -55,23 +55,23 @@ void CSubsetGlyf::AppendGlyph(uint32_t sourceGlyph)
         m_hmtx->AppendMetric(sourceGlyph);
     Record r;
     if (m_loca)
-        m_loca->GetRange(sourceGlyph, static_cast<uint32_t>(m_source.size), &r.start, &r.end);
+        m_loca->GetRange(sourceGlyph, static_cast<uint32_t>(m_source.Size()), &r.start, &r.end);
     m_records.push_back(r);
 }
 
 bool CSubsetGlyf::ReadComponents(const Record& r, std::vector<Component>* out, size_t* endOfComponents) const
 {
     out->clear();
-    CSubsetSpan glyph = m_source.Sub(r.start, r.end - r.start);
+    CByteSpan glyph = m_source.Sub(r.start, r.end - r.start);
     size_t at = kGlyphHeader;
     uint16_t flags;
     do {
         if (!glyph.Has(at, 4))
             return false;
-        flags = glyph.U16(at);
-        out->push_back({at + 2, glyph.U16(at + 2)});
+        flags = glyph.U16BE(at);
+        out->push_back({at + 2, glyph.U16BE(at + 2)});
         at += 4 + ArgumentBytes(flags);
-        if (at > glyph.size)
+        if (at > glyph.Size())
             return false;
     } while (flags & kMoreComponents);
     *endOfComponents = at;
@@ -84,16 +84,16 @@ void CSubsetGlyf::Examine(size_t index)
     r.pending = false;
     if (r.end == r.start)
         return;
-    CSubsetSpan glyph = m_source.Sub(r.start, r.end - r.start);
+    CByteSpan glyph = m_source.Sub(r.start, r.end - r.start);
     if (!glyph.Has(0, kGlyphHeader)) {
         MakeEmpty(r); // too short to be a glyph
         return;
     }
-    r.numberOfContours = glyph.I16(0);
-    r.xMin = glyph.I16(2);
-    r.yMin = glyph.I16(4);
-    r.xMax = glyph.I16(6);
-    r.yMax = glyph.I16(8);
+    r.numberOfContours = glyph.I16BE(0);
+    r.xMin = glyph.I16BE(2);
+    r.yMin = glyph.I16BE(4);
+    r.xMax = glyph.I16BE(6);
+    r.yMax = glyph.I16BE(8);
     if (r.numberOfContours >= 0)
         return;
     std::vector<Component> parts;
@@ -128,15 +128,15 @@ void CSubsetGlyf::CloseComposites()
         if (!r.pending)
             continue;
         r.pending = false;
-        CSubsetSpan glyph = m_source.Sub(r.start, r.end - r.start);
-        if (r.end != r.start && (!glyph.Has(0, kGlyphHeader) || glyph.I16(0) < 0))
+        CByteSpan glyph = m_source.Sub(r.start, r.end - r.start);
+        if (r.end != r.start && (!glyph.Has(0, kGlyphHeader) || glyph.I16BE(0) < 0))
             MakeEmpty(r);
         else if (r.end != r.start) {
-            r.numberOfContours = glyph.I16(0);
-            r.xMin = glyph.I16(2);
-            r.yMin = glyph.I16(4);
-            r.xMax = glyph.I16(6);
-            r.yMax = glyph.I16(8);
+            r.numberOfContours = glyph.I16BE(0);
+            r.xMin = glyph.I16BE(2);
+            r.yMin = glyph.I16BE(4);
+            r.xMax = glyph.I16BE(6);
+            r.yMax = glyph.I16BE(8);
         }
     }
 }
@@ -207,7 +207,11 @@ int CSubsetGlyf::Build()
         r.outLength = r.end - r.start;
         if (r.outLength == 0)
             continue;
-        const uint8_t* src = m_source.data + r.start;
+        const uint8_t* src = m_source.Ptr(r.start, r.outLength);
+        if (src == nullptr) { // the location table keeps ranges inside 'glyf'; never written past it
+            r.outLength = 0;
+            continue;
+        }
         size_t componentsEnd = 0;
         if (r.numberOfContours < 0 && ReadComponents(r, &parts, &componentsEnd)) {
             size_t at = m_data.size();

@@ -25,7 +25,7 @@ public:
         bool pending = true; // still to be examined as a possible composite
     };
 
-    void Read(const CSubsetSpan& table) { m_source = table; }
+    void Read(const CByteSpan& table) { m_source = table; }
     // The tables that give the ranges and take the metrics of appended glyphs.
     void Attach(const CSubsetLoca* loca, CSubsetHmtx* hmtx);
     void ClearOutput();
@@ -52,7 +52,7 @@ private:
     uint32_t OutputIndexOf(uint16_t sourceGlyph) const;
     static void MakeEmpty(Record& r) { r.end = r.start; r.pending = false; }
 
-    CSubsetSpan m_source;
+    CByteSpan m_source;
     const CSubsetLoca* m_loca = nullptr;
     CSubsetHmtx* m_hmtx = nullptr;
     std::vector<Record> m_records;

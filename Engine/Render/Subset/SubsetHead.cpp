@@ -7,26 +7,26 @@ constexpr uint32_t kMagicNumber = 0x5F0F3CF5;
 
 } // namespace
 
-void CSubsetHead::Read(const CSubsetSpan& t)
+void CSubsetHead::Read(const CByteSpan& t)
 {
-    m_version = t.U32(0);
-    m_fontRevision = t.U32(4);
-    m_checkSumAdjustment = t.U32(8);
-    m_flags = t.U16(16);
-    m_unitsPerEm = t.U16(18);
+    m_version = t.U32BE(0);
+    m_fontRevision = t.U32BE(4);
+    m_checkSumAdjustment = t.U32BE(8);
+    m_flags = t.U16BE(16);
+    m_unitsPerEm = t.U16BE(18);
     for (int i = 0; i < 8; ++i) {
         m_created[i] = t.U8(20 + static_cast<size_t>(i));
         m_modified[i] = t.U8(28 + static_cast<size_t>(i));
     }
-    m_xMin = t.I16(36);
-    m_yMin = t.I16(38);
-    m_xMax = t.I16(40);
-    m_yMax = t.I16(42);
-    m_macStyle = t.U16(44);
-    m_lowestRecPPEM = t.U16(46);
-    m_fontDirectionHint = t.I16(48);
-    m_indexToLocFormat = t.I16(50);
-    m_glyphDataFormat = t.I16(52);
+    m_xMin = t.I16BE(36);
+    m_yMin = t.I16BE(38);
+    m_xMax = t.I16BE(40);
+    m_yMax = t.I16BE(42);
+    m_macStyle = t.U16BE(44);
+    m_lowestRecPPEM = t.U16BE(46);
+    m_fontDirectionHint = t.I16BE(48);
+    m_indexToLocFormat = t.I16BE(50);
+    m_glyphDataFormat = t.I16BE(52);
 }
 
 void CSubsetHead::SetBoundingBox(int16_t xMin, int16_t yMin, int16_t xMax, int16_t yMax)

@@ -8,7 +8,7 @@
 
 class CSubsetHead : public CSubsetTable {
 public:
-    void Read(const CSubsetSpan& table);
+    void Read(const CByteSpan& table);
     int Build() override;
 
     int16_t GetIndexToLocFormat() const { return m_indexToLocFormat; }

@@ -1,22 +1,22 @@
 #include "Engine/Render/Subset/SubsetHhea.h"
 
-void CSubsetHhea::Read(const CSubsetSpan& t)
+void CSubsetHhea::Read(const CByteSpan& t)
 {
-    m_version = t.U32(0);
-    m_ascender = t.I16(4);
-    m_descender = t.I16(6);
-    m_lineGap = t.I16(8);
-    m_advanceWidthMax = t.U16(10);
-    m_minLeftSideBearing = t.I16(12);
-    m_minRightSideBearing = t.I16(14);
-    m_xMaxExtent = t.I16(16);
-    m_caretSlopeRise = t.I16(18);
-    m_caretSlopeRun = t.I16(20);
-    m_caretOffset = t.I16(22);
+    m_version = t.U32BE(0);
+    m_ascender = t.I16BE(4);
+    m_descender = t.I16BE(6);
+    m_lineGap = t.I16BE(8);
+    m_advanceWidthMax = t.U16BE(10);
+    m_minLeftSideBearing = t.I16BE(12);
+    m_minRightSideBearing = t.I16BE(14);
+    m_xMaxExtent = t.I16BE(16);
+    m_caretSlopeRise = t.I16BE(18);
+    m_caretSlopeRun = t.I16BE(20);
+    m_caretOffset = t.I16BE(22);
     for (int i = 0; i < 4; ++i)
-        m_reserved[i] = t.I16(24 + 2 * static_cast<size_t>(i));
-    m_metricDataFormat = t.I16(32);
-    m_numberOfHMetrics = t.U16(34);
+        m_reserved[i] = t.I16BE(24 + 2 * static_cast<size_t>(i));
+    m_metricDataFormat = t.I16BE(32);
+    m_numberOfHMetrics = t.U16BE(34);
 }
 
 int CSubsetHhea::Build()

@@ -7,7 +7,7 @@
 
 class CSubsetHhea : public CSubsetTable {
 public:
-    void Read(const CSubsetSpan& table);
+    void Read(const CByteSpan& table);
     int Build() override;
 
     uint16_t GetNumberOfHMetrics() const { return m_numberOfHMetrics; }

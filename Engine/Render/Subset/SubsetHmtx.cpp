@@ -6,7 +6,7 @@ constexpr int16_t kPlaceholderLsb = 2;
 constexpr int kPlaceholders = 3;
 } // namespace
 
-void CSubsetHmtx::Read(const CSubsetSpan& table, uint16_t numberOfHMetrics, uint16_t numGlyphs)
+void CSubsetHmtx::Read(const CByteSpan& table, uint16_t numberOfHMetrics, uint16_t numGlyphs)
 {
     m_source = table;
     m_numberOfHMetrics = numberOfHMetrics;
@@ -19,12 +19,12 @@ SubsetMetric CSubsetHmtx::GetSourceMetric(uint32_t glyph) const
 {
     SubsetMetric m;
     if (glyph < m_numberOfHMetrics) {
-        m.advance = m_source.U16(4 * static_cast<size_t>(glyph));
-        m.lsb = m_source.I16(4 * static_cast<size_t>(glyph) + 2);
+        m.advance = m_source.U16BE(4 * static_cast<size_t>(glyph));
+        m.lsb = m_source.I16BE(4 * static_cast<size_t>(glyph) + 2);
     } else if (glyph < m_numGlyphs) {
         if (m_numberOfHMetrics > 0)
-            m.advance = m_source.U16(4 * (static_cast<size_t>(m_numberOfHMetrics) - 1));
-        m.lsb = m_source.I16(4 * static_cast<size_t>(m_numberOfHMetrics) +
+            m.advance = m_source.U16BE(4 * (static_cast<size_t>(m_numberOfHMetrics) - 1));
+        m.lsb = m_source.I16BE(4 * static_cast<size_t>(m_numberOfHMetrics) +
                              2 * (static_cast<size_t>(glyph) - m_numberOfHMetrics));
     }
     return m;

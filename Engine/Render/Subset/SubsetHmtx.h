@@ -12,7 +12,7 @@ struct SubsetMetric {
 
 class CSubsetHmtx : public CSubsetTable {
 public:
-    void Read(const CSubsetSpan& table, uint16_t numberOfHMetrics, uint16_t numGlyphs);
+    void Read(const CByteSpan& table, uint16_t numberOfHMetrics, uint16_t numGlyphs);
     int Build() override;
 
     SubsetMetric GetSourceMetric(uint32_t glyph) const;
@@ -21,7 +21,7 @@ public:
     size_t GetOutputCount() const { return m_output.size(); }
 
 private:
-    CSubsetSpan m_source;
+    CByteSpan m_source;
     uint16_t m_numberOfHMetrics = 0;
     uint16_t m_numGlyphs = 0;
     std::vector<SubsetMetric> m_output;

@@ -1,6 +1,6 @@
 #include "Engine/Render/Subset/SubsetLoca.h"
 
-void CSubsetLoca::Read(const CSubsetSpan& table, int16_t indexToLocFormat, uint16_t numGlyphs)
+void CSubsetLoca::Read(const CByteSpan& table, int16_t indexToLocFormat, uint16_t numGlyphs)
 {
     m_source = table;
     m_sourceFormat = indexToLocFormat;
@@ -18,13 +18,13 @@ bool CSubsetLoca::GetRange(uint32_t glyph, uint32_t glyfLength, uint32_t* start,
     if (m_sourceFormat == 0) {
         if (!m_source.Has(2 * static_cast<size_t>(glyph), 4))
             return false;
-        a = 2u * m_source.U16(2 * static_cast<size_t>(glyph));
-        b = 2u * m_source.U16(2 * static_cast<size_t>(glyph) + 2);
+        a = 2u * m_source.U16BE(2 * static_cast<size_t>(glyph));
+        b = 2u * m_source.U16BE(2 * static_cast<size_t>(glyph) + 2);
     } else {
         if (!m_source.Has(4 * static_cast<size_t>(glyph), 8))
             return false;
-        a = m_source.U32(4 * static_cast<size_t>(glyph));
-        b = m_source.U32(4 * static_cast<size_t>(glyph) + 4);
+        a = m_source.U32BE(4 * static_cast<size_t>(glyph));
+        b = m_source.U32BE(4 * static_cast<size_t>(glyph) + 4);
     }
     if (b < a || b > glyfLength)
         return false;

@@ -7,7 +7,7 @@
 
 class CSubsetLoca : public CSubsetTable {
 public:
-    void Read(const CSubsetSpan& table, int16_t indexToLocFormat, uint16_t numGlyphs);
+    void Read(const CByteSpan& table, int16_t indexToLocFormat, uint16_t numGlyphs);
     int Build() override;
 
     // The glyph's byte range in a 'glyf' table of glyfLength bytes; false
@@ -21,7 +21,7 @@ public:
     void SetOutputOffsets(std::vector<uint32_t> offsets) { m_offsets = std::move(offsets); }
 
 private:
-    CSubsetSpan m_source;
+    CByteSpan m_source;
     int16_t m_sourceFormat = 0;
     int16_t m_format = 0;
     uint16_t m_numGlyphs = 0;

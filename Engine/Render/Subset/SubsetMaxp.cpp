@@ -1,10 +1,10 @@
 #include "Engine/Render/Subset/SubsetMaxp.h"
 
-void CSubsetMaxp::Read(const CSubsetSpan& t)
+void CSubsetMaxp::Read(const CByteSpan& t)
 {
-    m_version = t.U32(0);
+    m_version = t.U32BE(0);
     for (size_t i = 0; i < 14; ++i)
-        m_fields[i] = t.U16(4 + 2 * i);
+        m_fields[i] = t.U16BE(4 + 2 * i);
 }
 
 int CSubsetMaxp::Build()

@@ -6,7 +6,7 @@
 
 class CSubsetMaxp : public CSubsetTable {
 public:
-    void Read(const CSubsetSpan& table);
+    void Read(const CByteSpan& table);
     int Build() override;
 
     uint16_t GetNumGlyphs() const { return m_fields[0]; }

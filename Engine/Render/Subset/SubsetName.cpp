@@ -8,26 +8,26 @@ constexpr uint16_t kPostScriptName = 6;
 constexpr uint8_t kSubsetMark[4] = {'N', '-', 'N', '-'};
 } // namespace
 
-void CSubsetName::Read(const CSubsetSpan& t)
+void CSubsetName::Read(const CByteSpan& t)
 {
     m_records.clear();
-    m_format = t.U16(0);
-    uint16_t count = t.U16(2);
-    size_t storage = t.U16(4);
+    m_format = t.U16BE(0);
+    uint16_t count = t.U16BE(2);
+    size_t storage = t.U16BE(4);
     size_t kept = 0; // output string offsets are 16-bit
     for (uint16_t i = 0; i < count; ++i) {
         size_t r = 6 + 12 * static_cast<size_t>(i);
         if (!t.Has(r, 12))
             break;
-        if (t.U16(r) != kPlatformWindows)
+        if (t.U16BE(r) != kPlatformWindows)
             continue;
         Record rec;
-        rec.platform = t.U16(r);
-        rec.encoding = t.U16(r + 2);
-        rec.language = t.U16(r + 4);
-        rec.nameId = t.U16(r + 6);
-        size_t length = t.U16(r + 8);
-        size_t offset = storage + t.U16(r + 10);
+        rec.platform = t.U16BE(r);
+        rec.encoding = t.U16BE(r + 2);
+        rec.language = t.U16BE(r + 4);
+        rec.nameId = t.U16BE(r + 6);
+        size_t length = t.U16BE(r + 8);
+        size_t offset = storage + t.U16BE(r + 10);
         if (!t.Has(offset, length) || kept + length > 0xFFFF)
             continue; // outside the table, or beyond what the output can address
         kept += length;
@@ -35,7 +35,8 @@ void CSubsetName::Read(const CSubsetSpan& t)
             rec.text.assign(length, 0);
             std::copy_n(kSubsetMark, std::min<size_t>(length, 4), rec.text.begin());
         } else {
-            rec.text.assign(t.data + offset, t.data + offset + length);
+            const CByteSpan text = t.Sub(offset, length);
+            rec.text.assign(text.begin(), text.end());
         }
         m_records.push_back(std::move(rec));
     }

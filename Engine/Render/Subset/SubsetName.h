@@ -15,7 +15,7 @@ public:
         std::vector<uint8_t> text;
     };
 
-    void Read(const CSubsetSpan& table);
+    void Read(const CByteSpan& table);
     int Build() override;
     const std::vector<Record>& GetRecords() const { return m_records; }
 

@@ -1,16 +1,16 @@
 #include "Engine/Render/Subset/SubsetPost.h"
 
-void CSubsetPost::Read(const CSubsetSpan& t)
+void CSubsetPost::Read(const CByteSpan& t)
 {
-    m_version = t.U32(0);
-    m_italicAngle = static_cast<int32_t>(t.U32(4));
-    m_underlinePosition = t.I16(8);
-    m_underlineThickness = t.I16(10);
-    m_isFixedPitch = t.U32(12);
-    m_minMemType42 = t.U32(16);
-    m_maxMemType42 = t.U32(20);
-    m_minMemType1 = t.U32(24);
-    m_maxMemType1 = t.U32(28);
+    m_version = t.U32BE(0);
+    m_italicAngle = static_cast<int32_t>(t.U32BE(4));
+    m_underlinePosition = t.I16BE(8);
+    m_underlineThickness = t.I16BE(10);
+    m_isFixedPitch = t.U32BE(12);
+    m_minMemType42 = t.U32BE(16);
+    m_maxMemType42 = t.U32BE(20);
+    m_minMemType1 = t.U32BE(24);
+    m_maxMemType1 = t.U32BE(28);
 }
 
 int CSubsetPost::Build()

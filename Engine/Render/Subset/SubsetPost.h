@@ -6,7 +6,7 @@
 
 class CSubsetPost : public CSubsetTable {
 public:
-    void Read(const CSubsetSpan& table);
+    void Read(const CByteSpan& table);
     int Build() override;
 
 private:

@@ -6,15 +6,15 @@
 
 class CSubsetRawTable : public CSubsetTable {
 public:
-    void Read(const CSubsetSpan& table) { m_source = table; }
+    void Read(const CByteSpan& table) { m_source = table; }
     int Build() override
     {
-        m_data.assign(m_source.data, m_source.data + m_source.size);
+        m_data.assign(m_source.begin(), m_source.end());
         return 0;
     }
 
 private:
-    CSubsetSpan m_source;
+    CByteSpan m_source;
 };
 
 class CSubsetOS2 : public CSubsetRawTable {};

@@ -2,6 +2,7 @@
 
 #include "Engine/Base/FileSystem.h"
 #include "Engine/Base/LockedFile.h"
+#include "Engine/Render/Font/GsubTable.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -60,7 +61,7 @@ void CTrueTypeSubsetter::Reset()
     m_hhea = std::make_unique<CSubsetHhea>();
     m_post = std::make_unique<CSubsetPost>();
     m_name = std::make_unique<CSubsetName>();
-    m_gsub = {};
+    m_gsub.reset();
     m_cmap.reset();
     m_loca.reset();
     m_glyf.reset();
@@ -102,19 +103,19 @@ int CTrueTypeSubsetter::LoadFont(const wchar_t* path)
 
 bool CTrueTypeSubsetter::ReadDirectory()
 {
-    CSubsetSpan font{m_font.data(), m_font.size()};
-    uint32_t kind = font.U32(0);
+    const CByteSpan font(m_font);
+    uint32_t kind = font.U32BE(0);
     size_t start = 0;
     if (kind == kTagOtto) {
         m_outlineKind = kOutlineCff;
     } else if (kind == kTagTtcf) {
-        uint32_t count = font.U32(8);
+        uint32_t count = font.U32BE(8);
         if (m_collectionIndex < 0 || static_cast<uint32_t>(m_collectionIndex) >= count)
             return false;
         size_t at = 12 + 4 * static_cast<size_t>(m_collectionIndex);
         if (!font.Has(at, 4))
             return false;
-        start = font.U32(at);
+        start = font.U32BE(at);
         m_outlineKind = kOutlineCollectionMember;
     } else {
         m_outlineKind = kOutlineTrueType;
@@ -122,14 +123,14 @@ bool CTrueTypeSubsetter::ReadDirectory()
     return m_directory.Read(font, start, &m_offsetTable);
 }
 
-bool CTrueTypeSubsetter::Table(uint32_t tag, CSubsetSpan* span) const
+bool CTrueTypeSubsetter::Table(uint32_t tag, CByteSpan* span) const
 {
-    return m_directory.TableSpan(CSubsetSpan{m_font.data(), m_font.size()}, tag, span);
+    return m_directory.TableSpan(CByteSpan(m_font), tag, span);
 }
 
 void CTrueTypeSubsetter::ReadTables()
 {
-    CSubsetSpan t;
+    CByteSpan t;
     if (Table(kTagHead, &t))
         m_head->Read(t);
     if (Table(kTagMaxp, &t))
@@ -176,8 +177,11 @@ void CTrueTypeSubsetter::ReadTables()
         m_os2 = std::make_unique<CSubsetOS2>();
         m_os2->Read(t);
     }
-    if (Table(kTagGsub, &t))
-        m_gsub.Read(t, static_cast<uint32_t>(t.data - m_font.data()));
+    if (m_vertical && Table(kTagGsub, &t)) {
+        m_gsub = std::make_unique<CGsubTable>();
+        m_gsub->LoadBytes(t.Data(), t.Size());
+        m_gsub->InitVertical();
+    }
 }
 
 void CTrueTypeSubsetter::AddGlyphs(const int* codes, const int* glyphs, int count)
@@ -192,8 +196,8 @@ uint32_t CTrueTypeSubsetter::LookupCharacter(uint32_t c)
 {
     uint32_t glyph = m_cmap->Lookup(c);
     if (glyph != 0) {
-        if (m_vertical)
-            glyph = m_gsub.VerticalForm(glyph);
+        if (m_gsub)
+            glyph = m_gsub->VerticalForm(glyph);
         return glyph;
     }
     if (!m_faceOpened) {

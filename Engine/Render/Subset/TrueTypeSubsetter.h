@@ -12,7 +12,6 @@
 #include "Engine/Render/Subset/SubsetFace.h"
 #include "Engine/Render/Subset/SubsetFile.h"
 #include "Engine/Render/Subset/SubsetGlyf.h"
-#include "Engine/Render/Subset/SubsetGsub.h"
 #include "Engine/Render/Subset/SubsetHead.h"
 #include "Engine/Render/Subset/SubsetHhea.h"
 #include "Engine/Render/Subset/SubsetHmtx.h"
@@ -25,6 +24,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+class CGsubTable;
 
 class CTrueTypeSubsetter {
 public:
@@ -62,7 +63,7 @@ private:
     void Reset();
     bool ReadDirectory();
     void ReadTables();
-    bool Table(uint32_t tag, CSubsetSpan* span) const;
+    bool Table(uint32_t tag, CByteSpan* span) const;
     uint32_t LookupCharacter(uint32_t character);
     int BuildOutput(std::vector<uint8_t>* out);
 
@@ -81,7 +82,8 @@ private:
     std::unique_ptr<CSubsetHhea> m_hhea;
     std::unique_ptr<CSubsetPost> m_post;
     std::unique_ptr<CSubsetName> m_name;
-    CSubsetGsub m_gsub;
+    // Vertical forms, read only for a vertical subsetter.
+    std::unique_ptr<CGsubTable> m_gsub;
     std::unique_ptr<CSubsetCmap> m_cmap;
     std::unique_ptr<CSubsetLoca> m_loca;
     std::unique_ptr<CSubsetGlyf> m_glyf;

@@ -38,23 +38,6 @@ TEST(TextHelpersTest, UnescapeBackslashes)
     }
 }
 
-TEST(TextHelpersTest, IdeographRanges)
-{
-    struct Case {
-        wchar_t c;
-        bool ideograph;
-    };
-    const Case cases[] = {
-        {0x33FF, false}, {0x3400, true}, {0x4DB5, true}, {0x4DB6, false},
-        {0x4DFF, false}, {0x4E00, true}, {0x4E2D, true}, {0x9FA5, true},
-        {0x9FA6, false}, {L'A', false},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(IsCJKIdeograph(c.c), c.ideograph) << std::hex << static_cast<int>(c.c);
-        EXPECT_EQ(IsHanIdeograph(c.c), c.ideograph) << std::hex << static_cast<int>(c.c);
-    }
-}
-
 TEST(TextHelpersTest, FindCharNotEqual)
 {
     struct Case {

@@ -250,7 +250,8 @@ TEST_F(ComplexTest, CjkLatinGap)
         const wchar_t* text;
         int ch;
         double x;
-    } cases[] = {{L"中A", 'A', 12.5}, {L"A中", 0x4E2D, 7.5}, {L"中，", 0xFF0C, 10}, {L"中b", 'b', 12.5}};
+    } cases[] = {{L"中A", 'A', 12.5},     {L"A中", 0x4E2D, 7.5},     {L"中，", 0xFF0C, 10}, {L"中b", 'b', 12.5},
+                 {L"\x9FEFZ", 'Z', 12.5}, {L"A\xFA6B", 0xFA6B, 7.5}, {L"\x3007Z", 'Z', 10}};
     for (const Case& c : cases) {
         ASSERT_EQ(Layout({Text(c.text)}), 1);
         ASSERT_NE(Find(c.ch), nullptr);
@@ -578,6 +579,9 @@ TEST_F(ComplexTest, FontMarksFollowTheGlyphAdvanceOfIdeographs)
         {L"中中a", 'a', 0, 30},
         // First selected at a Latin letter: decided at the first ideograph.
         {L"a中中", 0x4E2D, 1, 20},
+        // The ratio holds for every ideograph, to the end of the block.
+        {L"中\x9FEFz", 'z', 0, 30},
+        {L"中\x4DBFz", 'z', 0, 30},
     };
     for (const Case& c : cases) {
         CComplexBlockProcessor p(&zero);

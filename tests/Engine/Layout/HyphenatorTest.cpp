@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Layout/LayoutEngine.h"
-#include "support/TinyFont.h"
-
-using tinyfont::CTempFile;
+#include "support/ScratchFolder.h"
 
 namespace {
 

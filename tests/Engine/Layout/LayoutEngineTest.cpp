@@ -8,9 +8,10 @@
 #include "Engine/Layout/MPFontEngine.h"
 #include "Engine/Layout/MercEnviroment.h"
 #include "Engine/Layout/SimpleBlockProcessor.h"
+#include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
 
-using namespace tinyfont;
+using namespace testfonts;
 
 namespace {
 
@@ -74,8 +75,8 @@ TEST(LayoutEngine, ProcessorTakesTheRectangleSize)
     ISimpleBlockProcessor* p = CreateSimpleBlockProcessor(&rect, kLayoutUnitPixel, 0, nullptr);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->GetLayoutEnumerator(), nullptr);
-    CTempFile latin;
-    ASSERT_TRUE(LatinTestFont().WriteFile(latin.Path()));
+    ScratchFile latin;
+    ASSERT_TRUE(latin.Write(LatinTestFont().Build()));
     ASSERT_EQ(p->SetFontFile(1, latin.WidePath().c_str(), 10), 1);
     // 80 wide: sixteen 5-pixel letters per line; 40 high: four lines.
     EXPECT_EQ(p->LayoutText(L"aaaaaaaaaaaaaaaabbbbbbbbbbbbbbbbccccccccccccccccddddddddddddddddeeee", 0), 2);
@@ -89,8 +90,8 @@ TEST(LayoutEngine, OwnEngineWorksAtSeventyTwoDpi)
     const __MP_BOX rect{0, 0, 1000, 1000};
     ISimpleBlockProcessor* p = CreateSimpleBlockProcessor(&rect, kLayoutUnitPoint, 0, nullptr);
     ASSERT_NE(p, nullptr);
-    CTempFile latin;
-    ASSERT_TRUE(LatinTestFont().WriteFile(latin.Path()));
+    ScratchFile latin;
+    ASSERT_TRUE(latin.Write(LatinTestFont().Build()));
     ASSERT_EQ(p->SetFontFile(1, latin.WidePath().c_str(), 10), 1);
     auto* engine = static_cast<CMPFontEngine*>(static_cast<CSimpleBlockProcessor*>(p)->GetFontEngine()->GetEngine());
     EXPECT_DOUBLE_EQ(engine->GetCurrentSize(), 10);
@@ -100,8 +101,8 @@ TEST(LayoutEngine, OwnEngineWorksAtSeventyTwoDpi)
 
 TEST(LayoutEngine, CallersFontEngineSurvivesTheProcessor)
 {
-    CTempFile latin;
-    ASSERT_TRUE(LatinTestFont().WriteFile(latin.Path()));
+    ScratchFile latin;
+    ASSERT_TRUE(latin.Write(LatinTestFont().Build()));
     CMPFontEngine engine(kLayoutUnitPixel, 0);
     ASSERT_EQ(engine.InitEngine(), 0);
     const __MP_BOX rect{0, 0, 100, 100};
@@ -124,7 +125,8 @@ TEST(MercEnviroment, CharacterSets)
     EXPECT_TRUE(env.IsSqueezable(0xFEFF));
     EXPECT_FALSE(env.IsSqueezable(L','));
     EXPECT_FALSE(env.IsSqueezable(0));
-    EXPECT_NE(env.LineStartSet().find(0x3002), std::wstring::npos); // 。 never begins a line
+    EXPECT_TRUE(env.IsLineStartForbidden(0x3002)); // 。 never begins a line
+    EXPECT_FALSE(env.IsLineStartForbidden(0x300A));
 }
 
 } // namespace

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Layout/MPFontEngine.h"
+#include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
 
-using namespace tinyfont;
+using namespace testfonts;
 
 namespace {
 
@@ -13,13 +14,13 @@ class DecoratorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(LatinTestFont().WriteFile(latin.Path()));
-        ASSERT_TRUE(CjkTestFont().WriteFile(cjk.Path()));
+        ASSERT_TRUE(latin.Write(LatinTestFont().Build()));
+        ASSERT_TRUE(cjk.Write(CjkTestFont().Build()));
         ASSERT_EQ(engine.InitEngine(), 0);
         decorator.AttachEngine(&engine);
     }
-    CTempFile latin;
-    CTempFile cjk;
+    ScratchFile latin;
+    ScratchFile cjk;
     CMPFontEngine engine{kLayoutUnitPixel, 0};
     CMPFontEngineDecorator decorator;
 };
@@ -62,10 +63,10 @@ TEST_F(DecoratorTest, VerticalMetrics)
 
 TEST_F(DecoratorTest, WiderMaximumAdvanceWidensVerticalLines)
 {
-    CTinyFontBuilder wide = CjkTestFont();
-    wide.Add(0x4E00 + 0x100, 2000);
-    CTempFile file;
-    ASSERT_TRUE(wide.WriteFile(file.Path()));
+    TrueTypeFontBuilder wide = CjkTestFont();
+    wide.AddBox(0x4E00 + 0x100, 2000);
+    ScratchFile file;
+    ASSERT_TRUE(file.Write(wide.Build()));
     ASSERT_EQ(decorator.SelectFontFile(file.WidePath().c_str(), 10, 1, 1), 1);
     decorator.SetVertical(1);
     EXPECT_DOUBLE_EQ(decorator.GetLineHeight(), 20);

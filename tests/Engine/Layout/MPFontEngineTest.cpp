@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine/Render/Font/FontCache.h"
+#include "Engine/Render/Font/FontRegistry.h"
+#include "Engine/Render/Subset/TrueTypeSubsetter.h"
 #include "support/FreeTypeMemoryProbe.h"
+#include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
+#include "support/TrueTypeFontBuilder.h"
 
-using namespace tinyfont;
+using namespace testfonts;
 
 namespace {
 
@@ -15,11 +20,11 @@ class MPFontEngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(LatinTestFont().WriteFile(latin.Path()));
-        ASSERT_TRUE(CjkTestFont().WriteFile(cjk.Path()));
+        ASSERT_TRUE(latin.Write(LatinTestFont().Build()));
+        ASSERT_TRUE(cjk.Write(CjkTestFont().Build()));
     }
-    CTempFile latin;
-    CTempFile cjk;
+    ScratchFile latin;
+    ScratchFile cjk;
 };
 
 TEST(LayoutUnits, ConversionTable)
@@ -142,7 +147,7 @@ TEST_F(MPFontEngineTest, VerticalGlyphFromGsub)
     CMPFontEngine engine(kLayoutUnitPixel, 0);
     ASSERT_EQ(engine.InitEngine(), 0);
     ASSERT_EQ(engine.SelectFontFile(cjk.WidePath().c_str(), 10, 1, 1), 1);
-    const CTinyFontBuilder font = CjkTestFont();
+    const TrueTypeFontBuilder font = CjkTestFont();
     bool found = false;
     const int vComma = engine.GetVerticalGlyph(0xFF0C, &found);
     EXPECT_TRUE(found);
@@ -158,6 +163,65 @@ TEST_F(MPFontEngineTest, VerticalGlyphFromGsub)
     ASSERT_EQ(engine.SelectFontFile(latin.WidePath().c_str(), 10, 1, 1), 1);
     EXPECT_EQ(engine.GetVerticalGlyph('a', &found), LatinTestFont().GlyphOf('a'));
     EXPECT_FALSE(found);
+}
+
+// The screen (font cache), the layout and an embedded subset must agree on
+// a vertical form. The font files 'vert' differently per script, the Japanese
+// form first in the feature list; every caller takes the Chinese one.
+TEST(VerticalForms, FontCacheLayoutAndSubsetterPickTheSameGlyph)
+{
+    TrueTypeFontBuilder b;
+    const uint16_t comma = b.AddGlyph(TtfGlyph::Box(100, 0, 300, 200, 1000));
+    const uint16_t kanaForm = b.AddGlyph(TtfGlyph::Box(100, 0, 300, 800, 1000));
+    const uint16_t haniForm = b.AddGlyph(TtfGlyph::Box(100, 0, 300, 400, 1000));
+    b.Map(0x3001, comma);
+    GsubBuilder gsub;
+    gsub.features = {{"vert", {0}}, {"vert", {1}}};
+    for (uint16_t form : {kanaForm, haniForm}) {
+        GsubBuilder::Lookup lookup;
+        GsubBuilder::Lookup::Sub sub;
+        sub.coverage = {comma};
+        sub.substitutes = {form};
+        lookup.subtables.push_back(sub);
+        gsub.lookups.push_back(lookup);
+    }
+    b.extraTables["GSUB"] = WithLayoutScripts(
+        gsub.Build(), {{"DFLT", true, {0}, {}}, {"hani", true, {1}, {}}, {"kana", true, {0}, {{"JAN ", {0}}}}});
+    ScratchFile file(".ttf");
+    ASSERT_TRUE(file.Write(b.Build()));
+
+    CFontRegistry registry;
+    ASSERT_EQ(registry.RegisterFontFile(L"Vert", file.WidePath().c_str()), 1);
+    CFontCache cache;
+    cache.SetRegistry(&registry);
+    cache.InitFreeType();
+    GlyphFontRequest font;
+    font.fontName = L"Vert";
+    font.fontId = 1;
+    font.vertical = 1;
+    font.sizeX = font.sizeY = 50;
+    GlyphRequest glyph;
+    glyph.unicode = glyph.code = 0x3001;
+    GlyphBitmapView view;
+    double left = 0, top = 0;
+    cache.GetGlyphBitmapLocked(font, glyph, 1, &view, &left, &top, 1);
+    EXPECT_EQ(view.rows, 20); // 400 units at 50 pixels: the Chinese form
+    CFontCache::FreeGlyphHandles(&view);
+    EXPECT_EQ(cache.ReleaseFaces(), 0);
+
+    CMPFontEngine engine(kLayoutUnitPixel, 0);
+    ASSERT_EQ(engine.InitEngine(), 0);
+    ASSERT_EQ(engine.SelectFontFile(file.WidePath().c_str(), 10, 1, 1), 1);
+    bool found = false;
+    EXPECT_EQ(engine.GetVerticalGlyph(0x3001, &found), haniForm);
+    EXPECT_TRUE(found);
+    engine.DoneEngine();
+
+    CTrueTypeSubsetter subsetter(1);
+    ASSERT_EQ(subsetter.LoadFont(file.WidePath().c_str()), 0);
+    const int characters[] = {0x3001};
+    subsetter.AddCharacters(characters, 1);
+    EXPECT_EQ(subsetter.GetGlyphList(), std::vector<int>{haniForm});
 }
 
 } // namespace

@@ -81,12 +81,8 @@ TEST_F(RunLayoutTest, CjkLatinGap)
         const wchar_t* text;
         std::vector<double> advances;
     } cases[] = {
-        {L"中A", {12.5, 5}},
-        {L"A中", {7.5, 10}},
-        {L"中é", {10, 5}},
-        {L"中,", {10, 5}},
-        {L"Ü中", {7.5, 10}},
-        {L"9中", {7.5, 10}},
+        {L"中A", {12.5, 5}}, {L"A中", {7.5, 10}}, {L"中é", {10, 5}},       {L"中,", {10, 5}},
+        {L"Ü中", {7.5, 10}}, {L"9中", {7.5, 10}}, {L"\x9FEFZ", {12.5, 5}}, {L"\x3007Z", {10, 5}},
     };
     layout.SetOptions(true, false);
     for (const Case& c : cases) {

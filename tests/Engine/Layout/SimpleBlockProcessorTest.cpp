@@ -8,9 +8,10 @@
 
 #include "Engine/Layout/LayoutEngine.h"
 #include "Engine/Layout/MPFontEngine.h"
+#include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
 
-using namespace tinyfont;
+using namespace testfonts;
 
 namespace {
 
@@ -21,8 +22,8 @@ class SimpleLayout : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(LatinTestFont().WriteFile(latin.Path()));
-        ASSERT_TRUE(CjkTestFont().WriteFile(cjk.Path()));
+        ASSERT_TRUE(latin.Write(LatinTestFont().Build()));
+        ASSERT_TRUE(cjk.Write(CjkTestFont().Build()));
     }
     void TearDown() override
     {
@@ -59,8 +60,8 @@ protected:
     }
     const __MP_CHARINFO& Record(size_t i) { return Enum().Records().at(i); }
 
-    CTempFile latin;
-    CTempFile cjk;
+    ScratchFile latin;
+    ScratchFile cjk;
     ISimpleBlockProcessor* p = nullptr;
 };
 
@@ -211,6 +212,30 @@ TEST_F(SimpleLayout, PunctuationSqueezing)
     EXPECT_DOUBLE_EQ(Record(1).box.X0, 10);
 }
 
+// The quarter-em gap of font A's size (2.5) between an ideograph and a Latin
+// letter or digit: measured as the shift of the second character against the
+// same text laid out without the gap, whatever the fonts' glyphs.
+TEST_F(SimpleLayout, CjkLatinGap)
+{
+    struct Case {
+        const wchar_t* text;
+        double gap;
+    } cases[] = {
+        {L"中A", 2.5}, {L"A中", 2.5},     {L"Ü中", 2.5},     {L"中9", 2.5},     {L"中，", 0},       {L"中é", 0},
+        {L"中,", 0},   {L"\x9FEFZ", 2.5}, {L"A\x4DBF", 2.5}, {L"\xFA6Bg", 2.5}, {L"a\x20000", 2.5}, {L"\x3007Z", 0},
+    };
+    for (const Case& c : cases) {
+        double x[2] = {};
+        for (unsigned options : {0u, kLayoutOptionCjkLatinGap}) {
+            Make(100, 1000);
+            p->SetLayoutOptions(options);
+            ASSERT_EQ(p->LayoutText(c.text, 0), kSimpleLayoutDone);
+            x[options != 0] = Record(1).box.X0;
+        }
+        EXPECT_DOUBLE_EQ(x[1] - x[0], c.gap) << testing::PrintToString(std::wstring(c.text));
+    }
+}
+
 TEST_F(SimpleLayout, LineEndPunctuation)
 {
     struct Case {
@@ -236,10 +261,9 @@ TEST_F(SimpleLayout, LineEndPunctuation)
 // squeeze from: its origin stays put instead of becoming infinite.
 TEST_F(SimpleLayout, SqueezedGlyphWithoutBearings)
 {
-    CTinyFontBuilder full = CjkTestFont();
-    full.glyphs[full.GlyphOf(0x3002)].xMin = 0;
-    full.glyphs[full.GlyphOf(0x3002)].xMax = 1000;
-    ASSERT_TRUE(full.WriteFile(cjk.Path()));
+    TrueTypeFontBuilder full = CjkTestFont();
+    full.ReplaceGlyph(full.GlyphOf(0x3002), TtfGlyph::Box(0, -100, 1000, 100, 1000));
+    ASSERT_TRUE(cjk.Write(full.Build()));
     Make(25, 1000);
     p->SetLayoutOptions(kLayoutOptionSqueezePunctuation);
     EXPECT_EQ(p->LayoutText(L"中中。", 0), kSimpleLayoutDone);

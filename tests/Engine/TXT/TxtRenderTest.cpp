@@ -6,9 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "support/PixelTarget.h"
+#include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
 
-using namespace tinyfont;
+using namespace testfonts;
 
 namespace {
 
@@ -20,8 +21,8 @@ class TxtRenderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(LatinTestFont().WriteFile(latin.Path()));
-        ASSERT_TRUE(CjkTestFont().WriteFile(cjk.Path()));
+        ASSERT_TRUE(latin.Write(LatinTestFont().Build()));
+        ASSERT_TRUE(cjk.Write(CjkTestFont().Build()));
     }
     TxtRenderOptions Options(int width, int height) const
     {
@@ -53,8 +54,8 @@ protected:
         return pages;
     }
 
-    CTempFile latin;
-    CTempFile cjk;
+    ScratchFile latin;
+    ScratchFile cjk;
 };
 
 bool Dark(uint32_t pixel) { return ((pixel >> 16) & 0xFF) < 128; }

@@ -4,6 +4,7 @@
 #include "Engine/Base/Stream/StreamFactory.h"
 
 #include "support/HexBytes.h"
+#include "support/ScratchFolder.h"
 #include "support/StreamFixtures.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,8 @@ TEST(ODMStream, SeekReadsTheSameBytes)
 // key stream, across small and large reads, seeks both ways, reads from
 // mid-group and the part's short last group: any order of them decrypts
 // every byte.
+// Over memory and over a file, whose stream hands large reads straight to
+// the caller's buffer where the cipher decrypts them.
 TEST(ODMStream, MixedReadsAndSeeksDecryptEveryByte)
 {
     const Bytes plain = SampleNoise(600005, 6);
@@ -185,24 +188,37 @@ TEST(ODMStream, MixedReadsAndSeeksDecryptEveryByte)
         {524288, 200000}, {600000, 65536}, // the part's last, short group read twice
         {599990, 65536}, {-1, 65536},
     };
-    IEosStream* reader = Reader(stored, kKey, true);
-    ASSERT_NE(reader, nullptr);
-    int64_t position = 0;
-    for (size_t i = 0; i < std::size(steps); ++i) {
-        const Step& step = steps[i];
-        if (step.seekTo >= 0) {
-            ASSERT_EQ(reader->Seek(step.seekTo, kEosSeekBegin), kOk) << i;
-            position = step.seekTo;
+    ScratchFolder folder;
+    const std::wstring path = folder.WideJoin("part");
+    folder.WriteFile("part", stored);
+    for (bool overFile : {false, true}) {
+        SCOPED_TRACE(overFile ? "over a file" : "over memory");
+        IEosStream* inner = nullptr;
+        if (overFile) {
+            const EosFileStreamParam file{path.c_str(), 1};
+            ASSERT_EQ(CreateStream(&inner, kEosStreamFile, &file, kEosOpenNone), kOk);
+        } else {
+            inner = MakeGrowable(stored, kEosOpenNone);
         }
-        Bytes got(static_cast<size_t>(step.count));
-        int64_t n = 0;
-        ASSERT_EQ(reader->Read(got.data(), step.count, &n), kOk) << i;
-        const int64_t expected = std::min<int64_t>(step.count, static_cast<int64_t>(plain.size()) - position);
-        ASSERT_EQ(n, expected) << i;
-        EXPECT_EQ(0, std::memcmp(got.data(), plain.data() + position, static_cast<size_t>(n))) << "step " << i;
-        position += n;
+        IEosStream* reader = nullptr;
+        ASSERT_EQ(MakeCipherStream(inner, kKey, true, kEosOpenRead, &reader), kOk);
+        int64_t position = 0;
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            const Step& step = steps[i];
+            if (step.seekTo >= 0) {
+                ASSERT_EQ(reader->Seek(step.seekTo, kEosSeekBegin), kOk) << i;
+                position = step.seekTo;
+            }
+            Bytes got(static_cast<size_t>(step.count));
+            int64_t n = 0;
+            ASSERT_EQ(reader->Read(got.data(), step.count, &n), kOk) << i;
+            const int64_t expected = std::min<int64_t>(step.count, static_cast<int64_t>(plain.size()) - position);
+            ASSERT_EQ(n, expected) << i;
+            EXPECT_EQ(0, std::memcmp(got.data(), plain.data() + position, static_cast<size_t>(n))) << "step " << i;
+            position += n;
+        }
+        ReleaseStream(&reader);
     }
-    ReleaseStream(&reader);
 }
 
 TEST(ODMStream, ShortKeysArePaddedWithZeros)

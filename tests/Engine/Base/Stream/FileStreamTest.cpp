@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -149,6 +150,51 @@ TEST_F(FileStreamTest, LargeWriteReadsBackThroughTheBuffer)
     EXPECT_TRUE(ReadAll(s.get(), 70000) == data);
     ASSERT_EQ(s->Close(), kOk);
     EXPECT_EQ(Disk("big"), Text(data));
+}
+
+// Reads of a buffer or more take what the buffer does not hold straight from
+// the file: every mix of small and large reads still gives the file's bytes
+// in order, with the buffer holding none, part or all of a large read.
+TEST_F(FileStreamTest, LargeAndSmallReadsInAnyOrderGiveTheFile)
+{
+    const Bytes content = SampleNoise(400000, 9);
+    Put("mixed", Text(content));
+    const std::vector<std::vector<int64_t>> sequences = {
+        {16, 65536, 65536, 65536, 65536, 65536, 65536, 65536}, // a 16-byte header, then whole buffers
+        {65536, 1, 65535, 65537, 3, 200000, 100000},
+        {70000, 70000, 10, 131072, 500000},
+        {400000, 1},
+    };
+    for (const std::vector<int64_t>& reads : sequences) {
+        SCOPED_TRACE(testing::PrintToString(reads));
+        auto s = Stream("mixed");
+        ASSERT_EQ(s->Open(kEosOpenRead), kOk);
+        int64_t position = 0;
+        for (int64_t want : reads) {
+            Bytes buffer(static_cast<size_t>(want));
+            int64_t got = -1;
+            ASSERT_EQ(s->Read(buffer.data(), want, &got), kOk);
+            const int64_t expected = std::min<int64_t>(want, static_cast<int64_t>(content.size()) - position);
+            ASSERT_EQ(got, expected);
+            EXPECT_EQ(std::memcmp(buffer.data(), content.data() + position, static_cast<size_t>(got)), 0);
+            position += got;
+            EXPECT_EQ(s->Tell(), position);
+        }
+    }
+}
+
+// A large read over bytes still waiting in the buffer sees them.
+TEST_F(FileStreamTest, LargeReadSeesBytesNotYetWritten)
+{
+    Bytes content = SampleNoise(300000, 5);
+    Put("pending", Text(content));
+    auto s = Stream("pending");
+    ASSERT_EQ(s->Open(kEosOpenReadWrite), kOk);
+    ASSERT_EQ(s->Seek(100000, kEosSeekBegin), kOk);
+    ASSERT_EQ(s->Write("written", 7), kOk);
+    std::memcpy(content.data() + 100000, "written", 7);
+    ASSERT_EQ(s->Seek(0, kEosSeekBegin), kOk);
+    EXPECT_TRUE(ReadAll(s.get(), 250000) == content);
 }
 
 TEST_F(FileStreamTest, MatchesAByteModelAndTheDisk)

@@ -33,10 +33,10 @@ TEST(DPKHelpersTest, CodecAvailability)
         bool available;
     };
     const Case cases[] = {
-        {1, true}, {101, true}, {3, true}, {5, true}, {20, true},   // decoders
-        {4, true}, {10, true},                                      // encoders only
-        {0, false}, {17, false}, {19, false}, {254, false},
-        {255, false}, {-1, false}, {100000, false},                 // no codec numbers
+        {1, true},   {101, true},     {3, true},   {5, true},    {20, true}, // decoders
+        {4, true},   {10, true},                                             // encoders only
+        {0, false},  {17, false},     {19, false}, {254, false}, {255, false},
+        {-1, false}, {100000, false}, // no codec numbers
     };
     // Twice: the second round answers from what the first remembered.
     for (int round = 0; round < 2; ++round) {

@@ -37,7 +37,8 @@ TEST(EngineGlobalsTest, WorkingDirectoryIsConvertedInTheLocaleCodePage)
 {
     // Tests run under C.UTF-8: the root's bytes are its UTF-8 form.
     DPKInit(L"/b\u00FCcher/\u4E66/");
-    EXPECT_EQ(DPKResourcePath("R"), "/b\xC3\xBC" "cher/\xE4\xB9\xA6/R");
+    EXPECT_EQ(DPKResourcePath("R"), "/b\xC3\xBC"
+                                    "cher/\xE4\xB9\xA6/R");
     DPKDestroy();
 }
 

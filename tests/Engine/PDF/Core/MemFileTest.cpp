@@ -33,7 +33,7 @@ TEST(MemFileTest, WhatCannotBeLoaded)
     EXPECT_EQ(file.Load(path.c_str(), 2), nullptr);
     EXPECT_EQ(file.Load(path.c_str(), 0), nullptr);
     EXPECT_EQ(file.Load(folder.Join("missing.dat").c_str(), 1), nullptr);
-    EXPECT_EQ(file.Load(folder.Path().c_str(), 1), nullptr);   // a folder
+    EXPECT_EQ(file.Load(folder.Path().c_str(), 1), nullptr); // a folder
     EXPECT_EQ(file.Load(nullptr, 1), nullptr);
     EXPECT_EQ(file.GetSize(), 0u);
 }

@@ -49,13 +49,13 @@ TEST(ResourceRootTest, GetRootKeepsToTheBuffer)
     EXPECT_EQ(buffer[5], 'x');
     root.GetRoot(1, buffer);
     EXPECT_STREQ(buffer, "");
-    root.GetRoot(0, buffer);   // no room at all: nothing written
+    root.GetRoot(0, buffer); // no room at all: nothing written
     root.GetRoot(10, nullptr);
 }
 
 TEST(ResourceRootTest, ResourcePathJoinsTheEngineRoot)
 {
-    EXPECT_EQ(DPKResourcePath("Resource/cmyk2rgb.dat"), "");   // engine not started
+    EXPECT_EQ(DPKResourcePath("Resource/cmyk2rgb.dat"), ""); // engine not started
     DPKInit(L"/srv/pdf/");
     EXPECT_EQ(DPKResourcePath("Resource/cmyk2rgb.dat"), "/srv/pdf/Resource/cmyk2rgb.dat");
     EXPECT_EQ(DPKResourcePath(nullptr), "");

@@ -21,7 +21,7 @@ std::vector<std::string> Lines(const std::string& content, int bufferSize)
     for (int guard = 0; guard < 100; ++guard) {
         int n = file.ReadLine(buffer.data(), bufferSize);
         EXPECT_EQ(buffer[size_t(n)], '\0');
-        EXPECT_EQ(buffer[size_t(bufferSize)], '#');   // never past the size
+        EXPECT_EQ(buffer[size_t(bufferSize)], '#'); // never past the size
         if (n == 0)
             break;
         lines.emplace_back(buffer.data(), size_t(n));

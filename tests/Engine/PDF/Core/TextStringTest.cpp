@@ -18,10 +18,7 @@ std::wstring Decode(const std::vector<unsigned char>& bytes, int length)
     return std::wstring(out.GetString());
 }
 
-std::wstring Decode(const std::vector<unsigned char>& bytes)
-{
-    return Decode(bytes, int(bytes.size()));
-}
+std::wstring Decode(const std::vector<unsigned char>& bytes) { return Decode(bytes, int(bytes.size())); }
 
 TEST(TextStringTest, DecodesUnicodeAndPDFDocEncoding)
 {
@@ -33,20 +30,21 @@ TEST(TextStringTest, DecodesUnicodeAndPDFDocEncoding)
     const Case cases[] = {
         {"FEFF 0041 4E2D", L"A\u4E2D"},
         {"FEFF", L""},
-        {"FEFF 0041 4E", L"A\u4E00"},            // a last odd byte pairs with 0
-        {"FEFF D83D DE00", L"\xD83D\xDE00"},      // surrogates stay two characters
-        {"FEFF 0041 0000 0042", L"A"},            // a zero unit ends the text
-        {"FFFE 4100 2D4E", L"A\u4E2D"},           // byte-order mark FF FE: little-endian
+        {"FEFF 0041 4E", L"A\u4E00"},        // a last odd byte pairs with 0
+        {"FEFF D83D DE00", L"\xD83D\xDE00"}, // surrogates stay two characters
+        {"FEFF 0041 0000 0042", L"A"},       // a zero unit ends the text
+        {"FFFE 4100 2D4E", L"A\u4E2D"},      // byte-order mark FF FE: little-endian
         {"FFFE 41", L"A"},
-        {"4142 0043", L"AB"},                     // ends at the first zero byte
+        {"4142 0043", L"AB"}, // ends at the first zero byte
         {"636166E9", L"caf\u00E9"},
         {"80 8D 8E 92 93", L"\u2022\u201C\u201D\u2122\uFB01"},
         {"A0 18 1F 09 0A", L"\u20AC\u02D8\u02DC\t\n"},
-        {"FE", L"\u00FE"},                        // one byte of a mark is a character
+        {"FE", L"\u00FE"}, // one byte of a mark is a character
         {"", L""},
         // 0xAD has no PDFDocEncoding character: the whole string is GBK.
         {"D6D0 81AD", L"\u4E2D\u4F03"},
-        {"41 7F 42", L"A\x7F" L"B"},
+        {"41 7F 42", L"A\x7F"
+                     L"B"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Decode(HexBytes(c.hex)), c.text) << c.hex;

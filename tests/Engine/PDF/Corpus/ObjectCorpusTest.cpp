@@ -273,7 +273,7 @@ bool Compare(const CDPKValue& v, const Json& j, std::string& why, const Json* st
 CDPKValue ParseIndirectAt(CDPKFileStream* whole, CPdfDocumentDouble& doc, int64_t offset, int number, int generation)
 {
     CDPKValue value;
-    CDPKRawStream* window = whole->OpenWindow(int32_t(offset), -1);
+    CDPKRawStream* window = whole->OpenWindow(int32_t(offset), -1, CDPKValue::Null());
     CDPKLexer* lexer = CDPKLexer::Create(window, doc.GetNamePool());
     CDPKObjectParser parser(&doc, lexer);
     if (parser.GetCurrent().GetInteger() == number && parser.GetNext().GetInteger() == generation) {
@@ -297,7 +297,7 @@ public:
         if (forWriting && file.SetAccess(1) != 1)
             return;
         if (file.IsOpen())
-            whole = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), nullptr,
+            whole = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), CDPKValue::Null(), nullptr,
                                            CDPKFileStream::kSmallCapacity);
         if (whole != nullptr)
             whole->AddRef();
@@ -411,7 +411,7 @@ TEST_P(ObjectCorpusTest, WrittenObjectsParseBackEqual)
         const int count = value.Write(&written);
         EXPECT_EQ(count, int(written.Bytes().size()));
         CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &written, 0, -1, int32_t(written.Bytes().size()),
-                                                       nullptr, CDPKFileStream::kSmallCapacity);
+                                                       CDPKValue::Null(), nullptr, CDPKFileStream::kSmallCapacity);
         whole->AddRef();
         std::string why;
         {

@@ -16,8 +16,15 @@
 namespace {
 
 const char* const kDocuments[] = {
-    "lshort-zh-cn.pdf", "cnbook.pdf",     "texproposal.pdf", "ctex-faq.pdf",   "asymptote-manual-zh-cn.pdf",
-    "asymptote-by-example-zh-cn.pdf", "cplusplus.pdf", "gri.pdf", "fullrefman.pdf",
+    "lshort-zh-cn.pdf",
+    "cnbook.pdf",
+    "texproposal.pdf",
+    "ctex-faq.pdf",
+    "asymptote-manual-zh-cn.pdf",
+    "asymptote-by-example-zh-cn.pdf",
+    "cplusplus.pdf",
+    "gri.pdf",
+    "fullrefman.pdf",
 };
 
 std::vector<uint8_t> ReadWhole(const std::string& path)
@@ -72,8 +79,8 @@ TEST_P(WindowCorpusTest, WindowsDeliverTheFilesBytes)
     CDPKStdFileStream file(wide.c_str());
     ASSERT_TRUE(file.IsOpen());
     ASSERT_EQ(file.GetSize(), int64_t(bytes.size()));
-    CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), nullptr,
-                                                   CDPKFileStream::kSmallCapacity);
+    CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), CDPKValue::Null(),
+                                                   nullptr, CDPKFileStream::kSmallCapacity);
     ASSERT_NE(whole, nullptr);
     whole->AddRef();
     whole->Reset();
@@ -94,7 +101,7 @@ TEST_P(WindowCorpusTest, WindowsDeliverTheFilesBytes)
     // through a negative seek on the whole-file window.
     int32_t start = int32_t(bytes.size() / 3);
     int32_t length = int32_t(bytes.size() / 2);
-    auto* window = static_cast<CDPKFileStream*>(whole->OpenWindow(start, length));
+    auto* window = static_cast<CDPKFileStream*>(whole->OpenWindow(start, length, CDPKValue::Null()));
     ASSERT_NE(window, nullptr);
     window->AddRef();
     window->Reset();
@@ -123,8 +130,8 @@ TEST_P(WindowCorpusTest, LineWalk)
     std::vector<uint8_t> bytes = ReadWhole(path);
     std::wstring wide(path.begin(), path.end());
     CDPKStdFileStream file(wide.c_str());
-    CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), nullptr,
-                                                   CDPKFileStream::kSmallCapacity);
+    CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), CDPKValue::Null(),
+                                                   nullptr, CDPKFileStream::kSmallCapacity);
     ASSERT_NE(whole, nullptr);
     whole->AddRef();
     whole->Reset();

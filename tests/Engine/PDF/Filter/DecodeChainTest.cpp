@@ -453,9 +453,9 @@ TEST(DecodeChainTest, CryptBufferIsBoundedByTheFile)
         {10, 150, 200, 150, false},
     };
     for (const Case& c : cases) {
-        CDPKFileStream* root = CDPKFileStream::Create(nullptr, &memory, 0, -1, c.fileSize, nullptr, 1024);
+        CDPKFileStream* root = CDPKFileStream::Create(nullptr, &memory, 0, -1, c.fileSize, CDPKValue::Null(), nullptr, 1024);
         root->AddRef();
-        CDPKRawStream* window = root->OpenWindow(c.start, c.length);
+        CDPKRawStream* window = root->OpenWindow(c.start, c.length, CDPKValue::Null());
         auto* stage = new CDPKCryptStream(window, new XorCryptFilter(log, 0x5C));
         stage->AddRef();
         EXPECT_EQ(stage->GetCapacity(), c.capacity) << c.length;

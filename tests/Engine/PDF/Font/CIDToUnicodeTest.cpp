@@ -50,16 +50,16 @@ TEST_F(CIDToUnicodeTest, CodePageCodes)
     const Case cases[] = {
         {kCodePageGBK, 0x41, 0x41},
         {kCodePageGBK, 0, 0},
-        {kCodePageGBK, 0xA1B0, 0x554A},    // B0 A1: lead byte low
+        {kCodePageGBK, 0xA1B0, 0x554A}, // B0 A1: lead byte low
         {kCodePageGBK, 0xD0D6, 0x4E2D},
-        {kCodePageGBK, 0x4100, 0},         // low byte 0: an empty string
-        {kCodePageGBK, 0x1D0D6, 0x4E2D},   // only the low 16 bits count
+        {kCodePageGBK, 0x4100, 0},       // low byte 0: an empty string
+        {kCodePageGBK, 0x1D0D6, 0x4E2D}, // only the low 16 bits count
         {kCodePageBig5, 0xA4A4, 0x4E2D},
         {kCodePageShiftJIS, 0xFA93, 0x65E5},
         // One-byte codes keep all 16 bits of their character.
         {kCodePageShiftJIS, 0xB1, 0xFF71},
         {kCodePageUTF8, 0xA9C2, 0x00A9},
-        {kCodePageLocale, 0xA9C2, 0x00A9},  // C.UTF-8
+        {kCodePageLocale, 0xA9C2, 0x00A9}, // C.UTF-8
         {kCodePageLocale, 0x7A, 0x7A},
         // One byte no code page knows: its Windows-1252 character.
         {kCodePageGBK, 0x80, 0x20AC},
@@ -116,7 +116,7 @@ TEST(CIDToUnicodeLoadTest, MissingTableIsLoadedAtALaterUse)
     EXPECT_EQ(service->GB1Count(), 0u);
 
     ByteBuilder table;
-    table.U16(0).U16(0x4E2D).U16(0x6587).U8(0x99);   // a trailing odd byte is ignored
+    table.U16(0).U16(0x4E2D).U16(0x6587).U8(0x99); // a trailing odd byte is ignored
     folder.WriteFile("Resource/CodeConvert/GB1-CIDToUnicode.dat",
                      std::string(table.Bytes().begin(), table.Bytes().end()));
     EXPECT_EQ(ToUnicode(*service, kDPKCodePageGB1, 1), 0x4E2D);
@@ -222,9 +222,8 @@ TEST_F(CIDToUnicodeTest, UnicodeToCodeAndBack)
         uint16_t code;
     };
     const Case cases[] = {
-        {kCodePageGBK, 0x4E2D, 2, 0xD0D6},  {kCodePageGBK, 0x41, 1, 0x41},
-        {kCodePageShiftJIS, 0xFF71, 1, 0xB1}, {kCodePageBig5, 0x4E2D, 2, 0xA4A4},
-        {kCodePageGBK, 0, 0, 0},           {kCodePageGBK, 0x1F600, 0, 0},
+        {kCodePageGBK, 0x4E2D, 2, 0xD0D6},  {kCodePageGBK, 0x41, 1, 0x41}, {kCodePageShiftJIS, 0xFF71, 1, 0xB1},
+        {kCodePageBig5, 0x4E2D, 2, 0xA4A4}, {kCodePageGBK, 0, 0, 0},       {kCodePageGBK, 0x1F600, 0, 0},
     };
     for (const Case& c : cases) {
         uint16_t code = 0xBEEF;
@@ -238,7 +237,7 @@ TEST_F(CIDToUnicodeTest, UnicodeToCodeAndBack)
     const uint32_t text[] = {0x41, 0x4E2D, 0x1F600, 0x6587};
     std::string bytes = "x";
     EXPECT_EQ(service->UnicodeToMultiByte(kCodePageGBK, text, 4, bytes), 6);
-    EXPECT_EQ(bytes, "xA\xD6\xD0\xCE\xC4");   // U+1F600 has no GBK code: nothing
+    EXPECT_EQ(bytes, "xA\xD6\xD0\xCE\xC4"); // U+1F600 has no GBK code: nothing
 
     const uint8_t utf16[] = {0x41, 0x00, 0x2D, 0x4E, 0x99};
     std::string fromUnits;
@@ -258,8 +257,8 @@ TEST_F(CIDToUnicodeTest, UTF16AndUTF32)
     const Case toUtf32[] = {
         {{0xD83D, 0xDE00}, 2, 1, {0x1F600}},
         {{0xD83D, 0x0041}, 2, -1, {}},
-        {{0xD83D, 0xDE00}, 1, -1, {}},   // the pair's second half lies beyond the count
-        {{0xDC00, 0x41}, 2, 2, {0xDC00, 0x41}},   // a lone low surrogate passes
+        {{0xD83D, 0xDE00}, 1, -1, {}},          // the pair's second half lies beyond the count
+        {{0xDC00, 0x41}, 2, 2, {0xDC00, 0x41}}, // a lone low surrogate passes
         {{0x41, 0, 0x42}, 3, 1, {0x41}},
         {{0x41, 0x42}, 0, 0, {}},
         {{0x41}, -1, -1, {}},
@@ -298,7 +297,7 @@ TEST_F(CIDToUnicodeTest, UTF16AndUTF32)
     EXPECT_EQ(std::wstring(units.GetString()), std::wstring(L"A\xD83D\xDE00"));
     const uint32_t broken[] = {0xDFFF};
     EXPECT_EQ(service->UTF32ToUTF16String(broken, 1, units), -1);
-    EXPECT_EQ(units.GetLength(), 3);   // left as it was
+    EXPECT_EQ(units.GetLength(), 3); // left as it was
 
     uint32_t back[4] = {};
     EXPECT_EQ(service->UTF16StringToUTF32(units, 10, back), 2);

@@ -40,9 +40,8 @@ TEST(CodeTableTest, EncodingNames)
         bool eu;
     };
     const Case cases[] = {
-        {"EU-BZ", true}, {"eu-bz", true}, {"Eu-hX", true}, {"EU-BX", true}, {"EU-HZ", true},
-        {"EU-BV", true}, {"EU-QK", true}, {"EU-GB", false}, {"EU-BZ ", false}, {"EU", false},
-        {"", false}, {nullptr, false},
+        {"EU-BZ", true}, {"eu-bz", true},  {"Eu-hX", true},   {"EU-BX", true}, {"EU-HZ", true}, {"EU-BV", true},
+        {"EU-QK", true}, {"EU-GB", false}, {"EU-BZ ", false}, {"EU", false},   {"", false},     {nullptr, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CDPKCodeConverter::IsEUEncoding(c.name), c.eu) << (c.name ? c.name : "(null)");
@@ -83,7 +82,7 @@ TEST(CodeTableTest, HalvingSearchFindsEveryEntryAndEnds)
         {"two, above", two, 0x50, 0},
         {"two, below", two, 0x10, 0},
         {"one, match", one, 0x41, 0xA3C1},
-        {"one, above", one, 0x42, 0},   // used to spin for ever
+        {"one, above", one, 0x42, 0}, // used to spin for ever
         {"one, below", one, 0x40, 0},
         {"many, first", many, 0x100, 0x8000},
         {"many, last", many, 0x100 + 3 * 99, 0x8000 + 99},
@@ -108,7 +107,7 @@ TEST(CodeTableTest, TargetsKeepTheirLow16Bits)
     PdfEngineScope engine(root.Root());
     CDPKDocEncodingConverter converter;
     EXPECT_EQ(converter.Convert(0x41), 0xFFFF);
-    EXPECT_EQ(converter.Convert(0x42), 0);   // not hexadecimal: strtoul's 0
+    EXPECT_EQ(converter.Convert(0x42), 0); // not hexadecimal: strtoul's 0
     EXPECT_EQ(converter.GetCount(), 2);
 }
 
@@ -137,10 +136,9 @@ TEST(CodeTableTest, ShippedTables)
         unsigned unicode;
     };
     const Case cases[] = {
-        {0x41, 0x41},     {0x09, 0x09},     {0x18, 0x02D8},   {0x1F, 0x02DC}, {0x7E, 0x7E},
-        {0x7F, 0},        {0x80, 0x2022},   {0x84, 0x2014},   {0x93, 0xFB01}, {0x9E, 0x017E},
-        {0x9F, 0},        {0xA0, 0x20AC},   {0xAD, 0},        {0xAE, 0xAE},   {0xFF, 0xFF},
-        {0x00, 0},        {0x100, 0},
+        {0x41, 0x41},   {0x09, 0x09},   {0x18, 0x02D8}, {0x1F, 0x02DC}, {0x7E, 0x7E}, {0x7F, 0},
+        {0x80, 0x2022}, {0x84, 0x2014}, {0x93, 0xFB01}, {0x9E, 0x017E}, {0x9F, 0},    {0xA0, 0x20AC},
+        {0xAD, 0},      {0xAE, 0xAE},   {0xFF, 0xFF},   {0x00, 0},      {0x100, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(doc->Convert(c.byte), c.unicode) << std::hex << c.byte;

@@ -63,7 +63,7 @@ TEST(PdfStreamTest, FileStreamsOpenIndependentlyEveryTime)
 TEST(PdfStreamTest, InlineImageStreamIsHandedOutAsItIs)
 {
     PdfWindow content(std::string("\x01\x02 EI Q"));
-    auto* image = new CDPKInlineImageStream(nullptr, content.Get());
+    auto* image = new CDPKInlineImageStream(nullptr, content.Get(), CDPKValue::Null());
     image->AddRef();
     CPdfDocumentDouble doc;
     CDPKValue stream;
@@ -268,7 +268,7 @@ TEST(PdfStreamTest, FileStreamCutShortIsCompletedToItsLength)
 {
     CPdfDocumentDouble doc;
     MemoryFileOp memory(Plain(100));
-    CDPKFileStream* root = CDPKFileStream::Create(&doc, &memory, 0, -1, 100, nullptr, 1024);
+    CDPKFileStream* root = CDPKFileStream::Create(&doc, &memory, 0, -1, 100, CDPKValue::Null(), nullptr, 1024);
     root->AddRef();
     CDPKValue stream;
     CDPKStream::CreateFromParser(stream, &doc, 1, 2, 0, doc.Dict({}), root, 90, 30);

@@ -44,7 +44,7 @@ TEST(ByteStreamTest, ReadLine)
         {"empty lines", "\n\n", 64, {"", ""}},
         {"split", "abcdefg\nh", 4, {"abc", "def", "g", "h"}},
         {"nothing", "", 64, {}},
-        {"binary", std::string("a\0b\n", 4), 64, {"a"}},   // a NUL is stored as it is
+        {"binary", std::string("a\0b\n", 4), 64, {"a"}}, // a NUL is stored as it is
     };
     for (const Case& c : cases) {
         std::string rest;

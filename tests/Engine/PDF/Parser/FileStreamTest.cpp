@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "Engine/PDF/Core/EngineGlobals.h"
+#include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Parser/StdFileStream.h"
 #include "support/MemoryFileOp.h"
+#include "support/PdfDocumentDouble.h"
 #include "support/PdfWindow.h"
 #include "support/ScratchFolder.h"
 
@@ -36,7 +39,7 @@ std::vector<uint8_t> Drain(CDPKByteStream* stream)
 // A window opened from the file's whole-file window; released by the test.
 CDPKFileStream* Open(PdfWindow& whole, int32_t start, int32_t length)
 {
-    auto* window = static_cast<CDPKFileStream*>(whole->OpenWindow(start, length));
+    auto* window = static_cast<CDPKFileStream*>(whole->OpenWindow(start, length, CDPKValue::Null()));
     if (window != nullptr) {
         window->AddRef();
         window->Reset();
@@ -53,9 +56,8 @@ TEST(FileStreamTest, WindowDeliversExactlyItsRange)
         int32_t capacity;
     };
     const Case cases[] = {
-        {0, -1, 1024}, {0, 10, 1024}, {100, 10, 1024}, {3000, -1, 1024},
-        {1, 4999, 7},  {4990, 100, 1024}, {5000, 10, 1024}, {6000, -1, 1024}, {0, 0, 1024},
-        {1023, 1025, 1024},
+        {0, -1, 1024},     {0, 10, 1024},    {100, 10, 1024},  {3000, -1, 1024}, {1, 4999, 7},
+        {4990, 100, 1024}, {5000, 10, 1024}, {6000, -1, 1024}, {0, 0, 1024},     {1023, 1025, 1024},
     };
     for (const Case& c : cases) {
         PdfWindow window(data, c.start, c.length, c.capacity);
@@ -109,8 +111,8 @@ TEST(FileStreamTest, LengthTellAndAtEnd)
 TEST(FileStreamTest, ANewWindowReadsFromItsStart)
 {
     MemoryFileOp file(Ramp(300));
-    file.Seek(250, 0);   // wherever the shared file happens to stand
-    CDPKFileStream* window = CDPKFileStream::Create(nullptr, &file, 100, 20, 300, nullptr, 1024);
+    file.Seek(250, 0); // wherever the shared file happens to stand
+    CDPKFileStream* window = CDPKFileStream::Create(nullptr, &file, 100, 20, 300, CDPKValue::Null(), nullptr, 1024);
     window->AddRef();
     EXPECT_EQ(window->Tell(), 100);
     EXPECT_EQ(window->NextByte(), Ramp(300)[100]);
@@ -125,7 +127,7 @@ TEST(FileStreamTest, ReadCopiesAcrossRefills)
     int32_t count = 0;
     EXPECT_EQ(window->Read(out.data(), 1234, &count), 1);
     EXPECT_EQ(count, 1234);
-    EXPECT_EQ(window->Read(out.data() + 1234, 2000, &count), 0);   // only 1766 left
+    EXPECT_EQ(window->Read(out.data() + 1234, 2000, &count), 0); // only 1766 left
     EXPECT_EQ(count, 1766);
     EXPECT_EQ(out, data);
     EXPECT_EQ(window->Read(nullptr, 5, &count), 0);
@@ -147,7 +149,7 @@ TEST(FileStreamTest, SeekPositionsAbsolutely)
     whole->Seek(-5);
     EXPECT_EQ(whole->Tell(), 95);
     EXPECT_EQ(whole->NextByte(), data[95]);
-    whole->Seek(-int32_t(0x7FFFFFFF) - 1);   // the most negative position
+    whole->Seek(-int32_t(0x7FFFFFFF) - 1); // the most negative position
     EXPECT_EQ(whole->Tell(), 0);
     whole->Seek(42);
     EXPECT_EQ(whole->Tell(), 42);
@@ -204,7 +206,7 @@ TEST(FileStreamTest, FillSmallReadsAtMost256Bytes)
     uint8_t buffer[300];
     int32_t count = 0;
     EXPECT_EQ(window->ReadSmall(buffer, 255, &count), 1);
-    EXPECT_EQ(whole.File().ReadCalls(), reads + 1);   // still the first 256 bytes
+    EXPECT_EQ(whole.File().ReadCalls(), reads + 1); // still the first 256 bytes
     EXPECT_EQ(window->ReadSmall(buffer, 1, &count), 1);
     EXPECT_EQ(whole.File().ReadCalls(), reads + 2);
     EXPECT_EQ(buffer[0], Ramp(5000)[256]);
@@ -226,8 +228,8 @@ TEST(FileStreamTest, OpenWindowChoosesItsBuffer)
         EXPECT_EQ(CDPKFileStream::GetRootWindow(window), whole.Get());
         window->Release();
     }
-    EXPECT_EQ(whole->OpenWindow(-1, 10), nullptr);
-    EXPECT_EQ(whole->OpenWindow(0, -2), nullptr);
+    EXPECT_EQ(whole->OpenWindow(-1, 10, CDPKValue::Null()), nullptr);
+    EXPECT_EQ(whole->OpenWindow(0, -2, CDPKValue::Null()), nullptr);
     EXPECT_EQ(CDPKFileStream::GetRootWindow(whole.Get()), whole.Get());
     EXPECT_EQ(CDPKFileStream::GetRootWindow(nullptr), nullptr);
 }
@@ -235,19 +237,45 @@ TEST(FileStreamTest, OpenWindowChoosesItsBuffer)
 TEST(FileStreamTest, WindowsKeepTheirParentAlive)
 {
     MemoryFileOp file(Ramp(1000));
-    CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &file, 0, -1, 1000, nullptr, 1024);
+    CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &file, 0, -1, 1000, CDPKValue::Null(), nullptr, 1024);
     ASSERT_NE(whole, nullptr);
     whole->AddRef();
-    auto* child = static_cast<CDPKFileStream*>(whole->OpenWindow(100, 100));
+    auto* child = static_cast<CDPKFileStream*>(whole->OpenWindow(100, 100, CDPKValue::Null()));
     child->AddRef();
-    auto* grandchild = static_cast<CDPKFileStream*>(child->OpenWindow(150, 10));
+    auto* grandchild = static_cast<CDPKFileStream*>(child->OpenWindow(150, 10, CDPKValue::Null()));
     grandchild->AddRef();
-    EXPECT_EQ(whole->Release(), 1);   // the child's reference remains
+    EXPECT_EQ(whole->Release(), 1); // the child's reference remains
     EXPECT_EQ(child->Release(), 1);
     EXPECT_EQ(CDPKFileStream::GetRootWindow(grandchild), whole);
     grandchild->Reset();
     EXPECT_EQ(grandchild->NextByte(), Ramp(1000)[150]);
-    EXPECT_EQ(grandchild->Release(), 0);   // the whole chain goes
+    EXPECT_EQ(grandchild->Release(), 0); // the whole chain goes
+}
+
+TEST(FileStreamTest, WindowsKeepACopyOfTheirDictionary)
+{
+    CDPKValue dict;
+    CDPKDict::Create(dict, nullptr, 0, 0, 0);
+    ASSERT_TRUE(dict.IsDict());
+    dict.GetDict()->Set(DPKNames::Length, PdfInteger(10));
+    CDPKObject* object = dict.GetObject();
+
+    PdfWindow whole(Ramp(100));
+    EXPECT_TRUE(whole->GetDict().IsNull());
+    auto* window = static_cast<CDPKFileStream*>(whole->OpenWindow(20, 10, dict));
+    ASSERT_NE(window, nullptr);
+    window->AddRef();
+    EXPECT_EQ(object->GetRefCount(), 2);
+    dict.Drop(); // the window's copy keeps the dictionary
+    CDPKValue back = window->GetDict();
+    EXPECT_EQ(back.GetObject(), object);
+    CDPKValue length;
+    back.GetDict()->Get(length, DPKNames::Length);
+    EXPECT_EQ(length.GetInteger(), 10);
+    EXPECT_EQ(object->GetRefCount(), 2);
+    EXPECT_EQ(window->GetBaseStream()->GetDict().GetObject(), object);
+    window->Release();
+    EXPECT_EQ(object->GetRefCount(), 1); // only ours is left
 }
 
 TEST(FileStreamTest, MoveStartMovesTheWholeWindow)
@@ -283,7 +311,8 @@ TEST(FileStreamTest, PositionsNear2To31DoNotWrap)
     };
     const Case cases[] = {{kMax, -1}, {kMax, kMax}, {kMax - 10, 100}, {kMax - 1, 1}, {10, kMax}};
     for (const Case& c : cases) {
-        CDPKFileStream* window = CDPKFileStream::Create(nullptr, &file, c.start, c.length, kMax, nullptr, 1024);
+        CDPKFileStream* window =
+            CDPKFileStream::Create(nullptr, &file, c.start, c.length, kMax, CDPKValue::Null(), nullptr, 1024);
         ASSERT_NE(window, nullptr);
         window->AddRef();
         window->Reset();
@@ -294,10 +323,10 @@ TEST(FileStreamTest, PositionsNear2To31DoNotWrap)
         window->AtEnd();
         window->Release();
     }
-    EXPECT_EQ(CDPKFileStream::Create(nullptr, &file, -1, 10, 64, nullptr, 1024), nullptr);
-    EXPECT_EQ(CDPKFileStream::Create(nullptr, &file, 0, -5, 64, nullptr, 1024), nullptr);
-    EXPECT_EQ(CDPKFileStream::Create(nullptr, &file, 0, 10, -64, nullptr, 1024), nullptr);
-    EXPECT_EQ(CDPKFileStream::Create(nullptr, &file, 0, 10, 64, nullptr, 0), nullptr);
+    EXPECT_EQ(CDPKFileStream::Create(nullptr, &file, -1, 10, 64, CDPKValue::Null(), nullptr, 1024), nullptr);
+    EXPECT_EQ(CDPKFileStream::Create(nullptr, &file, 0, -5, 64, CDPKValue::Null(), nullptr, 1024), nullptr);
+    EXPECT_EQ(CDPKFileStream::Create(nullptr, &file, 0, 10, -64, CDPKValue::Null(), nullptr, 1024), nullptr);
+    EXPECT_EQ(CDPKFileStream::Create(nullptr, &file, 0, 10, 64, CDPKValue::Null(), nullptr, 0), nullptr);
 }
 
 TEST(FileStreamTest, CallbacksAreTrustedNoFurtherThanTheBuffer)
@@ -320,7 +349,7 @@ TEST(FileStreamTest, CallbacksAreTrustedNoFurtherThanTheBuffer)
         EXPECT_TRUE(std::equal(data.begin(), data.end(), got.begin()));
     }
     // No callbacks at all.
-    CDPKFileStream* orphan = CDPKFileStream::Create(nullptr, nullptr, 0, -1, 100, nullptr, 1024);
+    CDPKFileStream* orphan = CDPKFileStream::Create(nullptr, nullptr, 0, -1, 100, CDPKValue::Null(), nullptr, 1024);
     ASSERT_NE(orphan, nullptr);
     orphan->AddRef();
     orphan->Reset();
@@ -338,14 +367,15 @@ TEST(FileStreamTest, TwoWindowsOverOneFileReadFromSeveralThreads)
     DPKInit(folder.WidePath().c_str());
     CDPKStdFileStream file(std::wstring(path.begin(), path.end()).c_str());
     ASSERT_TRUE(file.IsOpen());
-    CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), nullptr, 1024);
+    CDPKFileStream* whole =
+        CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), CDPKValue::Null(), nullptr, 1024);
     whole->AddRef();
 
     struct Lane {
         CDPKFileStream* window;
         int32_t start;
         int32_t length;
-        std::mutex inUse;   // one thread at a time per window
+        std::mutex inUse; // one thread at a time per window
         int32_t read = 0;
         bool ok = true;
     };
@@ -356,7 +386,8 @@ TEST(FileStreamTest, TwoWindowsOverOneFileReadFromSeveralThreads)
     lanes[1].length = 180000;
     for (Lane& lane : lanes) {
         // Small buffers: many refills, so the two windows' reads interleave.
-        lane.window = CDPKFileStream::Create(nullptr, &file, lane.start, lane.length, whole->GetLength(), whole, 97);
+        lane.window = CDPKFileStream::Create(nullptr, &file, lane.start, lane.length, whole->GetLength(),
+                                             CDPKValue::Null(), whole, 97);
         lane.window->AddRef();
         lane.window->Reset();
     }

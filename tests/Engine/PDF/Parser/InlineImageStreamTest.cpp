@@ -11,14 +11,14 @@ namespace {
 
 struct Scan {
     std::string data;
-    std::string rest;   // what the content stream reads after the image
+    std::string rest; // what the content stream reads after the image
 };
 
 // The image data read in pieces of `piece` bytes, and the source's rest.
 Scan ReadImage(const std::string& content, int32_t piece)
 {
     PdfWindow source(content);
-    auto* image = new CDPKInlineImageStream(nullptr, source.Get());
+    auto* image = new CDPKInlineImageStream(nullptr, source.Get(), CDPKValue::Null());
     image->AddRef();
     EXPECT_EQ(image->GetMode(), 1);
     Scan scan;
@@ -58,7 +58,14 @@ TEST(InlineImageStreamTest, DataEndsAtAnEIBetweenWhiteSpace)
         {"E E I", "a EEI EI\t", "a EEI ", "\t"},
         {"space E space", "a E EI\n", "a E ", "\n"},
         {"NUL and FF are white space", std::string("\0EI\f", 4), std::string("\0", 1), "\f"},
-        {"binary", std::string("\xFF\x00\xFF" "EI\x00 EI\n", 10), std::string("\xFF\x00\xFF" "EI\x00 ", 7), "\n"},
+        {"binary",
+         std::string("\xFF\x00\xFF"
+                     "EI\x00 EI\n",
+                     10),
+         std::string("\xFF\x00\xFF"
+                     "EI\x00 ",
+                     7),
+         "\n"},
         {"high bytes", "\xFF\xFE EI ", "\xFF\xFE ", " "},
     };
     for (const Case& c : cases) {
@@ -73,7 +80,11 @@ TEST(InlineImageStreamTest, DataEndsAtAnEIBetweenWhiteSpace)
 TEST(InlineImageStreamTest, CompressedDataHoldingEIIsNotCutShort)
 {
     // "EI" in the middle of compressed bytes, then the real end.
-    std::string data("x\x9c\x01" "EI" "\x07\x08\nEI" "\x45\x49", 12);
+    std::string data("x\x9c\x01"
+                     "EI"
+                     "\x07\x08\nEI"
+                     "\x45\x49",
+                     12);
     Scan scan = ReadImage(data + "\nEI Q", 5);
     EXPECT_EQ(scan.data, data + "\n");
     EXPECT_EQ(scan.rest, " Q");
@@ -82,7 +93,7 @@ TEST(InlineImageStreamTest, CompressedDataHoldingEIIsNotCutShort)
 TEST(InlineImageStreamTest, NextByteGivesEveryByteValue)
 {
     PdfWindow source(std::string("\xFF\x00\x7F EI", 7));
-    CDPKInlineImageStream image(nullptr, source.Get());
+    CDPKInlineImageStream image(nullptr, source.Get(), CDPKValue::Null());
     EXPECT_EQ(image.NextByte(), 255);
     EXPECT_EQ(image.NextByteSmall(), 0);
     image.SkipByte();
@@ -98,7 +109,7 @@ TEST(InlineImageStreamTest, NextByteGivesEveryByteValue)
 TEST(InlineImageStreamTest, ModeZeroPassesThrough)
 {
     PdfWindow source(std::string("ab EI cd"));
-    CDPKInlineImageStream image(nullptr, source.Get());
+    CDPKInlineImageStream image(nullptr, source.Get(), CDPKValue::Null());
     image.SetMode(0);
     EXPECT_EQ(image.NextByte(), 'a');
     char buffer[8] = {};
@@ -111,10 +122,10 @@ TEST(InlineImageStreamTest, ModeZeroPassesThrough)
 TEST(InlineImageStreamTest, FixedAnswers)
 {
     PdfWindow source(std::string("abc"));
-    CDPKInlineImageStream image(nullptr, source.Get());
+    CDPKInlineImageStream image(nullptr, source.Get(), CDPKValue::Null());
     EXPECT_EQ(image.GetStreamType(), kDPKStreamInlineImage);
     EXPECT_EQ(image.GetBaseStream(), &image);
-    EXPECT_EQ(image.OpenWindow(0, 10), nullptr);
+    EXPECT_EQ(image.OpenWindow(0, 10, CDPKValue::Null()), nullptr);
     EXPECT_EQ(image.GetStart(), 0);
     EXPECT_EQ(image.GetLength(), 0);
     EXPECT_FALSE(image.AtEnd());
@@ -127,7 +138,9 @@ TEST(InlineImageStreamTest, FixedAnswers)
     EXPECT_EQ(image.NextByte(), 'a');
     EXPECT_EQ(image.Read(nullptr, 4, nullptr), 0);
 
-    CDPKInlineImageStream orphan(nullptr, nullptr);
+    EXPECT_TRUE(image.GetDict().IsNull());
+
+    CDPKInlineImageStream orphan(nullptr, nullptr, CDPKValue::Null());
     EXPECT_EQ(orphan.NextByte(), -1);
     EXPECT_EQ(orphan.Tell(), 0);
 }

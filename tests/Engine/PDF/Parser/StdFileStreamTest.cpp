@@ -8,10 +8,7 @@
 
 namespace {
 
-std::wstring Wide(const std::string& s)
-{
-    return std::wstring(s.begin(), s.end());
-}
+std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
 TEST(StdFileStreamTest, MissingFileAnswersZero)
 {
@@ -43,14 +40,14 @@ TEST(StdFileStreamTest, SeekReadAndSize)
     EXPECT_EQ(file->Release(), 0);
     EXPECT_EQ(file->Seek(9, 0), 9);
     EXPECT_EQ(file->GetSize(), 20);
-    EXPECT_EQ(file->Seek(0, 1), 9);   // the size query keeps the position
+    EXPECT_EQ(file->Seek(0, 1), 9); // the size query keeps the position
     char buffer[8] = {};
     EXPECT_EQ(file->Read(buffer, 4), 4);
     EXPECT_EQ(std::string(buffer, 4), "body");
     EXPECT_EQ(file->Seek(-6, 2), 14);
     EXPECT_EQ(file->Seek(3, 1), 17);
-    EXPECT_EQ(file->Seek(100, 3), 0);   // no such origin
-    EXPECT_EQ(file->Seek(0, 1), 17);    // and the file did not move
+    EXPECT_EQ(file->Seek(100, 3), 0); // no such origin
+    EXPECT_EQ(file->Seek(0, 1), 17);  // and the file did not move
     EXPECT_EQ(file->Read(buffer, 8), 3);
     EXPECT_EQ(file->Read(buffer, 0), 0);
     EXPECT_EQ(file->Read(nullptr, 4), 0);
@@ -65,7 +62,7 @@ TEST(StdFileStreamTest, SetAccessReopensForWritingAtTheSamePlace)
     ScratchFolder folder;
     std::string path = folder.WriteFile("doc.pdf", "0123456789");
     CDPKStdFileStream file(Wide(path).c_str());
-    EXPECT_EQ(file.Write("x", 1), 0);   // read only
+    EXPECT_EQ(file.Write("x", 1), 0); // read only
     EXPECT_EQ(file.SetAccess(0), 1);
     EXPECT_EQ(file.Seek(4, 0), 4);
     EXPECT_EQ(file.SetAccess(1), 1);
@@ -73,7 +70,7 @@ TEST(StdFileStreamTest, SetAccessReopensForWritingAtTheSamePlace)
     EXPECT_EQ(file.Seek(0, 1), 4);
     EXPECT_EQ(file.SetAccess(1), 1);
     EXPECT_EQ(file.SetAccess(2), 0);
-    EXPECT_EQ(file.SetAccess(0), 0);   // no way back
+    EXPECT_EQ(file.SetAccess(0), 0); // no way back
     EXPECT_EQ(file.Seek(0, 2), 10);
     EXPECT_EQ(file.Write("ab", 2), 2);
     file.BeginStreamData();

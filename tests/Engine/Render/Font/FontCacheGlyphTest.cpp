@@ -18,14 +18,14 @@
 #include "Engine/Base/DoubleVector.h"
 #include "Engine/Render/Device/DrawPath.h"
 #include "Engine/Render/Font/GlyphDib.h"
-#include "support/CacheTestFonts.h"
 #include "support/FontCacheFixture.h"
-#include "support/TinyFont.h"
+#include "support/TestFonts.h"
+#include "support/TrueTypeFontBuilder.h"
 
 namespace {
 
-using tinyfont::CjkFont;
-using tinyfont::LatinFont;
+using testfonts::CjkFont;
+using testfonts::LatinFont;
 
 // A bitmap copied out of a view, for comparisons after the view is freed.
 struct Bitmap {
@@ -82,7 +82,7 @@ protected:
 
 TEST_F(FontCacheGlyphTest, EuroSignTakesTheTrueTypeNamesake)
 {
-    const std::wstring arial = RegisterFont(L"Arial", "arial.ttf", tinyfont::EuroFont());
+    const std::wstring arial = RegisterFont(L"Arial", "arial.ttf", testfonts::EuroFont());
     const std::wstring helvetica = RegisterFont(L"Helvetica", "helvetica.ttf", LatinFont("Helvetica"));
 
     const Bitmap euro = Draw(Font(L"Helvetica", 11), Char(0x20AC, 128));
@@ -103,7 +103,7 @@ TEST_F(FontCacheGlyphTest, TwoByteCodesAreAskedWithTheirBytesSwapped)
     GlyphRequest swapped = Char(0, 0xA1B0);
     swapped.codeOnly = 1;
     int found = 0;
-    EXPECT_TRUE(SameBox(Box(Font(L"Latin", 1), swapped, &found), tinyfont::kLatinHangul));
+    EXPECT_TRUE(SameBox(Box(Font(L"Latin", 1), swapped, &found), testfonts::kLatinHangul));
     EXPECT_EQ(found, 1);
 
     // The unswapped code misses the face, and the default face of its charset
@@ -115,24 +115,24 @@ TEST_F(FontCacheGlyphTest, TwoByteCodesAreAskedWithTheirBytesSwapped)
     EXPECT_EQ(box.bottom, -0.3);
     EXPECT_EQ(box.top, 0.95);
     // Unicode first, unless the request says codes only.
-    EXPECT_TRUE(SameBox(Box(Font(L"Latin", 1), Char(0xB0A1)), tinyfont::kLatinHangul));
+    EXPECT_TRUE(SameBox(Box(Font(L"Latin", 1), Char(0xB0A1)), testfonts::kLatinHangul));
 }
 
 TEST_F(FontCacheGlyphTest, MissingGlyphPerProgramType)
 {
     RegisterFont(L"Song", "song.ttf", CjkFont(false));
     ASSERT_EQ(m_cache->SetDefaultFontForCharset(L"Song", 134), 1);
-    const std::vector<uint8_t> program = tinyfont::NotdefFont();
+    const std::vector<uint8_t> program = testfonts::NotdefFont();
     struct Case {
         int programType;
         int fallbackGlyph;
-        tinyfont::GlyphRect expected;
+        testfonts::GlyphRect expected;
     };
     const Case cases[] = {
-        {2, 0, tinyfont::kNotdef},    // its own missing-glyph glyph
-        {2, 1, tinyfont::kLatinA},    // the caller's glyph id
-        {0, 0, tinyfont::kNotdef},
-        {1, 0, tinyfont::kIdeograph}, // the charset's default face
+        {2, 0, testfonts::kNotdef}, // its own missing-glyph glyph
+        {2, 1, testfonts::kLatinA}, // the caller's glyph id
+        {0, 0, testfonts::kNotdef},
+        {1, 0, testfonts::kIdeograph}, // the charset's default face
     };
     int id = 20;
     for (const Case& c : cases) {
@@ -150,17 +150,17 @@ TEST_F(FontCacheGlyphTest, MissingGlyphPerProgramType)
 
 TEST_F(FontCacheGlyphTest, SymbolicProgramsUseTheSymbolCharmap)
 {
-    const std::vector<uint8_t> program = tinyfont::SymbolFont();
+    const std::vector<uint8_t> program = testfonts::SymbolFont();
     ASSERT_EQ(m_cache->AddMemoryFont(L"Sym", program.data(), program.size(), 1, "", 1, 0), 1);
     int found = 0;
-    EXPECT_TRUE(SameBox(Box(Font(L"Sym", 1, 20, true), Char(0, 0x41), &found), tinyfont::kLatinA));
+    EXPECT_TRUE(SameBox(Box(Font(L"Sym", 1, 20, true), Char(0, 0x41), &found), testfonts::kLatinA));
     EXPECT_EQ(found, 1);
     Box(Font(L"Sym", 1, 20, true), Char(0, 0x5A), &found);
     EXPECT_EQ(found, 0);
     // A fallback index answers when the first charmap is not a symbol one.
     GlyphRequest withFallback = Char(0, 0x5A);
     withFallback.fallbackGlyph = 1;
-    EXPECT_TRUE(SameBox(Box(Font(L"Sym", 1, 20, true), withFallback, &found), tinyfont::kLatinA));
+    EXPECT_TRUE(SameBox(Box(Font(L"Sym", 1, 20, true), withFallback, &found), testfonts::kLatinA));
     EXPECT_EQ(found, 1);
 }
 
@@ -269,19 +269,19 @@ TEST_F(FontCacheGlyphTest, VerticalFormsComeFromTheVertFeature)
     const FontFaceEntry* vert = m_cache->FindFaceEntry(1);
     ASSERT_NE(vert, nullptr);
     ASSERT_TRUE(vert->vertical);
-    EXPECT_EQ(vert->vertical->size(), 1u);
+    EXPECT_EQ(vert->vertical->GetLookupResults().size(), 1u);
     ASSERT_TRUE(m_cache->FindFaceEntry(2)->vertical);
-    EXPECT_TRUE(m_cache->FindFaceEntry(2)->vertical->empty());
+    EXPECT_TRUE(m_cache->FindFaceEntry(2)->vertical->GetLookupResults().empty());
 
     // Boxes never ask for vertical forms.
     GlyphFontRequest font = Font(L"VertCjk", 1);
     font.vertical = 1;
-    EXPECT_TRUE(SameBox(Box(font, Char(0x3001)), tinyfont::kIdeographComma));
+    EXPECT_TRUE(SameBox(Box(font, Char(0x3001)), testfonts::kIdeographComma));
 }
 
 TEST_F(FontCacheGlyphTest, BitmapOnlyGlyphHasTheDefaultBox)
 {
-    const std::string bdf = tinyfont::BitmapOnlyFont();
+    const std::string bdf = testfonts::BitmapOnlyFont();
     ASSERT_EQ(m_cache->AddMemoryFont(L"Bits", reinterpret_cast<const uint8_t*>(bdf.data()), bdf.size(), 2, "", 1, 0),
               1);
     for (double pixels : {16.0, 30.0}) {
@@ -306,17 +306,14 @@ TEST_F(FontCacheGlyphTest, MissingGlyphFallsBackToTheCharsetDefault)
     struct Step {
         int unicode;
         int found;
-        tinyfont::GlyphRect box;
+        testfonts::GlyphRect box;
     };
     // Each request after a fallback finds the requested font current again,
     // also after a fallback that found nothing.
     const Step steps[] = {
-        {0x4E2D, 1, tinyfont::kIdeograph},
-        {'A', 1, tinyfont::kLatinA},
-        {0x4E8C, 0, tinyfont::kLatinA},
-        {'B', 1, tinyfont::kLatinB},
-        {0x3001, 1, tinyfont::kIdeographComma},
-        {'A', 1, tinyfont::kLatinA},
+        {0x4E2D, 1, testfonts::kIdeograph},      {'A', 1, testfonts::kLatinA},
+        {0x4E8C, 0, testfonts::kLatinA},         {'B', 1, testfonts::kLatinB},
+        {0x3001, 1, testfonts::kIdeographComma}, {'A', 1, testfonts::kLatinA},
     };
     for (const Step& s : steps) {
         int found = 0;
@@ -336,8 +333,8 @@ TEST_F(FontCacheGlyphTest, MissingGlyphFallsBackToTheCharsetDefault)
     }
     // A new default of the charset serves the same missing glyph at once.
     RegisterFont(L"Wide", "wide.ttf", [] {
-        tinyfont::CTinyFontBuilder b;
-        b.Add(0x4E2D, 1000, 0, 0, 1000, 700);
+        TrueTypeFontBuilder b = testfonts::PlainFont();
+        b.AddBox(0x4E2D, 1000, 0, 0, 1000, 700);
         return b.Build();
     }());
     ASSERT_EQ(m_cache->SetDefaultFontForCharset(L"Wide", 134), 1);
@@ -346,14 +343,14 @@ TEST_F(FontCacheGlyphTest, MissingGlyphFallsBackToTheCharsetDefault)
 
     // The same file under a name of the ANSI charset falls back to the ANSI
     // default.
-    RegisterFont(L"Euro", "euro.ttf", tinyfont::EuroFont());
+    RegisterFont(L"Euro", "euro.ttf", testfonts::EuroFont());
     ASSERT_EQ(m_cache->SetDefaultFontForCharset(L"Euro", 0), 1);
     ASSERT_EQ(m_registry.RegisterFontFile(L"Western", latinPath.c_str()), 1);
     ResolveAs(L"Western", 2, 0);
     EXPECT_EQ(m_cache->FindFaceEntry(2), m_cache->FindFaceEntry(1));
     const GlyphFontRequest ansi = Font(L"Western", 2, 20);
-    EXPECT_TRUE(SameBox(Box(ansi, Char(0x20AC)), tinyfont::kEuroSign));
-    EXPECT_TRUE(SameBox(Box(latin, Char(0x4E2D)), tinyfont::kIdeograph));
+    EXPECT_TRUE(SameBox(Box(ansi, Char(0x20AC)), testfonts::kEuroSign));
+    EXPECT_TRUE(SameBox(Box(latin, Char(0x4E2D)), testfonts::kIdeograph));
 }
 
 TEST_F(FontCacheGlyphTest, BitmapPlacementAndCoverage)

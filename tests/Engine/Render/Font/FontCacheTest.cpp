@@ -7,15 +7,14 @@
 #include <thread>
 #include <vector>
 
-#include "support/CacheTestFonts.h"
 #include "support/FontCacheFixture.h"
-#include "support/SfntTables.h"
-#include "support/TinyFont.h"
+#include "support/TestFonts.h"
+#include "support/TrueTypeFontBuilder.h"
 
 namespace {
 
-using tinyfont::CjkFont;
-using tinyfont::LatinFont;
+using testfonts::CjkFont;
+using testfonts::LatinFont;
 
 class FontCacheTest : public FontCacheFixture {};
 
@@ -114,8 +113,8 @@ TEST_F(FontCacheTest, FileThatIsNotAFontFails)
 
 TEST_F(FontCacheTest, CollectionFaceChosenByRegisteredFamily)
 {
-    const std::vector<uint8_t> ttc =
-        tinyfont::Collection({LatinFont("Coll", "One"), LatinFont("Coll", "Two"), LatinFont("Coll", "Three")});
+    const std::vector<uint8_t> ttc = TrueTypeFontBuilder::Collection(
+        {LatinFont("Coll", "One"), LatinFont("Coll", "Two"), LatinFont("Coll", "Three")});
     const std::wstring path = WriteFont("coll.ttc", ttc);
     struct Case {
         const wchar_t* name;
@@ -251,7 +250,7 @@ TEST_F(FontCacheTest, ReattachKeepsSharedEntries)
     EXPECT_EQ(m_cache->FindFaceEntry(5), song);
     EXPECT_EQ(song->shareCount, 0);
     EXPECT_NE(m_cache->FindFaceEntry(CFontCache::kDefaultIdGb2312), song);
-    EXPECT_TRUE(SameBox(Box(Font(L"Song", 5), Char(0x4E2D)), tinyfont::kIdeograph));
+    EXPECT_TRUE(SameBox(Box(Font(L"Song", 5), Char(0x4E2D)), testfonts::kIdeograph));
 }
 
 // An entry freed on re-attach leaves nothing behind in FreeType's cache, even
@@ -261,8 +260,8 @@ TEST_F(FontCacheTest, FreedEntryLeavesNothingInFreeTypeCache)
     const int widths[] = {200, 400, 650, 900};
     const wchar_t* names[] = {L"W200", L"W400", L"W650", L"W900"};
     for (int i = 0; i < 4; ++i) {
-        tinyfont::CTinyFontBuilder b;
-        b.Add('A', 1000, 0, 0, widths[i], 700);
+        TrueTypeFontBuilder b = testfonts::PlainFont();
+        b.AddBox('A', 1000, 0, 0, static_cast<int16_t>(widths[i]), 700);
         RegisterFont(names[i], "w" + std::to_string(widths[i]) + ".ttf", b.Build());
     }
     // Four fonts in turn: whichever recent entry's address a new entry
@@ -329,7 +328,7 @@ TEST_F(FontCacheTest, ConcurrentResolutionAndDrawing)
                 CFontCache::FreeGlyphHandles(&view);
                 GlyphBox box;
                 if (m_cache->GetGlyphBox(font, Char(latin ? 'B' : 0x3001), &box) != 1 ||
-                    !SameBox(box, latin ? tinyfont::kLatinB : tinyfont::kIdeographComma)) {
+                    !SameBox(box, latin ? testfonts::kLatinB : testfonts::kIdeographComma)) {
                     ++failures;
                 }
             }

@@ -2,18 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "support/TinyFont.h"
-
-using tinyfont::CGsubBuilder;
-using tinyfont::CTinyFontBuilder;
+#include "support/TestFonts.h"
+#include "support/TrueTypeFontBuilder.h"
 
 namespace {
 
-using Sub = CGsubBuilder::Lookup::Sub;
+using Sub = GsubBuilder::Lookup::Sub;
 
-CGsubBuilder::Lookup SingleLookup(const Sub& sub, int type = 1)
+GsubBuilder::Lookup SingleLookup(const Sub& sub, int type = 1)
 {
-    CGsubBuilder::Lookup l;
+    GsubBuilder::Lookup l;
     l.type = type;
     l.subtables.push_back(sub);
     return l;
@@ -33,9 +31,9 @@ class GsubFace {
 public:
     explicit GsubFace(const std::vector<uint8_t>& gsub)
     {
-        CTinyFontBuilder b;
-        b.Add(0x3001, 1000);
-        b.gsub = gsub;
+        TrueTypeFontBuilder b = testfonts::PlainFont();
+        b.AddBox(0x3001, 1000);
+        b.extraTables["GSUB"] = gsub;
         m_font = b.Build();
         FT_Init_FreeType(&m_lib);
         if (FT_New_Memory_Face(m_lib, m_font.data(), static_cast<FT_Long>(m_font.size()), 0, &m_face) != 0) {
@@ -57,6 +55,17 @@ private:
     FT_Face m_face = nullptr;
 };
 
+// A glyph's form and whether any result covers it.
+using Answer = std::pair<uint32_t, bool>;
+Answer Form(const CGsubTable& t, uint32_t glyph)
+{
+    bool found = false;
+    const uint32_t form = t.VerticalForm(glyph, &found);
+    return {form, found};
+}
+Answer Found(uint32_t glyph) { return {glyph, true}; }
+Answer Missing(uint32_t glyph) { return {glyph, false}; }
+
 std::vector<std::vector<uint32_t>> Covered(const CGsubTable& t)
 {
     std::vector<std::vector<uint32_t>> out;
@@ -68,7 +77,7 @@ std::vector<std::vector<uint32_t>> Covered(const CGsubTable& t)
 
 TEST(GsubTable, ReadsVertFeatureThroughFreeType)
 {
-    GsubFace face(CGsubBuilder::Vert({{5, 9}, {3, 7}}));
+    GsubFace face(GsubBuilder::Vert({{5, 9}, {3, 7}}));
     ASSERT_NE(face.Face(), nullptr);
     CGsubTable t;
     t.Load(face.Face());
@@ -79,11 +88,8 @@ TEST(GsubTable, ReadsVertFeatureThroughFreeType)
     EXPECT_EQ(r.nDelta, 0);
     EXPECT_EQ(r.coveredGlyphs, (std::vector<uint32_t>{3, 5}));
     EXPECT_EQ(r.substitutes, (std::vector<uint32_t>{7, 9}));
-    uint32_t g = 0;
-    EXPECT_TRUE(t.Substitute(5, &g));
-    EXPECT_EQ(g, 9u);
-    EXPECT_FALSE(t.Substitute(4, &g));
-    EXPECT_EQ(g, 4u);
+    EXPECT_EQ(Form(t, 5), Found(9u));
+    EXPECT_EQ(Form(t, 4), Missing(4u));
 }
 
 TEST(GsubTable, FaceWithoutGsubGivesNothing)
@@ -94,13 +100,12 @@ TEST(GsubTable, FaceWithoutGsubGivesNothing)
     t.Load(face.Face());
     EXPECT_EQ(t.Init("kana", "JAN ", "vert"), 0);
     EXPECT_TRUE(t.GetLookupResults().empty());
-    uint32_t g = 0;
-    EXPECT_FALSE(t.Substitute(1, &g));
+    EXPECT_EQ(Form(t, 1), Missing(1));
 }
 
 TEST(GsubTable, OtherVersionOrFeatureYieldsNothing)
 {
-    CGsubBuilder b;
+    GsubBuilder b;
     b.features.push_back({"vert", {0}});
     b.lookups.push_back(SingleLookup(Format2({1}, {2})));
     b.version = 0x00010001;
@@ -120,7 +125,7 @@ TEST(GsubTable, OtherVersionOrFeatureYieldsNothing)
 
 TEST(GsubTable, FeatureListedTwiceReadsItsLookupsOnce)
 {
-    CGsubBuilder b;
+    GsubBuilder b;
     b.features.push_back({"vert", {0}});
     b.features.push_back({"liga", {1}});
     b.features.push_back({"vert", {0}});
@@ -136,7 +141,7 @@ TEST(GsubTable, FeatureListedTwiceReadsItsLookupsOnce)
 
 TEST(GsubTable, ReadsTheLookupsAtTheNamedIndices)
 {
-    CGsubBuilder b;
+    GsubBuilder b;
     b.features.push_back({"vert", {3, 4}});
     for (uint16_t i = 0; i < 5; ++i) {
         b.lookups.push_back(SingleLookup(Format2({static_cast<uint16_t>(10 * i)}, {static_cast<uint16_t>(10 * i + 1)})));
@@ -150,7 +155,7 @@ TEST(GsubTable, ReadsTheLookupsAtTheNamedIndices)
 
 TEST(GsubTable, CoverageRangesAndFormatOneDelta)
 {
-    CGsubBuilder b;
+    GsubBuilder b;
     b.features.push_back({"vert", {0, 1, 2}});
     Sub ranges;
     ranges.format = 2;
@@ -174,17 +179,14 @@ TEST(GsubTable, CoverageRangesAndFormatOneDelta)
     EXPECT_EQ(f1.coveredGlyphs, (std::vector<uint32_t>{4, 65535}));
     // Format-1 subtables substitute too: the delta wraps around at 65536.
     EXPECT_EQ(f1.substitutes, (std::vector<uint32_t>{7, 2}));
-    uint32_t g = 0;
-    EXPECT_TRUE(t.Substitute(4, &g));
-    EXPECT_EQ(g, 7u);
-    EXPECT_TRUE(t.Substitute(11, &g));
-    EXPECT_EQ(g, 111u);
-    EXPECT_FALSE(t.Substitute(7, &g));
+    EXPECT_EQ(Form(t, 4), Found(7u));
+    EXPECT_EQ(Form(t, 11), Found(111u));
+    EXPECT_EQ(Form(t, 7), Missing(7));
 }
 
 TEST(GsubTable, IdentityResultDoesNotStopTheSearch)
 {
-    CGsubBuilder b;
+    GsubBuilder b;
     b.features.push_back({"vert", {0, 1}});
     b.lookups.push_back(SingleLookup(Format2({5}, {5})));
     b.lookups.push_back(SingleLookup(Format2({5}, {6})));
@@ -192,16 +194,74 @@ TEST(GsubTable, IdentityResultDoesNotStopTheSearch)
     CGsubTable t;
     t.LoadBytes(bytes.data(), bytes.size());
     t.Init("kana", "JAN ", "vert");
-    uint32_t g = 0;
-    EXPECT_TRUE(t.Substitute(5, &g));
-    EXPECT_EQ(g, 6u);
+    EXPECT_EQ(Form(t, 5), Found(6u));
+}
+
+// Three 'vert' features turning glyph 1 into 10, 11 and 12, and a 'liga'
+// one turning it into 13, filed under the given scripts.
+std::vector<uint8_t> ScriptedVert(const std::vector<TtfLayoutScript>& scripts)
+{
+    GsubBuilder b;
+    b.features = {{"vert", {0}}, {"vert", {1}}, {"vert", {2}}, {"liga", {3}}};
+    for (uint16_t form : {10, 11, 12, 13}) {
+        b.lookups.push_back(SingleLookup(Format2({1}, {form})));
+    }
+    return WithLayoutScripts(b.Build(), scripts);
+}
+
+TEST(GsubTable, ScriptAndLanguageSelectTheFeature)
+{
+    struct Case {
+        const char* name;
+        std::vector<TtfLayoutScript> scripts;
+        const char* script;
+        const char* language;
+        Answer expected;
+    };
+    const Case cases[] = {
+        {"own language system", {{"hani", true, {0}, {{"CHN ", {1}}}}}, "hani", "CHN ", Found(11)},
+        {"default language system", {{"hani", true, {0}, {{"CHN ", {1}}}}}, "hani", "JAN ", Found(10)},
+        {"short tags are padded", {{"kana", true, {0}, {{"JAN ", {1}}}}}, "kana", "JAN", Found(11)},
+        {"script missing: DFLT", {{"DFLT", true, {2}, {}}, {"kana", true, {1}, {}}}, "hani", "CHN ", Found(12)},
+        {"script missing, no DFLT", {{"latn", true, {0}, {}}}, "hani", "CHN ", Missing(1)},
+        {"no default, other language", {{"hani", false, {}, {{"JAN ", {1}}}}}, "hani", "CHN ", Missing(1)},
+        {"only the named feature", {{"hani", true, {3, 2}, {}}}, "hani", "CHN ", Found(12)},
+        {"feature index outside the list", {{"hani", true, {9}, {}}}, "hani", "CHN ", Missing(1)},
+        {"no scripts: the feature anywhere", {}, "hani", "CHN ", Found(10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bytes = ScriptedVert(c.scripts);
+        CGsubTable t;
+        t.LoadBytes(bytes.data(), bytes.size());
+        EXPECT_EQ(t.Init(c.script, c.language, "vert"), 0);
+        EXPECT_EQ(Form(t, 1), c.expected);
+    }
+}
+
+TEST(GsubTable, SecondInitStartsFromEmpty)
+{
+    const auto bytes = ScriptedVert({{"hani", true, {2}, {}}, {"kana", true, {0, 1}, {}}});
+    CGsubTable t;
+    t.LoadBytes(bytes.data(), bytes.size());
+    t.Init("kana", "JAN ", "vert");
+    EXPECT_EQ(t.GetSelectedLookups(), (std::vector<uint16_t>{0, 1}));
+    EXPECT_EQ(Form(t, 1), Found(10));
+    t.InitVertical();
+    EXPECT_EQ(t.GetSelectedLookups(), (std::vector<uint16_t>{2}));
+    EXPECT_EQ(Covered(t), (std::vector<std::vector<uint32_t>>{{1}}));
+    EXPECT_EQ(Form(t, 1), Found(12));
+    // Loading other bytes drops what the last selection found.
+    t.LoadBytes(nullptr, 0);
+    EXPECT_TRUE(t.GetLookupResults().empty());
+    EXPECT_EQ(Form(t, 1), Missing(1));
 }
 
 // Every prefix of a valid table: reading stays inside the bytes and keeps
 // only what lies wholly inside them.
 TEST(GsubTable, TruncatedTablesStayInBounds)
 {
-    CGsubBuilder b;
+    GsubBuilder b;
     b.features.push_back({"vert", {0, 1}});
     b.lookups.push_back(SingleLookup(Format2({1, 2, 3}, {4, 5, 6})));
     Sub ranges;
@@ -226,9 +286,9 @@ TEST(GsubTable, TruncatedTablesStayInBounds)
 
 TEST(GsubTable, SubtableWhoseListsDifferInLengthIsLeftOut)
 {
-    CGsubBuilder b;
+    GsubBuilder b;
     b.features.push_back({"vert", {0}});
-    CGsubBuilder::Lookup l;
+    GsubBuilder::Lookup l;
     l.subtables.push_back(Format2({1, 2, 3}, {11, 12}));  // one substitute short
     l.subtables.push_back(Format2({4}, {14, 15}));        // one too many
     l.subtables.push_back(Format2({5}, {16}));
@@ -238,24 +298,21 @@ TEST(GsubTable, SubtableWhoseListsDifferInLengthIsLeftOut)
     t.LoadBytes(bytes.data(), bytes.size());
     t.Init("kana", "JAN ", "vert");
     EXPECT_EQ(Covered(t), (std::vector<std::vector<uint32_t>>{{5}}));
-    uint32_t g = 0;
-    EXPECT_FALSE(t.Substitute(1, &g));
-    EXPECT_EQ(g, 1u);
-    EXPECT_FALSE(t.Substitute(4, &g));
-    EXPECT_TRUE(t.Substitute(5, &g));
-    EXPECT_EQ(g, 16u);
+    EXPECT_EQ(Form(t, 1), Missing(1u));
+    EXPECT_EQ(Form(t, 4), Missing(4));
+    EXPECT_EQ(Form(t, 5), Found(16u));
 }
 
 TEST(GsubTable, HugeCoverageIsCut)
 {
-    CGsubBuilder b;
+    GsubBuilder b;
     b.features.push_back({"vert", {0}});
     Sub ranges;
     ranges.format = 1;
     for (int i = 0; i < 40; ++i) {
         ranges.ranges.push_back({0, 65535});
     }
-    CGsubBuilder::Lookup l;
+    GsubBuilder::Lookup l;
     for (int i = 0; i < 4; ++i) {
         l.subtables.push_back(ranges);
     }

@@ -3,6 +3,7 @@
 #include "Engine/Render/Image/MemoryImageStream.h"
 #include "Engine/Render/Image/RasterBitmap.h"
 
+#include "support/ByteBuilder.h"
 #include "support/ImageFileBuilder.h"
 
 #include <gtest/gtest.h>
@@ -32,10 +33,10 @@ struct BmpCase {
 
 Bytes Masks(std::vector<uint32_t> m)
 {
-    ByteWriter w;
+    ByteBuilder w;
     for (uint32_t v : m)
         w.U32(v);
-    return w.bytes;
+    return w.Bytes();
 }
 
 std::vector<BmpCase> Cases()
@@ -83,13 +84,13 @@ std::vector<BmpCase> Cases()
     // RLE4: runs alternate the two nibbles.
     cases.push_back({"rle4", EncodeBMP(3, 2, 4, 2, table, {3, 0x32, 0, 0, 3, 0x01, 0, 1}), {R, G, R, W, B, W}});
     // The short OS/2 header with three-byte table entries.
-    ByteWriter core;
+    ByteBuilder core;
     core.U8('B').U8('M').U32(0).U32(0).U32(14 + 12 + 12);
     core.U32(12).U16(3).U16(2).U16(1).U16(8);
     for (uint32_t c : {R, G, B, W})
         core.U8(c).U8(c >> 8).U8(c >> 16);
     core.Raw({3, 2, 1, 0, 0, 1, 2, 0});
-    cases.push_back({"core-header", core.bytes, {R, G, B, W, B, G}});
+    cases.push_back({"core-header", core.Bytes(), {R, G, B, W, B, G}});
     return cases;
 }
 

@@ -1,7 +1,7 @@
 #include "Engine/Render/Subset/TrueTypeSubsetter.h"
 
 #include "support/ByteBuilder.h"
-#include "support/TinyFont.h"
+#include "support/ScratchFolder.h"
 #include "support/TrueTypeFontBuilder.h"
 
 #include <gtest/gtest.h>
@@ -109,7 +109,7 @@ struct SubsetRun {
 SubsetRun Subset(const std::vector<uint8_t>& font, const std::function<void(CTrueTypeSubsetter&)>& add,
                  int index = 0, int vertical = 0)
 {
-    tinyfont::CTempFile in(".ttf"), out(".ttf");
+    ScratchFile in(".ttf"), out(".ttf");
     SubsetRun run;
     if (!in.Write(font))
         return run;
@@ -180,7 +180,7 @@ std::vector<uint16_t> ComponentsOf(const std::vector<uint8_t>& font, uint32_t gl
 void ExpectSameGlyphs(const std::vector<uint8_t>& source, int sourceIndex, const std::vector<uint8_t>& subset,
                       const std::vector<int>& sources)
 {
-    tinyfont::CTempFile a(".ttf"), b(".ttf");
+    ScratchFile a(".ttf"), b(".ttf");
     ASSERT_TRUE(a.Write(source));
     ASSERT_TRUE(b.Write(subset));
     FontShapes src(a.Path(), sourceIndex), sub(b.Path());
@@ -366,6 +366,24 @@ TEST(TrueTypeSubsetterTest, CharactersAreFoundThroughTheWindowsMaps)
     }
 }
 
+// A Chinese (3, 3) map is keyed by GBK codes, whatever the process locale:
+// the tests run under a UTF-8 one, whose bytes for U+4E2D name nothing there.
+TEST(TrueTypeSubsetterTest, ChineseMapIsSearchedByGbkCodes)
+{
+    for (auto kind : {TrueTypeFontBuilder::CmapKind::kFormat4, TrueTypeFontBuilder::CmapKind::kFormat2}) {
+        SCOPED_TRACE(kind == TrueTypeFontBuilder::CmapKind::kFormat4 ? "format 4" : "format 2");
+        TrueTypeFontBuilder b = SmallFont();
+        b.cmapKind = kind;
+        b.cmapEncoding = 3;
+        b.Map(0xD6D0, kD); // U+4E2D
+        b.Map(0xCEC4, kE); // U+6587
+        SubsetRun run = Subset(b.Build(), Characters({0x4E2D, 'B', 0x6587, 0x00E9}));
+        ASSERT_EQ(run.load, 0);
+        // U+00E9 is A8A6 in GBK, which the map does not hold.
+        EXPECT_EQ(run.glyphList, (std::vector<int>{kD, kB, kE, 0}));
+    }
+}
+
 TEST(TrueTypeSubsetterTest, MacintoshOnlyMapFallsBackToTheFontLibrary)
 {
     TrueTypeFontBuilder b = SmallFont();
@@ -416,49 +434,34 @@ TEST(TrueTypeSubsetterTest, NullArraysAreIgnored)
     EXPECT_EQ(NumGlyphs(run.bytes), 3);
 }
 
-std::vector<uint8_t> VerticalGsub(uint32_t script, uint32_t lang, int substFormat)
+// A 'vert' feature that turns A into B, under one language system of one
+// script; the script's default language system has no features.
+std::vector<uint8_t> VerticalGsub(const char* script, const char* lang, int substFormat)
 {
-    ByteBuilder g(ByteBuilder::Order::kBig);
-    g.U32(0x00010000).U16(10).U16(0).U16(0); // list offsets patched below
-    size_t scriptList = g.Size();
-    g.U16(1).U32(script).U16(8);
-    // Script: default language system and one tagged language system.
-    size_t scriptTable = g.Size();
-    g.U16(10).U16(1).U32(lang).U16(16);
-    g.U16(0).U16(0xFFFF).U16(0); // default: no features
-    g.U16(0).U16(0xFFFF).U16(1).U16(0);
-    size_t featureList = g.Size();
-    g.U16(1).Text("vert").U16(8);
-    g.U16(0).U16(1).U16(0);
-    size_t lookupList = g.Size();
-    g.U16(1).U16(4);
-    g.U16(1).U16(0).U16(1).U16(8);
-    size_t sub = g.Size();
-    if (substFormat == 1)
-        g.U16(1).U16(6).U16(static_cast<uint32_t>(kB - kA)).U16(1).U16(1).U16(kA);
-    else
-        g.U16(2).U16(8).U16(1).U16(kB).U16(1).U16(1).U16(kA);
-    (void)sub;
-    (void)scriptTable;
-    g.PatchU16(4, static_cast<uint32_t>(scriptList));
-    g.PatchU16(6, static_cast<uint32_t>(featureList));
-    g.PatchU16(8, static_cast<uint32_t>(lookupList));
-    return g.Bytes();
+    GsubBuilder gsub;
+    gsub.features.push_back({"vert", {0}});
+    GsubBuilder::Lookup::Sub sub;
+    sub.format = substFormat;
+    sub.coverage = {kA};
+    sub.delta = kB - kA;
+    sub.substitutes = {kB};
+    gsub.lookups.push_back({1, {sub}});
+    return WithLayoutScripts(gsub.Build(), {{script, true, {}, {{lang, {0}}}}});
 }
 
 TEST(TrueTypeSubsetterTest, VerticalFlagTakesTheVerticalForm)
 {
-    constexpr uint32_t hani = 0x68616E69, latn = 0x6C61746E, chn = 0x43484E20, jan = 0x4A414E20;
     struct Case {
         const char* name;
-        uint32_t script, lang;
+        const char *script, *lang;
         int format, vertical, expected;
     } cases[] = {
-        {"format 2", hani, chn, 2, 1, kB},
-        {"format 1 delta", hani, chn, 1, 1, kB},
-        {"flag clear", hani, chn, 2, 0, kA},
-        {"other script", latn, chn, 2, 1, kA},
-        {"other language, default has no feature", hani, jan, 2, 1, kA},
+        {"format 2", "hani", "CHN ", 2, 1, kB},
+        {"format 1 delta", "hani", "CHN ", 1, 1, kB},
+        {"flag clear", "hani", "CHN ", 2, 0, kA},
+        {"other script", "latn", "CHN ", 2, 1, kA},
+        {"default script", "DFLT", "CHN ", 2, 1, kB},
+        {"other language, default has no feature", "hani", "JAN ", 2, 1, kA},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -482,7 +485,7 @@ TEST(TrueTypeSubsetterTest, CollectionMemberIsChosenByIndex)
     ASSERT_EQ(one.write, 0);
     EXPECT_EQ(Faults(one.bytes), "");
     ExpectSameGlyphs(ttc, 1, one.bytes, {1});
-    tinyfont::CTempFile f(".ttf");
+    ScratchFile f(".ttf");
     ASSERT_TRUE(f.Write(one.bytes));
     EXPECT_EQ(FontShapes(f.Path()).Shape(3).advance, 777);
 
@@ -494,7 +497,7 @@ TEST(TrueTypeSubsetterTest, CffFontLoadsButIsNotWritten)
 {
     TrueTypeFontBuilder b = SmallFont();
     b.cffOutlines = true;
-    tinyfont::CTempFile in(".otf"), out(".ttf");
+    ScratchFile in(".otf"), out(".ttf");
     ASSERT_TRUE(in.Write(b.Build()));
     std::remove(out.Path().c_str());
     CTrueTypeSubsetter s;
@@ -515,11 +518,11 @@ TEST(TrueTypeSubsetterTest, LoadAndWriteFailures)
     EXPECT_EQ(s.LoadFont(nullptr), 1);
     EXPECT_EQ(s.LoadFont(L""), 1);
     EXPECT_EQ(s.LoadFont(L"/nonexistent/font.ttf"), 1);
-    tinyfont::CTempFile empty(".ttf");
+    ScratchFile empty(".ttf");
     EXPECT_EQ(s.LoadFont(empty.WidePath().c_str()), 1);
     EXPECT_EQ(s.WriteSubset(), 1); // nothing loaded
 
-    tinyfont::CTempFile in(".ttf");
+    ScratchFile in(".ttf");
     ASSERT_TRUE(in.Write(SmallFont().Build()));
     ASSERT_EQ(s.LoadFont(in.WidePath().c_str()), 0);
     s.SetOutputPath(L"/nonexistent/folder/out.ttf");
@@ -583,7 +586,7 @@ TEST(TrueTypeSubsetterTest, DeepAndCircularCompositesEndWithAValidFont)
         ASSERT_EQ(run.write, 0);
         EXPECT_EQ(Faults(run.bytes), "");
         EXPECT_LE(NumGlyphs(run.bytes), 3 + 2 + CSubsetGlyf::kMaxComponentDepth + 4);
-        tinyfont::CTempFile f(".ttf");
+        ScratchFile f(".ttf");
         ASSERT_TRUE(f.Write(run.bytes));
         FontShapes shapes(f.Path());
         ASSERT_TRUE(shapes.IsOpen());
@@ -659,7 +662,7 @@ TEST(TrueTypeSubsetterTest, DamagedSourcesAreReadWithinBounds)
         }
         if (run.write == 0) {
             EXPECT_EQ(Faults(run.bytes), "");
-            tinyfont::CTempFile f(".ttf");
+            ScratchFile f(".ttf");
             ASSERT_TRUE(f.Write(run.bytes));
             FontShapes shapes(f.Path());
             EXPECT_TRUE(shapes.IsOpen());
@@ -751,7 +754,7 @@ TEST(TrueTypeSubsetterTest, ShortWriteIsReportedAsFailure)
 {
     if (access("/dev/full", W_OK) != 0)
         GTEST_SKIP() << "no /dev/full";
-    tinyfont::CTempFile in(".ttf");
+    ScratchFile in(".ttf");
     ASSERT_TRUE(in.Write(SmallFont().Build()));
     CTrueTypeSubsetter s;
     ASSERT_EQ(s.LoadFont(in.WidePath().c_str()), 0);
