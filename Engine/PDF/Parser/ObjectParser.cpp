@@ -14,6 +14,7 @@
 #include "Engine/PDF/Parser/FileStream.h"
 #include "Engine/PDF/Parser/Lexer.h"
 #include "Engine/PDF/Parser/Parser.h"
+#include "Engine/PDF/Security/Rc4Cipher.h"
 
 namespace {
 
@@ -245,7 +246,9 @@ void CDPKObjectParser::DecryptString(CDPKValue& string, const uint8_t* key, int 
     if (m_owner == nullptr || s == nullptr)
         return;
     if (m_owner->GetSecurityVersion() <= kLastRc4Version) {
-        m_owner->CryptWithObjectKey(s->GetBuffer(), s->GetLength(), key, number, generation, m_owner->GetKeyLength());
+        CDPKRc4Cipher rc4;
+        if (rc4.Init(key, number, generation, m_owner->GetKeyLength()))
+            rc4.Crypt(s->GetBytes(), s->GetBuffer(), s->GetLength());
         return;
     }
     // A document without a filter for strings (StrF Identity) keeps them as

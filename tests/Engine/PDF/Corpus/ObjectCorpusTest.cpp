@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
 
 #include "Engine/Base/Charset.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
@@ -37,6 +36,7 @@
 #include "support/MemoryFileOp.h"
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfValueCompare.h"
+#include "support/QpdfFixture.h"
 #include "support/QpdfView.h"
 #include "support/ScratchFolder.h"
 
@@ -440,11 +440,7 @@ std::vector<uint8_t> ReadWhole(const std::string& path)
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-int QpdfCheck(const std::string& path)
-{
-    const int status = std::system(("qpdf --check '" + path + "' >/dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int QpdfCheck(const std::string& path) { return RunQpdf({"--check", path}); }
 
 // Every object outside object streams read from a copy of the document and
 // written again at its end, in the document's own file (as a save does),
