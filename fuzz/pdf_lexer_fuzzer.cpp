@@ -12,7 +12,6 @@
 #include <cstring>
 #include <vector>
 
-#include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Object/NamePool.h"
 #include "Engine/PDF/Object/PdfString.h"
 #include "Engine/PDF/Parser/FileStream.h"
@@ -23,12 +22,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool started = [] {
-        DPKInit(nullptr);
-        return true;
-    }();
-    (void)started;
-
     FuzzInput in(data, size);
     const uint8_t flags = in.Byte();
     std::vector<uint8_t> bytes(in.Rest(), in.Rest() + in.Left());

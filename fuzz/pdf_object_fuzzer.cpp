@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Parser/FileStream.h"
 #include "Engine/PDF/Parser/Lexer.h"
 #include "Engine/PDF/Parser/ObjectParser.h"
@@ -81,12 +80,6 @@ Parsed ParseAndWrite(CPdfDocumentDouble& doc, const std::vector<uint8_t>& bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool started = [] {
-        DPKInit(nullptr);
-        return true;
-    }();
-    (void)started;
-
     CPdfDocumentDouble doc;
     const Parsed input = ParseAndWrite(doc, std::vector<uint8_t>(data, data + size));
     const Parsed first = ParseAndWrite(doc, input.written);

@@ -314,6 +314,13 @@ void CDPKObjectParser::ParseStreamBody(CDPKValue& out, const CDPKValue& dictiona
         return;
     dictionary.MakeDirect();
     const int32_t checked = CheckStreamLength(start, length.GetInteger());
+    // The dictionary states the length the body is read with, so that a save
+    // writes a Length that matches the bytes it copies.
+    if (checked != length.GetInteger()) {
+        CDPKValue corrected;
+        corrected.SetInteger(checked);
+        dictionary.GetDict()->Set(DPKNames::Length, corrected);
+    }
     // The body lies in the file the lexer reads; start is an offset in it.
     CDPKFileStream* source = CDPKFileStream::GetRootWindow(m_lexer->GetBaseStream());
     if (source == nullptr)

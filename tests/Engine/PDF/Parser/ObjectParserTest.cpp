@@ -449,8 +449,12 @@ TEST(ObjectParserTest, StreamBodies)
         EXPECT_EQ(stream->GetOwner(), &doc);
         EXPECT_EQ(stream->GetDataOffset(), c.offset);
         EXPECT_EQ(stream->GetDataLength(), c.length);
-        // The dictionary belongs to the stream now: direct.
+        // The dictionary belongs to the stream now: direct, and stating the
+        // length the body is read with.
         EXPECT_FALSE(stream->GetDictValue().GetObject()->IsIndirect());
+        CDPKValue length;
+        stream->GetDict()->Get(length, DPKNames::Length);
+        EXPECT_EQ(length.GetInteger(), c.length);
         EXPECT_FALSE(stream->HasKey());
         CDPKByteStream* data = const_cast<CDPKStream*>(stream)->OpenDecoded();
         ASSERT_NE(data, nullptr);
