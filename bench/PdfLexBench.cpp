@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "Engine/PDF/Parser/FileStream.h"
 #include "Engine/PDF/Parser/Lexer.h"
 #include "Engine/PDF/Parser/StdFileStream.h"
+#include "BenchFile.h"
 
 #ifdef ORVIA_HAVE_MUPDF
 #include <mupdf/fitz.h>
@@ -35,15 +38,8 @@ constexpr size_t kSyntaxBytes = 64u << 20;
 
 std::vector<uint8_t> ReadFile(const std::string& path)
 {
-    std::vector<uint8_t> bytes;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return bytes;
-    uint8_t piece[65536];
-    for (size_t n; (n = std::fread(piece, 1, sizeof piece, f)) > 0;)
-        bytes.insert(bytes.end(), piece, piece + n);
-    std::fclose(f);
-    return bytes;
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 std::string CorpusManual()
@@ -118,34 +114,26 @@ std::vector<uint8_t> GeneratedSyntax()
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-struct SyntaxFile {
-    SyntaxFile() : path("/tmp/orvia-pdf-lex-bench-" + std::to_string(getpid()) + ".pdf")
-    {
-        std::vector<uint8_t> piece = UncompressedManual(path + ".qdf");
-        if (piece.empty())
-            piece = GeneratedSyntax();
-        bytes.reserve(kSyntaxBytes);
-        while (bytes.size() < kSyntaxBytes) {
-            size_t n = kSyntaxBytes - bytes.size() < piece.size() ? kSyntaxBytes - bytes.size() : piece.size();
-            bytes.insert(bytes.end(), piece.begin(), piece.begin() + long(n));
-        }
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (f != nullptr) {
-            ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-            ok = std::fclose(f) == 0 && ok;
-        }
-        wide.assign(path.begin(), path.end());
-        DPKInit(nullptr);
-    }
-    ~SyntaxFile()
-    {
-        DPKDestroy();
-        std::remove(path.c_str());
-    }
-    std::string path;
-    std::wstring wide;
+// The syntax, 64 MiB of it, and the file it is read from.
+std::vector<uint8_t> SyntaxBytes()
+{
+    std::vector<uint8_t> piece = UncompressedManual("/tmp/orvia-pdf-lex-bench-" + std::to_string(getpid()) + ".qdf");
+    if (piece.empty())
+        piece = GeneratedSyntax();
     std::vector<uint8_t> bytes;
-    bool ok = false;
+    bytes.reserve(kSyntaxBytes);
+    while (bytes.size() < kSyntaxBytes) {
+        size_t n = kSyntaxBytes - bytes.size() < piece.size() ? kSyntaxBytes - bytes.size() : piece.size();
+        bytes.insert(bytes.end(), piece.begin(), piece.begin() + long(n));
+    }
+    return bytes;
+}
+
+struct SyntaxFile {
+    SyntaxFile() : bytes(SyntaxBytes()), file("pdf-lex", bytes) { DPKInit(nullptr); }
+    ~SyntaxFile() { DPKDestroy(); }
+    std::vector<uint8_t> bytes;
+    BenchFile file;
 };
 
 const SyntaxFile& Syntax()
@@ -157,11 +145,11 @@ const SyntaxFile& Syntax()
 void PdfLexTokensOurs(benchmark::State& state)
 {
     const SyntaxFile& syntax = Syntax();
-    if (!syntax.ok) {
+    if (!syntax.file.ok) {
         state.SkipWithError("cannot write the syntax file");
         return;
     }
-    CDPKStdFileStream file(syntax.wide.c_str());
+    CDPKStdFileStream file(syntax.file.wide.c_str());
     CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), CDPKValue::Null(), nullptr,
                                                    CDPKFileStream::kSmallCapacity);
     whole->AddRef();

@@ -348,23 +348,41 @@ class ObjectCorpusTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override { DPKInit(nullptr); }
     void TearDown() override { DPKDestroy(); }
+
+    // qpdf's view of the document at path into entries and view, and the
+    // integer objects of the view into doc; false (the test skipped or
+    // failed) when there is none.
+    bool LoadView(const std::string& path)
+    {
+        entries = QpdfUncompressedObjects(path);
+        const std::string jsonPath = QpdfJsonPath(path);
+        if (entries.empty() || jsonPath.empty()) {
+            ADD_FAILURE() << "qpdf gives no view of " << path;
+            return false;
+        }
+        view = LoadJson(jsonPath);
+        if (view.is_discarded()) {
+            ADD_FAILURE() << "qpdf's JSON of " << path << " does not parse";
+            return false;
+        }
+        PutIntegerObjects(view["qpdf"][1], doc);
+        return true;
+    }
+
+    std::vector<QpdfXrefEntry> entries;
+    Json view;
+    CPdfDocumentDouble doc;
 };
 
 TEST_P(ObjectCorpusTest, ObjectsEqualQpdfsView)
 {
     ORVIA_CORPUS_DOCUMENT_OR_SKIP(path, GetParam());
-    const std::vector<QpdfXrefEntry> entries = QpdfUncompressedObjects(path);
-    const std::string jsonPath = QpdfJsonPath(path);
-    if (entries.empty() || jsonPath.empty())
-        GTEST_SKIP() << "qpdf gives no view of " << path;
-    const Json view = LoadJson(jsonPath);
-    ASSERT_FALSE(view.is_discarded());
+    if (!LoadView(path))
+        return;
     const Json& objects = view["qpdf"][1];
 
     OpenDocument document(path);
     ASSERT_NE(document.whole, nullptr);
-    CPdfDocumentDouble doc;
-    PutIntegerObjects(objects, doc);
     int compared = 0;
     int failures = 0;
     for (const QpdfXrefEntry& entry : entries) {
@@ -393,17 +411,11 @@ constexpr double kWrittenPrecision = 0.0005 + 1e-9;
 TEST_P(ObjectCorpusTest, WrittenObjectsParseBackEqual)
 {
     ORVIA_CORPUS_DOCUMENT_OR_SKIP(path, GetParam());
-    const std::vector<QpdfXrefEntry> entries = QpdfUncompressedObjects(path);
-    const std::string jsonPath = QpdfJsonPath(path);
-    if (entries.empty() || jsonPath.empty())
-        GTEST_SKIP() << "qpdf gives no view of " << path;
-    const Json view = LoadJson(jsonPath);
-    ASSERT_FALSE(view.is_discarded());
+    if (!LoadView(path))
+        return;
 
     OpenDocument document(path);
     ASSERT_NE(document.whole, nullptr);
-    CPdfDocumentDouble doc;
-    PutIntegerObjects(view["qpdf"][1], doc);
     int failures = 0;
     for (const QpdfXrefEntry& entry : entries) {
         CDPKValue value = document.ParseAt(doc, entry.offset, entry.number, entry.generation);
@@ -449,12 +461,8 @@ int QpdfCheck(const std::string& path) { return RunQpdf({"--check", path}); }
 TEST_P(ObjectCorpusTest, ObjectsWrittenAsAnUpdatePassQpdfCheck)
 {
     ORVIA_CORPUS_DOCUMENT_OR_SKIP(path, GetParam());
-    const std::vector<QpdfXrefEntry> entries = QpdfUncompressedObjects(path);
-    const std::string jsonPath = QpdfJsonPath(path);
-    if (entries.empty() || jsonPath.empty())
-        GTEST_SKIP() << "qpdf gives no view of " << path;
-    const Json view = LoadJson(jsonPath);
-    ASSERT_FALSE(view.is_discarded());
+    if (!LoadView(path))
+        return;
     const Json& trailer = view["qpdf"][1]["trailer"]["value"];
 
     ScratchFolder scratch;
@@ -470,8 +478,6 @@ TEST_P(ObjectCorpusTest, ObjectsWrittenAsAnUpdatePassQpdfCheck)
         OpenDocument document(copy, true);
         ASSERT_NE(document.whole, nullptr);
         IDPKCBFileOP& file = document.file;
-        CPdfDocumentDouble doc;
-        PutIntegerObjects(view["qpdf"][1], doc);
         file.Seek(0, 2);
         file.Write("\n", 1);
         for (const QpdfXrefEntry& entry : entries) {
