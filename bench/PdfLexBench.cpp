@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "Engine/PDF/Parser/FileStream.h"
 #include "Engine/PDF/Parser/Lexer.h"
 #include "Engine/PDF/Parser/StdFileStream.h"
+#include "BenchFile.h"
 
 #ifdef ORVIA_HAVE_MUPDF
 #include <mupdf/fitz.h>
@@ -35,24 +38,16 @@ constexpr size_t kSyntaxBytes = 64u << 20;
 
 std::vector<uint8_t> ReadFile(const std::string& path)
 {
-    std::vector<uint8_t> bytes;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return bytes;
-    uint8_t piece[65536];
-    for (size_t n; (n = std::fread(piece, 1, sizeof piece, f)) > 0;)
-        bytes.insert(bytes.end(), piece, piece + n);
-    std::fclose(f);
-    return bytes;
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 std::string CorpusManual()
 {
     const char* dir = std::getenv("ORVIA_CORPUS_DIR");
     const char* home = std::getenv("HOME");
-    std::string base = dir != nullptr && *dir != '\0'
-                           ? std::string(dir)
-                           : std::string(home != nullptr ? home : "") + "/.cache/orvia-corpus";
+    std::string base = dir != nullptr && *dir != '\0' ? std::string(dir) : std::string(home != nullptr ? home : "") +
+                                                                               "/.cache/orvia-corpus";
     return base + "/docs/fullrefman.pdf";
 }
 
@@ -109,12 +104,9 @@ std::vector<uint8_t> GeneratedSyntax()
 {
     std::string text;
     for (int i = 0; text.size() < (1u << 20); ++i) {
-        text += std::to_string(i + 1) +
-                " 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
-                "/Resources << /Font << /F1 5 0 R >> >> /Contents " +
-                std::to_string(i + 1000) + " 0 R >>\nendobj\n";
-        text += "BT /F1 9.9626 Tf 72.0 " + std::to_string(700 - i % 600) +
-                ".5 Td [(Hello)-333(W)83(orld)] TJ "
+        text += std::to_string(i + 1) + " 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+                "/Resources << /Font << /F1 5 0 R >> >> /Contents " + std::to_string(i + 1000) + " 0 R >>\nendobj\n";
+        text += "BT /F1 9.9626 Tf 72.0 " + std::to_string(700 - i % 600) + ".5 Td [(Hello)-333(W)83(orld)] TJ "
                 "0 -11.955 Td (A line of text \\(with escapes\\)) Tj ET q 0.4 0 0 0.4 71.731 "
                 "123.45 cm 0 0 1 rg 1 0 0 RG 0.398 w [] 0 d 10 20 m 30.5 40.25 l S Q\n"
                 "<48656C6C6F> Tj % a comment\n";
@@ -122,34 +114,26 @@ std::vector<uint8_t> GeneratedSyntax()
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-struct SyntaxFile {
-    SyntaxFile() : path("/tmp/orvia-pdf-lex-bench-" + std::to_string(getpid()) + ".pdf")
-    {
-        std::vector<uint8_t> piece = UncompressedManual(path + ".qdf");
-        if (piece.empty())
-            piece = GeneratedSyntax();
-        bytes.reserve(kSyntaxBytes);
-        while (bytes.size() < kSyntaxBytes) {
-            size_t n = kSyntaxBytes - bytes.size() < piece.size() ? kSyntaxBytes - bytes.size() : piece.size();
-            bytes.insert(bytes.end(), piece.begin(), piece.begin() + long(n));
-        }
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (f != nullptr) {
-            ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-            ok = std::fclose(f) == 0 && ok;
-        }
-        wide.assign(path.begin(), path.end());
-        DPKInit(nullptr);
-    }
-    ~SyntaxFile()
-    {
-        DPKDestroy();
-        std::remove(path.c_str());
-    }
-    std::string path;
-    std::wstring wide;
+// The syntax, 64 MiB of it, and the file it is read from.
+std::vector<uint8_t> SyntaxBytes()
+{
+    std::vector<uint8_t> piece = UncompressedManual("/tmp/orvia-pdf-lex-bench-" + std::to_string(getpid()) + ".qdf");
+    if (piece.empty())
+        piece = GeneratedSyntax();
     std::vector<uint8_t> bytes;
-    bool ok = false;
+    bytes.reserve(kSyntaxBytes);
+    while (bytes.size() < kSyntaxBytes) {
+        size_t n = kSyntaxBytes - bytes.size() < piece.size() ? kSyntaxBytes - bytes.size() : piece.size();
+        bytes.insert(bytes.end(), piece.begin(), piece.begin() + long(n));
+    }
+    return bytes;
+}
+
+struct SyntaxFile {
+    SyntaxFile() : bytes(SyntaxBytes()), file("pdf-lex", bytes) { DPKInit(nullptr); }
+    ~SyntaxFile() { DPKDestroy(); }
+    std::vector<uint8_t> bytes;
+    BenchFile file;
 };
 
 const SyntaxFile& Syntax()
@@ -161,13 +145,13 @@ const SyntaxFile& Syntax()
 void PdfLexTokensOurs(benchmark::State& state)
 {
     const SyntaxFile& syntax = Syntax();
-    if (!syntax.ok) {
+    if (!syntax.file.ok) {
         state.SkipWithError("cannot write the syntax file");
         return;
     }
-    CDPKStdFileStream file(syntax.wide.c_str());
-    CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), CDPKValue::Null(),
-                                                   nullptr, CDPKFileStream::kSmallCapacity);
+    CDPKStdFileStream file(syntax.file.wide.c_str());
+    CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), CDPKValue::Null(), nullptr,
+                                                   CDPKFileStream::kSmallCapacity);
     whole->AddRef();
     int64_t tokens = 0;
     for (auto _ : state) {
@@ -220,7 +204,10 @@ int64_t MuPdfTokens(fz_context* ctx, const std::vector<uint8_t>& bytes)
         fz_drop_stream(ctx, stream);
         pdf_lexbuf_fin(ctx, &buffer);
     }
-    fz_catch(ctx) { failed = true; }
+    fz_catch(ctx)
+    {
+        failed = true;
+    }
     return failed ? -1 : count;
 }
 

@@ -16,7 +16,6 @@
 #include "Engine/PDF/Parser/Lexer.h"
 #include "Engine/PDF/Parser/ObjectParser.h"
 #include "fuzz/FuzzTarget.h"
-#include "fuzz/PdfEngineStart.h"
 #include "support/MemoryFileOp.h"
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfValueCompare.h"
@@ -40,8 +39,8 @@ Parsed ParseAndWrite(CPdfDocumentDouble& doc, const std::vector<uint8_t>& bytes)
 {
     Parsed parsed;
     parsed.file = std::make_unique<MemoryFileOp>(bytes);
-    CDPKFileStream* window = CDPKFileStream::Create(nullptr, parsed.file.get(), 0, -1, int32_t(bytes.size()),
-                                                    CDPKValue::Null(), nullptr, 1024);
+    CDPKFileStream* window =
+        CDPKFileStream::Create(nullptr, parsed.file.get(), 0, -1, int32_t(bytes.size()), CDPKValue::Null(), nullptr, 1024);
     FUZZ_CHECK(window != nullptr);
     CDPKLexer* lexer = CDPKLexer::Create(window, doc.GetNamePool());
     FUZZ_CHECK(lexer != nullptr);
@@ -81,8 +80,6 @@ Parsed ParseAndWrite(CPdfDocumentDouble& doc, const std::vector<uint8_t>& bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    StartPdfEngineOnce();
-
     CPdfDocumentDouble doc;
     const Parsed input = ParseAndWrite(doc, std::vector<uint8_t>(data, data + size));
     const Parsed first = ParseAndWrite(doc, input.written);

@@ -88,12 +88,6 @@ public:
     {
         objectKeys.push_back({window, std::vector<uint8_t>(key, key + keyBits / 8), number, generation, keyBits});
     }
-    void CryptWithObjectKey(uint8_t* bytes, int32_t length, const uint8_t* key, int number, int generation,
-                            int bits) override
-    {
-        if (cryptWithObjectKey)
-            cryptWithObjectKey(bytes, length, key, number, generation, bits);
-    }
 
     // Object number/generation loads as value.
     void Put(int number, int generation, const CDPKValue& value) { m_objects[{number, generation}] = value; }
@@ -131,9 +125,6 @@ public:
     int keyBits = 0;
     std::string stmF = "Identity";
     std::string strF = "Identity";
-    // Stands in for RC4 with an object key (null: nothing happens).
-    std::function<void(uint8_t* bytes, int32_t length, const uint8_t* key, int number, int generation, int bits)>
-        cryptWithObjectKey;
     // Makes the crypt filter FindCryptFilter hands out (null: none).
     std::function<CDPKCryptFilter*(const char* name)> makeCryptFilter;
     std::vector<std::string> lookedUp;

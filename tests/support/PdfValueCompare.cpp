@@ -5,8 +5,8 @@
 #include <cstring>
 #include <map>
 
-#include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
+#include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfScalars.h"
 #include "Engine/PDF/Object/PdfStream.h"
@@ -168,16 +168,6 @@ bool PdfWrittenValueEquals(const CDPKValue& original, const CDPKValue& written, 
         const std::vector<uint8_t> after = PdfRawStreamData(*b);
         if (before == after)
             return true;
-        // A body lengthened past its declared Length is written with that
-        // Length and checked again behind the writer's own line end: it may
-        // come back cut at a line end inside the lengthened part.
-        CDPKValue length;
-        if (a->GetDict() != nullptr)
-            a->GetDict()->Get(length, DPKNames::Length);
-        const bool lengthened = length.IsInteger() && length.GetInteger() < a->GetDataLength();
-        if (lengthened && after.size() >= size_t(length.GetInteger()) && after.size() < before.size() &&
-            std::equal(after.begin(), after.end(), before.begin()))
-            return true;
         return Fail(why, "stream data of " + std::to_string(before.size()) + " bytes became " +
                              std::to_string(after.size()));
     }
@@ -191,8 +181,7 @@ std::vector<uint8_t> PdfRawStreamData(const CDPKStream& stream)
     std::vector<uint8_t> data;
     if (stream.GetSource() == nullptr)
         return data;
-    CDPKRawStream* window =
-        stream.GetSource()->OpenWindow(stream.GetDataOffset(), stream.GetDataLength(), stream.GetDictValue());
+    CDPKRawStream* window = stream.GetSource()->OpenWindow(stream.GetDataOffset(), stream.GetDataLength(), CDPKValue::Null());
     if (window == nullptr)
         return data;
     window->AddRef();

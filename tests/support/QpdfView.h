@@ -19,7 +19,7 @@ struct QpdfXrefEntry {
 // The objects stored uncompressed in the document, in qpdf's order; empty
 // when qpdf is missing or fails.
 std::vector<QpdfXrefEntry> QpdfUncompressedObjects(const std::string& document);
-// The same for a file of a test's own (next to it, not cached).
+// The same for a file of a test's own, not cached.
 std::vector<QpdfXrefEntry> QpdfUncompressedObjectsNow(const std::string& path);
 // The path of the cached JSON of the document; "" when qpdf is missing or
 // fails.

@@ -312,15 +312,11 @@ int CDPKArray::Write(IDPKCBFileOP* output)
 int CDPKDict::Write(IDPKCBFileOP* output)
 {
     CWriteBuffer out(output);
-    if (m_entries.empty()) {
-        out.Put("<<>>");
-        return out.Count();
-    }
-    out.Put("<<");
+    bool opened = false;
     for (const auto& [key, value] : m_entries) {
         // A value that writes nothing (none, markers, end of input, error
-        // tokens, an empty keyword) leaves its key out too, or the key would take the next
-        // key as its value.
+        // tokens, an empty keyword) leaves its key out too, or the key would
+        // take the next key as its value.
         const int tag = value.GetTag();
         if (tag == kDPKTagNone || tag == kDPKTagEndOfInput || tag == kDPKTagMarker || tag == kDPKTagError)
             continue;
@@ -329,6 +325,10 @@ int CDPKDict::Write(IDPKCBFileOP* output)
         const CDPKObject* object = value.GetObject();
         if (object != nullptr && object->GetType() == kDPKTagMarker)
             continue;
+        if (!opened) {
+            out.Put("<<");
+            opened = true;
+        }
         PutName(out, key);
         if (object != nullptr && object->IsIndirect()) {
             out.Format("%d %d R", object->GetObjNum(), object->GetGenNum());
@@ -337,6 +337,8 @@ int CDPKDict::Write(IDPKCBFileOP* output)
         out.Flush();
         out.Add(value.Write(output));
     }
-    out.Put("\r>>\r");
+    // With nothing written inside, the dictionary reads back as the empty
+    // one it is written as.
+    out.Put(opened ? "\r>>\r" : "<<>>");
     return out.Count();
 }

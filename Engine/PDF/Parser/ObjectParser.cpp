@@ -14,6 +14,7 @@
 #include "Engine/PDF/Parser/FileStream.h"
 #include "Engine/PDF/Parser/Lexer.h"
 #include "Engine/PDF/Parser/Parser.h"
+#include "Engine/PDF/Security/Rc4Cipher.h"
 
 namespace {
 
@@ -245,7 +246,9 @@ void CDPKObjectParser::DecryptString(CDPKValue& string, const uint8_t* key, int 
     if (m_owner == nullptr || s == nullptr)
         return;
     if (m_owner->GetSecurityVersion() <= kLastRc4Version) {
-        m_owner->CryptWithObjectKey(s->GetBuffer(), s->GetLength(), key, number, generation, m_owner->GetKeyLength());
+        CDPKRc4Cipher rc4;
+        if (rc4.Init(key, number, generation, m_owner->GetKeyLength()))
+            rc4.Crypt(s->GetBytes(), s->GetBuffer(), s->GetLength());
         return;
     }
     // A document without a filter for strings (StrF Identity) keeps them as
@@ -311,6 +314,13 @@ void CDPKObjectParser::ParseStreamBody(CDPKValue& out, const CDPKValue& dictiona
         return;
     dictionary.MakeDirect();
     const int32_t checked = CheckStreamLength(start, length.GetInteger());
+    // The dictionary states the length the body is read with, so that a save
+    // writes a Length that matches the bytes it copies.
+    if (checked != length.GetInteger()) {
+        CDPKValue corrected;
+        corrected.SetInteger(checked);
+        dictionary.GetDict()->Set(DPKNames::Length, corrected);
+    }
     // The body lies in the file the lexer reads; start is an offset in it.
     CDPKFileStream* source = CDPKFileStream::GetRootWindow(m_lexer->GetBaseStream());
     if (source == nullptr)

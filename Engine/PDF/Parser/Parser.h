@@ -70,21 +70,6 @@ public:
         (void)keyBits;
     }
 
-    // Encrypts or decrypts (RC4 is its own inverse) length bytes in place
-    // with the object key made from key (keyBits long) and object
-    // number/generation: the strings of a document whose version is at most
-    // 2.1.
-    virtual void CryptWithObjectKey(uint8_t* bytes, int32_t length, const uint8_t* key, int number, int generation,
-                                    int keyBits)
-    {
-        (void)bytes;
-        (void)length;
-        (void)key;
-        (void)number;
-        (void)generation;
-        (void)keyBits;
-    }
-
 private:
     int32_t m_filterIds[kFilterIdCount + 1];
 };

@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
 
 #include "Engine/Base/Charset.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
@@ -38,6 +37,7 @@
 #include "support/PdfCorpusDocument.h"
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfValueCompare.h"
+#include "support/QpdfFixture.h"
 #include "support/QpdfView.h"
 #include "support/ScratchFolder.h"
 
@@ -264,19 +264,42 @@ bool Compare(const CDPKValue& v, const Json& j, std::string& why, const Json* st
     }
 }
 
-class ObjectCorpusTest : public PdfCorpusTest {};
+class ObjectCorpusTest : public PdfCorpusTest {
+protected:
+    // qpdf's view of the document at path into entries and view, and the
+    // integer objects of the view into doc; false (the test skipped or
+    // failed) when there is none.
+    bool LoadView(const std::string& path)
+    {
+        entries = QpdfUncompressedObjects(path);
+        const std::string jsonPath = QpdfJsonPath(path);
+        if (entries.empty() || jsonPath.empty()) {
+            ADD_FAILURE() << "qpdf gives no view of " << path;
+            return false;
+        }
+        view = LoadQpdfJson(jsonPath);
+        if (view.is_discarded()) {
+            ADD_FAILURE() << "qpdf's JSON of " << path << " does not parse";
+            return false;
+        }
+        PutIntegerObjects(view["qpdf"][1], doc);
+        return true;
+    }
+
+    std::vector<QpdfXrefEntry> entries;
+    Json view;
+    CPdfDocumentDouble doc;
+};
 
 TEST_P(ObjectCorpusTest, ObjectsEqualQpdfsView)
 {
-    ORVIA_QPDF_VIEW_OR_SKIP(path, qpdf);
-    const std::vector<QpdfXrefEntry>& entries = qpdf.entries;
-    const Json& view = qpdf.json;
+    ORVIA_CORPUS_DOCUMENT_OR_SKIP(path, GetParam());
+    if (!LoadView(path))
+        return;
     const Json& objects = view["qpdf"][1];
 
     PdfCorpusDocument document(path);
     ASSERT_NE(document.whole, nullptr);
-    CPdfDocumentDouble doc;
-    PutIntegerObjects(objects, doc);
     int compared = 0;
     int failures = 0;
     for (const QpdfXrefEntry& entry : entries) {
@@ -304,22 +327,20 @@ constexpr double kWrittenPrecision = 0.0005 + 1e-9;
 
 TEST_P(ObjectCorpusTest, WrittenObjectsParseBackEqual)
 {
-    ORVIA_QPDF_VIEW_OR_SKIP(path, qpdf);
-    const std::vector<QpdfXrefEntry>& entries = qpdf.entries;
-    const Json& view = qpdf.json;
+    ORVIA_CORPUS_DOCUMENT_OR_SKIP(path, GetParam());
+    if (!LoadView(path))
+        return;
 
     PdfCorpusDocument document(path);
     ASSERT_NE(document.whole, nullptr);
-    CPdfDocumentDouble doc;
-    PutIntegerObjects(view["qpdf"][1], doc);
     int failures = 0;
     for (const QpdfXrefEntry& entry : entries) {
         CDPKValue value = document.ParseAt(doc, entry.offset, entry.number, entry.generation);
         MemoryFileOp written({});
         const int count = value.Write(&written);
         EXPECT_EQ(count, int(written.Bytes().size()));
-        CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &written, 0, -1, int32_t(written.Bytes().size()), CDPKValue::Null(),
-                                                       nullptr, CDPKFileStream::kSmallCapacity);
+        CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &written, 0, -1, int32_t(written.Bytes().size()),
+                                                       CDPKValue::Null(), nullptr, CDPKFileStream::kSmallCapacity);
         whole->AddRef();
         std::string why;
         {
@@ -348,11 +369,7 @@ std::vector<uint8_t> ReadWhole(const std::string& path)
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-int QpdfCheck(const std::string& path)
-{
-    const int status = std::system(("qpdf --check '" + path + "' >/dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int QpdfCheck(const std::string& path) { return RunQpdf({"--check", path}); }
 
 // Every object outside object streams read from a copy of the document and
 // written again at its end, in the document's own file (as a save does),
@@ -360,9 +377,9 @@ int QpdfCheck(const std::string& path)
 // changes, and qpdf finds the update sound and reads the objects from it.
 TEST_P(ObjectCorpusTest, ObjectsWrittenAsAnUpdatePassQpdfCheck)
 {
-    ORVIA_QPDF_VIEW_OR_SKIP(path, qpdf);
-    const std::vector<QpdfXrefEntry>& entries = qpdf.entries;
-    const Json& view = qpdf.json;
+    ORVIA_CORPUS_DOCUMENT_OR_SKIP(path, GetParam());
+    if (!LoadView(path))
+        return;
     const Json& trailer = view["qpdf"][1]["trailer"]["value"];
 
     ScratchFolder scratch;
@@ -378,8 +395,6 @@ TEST_P(ObjectCorpusTest, ObjectsWrittenAsAnUpdatePassQpdfCheck)
         PdfCorpusDocument document(copy, true);
         ASSERT_NE(document.whole, nullptr);
         IDPKCBFileOP& file = document.file;
-        CPdfDocumentDouble doc;
-        PutIntegerObjects(view["qpdf"][1], doc);
         file.Seek(0, 2);
         file.Write("\n", 1);
         for (const QpdfXrefEntry& entry : entries) {

@@ -255,6 +255,8 @@ TEST(ObjectWriterTest, ArraysAndDictionaries)
     junk.GetDict()->Set(DPKNames::B, marker);
     junk.GetDict()->Set(DPKNames::C, PdfInteger(4));
     EXPECT_EQ(Written(junk), "<</C 4 \r>>\r");
+    junk.GetDict()->Remove(DPKNames::C);
+    EXPECT_EQ(Written(junk), "<<>>");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "Engine/PDF/Parser/CryptFilter.h"
 #include "Engine/PDF/Object/PdfValue.h"
 #include "Engine/PDF/Parser/Lexer.h"
+#include "Engine/PDF/Security/Rc4Cipher.h"
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfWindow.h"
 
@@ -350,30 +351,32 @@ TEST(ObjectParserTest, StringsAreDecryptedWithTheObjectsNumbers)
     const char* text = "[(abc) <</S <78797A>>>] (abc)";
     {
         // Up to version 2.1: RC4 with the object key, the length unchanged.
+        // The strings are stored as RC4 made them for object 12 3.
         CPdfDocumentDouble doc;
         doc.securityVersion = 2;
         doc.keyBits = 40;
-        std::vector<std::pair<int, int>> calls;
-        doc.cryptWithObjectKey = [&calls, &key](uint8_t* bytes, int32_t length, const uint8_t* k, int number,
-                                                int generation, int bits) {
-            EXPECT_EQ(k, key);
-            EXPECT_EQ(bits, 40);
-            calls.push_back({number, generation});
-            for (int32_t i = 0; i < length; ++i)
-                bytes[i] = uint8_t(bytes[i] - 32);
+        const auto stored = [&key](const std::string& plain, int number, int generation) {
+            CDPKRc4Cipher rc4;
+            EXPECT_TRUE(rc4.Init(key, number, generation, 40));
+            std::string hex;
+            char pair[3];
+            for (char c : plain) {
+                std::snprintf(pair, sizeof pair, "%02X", rc4.CryptByte(uint8_t(c)));
+                hex += pair;
+            }
+            return "<" + hex + ">";
         };
-        ParsedText parsed(doc, text);
+        ParsedText parsed(doc, "[" + stored("abc", 12, 3) + " <</S " + stored("xyz", 12, 3) + ">>] " +
+                                   stored("abc", 12, 3));
         CDPKValue array = parsed.Next(key, 1, 12, 3);
         CDPKValue first, dict, second;
         array.GetArray()->GetAt(first, 0);
-        EXPECT_EQ(Bytes(first), "ABC");
+        EXPECT_EQ(Bytes(first), "abc");
         array.GetArray()->GetAt(dict, 1);
         dict.GetDict()->Get(second, DPKNames::S);
-        EXPECT_EQ(Bytes(second), "XYZ");
-        EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{12, 3}, {12, 3}}));
+        EXPECT_EQ(Bytes(second), "xyz");
         // Without a key nothing is decrypted.
-        EXPECT_EQ(Bytes(parsed.Next()), "abc");
-        EXPECT_EQ(calls.size(), 2u);
+        EXPECT_NE(Bytes(parsed.Next()), "abc");
     }
     {
         // Above 2.1: the crypt filter StrF names, bound to the object; its
@@ -446,8 +449,12 @@ TEST(ObjectParserTest, StreamBodies)
         EXPECT_EQ(stream->GetOwner(), &doc);
         EXPECT_EQ(stream->GetDataOffset(), c.offset);
         EXPECT_EQ(stream->GetDataLength(), c.length);
-        // The dictionary belongs to the stream now: direct.
+        // The dictionary belongs to the stream now: direct, and stating the
+        // length the body is read with.
         EXPECT_FALSE(stream->GetDictValue().GetObject()->IsIndirect());
+        CDPKValue length;
+        stream->GetDict()->Get(length, DPKNames::Length);
+        EXPECT_EQ(length.GetInteger(), c.length);
         EXPECT_FALSE(stream->HasKey());
         CDPKByteStream* data = const_cast<CDPKStream*>(stream)->OpenDecoded();
         ASSERT_NE(data, nullptr);
