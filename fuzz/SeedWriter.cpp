@@ -241,13 +241,7 @@ void JpxSeeds(SeedFolder& seeds)
 
 void Jbig2Seeds(SeedFolder& seeds)
 {
-    auto mmr = [](const Bytes& rows, int width) {
-        FaxParams p;
-        p.k = -1;
-        p.columns = width;
-        p.blackIs1 = 1;
-        return CodecIo::Encode(2, rows, &p).bytes;
-    };
+    const auto mmr = Jbig2Builder::Mmr;
     Bytes page = BilevelImage::MakePage(24, 10, 7);
     Bytes stream = Jbig2Builder::PageWithMmrRegion(24, 10, mmr(page, 24));
     seeds.Add("page", FuzzInputWriter().Byte(kDrives[0]).U16(0).Append(stream).Bytes());
@@ -1062,9 +1056,7 @@ void PdfFilterChainSeeds(SeedFolder& seeds)
     fax.columns = width;
     add("fax", 0, "<< /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 64 /Rows 16 /BlackIs1 true >> >>",
         CodecIo::Encode(2, page, &fax).bytes);
-    FaxParams mmr = fax;
-    mmr.blackIs1 = 1;
-    const Bytes jbig2 = Jbig2Builder::PageWithMmrRegion(width, height, CodecIo::Encode(2, page, &mmr).bytes);
+    const Bytes jbig2 = Jbig2Builder::PageWithMmrRegion(width, height, Jbig2Builder::Mmr(page, width));
     add("jbig2", 0, "<< /Filter /JBIG2Decode >>", jbig2);
     add("jbig2-globals", 0, "<< /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 1 0 R >> >>", jbig2);
     add("jbig2-own-globals", 0, "<< /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 2 0 R >> >>", jbig2);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "Engine/PDF/Filter/CryptStream.h"
 #include "Engine/PDF/Filter/DecodeStages.h"
@@ -59,22 +60,29 @@ constexpr char kIdentityCryptFilter[] = "Identity";
 // window; later ones through crypt filters, in a Crypt stage.
 constexpr double kLastRc4Version = 2.1;
 
-int IntegerParameter(const CDPKDict* parameters, const char* key, int fallback)
+// A parameter of the kind asked for, else the default: integers must be
+// integer values, flags boolean values.
+template <typename T>
+T Parameter(const CDPKDict* parameters, const char* key, T fallback)
 {
     if (parameters == nullptr)
         return fallback;
     CDPKValue value;
     parameters->Get(value, key);
-    return value.IsInteger() ? value.GetInteger() : fallback;
+    if constexpr (std::is_same_v<T, bool>)
+        return value.IsBool() ? value.GetBool() : fallback;
+    else
+        return value.IsInteger() ? value.GetInteger() : fallback;
+}
+
+int IntegerParameter(const CDPKDict* parameters, const char* key, int fallback)
+{
+    return Parameter<int>(parameters, key, fallback);
 }
 
 bool BoolParameter(const CDPKDict* parameters, const char* key, bool fallback)
 {
-    if (parameters == nullptr)
-        return fallback;
-    CDPKValue value;
-    parameters->Get(value, key);
-    return value.IsBool() ? value.GetBool() : fallback;
+    return Parameter<bool>(parameters, key, fallback);
 }
 
 bool IsJasPerData(CDPKByteStream* source)

@@ -117,6 +117,21 @@ CDPKParser* CDPKStream::GetDocumentParser() const
     return dynamic_cast<CDPKParser*>(m_owner);
 }
 
+CDPKRawStream* CDPKStream::OpenRawWindow()
+{
+    CDPKRawStream* window = m_source->OpenWindow(m_dataOffset, m_dataLength, m_dictionary);
+    if (window == nullptr)
+        return nullptr;
+    window->AddRef();
+    if (CDPKParser* parser = GetDocumentParser())
+        window->SetParser(parser);
+    // The RC4 state of the object key decrypts the bytes as the window
+    // refills.
+    if (m_hasKey != 0 && window->GetParser() != nullptr)
+        window->GetParser()->SetObjectKey(window, m_key, m_number, m_generation, m_keyLength * 8);
+    return window;
+}
+
 CDPKByteStream* CDPKStream::OpenDecoded()
 {
     if (m_ready != nullptr) {
@@ -125,19 +140,13 @@ CDPKByteStream* CDPKStream::OpenDecoded()
     }
     if (m_source == nullptr)
         return nullptr;
-    CDPKRawStream* window = m_source->OpenWindow(m_dataOffset, m_dataLength, m_dictionary);
+    // Held while the chain is built: a chain that fails releases what it made.
+    CDPKRawStream* window = OpenRawWindow();
     if (window == nullptr)
         return nullptr;
-    // Held while the chain is built: a chain that fails releases what it made.
-    window->AddRef();
-    if (CDPKParser* parser = GetDocumentParser())
-        window->SetParser(parser);
     CDPKByteStream* decoded = CreateDecodeChain(window, m_dictionary, m_number, m_generation, false);
-    if (decoded != nullptr) {
+    if (decoded != nullptr)
         decoded->AddRef();
-        if (m_hasKey != 0 && window->GetParser() != nullptr)
-            window->GetParser()->SetObjectKey(window, m_key, m_number, m_generation, m_keyLength * 8);
-    }
     window->Release();
     return decoded;
 }
@@ -189,14 +198,9 @@ int CDPKStream::WriteFromFile(IDPKCBFileOP* output)
     int count = WriteDictionary(output);
     if (m_source == nullptr)
         return count;
-    CDPKRawStream* window = m_source->OpenWindow(m_dataOffset, m_dataLength, m_dictionary);
+    CDPKRawStream* window = OpenRawWindow();
     if (window == nullptr)
         return count;
-    window->AddRef();
-    if (CDPKParser* parser = GetDocumentParser())
-        window->SetParser(parser);
-    if (m_hasKey != 0 && window->GetParser() != nullptr)
-        window->GetParser()->SetObjectKey(window, m_key, m_number, m_generation, m_keyLength * 8);
 
     count += WriteText(output, kStreamStart);
     output->BeginStreamData();

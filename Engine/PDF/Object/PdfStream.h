@@ -101,6 +101,9 @@ private:
     int WriteFromFile(IDPKCBFileOP* output);
     int WriteDictionary(IDPKCBFileOP* output);
     CDPKParser* GetDocumentParser() const;
+    // A window over the body (one reference for the caller), told the
+    // document's parser and the object key; null when it cannot be made.
+    CDPKRawStream* OpenRawWindow();
 
     CDPKValue m_dictionary;
     CDPKRawStream* m_ready = nullptr;   // inline image; one reference

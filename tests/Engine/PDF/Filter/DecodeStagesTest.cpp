@@ -444,14 +444,7 @@ TEST(DecodeStagesTest, FaxStageTakesItsParametersAndFaxWidth)
     EXPECT_EQ(inverted.Read(), BilevelImage::Inverted(rows));
 }
 
-Bytes Mmr(const Bytes& rows, int width)
-{
-    FaxParams p;
-    p.k = -1;
-    p.columns = width;
-    p.blackIs1 = 1;
-    return CodecIo::Encode(2, rows, &p).bytes;
-}
+using Jbig2Builder::Mmr;
 
 TEST(DecodeStagesTest, Jbig2GlobalsAreReadDecodedToTheirEnd)
 {
