@@ -47,6 +47,7 @@
 #include "support/QpdfFixture.h"
 #include "support/StreamFixtures.h"
 #include "support/TrueTypeFontBuilder.h"
+#include "support/VpkBuilder.h"
 #include "support/ZipWriter.h"
 
 namespace fs = std::filesystem;
@@ -485,6 +486,50 @@ void ZipSeeds(SeedFolder& seeds)
     damaged.descriptorSignature = false;
     legacy.Add(damaged);
     seeds.Add("legacy", FuzzInputWriter().Byte(0).Append(legacy.Finish()).Bytes());
+}
+
+// Packages laid out by the test byte builder: every width, plain and coded
+// tables, pieces across sections, a removal, deflated and enciphered parts
+// (the fuzzer's key), a streamed layout. The drive byte comes first.
+void VpkPackageSeeds(SeedFolder& seeds)
+{
+    const unsigned char key[16] = {'o', 'r', 'v', 'i', 'a', '-', 'f', 'u', 'z', 'z', '-', 'k', 'e', 'y', '!', '!'};
+    const Bytes xml = Text("<Page><Content><Text>orvia fuzz</Text></Content></Page>");
+    Bytes cipher = ZlibDeflate(xml, false, 9);
+    unsigned char iv[16] = {};
+    for (int i = 0; i < 16; ++i)
+        iv[i] = uint8_t(i * 7);
+    CAesCtrCipher aes;
+    aes.SetKey(key, 16);
+    aes.Process(iv, cipher.data(), cipher.data(), int64_t(cipher.size()));
+    cipher.insert(cipher.begin(), iv, iv + 16);
+
+    for (int width : {2, 4, 8}) {
+        VpkTestPackage p;
+        p.width = width;
+        p.sections.resize(3);
+        VpkTestEntry deflated = VpkPart("/Doc_0/Document.xml", "");
+        deflated.data = ZlibDeflate(xml, false, 9);
+        deflated.codes = {2};
+        VpkTestEntry secret = VpkPart("/Doc_0/Pages/Page_0/Content.xml", "");
+        secret.data = cipher;
+        secret.codes = {2, 128};
+        secret.digest = true;
+        p.sections[0].entries = {VpkPart("/__main.xml", "<Main/>"), deflated, secret, VpkPart("/Doc_0/Res/a", "one ")};
+        p.sections[1].entries = {VpkPart("/Doc_0/Res/a", "two", 2), VpkPart("/__main.xml", "", 4)};
+        p.sections[1].codedNames = p.sections[1].codedEntries = width != 2;
+        p.sections[2].entries = {VpkPart("/Doc_0/Res/a", "three", 3), VpkPart("/__main.xml", "<Main v='2'/>")};
+        p.sections[2].dataFirst = width == 8;
+        seeds.Add("width" + std::to_string(width), FuzzInputWriter().Byte(width == 4 ? 0x08 : 0x01).Append(BuildVpk(p).bytes).Bytes());
+    }
+    VpkTestPackage streamed;
+    streamed.width = 0;
+    streamed.minor = 0;
+    streamed.sections.resize(1);
+    streamed.sections[0].dataFirst = true;
+    streamed.sections[0].gap = 3;
+    streamed.sections[0].entries = {VpkPart("/a", "alpha"), VpkPart("\\b\\c", "beta"), VpkPart("/a", "gamma", 2)};
+    seeds.Add("streamed", FuzzInputWriter().Byte(0x04).Append(BuildVpk(streamed).bytes).Bytes());
 }
 
 // The first byte picks the member: 0 container.xml, 1 encryption.xml, 2 the
@@ -1297,6 +1342,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"pdf_object", PdfObjectSeeds},
         {"runlength", RunLengthSeeds},
         {"subset", SubsetSeeds},
+        {"vpk_package", VpkPackageSeeds},
         {"zip", ZipSeeds},
     };
     return makers;

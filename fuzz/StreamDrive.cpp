@@ -163,4 +163,25 @@ void Run(IEosStream* stream, const std::vector<uint8_t>& script, const Reference
         FUZZ_CHECK(all.size() == reference.bytes.size());
 }
 
+bool ReadWhole(IEosStream* stream, std::vector<uint8_t>& out, int64_t cap)
+{
+    out.clear();
+    if (stream->Open(kEosOpenRead) != 0)
+        return false;
+    std::vector<uint8_t> piece(65536);
+    bool ok = true;
+    while (int64_t(out.size()) < cap) {
+        int64_t got = 0;
+        const int r = stream->Read(piece.data(), int64_t(piece.size()), &got);
+        FUZZ_CHECK(got >= 0 && got <= int64_t(piece.size()));
+        out.insert(out.end(), piece.begin(), piece.begin() + got);
+        if (r != 0)
+            ok = false;
+        if (r != 0 || got == 0)
+            break;
+    }
+    stream->Close();
+    return ok;
+}
+
 } // namespace StreamDrive

@@ -19,6 +19,7 @@
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
+#include "fuzz/StreamDrive.h"
 
 namespace {
 
@@ -52,28 +53,6 @@ std::vector<std::wstring> NamesIn(const uint8_t* data, size_t size)
     return names;
 }
 
-// The stream's content from its start, up to the cap; false on a failure.
-bool ReadWhole(IEosStream* stream, std::vector<uint8_t>& out)
-{
-    out.clear();
-    if (stream->Open(kEosOpenRead) != 0)
-        return false;
-    std::vector<uint8_t> piece(65536);
-    bool ok = true;
-    while (int64_t(out.size()) < kReadCap) {
-        int64_t got = 0;
-        int r = stream->Read(piece.data(), int64_t(piece.size()), &got);
-        FUZZ_CHECK(got >= 0 && got <= int64_t(piece.size()));
-        out.insert(out.end(), piece.begin(), piece.begin() + got);
-        if (r != 0)
-            ok = false;
-        if (r != 0 || got == 0)
-            break;
-    }
-    stream->Close();
-    return ok;
-}
-
 void CheckMember(CZipArchive& archive, const std::wstring& name, const std::string& workFolder)
 {
     ZipEntryInfo info{};
@@ -88,7 +67,7 @@ void CheckMember(CZipArchive& archive, const std::wstring& name, const std::stri
     bool whole = false;
     if (read == 0) {
         FUZZ_CHECK(member != nullptr);
-        whole = ReadWhole(member, bytes) && int64_t(bytes.size()) < kReadCap;
+        whole = StreamDrive::ReadWhole(member, bytes, kReadCap) && int64_t(bytes.size()) < kReadCap;
         if (whole && info.method == CZipArchive::kMethodStored)
             FUZZ_CHECK(bytes.size() == info.uncompressedSize);
     }
@@ -97,7 +76,7 @@ void CheckMember(CZipArchive& archive, const std::wstring& name, const std::stri
     IEosStream* target = &copy;
     if (whole && archive.ReadEntry(name.c_str(), &target, 0) == 0) {
         std::vector<uint8_t> copied;
-        FUZZ_CHECK(ReadWhole(&copy, copied));
+        FUZZ_CHECK(StreamDrive::ReadWhole(&copy, copied, kReadCap));
         FUZZ_CHECK(copied == bytes);
     }
 

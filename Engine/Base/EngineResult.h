@@ -34,12 +34,19 @@ constexpr int Location(int file, int place) { return file * 10000 + place; }
 // The source-file numbers of the location codes: every file that reports
 // location codes takes its number from here (`constexpr int kFile =
 // LocationFile::k...;`, then `Location(kFile, place)`), so no number is given
-// twice by accident. Two numbers stand for several files, as the engine's
-// codes have them: the shared functions and the "!IFC" block file with its
-// block codec. Files under one number keep their places apart; a test reads
-// the sources and checks that no code is made twice.
+// twice by accident. A few numbers stand for several files, as the engine's
+// codes have them: the shared functions, the "!IFC" block file with its block
+// codec, and the reading of VPK parts with the normalisation of part paths.
+// Files under one number keep their places apart; a test reads the sources
+// and checks that no code is made twice.
 namespace LocationFile {
 constexpr int kShared = 999;             // ColorValue, the ZIP reader, the device factories
+constexpr int kVPKPackage = 1001;        // the VPK package object: opening, queries, schema, folder tree
+constexpr int kVPKIndexSection = 1002;   // VPK index sections and blocks
+constexpr int kVPKFilterChain = 1003;    // the filters of VPK parts
+constexpr int kVPKPackageRead = 1004;    // reading VPK parts, and part path normalisation
+constexpr int kVPKPackageWrite = 1005;   // writing VPK parts
+constexpr int kVPKPackageSave = 1006;    // saving VPK packages
 constexpr int kEFCIndexFile = 1105;      // the "!EFC" index file
 constexpr int kIFCBlockFile = 1106;      // the "!IFC" block file and ZlibBlockCodec
 constexpr int kODMStream = 1201;         // the part cipher stream
@@ -58,10 +65,11 @@ constexpr int kEpubPackage = 5101;       // the EPUB package object
 constexpr int kEpubPackageFiles = 5103;  // the readers of container.xml, encryption.xml, the OPF and the NCX
 constexpr int kEpubXmlReRead = 5113;     // an EPUB XML file read again in a code page
 
-constexpr int kAll[] = {kShared,          kEFCIndexFile,      kIFCBlockFile,      kODMStream, kDynamicMemoryStream,
-                        kFileStream,      kMemoryStream,      kReadOnlySubStream, kEosStream, kStreamDecorator,
-                        kStreamFactory,   kSXCStream,         kDeflateStream,     kTxtFile,   kTxtRender,
-                        kEpubPackage,     kEpubPackageFiles,  kEpubXmlReRead};
+constexpr int kAll[] = {kShared,          kVPKPackage,        kVPKIndexSection,   kVPKFilterChain,  kVPKPackageRead,
+                        kVPKPackageWrite, kVPKPackageSave,    kEFCIndexFile,      kIFCBlockFile,    kODMStream,
+                        kDynamicMemoryStream, kFileStream,    kMemoryStream,      kReadOnlySubStream, kEosStream,
+                        kStreamDecorator, kStreamFactory,     kSXCStream,         kDeflateStream,   kTxtFile,
+                        kTxtRender,       kEpubPackage,       kEpubPackageFiles,  kEpubXmlReRead};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;

@@ -28,6 +28,11 @@ public:
     // idle handles are closed too. Unknown paths and handles are ignored.
     void Release(const CWideString& path, std::FILE* file);
 
+    // The file at the path was replaced (a new file renamed over it): its
+    // idle handles are closed, and its active ones, which still show the old
+    // file, are closed instead of pooled when they come back.
+    void Invalidate(const CWideString& path);
+
     // Diagnostics: the path's active and idle handle counts.
     void GetHandleCounts(const CWideString& path, size_t* active, size_t* idle);
 
@@ -42,6 +47,7 @@ private:
         std::FILE* file;
         bool noLock;
         int mode;
+        bool stale = false;  // the path names another file now
     };
     struct PathEntry {
         std::map<std::FILE*, Record> active;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -298,6 +299,29 @@ TEST_F(FileStreamTest, PooledHandlesServeReopeningWhileThePathStaysOpen)
     auto locked = Stream("shared");
     ASSERT_EQ(locked->Open(kEosOpenRead), kOk);
     Counts("shared", 2, 1);
+}
+
+TEST_F(FileStreamTest, PooledHandlesOfAReplacedFileAreNotReused)
+{
+    Put("book", "old content");
+    Put("beside", "new content");
+    auto holder = Stream("book");
+    auto reader = Stream("book");
+    ASSERT_EQ(holder->Open(kEosOpenRead), kOk);
+    ASSERT_EQ(reader->Open(kEosOpenRead), kOk);
+    ASSERT_EQ(reader->Close(), kOk);
+    Counts("book", 1, 1);
+    ASSERT_EQ(std::rename(m_folder.Join("beside").c_str(), m_folder.Join("book").c_str()), 0);
+    OpenFileRegistry::Instance().Invalidate(CWideString(Path("book").c_str()));
+    Counts("book", 1, 0);
+    ASSERT_EQ(reader->Open(kEosOpenRead), kOk);
+    EXPECT_EQ(Text(ReadAll(reader.get())), "new content");
+    Counts("book", 2, 0);
+    // The holder still reads the file it opened, and its handle is not
+    // pooled when it closes.
+    EXPECT_EQ(Text(ReadAll(holder.get())), "old content");
+    ASSERT_EQ(holder->Close(), kOk);
+    Counts("book", 1, 0);
 }
 
 TEST_F(FileStreamTest, LockHeldByAnotherProcess)
