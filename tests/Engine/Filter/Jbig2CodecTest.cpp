@@ -12,15 +12,7 @@ namespace {
 
 using CodecIo::Bytes;
 
-// The bitmap (1 bits black) coded with our own Group 4 encoder.
-Bytes Mmr(const Bytes& rows, int width)
-{
-    FaxParams p;
-    p.k = -1;
-    p.columns = width;
-    p.blackIs1 = 1;
-    return CodecIo::Encode(2, rows, &p).bytes;
-}
+using Jbig2Builder::Mmr;
 
 Bytes GlobalsRecord(const Bytes& globals)
 {
