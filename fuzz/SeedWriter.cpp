@@ -16,6 +16,16 @@
 #include "Engine/Base/Crypto/Crypto.h"
 #include "Engine/Base/EFCIndexFile.h"
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
+#include "Engine/Filter/FaxCodec.h"
+#include "Engine/Filter/LzwCodec.h"
+#include "Engine/Filter/Predictor.h"
+#include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/PDF/Object/PdfArray.h"
+#include "Engine/PDF/Object/PdfDict.h"
+#include "Engine/PDF/Object/PdfScalars.h"
+#include "Engine/PDF/Object/PdfStream.h"
+#include "Engine/PDF/Object/StreamData.h"
+#include "Engine/PDF/Object/PdfString.h"
 #include "fuzz/BitmapTransformDrive.h"
 #include "fuzz/CodecDrive.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
@@ -27,6 +37,8 @@
 #include "support/EpubBookBuilder.h"
 #include "support/HexBytes.h"
 #include "support/IfcFileBuilder.h"
+#include "support/MemoryFileOp.h"
+#include "support/PdfDocumentDouble.h"
 #include "support/ImageFileBuilder.h"
 #include "support/ImageSamples.h"
 #include "support/Jbig2Builder.h"
@@ -230,13 +242,7 @@ void JpxSeeds(SeedFolder& seeds)
 
 void Jbig2Seeds(SeedFolder& seeds)
 {
-    auto mmr = [](const Bytes& rows, int width) {
-        FaxParams p;
-        p.k = -1;
-        p.columns = width;
-        p.blackIs1 = 1;
-        return CodecIo::Encode(2, rows, &p).bytes;
-    };
+    const auto mmr = Jbig2Builder::Mmr;
     Bytes page = BilevelImage::MakePage(24, 10, 7);
     Bytes stream = Jbig2Builder::PageWithMmrRegion(24, 10, mmr(page, 24));
     seeds.Add("page", FuzzInputWriter().Byte(kDrives[0]).U16(0).Append(stream).Bytes());
@@ -934,6 +940,195 @@ void PdfTextStringSeeds(SeedFolder& seeds)
         seeds.Add(s.label, FuzzInputWriter().Byte(s.codePage).Byte(5).Append(s.text).Bytes());
 }
 
+// PDF syntax for the lexer: a flags byte (raw byte operations between
+// tokens, a small window buffer), then the text.
+void PdfLexerSeeds(SeedFolder& seeds)
+{
+    const std::string longName = "/" + std::string(130, 'N') + "#41";
+    const struct {
+        const char* label;
+        uint8_t flags;
+        std::string text;
+    } list[] = {
+        {"numbers", 0, "12 -3 .5 -.25 4. 1.123456789 +5 4294967297 - . 1.2.3"},
+        {"strings", 3, "(a(b)c) (\\n\\101\\7\\\r\nx) (unbalanced ( <48 65 6c6C6F> <4> <>"},
+        {"names", 5 | 16, "/A#20B /A#2 / /A/B[/C]" + longName},
+        {"content", 7,
+         "BT /F1 9.96 Tf 72 700 Td [(Hello)-333(World)]TJ ET q 0.5 0 0 0.5 0 0 cm\n"
+         "BI /W 2 /H 2 /BPC 8 /CS /G ID \x01\xfe EI Q % comment\r\n"},
+        {"object", 2,
+         "1 0 obj\n<< /Length 5 >>\nstream\nHELLO\nendstream\nendobj\nxref\n0 1\n"
+         "0000000000 65535 f \ntrailer\n<< /Size 1 >>\nstartxref\n9\n%%EOF\n"},
+        {"junk", 1 | 16, std::string(") { } > \0 \x0b\x0c \xff\xfe %x\r", 19) + "true false null endobjx"},
+    };
+    for (const auto& s : list)
+        seeds.Add(s.label, FuzzInputWriter().Byte(s.flags).Append(Text(s.text)).Bytes());
+}
+
+// PDF objects: values built and written by the engine's own writer, framed
+// as indirect objects, and damaged syntax the parser must bear.
+void PdfObjectSeeds(SeedFolder& seeds)
+{
+    CPdfDocumentDouble doc;
+    MemoryFileOp out({});
+    CDPKValue page;
+    CDPKDict::Create(page, &doc, 1, 3, 0);
+    CDPKDict* dict = page.GetDict();
+    dict->Set(DPKNames::Type, PdfName(DPKNames::Page));
+    dict->Set(DPKNames::Parent, PdfRef(2, 0));
+    CDPKValue box;
+    CDPKArray::Create(box, &doc, 0, 0, 0);
+    for (double v : {0.0, 0.0, 612.0, 791.5})
+        box.GetArray()->Append([v] {
+            CDPKValue real;
+            CDPKReal::Create(real, -1, 0, v);
+            return real;
+        }());
+    dict->Set(DPKNames::Rect, box);
+    const std::string utf16("\xfe\xff\x00(\x00\r\x4e\x2d", 8);
+    const std::string latin("caf\xe9 (1) \\ \t", 12);
+    for (const std::string* text : {&utf16, &latin}) {
+        CDPKValue string;
+        CDPKString::Create(string, nullptr, 0, 0, 0, reinterpret_cast<const uint8_t*>(text->data()),
+                           int(text->size()));
+        dict->Set(text == &utf16 ? DPKNames::T : DPKNames::Contents, string);
+    }
+    dict->Set(doc.Name("Odd Name#(x)"), PdfName(doc.Name("A B")));
+    CDPKValue number;
+    CDPKInteger::Create(number, 4, 0, -17);
+    dict->Set(DPKNames::Rotate, number);
+    page.Write(&out);
+    number.Write(&out);
+    // A stream the engine makes, compressed as it is written.
+    CDPKStreamData* holder = CDPKStreamData::Create();
+    const std::string content = "BT /F1 12 Tf 72 700 Td (Hello) Tj ET\n";
+    holder->SetDataAndDict(&doc, reinterpret_cast<const uint8_t*>(content.data()), int32_t(content.size()),
+                           doc.Dict({{"Filter", PdfName(DPKNames::FlateDecode)}, {"Length", PdfInteger(0)}}));
+    CDPKValue stream;
+    CDPKStream::CreateInMemory(stream, &doc, 1, 5, 0, holder);
+    stream.Write(&out);
+    seeds.Add("written", out.Bytes());
+
+    const struct {
+        const char* label;
+        std::string text;
+    } list[] = {
+        {"references", "[1 0 R 2 0 foo 3 4] 5 6 R 7 8"},
+        {"damaged-dict", "<</A 1 /A 2 /B ) /C 3>> << 1 /D (x) /E [1 2"},
+        {"deep", std::string(300, '[') + std::string(300, ']') + "<</A" + std::string(40, '[')},
+        {"inline-image", std::string("q BI /W 4 /H 1 /BPC 8 ID \x00\x01\x02\x03 EI Q [ID 1]", 41)},
+        {"numbers", "1 0 obj 0.0004 -3.14159 4294967297 .5 endobj 2 0 obj null endobj 3 0 obj /N endobj"},
+        {"streams", "1 0 obj\n<</Length 5>>\nstream\nHELLO\nendstream\nendobj\n"
+                    "2 0 obj\n<</Length 2>>\nstream\r\nHELLO\r\nendstream\nendobj\n"
+                    "3 0 obj <</Length 3 0 R /Filter /FlateDecode>> stream\nabc\nendstream endobj\n"
+                    "4 0 obj <</Length 99>> stream\nshort\nendstream endobj"},
+    };
+    for (const auto& s : list)
+        seeds.Add(s.label, Text(s.text));
+}
+
+// Stream dictionaries with every filter and predictor, each over data its
+// filters decode, behind the flags byte and the dictionary's length.
+void PdfFilterChainSeeds(SeedFolder& seeds)
+{
+    auto add = [&seeds](const std::string& label, uint8_t flags, const std::string& dictionary, const Bytes& data) {
+        seeds.Add(label, FuzzInputWriter()
+                             .Byte(flags)
+                             .U16(uint16_t(dictionary.size()))
+                             .Append(Text(dictionary))
+                             .Append(data)
+                             .Bytes());
+    };
+    const Bytes sample = Sample(3000);
+    add("none", 0, "<< /Length 3000 >>", sample);
+    add("asciihex", 0, "<< /Filter /ASCIIHexDecode >>", CodecIo::Encode(12, sample, nullptr).bytes);
+    add("ascii85", 0, "<< /Filter /A85 >>", CodecIo::Encode(10, sample, nullptr).bytes);
+    add("runlength", 0, "<< /Filter /RunLengthDecode >>", CodecIo::Encode(8, sample, nullptr).bytes);
+    add("lzw", 0, "<< /Filter /LZWDecode >>", CodecIo::Encode(6, sample, nullptr).bytes);
+    LzwParams late;
+    late.earlyChange = 0;
+    add("lzw-early-change", 0, "<< /Filter /LZW /DecodeParms << /EarlyChange 0 >> >>",
+        CodecIo::Encode(6, sample, &late).bytes);
+    add("flate", 0, "<< /Filter /FlateDecode >>", CodecIo::Encode(4, sample, nullptr).bytes);
+    // Predicted rows: the PNG tags in turn, TIFF on packed and wide samples.
+    const struct {
+        int predictor, columns, colors, bits;
+    } shapes[] = {{10, 7, 1, 8}, {11, 5, 3, 8}, {12, 9, 1, 1}, {13, 4, 4, 16}, {14, 6, 2, 4},
+                  {15, 11, 3, 2}, {2, 8, 3, 8}, {2, 13, 1, 4}, {2, 5, 2, 16}, {5, 4, 1, 8}};
+    for (const auto& shape : shapes) {
+        const size_t rowBytes = size_t(shape.columns * shape.colors * shape.bits + 7) / 8;
+        const size_t bpp = size_t(shape.colors * shape.bits + 7) / 8;
+        Bytes rows;
+        Bytes previous(rowBytes, 0);
+        Bytes row(rowBytes);
+        Bytes filtered(rowBytes);
+        for (size_t r = 0; r < 12; ++r) {
+            for (size_t i = 0; i < rowBytes; ++i)
+                row[i] = uint8_t(i * 13 + r * 7);
+            if (shape.predictor >= 10) {
+                const int tag = int(r % 5);
+                Predictor::PngApply(tag, filtered.data(), row.data(), previous.data(), rowBytes, bpp);
+                rows.push_back(uint8_t(tag));
+                rows.insert(rows.end(), filtered.begin(), filtered.end());
+            } else {
+                filtered = row;
+                if (shape.predictor == 2)
+                    Predictor::TiffApply(filtered.data(), rowBytes, shape.colors, shape.bits,
+                                         size_t(shape.columns * shape.colors));
+                rows.insert(rows.end(), filtered.begin(), filtered.end());
+            }
+            previous = row;
+        }
+        const std::string parms = "/Predictor " + std::to_string(shape.predictor) + " /Columns " +
+                                  std::to_string(shape.columns) + " /Colors " + std::to_string(shape.colors) +
+                                  " /BitsPerComponent " + std::to_string(shape.bits);
+        const std::string label = "predictor-" + std::to_string(shape.predictor) + "-" + std::to_string(shape.colors) +
+                                  "x" + std::to_string(shape.bits);
+        add("flate-" + label, 0, "<< /Filter /FlateDecode /DecodeParms << " + parms + " >> >>",
+            CodecIo::Encode(4, rows, nullptr).bytes);
+        add("lzw-" + label, 0, "<< /Filter /LZWDecode /DecodeParms << " + parms + " >> >>",
+            CodecIo::Encode(6, rows, nullptr).bytes);
+    }
+    add("chain", 0, "<< /Filter [/AHx /Fl] /DecodeParms [null << /Predictor 12 /Columns 3 >>] >>",
+        CodecIo::Encode(12, CodecIo::Encode(4, Bytes{2, 1, 2, 3, 2, 1, 1, 1}, nullptr).bytes, nullptr).bytes);
+    add("abbreviations", 0, "<< /F /Fl /DP << /Predictor 12 /Columns 2 >> >>",
+        CodecIo::Encode(4, Bytes{0, 1, 2, 2, 1, 1}, nullptr).bytes);
+
+    const int width = 64, height = 16;
+    const Bytes page = BilevelImage::MakePage(width, height, 5);
+    FaxParams fax;
+    fax.k = -1;
+    fax.columns = width;
+    add("fax", 0, "<< /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 64 /Rows 16 /BlackIs1 true >> >>",
+        CodecIo::Encode(2, page, &fax).bytes);
+    const Bytes jbig2 = Jbig2Builder::PageWithMmrRegion(width, height, Jbig2Builder::Mmr(page, width));
+    add("jbig2", 0, "<< /Filter /JBIG2Decode >>", jbig2);
+    add("jbig2-globals", 0, "<< /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 1 0 R >> >>", jbig2);
+    add("jbig2-own-globals", 0, "<< /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 2 0 R >> >>", jbig2);
+    const Bytes pixels = ImageSamples::Pattern(16, 8, 3);
+    add("dct", 0, "<< /Filter /DCTDecode >>", ImageSamples::MakeJpeg(pixels, 16, 8, 3, 80, false));
+    ImageSamples::JpxComponent gray{8, 8, 8, false, 1, 1, {}};
+    for (int i = 0; i < 64; ++i)
+        gray.samples.push_back(i * 3);
+    const Bytes jpx = ImageSamples::MakeJpx({gray}, true);
+    add("jpx", 0, "<< /Filter /JPXDecode >>", jpx);
+    Bytes jasper = Text("....Creator: JasPer....");
+    jasper.insert(jasper.end(), jpx.begin(), jpx.end());
+    add("jpx-jasper", 0, "<< /Filter /JPX >>", jasper);
+    add("djvu-wavelet", 0, "<< /Filter [/DjVuDecode /WaveletDecode] /DecodeParms [<< /Components 3 >>] >>", sample);
+    Bytes encrypted = CodecIo::Encode(4, sample, nullptr).bytes;
+    for (auto& b : encrypted)
+        b ^= 0x5A;
+    add("crypt-document", 1, "<< /Filter /FlateDecode >>", encrypted);
+    add("crypt-own", 1, "<< /Filter [/Crypt /Fl] /DecodeParms [<< /Name /Other >> null] >>", encrypted);
+    add("crypt-missing", 1, "<< /Filter [/Crypt /Fl] /DecodeParms [<< /Name /Missing >> null] >>", encrypted);
+    add("crypt-identity", 0, "<< /Filter [/Crypt /Fl] >>", CodecIo::Encode(4, sample, nullptr).bytes);
+    add("crypt-late", 1, "<< /Filter [/Fl /Crypt] >>", encrypted);
+    add("broken", 2, "<< /Filter [/FlateDecode 5 /Bogus] /DecodeParms 7 >>", sample);
+    add("refused-rows", 0, "<< /Filter /Fl /DecodeParms << /Predictor 12 /Colors 33 /Columns 2147483647 >> >>",
+        CodecIo::Encode(4, sample, nullptr).bytes);
+}
+
 // PDF functions: every function type, nested and self-referencing stitching,
 // written as PdfValueDrive documents.
 CDPKValue ExponentialSeed(std::vector<double> c1)
@@ -1167,9 +1362,12 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"lzw", [](SeedFolder& s) { LzwSeeds(s, false); }},
         {"lzw_predictor", [](SeedFolder& s) { LzwSeeds(s, true); }},
         {"pdf_byte_stream", PdfByteStreamSeeds},
+        {"pdf_filter_chain", PdfFilterChainSeeds},
         {"pdf_colorspace", PdfColorSpaceSeeds},
         {"pdf_function", PdfFunctionSeeds},
         {"pdf_text_string", PdfTextStringSeeds},
+        {"pdf_lexer", PdfLexerSeeds},
+        {"pdf_object", PdfObjectSeeds},
         {"runlength", RunLengthSeeds},
         {"subset", SubsetSeeds},
         {"vpk_package", VpkPackageSeeds},

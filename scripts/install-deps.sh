@@ -39,6 +39,9 @@ PACKAGES=(
   liblcms2-dev libgs-common
   # PDF reference programs for the real-file checks
   qpdf poppler-utils mupdf-tools
+  # reference lexer of the PDF syntax benchmark (the package names none of the
+  # libraries its static library needs)
+  libmupdf-dev libmujs-dev libgumbo-dev
   # qpdf's JSON view of test files, read by the tests
   nlohmann-json3-dev
 )

@@ -22,10 +22,7 @@ public:
     constexpr CByteSpan() = default;
     constexpr CByteSpan(const uint8_t* data, size_t size) : m_data(size ? data : nullptr), m_size(data ? size : 0) {}
     CByteSpan(const std::vector<uint8_t>& bytes) : CByteSpan(bytes.data(), bytes.size()) {}
-    CByteSpan(std::string_view bytes)
-        : CByteSpan(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())
-    {
-    }
+    CByteSpan(std::string_view bytes) : CByteSpan(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) {}
 
     const uint8_t* Data() const { return m_data; }
     size_t Size() const { return m_size; }
@@ -100,7 +97,8 @@ public:
 
     bool StartsWith(CByteSpan prefix) const
     {
-        return prefix.m_size <= m_size && (prefix.m_size == 0 || std::memcmp(m_data, prefix.m_data, prefix.m_size) == 0);
+        return prefix.m_size <= m_size &&
+               (prefix.m_size == 0 || std::memcmp(m_data, prefix.m_data, prefix.m_size) == 0);
     }
 
 private:

@@ -35,8 +35,8 @@ constexpr uint8_t kMagic[4] = {'!', 'E', 'F', 'C'};
 constexpr size_t kHeaderSize = 14;
 constexpr size_t kEntrySize = 12;
 constexpr size_t kPairHeaderSize = 6;
-constexpr int kRefused = 3; // a combination or kind this code does not handle
-constexpr int64_t kReadBudgetFiles = 4;  // file sizes' worth of blobs and pairs a read may load
+constexpr int kRefused = 3;             // a combination or kind this code does not handle
+constexpr int64_t kReadBudgetFiles = 4; // file sizes' worth of blobs and pairs a read may load
 
 // Reads exactly count bytes at offset; false on a short read or failure.
 bool ReadAt(IEosStream* s, int64_t offset, void* buffer, int64_t count)
@@ -348,7 +348,8 @@ int CEFCIndexFile::LoadPairArray(IEosStream* stream, uint32_t offset, int64_t si
     if (bytes + kPairHeaderSize > static_cast<uint64_t>(m_readBudget))
         return EngineResult::kFailed;
     std::vector<uint8_t> raw(static_cast<size_t>(bytes));
-    if (bytes && !ReadAt(stream, offset + static_cast<int64_t>(kPairHeaderSize), raw.data(), static_cast<int64_t>(bytes)))
+    if (bytes &&
+        !ReadAt(stream, offset + static_cast<int64_t>(kPairHeaderSize), raw.data(), static_cast<int64_t>(bytes)))
         return EngineResult::kFailed;
     auto array = std::make_unique<PairArray>();
     array->kind = kind;

@@ -37,10 +37,7 @@ FixedBlockPool::~FixedBlockPool()
     }
 }
 
-FixedBlockPool* FixedBlockPool::GetFirst()
-{
-    return ListHead();
-}
+FixedBlockPool* FixedBlockPool::GetFirst() { return ListHead(); }
 
 void* FixedBlockPool::Allocate(size_t size)
 {

@@ -138,8 +138,8 @@ int CIFCBlockFile::Inflate(const uint8_t* data, uint32_t length, const uint8_t**
         *outLength = done->second.second;
         return EngineResult::kOk;
     }
-    const uint32_t limit = m_inflateBudget < kZlibBlockMaxOutput ? static_cast<uint32_t>(m_inflateBudget)
-                                                                  : kZlibBlockMaxOutput;
+    const uint32_t limit =
+        m_inflateBudget < kZlibBlockMaxOutput ? static_cast<uint32_t>(m_inflateBudget) : kZlibBlockMaxOutput;
     uint8_t* inflated = nullptr;
     uint32_t inflatedLength = 0;
     int rc = ZlibBlockCodec(false, &inflated, &inflatedLength, data, length, limit);
@@ -164,8 +164,7 @@ int CIFCBlockFile::LoadBlock(int itemNumber, IFCBlockItem* out)
         return kLocNoItemsPerGroup;
     if (m_itemsPerGroup == 0)
         return kLocNoItemsPerGroup;
-    if (itemNumber <= 0 ||
-        static_cast<uint64_t>(itemNumber) > static_cast<uint64_t>(m_itemsPerGroup) * m_groupCount)
+    if (itemNumber <= 0 || static_cast<uint64_t>(itemNumber) > static_cast<uint64_t>(m_itemsPerGroup) * m_groupCount)
         return kLocBadItemNumber;
 
     uint32_t index = static_cast<uint32_t>(itemNumber - 1);
@@ -330,7 +329,7 @@ int CIFCBlockFile::Serialize(int targetVersion, uint8_t* buffer, size_t* size)
         out += bytes;
     } else {
         for (uint32_t g = 0; g < m_groupCount; ++g, record += 12, out += 6) {
-            std::memcpy(out, record, 4);      // item-list offset
+            std::memcpy(out, record, 4);          // item-list offset
             std::memcpy(out + 4, record + 10, 2); // item count
         }
     }

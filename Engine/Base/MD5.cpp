@@ -6,18 +6,15 @@
 
 namespace {
 
-inline uint32_t Rotl(uint32_t x, int s)
-{
-    return (x << s) | (x >> (32 - s));
-}
+inline uint32_t Rotl(uint32_t x, int s) { return (x << s) | (x >> (32 - s)); }
 
 // The four auxiliary functions in forms that need no NOT where possible.
 #define MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
 #define MD5_G(x, y, z) ((y) ^ ((z) & ((x) ^ (y))))
 #define MD5_H(x, y, z) ((x) ^ (y) ^ (z))
 #define MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
-#define MD5_STEP(f, a, b, c, d, x, t, s) \
-    (a) += f((b), (c), (d)) + (x) + (t); \
+#define MD5_STEP(f, a, b, c, d, x, t, s)                                                                               \
+    (a) += f((b), (c), (d)) + (x) + (t);                                                                               \
     (a) = Rotl((a), (s)) + (b)
 
 // Runs the compression over whole blocks with the state kept in registers.

@@ -49,6 +49,33 @@ void UndoPaethFixed(uint8_t* row, const uint8_t* prev, size_t rowBytes)
     }
 }
 
+bool IsPackedSampleSize(int bitsPerComponent)
+{
+    return bitsPerComponent == 1 || bitsPerComponent == 2 || bitsPerComponent == 4;
+}
+
+// Sample i of a row of packed samples, most significant bits first.
+inline unsigned PackedSample(const uint8_t* row, size_t i, int bits)
+{
+    size_t bit = i * size_t(bits);
+    unsigned shift = 8u - unsigned(bits) - unsigned(bit & 7);
+    return (row[bit >> 3] >> shift) & ((1u << bits) - 1);
+}
+
+inline void SetPackedSample(uint8_t* row, size_t i, int bits, unsigned value)
+{
+    size_t bit = i * size_t(bits);
+    unsigned shift = 8u - unsigned(bits) - unsigned(bit & 7);
+    unsigned mask = ((1u << bits) - 1) << shift;
+    row[bit >> 3] = static_cast<uint8_t>((row[bit >> 3] & ~mask) | ((value << shift) & mask));
+}
+
+size_t PackedSampleCount(size_t rowBytes, int bits, size_t samples)
+{
+    size_t whole = rowBytes * 8 / size_t(bits);
+    return samples < whole ? samples : whole;
+}
+
 } // namespace
 
 bool TiffRowBytes(int columns, int colors, int bitsPerComponent, uint32_t& rowBytes)
@@ -76,8 +103,18 @@ bool PngRowBytes(int columns, int colors, int bitsPerComponent, uint32_t& rowByt
     return true;
 }
 
-void TiffUndo(uint8_t* row, size_t rowBytes, int colors, int bitsPerComponent)
+void TiffUndo(uint8_t* row, size_t rowBytes, int colors, int bitsPerComponent, size_t samples)
 {
+    if (IsPackedSampleSize(bitsPerComponent)) {
+        size_t count = PackedSampleCount(rowBytes, bitsPerComponent, samples);
+        for (size_t i = size_t(colors); i < count; ++i) {
+            unsigned sum = PackedSample(row, i, bitsPerComponent) + PackedSample(row, i - size_t(colors), bitsPerComponent);
+            SetPackedSample(row, i, bitsPerComponent, sum);
+        }
+        return;
+    }
+    if (bitsPerComponent != 8 && bitsPerComponent != 16)
+        return;
     if (bitsPerComponent == 16) {
         size_t distance = size_t(colors) * 2;
         const CByteSpan samples(row, rowBytes);
@@ -90,8 +127,19 @@ void TiffUndo(uint8_t* row, size_t rowBytes, int colors, int bitsPerComponent)
         row[i] = static_cast<uint8_t>(row[i] + row[i - distance]);
 }
 
-void TiffApply(uint8_t* row, size_t rowBytes, int colors, int bitsPerComponent)
+void TiffApply(uint8_t* row, size_t rowBytes, int colors, int bitsPerComponent, size_t samples)
 {
+    if (IsPackedSampleSize(bitsPerComponent)) {
+        size_t count = PackedSampleCount(rowBytes, bitsPerComponent, samples);
+        for (size_t i = count; i-- > size_t(colors);) {
+            unsigned difference = PackedSample(row, i, bitsPerComponent) -
+                                  PackedSample(row, i - size_t(colors), bitsPerComponent);
+            SetPackedSample(row, i, bitsPerComponent, difference);
+        }
+        return;
+    }
+    if (bitsPerComponent != 8 && bitsPerComponent != 16)
+        return;
     if (bitsPerComponent == 16) {
         size_t distance = size_t(colors) * 2;
         if (rowBytes < distance + 2)

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "Engine/Layout/ComplexBlockProcessor.h"
-#include "Engine/Layout/ItemFedProcessor.h"
 #include "Engine/Layout/HTMLBlockLayoutEnumerator.h"
 #include "Engine/Layout/IHTMLBlockProcessor.h"
+#include "Engine/Layout/ItemFedProcessor.h"
 #include "Engine/Layout/MercEnviroment.h"
 
 class CHTMLBlockProcessor : public IHTMLBlockProcessor, public CItemFedProcessor, private IPendingItemSource {

@@ -1,18 +1,25 @@
-// Stand-ins for a PDF document as the object model sees it: an owner that
-// loads indirect objects from a table and holds a name pool, a reference
-// visitor that records what it is given, and inline values for fixtures. Header-only: the PDF test
-// executables link the PDF library themselves.
+// Stand-ins for a PDF document as the object model sees it: a parser that
+// loads indirect objects from a table, holds a name pool and answers the
+// security questions of stream decoding as a test sets them, a reference
+// visitor that records what it is given, and values for fixtures.
+// Header-only: the PDF test executables link the PDF library themselves.
 #pragma once
 
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/NamePool.h"
-#include "Engine/PDF/Object/ObjectOwner.h"
+#include "Engine/PDF/Object/PdfArray.h"
+#include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfValue.h"
 #include "Engine/PDF/Object/RefVisitor.h"
+#include "Engine/PDF/Parser/Parser.h"
 
 // Inline values for fixtures.
 inline CDPKValue PdfInteger(int n)
@@ -33,8 +40,14 @@ inline CDPKValue PdfRef(int number, int generation)
     v.SetRef(number, generation);
     return v;
 }
+inline CDPKValue PdfBool(bool b)
+{
+    CDPKValue v;
+    v.SetBool(b);
+    return v;
+}
 
-class CPdfDocumentDouble final : public CDPKObjectOwner {
+class CPdfDocumentDouble final : public CDPKParser {
 public:
     CPdfDocumentDouble() : m_pool(new CDPKNamePool) { m_pool->AddRef(); }
     ~CPdfDocumentDouble()
@@ -57,11 +70,72 @@ public:
     }
     CDPKNamePool* GetNamePool() override { return m_pool; }
 
+    bool IsSecurityActive() override { return securityActive; }
+    bool IsStreamEncrypted(const CDPKDict& dictionary) override
+    {
+        return encryptMetadata || !dictionary.HasType(DPKNames::Metadata);
+    }
+    double GetSecurityVersion() override { return securityVersion; }
+    int GetKeyLength() override { return keyBits; }
+    const char* GetStmFName() override { return stmF.c_str(); }
+    const char* GetStrFName() override { return strF.c_str(); }
+    CDPKCryptFilter* FindCryptFilter(const char* name) override
+    {
+        lookedUp.push_back(name != nullptr ? name : "");
+        return makeCryptFilter ? makeCryptFilter(name) : nullptr;
+    }
+    void SetObjectKey(CDPKRawStream* window, const uint8_t* key, int number, int generation, int keyBits) override
+    {
+        objectKeys.push_back({window, std::vector<uint8_t>(key, key + keyBits / 8), number, generation, keyBits});
+    }
+
     // Object number/generation loads as value.
     void Put(int number, int generation, const CDPKValue& value) { m_objects[{number, generation}] = value; }
+    // Forgets every object (objects that hold windows on a file go before
+    // the file does).
+    void Clear() { m_objects.clear(); }
     const char* Name(const char* text) { return m_pool->Intern(text); }
+    CDPKValue NameValue(const char* text) { return PdfName(Name(text)); }
+    // A direct dictionary of this document with the entries given (keys as
+    // text).
+    CDPKValue Dict(std::initializer_list<std::pair<const char*, CDPKValue>> entries)
+    {
+        CDPKValue dict;
+        CDPKDict::Create(dict, this, 0, 0, 0);
+        for (const auto& entry : entries)
+            dict.GetDict()->Set(Name(entry.first), entry.second);
+        return dict;
+    }
+    CDPKValue Array(std::initializer_list<CDPKValue> elements)
+    {
+        CDPKValue array;
+        CDPKArray::Create(array, this, 0, 0, 0);
+        for (const CDPKValue& element : elements)
+            array.GetArray()->Append(element);
+        return array;
+    }
 
     int loads = 0;
+
+    // Security answers for string and stream decryption.
+    bool securityActive = false;
+    // EncryptMetadata: false leaves the metadata stream in the clear.
+    bool encryptMetadata = true;
+    double securityVersion = 0;
+    int keyBits = 0;
+    std::string stmF = "Identity";
+    std::string strF = "Identity";
+    // Makes the crypt filter FindCryptFilter hands out (null: none).
+    std::function<CDPKCryptFilter*(const char* name)> makeCryptFilter;
+    std::vector<std::string> lookedUp;
+    struct ObjectKey {
+        CDPKRawStream* window;
+        std::vector<uint8_t> key;
+        int number;
+        int generation;
+        int keyBits;
+    };
+    std::vector<ObjectKey> objectKeys;
 
 private:
     CDPKNamePool* m_pool;

@@ -19,15 +19,9 @@ OpenFileRegistry& OpenFileRegistry::Instance()
     return *registry;
 }
 
-OpenFileRegistry::OpenFileRegistry()
-{
-    CRWLock::Create(&m_lock);
-}
+OpenFileRegistry::OpenFileRegistry() { CRWLock::Create(&m_lock); }
 
-void OpenFileRegistry::CloseRecord(const Record& record)
-{
-    CloseLockedFile(record.file, record.noLock);
-}
+void OpenFileRegistry::CloseRecord(const Record& record) { CloseLockedFile(record.file, record.noLock); }
 
 std::FILE* OpenFileRegistry::Acquire(const CWideString& path, int mode, bool noLock)
 {

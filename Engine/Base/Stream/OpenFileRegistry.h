@@ -14,7 +14,7 @@
 
 class OpenFileRegistry {
 public:
-    static constexpr size_t kPoolLimit = 3;  // idle read-only handles per path
+    static constexpr size_t kPoolLimit = 3; // idle read-only handles per path
 
     // The one registry of the process.
     static OpenFileRegistry& Instance();
@@ -47,7 +47,7 @@ private:
         std::FILE* file;
         bool noLock;
         int mode;
-        bool stale = false;  // the path names another file now
+        bool stale = false; // the path names another file now
     };
     struct PathEntry {
         std::map<std::FILE*, Record> active;

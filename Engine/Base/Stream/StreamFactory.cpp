@@ -1,11 +1,11 @@
 #include "Engine/Base/Stream/StreamFactory.h"
 
+#include "Engine/Base/Crypto/ODMStream.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/Stream/DeflateStream.h"
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
 #include "Engine/Base/Stream/FileStream.h"
 #include "Engine/Base/Stream/MemoryStream.h"
-#include "Engine/Base/Crypto/ODMStream.h"
 #include "Engine/Base/Stream/ReadOnlySubStream.h"
 
 using namespace EngineResult;

@@ -62,8 +62,8 @@ constexpr uint16_t kFlagUtf8Name = 0x800;
 // The records that follow a member's data descriptor in a sound archive.
 bool StartsRecord(uint32_t signature)
 {
-    return signature == kLocalHeaderSignature || signature == kCentralHeaderSignature
-           || signature == kDirectoryEndSignature;
+    return signature == kLocalHeaderSignature || signature == kCentralHeaderSignature ||
+           signature == kDirectoryEndSignature;
 }
 
 // A member name as wide text. Names declared UTF-8 (flag bit 11) must be
@@ -98,10 +98,7 @@ const wchar_t* SkipSlashes(const wchar_t* name)
     return name;
 }
 
-bool IsEmpty(const wchar_t* text)
-{
-    return text == nullptr || *text == 0;
-}
+bool IsEmpty(const wchar_t* text) { return text == nullptr || *text == 0; }
 
 int MakeFileStream(const wchar_t* path, int mode, IEosStream** out)
 {
@@ -412,14 +409,14 @@ int CZipArchive::OpenEntryStream(Member* member, int mode)
     const EosSubStreamParam windowParam{clone, member->dataOffset, windowLength};
     int result = CreateStream(&window, kEosStreamSubStream, &windowParam, kEosOpenNone);
     if (result != kOk)
-        return Propagate(result, kWindowFailed);  // the factory released the clone
+        return Propagate(result, kWindowFailed); // the factory released the clone
     IEosStream* stream = window;
     if (member->method == kMethodDeflated) {
         stream = nullptr;
         const EosDeflateStreamParam inflaterParam{window, 1};
         result = CreateStream(&stream, kEosStreamDeflate, &inflaterParam, kEosOpenNone);
         if (result != kOk)
-            return Propagate(result, kInflaterFailed);  // and the window
+            return Propagate(result, kInflaterFailed); // and the window
         // A few compressed bytes can inflate to gigabytes: the member gives
         // no more than its header promised, and inflating past that fails.
         auto* inflater = dynamic_cast<CEosDeflateStream*>(stream);
@@ -492,8 +489,8 @@ int CZipArchive::ExtractEntry(const wchar_t* name, const wchar_t** path, int mod
     if (member == nullptr)
         return ZipResult::kNoEntry;
 
-    if (!member->extractedPath.IsEmpty() && member->extractionMode == mode
-        && FileExists(member->extractedPath.GetString())) {
+    if (!member->extractedPath.IsEmpty() && member->extractionMode == mode &&
+        FileExists(member->extractedPath.GetString())) {
         if (*path == nullptr) {
             *path = member->extractedPath.GetString();
             return kOk;
@@ -528,8 +525,8 @@ int CZipArchive::ExtractEntry(const wchar_t* name, const wchar_t** path, int mod
     ReleaseStream(&source);
     if (result != kOk)
         return result;
-    if (!member->extractedPath.IsEmpty() && member->extractedPath != temp
-        && FileExists(member->extractedPath.GetString()))
+    if (!member->extractedPath.IsEmpty() && member->extractedPath != temp &&
+        FileExists(member->extractedPath.GetString()))
         RemoveFile(member->extractedPath.GetString());
     member->extractedPath = temp;
     member->extractionMode = mode;

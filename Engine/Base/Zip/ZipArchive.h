@@ -18,7 +18,7 @@ class IEosStream;
 
 // ZIP status codes.
 namespace ZipResult {
-constexpr int kNoHeader = 7000;           // fewer than 30 bytes or another signature: the member list ends
+constexpr int kNoHeader = 7000; // fewer than 30 bytes or another signature: the member list ends
 constexpr int kNoWorkFolder = 7001;
 constexpr int kEmptyName = 7002;
 constexpr int kDescriptorRead = 7003;
@@ -32,12 +32,12 @@ constexpr int kUnsupportedMode = 7009;
 // How the archive treats its stream when it resets.
 namespace ZipOwnership {
 constexpr int kRelease = 1;
-constexpr int kDiscard = 3;  // deletes the file behind the stream
+constexpr int kDiscard = 3; // deletes the file behind the stream
 } // namespace ZipOwnership
 
 struct ZipArchiveParam {
-    const wchar_t* workFolder;  // null or empty: the engine's temporary folder
-    int mode;                   // only 0 is supported
+    const wchar_t* workFolder; // null or empty: the engine's temporary folder
+    int mode;                  // only 0 is supported
 };
 
 struct ZipEntryInfo {
@@ -55,12 +55,12 @@ public:
         CWideString name;
         int64_t dataOffset = 0;
         int method = 0;
-        uint32_t crc = 0;  // CRC-32 of the uncompressed bytes
+        uint32_t crc = 0; // CRC-32 of the uncompressed bytes
         uint32_t compressedSize = 0;
         uint32_t uncompressedSize = 0;
-        CWideString extractedPath;  // empty when not extracted
+        CWideString extractedPath; // empty when not extracted
         int extractionMode = 0;
-        IEosStream* stream = nullptr;  // owned
+        IEosStream* stream = nullptr; // owned
         int streamMode = 0;
     };
 

@@ -3,25 +3,39 @@
 #include <atomic>
 #include <new>
 
+#include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Parser/ByteStream.h"
 
 namespace {
 
 constexpr int32_t kReadChunk = 65536;
 
-class CDPKNoStreamAccess final : public IDPKStreamAccess {
+// The engine's own access: the document's stream objects. A value of the
+// stream tag that is no CDPKStream has no data.
+class CDPKObjectStreamAccess final : public IDPKStreamAccess {
 public:
-    void GetDict(CDPKValue& out, const CDPKValue&) override { out = CDPKValue::Null(); }
-    CDPKByteStream* OpenDecoded(const CDPKValue&) override { return nullptr; }
+    void GetDict(CDPKValue& out, const CDPKValue& stream) override
+    {
+        const CDPKStream* object = dynamic_cast<const CDPKStream*>(stream.GetObject());
+        if (object != nullptr && object->GetDict() != nullptr)
+            out = object->GetDictValue();
+        else
+            out = CDPKValue::Null();
+    }
+    CDPKByteStream* OpenDecoded(const CDPKValue& stream) override
+    {
+        CDPKStream* object = dynamic_cast<CDPKStream*>(stream.GetObject());
+        return object != nullptr ? object->OpenDecoded() : nullptr;
+    }
 };
 
-CDPKNoStreamAccess g_noAccess;
+CDPKObjectStreamAccess g_objectAccess;
 std::atomic<IDPKStreamAccess*> g_access{nullptr};
 
 IDPKStreamAccess* Access()
 {
     IDPKStreamAccess* access = g_access.load(std::memory_order_acquire);
-    return access != nullptr ? access : &g_noAccess;
+    return access != nullptr ? access : &g_objectAccess;
 }
 
 } // namespace

@@ -35,6 +35,6 @@ CDPKByteStream* DPKOpenStreamData(const CDPKValue& stream);
 bool DPKReadStreamData(const CDPKValue& stream, int64_t limit, std::vector<uint8_t>& out);
 
 // Installs the access the loaders use and returns the one before it; null
-// restores the engine's own, which finds no stream data yet (no stream class
-// answers it), so every stream-backed function and lookup fails to load.
+// restores the engine's own, which reads the document's stream objects
+// (CDPKStream::OpenDecoded).
 IDPKStreamAccess* DPKSetStreamAccess(IDPKStreamAccess* access);

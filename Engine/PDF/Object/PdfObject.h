@@ -30,6 +30,11 @@ public:
     // Writes the body in PDF syntax; the number of bytes written.
     virtual int Write(IDPKCBFileOP* output) = 0;
 
+    // The object in PDF syntax: with the indirect flag set framed as
+    // "n g obj\r" ... "endobj\r", else the body alone. The number of bytes
+    // handed to output.
+    int WriteIndirect(IDPKCBFileOP* output);
+
     // Both return the new count.
     int AddRef() { return ++m_refCount; }
     int Release();

@@ -23,10 +23,19 @@ void CDPKString::Create(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect
                         int generation, const uint8_t* bytes, int length) {
     CDPKString* string = new (std::nothrow) CDPKString(owner, indirect, number, generation);
     if (string) {
-        string->m_bytes = static_cast<uint8_t*>(std::calloc(1, 1));
-        if (!string->m_bytes || (bytes && length > 0 && !string->Append(bytes, length))) {
+        // One allocation of the final size: the lexer makes a string object
+        // for every string token.
+        const int n = bytes && length > 0 ? length : 0;
+        if (n < std::numeric_limits<int32_t>::max())
+            string->m_bytes = static_cast<uint8_t*>(std::malloc(size_t(n) + 1));
+        if (!string->m_bytes) {
             delete string;
             string = nullptr;
+        } else {
+            if (n > 0)
+                std::memcpy(string->m_bytes, bytes, size_t(n));
+            string->m_bytes[n] = 0;
+            string->m_length = n;
         }
     }
     out.SetObject(kDPKTagStringObject, string);

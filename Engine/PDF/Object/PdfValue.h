@@ -19,6 +19,7 @@ class CDPKDict;
 class CDPKString;
 class CDPKObjectOwner;
 class CDPKRefVisitor;
+class IDPKCBFileOP;
 
 // Tags. Even tags are inline values, odd tags heap values; no other occurs.
 constexpr int32_t kDPKTagNone = 0;           // empty handle
@@ -167,6 +168,17 @@ public:
     static void VisitRef(CDPKRefVisitor* visitor, int number, int generation);
     // A dictionary whose Type, references resolved, is the built-in name Page.
     bool IsPageDict() const;
+
+    // Writes the value in PDF syntax, every inline form followed by one
+    // space, heap values through CDPKObject::WriteIndirect. None, end of
+    // input, markers and error tokens write nothing. Returns the number of
+    // bytes handed to output.
+    int Write(IDPKCBFileOP* output) const;
+    // "/" and the name's bytes, escaped as #xx where a byte would end or
+    // change the name, and one space; an empty name is "/ ".
+    static int WriteName(IDPKCBFileOP* output, const char* name);
+    // "number generation R ".
+    static int WriteRef(IDPKCBFileOP* output, int number, int generation);
 
 private:
     constexpr CDPKValue(int32_t tag, int32_t word) : m_tag(tag), m_payload{.word = word} {}

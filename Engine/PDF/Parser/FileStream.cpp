@@ -208,6 +208,14 @@ int32_t CDPKFileStream::GetLength()
     return ClampToPosition(int64_t(m_fileSize) - m_start);
 }
 
+int32_t CDPKFileStream::GetHeldLength() const
+{
+    int64_t end = WindowEnd();
+    if (end < 0 || end > m_fileSize)
+        end = m_fileSize;
+    return ClampToPosition(end - m_start);
+}
+
 CDPKRawStream* CDPKFileStream::OpenWindow(int32_t start, int32_t length, const CDPKValue& dict)
 {
     int32_t capacity = length > kSmallWindowLimit ? kLargeCapacity : kSmallCapacity;

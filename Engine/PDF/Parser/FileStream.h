@@ -92,6 +92,11 @@ public:
     // stays; the buffer is emptied and reading continues at the new start.
     void MoveStart(int32_t delta) override;
 
+    // The bytes the window can deliver: its length, cut to what the file held
+    // when the window was made (a Length past the end of a damaged file, or
+    // a file the engine has since appended to, reads no further).
+    int32_t GetHeldLength() const;
+
     int32_t GetCapacity() const { return m_capacity; }
     IDPKCBFileOP* GetCallbacks() const { return m_callbacks; }
 

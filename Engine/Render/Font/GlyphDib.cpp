@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-bool MakeGlyphDib(int width, int rows, int pitch, int bits, int greyLevels, const uint8_t* pixels,
-                  uint8_t** header, uint8_t** pixelBlock)
+bool MakeGlyphDib(int width, int rows, int pitch, int bits, int greyLevels, const uint8_t* pixels, uint8_t** header,
+                  uint8_t** pixelBlock)
 {
     *header = nullptr;
     *pixelBlock = nullptr;

@@ -144,7 +144,7 @@ bool ParseHeader(CByteSpan data, BmpInfo* info)
         count = std::min(count, available);
         for (size_t i = 0; i < count; ++i) {
             const CByteSpan e = data.Sub(tableStart + i * entrySize, entrySize);
-            info->palette[i] = 0xFF000000u | e.U24LE(0);  // blue, green, red
+            info->palette[i] = 0xFF000000u | e.U24LE(0); // blue, green, red
         }
         // Indices past the table are black.
         for (size_t i = count; i < 256; ++i)
@@ -155,10 +155,7 @@ bool ParseHeader(CByteSpan data, BmpInfo* info)
     return true;
 }
 
-uint64_t RowBytes(const BmpInfo& info)
-{
-    return (uint64_t(info.width) * info.bitCount + 31) / 32 * 4;
-}
+uint64_t RowBytes(const BmpInfo& info) { return (uint64_t(info.width) * info.bitCount + 31) / 32 * 4; }
 
 // Whether the pixel data can describe every pixel the header declares,
 // decided before the bitmap is allocated: a few bytes must not claim an

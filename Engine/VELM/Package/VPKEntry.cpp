@@ -30,10 +30,7 @@ bool ECSList::operator==(const ECSList& other) const
     return true;
 }
 
-CVPKEntry::~CVPKEntry()
-{
-    Reset();
-}
+CVPKEntry::~CVPKEntry() { Reset(); }
 
 CVPKEntry* CVPKEntry::Copy() const
 {

@@ -11,7 +11,7 @@ class IEosStream;
 
 // Entry kinds as the entry table stores them.
 namespace VPKKind {
-constexpr uint8_t kHidden = 0;   // read like a removal, never written
+constexpr uint8_t kHidden = 0; // read like a removal, never written
 constexpr uint8_t kWhole = 1;
 constexpr uint8_t kAppend = 2;
 constexpr uint8_t kReplace = 3;
@@ -64,14 +64,14 @@ public:
     uint8_t kind = VPKKind::kHidden;
     ECSList ecs;
     CWideString name;
-    IEosStream* stream = nullptr;  // read-only window on the stored data; owned
-    int64_t storedOffset = 0;      // block offset as read, from the section's base
-    int64_t layoutOffset = 0;      // block offset to be written
+    IEosStream* stream = nullptr; // read-only window on the stored data; owned
+    int64_t storedOffset = 0;     // block offset as read, from the section's base
+    int64_t layoutOffset = 0;     // block offset to be written
     uint8_t checksum = 0;
     uint8_t digestFlag = 0;
     // The block header was read (codes, checksum and length known), or the
     // data was encoded by this package.
     bool blockKnown = false;
-    int64_t dataLength = 0;        // stored data bytes, once blockKnown
-    int64_t dataOffset = -1;       // where they begin in the package stream; -1 elsewhere
+    int64_t dataLength = 0;  // stored data bytes, once blockKnown
+    int64_t dataOffset = -1; // where they begin in the package stream; -1 elsewhere
 };

@@ -20,10 +20,7 @@ constexpr int kDecoratorFailed = Location(kFile, 12);
 
 } // namespace
 
-VPKStreamRecord::~VPKStreamRecord()
-{
-    Drop();
-}
+VPKStreamRecord::~VPKStreamRecord() { Drop(); }
 
 void VPKStreamRecord::Drop()
 {
@@ -38,8 +35,7 @@ void VPKStreamRecord::Drop()
     std::vector<unsigned char>().swap(bytes);
 }
 
-int BuildFilterChain(CVPKPackage* package, VPKStreamRecord* record, const VPKFilterSpec* list, int count,
-                     bool inMemory)
+int BuildFilterChain(CVPKPackage* package, VPKStreamRecord* record, const VPKFilterSpec* list, int count, bool inMemory)
 {
     if (package == nullptr || record == nullptr || (count > 0 && list == nullptr))
         return kInvalidArgument;

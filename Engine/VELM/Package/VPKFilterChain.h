@@ -15,7 +15,7 @@ class IEosStream;
 struct VPKPartKey {
     const unsigned char* keyBytes;
     int keyLength;
-    const wchar_t* method;  // "AES-128-CTR"
+    const wchar_t* method; // "AES-128-CTR"
 };
 
 // What a reader asks of a part. code 255: undo every filter; 0: the stored
@@ -52,13 +52,13 @@ struct VPKStreamRecord {
 
     IEosStream* stream = nullptr;
     IEosStream* backing = nullptr;
-    std::vector<unsigned char> bytes;  // stored bytes copied out of the package for the stream to read
+    std::vector<unsigned char> bytes; // stored bytes copied out of the package for the stream to read
     CWideString tempPath;
     uint8_t code = 255;
     std::vector<unsigned char> keyBytes;
     int sectionLimit = 0;
-    bool direct = false;   // reads the package stream itself
-    bool invalid = false;  // reopening it failed
+    bool direct = false;  // reads the package stream itself
+    bool invalid = false; // reopening it failed
 };
 
 // Stacks decorators for the filter list (from its last element to its first;

@@ -80,7 +80,8 @@ int CVPKHeader::Read(IEosStream* stream)
     const uint64_t first = span.LE(kHeaderFixedSize, static_cast<size_t>(width));
     // A first section inside the header, or one that a 64-bit offset would
     // turn negative, is never a place to read from.
-    if (first > static_cast<uint64_t>(INT64_MAX) || (first != 0 && first < static_cast<uint64_t>(kHeaderFixedSize + width)))
+    if (first > static_cast<uint64_t>(INT64_MAX) ||
+        (first != 0 && first < static_cast<uint64_t>(kHeaderFixedSize + width)))
         return VPKResult::kBadHeaderField;
 
     reserved = reservedByte;

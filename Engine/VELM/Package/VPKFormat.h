@@ -11,8 +11,8 @@ class IEosStream;
 
 namespace VPKFormat {
 
-constexpr int kVersion10 = 0x0100;  // VELM content 1.0 and 1.1
-constexpr int kVersion11 = 0x0101;  // VELM content 1.2: digest flags, stored IVs
+constexpr int kVersion10 = 0x0100; // VELM content 1.0 and 1.1
+constexpr int kVersion11 = 0x0101; // VELM content 1.2: digest flags, stored IVs
 
 constexpr int kSignatureSize = 14;
 constexpr int64_t kHeaderFixedSize = 22;  // the header is 22 + W bytes
@@ -20,13 +20,13 @@ constexpr int64_t kSectionFixedSize = 29; // a section header is 29 + 2W bytes
 constexpr int64_t kEntryFixedSize = 17;   // an entry record is W + 17 bytes
 constexpr int kIdentifierSize = 16;
 constexpr int kDigestSize = 16;
-constexpr int kMaxBlockCodes = 7;         // codes of one block; the 0xFF ends them
+constexpr int kMaxBlockCodes = 7; // codes of one block; the 0xFF ends them
 constexpr uint8_t kCodesEnd = 0xFF;
-constexpr uint8_t kGapFill = 0xFF;        // bytes between blocks
-constexpr int64_t kFirstBlockOffset = 4;  // after the "C.BS" marker
+constexpr uint8_t kGapFill = 0xFF;       // bytes between blocks
+constexpr int64_t kFirstBlockOffset = 4; // after the "C.BS" marker
 
-constexpr uint8_t kTableFlagNames = 1;    // name table stored coded
-constexpr uint8_t kTableFlagEntries = 2;  // entry table stored coded
+constexpr uint8_t kTableFlagNames = 1;   // name table stored coded
+constexpr uint8_t kTableFlagEntries = 2; // entry table stored coded
 constexpr uint8_t kTableFlagMask = 3;
 constexpr uint8_t kEntryKindMask = 0x0F;
 constexpr uint8_t kEntryDigestBit = 0x10;
@@ -38,21 +38,18 @@ constexpr int kCodeCipher = 128;
 constexpr int kCodeEndOfList = 255;
 inline bool IsStoredCode(int code) { return code == kCodeSXC || code == kCodeDeflate || code == kCodeCipher; }
 
-extern const char kPackageSignature[4];  // "@VPK"
-extern const char kSectionSignature[4];  // "C.En"
-extern const char kDataSignature[4];     // "C.BS"
+extern const char kPackageSignature[4]; // "@VPK"
+extern const char kSectionSignature[4]; // "C.En"
+extern const char kDataSignature[4];    // "C.BS"
 // The package's own binary XML schema part.
-extern const wchar_t kSchemaPartName[];  // "/__ECSEnv/01/Schema.bsg"
+extern const wchar_t kSchemaPartName[]; // "/__ECSEnv/01/Schema.bsg"
 
 // A coded table never inflates past this many times its stored size: zlib's
 // own limit is about 1,032 to 1.
 constexpr int64_t kMaxTableInflation = 1032;
 
 // The size of one block: checksum, length, codes, 0xFF, data.
-inline int64_t BlockSize(int width, int codeCount, int64_t dataLength)
-{
-    return 2 + width + codeCount + dataLength;
-}
+inline int64_t BlockSize(int width, int codeCount, int64_t dataLength) { return 2 + width + codeCount + dataLength; }
 
 // Appends v as a little-endian integer of width bytes.
 void AppendLE(std::vector<uint8_t>& out, uint64_t v, int width);
@@ -87,8 +84,8 @@ public:
 
     uint8_t reserved = 0;
     int version = VPKFormat::kVersion11;
-    int offsetWidth = 4;     // 2, 4 or 8
-    int rawOffsetWidth = 4;  // the width byte as stored (0 reads as 4)
+    int offsetWidth = 4;    // 2, 4 or 8
+    int rawOffsetWidth = 4; // the width byte as stored (0 reads as 4)
     uint32_t sectionCount = 0;
     int64_t firstSection = 0;
 };

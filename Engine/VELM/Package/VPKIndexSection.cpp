@@ -225,7 +225,8 @@ int CVPKIndexSection::ReadNameTable(const uint8_t* stored, int64_t size, std::ma
     return kOk;
 }
 
-int CVPKIndexSection::ReadEntryTable(const uint8_t* stored, int64_t size, const std::map<Identifier, CWideString>& names)
+int CVPKIndexSection::ReadEntryTable(const uint8_t* stored, int64_t size,
+                                     const std::map<Identifier, CWideString>& names)
 {
     std::vector<uint8_t> inflated;
     CByteSpan plain(stored, static_cast<size_t>(size));
@@ -276,8 +277,8 @@ int CVPKIndexSection::LoadBlock(IEosStream* stream, int64_t streamSize, CVPKEntr
     int64_t position;
     // The block and its header must lie inside the file before anything is
     // read, whatever width the offsets were stored with.
-    if (entry->storedOffset <= 0 || __builtin_add_overflow(readBase, entry->storedOffset, &position)
-        || streamSize < 0 || position > streamSize - (2 + W))
+    if (entry->storedOffset <= 0 || __builtin_add_overflow(readBase, entry->storedOffset, &position) ||
+        streamSize < 0 || position > streamSize - (2 + W))
         return VPKResult::kUnreadableData;
     uint8_t head[1 + 8 + kMaxBlockCodes + 1] = {};
     const int64_t available = streamSize - position;
@@ -390,7 +391,8 @@ int CVPKIndexSection::WriteTables(IEosStream* out, int64_t nextOffset)
                     digestStart = entry->layoutOffset;
             }
             table.push_back(head);
-            AppendLE(table, VPKKind::HasBlock(entry->kind) ? static_cast<uint64_t>(entry->layoutOffset) : 0, offsetWidth);
+            AppendLE(table, VPKKind::HasBlock(entry->kind) ? static_cast<uint64_t>(entry->layoutOffset) : 0,
+                     offsetWidth);
             AppendLE(table, id, 4);
             table.insert(table.end(), kIdentifierSize - 4, 0);
         }

@@ -79,7 +79,7 @@ public:
     int64_t end = 0;
     int64_t nameTableStart = 0;
     int64_t nameTableEnd = 0;
-    int64_t writePosition = 0;  // streaming: where the next block goes
+    int64_t writePosition = 0; // streaming: where the next block goes
     int entryCount = 0;
     int nameCount = 0;
     uint8_t digest[16] = {};

@@ -39,5 +39,5 @@ private:
     bool m_isFolder;
     std::vector<std::unique_ptr<CVPKNode>> m_children;
     std::map<const wchar_t*, CVPKNode*, WideCStrLess> m_index;
-    size_t m_cursor = 0;  // index into m_children; the size means "at the end"
+    size_t m_cursor = 0; // index into m_children; the size means "at the end"
 };

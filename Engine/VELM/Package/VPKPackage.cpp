@@ -10,9 +10,9 @@
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/FileSystem.h"
-#include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/Base/Stream/DeflateStream.h"
 #include "Engine/Base/Stream/FileStream.h"
+#include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/Base/Stream/MemoryStream.h"
 #include "Engine/Base/Stream/StreamBufferCache.h"
 #include "Engine/Base/Stream/StreamFactory.h"
@@ -59,7 +59,8 @@ CWideString WorkFolderParent(const wchar_t* given)
     if (given != nullptr && given[0] != 0) {
         CWideString parent = WithTrailingSlash(given);
         std::unique_ptr<char[]> narrow(WideToNarrowPath(parent.GetString(), kCodePageLocale));
-        if (narrow != nullptr && narrow[0] != 0 && (FileExists(parent.GetString()) || MakeDirectory(parent.GetString())))
+        if (narrow != nullptr && narrow[0] != 0 &&
+            (FileExists(parent.GetString()) || MakeDirectory(parent.GetString())))
             return parent;
     }
     return CWideString(L"/tmp/");
@@ -68,22 +69,32 @@ CWideString WorkFolderParent(const wchar_t* given)
 const wchar_t* ProfileSuffix(int profile)
 {
     switch (profile) {
-    case 1: return L"_A";
-    case 2: return L"_P";
-    case 4: return L"_I";
-    case 8: return L"_M";
-    case 16: return L"_Full";
-    default: return nullptr;
+    case 1:
+        return L"_A";
+    case 2:
+        return L"_P";
+    case 4:
+        return L"_I";
+    case 8:
+        return L"_M";
+    case 16:
+        return L"_Full";
+    default:
+        return nullptr;
     }
 }
 
 const wchar_t* VersionSuffix(int formatVersion)
 {
     switch (formatVersion) {
-    case 256: return L"_v1.0";
-    case 257: return L"_v1.1";
-    case 258: return L"_v1.2";
-    default: return nullptr;
+    case 256:
+        return L"_v1.0";
+    case 257:
+        return L"_v1.1";
+    case 258:
+        return L"_v1.2";
+    default:
+        return nullptr;
     }
 }
 
@@ -450,18 +461,12 @@ int CVPKPackage::MakeTempStream(IEosStream** out, CWideString* path)
     return kOk;
 }
 
-int64_t CVPKPackage::PackageStreamSize()
-{
-    return m_stream != nullptr ? m_stream->GetSize() : -1;
-}
+int64_t CVPKPackage::PackageStreamSize() { return m_stream != nullptr ? m_stream->GetSize() : -1; }
 
 // ---------------------------------------------------------------------------
 // Queries and settings
 
-bool CVPKPackage::IsModified()
-{
-    return m_modified;
-}
+bool CVPKPackage::IsModified() { return m_modified; }
 
 int CVPKPackage::ReadPackageData(void* buffer, int64_t* size)
 {

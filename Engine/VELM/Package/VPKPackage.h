@@ -31,24 +31,24 @@ class IEosStream;
 
 // The record given to CreatePackage.
 struct VPKPackageParams {
-    const wchar_t* workFolderParent;  // null or empty: "/tmp/"
-    const wchar_t* resourceFolder;    // required
-    uint8_t tableCoding;              // bit 0 name tables coded, bit 1 entry tables; 0-3
-    uint8_t noWorkFolder;             // temporary data in memory; no SXC filters
-    uint8_t noPartTree;               // no folder tree; the name index answers
+    const wchar_t* workFolderParent; // null or empty: "/tmp/"
+    const wchar_t* resourceFolder;   // required
+    uint8_t tableCoding;             // bit 0 name tables coded, bit 1 entry tables; 0-3
+    uint8_t noWorkFolder;            // temporary data in memory; no SXC filters
+    uint8_t noPartTree;              // no folder tree; the name index answers
 };
 
 // What GetNodeInfo reports of a folder or part.
 struct VPKPartInfo {
     CWideString path;
     bool isFolder = false;
-    std::vector<int> sections;     // sections holding the part's entries, newest first
+    std::vector<int> sections; // sections holding the part's entries, newest first
     bool removed = false;
-    int64_t blockOffset = -1;      // absolute offset of the oldest data block visited
-    int64_t totalLength = 0;       // stored bytes of the data entries visited
-    int64_t storedLength = -1;     // of the newest whole or replacement entry
-    ECSList ecs;                   // of that entry
-    uint8_t digestFlag = 0;        // of that entry
+    int64_t blockOffset = -1;  // absolute offset of the oldest data block visited
+    int64_t totalLength = 0;   // stored bytes of the data entries visited
+    int64_t storedLength = -1; // of the newest whole or replacement entry
+    ECSList ecs;               // of that entry
+    uint8_t digestFlag = 0;    // of that entry
 };
 
 // Room for the path of a temporary file the package makes.
@@ -57,11 +57,11 @@ constexpr int kVPKTempNameCapacity = 260;
 // Who owns the package stream.
 namespace VPKStreamKind {
 constexpr int kNone = 0;
-constexpr int kPathFile = 1;    // opened from a path: released
-constexpr int kMemory = 2;      // over a caller's buffer: released
-constexpr int kCaller = 3;      // the caller's stream: only closed
-constexpr int kTempFile = 4;    // made by Create in the work folder: discarded
-constexpr int kTempMemory = 5;  // made by Create without a work folder: discarded
+constexpr int kPathFile = 1;   // opened from a path: released
+constexpr int kMemory = 2;     // over a caller's buffer: released
+constexpr int kCaller = 3;     // the caller's stream: only closed
+constexpr int kTempFile = 4;   // made by Create in the work folder: discarded
+constexpr int kTempMemory = 5; // made by Create without a work folder: discarded
 } // namespace VPKStreamKind
 
 class CVPKPackage;
@@ -196,8 +196,7 @@ private:
     VPKStreamRecord* FindCachedRecord(const CWideString& name, int sectionLimit, VPKPartRequest* request,
                                       bool materialise);
     int OpenEntryData(CVPKEntry* entry, const VPKPartRequest* request, VPKStreamRecord* record);
-    int DecodePieces(const EntryList& pieces, const VPKPartRequest* request, bool privateCopy,
-                     VPKStreamRecord* record);
+    int DecodePieces(const EntryList& pieces, const VPKPartRequest* request, bool privateCopy, VPKStreamRecord* record);
     int NextSharedTemp(RecordList& temps, VPKStreamRecord** out);
     void ReleasePartCacheOf(const CWideString& name);
     void DropPartCache();
@@ -205,8 +204,8 @@ private:
     int VerifyEntry(CVPKEntry* entry);
 
     // Writing (VPKPackageWrite.cpp).
-    int WriteWorker(const CWideString& path, IEosStream* source, const VPKFilterSpec* filters, int count,
-                    bool digest, int mode);
+    int WriteWorker(const CWideString& path, IEosStream* source, const VPKFilterSpec* filters, int count, bool digest,
+                    int mode);
     int WriteFromBuffer(const CWideString& path, const void* buffer, int64_t length, const VPKFilterSpec* filters,
                         int count, bool digest, int mode);
     int WriteFromFile(const CWideString& path, const CWideString& filePath, const VPKFilterSpec* filters, int count,
@@ -251,7 +250,7 @@ private:
     CWideString m_currentFolder;
     std::unique_ptr<CVPKNode> m_rootFolder;
     std::atomic<CVPKNode*> m_publishedRoot{nullptr};
-    std::mutex m_treeMutex;  // building the tree from a lookup under the read lock
+    std::mutex m_treeMutex; // building the tree from a lookup under the read lock
     NameIndex m_nameIndex;
     int m_offsetWidth = 4;
     int m_rawOffsetWidth = 4;
@@ -263,14 +262,14 @@ private:
     CWideString m_schemaPath;
     CWideString m_schemaFile;
     bool m_ownSchemaPart = false;
-    bool m_extractingSchema = false;  // the schema part is being extracted
+    bool m_extractingSchema = false; // the schema part is being extracted
     int m_formatVersion = 0;
     int m_profile = 0;
     bool m_noWorkFolder;
     bool m_noPartTree;
     std::map<CWideString, RecordList, CWideStringLess> m_streamCache;
-    RecordList m_writeTemps;  // newest first
-    RecordList m_readTemps;   // newest first
+    RecordList m_writeTemps; // newest first
+    RecordList m_readTemps;  // newest first
     std::map<int, int> m_groupCounts;
     int m_currentGroup = -1;
     int m_nextGroupNumber = 100;

@@ -50,8 +50,8 @@ bool SameKey(const std::vector<unsigned char>& stored, const VPKPartRequest* req
     const VPKPartKey* key = request != nullptr ? request->key : nullptr;
     if (key == nullptr || key->keyBytes == nullptr || key->keyLength <= 0)
         return stored.empty();
-    return stored.size() == static_cast<size_t>(key->keyLength)
-        && std::memcmp(stored.data(), key->keyBytes, stored.size()) == 0;
+    return stored.size() == static_cast<size_t>(key->keyLength) &&
+           std::memcmp(stored.data(), key->keyBytes, stored.size()) == 0;
 }
 
 std::vector<unsigned char> KeyOf(const VPKPartRequest* request)
@@ -70,8 +70,8 @@ bool Exists(const std::vector<CVPKEntry*>& list)
 
 bool StartsWith(const CWideString& text, const CWideString& prefix)
 {
-    return text.GetLength() >= prefix.GetLength()
-        && std::wmemcmp(text.GetString(), prefix.GetString(), static_cast<size_t>(prefix.GetLength())) == 0;
+    return text.GetLength() >= prefix.GetLength() &&
+           std::wmemcmp(text.GetString(), prefix.GetString(), static_cast<size_t>(prefix.GetLength())) == 0;
 }
 
 } // namespace
@@ -113,8 +113,8 @@ int CVPKPackage::CollectReadEntries(const EntryList& list, int sectionLimit, VPK
         if (result != kOk)
             return result;
         out->push_back(entry);
-        if (request != nullptr && request->code != 0 && request->code != kCodeEndOfList
-            && (entry->ecs.GetCount() == 0 || entry->ecs.Get(0) != request->code))
+        if (request != nullptr && request->code != 0 && request->code != kCodeEndOfList &&
+            (entry->ecs.GetCount() == 0 || entry->ecs.Get(0) != request->code))
             request->code = kCodeEndOfList;
         if (entry->kind != VPKKind::kAppend)
             break;
@@ -133,8 +133,8 @@ VPKStreamRecord* CVPKPackage::FindCachedRecord(const CWideString& name, int sect
         return nullptr;
     const uint8_t code = request != nullptr ? request->code : kCodeEndOfList;
     auto usable = [&](VPKStreamRecord* record, uint8_t wanted) {
-        if (record->invalid || record->stream == nullptr || record->sectionLimit != sectionLimit
-            || record->code != wanted || !SameKey(record->keyBytes, request))
+        if (record->invalid || record->stream == nullptr || record->sectionLimit != sectionLimit ||
+            record->code != wanted || !SameKey(record->keyBytes, request))
             return false;
         if (materialise && !record->IsOwnBacking())
             return false;
@@ -459,9 +459,9 @@ int CVPKPackage::ExtractInternal(const CWideString& name, CWideString& target, i
         const uint8_t code = request != nullptr ? request->code : kCodeEndOfList;
         if (cached != m_streamCache.end()) {
             for (const auto& record : cached->second) {
-                if (!record->tempPath.IsEmpty() && !record->invalid && record->code == code
-                    && record->sectionLimit == sectionLimit && SameKey(record->keyBytes, request)
-                    && FileExists(record->tempPath.GetString())) {
+                if (!record->tempPath.IsEmpty() && !record->invalid && record->code == code &&
+                    record->sectionLimit == sectionLimit && SameKey(record->keyBytes, request) &&
+                    FileExists(record->tempPath.GetString())) {
                     target = record->tempPath;
                     return kOk;
                 }

@@ -31,7 +31,6 @@ constexpr int kFlushFailed = Location(kFile, 31);
 constexpr int kStreamingFinishFailed = Location(kFile, 40);
 constexpr int kLinkFailed = Location(kFile, 41);
 
-
 // The entries of one part that a layout keeps together, keyed by the part's
 // oldest entry so that a save keeps each part where it first was.
 struct VPKLayoutGroup {

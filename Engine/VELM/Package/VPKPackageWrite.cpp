@@ -96,8 +96,8 @@ int CVPKPackage::Create(const CWideString& path, int profile, int formatVersion,
     m_formatVersion = formatVersion;
     m_profile = profile;
     m_modified = true;
-    if ((!m_noWorkFolder && m_workFolder.IsEmpty()) || m_resourceFolder.IsEmpty() || reserved != 0
-        || (offsetWidth != 0 && offsetWidth != 2 && offsetWidth != 4 && offsetWidth != 8)) {
+    if ((!m_noWorkFolder && m_workFolder.IsEmpty()) || m_resourceFolder.IsEmpty() || reserved != 0 ||
+        (offsetWidth != 0 && offsetWidth != 2 && offsetWidth != 4 && offsetWidth != 8)) {
         CloseInternal();
         return VPKResult::kNoFolders;
     }
@@ -212,8 +212,8 @@ int CVPKPackage::WritePartFromStreamMode3(const CWideString& path, IEosStream* s
     return WriteWorker(path, stream, filters, count, digest, 3);
 }
 
-int CVPKPackage::AppendPartFromFile(const CWideString& path, const CWideString& filePath,
-                                    const VPKFilterSpec* filters, int count)
+int CVPKPackage::AppendPartFromFile(const CWideString& path, const CWideString& filePath, const VPKFilterSpec* filters,
+                                    int count)
 {
     CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
     return WriteFromFile(path, filePath, filters, count, false, 2);
@@ -473,8 +473,8 @@ int CVPKPackage::WriteWorker(const CWideString& path, IEosStream* source, const 
     if (!m_header)
         return kNoHeader;
     const auto found = m_nameIndex.find(name);
-    const bool exists = found != m_nameIndex.end() && !found->second.empty()
-        && VPKKind::HasBlock(found->second.back()->kind);
+    const bool exists =
+        found != m_nameIndex.end() && !found->second.empty() && VPKKind::HasBlock(found->second.back()->kind);
     uint8_t kind = VPKKind::kWhole;
     if (exists)
         kind = mode == 2 ? VPKKind::kAppend : VPKKind::kReplace;
@@ -524,10 +524,7 @@ int CVPKPackage::WriteWorker(const CWideString& path, IEosStream* source, const 
     return kOk;
 }
 
-void CVPKPackage::DiscardWriteTemps()
-{
-    m_writeTemps.clear();
-}
+void CVPKPackage::DiscardWriteTemps() { m_writeTemps.clear(); }
 
 // ---------------------------------------------------------------------------
 // Removal and re-filtering

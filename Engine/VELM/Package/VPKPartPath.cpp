@@ -18,7 +18,16 @@ bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
 bool IsRejected(wchar_t c)
 {
     switch (c) {
-    case 0: case L'\t': case L'\n': case L'\r': case L'"': case L'|': case L'*': case L':': case L'<': case L'>':
+    case 0:
+    case L'\t':
+    case L'\n':
+    case L'\r':
+    case L'"':
+    case L'|':
+    case L'*':
+    case L':':
+    case L'<':
+    case L'>':
     case L'?':
         return true;
     default:

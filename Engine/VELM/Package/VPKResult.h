@@ -6,20 +6,20 @@
 namespace VPKResult {
 
 // Header.
-constexpr int kBadSignature = 5000;      // not "@VPK"
-constexpr int kBadVersion = 5001;        // neither 0x0100 nor 0x0101
-constexpr int kBadHeaderField = 5002;    // count, reserved byte, width or first-section offset
+constexpr int kBadSignature = 5000;   // not "@VPK"
+constexpr int kBadVersion = 5001;     // neither 0x0100 nor 0x0101
+constexpr int kBadHeaderField = 5002; // count, reserved byte, width or first-section offset
 constexpr int kHeaderReadFailed = 5003;
 constexpr int kHeaderWriteFailed = 5004;
 constexpr int kHeaderUpdateFailed = 5005;
 
 // Index sections.
-constexpr int kSectionFormat = 5010;     // width or version the section cannot be read with
+constexpr int kSectionFormat = 5010; // width or version the section cannot be read with
 constexpr int kBadSectionHeader = 5021;
-constexpr int kDigestMismatch = 5022;    // also a block whose checksum does not match
+constexpr int kDigestMismatch = 5022; // also a block whose checksum does not match
 constexpr int kBadNameTable = 5023;
 constexpr int kBadEntryTable = 5024;
-constexpr int kUnreadableData = 5025;    // a block that is not (wholly) in the file
+constexpr int kUnreadableData = 5025; // a block that is not (wholly) in the file
 constexpr int kShortChain = 5026;
 
 // Writing a section.
@@ -38,7 +38,7 @@ constexpr int kCannotRemoveNode = 5052;
 constexpr int kNoPart = 5054;
 
 // The package object.
-constexpr int kNoFolders = 5060;          // work or resource folder missing, bad Create arguments
+constexpr int kNoFolders = 5060; // work or resource folder missing, bad Create arguments
 constexpr int kInconsistentEntries = 5061;
 constexpr int kSchemaPartFailed = 5062;
 constexpr int kNoStream = 5063;

@@ -24,11 +24,11 @@ TEST(ByteReaderTest, SpanReadsBothByteOrdersAndYieldsZeroOutside)
         {0, 4, 0x01020304, 0x04030201},
         {0, 8, 0x0102030405060708ull, 0x0807060504030201ull},
         {7, 2, 0x08FF, 0xFF08},
-        {8, 2, 0, 0},           // one byte short
-        {9, 1, 0, 0},           // just past the end
-        {SIZE_MAX, 1, 0, 0},    // offset + width would wrap
+        {8, 2, 0, 0},        // one byte short
+        {9, 1, 0, 0},        // just past the end
+        {SIZE_MAX, 1, 0, 0}, // offset + width would wrap
         {SIZE_MAX - 1, 4, 0, 0},
-        {0, 9, 0, 0},           // wider than any integer
+        {0, 9, 0, 0}, // wider than any integer
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "offset " << c.offset << " width " << c.width);
@@ -49,7 +49,7 @@ TEST(ByteReaderTest, SubSpanIsClippedToTheParent)
     const CByteSpan s(kBytes);
     EXPECT_EQ(s.Sub(2, 3).Size(), 3u);
     EXPECT_EQ(s.Sub(2, 3).U8(0), 0x03);
-    EXPECT_EQ(s.Sub(2, 3).U8(3), 0);  // inside the parent, outside the sub-span
+    EXPECT_EQ(s.Sub(2, 3).U8(3), 0); // inside the parent, outside the sub-span
     EXPECT_EQ(s.Sub(7).Size(), 2u);
     EXPECT_EQ(s.Sub(7, 100).Size(), 2u);
     EXPECT_TRUE(s.Sub(10).Empty());
@@ -68,7 +68,7 @@ TEST(ByteReaderTest, CursorFailsOnceAndStaysFailed)
     EXPECT_EQ(c.U8(), 0);
     EXPECT_TRUE(c.Failed());
     EXPECT_TRUE(c.Seek(0));
-    EXPECT_TRUE(c.Failed());  // a failure is not undone by moving back
+    EXPECT_TRUE(c.Failed()); // a failure is not undone by moving back
 }
 
 TEST(ByteReaderTest, CursorBytesAndSkipRespectTheEnd)
@@ -93,7 +93,7 @@ TEST(ByteReaderTest, CursorBytesAndSkipRespectTheEnd)
     uint8_t out[4] = {};
     CByteCursor f{CByteSpan(kBytes), 6};
     EXPECT_FALSE(f.Copy(out, 4));
-    EXPECT_EQ(out[0], 0);  // nothing copied from a short read
+    EXPECT_EQ(out[0], 0); // nothing copied from a short read
 }
 
 TEST(ByteReaderTest, NamedWidthsAgreeWithTheGeneralReads)
@@ -125,7 +125,7 @@ TEST(ByteReaderTest, WritersLayOutWhatTheReadersRead)
         std::fill(std::begin(placed), std::end(placed), 0xEE);
         PutLE(placed + 1, value, width);
         EXPECT_EQ(CByteSpan(placed, 10).LE(1, width), low);
-        EXPECT_EQ(placed[1 + width], 0xEE);  // nothing written past the width
+        EXPECT_EQ(placed[1 + width], 0xEE); // nothing written past the width
         PutBE(placed + 1, value, width);
         EXPECT_EQ(CByteSpan(placed, 10).BE(1, width), low);
         EXPECT_EQ(placed[0], 0xEE);
@@ -139,4 +139,4 @@ TEST(ByteReaderTest, WritersLayOutWhatTheReadersRead)
     }
 }
 
-}  // namespace
+} // namespace

@@ -26,10 +26,7 @@ using namespace EngineResult;
 
 namespace {
 
-std::string Text(const Bytes& b)
-{
-    return std::string(b.begin(), b.end());
-}
+std::string Text(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 class FileStreamTest : public testing::Test {
 protected:
@@ -69,7 +66,7 @@ TEST_F(FileStreamTest, OpenModesOnExistingAndMissingFiles)
         bool exists;
         int result;
         int64_t size;           // after opening
-        const char* afterClose;  // the file on disk
+        const char* afterClose; // the file on disk
     };
     const Case cases[] = {
         {kEosOpenRead, true, kOk, 5, "hello"},
@@ -239,7 +236,7 @@ TEST_F(FileStreamTest, SetSizeGrowsWithZerosAndCuts)
     EXPECT_EQ(s->GetSize(), 4);
     EXPECT_EQ(s->Tell(), 4);
     EXPECT_EQ(Disk("sized"), "0123");
-    EXPECT_EQ(s->SetSize(-1), kOk);  // ignored
+    EXPECT_EQ(s->SetSize(-1), kOk); // ignored
     EXPECT_EQ(s->SetSize(INT64_MAX), Location(1203, 71));
     EXPECT_EQ(s->GetSize(), 4);
 }
@@ -282,7 +279,7 @@ TEST_F(FileStreamTest, PooledHandlesServeReopeningWhileThePathStaysOpen)
     Counts("shared", 2, 0);
     ASSERT_EQ(a->Close(), kOk);
     Counts("shared", 1, 1);
-    ASSERT_EQ(a->Open(kEosOpenRead), kOk);  // takes the idle handle
+    ASSERT_EQ(a->Open(kEosOpenRead), kOk); // takes the idle handle
     Counts("shared", 2, 0);
     EXPECT_EQ(Text(ReadAll(a.get())), "shared content");
     ASSERT_EQ(a->Close(), kOk);
@@ -438,13 +435,13 @@ TEST_F(FileStreamTest, ConcurrentOpensAndClosesOfOnePath)
                 Bytes piece(1000);
                 int64_t got = 0;
                 const int64_t at = (t * 7919 + i * 104729) % 99000;
-                if (s->Seek(at, kEosSeekBegin) != kOk || s->Read(piece.data(), 1000, &got) != kOk || got != 1000
-                    || std::memcmp(piece.data(), content.data() + at, 1000) != 0)
+                if (s->Seek(at, kEosSeekBegin) != kOk || s->Read(piece.data(), 1000, &got) != kOk || got != 1000 ||
+                    std::memcmp(piece.data(), content.data() + at, 1000) != 0)
                     ++failures;
                 if (copy == nullptr || copy->Open(kEosOpenRead) != kOk || copy->GetSize() != 100000)
                     ++failures;
                 if (i % 3 == 0)
-                    copy.reset();  // closes while the original is open
+                    copy.reset(); // closes while the original is open
                 if (s->Close() != kOk)
                     ++failures;
             }

@@ -37,7 +37,7 @@ TEST(FixedBlockPoolTest, CountsAllocationsReleasesAndPeak)
     EXPECT_EQ(pool.GetReleases(), 1u);
     EXPECT_EQ(pool.GetPeak(), 3u);
 
-    void* d = pool.Allocate(460);  // live 3 again: the peak stays
+    void* d = pool.Allocate(460); // live 3 again: the peak stays
     EXPECT_EQ(pool.GetPeak(), 3u);
 
     pool.Free(nullptr);

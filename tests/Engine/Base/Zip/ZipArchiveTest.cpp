@@ -240,7 +240,7 @@ TEST_F(ZipArchiveTest, HostileAndDamagedArchives)
     struct Case {
         const char* what;
         Bytes bytes;
-        int code;  // -1: any failure
+        int code; // -1: any failure
     };
     std::vector<Case> cases;
     // Truncated inside the last member.
@@ -274,16 +274,16 @@ TEST_F(ZipArchiveTest, HostileAndDamagedArchives)
         m.headerCompressedSize = 0;
         CZipWriter z;
         Bytes bytes;
-        z.AddRaw({0x50, 0x4B, 0x03, 0x04, 20, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0,
-                  0, 0, 'x'});
+        z.AddRaw({0x50, 0x4B, 0x03, 0x04, 20, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0,  0,
+                  0,    0,    0,    0,    0,  0, 0, 0, 0, 0, 1, 0, 0, 0, 'x'});
         z.AddRaw(SampleNoise(1000, 2));
         z.AddRaw({0x50, 0x4B, 0x07, 0x08, 0x10, 0x20});
         cases.push_back({"descriptor cut at the end", z.Finish(false), -1});
     }
     {
         CZipWriter z;
-        z.AddRaw({0x50, 0x4B, 0x03, 0x04, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                  0, 0});
+        z.AddRaw(
+            {0x50, 0x4B, 0x03, 0x04, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
         cases.push_back({"empty name", z.Finish(false), ZipResult::kEmptyName});
     }
     {
@@ -332,7 +332,8 @@ TEST_F(ZipArchiveTest, ChecksumIsCheckedWhenAMemberIsReadToItsEnd)
     zip.Add(empty);
     ASSERT_EQ(OpenBytes(zip.Finish()), kOk);
 
-    for (const char* name : {"0-right", "0-wrong", "0d-right", "0d-wrong", "8-right", "8-wrong", "8d-right", "8d-wrong"}) {
+    for (const char* name :
+         {"0-right", "0-wrong", "0d-right", "0d-wrong", "8-right", "8-wrong", "8d-right", "8d-wrong"}) {
         SCOPED_TRACE(name);
         const bool wrong = std::string(name).find("wrong") != std::string::npos;
         const int expected = wrong ? kStreamDecodeFailed : kOk;
@@ -486,7 +487,7 @@ TEST_F(ZipArchiveTest, NamesInALegacyCodePage)
     CZipWriter zip;
     zip.AddStored("mimetype", "application/epub+zip");
     zip.AddStored("\xD6\xD0\xCE\xC4.txt", "gbk name");      // GBK
-    zip.AddStored("\xE4\xB8\xAD\xE6\x96\x87.html", "utf8");  // UTF-8 without the flag
+    zip.AddStored("\xE4\xB8\xAD\xE6\x96\x87.html", "utf8"); // UTF-8 without the flag
     zip.AddStored("\xFF\xFF\xFF", "no reading");
     zip.AddDeflated("after", Text("still here"));
     ASSERT_EQ(OpenBytes(zip.Finish()), kOk);
@@ -510,7 +511,7 @@ TEST_F(ZipArchiveTest, MemberInflatesNoFurtherThanItsDeclaredSize)
     bomb.data = zeros;
     bomb.method = 8;
     bomb.headerUncompressedSize = 1000;
-    ZipTestMember generous;  // claims more than it holds: read as it is
+    ZipTestMember generous; // claims more than it holds: read as it is
     generous.name = "generous";
     generous.data = Text("short text");
     generous.method = 8;
@@ -554,7 +555,7 @@ TEST_F(ZipArchiveTest, MemberInflatesNoFurtherThanItsDeclaredSize)
     const wchar_t* given = wideTarget.c_str();
     EXPECT_NE(m_archive->ExtractEntry(L"bomb", &given, 0), kOk);
     EXPECT_FALSE(FileExists(wideTarget.c_str()));
-    EXPECT_TRUE(std::filesystem::is_empty(m_work));  // no extracted file left
+    EXPECT_TRUE(std::filesystem::is_empty(m_work)); // no extracted file left
 }
 
 TEST_F(ZipArchiveTest, ListEndsAtTheFirstOtherRecord)

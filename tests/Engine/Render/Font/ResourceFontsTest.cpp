@@ -66,11 +66,8 @@ TEST_F(ResourceFontsTest, DefaultNamesCoverTheirScripts)
         wchar_t sample;
     };
     const Case cases[] = {
-        {kCharsetAnsi, L'\u20ac'},
-        {kCharsetShiftJis, L'\u3042'},
-        {kCharsetHangul, L'\uac00'},
-        {kCharsetGb2312, L'\u4e2d'},
-        {kCharsetBig5, L'\u9ad4'},
+        {kCharsetAnsi, L'\u20ac'},   {kCharsetShiftJis, L'\u3042'}, {kCharsetHangul, L'\uac00'},
+        {kCharsetGb2312, L'\u4e2d'}, {kCharsetBig5, L'\u9ad4'},
     };
     for (const Case& c : cases) {
         const wchar_t* name = reg.GetDefaultFontName(c.charset);

@@ -49,39 +49,39 @@ std::vector<BmpCase> Cases()
     cases.push_back({"4bit", EncodeBMP(3, 2, 4, 0, table, {0x32, 0x10, 0, 0, 0x01, 0x20, 0, 0}), {R, G, B, W, B, G}});
     cases.push_back({"8bit", EncodeBMP(3, 2, 8, 0, table, {3, 2, 1, 0, 0, 1, 2, 0}), {R, G, B, W, B, G}});
     cases.push_back({"24bit",
-                     EncodeBMP(3, 2, 24, 0, {}, {255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 0,
-                                                 0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0}),
+                     EncodeBMP(3, 2, 24, 0, {}, {255, 255, 255, 255, 0,   0, 0,   255, 0, 0, 0, 0,
+                                                 0,   0,   255, 0,   255, 0, 255, 0,   0, 0, 0, 0}),
                      {R, G, B, W, B, G}});
     // Negative height: rows top-down.
     cases.push_back({"24bit-topdown",
-                     EncodeBMP(3, -2, 24, 0, {}, {0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0,
-                                                  255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 0}),
+                     EncodeBMP(3, -2, 24, 0, {}, {0,   0,   255, 0,   255, 0, 255, 0,   0, 0, 0, 0,
+                                                  255, 255, 255, 255, 0,   0, 0,   255, 0, 0, 0, 0}),
                      {R, G, B, W, B, G}});
     // 5-5-5 by default.
     cases.push_back({"16bit",
-                     EncodeBMP(3, 2, 16, 0, {}, {0xFF, 0x7F, 0x1F, 0x00, 0xE0, 0x03, 0, 0,
-                                                 0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0, 0}),
+                     EncodeBMP(3, 2, 16, 0, {},
+                               {0xFF, 0x7F, 0x1F, 0x00, 0xE0, 0x03, 0, 0, 0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0, 0}),
                      {R, G, B, W, B, G}});
     // 5-6-5 through bit fields after the header.
     cases.push_back({"16bit-565",
-                     EncodeBMP(3, 2, 16, 3, {}, {0xFF, 0xFF, 0x1F, 0x00, 0xE0, 0x07, 0, 0,
-                                                 0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0, 0},
+                     EncodeBMP(3, 2, 16, 3, {},
+                               {0xFF, 0xFF, 0x1F, 0x00, 0xE0, 0x07, 0, 0, 0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0, 0},
                                Masks({0xF800, 0x07E0, 0x001F})),
                      {R, G, B, W, B, G}});
     // 32 bits with a zero fourth byte everywhere: opaque.
     cases.push_back({"32bit-noalpha",
-                     EncodeBMP(3, 2, 32, 0, {}, {255, 255, 255, 0, 255, 0, 0, 0, 0, 255, 0, 0,
-                                                 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0}),
+                     EncodeBMP(3, 2, 32, 0, {}, {255, 255, 255, 0, 255, 0,   0, 0, 0,   255, 0, 0,
+                                                 0,   0,   255, 0, 0,   255, 0, 0, 255, 0,   0, 0}),
                      {R, G, B, W, B, G}});
     // 32 bits with alpha: premultiplied.
     cases.push_back({"32bit-alpha",
-                     EncodeBMP(3, 2, 32, 0, {}, {255, 255, 255, 255, 255, 0, 0, 255, 0, 255, 0, 255,
-                                                 0, 0, 255, 128, 0, 255, 0, 255, 255, 0, 0, 0}),
+                     EncodeBMP(3, 2, 32, 0, {}, {255, 255, 255, 255, 255, 0,   0, 255, 0,   255, 0, 255,
+                                                 0,   0,   255, 128, 0,   255, 0, 255, 255, 0,   0, 0}),
                      {0x80800000, G, 0, W, B, G}});
     // RLE8: a run of two index 3 and one index 2 on the bottom row, then an
     // absolute run on the top row.
-    cases.push_back({"rle8", EncodeBMP(3, 2, 8, 1, table, {2, 3, 1, 2, 0, 0, 0, 3, 0, 1, 2, 0, 0, 1}),
-                     {R, G, B, W, W, B}});
+    cases.push_back(
+        {"rle8", EncodeBMP(3, 2, 8, 1, table, {2, 3, 1, 2, 0, 0, 0, 3, 0, 1, 2, 0, 0, 1}), {R, G, B, W, W, B}});
     // RLE4: runs alternate the two nibbles.
     cases.push_back({"rle4", EncodeBMP(3, 2, 4, 2, table, {3, 0x32, 0, 0, 3, 0x01, 0, 1}), {R, G, R, W, B, W}});
     // The short OS/2 header with three-byte table entries.
@@ -105,8 +105,8 @@ TEST(BMPImageDecoderTest, DecodesEveryPixelLayout)
         ASSERT_EQ(bitmap.Width(), 3) << c.name;
         ASSERT_EQ(bitmap.Height(), 2) << c.name;
         for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(bitmap.PixelAt(i % 3, i / 3), c.expect[i]) << c.name << " pixel " << i << std::hex
-                                                                 << " got " << bitmap.PixelAt(i % 3, i / 3);
+            EXPECT_EQ(bitmap.PixelAt(i % 3, i / 3), c.expect[i])
+                << c.name << " pixel " << i << std::hex << " got " << bitmap.PixelAt(i % 3, i / 3);
     }
 }
 
@@ -124,7 +124,7 @@ TEST(BMPImageDecoderTest, DamagedOrHostileFilesFail)
         Bytes file;
     } cases[] = {
         {"truncated rows", Bytes(good.begin(), good.end() - 5)},
-        {"width beyond limit", patched(18, {0x40, 0x9C, 0, 0})},           // 40000
+        {"width beyond limit", patched(18, {0x40, 0x9C, 0, 0})}, // 40000
         {"zero width", patched(18, {0, 0, 0, 0})},
         {"most negative height", patched(22, {0, 0, 0, 0x80})},
         {"unknown bit count", patched(28, {7, 0})},

@@ -50,8 +50,7 @@ TEST_F(VPKFormatTest, DamagedHeadersGetTheirCodes)
         {"first inside header", [](VpkTestPackage& p) { p.firstSection = 20; }, nullptr, kBadHeaderField},
         {"count 1 without section", [](VpkTestPackage& p) { p.firstSection = 0; }, nullptr, kShortChain},
         {"count 2, chain of 1", [](VpkTestPackage& p) { p.count = 2; }, nullptr, kShortChain},
-        {"first beyond the file", [](VpkTestPackage& p) { p.firstSection = 1u << 30; }, nullptr,
-         kBadSectionHeader},
+        {"first beyond the file", [](VpkTestPackage& p) { p.firstSection = 1u << 30; }, nullptr, kBadSectionHeader},
         {"first negative at W 8",
          [](VpkTestPackage& p) {
              p.width = 8;
@@ -123,15 +122,26 @@ VpkBytes Id1() { return VpkIdentifier(1); }
 TEST_F(VPKFormatTest, DamagedSectionsGetTheirCodes)
 {
     const SectionCase cases[] = {
-        {"signature", 4, nullptr, [](VpkTestLayout& l) { l.bytes[l.sections[0].offset + 3] = 'x'; },
-         kBadSectionHeader},
+        {"signature", 4, nullptr, [](VpkTestLayout& l) { l.bytes[l.sections[0].offset + 3] = 'x'; }, kBadSectionHeader},
         {"name table as long as the section", 4,
-         [](VpkTestSection& s) { s.nameTableSize = 37 + 200; s.length = 37 + 200; }, nullptr, kBadSectionHeader},
+         [](VpkTestSection& s) {
+             s.nameTableSize = 37 + 200;
+             s.length = 37 + 200;
+         },
+         nullptr, kBadSectionHeader},
         {"length beyond the file", 4, [](VpkTestSection& s) { s.length = 1u << 30; }, nullptr, kBadSectionHeader},
-        {"no table bytes", 4, [](VpkTestSection& s) { s.length = 37; s.nameTableSize = 0; }, nullptr,
-         kBadSectionHeader},
-        {"names past the end", 4, [](VpkTestSection& s) { s.length = 40; s.nameTableSize = 30; }, nullptr,
-         kBadSectionHeader},
+        {"no table bytes", 4,
+         [](VpkTestSection& s) {
+             s.length = 37;
+             s.nameTableSize = 0;
+         },
+         nullptr, kBadSectionHeader},
+        {"names past the end", 4,
+         [](VpkTestSection& s) {
+             s.length = 40;
+             s.nameTableSize = 30;
+         },
+         nullptr, kBadSectionHeader},
         {"negative base", 8, [](VpkTestSection& s) { s.base = 0x8000000000000001ull; }, nullptr, kBadSectionHeader},
         {"negative next", 8, [](VpkTestSection& s) { s.next = 0x8000000000000001ull; }, nullptr, kBadSectionHeader},
         {"digest", 4, [](VpkTestSection& s) { s.badDigest = true; }, nullptr, kDigestMismatch},
@@ -141,8 +151,11 @@ TEST_F(VPKFormatTest, DamagedSectionsGetTheirCodes)
          kDigestMismatch},
         {"negative name count", 4, [](VpkTestSection& s) { s.plainNames = NamesWithCount(-1, VpkBytes(40, 'a')); },
          nullptr, kBadNameTable},
-        {"name table under 4 bytes", 4, [](VpkTestSection& s) { s.plainNames = VpkBytes{0, 0}; }, nullptr,
-         kBadNameTable},
+        {"name table under 4 bytes", 4,
+         [](VpkTestSection& s) {
+             s.plainNames = VpkBytes{0, 0};
+         },
+         nullptr, kBadNameTable},
         {"16 N not below the size", 4, [](VpkTestSection& s) { s.plainNames = NamesWithCount(2, VpkBytes(28, 'a')); },
          nullptr, kBadNameTable},
         {"name without zero", 4,
@@ -167,18 +180,17 @@ TEST_F(VPKFormatTest, DamagedSectionsGetTheirCodes)
              s.flags = 1;
          },
          nullptr, kBadNameTable},
-        {"kind 7", 4,
-         [](VpkTestSection& s) { s.plainEntries = VpkEntryRecord(4, 7, 4, Id1()); }, nullptr, kBadEntryTable},
-        {"kind 14", 2,
-         [](VpkTestSection& s) { s.plainEntries = VpkEntryRecord(2, 14, 4, Id1()); }, nullptr, kBadEntryTable},
-        {"unknown identifier", 4,
-         [](VpkTestSection& s) { s.plainEntries = VpkEntryRecord(4, 1, 4, VpkIdentifier(9)); }, nullptr,
+        {"kind 7", 4, [](VpkTestSection& s) { s.plainEntries = VpkEntryRecord(4, 7, 4, Id1()); }, nullptr,
          kBadEntryTable},
+        {"kind 14", 2, [](VpkTestSection& s) { s.plainEntries = VpkEntryRecord(2, 14, 4, Id1()); }, nullptr,
+         kBadEntryTable},
+        {"unknown identifier", 4, [](VpkTestSection& s) { s.plainEntries = VpkEntryRecord(4, 1, 4, VpkIdentifier(9)); },
+         nullptr, kBadEntryTable},
         {"negative block offset", 8,
          [](VpkTestSection& s) { s.plainEntries = VpkEntryRecord(8, 1, 0x8000000000000000ull, Id1()); }, nullptr,
          kBadEntryTable},
-        {"entry on an unconvertible name", 4,
-         [](VpkTestSection& s) { s.plainNames = VpkNameTable({"/\xC0\xAF"}); }, nullptr, kBadEntryTable},
+        {"entry on an unconvertible name", 4, [](VpkTestSection& s) { s.plainNames = VpkNameTable({"/\xC0\xAF"}); },
+         nullptr, kBadEntryTable},
         {"coded entries not zlib", 4,
          [](VpkTestSection& s) {
              s.plainEntries = VpkBytes(44, 0x41);
@@ -204,28 +216,32 @@ TEST_F(VPKFormatTest, ValidTableVariants)
     struct Case {
         const char* label;
         std::function<void(VpkTestSection&)> edit;
-        const char* part;  // read back from "/doc/a.xml", or null: no such part
+        const char* part; // read back from "/doc/a.xml", or null: no such part
     };
     const Case cases[] = {
-        {"count 0, end record only", [](VpkTestSection& s) {
-             s.entries.clear();
-         }, nullptr},
+        {"count 0, end record only", [](VpkTestSection& s) { s.entries.clear(); }, nullptr},
         {"no end record", [](VpkTestSection& s) { s.endRecord = false; }, "<a>first</a>"},
-        {"short tail after the records", [](VpkTestSection& s) {
+        {"short tail after the records",
+         [](VpkTestSection& s) {
              s.endRecord = false;
              s.plainEntries = VpkEntryRecord(4, 1, 4, Id1());
              s.plainEntries->resize(s.plainEntries->size() + 20, 0);
-         }, "<a>first</a>"},
+         },
+         "<a>first</a>"},
         {"flag bits 2-7", [](VpkTestSection& s) { s.extraFlags = 0xFC; }, "<a>first</a>"},
         {"coded tables", [](VpkTestSection& s) { s.codedNames = s.codedEntries = true; }, "<a>first</a>"},
-        {"unconvertible name nobody uses", [](VpkTestSection& s) {
+        {"unconvertible name nobody uses",
+         [](VpkTestSection& s) {
              s.plainNames = VpkNameTable({"/doc/a.xml", "/\xC0\xAF"});
-         }, "<a>first</a>"},
+         },
+         "<a>first</a>"},
         {"data area first", [](VpkTestSection& s) { s.dataFirst = true; }, "<a>first</a>"},
-        {"gaps between blocks", [](VpkTestSection& s) {
+        {"gaps between blocks",
+         [](VpkTestSection& s) {
              s.gap = 7;
              s.entries.insert(s.entries.begin(), VpkPart("/other", "zz"));
-         }, "<a>first</a>"},
+         },
+         "<a>first</a>"},
         {"backslash separators", [](VpkTestSection& s) { s.entries[0].name = "\\doc\\a.xml"; }, "<a>first</a>"},
     };
     for (const Case& c : cases) {
@@ -296,9 +312,23 @@ struct BlockCase {
 TEST_F(VPKFormatTest, UnreadableBlocksFailWhenReadNotWhenOpened)
 {
     const BlockCase cases[] = {
-        {"block offset 0", 4, [](VpkTestEntry& e) { e.blockOffset = 0; e.noBlock = true; }, nullptr},
-        {"block beyond the file", 4, [](VpkTestEntry& e) { e.blockOffset = 1u << 20; e.noBlock = true; }, nullptr},
-        {"offset near 2^63", 8, [](VpkTestEntry& e) { e.blockOffset = 0x7FFFFFFFFFFFFFF0ull; e.noBlock = true; },
+        {"block offset 0", 4,
+         [](VpkTestEntry& e) {
+             e.blockOffset = 0;
+             e.noBlock = true;
+         },
+         nullptr},
+        {"block beyond the file", 4,
+         [](VpkTestEntry& e) {
+             e.blockOffset = 1u << 20;
+             e.noBlock = true;
+         },
+         nullptr},
+        {"offset near 2^63", 8,
+         [](VpkTestEntry& e) {
+             e.blockOffset = 0x7FFFFFFFFFFFFFF0ull;
+             e.noBlock = true;
+         },
          nullptr},
         {"length beyond the file", 4, [](VpkTestEntry& e) { e.storedLength = 5000; }, nullptr},
         {"length near 2^63", 8, [](VpkTestEntry& e) { e.storedLength = 0x7FFFFFFFFFFFFFFFull; }, nullptr},

@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <filesystem>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Engine/Base/Crypto/AesCtrCipher.h"
@@ -59,7 +59,8 @@ TEST_F(VPKPackageReadTest, RequestCodesChooseWhatIsUndone)
 {
     VpkTestPackage p;
     p.sections.resize(2);
-    p.sections[0].entries = {Coded("/deflated", Deflated(kPlain), {2}), Coded("/twice", Deflated(AsText(Deflated(kPlain))), {2, 2}),
+    p.sections[0].entries = {Coded("/deflated", Deflated(kPlain), {2}),
+                             Coded("/twice", Deflated(AsText(Deflated(kPlain))), {2, 2}),
                              Coded("/mixed", Deflated("one "), {2}), VpkPart("/plain", kPlain)};
     p.sections[1].entries = {Coded("/mixed", AsBytes("two"), {}, 2)};
     const VpkBytes bytes = BuildVpk(p).bytes;
@@ -191,14 +192,15 @@ TEST_F(VPKPackageReadTest, PathKindsAndListsWithAndWithoutTheTree)
         const wchar_t* path;
         int kind;
     };
-    const Case cases[] = {{L"/a/", 1}, {L"/a/b", 2}, {L"/a/c/d", 2}, {L"/e", 2}, {L"/gone/x", 0},
-                          {L"/gone/", 0}, {L"/none", 0}, {L"/a:", 0}};
+    const Case cases[] = {{L"/a/", 1},     {L"/a/b", 2},   {L"/a/c/d", 2}, {L"/e", 2},
+                          {L"/gone/x", 0}, {L"/gone/", 0}, {L"/none", 0},  {L"/a:", 0}};
     for (bool noTree : {false, true}) {
         int result = -1;
         VpkPackagePtr package = OpenBytes(bytes, &result, 0, noTree);
         ASSERT_EQ(result, 0);
         for (const Case& c : cases)
-            EXPECT_EQ(package->GetPathKind(CWideString(c.path)), c.kind) << noTree << " " << CWideString(c.path).GetMultiByte();
+            EXPECT_EQ(package->GetPathKind(CWideString(c.path)), c.kind)
+                << noTree << " " << CWideString(c.path).GetMultiByte();
         // Without the trailing '/' a folder is a folder only in the tree.
         EXPECT_EQ(package->GetPathKind(CWideString(L"/a")), noTree ? 0 : 1);
         std::vector<CWideString> parts;

@@ -127,7 +127,7 @@ TEST_F(VPKPackageSaveTest, NewPackageSavedIncrementallyKeepsItsStreamedBlocks)
     ASSERT_TRUE(parsed.ok) << parsed.problem;
     ASSERT_EQ(parsed.count, 1);
     const VpkParsedSection& s = parsed.sections[0];
-    EXPECT_EQ(s.base, 30u);  // the data area right after the header
+    EXPECT_EQ(s.base, 30u); // the data area right after the header
     EXPECT_GT(s.offset, s.base);
     EXPECT_EQ(s.offset + s.length, FileBytes("streamed.vpk").size());
     ExpectContiguous(s, 8);
@@ -186,10 +186,10 @@ TEST_F(VPKPackageSaveTest, IncrementalSaveOnlyAppendsAndLinks)
 // must hold.
 struct MergeCase {
     const char* label;
-    std::vector<std::pair<int, std::string>> older;   // section 0 entries of "/p"
+    std::vector<std::pair<int, std::string>> older;    // section 0 entries of "/p"
     std::vector<std::pair<int, std::string>> previous; // section 1 entries of "/p"
     std::vector<std::pair<int, std::string>> writes;   // mode (4 removal) and data
-    std::vector<int> merged;                            // kinds of "/p" in the merged section
+    std::vector<int> merged;                           // kinds of "/p" in the merged section
     std::string read;
 };
 
@@ -220,8 +220,9 @@ TEST_F(VPKPackageSaveTest, MergeKeepsEveryLiveEntryOfBothSections)
         PutFile("merge.vpk", layout.bytes);
         VpkPackagePtr package = Reopen("merge.vpk");
         for (const auto& [mode, data] : c.writes) {
-            const int result = mode == 4 ? package->RemovePart(CWideString(L"/p"))
-                                         : mode == 2 ? Add(*package, L"/p", data) : Put(*package, L"/p", data);
+            const int result = mode == 4   ? package->RemovePart(CWideString(L"/p"))
+                               : mode == 2 ? Add(*package, L"/p", data)
+                                           : Put(*package, L"/p", data);
             ASSERT_EQ(result, 0) << c.label;
         }
         ASSERT_EQ(package->Save(true, true), 0) << c.label;
@@ -231,10 +232,10 @@ TEST_F(VPKPackageSaveTest, MergeKeepsEveryLiveEntryOfBothSections)
         const VpkBytes after = FileBytes("merge.vpk");
         // The sections that were there stay where they were, untouched but
         // for the one link to the merged section.
-        EXPECT_EQ(VpkBytes(after.begin() + static_cast<std::ptrdiff_t>(layout.sections[1].offset),
-                           after.begin() + static_cast<std::ptrdiff_t>(layout.bytes.size())),
-                  VpkBytes(layout.bytes.begin() + static_cast<std::ptrdiff_t>(layout.sections[1].offset),
-                           layout.bytes.end()))
+        EXPECT_EQ(
+            VpkBytes(after.begin() + static_cast<std::ptrdiff_t>(layout.sections[1].offset),
+                     after.begin() + static_cast<std::ptrdiff_t>(layout.bytes.size())),
+            VpkBytes(layout.bytes.begin() + static_cast<std::ptrdiff_t>(layout.sections[1].offset), layout.bytes.end()))
             << c.label;
         const VpkParsed parsed = ParseVpk(after);
         ASSERT_TRUE(parsed.ok) << parsed.problem;
@@ -296,8 +297,8 @@ TEST_F(VPKPackageSaveTest, FullRewriteFoldsHistoryIntoOneSection)
     ASSERT_EQ(parsed.count, 1);
     // Parts stay where they first were; no removed part is left.
     EXPECT_EQ(EntriesOf(parsed.sections[0]),
-              (std::vector<std::pair<std::string, int>>{{"/x/one", 1}, {"/x/one", 2}, {"/x/one", 2}, {"/three", 1},
-                                                        {"/four", 1}}));
+              (std::vector<std::pair<std::string, int>>{
+                  {"/x/one", 1}, {"/x/one", 2}, {"/x/one", 2}, {"/three", 1}, {"/four", 1}}));
     ExpectContiguous(parsed.sections[0], 4);
     VpkPackagePtr reopened = Reopen("history.vpk");
     for (CVPKPackage* p : {package.get(), reopened.get()}) {
@@ -375,7 +376,8 @@ TEST_F(VPKPackageSaveTest, RoundTripsOverWidthsCodingFiltersAndSaveKinds)
                     }
                     for (const auto& [path, data] : expected)
                         EXPECT_EQ(ReadText(*reopened, path.c_str(), 0, 255, &kPartKey), data)
-                            << width << "/" << int(coding) << "/" << kind << " " << CWideString(path.c_str()).GetMultiByte();
+                            << width << "/" << int(coding) << "/" << kind << " "
+                            << CWideString(path.c_str()).GetMultiByte();
                     EXPECT_EQ(ReadText(*reopened, L"/plain.txt"), "<error 5054>");
                     EXPECT_EQ(reopened->VerifyPartChecksums(1), 0);
                     std::vector<CWideString> parts;

@@ -58,20 +58,23 @@ int Write(CVPKPackage& package, int mode, const wchar_t* path, const std::string
 {
     const CWideString name(path);
     switch (mode) {
-    case 1: return package.WritePartFromBuffer(name, data.data(), static_cast<int64_t>(data.size()), nullptr, 0, false);
-    case 2: return package.AppendPartFromBuffer(name, data.data(), static_cast<int64_t>(data.size()), nullptr, 0);
+    case 1:
+        return package.WritePartFromBuffer(name, data.data(), static_cast<int64_t>(data.size()), nullptr, 0, false);
+    case 2:
+        return package.AppendPartFromBuffer(name, data.data(), static_cast<int64_t>(data.size()), nullptr, 0);
     case 3:
         return package.WritePartFromBufferMode3(name, data.data(), static_cast<int64_t>(data.size()), nullptr, 0,
                                                 false);
-    default: return package.RemovePart(name);
+    default:
+        return package.RemovePart(name);
     }
 }
 
 struct ModeCase {
     const char* label;
     const wchar_t* part;
-    std::vector<std::pair<int, std::string>> writes;  // mode (4: removal) and data
-    std::vector<int> kinds;                           // recorded in the new section
+    std::vector<std::pair<int, std::string>> writes; // mode (4: removal) and data
+    std::vector<int> kinds;                          // recorded in the new section
     std::string read;
 };
 
@@ -115,7 +118,8 @@ TEST_F(VPKPackageWriteTest, WriteModesRecordTheirKinds)
         package = MakePackage();
         ASSERT_EQ(package->OpenPath(CWideString(m_path.c_str()), true), 0);
         EXPECT_EQ(ReadText(*package, c.part), c.read) << c.label;
-        EXPECT_EQ(ReadText(*package, L"/old"), std::wstring(c.part) == L"/old" ? c.read : std::string("old ")) << c.label;
+        EXPECT_EQ(ReadText(*package, L"/old"), std::wstring(c.part) == L"/old" ? c.read : std::string("old "))
+            << c.label;
     }
 }
 
@@ -134,26 +138,40 @@ TEST_F(VPKPackageWriteTest, RefusedWritesLeaveThePartAsItWas)
     struct Case {
         const char* label;
         std::function<int(CVPKPackage&)> write;
-        int expected;  // -1: some location code
+        int expected; // -1: some location code
     };
     const Case cases[] = {
-        {"null buffer", [](CVPKPackage& p) { return p.WritePartFromBuffer(CWideString(L"/old"), nullptr, 3, nullptr, 0, false); },
+        {"null buffer",
+         [](CVPKPackage& p) { return p.WritePartFromBuffer(CWideString(L"/old"), nullptr, 3, nullptr, 0, false); },
          kBadWriteArgument},
-        {"negative length", [&](CVPKPackage& p) { return p.WritePartFromBuffer(CWideString(L"/old"), data, -1, nullptr, 0, false); },
+        {"negative length",
+         [&](CVPKPackage& p) { return p.WritePartFromBuffer(CWideString(L"/old"), data, -1, nullptr, 0, false); },
          kBadWriteArgument},
         {"file form, empty part path",
-         [&](CVPKPackage& p) { return p.WritePartFromFile(CWideString(), CWideString(std::wstring(file.begin(), file.end()).c_str()), nullptr, 0, false); },
+         [&](CVPKPackage& p) {
+             return p.WritePartFromFile(CWideString(), CWideString(std::wstring(file.begin(), file.end()).c_str()),
+                                        nullptr, 0, false);
+         },
          kBadWriteArgument},
-        {"missing file", [&](CVPKPackage& p) { return p.WritePartFromFile(CWideString(L"/old"), CWideString(L"/no/such/file"), nullptr, 0, false); },
+        {"missing file",
+         [&](CVPKPackage& p) {
+             return p.WritePartFromFile(CWideString(L"/old"), CWideString(L"/no/such/file"), nullptr, 0, false);
+         },
          kNoDataStream},
-        {"bad path", [&](CVPKPackage& p) { return p.WritePartFromBuffer(CWideString(L"/old:1"), data, 3, nullptr, 0, false); },
+        {"bad path",
+         [&](CVPKPackage& p) { return p.WritePartFromBuffer(CWideString(L"/old:1"), data, 3, nullptr, 0, false); },
          kBadPath},
-        {"nine filters", [&](CVPKPackage& p) { return p.WritePartFromBuffer(CWideString(L"/old"), data, 3, nine, 9, false); }, -1},
-        {"eight codes", [&](CVPKPackage& p) { return p.WritePartFromBuffer(CWideString(L"/old"), data, 3, eight, 8, false); }, -1},
-        {"unknown first code", [&](CVPKPackage& p) { return p.WritePartFromBuffer(CWideString(L"/old"), data, 3, badFirst, 2, false); }, -1},
-        {"code after the end", [&](CVPKPackage& p) { return p.WritePartFromBuffer(CWideString(L"/old"), data, 3, hidden, 3, false); },
+        {"nine filters",
+         [&](CVPKPackage& p) { return p.WritePartFromBuffer(CWideString(L"/old"), data, 3, nine, 9, false); }, -1},
+        {"eight codes",
+         [&](CVPKPackage& p) { return p.WritePartFromBuffer(CWideString(L"/old"), data, 3, eight, 8, false); }, -1},
+        {"unknown first code",
+         [&](CVPKPackage& p) { return p.WritePartFromBuffer(CWideString(L"/old"), data, 3, badFirst, 2, false); }, -1},
+        {"code after the end",
+         [&](CVPKPackage& p) { return p.WritePartFromBuffer(CWideString(L"/old"), data, 3, hidden, 3, false); },
          kBadWriteArgument},
-        {"binary XML without a schema", [&](CVPKPackage& p) { return p.WritePartFromBuffer(CWideString(L"/old"), data, 3, sxc, 3, false); },
+        {"binary XML without a schema",
+         [&](CVPKPackage& p) { return p.WritePartFromBuffer(CWideString(L"/old"), data, 3, sxc, 3, false); },
          kNoSchemaFile},
         {"binary XML without its decorator",
          [&](CVPKPackage& p) {
@@ -161,8 +179,13 @@ TEST_F(VPKPackageWriteTest, RefusedWritesLeaveThePartAsItWas)
              return p.WritePartFromBuffer(CWideString(L"/old"), data, 3, sxc, 3, false);
          },
          -1},
-        {"cipher without a key", [&](CVPKPackage& p) { return p.WritePartFromBuffer(CWideString(L"/old"), data, 3, cipherWithoutKey, 2, false); }, -1},
-        {"stream missing", [&](CVPKPackage& p) { return p.WritePartFromStream(CWideString(L"/old"), nullptr, nullptr, 0, false); }, -1},
+        {"cipher without a key",
+         [&](CVPKPackage& p) {
+             return p.WritePartFromBuffer(CWideString(L"/old"), data, 3, cipherWithoutKey, 2, false);
+         },
+         -1},
+        {"stream missing",
+         [&](CVPKPackage& p) { return p.WritePartFromStream(CWideString(L"/old"), nullptr, nullptr, 0, false); }, -1},
     };
     for (const Case& c : cases) {
         VpkPackagePtr package = OpenSample();
@@ -175,8 +198,8 @@ TEST_F(VPKPackageWriteTest, RefusedWritesLeaveThePartAsItWas)
         EXPECT_EQ(ReadText(*package, L"/old"), "old ") << c.label;
     }
     VpkPackagePtr package = OpenSample();
-    ASSERT_EQ(package->WritePartFromFile(CWideString(L"/f"), CWideString(std::wstring(file.begin(), file.end()).c_str()),
-                                         kDeflate, 2, false),
+    ASSERT_EQ(package->WritePartFromFile(
+                  CWideString(L"/f"), CWideString(std::wstring(file.begin(), file.end()).c_str()), kDeflate, 2, false),
               0);
     EXPECT_EQ(ReadText(*package, L"/f"), "from a file");
     EXPECT_TRUE(package->IsModified());
@@ -254,7 +277,8 @@ TEST_F(VPKPackageWriteTest, ReFilteringSavedParts)
     package = MakePackage();
     ASSERT_EQ(package->OpenPath(CWideString(m_path.c_str()), true), 0);
     EXPECT_EQ(ReadText(*package, L"/old"), "old piece");
-    EXPECT_EQ(ReadText(*package, L"/old", 0, 0), AsText(ZlibDeflate(AsBytes("old "), false, 9)) + AsText(ZlibDeflate(AsBytes("piece"), false, 9)));
+    EXPECT_EQ(ReadText(*package, L"/old", 0, 0),
+              AsText(ZlibDeflate(AsBytes("old "), false, 9)) + AsText(ZlibDeflate(AsBytes("piece"), false, 9)));
 }
 
 TEST_F(VPKPackageWriteTest, SourcesWithoutSizeAndPackagesWithoutWorkFolder)

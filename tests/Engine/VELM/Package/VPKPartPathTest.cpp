@@ -10,7 +10,7 @@ namespace {
 
 struct PathCase {
     const wchar_t* input;
-    const wchar_t* expected;  // null: fails
+    const wchar_t* expected; // null: fails
     int failure;
 };
 

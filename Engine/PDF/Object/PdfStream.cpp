@@ -1,0 +1,246 @@
+#include "Engine/PDF/Object/PdfStream.h"
+
+#include <cstring>
+#include <new>
+
+#include "Engine/PDF/Core/EngineGlobals.h"
+#include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/PDF/Object/PdfDict.h"
+#include "Engine/PDF/Object/StreamData.h"
+#include "Engine/PDF/Parser/FileCallbacks.h"
+#include "Engine/PDF/Parser/FileStream.h"
+#include "Engine/PDF/Parser/Parser.h"
+#include "Engine/PDF/Parser/RawStream.h"
+
+namespace {
+
+constexpr int kFromStart = 0;
+constexpr int kFromCurrent = 1;
+
+constexpr char kStreamStart[] = "stream\n";
+constexpr char kStreamEnd[] = "\nendstream\r";
+
+int WriteText(IDPKCBFileOP* output, const char* text)
+{
+    int32_t length = int32_t(std::strlen(text));
+    output->Write(text, length);
+    return length;
+}
+
+} // namespace
+
+CDPKStream::CDPKStream(CDPKObjectOwner* owner, uint8_t indirect, int number, int generation)
+    : CDPKObject(owner, indirect, number, generation)
+{
+}
+
+CDPKStream::~CDPKStream()
+{
+    if (m_inMemory != 0)
+        delete m_holder;
+    if (m_ready != nullptr)
+        m_ready->Release();
+    if (m_source != nullptr)
+        m_source->Release();
+}
+
+void CDPKStream::CreateFromParser(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number, int generation,
+                                  const CDPKValue& dictionary, CDPKRawStream* source, int32_t dataOffset,
+                                  int32_t dataLength)
+{
+    auto* stream = new (std::nothrow) CDPKStream(owner, indirect, number, generation);
+    if (stream != nullptr) {
+        stream->m_dictionary = dictionary;
+        stream->m_source = source;
+        if (source != nullptr)
+            source->AddRef();
+        stream->m_dataOffset = dataOffset;
+        stream->m_dataLength = dataLength;
+    }
+    out.SetObject(kDPKTagStreamObject, stream);
+}
+
+void CDPKStream::CreateInline(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number, int generation,
+                              CDPKRawStream* inlineStream)
+{
+    auto* stream = new (std::nothrow) CDPKStream(owner, indirect, number, generation);
+    if (stream != nullptr && inlineStream != nullptr) {
+        stream->m_dictionary = inlineStream->GetDict();
+        stream->m_ready = inlineStream;
+        inlineStream->AddRef();
+    }
+    out.SetObject(kDPKTagStreamObject, stream);
+}
+
+void CDPKStream::CreateInMemory(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number, int generation,
+                                CDPKStreamData* holder)
+{
+    auto* stream = new (std::nothrow) CDPKStream(owner, indirect, number, generation);
+    if (stream == nullptr) {
+        delete holder;
+    } else {
+        if (holder != nullptr)
+            stream->m_dictionary = holder->GetDictionary();
+        stream->m_holder = holder;
+        stream->m_inMemory = 1;
+    }
+    out.SetObject(kDPKTagStreamObject, stream);
+}
+
+void CDPKStream::VisitRefs(CDPKRefVisitor* visitor)
+{
+    if (!m_dictionary.IsNone()) {
+        const CDPKValue dictionary(m_dictionary);
+        dictionary.VisitRefs(visitor);
+    }
+}
+
+void CDPKStream::Destroy() { delete this; }
+
+int CDPKStream::GetType() const { return kDPKTagStream; }
+
+int CDPKStream::SetKey(const uint8_t* key, int keyBits)
+{
+    if (key == nullptr || keyBits < 0 || keyBits > kMaxKeyBytes * 8) {
+        m_hasKey = 0;
+        return 0;
+    }
+    m_keyLength = keyBits / 8;
+    std::memcpy(m_key, key, size_t(m_keyLength));
+    m_hasKey = 1;
+    return 1;
+}
+
+CDPKParser* CDPKStream::GetDocumentParser() const
+{
+    // The owner of a stream read from a document is the document's parser.
+    return dynamic_cast<CDPKParser*>(m_owner);
+}
+
+CDPKRawStream* CDPKStream::OpenRawWindow()
+{
+    CDPKRawStream* window = m_source->OpenWindow(m_dataOffset, m_dataLength, m_dictionary);
+    if (window == nullptr)
+        return nullptr;
+    window->AddRef();
+    if (CDPKParser* parser = GetDocumentParser())
+        window->SetParser(parser);
+    // The RC4 state of the object key decrypts the bytes as the window
+    // refills.
+    if (m_hasKey != 0 && window->GetParser() != nullptr)
+        window->GetParser()->SetObjectKey(window, m_key, m_number, m_generation, m_keyLength * 8);
+    return window;
+}
+
+CDPKByteStream* CDPKStream::OpenDecoded()
+{
+    if (m_ready != nullptr) {
+        m_ready->AddRef();
+        return m_ready;
+    }
+    if (m_source == nullptr)
+        return nullptr;
+    // Held while the chain is built: a chain that fails releases what it made.
+    CDPKRawStream* window = OpenRawWindow();
+    if (window == nullptr)
+        return nullptr;
+    CDPKByteStream* decoded = CreateDecodeChain(window, m_dictionary, m_number, m_generation, false);
+    if (decoded != nullptr)
+        decoded->AddRef();
+    window->Release();
+    return decoded;
+}
+
+int CDPKStream::WriteDictionary(IDPKCBFileOP* output)
+{
+    CDPKObject* dictionary = m_dictionary.GetObject();
+    return dictionary != nullptr ? dictionary->Write(output) : 0;
+}
+
+int CDPKStream::Write(IDPKCBFileOP* output)
+{
+    if (output == nullptr)
+        return 0;
+    return m_inMemory != 0 ? WriteInMemory(output) : WriteFromFile(output);
+}
+
+int CDPKStream::WriteInMemory(IDPKCBFileOP* output)
+{
+    CDPKDict* dictionary = GetDict();
+    if (dictionary != nullptr && m_holder != nullptr) {
+        CDPKValue filter;
+        dictionary->Get(filter, DPKNames::Filter);
+        if (filter.IsName() && std::strcmp(filter.GetName(), DPKNames::FlateDecode) == 0) {
+            if (!m_holder->Compress()) {
+                // The bytes go out as they are: the dictionary must not claim
+                // a filter they were never put through.
+                dictionary->Remove(DPKNames::Filter);
+                dictionary->Remove(DPKNames::DecodeParms);
+            }
+            CDPKValue length;
+            length.SetInteger(m_holder->GetLength());
+            dictionary->Set(DPKNames::Length, length);
+        }
+    }
+    int count = WriteDictionary(output);
+    if (m_holder == nullptr)
+        return count;
+    const int32_t length = m_holder->GetLength();
+    count += WriteText(output, kStreamStart);
+    if (length > 0)
+        output->Write(m_holder->GetData(), length);
+    count += WriteText(output, kStreamEnd);
+    return count + length;
+}
+
+int CDPKStream::WriteFromFile(IDPKCBFileOP* output)
+{
+    int count = WriteDictionary(output);
+    if (m_source == nullptr)
+        return count;
+    CDPKRawStream* window = OpenRawWindow();
+    if (window == nullptr)
+        return count;
+
+    count += WriteText(output, kStreamStart);
+    output->BeginStreamData();
+    const int32_t length = window->GetLength();
+    // Bytes beyond what the file held (a damaged file's Length, or this very
+    // save's own output when the stream runs to the end of the file) are
+    // not read: the body is completed with zeros to the length its
+    // dictionary states.
+    const int32_t held =
+        window->GetStreamType() == kDPKStreamWindow ? static_cast<CDPKFileStream*>(window)->GetHeldLength() : length;
+    // Where the output stands: the window's reads below move the shared
+    // file's position into the stream's old data when the output is the
+    // document's own file, so every write goes back here first.
+    int32_t outputPosition = output->Seek(0, kFromCurrent);
+    window->Reset();
+    uint8_t piece[kCopyBufferSize];
+    for (int32_t done = 0; done < length;) {
+        int32_t want = length - done < kCopyBufferSize ? length - done : kCopyBufferSize;
+        int32_t got = 0;
+        if (done < held)
+            window->Read(piece, want < held - done ? want : held - done, &got);
+        if (got <= 0) {
+            std::memset(piece, 0, size_t(want));
+            got = want;
+        }
+        MutexLock(DPKFileMutex);
+        output->Seek(outputPosition, kFromStart);
+        output->WriteStreamData(piece, got);
+        outputPosition = output->Seek(0, kFromCurrent);
+        MutexUnlock(DPKFileMutex);
+        done += got;
+    }
+    // The window gives the shared file back its position from before the
+    // copy; the output continues after the data.
+    window->Restore();
+    MutexLock(DPKFileMutex);
+    output->Seek(outputPosition, kFromStart);
+    MutexUnlock(DPKFileMutex);
+    output->EndStreamData();
+    window->Release();
+    count += WriteText(output, kStreamEnd);
+    return count + (length > 0 ? length : 0);
+}
