@@ -89,11 +89,11 @@ private:
     void ParseDict(CDPKValue& out, const uint8_t* key, int number, int generation, int depth);
     void DecryptString(CDPKValue& string, const uint8_t* key, int number, int generation);
 
-    CDPKLexer* m_lexer = nullptr;   // one reference
+    CDPKLexer* m_lexer = nullptr; // one reference
     CDPKValue m_current;
     CDPKValue m_next;
     int32_t m_state = kNormal;
-    CDPKParser* m_owner;            // not owned
+    CDPKParser* m_owner; // not owned
     // Arrays and dictionaries open around the current token.
     int m_open = 0;
     // Set when a value nests deeper than kMaxDepth: every level then stops
