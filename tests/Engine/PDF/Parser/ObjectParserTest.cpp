@@ -428,6 +428,7 @@ TEST(ObjectParserTest, StreamBodies)
         {"declared length", "<</Length 5>>stream\r\nHELLO\r\nendstream", true, 21, 5},
         {"length by reference", "<</Length 9 0 R>>\nstream\nHELLO\nendstream", true, 25, 5},
         {"three bytes short", "<</Length 2>>stream\nHELLO\nendstream", true, 20, 5},
+        {"past the end of the file", "<</Length 900000>>stream\nHELLO", true, 25, 5},
         {"real length", "<</Length 5.0>>stream\nHELLO\nendstream", false, 0, 0},
         {"name length", "<</Length /Five>>stream\nHELLO\nendstream", false, 0, 0},
         {"no length", "<<>>stream\nHELLO\nendstream", false, 0, 0},
@@ -465,7 +466,10 @@ TEST(ObjectParserTest, StreamBodies)
         EXPECT_STREQ(bytes, "HELLO");
         data->Release();
         // Tokens go on after the body.
-        EXPECT_EQ(parsed.parser->GetCurrent().GetMarker(), kDPKMarkerEndStream);
+        if (c.text.find("endstream") != std::string::npos)
+            EXPECT_EQ(parsed.parser->GetCurrent().GetMarker(), kDPKMarkerEndStream);
+        else
+            EXPECT_EQ(parsed.parser->GetCurrent().GetTag(), kDPKTagEndOfInput);
     }
     // A stream inside an array: its data are not read as elements.
     ParsedText parsed(doc, "[<</Length 9>>stream\n1 2 ] 3 4\nendstream 7] 8");
