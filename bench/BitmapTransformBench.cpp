@@ -50,8 +50,8 @@ void Transform(const Source& s, const CAffineMatrix& m, int w, int h)
     DPKBitmapHeader* outHeader = nullptr;
     uint8_t* outPixels = nullptr;
     int mapped = 0;
-    if (!DPKTransformBitmap24(&s.header, s.pixels.data(), &outHeader, &outPixels, m, {0, 0, w, h},
-                              {0, 0, w - 1, h - 1}, &mapped, 0, 1000))
+    if (!DPKTransformBitmap24(&s.header, s.pixels.data(), &outHeader, &outPixels, m, {0, 0, w, h}, {0, 0, w - 1, h - 1},
+                              &mapped, 0, 1000))
         std::abort();
     benchmark::DoNotOptimize(outPixels[0]);
     std::free(outHeader);
@@ -73,8 +73,8 @@ void Composite(pixman_image_t* source, int w, int h, const pixman_transform_t& t
                const pixman_fixed_t* params, int paramCount)
 {
     std::vector<uint8_t> out(size_t((w * 3 + 3) / 4 * 4) * h);
-    pixman_image_t* dest = pixman_image_create_bits(PIXMAN_r8g8b8, w, h, reinterpret_cast<uint32_t*>(out.data()),
-                                                    (w * 3 + 3) / 4 * 4);
+    pixman_image_t* dest =
+        pixman_image_create_bits(PIXMAN_r8g8b8, w, h, reinterpret_cast<uint32_t*>(out.data()), (w * 3 + 3) / 4 * 4);
     pixman_image_set_transform(source, &transform);
     pixman_image_set_filter(source, filter, params, paramCount);
     pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, dest, 0, 0, 0, 0, 0, 0, w, h);
@@ -92,9 +92,9 @@ void BitmapTransform24_ref(benchmark::State& state)
     pixman_transform_t reduce;
     pixman_transform_init_scale(&reduce, scaleX, scaleY);
     int paramCount = 0;
-    pixman_fixed_t* params = pixman_filter_create_separable_convolution(
-        &paramCount, scaleX, scaleY, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_BOX,
-        PIXMAN_KERNEL_BOX, 0, 0);
+    pixman_fixed_t* params =
+        pixman_filter_create_separable_convolution(&paramCount, scaleX, scaleY, PIXMAN_KERNEL_IMPULSE,
+                                                   PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 0, 0);
     // Destination (x, y) samples source (y, height - x): a quarter turn.
     pixman_transform_t turn;
     std::memset(&turn, 0, sizeof turn);

@@ -70,8 +70,9 @@ struct TextSample {
     Bytes packed;
     TextSample()
     {
-        static const char* words[] = {"the ", "reader ", "opens ", "a ", "book ", "and ", "turns ", "its ",
-                                      "pages, ", "chapter ", "by ", "chapter.\n", "Light ", "falls ", "on "};
+        static const char* words[] = {"the ", "reader ",    "opens ", "a ",      "book ",
+                                      "and ", "turns ",     "its ",   "pages, ", "chapter ",
+                                      "by ",  "chapter.\n", "Light ", "falls ",  "on "};
         plain.reserve(64u << 20);
         uint32_t x = 7;
         while (plain.size() < (64u << 20)) {
@@ -159,8 +160,8 @@ struct PngSample {
         // Chunks after the 8-byte signature: length, type, data, CRC.
         size_t at = 8;
         while (at + 12 <= png.size()) {
-            uint32_t length = uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 |
-                              png[at + 3];
+            uint32_t length =
+                uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3];
             if (std::memcmp(png.data() + at + 4, "IDAT", 4) == 0)
                 zlibStream.insert(zlibStream.end(), png.begin() + long(at + 8), png.begin() + long(at + 8 + length));
             at += 12 + length;

@@ -134,8 +134,8 @@ void GlyphBitmapCachedRef(benchmark::State& state)
     for (auto _ : state) {
         uint64_t ink = 0;
         for (int i = 0; i < kRequests; ++i) {
-            const FT_UInt index =
-                FTC_CMapCache_Lookup(cmaps, faceId, -1, static_cast<FT_UInt32>(text[static_cast<size_t>(i) % text.size()]));
+            const FT_UInt index = FTC_CMapCache_Lookup(
+                cmaps, faceId, -1, static_cast<FT_UInt32>(text[static_cast<size_t>(i) % text.size()]));
             FT_Glyph glyph = nullptr;
             if (FTC_ImageCache_Lookup(images, &type, index, &glyph, nullptr) == 0 &&
                 glyph->format == FT_GLYPH_FORMAT_BITMAP) {

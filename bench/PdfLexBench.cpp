@@ -20,12 +20,12 @@
 
 #include <unistd.h>
 
+#include "BenchFile.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Object/NamePool.h"
 #include "Engine/PDF/Parser/FileStream.h"
 #include "Engine/PDF/Parser/Lexer.h"
 #include "Engine/PDF/Parser/StdFileStream.h"
-#include "BenchFile.h"
 
 #ifdef ORVIA_HAVE_MUPDF
 #include <mupdf/fitz.h>
@@ -46,8 +46,9 @@ std::string CorpusManual()
 {
     const char* dir = std::getenv("ORVIA_CORPUS_DIR");
     const char* home = std::getenv("HOME");
-    std::string base = dir != nullptr && *dir != '\0' ? std::string(dir) : std::string(home != nullptr ? home : "") +
-                                                                               "/.cache/orvia-corpus";
+    std::string base = dir != nullptr && *dir != '\0'
+                           ? std::string(dir)
+                           : std::string(home != nullptr ? home : "") + "/.cache/orvia-corpus";
     return base + "/docs/fullrefman.pdf";
 }
 
@@ -104,9 +105,12 @@ std::vector<uint8_t> GeneratedSyntax()
 {
     std::string text;
     for (int i = 0; text.size() < (1u << 20); ++i) {
-        text += std::to_string(i + 1) + " 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
-                "/Resources << /Font << /F1 5 0 R >> >> /Contents " + std::to_string(i + 1000) + " 0 R >>\nendobj\n";
-        text += "BT /F1 9.9626 Tf 72.0 " + std::to_string(700 - i % 600) + ".5 Td [(Hello)-333(W)83(orld)] TJ "
+        text += std::to_string(i + 1) +
+                " 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+                "/Resources << /Font << /F1 5 0 R >> >> /Contents " +
+                std::to_string(i + 1000) + " 0 R >>\nendobj\n";
+        text += "BT /F1 9.9626 Tf 72.0 " + std::to_string(700 - i % 600) +
+                ".5 Td [(Hello)-333(W)83(orld)] TJ "
                 "0 -11.955 Td (A line of text \\(with escapes\\)) Tj ET q 0.4 0 0 0.4 71.731 "
                 "123.45 cm 0 0 1 rg 1 0 0 RG 0.398 w [] 0 d 10 20 m 30.5 40.25 l S Q\n"
                 "<48656C6C6F> Tj % a comment\n";
@@ -150,8 +154,8 @@ void PdfLexTokensOurs(benchmark::State& state)
         return;
     }
     CDPKStdFileStream file(syntax.file.wide.c_str());
-    CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), CDPKValue::Null(), nullptr,
-                                                   CDPKFileStream::kSmallCapacity);
+    CDPKFileStream* whole = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), CDPKValue::Null(),
+                                                   nullptr, CDPKFileStream::kSmallCapacity);
     whole->AddRef();
     int64_t tokens = 0;
     for (auto _ : state) {
@@ -204,10 +208,7 @@ int64_t MuPdfTokens(fz_context* ctx, const std::vector<uint8_t>& bytes)
         fz_drop_stream(ctx, stream);
         pdf_lexbuf_fin(ctx, &buffer);
     }
-    fz_catch(ctx)
-    {
-        failed = true;
-    }
+    fz_catch(ctx) { failed = true; }
     return failed ? -1 : count;
 }
 

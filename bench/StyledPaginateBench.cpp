@@ -53,13 +53,16 @@ uint32_t Next(uint32_t& state)
 const Chapter& TheChapter()
 {
     static const Chapter chapter = [] {
-        static const wchar_t* words[] = {
-            L"the", L"letter", L"arrived", L"on", L"a", L"grey", L"morning", L"and", L"nobody", L"in",
-            L"house", L"knew", L"who", L"had", L"sent", L"it", L"from", L"harbour", L"town", L"beyond",
-            L"hills", L"where", L"fishermen", L"mended", L"nets", L"while", L"gulls", L"circled", L"over",
-            L"boats", L"her", L"grandmother", L"remembered", L"stories", L"about", L"travellers", L"that",
-            L"never", L"returned", L"wonderful", L"lanterns", L"orchard", L"whispered", L"carefully",
-            L"afterwards", L"everybody", L"particularly", L"neighbours", L"understood", L"nothing"};
+        static const wchar_t* words[] = {L"the",        L"letter",       L"arrived",    L"on",         L"a",
+                                         L"grey",       L"morning",      L"and",        L"nobody",     L"in",
+                                         L"house",      L"knew",         L"who",        L"had",        L"sent",
+                                         L"it",         L"from",         L"harbour",    L"town",       L"beyond",
+                                         L"hills",      L"where",        L"fishermen",  L"mended",     L"nets",
+                                         L"while",      L"gulls",        L"circled",    L"over",       L"boats",
+                                         L"her",        L"grandmother",  L"remembered", L"stories",    L"about",
+                                         L"travellers", L"that",         L"never",      L"returned",   L"wonderful",
+                                         L"lanterns",   L"orchard",      L"whispered",  L"carefully",  L"afterwards",
+                                         L"everybody",  L"particularly", L"neighbours", L"understood", L"nothing"};
         const size_t count = sizeof words / sizeof words[0];
         Chapter c;
         uint32_t state = 2024;
@@ -147,8 +150,8 @@ void StyledPaginateOurs(benchmark::State& state)
     const Chapter& chapter = TheChapter();
     FlowSource source(chapter);
     const __MP_BOX rect{0, 0, kWidth, kHeight};
-    IStreamBlockProcessor* p = CreateStreamBlockProcessor(&rect, kLayoutUnitPixel, 0, &source, &FlowSource::Callback,
-                                                          nullptr);
+    IStreamBlockProcessor* p =
+        CreateStreamBlockProcessor(&rect, kLayoutUnitPixel, 0, &source, &FlowSource::Callback, nullptr);
     p->SetHyphenationLanguage(0);
     p->SetLayoutOptions(13);
     int pages = 0;

@@ -30,23 +30,28 @@ uint32_t Next(uint32_t& state)
     return state >> 8;
 }
 
-size_t Utf8Length(wchar_t c)
-{
-    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-}
+size_t Utf8Length(wchar_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
 // Prose-like English: sentences of common words, paragraphs of a few
 // sentences, each paragraph ending with a line feed.
 std::wstring EnglishText()
 {
-    static const wchar_t* words[] = {
-        L"the", L"reader", L"turned", L"page", L"and", L"story", L"of", L"a", L"quiet", L"village", L"by",
-        L"river", L"where", L"evening", L"light", L"fell", L"across", L"old", L"stone", L"bridge", L"children",
-        L"laughed", L"while", L"their", L"parents", L"remembered", L"winters", L"long", L"ago", L"nothing",
-        L"seemed", L"more", L"important", L"than", L"next", L"chapter", L"she", L"wrote", L"letters", L"to",
-        L"friends", L"in", L"distant", L"cities", L"describing", L"gardens", L"markets", L"festivals", L"with",
-        L"careful", L"attention", L"detail", L"understanding", L"everything", L"around", L"her", L"was",
-        L"changing", L"slowly", L"beautiful", L"extraordinary", L"conversation", L"afternoon", L"mountains"};
+    static const wchar_t* words[] = {L"the",           L"reader",       L"turned",    L"page",
+                                     L"and",           L"story",        L"of",        L"a",
+                                     L"quiet",         L"village",      L"by",        L"river",
+                                     L"where",         L"evening",      L"light",     L"fell",
+                                     L"across",        L"old",          L"stone",     L"bridge",
+                                     L"children",      L"laughed",      L"while",     L"their",
+                                     L"parents",       L"remembered",   L"winters",   L"long",
+                                     L"ago",           L"nothing",      L"seemed",    L"more",
+                                     L"important",     L"than",         L"next",      L"chapter",
+                                     L"she",           L"wrote",        L"letters",   L"to",
+                                     L"friends",       L"in",           L"distant",   L"cities",
+                                     L"describing",    L"gardens",      L"markets",   L"festivals",
+                                     L"with",          L"careful",      L"attention", L"detail",
+                                     L"understanding", L"everything",   L"around",    L"her",
+                                     L"was",           L"changing",     L"slowly",    L"beautiful",
+                                     L"extraordinary", L"conversation", L"afternoon", L"mountains"};
     const size_t count = sizeof words / sizeof words[0];
     std::wstring text;
     size_t bytes = 0;
@@ -75,7 +80,11 @@ std::wstring EnglishText()
 std::wstring ChineseText()
 {
     static const wchar_t chars[] =
-        L"的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成会可主发年动同工也能下过子说产种面而方后多定行学法所民得经十三之进着等部度家电力里如水化高自二理起小物现实加量都两体制机当使点从业本去把性好应开它合还因由其些然前外天政四日那社义事平形相全表间样与关各重新线内数正心反你明看原又么利比或但质气第向道命此变条只没结解问意建月公无系军很情者最立代想已通并提直题党程展五果料象员革位入常文总次品式活设及管特件长求老头基资边流路级少图山统接知较将组见计别她手角期根论运农指几九区强放决西被干做必战先回则任取据处理府研质";
+        L"的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成会可主发年动同工也能下过子说产种面而方后"
+        L"多定行学法所民得经十三之进着等部度家电力里如水化高自二理起小物现实加量都两体制机当使点从业本去把性好应开它合"
+        L"还因由其些然前外天政四日那社义事平形相全表间样与关各重新线内数正心反你明看原又么利比或但质气第向道命此变条只"
+        L"没结解问意建月公无系军很情者最立代想已通并提直题党程展五果料象员革位入常文总次品式活设及管特件长求老头基资边"
+        L"流路级少图山统接知较将组见计别她手角期根论运农指几九区强放决西被干做必战先回则任取据处理府研质";
     const size_t count = sizeof chars / sizeof chars[0] - 1;
     std::wstring text;
     size_t bytes = 0;
@@ -190,8 +199,7 @@ void TxtPaginateRef(benchmark::State& state)
     PangoFontMap* map = pango_ft2_font_map_new();
     pango_ft2_font_map_set_resolution(PANGO_FT2_FONT_MAP(map), 72, 72);
     PangoContext* context = pango_font_map_create_context(map);
-    PangoFontDescription* desc =
-        pango_font_description_from_string(which == 0 ? "DejaVu Sans" : "WenQuanYi Zen Hei");
+    PangoFontDescription* desc = pango_font_description_from_string(which == 0 ? "DejaVu Sans" : "WenQuanYi Zen Hei");
     pango_font_description_set_absolute_size(desc, kSize * PANGO_SCALE);
     PangoLayout* layout = pango_layout_new(context);
     pango_layout_set_font_description(layout, desc);

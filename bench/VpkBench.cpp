@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "Engine/Base/Stream/IEosStream.h"
-#include "ZipReference.h"
 #include "Engine/VELM/Package/VPKPackage.h"
+#include "ZipReference.h"
 
 namespace {
 
@@ -39,21 +39,18 @@ struct Part {
     std::string text;
 };
 
-std::string Temp(const char* what)
-{
-    return "/tmp/orvia_bench_" + std::string(what) + "_" + std::to_string(getpid());
-}
+std::string Temp(const char* what) { return "/tmp/orvia_bench_" + std::string(what) + "_" + std::to_string(getpid()); }
 
 // XML-like text of about the size asked for.
 std::string PartText(std::mt19937& gen, size_t size)
 {
-    static const char* const words[] = {"the", "reader", "turned", "a", "page", "of", "her", "book", "and",
-                                        "light", "fell", "across", "river", "evening", "quiet", "chapter",
-                                        "again", "window", "TextCode", "Boundary"};
+    static const char* const words[] = {"the",   "reader",  "turned", "a",      "page",     "of",      "her",
+                                        "book",  "and",     "light",  "fell",   "across",   "river",   "evening",
+                                        "quiet", "chapter", "again",  "window", "TextCode", "Boundary"};
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Page><Content><Layer>";
     while (text.size() < size) {
-        text += "<TextObject ID=\"" + std::to_string(gen() % 100000) + "\" Boundary=\"" +
-                std::to_string(gen() % 200) + " " + std::to_string(gen() % 300) + " 120 12\"><TextCode>";
+        text += "<TextObject ID=\"" + std::to_string(gen() % 100000) + "\" Boundary=\"" + std::to_string(gen() % 200) +
+                " " + std::to_string(gen() % 300) + " 120 12\"><TextCode>";
         for (int w = 0; w < 8; ++w) {
             text += words[gen() % 20];
             text += ' ';

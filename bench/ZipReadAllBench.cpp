@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "Engine/Base/Stream/IEosStream.h"
-#include "ZipReference.h"
 #include "Engine/Base/Zip/ZipArchive.h"
+#include "ZipReference.h"
 
 namespace {
 

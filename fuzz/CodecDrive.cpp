@@ -93,8 +93,7 @@ Outcome Run(int id, const void* params, const uint8_t* data, size_t size, const 
     return out;
 }
 
-void RunTwice(int firstId, int secondId, const void* params, const uint8_t* data, size_t size,
-              const Drive& drive)
+void RunTwice(int firstId, int secondId, const void* params, const uint8_t* data, size_t size, const Drive& drive)
 {
     Outcome first = Run(firstId, params, data, size, drive);
     Outcome second = Run(secondId, params, data, size, Drive());
@@ -118,8 +117,8 @@ FaxParams ReadFaxParams(FuzzInput& in)
 void WriteFaxParams(FuzzInputWriter& out, const FaxParams& p)
 {
     out.Byte(uint8_t(int8_t(std::clamp(p.k, -128, 127))));
-    out.Byte(uint8_t((p.endOfLine ? 1 : 0) | (p.encodedByteAlign ? 2 : 0) | (p.endOfBlock ? 4 : 0) |
-                     (p.blackIs1 ? 8 : 0)));
+    out.Byte(
+        uint8_t((p.endOfLine ? 1 : 0) | (p.encodedByteAlign ? 2 : 0) | (p.endOfBlock ? 4 : 0) | (p.blackIs1 ? 8 : 0)));
     out.U16(uint16_t(p.columns));
 }
 

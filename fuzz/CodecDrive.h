@@ -19,7 +19,7 @@
 namespace CodecDrive {
 
 struct Drive {
-    unsigned int request = 65536;       // room offered per Decode call
+    unsigned int request = 65536;        // room offered per Decode call
     unsigned int maxPiece = 0xFFFFFFFFu; // most bytes per read callback call
 };
 
@@ -29,9 +29,9 @@ Drive ReadDrive(FuzzInput& in);
 uint8_t DriveByte(unsigned int requestChoice, unsigned int pieceChoice);
 
 struct Outcome {
-    bool ended = false;     // Decode answered 0
-    bool failed = false;    // refused at set-up, or Decode answered -1
-    bool capped = false;    // stopped at the output or call cap
+    bool ended = false;  // Decode answered 0
+    bool failed = false; // refused at set-up, or Decode answered -1
+    bool capped = false; // stopped at the output or call cap
     std::vector<uint8_t> bytes;
 };
 
@@ -46,8 +46,7 @@ Outcome Run(int id, const void* params, const uint8_t* data, size_t size, const 
 
 // Runs decoder firstId with the drive, then decoder secondId in large pieces;
 // when both complete, their outputs must agree.
-void RunTwice(int firstId, int secondId, const void* params, const uint8_t* data, size_t size,
-              const Drive& drive);
+void RunTwice(int firstId, int secondId, const void* params, const uint8_t* data, size_t size, const Drive& drive);
 
 // Parameter headers of the codecs that take a record; each Write mirrors its
 // Read field by field.

@@ -24,11 +24,10 @@
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfScalars.h"
 #include "Engine/PDF/Object/PdfStream.h"
-#include "Engine/PDF/Object/StreamData.h"
 #include "Engine/PDF/Object/PdfString.h"
+#include "Engine/PDF/Object/StreamData.h"
 #include "fuzz/BitmapTransformDrive.h"
 #include "fuzz/CodecDrive.h"
-#include "Engine/PDF/Object/BuiltinNames.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/PdfValueDrive.h"
 #include "fuzz/StreamDrive.h"
@@ -37,11 +36,10 @@
 #include "support/EpubBookBuilder.h"
 #include "support/HexBytes.h"
 #include "support/IfcFileBuilder.h"
-#include "support/MemoryFileOp.h"
-#include "support/PdfDocumentDouble.h"
 #include "support/ImageFileBuilder.h"
 #include "support/ImageSamples.h"
 #include "support/Jbig2Builder.h"
+#include "support/MemoryFileOp.h"
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfValueBuilder.h"
 #include "support/QpdfFixture.h"
@@ -90,10 +88,7 @@ Bytes Sample(size_t n)
     return out;
 }
 
-Bytes WithDrive(uint8_t drive, const Bytes& payload)
-{
-    return FuzzInputWriter().Byte(drive).Append(payload).Bytes();
-}
+Bytes WithDrive(uint8_t drive, const Bytes& payload) { return FuzzInputWriter().Byte(drive).Append(payload).Bytes(); }
 
 // Drives worth starting from: large pieces, byte by byte, and odd sizes.
 const uint8_t kDrives[] = {CodecDrive::DriveByte(14, 15), CodecDrive::DriveByte(0, 0), CodecDrive::DriveByte(5, 10)};
@@ -133,8 +128,8 @@ void FlatePredictorSeeds(SeedFolder& seeds)
     struct Shape {
         int predictor, columns, colors, bpc;
     };
-    const Shape shapes[] = {{2, 10, 3, 8}, {2, 5, 1, 16}, {10, 16, 1, 8}, {11, 7, 3, 8}, {12, 9, 2, 16},
-                            {13, 30, 1, 1}, {14, 11, 4, 4}, {15, 13, 1, 2}};
+    const Shape shapes[] = {{2, 10, 3, 8},  {2, 5, 1, 16},  {10, 16, 1, 8}, {11, 7, 3, 8},
+                            {12, 9, 2, 16}, {13, 30, 1, 1}, {14, 11, 4, 4}, {15, 13, 1, 2}};
     int i = 0;
     for (const Shape& s : shapes) {
         FlateParams p;
@@ -188,8 +183,8 @@ void FaxSeeds(SeedFolder& seeds)
     struct Variant {
         int k, endOfLine, byteAlign, blackIs1, width, height;
     };
-    const Variant variants[] = {{0, 0, 0, 0, 40, 6}, {-1, 0, 0, 1, 64, 8}, {2, 1, 0, 0, 33, 7},
-                                {0, 1, 1, 0, 17, 5}, {-1, 0, 1, 0, 25, 4}};
+    const Variant variants[] = {
+        {0, 0, 0, 0, 40, 6}, {-1, 0, 0, 1, 64, 8}, {2, 1, 0, 0, 33, 7}, {0, 1, 1, 0, 17, 5}, {-1, 0, 1, 0, 25, 4}};
     int i = 0;
     for (const Variant& v : variants) {
         FaxParams p;
@@ -216,8 +211,8 @@ void DctSeeds(SeedFolder& seeds)
     const Variant variants[] = {{8, 8, 1, false}, {13, 9, 3, false}, {16, 16, 3, true}, {9, 7, 4, false}};
     int i = 0;
     for (const Variant& v : variants) {
-        Bytes jpeg = ImageSamples::MakeJpeg(ImageSamples::Pattern(v.width, v.height, v.components), v.width,
-                                            v.height, v.components, 75, v.progressive);
+        Bytes jpeg = ImageSamples::MakeJpeg(ImageSamples::Pattern(v.width, v.height, v.components), v.width, v.height,
+                                            v.components, 75, v.progressive);
         seeds.Add("c" + std::to_string(v.components) + (v.progressive ? "-progressive" : "-baseline"),
                   WithDrive(kDrives[i++ % 3], jpeg));
     }
@@ -256,8 +251,9 @@ void Jbig2Seeds(SeedFolder& seeds)
 
 void NumberTextSeeds(SeedFolder& seeds)
 {
-    const char* texts[] = {"12.5", " -3.25e2x", "1e-400", "[1 0 0 1 10.5 -20]", "1 2 3 4", "0.5s", "250ms",
-                           "indefinite", "0x1F", "\\0041bc\\\\d\\12", "4F72a", "  true", "99999999999"};
+    const char* texts[] = {"12.5",       " -3.25e2x",  "1e-400", "[1 0 0 1 10.5 -20]", "1 2 3 4", "0.5s",
+                           "250ms",      "indefinite", "0x1F",   "\\0041bc\\\\d\\12",  "4F72a",   "  true",
+                           "99999999999"};
     int i = 0;
     for (const char* t : texts)
         seeds.Add("text" + std::to_string(i++), FuzzInputWriter().Byte(0x06).Byte(24).Append(Text(t)).Bytes());
@@ -307,8 +303,17 @@ std::vector<Bytes> StreamScripts()
     };
     return {
         script({}),
-        script({{kRead, 100}, {kSeekBegin, 10}, {kReadByte, 0}, {kPeekByte, 0}, {kSkipByte, 0}, {kQuery, 0},
-                {kSeekCurrent, uint16_t(-5)}, {kClone, 20}, {kSeekEnd, 0}, {kSeekToBegin, 0}, {kReopen, 0},
+        script({{kRead, 100},
+                {kSeekBegin, 10},
+                {kReadByte, 0},
+                {kPeekByte, 0},
+                {kSkipByte, 0},
+                {kQuery, 0},
+                {kSeekCurrent, uint16_t(-5)},
+                {kClone, 20},
+                {kSeekEnd, 0},
+                {kSeekToBegin, 0},
+                {kReopen, 0},
                 {kRead, 7}}),
         script({{kRead, 0x8000 | 5000}, {kSeekBegin, 3}, {kRead, 0x8000 | 4100}, {kQuery, 0}}),
     };
@@ -324,7 +329,11 @@ void DeflateStreamSeeds(SeedFolder& seeds)
             // Repetitive content keeps even the large seed small.
             Bytes packed = ZlibDeflate(n > 1000 ? Sample(n) : SampleText(n, uint32_t(n + 1)), raw, 9);
             seeds.Add(std::string(raw ? "raw-" : "zlib-") + std::to_string(n),
-                      FuzzInputWriter().Byte(raw ? 1 : 0).Append(scripts[size_t(i++) % scripts.size()]).Append(packed).Bytes());
+                      FuzzInputWriter()
+                          .Byte(raw ? 1 : 0)
+                          .Append(scripts[size_t(i++) % scripts.size()])
+                          .Append(packed)
+                          .Bytes());
         }
     }
 }
@@ -332,7 +341,8 @@ void DeflateStreamSeeds(SeedFolder& seeds)
 void PartCipherSeeds(SeedFolder& seeds)
 {
     const std::vector<Bytes> scripts = StreamScripts();
-    const uint8_t key[16] = {0x2B, 0x7E, 0x15, 0x16, 0x28, 0xAE, 0xD2, 0xA6, 0xAB, 0xF7, 0x15, 0x88, 0x09, 0xCF, 0x4F, 0x3C};
+    const uint8_t key[16] = {0x2B, 0x7E, 0x15, 0x16, 0x28, 0xAE, 0xD2, 0xA6,
+                             0xAB, 0xF7, 0x15, 0x88, 0x09, 0xCF, 0x4F, 0x3C};
     // The last IV's low bytes carry into the higher ones within the part.
     const uint8_t ivs[2][16] = {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
                                 {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE}};
@@ -389,7 +399,7 @@ void PdfSecuritySeeds(SeedFolder& seeds)
         const Bytes key = HexBytes(v.key);
         Bytes data(text.begin(), text.end());
         uint8_t cfMethod = 0;
-        uint8_t flags = 4 | 2;  // ID and Length
+        uint8_t flags = 4 | 2; // ID and Length
         if (v.revision == 4) {
             // AES-128 under the object key of object 2, generation 0.
             Bytes material = key;
@@ -410,7 +420,7 @@ void PdfSecuritySeeds(SeedFolder& seeds)
         }
         for (const char* password : {"user", "owner", "wrong"}) {
             for (bool provider : {false, true}) {
-                const Bytes fields[6] = {HexBytes(v.o), HexBytes(v.u), HexBytes(v.oe),
+                const Bytes fields[6] = {HexBytes(v.o),  HexBytes(v.u),           HexBytes(v.oe),
                                          HexBytes(v.ue), HexBytes(kQpdfVectorId), Text(password)};
                 FuzzInputWriter w;
                 w.Byte(uint8_t(v.version))
@@ -520,7 +530,8 @@ void VpkPackageSeeds(SeedFolder& seeds)
         p.sections[1].codedNames = p.sections[1].codedEntries = width != 2;
         p.sections[2].entries = {VpkPart("/Doc_0/Res/a", "three", 3), VpkPart("/__main.xml", "<Main v='2'/>")};
         p.sections[2].dataFirst = width == 8;
-        seeds.Add("width" + std::to_string(width), FuzzInputWriter().Byte(width == 4 ? 0x08 : 0x01).Append(BuildVpk(p).bytes).Bytes());
+        seeds.Add("width" + std::to_string(width),
+                  FuzzInputWriter().Byte(width == 4 ? 0x08 : 0x01).Append(BuildVpk(p).bytes).Bytes());
     }
     VpkTestPackage streamed;
     streamed.width = 0;
@@ -623,7 +634,8 @@ void ImageSeeds(SeedFolder& seeds, const char* format)
         seeds.Add("4bit", EncodeBMP(3, 2, 4, 0, table, {0x32, 0x10, 0, 0, 0x01, 0x20, 0, 0}));
         seeds.Add("24bit-topdown", EncodeBMP(3, -2, 24, 0, {}, Sample(24)));
         seeds.Add("32bit-alpha", EncodeBMP(3, 2, 32, 0, {}, Sample(24)));
-        seeds.Add("16bit-fields", EncodeBMP(3, 2, 16, 3, {}, Sample(16), Bytes{0, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0}));
+        seeds.Add("16bit-fields",
+                  EncodeBMP(3, 2, 16, 3, {}, Sample(16), Bytes{0, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0}));
         // RLE8: a run, an absolute run, end of line, end of bitmap.
         seeds.Add("rle8", EncodeBMP(3, 2, 8, 1, table, {2, 3, 1, 2, 0, 0, 0, 3, 0, 1, 2, 0, 0, 1}));
         seeds.Add("rle4", EncodeBMP(4, 2, 4, 2, table, {4, 0x12, 0, 0, 4, 0x30, 0, 1}));
@@ -685,8 +697,7 @@ void IfcBlockSeeds(SeedFolder& seeds)
         f.flag = v.flag;
         f.itemsPerGroup = 3;
         f.groups = {{{{"alpha", 1, 2}, {"", 3, 4}, {"gamma-gamma", 5, 6}}, 10, 20}, {{{"delta", 7, 8}}, 30, 40}};
-        seeds.Add("v" + std::to_string(v.version) + "-kind" + std::to_string(v.kind) + "-flag" +
-                      std::to_string(v.flag),
+        seeds.Add("v" + std::to_string(v.version) + "-kind" + std::to_string(v.kind) + "-flag" + std::to_string(v.flag),
                   FuzzInputWriter().U16(4).U16(uint16_t(-1)).Append(f.Build()).Bytes());
     }
 }
@@ -736,7 +747,8 @@ void GsubSeeds(SeedFolder& seeds)
         scripted.lookups.push_back(lookup);
     }
     const std::vector<uint8_t> scriptedTable = WithLayoutScripts(
-        scripted.Build(), {{"DFLT", true, {0}, {}}, {"hani", true, {1, 2}, {{"ZHT ", {0}}}}, {"kana", false, {}, {{"JAN ", {0}}}}});
+        scripted.Build(),
+        {{"DFLT", true, {0}, {}}, {"hani", true, {1, 2}, {{"ZHT ", {0}}}}, {"kana", false, {}, {{"JAN ", {0}}}}});
     seeds.Add("scripted", FuzzInputWriter().Byte(0).Append(scriptedTable).Bytes());
     seeds.Add("in-font", FuzzInputWriter().Byte(1).Append(MarksWithVerticalForm().Build()).Bytes());
 }
@@ -746,8 +758,8 @@ TrueTypeFontBuilder SubsetSeedFont()
     TrueTypeFontBuilder b;
     uint16_t a = b.AddGlyph(TtfGlyph::Box(100, 0, 400, 700, 520));
     uint16_t bar = b.AddGlyph(TtfGlyph::Box(0, 0, 200, 200, 300));
-    uint16_t c = b.AddGlyph(TtfGlyph::Composite({{a, 10, 20, false, TtfComponent::Scale::kNone},
-                                                 {bar, 300, -5, true, TtfComponent::Scale::kUniform}}, 640));
+    uint16_t c = b.AddGlyph(TtfGlyph::Composite(
+        {{a, 10, 20, false, TtfComponent::Scale::kNone}, {bar, 300, -5, true, TtfComponent::Scale::kUniform}}, 640));
     TtfGlyph d = TtfGlyph::Composite({{c, 1, 2, true, TtfComponent::Scale::kTwoByTwo}}, 530);
     d.instructions = {0xB0, 0x05};
     uint16_t dd = b.AddGlyph(d);
@@ -831,7 +843,8 @@ void HyphenSeeds(SeedFolder& seeds)
         uint8_t mode;
         const char* patterns;
         size_t first, last;
-    } variants[] = {{"en", 0x00, "Hyphen/en.pattern", 1, 160}, {"de", 0x04, "Hyphen/de.pattern", 1, 120},
+    } variants[] = {{"en", 0x00, "Hyphen/en.pattern", 1, 160},
+                    {"de", 0x04, "Hyphen/de.pattern", 1, 120},
                     {"de-traditional", 0x08, "Hyphen/de-traditional.pattern", 400, 500},
                     {"en-by-name", 0x0C, "Hyphen/en.pattern", 2000, 2100}};
     for (const Variant& v : variants) {
@@ -880,39 +893,85 @@ Bytes PdfByteStreamInput(uint8_t flags, uint16_t startA, int16_t lengthA, uint16
 void PdfByteStreamSeeds(SeedFolder& seeds)
 {
     // Operations of the target's script.
-    enum : uint8_t { kNext, kNextSmall, kPeekSkip, kLine, kBits, kSeek, kRead, kReadSmall, kReset, kRestore,
-                     kQuery, kMoveStart, kFill };
+    enum : uint8_t {
+        kNext,
+        kNextSmall,
+        kPeekSkip,
+        kLine,
+        kBits,
+        kSeek,
+        kRead,
+        kReadSmall,
+        kReset,
+        kRestore,
+        kQuery,
+        kMoveStart,
+        kFill
+    };
     constexpr uint8_t kB = 0x80;
     const Bytes pdf = Text("%PDF-1.4\r\n1 0 obj\n<< /Length 5 >>\rstream\r\nabcde\nendstream\nendobj\n"
                            "trailer\n<< /Root 1 0 R >>\nstartxref\n9\n%%EOF\n");
     seeds.Add("lines", PdfByteStreamInput(3, 0, -1, 20, 30, 5,
-                                          {{kLine, 64}, {kLine, 4}, {kLine, 1}, {kLine, 64}, {kSeek, uint16_t(-21)},
-                                           {kLine, 64}, {kReset, 0}, {kPeekSkip, 0}, {kRead, 22}, {kQuery, 0},
-                                           {kB | kLine, 64}, {kB | kNext, 0}, {kB | kRestore, 0}},
+                                          {{kLine, 64},
+                                           {kLine, 4},
+                                           {kLine, 1},
+                                           {kLine, 64},
+                                           {kSeek, uint16_t(-21)},
+                                           {kLine, 64},
+                                           {kReset, 0},
+                                           {kPeekSkip, 0},
+                                           {kRead, 22},
+                                           {kQuery, 0},
+                                           {kB | kLine, 64},
+                                           {kB | kNext, 0},
+                                           {kB | kRestore, 0}},
                                           pdf));
     Bytes ramp;
     for (int i = 0; i < 600; ++i)
         ramp.push_back(uint8_t(i * 37 + 11));
     seeds.Add("bits", PdfByteStreamInput(1, 3, 200, 0, -1, 9,
-                                         {{kBits, 3}, {kBits, 5}, {kBits, 12}, {kBits, 31}, {kBits, 32}, {kBits, 33},
-                                          {kBits, 7}, {kNextSmall, 0}, {kBits, 1}, {kReadSmall, 300}},
+                                         {{kBits, 3},
+                                          {kBits, 5},
+                                          {kBits, 12},
+                                          {kBits, 31},
+                                          {kBits, 32},
+                                          {kBits, 33},
+                                          {kBits, 7},
+                                          {kNextSmall, 0},
+                                          {kBits, 1},
+                                          {kReadSmall, 300}},
                                          ramp));
     seeds.Add("two-windows", PdfByteStreamInput(0, 100, 300, 50, 400, 300,
-                                                {{kRead, 50}, {kB | kRead, 50}, {kNext, 0}, {kB | kNext, 0},
-                                                 {kSeek, 120}, {kB | kSeek, 3}, {kRead, 500}, {kB | kRead, 500},
-                                                 {kMoveStart, 10}, {kB | kMoveStart, uint16_t(-60)}, {kFill, 1},
-                                                 {kB | kFill, 0}, {kQuery, 0}, {kB | kQuery, 0}},
+                                                {{kRead, 50},
+                                                 {kB | kRead, 50},
+                                                 {kNext, 0},
+                                                 {kB | kNext, 0},
+                                                 {kSeek, 120},
+                                                 {kB | kSeek, 3},
+                                                 {kRead, 500},
+                                                 {kB | kRead, 500},
+                                                 {kMoveStart, 10},
+                                                 {kB | kMoveStart, uint16_t(-60)},
+                                                 {kFill, 1},
+                                                 {kB | kFill, 0},
+                                                 {kQuery, 0},
+                                                 {kB | kQuery, 0}},
                                                 ramp));
     // Inline images: compressed-looking data holding "EI", the real end, and
     // the content stream going on; scanned (mode 1) and passed through.
-    Bytes image = Text("x\x9c\x01" "EI" "\x07\x08\nEIEI\x45" "\nEI Q\nBT /F1 12 Tf ET\n");
+    Bytes image = Text("x\x9c\x01"
+                       "EI"
+                       "\x07\x08\nEIEI\x45"
+                       "\nEI Q\nBT /F1 12 Tf ET\n");
     seeds.Add("inline-scan", PdfByteStreamInput(4 | 2, 0, -1, 0, -1, 3, {}, image));
     seeds.Add("inline-bytes", PdfByteStreamInput(4, 0, -1, 0, -1, 0x105, {}, image));
     seeds.Add("inline-pass", PdfByteStreamInput(0, 0, -1, 0, -1, 17, {}, image));
-    seeds.Add("tiny-buffer", PdfByteStreamInput(1, 0, 10, 0, 0, 1,
-                                                {{kNext, 0}, {kLine, 3}, {kSeek, uint16_t(-5)}, {kNextSmall, 0},
-                                                 {kReset, 0}, {kRead, 12}, {kB | kRead, 4}},
-                                                pdf));
+    seeds.Add(
+        "tiny-buffer",
+        PdfByteStreamInput(
+            1, 0, 10, 0, 0, 1,
+            {{kNext, 0}, {kLine, 3}, {kSeek, uint16_t(-5)}, {kNextSmall, 0}, {kReset, 0}, {kRead, 12}, {kB | kRead, 4}},
+            pdf));
 }
 
 // PDF text strings: the code page choice, the room of the bounded
@@ -921,7 +980,7 @@ void PdfTextStringSeeds(SeedFolder& seeds)
 {
     struct Seed {
         const char* label;
-        uint8_t codePage;   // 0 locale, 1 UTF-8, 2 932, 3 936, 4 949, 5 950, 6 GB1, 7 CNS1
+        uint8_t codePage; // 0 locale, 1 UTF-8, 2 932, 3 936, 4 949, 5 950, 6 GB1, 7 CNS1
         Bytes text;
     };
     const Seed list[] = {
@@ -989,8 +1048,7 @@ void PdfObjectSeeds(SeedFolder& seeds)
     const std::string latin("caf\xe9 (1) \\ \t", 12);
     for (const std::string* text : {&utf16, &latin}) {
         CDPKValue string;
-        CDPKString::Create(string, nullptr, 0, 0, 0, reinterpret_cast<const uint8_t*>(text->data()),
-                           int(text->size()));
+        CDPKString::Create(string, nullptr, 0, 0, 0, reinterpret_cast<const uint8_t*>(text->data()), int(text->size()));
         dict->Set(text == &utf16 ? DPKNames::T : DPKNames::Contents, string);
     }
     dict->Set(doc.Name("Odd Name#(x)"), PdfName(doc.Name("A B")));
@@ -1053,8 +1111,8 @@ void PdfFilterChainSeeds(SeedFolder& seeds)
     // Predicted rows: the PNG tags in turn, TIFF on packed and wide samples.
     const struct {
         int predictor, columns, colors, bits;
-    } shapes[] = {{10, 7, 1, 8}, {11, 5, 3, 8}, {12, 9, 1, 1}, {13, 4, 4, 16}, {14, 6, 2, 4},
-                  {15, 11, 3, 2}, {2, 8, 3, 8}, {2, 13, 1, 4}, {2, 5, 2, 16}, {5, 4, 1, 8}};
+    } shapes[] = {{10, 7, 1, 8},  {11, 5, 3, 8}, {12, 9, 1, 1}, {13, 4, 4, 16}, {14, 6, 2, 4},
+                  {15, 11, 3, 2}, {2, 8, 3, 8},  {2, 13, 1, 4}, {2, 5, 2, 16},  {5, 4, 1, 8}};
     for (const auto& shape : shapes) {
         const size_t rowBytes = size_t(shape.columns * shape.colors * shape.bits + 7) / 8;
         const size_t bpp = size_t(shape.colors * shape.bits + 7) / 8;
@@ -1218,19 +1276,21 @@ void PdfColorSpaceSeeds(SeedFolder& seeds)
     namespace N = DPKNames;
     PdfStreamAccessScope access;
     CPdfDocumentDouble doc;
-    const CDPKValue lab = PdfArrayOf(
-        {PdfName(N::Lab), PdfDictOf({{N::WhitePoint, PdfNumbers({0.9505, 1, 1.089})}, {N::Range, PdfNumbers({-50, 50, -80, 80})}})});
-    const CDPKValue icc = PdfArrayOf(
-        {PdfName(N::ICCBased), PdfStreamOf(PdfDictOf({{N::N, PdfInteger(4)}, {N::Range, PdfNumbers({0, 1, 0, 1, 0, 1, 0, 0.5})}}), "profile")});
+    const CDPKValue lab = PdfArrayOf({PdfName(N::Lab), PdfDictOf({{N::WhitePoint, PdfNumbers({0.9505, 1, 1.089})},
+                                                                  {N::Range, PdfNumbers({-50, 50, -80, 80})}})});
+    const CDPKValue icc =
+        PdfArrayOf({PdfName(N::ICCBased),
+                    PdfStreamOf(PdfDictOf({{N::N, PdfInteger(4)}, {N::Range, PdfNumbers({0, 1, 0, 1, 0, 1, 0, 0.5})}}),
+                                "profile")});
     const CDPKValue indexed = PdfArrayOf({PdfName(N::Indexed), PdfName(N::DeviceRGB), PdfInteger(2),
                                           PdfStringOf(std::vector<uint8_t>{255, 0, 0, 0, 255, 0, 0, 0, 255})});
-    const CDPKValue indexedStream = PdfArrayOf({PdfName(N::I), lab, PdfInteger(1), PdfStreamOf(PdfDictOf({}), "\x10\x80\x80\xF0\x20\x60")});
+    const CDPKValue indexedStream =
+        PdfArrayOf({PdfName(N::I), lab, PdfInteger(1), PdfStreamOf(PdfDictOf({}), "\x10\x80\x80\xF0\x20\x60")});
     const CDPKValue separation = PdfArrayOf({PdfName(N::Separation), PdfName(doc.Name("Spot")), PdfName(N::DeviceCMYK),
                                              ExponentialSeed({0.1, 0.7, 0, 0.2})});
-    const CDPKValue deviceN = PdfArrayOf({PdfName(N::DeviceN),
-                                          PdfArrayOf({PdfName(doc.Name("Cyan")), PdfName(doc.Name("Orange"))}),
-                                          PdfName(N::DeviceRGB), PostScriptSeed("{ exch 0.5 mul exch dup }", 2, 3),
-                                          PdfDictOf({})});
+    const CDPKValue deviceN =
+        PdfArrayOf({PdfName(N::DeviceN), PdfArrayOf({PdfName(doc.Name("Cyan")), PdfName(doc.Name("Orange"))}),
+                    PdfName(N::DeviceRGB), PostScriptSeed("{ exch 0.5 mul exch dup }", 2, 3), PdfDictOf({})});
     const CDPKValue self = PdfArrayOf({PdfName(N::ICCBased), PdfRef(1, 0)});
     const CDPKValue selfStream = PdfStreamOf(PdfDictOf({{N::N, PdfInteger(3)}, {N::Alternate, self}}), "p");
     const struct {
@@ -1241,7 +1301,9 @@ void PdfColorSpaceSeeds(SeedFolder& seeds)
         {"gray", {}, PdfName(N::G)},
         {"cmyk", {}, PdfArrayOf({PdfName(N::DeviceCMYK)})},
         {"calgray", {}, PdfArrayOf({PdfName(N::CalGray), PdfDictOf({{N::Gamma, PdfReal(2.2)}})})},
-        {"calrgb", {}, PdfArrayOf({PdfName(N::CalRGB), PdfDictOf({{N::Matrix, PdfNumbers({1, 0, 0, 0, 1, 0, 0, 0, 1})}})})},
+        {"calrgb",
+         {},
+         PdfArrayOf({PdfName(N::CalRGB), PdfDictOf({{N::Matrix, PdfNumbers({1, 0, 0, 0, 1, 0, 0, 0, 1})}})})},
         {"lab", {}, lab},
         {"iccbased", {}, icc},
         {"indexed", {}, indexed},
@@ -1310,10 +1372,12 @@ void XmlDomSeeds(SeedFolder& seeds)
         std::string document;
     };
     const Seed list[] = {
-        {"forms", {"Field[2]/Value", "a\\b\n", "Field/Value", "\xF0\x9F\x98\x80"},
+        {"forms",
+         {"Field[2]/Value", "a\\b\n", "Field/Value", "\xF0\x9F\x98\x80"},
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Forms>\n  <Field ID=\"1\"><Value>x &amp; y</Value></Field>\n"
          "  <Field ID=\"2\"/>\n</Forms>"},
-        {"mixed", {"b", "c[3]", "t\x01t"},
+        {"mixed",
+         {"b", "c[3]", "t\x01t"},
          "<r z=\"1\" a=\"&quot;\"><!-- c --><?pi x?><b><![CDATA[<raw>]]></b>text<c/>\r\n<c>\xE4\xB8\xAD</c></r>"},
         {"doctype", {"x"}, "<!DOCTYPE r [<!ENTITY e \"v\">]><r>&#x1F600;&#65;</r>"},
         {"bad", {"/"}, "<r><a></r>"},

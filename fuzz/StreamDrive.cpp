@@ -15,10 +15,7 @@ namespace {
 constexpr size_t kMaxSteps = 15;
 constexpr int64_t kWholePiece = 100000;
 
-int64_t Scaled(uint16_t argument)
-{
-    return (argument & 0x8000) ? int64_t(argument & 0x7FFF) * 16 : int64_t(argument);
-}
+int64_t Scaled(uint16_t argument) { return (argument & 0x8000) ? int64_t(argument & 0x7FFF) * 16 : int64_t(argument); }
 
 class Checker {
 public:

@@ -38,16 +38,16 @@ bool ReadWhole(IEosStream* stream, std::vector<uint8_t>& out, int64_t cap);
 
 // Steps of the script, for the seed builders.
 enum Step : uint8_t {
-    kRead = 0,          // argument: count; bit 15 set counts units of 16
+    kRead = 0, // argument: count; bit 15 set counts units of 16
     kReadByte = 1,
     kPeekByte = 2,
     kSkipByte = 3,
-    kSeekBegin = 4,     // argument: target, scaled as for kRead
-    kSeekCurrent = 5,   // argument: signed 16-bit offset
+    kSeekBegin = 4,   // argument: target, scaled as for kRead
+    kSeekCurrent = 5, // argument: signed 16-bit offset
     kSeekEnd = 6,
     kSeekToBegin = 7,
-    kQuery = 8,         // size, end-of-data flag and position
-    kClone = 9,         // a clone opened for reading; argument: bytes read
+    kQuery = 8, // size, end-of-data flag and position
+    kClone = 9, // a clone opened for reading; argument: bytes read
     kReopen = 10,
     kStepCount = 11
 };

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr int kCodePages[] = {kCodePageLocale, kCodePageUTF8, kCodePageShiftJIS, kCodePageGBK, kCodePageJohab,
-                              kCodePageBig5};
+constexpr int kCodePages[] = {kCodePageLocale, kCodePageUTF8,  kCodePageShiftJIS,
+                              kCodePageGBK,    kCodePageJohab, kCodePageBig5};
 
 void CompareUtf8Decoders(const std::string& text, size_t room)
 {

@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!ParseColorValue(text.c_str(), &color))
         return 0;
     FUZZ_CHECK(color.GetKind() >= CColorValue::kGray && color.GetKind() <= CColorValue::kAlphaCMYK);
-    FUZZ_CHECK(size_t(color.GetCount()) ==
-               color.GetIntComponents().size() + color.GetRealComponents().size());
+    FUZZ_CHECK(size_t(color.GetCount()) == color.GetIntComponents().size() + color.GetRealComponents().size());
 
     CWideString written;
     color.ToString(written);

@@ -18,8 +18,10 @@ namespace {
 const wchar_t* const kSamples[] = {
     L"the quick brown fox jumps over the lazy dog and then some more words",
     L"der schnelle braune fuchs springt \u00fcber den faulen hund und noch mehr",
-    L"\u4e2d\u6587\u7684\u5b57\u7b26\u4e32\u6d4b\u8bd5\u4e2d\u6587\u7684\u5b57\u7b26\u4e32\u6d4b\u8bd5\u4e2d\u6587\u7684\u5b57",
-    L"\u00e4\u00f6\u00fc\u00df \u00e4\u00f6\u00fc\u00df \u00e4\u00f6\u00fc\u00df \u00e4\u00f6\u00fc\u00df \u00e4\u00f6\u00fc",
+    L"\u4e2d\u6587\u7684\u5b57\u7b26\u4e32\u6d4b\u8bd5\u4e2d\u6587\u7684\u5b57\u7b26\u4e32\u6d4b\u8bd5\u4e2d\u6587"
+    L"\u7684\u5b57",
+    L"\u00e4\u00f6\u00fc\u00df \u00e4\u00f6\u00fc\u00df \u00e4\u00f6\u00fc\u00df \u00e4\u00f6\u00fc\u00df "
+    L"\u00e4\u00f6\u00fc",
     L"                                   ",
 };
 

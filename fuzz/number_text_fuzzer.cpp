@@ -16,8 +16,8 @@
 #include "Engine/Base/TextHelpers.h"
 #include "Engine/Base/TimeText.h"
 #include "Engine/Base/WideString.h"
-#include "fuzz/FuzzText.h"
 #include "fuzz/FuzzTarget.h"
+#include "fuzz/FuzzText.h"
 
 namespace {
 

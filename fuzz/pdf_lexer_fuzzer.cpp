@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> bytes(in.Rest(), in.Rest() + in.Left());
     const int32_t total = int32_t(bytes.size());
     MemoryFileOp file(bytes);
-    CDPKFileStream* window = CDPKFileStream::Create(nullptr, &file, 0, -1, total, CDPKValue::Null(), nullptr, (flags & 16) ? 7 : 1024);
+    CDPKFileStream* window =
+        CDPKFileStream::Create(nullptr, &file, 0, -1, total, CDPKValue::Null(), nullptr, (flags & 16) ? 7 : 1024);
     FUZZ_CHECK(window != nullptr);
     CDPKNamePool* pool = new CDPKNamePool;
     pool->AddRef();

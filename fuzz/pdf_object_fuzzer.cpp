@@ -39,8 +39,8 @@ Parsed ParseAndWrite(CPdfDocumentDouble& doc, const std::vector<uint8_t>& bytes)
 {
     Parsed parsed;
     parsed.file = std::make_unique<MemoryFileOp>(bytes);
-    CDPKFileStream* window =
-        CDPKFileStream::Create(nullptr, parsed.file.get(), 0, -1, int32_t(bytes.size()), CDPKValue::Null(), nullptr, 1024);
+    CDPKFileStream* window = CDPKFileStream::Create(nullptr, parsed.file.get(), 0, -1, int32_t(bytes.size()),
+                                                    CDPKValue::Null(), nullptr, 1024);
     FUZZ_CHECK(window != nullptr);
     CDPKLexer* lexer = CDPKLexer::Create(window, doc.GetNamePool());
     FUZZ_CHECK(lexer != nullptr);

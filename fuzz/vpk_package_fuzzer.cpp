@@ -26,10 +26,7 @@ constexpr int64_t kReadCap = int64_t(16) << 20;
 const unsigned char kKey[16] = {'o', 'r', 'v', 'i', 'a', '-', 'f', 'u', 'z', 'z', '-', 'k', 'e', 'y', '!', '!'};
 const VPKPartKey kPartKey{kKey, 16, L"AES-128-CTR"};
 
-bool IsPackageCode(int result)
-{
-    return result == 0 || result == 8 || (result >= 5000 && result <= 5026);
-}
+bool IsPackageCode(int result) { return result == 0 || result == 8 || (result >= 5000 && result <= 5026); }
 
 CVPKPackage* Package(bool noPartTree)
 {

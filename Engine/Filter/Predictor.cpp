@@ -108,7 +108,8 @@ void TiffUndo(uint8_t* row, size_t rowBytes, int colors, int bitsPerComponent, s
     if (IsPackedSampleSize(bitsPerComponent)) {
         size_t count = PackedSampleCount(rowBytes, bitsPerComponent, samples);
         for (size_t i = size_t(colors); i < count; ++i) {
-            unsigned sum = PackedSample(row, i, bitsPerComponent) + PackedSample(row, i - size_t(colors), bitsPerComponent);
+            unsigned sum =
+                PackedSample(row, i, bitsPerComponent) + PackedSample(row, i - size_t(colors), bitsPerComponent);
             SetPackedSample(row, i, bitsPerComponent, sum);
         }
         return;
@@ -132,8 +133,8 @@ void TiffApply(uint8_t* row, size_t rowBytes, int colors, int bitsPerComponent, 
     if (IsPackedSampleSize(bitsPerComponent)) {
         size_t count = PackedSampleCount(rowBytes, bitsPerComponent, samples);
         for (size_t i = count; i-- > size_t(colors);) {
-            unsigned difference = PackedSample(row, i, bitsPerComponent) -
-                                  PackedSample(row, i - size_t(colors), bitsPerComponent);
+            unsigned difference =
+                PackedSample(row, i, bitsPerComponent) - PackedSample(row, i - size_t(colors), bitsPerComponent);
             SetPackedSample(row, i, bitsPerComponent, difference);
         }
         return;
@@ -181,13 +182,26 @@ bool PngUndo(int filterType, uint8_t* row, const uint8_t* prev, size_t rowBytes,
     }
     case 4:
         switch (bpp) {
-        case 1: UndoPaethFixed<1>(row, prev, rowBytes); return true;
-        case 2: UndoPaethFixed<2>(row, prev, rowBytes); return true;
-        case 3: UndoPaethFixed<3>(row, prev, rowBytes); return true;
-        case 4: UndoPaethFixed<4>(row, prev, rowBytes); return true;
-        case 6: UndoPaethFixed<6>(row, prev, rowBytes); return true;
-        case 8: UndoPaethFixed<8>(row, prev, rowBytes); return true;
-        default: break;
+        case 1:
+            UndoPaethFixed<1>(row, prev, rowBytes);
+            return true;
+        case 2:
+            UndoPaethFixed<2>(row, prev, rowBytes);
+            return true;
+        case 3:
+            UndoPaethFixed<3>(row, prev, rowBytes);
+            return true;
+        case 4:
+            UndoPaethFixed<4>(row, prev, rowBytes);
+            return true;
+        case 6:
+            UndoPaethFixed<6>(row, prev, rowBytes);
+            return true;
+        case 8:
+            UndoPaethFixed<8>(row, prev, rowBytes);
+            return true;
+        default:
+            break;
         }
         for (size_t i = 0; i < rowBytes; ++i) {
             int a = i >= bpp ? row[i - bpp] : 0;
@@ -208,11 +222,20 @@ void PngApply(int filterType, uint8_t* out, const uint8_t* row, const uint8_t* p
         int c = i >= bpp ? prev[i - bpp] : 0;
         int pred = 0;
         switch (filterType) {
-        case 1: pred = a; break;
-        case 2: pred = b; break;
-        case 3: pred = (a + b) >> 1; break;
-        case 4: pred = Paeth(a, b, c); break;
-        default: break;
+        case 1:
+            pred = a;
+            break;
+        case 2:
+            pred = b;
+            break;
+        case 3:
+            pred = (a + b) >> 1;
+            break;
+        case 4:
+            pred = Paeth(a, b, c);
+            break;
+        default:
+            break;
         }
         out[i] = static_cast<uint8_t>(row[i] - pred);
     }

@@ -10,8 +10,7 @@ namespace Predictor {
 // Bytes of one row. TIFF rows drop a partial last byte; PNG rows round up.
 // False when the shape is empty or a row would exceed the row limit.
 bool TiffRowBytes(int columns, int colors, int bitsPerComponent, uint32_t& rowBytes);
-bool PngRowBytes(int columns, int colors, int bitsPerComponent, uint32_t& rowBytes,
-                 uint32_t& bytesPerPixel);
+bool PngRowBytes(int columns, int colors, int bitsPerComponent, uint32_t& rowBytes, uint32_t& bytesPerPixel);
 
 // TIFF predictor for 1-, 2-, 4-, 8- or 16-bit samples (16-bit most
 // significant byte first, smaller ones packed from the high bits down); the

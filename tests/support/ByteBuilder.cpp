@@ -11,10 +11,7 @@ ByteBuilder& ByteBuilder::Int(uint32_t v, int width)
     return *this;
 }
 
-ByteBuilder& ByteBuilder::Text(std::string_view s)
-{
-    return Raw(reinterpret_cast<const uint8_t*>(s.data()), s.size());
-}
+ByteBuilder& ByteBuilder::Text(std::string_view s) { return Raw(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
 
 ByteBuilder& ByteBuilder::Raw(const uint8_t* p, size_t n)
 {

@@ -19,7 +19,11 @@ public:
     std::vector<uint8_t>& Bytes() { return m_bytes; }
     const uint8_t* Data() const { return m_bytes.data(); }
 
-    ByteBuilder& U8(uint32_t v) { m_bytes.push_back(static_cast<uint8_t>(v)); return *this; }
+    ByteBuilder& U8(uint32_t v)
+    {
+        m_bytes.push_back(static_cast<uint8_t>(v));
+        return *this;
+    }
     ByteBuilder& U16(uint32_t v) { return Int(v, 2); }
     ByteBuilder& U32(uint32_t v) { return Int(v, 4); }
     ByteBuilder& I16(int32_t v) { return Int(static_cast<uint32_t>(v), 2); }

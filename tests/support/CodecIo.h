@@ -33,9 +33,9 @@ struct DecodeResult {
     int setInput = 0;
     int setParameters = 0;
     Bytes bytes;
-    std::vector<int> results;   // every Decode result in order
+    std::vector<int> results; // every Decode result in order
     bool endedWithZero = false;
-    bool failed = false;        // a Decode returned -1
+    bool failed = false; // a Decode returned -1
 };
 
 // Creates decoder id, connects it to input, sets params and decodes with

@@ -17,15 +17,9 @@ CFailingAllocations::CFailingAllocations(size_t minimumSize)
     t_refused = 0;
 }
 
-CFailingAllocations::~CFailingAllocations()
-{
-    t_armed = false;
-}
+CFailingAllocations::~CFailingAllocations() { t_armed = false; }
 
-int CFailingAllocations::Refused() const
-{
-    return t_refused;
-}
+int CFailingAllocations::Refused() const { return t_refused; }
 
 // Replaces the library's nothrow array allocation for the whole test
 // program; outside a scope it hands the request to the ordinary allocation,

@@ -22,7 +22,7 @@ struct JpxComponent {
     int height;
     int precision;
     bool isSigned;
-    int dx = 1;         // subsampling against the image grid
+    int dx = 1; // subsampling against the image grid
     int dy = 1;
     std::vector<int32_t> samples;
 };

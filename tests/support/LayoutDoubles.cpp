@@ -144,10 +144,7 @@ int CTestLayoutFontEngine::SelectFontByName(const wchar_t* name, double size, in
     return 0;
 }
 
-int CTestLayoutFontEngine::SelectFontFile(const wchar_t*, double, int, int)
-{
-    return 0;
-}
+int CTestLayoutFontEngine::SelectFontFile(const wchar_t*, double, int, int) { return 0; }
 
 int CTestLayoutFontEngine::SelectFontHandle(int handle, double size, int weight, int style)
 {
@@ -162,10 +159,7 @@ int CTestLayoutFontEngine::SelectFontName(const wchar_t* name)
     return SelectFontByName(name, m_size, m_weight, m_style);
 }
 
-int CTestLayoutFontEngine::SelectFontObject(void*)
-{
-    return 0;
-}
+int CTestLayoutFontEngine::SelectFontObject(void*) { return 0; }
 
 int CTestLayoutFontEngine::SetScriptHint(int bits)
 {
@@ -199,35 +193,17 @@ double CTestLayoutFontEngine::GetCharBottom(int ch)
     return m.height - m.horiBearingY;
 }
 
-double CTestLayoutFontEngine::GetAscent()
-{
-    return m_current ? 0.8 * m_size : 0;
-}
+double CTestLayoutFontEngine::GetAscent() { return m_current ? 0.8 * m_size : 0; }
 
-double CTestLayoutFontEngine::GetDescent()
-{
-    return m_current ? -0.2 * m_size : 0;
-}
+double CTestLayoutFontEngine::GetDescent() { return m_current ? -0.2 * m_size : 0; }
 
-double CTestLayoutFontEngine::GetLineHeight()
-{
-    return m_current ? m_size : 0;
-}
+double CTestLayoutFontEngine::GetLineHeight() { return m_current ? m_size : 0; }
 
-double CTestLayoutFontEngine::GetMaxAdvance()
-{
-    return m_current ? m_size : 0;
-}
+double CTestLayoutFontEngine::GetMaxAdvance() { return m_current ? m_size : 0; }
 
-double CTestLayoutFontEngine::GetCharAdvance(int ch)
-{
-    return m_current ? AdvanceEm(ch) * m_size : 0;
-}
+double CTestLayoutFontEngine::GetCharAdvance(int ch) { return m_current ? AdvanceEm(ch) * m_size : 0; }
 
-int CTestLayoutFontEngine::HasKerning()
-{
-    return m_current && m_current->kerning ? 1 : 0;
-}
+int CTestLayoutFontEngine::HasKerning() { return m_current && m_current->kerning ? 1 : 0; }
 
 int CTestLayoutFontEngine::GetKerning(int first, int second, double* x, double* y)
 {
@@ -243,10 +219,7 @@ int CTestLayoutFontEngine::GetKerning(int first, int second, double* x, double* 
     return 1;
 }
 
-int CTestLayoutFontEngine::HasVerticalMetrics()
-{
-    return m_current && m_current->verticalMetrics ? 1 : 0;
-}
+int CTestLayoutFontEngine::HasVerticalMetrics() { return m_current && m_current->verticalMetrics ? 1 : 0; }
 
 int CTestLayoutFontEngine::GetCharMetrics(int ch, GlyphMetrics* metrics)
 {
@@ -308,8 +281,8 @@ int CTestLayoutFontEngine::GetFontKey()
 
 CVelmFlowSource::CVelmFlowSource(std::vector<FlowPiece> pieces, double resolution, double scale, double flowWidth,
                                  double flowHeight, int formatVersion)
-    : m_pieces(std::move(pieces)), m_resolution(resolution), m_scale(scale), m_width(flowWidth),
-      m_height(flowHeight), m_formatVersion(formatVersion)
+    : m_pieces(std::move(pieces)), m_resolution(resolution), m_scale(scale), m_width(flowWidth), m_height(flowHeight),
+      m_formatVersion(formatVersion)
 {
     for (const FlowPiece& piece : m_pieces) {
         m_starts.push_back(m_total);
@@ -407,7 +380,8 @@ int CVelmFlowSource::Next(StreamLayoutItem* item)
         w *= fit;
         h *= fit;
         item->box = {0, 0, w, h};
-        const bool marginsFit = piece.margins[0] + piece.margins[1] < m_width && piece.margins[2] + piece.margins[3] < m_height;
+        const bool marginsFit =
+            piece.margins[0] + piece.margins[1] < m_width && piece.margins[2] + piece.margins[3] < m_height;
         for (int i = 0; i < 4; ++i) {
             item->margins[i] = marginsFit ? piece.margins[i] : 0;
         }
@@ -484,8 +458,8 @@ int CEpubChapterSource::Callback(void* userData, StreamLayoutItem* item)
         item->pFont = box.fontName.c_str();
         item->dFontSize = box.styleSize * self->m_scale / 72.0 * self->m_resolution;
         int chars = 0;
-        for (const auto& [runs, count] : {std::pair{box.ruby->pText, box.ruby->nTextCount},
-                                          std::pair{box.ruby->pBase, box.ruby->nBaseCount}}) {
+        for (const auto& [runs, count] :
+             {std::pair{box.ruby->pText, box.ruby->nTextCount}, std::pair{box.ruby->pBase, box.ruby->nBaseCount}}) {
             for (int i = 0; runs != nullptr && i < count; ++i) {
                 chars += runs[i].nKind == kItemObject ? 1 : static_cast<int>(std::wcslen(runs[i].pText));
             }

@@ -25,9 +25,9 @@ namespace layouttest {
 
 struct TestFont {
     std::wstring name;
-    bool kerning = false;          // 'A' 'V' kerns by -0.1 em
+    bool kerning = false; // 'A' 'V' kerns by -0.1 em
     bool verticalMetrics = false;
-    std::set<int> verticalForms;   // characters with a vertical form
+    std::set<int> verticalForms; // characters with a vertical form
     // Glyph advances of ideographs differ from the engine's advances by
     // this factor (1: they agree).
     double ideographGlyphFactor = 1.0;
@@ -114,8 +114,8 @@ struct FlowPiece {
     enum Kind { Text, Break, Image, Ruby, Upright, Embedded };
     Kind kind = Text;
     std::wstring text;
-    FlowStyle style;      // the piece's own style
-    FlowStyle paragraph;  // its paragraph's style
+    FlowStyle style;               // the piece's own style
+    FlowStyle paragraph;           // its paragraph's style
     double surroundingSizePt = 10; // raised and lowered pieces
     // Images.
     double width = 0;
@@ -131,8 +131,8 @@ struct FlowPiece {
 
 class CVelmFlowSource {
 public:
-    CVelmFlowSource(std::vector<FlowPiece> pieces, double resolution, double scale, double flowWidth,
-                    double flowHeight, int formatVersion = 258);
+    CVelmFlowSource(std::vector<FlowPiece> pieces, double resolution, double scale, double flowWidth, double flowHeight,
+                    int formatVersion = 258);
 
     static int Callback(void* userData, StreamLayoutItem* item);
     // Repositions the flow at a text offset before the next layout.
@@ -179,7 +179,11 @@ public:
     CEpubChapterSource(std::vector<ChapterBox> boxes, double resolution, double scale);
 
     static int Callback(void* userData, StreamLayoutItem* item);
-    void Rewind() { m_next = 0; m_position = 0; }
+    void Rewind()
+    {
+        m_next = 0;
+        m_position = 0;
+    }
     int Calls() const { return m_calls; }
 
 private:

@@ -35,7 +35,10 @@ public:
             ++m_pos;
     }
     int32_t Tell() override { return static_cast<int32_t>(m_pos); }
-    void Seek(int32_t position) override { m_pos = std::min<size_t>(static_cast<size_t>(std::max(position, 0)), m_data.size()); }
+    void Seek(int32_t position) override
+    {
+        m_pos = std::min<size_t>(static_cast<size_t>(std::max(position, 0)), m_data.size());
+    }
     bool AtEnd() override { return m_pos >= m_data.size(); }
     int32_t GetLength() override { return static_cast<int32_t>(m_data.size()); }
     int Read(void* buffer, int32_t n, int32_t* count) override

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <map>
 
-#include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfScalars.h"
 #include "Engine/PDF/Object/PdfStream.h"
@@ -181,7 +181,8 @@ std::vector<uint8_t> PdfRawStreamData(const CDPKStream& stream)
     std::vector<uint8_t> data;
     if (stream.GetSource() == nullptr)
         return data;
-    CDPKRawStream* window = stream.GetSource()->OpenWindow(stream.GetDataOffset(), stream.GetDataLength(), CDPKValue::Null());
+    CDPKRawStream* window =
+        stream.GetSource()->OpenWindow(stream.GetDataOffset(), stream.GetDataLength(), CDPKValue::Null());
     if (window == nullptr)
         return data;
     window->AddRef();

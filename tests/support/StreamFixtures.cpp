@@ -20,8 +20,8 @@ uint32_t Next(uint32_t* state)
 
 Bytes SampleText(size_t n, uint32_t seed)
 {
-    static const char* const words[] = {"the", "reader", "turns", "a", "page", "of", "book",
-                                        "stream", "chapter", "and", "light", "falls", "on", "text"};
+    static const char* const words[] = {"the",    "reader",  "turns", "a",     "page",  "of", "book",
+                                        "stream", "chapter", "and",   "light", "falls", "on", "text"};
     Bytes out;
     out.reserve(n + 16);
     uint32_t state = seed;
@@ -88,7 +88,7 @@ void CheckAgainstByteModel(IEosStream* s, uint32_t seed, int steps, int64_t maxS
     for (int step = 0; step < steps; ++step) {
         SCOPED_TRACE(testing::Message() << "step " << step);
         switch (next(4)) {
-        case 0: {  // write at the position
+        case 0: { // write at the position
             int64_t length = next(90000) + 1;
             if (position + length > maxSize)
                 length = maxSize - position;
@@ -102,7 +102,7 @@ void CheckAgainstByteModel(IEosStream* s, uint32_t seed, int steps, int64_t maxS
             position += length;
             break;
         }
-        case 1: {  // seek anywhere, also past the end
+        case 1: { // seek anywhere, also past the end
             const int64_t target = next(model.size() + 100);
             const int result = s->Seek(target, kEosSeekBegin);
             if (target <= static_cast<int64_t>(model.size())) {
@@ -113,7 +113,7 @@ void CheckAgainstByteModel(IEosStream* s, uint32_t seed, int steps, int64_t maxS
             }
             break;
         }
-        case 2: {  // read at the position
+        case 2: { // read at the position
             const int64_t want = next(150000);
             Bytes buffer(static_cast<size_t>(want) + 1);
             int64_t got = 0;
@@ -124,7 +124,7 @@ void CheckAgainstByteModel(IEosStream* s, uint32_t seed, int steps, int64_t maxS
             position += got;
             break;
         }
-        default: {  // change the size
+        default: { // change the size
             const int64_t size = next(static_cast<uint64_t>(maxSize));
             ASSERT_EQ(s->SetSize(size), kOk);
             model.resize(static_cast<size_t>(size), 0);

@@ -14,9 +14,9 @@ struct StripShape {
     uint32_t height = 0;
     uint16_t bitsPerSample = 8;
     uint16_t samplesPerPixel = 1;
-    uint16_t compression = 1;       // a libtiff COMPRESSION_* value
-    uint16_t predictor = 1;         // LZW only
-    uint32_t group3Options = 0;     // fax: 1 two-dimensional, 4 fill bits
+    uint16_t compression = 1;   // a libtiff COMPRESSION_* value
+    uint16_t predictor = 1;     // LZW only
+    uint32_t group3Options = 0; // fax: 1 two-dimensional, 4 fill bits
 };
 
 // Compresses raw rows (packed, rows padded to a byte) and returns the

@@ -16,10 +16,10 @@ void PutLE(VpkBytes& out, uint64_t v, int width)
 
 // One section, built relative to its own pieces before it is placed.
 struct Piece {
-    VpkBytes names;    // stored
-    VpkBytes entries;  // stored
-    VpkBytes area;     // "C.BS" and blocks
-    std::vector<size_t> blocks;  // within area (0: none)
+    VpkBytes names;             // stored
+    VpkBytes entries;           // stored
+    VpkBytes area;              // "C.BS" and blocks
+    std::vector<size_t> blocks; // within area (0: none)
     std::vector<size_t> data;
 };
 
@@ -200,8 +200,8 @@ VpkTestLayout BuildVpk(const VpkTestPackage& package)
         PutLE(header, asked.base.value_or(s.base), W);
         const uint64_t next = i + 1 < pieces.size() ? layout.sections[i + 1].offset : 0;
         PutLE(header, asked.next.value_or(next), W);
-        header.push_back(asked.flags.value_or(
-            static_cast<uint8_t>((asked.codedNames ? 1 : 0) | (asked.codedEntries ? 2 : 0) | (asked.extraFlags & 0xFC))));
+        header.push_back(asked.flags.value_or(static_cast<uint8_t>(
+            (asked.codedNames ? 1 : 0) | (asked.codedEntries ? 2 : 0) | (asked.extraFlags & 0xFC))));
         VpkBytes digest = DigestOf("MD5", tables);
         if (asked.badDigest)
             digest[0] ^= 0x5A;
@@ -281,7 +281,8 @@ VpkParsed ParseVpk(const VpkBytes& bytes)
         const uint32_t n = static_cast<uint32_t>(GetLE(names, 0, 4));
         size_t p = 4;
         for (uint32_t k = 0; k < n; ++k) {
-            VpkBytes id(names.begin() + static_cast<std::ptrdiff_t>(p), names.begin() + static_cast<std::ptrdiff_t>(p + 16));
+            VpkBytes id(names.begin() + static_cast<std::ptrdiff_t>(p),
+                        names.begin() + static_cast<std::ptrdiff_t>(p + 16));
             p += 16;
             std::string name;
             while (p < names.size() && names[p] != 0)

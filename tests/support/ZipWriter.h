@@ -9,17 +9,17 @@
 #include <vector>
 
 struct ZipTestMember {
-    std::string name;                 // as stored, UTF-8 or any bytes
-    std::vector<unsigned char> data;  // the member's uncompressed bytes
-    int method = 0;                   // 0 stored, 8 deflated; another value stores the bytes as they are
-    bool descriptor = false;          // sizes and CRC after the data (flag bit 3), zeros in the header
-    bool descriptorSignature = true;  // false: the descriptor without its leading signature
-    bool utf8Name = false;            // flag bit 11: the name is declared UTF-8
+    std::string name;                // as stored, UTF-8 or any bytes
+    std::vector<unsigned char> data; // the member's uncompressed bytes
+    int method = 0;                  // 0 stored, 8 deflated; another value stores the bytes as they are
+    bool descriptor = false;         // sizes and CRC after the data (flag bit 3), zeros in the header
+    bool descriptorSignature = true; // false: the descriptor without its leading signature
+    bool utf8Name = false;           // flag bit 11: the name is declared UTF-8
     bool wrongCrc = false;
-    std::optional<uint32_t> headerCompressedSize;    // replaces the true value in the local header
-    std::optional<uint32_t> headerUncompressedSize;  // the same
+    std::optional<uint32_t> headerCompressedSize;   // replaces the true value in the local header
+    std::optional<uint32_t> headerUncompressedSize; // the same
     std::optional<uint32_t> descriptorCompressedSize;
-    std::vector<unsigned char> extra;  // the local header's extra field
+    std::vector<unsigned char> extra; // the local header's extra field
 };
 
 class CZipWriter {

@@ -12,10 +12,7 @@
 using DPKBitmapHeader = DIBInfoHeader;
 
 // Bytes of one padded row.
-inline int64_t DPKBitmapStride(int64_t width, int64_t bitsPerPixel)
-{
-    return (width * bitsPerPixel + 31) / 32 * 4;
-}
+inline int64_t DPKBitmapStride(int64_t width, int64_t bitsPerPixel) { return (width * bitsPerPixel + 31) / 32 * 4; }
 
 // Palette entries that follow the header: colours used, or 2^bits when that
 // is 0, for 1, 4 and 8 bits per pixel; none for deeper pixels.

@@ -28,10 +28,7 @@ int64_t TruncateSafe(double x)
     return static_cast<int64_t>(x);
 }
 
-bool IsTakenDepth(int bits)
-{
-    return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32;
-}
+bool IsTakenDepth(int bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32; }
 
 // A header that can be read safely: a taken depth, a non-empty size within
 // the budget and a palette no longer than the depth can index.
@@ -175,21 +172,12 @@ View ViewOf(const DPKBitmapHeader* header, const uint8_t* pixels)
     return {header, header->width, header->height, pixels, DPKBitmapStride(header->width, header->bitCount)};
 }
 
-View ViewOf(const CBitmap& bitmap)
-{
-    return ViewOf(bitmap.header, bitmap.pixels);
-}
+View ViewOf(const CBitmap& bitmap) { return ViewOf(bitmap.header, bitmap.pixels); }
 
 // Row i of the result is row rows - 1 - i of v; the height becomes positive.
-View Flipped(const View& v)
-{
-    return {v.header, v.width, v.Rows(), v.Row(v.Rows() - 1), -v.stride};
-}
+View Flipped(const View& v) { return {v.header, v.width, v.Rows(), v.Row(v.Rows() - 1), -v.stride}; }
 
-bool OutputsValid(DPKBitmapHeader** outHeader, uint8_t** outPixels)
-{
-    return outHeader && outPixels;
-}
+bool OutputsValid(DPKBitmapHeader** outHeader, uint8_t** outPixels) { return outHeader && outPixels; }
 
 int Hand(CBitmap& made, DPKBitmapHeader** outHeader, uint8_t** outPixels)
 {
@@ -696,8 +684,7 @@ int DPKFlipBitmap(const DPKBitmapHeader* header, const uint8_t* pixels, DPKBitma
                   uint8_t** outPixels)
 {
     CBitmap out;
-    if (!IsUsable(header, pixels) || !OutputsValid(outHeader, outPixels) ||
-        !Copy(Flipped(ViewOf(header, pixels)), out))
+    if (!IsUsable(header, pixels) || !OutputsValid(outHeader, outPixels) || !Copy(Flipped(ViewOf(header, pixels)), out))
         return 0;
     return Hand(out, outHeader, outPixels);
 }
@@ -742,8 +729,8 @@ int DPKScaleBitmap(const DPKBitmapHeader* header, const uint8_t* pixels, DPKBitm
     return Hand(out, outHeader, outPixels);
 }
 
-int DPKMapBitmap(const DPKBitmapHeader* header, const uint8_t* pixels, DPKBitmapHeader** outHeader,
-                 uint8_t** outPixels, const CAffineMatrix& matrix)
+int DPKMapBitmap(const DPKBitmapHeader* header, const uint8_t* pixels, DPKBitmapHeader** outHeader, uint8_t** outPixels,
+                 const CAffineMatrix& matrix)
 {
     CBitmap out;
     if (!IsUsable(header, pixels) || !OutputsValid(outHeader, outPixels) || !Map(ViewOf(header, pixels), out, matrix))
@@ -775,8 +762,8 @@ int DPKTransformBitmap24(const DPKBitmapHeader* header, const uint8_t* pixels, D
     const bool rotate = TruncateSafe(split.rotation * static_cast<double>(p)) % (360 * p) != 0;
     const int64_t minutes = std::abs(TruncateSafe(split.rotation * 60)) % 5400;
     const int64_t offQuarter = std::min(minutes, 5400 - minutes);
-    const bool stepwise = !(shear && rotate) && offQuarter < 120 &&
-                          !(rotate && std::abs(split.scaleX) > 1 && std::abs(split.scaleY) > 1);
+    const bool stepwise =
+        !(shear && rotate) && offQuarter < 120 && !(rotate && std::abs(split.scaleX) > 1 && std::abs(split.scaleY) > 1);
 
     CBitmap out;
     if (!stepwise) {

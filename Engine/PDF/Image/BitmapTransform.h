@@ -69,5 +69,5 @@ int DPKScaleBitmap(const DPKBitmapHeader* header, const uint8_t* pixels, DPKBitm
                    const DPKBitmapRect& destination, int grey);
 // Inverse mapping of every pixel of the matrix's device box into the source;
 // rows run from the box's top downwards.
-int DPKMapBitmap(const DPKBitmapHeader* header, const uint8_t* pixels, DPKBitmapHeader** outHeader,
-                 uint8_t** outPixels, const CAffineMatrix& matrix);
+int DPKMapBitmap(const DPKBitmapHeader* header, const uint8_t* pixels, DPKBitmapHeader** outHeader, uint8_t** outPixels,
+                 const CAffineMatrix& matrix);

@@ -9,10 +9,7 @@
 
 namespace {
 
-bool IsSupportedDepth(int32_t bits)
-{
-    return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
-}
+bool IsSupportedDepth(int32_t bits) { return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16; }
 
 } // namespace
 

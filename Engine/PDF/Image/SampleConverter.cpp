@@ -34,10 +34,7 @@ CDPKSampleConverter::~CDPKSampleConverter()
         m_space->Release();
 }
 
-int CDPKSampleConverter::AddRef()
-{
-    return m_refCount.fetch_add(1, std::memory_order_relaxed) + 1;
-}
+int CDPKSampleConverter::AddRef() { return m_refCount.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 int CDPKSampleConverter::Release()
 {
@@ -49,15 +46,12 @@ int CDPKSampleConverter::Release()
     return left;
 }
 
-int32_t CDPKSampleConverter::LevelCount() const
-{
-    return m_key.bits >= 8 ? 256 : 1 << m_key.bits;
-}
+int32_t CDPKSampleConverter::LevelCount() const { return m_key.bits >= 8 ? 256 : 1 << m_key.bits; }
 
 bool CDPKSampleConverter::Init(int32_t bitsPerComponent, const CDPKValue& decode, CDPKColorSpace* space)
 {
-    if (!space || (bitsPerComponent != 1 && bitsPerComponent != 2 && bitsPerComponent != 4 &&
-                   bitsPerComponent != 8 && bitsPerComponent != 16))
+    if (!space || (bitsPerComponent != 1 && bitsPerComponent != 2 && bitsPerComponent != 4 && bitsPerComponent != 8 &&
+                   bitsPerComponent != 16))
         return false;
     m_key.bits = bitsPerComponent;
     m_key.space = space;
@@ -129,8 +123,7 @@ void CDPKSampleConverter::Build()
             m_table[static_cast<size_t>(j + n * i)] = m_key.minima[j] + i * m_key.ranges[j] / (levels - 1);
 }
 
-CDPKSampleConverter* CDPKSampleConverter::Get(int32_t bitsPerComponent, const CDPKValue& decode,
-                                              CDPKColorSpace* space)
+CDPKSampleConverter* CDPKSampleConverter::Get(int32_t bitsPerComponent, const CDPKValue& decode, CDPKColorSpace* space)
 {
     CDPKSampleConverter* made = new CDPKSampleConverter;
     made->m_refCount.store(1, std::memory_order_relaxed);
@@ -221,8 +214,8 @@ void CDPKSampleConverter::ConvertPixel(const uint8_t* samples, double* rgb, int 
     rgb[2] = cached[2];
 }
 
-void CDPKSampleConverter::ConvertRows(int32_t rows, int32_t pixelsPerRow, int64_t sourceStride,
-                                      const uint8_t* source, int64_t destStride, uint8_t* dest, int forceFormula)
+void CDPKSampleConverter::ConvertRows(int32_t rows, int32_t pixelsPerRow, int64_t sourceStride, const uint8_t* source,
+                                      int64_t destStride, uint8_t* dest, int forceFormula)
 {
     if (!source || !dest)
         return;

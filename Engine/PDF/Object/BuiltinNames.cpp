@@ -2,31 +2,31 @@
 
 #include <cstring>
 
-const DPKBuiltinNameText g_DPKBuiltinNameText = {
-    "",
+const DPKBuiltinNameText g_DPKBuiltinNameText = {"",
 #define DPK_BUILTIN_NAME_TEXT(name) #name,
-    DPK_BUILTIN_NAMES(DPK_BUILTIN_NAME_TEXT)
+                                                 DPK_BUILTIN_NAMES(DPK_BUILTIN_NAME_TEXT)
 #undef DPK_BUILTIN_NAME_TEXT
 };
 
 namespace {
 
-constexpr const char* kTable[kDPKBuiltinNameCount + 1] = {
-    DPKNames::Empty,
+constexpr const char* kTable[kDPKBuiltinNameCount + 1] = {DPKNames::Empty,
 #define DPK_BUILTIN_NAME_ENTRY(name) DPKNames::name,
-    DPK_BUILTIN_NAMES(DPK_BUILTIN_NAME_ENTRY)
+                                                          DPK_BUILTIN_NAMES(DPK_BUILTIN_NAME_ENTRY)
 #undef DPK_BUILTIN_NAME_ENTRY
 };
 
-}  // namespace
+} // namespace
 
-const char* DPKBuiltinName(int index) {
+const char* DPKBuiltinName(int index)
+{
     if (index < 0 || index > kDPKBuiltinNameCount)
         return nullptr;
     return kTable[index];
 }
 
-const char* DPKFindBuiltinName(const char* text) {
+const char* DPKFindBuiltinName(const char* text)
+{
     if (!text)
         return nullptr;
     int low = 1;

@@ -72,7 +72,7 @@ inline constexpr const char* Empty = g_DPKBuiltinNameText.Empty;
 #define DPK_BUILTIN_NAME_HANDLE(name) inline constexpr const char* name = g_DPKBuiltinNameText.name;
 DPK_BUILTIN_NAMES(DPK_BUILTIN_NAME_HANDLE)
 #undef DPK_BUILTIN_NAME_HANDLE
-}  // namespace DPKNames
+} // namespace DPKNames
 
 // Entry index of the table (0 the empty name, 1-355 the names); null outside.
 const char* DPKBuiltinName(int index);

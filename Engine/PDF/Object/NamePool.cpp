@@ -5,19 +5,22 @@
 
 #include "Engine/PDF/Object/BuiltinNames.h"
 
-CDPKNamePool::~CDPKNamePool() {
+CDPKNamePool::~CDPKNamePool()
+{
     for (char* copy : m_names)
         std::free(copy);
 }
 
-int CDPKNamePool::Release() {
+int CDPKNamePool::Release()
+{
     const int count = --m_refCount;
     if (count == 0)
         delete this;
     return count;
 }
 
-const char* CDPKNamePool::Find(const char* text) const {
+const char* CDPKNamePool::Find(const char* text) const
+{
     if (!text)
         return DPKNames::Empty;
     if (const char* builtin = DPKFindBuiltinName(text))
@@ -26,7 +29,8 @@ const char* CDPKNamePool::Find(const char* text) const {
     return it != m_names.end() ? *it : DPKNames::Empty;
 }
 
-const char* CDPKNamePool::Intern(const char* text) {
+const char* CDPKNamePool::Intern(const char* text)
+{
     if (!text)
         return DPKNames::Empty;
     const char* found = Find(text);

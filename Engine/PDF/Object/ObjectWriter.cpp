@@ -90,8 +90,17 @@ bool NeedsEscape(uint8_t c)
     if (c <= 0x20 || c >= 0x7F)
         return true;
     switch (c) {
-    case '#': case '%': case '(': case ')': case '/':
-    case '<': case '>': case '[': case ']': case '{': case '}':
+    case '#':
+    case '%':
+    case '(':
+    case ')':
+    case '/':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
         return true;
     default:
         return false;
@@ -269,12 +278,26 @@ int CDPKString::Write(IDPKCBFileOP* output)
         const uint8_t c = bytes[i];
         char escape[4] = {'\\', 0, 0, 0};
         switch (c) {
-        case '\b': escape[1] = 'b'; break;
-        case '\t': escape[1] = 't'; break;
-        case '\n': escape[1] = 'n'; break;
-        case '\f': escape[1] = 'f'; break;
-        case '\r': escape[1] = 'r'; break;
-        case '(': case ')': case '\\': escape[1] = char(c); break;
+        case '\b':
+            escape[1] = 'b';
+            break;
+        case '\t':
+            escape[1] = 't';
+            break;
+        case '\n':
+            escape[1] = 'n';
+            break;
+        case '\f':
+            escape[1] = 'f';
+            break;
+        case '\r':
+            escape[1] = 'r';
+            break;
+        case '(':
+        case ')':
+        case '\\':
+            escape[1] = char(c);
+            break;
         default:
             if ((c >= 32 && c <= 126) || utf16) {
                 out.Put(char(c));

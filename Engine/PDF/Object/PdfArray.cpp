@@ -5,16 +5,19 @@
 #include <new>
 
 CDPKArray::CDPKArray(CDPKObjectOwner* owner, uint8_t indirect, int number, int generation)
-    : CDPKObject(owner, indirect, number, generation) {}
+    : CDPKObject(owner, indirect, number, generation)
+{
+}
 
 CDPKArray::~CDPKArray() { ClearElements(); }
 
-void CDPKArray::Create(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number,
-                       int generation) {
+void CDPKArray::Create(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number, int generation)
+{
     out.SetObject(kDPKTagArrayObject, new (std::nothrow) CDPKArray(owner, indirect, number, generation));
 }
 
-void CDPKArray::VisitRefs(CDPKRefVisitor* visitor) {
+void CDPKArray::VisitRefs(CDPKRefVisitor* visitor)
+{
     if (!visitor)
         return;
     // By index: a visitor may load objects that change this array.
@@ -29,13 +32,15 @@ void CDPKArray::VisitRefs(CDPKRefVisitor* visitor) {
 void CDPKArray::Destroy() { delete this; }
 int CDPKArray::GetType() const { return kDPKTagArray; }
 
-void CDPKArray::GetAt(CDPKValue& out, int index) const {
+void CDPKArray::GetAt(CDPKValue& out, int index) const
+{
     GetAtRaw(out, index);
     if (out.IsRef())
         CDPKValue::Resolve(out, out, m_owner);
 }
 
-void CDPKArray::GetAtRaw(CDPKValue& out, int index) const {
+void CDPKArray::GetAtRaw(CDPKValue& out, int index) const
+{
     if (index < 0 || static_cast<size_t>(index) >= m_elements.size()) {
         out = CDPKValue::Null();
         return;
@@ -43,7 +48,8 @@ void CDPKArray::GetAtRaw(CDPKValue& out, int index) const {
     out = m_elements[static_cast<size_t>(index)];
 }
 
-int CDPKArray::Append(const CDPKValue& value) {
+int CDPKArray::Append(const CDPKValue& value)
+{
     if (m_elements.size() >= static_cast<size_t>(std::numeric_limits<int>::max()))
         return 0;
     try {
@@ -54,7 +60,8 @@ int CDPKArray::Append(const CDPKValue& value) {
     return 1;
 }
 
-void CDPKArray::RemoveAt(int index) {
+void CDPKArray::RemoveAt(int index)
+{
     if (index < 0 || static_cast<size_t>(index) >= m_elements.size())
         return;
     for (size_t i = static_cast<size_t>(index); i + 1 < m_elements.size(); ++i)
@@ -62,7 +69,8 @@ void CDPKArray::RemoveAt(int index) {
     m_elements.pop_back();
 }
 
-void CDPKArray::ClearElements() {
+void CDPKArray::ClearElements()
+{
     std::vector<CDPKValue> elements;
     elements.swap(m_elements);
 }

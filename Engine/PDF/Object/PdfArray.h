@@ -13,8 +13,7 @@
 class CDPKArray final : public CDPKObject {
 public:
     // out = a new empty array (tag 19) holding the caller's one reference.
-    static void Create(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number,
-                       int generation);
+    static void Create(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number, int generation);
 
     // Visits each element that is not empty, only when a visitor is given.
     void VisitRefs(CDPKRefVisitor* visitor) override;

@@ -12,16 +12,19 @@
 #include "Engine/PDF/Object/ObjectOwner.h"
 
 CDPKDict::CDPKDict(CDPKObjectOwner* owner, uint8_t indirect, int number, int generation)
-    : CDPKObject(owner, indirect, number, generation) {}
+    : CDPKObject(owner, indirect, number, generation)
+{
+}
 
 CDPKDict::~CDPKDict() = default;
 
-void CDPKDict::Create(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number,
-                      int generation) {
+void CDPKDict::Create(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number, int generation)
+{
     out.SetObject(kDPKTagDictObject, new (std::nothrow) CDPKDict(owner, indirect, number, generation));
 }
 
-void CDPKDict::VisitRefs(CDPKRefVisitor* visitor) {
+void CDPKDict::VisitRefs(CDPKRefVisitor* visitor)
+{
     // Key by key: a visitor may load objects that change this dictionary.
     auto it = m_entries.begin();
     while (it != m_entries.end()) {
@@ -35,13 +38,15 @@ void CDPKDict::VisitRefs(CDPKRefVisitor* visitor) {
 void CDPKDict::Destroy() { delete this; }
 int CDPKDict::GetType() const { return kDPKTagDict; }
 
-void CDPKDict::Get(CDPKValue& out, const char* name) const {
+void CDPKDict::Get(CDPKValue& out, const char* name) const
+{
     GetRaw(out, name);
     if (out.IsRef())
         CDPKValue::Resolve(out, out, m_owner);
 }
 
-void CDPKDict::GetRaw(CDPKValue& out, const char* name) const {
+void CDPKDict::GetRaw(CDPKValue& out, const char* name) const
+{
     const auto it = name ? m_entries.find(name) : m_entries.end();
     if (it == m_entries.end())
         out = CDPKValue::Null();
@@ -49,7 +54,8 @@ void CDPKDict::GetRaw(CDPKValue& out, const char* name) const {
         out = it->second;
 }
 
-const char* CDPKDict::KeyForText(const char* text) {
+const char* CDPKDict::KeyForText(const char* text)
+{
     if (!text)
         return nullptr;
     if (m_owner) {
@@ -69,7 +75,8 @@ void CDPKDict::GetByName(CDPKValue& out, const char* text) { Get(out, KeyForText
 
 void CDPKDict::GetRawByName(CDPKValue& out, const char* text) { GetRaw(out, KeyForText(text)); }
 
-int CDPKDict::Set(const char* name, const CDPKValue& value) {
+int CDPKDict::Set(const char* name, const CDPKValue& value)
+{
     if (!name)
         return 0;
     // Copied first: value may be the entry it replaces.
@@ -89,13 +96,15 @@ int CDPKDict::Set(const char* name, const CDPKValue& value) {
     return 1;
 }
 
-int CDPKDict::SetByName(char* text, const CDPKValue& value) {
+int CDPKDict::SetByName(char* text, const CDPKValue& value)
+{
     const char* key = text ? KeyForText(text) : nullptr;
     std::free(text);
     return Set(key, value);
 }
 
-int CDPKDict::Remove(const char* name) {
+int CDPKDict::Remove(const char* name)
+{
     const auto it = name ? m_entries.find(name) : m_entries.end();
     if (it == m_entries.end())
         return 0;
@@ -107,12 +116,14 @@ int CDPKDict::Remove(const char* name) {
     return 1;
 }
 
-bool CDPKDict::HasType(const char* name) const {
+bool CDPKDict::HasType(const char* name) const
+{
     const auto it = m_entries.find(DPKNames::Type);
     return it != m_entries.end() && it->second.IsName() && it->second.GetName() == name;
 }
 
-CDPKDict::EntryMap::const_iterator CDPKDict::EntryAt(int n) const {
+CDPKDict::EntryMap::const_iterator CDPKDict::EntryAt(int n) const
+{
     if (m_cursorIndex < 0 || n < m_cursorIndex) {
         m_cursor = m_entries.begin();
         m_cursorIndex = 0;
@@ -124,7 +135,8 @@ CDPKDict::EntryMap::const_iterator CDPKDict::EntryAt(int n) const {
     return m_cursor;
 }
 
-void CDPKDict::GetAt(CDPKValue& out, int n) const {
+void CDPKDict::GetAt(CDPKValue& out, int n) const
+{
     if (n < 0)
         n = 0;
     if (n >= GetCount()) {
@@ -136,7 +148,8 @@ void CDPKDict::GetAt(CDPKValue& out, int n) const {
         CDPKValue::Resolve(out, out, m_owner);
 }
 
-const char* CDPKDict::GetKeyAt(int n) const {
+const char* CDPKDict::GetKeyAt(int n) const
+{
     if (n < 1)
         n = 0;
     if (n >= GetCount())
@@ -144,7 +157,8 @@ const char* CDPKDict::GetKeyAt(int n) const {
     return EntryAt(n)->first;
 }
 
-int CDPKDict::ForEach(EntryFunction function, void* user) {
+int CDPKDict::ForEach(EntryFunction function, void* user)
+{
     if (!function)
         return 1;
     auto it = m_entries.begin();

@@ -25,8 +25,7 @@ public:
     using EntryFunction = int (*)(const char* key, CDPKValue* value, void* user);
 
     // out = a new empty dictionary (tag 17) holding the caller's one reference.
-    static void Create(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number,
-                       int generation);
+    static void Create(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number, int generation);
 
     // Visits each entry's value in entry order.
     void VisitRefs(CDPKRefVisitor* visitor) override;

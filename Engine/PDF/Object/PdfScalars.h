@@ -71,8 +71,7 @@ private:
 class CDPKRef final : public CDPKObject {
 public:
     // An indirect object whose body is a reference (indirect flag 1).
-    static void CreateIndirect(CDPKValue& out, int number, int generation, int targetNumber,
-                               int targetGeneration);
+    static void CreateIndirect(CDPKValue& out, int number, int generation, int targetNumber, int targetGeneration);
     // A direct reference, as the object parser makes for "n g R": indirect
     // flag 0, number -1, generation 0.
     static void Create(CDPKValue& out, int targetNumber, int targetGeneration);

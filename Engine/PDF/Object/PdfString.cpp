@@ -12,15 +12,19 @@
 #include "Engine/PDF/Object/PdfValue.h"
 
 CDPKString::CDPKString(CDPKObjectOwner* owner, uint8_t indirect, int number, int generation)
-    : CDPKObject(owner, indirect, number, generation) {}
+    : CDPKObject(owner, indirect, number, generation)
+{
+}
 
-CDPKString::~CDPKString() {
+CDPKString::~CDPKString()
+{
     std::free(m_bytes);
     delete[] m_text;
 }
 
-void CDPKString::Create(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number,
-                        int generation, const uint8_t* bytes, int length) {
+void CDPKString::Create(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number, int generation,
+                        const uint8_t* bytes, int length)
+{
     CDPKString* string = new (std::nothrow) CDPKString(owner, indirect, number, generation);
     if (string) {
         // One allocation of the final size: the lexer makes a string object
@@ -44,7 +48,8 @@ void CDPKString::Create(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect
 void CDPKString::Destroy() { delete this; }
 int CDPKString::GetType() const { return kDPKTagString; }
 
-int CDPKString::Append(const uint8_t* bytes, int n) {
+int CDPKString::Append(const uint8_t* bytes, int n)
+{
     if (n < 0 || (n > 0 && !bytes))
         return 0;
     if (n > std::numeric_limits<int32_t>::max() - 1 - m_length)
@@ -67,14 +72,16 @@ int CDPKString::Append(const uint8_t* bytes, int n) {
     return 1;
 }
 
-void CDPKString::Shrink(int length) {
+void CDPKString::Shrink(int length)
+{
     if (length < 0 || length > m_length)
         return;
     m_length = length;
     m_bytes[m_length] = 0;
 }
 
-const char* CDPKString::GetUnicodeText() {
+const char* CDPKString::GetUnicodeText()
+{
     if (m_text)
         return m_text;
     CWideString text;

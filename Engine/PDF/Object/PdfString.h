@@ -18,8 +18,8 @@ public:
     // out = a new string holding a copy of length bytes: hex flag 0, no
     // cached text. Null bytes or a negative length give the empty string;
     // out is the null value when memory runs out.
-    static void Create(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number,
-                       int generation, const uint8_t* bytes, int length);
+    static void Create(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number, int generation,
+                       const uint8_t* bytes, int length);
 
     void Destroy() override;
     int GetType() const override;

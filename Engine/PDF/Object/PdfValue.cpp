@@ -18,37 +18,42 @@ namespace {
 // dynamic initialiser can ask for them.
 constinit const CDPKValue g_none;
 
-}  // namespace
+} // namespace
 
 const CDPKValue& CDPKValue::None() { return g_none; }
 
-const CDPKValue& CDPKValue::Null() {
+const CDPKValue& CDPKValue::Null()
+{
     static constinit const CDPKValue null(kDPKTagNull, 0);
     return null;
 }
 
-const CDPKValue& CDPKValue::Marker(int code) {
+const CDPKValue& CDPKValue::Marker(int code)
+{
     static constinit const CDPKValue markers[kDPKMarkerValueCount] = {
-        CDPKValue(kDPKTagMarker, 0), CDPKValue(kDPKTagMarker, 1), CDPKValue(kDPKTagMarker, 2),
-        CDPKValue(kDPKTagMarker, 3), CDPKValue(kDPKTagMarker, 4), CDPKValue(kDPKTagMarker, 5),
-        CDPKValue(kDPKTagMarker, 6), CDPKValue(kDPKTagMarker, 7), CDPKValue(kDPKTagMarker, 8),
+        CDPKValue(kDPKTagMarker, 0), CDPKValue(kDPKTagMarker, 1),  CDPKValue(kDPKTagMarker, 2),
+        CDPKValue(kDPKTagMarker, 3), CDPKValue(kDPKTagMarker, 4),  CDPKValue(kDPKTagMarker, 5),
+        CDPKValue(kDPKTagMarker, 6), CDPKValue(kDPKTagMarker, 7),  CDPKValue(kDPKTagMarker, 8),
         CDPKValue(kDPKTagMarker, 9), CDPKValue(kDPKTagMarker, 10), CDPKValue(kDPKTagMarker, 11)};
     if (code < 0 || code >= kDPKMarkerValueCount)
         return g_none;
     return markers[code];
 }
 
-CDPKValue::CDPKValue(const CDPKValue& other) : m_tag(other.m_tag), m_payload(other.m_payload) {
+CDPKValue::CDPKValue(const CDPKValue& other) : m_tag(other.m_tag), m_payload(other.m_payload)
+{
     if (IsHeap() && m_payload.object)
         m_payload.object->AddRef();
 }
 
-CDPKValue::CDPKValue(CDPKValue&& other) noexcept : m_tag(other.m_tag), m_payload(other.m_payload) {
+CDPKValue::CDPKValue(CDPKValue&& other) noexcept : m_tag(other.m_tag), m_payload(other.m_payload)
+{
     other.m_tag = kDPKTagNone;
     other.m_payload = Payload{};
 }
 
-CDPKValue& CDPKValue::operator=(const CDPKValue& other) {
+CDPKValue& CDPKValue::operator=(const CDPKValue& other)
+{
     if (other.IsHeap() && other.m_payload.object)
         other.m_payload.object->AddRef();
     // Copied before the release: releasing the old object may destroy the
@@ -61,7 +66,8 @@ CDPKValue& CDPKValue::operator=(const CDPKValue& other) {
     return *this;
 }
 
-CDPKValue& CDPKValue::operator=(CDPKValue&& other) noexcept {
+CDPKValue& CDPKValue::operator=(CDPKValue&& other) noexcept
+{
     if (this != &other) {
         const int32_t tag = other.m_tag;
         const Payload payload = other.m_payload;
@@ -74,7 +80,8 @@ CDPKValue& CDPKValue::operator=(CDPKValue&& other) noexcept {
     return *this;
 }
 
-void CDPKValue::ReleaseObject() {
+void CDPKValue::ReleaseObject()
+{
     if (IsHeap() && m_payload.object) {
         CDPKObject* object = m_payload.object;
         m_tag = kDPKTagNone;
@@ -83,25 +90,30 @@ void CDPKValue::ReleaseObject() {
     }
 }
 
-void CDPKValue::Drop() {
+void CDPKValue::Drop()
+{
     ReleaseObject();
     m_tag = kDPKTagNone;
     m_payload = Payload{};
 }
 
-CDPKArray* CDPKValue::GetArray() const {
+CDPKArray* CDPKValue::GetArray() const
+{
     return m_tag == kDPKTagArrayObject ? static_cast<CDPKArray*>(m_payload.object) : nullptr;
 }
 
-CDPKDict* CDPKValue::GetDict() const {
+CDPKDict* CDPKValue::GetDict() const
+{
     return m_tag == kDPKTagDictObject ? static_cast<CDPKDict*>(m_payload.object) : nullptr;
 }
 
-CDPKString* CDPKValue::GetString() const {
+CDPKString* CDPKValue::GetString() const
+{
     return m_tag == kDPKTagStringObject ? static_cast<CDPKString*>(m_payload.object) : nullptr;
 }
 
-int32_t CDPKValue::GetInteger() const {
+int32_t CDPKValue::GetInteger() const
+{
     if (m_tag == kDPKTagInteger)
         return m_payload.word;
     if (m_tag == kDPKTagIntegerObject && m_payload.object)
@@ -109,7 +121,8 @@ int32_t CDPKValue::GetInteger() const {
     return 0;
 }
 
-double CDPKValue::GetReal() const {
+double CDPKValue::GetReal() const
+{
     if (m_tag == kDPKTagReal)
         return m_payload.real;
     if (m_tag == kDPKTagRealObject && m_payload.object)
@@ -119,7 +132,8 @@ double CDPKValue::GetReal() const {
 
 double CDPKValue::GetNumber() const { return IsInteger() ? GetInteger() : GetReal(); }
 
-bool CDPKValue::GetBool() const {
+bool CDPKValue::GetBool() const
+{
     if (m_tag == kDPKTagBool)
         return m_payload.boolean != 0;
     if (m_tag == kDPKTagBoolObject && m_payload.object)
@@ -127,7 +141,8 @@ bool CDPKValue::GetBool() const {
     return false;
 }
 
-const char* CDPKValue::GetName() const {
+const char* CDPKValue::GetName() const
+{
     if (m_tag == kDPKTagName)
         return m_payload.name;
     if (m_tag == kDPKTagNameObject && m_payload.object)
@@ -135,7 +150,8 @@ const char* CDPKValue::GetName() const {
     return nullptr;
 }
 
-bool CDPKValue::GetRef(int& number, int& generation) const {
+bool CDPKValue::GetRef(int& number, int& generation) const
+{
     if (m_tag == kDPKTagRef) {
         number = m_payload.ref.number;
         generation = m_payload.ref.generation;
@@ -152,36 +168,42 @@ bool CDPKValue::GetRef(int& number, int& generation) const {
 
 void CDPKValue::SetNone() { Drop(); }
 
-void CDPKValue::SetNull() {
+void CDPKValue::SetNull()
+{
     Drop();
     m_tag = kDPKTagNull;
 }
 
-void CDPKValue::SetInteger(int32_t value) {
+void CDPKValue::SetInteger(int32_t value)
+{
     Drop();
     m_tag = kDPKTagInteger;
     m_payload.word = value;
 }
 
-void CDPKValue::SetReal(double value) {
+void CDPKValue::SetReal(double value)
+{
     Drop();
     m_tag = kDPKTagReal;
     m_payload.real = value;
 }
 
-void CDPKValue::SetBool(bool value) {
+void CDPKValue::SetBool(bool value)
+{
     Drop();
     m_tag = kDPKTagBool;
     m_payload.boolean = value ? 1 : 0;
 }
 
-void CDPKValue::SetName(const char* handle) {
+void CDPKValue::SetName(const char* handle)
+{
     Drop();
     m_tag = kDPKTagName;
     m_payload.name = handle;
 }
 
-bool CDPKValue::SetRef(int number, int generation) {
+bool CDPKValue::SetRef(int number, int generation)
+{
     constexpr int kLow = std::numeric_limits<int16_t>::min();
     constexpr int kHigh = std::numeric_limits<int16_t>::max();
     if (number < kLow || number > kHigh || generation < kLow || generation > kHigh)
@@ -193,30 +215,35 @@ bool CDPKValue::SetRef(int number, int generation) {
     return true;
 }
 
-void CDPKValue::SetKeyword(const char* text) {
+void CDPKValue::SetKeyword(const char* text)
+{
     Drop();
     m_tag = kDPKTagKeyword;
     for (int i = 0; i < 3 && text && text[i]; ++i)
         m_payload.keyword[i] = text[i];
 }
 
-void CDPKValue::SetMarker(int code) {
+void CDPKValue::SetMarker(int code)
+{
     Drop();
     m_tag = kDPKTagMarker;
     m_payload.word = code;
 }
 
-void CDPKValue::SetEndOfInput() {
+void CDPKValue::SetEndOfInput()
+{
     Drop();
     m_tag = kDPKTagEndOfInput;
 }
 
-void CDPKValue::SetErrorToken() {
+void CDPKValue::SetErrorToken()
+{
     Drop();
     m_tag = kDPKTagError;
 }
 
-void CDPKValue::SetObject(int32_t tag, CDPKObject* object) {
+void CDPKValue::SetObject(int32_t tag, CDPKObject* object)
+{
     if (!object || !(tag & 1)) {
         SetNull();
         return;
@@ -228,16 +255,19 @@ void CDPKValue::SetObject(int32_t tag, CDPKObject* object) {
     m_payload.object = object;
 }
 
-bool CDPKValue::IsKeyword(const char* text) const {
+bool CDPKValue::IsKeyword(const char* text) const
+{
     return m_tag == kDPKTagKeyword && text && std::strcmp(m_payload.keyword, text) == 0;
 }
 
-void CDPKValue::MakeDirect() const {
+void CDPKValue::MakeDirect() const
+{
     if (CDPKObject* object = GetObject())
         object->SetIdentity(0, 0, 0);
 }
 
-void CDPKValue::Resolve(CDPKValue& out, const CDPKValue& reference, CDPKObjectOwner* owner) {
+void CDPKValue::Resolve(CDPKValue& out, const CDPKValue& reference, CDPKObjectOwner* owner)
+{
     int number = 0;
     int generation = 0;
     if (!reference.GetRef(number, generation)) {
@@ -261,14 +291,16 @@ void CDPKValue::Resolve(CDPKValue& out, const CDPKValue& reference, CDPKObjectOw
     out = Null();
 }
 
-void CDPKValue::VisitRefs(CDPKRefVisitor* visitor) const {
+void CDPKValue::VisitRefs(CDPKRefVisitor* visitor) const
+{
     if (m_tag == kDPKTagRef)
         VisitRef(visitor, m_payload.ref.number, m_payload.ref.generation);
     else if (CDPKObject* object = GetObject())
         object->VisitRefs(visitor);
 }
 
-void CDPKValue::VisitRef(CDPKRefVisitor* visitor, int number, int generation) {
+void CDPKValue::VisitRef(CDPKRefVisitor* visitor, int number, int generation)
+{
     if (!visitor || !visitor->Mark(number, generation))
         return;
     CDPKObjectOwner* parser = visitor->GetParser();
@@ -280,7 +312,8 @@ void CDPKValue::VisitRef(CDPKRefVisitor* visitor, int number, int generation) {
         visitor->Visit(loaded);
 }
 
-bool CDPKValue::IsPageDict() const {
+bool CDPKValue::IsPageDict() const
+{
     const CDPKDict* dict = GetDict();
     if (!dict)
         return false;

@@ -22,44 +22,44 @@ class CDPKRefVisitor;
 class IDPKCBFileOP;
 
 // Tags. Even tags are inline values, odd tags heap values; no other occurs.
-constexpr int32_t kDPKTagNone = 0;           // empty handle
+constexpr int32_t kDPKTagNone = 0; // empty handle
 constexpr int32_t kDPKTagNull = 2;
-constexpr int32_t kDPKTagInteger = 4;        // 32-bit signed, first payload word
-constexpr int32_t kDPKTagIntegerObject = 5;  // CDPKInteger
-constexpr int32_t kDPKTagReal = 6;           // double in the payload
-constexpr int32_t kDPKTagRealObject = 7;     // CDPKReal
-constexpr int32_t kDPKTagBool = 8;           // one byte, 0 or 1
-constexpr int32_t kDPKTagBoolObject = 9;     // CDPKBool
-constexpr int32_t kDPKTagName = 10;          // interned name handle
-constexpr int32_t kDPKTagNameObject = 11;    // CDPKNameObject
-constexpr int32_t kDPKTagRef = 12;           // two signed 16-bit numbers
-constexpr int32_t kDPKTagRefObject = 13;     // CDPKRef
-constexpr int32_t kDPKTagString = 14;        // kind only: strings are always heap objects
-constexpr int32_t kDPKTagStringObject = 15;  // CDPKString
+constexpr int32_t kDPKTagInteger = 4;       // 32-bit signed, first payload word
+constexpr int32_t kDPKTagIntegerObject = 5; // CDPKInteger
+constexpr int32_t kDPKTagReal = 6;          // double in the payload
+constexpr int32_t kDPKTagRealObject = 7;    // CDPKReal
+constexpr int32_t kDPKTagBool = 8;          // one byte, 0 or 1
+constexpr int32_t kDPKTagBoolObject = 9;    // CDPKBool
+constexpr int32_t kDPKTagName = 10;         // interned name handle
+constexpr int32_t kDPKTagNameObject = 11;   // CDPKNameObject
+constexpr int32_t kDPKTagRef = 12;          // two signed 16-bit numbers
+constexpr int32_t kDPKTagRefObject = 13;    // CDPKRef
+constexpr int32_t kDPKTagString = 14;       // kind only: strings are always heap objects
+constexpr int32_t kDPKTagStringObject = 15; // CDPKString
 constexpr int32_t kDPKTagDict = 16;
-constexpr int32_t kDPKTagDictObject = 17;    // CDPKDict
+constexpr int32_t kDPKTagDictObject = 17; // CDPKDict
 constexpr int32_t kDPKTagArray = 18;
-constexpr int32_t kDPKTagArrayObject = 19;   // CDPKArray
+constexpr int32_t kDPKTagArrayObject = 19; // CDPKArray
 constexpr int32_t kDPKTagStream = 20;
-constexpr int32_t kDPKTagStreamObject = 21;  // CDPKStream
-constexpr int32_t kDPKTagKeyword = 22;       // up to three characters and a NUL
-constexpr int32_t kDPKTagEndOfInput = 24;    // the lexer's input is exhausted
-constexpr int32_t kDPKTagMarker = 26;        // marker code in the first payload word
-constexpr int32_t kDPKTagError = 28;         // stray delimiter or unreadable stream body
+constexpr int32_t kDPKTagStreamObject = 21; // CDPKStream
+constexpr int32_t kDPKTagKeyword = 22;      // up to three characters and a NUL
+constexpr int32_t kDPKTagEndOfInput = 24;   // the lexer's input is exhausted
+constexpr int32_t kDPKTagMarker = 26;       // marker code in the first payload word
+constexpr int32_t kDPKTagError = 28;        // stray delimiter or unreadable stream body
 
 // Marker codes: the structural tokens the lexer returns as marker values.
-constexpr int kDPKMarkerDictOpen = 0;    // "<<"
-constexpr int kDPKMarkerDictClose = 1;   // ">>"
-constexpr int kDPKMarkerArrayOpen = 2;   // "["
-constexpr int kDPKMarkerArrayClose = 3;  // "]"
-constexpr int kDPKMarkerStream = 4;      // "stream"
-constexpr int kDPKMarkerEndStream = 5;   // "endstream"
-constexpr int kDPKMarkerTrailer = 6;     // "trailer"
-constexpr int kDPKMarkerStartXref = 7;   // "startxref"
-constexpr int kDPKMarkerXref = 8;        // "xref"
-constexpr int kDPKMarkerObj = 9;         // "obj"
-constexpr int kDPKMarkerEndObj = 10;     // "endobj"
-constexpr int kDPKMarkerNone = 11;       // defined, never produced
+constexpr int kDPKMarkerDictOpen = 0;   // "<<"
+constexpr int kDPKMarkerDictClose = 1;  // ">>"
+constexpr int kDPKMarkerArrayOpen = 2;  // "["
+constexpr int kDPKMarkerArrayClose = 3; // "]"
+constexpr int kDPKMarkerStream = 4;     // "stream"
+constexpr int kDPKMarkerEndStream = 5;  // "endstream"
+constexpr int kDPKMarkerTrailer = 6;    // "trailer"
+constexpr int kDPKMarkerStartXref = 7;  // "startxref"
+constexpr int kDPKMarkerXref = 8;       // "xref"
+constexpr int kDPKMarkerObj = 9;        // "obj"
+constexpr int kDPKMarkerEndObj = 10;    // "endobj"
+constexpr int kDPKMarkerNone = 11;      // defined, never produced
 constexpr int kDPKMarkerValueCount = 12;
 
 class CDPKValue {
@@ -185,7 +185,7 @@ private:
     void ReleaseObject();
 
     union Payload {
-        int32_t word;  // integer, marker code
+        int32_t word; // integer, marker code
         double real;
         uint8_t boolean;
         const char* name;

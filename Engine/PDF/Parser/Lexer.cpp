@@ -63,13 +63,18 @@ bool SetWordToken(CDPKValue& token, const uint8_t* word, int length)
     struct Word {
         const char* text;
         int length;
-        int marker;   // -1: null, -2: true, -3: false
+        int marker; // -1: null, -2: true, -3: false
     };
     static constexpr Word kWords[] = {
-        {"null", 4, -1},   {"true", 4, -2},          {"false", 5, -3},
-        {"stream", 6, kDPKMarkerStream},     {"endstream", 9, kDPKMarkerEndStream},
-        {"trailer", 7, kDPKMarkerTrailer},   {"startxref", 9, kDPKMarkerStartXref},
-        {"xref", 4, kDPKMarkerXref},         {"obj", 3, kDPKMarkerObj},
+        {"null", 4, -1},
+        {"true", 4, -2},
+        {"false", 5, -3},
+        {"stream", 6, kDPKMarkerStream},
+        {"endstream", 9, kDPKMarkerEndStream},
+        {"trailer", 7, kDPKMarkerTrailer},
+        {"startxref", 9, kDPKMarkerStartXref},
+        {"xref", 4, kDPKMarkerXref},
+        {"obj", 3, kDPKMarkerObj},
         {"endobj", 6, kDPKMarkerEndObj},
     };
     for (const Word& w : kWords) {
@@ -246,9 +251,18 @@ void CDPKLexer::NextToken(CDPKValue& token)
         while (c != -1 && c != '\n' && c != '\r');
     }
     switch (c) {
-    case '0': case '1': case '2': case '3': case '4':
-    case '5': case '6': case '7': case '8': case '9':
-    case '-': case '.':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+    case '-':
+    case '.':
         ReadNumber(token, c);
         return;
     case '(':
@@ -276,7 +290,9 @@ void CDPKLexer::NextToken(CDPKValue& token)
     case ']':
         token.SetMarker(kDPKMarkerArrayClose);
         return;
-    case ')': case '{': case '}':
+    case ')':
+    case '{':
+    case '}':
         token.SetErrorToken();
         return;
     case '/':
@@ -351,11 +367,21 @@ void CDPKLexer::ReadLiteralString(CDPKValue& token)
             switch (c) {
             case -1:
                 goto done;
-            case 'n': c = '\n'; break;
-            case 'r': c = '\r'; break;
-            case 't': c = '\t'; break;
-            case 'b': c = '\b'; break;
-            case 'f': c = '\f'; break;
+            case 'n':
+                c = '\n';
+                break;
+            case 'r':
+                c = '\r';
+                break;
+            case 't':
+                c = '\t';
+                break;
+            case 'b':
+                c = '\b';
+                break;
+            case 'f':
+                c = '\f';
+                break;
             case '\n':
                 continue;
             case '\r':
@@ -429,7 +455,7 @@ void CDPKLexer::ReadName(CDPKValue& token)
                 c = c * 16 + HexValue(NextByte());
         }
         if (used == kMaxWord)
-            break;   // the byte past the limit is dropped and the name ends
+            break; // the byte past the limit is dropped and the name ends
         m_token[used++] = uint8_t(c);
     }
     m_token[used] = 0;
@@ -500,7 +526,7 @@ bool CDPKLexer::OpenNextContent()
         if (decoded == nullptr)
             continue;
         m_currentContent = std::move(element);
-        m_source = decoded;   // the reference OpenDecoded gave
+        m_source = decoded; // the reference OpenDecoded gave
         m_source->Reset();
         return true;
     }

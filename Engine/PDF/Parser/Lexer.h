@@ -109,12 +109,12 @@ private:
     // The handle of the name in the token buffer (length bytes and a NUL).
     const char* InternName(int length);
 
-    CDPKValue m_contents;          // the Contents array, or none
+    CDPKValue m_contents; // the Contents array, or none
     int32_t m_contentsIndex = 0;
     uint8_t m_token[kBufferSize];
-    CDPKByteStream* m_source = nullptr;   // one reference
-    CDPKNamePool* m_pool = nullptr;       // one reference
-    CDPKValue m_currentContent;    // the Contents element being read
+    CDPKByteStream* m_source = nullptr; // one reference
+    CDPKNamePool* m_pool = nullptr;     // one reference
+    CDPKValue m_currentContent;         // the Contents element being read
     // Names recently interned, by a hash of their bytes: the same few names
     // recur all through a document, and a hit spares the pool's search.
     static constexpr int kNameCacheSize = 64;

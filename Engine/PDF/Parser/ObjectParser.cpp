@@ -313,7 +313,16 @@ void CDPKObjectParser::ParseStreamBody(CDPKValue& out, const CDPKValue& dictiona
     if (!length.IsInteger() || start < 0)
         return;
     dictionary.MakeDirect();
-    const int32_t checked = CheckStreamLength(start, length.GetInteger());
+    int32_t checked = CheckStreamLength(start, length.GetInteger());
+    // The body lies in the file the lexer reads; start is an offset in it.
+    CDPKFileStream* source = CDPKFileStream::GetRootWindow(m_lexer->GetBaseStream());
+    if (source == nullptr)
+        return;
+    // No body runs past the end of the file: a hostile Length would have a
+    // save copy gigabytes the file never held.
+    const int64_t held = int64_t(source->GetLength()) - start;
+    if (checked > held)
+        checked = int32_t(held > 0 ? held : 0);
     // The dictionary states the length the body is read with, so that a save
     // writes a Length that matches the bytes it copies.
     if (checked != length.GetInteger()) {
@@ -321,10 +330,6 @@ void CDPKObjectParser::ParseStreamBody(CDPKValue& out, const CDPKValue& dictiona
         corrected.SetInteger(checked);
         dictionary.GetDict()->Set(DPKNames::Length, corrected);
     }
-    // The body lies in the file the lexer reads; start is an offset in it.
-    CDPKFileStream* source = CDPKFileStream::GetRootWindow(m_lexer->GetBaseStream());
-    if (source == nullptr)
-        return;
     CDPKStream::CreateFromParser(out, m_owner, uint8_t(indirect != 0 ? 1 : 0), number, generation, dictionary, source,
                                  start, checked);
 }

@@ -52,8 +52,9 @@ public:
     void ParseObject(CDPKValue& out, const uint8_t* key, int indirect, int number, int generation);
     // out = the stream whose body follows dictionary; the lexer stands right
     // after the "stream" keyword. The none value when the body cannot be
-    // located (no integer Length, no window under the lexer). A Length the
-    // check below corrects is set to the corrected length in dictionary.
+    // located (no integer Length, no window under the lexer). The body ends
+    // at the end of the file at the latest; a Length the check below or that
+    // end corrects is set to the corrected length in dictionary.
     void ParseStreamBody(CDPKValue& out, const CDPKValue& dictionary, int indirect, int number, int generation);
 
     // The body's length after checking it against the data that follows:
@@ -89,11 +90,11 @@ private:
     void ParseDict(CDPKValue& out, const uint8_t* key, int number, int generation, int depth);
     void DecryptString(CDPKValue& string, const uint8_t* key, int number, int generation);
 
-    CDPKLexer* m_lexer = nullptr;   // one reference
+    CDPKLexer* m_lexer = nullptr; // one reference
     CDPKValue m_current;
     CDPKValue m_next;
     int32_t m_state = kNormal;
-    CDPKParser* m_owner;            // not owned
+    CDPKParser* m_owner; // not owned
     // Arrays and dictionaries open around the current token.
     int m_open = 0;
     // Set when a value nests deeper than kMaxDepth: every level then stops

@@ -22,11 +22,19 @@ TEST(NumberParseTest, WideStringToDoubleAndItsEndPointer)
         size_t used; // characters consumed
     };
     const Case cases[] = {
-        {L"1.5e3", 1500, 5}, {L"-.25", -0.25, 4},   {L"  \t+42x", 42, 6},      {L"7e", 7, 2}, // the 'e' is consumed
-                                                                                              // even without exponent
-                                                                                              // digits
-        {L"7e-", 7, 3},      {L"2.5E-2", 0.025, 6}, {L"0.125 next", 0.125, 5}, {L"abc", 0, 0}, {L"", 0, 0},
-        {L"12.", 12, 3},     {L"1e0010", 1e10, 6},
+        {L"1.5e3", 1500, 5},
+        {L"-.25", -0.25, 4},
+        {L"  \t+42x", 42, 6},
+        {L"7e", 7, 2}, // the 'e' is consumed
+                       // even without exponent
+                       // digits
+        {L"7e-", 7, 3},
+        {L"2.5E-2", 0.025, 6},
+        {L"0.125 next", 0.125, 5},
+        {L"abc", 0, 0},
+        {L"", 0, 0},
+        {L"12.", 12, 3},
+        {L"1e0010", 1e10, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << '"' << c.text << '"');

@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-
 #include "Engine/Base/Charset.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Core/TextString.h"
@@ -151,8 +150,8 @@ bool CompareDict(CDPKDict* dict, const Json& j, std::string& why, bool isStream)
     dict->ForEach(CollectEntry, &entries);
     size_t matched = 0;
     for (const auto& [key, value] : entries.list) {
-        if (isStream && (key == "Length" || ((key == "Filter" || key == "DecodeParms") &&
-                                             !j.contains("/Filter") && !j.contains("/DecodeParms"))))
+        if (isStream && (key == "Length" || ((key == "Filter" || key == "DecodeParms") && !j.contains("/Filter") &&
+                                             !j.contains("/DecodeParms"))))
             continue;
         const Json* found = nullptr;
         for (auto it = j.begin(); it != j.end(); ++it) {
@@ -346,7 +345,7 @@ TEST_P(ObjectCorpusTest, WrittenObjectsParseBackEqual)
         {
             CDPKValue again = ParseIndirectAt(whole, doc, 0, entry.number, entry.generation);
             if (value.GetTag() == kDPKTagNull)
-                again.SetNull();   // a null body writes no frame
+                again.SetNull(); // a null body writes no frame
             if (!PdfWrittenValueEquals(value, again, kWrittenPrecision, &why) && ++failures <= 10)
                 ADD_FAILURE() << entry.number << " " << entry.generation << ": " << why;
         }
@@ -402,7 +401,7 @@ TEST_P(ObjectCorpusTest, ObjectsWrittenAsAnUpdatePassQpdfCheck)
             // Reading moves the shared file: a save writes at the end.
             const int64_t offset = file.Seek(0, 2);
             if (value.GetObject() == nullptr || !value.GetObject()->IsIndirect())
-                continue;   // null bodies and the like need no new version
+                continue; // null bodies and the like need no new version
             const int count = value.Write(&file);
             EXPECT_EQ(file.Seek(0, 1), offset + count) << entry.number;
             written.push_back({&entry, offset});

@@ -80,10 +80,7 @@ CAffineMatrix Matrix(double a, double b, double c, double d, double e, double f)
 }
 
 // Every pixel of an asymmetric image distinct: column and row readable.
-Pixel Probe(int x, int row)
-{
-    return {static_cast<uint8_t>(10 + 40 * x), static_cast<uint8_t>(20 + 80 * row), 200};
-}
+Pixel Probe(int x, int row) { return {static_cast<uint8_t>(10 + 40 * x), static_cast<uint8_t>(20 + 80 * row), 200}; }
 
 // The device picture an image should make: the image pixel under each device
 // pixel's centre, through the inverse of the unit-square matrix.
@@ -176,12 +173,9 @@ TEST(BitmapTransform, PathChoice)
         CAffineMatrix matrix;
         int mapped;
     } cases[] = {
-        {"1.5 degrees reduced", turned(1.5, 0.9, 0), 0},
-        {"1.5 degrees enlarged", turned(1.5, 1.5, 0), 1},
-        {"2.5 degrees reduced", turned(2.5, 0.9, 0), 1},
-        {"quarter turn enlarged", turned(90, 1.5, 0), 1},
-        {"shear alone", turned(0, 0.9, 20), 0},
-        {"shear and rotation", turned(1, 0.9, 20), 1},
+        {"1.5 degrees reduced", turned(1.5, 0.9, 0), 0}, {"1.5 degrees enlarged", turned(1.5, 1.5, 0), 1},
+        {"2.5 degrees reduced", turned(2.5, 0.9, 0), 1}, {"quarter turn enlarged", turned(90, 1.5, 0), 1},
+        {"shear alone", turned(0, 0.9, 20), 0},          {"shear and rotation", turned(1, 0.9, 20), 1},
         {"88.5 degrees", turned(88.5, 0.5, 0), 0},
     };
     for (const auto& c : cases) {
@@ -289,8 +283,7 @@ TEST(BitmapTransform, FlipMirrorAndShear)
     ASSERT_EQ(DPKFlipBitmap(image.Header(), image.pixels.data(), &flipped.header, &flipped.pixels), 1);
     EXPECT_EQ(flipped.At24(0, 0), Probe(0, 1));
     Result mirrored;
-    ASSERT_EQ(DPKMirrorBitmap(image.Header(), image.pixels.data(), &mirrored.header, &mirrored.pixels, true, true),
-              1);
+    ASSERT_EQ(DPKMirrorBitmap(image.Header(), image.pixels.data(), &mirrored.header, &mirrored.pixels, true, true), 1);
     EXPECT_EQ(mirrored.At24(0, 0), Probe(2, 1));
 
     // 45 degrees over 2 rows: 2 extra columns; row 0 shifted by 2, row 1 by 1,
@@ -321,10 +314,10 @@ TEST(BitmapTransform, GeneralMappingFillsFourBitCornersWithWhite)
         const TestBitmap image = MakeBitmap(8, 8, 4, c.palette); // all index 0
         const double t = 30 * M_PI / 180;
         Result out;
-        ASSERT_EQ(DPKMapBitmap(image.Header(), image.pixels.data(), &out.header, &out.pixels,
-                               Matrix(20 * std::cos(t), -20 * std::sin(t), -20 * std::sin(t), -20 * std::cos(t), 10,
-                                      27.32)),
-                  1);
+        ASSERT_EQ(
+            DPKMapBitmap(image.Header(), image.pixels.data(), &out.header, &out.pixels,
+                         Matrix(20 * std::cos(t), -20 * std::sin(t), -20 * std::sin(t), -20 * std::cos(t), 10, 27.32)),
+            1);
         EXPECT_EQ(out.header->bitCount, 4);
         EXPECT_EQ(out.Row(0)[0], c.fill);
         // The middle lies inside the image: index 0.
@@ -338,16 +331,13 @@ TEST(BitmapTransform, RefusesWhatItCannotDo)
     Result out;
     int mapped = 0;
     // Singular matrix, zero-sized box, bad windows and destinations.
-    EXPECT_EQ(DPKMapBitmap(image.Header(), image.pixels.data(), &out.header, &out.pixels, Matrix(1, 1, 1, 1, 0, 0)),
-              0);
-    EXPECT_EQ(DPKMapBitmap(image.Header(), image.pixels.data(), &out.header, &out.pixels,
-                           Matrix(0.2, 0, 0, 0.2, 0, 0)),
+    EXPECT_EQ(DPKMapBitmap(image.Header(), image.pixels.data(), &out.header, &out.pixels, Matrix(1, 1, 1, 1, 0, 0)), 0);
+    EXPECT_EQ(DPKMapBitmap(image.Header(), image.pixels.data(), &out.header, &out.pixels, Matrix(0.2, 0, 0, 0.2, 0, 0)),
               0);
     const DPKBitmapWindow badWindows[] = {{-1, 0, 4, 4}, {0, 0, 0, 4}, {4, 0, 4, 4}, {0, 4, 4, 4}};
     for (const DPKBitmapWindow& w : badWindows)
-        EXPECT_EQ(DPKScaleBitmap(image.Header(), image.pixels.data(), &out.header, &out.pixels, 1, 1, w,
-                                 {0, 0, 3, 3}, 0),
-                  0);
+        EXPECT_EQ(
+            DPKScaleBitmap(image.Header(), image.pixels.data(), &out.header, &out.pixels, 1, 1, w, {0, 0, 3, 3}, 0), 0);
     EXPECT_EQ(DPKScaleBitmap(image.Header(), image.pixels.data(), &out.header, &out.pixels, 1, 1, {0, 0, 4, 4},
                              {5, 0, 3, 3}, 0),
               0);

@@ -123,8 +123,9 @@ TEST(ImageBitReader, RefusesUnsupportedDepthsAndHugeRows)
 {
     const struct {
         int32_t width, components, bits;
-    } cases[] = {{4, 1, 3}, {4, 1, 12}, {4, 1, 32}, {4, 1, 0}, {0, 1, 8}, {-1, 1, 8},
-                 {4, 0, 8}, {1 << 20, 1 << 10, 8}, {0x7FFFFFFF, 3, 1}};
+    } cases[] = {{4, 1, 3},         {4, 1, 12}, {4, 1, 32}, {4, 1, 0},
+                 {0, 1, 8},         {-1, 1, 8}, {4, 0, 8},  {1 << 20, 1 << 10, 8},
+                 {0x7FFFFFFF, 3, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.components << "@" << c.bits);
         StreamHolder data({1, 2, 3, 4});

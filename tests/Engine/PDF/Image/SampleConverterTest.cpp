@@ -111,8 +111,8 @@ TEST(SampleConverter, RefusesUnusableInputs)
     } cases[] = {
         {"Decode too short", 8, PdfNumbers({0, 1}), &rgb},
         {"Decode too long", 8, PdfNumbers({0, 1, 0, 1, 0, 1, 0, 1}), &rgb},
-        {"Decode not numbers", 8, PdfArrayOf({PdfInteger(0), PdfName(N::None), PdfInteger(0), PdfInteger(1),
-                                              PdfInteger(0), PdfInteger(1)}),
+        {"Decode not numbers", 8,
+         PdfArrayOf({PdfInteger(0), PdfName(N::None), PdfInteger(0), PdfInteger(1), PdfInteger(0), PdfInteger(1)}),
          &rgb},
         {"Decode a name", 8, PdfName(N::None), &rgb},
         {"3 bits", 3, CDPKValue::None(), &rgb},
@@ -182,8 +182,8 @@ TEST(SampleConverter, ConvertRowsWritesBlueFirstAndKeepsThePadding)
 {
     const Space rgb(PdfName(N::DeviceRGB));
     const Converter converter(8, CDPKValue::None(), rgb);
-    const std::vector<uint8_t> source = {255, 0, 0, 0, 128, 255, 9, // row 0: red, (0,128,255), pad
-                                         0, 0, 0, 255, 255, 255, 9};
+    const std::vector<uint8_t> source = {255, 0, 0, 0,   128, 255, 9, // row 0: red, (0,128,255), pad
+                                         0,   0, 0, 255, 255, 255, 9};
     std::vector<uint8_t> dest(16, 0xAB);
     converter->ConvertRows(2, 2, 7, source.data(), 8, dest.data(), 0);
     const std::vector<uint8_t> want = {0, 0, 255, 255, 128, 0, 0xAB, 0xAB, 0, 0, 0, 255, 255, 255, 0xAB, 0xAB};

@@ -31,8 +31,8 @@ TEST(BuiltinNamesTest, EveryNameIsFoundAsItsOwnHandle)
         EXPECT_EQ(DPKFindBuiltinName(DPKBuiltinName(i)), DPKBuiltinName(i));
 
     // The misspelt forms stand beside the correct ones as names of their own.
-    const char* pairs[][2] = {{"NewParagragh", nullptr}, {"Paragragh", nullptr}, {"Wmode", "WMode"},
-                              {"Xstep", "XStep"},        {"Ystep", "YStep"},      {"Smask", "SMask"},
+    const char* pairs[][2] = {{"NewParagragh", nullptr}, {"Paragragh", nullptr},     {"Wmode", "WMode"},
+                              {"Xstep", "XStep"},        {"Ystep", "YStep"},         {"Smask", "SMask"},
                               {"OrviaGS", nullptr},      {"OrviaWaterMark", nullptr}};
     for (const auto& pair : pairs) {
         SCOPED_TRACE(pair[0]);
@@ -52,4 +52,4 @@ TEST(BuiltinNamesTest, EveryNameIsFoundAsItsOwnHandle)
     EXPECT_EQ(DPKFindBuiltinName(nullptr), nullptr);
 }
 
-}  // namespace
+} // namespace

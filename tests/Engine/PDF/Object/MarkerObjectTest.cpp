@@ -30,4 +30,4 @@ TEST(MarkerObjectTest, SingletonsPerCodeThatReleasingNeverFrees)
     EXPECT_EQ(marker->AddRef(), 1);
 }
 
-}  // namespace
+} // namespace

@@ -32,7 +32,7 @@ TEST(NamePoolTest, OtherNamesAreCopiedOncePerPool)
     const char* first = a.pool->Intern(text.c_str());
     EXPECT_STREQ(first, "MediaBox");
     EXPECT_NE(first, text.c_str());
-    text[0] = 'X';  // the pool keeps its own copy
+    text[0] = 'X'; // the pool keeps its own copy
     EXPECT_STREQ(first, "MediaBox");
     EXPECT_EQ(a.pool->Intern("MediaBox"), first);
     EXPECT_EQ(a.pool->Find("MediaBox"), first);
@@ -72,4 +72,4 @@ TEST(NamePoolTest, LastReleaseFreesThePool)
     EXPECT_EQ(pool->Release(), 0);
 }
 
-}  // namespace
+} // namespace

@@ -103,13 +103,22 @@ TEST(ObjectWriterTest, Reals)
         double value;
         const char* bytes;
     } cases[] = {
-        {1.5, "1.5 "},        {2.0, "2 "},          {-0.25, "-0.25 "},  {100.0, "100 "},
-        {3.14159, "3.142 "},  {0.0, "0 "},          {-1234.5678, "-1234.568 "},
-        {0.0005, "0.001 "},   {0.00049, "0.00049 "},
+        {1.5, "1.5 "},
+        {2.0, "2 "},
+        {-0.25, "-0.25 "},
+        {100.0, "100 "},
+        {3.14159, "3.142 "},
+        {0.0, "0 "},
+        {-1234.5678, "-1234.568 "},
+        {0.0005, "0.001 "},
+        {0.00049, "0.00049 "},
         // Below what three decimals show, the value keeps its first digits
         // instead of becoming 0.
-        {0.0004, "0.0004 "},  {-0.0004, "-0.0004 "}, {0.0000001, "0.0000001 "},
-        {0.00012345, "0.000123 "}, {1e-20, "0 "},
+        {0.0004, "0.0004 "},
+        {-0.0004, "-0.0004 "},
+        {0.0000001, "0.0000001 "},
+        {0.00012345, "0.000123 "},
+        {1e-20, "0 "},
         {1e300, nullptr},
     };
     for (const auto& c : cases) {
@@ -118,7 +127,7 @@ TEST(ObjectWriterTest, Reals)
         if (c.bytes != nullptr)
             EXPECT_EQ(bytes, c.bytes);
         else
-            EXPECT_EQ(bytes.size(), 302u);   // 1 and 300 digits, a space
+            EXPECT_EQ(bytes.size(), 302u); // 1 and 300 digits, a space
     }
 }
 
@@ -162,8 +171,14 @@ TEST(ObjectWriterTest, Strings)
         {"escapes", std::string("a(b\x07", 4), false, "(a\\(b\\007)"},
         {"controls", "\b\t\n\f\r)\\", false, "(\\b\\t\\n\\f\\r\\)\\\\)"},
         {"octal for the rest", std::string("\x00\x1f\x7f\xff", 4), false, "(\\000\\037\\177\\377)"},
-        {"UTF-16 keeps its bytes", std::string("\xfe\xff" "a(b\x07\x00", 7), false,
-         std::string("(\xfe\xff" "a\\(b\x07\x00)", 10)},
+        {"UTF-16 keeps its bytes",
+         std::string("\xfe\xff"
+                     "a(b\x07\x00",
+                     7),
+         false,
+         std::string("(\xfe\xff"
+                     "a\\(b\x07\x00)",
+                     10)},
         {"empty", "", false, "()"},
         {"hex", std::string("\x0a\xff\x00", 3), true, "<0AFF00>"},
         {"empty hex", "", true, "<>"},
@@ -259,4 +274,4 @@ TEST(ObjectWriterTest, ArraysAndDictionaries)
     EXPECT_EQ(Written(junk), "<<>>");
 }
 
-}  // namespace
+} // namespace

@@ -54,11 +54,9 @@ TEST(PdfArrayTest, IndexesOutsideGiveNullAndReferencesResolve)
         int32_t resolvedTag, rawTag;
         int value;
     } cases[] = {
-        {0, kDPKTagInteger, kDPKTagInteger, 1},
-        {1, kDPKTagInteger, kDPKTagRef, 44},
-        {2, kDPKTagNull, kDPKTagRef, 0},  // a reference to a missing object
-        {-1, kDPKTagNull, kDPKTagNull, 0},
-        {3, kDPKTagNull, kDPKTagNull, 0},
+        {0, kDPKTagInteger, kDPKTagInteger, 1},   {1, kDPKTagInteger, kDPKTagRef, 44},
+        {2, kDPKTagNull, kDPKTagRef, 0}, // a reference to a missing object
+        {-1, kDPKTagNull, kDPKTagNull, 0},        {3, kDPKTagNull, kDPKTagNull, 0},
         {INT32_MIN, kDPKTagNull, kDPKTagNull, 0},
     };
     for (const Case& c : cases) {
@@ -97,9 +95,14 @@ TEST(PdfArrayTest, AppendAndRemoveKeepOrderAndCounts)
         int index;
         std::vector<int> after;
     } cases[] = {
-        {-1, {0, 1, 2, 3, 4}}, {5, {0, 1, 2, 3, 4}}, {0, {1, 2, 3, 4}},
-        {3, {1, 2, 3}},        {1, {1, 3}},          {1, {1}},
-        {0, {}},               {0, {}},
+        {-1, {0, 1, 2, 3, 4}},
+        {5, {0, 1, 2, 3, 4}},
+        {0, {1, 2, 3, 4}},
+        {3, {1, 2, 3}},
+        {1, {1, 3}},
+        {1, {1}},
+        {0, {}},
+        {0, {}},
     };
     for (const Case& c : cases) {
         array->RemoveAt(c.index);
@@ -118,7 +121,7 @@ TEST(PdfArrayTest, AppendAndRemoveKeepOrderAndCounts)
     EXPECT_EQ(array->GetCount(), 0);
     EXPECT_EQ(real.GetObject()->GetRefCount(), 1);
     array->Append(real);
-    v.Drop();  // destroying the array releases its elements
+    v.Drop(); // destroying the array releases its elements
     EXPECT_EQ(real.GetObject()->GetRefCount(), 1);
 }
 
@@ -138,4 +141,4 @@ TEST(PdfArrayTest, VisitRefsSkipsEmptyElements)
     EXPECT_EQ(visitor.marked[0], std::make_pair(2, 0));
 }
 
-}  // namespace
+} // namespace

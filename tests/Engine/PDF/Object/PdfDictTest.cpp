@@ -77,7 +77,7 @@ TEST_F(PdfDictTest, ReadsResolveReferencesRawReadsDoNot)
 {
     m_doc.Put(12, 0, PdfInteger(600));
     m_dict->Set(DPKNames::Length, PdfRef(12, 0));
-    m_dict->Set(DPKNames::Next, PdfRef(13, 0));  // missing object
+    m_dict->Set(DPKNames::Next, PdfRef(13, 0)); // missing object
     m_dict->Set(DPKNames::Filter, PdfName(DPKNames::FlateDecode));
 
     struct Case {
@@ -120,7 +120,7 @@ TEST_F(PdfDictTest, ReadsResolveReferencesRawReadsDoNot)
 TEST_F(PdfDictTest, KeysAsTextAreInternedInTheDocumentPool)
 {
     char* key = Heap("MediaBox");
-    EXPECT_EQ(m_dict->SetByName(key, PdfInteger(5)), 1);  // key is freed by the call
+    EXPECT_EQ(m_dict->SetByName(key, PdfInteger(5)), 1); // key is freed by the call
     const char* handle = m_doc.GetNamePool()->Find("MediaBox");
     ASSERT_NE(handle, DPKNames::Empty);
     EXPECT_EQ(m_dict->GetKeyAt(0), handle);
@@ -194,11 +194,10 @@ TEST_F(PdfDictTest, EntriesByPosition)
     struct Case {
         int n;
         const char* key;
-        int value;  // 0: null
+        int value; // 0: null
     } cases[] = {
-        {-5, DPKNames::BBox, 1}, {0, DPKNames::BBox, 1},   {1, DPKNames::Height, 2},
-        {2, DPKNames::Width, 3}, {3, nullptr, 0},          {INT32_MAX, nullptr, 0},
-        {1, DPKNames::Height, 2}, {INT32_MIN, DPKNames::BBox, 1},
+        {-5, DPKNames::BBox, 1}, {0, DPKNames::BBox, 1},  {1, DPKNames::Height, 2}, {2, DPKNames::Width, 3},
+        {3, nullptr, 0},         {INT32_MAX, nullptr, 0}, {1, DPKNames::Height, 2}, {INT32_MIN, DPKNames::BBox, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
@@ -219,8 +218,8 @@ TEST_F(PdfDictTest, EntriesByPosition)
 
 TEST_F(PdfDictTest, SameKeysInAnyOrderWalkAlike)
 {
-    const char* keys[] = {DPKNames::Type, m_doc.Name("Zeta"), DPKNames::A,  m_doc.Name("Alpha"),
-                          DPKNames::muLaw, m_doc.Name("Mid"), DPKNames::Kids};
+    const char* keys[] = {DPKNames::Type,  m_doc.Name("Zeta"), DPKNames::A,   m_doc.Name("Alpha"),
+                          DPKNames::muLaw, m_doc.Name("Mid"),  DPKNames::Kids};
     CDPKValue other;
     CDPKDict::Create(other, &m_doc, 0, 0, 0);
     for (size_t i = 0; i < std::size(keys); ++i) {
@@ -251,11 +250,11 @@ TEST_F(PdfDictTest, ForEachWalksInOrderStopsAndMayChangeEntries)
     auto visit = [](const char* key, CDPKValue* value, void* user) -> int {
         auto* walk = static_cast<Walk*>(user);
         walk->seen.push_back(key);
-        value->SetInteger(value->GetInteger() * 10);  // changed in place
+        value->SetInteger(value->GetInteger() * 10); // changed in place
         const int result = value->GetInteger() == walk->stopAt ? 0 : 1;
         if (walk->dict && key == DPKNames::A) {
-            walk->dict->Remove(DPKNames::A);  // the entry being visited
-            walk->dict->Remove(DPKNames::B);  // the next one
+            walk->dict->Remove(DPKNames::A); // the entry being visited
+            walk->dict->Remove(DPKNames::B); // the next one
         }
         return result;
     };
@@ -290,4 +289,4 @@ TEST_F(PdfDictTest, VisitRefsVisitsEveryEntryValue)
     EXPECT_EQ(visitor.marked, (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}}));
 }
 
-}  // namespace
+} // namespace

@@ -13,7 +13,7 @@ TEST(PdfScalarsTest, CreateSetsTagTypeAndIdentity)
     CDPKValue values[7];
     CDPKInteger::Create(values[0], 5, 0, 42);
     CDPKReal::Create(values[1], 6, 1, 2.5);
-    CDPKReal::Create(values[2], -1, 0, -0.125);  // a real token: direct
+    CDPKReal::Create(values[2], -1, 0, -0.125); // a real token: direct
     CDPKBool::Create(values[3], 7, 0, true);
     CDPKNameObject::Create(values[4], 8, 0, DPKNames::Catalog);
     CDPKRef::CreateIndirect(values[5], 9, 0, 3, 1);
@@ -24,12 +24,9 @@ TEST(PdfScalarsTest, CreateSetsTagTypeAndIdentity)
         bool indirect;
         int number, generation;
     } expect[] = {
-        {kDPKTagIntegerObject, kDPKTagInteger, true, 5, 0},
-        {kDPKTagRealObject, kDPKTagReal, true, 6, 1},
-        {kDPKTagRealObject, kDPKTagReal, false, -1, 0},
-        {kDPKTagBoolObject, kDPKTagBool, true, 7, 0},
-        {kDPKTagNameObject, kDPKTagName, true, 8, 0},
-        {kDPKTagRefObject, kDPKTagRef, true, 9, 0},
+        {kDPKTagIntegerObject, kDPKTagInteger, true, 5, 0}, {kDPKTagRealObject, kDPKTagReal, true, 6, 1},
+        {kDPKTagRealObject, kDPKTagReal, false, -1, 0},     {kDPKTagBoolObject, kDPKTagBool, true, 7, 0},
+        {kDPKTagNameObject, kDPKTagName, true, 8, 0},       {kDPKTagRefObject, kDPKTagRef, true, 9, 0},
         {kDPKTagRefObject, kDPKTagRef, false, -1, 0},
     };
     for (int i = 0; i < 7; ++i) {
@@ -70,8 +67,8 @@ TEST(PdfScalarsTest, OnlyTheReferenceVisitsAnything)
     ref.VisitRefs(&visitor);
     ref.VisitRefs(&visitor);
     EXPECT_EQ(visitor.marked, (std::vector<std::pair<int, int>>{{3, 1}, {3, 1}}));
-    ASSERT_EQ(visitor.visited.size(), 1u);  // loaded the first time only
+    ASSERT_EQ(visitor.visited.size(), 1u); // loaded the first time only
     EXPECT_EQ(visitor.visited[0].GetInteger(), 1);
 }
 
-}  // namespace
+} // namespace

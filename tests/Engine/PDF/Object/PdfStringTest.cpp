@@ -43,8 +43,11 @@ TEST(PdfStringTest, CreateCopiesTheBytesWithATerminator)
     struct Case {
         const uint8_t* bytes;
         int length;
-    } empties[] = {{reinterpret_cast<const uint8_t*>("x"), 0}, {nullptr, 0}, {nullptr, 5},
-                   {reinterpret_cast<const uint8_t*>("x"), -1}, {reinterpret_cast<const uint8_t*>("x"), INT_MIN}};
+    } empties[] = {{reinterpret_cast<const uint8_t*>("x"), 0},
+                   {nullptr, 0},
+                   {nullptr, 5},
+                   {reinterpret_cast<const uint8_t*>("x"), -1},
+                   {reinterpret_cast<const uint8_t*>("x"), INT_MIN}};
     for (const Case& c : empties) {
         CDPKValue e;
         CDPKString::Create(e, nullptr, 1, 4, 0, c.bytes, c.length);
@@ -74,7 +77,7 @@ TEST(PdfStringTest, AppendBuildsOneStringFromPieces)
     // Refused appends leave the string as it was.
     EXPECT_EQ(s->Append(all.data(), -1), 0);
     EXPECT_EQ(s->Append(nullptr, 4), 0);
-    EXPECT_EQ(s->Append(all.data(), INT_MAX), 0);  // length would pass the limit
+    EXPECT_EQ(s->Append(all.data(), INT_MAX), 0); // length would pass the limit
     EXPECT_EQ(s->Append(nullptr, 0), 1);
     EXPECT_EQ(s->GetLength(), 300);
 
@@ -111,9 +114,9 @@ TEST(PdfStringTest, UnicodeTextIsDecodedOnceAndCached)
         std::string bytes;
         const char* text;
     } cases[] = {
-        {std::string("\xFE\xFF\x00H\x00i\x4E\x2D", 8), "Hi\xE4\xB8\xAD"},  // UTF-16BE
+        {std::string("\xFE\xFF\x00H\x00i\x4E\x2D", 8), "Hi\xE4\xB8\xAD"}, // UTF-16BE
         {"Plain", "Plain"},
-        {"\x80 \x9C", "\xE2\x80\xA2 \xC5\x93"},  // bullet, oe ligature
+        {"\x80 \x9C", "\xE2\x80\xA2 \xC5\x93"}, // bullet, oe ligature
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -135,4 +138,4 @@ TEST(PdfStringTest, UnicodeTextIsDecodedOnceAndCached)
     EXPECT_EQ(s->GetUnicodeText(), text);
 }
 
-}  // namespace
+} // namespace

@@ -28,7 +28,7 @@ TEST(PdfValueTest, HandlesCountTheirReferences)
         CDPKValue assigned;
         assigned = copy;
         EXPECT_EQ(object->GetRefCount(), 3);
-        assigned = assigned;  // self-assignment keeps the count
+        assigned = assigned; // self-assignment keeps the count
         EXPECT_EQ(object->GetRefCount(), 3);
         CDPKValue moved(std::move(assigned));
         EXPECT_TRUE(assigned.IsNone());
@@ -129,9 +129,8 @@ TEST(PdfValueTest, KeywordsKeepThreeCharacters)
         const char* compared;
         bool equal;
     } cases[] = {
-        {"R", "R", true},       {"ID", "ID", true},     {"ID", "I", false},   {"BDC", "BDC", true},
-        {"true", "tru", true},  {"true", "true", false}, {"", "", true},     {nullptr, "", true},
-        {"Tf", nullptr, false},
+        {"R", "R", true},        {"ID", "ID", true}, {"ID", "I", false},  {"BDC", "BDC", true},   {"true", "tru", true},
+        {"true", "true", false}, {"", "", true},     {nullptr, "", true}, {"Tf", nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.token ? c.token : "(null)");
@@ -188,7 +187,7 @@ TEST(PdfValueTest, ResolveFollowsTheChain)
     doc.Put(3, 0, target);
     CDPKValue refObject;
     CDPKRef::CreateIndirect(refObject, 2, 0, 3, 0);
-    doc.Put(2, 0, refObject);  // 2 0 obj 3 0 R endobj
+    doc.Put(2, 0, refObject); // 2 0 obj 3 0 R endobj
     doc.Put(1, 0, PdfRef(2, 0));
     doc.Put(7, 1, PdfInteger(9));
 
@@ -196,14 +195,12 @@ TEST(PdfValueTest, ResolveFollowsTheChain)
         CDPKValue reference;
         int32_t tag;
     } cases[] = {
-        {PdfRef(1, 0), kDPKTagStringObject},   // 1 -> 2 -> 3
-        {PdfRef(3, 0), kDPKTagStringObject},
-        {PdfRef(7, 1), kDPKTagInteger},
-        {PdfRef(7, 0), kDPKTagNull},            // generation does not match
-        {PdfRef(40, 0), kDPKTagNull},           // beyond the table
-        {PdfRef(-1, 0), kDPKTagNull},
-        {refObject, kDPKTagStringObject},    // a heap reference
-        {PdfInteger(5), kDPKTagInteger},        // not a reference: itself
+        {PdfRef(1, 0), kDPKTagStringObject}, // 1 -> 2 -> 3
+        {PdfRef(3, 0), kDPKTagStringObject}, {PdfRef(7, 1), kDPKTagInteger},
+        {PdfRef(7, 0), kDPKTagNull},                                           // generation does not match
+        {PdfRef(40, 0), kDPKTagNull},                                          // beyond the table
+        {PdfRef(-1, 0), kDPKTagNull},        {refObject, kDPKTagStringObject}, // a heap reference
+        {PdfInteger(5), kDPKTagInteger},                                       // not a reference: itself
     };
     for (const Case& c : cases) {
         CDPKValue out;
@@ -228,9 +225,9 @@ TEST(PdfValueTest, ReferenceCyclesResolveToNullAfterBoundedSteps)
 {
     CPdfDocumentDouble doc;
     CDPKValue self;
-    CDPKRef::CreateIndirect(self, 5, 0, 5, 0);  // 5 0 obj 5 0 R endobj
+    CDPKRef::CreateIndirect(self, 5, 0, 5, 0); // 5 0 obj 5 0 R endobj
     doc.Put(5, 0, self);
-    doc.Put(6, 0, PdfRef(8, 0));  // 6 -> 8 -> 6
+    doc.Put(6, 0, PdfRef(8, 0)); // 6 -> 8 -> 6
     doc.Put(8, 0, PdfRef(6, 0));
     for (const CDPKValue& start : {PdfRef(5, 0), PdfRef(6, 0)}) {
         doc.loads = 0;
@@ -257,8 +254,8 @@ TEST(PdfValueTest, IsPageDictResolvesType)
     doc.Put(9, 0, pageName);
 
     struct Case {
-        const char* name;   // Type entry as a name, or null
-        bool viaReference;  // Type entry as 9 0 R (the name Page)
+        const char* name;  // Type entry as a name, or null
+        bool viaReference; // Type entry as 9 0 R (the name Page)
         bool page;
     } cases[] = {
         {DPKNames::Page, false, true},
@@ -331,4 +328,4 @@ TEST(PdfValueTest, VisitRefsMarksEveryReferenceAndSkipsPages)
     EXPECT_TRUE(orphan.visited.empty());
 }
 
-}  // namespace
+} // namespace

@@ -72,7 +72,7 @@ std::vector<std::string> Tokens(const std::string& input)
 struct TokenCase {
     const char* what;
     std::string input;
-    std::vector<std::string> tokens;   // without the final eof
+    std::vector<std::string> tokens; // without the final eof
 };
 
 TEST(LexerTest, TokensOfEachKind)
@@ -83,7 +83,8 @@ TEST(LexerTest, TokensOfEachKind)
         {"seven fraction digits count", "1.123456789 -0.00000019", {"r:1.1234567", "r:-1e-07"}},
         {"plus starts a word", "+5 +", {"k:+5", "k:+"}},
         {"sign or point alone", "- . -.", {"i:0", "r:0", "r:-0"}},
-        {"integers wrap", "4294967297 2147483648 -2147483648 -4294967295",
+        {"integers wrap",
+         "4294967297 2147483648 -2147483648 -4294967295",
          {"i:1", "i:-2147483648", "i:-2147483648", "i:1"}},
         {"number ends at a second point", "1.2.3", {"r:1.2", "r:0.3"}},
         {"number runs into a word", "12abc", {"i:12", "k:abc"}},
@@ -100,7 +101,8 @@ TEST(LexerTest, TokensOfEachKind)
         {"empty hex string", "<>", {"s:"}},
         {"non-digits count as 0", "<4G>", {"s:\x40"}},
         {"unterminated hex string", "<414", {"s:A\x40"}},
-        {"markers", "<< >> [ ] stream endstream trailer startxref xref obj endobj",
+        {"markers",
+         "<< >> [ ] stream endstream trailer startxref xref obj endobj",
          {"m:0", "m:1", "m:2", "m:3", "m:4", "m:5", "m:6", "m:7", "m:8", "m:9", "m:10"}},
         {"markers without spaces", "<</A[1]>>", {"m:0", "n:A", "m:2", "i:1", "m:3", "m:1"}},
         {"stray delimiters", ") { } > >", {"err", "err", "err", "err", "err"}},
@@ -113,8 +115,14 @@ TEST(LexerTest, TokensOfEachKind)
         {"long name cut", "/" + a127 + "b" + "ccc", {"n:" + a127, "k:ccc"}},
         {"long word cut", a127 + "bdef", {"k:aaa", "k:def"}},
         {"NUL starts a word", std::string("1 \0x 2", 6), {"i:1", "k:", "i:2"}},
-        {"11 and 12 separate tokens, but belong to names", "\x0b" "1\x0c" "2 /a\x0c" "b",
-         {"i:1", "i:2", "n:a\x0c" "b"}},
+        {"11 and 12 separate tokens, but belong to names",
+         "\x0b"
+         "1\x0c"
+         "2 /a\x0c"
+         "b",
+         {"i:1", "i:2",
+          "n:a\x0c"
+          "b"}},
         {"high bytes belong to words", "\xe9t\xe9", {"k:\xe9t\xe9"}},
         {"comments", "1 % comment\n2 %c\r3 %", {"i:1", "i:2", "i:3"}},
         {"only a comment", "%abc", {}},
@@ -295,7 +303,8 @@ TEST(LexerContentsTest, StreamsOfAContentsArrayAreOneInput)
     } cases[] = {
         {"two streams", {s[0], PdfRef(20, 0)}, {"i:0", "i:0", "k:m", "i:10", "i:10", "k:l"}},
         {"a number across streams", {s[2], s[3]}, {"i:1", "i:2", "i:34", "i:5"}},
-        {"empty streams and other elements passed over", {PdfInteger(3), s[4], s[0], CDPKValue::Null(), s[4], s[3]},
+        {"empty streams and other elements passed over",
+         {PdfInteger(3), s[4], s[0], CDPKValue::Null(), s[4], s[3]},
          {"i:0", "i:0", "k:m", "i:4", "i:5"}},
         {"nothing to read", {PdfInteger(3)}, {}},
         {"empty", {}, {}},
@@ -327,4 +336,4 @@ TEST(LexerContentsTest, StreamsOfAContentsArrayAreOneInput)
     lexer->Release();
 }
 
-}  // namespace
+} // namespace

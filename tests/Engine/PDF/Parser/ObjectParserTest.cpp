@@ -13,8 +13,8 @@
 #include "Engine/PDF/Object/PdfScalars.h"
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Object/PdfString.h"
-#include "Engine/PDF/Parser/CryptFilter.h"
 #include "Engine/PDF/Object/PdfValue.h"
+#include "Engine/PDF/Parser/CryptFilter.h"
 #include "Engine/PDF/Parser/Lexer.h"
 #include "Engine/PDF/Security/Rc4Cipher.h"
 #include "support/PdfDocumentDouble.h"
@@ -147,8 +147,8 @@ TEST(ObjectParserTest, ReferencesNeedTwoIntegersAndR)
     EXPECT_EQ(generation, 0);
     EXPECT_EQ(element.GetObject()->IsIndirect(), false);
     EXPECT_EQ(element.GetObject()->GetObjNum(), -1);
-    const int32_t tags[] = {kDPKTagRefObject, kDPKTagInteger, kDPKTagInteger, kDPKTagKeyword, kDPKTagInteger,
-                            kDPKTagInteger};
+    const int32_t tags[] = {kDPKTagRefObject, kDPKTagInteger, kDPKTagInteger,
+                            kDPKTagKeyword,   kDPKTagInteger, kDPKTagInteger};
     for (int i = 0; i < 6; ++i) {
         a->GetAtRaw(element, i);
         EXPECT_EQ(element.GetTag(), tags[i]) << i;
@@ -167,7 +167,7 @@ TEST(ObjectParserTest, DictionariesKeepWhatTheyCan)
         const char* what;
         const char* text;
         std::vector<std::pair<const char*, int>> entries;
-        const char* after;   // the keyword parsed next, or null for the end
+        const char* after; // the keyword parsed next, or null for the end
     } cases[] = {
         {"later duplicate wins", "<</A 1 /A 2>> x", {{"A", 2}}, "x"},
         {"missing >> at the end", "<</A 1 /B 2", {{"A", 1}, {"B", 2}}, nullptr},
@@ -203,7 +203,7 @@ TEST(ObjectParserTest, StrayTokensAreValues)
     ParsedText text(doc, "[ ) >> /N 1.5 (s) <6869> true null ] ) {");
     CDPKValue array = text.Next();
     ASSERT_TRUE(array.IsArray());
-    const int32_t tags[] = {kDPKTagError,      kDPKTagMarker,       kDPKTagName, kDPKTagRealObject,
+    const int32_t tags[] = {kDPKTagError,        kDPKTagMarker,       kDPKTagName, kDPKTagRealObject,
                             kDPKTagStringObject, kDPKTagStringObject, kDPKTagBool, kDPKTagNull};
     ASSERT_EQ(array.GetArray()->GetCount(), 8);
     for (int i = 0; i < 8; ++i) {
@@ -319,8 +319,7 @@ TEST(ObjectParserTest, InlineImageDataIsLeftToTheCaller)
 // last one, or fails.
 class CReversingFilter final : public CDPKCryptFilter {
 public:
-    explicit CReversingFilter(std::vector<std::pair<int, int>>& bound, bool fail = false)
-        : m_bound(bound), m_fail(fail)
+    explicit CReversingFilter(std::vector<std::pair<int, int>>& bound, bool fail = false) : m_bound(bound), m_fail(fail)
     {
     }
     int SetObject(int number, int generation) override
@@ -366,8 +365,8 @@ TEST(ObjectParserTest, StringsAreDecryptedWithTheObjectsNumbers)
             }
             return "<" + hex + ">";
         };
-        ParsedText parsed(doc, "[" + stored("abc", 12, 3) + " <</S " + stored("xyz", 12, 3) + ">>] " +
-                                   stored("abc", 12, 3));
+        ParsedText parsed(doc,
+                          "[" + stored("abc", 12, 3) + " <</S " + stored("xyz", 12, 3) + ">>] " + stored("abc", 12, 3));
         CDPKValue array = parsed.Next(key, 1, 12, 3);
         CDPKValue first, dict, second;
         array.GetArray()->GetAt(first, 0);
@@ -429,6 +428,7 @@ TEST(ObjectParserTest, StreamBodies)
         {"declared length", "<</Length 5>>stream\r\nHELLO\r\nendstream", true, 21, 5},
         {"length by reference", "<</Length 9 0 R>>\nstream\nHELLO\nendstream", true, 25, 5},
         {"three bytes short", "<</Length 2>>stream\nHELLO\nendstream", true, 20, 5},
+        {"past the end of the file", "<</Length 900000>>stream\nHELLO", true, 25, 5},
         {"real length", "<</Length 5.0>>stream\nHELLO\nendstream", false, 0, 0},
         {"name length", "<</Length /Five>>stream\nHELLO\nendstream", false, 0, 0},
         {"no length", "<<>>stream\nHELLO\nendstream", false, 0, 0},
@@ -466,7 +466,10 @@ TEST(ObjectParserTest, StreamBodies)
         EXPECT_STREQ(bytes, "HELLO");
         data->Release();
         // Tokens go on after the body.
-        EXPECT_EQ(parsed.parser->GetCurrent().GetMarker(), kDPKMarkerEndStream);
+        if (c.text.find("endstream") != std::string::npos)
+            EXPECT_EQ(parsed.parser->GetCurrent().GetMarker(), kDPKMarkerEndStream);
+        else
+            EXPECT_EQ(parsed.parser->GetCurrent().GetTag(), kDPKTagEndOfInput);
     }
     // A stream inside an array: its data are not read as elements.
     ParsedText parsed(doc, "[<</Length 9>>stream\n1 2 ] 3 4\nendstream 7] 8");
@@ -506,7 +509,7 @@ TEST(ObjectParserTest, StreamLengthIsOnlyLengthened)
     const std::string data = "0123456789";
     const struct {
         const char* what;
-        std::string after;   // what follows the ten data bytes
+        std::string after; // what follows the ten data bytes
         int declared;
         int checked;
     } cases[] = {
@@ -535,8 +538,9 @@ TEST(ObjectParserTest, StreamLengthIsOnlyLengthened)
         EXPECT_EQ(parsed.Lexer()->NextByte(), '0');
     }
     // The data itself may hold the words: "obj" in the data ends it early.
-    ParsedText parsed(doc, "xxxxxxxxxx" "12obj3\nendstream");
+    ParsedText parsed(doc, "xxxxxxxxxx"
+                           "12obj3\nendstream");
     EXPECT_EQ(parsed.parser->CheckStreamLength(0, 10), 12);
 }
 
-}  // namespace
+} // namespace
