@@ -175,8 +175,8 @@ void PdfFlateChainOurs(benchmark::State& state)
     const ChainBenchFile& data = File();
     CPdfDocumentDouble doc;
     MemoryFileOp memory(data.bytes);
-    CDPKFileStream* whole =
-        CDPKFileStream::Create(&doc, &memory, 0, -1, int32_t(data.bytes.size()), CDPKValue::Null(), nullptr, CDPKFileStream::kSmallCapacity);
+    CDPKFileStream* whole = CDPKFileStream::Create(&doc, &memory, 0, -1, int32_t(data.bytes.size()), CDPKValue::Null(),
+                                                   nullptr, CDPKFileStream::kSmallCapacity);
     whole->AddRef();
     CDPKValue content = doc.Dict({{"Filter", doc.NameValue("FlateDecode")}});
     CDPKValue xref = doc.Dict({{"Type", doc.NameValue("XRef")},

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Engine/Base/Stream/IEosStream.h"
+#include "ZipReference.h"
 #include "Engine/Base/Zip/ZipArchive.h"
 
 namespace {
@@ -117,30 +118,10 @@ void ZipReadAll_ours(benchmark::State& state)
 void ZipReadAll_ref(benchmark::State& state)
 {
     const Fixture& f = Archive();
-    std::vector<unsigned char> buffer(kPiece);
     for (auto _ : state) {
-        archive* a = archive_read_new();
-        archive_read_support_format_zip(a);
-        if (archive_read_open_filename(a, f.path.c_str(), kPiece) != ARCHIVE_OK) {
-            state.SkipWithError("open");
-            archive_read_free(a);
-            return;
-        }
-        int64_t total = 0;
-        bool failed = false;
-        archive_entry* e = nullptr;
-        while (!failed && archive_read_next_header(a, &e) == ARCHIVE_OK) {
-            for (;;) {
-                const la_ssize_t got = archive_read_data(a, buffer.data(), kPiece);
-                failed = got < 0;
-                if (got <= 0)
-                    break;
-                total += got;
-            }
-        }
-        archive_read_free(a);
-        if (failed || total != int64_t(kMembers) * int64_t(kMemberSize)) {
-            state.SkipWithError(failed ? "member" : "short");
+        const int64_t total = ReadZipWithLibarchive(f.path);
+        if (total < 0 || total != int64_t(kMembers) * int64_t(kMemberSize)) {
+            state.SkipWithError(total == -1 ? "open" : (total < 0 ? "member" : "short"));
             return;
         }
     }

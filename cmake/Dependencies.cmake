@@ -14,7 +14,18 @@ pkg_check_modules(PIXMAN   REQUIRED IMPORTED_TARGET pixman-1)
 pkg_check_modules(OPENJP2  REQUIRED IMPORTED_TARGET libopenjp2)
 pkg_check_modules(JBIG2DEC REQUIRED IMPORTED_TARGET jbig2dec)
 pkg_check_modules(UNIBREAK REQUIRED IMPORTED_TARGET libunibreak)
+# The EPUB engine's XML reader (the UTF-8 build).
+pkg_check_modules(EXPAT    REQUIRED IMPORTED_TARGET expat)
 # Reference layout for the pagination benchmark only.
 pkg_check_modules(PANGO    IMPORTED_TARGET pangoft2)
 # Only the benchmarks link it: the reference ZIP reader.
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
+# Builds the DeviceCMYK table (cmake/ResourceFolder.cmake) and is the
+# reference of its tests and benchmark.
+pkg_check_modules(LCMS2    REQUIRED IMPORTED_TARGET lcms2)
+# MuPDF, the reference of the PDF function tests and benchmarks only. Debian
+# ships it as static libraries, so the libraries it needs come from its
+# --static flags.
+pkg_check_modules(MUPDF mupdf)
+# Only the benchmarks link it: the reference ZIP reader of the EPUB package pair.
+pkg_check_modules(LIBZIP   REQUIRED IMPORTED_TARGET libzip)

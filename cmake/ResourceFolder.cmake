@@ -61,3 +61,36 @@ execute_process(
 if(NOT code_table_result EQUAL 0)
   message(WARNING "PDF code tables incomplete (run scripts/install-deps.sh): ${code_table_error}")
 endif()
+
+# The PDF engine's predefined CMaps (CMap/, flattened, cidchar entries as
+# one-code cidrange entries) and CID-to-Unicode files (CIDToUnicode/), from
+# poppler-data.
+set(cmap_script "${PROJECT_SOURCE_DIR}/scripts/gen-pdf-cmaps.py")
+set(ORVIA_POPPLER_DATA_DIR "/usr/share/poppler" CACHE PATH "poppler-data's folder")
+set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${cmap_script}")
+execute_process(
+  COMMAND /usr/bin/python3 "${cmap_script}" "${ORVIA_RESOURCE_DIR}" "${ORVIA_POPPLER_DATA_DIR}"
+  RESULT_VARIABLE cmap_result
+  ERROR_VARIABLE cmap_error)
+if(NOT cmap_result EQUAL 0)
+  message(WARNING "PDF CMaps incomplete (run scripts/install-deps.sh): ${cmap_error}")
+endif()
+
+# The PDF engine's DeviceCMYK table (cmyk2rgb.dat): our own program samples
+# Ghostscript's CMYK profile (libgs-common) with lcms2 and writes the table at
+# build time.
+set(ORVIA_CMYK_PROFILE "/usr/share/color/icc/ghostscript/default_cmyk.icc" CACHE FILEPATH
+  "CMYK ICC profile the DeviceCMYK table is sampled from")
+add_executable(orvia_cmyk_table "${PROJECT_SOURCE_DIR}/tools/CmykTableWriter.cpp")
+target_link_libraries(orvia_cmyk_table PRIVATE PkgConfig::LCMS2)
+if(EXISTS "${ORVIA_CMYK_PROFILE}")
+  add_custom_command(
+    OUTPUT "${ORVIA_RESOURCE_DIR}/cmyk2rgb.dat"
+    COMMAND orvia_cmyk_table "${ORVIA_CMYK_PROFILE}" "${ORVIA_RESOURCE_DIR}/cmyk2rgb.dat"
+    DEPENDS orvia_cmyk_table "${ORVIA_CMYK_PROFILE}"
+    COMMENT "DeviceCMYK table from ${ORVIA_CMYK_PROFILE}"
+    VERBATIM)
+  add_custom_target(orvia_cmyk_resource ALL DEPENDS "${ORVIA_RESOURCE_DIR}/cmyk2rgb.dat")
+else()
+  message(WARNING "CMYK profile missing for the DeviceCMYK table (run scripts/install-deps.sh): ${ORVIA_CMYK_PROFILE}")
+endif()

@@ -16,6 +16,9 @@
 #include "Engine/Base/Crypto/Crypto.h"
 #include "Engine/Base/EFCIndexFile.h"
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
+#include "Engine/Filter/FaxCodec.h"
+#include "Engine/Filter/LzwCodec.h"
+#include "Engine/Filter/Predictor.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
@@ -23,11 +26,15 @@
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Object/StreamData.h"
 #include "Engine/PDF/Object/PdfString.h"
+#include "fuzz/BitmapTransformDrive.h"
 #include "fuzz/CodecDrive.h"
+#include "Engine/PDF/Object/BuiltinNames.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/PdfValueDrive.h"
 #include "fuzz/StreamDrive.h"
 #include "support/BilevelImage.h"
 #include "support/CodecIo.h"
+#include "support/EpubBookBuilder.h"
 #include "support/HexBytes.h"
 #include "support/IfcFileBuilder.h"
 #include "support/MemoryFileOp.h"
@@ -35,9 +42,12 @@
 #include "support/ImageFileBuilder.h"
 #include "support/ImageSamples.h"
 #include "support/Jbig2Builder.h"
+#include "support/PdfDocumentDouble.h"
+#include "support/PdfValueBuilder.h"
 #include "support/QpdfFixture.h"
 #include "support/StreamFixtures.h"
 #include "support/TrueTypeFontBuilder.h"
+#include "support/VpkBuilder.h"
 #include "support/ZipWriter.h"
 
 namespace fs = std::filesystem;
@@ -232,13 +242,7 @@ void JpxSeeds(SeedFolder& seeds)
 
 void Jbig2Seeds(SeedFolder& seeds)
 {
-    auto mmr = [](const Bytes& rows, int width) {
-        FaxParams p;
-        p.k = -1;
-        p.columns = width;
-        p.blackIs1 = 1;
-        return CodecIo::Encode(2, rows, &p).bytes;
-    };
+    const auto mmr = Jbig2Builder::Mmr;
     Bytes page = BilevelImage::MakePage(24, 10, 7);
     Bytes stream = Jbig2Builder::PageWithMmrRegion(24, 10, mmr(page, 24));
     seeds.Add("page", FuzzInputWriter().Byte(kDrives[0]).U16(0).Append(stream).Bytes());
@@ -463,6 +467,118 @@ void ZipSeeds(SeedFolder& seeds)
     again.headerUncompressedSize = 3;
     lying.Add(again);
     seeds.Add("duplicates", FuzzInputWriter().Byte(0).Append(lying.Finish()).Bytes());
+
+    // Descriptors without their signature, names in a legacy code page, a
+    // member whose checksum does not match.
+    CZipWriter legacy;
+    ZipTestMember unsigned_;
+    unsigned_.name = "\xD6\xD0\xCE\xC4.txt";
+    unsigned_.data = Sample(700);
+    unsigned_.method = 8;
+    unsigned_.descriptor = true;
+    unsigned_.descriptorSignature = false;
+    legacy.Add(unsigned_);
+    ZipTestMember damaged;
+    damaged.name = "damaged";
+    damaged.data = Sample(300);
+    damaged.wrongCrc = true;
+    damaged.descriptor = true;
+    damaged.descriptorSignature = false;
+    legacy.Add(damaged);
+    seeds.Add("legacy", FuzzInputWriter().Byte(0).Append(legacy.Finish()).Bytes());
+}
+
+// Packages laid out by the test byte builder: every width, plain and coded
+// tables, pieces across sections, a removal, deflated and enciphered parts
+// (the fuzzer's key), a streamed layout. The drive byte comes first.
+void VpkPackageSeeds(SeedFolder& seeds)
+{
+    const unsigned char key[16] = {'o', 'r', 'v', 'i', 'a', '-', 'f', 'u', 'z', 'z', '-', 'k', 'e', 'y', '!', '!'};
+    const Bytes xml = Text("<Page><Content><Text>orvia fuzz</Text></Content></Page>");
+    Bytes cipher = ZlibDeflate(xml, false, 9);
+    unsigned char iv[16] = {};
+    for (int i = 0; i < 16; ++i)
+        iv[i] = uint8_t(i * 7);
+    CAesCtrCipher aes;
+    aes.SetKey(key, 16);
+    aes.Process(iv, cipher.data(), cipher.data(), int64_t(cipher.size()));
+    cipher.insert(cipher.begin(), iv, iv + 16);
+
+    for (int width : {2, 4, 8}) {
+        VpkTestPackage p;
+        p.width = width;
+        p.sections.resize(3);
+        VpkTestEntry deflated = VpkPart("/Doc_0/Document.xml", "");
+        deflated.data = ZlibDeflate(xml, false, 9);
+        deflated.codes = {2};
+        VpkTestEntry secret = VpkPart("/Doc_0/Pages/Page_0/Content.xml", "");
+        secret.data = cipher;
+        secret.codes = {2, 128};
+        secret.digest = true;
+        p.sections[0].entries = {VpkPart("/__main.xml", "<Main/>"), deflated, secret, VpkPart("/Doc_0/Res/a", "one ")};
+        p.sections[1].entries = {VpkPart("/Doc_0/Res/a", "two", 2), VpkPart("/__main.xml", "", 4)};
+        p.sections[1].codedNames = p.sections[1].codedEntries = width != 2;
+        p.sections[2].entries = {VpkPart("/Doc_0/Res/a", "three", 3), VpkPart("/__main.xml", "<Main v='2'/>")};
+        p.sections[2].dataFirst = width == 8;
+        seeds.Add("width" + std::to_string(width), FuzzInputWriter().Byte(width == 4 ? 0x08 : 0x01).Append(BuildVpk(p).bytes).Bytes());
+    }
+    VpkTestPackage streamed;
+    streamed.width = 0;
+    streamed.minor = 0;
+    streamed.sections.resize(1);
+    streamed.sections[0].dataFirst = true;
+    streamed.sections[0].gap = 3;
+    streamed.sections[0].entries = {VpkPart("/a", "alpha"), VpkPart("\\b\\c", "beta"), VpkPart("/a", "gamma", 2)};
+    seeds.Add("streamed", FuzzInputWriter().Byte(0x04).Append(BuildVpk(streamed).bytes).Bytes());
+}
+
+// The first byte picks the member: 0 container.xml, 1 encryption.xml, 2 the
+// OPF, 3 the NCX.
+void EpubPackageSeeds(SeedFolder& seeds)
+{
+    auto add = [&](const std::string& label, uint8_t member, const std::string& text) {
+        seeds.Add(label, FuzzInputWriter().Byte(member).Append(Text(text)).Bytes());
+    };
+    add("container", 0,
+        "<?xml version=\"1.0\"?><container><rootfiles><rootfile full-path=\"OEBPS/content.opf\"/>"
+        "<rootfile full-path=\"other.opf\"/></rootfiles></container>");
+    add("encryption", 1,
+        "<encryption xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\" xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\">"
+        "<enc:EncryptedData Id=\"d\"><enc:EncryptionMethod Algorithm=\"http://www.idpf.org/2008/embedding\"/>"
+        "<ds:KeyInfo><ds:RetrievalMethod URI=\"#k\" Type=\"t\"/></ds:KeyInfo><enc:CipherData>"
+        "<enc:CipherReference URI=\"OEBPS/f.otf\"/></enc:CipherData></enc:EncryptedData><enc:EncryptedKey Id=\"k\">"
+        "<ds:KeyInfo><ds:KeyName>key</ds:KeyName></ds:KeyInfo><enc:CipherData><enc:CipherValue>AA==</enc:CipherValue>"
+        "</enc:CipherData></enc:EncryptedKey></encryption>");
+    add("opf", 2, CEpubBookBuilder::SmallOpf());
+    add("opf-prefixed", 2,
+        "<opf:package xmlns:opf=\"http://www.idpf.org/2007/opf\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+        "<opf:metadata><dc:title>T</dc:title><dc:creator opf:role=\"aut\">A</dc:creator><dc:creator>B</dc:creator>"
+        "<opf:meta name=\"cover\" content=\"cover\"/></opf:metadata><opf:manifest>"
+        "<opf:item id=\"cover\" href=\"c.png\" media-type=\"image/png\"/>"
+        "<opf:item id=\"ch1\" href=\"text/ch1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<opf:item id=\"dup\" href=\"./text/ch1.xhtml\"/></opf:manifest><opf:spine toc=\"none\">"
+        "<opf:itemref idref=\"ch1\"/><opf:itemref idref=\"dup\"/></opf:spine><opf:guide>"
+        "<opf:reference type=\"cover\" href=\"text/ch1.xhtml#c\" title=\"C\"/></opf:guide></opf:package>");
+    add("opf-gbk", 2,
+        "<?xml version=\"1.0\" encoding=\"GBK\"?><package><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+        "<dc:title>\xD6\xD0\xCE\xC4</dc:title></metadata><manifest><item id=\"a\" href=\"text/ch1.xhtml\"/>"
+        "</manifest><spine><itemref idref=\"a\"/></spine></package>");
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("<package><manifest><item id=\"a\" href=\"text/ch1.xhtml\"/></manifest><spine>"
+                              "<itemref idref=\"a\"/></spine></package>")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    add("opf-utf16", 2, utf16);
+    add("ncx", 3, CEpubBookBuilder::SmallNcx());
+    std::string deep = "<ncx:ncx xmlns:ncx=\"http://www.daisy.org/z3986/2005/ncx/\"><ncx:navMap>";
+    for (int i = 0; i < 70; ++i)
+        deep += "<ncx:navPoint playOrder=\"0x" + std::to_string(i) + "\"><ncx:navLabel><ncx:text>L<b>" +
+                std::to_string(i) + "</b></ncx:text></ncx:navLabel><ncx:content src=\"text/ch2.xhtml#a" +
+                std::to_string(i) + "\"/>";
+    for (int i = 0; i < 70; ++i)
+        deep += "</ncx:navPoint>";
+    add("ncx-deep", 3, deep + "</ncx:navMap></ncx:ncx>");
 }
 
 void ImageSeeds(SeedFolder& seeds, const char* format)
@@ -911,10 +1027,284 @@ void PdfObjectSeeds(SeedFolder& seeds)
         seeds.Add(s.label, Text(s.text));
 }
 
+// Stream dictionaries with every filter and predictor, each over data its
+// filters decode, behind the flags byte and the dictionary's length.
+void PdfFilterChainSeeds(SeedFolder& seeds)
+{
+    auto add = [&seeds](const std::string& label, uint8_t flags, const std::string& dictionary, const Bytes& data) {
+        seeds.Add(label, FuzzInputWriter()
+                             .Byte(flags)
+                             .U16(uint16_t(dictionary.size()))
+                             .Append(Text(dictionary))
+                             .Append(data)
+                             .Bytes());
+    };
+    const Bytes sample = Sample(3000);
+    add("none", 0, "<< /Length 3000 >>", sample);
+    add("asciihex", 0, "<< /Filter /ASCIIHexDecode >>", CodecIo::Encode(12, sample, nullptr).bytes);
+    add("ascii85", 0, "<< /Filter /A85 >>", CodecIo::Encode(10, sample, nullptr).bytes);
+    add("runlength", 0, "<< /Filter /RunLengthDecode >>", CodecIo::Encode(8, sample, nullptr).bytes);
+    add("lzw", 0, "<< /Filter /LZWDecode >>", CodecIo::Encode(6, sample, nullptr).bytes);
+    LzwParams late;
+    late.earlyChange = 0;
+    add("lzw-early-change", 0, "<< /Filter /LZW /DecodeParms << /EarlyChange 0 >> >>",
+        CodecIo::Encode(6, sample, &late).bytes);
+    add("flate", 0, "<< /Filter /FlateDecode >>", CodecIo::Encode(4, sample, nullptr).bytes);
+    // Predicted rows: the PNG tags in turn, TIFF on packed and wide samples.
+    const struct {
+        int predictor, columns, colors, bits;
+    } shapes[] = {{10, 7, 1, 8}, {11, 5, 3, 8}, {12, 9, 1, 1}, {13, 4, 4, 16}, {14, 6, 2, 4},
+                  {15, 11, 3, 2}, {2, 8, 3, 8}, {2, 13, 1, 4}, {2, 5, 2, 16}, {5, 4, 1, 8}};
+    for (const auto& shape : shapes) {
+        const size_t rowBytes = size_t(shape.columns * shape.colors * shape.bits + 7) / 8;
+        const size_t bpp = size_t(shape.colors * shape.bits + 7) / 8;
+        Bytes rows;
+        Bytes previous(rowBytes, 0);
+        Bytes row(rowBytes);
+        Bytes filtered(rowBytes);
+        for (size_t r = 0; r < 12; ++r) {
+            for (size_t i = 0; i < rowBytes; ++i)
+                row[i] = uint8_t(i * 13 + r * 7);
+            if (shape.predictor >= 10) {
+                const int tag = int(r % 5);
+                Predictor::PngApply(tag, filtered.data(), row.data(), previous.data(), rowBytes, bpp);
+                rows.push_back(uint8_t(tag));
+                rows.insert(rows.end(), filtered.begin(), filtered.end());
+            } else {
+                filtered = row;
+                if (shape.predictor == 2)
+                    Predictor::TiffApply(filtered.data(), rowBytes, shape.colors, shape.bits,
+                                         size_t(shape.columns * shape.colors));
+                rows.insert(rows.end(), filtered.begin(), filtered.end());
+            }
+            previous = row;
+        }
+        const std::string parms = "/Predictor " + std::to_string(shape.predictor) + " /Columns " +
+                                  std::to_string(shape.columns) + " /Colors " + std::to_string(shape.colors) +
+                                  " /BitsPerComponent " + std::to_string(shape.bits);
+        const std::string label = "predictor-" + std::to_string(shape.predictor) + "-" + std::to_string(shape.colors) +
+                                  "x" + std::to_string(shape.bits);
+        add("flate-" + label, 0, "<< /Filter /FlateDecode /DecodeParms << " + parms + " >> >>",
+            CodecIo::Encode(4, rows, nullptr).bytes);
+        add("lzw-" + label, 0, "<< /Filter /LZWDecode /DecodeParms << " + parms + " >> >>",
+            CodecIo::Encode(6, rows, nullptr).bytes);
+    }
+    add("chain", 0, "<< /Filter [/AHx /Fl] /DecodeParms [null << /Predictor 12 /Columns 3 >>] >>",
+        CodecIo::Encode(12, CodecIo::Encode(4, Bytes{2, 1, 2, 3, 2, 1, 1, 1}, nullptr).bytes, nullptr).bytes);
+    add("abbreviations", 0, "<< /F /Fl /DP << /Predictor 12 /Columns 2 >> >>",
+        CodecIo::Encode(4, Bytes{0, 1, 2, 2, 1, 1}, nullptr).bytes);
+
+    const int width = 64, height = 16;
+    const Bytes page = BilevelImage::MakePage(width, height, 5);
+    FaxParams fax;
+    fax.k = -1;
+    fax.columns = width;
+    add("fax", 0, "<< /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 64 /Rows 16 /BlackIs1 true >> >>",
+        CodecIo::Encode(2, page, &fax).bytes);
+    const Bytes jbig2 = Jbig2Builder::PageWithMmrRegion(width, height, Jbig2Builder::Mmr(page, width));
+    add("jbig2", 0, "<< /Filter /JBIG2Decode >>", jbig2);
+    add("jbig2-globals", 0, "<< /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 1 0 R >> >>", jbig2);
+    add("jbig2-own-globals", 0, "<< /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 2 0 R >> >>", jbig2);
+    const Bytes pixels = ImageSamples::Pattern(16, 8, 3);
+    add("dct", 0, "<< /Filter /DCTDecode >>", ImageSamples::MakeJpeg(pixels, 16, 8, 3, 80, false));
+    ImageSamples::JpxComponent gray{8, 8, 8, false, 1, 1, {}};
+    for (int i = 0; i < 64; ++i)
+        gray.samples.push_back(i * 3);
+    const Bytes jpx = ImageSamples::MakeJpx({gray}, true);
+    add("jpx", 0, "<< /Filter /JPXDecode >>", jpx);
+    Bytes jasper = Text("....Creator: JasPer....");
+    jasper.insert(jasper.end(), jpx.begin(), jpx.end());
+    add("jpx-jasper", 0, "<< /Filter /JPX >>", jasper);
+    add("djvu-wavelet", 0, "<< /Filter [/DjVuDecode /WaveletDecode] /DecodeParms [<< /Components 3 >>] >>", sample);
+    Bytes encrypted = CodecIo::Encode(4, sample, nullptr).bytes;
+    for (auto& b : encrypted)
+        b ^= 0x5A;
+    add("crypt-document", 1, "<< /Filter /FlateDecode >>", encrypted);
+    add("crypt-own", 1, "<< /Filter [/Crypt /Fl] /DecodeParms [<< /Name /Other >> null] >>", encrypted);
+    add("crypt-missing", 1, "<< /Filter [/Crypt /Fl] /DecodeParms [<< /Name /Missing >> null] >>", encrypted);
+    add("crypt-identity", 0, "<< /Filter [/Crypt /Fl] >>", CodecIo::Encode(4, sample, nullptr).bytes);
+    add("crypt-late", 1, "<< /Filter [/Fl /Crypt] >>", encrypted);
+    add("broken", 2, "<< /Filter [/FlateDecode 5 /Bogus] /DecodeParms 7 >>", sample);
+    add("refused-rows", 0, "<< /Filter /Fl /DecodeParms << /Predictor 12 /Colors 33 /Columns 2147483647 >> >>",
+        CodecIo::Encode(4, sample, nullptr).bytes);
+}
+
+// PDF functions: every function type, nested and self-referencing stitching,
+// written as PdfValueDrive documents.
+CDPKValue ExponentialSeed(std::vector<double> c1)
+{
+    namespace N = DPKNames;
+    return PdfDictOf({{N::FunctionType, PdfInteger(2)},
+                      {N::Domain, PdfNumbers({0, 1})},
+                      {N::C0, PdfNumbers(std::vector<double>(c1.size(), 0))},
+                      {N::C1, PdfNumbers(c1)},
+                      {N::N, PdfReal(1.5)}});
+}
+
+CDPKValue PostScriptSeed(const std::string& program, int inputs, int outputs)
+{
+    namespace N = DPKNames;
+    std::vector<double> domain;
+    std::vector<double> range;
+    for (int i = 0; i < inputs; ++i) {
+        domain.push_back(0);
+        domain.push_back(1);
+    }
+    for (int i = 0; i < outputs; ++i) {
+        range.push_back(0);
+        range.push_back(1);
+    }
+    return PdfStreamOf(
+        PdfDictOf({{N::FunctionType, PdfInteger(4)}, {N::Domain, PdfNumbers(domain)}, {N::Range, PdfNumbers(range)}}),
+        program);
+}
+
+void PdfFunctionSeeds(SeedFolder& seeds)
+{
+    namespace N = DPKNames;
+    PdfStreamAccessScope access;
+    std::vector<uint8_t> grid;
+    for (int i = 0; i < 2 * 3 * 3; ++i)
+        grid.push_back(uint8_t(i * 14));
+    const CDPKValue sampled = PdfStreamOf(PdfDictOf({{N::FunctionType, PdfInteger(0)},
+                                                     {N::Domain, PdfNumbers({0, 1, 0, 1})},
+                                                     {N::Range, PdfNumbers({0, 1, 0, 1, 0, 1})},
+                                                     {N::Size, PdfNumbers({2, 3})},
+                                                     {N::BitsPerSample, PdfInteger(8)},
+                                                     {N::Decode, PdfNumbers({0, 1, 1, 0, 0, 0.5})}}),
+                                          grid);
+    const CDPKValue sampled12 = PdfStreamOf(PdfDictOf({{N::FunctionType, PdfInteger(0)},
+                                                       {N::Domain, PdfNumbers({0, 1})},
+                                                       {N::Range, PdfNumbers({0, 1})},
+                                                       {N::Size, PdfNumbers({4})},
+                                                       {N::BitsPerSample, PdfInteger(12)},
+                                                       {N::Encode, PdfNumbers({3, 0})}}),
+                                            std::vector<uint8_t>{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC});
+    const CDPKValue stitching = PdfDictOf({{N::FunctionType, PdfInteger(3)},
+                                           {N::Domain, PdfNumbers({0, 1})},
+                                           {N::Functions, PdfArrayOf({ExponentialSeed({1, 0, 0}), PdfRef(1, 0)})},
+                                           {N::Bounds, PdfNumbers({0.4})},
+                                           {N::Encode, PdfNumbers({0, 1, 1, 0})}});
+    const CDPKValue self = PdfDictOf({{N::FunctionType, PdfInteger(3)},
+                                      {N::Domain, PdfNumbers({0, 1})},
+                                      {N::Functions, PdfArrayOf({PdfRef(1, 0), PdfRef(1, 0)})},
+                                      {N::Bounds, PdfNumbers({0.5})},
+                                      {N::Encode, PdfNumbers({0, 1, 0, 1})}});
+    const struct {
+        const char* label;
+        std::vector<CDPKValue> objects;
+        CDPKValue value;
+    } list[] = {
+        {"identity", {}, PdfName(N::Identity)},
+        {"exponential", {}, ExponentialSeed({1, 0.5, 0.25})},
+        {"sampled", {}, sampled},
+        {"sampled-12bit", {}, sampled12},
+        {"stitching", {ExponentialSeed({0, 1, 1})}, stitching},
+        {"stitching-self", {self}, PdfRef(1, 0)},
+        {"postscript", {}, PostScriptSeed("{ 2 copy gt { exch } if pop 360 mul sin abs }", 2, 1)},
+        {"postscript-stack", {}, PostScriptSeed("{ dup 3 1 roll 2 index 7 idiv 5 mod cvr exch 1 bitshift }", 1, 3)},
+        {"postscript-nested",
+         {},
+         PostScriptSeed("{ dup 0.5 lt { 2 mul { true } { false } ifelse { 1 } if } { 1 exch sub } ifelse }", 1, 1)},
+    };
+    for (const auto& seed : list)
+        seeds.Add(seed.label, PdfValueDrive::WriteDocument(seed.objects, seed.value));
+}
+
+// PDF colour spaces: every family, with string and stream lookups, tint
+// transforms of two function types and a space that leads back to itself.
+void PdfColorSpaceSeeds(SeedFolder& seeds)
+{
+    namespace N = DPKNames;
+    PdfStreamAccessScope access;
+    CPdfDocumentDouble doc;
+    const CDPKValue lab = PdfArrayOf(
+        {PdfName(N::Lab), PdfDictOf({{N::WhitePoint, PdfNumbers({0.9505, 1, 1.089})}, {N::Range, PdfNumbers({-50, 50, -80, 80})}})});
+    const CDPKValue icc = PdfArrayOf(
+        {PdfName(N::ICCBased), PdfStreamOf(PdfDictOf({{N::N, PdfInteger(4)}, {N::Range, PdfNumbers({0, 1, 0, 1, 0, 1, 0, 0.5})}}), "profile")});
+    const CDPKValue indexed = PdfArrayOf({PdfName(N::Indexed), PdfName(N::DeviceRGB), PdfInteger(2),
+                                          PdfStringOf(std::vector<uint8_t>{255, 0, 0, 0, 255, 0, 0, 0, 255})});
+    const CDPKValue indexedStream = PdfArrayOf({PdfName(N::I), lab, PdfInteger(1), PdfStreamOf(PdfDictOf({}), "\x10\x80\x80\xF0\x20\x60")});
+    const CDPKValue separation = PdfArrayOf({PdfName(N::Separation), PdfName(doc.Name("Spot")), PdfName(N::DeviceCMYK),
+                                             ExponentialSeed({0.1, 0.7, 0, 0.2})});
+    const CDPKValue deviceN = PdfArrayOf({PdfName(N::DeviceN),
+                                          PdfArrayOf({PdfName(doc.Name("Cyan")), PdfName(doc.Name("Orange"))}),
+                                          PdfName(N::DeviceRGB), PostScriptSeed("{ exch 0.5 mul exch dup }", 2, 3),
+                                          PdfDictOf({})});
+    const CDPKValue self = PdfArrayOf({PdfName(N::ICCBased), PdfRef(1, 0)});
+    const CDPKValue selfStream = PdfStreamOf(PdfDictOf({{N::N, PdfInteger(3)}, {N::Alternate, self}}), "p");
+    const struct {
+        const char* label;
+        std::vector<CDPKValue> objects;
+        CDPKValue value;
+    } list[] = {
+        {"gray", {}, PdfName(N::G)},
+        {"cmyk", {}, PdfArrayOf({PdfName(N::DeviceCMYK)})},
+        {"calgray", {}, PdfArrayOf({PdfName(N::CalGray), PdfDictOf({{N::Gamma, PdfReal(2.2)}})})},
+        {"calrgb", {}, PdfArrayOf({PdfName(N::CalRGB), PdfDictOf({{N::Matrix, PdfNumbers({1, 0, 0, 0, 1, 0, 0, 0, 1})}})})},
+        {"lab", {}, lab},
+        {"iccbased", {}, icc},
+        {"indexed", {}, indexed},
+        {"indexed-stream", {}, indexedStream},
+        {"separation", {}, separation},
+        {"devicen", {}, deviceN},
+        {"pattern", {}, PdfArrayOf({PdfName(N::Pattern), indexed})},
+        {"iccbased-self", {selfStream}, self},
+    };
+    for (const auto& seed : list) {
+        Bytes input = PdfValueDrive::WriteDocument(seed.objects, seed.value);
+        for (uint8_t b : {0, 51, 102, 153, 204, 255, 3, 250})
+            input.push_back(b);
+        seeds.Add(seed.label, input);
+    }
+}
+
+// Bitmaps under the matrices that take each path: upright, a quarter turn,
+// a small turn, a shear, a general turn and a mirrored reduction to grey.
+void BitmapTransformSeeds(SeedFolder& seeds)
+{
+    namespace D = BitmapTransformDrive;
+    struct Seed {
+        const char* label;
+        uint8_t flags;
+        uint8_t width, rows;
+        double m[6];
+        int16_t rect[4];
+        double degrees, skew;
+    };
+    const Seed list[] = {
+        {"upright-24", 3, 16, 8, {32, 0, 0, -16, 0, 16}, {0, 0, 31, 15}, 90, 10},
+        {"quarter-8", 2, 12, 7, {0, -12, -7, 0, 7, 12}, {0, 0, 6, 11}, 270, -20},
+        {"turn-small-4", 1, 20, 20, {10, 0.2, -0.2, -10, 0, 10}, {0, 0, 9, 9}, 1.5, 30},
+        {"shear-32", 4, 9, 9, {9, 0, 4, -9, 0, 9}, {0, 0, 12, 8}, 45, 60},
+        {"turn-general-24", 3, 10, 6, {17, 10, 5, -8.6, 3, 20}, {0, 0, 22, 18}, 30, -45},
+        {"reduce-grey-1", uint8_t(0 | D::kGrey | D::kTopDown), 63, 40, {-20, 0, 0, 13, 20, 0}, {0, 0, 19, 12}, 180, 5},
+    };
+    for (const Seed& s : list) {
+        const int bits = D::kDepths[(s.flags & 7) % 5];
+        FuzzInputWriter w;
+        w.Byte(s.flags).Byte(uint8_t(s.width - 1)).Byte(uint8_t(s.rows - 1)).Byte(0);
+        for (double v : s.m)
+            w.U16(uint16_t(int16_t(v * D::kMatrixUnit)));
+        for (int16_t v : s.rect)
+            w.U16(uint16_t(v));
+        w.U16(0).U16(0).Byte(255).Byte(255);
+        w.U16(uint16_t(int16_t(s.degrees * 8))).U16(uint16_t(uint8_t(int8_t(s.skew * 2))));
+        const size_t entries = bits <= 8 ? size_t(1) << bits : 0;
+        Bytes palette(entries * 4);
+        for (size_t i = 0; i < palette.size(); ++i)
+            palette[i] = uint8_t(i * 255 / (palette.size() - 1));
+        w.Append(palette);
+        w.Append(Sample(size_t((s.width * bits + 31) / 32 * 4) * s.rows));
+        seeds.Add(s.label, w.Bytes());
+    }
+}
+
 const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
 {
     static const std::map<std::string, std::function<void(SeedFolder&)>> makers = {
         {"ascii85", Ascii85Seeds},
+        {"bitmap_transform", BitmapTransformSeeds},
         {"bracket_list", BracketListSeeds},
         {"charset", CharsetSeeds},
         {"color_value", ColorValueSeeds},
@@ -924,6 +1314,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"asciihex", AsciiHexSeeds},
         {"dct", DctSeeds},
         {"deflate_stream", DeflateStreamSeeds},
+        {"epub_package", EpubPackageSeeds},
         {"efc_index", EfcIndexSeeds},
         {"embedded_font", EmbeddedFontSeeds},
         {"fax", FaxSeeds},
@@ -943,11 +1334,15 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"lzw", [](SeedFolder& s) { LzwSeeds(s, false); }},
         {"lzw_predictor", [](SeedFolder& s) { LzwSeeds(s, true); }},
         {"pdf_byte_stream", PdfByteStreamSeeds},
+        {"pdf_filter_chain", PdfFilterChainSeeds},
+        {"pdf_colorspace", PdfColorSpaceSeeds},
+        {"pdf_function", PdfFunctionSeeds},
         {"pdf_text_string", PdfTextStringSeeds},
         {"pdf_lexer", PdfLexerSeeds},
         {"pdf_object", PdfObjectSeeds},
         {"runlength", RunLengthSeeds},
         {"subset", SubsetSeeds},
+        {"vpk_package", VpkPackageSeeds},
         {"zip", ZipSeeds},
     };
     return makers;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "Engine/Base/ByteReader.h"
 #include "Engine/Base/Stream/IEosStream.h"
 #include "fuzz/FuzzTarget.h"
 
@@ -140,8 +141,9 @@ std::vector<uint8_t> ReadScript(FuzzInput& in)
 void Run(IEosStream* stream, const std::vector<uint8_t>& script, const Reference& reference)
 {
     Checker checker(stream, reference);
+    const CByteSpan steps(script);
     for (size_t i = 0; i + 3 <= script.size(); i += 3)
-        checker.Step(script[i], uint16_t(script[i + 1] | (script[i + 2] << 8)));
+        checker.Step(script[i], steps.U16LE(i + 1));
 
     // Everything from the start, as a consumer reads a part.
     if (stream->SeekToBegin() != 0)
@@ -159,6 +161,27 @@ void Run(IEosStream* stream, const std::vector<uint8_t>& script, const Reference
     }
     if (reference.complete)
         FUZZ_CHECK(all.size() == reference.bytes.size());
+}
+
+bool ReadWhole(IEosStream* stream, std::vector<uint8_t>& out, int64_t cap)
+{
+    out.clear();
+    if (stream->Open(kEosOpenRead) != 0)
+        return false;
+    std::vector<uint8_t> piece(65536);
+    bool ok = true;
+    while (int64_t(out.size()) < cap) {
+        int64_t got = 0;
+        const int r = stream->Read(piece.data(), int64_t(piece.size()), &got);
+        FUZZ_CHECK(got >= 0 && got <= int64_t(piece.size()));
+        out.insert(out.end(), piece.begin(), piece.begin() + got);
+        if (r != 0)
+            ok = false;
+        if (r != 0 || got == 0)
+            break;
+    }
+    stream->Close();
+    return ok;
 }
 
 } // namespace StreamDrive

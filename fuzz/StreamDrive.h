@@ -31,6 +31,11 @@ std::vector<uint8_t> ReadScript(FuzzInput& in);
 // its start in pieces.
 void Run(IEosStream* stream, const std::vector<uint8_t>& script, const Reference& reference);
 
+// The stream's content from its start (the stream is opened and closed
+// here), up to cap bytes; false when opening or a read failed (out then holds
+// what came before).
+bool ReadWhole(IEosStream* stream, std::vector<uint8_t>& out, int64_t cap);
+
 // Steps of the script, for the seed builders.
 enum Step : uint8_t {
     kRead = 0,          // argument: count; bit 15 set counts units of 16

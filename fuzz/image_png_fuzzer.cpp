@@ -6,30 +6,22 @@
 
 #include <zlib.h>
 
+#include "Engine/Base/ByteReader.h"
 #include "Engine/Render/Image/PNGImageDecoder.h"
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/ImageDrive.h"
 
 namespace {
 
-uint32_t Big32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-
 void FixChunkChecks(std::vector<uint8_t>& png)
 {
     size_t at = 8; // after the signature
     while (at + 12 <= png.size()) {
-        uint32_t length = Big32(&png[at]);
+        uint32_t length = CByteSpan(png).U32BE(at);
         if (length > png.size() - at - 12)
             break;
         uint32_t crc = uint32_t(crc32(0, &png[at + 4], uInt(length + 4)));
-        uint8_t* out = &png[at + 8 + length];
-        out[0] = uint8_t(crc >> 24);
-        out[1] = uint8_t(crc >> 16);
-        out[2] = uint8_t(crc >> 8);
-        out[3] = uint8_t(crc);
+        PutBE(&png[at + 8 + length], crc, 4);
         at += 12 + size_t(length);
     }
 }

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Parser/FileStream.h"
 #include "Engine/PDF/Parser/InlineImageStream.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
+#include "fuzz/PdfEngineStart.h"
 #include "support/MemoryFileOp.h"
 
 namespace {
@@ -225,11 +225,7 @@ void ScanInlineImage(MemoryFileOp& file, const std::vector<uint8_t>& data, int m
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool started = [] {
-        DPKInit(nullptr);
-        return true;
-    }();
-    (void)started;
+    StartPdfEngineOnce();
 
     FuzzInput in(data, size);
     uint8_t flags = in.Byte();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Base/ByteReader.h"
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
 #include "Engine/Base/Stream/MemoryStream.h"
@@ -18,6 +19,7 @@
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
+#include "fuzz/StreamDrive.h"
 
 namespace {
 
@@ -27,42 +29,28 @@ constexpr int64_t kReadCap = int64_t(8) << 20;
 // Member names as the local headers in the bytes spell them.
 std::vector<std::wstring> NamesIn(const uint8_t* data, size_t size)
 {
+    const CByteSpan bytes(data, size);
     std::vector<std::wstring> names;
     for (size_t i = 0; i + 30 <= size && names.size() < kMaxNames; ++i) {
-        if (data[i] != 'P' || data[i + 1] != 'K' || data[i + 2] != 3 || data[i + 3] != 4)
+        const CByteSpan header = bytes.Sub(i, 30);
+        if (header.U32LE(0) != 0x04034B50)
             continue;
-        size_t length = size_t(data[i + 26]) | (size_t(data[i + 27]) << 8);
-        if (length == 0 || i + 30 + length > size)
+        const size_t length = header.U16LE(26);
+        if (length == 0 || !bytes.Has(i + 30, length))
             continue;
+        const std::string raw(reinterpret_cast<const char*>(data + i + 30), length);
         wchar_t* wide = nullptr;
-        if (UTF8ToWideAlloc(&wide, reinterpret_cast<const char*>(data + i + 30), int(length)) > 0)
+        if (UTF8ToWideAlloc(&wide, raw.data(), int(length)) <= 0) {
+            // A name in a legacy code page, read as the archive reads it.
+            delete[] wide;
+            wide = NarrowToWidePath(raw.c_str(), kCodePageGBK);
+        }
+        if (wide != nullptr)
             names.emplace_back(wide);
         delete[] wide;
     }
     names.push_back(L"missing");
     return names;
-}
-
-// The stream's content from its start, up to the cap; false on a failure.
-bool ReadWhole(IEosStream* stream, std::vector<uint8_t>& out)
-{
-    out.clear();
-    if (stream->Open(kEosOpenRead) != 0)
-        return false;
-    std::vector<uint8_t> piece(65536);
-    bool ok = true;
-    while (int64_t(out.size()) < kReadCap) {
-        int64_t got = 0;
-        int r = stream->Read(piece.data(), int64_t(piece.size()), &got);
-        FUZZ_CHECK(got >= 0 && got <= int64_t(piece.size()));
-        out.insert(out.end(), piece.begin(), piece.begin() + got);
-        if (r != 0)
-            ok = false;
-        if (r != 0 || got == 0)
-            break;
-    }
-    stream->Close();
-    return ok;
 }
 
 void CheckMember(CZipArchive& archive, const std::wstring& name, const std::string& workFolder)
@@ -79,7 +67,7 @@ void CheckMember(CZipArchive& archive, const std::wstring& name, const std::stri
     bool whole = false;
     if (read == 0) {
         FUZZ_CHECK(member != nullptr);
-        whole = ReadWhole(member, bytes) && int64_t(bytes.size()) < kReadCap;
+        whole = StreamDrive::ReadWhole(member, bytes, kReadCap) && int64_t(bytes.size()) < kReadCap;
         if (whole && info.method == CZipArchive::kMethodStored)
             FUZZ_CHECK(bytes.size() == info.uncompressedSize);
     }
@@ -88,7 +76,7 @@ void CheckMember(CZipArchive& archive, const std::wstring& name, const std::stri
     IEosStream* target = &copy;
     if (whole && archive.ReadEntry(name.c_str(), &target, 0) == 0) {
         std::vector<uint8_t> copied;
-        FUZZ_CHECK(ReadWhole(&copy, copied));
+        FUZZ_CHECK(StreamDrive::ReadWhole(&copy, copied, kReadCap));
         FUZZ_CHECK(copied == bytes);
     }
 

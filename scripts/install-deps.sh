@@ -13,6 +13,8 @@ PACKAGES=(
   libpango1.0-dev
   # reference ZIP reader of the benchmarks, and bsdtar to list test archives
   libarchive-dev libarchive-tools
+  # reference ZIP reader of the EPUB package benchmark
+  libzip-dev
   # fuzzers (clang with libFuzzer and the sanitizer runtimes)
   clang-14 libclang-rt-14-dev
   # engine base, streams, crypto, codecs
@@ -21,14 +23,18 @@ PACKAGES=(
   libcairo2-dev libpixman-1-dev libpng-dev libgif-dev libtiff-dev
   # font service and layout
   libfreetype-dev libunibreak-dev
+  # XML reader of the EPUB engine
+  libexpat1-dev
   # free fonts of the resource font folder
   fonts-dejavu-core fonts-liberation2 fonts-urw-base35 fonts-wqy-zenhei fonts-arphic-uming
   # reference program of the font-subsetting benchmark
   fonttools
   # sources of the layout resources (hyphenation patterns, Unicode blocks)
   hyphen-en-us hyphen-de unicode-data
-  # source of the PDF engine's CID-to-Unicode tables
-  poppler-data
+  # sources of the PDF engine's CMaps, CID-to-Unicode tables and glyph names
+  poppler-data aglfn
+  # the DeviceCMYK table: lcms2 samples Ghostscript's CMYK profile
+  liblcms2-dev libgs-common
   # PDF reference programs for the real-file checks
   qpdf poppler-utils mupdf-tools
   # reference lexer of the PDF syntax benchmark (the package names none of the

@@ -8,6 +8,7 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "tools/BookFormat.h"
+#include "tools/EpubCommands.h"
 #include "tools/TxtCommands.h"
 
 #ifndef ORVIA_VERSION
@@ -25,7 +26,7 @@ const struct {
 } kEngines[] = {
     {BookFormat::kTxt, RunTxtCommand},
     {BookFormat::kPdf, nullptr},
-    {BookFormat::kEpub, nullptr},
+    {BookFormat::kEpub, RunEpubCommand},
     {BookFormat::kVelm, nullptr},
 };
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,26 +14,10 @@
 #include "Engine/TXT/TxtFile.h"
 #include "Engine/TXT/TxtRender.h"
 #include "Engine/TXT/TxtSearch.h"
+#include "tools/CommandText.h"
 #include "tools/PngFile.h"
 
 namespace {
-
-// Field names of info are padded to this width, as pdfinfo does.
-constexpr int kInfoNameWidth = 16;
-
-std::wstring Widen(const std::string& text)
-{
-    std::unique_ptr<wchar_t[]> wide(NarrowToWidePath(text.c_str(), kCodePageLocale));
-    return wide ? std::wstring(wide.get()) : std::wstring();
-}
-
-std::string ToUTF8(std::wstring_view text)
-{
-    char* utf8 = nullptr;
-    const int length = WideToUTF8Alloc(&utf8, text.data(), static_cast<int>(text.size()));
-    std::unique_ptr<char[]> owned(utf8);
-    return length >= 0 && utf8 != nullptr ? std::string(utf8, static_cast<size_t>(length)) : std::string();
-}
 
 std::wstring_view TextOf(const CTxtRender& render)
 {
@@ -114,11 +98,6 @@ int Render(const CommandRun& run, const CTxtFile& file, CTxtRender& render)
     return kExitDone;
 }
 
-void InfoLine(std::FILE* out, const char* name, const std::string& value)
-{
-    std::fprintf(out, "%-*s %s\n", kInfoNameWidth, (std::string(name) + ":").c_str(), value.c_str());
-}
-
 int Info(const CommandRun& run, const CTxtFile& file, CTxtRender& render)
 {
     int pages = 0;
@@ -135,13 +114,13 @@ int Info(const CommandRun& run, const CTxtFile& file, CTxtRender& render)
     }
     char fontSize[32];
     std::snprintf(fontSize, sizeof fontSize, "%g pixels", run.args.fontSize);
-    InfoLine(run.out, "Format", "TXT");
-    InfoLine(run.out, "Encoding", TxtEncodingName(file.GetEncoding()));
-    InfoLine(run.out, "Pages", std::to_string(pages));
-    InfoLine(run.out, "Page size",
-             std::to_string(run.args.width) + " x " + std::to_string(run.args.height) + " pixels");
-    InfoLine(run.out, "Font size", fontSize);
-    InfoLine(run.out, "File size", std::to_string(file.GetFileSize()) + " bytes");
+    PrintInfoLine(run.out, "Format", "TXT");
+    PrintInfoLine(run.out, "Encoding", TxtEncodingName(file.GetEncoding()));
+    PrintInfoLine(run.out, "Pages", std::to_string(pages));
+    PrintInfoLine(run.out, "Page size",
+                  std::to_string(run.args.width) + " x " + std::to_string(run.args.height) + " pixels");
+    PrintInfoLine(run.out, "Font size", fontSize);
+    PrintInfoLine(run.out, "File size", std::to_string(file.GetFileSize()) + " bytes");
     return kExitDone;
 }
 
@@ -257,10 +236,10 @@ int RunTxtCommand(const CommandRun& run)
     options.pageWidth = args.width;
     options.pageHeight = args.height;
     options.fontSize = args.fontSize;
-    options.resourceRoot = Widen(run.setup.resourceRoot);
+    options.resourceRoot = WidenArgument(run.setup.resourceRoot);
     if (!args.font.empty()) {
         // The file's own path names it.
-        const std::wstring path = Widen(args.font);
+        const std::wstring path = WidenArgument(args.font);
         options.fontFiles.push_back({path, path});
         options.wideFont = path;
         options.narrowFont = path;

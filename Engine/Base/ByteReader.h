@@ -10,6 +10,7 @@
 // failed, so a parser can read a whole record and check once.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,10 +22,7 @@ public:
     constexpr CByteSpan() = default;
     constexpr CByteSpan(const uint8_t* data, size_t size) : m_data(size ? data : nullptr), m_size(data ? size : 0) {}
     CByteSpan(const std::vector<uint8_t>& bytes) : CByteSpan(bytes.data(), bytes.size()) {}
-    CByteSpan(std::string_view bytes)
-        : CByteSpan(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())
-    {
-    }
+    CByteSpan(std::string_view bytes) : CByteSpan(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) {}
 
     const uint8_t* Data() const { return m_data; }
     size_t Size() const { return m_size; }
@@ -50,17 +48,17 @@ public:
     uint8_t U8(size_t offset) const { return Has(offset, 1) ? m_data[offset] : 0; }
     int8_t I8(size_t offset) const { return static_cast<int8_t>(U8(offset)); }
 
-    uint16_t U16BE(size_t offset) const { return static_cast<uint16_t>(BE(offset, 2)); }
+    uint16_t U16BE(size_t offset) const { return Fixed<uint16_t, true>(offset); }
     uint32_t U24BE(size_t offset) const { return static_cast<uint32_t>(BE(offset, 3)); }
-    uint32_t U32BE(size_t offset) const { return static_cast<uint32_t>(BE(offset, 4)); }
-    uint64_t U64BE(size_t offset) const { return BE(offset, 8); }
+    uint32_t U32BE(size_t offset) const { return Fixed<uint32_t, true>(offset); }
+    uint64_t U64BE(size_t offset) const { return Fixed<uint64_t, true>(offset); }
     int16_t I16BE(size_t offset) const { return static_cast<int16_t>(U16BE(offset)); }
     int32_t I32BE(size_t offset) const { return static_cast<int32_t>(U32BE(offset)); }
 
-    uint16_t U16LE(size_t offset) const { return static_cast<uint16_t>(LE(offset, 2)); }
+    uint16_t U16LE(size_t offset) const { return Fixed<uint16_t, false>(offset); }
     uint32_t U24LE(size_t offset) const { return static_cast<uint32_t>(LE(offset, 3)); }
-    uint32_t U32LE(size_t offset) const { return static_cast<uint32_t>(LE(offset, 4)); }
-    uint64_t U64LE(size_t offset) const { return LE(offset, 8); }
+    uint32_t U32LE(size_t offset) const { return Fixed<uint32_t, false>(offset); }
+    uint64_t U64LE(size_t offset) const { return Fixed<uint64_t, false>(offset); }
     int16_t I16LE(size_t offset) const { return static_cast<int16_t>(U16LE(offset)); }
     int32_t I32LE(size_t offset) const { return static_cast<int32_t>(U32LE(offset)); }
 
@@ -99,10 +97,31 @@ public:
 
     bool StartsWith(CByteSpan prefix) const
     {
-        return prefix.m_size <= m_size && (prefix.m_size == 0 || std::memcmp(m_data, prefix.m_data, prefix.m_size) == 0);
+        return prefix.m_size <= m_size &&
+               (prefix.m_size == 0 || std::memcmp(m_data, prefix.m_data, prefix.m_size) == 0);
     }
 
 private:
+    // The common widths as one load: digest and cipher loops read every
+    // word of their blocks through here.
+    template <typename T, bool bigEndian>
+    T Fixed(size_t offset) const
+    {
+        if (!Has(offset, sizeof(T)))
+            return 0;
+        T v;
+        std::memcpy(&v, m_data + offset, sizeof(T));
+        if constexpr (bigEndian != (std::endian::native == std::endian::big)) {
+            if constexpr (sizeof(T) == 2)
+                v = __builtin_bswap16(v);
+            else if constexpr (sizeof(T) == 4)
+                v = __builtin_bswap32(v);
+            else
+                v = __builtin_bswap64(v);
+        }
+        return v;
+    }
+
     const uint8_t* m_data = nullptr;
     size_t m_size = 0;
 };
@@ -208,3 +227,30 @@ private:
     size_t m_pos = 0;
     bool m_failed = false;
 };
+
+// Writing the same integer forms, for the few places that lay a binary
+// structure out themselves: into bytes the caller has already sized (width
+// 0-8, the low bytes of the value), or appended to a growing buffer.
+inline void PutLE(uint8_t* out, uint64_t value, size_t width)
+{
+    for (size_t i = 0; i < width && i < 8; ++i)
+        out[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+inline void PutBE(uint8_t* out, uint64_t value, size_t width)
+{
+    for (size_t i = 0; i < width && i < 8; ++i)
+        out[i] = static_cast<uint8_t>(value >> (8 * (width - 1 - i)));
+}
+
+inline void AppendLE(std::vector<uint8_t>& out, uint64_t value, size_t width)
+{
+    for (size_t i = 0; i < width && i < 8; ++i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+inline void AppendBE(std::vector<uint8_t>& out, uint64_t value, size_t width)
+{
+    for (size_t i = 0; i < width && i < 8; ++i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * (width - 1 - i))));
+}

@@ -33,36 +33,36 @@ constexpr int kLayoutEncodingBig5 = 3;
 
 // Converters of the general table.
 enum CodeConverter {
-  kConvLocaleToWide = 0,
-  kConvGBKToWide = 1,
-  kConvBig5ToWide = 2,
-  kConvShiftJISToWide = 3,
-  kConvJohabToWide = 4,
-  kConvUTF8ToWide = 5,
-  kConvWideToLocale = 6,
-  kConvWideToGBK = 7,
-  kConvWideToBig5 = 8,
-  kConvWideToShiftJIS = 9,
-  kConvWideToJohab = 10,
-  kConvWideToUTF8 = 11,
-  kConvLocaleToUTF8 = 12,
-  kConvLocaleToUCS2 = 13,
-  kCodeConvertCount = 14
+    kConvLocaleToWide = 0,
+    kConvGBKToWide = 1,
+    kConvBig5ToWide = 2,
+    kConvShiftJISToWide = 3,
+    kConvJohabToWide = 4,
+    kConvUTF8ToWide = 5,
+    kConvWideToLocale = 6,
+    kConvWideToGBK = 7,
+    kConvWideToBig5 = 8,
+    kConvWideToShiftJIS = 9,
+    kConvWideToJohab = 10,
+    kConvWideToUTF8 = 11,
+    kConvLocaleToUTF8 = 12,
+    kConvLocaleToUCS2 = 13,
+    kCodeConvertCount = 14
 };
 
 // Converters of the layout table.
 enum CodeConverter2 {
-  kConv2LocaleToWide = 0,
-  kConv2GBKToWide = 1,
-  kConv2Big5ToWide = 2,
-  kConv2UTF8ToWide = 3,
-  kConv2WideToLocale = 4,
-  kConv2WideToGBK = 5,
-  kConv2WideToBig5 = 6,
-  kConv2WideToUTF8 = 7,
-  kConv2LocaleToUTF8 = 8,
-  kConv2LocaleToUTF16 = 9,
-  kCodeConvert2Count = 10
+    kConv2LocaleToWide = 0,
+    kConv2GBKToWide = 1,
+    kConv2Big5ToWide = 2,
+    kConv2UTF8ToWide = 3,
+    kConv2WideToLocale = 4,
+    kConv2WideToGBK = 5,
+    kConv2WideToBig5 = 6,
+    kConv2WideToUTF8 = 7,
+    kConv2LocaleToUTF8 = 8,
+    kConv2LocaleToUTF16 = 9,
+    kCodeConvert2Count = 10
 };
 
 // The two converter tables.

@@ -8,15 +8,28 @@
 
 namespace {
 
-constexpr int kLocTooShort = EngineResult::Location(999, 26);
+constexpr int kFile = EngineResult::LocationFile::kShared;
+constexpr int kLocTooShort = EngineResult::Location(kFile, 26);
 
 // Red, green and blue of each corner of the CMYK cube, indexed by the bits
 // cyan 8, magenta 4, yellow 2, black 1 (a set bit: the ink is fully present).
 constexpr double kCorners[16][3] = {
-    {1, 1, 1},                {0.1373, 0.1216, 0.1255}, {1, 0.949, 0},          {0.1098, 0.102, 0},
-    {0.9255, 0, 0.549},       {0.1412, 0, 0},           {0.9294, 0.1098, 0.1412}, {0.1333, 0, 0},
-    {0, 0.6784, 0.9373},      {0, 0.0588, 0.1412},      {0, 0.651, 0.3137},     {0, 0.0745, 0},
-    {0.1804, 0.1922, 0.5725}, {0, 0, 0.0078},           {0.2118, 0.2119, 0.2235}, {0, 0, 0},
+    {1, 1, 1},
+    {0.1373, 0.1216, 0.1255},
+    {1, 0.949, 0},
+    {0.1098, 0.102, 0},
+    {0.9255, 0, 0.549},
+    {0.1412, 0, 0},
+    {0.9294, 0.1098, 0.1412},
+    {0.1333, 0, 0},
+    {0, 0.6784, 0.9373},
+    {0, 0.0588, 0.1412},
+    {0, 0.651, 0.3137},
+    {0, 0.0745, 0},
+    {0.1804, 0.1922, 0.5725},
+    {0, 0, 0.0078},
+    {0.2118, 0.2119, 0.2235},
+    {0, 0, 0},
 };
 
 uint8_t ClampByte(int64_t v) { return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255)); }
@@ -84,10 +97,22 @@ int CColorValue::Parse(const wchar_t* text)
             count = 3;
         }
         break;
-    case L'S': kind = kRealRGB; count = 4; break;
-    case L'G': kind = kGray; count = 1; break;
-    case L'R': kind = kRGB; count = 3; break;
-    case L'C': kind = kCMYK; count = 4; break;
+    case L'S':
+        kind = kRealRGB;
+        count = 4;
+        break;
+    case L'G':
+        kind = kGray;
+        count = 1;
+        break;
+    case L'R':
+        kind = kRGB;
+        count = 3;
+        break;
+    case L'C':
+        kind = kCMYK;
+        count = 4;
+        break;
     default:
         return EngineResult::kInvalidArgument;
     }

@@ -6,15 +6,15 @@
 
 void CDoubleRect::Union(CDoubleRect& out, const CDoubleRect& a, const CDoubleRect& b)
 {
-    out = CDoubleRect(std::min(a.left, b.left), std::min(a.top, b.top),
-                      std::max(a.right, b.right), std::max(a.bottom, b.bottom));
+    out = CDoubleRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                      std::max(a.bottom, b.bottom));
 }
 
 void CDoubleRect::Intersect(CDoubleRect& out, const CDoubleRect& a, const CDoubleRect& b)
 {
     if (b.right >= a.left && b.left <= a.right && b.bottom >= a.top && b.top <= a.bottom) {
-        out = CDoubleRect(std::max(a.left, b.left), std::max(a.top, b.top),
-                          std::min(a.right, b.right), std::min(a.bottom, b.bottom));
+        out = CDoubleRect(std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                          std::min(a.bottom, b.bottom));
     } else {
         out = CDoubleRect();
     }
@@ -46,6 +46,5 @@ double AxisDistance(double v, double edge1, double edge2)
 
 double DistancePointToRect(const CDoubleVector& point, const CDoubleRect& rect)
 {
-    return std::hypot(AxisDistance(point.x, rect.left, rect.right),
-                      AxisDistance(point.y, rect.top, rect.bottom));
+    return std::hypot(AxisDistance(point.x, rect.left, rect.right), AxisDistance(point.y, rect.top, rect.bottom));
 }

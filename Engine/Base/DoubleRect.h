@@ -8,7 +8,9 @@ class CDoubleRect {
 public:
     CDoubleRect() = default;
     CDoubleRect(double left, double top, double right, double bottom)
-        : left(left), top(top), right(right), bottom(bottom) {}
+        : left(left), top(top), right(right), bottom(bottom)
+    {
+    }
 
     // Smaller left and top, larger right and bottom; nothing counts as empty.
     static void Union(CDoubleRect& out, const CDoubleRect& a, const CDoubleRect& b);

@@ -10,15 +10,9 @@ double CDoubleVector::Angle() const
     return std::atan2(y, x);
 }
 
-double CDoubleVector::Length() const
-{
-    return std::hypot(x, y);
-}
+double CDoubleVector::Length() const { return std::hypot(x, y); }
 
-double DistancePointToPoint(const CDoubleVector& p, const CDoubleVector& q)
-{
-    return std::hypot(p.x - q.x, p.y - q.y);
-}
+double DistancePointToPoint(const CDoubleVector& p, const CDoubleVector& q) { return std::hypot(p.x - q.x, p.y - q.y); }
 
 double VectorAngle(double ax, double ay, double bx, double by)
 {

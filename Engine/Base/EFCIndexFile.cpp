@@ -1,9 +1,9 @@
 #include "Engine/Base/EFCIndexFile.h"
 
+#include "Engine/Base/ByteReader.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/Stream/IEosStream.h"
 
-#include <cstring>
 #include <new>
 
 namespace {
@@ -11,7 +11,7 @@ namespace {
 using EngineResult::Location;
 using EngineResult::Propagate;
 
-constexpr int kFile = 1105;
+constexpr int kFile = EngineResult::LocationFile::kEFCIndexFile;
 constexpr int kLocWriteOpen = Location(kFile, 20);
 constexpr int kLocWriteSeek = Location(kFile, 21);
 constexpr int kLocWrite = Location(kFile, 22);
@@ -35,20 +35,8 @@ constexpr uint8_t kMagic[4] = {'!', 'E', 'F', 'C'};
 constexpr size_t kHeaderSize = 14;
 constexpr size_t kEntrySize = 12;
 constexpr size_t kPairHeaderSize = 6;
-constexpr int kRefused = 3; // a combination or kind this code does not handle
-constexpr int64_t kReadBudgetFiles = 4;  // file sizes' worth of blobs and pairs a read may load
-
-uint32_t LE32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void PutLE(std::vector<uint8_t>& out, uint32_t v, int width)
-{
-    for (int i = 0; i < width; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
+constexpr int kRefused = 3;             // a combination or kind this code does not handle
+constexpr int64_t kReadBudgetFiles = 4; // file sizes' worth of blobs and pairs a read may load
 
 // Reads exactly count bytes at offset; false on a short read or failure.
 bool ReadAt(IEosStream* s, int64_t offset, void* buffer, int64_t count)
@@ -158,10 +146,10 @@ int CEFCIndexFile::Write(IEosStream* stream)
     std::vector<uint32_t> pairOffsets(m_pairArrays.size(), 0);
     try {
         file.insert(file.end(), kMagic, kMagic + 4);
-        PutLE(file, static_cast<uint32_t>(m_version), 4);
+        AppendLE(file, static_cast<uint32_t>(m_version), 4);
         file.push_back(static_cast<uint8_t>(m_flagA));
         file.push_back(static_cast<uint8_t>(m_flagB));
-        PutLE(file, 0, 4); // the table offset, known at the end
+        AppendLE(file, 0, 4); // the table offset, known at the end
         for (size_t i = 0; i < m_blobs.size(); ++i) {
             blobOffsets[i] = static_cast<uint32_t>(file.size());
             if (m_blobs[i] && !m_blobs[i]->empty()) {
@@ -179,12 +167,12 @@ int CEFCIndexFile::Write(IEosStream* stream)
                 return kRefused;
             if (file.size() + kPairHeaderSize + p.items.size() * (4u + static_cast<size_t>(p.width)) > UINT32_MAX)
                 return kLocTooLarge;
-            PutLE(file, static_cast<uint32_t>(p.items.size()), 4);
+            AppendLE(file, static_cast<uint32_t>(p.items.size()), 4);
             file.push_back(static_cast<uint8_t>(p.kind));
             file.push_back(static_cast<uint8_t>(p.width));
             for (const EFCPair& pair : p.items) {
-                PutLE(file, pair.first, 4);
-                PutLE(file, pair.second, p.width);
+                AppendLE(file, pair.first, 4);
+                AppendLE(file, pair.second, p.width);
             }
         }
         // Only present entries have records, so the count is theirs: a
@@ -195,17 +183,16 @@ int CEFCIndexFile::Write(IEosStream* stream)
         if (file.size() + 4 + kEntrySize * present > UINT32_MAX)
             return kLocTooLarge;
         uint32_t table = static_cast<uint32_t>(file.size());
-        PutLE(file, static_cast<uint32_t>(present), 4);
+        AppendLE(file, static_cast<uint32_t>(present), 4);
         for (const Entry& e : m_entries) {
             if (!e.present)
                 continue;
             bool ok = e.blob >= 0 && e.blob < GetBlobCount() && e.pairs >= 0 && e.pairs < GetPairArrayCount();
-            PutLE(file, ok ? pairOffsets[static_cast<size_t>(e.pairs)] : 0, 4);
-            PutLE(file, ok ? blobOffsets[static_cast<size_t>(e.blob)] : 0, 4);
-            PutLE(file, ok ? blobLengths[static_cast<size_t>(e.blob)] : 0, 4);
+            AppendLE(file, ok ? pairOffsets[static_cast<size_t>(e.pairs)] : 0, 4);
+            AppendLE(file, ok ? blobOffsets[static_cast<size_t>(e.blob)] : 0, 4);
+            AppendLE(file, ok ? blobLengths[static_cast<size_t>(e.blob)] : 0, 4);
         }
-        for (int i = 0; i < 4; ++i)
-            file[10 + static_cast<size_t>(i)] = static_cast<uint8_t>(table >> (8 * i));
+        PutLE(file.data() + 10, table, 4);
     } catch (const std::bad_alloc&) {
         return EngineResult::kOutOfMemory;
     }
@@ -258,42 +245,44 @@ int CEFCIndexFile::ReadFrom(IEosStream* stream)
     } closer{stream};
 
     const int64_t size = stream->GetSize();
-    uint8_t header[kHeaderSize];
-    if (!ReadAt(stream, 0, header, kHeaderSize))
+    uint8_t headerBytes[kHeaderSize];
+    if (!ReadAt(stream, 0, headerBytes, kHeaderSize))
         return kLocReadHeader;
-    if (std::memcmp(header, kMagic, 4) != 0)
+    const CByteSpan header(headerBytes, kHeaderSize);
+    if (!header.StartsWith(CByteSpan(kMagic, 4)))
         return kLocBadMagic;
-    if (LE32(header + 4) != 1)
+    if (header.U32LE(4) != 1)
         return kLocBadVersion;
-    if (header[8] > 1)
+    if (header.U8(8) > 1)
         return kLocBadFlagA;
-    if (header[9] > 1)
+    if (header.U8(9) > 1)
         return kLocBadFlagB;
     m_version = 1;
-    m_flagA = header[8];
-    m_flagB = header[9];
+    m_flagA = header.U8(8);
+    m_flagB = header.U8(9);
     m_readBudget = size > 0 ? kReadBudgetFiles * size : 0;
 
-    const int64_t table = LE32(header + 10);
+    const int64_t table = header.U32LE(10);
     uint8_t countBytes[4];
     if (table > size || stream->Seek(table, kEosSeekBegin) != EngineResult::kOk)
         return kLocTableSeek;
     int64_t got = 0;
     if (stream->Read(countBytes, 4, &got) != EngineResult::kOk || got != 4)
         return kLocNoCount;
-    const uint64_t count = LE32(countBytes);
+    const uint64_t count = CByteSpan(countBytes, 4).U32LE(0);
     // Every record must be in the file before anything is made for it.
     if (count * kEntrySize > static_cast<uint64_t>(size - table - 4))
         return kLocCountBeyondFile;
 
     try {
         for (uint64_t i = 0; i < count; ++i) {
-            uint8_t rec[kEntrySize];
-            if (!ReadAt(stream, table + 4 + static_cast<int64_t>(kEntrySize * i), rec, kEntrySize))
+            uint8_t recordBytes[kEntrySize];
+            if (!ReadAt(stream, table + 4 + static_cast<int64_t>(kEntrySize * i), recordBytes, kEntrySize))
                 return kLocCountBeyondFile;
+            const CByteSpan record(recordBytes, kEntrySize);
             int blob = -1, pairs = -1;
-            bool blobOk = LoadBlob(stream, LE32(rec + 4), LE32(rec + 8), size, &blob) == EngineResult::kOk;
-            bool pairsOk = LoadPairArray(stream, LE32(rec), size, &pairs) == EngineResult::kOk;
+            bool blobOk = LoadBlob(stream, record.U32LE(4), record.U32LE(8), size, &blob) == EngineResult::kOk;
+            bool pairsOk = LoadPairArray(stream, record.U32LE(0), size, &pairs) == EngineResult::kOk;
             m_entries.push_back(blobOk && pairsOk ? Entry{blob, pairs, true} : Entry{});
         }
     } catch (const std::bad_alloc&) {
@@ -341,12 +330,13 @@ int CEFCIndexFile::LoadPairArray(IEosStream* stream, uint32_t offset, int64_t si
         *index = known->second;
         return EngineResult::kOk;
     }
-    uint8_t head[kPairHeaderSize];
-    if (!ReadAt(stream, offset, head, kPairHeaderSize))
+    uint8_t headBytes[kPairHeaderSize];
+    if (!ReadAt(stream, offset, headBytes, kPairHeaderSize))
         return EngineResult::kFailed;
-    const uint64_t count = LE32(head);
-    const int kind = head[4];
-    const int width = head[5] > 4 ? 4 : head[5];
+    const CByteSpan head(headBytes, kPairHeaderSize);
+    const uint64_t count = head.U32LE(0);
+    const int kind = head.U8(4);
+    const int width = head.U8(5) > 4 ? 4 : head.U8(5);
     if (kind == 2)
         return kRefused;
     if (kind > 2)
@@ -358,18 +348,17 @@ int CEFCIndexFile::LoadPairArray(IEosStream* stream, uint32_t offset, int64_t si
     if (bytes + kPairHeaderSize > static_cast<uint64_t>(m_readBudget))
         return EngineResult::kFailed;
     std::vector<uint8_t> raw(static_cast<size_t>(bytes));
-    if (bytes && !ReadAt(stream, offset + static_cast<int64_t>(kPairHeaderSize), raw.data(), static_cast<int64_t>(bytes)))
+    if (bytes &&
+        !ReadAt(stream, offset + static_cast<int64_t>(kPairHeaderSize), raw.data(), static_cast<int64_t>(bytes)))
         return EngineResult::kFailed;
     auto array = std::make_unique<PairArray>();
     array->kind = kind;
     array->width = width;
     array->items.resize(static_cast<size_t>(count));
-    for (size_t i = 0; i < array->items.size(); ++i) {
-        const uint8_t* r = raw.data() + i * recordSize;
-        uint32_t second = 0;
-        for (int b = 0; b < width; ++b)
-            second |= static_cast<uint32_t>(r[4 + b]) << (8 * b);
-        array->items[i] = {LE32(r), second};
+    CByteCursor records{CByteSpan(raw)};
+    for (EFCPair& item : array->items) {
+        const uint32_t first = records.U32LE();
+        item = {first, static_cast<uint32_t>(records.LE(static_cast<size_t>(width)))};
     }
     m_readBudget -= static_cast<int64_t>(bytes + kPairHeaderSize);
     m_pairArrays.push_back(std::move(array));

@@ -31,6 +31,47 @@ constexpr int kStreamBadOpenMode = 6009;
 // number unique within that file (12060242 is file 1206, location 242).
 constexpr int Location(int file, int place) { return file * 10000 + place; }
 
+// The source-file numbers of the location codes: every file that reports
+// location codes takes its number from here (`constexpr int kFile =
+// LocationFile::k...;`, then `Location(kFile, place)`), so no number is given
+// twice by accident. A few numbers stand for several files, as the engine's
+// codes have them: the shared functions, the "!IFC" block file with its block
+// codec, and the reading of VPK parts with the normalisation of part paths.
+// Files under one number keep their places apart; a test reads the sources
+// and checks that no code is made twice.
+namespace LocationFile {
+constexpr int kShared = 999;             // ColorValue, the ZIP reader, the device factories
+constexpr int kVPKPackage = 1001;        // the VPK package object: opening, queries, schema, folder tree
+constexpr int kVPKIndexSection = 1002;   // VPK index sections and blocks
+constexpr int kVPKFilterChain = 1003;    // the filters of VPK parts
+constexpr int kVPKPackageRead = 1004;    // reading VPK parts, and part path normalisation
+constexpr int kVPKPackageWrite = 1005;   // writing VPK parts
+constexpr int kVPKPackageSave = 1006;    // saving VPK packages
+constexpr int kEFCIndexFile = 1105;      // the "!EFC" index file
+constexpr int kIFCBlockFile = 1106;      // the "!IFC" block file and ZlibBlockCodec
+constexpr int kODMStream = 1201;         // the part cipher stream
+constexpr int kDynamicMemoryStream = 1202;
+constexpr int kFileStream = 1203;
+constexpr int kMemoryStream = 1204;
+constexpr int kReadOnlySubStream = 1205;
+constexpr int kEosStream = 1206;         // interface defaults and the free stream functions
+constexpr int kStreamDecorator = 1207;
+constexpr int kStreamFactory = 1208;
+constexpr int kSXCStream = 1210;
+constexpr int kDeflateStream = 1211;
+constexpr int kTxtFile = 2009;           // reading a TXT book's bytes (a number no other file has)
+constexpr int kTxtRender = 2010;         // the TXT page renderer
+constexpr int kEpubPackage = 5101;       // the EPUB package object
+constexpr int kEpubPackageFiles = 5103;  // the readers of container.xml, encryption.xml, the OPF and the NCX
+constexpr int kEpubXmlReRead = 5113;     // an EPUB XML file read again in a code page
+
+constexpr int kAll[] = {kShared,          kVPKPackage,        kVPKIndexSection,   kVPKFilterChain,  kVPKPackageRead,
+                        kVPKPackageWrite, kVPKPackageSave,    kEFCIndexFile,      kIFCBlockFile,    kODMStream,
+                        kDynamicMemoryStream, kFileStream,    kMemoryStream,      kReadOnlySubStream, kEosStream,
+                        kStreamDecorator, kStreamFactory,     kSXCStream,         kDeflateStream,   kTxtFile,
+                        kTxtRender,       kEpubPackage,       kEpubPackageFiles,  kEpubXmlReRead};
+} // namespace LocationFile
+
 // When a called operation answers 1 the caller reports its own location;
 // every other code passes through unchanged.
 constexpr int Propagate(int result, int location) { return result == kFailed ? location : result; }

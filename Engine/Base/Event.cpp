@@ -33,8 +33,7 @@ CEvent* EventCreate()
     pthread_condattr_t attr;
     bool made = false;
     if (pthread_condattr_init(&attr) == 0) {
-        made = pthread_condattr_setclock(&attr, CLOCK_MONOTONIC) == 0 &&
-               pthread_cond_init(&event->cond, &attr) == 0;
+        made = pthread_condattr_setclock(&attr, CLOCK_MONOTONIC) == 0 && pthread_cond_init(&event->cond, &attr) == 0;
         pthread_condattr_destroy(&attr);
     }
     if (!made) {

@@ -11,7 +11,7 @@ struct CEvent {
 };
 
 constexpr int kEventWaitSignalled = 1;
-constexpr int kEventWaitFailed = 3;      // null event, time limit ran out, or the wait failed
+constexpr int kEventWaitFailed = 3; // null event, time limit ran out, or the wait failed
 constexpr int kEventWaitForever = -1;
 
 // A new event, not signalled; null when it cannot be made.

@@ -5,10 +5,7 @@
 
 namespace {
 
-bool IsSeparator(wchar_t c)
-{
-    return c == L'/' || c == L'\\';
-}
+bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
 
 // Splits at every separator. Empty segments are dropped; with keepEmptyLast a
 // trailing separator leaves one empty last segment.

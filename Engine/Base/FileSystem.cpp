@@ -212,3 +212,31 @@ bool RemoveDirectoryTree(const wchar_t* path)
     RemoveContents(fd);
     return rmdir(narrow.get()) == 0;
 }
+
+bool ReplaceFile(const wchar_t* source, const wchar_t* target)
+{
+    auto from = NarrowPath(source);
+    auto to = NarrowPath(target);
+    if (from == nullptr || to == nullptr)
+        return false;
+    const int fd = open(from.get(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (stat(to.get(), &st) == 0)
+        fchmod(fd, st.st_mode & 07777);
+    const bool synced = fsync(fd) == 0;
+    close(fd);
+    if (!synced || rename(from.get(), to.get()) != 0)
+        return false;
+    // The rename itself lasts only once the folder holding it is on disk.
+    std::string folder(to.get());
+    const size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : folder.substr(0, slash));
+    const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        close(dirFd);
+    }
+    return true;
+}

@@ -33,3 +33,9 @@ bool RemoveFile(const wchar_t* path);
 // not followed. True when the folder itself was removed. The process's current
 // directory is never changed.
 bool RemoveDirectoryTree(const wchar_t* path);
+// Puts a finished file in the place of another on the same file system:
+// writes source's data to the disk, gives it target's permission bits when
+// target exists, renames it over target and writes the folder entry to the
+// disk. Either target keeps its old content or it has the new one, whenever
+// the process or the machine stops. False (source left in place) on failure.
+bool ReplaceFile(const wchar_t* source, const wchar_t* target);

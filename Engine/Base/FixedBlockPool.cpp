@@ -37,10 +37,7 @@ FixedBlockPool::~FixedBlockPool()
     }
 }
 
-FixedBlockPool* FixedBlockPool::GetFirst()
-{
-    return ListHead();
-}
+FixedBlockPool* FixedBlockPool::GetFirst() { return ListHead(); }
 
 void* FixedBlockPool::Allocate(size_t size)
 {
@@ -62,9 +59,4 @@ void FixedBlockPool::Free(void* block)
         return;
     std::free(block);
     ++m_releases;
-}
-
-uint64_t PassThrough64(uint64_t value)
-{
-    return value;
 }

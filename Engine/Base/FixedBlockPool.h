@@ -50,6 +50,3 @@ private:
     uint32_t m_limit = 10000;
     uint32_t m_peak = 0;
 };
-
-// Passes the value through; used beside the pool by the PDF renderer.
-uint64_t PassThrough64(uint64_t value);

@@ -7,15 +7,9 @@
 
 namespace {
 
-bool NearZero(double v)
-{
-    return v > -CFloatMatrix::kEpsilon && v < CFloatMatrix::kEpsilon;
-}
+bool NearZero(double v) { return v > -CFloatMatrix::kEpsilon && v < CFloatMatrix::kEpsilon; }
 
-bool IsPlainScale(const CFloatMatrix& m)
-{
-    return NearZero(m.b) && NearZero(m.c) && m.a >= 0 && m.d >= 0;
-}
+bool IsPlainScale(const CFloatMatrix& m) { return NearZero(m.b) && NearZero(m.c) && m.a >= 0 && m.d >= 0; }
 
 } // namespace
 
@@ -48,10 +42,7 @@ bool CFloatMatrix::Invert(const CFloatMatrix& m, CFloatMatrix& out)
     return true;
 }
 
-bool CFloatMatrix::HasRotationOrFlip(const CFloatMatrix& m)
-{
-    return !IsPlainScale(m);
-}
+bool CFloatMatrix::HasRotationOrFlip(const CFloatMatrix& m) { return !IsPlainScale(m); }
 
 void CFloatMatrix::Concat(const CFloatMatrix& first, const CFloatMatrix& second, CFloatMatrix& out)
 {
@@ -106,8 +97,8 @@ void CFloatMatrix::FromRotation(int degrees, CFloatMatrix& out)
     Compose(1, 1, 0, DegreesToRadians(degrees), 0, 0, out);
 }
 
-void CFloatMatrix::Decompose(const CFloatMatrix& m, double& scaleX, double& rotation, double& skew,
-                             double& scaleY, double& e, double& f)
+void CFloatMatrix::Decompose(const CFloatMatrix& m, double& scaleX, double& rotation, double& skew, double& scaleY,
+                             double& e, double& f)
 {
     CMatrixDecomposition parts;
     CLinearMatrix(m.a, m.b, m.c, m.d).Decompose(parts);

@@ -103,7 +103,4 @@ CDoubleVector* ParseDoublePoint(const wchar_t* text, CDoubleVector& out)
     return &out;
 }
 
-void FormatPointPair(const CDoubleVector& p, CWideString& out)
-{
-    out.Format(L"%.3f %.3f", p.x, p.y);
-}
+void FormatPointPair(const CDoubleVector& p, CWideString& out) { out.Format(L"%.3f %.3f", p.x, p.y); }

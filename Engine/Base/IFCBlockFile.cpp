@@ -1,5 +1,6 @@
 #include "Engine/Base/IFCBlockFile.h"
 
+#include "Engine/Base/ByteReader.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/ZlibBlockCodec.h"
 
@@ -8,7 +9,7 @@
 
 namespace {
 
-constexpr int kFile = 1106;
+constexpr int kFile = EngineResult::LocationFile::kIFCBlockFile;
 constexpr int kLocTooShort = EngineResult::Location(kFile, 78);
 constexpr int kLocBadMagic = EngineResult::Location(kFile, 85);
 constexpr int kLocBadVersion = EngineResult::Location(kFile, 87);
@@ -40,19 +41,6 @@ constexpr uint32_t kMaxGroups = 65536;
 // match in two bits). Compressed spans that do not overlap therefore never
 // inflate to more than this many times the file's size, all together.
 constexpr uint64_t kMaxInflateRatio = 1032;
-
-uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t ReadU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-int32_t ReadI32(const uint8_t* p) { return static_cast<int32_t>(ReadU32(p)); }
-void WriteU32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 } // namespace
 
@@ -86,29 +74,29 @@ int CIFCBlockFile::Open(const uint8_t* buffer, size_t size)
         return EngineResult::kInvalidArgument;
     if (size < kMinFileSize)
         return kLocTooShort;
-    if (ReadU32(buffer) != kMagic)
+    const CByteSpan file(buffer, size);
+    if (file.U32LE(0) != kMagic)
         return kLocBadMagic;
 
-    int32_t version = ReadI32(buffer + 4);
+    int32_t version = file.I32LE(4);
     if (version < 0)
         return kLocNegativeNumber;
     if (version > 2)
         return kLocNumberOutOfRange;
     if (version == 0)
         return kLocBadVersion;
-    if (buffer[8] > 2)
+    if (file.U8(8) > 2)
         return kLocBadCompressionKind;
-    if (buffer[9] > 1)
+    if (file.U8(9) > 1)
         return kLocBadCompressedFlag;
 
-    int32_t table = ReadI32(buffer + size - 4);
+    int32_t table = file.I32LE(size - 4);
     if (table < 0)
         return kLocNegativeNumber;
     // The table must sit between the header and its own trailing offset.
     if (static_cast<size_t>(table) > size - 11 || table < 10)
         return kLocNumberOutOfRange;
-    const uint8_t* t = buffer + table;
-    int32_t groups = ReadI32(t);
+    int32_t groups = file.I32LE(static_cast<size_t>(table));
     if (groups < 0)
         return kLocNegativeNumber;
     if (static_cast<uint32_t>(groups) >= kMaxGroups)
@@ -125,7 +113,7 @@ int CIFCBlockFile::Open(const uint8_t* buffer, size_t size)
     m_compressionKind = buffer[8];
     m_compressedFlag = buffer[9];
     m_groupCount = static_cast<uint32_t>(groups);
-    m_itemsPerGroup = ReadU16(t + 4);
+    m_itemsPerGroup = file.U16LE(static_cast<size_t>(table) + 4);
     m_inflateBudget = kMaxInflateRatio * size;
     return EngineResult::kOk;
 }
@@ -150,8 +138,8 @@ int CIFCBlockFile::Inflate(const uint8_t* data, uint32_t length, const uint8_t**
         *outLength = done->second.second;
         return EngineResult::kOk;
     }
-    const uint32_t limit = m_inflateBudget < kZlibBlockMaxOutput ? static_cast<uint32_t>(m_inflateBudget)
-                                                                  : kZlibBlockMaxOutput;
+    const uint32_t limit =
+        m_inflateBudget < kZlibBlockMaxOutput ? static_cast<uint32_t>(m_inflateBudget) : kZlibBlockMaxOutput;
     uint8_t* inflated = nullptr;
     uint32_t inflatedLength = 0;
     int rc = ZlibBlockCodec(false, &inflated, &inflatedLength, data, length, limit);
@@ -176,8 +164,7 @@ int CIFCBlockFile::LoadBlock(int itemNumber, IFCBlockItem* out)
         return kLocNoItemsPerGroup;
     if (m_itemsPerGroup == 0)
         return kLocNoItemsPerGroup;
-    if (itemNumber <= 0 ||
-        static_cast<uint64_t>(itemNumber) > static_cast<uint64_t>(m_itemsPerGroup) * m_groupCount)
+    if (itemNumber <= 0 || static_cast<uint64_t>(itemNumber) > static_cast<uint64_t>(m_itemsPerGroup) * m_groupCount)
         return kLocBadItemNumber;
 
     uint32_t index = static_cast<uint32_t>(itemNumber - 1);
@@ -197,22 +184,23 @@ int CIFCBlockFile::LoadBlock(int itemNumber, IFCBlockItem* out)
 
 int CIFCBlockFile::LoadGroup(uint32_t group, uint32_t position)
 {
-    const uint8_t* record = m_file + m_tableOffset + kTableHeaderSize +
-                            static_cast<size_t>(group) * GroupRecordSize(m_version);
-    int32_t listOffset = ReadI32(record);
+    const CByteSpan file(m_file, m_size);
+    const CByteSpan record =
+        file.Sub(m_tableOffset + kTableHeaderSize + static_cast<size_t>(group) * GroupRecordSize(m_version));
+    int32_t listOffset = record.I32LE(0);
     uint16_t valueX = 256, valueY = 256;
     uint32_t itemCount;
     if (m_version == 1) {
-        itemCount = ReadU16(record + 4);
+        itemCount = record.U16LE(4);
     } else {
-        int32_t dataLength = ReadI32(record + 4);
+        int32_t dataLength = record.I32LE(4);
         if (dataLength < 0)
             return kLocNegativeNumber;
         if (static_cast<size_t>(dataLength) > m_size - 4)
             return kLocNumberOutOfRange;
-        valueX = record[8];
-        valueY = record[9];
-        itemCount = ReadU16(record + 10);
+        valueX = record.U8(8);
+        valueY = record.U8(9);
+        itemCount = record.U16LE(10);
     }
     if (listOffset < 0)
         return kLocNegativeNumber;
@@ -227,7 +215,7 @@ int CIFCBlockFile::LoadGroup(uint32_t group, uint32_t position)
     if (list + 4 + static_cast<size_t>(itemCount) * kItemRecordSize > m_size)
         return kLocNumberOutOfRange;
 
-    int32_t dataOffset = ReadI32(m_file + list);
+    int32_t dataOffset = file.I32LE(list);
     if (dataOffset < 0)
         return kLocNegativeNumber;
     if (static_cast<size_t>(dataOffset) > list)
@@ -251,14 +239,14 @@ int CIFCBlockFile::LoadGroup(uint32_t group, uint32_t position)
         areaLength = inflatedLength;
     }
 
-    const uint8_t* items = m_file + list + 4;
+    const CByteSpan items = file.Sub(list + 4);
     for (uint32_t p = 0; p < itemCount; ++p) {
         int number = static_cast<int>(group * m_itemsPerGroup + p + 1);
         if (m_items.count(number))
             continue;
-        const uint8_t* r = items + static_cast<size_t>(p) * kItemRecordSize;
-        int32_t offset = ReadI32(r);
-        uint16_t length = ReadU16(r + 4);
+        const CByteSpan r = items.Sub(static_cast<size_t>(p) * kItemRecordSize, kItemRecordSize);
+        int32_t offset = r.I32LE(0);
+        uint16_t length = r.U16LE(4);
         if (offset < 0)
             return kLocNegativeNumber;
         if (static_cast<size_t>(offset) + length > areaLength)
@@ -266,8 +254,8 @@ int CIFCBlockFile::LoadGroup(uint32_t group, uint32_t position)
         IFCBlockItem item;
         item.pData = area + offset;
         item.nLength = length;
-        item.nValueA = ReadU16(r + 6);
-        item.nValueB = ReadU16(r + 8);
+        item.nValueA = r.U16LE(6);
+        item.nValueB = r.U16LE(8);
         item.nValueX = valueX;
         item.nValueY = valueY;
         item.nCompressed = (m_compressionKind == 2 && m_compressedFlag == 1) ? 1 : 0;
@@ -329,7 +317,7 @@ int CIFCBlockFile::Serialize(int targetVersion, uint8_t* buffer, size_t* size)
         return kLocSerializeBufferTooSmall;
 
     std::memcpy(buffer, m_file, m_tableOffset);
-    WriteU32(buffer + 4, static_cast<uint32_t>(targetVersion));
+    PutLE(buffer + 4, static_cast<uint32_t>(targetVersion), 4);
     uint8_t* out = buffer + m_tableOffset;
     const uint8_t* table = m_file + m_tableOffset;
     std::memcpy(out, table, kTableHeaderSize);
@@ -341,11 +329,11 @@ int CIFCBlockFile::Serialize(int targetVersion, uint8_t* buffer, size_t* size)
         out += bytes;
     } else {
         for (uint32_t g = 0; g < m_groupCount; ++g, record += 12, out += 6) {
-            std::memcpy(out, record, 4);      // item-list offset
+            std::memcpy(out, record, 4);          // item-list offset
             std::memcpy(out + 4, record + 10, 2); // item count
         }
     }
-    WriteU32(out, static_cast<uint32_t>(m_tableOffset));
+    PutLE(out, m_tableOffset, 4);
     *size = needed;
     return EngineResult::kOk;
 }

@@ -3,10 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-CLinearMatrix CLinearMatrix::Skew(double angle)
-{
-    return {1, 0, std::tan(angle), 1};
-}
+CLinearMatrix CLinearMatrix::Skew(double angle) { return {1, 0, std::tan(angle), 1}; }
 
 CLinearMatrix CLinearMatrix::Rotation(double angle)
 {

@@ -9,7 +9,9 @@ class CMatrixDecomposition {
 public:
     CMatrixDecomposition() = default;
     CMatrixDecomposition(double scaleX, double scaleY, double skew, double rotation)
-        : scaleX(scaleX), scaleY(scaleY), skew(skew), rotation(rotation) {}
+        : scaleX(scaleX), scaleY(scaleY), skew(skew), rotation(rotation)
+    {
+    }
 
     double scaleX = 0;
     double scaleY = 0;

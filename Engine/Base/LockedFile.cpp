@@ -18,11 +18,8 @@ struct ModeInfo {
 // The truncating modes are opened without O_TRUNC: emptying a file before its
 // lock is won would wipe a file that another process holds.
 const ModeInfo kModes[] = {
-    {O_RDONLY, "rb", false},
-    {O_WRONLY | O_CREAT, "wb", true},
-    {O_WRONLY | O_CREAT | O_APPEND, "ab", false},
-    {O_RDWR, "r+b", false},
-    {O_RDWR | O_CREAT, "w+b", true},
+    {O_RDONLY, "rb", false}, {O_WRONLY | O_CREAT, "wb", true}, {O_WRONLY | O_CREAT | O_APPEND, "ab", false},
+    {O_RDWR, "r+b", false},  {O_RDWR | O_CREAT, "w+b", true},
 };
 
 bool SetWholeFileLock(int fd, short type)

@@ -6,11 +6,11 @@
 #include <cstdio>
 
 // Open modes, as the stream library numbers them.
-constexpr int kLockedFileRead = 1;        // "rb"
-constexpr int kLockedFileWrite = 2;       // "wb"
-constexpr int kLockedFileAppend = 3;      // "ab"
-constexpr int kLockedFileUpdate = 4;      // "r+b"
-constexpr int kLockedFileReadWrite = 5;   // "w+b"
+constexpr int kLockedFileRead = 1;      // "rb"
+constexpr int kLockedFileWrite = 2;     // "wb"
+constexpr int kLockedFileAppend = 3;    // "ab"
+constexpr int kLockedFileUpdate = 4;    // "r+b"
+constexpr int kLockedFileReadWrite = 5; // "w+b"
 
 // Opens path with the mode and, unless noLock, takes a read lock (mode 1) or a
 // write lock (the other modes) on the whole file. When the lock is held

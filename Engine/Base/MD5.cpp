@@ -1,39 +1,20 @@
 #include "Engine/Base/MD5.h"
 
+#include "Engine/Base/ByteReader.h"
+
 #include <cstring>
 
 namespace {
 
-inline uint32_t LoadLE32(const unsigned char* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap32(v);
-#endif
-    return v;
-}
-
-inline void StoreLE32(unsigned char* p, uint32_t v)
-{
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap32(v);
-#endif
-    std::memcpy(p, &v, 4);
-}
-
-inline uint32_t Rotl(uint32_t x, int s)
-{
-    return (x << s) | (x >> (32 - s));
-}
+inline uint32_t Rotl(uint32_t x, int s) { return (x << s) | (x >> (32 - s)); }
 
 // The four auxiliary functions in forms that need no NOT where possible.
 #define MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
 #define MD5_G(x, y, z) ((y) ^ ((z) & ((x) ^ (y))))
 #define MD5_H(x, y, z) ((x) ^ (y) ^ (z))
 #define MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
-#define MD5_STEP(f, a, b, c, d, x, t, s) \
-    (a) += f((b), (c), (d)) + (x) + (t); \
+#define MD5_STEP(f, a, b, c, d, x, t, s)                                                                               \
+    (a) += f((b), (c), (d)) + (x) + (t);                                                                               \
     (a) = Rotl((a), (s)) + (b)
 
 // Runs the compression over whole blocks with the state kept in registers.
@@ -41,9 +22,10 @@ void ProcessBlocks(uint32_t* state, const unsigned char* data, size_t blocks)
 {
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     for (; blocks > 0; --blocks, data += 64) {
+        const CByteSpan block(data, 64);
         uint32_t x[16];
         for (int i = 0; i < 16; ++i)
-            x[i] = LoadLE32(data + 4 * i);
+            x[i] = block.U32LE(4 * static_cast<size_t>(i));
         const uint32_t aa = a, bb = b, cc = c, dd = d;
 
         MD5_STEP(MD5_F, a, b, c, d, x[0], 0xd76aa478, 7);
@@ -203,11 +185,11 @@ int MD5Final(CMD5Context* context)
         used = 0;
     }
     std::memset(context->buffer + used, 0, 56 - used);
-    StoreLE32(context->buffer + 56, context->count[0]);
-    StoreLE32(context->buffer + 60, context->count[1]);
+    PutLE(context->buffer + 56, context->count[0], 4);
+    PutLE(context->buffer + 60, context->count[1], 4);
     ProcessBlocks(context->state, context->buffer, 1);
     for (int i = 0; i < 4; ++i)
-        StoreLE32(context->digest + 4 * i, context->state[i]);
+        PutLE(context->digest + 4 * i, context->state[i], 4);
     std::memset(context->buffer, 0, 4);
     context->finished = 1;
     return 1;

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 struct CMD5Context {
-    uint32_t state[4];         // A, B, C, D
-    uint32_t count[2];         // message length in bits: low word, high word
-    unsigned char buffer[64];  // partial block
+    uint32_t state[4];        // A, B, C, D
+    uint32_t count[2];        // message length in bits: low word, high word
+    unsigned char buffer[64]; // partial block
     unsigned char digest[16];
     unsigned char finished;
 };

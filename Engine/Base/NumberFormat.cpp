@@ -113,10 +113,7 @@ void DoubleToNarrowText(double value, char* buffer, int size, int decimals)
     FormatFixed(value, buffer, size, decimals);
 }
 
-int IntToText(int64_t value, char* buffer, int size, int radix)
-{
-    return FormatRadix(value, buffer, size, radix);
-}
+int IntToText(int64_t value, char* buffer, int size, int radix) { return FormatRadix(value, buffer, size, radix); }
 
 wchar_t* WideIntToString(int64_t value, wchar_t* buffer, int size, int radix)
 {
@@ -146,25 +143,13 @@ void FormatDouble(double value, CWideString& out, int decimals)
     }
 }
 
-void FormatInt(int value, CWideString& out)
-{
-    out.Format(L"%d", value);
-}
+void FormatInt(int value, CWideString& out) { out.Format(L"%d", value); }
 
-void FormatInteger(int value, CWideString& out)
-{
-    out.Format(L"%d", value);
-}
+void FormatInteger(int value, CWideString& out) { out.Format(L"%d", value); }
 
-void FormatUnsigned(unsigned value, CWideString& out)
-{
-    out.Format(L"%u", value);
-}
+void FormatUnsigned(unsigned value, CWideString& out) { out.Format(L"%u", value); }
 
-void FormatBool(bool value, CWideString& out)
-{
-    out = value ? L"true" : L"false";
-}
+void FormatBool(bool value, CWideString& out) { out = value ? L"true" : L"false"; }
 
 void FormatBytesHex(const uint8_t* bytes, int count, CWideString& out)
 {

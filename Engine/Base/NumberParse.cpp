@@ -18,10 +18,7 @@ bool IsDigit(Char c)
     return c >= '0' && c <= '9';
 }
 
-bool IsHexDigit(wchar_t c)
-{
-    return IsDigit(c) || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f');
-}
+bool IsHexDigit(wchar_t c) { return IsDigit(c) || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f'); }
 
 template <typename Char>
 double ParseDecimal(const Char* text, const Char** end)
@@ -130,25 +127,13 @@ double WideStringToDouble(const wchar_t* text, const wchar_t** end)
     return ParseDecimal(text, end);
 }
 
-double NarrowToDouble(const char* text, const char** end)
-{
-    return StringToDouble(text, end);
-}
+double NarrowToDouble(const char* text, const char** end) { return StringToDouble(text, end); }
 
-double WideToDouble(const wchar_t* text, const wchar_t** end)
-{
-    return WideStringToDouble(text, end);
-}
+double WideToDouble(const wchar_t* text, const wchar_t** end) { return WideStringToDouble(text, end); }
 
-int WideToInt(const wchar_t* text)
-{
-    return ParseDecimalInt(text);
-}
+int WideToInt(const wchar_t* text) { return ParseDecimalInt(text); }
 
-int WideToInt2(const wchar_t* text)
-{
-    return ParseDecimalInt(text);
-}
+int WideToInt2(const wchar_t* text) { return ParseDecimalInt(text); }
 
 int WideToNonNegativeInt(const wchar_t* text)
 {

@@ -22,7 +22,7 @@ constexpr int kDataRecordNameSize = 32;
 struct CDataRecord {
     wchar_t name[kDataRecordNameSize] = {};
     int32_t length = 0;
-    std::unique_ptr<uint8_t[]> data;   // null when empty
+    std::unique_ptr<uint8_t[]> data; // null when empty
 };
 
 // Deep copy of source into destination: the destination's bytes are released,

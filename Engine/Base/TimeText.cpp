@@ -12,10 +12,7 @@ namespace {
 const wchar_t* const kIndefinite = L"indefinite";
 constexpr int kDecimals = 3;
 
-bool IsDigit(wchar_t c)
-{
-    return c >= L'0' && c <= L'9';
-}
+bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
 bool ContainsDigit(const wchar_t* text)
 {
@@ -51,10 +48,7 @@ double ParsePlainNumber(const wchar_t* text, const wchar_t** end)
     return value;
 }
 
-double ReadSeconds(const wchar_t* text)
-{
-    return WideStringToDouble(text);
-}
+double ReadSeconds(const wchar_t* text) { return WideStringToDouble(text); }
 
 double ReadMilliseconds(const wchar_t* text)
 {
@@ -93,15 +87,9 @@ bool FormatIndefinite(const CDuration& d, CWideString& out)
 
 } // namespace
 
-CDuration* ParseTimeSeconds(const wchar_t* text, CDuration& out)
-{
-    return ParseDuration(text, out, ReadSeconds);
-}
+CDuration* ParseTimeSeconds(const wchar_t* text, CDuration& out) { return ParseDuration(text, out, ReadSeconds); }
 
-CDuration* ParseTimeValue(const wchar_t* text, CDuration& out)
-{
-    return ParseDuration(text, out, ReadMilliseconds);
-}
+CDuration* ParseTimeValue(const wchar_t* text, CDuration& out) { return ParseDuration(text, out, ReadMilliseconds); }
 
 void FormatTimeSeconds(const CDuration& d, CWideString& out)
 {

@@ -4,7 +4,7 @@
 class CWideString;
 
 struct CDuration {
-    double value = 0;          // 0 when indefinite
+    double value = 0; // 0 when indefinite
     bool indefinite = false;
 };
 

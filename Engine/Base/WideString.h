@@ -19,117 +19,129 @@
 
 class CWideString {
 public:
-  CWideString();
-  CWideString(const wchar_t* text);
-  CWideString(const CWideString& other);
-  CWideString(const char* text, int codePage);
-  ~CWideString();
+    CWideString();
+    CWideString(const wchar_t* text);
+    CWideString(const CWideString& other);
+    CWideString(const char* text, int codePage);
+    ~CWideString();
 
-  // Frees the buffer and the narrow text; the string becomes empty.
-  void Clear();
+    // Frees the buffer and the narrow text; the string becomes empty.
+    void Clear();
 
-  // Access.
-  const wchar_t* GetString() const { return m_pBuffer; }
-  const wchar_t* GetStringOrNull() const { return m_nLength ? m_pBuffer : nullptr; }
-  int GetLength() const { return m_nLength; }
-  bool IsEmpty() const { return m_nLength == 0; }
-  // 0 when index is not less than the length.
-  wchar_t GetAt(uint32_t index) const;
-  wchar_t operator[](uint32_t index) const { return GetAt(index); }
-  // Out-of-range indexes change nothing. Storing 0 ends the string there.
-  void SetAt(uint32_t index, wchar_t c);
-  // Replaces the content by n zero characters (length n) and returns the
-  // buffer for the caller to fill in place; null for n == 0 (the string is
-  // then empty) or when memory is exhausted (the content is kept).
-  wchar_t* Allocate(uint32_t n);
+    // Access.
+    const wchar_t* GetString() const { return m_pBuffer; }
+    const wchar_t* GetStringOrNull() const { return m_nLength ? m_pBuffer : nullptr; }
+    int GetLength() const { return m_nLength; }
+    bool IsEmpty() const { return m_nLength == 0; }
+    // 0 when index is not less than the length.
+    wchar_t GetAt(uint32_t index) const;
+    wchar_t operator[](uint32_t index) const { return GetAt(index); }
+    // Out-of-range indexes change nothing. Storing 0 ends the string there.
+    void SetAt(uint32_t index, wchar_t c);
+    // Replaces the content by n zero characters (length n) and returns the
+    // buffer for the caller to fill in place; null for n == 0 (the string is
+    // then empty) or when memory is exhausted (the content is kept).
+    wchar_t* Allocate(uint32_t n);
 
-  // Comparison. A null argument compares as the empty string.
-  int Compare(const wchar_t* text) const;
-  int CompareNoCase(const wchar_t* text) const;
-  bool operator==(const wchar_t* text) const;
-  bool operator==(const CWideString& other) const;
-  bool operator!=(const wchar_t* text) const { return !(*this == text); }
-  bool operator!=(const CWideString& other) const { return !(*this == other); }
-  bool operator<(const CWideString& other) const { return Compare(other.m_pBuffer) < 0; }
+    // Comparison. A null argument compares as the empty string.
+    int Compare(const wchar_t* text) const;
+    int CompareNoCase(const wchar_t* text) const;
+    bool operator==(const wchar_t* text) const;
+    bool operator==(const CWideString& other) const;
+    bool operator!=(const wchar_t* text) const { return !(*this == text); }
+    bool operator!=(const CWideString& other) const { return !(*this == other); }
+    bool operator<(const CWideString& other) const { return Compare(other.m_pBuffer) < 0; }
 
-  // Search; each returns an index or -1.
-  int Find(const wchar_t* pattern, uint32_t start = 0) const;
-  int FindChar(wchar_t c, uint32_t start = 0) const;
-  // c is taken in the locale's code set.
-  int FindNarrowChar(char c, uint32_t start = 0) const;
-  int ReverseFind(wchar_t c) const;
-  // The n-th piece (from 1) of the text split at every occurrence of the
-  // separator, empty pieces included; 0 with the piece in out, or -1 (out
-  // unchanged) when there are fewer than n pieces or n < 1.
-  int GetField(const wchar_t* separator, int n, CWideString& out) const;
+    // Search; each returns an index or -1.
+    int Find(const wchar_t* pattern, uint32_t start = 0) const;
+    int FindChar(wchar_t c, uint32_t start = 0) const;
+    // c is taken in the locale's code set.
+    int FindNarrowChar(char c, uint32_t start = 0) const;
+    int ReverseFind(wchar_t c) const;
+    // The n-th piece (from 1) of the text split at every occurrence of the
+    // separator, empty pieces included; 0 with the piece in out, or -1 (out
+    // unchanged) when there are fewer than n pieces or n < 1.
+    int GetField(const wchar_t* separator, int n, CWideString& out) const;
 
-  // Changes; the narrow text is left alone.
-  void Append(const wchar_t* text);
-  void Append(const CWideString& other);
-  void AppendChar(wchar_t c);
-  // Text in the locale's code set.
-  void AppendNarrow(const char* text);
-  CWideString& operator+=(const wchar_t* text) { Append(text); return *this; }
-  CWideString& operator+=(const CWideString& other) { Append(other); return *this; }
-  CWideString& operator+=(wchar_t c) { AppendChar(c); return *this; }
-  // Index equal to the length appends; a greater one changes nothing. Both
-  // return the new length.
-  int Insert(uint32_t index, const wchar_t* text);
-  int InsertChar(uint32_t index, wchar_t c);
-  // Removes count characters at index (clipped to the end); returns the new
-  // length.
-  int Delete(uint32_t index, uint32_t count);
-  // Removes the trailing run of c.
-  void TrimRight(wchar_t c);
+    // Changes; the narrow text is left alone.
+    void Append(const wchar_t* text);
+    void Append(const CWideString& other);
+    void AppendChar(wchar_t c);
+    // Text in the locale's code set.
+    void AppendNarrow(const char* text);
+    CWideString& operator+=(const wchar_t* text)
+    {
+        Append(text);
+        return *this;
+    }
+    CWideString& operator+=(const CWideString& other)
+    {
+        Append(other);
+        return *this;
+    }
+    CWideString& operator+=(wchar_t c)
+    {
+        AppendChar(c);
+        return *this;
+    }
+    // Index equal to the length appends; a greater one changes nothing. Both
+    // return the new length.
+    int Insert(uint32_t index, const wchar_t* text);
+    int InsertChar(uint32_t index, wchar_t c);
+    // Removes count characters at index (clipped to the end); returns the new
+    // length.
+    int Delete(uint32_t index, uint32_t count);
+    // Removes the trailing run of c.
+    void TrimRight(wchar_t c);
 
-  // Assignment.
-  CWideString& operator=(const wchar_t* text);
-  CWideString& operator=(const CWideString& other);
-  // Text in the locale's code set.
-  CWideString& operator=(const char* text);
-  void AssignChar(wchar_t c);
-  void SetUTF8(const char* text);
-  // byteCount / 2 units, each widened on its own (surrogates stay separate);
-  // a zero unit ends the text.
-  void SetFromUTF16(const uint16_t* units, int byteCount);
-  // False only when memory is exhausted.
-  bool AssignRaw(const wchar_t* text);
-  // False when the conversion fails (the string is then empty).
-  bool AssignMultiByte(const char* text, int codePage);
+    // Assignment.
+    CWideString& operator=(const wchar_t* text);
+    CWideString& operator=(const CWideString& other);
+    // Text in the locale's code set.
+    CWideString& operator=(const char* text);
+    void AssignChar(wchar_t c);
+    void SetUTF8(const char* text);
+    // byteCount / 2 units, each widened on its own (surrogates stay separate);
+    // a zero unit ends the text.
+    void SetFromUTF16(const uint16_t* units, int byteCount);
+    // False only when memory is exhausted.
+    bool AssignRaw(const wchar_t* text);
+    // False when the conversion fails (the string is then empty).
+    bool AssignMultiByte(const char* text, int codePage);
 
-  // Substrings.
-  CWideString Mid(uint32_t start, uint32_t count) const;
-  CWideString Left(uint32_t n) const;
-  CWideString Right(uint32_t n) const;
+    // Substrings.
+    CWideString Mid(uint32_t start, uint32_t count) const;
+    CWideString Left(uint32_t n) const;
+    CWideString Right(uint32_t n) const;
 
-  // vswprintf into 1024 characters; the string is empty when the result does
-  // not fit or formatting fails.
-  void Format(const wchar_t* format, ...);
+    // vswprintf into 1024 characters; the string is empty when the result does
+    // not fit or formatting fails.
+    void Format(const wchar_t* format, ...);
 
-  // The text converted to the code page, owned by this string until the next
-  // GetMultiByte or a releasing operation; "" for an empty string or a
-  // conversion error, null only when memory is exhausted.
-  const char* GetMultiByte(int codePage = 0) const;
+    // The text converted to the code page, owned by this string until the next
+    // GetMultiByte or a releasing operation; "" for an empty string or a
+    // conversion error, null only when memory is exhausted.
+    const char* GetMultiByte(int codePage = 0) const;
 
 private:
-  friend CWideString operator+(const CWideString&, const CWideString&);
-  friend CWideString operator+(const CWideString&, const wchar_t*);
-  friend CWideString operator+(const wchar_t*, const CWideString&);
-  friend CWideString operator+(const CWideString&, wchar_t);
+    friend CWideString operator+(const CWideString&, const CWideString&);
+    friend CWideString operator+(const CWideString&, const wchar_t*);
+    friend CWideString operator+(const wchar_t*, const CWideString&);
+    friend CWideString operator+(const CWideString&, wchar_t);
 
-  // Replaces the buffer by a new one holding a[0..na) b[0..nb); false (content
-  // kept) when memory is exhausted or the result would be too long.
-  bool SetConcat(const wchar_t* a, size_t na, const wchar_t* b, size_t nb);
-  void SetEmpty();
-  // Frees the buffer and takes a new one holding length characters and a
-  // terminator; the narrow text is left alone.
-  void Adopt(wchar_t* buffer, size_t length);
-  void FreeNarrow() const;
-  bool Splice(uint32_t index, uint32_t removeCount, const wchar_t* text, size_t textLen);
+    // Replaces the buffer by a new one holding a[0..na) b[0..nb); false (content
+    // kept) when memory is exhausted or the result would be too long.
+    bool SetConcat(const wchar_t* a, size_t na, const wchar_t* b, size_t nb);
+    void SetEmpty();
+    // Frees the buffer and takes a new one holding length characters and a
+    // terminator; the narrow text is left alone.
+    void Adopt(wchar_t* buffer, size_t length);
+    void FreeNarrow() const;
+    bool Splice(uint32_t index, uint32_t removeCount, const wchar_t* text, size_t textLen);
 
-  int32_t m_nLength;
-  wchar_t* m_pBuffer;
-  mutable char* m_pNarrow;
+    int32_t m_nLength;
+    wchar_t* m_pBuffer;
+    mutable char* m_pNarrow;
 };
 
 CWideString operator+(const CWideString& a, const CWideString& b);
@@ -142,15 +154,13 @@ const wchar_t* WideStringOrNull(const CWideString* s);
 
 // Map key order of CWideString: Compare of the first with the second.
 struct CWideStringLess {
-  bool operator()(const CWideString& a, const CWideString& b) const {
-    return a.Compare(b.GetString()) < 0;
-  }
+    bool operator()(const CWideString& a, const CWideString& b) const { return a.Compare(b.GetString()) < 0; }
 };
 
 // Map key order of zero-terminated wide strings; a null key orders before any
 // other and two nulls are equal.
 struct WideCStrLess {
-  bool operator()(const wchar_t* a, const wchar_t* b) const;
+    bool operator()(const wchar_t* a, const wchar_t* b) const;
 };
 
 // Case-insensitive comparison by towlower in the current locale: the lowered

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kFile = 1106;
+constexpr int kFile = EngineResult::LocationFile::kIFCBlockFile;
 constexpr int kLocDeflateInit = EngineResult::Location(kFile, 560);
 constexpr int kLocInflateInit = EngineResult::Location(kFile, 566);
 constexpr int kLocZlibError = EngineResult::Location(kFile, 581);
@@ -43,12 +43,12 @@ private:
 
 } // namespace
 
-int ZlibBlockCodec(bool deflate, uint8_t** out, uint32_t* outLength,
-                   const uint8_t* input, uint32_t inputLength, uint32_t limit)
+int ZlibBlockCodec(bool deflate, uint8_t** out, uint32_t* outLength, const uint8_t* input, uint32_t inputLength,
+                   uint32_t limit)
 {
     if (!out || !outLength || (!input && inputLength != 0))
         return EngineResult::kInvalidArgument;
-    delete[] *out;
+    delete[] * out;
     *out = nullptr;
     *outLength = 0;
 

@@ -13,5 +13,5 @@ constexpr uint32_t kZlibBlockMaxOutput = UINT32_MAX - 1;
 // Output that would grow past `limit` bytes fails (as a zlib error) as soon
 // as it does, before more memory is taken for it.
 // Returns 0, 8 (out of memory) or a location code of the block file.
-int ZlibBlockCodec(bool deflate, uint8_t** out, uint32_t* outLength,
-                   const uint8_t* input, uint32_t inputLength, uint32_t limit = kZlibBlockMaxOutput);
+int ZlibBlockCodec(bool deflate, uint8_t** out, uint32_t* outLength, const uint8_t* input, uint32_t inputLength,
+                   uint32_t limit = kZlibBlockMaxOutput);

@@ -13,10 +13,7 @@ bool IsDigit85(int c) { return c >= '!' && c <= 'u'; }
 
 } // namespace
 
-void C85De::Restart()
-{
-    m_groupLength = m_groupPosition = 0;
-}
+void C85De::Restart() { m_groupLength = m_groupPosition = 0; }
 
 int C85De::Finish(unsigned int produced, unsigned int& count)
 {

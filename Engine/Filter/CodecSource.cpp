@@ -32,8 +32,7 @@ bool CCodecSource::Refill()
     return delivered > 0;
 }
 
-bool ReadWholeCodecInput(intptr_t context, CodecReadProc readProc, size_t limit,
-                         std::vector<unsigned char>& out)
+bool ReadWholeCodecInput(intptr_t context, CodecReadProc readProc, size_t limit, std::vector<unsigned char>& out)
 {
     constexpr unsigned int kPiece = 0x10000;
     try {

@@ -11,16 +11,10 @@
 #include "Engine/Filter/Decoder.h"
 
 // A decoder may be connected only with a callback and a non-negative context.
-inline bool IsValidCodecConnection(intptr_t context, const void* proc)
-{
-    return proc != nullptr && context >= 0;
-}
+inline bool IsValidCodecConnection(intptr_t context, const void* proc) { return proc != nullptr && context >= 0; }
 
 // A byte count as a codec's int result, capped at the largest int.
-inline int CodecCountResult(uint64_t count)
-{
-    return count > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(count);
-}
+inline int CodecCountResult(uint64_t count) { return count > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(count); }
 
 class CCodecSource {
 public:
@@ -74,5 +68,4 @@ private:
 
 // Reads a source to its end in pieces of 64 KiB. False when it holds more
 // than limit bytes or memory runs out; out keeps what was read.
-bool ReadWholeCodecInput(intptr_t context, CodecReadProc readProc, size_t limit,
-                         std::vector<unsigned char>& out);
+bool ReadWholeCodecInput(intptr_t context, CodecReadProc readProc, size_t limit, std::vector<unsigned char>& out);

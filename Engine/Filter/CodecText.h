@@ -12,10 +12,7 @@
 namespace CodecText {
 
 // The PDF white-space bytes, skipped by both text decoders.
-inline bool IsWhite(int c)
-{
-    return c == 0x00 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20;
-}
+inline bool IsWhite(int c) { return c == 0x00 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20; }
 
 // The next byte that is not white space, or -1 at the end of the input.
 inline int NextNonWhite(CCodecSource& source)

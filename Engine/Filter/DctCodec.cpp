@@ -47,10 +47,7 @@ namespace {
 
 using State = CDctFilter::State;
 
-State* Owner(j_decompress_ptr cinfo)
-{
-    return reinterpret_cast<State::ErrorManager*>(cinfo->err)->owner;
-}
+State* Owner(j_decompress_ptr cinfo) { return reinterpret_cast<State::ErrorManager*>(cinfo->err)->owner; }
 
 void InitSource(j_decompress_ptr) {}
 void TermSource(j_decompress_ptr) {}
@@ -107,10 +104,7 @@ CDctFilter::CDctFilter(unsigned int fillSize) : m_state(new State)
     m_state->fillSize = std::clamp(fillSize, 1u, unsigned(sizeof(m_state->buffer)));
 }
 
-CDctFilter::~CDctFilter()
-{
-    m_state->Destroy();
-}
+CDctFilter::~CDctFilter() { m_state->Destroy(); }
 
 int CDctFilter::SetInput(intptr_t context, CodecReadProc readProc)
 {

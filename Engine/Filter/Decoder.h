@@ -7,8 +7,7 @@
 // Stores the number of bytes placed in buffer (0 to capacity) in *delivered;
 // returns 0 once the source is exhausted. A delivered count of 0 always
 // means the end of the input.
-typedef int (*CodecReadProc)(intptr_t context, unsigned char* buffer, unsigned int capacity,
-                             unsigned int* delivered);
+typedef int (*CodecReadProc)(intptr_t context, unsigned char* buffer, unsigned int capacity, unsigned int* delivered);
 
 class CDecoder {
 public:

@@ -6,8 +6,7 @@
 
 // Writes count bytes of data, stores the number written in *written and
 // returns nonzero on success.
-typedef int (*CodecWriteProc)(intptr_t context, const unsigned char* data, unsigned int count,
-                              unsigned int* written);
+typedef int (*CodecWriteProc)(intptr_t context, const unsigned char* data, unsigned int count, unsigned int* written);
 
 class CEncoder {
 public:

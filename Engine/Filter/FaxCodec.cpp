@@ -52,10 +52,7 @@ constexpr int kVerticalDelta[] = {0, 0, 0, 1, 2, 3, -1, -2, -3};
 
 } // namespace
 
-CFaxFilter::CFaxFilter()
-{
-    Tables();
-}
+CFaxFilter::CFaxFilter() { Tables(); }
 
 bool CFaxFilter::TakeParams(const void* params)
 {
@@ -506,10 +503,7 @@ int CFaxFilter::EncodeUnit(const unsigned char* data, unsigned int length)
     return CodecCountResult(length);
 }
 
-int CFaxFilter::Flush()
-{
-    return CMixEnDe::Flush();
-}
+int CFaxFilter::Flush() { return CMixEnDe::Flush(); }
 
 int CFaxFilter::WriteEOD()
 {

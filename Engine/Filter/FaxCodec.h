@@ -9,12 +9,12 @@
 
 // Parameter record; null gives the defaults shown.
 struct FaxParams {
-    int firstField = 0;         // kept, not used
-    int k = 0;                  // < 0 two-dimensional, 0 one-dimensional, > 0 mixed
+    int firstField = 0; // kept, not used
+    int k = 0;          // < 0 two-dimensional, 0 one-dimensional, > 0 mixed
     int endOfLine = 0;
     int encodedByteAlign = 0;
     int columns = 1728;
-    int rows = 0;               // kept, not used
+    int rows = 0; // kept, not used
     int endOfBlock = 1;
     int blackIs1 = 0;
 };

@@ -12,11 +12,11 @@
 
 // Parameter record; null means no predictor and the default level.
 struct FlateParams {
-    int predictor = 1;          // 1 none, 2 TIFF, 10-15 PNG
-    int level = -1;             // encoder only: -1 to 9
+    int predictor = 1; // 1 none, 2 TIFF, 10-15 PNG
+    int level = -1;    // encoder only: -1 to 9
     int columns = 1;
     int colors = 1;
-    int bitsPerComponent = 8;   // 1, 2, 4, 8, 16; TIFF only 8 or 16
+    int bitsPerComponent = 8; // 1, 2, 4, 8, 16; TIFF only 8 or 16
 };
 
 // The row shape both directions derive from a checked record.
@@ -47,10 +47,10 @@ private:
     bool m_inflating = false;
     FlateRowShape m_shape;
     std::unique_ptr<uint8_t[]> m_rows;
-    uint8_t* m_prevRow = nullptr;   // PNG: filter byte, then the row
+    uint8_t* m_prevRow = nullptr; // PNG: filter byte, then the row
     uint8_t* m_curRow = nullptr;
-    uint32_t m_rowFill = 0;         // bytes of the current row decoded
-    uint32_t m_rowPosition = 0;     // bytes of it already handed out
+    uint32_t m_rowFill = 0;     // bytes of the current row decoded
+    uint32_t m_rowPosition = 0; // bytes of it already handed out
     bool m_ended = false;
 };
 

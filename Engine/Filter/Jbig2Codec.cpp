@@ -74,10 +74,7 @@ struct JBig2De::State {
 
 JBig2De::JBig2De() : m_state(new State) {}
 
-JBig2De::~JBig2De()
-{
-    Release();
-}
+JBig2De::~JBig2De() { Release(); }
 
 void JBig2De::Release()
 {

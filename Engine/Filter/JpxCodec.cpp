@@ -70,7 +70,7 @@ struct CJpxDe::State {
     std::vector<std::vector<uint32_t>> rowOf;
     uint32_t width = 0;
     uint32_t height = 0;
-    uint64_t next = 0;      // next sample, counted over the whole image
+    uint64_t next = 0; // next sample, counted over the whole image
     uint64_t total = 0;
 
     void Free()
@@ -117,9 +117,9 @@ bool CJpxDe::State::Decode()
             uint64_t samples = 0;
             for (OPJ_UINT32 c = 0; c < image->numcomps; ++c)
                 samples += uint64_t(image->comps[c].w) * image->comps[c].h;
-            ok = image->numcomps > 0 && samples <= CodecLimits::kMaxJpxSamples
-                 && uint64_t(image->numcomps) * (uint64_t(image->comps[0].w) + image->comps[0].h)
-                        <= CodecLimits::kMaxJpxLayoutEntries;
+            ok = image->numcomps > 0 && samples <= CodecLimits::kMaxJpxSamples &&
+                 uint64_t(image->numcomps) * (uint64_t(image->comps[0].w) + image->comps[0].h) <=
+                     CodecLimits::kMaxJpxLayoutEntries;
         }
         ok = ok && opj_decode(codec, stream, image) != 0 && opj_end_decompress(codec, stream) != 0;
         opj_stream_destroy(stream);
@@ -168,10 +168,7 @@ bool CJpxDe::State::PrepareLayout()
 
 CJpxDe::CJpxDe() : m_state(new State) {}
 
-CJpxDe::~CJpxDe()
-{
-    m_state->Free();
-}
+CJpxDe::~CJpxDe() { m_state->Free(); }
 
 int CJpxDe::SetInput(intptr_t context, CodecReadProc readProc)
 {

@@ -42,8 +42,7 @@ bool CLzwFilter::TakeParams(const void* params)
         if (m_dwUnitSize != 8 || (p.bitsPerComponent != 8 && p.bitsPerComponent != 16))
             return false;
         uint32_t bpp = 0;
-        if (!Predictor::PngRowBytes(p.columns, p.colors, p.bitsPerComponent, m_rowLength, bpp) ||
-            m_rowLength == 0)
+        if (!Predictor::PngRowBytes(p.columns, p.colors, p.bitsPerComponent, m_rowLength, bpp) || m_rowLength == 0)
             return false;
     }
     m_clearCode = 1u << m_dwUnitSize;

@@ -9,12 +9,12 @@
 
 // Parameter record; null gives the defaults shown.
 struct LzwParams {
-    int predictor = 1;          // 2: TIFF horizontal differencing; others: none
+    int predictor = 1; // 2: TIFF horizontal differencing; others: none
     int columns = 0;
     int colors = 1;
     int bitsPerComponent = 8;
     int earlyChange = 1;
-    int unitSize = 8;           // bits per symbol
+    int unitSize = 8; // bits per symbol
     int bitReversal = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Engine/Base/ByteReader.h"
 #include "Engine/Filter/CodecLimits.h"
 
 namespace Predictor {
@@ -116,12 +117,9 @@ void TiffUndo(uint8_t* row, size_t rowBytes, int colors, int bitsPerComponent, s
         return;
     if (bitsPerComponent == 16) {
         size_t distance = size_t(colors) * 2;
-        for (size_t i = distance; i + 1 < rowBytes; i += 2) {
-            unsigned v = ((unsigned(row[i]) << 8) | row[i + 1]) +
-                         ((unsigned(row[i - distance]) << 8) | row[i - distance + 1]);
-            row[i] = static_cast<uint8_t>(v >> 8);
-            row[i + 1] = static_cast<uint8_t>(v);
-        }
+        const CByteSpan samples(row, rowBytes);
+        for (size_t i = distance; i + 1 < rowBytes; i += 2)
+            PutBE(row + i, samples.U16BE(i) + samples.U16BE(i - distance), 2);
         return;
     }
     size_t distance = size_t(colors);
@@ -147,11 +145,9 @@ void TiffApply(uint8_t* row, size_t rowBytes, int colors, int bitsPerComponent, 
         if (rowBytes < distance + 2)
             return;
         size_t last = (rowBytes & ~size_t(1)) - 2;
+        const CByteSpan samples(row, rowBytes);
         for (size_t i = last; i >= distance; i -= 2) {
-            unsigned v = ((unsigned(row[i]) << 8) | row[i + 1]) -
-                         ((unsigned(row[i - distance]) << 8) | row[i - distance + 1]);
-            row[i] = static_cast<uint8_t>(v >> 8);
-            row[i + 1] = static_cast<uint8_t>(v);
+            PutBE(row + i, static_cast<unsigned>(samples.U16BE(i) - samples.U16BE(i - distance)), 2);
             if (i < distance + 2)
                 break;
         }

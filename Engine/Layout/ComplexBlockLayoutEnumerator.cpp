@@ -16,15 +16,9 @@ void CComplexBlockLayoutEnumerator::Clear()
     Reset();
 }
 
-void CComplexBlockLayoutEnumerator::GetMatrix(double matrix[6])
-{
-    std::copy(m_matrix, m_matrix + 6, matrix);
-}
+void CComplexBlockLayoutEnumerator::GetMatrix(double matrix[6]) { std::copy(m_matrix, m_matrix + 6, matrix); }
 
-void CComplexBlockLayoutEnumerator::SetMatrix(const double matrix[6])
-{
-    std::copy(matrix, matrix + 6, m_matrix);
-}
+void CComplexBlockLayoutEnumerator::SetMatrix(const double matrix[6]) { std::copy(matrix, matrix + 6, m_matrix); }
 
 bool CComplexBlockLayoutEnumerator::NextChar()
 {

@@ -17,10 +17,7 @@ namespace {
 constexpr wchar_t kPlaceHolder = 64;
 constexpr double kTiny = 0.0001;
 
-__MP_BOX SizeBox(double width, double height)
-{
-    return {0, 0, std::fabs(width), std::fabs(height)};
-}
+__MP_BOX SizeBox(double width, double height) { return {0, 0, std::fabs(width), std::fabs(height)}; }
 
 int TextLength(const wchar_t* text, int length)
 {
@@ -46,10 +43,7 @@ CComplexBlockProcessor::CComplexBlockProcessor(const __MP_BOX* rect)
 {
 }
 
-CComplexBlockProcessor::~CComplexBlockProcessor()
-{
-    ReleaseFontEngine();
-}
+CComplexBlockProcessor::~CComplexBlockProcessor() { ReleaseFontEngine(); }
 
 void CComplexBlockProcessor::SetLayoutRect(const __MP_BOX* rect)
 {
@@ -310,8 +304,7 @@ bool CComplexBlockProcessor::LoadNextItem()
         return false;
     }
     const size_t index = m_source.next++;
-    ComplexLayoutItem item =
-        m_source.arrayForm ? m_source.array[index] : FromStreamItem((*m_source.stream)[index]);
+    ComplexLayoutItem item = m_source.arrayForm ? m_source.array[index] : FromStreamItem((*m_source.stream)[index]);
     const int start = static_cast<int>(m_text.size());
     int textLength = 0;
     if (item.nKind == kItemText) {
@@ -338,7 +331,8 @@ bool CComplexBlockProcessor::LoadNextItem()
     if (item.nBaselinePosition > 1000 || (m_source.arrayForm && item.nBaselinePosition < 0)) {
         item.nBaselinePosition = 1000;
     }
-    item.box = {FiniteOrZero(item.box.X0), FiniteOrZero(item.box.Y0), FiniteOrZero(item.box.X1), FiniteOrZero(item.box.Y1)};
+    item.box = {FiniteOrZero(item.box.X0), FiniteOrZero(item.box.Y0), FiniteOrZero(item.box.X1),
+                FiniteOrZero(item.box.Y1)};
     if (IsObjectKind(item.nKind) && item.bTurnsWithLine == 0 && m_writingMode != 0) {
         TurnBox(item.box, item.margins);
     }
@@ -408,8 +402,7 @@ void CComplexBlockProcessor::ReplaceVerticalQuotes(int item)
     }
 }
 
-int CComplexBlockProcessor::LayoutItems(const ComplexLayoutItem* items, int count, bool measureOnly,
-                                        bool allowOverflow)
+int CComplexBlockProcessor::LayoutItems(const ComplexLayoutItem* items, int count, bool measureOnly, bool allowOverflow)
 {
     const bool fresh = true;
     return LayoutItemsEx(items, count, &fresh, measureOnly, allowOverflow);
@@ -534,7 +527,9 @@ int CComplexBlockProcessor::ItemAt(int index)
     }
     LoadThrough(static_cast<size_t>(index));
     const int count = static_cast<int>(m_ranges.size());
-    auto holds = [&](int k) { return index >= m_ranges[static_cast<size_t>(k)].first && index < m_ranges[static_cast<size_t>(k)].second; };
+    auto holds = [&](int k) {
+        return index >= m_ranges[static_cast<size_t>(k)].first && index < m_ranges[static_cast<size_t>(k)].second;
+    };
     if (m_cachedItem >= 0 && m_cachedItem < count) {
         if (holds(m_cachedItem)) {
             return m_cachedItem;
@@ -615,8 +610,8 @@ bool CComplexBlockProcessor::SelectFallbackFont(int item)
             }
             const ComplexLayoutItem& next = m_items[k];
             if (next.nKind == kItemText && next.nTextLength > 0) {
-                candidates.push_back({next.nFontRefKind, next.pFont, next.nFontHandle, next.dFontSize, next.nWeight,
-                                      next.nStyle});
+                candidates.push_back(
+                    {next.nFontRefKind, next.pFont, next.nFontHandle, next.dFontSize, next.nWeight, next.nStyle});
                 break;
             }
         }
@@ -781,8 +776,8 @@ int CComplexBlockProcessor::LayoutParagraph()
     const int length = m_paraEnd - m_paraStart;
     m_paragraph.assign(m_text, static_cast<size_t>(m_paraStart), static_cast<size_t>(length));
     m_breaks.assign(static_cast<size_t>(length), 0xFF);
-    set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(m_paragraph.data()), static_cast<size_t>(length),
-                         m_language, reinterpret_cast<char*>(m_breaks.data()));
+    set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(m_paragraph.data()), static_cast<size_t>(length), m_language,
+                         reinterpret_cast<char*>(m_breaks.data()));
     const double height = m_work.Y1;
     for (;;) {
         if (m_allowOverflow && m_lineBottom >= height) {
@@ -862,8 +857,8 @@ int CComplexBlockProcessor::LayOutGroup(int item, double room)
         m_groupRect[2] = height;
         m_groupRect[3] = width;
     } else if (it.nKind == kItemEmbedded) {
-        result = m_blockLayout.LayoutBlock(&it, it.nProgress, m_groupRect, m_paraAlignment, m_language, room,
-                                           m_measureOnly);
+        result =
+            m_blockLayout.LayoutBlock(&it, it.nProgress, m_groupRect, m_paraAlignment, m_language, room, m_measureOnly);
     }
     // The line layouts select fonts of their own.
     m_fontItem = -1;
@@ -1799,8 +1794,7 @@ void CComplexBlockProcessor::PlaceGroupsAndObjects(double baseline, bool fixedPi
         double height = std::fabs(g.box.Y1 - g.box.Y0);
         double top = baseline - g.dBaselineOffset;
         const bool upright = g.nKind == kItemUpright;
-        const bool centred = upright || (object && g.nBaselineMode == 1) ||
-                             (g.nKind == kItemEmbedded && !fixedPitch);
+        const bool centred = upright || (object && g.nBaselineMode == 1) || (g.nKind == kItemEmbedded && !fixedPitch);
         if (upright) {
             if (fixedPitch && g.bHeightNeutral != 0) {
                 height = m_F;

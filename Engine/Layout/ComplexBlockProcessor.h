@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,8 +95,8 @@ private:
     };
 
     // Loading.
-    void BeginLoading(const ComplexLayoutItem* array, std::vector<StreamLayoutItem>* stream,
-                      IPendingItemSource* more, size_t count, bool arrayForm);
+    void BeginLoading(const ComplexLayoutItem* array, std::vector<StreamLayoutItem>* stream, IPendingItemSource* more,
+                      size_t count, bool arrayForm);
     bool LoadNextItem();
     void LoadThrough(size_t index);
     int FindParagraphEnd(int from);

@@ -12,10 +12,7 @@ bool IsSqueezed(const LayoutGlyph& g)
     return std::fabs(g.dSqueezeTarget) >= 0.0001 && (g.dAdvance < g.dFullAdvance || g.dSqueezeTarget < 0);
 }
 
-bool IsRaisedOrLowered(const LayoutGlyph& g)
-{
-    return g.bRaised != 0 || g.bLowered != 0;
-}
+bool IsRaisedOrLowered(const LayoutGlyph& g) { return g.bRaised != 0 || g.bLowered != 0; }
 
 void MoveOutput(LayoutOutputItem& out, double along, double across)
 {

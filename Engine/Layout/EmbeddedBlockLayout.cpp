@@ -250,7 +250,9 @@ void CEmbeddedBlockLayout::ChooseBalancedBreaks(double total)
 {
     const int n = static_cast<int>(m_breakPositions.size());
     const int lines = ClampLineCount(m_block->nLineCount);
-    auto x = [&](int k) { return m_wholePen[static_cast<size_t>(m_breakPositions[static_cast<size_t>(k)] - m_startIndex)]; };
+    auto x = [&](int k) {
+        return m_wholePen[static_cast<size_t>(m_breakPositions[static_cast<size_t>(k)] - m_startIndex)];
+    };
     if (n < lines) {
         double widest = total;
         if (n > 0) {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <cwctype>
 #include <map>
-#include <vector>
 #include <strings.h>
+#include <vector>
 
 #include "Engine/Base/NumberParse.h"
 #include "Engine/Layout/LayoutResource.h"
@@ -39,10 +39,7 @@ LanguageData& Data()
 
 const char* const kChinese = "zh";
 
-bool IsComment(const std::wstring& line)
-{
-    return line[0] == L';' || line[0] == L'#';
-}
+bool IsComment(const std::wstring& line) { return line[0] == L';' || line[0] == L'#'; }
 
 std::string ModelName(const std::wstring& path)
 {
@@ -118,8 +115,7 @@ bool LoadTrigramModel(const std::wstring& path)
         model.emplace_back(line.substr(0, 3), WideDigitsToInt(line.substr(4)));
     }
     // Searched by halving: a file out of order must not make trigrams vanish.
-    std::stable_sort(model.begin(), model.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(model.begin(), model.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     Data().models[ModelName(path)] = std::move(model);
     return true;
 }

@@ -28,10 +28,7 @@ double SpacedTop(double base, double spacing, double top)
 
 CHTMLBlockProcessor::CHTMLBlockProcessor(const __MP_BOX* rect) : m_rect(rect != nullptr ? *rect : __MP_BOX{}) {}
 
-CHTMLBlockProcessor::~CHTMLBlockProcessor()
-{
-    ReleaseFontEngine();
-}
+CHTMLBlockProcessor::~CHTMLBlockProcessor() { ReleaseFontEngine(); }
 
 void CHTMLBlockProcessor::SetLayoutRect(const __MP_BOX* rect)
 {
@@ -40,10 +37,7 @@ void CHTMLBlockProcessor::SetLayoutRect(const __MP_BOX* rect)
     }
 }
 
-int CHTMLBlockProcessor::LayoutHTML()
-{
-    return Layout(true, false);
-}
+int CHTMLBlockProcessor::LayoutHTML() { return Layout(true, false); }
 
 int CHTMLBlockProcessor::LayoutHTMLEx(const uint8_t* freshStart, int measureOnly)
 {
@@ -93,8 +87,8 @@ bool CHTMLBlockProcessor::PullNext(std::vector<StreamLayoutItem>& items)
         // than half the area, becomes a block of its own.
         const double width = SideLength(m_current.box.X0, m_current.box.X1);
         const double height = SideLength(m_current.box.Y0, m_current.box.Y1);
-        const bool tooBig = (m_largestFontSize > 0 && height > 3 * m_largestFontSize) ||
-                            width > (m_rect.X1 - m_rect.X0) / 2;
+        const bool tooBig =
+            (m_largestFontSize > 0 && height > 3 * m_largestFontSize) || width > (m_rect.X1 - m_rect.X0) / 2;
         if (tooBig) {
             m_current.nPlacement = kPlacementBlock;
         }
@@ -187,10 +181,9 @@ void CHTMLBlockProcessor::NarrowByMargins(double& left, double& right) const
     }
 }
 
-CHTMLBlockProcessor::AreaResult CHTMLBlockProcessor::LayOutArea(double left, double right, double top,
-                                                                double bottom, bool freshStart, bool firstContent,
-                                                                bool emergencyBreak, bool allowOverflow,
-                                                                double allowance)
+CHTMLBlockProcessor::AreaResult CHTMLBlockProcessor::LayOutArea(double left, double right, double top, double bottom,
+                                                                bool freshStart, bool firstContent, bool emergencyBreak,
+                                                                bool allowOverflow, double allowance)
 {
     CStreamRecordList& list = m_enumerator->List();
     PendingRegion area;

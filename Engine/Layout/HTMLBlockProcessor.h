@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "Engine/Layout/ComplexBlockProcessor.h"
-#include "Engine/Layout/ItemFedProcessor.h"
 #include "Engine/Layout/HTMLBlockLayoutEnumerator.h"
 #include "Engine/Layout/IHTMLBlockProcessor.h"
+#include "Engine/Layout/ItemFedProcessor.h"
 #include "Engine/Layout/MercEnviroment.h"
 
 class CHTMLBlockProcessor : public IHTMLBlockProcessor, public CItemFedProcessor, private IPendingItemSource {
@@ -73,7 +73,9 @@ private:
     double m_textSpacing = 0;
     double m_objectBottom = 0;
     double m_objectSpacing = 0;
-    CMercEnviroment m_environment;
+    // Every processor carries its environment; no rule of this one consults
+    // its sets yet.
+    [[maybe_unused]] CMercEnviroment m_environment;
     std::unique_ptr<CHTMLBlockLayoutEnumerator> m_enumerator;
     bool m_measureOnly = false;
     bool m_freshStart = true;

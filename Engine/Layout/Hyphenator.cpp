@@ -43,19 +43,20 @@ int ComparePatternKey(const HyphenPattern* p, const wchar_t* key, int k)
 const wchar_t* PatternFile(int code)
 {
     switch (code) {
-    case kHyphenEnglish: return L"Resource/Hyphen/en.pattern";
-    case kHyphenGerman: return L"Resource/Hyphen/de.pattern";
-    case kHyphenGermanTraditional: return L"Resource/Hyphen/de-traditional.pattern";
-    default: return nullptr;
+    case kHyphenEnglish:
+        return L"Resource/Hyphen/en.pattern";
+    case kHyphenGerman:
+        return L"Resource/Hyphen/de.pattern";
+    case kHyphenGermanTraditional:
+        return L"Resource/Hyphen/de-traditional.pattern";
+    default:
+        return nullptr;
     }
 }
 
 } // namespace
 
-HyphenPattern::HyphenPattern(const wchar_t* text, int length)
-{
-    Parse(text, length);
-}
+HyphenPattern::HyphenPattern(const wchar_t* text, int length) { Parse(text, length); }
 
 void HyphenPattern::Parse(const wchar_t* text, int length)
 {
@@ -116,10 +117,7 @@ int CompareWithException(const wchar_t* word, int length, const std::wstring& en
 
 CHyphenator::CHyphenator() = default;
 
-CHyphenator::~CHyphenator()
-{
-    Clear();
-}
+CHyphenator::~CHyphenator() { Clear(); }
 
 void CHyphenator::Clear()
 {
@@ -141,9 +139,10 @@ bool CHyphenator::LoadPatterns(const wchar_t* relativePath, PatternList& list)
         }
         list.push_back(std::make_unique<HyphenPattern>(line.c_str(), static_cast<int>(line.size())));
     }
-    std::sort(list.begin(), list.end(), [](const std::unique_ptr<HyphenPattern>& a, const std::unique_ptr<HyphenPattern>& b) {
-        return HyphenPatternLess(a.get(), b.get());
-    });
+    std::sort(list.begin(), list.end(),
+              [](const std::unique_ptr<HyphenPattern>& a, const std::unique_ptr<HyphenPattern>& b) {
+                  return HyphenPatternLess(a.get(), b.get());
+              });
     return !list.empty();
 }
 
@@ -326,13 +325,13 @@ void CHyphenator::Hyphenate(std::vector<uint8_t>& flags, const wchar_t* word, in
     auto letterOrHyphen = [&](size_t i) { return m_isLetter[i] != 0 || word[i] == L'-'; };
     for (size_t i = 2; i + 2 <= L; ++i) {
         if (word[i - 1] == L'-') {
-            flags[i] = (i >= 3 && letterOrHyphen(i - 3) && letterOrHyphen(i - 2) && letterOrHyphen(i) &&
-                        letterOrHyphen(i + 1))
-                           ? 1
-                           : 0;
+            flags[i] =
+                (i >= 3 && letterOrHyphen(i - 3) && letterOrHyphen(i - 2) && letterOrHyphen(i) && letterOrHyphen(i + 1))
+                    ? 1
+                    : 0;
         } else {
-            flags[i] = (raw[i] == 1 && m_isLetter[i - 2] && m_isLetter[i - 1] && m_isLetter[i] && m_isLetter[i + 1]) ? 1
-                                                                                                                   : 0;
+            flags[i] =
+                (raw[i] == 1 && m_isLetter[i - 2] && m_isLetter[i - 1] && m_isLetter[i] && m_isLetter[i + 1]) ? 1 : 0;
         }
     }
 }

@@ -8,11 +8,11 @@
 #include "Engine/Layout/LayoutItems.h"
 
 // Layout results of the styled processors.
-constexpr int kComplexLayoutDone = 1;    // the block is finished
-constexpr int kComplexLayoutFull = 2;    // the area is full, more content remains
-constexpr int kComplexLayoutNoFont = 3;  // no item or no usable font at a position
-constexpr int kComplexLayoutEmpty = 4;   // nothing to lay out
-constexpr int kComplexLayoutTooBig = 5;  // the area cannot hold even the first line
+constexpr int kComplexLayoutDone = 1;   // the block is finished
+constexpr int kComplexLayoutFull = 2;   // the area is full, more content remains
+constexpr int kComplexLayoutNoFont = 3; // no item or no usable font at a position
+constexpr int kComplexLayoutEmpty = 4;  // nothing to lay out
+constexpr int kComplexLayoutTooBig = 5; // the area cannot hold even the first line
 
 class IComplexBlockProcessor : public IMercPart {
 public:

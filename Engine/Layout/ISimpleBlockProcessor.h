@@ -8,10 +8,10 @@
 #include "Engine/Layout/ISimpleBlockLayoutEnumerator.h"
 
 // Results of LayoutText and LayoutTextEx.
-constexpr int kSimpleLayoutDone = 1;     // the whole text was laid out
-constexpr int kSimpleLayoutFull = 2;     // the area is full
-constexpr int kSimpleLayoutNoFont = 3;   // no usable font for a character
-constexpr int kSimpleLayoutNothing = 4;  // fonts not set, no text or an empty area
+constexpr int kSimpleLayoutDone = 1;    // the whole text was laid out
+constexpr int kSimpleLayoutFull = 2;    // the area is full
+constexpr int kSimpleLayoutNoFont = 3;  // no usable font for a character
+constexpr int kSimpleLayoutNothing = 4; // fonts not set, no text or an empty area
 
 // Option bits of SetLayoutOptions.
 constexpr unsigned kLayoutOptionCjkLatinGap = 1u << 0;

@@ -1,9 +1,6 @@
 #include "Engine/Layout/ItemFedProcessor.h"
 
-CItemFedProcessor::CItemFedProcessor() : m_complex(nullptr)
-{
-    m_complex.PrepareLineBreaking();
-}
+CItemFedProcessor::CItemFedProcessor() : m_complex(nullptr) { m_complex.PrepareLineBreaking(); }
 
 void CItemFedProcessor::SetItemSource(void* userData, ItemCallback callback)
 {

@@ -70,10 +70,7 @@ int UninitLayoutEngine()
     return 1;
 }
 
-const wchar_t* GetLayoutResourceRoot()
-{
-    return g_resourceRoot ? g_resourceRoot->c_str() : nullptr;
-}
+const wchar_t* GetLayoutResourceRoot() { return g_resourceRoot ? g_resourceRoot->c_str() : nullptr; }
 
 ISimpleBlockProcessor* CreateSimpleBlockProcessor(const __MP_BOX* rect, int unit, int dpi, IMPFontEngine* engine)
 {

@@ -8,25 +8,25 @@
 #include "Engine/Layout/LayoutTypes.h"
 
 struct LayoutGlyph {
-    int nChar = 0;        // 0 for an inline object
-    int nClass = 0;       // 1 when the character is wide
+    int nChar = 0;  // 0 for an inline object
+    int nClass = 0; // 1 when the character is wide
     uint8_t bVisible = 1;
-    uint8_t bInserted = 0; // not in the text (a hyphen added at a break)
+    uint8_t bInserted = 0;   // not in the text (a hyphen added at a break)
     uint8_t bExpandable = 1; // a justification gap may go before it
-    double dPen = 0;      // start along the line
-    double dCross = 0;    // kerning's cross part, then the baseline plus it
+    double dPen = 0;         // start along the line
+    double dCross = 0;       // kerning's cross part, then the baseline plus it
     int nItemIndex = 0;
     int nKind = 0;
-    __MP_BOX box;         // objects and group place holders
+    __MP_BOX box; // objects and group place holders
     double dTopMargin = 0;
     double dBottomMargin = 0;
     int nBaselineMode = 0;
     double dBaselineOffset = 0; // part of the object above the baseline
     uint8_t bTurnsWithLine = 1;
     uint8_t bHeightNeutral = 1;
-    int nGroupCount = 0;  // place holders: records of the group
+    int nGroupCount = 0; // place holders: records of the group
     int nReserved = 0;
-    int nRotated = 0;     // vertical writing: turned with the line
+    int nRotated = 0; // vertical writing: turned with the line
     GlyphMetrics metrics{0, 0, 0, 1.0, 0, 0, 0, 0};
     double dAdvance = 0;
     // Positive: the advance the record may be squeezed to; -1: squeezed.

@@ -30,26 +30,14 @@ constexpr int kMarginTop = 2;
 constexpr int kMarginBottom = 3;
 
 // Lengths from a caller that are not numbers count as nothing.
-inline double FiniteOrZero(double value)
-{
-    return std::isfinite(value) ? value : 0.0;
-}
+inline double FiniteOrZero(double value) { return std::isfinite(value) ? value : 0.0; }
 
 // The size of a box side, whichever way round its corners were given.
-inline double SideLength(double from, double to)
-{
-    return std::fabs(FiniteOrZero(to - from));
-}
+inline double SideLength(double from, double to) { return std::fabs(FiniteOrZero(to - from)); }
 
-inline bool IsObjectKind(int kind)
-{
-    return kind >= kItemObjectFirst && kind <= kItemObjectLast;
-}
+inline bool IsObjectKind(int kind) { return kind >= kItemObjectFirst && kind <= kItemObjectLast; }
 
-inline bool IsGroupKind(int kind)
-{
-    return kind >= kItemRuby && kind <= kItemEmbedded;
-}
+inline bool IsGroupKind(int kind) { return kind >= kItemRuby && kind <= kItemEmbedded; }
 
 // A nested run inside a ruby group, upright group or embedded block.
 struct ComplexSubItem {
@@ -75,7 +63,7 @@ struct ComplexSubItem {
 // One input record of the complex block processor.
 struct ComplexLayoutItem {
     int nKind = kItemText;
-    int nAlignment = 0; // 0 start, 1 end, 2 centre, 3 justified
+    int nAlignment = 0;       // 0 start, 1 end, 2 centre, 3 justified
     int nLineSpacingMode = 0; // 1 fixed pitch, otherwise proportional
     double dLineSpacing = 1.0;
     double dParaSpacing = 0;

@@ -185,10 +185,7 @@ void CLineLayoutBase::PlaceObject(const ComplexSubItem& sub, std::vector<LayoutG
     }
 }
 
-double CLineLayoutBase::CharAdvance(int c)
-{
-    return m_engine->GetCharAdvance(c);
-}
+double CLineLayoutBase::CharAdvance(int c) { return m_engine->GetCharAdvance(c); }
 
 void CLineLayoutBase::PlaceChar(const ComplexSubItem& sub, int c, const CharContext& context,
                                 std::vector<LayoutGlyph>& list)
@@ -253,12 +250,10 @@ void CLineLayoutBase::PlaceChar(const ComplexSubItem& sub, int c, const CharCont
                 LayoutGlyph& prev = list.back();
                 if (!(prev.dSqueezeTarget < -0.0001)) {
                     double inkPrev = 0;
-                    if (context.prevSub != nullptr && SelectFontByRef(m_engine, context.prevSub->nFontRefKind,
-                                                                      context.prevSub->pFont,
-                                                                      context.prevSub->nFontHandle,
-                                                                      context.prevSub->dFontSize,
-                                                                      context.prevSub->nWeight,
-                                                                      context.prevSub->nStyle) != 0) {
+                    if (context.prevSub != nullptr &&
+                        SelectFontByRef(m_engine, context.prevSub->nFontRefKind, context.prevSub->pFont,
+                                        context.prevSub->nFontHandle, context.prevSub->dFontSize,
+                                        context.prevSub->nWeight, context.prevSub->nStyle) != 0) {
                         inkPrev = InkExtent(p);
                         SelectFontByRef(m_engine, sub.nFontRefKind, sub.pFont, sub.nFontHandle, sub.dFontSize,
                                         sub.nWeight, sub.nStyle);

@@ -48,8 +48,8 @@ protected:
     // How a character relates to the one before it.
     struct CharContext {
         int prev = 0;
-        bool kernWithPrev = false;   // kerning may look at the previous character
-        bool pairWithPrev = false;   // the gap and squeezing may
+        bool kernWithPrev = false; // kerning may look at the previous character
+        bool pairWithPrev = false; // the gap and squeezing may
         // The sub-item the previous character belongs to when it is not the
         // current one (its font measures the previous character's ink).
         const ComplexSubItem* prevSub = nullptr;

@@ -36,33 +36,42 @@ FT_Error RequestFace(FTC_FaceID faceId, FT_Library library, FT_Pointer, FT_Face*
 double ToLayoutUnit(double pixels, int unit, int dpi)
 {
     switch (unit) {
-    case kLayoutUnitPixel: return pixels;
-    case kLayoutUnitPoint: return pixels * 72.0 / dpi;
-    case kLayoutUnitCentimetre: return pixels * 2.54 / dpi;
-    case kLayoutUnitMillimetre: return pixels * 25.4 / dpi;
-    case kLayoutUnitInch: return pixels / dpi;
-    default: return 0;
+    case kLayoutUnitPixel:
+        return pixels;
+    case kLayoutUnitPoint:
+        return pixels * 72.0 / dpi;
+    case kLayoutUnitCentimetre:
+        return pixels * 2.54 / dpi;
+    case kLayoutUnitMillimetre:
+        return pixels * 25.4 / dpi;
+    case kLayoutUnitInch:
+        return pixels / dpi;
+    default:
+        return 0;
     }
 }
 
 double FromLayoutUnit(double value, int unit, int dpi)
 {
     switch (unit) {
-    case kLayoutUnitPixel: return value;
-    case kLayoutUnitPoint: return value * dpi / 72.0;
-    case kLayoutUnitCentimetre: return value * dpi / 2.54;
-    case kLayoutUnitMillimetre: return value * dpi / 25.4;
-    case kLayoutUnitInch: return value * dpi;
-    default: return value;
+    case kLayoutUnitPixel:
+        return value;
+    case kLayoutUnitPoint:
+        return value * dpi / 72.0;
+    case kLayoutUnitCentimetre:
+        return value * dpi / 2.54;
+    case kLayoutUnitMillimetre:
+        return value * dpi / 25.4;
+    case kLayoutUnitInch:
+        return value * dpi;
+    default:
+        return value;
     }
 }
 
 CMPFontEngine::CMPFontEngine(int unit, int dpi) : m_unit(unit), m_dpi(dpi < 1 ? 72 : dpi) {}
 
-CMPFontEngine::~CMPFontEngine()
-{
-    DoneEngine();
-}
+CMPFontEngine::~CMPFontEngine() { DoneEngine(); }
 
 int CMPFontEngine::InitEngine()
 {

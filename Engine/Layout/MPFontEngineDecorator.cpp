@@ -79,7 +79,10 @@ int CMPFontEngineDecorator::SelectFontHandle(int handle, double size, int weight
     return m_engine ? AfterSelect(m_engine->SelectFontHandle(handle, size, weight, style), size) : 0;
 }
 
-int CMPFontEngineDecorator::SelectFontName(const wchar_t* name) { return m_engine ? m_engine->SelectFontName(name) : 0; }
+int CMPFontEngineDecorator::SelectFontName(const wchar_t* name)
+{
+    return m_engine ? m_engine->SelectFontName(name) : 0;
+}
 int CMPFontEngineDecorator::SelectFontObject(void* font) { return m_engine ? m_engine->SelectFontObject(font) : 0; }
 int CMPFontEngineDecorator::SetScriptHint(int bits) { return m_engine ? m_engine->SetScriptHint(bits) : 0; }
 int CMPFontEngineDecorator::SetFontSize(double size) { return m_engine ? m_engine->SetFontSize(size) : 0; }

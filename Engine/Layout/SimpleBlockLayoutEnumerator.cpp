@@ -78,8 +78,9 @@ bool CSimpleBlockLayoutEnumerator::NextLine()
     if (m_exhausted) {
         return false;
     }
-    const auto next = std::upper_bound(m_lines.begin(), m_lines.end(), m_charIndex,
-                                       [](int index, const __MP_LINEINFO& line) { return index < line.nFirstTextIndex; });
+    const auto next =
+        std::upper_bound(m_lines.begin(), m_lines.end(), m_charIndex,
+                         [](int index, const __MP_LINEINFO& line) { return index < line.nFirstTextIndex; });
     if (next == m_lines.end() || next->nFirstItemIndex < 0 ||
         static_cast<size_t>(next->nFirstItemIndex) >= m_records.size()) {
         m_exhausted = true;

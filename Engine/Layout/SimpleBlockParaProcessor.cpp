@@ -60,7 +60,8 @@ void CSimpleBlockParaProcessor::AttachFonts(CMPFontEngineDecorator* engine, cons
     if (m_engine != nullptr) {
         ReadFontValues();
     }
-    m_sameFonts = fontA.nKind == fontB.nKind && fontA.nKind < 2 && fontA.dSize == fontB.dSize && fontA.name == fontB.name;
+    m_sameFonts =
+        fontA.nKind == fontB.nKind && fontA.nKind < 2 && fontA.dSize == fontB.dSize && fontA.name == fontB.name;
     if (m_sameFonts) {
         m_textSize = fontA.dSize;
     }
@@ -75,10 +76,7 @@ void CSimpleBlockParaProcessor::ReadFontValues()
     m_fontLineHeight = m_engine->GetLineHeight();
 }
 
-double CSimpleBlockParaProcessor::LineWidth() const
-{
-    return std::fabs(m_right - m_left);
-}
+double CSimpleBlockParaProcessor::LineWidth() const { return std::fabs(m_right - m_left); }
 
 bool CSimpleBlockParaProcessor::InSqueezeSet(int ch) const
 {
@@ -797,8 +795,7 @@ void CSimpleBlockParaProcessor::EmitLine()
             const GlyphMetrics& gm = g.metrics;
             const bool upright = IsVertical() && g.rotated == 0;
             const double advance = upright ? gm.vertAdvance : gm.horiAdvance;
-            const bool squeezed =
-                g.minWidth != 0 && (g.used < g.natural || g.minWidth < 0) && g.used < advance;
+            const bool squeezed = g.minWidth != 0 && (g.used < g.natural || g.minWidth < 0) && g.used < advance;
             const double pos = m_left + g.pos;
             if (!IsVertical()) {
                 r.x = pos - (squeezed ? SqueezeShift(advance, g.used, gm.horiBearingX, gm.width) : 0);

@@ -34,10 +34,7 @@ CSimpleBlockProcessor::CSimpleBlockProcessor(const __MP_BOX* rect)
     std::call_once(unibreak, [] { init_linebreak(); });
 }
 
-CSimpleBlockProcessor::~CSimpleBlockProcessor()
-{
-    ReleaseFontEngine();
-}
+CSimpleBlockProcessor::~CSimpleBlockProcessor() { ReleaseFontEngine(); }
 
 bool CSimpleBlockProcessor::AttachFontEngine(IMPFontEngine* engine, int unit, int dpi)
 {
@@ -64,10 +61,7 @@ void CSimpleBlockProcessor::ReleaseFontEngine()
     }
 }
 
-void CSimpleBlockProcessor::SetLayoutRect(const __MP_BOX* rect)
-{
-    m_outer = SizeOf(rect);
-}
+void CSimpleBlockProcessor::SetLayoutRect(const __MP_BOX* rect) { m_outer = SizeOf(rect); }
 
 int CSimpleBlockProcessor::SetHyphenationLanguage(int code)
 {
@@ -103,8 +97,8 @@ int CSimpleBlockProcessor::SelectSlot(int which, int kind, const wchar_t* name, 
         m_para.SetTextSize(size);
     }
     const double useSize = kind == 1 && size < 0 ? m_textSize : size;
-    const int ok = kind == 0 ? m_engine->SelectFontByName(name, useSize, 1, 1)
-                             : m_engine->SelectFontFile(name, useSize, 1, 1);
+    const int ok =
+        kind == 0 ? m_engine->SelectFontByName(name, useSize, 1, 1) : m_engine->SelectFontFile(name, useSize, 1, 1);
     SimpleFontSlot& slot = which == 1 ? m_fontA : m_fontB;
     bool& set = which == 1 ? m_fontASet : m_fontBSet;
     slot.nKind = kind;

@@ -4,5 +4,4 @@
 #include "Engine/Layout/IStreamBlockLayoutEnumerator.h"
 #include "Engine/Layout/StreamRecordList.h"
 
-class CStreamBlockLayoutEnumerator final : public TStreamRecordEnumerator<IStreamBlockLayoutEnumerator> {
-};
+class CStreamBlockLayoutEnumerator final : public TStreamRecordEnumerator<IStreamBlockLayoutEnumerator> {};

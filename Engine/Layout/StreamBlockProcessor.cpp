@@ -200,9 +200,8 @@ CStreamBlockProcessor::RegionResult CStreamBlockProcessor::LayOutRegion(const __
     RegionResult out{done.result, done.chars, done.lines};
     if (done.chars > 0) {
         m_textBottom = region.Y0 + m_complex.LastBaseline() - m_complex.LastDescent();
-        m_textSpacing = done.result == kComplexLayoutDone
-                            ? m_complex.LastNaturalHeight() * m_complex.LastParaSpacing()
-                            : -1.0;
+        m_textSpacing =
+            done.result == kComplexLayoutDone ? m_complex.LastNaturalHeight() * m_complex.LastParaSpacing() : -1.0;
     }
     return out;
 }

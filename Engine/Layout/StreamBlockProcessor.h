@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Engine/Layout/ComplexBlockProcessor.h"
-#include "Engine/Layout/ItemFedProcessor.h"
 #include "Engine/Layout/IStreamBlockProcessor.h"
+#include "Engine/Layout/ItemFedProcessor.h"
 #include "Engine/Layout/MercEnviroment.h"
 #include "Engine/Layout/StreamBlockLayoutEnumerator.h"
 
@@ -32,7 +32,6 @@ public:
     void SetTrimLineStart(int trim) override { m_complex.SetTrimLineStart(trim); }
     int LayoutStream() override;
     int LayoutStreamEx(const bool* freshStart, bool measureOnly) override;
-
 
 private:
     // A gathering of inline items is open until the callback ends or hands

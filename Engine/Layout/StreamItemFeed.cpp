@@ -78,7 +78,9 @@ int StreamItemChars(const StreamLayoutItem& item)
         return TextRunLength(item);
     case kItemRuby: {
         const auto* ruby = static_cast<const ComplexRubyGroup*>(item.pNested);
-        return ruby == nullptr ? 0 : SubItemChars(ruby->pText, ruby->nTextCount) + SubItemChars(ruby->pBase, ruby->nBaseCount);
+        return ruby == nullptr
+                   ? 0
+                   : SubItemChars(ruby->pText, ruby->nTextCount) + SubItemChars(ruby->pBase, ruby->nBaseCount);
     }
     case kItemUpright: {
         const auto* group = static_cast<const ComplexUprightGroup*>(item.pNested);
@@ -209,15 +211,14 @@ PendingResult LayOutPendingItems(CComplexBlockProcessor& complex, std::vector<St
         return done;
     }
     done.chars = enumerator->GetCharCount();
-    done.lines = CopyComplexOutput(complex, out, items.front().nTextPosition, region.left, region.top,
-                                   region.measureOnly);
+    done.lines =
+        CopyComplexOutput(complex, out, items.front().nTextPosition, region.left, region.top, region.measureOnly);
     enumerator->Clear();
     return done;
 }
 
 int AddBlockObject(const StreamLayoutItem& item, StreamOutputItem& record, double w, double h, double l, double t,
-                   double r, double b, double y, double width, double height, bool measureOnly,
-                   CStreamRecordList& out)
+                   double r, double b, double y, double width, double height, bool measureOnly, CStreamRecordList& out)
 {
     if (out.CharCount() > 0 && y + h > height) {
         return kComplexLayoutFull;

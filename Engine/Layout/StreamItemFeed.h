@@ -24,8 +24,8 @@ bool ConsumeStreamItems(std::vector<StreamLayoutItem>& items, int count, std::de
 
 // How one run of pending items is laid out in a region of the owner's area.
 struct PendingRegion {
-    double left = 0;   // along the line
-    double top = 0;    // across the lines
+    double left = 0; // along the line
+    double top = 0;  // across the lines
     double width = 0;
     double height = 0; // below 0 counts as no room
     bool freshStart = true;
@@ -63,8 +63,7 @@ bool FitBlockObject(double w, double h, double l, double r, double b, double y, 
 // object reaches below it, too big when there is no room at all; done, with
 // the box in record, otherwise.
 int AddBlockObject(const StreamLayoutItem& item, StreamOutputItem& record, double w, double h, double l, double t,
-                   double r, double b, double y, double width, double height, bool measureOnly,
-                   CStreamRecordList& out);
+                   double r, double b, double y, double width, double height, bool measureOnly, CStreamRecordList& out);
 
 // Appends the complex processor's records and lines, moved by along and
 // across, with text positions counted from textPosition; adds its character

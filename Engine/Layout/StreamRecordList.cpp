@@ -10,15 +10,9 @@ void CStreamRecordList::Clear()
     Reset();
 }
 
-void CStreamRecordList::SetMatrix(const double matrix[6])
-{
-    std::copy(matrix, matrix + 6, m_matrix);
-}
+void CStreamRecordList::SetMatrix(const double matrix[6]) { std::copy(matrix, matrix + 6, m_matrix); }
 
-void CStreamRecordList::CopyMatrix(double matrix[6]) const
-{
-    std::copy(m_matrix, m_matrix + 6, matrix);
-}
+void CStreamRecordList::CopyMatrix(double matrix[6]) const { std::copy(m_matrix, m_matrix + 6, matrix); }
 
 bool CStreamRecordList::NextChar()
 {

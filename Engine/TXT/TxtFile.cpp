@@ -14,7 +14,7 @@ namespace {
 
 using EngineResult::Location;
 
-constexpr int kFile = 2012;
+constexpr int kFile = EngineResult::LocationFile::kTxtFile;
 constexpr int kOpenFailed = Location(kFile, 10);
 constexpr int kStatFailed = Location(kFile, 11);
 constexpr int kNotRegularFile = Location(kFile, 12);

@@ -20,7 +20,7 @@ namespace {
 
 using EngineResult::Location;
 
-constexpr int kFile = 2010;
+constexpr int kFile = EngineResult::LocationFile::kTxtRender;
 constexpr int kBadPageSize = Location(kFile, 10);
 constexpr int kBadFontSize = Location(kFile, 11);
 constexpr int kNoResourceFolder = Location(kFile, 20);

@@ -1,6 +1,8 @@
 #include "support/Jbig2Builder.h"
 
+#include "Engine/Filter/FaxCodec.h"
 #include "support/ByteBuilder.h"
+#include "support/CodecIo.h"
 
 namespace Jbig2Builder {
 
@@ -9,6 +11,15 @@ namespace {
 ByteBuilder Big() { return ByteBuilder(ByteBuilder::Order::kBig); }
 
 } // namespace
+
+Bytes Mmr(const Bytes& rows, int width)
+{
+    FaxParams p;
+    p.k = -1;
+    p.columns = width;
+    p.blackIs1 = 1;
+    return CodecIo::Encode(2, rows, &p).bytes;
+}
 
 Bytes Segment(uint32_t number, uint8_t type, const Bytes& data)
 {

@@ -18,6 +18,10 @@ Bytes PageInformation(uint32_t width, uint32_t height);
 // mmrData: the region's bitmap coded with T.6, 1 bits black.
 Bytes GenericRegionMmr(uint32_t width, uint32_t height, const Bytes& mmrData);
 
+// rows (a bitmap of width pixels, 1 bits black) coded with our own Group 4
+// encoder, as an MMR region holds them.
+Bytes Mmr(const Bytes& rows, int width);
+
 // Page information, the MMR region and end of page, numbered from first.
 Bytes PageWithMmrRegion(uint32_t width, uint32_t height, const Bytes& mmrData, uint32_t first = 0);
 

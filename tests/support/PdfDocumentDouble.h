@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/NamePool.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
@@ -70,6 +71,10 @@ public:
     CDPKNamePool* GetNamePool() override { return m_pool; }
 
     bool IsSecurityActive() override { return securityActive; }
+    bool IsStreamEncrypted(const CDPKDict& dictionary) override
+    {
+        return encryptMetadata || !dictionary.HasType(DPKNames::Metadata);
+    }
     double GetSecurityVersion() override { return securityVersion; }
     int GetKeyLength() override { return keyBits; }
     const char* GetStmFName() override { return stmF.c_str(); }
@@ -86,6 +91,9 @@ public:
 
     // Object number/generation loads as value.
     void Put(int number, int generation, const CDPKValue& value) { m_objects[{number, generation}] = value; }
+    // Forgets every object (objects that hold windows on a file go before
+    // the file does).
+    void Clear() { m_objects.clear(); }
     const char* Name(const char* text) { return m_pool->Intern(text); }
     CDPKValue NameValue(const char* text) { return PdfName(Name(text)); }
     // A direct dictionary of this document with the entries given (keys as
@@ -111,6 +119,8 @@ public:
 
     // Security answers for string and stream decryption.
     bool securityActive = false;
+    // EncryptMetadata: false leaves the metadata stream in the clear.
+    bool encryptMetadata = true;
     double securityVersion = 0;
     int keyBits = 0;
     std::string stmF = "Identity";

@@ -66,13 +66,13 @@ inline CDPKValue PdfStreamFile::Stream(size_t body, const CDPKValue& dictionary,
         static const char kTail[] = "\nendstream\r%%EOF\n";
         m_bytes.insert(m_bytes.end(), kTail, kTail + sizeof kTail - 1);
         m_file = MemoryFileOp(m_bytes);
-        m_window = CDPKFileStream::Create(&m_document, &m_file, 0, -1, int32_t(m_bytes.size()), CDPKValue::Null(), nullptr,
-                                          CDPKFileStream::kSmallCapacity);
+        m_window = CDPKFileStream::Create(&m_document, &m_file, 0, -1, int32_t(m_bytes.size()), CDPKValue::Null(),
+                                          nullptr, CDPKFileStream::kSmallCapacity);
         m_window->AddRef();
     }
     CDPKValue stream;
-    CDPKStream::CreateFromParser(stream, &m_document, 1, number, generation, dictionary, m_window,
-                                 m_bodies[body].first, m_bodies[body].second);
+    CDPKStream::CreateFromParser(stream, &m_document, 1, number, generation, dictionary, m_window, m_bodies[body].first,
+                                 m_bodies[body].second);
     return stream;
 }
 

@@ -28,7 +28,7 @@ void CZipWriter::Add(const ZipTestMember& member)
     uint32_t crc = static_cast<uint32_t>(crc32(0, member.data.data(), static_cast<uInt>(member.data.size())));
     if (member.wrongCrc)
         crc ^= 0xDEADBEEF;
-    const uint16_t flags = member.descriptor ? 8 : 0;
+    const uint16_t flags = (member.descriptor ? 8 : 0) | (member.utf8Name ? 0x800 : 0);
     const auto compressed = static_cast<uint32_t>(payload.size());
     const auto uncompressed = static_cast<uint32_t>(member.data.size());
     m_entries.push_back({member.name, flags, static_cast<uint16_t>(member.method), crc, compressed, uncompressed,
@@ -42,8 +42,11 @@ void CZipWriter::Add(const ZipTestMember& member)
     b.U32(member.headerUncompressedSize.value_or(member.descriptor ? 0 : uncompressed));
     b.U16(static_cast<uint32_t>(member.name.size())).U16(static_cast<uint32_t>(member.extra.size()));
     b.Text(member.name).Raw(member.extra).Raw(payload);
-    if (member.descriptor)
-        b.U32(0x08074B50).U32(crc).U32(member.descriptorCompressedSize.value_or(compressed)).U32(uncompressed);
+    if (member.descriptor) {
+        if (member.descriptorSignature)
+            b.U32(0x08074B50);
+        b.U32(crc).U32(member.descriptorCompressedSize.value_or(compressed)).U32(uncompressed);
+    }
     AddRaw(b.Bytes());
 }
 

@@ -13,6 +13,8 @@ struct ZipTestMember {
     std::vector<unsigned char> data;  // the member's uncompressed bytes
     int method = 0;                   // 0 stored, 8 deflated; another value stores the bytes as they are
     bool descriptor = false;          // sizes and CRC after the data (flag bit 3), zeros in the header
+    bool descriptorSignature = true;  // false: the descriptor without its leading signature
+    bool utf8Name = false;            // flag bit 11: the name is declared UTF-8
     bool wrongCrc = false;
     std::optional<uint32_t> headerCompressedSize;    // replaces the true value in the local header
     std::optional<uint32_t> headerUncompressedSize;  // the same

@@ -68,18 +68,25 @@ TEST_F(FrontEnd, ExitStatusAndMessageOfEachCommandLine)
         {{"info", folder.Path()}, 1, "orvia info: cannot read " + folder.Path() + ": not a regular file\n"},
         {{"render", pdf}, 1, "orvia render: " + pdf + " is a PDF book; this build has no PDF engine yet (code 3)\n"},
         {{"info", pdfByName}, 1, "orvia info: " + pdfByName + " is a PDF book; this build has no PDF engine yet"},
-        {{"toc", epub}, 1, "orvia toc: " + epub + " is an EPUB book; this build has no EPUB engine yet (code 3)\n"},
+        {{"toc", epub},
+         1,
+         "orvia toc: cannot read " + epub + ": no rootfile in META-INF/container.xml (code 51030060)\n"},
+        {{"render", epub},
+         1,
+         "orvia render: " + epub +
+             " is an EPUB book; this build reads the info and table of contents of EPUB "
+             "books only (code 3)\n"},
         {{"text", velm}, 1, "orvia text: " + velm + " is a VELM book; this build has no VELM engine yet (code 3)\n"},
         {{"render", zip}, 1, "orvia render: " + zip + " is a ZIP archive, not a book (code 3)\n"},
         {{"search", png, "x"}, 1, "orvia search: " + png + " is a PNG image, not a book (code 3)\n"},
         {{"render", nulls},
          1,
          "orvia render: cannot read " + nulls +
-             ": not a text file (10% of its bytes are control characters) (code 20120020)\n"},
+             ": not a text file (10% of its bytes are control characters) (code 20090020)\n"},
         {{"toc", nulls}, 1, "orvia toc: cannot read " + nulls + ": not a text file"},
         {{"info", wide},
          1,
-         "orvia info: cannot read " + wide + ": UTF-16 or UTF-32 text is not read yet (code 20120021)\n"},
+         "orvia info: cannot read " + wide + ": UTF-16 or UTF-32 text is not read yet (code 20090021)\n"},
         {{"render", empty, "--font", font}, 1, "orvia render: " + empty + " holds no text\n"},
         {{"info", empty, "--font", font}, 0, ""},
         {{"toc", book}, 0, ""},
@@ -120,8 +127,8 @@ TEST_F(FrontEnd, HelpGoesToTheStandardOutput)
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out.rfind("usage: orvia COMMAND BOOK", 0), 0u) << o.out;
     // Only what is built is claimed to be read.
-    EXPECT_NE(o.out.find("Formats read: TXT."), std::string::npos) << o.out;
-    EXPECT_NE(o.out.find("refused\nuntil their engines are built: PDF, EPUB, VELM."), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("Formats read: TXT, EPUB."), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("refused\nuntil their engines are built: PDF, VELM."), std::string::npos) << o.out;
     for (const char* command : {"render", "info", "toc", "text", "search"}) {
         EXPECT_NE(o.out.find(std::string("  ") + command + " BOOK"), std::string::npos) << command;
     }

@@ -1,9 +1,9 @@
 #include "tools/PngFile.h"
 
-#include <cstdint>
-#include <string>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
@@ -39,8 +39,8 @@ TEST(PngFile, PixelsSurviveTheRoundTrip)
     ScratchFolder folder;
     const struct Case {
         int format;
-        uint32_t pixel;        // premultiplied, as the devices leave it
-        uint8_t expected[4];   // plain RGBA read back
+        uint32_t pixel;      // premultiplied, as the devices leave it
+        uint8_t expected[4]; // plain RGBA read back
     } cases[] = {
         {kBitmapFormatOpaque, 0xFF204060, {0x20, 0x40, 0x60, 0xFF}},
         {kBitmapFormatOpaque, 0x80102030, {0x10, 0x20, 0x30, 0xFF}}, // alpha ignored on opaque pages

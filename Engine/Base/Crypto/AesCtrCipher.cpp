@@ -4,7 +4,6 @@
 
 #include <openssl/evp.h>
 
-
 namespace {
 
 // Fetched once for the process: a fetch costs more than a 64 KB block.
@@ -19,10 +18,14 @@ public:
     const EVP_CIPHER* For(int keyLength) const
     {
         switch (keyLength) {
-        case 16: return m_cipher[0];
-        case 24: return m_cipher[1];
-        case 32: return m_cipher[2];
-        default: return nullptr;
+        case 16:
+            return m_cipher[0];
+        case 24:
+            return m_cipher[1];
+        case 32:
+            return m_cipher[2];
+        default:
+            return nullptr;
         }
     }
 
@@ -46,10 +49,7 @@ private:
 
 CAesCtrCipher::CAesCtrCipher() : m_ctx(EVP_CIPHER_CTX_new()) {}
 
-CAesCtrCipher::~CAesCtrCipher()
-{
-    EVP_CIPHER_CTX_free(m_ctx);
-}
+CAesCtrCipher::~CAesCtrCipher() { EVP_CIPHER_CTX_free(m_ctx); }
 
 bool CAesCtrCipher::SetKey(const unsigned char* key, int keyLength)
 {
@@ -72,8 +72,7 @@ bool CAesCtrCipher::Continue(const unsigned char* in, unsigned char* out, int64_
     return m_keySet && CryptoCipherUpdate(m_ctx, in, out, length);
 }
 
-bool CAesCtrCipher::Process(const unsigned char* counter, const unsigned char* in, unsigned char* out,
-                            int64_t length)
+bool CAesCtrCipher::Process(const unsigned char* counter, const unsigned char* in, unsigned char* out, int64_t length)
 {
     return Start(counter) && Continue(in, out, length);
 }

@@ -1,5 +1,6 @@
 #include "Engine/Base/Crypto/Crypto.h"
 
+#include "Engine/Base/ByteReader.h"
 #include "Engine/Base/Crypto/AesCtrCipher.h"
 #include "Engine/Base/Crypto/EcdsaText.h"
 #include "Engine/Base/Crypto/LegacyAlgorithms.h"
@@ -60,11 +61,16 @@ public:
     const EVP_MD* Digest(int digestId) const
     {
         switch (digestId) {
-        case CryptoDigestId::kSha1: return m_sha1;
-        case CryptoDigestId::kMd5: return m_md5;
-        case CryptoDigestId::kSha256: return m_sha256;
-        case CryptoDigestId::kMd4: return m_md4;
-        default: return nullptr;
+        case CryptoDigestId::kSha1:
+            return m_sha1;
+        case CryptoDigestId::kMd5:
+            return m_md5;
+        case CryptoDigestId::kSha256:
+            return m_sha256;
+        case CryptoDigestId::kMd4:
+            return m_md4;
+        default:
+            return nullptr;
         }
     }
 
@@ -107,10 +113,14 @@ private:
     static const EVP_CIPHER* Pick(EVP_CIPHER* const (&set)[3], int keyLength)
     {
         switch (keyLength) {
-        case 16: return set[0];
-        case 24: return set[1];
-        case 32: return set[2];
-        default: return nullptr;
+        case 16:
+            return set[0];
+        case 24:
+            return set[1];
+        case 32:
+            return set[2];
+        default:
+            return nullptr;
         }
     }
 
@@ -166,8 +176,8 @@ int RunAesCbc(const unsigned char* data, int dataLength, const unsigned char* ke
         return kOutOfMemory;
 
     std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
-    bool ok = ctx && EVP_CipherInit_ex2(ctx.get(), cipher, key, iv, encrypt ? 1 : 0, nullptr) == 1
-              && EVP_CIPHER_CTX_set_padding(ctx.get(), 0) == 1;
+    bool ok = ctx && EVP_CipherInit_ex2(ctx.get(), cipher, key, iv, encrypt ? 1 : 0, nullptr) == 1 &&
+              EVP_CIPHER_CTX_set_padding(ctx.get(), 0) == 1;
     const int whole = dataLength / kAesBlock * kAesBlock;
     if (ok && whole > 0) {
         int produced = 0;
@@ -191,8 +201,8 @@ int RunAesCbc(const unsigned char* data, int dataLength, const unsigned char* ke
     return kOk;
 }
 
-int RunAes(const unsigned char* data, int dataLength, const unsigned char* key, int keyLength,
-           const unsigned char* iv, int ivLength, unsigned char** out, int* outLength, bool cbc, bool encrypt)
+int RunAes(const unsigned char* data, int dataLength, const unsigned char* key, int keyLength, const unsigned char* iv,
+           int ivLength, unsigned char** out, int* outLength, bool cbc, bool encrypt)
 {
     if (!data || dataLength <= 0 || !key || keyLength <= 0 || !iv || ivLength != kAesBlock || !out || !outLength)
         return kMissingArgument;
@@ -226,17 +236,6 @@ int RunSymmetric(const unsigned char* data, int dataLength, const unsigned char*
     }
 }
 
-uint32_t ReadLe32(const unsigned char* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-void WriteLe32(unsigned char* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
 struct PubKeyParts {
     const unsigned char* modulus = nullptr;
     uint32_t modulusLength = 0;
@@ -251,11 +250,12 @@ bool ReadPubKeyString(const unsigned char* keyData, int keyDataLength, PubKeyPar
 {
     if (!keyData || keyDataLength < kPubKeyHeader)
         return false;
-    parts.modulusLength = ReadLe32(keyData + 1);
-    parts.publicExponentLength = ReadLe32(keyData + 5);
-    parts.privateExponentLength = ReadLe32(keyData + 9);
-    const uint64_t total = uint64_t(kPubKeyHeader) + parts.modulusLength + parts.publicExponentLength
-                           + parts.privateExponentLength;
+    const CByteSpan key(keyData, static_cast<size_t>(keyDataLength));
+    parts.modulusLength = key.U32LE(1);
+    parts.publicExponentLength = key.U32LE(5);
+    parts.privateExponentLength = key.U32LE(9);
+    const uint64_t total =
+        uint64_t(kPubKeyHeader) + parts.modulusLength + parts.publicExponentLength + parts.privateExponentLength;
     if (total > uint64_t(keyDataLength))
         return false;
     parts.modulus = keyData + kPubKeyHeader;
@@ -274,16 +274,16 @@ std::unique_ptr<EVP_PKEY, PkeyFree> MakeRsaKey(const PubKeyParts& parts)
                     ? BN_bin2bn(parts.privateExponent, static_cast<int>(parts.privateExponentLength), nullptr)
                     : nullptr;
     OSSL_PARAM* params = nullptr;
-    if (builder && n && e && (d || parts.privateExponentLength == 0)
-        && OSSL_PARAM_BLD_push_BN(builder, OSSL_PKEY_PARAM_RSA_N, n)
-        && OSSL_PARAM_BLD_push_BN(builder, OSSL_PKEY_PARAM_RSA_E, e)
-        && (!d || OSSL_PARAM_BLD_push_BN(builder, OSSL_PKEY_PARAM_RSA_D, d)))
+    if (builder && n && e && (d || parts.privateExponentLength == 0) &&
+        OSSL_PARAM_BLD_push_BN(builder, OSSL_PKEY_PARAM_RSA_N, n) &&
+        OSSL_PARAM_BLD_push_BN(builder, OSSL_PKEY_PARAM_RSA_E, e) &&
+        (!d || OSSL_PARAM_BLD_push_BN(builder, OSSL_PKEY_PARAM_RSA_D, d)))
         params = OSSL_PARAM_BLD_to_param(builder);
     if (params) {
         std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
         EVP_PKEY* raw = nullptr;
-        if (ctx && EVP_PKEY_fromdata_init(ctx.get()) == 1
-            && EVP_PKEY_fromdata(ctx.get(), &raw, d ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY, params) == 1)
+        if (ctx && EVP_PKEY_fromdata_init(ctx.get()) == 1 &&
+            EVP_PKEY_fromdata(ctx.get(), &raw, d ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY, params) == 1)
             key.reset(raw);
     }
     OSSL_PARAM_free(params);
@@ -303,8 +303,8 @@ std::vector<unsigned char> RsaRecover(EVP_PKEY* key, const unsigned char* data, 
     if (keySize <= 0 || !data || dataLength <= 0)
         return result;
     std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
-    if (!ctx || EVP_PKEY_verify_recover_init(ctx.get()) != 1
-        || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1)
+    if (!ctx || EVP_PKEY_verify_recover_init(ctx.get()) != 1 ||
+        EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1)
         return result;
     result.resize(static_cast<size_t>(keySize));
     size_t produced = result.size();
@@ -317,30 +317,29 @@ std::vector<unsigned char> RsaRecover(EVP_PKEY* key, const unsigned char* data, 
 EC_GROUP* CurveFor(unsigned int algorithm)
 {
     switch (algorithm & 0xFFFF0000u) {
-    case CryptoSignature::kCurveSecp256k1: return EC_GROUP_new_by_curve_name(NID_secp256k1);
-    case CryptoSignature::kCurveSecp384r1: return EC_GROUP_new_by_curve_name(NID_secp384r1);
-    case CryptoSignature::kCurveSecp521r1: return EC_GROUP_new_by_curve_name(NID_secp521r1);
-    default: return EC_GROUP_new_by_curve_name(NID_secp192k1);
+    case CryptoSignature::kCurveSecp256k1:
+        return EC_GROUP_new_by_curve_name(NID_secp256k1);
+    case CryptoSignature::kCurveSecp384r1:
+        return EC_GROUP_new_by_curve_name(NID_secp384r1);
+    case CryptoSignature::kCurveSecp521r1:
+        return EC_GROUP_new_by_curve_name(NID_secp521r1);
+    default:
+        return EC_GROUP_new_by_curve_name(NID_secp192k1);
     }
 }
 
 } // namespace
 
-const evp_cipher_st* CryptoLegacyRc4()
-{
-    return CAlgorithms::Get().Rc4();
-}
+const evp_cipher_st* CryptoLegacyRc4() { return CAlgorithms::Get().Rc4(); }
 
 int CryptoEncrypt(const unsigned char* data, int dataLength, const unsigned char* key, int keyLength,
-                  const unsigned char* iv, int ivLength, unsigned char** out, int* outLength,
-                  unsigned int algorithm)
+                  const unsigned char* iv, int ivLength, unsigned char** out, int* outLength, unsigned int algorithm)
 {
     return RunSymmetric(data, dataLength, key, keyLength, iv, ivLength, out, outLength, algorithm, true);
 }
 
 int CryptoDecrypt(const unsigned char* data, int dataLength, const unsigned char* key, int keyLength,
-                  const unsigned char* iv, int ivLength, unsigned char** out, int* outLength,
-                  unsigned int algorithm)
+                  const unsigned char* iv, int ivLength, unsigned char** out, int* outLength, unsigned int algorithm)
 {
     return RunSymmetric(data, dataLength, key, keyLength, iv, ivLength, out, outLength, algorithm, false);
 }
@@ -350,8 +349,8 @@ int CryptoDigest(const unsigned char* data, int length, unsigned char** out, int
     ClearOutput(out, outLength);
     if (!out || !outLength || length < 0 || (!data && length > 0))
         return kMissingArgument;
-    if (digestId != CryptoDigestId::kSha1 && digestId != CryptoDigestId::kMd5 && digestId != CryptoDigestId::kSha256
-        && digestId != CryptoDigestId::kMd4)
+    if (digestId != CryptoDigestId::kSha1 && digestId != CryptoDigestId::kMd5 && digestId != CryptoDigestId::kSha256 &&
+        digestId != CryptoDigestId::kMd4)
         return kUnsupported;
     const EVP_MD* md = CAlgorithms::Get().Digest(digestId);
     if (!md)
@@ -425,9 +424,9 @@ int FormatPubKeyString(const unsigned char* modulus, int modulusLength, const un
     if (!buffer)
         return -1;
     buffer[0] = 1;
-    WriteLe32(buffer + 1, static_cast<uint32_t>(modulusLength));
-    WriteLe32(buffer + 5, static_cast<uint32_t>(publicExponentLength));
-    WriteLe32(buffer + 9, static_cast<uint32_t>(privateLength));
+    PutLE(buffer + 1, static_cast<uint32_t>(modulusLength), 4);
+    PutLE(buffer + 5, static_cast<uint32_t>(publicExponentLength), 4);
+    PutLE(buffer + 9, static_cast<uint32_t>(privateLength), 4);
     unsigned char* p = buffer + kPubKeyHeader;
     std::memcpy(p, modulus, static_cast<size_t>(modulusLength));
     p += modulusLength;
@@ -489,8 +488,8 @@ int CryptoVerifySignature(const unsigned char* data, int dataLength, const unsig
 }
 
 int CryptoVerifyMessage(const unsigned char* message, int messageLength, const unsigned char* keyData,
-                        int keyDataLength, const unsigned char* signature, int signatureLength,
-                        unsigned int algorithm, int* valid)
+                        int keyDataLength, const unsigned char* signature, int signatureLength, unsigned int algorithm,
+                        int* valid)
 {
     if (!valid)
         return kMissingArgument;
@@ -499,8 +498,8 @@ int CryptoVerifyMessage(const unsigned char* message, int messageLength, const u
         if (!message || messageLength <= 0 || !signature || signatureLength <= 0)
             return kBadInput;
         PubKeyParts parts;
-        if (!ReadPubKeyString(keyData, keyDataLength, parts) || parts.modulusLength == 0
-            || parts.publicExponentLength == 0)
+        if (!ReadPubKeyString(keyData, keyDataLength, parts) || parts.modulusLength == 0 ||
+            parts.publicExponentLength == 0)
             return kBadKey;
         auto key = MakeRsaKey(parts);
         if (!key)
@@ -510,10 +509,10 @@ int CryptoVerifyMessage(const unsigned char* message, int messageLength, const u
         const std::vector<unsigned char> recovered = RsaRecover(key.get(), signature, signatureLength);
         if (recovered.empty())
             return kMissingArgument;
-        *valid = (recovered.size() == size_t(messageLength)
-                  && std::memcmp(recovered.data(), message, recovered.size()) == 0)
-                     ? 1
-                     : 0;
+        *valid =
+            (recovered.size() == size_t(messageLength) && std::memcmp(recovered.data(), message, recovered.size()) == 0)
+                ? 1
+                : 0;
         return kOk;
     }
     if (kind == CryptoSignature::kEcdsa) {
@@ -527,9 +526,9 @@ int CryptoVerifyMessage(const unsigned char* message, int messageLength, const u
         while (skip < keyDataLength && keyData[skip] == 0)
             ++skip;
         EC_POINT* point = EC_POINT_new(key.Group());
-        if (!point || skip == keyDataLength
-            || EC_POINT_oct2point(key.Group(), point, keyData + skip, static_cast<size_t>(keyDataLength - skip),
-                                  nullptr) != 1) {
+        if (!point || skip == keyDataLength ||
+            EC_POINT_oct2point(key.Group(), point, keyData + skip, static_cast<size_t>(keyDataLength - skip),
+                               nullptr) != 1) {
             EC_POINT_free(point);
             return kBadKey;
         }
@@ -607,8 +606,8 @@ int Base64Decode(const char* text, int length, int /*unused*/, unsigned char** o
     int tail = 0;
     EVP_DecodeInit(ctx);
     const bool ok =
-        EVP_DecodeUpdate(ctx, buffer, &produced, reinterpret_cast<const unsigned char*>(text), length) >= 0
-        && EVP_DecodeFinal(ctx, buffer + produced, &tail) == 1;
+        EVP_DecodeUpdate(ctx, buffer, &produced, reinterpret_cast<const unsigned char*>(text), length) >= 0 &&
+        EVP_DecodeFinal(ctx, buffer + produced, &tail) == 1;
     EVP_ENCODE_CTX_free(ctx);
     if (!ok) {
         std::free(buffer);

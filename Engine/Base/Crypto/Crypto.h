@@ -7,13 +7,13 @@
 // Result codes of these functions (they are not engine status codes).
 namespace CryptoResult {
 constexpr int kOk = 0;
-constexpr int kMissingArgument = 1;  // also an AES IV that is not 16 bytes, and an empty RSA result
+constexpr int kMissingArgument = 1; // also an AES IV that is not 16 bytes, and an empty RSA result
 constexpr int kOutOfMemory = 2;
-constexpr int kBadKey = 4;           // also Base64 text that does not decode
-constexpr int kBadInput = 5;         // unopenable file (SHA-1), wrong RSA signature length, missing message
+constexpr int kBadKey = 4;   // also Base64 text that does not decode
+constexpr int kBadInput = 5; // unopenable file (SHA-1), wrong RSA signature length, missing message
 constexpr int kPrimitiveFailed = 6;
 constexpr int kUnsupported = 7;
-constexpr int kSignErrorBase = 100;  // plus the ECDSA signer's error code
+constexpr int kSignErrorBase = 100; // plus the ECDSA signer's error code
 } // namespace CryptoResult
 
 // Symmetric algorithm ids: the high half is the mode, the low half the algorithm.
@@ -30,7 +30,7 @@ namespace CryptoDigestId {
 constexpr int kSha1 = 0;
 constexpr int kMd5 = 256;
 constexpr int kSha256 = 512;
-constexpr int kMd4 = 768;  // memory only
+constexpr int kMd4 = 768; // memory only
 } // namespace CryptoDigestId
 
 // Signature ids: the low half 1 is RSA (PKCS #1 v1.5, block type 1); the low
@@ -44,11 +44,9 @@ constexpr unsigned int kCurveSecp521r1 = 0x30000;
 } // namespace CryptoSignature
 
 int CryptoEncrypt(const unsigned char* data, int dataLength, const unsigned char* key, int keyLength,
-                  const unsigned char* iv, int ivLength, unsigned char** out, int* outLength,
-                  unsigned int algorithm);
+                  const unsigned char* iv, int ivLength, unsigned char** out, int* outLength, unsigned int algorithm);
 int CryptoDecrypt(const unsigned char* data, int dataLength, const unsigned char* key, int keyLength,
-                  const unsigned char* iv, int ivLength, unsigned char** out, int* outLength,
-                  unsigned int algorithm);
+                  const unsigned char* iv, int ivLength, unsigned char** out, int* outLength, unsigned int algorithm);
 
 int CryptoDigest(const unsigned char* data, int length, unsigned char** out, int* outLength, int digestId);
 // The path is in the platform's narrow encoding.
@@ -64,8 +62,8 @@ int FormatPubKeyString(const unsigned char* modulus, int modulusLength, const un
 int CryptoVerifySignature(const unsigned char* data, int dataLength, const unsigned char* keyData, int keyDataLength,
                           unsigned char** out, int* outLength, unsigned int algorithm);
 int CryptoVerifyMessage(const unsigned char* message, int messageLength, const unsigned char* keyData,
-                        int keyDataLength, const unsigned char* signature, int signatureLength,
-                        unsigned int algorithm, int* valid);
+                        int keyDataLength, const unsigned char* signature, int signatureLength, unsigned int algorithm,
+                        int* valid);
 
 int CryptoRandomBytes(unsigned char** out, int size, const unsigned char* seed, int seedLength);
 

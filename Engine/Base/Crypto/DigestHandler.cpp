@@ -1,7 +1,7 @@
 #include "Engine/Base/Crypto/DigestHandler.h"
 
-#include "Engine/Base/Crypto/Crypto.h"
 #include "Engine/Base/Charset.h"
+#include "Engine/Base/Crypto/Crypto.h"
 #include "Engine/Base/WideString.h"
 
 #include <cstdlib>

@@ -179,9 +179,9 @@ int EcdsaSignText(int* error, const unsigned char* digest, int digestLength, cha
                 return Fail(error, EcdsaSignError::kRandomOrR, outText, outTextLength);
             if (BN_is_zero(k.get()))
                 continue;
-            if (!EC_POINT_mul(group, point.get(), k.get(), nullptr, nullptr, ctx.get())
-                || !EC_POINT_get_affine_coordinates(group, point.get(), x.get(), nullptr, ctx.get())
-                || !BN_nnmod(r.get(), x.get(), order, ctx.get()))
+            if (!EC_POINT_mul(group, point.get(), k.get(), nullptr, nullptr, ctx.get()) ||
+                !EC_POINT_get_affine_coordinates(group, point.get(), x.get(), nullptr, ctx.get()) ||
+                !BN_nnmod(r.get(), x.get(), order, ctx.get()))
                 return Fail(error, EcdsaSignError::kRandomOrR, outText, outTextLength);
             haveR = !BN_is_zero(r.get());
         }
@@ -215,8 +215,7 @@ int EcdsaSignText(int* error, const unsigned char* digest, int digestLength, cha
     return 1;
 }
 
-int EcdsaVerifyText(const unsigned char* digest, int digestLength, const char* text, int textLength,
-                    const CEcKey* key)
+int EcdsaVerifyText(const unsigned char* digest, int digestLength, const char* text, int textLength, const CEcKey* key)
 {
     if (!key || !key->Group() || !key->PublicKey() || !digest || digestLength <= 0)
         return -1;
@@ -244,15 +243,16 @@ int EcdsaVerifyText(const unsigned char* digest, int digestLength, const char* t
     BnPtr message(BN_bin2bn(digest, digestLength, nullptr));
     if (!message)
         return -1;
-    if (!BN_mod_inverse(w.get(), s, order, ctx.get()) || !BN_mod_mul(u1.get(), message.get(), w.get(), order, ctx.get())
-        || !BN_mod_mul(u2.get(), r, w.get(), order, ctx.get()))
+    if (!BN_mod_inverse(w.get(), s, order, ctx.get()) ||
+        !BN_mod_mul(u1.get(), message.get(), w.get(), order, ctx.get()) ||
+        !BN_mod_mul(u2.get(), r, w.get(), order, ctx.get()))
         return -1;
     if (!EC_POINT_mul(group, point.get(), u1.get(), key->PublicKey(), u2.get(), ctx.get()))
         return -1;
     if (EC_POINT_is_at_infinity(group, point.get()))
         return 0;
-    if (!EC_POINT_get_affine_coordinates(group, point.get(), x.get(), nullptr, ctx.get())
-        || !BN_nnmod(v.get(), x.get(), order, ctx.get()))
+    if (!EC_POINT_get_affine_coordinates(group, point.get(), x.get(), nullptr, ctx.get()) ||
+        !BN_nnmod(v.get(), x.get(), order, ctx.get()))
         return -1;
     return BN_cmp(v.get(), r) == 0 ? 1 : 0;
 }

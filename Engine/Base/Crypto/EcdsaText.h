@@ -50,8 +50,7 @@ int EcdsaSignText(int* error, const unsigned char* digest, int digestLength, cha
                   const CEcKey* key);
 
 // 1 valid, 0 invalid (also for malformed text), -1 when the check cannot run.
-int EcdsaVerifyText(const unsigned char* digest, int digestLength, const char* text, int textLength,
-                    const CEcKey* key);
+int EcdsaVerifyText(const unsigned char* digest, int digestLength, const char* text, int textLength, const CEcKey* key);
 
 // Writes the text of the signature into a new buffer (malloc); returns its
 // length, or -1 when it cannot be built.

@@ -13,8 +13,7 @@ public:
     virtual int EncodeKeyWith(const unsigned char* key, int length, const unsigned char* extra, int extraLength,
                               char** text, int* textLength) = 0;
     // 0 when the password matches the expected text, else 1.
-    virtual int CheckPassword(const unsigned char* password, int length, const char* expected,
-                              int expectedLength) = 0;
+    virtual int CheckPassword(const unsigned char* password, int length, const char* expected, int expectedLength) = 0;
     virtual int CheckPasswordWith(const unsigned char* password, int length, const unsigned char* extra,
                                   int extraLength, const char* expected, int expectedLength) = 0;
 };

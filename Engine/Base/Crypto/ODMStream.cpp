@@ -15,7 +15,7 @@ using namespace EngineResult;
 
 namespace {
 
-constexpr int kFile = 1201;
+constexpr int kFile = EngineResult::LocationFile::kODMStream;
 constexpr int kIvSeekFailed = Location(kFile, 10);
 constexpr int kIvRewindFailed = Location(kFile, 11);
 constexpr int kIvReadFailed = Location(kFile, 12);
@@ -61,20 +61,11 @@ CEosODMStream::~CEosODMStream()
     OPENSSL_cleanse(m_key, sizeof m_key);
 }
 
-int CEosODMStream::GetType()
-{
-    return kEosStreamODM;
-}
+int CEosODMStream::GetType() { return kEosStreamODM; }
 
-bool CEosODMStream::KeepsDecodedData()
-{
-    return false;
-}
+bool CEosODMStream::KeepsDecodedData() { return false; }
 
-bool CEosODMStream::EncodesWholeStream()
-{
-    return false;
-}
+bool CEosODMStream::EncodesWholeStream() { return false; }
 
 IEosStream* CEosODMStream::Clone()
 {
@@ -242,9 +233,9 @@ bool CEosODMStream::CanReadDirect()
 {
     // The first block goes the regular way: it reads the IV and tells a part
     // that fits one block (which a rewind then serves again) from a longer one.
-    return IsReader() && m_iv != nullptr && m_input != nullptr && !m_inputExhausted && m_position % kGroup == 0
-           && (m_current == nullptr || m_current == m_validEnd)
-           && m_inner->Tell() == m_position + (m_ivInStream ? kIvSize : 0);
+    return IsReader() && m_iv != nullptr && m_input != nullptr && !m_inputExhausted && m_position % kGroup == 0 &&
+           (m_current == nullptr || m_current == m_validEnd) &&
+           m_inner->Tell() == m_position + (m_ivInStream ? kIvSize : 0);
 }
 
 int CEosODMStream::DecodeDirect(unsigned char* out, int64_t capacity, int64_t* produced)

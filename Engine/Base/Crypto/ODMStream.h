@@ -21,8 +21,7 @@ public:
 
     // Takes *inner as the decorator base does. Throws when the method name,
     // key or key length is missing, or the method is not "AES-128-CTR".
-    CEosODMStream(IEosStream** inner, const unsigned char* key, int keyLength, const wchar_t* method,
-                  bool ivInStream);
+    CEosODMStream(IEosStream** inner, const unsigned char* key, int keyLength, const wchar_t* method, bool ivInStream);
     ~CEosODMStream() override;
 
     int Open(int mode) override;
@@ -54,10 +53,10 @@ private:
     bool m_ivInStream;
     unsigned char m_key[kKeySize + 1] = {};
     CWideString m_method;
-    unsigned char* m_iv = nullptr;             // allocated when first needed
+    unsigned char* m_iv = nullptr; // allocated when first needed
     CAesCtrCipher m_cipher;
-    int64_t m_keyStreamGroup = -1;             // group the cipher's key stream stands at; -1 none
-    unsigned char* m_input = nullptr;          // ciphertext read from the inner stream, decrypted in place
-    unsigned char* m_pendingBlock = nullptr;   // writer: bytes short of a whole group
+    int64_t m_keyStreamGroup = -1;           // group the cipher's key stream stands at; -1 none
+    unsigned char* m_input = nullptr;        // ciphertext read from the inner stream, decrypted in place
+    unsigned char* m_pendingBlock = nullptr; // writer: bytes short of a whole group
     int m_pendingFree = 0;
 };

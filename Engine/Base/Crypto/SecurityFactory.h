@@ -9,7 +9,7 @@ class IDigestHandler;
 class IKeyDerivation;
 class IKeyProvider;
 
-IKeyDerivation* CreateKeyDerivation(const CWideString& name);  // "Standard"
-ICipherHandler* CreateCipherHandler(const CWideString& name);  // "Standard"
-IKeyProvider* CreateKeyProvider(const CWideString& name);      // "Standard"
-IDigestHandler* CreateDigestHandler(const CWideString& name);  // "SHA-1", "MD5", "SHA-256"
+IKeyDerivation* CreateKeyDerivation(const CWideString& name); // "Standard"
+ICipherHandler* CreateCipherHandler(const CWideString& name); // "Standard"
+IKeyProvider* CreateKeyProvider(const CWideString& name);     // "Standard"
+IDigestHandler* CreateDigestHandler(const CWideString& name); // "SHA-1", "MD5", "SHA-256"

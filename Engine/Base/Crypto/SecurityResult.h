@@ -5,10 +5,10 @@ namespace SecurityResult {
 constexpr int kOk = 0;
 constexpr int kStepFailed = 1;
 constexpr int kInvalidArgument = 5;
-constexpr int kDigestOutOfMemory = 8;   // inside the cipher handler's digests
+constexpr int kDigestOutOfMemory = 8; // inside the cipher handler's digests
 constexpr int kOutOfMemory = 2001;
 constexpr int kIndexNotWritable = 2002;
-constexpr int kCodecFailed = 2100;      // Base64 or cipher
+constexpr int kCodecFailed = 2100; // Base64 or cipher
 constexpr int kDigestFailed = 2111;
 } // namespace SecurityResult
 

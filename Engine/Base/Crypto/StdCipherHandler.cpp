@@ -37,10 +37,7 @@ bool Missing(const unsigned char* bytes, int length) { return length < 0 || (!by
 
 CStdCipherHandler::CStdCipherHandler() = default;
 
-CStdCipherHandler::~CStdCipherHandler()
-{
-    Reset();
-}
+CStdCipherHandler::~CStdCipherHandler() { Reset(); }
 
 int CStdCipherHandler::Init(int versionFlag, const unsigned char* identifier, int identifierLength)
 {
@@ -222,8 +219,8 @@ int CStdCipherHandler::BuildEck(const unsigned char* ownerPart, int ownerLength,
     int ownerTextLength = 0;
     int userTextLength = 0;
     int result = kOk;
-    if (codec.EncodeToBuffer(ownerPart, ownerLength, &ownerText, &ownerTextLength) != kOk
-        || codec.EncodeToBuffer(userPart, userLength, &userText, &userTextLength) != kOk)
+    if (codec.EncodeToBuffer(ownerPart, ownerLength, &ownerText, &ownerTextLength) != kOk ||
+        codec.EncodeToBuffer(userPart, userLength, &userText, &userTextLength) != kOk)
         result = kStepFailed;
     else if (int64_t(ownerTextLength) + userTextLength > kMaxEckEncodings)
         result = kCodecFailed;
@@ -244,8 +241,8 @@ int CStdCipherHandler::CreateKeys(const unsigned char* ownerKey, int ownerKeyLen
                                   int vLength, const unsigned char* w, int wLength, unsigned char** documentKey,
                                   int* documentKeyLength, char** eck, int* eckLength)
 {
-    if (!ownerKey || ownerKeyLength < 0 || !userKey || userKeyLength < 0 || !w || wLength < 1 || !documentKey
-        || !documentKeyLength || !eck || !eckLength)
+    if (!ownerKey || ownerKeyLength < 0 || !userKey || userKeyLength < 0 || !w || wLength < 1 || !documentKey ||
+        !documentKeyLength || !eck || !eckLength)
         return kInvalidArgument;
     Reset();
     if (GenerateContentKey() != kOk)
@@ -256,12 +253,11 @@ int CStdCipherHandler::CreateKeys(const unsigned char* ownerKey, int ownerKeyLen
         Reset();
         return kStepFailed;
     }
-    if (BuildEck(m_ownerPart, m_ownerPartLength, m_userPart, m_userPartLength) != kOk
-        || ComputeBinding(u, uLength, v, vLength, w, wLength) != kOk || ComputeDocumentKey() != kOk)
+    if (BuildEck(m_ownerPart, m_ownerPartLength, m_userPart, m_userPartLength) != kOk ||
+        ComputeBinding(u, uLength, v, vLength, w, wLength) != kOk || ComputeDocumentKey() != kOk)
         return kStepFailed;
     unsigned char* keyCopy = CopyWithNul(m_documentKey, m_documentKeyLength);
-    auto* eckCopy = reinterpret_cast<char*>(
-        CopyWithNul(reinterpret_cast<const unsigned char*>(m_eck), m_eckLength));
+    auto* eckCopy = reinterpret_cast<char*>(CopyWithNul(reinterpret_cast<const unsigned char*>(m_eck), m_eckLength));
     if (!keyCopy || !eckCopy) {
         delete[] keyCopy;
         delete[] eckCopy;
@@ -274,13 +270,13 @@ int CStdCipherHandler::CreateKeys(const unsigned char* ownerKey, int ownerKeyLen
     return kOk;
 }
 
-int CStdCipherHandler::OpenKeys(const unsigned char* key, int keyLength, int role, const unsigned char* u,
-                                int uLength, const unsigned char* v, int vLength, const unsigned char* w, int wLength,
+int CStdCipherHandler::OpenKeys(const unsigned char* key, int keyLength, int role, const unsigned char* u, int uLength,
+                                const unsigned char* v, int vLength, const unsigned char* w, int wLength,
                                 const char* eck, int eckLength, unsigned char** documentKey, int* documentKeyLength)
 {
     // The text and its terminator must fit the ECK slot.
-    if (!key || keyLength < 1 || !eck || eckLength < 1 || eckLength > kEckSize - 1 || !w || wLength < 1
-        || (role != SecurityRole::kUser && role != SecurityRole::kOwner) || !documentKey || !documentKeyLength)
+    if (!key || keyLength < 1 || !eck || eckLength < 1 || eckLength > kEckSize - 1 || !w || wLength < 1 ||
+        (role != SecurityRole::kUser && role != SecurityRole::kOwner) || !documentKey || !documentKeyLength)
         return kInvalidArgument;
     Reset();
     std::memcpy(m_eck, eck, static_cast<size_t>(eckLength));
@@ -288,8 +284,8 @@ int CStdCipherHandler::OpenKeys(const unsigned char* key, int keyLength, int rol
     const int parsed = ParseEck();
     if (parsed != kOk)
         return parsed == kInvalidArgument ? kInvalidArgument : kStepFailed;
-    if (UnwrapContentKey(key, keyLength, role) != kOk || ComputeBinding(u, uLength, v, vLength, w, wLength) != kOk
-        || ComputeDocumentKey() != kOk)
+    if (UnwrapContentKey(key, keyLength, role) != kOk || ComputeBinding(u, uLength, v, vLength, w, wLength) != kOk ||
+        ComputeDocumentKey() != kOk)
         return kStepFailed;
     unsigned char* copy = CopyWithNul(m_documentKey, m_documentKeyLength);
     if (!copy)

@@ -34,8 +34,8 @@ public:
     int GenerateContentKey();
     // Returns the wrapped length, or -1.
     int WrapContentKey(const unsigned char* key, int keyLength, unsigned char* out, int capacity);
-    int ComputeBinding(const unsigned char* u, int uLength, const unsigned char* v, int vLength,
-                       const unsigned char* w, int wLength);
+    int ComputeBinding(const unsigned char* u, int uLength, const unsigned char* v, int vLength, const unsigned char* w,
+                       int wLength);
     int ComputeDocumentKey();
     int UnwrapContentKey(const unsigned char* key, int keyLength, int role);
     int ParseEck();

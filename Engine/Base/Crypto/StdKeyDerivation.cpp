@@ -81,8 +81,8 @@ int CStdKeyDerivation::EncodeKey(const unsigned char* key, int length, char** te
     return EncodeDigest(key, length, text, textLength);
 }
 
-int CStdKeyDerivation::EncodeKeyWith(const unsigned char* key, int length, const unsigned char* extra,
-                                     int extraLength, char** text, int* textLength)
+int CStdKeyDerivation::EncodeKeyWith(const unsigned char* key, int length, const unsigned char* extra, int extraLength,
+                                     char** text, int* textLength)
 {
     if (!key || !extra)
         return kStepFailed;
@@ -101,8 +101,8 @@ int CStdKeyDerivation::EncodeKeyWith(const unsigned char* key, int length, const
 
 int CStdKeyDerivation::Compare(const char* text, int textLength, const char* expected, int expectedLength)
 {
-    const bool same = expected && textLength == expectedLength
-                      && std::memcmp(text, expected, static_cast<size_t>(textLength)) == 0;
+    const bool same =
+        expected && textLength == expectedLength && std::memcmp(text, expected, static_cast<size_t>(textLength)) == 0;
     return same ? kOk : kStepFailed;
 }
 

@@ -9,7 +9,7 @@ using namespace EngineResult;
 
 namespace {
 
-constexpr int kFile = 1211;
+constexpr int kFile = EngineResult::LocationFile::kDeflateStream;
 constexpr int kDecodeNotStarted = Location(kFile, 10);
 constexpr int kDecodeInitFailed = Location(kFile, 11);
 constexpr int kDecodeNoOutputBuffer = Location(kFile, 12);
@@ -22,15 +22,12 @@ constexpr int kZlibWindowBits = 15;
 constexpr int kMemoryLevel = 8;
 constexpr int kLevel = 9;
 constexpr unsigned kBlock = static_cast<unsigned>(CEosStreamDecorator::kBlockSize);
-constexpr uInt kMaxInflateOut = 1u << 30;  // zlib counts output room in 32 bits
+constexpr uInt kMaxInflateOut = 1u << 30; // zlib counts output room in 32 bits
 static_assert(CEosStreamDecorator::kBlockSize == CStreamBufferCache::kBufferSize);
 
 } // namespace
 
-CEosDeflateStream::CEosDeflateStream(IEosStream** inner, bool raw)
-    : CEosStreamDecorator(inner), m_raw(raw)
-{
-}
+CEosDeflateStream::CEosDeflateStream(IEosStream** inner, bool raw) : CEosStreamDecorator(inner), m_raw(raw) {}
 
 CEosDeflateStream::~CEosDeflateStream()
 {
@@ -39,10 +36,7 @@ CEosDeflateStream::~CEosDeflateStream()
     EndDeflate();
 }
 
-int CEosDeflateStream::GetType()
-{
-    return kEosStreamDeflate;
-}
+int CEosDeflateStream::GetType() { return kEosStreamDeflate; }
 
 IEosStream* CEosDeflateStream::Clone()
 {
@@ -56,15 +50,9 @@ IEosStream* CEosDeflateStream::Clone()
     });
 }
 
-bool CEosDeflateStream::KeepsDecodedData()
-{
-    return false;
-}
+bool CEosDeflateStream::KeepsDecodedData() { return false; }
 
-bool CEosDeflateStream::EncodesWholeStream()
-{
-    return false;
-}
+bool CEosDeflateStream::EncodesWholeStream() { return false; }
 
 void CEosDeflateStream::EndInflate()
 {
@@ -95,7 +83,7 @@ void CEosDeflateStream::ArenaFree(voidpf opaque, voidpf address)
     const auto* place = static_cast<const unsigned char*>(address);
     const unsigned char* arena = self->m_arena.get();
     if (arena != nullptr && place >= arena && place < arena + kBlock)
-        return;  // the arena goes back whole when inflating ends
+        return; // the arena goes back whole when inflating ends
     std::free(address);
 }
 
@@ -186,7 +174,7 @@ int CEosDeflateStream::InflateInto(unsigned char* out, int64_t capacity, int64_t
         const uInt before = m_inflate.avail_out;
         const int z = inflate(&m_inflate, Z_SYNC_FLUSH);
         if (probing && m_inflate.avail_out != before)
-            return kStreamDecodeFailed;  // more bytes than the limit allows
+            return kStreamDecodeFailed; // more bytes than the limit allows
         *produced += before - m_inflate.avail_out;
         if (z == Z_STREAM_END) {
             *ended = true;
@@ -268,9 +256,9 @@ int CEosDeflateStream::EncodeBlock(bool final)
 
     if (!m_deflateActive) {
         m_deflate = z_stream{};
-        const int z = m_raw
-            ? deflateInit2(&m_deflate, kLevel, Z_DEFLATED, kRawWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY)
-            : deflateInit(&m_deflate, kLevel);
+        const int z =
+            m_raw ? deflateInit2(&m_deflate, kLevel, Z_DEFLATED, kRawWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY)
+                  : deflateInit(&m_deflate, kLevel);
         if (z != Z_OK) {
             m_deflate = z_stream{};
             return kEncodeInitFailed;

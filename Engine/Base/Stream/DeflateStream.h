@@ -55,12 +55,12 @@ private:
     z_stream m_inflate{};
     bool m_deflateActive = false;
     bool m_inflateActive = false;
-    std::unique_ptr<unsigned char[]> m_input;   // compressed bytes read from the inner stream
-    std::unique_ptr<unsigned char[]> m_output;  // reader: the decoded block; writer: compressed output
+    std::unique_ptr<unsigned char[]> m_input;  // compressed bytes read from the inner stream
+    std::unique_ptr<unsigned char[]> m_output; // reader: the decoded block; writer: compressed output
     bool m_innerAtEnd = false;
-    bool m_sawInput = false;  // the inner stream delivered at least one compressed byte
+    bool m_sawInput = false; // the inner stream delivered at least one compressed byte
     int64_t m_outputLimit = -1;
     std::shared_ptr<CStreamBufferCache> m_bufferCache;
-    std::unique_ptr<unsigned char[]> m_arena;  // only with a cache
+    std::unique_ptr<unsigned char[]> m_arena; // only with a cache
     size_t m_arenaUsed = 0;
 };

@@ -12,7 +12,7 @@ using namespace EngineResult;
 
 namespace {
 
-constexpr int kFile = 1202;
+constexpr int kFile = EngineResult::LocationFile::kDynamicMemoryStream;
 constexpr int kReadBadCount = Location(kFile, 10);
 constexpr int kWriteBadArgument = Location(kFile, 20);
 constexpr int kWriteTooLong = Location(kFile, 21);
@@ -24,8 +24,8 @@ constexpr int kSetAccessRefused = Location(kFile, 51);
 
 constexpr int64_t kFirstChunk = 1024;
 constexpr int64_t kLargestChunk = 65536;
-constexpr size_t kDoublings = 6;                                         // 1 KB << 6 = 64 KB
-constexpr int64_t kGrowingPart = kFirstChunk * ((int64_t{1} << kDoublings) - 1);  // bytes before chunk 6
+constexpr size_t kDoublings = 6;                                                 // 1 KB << 6 = 64 KB
+constexpr int64_t kGrowingPart = kFirstChunk * ((int64_t{1} << kDoublings) - 1); // bytes before chunk 6
 
 } // namespace
 
@@ -122,10 +122,7 @@ int CEosDynamicMemoryStream::Close()
     return kOk;
 }
 
-bool CEosDynamicMemoryStream::IsOpen()
-{
-    return m_open;
-}
+bool CEosDynamicMemoryStream::IsOpen() { return m_open; }
 
 // While appending, the bytes before the origin lie outside the stream: a
 // clear empties the stream's own content and leaves them alone.
@@ -139,25 +136,13 @@ int CEosDynamicMemoryStream::Clear()
     return kOk;
 }
 
-void CEosDynamicMemoryStream::Discard()
-{
-    delete this;
-}
+void CEosDynamicMemoryStream::Discard() { delete this; }
 
-int64_t CEosDynamicMemoryStream::GetSize()
-{
-    return m_end - m_base;
-}
+int64_t CEosDynamicMemoryStream::GetSize() { return m_end - m_base; }
 
-bool CEosDynamicMemoryStream::IsEOF()
-{
-    return !m_open || m_position >= m_end;
-}
+bool CEosDynamicMemoryStream::IsEOF() { return !m_open || m_position >= m_end; }
 
-int CEosDynamicMemoryStream::GetType()
-{
-    return kEosStreamDynamicMemory;
-}
+int CEosDynamicMemoryStream::GetType() { return kEosStreamDynamicMemory; }
 
 int CEosDynamicMemoryStream::PeekByte(int* byte)
 {
@@ -230,15 +215,9 @@ int CEosDynamicMemoryStream::Write(const void* data, int64_t length)
     return kOk;
 }
 
-int CEosDynamicMemoryStream::Flush()
-{
-    return kOk;
-}
+int CEosDynamicMemoryStream::Flush() { return kOk; }
 
-int64_t CEosDynamicMemoryStream::Tell()
-{
-    return m_open ? m_position - m_base : -1;
-}
+int64_t CEosDynamicMemoryStream::Tell() { return m_open ? m_position - m_base : -1; }
 
 int CEosDynamicMemoryStream::Seek(int64_t offset, int origin)
 {
@@ -267,9 +246,8 @@ int CEosDynamicMemoryStream::SetSize(int64_t size)
         if (result != kOk)
             return result == kOutOfMemory ? kOutOfMemory : kSetSizeNoChunk;
         // The gained bytes read as zeros, like a file that grows.
-        ForEachPiece(m_end, newEnd - m_end, [](unsigned char* piece, int64_t n) {
-            std::memset(piece, 0, static_cast<size_t>(n));
-        });
+        ForEachPiece(m_end, newEnd - m_end,
+                     [](unsigned char* piece, int64_t n) { std::memset(piece, 0, static_cast<size_t>(n)); });
         m_end = newEnd;
     } else {
         m_end = newEnd;
@@ -280,10 +258,7 @@ int CEosDynamicMemoryStream::SetSize(int64_t size)
     return kOk;
 }
 
-bool CEosDynamicMemoryStream::IsRandomAccess()
-{
-    return true;
-}
+bool CEosDynamicMemoryStream::IsRandomAccess() { return true; }
 
 int CEosDynamicMemoryStream::SkipByte()
 {
@@ -321,10 +296,7 @@ IEosStream* CEosDynamicMemoryStream::Clone()
     }
 }
 
-int CEosDynamicMemoryStream::GetAccess()
-{
-    return m_access;
-}
+int CEosDynamicMemoryStream::GetAccess() { return m_access; }
 
 int CEosDynamicMemoryStream::SetAccess(int access)
 {

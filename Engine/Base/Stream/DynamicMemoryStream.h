@@ -57,7 +57,7 @@ private:
     int m_mode = kEosOpenNone;
     std::vector<std::unique_ptr<unsigned char[]>> m_chunks;
     bool m_open = false;
-    int64_t m_end = 0;       // absolute end of the content
-    int64_t m_position = 0;  // absolute position, never below m_base
-    int64_t m_base = 0;      // absolute origin: the old end while appending
+    int64_t m_end = 0;      // absolute end of the content
+    int64_t m_position = 0; // absolute position, never below m_base
+    int64_t m_base = 0;     // absolute origin: the old end while appending
 };

@@ -18,7 +18,7 @@ using namespace EngineResult;
 
 namespace {
 
-constexpr int kFile = 1203;
+constexpr int kFile = EngineResult::LocationFile::kFileStream;
 constexpr int kOpenMeasureFailed = Location(kFile, 10);
 constexpr int kOpenAppendModeFailed = Location(kFile, 11);
 constexpr int kClearTruncateFailed = Location(kFile, 20);
@@ -46,10 +46,7 @@ CEosFileStream::CEosFileStream(const wchar_t* path, bool noLock) : m_path(path),
         throw std::invalid_argument("CEosFileStream -- Cannot open file!");
 }
 
-CEosFileStream::~CEosFileStream()
-{
-    Close();
-}
+CEosFileStream::~CEosFileStream() { Close(); }
 
 void CEosFileStream::ResetBuffer()
 {
@@ -128,10 +125,7 @@ int CEosFileStream::Close()
     return result;
 }
 
-bool CEosFileStream::IsOpen()
-{
-    return m_file != nullptr;
-}
+bool CEosFileStream::IsOpen() { return m_file != nullptr; }
 
 // Empties the stream's content. In append mode that is what was added after
 // the old end; the bytes before it stay.
@@ -154,20 +148,11 @@ void CEosFileStream::Discard()
     delete this;
 }
 
-int64_t CEosFileStream::GetSize()
-{
-    return m_size;
-}
+int64_t CEosFileStream::GetSize() { return m_size; }
 
-bool CEosFileStream::IsEOF()
-{
-    return m_file == nullptr || m_position >= m_size;
-}
+bool CEosFileStream::IsEOF() { return m_file == nullptr || m_position >= m_size; }
 
-int CEosFileStream::GetType()
-{
-    return kEosStreamFile;
-}
+int CEosFileStream::GetType() { return kEosStreamFile; }
 
 bool CEosFileStream::Serves() const
 {
@@ -200,7 +185,7 @@ int CEosFileStream::Reload()
                 return kReloadReadFailed;
             }
             if (n == 0)
-                break;  // the file is shorter than it was: fewer valid bytes
+                break; // the file is shorter than it was: fewer valid bytes
             got += n;
         }
     }
@@ -372,10 +357,7 @@ int CEosFileStream::Flush()
     return WriteOut();
 }
 
-int64_t CEosFileStream::Tell()
-{
-    return m_file != nullptr ? m_position : -1;
-}
+int64_t CEosFileStream::Tell() { return m_file != nullptr ? m_position : -1; }
 
 int CEosFileStream::Seek(int64_t offset, int origin)
 {
@@ -412,10 +394,7 @@ int CEosFileStream::SetSize(int64_t size)
     return kOk;
 }
 
-bool CEosFileStream::IsRandomAccess()
-{
-    return true;
-}
+bool CEosFileStream::IsRandomAccess() { return true; }
 
 IEosStream* CEosFileStream::Clone()
 {
@@ -430,10 +409,7 @@ IEosStream* CEosFileStream::Clone()
     }
 }
 
-int CEosFileStream::GetAccess()
-{
-    return m_access;
-}
+int CEosFileStream::GetAccess() { return m_access; }
 
 int CEosFileStream::SetAccess(int access)
 {

@@ -73,10 +73,10 @@ private:
     int m_access = kEosAccessRead;
     int64_t m_size = -1;
     int64_t m_position = 0;
-    int64_t m_base = 0;         // file offset of the stream's origin (the old end in append mode)
+    int64_t m_base = 0; // file offset of the stream's origin (the old end in append mode)
     std::unique_ptr<unsigned char[]> m_buffer;
     std::shared_ptr<CStreamBufferCache> m_bufferCache;
-    int64_t m_bufferStart = 0;  // stream position of the buffer's first byte
-    int64_t m_valid = 0;        // valid bytes in the buffer
+    int64_t m_bufferStart = 0; // stream position of the buffer's first byte
+    int64_t m_valid = 0;       // valid bytes in the buffer
     bool m_dirty = false;
 };

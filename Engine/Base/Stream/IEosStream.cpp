@@ -13,7 +13,7 @@ using namespace EngineResult;
 
 namespace {
 
-constexpr int kFile = 1206;
+constexpr int kFile = EngineResult::LocationFile::kEosStream;
 constexpr int kReadBytePeekFailed = Location(kFile, 26);
 constexpr int kApplyModeClearFailed = Location(kFile, 133);
 constexpr int kApplyModeRewindFailed = Location(kFile, 138);
@@ -46,10 +46,7 @@ int AccessFromOpenMode(int mode)
 
 IEosStream::~IEosStream() = default;
 
-int IEosStream::SeekToBegin()
-{
-    return Seek(0, kEosSeekBegin);
-}
+int IEosStream::SeekToBegin() { return Seek(0, kEosSeekBegin); }
 
 int IEosStream::ReadByte(int* byte)
 {
@@ -69,17 +66,11 @@ int IEosStream::WriteByte(int byte)
     return Write(&value, 1);
 }
 
-int IEosStream::SkipByte()
-{
-    return Seek(1, kEosSeekCurrent);
-}
+int IEosStream::SkipByte() { return Seek(1, kEosSeekCurrent); }
 
 // Access values are 0, 1 and 2; a negative value would pass a plain "below 3"
 // test and could then be stored as the stream's access.
-bool IEosStream::IsValidAccess(int access)
-{
-    return access >= kEosAccessReadWrite && access <= kEosAccessWrite;
-}
+bool IEosStream::IsValidAccess(int access) { return access >= kEosAccessReadWrite && access <= kEosAccessWrite; }
 
 bool IEosStream::IsAccessPermitted(int access)
 {
@@ -161,8 +152,8 @@ IEosStream* TakeInnerStream(IEosStream** inner)
     return taken;
 }
 
-int CopyStream(IEosStream* destination, IEosStream* source, unsigned char* xorByte,
-               int destinationOrigin, int sourceOrigin, int64_t sourceOffset, int64_t length)
+int CopyStream(IEosStream* destination, IEosStream* source, unsigned char* xorByte, int destinationOrigin,
+               int sourceOrigin, int64_t sourceOffset, int64_t length)
 {
     if (destination == nullptr || source == nullptr)
         return kInvalidArgument;
@@ -224,9 +215,8 @@ IEosStream* CopyToMemoryStream(IEosStream* source)
     IEosStream* copy = new (std::nothrow) CEosDynamicMemoryStream();
     if (copy == nullptr)
         return nullptr;
-    if (copy->Open(kEosOpenWrite) != kOk
-        || CopyStream(copy, source, nullptr, kEosSeekBegin, kEosSeekBegin, 0, 0) != kOk
-        || copy->SeekToBegin() != kOk) {
+    if (copy->Open(kEosOpenWrite) != kOk ||
+        CopyStream(copy, source, nullptr, kEosSeekBegin, kEosSeekBegin, 0, 0) != kOk || copy->SeekToBegin() != kOk) {
         ReleaseStream(&copy);
         return nullptr;
     }
@@ -269,8 +259,8 @@ int LoadStream(IEosStream* stream, unsigned char** buffer, int64_t* length)
         size = temporary->GetSize();
     }
 
-    if (size < 0 || size == std::numeric_limits<int64_t>::max()
-        || static_cast<uint64_t>(size) >= std::numeric_limits<size_t>::max()) {
+    if (size < 0 || size == std::numeric_limits<int64_t>::max() ||
+        static_cast<uint64_t>(size) >= std::numeric_limits<size_t>::max()) {
         ReleaseStream(&temporary);
         return kOutOfMemory;
     }

@@ -8,12 +8,12 @@
 #include "Engine/Base/EngineResult.h"
 
 // Open modes: the file-open mode string each one stands for.
-constexpr int kEosOpenNone = 0;       // only closes the stream
-constexpr int kEosOpenRead = 1;       // "rb"
-constexpr int kEosOpenWrite = 2;      // "wb", content emptied
-constexpr int kEosOpenAppend = 3;     // "ab", origin at the old end
-constexpr int kEosOpenReadWrite = 4;  // "r+b"
-constexpr int kEosOpenTruncRW = 5;    // "w+b", content emptied
+constexpr int kEosOpenNone = 0;      // only closes the stream
+constexpr int kEosOpenRead = 1;      // "rb"
+constexpr int kEosOpenWrite = 2;     // "wb", content emptied
+constexpr int kEosOpenAppend = 3;    // "ab", origin at the old end
+constexpr int kEosOpenReadWrite = 4; // "r+b"
+constexpr int kEosOpenTruncRW = 5;   // "w+b", content emptied
 
 // Access modes.
 constexpr int kEosAccessReadWrite = 0;
@@ -137,8 +137,8 @@ IEosStream* CloneOverInner(IEosStream* inner, Make make)
 // Copies from the source at (sourceOffset, sourceOrigin) to the destination
 // at (0, destinationOrigin). A length of 0 copies to the end of the source.
 // When xorByte is given it receives the XOR of every byte copied.
-int CopyStream(IEosStream* destination, IEosStream* source, unsigned char* xorByte,
-               int destinationOrigin, int sourceOrigin, int64_t sourceOffset, int64_t length);
+int CopyStream(IEosStream* destination, IEosStream* source, unsigned char* xorByte, int destinationOrigin,
+               int sourceOrigin, int64_t sourceOffset, int64_t length);
 
 // A new growable memory stream, still open write-only, holding the whole
 // source and rewound; null on any failure.

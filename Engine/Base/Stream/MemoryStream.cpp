@@ -11,7 +11,7 @@ using namespace EngineResult;
 
 namespace {
 
-constexpr int kFile = 1204;
+constexpr int kFile = EngineResult::LocationFile::kMemoryStream;
 constexpr int kReadBadArgument = Location(kFile, 10);
 constexpr int kWriteBadArgument = Location(kFile, 20);
 constexpr int kWriteBeyondCapacity = Location(kFile, 21);
@@ -23,17 +23,14 @@ constexpr int kSetAccessRefused = Location(kFile, 51);
 } // namespace
 
 CEosMemoryStream::CEosMemoryStream(void* buffer, int64_t capacity, int64_t dataLength)
-    : m_buffer(static_cast<unsigned char*>(buffer)), m_view(static_cast<unsigned char*>(buffer)),
-      m_capacity(capacity), m_size(dataLength)
+    : m_buffer(static_cast<unsigned char*>(buffer)), m_view(static_cast<unsigned char*>(buffer)), m_capacity(capacity),
+      m_size(dataLength)
 {
     if (buffer == nullptr || dataLength < 0 || capacity < dataLength)
         throw std::invalid_argument("CEosMemoryStream -- Cannot create stream - Arguments error!");
 }
 
-CEosMemoryStream::~CEosMemoryStream()
-{
-    Close();
-}
+CEosMemoryStream::~CEosMemoryStream() { Close(); }
 
 CEosMemoryStream* CEosMemoryStream::Create(void* buffer, int64_t capacity, int64_t dataLength)
 {
@@ -77,10 +74,7 @@ int CEosMemoryStream::Close()
     return kOk;
 }
 
-bool CEosMemoryStream::IsOpen()
-{
-    return m_open;
-}
+bool CEosMemoryStream::IsOpen() { return m_open; }
 
 int CEosMemoryStream::Clear()
 {
@@ -91,25 +85,13 @@ int CEosMemoryStream::Clear()
     return kOk;
 }
 
-void CEosMemoryStream::Discard()
-{
-    delete this;
-}
+void CEosMemoryStream::Discard() { delete this; }
 
-int64_t CEosMemoryStream::GetSize()
-{
-    return m_size;
-}
+int64_t CEosMemoryStream::GetSize() { return m_size; }
 
-bool CEosMemoryStream::IsEOF()
-{
-    return !m_open || m_position >= m_size;
-}
+bool CEosMemoryStream::IsEOF() { return !m_open || m_position >= m_size; }
 
-int CEosMemoryStream::GetType()
-{
-    return kEosStreamMemory;
-}
+int CEosMemoryStream::GetType() { return kEosStreamMemory; }
 
 int CEosMemoryStream::PeekByte(int* byte)
 {
@@ -157,15 +139,9 @@ int CEosMemoryStream::Write(const void* data, int64_t length)
     return kOk;
 }
 
-int CEosMemoryStream::Flush()
-{
-    return WriteStatus(m_open, m_access);
-}
+int CEosMemoryStream::Flush() { return WriteStatus(m_open, m_access); }
 
-int64_t CEosMemoryStream::Tell()
-{
-    return m_open ? m_position : -1;
-}
+int64_t CEosMemoryStream::Tell() { return m_open ? m_position : -1; }
 
 int CEosMemoryStream::Seek(int64_t offset, int origin)
 {
@@ -191,10 +167,7 @@ int CEosMemoryStream::SetSize(int64_t size)
     return kOk;
 }
 
-bool CEosMemoryStream::IsRandomAccess()
-{
-    return true;
-}
+bool CEosMemoryStream::IsRandomAccess() { return true; }
 
 IEosStream* CEosMemoryStream::Clone()
 {
@@ -203,10 +176,7 @@ IEosStream* CEosMemoryStream::Clone()
     return Create(m_view, m_capacity, m_size);
 }
 
-int CEosMemoryStream::GetAccess()
-{
-    return m_access;
-}
+int CEosMemoryStream::GetAccess() { return m_access; }
 
 int CEosMemoryStream::SetAccess(int access)
 {

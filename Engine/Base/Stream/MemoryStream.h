@@ -40,9 +40,9 @@ private:
     int m_access = kEosAccessRead;
     int m_mode = kEosOpenNone;
     unsigned char* m_buffer;
-    unsigned char* m_view;     // start of the stream's content; past the old bytes in append mode
-    int64_t m_capacity;        // bytes usable from m_view
-    int64_t m_position = 0;    // from m_view
-    int64_t m_size;            // valid bytes from m_view
+    unsigned char* m_view;  // start of the stream's content; past the old bytes in append mode
+    int64_t m_capacity;     // bytes usable from m_view
+    int64_t m_position = 0; // from m_view
+    int64_t m_size;         // valid bytes from m_view
     bool m_open = false;
 };

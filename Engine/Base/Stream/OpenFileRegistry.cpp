@@ -19,15 +19,9 @@ OpenFileRegistry& OpenFileRegistry::Instance()
     return *registry;
 }
 
-OpenFileRegistry::OpenFileRegistry()
-{
-    CRWLock::Create(&m_lock);
-}
+OpenFileRegistry::OpenFileRegistry() { CRWLock::Create(&m_lock); }
 
-void OpenFileRegistry::CloseRecord(const Record& record)
-{
-    CloseLockedFile(record.file, record.noLock);
-}
+void OpenFileRegistry::CloseRecord(const Record& record) { CloseLockedFile(record.file, record.noLock); }
 
 std::FILE* OpenFileRegistry::Acquire(const CWideString& path, int mode, bool noLock)
 {
@@ -77,7 +71,7 @@ void OpenFileRegistry::Release(const CWideString& path, std::FILE* file)
     entry.active.erase(it);
 
     bool pooled = false;
-    if (record.mode == kLockedFileRead && entry.pool.size() < kPoolLimit && !entry.active.empty()) {
+    if (record.mode == kLockedFileRead && !record.stale && entry.pool.size() < kPoolLimit && !entry.active.empty()) {
         try {
             entry.pool.push_back(record);
             pooled = true;
@@ -91,6 +85,19 @@ void OpenFileRegistry::Release(const CWideString& path, std::FILE* file)
             CloseRecord(idle);
         entry.pool.clear();
     }
+}
+
+void OpenFileRegistry::Invalidate(const CWideString& path)
+{
+    CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
+    auto it = m_paths.find(path);
+    if (it == m_paths.end())
+        return;
+    for (const Record& idle : it->second.pool)
+        CloseRecord(idle);
+    it->second.pool.clear();
+    for (auto& [file, record] : it->second.active)
+        record.stale = true;
 }
 
 void OpenFileRegistry::GetHandleCounts(const CWideString& path, size_t* active, size_t* idle)

@@ -14,7 +14,7 @@
 
 class OpenFileRegistry {
 public:
-    static constexpr size_t kPoolLimit = 3;  // idle read-only handles per path
+    static constexpr size_t kPoolLimit = 3; // idle read-only handles per path
 
     // The one registry of the process.
     static OpenFileRegistry& Instance();
@@ -27,6 +27,11 @@ public:
     // the others are closed. When the path has no active handle left, its
     // idle handles are closed too. Unknown paths and handles are ignored.
     void Release(const CWideString& path, std::FILE* file);
+
+    // The file at the path was replaced (a new file renamed over it): its
+    // idle handles are closed, and its active ones, which still show the old
+    // file, are closed instead of pooled when they come back.
+    void Invalidate(const CWideString& path);
 
     // Diagnostics: the path's active and idle handle counts.
     void GetHandleCounts(const CWideString& path, size_t* active, size_t* idle);
@@ -42,6 +47,7 @@ private:
         std::FILE* file;
         bool noLock;
         int mode;
+        bool stale = false; // the path names another file now
     };
     struct PathEntry {
         std::map<std::FILE*, Record> active;

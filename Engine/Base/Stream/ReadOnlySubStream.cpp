@@ -10,7 +10,7 @@ using namespace EngineResult;
 
 namespace {
 
-constexpr int kFile = 1205;
+constexpr int kFile = EngineResult::LocationFile::kReadOnlySubStream;
 constexpr int kOpenInnerWritable = Location(kFile, 10);
 constexpr int kOpenRewindFailed = Location(kFile, 11);
 constexpr int kSeekOutOfRange = Location(kFile, 30);
@@ -66,25 +66,13 @@ int CEosReadOnlySubStream::Close()
     return m_inner->Close();
 }
 
-bool CEosReadOnlySubStream::IsOpen()
-{
-    return m_open;
-}
+bool CEosReadOnlySubStream::IsOpen() { return m_open; }
 
-int CEosReadOnlySubStream::Clear()
-{
-    return kUnsupportedAlgorithm;
-}
+int CEosReadOnlySubStream::Clear() { return kUnsupportedAlgorithm; }
 
-void CEosReadOnlySubStream::Discard()
-{
-    delete this;
-}
+void CEosReadOnlySubStream::Discard() { delete this; }
 
-int64_t CEosReadOnlySubStream::GetSize()
-{
-    return m_length;
-}
+int64_t CEosReadOnlySubStream::GetSize() { return m_length; }
 
 bool CEosReadOnlySubStream::IsEOF()
 {
@@ -96,10 +84,7 @@ bool CEosReadOnlySubStream::IsEOF()
     return m_inner->IsEOF();
 }
 
-int CEosReadOnlySubStream::GetType()
-{
-    return kEosStreamSubStream;
-}
+int CEosReadOnlySubStream::GetType() { return kEosStreamSubStream; }
 
 int CEosReadOnlySubStream::PeekByte(int* byte)
 {
@@ -137,15 +122,9 @@ int CEosReadOnlySubStream::Read(void* buffer, int64_t count, int64_t* read)
     return Propagate(result, kReadInnerFailed);
 }
 
-int CEosReadOnlySubStream::Write(const void*, int64_t)
-{
-    return kUnsupportedAlgorithm;
-}
+int CEosReadOnlySubStream::Write(const void*, int64_t) { return kUnsupportedAlgorithm; }
 
-int CEosReadOnlySubStream::Flush()
-{
-    return kUnsupportedAlgorithm;
-}
+int CEosReadOnlySubStream::Flush() { return kUnsupportedAlgorithm; }
 
 int64_t CEosReadOnlySubStream::Tell()
 {
@@ -161,36 +140,26 @@ int CEosReadOnlySubStream::Seek(int64_t offset, int origin)
         return kStreamNotOpen;
     // The constructor made sure that offset + length fits.
     int64_t target;
-    const int result = SeekTarget(offset, origin, m_offset, m_inner->Tell(), m_offset + m_length,
-                                  kSeekOutOfRange, &target);
+    const int result =
+        SeekTarget(offset, origin, m_offset, m_inner->Tell(), m_offset + m_length, kSeekOutOfRange, &target);
     if (result != kOk)
         return result;
     return Propagate(m_inner->Seek(target, kEosSeekBegin), kSeekInnerFailed);
 }
 
-int CEosReadOnlySubStream::SetSize(int64_t)
-{
-    return kUnsupportedAlgorithm;
-}
+int CEosReadOnlySubStream::SetSize(int64_t) { return kUnsupportedAlgorithm; }
 
-bool CEosReadOnlySubStream::IsRandomAccess()
-{
-    return m_inner != nullptr && m_inner->IsRandomAccess();
-}
+bool CEosReadOnlySubStream::IsRandomAccess() { return m_inner != nullptr && m_inner->IsRandomAccess(); }
 
 IEosStream* CEosReadOnlySubStream::Clone()
 {
     if (GetType() != kEosStreamSubStream)
         return nullptr;
-    return CloneOverInner(m_inner, [this](IEosStream** inner) {
-        return new CEosReadOnlySubStream(inner, m_offset, m_length);
-    });
+    return CloneOverInner(m_inner,
+                          [this](IEosStream** inner) { return new CEosReadOnlySubStream(inner, m_offset, m_length); });
 }
 
-int CEosReadOnlySubStream::GetAccess()
-{
-    return kEosAccessRead;
-}
+int CEosReadOnlySubStream::GetAccess() { return kEosAccessRead; }
 
 int CEosReadOnlySubStream::SetAccess(int access)
 {
@@ -199,7 +168,4 @@ int CEosReadOnlySubStream::SetAccess(int access)
     return m_inner->SetAccess(access);
 }
 
-bool CEosReadOnlySubStream::IsValidAccess(int access)
-{
-    return access == kEosAccessRead;
-}
+bool CEosReadOnlySubStream::IsValidAccess(int access) { return access == kEosAccessRead; }

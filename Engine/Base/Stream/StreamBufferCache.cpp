@@ -24,7 +24,7 @@ void CStreamBufferCache::Give(std::unique_ptr<unsigned char[]> buffer)
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_spares.size() >= m_keep)
-        return;  // freed on leaving
+        return; // freed on leaving
     try {
         m_spares.push_back(std::move(buffer));
     } catch (...) {

@@ -11,7 +11,7 @@ using namespace EngineResult;
 
 namespace {
 
-constexpr int kFile = 1207;
+constexpr int kFile = EngineResult::LocationFile::kStreamDecorator;
 constexpr int kOpenInnerFailed = Location(kFile, 10);
 constexpr int kOpenInnerAccessFailed = Location(kFile, 11);
 constexpr int kClearNotWriter = Location(kFile, 20);
@@ -53,15 +53,9 @@ CEosStreamDecorator::~CEosStreamDecorator()
     ReleaseStream(&m_inner);
 }
 
-bool CEosStreamDecorator::IsReader()
-{
-    return GetAccess() == kEosAccessRead;
-}
+bool CEosStreamDecorator::IsReader() { return GetAccess() == kEosAccessRead; }
 
-bool CEosStreamDecorator::IsWriter()
-{
-    return GetAccess() == kEosAccessWrite;
-}
+bool CEosStreamDecorator::IsWriter() { return GetAccess() == kEosAccessWrite; }
 
 void CEosStreamDecorator::ResetCodec()
 {
@@ -104,10 +98,7 @@ int CEosStreamDecorator::Close()
     return result;
 }
 
-bool CEosStreamDecorator::IsOpen()
-{
-    return m_inner != nullptr && m_inner->IsOpen();
-}
+bool CEosStreamDecorator::IsOpen() { return m_inner != nullptr && m_inner->IsOpen(); }
 
 int CEosStreamDecorator::Clear()
 {
@@ -348,8 +339,8 @@ int CEosStreamDecorator::Write(const void* data, int64_t length)
             int result = EncodesWholeStream() ? NextKeptBlock() : EncodeBlock(false);
             if (result != kOk)
                 return Propagate(result, kWriteEncodeFailed);
-            if (m_blockStart == nullptr || m_current < m_blockStart || m_current >= m_capacityEnd
-                || m_validEnd < m_current || m_validEnd > m_capacityEnd)
+            if (m_blockStart == nullptr || m_current < m_blockStart || m_current >= m_capacityEnd ||
+                m_validEnd < m_current || m_validEnd > m_capacityEnd)
                 return kWriteBlockInconsistent;
         }
         int64_t n = m_capacityEnd - m_current;
@@ -382,10 +373,7 @@ int CEosStreamDecorator::Flush()
     return Propagate(m_inner->Flush(), kFlushInnerFailed);
 }
 
-int64_t CEosStreamDecorator::Tell()
-{
-    return IsOpen() ? m_position : -1;
-}
+int64_t CEosStreamDecorator::Tell() { return IsOpen() ? m_position : -1; }
 
 int CEosStreamDecorator::SeekWriter(int64_t target)
 {
@@ -441,14 +429,19 @@ int CEosStreamDecorator::Seek(int64_t offset, int origin)
         return kStreamNotOpen;
     int64_t from;
     switch (origin) {
-    case kEosSeekBegin: from = 0; break;
-    case kEosSeekCurrent: from = m_position; break;
+    case kEosSeekBegin:
+        from = 0;
+        break;
+    case kEosSeekCurrent:
+        from = m_position;
+        break;
     case kEosSeekEnd:
         if (!IsWriter())
             return kUnsupportedAlgorithm;
         from = m_total;
         break;
-    default: return kInvalidArgument;
+    default:
+        return kInvalidArgument;
     }
     int64_t target;
     if (!AddStreamOffset(from, offset, &target))
@@ -477,20 +470,11 @@ int CEosStreamDecorator::SetSize(int64_t)
     return kNotSupported;
 }
 
-bool CEosStreamDecorator::IsRandomAccess()
-{
-    return false;
-}
+bool CEosStreamDecorator::IsRandomAccess() { return false; }
 
-int CEosStreamDecorator::SkipByte()
-{
-    return Seek(1, kEosSeekCurrent);
-}
+int CEosStreamDecorator::SkipByte() { return Seek(1, kEosSeekCurrent); }
 
-int CEosStreamDecorator::GetAccess()
-{
-    return m_inner != nullptr ? m_inner->GetAccess() : kEosAccessRead;
-}
+int CEosStreamDecorator::GetAccess() { return m_inner != nullptr ? m_inner->GetAccess() : kEosAccessRead; }
 
 int CEosStreamDecorator::SetAccess(int access)
 {
@@ -499,7 +483,4 @@ int CEosStreamDecorator::SetAccess(int access)
     return m_inner->SetAccess(access);
 }
 
-bool CEosStreamDecorator::IsValidAccess(int access)
-{
-    return access == kEosAccessRead || access == kEosAccessWrite;
-}
+bool CEosStreamDecorator::IsValidAccess(int access) { return access == kEosAccessRead || access == kEosAccessWrite; }

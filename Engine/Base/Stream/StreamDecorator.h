@@ -83,11 +83,11 @@ protected:
     unsigned char* m_current = nullptr;
     unsigned char* m_capacityEnd = nullptr;
     unsigned char* m_validEnd = nullptr;
-    bool m_singleBlock = false;      // the whole decoded content is the current block
-    bool m_inputExhausted = false;   // the transform delivered its last byte
-    bool m_pending = false;          // written bytes not yet encoded
-    int64_t m_position = 0;          // in the plain bytes
-    int64_t m_total = 0;             // reader: decoded so far; writer: written
+    bool m_singleBlock = false;    // the whole decoded content is the current block
+    bool m_inputExhausted = false; // the transform delivered its last byte
+    bool m_pending = false;        // written bytes not yet encoded
+    int64_t m_position = 0;        // in the plain bytes
+    int64_t m_total = 0;           // reader: decoded so far; writer: written
     std::vector<std::unique_ptr<unsigned char[]>> m_keptBlocks;
 
 private:
@@ -100,5 +100,5 @@ private:
     int SeekWriter(int64_t target);
     int Rewind();
 
-    int m_decodeFailure = 0;  // sticky until the reader is rewound
+    int m_decodeFailure = 0; // sticky until the reader is rewound
 };

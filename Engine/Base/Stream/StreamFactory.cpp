@@ -1,18 +1,18 @@
 #include "Engine/Base/Stream/StreamFactory.h"
 
+#include "Engine/Base/Crypto/ODMStream.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/Stream/DeflateStream.h"
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
 #include "Engine/Base/Stream/FileStream.h"
 #include "Engine/Base/Stream/MemoryStream.h"
-#include "Engine/Base/Crypto/ODMStream.h"
 #include "Engine/Base/Stream/ReadOnlySubStream.h"
 
 using namespace EngineResult;
 
 namespace {
 
-constexpr int kFile = 1208;
+constexpr int kFile = EngineResult::LocationFile::kStreamFactory;
 constexpr int kNoStreamBuilt = Location(kFile, 109);
 constexpr int kOpenFailed = Location(kFile, 111);
 

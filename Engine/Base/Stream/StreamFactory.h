@@ -9,15 +9,15 @@
 
 // Type 1: buffered file stream.
 struct EosFileStreamParam {
-    const wchar_t* path;   // non-empty
-    unsigned char noLock;  // nonzero: open without the whole-file lock
+    const wchar_t* path;  // non-empty
+    unsigned char noLock; // nonzero: open without the whole-file lock
 };
 
 // Type 2: stream over a caller-owned buffer.
 struct EosMemoryStreamParam {
     void* buffer;
-    int64_t capacity;    // bytes available in the buffer
-    int64_t dataLength;  // valid bytes already in it, 0 to capacity
+    int64_t capacity;   // bytes available in the buffer
+    int64_t dataLength; // valid bytes already in it, 0 to capacity
 };
 
 // Type 3 takes no record.
@@ -25,23 +25,23 @@ struct EosMemoryStreamParam {
 // Type 4: SXC decorator.
 struct EosSXCStreamParam {
     IEosStream* inner;
-    const wchar_t* schemaPath;  // not null, not empty
-    const wchar_t* tempFolder;  // not null; empty: the engine's temporary folder
+    const wchar_t* schemaPath; // not null, not empty
+    const wchar_t* tempFolder; // not null; empty: the engine's temporary folder
 };
 
 // Type 5: deflate decorator.
 struct EosDeflateStreamParam {
     IEosStream* inner;
-    unsigned char raw;  // nonzero: raw deflate data without zlib header and trailer
+    unsigned char raw; // nonzero: raw deflate data without zlib header and trailer
 };
 
 // Type 6: AES-128-CTR part cipher decorator.
 struct EosODMStreamParam {
     IEosStream* inner;
     const unsigned char* key;
-    int keyLength;           // bytes
-    const wchar_t* method;   // name of the cipher method
-    unsigned char ivInStream;  // nonzero: the 16-byte IV starts the inner stream
+    int keyLength;            // bytes
+    const wchar_t* method;    // name of the cipher method
+    unsigned char ivInStream; // nonzero: the 16-byte IV starts the inner stream
 };
 
 // Type 7: read-only window.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "Engine/Base/ByteReader.h"
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/FileSystem.h"
@@ -10,12 +11,13 @@
 #include "Engine/Base/Stream/FileStream.h"
 #include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/Base/Stream/StreamFactory.h"
+#include "Engine/Base/Zip/ZipMemberStream.h"
 
 using namespace EngineResult;
 
 namespace {
 
-constexpr int kFile = 999;
+constexpr int kFile = EngineResult::LocationFile::kShared;
 constexpr int kNoClone = Location(kFile, 300);
 constexpr int kBadMode = Location(kFile, 327);
 constexpr int kEntryNotFound = Location(kFile, 532);
@@ -49,18 +51,44 @@ constexpr int kTempNameBuffer = 1024;
 
 constexpr uint32_t kLocalHeaderSignature = 0x04034B50;
 constexpr uint32_t kDescriptorSignature = 0x08074B50;
+constexpr uint32_t kCentralHeaderSignature = 0x02014B50;
+constexpr uint32_t kDirectoryEndSignature = 0x06054B50;
 constexpr int kLocalHeaderSize = 30;
 constexpr int kDescriptorSize = 16;
+constexpr int kUnsignedDescriptorSize = 12;
 constexpr uint16_t kFlagDescriptor = 8;
+constexpr uint16_t kFlagUtf8Name = 0x800;
 
-uint16_t Le16(const unsigned char* p)
+// The records that follow a member's data descriptor in a sound archive.
+bool StartsRecord(uint32_t signature)
 {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+    return signature == kLocalHeaderSignature || signature == kCentralHeaderSignature ||
+           signature == kDirectoryEndSignature;
 }
 
-uint32_t Le32(const unsigned char* p)
+// A member name as wide text. Names declared UTF-8 (flag bit 11) must be
+// UTF-8. Other names are UTF-8 in practice more often than not; one that is
+// not is in the legacy code page of the tool that wrote the archive, and is
+// read the way the engine reads file names of unknown encoding (GBK first).
+// kOk with the name; kNameNotUtf8 for a name declared UTF-8 that is not;
+// kFailed when a legacy name has no reading at all.
+int DecodeName(uint16_t flags, const char* raw, int length, CWideString* name)
 {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+    wchar_t* wide = nullptr;
+    const int wideLength = UTF8ToWideAlloc(&wide, raw, length);
+    std::unique_ptr<wchar_t[]> wideOwner(wide);
+    if (wideLength > 0 && wide != nullptr && wide[0] != 0) {
+        *name = wide;
+        return kOk;
+    }
+    if (flags & kFlagUtf8Name)
+        return kNameNotUtf8;
+    // The caller's buffer holds the name with a terminator after it.
+    std::unique_ptr<wchar_t[]> legacy(NarrowToWidePath(raw, kCodePageGBK));
+    if (!legacy || legacy[0] == 0)
+        return kFailed;
+    *name = legacy.get();
+    return kOk;
 }
 
 const wchar_t* SkipSlashes(const wchar_t* name)
@@ -70,10 +98,7 @@ const wchar_t* SkipSlashes(const wchar_t* name)
     return name;
 }
 
-bool IsEmpty(const wchar_t* text)
-{
-    return text == nullptr || *text == 0;
-}
+bool IsEmpty(const wchar_t* text) { return text == nullptr || *text == 0; }
 
 int MakeFileStream(const wchar_t* path, int mode, IEosStream** out)
 {
@@ -86,11 +111,6 @@ int MakeFileStream(const wchar_t* path, int mode, IEosStream** out)
 constexpr size_t kSpareStreamBuffers = 8;
 
 } // namespace
-
-CZipArchive* CreateZipArchive(void* storage, const ZipArchiveParam& param)
-{
-    return new (storage) CZipArchive(param);
-}
 
 CZipArchive::CZipArchive(const ZipArchiveParam& param) : m_mode(param.mode)
 {
@@ -197,24 +217,27 @@ int CZipArchive::Scan(IEosStream* stream, int ownership)
 
 int CZipArchive::ReadMembers(int64_t archiveLength)
 {
+    // A name is at most 65,535 bytes; one more holds its terminator.
     std::unique_ptr<char[]> rawName(new (std::nothrow) char[65536]);
     if (!rawName)
         return kOutOfMemory;
     for (;;) {
-        unsigned char header[kLocalHeaderSize];
+        unsigned char headerBytes[kLocalHeaderSize];
         int64_t got = 0;
-        if (m_stream->Read(header, kLocalHeaderSize, &got) != kOk)
+        if (m_stream->Read(headerBytes, kLocalHeaderSize, &got) != kOk)
             return kHeaderReadFailed;
+        const CByteSpan header(headerBytes, static_cast<size_t>(got));
         // The first record that is not a local file header (normally the
         // central directory) ends the member list.
-        if (got < kLocalHeaderSize || Le32(header) != kLocalHeaderSignature)
+        if (got < kLocalHeaderSize || header.U32LE(0) != kLocalHeaderSignature)
             return kOk;
-        const uint16_t flags = Le16(header + 6);
-        const uint16_t method = Le16(header + 8);
-        uint32_t compressedSize = Le32(header + 18);
-        uint32_t uncompressedSize = Le32(header + 22);
-        const uint16_t nameLength = Le16(header + 26);
-        const uint16_t extraLength = Le16(header + 28);
+        const uint16_t flags = header.U16LE(6);
+        const uint16_t method = header.U16LE(8);
+        uint32_t crc = header.U32LE(14);
+        uint32_t compressedSize = header.U32LE(18);
+        uint32_t uncompressedSize = header.U32LE(22);
+        const uint16_t nameLength = header.U16LE(26);
+        const uint16_t extraLength = header.U16LE(28);
         if (nameLength == 0)
             return ZipResult::kEmptyName;
 
@@ -222,12 +245,36 @@ int CZipArchive::ReadMembers(int64_t archiveLength)
             return kNameReadFailed;
         if (got != nameLength)
             return kNameShort;
-        wchar_t* wide = nullptr;
-        const int wideLength = UTF8ToWideAlloc(&wide, rawName.get(), nameLength);
-        std::unique_ptr<wchar_t[]> wideOwner(wide);
-        if (wideLength <= 0 || wide == nullptr || wide[0] == 0)
-            return kNameNotUtf8;
-        CWideString name(wide);
+        rawName[nameLength] = 0;
+        CWideString name;
+        const int named = DecodeName(flags, rawName.get(), nameLength, &name);
+        if (named != kOk && named != kFailed)
+            return named;
+
+        if (method == kMethodStored && compressedSize != uncompressedSize)
+            compressedSize = uncompressedSize;
+        const int64_t dataOffset = m_stream->Tell() + extraLength;
+        if (flags & kFlagDescriptor) {
+            if (m_stream->Seek(dataOffset, kEosSeekBegin) != kOk)
+                return kDescriptorSeekFailed;
+            const int found = SearchDescriptor(dataOffset);
+            if (found != kOk)
+                return found;
+            crc = m_scan->crc;
+            compressedSize = m_scan->compressedSize;
+            uncompressedSize = m_scan->uncompressedSize;
+        } else if (m_stream->Seek(int64_t(extraLength) + compressedSize, kEosSeekCurrent) != kOk) {
+            return kSkipDataFailed;
+        }
+        // A stored member is served by its uncompressed size: the bytes must
+        // be there, or a reader that sizes a buffer by it is misled.
+        const int64_t windowLength = method == kMethodStored ? int64_t(uncompressedSize) : int64_t(compressedSize);
+        if (archiveLength >= 0 && dataOffset + windowLength > archiveLength)
+            return kDataPastEnd;
+        // A member whose name has no reading cannot be asked for; the
+        // members around it still can.
+        if (named != kOk)
+            continue;
 
         auto& slot = m_members[name];
         if (!slot) {
@@ -239,33 +286,18 @@ int CZipArchive::ReadMembers(int64_t archiveLength)
             slot->name = name;
         }
         Member& member = *slot;
-
-        if (method == kMethodStored && compressedSize != uncompressedSize)
-            compressedSize = uncompressedSize;
-        const int64_t dataOffset = m_stream->Tell() + extraLength;
-        if (flags & kFlagDescriptor) {
-            if (m_stream->Seek(dataOffset, kEosSeekBegin) != kOk)
-                return kDescriptorSeekFailed;
-            const int found = SearchDescriptor(dataOffset);
-            if (found != kOk)
-                return found;
-            compressedSize = m_scan->compressedSize;
-            uncompressedSize = m_scan->uncompressedSize;
-        } else if (m_stream->Seek(int64_t(extraLength) + compressedSize, kEosSeekCurrent) != kOk) {
-            return kSkipDataFailed;
-        }
         member.dataOffset = dataOffset;
         member.method = method;
+        member.crc = crc;
         member.compressedSize = compressedSize;
         member.uncompressedSize = uncompressedSize;
-        // A stored member is served by its uncompressed size: the bytes must
-        // be there, or a reader that sizes a buffer by it is misled.
-        const int64_t windowLength = method == kMethodStored ? int64_t(uncompressedSize) : int64_t(compressedSize);
-        if (archiveLength >= 0 && dataOffset + windowLength > archiveLength)
-            return kDataPastEnd;
     }
 }
 
+// The sizes of a member written as it was compressed follow its data, with
+// or without the descriptor's signature (both forms are in use). A candidate
+// is taken only where its compressed size ends the data exactly at it; one
+// without a signature also needs the next record's signature right after it.
 int CZipArchive::SearchDescriptor(int64_t dataOffset)
 {
     if (!m_scan) {
@@ -277,6 +309,13 @@ int CZipArchive::SearchDescriptor(int64_t dataOffset)
     const int overlap = scan.overlap;
     const int piece = scan.capacity - overlap;
     std::memset(scan.bytes, 0, static_cast<size_t>(overlap));
+    // The CRC and the two sizes, if they end the member's data at offset.
+    auto sizesFit = [dataOffset](CByteSpan fields, int64_t offset) {
+        uint32_t compressedSize = fields.U32LE(4);
+        if (compressedSize == 0)
+            compressedSize = fields.U32LE(8);
+        return dataOffset + compressedSize == offset;
+    };
     // Archive offset of the first byte read into the current piece.
     int64_t pieceStart = dataOffset;
     for (;;) {
@@ -286,23 +325,27 @@ int CZipArchive::SearchDescriptor(int64_t dataOffset)
         if (got <= 0)
             return kDescriptorNotFound;
         const int held = overlap + static_cast<int>(got);
-        // Only where all 16 bytes of a descriptor are held; a signature
-        // closer to the end is looked at again once the next piece is in.
+        // Only where all 16 bytes of a descriptor (or the 12 of one without
+        // signature and the next signature) are held; a candidate closer to
+        // the end is looked at again once the next piece is in.
         for (int i = 0; i + kDescriptorSize <= held; ++i) {
-            const unsigned char* p = scan.bytes + i;
-            if (Le32(p) != kDescriptorSignature)
+            const CByteSpan at(scan.bytes + i, kDescriptorSize);
+            const int64_t offset = pieceStart - overlap + i;
+            CByteSpan fields;
+            int64_t end = 0;
+            if (at.U32LE(0) == kDescriptorSignature && sizesFit(at.Sub(4), offset)) {
+                fields = at.Sub(4);
+                end = offset + kDescriptorSize;
+            } else if (StartsRecord(at.U32LE(kUnsignedDescriptorSize)) && sizesFit(at, offset)) {
+                fields = at;
+                end = offset + kUnsignedDescriptorSize;
+            } else {
                 continue;
-            const int64_t signatureOffset = pieceStart - overlap + i;
-            uint32_t compressedSize = Le32(p + 8);
-            const uint32_t uncompressedSize = Le32(p + 12);
-            if (compressedSize == 0)
-                compressedSize = uncompressedSize;
-            if (dataOffset + compressedSize != signatureOffset)
-                continue;
-            scan.crc = Le32(p + 4);
-            scan.compressedSize = compressedSize;
-            scan.uncompressedSize = uncompressedSize;
-            if (m_stream->Seek(signatureOffset + kDescriptorSize, kEosSeekBegin) != kOk)
+            }
+            scan.crc = fields.U32LE(0);
+            scan.uncompressedSize = fields.U32LE(8);
+            scan.compressedSize = fields.U32LE(4) != 0 ? fields.U32LE(4) : scan.uncompressedSize;
+            if (m_stream->Seek(end, kEosSeekBegin) != kOk)
                 return kDescriptorSeekFailed;
             return kOk;
         }
@@ -366,14 +409,14 @@ int CZipArchive::OpenEntryStream(Member* member, int mode)
     const EosSubStreamParam windowParam{clone, member->dataOffset, windowLength};
     int result = CreateStream(&window, kEosStreamSubStream, &windowParam, kEosOpenNone);
     if (result != kOk)
-        return Propagate(result, kWindowFailed);  // the factory released the clone
+        return Propagate(result, kWindowFailed); // the factory released the clone
     IEosStream* stream = window;
     if (member->method == kMethodDeflated) {
         stream = nullptr;
         const EosDeflateStreamParam inflaterParam{window, 1};
         result = CreateStream(&stream, kEosStreamDeflate, &inflaterParam, kEosOpenNone);
         if (result != kOk)
-            return Propagate(result, kInflaterFailed);  // and the window
+            return Propagate(result, kInflaterFailed); // and the window
         // A few compressed bytes can inflate to gigabytes: the member gives
         // no more than its header promised, and inflating past that fails.
         auto* inflater = dynamic_cast<CEosDeflateStream*>(stream);
@@ -386,7 +429,13 @@ int CZipArchive::OpenEntryStream(Member* member, int mode)
     }
     if (stream == nullptr)
         return ZipResult::kNoMemberStream;
-    member->stream = stream;
+    // The reader of the member checks its CRC-32 as it reaches the end.
+    IEosStream* checked = new (std::nothrow) CZipMemberStream(&stream, member->crc);
+    if (checked == nullptr) {
+        ReleaseStream(&stream);
+        return kOutOfMemory;
+    }
+    member->stream = checked;
     member->streamMode = mode;
     return kOk;
 }
@@ -402,12 +451,14 @@ int CZipArchive::ReadEntry(const wchar_t* name, IEosStream** out, int mode)
     int result = OpenEntryStream(member, mode);
     if (result != kOk)
         return Propagate(result, kReadMemberFailed);
-    IEosStream* stream = member->stream;
     if (*out == nullptr) {
-        stream->Close();
-        *out = stream;
+        member->stream->Close();
+        *out = member->stream;
         return kOk;
     }
+    IEosStream* stream = member->stream->Clone();
+    if (stream == nullptr)
+        return kNoClone;
     IEosStream* target = *out;
     result = stream->Open(kEosOpenRead);
     if (result != kOk)
@@ -425,7 +476,7 @@ int CZipArchive::ReadEntry(const wchar_t* name, IEosStream** out, int mode)
         if (result == kOk && closed != kOk)
             result = Propagate(closed, kReadCloseTarget);
     }
-    stream->Close();
+    ReleaseStream(&stream);
     return result;
 }
 
@@ -438,8 +489,8 @@ int CZipArchive::ExtractEntry(const wchar_t* name, const wchar_t** path, int mod
     if (member == nullptr)
         return ZipResult::kNoEntry;
 
-    if (!member->extractedPath.IsEmpty() && member->extractionMode == mode
-        && FileExists(member->extractedPath.GetString())) {
+    if (!member->extractedPath.IsEmpty() && member->extractionMode == mode &&
+        FileExists(member->extractedPath.GetString())) {
         if (*path == nullptr) {
             *path = member->extractedPath.GetString();
             return kOk;
@@ -452,22 +503,30 @@ int CZipArchive::ExtractEntry(const wchar_t* name, const wchar_t** path, int mod
     int result = OpenEntryStream(member, mode);
     if (result != kOk)
         return Propagate(result, kExtractMemberFailed);
+    if (*path != nullptr && **path == 0)
+        return kInvalidArgument;
+    IEosStream* source = member->stream->Clone();
+    if (source == nullptr)
+        return kNoClone;
     if (*path != nullptr) {
-        if (**path == 0)
-            return kInvalidArgument;
-        return CopyStreamToFile(*path, member->stream, nullptr);
+        result = CopyStreamToFile(*path, source, nullptr);
+        ReleaseStream(&source);
+        return result;
     }
     // The file's name never comes from the member's name: a hostile name
     // cannot steer the file out of the work folder. The file is created
     // afresh, so no link planted in the folder is followed.
     wchar_t temp[kTempNameBuffer] = {};
-    if (CreateTempFile(kTempNameBuffer, temp, m_workFolder.GetString(), L"") == 0)
+    if (CreateTempFile(kTempNameBuffer, temp, m_workFolder.GetString(), L"") == 0) {
+        ReleaseStream(&source);
         return ZipResult::kNoTempName;
-    result = CopyStreamToFile(temp, member->stream, nullptr);
+    }
+    result = CopyStreamToFile(temp, source, nullptr);
+    ReleaseStream(&source);
     if (result != kOk)
         return result;
-    if (!member->extractedPath.IsEmpty() && member->extractedPath != temp
-        && FileExists(member->extractedPath.GetString()))
+    if (!member->extractedPath.IsEmpty() && member->extractedPath != temp &&
+        FileExists(member->extractedPath.GetString()))
         RemoveFile(member->extractedPath.GetString());
     member->extractedPath = temp;
     member->extractionMode = mode;

@@ -18,7 +18,7 @@ class IEosStream;
 
 // ZIP status codes.
 namespace ZipResult {
-constexpr int kNoHeader = 7000;           // fewer than 30 bytes or another signature: the member list ends
+constexpr int kNoHeader = 7000; // fewer than 30 bytes or another signature: the member list ends
 constexpr int kNoWorkFolder = 7001;
 constexpr int kEmptyName = 7002;
 constexpr int kDescriptorRead = 7003;
@@ -32,12 +32,12 @@ constexpr int kUnsupportedMode = 7009;
 // How the archive treats its stream when it resets.
 namespace ZipOwnership {
 constexpr int kRelease = 1;
-constexpr int kDiscard = 3;  // deletes the file behind the stream
+constexpr int kDiscard = 3; // deletes the file behind the stream
 } // namespace ZipOwnership
 
 struct ZipArchiveParam {
-    const wchar_t* workFolder;  // null or empty: the engine's temporary folder
-    int mode;                   // only 0 is supported
+    const wchar_t* workFolder; // null or empty: the engine's temporary folder
+    int mode;                  // only 0 is supported
 };
 
 struct ZipEntryInfo {
@@ -55,11 +55,12 @@ public:
         CWideString name;
         int64_t dataOffset = 0;
         int method = 0;
+        uint32_t crc = 0; // CRC-32 of the uncompressed bytes
         uint32_t compressedSize = 0;
         uint32_t uncompressedSize = 0;
-        CWideString extractedPath;  // empty when not extracted
+        CWideString extractedPath; // empty when not extracted
         int extractionMode = 0;
-        IEosStream* stream = nullptr;  // owned
+        IEosStream* stream = nullptr; // owned
         int streamMode = 0;
     };
 
@@ -78,10 +79,14 @@ public:
     int FindEntry(const wchar_t* name, ZipEntryInfo* info);
     bool HasEntry(const wchar_t* name);
     // *out null: receives the member stream, closed, still owned by the
-    // archive. Otherwise the member's bytes are copied into *out.
+    // archive. Otherwise the member's bytes are copied into *out. A member
+    // stream fails with 6008 when the bytes read to its end do not match the
+    // member's CRC-32; a copy or an extraction then fails as well.
     int ReadEntry(const wchar_t* name, IEosStream** out, int mode);
     // *path null: receives the path of a file in the work folder, owned by
     // the archive. Otherwise the member's bytes are written to *path.
+    // Copies and extractions read a clone of the member stream, so a member
+    // stream handed out before keeps its position.
     int ExtractEntry(const wchar_t* name, const wchar_t** path, int mode);
     void DiscardExtracted(const wchar_t* name);
     int OpenEntryStream(Member* member, int mode);
@@ -117,10 +122,6 @@ private:
     std::shared_ptr<CStreamBufferCache> m_buffers;
     std::map<CWideString, std::unique_ptr<Member>, CWideStringLess> m_members;
 };
-
-// Constructs an archive in the caller's storage (placement); the caller
-// runs its destructor.
-CZipArchive* CreateZipArchive(void* storage, const ZipArchiveParam& param);
 
 // Copies a stream, or the file at sourcePath, into a new file at target. The
 // target is removed again when anything fails.

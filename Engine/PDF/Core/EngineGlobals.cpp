@@ -7,6 +7,8 @@
 #include "Engine/PDF/Core/ResourceRoot.h"
 #include "Engine/PDF/Font/CIDToUnicode.h"
 #include "Engine/PDF/Font/CodeTable.h"
+#include "Engine/PDF/Font/FontTables.h"
+#include "Engine/PDF/Graphics/CmykToRgb.h"
 
 MutexHandle DPKFileMutex = nullptr;
 DPKPasswordProviderFn DPKPasswordProvider = nullptr;
@@ -51,4 +53,6 @@ void DPKShutdownGlobals()
     CDPKCIDToUnicode::Shutdown();
     CDPKCodeConverter::Shutdown();
     CDPKDocEncodingConverter::Shutdown();
+    CDPKFontTables::Shutdown();
+    CDPKCmykToRgb::Shutdown();
 }

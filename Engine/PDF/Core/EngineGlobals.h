@@ -19,7 +19,8 @@ void DPKInit(const wchar_t* workingDirectory);
 // locator.
 void DPKDestroy();
 // Frees every engine-wide table made on first use (code-page service, code
-// converters); each is made again by its next user.
+// converters, the CMYK table and its mutex, the shared font tables); each is
+// made again by its next user.
 void DPKShutdownGlobals();
 
 // What the engine asks a password provider: attempt 0 or 1 asks for a

@@ -18,8 +18,7 @@ bool IsTiffSampleSize(int bits) { return bits == 1 || bits == 2 || bits == 4 || 
 
 } // namespace
 
-CDPKPredictor::CDPKPredictor(CDPKPredictedStream* stage, int predictor, int columns, int colors,
-                             int bitsPerComponent)
+CDPKPredictor::CDPKPredictor(CDPKPredictedStream* stage, int predictor, int columns, int colors, int bitsPerComponent)
     : m_stage(stage), m_predictor(predictor), m_colors(colors), m_bitsPerComponent(bitsPerComponent)
 {
     if (columns < 1 || colors < 1 || bitsPerComponent < 1)

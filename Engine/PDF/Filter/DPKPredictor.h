@@ -68,15 +68,15 @@ private:
     // into out (room for at most maxRows); the number of rows decoded.
     int32_t DecodeRowsInPlace(uint8_t* out, int32_t maxRows);
 
-    CDPKPredictedStream* m_stage;   // not owned
+    CDPKPredictedStream* m_stage; // not owned
     int32_t m_predictor;
     int32_t m_colors;
     int32_t m_bitsPerComponent;
     int32_t m_samplesPerRow = 0;
     int32_t m_bytesPerPixel = 0;
-    int32_t m_rowBytes = 0;         // data bytes of a row, without the PNG tag
+    int32_t m_rowBytes = 0; // data bytes of a row, without the PNG tag
     std::unique_ptr<uint8_t[]> m_rows;
-    uint8_t* m_current = nullptr;   // the row being delivered
-    uint8_t* m_previous = nullptr;  // the row before it (zeros before the first)
+    uint8_t* m_current = nullptr;  // the row being delivered
+    uint8_t* m_previous = nullptr; // the row before it (zeros before the first)
     int32_t m_position = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "Engine/PDF/Filter/CryptStream.h"
 #include "Engine/PDF/Filter/DecodeStages.h"
@@ -21,16 +22,26 @@ struct FilterName {
 
 // In the order names are compared: full name, then abbreviation.
 constexpr FilterName kFilterNames[] = {
-    {"ASCIIHexDecode", kDPKFilterASCIIHex}, {"AHx", kDPKFilterASCIIHex},
-    {"ASCII85Decode", kDPKFilterASCII85},   {"A85", kDPKFilterASCII85},
-    {"LZWDecode", kDPKFilterLZW},           {"LZW", kDPKFilterLZW},
-    {"FlateDecode", kDPKFilterFlate},       {"Fl", kDPKFilterFlate},
-    {"RunLengthDecode", kDPKFilterRunLength}, {"RL", kDPKFilterRunLength},
-    {"CCITTFaxDecode", kDPKFilterCCITTFax}, {"CCF", kDPKFilterCCITTFax},
-    {"JBIG2Decode", kDPKFilterJBIG2},       {"DCTDecode", kDPKFilterDCT},
-    {"DCT", kDPKFilterDCT},                 {"JPXDecode", kDPKFilterJPX},
-    {"JPX", kDPKFilterJPX},                 {"Crypt", kDPKFilterCrypt},
-    {"DjVuDecode", kDPKFilterDjVu},         {"WaveletDecode", kDPKFilterWavelet},
+    {"ASCIIHexDecode", kDPKFilterASCIIHex},
+    {"AHx", kDPKFilterASCIIHex},
+    {"ASCII85Decode", kDPKFilterASCII85},
+    {"A85", kDPKFilterASCII85},
+    {"LZWDecode", kDPKFilterLZW},
+    {"LZW", kDPKFilterLZW},
+    {"FlateDecode", kDPKFilterFlate},
+    {"Fl", kDPKFilterFlate},
+    {"RunLengthDecode", kDPKFilterRunLength},
+    {"RL", kDPKFilterRunLength},
+    {"CCITTFaxDecode", kDPKFilterCCITTFax},
+    {"CCF", kDPKFilterCCITTFax},
+    {"JBIG2Decode", kDPKFilterJBIG2},
+    {"DCTDecode", kDPKFilterDCT},
+    {"DCT", kDPKFilterDCT},
+    {"JPXDecode", kDPKFilterJPX},
+    {"JPX", kDPKFilterJPX},
+    {"Crypt", kDPKFilterCrypt},
+    {"DjVuDecode", kDPKFilterDjVu},
+    {"WaveletDecode", kDPKFilterWavelet},
     {"Wavelet", kDPKFilterWavelet},
 };
 
@@ -45,22 +56,33 @@ constexpr int32_t kJasPerScan = 128;
 
 constexpr char kIdentityCryptFilter[] = "Identity";
 
-int IntegerParameter(const CDPKDict* parameters, const char* key, int fallback)
+// Security handlers up to this version decrypt stream data with RC4 in the
+// window; later ones through crypt filters, in a Crypt stage.
+constexpr double kLastRc4Version = 2.1;
+
+// A parameter of the kind asked for, else the default: integers must be
+// integer values, flags boolean values.
+template <typename T>
+T Parameter(const CDPKDict* parameters, const char* key, T fallback)
 {
     if (parameters == nullptr)
         return fallback;
     CDPKValue value;
     parameters->Get(value, key);
-    return value.IsInteger() ? value.GetInteger() : fallback;
+    if constexpr (std::is_same_v<T, bool>)
+        return value.IsBool() ? value.GetBool() : fallback;
+    else
+        return value.IsInteger() ? value.GetInteger() : fallback;
+}
+
+int IntegerParameter(const CDPKDict* parameters, const char* key, int fallback)
+{
+    return Parameter<int>(parameters, key, fallback);
 }
 
 bool BoolParameter(const CDPKDict* parameters, const char* key, bool fallback)
 {
-    if (parameters == nullptr)
-        return fallback;
-    CDPKValue value;
-    parameters->Get(value, key);
-    return value.IsBool() ? value.GetBool() : fallback;
+    return Parameter<bool>(parameters, key, fallback);
 }
 
 bool IsJasPerData(CDPKByteStream* source)
@@ -186,9 +208,9 @@ CDPKByteStream* CDPKStream::CreateFilterStream(CDPKRawStream* raw, const char* n
                                 generation);
     }
     case kDPKFilterDjVu:
-        return new (std::nothrow) CDPKDjVuStream(source, IntegerParameter(p, DPKNames::Components, kDefaultDjVuComponents),
-                                                 IntegerParameter(p, DPKNames::BitsPerComponent, 1),
-                                                 IntegerParameter(p, DPKNames::Length, 0));
+        return new (std::nothrow) CDPKDjVuStream(
+            source, IntegerParameter(p, DPKNames::Components, kDefaultDjVuComponents),
+            IntegerParameter(p, DPKNames::BitsPerComponent, 1), IntegerParameter(p, DPKNames::Length, 0));
     case kDPKFilterWavelet:
         return new (std::nothrow) CDPKWaveletStream(source);
     default:
@@ -214,8 +236,9 @@ CDPKByteStream* CDPKStream::CreateDecodeChain(CDPKRawStream* raw, const CDPKValu
     CDPKParser* parser = raw->GetParser();
     CDPKByteStream* result = raw;
 
-    if (parser != nullptr && parser->IsSecurityActive() && parser->GetSecurityVersion() > 2.1 &&
-        !NamesCrypt(filters)) {
+    const CDPKDict* streamDict = dictionary.GetDict();
+    if (parser != nullptr && parser->IsSecurityActive() && parser->GetSecurityVersion() > kLastRc4Version &&
+        !NamesCrypt(filters) && (streamDict == nullptr || parser->IsStreamEncrypted(*streamDict))) {
         result = CreateCryptStage(parser, result, parser->GetStmFName(), number, generation);
         if (result == nullptr)
             return nullptr;
@@ -238,8 +261,8 @@ CDPKByteStream* CDPKStream::CreateDecodeChain(CDPKRawStream* raw, const CDPKValu
                 parmsArray->GetAt(elementParms, i);
             CDPKByteStream* stage;
             if (element.IsName())
-                stage = CreateFilterStream(raw, element.GetName(), parser, result, elementParms, number,
-                                           generation, variant);
+                stage = CreateFilterStream(raw, element.GetName(), parser, result, elementParms, number, generation,
+                                           variant);
             else
                 stage = new (std::nothrow) CDPKNullStream(result);
             if (stage == nullptr) {

@@ -69,8 +69,7 @@ int CDPKPredictedStream::Read(void* buffer, int32_t n, int32_t* count)
     return copied == n ? 1 : 0;
 }
 
-CDPKFlateStream::CDPKFlateStream(CDPKByteStream* source, int predictor, int columns, int colors,
-                                 int bitsPerComponent)
+CDPKFlateStream::CDPKFlateStream(CDPKByteStream* source, int predictor, int columns, int colors, int bitsPerComponent)
     : CDPKPredictedStream(source, predictor, columns, colors, bitsPerComponent)
 {
     m_record.predictor = 1;

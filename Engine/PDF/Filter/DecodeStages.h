@@ -27,8 +27,8 @@ constexpr int kDPKCodecRunLength = 9;
 constexpr int kDPKCodecASCII85 = 11;
 constexpr int kDPKCodecASCIIHex = 13;
 constexpr int kDPKCodecJBIG2 = 15;
-constexpr int kDPKCodecWavelet = 17;  // no codec exists
-constexpr int kDPKCodecDjVu = 19;     // no codec exists
+constexpr int kDPKCodecWavelet = 17; // no codec exists
+constexpr int kDPKCodecDjVu = 19;    // no codec exists
 constexpr int kDPKCodecJPX = 20;
 
 // A stage with an optional row predictor between its codec and its readers.

@@ -100,20 +100,17 @@ void CDPKFilterStream::StartCodec(bool small)
 int CDPKFilterStream::ReadCallback(intptr_t context, unsigned char* buffer, unsigned int capacity,
                                    unsigned int* delivered)
 {
-    if (delivered != nullptr)
-        *delivered = 0;
-    auto* stage = reinterpret_cast<CDPKFilterStream*>(context);
-    if (stage == nullptr || stage->m_source == nullptr || buffer == nullptr || delivered == nullptr)
-        return 0;
-    int32_t want = capacity > 0x7FFFFFFFu ? 0x7FFFFFFF : int32_t(capacity);
-    int32_t got = 0;
-    stage->m_source->Read(buffer, want, &got);
-    *delivered = got < 0 ? 0 : unsigned(got > want ? want : got);
-    return stage->m_source->AtEnd() ? 0 : 1;
+    return Pull(context, buffer, capacity, delivered, false);
 }
 
 int CDPKFilterStream::ReadSmallCallback(intptr_t context, unsigned char* buffer, unsigned int capacity,
                                         unsigned int* delivered)
+{
+    return Pull(context, buffer, capacity, delivered, true);
+}
+
+int CDPKFilterStream::Pull(intptr_t context, unsigned char* buffer, unsigned int capacity, unsigned int* delivered,
+                           bool small)
 {
     if (delivered != nullptr)
         *delivered = 0;
@@ -122,8 +119,13 @@ int CDPKFilterStream::ReadSmallCallback(intptr_t context, unsigned char* buffer,
         return 0;
     int32_t want = capacity > 0x7FFFFFFFu ? 0x7FFFFFFF : int32_t(capacity);
     int32_t got = 0;
-    stage->m_source->ReadSmall(buffer, want, &got);
+    if (small)
+        stage->m_source->ReadSmall(buffer, want, &got);
+    else
+        stage->m_source->Read(buffer, want, &got);
     *delivered = got < 0 ? 0 : unsigned(got > want ? want : got);
+    // The codec learns that no more input comes as soon as the source says
+    // so, not only from an empty read.
     return stage->m_source->AtEnd() ? 0 : 1;
 }
 

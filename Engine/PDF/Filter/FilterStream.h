@@ -49,6 +49,8 @@ public:
     int32_t GetLength() override { return 0; }
     int Read(void* buffer, int32_t n, int32_t* count) override;
     int ReadSmall(void* buffer, int32_t n, int32_t* count) override { return Read(buffer, n, count); }
+    // The source's dictionary.
+    CDPKValue GetDict() override { return m_source != nullptr ? m_source->GetDict() : CDPKValue::Null(); }
     CDPKByteStream* GetBaseStream() override;
     // Decodes the next block; false when nothing more comes.
     bool FillBuffer() override;
@@ -93,7 +95,7 @@ protected:
     // Sets the block to the first length bytes of the buffer.
     void SetBlock(int32_t length);
 
-    CDPKByteStream* m_source;   // one reference
+    CDPKByteStream* m_source; // one reference
     std::unique_ptr<uint8_t[]> m_buffer;
     int32_t m_bufferSize = 0;
     uint8_t* m_start = nullptr;
@@ -107,4 +109,8 @@ private:
     static int ReadCallback(intptr_t context, unsigned char* buffer, unsigned int capacity, unsigned int* delivered);
     static int ReadSmallCallback(intptr_t context, unsigned char* buffer, unsigned int capacity,
                                  unsigned int* delivered);
+    // Both callbacks: up to capacity bytes of the source (read in small
+    // pieces or not); 0 once the source is at its end.
+    static int Pull(intptr_t context, unsigned char* buffer, unsigned int capacity, unsigned int* delivered,
+                    bool small);
 };

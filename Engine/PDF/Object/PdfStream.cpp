@@ -19,8 +19,6 @@ constexpr int kFromCurrent = 1;
 
 constexpr char kStreamStart[] = "stream\n";
 constexpr char kStreamEnd[] = "\nendstream\r";
-// "stream\n" and "\nendstream\r" around the data.
-constexpr int kFrameBytes = 18;
 
 int WriteText(IDPKCBFileOP* output, const char* text)
 {
@@ -46,9 +44,9 @@ CDPKStream::~CDPKStream()
         m_source->Release();
 }
 
-void CDPKStream::CreateFromParser(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number,
-                                  int generation, const CDPKValue& dictionary, CDPKRawStream* source,
-                                  int32_t dataOffset, int32_t dataLength)
+void CDPKStream::CreateFromParser(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number, int generation,
+                                  const CDPKValue& dictionary, CDPKRawStream* source, int32_t dataOffset,
+                                  int32_t dataLength)
 {
     auto* stream = new (std::nothrow) CDPKStream(owner, indirect, number, generation);
     if (stream != nullptr) {
@@ -63,20 +61,19 @@ void CDPKStream::CreateFromParser(CDPKValue& out, CDPKObjectOwner* owner, uint8_
 }
 
 void CDPKStream::CreateInline(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number, int generation,
-                              CDPKRawStream* inlineStream, const CDPKValue& dictionary)
+                              CDPKRawStream* inlineStream)
 {
     auto* stream = new (std::nothrow) CDPKStream(owner, indirect, number, generation);
-    if (stream != nullptr) {
-        stream->m_dictionary = dictionary;
+    if (stream != nullptr && inlineStream != nullptr) {
+        stream->m_dictionary = inlineStream->GetDict();
         stream->m_ready = inlineStream;
-        if (inlineStream != nullptr)
-            inlineStream->AddRef();
+        inlineStream->AddRef();
     }
     out.SetObject(kDPKTagStreamObject, stream);
 }
 
-void CDPKStream::CreateInMemory(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number,
-                                int generation, CDPKStreamData* holder)
+void CDPKStream::CreateInMemory(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number, int generation,
+                                CDPKStreamData* holder)
 {
     auto* stream = new (std::nothrow) CDPKStream(owner, indirect, number, generation);
     if (stream == nullptr) {
@@ -120,6 +117,21 @@ CDPKParser* CDPKStream::GetDocumentParser() const
     return dynamic_cast<CDPKParser*>(m_owner);
 }
 
+CDPKRawStream* CDPKStream::OpenRawWindow()
+{
+    CDPKRawStream* window = m_source->OpenWindow(m_dataOffset, m_dataLength, m_dictionary);
+    if (window == nullptr)
+        return nullptr;
+    window->AddRef();
+    if (CDPKParser* parser = GetDocumentParser())
+        window->SetParser(parser);
+    // The RC4 state of the object key decrypts the bytes as the window
+    // refills.
+    if (m_hasKey != 0 && window->GetParser() != nullptr)
+        window->GetParser()->SetObjectKey(window, m_key, m_number, m_generation, m_keyLength * 8);
+    return window;
+}
+
 CDPKByteStream* CDPKStream::OpenDecoded()
 {
     if (m_ready != nullptr) {
@@ -128,19 +140,13 @@ CDPKByteStream* CDPKStream::OpenDecoded()
     }
     if (m_source == nullptr)
         return nullptr;
-    CDPKRawStream* window = m_source->OpenWindow(m_dataOffset, m_dataLength, m_dictionary);
+    // Held while the chain is built: a chain that fails releases what it made.
+    CDPKRawStream* window = OpenRawWindow();
     if (window == nullptr)
         return nullptr;
-    // Held while the chain is built: a chain that fails releases what it made.
-    window->AddRef();
-    if (CDPKParser* parser = GetDocumentParser())
-        window->SetParser(parser);
     CDPKByteStream* decoded = CreateDecodeChain(window, m_dictionary, m_number, m_generation, false);
-    if (decoded != nullptr) {
+    if (decoded != nullptr)
         decoded->AddRef();
-        if (m_hasKey != 0 && window->GetParser() != nullptr)
-            window->GetParser()->SetObjectKey(window, m_key, m_number, m_generation, m_keyLength * 8);
-    }
     window->Release();
     return decoded;
 }
@@ -192,14 +198,9 @@ int CDPKStream::WriteFromFile(IDPKCBFileOP* output)
     int count = WriteDictionary(output);
     if (m_source == nullptr)
         return count;
-    CDPKRawStream* window = m_source->OpenWindow(m_dataOffset, m_dataLength, m_dictionary);
+    CDPKRawStream* window = OpenRawWindow();
     if (window == nullptr)
         return count;
-    window->AddRef();
-    if (CDPKParser* parser = GetDocumentParser())
-        window->SetParser(parser);
-    if (m_hasKey != 0 && window->GetParser() != nullptr)
-        window->GetParser()->SetObjectKey(window, m_key, m_number, m_generation, m_keyLength * 8);
 
     count += WriteText(output, kStreamStart);
     output->BeginStreamData();
@@ -208,9 +209,8 @@ int CDPKStream::WriteFromFile(IDPKCBFileOP* output)
     // save's own output when the stream runs to the end of the file) are
     // not read: the body is completed with zeros to the length its
     // dictionary states.
-    const int32_t held = window->GetStreamType() == kDPKStreamWindow
-                             ? static_cast<CDPKFileStream*>(window)->GetHeldLength()
-                             : length;
+    const int32_t held =
+        window->GetStreamType() == kDPKStreamWindow ? static_cast<CDPKFileStream*>(window)->GetHeldLength() : length;
     // Where the output stands: the window's reads below move the shared
     // file's position into the stream's old data when the output is the
     // document's own file, so every write goes back here first.

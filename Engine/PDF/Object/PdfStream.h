@@ -29,18 +29,18 @@ public:
 
     // out = a stream over data length bytes at data offset of the file source
     // reads (a window; one reference is added), with a copy of dictionary.
-    static void CreateFromParser(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number,
-                                 int generation, const CDPKValue& dictionary, CDPKRawStream* source,
-                                 int32_t dataOffset, int32_t dataLength);
+    static void CreateFromParser(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number, int generation,
+                                 const CDPKValue& dictionary, CDPKRawStream* source, int32_t dataOffset,
+                                 int32_t dataLength);
     // out = a stream whose data are an inline image's stream (one reference
-    // is added), handed out as it is by OpenDecoded; dictionary is the inline
-    // image's dictionary.
+    // is added), handed out as it is by OpenDecoded, with the inline image's
+    // dictionary.
     static void CreateInline(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number, int generation,
-                             CDPKRawStream* inlineStream, const CDPKValue& dictionary);
+                             CDPKRawStream* inlineStream);
     // out = a stream in memory that takes holder over (it is destroyed with
     // the stream); the dictionary is the holder's.
-    static void CreateInMemory(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number,
-                               int generation, CDPKStreamData* holder);
+    static void CreateInMemory(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number, int generation,
+                               CDPKStreamData* holder);
 
     void VisitRefs(CDPKRefVisitor* visitor) override;
     void Destroy() override;
@@ -101,11 +101,14 @@ private:
     int WriteFromFile(IDPKCBFileOP* output);
     int WriteDictionary(IDPKCBFileOP* output);
     CDPKParser* GetDocumentParser() const;
+    // A window over the body (one reference for the caller), told the
+    // document's parser and the object key; null when it cannot be made.
+    CDPKRawStream* OpenRawWindow();
 
     CDPKValue m_dictionary;
-    CDPKRawStream* m_ready = nullptr;     // inline image; one reference
-    CDPKStreamData* m_holder = nullptr;   // owned when in memory
-    CDPKRawStream* m_source = nullptr;    // one reference
+    CDPKRawStream* m_ready = nullptr;   // inline image; one reference
+    CDPKStreamData* m_holder = nullptr; // owned when in memory
+    CDPKRawStream* m_source = nullptr;  // one reference
     int32_t m_dataOffset = 0;
     int32_t m_dataLength = 0;
     uint8_t m_inMemory = 0;

@@ -47,7 +47,7 @@ public:
     CDPKObjectOwner* GetOwner() const { return m_owner; }
 
 private:
-    CDPKObjectOwner* m_owner = nullptr;   // not owned
+    CDPKObjectOwner* m_owner = nullptr; // not owned
     CDPKValue m_dictionary;
     std::unique_ptr<uint8_t[]> m_data;
     int32_t m_length = 0;

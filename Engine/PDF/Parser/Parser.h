@@ -12,6 +12,7 @@
 #include "Engine/PDF/Object/ObjectOwner.h"
 
 class CDPKCryptFilter;
+class CDPKDict;
 class CDPKRawStream;
 
 class CDPKParser : public CDPKObjectOwner {
@@ -48,6 +49,14 @@ public:
     {
         (void)name;
         return nullptr;
+    }
+    // False for a stream stored in the clear in an encrypted document (the
+    // metadata stream when EncryptMetadata is false): its chain gets no
+    // Crypt stage.
+    virtual bool IsStreamEncrypted(const CDPKDict& dictionary)
+    {
+        (void)dictionary;
+        return true;
     }
     // Gives window the RC4 state of a stream's object key (keyBits long) for
     // object number/generation, so that its bytes are decrypted as it

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kFile = 999;
+constexpr int kFile = EngineResult::LocationFile::kShared;
 constexpr int kNullTarget = EngineResult::Location(kFile, 48);
 constexpr int kReservedTargetEmpty = EngineResult::Location(kFile, 52);
 constexpr int kBufferWithoutPixels = EngineResult::Location(kFile, 65);
@@ -48,40 +48,18 @@ int CreateDrawDevice(int kind, void* target, CDrawDevice** result)
     return EngineResult::kUnsupportedAlgorithm;
 }
 
-CDrawDevice* CreateDrawDeviceOfKind(unsigned kind)
-{
-    return kind <= 1 ? new (std::nothrow) CDrawDevice() : nullptr;
-}
+CDrawDevice* CreateDrawDeviceOfKind(unsigned kind) { return kind <= 1 ? new (std::nothrow) CDrawDevice() : nullptr; }
 
-CDrawDevice* CreateDrawDeviceDefault()
-{
-    return new (std::nothrow) CDrawDevice();
-}
+CDrawDevice* CreateDrawDeviceDefault() { return new (std::nothrow) CDrawDevice(); }
 
-CPDFDrawDevice* CreatePDFDrawDevice(unsigned kind)
-{
-    return kind <= 1 ? new (std::nothrow) CPDFDrawDevice() : nullptr;
-}
+CPDFDrawDevice* CreatePDFDrawDevice(unsigned kind) { return kind <= 1 ? new (std::nothrow) CPDFDrawDevice() : nullptr; }
 
-CFontRegistry* CreateFontRegistry()
-{
-    return new (std::nothrow) CFontRegistry;
-}
+CFontRegistry* CreateFontRegistry() { return new (std::nothrow) CFontRegistry; }
 
-int DrawDeviceStartup(int*)
-{
-    return 0;
-}
+int DrawDeviceStartup(int*) { return 0; }
 
-int DrawDeviceStartupPDF(int*, int)
-{
-    return 0;
-}
+int DrawDeviceStartupPDF(int*, int) { return 0; }
 
-void DrawDeviceShutdown(int)
-{
-}
+void DrawDeviceShutdown(int) {}
 
-void DrawDeviceShutdownPDF(int, int)
-{
-}
+void DrawDeviceShutdownPDF(int, int) {}

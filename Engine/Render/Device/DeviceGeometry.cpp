@@ -38,8 +38,8 @@ int AddTransformedRectToPath(const CFloatMatrix& matrix, const CDoubleRect& rect
 {
     if (!path)
         return 0;
-    CDoubleVector corners[4] = {{rect.left, rect.top}, {rect.right, rect.top}, {rect.right, rect.bottom},
-                                {rect.left, rect.bottom}};
+    CDoubleVector corners[4] = {
+        {rect.left, rect.top}, {rect.right, rect.top}, {rect.right, rect.bottom}, {rect.left, rect.bottom}};
     for (CDoubleVector& p : corners)
         CFloatMatrix::TransformPoint(matrix, p);
     path->Reset();

@@ -1,5 +1,6 @@
 #include "Engine/Render/Device/DrawBrush.h"
 
+#include "Engine/Base/ByteReader.h"
 #include "Engine/Base/FloatMatrix.h"
 #include "Engine/Render/Image/IDrawBitmap.h"
 #include "Engine/Render/Image/RasterBitmap.h"
@@ -9,10 +10,7 @@
 
 namespace {
 
-long RoundHalfAway(double v)
-{
-    return std::lround(v);
-}
+long RoundHalfAway(double v) { return std::lround(v); }
 
 // A surface that owns a copy of the pixels, so the brush outlives the bitmap.
 cairo_surface_t* CopySurface(CRasterBitmap& raster)
@@ -55,10 +53,8 @@ void SetRepeatShader(CDrawPaint& paint, cairo_surface_t* surface, const cairo_ma
     paint.shader = CPaintShader(pattern);
 }
 
-uint32_t ColorFromBGRA(const uint8_t* bgra)
-{
-    return (uint32_t(bgra[3]) << 24) | (uint32_t(bgra[2]) << 16) | (uint32_t(bgra[1]) << 8) | bgra[0];
-}
+// Blue, green, red, alpha in memory are the little-endian form of the word.
+uint32_t ColorFromBGRA(const uint8_t* bgra) { return CByteSpan(bgra, 4).U32LE(0); }
 
 void AddStop(cairo_pattern_t* pattern, double offset, uint32_t argb)
 {
@@ -68,9 +64,7 @@ void AddStop(cairo_pattern_t* pattern, double offset, uint32_t argb)
 
 } // namespace
 
-CDrawBrush::CDrawBrush() : CDrawBrush(0xFFFFFFFF)
-{
-}
+CDrawBrush::CDrawBrush() : CDrawBrush(0xFFFFFFFF) {}
 
 CDrawBrush::CDrawBrush(uint32_t argb) : m_color(argb)
 {
@@ -125,8 +119,8 @@ CDrawBrush* CDrawBrush::CreateTiled(IDrawBitmap* bitmap, double x, double y, dou
     long sx1 = RoundHalfAway(x + width), sy1 = RoundHalfAway(y + height);
     if (sx1 <= sx0 || sy1 <= sy0)
         return brush;
-    cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(tileW),
-                                                       static_cast<int>(tileH));
+    cairo_surface_t* tile =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(tileW), static_cast<int>(tileH));
     if (cairo_surface_status(tile) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(tile);
         return brush;

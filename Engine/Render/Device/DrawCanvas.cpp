@@ -96,20 +96,11 @@ void CDrawCanvas::Concat(const cairo_matrix_t& matrix)
     m_matrix = result;
 }
 
-void CDrawCanvas::Translate(double dx, double dy)
-{
-    cairo_matrix_translate(&m_matrix, dx, dy);
-}
+void CDrawCanvas::Translate(double dx, double dy) { cairo_matrix_translate(&m_matrix, dx, dy); }
 
-void CDrawCanvas::Rotate(double degrees)
-{
-    cairo_matrix_rotate(&m_matrix, degrees * M_PI / 180.0);
-}
+void CDrawCanvas::Rotate(double degrees) { cairo_matrix_rotate(&m_matrix, degrees * M_PI / 180.0); }
 
-void CDrawCanvas::Scale(double sx, double sy)
-{
-    cairo_matrix_scale(&m_matrix, sx, sy);
-}
+void CDrawCanvas::Scale(double sx, double sy) { cairo_matrix_scale(&m_matrix, sx, sy); }
 
 int CDrawCanvas::Save()
 {
@@ -307,8 +298,8 @@ void CDrawCanvas::FillAndStrokePath(const CPathData& path, const CDrawPaint& fil
     if (path.IsEmpty() || !path.IsFinite() || !Prepare())
         return;
     path.Replay(m_cr);
-    cairo_set_fill_rule(m_cr, path.FillRule() == PathFillRule::kEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
-                                                                        : CAIRO_FILL_RULE_WINDING);
+    cairo_set_fill_rule(m_cr,
+                        path.FillRule() == PathFillRule::kEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     ApplySource(fill);
     cairo_fill_preserve(m_cr);
     Stroke(stroke);

@@ -12,15 +12,9 @@ RegionBox PixelBoxFromRect(double left, double top, double right, double bottom)
             PixelFromCoordinate(r.bottom)};
 }
 
-CDrawClip::CDrawClip()
-{
-    m_region.SetPlane();
-}
+CDrawClip::CDrawClip() { m_region.SetPlane(); }
 
-void CDrawClip::SetInfinite()
-{
-    m_region.SetPlane();
-}
+void CDrawClip::SetInfinite() { m_region.SetPlane(); }
 
 void CDrawClip::IntersectRect(double left, double top, double right, double bottom)
 {
@@ -40,10 +34,7 @@ void CDrawClip::PathOp(IDrawPath* path, RegionOp op)
     m_region.Op(area, op);
 }
 
-void CDrawClip::IntersectPath(IDrawPath* path)
-{
-    PathOp(path, RegionOp::kIntersect);
-}
+void CDrawClip::IntersectPath(IDrawPath* path) { PathOp(path, RegionOp::kIntersect); }
 
 void CDrawClip::IntersectClip(IDrawClip* clip)
 {
@@ -74,10 +65,7 @@ void CDrawClip::UnionRect(double left, double top, double right, double bottom)
     m_region.OpRect(b.left, b.top, b.right, b.bottom, RegionOp::kUnion);
 }
 
-void CDrawClip::UnionPath(IDrawPath* path)
-{
-    PathOp(path, RegionOp::kUnion);
-}
+void CDrawClip::UnionPath(IDrawPath* path) { PathOp(path, RegionOp::kUnion); }
 
 void CDrawClip::UnionClip(IDrawClip* clip)
 {

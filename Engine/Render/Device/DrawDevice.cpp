@@ -23,10 +23,7 @@ int PaintFlagsFromRenderFlags(int flags)
            ((flags & CDrawDevice::kFlagFilterBitmaps) ? CDrawPaint::kFilterBitmapFlag : 0);
 }
 
-bool HasFigures(CDrawPath* path)
-{
-    return path && path->Data() && !path->Data()->IsEmpty();
-}
+bool HasFigures(CDrawPath* path) { return path && path->Data() && !path->Data()->IsEmpty(); }
 
 } // namespace
 
@@ -36,10 +33,7 @@ CDrawDevice::CDrawDevice()
     m_imagePaint.color = 0xFF000000;
 }
 
-CDrawDevice::~CDrawDevice()
-{
-    DetachTarget();
-}
+CDrawDevice::~CDrawDevice() { DetachTarget(); }
 
 bool CDrawDevice::AttachTarget(int kind, void* target, unsigned char option, void*, const int* attachRecord)
 {
@@ -220,10 +214,7 @@ void CDrawDevice::RestoreState(CDrawState* state)
     delete state;
 }
 
-void CDrawDevice::FreeState(CDrawState* state)
-{
-    delete state;
-}
+void CDrawDevice::FreeState(CDrawState* state) { delete state; }
 
 bool CDrawDevice::GetClipBounds(CDoubleRect* bounds)
 {
@@ -258,35 +249,20 @@ void CDrawDevice::ClipRect(double left, double top, double right, double bottom,
                        static_cast<float>(bottom), RegionOpFromCode(operation));
 }
 
-CDrawClip* CDrawDevice::CreateClip()
-{
-    return new CDrawClip();
-}
+CDrawClip* CDrawDevice::CreateClip() { return new CDrawClip(); }
 
-CDrawBitmap* CDrawDevice::CreateBitmap(int width, int height)
-{
-    return Keep(new CDrawBitmap(width, height));
-}
+CDrawBitmap* CDrawDevice::CreateBitmap(int width, int height) { return Keep(new CDrawBitmap(width, height)); }
 
 CDrawBitmap* CDrawDevice::CreateBitmapFromDIB(const void* header, const void* bits)
 {
     return Keep(new CDrawBitmap(static_cast<const DIBInfoHeader*>(header), bits, false));
 }
 
-CDrawBitmap* CDrawDevice::LoadBitmapFromStream(IEosStream* stream)
-{
-    return Keep(new CDrawBitmap(stream));
-}
+CDrawBitmap* CDrawDevice::LoadBitmapFromStream(IEosStream* stream) { return Keep(new CDrawBitmap(stream)); }
 
-CDrawBitmap* CDrawDevice::LoadBitmapFromFile(const wchar_t* path)
-{
-    return Keep(new CDrawBitmap(path));
-}
+CDrawBitmap* CDrawDevice::LoadBitmapFromFile(const wchar_t* path) { return Keep(new CDrawBitmap(path)); }
 
-void CDrawDevice::ReleaseObject(IDrawObject* object)
-{
-    delete object;
-}
+void CDrawDevice::ReleaseObject(IDrawObject* object) { delete object; }
 
 void CDrawDevice::DrawLayer(CDrawBitmap* layer, double x, double y, float alpha, const CFloatMatrix* matrix)
 {

@@ -66,10 +66,7 @@ std::vector<Step> Steps(const CPathData& path)
     return steps;
 }
 
-PathPoint EndOf(const Step& s)
-{
-    return s.points[CPathData::PointCount(s.verb)];
-}
+PathPoint EndOf(const Step& s) { return s.points[CPathData::PointCount(s.verb)]; }
 
 } // namespace
 
@@ -86,10 +83,7 @@ PathBounds DoubleRectToFloatRect(const CDoubleRect& rect)
             static_cast<float>(rect.bottom)};
 }
 
-CDoubleVector FloatPointToDouble(float x, float y)
-{
-    return CDoubleVector(x, y);
-}
+CDoubleVector FloatPointToDouble(float x, float y) { return CDoubleVector(x, y); }
 
 int32_t PixelFromCoordinate(double v)
 {
@@ -101,9 +95,7 @@ int32_t PixelFromCoordinate(double v)
     return static_cast<int32_t>(r);
 }
 
-CDrawPath::CDrawPath() : m_path(new (std::nothrow) CPathData)
-{
-}
+CDrawPath::CDrawPath() : m_path(new (std::nothrow) CPathData) {}
 
 CDrawPath::CDrawPath(const CDrawPath& other)
     : IDrawPath(), m_path(new (std::nothrow) CPathData), m_awaitingFirstPoint(other.m_awaitingFirstPoint)
@@ -303,10 +295,7 @@ int CDrawPath::GetBounds(CDoubleRect* bounds, double strokeWidth)
     return 1;
 }
 
-CDrawPath* CDrawPath::Clone()
-{
-    return new (std::nothrow) CDrawPath(*this);
-}
+CDrawPath* CDrawPath::Clone() { return new (std::nothrow) CDrawPath(*this); }
 
 int CDrawPath::Reverse()
 {

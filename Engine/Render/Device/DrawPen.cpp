@@ -44,20 +44,11 @@ void CDrawPen::SetWidth(double width)
         m_paint.strokeWidth = kMinimumWidth;
 }
 
-void CDrawPen::SetColor(uint32_t argb)
-{
-    m_paint.color = argb;
-}
+void CDrawPen::SetColor(uint32_t argb) { m_paint.color = argb; }
 
-void CDrawPen::SetLineCap(int cap)
-{
-    m_paint.cap = CapFromCode(cap);
-}
+void CDrawPen::SetLineCap(int cap) { m_paint.cap = CapFromCode(cap); }
 
-void CDrawPen::SetLineCap2(int cap)
-{
-    SetLineCap(cap);
-}
+void CDrawPen::SetLineCap2(int cap) { SetLineCap(cap); }
 
 void CDrawPen::SetMiterLimit(double limit)
 {
@@ -86,10 +77,7 @@ void CDrawPen::SetDashStyle(int style)
     RebuildDashes();
 }
 
-void CDrawPen::SetPenOption(int option)
-{
-    m_option = option;
-}
+void CDrawPen::SetPenOption(int option) { m_option = option; }
 
 void CDrawPen::SetScale(float u, float v)
 {

@@ -144,8 +144,8 @@ void BuildAlphaGlyphColorTable(uint32_t argb, const uint8_t* gammaTable, uint32_
         table[v] = PremultiplyARGB(((alpha + 1) * gammaTable[v]) >> 8, r, g, b);
 }
 
-void BlendGlyphCoverage(CRasterBitmap& target, const CRegion& clip, const GlyphCoverageImage& glyph, double x,
-                        double y, const uint32_t table[256], std::vector<uint8_t>& lcdScratch)
+void BlendGlyphCoverage(CRasterBitmap& target, const CRegion& clip, const GlyphCoverageImage& glyph, double x, double y,
+                        const uint32_t table[256], std::vector<uint8_t>& lcdScratch)
 {
     if (!target.HasPixels() || target.Format() != RasterFormat::kARGB32)
         return;

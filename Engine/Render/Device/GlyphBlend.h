@@ -45,5 +45,5 @@ void BuildAlphaGlyphColorTable(uint32_t argb, const uint8_t* gammaTable, uint32_
 // the clip. Mode 0 places the glyph at (round(x), round(y)); modes 1 and 2 at
 // (floor(x), round(y)) with the sub-pixel phase taken from x, and leave the
 // touched pixels opaque. The scratch buffer only grows.
-void BlendGlyphCoverage(CRasterBitmap& target, const CRegion& clip, const GlyphCoverageImage& glyph, double x,
-                        double y, const uint32_t table[256], std::vector<uint8_t>& lcdScratch);
+void BlendGlyphCoverage(CRasterBitmap& target, const CRegion& clip, const GlyphCoverageImage& glyph, double x, double y,
+                        const uint32_t table[256], std::vector<uint8_t>& lcdScratch);

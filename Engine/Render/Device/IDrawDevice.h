@@ -62,8 +62,7 @@ public:
     virtual CDrawBitmap* LoadBitmapFromFile(const wchar_t* path) = 0;
     virtual void ReleaseObject(IDrawObject* object) = 0;
     virtual void DrawLayer(CDrawBitmap* layer, double x, double y, float alpha, const CFloatMatrix* matrix) = 0;
-    virtual void DrawBitmap(CDrawBitmap* bitmap, const CDoubleRect* rect, float alpha,
-                            const CFloatMatrix* matrix) = 0;
+    virtual void DrawBitmap(CDrawBitmap* bitmap, const CDoubleRect* rect, float alpha, const CFloatMatrix* matrix) = 0;
     virtual unsigned char QueryAttachOption(int a, int b, int c) = 0;
     virtual void DrawGlyphBitmap(const GlyphCoverageImage* glyph, double x, double y) = 0;
     virtual void DrawPath(CDrawPath* path, bool fill, bool stroke) = 0;

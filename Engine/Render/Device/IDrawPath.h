@@ -26,8 +26,7 @@ public:
     virtual int BeginFigure() = 0;
     virtual int Close() = 0;
     virtual int AddLine(double x0, double y0, double x1, double y1) = 0;
-    virtual int AddBezier(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
-                          double y3) = 0;
+    virtual int AddBezier(double x0, double y0, double x1, double y1, double x2, double y2, double x3, double y3) = 0;
     virtual int AddEllipse(double x, double y, double width, double height) = 0;
     virtual int AddRectangle(double x, double y, double width, double height) = 0;
     virtual int Rotate(double degrees) = 0;

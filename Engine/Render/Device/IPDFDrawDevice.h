@@ -64,8 +64,7 @@ public:
     // Colours are three bytes: blue, green, red.
     virtual void DrawDIBRectColorKey(CDrawCanvas* canvas, const uint8_t* low, const uint8_t* high,
                                      const CDoubleRect* destination, double sourceLeft, double sourceTop,
-                                     double sourceRight, double sourceBottom, const void* header,
-                                     const void* bits) = 0;
+                                     double sourceRight, double sourceBottom, const void* header, const void* bits) = 0;
     // The same as DrawDIBRectColorKey with the destination given by value.
     virtual void DrawDIBColorKey(CDrawCanvas* canvas, const uint8_t* low, const uint8_t* high, CDoubleRect destination,
                                  double sourceLeft, double sourceTop, double sourceRight, double sourceBottom,

@@ -48,10 +48,7 @@ private:
     PathFillRule m_saved;
 };
 
-unsigned Luminance(uint32_t p)
-{
-    return ((p & 0xFF) * 113 + ((p >> 16) & 0xFF) * 307 + ((p >> 8) & 0xFF) * 604) >> 10;
-}
+unsigned Luminance(uint32_t p) { return ((p & 0xFF) * 113 + ((p >> 16) & 0xFF) * 307 + ((p >> 8) & 0xFF) * 604) >> 10; }
 
 // The image mask: dark samples paint the colour, white samples nothing.
 uint32_t Tint(uint32_t pixel, const uint8_t* bgr)
@@ -187,10 +184,7 @@ CPDFDrawDevice::~CPDFDrawDevice()
     MutexDestroy(m_mutex);
 }
 
-CDrawCanvas* CPDFDrawDevice::Current(CDrawCanvas* given)
-{
-    return m_layers.empty() ? given : m_layers.back().get();
-}
+CDrawCanvas* CPDFDrawDevice::Current(CDrawCanvas* given) { return m_layers.empty() ? given : m_layers.back().get(); }
 
 CDrawPaint CPDFDrawDevice::BlendedImagePaint() const
 {
@@ -296,10 +290,7 @@ int CPDFDrawDevice::Unlock()
     return 1;
 }
 
-CDrawPath* CPDFDrawDevice::CreatePath(CDrawPath* source)
-{
-    return source ? source->Clone() : new CDrawPath();
-}
+CDrawPath* CPDFDrawDevice::CreatePath(CDrawPath* source) { return source ? source->Clone() : new CDrawPath(); }
 
 void CPDFDrawDevice::ClipRect(CDrawCanvas* canvas, const CDoubleRect* rect, int operation)
 {
@@ -396,8 +387,8 @@ void CPDFDrawDevice::FillRect(CDrawCanvas* canvas, CDrawBrush* brush, const CDou
     FillPath(canvas, brush, &path, fillRule, antiAlias, 0, 0, 0, 0);
 }
 
-void CPDFDrawDevice::FillPath(CDrawCanvas* canvas, CDrawBrush* brush, CDrawPath* path, int fillRule, int antiAlias,
-                              int, int, int, int outline)
+void CPDFDrawDevice::FillPath(CDrawCanvas* canvas, CDrawBrush* brush, CDrawPath* path, int fillRule, int antiAlias, int,
+                              int, int, int outline)
 {
     CLockGuard lock(m_mutex);
     CDrawCanvas* c = Current(canvas);
@@ -482,8 +473,7 @@ void CPDFDrawDevice::DrawDIBRect(CDrawCanvas* canvas, const CDoubleRect* destina
 
 void CPDFDrawDevice::DrawDIBRectColorKey(CDrawCanvas* canvas, const uint8_t* low, const uint8_t* high,
                                          const CDoubleRect* destination, double sourceLeft, double sourceTop,
-                                         double sourceRight, double sourceBottom, const void* header,
-                                         const void* bits)
+                                         double sourceRight, double sourceBottom, const void* header, const void* bits)
 {
     if (destination && low && high)
         DrawDIBPart(canvas, low, high, *destination, sourceLeft, sourceTop, sourceRight, sourceBottom, header, bits);
@@ -537,8 +527,7 @@ void CPDFDrawDevice::DrawDIB(CDrawCanvas* canvas, const CFloatMatrix* matrix, co
         return;
     }
     const CFloatMatrix& m = *matrix;
-    bool verticalFlipOnly = std::fabs(m.b) <= kFlipTolerance && std::fabs(m.c) <= kFlipTolerance && m.a > 0 &&
-                            m.d < 0;
+    bool verticalFlipOnly = std::fabs(m.b) <= kFlipTolerance && std::fabs(m.c) <= kFlipTolerance && m.a > 0 && m.d < 0;
     if (!CFloatMatrix::HasRotationOrFlip(m) || verticalFlipOnly) {
         CDoubleRect r(m.e, m.f, m.a * width + m.c * height + m.e, m.b * width + m.d * height + m.f);
         RoundRectOutToPixels(r);
@@ -564,8 +553,8 @@ void CPDFDrawDevice::DrawDIB(CDrawCanvas* canvas, const CFloatMatrix* matrix, co
     c->Restore();
 }
 
-void CPDFDrawDevice::DrawDIBWithStencil(CDrawCanvas* canvas, double x, double y, const void* header,
-                                        const void* bits, const void* maskHeader, const void* maskBits)
+void CPDFDrawDevice::DrawDIBWithStencil(CDrawCanvas* canvas, double x, double y, const void* header, const void* bits,
+                                        const void* maskHeader, const void* maskBits)
 {
     CLockGuard lock(m_mutex);
     CDrawCanvas* c = Current(canvas);
@@ -616,8 +605,7 @@ void CPDFDrawDevice::DrawBitmapDarken(CDrawCanvas* canvas, double x, double y, d
     DrawBitmapWithAlpha(canvas, x, y, alpha, bitmap, CAIRO_OPERATOR_DARKEN);
 }
 
-void CPDFDrawDevice::DrawGlyphBitmap(CDrawCanvas* canvas, const GlyphCoverageImage* glyph, int x, int y,
-                                     uint32_t color)
+void CPDFDrawDevice::DrawGlyphBitmap(CDrawCanvas* canvas, const GlyphCoverageImage* glyph, int x, int y, uint32_t color)
 {
     CLockGuard lock(m_mutex);
     CDrawCanvas* c = Current(canvas);
@@ -640,9 +628,9 @@ void CPDFDrawDevice::DrawGlyphBitmap(CDrawCanvas* canvas, const GlyphCoverageIma
         for (int col = 0; col < glyph->width; ++col)
             dst[col] = m_glyphTable[src[col]];
     }
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(m_glyphScratch.data()), CAIRO_FORMAT_ARGB32, glyph->width, glyph->rows,
-        glyph->width * 4);
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(m_glyphScratch.data()),
+                                            CAIRO_FORMAT_ARGB32, glyph->width, glyph->rows, glyph->width * 4);
     if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
         CDrawPaint plain;
         plain.op = BlendModeOperator(m_blendMode);
@@ -659,8 +647,8 @@ CDrawBrush* CPDFDrawDevice::CreateSolidBrush(const uint32_t* color)
     return brush;
 }
 
-CDrawBrush* CPDFDrawDevice::CreateTiledBrush(CDrawBitmap* bitmap, int, double sourceX, double sourceY,
-                                             double tileWidth, double tileHeight)
+CDrawBrush* CPDFDrawDevice::CreateTiledBrush(CDrawBitmap* bitmap, int, double sourceX, double sourceY, double tileWidth,
+                                             double tileHeight)
 {
     CDrawBrush* brush = CDrawBrush::CreateTiled(bitmap, sourceX, sourceY, tileWidth, tileHeight);
     brush->FillPaint().SetFlags(CDrawPaint::kAntiAliasFlag | CDrawPaint::kFilterBitmapFlag);
@@ -674,8 +662,8 @@ CDrawBrush* CPDFDrawDevice::CreatePatternBrush(CDrawBitmap* bitmap, int, const C
     return brush;
 }
 
-CDrawBrush* CPDFDrawDevice::CreateLinearGradientBrush(double x0, double y0, double x1, double y1,
-                                                      const uint8_t* start, const uint8_t* end)
+CDrawBrush* CPDFDrawDevice::CreateLinearGradientBrush(double x0, double y0, double x1, double y1, const uint8_t* start,
+                                                      const uint8_t* end)
 {
     CDrawBrush* brush = CDrawBrush::CreateLinearGradient(x0, y0, x1, y1, start, end);
     brush->FillPaint().SetFlags(CDrawPaint::kAntiAliasFlag | CDrawPaint::kFilterBitmapFlag);

@@ -25,10 +25,7 @@ int PiecesFor(double deviation, double tolerance)
     return std::max(1, static_cast<int>(n));
 }
 
-double Length(double x, double y)
-{
-    return std::sqrt(x * x + y * y);
-}
+double Length(double x, double y) { return std::sqrt(x * x + y * y); }
 
 } // namespace
 
@@ -261,8 +258,7 @@ void CPathData::Replay(cairo_t* cr) const
 }
 
 void FlattenPathInto(const CPathData& path, const cairo_matrix_t* matrix, double tolerance,
-                     std::vector<FlatPoint>* points, std::vector<size_t>* figureStarts,
-                     std::vector<bool>* figureClosed)
+                     std::vector<FlatPoint>* points, std::vector<size_t>* figureStarts, std::vector<bool>* figureClosed)
 {
     points->clear();
     figureStarts->clear();
@@ -300,8 +296,8 @@ void FlattenPathInto(const CPathData& path, const cairo_matrix_t* matrix, double
             int n = PiecesFor(dd / 4, tolerance);
             for (int i = 1; i <= n; ++i) {
                 double t = static_cast<double>(i) / n, u = 1 - t;
-                points->push_back({u * u * p0.x + 2 * u * t * p1.x + t * t * p2.x,
-                                   u * u * p0.y + 2 * u * t * p1.y + t * t * p2.y});
+                points->push_back(
+                    {u * u * p0.x + 2 * u * t * p1.x + t * t * p2.x, u * u * p0.y + 2 * u * t * p1.y + t * t * p2.y});
             }
             current = p2;
             break;
@@ -318,8 +314,8 @@ void FlattenPathInto(const CPathData& path, const cairo_matrix_t* matrix, double
             for (int i = 1; i <= n; ++i) {
                 double t = static_cast<double>(i) / n, u = 1 - t;
                 double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-                points->push_back({a * p0.x + b * p1.x + c * p2.x + d * p3.x,
-                                   a * p0.y + b * p1.y + c * p2.y + d * p3.y});
+                points->push_back(
+                    {a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y});
             }
             current = p3;
             break;

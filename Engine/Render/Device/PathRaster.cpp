@@ -30,19 +30,14 @@ int64_t ClampToInt(double v, int64_t lo, int64_t hi)
 }
 
 // The first pixel whose centre lies at or after the coordinate.
-int64_t FirstCentreAtOrAfter(double v, int64_t lo, int64_t hi)
-{
-    return ClampToInt(std::ceil(v - 0.5), lo, hi);
-}
+int64_t FirstCentreAtOrAfter(double v, int64_t lo, int64_t hi) { return ClampToInt(std::ceil(v - 0.5), lo, hi); }
 
 } // namespace
 
-void RasterizePathToRegion(const CPathData& path, const cairo_matrix_t* matrix, const RegionBox& limitIn,
-                           CRegion* out)
+void RasterizePathToRegion(const CPathData& path, const cairo_matrix_t* matrix, const RegionBox& limitIn, CRegion* out)
 {
     out->SetEmpty();
-    RegionBox limit = {std::max(limitIn.left, -kRasterCoordinateLimit),
-                       std::max(limitIn.top, -kRasterCoordinateLimit),
+    RegionBox limit = {std::max(limitIn.left, -kRasterCoordinateLimit), std::max(limitIn.top, -kRasterCoordinateLimit),
                        std::min(limitIn.right, kRasterCoordinateLimit),
                        std::min(limitIn.bottom, kRasterCoordinateLimit)};
     if (limit.left >= limit.right || limit.top >= limit.bottom || path.IsEmpty())
@@ -137,16 +132,14 @@ void RasterizePathToRegion(const CPathData& path, const cairo_matrix_t* matrix, 
                 }
                 if (j >= crossings.size())
                     break;
-                int64_t x0 = std::max<int64_t>(FirstCentreAtOrAfter(crossings[i].x, INT32_MIN, INT32_MAX),
-                                               limit.left);
-                int64_t x1 = std::min<int64_t>(FirstCentreAtOrAfter(crossings[j].x, INT32_MIN, INT32_MAX),
-                                               limit.right);
+                int64_t x0 = std::max<int64_t>(FirstCentreAtOrAfter(crossings[i].x, INT32_MIN, INT32_MAX), limit.left);
+                int64_t x1 = std::min<int64_t>(FirstCentreAtOrAfter(crossings[j].x, INT32_MIN, INT32_MAX), limit.right);
                 if (x0 < x1) {
                     if (boxes.size() > bandStart && boxes.back().right >= x0)
                         boxes.back().right = static_cast<int32_t>(std::max<int64_t>(boxes.back().right, x1));
                     else
-                        boxes.push_back({static_cast<int32_t>(x0), static_cast<int32_t>(y),
-                                         static_cast<int32_t>(x1), static_cast<int32_t>(bandEnd)});
+                        boxes.push_back({static_cast<int32_t>(x0), static_cast<int32_t>(y), static_cast<int32_t>(x1),
+                                         static_cast<int32_t>(bandEnd)});
                 }
                 winding = w;
                 i = j;

@@ -13,8 +13,7 @@ constexpr int32_t kRasterCoordinateLimit = 1 << 20;
 
 // The area of the path (mapped by the matrix when one is given) within the
 // limit box. A path with a non-finite coordinate has no area.
-void RasterizePathToRegion(const CPathData& path, const cairo_matrix_t* matrix, const RegionBox& limit,
-                           CRegion* out);
+void RasterizePathToRegion(const CPathData& path, const cairo_matrix_t* matrix, const RegionBox& limit, CRegion* out);
 
 // Whether the pixel (x, y) lies in the path's area.
 bool PathContainsPixel(const CPathData& path, int32_t x, int32_t y);

@@ -13,30 +13,12 @@ struct Vec {
     double x, y;
 };
 
-Vec operator+(Vec a, Vec b)
-{
-    return {a.x + b.x, a.y + b.y};
-}
-Vec operator-(Vec a, Vec b)
-{
-    return {a.x - b.x, a.y - b.y};
-}
-Vec operator*(Vec a, double s)
-{
-    return {a.x * s, a.y * s};
-}
-double Dot(Vec a, Vec b)
-{
-    return a.x * b.x + a.y * b.y;
-}
-double Cross(Vec a, Vec b)
-{
-    return a.x * b.y - a.y * b.x;
-}
-double Len(Vec a)
-{
-    return std::sqrt(Dot(a, a));
-}
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
+Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
+Vec operator*(Vec a, double s) { return {a.x * s, a.y * s}; }
+double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
+double Cross(Vec a, Vec b) { return a.x * b.y - a.y * b.x; }
+double Len(Vec a) { return std::sqrt(Dot(a, a)); }
 
 class PieceWriter {
 public:
@@ -125,7 +107,9 @@ struct Stroker {
             if (paint.cap == LineCap::kRound)
                 out.Circle(p[0], hw);
             else if (paint.cap == LineCap::kSquare)
-                out.Polygon({{p[0].x - hw, p[0].y - hw}, {p[0].x + hw, p[0].y - hw}, {p[0].x + hw, p[0].y + hw},
+                out.Polygon({{p[0].x - hw, p[0].y - hw},
+                             {p[0].x + hw, p[0].y - hw},
+                             {p[0].x + hw, p[0].y + hw},
                              {p[0].x - hw, p[0].y + hw}});
             return;
         }
@@ -220,7 +204,8 @@ void StrokeToPath(const CPathData& source, const CDrawPaint& paint, CPathData* o
             stroker.Polyline(poly, closed);
             return;
         }
-        Dash(poly, closed, paint.dashes, paint.dashPhase,
-             [&](const std::vector<Vec>& piece) { stroker.Polyline(piece, false); }, &budget);
+        Dash(
+            poly, closed, paint.dashes, paint.dashPhase,
+            [&](const std::vector<Vec>& piece) { stroker.Polyline(piece, false); }, &budget);
     });
 }

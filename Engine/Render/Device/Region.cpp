@@ -10,10 +10,7 @@ static_assert(offsetof(RegionBox, bottom) == offsetof(pixman_box32_t, y2));
 
 namespace {
 
-pixman_region32_t* Mut(const pixman_region32_t* region)
-{
-    return const_cast<pixman_region32_t*>(region);
-}
+pixman_region32_t* Mut(const pixman_region32_t* region) { return const_cast<pixman_region32_t*>(region); }
 
 } // namespace
 
@@ -35,10 +32,7 @@ RegionOp RegionOpFromCode(int code)
     }
 }
 
-CRegion::CRegion()
-{
-    pixman_region32_init(&m_region);
-}
+CRegion::CRegion() { pixman_region32_init(&m_region); }
 
 CRegion::CRegion(int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
@@ -59,10 +53,7 @@ CRegion& CRegion::operator=(const CRegion& other)
     return *this;
 }
 
-CRegion::~CRegion()
-{
-    pixman_region32_fini(&m_region);
-}
+CRegion::~CRegion() { pixman_region32_fini(&m_region); }
 
 CRegion CRegion::Plane()
 {
@@ -71,10 +62,7 @@ CRegion CRegion::Plane()
     return region;
 }
 
-void CRegion::SetEmpty()
-{
-    pixman_region32_clear(&m_region);
-}
+void CRegion::SetEmpty() { pixman_region32_clear(&m_region); }
 
 void CRegion::SetRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
@@ -87,10 +75,7 @@ void CRegion::SetRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
     pixman_region32_init_with_extents(&m_region, &box);
 }
 
-void CRegion::SetPlane()
-{
-    SetRect(kPlaneMin, kPlaneMin, kPlaneMax, kPlaneMax);
-}
+void CRegion::SetPlane() { SetRect(kPlaneMin, kPlaneMin, kPlaneMax, kPlaneMax); }
 
 void CRegion::SetBoxes(const RegionBox* boxes, int count)
 {
@@ -103,15 +88,9 @@ void CRegion::SetBoxes(const RegionBox* boxes, int count)
         pixman_region32_init(&m_region);
 }
 
-bool CRegion::IsEmpty() const
-{
-    return !pixman_region32_not_empty(Mut(&m_region));
-}
+bool CRegion::IsEmpty() const { return !pixman_region32_not_empty(Mut(&m_region)); }
 
-bool CRegion::IsRect() const
-{
-    return pixman_region32_n_rects(Mut(&m_region)) == 1;
-}
+bool CRegion::IsRect() const { return pixman_region32_n_rects(Mut(&m_region)) == 1; }
 
 bool CRegion::IsPlane() const
 {
@@ -127,10 +106,7 @@ RegionBox CRegion::Bounds() const
     return {e->x1, e->y1, e->x2, e->y2};
 }
 
-int CRegion::BoxCount() const
-{
-    return pixman_region32_n_rects(Mut(&m_region));
-}
+int CRegion::BoxCount() const { return pixman_region32_n_rects(Mut(&m_region)); }
 
 const RegionBox* CRegion::Boxes() const
 {
@@ -176,10 +152,7 @@ void CRegion::OpRect(int32_t left, int32_t top, int32_t right, int32_t bottom, R
     Op(rect, op);
 }
 
-void CRegion::Translate(int32_t dx, int32_t dy)
-{
-    pixman_region32_translate(&m_region, dx, dy);
-}
+void CRegion::Translate(int32_t dx, int32_t dy) { pixman_region32_translate(&m_region, dx, dy); }
 
 bool CRegion::ContainsPoint(int32_t x, int32_t y) const
 {

@@ -16,7 +16,7 @@ RegionOp RegionOpFromCode(int code);
 struct RegionBox {
     int32_t left;
     int32_t top;
-    int32_t right; // exclusive
+    int32_t right;  // exclusive
     int32_t bottom; // exclusive
 };
 

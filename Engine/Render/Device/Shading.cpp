@@ -225,7 +225,8 @@ std::vector<RadialStop> RadialShadingStops(const RadialShadingParams& p)
             const uint8_t* from = backwards ? p.endColor : p.startColor;
             const uint8_t* to = backwards ? p.startColor : p.endColor;
             for (int c = 0; c < 4; ++c)
-                s.color[c] = static_cast<uint8_t>(std::clamp(static_cast<int>(from[c] + (to[c] - from[c]) * f), 0, 255));
+                s.color[c] =
+                    static_cast<uint8_t>(std::clamp(static_cast<int>(from[c] + (to[c] - from[c]) * f), 0, 255));
         }
         s.position = std::min(s.position, 1.0);
         stops.push_back(s);
@@ -326,9 +327,7 @@ void DrawRadialShading(CDrawCanvas& canvas, const RadialShadingParams& p)
         canvas.Restore();
         return;
     }
-    auto valid = [&](double t) {
-        return r0 + t * dr >= 0 && (t >= 0 || extendStart) && (t <= 1 || extendEnd);
-    };
+    auto valid = [&](double t) { return r0 + t * dr >= 0 && (t >= 0 || extendStart) && (t <= 1 || extendEnd); };
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
         for (int x = 0; x < width; ++x) {
@@ -382,8 +381,8 @@ void DrawTriangleShading(CDrawCanvas& canvas, const TriangleShadingParams& p)
     path.LineTo(static_cast<float>(v[2].x), static_cast<float>(v[2].y));
     path.Close();
     auto trunc = [](double d) {
-        return static_cast<int64_t>(std::clamp(std::trunc(d), -double(kRasterCoordinateLimit),
-                                               double(kRasterCoordinateLimit)));
+        return static_cast<int64_t>(
+            std::clamp(std::trunc(d), -double(kRasterCoordinateLimit), double(kRasterCoordinateLimit)));
     };
     int64_t left = trunc(std::min({v[0].x, v[1].x, v[2].x})), right = trunc(std::max({v[0].x, v[1].x, v[2].x}));
     int64_t top = trunc(std::min({v[0].y, v[1].y, v[2].y})), bottom = trunc(std::max({v[0].y, v[1].y, v[2].y}));
@@ -514,8 +513,8 @@ void PaintTilePattern(CDrawCanvas& canvas, CRasterBitmap& tile, const TileGrid& 
         for (int x = 0; x < width; ++x) {
             double u = device.left + x + 0.5, v = device.top + y + 0.5;
             cairo_matrix_transform_point(&inverse, &u, &v);
-            row[x] = std::isfinite(u) && std::isfinite(v) ? cell.Row32(place(v, periodY, sy))[place(u, periodX, sx)]
-                                                           : 0;
+            row[x] =
+                std::isfinite(u) && std::isfinite(v) ? cell.Row32(place(v, periodY, sy))[place(u, periodX, sx)] : 0;
         }
     }
     ShowPixelSurface(canvas, surface, width, height, device.left, device.top);

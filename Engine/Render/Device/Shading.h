@@ -19,9 +19,9 @@ struct ShadingStop {
 };
 
 struct AxialShadingParams {
-    int mapMode;  // 0 pad, 1 repeat, 2 reflect
+    int mapMode; // 0 pad, 1 repeat, 2 reflect
     double period;
-    int extend;   // 0 between the ends, 1 also before the start, 2 also after the end, 3 both
+    int extend; // 0 between the ends, 1 also before the start, 2 also after the end, 3 both
     double startX, startY;
     uint8_t startColor[4];
     double endX, endY;
@@ -33,7 +33,7 @@ struct AxialShadingParams {
 struct RadialShadingParams {
     int mapMode;
     double period;
-    int extend;   // bit 0 beyond the start circle, bit 1 beyond the end circle
+    int extend; // bit 0 beyond the start circle, bit 1 beyond the end circle
     double startX, startY;
     uint8_t startColor[4];
     double endX, endY;

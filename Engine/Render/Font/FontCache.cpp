@@ -95,8 +95,7 @@ void CFontCache::InitFreeType()
     if (CreateFreeTypeLibrary(&m_library) != 0) {
         return;
     }
-    if (FTC_Manager_New(m_library, kMaxFaces, kMaxSizes, kMaxBytes, &CFontCache::RequestFace, this, &m_manager) !=
-        0) {
+    if (FTC_Manager_New(m_library, kMaxFaces, kMaxSizes, kMaxBytes, &CFontCache::RequestFace, this, &m_manager) != 0) {
         m_manager = nullptr;
         return;
     }
@@ -274,7 +273,8 @@ int CFontCache::LoadFace(const wchar_t* name, const wchar_t* path, int fontId)
         return -1;
     }
     const long faceCount = first->num_faces;
-    const int walked = faceCount < 1 ? 1 : (faceCount > kMaxFacesPerFile ? kMaxFacesPerFile : static_cast<int>(faceCount));
+    const int walked =
+        faceCount < 1 ? 1 : (faceCount > kMaxFacesPerFile ? kMaxFacesPerFile : static_cast<int>(faceCount));
     const bool collection = faceCount > 1;
 
     std::vector<FontFaceEntry*> entries;
@@ -422,8 +422,8 @@ int CFontCache::AddMemoryFont(const wchar_t* name, const uint8_t* data, size_t s
     const wchar_t* safeName = name != nullptr ? name : L"";
     for (const auto& slot : m_faces) {
         FontFaceEntry* entry = slot.second;
-        if (!entry->IsFile() && WideCompareNoCase(entry->name.GetString(), safeName) == 0 &&
-            entry->dataSize == size && TagEqualNoCase(entry->tag, shortTag)) {
+        if (!entry->IsFile() && WideCompareNoCase(entry->name.GetString(), safeName) == 0 && entry->dataSize == size &&
+            TagEqualNoCase(entry->tag, shortTag)) {
             ShareFace(entry, fontId);
             return 1;
         }

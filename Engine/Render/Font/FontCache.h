@@ -91,8 +91,8 @@ public:
                               GlyphBitmapView* view, double* left, double* top, int convert);
     // A BITMAPINFO block (header and 256-entry palette) and a pixel block,
     // both from malloc; free them with FreeGlyphBuffers.
-    void GetGlyphImageLocked(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias,
-                             uint8_t** header, uint8_t** pixels, double* left, double* top, int convert);
+    void GetGlyphImageLocked(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias, uint8_t** header,
+                             uint8_t** pixels, double* left, double* top, int convert);
     void GetGlyphImageLockedNoMetrics(const GlyphFontRequest& font, const GlyphRequest& glyph, uint8_t** header,
                                       uint8_t** pixels, double* left, double* top, int convert);
     static void FreeGlyphHandles(GlyphBitmapView* view);
@@ -115,10 +115,10 @@ protected:
         int width = 0;
         int rows = 0;
         int pitch = 0;
-        int bits = 8;             // 8 coverage or 1 monochrome
+        int bits = 8; // 8 coverage or 1 monochrome
         int greyLevels = 256;
         const uint8_t* pixels = nullptr;
-        int left = 0;             // bearings in pixels
+        int left = 0; // bearings in pixels
         int top = 0;
         int advance = 0;
         FT_Glyph glyph = nullptr; // owned until handed over
@@ -128,10 +128,10 @@ protected:
     };
 
     // The glyph operations without the mutex; the locked wrappers call these.
-    void GetGlyphBitmap(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias,
-                        GlyphBitmapView* view, double* left, double* top, int convert);
-    void GetGlyphImage(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias,
-                       uint8_t** header, uint8_t** pixels, double* left, double* top, int convert);
+    void GetGlyphBitmap(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias, GlyphBitmapView* view,
+                        double* left, double* top, int convert);
+    void GetGlyphImage(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias, uint8_t** header,
+                       uint8_t** pixels, double* left, double* top, int convert);
 
 private:
     static FT_Error RequestFace(FTC_FaceID faceId, FT_Library library, FT_Pointer requestData, FT_Face* face);

@@ -19,10 +19,10 @@
 namespace {
 
 // FreeType load flags.
-constexpr FT_Int32 kLoadAntialiased = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;   // 10
-constexpr FT_Int32 kLoadMonochrome = FT_LOAD_MONOCHROME | FT_LOAD_NO_BITMAP;    // 4104
-constexpr FT_Int32 kLoadHintedOutline = FT_LOAD_NO_BITMAP;                      // 8
-constexpr FT_Int32 kLoadUnscaled = FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP;        // 9
+constexpr FT_Int32 kLoadAntialiased = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP; // 10
+constexpr FT_Int32 kLoadMonochrome = FT_LOAD_MONOCHROME | FT_LOAD_NO_BITMAP;  // 4104
+constexpr FT_Int32 kLoadHintedOutline = FT_LOAD_NO_BITMAP;                    // 8
+constexpr FT_Int32 kLoadUnscaled = FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP;      // 9
 
 constexpr double kShearEpsilon = 0.0001;
 constexpr int kLastUnhintedCodepoint = 0x2E7F;
@@ -35,10 +35,7 @@ bool IsSheared(const GlyphFontRequest& font)
     return std::fabs(font.b) > kShearEpsilon || std::fabs(font.c) > kShearEpsilon;
 }
 
-bool IsSlanted(const GlyphFontRequest& font)
-{
-    return font.renderOption == 2 || font.renderOption == 3;
-}
+bool IsSlanted(const GlyphFontRequest& font) { return font.renderOption == 2 || font.renderOption == 3; }
 
 // Pixel sizes are 16-bit; sizes outside that range (or not numbers at all)
 // from a damaged document are held at its ends.
@@ -126,8 +123,8 @@ struct OutlineWalk {
 
     void Run(FT_Outline* outline)
     {
-        static const FT_Outline_Funcs kFuncs = {&OutlineWalk::Move, &OutlineWalk::Line, &OutlineWalk::Conic,
-                                                &OutlineWalk::Cubic, 0, 0};
+        static const FT_Outline_Funcs kFuncs = {
+            &OutlineWalk::Move, &OutlineWalk::Line, &OutlineWalk::Conic, &OutlineWalk::Cubic, 0, 0};
         FT_Outline_Decompose(outline, &kFuncs, this);
     }
 };
@@ -668,9 +665,8 @@ bool CFontCache::RenderGlyphBitmap(const GlyphFontRequest& font, FT_UInt glyphIn
     FT_Glyph rendered = loaded;
     FT_Error error = 0;
     if (loaded->format == FT_GLYPH_FORMAT_OUTLINE) {
-        error = FT_Glyph_To_Bitmap(&rendered, m_loadFlags == kLoadMonochrome ? FT_RENDER_MODE_MONO
-                                                                               : FT_RENDER_MODE_NORMAL,
-                                   nullptr, 0);
+        error = FT_Glyph_To_Bitmap(
+            &rendered, m_loadFlags == kLoadMonochrome ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL, nullptr, 0);
     } else if (loaded->format == FT_GLYPH_FORMAT_BITMAP) {
         error = FT_Glyph_Copy(loaded, &rendered);
     } else {
@@ -771,8 +767,7 @@ uint64_t RequestFlags(const GlyphFontRequest& font, int antialias, int convert)
 
 } // namespace
 
-inline uint64_t CFontCache::BitmapRequestBits::Differs(const GlyphFontRequest& font, int antialias,
-                                                       int convert) const
+inline uint64_t CFontCache::BitmapRequestBits::Differs(const GlyphFontRequest& font, int antialias, int convert) const
 {
     // Bits, not values: equal bits are the same request whatever the numbers
     // (negative zero, NaN from a damaged document).
@@ -795,8 +790,8 @@ void CFontCache::BitmapRequestBits::Set(const GlyphFontRequest& font, int antial
 // Inline in both glyph bitmap entry points: it is all most requests take.
 [[gnu::always_inline]] inline bool CFontCache::ServeRepeatedBitmap(const GlyphFontRequest& font,
                                                                    const GlyphRequest& glyph, int antialias,
-                                                                   GlyphBitmapView* view, double* left,
-                                                                   double* top, int convert)
+                                                                   GlyphBitmapView* view, double* left, double* top,
+                                                                   int convert)
 {
     // The name is not compared: any name but an empty one selects the entry
     // the face table holds for the font id, which is the current one (see
@@ -879,8 +874,8 @@ void CFontCache::SelectAndGetGlyphBitmap(const GlyphFontRequest& font, const Gly
     }
 }
 
-void CFontCache::MemoizeBitmap(const GlyphFontRequest& font, const GlyphRequest& glyph, int convert,
-                               bool knownMissing, GlyphBitmapView* view, double* left, double* top)
+void CFontCache::MemoizeBitmap(const GlyphFontRequest& font, const GlyphRequest& glyph, int convert, bool knownMissing,
+                               GlyphBitmapView* view, double* left, double* top)
 {
     // A glyph known to be missing from this face goes straight to the
     // charset fallback.
@@ -939,8 +934,8 @@ inline void CFontCache::HandOutMemo(const GlyphMemoEntry& entry, const GlyphRequ
     }
 }
 
-void CFontCache::HandOutRendered(RenderedGlyph* result, const GlyphRequest& glyph, GlyphBitmapView* view,
-                                 double* left, double* top)
+void CFontCache::HandOutRendered(RenderedGlyph* result, const GlyphRequest& glyph, GlyphBitmapView* view, double* left,
+                                 double* top)
 {
     if (result->width == 0 || result->rows == 0 || result->bits != 8) {
         return;
@@ -969,19 +964,19 @@ void CFontCache::HandOutRendered(RenderedGlyph* result, const GlyphRequest& glyp
     }
 }
 
-void CFontCache::GetGlyphImage(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias,
-                               uint8_t** header, uint8_t** pixels, double* left, double* top, int convert)
+void CFontCache::GetGlyphImage(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias, uint8_t** header,
+                               uint8_t** pixels, double* left, double* top, int convert)
 {
     RenderedGlyph result;
     bool fellBack = false;
     if (header != nullptr && pixels != nullptr && PrepareBitmap(font, glyph, antialias) &&
-        ProduceBitmap(font, glyph, convert, IsSheared(font) || font.a < 0 || font.d < 0 || m_renderOption != 0,
-                      &result, &fellBack) &&
+        ProduceBitmap(font, glyph, convert, IsSheared(font) || font.a < 0 || font.d < 0 || m_renderOption != 0, &result,
+                      &fellBack) &&
         result.width > 0 && result.rows > 0) {
         uint8_t* info = nullptr;
         uint8_t* block = nullptr;
-        if (MakeGlyphDib(result.width, result.rows, result.pitch, result.bits, result.greyLevels, result.pixels,
-                         &info, &block)) {
+        if (MakeGlyphDib(result.width, result.rows, result.pitch, result.bits, result.greyLevels, result.pixels, &info,
+                         &block)) {
             *header = info;
             *pixels = block;
             if (left != nullptr) {
@@ -1011,9 +1006,8 @@ void CFontCache::GetGlyphImageLocked(const GlyphFontRequest& font, const GlyphRe
     GetGlyphImage(font, glyph, antialias, header, pixels, left, top, convert);
 }
 
-void CFontCache::GetGlyphImageLockedNoMetrics(const GlyphFontRequest& font, const GlyphRequest& glyph,
-                                              uint8_t** header, uint8_t** pixels, double* left, double* top,
-                                              int convert)
+void CFontCache::GetGlyphImageLockedNoMetrics(const GlyphFontRequest& font, const GlyphRequest& glyph, uint8_t** header,
+                                              uint8_t** pixels, double* left, double* top, int convert)
 {
     if (left != nullptr) {
         *left = 0;

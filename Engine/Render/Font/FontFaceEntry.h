@@ -16,19 +16,19 @@ struct FontFaceEntry {
     static constexpr int kMemoryProgram = 2;
 
     int kind = kFontFile;
-    CWideString path;                 // font files
-    CWideString name;                 // programs in memory: the caller's name
-    std::unique_ptr<uint8_t[]> data;  // programs in memory: the private copy
+    CWideString path;                // font files
+    CWideString name;                // programs in memory: the caller's name
+    std::unique_ptr<uint8_t[]> data; // programs in memory: the private copy
     size_t dataSize = 0;
     int faceIndex = 0;
     int glyphCount = 0;
     bool collection = false;
-    CWideString fullName;             // font files: "Family Style" or "Family"
-    char tag[33] = {};                // programs in memory
-    int callerWord = 0;               // programs of type 1: the charmap encoding
-    int fontId = 0;                   // the id it was first attached under
+    CWideString fullName; // font files: "Family Style" or "Family"
+    char tag[33] = {};    // programs in memory
+    int callerWord = 0;   // programs of type 1: the charmap encoding
+    int fontId = 0;       // the id it was first attached under
     bool patentedHinting = false;
-    int shareCount = 0;               // further ids pointing to this entry
+    int shareCount = 0; // further ids pointing to this entry
     // Vertical forms, read on the first vertical request (font files).
     std::unique_ptr<CGsubTable> vertical;
 

@@ -6,27 +6,18 @@
 
 namespace {
 
-bool IsEmpty(const wchar_t* text)
-{
-    return text == nullptr || *text == 0;
-}
+bool IsEmpty(const wchar_t* text) { return text == nullptr || *text == 0; }
 
-wchar_t FoldAscii(wchar_t c)
-{
-    return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
-}
+wchar_t FoldAscii(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
 
-bool Contains(const wchar_t* text, const wchar_t* part)
-{
-    return std::wcsstr(text, part) != nullptr;
-}
+bool Contains(const wchar_t* text, const wchar_t* part) { return std::wcsstr(text, part) != nullptr; }
 
 // The file's name without folder and extension; empty when there is none.
 CWideString BaseName(const CWideString& path)
 {
     const int slash = path.ReverseFind(L'/');
-    CWideString name = slash >= 0 ? path.Mid(static_cast<uint32_t>(slash + 1), static_cast<uint32_t>(path.GetLength()))
-                                  : path;
+    CWideString name =
+        slash >= 0 ? path.Mid(static_cast<uint32_t>(slash + 1), static_cast<uint32_t>(path.GetLength())) : path;
     const int dot = name.ReverseFind(L'.');
     return dot >= 0 ? name.Left(static_cast<uint32_t>(dot)) : name;
 }
@@ -48,10 +39,7 @@ CFontRegistry::CFontRegistry()
     CRWLock::Create(&m_lock);
 }
 
-CFontRegistry::~CFontRegistry()
-{
-    CRWLock::Destroy(&m_lock);
-}
+CFontRegistry::~CFontRegistry() { CRWLock::Destroy(&m_lock); }
 
 bool CFontRegistry::LooseNameEqual(const wchar_t* a, const wchar_t* b)
 {
@@ -153,10 +141,7 @@ int CFontRegistry::ResolveFamilyStyle(const wchar_t* name, int* style, CWideStri
     return 1;
 }
 
-int CFontRegistry::IsListedFont(const wchar_t*)
-{
-    return 0;
-}
+int CFontRegistry::IsListedFont(const wchar_t*) { return 0; }
 
 void CFontRegistry::AddSubstitution(const wchar_t* name, const wchar_t* value)
 {
@@ -240,15 +225,13 @@ int CFontRegistry::FindFontFile(const wchar_t* name, CWideString& path, const wc
     return FindFontFileStyled(name, &style, path, family);
 }
 
-int CFontRegistry::FindFontFileStyled(const wchar_t* name, int* style, CWideString& path,
-                                      const wchar_t** family)
+int CFontRegistry::FindFontFileStyled(const wchar_t* name, int* style, CWideString& path, const wchar_t** family)
 {
     CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
     return FindFontFileLocked(name, style, path, family);
 }
 
-int CFontRegistry::FindFontFileLocked(const wchar_t* name, int* style, CWideString& path,
-                                      const wchar_t** family) const
+int CFontRegistry::FindFontFileLocked(const wchar_t* name, int* style, CWideString& path, const wchar_t** family) const
 {
     if (family != nullptr) {
         *family = nullptr;
@@ -289,10 +272,7 @@ int CFontRegistry::FindFontFileLocked(const wchar_t* name, int* style, CWideStri
     return 0;
 }
 
-int CFontRegistry::GetFamilyNames(const wchar_t*, std::vector<CWideString>&)
-{
-    return 1;
-}
+int CFontRegistry::GetFamilyNames(const wchar_t*, std::vector<CWideString>&) { return 1; }
 
 void CFontRegistry::GetCharsetFontList(CWideString**, int* count, int, int)
 {

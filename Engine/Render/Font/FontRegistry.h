@@ -32,8 +32,7 @@ public:
     int GetFontCharset(const wchar_t* name) override;
     void LoadResourceFonts(const wchar_t* directory, int standardNames) override;
     int FindFontFile(const wchar_t* name, CWideString& path, const wchar_t** family) override;
-    int FindFontFileStyled(const wchar_t* name, int* style, CWideString& path,
-                           const wchar_t** family) override;
+    int FindFontFileStyled(const wchar_t* name, int* style, CWideString& path, const wchar_t** family) override;
     int GetFamilyNames(const wchar_t* name, std::vector<CWideString>& names) override;
     void GetCharsetFontList(CWideString** fonts, int* count, int charset, int flag) override;
     int RegisterFontFile(const wchar_t* name, const wchar_t* path) override;
@@ -62,8 +61,7 @@ private:
     // MatchFamily gives the family key (owned by the table) or null.
     const CWideString* MatchFamily(const wchar_t* name) const;
     bool LookupStyle(const CWideString& family, int* style, const CWideString** face) const;
-    int FindFontFileLocked(const wchar_t* name, int* style, CWideString& path,
-                           const wchar_t** family) const;
+    int FindFontFileLocked(const wchar_t* name, int* style, CWideString& path, const wchar_t** family) const;
     CharsetDefault* FindDefault(int charset);
     // A copy kept for the registry's life.
     const wchar_t* Keep(const CWideString& text);

@@ -7,15 +7,9 @@
 
 namespace {
 
-void* ZeroAlloc(FT_Memory, long size)
-{
-    return size > 0 ? std::calloc(1, static_cast<size_t>(size)) : nullptr;
-}
+void* ZeroAlloc(FT_Memory, long size) { return size > 0 ? std::calloc(1, static_cast<size_t>(size)) : nullptr; }
 
-void Free(FT_Memory, void* block)
-{
-    std::free(block);
-}
+void Free(FT_Memory, void* block) { std::free(block); }
 
 void* ZeroRealloc(FT_Memory, long currentSize, long newSize, void* block)
 {
@@ -48,7 +42,4 @@ FT_Error CreateFreeTypeLibrary(FT_Library* library)
     return 0;
 }
 
-FT_Error DestroyFreeTypeLibrary(FT_Library library)
-{
-    return library != nullptr ? FT_Done_Library(library) : 0;
-}
+FT_Error DestroyFreeTypeLibrary(FT_Library library) { return library != nullptr ? FT_Done_Library(library) : 0; }

@@ -43,10 +43,7 @@ CGlyphBitmapGeneration* CGlyphBitmapGeneration::Create(size_t capacity)
     return new (memory) CGlyphBitmapGeneration;
 }
 
-size_t CGlyphBitmapGeneration::LiveCount()
-{
-    return g_liveGenerations.load(std::memory_order_relaxed);
-}
+size_t CGlyphBitmapGeneration::LiveCount() { return g_liveGenerations.load(std::memory_order_relaxed); }
 
 void CGlyphBitmapGeneration::Release(CGlyphBitmapGeneration* generation)
 {
@@ -84,10 +81,7 @@ void CGlyphBitmapGeneration::Retire(CGlyphBitmapGeneration* generation, int64_t 
     Subtract(generation, kLive - handedOut);
 }
 
-CGlyphBitmapMemo::~CGlyphBitmapMemo()
-{
-    Clear();
-}
+CGlyphBitmapMemo::~CGlyphBitmapMemo() { Clear(); }
 
 size_t CGlyphBitmapMemo::ContextSlot(const GlyphMemoContext& context) const
 {
@@ -118,11 +112,11 @@ int CGlyphBitmapMemo::AddContext(const GlyphMemoContext& context)
     return m_contextIndex[slot] - 1;
 }
 
-GlyphMemoEntry* CGlyphBitmapMemo::Add(const GlyphMemoContext& context, const GlyphMemoGlyph& glyph, int width,
-                                      int rows, int left, int top)
+GlyphMemoEntry* CGlyphBitmapMemo::Add(const GlyphMemoContext& context, const GlyphMemoGlyph& glyph, int width, int rows,
+                                      int left, int top)
 {
-    if (width <= 0 || rows <= 0 || width > UINT16_MAX || rows > UINT16_MAX || left < INT16_MIN ||
-        left > INT16_MAX || top < INT16_MIN || top > INT16_MAX) {
+    if (width <= 0 || rows <= 0 || width > UINT16_MAX || rows > UINT16_MAX || left < INT16_MIN || left > INT16_MAX ||
+        top < INT16_MIN || top > INT16_MAX) {
         return nullptr;
     }
     const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(rows);

@@ -50,17 +50,17 @@ struct GlyphMemoGlyph {
 
 // One slot: 32 bytes, two to a cache line.
 struct GlyphMemoEntry {
-    uint32_t tag;       // context number + 1 (0: empty slot), top bit: code only
+    uint32_t tag; // context number + 1 (0: empty slot), top bit: code only
     int32_t code;
     int32_t unicode;
     int32_t fallbackGlyph;
-    uint32_t offset;    // of the pixels in the generation's storage
-    uint16_t width;     // 8-bit coverage spanning 0..255, rows packed at the width
+    uint32_t offset; // of the pixels in the generation's storage
+    uint16_t width;  // 8-bit coverage spanning 0..255, rows packed at the width
     uint16_t rows;
-    int16_t left;       // bearings in pixels
+    int16_t left; // bearings in pixels
     int16_t top;
-    uint8_t source;     // CFontCache::GlyphSource that produced it
-    uint8_t missing;    // the face has no such glyph; no pixels
+    uint8_t source;  // CFontCache::GlyphSource that produced it
+    uint8_t missing; // the face has no such glyph; no pixels
 };
 
 // Pixel storage of one generation of the memo, shared with the views showing
@@ -128,8 +128,8 @@ public:
     // the caller through PixelsOf; null when it cannot be kept (too large,
     // bearings out of range, out of memory). Starts over when the memo is
     // full.
-    GlyphMemoEntry* Add(const GlyphMemoContext& context, const GlyphMemoGlyph& glyph, int width, int rows,
-                        int left, int top);
+    GlyphMemoEntry* Add(const GlyphMemoContext& context, const GlyphMemoGlyph& glyph, int width, int rows, int left,
+                        int top);
     // Remembers that the face has no glyph for the key.
     void AddMissing(const GlyphMemoContext& context, const GlyphMemoGlyph& glyph);
     uint8_t* PixelsOf(const GlyphMemoEntry& entry) { return m_current->Pixels() + entry.offset; }

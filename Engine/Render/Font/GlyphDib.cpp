@@ -1,26 +1,12 @@
 #include "Engine/Render/Font/GlyphDib.h"
 
+#include "Engine/Base/ByteReader.h"
+
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-void PutU16(uint8_t* at, uint32_t v)
-{
-    at[0] = static_cast<uint8_t>(v);
-    at[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void PutU32(uint8_t* at, uint32_t v)
-{
-    PutU16(at, v & 0xFFFF);
-    PutU16(at + 2, v >> 16);
-}
-
-} // namespace
-
-bool MakeGlyphDib(int width, int rows, int pitch, int bits, int greyLevels, const uint8_t* pixels,
-                  uint8_t** header, uint8_t** pixelBlock)
+bool MakeGlyphDib(int width, int rows, int pitch, int bits, int greyLevels, const uint8_t* pixels, uint8_t** header,
+                  uint8_t** pixelBlock)
 {
     *header = nullptr;
     *pixelBlock = nullptr;
@@ -47,12 +33,12 @@ bool MakeGlyphDib(int width, int rows, int pitch, int bits, int greyLevels, cons
         return false;
     }
 
-    PutU32(info, kGlyphDibHeaderSize);
-    PutU32(info + 4, static_cast<uint32_t>(width));
-    PutU32(info + 8, static_cast<uint32_t>(rows));
-    PutU16(info + 12, 1);
-    PutU16(info + 14, static_cast<uint32_t>(bits));
-    PutU32(info + 32, bits == 8 ? static_cast<uint32_t>(greyLevels) : 0);
+    PutLE(info, kGlyphDibHeaderSize, 4);
+    PutLE(info + 4, static_cast<uint32_t>(width), 4);
+    PutLE(info + 8, static_cast<uint32_t>(rows), 4);
+    PutLE(info + 12, 1, 2);
+    PutLE(info + 14, static_cast<uint32_t>(bits), 2);
+    PutLE(info + 32, bits == 8 ? static_cast<uint32_t>(greyLevels) : 0, 4);
     uint8_t* palette = info + kGlyphDibHeaderSize;
     if (bits == 8) {
         const int levels = greyLevels < 1 ? 1 : (greyLevels > 256 ? 256 : greyLevels);

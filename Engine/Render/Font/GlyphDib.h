@@ -12,5 +12,5 @@ constexpr int kGlyphDibInfoSize = kGlyphDibHeaderSize + 256 * 4;
 // (palette white, black); pitch: bytes per source row. False, and both
 // outputs null, for other depths, empty or oversized bitmaps or when memory
 // runs out.
-bool MakeGlyphDib(int width, int rows, int pitch, int bits, int greyLevels, const uint8_t* pixels,
-                  uint8_t** header, uint8_t** pixelBlock);
+bool MakeGlyphDib(int width, int rows, int pitch, int bits, int greyLevels, const uint8_t* pixels, uint8_t** header,
+                  uint8_t** pixelBlock);

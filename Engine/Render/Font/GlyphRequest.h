@@ -12,21 +12,21 @@
 // Which font, at which size and under which text matrix.
 struct GlyphFontRequest {
     const wchar_t* fontName = nullptr;
-    uint8_t embedded = 0;       // nonzero: a program given to AddMemoryFont
+    uint8_t embedded = 0; // nonzero: a program given to AddMemoryFont
     int fontId = 0;
-    int selectionWord = 0;      // only compared: a change forces reselection
-    int vertical = 0;           // nonzero asks for vertical glyph forms
-    int renderOption = 0;       // 0, 1 upright; 2, 3 slanted (simulated italic)
+    int selectionWord = 0; // only compared: a change forces reselection
+    int vertical = 0;      // nonzero asks for vertical glyph forms
+    int renderOption = 0;  // 0, 1 upright; 2, 3 slanted (simulated italic)
     float a = 1, b = 0, c = 0, d = 1;
     double sizeX = 0, sizeY = 0;
 };
 
 // Which glyph of the font, and where its origin lies in device pixels.
 struct GlyphRequest {
-    int code = 0;               // in the font's encoding; two-byte codes carry the first byte low
+    int code = 0; // in the font's encoding; two-byte codes carry the first byte low
     int unicode = 0;
-    int codeOnly = 0;           // 0 lets a font file try its Unicode charmap first
-    int fallbackGlyph = 0;      // 0 for none
+    int codeOnly = 0;      // 0 lets a font file try its Unicode charmap first
+    int fallbackGlyph = 0; // 0 for none
     const char* glyphName = nullptr;
     double originX = 0, originY = 0;
 };

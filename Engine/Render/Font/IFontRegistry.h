@@ -28,11 +28,11 @@ constexpr int kCharsetGb2312 = 134;
 constexpr int kCharsetBig5 = 136;
 
 struct FontRegistration {
-    const wchar_t* name = nullptr;     // required; a face name when a family is given
+    const wchar_t* name = nullptr; // required; a face name when a family is given
     const wchar_t* const* aliases = nullptr;
     uint32_t aliasCount = 0;
-    const wchar_t* path = nullptr;     // required
-    const wchar_t* family = nullptr;   // null: the name is the family
+    const wchar_t* path = nullptr;   // required
+    const wchar_t* family = nullptr; // null: the name is the family
     int style = 0;
 };
 
@@ -58,8 +58,7 @@ public:
     virtual void LoadResourceFonts(const wchar_t* directory, int standardNames) = 0;
     virtual int FindFontFile(const wchar_t* name, CWideString& path, const wchar_t** family) = 0;
     // The style bits that remain to be simulated come back in *style.
-    virtual int FindFontFileStyled(const wchar_t* name, int* style, CWideString& path,
-                                   const wchar_t** family) = 0;
+    virtual int FindFontFileStyled(const wchar_t* name, int* style, CWideString& path, const wchar_t** family) = 0;
     virtual int GetFamilyNames(const wchar_t* name, std::vector<CWideString>& names) = 0;
     virtual void GetCharsetFontList(CWideString** fonts, int* count, int charset, int flag) = 0;
     virtual int RegisterFontFile(const wchar_t* name, const wchar_t* path) = 0;

@@ -6,7 +6,9 @@
 //
 // Sans faces map to sans, Song and Ming faces to the serif CJK collection; the
 // Korean default takes the one installed face with Hangul. The standard names
-// take the faces that share the metrics of the standard PDF fonts.
+// take the faces that share the metrics of the standard PDF fonts; Times New
+// Roman, the name the Times aliases give, takes the Times-metric Liberation
+// Serif.
 const ResourceFontRow kResourceFontRows[] = {
     {L"Arial", L"Arial.ttf", false, "truetype/liberation2/LiberationSans-Regular.ttf"},
     {L"SimSun", L"SimSun.ttf", false, "truetype/arphic/uming.ttc"},
@@ -14,6 +16,10 @@ const ResourceFontRow kResourceFontRows[] = {
     {L"MingLiu", L"MingLiu.ttf", false, "truetype/arphic/uming.ttc"},
     {L"MS Mincho", L"MS Mincho.ttf", false, "truetype/arphic/uming.ttc"},
     {L"Batang", L"Batang.ttf", false, "truetype/wqy/wqy-zenhei.ttc"},
+    {L"Times New Roman", L"times.ttf", false, "truetype/liberation2/LiberationSerif-Regular.ttf"},
+    {L"Times New Roman Bold", L"timesbd.ttf", false, "truetype/liberation2/LiberationSerif-Bold.ttf"},
+    {L"Times New Roman Italic", L"timesi.ttf", false, "truetype/liberation2/LiberationSerif-Italic.ttf"},
+    {L"Times New Roman Bold Italic", L"timesbi.ttf", false, "truetype/liberation2/LiberationSerif-BoldItalic.ttf"},
     {L"Courier", L"bvcom.ttf", true, "opentype/urw-base35/NimbusMonoPS-Regular.otf"},
     {L"Courier-Bold", L"bvcob.ttf", true, "opentype/urw-base35/NimbusMonoPS-Bold.otf"},
     {L"Courier-BoldOblique", L"bvcobo.ttf", true, "opentype/urw-base35/NimbusMonoPS-BoldItalic.otf"},

@@ -6,10 +6,10 @@
 #include <cstddef>
 
 struct ResourceFontRow {
-    const wchar_t* name;   // font name as documents and the reader ask for it
-    const wchar_t* file;   // file name inside the resource font folder
-    bool standardName;     // one of the standard PDF font names
-    const char* source;    // the installed free font, below /usr/share/fonts/
+    const wchar_t* name; // font name as documents and the reader ask for it
+    const wchar_t* file; // file name inside the resource font folder
+    bool standardName;   // one of the standard PDF font names
+    const char* source;  // the installed free font, below /usr/share/fonts/
 };
 
 // Typesetting fonts first, then the standard names.

@@ -1,5 +1,6 @@
 #include "Engine/Render/Image/BMPImageDecoder.h"
 
+#include "Engine/Base/ByteReader.h"
 #include "Engine/Render/Image/ImageStream.h"
 #include "Engine/Render/Image/RasterBitmap.h"
 
@@ -21,16 +22,8 @@ constexpr uint32_t kInfoHeaderSize = 40;
 constexpr uint32_t kMaxHeaderSize = 124;
 // Headers, masks and a full colour table come on top of the pixels.
 constexpr size_t kMaxFileSize = static_cast<size_t>(CRasterBitmap::kMaxPixels) * 4 + 4096;
-
-uint16_t LE16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t LE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
+// The most pixels one two-byte run of run-length data paints.
+constexpr uint64_t kMaxRunPixels = 255;
 
 // One channel of a bit-field pixel scaled to 8 bits.
 struct Channel {
@@ -70,31 +63,31 @@ struct BmpInfo {
     uint32_t palette[256] = {};
 };
 
-bool ParseHeader(const std::vector<uint8_t>& data, BmpInfo* info)
+bool ParseHeader(CByteSpan data, BmpInfo* info)
 {
-    if (data.size() < kFileHeaderSize + 4 || data[0] != 'B' || data[1] != 'M')
+    if (data.Size() < kFileHeaderSize + 4 || data.U8(0) != 'B' || data.U8(1) != 'M')
         return false;
-    info->pixelOffset = LE32(&data[10]);
-    uint32_t headerSize = LE32(&data[14]);
+    info->pixelOffset = data.U32LE(10);
+    uint32_t headerSize = data.U32LE(14);
     if (headerSize != kCoreHeaderSize && (headerSize < kInfoHeaderSize || headerSize > kMaxHeaderSize))
         return false;
-    if (data.size() < kFileHeaderSize + headerSize)
+    if (!data.Has(kFileHeaderSize, headerSize))
         return false;
-    const uint8_t* h = &data[kFileHeaderSize];
+    const CByteSpan h = data.Sub(kFileHeaderSize, headerSize);
     int64_t width, height;
     uint32_t colorsUsed = 0;
     size_t entrySize = 4;
     if (headerSize == kCoreHeaderSize) {
-        width = LE16(h + 4);
-        height = static_cast<int16_t>(LE16(h + 6));
-        info->bitCount = LE16(h + 10);
+        width = h.U16LE(4);
+        height = h.I16LE(6);
+        info->bitCount = h.U16LE(10);
         entrySize = 3;
     } else {
-        width = static_cast<int32_t>(LE32(h + 4));
-        height = static_cast<int32_t>(LE32(h + 8));
-        info->bitCount = LE16(h + 14);
-        info->compression = LE32(h + 16);
-        colorsUsed = LE32(h + 32);
+        width = h.I32LE(4);
+        height = h.I32LE(8);
+        info->bitCount = h.U16LE(14);
+        info->compression = h.U32LE(16);
+        colorsUsed = h.U32LE(32);
     }
     info->topDown = height < 0;
     height = height < 0 ? -height : height;
@@ -123,21 +116,21 @@ bool ParseHeader(const std::vector<uint8_t>& data, BmpInfo* info)
         if (info->bitCount != 16 && info->bitCount != 32)
             return false;
         size_t maskCount = info->compression == kAlphaBitFields ? 4 : 3;
-        const uint8_t* masks;
+        CByteSpan masks;
         if (headerSize >= kInfoHeaderSize + 4 * maskCount) {
-            masks = h + kInfoHeaderSize;
+            masks = h.Sub(kInfoHeaderSize);
         } else {
             // The masks follow a short header.
-            if (data.size() < tableStart + 4 * maskCount)
+            if (!data.Has(tableStart, 4 * maskCount))
                 return false;
-            masks = &data[tableStart];
+            masks = data.Sub(tableStart, 4 * maskCount);
             tableStart += 4 * maskCount;
         }
-        info->red = Channel(LE32(masks));
-        info->green = Channel(LE32(masks + 4));
-        info->blue = Channel(LE32(masks + 8));
+        info->red = Channel(masks.U32LE(0));
+        info->green = Channel(masks.U32LE(4));
+        info->blue = Channel(masks.U32LE(8));
         if (maskCount == 4 || headerSize >= kInfoHeaderSize + 16)
-            info->alpha = Channel(LE32(masks + 12));
+            info->alpha = Channel(masks.U32LE(12));
         info->hasMasks = true;
         break;
     }
@@ -147,26 +140,43 @@ bool ParseHeader(const std::vector<uint8_t>& data, BmpInfo* info)
 
     if (info->bitCount <= 8) {
         size_t count = colorsUsed ? std::min<uint32_t>(colorsUsed, 256) : (1u << info->bitCount);
-        size_t available = data.size() > tableStart ? (data.size() - tableStart) / entrySize : 0;
+        size_t available = data.Size() > tableStart ? (data.Size() - tableStart) / entrySize : 0;
         count = std::min(count, available);
         for (size_t i = 0; i < count; ++i) {
-            const uint8_t* e = &data[tableStart + i * entrySize];
-            info->palette[i] = 0xFF000000u | (uint32_t(e[2]) << 16) | (uint32_t(e[1]) << 8) | e[0];
+            const CByteSpan e = data.Sub(tableStart + i * entrySize, entrySize);
+            info->palette[i] = 0xFF000000u | e.U24LE(0); // blue, green, red
         }
         // Indices past the table are black.
         for (size_t i = count; i < 256; ++i)
             info->palette[i] = 0xFF000000u;
     }
-    if (info->pixelOffset < tableStart || info->pixelOffset > data.size())
+    if (info->pixelOffset < tableStart || info->pixelOffset > data.Size())
         return false;
     return true;
 }
 
-bool DecodeUncompressed(const std::vector<uint8_t>& data, const BmpInfo& info, CRasterBitmap* bitmap)
+uint64_t RowBytes(const BmpInfo& info) { return (uint64_t(info.width) * info.bitCount + 31) / 32 * 4; }
+
+// Whether the pixel data can describe every pixel the header declares,
+// decided before the bitmap is allocated: a few bytes must not claim an
+// image of hundreds of megabytes. Plain rows must all be there. Run-length
+// data paints at most 255 pixels per two bytes, so an image larger than
+// that (one left mostly to skips and end marks) is refused with its data.
+bool DataCoversImage(CByteSpan data, const BmpInfo& info)
 {
-    uint64_t rowBytes = (uint64_t(info.width) * info.bitCount + 31) / 32 * 4;
-    if (info.pixelOffset + rowBytes * info.height > data.size())
+    const uint64_t pixelBytes = data.Size() - info.pixelOffset;
+    const uint64_t pixels = uint64_t(info.width) * uint64_t(info.height);
+    if (info.compression == kRLE8 || info.compression == kRLE4)
+        return pixels <= pixelBytes / 2 * kMaxRunPixels;
+    return RowBytes(info) * uint64_t(info.height) <= pixelBytes;
+}
+
+bool DecodeUncompressed(CByteSpan data, const BmpInfo& info, CRasterBitmap* bitmap)
+{
+    const uint64_t rowBytes = RowBytes(info);
+    if (!data.Has(info.pixelOffset, rowBytes * info.height))
         return false;
+    auto row = [&](int r) { return data.Sub(info.pixelOffset + rowBytes * r, rowBytes); };
     Channel red = info.red, green = info.green, blue = info.blue, alpha = info.alpha;
     if (!info.hasMasks) {
         if (info.bitCount == 16) {
@@ -184,7 +194,7 @@ bool DecodeUncompressed(const std::vector<uint8_t>& data, const BmpInfo& info, C
     bool useAlpha = alpha.bits > 0;
     if (info.bitCount == 32 && !info.hasMasks) {
         for (int r = 0; r < info.height && !useAlpha; ++r) {
-            const uint8_t* src = &data[info.pixelOffset + rowBytes * r];
+            const uint8_t* src = row(r).Data();
             for (int x = 0; x < info.width; ++x)
                 if (src[4 * x + 3]) {
                     useAlpha = true;
@@ -196,7 +206,8 @@ bool DecodeUncompressed(const std::vector<uint8_t>& data, const BmpInfo& info, C
     }
 
     for (int r = 0; r < info.height; ++r) {
-        const uint8_t* src = &data[info.pixelOffset + rowBytes * r];
+        const CByteSpan line = row(r);
+        const uint8_t* src = line.Data();
         uint32_t* dst = bitmap->Row32(info.topDown ? r : info.height - 1 - r);
         for (int x = 0; x < info.width; ++x) {
             switch (info.bitCount) {
@@ -210,11 +221,12 @@ bool DecodeUncompressed(const std::vector<uint8_t>& data, const BmpInfo& info, C
                 dst[x] = info.palette[src[x]];
                 break;
             case 24:
-                dst[x] = 0xFF000000u | (uint32_t(src[3 * x + 2]) << 16) | (uint32_t(src[3 * x + 1]) << 8) |
-                         src[3 * x];
+                // Blue, green, red: the little-endian form of the colour word.
+                dst[x] = 0xFF000000u | line.U24LE(3 * static_cast<size_t>(x));
                 break;
             default: {
-                uint32_t p = info.bitCount == 16 ? LE16(src + 2 * x) : LE32(src + 4 * x);
+                const size_t at = static_cast<size_t>(x);
+                uint32_t p = info.bitCount == 16 ? line.U16LE(2 * at) : line.U32LE(4 * at);
                 unsigned a = useAlpha ? alpha.Get(p) : 255;
                 dst[x] = PremultiplyARGB(a, red.Get(p), green.Get(p), blue.Get(p));
                 break;
@@ -225,12 +237,12 @@ bool DecodeUncompressed(const std::vector<uint8_t>& data, const BmpInfo& info, C
     return true;
 }
 
-bool DecodeRLE(const std::vector<uint8_t>& data, const BmpInfo& info, CRasterBitmap* bitmap)
+bool DecodeRLE(CByteSpan data, const BmpInfo& info, CRasterBitmap* bitmap)
 {
     for (int y = 0; y < info.height; ++y)
         std::memset(bitmap->Row32(y), 0, static_cast<size_t>(info.width) * 4);
     bool four = info.compression == kRLE4;
-    size_t pos = info.pixelOffset;
+    CByteCursor in(data, info.pixelOffset);
     int x = 0, row = 0; // row counts from the bottom
     auto put = [&](unsigned index) {
         if (x < info.width && row < info.height)
@@ -238,10 +250,9 @@ bool DecodeRLE(const std::vector<uint8_t>& data, const BmpInfo& info, CRasterBit
         ++x;
     };
     for (;;) {
-        if (pos + 2 > data.size())
+        unsigned count = in.U8(), value = in.U8();
+        if (in.Failed())
             return false; // the data ends before the end-of-bitmap mark
-        unsigned count = data[pos], value = data[pos + 1];
-        pos += 2;
         if (count) {
             for (unsigned i = 0; i < count; ++i)
                 put(four ? ((i & 1) ? value & 0xF : value >> 4) : value);
@@ -255,19 +266,20 @@ bool DecodeRLE(const std::vector<uint8_t>& data, const BmpInfo& info, CRasterBit
         case 1: // end of bitmap
             return true;
         case 2: // delta
-            if (pos + 2 > data.size())
+            x += in.U8();
+            row += in.U8();
+            if (in.Failed())
                 return false;
-            x += data[pos];
-            row += data[pos + 1];
-            pos += 2;
             break;
         default: { // absolute run, padded to a 16-bit boundary
             size_t bytes = four ? (value + 1) / 2 : value;
-            if (pos + bytes > data.size())
+            const CByteSpan run = in.Bytes(bytes);
+            if (in.Failed())
                 return false;
             for (unsigned i = 0; i < value; ++i)
-                put(four ? ((i & 1) ? data[pos + i / 2] & 0xF : data[pos + i / 2] >> 4) : data[pos + i]);
-            pos += (bytes + 1) & ~size_t(1);
+                put(four ? ((i & 1) ? run.U8(i / 2) & 0xF : run.U8(i / 2) >> 4) : run.U8(i));
+            if (bytes & 1)
+                in.Skip(1);
             break;
         }
         }
@@ -303,19 +315,20 @@ bool CBMPImageDecoder::Decode(CImageStream* stream, CRasterBitmap* bitmap, int m
             return false;
         }
     }
+    const CByteSpan bytes(data);
     BmpInfo info;
     if (mode == kDecodeBounds) {
-        if (data.size() < kFileHeaderSize + 16 || data[0] != 'B' || data[1] != 'M')
+        if (bytes.Size() < kFileHeaderSize + 16 || bytes.U8(0) != 'B' || bytes.U8(1) != 'M')
             return false;
-        uint32_t headerSize = LE32(&data[14]);
-        const uint8_t* h = &data[kFileHeaderSize];
+        uint32_t headerSize = bytes.U32LE(14);
+        const CByteSpan h = bytes.Sub(kFileHeaderSize);
         int64_t width, height;
         if (headerSize == kCoreHeaderSize) {
-            width = LE16(h + 4);
-            height = static_cast<int16_t>(LE16(h + 6));
-        } else if (headerSize >= kInfoHeaderSize && data.size() >= kFileHeaderSize + 12) {
-            width = static_cast<int32_t>(LE32(h + 4));
-            height = static_cast<int32_t>(LE32(h + 8));
+            width = h.U16LE(4);
+            height = h.I16LE(6);
+        } else if (headerSize >= kInfoHeaderSize && h.Has(0, 12)) {
+            width = h.I32LE(4);
+            height = h.I32LE(8);
         } else {
             return false;
         }
@@ -325,11 +338,11 @@ bool CBMPImageDecoder::Decode(CImageStream* stream, CRasterBitmap* bitmap, int m
         bitmap->SetInfo(static_cast<int>(width), static_cast<int>(height), RasterFormat::kARGB32);
         return true;
     }
-    if (!ParseHeader(data, &info))
+    if (!ParseHeader(bytes, &info) || !DataCoversImage(bytes, info))
         return false;
     if (!bitmap->Allocate(info.width, info.height, RasterFormat::kARGB32))
         return false;
     if (info.compression == kRLE8 || info.compression == kRLE4)
-        return DecodeRLE(data, info, bitmap);
-    return DecodeUncompressed(data, info, bitmap);
+        return DecodeRLE(bytes, info, bitmap);
+    return DecodeUncompressed(bytes, info, bitmap);
 }

@@ -1,20 +1,10 @@
 #include "Engine/Render/Image/DIBFileStream.h"
 
+#include "Engine/Base/ByteReader.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-void PutLE32(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-} // namespace
 
 uint32_t CDIBFileStream::ColorTableBytes(const DIBInfoHeader& header)
 {
@@ -42,8 +32,8 @@ CDIBFileStream::CDIBFileStream(const DIBInfoHeader* header, const void* bits)
     m_fileSize = m_pixelOffset + rows * RowBytes(*header);
     m_fileHeader[0] = 'B';
     m_fileHeader[1] = 'M';
-    PutLE32(m_fileHeader + 2, static_cast<uint32_t>(std::min<uint64_t>(m_fileSize, UINT32_MAX)));
-    PutLE32(m_fileHeader + 10, static_cast<uint32_t>(m_pixelOffset));
+    PutLE(m_fileHeader + 2, static_cast<uint32_t>(std::min<uint64_t>(m_fileSize, UINT32_MAX)), 4);
+    PutLE(m_fileHeader + 10, static_cast<uint32_t>(m_pixelOffset), 4);
 }
 
 bool CDIBFileStream::Rewind()

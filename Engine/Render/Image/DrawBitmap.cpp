@@ -149,8 +149,7 @@ void ApplySampleMask(CRasterBitmap& raster, const PixelFunctionDesc& desc)
 uint32_t Premultiplied(double a, double r, double g, double b)
 {
     a = Clamp01(a);
-    return (ToByte(a) << 24) | (ToByte(Clamp01(r) * a) << 16) | (ToByte(Clamp01(g) * a) << 8) |
-           ToByte(Clamp01(b) * a);
+    return (ToByte(a) << 24) | (ToByte(Clamp01(r) * a) << 16) | (ToByte(Clamp01(g) * a) << 8) | ToByte(Clamp01(b) * a);
 }
 
 void PutUnpremultiplied(Batch& batch, int column, int index, uint32_t p)
@@ -208,10 +207,7 @@ void ApplyColourFunction(CRasterBitmap& raster, CRasterBitmap* second, const Pix
 
 } // namespace
 
-CDrawBitmap::CDrawBitmap(int width, int height)
-{
-    m_raster.Allocate(width, height, RasterFormat::kARGB32);
-}
+CDrawBitmap::CDrawBitmap(int width, int height) { m_raster.Allocate(width, height, RasterFormat::kARGB32); }
 
 CDrawBitmap::CDrawBitmap(const wchar_t* path)
 {
@@ -263,25 +259,13 @@ bool CDrawBitmap::EnsureARGB32()
     return true;
 }
 
-IDrawBitmap* CDrawBitmap::Clone()
-{
-    return new CDrawBitmap(*this);
-}
+IDrawBitmap* CDrawBitmap::Clone() { return new CDrawBitmap(*this); }
 
-CRasterBitmap* CDrawBitmap::GetSkBitmap()
-{
-    return m_raster.HasPixels() ? &m_raster : nullptr;
-}
+CRasterBitmap* CDrawBitmap::GetSkBitmap() { return m_raster.HasPixels() ? &m_raster : nullptr; }
 
-int CDrawBitmap::GetWidth()
-{
-    return m_raster.HasPixels() ? m_raster.Width() : 0;
-}
+int CDrawBitmap::GetWidth() { return m_raster.HasPixels() ? m_raster.Width() : 0; }
 
-int CDrawBitmap::GetHeight()
-{
-    return m_raster.HasPixels() ? m_raster.Height() : 0;
-}
+int CDrawBitmap::GetHeight() { return m_raster.HasPixels() ? m_raster.Height() : 0; }
 
 int CDrawBitmap::GetPixel(int x, int y, uint8_t* bgra)
 {
@@ -328,8 +312,7 @@ void CDrawBitmap::ApplyPixelFunction(const PixelFunctionDesc* desc)
     m_raster.EndDirectAccess();
 }
 
-IDrawBitmap* CDrawBitmap::ApplySoftMask(IDrawBitmap*, const CDoubleRect*, const CDoubleRect*,
-                                        const SoftMaskTransfer*)
+IDrawBitmap* CDrawBitmap::ApplySoftMask(IDrawBitmap*, const CDoubleRect*, const CDoubleRect*, const SoftMaskTransfer*)
 {
     return nullptr;
 }

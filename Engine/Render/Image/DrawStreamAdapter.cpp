@@ -2,9 +2,7 @@
 
 #include "Engine/Base/Stream/IEosStream.h"
 
-CDrawStreamAdapter::CDrawStreamAdapter(IEosStream* stream) : m_stream(stream), m_caller(stream)
-{
-}
+CDrawStreamAdapter::CDrawStreamAdapter(IEosStream* stream) : m_stream(stream), m_caller(stream) {}
 
 CDrawStreamAdapter::~CDrawStreamAdapter()
 {

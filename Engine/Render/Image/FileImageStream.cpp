@@ -16,10 +16,7 @@ CFileImageStream::~CFileImageStream()
         std::fclose(m_file);
 }
 
-bool CFileImageStream::Rewind()
-{
-    return m_file && std::fseek(m_file, 0, SEEK_SET) == 0;
-}
+bool CFileImageStream::Rewind() { return m_file && std::fseek(m_file, 0, SEEK_SET) == 0; }
 
 size_t CFileImageStream::Read(void* buffer, size_t size)
 {

@@ -11,7 +11,14 @@ class CRasterBitmap;
 
 class CImageDecoder {
 public:
-    enum Format { kUnknownFormat = 0, kBMPFormat = 1, kGIFFormat = 2, kJPEGFormat = 4, kPNGFormat = 5, kTIFFFormat = 6 };
+    enum Format {
+        kUnknownFormat = 0,
+        kBMPFormat = 1,
+        kGIFFormat = 2,
+        kJPEGFormat = 4,
+        kPNGFormat = 5,
+        kTIFFFormat = 6
+    };
     // Mode 0 reports only the image's size and pixel format; every other
     // mode decodes the pixels.
     static constexpr int kDecodeBounds = 0;

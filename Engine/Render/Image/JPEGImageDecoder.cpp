@@ -26,10 +26,7 @@ struct SourceManager {
     JOCTET buffer[kInputChunk];
 };
 
-void OnErrorExit(j_common_ptr cinfo)
-{
-    longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
-}
+void OnErrorExit(j_common_ptr cinfo) { longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
 
 // Warnings that the picture data itself is damaged end the decode: the
 // library would go on and fill the rest with guesses. Other warnings (stray
@@ -51,9 +48,7 @@ void OnMessage(j_common_ptr cinfo, int level)
     }
 }
 
-void InitSource(j_decompress_ptr)
-{
-}
+void InitSource(j_decompress_ptr) {}
 
 boolean FillInputBuffer(j_decompress_ptr cinfo)
 {
@@ -82,9 +77,7 @@ void SkipInputData(j_decompress_ptr cinfo, long count)
     src->stream->Skip(n);
 }
 
-void TermSource(j_decompress_ptr)
-{
-}
+void TermSource(j_decompress_ptr) {}
 
 struct JpegJob {
     CImageStream* stream;

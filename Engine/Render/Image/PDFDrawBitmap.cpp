@@ -28,21 +28,13 @@ IntArea AreaWithin(int width, int height, const CDoubleRect* area)
     return {left, top, right - left, bottom - top};
 }
 
-unsigned Luminance(uint32_t p)
-{
-    return ((p & 0xFF) * 113 + ((p >> 16) & 0xFF) * 307 + ((p >> 8) & 0xFF) * 604) >> 10;
-}
+unsigned Luminance(uint32_t p) { return ((p & 0xFF) * 113 + ((p >> 16) & 0xFF) * 307 + ((p >> 8) & 0xFF) * 604) >> 10; }
 
 } // namespace
 
-IDrawBitmap* CPDFDrawBitmap::Clone()
-{
-    return new CPDFDrawBitmap(*this);
-}
+IDrawBitmap* CPDFDrawBitmap::Clone() { return new CPDFDrawBitmap(*this); }
 
-void CPDFDrawBitmap::ApplyPixelFunction(const PixelFunctionDesc*)
-{
-}
+void CPDFDrawBitmap::ApplyPixelFunction(const PixelFunctionDesc*) {}
 
 IDrawBitmap* CPDFDrawBitmap::ApplySoftMask(IDrawBitmap* mask, const CDoubleRect* destinationArea,
                                            const CDoubleRect* maskArea, const SoftMaskTransfer* transfer)

@@ -28,14 +28,9 @@ void ReadData(png_structp png, png_bytep data, size_t length)
         png_error(png, "truncated");
 }
 
-void OnError(png_structp png, png_const_charp)
-{
-    png_longjmp(png, 1);
-}
+void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
-void OnWarning(png_structp, png_const_charp)
-{
-}
+void OnWarning(png_structp, png_const_charp) {}
 
 // May leave through OnError; holds no object that needs destroying.
 void ReadBody(png_structp png, png_infop info, PngJob* job)

@@ -30,10 +30,7 @@ uint32_t PremultiplyColor(uint32_t argb)
     return PremultiplyARGB(argb >> 24, (argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
 }
 
-CRasterBitmap::~CRasterBitmap()
-{
-    Reset();
-}
+CRasterBitmap::~CRasterBitmap() { Reset(); }
 
 bool CRasterBitmap::IsAcceptableSize(int64_t width, int64_t height)
 {
@@ -148,8 +145,8 @@ cairo_surface_t* CRasterBitmap::Surface()
         return m_expanded->Surface();
     }
     if (!m_surface) {
-        cairo_surface_t* surface = cairo_image_surface_create_for_data(m_pixels, CAIRO_FORMAT_ARGB32, m_width,
-                                                                       m_height, m_stride);
+        cairo_surface_t* surface =
+            cairo_image_surface_create_for_data(m_pixels, CAIRO_FORMAT_ARGB32, m_width, m_height, m_stride);
         if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(surface);
             return nullptr;

@@ -51,7 +51,10 @@ public:
     uint8_t* Pixels() { return m_pixels; }
     const uint8_t* Pixels() const { return m_pixels; }
     uint32_t* Row32(int y) { return reinterpret_cast<uint32_t*>(m_pixels + static_cast<size_t>(y) * m_stride); }
-    const uint32_t* Row32(int y) const { return reinterpret_cast<const uint32_t*>(m_pixels + static_cast<size_t>(y) * m_stride); }
+    const uint32_t* Row32(int y) const
+    {
+        return reinterpret_cast<const uint32_t*>(m_pixels + static_cast<size_t>(y) * m_stride);
+    }
     uint8_t* Row8(int y) { return m_pixels + static_cast<size_t>(y) * m_stride; }
     const uint8_t* Row8(int y) const { return m_pixels + static_cast<size_t>(y) * m_stride; }
 

@@ -47,10 +47,7 @@ tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size)
     return static_cast<tmsize_t>(got);
 }
 
-tmsize_t WriteProc(thandle_t, void*, tmsize_t)
-{
-    return 0;
-}
+tmsize_t WriteProc(thandle_t, void*, tmsize_t) { return 0; }
 
 // Streams only move forward, so any seek backwards starts over from the top.
 // The result is the new position, as libtiff expects of a seek.
@@ -84,31 +81,17 @@ toff_t SeekProc(thandle_t handle, toff_t offset, int whence)
     return h->position;
 }
 
-int CloseProc(thandle_t)
-{
-    return 0;
-}
+int CloseProc(thandle_t) { return 0; }
 
-toff_t SizeProc(thandle_t handle)
-{
-    return HandleLength(static_cast<StreamHandle*>(handle));
-}
+toff_t SizeProc(thandle_t handle) { return HandleLength(static_cast<StreamHandle*>(handle)); }
 
-int MapProc(thandle_t, void**, toff_t*)
-{
-    return 0;
-}
+int MapProc(thandle_t, void**, toff_t*) { return 0; }
 
-void UnmapProc(thandle_t, void*, toff_t)
-{
-}
+void UnmapProc(thandle_t, void*, toff_t) {}
 
 // libtiff's messages about a damaged file are of no use to the reader; the
 // decode result carries the failure.
-int QuietHandler(TIFF*, void*, const char*, const char*, va_list)
-{
-    return 1;
-}
+int QuietHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 struct TiffCloser {
     void operator()(TIFF* tif) const { TIFFClose(tif); }
@@ -218,16 +201,14 @@ bool SkTIFFImageDecoder::Decode(CImageStream* stream, CRasterBitmap* bitmap, int
     if (!stream || !bitmap)
         return false;
     StreamHandle handle{stream};
-    std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
-                                                                         TIFFOpenOptionsFree);
+    std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
     if (!options)
         return false;
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), QuietHandler, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), QuietHandler, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxLibraryAllocation);
-    std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpenExt("r", "r", &handle, ReadProc, WriteProc, SeekProc,
-                                                            CloseProc, SizeProc, MapProc, UnmapProc,
-                                                            options.get()));
+    std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpenExt("r", "r", &handle, ReadProc, WriteProc, SeekProc, CloseProc,
+                                                            SizeProc, MapProc, UnmapProc, options.get()));
     if (!tif || !TIFFSetDirectory(tif.get(), 0))
         return false;
     uint32_t width = 0, height = 0;

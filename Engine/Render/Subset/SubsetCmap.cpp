@@ -13,11 +13,16 @@ constexpr uint16_t kEncodingPrc = 3;
 uint32_t CSubsetCmapSubtable::Lookup(uint32_t code) const
 {
     switch (m_format) {
-    case 2: return LookupFormat2(code);
-    case 4: return LookupFormat4(code);
-    case 10: return LookupFormat10(code);
-    case 12: return LookupFormat12(code);
-    default: return 0;
+    case 2:
+        return LookupFormat2(code);
+    case 4:
+        return LookupFormat4(code);
+    case 10:
+        return LookupFormat10(code);
+    case 12:
+        return LookupFormat12(code);
+    default:
+        return 0;
     }
 }
 

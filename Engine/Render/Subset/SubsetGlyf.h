@@ -50,7 +50,11 @@ private:
     void BreakCycles();
     void Visit(size_t record, int depth, std::vector<uint8_t>& state);
     uint32_t OutputIndexOf(uint16_t sourceGlyph) const;
-    static void MakeEmpty(Record& r) { r.end = r.start; r.pending = false; }
+    static void MakeEmpty(Record& r)
+    {
+        r.end = r.start;
+        r.pending = false;
+    }
 
     CByteSpan m_source;
     const CSubsetLoca* m_loca = nullptr;

@@ -25,7 +25,7 @@ SubsetMetric CSubsetHmtx::GetSourceMetric(uint32_t glyph) const
         if (m_numberOfHMetrics > 0)
             m.advance = m_source.U16BE(4 * (static_cast<size_t>(m_numberOfHMetrics) - 1));
         m.lsb = m_source.I16BE(4 * static_cast<size_t>(m_numberOfHMetrics) +
-                             2 * (static_cast<size_t>(glyph) - m_numberOfHMetrics));
+                               2 * (static_cast<size_t>(glyph) - m_numberOfHMetrics));
     }
     return m;
 }

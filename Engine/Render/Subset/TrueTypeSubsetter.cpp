@@ -272,9 +272,9 @@ int CTrueTypeSubsetter::BuildOutput(std::vector<uint8_t>* out)
         CSubsetTable* table;
     };
     const Entry order[] = {
-        {kTagOS2, m_os2.get()},   {kTagGlyf, m_glyf.get()}, {kTagHead, m_head.get()},        {kTagHhea, m_hhea.get()},
-        {kTagHmtx, m_hmtx.get()}, {kTagLoca, m_loca.get()}, {kTagMaxp, m_maxp.get()},        {kTagName, m_name.get()},
-        {kTagPost, m_post.get()},      {kTagCvt, m_cvt.get()},   {kTagFpgm, m_fpgm.get()},   {kTagPrep, m_prep.get()},
+        {kTagOS2, m_os2.get()},   {kTagGlyf, m_glyf.get()}, {kTagHead, m_head.get()}, {kTagHhea, m_hhea.get()},
+        {kTagHmtx, m_hmtx.get()}, {kTagLoca, m_loca.get()}, {kTagMaxp, m_maxp.get()}, {kTagName, m_name.get()},
+        {kTagPost, m_post.get()}, {kTagCvt, m_cvt.get()},   {kTagFpgm, m_fpgm.get()}, {kTagPrep, m_prep.get()},
     };
 
     out->assign(kFirstTable, 0);
@@ -290,8 +290,8 @@ int CTrueTypeSubsetter::BuildOutput(std::vector<uint8_t>* out)
         // A table the source lacks is still written from its defaults but
         // gets no directory record.
         if (m_directory.Find(e.tag))
-            written.push_back({e.tag, SubsetChecksum(e.table->GetData(), e.table->GetLength()), position,
-                               e.table->GetLength()});
+            written.push_back(
+                {e.tag, SubsetChecksum(e.table->GetData(), e.table->GetLength()), position, e.table->GetLength()});
         PutBytes(*out, e.table->GetData(), e.table->GetLength());
         e.table->ReleaseData();
         if (out->size() > UINT32_MAX)

@@ -44,8 +44,7 @@ TEST(AffineMatrixTest, TransformationsAboutAPointKeepItFixed)
 
     ExpectNear(CAffineMatrix::RotationAbout(std::numbers::pi / 2, c).Transform(c + CDoubleVector(1, 0)),
                c + CDoubleVector(0, 1));
-    ExpectNear(CAffineMatrix::ScalingAbout(2, 0.5, c).Transform(c + CDoubleVector(1, 1)),
-               c + CDoubleVector(2, 0.5));
+    ExpectNear(CAffineMatrix::ScalingAbout(2, 0.5, c).Transform(c + CDoubleVector(1, 1)), c + CDoubleVector(2, 0.5));
 }
 
 TEST(AffineMatrixTest, FromImageMapping)
@@ -59,15 +58,23 @@ TEST(AffineMatrixTest, FromImageMapping)
     const double skew = std::atan(0.5) * 180 / std::numbers::pi;
     const Case cases[] = {
         {"zero matrix", {0, 0, 1, 1}, {CLinearMatrix(0, 0, 0, 0), CDoubleOffset(4, 4)}, {0, 0, 1, 1, 0, 0}},
-        {"scale fits the rectangle", {0, 0, 2, 4}, {CLinearMatrix::Scaling(2, 4), CDoubleOffset(3, 5)},
+        {"scale fits the rectangle",
+         {0, 0, 2, 4},
+         {CLinearMatrix::Scaling(2, 4), CDoubleOffset(3, 5)},
          {3, 5, 1, 1, 0, 0}},
-        {"offset is relative to the rectangle", {10, 20, 12, 23}, {CLinearMatrix::Scaling(2, 3), CDoubleOffset(5, 7)},
+        {"offset is relative to the rectangle",
+         {10, 20, 12, 23},
+         {CLinearMatrix::Scaling(2, 3), CDoubleOffset(5, 7)},
          {-5, -13, 1, 1, 0, 0}},
         {"quarter turn", {0, 0, 1, 1}, {CLinearMatrix(0, 1, -1, 0), CDoubleOffset()}, {-1, 0, 1, 1, 0, 270}},
         {"skew", {0, 0, 1, 1}, {CLinearMatrix(1, 0, 0.5, 1), CDoubleOffset()}, {0.25, 0, 1, 1, skew, 0}},
-        {"zero width keeps the sign", {0, 0, 0, 1}, {CLinearMatrix::Scaling(3, 2), CDoubleOffset()},
+        {"zero width keeps the sign",
+         {0, 0, 0, 1},
+         {CLinearMatrix::Scaling(3, 2), CDoubleOffset()},
          {0, 0.5, 1, 2, 0, 0}},
-        {"zero scale becomes small", {0, 0, 1, 1}, {CLinearMatrix(0, 0, 0, 2), CDoubleOffset()},
+        {"zero scale becomes small",
+         {0, 0, 1, 1},
+         {CLinearMatrix(0, 0, 0, 2), CDoubleOffset()},
          {0, 0.5, 0.001, 2, 0, 0}},
     };
     for (const Case& c : cases) {

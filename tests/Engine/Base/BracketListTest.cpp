@@ -32,7 +32,7 @@ TEST(BracketListTest, ParsesAndFormatsBack)
 {
     struct Case {
         const wchar_t* text;
-        int close;               // Parse result
+        int close; // Parse result
         const wchar_t* shape;
         const wchar_t* formatted;
     } cases[] = {

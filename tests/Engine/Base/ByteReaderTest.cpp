@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -22,11 +24,11 @@ TEST(ByteReaderTest, SpanReadsBothByteOrdersAndYieldsZeroOutside)
         {0, 4, 0x01020304, 0x04030201},
         {0, 8, 0x0102030405060708ull, 0x0807060504030201ull},
         {7, 2, 0x08FF, 0xFF08},
-        {8, 2, 0, 0},           // one byte short
-        {9, 1, 0, 0},           // just past the end
-        {SIZE_MAX, 1, 0, 0},    // offset + width would wrap
+        {8, 2, 0, 0},        // one byte short
+        {9, 1, 0, 0},        // just past the end
+        {SIZE_MAX, 1, 0, 0}, // offset + width would wrap
         {SIZE_MAX - 1, 4, 0, 0},
-        {0, 9, 0, 0},           // wider than any integer
+        {0, 9, 0, 0}, // wider than any integer
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "offset " << c.offset << " width " << c.width);
@@ -47,7 +49,7 @@ TEST(ByteReaderTest, SubSpanIsClippedToTheParent)
     const CByteSpan s(kBytes);
     EXPECT_EQ(s.Sub(2, 3).Size(), 3u);
     EXPECT_EQ(s.Sub(2, 3).U8(0), 0x03);
-    EXPECT_EQ(s.Sub(2, 3).U8(3), 0);  // inside the parent, outside the sub-span
+    EXPECT_EQ(s.Sub(2, 3).U8(3), 0); // inside the parent, outside the sub-span
     EXPECT_EQ(s.Sub(7).Size(), 2u);
     EXPECT_EQ(s.Sub(7, 100).Size(), 2u);
     EXPECT_TRUE(s.Sub(10).Empty());
@@ -66,7 +68,7 @@ TEST(ByteReaderTest, CursorFailsOnceAndStaysFailed)
     EXPECT_EQ(c.U8(), 0);
     EXPECT_TRUE(c.Failed());
     EXPECT_TRUE(c.Seek(0));
-    EXPECT_TRUE(c.Failed());  // a failure is not undone by moving back
+    EXPECT_TRUE(c.Failed()); // a failure is not undone by moving back
 }
 
 TEST(ByteReaderTest, CursorBytesAndSkipRespectTheEnd)
@@ -91,7 +93,50 @@ TEST(ByteReaderTest, CursorBytesAndSkipRespectTheEnd)
     uint8_t out[4] = {};
     CByteCursor f{CByteSpan(kBytes), 6};
     EXPECT_FALSE(f.Copy(out, 4));
-    EXPECT_EQ(out[0], 0);  // nothing copied from a short read
+    EXPECT_EQ(out[0], 0); // nothing copied from a short read
 }
 
-}  // namespace
+TEST(ByteReaderTest, NamedWidthsAgreeWithTheGeneralReads)
+{
+    // The 16-, 32- and 64-bit reads take a faster road than BE/LE; at every
+    // offset, inside, across the end and past it, they give the same.
+    const CByteSpan s(kBytes);
+    for (size_t offset = 0; offset <= kBytes.size() + 1; ++offset) {
+        SCOPED_TRACE(testing::Message() << "offset " << offset);
+        EXPECT_EQ(s.U16BE(offset), s.BE(offset, 2));
+        EXPECT_EQ(s.U16LE(offset), s.LE(offset, 2));
+        EXPECT_EQ(s.U32BE(offset), s.BE(offset, 4));
+        EXPECT_EQ(s.U32LE(offset), s.LE(offset, 4));
+        EXPECT_EQ(s.U64BE(offset), s.BE(offset, 8));
+        EXPECT_EQ(s.U64LE(offset), s.LE(offset, 8));
+    }
+    EXPECT_EQ(s.U32BE(SIZE_MAX - 2), 0u);
+}
+
+TEST(ByteReaderTest, WritersLayOutWhatTheReadersRead)
+{
+    // Every width in both orders, written in place and appended, reads back
+    // through the span; only the low bytes of the value are written.
+    const uint64_t value = 0x1122334455667788ull;
+    for (size_t width = 0; width <= 8; ++width) {
+        SCOPED_TRACE(testing::Message() << "width " << width);
+        const uint64_t low = width == 8 ? value : value & ((uint64_t{1} << (8 * width)) - 1);
+        uint8_t placed[10];
+        std::fill(std::begin(placed), std::end(placed), 0xEE);
+        PutLE(placed + 1, value, width);
+        EXPECT_EQ(CByteSpan(placed, 10).LE(1, width), low);
+        EXPECT_EQ(placed[1 + width], 0xEE); // nothing written past the width
+        PutBE(placed + 1, value, width);
+        EXPECT_EQ(CByteSpan(placed, 10).BE(1, width), low);
+        EXPECT_EQ(placed[0], 0xEE);
+
+        std::vector<uint8_t> grown = {0xAA};
+        AppendLE(grown, value, width);
+        AppendBE(grown, value, width);
+        ASSERT_EQ(grown.size(), 1 + 2 * width);
+        EXPECT_EQ(CByteSpan(grown).LE(1, width), low);
+        EXPECT_EQ(CByteSpan(grown).BE(1 + width, width), low);
+    }
+}
+
+} // namespace

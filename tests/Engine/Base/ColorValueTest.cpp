@@ -33,7 +33,8 @@ TEST(ColorValueTest, ParsesEveryKind)
         {L"[S 1 0.5 0 0]", CColorValue::kRealRGB, 0xFFFF7F00, L""},
         {L"[C 0 0 0 0]", CColorValue::kCMYK, 0xFFFFFFFF, L"[C 0.000000 0.000000 0.000000 0.000000]"},
         {L"[C 0 0 0 1]", CColorValue::kCMYK, 0xFF231F20, L"[C 0.000000 0.000000 0.000000 1.000000]"},
-        {L"[AC 0.5 1 0 0 0]", CColorValue::kAlphaCMYK, 0x7F00ACEF, L"[AC 0.500000 1.000000 0.000000 0.000000 0.000000]"},
+        {L"[AC 0.5 1 0 0 0]", CColorValue::kAlphaCMYK, 0x7F00ACEF,
+         L"[AC 0.500000 1.000000 0.000000 0.000000 0.000000]"},
         {L"[R 300 -4]", CColorValue::kRGB, 0xFFFF0000, L"[R 255 0 0]"}, // clamped; a missing field reads 0
     };
     for (const ParseCase& c : cases) {
@@ -78,13 +79,10 @@ TEST(ColorValueTest, UpdateRgbScalesByBitsPerComponent)
         int bits;
         uint32_t argb;
     } cases[] = {
-        {L"[G 15]", 4, 0xFFFFFFFF},
-        {L"[G 1]", 1, 0xFFFFFFFF},
-        {L"[G 8]", 4, 0xFF888888},
-        {L"[R 65535 0 32768]", 16, 0xFFFF007F},
-        {L"[G 128]", 0, 0xFF808080},  // outside 1 to 16: 8 bits
-        {L"[G 128]", 17, 0xFF808080},
-        {L"[AR 2147483647 0 0 0]", 8, 0xFF000000}, // no overflow on huge values
+        {L"[G 15]", 4, 0xFFFFFFFF},   {L"[G 1]", 1, 0xFFFFFFFF},
+        {L"[G 8]", 4, 0xFF888888},    {L"[R 65535 0 32768]", 16, 0xFFFF007F},
+        {L"[G 128]", 0, 0xFF808080},                                             // outside 1 to 16: 8 bits
+        {L"[G 128]", 17, 0xFF808080}, {L"[AR 2147483647 0 0 0]", 8, 0xFF000000}, // no overflow on huge values
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -101,12 +99,9 @@ TEST(ColorValueTest, CmykCornersAndMixes)
         double c, m, y, k;
         uint8_t r, g, b;
     } cases[] = {
-        {0, 0, 0, 0, 255, 255, 255},
-        {0.00005, -0.00005, 0, 0, 255, 255, 255},
-        {0, 0, 0, 1, 35, 31, 32},
-        {1, 0, 0, 0, 0, 172, 239},
-        {1, 1, 1, 1, 0, 0, 0},
-        {2, -1, 0, 0, 0, 172, 239}, // limited to 0 to 1
+        {0, 0, 0, 0, 255, 255, 255},   {0.00005, -0.00005, 0, 0, 255, 255, 255},
+        {0, 0, 0, 1, 35, 31, 32},      {1, 0, 0, 0, 0, 172, 239},
+        {1, 1, 1, 1, 0, 0, 0},         {2, -1, 0, 0, 0, 172, 239}, // limited to 0 to 1
         {0.5, 0, 0, 0, 127, 213, 247},
     };
     for (const Case& c : cases) {

@@ -34,7 +34,7 @@ TEST(DoubleVectorTest, VectorAngleIsSigned)
         {2, 0, 5, 0, 0},
         {1, 0, -3, 0, std::numbers::pi},
         {1, 1, 1, 0, -std::numbers::pi / 4},
-        {3, 3, 3, 3, 0},   // rounding must not push acos out of its domain
+        {3, 3, 3, 3, 0}, // rounding must not push acos out of its domain
     };
     for (const Case& c : cases)
         EXPECT_NEAR(VectorAngle(c.ax, c.ay, c.bx, c.by), c.expected, 1e-12)

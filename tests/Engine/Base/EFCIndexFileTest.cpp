@@ -303,7 +303,7 @@ TEST(EFCIndexFileTest, OverlappingBlobsLoadAtMostAFewTimesTheFile)
     constexpr uint32_t kPairsAt = 14, kBlobAt = 20, kBlobBytes = 2000, kEntries = 150;
     ByteBuilder b;
     b.Text("!EFC").U32(1).U8(0).U8(0).U32(0);
-    b.U32(0).U8(0).U8(4);  // an empty pair array
+    b.U32(0).U8(0).U8(4); // an empty pair array
     for (uint32_t i = 0; i < kBlobBytes; ++i)
         b.U8('a' + i % 26);
     const size_t table = b.Size();

@@ -6,10 +6,7 @@
 
 namespace {
 
-std::wstring Text(const CWideString& s)
-{
-    return s.GetString();
-}
+std::wstring Text(const CWideString& s) { return s.GetString(); }
 
 TEST(FilePathTest, CombinePath)
 {
@@ -56,8 +53,8 @@ TEST(FilePathTest, ParentFolderAndExtension)
 {
     struct Case {
         const wchar_t* path;
-        const wchar_t* parent;      // null: out left unchanged
-        const wchar_t* extension;   // null: out left unchanged
+        const wchar_t* parent;    // null: out left unchanged
+        const wchar_t* extension; // null: out left unchanged
     };
     const Case cases[] = {
         {L"a\\b/c", L"a\\b/", nullptr},
@@ -88,12 +85,9 @@ TEST(FilePathTest, ReplaceParentFolder)
         const wchar_t* result;
     };
     const Case cases[] = {
-        {L"/old/x.png", L"/new", L"/new/x.png"},
-        {L"/old/x.png", L"/new/", L"/new/x.png"},
-        {L"old\\x.png", L"/new", L"/new/x.png"},
-        {L"x.png", L"/new", L"/new/x.png"},
-        {L"/old/x.png", L"", L"/old/x.png"},
-        {L"/old/", L"/new", L"/new/"},
+        {L"/old/x.png", L"/new", L"/new/x.png"}, {L"/old/x.png", L"/new/", L"/new/x.png"},
+        {L"old\\x.png", L"/new", L"/new/x.png"}, {L"x.png", L"/new", L"/new/x.png"},
+        {L"/old/x.png", L"", L"/old/x.png"},     {L"/old/", L"/new", L"/new/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << '"' << c.path << "\" into \"" << c.folder << '"');

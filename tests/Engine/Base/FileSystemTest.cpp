@@ -22,10 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Test paths are ASCII apart from the one name spelt out in UTF-8 below.
-std::string Narrow(const std::wstring& w)
-{
-    return std::string(w.begin(), w.end());
-}
+std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
 
 TEST(FileSystemTest, GetTempDirectoryNeedsRoomForTheTerminator)
 {
@@ -87,7 +84,7 @@ TEST(FileSystemTest, MakeTempFileNameRefusals)
         const wchar_t* prefix;
     };
     const Case cases[] = {
-        {1, L"/w", L"p"}, {0, L"/w", L"p"}, {-5, L"/w", L"p"},
+        {1, L"/w", L"p"},    {0, L"/w", L"p"},     {-5, L"/w", L"p"},
         {64, nullptr, L"p"}, {64, L"/w", nullptr}, {64, L"", L"p"},
     };
     for (const Case& c : cases) {
@@ -301,13 +298,14 @@ TEST(FileSystemTest, RemoveDirectoryTreeRemovesDeepTreesOnASmallStack)
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, 128 * 1024);
     pthread_t thread;
-    ASSERT_EQ(pthread_create(&thread, &attr,
-                             [](void* arg) -> void* {
-                                 auto* j = static_cast<Job*>(arg);
-                                 j->removed = RemoveDirectoryTree(j->path.c_str());
-                                 return nullptr;
-                             },
-                             &job),
+    ASSERT_EQ(pthread_create(
+                  &thread, &attr,
+                  [](void* arg) -> void* {
+                      auto* j = static_cast<Job*>(arg);
+                      j->removed = RemoveDirectoryTree(j->path.c_str());
+                      return nullptr;
+                  },
+                  &job),
               0);
     pthread_join(thread, nullptr);
     pthread_attr_destroy(&attr);

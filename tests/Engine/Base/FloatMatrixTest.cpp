@@ -48,12 +48,9 @@ TEST(FloatMatrixTest, HasRotationOrFlip)
         bool expected;
     };
     const Case cases[] = {
-        {{1, 0, 0, 1, 5, 5}, false},
-        {{3, 0.00005f, -0.00005f, 2, 0, 0}, false},
-        {{-1, 0, 0, 1, 0, 0}, true},
-        {{1, 0, 0, -1, 0, 0}, true},
-        {{0, 1, -1, 0, 0, 0}, true},
-        {{1, 0.0001f, 0, 1, 0, 0}, true},
+        {{1, 0, 0, 1, 5, 5}, false},      {{3, 0.00005f, -0.00005f, 2, 0, 0}, false},
+        {{-1, 0, 0, 1, 0, 0}, true},      {{1, 0, 0, -1, 0, 0}, true},
+        {{0, 1, -1, 0, 0, 0}, true},      {{1, 0.0001f, 0, 1, 0, 0}, true},
         {{1, 0, 0.0002f, 1, 0, 0}, true},
     };
     for (const Case& c : cases) {
@@ -101,7 +98,7 @@ TEST(FloatMatrixTest, ConcatAppliesFirstThenSecond)
 TEST(FloatMatrixTest, TransformRectGivesTheNormalisedBoundingBox)
 {
     CFloatMatrix quarter;
-    CFloatMatrix::FromRotation(90, quarter);   // (x, y) -> (-y, x)
+    CFloatMatrix::FromRotation(90, quarter); // (x, y) -> (-y, x)
     CDoubleRect out;
     CFloatMatrix::TransformRect(out, quarter, CDoubleRect(0, 0, 10, 20));
     EXPECT_NEAR(out.left, -20, kTol);
@@ -120,8 +117,12 @@ TEST(FloatMatrixTest, FromRotationTurnsOnlyByQuarterTurns)
         CFloatMatrix expected;
     };
     const Case cases[] = {
-        {90, {0, 1, -1, 0, 0, 0}},   {180, {-1, 0, 0, -1, 0, 0}}, {270, {0, -1, 1, 0, 0, 0}},
-        {0, {}},                     {45, {}},                    {-90, {}},
+        {90, {0, 1, -1, 0, 0, 0}},
+        {180, {-1, 0, 0, -1, 0, 0}},
+        {270, {0, -1, 1, 0, 0, 0}},
+        {0, {}},
+        {45, {}},
+        {-90, {}},
         {360, {}},
     };
     for (const Case& c : cases) {
@@ -162,9 +163,9 @@ TEST(FloatMatrixTest, GetScale)
         double sx, sy;
     };
     const Case cases[] = {
-        {{2, 0, 0, 3, 0, 0}, 2, 3},       // read directly
-        {{0, 2, -2, 0, 9, 9}, 2, 2},      // a quarter turn scaled by 2, through the decomposition
-        {{-2, 0, 0, 3, 0, 0}, 2, -3},     // a flip shows as a negative second scale
+        {{2, 0, 0, 3, 0, 0}, 2, 3},   // read directly
+        {{0, 2, -2, 0, 9, 9}, 2, 2},  // a quarter turn scaled by 2, through the decomposition
+        {{-2, 0, 0, 3, 0, 0}, 2, -3}, // a flip shows as a negative second scale
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.m.a << ' ' << c.m.b << ' ' << c.m.c << ' ' << c.m.d);

@@ -50,10 +50,8 @@ TEST_P(IFCBlockFileVersionTest, ItemsAreFoundByNumberAcrossGroups)
         std::string data;
         uint16_t a, b, x, y;
     } expected[] = {
-        {1, "alpha", 1, 2, 10, 20},
-        {2, "", 3, 4, 10, 20},
-        {4, "delta", 7, 8, 10, 20},
-        {5, "epsilon", 11, 12, 30, 40}, // first item of the second group
+        {1, "alpha", 1, 2, 10, 20},  {2, "", 3, 4, 10, 20},
+        {4, "delta", 7, 8, 10, 20},  {5, "epsilon", 11, 12, 30, 40}, // first item of the second group
         {6, "zeta", 13, 14, 30, 40},
     };
     for (const Expect& e : expected) {
@@ -73,8 +71,8 @@ TEST_P(IFCBlockFileVersionTest, ItemsAreFoundByNumberAcrossGroups)
     IFCBlockItem out;
     EXPECT_EQ(ifc.LoadBlock(0, &out), 11060699);
     EXPECT_EQ(ifc.LoadBlock(-3, &out), 11060699);
-    EXPECT_EQ(ifc.LoadBlock(9, &out), 11060699);  // beyond 4 per group x 2 groups
-    EXPECT_EQ(ifc.LoadBlock(7, &out), 11060712);  // the second group holds only 2
+    EXPECT_EQ(ifc.LoadBlock(9, &out), 11060699); // beyond 4 per group x 2 groups
+    EXPECT_EQ(ifc.LoadBlock(7, &out), 11060712); // the second group holds only 2
     EXPECT_EQ(ifc.GetBlock(7), nullptr);
     EXPECT_EQ(ifc.GetBlock(0), nullptr);
 }
@@ -159,7 +157,8 @@ TEST(IFCBlockFileTest, OpenRefusesDamagedHeadersAndTables)
         {"kind 3", [](auto& f, auto&) { f[8] = 3; }, 11060807},
         {"flag 2", [](auto& f, auto&) { f[9] = 2; }, 11060818},
         {"table offset negative", [](auto& f, auto&) { PutI32(f, f.size() - 4, -8); }, 11060835},
-        {"table offset past the end", [](auto& f, auto&) { PutI32(f, f.size() - 4, static_cast<int32_t>(f.size())); }, 11060836},
+        {"table offset past the end", [](auto& f, auto&) { PutI32(f, f.size() - 4, static_cast<int32_t>(f.size())); },
+         11060836},
         {"table inside the header", [](auto& f, auto&) { PutI32(f, f.size() - 4, 2); }, 11060836},
         {"group count negative", [](auto& f, auto& s) { PutI32(f, s.tableOffset, -1); }, 11060835},
         {"group count 65536", [](auto& f, auto& s) { PutI32(f, s.tableOffset, 65536); }, 11060836},
@@ -191,30 +190,27 @@ TEST(IFCBlockFileTest, DamagedGroupsAreRefusedWhenLoaded)
 {
     const size_t v2Record = 7; // group table header size; the first record follows
     GroupCase cases[] = {
-        {"item offset beyond the data area", 0, 0,
-         [](auto& f, auto& s) { PutI32(f, s.listOffsets[0] + 4, 1000); }, 11060756},
-        {"item length runs past the data area", 0, 0,
-         [](auto& f, auto& s) { f[s.listOffsets[0] + 4 + 4] = 200; }, 11060756},
-        {"item offset negative", 0, 0,
-         [](auto& f, auto& s) { PutI32(f, s.listOffsets[0] + 4, -1); }, 11060835},
+        {"item offset beyond the data area", 0, 0, [](auto& f, auto& s) { PutI32(f, s.listOffsets[0] + 4, 1000); },
+         11060756},
+        {"item length runs past the data area", 0, 0, [](auto& f, auto& s) { f[s.listOffsets[0] + 4 + 4] = 200; },
+         11060756},
+        {"item offset negative", 0, 0, [](auto& f, auto& s) { PutI32(f, s.listOffsets[0] + 4, -1); }, 11060835},
         {"data area ends before it starts", 0, 0,
          [](auto& f, auto& s) { PutI32(f, s.listOffsets[0], static_cast<int32_t>(s.listOffsets[0] + 1)); }, 11060718},
-        {"data offset negative", 0, 0,
-         [](auto& f, auto& s) { PutI32(f, s.listOffsets[0], -5); }, 11060835},
+        {"data offset negative", 0, 0, [](auto& f, auto& s) { PutI32(f, s.listOffsets[0], -5); }, 11060835},
         {"item list beyond the file", 0, 0,
          [&](auto& f, auto& s) { PutI32(f, s.tableOffset + v2Record, static_cast<int32_t>(f.size())); }, 11060836},
-        {"item list offset negative", 0, 0,
-         [&](auto& f, auto& s) { PutI32(f, s.tableOffset + v2Record, -1); }, 11060835},
+        {"item list offset negative", 0, 0, [&](auto& f, auto& s) { PutI32(f, s.tableOffset + v2Record, -1); },
+         11060835},
         {"item records run past the file", 0, 0,
          [&](auto& f, auto& s) { PutI32(f, s.tableOffset + v2Record, static_cast<int32_t>(f.size() - 8)); }, 11060836},
-        {"group data length negative", 0, 0,
-         [&](auto& f, auto& s) { PutI32(f, s.tableOffset + v2Record + 4, -1); }, 11060835},
-        {"group holds more than items per group", 0, 0,
-         [&](auto& f, auto& s) { f[s.tableOffset + v2Record + 10] = 5; }, 11060836},
+        {"group data length negative", 0, 0, [&](auto& f, auto& s) { PutI32(f, s.tableOffset + v2Record + 4, -1); },
+         11060835},
+        {"group holds more than items per group", 0, 0, [&](auto& f, auto& s) { f[s.tableOffset + v2Record + 10] = 5; },
+         11060836},
         {"group stream empty", 1, 1,
          [](auto& f, auto& s) { PutI32(f, s.listOffsets[0], static_cast<int32_t>(s.listOffsets[0])); }, 11060727},
-        {"group stream damaged", 1, 1,
-         [](auto& f, auto&) { f[10] ^= 0xFF; }, 11060581},
+        {"group stream damaged", 1, 1, [](auto& f, auto&) { f[10] ^= 0xFF; }, 11060581},
     };
     for (const GroupCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,7 +268,7 @@ TEST(IFCBlockFileTest, SharedCompressedDataIsInflatedOnce)
         const size_t firstRecord = layout.tableOffset + 7;
         for (size_t g = 1; g < layout.groups.size(); ++g) {
             PutI32(file, firstRecord + g * 6, static_cast<int32_t>(layout.listOffsets[0]));
-            file[firstRecord + g * 6 + 4] = 3;  // item count
+            file[firstRecord + g * 6 + 4] = 3; // item count
         }
         CIFCBlockFile ifc;
         ASSERT_EQ(ifc.Open(file.data(), file.size()), 0);
@@ -295,7 +291,7 @@ TEST(IFCBlockFileTest, SharedCompressedDataIsInflatedOnce)
 // together, stays within what data of its size could legitimately hold.
 TEST(IFCBlockFileTest, InflatingTheSameBytesOverAndOverIsBounded)
 {
-    const std::vector<uint8_t> stream = ZlibDeflate(std::vector<uint8_t>(1 << 20, 0), false);  // about 1 KB
+    const std::vector<uint8_t> stream = ZlibDeflate(std::vector<uint8_t>(1 << 20, 0), false); // about 1 KB
     constexpr int kCopies = 64;
     for (int kind : {1, 2}) {
         SCOPED_TRACE(kind);
@@ -341,7 +337,7 @@ TEST(IFCBlockFileTest, InflatingTheSameBytesOverAndOverIsBounded)
                 inflated += item != nullptr;
             }
         }
-        EXPECT_GE(inflated, 1);  // the first inflation is what the file may hold
+        EXPECT_GE(inflated, 1); // the first inflation is what the file may hold
         EXPECT_LE(static_cast<uint64_t>(inflated) << 20, 1032 * file.size());
     }
 }

@@ -78,10 +78,7 @@ bool OtherProcessCanLock(const std::string& path, short type)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::wstring Wide(const std::string& s)
-{
-    return std::wstring(s.begin(), s.end());
-}
+std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
 TEST(LockedFileTest, ModesOpenAsTheirTextSays)
 {
@@ -89,20 +86,15 @@ TEST(LockedFileTest, ModesOpenAsTheirTextSays)
     struct Case {
         int mode;
         bool existsBefore;
-        const char* write;    // null: the mode only reads
-        const char* after;    // content after writing and closing; null: no file
+        const char* write; // null: the mode only reads
+        const char* after; // content after writing and closing; null: no file
     };
     const Case cases[] = {
-        {kLockedFileRead, true, nullptr, "old"},
-        {kLockedFileRead, false, nullptr, nullptr},
-        {kLockedFileWrite, true, "new", "new"},
-        {kLockedFileWrite, false, "new", "new"},
-        {kLockedFileAppend, true, "+", "old+"},
-        {kLockedFileAppend, false, "+", "+"},
-        {kLockedFileUpdate, true, "N", "Nld"},
-        {kLockedFileUpdate, false, "N", nullptr},
-        {kLockedFileReadWrite, true, "xy", "xy"},
-        {kLockedFileReadWrite, false, "xy", "xy"},
+        {kLockedFileRead, true, nullptr, "old"},  {kLockedFileRead, false, nullptr, nullptr},
+        {kLockedFileWrite, true, "new", "new"},   {kLockedFileWrite, false, "new", "new"},
+        {kLockedFileAppend, true, "+", "old+"},   {kLockedFileAppend, false, "+", "+"},
+        {kLockedFileUpdate, true, "N", "Nld"},    {kLockedFileUpdate, false, "N", nullptr},
+        {kLockedFileReadWrite, true, "xy", "xy"}, {kLockedFileReadWrite, false, "xy", "xy"},
     };
     int index = 0;
     for (const Case& c : cases) {

@@ -18,7 +18,7 @@ TEST(MutexTest, ExcludesOtherThreads)
 {
     MutexHandle mutex = MutexCreate();
     ASSERT_NE(mutex, nullptr);
-    long counter = 0;   // deliberately not atomic: only the mutex protects it
+    long counter = 0; // deliberately not atomic: only the mutex protects it
     constexpr int kThreads = 4;
     constexpr int kRounds = 50000;
     std::vector<std::thread> threads;

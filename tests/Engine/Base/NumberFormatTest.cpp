@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -35,10 +35,10 @@ TEST(NumberFormatTest, FixedPointFormatter)
         {-0.0004, 3, L"-0"},
         {1.23456, 3, L"1.235"},
         {-1.5, 3, L"-1.5"},
-        {0.5, 0, L"1"},           // halves go up
+        {0.5, 0, L"1"}, // halves go up
         {0.05, 1, L"0.1"},
         {0.0625, 6, L"0.0625"},
-        {1.0000001, 9, L"1"},     // decimals above 6 count as 6
+        {1.0000001, 9, L"1"}, // decimals above 6 count as 6
         {123456789.5, 0, L"123456790"},
         {0.1, 3, L"0.1"},
         {100, 2, L"100"},
@@ -54,8 +54,12 @@ TEST(NumberFormatTest, FixedPointFormatterWritesNothingWhenTheValueIsOutOfRange)
 {
     // Scaled values at or beyond 2^64 cannot be held by the digit counter.
     const double outOfRange[] = {
-        1e30, 18446744073709551616.0, 1.9e16 /* with 3 decimals: 1.9e19 */, -1e30,
-        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+        1e30,
+        18446744073709551616.0,
+        1.9e16 /* with 3 decimals: 1.9e19 */,
+        -1e30,
+        std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(),
         std::numeric_limits<double>::quiet_NaN(),
     };
     for (double v : outOfRange)
@@ -139,7 +143,7 @@ TEST(NumberFormatTest, FormatDoubleFallsBackToPrintfForHugeValues)
         {-1.5, 3, L"-1.5"},
         {1e30, 3, L"1000000000000000019884624838656"},
         {-1e30, 2, L"-1000000000000000019884624838656"},
-        {1e20, 0, L"100000000000000000000"},   // the integer's own zeros stay
+        {1e20, 0, L"100000000000000000000"}, // the integer's own zeros stay
         {1e20, 9, L"100000000000000000000"},
         {2.5e19, 1, L"25000000000000000000"},
         {std::numeric_limits<double>::infinity(), 3, L"inf"},

@@ -6,11 +6,11 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <vector>
 #include <cwctype>
-#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -19,20 +19,14 @@ TEST(NumberParseTest, WideStringToDoubleAndItsEndPointer)
     struct Case {
         const wchar_t* text;
         double value;
-        size_t used;   // characters consumed
+        size_t used; // characters consumed
     };
     const Case cases[] = {
-        {L"1.5e3", 1500, 5},
-        {L"-.25", -0.25, 4},
-        {L"  \t+42x", 42, 6},
-        {L"7e", 7, 2},            // the 'e' is consumed even without exponent digits
-        {L"7e-", 7, 3},
-        {L"2.5E-2", 0.025, 6},
-        {L"0.125 next", 0.125, 5},
-        {L"abc", 0, 0},
-        {L"", 0, 0},
-        {L"12.", 12, 3},
-        {L"1e0010", 1e10, 6},
+        {L"1.5e3", 1500, 5}, {L"-.25", -0.25, 4},   {L"  \t+42x", 42, 6},      {L"7e", 7, 2}, // the 'e' is consumed
+                                                                                              // even without exponent
+                                                                                              // digits
+        {L"7e-", 7, 3},      {L"2.5E-2", 0.025, 6}, {L"0.125 next", 0.125, 5}, {L"abc", 0, 0}, {L"", 0, 0},
+        {L"12.", 12, 3},     {L"1e0010", 1e10, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << '"' << c.text << '"');
@@ -47,7 +41,7 @@ TEST(NumberParseTest, ExponentIsCappedAt308)
 {
     EXPECT_NEAR(WideStringToDouble(L"1e400") / 1e308, 1, 1e-12);
     EXPECT_NEAR(WideStringToDouble(L"1e99999999999999999999999") / 1e308, 1, 1e-12);
-    const double big = WideStringToDouble(L"2e400");   // 2e308 is beyond the double range
+    const double big = WideStringToDouble(L"2e400"); // 2e308 is beyond the double range
     EXPECT_TRUE(std::isinf(big) && big > 0);
     EXPECT_NEAR(WideStringToDouble(L"1e-400") / 1e-308, 1, 1e-12);
     EXPECT_DOUBLE_EQ(WideStringToDouble(L"3e-2"), 0.03);
@@ -105,8 +99,13 @@ TEST(NumberParseTest, WideToNonNegativeInt)
         int value;
     };
     const Case cases[] = {
-        {L"42", 42},   {L"0x1F", 31},         {L"017", 15},          {L"-5", 0},
-        {L"abc", 0},   {L"2147483648", INT_MAX}, {L"0xFFFFFFFFFFFFFFFFFF", INT_MAX},
+        {L"42", 42},
+        {L"0x1F", 31},
+        {L"017", 15},
+        {L"-5", 0},
+        {L"abc", 0},
+        {L"2147483648", INT_MAX},
+        {L"0xFFFFFFFFFFFFFFFFFF", INT_MAX},
     };
     for (const Case& c : cases)
         EXPECT_EQ(WideToNonNegativeInt(c.text), c.value) << '"' << c.text << '"';
@@ -150,13 +149,13 @@ TEST(NumberParseTest, HexTextToBytes)
     struct Case {
         const wchar_t* text;
         int size;
-        std::vector<uint8_t> bytes;   // the whole buffer afterwards
+        std::vector<uint8_t> bytes; // the whole buffer afterwards
     };
     const Case cases[] = {
         {L"00aFff10", 4, {0x00, 0xAF, 0xFF, 0x10}},
-        {L"abc", 3, {0xAB, 0x00, 0x00}},               // odd last character ignored, rest zero-filled
-        {L"0102030405", 2, {0x01, 0x02}},              // no more than the buffer holds
-        {L"zz1g", 2, {0x00, 0x10}},                    // non-digits count as 0
+        {L"abc", 3, {0xAB, 0x00, 0x00}},  // odd last character ignored, rest zero-filled
+        {L"0102030405", 2, {0x01, 0x02}}, // no more than the buffer holds
+        {L"zz1g", 2, {0x00, 0x10}},       // non-digits count as 0
         {L"", 2, {0x00, 0x00}},
     };
     for (const Case& c : cases) {

@@ -19,18 +19,20 @@ struct TryResult {
 // what the platform says about a thread re-locking what it already holds.
 TryResult ProbeFromOtherThread(pthread_rwlock_t* lock)
 {
-    return std::async(std::launch::async, [lock] {
-        TryResult r{};
-        if (pthread_rwlock_tryrdlock(lock) == 0) {
-            r.canRead = true;
-            pthread_rwlock_unlock(lock);
-        }
-        if (pthread_rwlock_trywrlock(lock) == 0) {
-            r.canWrite = true;
-            pthread_rwlock_unlock(lock);
-        }
-        return r;
-    }).get();
+    return std::async(std::launch::async,
+                      [lock] {
+                          TryResult r{};
+                          if (pthread_rwlock_tryrdlock(lock) == 0) {
+                              r.canRead = true;
+                              pthread_rwlock_unlock(lock);
+                          }
+                          if (pthread_rwlock_trywrlock(lock) == 0) {
+                              r.canWrite = true;
+                              pthread_rwlock_unlock(lock);
+                          }
+                          return r;
+                      })
+        .get();
 }
 
 class RWLockTest : public ::testing::Test {
@@ -48,7 +50,7 @@ TEST(RWLockHandleTest, CreateAndDestroyManageTheHandle)
     EXPECT_NE(lock.Get(), nullptr);
     EXPECT_EQ(CRWLock::Destroy(&lock), 0);
     EXPECT_TRUE(lock.IsNull());
-    EXPECT_EQ(CRWLock::Destroy(&lock), 0);   // a second destroy is harmless
+    EXPECT_EQ(CRWLock::Destroy(&lock), 0); // a second destroy is harmless
     EXPECT_EQ(CRWLock::Destroy(nullptr), 0);
     EXPECT_FALSE(CRWLock::Create(nullptr));
 }

@@ -17,18 +17,13 @@ TEST(TextHelpersTest, UnescapeBackslashes)
         const wchar_t* result;
     };
     const Case cases[] = {
-        {L"\\0041", L"A"},
-        {L"x\\0041y", L"xAy"},
-        {L"\\\\", L"\\"},
-        {L"a\\\\0041", L"a\\0041"},
-        {L"ab\\41", L"ab"},
-        {L"ab\\414", L"ab"},
-        {L"ab\\", L"ab"},
-        {L"\\4E2D\\6587", L"\u4e2d\u6587"},
-        {L"\\zz41", L"A"},     // non-digits count as 0
-        {L"a\\0000b", L"a"},   // a zero character ends the text
-        {L"plain", L"plain"},
-        {L"", L""},
+        {L"\\0041", L"A"},    {L"x\\0041y", L"xAy"},
+        {L"\\\\", L"\\"},     {L"a\\\\0041", L"a\\0041"},
+        {L"ab\\41", L"ab"},   {L"ab\\414", L"ab"},
+        {L"ab\\", L"ab"},     {L"\\4E2D\\6587", L"\u4e2d\u6587"},
+        {L"\\zz41", L"A"},   // non-digits count as 0
+        {L"a\\0000b", L"a"}, // a zero character ends the text
+        {L"plain", L"plain"}, {L"", L""},
     };
     for (const Case& c : cases) {
         CWideString s(c.text);
@@ -47,9 +42,8 @@ TEST(TextHelpersTest, FindCharNotEqual)
         int result;
     };
     const Case cases[] = {
-        {"   x", 0, ' ', 3}, {"   x", 3, ' ', 3}, {"aaa", 0, 'a', -1}, {"abc", 1, 'a', 1},
-        {"abc", 3, 'a', -1}, {"abc", 10, 'a', -1}, {"abc", -1, 'a', -1}, {"", 0, 'a', -1},
-        {nullptr, 0, 'a', -1},
+        {"   x", 0, ' ', 3},  {"   x", 3, ' ', 3},  {"aaa", 0, 'a', -1}, {"abc", 1, 'a', 1},    {"abc", 3, 'a', -1},
+        {"abc", 10, 'a', -1}, {"abc", -1, 'a', -1}, {"", 0, 'a', -1},    {nullptr, 0, 'a', -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FindCharNotEqual(c.text, c.start, c.c), c.result) << (c.text ? c.text : "(null)") << " @" << c.start;
@@ -83,7 +77,7 @@ TEST(TextHelpersTest, CopyDataRecordIsDeep)
     // A source without bytes leaves the destination without bytes.
     CDataRecord empty;
     std::wcscpy(empty.name, L"none");
-    empty.length = 4;   // claims bytes it does not have
+    empty.length = 4; // claims bytes it does not have
     ASSERT_EQ(CopyDataRecord(empty, destination), EngineResult::kOk);
     EXPECT_EQ(destination.data, nullptr);
     EXPECT_EQ(destination.length, 0);

@@ -6,10 +6,7 @@
 
 namespace {
 
-void* ReturnArgument(void* argument)
-{
-    return argument;
-}
+void* ReturnArgument(void* argument) { return argument; }
 
 TEST(ThreadTest, JoinReturnsTheRoutineResult)
 {

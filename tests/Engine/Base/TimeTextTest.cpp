@@ -34,16 +34,10 @@ void CheckParser(CDuration* (*parse)(const wchar_t*, CDuration&), const ParseCas
 TEST(TimeTextTest, ParseTimeValueGivesMilliseconds)
 {
     const ParseCase cases[] = {
-        {L"1.5s", true, 1500, false},
-        {L"250ms", true, 250, false},
-        {L"2", true, 2000, false},
-        {L"  0.25", true, 250, false},
-        {L"3min", true, 3000, false},   // any other unit counts as seconds
-        {L"indefinite", true, 0, true},
-        {L"  indefinite", true, 0, true},
-        {L"abc", false, 0, false},
-        {L"indefinitely", false, 0, false},
-        {L"", false, 0, false},
+        {L"1.5s", true, 1500, false},       {L"250ms", true, 250, false},     {L"2", true, 2000, false},
+        {L"  0.25", true, 250, false},      {L"3min", true, 3000, false}, // any other unit counts as seconds
+        {L"indefinite", true, 0, true},     {L"  indefinite", true, 0, true}, {L"abc", false, 0, false},
+        {L"indefinitely", false, 0, false}, {L"", false, 0, false},
     };
     CheckParser(ParseTimeValue, cases, std::size(cases));
     CDuration out;
@@ -53,11 +47,8 @@ TEST(TimeTextTest, ParseTimeValueGivesMilliseconds)
 TEST(TimeTextTest, ParseTimeSecondsReadsTheDecimalNumber)
 {
     const ParseCase cases[] = {
-        {L"1.5", true, 1.5, false},
-        {L" -2e1", true, -20, false},
-        {L"12s", true, 12, false},
-        {L"indefinite", true, 0, true},
-        {L"never", false, 0, false},
+        {L"1.5", true, 1.5, false},     {L" -2e1", true, -20, false}, {L"12s", true, 12, false},
+        {L"indefinite", true, 0, true}, {L"never", false, 0, false},
     };
     CheckParser(ParseTimeSeconds, cases, std::size(cases));
     CDuration out;

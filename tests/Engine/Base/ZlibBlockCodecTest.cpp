@@ -79,19 +79,16 @@ TEST(ZlibBlockCodecTest, OutputStopsAtTheLimit)
         uint32_t limit;
         int expected;
     } cases[] = {
-        {&packed, 300000, 0},
-        {&packed, 299999, 11060581},
-        {&packed, 65535, 11060581},
-        {&packed, 0, 11060581},
-        {&bomb, 1 << 20, 11060581},
+        {&packed, 300000, 0},   {&packed, 299999, 11060581}, {&packed, 65535, 11060581},
+        {&packed, 0, 11060581}, {&bomb, 1 << 20, 11060581},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.limit);
         uint8_t* out = nullptr;
         uint32_t outLength = 0;
-        EXPECT_EQ(ZlibBlockCodec(false, &out, &outLength, c.input->data(), static_cast<uint32_t>(c.input->size()),
-                                 c.limit),
-                  c.expected);
+        EXPECT_EQ(
+            ZlibBlockCodec(false, &out, &outLength, c.input->data(), static_cast<uint32_t>(c.input->size()), c.limit),
+            c.expected);
         EXPECT_EQ(out == nullptr, c.expected != 0);
         EXPECT_EQ(outLength, c.expected == 0 ? plain.size() : 0u);
         delete[] out;

@@ -67,16 +67,16 @@ TEST(Ascii85CodecTest, DecodingTable)
     } cases[] = {
         {"z~>", {0, 0, 0, 0}, 0},
         {"!!~>", {0}, 0},
-        {"!~>", {}, -1},                          // a lone digit gives nothing
+        {"!~>", {}, -1}, // a lone digit gives nothing
         {"~>", {}, -1},
-        {" 8 7c\nUR\tDZ~>", B("Hello"), 0},        // white space anywhere in a group
-        {"87cURD]~ >", B("Hell"), 0},             // "~" then a space is invalid
-        {"87czUR~>", {}, -1},                     // "z" inside a group
-        {"87cUR", B("Hell"), 0},                  // input ends without the mark
-        {"s8W*~>", {0xFF, 0xFF, 0xFF}, 0},        // padded with "u"
-        {"uuuuu~>", {}, -1},                      // above 2^32 - 1
+        {" 8 7c\nUR\tDZ~>", B("Hello"), 0}, // white space anywhere in a group
+        {"87cURD]~ >", B("Hell"), 0},       // "~" then a space is invalid
+        {"87czUR~>", {}, -1},               // "z" inside a group
+        {"87cUR", B("Hell"), 0},            // input ends without the mark
+        {"s8W*~>", {0xFF, 0xFF, 0xFF}, 0},  // padded with "u"
+        {"uuuuu~>", {}, -1},                // above 2^32 - 1
         {"s8W-!~>", {0xFF, 0xFF, 0xFF, 0xFF}, 0},
-        {"87cURv", B("Hell"), 0},                 // a character past "u"
+        {"87cURv", B("Hell"), 0}, // a character past "u"
     };
     for (const Case& c : cases) {
         auto r = CodecIo::Decode(11, B(c.text), nullptr, 64);

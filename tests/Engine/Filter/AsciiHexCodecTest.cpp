@@ -22,8 +22,8 @@ TEST(AsciiHexCodecTest, DecodingTable)
         {"4>", {0x40}, 0},
         {"4G", {}, -1},
         {"G4", {}, -1},
-        {"4\n8\t6\r5", {0x48, 0x65}, 0},          // white space inside a byte, no ">"
-        {"4865zz", {0x48, 0x65}, 0},              // a stray character keeps what came before
+        {"4\n8\t6\r5", {0x48, 0x65}, 0}, // white space inside a byte, no ">"
+        {"4865zz", {0x48, 0x65}, 0},     // a stray character keeps what came before
         {"", {}, 0},
         {">", {}, 0},
         {"48>65", {0x48}, 0},

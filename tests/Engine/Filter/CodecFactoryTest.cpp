@@ -75,7 +75,7 @@ TEST(CodecFactoryTest, ConnectionNeedsCallbackAndNonNegativeContext)
 class CRecordingUnitCodec : public CMixEnDe {
 public:
     std::vector<unsigned int> encodedUnits;
-    std::vector<Bytes> script;       // units DecodeUnit hands out in turn
+    std::vector<Bytes> script; // units DecodeUnit hands out in turn
     bool failAfterScript = false;
     size_t next = 0;
 
@@ -201,7 +201,7 @@ struct HostileCase {
     const char* name;
     int id;
     CodecIo::Bytes sample;
-    std::vector<uint8_t> params;   // the record's bytes; empty for null
+    std::vector<uint8_t> params; // the record's bytes; empty for null
 };
 
 std::vector<uint8_t> RecordBytes(const void* record, size_t size)
@@ -244,8 +244,8 @@ std::vector<HostileCase> HostileCases()
     cases.push_back({"FaxG3", 3, CodecIo::Encode(2, page, &g3).bytes, RecordBytes(&g3, sizeof(g3))});
     Bytes jpeg = ImageSamples::MakeJpeg(ImageSamples::Pattern(24, 16, 3), 24, 16, 3, 80, false);
     cases.push_back({"Dct", 1, jpeg, {}});
-    cases.push_back({"DctProgressive", 101,
-                     ImageSamples::MakeJpeg(ImageSamples::Pattern(24, 16, 3), 24, 16, 3, 80, true), {}});
+    cases.push_back(
+        {"DctProgressive", 101, ImageSamples::MakeJpeg(ImageSamples::Pattern(24, 16, 3), 24, 16, 3, 80, true), {}});
     g4.blackIs1 = 1;
     cases.push_back({"Jbig2", 15, Jbig2Builder::PageWithMmrRegion(200, 40, CodecIo::Encode(2, page, &g4).bytes), {}});
     ImageSamples::JpxComponent comp{12, 9, 8, false, 1, 1, std::vector<int32_t>(108, 77)};
@@ -296,6 +296,8 @@ TEST_P(HostileInputTest, MutatedInputEndsWithAFrameResult)
 }
 
 INSTANTIATE_TEST_SUITE_P(Decoders, HostileInputTest, ::testing::ValuesIn(HostileCases()),
-                         [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<HostileCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

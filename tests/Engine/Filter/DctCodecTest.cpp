@@ -51,8 +51,8 @@ TEST(DctCodecTest, MatchesLibjpegForEveryKind)
         bool progressive;
     } cases[] = {{64, 48, 3, false}, {33, 17, 1, false}, {50, 40, 3, true}, {20, 20, 4, false}};
     for (const Case& c : cases) {
-        Bytes jpeg = ImageSamples::MakeJpeg(ImageSamples::Pattern(c.width, c.height, c.components), c.width,
-                                            c.height, c.components, 85, c.progressive);
+        Bytes jpeg = ImageSamples::MakeJpeg(ImageSamples::Pattern(c.width, c.height, c.components), c.width, c.height,
+                                            c.components, 85, c.progressive);
         Bytes expected = ImageSamples::DecodeJpeg(jpeg);
         for (int id : {1, 101})
             for (unsigned int request : {7u, 1000u, 100000u}) {

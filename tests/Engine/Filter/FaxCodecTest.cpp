@@ -37,7 +37,8 @@ Bytes Bits(const std::string& bits)
 TEST(FaxCodecTest, DefaultRecordDecodesAWhiteRow)
 {
     // White make-up 1728, white terminating 0, then the end mark (six EOLs).
-    std::string bits = "010011011" "00110101";
+    std::string bits = "010011011"
+                       "00110101";
     for (int i = 0; i < 6; ++i)
         bits += "000000000001";
     auto r = CodecIo::Decode(3, Bits(bits), nullptr, 1000);
@@ -54,7 +55,8 @@ TEST(FaxCodecTest, DefaultRecordDecodesAWhiteRow)
 TEST(FaxCodecTest, EncoderWritesTheSameWhiteRow)
 {
     auto r = CodecIo::Encode(2, Bytes(216, 0xFF), nullptr);
-    std::string bits = "010011011" "00110101";
+    std::string bits = "010011011"
+                       "00110101";
     for (int i = 0; i < 6; ++i)
         bits += "000000000001";
     EXPECT_EQ(r.setParameters, 216);
@@ -78,7 +80,10 @@ TEST(FaxCodecTest, MixedCodingTagsEveryRowOneDimensional)
     Bytes rows{0x00, 0x00};
     auto e = CodecIo::Encode(2, rows, &p);
     // Tag 1, white 8 (10011), twice; then six EOLs each with tag 1.
-    std::string bits = "1" "10011" "1" "10011";
+    std::string bits = "1"
+                       "10011"
+                       "1"
+                       "10011";
     for (int i = 0; i < 6; ++i)
         bits += "0000000000011";
     EXPECT_EQ(e.bytes, Bits(bits));
@@ -107,12 +112,12 @@ TEST(FaxCodecTest, EndOfBlockDecidesWhereG4DataEnds)
     EXPECT_EQ(d.results.back(), 0);
 
     Bytes trailing = coded;
-    trailing.insert(trailing.end(), {0xFF, 0xFF, 0xFF});   // V0 codes after EOFB
+    trailing.insert(trailing.end(), {0xFF, 0xFF, 0xFF}); // V0 codes after EOFB
     EXPECT_EQ(CodecIo::Decode(3, trailing, &p).bytes, page);
 
     auto noBlock = Params(-1, width, 1, 0, 0, 0);
     auto n = CodecIo::Decode(3, coded, &noBlock);
-    EXPECT_EQ(n.bytes, page);          // the EOFB is an unreadable mode code
+    EXPECT_EQ(n.bytes, page); // the EOFB is an unreadable mode code
     EXPECT_TRUE(n.endedWithZero);
 }
 
@@ -201,7 +206,11 @@ TEST(FaxCodecTest, HostileInputEndsQuietly)
     Bytes page = BilevelImage::MakePage(1728, 40, 5);
     Bytes coded = CodecIo::Encode(2, page, &g4).bytes;
     uint32_t x = 1;
-    std::vector<Bytes> inputs{{}, {0x00}, Bytes(5000, 0x00), Bytes(5000, 0xFF), Bytes(5000, 0x55),
+    std::vector<Bytes> inputs{{},
+                              {0x00},
+                              Bytes(5000, 0x00),
+                              Bytes(5000, 0xFF),
+                              Bytes(5000, 0x55),
                               Bytes(coded.begin(), coded.begin() + coded.size() / 2)};
     Bytes noise(20000);
     for (auto& b : noise) {

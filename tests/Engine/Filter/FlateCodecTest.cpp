@@ -84,7 +84,8 @@ TEST(FlateCodecTest, RecordChecks)
     };
     Bytes packed = Compress({1, 2, 3});
     for (const Case& c : cases) {
-        EXPECT_EQ(CodecIo::Decode(5, packed, &c.p).setParameters, c.decoder) << c.p.predictor << " " << c.p.bitsPerComponent;
+        EXPECT_EQ(CodecIo::Decode(5, packed, &c.p).setParameters, c.decoder)
+            << c.p.predictor << " " << c.p.bitsPerComponent;
         EXPECT_EQ(CodecIo::Encode(4, {}, &c.p).setParameters, c.encoder) << c.p.predictor << " " << c.p.level;
     }
 }
@@ -115,8 +116,8 @@ TEST(FlateCodecTest, PngFilterTypesUndoExactly)
     auto r = CodecIo::Decode(5, Compress(stream), &p, 1000);
     ASSERT_EQ(r.bytes.size(), 36u);
     EXPECT_EQ(Bytes(r.bytes.begin(), r.bytes.begin() + 6), prev);
-    EXPECT_EQ(Bytes(r.bytes.begin() + 6, r.bytes.begin() + 12), raw);                 // None
-    EXPECT_EQ(Bytes(r.bytes.begin() + 12, r.bytes.begin() + 18), (Bytes{5, 6, 12, 14, 21, 8}));   // Sub
+    EXPECT_EQ(Bytes(r.bytes.begin() + 6, r.bytes.begin() + 12), raw);                           // None
+    EXPECT_EQ(Bytes(r.bytes.begin() + 12, r.bytes.begin() + 18), (Bytes{5, 6, 12, 14, 21, 8})); // Sub
     // Up adds the row above, which is the Sub row.
     EXPECT_EQ(Bytes(r.bytes.begin() + 18, r.bytes.begin() + 24), (Bytes{10, 12, 19, 22, 30, 2}));
 }
@@ -155,8 +156,8 @@ TEST(FlateCodecTest, Predictor15PicksTheCheapestOfTypesZeroToThree)
         auto e = CodecIo::Encode(4, row, &p);
         return Inflate(e.bytes, row.size() + 1)[0];
     };
-    EXPECT_EQ(first(Bytes(6, 9), 1), 1);         // Sub: only the first pixel scores
-    EXPECT_EQ(first(Bytes(6, 0), 1), 0);         // all candidates score 0
+    EXPECT_EQ(first(Bytes(6, 9), 1), 1); // Sub: only the first pixel scores
+    EXPECT_EQ(first(Bytes(6, 0), 1), 0); // all candidates score 0
     EXPECT_EQ(first(Bytes{200, 201, 202, 203}, 1), 1);
 }
 
@@ -165,7 +166,7 @@ TEST(FlateCodecTest, RoundTripsEveryPredictor)
     struct Case {
         int predictor, columns, colors, bpc;
     } cases[] = {
-        {1, 1, 1, 8}, {2, 33, 3, 8}, {2, 20, 2, 16}, {10, 17, 3, 8}, {11, 17, 3, 8}, {12, 17, 3, 8},
+        {1, 1, 1, 8},   {2, 33, 3, 8},  {2, 20, 2, 16}, {10, 17, 3, 8}, {11, 17, 3, 8}, {12, 17, 3, 8},
         {13, 17, 4, 8}, {14, 17, 3, 8}, {15, 17, 3, 8}, {15, 40, 1, 1}, {14, 9, 3, 16}, {13, 25, 1, 4},
     };
     Bytes data = Pattern(51 * 40 + 7); // a partial last row too
@@ -292,13 +293,13 @@ TEST(FlateCodecTest, FailedSetParametersLeavesNothingToRun)
 {
     const Bytes data = Pattern(50000, 5);
     const Bytes packed = Compress(data);
-    const FlateParams wide = Params(12, 1 << 20, 1, 8);  // rows of a megabyte
+    const FlateParams wide = Params(12, 1 << 20, 1, 8); // rows of a megabyte
     const FlateParams bad = Params(3, 4, 1, 8);
     struct Case {
         const char* what;
         const FlateParams* record;
-        size_t failFrom;  // 0: no allocation fails
-        bool decoderToo;  // the decoder has rows but no output buffer
+        size_t failFrom; // 0: no allocation fails
+        bool decoderToo; // the decoder has rows but no output buffer
     } cases[] = {
         {"bad record", &bad, 0, true},
         {"no memory for the rows", &wide, 1 << 20, true},

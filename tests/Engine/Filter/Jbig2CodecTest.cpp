@@ -12,15 +12,7 @@ namespace {
 
 using CodecIo::Bytes;
 
-// The bitmap (1 bits black) coded with our own Group 4 encoder.
-Bytes Mmr(const Bytes& rows, int width)
-{
-    FaxParams p;
-    p.k = -1;
-    p.columns = width;
-    p.blackIs1 = 1;
-    return CodecIo::Encode(2, rows, &p).bytes;
-}
+using Jbig2Builder::Mmr;
 
 Bytes GlobalsRecord(const Bytes& globals)
 {
@@ -88,7 +80,9 @@ TEST(Jbig2CodecTest, HostileStreamsGiveNoPage)
 {
     Bytes rows(2 * 5, 0x5A);
     Bytes good = Jbig2Builder::PageWithMmrRegion(16, 5, Mmr(rows, 16));
-    std::vector<Bytes> inputs{{}, Bytes(100, 0xFF), Bytes(good.begin(), good.begin() + 20),
+    std::vector<Bytes> inputs{{},
+                              Bytes(100, 0xFF),
+                              Bytes(good.begin(), good.begin() + 20),
                               Jbig2Builder::Segment(0, 48, Jbig2Builder::PageInformation(0x7FFFFFFF, 0x7FFFFFFF))};
     Bytes lying = good;
     lying[11 + 19 + 7] = 0xFF; // region data length far beyond the stream

@@ -86,8 +86,8 @@ TEST(JpxCodecTest, SubsampledComponentsAreReadThroughTheirOwnSize)
 TEST(JpxCodecTest, UndecodableInputFailsAndDecodeWritesNothing)
 {
     Bytes good = ImageSamples::MakeJpx({Component(8, 8, 8, false)}, false);
-    std::vector<Bytes> inputs{{}, {0x00}, {0x12, 0xFF, 1, 2, 3}, Bytes(300, 0x00), Bytes(300, 0x77),
-                              Bytes(good.begin(), good.begin() + 30)};
+    std::vector<Bytes> inputs{
+        {}, {0x00}, {0x12, 0xFF, 1, 2, 3}, Bytes(300, 0x00), Bytes(300, 0x77), Bytes(good.begin(), good.begin() + 30)};
     for (const Bytes& in : inputs) {
         CDecoder* d = CreateDecoder(20);
         CodecIo::MemorySource source{&in};

@@ -18,7 +18,7 @@ TEST(RunLengthCodecTest, PackingTable)
         {{9}, {0, 9, 128}},
         {{1, 2, 2, 3}, {0, 1, 255, 2, 0, 3, 128}},
         {Bytes(200, 5), {129, 5, 185, 5, 128}},
-        {Bytes(129, 6), {129, 6, 0, 6, 128}},      // a single byte left after a cut
+        {Bytes(129, 6), {129, 6, 0, 6, 128}}, // a single byte left after a cut
         {{}, {128}},
     };
     for (const Case& c : cases) {
@@ -66,10 +66,10 @@ TEST(RunLengthCodecTest, DecodingEdgeCases)
         int setParameters;
     } cases[] = {
         {{128}, {}, 0},
-        {{2, 1, 2}, {1, 2}, 0},          // literal cut short by the end of input
+        {{2, 1, 2}, {1, 2}, 0},                            // literal cut short by the end of input
         {{0, 7, 9, 1, 2, 3, 4, 5}, {7, 1, 2, 3, 4, 5}, 0}, // the same after a packet
-        {{255}, {}, 0},                  // repeat without its byte
-        {{1, 5, 6}, {5, 6}, 0},          // no end mark
+        {{255}, {}, 0},                                    // repeat without its byte
+        {{1, 5, 6}, {5, 6}, 0},                            // no end mark
         {{}, {}, -1},
     };
     // What comes out never depends on the room of each call.

@@ -213,9 +213,9 @@ TEST_F(ComplexTest, LineEndPunctuation)
         double width;
         unsigned options;
         size_t lines;
-        int ch;      // the record looked at
+        int ch; // the record looked at
         int nth;
-        double x0;   // its box
+        double x0; // its box
         double x1;
     } cases[] = {
         // Squeezing: a comma overflowing by half its advance ends at the edge.

@@ -27,9 +27,8 @@ protected:
     void TearDown() override { StopEngine(); }
 };
 
-const wchar_t kEnglish[] =
-    L"The reader turns the pages of the book one after another, and the story unfolds as the "
-    L"evening grows late. Nothing in the world seemed more important than the next chapter.";
+const wchar_t kEnglish[] = L"The reader turns the pages of the book one after another, and the story unfolds as the "
+                           L"evening grows late. Nothing in the world seemed more important than the next chapter.";
 const wchar_t kGerman[] =
     L"Der Leser blättert die Seiten des Buches um, eine nach der anderen, und die Geschichte "
     L"entfaltet sich, während der Abend fortschreitet. Nichts schien wichtiger als das nächste Kapitel.";
@@ -42,7 +41,7 @@ TEST_F(BundledData, Guesses)
     } cases[] = {
         {kEnglish, "en"},
         {kGerman, "de"},
-        {L"The quick brown fox", "zh"},                      // 19 characters
+        {L"The quick brown fox", "zh"}, // 19 characters
         {L"这是一本很好的书，我们都喜欢读它。The book is good.", "zh"},
         {L"Читатель переворачивает страницы книги одну за другой", "zh"}, // no Latin block
         {L"", "zh"},

@@ -278,8 +278,9 @@ TEST_F(HTMLTest, BlockObjectTooBig)
 // without a bottom: everything is placed and every value is a number.
 TEST_F(HTMLTest, RandomChaptersArePlacedWhole)
 {
-    static const wchar_t* const words[] = {L"alpha", L"beta", L"internationalisation", L"中文", L"漢字", L"，",
-                                           L"。", L"（", L"AV", L"a/b", L"x\ny", L"   "};
+    static const wchar_t* const words[] = {
+        L"alpha", L"beta", L"internationalisation", L"中文", L"漢字", L"，", L"。", L"（", L"AV", L"a/b",
+        L"x\ny",  L"   "};
     std::mt19937 random(77);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     std::deque<std::wstring> texts;

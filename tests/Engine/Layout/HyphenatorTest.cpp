@@ -97,7 +97,7 @@ TEST(HyphenPattern, CompareWithException)
         const wchar_t* entry;
         int expected;
     } cases[] = {
-        {L"table", L"ta-ble", 0}, {L"tabla", L"ta-ble", -1}, {L"tablf", L"ta-ble", 1},
+        {L"table", L"ta-ble", 0},  {L"tabla", L"ta-ble", -1}, {L"tablf", L"ta-ble", 1},
         {L"tables", L"ta-ble", 1}, {L"tab", L"ta-ble", -1},
     };
     for (const Case& c : cases) {
@@ -133,10 +133,10 @@ TEST(Hyphenator, MinimumsExplicitHyphensAndNonLetters)
         const wchar_t* word;
         const char* expected;
     } cases[] = {
-        {L"abc", "abc"},              // three characters: never
-        {L"abcd", "ab-cd"},           // four: only in the middle
-        {L"abcdefg", "ab-c-d-e-fg"},  // two stay on each side
-        {L"ab3cdefg", "ab3cd-e-fg"},  // no break next to a digit
+        {L"abc", "abc"},             // three characters: never
+        {L"abcd", "ab-cd"},          // four: only in the middle
+        {L"abcdefg", "ab-c-d-e-fg"}, // two stay on each side
+        {L"ab3cdefg", "ab3cd-e-fg"}, // no break next to a digit
         {L"ab,cdefg", "ab,cd-e-fg"},
         {L"self-evident", "self--evi-d-ent"},
     };
@@ -199,7 +199,7 @@ TEST(Hyphenator, SelectionFailures)
     {
         ScratchResources res;
         ResourceRoot root(res.Root());
-        res.Write("de.pattern", "");             // three bytes: refused
+        res.Write("de.pattern", ""); // three bytes: refused
         res.Write("de-traditional.pattern", "; only a comment\n");
         CHyphenator h;
         EXPECT_FALSE(h.SelectLanguage(kHyphenNone));
@@ -222,11 +222,8 @@ TEST(Hyphenator, BundledPatterns)
         const wchar_t* word;
         const char* expected;
     } english[] = {
-        {L"hyphenation", "hy-phen-ation"},
-        {L"computer", "com-put-er"},
-        {L"table", "ta-ble"},
-        {L"project", "project"},
-        {L"associate", "as-so-ciate"},
+        {L"hyphenation", "hy-phen-ation"}, {L"computer", "com-put-er"},   {L"table", "ta-ble"},
+        {L"project", "project"},           {L"associate", "as-so-ciate"},
     };
     for (const Case& c : english) {
         EXPECT_EQ(Breaks(h, c.word), c.expected);

@@ -121,7 +121,7 @@ TEST(MercEnviroment, CharacterSets)
     EXPECT_TRUE(env.IsLineEndForbidden(0x300A)); // 《
     EXPECT_FALSE(env.IsLineEndForbidden(L')'));
     EXPECT_FALSE(env.IsLineEndForbidden(0));
-    EXPECT_TRUE(env.IsSqueezable(0xFF0C));       // ，
+    EXPECT_TRUE(env.IsSqueezable(0xFF0C)); // ，
     EXPECT_TRUE(env.IsSqueezable(0xFEFF));
     EXPECT_FALSE(env.IsSqueezable(L','));
     EXPECT_FALSE(env.IsSqueezable(0));

@@ -35,11 +35,8 @@ TEST(LayoutUnits, ConversionTable)
         double pixels;
         double value;
     } cases[] = {
-        {kLayoutUnitPixel, 96, 10, 10},
-        {kLayoutUnitPoint, 144, 20, 10},
-        {kLayoutUnitCentimetre, 254, 100, 1},
-        {kLayoutUnitMillimetre, 254, 10, 1},
-        {kLayoutUnitInch, 300, 600, 2},
+        {kLayoutUnitPixel, 96, 10, 10},      {kLayoutUnitPoint, 144, 20, 10}, {kLayoutUnitCentimetre, 254, 100, 1},
+        {kLayoutUnitMillimetre, 254, 10, 1}, {kLayoutUnitInch, 300, 600, 2},
     };
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(ToLayoutUnit(c.pixels, c.unit, c.dpi), c.value) << c.unit;

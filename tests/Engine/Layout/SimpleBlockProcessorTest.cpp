@@ -41,7 +41,10 @@ protected:
         p->SetAlignment(0);
         return p;
     }
-    CSimpleBlockLayoutEnumerator& Enum() { return *static_cast<CSimpleBlockLayoutEnumerator*>(p->GetLayoutEnumerator()); }
+    CSimpleBlockLayoutEnumerator& Enum()
+    {
+        return *static_cast<CSimpleBlockLayoutEnumerator*>(p->GetLayoutEnumerator());
+    }
     // Text of each line, line feeds left out, inserted hyphens included.
     std::vector<std::wstring> Lines()
     {
@@ -89,14 +92,14 @@ TEST_F(SimpleLayout, LineBreaks)
         std::vector<std::wstring> lines;
     } cases[] = {
         {40, L"aaa bbb ccc", {L"aaa bbb ", L"ccc"}},
-        {20, L"abcdefghij", {L"abcd", L"efgh", L"ij"}},          // a word longer than the line
+        {20, L"abcdefghij", {L"abcd", L"efgh", L"ij"}}, // a word longer than the line
         {30, L"中文字国人大小", {L"中文字", L"国人大", L"小"}},
         {25, L"ab中文cd", {L"ab中", L"文cd"}},
-        {30, L"中文字，国", {L"中文", L"字，国"}},                   // no line starts with '，'
-        {20, L"aa/bb/cc", {L"aa/b", L"b/cc"}},                    // no break after a slash in Latin text
-        {22.5, L"x aaa bbb", {L"x aaa ", L"bbb"}},                 // an overflowing space hangs
+        {30, L"中文字，国", {L"中文", L"字，国"}}, // no line starts with '，'
+        {20, L"aa/bb/cc", {L"aa/b", L"b/cc"}},     // no break after a slash in Latin text
+        {22.5, L"x aaa bbb", {L"x aaa ", L"bbb"}}, // an overflowing space hangs
         {50, L"ab\ncd\n", {L"ab", L"cd"}},
-        {3, L"ab", {L"a", L"b"}},                                  // a line always takes a character
+        {3, L"ab", {L"a", L"b"}}, // a line always takes a character
         {3, L"a\nb", {L"a", L"b"}},
     };
     for (const Case& c : cases) {
@@ -244,8 +247,8 @@ TEST_F(SimpleLayout, LineEndPunctuation)
         double stopWidth;
     } cases[] = {
         {0, {L"中中", L"中。"}, 10},
-        {kLayoutOptionHangingPunctuation, {L"中中中。"}, 10},   // hangs past the end
-        {kLayoutOptionSqueezePunctuation, {L"中中中。"}, 5},    // squeezed to fit
+        {kLayoutOptionHangingPunctuation, {L"中中中。"}, 10}, // hangs past the end
+        {kLayoutOptionSqueezePunctuation, {L"中中中。"}, 5},  // squeezed to fit
     };
     for (const Case& c : cases) {
         Make(35, 1000);

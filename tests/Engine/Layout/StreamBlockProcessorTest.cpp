@@ -365,8 +365,12 @@ TEST_F(StreamTest, OwnFontEngineWhenNoneIsGiven)
 // up to the whole flow, and every position is a number.
 TEST(StreamRandomFlows, PaginateWholeFlows)
 {
-    static const wchar_t* const words[] = {L"alpha", L"beta", L"internationalisation", L"中文", L"漢字かな", L"，",
-                                           L"。", L"（", L"）", L"“引”", L"AV", L"—", L"123", L"a/b", L"\t", L"x\ny"};
+    static const wchar_t* const words[] = {L"alpha", L"beta",     L"internationalisation",
+                                           L"中文",  L"漢字かな", L"，",
+                                           L"。",    L"（",       L"）",
+                                           L"“引”",  L"AV",       L"—",
+                                           L"123",   L"a/b",      L"\t",
+                                           L"x\ny"};
     std::deque<std::wstring> texts;
     std::deque<std::vector<ComplexSubItem>> runs;
     std::deque<ComplexRubyGroup> rubies;
@@ -452,10 +456,14 @@ TEST(StreamRandomFlows, PaginateWholeFlows)
         if (getenv("DUMP_FLOW") != nullptr && round == atoi(getenv("DUMP_FLOW"))) {
             printf("area %g x %g mode %d\n", width, height, mode);
             for (const FlowPiece& fp : pieces) {
-                printf("kind %d size %g font %s chars %d placement %d align %d w %g h %g indent %g palign %d ls %g ps %g sup %d text [", fp.kind, fp.style.sizePt,
-                       fp.style.fontName == L"CJK" ? "CJK" : "Serif", fp.nestedChars, fp.placement, fp.style.alignment, fp.width, fp.height,
-                       fp.paragraph.firstLineIndent, fp.paragraph.alignment, fp.paragraph.lineSpacing, fp.paragraph.paraSpacing, fp.style.superscript);
-                for (wchar_t c : fp.text) printf(c < 128 ? "%c" : "<%04X>", (int)c);
+                printf("kind %d size %g font %s chars %d placement %d align %d w %g h %g indent %g palign %d ls %g ps "
+                       "%g sup %d text [",
+                       fp.kind, fp.style.sizePt, fp.style.fontName == L"CJK" ? "CJK" : "Serif", fp.nestedChars,
+                       fp.placement, fp.style.alignment, fp.width, fp.height, fp.paragraph.firstLineIndent,
+                       fp.paragraph.alignment, fp.paragraph.lineSpacing, fp.paragraph.paraSpacing,
+                       fp.style.superscript);
+                for (wchar_t c : fp.text)
+                    printf(c < 128 ? "%c" : "<%04X>", (int)c);
                 printf("]\n");
             }
         }

@@ -100,18 +100,18 @@ TEST(TxtFile, FilesThatAreNotTextAreRefusedWithTheirCode)
         int code;
         const char* reason;
     } cases[] = {
-        {"missing", folder.Join("missing.txt"), 20120010, "No such file"},
-        {"folder", folder.Path(), 20120012, "not a regular file"},
-        {"binary", folder.WriteFile("binary.txt", binary), 20120020,
+        {"missing", folder.Join("missing.txt"), 20090010, "No such file"},
+        {"folder", folder.Path(), 20090012, "not a regular file"},
+        {"binary", folder.WriteFile("binary.txt", binary), 20090020,
          "not a text file (4% of its bytes are control characters)"},
-        {"all NUL", folder.WriteFile("nul.txt", std::string(64, '\0')), 20120020, "not a text file (100% of its bytes"},
+        {"all NUL", folder.WriteFile("nul.txt", std::string(64, '\0')), 20090020, "not a text file (100% of its bytes"},
         {"UTF-16LE",
          folder.WriteFile("le.txt", std::string("\xFF\xFE"
                                                 "a\0b\0",
                                                 6)),
-         20120021, "UTF-16 or UTF-32 text is not read yet"},
-        {"UTF-16BE", folder.WriteFile("be.txt", std::string("\xFE\xFF\0a", 4)), 20120021, "UTF-16"},
-        {"UTF-32BE", folder.WriteFile("be32.txt", std::string("\0\0\xFE\xFF\0\0\0a", 8)), 20120021, "UTF-16"},
+         20090021, "UTF-16 or UTF-32 text is not read yet"},
+        {"UTF-16BE", folder.WriteFile("be.txt", std::string("\xFE\xFF\0a", 4)), 20090021, "UTF-16"},
+        {"UTF-32BE", folder.WriteFile("be32.txt", std::string("\0\0\xFE\xFF\0\0\0a", 8)), 20090021, "UTF-16"},
     };
     for (const Case& c : cases) {
         CTxtFile file;

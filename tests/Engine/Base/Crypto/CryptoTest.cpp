@@ -27,8 +27,8 @@ Output Cipher(bool encrypt, const Bytes& data, const Bytes& key, const Bytes& iv
     int outLength = 0;
     Output r;
     r.code = (encrypt ? CryptoEncrypt : CryptoDecrypt)(data.data(), static_cast<int>(data.size()), key.data(),
-                                                        static_cast<int>(key.size()), iv.data(),
-                                                        static_cast<int>(iv.size()), &out, &outLength, id);
+                                                       static_cast<int>(key.size()), iv.data(),
+                                                       static_cast<int>(iv.size()), &out, &outLength, id);
     if (out)
         r.bytes.assign(out, out + outLength);
     else
@@ -126,8 +126,8 @@ TEST(Crypto, SymmetricArgumentErrors)
         {data, kKey128, {}, 0x10000, 1},
         {data, {}, kCbcIv, 0x10000, 1},
         {{}, kKey128, kCbcIv, 0x00000, 1},
-        {data, Bytes(20, 1), kCbcIv, 0x00000, 7},          // not a multiple of 8
-        {data, Bytes(8, 1), kCbcIv, 0x10000, 6},           // AES refuses 8 bytes
+        {data, Bytes(20, 1), kCbcIv, 0x00000, 7}, // not a multiple of 8
+        {data, Bytes(8, 1), kCbcIv, 0x10000, 6},  // AES refuses 8 bytes
         {data, kKey128, kCbcIv, 0x20000, 7},
         {data, kKey128, kCbcIv, 0x00003, 7},
         {data, kKey128, HexBytes("0001020304050607"), 0x6000A, 7},
@@ -319,9 +319,9 @@ protected:
         const Bytes n = Param(OSSL_PKEY_PARAM_RSA_N), e = Param(OSSL_PKEY_PARAM_RSA_E);
         const Bytes d = withPrivate ? Param(OSSL_PKEY_PARAM_RSA_D) : Bytes();
         unsigned char* out = nullptr;
-        const int length = FormatPubKeyString(n.data(), static_cast<int>(n.size()), e.data(),
-                                              static_cast<int>(e.size()), d.empty() ? nullptr : d.data(),
-                                              static_cast<int>(d.size()), &out, 0);
+        const int length =
+            FormatPubKeyString(n.data(), static_cast<int>(n.size()), e.data(), static_cast<int>(e.size()),
+                               d.empty() ? nullptr : d.data(), static_cast<int>(d.size()), &out, 0);
         Bytes s(out, out + length);
         std::free(out);
         return s;
@@ -331,8 +331,8 @@ protected:
     {
         return CryptoVerifyMessage(message.empty() ? nullptr : message.data(), static_cast<int>(message.size()),
                                    key.data(), static_cast<int>(key.size()),
-                                   signature.empty() ? nullptr : signature.data(),
-                                   static_cast<int>(signature.size()), 1, valid);
+                                   signature.empty() ? nullptr : signature.data(), static_cast<int>(signature.size()),
+                                   1, valid);
     }
 
     static EVP_PKEY* s_key;
@@ -365,8 +365,8 @@ TEST_F(RsaSignature, VerifySignatureRecoversTheMessage)
               1);
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(CryptoVerifySignature(s_signature.data(), 128, s_keyString.data(), 13, &out, &outLength, 1), 4);
-    EXPECT_EQ(CryptoVerifySignature(s_signature.data(), 128, s_keyString.data(),
-                                    static_cast<int>(s_keyString.size()), &out, &outLength, 2),
+    EXPECT_EQ(CryptoVerifySignature(s_signature.data(), 128, s_keyString.data(), static_cast<int>(s_keyString.size()),
+                                    &out, &outLength, 2),
               7);
 }
 

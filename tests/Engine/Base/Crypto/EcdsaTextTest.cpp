@@ -1,5 +1,5 @@
-#include "Engine/Base/Crypto/Crypto.h"
 #include "Engine/Base/Crypto/EcdsaText.h"
+#include "Engine/Base/Crypto/Crypto.h"
 
 #include "support/HexBytes.h"
 
@@ -169,15 +169,15 @@ TEST(EcdsaText, MalformedTextsDoNotVerify)
     ASSERT_EQ(code, 0);
     const std::string r = good.substr(0, good.find('|'));
     const std::string s = good.substr(good.find('|') + 1);
-    for (const std::string& text : {r, r + "|", "|" + s, std::string("|"), std::string("zz|qq"), s + "|" + r,
-                                    r + "|0", "0|" + s, "-" + r + "|" + s}) {
+    for (const std::string& text : {r, r + "|", "|" + s, std::string("|"), std::string("zz|qq"), s + "|" + r, r + "|0",
+                                    "0|" + s, "-" + r + "|" + s}) {
         int valid = -1;
         ASSERT_EQ(VerifyText(digest, key, text, 0x10000, &valid), 0) << text;
         EXPECT_EQ(valid, 0) << text;
     }
     int valid = -1;
-    EXPECT_EQ(CryptoVerifyMessage(digest.data(), 32, key.publicPoint.data(),
-                                  static_cast<int>(key.publicPoint.size()), nullptr, 0, 0x10000, &valid),
+    EXPECT_EQ(CryptoVerifyMessage(digest.data(), 32, key.publicPoint.data(), static_cast<int>(key.publicPoint.size()),
+                                  nullptr, 0, 0x10000, &valid),
               0);
     EXPECT_EQ(valid, 0);
 }

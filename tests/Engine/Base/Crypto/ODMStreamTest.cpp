@@ -182,10 +182,10 @@ TEST(ODMStream, MixedReadsAndSeeksDecryptEveryByte)
         int64_t count;
     };
     const Step steps[] = {
-        {-1, 65536}, {-1, 65536}, {0, 100}, {131072, 65536}, // a block decrypted between two large reads
-        {-1, 7}, {-1, 65536}, {-1, 65536 + 16}, {65536, 65536}, {-1, 65536 + 5}, {-1, 65536},
-        {131072, 4096}, {-1, 200000}, {16, 65536}, {-1, 65536}, {32, 70000}, {-1, 65536},
-        {524288, 200000}, {600000, 65536}, // the part's last, short group read twice
+        {-1, 65536},     {-1, 65536},    {0, 100},         {131072, 65536}, // a block decrypted between two large reads
+        {-1, 7},         {-1, 65536},    {-1, 65536 + 16}, {65536, 65536},  {-1, 65536 + 5},
+        {-1, 65536},     {131072, 4096}, {-1, 200000},     {16, 65536},     {-1, 65536},
+        {32, 70000},     {-1, 65536},    {524288, 200000}, {600000, 65536}, // the part's last, short group read twice
         {599990, 65536}, {-1, 65536},
     };
     ScratchFolder folder;

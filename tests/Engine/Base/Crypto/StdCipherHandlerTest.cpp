@@ -1,5 +1,5 @@
-#include "Engine/Base/Crypto/SecurityFactory.h"
 #include "Engine/Base/Crypto/StdCipherHandler.h"
+#include "Engine/Base/Crypto/SecurityFactory.h"
 #include "Engine/Base/WideString.h"
 
 #include "support/DigestOf.h"
@@ -25,8 +25,8 @@ Bytes Cat(Bytes a, const Bytes& b)
 Bytes FromBase64(const std::string& text)
 {
     Bytes out(text.size());
-    int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                            static_cast<int>(text.size()));
+    int n =
+        EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     size_t pad = 0;
     for (size_t i = text.size(); i > 0 && text[i - 1] == '='; --i)
         ++pad;
@@ -81,9 +81,9 @@ int Open(CStdCipherHandler& h, const Bytes& key, int role, const std::string& ec
 {
     unsigned char* out = nullptr;
     int outLength = 0;
-    const int code = h.OpenKeys(key.data(), static_cast<int>(key.size()), role, kU.data(), 7, kV.data(), 7,
-                                kW.data(), 7, eck.data(), eckLength < 0 ? static_cast<int>(eck.size()) : eckLength,
-                                &out, &outLength);
+    const int code =
+        h.OpenKeys(key.data(), static_cast<int>(key.size()), role, kU.data(), 7, kV.data(), 7, kW.data(), 7, eck.data(),
+                   eckLength < 0 ? static_cast<int>(eck.size()) : eckLength, &out, &outLength);
     if (out && documentKey)
         documentKey->assign(out, out + outLength);
     delete[] out;
@@ -159,8 +159,7 @@ TEST(StdCipherHandler, OpenKeysRefusesBadArgumentsAndTexts)
 
     unsigned char* out = nullptr;
     int outLength = 0;
-    EXPECT_EQ(h.OpenKeys(nullptr, 16, 99, kU.data(), 7, kV.data(), 7, kW.data(), 7, c.eck.data(), 89, &out,
-                         &outLength),
+    EXPECT_EQ(h.OpenKeys(nullptr, 16, 99, kU.data(), 7, kV.data(), 7, kW.data(), 7, c.eck.data(), 89, &out, &outLength),
               5);
     EXPECT_EQ(h.OpenKeys(kOwnerKey.data(), 16, 99, kU.data(), 7, kV.data(), 7, kW.data(), 0, c.eck.data(), 89, &out,
                          &outLength),

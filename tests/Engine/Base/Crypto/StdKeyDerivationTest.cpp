@@ -1,6 +1,6 @@
+#include "Engine/Base/Crypto/StdKeyDerivation.h"
 #include "Engine/Base/Crypto/IKeyDerivation.h"
 #include "Engine/Base/Crypto/SecurityFactory.h"
-#include "Engine/Base/Crypto/StdKeyDerivation.h"
 #include "Engine/Base/WideString.h"
 
 #include "support/DigestOf.h"

@@ -1,6 +1,6 @@
+#include "Engine/Base/Crypto/StdKeyValue.h"
 #include "Engine/Base/Crypto/DigestHandler.h"
 #include "Engine/Base/Crypto/SecurityFactory.h"
-#include "Engine/Base/Crypto/StdKeyValue.h"
 #include "Engine/Base/WideString.h"
 
 #include "support/DigestOf.h"
@@ -31,15 +31,14 @@ TEST(StdKeyValue, SegmentKeyIsDigestOfBase64AndNumber)
         const char* libraryName;
         int segment;
     };
-    for (const Case& c : {Case{&sha256, "SHA256", 0}, Case{&sha256, "SHA256", 10}, Case{&md5, "MD5", 7},
-                          Case{&md5, "MD5", INT_MAX}}) {
+    for (const Case& c :
+         {Case{&sha256, "SHA256", 0}, Case{&sha256, "SHA256", 10}, Case{&md5, "MD5", 7}, Case{&md5, "MD5", INT_MAX}}) {
         ASSERT_EQ(provider->SetDigest(0, 0, c.handler), 0);
         unsigned char* key = nullptr;
         int keyLength = 0;
         ASSERT_EQ(provider->GetSegmentKey(c.segment, &key, &keyLength), 0);
         const std::string text = Base64Of(base) + std::to_string(c.segment);
-        EXPECT_EQ(Bytes(key, key + keyLength), DigestOf(c.libraryName, Bytes(text.begin(), text.end())))
-            << c.segment;
+        EXPECT_EQ(Bytes(key, key + keyLength), DigestOf(c.libraryName, Bytes(text.begin(), text.end()))) << c.segment;
         delete[] key;
     }
 }

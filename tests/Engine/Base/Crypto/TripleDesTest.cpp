@@ -29,8 +29,8 @@ Result Des(bool encrypt, const Bytes& data, const Bytes& key, const Bytes& iv, u
     int outLength = -1;
     Result r;
     r.code = (encrypt ? TripleDesEncrypt : TripleDesDecrypt)(data.data(), static_cast<int>(data.size()), key.data(),
-                                                              static_cast<int>(key.size()), iv.data(),
-                                                              static_cast<int>(iv.size()), &out, &outLength, id);
+                                                             static_cast<int>(key.size()), iv.data(),
+                                                             static_cast<int>(iv.size()), &out, &outLength, id);
     if (out)
         r.bytes.assign(out, out + outLength);
     std::free(out);

@@ -21,7 +21,7 @@ std::unique_ptr<CEosDeflateStream> Reader(const Bytes& packed, bool raw, IEosStr
     if (innerOut != nullptr)
         *innerOut = inner;
     auto reader = std::make_unique<CEosDeflateStream>(&inner, raw);
-    EXPECT_EQ(inner, nullptr);  // taken
+    EXPECT_EQ(inner, nullptr); // taken
     EXPECT_EQ(reader->Open(kEosOpenRead), kOk);
     return reader;
 }
@@ -45,7 +45,7 @@ Bytes WriteThrough(const Bytes& plain, bool raw, int64_t piece)
 struct RoundTrip {
     size_t size;
     bool raw;
-    int64_t piece;  // write and read piece size
+    int64_t piece; // write and read piece size
 };
 
 class DeflateRoundTripTest : public testing::TestWithParam<RoundTrip> {};
@@ -66,7 +66,7 @@ TEST_P(DeflateRoundTripTest, OurWriterAgainstZlibAndOurReaderAgainstZlib)
     // Our reader gives back what we wrote and what zlib compressed.
     for (const Bytes& source : {packed, ZlibDeflate(plain, c.raw, 9)}) {
         auto reader = Reader(source, c.raw);
-        EXPECT_EQ(reader->GetSize(), -1);  // unknown before the end
+        EXPECT_EQ(reader->GetSize(), -1); // unknown before the end
         const Bytes back = ReadAll(reader.get(), c.piece);
         EXPECT_EQ(back.size(), plain.size());
         EXPECT_TRUE(back == plain);
@@ -76,11 +76,10 @@ TEST_P(DeflateRoundTripTest, OurWriterAgainstZlibAndOurReaderAgainstZlib)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DeflateRoundTripTest,
-                         testing::Values(RoundTrip{0, true, 4096}, RoundTrip{0, false, 4096},
-                                         RoundTrip{1, true, 4096}, RoundTrip{1, false, 1},
-                                         RoundTrip{65535, true, 65536}, RoundTrip{65536, true, 65536},
-                                         RoundTrip{65537, false, 65536}, RoundTrip{200000, false, 7},
-                                         RoundTrip{1000000, true, 100000},
+                         testing::Values(RoundTrip{0, true, 4096}, RoundTrip{0, false, 4096}, RoundTrip{1, true, 4096},
+                                         RoundTrip{1, false, 1}, RoundTrip{65535, true, 65536},
+                                         RoundTrip{65536, true, 65536}, RoundTrip{65537, false, 65536},
+                                         RoundTrip{200000, false, 7}, RoundTrip{1000000, true, 100000},
                                          RoundTrip{1 << 20, false, 1 << 20}));
 
 TEST(DeflateStreamTest, IncompressibleDataRoundTrips)
@@ -103,7 +102,7 @@ TEST(DeflateStreamTest, RewindOfOneBlockServesItWithoutDecodingAgain)
     const int64_t innerEnd = inner->Tell();
     ASSERT_GT(innerEnd, 0);
     EXPECT_EQ(reader->SeekToBegin(), kOk);
-    EXPECT_EQ(inner->Tell(), innerEnd);  // the inner stream was not touched
+    EXPECT_EQ(inner->Tell(), innerEnd); // the inner stream was not touched
     EXPECT_TRUE(ReadAll(reader.get()) == plain);
 }
 
@@ -140,8 +139,10 @@ TEST(DeflateStreamTest, SeekingAReaderForwardAndBackward)
         int origin;
         int64_t expected;
     };
-    const Target targets[] = {{70000, kEosSeekBegin, 70000}, {5, kEosSeekBegin, 5},
-                              {131072, kEosSeekCurrent, 131078}, {299999, kEosSeekBegin, 299999},
+    const Target targets[] = {{70000, kEosSeekBegin, 70000},
+                              {5, kEosSeekBegin, 5},
+                              {131072, kEosSeekCurrent, 131078},
+                              {299999, kEosSeekBegin, 299999},
                               {65536, kEosSeekBegin, 65536}};
     for (const auto& t : targets) {
         ASSERT_EQ(reader->Seek(t.offset, t.origin), kOk) << t.offset;
@@ -170,7 +171,7 @@ TEST(DeflateStreamTest, WriterRefusesDataAfterItsFinalFlush)
     ASSERT_EQ(writer.Write(plain.data(), 70000), kOk);
     EXPECT_EQ(writer.SetSize(10), kNotSupported);
     EXPECT_EQ(writer.SeekToBegin(), kNotSupported);
-    EXPECT_GE(writer.Seek(0, kEosSeekBegin), 12070000);  // no seeking back over encoded data
+    EXPECT_GE(writer.Seek(0, kEosSeekBegin), 12070000); // no seeking back over encoded data
     EXPECT_EQ(writer.Tell(), 70000);
     // Bytes of the block not yet encoded may still be rewritten.
     ASSERT_EQ(writer.Seek(-10, kEosSeekEnd), kOk);
@@ -225,7 +226,7 @@ TEST(DeflateStreamTest, TruncatedDataIsReportedAfterTheBytesBeforeIt)
     EXPECT_EQ(reader->Read(buffer.data(), 10, &got), kStreamDecodeFailed);
     EXPECT_EQ(got, 0);
     EXPECT_TRUE(reader->IsEOF());
-    EXPECT_EQ(reader->GetSize(), -1);  // a damaged part has no size
+    EXPECT_EQ(reader->GetSize(), -1); // a damaged part has no size
 
     // Rewound, it decodes again and meets the same failure.
     EXPECT_EQ(reader->SeekToBegin(), kOk);
@@ -275,7 +276,7 @@ TEST(DeflateStreamTest, DamagedDataFailsEveryWayItIsRead)
     corrupt[corrupt.size() / 2] ^= 0xFF;
     corrupt[corrupt.size() / 2 + 1] ^= 0x55;
     const Bytes garbage = SampleNoise(500, 11);
-    const Bytes twoBytes = {0x78, 0x9C};  // a zlib header and nothing more
+    const Bytes twoBytes = {0x78, 0x9C}; // a zlib header and nothing more
 
     for (const Bytes* input : std::initializer_list<const Bytes*>{&corrupt, &garbage, &twoBytes}) {
         auto reader = Reader(*input, false);
@@ -313,7 +314,7 @@ TEST(DeflateStreamTest, StackedDecoratorsRoundTrip)
         auto* sink = new CEosDynamicMemoryStream();
         IEosStream* bottom = sink;
         IEosStream* middle = new CEosDeflateStream(&bottom, false);
-        CEosDeflateStream top(&middle, true);  // owns the sink through the middle
+        CEosDeflateStream top(&middle, true); // owns the sink through the middle
         ASSERT_EQ(top.Open(kEosOpenWrite), kOk);
         ASSERT_EQ(top.Write(plain.data(), static_cast<int64_t>(size)), kOk);
         ASSERT_EQ(top.Close(), kOk);
@@ -384,7 +385,7 @@ namespace {
 struct LimitCase {
     size_t plainSize;
     int64_t limit;
-    int64_t piece;  // read piece: below a block goes through the current block, above it decodes directly
+    int64_t piece; // read piece: below a block goes through the current block, above it decodes directly
     bool fits;
 };
 
@@ -398,7 +399,7 @@ class DeflateOutputLimitTest : public testing::TestWithParam<LimitCase> {};
 TEST_P(DeflateOutputLimitTest, ReaderStopsAtItsLimit)
 {
     const LimitCase c = GetParam();
-    const Bytes plain(c.plainSize, 'z');  // compresses about a thousandfold
+    const Bytes plain(c.plainSize, 'z'); // compresses about a thousandfold
     auto reader = Reader(ZlibDeflate(plain, true), true);
     reader->SetOutputLimit(c.limit);
     Bytes back;
@@ -427,8 +428,7 @@ TEST_P(DeflateOutputLimitTest, ReaderStopsAtItsLimit)
     ASSERT_EQ(copy->Open(kEosOpenRead), kOk);
     Bytes whole(c.plainSize + 1);
     int64_t got = 0;
-    EXPECT_EQ(copy->Read(whole.data(), static_cast<int64_t>(whole.size()), &got),
-              c.fits ? kOk : kStreamDecodeFailed);
+    EXPECT_EQ(copy->Read(whole.data(), static_cast<int64_t>(whole.size()), &got), c.fits ? kOk : kStreamDecodeFailed);
     EXPECT_EQ(got, c.fits ? static_cast<int64_t>(c.plainSize) : c.limit);
 }
 

@@ -19,8 +19,8 @@ TEST(DynamicMemoryStreamTest, ChunkGeometry)
         int64_t capacity;
         int64_t start;
     };
-    const Case cases[] = {{0, 1024, 0},         {1, 2048, 1024},     {5, 32768, 31744},
-                          {6, 65536, 64512},    {7, 65536, 130048},  {100, 65536, 64512 + 94 * 65536}};
+    const Case cases[] = {{0, 1024, 0},      {1, 2048, 1024},    {5, 32768, 31744},
+                          {6, 65536, 64512}, {7, 65536, 130048}, {100, 65536, 64512 + 94 * 65536}};
     for (const auto& c : cases) {
         EXPECT_EQ(CEosDynamicMemoryStream::ChunkCapacity(c.index), c.capacity) << c.index;
         EXPECT_EQ(CEosDynamicMemoryStream::ChunkStart(c.index), c.start) << c.index;
@@ -47,7 +47,7 @@ TEST(DynamicMemoryStreamTest, ContentSurvivesCloseUntilAnEmptyingOpen)
     const Bytes text = SampleText(5000);
     std::unique_ptr<CEosDynamicMemoryStream> s(MakeGrowable(text, kEosOpenRead));
     ASSERT_EQ(s->Close(), kOk);
-    EXPECT_EQ(s->GetSize(), 5000);  // also while closed
+    EXPECT_EQ(s->GetSize(), 5000); // also while closed
     EXPECT_EQ(ContentOf(s.get()), text);
     ASSERT_EQ(s->Open(kEosOpenReadWrite), kOk);
     EXPECT_EQ(s->GetSize(), 5000);
@@ -93,12 +93,12 @@ TEST(DynamicMemoryStreamTest, SizeAndSkipEdges)
     EXPECT_EQ(s.SetSize(-1), kInvalidArgument);
     EXPECT_EQ(s.SetSize(0), kOk);
     EXPECT_EQ(s.Seek(0, kEosSeekBegin), kOk);
-    EXPECT_GE(s.SkipByte(), 12020000);  // nothing to skip
+    EXPECT_GE(s.SkipByte(), 12020000); // nothing to skip
     EXPECT_EQ(s.SetSize(3000), kOk);
     int byte = -2;
     ASSERT_EQ(s.Seek(2999, kEosSeekBegin), kOk);
     EXPECT_EQ(s.ReadByte(&byte), kOk);
-    EXPECT_EQ(byte, 0);  // grown bytes read as zeros
+    EXPECT_EQ(byte, 0); // grown bytes read as zeros
     EXPECT_EQ(s.ReadByte(&byte), kOk);
     EXPECT_EQ(byte, -1);
     const unsigned char one = 1;

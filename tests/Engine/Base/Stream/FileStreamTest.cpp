@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -25,10 +26,7 @@ using namespace EngineResult;
 
 namespace {
 
-std::string Text(const Bytes& b)
-{
-    return std::string(b.begin(), b.end());
-}
+std::string Text(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 class FileStreamTest : public testing::Test {
 protected:
@@ -68,7 +66,7 @@ TEST_F(FileStreamTest, OpenModesOnExistingAndMissingFiles)
         bool exists;
         int result;
         int64_t size;           // after opening
-        const char* afterClose;  // the file on disk
+        const char* afterClose; // the file on disk
     };
     const Case cases[] = {
         {kEosOpenRead, true, kOk, 5, "hello"},
@@ -238,7 +236,7 @@ TEST_F(FileStreamTest, SetSizeGrowsWithZerosAndCuts)
     EXPECT_EQ(s->GetSize(), 4);
     EXPECT_EQ(s->Tell(), 4);
     EXPECT_EQ(Disk("sized"), "0123");
-    EXPECT_EQ(s->SetSize(-1), kOk);  // ignored
+    EXPECT_EQ(s->SetSize(-1), kOk); // ignored
     EXPECT_EQ(s->SetSize(INT64_MAX), Location(1203, 71));
     EXPECT_EQ(s->GetSize(), 4);
 }
@@ -281,7 +279,7 @@ TEST_F(FileStreamTest, PooledHandlesServeReopeningWhileThePathStaysOpen)
     Counts("shared", 2, 0);
     ASSERT_EQ(a->Close(), kOk);
     Counts("shared", 1, 1);
-    ASSERT_EQ(a->Open(kEosOpenRead), kOk);  // takes the idle handle
+    ASSERT_EQ(a->Open(kEosOpenRead), kOk); // takes the idle handle
     Counts("shared", 2, 0);
     EXPECT_EQ(Text(ReadAll(a.get())), "shared content");
     ASSERT_EQ(a->Close(), kOk);
@@ -298,6 +296,29 @@ TEST_F(FileStreamTest, PooledHandlesServeReopeningWhileThePathStaysOpen)
     auto locked = Stream("shared");
     ASSERT_EQ(locked->Open(kEosOpenRead), kOk);
     Counts("shared", 2, 1);
+}
+
+TEST_F(FileStreamTest, PooledHandlesOfAReplacedFileAreNotReused)
+{
+    Put("book", "old content");
+    Put("beside", "new content");
+    auto holder = Stream("book");
+    auto reader = Stream("book");
+    ASSERT_EQ(holder->Open(kEosOpenRead), kOk);
+    ASSERT_EQ(reader->Open(kEosOpenRead), kOk);
+    ASSERT_EQ(reader->Close(), kOk);
+    Counts("book", 1, 1);
+    ASSERT_EQ(std::rename(m_folder.Join("beside").c_str(), m_folder.Join("book").c_str()), 0);
+    OpenFileRegistry::Instance().Invalidate(CWideString(Path("book").c_str()));
+    Counts("book", 1, 0);
+    ASSERT_EQ(reader->Open(kEosOpenRead), kOk);
+    EXPECT_EQ(Text(ReadAll(reader.get())), "new content");
+    Counts("book", 2, 0);
+    // The holder still reads the file it opened, and its handle is not
+    // pooled when it closes.
+    EXPECT_EQ(Text(ReadAll(holder.get())), "old content");
+    ASSERT_EQ(holder->Close(), kOk);
+    Counts("book", 1, 0);
 }
 
 TEST_F(FileStreamTest, LockHeldByAnotherProcess)
@@ -414,13 +435,13 @@ TEST_F(FileStreamTest, ConcurrentOpensAndClosesOfOnePath)
                 Bytes piece(1000);
                 int64_t got = 0;
                 const int64_t at = (t * 7919 + i * 104729) % 99000;
-                if (s->Seek(at, kEosSeekBegin) != kOk || s->Read(piece.data(), 1000, &got) != kOk || got != 1000
-                    || std::memcmp(piece.data(), content.data() + at, 1000) != 0)
+                if (s->Seek(at, kEosSeekBegin) != kOk || s->Read(piece.data(), 1000, &got) != kOk || got != 1000 ||
+                    std::memcmp(piece.data(), content.data() + at, 1000) != 0)
                     ++failures;
                 if (copy == nullptr || copy->Open(kEosOpenRead) != kOk || copy->GetSize() != 100000)
                     ++failures;
                 if (i % 3 == 0)
-                    copy.reset();  // closes while the original is open
+                    copy.reset(); // closes while the original is open
                 if (s->Close() != kOk)
                     ++failures;
             }

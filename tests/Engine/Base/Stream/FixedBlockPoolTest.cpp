@@ -37,7 +37,7 @@ TEST(FixedBlockPoolTest, CountsAllocationsReleasesAndPeak)
     EXPECT_EQ(pool.GetReleases(), 1u);
     EXPECT_EQ(pool.GetPeak(), 3u);
 
-    void* d = pool.Allocate(460);  // live 3 again: the peak stays
+    void* d = pool.Allocate(460); // live 3 again: the peak stays
     EXPECT_EQ(pool.GetPeak(), 3u);
 
     pool.Free(nullptr);
@@ -72,12 +72,6 @@ TEST(FixedBlockPoolTest, PoolsRegisterNewestFirstAndLeaveTheListWhenDestroyed)
         EXPECT_EQ(FixedBlockPool::GetFirst(), &older);
     }
     EXPECT_EQ(FixedBlockPool::GetFirst(), before);
-}
-
-TEST(FixedBlockPoolTest, PassThrough64)
-{
-    EXPECT_EQ(PassThrough64(0), 0u);
-    EXPECT_EQ(PassThrough64(0xFEDCBA9876543210ull), 0xFEDCBA9876543210ull);
 }
 
 } // namespace

@@ -79,7 +79,7 @@ TEST(IEosStreamTest, CopyStreamRefusalsInTheirOrder)
     struct Case {
         const char* name;
         bool nullDestination;
-        int destinationMode;  // 0: closed
+        int destinationMode; // 0: closed
         int sourceMode;
         int64_t offset;
         int64_t length;
@@ -101,8 +101,8 @@ TEST(IEosStreamTest, CopyStreamRefusalsInTheirOrder)
         StreamPtr destination(MakeGrowable({9}, kEosOpenRead));
         source->Open(c.sourceMode);
         destination->Open(c.destinationMode);
-        EXPECT_EQ(CopyStream(c.nullDestination ? nullptr : destination.get(), source.get(), nullptr, 0, 0,
-                             c.offset, c.length),
+        EXPECT_EQ(CopyStream(c.nullDestination ? nullptr : destination.get(), source.get(), nullptr, 0, 0, c.offset,
+                             c.length),
                   c.expected);
         if (c.destinationMode == kEosOpenNone) {
             EXPECT_FALSE(destination->IsOpen());
@@ -135,8 +135,8 @@ TEST(IEosStreamTest, CopyStreamPlacesAndCountsTheBytes)
         SCOPED_TRACE(c.name);
         StreamPtr source(MakeGrowable({1, 2, 4}, kEosOpenRead));
         StreamPtr destination(MakeGrowable(start, kEosOpenReadWrite));
-        EXPECT_EQ(CopyStream(destination.get(), source.get(), nullptr, c.destinationOrigin, c.sourceOrigin,
-                             c.offset, c.length),
+        EXPECT_EQ(CopyStream(destination.get(), source.get(), nullptr, c.destinationOrigin, c.sourceOrigin, c.offset,
+                             c.length),
                   kOk);
         EXPECT_EQ(ContentOf(destination.get()), c.expected);
     }
@@ -185,7 +185,7 @@ TEST(IEosStreamTest, LoadStreamReadsWholeStreams)
     CEosDeflateStream decoder(&inner, false);
     ASSERT_EQ(decoder.Open(kEosOpenRead), kOk);
     StreamPtr plain(MakeGrowable(text, kEosOpenRead));
-    ASSERT_EQ(plain->Seek(500, kEosSeekBegin), kOk);  // loading starts from the start
+    ASSERT_EQ(plain->Seek(500, kEosSeekBegin), kOk); // loading starts from the start
     StreamPtr empty(MakeGrowable({}, kEosOpenRead));
 
     struct Case {

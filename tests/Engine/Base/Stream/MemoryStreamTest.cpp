@@ -22,7 +22,7 @@ TEST(MemoryStreamTest, AppendWritesAfterTheOldContentAndCloseShowsBoth)
     EXPECT_EQ(s.Tell(), 0);
     const Bytes six = {'a', 'b', 'c', 'd', 'e', 'f'};
     EXPECT_EQ(s.Write(six.data(), 6), kOk);
-    EXPECT_GE(s.Write(six.data(), 1), 12040000);  // the buffer is full
+    EXPECT_GE(s.Write(six.data(), 1), 12040000); // the buffer is full
     EXPECT_EQ(s.GetSize(), 6);
     ASSERT_EQ(s.Close(), kOk);
     EXPECT_EQ(s.GetSize(), 16);
@@ -30,7 +30,7 @@ TEST(MemoryStreamTest, AppendWritesAfterTheOldContentAndCloseShowsBoth)
     const Bytes expected = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
     EXPECT_EQ(ReadAll(&s), expected);
     EXPECT_EQ(s.Close(), kOk);
-    EXPECT_EQ(s.Close(), kOk);  // closing twice changes nothing
+    EXPECT_EQ(s.Close(), kOk); // closing twice changes nothing
     EXPECT_EQ(s.GetSize(), 16);
 }
 
@@ -59,7 +59,7 @@ TEST(MemoryStreamTest, SetSizeStaysBelowTheCapacity)
     EXPECT_EQ(s.SetSize(15), kOk);
     EXPECT_EQ(s.GetSize(), 15);
     EXPECT_EQ(s.SetSize(4), kOk);
-    EXPECT_EQ(s.Tell(), 4);  // moved back to the new end
+    EXPECT_EQ(s.Tell(), 4); // moved back to the new end
 }
 
 TEST(MemoryStreamTest, OpenModesOnExistingContent)
@@ -69,8 +69,10 @@ TEST(MemoryStreamTest, OpenModesOnExistingContent)
         int64_t size;
         int access;
     };
-    const Case cases[] = {{kEosOpenRead, 10, kEosAccessRead},       {kEosOpenWrite, 0, kEosAccessWrite},
-                          {kEosOpenAppend, 0, kEosAccessWrite},     {kEosOpenReadWrite, 10, kEosAccessReadWrite},
+    const Case cases[] = {{kEosOpenRead, 10, kEosAccessRead},
+                          {kEosOpenWrite, 0, kEosAccessWrite},
+                          {kEosOpenAppend, 0, kEosAccessWrite},
+                          {kEosOpenReadWrite, 10, kEosAccessReadWrite},
                           {kEosOpenTruncRW, 0, kEosAccessReadWrite}};
     for (const auto& c : cases) {
         Bytes buffer(16, 'x');
@@ -86,7 +88,7 @@ TEST(MemoryStreamTest, AccessCanOnlyBeNarrowed)
 {
     Bytes buffer(4);
     CEosMemoryStream s(buffer.data(), 4, 0);
-    EXPECT_GE(s.SetAccess(kEosAccessRead), 12040000);  // closed
+    EXPECT_GE(s.SetAccess(kEosAccessRead), 12040000); // closed
     ASSERT_EQ(s.Open(kEosOpenReadWrite), kOk);
     EXPECT_EQ(s.SetAccess(kEosAccessRead), kOk);
     EXPECT_GE(s.SetAccess(kEosAccessReadWrite), 12040000);

@@ -48,7 +48,7 @@ TEST(ReadOnlySubStreamTest, ShowsItsRangeOnly)
     ASSERT_EQ(w->Seek(-3, kEosSeekEnd), kOk);
     EXPECT_EQ(w->ReadByte(&byte), kOk);
     EXPECT_EQ(byte, 17);
-    EXPECT_GE(w->Seek(-9, kEosSeekCurrent), 12050000);  // before the window's start
+    EXPECT_GE(w->Seek(-9, kEosSeekCurrent), 12050000); // before the window's start
     EXPECT_EQ(w->Tell(), 8);
 }
 
@@ -104,7 +104,7 @@ TEST(ReadOnlySubStreamTest, ReleaseAndDiscardTakeTheInnerStreamAlong)
     ASSERT_EQ(inner->Open(kEosOpenWrite), kOk);
     IEosStream* observed = inner;
     auto* w = new CEosReadOnlySubStream(&inner, 0, 0);
-    EXPECT_FALSE(observed->IsOpen());  // taken closed
+    EXPECT_FALSE(observed->IsOpen()); // taken closed
     ASSERT_EQ(w->Open(kEosOpenRead), kOk);
     EXPECT_TRUE(w->IsEOF());
     w->Discard();

@@ -23,13 +23,13 @@ TEST(StreamBufferCacheTest, KeepsWhatIsGivenBackUpToItsLimit)
     for (auto& buffer : taken)
         cache.Give(std::move(buffer));
     cache.Give(nullptr);
-    EXPECT_EQ(cache.SpareCount(), 2u);  // the third was freed
+    EXPECT_EQ(cache.SpareCount(), 2u); // the third was freed
 
     // Spares come back before anything new is made.
     auto again = cache.Take();
     EXPECT_EQ(places.count(again.get()), 1u);
     EXPECT_EQ(cache.SpareCount(), 1u);
-    again[CStreamBufferCache::kBufferSize - 1] = 7;  // the whole size is usable
+    again[CStreamBufferCache::kBufferSize - 1] = 7; // the whole size is usable
     GiveStreamBuffer(&cache, again);
     EXPECT_FALSE(again);
     EXPECT_EQ(cache.SpareCount(), 2u);

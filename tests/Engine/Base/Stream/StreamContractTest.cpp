@@ -18,8 +18,8 @@ using namespace EngineResult;
 
 namespace {
 
-constexpr int kLoc = -1000;  // a location code of the kind
-constexpr int kNA = -2000;   // the operation does not apply to the kind
+constexpr int kLoc = -1000; // a location code of the kind
+constexpr int kNA = -2000;  // the operation does not apply to the kind
 
 enum Op {
     kOpenMode6,
@@ -51,11 +51,11 @@ enum Op {
 };
 
 const char* const kOpNames[kOpCount] = {
-    "OpenMode6", "OpenMode4", "OpenMode2", "ReadClosed", "WriteClosed", "PeekClosed", "SeekClosed",
-    "FlushClosed", "ClearClosed", "ReadNegativeCount", "ReadNullBuffer", "WriteOnReader",
-    "ClearOnReader", "SetSizeOnReader", "FlushOnReader", "SeekOrigin3", "SeekPastEnd", "SeekNegative",
-    "SeekFromEndPlusOne", "WidenAccessOnReader", "ReadOnWriter", "PeekOnWriter", "WriteNegativeLength",
-    "WriteNullData", "SetSizeOnWriter"};
+    "OpenMode6",      "OpenMode4",     "OpenMode2",           "ReadClosed",         "WriteClosed",
+    "PeekClosed",     "SeekClosed",    "FlushClosed",         "ClearClosed",        "ReadNegativeCount",
+    "ReadNullBuffer", "WriteOnReader", "ClearOnReader",       "SetSizeOnReader",    "FlushOnReader",
+    "SeekOrigin3",    "SeekPastEnd",   "SeekNegative",        "SeekFromEndPlusOne", "WidenAccessOnReader",
+    "ReadOnWriter",   "PeekOnWriter",  "WriteNegativeLength", "WriteNullData",      "SetSizeOnWriter"};
 
 // The content every kind shows when opened for reading.
 const Bytes kContent = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
@@ -78,10 +78,7 @@ struct Kind {
     int expected[kOpCount];
 };
 
-void PrintTo(const Kind& kind, std::ostream* os)
-{
-    *os << kind.name;
-}
+void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.name; }
 
 IEosStream* MakeFile(Keep* keep)
 {
@@ -177,48 +174,76 @@ protected:
         int byte = 0;
         const int64_t size = static_cast<int64_t>(kContent.size());
         switch (op) {
-        case kOpenMode6: return s->Open(6);
-        case kOpenMode4: return s->Open(kEosOpenReadWrite);
-        case kOpenMode2: return s->Open(kEosOpenWrite);
-        case kReadClosed: return s->Read(buffer, 1, &got);
-        case kWriteClosed: return s->Write(buffer, 1);
-        case kPeekClosed: return s->PeekByte(&byte);
-        case kSeekClosed: return s->Seek(0, kEosSeekBegin);
-        case kFlushClosed: return s->Flush();
-        case kClearClosed: return s->Clear();
-        default: break;
+        case kOpenMode6:
+            return s->Open(6);
+        case kOpenMode4:
+            return s->Open(kEosOpenReadWrite);
+        case kOpenMode2:
+            return s->Open(kEosOpenWrite);
+        case kReadClosed:
+            return s->Read(buffer, 1, &got);
+        case kWriteClosed:
+            return s->Write(buffer, 1);
+        case kPeekClosed:
+            return s->PeekByte(&byte);
+        case kSeekClosed:
+            return s->Seek(0, kEosSeekBegin);
+        case kFlushClosed:
+            return s->Flush();
+        case kClearClosed:
+            return s->Clear();
+        default:
+            break;
         }
         if (op < kReadOnWriter) {
             EXPECT_EQ(s->Open(kEosOpenRead), kOk);
             switch (op) {
-            case kReadNegativeCount: return s->Read(buffer, -1, &got);
-            case kReadNullBuffer: return s->Read(nullptr, 1, &got);
-            case kWriteOnReader: return s->Write(buffer, 1);
-            case kClearOnReader: return s->Clear();
-            case kSetSizeOnReader: return s->SetSize(3);
-            case kFlushOnReader: return s->Flush();
-            case kSeekOrigin3: return s->Seek(0, 3);
-            case kSeekPastEnd: return s->Seek(size + 1, kEosSeekBegin);
-            case kSeekNegative: return s->Seek(-1, kEosSeekBegin);
-            case kSeekFromEndPlusOne: return s->Seek(1, kEosSeekEnd);
-            case kWidenAccessOnReader: return s->SetAccess(kEosAccessWrite);
-            default: break;
+            case kReadNegativeCount:
+                return s->Read(buffer, -1, &got);
+            case kReadNullBuffer:
+                return s->Read(nullptr, 1, &got);
+            case kWriteOnReader:
+                return s->Write(buffer, 1);
+            case kClearOnReader:
+                return s->Clear();
+            case kSetSizeOnReader:
+                return s->SetSize(3);
+            case kFlushOnReader:
+                return s->Flush();
+            case kSeekOrigin3:
+                return s->Seek(0, 3);
+            case kSeekPastEnd:
+                return s->Seek(size + 1, kEosSeekBegin);
+            case kSeekNegative:
+                return s->Seek(-1, kEosSeekBegin);
+            case kSeekFromEndPlusOne:
+                return s->Seek(1, kEosSeekEnd);
+            case kWidenAccessOnReader:
+                return s->SetAccess(kEosAccessWrite);
+            default:
+                break;
             }
         }
         EXPECT_EQ(s->Open(kEosOpenWrite), kOk);
         switch (op) {
-        case kReadOnWriter: return s->Read(buffer, 1, &got);
-        case kPeekOnWriter: return s->PeekByte(&byte);
-        case kWriteNegativeLength: return s->Write(buffer, -1);
-        case kWriteNullData: return s->Write(nullptr, 1);
-        case kSetSizeOnWriter: return s->SetSize(3);
-        default: break;
+        case kReadOnWriter:
+            return s->Read(buffer, 1, &got);
+        case kPeekOnWriter:
+            return s->PeekByte(&byte);
+        case kWriteNegativeLength:
+            return s->Write(buffer, -1);
+        case kWriteNullData:
+            return s->Write(nullptr, 1);
+        case kSetSizeOnWriter:
+            return s->SetSize(3);
+        default:
+            break;
         }
         ADD_FAILURE() << "unknown operation";
         return kOk;
     }
 
-    Keep m_keep;  // declared first: outlives the stream
+    Keep m_keep; // declared first: outlives the stream
     std::unique_ptr<IEosStream> m_stream;
 };
 
@@ -248,7 +273,7 @@ TEST_P(StreamContractTest, ClosedStreamReportsNoPosition)
     EXPECT_EQ(s->GetType(), GetParam().type);
     EXPECT_EQ(s->Open(kEosOpenRead), kOk);
     EXPECT_TRUE(s->IsOpen());
-    EXPECT_EQ(s->Open(kEosOpenNone), kOk);  // mode 0 only closes
+    EXPECT_EQ(s->Open(kEosOpenNone), kOk); // mode 0 only closes
     EXPECT_FALSE(s->IsOpen());
     EXPECT_EQ(s->Open(6), kStreamBadOpenMode);
     EXPECT_FALSE(s->IsOpen());
@@ -341,7 +366,7 @@ TEST_P(StreamContractTest, WriterRoundTripOrRefusal)
     EXPECT_EQ(s->GetSize(), 0);
     const Bytes text = {'n', 'e', 'w', ' ', 't', 'e', 'x', 't'};
     EXPECT_EQ(s->Write(text.data(), 4), kOk);
-    EXPECT_EQ(s->WriteByte(0x100 + 't'), kOk);  // only the low 8 bits
+    EXPECT_EQ(s->WriteByte(0x100 + 't'), kOk); // only the low 8 bits
     EXPECT_EQ(s->Write(text.data() + 5, 3), kOk);
     EXPECT_EQ(s->Write(text.data(), 0), kOk);
     EXPECT_EQ(s->Tell(), 8);

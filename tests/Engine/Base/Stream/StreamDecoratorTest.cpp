@@ -92,13 +92,13 @@ TEST(StreamDecoratorTest, WriterSeeksBackOverKeptBlocksAndOverwrites)
     struct Edit {
         int64_t offset;
         int origin;
-        size_t length;  // bytes of the patch written there
+        size_t length; // bytes of the patch written there
     };
     const Edit edits[] = {
-        {70000, kEosSeekBegin, 100},    // inside the second block
-        {65530, kEosSeekBegin, 20},     // across the first block's end
-        {-5, kEosSeekEnd, 30},          // over the end: the data grows
-        {131072, kEosSeekBegin, 1},     // at a block start
+        {70000, kEosSeekBegin, 100}, // inside the second block
+        {65530, kEosSeekBegin, 20},  // across the first block's end
+        {-5, kEosSeekEnd, 30},       // over the end: the data grows
+        {131072, kEosSeekBegin, 1},  // at a block start
         {0, kEosSeekBegin, 3},
     };
     for (const auto& e : edits) {
@@ -177,14 +177,14 @@ TEST(StreamDecoratorTest, AFailingDecodeReportsItsPlaceAfterTheGoodBytes)
     const Bytes content = SampleText(1000);
     ASSERT_EQ(f.sink->Open(kEosOpenWrite), kOk);
     WriteBytes(f.sink, content, 0, content.size());
-    f.decorator.failWith = kFailed;  // a called operation failed
+    f.decorator.failWith = kFailed; // a called operation failed
     f.decorator.failAfter = 600;
     ASSERT_EQ(f.decorator.Open(kEosOpenRead), kOk);
 
     Bytes buffer(1000);
     int64_t got = 0;
     const int result = f.decorator.Read(buffer.data(), 1000, &got);
-    EXPECT_GE(result, 12070000);  // the base's own place, not the bare 1
+    EXPECT_GE(result, 12070000); // the base's own place, not the bare 1
     EXPECT_LT(result, 12080000);
     EXPECT_EQ(got, 600);
     EXPECT_EQ(std::memcmp(buffer.data(), content.data(), 600), 0);
@@ -204,7 +204,7 @@ TEST(StreamDecoratorTest, OpenAndAccessFollowTheReaderOrWriterRole)
     EXPECT_EQ(f.decorator.GetAccess(), kEosAccessWrite);
     EXPECT_EQ(f.sink->GetAccess(), kEosAccessWrite);
     EXPECT_EQ(f.decorator.SetAccess(kEosAccessReadWrite), kFailed);
-    EXPECT_NE(f.decorator.SetAccess(kEosAccessRead), kOk);  // no widening through the inner stream
+    EXPECT_NE(f.decorator.SetAccess(kEosAccessRead), kOk); // no widening through the inner stream
     EXPECT_EQ(f.decorator.IsValidAccess(kEosAccessReadWrite), false);
     ASSERT_EQ(f.decorator.Open(kEosOpenRead), kOk);
     EXPECT_EQ(f.decorator.GetAccess(), kEosAccessRead);

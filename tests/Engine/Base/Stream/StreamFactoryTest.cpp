@@ -22,10 +22,14 @@ TEST(StreamFactoryTest, RefusesWhatItCannotTakeAndKeepsNothing)
         const void* record;
         int expected;
     };
-    const Case cases[] = {{0, &memory, kInvalidArgument}, {8, &memory, kInvalidArgument},
-                          {-1, &memory, kInvalidArgument}, {kEosStreamFile, nullptr, kInvalidArgument},
-                          {kEosStreamMemory, nullptr, kInvalidArgument}, {kEosStreamSXC, nullptr, kInvalidArgument},
-                          {kEosStreamDeflate, nullptr, kInvalidArgument}, {kEosStreamODM, nullptr, kInvalidArgument},
+    const Case cases[] = {{0, &memory, kInvalidArgument},
+                          {8, &memory, kInvalidArgument},
+                          {-1, &memory, kInvalidArgument},
+                          {kEosStreamFile, nullptr, kInvalidArgument},
+                          {kEosStreamMemory, nullptr, kInvalidArgument},
+                          {kEosStreamSXC, nullptr, kInvalidArgument},
+                          {kEosStreamDeflate, nullptr, kInvalidArgument},
+                          {kEosStreamODM, nullptr, kInvalidArgument},
                           {kEosStreamSubStream, nullptr, kInvalidArgument}};
     for (const auto& c : cases) {
         IEosStream* out = kUntouched;
@@ -46,8 +50,10 @@ TEST(StreamFactoryTest, RecordsTheKindRefuses)
         int type;
         const void* record;
     };
-    const Case cases[] = {{kEosStreamMemory, &tooLong}, {kEosStreamMemory, &noBuffer},
-                          {kEosStreamDeflate, &noInner}, {kEosStreamSubStream, &noWindowInner}};
+    const Case cases[] = {{kEosStreamMemory, &tooLong},
+                          {kEosStreamMemory, &noBuffer},
+                          {kEosStreamDeflate, &noInner},
+                          {kEosStreamSubStream, &noWindowInner}};
     for (const auto& c : cases) {
         IEosStream* out = kUntouched;
         EXPECT_EQ(CreateStream(&out, c.type, c.record, 0), kStreamTypeNotSupported) << c.type;
@@ -81,8 +87,8 @@ TEST(StreamFactoryTest, InnerStreamIsReleasedWhenNoStreamComesOfIt)
         const EosSXCStreamParam sxc = {inner, L"schema.bsg", L""};
         const EosODMStreamParam odm = {inner, nullptr, 0, L"aes128ctr", 0};
         const void* record = c.type == kEosStreamSubStream ? static_cast<const void*>(&window)
-                           : c.type == kEosStreamDeflate   ? static_cast<const void*>(&deflate)
-                           : c.type == kEosStreamSXC       ? static_cast<const void*>(&sxc)
+                             : c.type == kEosStreamDeflate ? static_cast<const void*>(&deflate)
+                             : c.type == kEosStreamSXC     ? static_cast<const void*>(&sxc)
                                                            : static_cast<const void*>(&odm);
         IEosStream* out = kUntouched;
         EXPECT_EQ(CreateStream(&out, c.type, record, c.mode), c.expected);

@@ -240,7 +240,7 @@ TEST_F(ZipArchiveTest, HostileAndDamagedArchives)
     struct Case {
         const char* what;
         Bytes bytes;
-        int code;  // -1: any failure
+        int code; // -1: any failure
     };
     std::vector<Case> cases;
     // Truncated inside the last member.
@@ -274,22 +274,27 @@ TEST_F(ZipArchiveTest, HostileAndDamagedArchives)
         m.headerCompressedSize = 0;
         CZipWriter z;
         Bytes bytes;
-        z.AddRaw({0x50, 0x4B, 0x03, 0x04, 20, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0,
-                  0, 0, 'x'});
+        z.AddRaw({0x50, 0x4B, 0x03, 0x04, 20, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0,  0,
+                  0,    0,    0,    0,    0,  0, 0, 0, 0, 0, 1, 0, 0, 0, 'x'});
         z.AddRaw(SampleNoise(1000, 2));
         z.AddRaw({0x50, 0x4B, 0x07, 0x08, 0x10, 0x20});
         cases.push_back({"descriptor cut at the end", z.Finish(false), -1});
     }
     {
         CZipWriter z;
-        z.AddRaw({0x50, 0x4B, 0x03, 0x04, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                  0, 0});
+        z.AddRaw(
+            {0x50, 0x4B, 0x03, 0x04, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
         cases.push_back({"empty name", z.Finish(false), ZipResult::kEmptyName});
     }
     {
+        // Declared UTF-8 (flag bit 11) but not: refused, as a damaged name.
+        ZipTestMember m;
+        m.name = std::string("bad\xC3\x28name", 9);
+        m.data = Text("x");
+        m.utf8Name = true;
         CZipWriter z;
-        z.AddStored(std::string("bad\xC3\x28name", 9), "x");
-        cases.push_back({"name not UTF-8", z.Finish(), -1});
+        z.Add(m);
+        cases.push_back({"name declared UTF-8 but not", z.Finish(), -1});
     }
     for (const Case& c : cases) {
         const int result = OpenBytes(c.bytes);
@@ -302,6 +307,201 @@ TEST_F(ZipArchiveTest, HostileAndDamagedArchives)
     }
 }
 
+// Every reader of a member checks its CRC-32 once it has had every byte:
+// the read that reaches the end fails with 6008 after delivering the bytes,
+// and so do copies and extractions.
+TEST_F(ZipArchiveTest, ChecksumIsCheckedWhenAMemberIsReadToItsEnd)
+{
+    const Bytes text = SampleText(200000, 9);
+    CZipWriter zip;
+    for (int method : {0, 8}) {
+        for (bool descriptor : {false, true}) {
+            for (bool wrong : {false, true}) {
+                ZipTestMember m;
+                m.name = std::to_string(method) + (descriptor ? "d" : "") + (wrong ? "-wrong" : "-right");
+                m.data = text;
+                m.method = method;
+                m.descriptor = descriptor;
+                m.wrongCrc = wrong;
+                zip.Add(m);
+            }
+        }
+    }
+    ZipTestMember empty;
+    empty.name = "empty";
+    zip.Add(empty);
+    ASSERT_EQ(OpenBytes(zip.Finish()), kOk);
+
+    for (const char* name :
+         {"0-right", "0-wrong", "0d-right", "0d-wrong", "8-right", "8-wrong", "8d-right", "8d-wrong"}) {
+        SCOPED_TRACE(name);
+        const bool wrong = std::string(name).find("wrong") != std::string::npos;
+        const int expected = wrong ? kStreamDecodeFailed : kOk;
+        IEosStream* stream = nullptr;
+        ASSERT_EQ(m_archive->ReadEntry(Wide(name).c_str(), &stream, 0), kOk);
+        ASSERT_EQ(stream->Open(kEosOpenRead), kOk);
+        // Short of the end nothing is known yet.
+        Bytes buffer(text.size());
+        int64_t got = 0;
+        EXPECT_EQ(stream->Read(buffer.data(), 150000, &got), kOk);
+        EXPECT_EQ(got, 150000);
+        // The read that reaches the end has the verdict and all the bytes.
+        EXPECT_EQ(stream->Read(buffer.data() + 150000, 100000, &got), expected);
+        EXPECT_EQ(got, 50000);
+        EXPECT_EQ(buffer, text);
+        EXPECT_EQ(stream->Read(buffer.data(), 10, &got), expected);
+        EXPECT_EQ(got, 0);
+        stream->Close();
+
+        // The same reader again, this time reading the end first and the
+        // start after it: checked once it has had every byte.
+        ASSERT_EQ(stream->Open(kEosOpenRead), kOk);
+        if (stream->IsRandomAccess()) {
+            ASSERT_EQ(stream->Seek(100000, kEosSeekBegin), kOk);
+            EXPECT_EQ(stream->Read(buffer.data(), 200000, &got), kOk);
+            EXPECT_EQ(got, 100000);
+            ASSERT_EQ(stream->Seek(0, kEosSeekBegin), kOk);
+            EXPECT_EQ(stream->Read(buffer.data(), 100000, &got), kOk);
+            EXPECT_EQ(stream->Read(buffer.data(), 100000, &got), expected);
+            EXPECT_EQ(got, 100000);
+        }
+        stream->Close();
+
+        auto sink = std::make_unique<CEosDynamicMemoryStream>();
+        IEosStream* out = sink.get();
+        EXPECT_EQ(m_archive->ReadEntry(Wide(name).c_str(), &out, 0) == kOk, !wrong);
+        const wchar_t* path = nullptr;
+        EXPECT_EQ(m_archive->ExtractEntry(Wide(name).c_str(), &path, 0) == kOk, !wrong);
+    }
+    EXPECT_EQ(ReadMember("empty"), Bytes{});
+    // Nothing of the damaged members was left in the work folder.
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(m_work))
+        ++files;
+    EXPECT_EQ(files, 4);
+}
+
+// Streams on one member read from positions of their own: a copy or an
+// extraction does not move a member stream that a reader holds, and a clone
+// reads beside the stream it came from.
+TEST_F(ZipArchiveTest, StreamsOnOneMemberKeepTheirOwnPositions)
+{
+    const Bytes stored = SampleNoise(90000, 4), deflated = SampleText(300000, 5);
+    CZipWriter zip;
+    ZipTestMember s;
+    s.name = "stored";
+    s.data = stored;
+    zip.Add(s);
+    zip.AddDeflated("deflated", deflated);
+    ASSERT_EQ(OpenBytes(zip.Finish()), kOk);
+
+    for (const auto& [name, content] : {std::pair{"stored", stored}, std::pair{"deflated", deflated}}) {
+        SCOPED_TRACE(name);
+        IEosStream* held = nullptr;
+        ASSERT_EQ(m_archive->ReadEntry(Wide(name).c_str(), &held, 0), kOk);
+        ASSERT_EQ(held->Open(kEosOpenRead), kOk);
+        Bytes first(1000);
+        int64_t got = 0;
+        ASSERT_EQ(held->Read(first.data(), 1000, &got), kOk);
+
+        auto sink = std::make_unique<CEosDynamicMemoryStream>();
+        IEosStream* out = sink.get();
+        ASSERT_EQ(m_archive->ReadEntry(Wide(name).c_str(), &out, 0), kOk);
+        EXPECT_EQ(ContentOf(sink.get()), content);
+        const wchar_t* path = nullptr;
+        ASSERT_EQ(m_archive->ExtractEntry(Wide(name).c_str(), &path, 0), kOk);
+        EXPECT_EQ(FileBytes(Narrow(path)), content);
+
+        IEosStream* clone = held->Clone();
+        ASSERT_NE(clone, nullptr);
+        ASSERT_EQ(clone->Open(kEosOpenRead), kOk);
+        Bytes fromHeld = first, fromClone;
+        Bytes buffer(7000);
+        for (bool more = true; more;) {
+            more = false;
+            for (auto [stream, sinkBytes] : {std::pair{held, &fromHeld}, std::pair{clone, &fromClone}}) {
+                ASSERT_EQ(stream->Read(buffer.data(), 7000, &got), kOk);
+                sinkBytes->insert(sinkBytes->end(), buffer.begin(), buffer.begin() + got);
+                more = more || got > 0;
+            }
+        }
+        EXPECT_EQ(fromHeld, content);
+        EXPECT_EQ(fromClone, content);
+        held->Close();
+        ReleaseStream(&clone);
+    }
+}
+
+// Members written as they were compressed may carry their sizes in a data
+// descriptor with or without its signature; either is found, also behind
+// data that holds a candidate whose sizes do not fit.
+TEST_F(ZipArchiveTest, DescriptorsWithoutSignature)
+{
+    Bytes tricky = Text("data");
+    // Looks like CRC and sizes followed by a local header signature, but the
+    // size does not end the data here.
+    const Bytes fake = {1, 2, 3, 4, 9, 0, 0, 0, 9, 0, 0, 0, 0x50, 0x4B, 0x03, 0x04};
+    tricky.insert(tricky.end(), fake.begin(), fake.end());
+    const Bytes tail = SampleNoise(3000, 6);
+    tricky.insert(tricky.end(), tail.begin(), tail.end());
+    const Bytes big = SampleText(120000, 7);
+
+    CZipWriter zip;
+    ZipTestMember stored;
+    stored.name = "stored";
+    stored.data = tricky;
+    stored.descriptor = true;
+    stored.descriptorSignature = false;
+    zip.Add(stored);
+    ZipTestMember deflated;
+    deflated.name = "deflated";
+    deflated.data = big;
+    deflated.method = 8;
+    deflated.descriptor = true;
+    deflated.descriptorSignature = false;
+    zip.Add(deflated);
+    ZipTestMember signed_ = deflated;
+    signed_.name = "signed";
+    signed_.descriptorSignature = true;
+    zip.Add(signed_);
+    ZipTestMember last = stored;
+    last.name = "last";
+    last.data = Text("the last member, followed by the central directory");
+    zip.Add(last);
+    ASSERT_EQ(OpenBytes(zip.Finish()), kOk);
+
+    ZipEntryInfo info{};
+    ASSERT_EQ(m_archive->FindEntry(L"stored", &info), kOk);
+    EXPECT_EQ(info.uncompressedSize, tricky.size());
+    EXPECT_EQ(ReadMember("stored"), tricky);
+    EXPECT_EQ(ReadMember("deflated"), big);
+    EXPECT_EQ(ReadMember("signed"), big);
+    EXPECT_EQ(ReadMember("last"), last.data);
+}
+
+// Names not declared UTF-8 (flag bit 11 clear) may be in the legacy code page
+// of the tool that wrote the archive; they are read, and a name that has no
+// reading at all leaves only its own member out.
+TEST_F(ZipArchiveTest, NamesInALegacyCodePage)
+{
+    CZipWriter zip;
+    zip.AddStored("mimetype", "application/epub+zip");
+    zip.AddStored("\xD6\xD0\xCE\xC4.txt", "gbk name");      // GBK
+    zip.AddStored("\xE4\xB8\xAD\xE6\x96\x87.html", "utf8"); // UTF-8 without the flag
+    zip.AddStored("\xFF\xFF\xFF", "no reading");
+    zip.AddDeflated("after", Text("still here"));
+    ASSERT_EQ(OpenBytes(zip.Finish()), kOk);
+    int code = 0;
+    EXPECT_EQ(ReadMember("mimetype", &code), Text("application/epub+zip"));
+    IEosStream* stream = nullptr;
+    ASSERT_EQ(m_archive->ReadEntry(L"\u4E2D\u6587.txt", &stream, 0), kOk);
+    ASSERT_EQ(stream->Open(kEosOpenRead), kOk);
+    EXPECT_EQ(ReadAll(stream, 100), Text("gbk name"));
+    stream->Close();
+    EXPECT_TRUE(m_archive->HasEntry(L"\u4E2D\u6587.html"));
+    EXPECT_EQ(ReadMember("after"), Text("still here"));
+}
+
 TEST_F(ZipArchiveTest, MemberInflatesNoFurtherThanItsDeclaredSize)
 {
     // 4 MB of zeros deflate to about 4 KB; the header claims 1,000 bytes.
@@ -311,7 +511,7 @@ TEST_F(ZipArchiveTest, MemberInflatesNoFurtherThanItsDeclaredSize)
     bomb.data = zeros;
     bomb.method = 8;
     bomb.headerUncompressedSize = 1000;
-    ZipTestMember generous;  // claims more than it holds: read as it is
+    ZipTestMember generous; // claims more than it holds: read as it is
     generous.name = "generous";
     generous.data = Text("short text");
     generous.method = 8;
@@ -355,7 +555,7 @@ TEST_F(ZipArchiveTest, MemberInflatesNoFurtherThanItsDeclaredSize)
     const wchar_t* given = wideTarget.c_str();
     EXPECT_NE(m_archive->ExtractEntry(L"bomb", &given, 0), kOk);
     EXPECT_FALSE(FileExists(wideTarget.c_str()));
-    EXPECT_TRUE(std::filesystem::is_empty(m_work));  // no extracted file left
+    EXPECT_TRUE(std::filesystem::is_empty(m_work)); // no extracted file left
 }
 
 TEST_F(ZipArchiveTest, ListEndsAtTheFirstOtherRecord)

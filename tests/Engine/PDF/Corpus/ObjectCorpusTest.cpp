@@ -33,6 +33,7 @@
 #include "Engine/PDF/Parser/StdFileStream.h"
 #include "support/Corpus.h"
 #include "support/MemoryFileOp.h"
+#include "support/PdfCorpusDocument.h"
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfValueCompare.h"
 #include "support/QpdfFixture.h"
@@ -42,18 +43,6 @@
 namespace {
 
 using Json = nlohmann::json;
-
-const char* const kDocuments[] = {
-    "lshort-zh-cn.pdf",
-    "cnbook.pdf",
-    "texproposal.pdf",
-    "ctex-faq.pdf",
-    "asymptote-manual-zh-cn.pdf",
-    "asymptote-by-example-zh-cn.pdf",
-    "cplusplus.pdf",
-    "gri.pdf",
-    "fullrefman.pdf",
-};
 
 // Reals as qpdf reads them against ours (seven fraction digits).
 constexpr double kRealTolerance = 1e-6;
@@ -274,120 +263,19 @@ bool Compare(const CDPKValue& v, const Json& j, std::string& why, const Json* st
     }
 }
 
-// The indirect object at offset of the file whole reads, from "n g obj" on;
-// none when the header is not there or names another object.
-CDPKValue ParseIndirectAt(CDPKFileStream* whole, CPdfDocumentDouble& doc, int64_t offset, int number, int generation)
-{
-    CDPKValue value;
-    CDPKRawStream* window = whole->OpenWindow(int32_t(offset), -1, CDPKValue::Null());
-    CDPKLexer* lexer = CDPKLexer::Create(window, doc.GetNamePool());
-    CDPKObjectParser parser(&doc, lexer);
-    if (parser.GetCurrent().GetInteger() == number && parser.GetNext().GetInteger() == generation) {
-        parser.Advance();
-        parser.Advance();
-        if (parser.GetCurrent().GetMarker() == kDPKMarkerObj) {
-            parser.Advance();
-            parser.ParseObject(value, nullptr, 1, number, generation);
-        }
-    }
-    return value;
-}
-
-// A file opened as the engine opens a document: the stdio file object and
-// the whole-file window.
-class OpenDocument {
-public:
-    explicit OpenDocument(const std::string& path, bool forWriting = false)
-        : m_wide(path.begin(), path.end()), file(m_wide.c_str())
-    {
-        if (forWriting && file.SetAccess(1) != 1)
-            return;
-        if (file.IsOpen())
-            whole = CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(file.GetSize()), CDPKValue::Null(), nullptr,
-                                           CDPKFileStream::kSmallCapacity);
-        if (whole != nullptr)
-            whole->AddRef();
-    }
-    ~OpenDocument()
-    {
-        if (whole != nullptr)
-            whole->Release();
-    }
-
-    CDPKValue ParseAt(CPdfDocumentDouble& doc, int64_t offset, int number, int generation)
-    {
-        return ParseIndirectAt(whole, doc, offset, number, generation);
-    }
-
-private:
-    std::wstring m_wide;
-
-public:
-    CDPKStdFileStream file;
-    CDPKFileStream* whole = nullptr;
-};
-
-Json LoadJson(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Json::parse(in, nullptr, false);
-}
-
-// Stream lengths are often indirect integer objects, some of them inside
-// object streams: the document double answers them from qpdf's view.
-void PutIntegerObjects(const Json& objects, CPdfDocumentDouble& doc)
-{
-    for (auto it = objects.begin(); it != objects.end(); ++it) {
-        int number = 0, generation = 0;
-        if (std::sscanf(it.key().c_str(), "obj:%d %d R", &number, &generation) != 2)
-            continue;
-        const Json& value = it.value();
-        if (value.contains("value") && value["value"].is_number_integer()) {
-            CDPKValue integer;
-            CDPKInteger::Create(integer, number, generation, value["value"].get<int32_t>());
-            doc.Put(number, generation, integer);
-        }
-    }
-}
-
-class ObjectCorpusTest : public ::testing::TestWithParam<const char*> {
+class ObjectCorpusTest : public PdfCorpusTest {
 protected:
-    void SetUp() override { DPKInit(nullptr); }
-    void TearDown() override { DPKDestroy(); }
-
-    // qpdf's view of the document at path into entries and view, and the
-    // integer objects of the view into doc; false (the test skipped or
-    // failed) when there is none.
-    bool LoadView(const std::string& path)
-    {
-        entries = QpdfUncompressedObjects(path);
-        const std::string jsonPath = QpdfJsonPath(path);
-        if (entries.empty() || jsonPath.empty()) {
-            ADD_FAILURE() << "qpdf gives no view of " << path;
-            return false;
-        }
-        view = LoadJson(jsonPath);
-        if (view.is_discarded()) {
-            ADD_FAILURE() << "qpdf's JSON of " << path << " does not parse";
-            return false;
-        }
-        PutIntegerObjects(view["qpdf"][1], doc);
-        return true;
-    }
-
-    std::vector<QpdfXrefEntry> entries;
-    Json view;
     CPdfDocumentDouble doc;
 };
 
 TEST_P(ObjectCorpusTest, ObjectsEqualQpdfsView)
 {
-    ORVIA_CORPUS_DOCUMENT_OR_SKIP(path, GetParam());
-    if (!LoadView(path))
-        return;
-    const Json& objects = view["qpdf"][1];
+    ORVIA_QPDF_VIEW_OR_SKIP(path, qpdf);
+    const std::vector<QpdfXrefEntry>& entries = qpdf.entries;
+    PutIntegerObjects(qpdf.Objects(), doc);
+    const Json& objects = qpdf.Objects();
 
-    OpenDocument document(path);
+    PdfCorpusDocument document(path);
     ASSERT_NE(document.whole, nullptr);
     int compared = 0;
     int failures = 0;
@@ -416,11 +304,11 @@ constexpr double kWrittenPrecision = 0.0005 + 1e-9;
 
 TEST_P(ObjectCorpusTest, WrittenObjectsParseBackEqual)
 {
-    ORVIA_CORPUS_DOCUMENT_OR_SKIP(path, GetParam());
-    if (!LoadView(path))
-        return;
+    ORVIA_QPDF_VIEW_OR_SKIP(path, qpdf);
+    const std::vector<QpdfXrefEntry>& entries = qpdf.entries;
+    PutIntegerObjects(qpdf.Objects(), doc);
 
-    OpenDocument document(path);
+    PdfCorpusDocument document(path);
     ASSERT_NE(document.whole, nullptr);
     int failures = 0;
     for (const QpdfXrefEntry& entry : entries) {
@@ -466,10 +354,10 @@ int QpdfCheck(const std::string& path) { return RunQpdf({"--check", path}); }
 // changes, and qpdf finds the update sound and reads the objects from it.
 TEST_P(ObjectCorpusTest, ObjectsWrittenAsAnUpdatePassQpdfCheck)
 {
-    ORVIA_CORPUS_DOCUMENT_OR_SKIP(path, GetParam());
-    if (!LoadView(path))
-        return;
-    const Json& trailer = view["qpdf"][1]["trailer"]["value"];
+    ORVIA_QPDF_VIEW_OR_SKIP(path, qpdf);
+    const std::vector<QpdfXrefEntry>& entries = qpdf.entries;
+    PutIntegerObjects(qpdf.Objects(), doc);
+    const Json& trailer = qpdf.Objects()["trailer"]["value"];
 
     ScratchFolder scratch;
     const std::string copy = scratch.Join("update.pdf");
@@ -481,7 +369,7 @@ TEST_P(ObjectCorpusTest, ObjectsWrittenAsAnUpdatePassQpdfCheck)
     std::vector<std::pair<const QpdfXrefEntry*, int64_t>> written;
     int64_t xref = 0;
     {
-        OpenDocument document(copy, true);
+        PdfCorpusDocument document(copy, true);
         ASSERT_NE(document.whole, nullptr);
         IDPKCBFileOP& file = document.file;
         file.Seek(0, 2);
@@ -542,13 +430,6 @@ TEST_P(ObjectCorpusTest, ObjectsWrittenAsAnUpdatePassQpdfCheck)
         EXPECT_EQ(where[entry->number], offset) << entry->number;
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, ObjectCorpusTest, ::testing::ValuesIn(kDocuments),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             for (char& c : name)
-                                 if (!std::isalnum(uint8_t(c)))
-                                     c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Documents, ObjectCorpusTest, ::testing::ValuesIn(kPdfCorpusDocuments), PdfCorpusTestName);
 
 } // namespace

@@ -12,20 +12,9 @@
 #include "Engine/PDF/Parser/FileStream.h"
 #include "Engine/PDF/Parser/StdFileStream.h"
 #include "support/Corpus.h"
+#include "support/PdfCorpusDocument.h"
 
 namespace {
-
-const char* const kDocuments[] = {
-    "lshort-zh-cn.pdf",
-    "cnbook.pdf",
-    "texproposal.pdf",
-    "ctex-faq.pdf",
-    "asymptote-manual-zh-cn.pdf",
-    "asymptote-by-example-zh-cn.pdf",
-    "cplusplus.pdf",
-    "gri.pdf",
-    "fullrefman.pdf",
-};
 
 std::vector<uint8_t> ReadWhole(const std::string& path)
 {
@@ -152,7 +141,7 @@ TEST_P(WindowCorpusTest, LineWalk)
     whole->Release();
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, WindowCorpusTest, ::testing::ValuesIn(kDocuments),
+INSTANTIATE_TEST_SUITE_P(Documents, WindowCorpusTest, ::testing::ValuesIn(kPdfCorpusDocuments),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string name;
                              for (const char* p = info.param; *p != '\0' && *p != '.'; ++p)

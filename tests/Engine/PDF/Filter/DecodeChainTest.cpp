@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <functional>
 #include <string>
 
+#include "Engine/Base/Crypto/Crypto.h"
 #include "Engine/PDF/Filter/CryptStream.h"
 #include "Engine/PDF/Filter/DecodeStages.h"
 #include "Engine/PDF/Object/PdfStream.h"
@@ -136,11 +139,31 @@ TEST(DecodeChainTest, FilterIdsFromNames)
         int32_t id;
     };
     const Case cases[] = {
-        {"ASCIIHexDecode", 1}, {"AHx", 1},  {"ASCII85Decode", 2}, {"A85", 2},         {"LZWDecode", 3},
-        {"LZW", 3},            {"FlateDecode", 4}, {"Fl", 4},     {"RunLengthDecode", 5}, {"RL", 5},
-        {"CCITTFaxDecode", 6}, {"CCF", 6},  {"JBIG2Decode", 7},   {"DCTDecode", 8},   {"DCT", 8},
-        {"JPXDecode", 9},      {"JPX", 9},  {"Crypt", 10},        {"DjVuDecode", 11}, {"WaveletDecode", 12},
-        {"Wavelet", 12},       {"flatedecode", -1}, {"FlateDecode ", -1}, {"JBIG2", -1}, {"", -1},
+        {"ASCIIHexDecode", 1},
+        {"AHx", 1},
+        {"ASCII85Decode", 2},
+        {"A85", 2},
+        {"LZWDecode", 3},
+        {"LZW", 3},
+        {"FlateDecode", 4},
+        {"Fl", 4},
+        {"RunLengthDecode", 5},
+        {"RL", 5},
+        {"CCITTFaxDecode", 6},
+        {"CCF", 6},
+        {"JBIG2Decode", 7},
+        {"DCTDecode", 8},
+        {"DCT", 8},
+        {"JPXDecode", 9},
+        {"JPX", 9},
+        {"Crypt", 10},
+        {"DjVuDecode", 11},
+        {"WaveletDecode", 12},
+        {"Wavelet", 12},
+        {"flatedecode", -1},
+        {"FlateDecode ", -1},
+        {"JBIG2", -1},
+        {"", -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DPKFilterIdFromName(nullptr, c.name), c.id) << c.name;
@@ -206,7 +229,10 @@ TEST(DecodeChainTest, AbbreviatedKeysStandInOnlyForMissingOnes)
         return d.Dict({{"Predictor", PdfInteger(predictor)}, {"Columns", PdfInteger(4)}});
     };
     const Case cases[] = {
-        {"F and DP", [&](CPdfDocumentDouble& d) { return d.Dict({{"F", d.NameValue("Fl")}, {"DP", parms(d, 12)}}); },
+        {"F and DP",
+         [&](CPdfDocumentDouble& d) {
+             return d.Dict({{"F", d.NameValue("Fl")}, {"DP", parms(d, 12)}});
+         },
          predicted},
         {"Filter wins over F",
          [&](CPdfDocumentDouble& d) {
@@ -215,18 +241,21 @@ TEST(DecodeChainTest, AbbreviatedKeysStandInOnlyForMissingOnes)
          predicted},
         {"DecodeParms null: DP",
          [&](CPdfDocumentDouble& d) {
-             return d.Dict({{"Filter", d.NameValue("FlateDecode")}, {"DecodeParms", CDPKValue::Null()}, {"DP", parms(d, 12)}});
+             return d.Dict(
+                 {{"Filter", d.NameValue("FlateDecode")}, {"DecodeParms", CDPKValue::Null()}, {"DP", parms(d, 12)}});
          },
          predicted},
         {"DecodeParms wins over DP",
          [&](CPdfDocumentDouble& d) {
-             return d.Dict({{"Filter", d.NameValue("FlateDecode")}, {"DecodeParms", parms(d, 1)}, {"DP", parms(d, 12)}});
+             return d.Dict(
+                 {{"Filter", d.NameValue("FlateDecode")}, {"DecodeParms", parms(d, 1)}, {"DP", parms(d, 12)}});
          },
          rows},
         {"parameters of the wrong type are defaults",
          [&](CPdfDocumentDouble& d) {
-             return d.Dict({{"Filter", d.NameValue("FlateDecode")},
-                            {"DecodeParms", d.Dict({{"Predictor", d.NameValue("Twelve")}, {"Columns", PdfInteger(4)}})}});
+             return d.Dict(
+                 {{"Filter", d.NameValue("FlateDecode")},
+                  {"DecodeParms", d.Dict({{"Predictor", d.NameValue("Twelve")}, {"Columns", PdfInteger(4)}})}});
          },
          rows},
         {"parameters by reference",
@@ -269,14 +298,22 @@ TEST(DecodeChainTest, BrokenFilterEntries)
 TEST(DecodeChainTest, RemappedFilterIds)
 {
     const Bytes plain = Plain(100);
-    Chain dct(plain, [](CPdfDocumentDouble& d) { return d.Dict({{"Filter", d.NameValue("DCTDecode")}}); },
-              [](CPdfDocumentDouble& d) { d.SetFilterIdEntry(8, 25); });
+    Chain dct(
+        plain,
+        [](CPdfDocumentDouble& d) {
+            return d.Dict({{"Filter", d.NameValue("DCTDecode")}});
+        },
+        [](CPdfDocumentDouble& d) { d.SetFilterIdEntry(8, 25); });
     EXPECT_EQ(dct.Types(), (std::vector<int>{kDPKStreamEmpty, kDPKStreamWindow}));
     EXPECT_TRUE(dct.Read().empty());
 
     // ASCIIHexDecode read as FlateDecode.
-    Chain swapped(Deflate(plain), [](CPdfDocumentDouble& d) { return d.Dict({{"Filter", d.NameValue("AHx")}}); },
-                  [](CPdfDocumentDouble& d) { d.SetFilterIdEntry(1, 4); });
+    Chain swapped(
+        Deflate(plain),
+        [](CPdfDocumentDouble& d) {
+            return d.Dict({{"Filter", d.NameValue("AHx")}});
+        },
+        [](CPdfDocumentDouble& d) { d.SetFilterIdEntry(1, 4); });
     EXPECT_EQ(swapped.Types(), (std::vector<int>{kDPKStreamFlate, kDPKStreamWindow}));
     EXPECT_EQ(swapped.Read(), plain);
 }
@@ -321,9 +358,12 @@ TEST(DecodeChainTest, CryptFiltersDecryptAtTheHead)
     const Bytes plain = Plain(5000);
     Log log;
     {
-        Chain c(Xor(Deflate(plain), 0x5C),
-                [](CPdfDocumentDouble& d) { return d.Dict({{"Filter", d.NameValue("FlateDecode")}}); },
-                CryptDocument(log));
+        Chain c(
+            Xor(Deflate(plain), 0x5C),
+            [](CPdfDocumentDouble& d) {
+                return d.Dict({{"Filter", d.NameValue("FlateDecode")}});
+            },
+            CryptDocument(log));
         EXPECT_EQ(c.Types(), (std::vector<int>{kDPKStreamFlate, kDPKStreamCrypt, kDPKStreamWindow}));
         EXPECT_EQ(c.doc.lookedUp, std::vector<std::string>{"StdCF"});
         EXPECT_EQ(log.number, 7);
@@ -337,7 +377,8 @@ TEST(DecodeChainTest, CryptFiltersDecryptAtTheHead)
 
     // Without a Filter the Crypt stage is the whole chain.
     Log bare;
-    Chain unfiltered(Xor(plain, 0x5C), [](CPdfDocumentDouble& d) { return d.Dict({}); }, CryptDocument(bare));
+    Chain unfiltered(
+        Xor(plain, 0x5C), [](CPdfDocumentDouble& d) { return d.Dict({}); }, CryptDocument(bare));
     EXPECT_EQ(unfiltered.Types(), (std::vector<int>{kDPKStreamCrypt, kDPKStreamWindow}));
     EXPECT_EQ(unfiltered.Read(), plain);
 }
@@ -351,15 +392,19 @@ TEST(DecodeChainTest, CryptStageOnlyWhereTheDocumentUsesCryptFilters)
         double version;
         bool crypt;
     };
-    const Case cases[] = {{"V 4", true, 4, true},   {"V 5", true, 5, true},     {"V 3", true, 3, true},
-                          {"V 2", true, 2, false},  {"V 2.1", true, 2.1, false}, {"not active", false, 4, false}};
+    const Case cases[] = {{"V 4", true, 4, true},  {"V 5", true, 5, true},      {"V 3", true, 3, true},
+                          {"V 2", true, 2, false}, {"V 2.1", true, 2.1, false}, {"not active", false, 4, false}};
     for (const Case& c : cases) {
         Log log;
-        Chain chain(Deflate(plain), [](CPdfDocumentDouble& d) { return d.Dict({{"Filter", d.NameValue("Fl")}}); },
-                    [&](CPdfDocumentDouble& d) {
-                        CryptDocument(log, c.version)(d);
-                        d.securityActive = c.active;
-                    });
+        Chain chain(
+            Deflate(plain),
+            [](CPdfDocumentDouble& d) {
+                return d.Dict({{"Filter", d.NameValue("Fl")}});
+            },
+            [&](CPdfDocumentDouble& d) {
+                CryptDocument(log, c.version)(d);
+                d.securityActive = c.active;
+            });
         std::vector<int> expected{kDPKStreamFlate, kDPKStreamWindow};
         if (c.crypt)
             expected.insert(expected.begin() + 1, kDPKStreamCrypt);
@@ -367,26 +412,58 @@ TEST(DecodeChainTest, CryptStageOnlyWhereTheDocumentUsesCryptFilters)
     }
 }
 
+TEST(DecodeChainTest, MetadataStoredInTheClearGetsNoCryptStage)
+{
+    const Bytes plain = Plain(400);
+    for (bool encryptMetadata : {true, false}) {
+        for (const char* type : {"Metadata", "XObject"}) {
+            Log log;
+            const bool clear = !encryptMetadata && std::string(type) == "Metadata";
+            Chain c(
+                clear ? Deflate(plain) : Xor(Deflate(plain), 0x5C),
+                [type](CPdfDocumentDouble& d) {
+                    return d.Dict({{"Type", d.NameValue(type)}, {"Filter", d.NameValue("FlateDecode")}});
+                },
+                [&](CPdfDocumentDouble& d) {
+                    CryptDocument(log)(d);
+                    d.encryptMetadata = encryptMetadata;
+                });
+            std::vector<int> expected{kDPKStreamFlate, kDPKStreamWindow};
+            if (!clear)
+                expected.insert(expected.begin() + 1, kDPKStreamCrypt);
+            EXPECT_EQ(c.Types(), expected) << type << " " << encryptMetadata;
+            EXPECT_EQ(c.Read(), plain) << type << " " << encryptMetadata;
+        }
+    }
+}
+
 TEST(DecodeChainTest, StreamsNamingCryptUseTheirOwnFilter)
 {
     const Bytes plain = Plain(2000);
     Log log;
-    Chain own(Xor(Deflate(plain), 0x33), [](CPdfDocumentDouble& d) {
-        return d.Dict({{"Filter", d.Array({d.NameValue("Crypt"), d.NameValue("FlateDecode")})},
-                       {"DecodeParms", d.Array({d.Dict({{"Type", d.NameValue("CryptFilterDecodeParms")},
-                                                        {"Name", d.NameValue("Other")}}),
-                                                CDPKValue::Null()})}});
-    }, CryptDocument(log));
+    Chain own(
+        Xor(Deflate(plain), 0x33),
+        [](CPdfDocumentDouble& d) {
+            return d.Dict(
+                {{"Filter", d.Array({d.NameValue("Crypt"), d.NameValue("FlateDecode")})},
+                 {"DecodeParms",
+                  d.Array({d.Dict({{"Type", d.NameValue("CryptFilterDecodeParms")}, {"Name", d.NameValue("Other")}}),
+                           CDPKValue::Null()})}});
+        },
+        CryptDocument(log));
     EXPECT_EQ(own.Types(), (std::vector<int>{kDPKStreamFlate, kDPKStreamCrypt, kDPKStreamWindow}));
     EXPECT_EQ(own.doc.lookedUp, std::vector<std::string>{"Other"});
     EXPECT_EQ(own.Read(), plain);
 
     // Crypt after another filter: its source has no length, so no buffer.
     Log late;
-    Chain second(Deflate(Xor(plain, 0x5C)), [](CPdfDocumentDouble& d) {
-        return d.Dict({{"Filter", d.Array({d.NameValue("FlateDecode"), d.NameValue("Crypt")})},
-                       {"DecodeParms", d.Array({CDPKValue::Null(), d.Dict({{"Name", d.NameValue("StdCF")}})})}});
-    }, CryptDocument(late));
+    Chain second(
+        Deflate(Xor(plain, 0x5C)),
+        [](CPdfDocumentDouble& d) {
+            return d.Dict({{"Filter", d.Array({d.NameValue("FlateDecode"), d.NameValue("Crypt")})},
+                           {"DecodeParms", d.Array({CDPKValue::Null(), d.Dict({{"Name", d.NameValue("StdCF")}})})}});
+        },
+        CryptDocument(late));
     EXPECT_EQ(second.Types(), (std::vector<int>{kDPKStreamCrypt, kDPKStreamFlate, kDPKStreamWindow}));
     EXPECT_EQ(static_cast<CDPKCryptStream*>(second.decoded)->GetCapacity(), 0);
     EXPECT_TRUE(second.Read().empty());
@@ -397,27 +474,89 @@ TEST(DecodeChainTest, IdentityCryptFilterKeepsTheBytes)
     const Bytes plain = Plain(700);
     Log log;
     // StmF Identity: no stage at all.
-    Chain identity(Deflate(plain), [](CPdfDocumentDouble& d) { return d.Dict({{"Filter", d.NameValue("Fl")}}); },
-                   [&](CPdfDocumentDouble& d) {
-                       CryptDocument(log)(d);
-                       d.stmF = "Identity";
-                   });
+    Chain identity(
+        Deflate(plain),
+        [](CPdfDocumentDouble& d) {
+            return d.Dict({{"Filter", d.NameValue("Fl")}});
+        },
+        [&](CPdfDocumentDouble& d) {
+            CryptDocument(log)(d);
+            d.stmF = "Identity";
+        });
     EXPECT_EQ(identity.Types(), (std::vector<int>{kDPKStreamFlate, kDPKStreamWindow}));
     EXPECT_EQ(identity.Read(), plain);
 
     // A Crypt entry without parameters means Identity too.
-    Chain unnamed(Deflate(plain), [](CPdfDocumentDouble& d) {
-        return d.Dict({{"Filter", d.Array({d.NameValue("Crypt"), d.NameValue("Fl")})}});
-    }, CryptDocument(log));
+    Chain unnamed(
+        Deflate(plain),
+        [](CPdfDocumentDouble& d) {
+            return d.Dict({{"Filter", d.Array({d.NameValue("Crypt"), d.NameValue("Fl")})}});
+        },
+        CryptDocument(log));
     EXPECT_EQ(unnamed.Read(), plain);
 
     // A crypt filter the document does not have: nothing.
-    Chain missing(Deflate(plain), [](CPdfDocumentDouble& d) {
-        return d.Dict({{"Filter", d.Array({d.NameValue("Crypt"), d.NameValue("Fl")})},
-                       {"DecodeParms", d.Array({d.Dict({{"Name", d.NameValue("Missing")}}), CDPKValue::Null()})}});
-    }, CryptDocument(log));
+    Chain missing(
+        Deflate(plain),
+        [](CPdfDocumentDouble& d) {
+            return d.Dict({{"Filter", d.Array({d.NameValue("Crypt"), d.NameValue("Fl")})},
+                           {"DecodeParms", d.Array({d.Dict({{"Name", d.NameValue("Missing")}}), CDPKValue::Null()})}});
+        },
+        CryptDocument(log));
     EXPECT_EQ(missing.Types(), (std::vector<int>{kDPKStreamFlate, kDPKStreamCrypt, kDPKStreamWindow}));
     EXPECT_TRUE(missing.Read().empty());
+}
+
+// The security handler's own crypt filters behind the Crypt stage: RC4
+// (encrypting is decrypting) and AES-256 with the file key.
+TEST(DecodeChainTest, SecurityHandlersFiltersDecryptTheChain)
+{
+    static const uint8_t kFileKey[32] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
+                                         17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+    const Bytes plain = Plain(3000);
+    const Bytes stored = Deflate(plain);
+
+    CDPKCryptFilter rc4;
+    ASSERT_EQ(rc4.Set("V2", 16, kFileKey), 1);
+    ASSERT_EQ(rc4.SetObject(7, 3), 1);
+    Bytes rc4Data = stored;
+    int32_t length = int32_t(rc4Data.size());
+    ASSERT_EQ(rc4.Decrypt(rc4Data.data(), rc4Data.data(), length), 1);
+
+    Bytes padded = stored;
+    const uint8_t pad = uint8_t(16 - padded.size() % 16);
+    padded.insert(padded.end(), pad, pad);
+    const uint8_t iv[16] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
+    unsigned char* out = nullptr;
+    int outLength = 0;
+    ASSERT_EQ(CryptoEncrypt(padded.data(), int(padded.size()), kFileKey, 32, iv, 16, &out, &outLength,
+                            CryptoAlgorithm::kAesCbcPdf),
+              0);
+    Bytes aesData(iv, iv + 16);
+    aesData.insert(aesData.end(), out, out + outLength);
+    std::free(out);
+
+    for (const auto& [method, data] : {std::pair<const char*, Bytes>{"V2", rc4Data}, {"AESV3", aesData}}) {
+        const std::string name = method;
+        Chain c(
+            data,
+            [](CPdfDocumentDouble& d) {
+                return d.Dict({{"Filter", d.NameValue("FlateDecode")}});
+            },
+            [name](CPdfDocumentDouble& d) {
+                d.securityActive = true;
+                d.securityVersion = 5;
+                d.stmF = "StdCF";
+                d.makeCryptFilter = [name](const char*) -> CDPKCryptFilter* {
+                    auto* filter = new CDPKCryptFilter;
+                    filter->Set(name.c_str(), name == "V2" ? 16 : 32, kFileKey);
+                    return filter;
+                };
+            });
+        EXPECT_EQ(c.Types(), (std::vector<int>{kDPKStreamFlate, kDPKStreamCrypt, kDPKStreamWindow})) << method;
+        EXPECT_EQ(c.Read(), plain) << method;
+        EXPECT_EQ(c.Read(), plain) << method << " again after a reset";
+    }
 }
 
 TEST(DecodeChainTest, CryptStageDeliversOnlyWhatItDecrypted)
@@ -453,7 +592,8 @@ TEST(DecodeChainTest, CryptBufferIsBoundedByTheFile)
         {10, 150, 200, 150, false},
     };
     for (const Case& c : cases) {
-        CDPKFileStream* root = CDPKFileStream::Create(nullptr, &memory, 0, -1, c.fileSize, CDPKValue::Null(), nullptr, 1024);
+        CDPKFileStream* root =
+            CDPKFileStream::Create(nullptr, &memory, 0, -1, c.fileSize, CDPKValue::Null(), nullptr, 1024);
         root->AddRef();
         CDPKRawStream* window = root->OpenWindow(c.start, c.length, CDPKValue::Null());
         auto* stage = new CDPKCryptStream(window, new XorCryptFilter(log, 0x5C));

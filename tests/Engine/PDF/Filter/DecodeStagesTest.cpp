@@ -112,11 +112,16 @@ TEST(DecodeStagesTest, CodecStagesDecodeWhatTheirEncodersMade)
         int type;
     };
     const Case cases[] = {
-        {"ASCIIHexDecode", 12, kDPKStreamASCII}, {"AHx", 12, kDPKStreamASCII},
-        {"ASCII85Decode", 10, kDPKStreamASCII},  {"A85", 10, kDPKStreamASCII},
-        {"LZWDecode", 6, kDPKStreamLZW},         {"LZW", 6, kDPKStreamLZW},
-        {"FlateDecode", 4, kDPKStreamFlate},     {"Fl", 4, kDPKStreamFlate},
-        {"RunLengthDecode", 8, kDPKStreamRunLength}, {"RL", 8, kDPKStreamRunLength},
+        {"ASCIIHexDecode", 12, kDPKStreamASCII},
+        {"AHx", 12, kDPKStreamASCII},
+        {"ASCII85Decode", 10, kDPKStreamASCII},
+        {"A85", 10, kDPKStreamASCII},
+        {"LZWDecode", 6, kDPKStreamLZW},
+        {"LZW", 6, kDPKStreamLZW},
+        {"FlateDecode", 4, kDPKStreamFlate},
+        {"Fl", 4, kDPKStreamFlate},
+        {"RunLengthDecode", 8, kDPKStreamRunLength},
+        {"RL", 8, kDPKStreamRunLength},
     };
     // Several decoded blocks of 64 KiB.
     const Bytes plain = Text(200000);
@@ -133,7 +138,7 @@ TEST(DecodeStagesTest, PredictorRows)
     struct Case {
         const char* label;
         int predictor, columns, colors, bits;
-        Bytes raw;       // decoded bytes before prediction
+        Bytes raw; // decoded bytes before prediction
         Bytes expected;
     };
     const Case cases[] = {
@@ -253,8 +258,8 @@ TEST(DecodeStagesTest, PngRowsThroughLandedEncoders)
                     Bytes rows = ImageRows(rowBytes, 9, uint32_t(predictor * 100 + colors * 10 + bits));
                     Bytes coded = CodecIo::Encode(encoder, PngFiltered(rows, predictor, rowBytes, bpp), nullptr).bytes;
                     OneStream s(coded, Filter(filter, Parms(predictor, columns, colors, bits)));
-                    EXPECT_EQ(s.Read(), rows) << filter << " predictor " << predictor << " colors " << colors
-                                              << " bits " << bits;
+                    EXPECT_EQ(s.Read(), rows)
+                        << filter << " predictor " << predictor << " colors " << colors << " bits " << bits;
                 }
             }
         }
@@ -439,14 +444,7 @@ TEST(DecodeStagesTest, FaxStageTakesItsParametersAndFaxWidth)
     EXPECT_EQ(inverted.Read(), BilevelImage::Inverted(rows));
 }
 
-Bytes Mmr(const Bytes& rows, int width)
-{
-    FaxParams p;
-    p.k = -1;
-    p.columns = width;
-    p.blackIs1 = 1;
-    return CodecIo::Encode(2, rows, &p).bytes;
-}
+using Jbig2Builder::Mmr;
 
 TEST(DecodeStagesTest, Jbig2GlobalsAreReadDecodedToTheirEnd)
 {
@@ -482,8 +480,9 @@ TEST(DecodeStagesTest, Jbig2GlobalsNamingThemselvesDoNotRecurse)
     CPdfDocumentDouble doc;
     PdfStreamFile file(doc);
     size_t body = file.Add(Jbig2Builder::PageWithMmrRegion(16, 4, Mmr(rows, 16)));
-    CDPKValue stream = file.Stream(body, doc.Dict({{"Filter", doc.NameValue("JBIG2Decode")},
-                                                   {"DecodeParms", doc.Dict({{"JBIG2Globals", PdfRef(5, 0)}})}}),
+    CDPKValue stream = file.Stream(body,
+                                   doc.Dict({{"Filter", doc.NameValue("JBIG2Decode")},
+                                             {"DecodeParms", doc.Dict({{"JBIG2Globals", PdfRef(5, 0)}})}}),
                                    5);
     doc.Put(5, 0, stream);
     // Reading ends: the inner read of the globals gets no globals of its own.
@@ -508,8 +507,10 @@ TEST(DecodeStagesTest, StagesWithoutCodecDeliverNothing)
         const char* filter;
         int type;
     };
-    const Case cases[] = {{"WaveletDecode", kDPKStreamWavelet}, {"Wavelet", kDPKStreamWavelet},
-                          {"DjVuDecode", kDPKStreamDjVu},       {"NoSuchDecode", kDPKStreamEmpty}};
+    const Case cases[] = {{"WaveletDecode", kDPKStreamWavelet},
+                          {"Wavelet", kDPKStreamWavelet},
+                          {"DjVuDecode", kDPKStreamDjVu},
+                          {"NoSuchDecode", kDPKStreamEmpty}};
     for (const Case& c : cases) {
         OneStream s(Text(100), Filter(c.filter));
         EXPECT_EQ(s.decoded->GetStreamType(), c.type) << c.filter;

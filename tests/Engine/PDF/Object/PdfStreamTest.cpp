@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/StreamData.h"
 #include "Engine/PDF/Parser/InlineImageStream.h"
@@ -60,14 +61,37 @@ TEST(PdfStreamTest, FileStreamsOpenIndependentlyEveryTime)
     EXPECT_EQ(ReadStreamObject(stream, 1000), plain);
 }
 
+TEST(PdfStreamTest, GraphicsResourcesReadStreamObjectsThroughTheEnginesAccess)
+{
+    CPdfDocumentDouble doc;
+    PdfStreamFile file(doc);
+    const Bytes plain = Plain(5000);
+    size_t body = file.Add(CodecIo::Encode(4, plain, nullptr).bytes);
+    CDPKValue stream = file.Stream(body, doc.Dict({{"Filter", doc.NameValue("FlateDecode")}}));
+    CDPKValue dict;
+    DPKStreamDict(dict, stream);
+    EXPECT_EQ(dict.GetDict(), Object(stream)->GetDict());
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(DPKReadStreamData(stream, 1 << 20, data));
+    EXPECT_EQ(data, plain);
+    ASSERT_TRUE(DPKReadStreamData(stream, 100, data));
+    EXPECT_EQ(data, Bytes(plain.begin(), plain.begin() + 100));
+    // A stream in memory has no data to read back.
+    CDPKValue memory;
+    CDPKStream::CreateInMemory(memory, &doc, 0, 0, 0, CDPKStreamData::Create());
+    EXPECT_FALSE(DPKReadStreamData(memory, 100, data));
+}
+
 TEST(PdfStreamTest, InlineImageStreamIsHandedOutAsItIs)
 {
     PdfWindow content(std::string("\x01\x02 EI Q"));
-    auto* image = new CDPKInlineImageStream(nullptr, content.Get(), CDPKValue::Null());
-    image->AddRef();
     CPdfDocumentDouble doc;
+    const CDPKValue dictionary = doc.Dict({{"Filter", doc.NameValue("AHx")}});
+    auto* image = new CDPKInlineImageStream(nullptr, content.Get(), dictionary);
+    image->AddRef();
     CDPKValue stream;
-    CDPKStream::CreateInline(stream, &doc, 0, 0, 0, image, doc.Dict({{"Filter", doc.NameValue("AHx")}}));
+    CDPKStream::CreateInline(stream, &doc, 0, 0, 0, image);
+    EXPECT_EQ(Object(stream)->GetDict(), dictionary.GetDict());
     EXPECT_EQ(image->AddRef(), 3);
     image->Release();
     CDPKByteStream* opened = Object(stream)->OpenDecoded();
@@ -192,9 +216,9 @@ TEST(PdfStreamTest, FailedCompressionWritesPlainBytesWithoutFilter)
 {
     CPdfDocumentDouble doc;
     const Bytes plain = Plain(200000);
-    CDPKValue stream = MemoryStream(
-        doc, plain,
-        doc.Dict({{"Filter", doc.NameValue("FlateDecode")}, {"DecodeParms", doc.Dict({{"Predictor", PdfInteger(12)}})}}));
+    CDPKValue stream = MemoryStream(doc, plain,
+                                    doc.Dict({{"Filter", doc.NameValue("FlateDecode")},
+                                              {"DecodeParms", doc.Dict({{"Predictor", PdfInteger(12)}})}}));
     MemoryFileOp out({});
     {
         CFailingAllocations failing(150000);
@@ -274,12 +298,12 @@ TEST(PdfStreamTest, FileStreamCutShortIsCompletedToItsLength)
     CDPKStream::CreateFromParser(stream, &doc, 1, 2, 0, doc.Dict({}), root, 90, 30);
     memory.Seek(0, 2);
     int count = Object(stream)->Write(&memory);
-    // The empty dictionary, then the frame.
-    EXPECT_EQ(count, 4 + 30 + 18);
+    const std::string appended = Str(Bytes(memory.Bytes().begin() + 100, memory.Bytes().end()));
+    EXPECT_EQ(count, int(appended.size()));
     Bytes expected = Plain(100);
     Bytes body(expected.begin() + 90, expected.end());
     body.resize(30, 0);
-    EXPECT_EQ(Str(Bytes(memory.Bytes().begin() + 100, memory.Bytes().end())), "<<>>" + Frame(body));
+    EXPECT_EQ(appended, "<<>>" + Frame(body));
     stream.Drop();
     root->Release();
 }

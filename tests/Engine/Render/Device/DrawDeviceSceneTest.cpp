@@ -21,8 +21,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -81,14 +81,17 @@ std::vector<uint8_t> Dot(int size)
 std::vector<Scene> Scenes()
 {
     std::vector<Scene> s;
-    s.push_back({"fill-hard-edges", 0,
+    s.push_back({"fill-hard-edges",
+                 0,
                  [](CDrawDevice& d) { Fill(d, Rect(d, 10.3, 10.3, 20.4, 20.4).get(), kRed); },
                  {{10, 10, kRed, 0}, {30, 30, kRed, 0}, {9, 20, kWhite, 0}, {31, 20, kWhite, 0}}});
-    s.push_back({"fill-circle-antialiased", 0x04,
+    s.push_back({"fill-circle-antialiased",
+                 0x04,
                  [](CDrawDevice& d) { Fill(d, Circle(d, 32, 32, 19.5).get(), kBlue); },
                  // The top edge runs through the middle of row 12: half covered.
                  {{32, 32, kBlue, 0}, {5, 5, kWhite, 0}, {32, 12, 0xFF7F7FFF, 24}}});
-    s.push_back({"stroke-round-caps", 0x04,
+    s.push_back({"stroke-round-caps",
+                 0x04,
                  [](CDrawDevice& d) {
                      CDrawPen* pen = d.GetPen();
                      pen->SetWidth(10);
@@ -98,9 +101,15 @@ std::vector<Scene> Scenes()
                      p->AddLine(15, 32, 49, 32);
                      d.StrokePath(p.get());
                  },
-                 {{32, 32, kBlack, 0}, {32, 36, kBlack, 0}, {32, 40, kWhite, 0}, {11, 32, kBlack, 20},
-                  {53, 32, kBlack, 20}, {10, 27, kWhite, 0}, {56, 32, kWhite, 0}}});
-    s.push_back({"stroke-dashed", 0,
+                 {{32, 32, kBlack, 0},
+                  {32, 36, kBlack, 0},
+                  {32, 40, kWhite, 0},
+                  {11, 32, kBlack, 20},
+                  {53, 32, kBlack, 20},
+                  {10, 27, kWhite, 0},
+                  {56, 32, kWhite, 0}}});
+    s.push_back({"stroke-dashed",
+                 0,
                  [](CDrawDevice& d) {
                      CDrawPen* pen = d.GetPen();
                      pen->SetWidth(4);
@@ -113,14 +122,16 @@ std::vector<Scene> Scenes()
                      d.StrokePath(p.get());
                  },
                  {{3, 32, kRed, 0}, {9, 32, kWhite, 0}, {15, 32, kRed, 0}, {21, 32, kWhite, 0}}});
-    s.push_back({"clip-circle", 0,
+    s.push_back({"clip-circle",
+                 0,
                  [](CDrawDevice& d) {
                      std::unique_ptr<CDrawPath> c = Circle(d, 32, 32, 20);
                      d.ClipPath(c.get(), 1);
                      Fill(d, Rect(d, 0, 0, 64, 64).get(), kBlue);
                  },
                  {{32, 32, kBlue, 0}, {16, 16, kWhite, 0}, {32, 13, kBlue, 0}, {32, 10, kWhite, 0}}});
-    s.push_back({"clip-xor", 0,
+    s.push_back({"clip-xor",
+                 0,
                  [](CDrawDevice& d) {
                      d.ClipRect(8, 8, 40, 40, 0);
                      std::unique_ptr<CDrawClip> other(d.CreateClip());
@@ -129,7 +140,8 @@ std::vector<Scene> Scenes()
                      Fill(d, Rect(d, 0, 0, 64, 64).get(), kBlack);
                  },
                  {{12, 12, kBlack, 0}, {30, 30, kWhite, 0}, {50, 50, kBlack, 0}, {50, 12, kWhite, 0}}});
-    s.push_back({"layer-opacity", 0,
+    s.push_back({"layer-opacity",
+                 0,
                  [](CDrawDevice& d) {
                      Fill(d, Rect(d, 0, 0, 64, 32).get(), kBlue);
                      std::unique_ptr<CDrawBitmap> layer(d.BeginLayer(64, 64));
@@ -138,7 +150,8 @@ std::vector<Scene> Scenes()
                      d.DrawLayer(layer.get(), 0, 0, 0.5f, nullptr);
                  },
                  {{20, 20, 0xFF7F0080, 2}, {20, 40, 0xFFFF8080, 2}, {5, 5, kBlue, 0}, {5, 60, kWhite, 0}}});
-    s.push_back({"image-turned-and-filtered", 0x02,
+    s.push_back({"image-turned-and-filtered",
+                 0x02,
                  [](CDrawDevice& d) {
                      // A 2 x 2 checker scaled up 16 times and turned a quarter.
                      std::unique_ptr<CDrawBitmap> checker(d.CreateBitmap(2, 2));
@@ -153,9 +166,14 @@ std::vector<Scene> Scenes()
                      d.DrawBitmap(checker.get(), &r, 1.0f, &m);
                  },
                  // x' = 48 - y, y' = 16 + x: the top-left red square lands top right.
-                 {{44, 20, kRed, 0}, {20, 20, kBlue, 0}, {20, 44, kRed, 0}, {44, 44, kBlue, 0},
-                  {32, 32, 0xFF800080, 50}, {4, 4, kWhite, 0}}});
-    s.push_back({"even-odd-ring", 0,
+                 {{44, 20, kRed, 0},
+                  {20, 20, kBlue, 0},
+                  {20, 44, kRed, 0},
+                  {44, 44, kBlue, 0},
+                  {32, 32, 0xFF800080, 50},
+                  {4, 4, kWhite, 0}}});
+    s.push_back({"even-odd-ring",
+                 0,
                  [](CDrawDevice& d) {
                      std::unique_ptr<CDrawPath> ring = Circle(d, 32, 32, 28);
                      ring->AddEllipse(16, 16, 32, 32);
@@ -166,7 +184,8 @@ std::vector<Scene> Scenes()
     for (double gamma : {1.0, 1.8, 2.6}) {
         char name[32];
         std::snprintf(name, sizeof name, "glyphs-gamma-%.1f", gamma);
-        s.push_back({strdup(name), 0,
+        s.push_back({strdup(name),
+                     0,
                      [gamma](CDrawDevice& d) {
                          d.SetTextGamma(gamma);
                          d.GetBrush()->SetColor(kBlack);
@@ -178,7 +197,8 @@ std::vector<Scene> Scenes()
                      // The dot's rim at coverage about 128: darker as gamma rises.
                      {{11, 31, kBlack, 0}, {2, 2, kWhite, 0}}});
     }
-    s.push_back({"glyph-lcd", 0x18,
+    s.push_back({"glyph-lcd",
+                 0x18,
                  [](CDrawDevice& d) {
                      d.GetBrush()->SetColor(kBlack);
                      std::vector<uint8_t> cov(48 * 16, 0);
@@ -190,7 +210,10 @@ std::vector<Scene> Scenes()
                  },
                  // Sub-pixel phase 1 moves coverage from sub-pixel 10 to 11, the
                  // blue third of column 23: a yellow fringe on the left edge.
-                 {{23, 30, 0xFFFFFF00, 0}, {24, 30, kBlack, 0}, {32, 30, kBlack, 0}, {33, 30, kWhite, 0},
+                 {{23, 30, 0xFFFFFF00, 0},
+                  {24, 30, kBlack, 0},
+                  {32, 30, kBlack, 0},
+                  {33, 30, kWhite, 0},
                   {19, 30, kWhite, 0}}});
     return s;
 }
@@ -209,8 +232,8 @@ TEST(DrawDeviceSceneTest, ScenesMatchTheirProbes)
         target.SavePNG(scene.name);
         for (const Probe& p : scene.probes)
             EXPECT_TRUE(NearColor(target.At(p.x, p.y), p.color, p.tolerance))
-                << scene.name << " at " << p.x << "," << p.y << ": " << std::hex << target.At(p.x, p.y)
-                << " expected " << p.color;
+                << scene.name << " at " << p.x << "," << p.y << ": " << std::hex << target.At(p.x, p.y) << " expected "
+                << p.color;
     }
 }
 
@@ -335,8 +358,8 @@ TEST(DrawDeviceSceneTest, CompositeMatchesItsGoldenPicture)
     if (std::getenv("ORVIA_UPDATE_GOLDEN")) {
         // Writes a new golden picture; look at it before keeping it.
         std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
-        cairo_surface_t* s = cairo_image_surface_create_for_data(
-            reinterpret_cast<unsigned char*>(target.pixels.data()), CAIRO_FORMAT_ARGB32, 96, 96, 96 * 4);
+        cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(target.pixels.data()),
+                                                                 CAIRO_FORMAT_ARGB32, 96, 96, 96 * 4);
         cairo_surface_write_to_png(s, golden.c_str());
         cairo_surface_destroy(s);
     }

@@ -101,7 +101,7 @@ TEST(DrawDeviceTest, RenderFlagsChooseLcdMode)
         bool layer;
         int lcd;
     } cases[] = {
-        {0x18, 1, false, 1}, {0x18, 1, true, 0}, {0x18, 2, false, 0}, {0x38, 1, false, 1},
+        {0x18, 1, false, 1}, {0x18, 1, true, 0},  {0x18, 2, false, 0}, {0x38, 1, false, 1},
         {0x28, 1, false, 2}, {0x30, 1, false, 0}, {0x08, 1, false, 0},
     };
     for (const Case& c : cases) {

@@ -239,11 +239,13 @@ TEST(DrawPathTest, SnapToPixelRectWidensAxisRectangles)
          },
          0,
          {}},
-        {"rectangle and more", [](CDrawPath& p) {
+        {"rectangle and more",
+         [](CDrawPath& p) {
              p.AddRectangle(0, 0, 4, 4);
              p.LineTo(9, 9);
          },
-         0, {}},
+         0,
+         {}},
     };
     for (const Case& c : cases) {
         CDrawPath path;

@@ -112,8 +112,7 @@ TEST(PDFDrawDeviceTest, BlendModes)
         Page page(4, 4, 0xFF80C0FF);
         page.device.SetBlendMode(c.mode);
         page.Fill(0, 0, 4, 4, 0xFF808080);
-        EXPECT_TRUE(NearColor(page.target.At(1, 1), c.expect, 2))
-            << c.mode << ": " << std::hex << page.target.At(1, 1);
+        EXPECT_TRUE(NearColor(page.target.At(1, 1), c.expect, 2)) << c.mode << ": " << std::hex << page.target.At(1, 1);
     }
 }
 

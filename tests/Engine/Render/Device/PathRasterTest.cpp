@@ -34,7 +34,7 @@ TEST(PathRasterTest, PixelCentresDecideCoverage)
         RegionBox expect;
     } cases[] = {
         {0, 0, 10, 10, {0, 0, 10, 10}},
-        {0.5f, 0.5f, 2.5f, 2.5f, {0, 0, 2, 2}},  // a centre on the leading edge is inside
+        {0.5f, 0.5f, 2.5f, 2.5f, {0, 0, 2, 2}}, // a centre on the leading edge is inside
         {0.6f, 0.6f, 2.4f, 2.4f, {1, 1, 2, 2}},
         {-3.2f, -1, -0.6f, 1, {-3, -1, -1, 1}},
     };

@@ -52,15 +52,18 @@ TEST(RadialShadingStopsTest, RingsFollowMapModeAndPeriod)
     } cases[] = {
         {"pad, concentric", Radial(0, 0, 0, 10, 0, 50), {{0, 0xFF000000}, {1, 0xFFC8C8C8}}},
         // D = 100, a = 40: b = 2, f = 0.5, the last ring half way.
-        {"reflect", Radial(2, 40, 0, 0, 100, 0),
+        {"reflect",
+         Radial(2, 40, 0, 0, 100, 0),
          {{0, 0xFF000000}, {0.4, 0xFFC8C8C8}, {0.8, 0xFF000000}, {1.0, 0xFF646464}}},
         // D = 100, a = 50: hard edges where each repetition starts.
-        {"repeat", Radial(1, 50, 0, 0, 100, 0),
+        {"repeat",
+         Radial(1, 50, 0, 0, 100, 0),
          {{0, 0xFF000000}, {0.5, 0xFFC8C8C8}, {0.5, 0xFF000000}, {1.0, 0xFFC8C8C8}, {1.0, 0xFF000000}}},
         // Concentric circles take no period.
         {"repeat, concentric", Radial(1, 10, 0, 10, 0, 50), {{0, 0xFF000000}, {1, 0xFFC8C8C8}, {1, 0xFF000000}}},
         // The radius difference is larger: the step scales by D / distance.
-        {"repeat, radius-led", Radial(1, 10, 0, 0, 20, 40),
+        {"repeat, radius-led",
+         Radial(1, 10, 0, 0, 20, 40),
          {{0, 0xFF000000}, {0.5, 0xFFC8C8C8}, {0.5, 0xFF000000}, {1.0, 0xFFC8C8C8}, {1.0, 0xFF000000}}},
     };
     for (const Case& c : cases) {
@@ -146,10 +149,9 @@ TEST(ShadingTest, RadialPaintsRingsAndRespectsExtend)
         p.extend = c.extend;
         a.device.DrawRadialShading(&p);
         a.target.SavePNG(c.name);
-        EXPECT_EQ(a.target.At(50, 50) != 0xFFFFFFFF, c.centreInside) << c.name;       // inside the start ring
-        EXPECT_EQ(a.target.At(2, 2) != 0xFFFFFFFF, c.outsidePainted) << c.name;       // beyond the end ring
-        EXPECT_TRUE(NearColor(a.target.At(50 + 25, 50), 0xFF646464, 6)) << c.name << std::hex
-                                                                          << a.target.At(75, 50);
+        EXPECT_EQ(a.target.At(50, 50) != 0xFFFFFFFF, c.centreInside) << c.name; // inside the start ring
+        EXPECT_EQ(a.target.At(2, 2) != 0xFFFFFFFF, c.outsidePainted) << c.name; // beyond the end ring
+        EXPECT_TRUE(NearColor(a.target.At(50 + 25, 50), 0xFF646464, 6)) << c.name << std::hex << a.target.At(75, 50);
         // The rings are circles: equal distance, equal colour.
         EXPECT_TRUE(NearColor(a.target.At(50, 50 + 25), a.target.At(50 + 25, 50), 2)) << c.name;
     }
@@ -164,8 +166,8 @@ TEST(ShadingTest, RadialEccentricityMakesEllipses)
     p.angle = 0;
     a.device.DrawRadialShading(&p);
     a.target.SavePNG("radial-ellipse");
-    EXPECT_NE(a.target.At(60 + 40, 60), 0xFFFFFFFFu);  // along the major axis
-    EXPECT_EQ(a.target.At(60, 60 + 40), 0xFFFFFFFFu);  // beyond the minor axis
+    EXPECT_NE(a.target.At(60 + 40, 60), 0xFFFFFFFFu); // along the major axis
+    EXPECT_EQ(a.target.At(60, 60 + 40), 0xFFFFFFFFu); // beyond the minor axis
     EXPECT_NE(a.target.At(60, 60 + 25), 0xFFFFFFFFu);
     // Turned a quarter: the major axis runs down.
     DeviceOnTarget b(120, 120);
@@ -190,9 +192,9 @@ TEST(ShadingTest, TriangleInterpolatesAtWholePixels)
     EXPECT_EQ(a.target.At(0, 0), 0xFFFF0000u); // evaluated at (0, 0) itself
     uint32_t mid = a.target.At(30, 0);
     EXPECT_TRUE(NearColor(mid, 0xFF7F7F00, 1)) << std::hex << mid;
-    EXPECT_EQ(a.target.At(50, 50), 0xFFFFFFFFu); // outside: untouched
+    EXPECT_EQ(a.target.At(50, 50), 0xFFFFFFFFu);     // outside: untouched
     EXPECT_EQ(a.target.At(58, 0) >> 8 & 0xFF, 246u); // 255 * 58 / 60, truncated
-    EXPECT_EQ(a.target.At(59, 0), 0xFFFFFFFFu);    // its centre lies on the edge
+    EXPECT_EQ(a.target.At(59, 0), 0xFFFFFFFFu);      // its centre lies on the edge
 
     // Two triangles sharing a diagonal leave no gap between them.
     DeviceOnTarget b(40, 40, 0xFFFFFFFF);
@@ -248,8 +250,7 @@ TEST(ShadingTest, TiledBitmapMirrorsAndCutsCells)
         a.device.DrawTiledBitmap(&tile, c.step, 0, 0, 0, &area, c.reflect, nullptr);
         a.target.SavePNG(c.name);
         for (const auto& [x, colour] : c.probes)
-            EXPECT_EQ(a.target.At(x, 1), colour) << c.name << " column " << x << std::hex << " "
-                                                 << a.target.At(x, 1);
+            EXPECT_EQ(a.target.At(x, 1), colour) << c.name << " column " << x << std::hex << " " << a.target.At(x, 1);
     }
     // Mirrored rows: odd rows upside down.
     CDrawBitmap stripes(2, 2);
@@ -275,7 +276,7 @@ TEST(ShadingTest, TiledBitmapClipsToAreaAndMovesOrigin)
     CDoubleRect area(15, 3, 5, 13); // reversed: normalised
     // An origin far to the left and above still lines the grid up with it.
     a.device.DrawTiledBitmap(&tile, 4, 4, -101, -97, &area, 0, nullptr);
-    EXPECT_EQ(a.target.At(4, 4), 0xFFFFFFFFu);  // outside the area
+    EXPECT_EQ(a.target.At(4, 4), 0xFFFFFFFFu); // outside the area
     EXPECT_EQ(a.target.At(16, 8), 0xFFFFFFFFu);
     // Cells start at x = -101 + 4k: 7, 11 (tiles 2 wide) and y = -97 + 4k: 3, 7, 11.
     EXPECT_EQ(a.target.At(7, 3), blue);

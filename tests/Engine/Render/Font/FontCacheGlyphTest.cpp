@@ -174,16 +174,11 @@ TEST_F(FontCacheGlyphTest, WhichCacheServesABitmap)
         CFontCache::GlyphSource source;
     };
     const Case cases[] = {
-        {47, 47, 0, 1, 0, 1, CFontCache::kSmallBitmapCache},
-        {48, 48, 0, 1, 0, 1, CFontCache::kImageCache},
-        {47, 48, 0, 1, 0, 1, CFontCache::kImageCache},
-        {10, 10, 1, 1, 0, 1, CFontCache::kDirectLoad},
-        {20, 20, 2, 1, 0, 1, CFontCache::kDirectLoad},
-        {20, 20, 3, 1, 0, 1, CFontCache::kDirectLoad},
-        {20, 20, 0, -1, 0, 1, CFontCache::kDirectLoad},
-        {20, 20, 0, 1, 0, -1, CFontCache::kDirectLoad},
-        {20, 20, 0, 1, 0.5f, 1, CFontCache::kDirectLoad},
-        {20, 20, 0, 1, 0.00005f, 1, CFontCache::kSmallBitmapCache},
+        {47, 47, 0, 1, 0, 1, CFontCache::kSmallBitmapCache}, {48, 48, 0, 1, 0, 1, CFontCache::kImageCache},
+        {47, 48, 0, 1, 0, 1, CFontCache::kImageCache},       {10, 10, 1, 1, 0, 1, CFontCache::kDirectLoad},
+        {20, 20, 2, 1, 0, 1, CFontCache::kDirectLoad},       {20, 20, 3, 1, 0, 1, CFontCache::kDirectLoad},
+        {20, 20, 0, -1, 0, 1, CFontCache::kDirectLoad},      {20, 20, 0, 1, 0, -1, CFontCache::kDirectLoad},
+        {20, 20, 0, 1, 0.5f, 1, CFontCache::kDirectLoad},    {20, 20, 0, 1, 0.00005f, 1, CFontCache::kSmallBitmapCache},
     };
     for (const Case& c : cases) {
         GlyphFontRequest font = Font(L"Latin", 1);
@@ -378,10 +373,7 @@ TEST_F(FontCacheGlyphTest, BitmapPlacementAndCoverage)
     }
 }
 
-uint32_t U32(const uint8_t* p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 
 TEST_F(FontCacheGlyphTest, GlyphImagesAsDeviceIndependentBitmaps)
 {
@@ -658,12 +650,12 @@ TEST_F(FontCacheGlyphTest, RepeatedRequestsAnswerAsAFreshCache)
         {"monochrome", latin, Char('A'), nullptr, latin, Char('A'), 0, 1},
         {"monochrome unconverted", latin, Char('A'), nullptr, latin, Char('A'), 0, 0},
         {"vertical", cjk, Char(0x3001), nullptr, with(cjk, [](auto& f) { f.vertical = 1; }), Char(0x3001), 1, 1},
-        {"another font", latin, Char('A'), nullptr, with(cjk, [](auto& f) { f.sizeY = f.sizeX = 20; }),
-         Char(0x3001), 1, 1},
+        {"another font", latin, Char('A'), nullptr, with(cjk, [](auto& f) { f.sizeY = f.sizeX = 20; }), Char(0x3001), 1,
+         1},
         {"name rewritten in place", inBuffer, Char('A'), [&](CFontCache&) { std::wcscpy(rewritten, L"VertCjk"); },
          inBuffer, Char('A'), 1, 1},
-        {"name emptied in place", inBuffer, Char('A'), [&](CFontCache&) { rewritten[0] = 0; }, inBuffer, Char('A'),
-         1, 1},
+        {"name emptied in place", inBuffer, Char('A'), [&](CFontCache&) { rewritten[0] = 0; }, inBuffer, Char('A'), 1,
+         1},
         {"outline of another font between", latin, Char('A'),
          [&](CFontCache& cache) {
              GlyphSegmentList list;

@@ -10,10 +10,7 @@
 
 namespace {
 
-std::wstring Str(const CWideString& s)
-{
-    return s.GetString();
-}
+std::wstring Str(const CWideString& s) { return s.GetString(); }
 
 FontRegistration Face(const wchar_t* name, const wchar_t* path, const wchar_t* family = nullptr, int style = 0)
 {
@@ -251,11 +248,8 @@ TEST(FontRegistryTest, CharsetDefaults)
         const wchar_t* file;
     };
     const Case initial[] = {
-        {0, L"Arial", L"ARIAL.TTF"},
-        {128, L"MS Mincho", L"msmincho.ttc"},
-        {130, L"Batang", L"batang.ttc"},
-        {134, L"SimSun", L"simsun.TTF"},
-        {136, L"MingLiu", L"mingliu.TTF"},
+        {0, L"Arial", L"ARIAL.TTF"},     {128, L"MS Mincho", L"msmincho.ttc"}, {130, L"Batang", L"batang.ttc"},
+        {134, L"SimSun", L"simsun.TTF"}, {136, L"MingLiu", L"mingliu.TTF"},
     };
     for (const Case& c : initial) {
         EXPECT_STREQ(reg.GetDefaultFontName(c.charset), c.name);

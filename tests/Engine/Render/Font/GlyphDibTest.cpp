@@ -7,10 +7,7 @@
 
 namespace {
 
-uint32_t U32(const uint8_t* p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 
 TEST(GlyphDibTest, RowsArePaddedToFourBytes)
 {
@@ -21,7 +18,8 @@ TEST(GlyphDibTest, RowsArePaddedToFourBytes)
         size_t stride;
     };
     const Case cases[] = {
-        {1, 1, 8, 4}, {3, 5, 8, 4}, {4, 4, 8, 4}, {5, 8, 8, 8}, {8, 8, 8, 8}, {9, 2, 1, 4}, {33, 5, 1, 8}, {20, 4, 1, 4},
+        {1, 1, 8, 4}, {3, 5, 8, 4}, {4, 4, 8, 4},  {5, 8, 8, 8},
+        {8, 8, 8, 8}, {9, 2, 1, 4}, {33, 5, 1, 8}, {20, 4, 1, 4},
     };
     for (const Case& c : cases) {
         const int rows = 3;
@@ -81,14 +79,13 @@ TEST(GlyphDibTest, RefusesWhatItCannotDescribe)
         const uint8_t* data;
     };
     const Case cases[] = {
-        {4, 4, 4, 4, pixels},    // 4-bit
-        {0, 4, 4, 8, pixels},    // no width
-        {4, 0, 4, 8, pixels},    // no rows
-        {4, 4, 3, 8, pixels},    // pitch shorter than a row
-        {17, 1, 2, 1, pixels},   // 17 pixels need 3 bytes
-        {4, 4, -4, 8, pixels},   // bottom-up rows
-        {4, 4, 4, 8, nullptr},
-        {1 << 30, 8, 1 << 30, 8, pixels}, // beyond any sane glyph
+        {4, 4, 4, 4, pixels},                                    // 4-bit
+        {0, 4, 4, 8, pixels},                                    // no width
+        {4, 0, 4, 8, pixels},                                    // no rows
+        {4, 4, 3, 8, pixels},                                    // pitch shorter than a row
+        {17, 1, 2, 1, pixels},                                   // 17 pixels need 3 bytes
+        {4, 4, -4, 8, pixels},                                   // bottom-up rows
+        {4, 4, 4, 8, nullptr}, {1 << 30, 8, 1 << 30, 8, pixels}, // beyond any sane glyph
     };
     for (const Case& c : cases) {
         uint8_t* header = reinterpret_cast<uint8_t*>(1);

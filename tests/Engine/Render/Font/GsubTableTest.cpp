@@ -144,7 +144,8 @@ TEST(GsubTable, ReadsTheLookupsAtTheNamedIndices)
     GsubBuilder b;
     b.features.push_back({"vert", {3, 4}});
     for (uint16_t i = 0; i < 5; ++i) {
-        b.lookups.push_back(SingleLookup(Format2({static_cast<uint16_t>(10 * i)}, {static_cast<uint16_t>(10 * i + 1)})));
+        b.lookups.push_back(
+            SingleLookup(Format2({static_cast<uint16_t>(10 * i)}, {static_cast<uint16_t>(10 * i + 1)})));
     }
     const auto bytes = b.Build();
     CGsubTable t;
@@ -289,8 +290,8 @@ TEST(GsubTable, SubtableWhoseListsDifferInLengthIsLeftOut)
     GsubBuilder b;
     b.features.push_back({"vert", {0}});
     GsubBuilder::Lookup l;
-    l.subtables.push_back(Format2({1, 2, 3}, {11, 12}));  // one substitute short
-    l.subtables.push_back(Format2({4}, {14, 15}));        // one too many
+    l.subtables.push_back(Format2({1, 2, 3}, {11, 12})); // one substitute short
+    l.subtables.push_back(Format2({4}, {14, 15}));       // one too many
     l.subtables.push_back(Format2({5}, {16}));
     b.lookups.push_back(l);
     const auto bytes = b.Build();

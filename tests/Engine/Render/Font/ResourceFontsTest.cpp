@@ -66,11 +66,8 @@ TEST_F(ResourceFontsTest, DefaultNamesCoverTheirScripts)
         wchar_t sample;
     };
     const Case cases[] = {
-        {kCharsetAnsi, L'\u20ac'},
-        {kCharsetShiftJis, L'\u3042'},
-        {kCharsetHangul, L'\uac00'},
-        {kCharsetGb2312, L'\u4e2d'},
-        {kCharsetBig5, L'\u9ad4'},
+        {kCharsetAnsi, L'\u20ac'},   {kCharsetShiftJis, L'\u3042'}, {kCharsetHangul, L'\uac00'},
+        {kCharsetGb2312, L'\u4e2d'}, {kCharsetBig5, L'\u9ad4'},
     };
     for (const Case& c : cases) {
         const wchar_t* name = reg.GetDefaultFontName(c.charset);
@@ -100,6 +97,11 @@ TEST_F(ResourceFontsTest, StandardNamesKeepTheirMetricsFamily)
         {L"Helvetica-BoldOblique", "Nimbus Sans", true, true},
         {L"Times Bold Italic", "Nimbus Roman", true, true},
         {L"Times-Roman", "Nimbus Roman", false, false},
+        // The name the Times aliases of PDF fonts give: a Times-metric face.
+        {L"Times New Roman", "Liberation Serif", false, false},
+        {L"Times New Roman Bold", "Liberation Serif", true, false},
+        {L"Times New Roman Italic", "Liberation Serif", false, true},
+        {L"Times New Roman Bold Italic", "Liberation Serif", true, true},
     };
     for (const Case& c : cases) {
         FT_Face face = Open(reg, c.name);

@@ -5,6 +5,7 @@
 
 #include "support/ByteBuilder.h"
 #include "support/ImageFileBuilder.h"
+#include "support/ResidentPeak.h"
 
 #include <gtest/gtest.h>
 
@@ -48,39 +49,39 @@ std::vector<BmpCase> Cases()
     cases.push_back({"4bit", EncodeBMP(3, 2, 4, 0, table, {0x32, 0x10, 0, 0, 0x01, 0x20, 0, 0}), {R, G, B, W, B, G}});
     cases.push_back({"8bit", EncodeBMP(3, 2, 8, 0, table, {3, 2, 1, 0, 0, 1, 2, 0}), {R, G, B, W, B, G}});
     cases.push_back({"24bit",
-                     EncodeBMP(3, 2, 24, 0, {}, {255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 0,
-                                                 0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0}),
+                     EncodeBMP(3, 2, 24, 0, {}, {255, 255, 255, 255, 0,   0, 0,   255, 0, 0, 0, 0,
+                                                 0,   0,   255, 0,   255, 0, 255, 0,   0, 0, 0, 0}),
                      {R, G, B, W, B, G}});
     // Negative height: rows top-down.
     cases.push_back({"24bit-topdown",
-                     EncodeBMP(3, -2, 24, 0, {}, {0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0,
-                                                  255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 0}),
+                     EncodeBMP(3, -2, 24, 0, {}, {0,   0,   255, 0,   255, 0, 255, 0,   0, 0, 0, 0,
+                                                  255, 255, 255, 255, 0,   0, 0,   255, 0, 0, 0, 0}),
                      {R, G, B, W, B, G}});
     // 5-5-5 by default.
     cases.push_back({"16bit",
-                     EncodeBMP(3, 2, 16, 0, {}, {0xFF, 0x7F, 0x1F, 0x00, 0xE0, 0x03, 0, 0,
-                                                 0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0, 0}),
+                     EncodeBMP(3, 2, 16, 0, {},
+                               {0xFF, 0x7F, 0x1F, 0x00, 0xE0, 0x03, 0, 0, 0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0, 0}),
                      {R, G, B, W, B, G}});
     // 5-6-5 through bit fields after the header.
     cases.push_back({"16bit-565",
-                     EncodeBMP(3, 2, 16, 3, {}, {0xFF, 0xFF, 0x1F, 0x00, 0xE0, 0x07, 0, 0,
-                                                 0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0, 0},
+                     EncodeBMP(3, 2, 16, 3, {},
+                               {0xFF, 0xFF, 0x1F, 0x00, 0xE0, 0x07, 0, 0, 0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0, 0},
                                Masks({0xF800, 0x07E0, 0x001F})),
                      {R, G, B, W, B, G}});
     // 32 bits with a zero fourth byte everywhere: opaque.
     cases.push_back({"32bit-noalpha",
-                     EncodeBMP(3, 2, 32, 0, {}, {255, 255, 255, 0, 255, 0, 0, 0, 0, 255, 0, 0,
-                                                 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0}),
+                     EncodeBMP(3, 2, 32, 0, {}, {255, 255, 255, 0, 255, 0,   0, 0, 0,   255, 0, 0,
+                                                 0,   0,   255, 0, 0,   255, 0, 0, 255, 0,   0, 0}),
                      {R, G, B, W, B, G}});
     // 32 bits with alpha: premultiplied.
     cases.push_back({"32bit-alpha",
-                     EncodeBMP(3, 2, 32, 0, {}, {255, 255, 255, 255, 255, 0, 0, 255, 0, 255, 0, 255,
-                                                 0, 0, 255, 128, 0, 255, 0, 255, 255, 0, 0, 0}),
+                     EncodeBMP(3, 2, 32, 0, {}, {255, 255, 255, 255, 255, 0,   0, 255, 0,   255, 0, 255,
+                                                 0,   0,   255, 128, 0,   255, 0, 255, 255, 0,   0, 0}),
                      {0x80800000, G, 0, W, B, G}});
     // RLE8: a run of two index 3 and one index 2 on the bottom row, then an
     // absolute run on the top row.
-    cases.push_back({"rle8", EncodeBMP(3, 2, 8, 1, table, {2, 3, 1, 2, 0, 0, 0, 3, 0, 1, 2, 0, 0, 1}),
-                     {R, G, B, W, W, B}});
+    cases.push_back(
+        {"rle8", EncodeBMP(3, 2, 8, 1, table, {2, 3, 1, 2, 0, 0, 0, 3, 0, 1, 2, 0, 0, 1}), {R, G, B, W, W, B}});
     // RLE4: runs alternate the two nibbles.
     cases.push_back({"rle4", EncodeBMP(3, 2, 4, 2, table, {3, 0x32, 0, 0, 3, 0x01, 0, 1}), {R, G, R, W, B, W}});
     // The short OS/2 header with three-byte table entries.
@@ -104,8 +105,8 @@ TEST(BMPImageDecoderTest, DecodesEveryPixelLayout)
         ASSERT_EQ(bitmap.Width(), 3) << c.name;
         ASSERT_EQ(bitmap.Height(), 2) << c.name;
         for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(bitmap.PixelAt(i % 3, i / 3), c.expect[i]) << c.name << " pixel " << i << std::hex
-                                                                 << " got " << bitmap.PixelAt(i % 3, i / 3);
+            EXPECT_EQ(bitmap.PixelAt(i % 3, i / 3), c.expect[i])
+                << c.name << " pixel " << i << std::hex << " got " << bitmap.PixelAt(i % 3, i / 3);
     }
 }
 
@@ -123,7 +124,7 @@ TEST(BMPImageDecoderTest, DamagedOrHostileFilesFail)
         Bytes file;
     } cases[] = {
         {"truncated rows", Bytes(good.begin(), good.end() - 5)},
-        {"width beyond limit", patched(18, {0x40, 0x9C, 0, 0})},           // 40000
+        {"width beyond limit", patched(18, {0x40, 0x9C, 0, 0})}, // 40000
         {"zero width", patched(18, {0, 0, 0, 0})},
         {"most negative height", patched(22, {0, 0, 0, 0x80})},
         {"unknown bit count", patched(28, {7, 0})},
@@ -144,4 +145,48 @@ TEST(BMPImageDecoderTest, DamagedOrHostileFilesFail)
     CRasterBitmap bitmap;
     ASSERT_TRUE(Decode(many, &bitmap));
     EXPECT_EQ(bitmap.PixelAt(0, 0), G);
+}
+
+// A header may declare far more pixels than its data could ever describe;
+// such a file is refused before the bitmap is allocated, so a few bytes
+// cannot make the decoder take hundreds of megabytes.
+TEST(BMPImageDecoderTest, DeclaredPixelsBeyondTheDataAreRefusedBeforeAllocation)
+{
+    // 8192 x 8192 pixels (256 MiB as a bitmap) in 60 bytes: one end mark.
+    const Bytes tiny = EncodeBMP(8192, 8192, 8, 1, {R}, {0, 1});
+    ASSERT_EQ(tiny.size(), 60u);
+    // The same size as plain rows, with one row of data.
+    const Bytes shortRows = EncodeBMP(8192, 8192, 8, 0, {R}, Bytes(8192, 0));
+    for (const Bytes* file : {&tiny, &shortRows}) {
+        CResidentPeak peak;
+        if (!peak.Start())
+            GTEST_SKIP() << "the peak resident size cannot be reset here";
+        CRasterBitmap bitmap;
+        EXPECT_FALSE(Decode(*file, &bitmap));
+        EXPECT_LT(peak.Growth(), 16 << 20);
+    }
+
+    // Run-length data paints at most 255 pixels per two bytes: a 255 x 2
+    // image needs four bytes of runs at the least. Fewer declared bytes than
+    // that are refused; enough are decoded, and pixels the data leaves out
+    // stay clear.
+    struct Case {
+        const char* name;
+        int width, height;
+        Bytes runs;
+        bool decodes;
+    } cases[] = {
+        {"two full rows", 255, 2, {255, 0, 0, 0, 255, 1, 0, 1}, true},
+        {"rows left to the end mark", 255, 2, {255, 0, 0, 1}, true},
+        {"one pixel more than the runs can paint", 256, 2, {255, 0, 0, 1}, false},
+        {"rows left to skips", 10, 200, {0, 2, 0, 199, 1, 1, 0, 1}, false},
+    };
+    for (const Case& c : cases) {
+        CRasterBitmap bitmap;
+        EXPECT_EQ(Decode(EncodeBMP(c.width, c.height, 8, 1, {R, G}, c.runs), &bitmap), c.decodes) << c.name;
+        if (c.decodes) {
+            EXPECT_EQ(bitmap.PixelAt(0, c.height - 1), R) << c.name;
+            EXPECT_EQ(bitmap.PixelAt(254, c.height - 1), R) << c.name;
+        }
+    }
 }

@@ -30,10 +30,10 @@ TEST(DIBFileStreamTest, LayoutFollowsTheHeader)
         DIBInfoHeader header;
         uint64_t offset, size;
     } cases[] = {
-        {Header(4, 2, 8), 1078, 1078 + 8},      // 256 implied colours
+        {Header(4, 2, 8), 1078, 1078 + 8}, // 256 implied colours
         {Header(4, 2, 8, 16), 54 + 64, 54 + 64 + 8},
         {Header(4, 2, 24), 54, 54 + 24},
-        {Header(3, -2, 24), 54, 78},             // rows of 12 bytes, height taken absolute
+        {Header(3, -2, 24), 54, 78}, // rows of 12 bytes, height taken absolute
         {Header(9, 1, 1), 62, 66},
         {Header(2, 2, 8, 100000), 54 + 1024, 54 + 1024 + 8}, // the table never exceeds 256 entries
     };

@@ -68,10 +68,7 @@ int Multiply(void*, int, double** c, int n)
             c[8 + k][i] = c[k][i] * c[4 + k][i];
     return 0;
 }
-int Refuse(void*, int, double**, int)
-{
-    return 1;
-}
+int Refuse(void*, int, double**, int) { return 1; }
 int CountCalls(void* context, int, double** c, int n)
 {
     ++*static_cast<int*>(context);

@@ -101,42 +101,41 @@ TEST_P(DecoderFormatTest, TruncatedFilesFailAndKeepThePreviousBitmap)
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, DecoderFormatTest,
-    ::testing::Values(FormatCase{"png", [](const Picture& p) { return EncodePNG(p); }, CImageDecoder::kPNGFormat, 0},
-                      FormatCase{"png-interlaced", [](const Picture& p) { return EncodePNG(p, PngKind::kRGB, true); },
-                                 CImageDecoder::kPNGFormat, 0},
-                      FormatCase{"jpeg", [](const Picture& p) { return EncodeJPEG(p); }, CImageDecoder::kJPEGFormat,
-                                 24},
-                      FormatCase{"gif", [](const Picture& p) { return EncodeGIF(p); }, CImageDecoder::kGIFFormat, 0},
-                      FormatCase{"gif-interlaced", [](const Picture& p) { return EncodeGIF(p, true); },
-                                 CImageDecoder::kGIFFormat, 0},
-                      FormatCase{"tiff",
-                                 [](const Picture& p) {
-                                     TiffPage page = TiffPage::Make(p.width, p.height, 3, 8, PHOTOMETRIC_RGB);
-                                     for (uint32_t c : p.argb) {
-                                         page.data.push_back(static_cast<uint8_t>(c >> 16));
-                                         page.data.push_back(static_cast<uint8_t>(c >> 8));
-                                         page.data.push_back(static_cast<uint8_t>(c));
-                                     }
-                                     page.rowsPerStrip = 4;
-                                     return EncodeTIFF({page});
-                                 },
-                                 CImageDecoder::kTIFFFormat, 0},
-                      FormatCase{"bmp",
-                                 [](const Picture& p) {
-                                     Bytes rows;
-                                     for (int y = p.height - 1; y >= 0; --y) {
-                                         for (int x = 0; x < p.width; ++x) {
-                                             uint32_t c = p.At(x, y);
-                                             rows.push_back(static_cast<uint8_t>(c));
-                                             rows.push_back(static_cast<uint8_t>(c >> 8));
-                                             rows.push_back(static_cast<uint8_t>(c >> 16));
-                                         }
-                                         while (rows.size() % 4)
-                                             rows.push_back(0);
-                                     }
-                                     return EncodeBMP(p.width, p.height, 24, 0, {}, rows);
-                                 },
-                                 CImageDecoder::kBMPFormat, 0}),
+    ::testing::Values(
+        FormatCase{"png", [](const Picture& p) { return EncodePNG(p); }, CImageDecoder::kPNGFormat, 0},
+        FormatCase{"png-interlaced", [](const Picture& p) { return EncodePNG(p, PngKind::kRGB, true); },
+                   CImageDecoder::kPNGFormat, 0},
+        FormatCase{"jpeg", [](const Picture& p) { return EncodeJPEG(p); }, CImageDecoder::kJPEGFormat, 24},
+        FormatCase{"gif", [](const Picture& p) { return EncodeGIF(p); }, CImageDecoder::kGIFFormat, 0},
+        FormatCase{"gif-interlaced", [](const Picture& p) { return EncodeGIF(p, true); }, CImageDecoder::kGIFFormat, 0},
+        FormatCase{"tiff",
+                   [](const Picture& p) {
+                       TiffPage page = TiffPage::Make(p.width, p.height, 3, 8, PHOTOMETRIC_RGB);
+                       for (uint32_t c : p.argb) {
+                           page.data.push_back(static_cast<uint8_t>(c >> 16));
+                           page.data.push_back(static_cast<uint8_t>(c >> 8));
+                           page.data.push_back(static_cast<uint8_t>(c));
+                       }
+                       page.rowsPerStrip = 4;
+                       return EncodeTIFF({page});
+                   },
+                   CImageDecoder::kTIFFFormat, 0},
+        FormatCase{"bmp",
+                   [](const Picture& p) {
+                       Bytes rows;
+                       for (int y = p.height - 1; y >= 0; --y) {
+                           for (int x = 0; x < p.width; ++x) {
+                               uint32_t c = p.At(x, y);
+                               rows.push_back(static_cast<uint8_t>(c));
+                               rows.push_back(static_cast<uint8_t>(c >> 8));
+                               rows.push_back(static_cast<uint8_t>(c >> 16));
+                           }
+                           while (rows.size() % 4)
+                               rows.push_back(0);
+                       }
+                       return EncodeBMP(p.width, p.height, 24, 0, {}, rows);
+                   },
+                   CImageDecoder::kBMPFormat, 0}),
     [](const ::testing::TestParamInfo<FormatCase>& info) {
         std::string n = info.param.name;
         for (char& ch : n)
@@ -176,8 +175,8 @@ TEST(ImageDecoderTest, GreyAndCmykJpegsBecomeOpaqueColour)
 TEST(ImageDecoderTest, GifFrameIsPlacedOnTheScreen)
 {
     CRasterBitmap bitmap;
-    ASSERT_TRUE(Decode(EncodeGIF(Picture{2, 2, {0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000}}, false, 5, 4, 3, 1),
-                       &bitmap));
+    ASSERT_TRUE(
+        Decode(EncodeGIF(Picture{2, 2, {0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000}}, false, 5, 4, 3, 1), &bitmap));
     EXPECT_EQ(bitmap.Width(), 5);
     EXPECT_EQ(bitmap.Height(), 4);
     EXPECT_EQ(bitmap.PixelAt(3, 1), 0xFFFF0000u);

@@ -1,7 +1,7 @@
+#include "Engine/Render/Image/TIFFImageDecoder.h"
 #include "Engine/Render/Image/ImageDecoder.h"
 #include "Engine/Render/Image/MemoryImageStream.h"
 #include "Engine/Render/Image/RasterBitmap.h"
-#include "Engine/Render/Image/TIFFImageDecoder.h"
 
 #include "support/ImageFileBuilder.h"
 
@@ -22,10 +22,7 @@ bool Decode(const Bytes& file, CRasterBitmap* out, int mode = CImageDecoder::kDe
 }
 
 // Grey ramp: value (x * 3 + y * 5) & 0xFF.
-uint8_t Ramp(int x, int y)
-{
-    return static_cast<uint8_t>((x * 3 + y * 5) & 0xFF);
-}
+uint8_t Ramp(int x, int y) { return static_cast<uint8_t>((x * 3 + y * 5) & 0xFF); }
 
 TiffPage GreyPage(int w, int h, int bits = 8)
 {
@@ -34,7 +31,7 @@ TiffPage GreyPage(int w, int h, int bits = 8)
         for (int x = 0; x < w; ++x) {
             if (bits == 16) {
                 uint16_t v = static_cast<uint16_t>(Ramp(x, y) * 257);
-                page.data.push_back(static_cast<uint8_t>(v));      // written in the file's own (little-endian) order
+                page.data.push_back(static_cast<uint8_t>(v)); // written in the file's own (little-endian) order
                 page.data.push_back(static_cast<uint8_t>(v >> 8));
             } else {
                 page.data.push_back(Ramp(x, y));
@@ -43,10 +40,7 @@ TiffPage GreyPage(int w, int h, int bits = 8)
     return page;
 }
 
-uint32_t Grey(uint8_t v)
-{
-    return 0xFF000000u | (uint32_t(v) << 16) | (uint32_t(v) << 8) | v;
-}
+uint32_t Grey(uint8_t v) { return 0xFF000000u | (uint32_t(v) << 16) | (uint32_t(v) << 8) | v; }
 
 } // namespace
 
@@ -73,9 +67,9 @@ TEST(TIFFImageDecoderTest, LargeGreyImagesBecomeIndexedGrey)
         int w, h, bits;
         RasterFormat format;
     } cases[] = {
-        {64, 64, 8, RasterFormat::kARGB32},   // 4096 pixels stay 32-bit
-        {65, 64, 8, RasterFormat::kIndex8},   // one more pixel goes indexed
-        {65, 64, 16, RasterFormat::kARGB32},  // deep samples stay 32-bit
+        {64, 64, 8, RasterFormat::kARGB32},  // 4096 pixels stay 32-bit
+        {65, 64, 8, RasterFormat::kIndex8},  // one more pixel goes indexed
+        {65, 64, 16, RasterFormat::kARGB32}, // deep samples stay 32-bit
     };
     for (const Case& c : cases) {
         CRasterBitmap bitmap;

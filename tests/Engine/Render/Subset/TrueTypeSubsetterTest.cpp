@@ -10,9 +10,9 @@
 #include FT_FREETYPE_H
 
 #include <functional>
-#include <unistd.h>
 #include <ostream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -80,12 +80,13 @@ enum : uint16_t { kNotdef = 0, kA = 1, kB = 2, kC = 3, kD = 4, kE = 5 };
 TrueTypeFontBuilder SmallFont()
 {
     TrueTypeFontBuilder b;
-    b.AddGlyph(TtfGlyph::Box(100, 0, 400, 700, 520));                      // A
-    b.AddGlyph(TtfGlyph::Box(0, 0, 200, 200, 300));                        // B
-    b.AddGlyph(TtfGlyph::Composite({{kA, 10, 20, false, TtfComponent::Scale::kNone},
-                                    {kB, 300, -5, true, TtfComponent::Scale::kUniform}}, 640)); // C
-    b.AddGlyph(TtfGlyph::Composite({{kC, 0, 0, false, TtfComponent::Scale::kNone},
-                                    {kB, -7, 800, false, TtfComponent::Scale::kXY}}, 700));     // D
+    b.AddGlyph(TtfGlyph::Box(100, 0, 400, 700, 520)); // A
+    b.AddGlyph(TtfGlyph::Box(0, 0, 200, 200, 300));   // B
+    b.AddGlyph(TtfGlyph::Composite(
+        {{kA, 10, 20, false, TtfComponent::Scale::kNone}, {kB, 300, -5, true, TtfComponent::Scale::kUniform}},
+        640)); // C
+    b.AddGlyph(TtfGlyph::Composite(
+        {{kC, 0, 0, false, TtfComponent::Scale::kNone}, {kB, -7, 800, false, TtfComponent::Scale::kXY}}, 700)); // D
     TtfGlyph e = TtfGlyph::Composite({{kA, 1, 2, true, TtfComponent::Scale::kTwoByTwo}}, 530);
     e.instructions = {0xB0, 0x05};
     b.AddGlyph(e); // E
@@ -106,8 +107,8 @@ struct SubsetRun {
 };
 
 // Writes the font to a file, subsets it and reads the result back.
-SubsetRun Subset(const std::vector<uint8_t>& font, const std::function<void(CTrueTypeSubsetter&)>& add,
-                 int index = 0, int vertical = 0)
+SubsetRun Subset(const std::vector<uint8_t>& font, const std::function<void(CTrueTypeSubsetter&)>& add, int index = 0,
+                 int vertical = 0)
 {
     ScratchFile in(".ttf"), out(".ttf");
     SubsetRun run;
@@ -228,7 +229,8 @@ TEST(TrueTypeSubsetterTest, FileLayoutFollowsTheFixedTableOrder)
     SubsetRun run = Subset(font, Glyphs({kA, kB}));
     ASSERT_EQ(run.write, 0);
     auto t = ReadSfntDirectory(run.bytes);
-    const char* order[] = {"OS/2", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "name", "post", "cvt ", "fpgm", "prep"};
+    const char* order[] = {"OS/2", "glyf", "head", "hhea", "hmtx", "loca",
+                           "maxp", "name", "post", "cvt ", "fpgm", "prep"};
     uint32_t expected = 220;
     for (const char* tag : order) {
         SCOPED_TRACE(tag);
@@ -259,7 +261,7 @@ TEST(TrueTypeSubsetterTest, CompositeComponentsFollowTheListAndAreRenumbered)
         std::vector<int> list;
         uint16_t glyphs;
         std::vector<std::pair<uint32_t, std::vector<uint16_t>>> components; // output glyph -> its components
-        std::vector<int> sourceOfOutput;                                   // sources of 3, 4, ...
+        std::vector<int> sourceOfOutput;                                    // sources of 3, 4, ...
     } cases[] = {
         {"one composite", {kC}, 6, {{3, {4, 5}}}, {kC, kA, kB}},
         {"composite inside a composite", {kD}, 7, {{3, {4, 5}}, {4, {6, 5}}}, {kD, kC, kB, kA}},
@@ -351,7 +353,8 @@ TEST(TrueTypeSubsetterTest, CharactersAreFoundThroughTheWindowsMaps)
     struct Case {
         const char* name;
         TrueTypeFontBuilder::CmapKind kind;
-    } cases[] = {{"format 4", TrueTypeFontBuilder::CmapKind::kFormat4}, {"format 2", TrueTypeFontBuilder::CmapKind::kFormat2}};
+    } cases[] = {{"format 4", TrueTypeFontBuilder::CmapKind::kFormat4},
+                 {"format 2", TrueTypeFontBuilder::CmapKind::kFormat2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TrueTypeFontBuilder b = SmallFont();
@@ -606,7 +609,8 @@ TEST(TrueTypeSubsetterTest, DamagedSourcesAreReadWithinBounds)
             size_t r = 12 + 16 * i;
             if (std::string(f.begin() + static_cast<long>(r), f.begin() + static_cast<long>(r) + 4) == tag)
                 for (int k = 0; k < 4; ++k)
-                    f[r + 4 * static_cast<size_t>(field) + static_cast<size_t>(k)] = static_cast<uint8_t>(v >> (24 - 8 * k));
+                    f[r + 4 * static_cast<size_t>(field) + static_cast<size_t>(k)] =
+                        static_cast<uint8_t>(v >> (24 - 8 * k));
         }
     };
     auto put32 = [](std::vector<uint8_t>& f, size_t at, uint32_t v) {
@@ -619,31 +623,36 @@ TEST(TrueTypeSubsetterTest, DamagedSourcesAreReadWithinBounds)
         int load;  // expected LoadFont result
         int write; // expected WriteSubset result, -1: either
     } cases[] = {
-        {"loca entry beyond glyf", [&](auto& f, auto& t) { put32(f, t["loca"].offset + 4 * (kA + 1), 0x7FFFFFF0); }, 0, 0},
+        {"loca entry beyond glyf", [&](auto& f, auto& t) { put32(f, t["loca"].offset + 4 * (kA + 1), 0x7FFFFFF0); }, 0,
+         0},
         {"loca running backwards", [&](auto& f, auto& t) { put32(f, t["loca"].offset + 4 * (kC + 1), 4); }, 0, 0},
         {"composite flags promise more components",
          [&](auto& f, auto& t) {
              size_t c = t["glyf"].offset + BigU32(f, t["loca"].offset + 4 * kC);
              f[c + 16 + 1] |= 0x20; // second component's flags
-         }, 0, 0},
+         },
+         0, 0},
         {"component beyond the glyph count",
          [&](auto& f, auto& t) {
              size_t c = t["glyf"].offset + BigU32(f, t["loca"].offset + 4 * kC);
              f[c + 12] = 0x30; // glyph 0x3001
-         }, 0, 0},
+         },
+         0, 0},
         {"glyph shorter than its header",
-         [&](auto& f, auto& t) { put32(f, t["loca"].offset + 4 * (kA + 1), BigU32(f, t["loca"].offset + 4 * kA) + 6); }, 0, 0},
+         [&](auto& f, auto& t) { put32(f, t["loca"].offset + 4 * (kA + 1), BigU32(f, t["loca"].offset + 4 * kA) + 6); },
+         0, 0},
         {"hmtx shorter than its metrics", [&](auto& f, auto&) { setRecord(f, "hmtx", 3, 6); }, 0, 0},
         {"head magic number damaged", [&](auto& f, auto& t) { put32(f, t["head"].offset + 12, 0x12345678); }, 0, 0},
-        {"maxp claims more glyphs than loca holds",
-         [&](auto& f, auto& t) { f[t["maxp"].offset + 4] = 0x7F; }, 0, 0},
-        {"cmap subtable outside the table", [&](auto& f, auto& t) { put32(f, t["cmap"].offset + 8, 0xFFFFFF00); }, 0, 0},
+        {"maxp claims more glyphs than loca holds", [&](auto& f, auto& t) { f[t["maxp"].offset + 4] = 0x7F; }, 0, 0},
+        {"cmap subtable outside the table", [&](auto& f, auto& t) { put32(f, t["cmap"].offset + 8, 0xFFFFFF00); }, 0,
+         0},
         {"name strings outside the table", [&](auto& f, auto& t) { f[t["name"].offset + 4] = 0xFF; }, 0, 0},
         {"glyf record outside the file", [&](auto& f, auto&) { setRecord(f, "glyf", 2, 0xFFFFFF00); }, 0, 1},
         {"loca longer than the file", [&](auto& f, auto&) { setRecord(f, "loca", 3, 0x10000000); }, 0, 1},
         {"directory longer than the file", [&](auto& f, auto&) { f[4] = 0x7F; }, 1, 1},
         {"truncated to its directory", [&](auto& f, auto&) { f.resize(12 + 16 * BigU16(f, 4) + 8); }, 0, 1},
-        {"collection count without offsets", [&](auto& f, auto&) { f = {'t', 't', 'c', 'f', 0, 1, 0, 0, 0, 0, 0, 9}; }, 1, 1},
+        {"collection count without offsets", [&](auto& f, auto&) { f = {'t', 't', 'c', 'f', 0, 1, 0, 0, 0, 0, 0, 9}; },
+         1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -722,9 +731,11 @@ void PrintTo(const SystemFontCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Fonts, SystemFontSubsetTest,
     ::testing::Values(
-        SystemFontCase{"DejaVuSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0,
-                       U"The quick brown fox jumps over the lazy dog. Ça déjà vu? ÅÉÎÕÜ ǅ ẞ ŉ Ωμέγα ἄλφα Привет ё й ﬁ ‰ € ∑"},
-        SystemFontCase{"DejaVuSerifBold", "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf", 0, U"Ærøskøbing — Ŵŷ Ǻǻ ΐΰ ї ў Ѐ"},
+        SystemFontCase{
+            "DejaVuSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0,
+            U"The quick brown fox jumps over the lazy dog. Ça déjà vu? ÅÉÎÕÜ ǅ ẞ ŉ Ωμέγα ἄλφα Привет ё й ﬁ ‰ € ∑"},
+        SystemFontCase{"DejaVuSerifBold", "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf", 0,
+                       U"Ærøskøbing — Ŵŷ Ǻǻ ΐΰ ї ў Ѐ"},
         SystemFontCase{"WqyZenHei", "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc", 0, CjkSample(400)},
         SystemFontCase{"UMing", "/usr/share/fonts/truetype/arphic/uming.ttc", 0, CjkSample(400)},
         SystemFontCase{"UMingSecondMember", "/usr/share/fonts/truetype/arphic/uming.ttc", 1, CjkSample(100)}),

@@ -1,0 +1,25 @@
+// Plain status codes of the EPUB engine. Location codes (file number times
+// 10000 plus a place) are named in the file that returns them; the file
+// numbers of the engine are 5101 (package), 5102 (chapter and style sheet
+// reader), 5103 (package file readers), 5113 (XML re-read in a code page),
+// 5201 (book) and 5203 (chapter).
+#pragma once
+
+namespace EPKResult {
+
+constexpr int kNoVocabulary = 7200;      // the engine's vocabulary was not built
+constexpr int kNoArchive = 7201;         // the package has no ZIP archive object
+constexpr int kEarlierOpenFailed = 7202; // a package whose open failed is not opened again
+constexpr int kNoRootfile = 7203;        // container.xml names no package file
+constexpr int kSpineEntryWithoutItem = 7205;
+constexpr int kPartArguments = 7206; // no archive, no part path or no reader
+constexpr int kPartRead = 7209;      // the part is missing from the archive or unreadable
+constexpr int kPartParse = 7213;     // the part's XML could not be read
+constexpr int kNoSpine = 7219;       // the package file has no spine element
+constexpr int kXmlStreamOpen = 7222;
+constexpr int kXmlStreamRead = 7223;
+constexpr int kXmlError = 7224;   // malformed XML, data after a stop, or an unsupported encoding
+constexpr int kNotStarted = 7601; // no path, or the engine is not started
+constexpr int kBookNotOpen = 7602;
+
+} // namespace EPKResult

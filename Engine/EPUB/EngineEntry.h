@@ -1,0 +1,25 @@
+// Start and stop of the EPUB engine and its process-wide state: the start
+// count, the status of the last first start, and the two folders every book
+// uses (the resource folder and the working folder into which the package
+// extracts ZIP entries). Start and stop are called from one thread, at the
+// application's start and end.
+#pragma once
+
+// Counted start. The first start (count 0 or below before the call) builds
+// the vocabulary and records the folders; a later start only answers the
+// first one's status. 0 started; 1 the vocabulary could not be built or no
+// resource folder could be set (every later start answers 1 as well until
+// the last stop). A null or empty resource folder takes the current
+// directory with a "/" at its end; a null or empty working folder leaves
+// none. The third argument is not used.
+int InitEPKEngine(const wchar_t* resourceDirectory, const wchar_t* workingDirectory, const wchar_t* spare);
+
+// Counted stop, always 0. The last stop (and a stop without a start) frees
+// the vocabulary and forgets both folders; the start status stays.
+int UninitEPKEngine();
+
+// The status of the last first start: 0 or 1.
+int EPKStartStatus();
+// The folders of the last first start; null when none is recorded.
+const wchar_t* EPKResourceDirectory();
+const wchar_t* EPKWorkingDirectory();

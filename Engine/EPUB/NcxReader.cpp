@@ -1,0 +1,168 @@
+#include "Engine/EPUB/NcxReader.h"
+
+#include <cwchar>
+
+#include "Engine/Base/NumberParse.h"
+#include "Engine/EPUB/EPKResult.h"
+#include "Engine/EPUB/Keywords.h"
+#include "Engine/EPUB/OpfReader.h"
+#include "Engine/EPUB/Package.h"
+#include "Engine/EPUB/Vocabulary.h"
+
+namespace {
+
+// Reader states: the element the reader is inside.
+constexpr int kDocument = 0; // kDocumentState
+constexpr int kNcx = 1;
+constexpr int kNavMap = 2;
+constexpr int kNavPoint = 3;
+constexpr int kNavLabel = 4;
+constexpr int kContent = 5;
+constexpr int kLabelText = 6;
+constexpr int kIgnored = 7;
+
+} // namespace
+
+EPKNavPoint* AppendNavPoint(EPKNavPoint& parent, std::unique_ptr<EPKNavPoint> child)
+{
+    if (!parent.children)
+        parent.children = std::make_unique<std::vector<std::unique_ptr<EPKNavPoint>>>();
+    parent.children->push_back(std::move(child));
+    return parent.children->back().get();
+}
+
+int CEPKNcxReader::ReadNcx(CZipArchive* archive, const EPKManifestItem* ncxItem, CEPKPackage* package)
+{
+    if (ncxItem == nullptr || package == nullptr)
+        return EPKResult::kPartArguments;
+    package->m_ncxEntries.clear();
+    m_package = package;
+    m_ncxPath = ncxItem->href;
+    int result = ReadPackagePart(archive, ncxItem->href.GetString(), this);
+    if (result == EngineResult::kOk && !m_navMapFound)
+        result = EPKNcxCode::kNoNavMap;
+    Reset();
+    return result;
+}
+
+void CEPKNcxReader::Reset()
+{
+    m_open.clear();
+    m_prefix.Clear();
+    ResetStates();
+    m_navMapFound = false;
+    m_sequence = 0;
+    m_package = nullptr;
+}
+
+void CEPKNcxReader::ScanNamespace(const wchar_t** attributes)
+{
+    ForEachNamespace(attributes, [this](const wchar_t* prefix, const wchar_t* uri) {
+        if (EPKEqualNoCase(uri, EPKKeywords::kNcxNamespace))
+            m_prefix = prefix;
+    });
+}
+
+int CEPKNcxReader::OnStartElement(const wchar_t* name, const wchar_t** attributes)
+{
+    if (TopState() < 0 || m_package == nullptr)
+        return 0;
+    const wchar_t* local = name;
+    if (!m_prefix.IsEmpty())
+        StripPrefix(name, m_prefix.GetString(), &local);
+    int next = kIgnored;
+    switch (TopState()) {
+    case kDocument:
+        if (NameEndsWith(name, EPKKeywords::kNcx)) {
+            next = kNcx;
+            ScanNamespace(attributes);
+        }
+        break;
+    case kNcx:
+        if (NamesEqual(local, EPKKeywords::kNavMap)) {
+            next = kNavMap;
+            m_navMapFound = true;
+        }
+        break;
+    case kNavMap:
+        if (NamesEqual(local, EPKKeywords::kNavPoint)) {
+            next = kNavPoint;
+            StartNavPoint(attributes);
+        }
+        break;
+    case kNavPoint:
+        if (NamesEqual(local, EPKKeywords::kNavPoint)) {
+            next = kNavPoint;
+            StartNavPoint(attributes);
+        } else if (m_open.empty()) {
+            break;
+        } else if (NamesEqual(local, EPKKeywords::kNavLabel)) {
+            next = kNavLabel;
+        } else if (NamesEqual(local, EPKKeywords::kNcxContent)) {
+            next = kContent;
+            EPKLinkTarget& target = m_open.back().point->target;
+            ResolveHref(target.href, FindAttribute(attributes, EPKKeywords::kSrc), m_ncxPath.GetString());
+            ResolveTarget(*m_package, target);
+        }
+        break;
+    case kNavLabel:
+        if (NamesEqual(local, EPKKeywords::kText))
+            next = kLabelText;
+        break;
+    case kLabelText:
+        // Markup inside a label (<tt>, <i>) keeps its text in the label.
+        next = kLabelText;
+        break;
+    default:
+        break;
+    }
+    PushState(next);
+    return 0;
+}
+
+int CEPKNcxReader::OnEndElement(const wchar_t*)
+{
+    const int ended = PopState();
+    if (ended == kNavPoint)
+        EndNavPoint();
+    else if (ended == kNcx || ended == kNavMap)
+        Stop();
+    return 0;
+}
+
+int CEPKNcxReader::OnCharacterData(const wchar_t* text, int)
+{
+    if (TopState() == kLabelText && !m_open.empty())
+        m_open.back().point->label.Append(text);
+    return 0;
+}
+
+void CEPKNcxReader::StartNavPoint(const wchar_t** attributes)
+{
+    auto point = std::make_unique<EPKNavPoint>();
+    const wchar_t* playOrder = FindAttribute(attributes, EPKKeywords::kPlayOrder);
+    point->playOrder = playOrder != nullptr ? WideToNonNegativeInt(playOrder) : 0;
+    point->sequence = ++m_sequence;
+    OpenNavPoint open;
+    if (m_open.size() < static_cast<size_t>(kEPKMaxNavPointDepth)) {
+        open.point = point.get();
+        open.owned = std::move(point);
+    } else {
+        open.point = AppendNavPoint(*m_open[kEPKMaxNavPointDepth - 1].point, std::move(point));
+    }
+    m_open.push_back(std::move(open));
+}
+
+void CEPKNcxReader::EndNavPoint()
+{
+    if (m_open.empty())
+        return;
+    std::unique_ptr<EPKNavPoint> ended = std::move(m_open.back().owned);
+    m_open.pop_back();
+    if (!ended)
+        return; // already in the tree, under the deepest level
+    if (m_open.empty())
+        m_package->m_ncxEntries.push_back(std::move(ended));
+    else
+        AppendNavPoint(*m_open.back().point, std::move(ended));
+}

@@ -1,0 +1,96 @@
+// The outline of an EPUB book: a tree of entries built from the NCX's
+// navPoints or, when the book has none, a flat list of its guide references.
+// Titles and anchors point into the package's records and are valid while
+// the package lives.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "Engine/EPUB/IEPKOutlineElem.h"
+
+class CEPKPackage;
+class CEPKOutlineElem;
+struct EPKLinkTarget;
+
+// Children of an outline node, iterated with a cursor: walking them in
+// order costs one step per call.
+class CEPKOutlineChildren {
+public:
+    IEPKOutlineElem* First();
+    IEPKOutlineElem* Next(IEPKOutlineElem* child);
+    void Add(std::unique_ptr<CEPKOutlineElem> child);
+    void Clear();
+    bool Empty() const { return m_children.empty(); }
+    size_t Size() const { return m_children.size(); }
+    // Leaves the cursor past the last child.
+    void MoveToEnd() { m_cursor = m_children.size(); }
+
+private:
+    std::vector<std::unique_ptr<CEPKOutlineElem>> m_children;
+    size_t m_cursor = 0;
+};
+
+class CEPKOutlineElem : public IEPKOutlineElem {
+public:
+    CEPKOutlineElem(const wchar_t* title, const EPKLinkTarget& target);
+    ~CEPKOutlineElem() override;
+
+    const wchar_t* GetTitle() override { return m_title; }
+    bool HasChildren() override { return m_hasChildren; }
+    EPKOutlineTarget* GetTarget() override { return m_target.get(); }
+    IEPKOutlineElem* GetFirstChild() override { return m_children.First(); }
+    IEPKOutlineElem* GetNextChild(IEPKOutlineElem* child) override { return m_children.Next(child); }
+
+private:
+    friend class CEPKOutline;
+
+    CEPKOutlineChildren m_children;
+    const wchar_t* m_title;
+    bool m_hasChildren = false;
+    std::unique_ptr<EPKOutlineTarget> m_target;
+};
+
+class CEPKOutline {
+public:
+    explicit CEPKOutline(const CEPKPackage* package);
+    virtual ~CEPKOutline();
+    CEPKOutline(const CEPKOutline&) = delete;
+    CEPKOutline& operator=(const CEPKOutline&) = delete;
+
+    virtual IEPKOutlineElem* GetFirstChild() { return m_entries.First(); }
+    virtual IEPKOutlineElem* GetNextChild(IEPKOutlineElem* child) { return m_entries.Next(child); }
+
+    // Builds the entries afresh: the NCX's navPoints with their nesting (no
+    // deeper than the navPoint tree's limit), else the package's second
+    // reference list, else its guide references. False when memory runs
+    // out (the outline is then empty).
+    bool BuildOutline();
+    size_t Count() const { return m_entries.Size(); }
+
+private:
+    const CEPKPackage* m_package;
+    CEPKOutlineChildren m_entries;
+};
+
+// Calls visit(entry, level) for every entry of the outline in document
+// order, level 0 at the top. (The tree is no deeper than the navPoint
+// limit, so the walk's recursion is bounded.)
+template <class Visit>
+void ForEachOutlineEntry(IEPKOutlineElem* parent, int level, Visit& visit)
+{
+    for (IEPKOutlineElem* entry = parent->GetFirstChild(); entry != nullptr; entry = parent->GetNextChild(entry)) {
+        visit(entry, level);
+        ForEachOutlineEntry(entry, level + 1, visit);
+    }
+}
+
+template <class Visit>
+void ForEachOutlineEntry(CEPKOutline& outline, Visit visit)
+{
+    for (IEPKOutlineElem* entry = outline.GetFirstChild(); entry != nullptr; entry = outline.GetNextChild(entry)) {
+        visit(entry, 0);
+        ForEachOutlineEntry(entry, 1, visit);
+    }
+}

@@ -1,0 +1,253 @@
+#include "Engine/EPUB/Package.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <new>
+
+#include "Engine/Base/EngineResult.h"
+#include "Engine/Base/Stream/IEosStream.h"
+#include "Engine/Base/Zip/ZipArchive.h"
+#include "Engine/EPUB/ContainerReader.h"
+#include "Engine/EPUB/EPKResult.h"
+#include "Engine/EPUB/EncryptionReader.h"
+#include "Engine/EPUB/Keywords.h"
+#include "Engine/EPUB/NcxReader.h"
+#include "Engine/EPUB/OpfReader.h"
+#include "Engine/EPUB/PackagePart.h"
+#include "Engine/EPUB/Vocabulary.h"
+#include "Engine/EPUB/XmlPart.h"
+
+using EngineResult::Location;
+using EngineResult::Propagate;
+
+namespace {
+
+constexpr int kFile = EngineResult::LocationFile::kEpubPackage;
+constexpr int kArchiveOpenFailed = Location(kFile, 167);
+constexpr int kContainerFailed = Location(kFile, 179);
+constexpr int kOpfFailed = Location(kFile, 186);
+constexpr int kNcxFailed = Location(kFile, 221);
+constexpr int kEncryptionFailed = Location(kFile, 243);
+constexpr int kChapterOutOfRange = Location(kFile, 306);
+constexpr int kNoChapterReader = Location(kFile, 307);
+constexpr int kExtractBadPath = Location(kFile, 353);
+constexpr int kExtractFailed = Location(kFile, 355);
+constexpr int kSizeOutOfRange = Location(kFile, 421);
+constexpr int kSizeNoEntry = Location(kFile, 426);
+
+constexpr int kMetadataValues = 21;
+constexpr size_t kExtensionCharacters = 31;
+
+const CWideString& EmptyText()
+{
+    static const CWideString empty;
+    return empty;
+}
+
+} // namespace
+
+CEPKPackage::CEPKPackage(const wchar_t* bookPath, const wchar_t* workingDirectory) : m_bookPath(bookPath)
+{
+    try {
+        m_archive = std::make_unique<CZipArchive>(ZipArchiveParam{workingDirectory, 0});
+    } catch (const std::bad_alloc&) {
+        // The open answers 7201.
+    }
+}
+
+CEPKPackage::~CEPKPackage() = default;
+
+int CEPKPackage::OpenPackage(int* flags)
+{
+    if (EPKVocabularyState() < 1)
+        return EPKResult::kNoVocabulary;
+    if (m_openStatus != -1)
+        return m_openStatus == EngineResult::kOk ? EngineResult::kOk : EPKResult::kEarlierOpenFailed;
+    if (!m_archive)
+        return m_openStatus = EPKResult::kNoArchive;
+    int result = EngineResult::kOk;
+    try {
+        m_metadataRecord.reset();
+        m_failedPart.Clear();
+        result = Propagate(m_archive->Open(m_bookPath.GetString()), kArchiveOpenFailed);
+        if (result == EngineResult::kOk) {
+            // A damaged encryption file does not keep the book closed.
+            ReadEncryption(flags);
+            std::vector<CWideString> rootfiles;
+            CEPKContainerReader container;
+            result = Propagate(container.Read(m_archive.get(), &rootfiles), kContainerFailed);
+            if (result != EngineResult::kOk)
+                m_failedPart = EPKKeywords::kContainerFile;
+            else if (rootfiles.empty() || rootfiles.front().IsEmpty())
+                result = EPKResult::kNoRootfile;
+            if (result == EngineResult::kOk) {
+                CEPKOpfReader opf;
+                result = Propagate(opf.ReadOpf(m_archive.get(), rootfiles.front().GetString(), this), kOpfFailed);
+                if (result != EngineResult::kOk)
+                    m_failedPart = rootfiles.front();
+            }
+        }
+        if (result == EngineResult::kOk) {
+            BuildMetadataRecord();
+            // Without a readable NCX the outline keeps what was read, or
+            // falls back to the guide.
+            if (m_ncxItem != nullptr) {
+                CEPKNcxReader ncx;
+                Propagate(ncx.ReadNcx(m_archive.get(), m_ncxItem, this), kNcxFailed);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        result = EngineResult::kOutOfMemory;
+    }
+    m_openStatus = result;
+    return result;
+}
+
+int CEPKPackage::ReadEncryption(int* flags)
+{
+    m_encryption.clear();
+    CEPKEncryptionReader reader;
+    const int result = Propagate(reader.Read(m_archive.get(), &m_encryption), kEncryptionFailed);
+    if (result != EngineResult::kOk)
+        return result;
+    int found = 0;
+    for (const auto& entry : m_encryption) {
+        if (entry->kind == EPKEncryptionKind::kEncryptedData && !entry->algorithm.IsEmpty())
+            found |= EPKPackageFlags::kEncryptedResources;
+    }
+    if (flags != nullptr)
+        *flags = found;
+    return EngineResult::kOk;
+}
+
+EPKSpineEntry* CEPKPackage::Entry(int chapter) const
+{
+    if (chapter < 1 || chapter > SpineCount())
+        return nullptr;
+    return m_spine[static_cast<size_t>(chapter - 1)];
+}
+
+const EPKSpineEntry* CEPKPackage::SpineEntry(int chapter) const { return Entry(chapter); }
+
+int CEPKPackage::EnsureChapterParsed(int chapter)
+{
+    if (Entry(chapter) == nullptr)
+        return kChapterOutOfRange;
+    // The chapter reader and the style sheet parser come with the chapters.
+    return kNoChapterReader;
+}
+
+void CEPKPackage::ReleaseParsedChapter(int chapter)
+{
+    EPKSpineEntry* entry = Entry(chapter);
+    if (entry != nullptr && entry->status != EPKChapterStatus::kNeverParsed)
+        entry->status = EPKChapterStatus::kReleased;
+}
+
+int CEPKPackage::GetChapterSize(int chapter, int64_t* size)
+{
+    if (size != nullptr)
+        *size = 0;
+    const EPKSpineEntry* entry = Entry(chapter);
+    if (entry == nullptr)
+        return kSizeOutOfRange;
+    if (entry->item == nullptr)
+        return EPKResult::kSpineEntryWithoutItem;
+    if (!m_archive)
+        return EPKResult::kNoArchive;
+    ZipEntryInfo info{};
+    const int found = m_archive->FindEntry(entry->item->href.GetString(), &info);
+    if (found != EngineResult::kOk)
+        return Propagate(found, kSizeNoEntry);
+    if (size != nullptr)
+        *size = info.uncompressedSize;
+    return EngineResult::kOk;
+}
+
+int CEPKPackage::ExtractEntry(const wchar_t* path, const wchar_t** filePath)
+{
+    if (!m_archive || path == nullptr || *path == 0 || filePath == nullptr)
+        return kExtractBadPath;
+    *filePath = nullptr;
+    return Propagate(m_archive->ExtractEntry(path, filePath, 0), kExtractFailed);
+}
+
+std::unique_ptr<EPKCoverImage> CEPKPackage::ReadCoverImage(const wchar_t* path)
+{
+    if (!m_archive || path == nullptr || *path == 0)
+        return nullptr;
+    try {
+        IEosStream* stream = nullptr;
+        if (m_archive->ReadEntry(path, &stream, 0) != EngineResult::kOk || stream == nullptr)
+            return nullptr;
+        unsigned char* bytes = nullptr;
+        int64_t length = 0;
+        int result = stream->Open(kEosOpenRead);
+        if (result == EngineResult::kOk)
+            result = LoadStream(stream, &bytes, &length);
+        stream->Close();
+        std::unique_ptr<unsigned char[]> owned(bytes);
+        if (result != EngineResult::kOk || !owned)
+            return nullptr;
+        auto image = std::make_unique<EPKCoverImage>();
+        const wchar_t* dot = std::wcsrchr(path, L'.');
+        if (dot != nullptr)
+            std::wcsncpy(image->extension, dot + 1, kExtensionCharacters);
+        image->length = length;
+        image->bytes = std::move(owned);
+        m_archive->DiscardExtracted(path);
+        return image;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+CWideString& CEPKPackage::MutableMetadataValue(int index)
+{
+    if (m_metadataValues.size() < static_cast<size_t>(kMetadataValues))
+        m_metadataValues.resize(kMetadataValues);
+    return m_metadataValues[static_cast<size_t>(index)];
+}
+
+const CWideString& CEPKPackage::MetadataValue(int index) const
+{
+    if (index < 1 || static_cast<size_t>(index) >= m_metadataValues.size())
+        return EmptyText();
+    return m_metadataValues[static_cast<size_t>(index)];
+}
+
+void CEPKPackage::BuildMetadataRecord()
+{
+    m_metadataRecord = std::make_unique<EPKMetadataRecord>();
+    if (m_metadataValues.size() < static_cast<size_t>(kMetadataValues))
+        return;
+    for (int slot = 0; slot < EPKMetadataRecord::kSlots; ++slot)
+        m_metadataRecord->values[slot] = m_metadataValues[static_cast<size_t>(slot + 1)].GetStringOrNull();
+}
+
+const EPKManifestItem* CEPKPackage::FindItemByHref(std::wstring_view href) const
+{
+    const auto it = m_manifestByHref.find(href);
+    return it == m_manifestByHref.end() ? nullptr : it->second.get();
+}
+
+const EPKManifestItem* CEPKPackage::FindItemById(std::wstring_view id) const
+{
+    const auto it = m_manifestById.find(id);
+    return it == m_manifestById.end() ? nullptr : it->second;
+}
+
+const EPKManifestItem* CEPKPackage::CoverImageItem() const
+{
+    for (const EPKManifestItem* item :
+         {m_covers.metadataCover, m_covers.manifestCoverImage, m_covers.guideCoverImage}) {
+        if (item != nullptr && item->mediaKind == EPKMediaKind::kImage)
+            return item;
+    }
+    return nullptr;
+}
+
+const EPKManifestItem* CEPKPackage::CoverPageItem() const
+{
+    return m_covers.guideCoverPage != nullptr ? m_covers.guideCoverPage : m_covers.manifestCoverPage;
+}

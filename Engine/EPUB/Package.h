@@ -1,0 +1,151 @@
+// CEPKPackage: the parsed form of one EPUB file (an OCF ZIP container). The
+// open reads the ZIP archive, META-INF/encryption.xml, META-INF/container.xml,
+// the OPF package file it names (manifest, spine, guide, metadata, cover
+// candidates) and the NCX (the table of contents). Afterwards the package
+// hands out chapter sizes, extracts resources into the engine's working
+// folder and reads whole entries for covers. A package is used by one thread
+// at a time, under its book's lock.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "Engine/Base/WideString.h"
+#include "Engine/EPUB/PackageRecords.h"
+
+class CZipArchive;
+
+// Flags the open reports.
+namespace EPKPackageFlags {
+// META-INF/encryption.xml lists encrypted data with an algorithm (such as
+// obfuscated fonts).
+constexpr int kEncryptedResources = 2;
+} // namespace EPKPackageFlags
+
+// The manifest items that may stand for the cover, as the package files name
+// them; null where none is named.
+struct EPKCoverCandidates {
+    EPKManifestItem* guideCoverImage = nullptr;
+    EPKManifestItem* guideCoverPage = nullptr;
+    EPKManifestItem* metadataCover = nullptr;
+    EPKManifestItem* manifestCoverPage = nullptr;
+    EPKManifestItem* manifestCoverImage = nullptr;
+};
+
+// Order of the package's maps of paths and ids: exact, character by
+// character; shorter keys first, which spares most comparisons of the long
+// common folder prefixes that paths of one book share.
+struct EPKKeyLess {
+    using is_transparent = void; // keys are found by a view, without a copy
+
+    static std::wstring_view View(const CWideString& key)
+    {
+        return std::wstring_view(key.GetString(), static_cast<size_t>(key.GetLength()));
+    }
+    static bool Less(std::wstring_view a, std::wstring_view b)
+    {
+        if (a.size() != b.size())
+            return a.size() < b.size();
+        return a.compare(b) < 0;
+    }
+    bool operator()(const CWideString& a, const CWideString& b) const { return Less(View(a), View(b)); }
+    bool operator()(const CWideString& a, std::wstring_view b) const { return Less(View(a), b); }
+    bool operator()(std::wstring_view a, const CWideString& b) const { return Less(a, View(b)); }
+};
+
+class CEPKPackage {
+public:
+    // The working folder receives extracted entries; null or empty: the
+    // engine's temporary folder.
+    CEPKPackage(const wchar_t* bookPath, const wchar_t* workingDirectory);
+    ~CEPKPackage();
+    CEPKPackage(const CEPKPackage&) = delete;
+    CEPKPackage& operator=(const CEPKPackage&) = delete;
+
+    // Opens the package once; *flags (when given) receives the
+    // EPKPackageFlags after the encryption file was read. A second call
+    // answers 0 again after a successful open and 7202 after a failed one.
+    // Codes: 7200 engine not started, 7201, 51010167 and the ZIP reader's
+    // codes for the archive, 7203 and 51030060 for container.xml without a
+    // rootfile, 7206/7209/7213 when a package file is missing or not XML,
+    // 7219 for a package file without spine, 8 out of memory.
+    int OpenPackage(int* flags);
+    int OpenStatus() const { return m_openStatus; }
+    // The package file whose reading failed the open; empty otherwise.
+    const CWideString& FailedPart() const { return m_failedPart; }
+
+    // Parses chapter n (1-based) when it is not parsed yet: 51010306 outside
+    // the spine, 51010307 while the package has no chapter reader.
+    int EnsureChapterParsed(int chapter);
+    // Lets go of chapter n's parsed content; ignored outside the spine.
+    void ReleaseParsedChapter(int chapter);
+    // The uncompressed size of chapter n's entry: 51010421 outside the spine,
+    // 7205 for an entry without item, the ZIP reader's code (51010426 for
+    // its 1) when the archive has no such entry.
+    int GetChapterSize(int chapter, int64_t* size);
+    // Extracts an entry once into the working folder and gives the file's
+    // path, owned by the package: 51010353 for an empty path, 51010355 or
+    // the ZIP reader's code when it cannot.
+    int ExtractEntry(const wchar_t* path, const wchar_t** filePath);
+    // An entry read whole, with the extension of its path; null when it
+    // cannot be read.
+    std::unique_ptr<EPKCoverImage> ReadCoverImage(const wchar_t* path);
+    // Rebuilds the metadata record from the metadata values.
+    void BuildMetadataRecord();
+
+    // The cover the book shows: the image named by the metadata, the
+    // manifest ids or the guide, in this order, only when it is an image;
+    // and the cover page named by the guide or the manifest ids.
+    const EPKManifestItem* CoverImageItem() const;
+    const EPKManifestItem* CoverPageItem() const;
+
+    // What the open read.
+    const EPKMetadataRecord* MetadataRecord() const { return m_metadataRecord.get(); }
+    // Metadata index 1 to 20; empty when absent.
+    const CWideString& MetadataValue(int index) const;
+    int SpineCount() const { return static_cast<int>(m_spine.size()); }
+    // Chapter n, 1-based; null outside the spine.
+    const EPKSpineEntry* SpineEntry(int chapter) const;
+    const EPKManifestItem* FindItemByHref(std::wstring_view href) const;
+    const EPKManifestItem* FindItemById(std::wstring_view id) const;
+    size_t ManifestCount() const { return m_manifestByHref.size(); }
+    const EPKManifestItem* NcxItem() const { return m_ncxItem; }
+    const std::vector<std::unique_ptr<EPKNavPoint>>& NcxEntries() const { return m_ncxEntries; }
+    const std::vector<std::unique_ptr<EPKGuideReference>>& SecondReferences() const { return m_secondReferences; }
+    const std::vector<std::unique_ptr<EPKGuideReference>>& GuideReferences() const { return m_guideReferences; }
+    const EPKCoverCandidates& CoverCandidates() const { return m_covers; }
+    const std::vector<std::unique_ptr<EPKEncryptionEntry>>& EncryptionEntries() const { return m_encryption; }
+    const CWideString& BookPath() const { return m_bookPath; }
+
+private:
+    friend class CEPKOpfReader;
+    friend class CEPKNcxReader;
+
+    int ReadEncryption(int* flags);
+    // The spine entry of chapter n, or null.
+    EPKSpineEntry* Entry(int chapter) const;
+    CWideString& MutableMetadataValue(int index);
+
+    std::unique_ptr<EPKMetadataRecord> m_metadataRecord;
+    std::vector<std::unique_ptr<EPKNavPoint>> m_ncxEntries;
+    // No reader fills it; the outline looks at it between the NCX and the
+    // guide.
+    std::vector<std::unique_ptr<EPKGuideReference>> m_secondReferences;
+    std::vector<std::unique_ptr<EPKGuideReference>> m_guideReferences;
+    EPKCoverCandidates m_covers;
+    std::vector<EPKSpineEntry*> m_spine;
+    std::map<CWideString, std::unique_ptr<EPKManifestItem>, EPKKeyLess> m_manifestByHref;
+    std::map<CWideString, EPKManifestItem*, EPKKeyLess> m_manifestById;
+    std::map<CWideString, std::unique_ptr<EPKSpineEntry>, EPKKeyLess> m_spineByHref;
+    // Index 0 is never filled.
+    std::vector<CWideString> m_metadataValues;
+    std::unique_ptr<CZipArchive> m_archive;
+    CWideString m_bookPath;
+    int m_openStatus = -1;
+    CWideString m_failedPart;
+    EPKManifestItem* m_ncxItem = nullptr;
+    std::vector<std::unique_ptr<EPKEncryptionEntry>> m_encryption;
+};

@@ -1,0 +1,183 @@
+// The EPUB engine's vocabulary: the lookup maps from the names a book uses
+// (XHTML tags and attributes, character sets, CSS properties, keyword values,
+// units, at-rules and colours) to the small integer ids the chapter reader,
+// the element handlers and the style code work with. It is built once per
+// process by the engine's start (InitEPKEngine) and only read while books are
+// open, by any thread, without locks.
+//
+// Every lookup ignores ASCII case. Names from the XML reader are looked up as
+// zero-terminated wide texts; names inside CSS text as [begin, end) ranges,
+// so a name need not be copied out of its text to be found.
+#pragma once
+
+#include <cstddef>
+#include <map>
+
+class CEPKElementHandler;
+
+// The one case rule of every EPUB name: ASCII A-Z fold to a-z, nothing else.
+inline wchar_t EPKFoldAscii(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+// Two zero-terminated names equal under that rule; false when either is null.
+bool EPKEqualNoCase(const wchar_t* a, const wchar_t* b);
+
+// Order of the maps keyed by zero-terminated names: a null name first, then
+// unit by unit with A-Z folded to a-z; a shorter name that agrees up to its
+// end orders first.
+struct EPKNameLess {
+    bool operator()(const wchar_t* a, const wchar_t* b) const;
+};
+
+// A key inside 32-bit text: [begin, end), not terminated.
+struct EPKRange {
+    const wchar_t* begin = nullptr;
+    const wchar_t* end = nullptr;
+
+    bool IsEmpty() const { return begin == nullptr || end == nullptr || end <= begin; }
+};
+
+// A range over a whole zero-terminated text.
+EPKRange EPKRangeOf(const wchar_t* text);
+
+// Order of the range maps: an empty or null range first; characters agree
+// when equal or the same ASCII letter in another case; at the first
+// disagreement the characters compare with A-Z folded; a range that ends
+// first orders first.
+struct EPKRangeLess {
+    bool operator()(const EPKRange& a, const EPKRange& b) const;
+};
+
+// Narrows the range over white space at both ends (the C library's space
+// class, asked only for characters up to 255); true when something is left.
+bool EPKTrimRange(EPKRange& range);
+
+// Walks *cursor along the value of an at-rule or a "src" declaration and
+// finds the quoted or bracketed name in it ("url(\"a.ttf\");" gives a.ttf).
+// 1 with the name in *value when ";", a line feed or a carriage return ends
+// the value after a complete name (the cursor then stands after that
+// character); 0 otherwise, and at the end of the text with the cursor on its
+// terminator.
+int EPKExtractQuotedValue(const wchar_t** cursor, EPKRange* value);
+
+// A tag of the tag map: its id and the handler of its elements (none when
+// the engine only needs to know the tag).
+struct EPKTagEntry {
+    int tagId = 0;
+    CEPKElementHandler* handler = nullptr; // owned by the vocabulary
+};
+
+// A colour keyword's value, each component 0 to 255.
+struct EPKArgb {
+    int alpha = 255;
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+};
+
+// The maps of XML attribute names and values.
+enum class EPKAttributeMap {
+    kAnchor,     // "target", "href" of links
+    kGeneral,    // "class", "style", "align", "id", ...
+    kSvgShape,   // attributes of the SVG shapes
+    kSvgPicture, // attributes of svg and image
+    kLinkTarget, // values of "target": "_blank" 1 ... "_top" 4
+    kLink,       // attributes of link elements
+    kFrame,      // attributes of frames
+};
+
+// The CSS keyword families, one map each.
+enum class EPKValueMap {
+    kAtRule,
+    kTextAlign,
+    kFontSize,
+    kFontWeight,
+    kFontStyle,
+    kPageBreak,
+    kTextDecoration,
+    kBackgroundPosition,
+    kTextTransform,
+    kFontVariant,
+    kBackgroundRepeat,
+    kBackgroundAttachment,
+    kBorderStyle,
+    kDisplay,
+    kWhiteSpace,
+    kDirection,
+    kFloat,
+    kBorderWidth,
+    kUnicodeBidi,
+    kUnit,
+    kGenericFontFamily,
+    kVerticalAlign,
+    kListStyleType,
+    kListStylePosition,
+    kBorderCollapse,
+    kCaptionSide,
+    kEmptyCells,
+    kTableLayout,
+    kRubyPosition,
+    kRubyAlign,
+    kCount
+};
+
+class CEPKVocabulary {
+public:
+    CEPKVocabulary();
+    // Deletes every element handler of the tag map.
+    ~CEPKVocabulary();
+    CEPKVocabulary(const CEPKVocabulary&) = delete;
+    CEPKVocabulary& operator=(const CEPKVocabulary&) = delete;
+
+    // Each lookup answers null, -1 or false for a name it does not know.
+    const EPKTagEntry* FindTag(const wchar_t* name) const;
+    int FindAttribute(EPKAttributeMap map, const wchar_t* name) const;
+    // The code page of a character-set name (936, 950, 932, 949); 0 unknown.
+    int FindCodePage(const wchar_t* name) const;
+    int FindProperty(EPKRange name) const;
+    bool FindValue(EPKValueMap map, EPKRange keyword, int& value) const;
+    // The tag id of an element name inside a selector; 0 unknown.
+    int FindSelectorTag(EPKRange name) const;
+    bool FindColor(EPKRange keyword, EPKArgb& color) const;
+
+    // Sizes, for the checks of the tables.
+    size_t ColorCount() const { return m_colors.size(); }
+    size_t TagCount() const { return m_tags.size(); }
+    size_t PropertyCount() const { return m_properties.size(); }
+
+private:
+    friend bool EPKBuildVocabulary(CEPKVocabulary* vocabulary);
+
+    using NameMap = std::map<const wchar_t*, int, EPKNameLess>;
+    using RangeMap = std::map<EPKRange, int, EPKRangeLess>;
+
+    const NameMap& AttributeMap(EPKAttributeMap map) const;
+    NameMap& AttributeMap(EPKAttributeMap map);
+
+    std::map<const wchar_t*, EPKTagEntry, EPKNameLess> m_tags;
+    NameMap m_anchorAttributes;
+    NameMap m_generalAttributes;
+    NameMap m_svgShapeAttributes;
+    NameMap m_svgPictureAttributes;
+    NameMap m_linkTargets;
+    NameMap m_linkAttributes;
+    NameMap m_frameAttributes;
+    NameMap m_codePages;
+    RangeMap m_properties;
+    RangeMap m_values[static_cast<int>(EPKValueMap::kCount)];
+    RangeMap m_selectorTags;
+    std::map<EPKRange, EPKArgb, EPKRangeLess> m_colors;
+};
+
+// Fills an empty vocabulary from the engine's tables: colours, properties
+// and keyword values, tags and selector tags, then the attribute and
+// character-set maps. A repeated name keeps the value stored last. False
+// when memory runs out.
+bool EPKBuildVocabulary(CEPKVocabulary* vocabulary);
+
+// Builds the process's vocabulary once: 0 not yet run, 1 built, -1 failed
+// (a failed set-up is not retried until the tear-down). True when built.
+bool EPKSetUpVocabulary();
+// Frees the vocabulary and sets the state back to 0.
+void EPKTearDownVocabulary();
+int EPKVocabularyState();
+// The process's vocabulary; null unless the set-up succeeded.
+const CEPKVocabulary* EPKGetVocabulary();

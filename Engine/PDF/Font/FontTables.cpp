@@ -1,0 +1,233 @@
+#include "Engine/PDF/Font/FontTables.h"
+
+#include <cstring>
+#include <new>
+
+#include "Engine/PDF/Core/ResourceRoot.h"
+#include "Engine/PDF/Core/SharedInstance.h"
+#include "Engine/PDF/Core/StdFile.h"
+
+namespace {
+
+#include "Engine/PDF/Font/FontTablesData.inc"
+
+constexpr size_t kFirstSlotCount = 31;
+
+static_assert(sizeof kDPKStdFontWidthLists / sizeof kDPKStdFontWidthLists[0] == CDPKFontTables::kStdFontCount);
+
+CDPKFontTables* MakeTables() { return CDPKFontTables::Create(); }
+
+CDPKSharedInstance<CDPKFontTables, MakeTables> g_tables;
+
+// A resource file below the root, opened for reading; null when the name is
+// not a plain file name or the file does not open.
+CDPKStdFile* OpenResourceFile(const char* folder, const char* name, const char* suffix)
+{
+    if (!DPKIsResourceFileName(name))
+        return nullptr;
+    std::string relative = std::string(folder) + name + suffix;
+    std::string path = DPKResourcePath(relative.c_str());
+    if (path.empty())
+        return nullptr;
+    std::unique_ptr<CDPKStdFile> file(new (std::nothrow) CDPKStdFile);
+    if (file == nullptr || file->Open(path.c_str(), "r") == 0)
+        return nullptr;
+    return file.release();
+}
+
+} // namespace
+
+uint32_t DPKGlyphNameHash(const char* name)
+{
+    uint32_t h = 0;
+    for (const auto* p = reinterpret_cast<const unsigned char*>(name); *p != 0; ++p)
+        h = h * 17 + *p;
+    return h;
+}
+
+CDPKNameTable::CDPKNameTable() : m_slots(kFirstSlotCount) {}
+
+size_t CDPKNameTable::FindSlot(const char* name) const
+{
+    // Less than half the slots are ever full, so the probe meets an empty one.
+    size_t i = DPKGlyphNameHash(name) % m_slots.size();
+    while (m_slots[i].name != nullptr && std::strcmp(m_slots[i].name.get(), name) != 0)
+        i = (i + 1) % m_slots.size();
+    return i;
+}
+
+void CDPKNameTable::Grow()
+{
+    std::vector<Slot> old(m_slots.size() * 2 + 1);
+    old.swap(m_slots);
+    for (Slot& slot : old) {
+        if (slot.name != nullptr) {
+            Slot& target = m_slots[FindSlot(slot.name.get())];
+            target.name = std::move(slot.name);
+            target.value = slot.value;
+        }
+    }
+}
+
+bool CDPKNameTable::Insert(const char* name, uint32_t value)
+{
+    if (name == nullptr)
+        return false;
+    size_t index = FindSlot(name);
+    if (m_slots[index].name == nullptr) {
+        // Only a new name counts towards growth: replacing a value must not
+        // make the table grow early.
+        if (m_entries >= m_slots.size() / 2) {
+            Grow();
+            index = FindSlot(name);
+        }
+        size_t length = std::strlen(name);
+        std::unique_ptr<char[]> copy(new (std::nothrow) char[length + 1]);
+        if (copy == nullptr)
+            return false;
+        std::memcpy(copy.get(), name, length + 1);
+        m_slots[index].name = std::move(copy);
+        ++m_entries;
+    }
+    m_slots[index].value = value;
+    return true;
+}
+
+uint32_t CDPKNameTable::Lookup(const char* name) const
+{
+    if (name == nullptr)
+        return 0;
+    const Slot& slot = m_slots[FindSlot(name)];
+    return slot.name != nullptr ? slot.value : 0;
+}
+
+CDPKStdFontWidthTable::CDPKStdFontWidthTable(const DPKStdFontWidthList& list)
+    : m_fontName(list.fontName), m_buckets(size_t(list.count), -1)
+{
+    m_records.reserve(size_t(list.count));
+    for (int i = 0; i < list.count; ++i) {
+        size_t bucket = DPKGlyphNameHash(list.widths[i].name) % m_buckets.size();
+        m_records.push_back({list.widths[i].name, list.widths[i].width, m_buckets[bucket]});
+        m_buckets[bucket] = i;
+    }
+}
+
+int DPKStdFontWidthLookup(const CDPKStdFontWidthTable* table, const char* name, uint16_t* width)
+{
+    if (table == nullptr || name == nullptr || table->m_buckets.empty())
+        return 0;
+    int i = table->m_buckets[DPKGlyphNameHash(name) % table->m_buckets.size()];
+    for (; i >= 0; i = table->m_records[size_t(i)].next) {
+        const auto& record = table->m_records[size_t(i)];
+        if (std::strcmp(record.name, name) == 0) {
+            if (width != nullptr)
+                *width = record.width;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+CDPKFontTables::~CDPKFontTables() { Destroy(); }
+
+CDPKFontTables* CDPKFontTables::Create()
+{
+    std::unique_ptr<CDPKFontTables> tables(new (std::nothrow) CDPKFontTables);
+    if (tables == nullptr)
+        return nullptr;
+    try {
+        tables->Fill();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return tables.release();
+}
+
+void CDPKFontTables::Fill()
+{
+    for (const DPKStdFontWidthList& list : kDPKStdFontWidthLists)
+        m_stdWidths.push_back(std::make_unique<CDPKStdFontWidthTable>(list));
+    for (const DPKGlyphNameValue& row : kDPKGlyphNames)
+        m_glyphNames.Insert(row.name, row.value);
+    for (const DPKGlyphNameValue& row : kDPKDingbatNames)
+        m_dingbatNames.Insert(row.name, row.value);
+    uint32_t index = 1;
+    for (const DPKGlyphNameSequence& row : kDPKGlyphSequences)
+        m_sequenceNames.Insert(row.name, index++);
+}
+
+CDPKFontTables* CDPKFontTables::Get() { return g_tables.Get(); }
+
+void CDPKFontTables::Shutdown() { g_tables.Shutdown(); }
+
+void CDPKFontTables::Destroy()
+{
+    m_stdWidths.clear();
+    m_glyphNames = CDPKNameTable();
+    m_dingbatNames = CDPKNameTable();
+    m_sequenceNames = CDPKNameTable();
+    m_unicodeTableCache.Destroy();
+    m_cmapCache.Destroy();
+}
+
+int CDPKFontTables::GlyphNameToUnicode(const char* name, uint32_t* out, int unicodeNames) const
+{
+    if (name == nullptr || out == nullptr)
+        return 0;
+    if (unicodeNames == 0) {
+        out[0] = m_dingbatNames.Lookup(name);
+        return out[0] != 0 ? 1 : 0;
+    }
+    out[0] = m_glyphNames.Lookup(name);
+    if (out[0] != 0)
+        return 1;
+    uint32_t index = m_sequenceNames.Lookup(name);
+    const size_t sequenceCount = sizeof kDPKGlyphSequences / sizeof kDPKGlyphSequences[0];
+    if (index == 0 || index > sequenceCount)
+        return 0;
+    const DPKGlyphNameSequence& sequence = kDPKGlyphSequences[index - 1];
+    for (int i = 0; i < sequence.count; ++i)
+        out[i] = sequence.values[i];
+    return sequence.count;
+}
+
+const CDPKStdFontWidthTable* CDPKFontTables::GetStdFontWidths(int index) const
+{
+    if (index < 0 || size_t(index) >= m_stdWidths.size())
+        return nullptr;
+    return m_stdWidths[size_t(index)].get();
+}
+
+CDPKCMap* CDPKFontTables::GetCMap(const char* collection, const char* name, const char* embeddedText)
+{
+    return m_cmapCache.Get(collection, name, embeddedText);
+}
+
+CDPKUnicodeTable* CDPKFontTables::GetUnicodeTable(const char* collection)
+{
+    return m_unicodeTableCache.Get(collection);
+}
+
+CDPKStdFile* CDPKFontTables::OpenCMapFile(const char* name) { return OpenResourceFile("Resource/CMap/", name, ""); }
+
+CDPKStdFile* CDPKFontTables::OpenUnicodeTableFile(const char* collection)
+{
+    return OpenResourceFile("Resource/CIDToUnicode/", collection, ".cidToUnicode");
+}
+
+bool DPKIsResourceFileName(const char* name)
+{
+    if (name == nullptr || name[0] == '\0' || name[0] == '.')
+        return false;
+    size_t length = 0;
+    for (const char* p = name; *p != '\0'; ++p, ++length) {
+        if (length >= kDPKMaxResourceFileName)
+            return false;
+        char c = *p;
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                     c == '_' || c == '+' || c == '-';
+        if (!plain)
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,29 @@
+// The four most recently used CID-to-Unicode tables of the resource folder,
+// keyed by collection name, the most recent first; each occupied slot holds
+// one reference. Every request takes the cache's lock.
+#pragma once
+
+#include <mutex>
+
+class CDPKUnicodeTable;
+
+class CDPKUnicodeTableCache {
+public:
+    static constexpr int kSlotCount = 4;
+
+    CDPKUnicodeTableCache() = default;
+    CDPKUnicodeTableCache(const CDPKUnicodeTableCache&) = delete;
+    CDPKUnicodeTableCache& operator=(const CDPKUnicodeTableCache&) = delete;
+    ~CDPKUnicodeTableCache() { Destroy(); }
+
+    // The collection's table with one reference for the caller; null when
+    // there is none. The tables are not read yet, so every request answers
+    // null.
+    CDPKUnicodeTable* Get(const char* collection);
+    // Releases every slot (engine shutdown).
+    void Destroy();
+
+private:
+    std::mutex m_lock;
+    CDPKUnicodeTable* m_slots[kSlotCount] = {};
+};

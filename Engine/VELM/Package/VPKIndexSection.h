@@ -1,0 +1,92 @@
+// One index section of a package in memory: reading its header and tables
+// from the file, reading the block header of an entry when its data is first
+// needed, and writing the section (tables, data area, blocks) at a save.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Engine/Base/WideString.h"
+#include "Engine/VELM/Package/VPKEntry.h"
+
+class IEosStream;
+
+class CVPKIndexSection {
+public:
+    CVPKIndexSection(int index, int version, int offsetWidth, int reservedByte, uint8_t tableFlags);
+    ~CVPKIndexSection();
+    CVPKIndexSection(const CVPKIndexSection&) = delete;
+    CVPKIndexSection& operator=(const CVPKIndexSection&) = delete;
+
+    // Reads the section at offset: header, digest check, name and entry
+    // tables (5010, 5021-5024). streamSize is the package's size; nothing is
+    // read or allocated beyond it. Entries get this section's index.
+    int Read(IEosStream* stream, int64_t offset, int64_t streamSize);
+
+    // Reads the entry's block header in the package stream (codes, checksum,
+    // length) and gives the entry a window on its data. 5025 when the block
+    // or its data does not lie wholly inside the stream.
+    int LoadBlock(IEosStream* stream, int64_t streamSize, CVPKEntry* entry) const;
+
+    // Writing. The live entries in table order.
+    std::vector<CVPKEntry*> LiveEntries() const;
+    bool HasLiveEntries() const;
+    // Block offsets of the live entries from 4, one block after another.
+    void LayOutBlocks();
+    // Writes the section header (with placeholders) and both tables at the
+    // end of out, the next field set to next (5031, 5033, 5034).
+    int WriteTables(IEosStream* out, int64_t nextOffset);
+    // Writes the data area ("C.BS" and every live block at its layout offset)
+    // at the end of out, then completes the section header (5035, 5032).
+    // Blocks whose data lies in the package stream are copied from it.
+    int Commit(IEosStream* out, IEosStream* package);
+    // Streaming sections: writes the entry's block at the write position
+    // from the encoded bytes, and ends the section by writing its tables
+    // after the data area.
+    int StartStreaming(IEosStream* out);
+    int WriteStreamingBlock(IEosStream* out, CVPKEntry* entry, IEosStream* encoded);
+    int Finish(IEosStream* out);
+    // Rewrites the next field of a saved section (5036).
+    int WriteNextField(IEosStream* out, int64_t nextOffset);
+    // Writes one block at position from length bytes of the open source at
+    // sourceOffset, or, with a negative length, from the whole source, which
+    // is opened and closed here; sets the entry's checksum and length.
+    int WriteBlock(IEosStream* out, int64_t position, CVPKEntry* entry, IEosStream* source, int64_t sourceOffset,
+                   int64_t length) const;
+
+    // The section is not (yet) in the file as it stands in memory.
+    bool IsUnsaved() const { return !saved || streaming; }
+    // After a save: the section reads from what it wrote.
+    void MarkSaved();
+
+    int index;
+    int version;
+    int offsetWidth;
+    int reservedByte;
+    uint8_t tableFlags;
+    bool streaming = false;
+    bool saved = false;
+    std::vector<std::unique_ptr<CVPKEntry>> entries;
+    int64_t readOffset = 0;
+    int64_t readBase = 0;
+    int64_t base = 0;
+    int64_t offset = 0;
+    uint32_t length = 0;
+    uint32_t nameTableSize = 0;
+    int64_t next = 0;
+    int64_t end = 0;
+    int64_t nameTableStart = 0;
+    int64_t nameTableEnd = 0;
+    int64_t writePosition = 0; // streaming: where the next block goes
+    int entryCount = 0;
+    int nameCount = 0;
+    uint8_t digest[16] = {};
+
+private:
+    int ReadNameTable(const uint8_t* stored, int64_t size, std::map<std::vector<uint8_t>, CWideString>* names);
+    int ReadEntryTable(const uint8_t* stored, int64_t size, const std::map<std::vector<uint8_t>, CWideString>& names);
+    // The section header with the current fields.
+    std::vector<uint8_t> HeaderBytes() const;
+};

@@ -1,0 +1,193 @@
+#!/usr/bin/python3
+"""Writes Engine/PDF/Font/FontTablesData.inc, the PDF engine's glyph-name and
+standard-font width data, from Debian packages:
+
+  aglfn             /usr/share/aglfn/glyphlist.txt (glyph names to Unicode:
+                    single values and sequences), zapfdingbats.txt (the
+                    ZapfDingbats names), aglfn.txt (one name per character,
+                    used to name the characters of the Latin encodings)
+  fonts-urw-base35  /usr/share/fonts/type1/urw-base35/*.afm, the metrics of
+                    the faces that share the standard fonts' widths
+  python3-fonttools the StandardEncoding glyph-name vector
+
+The width lists of the Courier, Helvetica and Times fonts hold the glyphs of
+the four Latin encodings (StandardEncoding, MacRomanEncoding,
+WinAnsiEncoding, PDFDocEncoding) that the face has; Symbol and ZapfDingbats
+keep every glyph of their faces.
+
+Usage: gen-pdf-font-tables.py [OUTPUT]   (default: the .inc beside the code)
+Run with /usr/bin/python3 (Debian's fonttools lives there)."""
+import importlib.util
+import os
+import sys
+
+from fontTools.encodings.StandardEncoding import StandardEncoding
+
+AGL_DIR = "/usr/share/aglfn"
+AFM_DIR = "/usr/share/fonts/type1/urw-base35"
+HERE = os.path.dirname(os.path.abspath(__file__))
+DEFAULT_OUTPUT = os.path.join(HERE, "..", "Engine", "PDF", "Font", "FontTablesData.inc")
+
+# The standard fonts in the order of the engine's standard-font list, each
+# with the face whose metrics it takes and whether the Latin glyph set limits
+# the list.
+STANDARD_FONTS = [
+    ("Courier", "NimbusMonoPS-Regular", True),
+    ("Courier-Bold", "NimbusMonoPS-Bold", True),
+    ("Courier-BoldOblique", "NimbusMonoPS-BoldItalic", True),
+    ("Courier-Oblique", "NimbusMonoPS-Italic", True),
+    ("Helvetica", "NimbusSans-Regular", True),
+    ("Helvetica-Bold", "NimbusSans-Bold", True),
+    ("Helvetica-BoldOblique", "NimbusSans-BoldItalic", True),
+    ("Helvetica-Oblique", "NimbusSans-Italic", True),
+    ("Symbol", "StandardSymbolsPS", False),
+    ("Times-Bold", "NimbusRoman-Bold", True),
+    ("Times-BoldItalic", "NimbusRoman-BoldItalic", True),
+    ("Times-Italic", "NimbusRoman-Italic", True),
+    ("Times-Roman", "NimbusRoman-Regular", True),
+    ("ZapfDingbats", "D050000L", False),
+]
+
+# PDF's MacRomanEncoding is Mac OS Roman without its mathematical symbols and
+# the Apple logo (those belong to the Symbol font), and keeps the currency
+# sign at 0xDB where Mac OS now has the euro.
+MAC_ROMAN_LEFT_OUT = {0xAD, 0xB0, 0xB2, 0xB3, 0xB6, 0xB7, 0xB8, 0xB9, 0xBA, 0xBD, 0xC3, 0xC5, 0xC6, 0xD7, 0xF0}
+MAC_ROMAN_OVERRIDES = {0xDB: "currency"}
+
+
+def read_semicolon_list(path):
+    rows = []
+    with open(path, encoding="ascii") as f:
+        for line in f:
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            rows.append(line.split(";"))
+    return rows
+
+
+def read_afm(path):
+    widths = []
+    with open(path, encoding="latin-1") as f:
+        for line in f:
+            if not line.startswith("C "):
+                continue
+            fields = {}
+            for part in line.split(";"):
+                words = part.split()
+                if len(words) >= 2:
+                    fields[words[0]] = words[1]
+            if "N" in fields and "WX" in fields and fields["N"] != ".notdef":
+                widths.append((fields["N"], int(round(float(fields["WX"])))))
+    return widths
+
+
+def doc_encoding_unicode():
+    spec = importlib.util.spec_from_file_location("code_tables", os.path.join(HERE, "gen-pdf-code-tables.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return [unicode for _, unicode in module.doc_encoding_records()]
+
+
+def latin_glyph_names(glyphlist):
+    # One name per character: the new-fonts list first, else the first name
+    # the glyph list gives the character.
+    name_of = {}
+    for unicode, name, _ in read_semicolon_list(os.path.join(AGL_DIR, "aglfn.txt")):
+        name_of[int(unicode, 16)] = name
+    for name, values in glyphlist:
+        units = values.split()
+        if len(units) == 1:
+            name_of.setdefault(int(units[0], 16), name)
+
+    names = {n for n in StandardEncoding if n != ".notdef"}
+    mac = bytes(range(0x20, 0x7F)) + bytes(b for b in range(0x80, 0x100) if b not in MAC_ROMAN_LEFT_OUT)
+    for byte in mac:
+        if byte in MAC_ROMAN_OVERRIDES:
+            names.add(MAC_ROMAN_OVERRIDES[byte])
+        else:
+            names.add(name_of[ord(bytes([byte]).decode("mac_roman"))])
+    # 0xA0 and 0xAD are the space and the hyphen again in WinAnsiEncoding;
+    # 0x7F has no glyph.
+    for byte in list(range(0x20, 0x7F)) + list(range(0x80, 0x100)):
+        if byte in (0xA0, 0xAD):
+            continue
+        try:
+            character = bytes([byte]).decode("cp1252")
+        except UnicodeDecodeError:
+            continue
+        if ord(character) in name_of:
+            names.add(name_of[ord(character)])
+    for unicode in doc_encoding_unicode():
+        if unicode >= 0x20 and unicode in name_of:
+            names.add(name_of[unicode])
+    return names
+
+
+def c_string(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def main():
+    output = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_OUTPUT
+    glyphlist = [(name, values) for name, values in read_semicolon_list(os.path.join(AGL_DIR, "glyphlist.txt"))]
+    singles = [(n, int(v, 16)) for n, v in glyphlist if len(v.split()) == 1]
+    sequences = [(n, [int(u, 16) for u in v.split()]) for n, v in glyphlist if len(v.split()) > 1]
+    dingbats = [(n, int(v, 16)) for n, v in read_semicolon_list(os.path.join(AGL_DIR, "zapfdingbats.txt"))]
+    dingbats.append(("space", 0x20))
+    latin = latin_glyph_names(glyphlist)
+
+    out = []
+    out.append("// Generated by scripts/gen-pdf-font-tables.py from Debian's aglfn and")
+    out.append("// fonts-urw-base35; do not edit.")
+    out.append("// %d single-value glyph names, %d sequences, %d ZapfDingbats names." %
+               (len(singles), len(sequences), len(dingbats)))
+    out.append("")
+    out.append("const DPKGlyphNameValue kDPKGlyphNames[] = {")
+    out += ["    {%s, 0x%04X}," % (c_string(n), v) for n, v in singles]
+    out.append("};")
+    out.append("")
+    out.append("const DPKGlyphNameSequence kDPKGlyphSequences[] = {")
+    for name, values in sequences:
+        padded = values + [0] * (4 - len(values))
+        out.append("    {%s, %d, {%s}}," % (c_string(name), len(values), ", ".join("0x%04X" % v for v in padded)))
+    out.append("};")
+    out.append("")
+    out.append("const DPKGlyphNameValue kDPKDingbatNames[] = {")
+    out += ["    {%s, 0x%04X}," % (c_string(n), v) for n, v in dingbats]
+    out.append("};")
+    counts = []
+    for index, (font, face, latin_only) in enumerate(STANDARD_FONTS):
+        widths = read_afm(os.path.join(AFM_DIR, face + ".afm"))
+        seen = set()
+        kept = []
+        for name, width in widths:
+            if name in seen or (latin_only and name not in latin):
+                continue
+            seen.add(name)
+            kept.append((name, width))
+        counts.append(len(kept))
+        out.append("")
+        out.append("// %s: %d glyphs of %s." % (font, len(kept), face))
+        out.append("const DPKStdFontWidth kDPKStdWidths%d[] = {" % index)
+        out += ["    {%s, %d}," % (c_string(n), w) for n, w in kept]
+        out.append("};")
+    out.append("")
+    out.append("const DPKStdFontWidthList kDPKStdFontWidthLists[] = {")
+    for index, (font, _, _) in enumerate(STANDARD_FONTS):
+        out.append("    {%s, kDPKStdWidths%d, %d}," % (c_string(font), index, counts[index]))
+    out.append("};")
+    text = "\n".join(out) + "\n"
+    try:
+        with open(output, encoding="ascii") as f:
+            if f.read() == text:
+                return 0
+    except OSError:
+        pass
+    with open(output, "w", encoding="ascii") as f:
+        f.write(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

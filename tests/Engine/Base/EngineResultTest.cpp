@@ -1,0 +1,84 @@
+#include "Engine/Base/EngineResult.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FileText(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(EngineResultTest, EveryFileNumberIsGivenOnce)
+{
+    std::set<int> seen;
+    for (int number : EngineResult::LocationFile::kAll)
+        EXPECT_TRUE(seen.insert(number).second) << number;
+    EXPECT_EQ(EngineResult::Location(1206, 242), 12060242);
+}
+
+// Every source file that makes location codes takes its number from the table,
+// and no location code is made in two places, also where files share a number.
+TEST(EngineResultTest, NoLocationCodeIsMadeTwice)
+{
+    const fs::path root = fs::path(ORVIA_SOURCE_DIR);
+    std::map<std::string, int> numbers;
+    const std::string header = FileText(root / "Engine/Base/EngineResult.h");
+    const size_t start = header.find("namespace LocationFile {");
+    ASSERT_NE(start, std::string::npos);
+    const std::string table = header.substr(start, header.find("} // namespace LocationFile") - start);
+    const std::regex entry(R"(constexpr int (k\w+) = (\d+);)");
+    for (std::sregex_iterator it(table.begin(), table.end(), entry), end; it != end; ++it)
+        numbers[(*it)[1]] = std::stoi((*it)[2]);
+    ASSERT_EQ(numbers.size(), std::size(EngineResult::LocationFile::kAll));
+
+    const std::regex fileNumber(R"(constexpr int kFile = ([^;]+);)");
+    const std::regex fromTable(R"(^EngineResult::LocationFile::(k\w+)$)");
+    const std::regex location(R"(Location\(\s*([^,()]+?)\s*,\s*(\d+)\s*\))");
+    std::map<int, std::string> madeAt; // location code -> source file
+    int files = 0;
+    for (const auto& item : fs::recursive_directory_iterator(root)) {
+        const std::string ext = item.path().extension().string();
+        if (!item.is_regular_file() || (ext != ".cpp" && ext != ".h"))
+            continue;
+        const std::string text = FileText(item.path());
+        const std::string name = fs::relative(item.path(), root).string();
+        const bool engineSource = name.rfind("Engine/", 0) == 0 || name.rfind("tools/", 0) == 0 ||
+                                  name.rfind("Classes/", 0) == 0 || name.rfind("Platform/", 0) == 0;
+        if (!engineSource || name == "Engine/Base/EngineResult.h")
+            continue;
+        std::smatch match;
+        int number = -1;
+        if (std::regex_search(text, match, fileNumber)) {
+            const std::string value = match[1];
+            std::smatch tableName;
+            ASSERT_TRUE(std::regex_match(value, tableName, fromTable)) << name << " numbers itself: " << value;
+            ASSERT_TRUE(numbers.count(tableName[1])) << name;
+            number = numbers[tableName[1]];
+            ++files;
+        }
+        for (std::sregex_iterator it(text.begin(), text.end(), location), end; it != end; ++it) {
+            ASSERT_EQ((*it)[1], "kFile") << name << " makes a location code without its table number";
+            ASSERT_GE(number, 0) << name;
+            const int code = EngineResult::Location(number, std::stoi((*it)[2]));
+            const auto [at, fresh] = madeAt.emplace(code, name);
+            EXPECT_TRUE(fresh) << code << " in " << name << " and " << at->second;
+        }
+    }
+    EXPECT_GE(files, 16);
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+// The packages of two real EPUB books from Debian (ubuntu-packaging-guide-epub
+// and live-manual-epub, fetched by scripts/fetch-corpus.sh), checked against
+// what their own OPF and NCX files hold.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Engine/EPUB/EpubFixture.h"
+#include "Engine/EPUB/Outline.h"
+#include "Engine/EPUB/XmlPart.h"
+#include "support/Corpus.h"
+
+namespace {
+
+using EpubCorpus = EpubBookTest;
+
+// The outline an entry a line: two spaces per level, title, chapter, anchor.
+std::vector<std::wstring> OutlineLines(const CEPKPackage& package)
+{
+    CEPKOutline outline(&package);
+    EXPECT_TRUE(outline.BuildOutline());
+    std::vector<std::wstring> lines;
+    ForEachOutlineEntry(outline, [&](IEPKOutlineElem* entry, int level) {
+        const EPKOutlineTarget* target = entry->GetTarget();
+        std::wstring title = entry->GetTitle();
+        title.resize(static_cast<size_t>(CollapseWhiteSpace(title.data(), 0, nullptr)));
+        lines.push_back(std::wstring(static_cast<size_t>(level) * 2, L' ') + title + L"|" +
+                        std::to_wstring(target->chapter) +
+                        (target->anchor ? L"#" + std::wstring(target->anchor) : L""));
+    });
+    return lines;
+}
+
+TEST_F(EpubCorpus, UbuntuPackagingGuide)
+{
+    ORVIA_CORPUS_DOCUMENT_OR_SKIP(path, "ubuntu-packaging-guide.epub");
+    int status = -1;
+    auto package = OpenFile(path, &status);
+    ASSERT_EQ(status, 0);
+    const EPKMetadataRecord& record = *package->MetadataRecord();
+    EXPECT_EQ(Text(record.values[EPKMetadataRecord::kTitle]), L"Ubuntu Packaging Guide");
+    EXPECT_EQ(Text(record.values[EPKMetadataRecord::kCreator]), L"Ubuntu Developers");
+    EXPECT_EQ(Text(record.values[EPKMetadataRecord::kLanguage]), L"en");
+    EXPECT_EQ(package->SpineCount(), 125);
+    EXPECT_EQ(package->ManifestCount(), 197u);
+    ASSERT_NE(package->NcxItem(), nullptr);
+    EXPECT_STREQ(package->NcxItem()->href.GetString(), L"toc.ncx");
+    const std::vector<std::wstring> lines = OutlineLines(*package);
+    ASSERT_EQ(lines.size(), 139u);
+    // The book's NCX names its pages without their folder: only the first
+    // one is in the manifest.
+    EXPECT_EQ(lines[0], L"Ubuntu Packaging Guide|1");
+    EXPECT_EQ(lines[1], L"Introduction to Ubuntu Development|0");
+    EXPECT_EQ(lines[5], L"    Install basic packaging software|0#install-basic-packaging-software");
+    EXPECT_EQ(package->CoverImageItem(), nullptr);
+}
+
+TEST_F(EpubCorpus, LiveSystemsManual)
+{
+    ORVIA_CORPUS_DOCUMENT_OR_SKIP(path, "live-manual.en.epub");
+    int status = -1;
+    auto package = OpenFile(path, &status);
+    ASSERT_EQ(status, 0);
+    const EPKMetadataRecord& record = *package->MetadataRecord();
+    // The metadata element declares the OPF prefix it is named with.
+    EXPECT_EQ(Text(record.values[EPKMetadataRecord::kTitle]), L"Live Systems Manual");
+    EXPECT_EQ(Text(record.values[EPKMetadataRecord::kAuthor]), L"Live Systems Project <debian-live@lists.debian.org>");
+    EXPECT_EQ(Text(record.values[EPKMetadataRecord::kDate]), L"2015-09-22");
+    EXPECT_EQ(package->SpineCount(), 190);
+    const std::vector<std::wstring> lines = OutlineLines(*package);
+    ASSERT_EQ(lines.size(), 190u);
+    EXPECT_EQ(lines[0], L"Table of Contents|1");
+    EXPECT_EQ(lines[1], L"Live Systems Manual|2");
+    EXPECT_EQ(lines[5], L"      1.1 For the impatient|5#o8");
+    // A label with markup in it keeps all of its text.
+    bool found = false;
+    for (const std::wstring& line : lines)
+        found = found || line == L"        5.1.1 The lb config command|59#o310";
+    EXPECT_TRUE(found);
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+#include "Engine/EPUB/Package.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "Engine/EPUB/EPKResult.h"
+#include "Engine/EPUB/Keywords.h"
+#include "EpubFixture.h"
+#include "support/ZipWriter.h"
+
+namespace {
+
+using Package = EpubBookTest;
+
+TEST_F(Package, OpensOnceAndNeverReopensAfterAFailure)
+{
+    const std::string path = folder.Join("once.epub");
+    CEpubBookBuilder::SmallBook().WriteTo(path);
+    int status = -1;
+    auto package = OpenFile(path, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(package->OpenStatus(), 0);
+    // The second open reads nothing: the file may be gone.
+    std::filesystem::remove(path);
+    EXPECT_EQ(package->OpenPackage(nullptr), 0);
+    EXPECT_EQ(package->SpineCount(), 3);
+
+    auto failed = OpenWithOpf("<package><manifest/></package>", &status);
+    EXPECT_EQ(status, EPKResult::kNoSpine);
+    EXPECT_EQ(failed->OpenPackage(nullptr), EPKResult::kEarlierOpenFailed);
+}
+
+TEST_F(Package, FilesThatAreNoBook)
+{
+    int status = -1;
+    auto missing = OpenFile(folder.Join("missing.epub"), &status);
+    EXPECT_NE(status, 0);
+    EXPECT_TRUE(missing->FailedPart().IsEmpty());
+
+    // Not a ZIP archive: no members, so no container.xml.
+    const std::string text = folder.WriteFile("text.epub", "just some text, no archive at all");
+    auto notZip = OpenFile(text, &status);
+    EXPECT_EQ(status, EPKResult::kPartRead);
+    EXPECT_STREQ(notZip->FailedPart().GetString(), EPKKeywords::kContainerFile);
+
+    // The package file named by container.xml is missing.
+    auto noOpf = Open(CEpubBookBuilder::SmallBook().Remove(CEpubBookBuilder::kOpfPath), &status);
+    EXPECT_EQ(status, EPKResult::kPartRead);
+    EXPECT_STREQ(noOpf->FailedPart().GetString(), L"OEBPS/content.opf");
+
+    auto badOpf = OpenWithOpf("<package><spine></package>", &status);
+    EXPECT_EQ(status, EPKResult::kPartParse);
+}
+
+TEST_F(Package, NeedsTheEngineStarted)
+{
+    UninitEPKEngine();
+    int status = -1;
+    auto package = Open(CEpubBookBuilder::SmallBook(), &status);
+    EXPECT_EQ(status, EPKResult::kNoVocabulary);
+    ASSERT_EQ(InitEPKEngine(L"/tmp/", nullptr, nullptr), 0);
+}
+
+TEST_F(Package, ChapterSizesAndParses)
+{
+    const std::string chapter = "<html><body><p>sized</p></body></html>";
+    int status = -1;
+    auto package = Open(
+        CEpubBookBuilder::SmallBook().Set("OEBPS/text/ch2.xhtml", chapter).Remove("OEBPS/text/ch3.xhtml"), &status);
+    ASSERT_EQ(status, 0);
+    int64_t size = -1;
+    EXPECT_EQ(package->GetChapterSize(2, &size), 0);
+    EXPECT_EQ(size, static_cast<int64_t>(chapter.size()));
+    EXPECT_EQ(package->GetChapterSize(0, &size), 51010421);
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(package->GetChapterSize(4, &size), 51010421);
+    // The spine names a file the archive does not have.
+    EXPECT_EQ(package->GetChapterSize(3, &size), 9990532);
+
+    EXPECT_EQ(package->EnsureChapterParsed(0), 51010306);
+    EXPECT_EQ(package->EnsureChapterParsed(4), 51010306);
+    EXPECT_EQ(package->EnsureChapterParsed(1), 51010307);
+    package->ReleaseParsedChapter(1);
+    package->ReleaseParsedChapter(99);
+    EXPECT_EQ(package->SpineEntry(1)->status, EPKChapterStatus::kNeverParsed);
+}
+
+TEST_F(Package, ExtractsEntriesAndReadsCovers)
+{
+    int status = -1;
+    auto package = Open(
+        CEpubBookBuilder::SmallBook().Set("OEBPS/images/a.very-long-extension-of-more-than-31-chars", "long"), &status);
+    ASSERT_EQ(status, 0);
+    const wchar_t* file = nullptr;
+    ASSERT_EQ(package->ExtractEntry(L"OEBPS/style.css", &file), 0);
+    ASSERT_NE(file, nullptr);
+    const std::string narrow(file, file + std::wcslen(file));
+    EXPECT_EQ(std::filesystem::path(narrow).parent_path(), std::filesystem::path(folder.Path()));
+    EXPECT_EQ(ScratchFolder::ReadFile(narrow), "p { margin: 0 }\n");
+    const wchar_t* again = nullptr;
+    ASSERT_EQ(package->ExtractEntry(L"OEBPS/style.css", &again), 0);
+    EXPECT_STREQ(again, file); // extracted once
+    EXPECT_EQ(package->ExtractEntry(L"", &again), 51010353);
+    EXPECT_EQ(package->ExtractEntry(nullptr, &again), 51010353);
+    EXPECT_NE(package->ExtractEntry(L"OEBPS/none.css", &again), 0);
+
+    auto cover = package->ReadCoverImage(L"OEBPS/images/cover.png");
+    ASSERT_TRUE(cover);
+    EXPECT_STREQ(cover->extension, L"png");
+    ASSERT_EQ(cover->length, 16);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(cover->bytes.get()), 16),
+              std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16));
+    auto longName = package->ReadCoverImage(L"OEBPS/images/a.very-long-extension-of-more-than-31-chars");
+    ASSERT_TRUE(longName);
+    EXPECT_EQ(std::wcslen(longName->extension), 31u);
+    EXPECT_FALSE(package->ReadCoverImage(L"OEBPS/images/none.png"));
+    EXPECT_FALSE(package->ReadCoverImage(L""));
+}
+
+TEST_F(Package, ObfuscatedFontsAreReportedAndTheBookStillOpens)
+{
+    auto book = CEpubBookBuilder::SmallBook().Set(
+        "META-INF/encryption.xml",
+        "<encryption xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\"><enc:EncryptedData>"
+        "<enc:EncryptionMethod Algorithm=\"http://ns.adobe.com/pdf/enc#RC\"/><enc:CipherData>"
+        "<enc:CipherReference URI=\"OEBPS/fonts/f.otf\"/></enc:CipherData></enc:EncryptedData></encryption>");
+    int status = -1;
+    int flags = 0;
+    auto package = Open(book, &status, &flags);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(flags, EPKPackageFlags::kEncryptedResources);
+    EXPECT_EQ(package->SpineCount(), 3);
+}
+
+} // namespace

@@ -1,0 +1,384 @@
+#include "Engine/EPUB/XmlPart.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine/Base/Stream/DynamicMemoryStream.h"
+#include "Engine/Base/Stream/StreamFactory.h"
+#include "Engine/EPUB/EPKResult.h"
+#include "support/ScratchFolder.h"
+#include "support/StreamFixtures.h"
+
+namespace {
+
+// Writes every event as text: "<name a=v>", "</name>", and the character
+// data as it came, pieces joined.
+class CEventLog : public CEPKXmlPart {
+public:
+    std::wstring log;
+    std::wstring text;      // all character data
+    std::wstring stopAfter; // an end tag after which the reader stops
+    bool ignoreCase = false;
+
+    using CEPKXmlPart::FindAttribute;
+
+protected:
+    int OnStartElement(const wchar_t* name, const wchar_t** attributes) override
+    {
+        log += L"<";
+        log += name;
+        for (size_t i = 0; attributes[i] != nullptr; i += 2) {
+            log += L" ";
+            log += attributes[i];
+            log += L"=";
+            log += attributes[i + 1];
+        }
+        log += L">";
+        return 0;
+    }
+    int OnEndElement(const wchar_t* name) override
+    {
+        log += L"</";
+        log += name;
+        log += L">";
+        if (stopAfter == name)
+            Stop();
+        return 0;
+    }
+    int OnCharacterData(const wchar_t* text, int length) override
+    {
+        log.append(text, static_cast<size_t>(length));
+        this->text.append(text, static_cast<size_t>(length));
+        return 0;
+    }
+    bool IgnoresCase() const override { return ignoreCase; }
+};
+
+// A memory stream that hands out at most a few bytes per read, and may fail
+// once a number of bytes was read.
+class CTrickleStream : public CEosDynamicMemoryStream {
+public:
+    int64_t piece = 7;
+    int64_t failAfter = -1;
+
+    int Read(void* buffer, int64_t count, int64_t* read) override
+    {
+        if (failAfter >= 0 && m_delivered >= failAfter)
+            return EngineResult::kStreamNotReadable;
+        const int result = CEosDynamicMemoryStream::Read(buffer, std::min(count, piece), read);
+        m_delivered += *read;
+        return result;
+    }
+
+private:
+    int64_t m_delivered = 0;
+};
+
+std::unique_ptr<IEosStream> StreamOf(const std::string& bytes)
+{
+    return std::unique_ptr<IEosStream>(MakeGrowable(Bytes(bytes.begin(), bytes.end()), kEosOpenRead));
+}
+
+std::unique_ptr<CTrickleStream> TrickleOf(const std::string& bytes)
+{
+    auto stream = std::make_unique<CTrickleStream>();
+    stream->Open(kEosOpenWrite);
+    stream->Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+    stream->Close();
+    return stream;
+}
+
+// UTF-16 of ASCII markup with characters of our own choosing spliced in.
+std::string Utf16(const std::u16string& text, bool bigEndian, bool mark = true)
+{
+    std::string out;
+    if (mark)
+        out += bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        out += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return out;
+}
+
+TEST(XmlPart, EventsArriveAsWideTextWithAttributes)
+{
+    CEventLog reader;
+    auto stream = StreamOf("<?xml version=\"1.0\"?><a x=\"1\" y=\"\xC3\xA9\"><b>text</b>tail"
+                           "<!-- c --><c/>\xF0\x9D\x84\x9E</a>");
+    ASSERT_EQ(reader.Parse(stream.get()), 0);
+    EXPECT_EQ(reader.log, L"<a x=1 y=\u00E9><b>text</b>tail<c></c>\U0001D11E</a>");
+    // A character beyond U+FFFF is one character.
+    EXPECT_EQ(reader.text.back(), L'\U0001D11E');
+}
+
+TEST(XmlPart, StatusOfTheRead)
+{
+    CEventLog reader;
+    EXPECT_EQ(reader.Parse(nullptr), EngineResult::kInvalidArgument);
+
+    ScratchFolder folder;
+    const std::wstring missing = folder.WideJoin("missing.xml");
+    const EosFileStreamParam param{missing.c_str(), 0};
+    IEosStream* file = nullptr;
+    ASSERT_EQ(CreateStream(&file, kEosStreamFile, &param, kEosOpenNone), 0);
+    std::unique_ptr<IEosStream> owned(file);
+    EXPECT_EQ(reader.Parse(file), EPKResult::kXmlStreamOpen);
+
+    auto failing = TrickleOf("<a>" + std::string(100, 'x') + "</a>");
+    failing->failAfter = 20;
+    EXPECT_EQ(reader.Parse(failing.get()), EPKResult::kXmlStreamRead);
+
+    auto broken = StreamOf("<a><b></a>");
+    EXPECT_EQ(reader.Parse(broken.get()), EPKResult::kXmlError);
+    // An unfinished document is not an error: the last chunk is never
+    // marked final.
+    auto open = StreamOf("<a><b>open");
+    EXPECT_EQ(reader.Parse(open.get()), 0);
+    // The reader is reused afresh after every read.
+    reader.log.clear();
+    auto good = StreamOf("<z/>");
+    EXPECT_EQ(reader.Parse(good.get()), 0);
+    EXPECT_EQ(reader.log, L"<z></z>");
+}
+
+TEST(XmlPart, StopEndsTheReadAndOnlyDataAfterItIsAnError)
+{
+    // Stopped at the root's end with nothing after it: done.
+    CEventLog reader;
+    reader.stopAfter = L"a";
+    auto whole = StreamOf("<a><b/></a>");
+    EXPECT_EQ(reader.Parse(whole.get()), 0);
+
+    // Stopped inside: events of the same chunk are not dispatched.
+    reader.stopAfter = L"b";
+    reader.log.clear();
+    auto small = StreamOf("<a><b/><c/></a>");
+    EXPECT_EQ(reader.Parse(small.get()), 0);
+    EXPECT_EQ(reader.log, L"<a><b></b>");
+
+    // Stopped inside while further chunks follow.
+    std::string big = "<a><b/>";
+    while (big.size() < 3000)
+        big += "<c/>";
+    big += "</a>";
+    auto large = StreamOf(big);
+    EXPECT_EQ(reader.Parse(large.get()), EPKResult::kXmlError);
+}
+
+TEST(XmlPart, ALongTokenNearTheEndIsStillRead)
+{
+    // Expat holds a token back until enough data follows it; the end of the
+    // file must not leave it unread.
+    CEventLog reader;
+    auto stream = StreamOf("<a><b x=\"" + std::string(3000, 'v') + "\"/><c/>tail</a>");
+    ASSERT_EQ(reader.Parse(stream.get()), 0);
+    EXPECT_EQ(reader.log, L"<a><b x=" + std::wstring(3000, L'v') + L"></b><c></c>tail</a>");
+}
+
+TEST(XmlPart, ChineseCodePagesAreReadAgainAfterConversion)
+{
+    // "中文" in GBK and in Big5, and enough of it to need several chunks.
+    const std::string gbkWords = std::string(200, ' ') + "\xD6\xD0\xCE\xC4";
+    const std::string big5Words = std::string(200, ' ') + "\xA4\xA4\xA4\xE5";
+    const struct Case {
+        const char* encoding;
+        std::string words;
+        int status;
+    } cases[] = {
+        {"GBK", gbkWords, 0},
+        {"gbk", gbkWords, 0},
+        {"gb2312", gbkWords, 0},
+        {"GB-18030", gbkWords, 0},
+        {"Big5", big5Words, 0},
+        {"Shift_JIS", gbkWords, EPKResult::kXmlError},
+        {"windows-1252", gbkWords, EPKResult::kXmlError},
+    };
+    for (const Case& c : cases) {
+        std::string xml = std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding + "\"?>\n<t>";
+        for (int i = 0; i < 8; ++i)
+            xml += "<p>" + c.words + "</p>";
+        xml += "</t>";
+        CEventLog reader;
+        auto stream = StreamOf(xml);
+        EXPECT_EQ(reader.Parse(stream.get()), c.status) << c.encoding;
+        if (c.status == 0) {
+            std::wstring expected;
+            for (int i = 0; i < 8; ++i)
+                expected += std::wstring(200, L' ') + L"\u4E2D\u6587";
+            EXPECT_EQ(reader.text, expected) << c.encoding;
+            EXPECT_FALSE(reader.HasCodePage());
+        }
+    }
+}
+
+TEST(XmlPart, ControlCharactersBecomeSpacesWithoutTouchingOtherCharacters)
+{
+    // UTF-8: a control byte would make Expat refuse the file.
+    CEventLog reader;
+    auto utf8 = StreamOf("<t>a\x01"
+                         "b\x1F"
+                         "c\td\x0B</t>");
+    ASSERT_EQ(reader.Parse(utf8.get()), 0);
+    EXPECT_EQ(reader.text, L"a b c\td ");
+
+    // UTF-16 in both byte orders, with and without a byte-order mark, read in
+    // pieces of odd sizes: U+4E01 holds a 0x01 byte that is no control
+    // character, and a real control character (U+0001) becomes a space.
+    const std::u16string text = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><t>\u4E01\u0001\u1F00x\u0014</t>";
+    for (bool bigEndian : {false, true}) {
+        for (bool mark : {true, false}) {
+            CEventLog wide;
+            auto stream = TrickleOf(Utf16(text, bigEndian, mark));
+            ASSERT_EQ(wide.Parse(stream.get()), 0) << bigEndian << mark;
+            EXPECT_EQ(wide.text, L"\u4E01 \u1F00x ") << bigEndian << mark;
+        }
+    }
+    // A character beyond U+FFFF written as a surrogate pair is one character.
+    CEventLog pair;
+    auto surrogates = StreamOf(Utf16(u"<t>\U0001D11E</t>", false));
+    ASSERT_EQ(pair.Parse(surrogates.get()), 0);
+    EXPECT_EQ(pair.text, L"\U0001D11E");
+}
+
+TEST(XmlPart, EntitiesAreNeverLoadedNorAmplified)
+{
+    ScratchFolder folder;
+    const std::string secret = folder.WriteFile("secret.txt", "SECRET-CONTENT");
+    CEventLog reader;
+    auto external = StreamOf("<!DOCTYPE t [<!ENTITY x SYSTEM \"file://" + secret + "\">]><t>[&x;]</t>");
+    reader.Parse(external.get());
+    EXPECT_EQ(reader.text.find(L"SECRET"), std::wstring::npos);
+
+    std::string laughs = "<!DOCTYPE t [<!ENTITY l0 \"lollollollollollollollollollol\">";
+    for (int i = 1; i <= 9; ++i) {
+        laughs += "<!ENTITY l" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k)
+            laughs += "&l" + std::to_string(i - 1) + ";";
+        laughs += "\">";
+    }
+    laughs += "]><t>&l9;</t>";
+    CEventLog amplified;
+    auto bomb = StreamOf(laughs);
+    EXPECT_EQ(amplified.Parse(bomb.get()), EPKResult::kXmlError);
+    EXPECT_LT(amplified.text.size(), size_t(64) << 20);
+}
+
+TEST(XmlPart, ForeignDtdModeSkipsUndeclaredEntities)
+{
+    CEventLog reader;
+    auto strict = StreamOf("<p>a&nbsp;b</p>");
+    EXPECT_EQ(reader.Parse(strict.get()), EPKResult::kXmlError);
+    reader.text.clear();
+    auto lenient = StreamOf("<p>a&nbsp;b</p>");
+    EXPECT_EQ(reader.Parse(lenient.get(), true), 0);
+    EXPECT_EQ(reader.text, L"ab");
+}
+
+TEST(XmlPart, NamesCompareByTheReadersCaseRule)
+{
+    CEventLog exact;
+    CEventLog folded;
+    folded.ignoreCase = true;
+    EXPECT_TRUE(exact.NamesEqual(L"spine", L"spine"));
+    EXPECT_FALSE(exact.NamesEqual(L"Spine", L"spine"));
+    EXPECT_TRUE(folded.NamesEqual(L"SPINE", L"spine"));
+    EXPECT_FALSE(exact.NamesEqual(nullptr, L"spine"));
+    EXPECT_TRUE(exact.NamesEqual(nullptr, nullptr));
+    EXPECT_FALSE(exact.NamesEqual(L"spin", L"spine"));
+
+    EXPECT_TRUE(exact.NameEndsWith(L"package", L"package"));
+    EXPECT_TRUE(exact.NameEndsWith(L"opf:package", L"package"));
+    EXPECT_FALSE(exact.NameEndsWith(L"xpackage", L"package"));
+    EXPECT_FALSE(exact.NameEndsWith(L"opf:Package", L"package"));
+    EXPECT_TRUE(folded.NameEndsWith(L"OPF:PACKAGE", L"package"));
+    EXPECT_FALSE(exact.NameEndsWith(L"age", L"package"));
+    EXPECT_FALSE(exact.NameEndsWith(nullptr, L"package"));
+
+    const wchar_t* local = nullptr;
+    EXPECT_TRUE(exact.StripPrefix(L"dc:title", L"dc", &local));
+    EXPECT_STREQ(local, L"title");
+    EXPECT_FALSE(exact.StripPrefix(L"dcx:title", L"dc", &local));
+    EXPECT_STREQ(local, L"dcx:title");
+    EXPECT_FALSE(exact.StripPrefix(L"DC:title", L"dc", &local));
+    EXPECT_TRUE(folded.StripPrefix(L"DC:title", L"dc", &local));
+    EXPECT_FALSE(exact.StripPrefix(L"title", L"", &local));
+    EXPECT_STREQ(local, L"title");
+
+    const wchar_t* attributes[] = {L"id", L"x", L"HREF", L"a.html", nullptr};
+    EXPECT_STREQ(exact.FindAttribute(attributes, L"id"), L"x");
+    EXPECT_EQ(exact.FindAttribute(attributes, L"href"), nullptr);
+    EXPECT_STREQ(folded.FindAttribute(attributes, L"href"), L"a.html");
+}
+
+TEST(XmlPart, CollapseWhiteSpace)
+{
+    const struct Case {
+        const wchar_t* text;
+        int mode;
+        int flag; // -1: no flag, else its value before
+        const wchar_t* result;
+        int flagAfter;
+    } cases[] = {
+        {L"  a \t b ", 0, 0, L"a b ", 0},
+        {L"  a \t b ", 0, 1, L" a b ", 0},
+        {L"  a \t b", 0, -1, L"a b", -1},
+        {L"a\n  b", 5, -1, L"a\n b", -1},
+        {L"a \n b", 5, -1, L"a \n b", -1},
+        {L"a\n  b", 0, 0, L"a b", 1},
+        {L"soft\u00ADhyphen", 0, 0, L"softhyphen", 1},
+        {L"a \u00AD b", 0, 0, L"a b", 1},
+        {L"   ", 0, 0, L"", 0},
+        {L"   ", 0, 1, L" ", 0},
+        {L"", 0, 1, L"", 1},
+        {L"\u4E2D\u3000x", 0, 0, L"\u4E2D\u3000x", 1},
+    };
+    for (const Case& c : cases) {
+        std::wstring text = c.text;
+        bool flag = c.flag == 1;
+        const int length = CollapseWhiteSpace(text.data(), c.mode, c.flag < 0 ? nullptr : &flag);
+        EXPECT_EQ(length, static_cast<int>(std::wcslen(c.result))) << c.text;
+        EXPECT_STREQ(text.c_str(), c.result) << c.text;
+        if (c.flagAfter >= 0) {
+            EXPECT_EQ(flag, c.flagAfter == 1) << c.text;
+        }
+    }
+    EXPECT_EQ(CollapseWhiteSpace(nullptr, 0, nullptr), 0);
+}
+
+TEST(XmlPart, ResolveHref)
+{
+    const struct Case {
+        const wchar_t* href;
+        const wchar_t* base;
+        const wchar_t* path;
+        int result;
+    } cases[] = {
+        {L"text/ch1.xhtml", L"OEBPS/content.opf", L"OEBPS/text/ch1.xhtml", 1},
+        {L"../images/a.png", L"OEBPS/content.opf", L"images/a.png", 1},
+        {L"../../x", L"a/b/c.opf", L"x", 1},
+        {L"./c.html", L"a/b/c.opf", L"a/b/c.html", 1},
+        {L"./../d.html", L"a/b/c.opf", L"a/d.html", 1},
+        {L"a/../b", L"OEBPS/content.opf", L"OEBPS/a/../b", 1},
+        {L"../../../etc/passwd", L"OEBPS/content.opf", L"etc/passwd", 1},
+        {L"ch1.xhtml", L"content.opf", L"ch1.xhtml", 1},
+        {L"ch1.xhtml", L"/content.opf", L"ch1.xhtml", 1},
+        {L"/abs/ch1.xhtml", L"OEBPS/content.opf", L"/abs/ch1.xhtml", 1},
+        {L"#note", L"OEBPS/content.opf", L"#note", 0},
+        {L"mailto:someone@example.org", L"OEBPS/content.opf", L"mailto:someone@example.org", 0},
+        {L"http://example.org/a", L"OEBPS/content.opf", L"http://example.org/a", 0},
+        {L"://odd", L"OEBPS/content.opf", L"OEBPS/://odd", 1},
+        {L"ch1.xhtml#a", L"OEBPS/content.opf", L"OEBPS/ch1.xhtml#a", 1},
+    };
+    for (const Case& c : cases) {
+        CWideString out;
+        EXPECT_EQ(ResolveHref(out, c.href, c.base), c.result) << c.href;
+        EXPECT_STREQ(out.GetString(), c.path) << c.href;
+    }
+}
+
+} // namespace

@@ -1,0 +1,27 @@
+// MuPDF's evaluator of PDF functions, run on the same function value as the
+// engine: the reference of the function tests and of the PdfFunctionEval
+// benchmark. Only MuPDF's public API is called. Built where MuPDF's
+// development files are installed (ORVIA_HAVE_MUPDF).
+#pragma once
+
+#include "Engine/PDF/Object/PdfValue.h"
+
+class CMupdfFunction {
+public:
+    // Writes function (a dictionary, a stream read through the installed
+    // stream access, or a name) into a MuPDF document and loads it as a
+    // function of inputs inputs and outputs outputs.
+    CMupdfFunction(const CDPKValue& function, int inputs, int outputs);
+    ~CMupdfFunction();
+    CMupdfFunction(const CMupdfFunction&) = delete;
+    CMupdfFunction& operator=(const CMupdfFunction&) = delete;
+
+    // False when MuPDF refused the function.
+    bool Ok() const;
+    // in holds the inputs, out receives the outputs.
+    void Evaluate(const float* in, float* out) const;
+
+private:
+    struct State;
+    State* m_state;
+};

@@ -1,0 +1,179 @@
+#include "tools/EpubCommands.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "Engine/Base/EngineResult.h"
+#include "Engine/EPUB/ContainerReader.h"
+#include "Engine/EPUB/EPKResult.h"
+#include "Engine/EPUB/EngineEntry.h"
+#include "Engine/EPUB/Outline.h"
+#include "Engine/EPUB/Package.h"
+#include "Engine/EPUB/XmlPart.h"
+#include "tools/CommandText.h"
+
+namespace {
+
+// Stops the engine when the command ends.
+class EngineStart {
+public:
+    explicit EngineStart(const std::wstring& resources)
+        : m_status(InitEPKEngine(resources.empty() ? nullptr : resources.c_str(), nullptr, nullptr))
+    {
+    }
+    ~EngineStart() { UninitEPKEngine(); }
+    EngineStart(const EngineStart&) = delete;
+    EngineStart& operator=(const EngineStart&) = delete;
+    int Status() const { return m_status; }
+
+private:
+    int m_status;
+};
+
+// Text of a package file as one line: white space collapsed, none at the
+// ends.
+std::string DisplayText(const wchar_t* text)
+{
+    if (text == nullptr)
+        return std::string();
+    std::wstring line = text;
+    line.resize(static_cast<size_t>(CollapseWhiteSpace(line.data(), 0, nullptr)));
+    while (!line.empty() && line.back() == L' ')
+        line.pop_back();
+    return ToUTF8(line);
+}
+
+std::string PartName(const CWideString& part)
+{
+    return part.IsEmpty() ? std::string("a package file") : ToUTF8(part.GetString());
+}
+
+// What a failed open means.
+std::string OpenFailure(const CEPKPackage& package, int status)
+{
+    const std::string part = PartName(package.FailedPart());
+    if (status == EPKContainerCode::kNoRootfile || status == EPKResult::kNoRootfile)
+        return "no rootfile in META-INF/container.xml";
+    switch (status) {
+    case EPKResult::kPartRead:
+        return part + " is missing or cannot be read";
+    case EPKResult::kPartParse:
+        return part + " is not well-formed XML or has an encoding that is not read";
+    case EPKResult::kNoSpine:
+        return part + " has no spine";
+    case EngineResult::kOutOfMemory:
+        return "out of memory";
+    default:
+        return package.FailedPart().IsEmpty() ? "not a readable ZIP archive" : part + " cannot be read";
+    }
+}
+
+const char* MediaKindName(int kind)
+{
+    switch (kind) {
+    case EPKMediaKind::kStyleSheet:
+        return "style sheet";
+    case EPKMediaKind::kNcx:
+        return "NCX";
+    case EPKMediaKind::kSpineDocument:
+        return "spine document";
+    case EPKMediaKind::kImage:
+        return "image";
+    case EPKMediaKind::kFont:
+        return "font";
+    case EPKMediaKind::kXhtml:
+        return "XHTML";
+    default:
+        return "other";
+    }
+}
+
+int CountNavPoints(const std::vector<std::unique_ptr<EPKNavPoint>>& points)
+{
+    int count = 0;
+    for (const auto& point : points)
+        count += 1 + (point->children ? CountNavPoints(*point->children) : 0);
+    return count;
+}
+
+int Info(const CommandRun& run, const CEPKPackage& package, int flags)
+{
+    const EPKMetadataRecord* record = package.MetadataRecord();
+    auto field = [&](const char* name, int slot) {
+        const std::string value = DisplayText(record != nullptr ? record->values[slot] : nullptr);
+        if (!value.empty())
+            PrintInfoLine(run.out, name, value);
+    };
+    PrintInfoLine(run.out, "Format", "EPUB");
+    field("Title", EPKMetadataRecord::kTitle);
+    const bool hasAuthor = record != nullptr && record->values[EPKMetadataRecord::kAuthor] != nullptr;
+    field("Author", hasAuthor ? EPKMetadataRecord::kAuthor : EPKMetadataRecord::kCreator);
+    field("Language", EPKMetadataRecord::kLanguage);
+    field("Publisher", EPKMetadataRecord::kPublisher);
+    field("Identifier", EPKMetadataRecord::kIdentifier);
+    field("Date", EPKMetadataRecord::kDate);
+    PrintInfoLine(run.out, "Chapters", std::to_string(package.SpineCount()));
+    const EPKManifestItem* ncx = package.NcxItem();
+    PrintInfoLine(run.out, "NCX",
+                  ncx != nullptr ? ToUTF8(ncx->href.GetString()) + ", " +
+                                       std::to_string(CountNavPoints(package.NcxEntries())) + " entries"
+                                 : std::string("none"));
+    const EPKManifestItem* cover = package.CoverImageItem();
+    PrintInfoLine(run.out, "Cover",
+                  cover != nullptr ? ToUTF8(cover->href.GetString()) + " (" + MediaKindName(cover->mediaKind) + ")"
+                                   : std::string("none"));
+    const EPKManifestItem* coverPage = package.CoverPageItem();
+    PrintInfoLine(run.out, "Cover page", coverPage != nullptr ? ToUTF8(coverPage->href.GetString()) : "none");
+    if (flags & EPKPackageFlags::kEncryptedResources)
+        PrintInfoLine(run.out, "Encryption", "encrypted resources");
+    std::error_code error;
+    const auto size = std::filesystem::file_size(run.args.book, error);
+    if (!error)
+        PrintInfoLine(run.out, "File size", std::to_string(size) + " bytes");
+    return kExitDone;
+}
+
+int Toc(const CommandRun& run, const CEPKPackage& package)
+{
+    CEPKOutline outline(&package);
+    if (!outline.BuildOutline())
+        return run.Fail("out of memory", EngineResult::kOutOfMemory);
+    ForEachOutlineEntry(outline, [&](IEPKOutlineElem* entry, int level) {
+        const EPKOutlineTarget* target = entry->GetTarget();
+        std::string where = "-";
+        if (target != nullptr && target->chapter > 0) {
+            where = "chapter " + std::to_string(target->chapter);
+            if (target->anchor != nullptr)
+                where += "#" + ToUTF8(target->anchor);
+        }
+        std::fprintf(run.out, "%s%s\t%s\n", std::string(static_cast<size_t>(level) * 2, ' ').c_str(),
+                     DisplayText(entry->GetTitle()).c_str(), where.c_str());
+    });
+    return kExitDone;
+}
+
+} // namespace
+
+int RunEpubCommand(const CommandRun& run)
+{
+    const CommandArgs& args = run.args;
+    if (args.command != OrviaCommand::kInfo && args.command != OrviaCommand::kToc)
+        return run.Fail(args.book + " is an EPUB book; this build reads the info and table of contents of EPUB books "
+                                    "only",
+                        EngineResult::kNotSupported);
+    std::wstring resources;
+    if (!run.setup.resourceRoot.empty())
+        resources = WidenArgument(run.setup.resourceRoot + "/Resource/");
+    const EngineStart engine(resources);
+    if (engine.Status() != EngineResult::kOk)
+        return run.Fail("the EPUB engine did not start", EPKResult::kNotStarted);
+    const std::wstring path = WidenArgument(args.book);
+    CEPKPackage package(path.c_str(), nullptr);
+    int flags = 0;
+    const int status = package.OpenPackage(&flags);
+    if (status != EngineResult::kOk)
+        return run.Fail("cannot read " + args.book + ": " + OpenFailure(package, status), status);
+    return args.command == OrviaCommand::kInfo ? Info(run, package, flags) : Toc(run, package);
+}
