@@ -14,12 +14,16 @@ pkg_check_modules(PIXMAN   REQUIRED IMPORTED_TARGET pixman-1)
 pkg_check_modules(OPENJP2  REQUIRED IMPORTED_TARGET libopenjp2)
 pkg_check_modules(JBIG2DEC REQUIRED IMPORTED_TARGET jbig2dec)
 pkg_check_modules(UNIBREAK REQUIRED IMPORTED_TARGET libunibreak)
+# The DOM library of the VELM XML tools.
+pkg_check_modules(PUGIXML  REQUIRED IMPORTED_TARGET pugixml)
 # The EPUB engine's XML reader (the UTF-8 build).
 pkg_check_modules(EXPAT    REQUIRED IMPORTED_TARGET expat)
 # Reference layout for the pagination benchmark only.
 pkg_check_modules(PANGO    IMPORTED_TARGET pangoft2)
 # Only the benchmarks link it: the reference ZIP reader.
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
+# Only the benchmarks link it: the reference XML writer.
+pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 # Builds the DeviceCMYK table (cmake/ResourceFolder.cmake) and is the
 # reference of its tests and benchmark.
 pkg_check_modules(LCMS2    REQUIRED IMPORTED_TARGET lcms2)

@@ -1300,6 +1300,34 @@ void BitmapTransformSeeds(SeedFolder& seeds)
     }
 }
 
+// XML DOM inputs: a flags byte, the strings (paths, texts, names) each behind
+// its length, then the document in UTF-8.
+void XmlDomSeeds(SeedFolder& seeds)
+{
+    struct Seed {
+        const char* label;
+        std::vector<std::string> strings;
+        std::string document;
+    };
+    const Seed list[] = {
+        {"forms", {"Field[2]/Value", "a\\b\n", "Field/Value", "\xF0\x9F\x98\x80"},
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Forms>\n  <Field ID=\"1\"><Value>x &amp; y</Value></Field>\n"
+         "  <Field ID=\"2\"/>\n</Forms>"},
+        {"mixed", {"b", "c[3]", "t\x01t"},
+         "<r z=\"1\" a=\"&quot;\"><!-- c --><?pi x?><b><![CDATA[<raw>]]></b>text<c/>\r\n<c>\xE4\xB8\xAD</c></r>"},
+        {"doctype", {"x"}, "<!DOCTYPE r [<!ENTITY e \"v\">]><r>&#x1F600;&#65;</r>"},
+        {"bad", {"/"}, "<r><a></r>"},
+        {"bom", {}, "\xEF\xBB\xBF<r/> "},
+    };
+    for (const Seed& s : list) {
+        FuzzInputWriter input;
+        input.Byte(0).Byte(uint8_t(s.strings.size()));
+        for (const std::string& text : s.strings)
+            input.Byte(uint8_t(text.size())).Append(Text(text));
+        seeds.Add(s.label, input.Append(Text(s.document)).Bytes());
+    }
+}
+
 const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
 {
     static const std::map<std::string, std::function<void(SeedFolder&)>> makers = {
@@ -1344,6 +1372,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"subset", SubsetSeeds},
         {"vpk_package", VpkPackageSeeds},
         {"zip", ZipSeeds},
+        {"xml_dom", XmlDomSeeds},
     };
     return makers;
 }

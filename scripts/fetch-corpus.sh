@@ -9,7 +9,8 @@
 #     docs/      the documents: lshort-zh-cn.pdf, cnbook.pdf, texproposal.pdf,
 #                ctex-faq.pdf, asymptote-manual-zh-cn.pdf,
 #                asymptote-by-example-zh-cn.pdf, cplusplus.pdf, gri.pdf,
-#                fullrefman.pdf, and the EPUB books of the two EPUB packages
+#                fullrefman.pdf, the EPUB books of the two EPUB packages, and
+#                freedesktop.org.xml (the XML DOM benchmark's document)
 #
 # A package is downloaded once; later runs are served from the cache. When a
 # download fails (no network), what is missing is reported and the script
@@ -30,6 +31,7 @@ declare -A WANTED=(
   [r-doc-pdf]="fullrefman.pdf"
   [ubuntu-packaging-guide-epub]="*.epub"
   [live-manual-epub]="*.epub"
+  [shared-mime-info]="freedesktop.org.xml"
 )
 
 missing=()

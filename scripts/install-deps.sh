@@ -19,6 +19,8 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   # engine base, streams, crypto, codecs
   zlib1g-dev libssl-dev libjpeg62-turbo-dev libjbig2dec0-dev libopenjp2-7-dev
+  # DOM library of the VELM XML tools, and libxml2 for the XML writer benchmark
+  libpugixml-dev libxml2-dev
   # drawing devices and image decoders
   libcairo2-dev libpixman-1-dev libpng-dev libgif-dev libtiff-dev
   # font service and layout

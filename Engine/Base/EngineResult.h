@@ -40,7 +40,7 @@ constexpr int Location(int file, int place) { return file * 10000 + place; }
 // Files under one number keep their places apart; a test reads the sources
 // and checks that no code is made twice.
 namespace LocationFile {
-constexpr int kShared = 999;             // ColorValue, the ZIP reader, the device factories
+constexpr int kShared = 999;             // ColorValue, the ZIP reader, the device factories, the XML writer
 constexpr int kVPKPackage = 1001;        // the VPK package object: opening, queries, schema, folder tree
 constexpr int kVPKIndexSection = 1002;   // VPK index sections and blocks
 constexpr int kVPKFilterChain = 1003;    // the filters of VPK parts
