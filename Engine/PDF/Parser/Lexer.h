@@ -82,6 +82,8 @@ public:
     // The window under the source, which is first moved to the lexer's own
     // position so that reading it continues where the tokens ended.
     CDPKByteStream* GetBaseStream() override;
+    // The source's dictionary; none without a source.
+    CDPKValue GetDict() override { return m_source != nullptr ? m_source->GetDict() : CDPKValue::None(); }
     int GetStreamType() override;
     bool FillBuffer() override { return Refill(); }
     bool FillSmall() override { return Refill(); }

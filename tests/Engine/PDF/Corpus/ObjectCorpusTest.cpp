@@ -265,37 +265,15 @@ bool Compare(const CDPKValue& v, const Json& j, std::string& why, const Json* st
 
 class ObjectCorpusTest : public PdfCorpusTest {
 protected:
-    // qpdf's view of the document at path into entries and view, and the
-    // integer objects of the view into doc; false (the test skipped or
-    // failed) when there is none.
-    bool LoadView(const std::string& path)
-    {
-        entries = QpdfUncompressedObjects(path);
-        const std::string jsonPath = QpdfJsonPath(path);
-        if (entries.empty() || jsonPath.empty()) {
-            ADD_FAILURE() << "qpdf gives no view of " << path;
-            return false;
-        }
-        view = LoadQpdfJson(jsonPath);
-        if (view.is_discarded()) {
-            ADD_FAILURE() << "qpdf's JSON of " << path << " does not parse";
-            return false;
-        }
-        PutIntegerObjects(view["qpdf"][1], doc);
-        return true;
-    }
-
-    std::vector<QpdfXrefEntry> entries;
-    Json view;
     CPdfDocumentDouble doc;
 };
 
 TEST_P(ObjectCorpusTest, ObjectsEqualQpdfsView)
 {
-    ORVIA_CORPUS_DOCUMENT_OR_SKIP(path, GetParam());
-    if (!LoadView(path))
-        return;
-    const Json& objects = view["qpdf"][1];
+    ORVIA_QPDF_VIEW_OR_SKIP(path, qpdf);
+    const std::vector<QpdfXrefEntry>& entries = qpdf.entries;
+    PutIntegerObjects(qpdf.Objects(), doc);
+    const Json& objects = qpdf.Objects();
 
     PdfCorpusDocument document(path);
     ASSERT_NE(document.whole, nullptr);
@@ -326,9 +304,9 @@ constexpr double kWrittenPrecision = 0.0005 + 1e-9;
 
 TEST_P(ObjectCorpusTest, WrittenObjectsParseBackEqual)
 {
-    ORVIA_CORPUS_DOCUMENT_OR_SKIP(path, GetParam());
-    if (!LoadView(path))
-        return;
+    ORVIA_QPDF_VIEW_OR_SKIP(path, qpdf);
+    const std::vector<QpdfXrefEntry>& entries = qpdf.entries;
+    PutIntegerObjects(qpdf.Objects(), doc);
 
     PdfCorpusDocument document(path);
     ASSERT_NE(document.whole, nullptr);
@@ -376,10 +354,10 @@ int QpdfCheck(const std::string& path) { return RunQpdf({"--check", path}); }
 // changes, and qpdf finds the update sound and reads the objects from it.
 TEST_P(ObjectCorpusTest, ObjectsWrittenAsAnUpdatePassQpdfCheck)
 {
-    ORVIA_CORPUS_DOCUMENT_OR_SKIP(path, GetParam());
-    if (!LoadView(path))
-        return;
-    const Json& trailer = view["qpdf"][1]["trailer"]["value"];
+    ORVIA_QPDF_VIEW_OR_SKIP(path, qpdf);
+    const std::vector<QpdfXrefEntry>& entries = qpdf.entries;
+    PutIntegerObjects(qpdf.Objects(), doc);
+    const Json& trailer = qpdf.Objects()["trailer"]["value"];
 
     ScratchFolder scratch;
     const std::string copy = scratch.Join("update.pdf");

@@ -252,6 +252,7 @@ TEST(LexerNoSourceTest, EndsAtOnce)
     EXPECT_EQ(lexer->GetLength(), 0);
     EXPECT_EQ(lexer->GetStreamType(), kDPKStreamEmpty);
     EXPECT_EQ(lexer->GetBaseStream(), nullptr);
+    EXPECT_TRUE(lexer->GetDict().IsNone());
     EXPECT_TRUE(lexer->AtEnd());
     lexer->Release();
 }
@@ -322,6 +323,17 @@ TEST(LexerContentsTest, StreamsOfAContentsArrayAreOneInput)
             tokens.push_back(Describe(token));
         EXPECT_EQ(tokens, c.tokens);
         EXPECT_TRUE(lexer->AtEnd());
+        lexer->Release();
+    }
+    // The dictionary is the stream's being read.
+    {
+        CDPKLexer* lexer = CDPKLexer::CreateForContents(doc.Array({s[0]}), doc.GetNamePool());
+        lexer->AddRef();
+        CDPKValue length;
+        CDPKValue dict = lexer->GetDict();
+        ASSERT_TRUE(dict.IsDict());
+        dict.GetDict()->Get(length, DPKNames::Length);
+        EXPECT_EQ(length.GetInteger(), 6);
         lexer->Release();
     }
     // Raw reads run on through the streams too.
