@@ -69,7 +69,9 @@ private:
     double m_textSpacing = -1.0;
     double m_objectBottom = 0;
     double m_objectSpacing = -1.0;
-    CMercEnviroment m_environment;
+    // Every processor carries its environment; no rule of this one consults
+    // its sets yet.
+    [[maybe_unused]] CMercEnviroment m_environment;
     int m_writingMode = 0;
     std::unique_ptr<CStreamBlockLayoutEnumerator> m_enumerator;
     bool m_measureOnly = false;

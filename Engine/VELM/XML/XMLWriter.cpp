@@ -28,7 +28,6 @@ constexpr int kFile = EngineResult::LocationFile::kShared;
 constexpr int kDeclarationNoStream = Location(kFile, 101);
 constexpr int kDeclarationClearFailed = Location(kFile, 102);
 constexpr int kDeclarationWriteFailed = Location(kFile, 103);
-constexpr int kCloseNotStarted = Location(kFile, 110);
 constexpr int kCloseFlushFailed = Location(kFile, 111);
 constexpr int kStartElementRefused = Location(kFile, 120);
 constexpr int kStartElementWriteFailed = Location(kFile, 121);
