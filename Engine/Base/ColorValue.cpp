@@ -60,7 +60,16 @@ void ConvertCMYKToRGB(double c, double m, double y, double k, ColorBytes* out)
         return;
     }
     const double ink[4] = {ClampUnit(c), ClampUnit(m), ClampUnit(y), ClampUnit(k)};
-    double rgb[3] = {0, 0, 0};
+    double rgb[3];
+    BlendCMYKCorners(ink, rgb);
+    out->red = UnitToByte(rgb[0]);
+    out->green = UnitToByte(rgb[1]);
+    out->blue = UnitToByte(rgb[2]);
+}
+
+void BlendCMYKCorners(const double ink[4], double rgb[3])
+{
+    rgb[0] = rgb[1] = rgb[2] = 0;
     for (int corner = 0; corner < 16; ++corner) {
         double weight = 1;
         for (int i = 0; i < 4; ++i) {
@@ -70,9 +79,6 @@ void ConvertCMYKToRGB(double c, double m, double y, double k, ColorBytes* out)
         for (int ch = 0; ch < 3; ++ch)
             rgb[ch] += kCorners[corner][ch] * weight;
     }
-    out->red = UnitToByte(rgb[0]);
-    out->green = UnitToByte(rgb[1]);
-    out->blue = UnitToByte(rgb[2]);
 }
 
 int CColorValue::Parse(const wchar_t* text)

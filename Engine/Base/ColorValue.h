@@ -66,6 +66,9 @@ private:
 CColorValue* ParseColorValue(const wchar_t* text, CColorValue* color);
 // Multilinear interpolation between the 16 corners of the CMYK cube; alpha 255.
 void ConvertCMYKToRGB(double c, double m, double y, double k, ColorBytes* out);
+// Red, green and blue (unclamped, nominally 0..1) of the inks cyan, magenta,
+// yellow and black, blended from the sixteen corners of the CMYK cube.
+void BlendCMYKCorners(const double ink[4], double rgb[3]);
 double ClampUnit(double value);
 // a minus b per channel of the cached colours.
 void ColorDifference(ColorDifferenceValue* out, const CColorValue& a, const CColorValue& b);

@@ -2,32 +2,13 @@
 
 #include <new>
 
+#include "Engine/Base/ColorValue.h"
 #include "Engine/PDF/Graphics/CmykToRgb.h"
 
 namespace {
 
 // Below this on every ink a colour is white without a table lookup.
 constexpr double kWhiteTolerance = 0.0001;
-
-// RGB of the sixteen corners of the CMYK cube, index c·8 + m·4 + y·2 + k.
-constexpr double kCorners[16][3] = {
-    {1, 1, 1},
-    {0.1373, 0.1216, 0.1255},
-    {1, 0.949, 0},
-    {0.1098, 0.102, 0},
-    {0.9255, 0, 0.549},
-    {0.1412, 0, 0},
-    {0.9294, 0.1098, 0.1412},
-    {0.1333, 0, 0},
-    {0, 0.6784, 0.9373},
-    {0, 0.0588, 0.1412},
-    {0, 0.651, 0.3137},
-    {0, 0.0745, 0},
-    {0.1804, 0.1922, 0.5725},
-    {0, 0, 0.0078},
-    {0.2118, 0.2119, 0.2235},
-    {0, 0, 0},
-};
 
 // An ink as the byte the table takes: x 255 truncated, kept to 0..255.
 uint8_t InkByte(double v)
@@ -134,16 +115,8 @@ void CDPKDeviceCMYKColorSpace::ToRGB(const double* components, double* rgb, int 
 
 void CDPKDeviceCMYKColorSpace::FormulaToRGB(const double* cmyk, double* rgb)
 {
-    double sum[3] = {0, 0, 0};
-    for (int corner = 0; corner < 16; ++corner) {
-        double weight = 1;
-        for (int ink = 0; ink < 4; ++ink) {
-            const bool full = (corner >> (3 - ink)) & 1;
-            weight *= full ? cmyk[ink] : 1 - cmyk[ink];
-        }
-        for (int ch = 0; ch < 3; ++ch)
-            sum[ch] += weight * kCorners[corner][ch];
-    }
+    double sum[3];
+    BlendCMYKCorners(cmyk, sum);
     for (int ch = 0; ch < 3; ++ch)
         rgb[ch] = DPKClampUnit(sum[ch]);
 }
