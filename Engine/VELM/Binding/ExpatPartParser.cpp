@@ -42,9 +42,19 @@ struct CXEKExpatPartParser::Callbacks {
         }
     }
 
-    static void XMLCALL Start(void* data, const XML_Char* name, const XML_Char** attributes)
+    // Expat still reports the end of an empty element whose start stopped
+    // the parser.
+    static CXEKExpatPartParser* Live(void* data)
     {
         auto* self = static_cast<CXEKExpatPartParser*>(data);
+        return self->m_threw || self->m_outOfMemory ? nullptr : self;
+    }
+
+    static void XMLCALL Start(void* data, const XML_Char* name, const XML_Char** attributes)
+    {
+        CXEKExpatPartParser* self = Live(data);
+        if (self == nullptr)
+            return;
         if (self->m_skipDepth > 0) {
             ++self->m_skipDepth;
             return;
@@ -72,7 +82,9 @@ struct CXEKExpatPartParser::Callbacks {
 
     static void XMLCALL End(void* data, const XML_Char* name)
     {
-        auto* self = static_cast<CXEKExpatPartParser*>(data);
+        CXEKExpatPartParser* self = Live(data);
+        if (self == nullptr)
+            return;
         if (self->m_skipDepth > 0) {
             --self->m_skipDepth;
             return;
@@ -88,8 +100,8 @@ struct CXEKExpatPartParser::Callbacks {
 
     static void XMLCALL Text(void* data, const XML_Char* text, int length)
     {
-        auto* self = static_cast<CXEKExpatPartParser*>(data);
-        if (self->m_handler == nullptr || self->m_skipDepth > 0 || length <= 0)
+        CXEKExpatPartParser* self = Live(data);
+        if (self == nullptr || self->m_handler == nullptr || self->m_skipDepth > 0 || length <= 0)
             return;
         Guard(self, [&] {
             const size_t end = WidenUTF8Into(self->m_wide, text, static_cast<size_t>(length), 0);
