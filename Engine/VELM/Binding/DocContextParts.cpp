@@ -3,6 +3,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "Engine/Base/EngineResult.h"
@@ -46,12 +47,15 @@ const VPKPartKey* PackageKey(const CXEKPartKey& key, VPKPartKey* out)
 }
 
 // The write filter list: the caller's filter, then the part cipher when a
-// key is given.
+// key is given. The package reads 255 as the end of the list, so a part
+// stored without a filter of its own puts the cipher first.
 void WriteFilters(int filter, const CXEKPartKey& key, VPKPartKey* packageKey, VPKFilterSpec (&specs)[2])
 {
     specs[0] = VPKFilterSpec{filter, nullptr};
     const VPKPartKey* cipher = PackageKey(key, packageKey);
     specs[1] = cipher != nullptr ? VPKFilterSpec{128, cipher} : VPKFilterSpec{255, nullptr};
+    if (cipher != nullptr && filter == kXEKFilterNone)
+        std::swap(specs[0], specs[1]);
 }
 
 bool IsEmptyPath(const wchar_t* path) { return path == nullptr || *path == 0; }
