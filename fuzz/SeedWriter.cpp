@@ -1392,6 +1392,38 @@ void XmlDomSeeds(SeedFolder& seeds)
     }
 }
 
+void VelmBindSeeds(SeedFolder& seeds)
+{
+    const struct {
+        const char* label;
+        uint8_t drive;
+        std::string part;
+    } list[] = {
+        {"book", 5,
+         "<?xml version='1.0' encoding='UTF-8'?><Book version='2' title='T'><Item id='1' size='2.5' visible='true' "
+         "name='n' old='o'>text</Item><Meta><Author>A</Author></Meta><Note> n </Note><Legacy/>"
+         "<Group label='g'><Group label='h'><Item id='3'/></Group><Meta><Author>B</Author></Meta></Group></Book>"},
+        {"problems", 7,
+         "<Book title='t' x='1'><Item id='x'/><Item id='-1'/><Meta/><Meta><Author>a</Author></Meta>stray"
+         "<Unknown><Item id='2'/></Unknown><Group><Item id='4'/></Group></Book>"},
+        {"wrong-root", 1, "<Books version='1'/>"},
+        {"malformed", 5, "<Book version='1'><Item id='1'></Book>"},
+        {"entities", 1, "<!DOCTYPE Book [<!ENTITY e 'x&#x1F600;'>]><Book version='1' title='&e;&amp;'/>"},
+        {"log-off", 0, "<Book version='1'><Group label='g'><Group label='g'><Group/></Group></Group></Book>"},
+    };
+    for (const auto& s : list) {
+        FuzzInputWriter input;
+        input.Byte(s.drive);
+        seeds.Add(s.label, input.Append(Text(s.part)).Bytes());
+    }
+    std::string deep = "<Book version='1'>";
+    for (int i = 0; i < 300; ++i)
+        deep += "<Group label='d'>";
+    FuzzInputWriter input;
+    input.Byte(1);
+    seeds.Add("deep", input.Append(Text(deep)).Bytes());
+}
+
 const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
 {
     static const std::map<std::string, std::function<void(SeedFolder&)>> makers = {
@@ -1437,6 +1469,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"vpk_package", VpkPackageSeeds},
         {"zip", ZipSeeds},
         {"xml_dom", XmlDomSeeds},
+        {"velm_bind", VelmBindSeeds},
     };
     return makers;
 }
