@@ -160,6 +160,18 @@ bool CXEKExpatPartParser::StartDocument()
     }
 }
 
+bool CXEKExpatPartParser::EndDocument()
+{
+    if (m_handler == nullptr)
+        return true;
+    try {
+        m_handler->OnEndDocument();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 void CXEKExpatPartParser::FlushText()
 {
     if (m_pending.empty())
@@ -202,13 +214,8 @@ int CXEKExpatPartParser::ParseStream(IEosStream* stream)
         if (final)
             break;
     }
-    if (m_handler != nullptr) {
-        try {
-            m_handler->OnEndDocument();
-        } catch (...) {
-            return EngineResult::kFailed;
-        }
-    }
+    if (!EndDocument())
+        return EngineResult::kFailed;
     return failed ? EngineResult::kFailed : EngineResult::kOk;
 }
 
@@ -234,13 +241,8 @@ int CXEKExpatPartParser::ParseText(const wchar_t* text)
         return EngineResult::kOutOfMemory;
     if (m_threw)
         return EngineResult::kFailed;
-    if (m_handler != nullptr) {
-        try {
-            m_handler->OnEndDocument();
-        } catch (...) {
-            return EngineResult::kFailed;
-        }
-    }
+    if (!EndDocument())
+        return EngineResult::kFailed;
     return status == XML_STATUS_ERROR ? EngineResult::kFailed : EngineResult::kOk;
 }
 

@@ -45,6 +45,7 @@ private:
     bool Begin();
     // The handler's start of the document; false when it threw.
     bool StartDocument();
+    bool EndDocument();
     // Reports the text collected since the last tag, when there is any.
     void FlushText();
 
