@@ -1,5 +1,6 @@
 #include "Engine/VELM/Binding/SaxHandler.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <new>
 
@@ -47,15 +48,25 @@ int CXEKSaxEvents::OnCharacters(const CXEKBindValue&) { return 0; }
 
 int CXEKSaxEvents::OnEndElement(const wchar_t*) { return 0; }
 
-CXEKSaxHandler::CXEKSaxHandler(const CXEKElementDesc* root, void* rootObject, CXEKDiagLog* log)
-    : m_log(log), m_root(root), m_rootObject(rootObject)
+CXEKSaxHandler::FrameStack::FrameStack(size_t capacity) : m_frames(new (std::nothrow) Frame[capacity]())
 {
-    try {
-        m_frames.reserve(kInitialFrames);
-        m_capacity = kInitialFrames;
-    } catch (const std::bad_alloc&) {
-        m_capacity = 0;
-    }
+    m_capacity = m_frames != nullptr ? capacity : 0;
+}
+
+bool CXEKSaxHandler::FrameStack::Grow()
+{
+    std::unique_ptr<Frame[]> larger(new (std::nothrow) Frame[m_capacity * 2]());
+    if (larger == nullptr)
+        return false;
+    std::copy(m_frames.get(), m_frames.get() + m_size, larger.get());
+    m_frames = std::move(larger);
+    m_capacity *= 2;
+    return true;
+}
+
+CXEKSaxHandler::CXEKSaxHandler(const CXEKElementDesc* root, void* rootObject, CXEKDiagLog* log)
+    : m_log(log), m_frames(kInitialFrames), m_root(root), m_rootObject(rootObject)
+{
 }
 
 CXEKSaxHandler::~CXEKSaxHandler()
@@ -103,14 +114,15 @@ void* CXEKSaxHandler::ParentObject() const
 
 bool CXEKSaxHandler::EnsureFrameRoom()
 {
-    if (m_capacity == 0)
+    if (m_frames.capacity() == 0)
         return false;
-    if (m_frames.size() == m_frames.capacity())
-        m_frames.reserve(m_frames.capacity() * 2);
-    return true;
+    return m_frames.size() < m_frames.capacity() || m_frames.Grow();
 }
 
-int CXEKSaxHandler::OnStartDocument() { return m_capacity == 0 ? EngineResult::kOutOfMemory : EngineResult::kOk; }
+int CXEKSaxHandler::OnStartDocument()
+{
+    return m_frames.capacity() == 0 ? EngineResult::kOutOfMemory : EngineResult::kOk;
+}
 
 int CXEKSaxHandler::OnEndDocument() { return EngineResult::kOk; }
 

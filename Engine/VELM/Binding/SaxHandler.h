@@ -8,9 +8,10 @@
 #pragma once
 
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
-#include <vector>
 
 #include "Engine/VELM/Binding/BindFunctors.h"
 
@@ -75,6 +76,30 @@ private:
         uint32_t bit; // this element's bit in its parent's seen set
     };
 
+    // The open elements, in an array that doubles when full; growing is the
+    // only allocation and fails without throwing.
+    class FrameStack {
+    public:
+        explicit FrameStack(size_t capacity);
+        size_t size() const { return m_size; }
+        size_t capacity() const { return m_capacity; }
+        bool empty() const { return m_size == 0; }
+        bool Grow();
+        void push_back(const Frame& frame) { m_frames[m_size++] = frame; }
+        void pop_back() { --m_size; }
+        void clear() { m_size = 0; }
+        Frame& back() { return m_frames[m_size - 1]; }
+        Frame& operator[](size_t i) { return m_frames[i]; }
+        const Frame& operator[](size_t i) const { return m_frames[i]; }
+        const Frame* begin() const { return m_frames.get(); }
+        const Frame* end() const { return m_frames.get() + m_size; }
+
+    private:
+        std::unique_ptr<Frame[]> m_frames;
+        size_t m_capacity = 0;
+        size_t m_size = 0;
+    };
+
     void* ParentObject() const;
     // Room for one more frame before an object is made for it.
     bool EnsureFrameRoom();
@@ -85,8 +110,7 @@ private:
     [[noreturn]] void Abort(int code);
 
     CXEKDiagLog* m_log;
-    std::vector<Frame> m_frames;
-    int m_capacity = 0;
+    FrameStack m_frames;
     bool m_finished = false;
     const CXEKElementDesc* m_root;
     void* m_rootObject;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "support/BindProbe.h"
 #include "support/BindToy.h"
+#include "support/FailingAllocations.h"
 #include "Engine/VELM/Binding/DiagLog.h"
 #include "Engine/VELM/Binding/SaxHandler.h"
 
@@ -213,6 +215,43 @@ TEST(CXEKSaxHandlerTest, TheSeenSetHoldsThirtyTwoPlaces)
     ASSERT_EQ(handler.OnStartElement(L"R"), 0);
     EXPECT_EQ(handler.OnAttribute(L"a31", CXEKBindValue::Text(L"x")), 0);
     EXPECT_THROW(handler.OnAttribute(L"a32", CXEKBindValue::Text(L"x")), std::out_of_range);
+}
+
+} // namespace
+
+namespace {
+
+// Without memory for its frames the handler refuses every start tag; when
+// the frames cannot grow, deeper elements are refused and skipped.
+TEST(CXEKSaxHandlerTest, FramesWithoutMemory)
+{
+    static const ToyBindTree tree;
+    ToyNode root;
+    {
+        std::unique_ptr<CXEKSaxHandler> handler;
+        {
+            CFailingAllocations failing(512);
+            handler = std::make_unique<CXEKSaxHandler>(tree.Root(), &root, nullptr);
+        }
+        EXPECT_EQ(handler->OnStartDocument(), 8);
+        EXPECT_NE(handler->OnStartElement(L"Book"), 0);
+        EXPECT_EQ(handler->GetDepth(), 0);
+    }
+    CXEKSaxHandler handler(tree.Root(), &root, nullptr);
+    EXPECT_EQ(handler.OnStartDocument(), 0);
+    ASSERT_EQ(handler.OnStartElement(L"Book"), 0);
+    CFailingAllocations failing(512);
+    int refused = 0;
+    for (int i = 0; i < 40; ++i) {
+        if (handler.OnStartElement(L"Group") != 0) {
+            ++refused;
+            continue;
+        }
+        handler.OnAttribute(L"label", CXEKBindValue::Text(L"g"));
+    }
+    EXPECT_EQ(handler.GetDepth(), 32);
+    EXPECT_EQ(refused, 9);
+    EXPECT_GT(failing.Refused(), 0);
 }
 
 } // namespace
