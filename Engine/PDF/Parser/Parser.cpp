@@ -577,6 +577,11 @@ void CDPKParser::DropObjectsLoadedBeforeDecryption()
     }
 }
 
+bool CDPKParser::IsStreamEncrypted(const CDPKDict& dictionary)
+{
+    return !dictionary.HasType(DPKNames::XRef) && m_security.IsStreamEncrypted(dictionary);
+}
+
 void CDPKParser::SetObjectKey(CDPKRawStream* window, const uint8_t* key, int number, int generation, int keyBits)
 {
     if (window == nullptr || window->GetStreamType() != kDPKStreamWindow)

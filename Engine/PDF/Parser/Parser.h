@@ -184,10 +184,10 @@ public:
     // A new crypt filter copied from the one registered under name, owned by
     // the caller; null when the document has none of that name.
     virtual CDPKCryptFilter* FindCryptFilter(const char* name) { return m_security.FindCryptFilter(name); }
-    // False for a stream stored in the clear in an encrypted document (the
-    // metadata stream when EncryptMetadata is false): its chain gets no
-    // Crypt stage.
-    virtual bool IsStreamEncrypted(const CDPKDict& dictionary) { return m_security.IsStreamEncrypted(dictionary); }
+    // False for a stream stored in the clear in an encrypted document (a
+    // cross-reference stream; the metadata stream when EncryptMetadata is
+    // false): its chain gets no Crypt stage.
+    virtual bool IsStreamEncrypted(const CDPKDict& dictionary);
     // Gives window the RC4 state of a stream's object key (keyBits long) for
     // object number/generation, so that its bytes are decrypted as it
     // refills; no RC4 state when the version is above 2.1 or no password was
@@ -228,6 +228,9 @@ private:
 
     // Reconstruction of a damaged file.
     bool Reconstruct();
+    // Root = the catalog dictionary that lies last in the file; false when
+    // there is none.
+    bool FindCatalog();
 
     // Linearization.
     void ReadLinearization();

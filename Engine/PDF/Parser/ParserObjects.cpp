@@ -9,6 +9,7 @@
 #include "Engine/PDF/Core/TextString.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfDict.h"
+#include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Object/PdfString.h"
 #include "Engine/PDF/Parser/ObjectParser.h"
 #include "Engine/PDF/Parser/Parser.h"
@@ -84,6 +85,16 @@ void CDPKParser::ReadObjectAt(CDPKValue& out, int32_t offset, int32_t length)
     // been accepted; before that (the Encrypt dictionary itself) nothing is.
     const uint8_t* key = m_security.IsActive() ? m_security.GetFileKey() : nullptr;
     reader.Objects().ParseObject(out, key, 1, number, generation);
+    // A cross-reference stream is stored in the clear, its dictionary's
+    // strings (the ID) included: read again without the key.
+    if (key != nullptr && out.IsStream()) {
+        const CDPKDict* dict = static_cast<const CDPKStream*>(out.GetObject())->GetDict();
+        if (dict != nullptr && dict->HasType(DPKNames::XRef)) {
+            CDPKSyntaxReader again(*this, m_stream, m_streamStart + offset, length);
+            if (again.ReadHeader(number, generation))
+                again.Objects().ParseObject(out, nullptr, 1, number, generation);
+        }
+    }
 }
 
 DPKDocInfo* CDPKParser::GetDocInfo()

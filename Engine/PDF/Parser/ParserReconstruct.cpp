@@ -40,9 +40,29 @@ bool ReadObjectHeader(const char* line, int64_t& number, int64_t& generation)
 
 } // namespace
 
+bool CDPKParser::FindCatalog()
+{
+    int32_t best = -1;
+    for (size_t i = 0; i < m_table.size(); ++i) {
+        const DPKXrefEntry& e = m_table[i];
+        if (e.type != DPKXrefEntry::kInUse || e.offset < 0 || (best >= 0 && e.offset < m_table[size_t(best)].offset))
+            continue;
+        CDPKValue v;
+        ReadObjectAt(v, e.offset, -1);
+        if (v.IsDict() && v.GetDict()->HasType(DPKNames::Catalog))
+            best = int32_t(i);
+    }
+    if (best < 0)
+        return false;
+    m_rootNumber = best;
+    m_rootGeneration = m_table[size_t(best)].generation;
+    return true;
+}
+
 bool CDPKParser::Reconstruct()
 {
     bool found = false;
+    bool sawTable = false;
     const int32_t maxSize = MaxTableSize();
     m_stream->Reset();
     char line[kLineSize];
@@ -68,6 +88,8 @@ bool CDPKParser::Reconstruct()
             }
             continue;
         }
+        if (std::strncmp(line, "xref", 4) == 0)
+            sawTable = true;
         int64_t number = 0, generation = 0;
         if (!DPKIsDigit(line[0]) || !ReadObjectHeader(line, number, generation))
             continue;
@@ -87,5 +109,11 @@ bool CDPKParser::Reconstruct()
         e.type = DPKXrefEntry::kInUse;
     }
     m_stream->Restore();
+    // A file cut short loses its trailer with the end of its table: the
+    // catalog, the one defined last, stands in for the Root it named. Files
+    // whose cross references were streams stay closed: most of their
+    // objects live in object streams, which a scan cannot recover.
+    if (!found && sawTable)
+        found = FindCatalog();
     return found;
 }

@@ -684,6 +684,23 @@ TEST_F(ParserTest, ReconstructionNeedsATrailerWithRoot)
     }
 }
 
+TEST_F(ParserTest, FileCutBeforeItsTrailerTakesTheLastCatalog)
+{
+    PdfFileBuilder b;
+    AddDocument(b);
+    b.Object(7, "<</Type/Catalog/Pages 2 0 R/PageMode/UseOutlines>>");
+    const int64_t x = b.XrefTable(8);
+    b.Trailer("/Size 8/Root 7 0 R");
+    b.StartXref(x);
+    std::string text = b.Text();
+    text.resize(text.rfind("trailer"));
+    PdfOpenedFile f(std::vector<uint8_t>(text.begin(), text.end()));
+    ASSERT_TRUE(f.parser.IsOk());
+    EXPECT_EQ(f.parser.GetRootNumber(), 7);
+    EXPECT_EQ(NameOf(f.Load(7), DPKNames::Type), "Catalog");
+    EXPECT_EQ(Decoded(f.Load(4)), "BT /F1 12 Tf (Hello) Tj ET");
+}
+
 // ---------------------------------------------------------------------------
 // Linearization
 
