@@ -55,19 +55,14 @@ CDPKSyntaxReader::CDPKSyntaxReader(CDPKParser& owner, CDPKByteStream* file, int3
 {
     if (file == nullptr || offset < 0 || file->GetStreamType() > kDPKStreamInlineImage)
         return;
-    m_source = static_cast<CDPKRawStream*>(file)->OpenWindow(offset, length, CDPKValue::Null());
-    if (m_source == nullptr)
-        return;
-    m_source->AddRef();
-    m_lexer = CDPKLexer::Create(m_source, owner.GetNamePool());
-    if (m_lexer == nullptr)
-        return;
-    m_lexer->AddRef();
-    m_objects = CDPKObjectParser::Create(&owner, m_lexer);
+    Start(owner, static_cast<CDPKRawStream*>(file)->OpenWindow(offset, length, CDPKValue::Null()));
 }
 
-CDPKSyntaxReader::CDPKSyntaxReader(CDPKParser& owner, CDPKByteStream* source) : m_source(source)
+CDPKSyntaxReader::CDPKSyntaxReader(CDPKParser& owner, CDPKByteStream* source) { Start(owner, source); }
+
+void CDPKSyntaxReader::Start(CDPKParser& owner, CDPKByteStream* source)
 {
+    m_source = source;
     if (m_source == nullptr)
         return;
     m_source->AddRef();

@@ -51,6 +51,10 @@ public:
     void Next(CDPKValue& out);
 
 private:
+    // Takes a reference on source and makes the lexer and the object parser
+    // over it.
+    void Start(CDPKParser& owner, CDPKByteStream* source);
+
     CDPKByteStream* m_source = nullptr; // one reference
     CDPKLexer* m_lexer = nullptr;       // one reference
     CDPKObjectParser* m_objects = nullptr;

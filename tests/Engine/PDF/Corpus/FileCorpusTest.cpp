@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "Engine/Base/Crypto/Base64Codec.h"
+#include "Engine/Base/WideString.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "support/Corpus.h"
 #include "support/PdfCorpusDocument.h"
@@ -33,25 +33,6 @@ using Json = nlohmann::json;
 using Bytes = std::vector<uint8_t>;
 
 constexpr const char* kDocuments[] = {"fullrefman.pdf", "gri.pdf", "lshort-zh-cn.pdf", "cplusplus.pdf"};
-
-Bytes FromBase64(const std::string& text)
-{
-    if (text.empty())
-        return {};
-    unsigned char* out = nullptr;
-    int length = 0;
-    if (CBase64Codec().Decode(text.c_str(), int(text.size()), &out, &length) != 0)
-        return {};
-    Bytes bytes(out, out + length);
-    delete[] out;
-    return bytes;
-}
-
-Bytes ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 struct Comparison {
     int objects = 0;
@@ -77,7 +58,7 @@ Comparison CompareObjects(PdfOpenedFile& f, const Json& objects)
             // compared here.
             if (same && !stream["dict"].contains("/Filter")) {
                 const Bytes ours = ReadStreamObject(value, 65536);
-                const Bytes theirs = FromBase64(stream.value("data", std::string()));
+                const Bytes theirs = QpdfStreamBytes(stream);
                 same = ours == theirs;
                 why = std::to_string(ours.size()) + " bytes decoded, qpdf " + std::to_string(theirs.size());
                 ++result.streams;
@@ -130,29 +111,7 @@ std::map<std::string, std::string> PdfinfoFields(const std::string& path)
     return fields;
 }
 
-std::string Utf8(const wchar_t* text)
-{
-    std::string out;
-    for (; text != nullptr && *text != 0; ++text) {
-        const auto c = uint32_t(*text);
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
+std::string Utf8(const wchar_t* text) { return text != nullptr ? CWideString(text).GetMultiByte(1) : ""; }
 
 TEST_P(FileCorpusTest, DocumentInformationEqualsPdfinfo)
 {
@@ -245,7 +204,7 @@ TEST_F(FileCopyTest, DamagedCopiesRebuildToTheSameObjects)
     if (jsonPath.empty())
         GTEST_SKIP() << "qpdf gives no view";
     const Json json = LoadQpdfJson(jsonPath);
-    const Bytes original = ReadFile(path);
+    const Bytes original = ReadFileBytes(path);
     ASSERT_GT(original.size(), 1000u);
     Bytes cut(original.begin(), original.end() - 200);
     Bytes shifted = original;
