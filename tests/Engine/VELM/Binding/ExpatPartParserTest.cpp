@@ -1,60 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <new>
-#include <stdexcept>
 #include <string>
 
 #include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/Binding/ExpatPartParser.h"
 #include "Engine/VELM/Binding/SaxHandler.h"
+#include "support/SaxRecorder.h"
 
 namespace {
-
-// Writes every event as a short line; an element named "Skip" is refused,
-// one named "Throw" or "NoMemory" throws.
-class Recorder : public CXEKSaxEvents {
-public:
-    int OnStartDocument() override
-    {
-        events += L"[doc ";
-        return 0;
-    }
-    int OnAttribute(const wchar_t* name, const CXEKBindValue& value) override
-    {
-        events += L"@" + std::wstring(name) + L"=" + value.text + L" ";
-        return name == std::wstring(L"bad") ? 1 : 0;
-    }
-    int OnStartElement(const wchar_t* name) override
-    {
-        const std::wstring n = name;
-        if (n == L"Throw")
-            throw std::runtime_error("handler failed");
-        if (n == L"NoMemory")
-            throw std::bad_alloc();
-        events += L"<" + n + L" ";
-        return n == L"Skip" ? 12345 : 0;
-    }
-    int OnCharacters(const CXEKBindValue& value) override
-    {
-        ++textEvents;
-        events += L"'" + std::wstring(value.text) + L"' ";
-        return 0;
-    }
-    int OnEndElement(const wchar_t* name) override
-    {
-        events += L"/" + std::wstring(name) + L" ";
-        return 0;
-    }
-    int OnEndDocument() override
-    {
-        events += L"doc]";
-        return 0;
-    }
-
-    std::wstring events;
-    int textEvents = 0;
-};
 
 struct Parsed {
     int result;
@@ -64,7 +18,7 @@ struct Parsed {
 
 Parsed ParseBytes(const std::string& xml)
 {
-    Recorder recorder;
+    CSaxRecorder recorder;
     CXEKExpatPartParser parser;
     EXPECT_EQ(parser.SetHandler(&recorder), &parser);
     int dummy = 0;
@@ -148,7 +102,7 @@ TEST(CXEKExpatPartParserTest, ChunkBoundaries)
 
 TEST(CXEKExpatPartParserTest, ArgumentsTextAndReuse)
 {
-    Recorder recorder;
+    CSaxRecorder recorder;
     CXEKExpatPartParser parser;
     parser.SetHandler(&recorder);
     EXPECT_EQ(parser.ParseBuffer(nullptr, 4), 5);
@@ -177,7 +131,7 @@ TEST(CXEKExpatPartParserTest, AStreamThatIsNotOpen)
     EosMemoryStreamParam param{bytes, 4, 4};
     IEosStream* stream = nullptr;
     ASSERT_EQ(CreateStream(&stream, kEosStreamMemory, &param, kEosOpenNone), 0);
-    Recorder recorder;
+    CSaxRecorder recorder;
     CXEKExpatPartParser parser;
     parser.SetHandler(&recorder);
     EXPECT_EQ(parser.ParseStream(stream), EngineResult::kStreamNotOpen);
