@@ -86,6 +86,8 @@ public:
 
     // Clears the fields from Sheet through Pending.
     void ClearContext();
+    // Rules handed to ApplyRule by the last parse.
+    int LastRuleCount() const { return m_ruleCounter; }
 
 private:
     // The at-rule starting at p (state 1, '@' opening a token): a position
