@@ -137,7 +137,7 @@ void SplitCssList(EPKRange range, wchar_t separator, bool skipParentheses, std::
         // A space separator stands for every CSS white space, so values
         // broken over lines split the same.
         const bool separates = separator == L' ' ? EPKIsCssSpace(*p) : *p == separator;
-        if (!separates || p == start)
+        if (!separates || (p == start && p != range.begin))
             continue;
         emit(start, p);
         start = p + 1;

@@ -194,3 +194,15 @@ void CEPKRuleStore::AddToStyle(CEPKStyle*& slot, const CEPKStyle* style, int& ad
     slot = record;
     ++adoptions;
 }
+
+const EPKKeyBucket* CEPKRuleStore::FindKeyBucket(const CWideString& key) const
+{
+    const auto it = KeyBuckets.find(key);
+    return it == KeyBuckets.end() ? nullptr : &it->second;
+}
+
+const CEPKRuleEntries* CEPKRuleStore::FindTagBucket(int tag) const
+{
+    const auto it = TagBuckets.find(tag);
+    return it == TagBuckets.end() ? nullptr : &it->second;
+}

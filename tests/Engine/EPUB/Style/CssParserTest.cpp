@@ -109,7 +109,7 @@ TEST_F(CssParser, DefaultSheetIsParsedWhenThePackageOpens)
               std::string::npos)
         << store;
     EXPECT_NE(store.find("tag2 0/37: Font{color=#0000ff} Text{decoration=1}\n"), std::string::npos) << store;
-    EXPECT_NE(store.find("tag61<90  > 0/34: Margin{top=0 bottom=0}\n"), std::string::npos) << store;
+    EXPECT_NE(store.find("tag61<90 > 0/34: Margin{top=0 bottom=0}\n"), std::string::npos) << store;
     EXPECT_NE(store.find("tag79 0/1: Table{x=2px y=2px} Box{display=9}\n"), std::string::npos) << store;
     EXPECT_NE(store.find("tag72 0/39: Font{size=0.833333em}\n"), std::string::npos) << store;
     // Ids are handed out from 1 on.

@@ -140,6 +140,7 @@ TEST(SplitCssList, Items)
         {L"url(a b) c", L' ', true, {L"url(a b)", L"c"}},
         {L"url(a b) c", L' ', false, {L"url(a", L"b)", L"c"}},
         {L"a,,b", L',', true, {L"a", L",b"}},
+        {L",a", L',', true, {L"a"}},
         {L"f(a,b),c", L',', true, {L"f(a,b)", L"c"}},
         {L"f(a,b", L',', true, {L"f(a,b"}},
         {L" , ", L',', true, {}},

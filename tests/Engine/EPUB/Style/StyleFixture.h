@@ -207,7 +207,7 @@ inline std::string Steps(const std::vector<EPKSelectorStep>& steps)
     for (const EPKSelectorStep& step : steps) {
         out += "<" + std::to_string(step.Tag) + Narrow(step.KeyText);
         if (step.Combinator != 0)
-            out += std::string(" ") + static_cast<char>(step.Combinator);
+            out += static_cast<char>(step.Combinator);
         out += ">";
     }
     return out;
