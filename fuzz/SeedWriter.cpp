@@ -15,8 +15,8 @@
 #include "Engine/Base/Crypto/AesCtrCipher.h"
 #include "Engine/Base/Crypto/Crypto.h"
 #include "Engine/Base/EFCIndexFile.h"
-#include "Engine/EPUB/Keywords.h"
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
+#include "Engine/EPUB/Keywords.h"
 #include "Engine/Filter/FaxCodec.h"
 #include "Engine/Filter/LzwCodec.h"
 #include "Engine/Filter/Predictor.h"
@@ -552,8 +552,9 @@ void CssSeeds(SeedFolder& seeds)
         {"rules", "p{color:red;margin-left:1px}h1, h2 {font:italic bold 12px/1.5 Georgia, serif}"},
         {"spaces", "  p  {  color  :  red  ;  margin-left  :  1px  ;  }  \t\r\n"},
         {"comments", "/*a*/p/*b*/{/*c*/color/*d*/:/*e*/red/*f*/;}/*/ h1{} */ /* open"},
-        {"at-rules", "@charset \"utf-8\";\n@import url(a.css);\n@import 'b.css';\n@font-face{font-family:x;src:url(a.ttf)}"
-                     "@page{margin:1px}@media print{h1{color:red}h2{color:blue}}@supports (x){p{}}@foo bar;"},
+        {"at-rules",
+         "@charset \"utf-8\";\n@import url(a.css);\n@import 'b.css';\n@font-face{font-family:x;src:url(a.ttf)}"
+         "@page{margin:1px}@media print{h1{color:red}h2{color:blue}}@supports (x){p{}}@foo bar;"},
         {"recovery", "p{color:red};h1{color:blue}h2{color red;:x;foo:bar;color:#ff00a{x}}}}{color:red}"},
         {"values", "div>p.x#y ~ a:link + span{background:#fff url(bg.png) no-repeat fixed left top;"
                    "border:1px solid rgb(50%,0,255);list-style:square inside url(i.png);border-width:thin thick;"

@@ -32,8 +32,7 @@ int ReadPackagePart(CZipArchive* archive, const wchar_t* path, CEPKXmlPart* read
     return parsed == EngineResult::kOk ? EngineResult::kOk : EPKResult::kPartParse;
 }
 
-bool ReadWholeEntry(CZipArchive* archive, const wchar_t* path, std::unique_ptr<unsigned char[]>& bytes,
-                    int64_t& length)
+bool ReadWholeEntry(CZipArchive* archive, const wchar_t* path, std::unique_ptr<unsigned char[]>& bytes, int64_t& length)
 {
     bytes.reset();
     length = 0;

@@ -139,7 +139,7 @@ struct EPKFrameInfo : EPKItemData {
     int marginWidth = 0;
     CWideString name;
     uint8_t noResize = 0;
-    int scrolling = 0;                  // 1 auto, 2 no, 3 yes, 0 not given
+    int scrolling = 0;                     // 1 auto, 2 no, 3 yes, 0 not given
     const EPKSpineEntry* target = nullptr; // the document of the frame's source; not owned
 };
 
@@ -222,8 +222,5 @@ struct EPKChapterContent {
     // element with an id keeps it.
     std::map<CWideString, int> idMap;
 
-    void NoteId(const CWideString& id)
-    {
-        idMap.emplace(id, static_cast<int>(items.size()));
-    }
+    void NoteId(const CWideString& id) { idMap.emplace(id, static_cast<int>(items.size())); }
 };

@@ -199,7 +199,7 @@ void CEPKDeclarationReader::ApplyProperty(CEPKStyle& style, int property, EPKRan
         EPKBoxGroup* box = style.MakeBox();
         if (box == nullptr || value.IsEmpty())
             return;
-        EPKLength* sizes[] = {&box->Width, &box->MinWidth, &box->MaxWidth,
+        EPKLength* sizes[] = {&box->Width,  &box->MinWidth,  &box->MaxWidth,
                               &box->Height, &box->MinHeight, &box->MaxHeight};
         if (property == 3)
             Keyword(EPKValueMap::kFloat, value, box->Float);

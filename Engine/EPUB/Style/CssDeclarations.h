@@ -25,9 +25,7 @@ class CEPKDeclarationReader {
 public:
     // Images resolve against basePath inside the package (either may be
     // null: paths then stay unresolved or without items).
-    CEPKDeclarationReader(CEPKPackage* package, const wchar_t* basePath) : m_package(package), m_basePath(basePath)
-    {
-    }
+    CEPKDeclarationReader(CEPKPackage* package, const wchar_t* basePath) : m_package(package), m_basePath(basePath) {}
 
     // One declaration. Unknown properties and "src" are skipped; any other
     // makes its group (the rule then counts as setting something) and

@@ -173,8 +173,7 @@ void CEPKCssParser::ClearContext()
     Pending = nullptr;
 }
 
-int CEPKCssParser::ParseText(const CWideString& text, const CWideString* sheetName, int sheetId,
-                             CEPKPackage* package)
+int CEPKCssParser::ParseText(const CWideString& text, const CWideString* sheetName, int sheetId, CEPKPackage* package)
 {
     int result = EngineResult::kOk;
     if (package == nullptr) {
@@ -299,7 +298,8 @@ int CEPKCssParser::Parse()
                 break;
             case L'{':
                 if (State == kSelectorState) {
-                    const int atRule = !Selector.IsEmpty() && *Selector.begin == L'@' ? AtRuleId(AtKeyword(Selector)) : -1;
+                    const int atRule =
+                        !Selector.IsEmpty() && *Selector.begin == L'@' ? AtRuleId(AtKeyword(Selector)) : -1;
                     if (atRule == kAtMedia) {
                         ++mediaDepth;
                         Selector = {};

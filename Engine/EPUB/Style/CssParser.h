@@ -29,8 +29,8 @@ class CZipArchive;
 // An external style sheet known to the package; one per path for the life
 // of the package.
 struct EPKStyleSheet {
-    int Id = 0;       // from the package's sequence counter; never 0
-    CWideString Path; // inside the package
+    int Id = 0;                          // from the package's sequence counter; never 0
+    CWideString Path;                    // inside the package
     std::vector<EPKStyleSheet*> Imports; // in order of appearance; owned by the package
     bool Loaded = false;                 // a load was attempted, whatever came of it
 };
@@ -77,8 +77,8 @@ public:
     EPKStyleSheet* Sheet = nullptr;
     CEPKPackage* Package = nullptr;
     int SheetId = 0;
-    const wchar_t* Text = nullptr;            // zero-terminated; not owned
-    const CWideString* SheetName = nullptr;   // base of relative urls; not owned
+    const wchar_t* Text = nullptr;          // zero-terminated; not owned
+    const CWideString* SheetName = nullptr; // base of relative urls; not owned
     int State = kSelectorState;
     std::vector<EPKStyleSheet*>* Pending = nullptr; // sheets still to load; @import acts only when set
     EPKRange Selector;

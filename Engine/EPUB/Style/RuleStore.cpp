@@ -143,8 +143,8 @@ bool CEPKRuleStore::AddRule(CEPKStyle* style, const std::vector<EPKSelector>& se
     return adoptions > 0;
 }
 
-void CEPKRuleStore::AddRuleToBucket(CEPKRuleEntries& bucket, CEPKStyle* style, const EPKSelector& selector,
-                                    int sheetId, int ruleIndex, int& adoptions)
+void CEPKRuleStore::AddRuleToBucket(CEPKRuleEntries& bucket, CEPKStyle* style, const EPKSelector& selector, int sheetId,
+                                    int ruleIndex, int& adoptions)
 {
     std::wstring signature = Signature(sheetId, selector.Steps);
     const auto found = bucket.m_bySignature.find(signature);

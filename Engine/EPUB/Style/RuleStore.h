@@ -28,7 +28,7 @@ struct EPKSelectorStep {
 };
 
 struct EPKSelector {
-    EPKSelectorStep Subject;           // the rightmost compound
+    EPKSelectorStep Subject;            // the rightmost compound
     std::vector<EPKSelectorStep> Steps; // the others, right to left
 };
 
@@ -55,7 +55,7 @@ private:
 };
 
 struct EPKKeyBucket {
-    CEPKRuleEntries Entries;                // subjects without a tag
+    CEPKRuleEntries Entries;              // subjects without a tag
     std::map<int, CEPKRuleEntries> ByTag; // subjects with a tag
 };
 

@@ -278,9 +278,8 @@ void MergeInheritedGroups(CEPKStyle* target, const CEPKStyle* source, bool fillO
 {
     if (target == nullptr || source == nullptr || target == source)
         return;
-    MergeGroup(*target, *source, &CEPKStyle::Font, [&](EPKFontGroup& t, const EPKFontGroup& s) {
-        MergeFont(t, s, fillOnly, combineFontSizes);
-    });
+    MergeGroup(*target, *source, &CEPKStyle::Font,
+               [&](EPKFontGroup& t, const EPKFontGroup& s) { MergeFont(t, s, fillOnly, combineFontSizes); });
     MergeGroup(*target, *source, &CEPKStyle::TextStyle,
                [&](EPKTextGroup& t, const EPKTextGroup& s) { MergeText(t, s, fillOnly); });
     MergeGroup(*target, *source, &CEPKStyle::List,
@@ -325,8 +324,8 @@ void CombineFontSize(EPKLength& target, const EPKLength& source, bool fillOnly)
         // and the child takes the parent's unit.
         if (source.Unit == EPKUnit::kAuto || !IsRelative(target.Unit))
             return;
-        target.Value = target.Unit == EPKUnit::kPercent ? target.Value * source.Value / 100
-                                                        : target.Value * source.Value;
+        target.Value =
+            target.Unit == EPKUnit::kPercent ? target.Value * source.Value / 100 : target.Value * source.Value;
         target.Unit = source.Unit;
         return;
     }

@@ -4,7 +4,10 @@ namespace {
 
 bool IsHigh(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLow(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-wchar_t Pair(uint32_t high, uint32_t low) { return static_cast<wchar_t>(0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00)); }
+wchar_t Pair(uint32_t high, uint32_t low)
+{
+    return static_cast<wchar_t>(0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00));
+}
 
 template <class Unit>
 void Append(std::vector<std::vector<wchar_t>>& chunks, size_t& total, const Unit* text, int count)

@@ -89,7 +89,7 @@ TEST_F(EpubCorpus, StyleSheetsOfRealBooks)
     struct Book {
         const char* file;
         const wchar_t* sheet;
-        size_t sheets;     // with imports
+        size_t sheets;      // with imports
         const wchar_t* key; // of a rule to look at
         int tag;
         const char* color; // its colour

@@ -34,8 +34,7 @@ const SheetCase kSheets[] = {
     {L"comments everywhere", L"/*a*/p/*b*/{/*c*/color/*d*/:/*e*/red/*f*/;/*g*/margin-left:1px}/*h*/",
      "tag64: Font{color=#ff0000} Margin{left=1px}\n"},
     {L"comment between selector and brace", L"p /* note */ {color:red}", "tag64: Font{color=#ff0000}\n"},
-    {L"comment inside a value", L"p{margin:1px/**/2px}",
-     "tag64: Margin{top=1px right=2px bottom=1px left=2px}\n"},
+    {L"comment inside a value", L"p{margin:1px/**/2px}", "tag64: Margin{top=1px right=2px bottom=1px left=2px}\n"},
     {L"comment between declarations", L"p{color:red; /* x: y; */ margin-left:1px}",
      "tag64: Font{color=#ff0000} Margin{left=1px}\n"},
     {L"slash star slash opens a comment", L"/*/ p{color:red} */ h1{color:blue}", "tag37: Font{color=#0000ff}\n"},
@@ -55,8 +54,7 @@ const SheetCase kSheets[] = {
     {L"unknown property only", L"p{foo:bar}", ""},
     {L"src only", L"p{src:url(a.ttf)}", ""},
     {L"block inside declarations", L"p{color:red{x:y}margin-left:1px}h1{color:blue}", "tag37: Font{color=#0000ff}\n"},
-    {L"deep braces inside declarations", L"p{color:red{{{}}}margin:1px}h1{color:blue}",
-     "tag37: Font{color=#0000ff}\n"},
+    {L"deep braces inside declarations", L"p{color:red{{{}}}margin:1px}h1{color:blue}", "tag37: Font{color=#0000ff}\n"},
     {L"empty selector", L"{color:red} p{color:blue}", "tag64: Font{color=#0000ff}\n"},
     {L"white-space selector", L" \t {color:red}", ""},
     {L"text after the last rule", L"p{color:red} h1", "tag64: Font{color=#ff0000}\n"},
@@ -68,8 +66,7 @@ const SheetCase kSheets[] = {
     {L"@media left open", L"@media print{h1{color:red}", "tag37: Font{color=#ff0000}\n"},
     {L"unknown at-rule block skipped whole", L"@supports (display:grid){h1{color:red}h2{x:y}}p{color:green}",
      "tag64: Font{color=#008000}\n"},
-    {L"unknown at-rule in @media", L"@media x{@foo{h1{color:red}}h2{color:blue}}",
-     "tag38: Font{color=#0000ff}\n"},
+    {L"unknown at-rule in @media", L"@media x{@foo{h1{color:red}}h2{color:blue}}", "tag38: Font{color=#0000ff}\n"},
     {L"unknown at-rule statement", L"@custom-media --x (max-width:30em);p{color:green}",
      "tag64: Font{color=#008000}\n"},
     {L"stray semicolon in @media", L"@media x{;h1{color:red}h2{color:blue}}p{color:green}",
@@ -202,8 +199,7 @@ protected:
         EXPECT_TRUE(made);
         pending.assign(1, sheet);
         for (size_t i = 0; i < pending.size(); ++i)
-            results.push_back(
-                package->CssParser()->LoadSheet(package->Archive(), pending[i], package.get(), &pending));
+            results.push_back(package->CssParser()->LoadSheet(package->Archive(), pending[i], package.get(), &pending));
         return package;
     }
     // The entries of one sheet.
@@ -243,9 +239,12 @@ TEST_F(LoadSheet, ImportsLoadOnceEachAndNameEachOther)
     for (EPKStyleSheet* sheet : pending)
         EXPECT_TRUE(sheet->Loaded);
     EXPECT_EQ(package->StyleSheetCount(), 3u);
-    EXPECT_EQ(SheetRules(*package, pending[0]->Id), "tag64 " + std::to_string(pending[0]->Id) + "/0: Font{color=#ff0000}\n");
-    EXPECT_EQ(SheetRules(*package, pending[1]->Id), "tag37 " + std::to_string(pending[1]->Id) + "/0: Font{color=#0000ff}\n");
-    EXPECT_EQ(SheetRules(*package, pending[2]->Id), "tag38 " + std::to_string(pending[2]->Id) + "/0: Font{color=#008000}\n");
+    EXPECT_EQ(SheetRules(*package, pending[0]->Id),
+              "tag64 " + std::to_string(pending[0]->Id) + "/0: Font{color=#ff0000}\n");
+    EXPECT_EQ(SheetRules(*package, pending[1]->Id),
+              "tag37 " + std::to_string(pending[1]->Id) + "/0: Font{color=#0000ff}\n");
+    EXPECT_EQ(SheetRules(*package, pending[2]->Id),
+              "tag38 " + std::to_string(pending[2]->Id) + "/0: Font{color=#008000}\n");
 }
 
 TEST_F(LoadSheet, SheetsThatFailOrHoldNothing)
@@ -266,8 +265,8 @@ TEST_F(LoadSheet, SheetsThatFailOrHoldNothing)
         SCOPED_TRACE(c.name);
         std::vector<EPKStyleSheet*> pending;
         std::vector<int> results;
-        auto package = OpenAndLink(CEpubBookBuilder::SmallBook().Set("OEBPS/s.css", c.bytes), L"OEBPS/s.css",
-                                   pending, results);
+        auto package =
+            OpenAndLink(CEpubBookBuilder::SmallBook().Set("OEBPS/s.css", c.bytes), L"OEBPS/s.css", pending, results);
         ASSERT_EQ(results.size(), 1u);
         EXPECT_EQ(results[0], c.result);
         EXPECT_TRUE(pending[0]->Loaded);
@@ -285,9 +284,9 @@ TEST_F(LoadSheet, Utf16SheetsAreRead)
     const std::vector<uint8_t> bytes = Utf16LE(u"p{font-family:\"\U0001F600x\", serif}");
     std::vector<EPKStyleSheet*> pending;
     std::vector<int> results;
-    auto package = OpenAndLink(
-        CEpubBookBuilder::SmallBook().Set("OEBPS/u.css", std::string(bytes.begin(), bytes.end())), L"OEBPS/u.css",
-        pending, results);
+    auto package =
+        OpenAndLink(CEpubBookBuilder::SmallBook().Set("OEBPS/u.css", std::string(bytes.begin(), bytes.end())),
+                    L"OEBPS/u.css", pending, results);
     EXPECT_EQ(results, (std::vector<int>{0}));
     EXPECT_EQ(SheetRules(*package, pending[0]->Id),
               "tag64 " + std::to_string(pending[0]->Id) + "/0: Font{families=\\u1F600x,serif}\n");

@@ -77,7 +77,8 @@ struct ShorthandCase {
 // Where the stage rules make a shorthand read less than its words say.
 const ShorthandCase kStages[] = {
     {L"border-left-color:red;border-left:solid", "Border{left(style=5)}"},
-    {L"border-top-color:red;border-width:thin thick", "Border{top(w=2 color=#ff0000) right(w=4) bottom(w=2) left(w=4)}"},
+    {L"border-top-color:red;border-width:thin thick",
+     "Border{top(w=2 color=#ff0000) right(w=4) bottom(w=2) left(w=4)}"},
     {L"border-color:red nonsense", "Border{top(color=#ff0000) bottom(color=#ff0000)}"},
     {L"font:large serif", "Font{families=large}"},
     {L"font:bold", "Font{weight=700}"},

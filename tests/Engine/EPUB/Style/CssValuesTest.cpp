@@ -23,11 +23,12 @@ struct LengthCase {
 TEST_F(CssValues, Lengths)
 {
     const LengthCase cases[] = {
-        {L"-1.5em", true, "-1.5em"}, {L"+1.5em", false, ""},   {L"auto", false, ""},      {L"inherit", false, ""},
-        {L"12", true, "12"},         {L"12furlongs", true, "12"}, {L"10PX", true, "10px"}, {L".5in", true, "0.5in"},
-        {L"-.25cm", true, "-0.25cm"}, {L"50%", true, "50%"},   {L"3pt", true, "3pt"},     {L"2pc", true, "2pc"},
-        {L"4mm", true, "4mm"},       {L"1ex", true, "1ex"},    {L"1e3px", true, "1000px"}, {L"-", false, ""},
-        {L".", false, ""},           {L"", false, ""},
+        {L"-1.5em", true, "-1.5em"}, {L"+1.5em", false, ""},   {L"auto", false, ""},
+        {L"inherit", false, ""},     {L"12", true, "12"},      {L"12furlongs", true, "12"},
+        {L"10PX", true, "10px"},     {L".5in", true, "0.5in"}, {L"-.25cm", true, "-0.25cm"},
+        {L"50%", true, "50%"},       {L"3pt", true, "3pt"},    {L"2pc", true, "2pc"},
+        {L"4mm", true, "4mm"},       {L"1ex", true, "1ex"},    {L"1e3px", true, "1000px"},
+        {L"-", false, ""},           {L".", false, ""},        {L"", false, ""},
     };
     for (const LengthCase& c : cases) {
         SCOPED_TRACE(StyleText::Narrow(c.text));
@@ -86,9 +87,10 @@ TEST_F(CssValues, Colors)
 TEST_F(CssValues, FontSizes)
 {
     const LengthCase cases[] = {
-        {L"larger", true, "1.2em"},   {L"smaller", true, "0.833333em"}, {L"x-large", true, "1.44x"},
-        {L"xx-small", true, "0.578704x"}, {L"medium", true, "1x"},       {L"SMALL", true, "0.833333x"},
-        {L"12pt", true, "12pt"},      {L"big", false, ""},
+        {L"larger", true, "1.2em"},  {L"smaller", true, "0.833333em"},
+        {L"x-large", true, "1.44x"}, {L"xx-small", true, "0.578704x"},
+        {L"medium", true, "1x"},     {L"SMALL", true, "0.833333x"},
+        {L"12pt", true, "12pt"},     {L"big", false, ""},
     };
     for (const LengthCase& c : cases) {
         SCOPED_TRACE(StyleText::Narrow(c.text));
@@ -161,10 +163,8 @@ TEST(SplitCssList, Items)
 TEST_F(CssValues, UrlsResolveToThePackagesFiles)
 {
     int status = -1;
-    auto package = Open(CEpubBookBuilder::SmallBook()
-                            .Set("OEBPS/images/bg.png", "png")
-                            .Set("OEBPS/images/list.gif", "gif"),
-                        &status);
+    auto package = Open(
+        CEpubBookBuilder::SmallBook().Set("OEBPS/images/bg.png", "png").Set("OEBPS/images/list.gif", "gif"), &status);
     ASSERT_EQ(status, 0);
     const size_t listed = package->ManifestCount();
     std::vector<CWideString> paths;

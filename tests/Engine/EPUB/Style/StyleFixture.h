@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "../EpubFixture.h"
 #include "Engine/EPUB/Package.h"
 #include "Engine/EPUB/Style/Style.h"
 #include "Engine/EPUB/Vocabulary.h"
-#include "../EpubFixture.h"
 
 namespace StyleText {
 
