@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "Engine/EPUB/EngineEntry.h"
 #include "Engine/EPUB/Keywords.h"
 #include "Engine/EPUB/Package.h"
 #include "Engine/EPUB/Style/CssParser.h"
 #include "Engine/EPUB/Style/RuleStore.h"
 #include "Engine/EPUB/Style/Style.h"
+#include "fuzz/EpubEngineStart.h"
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzTarget.h"
 
@@ -46,11 +46,7 @@ void CheckStore(const CEPKRuleStore& store)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool started = [] {
-        const std::wstring work = WidePath(FuzzScratchFolder());
-        return InitEPKEngine(L"/", work.c_str(), nullptr) == 0;
-    }();
-    FUZZ_CHECK(started);
+    StartEpubEngineOnce();
 
     CWideString text;
     if (DecodeStyleSheet(data, size, text) != 0)
