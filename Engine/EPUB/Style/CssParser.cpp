@@ -231,6 +231,7 @@ int CEPKCssParser::Parse()
 {
     if (Text == nullptr || *Text == 0)
         return kParseNoText;
+    int result = EngineResult::kOk;
     try {
         std::vector<wchar_t> uncommented;
         const wchar_t* text = Text;
@@ -341,9 +342,12 @@ int CEPKCssParser::Parse()
             tokenHasContent = false;
         }
     } catch (const std::bad_alloc&) {
-        return EngineResult::kOutOfMemory;
+        result = EngineResult::kOutOfMemory;
     }
-    return EngineResult::kOk;
+    // The ranges may point into the uncommented copy, which is gone now.
+    Selector = {};
+    Declarations.clear();
+    return result;
 }
 
 void CEPKCssParser::CloseRule()
