@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SxcSchemaBuilder.h"
 
 struct SxcContainer {
+    SxcContainer(int32_t index, SxcBytes bytes) : declIndex(index), raw(std::move(bytes)) {}
+
     int32_t declIndex = 0;
     SxcBytes raw;                         // uncompressed content
     std::optional<int32_t> declaredSize;  // group members: default raw.size()
