@@ -229,19 +229,25 @@ int CFileStream::Write(const void* buffer, int32_t count)
         return 1;
     EnterWriting();
     const off_t position = ftello(m_file);
-    if (position < 0 || position + static_cast<int64_t>(count) > INT32_MAX)
+    if (position < 0 || position + static_cast<int64_t>(count) > INT32_MAX) {
+        m_failed = true;
         return 1;
+    }
     const size_t written = std::fwrite(buffer, 1, static_cast<size_t>(count), m_file);
     m_filePosition = static_cast<int32_t>(position + static_cast<off_t>(written));
     if (m_filePosition > m_size)
         m_size = m_filePosition;
-    return written == static_cast<size_t>(count) ? 0 : 1;
+    if (written != static_cast<size_t>(count)) {
+        m_failed = true;
+        return 1;
+    }
+    return 0;
 }
 
 void CFileStream::Flush()
 {
-    if (m_file != nullptr)
-        std::fflush(m_file);
+    if (m_file != nullptr && std::fflush(m_file) != 0)
+        m_failed = true;
 }
 
 int32_t CFileStream::Tell()

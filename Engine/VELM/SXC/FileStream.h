@@ -39,6 +39,9 @@ public:
     int Seek(int32_t offset, int origin) override;
     int SkipByte() override;
 
+    // A write or a flush of the file failed since it was opened.
+    bool HasFailed() const { return m_failed; }
+
 private:
     bool Measure();
     // Reads the buffer from file offset start; false when nothing came.
@@ -60,4 +63,5 @@ private:
     int m_mode = 0; // 0 reading, 1 writing
     int m_readOnly = 0;
     bool m_broken = false; // the file grew past what a 32-bit size holds
+    bool m_failed = false;
 };

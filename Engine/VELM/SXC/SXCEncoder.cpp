@@ -222,10 +222,9 @@ bool CSXCCodec::EncodeFile(const wchar_t* xmlPath, const wchar_t* sxcPath)
         w.Int32(s.directoryOffset);
         w.Int32(s.directoryLength);
     }
-    if (!w.Ok()) {
+    if (!w.Ok() || output.Close() != 0) {
         output.DiscardOutput();
         return false;
     }
-    output.Close();
     return true;
 }

@@ -101,10 +101,22 @@ bool CSXCValidator::FlushText(const SXCDecl* owner, bool terminate)
 void CSXCValidator::Characters(const wchar_t* text, int32_t length)
 {
     if (!m_failed && m_top > 1) {
+        if (text == nullptr || length <= 0)
+            return;
         const SXCDecl* owner = m_frames[m_top - 1].textOwner;
-        if (owner != nullptr && (owner->mixed || !owner->HasParticles()) && text != nullptr && length > 0 &&
-            !AppendWideAsUTF8(m_text, text, static_cast<size_t>(length)))
-            Reject();
+        if (owner != nullptr && (owner->mixed || !owner->HasParticles())) {
+            if (!AppendWideAsUTF8(m_text, text, static_cast<size_t>(length)))
+                Reject();
+            return;
+        }
+        // White space between children is dropped; other text has no place
+        // in the structure and would be lost.
+        for (int32_t i = 0; i < length; ++i) {
+            if (text[i] != L' ' && text[i] != L'\t' && text[i] != L'\n' && text[i] != L'\r') {
+                Reject();
+                return;
+            }
+        }
         return;
     }
     Report("\ninvalidate characters found: ", text, text != nullptr && length > 0 ? static_cast<size_t>(length) : 0);

@@ -182,6 +182,8 @@ int CSXCZStream::Close()
     if (!m_output)
         return 0;
     m_output->Flush();
+    if (m_output->IsFileStream() == 1 && static_cast<CFileStream*>(m_output.get())->HasFailed())
+        return 1;
     m_output.reset();
     return 0;
 }

@@ -43,8 +43,9 @@ public:
     // Copies up to count bytes from the read position; the number copied.
     int64_t ReadInflated(void* buffer, int64_t count);
 
-    // Frees the blocks, flushes the output and destroys it; nonzero when
-    // the output is in error.
+    // Frees the blocks, flushes the output and destroys it. Nonzero when a
+    // write or the flush of a file output failed: the output is then kept,
+    // for DiscardOutput.
     int Close();
     // Destroys the output and deletes its file.
     void DiscardOutput();
