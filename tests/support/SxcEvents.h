@@ -89,7 +89,7 @@ private:
     IEosStream* m_stream = nullptr;
 };
 
-inline bool SxcDecodeEvents(CSXCCodec& codec, const SxcBytes& file, SxcEventRecorder* recorder)
+inline bool SxcDecodeEvents(CSXCCodec& codec, const SxcBytes& file, ISXCContentSink* recorder)
 {
     SxcMemoryInput input(file.empty() ? SxcBytes{0} : file);
     CXEKStreamWrapper wrapper(input.Stream());

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "Engine/VELM/Package/VPKFormat.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/SXC/SXCCodec.h"
 #include "support/SxcEvents.h"
@@ -90,9 +89,7 @@ TEST_F(SXCPackageTest, PackageSchemaPartAndDamagedParts)
 
     VpkTestPackage p;
     p.sections.resize(1);
-    VpkTestEntry schemaPart = VpkPart(AsText(VpkBytes(VPKFormat::kSchemaPartName, VPKFormat::kSchemaPartName + 23)),
-                                      AsText(m_schema.Bytes()));
-    schemaPart.name = "/__ECSEnv/01/Schema.bsg";
+    const VpkTestEntry schemaPart = VpkPart("/__ECSEnv/01/Schema.bsg", AsText(m_schema.Bytes()));
     VpkTestEntry good = VpkPart("/good.xml", AsText(sxc));
     good.codes = {1};
     VpkTestEntry bad = VpkPart("/bad.xml", AsText(damaged));
