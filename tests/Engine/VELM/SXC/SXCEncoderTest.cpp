@@ -197,6 +197,19 @@ TEST_F(SXCEncoderTest, DocumentsThatWouldNotDecodeBackAreRefused)
     }
 }
 
+TEST_F(SXCEncoderTest, SchemaWhoseRequiredGroupContainsItselfIsRefused)
+{
+    // Opening the required groups at the start of R would never end.
+    SxcSchemaBuilder s(SxcTestId(72));
+    const int r = s.Element("R");
+    const int loop = s.Group(SxcSchemaBuilder::kSequence);
+    s.Particles(r, {loop}).Particles(loop, {loop}).Roots({r});
+    CSXCCodec codec;
+    SxcLoadSchema(codec, s);
+    EXPECT_EQ(RoundTrip("<R/>", &codec), "<refused>");
+    EXPECT_EQ(RoundTrip("<R><X/></R>", &codec), "<refused>");
+}
+
 TEST_F(SXCEncoderTest, ValidatorMessagesOnStandardOutput)
 {
     struct Case {

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Engine/VELM/SXC/SXCCodec.h"
 #include "support/ScratchFolder.h"
@@ -128,6 +130,27 @@ TEST(SXCSchemaTest, CacheSharesEqualSchemasAndKeepsDifferentOnesApart)
     CSXCSchemaRef ambiguous;
     EXPECT_FALSE(ambiguous.LoadById(id.data()));
     EXPECT_EQ(ambiguous.Schema(), nullptr);
+}
+
+TEST(SXCSchemaTest, LoadsFromSeveralThreadsShareOneSchema)
+{
+    const SxcBytes bytes = SxcBookSchema(nullptr, SxcTestId(150)).Bytes();
+    std::vector<const CSXCSchema*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < seen.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) {
+                CSXCSchemaRef ref;
+                if (LoadBytes(ref, bytes))
+                    seen[t] = ref.Schema();
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (const CSXCSchema* schema : seen)
+        EXPECT_EQ(schema, seen[0]);
+    EXPECT_NE(seen[0], nullptr);
 }
 
 TEST(SXCSchemaTest, LoadsThroughTheCodec)
