@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         SxcDrive::CheckingSink sink;
         const bool ok = SxcDecodeEvents(codec, file, &sink);
         FUZZ_CHECK(!ok || sink.Ended());
-        FUZZ_CHECK(sink.events <= (int64_t{1} << 21) + 2048 * static_cast<int64_t>(file.size()));
+        FUZZ_CHECK(sink.events <= (int64_t{1} << 19) + 2048 * static_cast<int64_t>(file.size()));
     } else {
         const std::string xml = SxcDecodeXml(codec, file);
         FUZZ_CHECK(xml == "<failed>" || xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0) == 0);

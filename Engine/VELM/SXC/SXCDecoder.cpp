@@ -26,7 +26,7 @@ constexpr int64_t kMinInflateLimit = 1 << 20;
 // Each element or group that the structure makes costs one step. A count
 // may stand for many occurrences that take no bytes of their own, so the
 // steps are held to a budget proportional to the file instead.
-constexpr int64_t kStepBudgetBase = 1 << 20;
+constexpr int64_t kStepBudgetBase = 1 << 18;
 constexpr int64_t kStepsPerInputByte = 1024;
 // Nesting of declarations during the walk; a declaration that requires
 // itself would otherwise recurse without reading anything.
