@@ -96,22 +96,11 @@ char* SXCToNarrow(const wchar_t* text, bool toUtf8, int length)
     return nullptr;
 }
 
-bool SXCAppendUTF8AsWide(std::wstring& out, const char* text, size_t length)
-{
-    if (length == 0)
-        return true;
-    const size_t base = out.size();
-    out.resize(base + length);
-    const char* in = text;
-    size_t inLeft = length;
-    wchar_t* o = out.data() + base;
-    size_t room = length;
-    const int result = DecodeUTF8(&in, &inLeft, &o, &room);
-    out.resize(static_cast<size_t>(o - out.data()));
-    return result == 0 && inLeft == 0;
-}
+namespace {
 
-bool SXCAppendLocaleAsWide(std::wstring& out, const char* text, size_t length)
+// Narrow bytes through a converter into wide characters (a character never
+// takes less than one byte).
+bool AppendAsWide(int converter, std::wstring& out, const char* text, size_t length)
 {
     if (length == 0)
         return true;
@@ -121,7 +110,19 @@ bool SXCAppendLocaleAsWide(std::wstring& out, const char* text, size_t length)
     size_t inLeft = length;
     char* o = reinterpret_cast<char*>(out.data() + base);
     size_t outLeft = length * sizeof(wchar_t);
-    const int result = SXCCodeConvert(kSXCLocaleToWide, &in, &inLeft, &o, &outLeft);
+    const int result = SXCCodeConvert(converter, &in, &inLeft, &o, &outLeft);
     out.resize(base + (length * sizeof(wchar_t) - outLeft) / sizeof(wchar_t));
     return result >= 0 && inLeft == 0;
+}
+
+} // namespace
+
+bool SXCAppendUTF8AsWide(std::wstring& out, const char* text, size_t length)
+{
+    return AppendAsWide(kSXCUTF8ToWide, out, text, length);
+}
+
+bool SXCAppendLocaleAsWide(std::wstring& out, const char* text, size_t length)
+{
+    return AppendAsWide(kSXCLocaleToWide, out, text, length);
 }

@@ -107,6 +107,15 @@ int OpenFile(const wchar_t* path, int mode, IEosStream** out)
     return CreateStream(out, kEosStreamFile, &param, mode);
 }
 
+// Makes the pair and opens its "src" file emptied for writing.
+int OpenSource(TempPair& files, const CWideString& folder, IEosStream** source)
+{
+    if (!files.Make(folder))
+        return kNoTempFiles;
+    const int result = OpenFile(files.Source(), kEosOpenTruncRW, source);
+    return result == kOk ? kOk : Propagate(result, kSourceOpenFailed);
+}
+
 IEosStream* Build(const void* record, IEosStream** inner)
 {
     const auto* p = static_cast<const EosSXCStreamParam*>(record);
@@ -181,12 +190,10 @@ int CEosSXCStream::DecodeBlock()
     m_singleBlock = true;
 
     TempPair files;
-    if (!files.Make(m_tempFolder))
-        return kNoTempFiles;
     IEosStream* source = nullptr;
-    int result = OpenFile(files.Source(), kEosOpenTruncRW, &source);
+    int result = OpenSource(files, m_tempFolder, &source);
     if (result != kOk)
-        return Propagate(result, kSourceOpenFailed);
+        return result;
     result = CopyStream(source, m_inner, nullptr, kEosSeekBegin, kEosSeekBegin, 0, 0);
     const int64_t size = result == kOk ? source->GetSize() : -1;
     const int closed = source->Close();
@@ -244,12 +251,10 @@ int CEosSXCStream::EncodeBlock(bool)
         return kKeptBlocksInconsistent;
 
     TempPair files;
-    if (!files.Make(m_tempFolder))
-        return kNoTempFiles;
     IEosStream* source = nullptr;
-    int result = OpenFile(files.Source(), kEosOpenTruncRW, &source);
+    int result = OpenSource(files, m_tempFolder, &source);
     if (result != kOk)
-        return Propagate(result, kSourceOpenFailed);
+        return result;
     for (int64_t i = 0; i < count && result == kOk; ++i) {
         const int64_t length = i + 1 < count ? kBlockSize : m_total - kBlockSize * (count - 1);
         result = source->Write(m_keptBlocks[static_cast<size_t>(i)].get(), length);

@@ -14,22 +14,15 @@ namespace {
 
 const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
-const char* EscapeOf(char c)
+// Characters up to the length (-1: up to the terminator), ending early at a
+// 0 character.
+template <typename Char>
+size_t TextLength(const Char* text, int32_t length)
 {
-    switch (c) {
-    case '"':
-        return "&quot;";
-    case '&':
-        return "&amp;";
-    case '\'':
-        return "&apos;";
-    case '<':
-        return "&lt;";
-    case '>':
-        return "&gt;";
-    default:
-        return nullptr;
-    }
+    size_t count = 0;
+    while ((length < 0 || count < static_cast<size_t>(length)) && text[count] != 0)
+        ++count;
+    return count;
 }
 
 } // namespace
@@ -126,7 +119,7 @@ void CSXCXmlWriter::AppendEscaped(const char* bytes, size_t count)
 {
     size_t runStart = 0;
     for (size_t i = 0; i < count; ++i) {
-        const char* escape = EscapeOf(bytes[i]);
+        const char* escape = XmlEntityOf(static_cast<unsigned char>(bytes[i]));
         if (escape == nullptr)
             continue;
         m_pending.append(bytes + runStart, i - runStart);
@@ -142,10 +135,7 @@ void CSXCXmlWriter::Text(const wchar_t* text, int32_t length)
         return;
     if (!m_attributeOpen)
         CloseStartTag();
-    // A 0 character ends the text even before the given length.
-    size_t count = 0;
-    while ((length < 0 || count < static_cast<size_t>(length)) && text[count] != 0)
-        ++count;
+    const size_t count = TextLength(text, length);
     std::string utf8;
     if (!AppendWideAsUTF8(utf8, text, count))
         return;
@@ -160,9 +150,7 @@ void CSXCXmlWriter::NarrowText(const char* text, int32_t length)
         return;
     if (!m_attributeOpen)
         CloseStartTag();
-    size_t count = 0;
-    while ((length < 0 || count < static_cast<size_t>(length)) && text[count] != 0)
-        ++count;
+    const size_t count = TextLength(text, length);
     bool ascii = true;
     for (size_t i = 0; i < count && ascii; ++i)
         ascii = static_cast<unsigned char>(text[i]) < 0x80;

@@ -3,21 +3,15 @@
 #include <string>
 
 #include "Engine/VELM/SXC/SXCCodec.h"
+#include "support/SxcBookFixture.h"
 #include "support/SxcEvents.h"
 #include "support/SxcFileBuilder.h"
 #include "support/SxcTestSchemas.h"
 
 namespace {
 
-class SXCDecoderTest : public ::testing::Test {
+class SXCDecoderTest : public SxcBookTest {
 protected:
-    void SetUp() override
-    {
-        m_schema = SxcBookSchema(&k, SxcTestId(7));
-        SxcLoadSchema(m_codec, m_schema);
-        ASSERT_NE(m_codec.GetSchemaRef()->Schema(), nullptr);
-    }
-
     SxcFileSpec Spec(SxcBytes structure) const
     {
         SxcFileSpec spec;
@@ -49,9 +43,6 @@ protected:
         return recorder.Joined();
     }
 
-    SxcBookSchemaIndex k{};
-    SxcSchemaBuilder m_schema;
-    CSXCCodec m_codec;
 };
 
 TEST_F(SXCDecoderTest, BookWithAttributesRepetitionsAndGroups)

@@ -8,6 +8,7 @@
 #include "Engine/Base/ByteReader.h"
 #include "Engine/VELM/SXC/SXCCodec.h"
 #include "support/ScratchFolder.h"
+#include "support/SxcBookFixture.h"
 #include "support/SxcEvents.h"
 #include "support/SxcFileBuilder.h"
 #include "support/SxcTestSchemas.h"
@@ -16,15 +17,8 @@ namespace {
 
 const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
-class SXCEncoderTest : public ::testing::Test {
+class SXCEncoderTest : public SxcBookTest {
 protected:
-    void SetUp() override
-    {
-        m_schema = SxcBookSchema(&k, SxcTestId(7));
-        SxcLoadSchema(m_codec, m_schema);
-        ASSERT_NE(m_codec.GetSchemaRef()->Schema(), nullptr);
-    }
-
     // Encodes the XML text; the file's bytes, or nullopt when the encoder
     // refused (then no file may be there).
     std::optional<SxcBytes> Encode(const std::string& xml, CSXCCodec* codec = nullptr)
@@ -50,9 +44,6 @@ protected:
         return SxcDecodeXml(codec != nullptr ? *codec : m_codec, *file);
     }
 
-    SxcBookSchemaIndex k{};
-    SxcSchemaBuilder m_schema;
-    CSXCCodec m_codec;
     ScratchFolder m_scratch;
 };
 
