@@ -26,7 +26,7 @@ constexpr size_t kDocumentSize = size_t(20) << 20;
 
 std::string MakeDocument()
 {
-    static const char* const words[] = {"page", "ink", "line", "R&amp;D", "text", "\xE4\xB8\xAD\xE6\x96\x87",
+    static const char* const words[] = {"page",   "ink",  "line",   "R&amp;D",   "text",  "\xE4\xB8\xAD\xE6\x96\x87",
                                         "margin", "it's", "column", "&lt;b&gt;", "glyph", "reader"};
     std::mt19937 gen(30);
     std::string xml = "<Book id=\"1\" lang=\"en\" ratio=\"1.25\" open=\"true\"><Title>Bench</Title>";
@@ -116,8 +116,8 @@ bool ExpatCount(const char* xml, size_t size, ExpatCounts* counts)
                 ++c->attributes;
         },
         [](void*, const XML_Char*) {});
-    XML_SetCharacterDataHandler(parser,
-                                [](void* user, const XML_Char*, int) { ++static_cast<ExpatCounts*>(user)->characters; });
+    XML_SetCharacterDataHandler(
+        parser, [](void* user, const XML_Char*, int) { ++static_cast<ExpatCounts*>(user)->characters; });
     const bool ok = XML_Parse(parser, xml, int(size), 1) == XML_STATUS_OK;
     XML_ParserFree(parser);
     return ok;
@@ -147,7 +147,8 @@ void SxcDecodeEvents_ref(benchmark::State& state)
     std::vector<char> xml(d.xml.size());
     for (auto _ : state) {
         uLongf size = uLongf(xml.size());
-        if (uncompress(reinterpret_cast<Bytef*>(xml.data()), &size, d.deflated.data(), uLong(d.deflated.size())) != Z_OK) {
+        if (uncompress(reinterpret_cast<Bytef*>(xml.data()), &size, d.deflated.data(), uLong(d.deflated.size())) !=
+            Z_OK) {
             state.SkipWithError("inflate failed");
             return;
         }

@@ -44,11 +44,11 @@
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfValueBuilder.h"
 #include "support/QpdfFixture.h"
-#include "support/StreamFixtures.h"
-#include "support/TrueTypeFontBuilder.h"
 #include "support/ScratchFolder.h"
+#include "support/StreamFixtures.h"
 #include "support/SxcEvents.h"
 #include "support/SxcTestSchemas.h"
+#include "support/TrueTypeFontBuilder.h"
 #include "support/VpkBuilder.h"
 #include "support/ZipWriter.h"
 

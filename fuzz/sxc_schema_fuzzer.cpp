@@ -12,8 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < static_cast<size_t>(kSXCSchemaIdOffset))
         return 0;
     // Parsed outside the process-wide cache, which keeps every schema.
-    const std::shared_ptr<const CSXCSchema> schema =
-        CSXCSchema::Parse(CByteSpan(data, size).Sub(kSXCSchemaIdOffset));
+    const std::shared_ptr<const CSXCSchema> schema = CSXCSchema::Parse(CByteSpan(data, size).Sub(kSXCSchemaIdOffset));
     if (!schema)
         return 0;
     auto inTable = [&](const SXCDecl* d) { return d != nullptr && schema->DeclAt(d->index) == d; };

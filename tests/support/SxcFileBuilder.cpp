@@ -101,8 +101,9 @@ SxcBytes BuildSxcFile(const SxcFileSpec& spec)
         b.Patch(at + 4, static_cast<uint32_t>(data.size()), 4);
         b.Raw(data);
         b.Patch(at + 8, static_cast<uint32_t>(b.Size()), 4);
-        b.Patch(at + 12, static_cast<uint32_t>(spec.directoryLength ? *spec.directoryLength
-                                                                     : static_cast<int32_t>(dirSection.size())),
+        b.Patch(at + 12,
+                static_cast<uint32_t>(spec.directoryLength ? *spec.directoryLength
+                                                           : static_cast<int32_t>(dirSection.size())),
                 4);
         b.Raw(dirSection);
     }

@@ -16,8 +16,8 @@ struct SxcContainer {
     SxcContainer(int32_t index, SxcBytes bytes) : declIndex(index), raw(std::move(bytes)) {}
 
     int32_t declIndex = 0;
-    SxcBytes raw;                         // uncompressed content
-    std::optional<int32_t> declaredSize;  // group members: default raw.size()
+    SxcBytes raw;                        // uncompressed content
+    std::optional<int32_t> declaredSize; // group members: default raw.size()
 };
 
 struct SxcFileSpec {

@@ -10,8 +10,7 @@
 
 int SXCCodeConvert(int converter, const char** in, size_t* inLeft, char** out, size_t* outLeft)
 {
-    if (in == nullptr || *in == nullptr || inLeft == nullptr || out == nullptr || *out == nullptr ||
-        outLeft == nullptr)
+    if (in == nullptr || *in == nullptr || inLeft == nullptr || out == nullptr || *out == nullptr || outLeft == nullptr)
         return -1;
     switch (converter) {
     case kSXCLocaleToWide:

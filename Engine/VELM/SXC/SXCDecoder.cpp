@@ -368,8 +368,8 @@ bool DecodeRun::DecodeOccurrences(const SXCDecl* p, const SXCDecl* element, int 
     if (!OccurrenceCount(p, &count))
         return false;
     for (int64_t i = 0; i < count; ++i) {
-        const bool ok = p->kind == kSXCElement ? DecodeElement(p, element, depth + 1)
-                                               : DecodeGroup(p, element, depth + 1);
+        const bool ok =
+            p->kind == kSXCElement ? DecodeElement(p, element, depth + 1) : DecodeGroup(p, element, depth + 1);
         if (!ok)
             return false;
     }

@@ -193,8 +193,8 @@ bool CSXCCodec::EncodeFile(const wchar_t* xmlPath, const wchar_t* sxcPath)
     w.Bytes(kMagic, sizeof kMagic);
     w.Bytes(version, sizeof version);
     w.Bytes(schema.Id().data(), schema.Id().size());
-    const uint8_t reservedAndFlags[2] = {0, static_cast<uint8_t>((withStructure ? kFlagStructure : 0) |
-                                                                 (withValues ? kFlagValues : 0))};
+    const uint8_t reservedAndFlags[2] = {
+        0, static_cast<uint8_t>((withStructure ? kFlagStructure : 0) | (withValues ? kFlagValues : 0))};
     w.Bytes(reservedAndFlags, 2);
     const int64_t table = w.Tell();
     const uint8_t zeros[24] = {};

@@ -54,7 +54,8 @@ bool ReadReferences(CByteCursor& cursor, const std::vector<SXCDecl>& decls, std:
 
 int32_t CountOptional(const std::vector<const SXCDecl*>& items)
 {
-    return static_cast<int32_t>(std::count_if(items.begin(), items.end(), [](const SXCDecl* d) { return d->IsOptional(); }));
+    return static_cast<int32_t>(
+        std::count_if(items.begin(), items.end(), [](const SXCDecl* d) { return d->IsOptional(); }));
 }
 
 } // namespace

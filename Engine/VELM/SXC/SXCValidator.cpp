@@ -151,8 +151,8 @@ bool CSXCValidator::MatchAttributes(CSXCAttributes& attributes)
     int32_t matchedOptional = 0;
     for (int32_t j = 0; j < attributes.Count(); ++j) {
         const wchar_t* name = attributes.NameAt(j);
-        const auto found = std::find_if(d->attributes.begin(), d->attributes.end(),
-                                        [&](const SXCDecl* a) { return a->name == name; });
+        const auto found =
+            std::find_if(d->attributes.begin(), d->attributes.end(), [&](const SXCDecl* a) { return a->name == name; });
         if (found == d->attributes.end())
             continue;
         const SXCDecl* a = *found;

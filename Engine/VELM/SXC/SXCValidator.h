@@ -61,7 +61,7 @@ private:
     CSXCStructureBuilder* m_builder;
     CSXCValueStore* m_store;
     std::vector<Frame> m_frames;
-    size_t m_top = 0; // frames in use; m_frames is kept for reuse
+    size_t m_top = 0;   // frames in use; m_frames is kept for reuse
     std::string m_text; // character data (UTF-8) since the last tag
     bool m_failed = false;
     bool m_complete = false;

@@ -55,7 +55,9 @@ void CSXCValueStore::Record(const SXCDecl* decl, const char* text, size_t length
         const std::string copy(text, length);
         // atoi's reading, held to the 32-bit range instead of overflowing.
         const long long value = std::strtoll(copy.c_str(), nullptr, 10);
-        const int32_t clamped = value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
+        const int32_t clamped = value > INT32_MAX   ? INT32_MAX
+                                : value < INT32_MIN ? INT32_MIN
+                                                    : static_cast<int32_t>(value);
         uint8_t bytes[4];
         PutLE(bytes, static_cast<uint32_t>(clamped), 4);
         container->Append(bytes, 4);

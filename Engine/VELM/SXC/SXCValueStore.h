@@ -27,8 +27,9 @@ public:
     // The container of a declaration; null when nothing was recorded.
     const CSXCByteChain* ContainerOf(int32_t index) const
     {
-        return index >= 0 && static_cast<size_t>(index) < m_containers.size() ? m_containers[static_cast<size_t>(index)].get()
-                                                                               : nullptr;
+        return index >= 0 && static_cast<size_t>(index) < m_containers.size()
+                   ? m_containers[static_cast<size_t>(index)].get()
+                   : nullptr;
     }
     int32_t DeclCount() const { return static_cast<int32_t>(m_containers.size()); }
 

@@ -1,8 +1,8 @@
 #include "Engine/VELM/SXC/SXCXmlReader.h"
 
 #include <cstdio>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 
 #include "Engine/Base/Charset.h"
 #include "Engine/VELM/SXC/SXCCodeConvert.h"
@@ -35,7 +35,10 @@ const wchar_t* CSXCAttributes::NameAt(int32_t j) { return j < 0 || j >= m_count 
 
 const wchar_t* CSXCAttributes::ValueAt(int32_t j) { return j < 0 || j >= m_count ? nullptr : Widen(2 * j + 1); }
 
-const char* CSXCAttributes::ValueUTF8At(int32_t j) const { return j < 0 || j >= m_count ? nullptr : m_pairs[2 * j + 1]; }
+const char* CSXCAttributes::ValueUTF8At(int32_t j) const
+{
+    return j < 0 || j >= m_count ? nullptr : m_pairs[2 * j + 1];
+}
 
 CSXCXmlReader::CSXCXmlReader(ISXCSaxHandler* handler) : m_handler(handler)
 {
@@ -83,8 +86,8 @@ void XMLCALL CSXCXmlReader::OnCharacters(void* user, const XML_Char* text, int l
         return;
     // Character data stops at a 0 character.
     const void* zero = std::memchr(text, 0, static_cast<size_t>(length));
-    const size_t count = zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - text)
-                                         : static_cast<size_t>(length);
+    const size_t count =
+        zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - text) : static_cast<size_t>(length);
     const wchar_t* wide = self->Widen(text, count);
     self->m_handler->Characters(wide, static_cast<int32_t>(self->m_wide.size()));
 }

@@ -42,7 +42,6 @@ protected:
             *ok = decoded;
         return recorder.Joined();
     }
-
 };
 
 TEST_F(SXCDecoderTest, BookWithAttributesRepetitionsAndGroups)
@@ -66,9 +65,8 @@ TEST_F(SXCDecoderTest, StructuresOfEachGroupKind)
         const char* events;
     };
     SxcFileSpec mixed = Spec({0x02, 0x80, 0x02, 0x01, 0x02});
-    mixed.groups = {{{k.note, SxcJoin({SxcText("a"), SxcText("b"), SxcText("c")})},
-                     {k.b, SxcText("bb")},
-                     {k.i, SxcText("ii")}}};
+    mixed.groups = {
+        {{k.note, SxcJoin({SxcText("a"), SxcText("b"), SxcText("c")})}, {k.b, SxcText("bb")}, {k.i, SxcText("ii")}}};
     SxcFileSpec choiceNone = Spec({0x03, 0x00, 0x00});
     SxcFileSpec choiceAndSequence = Spec({0x03, 0x80, 0x02, 0x80});
     choiceAndSequence.groups = {{{k.z, SxcText("zed")}}, {{k.q, SxcDouble(0.5)}}, {{k.r, SxcBool(false)}}};
@@ -76,11 +74,9 @@ TEST_F(SXCDecoderTest, StructuresOfEachGroupKind)
     all.groups = {{{k.x, SxcText("x")}}, {{k.w, SxcDouble(2.5)}}};
     SxcFileSpec missingContainers = Spec({0x01, 0x80});
     const Case cases[] = {
-        {"mixed content around an unbounded choice", mixed,
-         "[ <Note t:a <B t:bb >B t:b <I t:ii >I t:c >Note ]"},
+        {"mixed content around an unbounded choice", mixed, "[ <Note t:a <B t:bb >B t:b <I t:ii >I t:c >Note ]"},
         {"choice index 0", choiceNone, "[ <Pick >Pick ]"},
-        {"choice member and optional sequence", choiceAndSequence,
-         "[ <Pick <Z t:zed >Z <Q d:0.5 >Q <R b:0 >R >Pick ]"},
+        {"choice member and optional sequence", choiceAndSequence, "[ <Pick <Z t:zed >Z <Q d:0.5 >Q <R b:0 >R >Pick ]"},
         {"all group in document order", all, "[ <Any <X t:x >X <W d:2.5 >W >Any ]"},
         {"declarations without container", missingContainers,
          "[ <Book @id @/ @lang @/ <Title >Title <Pair >Pair <Pair >Pair >Book ]"},
@@ -162,7 +158,8 @@ TEST_F(SXCDecoderTest, HeaderVariantsThatAreRead)
         {"negative version", [](SxcFileSpec& s) { s.version = -3; }},
         {"reserved table entries", [](SxcFileSpec& s) { s.reservedFlags = 8 | 4; }},
         {"plain directory", [](SxcFileSpec& s) { s.compressDirectory = false; }},
-        {"single containers", [](SxcFileSpec& s) {
+        {"single containers",
+         [](SxcFileSpec& s) {
              s.singles = s.groups[0];
              s.groups.erase(s.groups.begin());
          }},
@@ -193,18 +190,21 @@ TEST_F(SXCDecoderTest, DamagedFilesFailBeforeAnyEvent)
              z[z.size() - 1] ^= 0xFF; // the checksum
              s.compressedStructure = z;
          }},
-        {"structure stream cut", [](SxcFileSpec& s) {
+        {"structure stream cut",
+         [](SxcFileSpec& s) {
              SxcBytes z = SxcDeflate(*s.structure);
              z.resize(z.size() - 3);
              s.compressedStructure = z;
          }},
         {"group member beyond the group's bytes", [](SxcFileSpec& s) { s.groups[1][2].declaredSize = 9; }},
         {"group member smaller than its bytes", [](SxcFileSpec& s) { s.groups[1][2].declaredSize = 2; }},
-        {"directory shorter than its counts", [](SxcFileSpec& s) {
+        {"directory shorter than its counts",
+         [](SxcFileSpec& s) {
              SxcBytes d{2, 0, 0, 0, 0, 0, 0, 0};
              s.directory = d;
          }},
-        {"negative group count", [](SxcFileSpec& s) {
+        {"negative group count",
+         [](SxcFileSpec& s) {
              SxcBytes d{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
              s.directory = d;
          }},

@@ -26,7 +26,8 @@ protected:
         m_scratch.WriteFile("in.xml", xml);
         const std::wstring out = m_scratch.WideJoin("out.sxc");
         std::remove(m_scratch.Join("out.sxc").c_str());
-        const bool ok = (codec != nullptr ? codec : &m_codec)->EncodeFile(m_scratch.WideJoin("in.xml").c_str(), out.c_str());
+        const bool ok =
+            (codec != nullptr ? codec : &m_codec)->EncodeFile(m_scratch.WideJoin("in.xml").c_str(), out.c_str());
         const std::string bytes = ScratchFolder::ReadFile(m_scratch.Join("out.sxc"));
         if (!ok) {
             EXPECT_EQ(bytes, "<missing>") << xml;
@@ -109,7 +110,8 @@ TEST_F(SXCEncoderTest, LargeContainersStandAlone)
     const int32_t dirLength = bytes.I32LE(27 + 12);
     SxcBytes directory(64);
     uLongf size = directory.size();
-    ASSERT_EQ(uncompress(directory.data(), &size, file->data() + dirOffset + 2, static_cast<uLong>(dirLength - 2)), Z_OK);
+    ASSERT_EQ(uncompress(directory.data(), &size, file->data() + dirOffset + 2, static_cast<uLong>(dirLength - 2)),
+              Z_OK);
     const CByteSpan d(directory.data(), size);
     EXPECT_EQ(d.I32LE(0), 1);
     EXPECT_EQ(d.I32LE(4), 1);
@@ -130,7 +132,8 @@ TEST_F(SXCEncoderTest, DocumentsComeBackAsTheyWent)
     const Case cases[] = {
         {"book", kBook, ""},
         {"optional attributes and rating",
-         "<Book id=\"-2147483648\" ratio=\"0.0000001\" lang=\"\"><Title/><Pair>1</Pair><Pair>2</Pair><Rating>5</Rating></Book>",
+         "<Book id=\"-2147483648\" ratio=\"0.0000001\" "
+         "lang=\"\"><Title/><Pair>1</Pair><Pair>2</Pair><Rating>5</Rating></Book>",
          "<Book id=\"-2147483648\" lang=\"\" ratio=\"1e-07\"><Title></Title><Pair>1</Pair><Pair>2</Pair>"
          "<Rating>5</Rating></Book>"},
         {"canonical numbers", "<Book id=\"007\" ratio=\"1.50\" open=\"1\"><Title>t</Title><Pair/><Pair/></Book>",
@@ -148,7 +151,8 @@ TEST_F(SXCEncoderTest, DocumentsComeBackAsTheyWent)
         {"choice member A and the sequence", "<Pick><A>3</A><Q>2.5</Q><R>false</R></Pick>", ""},
         {"all group in another order", "<Any><W>1</W><X>x</X></Any>", ""},
         {"all group complete", "<Any><Y>y</Y><X>x</X><W>-3.5</W></Any>", ""},
-        {"apostrophe and quote", "<Book id=\"1\" lang=\"it's &quot;q&quot;\"><Title>&apos;</Title><Pair/><Pair/></Book>",
+        {"apostrophe and quote",
+         "<Book id=\"1\" lang=\"it's &quot;q&quot;\"><Title>&apos;</Title><Pair/><Pair/></Book>",
          "<Book id=\"1\" lang=\"it&apos;s &quot;q&quot;\"><Title>&apos;</Title><Pair></Pair><Pair></Pair></Book>"},
     };
     for (const Case& c : cases) {

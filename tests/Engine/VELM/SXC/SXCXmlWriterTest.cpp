@@ -109,9 +109,16 @@ TEST(SXCXmlWriterTest, NumberForms)
         const char* text;
     };
     const Case doubles[] = {
-        {100.0, "100"}, {0.25, "0.25"}, {-3.5, "-3.5"}, {1.5, "1.5"}, {2.0, "2"},  {0.0, "0"},
+        {100.0, "100"},
+        {0.25, "0.25"},
+        {-3.5, "-3.5"},
+        {1.5, "1.5"},
+        {2.0, "2"},
+        {0.0, "0"},
         // "%f" would turn these into other numbers.
-        {1e-7, "1e-07"}, {0.1234567, "0.1234567"}, {123456.5, "123456.5"},
+        {1e-7, "1e-07"},
+        {0.1234567, "0.1234567"},
+        {123456.5, "123456.5"},
     };
     for (const Case& c : doubles)
         EXPECT_EQ(CSXCXmlWriter::FormatDouble(c.value), c.text) << c.value;
