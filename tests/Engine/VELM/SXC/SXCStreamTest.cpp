@@ -175,6 +175,24 @@ TEST_F(SXCStreamTest, WriterEncodesEverythingWrittenAtEachFlush)
     EXPECT_EQ(Leftovers(), 0);
 }
 
+TEST_F(SXCStreamTest, TemporaryFilesGoInsideTheFolder)
+{
+    // A folder named without a trailing '/' whose name is so long that a
+    // file name glued to it would exceed what one path component may hold:
+    // only files made inside the folder can be created.
+    const std::string longName(240, 'd');
+    std::filesystem::create_directories(m_scratch.Join(longName));
+    m_temp = m_scratch.WideJoin(longName);
+    SxcBytes bytes = EncodeXml(kBook);
+    IEosStream* reader = nullptr;
+    ASSERT_EQ(OpenReader(bytes, &reader), 0);
+    int result = -1;
+    EXPECT_EQ(ReadAll(reader, &result), kDeclaration + kBook);
+    EXPECT_EQ(result, 0);
+    ReleaseStream(&reader);
+    EXPECT_EQ(Leftovers(), 0);
+}
+
 TEST_F(SXCStreamTest, ConstructionFailures)
 {
     struct Case {
