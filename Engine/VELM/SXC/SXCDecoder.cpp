@@ -188,7 +188,7 @@ bool DecodeRun::LoadValues(ISXCStream* input, int32_t dataLength, int32_t direct
     std::vector<uint8_t> stored;
     if (!ReadExactly(input, dataLength, data) || !ReadExactly(input, 2, prefix))
         return false;
-    if (directoryLength - 2 <= 0 || !ReadExactly(input, directoryLength - 2, stored))
+    if (directoryLength <= 2 || !ReadExactly(input, directoryLength - 2, stored))
         return false;
     m_inputBytes += static_cast<int64_t>(dataLength) + directoryLength;
     std::vector<uint8_t> directory;

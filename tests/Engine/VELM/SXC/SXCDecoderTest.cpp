@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "Engine/VELM/SXC/SXCCodec.h"
@@ -184,6 +185,7 @@ TEST_F(SXCDecoderTest, DamagedFilesFailBeforeAnyEvent)
         {"another schema's file", [](SxcFileSpec& s) { s.id[3] ^= 1; }},
         {"version 2", [](SxcFileSpec& s) { s.version = 2; }},
         {"directory section of 2 bytes", [](SxcFileSpec& s) { s.directoryLength = 2; }},
+        {"directory section of INT32_MIN bytes", [](SxcFileSpec& s) { s.directoryLength = INT32_MIN; }},
         {"damaged structure stream",
          [](SxcFileSpec& s) {
              SxcBytes z = SxcDeflate(*s.structure);
