@@ -3,12 +3,19 @@
 // deflated in a package and bound through the document context into the
 // test support's toy structs; against zlib inflating the same deflated part
 // and libxml2 building and freeing its DOM (xmlReadMemory).
+//
+// BindSxcPart: the same document stored as binary XML, deflated (filter
+// codes 1 and 2), bound through the binary part parser; against the same
+// reference.
 #include <benchmark/benchmark.h>
 
 #include <libxml/parser.h>
 #include <zlib.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -18,6 +25,7 @@
 #include "Engine/VELM/Binding/SaxHandler.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "support/BindToy.h"
+#include "support/BindToySchema.h"
 
 namespace {
 
@@ -131,7 +139,68 @@ void BindXmlPart_ref(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(PartText().size()));
 }
 
+struct SxcPackage {
+    std::unique_ptr<CVPKPackage> package;
+    std::unique_ptr<CXEKDocContext> context;
+    std::filesystem::path schemaFile;
+    bool ok = false;
+};
+
+SxcPackage& BinaryPackage()
+{
+    static SxcPackage bound = [] {
+        SxcPackage b;
+        const std::filesystem::path folder = std::filesystem::temp_directory_path();
+        b.schemaFile = folder / ("orvia-bind-bench-" + std::to_string(getpid()) + ".bsg");
+        const SxcBytes schema = ToyBookSchema().Bytes();
+        std::ofstream(b.schemaFile, std::ios::binary)
+            .write(reinterpret_cast<const char*>(schema.data()), std::streamsize(schema.size()));
+        const std::wstring parent = folder.wstring();
+        const std::wstring resources = parent + L"/";
+        const VPKPackageParams params{parent.c_str(), resources.c_str(), 0, 0, 0};
+        CVPKPackage* made = nullptr;
+        if (CreatePackage(1, &params, &made) != 0)
+            return b;
+        b.package.reset(made);
+        if (b.package->SetSchemaFile(b.schemaFile.wstring().c_str()) != 0 ||
+            b.package->Create(CWideString(), 16, 0x102, 4, 0) != 0)
+            return b;
+        const VPKFilterSpec filters[] = {{1, nullptr}, {2, nullptr}, {255, nullptr}};
+        const std::string& text = PartText();
+        if (b.package->WritePartFromBufferMode3(CWideString(kPartPath), text.data(), int64_t(text.size()), filters, 3,
+                                                false) != 0)
+            return b;
+        b.context = std::make_unique<CXEKDocContext>(L"/tmp");
+        b.context->SetPackage(b.package.get());
+        b.ok = true;
+        return b;
+    }();
+    return bound;
+}
+
+void BindSxcPart_ours(benchmark::State& state)
+{
+    static const ToyBindTree tree;
+    SxcPackage& bound = BinaryPackage();
+    if (!bound.ok) {
+        state.SkipWithError("package not made");
+        return;
+    }
+    for (auto _ : state) {
+        ToyNode root;
+        CXEKSaxHandler handler(tree.Root(), &root, &bound.context->GetDiagLog());
+        if (bound.context->ParsePartDefault(kPartPath, &handler, nullptr) != 0 || root.items.size() != kElements) {
+            state.SkipWithError("part not bound");
+            return;
+        }
+        benchmark::DoNotOptimize(root.items.back());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(PartText().size()));
+}
+
 } // namespace
 
 BENCHMARK(BindXmlPart_ours)->Name("BindXmlPart/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BindXmlPart_ref)->Name("BindXmlPart/ref")->Unit(benchmark::kMillisecond);
+BENCHMARK(BindSxcPart_ours)->Name("BindSxcPart/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BindXmlPart_ref)->Name("BindSxcPart/ref")->Unit(benchmark::kMillisecond);

@@ -34,6 +34,7 @@
 #include "fuzz/PdfValueDrive.h"
 #include "fuzz/StreamDrive.h"
 #include "support/BilevelImage.h"
+#include "support/BindToySchema.h"
 #include "support/CodecIo.h"
 #include "support/EpubBookBuilder.h"
 #include "support/HexBytes.h"
@@ -1422,6 +1423,18 @@ void XmlDomSeeds(SeedFolder& seeds)
     }
 }
 
+// A toy book encoded with the toy's binary schema; empty when refused.
+Bytes ToyEncoded(const std::string& xml)
+{
+    ScratchFolder scratch;
+    CSXCCodec codec;
+    SxcLoadSchema(codec, ToyBookSchema());
+    scratch.WriteFile("toy.xml", xml);
+    if (!codec.EncodeFile(scratch.WideJoin("toy.xml").c_str(), scratch.WideJoin("toy.sxc").c_str()))
+        return Bytes();
+    return Text(ScratchFolder::ReadFile(scratch.Join("toy.sxc")));
+}
+
 void VelmBindSeeds(SeedFolder& seeds)
 {
     const struct {
@@ -1452,6 +1465,31 @@ void VelmBindSeeds(SeedFolder& seeds)
     FuzzInputWriter input;
     input.Byte(1);
     seeds.Add("deep", input.Append(Text(deep)).Bytes());
+    // The binary form: a whole book, and one with the binding's own problems.
+    std::string deepBinary = "<Book version='1'>";
+    for (int i = 0; i < 300; ++i)
+        deepBinary += "<Group label='d'>";
+    for (int i = 0; i < 300; ++i)
+        deepBinary += "</Group>";
+    const struct {
+        const char* label;
+        std::string xml;
+    } binary[] = {
+        {"binary-book", list[0].part},
+        {"binary-problems", "<Book version='1'><Meta><Author>A</Author></Meta><Meta><Author>B</Author></Meta>"
+                            "<Item id='-1' visible='false'>x</Item><Item id='4' old='o' size='1e300'/><Legacy/></Book>"},
+        {"binary-deep", deepBinary + "</Book>"},
+    };
+    for (const auto& b : binary) {
+        const Bytes encoded = ToyEncoded(b.xml);
+        if (encoded.empty()) {
+            std::fprintf(stderr, "velm_bind: the %s seed was refused by the encoder\n", b.label);
+            continue;
+        }
+        FuzzInputWriter drive;
+        drive.Byte(9);
+        seeds.Add(b.label, drive.Append(encoded).Bytes());
+    }
 }
 
 // The binary XML targets: documents of the test schemas, as XML and encoded.

@@ -1,9 +1,11 @@
 // The VELM binding road over hostile parts: the input is bound into the toy
 // schema of the test support (every functor role and both hook forms) as an
 // XML part through the Expat adapter, once straight from memory and once
-// through a document context from a deflated part of a package. A drive
-// byte comes first: bit 0 the diagnostics log on, bit 1 the toy items'
-// start hook refuses, bit 2 the package road; the rest is the part.
+// through a document context from a deflated part of a package, or as a
+// binary XML part through the binary part parser against the toy's binary
+// schema. A drive byte comes first: bit 0 the diagnostics log on, bit 1 the
+// toy items' start hook refuses, bit 2 the package road, bit 3 the binary
+// form (instead of the XML roads); the rest is the part.
 //
 // Malformed or hostile parts end with a code, never a crash or a leak: the
 // objects made while binding are all handed on or destroyed, the log holds
@@ -15,11 +17,13 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/ExpatPartParser.h"
 #include "Engine/VELM/Binding/SaxHandler.h"
+#include "Engine/VELM/Document/BinaryPartParser.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
 #include "support/BindToy.h"
+#include "support/BindToySchema.h"
 
 namespace {
 
@@ -99,6 +103,39 @@ void BindFromPackage(const uint8_t* data, size_t size, bool logOn)
     CheckLog(context.GetDiagLog(), logOn);
 }
 
+// One parser holding the toy's binary schema for the whole process.
+CXEKBinaryPartParser& BinaryParser()
+{
+    static std::unique_ptr<CXEKBinaryPartParser> parser = [] {
+        const std::string path = FuzzScratchPath("toy.bsg");
+        const SxcBytes schema = ToyBookSchema().Bytes();
+        FUZZ_CHECK(WriteFuzzFile(path, schema.data(), schema.size()));
+        std::unique_ptr<CXEKBinaryPartParser> made(CXEKBinaryPartParser::CreateFromPath(WidePath(path).c_str()));
+        FUZZ_CHECK(made != nullptr && made->GetSchemaRecord() != nullptr);
+        return made;
+    }();
+    return *parser;
+}
+
+void BindBinary(const uint8_t* data, size_t size, bool logOn, bool refuse)
+{
+    CXEKDiagLog log;
+    log.enabled = logOn;
+    {
+        ToyNode root;
+        root.refuseItems = refuse;
+        CXEKSaxHandler handler(Tree().Root(), &root, &log);
+        CXEKBinaryPartParser& parser = BinaryParser();
+        parser.SetHandler(&handler);
+        const int result = parser.ParseBuffer(data, int64_t(size));
+        parser.SetHandler(nullptr);
+        FUZZ_CHECK(result == 0 || result == 5 || result == 8 || result > 10000);
+        FUZZ_CHECK(handler.GetDepth() <= kXEKMaxElementDepth);
+    }
+    FUZZ_CHECK(ToyLiveObjects() == 0);
+    CheckLog(log, logOn);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -106,6 +143,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzInput input(data, size);
     const uint8_t drive = input.Byte();
     const bool logOn = (drive & 1) != 0;
+    if ((drive & 8) != 0) {
+        BindBinary(input.Rest(), input.Left(), logOn, (drive & 2) != 0);
+        return 0;
+    }
     BindFromMemory(input.Rest(), input.Left(), logOn, (drive & 2) != 0);
     if ((drive & 4) != 0)
         BindFromPackage(input.Rest(), input.Left(), logOn);

@@ -1,5 +1,6 @@
 // The part loader and the part writers of the document context.
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -10,7 +11,9 @@
 #include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/ExpatPartParser.h"
+#include "Engine/VELM/Document/BinaryPartParser.h"
 #include "Engine/VELM/Package/VPKPackage.h"
+#include "Engine/VELM/SXC/XEKStreamWrapper.h"
 #include "Engine/VELM/XML/XMLDOMDocument.h"
 
 using EngineResult::Location;
@@ -23,7 +26,11 @@ constexpr int kParseOpenFailed = Location(kFile, 100);
 constexpr int kParseNoStream = Location(kFile, 101);
 constexpr int kParseStreamOpenFailed = Location(kFile, 102);
 constexpr int kParseFailed = Location(kFile, 103);
-constexpr int kParseBinaryUnsupported = Location(kFile, 104);
+constexpr int kParseSchemaNoStream = Location(kFile, 105);
+constexpr int kParseSchemaOpenFailed = Location(kFile, 106);
+
+// The identifier of a binary schema.
+constexpr size_t kXEKSchemaRecordSize = 16;
 constexpr int kReadNoPackage = Location(kFile, 110);
 constexpr int kReadOpenFailed = Location(kFile, 111);
 constexpr int kReadStreamOpenFailed = Location(kFile, 112);
@@ -62,11 +69,47 @@ bool IsEmptyPath(const wchar_t* path) { return path == nullptr || *path == 0; }
 
 } // namespace
 
-int CXEKDocContext::MakeBinaryParser(std::unique_ptr<IXEKPartParser>*)
+int CXEKDocContext::MakeBinaryParser(std::unique_ptr<IXEKPartParser>* out)
 {
-    // Binary parts are decoded against the package's SXC schema, which this
-    // build cannot read yet.
-    return kParseBinaryUnsupported;
+    // Every binary part after the first is decoded with the schema the
+    // first one fixed.
+    if (m_schemaRecord != nullptr) {
+        out->reset(CXEKBinaryPartParser::CreateFromCachedSchema(m_schemaRecord.get()));
+        return *out != nullptr ? EngineResult::kOk : EngineResult::kOutOfMemory;
+    }
+    std::unique_ptr<CXEKBinaryPartParser> parser;
+    VPKPartRequest request{255, nullptr};
+    IEosStream* schema = nullptr;
+    if (m_sourcePackage->OpenPartStream(CWideString(kXEKSchemaPartPath), &schema, 0, &request, false) ==
+        EngineResult::kOk) {
+        if (schema == nullptr)
+            return kParseSchemaNoStream;
+        const int opened = schema->Open(kEosOpenRead);
+        if (opened != EngineResult::kOk) {
+            schema->Close();
+            return Propagate(opened, kParseSchemaOpenFailed);
+        }
+        CXEKStreamWrapper wrapper(schema);
+        parser.reset(CXEKBinaryPartParser::CreateFromStream(&wrapper));
+        schema->Close();
+    } else {
+        if (m_schemaFilePath.IsEmpty()) {
+            CWideString path;
+            if (m_sourcePackage->GetSchemaPath(path) == EngineResult::kOk)
+                m_schemaFilePath = path;
+        }
+        parser.reset(CXEKBinaryPartParser::CreateFromPath(m_schemaFilePath.GetString()));
+    }
+    if (parser == nullptr)
+        return EngineResult::kOutOfMemory;
+    if (const uint8_t* record = parser->GetSchemaRecord()) {
+        m_schemaRecord.reset(new (std::nothrow) uint8_t[kXEKSchemaRecordSize]);
+        if (m_schemaRecord == nullptr)
+            return EngineResult::kOutOfMemory;
+        std::memcpy(m_schemaRecord.get(), record, kXEKSchemaRecordSize);
+    }
+    out->reset(parser.release());
+    return EngineResult::kOk;
 }
 
 int CXEKDocContext::ParsePart(const wchar_t* partPath, const CXEKPartKey& key, CXEKSaxEvents* handler,
@@ -87,7 +130,6 @@ int CXEKDocContext::ParsePart(const wchar_t* partPath, const CXEKPartKey& key, C
         if (request.code == 1) {
             result = MakeBinaryParser(&parser);
             if (result != EngineResult::kOk) {
-                m_diagLog.FatalWithText(XEKDiagCode::kGenericParse, nullptr, partPath);
                 stream->Close();
                 return result;
             }

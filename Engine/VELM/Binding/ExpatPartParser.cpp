@@ -8,7 +8,6 @@
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/Stream/IEosStream.h"
-#include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/Binding/SaxHandler.h"
 
@@ -250,22 +249,5 @@ int CXEKExpatPartParser::ParseWrappedStream(ISXCStream*) { return EngineResult::
 
 int CXEKExpatPartParser::ParseBuffer(const void* data, int64_t size)
 {
-    if (data == nullptr || size <= 0)
-        return EngineResult::kInvalidArgument;
-    EosMemoryStreamParam param{const_cast<void*>(data), size, size};
-    IEosStream* stream = nullptr;
-    const int created = CreateStream(&stream, kEosStreamMemory, &param, kEosOpenNone);
-    if (created != EngineResult::kOk || stream == nullptr) {
-        ReleaseStream(&stream);
-        return created == EngineResult::kOk ? EngineResult::kOutOfMemory : Propagate(created, kBufferCreateFailed);
-    }
-    int result = stream->Open(kEosOpenRead);
-    if (result != EngineResult::kOk) {
-        ReleaseStream(&stream);
-        return Propagate(result, kBufferOpenFailed);
-    }
-    result = Propagate(ParseStream(stream), kBufferParseFailed);
-    stream->Close();
-    ReleaseStream(&stream);
-    return result;
+    return ParseBufferAsStream(*this, data, size, {kBufferCreateFailed, kBufferOpenFailed, kBufferParseFailed});
 }

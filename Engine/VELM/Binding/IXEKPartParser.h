@@ -23,3 +23,16 @@ public:
     virtual int ParseWrappedStream(ISXCStream* stream) = 0;
     virtual int ParseBuffer(const void* data, int64_t size) = 0;
 };
+
+// Where ParseBufferAsStream reports a step that answered 1.
+struct XEKParseBufferLocations {
+    int create;
+    int open;
+    int parse;
+};
+
+// The bytes as a memory stream opened for reading, given to the parser's
+// ParseStream: 5 for missing data or a size of 0 or less; 8 without a
+// stream; otherwise the steps' codes, 1 becoming the step's location.
+int ParseBufferAsStream(IXEKPartParser& parser, const void* data, int64_t size,
+                        const XEKParseBufferLocations& locations);
