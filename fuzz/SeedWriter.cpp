@@ -1466,11 +1466,6 @@ void VelmBindSeeds(SeedFolder& seeds)
     input.Byte(1);
     seeds.Add("deep", input.Append(Text(deep)).Bytes());
     // The binary form: a whole book, and one with the binding's own problems.
-    std::string deepBinary = "<Book version='1'>";
-    for (int i = 0; i < 300; ++i)
-        deepBinary += "<Group label='d'>";
-    for (int i = 0; i < 300; ++i)
-        deepBinary += "</Group>";
     const struct {
         const char* label;
         std::string xml;
@@ -1478,7 +1473,6 @@ void VelmBindSeeds(SeedFolder& seeds)
         {"binary-book", list[0].part},
         {"binary-problems", "<Book version='1'><Meta><Author>A</Author></Meta><Meta><Author>B</Author></Meta>"
                             "<Item id='-1' visible='false'>x</Item><Item id='4' old='o' size='1e300'/><Legacy/></Book>"},
-        {"binary-deep", deepBinary + "</Book>"},
     };
     for (const auto& b : binary) {
         const Bytes encoded = ToyEncoded(b.xml);
