@@ -97,24 +97,30 @@ BoundPackage& Package()
     return bound;
 }
 
-void BindXmlPart_ours(benchmark::State& state)
+// Binds the part through the context into toy structs, once per iteration.
+void BindThroughContext(benchmark::State& state, bool ready, CXEKDocContext* context)
 {
     static const ToyBindTree tree;
-    BoundPackage& bound = Package();
-    if (!bound.ok) {
+    if (!ready) {
         state.SkipWithError("package not made");
         return;
     }
     for (auto _ : state) {
         ToyNode root;
-        CXEKSaxHandler handler(tree.Root(), &root, &bound.context->GetDiagLog());
-        if (bound.context->ParsePartDefault(kPartPath, &handler, nullptr) != 0 || root.items.size() != kElements) {
+        CXEKSaxHandler handler(tree.Root(), &root, &context->GetDiagLog());
+        if (context->ParsePartDefault(kPartPath, &handler, nullptr) != 0 || root.items.size() != kElements) {
             state.SkipWithError("part not bound");
             return;
         }
         benchmark::DoNotOptimize(root.items.back());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(PartText().size()));
+}
+
+void BindXmlPart_ours(benchmark::State& state)
+{
+    BoundPackage& bound = Package();
+    BindThroughContext(state, bound.ok, bound.context.get());
 }
 
 void BindXmlPart_ref(benchmark::State& state)
@@ -180,22 +186,8 @@ SxcPackage& BinaryPackage()
 
 void BindSxcPart_ours(benchmark::State& state)
 {
-    static const ToyBindTree tree;
     SxcPackage& bound = BinaryPackage();
-    if (!bound.ok) {
-        state.SkipWithError("package not made");
-        return;
-    }
-    for (auto _ : state) {
-        ToyNode root;
-        CXEKSaxHandler handler(tree.Root(), &root, &bound.context->GetDiagLog());
-        if (bound.context->ParsePartDefault(kPartPath, &handler, nullptr) != 0 || root.items.size() != kElements) {
-            state.SkipWithError("part not bound");
-            return;
-        }
-        benchmark::DoNotOptimize(root.items.back());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(PartText().size()));
+    BindThroughContext(state, bound.ok, bound.context.get());
 }
 
 } // namespace

@@ -47,7 +47,8 @@ void CheckLog(CXEKDiagLog& log, bool enabled)
     }
 }
 
-void BindFromMemory(const uint8_t* data, size_t size, bool logOn, bool refuse)
+// The part from memory through the parser into the toy tree.
+void BindWith(IXEKPartParser& parser, const uint8_t* data, size_t size, bool logOn, bool refuse)
 {
     CXEKDiagLog log;
     log.enabled = logOn;
@@ -55,9 +56,9 @@ void BindFromMemory(const uint8_t* data, size_t size, bool logOn, bool refuse)
         ToyNode root;
         root.refuseItems = refuse;
         CXEKSaxHandler handler(Tree().Root(), &root, &log);
-        CXEKExpatPartParser parser;
         parser.SetHandler(&handler);
         const int result = parser.ParseBuffer(data, int64_t(size));
+        parser.SetHandler(nullptr);
         FUZZ_CHECK(result == 0 || result == 5 || result == 8 || result > 10000);
         FUZZ_CHECK(handler.GetDepth() <= kXEKMaxElementDepth);
     }
@@ -117,24 +118,6 @@ CXEKBinaryPartParser& BinaryParser()
     return *parser;
 }
 
-void BindBinary(const uint8_t* data, size_t size, bool logOn, bool refuse)
-{
-    CXEKDiagLog log;
-    log.enabled = logOn;
-    {
-        ToyNode root;
-        root.refuseItems = refuse;
-        CXEKSaxHandler handler(Tree().Root(), &root, &log);
-        CXEKBinaryPartParser& parser = BinaryParser();
-        parser.SetHandler(&handler);
-        const int result = parser.ParseBuffer(data, int64_t(size));
-        parser.SetHandler(nullptr);
-        FUZZ_CHECK(result == 0 || result == 5 || result == 8 || result > 10000);
-        FUZZ_CHECK(handler.GetDepth() <= kXEKMaxElementDepth);
-    }
-    FUZZ_CHECK(ToyLiveObjects() == 0);
-    CheckLog(log, logOn);
-}
 
 } // namespace
 
@@ -144,10 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t drive = input.Byte();
     const bool logOn = (drive & 1) != 0;
     if ((drive & 8) != 0) {
-        BindBinary(input.Rest(), input.Left(), logOn, (drive & 2) != 0);
+        BindWith(BinaryParser(), input.Rest(), input.Left(), logOn, (drive & 2) != 0);
         return 0;
     }
-    BindFromMemory(input.Rest(), input.Left(), logOn, (drive & 2) != 0);
+    CXEKExpatPartParser parser;
+    BindWith(parser, input.Rest(), input.Left(), logOn, (drive & 2) != 0);
     if ((drive & 4) != 0)
         BindFromPackage(input.Rest(), input.Left(), logOn);
     return 0;
