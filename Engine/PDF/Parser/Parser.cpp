@@ -536,6 +536,9 @@ bool CDPKParser::ReadEncrypt() { return m_security.ReadEncrypt(m_trailer, m_stre
 
 bool CDPKParser::Authenticate(const uint8_t* password, int length)
 {
+    // A file without an Encrypt dictionary needs no password.
+    if (m_opened && !m_security.IsEncryptPresent())
+        return true;
     if (!m_opened || !m_security.IsStandardHandler())
         return false;
     const bool accepted = m_security.Authenticate(password, length);
@@ -547,6 +550,8 @@ bool CDPKParser::Authenticate(const uint8_t* password, int length)
 
 bool CDPKParser::AuthenticateWithCallback(void* context)
 {
+    if (m_opened && !m_security.IsEncryptPresent())
+        return true;
     if (!m_opened || !m_security.IsStandardHandler()) {
         m_ok = false;
         return false;

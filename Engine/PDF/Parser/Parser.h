@@ -110,8 +110,9 @@ public:
     void Release();
 
     // True when password (length bytes, used as given) opens the file as user
-    // or owner. Objects loaded before are read again, decrypted. A failed
-    // check leaves the file closed (IsOk false) until a password succeeds.
+    // or owner (and for a file without an Encrypt dictionary). Objects loaded
+    // before are read again, decrypted. A failed check leaves the file closed
+    // (IsOk false) until a password succeeds.
     bool Authenticate(const uint8_t* password, int length);
     // The empty password, then the engine's password provider (context is
     // handed to it); false closes the file (IsOk false).

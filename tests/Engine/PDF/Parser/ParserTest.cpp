@@ -115,6 +115,10 @@ TEST_F(ParserTest, ClassicFileOpensAndLoadsObjects)
     EXPECT_EQ(f.parser.GetIDString(0), "AB");
     EXPECT_EQ(f.parser.GetIDBytes(0), std::string("AB\0C", 4));
     EXPECT_EQ(f.parser.GetIDString(1), "XYZ");
+    // Nothing to authenticate: any password, or none, leaves it open.
+    EXPECT_TRUE(f.Authenticate("anything"));
+    EXPECT_TRUE(f.parser.AuthenticateWithCallback(nullptr));
+    EXPECT_TRUE(f.parser.IsOk());
 }
 
 TEST_F(ParserTest, IdentifierNeedsTwoElements)
@@ -524,6 +528,27 @@ TEST_F(ParserTest, HybridFileFillsUnsetEntriesFromItsStream)
     EXPECT_EQ(StringOf(title), "Report");
 }
 
+TEST_F(ParserTest, XrefStmChainLoopEnds)
+{
+    // The table's XRefStm names a stream whose Prev is the stream itself.
+    PdfFileBuilder b;
+    AddDocument(b);
+    b.ObjectStream(7, {{6, "(six)"}});
+    std::vector<PdfFileBuilder::Row> rows(9, PdfFileBuilder::Row{0, 0, 0});
+    rows[6] = {2, 7, 0};
+    rows[7] = {1, b.Offset(7), 0};
+    const int64_t stm = b.XrefStream(8, rows, {1, 4, 2}, "/Size 9/Prev 0000000000");
+    const int64_t x = b.XrefTable(b.Entries(9), {{0, 6}});
+    b.Trailer("/Size 9/Root 1 0 R/XRefStm " + std::to_string(stm));
+    b.StartXref(x);
+    std::string text = b.Text();
+    PatchNumber(text, "/Prev ", stm);
+    PdfOpenedFile f(std::vector<uint8_t>(text.begin(), text.end()));
+    ASSERT_TRUE(f.parser.IsOk());
+    EXPECT_TRUE(ReadFromTable(f.parser));
+    EXPECT_EQ(StringOf(f.Load(6)), "six");
+}
+
 TEST_F(ParserTest, HybridStreamEntriesFillTheTablesGaps)
 {
     PdfFileBuilder b;
@@ -709,7 +734,8 @@ TEST_F(ParserTest, FileCutBeforeItsTrailerTakesTheLastCatalog)
 // first, then a hint stream whose page offset header has items 1 and 3 of 2
 // and the differences 1 and 0, and whose shared object header at S holds
 // 40, 5000, 2, 7.
-std::vector<uint8_t> LinearizedFile(std::string entries, bool fixLength = true, int padding = 0)
+std::vector<uint8_t> LinearizedFile(std::string entries, bool fixLength = true, int padding = 0,
+                                    uint32_t differenceBits = 2)
 {
     PdfFileBuilder b;
     if (padding > 0)
@@ -723,7 +749,7 @@ std::vector<uint8_t> LinearizedFile(std::string entries, bool fixLength = true, 
     std::vector<std::pair<uint32_t, int>> fields;
     const int widths[13] = {32, 32, 16, 32, 16, 32, 16, 32, 16, 16, 16, 16, 16};
     for (int i = 0; i < 13; ++i)
-        fields.push_back({i == 0 || i == 2 ? 2u : 0u, widths[i]});
+        fields.push_back({i == 0 ? 2u : (i == 2 ? differenceBits : 0u), widths[i]});
     fields.push_back({1, 2});
     fields.push_back({0, 2});
     std::string data = PdfFileBuilder::Bits(fields);
@@ -770,6 +796,7 @@ TEST_F(ParserTest, LinearizationAndHintTable)
         {"hint offset of no object", LinearizedFile("/Linearized 1/H[77 140]/O 9/E 5000/N 3"), true},
         {"pages beyond the table", LinearizedFile("/Linearized 1/H[HINT 140]/O 9/E 5000/N 99999"), true},
         {"no E", LinearizedFile("/Linearized 1/H[HINT 140]/O 9/N 3"), true},
+        {"differences wider than 32 bits", LinearizedFile(entries, true, 0, 40), true},
     };
     for (const auto& c : cases) {
         PdfOpenedFile f(c.bytes);
