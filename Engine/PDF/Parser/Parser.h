@@ -83,8 +83,9 @@ public:
     // least one byte wherever it is stored.
     static constexpr int32_t kMaxObjectNumber = 8388607;
     // Objects loading objects (a stream's Length, an object stream) nest at
-    // most this deep.
-    static constexpr int kMaxLoadDepth = 64;
+    // most this deep: each level may hold a value nested 256 deep on the
+    // stack, and no sound file needs more than three.
+    static constexpr int kMaxLoadDepth = 16;
     // Cross-reference stream fields are at most this wide.
     static constexpr int32_t kMaxFieldWidth = 8;
 

@@ -609,6 +609,26 @@ TEST_F(ParserTest, LoadingFollowsTheTable)
     }
 }
 
+TEST_F(ParserTest, LoadsNestOnlySoDeep)
+{
+    // Each stream's Length is the next stream, the last one's a number:
+    // loading the first nests a load per stream, as deep as the file likes,
+    // and ends at the nesting bound instead of the stack's end.
+    PdfFileBuilder b;
+    b.Object(1, "<</Type/Catalog>>");
+    const int count = 40;
+    for (int i = 2; i < 2 + count; ++i)
+        b.Object(i, "<</Length " + std::to_string(i + 1) + " 0 R>>stream\nx\nendstream");
+    b.Object(2 + count, "1");
+    const int64_t x = b.XrefTable(3 + count);
+    b.Trailer("/Size " + std::to_string(3 + count) + "/Root 1 0 R");
+    b.StartXref(x);
+    PdfOpenedFile f(b.Bytes());
+    ASSERT_TRUE(f.parser.IsOk());
+    EXPECT_FALSE(f.Load(2).IsStream());
+    EXPECT_TRUE(f.Load(1 + count).IsStream());
+}
+
 TEST_F(ParserTest, DocumentInformation)
 {
     PdfFileBuilder b;
