@@ -62,6 +62,7 @@ CDPKSyntaxReader::CDPKSyntaxReader(CDPKParser& owner, CDPKByteStream* source) { 
 
 void CDPKSyntaxReader::Start(CDPKParser& owner, CDPKByteStream* source)
 {
+    m_owner = &owner;
     m_source = source;
     if (m_source == nullptr)
         return;
@@ -83,6 +84,16 @@ CDPKSyntaxReader::~CDPKSyntaxReader()
         m_source->Restore();
         m_source->Release();
     }
+}
+
+bool CDPKSyntaxReader::Restart(int32_t offset)
+{
+    if (m_lexer == nullptr)
+        return false;
+    delete m_objects;
+    m_lexer->Seek(offset);
+    m_objects = CDPKObjectParser::Create(m_owner, m_lexer);
+    return m_objects != nullptr;
 }
 
 bool CDPKSyntaxReader::ReadHeader(int& number, int& generation)
@@ -176,6 +187,10 @@ void CDPKParser::Release()
     m_hasID = false;
     m_pageObjects.clear();
     m_visitedSections.clear();
+    for (CDPKSyntaxReader* reader : m_readers)
+        delete reader;
+    m_readers.clear();
+    m_readersInUse = 0;
     m_loading.clear();
     m_ok = false;
     m_opened = false;

@@ -32,6 +32,7 @@ class CDPKLexer;
 class CDPKNamePool;
 class CDPKObjectParser;
 class CDPKRawStream;
+class CDPKSyntaxReader;
 
 // One entry of the cross-reference table, indexed by object number.
 struct DPKXrefEntry {
@@ -244,6 +245,10 @@ private:
     // load again decrypted (the Encrypt dictionary stays as read).
     void DropObjectsLoadedBeforeDecryption();
 
+    // The indirect object the reader stands at (its header next), decrypted
+    // once a password was accepted; out stays null without a header.
+    void ParseIndirect(CDPKValue& out, CDPKSyntaxReader& reader, int32_t offset, int32_t length);
+
     int InfoString(DPKDocInfo& record, const CDPKDict& info, const char* key, int slot);
 
     // Where the object loads in progress stand: a load of one of them again
@@ -284,5 +289,10 @@ private:
     CDPKValue m_xrefStream;
     std::vector<int32_t> m_visitedSections;
     std::vector<int32_t> m_loading;
+    // Readers over the whole file kept for object loads, one per level of
+    // loads in progress (a load may need another, a stream its Length):
+    // most objects are parsed without making a window and a lexer.
+    std::vector<CDPKSyntaxReader*> m_readers;
+    size_t m_readersInUse = 0;
     int32_t m_filterIds[kFilterIdCount + 1];
 };
