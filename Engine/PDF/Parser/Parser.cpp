@@ -242,6 +242,10 @@ void CDPKParser::Parse(CDPKByteStream* stream, int cacheStreams)
             m_ok = Reconstruct();
         }
     } else {
+        // A trailer without Root may have named a Size: the rebuilt table
+        // has its own.
+        m_table.clear();
+        m_size = 0;
         m_ok = Reconstruct();
     }
     if (!m_ok)

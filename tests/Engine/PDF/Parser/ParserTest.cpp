@@ -273,6 +273,24 @@ TEST_F(ParserTest, DamagedTablesAreRebuilt)
     }
 }
 
+TEST_F(ParserTest, RebuiltTableHasItsOwnSize)
+{
+    // The trailer at "startxref" names a Size but no Root; the rebuilt
+    // table is as long as the objects found, and every entry below its Size
+    // is there.
+    PdfFileBuilder b;
+    AddDocument(b);
+    const int64_t x = b.XrefTable(6);
+    b.Trailer("/Size 50");
+    b.Raw("trailer\n<</Root 1 0 R>>\n");
+    b.StartXref(x);
+    PdfOpenedFile f(b.Bytes());
+    ASSERT_TRUE(f.parser.IsOk());
+    EXPECT_EQ(f.parser.GetSize(), 6);
+    for (int32_t n = 0; n < f.parser.GetSize(); ++n)
+        EXPECT_NE(f.parser.GetXrefEntry(n), nullptr) << n;
+}
+
 TEST_F(ParserTest, SizeIsBoundedByTheFile)
 {
     PdfFileBuilder b;
