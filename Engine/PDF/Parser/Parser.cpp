@@ -514,7 +514,7 @@ int CDPKParser::ReadXrefTable(int32_t offset)
         if (count < 0)
             return -1;
         skipWhiteSpace();
-        const int64_t end = std::min<int64_t>(first + count, m_size);
+        const int64_t end = std::min<int64_t>(first + count, TableLimit());
         for (int64_t i = first; i < end; ++i) {
             for (char& byte : entry) {
                 const int next = m_stream->NextByte();

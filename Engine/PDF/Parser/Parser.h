@@ -216,6 +216,8 @@ private:
     bool SetSizeFrom(int32_t size);
     // The bound of object numbers for this file.
     int32_t MaxTableSize() const;
+    // The entries that may be indexed: Size, and never beyond the table.
+    int32_t TableLimit() const { return m_size < int32_t(m_table.size()) ? m_size : int32_t(m_table.size()); }
     // Marks offset as read; false when a section there was read before.
     bool FirstVisit(int32_t offset);
 
