@@ -28,6 +28,7 @@
 class CDPKByteStream;
 class CDPKCryptFilter;
 class CDPKDict;
+class CDPKDoc;
 class CDPKLexer;
 class CDPKNamePool;
 class CDPKObjectParser;
@@ -162,6 +163,9 @@ public:
     int32_t GetFirstSharedObjectNumber() const { return m_firstSharedObject; }
     int32_t GetFirstSharedObjectOffset() const { return m_firstSharedOffset; }
     int32_t GetSharedEntries() const { return m_sharedTotal; }
+    // The document that opened the file, set by it after a successful open.
+    void SetDocument(CDPKDoc* document) { m_document = document; }
+    CDPKDoc* GetDocument() const { return m_document; }
     // Entry number of the table; null outside it.
     const DPKXrefEntry* GetXrefEntry(int32_t number) const;
     const CDPKSecurityHandler& GetSecurityHandler() const { return m_security; }
@@ -260,6 +264,7 @@ private:
     CDPKValue m_trailer;
     CDPKValue m_streamTrailer;
     CDPKNamePool* m_namePool = nullptr; // one reference
+    CDPKDoc* m_document = nullptr;      // not owned
     bool m_linearized = false;
     CDPKValue m_linearizationDict;
     int32_t m_hintOffset = 0;
