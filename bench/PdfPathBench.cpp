@@ -5,6 +5,8 @@
 // every path, brush and pen inside the timed loop.
 #include <benchmark/benchmark.h>
 
+#include "BenchRandom.h"
+
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -27,16 +29,6 @@ constexpr int kPageWidth = 1536;
 constexpr int kPageHeight = 2048;
 constexpr int kPoints = 10;
 
-struct Random {
-    uint32_t seed;
-    uint32_t Next()
-    {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 8;
-    }
-    double Uniform(double lo, double hi) { return lo + (hi - lo) * (Next() % 65536) / 65535.0; }
-};
-
 // A closed figure in page space (y up): a move, then line, curve, line,
 // curve around a centre.
 struct Shape {
@@ -51,7 +43,7 @@ const std::vector<Shape>& Shapes()
 {
     static const std::vector<Shape> shapes = [] {
         std::vector<Shape> out(10000);
-        Random r{19};
+        BenchRandom r{19};
         for (size_t n = 0; n < out.size(); ++n) {
             Shape& s = out[n];
             const double cx = r.Uniform(30, kPageWidth - 30), cy = r.Uniform(30, kPageHeight - 30);

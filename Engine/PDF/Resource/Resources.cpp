@@ -59,7 +59,7 @@ void CDPKResources::GetCategoryDict(CDPKValue& out, int category) const
         out = m_categories[category];
 }
 
-void CDPKResources::Lookup(CDPKValue& out, int category, const char* name) const
+void CDPKResources::Walk(CDPKValue& out, int category, const char* name, bool references) const
 {
     out.SetNone();
     if (category < 0 || category >= kDPKResCategoryCount || name == nullptr)
@@ -69,31 +69,22 @@ void CDPKResources::Lookup(CDPKValue& out, int category, const char* name) const
         if (dict == nullptr)
             continue;
         CDPKValue entry;
-        dict->GetByName(entry, name);
-        if (!entry.IsNull() && !entry.IsNone()) {
+        if (references)
+            dict->GetRawByName(entry, name);
+        else
+            dict->GetByName(entry, name);
+        // A PDF null counts as missing; so does a direct entry when a
+        // reference is wanted.
+        if (references ? entry.IsRef() : !entry.IsNull() && !entry.IsNone()) {
             out = entry;
             return;
         }
     }
 }
 
-void CDPKResources::LookupRef(CDPKValue& out, int category, const char* name) const
-{
-    out.SetNone();
-    if (category < 0 || category >= kDPKResCategoryCount || name == nullptr)
-        return;
-    for (const CDPKResources* level = this; level != nullptr; level = level->m_parent) {
-        CDPKDict* dict = level->m_categories[category].GetDict();
-        if (dict == nullptr)
-            continue;
-        CDPKValue entry;
-        dict->GetRawByName(entry, name);
-        if (entry.IsRef()) {
-            out = entry;
-            return;
-        }
-    }
-}
+void CDPKResources::Lookup(CDPKValue& out, int category, const char* name) const { Walk(out, category, name, false); }
+
+void CDPKResources::LookupRef(CDPKValue& out, int category, const char* name) const { Walk(out, category, name, true); }
 
 CDPKColorSpace* CDPKResources::GetColorSpace(const char* name)
 {

@@ -63,6 +63,10 @@ public:
     bool GetSkipImages() const { return m_skipImages; }
 
 private:
+    // The first entry under name along the chain: resolved and not null, or
+    // with references set an indirect reference.
+    void Walk(CDPKValue& out, int category, const char* name, bool references) const;
+
     CDPKValue m_categories[kDPKResCategoryCount];
     void* m_document = nullptr;
     CDPKValue m_resources;

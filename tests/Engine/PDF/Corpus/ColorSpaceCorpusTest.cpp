@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "Engine/Base/Crypto/Base64Codec.h"
 #include "Engine/PDF/Graphics/ColorSpace.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Resource/ResourceCache.h"
@@ -23,19 +22,6 @@
 namespace {
 
 using Json = nlohmann::json;
-
-std::vector<uint8_t> FromBase64(const std::string& text)
-{
-    if (text.empty())
-        return {};
-    unsigned char* out = nullptr;
-    int length = 0;
-    if (CBase64Codec().Decode(text.c_str(), int(text.size()), &out, &length) != 0)
-        return {};
-    std::vector<uint8_t> bytes(out, out + length);
-    delete[] out;
-    return bytes;
-}
 
 // Every object of qpdf's view into the document double; the trailer comes
 // back.
@@ -55,7 +41,7 @@ CDPKValue PutAllObjects(const Json& objects, CPdfDocumentDouble& doc)
         if (object.contains("stream")) {
             CDPKValue dict;
             PdfValueFromQpdfJson(dict, object["stream"]["dict"], doc);
-            value = PdfStreamOf(dict, FromBase64(object["stream"].value("data", "")));
+            value = PdfStreamOf(dict, QpdfStreamBytes(object["stream"].value("data", "")));
         } else if (object.contains("value")) {
             PdfValueFromQpdfJson(value, object["value"], doc);
         }
