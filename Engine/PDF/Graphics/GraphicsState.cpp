@@ -297,6 +297,8 @@ void CDPKGState::SetDash(const double* values, int count, double phase)
     styleChanged = 1;
 }
 
+// The one place where a state takes and drops its font reference. Fonts do
+// not carry a count yet, so the state holds its font uncounted.
 void CDPKGState::RetainFont(CDPKFont*) {}
 
 void CDPKGState::ReleaseFont(CDPKFont*) {}

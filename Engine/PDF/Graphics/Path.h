@@ -66,9 +66,11 @@ public:
     // min x, min y, max x, max y of the box into left, top, right, bottom.
     void GetBBox(DPKRect* rect, CDPKGState* state) override;
 
-    // Appends one segment of the kind with its coordinates (x, y for m and l;
-    // three points for c; two for v and y; x, y, width, height for re; none
-    // for h; none for a kind above 6).
+    // Appends one segment of the kind with its operands in the operator's
+    // order, from the first parameter on: x, y for m and l; three points for
+    // c; two points for v and y (so the end point is the second); x, y,
+    // width, height for re; none for h or a kind above 6. A rectangle enters
+    // the box with its corners.
     void AddSegment(int kind, double x1 = 0, double y1 = 0, double x2 = 0, double y2 = 0, double x3 = 0, double y3 = 0);
 
     // Written by the interpreter's painting operator before Draw.

@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Base/DoubleRect.h"
 #include "Engine/PDF/Graphics/ClipMask.h"
 #include "Engine/PDF/Graphics/ColorSpace.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/Render/Device/DrawBrush.h"
 #include "Engine/Render/Device/DrawCanvas.h"
 #include "Engine/Render/Device/PDFDrawDevice.h"
 #include "support/PixelTarget.h"
@@ -651,4 +653,99 @@ TEST(PathTest, DrawNeedsADeviceAndAState)
     EXPECT_EQ(page.target.Count(kWhite), 100);
     EXPECT_EQ(path->Draw(&page.device, page.canvas, page.toDevice, nullptr, 0, page.state, nullptr, nullptr), 1);
     EXPECT_EQ(page.target.Count(kBlack), 100);
+}
+
+namespace {
+
+// Stands in for a shading: paints green over everything the clip lets
+// through, and counts its draws.
+class FloodShading final : public CDPKResourceObject {
+public:
+    int GetKind() const override { return m_kind; }
+    int Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix&, const DPKRect*, int, CDPKGState*, void*,
+             void*) override
+    {
+        ++draws;
+        const uint32_t green = 0xFF00FF00;
+        std::unique_ptr<CDrawBrush> brush(device->CreateSolidBrush(&green));
+        const CDoubleRect all(-1000, -1000, 1000, 1000);
+        device->FillRect(context, brush.get(), &all, 1, 4, 0, 0);
+        return 1;
+    }
+    explicit FloodShading(int kind) : m_kind(kind) {}
+    int draws = 0;
+
+private:
+    int m_kind;
+};
+
+CDPKColorSpace* PatternSpace()
+{
+    CDPKValue name;
+    name.SetName(DPKNames::Pattern);
+    CDPKColorSpace* space = CDPKColorSpace::Create(name);
+    space->AddRef();
+    return space;
+}
+
+} // namespace
+
+TEST(PathTest, PatternFills)
+{
+    constexpr uint32_t kGreen = 0xFF00FF00;
+    const struct {
+        const char* name;
+        int patternKind; // 0: no pattern set
+        int draws;
+        uint32_t ring;
+    } cases[] = {
+        {"shading", kDPKResourceShading, 1, kGreen},
+        {"tiling-without-cell", kDPKResourceTilingPattern, 0, kWhite},
+        {"no-pattern", 0, 0, kWhite},
+    };
+    for (const auto& c : cases) {
+        Page page(100, 100);
+        auto* pattern = new FloodShading(c.patternKind);
+        pattern->AddRef();
+        if (c.patternKind != 0) {
+            page.state->fillPattern = pattern;
+            pattern->AddRef();
+        }
+        page.state->fillColorSpace = PatternSpace();
+        CDPKPath* path = page.NewPath();
+        NestedSquares(path);
+        page.Draw(path, kDPKPaintFillEvenOdd);
+        EXPECT_EQ(pattern->draws, c.draws) << c.name;
+        // The shading paints only inside the path, and the clip is gone
+        // afterwards.
+        page.state->fillColorSpace->Release();
+        page.state->fillColorSpace = nullptr;
+        page.FillRect(0, 0, 8, 8, 1, 0, 0);
+        EXPECT_TRUE(NearColor(page.target.At(20, 50), c.ring, 8)) << c.name;
+        EXPECT_TRUE(NearColor(page.target.At(50, 50), kWhite, 8)) << c.name;
+        EXPECT_TRUE(NearColor(page.target.At(50, 5), kWhite, 8)) << c.name;
+        EXPECT_TRUE(NearColor(page.target.At(4, 96), kRed, 8)) << c.name;
+        page.target.SavePNG(std::string("pdf-path-pattern-") + c.name);
+        pattern->Release();
+    }
+}
+
+TEST(PathTest, ShadingStrokePatternStrokesWithThePlainPen)
+{
+    for (int kind : {kDPKResourceShading, kDPKResourceTilingPattern}) {
+        Page page(100, 100);
+        auto* shading = new FloodShading(kind);
+        shading->AddRef();
+        page.state->strokePattern = shading;
+        page.state->strokeColorSpace = PatternSpace();
+        page.state->lineWidth = 10;
+        CDPKPath* path = page.NewPath();
+        path->AddSegment(kDPKSegmentMove, 10, 50);
+        path->AddSegment(kDPKSegmentLine, 90, 50);
+        page.Draw(path, kDPKPaintStroke);
+        EXPECT_EQ(shading->draws, 0);
+        // A shading pattern strokes in the Pattern space's colour; a tiling
+        // pattern without its cell strokes nothing.
+        EXPECT_EQ(page.target.At(50, 50) != kWhite, kind == kDPKResourceShading) << kind;
+    }
 }
