@@ -278,15 +278,20 @@ void CDPKPath::SetUpPen(CDrawPen& pen, const CDPKGState& state, const DPKMatrix&
     double scale = DPKScaleLength(matrix, 1.0);
     if (!std::isfinite(scale))
         scale = 1.0;
+    scale = std::min(scale, kMaxPenWidth);
     double width = std::fabs(state.lineWidth);
     if (!std::isfinite(width))
         width = 0.0;
-    const double penWidth = std::min(deviceValues ? width * scale : width, kMaxDeviceCoordinate);
+    // The pen scales a width in user units itself (its transform below).
+    const double penScale = deviceValues ? 1.0 : scale;
+    double penWidth = deviceValues ? width * scale : width;
+    if (penWidth * penScale > kMaxPenWidth)
+        penWidth = kMaxPenWidth / penScale;
 
     pen.SetColor(DeviceColor(state.strokeColorSpace, state.strokeColor, state.strokeAlpha));
     pen.SetWidth(penWidth);
     // The miter limit is a ratio of lengths, the same at every scale.
-    pen.SetMiterLimit(state.miterLimit);
+    pen.SetMiterLimit(std::min(state.miterLimit, kMaxMiterLimit));
     pen.SetLineJoin(PenJoin(state.lineJoin));
 
     // Dashes go to the pen in device units: each value scaled by the matrix,
@@ -319,12 +324,13 @@ void CDPKPath::SetUpPen(CDrawPen& pen, const CDPKGState& state, const DPKMatrix&
         // An odd count means the array repeats: [3] is 3 on, 3 off.
         if (dashes.size() % 2 != 0)
             dashes.insert(dashes.end(), dashes.begin(), dashes.end());
-        phase = std::isfinite(state.dashPhase) ? toDevice(state.dashPhase) : 0.0;
         double period = 0;
         for (double d : dashes)
             period += d;
-        if (!(period > 0) || pathLength / period > kMaxDashPeriods)
+        if (!(period > 0) || !std::isfinite(period) || pathLength / period > kMaxDashPeriods)
             dashed = false;
+        // A phase of many periods is the same as its remainder.
+        phase = std::isfinite(state.dashPhase) && dashed ? std::fmod(toDevice(state.dashPhase), period) : 0.0;
     }
     pen.SetLineCap(PenCap(state.lineCap));
     if (dashed) {
@@ -335,7 +341,7 @@ void CDPKPath::SetUpPen(CDrawPen& pen, const CDPKGState& state, const DPKMatrix&
     }
     // The pen's own transform: a width in user units grows with the matrix.
     if (!deviceValues)
-        pen.SetScale(static_cast<float>(std::min(scale, kMaxDeviceCoordinate)), 0.0f);
+        pen.SetScale(static_cast<float>(penScale), 0.0f);
 }
 
 int CDPKPath::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& objectMatrix, const DPKRect* clip,

@@ -47,10 +47,13 @@ struct DPKPathRecord {
 
 class CDPKPath final : public CDPKResourceObject {
 public:
-    // Device coordinates are held within this magnitude: the rasteriser's
-    // fixed-point range ends not far beyond, and a file's huge values would
-    // otherwise wrap there.
-    static constexpr double kMaxDeviceCoordinate = 4194304.0;
+    // Device coordinates are held within this magnitude, line widths and
+    // miter limits within the two below: the rasteriser works in 24.8 fixed
+    // point, and a stroke's outline of huge values overflows it (cairo then
+    // crashes). Far beyond any page, so nothing visible changes.
+    static constexpr double kMaxDeviceCoordinate = 1048576.0;
+    static constexpr double kMaxPenWidth = 16384.0;
+    static constexpr double kMaxMiterLimit = 100.0;
     // A dash pattern that would cut the path into more pieces than this is
     // drawn solid: tiny dashes on a long path would take minutes.
     static constexpr double kMaxDashPeriods = 1.0e6;

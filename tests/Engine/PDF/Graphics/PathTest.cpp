@@ -749,3 +749,42 @@ TEST(PathTest, ShadingStrokePatternStrokesWithThePlainPen)
         EXPECT_EQ(page.target.At(50, 50) != kWhite, kind == kDPKResourceShading) << kind;
     }
 }
+
+TEST(PathTest, FarApartCoordinatesStayInTheRasterisersRange)
+{
+    // A CTM from hostile content throws the points millions of pixels apart;
+    // their differences overflowed the rasteriser's fixed point and crashed
+    // the third fill below (a pdf_path fuzz find, replayed here).
+    Page page(64, 64, 90);
+    int deviceValues = 1;
+    auto draw = [&](const std::vector<std::pair<int, std::vector<double>>>& segments, int clip, bool device) {
+        CDPKPath* path = page.NewPath();
+        for (const auto& [kind, v] : segments) {
+            std::vector<double> six = v;
+            six.resize(6, 0.0);
+            path->AddSegment(kind, six[0], six[1], six[2], six[3], six[4], six[5]);
+        }
+        return page.Draw(path, kDPKPaintCloseFillStrokeEvenOdd, clip, device ? &deviceValues : nullptr);
+    };
+    const std::pair<int, std::vector<double>> curve{kDPKSegmentCurve, {0, 0, 0, 0, 0, -475.984375}};
+    const std::pair<int, std::vector<double>> rect1{kDPKSegmentRect, {-224, -451.96875, -402.125, -415.6875}};
+    const std::pair<int, std::vector<double>> line{kDPKSegmentLine, {-389.890625, -478.125}};
+    const std::pair<int, std::vector<double>> rect2{kDPKSegmentRect, {32.015625, 2, -327.921875, -394}};
+    page.SetFill(1, 1, 1);
+    page.state->SetCTM(-478.09375, 477.875, 0, -33.90625, 0, 64);
+    EXPECT_EQ(draw({{kDPKSegmentCurve, {0, 0, 0, -422, 50, -451.75}}, rect2}, kDPKClipEvenOdd, false), 1);
+    page.device.SaveCanvas(page.canvas);
+    page.state->SetCTM(228588.57421875, -212281.03515625, 228469.05078125, -212093.22412109375, 225518.31591796875,
+                       -225359.607421875);
+    EXPECT_EQ(draw({curve, rect1, line, {kDPKSegmentRect, {32.015625, 0.296875, 8.25, -397.296875}}, rect2},
+                   kDPKClipEvenOdd, true),
+              1);
+    page.device.SaveCanvas(page.canvas);
+    EXPECT_EQ(draw({curve,
+                    rect1,
+                    line,
+                    {kDPKSegmentRect, {32.015625, 2, -325.390625, -192.015625}},
+                    {kDPKSegmentCurve, {0, 0, 0, 0, 0, -386}}},
+                   kDPKClipNonzero, true),
+              1);
+}
