@@ -41,7 +41,7 @@ CDPKValue PutAllObjects(const Json& objects, CPdfDocumentDouble& doc)
         if (object.contains("stream")) {
             CDPKValue dict;
             PdfValueFromQpdfJson(dict, object["stream"]["dict"], doc);
-            value = PdfStreamOf(dict, QpdfStreamBytes(object["stream"].value("data", "")));
+            value = PdfStreamOf(dict, QpdfStreamBytes(object["stream"]));
         } else if (object.contains("value")) {
             PdfValueFromQpdfJson(value, object["value"], doc);
         }
