@@ -1501,6 +1501,7 @@ void PdfPathSeeds(SeedFolder& seeds)
                                     .Op(D::kRect, {-400, 30, 800, 4})
                                     .Paint(1, 0)
                                     .Data());
+}
 
 // Whole files for the file parser: each form of cross-reference data, object
 // streams, damage that leads to reconstruction, linearization with a hint
