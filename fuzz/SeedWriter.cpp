@@ -18,6 +18,7 @@
 #include "Engine/Base/Crypto/Crypto.h"
 #include "Engine/Base/EFCIndexFile.h"
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
+#include "Engine/EPUB/Keywords.h"
 #include "Engine/Filter/FaxCodec.h"
 #include "Engine/Filter/LzwCodec.h"
 #include "Engine/Filter/Predictor.h"
@@ -550,6 +551,30 @@ void VpkPackageSeeds(SeedFolder& seeds)
 
 // The first byte picks the member: 0 container.xml, 1 encryption.xml, 2 the
 // OPF, 3 the NCX.
+void CssSeeds(SeedFolder& seeds)
+{
+    const std::pair<const char*, const char*> sheets[] = {
+        {"rules", "p{color:red;margin-left:1px}h1, h2 {font:italic bold 12px/1.5 Georgia, serif}"},
+        {"spaces", "  p  {  color  :  red  ;  margin-left  :  1px  ;  }  \t\r\n"},
+        {"comments", "/*a*/p/*b*/{/*c*/color/*d*/:/*e*/red/*f*/;}/*/ h1{} */ /* open"},
+        {"at-rules",
+         "@charset \"utf-8\";\n@import url(a.css);\n@import 'b.css';\n@font-face{font-family:x;src:url(a.ttf)}"
+         "@page{margin:1px}@media print{h1{color:red}h2{color:blue}}@supports (x){p{}}@foo bar;"},
+        {"recovery", "p{color:red};h1{color:blue}h2{color red;:x;foo:bar;color:#ff00a{x}}}}{color:red}"},
+        {"values", "div>p.x#y ~ a:link + span{background:#fff url(bg.png) no-repeat fixed left top;"
+                   "border:1px solid rgb(50%,0,255);list-style:square inside url(i.png);border-width:thin thick;"
+                   "font-size:x-large;vertical-align:-2px;border-spacing:2px 3px;text-decoration:underline blink}"},
+        {"default", EPKDefaultStyleSheet},
+    };
+    for (const auto& [label, css] : sheets)
+        seeds.Add(label, Text(css));
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("p{font-family:\"x\", serif}"))
+        utf16 += std::string{c, 0};
+    utf16 += std::string("\x3D\xD8\x00\xDE", 4);
+    seeds.Add("utf16", Text(utf16));
+}
+
 void EpubPackageSeeds(SeedFolder& seeds)
 {
     auto add = [&](const std::string& label, uint8_t member, const std::string& text) {
@@ -1628,6 +1653,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"asciihex", AsciiHexSeeds},
         {"dct", DctSeeds},
         {"deflate_stream", DeflateStreamSeeds},
+        {"css", CssSeeds},
         {"epub_package", EpubPackageSeeds},
         {"efc_index", EfcIndexSeeds},
         {"embedded_font", EmbeddedFontSeeds},
