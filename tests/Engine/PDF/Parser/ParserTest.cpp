@@ -546,45 +546,31 @@ TEST_F(ParserTest, HybridFileFillsUnsetEntriesFromItsStream)
     EXPECT_EQ(StringOf(title), "Report");
 }
 
-TEST_F(ParserTest, XrefStmChainLoopEnds)
-{
-    // The table's XRefStm names a stream whose Prev is the stream itself.
-    PdfFileBuilder b;
-    AddDocument(b);
-    b.ObjectStream(7, {{6, "(six)"}});
-    std::vector<PdfFileBuilder::Row> rows(9, PdfFileBuilder::Row{0, 0, 0});
-    rows[6] = {2, 7, 0};
-    rows[7] = {1, b.Offset(7), 0};
-    const int64_t stm = b.XrefStream(8, rows, {1, 4, 2}, "/Size 9/Prev 0000000000");
-    const int64_t x = b.XrefTable(b.Entries(9), {{0, 6}});
-    b.Trailer("/Size 9/Root 1 0 R/XRefStm " + std::to_string(stm));
-    b.StartXref(x);
-    std::string text = b.Text();
-    PatchNumber(text, "/Prev ", stm);
-    PdfOpenedFile f(std::vector<uint8_t>(text.begin(), text.end()));
-    ASSERT_TRUE(f.parser.IsOk());
-    EXPECT_TRUE(ReadFromTable(f.parser));
-    EXPECT_EQ(StringOf(f.Load(6)), "six");
-}
-
 TEST_F(ParserTest, HybridStreamEntriesFillTheTablesGaps)
 {
-    PdfFileBuilder b;
-    AddDocument(b);
-    b.ObjectStream(7, {{6, "(six)"}});
-    std::vector<PdfFileBuilder::Row> rows(9, PdfFileBuilder::Row{0, 0, 0});
-    rows[6] = {2, 7, 0};
-    rows[7] = {1, b.Offset(7), 0};
-    const int64_t stm = b.XrefStream(8, rows, {1, 4, 2}, "/Size 9");
-    // The table covers 0-5 only.
-    const int64_t x = b.XrefTable(b.Entries(9), {{0, 6}});
-    b.Trailer("/Size 9/Root 1 0 R/XRefStm " + std::to_string(stm));
-    b.StartXref(x);
-    PdfOpenedFile f(b.Bytes());
-    ASSERT_TRUE(f.parser.IsOk());
-    EXPECT_TRUE(ReadFromTable(f.parser));
-    EXPECT_EQ(StringOf(f.Load(6)), "six");
-    EXPECT_EQ(NameOf(f.Load(3), DPKNames::Type), "Page");
+    // The table covers 0-5; object 6 lies in an object stream that only the
+    // XRefStm stream names. That stream's Prev, when it leads back to the
+    // stream itself, ends the chain.
+    for (const bool selfPrev : {false, true}) {
+        PdfFileBuilder b;
+        AddDocument(b);
+        b.ObjectStream(7, {{6, "(six)"}});
+        std::vector<PdfFileBuilder::Row> rows(9, PdfFileBuilder::Row{0, 0, 0});
+        rows[6] = {2, 7, 0};
+        rows[7] = {1, b.Offset(7), 0};
+        const int64_t stm = b.XrefStream(8, rows, {1, 4, 2}, selfPrev ? "/Size 9/Prev 0000000000" : "/Size 9");
+        const int64_t x = b.XrefTable(b.Entries(9), {{0, 6}});
+        b.Trailer("/Size 9/Root 1 0 R/XRefStm " + std::to_string(stm));
+        b.StartXref(x);
+        std::string text = b.Text();
+        if (selfPrev)
+            PatchNumber(text, "/Prev ", stm);
+        PdfOpenedFile f(std::vector<uint8_t>(text.begin(), text.end()));
+        ASSERT_TRUE(f.parser.IsOk()) << selfPrev;
+        EXPECT_TRUE(ReadFromTable(f.parser)) << selfPrev;
+        EXPECT_EQ(StringOf(f.Load(6)), "six") << selfPrev;
+        EXPECT_EQ(NameOf(f.Load(3), DPKNames::Type), "Page") << selfPrev;
+    }
 }
 
 // ---------------------------------------------------------------------------
