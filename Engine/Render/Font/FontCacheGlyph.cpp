@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include FT_ADVANCES_H
 #include FT_BITMAP_H
 #include FT_OUTLINE_H
 #include FT_SIZES_H
@@ -1025,6 +1026,12 @@ int CFontCache::RenderGlyphs(const GlyphFontRequest& font, GlyphRun* run)
                 }
             }
             pen += result.advance;
+        } else if (m_face != nullptr) {
+            // A glyph without ink (a space) still moves the pen.
+            const FT_UInt index = LookupGlyph(glyph, false);
+            FT_Fixed advance = 0;
+            if (index != 0 && FT_Get_Advance(m_face, index, m_loadFlags, &advance) == 0)
+                pen += static_cast<double>(advance) / 65536.0;
         }
         result.Release();
     }
