@@ -96,6 +96,23 @@ std::string XmpValue(const std::string& packet, const char* key)
     return {};
 }
 
+GlyphFontRequest FontRequestOf(const DPKGlyphRequest& request)
+{
+    GlyphFontRequest font;
+    font.fontName = request.fontName;
+    font.fontId = request.fontId;
+    font.embedded = request.embedded != 0 ? 1 : 0;
+    font.vertical = request.vertical == -1 ? 0 : request.vertical;
+    font.sizeX = request.sizeX;
+    font.sizeY = request.sizeY;
+    font.renderOption = static_cast<int>(request.renderOption);
+    font.a = static_cast<float>(request.matrix[0]);
+    font.b = static_cast<float>(request.matrix[1]);
+    font.c = static_cast<float>(request.matrix[2]);
+    font.d = static_cast<float>(request.matrix[3]);
+    return font;
+}
+
 } // namespace
 
 DPKDocInfo::~DPKDocInfo()
@@ -471,4 +488,59 @@ int CDPKDoc::OpenFile(bool withPassword, const uint8_t* password, int passwordLe
     // The file parser reads the cross-reference from here on.
     ReleaseFile();
     return 0;
+}
+
+bool CDPKDoc::GetGlyphImage(const DPKGlyphRequest& request, const DPKGlyphRecord& record, int antialias,
+                            uint8_t** header, uint8_t** pixels, double* x, double* y)
+{
+    if (m_fontCache == nullptr || header == nullptr || pixels == nullptr)
+        return false;
+    GlyphRequest glyph;
+    glyph.code = record.code;
+    glyph.unicode = record.unicode;
+    glyph.codeOnly = record.codeOnly;
+    glyph.fallbackGlyph = record.fallbackGlyph;
+    glyph.originX = request.translation[0];
+    glyph.originY = request.translation[1];
+    // The font service takes glyph names as narrow text.
+    std::unique_ptr<char[]> name(record.text != nullptr ? WideToNarrowPath(record.text, kCodePageLocale) : nullptr);
+    glyph.glyphName = name.get();
+    m_fontCache->GetGlyphImageLocked(FontRequestOf(request), glyph, antialias, header, pixels, x, y, 1);
+    return *pixels != nullptr;
+}
+
+int CDPKDoc::FreeGlyphImage(uint8_t* header, uint8_t* pixels)
+{
+    CFontCache::FreeGlyphBuffers(&header, &pixels);
+    return 1;
+}
+
+int CDPKDoc::GetTextGlyphs(const DPKGlyphRequest& request, DPKGlyphRecord* record, int value)
+{
+    (void)value;
+    if (m_fontCache == nullptr || record == nullptr || record->text == nullptr)
+        return 1;
+    std::vector<int> text;
+    for (const wchar_t* c = record->text; *c != 0; ++c)
+        text.push_back(static_cast<int>(*c));
+    GlyphRun run;
+    run.unicodes = text.data();
+    run.count = static_cast<int>(text.size());
+    run.originX = request.translation[0];
+    run.originY = request.translation[1];
+    run.glyphs = record->glyphs;
+    m_fontCache->RenderGlyphs(FontRequestOf(request), &run);
+    record->glyphs = run.glyphs;
+    return 1;
+}
+
+int CDPKDoc::FreeGlyphList(DPKGlyphRecord* record)
+{
+    if (record != nullptr) {
+        GlyphRun run;
+        run.glyphs = record->glyphs;
+        FreeGlyphRun(&run);
+        record->glyphs = nullptr;
+    }
+    return 1;
 }

@@ -79,6 +79,11 @@ public:
     int GetDocInfo(const DPKDocInfo** info) override;
     int FreeDocInfo() override;
     int CopyParserString(uint8_t* first, int* firstLength, uint8_t* second, int* secondLength) override;
+    bool GetGlyphImage(const DPKGlyphRequest& request, const DPKGlyphRecord& record, int antialias, uint8_t** header,
+                       uint8_t** pixels, double* x, double* y) override;
+    int FreeGlyphImage(uint8_t* header, uint8_t* pixels) override;
+    int GetTextGlyphs(const DPKGlyphRequest& request, DPKGlyphRecord* record, int value) override;
+    int FreeGlyphList(DPKGlyphRecord* record) override;
     int IsPasswordProtected() override { return m_encrypted ? 1 : 0; }
     int HasUserPasswordEntry() override { return m_file.hasUserEntry ? 1 : 0; }
     int HasOwnerPasswordEntry() override { return m_file.hasOwnerEntry ? 1 : 0; }

@@ -7,6 +7,7 @@
 
 class IDPKCBFileOP;
 class IDPKPage;
+struct GlyphRunNode;
 
 // Interface ids GetInterface answers with the document.
 constexpr int kDPKDocInterfaceObject = 0;
@@ -25,6 +26,31 @@ struct DPKDocInfo {
     // Takes a copy of text; null clears the field.
     void Set(Field field, const wchar_t* text);
     bool IsEmpty() const;
+};
+
+// A glyph request of the kit: which font, at which size, under which
+// matrix. The document hands it to the font cache.
+struct DPKGlyphRequest {
+    const wchar_t* fontName = nullptr;
+    int fontId = 0;
+    int embedded = 0; // nonzero: a program the document gave the font cache
+    int vertical = -1; // -1 when absent (horizontal)
+    double sizeX = 0, sizeY = 0;
+    double renderOption = 0; // 0, 1 upright; 2, 3 slanted
+    double matrix[4] = {1, 0, 0, 1};
+    double translation[2] = {0, 0}; // the origin in device pixels
+};
+
+// What is drawn: a glyph by code and Unicode value (text: its glyph name),
+// or a run of text (text: the run) whose glyph list GetTextGlyphs fills and
+// FreeGlyphList frees.
+struct DPKGlyphRecord {
+    int code = 0;
+    int unicode = 0;
+    int codeOnly = 0;
+    int fallbackGlyph = 0;
+    const wchar_t* text = nullptr;
+    GlyphRunNode* glyphs = nullptr;
 };
 
 class IDPKDoc {
@@ -62,6 +88,16 @@ public:
     // The trailer's two file identifiers: copied into both buffers when both
     // are given, else their lengths written. 1, or 0 without an ID pair.
     virtual int CopyParserString(uint8_t* first, int* firstLength, uint8_t* second, int* secondLength) = 0;
+    // One glyph rasterised by the font cache: a BITMAPINFO block and a pixel
+    // block (free them with FreeGlyphImage) and the bitmap's top-left
+    // corner. True when a bitmap was made.
+    virtual bool GetGlyphImage(const DPKGlyphRequest& request, const DPKGlyphRecord& record, int antialias,
+                               uint8_t** header, uint8_t** pixels, double* x, double* y) = 0;
+    virtual int FreeGlyphImage(uint8_t* header, uint8_t* pixels) = 0;
+    // The glyphs of the record's text laid out from the request's origin,
+    // into record->glyphs; 1.
+    virtual int GetTextGlyphs(const DPKGlyphRequest& request, DPKGlyphRecord* record, int value) = 0;
+    virtual int FreeGlyphList(DPKGlyphRecord* record) = 0;
     // The file uses the standard security handler.
     virtual int IsPasswordProtected() = 0;
     // The Encrypt dictionary's U / O strings are not empty.

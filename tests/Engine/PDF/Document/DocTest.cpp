@@ -9,6 +9,9 @@
 #include "Engine/PDF/Document/Page.h"
 #include "support/PdfPageTreeBuilder.h"
 #include "support/PdfValueBuilder.h"
+#include "support/ScratchFolder.h"
+#include "support/TestFonts.h"
+#include "Engine/Render/Font/GlyphRequest.h"
 
 namespace {
 
@@ -361,6 +364,48 @@ TEST_F(DocTest, OpenOfAMissingFileFails)
     EXPECT_EQ(document.OpenCount(), 1);
     document.Close();
     EXPECT_TRUE(document.IsClosed());
+}
+
+// Glyphs of a font registered through DPKSetSetting reach the kit through
+// the document's font cache.
+TEST_F(DocTest, GlyphsThroughTheFontCache)
+{
+    ScratchFolder folder;
+    folder.WriteFile("latin.ttf", testfonts::LatinFont("Latin"));
+    EXPECT_EQ(DPKSetSetting(L"Latin", folder.WideJoin("latin.ttf").c_str()), 0);
+    CDPKDoc document;
+    EXPECT_EQ(document.SetDefaultFont(L"Latin", 0), 1);
+    EXPECT_EQ(document.SetDefaultFont(L"Nowhere", 134), 0);
+
+    DPKGlyphRequest request;
+    request.fontName = L"Latin";
+    request.fontId = 1;
+    request.sizeX = 20;
+    request.sizeY = 20;
+    request.translation[0] = 100;
+    request.translation[1] = 50;
+    DPKGlyphRecord glyph;
+    glyph.code = 'A';
+    glyph.unicode = 'A';
+    uint8_t* header = nullptr;
+    uint8_t* pixels = nullptr;
+    double x = 0;
+    double y = 0;
+    ASSERT_TRUE(document.GetGlyphImage(request, glyph, 1, &header, &pixels, &x, &y));
+    EXPECT_NE(header, nullptr);
+    EXPECT_EQ(x, 101);
+    EXPECT_EQ(y, 36);
+    EXPECT_EQ(document.FreeGlyphImage(header, pixels), 1);
+
+    DPKGlyphRecord run;
+    run.text = L"AB";
+    EXPECT_EQ(document.GetTextGlyphs(request, &run, 0), 1);
+    int glyphs = 0;
+    for (const GlyphRunNode* node = run.glyphs; node != nullptr; node = node->next)
+        ++glyphs;
+    EXPECT_EQ(glyphs, 2);
+    EXPECT_EQ(document.FreeGlyphList(&run), 1);
+    EXPECT_EQ(run.glyphs, nullptr);
 }
 
 } // namespace
