@@ -299,8 +299,10 @@ std::unique_ptr<DPKDocInfo> CDPKDoc::ReadXmpInfo(const CDPKValue& root)
 int CDPKDoc::Open(const wchar_t* path, const uint8_t* password, int passwordLength)
 {
     m_fileOp = CDPKStdFileStream::Create(path);
-    if (m_fileOp == nullptr)
+    if (m_fileOp == nullptr) {
+        m_openFailure = DPKOpenFailure::kDamaged;
         return 0;
+    }
     m_ownsFileOp = true;
     ++m_openCount;
     return OpenFile(true, password, passwordLength, 0);
@@ -322,8 +324,11 @@ int CDPKDoc::OpenParsed(CDPKParser* parser, DPKParsedFile file)
     m_parser = parser;
     m_file = std::move(file);
     m_encrypted = m_file.encrypted;
-    if (!m_catalog->ReadCatalog(parser, m_file.root, &m_file.hints, m_file.objectCount, nullptr))
+    if (!m_catalog->ReadCatalog(parser, m_file.root, &m_file.hints, m_file.objectCount, nullptr)) {
+        m_openFailure = DPKOpenFailure::kNoCatalog;
         return 0;
+    }
+    m_openFailure = DPKOpenFailure::kNone;
     if (!m_optionalContent.ReadOptionalContent(m_catalog->Root()))
         m_optionalContent.FreeOptionalContentGroups();
     m_opened = true;
@@ -470,6 +475,7 @@ int CDPKDoc::OpenFile(bool withPassword, const uint8_t* password, int passwordLe
     (void)parserFlag;
     const int64_t size = m_fileOp->GetSize();
     if (size < 0 || size >= kMaxFileSize) {
+        m_openFailure = DPKOpenFailure::kTooLarge;
         ReleaseFile();
         return 0;
     }
@@ -482,10 +488,12 @@ int CDPKDoc::OpenFile(bool withPassword, const uint8_t* password, int passwordLe
     m_stream->AddRef();
     int32_t offset = 0;
     if (!CheckHeader(m_stream, &m_major, &m_minor, &offset)) {
+        m_openFailure = DPKOpenFailure::kNoHeader;
         ReleaseFile();
         return 0;
     }
     // The file parser reads the cross-reference from here on.
+    m_openFailure = DPKOpenFailure::kDamaged;
     ReleaseFile();
     return 0;
 }

@@ -50,6 +50,10 @@ struct DPKParsedFile {
     std::vector<uint8_t> id[2];
 };
 
+// Why the last open failed; the kit only sees 0 and IsPasswordProtected,
+// the front end tells the reader more.
+enum class DPKOpenFailure { kNone, kTooLarge, kNoHeader, kDamaged, kPassword, kNoCatalog };
+
 class CDPKDoc final : public IDPKDoc {
 public:
     // Checked against the "%PDF-" header over at most this many first bytes.
@@ -122,6 +126,7 @@ public:
     int CacheLimit() const { return m_cacheLimit; }
     int OpenCount() const { return m_openCount; }
     int NextObjectNumber() const { return m_nextObjectNumber; }
+    DPKOpenFailure LastOpenFailure() const { return m_openFailure; }
 
 private:
     // Header check, parser, password and the rest of the open over the byte
@@ -150,4 +155,5 @@ private:
     int m_cacheLimit = 1;
     std::list<DPKPageUseEntry> m_pageUse;
     DPKParsedFile m_file;
+    DPKOpenFailure m_openFailure = DPKOpenFailure::kNone;
 };

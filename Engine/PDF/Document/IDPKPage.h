@@ -12,6 +12,11 @@ class IDPKEnumerator;
 constexpr int kDPKPageInterfaceObject = 0; // the page object itself
 constexpr int kDPKPageInterfacePage = 2;   // the IDPKPage part
 
+// Kinds of IDPKPage::GetBox.
+constexpr int kDPKBoxMediaRelative = 0; // MediaBox relative to the visible box
+constexpr int kDPKBoxVisibleSize = 1;   // (0, H, W, 0), turned for Rotate 90 and 270
+constexpr int kDPKBoxVisible = 2;       // the visible box as stored
+
 class IDPKPage {
 public:
     virtual ~IDPKPage() = default;

@@ -4,15 +4,11 @@
 // flow down the page tree.
 #pragma once
 
+#include "Engine/PDF/Document/IDPKPage.h"
 #include "Engine/PDF/Graphics/Geometry.h"
 #include "Engine/PDF/Object/PdfValue.h"
 
 class CDPKDict;
-
-// Kinds of CDPKPageAttributes::GetBox.
-constexpr int kDPKBoxMediaRelative = 0; // MediaBox relative to the visible box
-constexpr int kDPKBoxVisibleSize = 1;   // (0, H, W, 0), turned for Rotate 90 and 270
-constexpr int kDPKBoxVisible = 2;       // the visible box as stored
 
 class CDPKPageAttributes {
 public:
