@@ -189,9 +189,13 @@ int Info(const CommandRun& run, CDPKDoc& document)
                 return run.Fail("page " + std::to_string(n) + " cannot be read");
             DPKRect box;
             page->GetBox(kDPKBoxVisible, &box);
-            std::fprintf(run.out, "Page %4d size: %g x %g pts\n", n, box.right - box.left, box.top - box.bottom);
-            std::fprintf(run.out, "Page %4d rot:  %d\n", n, page->GetRotation());
-            std::fprintf(run.out, "Page %4d UserUnit: %g\n", n, page->GetUserScale() * 72);
+            char name[32];
+            std::snprintf(name, sizeof name, "Page %4d", n);
+            const std::string prefix = name;
+            PrintInfoLine(run.out, (prefix + " size").c_str(),
+                          Number(box.right - box.left) + " x " + Number(box.top - box.bottom) + " pts");
+            PrintInfoLine(run.out, (prefix + " rot").c_str(), std::to_string(page->GetRotation()));
+            PrintInfoLine(run.out, (prefix + " UserUnit").c_str(), Number(page->GetUserScale() * 72));
             document.ReleasePage(page, 0);
         }
     }
