@@ -44,6 +44,8 @@ PACKAGES=(
   # reference lexer of the PDF syntax benchmark (the package names none of the
   # libraries its static library needs)
   libmupdf-dev libmujs-dev libgumbo-dev
+  # reference of the PDF file parser's benchmark
+  libqpdf-dev
   # qpdf's JSON view of test files, read by the tests
   nlohmann-json3-dev
 )
