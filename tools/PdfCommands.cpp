@@ -138,7 +138,7 @@ int Info(const CommandRun& run, CDPKDoc& document)
     document.GetDocInfo(&info);
     static const struct {
         const char* name;
-        DPKDocInfo::Field field;
+        DPKDocInfo::Slot field;
     } kFields[] = {
         {"Title", DPKDocInfo::kTitle},       {"Subject", DPKDocInfo::kSubject},
         {"Keywords", DPKDocInfo::kKeywords}, {"Author", DPKDocInfo::kAuthor},
@@ -148,7 +148,7 @@ int Info(const CommandRun& run, CDPKDoc& document)
     PrintInfoLine(run.out, "Format", "PDF");
     if (info != nullptr) {
         for (const auto& field : kFields) {
-            const wchar_t* text = info->Get(field.field);
+            const wchar_t* text = info->texts[field.field];
             if (text != nullptr && *text != 0)
                 PrintInfoLine(run.out, field.name, ToUTF8(text));
         }

@@ -42,7 +42,7 @@ bool IsHeaderSpace(uint8_t c)
 // The pdf: keys of an XMP packet and the fields they fill.
 struct XmpKey {
     const char* key;
-    DPKDocInfo::Field field;
+    DPKDocInfo::Slot field;
 };
 constexpr XmpKey kXmpKeys[] = {
     {"pdf:Title", DPKDocInfo::kTitle},         {"pdf:Creator", DPKDocInfo::kAuthor},
@@ -115,24 +115,16 @@ GlyphFontRequest FontRequestOf(const DPKGlyphRequest& request)
 
 } // namespace
 
-DPKDocInfo::~DPKDocInfo()
+namespace {
+
+// Takes a copy of text into the record's slot.
+void SetText(DPKDocInfo& record, DPKDocInfo::Slot slot, const wchar_t* text)
 {
-    for (wchar_t*& field : fields) {
-        delete[] field;
-        field = nullptr;
-    }
+    delete[] record.texts[slot];
+    record.texts[slot] = text != nullptr ? WideStrDupN(text, -1) : nullptr;
 }
 
-void DPKDocInfo::Set(Field field, const wchar_t* text)
-{
-    delete[] fields[field];
-    fields[field] = text != nullptr ? WideStrDupN(text, -1) : nullptr;
-}
-
-bool DPKDocInfo::IsEmpty() const
-{
-    return std::all_of(std::begin(fields), std::end(fields), [](const wchar_t* f) { return f == nullptr; });
-}
+} // namespace
 
 CDPKDoc::CDPKDoc()
     : m_fontCacheHolder(std::make_unique<DPKFontCacheHolder>()), m_fontCache(std::make_unique<CFontCache>()),
@@ -159,9 +151,11 @@ CDPKDoc::~CDPKDoc()
 
 void CDPKDoc::ReleaseFile()
 {
-    // Values of the parser go before the parser, and its windows before the
-    // file object.
+    // Values of the parser go before the parser, the parser's objects and
+    // windows before the whole-file window, and that before the file object.
     m_file = DPKParsedFile();
+    if (m_ownedParser != nullptr)
+        m_ownedParser->Release();
     if (m_stream != nullptr) {
         m_stream->Release();
         m_stream = nullptr;
@@ -235,29 +229,6 @@ bool CDPKDoc::CheckHeader(CDPKByteStream* stream, int* major, int* minor, int32_
     return CheckHeader(buffer, std::max(0, count), major, minor, offset);
 }
 
-std::unique_ptr<DPKDocInfo> CDPKDoc::ReadInfoDictionary(const CDPKValue& info)
-{
-    const CDPKDict* dict = info.GetDict();
-    if (dict == nullptr)
-        return nullptr;
-    static const char* const kKeys[DPKDocInfo::kFieldCount] = {
-        DPKNames::Title, DPKNames::Author, DPKNames::Subject, DPKNames::Keywords,
-        DPKNames::Creator, DPKNames::Producer, DPKNames::CreationDate, DPKNames::ModDate,
-    };
-    auto record = std::make_unique<DPKDocInfo>();
-    for (int i = 0; i < DPKDocInfo::kFieldCount; ++i) {
-        CDPKValue value;
-        dict->Get(value, kKeys[i]);
-        const CDPKString* text = value.GetString();
-        if (text == nullptr)
-            continue;
-        CWideString wide;
-        DPKDecodeTextString(text->GetBytes(), wide, text->GetLength());
-        record->Set(static_cast<DPKDocInfo::Field>(i), wide.GetString());
-    }
-    return record;
-}
-
 std::unique_ptr<DPKDocInfo> CDPKDoc::ReadXmpInfo(const CDPKValue& root)
 {
     const CDPKDict* rootDict = root.GetDict();
@@ -291,7 +262,7 @@ std::unique_ptr<DPKDocInfo> CDPKDoc::ReadXmpInfo(const CDPKValue& root)
             continue;
         std::unique_ptr<wchar_t[]> wide(NarrowToWidePath(value.c_str(), kCodePageLocale));
         if (wide != nullptr)
-            record->Set(key.field, wide.get());
+            SetText(*record, key.field, wide.get());
     }
     return record;
 }
@@ -436,7 +407,7 @@ int CDPKDoc::SetDefaultFont(const wchar_t* name, int charset)
 int CDPKDoc::GetDocInfo(const DPKDocInfo** info)
 {
     if (m_docInfo == nullptr && m_opened) {
-        m_docInfo = ReadInfoDictionary(m_file.info);
+        m_docInfo.reset(m_parser->GetDocInfo());
         if (m_docInfo == nullptr)
             m_docInfo = ReadXmpInfo(m_catalog->Root());
     }
@@ -469,33 +440,76 @@ int CDPKDoc::CopyParserString(uint8_t* first, int* firstLength, uint8_t* second,
 
 int CDPKDoc::OpenFile(bool withPassword, const uint8_t* password, int passwordLength, int parserFlag)
 {
-    (void)withPassword;
-    (void)password;
-    (void)passwordLength;
-    (void)parserFlag;
+    const auto fail = [&](DPKOpenFailure why) {
+        m_openFailure = why;
+        ReleaseFile();
+        return 0;
+    };
     const int64_t size = m_fileOp->GetSize();
-    if (size < 0 || size >= kMaxFileSize) {
-        m_openFailure = DPKOpenFailure::kTooLarge;
-        ReleaseFile();
-        return 0;
-    }
-    m_stream = CDPKFileStream::Create(nullptr, m_fileOp, 0, static_cast<int32_t>(size), static_cast<int32_t>(size),
-                                      CDPKValue::Null(), nullptr, CDPKFileStream::kSmallCapacity);
-    if (m_stream == nullptr) {
-        ReleaseFile();
-        return 0;
-    }
+    if (size < 0 || size >= kMaxFileSize)
+        return fail(DPKOpenFailure::kTooLarge);
+    const auto fileSize = static_cast<int32_t>(size);
+    m_stream = CDPKFileStream::Create(nullptr, m_fileOp, 0, -1, fileSize, CDPKValue::Null(), nullptr,
+                                      CDPKFileStream::kSmallCapacity);
+    if (m_stream == nullptr)
+        return fail(DPKOpenFailure::kDamaged);
     m_stream->AddRef();
     int32_t offset = 0;
-    if (!CheckHeader(m_stream, &m_major, &m_minor, &offset)) {
-        m_openFailure = DPKOpenFailure::kNoHeader;
+    if (!CheckHeader(m_stream, &m_major, &m_minor, &offset))
+        return fail(DPKOpenFailure::kNoHeader);
+    if (offset > 0) {
+        // Bytes before "%PDF-": the file's offsets count from the header, so
+        // the whole-file window starts there.
+        m_stream->Release();
+        m_stream = CDPKFileStream::Create(nullptr, m_fileOp, offset, -1, fileSize, CDPKValue::Null(), nullptr,
+                                          CDPKFileStream::kSmallCapacity);
+        if (m_stream == nullptr)
+            return fail(DPKOpenFailure::kDamaged);
+        m_stream->AddRef();
+    }
+
+    m_ownedParser = std::make_unique<CDPKParser>();
+    CDPKParser& parser = *m_ownedParser;
+    parser.Open(m_stream, parserFlag);
+    m_encrypted = parser.IsStandardHandler();
+    if (m_encrypted) {
+        if (withPassword) {
+            if (!parser.Authenticate(password, std::max(0, passwordLength)))
+                return fail(DPKOpenFailure::kPassword);
+        } else {
+            // The engine's password provider is asked with the file's path.
+            wchar_t path[kPathBufferLength] = {};
+            m_fileOp->GetPath(path, kPathBufferLength);
+            if (!parser.AuthenticateWithCallback(path))
+                return fail(DPKOpenFailure::kPassword);
+        }
+    }
+    if (!parser.IsOk())
+        return fail(DPKOpenFailure::kDamaged);
+    static_cast<CDPKFileStream*>(m_stream)->SetParser(&parser);
+
+    DPKParsedFile file;
+    parser.LoadObject(file.root, parser.GetRootNumber(), parser.GetRootGeneration());
+    file.objectCount = parser.GetSize();
+    if (parser.IsLinearized() && parser.GetPageCount() > 0 && parser.GetPageObjectNumbers() != nullptr) {
+        file.hints.pageCount = parser.GetPageCount();
+        file.hints.pageObjects.assign(parser.GetPageObjectNumbers(),
+                                      parser.GetPageObjectNumbers() + parser.GetPageCount());
+    }
+    file.encrypted = m_encrypted;
+    file.hasUserEntry = parser.IsUPresent();
+    file.hasOwnerEntry = parser.IsOPresent();
+    if (parser.HasID()) {
+        file.hasId = true;
+        for (int i = 0; i < 2; ++i)
+            file.id[i].assign(parser.GetIDString(i).begin(), parser.GetIDString(i).end());
+    }
+    if (!OpenParsed(&parser, std::move(file))) {
         ReleaseFile();
         return 0;
     }
-    // The file parser reads the cross-reference from here on.
-    m_openFailure = DPKOpenFailure::kDamaged;
-    ReleaseFile();
-    return 0;
+    m_fontCacheHolder->cache = m_fontCache.get();
+    return 1;
 }
 
 bool CDPKDoc::GetGlyphImage(const DPKGlyphRequest& request, const DPKGlyphRecord& record, int antialias,

@@ -14,6 +14,7 @@
 #include "Engine/PDF/Document/CatalogState.h"
 #include "Engine/PDF/Document/IDPKDoc.h"
 #include "Engine/PDF/Document/OptionalContent.h"
+#include "Engine/PDF/Parser/Parser.h"
 
 class CDPKByteStream;
 class CDPKPage;
@@ -39,7 +40,6 @@ struct DPKPageUseEntry {
 // trailer and of the Encrypt dictionary.
 struct DPKParsedFile {
     CDPKValue root;        // the trailer's Root, loaded
-    CDPKValue info;        // the trailer's Info, loaded; null when absent
     int objectCount = 0;   // Size: the objects the cross-reference declares
     DPKLinearizationHints hints;
     bool encrypted = false;
@@ -62,6 +62,9 @@ public:
     static constexpr int64_t kMaxFileSize = 2147483647;
     static constexpr int kMinCacheLimit = 2;
     static constexpr int kMaxCacheLimit = 100;
+    // The file object's path is asked for in a buffer of this many
+    // characters.
+    static constexpr int kPathBufferLength = 260;
 
     CDPKDoc();
     ~CDPKDoc() override;
@@ -101,8 +104,6 @@ public:
     // The document information of the catalog's Metadata stream: pdf: keys
     // as elements or attributes. Null when there is no record.
     static std::unique_ptr<DPKDocInfo> ReadXmpInfo(const CDPKValue& root);
-    // The Info dictionary's eight text strings; null when it is no dictionary.
-    static std::unique_ptr<DPKDocInfo> ReadInfoDictionary(const CDPKValue& info);
 
     // The steps of an open after the parser has read the file: catalog,
     // optional content, page-use list. The parser is borrowed: the open

@@ -7,26 +7,12 @@
 
 class IDPKCBFileOP;
 class IDPKPage;
+struct DPKDocInfo;
 struct GlyphRunNode;
 
 // Interface ids GetInterface answers with the document.
 constexpr int kDPKDocInterfaceObject = 0;
 constexpr int kDPKDocInterfaceDoc = 1;
-
-// Document information: eight owned wide texts, each null when absent.
-struct DPKDocInfo {
-    enum Field { kTitle, kAuthor, kSubject, kKeywords, kCreator, kProducer, kCreationDate, kModDate, kFieldCount };
-    wchar_t* fields[kFieldCount] = {};
-
-    DPKDocInfo() = default;
-    DPKDocInfo(const DPKDocInfo&) = delete;
-    DPKDocInfo& operator=(const DPKDocInfo&) = delete;
-    ~DPKDocInfo();
-    const wchar_t* Get(Field field) const { return fields[field]; }
-    // Takes a copy of text; null clears the field.
-    void Set(Field field, const wchar_t* text);
-    bool IsEmpty() const;
-};
 
 // A glyph request of the kit: which font, at which size, under which
 // matrix. The document hands it to the font cache.

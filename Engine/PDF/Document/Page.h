@@ -78,6 +78,8 @@ public:
     bool NeedsGroup() const { return m_needsGroup != 0; }
     bool IsContentLoaded() const { return m_contentLoaded != 0; }
     MutexHandle Lock() const { return m_lock; }
+    CDPKParser* Parser() const { return m_parser; }
+    CDPKResourceCache* SharedResources() const { return m_sharedResources; }
 
 private:
     double UserUnit() const { return m_attributes != nullptr ? m_attributes->UserUnit() : 1.0; }

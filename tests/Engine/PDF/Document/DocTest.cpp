@@ -82,9 +82,9 @@ protected:
                                    {"Length", PdfInteger(length >= 0 ? length : static_cast<int>(packet.size()))}});
         return doc.Dict({{"Type", doc.NameValue("Catalog")}, {"Metadata", PdfStreamOf(dict, packet)}});
     }
-    static std::wstring Field(const std::unique_ptr<DPKDocInfo>& info, DPKDocInfo::Field field)
+    static std::wstring Field(const std::unique_ptr<DPKDocInfo>& info, DPKDocInfo::Slot field)
     {
-        const wchar_t* text = info->Get(field);
+        const wchar_t* text = info->texts[field];
         return text != nullptr ? text : L"(null)";
     }
 
@@ -97,7 +97,7 @@ TEST_F(DocXmpTest, ElementAndAttributeForms)
     struct Case {
         const char* name;
         std::string packet;
-        DPKDocInfo::Field field;
+        DPKDocInfo::Slot field;
         const wchar_t* expected;
     } cases[] = {
         {"element", "<x><pdf:Title>Report</pdf:Title></x>", DPKDocInfo::kTitle, L"Report"},
@@ -126,8 +126,8 @@ TEST_F(DocXmpTest, OnlyTitleGivesNullElsewhere)
     std::unique_ptr<DPKDocInfo> info = CDPKDoc::ReadXmpInfo(Root("<pdf:Title>Report</pdf:Title>"));
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(Field(info, DPKDocInfo::kTitle), L"Report");
-    for (int f = DPKDocInfo::kAuthor; f < DPKDocInfo::kFieldCount; ++f)
-        EXPECT_EQ(info->Get(static_cast<DPKDocInfo::Field>(f)), nullptr) << f;
+    for (int f = DPKDocInfo::kAuthor; f < DPKDocInfo::kSlotCount; ++f)
+        EXPECT_EQ(info->texts[f], nullptr) << f;
 }
 
 TEST_F(DocXmpTest, LengthMismatchOrNoStreamGivesNothing)
@@ -139,20 +139,6 @@ TEST_F(DocXmpTest, LengthMismatchOrNoStreamGivesNothing)
     EXPECT_EQ(CDPKDoc::ReadXmpInfo(CDPKValue::Null()), nullptr);
 }
 
-TEST(DocInfoTest, InfoDictionaryTextStrings)
-{
-    CPdfDocumentDouble doc;
-    std::unique_ptr<DPKDocInfo> info = CDPKDoc::ReadInfoDictionary(
-        doc.Dict({{"Title", PdfStringOf("C++ Annotations")},
-                  {"Author", PdfStringOf(std::string("\xFE\xFF\x00\x41\x4E\x66", 6))},
-                  {"Producer", PdfInteger(4)}}));
-    ASSERT_NE(info, nullptr);
-    EXPECT_EQ(std::wstring(info->Get(DPKDocInfo::kTitle)), L"C++ Annotations");
-    EXPECT_EQ(std::wstring(info->Get(DPKDocInfo::kAuthor)), L"A\u4E66");
-    EXPECT_EQ(info->Get(DPKDocInfo::kProducer), nullptr);
-    EXPECT_EQ(CDPKDoc::ReadInfoDictionary(PdfInteger(1)), nullptr);
-}
-
 class DocTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(DPKInit(nullptr), 0); }
@@ -160,8 +146,7 @@ protected:
 
     // An opened document over the double with pages pages (page i is
     // object 10 + i) and the catalog's extra entries.
-    void OpenPages(CDPKDoc& document, int pages, CPdfPageTreeBuilder::Entries catalogEntries = {},
-                   CDPKValue info = CDPKValue::Null())
+    void OpenPages(CDPKDoc& document, int pages, CPdfPageTreeBuilder::Entries catalogEntries = {})
     {
         CPdfPageTreeBuilder tree(doc);
         CDPKValue kids = doc.Array({});
@@ -172,7 +157,6 @@ protected:
         doc.IndirectDict(2, 0, {{"Type", doc.NameValue("Pages")}, {"Count", PdfInteger(pages)}, {"Kids", kids}});
         DPKParsedFile file;
         file.root = tree.Catalog(2, std::move(catalogEntries));
-        file.info = info;
         file.objectCount = 1000;
         ASSERT_EQ(document.OpenParsed(&doc, std::move(file)), 1);
     }
@@ -278,26 +262,17 @@ TEST_F(DocTest, ReleasePageOutsideTheList)
     EXPECT_NE(document.GetPage(2), nullptr);
 }
 
-TEST_F(DocTest, DocInfoFromInfoElseXmp)
+TEST_F(DocTest, DocInfoFromXmpWithoutInfo)
 {
     PdfStreamAccessScope streams;
     const std::string packet = "<pdf:Title>From XMP</pdf:Title>";
     CDPKValue metadata = PdfStreamOf(doc.Dict({{"Length", PdfInteger(static_cast<int>(packet.size()))}}), packet);
     {
         CDPKDoc document;
-        OpenPages(document, 1, {{"Metadata", metadata}}, doc.Dict({{"Title", PdfStringOf("From Info")}}));
-        const DPKDocInfo* info = nullptr;
-        ASSERT_EQ(document.GetDocInfo(&info), 1);
-        EXPECT_EQ(std::wstring(info->Get(DPKDocInfo::kTitle)), L"From Info");
-        EXPECT_EQ(document.FreeDocInfo(), 1);
-        EXPECT_EQ(document.FreeDocInfo(), 1);
-    }
-    {
-        CDPKDoc document;
         OpenPages(document, 1, {{"Metadata", metadata}});
         const DPKDocInfo* info = nullptr;
         ASSERT_EQ(document.GetDocInfo(&info), 1);
-        EXPECT_EQ(std::wstring(info->Get(DPKDocInfo::kTitle)), L"From XMP");
+        EXPECT_EQ(std::wstring(info->texts[DPKDocInfo::kTitle]), L"From XMP");
     }
     {
         CDPKDoc document;
