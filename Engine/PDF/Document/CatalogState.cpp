@@ -64,6 +64,7 @@ int DPKCatalogState::ReadCatalog(CDPKParser* parser, const CDPKValue& root, cons
     m_visibleBoxes.resize(static_cast<size_t>(count));
 
     if (pagesDict != nullptr) {
+        ClaimTreeObject(pages);
         m_treeRoot = std::make_unique<CDPKPageTreeNode>();
         if (!m_treeRoot->Init(this, parser, pages, nullptr, nullptr, 0))
             m_treeRoot.reset();
@@ -91,6 +92,8 @@ void DPKCatalogState::ResetCatalog()
     m_treeRoot.reset();
     m_hintParent.reset();
     m_pageNumbers.clear();
+    m_claimedObjects.clear();
+    m_claimedDirect.clear();
     m_hints = DPKLinearizationHints();
     m_pageCount = 0;
     m_dests.Drop();
@@ -183,6 +186,16 @@ void DPKCatalogState::ForgetPage(CDPKPage* page)
 {
     if (m_document != nullptr)
         m_document->ForgetPage(page);
+}
+
+bool DPKCatalogState::ClaimTreeObject(const CDPKValue& object)
+{
+    const CDPKObject* heap = object.GetObject();
+    if (heap == nullptr)
+        return true;
+    if (heap->IsIndirect())
+        return m_claimedObjects.emplace(heap->GetObjNum(), heap->GetGenNum()).second;
+    return m_claimedDirect.insert(heap).second;
 }
 
 void DPKCatalogState::RegisterPageNumber(int number, int index)

@@ -9,6 +9,8 @@
 
 #include <map>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "Engine/PDF/Document/PageTreeNode.h"
@@ -60,6 +62,9 @@ public:
     void ClearPageSlot(int index, const CDPKPage* page);
     // A page being destroyed leaves the document's page-use list.
     void ForgetPage(CDPKPage* page);
+    // The first call for a Pages object or a Kids array of the tree answers
+    // true, every later one false: each serves one node only.
+    bool ClaimTreeObject(const CDPKValue& object);
     // Keeps the first index recorded for an object number.
     void RegisterPageNumber(int number, int index);
     // The 0-based index of the page whose dictionary is object number, or -1.
@@ -90,6 +95,10 @@ private:
     void FreeBoxCaches();
 
     std::map<int, int> m_pageNumbers; // page object number -> index
+    // Pages objects and Kids arrays the tree has used: indirect ones by
+    // number and generation, direct ones by address.
+    std::set<std::pair<int, int>> m_claimedObjects;
+    std::set<const void*> m_claimedDirect;
     CDPKParser* m_parser = nullptr;   // not owned
     bool m_loaded = false;
     CDPKValue m_root;

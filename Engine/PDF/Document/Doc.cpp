@@ -113,10 +113,6 @@ GlyphFontRequest FontRequestOf(const DPKGlyphRequest& request)
     return font;
 }
 
-} // namespace
-
-namespace {
-
 // Takes a copy of text into the record's slot.
 void SetText(DPKDocInfo& record, DPKDocInfo::Slot slot, const wchar_t* text)
 {
@@ -508,7 +504,6 @@ int CDPKDoc::OpenFile(bool withPassword, const uint8_t* password, int passwordLe
         ReleaseFile();
         return 0;
     }
-    m_fontCacheHolder->cache = m_fontCache.get();
     return 1;
 }
 

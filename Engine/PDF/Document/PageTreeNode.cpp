@@ -64,7 +64,10 @@ bool CDPKPageTreeNode::Init(DPKCatalogState* document, CDPKParser* parser, const
         return false;
     }
     m_last = first + pages - 1;
-    m_objectNumbers.assign(static_cast<size_t>(pages), 0);
+    // A Kids array is walked by one node only.
+    CDPKValue kids;
+    dict->Get(kids, DPKNames::Kids);
+    m_ownsKids = !kids.IsArray() || document == nullptr || document->ClaimTreeObject(kids);
     IndexKids(INT_MAX);
     return true;
 }
@@ -88,9 +91,10 @@ bool CDPKPageTreeNode::IsOnPath(const CDPKValue& kid) const
 
 int CDPKPageTreeNode::ObjectNumberAt(int index) const
 {
-    if (index < m_first || index > m_last)
+    const auto it = std::lower_bound(m_directPages.begin(), m_directPages.end(), index);
+    if (it == m_directPages.end() || *it != index)
         return 0;
-    return m_objectNumbers[static_cast<size_t>(index - m_first)];
+    return m_directNumbers[static_cast<size_t>(it - m_directPages.begin())];
 }
 
 bool CDPKPageTreeNode::IndexKids(int stop)
@@ -106,7 +110,7 @@ bool CDPKPageTreeNode::LoadKids(int stop)
 bool CDPKPageTreeNode::Walk(int stop, bool makePages)
 {
     const CDPKDict* dict = m_dictionary.GetDict();
-    if (dict == nullptr)
+    if (dict == nullptr || !m_ownsKids)
         return false;
     CDPKValue kidsValue;
     dict->Get(kidsValue, DPKNames::Kids);
@@ -152,9 +156,10 @@ bool CDPKPageTreeNode::Walk(int stop, bool makePages)
                 const int number = object->IsIndirect() ? object->GetObjNum() : -1;
                 if (m_document != nullptr)
                     m_document->RegisterPageNumber(number, i);
-                m_objectNumbers[static_cast<size_t>(i - m_first)] = number;
-                if (firstVisit)
+                if (firstVisit) {
                     m_directPages.push_back(i);
+                    m_directNumbers.push_back(number);
+                }
             }
             if (i >= stop)
                 return result;
@@ -164,6 +169,11 @@ bool CDPKPageTreeNode::Walk(int stop, bool makePages)
             // Beyond the Count, as for pages.
             if (i > m_last)
                 continue;
+            if (slot == nullptr && m_document != nullptr && !m_document->ClaimTreeObject(kid)) {
+                // Listed before elsewhere in the tree.
+                result = false;
+                continue;
+            }
             if (slot == nullptr) {
                 auto node = std::make_unique<CDPKPageTreeNode>();
                 if (node->Init(m_document, m_parser, kid, this, m_attributes.get(), i)) {
@@ -194,7 +204,7 @@ int CDPKPageTreeNode::LoadPage(int index)
         return 0;
     CDPKPageTreeNode* q = FindNode(index);
     if (q != nullptr && m_parser != nullptr && m_document != nullptr) {
-        const int number = q->m_objectNumbers[static_cast<size_t>(index - q->m_first)];
+        const int number = q->ObjectNumberAt(index);
         if (number > 0) {
             CDPKValue page;
             m_parser->LoadObject(page, number, 0);

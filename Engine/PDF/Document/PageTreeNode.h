@@ -7,7 +7,9 @@
 // A damaged tree is read as far as it goes: a Pages node without an integer
 // Count, a kid of another Type and a kid that leads back to a node on the
 // path from the root are skipped (their pages get no index), and a node
-// never records more pages than its Count.
+// never records more pages than its Count. A Pages object or a Kids array
+// that a hostile file lists in several places serves only the first node
+// that reaches it, so that the tree never holds more than the file does.
 #pragma once
 
 #include <cstdint>
@@ -52,8 +54,8 @@ public:
     CDPKPageTreeNode* Parent() const { return m_parent; }
     const CDPKPageAttributes* Attributes() const { return m_attributes.get(); }
     DPKCatalogState* Document() const { return m_document; }
-    // The object number recorded for index (-1 direct, 0 unknown); 0 outside
-    // the range.
+    // The object number recorded for index, a page directly under this node
+    // (-1 for a direct dictionary); 0 when none is recorded.
     int ObjectNumberAt(int index) const;
     const std::vector<CDPKPageTreeNode*>& ChildNodes() const { return m_childNodes; }
     const std::vector<int>& DirectPages() const { return m_directPages; }
@@ -68,6 +70,9 @@ private:
     CDPKPageTreeNode* m_parent = nullptr; // not owned
     std::vector<CDPKPageTreeNode*> m_childNodes;
     std::vector<int> m_directPages;
+    // The object number of each of the direct pages, in the same order: the
+    // node records numbers only for the pages it lists itself.
+    std::vector<int32_t> m_directNumbers;
     // One per Kids element visited; the child node of a Pages kid, else null.
     std::vector<std::unique_ptr<CDPKPageTreeNode>> m_kidSlots;
     std::unique_ptr<CDPKPageAttributes> m_attributes;
@@ -75,5 +80,6 @@ private:
     DPKCatalogState* m_document = nullptr; // not owned
     int m_first = -1;
     int m_last = -1;
-    std::vector<int32_t> m_objectNumbers;
+    // False when another node walks the same Kids array.
+    bool m_ownsKids = false;
 };

@@ -8,6 +8,7 @@
 
 #include "Engine/PDF/Document/CatalogState.h"
 #include "Engine/PDF/Document/Page.h"
+#include "Engine/PDF/Object/PdfArray.h"
 #include "support/PdfPageTreeBuilder.h"
 
 namespace {
@@ -155,6 +156,35 @@ INSTANTIATE_TEST_SUITE_P(
                  3,
                  {3, 4, 5},
                  {}},
+        // A Pages node listed twice serves its first place only.
+        TreeCase{"PagesNodeListedTwice",
+                 [](CPdfPageTreeBuilder& t, CPdfDocumentDouble&) {
+                     t.Pages(2, 4, {10, 10});
+                     t.Pages(10, 2, {3, 4});
+                     t.Page(3);
+                     t.Page(4);
+                 },
+                 4,
+                 {3, 4, 0, 0},
+                 {}},
+        // Two nodes over one Kids array: the second gets a range, no pages.
+        TreeCase{"SharedKidsArray",
+                 [](CPdfPageTreeBuilder& t, CPdfDocumentDouble& d) {
+                     t.Pages(2, 4, {10, 11});
+                     CDPKValue kids;
+                     CDPKArray::Create(kids, &d, 1, 20, 0);
+                     kids.GetArray()->Append(PdfRef(3, 0));
+                     kids.GetArray()->Append(PdfRef(4, 0));
+                     d.Put(20, 0, kids);
+                     for (int n : {10, 11})
+                         d.IndirectDict(n, 0, {{"Type", d.NameValue("Pages")}, {"Count", PdfInteger(2)},
+                                               {"Kids", PdfRef(20, 0)}});
+                     t.Page(3);
+                     t.Page(4);
+                 },
+                 4,
+                 {3, 4, 0, 0},
+                 {}},
         // A direct page dictionary is recorded as -1 and found by walking.
         TreeCase{"DirectPage",
                  [](CPdfPageTreeBuilder& t, CPdfDocumentDouble& d) {
@@ -232,6 +262,30 @@ TEST(PageTreeNodeTest, KidsNotAnArrayEndsTheWalk)
     ASSERT_EQ(catalog.ReadCatalog(&doc, tree.Catalog(2), nullptr, kObjectLimit, nullptr), 1);
     EXPECT_FALSE(catalog.TreeRoot()->IndexKids(INT32_MAX));
     EXPECT_EQ(catalog.PageAt(0), nullptr);
+}
+
+// Nodes of Count 0 that each list all the others would make every order of
+// them a path; each Pages object serves one place, so the tree stays as
+// small as the file.
+TEST(PageTreeNodeTest, NodesListingEachOtherStaySmall)
+{
+    CPdfDocumentDouble doc;
+    CPdfPageTreeBuilder tree(doc);
+    constexpr int kNodes = 60;
+    for (int n = 0; n < kNodes; ++n) {
+        CDPKValue kids = doc.Array({});
+        for (int k = 0; k < kNodes; ++k)
+            kids.GetArray()->Append(PdfRef(10 + k, 0));
+        kids.GetArray()->Append(PdfRef(5, 0));
+        doc.IndirectDict(10 + n, 0,
+                         {{"Type", doc.NameValue("Pages")}, {"Count", PdfInteger(n == 0 ? 1 : 0)}, {"Kids", kids}});
+    }
+    tree.Page(5);
+    tree.Pages(2, 1, {10});
+    DPKCatalogState catalog;
+    ASSERT_EQ(catalog.ReadCatalog(&doc, tree.Catalog(2), nullptr, kObjectLimit, nullptr), 1);
+    EXPECT_EQ(catalog.PageIndexOf(5), 0);
+    ASSERT_NE(catalog.PageAt(0), nullptr);
 }
 
 // A chain of Pages nodes deeper than the limit is cut there without running
