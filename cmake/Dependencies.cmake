@@ -37,3 +37,5 @@ pkg_check_modules(MUPDF mupdf)
 pkg_check_modules(LIBQPDF IMPORTED_TARGET libqpdf)
 # Only the benchmarks link it: the reference ZIP reader of the EPUB package pair.
 pkg_check_modules(LIBZIP   REQUIRED IMPORTED_TARGET libzip)
+# Only the benchmarks link it: the reference CSS compiler of the style sheet pair.
+pkg_check_modules(LIBSASS  REQUIRED IMPORTED_TARGET libsass)

@@ -19,6 +19,7 @@
 #include "Engine/Base/Crypto/Crypto.h"
 #include "Engine/Base/EFCIndexFile.h"
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
+#include "Engine/EPUB/Keywords.h"
 #include "Engine/Filter/FaxCodec.h"
 #include "Engine/Filter/LzwCodec.h"
 #include "Engine/Filter/Predictor.h"
@@ -29,6 +30,7 @@
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Object/PdfString.h"
 #include "Engine/PDF/Object/StreamData.h"
+#include "Engine/VELM/SXC/SXCCodec.h"
 #include "fuzz/BitmapTransformDrive.h"
 #include "fuzz/CodecDrive.h"
 #include "fuzz/FuzzInput.h"
@@ -50,6 +52,8 @@
 #include "support/QpdfFixture.h"
 #include "support/ScratchFolder.h"
 #include "support/StreamFixtures.h"
+#include "support/SxcEvents.h"
+#include "support/SxcTestSchemas.h"
 #include "support/TrueTypeFontBuilder.h"
 #include "support/VpkBuilder.h"
 #include "support/ZipWriter.h"
@@ -551,6 +555,30 @@ void VpkPackageSeeds(SeedFolder& seeds)
 
 // The first byte picks the member: 0 container.xml, 1 encryption.xml, 2 the
 // OPF, 3 the NCX.
+void CssSeeds(SeedFolder& seeds)
+{
+    const std::pair<const char*, const char*> sheets[] = {
+        {"rules", "p{color:red;margin-left:1px}h1, h2 {font:italic bold 12px/1.5 Georgia, serif}"},
+        {"spaces", "  p  {  color  :  red  ;  margin-left  :  1px  ;  }  \t\r\n"},
+        {"comments", "/*a*/p/*b*/{/*c*/color/*d*/:/*e*/red/*f*/;}/*/ h1{} */ /* open"},
+        {"at-rules",
+         "@charset \"utf-8\";\n@import url(a.css);\n@import 'b.css';\n@font-face{font-family:x;src:url(a.ttf)}"
+         "@page{margin:1px}@media print{h1{color:red}h2{color:blue}}@supports (x){p{}}@foo bar;"},
+        {"recovery", "p{color:red};h1{color:blue}h2{color red;:x;foo:bar;color:#ff00a{x}}}}{color:red}"},
+        {"values", "div>p.x#y ~ a:link + span{background:#fff url(bg.png) no-repeat fixed left top;"
+                   "border:1px solid rgb(50%,0,255);list-style:square inside url(i.png);border-width:thin thick;"
+                   "font-size:x-large;vertical-align:-2px;border-spacing:2px 3px;text-decoration:underline blink}"},
+        {"default", EPKDefaultStyleSheet},
+    };
+    for (const auto& [label, css] : sheets)
+        seeds.Add(label, Text(css));
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("p{font-family:\"x\", serif}"))
+        utf16 += std::string{c, 0};
+    utf16 += std::string("\x3D\xD8\x00\xDE", 4);
+    seeds.Add("utf16", Text(utf16));
+}
+
 void EpubPackageSeeds(SeedFolder& seeds)
 {
     auto add = [&](const std::string& label, uint8_t member, const std::string& text) {
@@ -1398,6 +1426,64 @@ void XmlDomSeeds(SeedFolder& seeds)
     }
 }
 
+// The binary XML targets: documents of the test schemas, as XML and encoded.
+struct SxcSeedDocument {
+    const char* label;
+    int schema; // 0 book, 1 leaf
+    std::string xml;
+};
+
+const SxcSeedDocument kSxcDocuments[] = {
+    {"book", 0,
+     "<Book id=\"42\" lang=\"en\" ratio=\"0.5\" open=\"true\"><Title>T&amp;&lt;</Title><Author>a1</Author>"
+     "<Author>a2</Author><Page n=\"7\">p</Page><Pair>x</Pair><Pair>y</Pair><Rating>3</Rating></Book>"},
+    {"note", 0, "<Note>a <B>bold</B> b <I>it</I><B>x</B> c \xE4\xB8\xAD</Note>"},
+    {"pick", 0, "<Pick><A>3</A><Q>2.5</Q><R>false</R></Pick>"},
+    {"any", 0, "<Any><W>1</W><X>x</X><Y>y</Y></Any>"},
+    {"leaf", 1, "<Leaf>leaf text</Leaf>"},
+};
+
+Bytes SxcEncoded(const SxcSeedDocument& d)
+{
+    ScratchFolder scratch;
+    CSXCCodec codec;
+    SxcLoadSchema(codec, d.schema == 0 ? SxcBookSchema() : SxcLeafSchema());
+    scratch.WriteFile("doc.xml", d.xml);
+    if (!codec.EncodeFile(scratch.WideJoin("doc.xml").c_str(), scratch.WideJoin("doc.sxc").c_str()))
+        return Bytes();
+    return Text(ScratchFolder::ReadFile(scratch.Join("doc.sxc")));
+}
+
+void SxcSchemaSeeds(SeedFolder& seeds)
+{
+    seeds.Add("book", SxcBookSchema().Bytes());
+    seeds.Add("leaf", SxcLeafSchema().Bytes());
+}
+
+void SxcDecodeSeeds(SeedFolder& seeds)
+{
+    for (const SxcSeedDocument& d : kSxcDocuments) {
+        const Bytes encoded = SxcEncoded(d);
+        seeds.Add(std::string(d.label) + "-events", WithDrive(uint8_t(d.schema), encoded));
+        seeds.Add(std::string(d.label) + "-xml", WithDrive(uint8_t(d.schema | 2), encoded));
+    }
+}
+
+void SxcEncodeSeeds(SeedFolder& seeds)
+{
+    for (const SxcSeedDocument& d : kSxcDocuments)
+        seeds.Add(d.label, WithDrive(uint8_t(d.schema), Text(d.xml)));
+    seeds.Add("refused", WithDrive(0, Text("<Book id=\"1\"><Pair/></Book>")));
+}
+
+void SxcStreamSeeds(SeedFolder& seeds)
+{
+    for (const SxcSeedDocument& d : kSxcDocuments) {
+        seeds.Add(std::string(d.label) + "-sxc", WithDrive(uint8_t(d.schema), SxcEncoded(d)));
+        seeds.Add(std::string(d.label) + "-xml", WithDrive(uint8_t(d.schema), Text(d.xml)));
+    }
+}
+
 // Whole files for the file parser: each form of cross-reference data, object
 // streams, damage that leads to reconstruction, linearization with a hint
 // stream, and the sample document encrypted by qpdf in every revision.
@@ -1570,6 +1656,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"asciihex", AsciiHexSeeds},
         {"dct", DctSeeds},
         {"deflate_stream", DeflateStreamSeeds},
+        {"css", CssSeeds},
         {"epub_package", EpubPackageSeeds},
         {"efc_index", EfcIndexSeeds},
         {"embedded_font", EmbeddedFontSeeds},
@@ -1599,6 +1686,10 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"pdf_object", PdfObjectSeeds},
         {"runlength", RunLengthSeeds},
         {"subset", SubsetSeeds},
+        {"sxc_decode", SxcDecodeSeeds},
+        {"sxc_encode", SxcEncodeSeeds},
+        {"sxc_schema", SxcSchemaSeeds},
+        {"sxc_stream", SxcStreamSeeds},
         {"vpk_package", VpkPackageSeeds},
         {"zip", ZipSeeds},
         {"xml_dom", XmlDomSeeds},

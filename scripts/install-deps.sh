@@ -15,6 +15,8 @@ PACKAGES=(
   libarchive-dev libarchive-tools
   # reference ZIP reader of the EPUB package benchmark
   libzip-dev
+  # reference CSS compiler of the style sheet benchmark
+  libsass-dev
   # fuzzers (clang with libFuzzer and the sanitizer runtimes)
   clang-14 libclang-rt-14-dev
   # engine base, streams, crypto, codecs
