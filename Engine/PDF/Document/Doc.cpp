@@ -16,6 +16,7 @@
 #include "Engine/PDF/Parser/FileStream.h"
 #include "Engine/PDF/Parser/Parser.h"
 #include "Engine/PDF/Parser/StdFileStream.h"
+#include "Engine/PDF/Resource/ResourceCache.h"
 #include "Engine/Render/Font/FontCache.h"
 #include "Engine/Render/Font/FontRegistry.h"
 
@@ -150,6 +151,7 @@ void CDPKDoc::ReleaseFile()
     // Values of the parser go before the parser, the parser's objects and
     // windows before the whole-file window, and that before the file object.
     m_file = DPKParsedFile();
+    m_resourceCache.reset();
     if (m_ownedParser != nullptr)
         m_ownedParser->Release();
     if (m_stream != nullptr) {
@@ -291,7 +293,8 @@ int CDPKDoc::OpenParsed(CDPKParser* parser, DPKParsedFile file)
     m_parser = parser;
     m_file = std::move(file);
     m_encrypted = m_file.encrypted;
-    if (!m_catalog->ReadCatalog(parser, m_file.root, &m_file.hints, m_file.objectCount, nullptr)) {
+    m_resourceCache = std::make_unique<CDPKResourceCache>(parser);
+    if (!m_catalog->ReadCatalog(parser, m_file.root, &m_file.hints, m_file.objectCount, m_resourceCache.get())) {
         m_openFailure = DPKOpenFailure::kNoCatalog;
         return 0;
     }

@@ -19,6 +19,7 @@
 class CDPKByteStream;
 class CDPKPage;
 class CDPKParser;
+class CDPKResourceCache;
 class CFontCache;
 
 // What the parser's font loading reaches the document's font cache through.
@@ -121,6 +122,9 @@ public:
     DPKCatalogState* Catalog() { return m_catalog.get(); }
     const CDPKOptionalContent& OptionalContent() const { return m_optionalContent; }
     CFontCache* FontCache() { return m_fontCache.get(); }
+    // The colour spaces and fonts shared by the document's pages; null
+    // until an open has read the file.
+    CDPKResourceCache* ResourceCache() const { return m_resourceCache.get(); }
     CDPKParser* Parser() const { return m_parser; }
     bool IsOpened() const { return m_opened; }
     bool IsClosed() const { return m_closed; }
@@ -142,6 +146,7 @@ private:
     CDPKParser* m_parser = nullptr;     // m_ownedParser, or a caller's
     std::unique_ptr<CDPKParser> m_ownedParser;
     std::unique_ptr<DPKCatalogState> m_catalog;
+    std::unique_ptr<CDPKResourceCache> m_resourceCache;
     bool m_opened = false;
     IDPKCBFileOP* m_fileOp = nullptr;
     bool m_ownsFileOp = false;

@@ -7,6 +7,7 @@
 
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Document/Page.h"
+#include "Engine/PDF/Resource/ResourceCache.h"
 #include "support/PdfPageTreeBuilder.h"
 #include "support/PdfValueBuilder.h"
 #include "support/ScratchFolder.h"
@@ -192,6 +193,10 @@ TEST_F(DocTest, PagesByNumber)
     IDPKPage* page = document.GetPage(3);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(static_cast<CDPKPage*>(page->GetInterface(0))->Index(), 2);
+    // Pages share the document's resource cache, made over its parser.
+    ASSERT_NE(document.ResourceCache(), nullptr);
+    EXPECT_EQ(document.ResourceCache()->GetDocument(), &doc);
+    EXPECT_EQ(static_cast<CDPKPage*>(page->GetInterface(0))->SharedResources(), document.ResourceCache());
     document.ReleasePage(page, 0);
     EXPECT_EQ(document.GetPage(3), page);
 }
