@@ -1,18 +1,51 @@
 #include "Engine/PDF/Font/CMapCache.h"
 
+#include "Engine/PDF/Font/CMap.h"
+
+namespace {
+
+bool SameKey(const CDPKCMap* cmap, const char* collection, const char* name)
+{
+    return cmap != nullptr && cmap->GetCollection() == (collection != nullptr ? collection : "") &&
+           cmap->GetName() == (name != nullptr ? name : "");
+}
+
+} // namespace
+
 CDPKCMap* CDPKCMapCache::Get(const char* collection, const char* name, const char* embeddedText)
 {
-    (void)collection;
-    (void)name;
-    (void)embeddedText;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (int i = 0; i < kSlotCount; ++i) {
+            if (SameKey(m_slots[i], collection, name)) {
+                CDPKCMap* found = m_slots[i];
+                for (int j = i; j > 0; --j)
+                    m_slots[j] = m_slots[j - 1];
+                m_slots[0] = found;
+                found->AddRef();
+                return found;
+            }
+        }
+    }
+    CDPKCMap* made = CDPKCMap::Create(this, collection, name, embeddedText);
+    if (made == nullptr)
+        return nullptr;
     std::lock_guard<std::mutex> guard(m_lock);
-    return nullptr;
+    if (m_slots[kSlotCount - 1] != nullptr)
+        m_slots[kSlotCount - 1]->Release();
+    for (int j = kSlotCount - 1; j > 0; --j)
+        m_slots[j] = m_slots[j - 1];
+    m_slots[0] = made;
+    made->AddRef();
+    return made;
 }
 
 void CDPKCMapCache::Destroy()
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    // No slot is ever filled while CMaps are not read.
-    for (CDPKCMap*& slot : m_slots)
+    for (CDPKCMap*& slot : m_slots) {
+        if (slot != nullptr)
+            slot->Release();
         slot = nullptr;
+    }
 }

@@ -1,6 +1,7 @@
 // The four most recently used CMaps, the most recent first; each occupied
-// slot holds one reference. Pages render on worker threads, so every request
-// takes the cache's lock.
+// slot holds one reference. Pages render on worker threads, so every lookup
+// takes the cache's lock; a CMap is made outside it, since its usecmap
+// entries ask this cache again.
 #pragma once
 
 #include <mutex>
@@ -16,9 +17,9 @@ public:
     CDPKCMapCache& operator=(const CDPKCMapCache&) = delete;
     ~CDPKCMapCache() { Destroy(); }
 
-    // The CMap of the collection with the name (from embeddedText when given),
-    // with one reference for the caller; null when there is none. CMaps are
-    // not read yet, so every request answers null.
+    // The CMap of the collection with the name, with one reference for the
+    // caller; null when there is none. The key is the collection and the
+    // name (exact); embeddedText, when given, is parsed only on a miss.
     CDPKCMap* Get(const char* collection, const char* name, const char* embeddedText);
     // Releases every slot (engine shutdown).
     void Destroy();

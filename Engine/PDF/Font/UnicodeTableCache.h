@@ -1,6 +1,7 @@
 // The four most recently used CID-to-Unicode tables of the resource folder,
 // keyed by collection name, the most recent first; each occupied slot holds
-// one reference. Every request takes the cache's lock.
+// one reference. Every lookup takes the cache's lock; a table is read
+// outside it.
 #pragma once
 
 #include <mutex>
@@ -17,8 +18,7 @@ public:
     ~CDPKUnicodeTableCache() { Destroy(); }
 
     // The collection's table with one reference for the caller; null when
-    // there is none. The tables are not read yet, so every request answers
-    // null.
+    // there is none. An empty name never matches a slot.
     CDPKUnicodeTable* Get(const char* collection);
     // Releases every slot (engine shutdown).
     void Destroy();
