@@ -13,6 +13,12 @@
 
 namespace {
 
+// A new object holds one reference; failure on the way drops it.
+struct ReleaseOnExit {
+    void operator()(CDPKCMap* object) const { object->Release(); }
+};
+using Holder = std::unique_ptr<CDPKCMap, ReleaseOnExit>;
+
 const char* const kUnicodePrefixes[] = {
     "UniGB-UCS2-H",     "UniGB-UCS2-V",     "UniGB-UTF16-H",  "UniGB-UTF16-V",  "UniCNS-UCS2-H",  "UniCNS-UCS2-V",
     "UniCNS-UTF16-H",   "UniCNS-UTF16-V",   "UniJIS-UCS2-H",  "UniJIS-UCS2-V",  "UniJIS-UCS2-HW-H", "UniJIS-UCS2-HW-V",
@@ -31,6 +37,16 @@ struct UseDepthGuard {
 bool IsToken(const char* token, const char* text) { return std::strcmp(token, text) == 0; }
 
 } // namespace
+
+uint64_t DPKCMapTextKey(const char* text)
+{
+    if (text == nullptr)
+        return 0;
+    uint64_t h = 14695981039346656037ull; // FNV-1a
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p)
+        h = (h ^ *p) * 1099511628211ull;
+    return h != 0 ? h : 1;
+}
 
 bool CDPKCMap::IsUnicodeCMapName(const char* name)
 {
@@ -80,7 +96,8 @@ CDPKCMap* CDPKCMap::Create(CDPKCMapCache* cache, const char* collection, const c
                 return identity;
             }
         }
-        std::unique_ptr<CDPKCMap> cmap(new CDPKCMap(collection, name));
+        Holder cmap(new CDPKCMap(collection, name));
+        cmap->m_textKey = DPKCMapTextKey(embeddedText);
         cmap->m_nodes.emplace_back();
         if (file != nullptr) {
             CDPKCMapTokenizer tokens(file.get());

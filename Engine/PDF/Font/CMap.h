@@ -22,6 +22,10 @@
 class CDPKCMapCache;
 class CDPKCMapTokenizer;
 
+// A digest of embedded CMap text (never 0), so that two documents' embedded
+// CMaps of one name but different content are not taken for each other.
+uint64_t DPKCMapTextKey(const char* text);
+
 class CDPKCMap {
 public:
     // Longest code in bytes.
@@ -51,6 +55,9 @@ public:
     // Deletes the CMap when the count reaches 0; returns the new count.
     int Release();
 
+    // 0 for a predefined or Identity CMap, else DPKCMapTextKey of the
+    // embedded text it was parsed from.
+    uint64_t GetTextKey() const { return m_textKey; }
     const std::string& GetCollection() const { return m_collection; }
     const std::string& GetName() const { return m_name; }
     int GetWritingMode() const { return m_writingMode; }
@@ -82,6 +89,7 @@ private:
 
     std::string m_collection;
     std::string m_name;
+    uint64_t m_textKey = 0;
     int m_writingMode = 0;
     std::vector<Node> m_nodes; // [0] the root; empty for an Identity CMap
     uint8_t m_unicode = 0;

@@ -4,9 +4,9 @@
 
 namespace {
 
-bool SameKey(const CDPKCMap* cmap, const char* collection, const char* name)
+bool SameKey(const CDPKCMap* cmap, const char* collection, const char* name, uint64_t textKey)
 {
-    return cmap != nullptr && cmap->GetCollection() == (collection != nullptr ? collection : "") &&
+    return cmap != nullptr && cmap->GetTextKey() == textKey && cmap->GetCollection() == (collection != nullptr ? collection : "") &&
            cmap->GetName() == (name != nullptr ? name : "");
 }
 
@@ -14,10 +14,11 @@ bool SameKey(const CDPKCMap* cmap, const char* collection, const char* name)
 
 CDPKCMap* CDPKCMapCache::Get(const char* collection, const char* name, const char* embeddedText)
 {
+    const uint64_t textKey = DPKCMapTextKey(embeddedText);
     {
         std::lock_guard<std::mutex> guard(m_lock);
         for (int i = 0; i < kSlotCount; ++i) {
-            if (SameKey(m_slots[i], collection, name)) {
+            if (SameKey(m_slots[i], collection, name, textKey)) {
                 CDPKCMap* found = m_slots[i];
                 for (int j = i; j > 0; --j)
                     m_slots[j] = m_slots[j - 1];

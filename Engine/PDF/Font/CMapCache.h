@@ -18,8 +18,9 @@ public:
     ~CDPKCMapCache() { Destroy(); }
 
     // The CMap of the collection with the name, with one reference for the
-    // caller; null when there is none. The key is the collection and the
-    // name (exact); embeddedText, when given, is parsed only on a miss.
+    // caller; null when there is none. The key is the collection, the name
+    // (exact) and a digest of embeddedText: embedded CMaps that share a name
+    // but differ in content are different CMaps.
     CDPKCMap* Get(const char* collection, const char* name, const char* embeddedText);
     // Releases every slot (engine shutdown).
     void Destroy();

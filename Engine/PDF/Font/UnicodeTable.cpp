@@ -10,6 +10,12 @@
 
 namespace {
 
+// A new object holds one reference; failure on the way drops it.
+struct ReleaseOnExit {
+    void operator()(CDPKUnicodeTable* object) const { object->Release(); }
+};
+using Holder = std::unique_ptr<CDPKUnicodeTable, ReleaseOnExit>;
+
 constexpr int kSize = CDPKCMapTokenizer::kTokenSize;
 constexpr uint32_t kFirstCapacity = 256;
 constexpr size_t kFirstFileEntries = 32768;
@@ -142,7 +148,7 @@ CDPKUnicodeTable* CDPKUnicodeTable::CreateFromCMapText(const char* text, int cod
 CDPKUnicodeTable* CDPKUnicodeTable::CreateFromCMapBytes(const char* text, size_t length)
 {
     try {
-        std::unique_ptr<CDPKUnicodeTable> table(new CDPKUnicodeTable);
+        Holder table(new CDPKUnicodeTable);
         table->Grow(0);
         CDPKCMapTokenizer tokens(text, length);
         table->Parse(tokens, 0);
@@ -155,7 +161,7 @@ CDPKUnicodeTable* CDPKUnicodeTable::CreateFromCMapBytes(const char* text, size_t
 CDPKUnicodeTable* CDPKUnicodeTable::CreateFrom256(const uint32_t* values)
 {
     try {
-        std::unique_ptr<CDPKUnicodeTable> table(new CDPKUnicodeTable);
+        Holder table(new CDPKUnicodeTable);
         table->Grow(0);
         if (values != nullptr)
             std::memcpy(table->m_single.data(), values, sizeof(uint32_t) * kFirstCapacity);
@@ -281,7 +287,7 @@ CDPKUnicodeTable* CDPKUnicodeTable::LoadCIDToUnicodeFile(const char* collection)
                 value = value * 16 + uint32_t(HexDigit(*p));
             values.push_back(value);
         }
-        std::unique_ptr<CDPKUnicodeTable> table(new CDPKUnicodeTable);
+        Holder table(new CDPKUnicodeTable);
         table->m_name = collection;
         table->m_single = std::move(values);
         table->m_sequenceOf.assign(table->m_single.size(), 0);

@@ -14,6 +14,7 @@
 class CDPKCryptFilter;
 class CDPKDict;
 class CDPKRawStream;
+class CFontCache;
 
 class CDPKParser : public CDPKObjectOwner {
 public:
@@ -31,6 +32,10 @@ public:
     // Entry index (1-9) becomes value; a value outside 1-12 makes that
     // filter produce no data. False for an index outside 1-9.
     bool SetFilterIdEntry(int index, int32_t value);
+
+    // The font cache of the document that owns this parser, which the
+    // document's fonts register their glyphs with; null when it has none.
+    virtual CFontCache* GetFontCache() { return nullptr; }
 
     // The standard security handler has accepted a password and decrypts.
     virtual bool IsSecurityActive() { return false; }

@@ -205,29 +205,44 @@ TEST_F(CMapResourceTest, CacheKeepsFourMostRecent)
 {
     CDPKFontTables* tables = CDPKFontTables::Get();
     ASSERT_NE(tables, nullptr);
-    auto get = [&](const char* name) { return tables->GetCMap("Adobe-GB1", name, "1 begincodespacerange <00> <FF> endcodespacerange"); };
+    const char* text = "1 begincodespacerange <00> <FF> endcodespacerange";
+    auto get = [&](const char* name) { return tables->GetCMap("Adobe-GB1", name, text); };
     CDPKCMap* first = get("A");
     ASSERT_NE(first, nullptr);
     CDPKCMap* again = get("A");
     EXPECT_EQ(again, first);
     again->Release();
-    // The embedded text is not part of the key: a collection and name seen
-    // before give the cached CMap.
-    CDPKCMap* other = tables->GetCMap("Adobe-GB1", "A", "/WMode 1 def");
-    EXPECT_EQ(other, first);
-    EXPECT_EQ(other->GetWritingMode(), 0);
-    other->Release();
-    // A different collection is a different key.
-    CDPKCMap* japan = tables->GetCMap("Adobe-Japan1", "A", "/WMode 1 def");
-    EXPECT_NE(japan, first);
-    japan->Release();
     for (const char* name : {"B", "C", "D"})
+        get(name)->Release();
+    // Four keys fit: "A" is still there, and now the most recent.
+    again = get("A");
+    EXPECT_EQ(again, first);
+    again->Release();
+    for (const char* name : {"B", "C", "D", "E"})
         get(name)->Release();
     // Five keys asked in turn: "A" was evicted and is made anew.
     CDPKCMap* fresh = get("A");
     EXPECT_NE(fresh, first);
     fresh->Release();
     first->Release();
+
+    // Embedded CMaps of one name but different text are different CMaps,
+    // also against a predefined CMap of that name; a different collection
+    // is a different key.
+    CDPKCMap* plain = get("F");
+    CDPKCMap* vertical = tables->GetCMap("Adobe-GB1", "F", "/WMode 1 def");
+    EXPECT_NE(vertical, plain);
+    EXPECT_EQ(vertical->GetWritingMode(), 1);
+    CDPKCMap* japan = tables->GetCMap("Adobe-Japan1", "F", text);
+    EXPECT_NE(japan, plain);
+    for (CDPKCMap* cmap : {plain, vertical, japan})
+        cmap->Release();
+    CDPKCMap* predefined = tables->GetCMap("Adobe-GB1", "GBK-EUC-H", nullptr);
+    CDPKCMap* sameName = tables->GetCMap("Adobe-GB1", "GBK-EUC-H", "/WMode 1 def");
+    EXPECT_NE(predefined, sameName);
+    EXPECT_EQ(sameName->GetWritingMode(), 1);
+    predefined->Release();
+    sameName->Release();
 }
 
 TEST(CMapLoopTest, UsecmapLoopsEnd)

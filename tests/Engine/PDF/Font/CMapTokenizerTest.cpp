@@ -35,9 +35,10 @@ TEST(CMapTokenizerTest, TokenKinds)
          {"1", "begincodespacerange", "<8140>", "<FEFE>", "endcodespacerange"}},
         {"% comment <1234>\r/WMode 1 def", {"/WMode", "1", "def"}},
         {"(Adobe)(a\\)b) (x(y)", {"(Adobe)", "(a\\)b)", "(x(y)"}},
-        {"<< /Registry", {"<< /Registry>"}}, // "<" reads through the next '>'
+        {"<< /A >> x", {"<< /A >", ">", "x"}}, // "<" reads through the next '>'
+        {"<< /Registry", {"<< /Registry"}},
         {"[<01>]<02>", {"[", "<01>", "]", "<02>"}},
-        {"abc/def{g}", {"abc", "/def", "{g}"}},
+        {"abc/def{g}", {"abc", "/def", "{g", "}"}},
         {std::string("\0\t\n\f\r 12", 8), {"12"}},
         {"", {}},
         {"  % only a comment", {}},

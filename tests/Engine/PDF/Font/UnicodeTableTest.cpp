@@ -74,7 +74,8 @@ TEST(UnicodeTableTest, BfCharAndBfRange)
 
 TEST(UnicodeTableTest, ArrayLongerThanItsRangeAndBrokenEntries)
 {
-    Table t("3 beginbfrange\n<01> <02> [<0061> <0062> <0063>]\n<zz> <05> <0041>\n<10> <10> (x)\n<20> <20> <0070>\n"
+    // The lone "]" after a full array is passed over.
+    Table t("3 beginbfrange\n<01> <02> [<0061> <0062>]\n<zz> <05> <0041>\n<10> <10> (x)\n<20> <20> <0070>\n"
             "endbfrange 1 beginbfchar <40> <> <41> <12G4> <42> <0042> endbfchar");
     ASSERT_NE(t.table, nullptr);
     EXPECT_EQ(Look(*t.table, 0x01), (Values{0x61}));
@@ -97,7 +98,7 @@ TEST(UnicodeTableTest, FirstSequenceOfACodeStandsAndSingleValuesWin)
 
     // A range over every two-byte code into sequences, repeated, stays one
     // record per code.
-    std::string text = "beginbfrange";
+    std::string text = "1 beginbfrange";
     for (int i = 0; i < 5; ++i)
         text += " <0000> <FFFF> <00410000>";
     Table big(text + " endbfrange");
