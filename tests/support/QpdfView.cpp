@@ -26,7 +26,8 @@ std::string QpdfOutput(const std::vector<std::string>& args)
 // The cache file for one view of document, made once: written to a
 // temporary file that is renamed into place, so tests running side by side
 // never see half a file.
-std::string CachedOutput(const std::string& document, const std::string& view, std::vector<std::string> args)
+std::string CachedOutput(const std::string& document, const std::string& view, std::vector<std::string> args,
+                         const std::vector<std::string>& after = {})
 {
     std::error_code error;
     const uintmax_t size = fs::file_size(document, error);
@@ -38,6 +39,7 @@ std::string CachedOutput(const std::string& document, const std::string& view, s
     if (fs::is_regular_file(cached, error) && fs::file_size(cached, error) > 0)
         return cached.string();
     args.push_back(document);
+    args.insert(args.end(), after.begin(), after.end());
     const std::string output = QpdfOutput(args);
     if (output.empty())
         return {};
@@ -87,4 +89,9 @@ std::string QpdfJsonPath(const std::string& document)
 {
     return CachedOutput(document, "json",
                         {"--json=2", "--json-key=qpdf", "--json-stream-data=inline", "--decode-level=generalized"});
+}
+
+std::string QpdfFlatDocumentPath(const std::string& document)
+{
+    return CachedOutput(document, "flat.pdf", {"--object-streams=disable", "--stream-data=preserve"}, {"-"});
 }

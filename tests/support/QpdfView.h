@@ -24,3 +24,7 @@ std::vector<QpdfXrefEntry> QpdfUncompressedObjectsNow(const std::string& path);
 // The path of the cached JSON of the document; "" when qpdf is missing or
 // fails.
 std::string QpdfJsonPath(const std::string& document);
+// The path of the cached copy of the document that qpdf wrote without
+// object streams (stream data as they were), so that every object lies
+// uncompressed at an offset; "" when qpdf is missing or fails.
+std::string QpdfFlatDocumentPath(const std::string& document);
