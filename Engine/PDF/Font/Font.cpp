@@ -74,12 +74,12 @@ const CDPKFontProgramMap::Program* CDPKFontProgramMap::Find(int number) const
     return it != m_programs.end() ? it->second.get() : nullptr;
 }
 
-const CDPKFontProgramMap::Program* CDPKFontProgramMap::Insert(int number, std::vector<uint8_t>&& data)
+const CDPKFontProgramMap::Program* CDPKFontProgramMap::Insert(int number, DPKStreamBuffer&& data)
 {
     auto& slot = m_programs[number];
     if (slot == nullptr) {
         slot = std::make_unique<Program>();
-        slot->data = std::move(data);
+        slot->buffer = std::move(data);
     }
     return slot.get();
 }
@@ -298,18 +298,31 @@ void CDPKFont::SplitStyle()
     }
 }
 
-std::vector<uint8_t> CDPKFont::ReadFontProgram()
+DPKStreamBuffer CDPKFont::ReadFontProgram()
 {
     CDPKValue stream;
     CDPKValue::Resolve(stream, m_programValue, m_document);
-    std::vector<uint8_t> data;
+    DPKStreamBuffer data;
     if (!stream.IsStream()) {
         m_programValue.SetNone();
         return data;
     }
     // A read cut short by memory keeps what it has: the buffer is not lost,
     // and the loop has ended.
-    DPKReadStreamData(stream, kMaxProgramBytes, data);
+    // The decoded length, where the descriptor's program says it, saves the
+    // regrowing of a large buffer.
+    CDPKValue streamDict;
+    DPKStreamDict(streamDict, stream);
+    int64_t hint = 0;
+    if (CDPKDict* d = streamDict.GetDict()) {
+        CDPKValue length;
+        d->GetByName(length, "Length1");
+        if (!length.IsInteger())
+            d->Get(length, DPKNames::Length);
+        if (length.IsInteger() && length.GetInteger() > 0)
+            hint = length.GetInteger();
+    }
+    DPKReadStreamBuffer(stream, kMaxProgramBytes, data, hint);
     return data;
 }
 
@@ -331,15 +344,15 @@ void CDPKFont::BindToFontService(CDPKParser* document, CDPKFontProgramMap* progr
     const int number = GetProgramObject();
     const CDPKFontProgramMap::Program* program = programs != nullptr ? programs->Find(number) : nullptr;
     if (program == nullptr) {
-        std::vector<uint8_t> data = ReadFontProgram();
+        DPKStreamBuffer data = ReadFontProgram();
         if (programs == nullptr)
             return; // nowhere to keep the buffer while the font lives
         program = programs->Insert(number, std::move(data));
     }
-    if (program->data.empty())
+    if (program->Size() == 0)
         return;
-    m_programData = program->data.data();
-    m_programLength = int32_t(program->data.size());
+    m_programData = program->Data();
+    m_programLength = int32_t(program->Size());
 
     int format = -1;
     switch (m_kind) {
@@ -378,10 +391,10 @@ CDPKUnicodeTable* CDPKFont::LoadToUnicode(const CDPKValue& fontDict, int codeWid
     DPKFontDictGet(stream, fontDict, DPKNames::ToUnicode);
     if (!stream.IsStream())
         return nullptr;
-    std::vector<uint8_t> text;
-    DPKReadStreamData(stream, kMaxCMapTextBytes, text);
+    DPKStreamBuffer text;
+    DPKReadStreamBuffer(stream, kMaxCMapTextBytes, text);
     CDPKUnicodeTable* table =
-        CDPKUnicodeTable::CreateFromCMapBytes(reinterpret_cast<const char*>(text.data()), text.size());
+        CDPKUnicodeTable::CreateFromCMapBytes(reinterpret_cast<const char*>(text.data.get()), text.size);
     if (table != nullptr)
         m_hasToUnicode = 1;
     return table;

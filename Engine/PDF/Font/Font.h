@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Object/PdfValue.h"
 
 class CDPKParser;
@@ -47,13 +48,15 @@ enum DPKFontProgramFormat : int { kDPKProgramType1 = 0, kDPKProgramTrueType = 1,
 class CDPKFontProgramMap {
 public:
     struct Program {
-        std::vector<uint8_t> data;
+        DPKStreamBuffer buffer;
+        const uint8_t* Data() const { return buffer.data.get(); }
+        size_t Size() const { return buffer.size; }
     };
     // The entry of the object number, null when none.
     const Program* Find(int number) const;
     // Stores data under the number (an existing entry is kept) and returns
     // the entry.
-    const Program* Insert(int number, std::vector<uint8_t>&& data);
+    const Program* Insert(int number, DPKStreamBuffer&& data);
     void Clear() { m_programs.clear(); }
     size_t Count() const { return m_programs.size(); }
 
@@ -104,7 +107,7 @@ public:
     void ReadDescriptor(const CDPKValue& fontDict);
     void SplitStyle();
     void BindToFontService(CDPKParser* document, CDPKFontProgramMap* programs, int encodingTag);
-    std::vector<uint8_t> ReadFontProgram();
+    DPKStreamBuffer ReadFontProgram();
     CDPKUnicodeTable* LoadToUnicode(const CDPKValue& fontDict, int codeWidth);
     static bool GetCIDSystemInfo(const CDPKValue& dict, std::string& text);
 

@@ -155,7 +155,7 @@ TEST_F(FontTest, SharedProgramIsReadOnceAndRegistered)
                                       {"FontDescriptor", doc.Dict({{"FontFile2", PdfRef(31, 0)}})}}));
     EXPECT_FALSE(broken->IsEmbedded());
     ASSERT_NE(programs.Find(31), nullptr);
-    EXPECT_TRUE(programs.Find(31)->data.empty());
+    EXPECT_EQ(programs.Find(31)->Size(), 0u);
     EXPECT_EQ(broken->GetProgramData(), nullptr);
     EXPECT_EQ(cache->FindFaceEntry(broken->GetFontId()), nullptr);
 
