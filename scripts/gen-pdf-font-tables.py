@@ -97,7 +97,7 @@ def doc_encoding_unicode():
     return [unicode for _, unicode in module.doc_encoding_records()]
 
 
-def latin_glyph_names(glyphlist):
+def name_table(glyphlist):
     # One name per character: the new-fonts list first, else the first name
     # the glyph list gives the character.
     name_of = {}
@@ -107,6 +107,11 @@ def latin_glyph_names(glyphlist):
         units = values.split()
         if len(units) == 1:
             name_of.setdefault(int(units[0], 16), name)
+    return name_of
+
+
+def latin_glyph_names(glyphlist):
+    name_of = name_table(glyphlist)
 
     names = {n for n in StandardEncoding if n != ".notdef"}
     mac = bytes(range(0x20, 0x7F)) + bytes(b for b in range(0x80, 0x100) if b not in MAC_ROMAN_LEFT_OUT)
@@ -130,17 +135,6 @@ def latin_glyph_names(glyphlist):
         if unicode >= 0x20 and unicode in name_of:
             names.add(name_of[unicode])
     return names
-
-
-def name_table(glyphlist):
-    name_of = {}
-    for unicode, name, _ in read_semicolon_list(os.path.join(AGL_DIR, "aglfn.txt")):
-        name_of[int(unicode, 16)] = name
-    for name, values in glyphlist:
-        units = values.split()
-        if len(units) == 1:
-            name_of.setdefault(int(units[0], 16), name)
-    return name_of
 
 
 def afm_encoding(face):

@@ -6,6 +6,8 @@
 
 #include <mutex>
 
+#include "Engine/PDF/Font/RecentSlots.h"
+
 class CDPKCMap;
 
 class CDPKCMapCache {
@@ -27,5 +29,5 @@ public:
 
 private:
     std::mutex m_lock;
-    CDPKCMap* m_slots[kSlotCount] = {};
+    CDPKRecentSlots<CDPKCMap, kSlotCount> m_slots;
 };

@@ -97,6 +97,17 @@ int CDPKCMapTokenizer::NextToken(char* buffer, int size, int* length)
     return finish(1);
 }
 
+int DPKCMapHexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 bool DPKParseCMapCode(const char* token, int length, int maxBytes, uint32_t* code, int* bytes)
 {
     if (token == nullptr || length < 4 || (length & 1) != 0 || token[0] != '<')
@@ -106,15 +117,8 @@ bool DPKParseCMapCode(const char* token, int length, int maxBytes, uint32_t* cod
         return false;
     uint32_t value = 0;
     for (int i = 1; i < length - 1; ++i) {
-        const char c = token[i];
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
+        const int digit = DPKCMapHexDigit(token[i]);
+        if (digit < 0)
             return false;
         value = value * 16 + uint32_t(digit);
     }

@@ -7,6 +7,7 @@
 #include "Engine/PDF/Core/StdFile.h"
 #include "Engine/PDF/Font/CMapTokenizer.h"
 #include "Engine/PDF/Font/FontTables.h"
+#include "Engine/PDF/Graphics/Geometry.h"
 
 namespace {
 
@@ -23,17 +24,6 @@ constexpr int kFileLineSize = 64;
 
 bool IsToken(const char* token, const char* text) { return std::strcmp(token, text) == 0; }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool Bracketed(const char* token, int length) { return length >= 2 && token[0] == '<' && token[length - 1] == '>'; }
 
 // A source code: "<XX>" or "<XXXX>".
@@ -43,7 +33,7 @@ bool SourceCode(const char* token, int length, uint32_t* code)
         return false;
     uint32_t value = 0;
     for (int i = 1; i < length - 1; ++i) {
-        const int digit = HexDigit(token[i]);
+        const int digit = DPKCMapHexDigit(token[i]);
         if (digit < 0)
             return false;
         value = value * 16 + uint32_t(digit);
@@ -62,7 +52,7 @@ int Destination(const char* token, int length, uint32_t* values)
     for (int k = 0; k < count; ++k) {
         uint32_t value = 0;
         for (int i = 0; i < 4; ++i) {
-            const int digit = HexDigit(token[1 + 4 * k + i]);
+            const int digit = DPKCMapHexDigit(token[1 + 4 * k + i]);
             if (digit < 0)
                 return -1;
             value = value * 16 + uint32_t(digit);
@@ -282,10 +272,9 @@ CDPKUnicodeTable* CDPKUnicodeTable::LoadCIDToUnicodeFile(const char* collection)
         values.reserve(kFirstFileEntries);
         char line[kFileLineSize];
         while (file->ReadLine(line, kFileLineSize) > 0) {
-            uint32_t value = 0;
-            for (const char* p = line; HexDigit(*p) >= 0; ++p)
-                value = value * 16 + uint32_t(HexDigit(*p));
-            values.push_back(value);
+            int32_t value = 0;
+            DPKParseHex(line, value);
+            values.push_back(uint32_t(value));
         }
         Holder table(new CDPKUnicodeTable);
         table->m_name = collection;

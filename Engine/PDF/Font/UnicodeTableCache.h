@@ -6,6 +6,8 @@
 
 #include <mutex>
 
+#include "Engine/PDF/Font/RecentSlots.h"
+
 class CDPKUnicodeTable;
 
 class CDPKUnicodeTableCache {
@@ -25,5 +27,5 @@ public:
 
 private:
     std::mutex m_lock;
-    CDPKUnicodeTable* m_slots[kSlotCount] = {};
+    CDPKRecentSlots<CDPKUnicodeTable, kSlotCount> m_slots;
 };
