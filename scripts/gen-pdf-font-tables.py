@@ -74,8 +74,8 @@ def read_semicolon_list(path):
     return rows
 
 
-def read_afm(path):
-    widths = []
+def afm_characters(path):
+    # The fields of each "C" line of an AFM file, as a dict per character.
     with open(path, encoding="latin-1") as f:
         for line in f:
             if not line.startswith("C "):
@@ -85,8 +85,14 @@ def read_afm(path):
                 words = part.split()
                 if len(words) >= 2:
                     fields[words[0]] = words[1]
-            if "N" in fields and "WX" in fields and fields["N"] != ".notdef":
-                widths.append((fields["N"], int(round(float(fields["WX"])))))
+            yield fields
+
+
+def read_afm(path):
+    widths = []
+    for fields in afm_characters(path):
+        if "N" in fields and "WX" in fields and fields["N"] != ".notdef":
+            widths.append((fields["N"], int(round(float(fields["WX"])))))
     return widths
 
 
@@ -139,18 +145,10 @@ def latin_glyph_names(glyphlist):
 
 def afm_encoding(face):
     names = [None] * 256
-    with open(os.path.join(AFM_DIR, face + ".afm"), encoding="latin-1") as f:
-        for line in f:
-            if not line.startswith("C "):
-                continue
-            fields = {}
-            for part in line.split(";"):
-                words = part.split()
-                if len(words) >= 2:
-                    fields[words[0]] = words[1]
-            code = int(fields["C"])
-            if 0x20 <= code < 256 and "N" in fields:
-                names[code] = fields["N"]
+    for fields in afm_characters(os.path.join(AFM_DIR, face + ".afm")):
+        code = int(fields["C"])
+        if 0x20 <= code < 256 and "N" in fields:
+            names[code] = fields["N"]
     return names
 
 

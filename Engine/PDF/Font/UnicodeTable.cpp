@@ -29,17 +29,8 @@ bool Bracketed(const char* token, int length) { return length >= 2 && token[0] =
 // A source code: "<XX>" or "<XXXX>".
 bool SourceCode(const char* token, int length, uint32_t* code)
 {
-    if ((length != 4 && length != 6) || !Bracketed(token, length))
-        return false;
-    uint32_t value = 0;
-    for (int i = 1; i < length - 1; ++i) {
-        const int digit = DPKCMapHexDigit(token[i]);
-        if (digit < 0)
-            return false;
-        value = value * 16 + uint32_t(digit);
-    }
-    *code = value;
-    return true;
+    int bytes = 0;
+    return Bracketed(token, length) && DPKParseCMapCode(token, length, 2, code, &bytes);
 }
 
 // A destination in brackets: its UTF-16 units, four digits each, at most
