@@ -85,8 +85,8 @@ bool CDPKUnicodeTable::Store(uint32_t code, const uint32_t* values, int count)
         return true;
     Sequence sequence{code, {}, count};
     std::memcpy(sequence.values, values, sizeof(uint32_t) * size_t(count));
-    if (m_sequences.size() == m_sequences.capacity())
-        m_sequences.reserve(m_sequences.size() + 8);
+    // The records grow geometrically: a range over thousands of codes must
+    // not copy the array once per handful of records.
     m_sequences.push_back(sequence);
     m_sequenceOf[code] = uint32_t(m_sequences.size());
     return true;
