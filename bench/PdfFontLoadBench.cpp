@@ -1,10 +1,9 @@
 // PdfFontLoad: every font dictionary of lshort-zh-cn.pdf and cplusplus.pdf
 // loaded: ToUnicode parsed, font programs read and registered with a fresh
 // font cache; against MuPDF's pdf_load_font on the same dictionaries, its
-// resource store emptied between rounds. Both read qpdf's copy of each book
-// without object streams (the engine's file parser is not in yet): the
-// engine's lexer and object parser read its objects once beforehand, MuPDF
-// opens it. Skipped without the corpus or qpdf.
+// resource store emptied between rounds. Both open the books once
+// beforehand (the engine through CDPKParser); the font dictionaries are
+// loaded objects by then on both sides. Skipped without the corpus.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -17,7 +16,7 @@
 #include "Engine/Render/Font/FontRegistry.h"
 #include "support/Corpus.h"
 #include "support/PdfEngineScope.h"
-#include "support/PdfFlatDocument.h"
+#include "support/PdfOpenedFile.h"
 
 #ifdef ORVIA_HAVE_MUPDF
 #include <mupdf/fitz.h>
@@ -29,9 +28,9 @@ namespace {
 const char* const kBooks[] = {"lshort-zh-cn.pdf", "cplusplus.pdf"};
 
 struct Book {
-    std::string flatPath;
-    std::unique_ptr<PdfFlatDocument> flat;
-    std::vector<int> fonts; // object numbers of the font dictionaries
+    std::string path;
+    std::unique_ptr<PdfOpenedFile> file;
+    std::vector<std::pair<int, int>> fonts; // the font dictionaries' numbers and generations
 };
 
 struct Books {
@@ -42,18 +41,22 @@ struct Books {
             if (path.empty())
                 continue;
             Book book;
-            book.flat = std::make_unique<PdfFlatDocument>();
-            if (!book.flat->Open(path))
+            book.path = path;
+            book.file = std::make_unique<PdfOpenedFile>(path);
+            CDPKParser& parser = book.file->parser;
+            if (!parser.IsOk())
                 continue;
-            book.flatPath = QpdfFlatDocumentPath(path);
-            for (const QpdfXrefEntry& e : book.flat->entries) {
-                const CDPKValue value = book.flat->Object(e.number, e.generation);
-                CDPKValue type, subtype;
+            for (int32_t number = 1; number < parser.GetSize(); ++number) {
+                const DPKXrefEntry* entry = parser.GetXrefEntry(number);
+                if (entry == nullptr || (entry->type != DPKXrefEntry::kInUse && entry->type != DPKXrefEntry::kCompressed))
+                    continue;
+                CDPKValue value, type, subtype;
+                parser.LoadObject(value, number, entry->generation);
                 DPKFontDictGet(type, value, DPKNames::Type);
                 DPKFontDictGet(subtype, value, DPKNames::Subtype);
                 if (DPKIsNameValue(type, "Font") && !DPKIsNameValue(subtype, "CIDFontType0") &&
                     !DPKIsNameValue(subtype, "CIDFontType2"))
-                    book.fonts.push_back(e.number);
+                    book.fonts.push_back({number, entry->generation});
             }
             list.push_back(std::move(book));
         }
@@ -72,7 +75,7 @@ void PdfFontLoadOurs(benchmark::State& state)
 {
     Books& books = TheBooks();
     if (books.list.size() != std::size(kBooks)) {
-        state.SkipWithError("corpus or qpdf missing");
+        state.SkipWithError("corpus missing");
         return;
     }
     CFontRegistry registry;
@@ -83,11 +86,14 @@ void PdfFontLoadOurs(benchmark::State& state)
             CFontCache cache;
             cache.SetRegistry(&registry);
             cache.InitFreeType();
-            book.flat->doc.fontCache = &cache;
+            CDPKParser& parser = book.file->parser;
+            parser.SetFontCache(&cache);
             CDPKFontProgramMap programs;
-            for (int number : book.fonts) {
-                CDPKValue dict = book.flat->Object(number);
-                CDPKFont* font = CDPKFont::Load(&book.flat->doc, "F", &programs, 0, PdfRef(number, 0), dict);
+            for (const auto& [number, generation] : book.fonts) {
+                CDPKValue dict, reference;
+                parser.LoadObject(dict, number, generation);
+                reference.SetRef(number, generation);
+                CDPKFont* font = CDPKFont::Load(&parser, "F", &programs, 0, reference, dict);
                 if (font != nullptr) {
                     font->AddRef();
                     loaded += font->IsLoaded() ? 1 : 0;
@@ -96,7 +102,7 @@ void PdfFontLoadOurs(benchmark::State& state)
             }
             programs.Clear();
             cache.ReleaseFaces();
-            book.flat->doc.fontCache = nullptr;
+            parser.SetFontCache(nullptr);
         }
     }
     state.counters["fonts"] = double(loaded);
@@ -137,7 +143,7 @@ void PdfFontLoadRef(benchmark::State& state)
 {
     Books& books = TheBooks();
     if (books.list.size() != std::size(kBooks)) {
-        state.SkipWithError("corpus or qpdf missing");
+        state.SkipWithError("corpus missing");
         return;
     }
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
@@ -149,7 +155,7 @@ void PdfFontLoadRef(benchmark::State& state)
     std::vector<pdf_document*> documents;
     for (const Book& book : books.list) {
         pdf_document* doc = nullptr;
-        fz_try(ctx) { doc = pdf_open_document(ctx, book.flatPath.c_str()); }
+        fz_try(ctx) { doc = pdf_open_document(ctx, book.path.c_str()); }
         fz_catch(ctx) { doc = nullptr; }
         documents.push_back(doc);
     }
@@ -164,8 +170,8 @@ void PdfFontLoadRef(benchmark::State& state)
                 continue;
             }
             pdf_obj* resources = MuPdfNewDict(ctx, doc);
-            for (int number : books.list[b].fonts)
-                loaded += MuPdfLoadFont(ctx, doc, resources, number) ? 1 : 0;
+            for (const auto& font : books.list[b].fonts)
+                loaded += MuPdfLoadFont(ctx, doc, resources, font.first) ? 1 : 0;
             pdf_drop_obj(ctx, resources);
         }
         fz_empty_store(ctx);

@@ -14,9 +14,11 @@
 
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "Engine/Base/Crypto/Base64Codec.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Object/PdfScalars.h"
 #include "Engine/PDF/Parser/FileStream.h"
@@ -97,6 +99,28 @@ inline void PutIntegerObjects(const nlohmann::json& objects, CPdfDocumentDouble&
             doc.Put(number, generation, integer);
         }
     }
+}
+
+// A stream's data in qpdf's JSON ("data", base64); empty when there is none.
+inline std::vector<uint8_t> QpdfStreamBytes(const nlohmann::json& stream)
+{
+    const std::string text = stream.value("data", std::string());
+    if (text.empty())
+        return {};
+    unsigned char* out = nullptr;
+    int length = 0;
+    if (CBase64Codec().Decode(text.c_str(), int(text.size()), &out, &length) != 0)
+        return {};
+    std::vector<uint8_t> bytes(out, out + length);
+    delete[] out;
+    return bytes;
+}
+
+// A whole file's bytes.
+inline std::vector<uint8_t> ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // qpdf's JSON view of a document (QpdfJsonPath); discarded when it does not

@@ -1,9 +1,8 @@
 // Real documents' fonts: every font dictionary of five corpus books loads,
 // and a listing of each (kind, embedded, subset, ToUnicode) agrees with
 // pdffonts object by object; the shown strings of two books, decoded with
-// MapCode, give the characters pdftotext gives. The documents' objects come
-// from qpdf's copy without object streams, read by the engine's lexer and
-// object parser.
+// MapCode, give the characters pdftotext gives. The documents are opened by
+// the engine's file parser.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,7 +26,7 @@
 #include "Engine/Render/Font/FontRegistry.h"
 #include "support/Corpus.h"
 #include "support/PdfEngineScope.h"
-#include "support/PdfFlatDocument.h"
+#include "support/PdfOpenedFile.h"
 
 namespace {
 
@@ -112,15 +111,30 @@ protected:
     void TearDown() override
     {
         fonts.clear();
+        direct.clear();
         programs.Clear();
+        file.reset();
         cache.ReleaseFaces();
     }
-    bool OpenFlat(const std::string& document)
+    bool OpenDocument(const std::string& document)
     {
-        if (!flat.Open(document))
+        file = std::make_unique<PdfOpenedFile>(document);
+        if (!file->parser.IsOk())
             return false;
-        flat.doc.fontCache = &cache;
+        file->parser.SetFontCache(&cache);
         return true;
+    }
+    CDPKParser& Parser() { return file->parser; }
+    // The numbers of the objects in use, with their generations.
+    std::vector<std::pair<int, int>> Objects()
+    {
+        std::vector<std::pair<int, int>> objects;
+        for (int32_t number = 1; number < Parser().GetSize(); ++number) {
+            const DPKXrefEntry* entry = Parser().GetXrefEntry(number);
+            if (entry != nullptr && (entry->type == DPKXrefEntry::kInUse || entry->type == DPKXrefEntry::kCompressed))
+                objects.push_back({number, entry->generation});
+        }
+        return objects;
     }
     // The font of the object number, loaded once.
     CDPKFont* FontOf(const CDPKValue& value)
@@ -131,10 +145,10 @@ protected:
         if (found != fonts.end())
             return found->second.get();
         CDPKValue dict;
-        CDPKValue::Resolve(dict, value, &flat.doc);
+        CDPKValue::Resolve(dict, value, &Parser());
         if (!dict.IsDict())
             return nullptr;
-        CDPKFont* font = CDPKFont::Load(&flat.doc, "F", &programs, 0, value, dict);
+        CDPKFont* font = CDPKFont::Load(&Parser(), "F", &programs, 0, value, dict);
         if (font == nullptr)
             return nullptr;
         font->AddRef();
@@ -151,7 +165,7 @@ protected:
     PdfEngineScope engine{ORVIA_PDF_RESOURCE_ROOT};
     CFontRegistry registry;
     CFontCache cache;
-    PdfFlatDocument flat;
+    std::unique_ptr<PdfOpenedFile> file;
     CDPKFontProgramMap programs;
     std::map<int, std::unique_ptr<CDPKFont, Releaser>> fonts;
     std::vector<CDPKValue> direct;
@@ -160,24 +174,25 @@ protected:
 TEST_P(FontCorpusTest, EveryFontLoadsAndAgreesWithPdffonts)
 {
     ORVIA_CORPUS_DOCUMENT_OR_SKIP(path, GetParam());
-    if (!OpenFlat(path)) {
-        GTEST_SKIP() << "qpdf gives no copy of " << path;
-    }
-    const std::map<int, FontRow> expected = PdffontsRows(QpdfFlatDocumentPath(path));
+    ASSERT_TRUE(OpenDocument(path));
+    const std::map<int, FontRow> expected = PdffontsRows(path);
     ASSERT_FALSE(expected.empty()) << "pdffonts lists nothing";
 
     std::map<int, FontRow> ours;
-    for (const QpdfXrefEntry& e : flat.entries) {
-        const CDPKValue value = flat.Object(e.number, e.generation);
+    for (const auto& [number, generation] : Objects()) {
+        CDPKValue value;
+        Parser().LoadObject(value, number, generation);
         CDPKValue type, subtype, baseFont;
         DPKFontDictGet(type, value, DPKNames::Type);
         DPKFontDictGet(subtype, value, DPKNames::Subtype);
         if (!DPKIsNameValue(type, "Font") || DPKIsNameValue(subtype, "CIDFontType0") ||
             DPKIsNameValue(subtype, "CIDFontType2"))
             continue;
-        CDPKFont* font = FontOf(PdfRef(e.number, e.generation));
-        ASSERT_NE(font, nullptr) << e.number;
-        EXPECT_TRUE(font->IsLoaded() || font->GetKind() == kDPKFontType3) << e.number;
+        CDPKValue reference;
+        reference.SetRef(number, generation);
+        CDPKFont* font = FontOf(reference);
+        ASSERT_NE(font, nullptr) << number;
+        EXPECT_TRUE(font->IsLoaded() || font->GetKind() == kDPKFontType3) << number;
         DPKFontDictGet(baseFont, value, DPKNames::BaseFont);
         FontRow row;
         row.kind = font->GetKind();
@@ -189,9 +204,9 @@ TEST_P(FontCorpusTest, EveryFontLoadsAndAgreesWithPdffonts)
         if (baseFont.IsName() && std::strlen(baseFont.GetName()) == 7)
             row.subset = false;
         row.toUnicode = font->HasToUnicode();
-        ours[e.number] = row;
+        ours[number] = row;
         if (font->IsEmbedded() && font->GetKind() != kDPKFontType3) {
-            EXPECT_GT(font->GetProgramLength(), 0) << e.number;
+            EXPECT_GT(font->GetProgramLength(), 0) << number;
         }
     }
     for (const auto& [number, row] : expected) {
@@ -239,15 +254,10 @@ protected:
     std::vector<CDPKValue> Pages()
     {
         std::vector<CDPKValue> pages;
-        for (const QpdfXrefEntry& e : flat.entries) {
-            CDPKValue value = flat.Object(e.number, e.generation), type, root;
-            DPKFontDictGet(type, value, DPKNames::Type);
-            if (DPKIsNameValue(type, "Catalog")) {
-                DPKFontDictGet(root, value, DPKNames::Pages);
-                CollectPages(root, 0, pages);
-                break;
-            }
-        }
+        CDPKValue catalog, root;
+        Parser().LoadObject(catalog, Parser().GetRootNumber(), Parser().GetRootGeneration());
+        DPKFontDictGet(root, catalog, DPKNames::Pages);
+        CollectPages(root, 0, pages);
         return pages;
     }
     // The page's Font resource dictionary, inherited along Parent.
@@ -301,9 +311,13 @@ protected:
             const CDPKValue fontDict = PageFonts(page);
             CDPKValue contents;
             DPKFontDictGet(contents, page, DPKNames::Contents);
-            if (contents.IsStream())
-                contents = flat.doc.Array({contents});
-            CDPKLexer* lexer = CDPKLexer::CreateForContents(contents, flat.doc.GetNamePool());
+            if (contents.IsStream()) {
+                CDPKValue array;
+                CDPKArray::Create(array, &Parser(), 0, 0, 0);
+                array.GetArray()->Append(contents);
+                contents = array;
+            }
+            CDPKLexer* lexer = CDPKLexer::CreateForContents(contents, Parser().GetNamePool());
             if (lexer == nullptr)
                 continue;
             lexer->AddRef();
@@ -379,9 +393,7 @@ std::map<uint32_t, int> PdftotextCharacters(const std::string& path)
 TEST_P(FontTextCorpusTest, ShownCharactersAgreeWithPdftotext)
 {
     ORVIA_CORPUS_DOCUMENT_OR_SKIP(path, GetParam());
-    if (!OpenFlat(path)) {
-        GTEST_SKIP() << "qpdf gives no copy of " << path;
-    }
+    ASSERT_TRUE(OpenDocument(path));
     const std::map<uint32_t, int> ours = OurCharacters();
     const std::map<uint32_t, int> theirs = PdftotextCharacters(path);
     ASSERT_FALSE(theirs.empty());

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "Engine/Base/Crypto/Base64Codec.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Object/PdfStream.h"
 #include "support/Corpus.h"
@@ -23,25 +22,6 @@ namespace {
 
 using Json = nlohmann::json;
 using Bytes = std::vector<uint8_t>;
-
-Bytes FromBase64(const std::string& text)
-{
-    if (text.empty())
-        return {};
-    unsigned char* out = nullptr;
-    int length = 0;
-    if (CBase64Codec().Decode(text.c_str(), int(text.size()), &out, &length) != 0)
-        return {};
-    Bytes bytes(out, out + length);
-    delete[] out;
-    return bytes;
-}
-
-Bytes ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class StreamCorpusTest : public PdfCorpusTest {};
 
@@ -69,7 +49,7 @@ TEST_P(StreamCorpusTest, DecodedStreamsEqualQpdfs)
                 ADD_FAILURE() << key << " is no stream";
             continue;
         }
-        const Bytes data = FromBase64(stream.value("data", std::string()));
+        const Bytes data = QpdfStreamBytes(stream);
         Bytes expected;
         if (!stream["dict"].contains("/Filter")) {
             // qpdf decoded it (or there was nothing to decode).
@@ -95,7 +75,7 @@ TEST_P(StreamCorpusTest, DecodedStreamsEqualQpdfs)
 TEST_P(StreamCorpusTest, WrittenStreamsLeaveTheOriginalAlone)
 {
     ORVIA_QPDF_VIEW_OR_SKIP(path, view);
-    const Bytes original = ReadFile(path);
+    const Bytes original = ReadFileBytes(path);
     ScratchFolder folder;
     const std::string copy = folder.Join("copy.pdf");
     std::filesystem::copy_file(path, copy);
@@ -128,7 +108,7 @@ TEST_P(StreamCorpusTest, WrittenStreamsLeaveTheOriginalAlone)
         // The objects hold windows on the file: they go first.
         streams.clear();
     }
-    const Bytes after = ReadFile(copy);
+    const Bytes after = ReadFileBytes(copy);
     ASSERT_GT(after.size(), original.size());
     EXPECT_TRUE(std::equal(original.begin(), original.end(), after.begin())) << "the original bytes changed";
 
