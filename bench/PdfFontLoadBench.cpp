@@ -2,8 +2,9 @@
 // loaded: ToUnicode parsed, font programs read and registered with a fresh
 // font cache; against MuPDF's pdf_load_font on the same dictionaries, its
 // resource store emptied between rounds. Both open the books once
-// beforehand (the engine through CDPKParser); the font dictionaries are
-// loaded objects by then on both sides. Skipped without the corpus.
+// beforehand (the engine through CDPKParser, keeping stream objects as MuPDF
+// keeps every object it has parsed); the font dictionaries are loaded
+// objects by then on both sides. Skipped without the corpus.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -42,7 +43,7 @@ struct Books {
                 continue;
             Book book;
             book.path = path;
-            book.file = std::make_unique<PdfOpenedFile>(path);
+            book.file = std::make_unique<PdfOpenedFile>(path, 1);
             CDPKParser& parser = book.file->parser;
             if (!parser.IsOk())
                 continue;
