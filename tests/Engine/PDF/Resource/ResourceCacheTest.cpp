@@ -79,8 +79,10 @@ TEST(ResourceCacheTest, FontListHandsOutOnlyNewFontsAndClearFontsReleases)
     EXPECT_EQ(entries[0].reserved, -1);
     EXPECT_STREQ(entries[0].encodingName, L"Build-In");
     EXPECT_EQ(entries[1].kind, kDPKFontTrueType);
+    // Its program reference led to no stream: not embedded, and never
+    // resolved by name either, so its lookup name keeps the tag.
     EXPECT_EQ(entries[1].embedded, 0);
-    EXPECT_STREQ(entries[1].name, L"Body");
+    EXPECT_STREQ(entries[1].name, L"ABCDEF+Body");
     EXPECT_STREQ(entries[1].encodingName, L"Ansi");
     for (int i = 0; i < count; ++i) {
         delete[] entries[i].name;
