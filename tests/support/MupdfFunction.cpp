@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 extern "C" {
@@ -20,7 +22,35 @@ struct CMupdfFunction::State {
     pdf_function* function = nullptr;
     int inputs = 0;
     int outputs = 0;
+    // False when the context and document belong to a CMupdfFile.
+    bool ownsDocument = true;
 };
+
+struct CMupdfFile::State {
+    fz_context* ctx = nullptr;
+    pdf_document* doc = nullptr;
+};
+
+CMupdfFile::CMupdfFile(const std::string& path) : m_state(new State)
+{
+    m_state->ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (m_state->ctx == nullptr)
+        return;
+    fz_context* ctx = m_state->ctx;
+    fz_try(ctx) { m_state->doc = pdf_open_document(ctx, path.c_str()); }
+    fz_catch(ctx) { m_state->doc = nullptr; }
+}
+
+CMupdfFile::~CMupdfFile()
+{
+    if (m_state->ctx != nullptr) {
+        pdf_drop_document(m_state->ctx, m_state->doc);
+        fz_drop_context(m_state->ctx);
+    }
+    delete m_state;
+}
+
+bool CMupdfFile::Ok() const { return m_state->doc != nullptr; }
 
 namespace {
 
@@ -100,9 +130,41 @@ CMupdfFunction::CMupdfFunction(const CDPKValue& function, int inputs, int output
     fz_catch(ctx) { m_state->function = nullptr; }
 }
 
+CMupdfFunction::CMupdfFunction(CMupdfFile& file, int number, const std::vector<std::string>& path, int inputs,
+                               int outputs)
+    : m_state(new State)
+{
+    m_state->inputs = inputs;
+    m_state->outputs = outputs;
+    m_state->ownsDocument = false;
+    m_state->ctx = file.m_state->ctx;
+    m_state->doc = file.m_state->doc;
+    if (m_state->doc == nullptr)
+        return;
+    fz_context* ctx = m_state->ctx;
+    pdf_obj* volatile holder = nullptr;
+    fz_try(ctx)
+    {
+        holder = pdf_load_object(ctx, m_state->doc, number);
+        pdf_obj* at = holder;
+        for (const std::string& step : path) {
+            if (!step.empty() && step[0] == '#')
+                at = pdf_array_get(ctx, at, std::atoi(step.c_str() + 1));
+            else
+                at = pdf_dict_gets(ctx, at, step.c_str());
+        }
+        m_state->function = at != nullptr ? pdf_load_function(ctx, at, inputs, outputs) : nullptr;
+    }
+    fz_always(ctx) { pdf_drop_obj(ctx, holder); }
+    fz_catch(ctx) { m_state->function = nullptr; }
+}
+
 CMupdfFunction::~CMupdfFunction()
 {
-    if (m_state->ctx != nullptr) {
+    if (!m_state->ownsDocument) {
+        if (m_state->ctx != nullptr)
+            pdf_drop_function(m_state->ctx, m_state->function);
+    } else if (m_state->ctx != nullptr) {
         pdf_drop_function(m_state->ctx, m_state->function);
         pdf_drop_document(m_state->ctx, m_state->doc);
         fz_drop_context(m_state->ctx);
