@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "Engine/PDF/Filter/DecodeStages.h"
 #include "Engine/PDF/Image/ImageLimits.h"
 #include "Engine/PDF/Parser/ByteStream.h"
 
@@ -40,9 +41,12 @@ bool CDPKImageBitReader::ReadPacked(uint8_t* packed)
     if (!m_stream)
         return false;
     const int type = m_stream->GetStreamType();
-    // Raw data and Flate stages (whose predictor works a byte at a time) are
-    // read byte by byte; a byte past the end arrives as 0xFF.
-    if (type == kDPKStreamWindow || type == kDPKStreamInlineImage || type == kDPKStreamFlate) {
+    // Raw data and Flate stages with a predictor (which works a row at a time
+    // behind NextByte) are read byte by byte; a byte past the end arrives as
+    // 0xFF.
+    const auto* stage = type == kDPKStreamFlate ? dynamic_cast<CDPKPredictedStream*>(m_stream) : nullptr;
+    const bool predicted = stage != nullptr && stage->GetPredictor() != nullptr;
+    if (type == kDPKStreamWindow || type == kDPKStreamInlineImage || predicted) {
         for (int32_t i = 0; i < m_packedRowBytes; ++i)
             packed[i] = static_cast<uint8_t>(m_stream->NextByte());
         return true;
