@@ -1,0 +1,108 @@
+// PDF images over hostile dictionaries and data.
+//
+// Input: a flags byte, the image dictionary's text (16-bit little-endian
+// length, then PDF syntax, parsed by the object parser), a second
+// dictionary's text in the same form, then the data. Object 2 0 is the image
+// stream over the data, object 1 0 a second stream over the same data with
+// the second dictionary (what SMask or Mask may refer to). Flags: bits 0-1
+// choose the drawn size (full, half, a tenth, 3 x 2 pixels).
+//
+// The image is loaded, its held samples converted, its flipped copies and
+// its full decode made, and it must compare equal to itself. Whatever the
+// dictionary says, what comes out must be a bitmap whose buffers hold every
+// row its header describes.
+#include <cstdlib>
+#include <vector>
+
+#include "Engine/PDF/Image/BitmapHeader.h"
+#include "Engine/PDF/Image/Image.h"
+#include "Engine/PDF/Image/ImageLimits.h"
+#include "Engine/PDF/Object/PdfStream.h"
+#include "Engine/PDF/Parser/FileStream.h"
+#include "fuzz/FuzzInput.h"
+#include "fuzz/FuzzTarget.h"
+#include "fuzz/PdfDictText.h"
+#include "fuzz/PdfEngineStart.h"
+#include "support/MemoryFileOp.h"
+#include "support/PdfDocumentDouble.h"
+
+namespace {
+
+// A header and its rows describe a bitmap that lies within the budget and
+// whose rows the buffer holds (touching the last byte lets the sanitizers
+// see an over-short buffer).
+void CheckBitmap(const DPKBitmapHeader* header, const uint8_t* bits, int64_t size)
+{
+    if (!header)
+        return;
+    FUZZ_CHECK(header->size == sizeof(DPKBitmapHeader));
+    FUZZ_CHECK(header->width > 0 && header->height != 0);
+    const int64_t rows = std::abs(int64_t(header->height));
+    FUZZ_CHECK(DPKImageSizeFits(header->width, rows, 1));
+    if (!bits || size < 0)
+        return;
+    const int64_t bytes = DPKBitmapStride(header->width, header->bitCount) * rows;
+    FUZZ_CHECK(bytes <= size);
+    volatile uint8_t last = bits[bytes - 1];
+    (void)last;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    StartPdfEngineOnce();
+
+    FuzzInput in(data, size);
+    const uint8_t flags = in.Byte();
+    const std::vector<uint8_t> imageText = in.Take(in.U16());
+    const std::vector<uint8_t> otherText = in.Take(in.U16());
+    const std::vector<uint8_t> body(in.Rest(), in.Rest() + in.Left());
+
+    CPdfDocumentDouble doc;
+    const CDPKValue imageDict = ParsePdfDictText(doc, imageText);
+    const CDPKValue otherDict = ParsePdfDictText(doc, otherText);
+    MemoryFileOp file(body);
+    CDPKFileStream* whole =
+        CDPKFileStream::Create(&doc, &file, 0, -1, int32_t(body.size()), CDPKValue::Null(), nullptr, 1024);
+    FUZZ_CHECK(whole != nullptr);
+    whole->AddRef();
+    {
+        CDPKValue other;
+        CDPKValue stream;
+        CDPKStream::CreateFromParser(other, &doc, 1, 1, 0, otherDict, whole, 0, int32_t(body.size()));
+        CDPKStream::CreateFromParser(stream, &doc, 1, 2, 0, imageDict, whole, 0, int32_t(body.size()));
+        doc.Put(1, 0, other);
+        doc.Put(2, 0, stream);
+
+        CDPKImage image;
+        image.SetSource(stream, PdfRef(2, 0));
+        image.Load(1);
+        if (image.Load(2)) {
+            FUZZ_CHECK(image.IsDecoded());
+            const DPKBitmapHeader* full = image.GetFullSizeHeader();
+            FUZZ_CHECK(full != nullptr);
+            if (!image.HoldsDCTData())
+                CheckBitmap(image.GetHeader(), image.GetBits(), image.GetBitsSize());
+            const double divisors[] = {1, 2, 10, 0};
+            const double divisor = divisors[flags & 3];
+            if (divisor > 0)
+                image.ConvertAtSize(full->width / divisor, std::abs(full->height) / divisor);
+            else
+                image.ConvertAtSize(3, 2);
+            if (!image.HoldsDCTData())
+                CheckBitmap(image.GetHeader(), image.GetBits(), image.GetBitsSize());
+            image.PrepareFlippedImage();
+            CheckBitmap(image.GetFlippedHeader(), image.GetFlippedBits(), -1);
+            image.PrepareFlippedMask();
+            CheckBitmap(image.GetFlippedMaskHeader(), image.GetFlippedMaskBits(), -1);
+            CheckBitmap(image.GetMaskHeader(), image.GetMaskBits(), -1);
+            image.DecodeFully();
+            FUZZ_CHECK(!CDPKImage::CompareDecoded(&image, &image));
+        }
+        // The objects hold windows on the file: they go before it.
+        doc.Clear();
+    }
+    whole->Release();
+    return 0;
+}
