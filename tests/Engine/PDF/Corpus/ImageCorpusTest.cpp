@@ -18,24 +18,10 @@
 #include "Engine/PDF/Object/PdfStream.h"
 #include "support/PdfCorpusDocument.h"
 #include "support/PdfImagesView.h"
-#include "support/PdfJsonValue.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// Every object of the document in doc: those outside object streams parsed
-// where they lie, the others from qpdf's JSON.
-void LoadDocumentObjects(const QpdfCorpusView& view, PdfCorpusDocument& document, CPdfDocumentDouble& doc)
-{
-    CDPKValue trailer;
-    LoadQpdfObjects(view.Objects(), doc, trailer);
-    for (const QpdfXrefEntry& entry : view.entries) {
-        CDPKValue value = document.ParseAt(doc, entry.offset, entry.number, entry.generation);
-        if (!value.IsNone())
-            doc.Put(entry.number, entry.generation, value);
-    }
-}
 
 // The decoded image as RGB triples, first row first; false when it has no
 // pixels.
@@ -84,7 +70,7 @@ TEST_P(ImageCorpusTest, ImagesEqualPdfimages)
     PdfCorpusDocument document(path);
     ASSERT_NE(document.whole, nullptr);
     CPdfDocumentDouble doc;
-    LoadDocumentObjects(view, document, doc);
+    ASSERT_TRUE(PutDocumentObjects(path, document.whole, doc));
 
     // Every image XObject decodes.
     int images = 0;
