@@ -282,7 +282,6 @@ bool CDPKImage::Load(int mode)
     if (!m_decoded && stream) {
         CDPKByteStream* data = stream->OpenDecoded();
         if (data) {
-            data->AddRef();
             m_decoded = DecodeDictionary(data) ? 1 : 0;
             data->Release();
         }
@@ -489,7 +488,6 @@ void CDPKImage::ReadStencilMask(const CDPKValue& mask)
     CDPKByteStream* data = maskStream->OpenDecoded();
     if (!data)
         return;
-    data->AddRef();
     int32_t width = 0;
     int32_t height = 0;
     bool inverted = false;
@@ -801,7 +799,6 @@ bool CDPKImage::DecodeFully()
     CDPKByteStream* data = static_cast<CDPKStream*>(m_source.GetObject())->OpenDecoded();
     if (!data)
         return false;
-    data->AddRef();
     const int family = m_colorSpace->GetFamily();
     const bool palette = family == kDPKFamilyDeviceGray || family == kDPKFamilyIndexed;
     const int32_t bits = 8;
