@@ -151,6 +151,18 @@ DPKBitmapHeader* NewStencilHeader(int32_t width, int32_t height, bool inverted)
     return header;
 }
 
+// Rows are allocated unfilled and read into: this zeroes what the reads
+// left unwritten, the padding after rowBytes in the first rowsRead rows and
+// every row after them.
+void ZeroUnwritten(uint8_t* buffer, int64_t stride, int64_t rowBytes, int32_t rowsRead, int32_t rows)
+{
+    if (rowBytes < stride)
+        for (int32_t y = 0; y < rowsRead; ++y)
+            std::memset(buffer + y * stride + rowBytes, 0, size_t(stride - rowBytes));
+    if (rowsRead < rows)
+        std::memset(buffer + rowsRead * stride, 0, size_t((rows - rowsRead) * stride));
+}
+
 template <typename T> void FreeAndClear(T*& pointer)
 {
     std::free(pointer);
@@ -414,7 +426,7 @@ bool CDPKImage::DecodeStencil(CDPKByteStream* stream, int32_t width, int32_t hei
     if (!BufferFits(stride, height))
         return false;
     DPKBitmapHeader* header = NewStencilHeader(width, height, inverted);
-    auto* rows = static_cast<uint8_t*>(std::calloc(size_t(stride * height), 1));
+    auto* rows = static_cast<uint8_t*>(std::malloc(size_t(stride * height)));
     CDPKImageBitReader reader(stream, width, 1, 1);
     if (!header || !rows || !reader.IsValid()) {
         std::free(header);
@@ -422,9 +434,10 @@ bool CDPKImage::DecodeStencil(CDPKByteStream* stream, int32_t width, int32_t hei
         return false;
     }
     stream->Reset();
-    for (int32_t y = 0; y < height; ++y)
-        if (!reader.ReadRow(rows + y * stride))
-            break;
+    int32_t read = 0;
+    while (read < height && reader.ReadRow(rows + read * stride))
+        ++read;
+    ZeroUnwritten(rows, stride, reader.GetPackedRowBytes(), read, height);
     if (intoMask) {
         FreeAndClear(m_maskHeader);
         FreeAndClear(m_maskBits);
@@ -528,34 +541,28 @@ bool CDPKImage::ReadPixelRows(CDPKByteStream* stream, bool palette, int32_t bits
 {
     const int32_t n = palette ? 1 : 3;
     CDPKImageBitReader reader(stream, width, n, bits);
-    auto* rows = static_cast<uint8_t*>(std::calloc(size_t(stride * height), 1));
+    auto* rows = static_cast<uint8_t*>(std::malloc(size_t(stride * height)));
     if (!rows || !reader.IsValid()) {
         std::free(rows);
         return false;
     }
     stream->Reset();
+    int32_t read = 0;
     if (palette) {
-        for (int32_t y = 0; y < height; ++y)
-            if (!reader.ReadRow(rows + y * stride))
-                break;
+        while (read < height && reader.ReadRow(rows + read * stride))
+            ++read;
+        ZeroUnwritten(rows, stride, reader.GetPackedRowBytes(), read, height);
     } else {
-        const int32_t rowBytes = reader.GetRowSize();
-        auto* line = static_cast<uint8_t*>(std::malloc(size_t(rowBytes)));
-        if (!line) {
-            std::free(rows);
-            return false;
-        }
-        for (int32_t y = 0; y < height; ++y) {
-            if (!reader.ReadBytes(line, rowBytes))
+        // Red, green, blue read into place, then red and blue swapped.
+        const int32_t rowBytes = 3 * width;
+        for (; read < height; ++read) {
+            uint8_t* row = rows + read * stride;
+            if (!reader.ReadBytes(row, rowBytes))
                 break;
-            uint8_t* to = rows + y * stride;
-            for (int32_t x = 0; x < width; ++x) {
-                to[3 * x] = line[3 * x + 2];
-                to[3 * x + 1] = line[3 * x + 1];
-                to[3 * x + 2] = line[3 * x];
-            }
+            for (int32_t x = 0; x < rowBytes; x += 3)
+                std::swap(row[x], row[x + 2]);
         }
-        std::free(line);
+        ZeroUnwritten(rows, stride, rowBytes, read, height);
     }
     *out = rows;
     return true;
@@ -568,15 +575,16 @@ bool CDPKImage::ReadHeldSamples(CDPKByteStream* stream, int32_t bits, int32_t wi
     if (!BufferFits(stride, height))
         return false;
     CDPKImageBitReader reader(stream, width, n, bits);
-    auto* samples = static_cast<uint8_t*>(std::calloc(size_t(stride * height), 1));
+    auto* samples = static_cast<uint8_t*>(std::malloc(size_t(stride * height)));
     if (!samples || !reader.IsValid()) {
         std::free(samples);
         return false;
     }
     stream->Reset();
-    for (int32_t y = 0; y < height; ++y)
-        if (!reader.ReadBytes(samples + y * stride, n * width))
-            break;
+    int32_t read = 0;
+    while (read < height && reader.ReadBytes(samples + read * stride, n * width))
+        ++read;
+    ZeroUnwritten(samples, stride, int64_t(n) * width, read, height);
     FreeBitmap();
     FreeAndClear(m_samples);
     m_samples = samples;
@@ -736,9 +744,11 @@ void CDPKImage::ConvertAtSize(double width, double height)
     const bool sameSize = m_bits && m_header && m_header->bitCount == 24 && m_header->width == targetWidth &&
                           std::abs(m_header->height) == targetHeight;
     if (!sameSize) {
-        auto* rows = static_cast<uint8_t*>(std::calloc(size_t(stride * targetHeight), 1));
+        auto* rows = static_cast<uint8_t*>(std::malloc(size_t(stride * targetHeight)));
         if (!rows)
             return;
+        // The conversion writes every pixel; only the padding stays.
+        ZeroUnwritten(rows, stride, int64_t(3) * targetWidth, targetHeight, targetHeight);
         FreeAndClear(m_bits);
         m_bits = rows;
         m_bitsSize = static_cast<int32_t>(stride * targetHeight);
