@@ -52,11 +52,7 @@ struct ImageDocument {
         for (const QpdfXrefEntry& entry : entries) {
             CDPKValue value;
             doc.LoadObject(value, entry.number, entry.generation);
-            if (!value.IsStream())
-                continue;
-            CDPKValue subtype;
-            static_cast<CDPKStream*>(value.GetObject())->GetDict()->Get(subtype, DPKNames::Subtype);
-            if (subtype.IsName() && std::string(subtype.GetName()) == "Image")
+            if (IsImageXObject(value))
                 images.push_back(entry.number);
         }
     }

@@ -6,43 +6,14 @@
 #include <sstream>
 
 #include <png.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/Corpus.h"
+#include "support/QpdfFixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Quote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-// pdfimages with args; its exit status, its standard output in output.
-int RunPdfImages(const std::vector<std::string>& args, std::string* output)
-{
-    std::string command = "pdfimages";
-    for (const std::string& a : args)
-        command += " " + Quote(a);
-    command += " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return -1;
-    std::string text;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        text.append(buffer, got);
-    const int status = pclose(pipe);
-    if (output != nullptr)
-        *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The folder of the document's view, made once: written into a temporary
 // folder that is renamed into place, so tests running side by side never
@@ -61,8 +32,8 @@ std::string CachedFolder(const std::string& document)
     fs::remove_all(temporary, error);
     fs::create_directories(temporary, error);
     std::string list;
-    if (error || RunPdfImages({"-list", document}, &list) != 0 ||
-        RunPdfImages({"-png", document, (temporary / "img").string()}, nullptr) != 0)
+    if (error || RunTool("pdfimages", {"-list", document}, &list) != 0 ||
+        RunTool("pdfimages", {"-png", document, (temporary / "img").string()}) != 0)
         return {};
     {
         std::ofstream out(temporary / "list.txt", std::ios::binary);

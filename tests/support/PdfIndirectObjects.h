@@ -14,6 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/PDF/Object/PdfDict.h"
+#include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Parser/FileStream.h"
 #include "Engine/PDF/Parser/Lexer.h"
 #include "Engine/PDF/Parser/ObjectParser.h"
@@ -39,6 +42,16 @@ inline CDPKValue ParseIndirectAt(CDPKFileStream* whole, CPdfDocumentDouble& doc,
         }
     }
     return value;
+}
+
+// A stream whose Subtype is Image.
+inline bool IsImageXObject(const CDPKValue& value)
+{
+    if (!value.IsStream())
+        return false;
+    CDPKValue subtype;
+    static_cast<CDPKStream*>(value.GetObject())->GetDict()->Get(subtype, DPKNames::Subtype);
+    return subtype.IsName() && std::string(subtype.GetName()) == "Image";
 }
 
 // qpdf's JSON view of a document (QpdfJsonPath); discarded when it does not

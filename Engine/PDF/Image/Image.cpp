@@ -43,13 +43,7 @@ CDPKValue EntryOf(CDPKDict* dict, const char* full, const char* abbreviated)
 // A number converted toward zero, saturating at the 32-bit range; NaN is 0.
 int32_t TruncateNumber(double x)
 {
-    if (!(x == x))
-        return 0;
-    if (x >= 2147483647.0)
-        return INT32_MAX;
-    if (x <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(x);
+    return static_cast<int32_t>(std::clamp<int64_t>(DPKTruncateSaturated(x), INT32_MIN, INT32_MAX));
 }
 
 Found ReadInteger(CDPKDict* dict, const char* full, const char* abbreviated, int32_t* out)

@@ -77,11 +77,7 @@ TEST_P(ImageCorpusTest, ImagesEqualPdfimages)
     for (const QpdfXrefEntry& entry : view.entries) {
         CDPKValue value;
         doc.LoadObject(value, entry.number, entry.generation);
-        if (!value.IsStream())
-            continue;
-        CDPKValue subtype;
-        static_cast<CDPKStream*>(value.GetObject())->GetDict()->Get(subtype, DPKNames::Subtype);
-        if (!subtype.IsName() || std::string(subtype.GetName()) != "Image")
+        if (!IsImageXObject(value))
             continue;
         ++images;
         CDPKImage image;
