@@ -4,10 +4,12 @@
 //   fuzz/orvia_fuzz_seeds <repository>/fuzz/corpus [target...]
 // Each named target's "seed-*" files are replaced; other files in its corpus
 // (reproducers of past crashes) stay.
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@
 #include "fuzz/BitmapTransformDrive.h"
 #include "fuzz/CodecDrive.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/PathDrive.h"
 #include "fuzz/PdfValueDrive.h"
 #include "fuzz/StreamDrive.h"
 #include "support/BilevelImage.h"
@@ -1448,6 +1451,112 @@ void XmlDomSeeds(SeedFolder& seeds)
     }
 }
 
+// pdf_path inputs: a rotation byte, then operators with their operands as
+// PathDrive.h lays them out.
+class PathProgram {
+public:
+    explicit PathProgram(uint8_t rotation) { m_w.Byte(rotation); }
+    PathProgram& Op(PathDrive::Op op, std::initializer_list<double> numbers = {})
+    {
+        m_w.Byte(op);
+        for (double v : numbers)
+            Number(v);
+        return *this;
+    }
+    PathProgram& Paint(uint8_t paint, uint8_t clip)
+    {
+        m_w.Byte(PathDrive::kPaint).Byte(paint).Byte(clip);
+        return *this;
+    }
+    PathProgram& Byte(PathDrive::Op op, uint8_t value)
+    {
+        m_w.Byte(op).Byte(value);
+        return *this;
+    }
+    PathProgram& Dash(std::initializer_list<double> values, double phase)
+    {
+        m_w.Byte(PathDrive::kDash).Byte(uint8_t(values.size()));
+        for (double v : values)
+            Number(v);
+        Number(phase);
+        return *this;
+    }
+    PathProgram& Special(PathDrive::Op op, PathDrive::Special value)
+    {
+        m_w.Byte(op).Byte(value).Byte(0);
+        return *this;
+    }
+    const std::vector<uint8_t>& Data() const { return m_w.Bytes(); }
+
+private:
+    // The nearest number the input's short form holds.
+    void Number(double v)
+    {
+        const int whole = int(std::floor(v / 4));
+        m_w.Byte(uint8_t(whole + 120)).Byte(uint8_t((v - whole * 4) * 64));
+    }
+
+    FuzzInputWriter m_w;
+};
+
+void PdfPathSeeds(SeedFolder& seeds)
+{
+    namespace D = PathDrive;
+    seeds.Add("fill-rect", PathProgram(0).Op(D::kFillRGB, {1, 0, 0}).Op(D::kRect, {8, 8, 40, 30}).Paint(1, 0).Data());
+    seeds.Add("stroke-dashed-curves", PathProgram(1)
+                                          .Op(D::kWidth, {3})
+                                          .Byte(D::kJoin, 1)
+                                          .Byte(D::kCap, 2)
+                                          .Dash({4, 2, 1}, 1)
+                                          .Op(D::kMove, {4, 4})
+                                          .Op(D::kCurve, {20, 60, 40, -10, 60, 50})
+                                          .Op(D::kCurveV, {30, 30, 10, 60})
+                                          .Op(D::kCurveY, {5, 40, 4, 4})
+                                          .Op(D::kClose)
+                                          .Paint(7, 0)
+                                          .Data());
+    seeds.Add("clip-save-restore", PathProgram(2)
+                                       .Op(D::kSave)
+                                       .Op(D::kMove, {10, 10})
+                                       .Op(D::kLine, {50, 10})
+                                       .Op(D::kLine, {30, 50})
+                                       .Paint(0, 2)
+                                       .Op(D::kFillRGB, {0, 0, 1})
+                                       .Op(D::kRect, {0, 0, 64, 64})
+                                       .Paint(2, 1)
+                                       .Op(D::kRestore)
+                                       .Op(D::kSave)
+                                       .Op(D::kConcat, {0.5, 0.2, -0.2, 0.5, 10, 10})
+                                       .Op(D::kRect, {0, 0, 40, 40})
+                                       .Paint(5, 0)
+                                       .Data());
+    seeds.Add("blend-alpha", PathProgram(3)
+                                 .Op(D::kFillAlpha, {0.5})
+                                 .Op(D::kStrokeAlpha, {0.25})
+                                 .Byte(D::kBlend, 1)
+                                 .Op(D::kDeviceValues)
+                                 .Op(D::kMiter, {1.2})
+                                 .Op(D::kMove, {2, 60})
+                                 .Op(D::kLine, {60, 2})
+                                 .Op(D::kLine, {2, 2})
+                                 .Paint(4, 0)
+                                 .Op(D::kPatternFill)
+                                 .Op(D::kRect, {1, 1, 20, 20})
+                                 .Paint(1, 0)
+                                 .Data());
+    seeds.Add("hostile-values", PathProgram(4)
+                                    .Special(D::kWidth, D::kNaN)
+                                    .Special(D::kMiter, D::kInfinity)
+                                    .Dash({0, 0}, 0)
+                                    .Op(D::kMove, {0, 0})
+                                    .Op(D::kLine, {60, 60})
+                                    .Paint(3, 0)
+                                    .Special(D::kFillAlpha, D::kHuge)
+                                    .Op(D::kRect, {-400, 30, 800, 4})
+                                    .Paint(1, 0)
+                                    .Data());
+}
+
 const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
 {
     static const std::map<std::string, std::function<void(SeedFolder&)>> makers = {
@@ -1489,6 +1598,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"pdf_text_string", PdfTextStringSeeds},
         {"pdf_lexer", PdfLexerSeeds},
         {"pdf_object", PdfObjectSeeds},
+        {"pdf_path", PdfPathSeeds},
         {"runlength", RunLengthSeeds},
         {"subset", SubsetSeeds},
         {"vpk_package", VpkPackageSeeds},

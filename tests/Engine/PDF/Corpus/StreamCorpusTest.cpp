@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "Engine/Base/Crypto/Base64Codec.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Object/PdfStream.h"
 #include "support/Corpus.h"
 #include "support/ImageSamples.h"
 #include "support/PdfCorpusDocument.h"
+#include "support/PdfJsonValue.h"
 #include "support/PdfStreamFile.h"
 #include "support/QpdfView.h"
 #include "support/ScratchFolder.h"
@@ -23,19 +23,6 @@ namespace {
 
 using Json = nlohmann::json;
 using Bytes = std::vector<uint8_t>;
-
-Bytes FromBase64(const std::string& text)
-{
-    if (text.empty())
-        return {};
-    unsigned char* out = nullptr;
-    int length = 0;
-    if (CBase64Codec().Decode(text.c_str(), int(text.size()), &out, &length) != 0)
-        return {};
-    Bytes bytes(out, out + length);
-    delete[] out;
-    return bytes;
-}
 
 Bytes ReadFile(const std::string& path)
 {
@@ -69,7 +56,7 @@ TEST_P(StreamCorpusTest, DecodedStreamsEqualQpdfs)
                 ADD_FAILURE() << key << " is no stream";
             continue;
         }
-        const Bytes data = FromBase64(stream.value("data", std::string()));
+        const Bytes data = QpdfStreamBytes(stream.value("data", std::string()));
         Bytes expected;
         if (!stream["dict"].contains("/Filter")) {
             // qpdf decoded it (or there was nothing to decode).
