@@ -20,6 +20,8 @@
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Parser/FileStream.h"
 #include "Engine/PDF/Parser/StdFileStream.h"
+#include "Engine/PDF/Resource/ResourceCache.h"
+#include "Engine/PDF/Resource/Resources.h"
 #include "support/Corpus.h"
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfIndirectObjects.h"
@@ -49,6 +51,7 @@ struct ImageDocument {
         std::vector<QpdfXrefEntry> entries;
         if (!PutDocumentObjects(path, whole, doc, &entries))
             return;
+        resources.Init(&doc, nullptr, nullptr, &cache, false);
         for (const QpdfXrefEntry& entry : entries) {
             CDPKValue value;
             doc.LoadObject(value, entry.number, entry.generation);
@@ -58,6 +61,8 @@ struct ImageDocument {
     }
     ~ImageDocument()
     {
+        resources.Clear();
+        cache.Clear();
         doc.Clear();
         if (whole != nullptr)
             whole->Release();
@@ -70,6 +75,10 @@ struct ImageDocument {
     CDPKStdFileStream file;
     CDPKFileStream* whole = nullptr;
     CPdfDocumentDouble doc;
+    // Colour spaces given by reference are shared through the document's
+    // cache, as when pages are drawn.
+    CDPKResourceCache cache{&doc};
+    CDPKResources resources;
     std::vector<int> images;
 };
 
@@ -96,11 +105,12 @@ const ImageCorpus& Corpus()
 }
 
 // Pixels of one image decoded whole; 0 when it does not decode.
-int64_t DecodeOurs(CPdfDocumentDouble& doc, int number)
+int64_t DecodeOurs(ImageDocument& document, int number)
 {
     CDPKValue value;
-    doc.LoadObject(value, number, 0);
+    document.doc.LoadObject(value, number, 0);
     CDPKImage image;
+    image.SetResources(&document.resources);
     image.SetSource(value, PdfRef(number, 0));
     if (!image.Load(2))
         return 0;
@@ -122,7 +132,7 @@ void PdfImageDecodeOurs(benchmark::State& state)
         pixels = 0;
         for (const auto& document : corpus.documents)
             for (int number : document->images)
-                pixels += DecodeOurs(document->doc, number);
+                pixels += DecodeOurs(*document, number);
         benchmark::DoNotOptimize(pixels);
     }
     state.counters["pixels"] = double(pixels);

@@ -19,6 +19,8 @@
 #include "Engine/PDF/Image/ImageLimits.h"
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Parser/FileStream.h"
+#include "Engine/PDF/Resource/ResourceCache.h"
+#include "Engine/PDF/Resource/Resources.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/PdfDictText.h"
@@ -75,7 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         doc.Put(1, 0, other);
         doc.Put(2, 0, stream);
 
+        CDPKResourceCache cache(&doc);
+        CDPKResources resources;
+        resources.Init(&doc, nullptr, nullptr, &cache, false);
         CDPKImage image;
+        image.SetResources(&resources);
         image.SetSource(stream, PdfRef(2, 0));
         image.Load(1);
         if (image.Load(2)) {

@@ -5,12 +5,15 @@
 
 #include "Engine/PDF/Graphics/ClipMask.h"
 #include "Engine/PDF/Graphics/Path.h"
+#include "Engine/PDF/Image/Image.h"
 
 CDPKResourceObject* CDPKResourceObject::Create(int kind)
 {
     switch (kind) {
     case kDPKResourcePath:
         return new (std::nothrow) CDPKPath;
+    case kDPKResourceImage:
+        return new (std::nothrow) CDPKImage;
     case kDPKResourceClipMask:
         return new (std::nothrow) CDPKClipMask;
     default:

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "Engine/PDF/Filter/FilterStream.h"
 #include "Engine/PDF/Graphics/CIEColorSpace.h"
@@ -19,6 +21,12 @@
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Parser/ByteStream.h"
+#include "Engine/PDF/Resource/Resources.h"
+#include "Engine/Base/DoubleRect.h"
+#include "Engine/Base/FloatMatrix.h"
+#include "Engine/PDF/Graphics/GraphicsState.h"
+#include "Engine/Render/Device/PDFDrawDevice.h"
+#include "Engine/Render/Image/PDFDrawBitmap.h"
 
 namespace {
 
@@ -253,36 +261,21 @@ void CDPKImage::SetSource(const CDPKValue& stream, const CDPKValue& reference)
     m_sourceRef = reference;
 }
 
-CDPKColorSpace* CDPKImage::ColorSpaceFor(const CDPKValue& value)
-{
-    if (value.IsNone() || value.IsNull())
-        return nullptr;
-    CDPKValue resolved = value;
-    if (value.IsRef()) {
-        CDPKObject* source = m_source.GetObject();
-        CDPKValue::Resolve(resolved, value, source ? source->GetOwner() : nullptr);
-    }
-    if (!resolved.IsName() && !resolved.IsArray())
-        return nullptr;
-    CDPKColorSpace* space = CDPKColorSpace::Create(resolved);
-    if (space)
-        space->AddRef();
-    return space;
-}
-
 bool CDPKImage::Load(int mode)
 {
-    if (m_flags == kDPKImageDecoded)
+    if (!GetResources())
+        return false;
+    if (GetFlags() == kDPKImageDecoded)
         return true;
     auto* stream = m_source.IsStream() ? static_cast<CDPKStream*>(m_source.GetObject()) : nullptr;
     if (mode == 1) {
-        if (m_flags == kDPKImageSizeRead)
+        if (GetFlags() == kDPKImageSizeRead)
             return true;
         CDPKDict* dict = stream ? stream->GetDict() : nullptr;
         if (!dict || ReadInteger(dict, DPKNames::Width, DPKNames::W, &m_width) != Found::Number ||
             ReadInteger(dict, DPKNames::Height, DPKNames::H, &m_height) != Found::Number)
             return false;
-        m_flags = kDPKImageSizeRead;
+        SetFlags(kDPKImageSizeRead);
         return true;
     }
     if (!m_decoded && stream) {
@@ -295,7 +288,7 @@ bool CDPKImage::Load(int mode)
     m_width = m_header ? m_header->width : 0;
     m_height = m_header ? m_header->height : 0;
     m_bitsPerPixel = m_header ? m_header->bitCount : 0;
-    m_flags = kDPKImageDecoded;
+    SetFlags(kDPKImageDecoded);
     return m_decoded != 0;
 }
 
@@ -352,7 +345,7 @@ bool CDPKImage::DecodeDictionary(CDPKByteStream* stream)
         auto* mask = new CDPKImage;
         mask->m_isSoftMask = 1;
         mask->SetSource(softMask, CDPKValue::None());
-        mask->SetResources(m_resources);
+        mask->SetResources(GetResources());
         mask->Load(2);
         delete m_softMask;
         m_softMask = mask;
@@ -387,7 +380,7 @@ bool CDPKImage::DecodeDictionary(CDPKByteStream* stream)
         else if (jpxComponents == 1)
             spaceValue.SetName(DPKNames::DeviceGray);
     }
-    CDPKColorSpace* space = ColorSpaceFor(spaceValue);
+    CDPKColorSpace* space = GetResources()->GetColorSpaceFromValue(spaceValue);
     if (!space)
         return false;
     if (m_colorSpace)
@@ -867,12 +860,10 @@ bool CDPKImage::CompareDecoded(CDPKImage* a, CDPKImage* b)
     return std::memcmp(a->m_keyHigh, b->m_keyHigh, 4) < 0;
 }
 
-void CDPKImage::GetBBox(DPKRect& rect) const
+void CDPKImage::GetBBox(DPKRect* rect, CDPKGState*)
 {
-    rect.left = 0;
-    rect.top = 1;
-    rect.right = 1;
-    rect.bottom = 0;
+    if (rect)
+        *rect = DPKRect{0, 1, 1, 0};
 }
 
 void CDPKImage::ComputeDeviceBounds(const DPKMatrix& matrix)
@@ -918,4 +909,260 @@ void CDPKImage::TransformRect(DPKRect& rect, const DPKMatrix& matrix) const
     rect.top = DPKRoundHalfAway(std::max(y0, y1));
     rect.right = DPKRoundHalfAway(std::max(x0, x1));
     rect.bottom = DPKRoundHalfAway(std::min(y0, y1));
+}
+
+namespace {
+
+// Raster operations of the drawing: copy the source, or paint the brush
+// where the source is 0 and keep the destination where it is 1 (the
+// device's image-mask mode).
+constexpr int kRopCopy = 0xCC0020;
+constexpr int kRopStencil = 0xB8074A;
+static_assert(kRopStencil == CPDFDrawDevice::kImageMaskMode, "the device's image-mask mode is the stencil operation");
+
+// Nearer than this to zero, a matrix's b and c count as no rotation.
+constexpr double kAxisAligned = 0.0001;
+
+// A bitmap made by the transforms, freed with it.
+struct Transformed {
+    DPKBitmapHeader* header = nullptr;
+    uint8_t* bits = nullptr;
+    int32_t x = 0;
+    int32_t y = 0;
+    ~Transformed()
+    {
+        std::free(header);
+        std::free(bits);
+    }
+};
+
+// A stencil's header with black for its painted samples: the device's
+// image-mask mode paints the brush where samples are dark.
+std::vector<uint8_t> BlackStencilHeader(const DPKBitmapHeader* header, bool inverted)
+{
+    std::vector<uint8_t> copy(sizeof(DPKBitmapHeader) + 8, 0);
+    std::memcpy(copy.data(), header, sizeof(DPKBitmapHeader));
+    uint8_t* palette = copy.data() + sizeof(DPKBitmapHeader);
+    SetColor(palette + (inverted ? 4 : 0), 0, 0, 0);
+    SetColor(palette + (inverted ? 0 : 4), 255, 255, 255);
+    return copy;
+}
+
+} // namespace
+
+void CDPKImage::SetStencilPalette(const uint8_t* fill)
+{
+    if (!m_stencil || !m_header || m_header->bitCount != 1)
+        return;
+    uint8_t* palette = PaletteOf(m_header);
+    SetColor(palette + (m_inverted ? 4 : 0), fill[0], fill[1], fill[2]);
+    SetColor(palette + (m_inverted ? 0 : 4), 255, 255, 255);
+}
+
+bool CDPKImage::ClipToDevice(IPDFDrawDevice* device, CDrawCanvas* context, const DPKRect& bounds,
+                             const DPKBitmapHeader* header, const uint8_t* bits, const DPKMatrix& matrix, int32_t* x,
+                             int32_t* y, DPKBitmapHeader** outHeader, uint8_t** outBits, int grey)
+{
+    if (!device || !header || !bits || !x || !y || !outHeader || !outBits)
+        return false;
+    CDoubleRect clip;
+    if (!device->GetClipBounds(context, &clip))
+        return false;
+    const double clipLeft = clip.left - 1, clipTop = clip.top - 1;
+    const double clipRight = clip.right + 1, clipBottom = clip.bottom + 1;
+    const double startX = std::max(clipLeft, bounds.left);
+    const double startY = std::max(clipTop, bounds.top);
+    const double endX = std::min(clipRight, bounds.right);
+    const double endY = std::min(clipBottom, bounds.bottom);
+    const int32_t width = DPKRoundHalfAway(endX - startX + 1);
+    const int32_t height = DPKRoundHalfAway(endY - startY + 1);
+    if (width <= 0 || height <= 0)
+        return false;
+    const DPKBitmapWindow window{DPKRoundHalfAway(std::max(0.0, startX - bounds.left)),
+                                 DPKRoundHalfAway(std::max(0.0, startY - bounds.top)), width, height};
+    const DPKBitmapRect destination{DPKRoundHalfAway(bounds.left), DPKRoundHalfAway(bounds.top),
+                                    DPKRoundHalfAway(bounds.right), DPKRoundHalfAway(bounds.bottom)};
+    const CAffineMatrix affine(CLinearMatrix(matrix.a, matrix.b, matrix.c, matrix.d), CDoubleOffset(matrix.e, matrix.f));
+    int mapped = 0;
+    if (DPKTransformBitmap24(header, bits, outHeader, outBits, affine, window, destination, &mapped, grey, 1000) != 1)
+        return false;
+    if (mapped) {
+        // The general mapping writes its rows from the device top down.
+        (*outHeader)->height = -std::abs((*outHeader)->height);
+        *x = TruncateNumber(bounds.left);
+        *y = TruncateNumber(bounds.top);
+    } else {
+        *x = DPKRoundHalfAway(startX);
+        *y = DPKRoundHalfAway(startY);
+    }
+    return true;
+}
+
+int CDPKImage::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& matrix, const DPKRect*, int,
+                    CDPKGState* state, void* passThrough1, void*)
+{
+    if (!state || !device || !m_decoded)
+        return 0;
+    if (std::fabs(matrix.d) > 0 && std::fabs(matrix.a) > 0) {
+        CDoubleRect box;
+        if (device->GetClipBounds(context, &box)) {
+            state->scaledClipBox[0] = box.left / std::fabs(matrix.a);
+            state->scaledClipBox[1] = box.top / std::fabs(matrix.d);
+            state->scaledClipBox[2] = box.right / std::fabs(matrix.a);
+            state->scaledClipBox[3] = box.bottom / std::fabs(matrix.d);
+        }
+    }
+    ComputeDeviceBounds(m_imageMatrix);
+    DPKMultiplyMatrix(state->ctm, matrix, m_deviceMatrix);
+    m_patternCell = state->patternCell;
+    m_type3 = state->type3Glyph;
+    SetColor(m_fillColor, 0, 0, 0);
+    if (state->fillColorSpace) {
+        double rgb[3] = {0, 0, 0};
+        state->fillColorSpace->ToRGB(state->fillColor, rgb, 0);
+        SetColor(m_fillColor, ColorByte(rgb[2]), ColorByte(rgb[1]), ColorByte(rgb[0]));
+    }
+    if (m_stencil && m_header) {
+        static const uint8_t kBlack[4] = {0, 0, 0, 0};
+        SetStencilPalette(m_patternCell || m_type3 ? m_fillColor : kBlack);
+    }
+    DrawBitmap(device, context, m_deviceMatrix, state, passThrough1);
+    return 1;
+}
+
+void CDPKImage::DrawBitmap(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& m, CDPKGState* state,
+                           void* passThrough1)
+{
+    const double corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    float quad[8];
+    DPKRect bounds;
+    for (int i = 0; i < 4; ++i) {
+        double x, y;
+        DPKTransformPoint(corners[i][0], corners[i][1], x, y, m);
+        quad[2 * i] = float(DPKRoundHalfAway(x));
+        quad[2 * i + 1] = float(DPKRoundHalfAway(y));
+        bounds.left = i ? std::min(bounds.left, x) : x;
+        bounds.right = i ? std::max(bounds.right, x) : x;
+        bounds.top = i ? std::min(bounds.top, y) : y;
+        bounds.bottom = i ? std::max(bounds.bottom, y) : y;
+    }
+    if (!m_header)
+        return;
+    if (!m_dctData)
+        ConvertAtSize(std::fabs(bounds.right - bounds.left + 1) * kConversionOversize,
+                      std::fabs(bounds.bottom - bounds.top + 1) * kConversionOversize);
+    if (!m_bits)
+        return;
+
+    // A soft mask that failed to decode leaves the image unmasked.
+    const bool softMask = m_hasSoftMask && m_maskHeader && m_maskBits;
+    int rop = kRopCopy;
+    int grey = 1;
+    if (softMask && m_stencil && !m_patternCell) {
+        rop = kRopStencil;
+        grey = passThrough1 == nullptr ? 1 : 0;
+    }
+
+    // Stencils painted with a tiling pattern need the pattern's rendered
+    // cell, which tiling patterns do not offer yet: nothing is drawn.
+    if (m_stencil && state->fillPattern && state->fillPattern->GetKind() == kDPKResourceTilingPattern)
+        return;
+
+    Transformed mask;
+    if (softMask || m_maskMode == kDPKMaskStencil) {
+        if (!ClipToDevice(device, context, bounds, m_maskHeader, m_maskBits, m, &mask.x, &mask.y, &mask.header,
+                          &mask.bits, grey))
+            return;
+    }
+
+    device->SaveCanvas(context);
+    const int pointCount = 4;
+    device->ClipPolygons(context, quad, &pointCount, 1, 1);
+    Transformed image;
+    if (m_maskMode == kDPKMaskColorKey && !softMask) {
+        if (ClipToDevice(device, context, bounds, m_header, m_bits, m, &image.x, &image.y, &image.header,
+                         &image.bits, grey)) {
+            DPKSetDeviceBlendMode(state->blendMode, device);
+            const int32_t w = image.header->width;
+            const int32_t h = std::abs(image.header->height);
+            device->DrawDIBColorKey(context, m_keyLow, m_keyHigh, CDoubleRect(image.x, image.y, image.x + w, image.y + h),
+                                    0, 0, w, h, image.header, image.bits);
+            DPKResetDeviceBlendMode(device);
+        }
+    } else if (m_maskMode == kDPKMaskStencil && !softMask) {
+        if (ClipToDevice(device, context, bounds, m_header, m_bits, m, &image.x, &image.y, &image.header,
+                         &image.bits, grey)) {
+            DPKSetDeviceBlendMode(state->blendMode, device);
+            device->DrawDIBWithStencil(context, image.x, image.y, image.header, image.bits, mask.header, mask.bits);
+            DPKResetDeviceBlendMode(device);
+        }
+    } else if (softMask) {
+        if (ClipToDevice(device, context, bounds, m_header, m_bits, m, &image.x, &image.y, &image.header,
+                         &image.bits, grey)) {
+            std::unique_ptr<CPDFDrawBitmap> pixels(device->CreateBitmapFromDIB(image.header, image.bits));
+            std::unique_ptr<CPDFDrawBitmap> alpha(device->CreateBitmapFromDIB(mask.header, mask.bits));
+            if (pixels && alpha) {
+                std::unique_ptr<IDrawBitmap> masked(pixels->ApplySoftMask(alpha.get(), nullptr, nullptr, nullptr));
+                if (masked) {
+                    DPKSetDeviceBlendMode(state->blendMode, device);
+                    device->DrawBitmapAlpha(context, image.x, image.y, state->fillAlpha,
+                                            static_cast<CDrawBitmap*>(masked.get()));
+                    DPKResetDeviceBlendMode(device);
+                }
+            }
+        }
+    } else {
+        if (m_stencil && !m_patternCell) {
+            rop = kRopStencil;
+            grey = passThrough1 == nullptr ? 1 : 0;
+        }
+        DPKSetDeviceBlendMode(state->blendMode, device);
+        if (m_header->width != 0 && m_header->height != 0)
+            DrawPlain(device, context, bounds, m, rop, grey);
+        DPKResetDeviceBlendMode(device);
+    }
+    device->RestoreCanvas(context);
+}
+
+void CDPKImage::DrawPlain(IPDFDrawDevice* device, CDrawCanvas* context, const DPKRect& bounds, const DPKMatrix& m,
+                          int rop, int grey)
+{
+    const int maskMode = rop == kRopStencil ? CPDFDrawDevice::kImageMaskMode : 0;
+    // The device's image mask paints the brush where samples are dark,
+    // whatever colour the stencil's palette gives them.
+    std::vector<uint8_t> stencilHeader;
+    const DPKBitmapHeader* header = m_header;
+    if (maskMode && m_stencil && m_header->bitCount == 1) {
+        stencilHeader = BlackStencilHeader(m_header, m_inverted != 0);
+        header = reinterpret_cast<const DPKBitmapHeader*>(stencilHeader.data());
+    }
+    if (header->bitCount <= 8 && !m_dctData) {
+        Transformed image;
+        if (ClipToDevice(device, context, bounds, header, m_bits, m, &image.x, &image.y, &image.header, &image.bits,
+                         grey)) {
+            device->DrawMaskDIBAt(context, image.x, image.y, image.header, image.bits, m_fillColor, maskMode);
+            return;
+        }
+    }
+    // Scales that put the bitmap on whole device pixels.
+    const double width = header->width;
+    const double height = std::abs(header->height);
+    DPKMatrix placed = m;
+    if (std::fabs(m.b) <= kAxisAligned && std::fabs(m.c) <= kAxisAligned) {
+        placed.a = DPKRoundHalfAway(m.a) / width;
+        placed.d = DPKRoundHalfAway(m.d) / height;
+    } else {
+        double scaleX, rotation, skew, scaleY, e, f;
+        DPKDecomposeMatrix(m, scaleX, rotation, skew, scaleY, e, f);
+        DPKComposeMatrix(DPKRoundHalfAway(scaleX) / width, rotation, skew, DPKRoundHalfAway(scaleY) / height, e, f,
+                         placed);
+    }
+    CFloatMatrix single;
+    single.a = float(placed.a);
+    single.b = float(placed.b);
+    single.c = float(placed.c);
+    single.d = float(placed.d);
+    single.e = float(placed.e);
+    single.f = float(placed.f);
+    device->DrawDIB(context, &single, header, m_bits, m_fillColor, maskMode, 0, 0, m_dctData);
 }

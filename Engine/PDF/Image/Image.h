@@ -22,15 +22,15 @@
 #include <cstdint>
 
 #include "Engine/PDF/Graphics/Geometry.h"
+#include "Engine/PDF/Graphics/ResourceObject.h"
 #include "Engine/PDF/Image/BitmapHeader.h"
 #include "Engine/PDF/Object/PdfValue.h"
 
 class CDPKByteStream;
 class CDPKColorSpace;
-class CDPKResources;
 class CDPKSampleConverter;
 
-// Load states kept in the flags word.
+// Load states kept in the flags word of the resource object.
 constexpr uint32_t kDPKImageNothingRead = 0;
 constexpr uint32_t kDPKImageSizeRead = 1;
 constexpr uint32_t kDPKImageDecoded = 2;
@@ -42,41 +42,41 @@ constexpr int32_t kDPKMaskSoft = 2;
 constexpr int32_t kDPKMaskColorKey = 3;
 constexpr int32_t kDPKMaskStencil = 4;
 
-class CDPKImage {
+class CDPKImage final : public CDPKResourceObject {
 public:
-    // The drawable kind of images.
-    static constexpr int kKind = 2;
     // Held samples are converted at this multiple of the drawn size.
     static constexpr double kConversionOversize = 1.5;
 
     CDPKImage();
-    virtual ~CDPKImage();
+    ~CDPKImage() override;
     CDPKImage(const CDPKImage&) = delete;
     CDPKImage& operator=(const CDPKImage&) = delete;
 
-    int GetKind() const { return kKind; }
-    uint32_t GetFlags() const { return m_flags; }
-    void SetFlags(uint32_t flags) { m_flags = flags; }
-    void SetResources(CDPKResources* resources) { m_resources = resources; }
+    int GetKind() const override { return kDPKResourceImage; }
+    // Draws the decoded bitmap under the state's CTM and matrix (page to
+    // device) with its mask; nothing without a state, a device or a decoded
+    // image. The first pass-through value asks for stencils without grey
+    // edges. Answers 1 when it drew or tried to, 0 otherwise.
+    int Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& matrix, const DPKRect* clip,
+             int drawFlags, CDPKGState* state, void* passThrough1, void* passThrough2) override;
+    // Stores matrix and answers whether point lies strictly inside the
+    // image's bounds under it.
+    bool HitTest(double x, double y, const DPKMatrix& matrix) override;
+    // Unit square: left 0, top 1, right 1, bottom 0.
+    void GetBBox(DPKRect* rect, CDPKGState* state) override;
+    // Stores matrix (when given) as the image matrix and answers the unit
+    // square's bounds under it.
+    virtual void SetMatrix(const DPKMatrix* matrix, DPKRect& bounds);
+    // Maps the rectangle's size through matrix, rounded to whole units.
+    virtual void TransformRect(DPKRect& rect, const DPKMatrix& matrix) const;
 
     // The image stream and the reference it was reached through (none for
     // inline images and soft masks). Values held before are dropped.
     void SetSource(const CDPKValue& stream, const CDPKValue& reference);
 
     // Mode 1 reads the size only; any other mode decodes. True when the size
-    // was read (mode 1) or the decode succeeded.
+    // was read (mode 1) or the decode succeeded; false without resources.
     bool Load(int mode);
-
-    // Unit square: left 0, top 1, right 1, bottom 0.
-    void GetBBox(DPKRect& rect) const;
-    // Stores matrix (when given) as the image matrix and answers the unit
-    // square's bounds under it.
-    void SetMatrix(const DPKMatrix* matrix, DPKRect& bounds);
-    // Stores matrix and answers whether point lies strictly inside the
-    // image's bounds under it.
-    bool HitTest(double x, double y, const DPKMatrix& matrix);
-    // Maps the rectangle's size through matrix, rounded to whole units.
-    void TransformRect(DPKRect& rect, const DPKMatrix& matrix) const;
 
     // Key colours low and high, 4 bytes each (blue, green, red, 0).
     void GetMaskColors(uint8_t* low, uint8_t* high) const;
@@ -96,6 +96,17 @@ public:
     // Orders decoded images by their bitmaps: true when a comes before b.
     // Images that compare equal are the same inline image.
     static bool CompareDecoded(CDPKImage* a, CDPKImage* b);
+
+    // The stencil's palette: the colour (blue, green, red) for its painted
+    // samples, white for the others.
+    void SetStencilPalette(const uint8_t* fill);
+    // A bitmap transformed by matrix into device space and cut to the
+    // device's clip (widened by a pixel): its new header and rows (malloc'd)
+    // and their device position. False when nothing of it is visible or the
+    // transform fails. grey asks 1-bit bitmaps for 8-bit grey edges.
+    static bool ClipToDevice(IPDFDrawDevice* device, CDrawCanvas* context, const DPKRect& bounds,
+                             const DPKBitmapHeader* header, const uint8_t* bits, const DPKMatrix& matrix, int32_t* x,
+                             int32_t* y, DPKBitmapHeader** outHeader, uint8_t** outBits, int grey);
 
     // Accessors for drawing and tests.
     int32_t GetWidth() const { return m_width; }
@@ -124,7 +135,9 @@ public:
     bool HoldsSamples() const { return m_samplesHeld != 0; }
     const CDPKColorSpace* GetColorSpace() const { return m_colorSpace; }
     const DPKMatrix& GetImageMatrix() const { return m_imageMatrix; }
+    const DPKMatrix& GetDeviceMatrix() const { return m_deviceMatrix; }
     const DPKRect& GetDeviceBounds() const { return m_deviceBounds; }
+    const uint8_t* GetFillColor() const { return m_fillColor; }
 
 private:
     bool DecodeDictionary(CDPKByteStream* stream);
@@ -143,12 +156,14 @@ private:
     DPKBitmapHeader* BuildHeader(bool palette, int32_t bits, int32_t width, int32_t height);
     void BuildIndexedPalette(uint8_t* palette, int32_t entries, int32_t bits) const;
     void BuildGrayPalette(uint8_t* palette, int32_t entries);
-    CDPKColorSpace* ColorSpaceFor(const CDPKValue& value);
     void ComputeDeviceBounds(const DPKMatrix& matrix);
     void FreeBitmap();
-
-    uint32_t m_flags = kDPKImageNothingRead;
-    CDPKResources* m_resources = nullptr;
+    void DrawBitmap(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& matrix, CDPKGState* state,
+                    void* passThrough1);
+    // An unmasked bitmap: transformed and blitted when it has a palette, else
+    // handed to the device with a matrix.
+    void DrawPlain(IPDFDrawDevice* device, CDrawCanvas* context, const DPKRect& bounds, const DPKMatrix& matrix,
+                   int rop, int grey);
 
     CDPKValue m_source;
     CDPKValue m_sourceRef;

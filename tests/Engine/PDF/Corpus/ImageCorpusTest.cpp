@@ -16,6 +16,8 @@
 #include "Engine/PDF/Image/Image.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfStream.h"
+#include "Engine/PDF/Resource/ResourceCache.h"
+#include "Engine/PDF/Resource/Resources.h"
 #include "support/PdfCorpusDocument.h"
 #include "support/PdfImagesView.h"
 
@@ -71,6 +73,9 @@ TEST_P(ImageCorpusTest, ImagesEqualPdfimages)
     ASSERT_NE(document.whole, nullptr);
     CPdfDocumentDouble doc;
     ASSERT_TRUE(PutDocumentObjects(path, document.whole, doc));
+    CDPKResourceCache cache(&doc);
+    CDPKResources resources;
+    resources.Init(&doc, nullptr, nullptr, &cache, false);
 
     // Every image XObject decodes.
     int images = 0;
@@ -81,6 +86,7 @@ TEST_P(ImageCorpusTest, ImagesEqualPdfimages)
             continue;
         ++images;
         CDPKImage image;
+        image.SetResources(&resources);
         image.SetSource(value, PdfRef(entry.number, entry.generation));
         EXPECT_TRUE(image.Load(2)) << "object " << entry.number;
     }
@@ -98,6 +104,7 @@ TEST_P(ImageCorpusTest, ImagesEqualPdfimages)
         doc.LoadObject(value, entry.object, 0);
         ASSERT_TRUE(value.IsStream());
         CDPKImage image;
+        image.SetResources(&resources);
         image.SetSource(value, PdfRef(entry.object, 0));
         ASSERT_TRUE(image.Load(2));
         int width = 0, height = 0;

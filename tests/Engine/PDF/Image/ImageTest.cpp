@@ -10,6 +10,8 @@
 
 #include "Engine/PDF/Graphics/ColorSpace.h"
 #include "Engine/PDF/Image/JpxHeader.h"
+#include "Engine/PDF/Resource/ResourceCache.h"
+#include "Engine/PDF/Resource/Resources.h"
 #include "support/CodecIo.h"
 #include "support/ImageSamples.h"
 #include "support/PdfDocumentDouble.h"
@@ -27,7 +29,7 @@ using Entries = std::vector<std::pair<std::string, CDPKValue>>;
 // stream object of body i.
 class ImageFile {
 public:
-    ImageFile() : m_file(m_doc) {}
+    ImageFile() : m_file(m_doc) { m_resources.Init(&m_doc, nullptr, nullptr, &m_cache, false); }
 
     size_t Add(const Bytes& body) { return m_file.Add(body); }
     CDPKValue Dict(const Entries& entries)
@@ -49,6 +51,7 @@ public:
     std::unique_ptr<CDPKImage> Load(const CDPKValue& stream, bool* loaded = nullptr)
     {
         auto image = std::make_unique<CDPKImage>();
+        image->SetResources(&m_resources);
         image->SetSource(stream, CDPKValue::None());
         const bool ok = image->Load(2);
         if (loaded)
@@ -57,10 +60,13 @@ public:
     }
 
     CPdfDocumentDouble& Doc() { return m_doc; }
+    CDPKResources* Resources() { return &m_resources; }
 
 private:
     CPdfDocumentDouble m_doc;
     PdfStreamFile m_file;
+    CDPKResourceCache m_cache{&m_doc};
+    CDPKResources m_resources;
 };
 
 const uint8_t* Palette(const DPKBitmapHeader* header)
@@ -658,6 +664,9 @@ TEST(Image, SizeIsReadOnceAndDecodingFollowsOnRequest)
         f.Stream(body, {{"Width", PdfReal(2.9)}, {"Height", Int(2)}, {"ColorSpace", f.Name("DeviceGray")}});
     CDPKImage image;
     image.SetSource(stream, CDPKValue::None());
+    // Nothing loads without resources.
+    EXPECT_FALSE(image.Load(1));
+    image.SetResources(f.Resources());
     ASSERT_TRUE(image.Load(1));
     EXPECT_EQ(image.GetFlags(), kDPKImageSizeRead);
     EXPECT_EQ(image.GetWidth(), 2);
@@ -672,6 +681,7 @@ TEST(Image, SizeIsReadOnceAndDecodingFollowsOnRequest)
     EXPECT_EQ(image.GetHeight(), 2);
 
     CDPKImage noSize;
+    noSize.SetResources(f.Resources());
     noSize.SetSource(f.Stream(body, {{"Width", Int(2)}}), CDPKValue::None());
     EXPECT_FALSE(noSize.Load(1));
 }
@@ -791,8 +801,9 @@ TEST(Image, EqualDecodedImagesCompareEqual)
 TEST(Image, MatrixBoundsHitTestsAndRectangles)
 {
     CDPKImage image;
-    DPKRect box;
-    image.GetBBox(box);
+    EXPECT_EQ(image.GetKind(), kDPKResourceImage);
+    DPKRect box{5, 5, 5, 5};
+    image.GetBBox(&box, nullptr);
     EXPECT_EQ(box.left, 0);
     EXPECT_EQ(box.top, 1);
     EXPECT_EQ(box.right, 1);
