@@ -1079,7 +1079,21 @@ void CDPKImage::DrawBitmap(IPDFDrawDevice* device, CDrawCanvas* context, const D
     const int pointCount = 4;
     device->ClipPolygons(context, quad, &pointCount, 1, 1);
     Transformed image;
-    if (m_maskMode == kDPKMaskColorKey && !softMask) {
+    const bool upright = std::fabs(m.b) <= kAxisAligned && std::fabs(m.c) <= kAxisAligned && m.a > 0 && m.d < 0;
+    if (m_maskMode == kDPKMaskColorKey && !softMask && upright) {
+        // Keys compare exact colours: an upright image is keyed before the
+        // device scales it, where enlarging first would blend keyed pixels
+        // with their neighbours and leave them unkeyed.
+        PrepareFlippedImage();
+        if (m_flippedHeader && m_flippedBits) {
+            DPKSetDeviceBlendMode(state->blendMode, device);
+            device->DrawDIBColorKey(context, m_keyLow, m_keyHigh,
+                                    CDoubleRect(bounds.left, bounds.top, bounds.right, bounds.bottom), 0, 0,
+                                    m_flippedHeader->width, std::abs(m_flippedHeader->height), m_flippedHeader,
+                                    m_flippedBits);
+            DPKResetDeviceBlendMode(device);
+        }
+    } else if (m_maskMode == kDPKMaskColorKey && !softMask) {
         if (ClipToDevice(device, context, bounds, m_header, m_bits, m, &image.x, &image.y, &image.header,
                          &image.bits, grey)) {
             DPKSetDeviceBlendMode(state->blendMode, device);

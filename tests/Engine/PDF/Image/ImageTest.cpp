@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -9,6 +10,10 @@
 #include <vector>
 
 #include "Engine/PDF/Graphics/ColorSpace.h"
+#include "Engine/PDF/Graphics/GraphicsState.h"
+#include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/Render/Device/DrawCanvas.h"
+#include "Engine/Render/Device/PDFDrawDevice.h"
 #include "Engine/PDF/Image/JpxHeader.h"
 #include "Engine/PDF/Resource/ResourceCache.h"
 #include "Engine/PDF/Resource/Resources.h"
@@ -18,6 +23,7 @@
 #include "support/PdfMemoryStream.h"
 #include "support/PdfStreamFile.h"
 #include "support/PdfValueBuilder.h"
+#include "support/PixelTarget.h"
 
 namespace {
 
@@ -830,6 +836,298 @@ TEST(Image, MatrixBoundsHitTestsAndRectangles)
     EXPECT_EQ(rect.top, 0);
     EXPECT_EQ(rect.right, 4);
     EXPECT_EQ(rect.bottom, -8);
+}
+
+// Drawing: a page of a small buffer with the PDF device on it, the image
+// placed by the state's CTM, the page turned into the y-down device.
+class ImagePage {
+public:
+    ImagePage(int width, int height, uint32_t background = 0xFFFFFFFF)
+        : target(width, height, background), toDevice{1, 0, 0, -1, 0, double(height)}
+    {
+        canvas = device.CreateTargetCanvas(1, &target.buffer, nullptr, nullptr);
+        state = CDPKGState::Construct(CDPKGState::Create(), 0, DPKRect{0, double(height), double(width), 0});
+    }
+    ~ImagePage()
+    {
+        delete state;
+        device.ReleaseCanvas(canvas);
+    }
+    ImagePage(const ImagePage&) = delete;
+    ImagePage& operator=(const ImagePage&) = delete;
+
+    void SetFill(double r, double g, double b)
+    {
+        if (state->fillColorSpace == nullptr) {
+            state->fillColorSpace = CDPKColorSpace::Create(PdfName(DPKNames::DeviceRGB));
+            state->fillColorSpace->AddRef();
+        }
+        state->fillColor[0] = r;
+        state->fillColor[1] = g;
+        state->fillColor[2] = b;
+    }
+    int Draw(CDPKImage& image, const DPKMatrix& ctm, void* passThrough = nullptr)
+    {
+        state->SetCTM(ctm.a, ctm.b, ctm.c, ctm.d, ctm.e, ctm.f);
+        return image.Draw(&device, canvas, toDevice, nullptr, 0, state, passThrough, nullptr);
+    }
+    // The device pixel inside image pixel (column, row) of a width x height
+    // image placed by ctm: the first image row is the top of the unit
+    // square. Probed at the centre, or (inset below 0.5) that far into the
+    // pixel's device box from its top-left corner, where an enlargement that
+    // blends each pixel with the next still shows the pixel's own colour.
+    uint32_t AtImagePixel(const DPKMatrix& ctm, int width, int height, int column, int row, double insetX = 0.5,
+                          double insetY = 0.5) const
+    {
+        double left = 0, top = 0, right = 0, bottom = 0;
+        for (int corner = 0; corner < 4; ++corner) {
+            const double u = double(column + corner % 2) / width;
+            const double v = 1 - double(row + corner / 2) / height;
+            double px, py, dx, dy;
+            DPKTransformPoint(u, v, px, py, ctm);
+            DPKTransformPoint(px, py, dx, dy, toDevice);
+            left = corner ? std::min(left, dx) : dx;
+            right = corner ? std::max(right, dx) : dx;
+            top = corner ? std::min(top, dy) : dy;
+            bottom = corner ? std::max(bottom, dy) : dy;
+        }
+        return target.At(int(std::floor(left + insetX * (right - left))), int(std::floor(top + insetY * (bottom - top))));
+    }
+
+    PixelTarget target;
+    CPDFDrawDevice device;
+    CDrawCanvas* canvas = nullptr;
+    CDPKGState* state = nullptr;
+    DPKMatrix toDevice;
+};
+
+uint32_t Opaque(uint8_t r, uint8_t g, uint8_t b) { return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b; }
+
+// A 4 x 4 image whose every pixel differs: red from the column, green from
+// the row, so a picture turned or mirrored the wrong way shows.
+uint32_t Distinct(int column, int row) { return Opaque(uint8_t(30 + 60 * column), uint8_t(30 + 60 * row), 90); }
+
+Bytes DistinctRgb(int w, int h)
+{
+    Bytes rgb;
+    for (int row = 0; row < h; ++row)
+        for (int column = 0; column < w; ++column) {
+            const uint32_t c = Distinct(column, row);
+            rgb.insert(rgb.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+        }
+    return rgb;
+}
+
+struct Placement {
+    const char* name;
+    DPKMatrix ctm;
+    // Where in each pixel's device box to look at a transformed palette
+    // bitmap (see AtImagePixel): the corner the enlargement blends from.
+    double insetX;
+    double insetY;
+};
+
+// Each image pixel lands where the matrix puts it: upright, under quarter
+// turns (exact transposition), mirrored and under an angle that takes the
+// general mapping; as a 24-bit bitmap handed to the device with a matrix,
+// and as a palette bitmap transformed and blitted (enlarged by blending each
+// pixel into the next, so looked at near the start of each pixel).
+TEST(ImageDraw, EveryPixelLandsWhereTheMatrixPutsIt)
+{
+    const double c30 = 80 * std::cos(3.1415926 / 6), s30 = 80 * std::sin(3.1415926 / 6);
+    const Placement placements[] = {
+        {"upright", {80, 0, 0, 80, 20, 20}, 0.15, 0.85},
+        {"90", {0, 80, -80, 0, 100, 20}, 0.15, 0.15},
+        {"270", {0, -80, 80, 0, 20, 100}, 0.15, 0.15},
+        {"180", {-80, 0, 0, -80, 100, 100}, 0.15, 0.15},
+        {"mirrored", {-80, 0, 0, 80, 100, 20}, 0.15, 0.15},
+        {"30-degrees", {c30, s30, -s30, c30, 60, 10}, 0.5, 0.5},
+    };
+    const int w = 4, h = 4;
+    for (const bool palette : {false, true}) {
+        for (const Placement& p : placements) {
+            SCOPED_TRACE(std::string(p.name) + (palette ? " palette" : " 24-bit"));
+            ImageFile f;
+            Bytes body;
+            CDPKValue space;
+            if (palette) {
+                // Indexed over the same colours, one index per pixel.
+                body.resize(w * h);
+                for (int i = 0; i < w * h; ++i)
+                    body[size_t(i)] = uint8_t(i);
+                space = f.Array({f.Name("Indexed"), f.Name("DeviceRGB"), Int(w * h - 1), PdfStringOf(DistinctRgb(w, h))});
+            } else {
+                body = DistinctRgb(w, h);
+                space = f.Name("DeviceRGB");
+            }
+            const size_t index = f.Add(body);
+            auto image = f.Load(f.Stream(index, {{"Width", Int(w)}, {"Height", Int(h)}, {"ColorSpace", space}}));
+            ASSERT_EQ(image->GetHeader()->bitCount, palette ? 8 : 24);
+            ImagePage page(120, 120);
+            EXPECT_EQ(page.Draw(*image, p.ctm), 1);
+            page.target.SavePNG(std::string("pdf-image-") + (palette ? "palette-" : "rgb-") + p.name);
+            // The device scales 24-bit bitmaps itself, sampling pixel centres.
+            const double insetX = palette ? p.insetX : 0.5;
+            const double insetY = palette ? p.insetY : 0.5;
+            for (int row = 0; row < h; ++row)
+                for (int column = 0; column < w; ++column)
+                    EXPECT_TRUE(NearColor(page.AtImagePixel(p.ctm, w, h, column, row, insetX, insetY),
+                                          Distinct(column, row), 12))
+                        << "image pixel " << column << "," << row << ": " << std::hex
+                        << page.AtImagePixel(p.ctm, w, h, column, row, insetX, insetY);
+        }
+    }
+}
+
+// JPEG data held undecoded reaches the device, which decodes it; it comes
+// out the right way up.
+TEST(ImageDraw, HeldJpegImagesAreDrawnUpright)
+{
+    const int w = 16, h = 16;
+    Bytes pixels;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels.insert(pixels.end(), y < h / 2 ? std::initializer_list<uint8_t>{230, 20, 20}
+                                                  : std::initializer_list<uint8_t>{20, 20, 230});
+    ImageFile f;
+    const size_t index = f.Add(ImageSamples::MakeJpeg(pixels, w, h, 3, 95, false));
+    auto image = f.Load(f.Stream(index, {{"Width", Int(w)},
+                                        {"Height", Int(h)},
+                                        {"ColorSpace", f.Name("DeviceRGB")},
+                                        {"Filter", f.Name("DCTDecode")}}));
+    ASSERT_TRUE(image->HoldsDCTData());
+    ImagePage page(64, 64);
+    const DPKMatrix ctm{32, 0, 0, 32, 16, 16};
+    page.Draw(*image, ctm);
+    page.target.SavePNG("pdf-image-jpeg");
+    EXPECT_TRUE(NearColor(page.target.At(32, 20), Opaque(230, 20, 20), 24)) << std::hex << page.target.At(32, 20);
+    EXPECT_TRUE(NearColor(page.target.At(32, 44), Opaque(20, 20, 230), 24)) << std::hex << page.target.At(32, 44);
+    EXPECT_EQ(page.target.At(5, 5), 0xFFFFFFFFu);
+}
+
+// A 2 x 2 stencil: samples 0 1 / 1 0. Painted samples take the fill colour,
+// the others leave the page alone; Decode [1 0] swaps them; inside a Type 3
+// glyph the palette takes the fill colour and the picture stays the same.
+TEST(ImageDraw, StencilsPaintTheFillColour)
+{
+    struct Case {
+        const char* name;
+        bool inverted;
+        bool type3;
+    };
+    const Case cases[] = {{"plain", false, false}, {"Decode [1 0]", true, false}, {"Type 3 glyph", false, true}};
+    const uint32_t red = Opaque(255, 0, 0);
+    const uint32_t white = 0xFFFFFFFF;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageFile f;
+        const size_t index = f.Add({0x40, 0x80});
+        Entries entries = {{"Width", Int(2)}, {"Height", Int(2)}, {"ImageMask", PdfBool(true)}};
+        if (c.inverted)
+            entries.push_back({"Decode", PdfNumbers({1, 0})});
+        auto image = f.Load(f.Stream(index, entries));
+        ImagePage page(40, 40);
+        page.SetFill(1, 0, 0);
+        page.state->type3Glyph = c.type3 ? 1 : 0;
+        const DPKMatrix ctm{20, 0, 0, 20, 10, 10};
+        page.Draw(*image, ctm);
+        page.target.SavePNG(std::string("pdf-image-stencil-") + (c.inverted ? "inverted" : c.type3 ? "type3" : "plain"));
+        const uint32_t painted = red, unpainted = white;
+        EXPECT_TRUE(NearColor(page.AtImagePixel(ctm, 2, 2, 0, 0), c.inverted ? unpainted : painted, 8));
+        EXPECT_TRUE(NearColor(page.AtImagePixel(ctm, 2, 2, 1, 0), c.inverted ? painted : unpainted, 8));
+        EXPECT_TRUE(NearColor(page.AtImagePixel(ctm, 2, 2, 0, 1), c.inverted ? painted : unpainted, 8));
+        EXPECT_TRUE(NearColor(page.AtImagePixel(ctm, 2, 2, 1, 1), c.inverted ? unpainted : painted, 8));
+        EXPECT_EQ(page.target.At(2, 2), white);
+        const uint8_t* palette = reinterpret_cast<const uint8_t*>(image->GetHeader()) + sizeof(DPKBitmapHeader);
+        const Bytes entry(palette + (c.inverted ? 4 : 0), palette + (c.inverted ? 8 : 4));
+        EXPECT_EQ(entry, c.type3 ? (Bytes{0, 0, 255, 0}) : (Bytes{0, 0, 0, 0}));
+    }
+}
+
+// The masks: a colour key leaves the keyed pixels out, a stencil mask the
+// pixels its 1 samples mark, a soft mask scales the image by its gray, all
+// over a blue page.
+TEST(ImageDraw, MasksLeaveTheirPixelsOut)
+{
+    const uint32_t blue = Opaque(0, 0, 255);
+    const DPKMatrix ctm{40, 0, 0, 20, 10, 10};
+    {
+        SCOPED_TRACE("colour key");
+        ImageFile f;
+        const size_t index = f.Add({0, 128});
+        auto image = f.Load(f.Stream(
+            index, {{"Width", Int(2)}, {"Height", Int(1)}, {"ColorSpace", f.Name("DeviceGray")}, {"Mask", PdfNumbers({0, 0})}}));
+        ImagePage page(60, 40, blue);
+        page.Draw(*image, ctm);
+        page.target.SavePNG("pdf-image-color-key");
+        EXPECT_TRUE(NearColor(page.AtImagePixel(ctm, 2, 1, 0, 0), blue, 8));
+        EXPECT_TRUE(NearColor(page.AtImagePixel(ctm, 2, 1, 1, 0), Opaque(128, 128, 128), 8));
+    }
+    {
+        SCOPED_TRACE("stencil mask");
+        ImageFile f;
+        const size_t pixels = f.Add({255, 0, 0, 255, 0, 0});
+        const size_t maskBody = f.Add({0x40});
+        const CDPKValue mask =
+            f.Stream(maskBody, {{"Width", Int(2)}, {"Height", Int(1)}, {"BitsPerComponent", Int(1)}});
+        auto image = f.Load(f.Stream(
+            pixels, {{"Width", Int(2)}, {"Height", Int(1)}, {"ColorSpace", f.Name("DeviceRGB")}, {"Mask", mask}}));
+        ASSERT_EQ(image->GetMaskMode(), kDPKMaskStencil);
+        ImagePage page(60, 40, blue);
+        page.Draw(*image, ctm);
+        page.target.SavePNG("pdf-image-stencil-mask");
+        EXPECT_TRUE(NearColor(page.AtImagePixel(ctm, 2, 1, 0, 0), Opaque(255, 0, 0), 8));
+        EXPECT_TRUE(NearColor(page.AtImagePixel(ctm, 2, 1, 1, 0), blue, 8));
+    }
+    {
+        SCOPED_TRACE("soft mask at alpha 0.5");
+        ImageFile f;
+        const size_t pixels = f.Add({255, 0, 0, 255, 0, 0});
+        const size_t alpha = f.Add({255, 0});
+        const CDPKValue softMask =
+            f.Stream(alpha, {{"Width", Int(2)}, {"Height", Int(1)}, {"ColorSpace", f.Name("DeviceGray")}});
+        auto image = f.Load(f.Stream(
+            pixels, {{"Width", Int(2)}, {"Height", Int(1)}, {"ColorSpace", f.Name("DeviceRGB")}, {"SMask", softMask}}));
+        ImagePage page(60, 40, blue);
+        page.state->fillAlpha = 0.5;
+        page.Draw(*image, ctm);
+        page.target.SavePNG("pdf-image-soft-mask");
+        EXPECT_TRUE(NearColor(page.AtImagePixel(ctm, 2, 1, 0, 0, 0.03), Opaque(128, 0, 128), 12))
+            << std::hex << page.AtImagePixel(ctm, 2, 1, 0, 0, 0.03);
+        EXPECT_TRUE(NearColor(page.AtImagePixel(ctm, 2, 1, 1, 0, 0.1), blue, 12));
+    }
+}
+
+TEST(ImageDraw, NothingIsDrawnWithoutStateDeviceOrPixels)
+{
+    ImageFile f;
+    const size_t index = f.Add({1, 2});
+    auto image = f.Load(f.Stream(index, {{"Width", Int(3)}}));
+    ImagePage page(20, 20);
+    EXPECT_EQ(page.Draw(*image, DPKMatrix{10, 0, 0, 10, 5, 5}), 0);
+    EXPECT_EQ(page.target.Count(0xFFFFFFFF), 400);
+    auto good = f.Load(f.Stream(index, {{"Width", Int(2)}, {"Height", Int(1)}, {"ColorSpace", f.Name("G")}}));
+    EXPECT_EQ(good->Draw(nullptr, page.canvas, page.toDevice, nullptr, 0, page.state, nullptr, nullptr), 0);
+    EXPECT_EQ(good->Draw(&page.device, page.canvas, page.toDevice, nullptr, 0, nullptr, nullptr, nullptr), 0);
+}
+
+// Held samples are converted for the drawn size: a large image drawn small
+// converts small.
+TEST(ImageDraw, HeldSamplesConvertForTheDrawnSize)
+{
+    const int w = 64, h = 64;
+    ImageFile f;
+    const size_t index = f.Add(Bytes(size_t(w * h * 4), 40));
+    auto image = f.Load(f.Stream(index, {{"Width", Int(w)}, {"Height", Int(h)}, {"ColorSpace", f.Name("DeviceCMYK")}}));
+    ASSERT_TRUE(image->HoldsSamples());
+    ImagePage page(40, 40);
+    page.Draw(*image, DPKMatrix{10, 0, 0, 10, 10, 10});
+    // 11 device pixels at 1.5 times: 17 of 64.
+    EXPECT_EQ(image->GetHeader()->width, 17);
+    EXPECT_TRUE(image->HoldsSamples());
+    page.Draw(*image, DPKMatrix{30, 0, 0, 30, 5, 5});
+    EXPECT_EQ(image->GetHeader()->width, 64);
+    EXPECT_FALSE(image->HoldsSamples());
 }
 
 } // namespace
