@@ -1142,6 +1142,17 @@ void PdfImageSeeds(SeedFolder& seeds)
         "<< /Width 64 /Height 16 /ImageMask true /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 64 >> >>", "",
         CodecIo::Encode(2, page, &fax).bytes);
     add("huge", 0, "<< /Width 100000 /Height 100000 /ColorSpace /DeviceRGB >>", "", samples);
+    // Every placement of the drawing, for a palette image, a 24-bit one and
+    // a stencil (a Type 3 glyph's every other time).
+    for (int placement = 0; placement < 8; ++placement) {
+        const uint8_t flags = uint8_t(placement << 2);
+        const std::string n = std::to_string(placement);
+        add("drawn-gray-" + n, flags, "<< /Width 16 /Height 8 /ColorSpace /DeviceGray >>", "", samples);
+        add("drawn-rgb-" + n, flags | 1, "<< /Width 16 /Height 8 /ColorSpace /DeviceRGB /Interpolate true >>", "",
+            samples);
+        add("drawn-stencil-" + n, uint8_t(flags | (placement % 2 ? 0x20 : 0x40)),
+            "<< /Width 16 /Height 8 /ImageMask true >>", "", samples);
+    }
 }
 
 // Stream dictionaries with every filter and predictor, each over data its

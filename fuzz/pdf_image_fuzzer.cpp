@@ -5,15 +5,19 @@
 // dictionary's text in the same form, then the data. Object 2 0 is the image
 // stream over the data, object 1 0 a second stream over the same data with
 // the second dictionary (what SMask or Mask may refer to). Flags: bits 0-1
-// choose the drawn size (full, half, a tenth, 3 x 2 pixels).
+// choose the converted size (full, half, a tenth, 3 x 2 pixels), bits 2-4
+// the matrix it is drawn with on a 64 x 64 page (upright, turned a quarter,
+// mirrored, at an angle, enlarged past the page), bit 5 makes it a Type 3
+// glyph's and bit 6 asks for stencils without grey edges.
 //
-// The image is loaded, its held samples converted, its flipped copies and
-// its full decode made, and it must compare equal to itself. Whatever the
-// dictionary says, what comes out must be a bitmap whose buffers hold every
-// row its header describes.
+// The image is loaded, drawn, its held samples converted, its flipped copies
+// and its full decode made, and it must compare equal to itself. Whatever
+// the dictionary says, what comes out must be a bitmap whose buffers hold
+// every row its header describes.
 #include <cstdlib>
 #include <vector>
 
+#include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Image/BitmapHeader.h"
 #include "Engine/PDF/Image/Image.h"
 #include "Engine/PDF/Image/ImageLimits.h"
@@ -21,12 +25,14 @@
 #include "Engine/PDF/Parser/FileStream.h"
 #include "Engine/PDF/Resource/ResourceCache.h"
 #include "Engine/PDF/Resource/Resources.h"
+#include "Engine/Render/Device/PDFDrawDevice.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/PdfDictText.h"
 #include "fuzz/PdfEngineStart.h"
 #include "support/MemoryFileOp.h"
 #include "support/PdfDocumentDouble.h"
+#include "support/PixelTarget.h"
 
 namespace {
 
@@ -85,6 +91,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         image.SetSource(stream, PdfRef(2, 0));
         image.Load(1);
         if (image.Load(2)) {
+            const DPKMatrix placements[] = {{40, 0, 0, 40, 10, 10},   {0, 40, -40, 0, 50, 10}, {-40, 0, 0, 40, 50, 10},
+                                            {30, 20, -20, 30, 30, 5}, {900, 0, 0, 700, -300, -200},
+                                            {0.5, 0, 0, 0.25, 3, 3},  {40, 0, 30, 40, 0, 0},   {1e9, 0, 0, 1e9, 0, 0}};
+            PixelTarget page(64, 64);
+            CPDFDrawDevice device;
+            CDrawCanvas* canvas = device.CreateTargetCanvas(1, &page.buffer, nullptr, nullptr);
+            CDPKGState* state = CDPKGState::InitDefaults(CDPKGState::Create());
+            FUZZ_CHECK(canvas != nullptr && state != nullptr);
+            const DPKMatrix& ctm = placements[(flags >> 2) & 7];
+            state->SetCTM(ctm.a, ctm.b, ctm.c, ctm.d, ctm.e, ctm.f);
+            state->type3Glyph = (flags & 0x20) ? 1 : 0;
+            state->fillAlpha = 0.5;
+            int deviceValues = 0;
+            const DPKMatrix toDevice{1, 0, 0, -1, 0, 64};
+            image.Draw(&device, canvas, toDevice, nullptr, 0, state, (flags & 0x40) ? &deviceValues : nullptr,
+                       nullptr);
+            delete state;
+            device.ReleaseCanvas(canvas);
             FUZZ_CHECK(image.IsDecoded());
             const DPKBitmapHeader* full = image.GetFullSizeHeader();
             FUZZ_CHECK(full != nullptr);
