@@ -31,5 +31,9 @@ pkg_check_modules(LCMS2    REQUIRED IMPORTED_TARGET lcms2)
 # ships it as static libraries, so the libraries it needs come from its
 # --static flags.
 pkg_check_modules(MUPDF mupdf)
+# qpdf's library, the reference of the PDF file parser's benchmark only.
+pkg_check_modules(LIBQPDF IMPORTED_TARGET libqpdf)
 # Only the benchmarks link it: the reference ZIP reader of the EPUB package pair.
 pkg_check_modules(LIBZIP   REQUIRED IMPORTED_TARGET libzip)
+# Only the benchmarks link it: the reference CSS compiler of the style sheet pair.
+pkg_check_modules(LIBSASS  REQUIRED IMPORTED_TARGET libsass)

@@ -18,6 +18,7 @@
 #include "Engine/Base/Crypto/Crypto.h"
 #include "Engine/Base/EFCIndexFile.h"
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
+#include "Engine/EPUB/Keywords.h"
 #include "Engine/Filter/FaxCodec.h"
 #include "Engine/Filter/LzwCodec.h"
 #include "Engine/Filter/Predictor.h"
@@ -44,8 +45,10 @@
 #include "support/Jbig2Builder.h"
 #include "support/MemoryFileOp.h"
 #include "support/PdfDocumentDouble.h"
+#include "support/PdfFileBuilder.h"
 #include "support/PdfValueBuilder.h"
 #include "support/QpdfFixture.h"
+#include "support/ScratchFolder.h"
 #include "support/StreamFixtures.h"
 #include "support/TrueTypeFontBuilder.h"
 #include "support/VpkBuilder.h"
@@ -548,6 +551,30 @@ void VpkPackageSeeds(SeedFolder& seeds)
 
 // The first byte picks the member: 0 container.xml, 1 encryption.xml, 2 the
 // OPF, 3 the NCX.
+void CssSeeds(SeedFolder& seeds)
+{
+    const std::pair<const char*, const char*> sheets[] = {
+        {"rules", "p{color:red;margin-left:1px}h1, h2 {font:italic bold 12px/1.5 Georgia, serif}"},
+        {"spaces", "  p  {  color  :  red  ;  margin-left  :  1px  ;  }  \t\r\n"},
+        {"comments", "/*a*/p/*b*/{/*c*/color/*d*/:/*e*/red/*f*/;}/*/ h1{} */ /* open"},
+        {"at-rules",
+         "@charset \"utf-8\";\n@import url(a.css);\n@import 'b.css';\n@font-face{font-family:x;src:url(a.ttf)}"
+         "@page{margin:1px}@media print{h1{color:red}h2{color:blue}}@supports (x){p{}}@foo bar;"},
+        {"recovery", "p{color:red};h1{color:blue}h2{color red;:x;foo:bar;color:#ff00a{x}}}}{color:red}"},
+        {"values", "div>p.x#y ~ a:link + span{background:#fff url(bg.png) no-repeat fixed left top;"
+                   "border:1px solid rgb(50%,0,255);list-style:square inside url(i.png);border-width:thin thick;"
+                   "font-size:x-large;vertical-align:-2px;border-spacing:2px 3px;text-decoration:underline blink}"},
+        {"default", EPKDefaultStyleSheet},
+    };
+    for (const auto& [label, css] : sheets)
+        seeds.Add(label, Text(css));
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("p{font-family:\"x\", serif}"))
+        utf16 += std::string{c, 0};
+    utf16 += std::string("\x3D\xD8\x00\xDE", 4);
+    seeds.Add("utf16", Text(utf16));
+}
+
 void EpubPackageSeeds(SeedFolder& seeds)
 {
     auto add = [&](const std::string& label, uint8_t member, const std::string& text) {
@@ -1568,6 +1595,116 @@ void PdfPathSeeds(SeedFolder& seeds)
                                     .Data());
 }
 
+// Whole files for the file parser: each form of cross-reference data, object
+// streams, damage that leads to reconstruction, linearization with a hint
+// stream, and the sample document encrypted by qpdf in every revision.
+void PdfFileSeeds(SeedFolder& seeds)
+{
+    const auto document = [](PdfFileBuilder& b) {
+        b.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+        b.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
+        b.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R>>");
+        b.Stream(4, "", "BT /F1 12 Tf (Hello) Tj ET", true);
+        b.Object(5, "<</Title(Seed)/Author<FEFF005A006F00EB>>>");
+    };
+    const auto add = [&seeds](const std::string& label, const PdfFileBuilder& b) {
+        seeds.Add(label, Bytes(b.Text().begin(), b.Text().end()));
+    };
+    for (const std::string lineEnd : {"\r\n", "\n"}) {
+        PdfFileBuilder b;
+        document(b);
+        const int64_t x = b.XrefTable(6, lineEnd);
+        b.Trailer("/Size 6/Root 1 0 R/Info 5 0 R/ID[<0102><0304>]");
+        b.StartXref(x);
+        add(lineEnd.size() == 2 ? "classic" : "classic-19-byte-entries", b);
+        // An update section redefining the Info.
+        b.Object(5, "<</Title(Updated)>>");
+        const int64_t update = b.XrefTable(b.Entries(6), {{0, 1}, {5, 1}}, lineEnd);
+        b.Trailer("/Size 6/Root 1 0 R/Info 5 0 R/Prev " + std::to_string(x));
+        b.StartXref(update);
+        add(lineEnd.size() == 2 ? "update" : "update-19-byte-entries", b);
+    }
+    {
+        PdfFileBuilder b;
+        document(b);
+        b.XrefTable(6);
+        b.Trailer("/Size 6/Root 1 0 R/Info 5 0 R");
+        add("no-startxref", b);
+    }
+    {
+        PdfFileBuilder b;
+        b.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+        b.ObjectStream(6,
+                       {{2, "<</Type/Pages/Kids[3 0 R]/Count 1>>"},
+                        {3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R>>"},
+                        {5, "<</Title(Packed)>>"}},
+                       true);
+        b.Stream(4, "", "0 0 m 10 10 l S", true);
+        const int64_t x = b.XrefStream(7, b.Rows(8), {1, 4, 2}, "/Size 8/Root 1 0 R/Info 5 0 R", true);
+        b.StartXref(x);
+        add("xref-stream-object-stream", b);
+    }
+    {
+        PdfFileBuilder b;
+        document(b);
+        b.ObjectStream(7, {{6, "(six)"}});
+        std::vector<PdfFileBuilder::Row> rows(9, PdfFileBuilder::Row{0, 0, 0});
+        rows[6] = {2, 7, 0};
+        rows[7] = {1, b.Offset(7), 0};
+        const int64_t stm = b.XrefStream(8, rows, {1, 4, 2}, "/Size 9/Index[6 2]");
+        const int64_t x = b.XrefTable(b.Entries(9), {{0, 6}});
+        b.Trailer("/Size 9/Root 1 0 R/XRefStm " + std::to_string(stm));
+        b.StartXref(x);
+        add("hybrid", b);
+    }
+    {
+        PdfFileBuilder b;
+        b.Object(1, "<</Linearized 1/H[0000000000 60]/O 3/E 900/N 2/T 800/L 0000000000>>");
+        b.Object(2, "<</Type/Catalog/Pages 6 0 R>>");
+        b.Object(3, "<</Type/Page/Parent 6 0 R>>");
+        std::vector<std::pair<uint32_t, int>> fields = {{1, 32}, {0, 32}, {1, 16}, {0, 32}, {0, 16},
+                                                        {0, 32}, {0, 16}, {0, 32}, {0, 16}, {0, 16},
+                                                        {0, 16}, {0, 16}, {0, 16}, {0, 1},  {1, 1}};
+        std::string data = PdfFileBuilder::Bits(fields);
+        const size_t shared = data.size();
+        data += PdfFileBuilder::Bits({{7, 32}, {0, 32}, {0, 32}, {0, 32}});
+        const int64_t hint = b.Stream(4, "/S " + std::to_string(shared), data);
+        b.Object(5, "<</Type/Page/Parent 6 0 R>>");
+        b.Object(6, "<</Type/Pages/Kids[3 0 R 5 0 R]/Count 2>>");
+        const int64_t x = b.XrefTable(7);
+        b.Trailer("/Size 7/Root 2 0 R");
+        b.StartXref(x);
+        std::string text = b.Text();
+        char digits[11];
+        std::snprintf(digits, sizeof digits, "%010lld", (long long)hint);
+        text.replace(text.find("/H[") + 3, 10, digits);
+        std::snprintf(digits, sizeof digits, "%010lld", (long long)text.size());
+        text.replace(text.find("/L 0000000000") + 3, 10, digits);
+        seeds.Add("linearized", Text(text));
+    }
+    const struct {
+        const char* label;
+        std::vector<std::string> encrypt;
+    } encrypted[] = {
+        {"R2", {"user", "owner", "40"}},
+        {"R3", {"user", "owner", "128", "--use-aes=n"}},
+        {"R4-RC4", {"user", "owner", "128", "--use-aes=n", "--force-V4"}},
+        {"R4-AES", {"user", "owner", "128", "--use-aes=y"}},
+        {"R4-AES-clear-metadata", {"user", "owner", "128", "--use-aes=y", "--cleartext-metadata"}},
+        {"R5", {"user", "owner", "256", "--force-R5"}},
+        {"R6", {"user", "owner", "256"}},
+    };
+    ScratchFolder folder;
+    for (const auto& e : encrypted) {
+        QpdfFile made;
+        std::string error;
+        if (MakeQpdfEncrypted(folder, std::string(e.label) + ".pdf", e.encrypt, "user", made, error))
+            seeds.Add(std::string("encrypted-") + e.label, Text(made.bytes));
+        else
+            std::fprintf(stderr, "pdf_file: no %s seed: %s\n", e.label, error.c_str());
+    }
+}
+
 const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
 {
     static const std::map<std::string, std::function<void(SeedFolder&)>> makers = {
@@ -1579,9 +1716,11 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"number_text", NumberTextSeeds},
         {"part_cipher", PartCipherSeeds},
         {"pdf_security", PdfSecuritySeeds},
+        {"pdf_file", PdfFileSeeds},
         {"asciihex", AsciiHexSeeds},
         {"dct", DctSeeds},
         {"deflate_stream", DeflateStreamSeeds},
+        {"css", CssSeeds},
         {"epub_package", EpubPackageSeeds},
         {"efc_index", EfcIndexSeeds},
         {"embedded_font", EmbeddedFontSeeds},

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "Engine/EPUB/EngineEntry.h"
 #include "Engine/EPUB/NcxReader.h"
 #include "Engine/EPUB/Outline.h"
 #include "Engine/EPUB/Package.h"
+#include "fuzz/EpubEngineStart.h"
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
@@ -27,11 +27,7 @@ const char* const kMembers[] = {"META-INF/container.xml", "META-INF/encryption.x
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool started = [] {
-        const std::wstring work = WidePath(FuzzScratchFolder());
-        return InitEPKEngine(L"/", work.c_str(), nullptr) == 0;
-    }();
-    FUZZ_CHECK(started);
+    StartEpubEngineOnce();
 
     FuzzInput in(data, size);
     const char* member = kMembers[in.Byte() % 4];

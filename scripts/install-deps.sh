@@ -15,6 +15,8 @@ PACKAGES=(
   libarchive-dev libarchive-tools
   # reference ZIP reader of the EPUB package benchmark
   libzip-dev
+  # reference CSS compiler of the style sheet benchmark
+  libsass-dev
   # fuzzers (clang with libFuzzer and the sanitizer runtimes)
   clang-14 libclang-rt-14-dev
   # engine base, streams, crypto, codecs
@@ -42,6 +44,8 @@ PACKAGES=(
   # reference lexer of the PDF syntax benchmark (the package names none of the
   # libraries its static library needs)
   libmupdf-dev libmujs-dev libgumbo-dev
+  # reference of the PDF file parser's benchmark
+  libqpdf-dev
   # qpdf's JSON view of test files, read by the tests
   nlohmann-json3-dev
 )

@@ -606,3 +606,26 @@ void CodeConvertTableClose(CodeConvertTableId table)
 {
     WithTableLocked(table, [](auto& t) { t.CloseAll(); });
 }
+
+long DecodeReplacing(DecodeStep step, const unsigned char* data, size_t size, wchar_t* out)
+{
+    constexpr wchar_t kReplacement = 0xFFFD;
+    const char* in = reinterpret_cast<const char*>(data);
+    size_t inLeft = size;
+    wchar_t* o = out;
+    size_t outLeft = size;
+    while (inLeft > 0) {
+        errno = 0;
+        if (step(&in, &inLeft, &o, &outLeft) != -1)
+            break;
+        if (errno != EILSEQ && errno != EINVAL)
+            return -1;
+        if (outLeft == 0)
+            return -1;
+        *o++ = kReplacement;
+        --outLeft;
+        ++in;
+        --inLeft;
+    }
+    return o - out;
+}

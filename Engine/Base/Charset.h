@@ -112,6 +112,15 @@ int WideToUTF8Alloc(char** result, const wchar_t* text, int count);
 // EILSEQ (invalid sequence) or EINVAL (sequence cut off by the end of input).
 int DecodeUTF8(const char** in, size_t* inLeft, wchar_t** out, size_t* outLeft);
 
+// One decoding step with iconv's contract (DecodeUTF8, or a code page's
+// converter wrapped alike).
+using DecodeStep = int (*)(const char** in, size_t* inLeft, wchar_t** out, size_t* outLeft);
+// Decodes all size bytes into out, which has room for size characters (no
+// encoding here makes more characters than bytes), putting U+FFFD for each
+// byte that starts no valid sequence. The number of characters written, or
+// -1 when the step fails for another reason.
+long DecodeReplacing(DecodeStep step, const unsigned char* data, size_t size, wchar_t* out);
+
 // Narrow text to wide, for file names and text of undeclared encoding: when
 // the code page's converter fails, the rest of the text is tried as GBK,
 // UTF-8, Big5, Shift-JIS and Johab in turn. A new[] array, or null.

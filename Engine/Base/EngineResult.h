@@ -62,6 +62,7 @@ constexpr int kDeflateStream = 1211;
 constexpr int kTxtFile = 2009;          // reading a TXT book's bytes (a number no other file has)
 constexpr int kTxtRender = 2010;        // the TXT page renderer
 constexpr int kEpubPackage = 5101;      // the EPUB package object
+constexpr int kEpubStyleSheets = 5102;  // the EPUB chapter reader and style sheet parser
 constexpr int kEpubPackageFiles = 5103; // the readers of container.xml, encryption.xml, the OPF and the NCX
 constexpr int kEpubXmlReRead = 5113;    // an EPUB XML file read again in a code page
 
@@ -69,7 +70,8 @@ constexpr int kAll[] = {
     kShared,         kVPKPackage,        kVPKIndexSection, kVPKFilterChain,  kVPKPackageRead,      kVPKPackageWrite,
     kVPKPackageSave, kEFCIndexFile,      kIFCBlockFile,    kODMStream,       kDynamicMemoryStream, kFileStream,
     kMemoryStream,   kReadOnlySubStream, kEosStream,       kStreamDecorator, kStreamFactory,       kSXCStream,
-    kDeflateStream,  kTxtFile,           kTxtRender,       kEpubPackage,     kEpubPackageFiles,    kEpubXmlReRead};
+    kDeflateStream,  kTxtFile,           kTxtRender,       kEpubPackage,     kEpubStyleSheets,     kEpubPackageFiles,
+    kEpubXmlReRead};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;

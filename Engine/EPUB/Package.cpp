@@ -36,6 +36,8 @@ constexpr int kSizeOutOfRange = Location(kFile, 421);
 constexpr int kSizeNoEntry = Location(kFile, 426);
 
 constexpr int kMetadataValues = 21;
+// The built-in sheet's rules belong to no chapter's sheet list.
+constexpr int kDefaultSheetId = 0;
 constexpr size_t kExtensionCharacters = 31;
 
 const CWideString& EmptyText()
@@ -50,8 +52,9 @@ CEPKPackage::CEPKPackage(const wchar_t* bookPath, const wchar_t* workingDirector
 {
     try {
         m_archive = std::make_unique<CZipArchive>(ZipArchiveParam{workingDirectory, 0});
+        m_cssParser = std::make_unique<CEPKCssParser>();
     } catch (const std::bad_alloc&) {
-        // The open answers 7201.
+        // The open answers 7201; without a parser no chapter is parsed.
     }
 }
 
@@ -95,12 +98,64 @@ int CEPKPackage::OpenPackage(int* flags)
                 CEPKNcxReader ncx;
                 Propagate(ncx.ReadNcx(m_archive.get(), m_ncxItem, this), kNcxFailed);
             }
+            ParseDefaultStyleSheet();
         }
     } catch (const std::bad_alloc&) {
         result = EngineResult::kOutOfMemory;
     }
     m_openStatus = result;
     return result;
+}
+
+void CEPKPackage::ParseDefaultStyleSheet()
+{
+    if (!m_cssParser)
+        return;
+    CWideString text;
+    text.SetUTF8(EPKDefaultStyleSheet);
+    const CWideString name(EPKKeywords::kDefaultSheetName);
+    if (!text.IsEmpty())
+        m_cssParser->ParseText(text, &name, kDefaultSheetId, this);
+}
+
+EPKStyleSheet* CEPKPackage::FindOrAddStyleSheet(const CWideString& path, bool* made)
+{
+    if (made != nullptr)
+        *made = false;
+    try {
+        auto& slot = m_styleSheets[path];
+        if (!slot) {
+            slot = std::make_unique<EPKStyleSheet>();
+            slot->Id = NextSequenceId();
+            slot->Path = path;
+            if (made != nullptr)
+                *made = true;
+        }
+        return slot.get();
+    } catch (const std::bad_alloc&) {
+        m_styleSheets.erase(path);
+        return nullptr;
+    }
+}
+
+EPKManifestItem* CEPKPackage::FindOrAddResource(const CWideString& path, int mediaKind)
+{
+    if (path.IsEmpty())
+        return nullptr;
+    const auto found = m_manifestByHref.find(path);
+    if (found != m_manifestByHref.end()) {
+        if (found->second->mediaKind == EPKMediaKind::kOther)
+            found->second->mediaKind = mediaKind;
+        return found->second.get();
+    }
+    if (!m_archive || !m_archive->HasEntry(path.GetString()))
+        return nullptr;
+    auto item = std::make_unique<EPKManifestItem>();
+    item->href = path;
+    item->mediaKind = mediaKind;
+    EPKManifestItem* made = item.get();
+    m_manifestByHref.emplace(path, std::move(item));
+    return made;
 }
 
 int CEPKPackage::ReadEncryption(int* flags)
@@ -177,17 +232,9 @@ std::unique_ptr<EPKCoverImage> CEPKPackage::ReadCoverImage(const wchar_t* path)
     if (!m_archive || path == nullptr || *path == 0)
         return nullptr;
     try {
-        IEosStream* stream = nullptr;
-        if (m_archive->ReadEntry(path, &stream, 0) != EngineResult::kOk || stream == nullptr)
-            return nullptr;
-        unsigned char* bytes = nullptr;
+        std::unique_ptr<unsigned char[]> owned;
         int64_t length = 0;
-        int result = stream->Open(kEosOpenRead);
-        if (result == EngineResult::kOk)
-            result = LoadStream(stream, &bytes, &length);
-        stream->Close();
-        std::unique_ptr<unsigned char[]> owned(bytes);
-        if (result != EngineResult::kOk || !owned)
+        if (!ReadWholeEntry(m_archive.get(), path, owned, length))
             return nullptr;
         auto image = std::make_unique<EPKCoverImage>();
         const wchar_t* dot = std::wcsrchr(path, L'.');

@@ -15,6 +15,8 @@
 
 #include "Engine/Base/WideString.h"
 #include "Engine/EPUB/PackageRecords.h"
+#include "Engine/EPUB/Style/CssParser.h"
+#include "Engine/EPUB/Style/RuleStore.h"
 
 class CZipArchive;
 
@@ -71,7 +73,8 @@ public:
     // Codes: 7200 engine not started, 7201, 51010167 and the ZIP reader's
     // codes for the archive, 7203 and 51030060 for container.xml without a
     // rootfile, 7206/7209/7213 when a package file is missing or not XML,
-    // 7219 for a package file without spine, 8 out of memory.
+    // 7219 for a package file without spine, 8 out of memory. The built-in
+    // default style sheet is parsed into the rule store last.
     int OpenPackage(int* flags);
     int OpenStatus() const { return m_openStatus; }
     // The package file whose reading failed the open; empty otherwise.
@@ -120,11 +123,31 @@ public:
     const std::vector<std::unique_ptr<EPKEncryptionEntry>>& EncryptionEntries() const { return m_encryption; }
     const CWideString& BookPath() const { return m_bookPath; }
 
+    // The style system: the rule store, the parser of the package's style
+    // sheets, and the registry of external sheets by path.
+    CEPKRuleStore& RuleStore() { return m_ruleStore; }
+    const CEPKRuleStore& RuleStore() const { return m_ruleStore; }
+    // Sheet, style and face ids; the first is 1.
+    int NextSequenceId() { return m_ruleStore.NextSequenceId(); }
+    // Null only when memory ran out when the package was made.
+    CEPKCssParser* CssParser() { return m_cssParser.get(); }
+    CZipArchive* Archive() { return m_archive.get(); }
+    // The sheet record of a path, made (new id, no imports, not loaded) when
+    // the path is new; *made tells which. Null when memory runs out.
+    EPKStyleSheet* FindOrAddStyleSheet(const CWideString& path, bool* made);
+    size_t StyleSheetCount() const { return m_styleSheets.size(); }
+    // The item of a file a style refers to: the manifest's, or a new one of
+    // that media kind when the archive holds the file but the manifest does
+    // not list it (null when the archive lacks it too). An item found with
+    // media kind 0 takes the given kind. Throws std::bad_alloc.
+    EPKManifestItem* FindOrAddResource(const CWideString& path, int mediaKind);
+
 private:
     friend class CEPKOpfReader;
     friend class CEPKNcxReader;
 
     int ReadEncryption(int* flags);
+    void ParseDefaultStyleSheet();
     // The spine entry of chapter n, or null.
     EPKSpineEntry* Entry(int chapter) const;
     CWideString& MutableMetadataValue(int index);
@@ -148,4 +171,7 @@ private:
     CWideString m_failedPart;
     EPKManifestItem* m_ncxItem = nullptr;
     std::vector<std::unique_ptr<EPKEncryptionEntry>> m_encryption;
+    CEPKRuleStore m_ruleStore;
+    std::unique_ptr<CEPKCssParser> m_cssParser;
+    std::map<CWideString, std::unique_ptr<EPKStyleSheet>, EPKKeyLess> m_styleSheets;
 };

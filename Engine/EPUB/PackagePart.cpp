@@ -31,3 +31,21 @@ int ReadPackagePart(CZipArchive* archive, const wchar_t* path, CEPKXmlPart* read
     archive->DiscardExtracted(path);
     return parsed == EngineResult::kOk ? EngineResult::kOk : EPKResult::kPartParse;
 }
+
+bool ReadWholeEntry(CZipArchive* archive, const wchar_t* path, std::unique_ptr<unsigned char[]>& bytes, int64_t& length)
+{
+    bytes.reset();
+    length = 0;
+    if (archive == nullptr || path == nullptr || *path == 0)
+        return false;
+    IEosStream* stream = nullptr;
+    if (archive->ReadEntry(path, &stream, 0) != EngineResult::kOk || stream == nullptr)
+        return false;
+    unsigned char* read = nullptr;
+    int result = stream->Open(kEosOpenRead);
+    if (result == EngineResult::kOk)
+        result = LoadStream(stream, &read, &length);
+    stream->Close();
+    bytes.reset(read);
+    return result == EngineResult::kOk && bytes != nullptr;
+}

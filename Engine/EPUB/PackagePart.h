@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cwchar>
+#include <memory>
 #include <vector>
 
 #include "Engine/EPUB/XmlPart.h"
@@ -48,3 +50,9 @@ private:
 // missing optional one); 7213 when the reader fails. The entry's stream is
 // closed and its extracted copy discarded afterwards.
 int ReadPackagePart(CZipArchive* archive, const wchar_t* path, CEPKXmlPart* reader, bool optional = false);
+
+// Reads an entry whole into bytes (length bytes, plus a spare zero byte).
+// False when it is missing or unreadable. The extracted copy is the
+// caller's to discard.
+bool ReadWholeEntry(CZipArchive* archive, const wchar_t* path, std::unique_ptr<unsigned char[]>& bytes,
+                    int64_t& length);

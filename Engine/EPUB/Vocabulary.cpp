@@ -1,12 +1,12 @@
 #include "Engine/EPUB/Vocabulary.h"
 
-#include <cctype>
 #include <cwchar>
 #include <iterator>
 #include <memory>
 #include <new>
 
 #include "Engine/EPUB/ElementHandler.h"
+#include "Engine/EPUB/Style/Style.h"
 
 namespace {
 
@@ -555,31 +555,32 @@ EPKRange EPKRangeOf(const wchar_t* text)
     return {text, text + std::wcslen(text)};
 }
 
-bool EPKRangeLess::operator()(const EPKRange& a, const EPKRange& b) const
+int EPKRangeCompare(const EPKRange& a, const EPKRange& b)
 {
-    if (b.IsEmpty())
-        return false;
-    if (a.IsEmpty())
-        return true;
+    if (a.IsEmpty() || b.IsEmpty())
+        return a.IsEmpty() == b.IsEmpty() ? 0 : (a.IsEmpty() ? -1 : 1);
     const wchar_t* x = a.begin;
     const wchar_t* y = b.begin;
     for (; x != a.end && y != b.end; ++x, ++y) {
         const wchar_t p = EPKFoldAscii(*x);
         const wchar_t q = EPKFoldAscii(*y);
         if (p != q)
-            return p < q;
+            return p < q ? -1 : 1;
     }
-    return x == a.end && y != b.end;
+    if (x == a.end)
+        return y == b.end ? 0 : -1;
+    return 1;
 }
+
+bool EPKRangeLess::operator()(const EPKRange& a, const EPKRange& b) const { return EPKRangeCompare(a, b) < 0; }
 
 bool EPKTrimRange(EPKRange& range)
 {
     if (range.IsEmpty())
         return false;
-    auto space = [](wchar_t c) { return c >= 0 && c <= 255 && std::isspace(static_cast<int>(c)) != 0; };
-    while (range.begin != range.end && space(*range.begin))
+    while (range.begin != range.end && EPKIsCssSpace(*range.begin))
         ++range.begin;
-    while (range.end != range.begin && space(range.end[-1]))
+    while (range.end != range.begin && EPKIsCssSpace(range.end[-1]))
         --range.end;
     return range.begin != range.end;
 }
@@ -750,10 +751,12 @@ bool EPKSetUpVocabulary()
     if (g_state != 0)
         return g_state == 1;
     g_vocabulary = new (std::nothrow) CEPKVocabulary();
-    const bool built = g_vocabulary != nullptr && EPKBuildVocabulary(g_vocabulary);
+    // The two engine-wide style records come with the vocabulary.
+    const bool built = g_vocabulary != nullptr && EPKBuildVocabulary(g_vocabulary) && EPKCreateGlobalStyles();
     if (!built) {
         delete g_vocabulary;
         g_vocabulary = nullptr;
+        EPKDestroyGlobalStyles();
     }
     g_state = built ? 1 : -1;
     return built;
@@ -761,6 +764,7 @@ bool EPKSetUpVocabulary()
 
 void EPKTearDownVocabulary()
 {
+    EPKDestroyGlobalStyles();
     delete g_vocabulary;
     g_vocabulary = nullptr;
     g_state = 0;

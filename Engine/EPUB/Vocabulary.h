@@ -45,9 +45,16 @@ EPKRange EPKRangeOf(const wchar_t* text);
 struct EPKRangeLess {
     bool operator()(const EPKRange& a, const EPKRange& b) const;
 };
+// The same order as -1, 0 or 1.
+int EPKRangeCompare(const EPKRange& a, const EPKRange& b);
 
-// Narrows the range over white space at both ends (the C library's space
-// class, asked only for characters up to 255); true when something is left.
+// The white space of CSS tokens: the "C" locale's space class (tab, line
+// feed, vertical tab, form feed, carriage return, space), whatever locale
+// the process runs in, so a sheet reads the same everywhere.
+inline bool EPKIsCssSpace(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r'); }
+
+// Narrows the range over white space (EPKIsCssSpace) at both ends; true when
+// something is left.
 bool EPKTrimRange(EPKRange& range);
 
 // Walks *cursor along the value of an at-rule or a "src" declaration and

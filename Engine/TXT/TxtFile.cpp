@@ -31,10 +31,6 @@ bool HasBom(const uint8_t* data, size_t size)
     return size >= sizeof kUtf8Bom && std::memcmp(data, kUtf8Bom, sizeof kUtf8Bom) == 0;
 }
 
-// One decoding step: the converter's contract is iconv's (pointers advanced
-// over what was converted, -1 with errno on a stop).
-using DecodeStep = int (*)(const char** in, size_t* inLeft, wchar_t** out, size_t* outLeft);
-
 int GbkStep(const char** in, size_t* inLeft, wchar_t** out, size_t* outLeft)
 {
     char* dst = reinterpret_cast<char*>(*out);
@@ -45,35 +41,6 @@ int GbkStep(const char** in, size_t* inLeft, wchar_t** out, size_t* outLeft)
     *outLeft = dstLeft / sizeof(wchar_t);
     errno = saved;
     return r;
-}
-
-// Decodes everything into out (room for one character per byte is enough:
-// no encoding here makes more characters than bytes), putting U+FFFD for
-// each byte that starts no valid sequence. The number of characters written,
-// or -1 when the converter itself is unusable.
-long DecodeReplacing(DecodeStep step, const uint8_t* data, size_t size, wchar_t* out)
-{
-    const char* in = reinterpret_cast<const char*>(data);
-    size_t inLeft = size;
-    wchar_t* o = out;
-    size_t outLeft = size;
-    while (inLeft > 0) {
-        errno = 0;
-        if (step(&in, &inLeft, &o, &outLeft) != -1) {
-            break;
-        }
-        if (errno != EILSEQ && errno != EINVAL) {
-            return -1;
-        }
-        if (outLeft == 0) {
-            return -1;
-        }
-        *o++ = kReplacement;
-        --outLeft;
-        ++in;
-        --inLeft;
-    }
-    return o - out;
 }
 
 // Valid UTF-8 throughout; a sequence cut off by the end of the data (a file

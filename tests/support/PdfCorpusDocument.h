@@ -14,9 +14,11 @@
 
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "Engine/Base/Crypto/Base64Codec.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Object/PdfScalars.h"
 #include "Engine/PDF/Parser/FileStream.h"
@@ -78,6 +80,19 @@ inline void PutIntegerObjects(const nlohmann::json& objects, CPdfDocumentDouble&
             doc.Put(number, generation, integer);
         }
     }
+}
+
+// A stream's data in qpdf's JSON ("data", base64); empty when there is none.
+inline std::vector<uint8_t> QpdfStreamBytes(const nlohmann::json& stream)
+{
+    return QpdfStreamBytes(stream.value("data", std::string()));
+}
+
+// A whole file's bytes.
+inline std::vector<uint8_t> ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // qpdf's view of a corpus document: where its uncompressed objects lie and

@@ -22,5 +22,13 @@ std::vector<QpdfXrefEntry> QpdfUncompressedObjects(const std::string& document);
 // The same for a file of a test's own, not cached.
 std::vector<QpdfXrefEntry> QpdfUncompressedObjectsNow(const std::string& path);
 // The path of the cached JSON of the document; "" when qpdf is missing or
-// fails.
+// fails. With a password: the view of an encrypted document opened with it.
 std::string QpdfJsonPath(const std::string& document);
+std::string QpdfJsonPath(const std::string& document, const std::string& password);
+// A copy of the document that qpdf writes with args (the options before
+// the input and output files: --encrypt ..., --linearize), cached beside
+// the corpus under label; "" when qpdf is missing or fails.
+std::string QpdfCachedCopy(const std::string& document, const std::string& label, const std::vector<std::string>& args);
+// The object numbers of the document's pages, in page order, as qpdf
+// --show-pages lists them; empty when qpdf fails.
+std::vector<int> QpdfPageObjects(const std::string& document);

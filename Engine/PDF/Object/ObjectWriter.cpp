@@ -14,6 +14,7 @@
 #include "Engine/PDF/Object/PdfString.h"
 #include "Engine/PDF/Object/PdfValue.h"
 #include "Engine/PDF/Parser/FileCallbacks.h"
+#include "Engine/PDF/Parser/Parser.h"
 
 namespace {
 
@@ -205,8 +206,16 @@ int CDPKValue::Write(IDPKCBFileOP* output) const
     return out.Count();
 }
 
+bool CDPKObject::IsWriteRefused() const
+{
+    auto* parser = dynamic_cast<CDPKParser*>(m_owner);
+    return parser != nullptr && parser->RefusesObjectWrites();
+}
+
 int CDPKObject::WriteIndirect(IDPKCBFileOP* output)
 {
+    if (m_indirect != 0 && IsWriteRefused())
+        return kWriteRefused;
     CWriteBuffer out(output);
     if (m_indirect != 0) {
         // The frame starts where the output stands.

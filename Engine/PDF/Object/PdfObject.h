@@ -30,10 +30,20 @@ public:
     // Writes the body in PDF syntax; the number of bytes written.
     virtual int Write(IDPKCBFileOP* output) = 0;
 
+    // What writing an object of an encrypted document gives: nothing is
+    // written. Its strings and streams are held decrypted and the writer does
+    // not encrypt, so the file would get plain text under its Encrypt
+    // dictionary.
+    static constexpr int kWriteRefused = -1;
+
     // The object in PDF syntax: with the indirect flag set framed as
     // "n g obj\r" ... "endobj\r", else the body alone. The number of bytes
-    // handed to output.
+    // handed to output; kWriteRefused for an indirect object of an
+    // encrypted document.
     int WriteIndirect(IDPKCBFileOP* output);
+    // True when the object belongs to a document whose objects must not be
+    // written (an encrypted one).
+    bool IsWriteRefused() const;
 
     // Both return the new count.
     int AddRef() { return ++m_refCount; }

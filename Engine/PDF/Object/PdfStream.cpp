@@ -161,6 +161,9 @@ int CDPKStream::Write(IDPKCBFileOP* output)
 {
     if (output == nullptr)
         return 0;
+    // An encrypted document's data would go out decrypted.
+    if (IsWriteRefused())
+        return kWriteRefused;
     return m_inMemory != 0 ? WriteInMemory(output) : WriteFromFile(output);
 }
 

@@ -52,7 +52,8 @@ public:
     // stream from the file copies its raw bytes (decrypted when it carries an
     // RC4 object key) from its window; when the output is the document's own
     // file the output is put back at its end before every write, since the
-    // window's reads move the shared file position into the old data.
+    // window's reads move the shared file position into the old data. A
+    // stream of an encrypted document writes nothing: kWriteRefused.
     int Write(IDPKCBFileOP* output) override;
 
     // Stores an object key of keyBits bits: 1; with a null key or more than

@@ -170,7 +170,8 @@ public:
     bool IsPageDict() const;
 
     // Writes the value in PDF syntax, every inline form followed by one
-    // space, heap values through CDPKObject::WriteIndirect. None, end of
+    // space, heap values through CDPKObject::WriteIndirect (which refuses an
+    // encrypted document's objects: kWriteRefused). None, end of
     // input, markers and error tokens write nothing. Returns the number of
     // bytes handed to output.
     int Write(IDPKCBFileOP* output) const;

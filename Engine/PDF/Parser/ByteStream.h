@@ -62,6 +62,9 @@ public:
     // number; -1 at the end of the data or for n outside 1-32. A 32-bit
     // result whose first bit is 1 comes back as its negative bit pattern.
     virtual int ReadBits(int n);
+    // Forgets the bits ReadBits has read but not yet handed out, so that the
+    // next read starts at a byte boundary.
+    void DropPendingBits() { m_pendingBitCount = 0; }
     virtual int32_t Tell() = 0;
     virtual void Seek(int32_t position) = 0;
     virtual bool AtEnd() = 0;

@@ -135,6 +135,41 @@ bool CDPKFileStream::Fill(int32_t want, bool checkStart)
     if (got <= 0)
         return false;
     m_end = m_buffer + (got < count ? got : count);
+    if (m_rc4 != nullptr && !Decrypt(offset, m_end - m_buffer)) {
+        m_end = m_buffer;
+        return false;
+    }
+    return true;
+}
+
+void CDPKFileStream::SetRc4State(std::unique_ptr<CDPKRc4Cipher> state)
+{
+    m_rc4 = std::move(state);
+    m_rc4Position = 0;
+    if (m_rc4 != nullptr)
+        m_rc4->Reset();
+}
+
+bool CDPKFileStream::Decrypt(int64_t offset, int64_t count)
+{
+    const int64_t place = offset - m_start;
+    if (place < 0)
+        return false;
+    if (place != m_rc4Position) {
+        // A jump in the window: the keystream is run up to the new place.
+        if (place < m_rc4Position) {
+            m_rc4->Reset();
+            m_rc4Position = 0;
+        }
+        uint8_t skip[256] = {};
+        while (m_rc4Position < place) {
+            const int64_t n = place - m_rc4Position < int64_t(sizeof skip) ? place - m_rc4Position : sizeof skip;
+            m_rc4->Crypt(skip, skip, n);
+            m_rc4Position += n;
+        }
+    }
+    m_rc4->Crypt(m_buffer, m_buffer, count);
+    m_rc4Position += count;
     return true;
 }
 

@@ -10,9 +10,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "Engine/PDF/Parser/FileCallbacks.h"
 #include "Engine/PDF/Parser/RawStream.h"
+#include "Engine/PDF/Security/Rc4Cipher.h"
 
 class CDPKFileStream final : public CDPKRawStream {
 public:
@@ -97,6 +99,13 @@ public:
     // a file the engine has since appended to, reads no further).
     int32_t GetHeldLength() const;
 
+    // The RC4 state of a stream's object key (null: none): every byte the
+    // window reads is decrypted with the keystream byte of its place in the
+    // window, so that Reset, Seek and refills in any order give the same
+    // plain bytes.
+    void SetRc4State(std::unique_ptr<CDPKRc4Cipher> state);
+    bool HasRc4State() const { return m_rc4 != nullptr; }
+
     int32_t GetCapacity() const { return m_capacity; }
     IDPKCBFileOP* GetCallbacks() const { return m_callbacks; }
 
@@ -104,6 +113,9 @@ private:
     ~CDPKFileStream() override;
 
     bool Fill(int32_t want, bool checkStart);
+    // Decrypts count bytes of the buffer read at offset; false when offset
+    // lies before the window's start.
+    bool Decrypt(int64_t offset, int64_t count);
     int ReadWith(void* buffer, int32_t n, int32_t* count, bool small);
     // The window's end in the file, or -1 when it runs to the end of the file.
     int64_t WindowEnd() const { return m_length >= 0 ? int64_t(m_start) + m_length : -1; }
@@ -119,4 +131,7 @@ private:
     uint8_t* m_cursor = nullptr;
     uint8_t* m_end = nullptr;
     int64_t m_bufferOffset;
+    std::unique_ptr<CDPKRc4Cipher> m_rc4;
+    // The place in the window the keystream stands at.
+    int64_t m_rc4Position = 0;
 };

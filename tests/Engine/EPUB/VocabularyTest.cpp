@@ -170,6 +170,12 @@ TEST(VocabularyText, TrimRange)
     range = EPKRangeOf(ideographic);
     ASSERT_TRUE(EPKTrimRange(range));
     EXPECT_EQ(range.end - range.begin, 3);
+    // The space class is the "C" locale's whatever the process's locale:
+    // no-break space and next-line stay, vertical tab and form feed go.
+    const wchar_t* latin = L"\v\u00A0x\u0085\f";
+    range = EPKRangeOf(latin);
+    ASSERT_TRUE(EPKTrimRange(range));
+    EXPECT_EQ(std::wstring(range.begin, range.end), L"\u00A0x\u0085");
 }
 
 TEST(VocabularyText, ExtractQuotedValue)

@@ -3,11 +3,13 @@
 // what their own OPF and NCX files hold.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Engine/EPUB/EpubFixture.h"
 #include "Engine/EPUB/Outline.h"
+#include "Engine/EPUB/Style/Style.h"
 #include "Engine/EPUB/XmlPart.h"
 #include "support/Corpus.h"
 
@@ -78,6 +80,58 @@ TEST_F(EpubCorpus, LiveSystemsManual)
     for (const std::wstring& line : lines)
         found = found || line == L"        5.1.1 The lb config command|59#o310";
     EXPECT_TRUE(found);
+}
+
+// The books' own style sheets, linked as a chapter links them: every sheet
+// and import loads, and the rules read what the text says.
+TEST_F(EpubCorpus, StyleSheetsOfRealBooks)
+{
+    struct Book {
+        const char* file;
+        const wchar_t* sheet;
+        size_t sheets;      // with imports
+        const wchar_t* key; // of a rule to look at
+        int tag;
+        const char* color; // its colour
+    };
+    const Book books[] = {
+        {"ubuntu-packaging-guide.epub", L"_static/nature.css", 2, L".documentwrapper", 27, nullptr},
+        {"live-manual.en.epub", L"OEBPS/css/xhtml.css", 1, nullptr, 14, "#000000"},
+    };
+    for (const Book& book : books) {
+        SCOPED_TRACE(book.file);
+        ORVIA_CORPUS_DOCUMENT_OR_SKIP(path, book.file);
+        int status = -1;
+        auto package = OpenFile(path, &status);
+        ASSERT_EQ(status, 0);
+        const size_t defaultRules = package->RuleStore().StyleCount();
+        bool made = false;
+        std::vector<EPKStyleSheet*> pending{package->FindOrAddStyleSheet(CWideString(book.sheet), &made)};
+        for (size_t i = 0; i < pending.size(); ++i)
+            EXPECT_EQ(package->CssParser()->LoadSheet(package->Archive(), pending[i], package.get(), &pending), 0);
+        EXPECT_EQ(pending.size(), book.sheets);
+        EXPECT_GT(package->RuleStore().StyleCount(), defaultRules + 20);
+        const CEPKRuleStore& store = package->RuleStore();
+        if (book.key != nullptr) {
+            const EPKKeyBucket* bucket = store.FindKeyBucket(CWideString(book.key));
+            ASSERT_NE(bucket, nullptr);
+            const CEPKRuleEntries& entries = bucket->ByTag.at(book.tag);
+            ASSERT_FALSE(entries.IsEmpty());
+            const CEPKStyle* style = entries.Entries()[0].Style;
+            EXPECT_EQ(style->Box->Float, 7);
+            EXPECT_EQ(style->Box->Width.Unit, EPKUnit::kPercent);
+        }
+        if (book.color != nullptr) {
+            const CEPKRuleEntries* entries = store.FindTagBucket(book.tag);
+            ASSERT_NE(entries, nullptr);
+            const EPKRuleEntry& last = entries->Entries().back();
+            EXPECT_EQ(last.SheetId, pending[0]->Id);
+            const EPKColor& color = last.Style->Font->Color;
+            char text[8];
+            std::snprintf(text, sizeof text, "#%02x%02x%02x", color.Red, color.Green, color.Blue);
+            EXPECT_STREQ(text, book.color);
+        }
+    }
 }
 
 } // namespace

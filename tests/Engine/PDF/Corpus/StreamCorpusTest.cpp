@@ -24,12 +24,6 @@ namespace {
 using Json = nlohmann::json;
 using Bytes = std::vector<uint8_t>;
 
-Bytes ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class StreamCorpusTest : public PdfCorpusTest {};
 
 TEST_P(StreamCorpusTest, DecodedStreamsEqualQpdfs)
@@ -56,7 +50,7 @@ TEST_P(StreamCorpusTest, DecodedStreamsEqualQpdfs)
                 ADD_FAILURE() << key << " is no stream";
             continue;
         }
-        const Bytes data = QpdfStreamBytes(stream.value("data", std::string()));
+        const Bytes data = QpdfStreamBytes(stream);
         Bytes expected;
         if (!stream["dict"].contains("/Filter")) {
             // qpdf decoded it (or there was nothing to decode).
@@ -82,7 +76,7 @@ TEST_P(StreamCorpusTest, DecodedStreamsEqualQpdfs)
 TEST_P(StreamCorpusTest, WrittenStreamsLeaveTheOriginalAlone)
 {
     ORVIA_QPDF_VIEW_OR_SKIP(path, view);
-    const Bytes original = ReadFile(path);
+    const Bytes original = ReadFileBytes(path);
     ScratchFolder folder;
     const std::string copy = folder.Join("copy.pdf");
     std::filesystem::copy_file(path, copy);
@@ -115,7 +109,7 @@ TEST_P(StreamCorpusTest, WrittenStreamsLeaveTheOriginalAlone)
         // The objects hold windows on the file: they go first.
         streams.clear();
     }
-    const Bytes after = ReadFile(copy);
+    const Bytes after = ReadFileBytes(copy);
     ASSERT_GT(after.size(), original.size());
     EXPECT_TRUE(std::equal(original.begin(), original.end(), after.begin())) << "the original bytes changed";
 

@@ -1,0 +1,49 @@
+// The property table: each recognised declaration of a rule written into the
+// field of the rule's CEPKStyle that its property names.
+#pragma once
+
+#include <vector>
+
+#include "Engine/Base/WideString.h"
+#include "Engine/EPUB/Style/Style.h"
+#include "Engine/EPUB/Vocabulary.h"
+
+class CEPKPackage;
+
+// Property ids of the vocabulary's property map that the code names.
+namespace EPKProperty {
+constexpr int kFirst = 1;
+constexpr int kFontFamily = 23;
+constexpr int kFont = 28;
+constexpr int kSrc = 80;
+constexpr int kLast = 82;
+} // namespace EPKProperty
+
+// The declarations of one rule, read in order into one record. Later
+// declarations override earlier ones field by field.
+class CEPKDeclarationReader {
+public:
+    // Images resolve against basePath inside the package (either may be
+    // null: paths then stay unresolved or without items).
+    CEPKDeclarationReader(CEPKPackage* package, const wchar_t* basePath) : m_package(package), m_basePath(basePath) {}
+
+    // One declaration. Unknown properties and "src" are skipped; any other
+    // makes its group (the rule then counts as setting something) and
+    // parses the value, a null or empty value leaving the field as it was.
+    // True when the property was recognised.
+    bool Apply(CEPKStyle& style, EPKRange name, EPKRange value);
+    // Writes what the rule's declarations built up across several
+    // declarations (the family list); call once after the last Apply.
+    void Finish(CEPKStyle& style);
+
+private:
+    void ApplyProperty(CEPKStyle& style, int property, EPKRange value);
+
+    CEPKPackage* m_package;
+    const wchar_t* m_basePath;
+    // The family lists of the rule's font-family declarations in order,
+    // from the last font shorthand on; the later list comes first in the
+    // result. Kept apart so that many declarations cost linear time.
+    std::vector<std::vector<CWideString>> m_familyRuns;
+    bool m_familiesTouched = false;
+};

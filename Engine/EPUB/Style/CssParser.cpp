@@ -1,0 +1,418 @@
+#include "Engine/EPUB/Style/CssParser.h"
+
+#include <cwchar>
+#include <memory>
+#include <new>
+
+#include "Engine/Base/Charset.h"
+#include "Engine/Base/EngineResult.h"
+#include "Engine/Base/Zip/ZipArchive.h"
+#include "Engine/EPUB/EPKResult.h"
+#include "Engine/EPUB/Package.h"
+#include "Engine/EPUB/PackagePart.h"
+#include "Engine/EPUB/Style/CssDeclarations.h"
+#include "Engine/EPUB/Style/RuleStore.h"
+#include "Engine/EPUB/Style/Style.h"
+#include "Engine/EPUB/XmlPart.h"
+
+using EngineResult::Location;
+
+namespace {
+
+constexpr int kFile = EngineResult::LocationFile::kEpubStyleSheets;
+constexpr int kNoText = Location(kFile, 2343);
+constexpr int kParseNoText = Location(kFile, 3718);
+
+// Ids of the at-rule map.
+constexpr int kAtFontFace = 1;
+constexpr int kAtPage = 2;
+constexpr int kAtMedia = 3;
+constexpr int kAtImport = 4;
+constexpr int kAtCharset = 5;
+constexpr int kAtNamespace = 6;
+
+constexpr wchar_t kByteOrderMark = 0xFEFF;
+constexpr wchar_t kReplacement = 0xFFFD;
+
+bool IsAsciiSpace(wchar_t c) { return c <= 127 && EPKIsCssSpace(c); }
+bool IsQuote(wchar_t c) { return c == L'"' || c == L'\''; }
+
+// The text with every comment replaced by one space, so that a comment
+// separates tokens without taking the text before it along. An unclosed
+// comment ends the text. A comment closes at the first "*/" after its "/*"
+// ("/*/" does not close it).
+std::vector<wchar_t> WithoutComments(const wchar_t* text)
+{
+    std::vector<wchar_t> out;
+    out.reserve(std::wcslen(text) + 1);
+    for (const wchar_t* p = text; *p != 0;) {
+        if (p[0] == L'/' && p[1] == L'*') {
+            const wchar_t* close = p[2] != 0 ? std::wcsstr(p + 2, L"*/") : nullptr;
+            if (close == nullptr)
+                break;
+            out.push_back(L' ');
+            p = close + 2;
+            continue;
+        }
+        out.push_back(*p++);
+    }
+    out.push_back(0);
+    return out;
+}
+
+// The at-keyword's name lookup.
+int AtRuleId(EPKRange keyword)
+{
+    const CEPKVocabulary* vocabulary = EPKGetVocabulary();
+    int id = 0;
+    if (vocabulary == nullptr || !vocabulary->FindValue(EPKValueMap::kAtRule, keyword, id))
+        return 0;
+    return id;
+}
+
+// The at-keyword at the start of a selector ("@media screen" gives @media).
+EPKRange AtKeyword(EPKRange selector)
+{
+    const wchar_t* end = selector.begin;
+    while (end != selector.end && !IsAsciiSpace(*end) && *end != L'{')
+        ++end;
+    return {selector.begin, end};
+}
+
+// The target of an @import between its keyword and its terminator: a url(),
+// or a string in double or single quotes; empty when there is none.
+EPKRange ImportTarget(const wchar_t* begin, const wchar_t* end)
+{
+    while (begin != end && EPKIsCssSpace(*begin))
+        ++begin;
+    if (end - begin >= 4 && std::wcsncmp(begin, L"url(", 4) == 0) {
+        const wchar_t* close = begin + 4;
+        while (close != end && *close != L')')
+            ++close;
+        if (close == end)
+            return {};
+        EPKRange target{begin + 4, close};
+        EPKTrimRange(target);
+        if (target.end - target.begin >= 2 && IsQuote(*target.begin) && target.end[-1] == *target.begin)
+            target = {target.begin + 1, target.end - 1};
+        return target;
+    }
+    if (begin != end && IsQuote(*begin)) {
+        const wchar_t* close = begin + 1;
+        while (close != end && *close != *begin)
+            ++close;
+        if (close == end)
+            return {};
+        return {begin + 1, close};
+    }
+    return {};
+}
+
+void DecodeUtf16LE(const uint8_t* bytes, size_t length, std::vector<wchar_t>& out)
+{
+    const size_t units = length / 2;
+    out.reserve(units + 1);
+    for (size_t i = 0; i < units; ++i) {
+        const uint32_t unit = bytes[2 * i] | (static_cast<uint32_t>(bytes[2 * i + 1]) << 8);
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) {
+            const uint32_t low = bytes[2 * i + 2] | (static_cast<uint32_t>(bytes[2 * i + 3]) << 8);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                out.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
+                ++i;
+                continue;
+            }
+        }
+        const bool lone = unit >= 0xD800 && unit <= 0xDFFF;
+        // A zero unit would end the text early.
+        out.push_back(lone || unit == 0 ? kReplacement : static_cast<wchar_t>(unit));
+    }
+}
+
+} // namespace
+
+int DecodeStyleSheet(const uint8_t* bytes, size_t length, CWideString& text)
+{
+    text.Clear();
+    if (bytes == nullptr)
+        return EPKResult::kSheetDecode;
+    std::vector<wchar_t> wide;
+    if (length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+        DecodeUtf16LE(bytes + 2, length - 2, wide);
+    } else {
+        wide.resize(length + 1);
+        const long count = DecodeReplacing(DecodeUTF8, bytes, length, wide.data());
+        if (count < 0)
+            return EPKResult::kSheetDecode;
+        wide.resize(static_cast<size_t>(count));
+        // A zero byte would end the text early.
+        for (wchar_t& c : wide) {
+            if (c == 0)
+                c = kReplacement;
+        }
+    }
+    // A byte-order mark is no part of the first selector.
+    size_t start = !wide.empty() && wide[0] == kByteOrderMark ? 1 : 0;
+    const size_t count = wide.size() - start;
+    if (count == 0)
+        return EPKResult::kSheetDecode;
+    wchar_t* buffer = text.Allocate(static_cast<uint32_t>(count));
+    if (buffer == nullptr)
+        return EngineResult::kOutOfMemory;
+    std::wmemcpy(buffer, wide.data() + start, count);
+    return EngineResult::kOk;
+}
+
+void CEPKCssParser::ClearContext()
+{
+    Sheet = nullptr;
+    Package = nullptr;
+    SheetId = 0;
+    Text = nullptr;
+    SheetName = nullptr;
+    State = kSelectorState;
+    Pending = nullptr;
+}
+
+int CEPKCssParser::ParseText(const CWideString& text, const CWideString* sheetName, int sheetId, CEPKPackage* package)
+{
+    int result = EngineResult::kOk;
+    if (package == nullptr) {
+        result = EPKResult::kStyleArguments;
+    } else if (text.IsEmpty()) {
+        result = kNoText;
+    } else {
+        Sheet = nullptr;
+        Pending = nullptr;
+        Package = package;
+        SheetId = sheetId;
+        Text = text.GetString();
+        SheetName = sheetName;
+        if (Parse() != EngineResult::kOk)
+            result = EPKResult::kSheetParse;
+    }
+    ClearContext();
+    return result;
+}
+
+int CEPKCssParser::LoadSheet(CZipArchive* archive, EPKStyleSheet* sheet, CEPKPackage* package,
+                             std::vector<EPKStyleSheet*>* pending)
+{
+    if (archive == nullptr || sheet == nullptr || package == nullptr || sheet->Path.IsEmpty() || sheet->Id == 0)
+        return EPKResult::kStyleArguments;
+    Sheet = sheet;
+    SheetId = sheet->Id;
+    Package = package;
+    Pending = pending;
+    SheetName = &sheet->Path;
+    int result = EngineResult::kOk;
+    try {
+        std::unique_ptr<unsigned char[]> bytes;
+        int64_t length = 0;
+        CWideString text;
+        if (!ReadWholeEntry(archive, sheet->Path.GetString(), bytes, length))
+            result = EPKResult::kSheetRead;
+        else if (DecodeStyleSheet(bytes.get(), static_cast<size_t>(length), text) != EngineResult::kOk)
+            result = EPKResult::kSheetDecode;
+        else {
+            Text = text.GetString();
+            if (Parse() != EngineResult::kOk)
+                result = EPKResult::kSheetParse;
+        }
+    } catch (const std::bad_alloc&) {
+        result = EPKResult::kSheetParse;
+    }
+    archive->DiscardExtracted(sheet->Path.GetString());
+    sheet->Loaded = true;
+    ClearContext();
+    return result;
+}
+
+int CEPKCssParser::Parse()
+{
+    if (Text == nullptr || *Text == 0)
+        return kParseNoText;
+    int result = EngineResult::kOk;
+    try {
+        std::vector<wchar_t> uncommented;
+        const wchar_t* text = Text;
+        if (std::wcsstr(Text, L"/*") != nullptr) {
+            uncommented = WithoutComments(Text);
+            text = uncommented.data();
+        }
+        State = kSelectorState;
+        Selector = {};
+        Declarations.clear();
+        m_ruleCounter = 0;
+        // Open @media blocks, and how many braces the skipping state still
+        // has to see closed.
+        int mediaDepth = 0;
+        int skipDepth = 0;
+        const wchar_t* token = text;
+        bool tokenHasContent = false;
+        const wchar_t* p = text;
+        while (*p != 0) {
+            const wchar_t c = *p;
+            if (State == kSelectorState && c == L'@' && !tokenHasContent) {
+                const wchar_t* next = AtRule(p);
+                if (next != nullptr) {
+                    p = next;
+                    token = p;
+                    continue;
+                }
+                // The at-keyword begins the selector.
+                token = p++;
+                tokenHasContent = true;
+                continue;
+            }
+            const bool ends = c == L';' || c == L'{' || c == L'}' || (c == L':' && State == kNameState) ||
+                              (c == L'!' && State == kValueState);
+            if (!ends) {
+                tokenHasContent = tokenHasContent || !EPKIsCssSpace(c);
+                ++p;
+                continue;
+            }
+            EPKRange range{token, p};
+            if (EPKTrimRange(range)) {
+                if (State == kSelectorState)
+                    Selector = range;
+                else if ((State == kNameState || State == kValueState) && !Declarations.empty())
+                    (State == kNameState ? Declarations.back().Name : Declarations.back().Value) = range;
+            }
+            switch (c) {
+            case L'!':
+                State = kImportanceState;
+                break;
+            case L':':
+                State = kValueState;
+                break;
+            case L';':
+                if (State == kNameState || State == kValueState || State == kImportanceState) {
+                    Declarations.emplace_back();
+                    State = kNameState;
+                } else if (State == kSelectorState && !Selector.IsEmpty() && *Selector.begin == L'@') {
+                    // An at-rule statement the engine does not know ends here.
+                    Selector = {};
+                } else if (State == kSelectorState) {
+                    State = kSkipState;
+                    skipDepth = 0;
+                }
+                break;
+            case L'{':
+                if (State == kSelectorState) {
+                    const int atRule =
+                        !Selector.IsEmpty() && *Selector.begin == L'@' ? AtRuleId(AtKeyword(Selector)) : -1;
+                    if (atRule == kAtMedia) {
+                        ++mediaDepth;
+                        Selector = {};
+                    } else if (atRule == -1 || atRule == kAtFontFace || atRule == kAtPage) {
+                        Declarations.emplace_back();
+                        State = kNameState;
+                    } else {
+                        // The block of an at-rule the engine does not know.
+                        State = kSkipState;
+                        skipDepth = 1;
+                        Selector = {};
+                    }
+                } else if (State == kSkipState) {
+                    ++skipDepth;
+                } else {
+                    // A block inside declarations: the rest of the rule goes.
+                    State = kSkipState;
+                    skipDepth = 2;
+                }
+                break;
+            default: // '}'
+                if (State == kSkipState) {
+                    if (--skipDepth > 0)
+                        break;
+                    if (skipDepth < 0 && mediaDepth > 0)
+                        --mediaDepth;
+                } else if (State == kSelectorState && mediaDepth > 0) {
+                    --mediaDepth;
+                } else if (!Selector.IsEmpty()) {
+                    CloseRule();
+                }
+                skipDepth = 0;
+                State = kSelectorState;
+                Selector = {};
+                Declarations.clear();
+                break;
+            }
+            token = ++p;
+            tokenHasContent = false;
+        }
+    } catch (const std::bad_alloc&) {
+        result = EngineResult::kOutOfMemory;
+    }
+    // The ranges may point into the uncommented copy, which is gone now.
+    Selector = {};
+    Declarations.clear();
+    return result;
+}
+
+void CEPKCssParser::CloseRule()
+{
+    static constexpr wchar_t kFontFace[] = L"@font-face";
+    if (EPKRangeCompare(Selector, EPKRangeOf(kFontFace)) == 0) {
+        ApplyFontFace();
+        return;
+    }
+    ApplyRule(m_ruleCounter++);
+}
+
+const wchar_t* CEPKCssParser::AtRule(const wchar_t* p)
+{
+    const wchar_t* end = p + 1;
+    while (*end != 0 && !IsAsciiSpace(*end) && *end != L'{')
+        ++end;
+    if (end == p + 1)
+        return nullptr;
+    const int id = AtRuleId({p, end});
+    if (id != kAtCharset && id != kAtNamespace && id != kAtImport)
+        return nullptr;
+    // The statement runs to the next ";", carriage return or line feed.
+    const wchar_t* stop = end;
+    while (*stop != 0 && *stop != L';' && *stop != L'\r' && *stop != L'\n')
+        ++stop;
+    if (id == kAtImport)
+        Import(ImportTarget(end, stop));
+    return *stop != 0 ? stop + 1 : stop;
+}
+
+void CEPKCssParser::Import(EPKRange target)
+{
+    if (Pending == nullptr || Package == nullptr || target.IsEmpty())
+        return;
+    const std::wstring href(target.begin, target.end);
+    CWideString path;
+    ResolveHref(path, href.c_str(), SheetName != nullptr ? SheetName->GetString() : nullptr);
+    if (path.IsEmpty())
+        return;
+    bool made = false;
+    EPKStyleSheet* imported = Package->FindOrAddStyleSheet(path, &made);
+    if (imported == nullptr)
+        return;
+    if (Sheet != nullptr)
+        Sheet->Imports.push_back(imported);
+    if (made)
+        Pending->push_back(imported);
+}
+
+void CEPKCssParser::ApplyRule(int ruleIndex)
+{
+    if (Package == nullptr)
+        return;
+    std::vector<EPKSelector> selectors;
+    if (!ParseSelectorList(Selector, selectors))
+        return;
+    std::unique_ptr<CEPKStyle> style(new (std::nothrow) CEPKStyle());
+    if (!style)
+        return;
+    CEPKDeclarationReader reader(Package, SheetName != nullptr ? SheetName->GetString() : nullptr);
+    bool setSomething = false;
+    for (const EPKDeclaration& declaration : Declarations)
+        setSomething = reader.Apply(*style, declaration.Name, declaration.Value) || setSomething;
+    reader.Finish(*style);
+    if (setSomething && Package->RuleStore().AddRule(style.get(), selectors, SheetId, ruleIndex))
+        style.release(); // the store keeps it
+}

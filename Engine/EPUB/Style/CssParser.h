@@ -1,0 +1,106 @@
+// CEPKCssParser: turns CSS text into rules of the package's rule store. A
+// single pass over the 32-bit text with five states; tokens are ranges into
+// the text, nothing is copied until a value needs a string.
+//
+// Three kinds of text reach it: the built-in default sheet (sheet id 0,
+// named "@DefaultCSS"), external sheets read from the package with the
+// sheets they import, and a chapter's own CSS (style elements and the rules
+// generated for style attributes) under the chapter's inline sheet id.
+//
+// Malformed CSS never fails a sheet; the scanner recovers as its states
+// dictate. Comments separate tokens and are otherwise dropped. Blocks nest:
+// the rules inside @media apply to every medium, the blocks of at-rules the
+// engine does not know are skipped whole, and no nested block leaks rules to
+// the top level. Importance marks are dropped with what follows them.
+//
+// One parser belongs to each package; it is not re-entrant.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Engine/Base/WideString.h"
+#include "Engine/EPUB/Vocabulary.h"
+
+class CEPKPackage;
+class CZipArchive;
+
+// An external style sheet known to the package; one per path for the life
+// of the package.
+struct EPKStyleSheet {
+    int Id = 0;                          // from the package's sequence counter; never 0
+    CWideString Path;                    // inside the package
+    std::vector<EPKStyleSheet*> Imports; // in order of appearance; owned by the package
+    bool Loaded = false;                 // a load was attempted, whatever came of it
+};
+
+// One declaration of the current rule: ranges into the text, either may be
+// empty.
+struct EPKDeclaration {
+    EPKRange Name;
+    EPKRange Value;
+};
+
+class CEPKCssParser {
+public:
+    // Scanner states.
+    static constexpr int kSelectorState = 1;
+    static constexpr int kNameState = 2;
+    static constexpr int kValueState = 3;
+    static constexpr int kImportanceState = 4;
+    static constexpr int kSkipState = 5;
+
+    // Parses a text into the package's rules under the sheet id, relative
+    // urls resolving against sheetName. 0; 7208 without package; 51022343
+    // for a text without characters; 7215 when the parse fails. The context
+    // is cleared afterwards.
+    int ParseText(const CWideString& text, const CWideString* sheetName, int sheetId, CEPKPackage* package);
+    // Scans Text with the context filled by the caller. 0, 51023718 for a
+    // null or empty text, 8 out of memory.
+    int Parse();
+    // Reads an external sheet from the archive and parses it; its @import
+    // rules append new sheets to pending. 0; 7208 for a missing argument,
+    // an empty path or id 0; 7211 when the entry cannot be read; 7212 when
+    // its bytes give no text; 7215 when the parse fails. The sheet is marked
+    // loaded in every case.
+    int LoadSheet(CZipArchive* archive, EPKStyleSheet* sheet, CEPKPackage* package,
+                  std::vector<EPKStyleSheet*>* pending);
+    // The rule just closed: its declarations into a new record, filed under
+    // its selectors.
+    void ApplyRule(int ruleIndex);
+    // A closed @font-face rule. Font faces are not read yet: the rule is
+    // dropped.
+    void ApplyFontFace() {}
+
+    // The context.
+    EPKStyleSheet* Sheet = nullptr;
+    CEPKPackage* Package = nullptr;
+    int SheetId = 0;
+    const wchar_t* Text = nullptr;          // zero-terminated; not owned
+    const CWideString* SheetName = nullptr; // base of relative urls; not owned
+    int State = kSelectorState;
+    std::vector<EPKStyleSheet*>* Pending = nullptr; // sheets still to load; @import acts only when set
+    EPKRange Selector;
+    std::vector<EPKDeclaration> Declarations;
+
+    // Clears the fields from Sheet through Pending.
+    void ClearContext();
+    // Rules handed to ApplyRule by the last parse.
+    int LastRuleCount() const { return m_ruleCounter; }
+
+private:
+    // The at-rule starting at p (state 1, '@' opening a token): a position
+    // to go on from when the rule was consumed (@charset, @namespace,
+    // @import), or null when the at-keyword starts the token as a selector.
+    const wchar_t* AtRule(const wchar_t* p);
+    void Import(EPKRange target);
+    void CloseRule();
+
+    int m_ruleCounter = 0;
+};
+
+// A sheet's bytes as text: UTF-16LE after the byte-order mark FF FE (pairs
+// of surrogates joined), otherwise UTF-8; bytes that are not text become
+// U+FFFD. 0, or 7212 when nothing is left.
+int DecodeStyleSheet(const uint8_t* bytes, size_t length, CWideString& text);

@@ -1,0 +1,208 @@
+#include "Engine/EPUB/Style/RuleStore.h"
+
+#include <new>
+
+#include "Engine/EPUB/Style/CssValues.h"
+#include "Engine/EPUB/Style/Style.h"
+
+namespace {
+
+constexpr int kAnyTag = 0;
+constexpr int kUnknownTag = 1;
+
+bool IsCombinator(wchar_t c) { return c == L'>' || c == L'+' || c == L'~' || EPKIsCssSpace(c); }
+
+// The (sheet, steps) of an entry as one text: rules of one sheet whose steps
+// agree in tag and key text share an entry (combinators do not count).
+std::wstring Signature(int sheetId, const std::vector<EPKSelectorStep>& steps)
+{
+    std::wstring text;
+    text.push_back(static_cast<wchar_t>(sheetId));
+    for (const EPKSelectorStep& step : steps) {
+        text.push_back(static_cast<wchar_t>(step.Tag));
+        text.append(step.KeyText.GetString(), static_cast<size_t>(step.KeyText.GetLength()));
+        text.push_back(0);
+    }
+    return text;
+}
+
+EPKSelectorStep ParseCompound(EPKRange compound, int combinator, const CEPKVocabulary* vocabulary)
+{
+    EPKSelectorStep step;
+    step.Combinator = combinator;
+    const wchar_t* key = compound.begin;
+    while (key != compound.end && *key != L'.' && *key != L'#')
+        ++key;
+    if (key != compound.end)
+        RangeToString({key, compound.end}, step.KeyText);
+    const EPKRange tag{compound.begin, key};
+    if (tag.IsEmpty() || (tag.end - tag.begin == 1 && *tag.begin == L'*'))
+        step.Tag = kAnyTag;
+    else {
+        const int id = vocabulary != nullptr ? vocabulary->FindSelectorTag(tag) : 0;
+        step.Tag = id != 0 ? id : kUnknownTag;
+    }
+    return step;
+}
+
+} // namespace
+
+void SplitCompoundSelectors(EPKRange range, std::vector<std::pair<int, EPKRange>>& out)
+{
+    out.clear();
+    if (range.IsEmpty())
+        return;
+    const wchar_t* start = nullptr; // of the open compound
+    // Whether the last compound was ended and no compound began since.
+    bool afterCompound = false;
+    for (const wchar_t* p = range.begin; p != range.end; ++p) {
+        const wchar_t c = *p;
+        if (!IsCombinator(c)) {
+            if (start == nullptr)
+                start = p;
+            continue;
+        }
+        // Every CSS white space separates compounds: a descendant written
+        // over a line break is still a descendant.
+        const int combinator = EPKIsCssSpace(c) ? L' ' : c;
+        if (start != nullptr) {
+            out.emplace_back(combinator, EPKRange{start, p});
+            start = nullptr;
+            afterCompound = true;
+        } else if (afterCompound && combinator != L' ') {
+            out.back().first = combinator;
+        }
+    }
+    if (start != nullptr)
+        out.emplace_back(0, EPKRange{start, range.end});
+    if (!out.empty())
+        out.back().first = 0;
+}
+
+bool ParseSelectorList(EPKRange range, std::vector<EPKSelector>& out)
+{
+    out.clear();
+    try {
+        const CEPKVocabulary* vocabulary = EPKGetVocabulary();
+        std::vector<EPKRange> items;
+        SplitCssList(range, L',', true, items);
+        std::vector<std::pair<int, EPKRange>> compounds;
+        for (const EPKRange& item : items) {
+            SplitCompoundSelectors(item, compounds);
+            if (compounds.empty())
+                continue;
+            EPKSelector selector;
+            selector.Subject = ParseCompound(compounds.back().second, 0, vocabulary);
+            for (size_t i = compounds.size() - 1; i-- > 0;)
+                selector.Steps.push_back(ParseCompound(compounds[i].second, compounds[i].first, vocabulary));
+            out.push_back(std::move(selector));
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+CEPKRuleStore::~CEPKRuleStore() { Clear(); }
+
+void CEPKRuleStore::Clear()
+{
+    for (auto& entry : StyleStore)
+        DestroyStyle(entry.second);
+    for (CEPKStyle* style : ComputedList)
+        DestroyStyle(style);
+    StyleStore.clear();
+    ComputedList.clear();
+    MatchedCache.clear();
+    ComputedCache.clear();
+    KeyBuckets.clear();
+    TagBuckets.clear();
+    UniversalEntries = CEPKRuleEntries();
+}
+
+bool CEPKRuleStore::AddRule(CEPKStyle* style, const std::vector<EPKSelector>& selectors, int sheetId, int ruleIndex)
+{
+    if (style == nullptr)
+        return false;
+    int adoptions = 0;
+    try {
+        for (const EPKSelector& selector : selectors) {
+            const EPKSelectorStep& subject = selector.Subject;
+            CEPKRuleEntries* bucket = nullptr;
+            if (!subject.KeyText.IsEmpty()) {
+                EPKKeyBucket& keyBucket = KeyBuckets[subject.KeyText];
+                bucket = subject.Tag == kAnyTag ? &keyBucket.Entries : &keyBucket.ByTag[subject.Tag];
+            } else {
+                bucket = subject.Tag == kAnyTag ? &UniversalEntries : &TagBuckets[subject.Tag];
+            }
+            AddRuleToBucket(*bucket, style, selector, sheetId, ruleIndex, adoptions);
+        }
+    } catch (const std::bad_alloc&) {
+        // The selectors filed so far keep the rule.
+    }
+    return adoptions > 0;
+}
+
+void CEPKRuleStore::AddRuleToBucket(CEPKRuleEntries& bucket, CEPKStyle* style, const EPKSelector& selector, int sheetId,
+                                    int ruleIndex, int& adoptions)
+{
+    std::wstring signature = Signature(sheetId, selector.Steps);
+    const auto found = bucket.m_bySignature.find(signature);
+    if (found != bucket.m_bySignature.end() && bucket.m_entries[found->second].Style != nullptr) {
+        AddToStyle(bucket.m_entries[found->second].Style, style, adoptions);
+        return;
+    }
+    EPKRuleEntry entry;
+    entry.SheetId = sheetId;
+    entry.RuleIndex = ruleIndex;
+    entry.Steps = selector.Steps;
+    bucket.m_entries.push_back(std::move(entry));
+    bucket.m_bySignature[std::move(signature)] = bucket.m_entries.size() - 1;
+    // The adoption below may take the record itself: nothing after it may
+    // throw, or the caller would destroy a record the store holds.
+    AddToStyle(bucket.m_entries.back().Style, style, adoptions);
+}
+
+void CEPKRuleStore::AddToStyle(CEPKStyle*& slot, const CEPKStyle* style, int& adoptions)
+{
+    if (style == nullptr)
+        return;
+    if (slot != nullptr) {
+        const bool bothHadFont = slot->Font != nullptr && style->Font != nullptr;
+        MergeStyle(slot, style, false);
+        // The faces found for the earlier families no longer fit the merged
+        // list; they are resolved again.
+        if (bothHadFont && slot->Font != nullptr && !slot->Font->Families.empty())
+            slot->Font->Faces.clear();
+        return;
+    }
+    CEPKStyle* record = adoptions == 0 ? const_cast<CEPKStyle*>(style) : CloneStyle(style, 0);
+    if (record == nullptr)
+        return;
+    const int id = NextSequenceId();
+    try {
+        record->Id = id;
+        record->Key.assign(1, id);
+        StyleStore[id] = record;
+        MatchedCache[record->Key] = record;
+    } catch (const std::bad_alloc&) {
+        StyleStore.erase(id);
+        if (adoptions != 0)
+            DestroyStyle(record);
+        return;
+    }
+    slot = record;
+    ++adoptions;
+}
+
+const EPKKeyBucket* CEPKRuleStore::FindKeyBucket(const CWideString& key) const
+{
+    const auto it = KeyBuckets.find(key);
+    return it == KeyBuckets.end() ? nullptr : &it->second;
+}
+
+const CEPKRuleEntries* CEPKRuleStore::FindTagBucket(int tag) const
+{
+    const auto it = TagBuckets.find(tag);
+    return it == TagBuckets.end() ? nullptr : &it->second;
+}

@@ -1,0 +1,110 @@
+// The rule store of a package: every selector of every rule, filed under the
+// part of its subject an element can be looked up by quickly (its key text,
+// its tag, or neither), so that matching visits only the rules that can
+// apply. The store also gives every style record its id and owns the
+// records; ids are what the cascade combines and caches.
+//
+// There is no importance and no specificity: the position of a rule's sheet
+// and the rule's index in its sheet order the cascade.
+#pragma once
+
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "Engine/Base/WideString.h"
+#include "Engine/EPUB/Style/Ordering.h"
+#include "Engine/EPUB/Vocabulary.h"
+
+class CEPKStyle;
+
+// One compound selector.
+struct EPKSelectorStep {
+    int Tag = 0;         // 0 any element; the selector tag id; 1 a tag the engine does not know
+    CWideString KeyText; // from the first "." or "#" to the compound's end; empty without
+    int Combinator = 0;  // ' ', '>', '+' or '~' towards the compound on the right; 0 for the subject
+};
+
+struct EPKSelector {
+    EPKSelectorStep Subject;            // the rightmost compound
+    std::vector<EPKSelectorStep> Steps; // the others, right to left
+};
+
+// One selector of one rule.
+struct EPKRuleEntry {
+    int SheetId = 0;
+    int RuleIndex = 0;
+    std::vector<EPKSelectorStep> Steps;
+    CEPKStyle* Style = nullptr; // owned by the store's StyleStore
+};
+
+// Entries of one bucket, in the order they were made, with an index from
+// (sheet, steps) to the entry that later rules of the same shape fold into,
+// so filing a rule never walks the whole bucket.
+class CEPKRuleEntries {
+public:
+    const std::vector<EPKRuleEntry>& Entries() const { return m_entries; }
+    bool IsEmpty() const { return m_entries.empty(); }
+
+private:
+    friend class CEPKRuleStore;
+    std::vector<EPKRuleEntry> m_entries;
+    std::unordered_map<std::wstring, size_t> m_bySignature;
+};
+
+struct EPKKeyBucket {
+    CEPKRuleEntries Entries;              // subjects without a tag
+    std::map<int, CEPKRuleEntries> ByTag; // subjects with a tag
+};
+
+// Splits a selector at its combinators: (combinator, compound) pairs from
+// left to right, the last with combinator 0.
+void SplitCompoundSelectors(EPKRange range, std::vector<std::pair<int, EPKRange>>& out);
+// Parses a selector list (items separated by commas); empties the list
+// first. False when memory runs out.
+bool ParseSelectorList(EPKRange range, std::vector<EPKSelector>& out);
+
+class CEPKRuleStore {
+public:
+    CEPKRuleStore() = default;
+    // Destroys every record of StyleStore and ComputedList.
+    ~CEPKRuleStore();
+    CEPKRuleStore(const CEPKRuleStore&) = delete;
+    CEPKRuleStore& operator=(const CEPKRuleStore&) = delete;
+
+    // The next id for a sheet, style or face; the first is 1, and 0 is never
+    // given out (it stands for the empty style and the default sheet).
+    int NextSequenceId() { return SequenceCounter++; }
+
+    // Files each selector of a rule. True when at least one selector made a
+    // new entry that took the record (the caller must then not destroy it).
+    bool AddRule(CEPKStyle* style, const std::vector<EPKSelector>& selectors, int sheetId, int ruleIndex);
+    // Puts a rule's record into an entry's slot: an empty slot takes the
+    // record itself (the first adoption) or a copy, with a new id, and the
+    // store keeps it; a full slot has the record merged into it, the rule's
+    // set fields winning.
+    void AddToStyle(CEPKStyle*& slot, const CEPKStyle* style, int& adoptions);
+    // Destroys every record and entry; ids go on from where they were.
+    void Clear();
+
+    // Entries the selectors were filed in, for matching.
+    const EPKKeyBucket* FindKeyBucket(const CWideString& key) const;
+    const CEPKRuleEntries* FindTagBucket(int tag) const;
+    const CEPKRuleEntries& Universal() const { return UniversalEntries; }
+    size_t StyleCount() const { return StyleStore.size(); }
+
+    int SequenceCounter = 1;
+    std::map<CWideString, EPKKeyBucket> KeyBuckets;
+    std::map<int, CEPKRuleEntries> TagBuckets;
+    CEPKRuleEntries UniversalEntries;
+    std::map<int, CEPKStyle*> StyleStore; // owns the records
+    std::map<std::vector<int>, CEPKStyle*, EPKIntVectorLess> MatchedCache;
+    std::map<std::vector<int>, CEPKStyle*, EPKIntVectorLess> ComputedCache;
+    std::vector<CEPKStyle*> ComputedList; // owns the records
+
+private:
+    void AddRuleToBucket(CEPKRuleEntries& bucket, CEPKStyle* style, const EPKSelector& selector, int sheetId,
+                         int ruleIndex, int& adoptions);
+};

@@ -1,0 +1,109 @@
+// CssParse: the style sheets of a real book (the CSS members of the Ubuntu
+// packaging guide, from Debian's ubuntu-packaging-guide-epub, fetched by
+// scripts/fetch-corpus.sh) repeated to 4 MiB. Ours decodes the bytes and
+// parses them into a fresh package's rule store; the reference is libsass
+// compiling the same text to compressed CSS (and must accept it). Both skip
+// when the book is not there.
+#include <benchmark/benchmark.h>
+
+#include <sass.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "Engine/Base/Zip/ZipArchive.h"
+#include "Engine/EPUB/EngineEntry.h"
+#include "Engine/EPUB/Package.h"
+#include "Engine/EPUB/PackagePart.h"
+#include "Engine/EPUB/Style/CssParser.h"
+#include "support/Corpus.h"
+
+namespace {
+
+constexpr size_t kSheetBytes = size_t(4) << 20;
+const wchar_t* const kMembers[] = {L"_static/basic.css", L"_static/nature.css", L"_static/pygments.css"};
+
+// The book's sheets, repeated to 4 MiB; empty when the book is missing.
+const std::string& SheetText()
+{
+    static const std::string text = [] {
+        std::string sheets;
+        const std::string path = CorpusDocument("ubuntu-packaging-guide.epub");
+        if (path.empty() || InitEPKEngine(L"/tmp/", L"/tmp/", nullptr) != 0)
+            return sheets;
+        const std::wstring widePath(path.begin(), path.end());
+        CZipArchive archive(ZipArchiveParam{L"/tmp/", 0});
+        if (archive.Open(widePath.c_str()) != 0)
+            return sheets;
+        for (const wchar_t* member : kMembers) {
+            std::unique_ptr<unsigned char[]> bytes;
+            int64_t length = 0;
+            if (!ReadWholeEntry(&archive, member, bytes, length))
+                return std::string();
+            sheets.append(reinterpret_cast<const char*>(bytes.get()), static_cast<size_t>(length));
+            sheets += '\n';
+        }
+        std::string repeated;
+        repeated.reserve(kSheetBytes + sheets.size());
+        while (repeated.size() < kSheetBytes)
+            repeated += sheets;
+        return repeated;
+    }();
+    return text;
+}
+
+void CssParse_ours(benchmark::State& state)
+{
+    const std::string& text = SheetText();
+    if (text.empty()) {
+        state.SkipWithError("the corpus book is missing: run scripts/fetch-corpus.sh");
+        return;
+    }
+    const CWideString name(L"_static/basic.css");
+    for (auto _ : state) {
+        CWideString wide;
+        CEPKPackage package(L"/nonexistent.epub", L"/tmp/");
+        if (DecodeStyleSheet(reinterpret_cast<const uint8_t*>(text.data()), text.size(), wide) != 0 ||
+            package.CssParser()->ParseText(wide, &name, 1, &package) != 0) {
+            state.SkipWithError("parse");
+            return;
+        }
+        benchmark::DoNotOptimize(package.RuleStore().StyleCount());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void CssParse_ref(benchmark::State& state)
+{
+    const std::string& text = SheetText();
+    if (text.empty()) {
+        state.SkipWithError("the corpus book is missing: run scripts/fetch-corpus.sh");
+        return;
+    }
+    for (auto _ : state) {
+        // The context takes over the copy.
+        char* source = static_cast<char*>(std::malloc(text.size() + 1));
+        std::memcpy(source, text.c_str(), text.size() + 1);
+        Sass_Data_Context* data = sass_make_data_context(source);
+        Sass_Context* context = sass_data_context_get_context(data);
+        Sass_Options* options = sass_context_get_options(context);
+        sass_option_set_output_style(options, SASS_STYLE_COMPRESSED);
+        sass_compile_data_context(data);
+        const int status = sass_context_get_error_status(context);
+        const char* output = sass_context_get_output_string(context);
+        benchmark::DoNotOptimize(output);
+        sass_delete_data_context(data);
+        if (status != 0 || output == nullptr) {
+            state.SkipWithError("libsass refused the sheet");
+            return;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+} // namespace
+
+BENCHMARK(CssParse_ours)->Name("CssParse/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(CssParse_ref)->Name("CssParse/ref")->Unit(benchmark::kMillisecond);

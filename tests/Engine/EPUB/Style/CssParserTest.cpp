@@ -1,0 +1,344 @@
+#include "Engine/EPUB/Style/CssParser.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "Engine/Base/Zip/ZipArchive.h"
+#include "Engine/EPUB/EPKResult.h"
+#include "Engine/EPUB/Style/RuleStore.h"
+#include "StyleFixture.h"
+
+namespace {
+
+using CssParser = StyleTest;
+
+struct SheetCase {
+    const wchar_t* name;
+    const wchar_t* css;
+    const char* store;
+};
+
+// Sheets against the rules they leave in the store. Tag ids: 14 body, 27
+// div, 37 h1, 38 h2, 64 p.
+const SheetCase kSheets[] = {
+    {L"no white space", L"p{color:red;margin-left:1px}", "tag64: Font{color=#ff0000} Margin{left=1px}\n"},
+    {L"spaces around every delimiter", L"  p  {  color  :  red  ;  margin-left  :  1px  ;  }  ",
+     "tag64: Font{color=#ff0000} Margin{left=1px}\n"},
+    {L"tabs and line breaks", L"\tp\r\n{\n\tcolor:\tred;\r\n\tmargin-left:\n1px\f}\n",
+     "tag64: Font{color=#ff0000} Margin{left=1px}\n"},
+    {L"importance mark", L"p{color:red !important; margin-left:1px!IMPORTANT}",
+     "tag64: Font{color=#ff0000} Margin{left=1px}\n"},
+    {L"comments everywhere", L"/*a*/p/*b*/{/*c*/color/*d*/:/*e*/red/*f*/;/*g*/margin-left:1px}/*h*/",
+     "tag64: Font{color=#ff0000} Margin{left=1px}\n"},
+    {L"comment between selector and brace", L"p /* note */ {color:red}", "tag64: Font{color=#ff0000}\n"},
+    {L"comment inside a value", L"p{margin:1px/**/2px}", "tag64: Margin{top=1px right=2px bottom=1px left=2px}\n"},
+    {L"comment between declarations", L"p{color:red; /* x: y; */ margin-left:1px}",
+     "tag64: Font{color=#ff0000} Margin{left=1px}\n"},
+    {L"slash star slash opens a comment", L"/*/ p{color:red} */ h1{color:blue}", "tag37: Font{color=#0000ff}\n"},
+    {L"unclosed comment ends the sheet", L"p{color:red} /* h1{color:blue}", "tag64: Font{color=#ff0000}\n"},
+    {L"@charset", L"@charset \"utf-8\";\np{color:red}", "tag64: Font{color=#ff0000}\n"},
+    {L"@namespace", L"@namespace svg url(http://www.w3.org/2000/svg);\np{color:red}", "tag64: Font{color=#ff0000}\n"},
+    {L"@import in a style element", L"@import url(a.css);\np{color:red}", "tag64: Font{color=#ff0000}\n"},
+    {L"@import in single quotes", L"@import 'a.css';p{color:red}", "tag64: Font{color=#ff0000}\n"},
+    {L"@import in capitals", L"@IMPORT \"a.css\";p{color:red}", "tag64: Font{color=#ff0000}\n"},
+    {L"@font-face without a space", L"@font-face{font-family:x;src:url(a.ttf)}p{color:red}",
+     "tag64: Font{color=#ff0000}\n"},
+    {L"@page", L"@page{margin:1px}", "tag1: Margin{top=1px right=1px bottom=1px left=1px}\n"},
+    {L"stray semicolon after a rule", L"p{color:red};h1{color:blue}h2{color:green}",
+     "tag38: Font{color=#008000}\ntag64: Font{color=#ff0000}\n"},
+    {L"declaration without value", L"p{color;margin-left:1px}", "tag64: Font{} Margin{left=1px}\n"},
+    {L"declaration without name", L"p{:red;margin-left:1px}", "tag64: Margin{left=1px}\n"},
+    {L"unknown property only", L"p{foo:bar}", ""},
+    {L"src only", L"p{src:url(a.ttf)}", ""},
+    {L"block inside declarations", L"p{color:red{x:y}margin-left:1px}h1{color:blue}", "tag37: Font{color=#0000ff}\n"},
+    {L"deep braces inside declarations", L"p{color:red{{{}}}margin:1px}h1{color:blue}", "tag37: Font{color=#0000ff}\n"},
+    {L"empty selector", L"{color:red} p{color:blue}", "tag64: Font{color=#0000ff}\n"},
+    {L"white-space selector", L" \t {color:red}", ""},
+    {L"text after the last rule", L"p{color:red} h1", "tag64: Font{color=#ff0000}\n"},
+    {L"stray closing braces", L"}}}p{color:red}", "tag64: Font{color=#ff0000}\n"},
+    {L"@media keeps every inner rule", L"@media print{h1{color:red}h2{color:blue}}p{color:green}",
+     "tag37: Font{color=#ff0000}\ntag38: Font{color=#0000ff}\ntag64: Font{color=#008000}\n"},
+    {L"@media nested", L"@media a{@media b{h1{color:red}}h2{color:blue}}p{color:green}",
+     "tag37: Font{color=#ff0000}\ntag38: Font{color=#0000ff}\ntag64: Font{color=#008000}\n"},
+    {L"@media left open", L"@media print{h1{color:red}", "tag37: Font{color=#ff0000}\n"},
+    {L"unknown at-rule block skipped whole", L"@supports (display:grid){h1{color:red}h2{x:y}}p{color:green}",
+     "tag64: Font{color=#008000}\n"},
+    {L"unknown at-rule in @media", L"@media x{@foo{h1{color:red}}h2{color:blue}}", "tag38: Font{color=#0000ff}\n"},
+    {L"unknown at-rule statement", L"@custom-media --x (max-width:30em);p{color:green}",
+     "tag64: Font{color=#008000}\n"},
+    {L"stray semicolon in @media", L"@media x{;h1{color:red}h2{color:blue}}p{color:green}",
+     "tag38: Font{color=#0000ff}\ntag64: Font{color=#008000}\n"},
+    {L"later rule wins field by field", L"p{color:red;margin-left:1px}p{color:blue}",
+     "tag64: Font{color=#0000ff} Margin{left=1px}\n"},
+    {L"selector list", L"h1, h2 ,p{color:red}",
+     "tag37: Font{color=#ff0000}\ntag38: Font{color=#ff0000}\ntag64: Font{color=#ff0000}\n"},
+    {L"lone at sign", L"@ p{color:red}h1{color:blue}", "tag37: Font{color=#0000ff}\n"},
+};
+
+TEST_F(CssParser, SheetsGiveTheirRules)
+{
+    for (const SheetCase& sheet : kSheets) {
+        SCOPED_TRACE(StyleText::Narrow(sheet.name));
+        EXPECT_EQ(ParseSheet(sheet.css), sheet.store);
+    }
+}
+
+TEST_F(CssParser, RulesKeepTheirSheetAndFirstIndex)
+{
+    // The p rules fold into the entry of the first, which keeps index 0; the
+    // rule counter goes on over the folded rule and the @media block.
+    EXPECT_EQ(ParseSheet(L"p{color:red}h1{color:blue}@media x{p{margin-left:0}h2{color:red}}div{float:left}", true),
+              "tag27 7/4: Box{float=7}\ntag37 7/1: Font{color=#0000ff}\n"
+              "tag38 7/3: Font{color=#ff0000}\ntag64 7/0: Font{color=#ff0000} Margin{left=0}\n");
+}
+
+TEST_F(CssParser, DefaultSheetIsParsedWhenThePackageOpens)
+{
+    int status = -1;
+    auto package = Open(CEpubBookBuilder::SmallBook(), &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(package->CssParser()->LastRuleCount(), 40);
+    const std::string store = StyleText::DescribeStore(package->RuleStore(), true);
+    EXPECT_NE(store.find("tag37 0/13: Font{weight=700 size=2em} Margin{top=0.67em right=0 bottom=0.67em left=0}\n"),
+              std::string::npos)
+        << store;
+    EXPECT_NE(store.find("tag2 0/37: Font{color=#0000ff} Text{decoration=1}\n"), std::string::npos) << store;
+    EXPECT_NE(store.find("tag61<90 > 0/34: Margin{top=0 bottom=0}\n"), std::string::npos) << store;
+    EXPECT_NE(store.find("tag79 0/1: Table{x=2px y=2px} Box{display=9}\n"), std::string::npos) << store;
+    EXPECT_NE(store.find("tag72 0/39: Font{size=0.833333em}\n"), std::string::npos) << store;
+    // Ids are handed out from 1 on.
+    EXPECT_EQ(package->RuleStore().StyleStore.begin()->first, 1);
+}
+
+TEST_F(CssParser, ResultCodes)
+{
+    auto package = NewPackage();
+    CEPKCssParser& parser = *package->CssParser();
+    const CWideString name(L"a.css");
+    EXPECT_EQ(parser.ParseText(CWideString(L"p{color:red}"), &name, 3, nullptr), EPKResult::kStyleArguments);
+    EXPECT_EQ(parser.ParseText(CWideString(), &name, 3, package.get()), 51022343);
+    EXPECT_EQ(parser.Parse(), 51023718);
+    parser.Text = L"";
+    EXPECT_EQ(parser.Parse(), 51023718);
+    parser.ClearContext();
+    EXPECT_EQ(parser.ParseText(CWideString(L"p{color:red}"), &name, 3, package.get()), 0);
+    // The context is cleared after every parse.
+    EXPECT_EQ(parser.Package, nullptr);
+    EXPECT_EQ(parser.Text, nullptr);
+    EXPECT_EQ(parser.SheetName, nullptr);
+
+    EPKStyleSheet sheet;
+    sheet.Path = L"a.css";
+    std::vector<EPKStyleSheet*> pending;
+    EXPECT_EQ(parser.LoadSheet(package->Archive(), &sheet, package.get(), &pending), EPKResult::kStyleArguments);
+    sheet.Id = 5;
+    EXPECT_EQ(parser.LoadSheet(nullptr, &sheet, package.get(), &pending), EPKResult::kStyleArguments);
+    EXPECT_EQ(parser.LoadSheet(package->Archive(), nullptr, package.get(), &pending), EPKResult::kStyleArguments);
+}
+
+struct DecodeCase {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int result;
+    std::wstring text;
+};
+
+std::vector<uint8_t> Utf16LE(const std::u16string& text, bool bom = true)
+{
+    std::vector<uint8_t> bytes;
+    if (bom)
+        bytes = {0xFF, 0xFE};
+    for (char16_t unit : text) {
+        bytes.push_back(static_cast<uint8_t>(unit & 0xFF));
+        bytes.push_back(static_cast<uint8_t>(unit >> 8));
+    }
+    return bytes;
+}
+
+TEST(DecodeStyleSheet, BytesToText)
+{
+    const DecodeCase cases[] = {
+        {"one byte", {'p'}, 0, L"p"},
+        {"three bytes", {'p', '{', '}'}, 0, L"p{}"},
+        {"UTF-8", {'p', 0xC3, 0xA9}, 0, L"p\u00E9"},
+        {"UTF-8 byte-order mark", {0xEF, 0xBB, 0xBF, 'p'}, 0, L"p"},
+        {"bytes that are not UTF-8", {'a', 0xFF, 'b', 0xC3}, 0, L"a\uFFFDb\uFFFD"},
+        {"zero byte", {'a', 0, 'b'}, 0, L"a\uFFFDb"},
+        {"UTF-16LE starting with ASCII", Utf16LE(u"p{}"), 0, L"p{}"},
+        {"UTF-16LE surrogate pair", Utf16LE(u"a\U0001F600b"), 0, L"a\U0001F600b"},
+        {"UTF-16LE lone surrogate", Utf16LE(u"a\xD800"), 0, L"a\uFFFD"},
+        {"UTF-16LE odd last byte", {0xFF, 0xFE, 'p', 0, 'x'}, 0, L"p"},
+        {"byte-order mark alone", {0xFF, 0xFE}, EPKResult::kSheetDecode, L""},
+        {"nothing", {}, EPKResult::kSheetDecode, L""},
+    };
+    for (const DecodeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWideString text;
+        EXPECT_EQ(DecodeStyleSheet(c.bytes.data(), c.bytes.size(), text), c.result);
+        EXPECT_EQ(std::wstring(text.GetString()), c.text);
+    }
+}
+
+class LoadSheet : public StyleTest {
+protected:
+    // Opens the book and loads the sheet at path the way a linked sheet is
+    // loaded: the pending list grows while @import adds sheets to it.
+    std::unique_ptr<CEPKPackage> OpenAndLink(const CEpubBookBuilder& book, const wchar_t* path,
+                                             std::vector<EPKStyleSheet*>& pending, std::vector<int>& results)
+    {
+        int status = -1;
+        auto package = Open(book, &status);
+        EXPECT_EQ(status, 0);
+        if (status != 0)
+            return package;
+        bool made = false;
+        EPKStyleSheet* sheet = package->FindOrAddStyleSheet(CWideString(path), &made);
+        EXPECT_TRUE(made);
+        pending.assign(1, sheet);
+        for (size_t i = 0; i < pending.size(); ++i)
+            results.push_back(package->CssParser()->LoadSheet(package->Archive(), pending[i], package.get(), &pending));
+        return package;
+    }
+    // The entries of one sheet.
+    static std::string SheetRules(const CEPKPackage& package, int sheetId)
+    {
+        std::string out;
+        const std::string store = StyleText::DescribeStore(package.RuleStore(), true);
+        const std::string mark = " " + std::to_string(sheetId) + "/";
+        size_t start = 0;
+        while (start < store.size()) {
+            const size_t end = store.find('\n', start);
+            const std::string line = store.substr(start, end - start + 1);
+            if (line.find(mark) != std::string::npos)
+                out += line;
+            start = end + 1;
+        }
+        return out;
+    }
+};
+
+TEST_F(LoadSheet, ImportsLoadOnceEachAndNameEachOther)
+{
+    auto book = CEpubBookBuilder::SmallBook()
+                    .Set("OEBPS/css/main.css", "@charset \"utf-8\";\n@import url(a.css);\n@import 'b.css';\n"
+                                               "@import \"main.css\";\np{color:red}")
+                    .Set("OEBPS/css/a.css", "@import url(\"main.css\");h1{color:blue}")
+                    .Set("OEBPS/css/b.css", "h2{color:green}");
+    std::vector<EPKStyleSheet*> pending;
+    std::vector<int> results;
+    auto package = OpenAndLink(book, L"OEBPS/css/main.css", pending, results);
+    ASSERT_EQ(pending.size(), 3u);
+    EXPECT_EQ(results, (std::vector<int>{0, 0, 0}));
+    EXPECT_STREQ(pending[1]->Path.GetString(), L"OEBPS/css/a.css");
+    EXPECT_STREQ(pending[2]->Path.GetString(), L"OEBPS/css/b.css");
+    EXPECT_EQ(pending[0]->Imports, (std::vector<EPKStyleSheet*>{pending[1], pending[2], pending[0]}));
+    EXPECT_EQ(pending[1]->Imports, (std::vector<EPKStyleSheet*>{pending[0]}));
+    for (EPKStyleSheet* sheet : pending)
+        EXPECT_TRUE(sheet->Loaded);
+    EXPECT_EQ(package->StyleSheetCount(), 3u);
+    EXPECT_EQ(SheetRules(*package, pending[0]->Id),
+              "tag64 " + std::to_string(pending[0]->Id) + "/0: Font{color=#ff0000}\n");
+    EXPECT_EQ(SheetRules(*package, pending[1]->Id),
+              "tag37 " + std::to_string(pending[1]->Id) + "/0: Font{color=#0000ff}\n");
+    EXPECT_EQ(SheetRules(*package, pending[2]->Id),
+              "tag38 " + std::to_string(pending[2]->Id) + "/0: Font{color=#008000}\n");
+}
+
+TEST_F(LoadSheet, SheetsThatFailOrHoldNothing)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int result;
+    };
+    const Case cases[] = {
+        {"one byte", "p", 0},
+        {"two bytes", "p{", 0},
+        {"three bytes", "}}}", 0},
+        {"byte-order mark alone", "\xFF\xFE", EPKResult::kSheetDecode},
+        {"empty", "", EPKResult::kSheetDecode},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<EPKStyleSheet*> pending;
+        std::vector<int> results;
+        auto package =
+            OpenAndLink(CEpubBookBuilder::SmallBook().Set("OEBPS/s.css", c.bytes), L"OEBPS/s.css", pending, results);
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0], c.result);
+        EXPECT_TRUE(pending[0]->Loaded);
+        EXPECT_EQ(SheetRules(*package, pending[0]->Id), "");
+    }
+    std::vector<EPKStyleSheet*> pending;
+    std::vector<int> results;
+    auto package = OpenAndLink(CEpubBookBuilder::SmallBook(), L"OEBPS/missing.css", pending, results);
+    EXPECT_EQ(results, (std::vector<int>{EPKResult::kSheetRead}));
+    EXPECT_TRUE(pending[0]->Loaded);
+}
+
+TEST_F(LoadSheet, Utf16SheetsAreRead)
+{
+    const std::vector<uint8_t> bytes = Utf16LE(u"p{font-family:\"\U0001F600x\", serif}");
+    std::vector<EPKStyleSheet*> pending;
+    std::vector<int> results;
+    auto package =
+        OpenAndLink(CEpubBookBuilder::SmallBook().Set("OEBPS/u.css", std::string(bytes.begin(), bytes.end())),
+                    L"OEBPS/u.css", pending, results);
+    EXPECT_EQ(results, (std::vector<int>{0}));
+    EXPECT_EQ(SheetRules(*package, pending[0]->Id),
+              "tag64 " + std::to_string(pending[0]->Id) + "/0: Font{families=\\u1F600x,serif}\n");
+}
+
+// Hostile sheets end in time linear in their size; a quadratic path would
+// run for minutes at these sizes.
+TEST_F(CssParser, HostileSheetsEndInTime)
+{
+    const size_t n = 200000;
+    auto repeat = [](const std::wstring& piece, size_t count) {
+        std::wstring out;
+        out.reserve(piece.size() * count);
+        for (size_t i = 0; i < count; ++i)
+            out += piece;
+        return out;
+    };
+    std::wstring distinct;
+    for (size_t i = 0; i < n / 4; ++i)
+        distinct += L".c" + std::to_wstring(i) + L" p{color:red}";
+    const std::wstring sheets[] = {
+        repeat(L"{", n),
+        repeat(L"}", n),
+        repeat(L"@media x{", n),
+        repeat(L"@foo{", n),
+        repeat(L"@import x", n),
+        repeat(L"@", n),
+        repeat(L"/*/", n),
+        L"p{font-family:" + repeat(L"a,", n) + L"}",
+        L"p{margin:" + repeat(L"1px ", n) + L"}",
+        L"p{text-decoration:" + repeat(L"underline ", n) + L"}",
+        L"p{background:" + repeat(L"url(a) ", n) + L"}",
+        L"p{" + repeat(L"font-family:a;", n / 4) + L"}",
+        repeat(L"p,", n) + L"p{color:red}",
+        repeat(L"p ", n) + L"{color:red}",
+        distinct,
+    };
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::wstring& css : sheets) {
+        auto package = NewPackage();
+        const CWideString name(L"x.css");
+        EXPECT_EQ(package->CssParser()->ParseText(CWideString(css.c_str()), &name, 2, package.get()), 0);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
+TEST_F(CssParser, RepeatedFamilyDeclarationsKeepEveryName)
+{
+    EXPECT_EQ(ParseSheet(L"p{font-family:a,b;font-family:c}"), "tag64: Font{families=c,a,b}\n");
+    EXPECT_EQ(ParseSheet(L"p{font-family:a;font:12px b;font-family:c}"), "tag64: Font{families=c,b size=12px}\n");
+    EXPECT_EQ(ParseSheet(L"p{font-family:a;font:bold 12px;font-family:c}"),
+              "tag64: Font{families=c,a weight=700 size=12px}\n");
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+#include "Engine/EPUB/Style/RuleStore.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Engine/EPUB/Style/Style.h"
+#include "StyleFixture.h"
+
+namespace {
+
+using RuleStore = StyleTest;
+
+std::string Selectors(const std::wstring& text)
+{
+    std::vector<EPKSelector> list;
+    EXPECT_TRUE(ParseSelectorList({text.data(), text.data() + text.size()}, list));
+    std::string out;
+    for (const EPKSelector& selector : list) {
+        if (!out.empty())
+            out += " | ";
+        out += StyleText::Steps({selector.Subject}) + StyleText::Steps(selector.Steps);
+    }
+    return out;
+}
+
+TEST_F(RuleStore, SelectorsParse)
+{
+    struct Case {
+        const wchar_t* text;
+        const char* selectors; // subject, then the steps right to left
+    };
+    const Case cases[] = {
+        {L"p", "<64>"},
+        {L"*", "<0>"},
+        {L"*.x", "<0.x>"},
+        {L"p.x", "<64.x>"},
+        {L"p#x.y", "<64#x.y>"},
+        {L"BODY", "<14>"},
+        {L"a:link", "<2>"},
+        {L"a:hover", "<1>"},
+        {L"input[type=text]", "<1>"},
+        {L"math", "<1>"},
+        {L"div p", "<64><27 >"},
+        {L"div>p", "<64><27>>"},
+        {L"div > p", "<64><27>>"},
+        {L"div\t\n p", "<64><27 >"},
+        {L"h1 + p ~ span", "<73><64~><37+>"},
+        {L"> p", "<64>"},
+        {L"div >", "<27>"},
+        {L"h1, h2 ,p", "<37> | <38> | <64>"},
+        {L",", ""},
+        {L"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(StyleText::Narrow(c.text));
+        EXPECT_EQ(Selectors(c.text), c.selectors);
+    }
+}
+
+TEST_F(RuleStore, SelectorsFileIntoBuckets)
+{
+    EXPECT_EQ(ParseSheet(L"*{color:red} .x{color:red} *.y{color:red} p.x{color:red} p{color:red} p#x.y{color:red}"),
+              "#x.y@64: Font{color=#ff0000}\n"
+              ".x: Font{color=#ff0000}\n"
+              ".x@64: Font{color=#ff0000}\n"
+              ".y: Font{color=#ff0000}\n"
+              "tag64: Font{color=#ff0000}\n"
+              "*: Font{color=#ff0000}\n");
+}
+
+TEST_F(RuleStore, EntriesFoldBySheetAndSteps)
+{
+    auto package = NewPackage();
+    const CWideString name(L"a.css");
+    CEPKCssParser& parser = *package->CssParser();
+    parser.ParseText(CWideString(L"h1, h2 {color:red} div p{margin-left:1px} div>p{color:blue}"), &name, 3,
+                     package.get());
+    parser.ParseText(CWideString(L"h1{color:green}"), &name, 4, package.get());
+    // One sheet folds h1 rules together; another sheet makes its own entry.
+    // A child and a descendant selector with the same compounds fold.
+    EXPECT_EQ(StyleText::DescribeStore(package->RuleStore(), true),
+              "tag37 3/0: Font{color=#ff0000}\n"
+              "tag37 4/0: Font{color=#008000}\n"
+              "tag38 3/0: Font{color=#ff0000}\n"
+              "tag64<27 > 3/1: Font{color=#0000ff} Margin{left=1px}\n");
+    const CEPKRuleStore& store = package->RuleStore();
+    const CEPKRuleEntries* h1 = store.FindTagBucket(Tag(L"h1"));
+    const CEPKRuleEntries* h2 = store.FindTagBucket(Tag(L"h2"));
+    ASSERT_TRUE(h1 != nullptr && h2 != nullptr);
+    // h1 took the rule's record, h2 a copy with its own id.
+    const CEPKStyle* first = h1->Entries()[0].Style;
+    const CEPKStyle* second = h2->Entries()[0].Style;
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->Key, std::vector<int>{first->Id});
+    EXPECT_EQ(second->Key, std::vector<int>{second->Id});
+    EXPECT_NE(first->Id, second->Id);
+    EXPECT_EQ(store.StyleStore.at(first->Id), first);
+    EXPECT_EQ(store.MatchedCache.at(first->Key), first);
+    EXPECT_EQ(store.StyleCount(), 4u);
+}
+
+TEST_F(RuleStore, IdsCountFromOne)
+{
+    auto package = NewPackage();
+    EXPECT_EQ(package->NextSequenceId(), 1);
+    EXPECT_EQ(package->NextSequenceId(), 2);
+    bool made = false;
+    EPKStyleSheet* sheet = package->FindOrAddStyleSheet(CWideString(L"a.css"), &made);
+    EXPECT_TRUE(made);
+    EXPECT_EQ(sheet->Id, 3);
+    EXPECT_FALSE(sheet->Loaded);
+    EXPECT_EQ(package->FindOrAddStyleSheet(CWideString(L"a.css"), &made), sheet);
+    EXPECT_FALSE(made);
+    const CWideString name(L"a.css");
+    package->CssParser()->ParseText(CWideString(L"p{color:red}"), &name, 9, package.get());
+    EXPECT_EQ(package->RuleStore().StyleStore.begin()->first, 4);
+}
+
+TEST_F(RuleStore, RulesThatStoreNothing)
+{
+    EXPECT_EQ(ParseSheet(L",{color:red}"), "");
+    EXPECT_EQ(ParseSheet(L"p{foo:bar}"), "");
+    auto package = NewPackage();
+    const CWideString name(L"a.css");
+    package->CssParser()->ParseText(CWideString(L",{color:red} p{colour:red}"), &name, 9, package.get());
+    EXPECT_EQ(package->RuleStore().StyleCount(), 0u);
+    // No id was spent on the dropped records.
+    EXPECT_EQ(package->NextSequenceId(), 1);
+}
+
+TEST_F(RuleStore, FoldingEmptiesFacesOfMergedFamilies)
+{
+    CEPKRuleStore store;
+    auto* first = new CEPKStyle();
+    first->MakeFont()->Families = {L"a"};
+    static EPKFontFace* const kFace = reinterpret_cast<EPKFontFace*>(0x10);
+    first->Font->Faces = {kFace};
+    int adoptions = 0;
+    CEPKStyle* slot = nullptr;
+    store.AddToStyle(slot, first, adoptions);
+    EXPECT_EQ(slot, first);
+    EXPECT_EQ(adoptions, 1);
+    CEPKStyle later;
+    later.MakeFont()->Weight = 700;
+    store.AddToStyle(slot, &later, adoptions);
+    EXPECT_EQ(adoptions, 1);
+    EXPECT_TRUE(slot->Font->Faces.empty());
+    EXPECT_EQ(slot->Font->Weight, 700);
+    store.Clear();
+    EXPECT_EQ(store.StyleCount(), 0u);
+}
+
+} // namespace
