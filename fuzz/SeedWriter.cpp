@@ -1142,10 +1142,12 @@ void PdfImageSeeds(SeedFolder& seeds)
         "", CodecIo::Encode(4, samples, nullptr).bytes);
     add("cmyk-reduced", 2, "<< /Width 16 /Height 8 /ColorSpace /DeviceCMYK >>", "", samples);
     add("cmyk-tiny", 3, "<< /Width 16 /Height 8 /ColorSpace /DeviceCMYK >>", "", samples);
-    add("indexed", 0, "<< /Width 16 /Height 8 /BitsPerComponent 2 /ColorSpace [/Indexed /DeviceRGB 2 <FF000000FF000000FF>] >>",
-        "", samples);
+    add("indexed", 0,
+        "<< /Width 16 /Height 8 /BitsPerComponent 2 /ColorSpace [/Indexed /DeviceRGB 2 <FF000000FF000000FF>] >>", "",
+        samples);
     add("gray-16", 1, "<< /Width 16 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 16 >>", "", samples);
-    add("lab", 0, "<< /Width 8 /Height 8 /ColorSpace [/Lab << /WhitePoint [0.95 1 1.09] >>] /Decode [0 100 -128 127 -128 127] >>",
+    add("lab", 0,
+        "<< /Width 8 /Height 8 /ColorSpace [/Lab << /WhitePoint [0.95 1 1.09] >>] /Decode [0 100 -128 127 -128 127] >>",
         "", samples);
     add("image-mask", 0, "<< /Width 16 /Height 8 /ImageMask true /Decode [1 0] >>", "", samples);
     add("color-key", 0, "<< /Width 16 /Height 8 /ColorSpace /DeviceRGB /Mask [0 100 0 100 0 100] >>", "", samples);

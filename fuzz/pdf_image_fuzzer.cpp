@@ -91,9 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         image.SetSource(stream, PdfRef(2, 0));
         image.Load(1);
         if (image.Load(2)) {
-            const DPKMatrix placements[] = {{40, 0, 0, 40, 10, 10},   {0, 40, -40, 0, 50, 10}, {-40, 0, 0, 40, 50, 10},
-                                            {30, 20, -20, 30, 30, 5}, {900, 0, 0, 700, -300, -200},
-                                            {0.5, 0, 0, 0.25, 3, 3},  {40, 0, 30, 40, 0, 0},   {1e9, 0, 0, 1e9, 0, 0}};
+            const DPKMatrix placements[] = {{40, 0, 0, 40, 10, 10},       {0, 40, -40, 0, 50, 10},
+                                            {-40, 0, 0, 40, 50, 10},      {30, 20, -20, 30, 30, 5},
+                                            {900, 0, 0, 700, -300, -200}, {0.5, 0, 0, 0.25, 3, 3},
+                                            {40, 0, 30, 40, 0, 0},        {1e9, 0, 0, 1e9, 0, 0}};
             PixelTarget page(64, 64);
             CPDFDrawDevice device;
             CDrawCanvas* canvas = device.CreateTargetCanvas(1, &page.buffer, nullptr, nullptr);
@@ -105,8 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             state->fillAlpha = 0.5;
             int deviceValues = 0;
             const DPKMatrix toDevice{1, 0, 0, -1, 0, 64};
-            image.Draw(&device, canvas, toDevice, nullptr, 0, state, (flags & 0x40) ? &deviceValues : nullptr,
-                       nullptr);
+            image.Draw(&device, canvas, toDevice, nullptr, 0, state, (flags & 0x40) ? &deviceValues : nullptr, nullptr);
             delete state;
             device.ReleaseCanvas(canvas);
             FUZZ_CHECK(image.IsDecoded());

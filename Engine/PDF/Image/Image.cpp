@@ -7,9 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "Engine/Base/DoubleRect.h"
+#include "Engine/Base/FloatMatrix.h"
 #include "Engine/PDF/Filter/FilterStream.h"
 #include "Engine/PDF/Graphics/CIEColorSpace.h"
 #include "Engine/PDF/Graphics/ColorSpace.h"
+#include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/SpecialColorSpace.h"
 #include "Engine/PDF/Image/BitmapTransform.h"
 #include "Engine/PDF/Image/ImageBitReader.h"
@@ -22,9 +25,6 @@
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Parser/ByteStream.h"
 #include "Engine/PDF/Resource/Resources.h"
-#include "Engine/Base/DoubleRect.h"
-#include "Engine/Base/FloatMatrix.h"
-#include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/Render/Device/PDFDrawDevice.h"
 #include "Engine/Render/Image/PDFDrawBitmap.h"
 
@@ -165,7 +165,8 @@ void ZeroUnwritten(uint8_t* buffer, int64_t stride, int64_t rowBytes, int32_t ro
         std::memset(buffer + rowsRead * stride, 0, size_t((rows - rowsRead) * stride));
 }
 
-template <typename T> void FreeAndClear(T*& pointer)
+template <typename T>
+void FreeAndClear(T*& pointer)
 {
     std::free(pointer);
     pointer = nullptr;
@@ -592,8 +593,8 @@ void CDPKImage::BuildIndexedPalette(uint8_t* palette, int32_t entries, int32_t b
         m_colorSpace->ToRGB(components, rgb, 0);
         uint8_t* entry = palette + 4 * i;
         for (int k = 0; k < 3; ++k)
-            entry[2 - k] = static_cast<uint8_t>(
-                std::clamp(TruncateNumber(minimum + rgb[k] * 255 * range / top), 0, 255));
+            entry[2 - k] =
+                static_cast<uint8_t>(std::clamp(TruncateNumber(minimum + rgb[k] * 255 * range / top), 0, 255));
         entry[3] = 0;
     }
 }
@@ -803,8 +804,8 @@ bool CDPKImage::DecodeFully()
     const int32_t height = std::abs(m_header->height);
     uint8_t* rows = nullptr;
     DPKBitmapHeader* header = BuildHeader(palette, bits, width, height);
-    const bool read = header && ReadPixelRows(data, palette, bits, width, height,
-                                              DPKBitmapStride(width, palette ? bits : 24), &rows);
+    const bool read =
+        header && ReadPixelRows(data, palette, bits, width, height, DPKBitmapStride(width, palette ? bits : 24), &rows);
     data->Release();
     if (!read) {
         std::free(header);
@@ -896,8 +897,7 @@ bool CDPKImage::HitTest(double x, double y, const DPKMatrix& matrix)
 {
     m_imageMatrix = matrix;
     ComputeDeviceBounds(matrix);
-    return m_deviceBounds.left < x && x < m_deviceBounds.right && m_deviceBounds.top < y &&
-           y < m_deviceBounds.bottom;
+    return m_deviceBounds.left < x && x < m_deviceBounds.right && m_deviceBounds.top < y && y < m_deviceBounds.bottom;
 }
 
 void CDPKImage::TransformRect(DPKRect& rect, const DPKMatrix& matrix) const
@@ -982,7 +982,8 @@ bool CDPKImage::ClipToDevice(IPDFDrawDevice* device, CDrawCanvas* context, const
                                  DPKRoundHalfAway(std::max(0.0, startY - bounds.top)), width, height};
     const DPKBitmapRect destination{DPKRoundHalfAway(bounds.left), DPKRoundHalfAway(bounds.top),
                                     DPKRoundHalfAway(bounds.right), DPKRoundHalfAway(bounds.bottom)};
-    const CAffineMatrix affine(CLinearMatrix(matrix.a, matrix.b, matrix.c, matrix.d), CDoubleOffset(matrix.e, matrix.f));
+    const CAffineMatrix affine(CLinearMatrix(matrix.a, matrix.b, matrix.c, matrix.d),
+                               CDoubleOffset(matrix.e, matrix.f));
     int mapped = 0;
     if (DPKTransformBitmap24(header, bits, outHeader, outBits, affine, window, destination, &mapped, grey, 1000) != 1)
         return false;
@@ -1087,32 +1088,32 @@ void CDPKImage::DrawBitmap(IPDFDrawDevice* device, CDrawCanvas* context, const D
         PrepareFlippedImage();
         if (m_flippedHeader && m_flippedBits) {
             DPKSetDeviceBlendMode(state->blendMode, device);
-            device->DrawDIBColorKey(context, m_keyLow, m_keyHigh,
-                                    CDoubleRect(bounds.left, bounds.top, bounds.right, bounds.bottom), 0, 0,
-                                    m_flippedHeader->width, std::abs(m_flippedHeader->height), m_flippedHeader,
-                                    m_flippedBits);
+            device->DrawDIBColorKey(
+                context, m_keyLow, m_keyHigh, CDoubleRect(bounds.left, bounds.top, bounds.right, bounds.bottom), 0, 0,
+                m_flippedHeader->width, std::abs(m_flippedHeader->height), m_flippedHeader, m_flippedBits);
             DPKResetDeviceBlendMode(device);
         }
     } else if (m_maskMode == kDPKMaskColorKey && !softMask) {
-        if (ClipToDevice(device, context, bounds, m_header, m_bits, m, &image.x, &image.y, &image.header,
-                         &image.bits, grey)) {
+        if (ClipToDevice(device, context, bounds, m_header, m_bits, m, &image.x, &image.y, &image.header, &image.bits,
+                         grey)) {
             DPKSetDeviceBlendMode(state->blendMode, device);
             const int32_t w = image.header->width;
             const int32_t h = std::abs(image.header->height);
-            device->DrawDIBColorKey(context, m_keyLow, m_keyHigh, CDoubleRect(image.x, image.y, image.x + w, image.y + h),
-                                    0, 0, w, h, image.header, image.bits);
+            device->DrawDIBColorKey(context, m_keyLow, m_keyHigh,
+                                    CDoubleRect(image.x, image.y, image.x + w, image.y + h), 0, 0, w, h, image.header,
+                                    image.bits);
             DPKResetDeviceBlendMode(device);
         }
     } else if (m_maskMode == kDPKMaskStencil && !softMask) {
-        if (ClipToDevice(device, context, bounds, m_header, m_bits, m, &image.x, &image.y, &image.header,
-                         &image.bits, grey)) {
+        if (ClipToDevice(device, context, bounds, m_header, m_bits, m, &image.x, &image.y, &image.header, &image.bits,
+                         grey)) {
             DPKSetDeviceBlendMode(state->blendMode, device);
             device->DrawDIBWithStencil(context, image.x, image.y, image.header, image.bits, mask.header, mask.bits);
             DPKResetDeviceBlendMode(device);
         }
     } else if (softMask) {
-        if (ClipToDevice(device, context, bounds, m_header, m_bits, m, &image.x, &image.y, &image.header,
-                         &image.bits, grey)) {
+        if (ClipToDevice(device, context, bounds, m_header, m_bits, m, &image.x, &image.y, &image.header, &image.bits,
+                         grey)) {
             std::unique_ptr<CPDFDrawBitmap> pixels(device->CreateBitmapFromDIB(image.header, image.bits));
             std::unique_ptr<CPDFDrawBitmap> alpha(device->CreateBitmapFromDIB(mask.header, mask.bits));
             if (pixels && alpha) {

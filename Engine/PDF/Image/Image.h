@@ -57,8 +57,8 @@ public:
     // device) with its mask; nothing without a state, a device or a decoded
     // image. The first pass-through value asks for stencils without grey
     // edges. Answers 1 when it drew or tried to, 0 otherwise.
-    int Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& matrix, const DPKRect* clip,
-             int drawFlags, CDPKGState* state, void* passThrough1, void* passThrough2) override;
+    int Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& matrix, const DPKRect* clip, int drawFlags,
+             CDPKGState* state, void* passThrough1, void* passThrough2) override;
     // Stores matrix and answers whether point lies strictly inside the
     // image's bounds under it.
     bool HitTest(double x, double y, const DPKMatrix& matrix) override;

@@ -130,8 +130,8 @@ TEST_P(ImageCorpusTest, ImagesEqualPdfimages)
                 at = i;
             }
         }
-        EXPECT_LE(worst, tolerance) << "pixel " << at / 3 % size_t(width) << "," << at / 3 / size_t(width)
-                                    << " ours " << int(ours[at]) << " theirs " << int(theirs.rgb[at]);
+        EXPECT_LE(worst, tolerance) << "pixel " << at / 3 % size_t(width) << "," << at / 3 / size_t(width) << " ours "
+                                    << int(ours[at]) << " theirs " << int(theirs.rgb[at]);
         if (worst > tolerance && ++failures > 10)
             break;
     }

@@ -11,12 +11,12 @@
 
 #include "Engine/PDF/Graphics/ColorSpace.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
-#include "Engine/PDF/Object/BuiltinNames.h"
-#include "Engine/Render/Device/DrawCanvas.h"
-#include "Engine/Render/Device/PDFDrawDevice.h"
 #include "Engine/PDF/Image/JpxHeader.h"
+#include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Resource/ResourceCache.h"
 #include "Engine/PDF/Resource/Resources.h"
+#include "Engine/Render/Device/DrawCanvas.h"
+#include "Engine/Render/Device/PDFDrawDevice.h"
 #include "support/CodecIo.h"
 #include "support/ImageSamples.h"
 #include "support/PdfDocumentDouble.h"
@@ -158,39 +158,57 @@ TEST(Image, EveryKindOfImageDecodesToItsBitmap)
         Bytes firstPixel;
     };
     const Case cases[] = {
-        {"RGB 8 bits, pixels copied blue first", {10, 20, 30, 40, 50, 60},
+        {"RGB 8 bits, pixels copied blue first",
+         {10, 20, 30, 40, 50, 60},
          [](ImageFile& f) {
              return Entries{{"Width", Int(2)}, {"Height", Int(1)}, {"ColorSpace", f.Name("DeviceRGB")}};
          },
-         24, false, {30, 20, 10}},
-        {"RGB with its own Decode converts", {255, 0, 0},
+         24,
+         false,
+         {30, 20, 10}},
+        {"RGB with its own Decode converts",
+         {255, 0, 0},
          [](ImageFile& f) {
              return Entries{{"Width", Int(1)},
                             {"Height", Int(1)},
                             {"ColorSpace", f.Name("DeviceRGB")},
                             {"Decode", f.Numbers({1, 0, 0, 1, 0, 1})}};
          },
-         24, true, {0, 0, 0}},
-        {"2-bit gray has no palette bitmap", {0x6C},
+         24,
+         true,
+         {0, 0, 0}},
+        {"2-bit gray has no palette bitmap",
+         {0x6C},
          [](ImageFile& f) {
-             return Entries{
-                 {"Width", Int(4)}, {"Height", Int(1)}, {"BitsPerComponent", Int(2)}, {"ColorSpace", f.Name("DeviceGray")}};
+             return Entries{{"Width", Int(4)},
+                            {"Height", Int(1)},
+                            {"BitsPerComponent", Int(2)},
+                            {"ColorSpace", f.Name("DeviceGray")}};
          },
-         24, true, {85, 85, 85}},
-        {"CMYK by formula", {0, 255, 255, 0},
+         24,
+         true,
+         {85, 85, 85}},
+        {"CMYK by formula",
+         {0, 255, 255, 0},
          [](ImageFile& f) {
              return Entries{{"Width", Int(1)}, {"Height", Int(1)}, {"ColorSpace", f.Name("DeviceCMYK")}};
          },
-         24, true, CmykByFormula({0, 1, 1, 0})},
-        {"16-bit gray converts to 24 bits by its high bytes", {0x80, 0xFF, 0xFF, 0xFF},
+         24,
+         true,
+         CmykByFormula({0, 1, 1, 0})},
+        {"16-bit gray converts to 24 bits by its high bytes",
+         {0x80, 0xFF, 0xFF, 0xFF},
          [](ImageFile& f) {
              return Entries{{"Width", Int(2)},
                             {"Height", Int(1)},
                             {"BitsPerComponent", Int(16)},
                             {"ColorSpace", f.Name("DeviceGray")}};
          },
-         24, true, {128, 128, 128}},
-        {"4-bit Indexed keeps its indices", {0x10},
+         24,
+         true,
+         {128, 128, 128}},
+        {"4-bit Indexed keeps its indices",
+         {0x10},
          [](ImageFile& f) {
              return Entries{{"Width", Int(2)},
                             {"Height", Int(1)},
@@ -198,13 +216,20 @@ TEST(Image, EveryKindOfImageDecodesToItsBitmap)
                             {"ColorSpace", f.Array({f.Name("Indexed"), f.Name("DeviceRGB"), Int(1),
                                                     PdfStringOf(Bytes{255, 0, 0, 0, 0, 255})})}};
          },
-         4, false, {255, 0, 0, 0}},
-        {"1-bit gray", {0x80},
+         4,
+         false,
+         {255, 0, 0, 0}},
+        {"1-bit gray",
+         {0x80},
          [](ImageFile& f) {
-             return Entries{
-                 {"Width", Int(3)}, {"Height", Int(1)}, {"BitsPerComponent", Int(1)}, {"ColorSpace", f.Name("DeviceGray")}};
+             return Entries{{"Width", Int(3)},
+                            {"Height", Int(1)},
+                            {"BitsPerComponent", Int(1)},
+                            {"ColorSpace", f.Name("DeviceGray")}};
          },
-         1, false, {255, 255, 255, 0}},
+         1,
+         false,
+         {255, 255, 255, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,11 +259,11 @@ TEST(Image, IndexedPaletteTakesOneEntryPerLookupEntry)
 {
     ImageFile f;
     const size_t body = f.Add({0, 1, 2});
-    auto image = f.Load(f.Stream(
-        body, {{"Width", Int(3)},
-               {"Height", Int(1)},
-               {"ColorSpace", f.Array({f.Name("Indexed"), f.Name("DeviceRGB"), Int(2),
-                                       PdfStringOf(Bytes{255, 0, 0, 0, 255, 0, 10, 20, 30})})}}));
+    auto image =
+        f.Load(f.Stream(body, {{"Width", Int(3)},
+                               {"Height", Int(1)},
+                               {"ColorSpace", f.Array({f.Name("Indexed"), f.Name("DeviceRGB"), Int(2),
+                                                       PdfStringOf(Bytes{255, 0, 0, 0, 255, 0, 10, 20, 30})})}}));
     const DPKBitmapHeader* h = image->GetHeader();
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->bitCount, 8);
@@ -340,9 +365,11 @@ TEST(Image, StencilMaskStreamsDecodeIntoTheMask)
     ImageFile f;
     const size_t pixels = f.Add({1, 2, 3, 4});
     const size_t maskBody = f.Add({0xC0, 0x40});
-    const CDPKValue mask =
-        f.Stream(maskBody, {{"Width", Int(2)}, {"Height", Int(2)}, {"BitsPerComponent", Int(1)},
-                            {"Decode", PdfNumbers({1, 0})}, {"ImageMask", PdfBool(true)}});
+    const CDPKValue mask = f.Stream(maskBody, {{"Width", Int(2)},
+                                               {"Height", Int(2)},
+                                               {"BitsPerComponent", Int(1)},
+                                               {"Decode", PdfNumbers({1, 0})},
+                                               {"ImageMask", PdfBool(true)}});
     bool loaded = false;
     auto image = f.Load(
         f.Stream(pixels, {{"Width", Int(2)}, {"Height", Int(2)}, {"ColorSpace", f.Name("DeviceGray")}, {"Mask", mask}}),
@@ -364,7 +391,8 @@ TEST(Image, StencilMaskStreamsDecodeIntoTheMask)
     const size_t bad = g.Add({0xC0, 0x40});
     const CDPKValue badMask = g.Stream(bad, {{"Width", Int(2)}, {"Height", Int(2)}, {"BitsPerComponent", Int(8)}});
     auto plain = g.Load(
-        g.Stream(pixels2, {{"Width", Int(2)}, {"Height", Int(2)}, {"ColorSpace", g.Name("DeviceGray")}, {"Mask", badMask}}),
+        g.Stream(pixels2,
+                 {{"Width", Int(2)}, {"Height", Int(2)}, {"ColorSpace", g.Name("DeviceGray")}, {"Mask", badMask}}),
         &loaded);
     EXPECT_TRUE(loaded);
     EXPECT_EQ(plain->GetMaskMode(), kDPKMaskNone);
@@ -410,12 +438,11 @@ TEST(Image, SixteenBitSoftMasksAreConvertedAtOnce)
     ImageFile f;
     const size_t pixels = f.Add({1, 2, 3});
     const size_t alpha = f.Add({0x80, 0xFF});
-    const CDPKValue softMask = f.Stream(alpha, {{"Width", Int(1)},
-                                                {"Height", Int(1)},
-                                                {"BitsPerComponent", Int(16)},
-                                                {"ColorSpace", f.Name("DeviceGray")}});
-    auto image = f.Load(
-        f.Stream(pixels, {{"Width", Int(1)}, {"Height", Int(1)}, {"ColorSpace", f.Name("DeviceRGB")}, {"SMask", softMask}}));
+    const CDPKValue softMask = f.Stream(
+        alpha,
+        {{"Width", Int(1)}, {"Height", Int(1)}, {"BitsPerComponent", Int(16)}, {"ColorSpace", f.Name("DeviceGray")}});
+    auto image = f.Load(f.Stream(
+        pixels, {{"Width", Int(1)}, {"Height", Int(1)}, {"ColorSpace", f.Name("DeviceRGB")}, {"SMask", softMask}}));
     ASSERT_NE(image->GetMaskBits(), nullptr);
     EXPECT_EQ(image->GetMaskHeader()->bitCount, 24);
     EXPECT_NEAR(image->GetMaskBits()[0], 128, 1);
@@ -520,8 +547,8 @@ TEST(Image, JpxImagesWithoutColorSpaceTakeItFromTheirHeader)
         ImageFile f;
         const size_t body = f.Add(jpx);
         bool loaded = false;
-        auto image = f.Load(f.Stream(body, {{"Width", Int(3)}, {"Height", Int(2)}, {"Filter", f.Name("JPXDecode")}}),
-                            &loaded);
+        auto image =
+            f.Load(f.Stream(body, {{"Width", Int(3)}, {"Height", Int(2)}, {"Filter", f.Name("JPXDecode")}}), &loaded);
         ASSERT_TRUE(loaded);
         ASSERT_NE(image->GetColorSpace(), nullptr);
         EXPECT_EQ(image->GetColorSpace()->GetFamily(), c.family);
@@ -540,7 +567,7 @@ TEST(Image, JpxHeadersAreReadFromTheBoxesOrRefused)
 {
     auto box = [](const char* type, const Bytes& payload, int64_t length = -1) {
         const uint32_t n = length < 0 ? uint32_t(payload.size() + 8) : uint32_t(length);
-        Bytes b = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n),
+        Bytes b = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8),  uint8_t(n),
                    uint8_t(type[0]), uint8_t(type[1]), uint8_t(type[2]), uint8_t(type[3])};
         for (uint8_t byte : payload)
             b.push_back(byte);
@@ -553,8 +580,8 @@ TEST(Image, JpxHeadersAreReadFromTheBoxesOrRefused)
         return all;
     };
     const Bytes ihdr = box("ihdr", {0, 0, 0, 2, 0, 0, 0, 3, 0, 4, 7, 7, 0, 0});
-    const Bytes longIhdr = {0, 0, 0, 1, 'i', 'h', 'd', 'r', 0, 0, 0, 0, 0, 0, 0, 30,
-                            0, 0, 0, 2, 0,   0,   0,   3,   0, 4, 7, 7, 0, 0};
+    const Bytes longIhdr = {0,  0, 0, 1, 'i', 'h', 'd', 'r', 0, 0, 0, 0, 0, 0, 0,
+                            30, 0, 0, 0, 2,   0,   0,   0,   3, 0, 4, 7, 7, 0, 0};
     struct Case {
         const char* name;
         Bytes data;
@@ -600,7 +627,10 @@ TEST(Image, ImpossibleSizesAndDictionariesAreRefused)
         std::function<Entries(ImageFile&)> dict;
     };
     const Case cases[] = {
-        {"no Width", [](ImageFile& f) { return Entries{{"Height", Int(1)}, {"ColorSpace", f.Name("DeviceGray")}}; }},
+        {"no Width",
+         [](ImageFile& f) {
+             return Entries{{"Height", Int(1)}, {"ColorSpace", f.Name("DeviceGray")}};
+         }},
         {"Width a name",
          [](ImageFile& f) {
              return Entries{{"Width", f.Name("DeviceGray")}, {"Height", Int(1)}, {"ColorSpace", f.Name("DeviceGray")}};
@@ -611,22 +641,32 @@ TEST(Image, ImpossibleSizesAndDictionariesAreRefused)
          }},
         {"ImageMask a number",
          [](ImageFile& f) {
-             return Entries{{"Width", Int(2)}, {"Height", Int(1)}, {"ImageMask", Int(1)}, {"ColorSpace", f.Name("DeviceGray")}};
+             return Entries{
+                 {"Width", Int(2)}, {"Height", Int(1)}, {"ImageMask", Int(1)}, {"ColorSpace", f.Name("DeviceGray")}};
          }},
         {"BitsPerComponent a name",
          [](ImageFile& f) {
-             return Entries{{"Width", Int(2)}, {"Height", Int(1)}, {"BitsPerComponent", f.Name("DeviceGray")},
+             return Entries{{"Width", Int(2)},
+                            {"Height", Int(1)},
+                            {"BitsPerComponent", f.Name("DeviceGray")},
                             {"ColorSpace", f.Name("DeviceGray")}};
          }},
         {"3 bits per component",
          [](ImageFile& f) {
-             return Entries{{"Width", Int(2)}, {"Height", Int(1)}, {"BitsPerComponent", Int(3)},
+             return Entries{{"Width", Int(2)},
+                            {"Height", Int(1)},
+                            {"BitsPerComponent", Int(3)},
                             {"ColorSpace", f.Name("DeviceGray")}};
          }},
-        {"no colour space", [](ImageFile&) { return Entries{{"Width", Int(2)}, {"Height", Int(1)}}; }},
+        {"no colour space",
+         [](ImageFile&) {
+             return Entries{{"Width", Int(2)}, {"Height", Int(1)}};
+         }},
         {"Decode too short",
          [](ImageFile& f) {
-             return Entries{{"Width", Int(2)}, {"Height", Int(1)}, {"ColorSpace", f.Name("DeviceRGB")},
+             return Entries{{"Width", Int(2)},
+                            {"Height", Int(1)},
+                            {"ColorSpace", f.Name("DeviceRGB")},
                             {"Decode", PdfNumbers({0, 1})}};
          }},
         {"2^32 pixels (wraps 32 bits)",
@@ -891,7 +931,8 @@ public:
             top = corner ? std::min(top, dy) : dy;
             bottom = corner ? std::max(bottom, dy) : dy;
         }
-        return target.At(int(std::floor(left + insetX * (right - left))), int(std::floor(top + insetY * (bottom - top))));
+        return target.At(int(std::floor(left + insetX * (right - left))),
+                         int(std::floor(top + insetY * (bottom - top))));
     }
 
     PixelTarget target;
@@ -936,12 +977,9 @@ TEST(ImageDraw, EveryPixelLandsWhereTheMatrixPutsIt)
 {
     const double c30 = 80 * std::cos(3.1415926 / 6), s30 = 80 * std::sin(3.1415926 / 6);
     const Placement placements[] = {
-        {"upright", {80, 0, 0, 80, 20, 20}, 0.15, 0.85},
-        {"90", {0, 80, -80, 0, 100, 20}, 0.15, 0.15},
-        {"270", {0, -80, 80, 0, 20, 100}, 0.15, 0.15},
-        {"180", {-80, 0, 0, -80, 100, 100}, 0.15, 0.15},
-        {"mirrored", {-80, 0, 0, 80, 100, 20}, 0.15, 0.15},
-        {"30-degrees", {c30, s30, -s30, c30, 60, 10}, 0.5, 0.5},
+        {"upright", {80, 0, 0, 80, 20, 20}, 0.15, 0.85},    {"90", {0, 80, -80, 0, 100, 20}, 0.15, 0.15},
+        {"270", {0, -80, 80, 0, 20, 100}, 0.15, 0.15},      {"180", {-80, 0, 0, -80, 100, 100}, 0.15, 0.15},
+        {"mirrored", {-80, 0, 0, 80, 100, 20}, 0.15, 0.15}, {"30-degrees", {c30, s30, -s30, c30, 60, 10}, 0.5, 0.5},
     };
     const int w = 4, h = 4;
     for (const bool palette : {false, true}) {
@@ -955,7 +993,8 @@ TEST(ImageDraw, EveryPixelLandsWhereTheMatrixPutsIt)
                 body.resize(w * h);
                 for (int i = 0; i < w * h; ++i)
                     body[size_t(i)] = uint8_t(i);
-                space = f.Array({f.Name("Indexed"), f.Name("DeviceRGB"), Int(w * h - 1), PdfStringOf(DistinctRgb(w, h))});
+                space =
+                    f.Array({f.Name("Indexed"), f.Name("DeviceRGB"), Int(w * h - 1), PdfStringOf(DistinctRgb(w, h))});
             } else {
                 body = DistinctRgb(w, h);
                 space = f.Name("DeviceRGB");
@@ -991,10 +1030,9 @@ TEST(ImageDraw, HeldJpegImagesAreDrawnUpright)
                                                   : std::initializer_list<uint8_t>{20, 20, 230});
     ImageFile f;
     const size_t index = f.Add(ImageSamples::MakeJpeg(pixels, w, h, 3, 95, false));
-    auto image = f.Load(f.Stream(index, {{"Width", Int(w)},
-                                        {"Height", Int(h)},
-                                        {"ColorSpace", f.Name("DeviceRGB")},
-                                        {"Filter", f.Name("DCTDecode")}}));
+    auto image = f.Load(f.Stream(
+        index,
+        {{"Width", Int(w)}, {"Height", Int(h)}, {"ColorSpace", f.Name("DeviceRGB")}, {"Filter", f.Name("DCTDecode")}}));
     ASSERT_TRUE(image->HoldsDCTData());
     ImagePage page(64, 64);
     const DPKMatrix ctm{32, 0, 0, 32, 16, 16};
@@ -1031,7 +1069,9 @@ TEST(ImageDraw, StencilsPaintTheFillColour)
         page.state->type3Glyph = c.type3 ? 1 : 0;
         const DPKMatrix ctm{20, 0, 0, 20, 10, 10};
         page.Draw(*image, ctm);
-        page.target.SavePNG(std::string("pdf-image-stencil-") + (c.inverted ? "inverted" : c.type3 ? "type3" : "plain"));
+        page.target.SavePNG(std::string("pdf-image-stencil-") + (c.inverted ? "inverted"
+                                                                 : c.type3  ? "type3"
+                                                                            : "plain"));
         const uint32_t painted = red, unpainted = white;
         EXPECT_TRUE(NearColor(page.AtImagePixel(ctm, 2, 2, 0, 0), c.inverted ? unpainted : painted, 8));
         EXPECT_TRUE(NearColor(page.AtImagePixel(ctm, 2, 2, 1, 0), c.inverted ? painted : unpainted, 8));
@@ -1055,8 +1095,10 @@ TEST(ImageDraw, MasksLeaveTheirPixelsOut)
         SCOPED_TRACE("colour key");
         ImageFile f;
         const size_t index = f.Add({0, 128});
-        auto image = f.Load(f.Stream(
-            index, {{"Width", Int(2)}, {"Height", Int(1)}, {"ColorSpace", f.Name("DeviceGray")}, {"Mask", PdfNumbers({0, 0})}}));
+        auto image = f.Load(f.Stream(index, {{"Width", Int(2)},
+                                             {"Height", Int(1)},
+                                             {"ColorSpace", f.Name("DeviceGray")},
+                                             {"Mask", PdfNumbers({0, 0})}}));
         ImagePage page(60, 40, blue);
         page.Draw(*image, ctm);
         page.target.SavePNG("pdf-image-color-key");

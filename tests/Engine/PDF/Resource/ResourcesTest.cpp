@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "Engine/PDF/Graphics/ColorSpace.h"
-#include "Engine/PDF/Object/PdfDict.h"
-#include "Engine/PDF/Resource/ResourceCache.h"
 #include "Engine/PDF/Image/Image.h"
+#include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfStream.h"
+#include "Engine/PDF/Resource/ResourceCache.h"
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfStreamFile.h"
 #include "support/PdfValueBuilder.h"
@@ -254,17 +254,18 @@ protected:
         const size_t good = file.Add({1, 2, 3, 4});
         const size_t bad = file.Add({1, 2});
         doc.Put(50, 0,
-                file.Stream(good, doc.Dict({{"Subtype", doc.NameValue("Image")},
-                                            {"Width", PdfInteger(2)},
-                                            {"Height", PdfInteger(2)},
-                                            {"ColorSpace", doc.NameValue("DeviceGray")}}),
+                file.Stream(good,
+                            doc.Dict({{"Subtype", doc.NameValue("Image")},
+                                      {"Width", PdfInteger(2)},
+                                      {"Height", PdfInteger(2)},
+                                      {"ColorSpace", doc.NameValue("DeviceGray")}}),
                             50));
         doc.Put(51, 0, file.Stream(bad, doc.Dict({{"Subtype", doc.NameValue("Image")}, {"Width", PdfInteger(2)}}), 51));
         doc.Put(52, 0, file.Stream(bad, doc.Dict({{"Subtype", doc.NameValue("PS")}}), 52));
         page = doc.Dict({{"XObject", doc.Dict({{"Im1", PdfRef(50, 0)},
-                                                {"Broken", PdfRef(51, 0)},
-                                                {"Other", PdfRef(52, 0)},
-                                                {"NotAStream", PdfInteger(7)}})}});
+                                               {"Broken", PdfRef(51, 0)},
+                                               {"Other", PdfRef(52, 0)},
+                                               {"NotAStream", PdfInteger(7)}})}});
         pageResources.Init(&doc, &page, nullptr, &cache, false);
         const CDPKValue form = doc.Dict({});
         formResources.Init(&doc, &form, &pageResources, &cache, false);
