@@ -1066,7 +1066,8 @@ void CDPKImage::DrawBitmap(IPDFDrawDevice* device, CDrawCanvas* context, const D
 
     // Stencils painted with a tiling pattern need the pattern's rendered
     // cell, which tiling patterns do not offer yet: nothing is drawn.
-    if (m_stencil && state->fillPattern && state->fillPattern->GetKind() == kDPKResourceTilingPattern)
+    if (m_stencil && state->fillColorSpace && state->fillColorSpace->GetFamily() == kDPKFamilyPattern &&
+        state->fillPattern && state->fillPattern->GetKind() == kDPKResourceTilingPattern)
         return;
 
     Transformed mask;
