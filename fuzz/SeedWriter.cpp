@@ -29,6 +29,7 @@
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Object/PdfString.h"
 #include "Engine/PDF/Object/StreamData.h"
+#include "Engine/VELM/SXC/SXCCodec.h"
 #include "fuzz/BitmapTransformDrive.h"
 #include "fuzz/CodecDrive.h"
 #include "fuzz/FuzzInput.h"
@@ -50,6 +51,8 @@
 #include "support/QpdfFixture.h"
 #include "support/ScratchFolder.h"
 #include "support/StreamFixtures.h"
+#include "support/SxcEvents.h"
+#include "support/SxcTestSchemas.h"
 #include "support/TrueTypeFontBuilder.h"
 #include "support/VpkBuilder.h"
 #include "support/ZipWriter.h"
@@ -1491,6 +1494,64 @@ void XmlDomSeeds(SeedFolder& seeds)
     }
 }
 
+// The binary XML targets: documents of the test schemas, as XML and encoded.
+struct SxcSeedDocument {
+    const char* label;
+    int schema; // 0 book, 1 leaf
+    std::string xml;
+};
+
+const SxcSeedDocument kSxcDocuments[] = {
+    {"book", 0,
+     "<Book id=\"42\" lang=\"en\" ratio=\"0.5\" open=\"true\"><Title>T&amp;&lt;</Title><Author>a1</Author>"
+     "<Author>a2</Author><Page n=\"7\">p</Page><Pair>x</Pair><Pair>y</Pair><Rating>3</Rating></Book>"},
+    {"note", 0, "<Note>a <B>bold</B> b <I>it</I><B>x</B> c \xE4\xB8\xAD</Note>"},
+    {"pick", 0, "<Pick><A>3</A><Q>2.5</Q><R>false</R></Pick>"},
+    {"any", 0, "<Any><W>1</W><X>x</X><Y>y</Y></Any>"},
+    {"leaf", 1, "<Leaf>leaf text</Leaf>"},
+};
+
+Bytes SxcEncoded(const SxcSeedDocument& d)
+{
+    ScratchFolder scratch;
+    CSXCCodec codec;
+    SxcLoadSchema(codec, d.schema == 0 ? SxcBookSchema() : SxcLeafSchema());
+    scratch.WriteFile("doc.xml", d.xml);
+    if (!codec.EncodeFile(scratch.WideJoin("doc.xml").c_str(), scratch.WideJoin("doc.sxc").c_str()))
+        return Bytes();
+    return Text(ScratchFolder::ReadFile(scratch.Join("doc.sxc")));
+}
+
+void SxcSchemaSeeds(SeedFolder& seeds)
+{
+    seeds.Add("book", SxcBookSchema().Bytes());
+    seeds.Add("leaf", SxcLeafSchema().Bytes());
+}
+
+void SxcDecodeSeeds(SeedFolder& seeds)
+{
+    for (const SxcSeedDocument& d : kSxcDocuments) {
+        const Bytes encoded = SxcEncoded(d);
+        seeds.Add(std::string(d.label) + "-events", WithDrive(uint8_t(d.schema), encoded));
+        seeds.Add(std::string(d.label) + "-xml", WithDrive(uint8_t(d.schema | 2), encoded));
+    }
+}
+
+void SxcEncodeSeeds(SeedFolder& seeds)
+{
+    for (const SxcSeedDocument& d : kSxcDocuments)
+        seeds.Add(d.label, WithDrive(uint8_t(d.schema), Text(d.xml)));
+    seeds.Add("refused", WithDrive(0, Text("<Book id=\"1\"><Pair/></Book>")));
+}
+
+void SxcStreamSeeds(SeedFolder& seeds)
+{
+    for (const SxcSeedDocument& d : kSxcDocuments) {
+        seeds.Add(std::string(d.label) + "-sxc", WithDrive(uint8_t(d.schema), SxcEncoded(d)));
+        seeds.Add(std::string(d.label) + "-xml", WithDrive(uint8_t(d.schema), Text(d.xml)));
+    }
+}
+
 // pdf_path inputs: a rotation byte, then operators with their operands as
 // PathDrive.h lays them out.
 class PathProgram {
@@ -1753,6 +1814,10 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"pdf_path", PdfPathSeeds},
         {"runlength", RunLengthSeeds},
         {"subset", SubsetSeeds},
+        {"sxc_decode", SxcDecodeSeeds},
+        {"sxc_encode", SxcEncodeSeeds},
+        {"sxc_schema", SxcSchemaSeeds},
+        {"sxc_stream", SxcStreamSeeds},
         {"vpk_package", VpkPackageSeeds},
         {"zip", ZipSeeds},
         {"xml_dom", XmlDomSeeds},

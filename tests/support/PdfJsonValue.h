@@ -11,28 +11,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Engine/Base/Crypto/Base64Codec.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfScalars.h"
 #include "Engine/PDF/Object/PdfString.h"
 #include "support/HexBytes.h"
 #include "support/PdfDocumentDouble.h"
-
-// The bytes of qpdf's inline stream data (base64); empty when it does not
-// decode.
-inline std::vector<uint8_t> QpdfStreamBytes(const std::string& text)
-{
-    if (text.empty())
-        return {};
-    unsigned char* out = nullptr;
-    int length = 0;
-    if (CBase64Codec().Decode(text.c_str(), int(text.size()), &out, &length) != 0)
-        return {};
-    std::vector<uint8_t> bytes(out, out + length);
-    delete[] out;
-    return bytes;
-}
 
 inline void PdfValueFromQpdfJson(CDPKValue& out, const nlohmann::json& j, CPdfDocumentDouble& doc)
 {

@@ -327,7 +327,9 @@ void CDPKPath::SetUpPen(CDrawPen& pen, const CDPKGState& state, const DPKMatrix&
         double period = 0;
         for (double d : dashes)
             period += d;
-        if (!(period > 0) || !std::isfinite(period) || pathLength / period > kMaxDashPeriods)
+        const double pieces = pathLength / period;
+        const double deviceWidth = std::max(penWidth * penScale, CDrawPen::kMinimumWidth);
+        if (!(period > 0) || !std::isfinite(period) || pieces > kMaxDashPeriods || pieces * deviceWidth > kMaxDashWork)
             dashed = false;
         // A phase of many periods is the same as its remainder.
         phase = std::isfinite(state.dashPhase) && dashed ? std::fmod(toDevice(state.dashPhase), period) : 0.0;

@@ -54,9 +54,12 @@ public:
     static constexpr double kMaxDeviceCoordinate = 1048576.0;
     static constexpr double kMaxPenWidth = 16384.0;
     static constexpr double kMaxMiterLimit = 100.0;
-    // A dash pattern that would cut the path into more pieces than this is
-    // drawn solid: tiny dashes on a long path would take minutes.
-    static constexpr double kMaxDashPeriods = 1.0e6;
+    // A dash pattern that would cut the path into more pieces than this, or
+    // into pieces whose count times the line width (in pixels) passes the
+    // second limit, is drawn solid: tiny dashes on a long or wide path would
+    // take minutes, and look like a solid line anyway.
+    static constexpr double kMaxDashPeriods = 1.0e5;
+    static constexpr double kMaxDashWork = 1.0e8;
 
     CDPKPath() = default;
 

@@ -14,7 +14,6 @@
 #include "support/Corpus.h"
 #include "support/ImageSamples.h"
 #include "support/PdfCorpusDocument.h"
-#include "support/PdfJsonValue.h"
 #include "support/PdfStreamFile.h"
 #include "support/QpdfView.h"
 #include "support/ScratchFolder.h"

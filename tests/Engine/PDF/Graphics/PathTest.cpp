@@ -548,20 +548,33 @@ TEST(PathTest, RectanglesAndHostileCoordinates)
     });
 }
 
-TEST(PathTest, TinyDashesOnALongPathDrawSolid)
+TEST(PathTest, DashesTooFineForTheirPathDrawSolid)
 {
     // 1e-5 units on a path millions of units long would be billions of dash
-    // pieces; the stroke comes out solid instead, and quickly.
-    Page page(100, 100);
-    CDPKPath* path = page.NewPath();
-    path->AddSegment(kDPKSegmentMove, -4e6, 50);
-    path->AddSegment(kDPKSegmentLine, 4e6, 50);
-    const double dash[2] = {1e-5, 1e-5};
-    page.state->SetDash(dash, 2, 0);
-    page.state->lineWidth = 4;
-    page.Draw(path, kDPKPaintStroke);
-    for (int x : {10, 50, 90})
-        EXPECT_TRUE(NearColor(page.target.At(x, 50), kBlack, 8)) << x;
+    // pieces; 0.01 units under a pen thousands of pixels wide, tens of
+    // thousands of pieces each covering the page. Both come out solid, and
+    // quickly.
+    const struct {
+        const char* name;
+        double from, to, width, dash;
+        bool deviceValues;
+    } cases[] = {
+        {"long path", -4e6, 4e6, 4, 1e-5, false},
+        {"wide pen", -500, 500, 16000, 0.01, true},
+    };
+    for (const auto& c : cases) {
+        Page page(100, 100);
+        CDPKPath* path = page.NewPath();
+        path->AddSegment(kDPKSegmentMove, c.from, 50);
+        path->AddSegment(kDPKSegmentLine, c.to, 50);
+        const double dash[2] = {c.dash, c.dash};
+        page.state->SetDash(dash, 2, 0);
+        page.state->lineWidth = c.width;
+        int marker = 0;
+        page.Draw(path, kDPKPaintStroke, kDPKClipNone, c.deviceValues ? &marker : nullptr);
+        for (int x : {10, 50, 90})
+            EXPECT_TRUE(NearColor(page.target.At(x, 50), kBlack, 8)) << c.name << " " << x;
+    }
 }
 
 TEST(PathTest, SegmentsAndBoundingBox)
