@@ -85,7 +85,16 @@ inline void PutIntegerObjects(const nlohmann::json& objects, CPdfDocumentDouble&
 // A stream's data in qpdf's JSON ("data", base64); empty when there is none.
 inline std::vector<uint8_t> QpdfStreamBytes(const nlohmann::json& stream)
 {
-    return QpdfStreamBytes(stream.value("data", std::string()));
+    const std::string text = stream.value("data", std::string());
+    if (text.empty())
+        return {};
+    unsigned char* out = nullptr;
+    int length = 0;
+    if (CBase64Codec().Decode(text.c_str(), int(text.size()), &out, &length) != 0)
+        return {};
+    std::vector<uint8_t> bytes(out, out + length);
+    delete[] out;
+    return bytes;
 }
 
 // A whole file's bytes.
