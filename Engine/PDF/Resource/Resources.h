@@ -15,6 +15,7 @@
 #include "Engine/PDF/Object/PdfValue.h"
 
 class CDPKColorSpace;
+class CDPKFont;
 class CDPKResourceCache;
 class CDPKResourceObject;
 
@@ -73,6 +74,11 @@ public:
     // nothing changes; otherwise image joins the set, which takes a
     // reference, and null is answered.
     CDPKImage* InternInlineImage(CDPKImage* image);
+    // A Font resource by name through the document's cache: the first
+    // reference along the chain, else a direct font dictionary; null when
+    // neither is there. loadMode is handed to the font loader (1: metrics
+    // only).
+    CDPKFont* GetFont(const char* name, int loadMode);
 
     void* GetDocument() const { return m_document; }
     CDPKResources* GetParent() const { return m_parent; }
