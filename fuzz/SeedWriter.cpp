@@ -1123,6 +1123,75 @@ void PdfObjectSeeds(SeedFolder& seeds)
         seeds.Add(s.label, Text(s.text));
 }
 
+// Image dictionaries of every kind over data they decode: the flags byte,
+// the image's dictionary, the dictionary of object 1 0 (a second stream over
+// the same data, for SMask and Mask), then the data.
+void PdfImageSeeds(SeedFolder& seeds)
+{
+    auto add = [&seeds](const std::string& label, uint8_t flags, const std::string& image, const std::string& other,
+                        const Bytes& data) {
+        seeds.Add(label, FuzzInputWriter()
+                             .Byte(flags)
+                             .U16(uint16_t(image.size()))
+                             .Append(Text(image))
+                             .U16(uint16_t(other.size()))
+                             .Append(Text(other))
+                             .Append(data)
+                             .Bytes());
+    };
+    const Bytes samples = Sample(16 * 8 * 4);
+    add("gray", 0, "<< /Width 16 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 >>", "", samples);
+    add("inline-keys", 1, "<< /W 16 /H 8 /CS /G /BPC 4 /D [1 0] >>", "", samples);
+    add("rgb-flate", 2, "<< /Width 16 /Height 8 /ColorSpace /DeviceRGB /Filter /FlateDecode >>", "",
+        CodecIo::Encode(4, samples, nullptr).bytes);
+    add("rgb-predictor", 0,
+        "<< /Width 5 /Height 8 /ColorSpace /DeviceRGB /Filter /FlateDecode /DecodeParms << /Predictor 2 /Colors 3 "
+        "/Columns 5 >> >>",
+        "", CodecIo::Encode(4, samples, nullptr).bytes);
+    add("cmyk-reduced", 2, "<< /Width 16 /Height 8 /ColorSpace /DeviceCMYK >>", "", samples);
+    add("cmyk-tiny", 3, "<< /Width 16 /Height 8 /ColorSpace /DeviceCMYK >>", "", samples);
+    add("indexed", 0,
+        "<< /Width 16 /Height 8 /BitsPerComponent 2 /ColorSpace [/Indexed /DeviceRGB 2 <FF000000FF000000FF>] >>", "",
+        samples);
+    add("gray-16", 1, "<< /Width 16 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 16 >>", "", samples);
+    add("lab", 0,
+        "<< /Width 8 /Height 8 /ColorSpace [/Lab << /WhitePoint [0.95 1 1.09] >>] /Decode [0 100 -128 127 -128 127] >>",
+        "", samples);
+    add("image-mask", 0, "<< /Width 16 /Height 8 /ImageMask true /Decode [1 0] >>", "", samples);
+    add("color-key", 0, "<< /Width 16 /Height 8 /ColorSpace /DeviceRGB /Mask [0 100 0 100 0 100] >>", "", samples);
+    add("stencil-mask", 0, "<< /Width 16 /Height 8 /ColorSpace /DeviceGray /Mask 1 0 R >>",
+        "<< /Width 16 /Height 8 /BitsPerComponent 1 /ImageMask true >>", samples);
+    add("soft-mask", 1, "<< /Width 16 /Height 8 /ColorSpace /DeviceRGB /SMask 1 0 R >>",
+        "<< /Width 16 /Height 8 /ColorSpace /DeviceGray /SMask 2 0 R >>", samples);
+    add("own-soft-mask", 0, "<< /Width 8 /Height 8 /ColorSpace /DeviceGray /SMask 2 0 R /Mask 2 0 R >>", "", samples);
+    const Bytes pixels = ImageSamples::Pattern(16, 8, 3);
+    add("dct", 0, "<< /Width 16 /Height 8 /ColorSpace /DeviceRGB /Filter /DCTDecode >>", "",
+        ImageSamples::MakeJpeg(pixels, 16, 8, 3, 80, false));
+    ImageSamples::JpxComponent gray{8, 8, 8, false, 1, 1, {}};
+    for (int i = 0; i < 64; ++i)
+        gray.samples.push_back(i * 3);
+    add("jpx", 0, "<< /Width 8 /Height 8 /Filter /JPXDecode >>", "", ImageSamples::MakeJpx({gray}, true));
+    const Bytes page = BilevelImage::MakePage(64, 16, 5);
+    FaxParams fax;
+    fax.k = -1;
+    fax.columns = 64;
+    add("fax-stencil", 0,
+        "<< /Width 64 /Height 16 /ImageMask true /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 64 >> >>", "",
+        CodecIo::Encode(2, page, &fax).bytes);
+    add("huge", 0, "<< /Width 100000 /Height 100000 /ColorSpace /DeviceRGB >>", "", samples);
+    // Every placement of the drawing, for a palette image, a 24-bit one and
+    // a stencil (a Type 3 glyph's every other time).
+    for (int placement = 0; placement < 8; ++placement) {
+        const uint8_t flags = uint8_t(placement << 2);
+        const std::string n = std::to_string(placement);
+        add("drawn-gray-" + n, flags, "<< /Width 16 /Height 8 /ColorSpace /DeviceGray >>", "", samples);
+        add("drawn-rgb-" + n, flags | 1, "<< /Width 16 /Height 8 /ColorSpace /DeviceRGB /Interpolate true >>", "",
+            samples);
+        add("drawn-stencil-" + n, uint8_t(flags | (placement % 2 ? 0x20 : 0x40)),
+            "<< /Width 16 /Height 8 /ImageMask true >>", "", samples);
+    }
+}
+
 // Stream dictionaries with every filter and predictor, each over data its
 // filters decode, behind the flags byte and the dictionary's length.
 void PdfFilterChainSeeds(SeedFolder& seeds)
@@ -1965,6 +2034,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"pdf_byte_stream", PdfByteStreamSeeds},
         {"pdf_document", PdfDocumentSeeds},
         {"pdf_filter_chain", PdfFilterChainSeeds},
+        {"pdf_image", PdfImageSeeds},
         {"pdf_colorspace", PdfColorSpaceSeeds},
         {"pdf_function", PdfFunctionSeeds},
         {"pdf_cmap", PdfCMapSeeds},

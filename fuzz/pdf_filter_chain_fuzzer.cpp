@@ -18,10 +18,9 @@
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Parser/CryptFilter.h"
 #include "Engine/PDF/Parser/FileStream.h"
-#include "Engine/PDF/Parser/Lexer.h"
-#include "Engine/PDF/Parser/ObjectParser.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
+#include "fuzz/PdfDictText.h"
 #include "fuzz/PdfEngineStart.h"
 #include "support/MemoryFileOp.h"
 #include "support/PdfDocumentDouble.h"
@@ -44,28 +43,6 @@ public:
         return 1;
     }
 };
-
-CDPKValue ParseDictionary(CPdfDocumentDouble& doc, const std::vector<uint8_t>& text)
-{
-    CDPKValue value;
-    if (text.empty())
-        return value;
-    MemoryFileOp file(text);
-    CDPKFileStream* window =
-        CDPKFileStream::Create(nullptr, &file, 0, -1, int32_t(text.size()), CDPKValue::Null(), nullptr, 1024);
-    FUZZ_CHECK(window != nullptr);
-    CDPKLexer* lexer = CDPKLexer::Create(window, doc.GetNamePool());
-    FUZZ_CHECK(lexer != nullptr);
-    {
-        CDPKObjectParser parser(&doc, lexer);
-        parser.ParseObject(value, nullptr, 0, 0, 0);
-    }
-    // Nothing in a dictionary may keep the text's window: a stream in it
-    // would, so such values are dropped.
-    if (!value.IsDict())
-        value.SetNone();
-    return value;
-}
 
 bool IsStageType(int type)
 {
@@ -143,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return std::strcmp(name, "Missing") == 0 ? nullptr : new XorFilter;
         };
     }
-    const CDPKValue dictionary = ParseDictionary(doc, text);
+    const CDPKValue dictionary = ParsePdfDictText(doc, text);
     MemoryFileOp file(body);
     CDPKFileStream* whole =
         CDPKFileStream::Create(&doc, &file, 0, -1, int32_t(body.size()), CDPKValue::Null(), nullptr, 1024);

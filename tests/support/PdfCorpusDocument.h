@@ -27,27 +27,8 @@
 #include "Engine/PDF/Parser/StdFileStream.h"
 #include "support/Corpus.h"
 #include "support/PdfDocumentDouble.h"
+#include "support/PdfIndirectObjects.h"
 #include "support/QpdfView.h"
-
-// The indirect object at offset of the file whole reads, from "n g obj" on;
-// none when the header is not there or names another object.
-inline CDPKValue ParseIndirectAt(CDPKFileStream* whole, CPdfDocumentDouble& doc, int64_t offset, int number,
-                                 int generation)
-{
-    CDPKValue value;
-    CDPKRawStream* window = whole->OpenWindow(int32_t(offset), -1, CDPKValue::Null());
-    CDPKLexer* lexer = CDPKLexer::Create(window, doc.GetNamePool());
-    CDPKObjectParser parser(&doc, lexer);
-    if (parser.GetCurrent().GetInteger() == number && parser.GetNext().GetInteger() == generation) {
-        parser.Advance();
-        parser.Advance();
-        if (parser.GetCurrent().GetMarker() == kDPKMarkerObj) {
-            parser.Advance();
-            parser.ParseObject(value, nullptr, 1, number, generation);
-        }
-    }
-    return value;
-}
 
 class PdfCorpusDocument {
 public:
@@ -121,14 +102,6 @@ inline std::vector<uint8_t> ReadFileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// qpdf's JSON view of a document (QpdfJsonPath); discarded when it does not
-// parse.
-inline nlohmann::json LoadQpdfJson(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return nlohmann::json::parse(in, nullptr, false);
 }
 
 // qpdf's view of a corpus document: where its uncompressed objects lie and

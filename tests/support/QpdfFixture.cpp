@@ -106,9 +106,11 @@ std::string ReadAll(const std::string& path) { return ScratchFolder::ReadFile(pa
 
 } // namespace
 
-int RunQpdf(const std::vector<std::string>& args, std::string* output)
+int RunQpdf(const std::vector<std::string>& args, std::string* output) { return RunTool("qpdf", args, output); }
+
+int RunTool(const std::string& tool, const std::vector<std::string>& args, std::string* output)
 {
-    std::string command = "qpdf";
+    std::string command = tool;
     for (const std::string& a : args)
         command += " " + Quote(a);
     command += " 2>/dev/null";

@@ -22,8 +22,11 @@ extern const char kQpdfSampleContent[];
 extern const char kQpdfSampleMetadata[];
 extern const char kQpdfSampleTitle[];
 
-// Runs qpdf with args (each passed as one argument); the standard output
-// lands in output when given. The exit status, or -1 when qpdf cannot run.
+// Runs a command-line tool with args (each passed as one argument, its
+// error output dropped); the standard output lands in output when given.
+// The exit status, or -1 when the tool cannot run.
+int RunTool(const std::string& tool, const std::vector<std::string>& args, std::string* output = nullptr);
+// RunTool for qpdf.
 int RunQpdf(const std::vector<std::string>& args, std::string* output = nullptr);
 
 class QpdfFile {

@@ -6,6 +6,7 @@
 #include "Engine/PDF/Font/FontResource.h"
 #include "Engine/PDF/Graphics/ClipMask.h"
 #include "Engine/PDF/Graphics/Path.h"
+#include "Engine/PDF/Image/Image.h"
 
 CDPKResourceObject* CDPKResourceObject::Create(int kind)
 {
@@ -14,6 +15,8 @@ CDPKResourceObject* CDPKResourceObject::Create(int kind)
         return new (std::nothrow) CDPKFontResource;
     case kDPKResourcePath:
         return new (std::nothrow) CDPKPath;
+    case kDPKResourceImage:
+        return new (std::nothrow) CDPKImage;
     case kDPKResourceClipMask:
         return new (std::nothrow) CDPKClipMask;
     default:

@@ -15,19 +15,6 @@ namespace {
 // sampling of turned bitmaps stay the same as in the bitmaps already drawn.
 constexpr double kPi = 3.1415926;
 
-// A saturating (int) conversion for values that a hostile matrix may push
-// beyond the 32-bit range.
-int64_t TruncateSafe(double x)
-{
-    if (!(x == x))
-        return 0;
-    if (x >= 9.0e18)
-        return INT64_MAX;
-    if (x <= -9.0e18)
-        return INT64_MIN;
-    return static_cast<int64_t>(x);
-}
-
 bool IsTakenDepth(int bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32; }
 
 // A header that can be read safely: a taken depth, a non-empty size within
@@ -275,7 +262,7 @@ bool Shear(const View& v, CBitmap& out, double skew)
     const double f = static_cast<double>(rows) * t;
     if (!std::isfinite(f) || std::abs(f) > static_cast<double>(kDPKMaxImageSamples))
         return false;
-    const int64_t extra = TruncateSafe(std::abs(f) + 0.5);
+    const int64_t extra = DPKTruncateSaturated(std::abs(f) + 0.5);
     if (!MakeView(out, v, w + extra, v.height, true))
         return false;
     const int bits = v.Bits();
@@ -288,7 +275,7 @@ bool Shear(const View& v, CBitmap& out, double skew)
         if (bits == 1) {
             for (int64_t j = 0; j < w; ++j) {
                 const int64_t col =
-                    TruncateSafe((f >= 0 ? static_cast<double>(j) + f : static_cast<double>(j)) - i * t + 0.5);
+                    DPKTruncateSaturated((f >= 0 ? static_cast<double>(j) + f : static_cast<double>(j)) - i * t + 0.5);
                 if (col >= 0 && col < outWidth)
                     CopyPixel(src, j, dst, col, 1);
             }
@@ -459,16 +446,16 @@ bool Scale24(const View& v, CBitmap& out, double scaleX, double scaleY, const Wi
     if (scaleX > 1 && scaleY > 1) {
         for (int64_t r = 0; r < plan.rows; ++r) {
             const double fy = static_cast<double>(plan.firstRow + r) / scaleY;
-            const int64_t y0 = std::min<int64_t>(TruncateSafe(fy), srows - 1);
-            const double ty = fy - static_cast<double>(TruncateSafe(fy));
+            const int64_t y0 = std::min<int64_t>(DPKTruncateSaturated(fy), srows - 1);
+            const double ty = fy - static_cast<double>(DPKTruncateSaturated(fy));
             const int64_t y1 = std::min<int64_t>(y0 + 1, srows - 1);
             const uint8_t* row0 = v.Row(y0);
             const uint8_t* row1 = v.Row(y1);
             uint8_t* dst = out.Row(r);
             for (int64_t c = 0; c < plan.columns; ++c) {
                 const double fx = static_cast<double>(plan.firstColumn + c) / scaleX;
-                const int64_t x0 = std::min<int64_t>(TruncateSafe(fx), sw - 1);
-                const double tx = fx - static_cast<double>(TruncateSafe(fx));
+                const int64_t x0 = std::min<int64_t>(DPKTruncateSaturated(fx), sw - 1);
+                const double tx = fx - static_cast<double>(DPKTruncateSaturated(fx));
                 const int64_t x1 = std::min<int64_t>(x0 + 1, sw - 1);
                 for (int ch = 0; ch < 3; ++ch) {
                     const double p00 = row0[x0 * 3 + ch];
@@ -652,8 +639,8 @@ bool Map(const View& v, CBitmap& out, const CAffineMatrix& matrix)
             DPKTransformPoint(x, y, u, vv, inverse);
             if (!(u >= 0 && u < 1 && vv > 0 && vv <= 1))
                 continue;
-            const int64_t sx = std::min<int64_t>(TruncateSafe(u * static_cast<double>(w)), w - 1);
-            const int64_t sy = std::min<int64_t>(TruncateSafe((1 - vv) * static_cast<double>(h)), h - 1);
+            const int64_t sx = std::min<int64_t>(DPKTruncateSaturated(u * static_cast<double>(w)), w - 1);
+            const int64_t sy = std::min<int64_t>(DPKTruncateSaturated((1 - vv) * static_cast<double>(h)), h - 1);
             CopyPixel(v.Row(sy), sx, dst, col, bits);
         }
     }
@@ -758,9 +745,9 @@ int DPKTransformBitmap24(const DPKBitmapHeader* header, const uint8_t* pixels, D
     const int64_t p = std::max(precision, 1);
     const bool mirrorX = split.scaleX < 0;
     const bool mirrorY = split.scaleY < 0;
-    const bool shear = TruncateSafe(split.skew * static_cast<double>(p)) != 0;
-    const bool rotate = TruncateSafe(split.rotation * static_cast<double>(p)) % (360 * p) != 0;
-    const int64_t minutes = std::abs(TruncateSafe(split.rotation * 60)) % 5400;
+    const bool shear = DPKTruncateSaturated(split.skew * static_cast<double>(p)) != 0;
+    const bool rotate = DPKTruncateSaturated(split.rotation * static_cast<double>(p)) % (360 * p) != 0;
+    const int64_t minutes = std::abs(DPKTruncateSaturated(split.rotation * 60)) % 5400;
     const int64_t offQuarter = std::min(minutes, 5400 - minutes);
     const bool stepwise =
         !(shear && rotate) && offQuarter < 120 && !(rotate && std::abs(split.scaleX) > 1 && std::abs(split.scaleY) > 1);

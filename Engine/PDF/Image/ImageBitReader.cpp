@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "Engine/PDF/Filter/DecodeStages.h"
 #include "Engine/PDF/Image/ImageLimits.h"
 #include "Engine/PDF/Parser/ByteStream.h"
 
@@ -31,6 +32,17 @@ CDPKImageBitReader::CDPKImageBitReader(CDPKByteStream* stream, int32_t width, in
         m_row.reset();
     // No row is loaded yet: the first ReadBytes unpacks one.
     m_position = m_samplesPerRow;
+    // Raw data, and Flate stages with a predictor, read as if byte by byte:
+    // bytes past the end arrive as 0xFF. The predicted stage is read in
+    // whole rows, which gives the same bytes.
+    const int type = stream ? stream->GetStreamType() : -1;
+    if (type == kDPKStreamWindow || type == kDPKStreamInlineImage) {
+        m_endsInFF = kByteByByte;
+    } else if (type == kDPKStreamFlate) {
+        const auto* stage = dynamic_cast<CDPKPredictedStream*>(stream);
+        if (stage != nullptr && stage->GetPredictor() != nullptr)
+            m_endsInFF = kWholeRows;
+    }
 }
 
 CDPKImageBitReader::~CDPKImageBitReader() = default;
@@ -39,16 +51,18 @@ bool CDPKImageBitReader::ReadPacked(uint8_t* packed)
 {
     if (!m_stream)
         return false;
-    const int type = m_stream->GetStreamType();
-    // Raw data and Flate stages (whose predictor works a byte at a time) are
-    // read byte by byte; a byte past the end arrives as 0xFF.
-    if (type == kDPKStreamWindow || type == kDPKStreamInlineImage || type == kDPKStreamFlate) {
+    if (m_endsInFF == kByteByByte) {
         for (int32_t i = 0; i < m_packedRowBytes; ++i)
             packed[i] = static_cast<uint8_t>(m_stream->NextByte());
         return true;
     }
     int32_t count = 0;
     m_stream->Read(packed, m_packedRowBytes, &count);
+    if (m_endsInFF == kWholeRows && count >= 0 && count < m_packedRowBytes) {
+        // What NextByte would deliver past the end: -1 as a byte.
+        std::memset(packed + count, 0xFF, size_t(m_packedRowBytes - count));
+        return true;
+    }
     return count >= m_packedRowBytes;
 }
 

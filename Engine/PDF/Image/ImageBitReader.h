@@ -40,7 +40,15 @@ private:
     // Fills packed with one packed row; false when a single Read came short.
     bool ReadPacked(uint8_t* packed);
 
+    // How rows are taken from the stream: one Read (a short row fails for
+    // 8 bits, keeps the old tail otherwise), byte by byte, or one Read whose
+    // missing tail reads as 0xFF.
+    static constexpr int kOneRead = 0;
+    static constexpr int kByteByByte = 1;
+    static constexpr int kWholeRows = 2;
+
     CDPKByteStream* m_stream;
+    int m_endsInFF = kOneRead;
     int32_t m_width = 0;
     int32_t m_components = 0;
     int32_t m_bitsPerComponent = 0;

@@ -27,3 +27,16 @@ inline bool DPKImageSizeFits(int64_t width, int64_t height, int64_t components)
         return false;
     return w * h * c <= kDPKMaxImageSamples;
 }
+
+// A number from a file or a hostile matrix converted toward zero, saturating
+// at the 64-bit range where a plain conversion would be undefined; NaN is 0.
+inline int64_t DPKTruncateSaturated(double x)
+{
+    if (!(x == x))
+        return 0;
+    if (x >= 9.0e18)
+        return INT64_MAX;
+    if (x <= -9.0e18)
+        return INT64_MIN;
+    return static_cast<int64_t>(x);
+}

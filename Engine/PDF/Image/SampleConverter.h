@@ -50,6 +50,9 @@ public:
     int32_t GetComponentCount() const { return m_key.components; }
     int32_t GetBitsPerComponent() const { return m_key.bits; }
     bool IsDecodeGiven() const { return m_key.decodeGiven != 0; }
+    // The Decode mapping of component j (0 beyond the components).
+    double GetDecodeMinimum(int j) const { return j >= 0 && j < kMaxComponents ? m_key.minima[j] : 0; }
+    double GetDecodeRange(int j) const { return j >= 0 && j < kMaxComponents ? m_key.ranges[j] : 0; }
     const CDPKColorSpace* GetColorSpace() const { return m_space; }
 
 private:

@@ -5,6 +5,7 @@
 #include "Engine/PDF/Graphics/ColorSpace.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfDict.h"
+#include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Resource/ResourceCache.h"
 
 namespace {
@@ -49,6 +50,13 @@ void CDPKResources::Clear()
     m_resources.SetNone();
     for (CDPKValue& category : m_categories)
         category.SetNone();
+    for (auto& [name, object] : m_xobjects)
+        if (object != nullptr)
+            object->Release();
+    m_xobjects.clear();
+    for (CDPKImage* image : m_inlineImages)
+        image->Release();
+    m_inlineImages.clear();
 }
 
 void CDPKResources::GetCategoryDict(CDPKValue& out, int category) const
@@ -124,5 +132,64 @@ CDPKColorSpace* CDPKResources::GetColorSpaceFromValue(const CDPKValue& value)
         return m_cache != nullptr ? m_cache->GetColorSpaceByRef(value) : nullptr;
     if (value.IsName())
         return GetColorSpace(value.GetName());
+    return nullptr;
+}
+
+CDPKResourceObject* CDPKResources::GetDrawable(int category, const char* name, int imageMode)
+{
+    // Patterns and shadings are not drawables of this engine yet.
+    if (category != kDPKResXObject || name == nullptr)
+        return nullptr;
+    const auto cached = m_xobjects.find(name);
+    if (cached != m_xobjects.end() && cached->second != nullptr) {
+        cached->second->AddRef();
+        return cached->second;
+    }
+    CDPKResourceObject* object = GetXObject(name, imageMode);
+    if (object == nullptr)
+        return nullptr;
+    // The cache's reference and the caller's.
+    object->AddRef();
+    m_xobjects[name] = object;
+    object->AddRef();
+    return object;
+}
+
+CDPKResourceObject* CDPKResources::GetXObject(const char* name, int imageMode)
+{
+    CDPKValue stream;
+    Lookup(stream, kDPKResXObject, name);
+    if (!stream.IsStream())
+        return nullptr;
+    CDPKValue reference;
+    LookupRef(reference, kDPKResXObject, name);
+    CDPKValue subtype;
+    static_cast<CDPKStream*>(stream.GetObject())->GetDict()->Get(subtype, DPKNames::Subtype);
+    if (!subtype.IsName())
+        return nullptr;
+    // Forms are not drawables of this engine yet: an image skipped, like any
+    // other subtype, gives nothing.
+    if (subtype.GetName() != DPKNames::Image || m_skipImages)
+        return nullptr;
+    auto* image = static_cast<CDPKImage*>(CDPKResourceObject::Create(kDPKResourceImage));
+    if (image == nullptr)
+        return nullptr;
+    image->SetResources(this);
+    image->SetSource(stream, reference);
+    if (!image->Load(imageMode)) {
+        CDPKResourceObject::DeleteIfOwned(image);
+        return nullptr;
+    }
+    return image;
+}
+
+CDPKImage* CDPKResources::InternInlineImage(CDPKImage* image)
+{
+    if (image == nullptr)
+        return nullptr;
+    const auto [at, inserted] = m_inlineImages.insert(image);
+    if (!inserted)
+        return *at;
+    image->AddRef();
     return nullptr;
 }

@@ -7,11 +7,17 @@
 // carry one reference for the caller.
 #pragma once
 
+#include <map>
+#include <set>
+#include <string>
+
+#include "Engine/PDF/Image/Image.h"
 #include "Engine/PDF/Object/PdfValue.h"
 
 class CDPKColorSpace;
 class CDPKFont;
 class CDPKResourceCache;
+class CDPKResourceObject;
 
 // Category numbers of the lookups; the key of each in a Resources dictionary.
 constexpr int kDPKResFont = 0;       // "Font"
@@ -57,6 +63,17 @@ public:
     // or a reference (shared per document); null for anything else.
     CDPKColorSpace* GetColorSpaceFromValue(const CDPKValue& value);
 
+    // The drawable a content stream names: an image XObject of category
+    // XObject, loaded with imageMode (1 its size, 2 decoded), made once per
+    // name and then shared; one reference for the caller. Null for a name
+    // that is no image stream, an image that does not load (tried again on
+    // the next call) and every other category.
+    CDPKResourceObject* GetDrawable(int category, const char* name, int imageMode);
+    // Keeps one decoded inline image per distinct content: an image equal to
+    // one already kept is answered with that one (no reference added) and
+    // nothing changes; otherwise image joins the set, which takes a
+    // reference, and null is answered.
+    CDPKImage* InternInlineImage(CDPKImage* image);
     // A Font resource by name through the document's cache: the first
     // reference along the chain, else a direct font dictionary; null when
     // neither is there. loadMode is handed to the font loader (1: metrics
@@ -70,9 +87,14 @@ public:
     bool GetSkipImages() const { return m_skipImages; }
 
 private:
+    struct DecodedOrder {
+        bool operator()(CDPKImage* a, CDPKImage* b) const { return CDPKImage::CompareDecoded(a, b); }
+    };
+
     // The first entry under name along the chain: resolved and not null, or
     // with references set an indirect reference.
     void Walk(CDPKValue& out, int category, const char* name, bool references) const;
+    CDPKResourceObject* GetXObject(const char* name, int imageMode);
 
     CDPKValue m_categories[kDPKResCategoryCount];
     void* m_document = nullptr;
@@ -80,4 +102,7 @@ private:
     CDPKResources* m_parent = nullptr;
     CDPKResourceCache* m_cache = nullptr;
     bool m_skipImages = false;
+    // One reference held per entry.
+    std::map<std::string, CDPKResourceObject*> m_xobjects;
+    std::set<CDPKImage*, DecodedOrder> m_inlineImages;
 };

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "Engine/PDF/Filter/DecodeStages.h"
+#include "support/CodecIo.h"
 #include "support/PdfMemoryStream.h"
 
 namespace {
@@ -111,12 +113,33 @@ TEST(ImageBitReader, ShortDecodedRowsOfOtherDepthsKeepTheOldTail)
     EXPECT_EQ(ReadOneRow(reader, 4), (std::vector<uint8_t>{5, 6, 3, 4}));
 }
 
-TEST(ImageBitReader, FlateStagesAreReadByteByByte)
+// A Flate stage with a predictor is read byte by byte, so a row past the end
+// of its data arrives as 0xFF bytes; without a predictor the stage is read
+// with one Read, and a short 8-bit row fails.
+TEST(ImageBitReader, FlateStagesWithAPredictorAreReadByteByByte)
 {
-    StreamHolder data({7, 8}, kDPKStreamFlate);
-    CDPKImageBitReader reader(data.stream, 2, 1, 8);
-    EXPECT_EQ(ReadOneRow(reader, 2), (std::vector<uint8_t>{7, 8}));
-    EXPECT_EQ(data.stream->readCalls, 0);
+    const struct {
+        const char* name;
+        int predictor;
+        std::vector<uint8_t> decoded;
+    } cases[] = {{"TIFF predictor", 2, {1, 1, 1}}, {"no predictor", 1, {1, 2, 3}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* source = new CPdfMemoryStream(CodecIo::Encode(4, c.decoded, nullptr).bytes, kDPKStreamWindow);
+        auto* flate = new CDPKFlateStream(source, c.predictor, 3, 1, 8);
+        flate->AddRef();
+        flate->Reset();
+        CDPKImageBitReader reader(flate, 3, 1, 8);
+        EXPECT_EQ(ReadOneRow(reader, 3), (std::vector<uint8_t>{1, 2, 3}));
+        std::vector<uint8_t> past(3, 0xAA);
+        if (c.predictor > 1) {
+            EXPECT_EQ(reader.ReadBytes(past.data(), 3), 1);
+            EXPECT_EQ(past, (std::vector<uint8_t>{0xFF, 0xFF, 0xFF}));
+        } else {
+            EXPECT_EQ(reader.ReadBytes(past.data(), 3), 0);
+        }
+        flate->Release();
+    }
 }
 
 TEST(ImageBitReader, RefusesUnsupportedDepthsAndHugeRows)

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "Engine/PDF/Graphics/ColorSpace.h"
+#include "Engine/PDF/Image/Image.h"
 #include "Engine/PDF/Object/PdfDict.h"
+#include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Resource/ResourceCache.h"
 #include "support/PdfDocumentDouble.h"
+#include "support/PdfStreamFile.h"
 #include "support/PdfValueBuilder.h"
 
 namespace {
@@ -239,6 +242,120 @@ TEST_F(ResourceChain, ClearEmptiesEverything)
     empty.Init(&doc, nullptr, nullptr, &cache, false);
     empty.Lookup(value, kDPKResFont, "F1");
     EXPECT_TRUE(value.IsNone());
+}
+
+// Image XObjects found by name: made once per content stream and shared,
+// searched along the parents, not made when images are skipped, and not
+// cached when they fail to load.
+class ImageXObjects : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const size_t good = file.Add({1, 2, 3, 4});
+        const size_t bad = file.Add({1, 2});
+        doc.Put(50, 0,
+                file.Stream(good,
+                            doc.Dict({{"Subtype", doc.NameValue("Image")},
+                                      {"Width", PdfInteger(2)},
+                                      {"Height", PdfInteger(2)},
+                                      {"ColorSpace", doc.NameValue("DeviceGray")}}),
+                            50));
+        doc.Put(51, 0, file.Stream(bad, doc.Dict({{"Subtype", doc.NameValue("Image")}, {"Width", PdfInteger(2)}}), 51));
+        doc.Put(52, 0, file.Stream(bad, doc.Dict({{"Subtype", doc.NameValue("PS")}}), 52));
+        page = doc.Dict({{"XObject", doc.Dict({{"Im1", PdfRef(50, 0)},
+                                               {"Broken", PdfRef(51, 0)},
+                                               {"Other", PdfRef(52, 0)},
+                                               {"NotAStream", PdfInteger(7)}})}});
+        pageResources.Init(&doc, &page, nullptr, &cache, false);
+        const CDPKValue form = doc.Dict({});
+        formResources.Init(&doc, &form, &pageResources, &cache, false);
+    }
+    void TearDown() override
+    {
+        formResources.Clear();
+        pageResources.Clear();
+        doc.Clear();
+    }
+
+    CPdfDocumentDouble doc;
+    PdfStreamFile file{doc};
+    CDPKResourceCache cache{&doc};
+    CDPKValue page;
+    CDPKResources pageResources;
+    CDPKResources formResources;
+};
+
+TEST_F(ImageXObjects, ImagesAreMadeOncePerNameThroughTheParents)
+{
+    CDPKResourceObject* first = formResources.GetDrawable(kDPKResXObject, "Im1", 2);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetKind(), kDPKResourceImage);
+    // The cache's reference and the caller's.
+    EXPECT_EQ(first->GetRefCount(), 2);
+    auto* image = static_cast<CDPKImage*>(first);
+    EXPECT_TRUE(image->IsDecoded());
+    EXPECT_EQ(image->GetResources(), &formResources);
+    CDPKResourceObject* again = formResources.GetDrawable(kDPKResXObject, "Im1", 2);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(first->GetRefCount(), 3);
+    again->Release();
+    first->Release();
+    // Mode 1 reads only the size.
+    CDPKResourceObject* sized = pageResources.GetDrawable(kDPKResXObject, "Im1", 1);
+    ASSERT_NE(sized, nullptr);
+    EXPECT_NE(sized, first);
+    EXPECT_EQ(sized->GetFlags(), kDPKImageSizeRead);
+    sized->Release();
+
+    for (const char* name : {"Broken", "Other", "NotAStream", "Missing"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(formResources.GetDrawable(kDPKResXObject, name, 2), nullptr);
+    }
+    // Other categories find no drawables here.
+    EXPECT_EQ(formResources.GetDrawable(kDPKResColorSpace, "Im1", 2), nullptr);
+    EXPECT_EQ(formResources.GetDrawable(kDPKResXObject, nullptr, 2), nullptr);
+}
+
+TEST_F(ImageXObjects, SkippedImagesAreNeitherMadeNorCached)
+{
+    CDPKResources skipping;
+    skipping.Init(&doc, &page, nullptr, &cache, true);
+    EXPECT_EQ(skipping.GetDrawable(kDPKResXObject, "Im1", 2), nullptr);
+    // A failed load is tried again, and fails again.
+    const int loads = doc.loads;
+    EXPECT_EQ(pageResources.GetDrawable(kDPKResXObject, "Broken", 2), nullptr);
+    EXPECT_EQ(pageResources.GetDrawable(kDPKResXObject, "Broken", 2), nullptr);
+    EXPECT_GT(doc.loads, loads + 1);
+}
+
+TEST_F(ImageXObjects, EqualInlineImagesShareOneDecodedImage)
+{
+    // Images over the bytes 1 2 3 4: two alike as 2 x 2 gray, one as 4 x 1.
+    auto make = [this](int width, int height, int number) {
+        auto* image = static_cast<CDPKImage*>(CDPKResourceObject::Create(kDPKResourceImage));
+        const CDPKValue dict =
+            doc.Dict({{"W", PdfInteger(width)}, {"H", PdfInteger(height)}, {"CS", doc.NameValue("G")}});
+        image->SetResources(&pageResources);
+        image->SetSource(file.Stream(0, dict, number), CDPKValue::None());
+        image->Load(2);
+        image->AddRef();
+        return image;
+    };
+    CDPKImage* first = make(2, 2, 60);
+    CDPKImage* same = make(2, 2, 61);
+    CDPKImage* other = make(4, 1, 62);
+    EXPECT_EQ(pageResources.InternInlineImage(first), nullptr);
+    EXPECT_EQ(first->GetRefCount(), 2);
+    EXPECT_EQ(pageResources.InternInlineImage(same), first);
+    EXPECT_EQ(same->GetRefCount(), 1);
+    EXPECT_EQ(pageResources.InternInlineImage(other), nullptr);
+    EXPECT_EQ(pageResources.InternInlineImage(nullptr), nullptr);
+    same->Release();
+    other->Release();
+    first->Release();
+    // Clearing lets go of the set's references (the sanitizers see a leak
+    // or a double release).
+    pageResources.Clear();
 }
 
 TEST_F(ResourceChain, FontsComeByReferenceFirstAndAreSharedPerDocument)
