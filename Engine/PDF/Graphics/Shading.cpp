@@ -1,6 +1,7 @@
 #include "Engine/PDF/Graphics/Shading.h"
 
 #include <cmath>
+#include <algorithm>
 #include <memory>
 #include <new>
 

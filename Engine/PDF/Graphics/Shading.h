@@ -6,6 +6,7 @@
 // changes, at most kMaxBands.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

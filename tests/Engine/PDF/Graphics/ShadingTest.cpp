@@ -165,8 +165,9 @@ TEST(ShadingTest, CreateAcceptsAndRejects)
     for (const Case& c : cases) {
         ShadingPtr shading = Make(c.value);
         EXPECT_EQ(shading != nullptr, c.made) << c.name;
-        if (shading != nullptr)
+        if (shading != nullptr) {
             EXPECT_EQ(shading->GetKind(), kDPKResourceShading) << c.name;
+        }
     }
 }
 
