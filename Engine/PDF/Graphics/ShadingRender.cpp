@@ -21,7 +21,8 @@ namespace {
 constexpr int kClipIntersect = 1;
 constexpr int kRuleEvenOdd = 0;
 constexpr int kRuleNonzero = 1;
-constexpr int kAntiAliasOn = 4;
+// The device leaves the brush's own anti-aliasing with this code.
+constexpr int kAntiAliasUnchanged = 3;
 constexpr int kGrid = 256;
 constexpr double kAxialTolerance = 1.0 / 256;
 constexpr double kRadialTolerance = 1.0 / 2560;
@@ -101,8 +102,13 @@ bool Close(const double* a, const double* b, int count, double tolerance)
 void FillWithColor(IPDFDrawDevice* device, CDrawCanvas* context, CDrawPath* path, uint32_t color, int rule)
 {
     std::unique_ptr<CDrawBrush> brush(device->CreateSolidBrush(&color));
-    if (brush != nullptr)
-        device->FillPath(context, brush.get(), path, rule, kAntiAliasOn, 0, 0, 0, 0);
+    if (brush == nullptr)
+        return;
+    // Bands are filled without anti-aliasing: neighbouring bands share their
+    // edges, and anti-aliased each seam (every pixel, for bands thinner than
+    // a pixel) would let the background show through.
+    brush->FillPaint().antiAlias = false;
+    device->FillPath(context, brush.get(), path, rule, kAntiAliasUnchanged, 0, 0, 0, 0);
 }
 
 // An empty, transparent bitmap whose pixels the caller writes directly.

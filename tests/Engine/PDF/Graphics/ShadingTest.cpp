@@ -240,8 +240,9 @@ TEST(ShadingTest, AxialFollowsItsFunction)
             EXPECT_TRUE(NearColor(page.At(x, 10), Rgb(1 - s, 0, s), 6))
                 << c.name << " x=" << x << std::hex << " got " << page.At(x, 10);
         }
-        EXPECT_EQ(page.At(5, 10), c.extendStart ? Rgb(1, 0, 0) : kWhite) << c.name;
-        EXPECT_EQ(page.At(95, 10), c.extendEnd ? Rgb(0, 0, 1) : kWhite) << c.name;
+        // A band is painted in the mean of its end colours.
+        EXPECT_TRUE(NearColor(page.At(5, 10), c.extendStart ? Rgb(1, 0, 0) : kWhite, 2)) << c.name;
+        EXPECT_TRUE(NearColor(page.At(95, 10), c.extendEnd ? Rgb(0, 0, 1) : kWhite, 2)) << c.name;
     }
 }
 
@@ -300,7 +301,7 @@ TEST(ShadingTest, RadialExtension)
     ShadingPtr start = Make(Radial({{N::Extend, PdfArrayOf({PdfBool(true), PdfBool(false)})}}));
     Page page(100, 100);
     page.Draw(start.get());
-    EXPECT_EQ(page.At(50, 50), Rgb(1, 0, 0));
+    EXPECT_TRUE(NearColor(page.At(50, 50), Rgb(1, 0, 0), 2)) << std::hex << page.At(50, 50);
 }
 
 // r, g, b = x, y, 0 over the unit square, scaled to 100 x 100 by Matrix.
