@@ -11,7 +11,6 @@
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/Path.h"
 #include "Engine/PDF/Graphics/Shading.h"
-#include "Engine/Render/Device/DrawBrush.h"
 #include "Engine/Render/Device/DrawPath.h"
 #include "Engine/Render/Device/IPDFDrawDevice.h"
 #include "Engine/Render/Image/PDFDrawBitmap.h"
@@ -19,10 +18,7 @@
 namespace {
 
 constexpr int kClipIntersect = 1;
-constexpr int kRuleEvenOdd = 0;
 constexpr int kRuleNonzero = 1;
-// The device leaves the brush's own anti-aliasing with this code.
-constexpr int kAntiAliasUnchanged = 3;
 constexpr int kGrid = 256;
 constexpr double kAxialTolerance = 1.0 / 256;
 constexpr double kRadialTolerance = 1.0 / 2560;
@@ -91,24 +87,12 @@ bool ClipInShadingSpace(const CDoubleRect& clip, const DPKMatrix& m, CDoubleRect
            std::isfinite(out.bottom);
 }
 
-bool Close(const double* a, const double* b, int count, double tolerance)
+bool Near(const double* a, const double* b, int count, double tolerance)
 {
     for (int i = 0; i < count; ++i)
         if (!(std::fabs(a[i] - b[i]) < tolerance))
             return false;
     return true;
-}
-
-void FillWithColor(IPDFDrawDevice* device, CDrawCanvas* context, CDrawPath* path, uint32_t color, int rule)
-{
-    std::unique_ptr<CDrawBrush> brush(device->CreateSolidBrush(&color));
-    if (brush == nullptr)
-        return;
-    // Bands are filled without anti-aliasing: neighbouring bands share their
-    // edges, and anti-aliased each seam (every pixel, for bands thinner than
-    // a pixel) would let the background show through.
-    brush->FillPaint().antiAlias = false;
-    device->FillPath(context, brush.get(), path, rule, kAntiAliasUnchanged, 0, 0, 0, 0);
 }
 
 // An empty, transparent bitmap whose pixels the caller writes directly.
@@ -235,6 +219,63 @@ int CDPKFunctionShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, cons
     return 1;
 }
 
+namespace {
+
+// The bands of an axial or radial shading: band k covers the parameters
+// from the end of band k - 1 (from start for the first) up to ends[k], in
+// colors[k].
+struct Bands {
+    double start = 0;
+    std::vector<double> ends;
+    std::vector<uint32_t> colors;
+
+    // The band holding s, or -1 outside them all.
+    int Find(double s) const
+    {
+        if (!(s >= start) || ends.empty() || s > ends.back())
+            return -1;
+        return static_cast<int>(std::lower_bound(ends.begin(), ends.end(), s) - ends.begin());
+    }
+};
+
+// Paints the bitmap over pixels [x0, x1) x [y0, y1), each pixel centre in
+// the colour of its band; band(x, y) gives the band index or -1 (left
+// transparent).
+template <typename BandAt>
+void PaintBands(IPDFDrawDevice* device, CDrawCanvas* context, int x0, int y0, int x1, int y1, const Bands& bands,
+                BandAt bandAt)
+{
+    std::unique_ptr<CPDFDrawBitmap> bitmap = ClearBitmap(device, x1 - x0, y1 - y0);
+    if (bitmap == nullptr)
+        return;
+    CRasterBitmap& raster = bitmap->Raster();
+    raster.BeginDirectAccess();
+    for (int y = y0; y < y1; ++y) {
+        uint32_t* row = raster.Row32(y - y0);
+        for (int x = x0; x < x1; ++x) {
+            const int band = bandAt(x + 0.5, y + 0.5);
+            if (band >= 0)
+                row[x - x0] = bands.colors[band];
+        }
+    }
+    raster.EndDirectAccess();
+    device->DrawBitmapAlpha(context, x0, y0, 1.0, bitmap.get());
+}
+
+// The clip bounds of the device grown back by the pixel the device takes
+// off, as whole pixels; false when nothing is left.
+bool ClipPixels(const CDoubleRect& clip, int& x0, int& y0, int& x1, int& y1)
+{
+    return PixelArea(clip, clip, x0, y0, x1, y1);
+}
+
+} // namespace
+
+// The bands follow the colour: a band grows step by step (of kMaxBands steps
+// over the parameter range) while every component stays within the
+// tolerance of its starting colour, and is painted in the mean of its two
+// end colours. Bands are rasterised at pixel centres into one bitmap, which
+// paints what filling each band without anti-aliasing would, in one draw.
 int CDPKAxialShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& objectMatrix,
                            const DPKRect*, int, CDPKGState* state, void*, void*)
 {
@@ -245,7 +286,9 @@ int CDPKAxialShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const D
     CCanvasSave save(device, context, ClipToBBox(device, context, m));
     CDoubleRect clip, r;
     double corners[4][2];
-    if (!DeviceClip(device, context, clip) || !ClipInShadingSpace(clip, m, r, corners))
+    DPKMatrix inverse;
+    if (!DeviceClip(device, context, clip) || !ClipInShadingSpace(clip, m, r, corners) ||
+        !DPKInvertMatrix(m, inverse))
         return 1;
 
     const double dx = x1 - x0;
@@ -267,7 +310,7 @@ int CDPKAxialShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const D
         smin = 0;
     if (smax > 1 && !extendEnd)
         smax = 1;
-    if (!(smax > smin))
+    if (!(smax > smin) || !std::isfinite(smax - smin))
         return 1;
 
     const int components = std::min(m_colorSpace->GetComponentCount(), CDPKColorSpace::kMaxComponents);
@@ -276,64 +319,40 @@ int CDPKAxialShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const D
         std::fill_n(out, kOutputs, 0.0);
         EvalFunctionsA(t, out);
     };
-    // A band edge: the perpendicular to the axis through the point at s,
-    // long enough to cross the whole clip area (the clip trims it).
-    const double length = std::sqrt(dd);
-    const double nx = -dy / length;
-    const double ny = dx / length;
-    const double cx = (r.left + r.right) / 2;
-    const double cy = (r.top + r.bottom) / 2;
-    const double reach = std::hypot(r.Width(), r.Height());
-    const auto edge = [&](double s, double out[4]) {
-        const double px = x0 + s * dx;
-        const double py = y0 + s * dy;
-        const double half = reach + std::hypot(px - cx, py - cy);
-        double ex, ey;
-        DPKTransformPoint(px + half * nx, py + half * ny, ex, ey, m);
-        out[0] = ClampDevice(ex);
-        out[1] = ClampDevice(ey);
-        DPKTransformPoint(px - half * nx, py - half * ny, ex, ey, m);
-        out[2] = ClampDevice(ex);
-        out[3] = ClampDevice(ey);
-    };
-
+    Bands bands;
+    bands.start = smin;
     const double step = (smax - smin) / kMaxBands;
     double startColor[kOutputs];
     double color[kOutputs];
     colorAt(smin, startColor);
-    double previous[4];
-    edge(smin, previous);
-    int k = 1;
-    while (k <= kMaxBands) {
-        double s = k == kMaxBands ? smax : smin + k * step;
+    for (int k = 1; k <= kMaxBands; ++k) {
+        const double s = k == kMaxBands ? smax : smin + k * step;
         colorAt(s, color);
-        while (k < kMaxBands && Close(color, startColor, components, kAxialTolerance)) {
-            ++k;
-            s = k == kMaxBands ? smax : smin + k * step;
-            colorAt(s, color);
-        }
+        if (k < kMaxBands && Near(color, startColor, components, kAxialTolerance))
+            continue;
         double average[kOutputs];
         for (int i = 0; i < kOutputs; ++i)
             average[i] = (startColor[i] + color[i]) / 2;
-        double next[4];
-        edge(s, next);
-        std::unique_ptr<CDrawPath> path(device->CreatePath(nullptr));
-        if (path == nullptr)
-            return 1;
-        path->BeginFigure();
-        path->AddLine(previous[0], previous[1], previous[2], previous[3]);
-        path->AddLine(previous[2], previous[3], next[2], next[3]);
-        path->AddLine(next[2], next[3], next[0], next[1]);
-        path->AddLine(next[0], next[1], previous[0], previous[1]);
-        path->Close();
-        FillWithColor(device, context, path.get(), PackColor(average), kRuleEvenOdd);
+        bands.ends.push_back(s);
+        bands.colors.push_back(PackColor(average));
         std::copy_n(color, kOutputs, startColor);
-        std::copy_n(next, 4, previous);
-        ++k;
     }
+
+    int px0, py0, px1, py1;
+    if (!ClipPixels(clip, px0, py0, px1, py1))
+        return 1;
+    // s is affine in the device point.
+    const double sx = (inverse.a * dx + inverse.b * dy) / dd;
+    const double sy = (inverse.c * dx + inverse.d * dy) / dd;
+    const double s0 = ((inverse.e - x0) * dx + (inverse.f - y0) * dy) / dd;
+    PaintBands(device, context, px0, py0, px1, py1, bands,
+               [&](double x, double y) { return bands.Find(s0 + sx * x + sy * y); });
     return 1;
 }
 
+// Rings between circles that move and grow with s: a point takes the colour
+// of the band holding the largest s whose circle passes through it, which
+// is where the later ring covers the earlier ones.
 int CDPKRadialShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& objectMatrix,
                             const DPKRect*, int, CDPKGState* state, void*, void*)
 {
@@ -368,8 +387,11 @@ int CDPKRadialShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const 
         else if (r1 > r0 && (diagonal - r0) / (r1 - r0) >= 1)
             sEnd = kMaxExtension;
     }
-    if (!std::isfinite(sStart) || !std::isfinite(sEnd))
+    if (!std::isfinite(sStart) || !std::isfinite(sEnd) || !(sEnd > sStart))
         return 1;
+    for (double v : {cx0, cy0, cx1, cy1, dr0, dr1})
+        if (!std::isfinite(v))
+            return 1;
 
     const int components = std::min(m_colorSpace->GetComponentCount(), CDPKColorSpace::kMaxComponents);
     const double tLow = std::min(t0, t1);
@@ -379,37 +401,66 @@ int CDPKRadialShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const 
         std::fill_n(out, kOutputs, 0.0);
         EvalFunctionsB(t, out);
     };
-    const auto addCircle = [&](CDrawPath& path, double s) {
-        const double x = ClampDevice(cx0 + s * (cx1 - cx0));
-        const double y = ClampDevice(cy0 + s * (cy1 - cy0));
-        const double radius = std::clamp(dr0 + s * (dr1 - dr0), 0.0, CDPKPath::kMaxDeviceCoordinate);
-        path.AddEllipse(x - radius, y - radius, 2 * radius, 2 * radius);
-    };
-
+    Bands bands;
+    bands.start = sStart;
     double startColor[kOutputs];
     double color[kOutputs];
     colorAt(sStart, startColor);
-    double bandStart = sStart;
     for (int k = 1; k <= kMaxBands; ++k) {
         const double s = k == kMaxBands ? sEnd : sStart + k / double(kMaxBands) * (sEnd - sStart);
         colorAt(s, color);
-        if (k < kMaxBands && Close(color, startColor, components, kRadialTolerance))
+        if (k < kMaxBands && Near(color, startColor, components, kRadialTolerance))
             continue;
         double average[kOutputs];
         for (int i = 0; i < kOutputs; ++i)
             average[i] = (startColor[i] + color[i]) / 2;
-        std::unique_ptr<CDrawPath> path(device->CreatePath(nullptr));
-        if (path == nullptr)
-            return 1;
-        path->BeginFigure();
-        addCircle(*path, bandStart);
-        path->Reverse();
-        addCircle(*path, s);
-        path->Close();
-        FillWithColor(device, context, path.get(), PackColor(average), kRuleNonzero);
+        bands.ends.push_back(s);
+        bands.colors.push_back(PackColor(average));
         std::copy_n(color, kOutputs, startColor);
-        bandStart = s;
     }
+
+    // Only the box of the first and the last circle can be painted.
+    const auto circleBox = [&](double s) {
+        const double x = cx0 + s * (cx1 - cx0);
+        const double y = cy0 + s * (cy1 - cy0);
+        const double radius = std::max(0.0, dr0 + s * (dr1 - dr0));
+        return CDoubleRect(x - radius, y - radius, x + radius, y + radius);
+    };
+    CDoubleRect area;
+    CDoubleRect::Union(area, circleBox(sStart), circleBox(sEnd));
+    int px0, py0, px1, py1;
+    if (!PixelArea(area, clip, px0, py0, px1, py1))
+        return 1;
+
+    // A point p lies on the circle of s where
+    // a s^2 - 2 b s + c = 0, a = |dc|^2 - dr^2, b = (p - c0).dc + r0 dr,
+    // c = |p - c0|^2 - r0^2.
+    const double dcx = cx1 - cx0;
+    const double dcy = cy1 - cy0;
+    const double drr = dr1 - dr0;
+    const double a = dcx * dcx + dcy * dcy - drr * drr;
+    const auto onRing = [&](double s) { return s >= sStart && s <= sEnd && dr0 + s * drr >= 0; };
+    PaintBands(device, context, px0, py0, px1, py1, bands, [&](double x, double y) {
+        const double qx = x - cx0;
+        const double qy = y - cy0;
+        const double b = qx * dcx + qy * dcy + dr0 * drr;
+        const double c = qx * qx + qy * qy - dr0 * dr0;
+        if (std::fabs(a) < 1e-9) {
+            if (b == 0)
+                return -1;
+            const double s = c / (2 * b);
+            return onRing(s) ? bands.Find(s) : -1;
+        }
+        const double discriminant = b * b - a * c;
+        if (discriminant < 0)
+            return -1;
+        const double root = std::sqrt(discriminant);
+        const double high = std::max((b + root) / a, (b - root) / a);
+        const double low = std::min((b + root) / a, (b - root) / a);
+        if (onRing(high))
+            return bands.Find(high);
+        return onRing(low) ? bands.Find(low) : -1;
+    });
     return 1;
 }
 

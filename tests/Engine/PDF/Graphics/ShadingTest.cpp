@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,18 +29,6 @@ namespace N = DPKNames;
 using Entries = std::initializer_list<std::pair<const char*, CDPKValue>>;
 
 constexpr uint32_t kWhite = 0xFFFFFFFF;
-
-// Counts the fills, so that tests can see how many bands were painted.
-class CountingDevice final : public CPDFDrawDevice {
-public:
-    void FillPath(CDrawCanvas* canvas, CDrawBrush* brush, CDrawPath* path, int fillRule, int antiAlias, int a, int b,
-                  int c, int outline) override
-    {
-        ++fills;
-        CPDFDrawDevice::FillPath(canvas, brush, path, fillRule, antiAlias, a, b, c, outline);
-    }
-    int fills = 0;
-};
 
 // A white page of the size with the page-to-device matrix (y flipped).
 class Page {
@@ -69,7 +58,7 @@ public:
     }
 
     PixelTarget target;
-    CountingDevice device;
+    CPDFDrawDevice device;
     CDrawCanvas* canvas = nullptr;
     CDPKGState* state = nullptr;
     DPKMatrix toDevice;
@@ -246,22 +235,40 @@ TEST(ShadingTest, AxialFollowsItsFunction)
     }
 }
 
+// The colours along a row of a shading across the page.
+std::set<uint32_t> RowColors(const Page& page, int y)
+{
+    std::set<uint32_t> colors;
+    for (int x = 0; x < page.target.width; ++x)
+        colors.insert(page.target.At(x, y));
+    return colors;
+}
+
 TEST(ShadingTest, AxialBandsFollowTheColourChange)
 {
     // Equal colours: one band over the clipped axis range.
-    ShadingPtr flat = Make(Axial({{N::Function, Ramp({0, 1, 0}, {0, 1, 0})}}));
+    ShadingPtr flat = Make(Axial({{N::Function, Ramp({0, 1, 0}, {0, 1, 0})},
+                                  {N::Extend, PdfArrayOf({PdfBool(true), PdfBool(true)})}}));
     ASSERT_NE(flat, nullptr);
     Page flatPage(100, 20);
     flatPage.Draw(flat.get());
-    EXPECT_EQ(flatPage.device.fills, 1);
-    EXPECT_EQ(flatPage.At(50, 10), Rgb(0, 1, 0));
+    EXPECT_EQ(RowColors(flatPage, 10), std::set<uint32_t>{Rgb(0, 1, 0)});
 
-    // A full ramp changes by 1/60 per pixel: never more than 256 bands.
-    ShadingPtr ramp = Make(Axial({}));
-    Page rampPage(100, 20);
+    // A full ramp over 600 pixels changes faster than the tolerance at every
+    // step: as many bands as steps, and never more.
+    ShadingPtr ramp = Make(Axial({{N::Coords, PdfNumbers({0, 0, 600, 0})}}));
+    Page rampPage(600, 4);
     rampPage.Draw(ramp.get());
-    EXPECT_GT(rampPage.device.fills, 100);
-    EXPECT_LE(rampPage.device.fills, CDPKShading::kMaxBands);
+    const size_t bands = RowColors(rampPage, 2).size();
+    EXPECT_GT(bands, 200u);
+    EXPECT_LE(bands, size_t(CDPKShading::kMaxBands));
+
+    // A slow ramp (a tenth of the range) merges steps into fewer bands.
+    ShadingPtr slow = Make(Axial({{N::Coords, PdfNumbers({0, 0, 600, 0})},
+                                  {N::Function, Ramp({0.5, 0.5, 0.5}, {0.6, 0.5, 0.5})}}));
+    Page slowPage(600, 4);
+    slowPage.Draw(slow.get());
+    EXPECT_LE(RowColors(slowPage, 2).size(), 27u);
 }
 
 TEST(ShadingTest, BBoxClipsTheShading)
