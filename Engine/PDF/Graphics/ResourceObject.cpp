@@ -5,6 +5,7 @@
 
 #include "Engine/PDF/Graphics/ClipMask.h"
 #include "Engine/PDF/Graphics/Path.h"
+#include "Engine/PDF/Graphics/Shading.h"
 
 CDPKResourceObject* CDPKResourceObject::Create(int kind)
 {
@@ -13,6 +14,8 @@ CDPKResourceObject* CDPKResourceObject::Create(int kind)
         return new (std::nothrow) CDPKPath;
     case kDPKResourceClipMask:
         return new (std::nothrow) CDPKClipMask;
+    case kDPKResourceShading:
+        return new (std::nothrow) CDPKShading;
     default:
         return nullptr;
     }

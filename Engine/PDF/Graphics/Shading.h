@@ -28,6 +28,8 @@ public:
     static constexpr int kMaxFunctions = 8;
     static constexpr int kMaxBands = 256;
 
+    // A shading of no type, which draws nothing.
+    CDPKShading() = default;
     ~CDPKShading() override;
 
     // A new shading (count 0) from a shading dictionary or stream; data is
@@ -60,8 +62,6 @@ public:
     DPKMatrix patternMatrix;
 
 protected:
-    CDPKShading() = default;
-
     // "Function" as one function or an array of them; false when one cannot
     // be made or there are more than kMaxFunctions.
     bool LoadFunctions(const CDPKValue& value);

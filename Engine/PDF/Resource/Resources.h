@@ -10,6 +10,7 @@
 #include "Engine/PDF/Object/PdfValue.h"
 
 class CDPKColorSpace;
+class CDPKResourceObject;
 class CDPKResourceCache;
 
 // Category numbers of the lookups; the key of each in a Resources dictionary.
@@ -55,6 +56,14 @@ public:
     // A colour space from a name (as GetColorSpace), an array (made afresh)
     // or a reference (shared per document); null for anything else.
     CDPKColorSpace* GetColorSpaceFromValue(const CDPKValue& value);
+
+    // New drawables with count 0, for the drawable cache. GetShading: the
+    // Shading resource under name (a dictionary, or a stream whose decoded
+    // data a mesh reads). GetPattern: a shading pattern's shading, its
+    // resources set to this object and the pattern's Matrix as its pattern
+    // matrix. Null when there is no such resource or it cannot be made.
+    CDPKResourceObject* GetShading(const char* name);
+    CDPKResourceObject* GetPattern(const char* name);
 
     void* GetDocument() const { return m_document; }
     CDPKResources* GetParent() const { return m_parent; }
