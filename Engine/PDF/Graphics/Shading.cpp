@@ -257,16 +257,15 @@ bool CDPKFunctionShading::Load(const CDPKDict* dict)
     return LoadFunctions(value);
 }
 
-bool CDPKAxialShading::Load(const CDPKDict* dict)
+bool CDPKShading::LoadAxis(const CDPKDict* dict, int coordCount, double* coords, double& t0, double& t1,
+                           bool& extendStart, bool& extendEnd)
 {
     CDPKValue holder;
-    const CDPKArray* coords = ArrayOfSize(dict, DPKNames::Coords, 4, holder);
-    if (coords == nullptr)
+    const CDPKArray* array = ArrayOfSize(dict, DPKNames::Coords, coordCount, holder);
+    if (array == nullptr)
         return false;
-    x0 = NumberAt(coords, 0);
-    y0 = NumberAt(coords, 1);
-    x1 = NumberAt(coords, 2);
-    y1 = NumberAt(coords, 3);
+    for (int i = 0; i < coordCount; ++i)
+        coords[i] = NumberAt(array, i);
     ReadParameterDomain(dict, t0, t1);
     ReadExtend(dict, extendStart, extendEnd);
     CDPKValue function;
@@ -274,23 +273,30 @@ bool CDPKAxialShading::Load(const CDPKDict* dict)
     return LoadFunctions(function);
 }
 
+bool CDPKAxialShading::Load(const CDPKDict* dict)
+{
+    double c[4];
+    if (!LoadAxis(dict, 4, c, t0, t1, extendStart, extendEnd))
+        return false;
+    x0 = c[0];
+    y0 = c[1];
+    x1 = c[2];
+    y1 = c[3];
+    return true;
+}
+
 bool CDPKRadialShading::Load(const CDPKDict* dict)
 {
-    CDPKValue holder;
-    const CDPKArray* coords = ArrayOfSize(dict, DPKNames::Coords, 6, holder);
-    if (coords == nullptr)
+    double c[6];
+    if (!LoadAxis(dict, 6, c, t0, t1, extendStart, extendEnd))
         return false;
-    x0 = NumberAt(coords, 0);
-    y0 = NumberAt(coords, 1);
-    r0 = NumberAt(coords, 2);
-    x1 = NumberAt(coords, 3);
-    y1 = NumberAt(coords, 4);
-    r1 = NumberAt(coords, 5);
-    ReadParameterDomain(dict, t0, t1);
-    ReadExtend(dict, extendStart, extendEnd);
-    CDPKValue function;
-    dict->Get(function, DPKNames::Function);
-    return LoadFunctions(function);
+    x0 = c[0];
+    y0 = c[1];
+    r0 = c[2];
+    x1 = c[3];
+    y1 = c[4];
+    r1 = c[5];
+    return true;
 }
 
 bool CDPKMeshShading::Load(const CDPKDict* dict, CDPKByteStream* data)

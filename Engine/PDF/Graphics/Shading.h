@@ -8,14 +8,28 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "Engine/PDF/Graphics/ResourceObject.h"
 #include "Engine/PDF/Object/PdfValue.h"
 
 class CDPKByteStream;
+class CDPKDict;
 class CDPKColorSpace;
 class CDPKFunction;
+
+// The bands of an axial or radial shading: band k covers the parameters
+// above the end of band k - 1 (from start for the first) up to ends[k], in
+// colors[k] (the device's 32-bit pixels).
+struct DPKShadingBands {
+    double start = 0;
+    std::vector<double> ends;
+    std::vector<uint32_t> colors;
+
+    // The band holding s, or -1 outside them all.
+    int Find(double s) const;
+};
 
 // The common base of tiling patterns and shadings.
 class CDPKPattern : public CDPKResourceObject {
@@ -65,11 +79,21 @@ protected:
     // "Function" as one function or an array of them; false when one cannot
     // be made or there are more than kMaxFunctions.
     bool LoadFunctions(const CDPKValue& value);
+    // Coords (exactly coordCount numbers), Domain, Extend and Function of an
+    // axial or radial shading; false when Coords or a function is wrong.
+    bool LoadAxis(const CDPKDict* dict, int coordCount, double* coords, double& t0, double& t1, bool& extendStart,
+                  bool& extendEnd);
     // Every function at the inputs into out (kMaxFunctions + 8 doubles),
     // function j from out[j].
     void Evaluate(const double* in, double* out) const;
     // Colour components to the device's 32-bit pixel, alpha 255.
     uint32_t PackColor(const double* components) const;
+    // The bands over [start, end]: kMaxBands steps, a band growing while
+    // every component stays within tolerance of its first colour and painted
+    // in the mean of its two end colours. colorAt(s, out) writes the function
+    // outputs at s into out (zeroed, kMaxFunctions + 8 doubles).
+    DPKShadingBands MakeBands(double start, double end, double tolerance,
+                              const std::function<void(double, double*)>& colorAt) const;
     // Clips the device to BBox under m when the shading has one; true when
     // the canvas state was saved.
     bool ClipToBBox(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& m) const;

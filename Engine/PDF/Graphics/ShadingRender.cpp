@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -221,28 +222,11 @@ int CDPKFunctionShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, cons
 
 namespace {
 
-// The bands of an axial or radial shading: band k covers the parameters
-// from the end of band k - 1 (from start for the first) up to ends[k], in
-// colors[k].
-struct Bands {
-    double start = 0;
-    std::vector<double> ends;
-    std::vector<uint32_t> colors;
-
-    // The band holding s, or -1 outside them all.
-    int Find(double s) const
-    {
-        if (!(s >= start) || ends.empty() || s > ends.back())
-            return -1;
-        return static_cast<int>(std::lower_bound(ends.begin(), ends.end(), s) - ends.begin());
-    }
-};
-
 // Paints the bitmap over pixels [x0, x1) x [y0, y1), each pixel centre in
 // the colour of its band; band(x, y) gives the band index or -1 (left
 // transparent).
 template <typename BandAt>
-void PaintBands(IPDFDrawDevice* device, CDrawCanvas* context, int x0, int y0, int x1, int y1, const Bands& bands,
+void PaintBands(IPDFDrawDevice* device, CDrawCanvas* context, int x0, int y0, int x1, int y1, const DPKShadingBands& bands,
                 BandAt bandAt)
 {
     std::unique_ptr<CPDFDrawBitmap> bitmap = ClearBitmap(device, x1 - x0, y1 - y0);
@@ -270,6 +254,41 @@ bool ClipPixels(const CDoubleRect& clip, int& x0, int& y0, int& x1, int& y1)
 }
 
 } // namespace
+
+int DPKShadingBands::Find(double s) const
+{
+    if (!(s >= start) || ends.empty() || s > ends.back())
+        return -1;
+    return static_cast<int>(std::lower_bound(ends.begin(), ends.end(), s) - ends.begin());
+}
+
+DPKShadingBands CDPKShading::MakeBands(double start, double end, double tolerance,
+                                       const std::function<void(double, double*)>& colorAt) const
+{
+    const int components = std::min(m_colorSpace->GetComponentCount(), CDPKColorSpace::kMaxComponents);
+    const auto evaluate = [&](double s, double* out) {
+        std::fill_n(out, kOutputs, 0.0);
+        colorAt(s, out);
+    };
+    DPKShadingBands bands;
+    bands.start = start;
+    double startColor[kOutputs];
+    double color[kOutputs];
+    evaluate(start, startColor);
+    for (int k = 1; k <= kMaxBands; ++k) {
+        const double s = k == kMaxBands ? end : start + k / double(kMaxBands) * (end - start);
+        evaluate(s, color);
+        if (k < kMaxBands && Near(color, startColor, components, tolerance))
+            continue;
+        double average[kOutputs];
+        for (int i = 0; i < kOutputs; ++i)
+            average[i] = (startColor[i] + color[i]) / 2;
+        bands.ends.push_back(s);
+        bands.colors.push_back(PackColor(average));
+        std::copy_n(color, kOutputs, startColor);
+    }
+    return bands;
+}
 
 // The bands follow the colour: a band grows step by step (of kMaxBands steps
 // over the parameter range) while every component stays within the
@@ -313,31 +332,10 @@ int CDPKAxialShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const D
     if (!(smax > smin) || !std::isfinite(smax - smin))
         return 1;
 
-    const int components = std::min(m_colorSpace->GetComponentCount(), CDPKColorSpace::kMaxComponents);
-    const auto colorAt = [&](double s, double* out) {
+    const DPKShadingBands bands = MakeBands(smin, smax, kAxialTolerance, [&](double s, double* out) {
         const double t = s < 0 ? t0 : s > 1 ? t1 : t0 + (t1 - t0) * s;
-        std::fill_n(out, kOutputs, 0.0);
         EvalFunctionsA(t, out);
-    };
-    Bands bands;
-    bands.start = smin;
-    const double step = (smax - smin) / kMaxBands;
-    double startColor[kOutputs];
-    double color[kOutputs];
-    colorAt(smin, startColor);
-    for (int k = 1; k <= kMaxBands; ++k) {
-        const double s = k == kMaxBands ? smax : smin + k * step;
-        colorAt(s, color);
-        if (k < kMaxBands && Near(color, startColor, components, kAxialTolerance))
-            continue;
-        double average[kOutputs];
-        for (int i = 0; i < kOutputs; ++i)
-            average[i] = (startColor[i] + color[i]) / 2;
-        bands.ends.push_back(s);
-        bands.colors.push_back(PackColor(average));
-        std::copy_n(color, kOutputs, startColor);
-    }
-
+    });
     int px0, py0, px1, py1;
     if (!ClipPixels(clip, px0, py0, px1, py1))
         return 1;
@@ -393,32 +391,11 @@ int CDPKRadialShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const 
         if (!std::isfinite(v))
             return 1;
 
-    const int components = std::min(m_colorSpace->GetComponentCount(), CDPKColorSpace::kMaxComponents);
     const double tLow = std::min(t0, t1);
     const double tHigh = std::max(t0, t1);
-    const auto colorAt = [&](double s, double* out) {
-        const double t = std::clamp(t0 + (t1 - t0) * s, tLow, tHigh);
-        std::fill_n(out, kOutputs, 0.0);
-        EvalFunctionsB(t, out);
-    };
-    Bands bands;
-    bands.start = sStart;
-    double startColor[kOutputs];
-    double color[kOutputs];
-    colorAt(sStart, startColor);
-    for (int k = 1; k <= kMaxBands; ++k) {
-        const double s = k == kMaxBands ? sEnd : sStart + k / double(kMaxBands) * (sEnd - sStart);
-        colorAt(s, color);
-        if (k < kMaxBands && Near(color, startColor, components, kRadialTolerance))
-            continue;
-        double average[kOutputs];
-        for (int i = 0; i < kOutputs; ++i)
-            average[i] = (startColor[i] + color[i]) / 2;
-        bands.ends.push_back(s);
-        bands.colors.push_back(PackColor(average));
-        std::copy_n(color, kOutputs, startColor);
-    }
-
+    const DPKShadingBands bands = MakeBands(sStart, sEnd, kRadialTolerance, [&](double s, double* out) {
+        EvalFunctionsB(std::clamp(t0 + (t1 - t0) * s, tLow, tHigh), out);
+    });
     // Only the box of the first and the last circle can be painted.
     const auto circleBox = [&](double s) {
         const double x = cx0 + s * (cx1 - cx0);
