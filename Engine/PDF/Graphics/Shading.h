@@ -69,7 +69,7 @@ public:
     bool HasBackground() const { return m_hasBackground; }
     const double* GetBackground() const { return m_background; }
     bool HasBBox() const { return m_hasBBox; }
-    const double* GetBBox() const { return m_bbox; }
+    const double* GetBoundingBox() const { return m_bbox; }
     int GetFunctionCount() const { return m_functionCount; }
 
     // Written by the resources when the shading paints a pattern.

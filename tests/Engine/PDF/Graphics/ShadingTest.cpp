@@ -185,8 +185,8 @@ TEST(ShadingTest, CommonEntriesAndDefaults)
     ASSERT_TRUE(axial->HasBackground());
     EXPECT_EQ(axial->GetBackground()[1], 0.25);
     ASSERT_TRUE(axial->HasBBox());
-    EXPECT_EQ(axial->GetBBox()[1], 0);
-    EXPECT_EQ(axial->GetBBox()[2], 3.5);
+    EXPECT_EQ(axial->GetBoundingBox()[1], 0);
+    EXPECT_EQ(axial->GetBoundingBox()[2], 3.5);
 
     ShadingPtr tooLong = Make(Axial({{N::Background, PdfNumbers({0, 0, 0, 0})}}));
     ASSERT_NE(tooLong, nullptr);
