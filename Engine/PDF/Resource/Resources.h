@@ -10,6 +10,7 @@
 #include "Engine/PDF/Object/PdfValue.h"
 
 class CDPKColorSpace;
+class CDPKFont;
 class CDPKResourceObject;
 class CDPKResourceCache;
 
@@ -56,6 +57,12 @@ public:
     // A colour space from a name (as GetColorSpace), an array (made afresh)
     // or a reference (shared per document); null for anything else.
     CDPKColorSpace* GetColorSpaceFromValue(const CDPKValue& value);
+
+    // A Font resource by name through the document's cache: the first
+    // reference along the chain, else a direct font dictionary; null when
+    // neither is there. loadMode is handed to the font loader (1: metrics
+    // only).
+    CDPKFont* GetFont(const char* name, int loadMode);
 
     // New drawables with count 0, for the drawable cache. GetShading: the
     // Shading resource under name (a dictionary, or a stream whose decoded
