@@ -304,6 +304,7 @@ TEST(ResourcesShadingTest, ShadingsAndShadingPatterns)
     EXPECT_EQ(m.f, 5.5);
     EXPECT_EQ(held(here.GetPattern("P3")), nullptr);
     EXPECT_EQ(held(here.GetPattern("NoShading")), nullptr);
+}
 
 TEST_F(ResourceChain, FontsComeByReferenceFirstAndAreSharedPerDocument)
 {
