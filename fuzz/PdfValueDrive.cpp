@@ -232,7 +232,10 @@ const std::vector<std::string>& Names()
         "I", "Separation", "DeviceN", "Pattern", "WhitePoint", "BlackPoint", "Gamma", "Matrix", "Alternate", "None",
         "All",
         // Other names: colorants and keys of no meaning here.
-        "Spot", "Cyan", "Orange", "Type", "Length"};
+        "Spot", "Cyan", "Orange", "Type", "Length",
+        // Shadings (appended, so that the indices of older seeds stay).
+        "ShadingType", "ColorSpace", "Background", "BBox", "Coords", "Extend", "Function", "BitsPerCoordinate",
+        "BitsPerComponent", "BitsPerFlag"};
     return names;
 }
 

@@ -1,5 +1,5 @@
 // PDF values from fuzz input, for the targets of the graphics resources
-// (functions, colour spaces): a small binary grammar of nulls, numbers,
+// (functions, colour spaces, shadings): a small binary grammar of nulls, numbers,
 // names, strings, arrays, dictionaries, streams and references, decoded into
 // the object model with a document double as owner. Streams carry their data
 // and reach the loaders through the tests' stream access.

@@ -41,6 +41,7 @@
 #include "fuzz/StreamDrive.h"
 #include "support/BilevelImage.h"
 #include "support/BindToySchema.h"
+#include "support/ByteBuilder.h"
 #include "support/CodecIo.h"
 #include "support/EpubBookBuilder.h"
 #include "support/HexBytes.h"
@@ -1376,6 +1377,84 @@ void PdfFunctionSeeds(SeedFolder& seeds)
         seeds.Add(seed.label, PdfValueDrive::WriteDocument(seed.objects, seed.value));
 }
 
+// PDF shadings: each drawn type, meshes in RGB, gray and through a
+// function, a truncated mesh and a self-referencing function array; the
+// byte after each document picks the matrix.
+void PdfShadingSeeds(SeedFolder& seeds)
+{
+    namespace N = DPKNames;
+    PdfStreamAccessScope access;
+    const CDPKValue rgb = PdfName(N::DeviceRGB);
+    const CDPKValue axial = PdfDictOf({{N::ShadingType, PdfInteger(2)},
+                                       {N::ColorSpace, rgb},
+                                       {N::Coords, PdfNumbers({8, 8, 56, 40})},
+                                       {N::Extend, PdfArrayOf({PdfBool(true), PdfBool(false)})},
+                                       {N::Function, ExponentialSeed({1, 0.5, 0})}});
+    const CDPKValue radial = PdfDictOf({{N::ShadingType, PdfInteger(3)},
+                                        {N::ColorSpace, rgb},
+                                        {N::Coords, PdfNumbers({20, 30, 2, 40, 30, 12})},
+                                        {N::Extend, PdfArrayOf({PdfBool(true), PdfBool(true)})},
+                                        {N::BBox, PdfNumbers({0, 0, 50, 60})},
+                                        {N::Function, PdfArrayOf({ExponentialSeed({1}), ExponentialSeed({0.5}),
+                                                                  ExponentialSeed({0.2})})}});
+    const CDPKValue function = PdfDictOf({{N::ShadingType, PdfInteger(1)},
+                                          {N::ColorSpace, rgb},
+                                          {N::Domain, PdfNumbers({0, 1, 0, 1})},
+                                          {N::Matrix, PdfNumbers({64, 0, 0, 64, 0, 0})},
+                                          {N::Function, PostScriptSeed("{ 2 copy mul }", 2, 3)}});
+    const auto mesh = [&](const CDPKValue& space, int components, bool withFunction, size_t cut) {
+        BitBuilder bits;
+        const int vertices[][3] = {{0, 4, 4}, {0, 60, 4}, {0, 4, 60}, {1, 60, 60}, {2, 30, 30}};
+        for (const auto& v : vertices) {
+            bits.Put(v[0], 8).Put(v[1] * 1024, 16).Put(v[2] * 1024, 16);
+            for (int c = 0; c < (withFunction ? 1 : components); ++c)
+                bits.Put(uint32_t(v[1] * 4 + c * 60) & 0xFF, 8);
+        }
+        std::vector<uint8_t> bytes = bits.Bytes();
+        bytes.resize(bytes.size() - cut);
+        std::vector<double> decode = {0, 64, 0, 64};
+        for (int c = 0; c < (withFunction ? 1 : components); ++c) {
+            decode.push_back(0);
+            decode.push_back(1);
+        }
+        CDPKValue dict = PdfDictOf({{N::ShadingType, PdfInteger(4)},
+                                    {N::ColorSpace, space},
+                                    {N::BitsPerCoordinate, PdfInteger(16)},
+                                    {N::BitsPerComponent, PdfInteger(8)},
+                                    {N::BitsPerFlag, PdfInteger(8)},
+                                    {N::Decode, PdfNumbers(decode)}});
+        if (withFunction)
+            dict.GetDict()->Set(N::Function, ExponentialSeed({1, 0, 1}));
+        return PdfStreamOf(dict, bytes);
+    };
+    const CDPKValue selfFunctions = PdfDictOf({{N::ShadingType, PdfInteger(2)},
+                                               {N::ColorSpace, rgb},
+                                               {N::Coords, PdfNumbers({0, 0, 64, 64})},
+                                               {N::Function, PdfRef(1, 0)}});
+    const struct {
+        const char* label;
+        std::vector<CDPKValue> objects;
+        CDPKValue value;
+        uint8_t matrix;
+    } list[] = {
+        {"axial", {}, axial, 0},
+        {"axial-rotated", {}, axial, 3},
+        {"radial", {}, radial, 0},
+        {"radial-huge", {}, radial, 5},
+        {"function", {}, function, 1},
+        {"mesh-rgb", {}, mesh(rgb, 3, false, 0), 0},
+        {"mesh-gray", {}, mesh(PdfName(N::DeviceGray), 1, false, 0), 2},
+        {"mesh-function", {}, mesh(rgb, 3, true, 0), 0},
+        {"mesh-cut", {}, mesh(PdfName(N::DeviceCMYK), 4, false, 3), 1},
+        {"self-function", {PdfArrayOf({PdfRef(1, 0)})}, selfFunctions, 0},
+    };
+    for (const auto& seed : list) {
+        std::vector<uint8_t> bytes = PdfValueDrive::WriteDocument(seed.objects, seed.value);
+        bytes.push_back(seed.matrix);
+        seeds.Add(seed.label, bytes);
+    }
+}
+
 // PDF colour spaces: every family, with string and stream lookups, tint
 // transforms of two function types and a space that leads back to itself.
 void PdfColorSpaceSeeds(SeedFolder& seeds)
@@ -2044,6 +2123,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"pdf_lexer", PdfLexerSeeds},
         {"pdf_object", PdfObjectSeeds},
         {"pdf_path", PdfPathSeeds},
+        {"pdf_shading", PdfShadingSeeds},
         {"runlength", RunLengthSeeds},
         {"subset", SubsetSeeds},
         {"sxc_decode", SxcDecodeSeeds},

@@ -46,3 +46,26 @@ private:
     Order m_order;
     std::vector<uint8_t> m_bytes;
 };
+
+// Packs values of any width from 1 to 32 bits, most significant bit first,
+// as PDF mesh and sampled data lay them out; the last byte is padded with
+// zero bits.
+class BitBuilder {
+public:
+    BitBuilder& Put(uint32_t value, int bits)
+    {
+        for (int i = bits - 1; i >= 0; --i) {
+            if (m_used == 0)
+                m_bytes.push_back(0);
+            if ((value >> i) & 1)
+                m_bytes.back() |= static_cast<uint8_t>(0x80 >> m_used);
+            m_used = (m_used + 1) % 8;
+        }
+        return *this;
+    }
+    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+
+private:
+    std::vector<uint8_t> m_bytes;
+    int m_used = 0;
+};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/WideString.h"
@@ -9,6 +10,7 @@
 #include "Engine/PDF/Core/TextString.h"
 #include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Object/PdfString.h"
@@ -301,6 +303,15 @@ int CDPKDoc::OpenParsed(CDPKParser* parser, DPKParsedFile file)
     m_openFailure = DPKOpenFailure::kNone;
     if (!m_optionalContent.ReadOptionalContent(m_catalog->Root()))
         m_optionalContent.FreeOptionalContentGroups();
+    m_formFields.reset();
+    if (CDPKDict* root = m_catalog->Root().GetDict(); root != nullptr) {
+        CDPKValue acroForm;
+        root->Get(acroForm, DPKNames::AcroForm);
+        if (acroForm.IsDict()) {
+            m_formFields = std::make_unique<CDPKPtrArray>();
+            ReadFormFields(*m_formFields, acroForm);
+        }
+    }
     m_opened = true;
     m_nextObjectNumber = m_file.objectCount;
     return 1;
@@ -563,4 +574,44 @@ int CDPKDoc::FreeGlyphList(DPKGlyphRecord* record)
         record->glyphs = nullptr;
     }
     return 1;
+}
+
+bool CDPKDoc::ReadFormFields(CDPKPtrArray& fields, const CDPKValue& acroForm)
+{
+    CDPKDict* form = acroForm.GetDict();
+    if (form == nullptr)
+        return !acroForm.IsNull() && !acroForm.IsNone();
+    CDPKValue list;
+    form->Get(list, DPKNames::Fields);
+    const CDPKArray* array = list.GetArray();
+    for (int i = 0; array != nullptr && i < array->GetCount(); ++i) {
+        CDPKValue field;
+        array->GetAt(field, i);
+        if (!field.IsDict())
+            continue;
+        auto code = std::make_unique<int32_t>(kDPKFieldOther);
+        ClassifyFormField(*code, field.GetDict());
+        fields.Add(code.release());
+    }
+    return true;
+}
+
+bool CDPKDoc::ClassifyFormField(int32_t& code, CDPKDict* field)
+{
+    if (field == nullptr)
+        return false;
+    CDPKValue type;
+    field->Get(type, DPKNames::FT);
+    if (!type.IsName())
+        return true;
+    const char* name = type.GetName();
+    if (name == DPKNames::Btn)
+        code = kDPKFieldButton;
+    else if (name == DPKNames::Tx)
+        code = kDPKFieldText;
+    else if (name == DPKNames::Ch)
+        code = kDPKFieldChoice;
+    else if (name == DPKNames::Sig)
+        code = kDPKFieldSignature;
+    return true;
 }

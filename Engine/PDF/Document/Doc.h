@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Engine/PDF/Document/CatalogState.h"
+#include "Engine/PDF/Document/PtrArray.h"
 #include "Engine/PDF/Document/IDPKDoc.h"
 #include "Engine/PDF/Document/OptionalContent.h"
 #include "Engine/PDF/Parser/Parser.h"
@@ -119,6 +120,16 @@ public:
     void ForgetPage(CDPKPage* page);
     const std::list<DPKPageUseEntry>& PageUseList() const { return m_pageUse; }
 
+    // The field types of the AcroForm dictionary's Fields array into fields
+    // (only the top-level fields; elements that are no dictionary add
+    // nothing). False when acroForm is the null value.
+    static bool ReadFormFields(CDPKPtrArray& fields, const CDPKValue& acroForm);
+    // The field's own FT entry as a field-type code (not inherited).
+    static bool ClassifyFormField(int32_t& code, CDPKDict* field);
+    // The form-field types, read at open when the catalog's AcroForm is a
+    // dictionary; null otherwise.
+    const CDPKPtrArray* FormFieldTypes() const { return m_formFields.get(); }
+
     DPKCatalogState* Catalog() { return m_catalog.get(); }
     const CDPKOptionalContent& OptionalContent() const { return m_optionalContent; }
     CFontCache* FontCache() { return m_fontCache.get(); }
@@ -146,6 +157,7 @@ private:
     CDPKParser* m_parser = nullptr;     // m_ownedParser, or a caller's
     std::unique_ptr<CDPKParser> m_ownedParser;
     std::unique_ptr<DPKCatalogState> m_catalog;
+    std::unique_ptr<CDPKPtrArray> m_formFields;
     std::unique_ptr<CDPKResourceCache> m_resourceCache;
     bool m_opened = false;
     IDPKCBFileOP* m_fileOp = nullptr;

@@ -7,6 +7,7 @@
 #include "Engine/PDF/Graphics/ClipMask.h"
 #include "Engine/PDF/Graphics/Path.h"
 #include "Engine/PDF/Image/Image.h"
+#include "Engine/PDF/Graphics/Shading.h"
 
 CDPKResourceObject* CDPKResourceObject::Create(int kind)
 {
@@ -19,6 +20,8 @@ CDPKResourceObject* CDPKResourceObject::Create(int kind)
         return new (std::nothrow) CDPKImage;
     case kDPKResourceClipMask:
         return new (std::nothrow) CDPKClipMask;
+    case kDPKResourceShading:
+        return new (std::nothrow) CDPKShading;
     default:
         return nullptr;
     }

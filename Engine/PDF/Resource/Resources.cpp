@@ -3,9 +3,13 @@
 #include <new>
 
 #include "Engine/PDF/Graphics/ColorSpace.h"
+#include "Engine/PDF/Graphics/Shading.h"
+#include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfStream.h"
+#include "Engine/PDF/Parser/ByteStream.h"
 #include "Engine/PDF/Resource/ResourceCache.h"
 
 namespace {
@@ -192,4 +196,54 @@ CDPKImage* CDPKResources::InternInlineImage(CDPKImage* image)
         return *at;
     image->AddRef();
     return nullptr;
+}
+
+CDPKResourceObject* CDPKResources::GetShading(const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    CDPKValue value;
+    Lookup(value, kDPKResShading, name);
+    if (value.IsStream()) {
+        CDPKByteStream* data = DPKOpenStreamData(value);
+        CDPKShading* shading = CDPKShading::Create(value, data);
+        if (data != nullptr)
+            data->Release();
+        return shading;
+    }
+    return value.IsDict() ? CDPKShading::Create(value, nullptr) : nullptr;
+}
+
+CDPKResourceObject* CDPKResources::GetPattern(const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    CDPKValue value;
+    Lookup(value, kDPKResPattern, name);
+    CDPKDict* dict = value.GetDict();
+    // Tiling patterns (streams) are not drawables of this engine yet.
+    if (dict == nullptr || !value.IsDict())
+        return nullptr;
+    CDPKValue type;
+    dict->Get(type, DPKNames::PatternType);
+    if (!type.IsNumber() || type.GetNumber() != 2)
+        return nullptr;
+    CDPKValue shadingValue;
+    dict->Get(shadingValue, DPKNames::Shading);
+    CDPKShading* shading = CDPKShading::Create(shadingValue, nullptr);
+    if (shading == nullptr)
+        return nullptr;
+    shading->SetResources(this);
+    CDPKValue matrix;
+    dict->Get(matrix, DPKNames::Matrix);
+    if (const CDPKArray* array = matrix.GetArray(); array != nullptr && array->GetCount() == 6) {
+        double m[6];
+        for (int i = 0; i < 6; ++i) {
+            CDPKValue element;
+            array->GetAt(element, i);
+            m[i] = element.IsNumber() ? element.GetNumber() : 0.0;
+        }
+        shading->patternMatrix = DPKMatrix{m[0], m[1], m[2], m[3], m[4], m[5]};
+    }
+    return shading;
 }

@@ -16,6 +16,7 @@
 
 class CDPKColorSpace;
 class CDPKFont;
+class CDPKResourceObject;
 class CDPKResourceCache;
 class CDPKResourceObject;
 
@@ -79,6 +80,14 @@ public:
     // neither is there. loadMode is handed to the font loader (1: metrics
     // only).
     CDPKFont* GetFont(const char* name, int loadMode);
+
+    // New drawables with count 0, for the drawable cache. GetShading: the
+    // Shading resource under name (a dictionary, or a stream whose decoded
+    // data a mesh reads). GetPattern: a shading pattern's shading, its
+    // resources set to this object and the pattern's Matrix as its pattern
+    // matrix. Null when there is no such resource or it cannot be made.
+    CDPKResourceObject* GetShading(const char* name);
+    CDPKResourceObject* GetPattern(const char* name);
 
     void* GetDocument() const { return m_document; }
     CDPKResources* GetParent() const { return m_parent; }

@@ -305,6 +305,46 @@ TEST_F(DocTest, OptionalContentIsReadAtOpen)
     EXPECT_TRUE(other.IsOpened());
 }
 
+// The top-level fields' own FT entries become codes in Fields order; kids
+// are not visited and the parent's FT is not inherited.
+TEST_F(DocTest, FormFieldTypesAreReadAtOpen)
+{
+    doc.IndirectDict(60, 0, {{"FT", doc.NameValue("Sig")}});
+    const CDPKValue kid = doc.Dict({{"FT", doc.NameValue("Tx")}});
+    const CDPKValue fields = doc.Array({
+        doc.Dict({{"FT", doc.NameValue("Tx")}}),
+        doc.Dict({{"FT", doc.NameValue("Btn")}, {"Ff", PdfInteger(65536)}}),
+        PdfRef(60, 0),
+        doc.Dict({{"FT", doc.NameValue("Ch")}}),
+        doc.Dict({{"Kids", doc.Array({kid})}}),
+        doc.Dict({{"FT", PdfStringOf("Tx")}}),
+        doc.Dict({{"FT", doc.NameValue("Bogus")}}),
+        PdfInteger(7),
+        PdfRef(61, 0),
+    });
+    CDPKDoc document;
+    OpenPages(document, 1, {{"AcroForm", doc.Dict({{"Fields", fields}})}});
+    const CDPKPtrArray* types = document.FormFieldTypes();
+    ASSERT_NE(types, nullptr);
+    const int32_t expected[] = {2, 1, 4, 3, 5, 5, 5};
+    ASSERT_EQ(types->Count(), 7);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(*types->At(i), expected[i]) << i;
+
+    CDPKDoc noFields;
+    OpenPages(noFields, 1, {{"AcroForm", doc.Dict({})}});
+    ASSERT_NE(noFields.FormFieldTypes(), nullptr);
+    EXPECT_EQ(noFields.FormFieldTypes()->Count(), 0);
+
+    CDPKDoc noForm;
+    OpenPages(noForm, 1);
+    EXPECT_EQ(noForm.FormFieldTypes(), nullptr);
+
+    CDPKPtrArray direct;
+    EXPECT_FALSE(CDPKDoc::ReadFormFields(direct, CDPKValue::Null()));
+    EXPECT_EQ(direct.Count(), 0);
+}
+
 TEST_F(DocTest, ParserStringsAndPasswordEntries)
 {
     CDPKDoc document;

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "Engine/PDF/Graphics/ColorSpace.h"
 #include "Engine/PDF/Image/Image.h"
+#include "Engine/PDF/Graphics/Shading.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Resource/ResourceCache.h"
@@ -356,6 +360,67 @@ TEST_F(ImageXObjects, EqualInlineImagesShareOneDecodedImage)
     // Clearing lets go of the set's references (the sanitizers see a leak
     // or a double release).
     pageResources.Clear();
+}
+
+// Shading resources and shading patterns become shadings; the pattern's
+// Matrix travels with its shading.
+TEST(ResourcesShadingTest, ShadingsAndShadingPatterns)
+{
+    CPdfDocumentDouble doc;
+    CDPKResourceCache cache{&doc};
+    PdfStreamAccessScope access;
+    const CDPKValue ramp = doc.Dict({{"FunctionType", PdfInteger(2)},
+                                     {"Domain", PdfNumbers({0, 1})},
+                                     {"C0", PdfNumbers({0})},
+                                     {"C1", PdfNumbers({1})},
+                                     {"N", PdfInteger(1)}});
+    const CDPKValue axial = doc.Dict({{"ShadingType", PdfInteger(2)},
+                                      {"ColorSpace", doc.NameValue("DeviceGray")},
+                                      {"Coords", PdfNumbers({0, 0, 1, 0})},
+                                      {"Function", ramp}});
+    doc.Put(5, 0, axial);
+    const CDPKValue mesh = PdfStreamOf(doc.Dict({{"ShadingType", PdfInteger(4)},
+                                                 {"ColorSpace", doc.NameValue("DeviceGray")},
+                                                 {"Decode", PdfNumbers({0, 256, 0, 256, 0, 1})}}),
+                                       std::vector<uint8_t>{0, 1, 2, 3, 0, 4, 5, 6});
+    const CDPKValue resources = doc.Dict({
+        {"Shading", doc.Dict({{"Sh", PdfRef(5, 0)}, {"Mesh", mesh}, {"Bad", PdfInteger(3)}})},
+        {"Pattern", doc.Dict({{"P2", doc.Dict({{"PatternType", PdfReal(2.0)},
+                                               {"Shading", axial},
+                                               {"Matrix", doc.Array({PdfInteger(2), PdfInteger(0), PdfInteger(0),
+                                                                     PdfInteger(3), doc.NameValue("x"),
+                                                                     PdfReal(5.5)})}})},
+                              {"P3", doc.Dict({{"PatternType", PdfInteger(3)}, {"Shading", axial}})},
+                              {"NoShading", doc.Dict({{"PatternType", PdfInteger(2)}})}})},
+    });
+    CDPKResources here;
+    here.Init(&doc, &resources, nullptr, &cache, false);
+
+    const auto held = [](CDPKResourceObject* object) {
+        return std::unique_ptr<CDPKResourceObject, void (*)(CDPKResourceObject*)>(
+            object, [](CDPKResourceObject* o) { CDPKResourceObject::DeleteIfOwned(o); });
+    };
+    auto shading = held(here.GetShading("Sh"));
+    ASSERT_NE(shading, nullptr);
+    EXPECT_EQ(shading->GetKind(), kDPKResourceShading);
+    EXPECT_EQ(shading->GetRefCount(), 0);
+    EXPECT_EQ(shading->GetResources(), nullptr);
+    auto meshShading = held(here.GetShading("Mesh"));
+    ASSERT_NE(meshShading, nullptr);
+    EXPECT_EQ(static_cast<CDPKMeshShading*>(meshShading.get())->Vertices().size(), 2u);
+    EXPECT_EQ(held(here.GetShading("Bad")), nullptr);
+    EXPECT_EQ(held(here.GetShading("Missing")), nullptr);
+
+    auto pattern = held(here.GetPattern("P2"));
+    ASSERT_NE(pattern, nullptr);
+    EXPECT_EQ(pattern->GetResources(), &here);
+    const DPKMatrix& m = static_cast<CDPKShading*>(pattern.get())->patternMatrix;
+    EXPECT_EQ(m.a, 2);
+    EXPECT_EQ(m.d, 3);
+    EXPECT_EQ(m.e, 0);
+    EXPECT_EQ(m.f, 5.5);
+    EXPECT_EQ(held(here.GetPattern("P3")), nullptr);
+    EXPECT_EQ(held(here.GetPattern("NoShading")), nullptr);
 }
 
 TEST_F(ResourceChain, FontsComeByReferenceFirstAndAreSharedPerDocument)

@@ -1,0 +1,602 @@
+// Drawing of the four shading kinds on the PDF device.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Engine/Base/DoubleRect.h"
+#include "Engine/PDF/Graphics/ColorSpace.h"
+#include "Engine/PDF/Graphics/Function.h"
+#include "Engine/PDF/Graphics/GraphicsState.h"
+#include "Engine/PDF/Graphics/Path.h"
+#include "Engine/PDF/Graphics/Shading.h"
+#include "Engine/Render/Device/DrawPath.h"
+#include "Engine/Render/Device/IPDFDrawDevice.h"
+#include "Engine/Render/Image/PDFDrawBitmap.h"
+
+namespace {
+
+constexpr int kClipIntersect = 1;
+constexpr int kRuleNonzero = 1;
+constexpr int kGrid = 256;
+constexpr double kAxialTolerance = 1.0 / 256;
+constexpr double kRadialTolerance = 1.0 / 2560;
+// Function outputs of all functions of a shading.
+constexpr int kOutputs = CDPKShading::kMaxFunctions + CDPKFunction::kMaxValues;
+// Pixels a mesh may visit in all: every triangle of a hostile mesh may
+// cover the whole bitmap.
+constexpr int64_t kMaxMeshWork = int64_t(1) << 27;
+
+double ClampDevice(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return std::clamp(v, -CDPKPath::kMaxDeviceCoordinate, CDPKPath::kMaxDeviceCoordinate);
+}
+
+// Saves the canvas on construction when asked and restores it at the end.
+class CCanvasSave {
+public:
+    CCanvasSave(IPDFDrawDevice* device, CDrawCanvas* context, bool saved)
+        : m_device(device), m_context(context), m_saved(saved)
+    {
+    }
+    ~CCanvasSave()
+    {
+        if (m_saved)
+            m_device->RestoreCanvas(m_context);
+    }
+    CCanvasSave(const CCanvasSave&) = delete;
+    CCanvasSave& operator=(const CCanvasSave&) = delete;
+
+private:
+    IPDFDrawDevice* m_device;
+    CDrawCanvas* m_context;
+    bool m_saved;
+};
+
+// The device's clip bounds, normalised; false when there is no clip area.
+bool DeviceClip(IPDFDrawDevice* device, CDrawCanvas* context, CDoubleRect& box)
+{
+    if (!device->GetClipBounds(context, &box))
+        return false;
+    box.Normalize();
+    return box.right > box.left && box.bottom > box.top && std::isfinite(box.Width()) && std::isfinite(box.Height());
+}
+
+// The bounding rectangle, in shading space, of the device rectangle's
+// corners under the inverse of m; false for a singular m.
+bool ClipInShadingSpace(const CDoubleRect& clip, const DPKMatrix& m, CDoubleRect& out, double corners[4][2])
+{
+    DPKMatrix inverse;
+    if (!DPKInvertMatrix(m, inverse))
+        return false;
+    const double xs[4] = {clip.left, clip.right, clip.right, clip.left};
+    const double ys[4] = {clip.top, clip.top, clip.bottom, clip.bottom};
+    for (int i = 0; i < 4; ++i)
+        DPKTransformPoint(xs[i], ys[i], corners[i][0], corners[i][1], inverse);
+    out = CDoubleRect(corners[0][0], corners[0][1], corners[0][0], corners[0][1]);
+    for (int i = 1; i < 4; ++i) {
+        out.left = std::min(out.left, corners[i][0]);
+        out.right = std::max(out.right, corners[i][0]);
+        out.top = std::min(out.top, corners[i][1]);
+        out.bottom = std::max(out.bottom, corners[i][1]);
+    }
+    return std::isfinite(out.left) && std::isfinite(out.right) && std::isfinite(out.top) &&
+           std::isfinite(out.bottom);
+}
+
+bool Near(const double* a, const double* b, int count, double tolerance)
+{
+    for (int i = 0; i < count; ++i)
+        if (!(std::fabs(a[i] - b[i]) < tolerance))
+            return false;
+    return true;
+}
+
+// An empty, transparent bitmap whose pixels the caller writes directly.
+std::unique_ptr<CPDFDrawBitmap> ClearBitmap(IPDFDrawDevice* device, int width, int height)
+{
+    std::unique_ptr<CPDFDrawBitmap> bitmap(device->CreateBitmap(width, height));
+    if (bitmap == nullptr || !bitmap->EnsureARGB32())
+        return nullptr;
+    CRasterBitmap& raster = bitmap->Raster();
+    raster.BeginDirectAccess();
+    for (int y = 0; y < raster.Height(); ++y)
+        std::fill_n(raster.Row32(y), raster.Width(), 0u);
+    raster.EndDirectAccess();
+    raster.SetOpaque(false);
+    return bitmap;
+}
+
+// Whole device pixels [x0, x1) x [y0, y1) of box within the clip; false when
+// none are left.
+bool PixelArea(const CDoubleRect& box, const CDoubleRect& clip, int& x0, int& y0, int& x1, int& y1)
+{
+    const double left = std::max(box.left, clip.left - 1);
+    const double top = std::max(box.top, clip.top - 1);
+    const double right = std::min(box.right, clip.right + 1);
+    const double bottom = std::min(box.bottom, clip.bottom + 1);
+    if (!(right > left && bottom > top))
+        return false;
+    x0 = static_cast<int>(std::floor(left));
+    y0 = static_cast<int>(std::floor(top));
+    x1 = static_cast<int>(std::ceil(right));
+    y1 = static_cast<int>(std::ceil(bottom));
+    return x1 > x0 && y1 > y0;
+}
+
+} // namespace
+
+bool CDPKShading::ClipToBBox(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& m) const
+{
+    if (!m_hasBBox)
+        return false;
+    std::unique_ptr<CDrawPath> path(device->CreatePath(nullptr));
+    if (path == nullptr)
+        return false;
+    device->SaveCanvas(context);
+    // All four corners, so that a rotated box clips to its own outline.
+    const double xs[4] = {m_bbox[0], m_bbox[2], m_bbox[2], m_bbox[0]};
+    const double ys[4] = {m_bbox[1], m_bbox[1], m_bbox[3], m_bbox[3]};
+    double px[4], py[4];
+    for (int i = 0; i < 4; ++i) {
+        DPKTransformPoint(xs[i], ys[i], px[i], py[i], m);
+        px[i] = ClampDevice(px[i]);
+        py[i] = ClampDevice(py[i]);
+    }
+    path->BeginFigure();
+    for (int i = 0; i < 4; ++i)
+        path->AddLine(px[i], py[i], px[(i + 1) % 4], py[(i + 1) % 4]);
+    path->Close();
+    device->ClipPath(context, path.get(), kClipIntersect, kRuleNonzero);
+    return true;
+}
+
+int CDPKFunctionShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& objectMatrix,
+                              const DPKRect*, int, CDPKGState* state, void*, void*)
+{
+    if (device == nullptr || state == nullptr)
+        return 0;
+    DPKMatrix m;
+    DPKMultiplyMatrix(state->ctm, objectMatrix, m);
+    DPKMatrix toDevice;
+    DPKMultiplyMatrix(matrix, m, toDevice);
+    CCanvasSave save(device, context, ClipToBBox(device, context, m));
+
+    const double dx = domain[2] - domain[0];
+    const double dy = domain[3] - domain[1];
+    DPKMatrix inverse;
+    CDoubleRect clip;
+    if (!(dx != 0 && dy != 0 && std::isfinite(dx) && std::isfinite(dy)) || !DPKInvertMatrix(toDevice, inverse) ||
+        !DeviceClip(device, context, clip))
+        return 1;
+    // The domain's device box, normalised: under the y-down device the
+    // domain's lower edge is the box's bottom.
+    DPKRect box;
+    DPKTransformRect(toDevice, DPKRect{domain[0], domain[1], domain[2], domain[3]}, box);
+    CDoubleRect area(box.left, box.top, box.right, box.bottom);
+    area.Normalize();
+    int px0, py0, px1, py1;
+    if (!PixelArea(area, clip, px0, py0, px1, py1))
+        return 1;
+    std::unique_ptr<CPDFDrawBitmap> bitmap = ClearBitmap(device, px1 - px0, py1 - py0);
+    if (bitmap == nullptr)
+        return 1;
+
+    // The domain is sampled on a kGrid x kGrid grid, each cell at its upper
+    // edge; each grid point is evaluated once.
+    std::vector<uint32_t> cache(kGrid * kGrid, 0);
+    std::vector<uint8_t> known(kGrid * kGrid, 0);
+    CRasterBitmap& raster = bitmap->Raster();
+    raster.BeginDirectAccess();
+    for (int y = py0; y < py1; ++y) {
+        uint32_t* row = raster.Row32(y - py0);
+        for (int x = px0; x < px1; ++x) {
+            double u, v;
+            DPKTransformPoint(x + 0.5, y + 0.5, u, v, inverse);
+            const double fu = (u - domain[0]) / dx;
+            const double fv = (v - domain[1]) / dy;
+            if (!(fu >= 0 && fu <= 1 && fv >= 0 && fv <= 1))
+                continue;
+            const int iu = std::min(kGrid - 1, static_cast<int>(fu * kGrid));
+            const int iv = std::min(kGrid - 1, static_cast<int>(fv * kGrid));
+            const int cell = iv * kGrid + iu;
+            if (!known[cell]) {
+                double in[CDPKFunction::kMaxValues] = {domain[0] + (iu + 1) / double(kGrid) * dx,
+                                                       domain[1] + (iv + 1) / double(kGrid) * dy};
+                double out[kOutputs] = {};
+                Evaluate(in, out);
+                cache[cell] = PackColor(out);
+                known[cell] = 1;
+            }
+            row[x - px0] = cache[cell];
+        }
+    }
+    raster.EndDirectAccess();
+    device->DrawBitmapAlpha(context, px0, py0, 1.0, bitmap.get());
+    return 1;
+}
+
+namespace {
+
+// Paints the bitmap over pixels [x0, x1) x [y0, y1), each pixel centre in
+// the colour of its band; band(x, y) gives the band index or -1 (left
+// transparent).
+template <typename BandAt>
+void PaintBands(IPDFDrawDevice* device, CDrawCanvas* context, int x0, int y0, int x1, int y1, const DPKShadingBands& bands,
+                BandAt bandAt)
+{
+    std::unique_ptr<CPDFDrawBitmap> bitmap = ClearBitmap(device, x1 - x0, y1 - y0);
+    if (bitmap == nullptr)
+        return;
+    CRasterBitmap& raster = bitmap->Raster();
+    raster.BeginDirectAccess();
+    for (int y = y0; y < y1; ++y) {
+        uint32_t* row = raster.Row32(y - y0);
+        for (int x = x0; x < x1; ++x) {
+            const int band = bandAt(x + 0.5, y + 0.5);
+            if (band >= 0)
+                row[x - x0] = bands.colors[band];
+        }
+    }
+    raster.EndDirectAccess();
+    device->DrawBitmapAlpha(context, x0, y0, 1.0, bitmap.get());
+}
+
+// The clip bounds of the device grown back by the pixel the device takes
+// off, as whole pixels; false when nothing is left.
+bool ClipPixels(const CDoubleRect& clip, int& x0, int& y0, int& x1, int& y1)
+{
+    return PixelArea(clip, clip, x0, y0, x1, y1);
+}
+
+} // namespace
+
+int DPKShadingBands::Find(double s) const
+{
+    if (!(s >= start) || ends.empty() || s > ends.back())
+        return -1;
+    return static_cast<int>(std::lower_bound(ends.begin(), ends.end(), s) - ends.begin());
+}
+
+DPKShadingBands CDPKShading::MakeBands(double start, double end, double tolerance,
+                                       const std::function<void(double, double*)>& colorAt) const
+{
+    const int components = std::min(m_colorSpace->GetComponentCount(), CDPKColorSpace::kMaxComponents);
+    const auto evaluate = [&](double s, double* out) {
+        std::fill_n(out, kOutputs, 0.0);
+        colorAt(s, out);
+    };
+    DPKShadingBands bands;
+    bands.start = start;
+    double startColor[kOutputs];
+    double color[kOutputs];
+    evaluate(start, startColor);
+    for (int k = 1; k <= kMaxBands; ++k) {
+        const double s = k == kMaxBands ? end : start + k / double(kMaxBands) * (end - start);
+        evaluate(s, color);
+        if (k < kMaxBands && Near(color, startColor, components, tolerance))
+            continue;
+        double average[kOutputs];
+        for (int i = 0; i < kOutputs; ++i)
+            average[i] = (startColor[i] + color[i]) / 2;
+        bands.ends.push_back(s);
+        bands.colors.push_back(PackColor(average));
+        std::copy_n(color, kOutputs, startColor);
+    }
+    return bands;
+}
+
+// The bands follow the colour: a band grows step by step (of kMaxBands steps
+// over the parameter range) while every component stays within the
+// tolerance of its starting colour, and is painted in the mean of its two
+// end colours. Bands are rasterised at pixel centres into one bitmap, which
+// paints what filling each band without anti-aliasing would, in one draw.
+int CDPKAxialShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& objectMatrix,
+                           const DPKRect*, int, CDPKGState* state, void*, void*)
+{
+    if (device == nullptr || state == nullptr)
+        return 0;
+    DPKMatrix m;
+    DPKMultiplyMatrix(state->ctm, objectMatrix, m);
+    CCanvasSave save(device, context, ClipToBBox(device, context, m));
+    CDoubleRect clip, r;
+    double corners[4][2];
+    DPKMatrix inverse;
+    if (!DeviceClip(device, context, clip) || !ClipInShadingSpace(clip, m, r, corners) ||
+        !DPKInvertMatrix(m, inverse))
+        return 1;
+
+    const double dx = x1 - x0;
+    const double dy = y1 - y0;
+    const double dd = dx * dx + dy * dy;
+    if (!(dd > 0) || !std::isfinite(dd))
+        return 1;
+    const auto param = [&](double px, double py) { return ((px - x0) * dx + (py - y0) * dy) / dd; };
+    const double rx[4] = {r.left, r.right, r.right, r.left};
+    const double ry[4] = {r.top, r.top, r.bottom, r.bottom};
+    double smin = param(rx[0], ry[0]);
+    double smax = smin;
+    for (int i = 1; i < 4; ++i) {
+        const double s = param(rx[i], ry[i]);
+        smin = std::min(smin, s);
+        smax = std::max(smax, s);
+    }
+    if (smin < 0 && !extendStart)
+        smin = 0;
+    if (smax > 1 && !extendEnd)
+        smax = 1;
+    if (!(smax > smin) || !std::isfinite(smax - smin))
+        return 1;
+
+    const DPKShadingBands bands = MakeBands(smin, smax, kAxialTolerance, [&](double s, double* out) {
+        const double t = s < 0 ? t0 : s > 1 ? t1 : t0 + (t1 - t0) * s;
+        EvalFunctionsA(t, out);
+    });
+    int px0, py0, px1, py1;
+    if (!ClipPixels(clip, px0, py0, px1, py1))
+        return 1;
+    // s is affine in the device point.
+    const double sx = (inverse.a * dx + inverse.b * dy) / dd;
+    const double sy = (inverse.c * dx + inverse.d * dy) / dd;
+    const double s0 = ((inverse.e - x0) * dx + (inverse.f - y0) * dy) / dd;
+    PaintBands(device, context, px0, py0, px1, py1, bands,
+               [&](double x, double y) { return bands.Find(s0 + sx * x + sy * y); });
+    return 1;
+}
+
+// Rings between circles that move and grow with s: a point takes the colour
+// of the band holding the largest s whose circle passes through it, which
+// is where the later ring covers the earlier ones.
+int CDPKRadialShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& objectMatrix,
+                            const DPKRect*, int, CDPKGState* state, void*, void*)
+{
+    if (device == nullptr || state == nullptr)
+        return 0;
+    DPKMatrix m;
+    DPKMultiplyMatrix(state->ctm, objectMatrix, m);
+    CCanvasSave save(device, context, ClipToBBox(device, context, m));
+    CDoubleRect clip, r;
+    double corners[4][2];
+    if (!DeviceClip(device, context, clip) || !ClipInShadingSpace(clip, m, r, corners))
+        return 1;
+
+    double cx0, cy0, cx1, cy1;
+    DPKTransformPoint(x0, y0, cx0, cy0, m);
+    DPKTransformPoint(x1, y1, cx1, cy1, m);
+    const double dr0 = DPKScaleLength(m, r0);
+    const double dr1 = DPKScaleLength(m, r1);
+    const double diagonal = std::hypot(corners[2][0] - corners[0][0], corners[2][1] - corners[0][1]);
+
+    double sStart = 0;
+    double sEnd = 1;
+    if (extendStart) {
+        if (r1 > r0)
+            sStart = -r0 / (r1 - r0);
+        else if ((diagonal - r0) / (r1 - r0) <= 0)
+            sStart = -kMaxExtension;
+    }
+    if (extendEnd) {
+        if (r0 > r1)
+            sEnd = r0 / (r0 - r1);
+        else if (r1 > r0 && (diagonal - r0) / (r1 - r0) >= 1)
+            sEnd = kMaxExtension;
+    }
+    if (!std::isfinite(sStart) || !std::isfinite(sEnd) || !(sEnd > sStart))
+        return 1;
+    for (double v : {cx0, cy0, cx1, cy1, dr0, dr1})
+        if (!std::isfinite(v))
+            return 1;
+
+    const double tLow = std::min(t0, t1);
+    const double tHigh = std::max(t0, t1);
+    const DPKShadingBands bands = MakeBands(sStart, sEnd, kRadialTolerance, [&](double s, double* out) {
+        EvalFunctionsB(std::clamp(t0 + (t1 - t0) * s, tLow, tHigh), out);
+    });
+    // Only the box of the first and the last circle can be painted.
+    const auto circleBox = [&](double s) {
+        const double x = cx0 + s * (cx1 - cx0);
+        const double y = cy0 + s * (cy1 - cy0);
+        const double radius = std::max(0.0, dr0 + s * (dr1 - dr0));
+        return CDoubleRect(x - radius, y - radius, x + radius, y + radius);
+    };
+    CDoubleRect area;
+    CDoubleRect::Union(area, circleBox(sStart), circleBox(sEnd));
+    int px0, py0, px1, py1;
+    if (!PixelArea(area, clip, px0, py0, px1, py1))
+        return 1;
+
+    // A point p lies on the circle of s where
+    // a s^2 - 2 b s + c = 0, a = |dc|^2 - dr^2, b = (p - c0).dc + r0 dr,
+    // c = |p - c0|^2 - r0^2.
+    const double dcx = cx1 - cx0;
+    const double dcy = cy1 - cy0;
+    const double drr = dr1 - dr0;
+    const double a = dcx * dcx + dcy * dcy - drr * drr;
+    const auto onRing = [&](double s) { return s >= sStart && s <= sEnd && dr0 + s * drr >= 0; };
+    PaintBands(device, context, px0, py0, px1, py1, bands, [&](double x, double y) {
+        const double qx = x - cx0;
+        const double qy = y - cy0;
+        const double b = qx * dcx + qy * dcy + dr0 * drr;
+        const double c = qx * qx + qy * qy - dr0 * dr0;
+        if (std::fabs(a) < 1e-9) {
+            if (b == 0)
+                return -1;
+            const double s = c / (2 * b);
+            return onRing(s) ? bands.Find(s) : -1;
+        }
+        const double discriminant = b * b - a * c;
+        if (discriminant < 0)
+            return -1;
+        const double root = std::sqrt(discriminant);
+        const double high = std::max((b + root) / a, (b - root) / a);
+        const double low = std::min((b + root) / a, (b - root) / a);
+        if (onRing(high))
+            return bands.Find(high);
+        return onRing(low) ? bands.Find(low) : -1;
+    });
+    return 1;
+}
+
+int DPKPointInTriangle(int px, int py, const int* xs, const int* ys)
+{
+    bool positive = false;
+    bool negative = false;
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        const int64_t ax = int64_t(xs[i]) - px;
+        const int64_t ay = int64_t(ys[i]) - py;
+        const int64_t bx = int64_t(xs[j]) - px;
+        const int64_t by = int64_t(ys[j]) - py;
+        const int64_t cross = ax * by - ay * bx;
+        if (cross > 0) {
+            positive = true;
+        } else if (cross < 0) {
+            negative = true;
+        } else if (ax * bx + ay * by > 0) {
+            // On the edge's line but beyond one of its ends.
+            return 0;
+        }
+    }
+    return positive && negative ? 0 : 1;
+}
+
+namespace {
+
+struct DeviceVertex {
+    double x;
+    double y;
+    const double* rgb;
+};
+
+int32_t TruncateInt(double v)
+{
+    if (!(v > -2147483648.0))
+        return std::isnan(v) ? 0 : INT32_MIN;
+    if (v >= 2147483647.0)
+        return INT32_MAX;
+    return static_cast<int32_t>(v);
+}
+
+// Paints one triangle into the bitmap, whose pixel (0, 0) lies at device
+// (originX, originY); the colour at each point is the plane through the
+// three vertex colours.
+void RasterizeTriangle(CRasterBitmap& raster, int originX, int originY, const DeviceVertex* v, int64_t& work)
+{
+    const double denominator = (v[1].y - v[2].y) * (v[0].x - v[2].x) + (v[2].x - v[1].x) * (v[0].y - v[2].y);
+    if (!(std::fabs(denominator) > 1e-12))
+        return;
+    int xs[3], ys[3];
+    for (int i = 0; i < 3; ++i) {
+        xs[i] = TruncateInt(v[i].x);
+        ys[i] = TruncateInt(v[i].y);
+    }
+    const int minX = std::max(std::min({xs[0], xs[1], xs[2]}), originX);
+    const int maxX = std::min(std::max({xs[0], xs[1], xs[2]}), originX + raster.Width());
+    const int minY = std::max(std::min({ys[0], ys[1], ys[2]}), originY);
+    const int maxY = std::min(std::max({ys[0], ys[1], ys[2]}), originY + raster.Height());
+    if (minX >= maxX || minY >= maxY)
+        return;
+    work -= int64_t(maxX - minX) * (maxY - minY);
+    for (int y = minY; y < maxY; ++y) {
+        uint32_t* row = raster.Row32(y - originY);
+        for (int x = minX; x < maxX; ++x) {
+            if (!DPKPointInTriangle(x, y, xs, ys))
+                continue;
+            const double l0 = ((v[1].y - v[2].y) * (x - v[2].x) + (v[2].x - v[1].x) * (y - v[2].y)) / denominator;
+            const double l1 = ((v[2].y - v[0].y) * (x - v[2].x) + (v[0].x - v[2].x) * (y - v[2].y)) / denominator;
+            const double l2 = 1 - l0 - l1;
+            double rgb[3];
+            for (int c = 0; c < 3; ++c)
+                rgb[c] = DPKClampUnit(l0 * v[0].rgb[c] + l1 * v[1].rgb[c] + l2 * v[2].rgb[c]);
+            uint8_t bgra[4];
+            DPKPackRGB(rgb[0], rgb[1], rgb[2], bgra);
+            std::memcpy(&row[x - originX], bgra, 4);
+        }
+    }
+}
+
+} // namespace
+
+int CDPKMeshShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& objectMatrix,
+                          const DPKRect*, int, CDPKGState* state, void*, void*)
+{
+    if (device == nullptr || state == nullptr)
+        return 0;
+    if (m_vertices.empty())
+        return 1;
+    DPKMatrix m;
+    DPKMultiplyMatrix(state->ctm, objectMatrix, m);
+    std::vector<DeviceVertex> points;
+    try {
+        points.resize(m_vertices.size());
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+    CDoubleRect box;
+    for (size_t i = 0; i < m_vertices.size(); ++i) {
+        double x, y;
+        DPKTransformPoint(m_vertices[i].x, m_vertices[i].y, x, y, m);
+        points[i] = DeviceVertex{ClampDevice(x), ClampDevice(y), m_vertices[i].rgb};
+        if (i == 0) {
+            box = CDoubleRect(points[i].x, points[i].y, points[i].x, points[i].y);
+        } else {
+            box.left = std::min(box.left, points[i].x);
+            box.right = std::max(box.right, points[i].x);
+            box.top = std::min(box.top, points[i].y);
+            box.bottom = std::max(box.bottom, points[i].y);
+        }
+    }
+    CDoubleRect clip;
+    int px0, py0, px1, py1;
+    if (!DeviceClip(device, context, clip) || !PixelArea(box, clip, px0, py0, px1, py1))
+        return 1;
+    std::unique_ptr<CPDFDrawBitmap> bitmap = ClearBitmap(device, px1 - px0, py1 - py0);
+    if (bitmap == nullptr)
+        return 1;
+    CRasterBitmap& raster = bitmap->Raster();
+    raster.BeginDirectAccess();
+    int64_t work = kMaxMeshWork;
+    // The last three vertices: a flag 0 vertex starts a triangle of three
+    // new ones, flag 1 continues from the last two, flag 2 from the first
+    // and the last.
+    DeviceVertex u{}, v{}, w{};
+    int stage = 0;
+    bool formed = false;
+    for (size_t i = 0; i < points.size() && work > 0; ++i) {
+        const DeviceVertex& p = points[i];
+        if (stage == 0) {
+            const int flag = static_cast<int>(m_vertices[i].flag);
+            if (flag == 0) {
+                u = p;
+                stage = 1;
+            } else if (flag == 1 && formed) {
+                const DeviceVertex triangle[3] = {v, w, p};
+                RasterizeTriangle(raster, px0, py0, triangle, work);
+                u = v;
+                v = w;
+                w = p;
+            } else if (flag == 2 && formed) {
+                const DeviceVertex triangle[3] = {u, w, p};
+                RasterizeTriangle(raster, px0, py0, triangle, work);
+                v = w;
+                w = p;
+            }
+        } else if (stage == 1) {
+            v = p;
+            stage = 2;
+        } else {
+            w = p;
+            const DeviceVertex triangle[3] = {u, v, w};
+            RasterizeTriangle(raster, px0, py0, triangle, work);
+            formed = true;
+            stage = 0;
+        }
+    }
+    raster.EndDirectAccess();
+    device->DrawBitmapAlpha(context, px0, py0, 1.0, bitmap.get());
+    return 1;
+}
