@@ -140,6 +140,12 @@ void CDPKContentInterpreter::ReleaseItems()
     m_items.clear();
 }
 
+void CDPKContentInterpreter::DropUnowned(CDPKResourceObject* object)
+{
+    if (object != nullptr && object->GetRefCount() == 0)
+        CDPKResourceObject::DeleteIfOwned(object);
+}
+
 void CDPKContentInterpreter::ResetState()
 {
     delete m_state;
@@ -155,6 +161,10 @@ void CDPKContentInterpreter::ResetState()
     m_textResources = nullptr;
     // The states of the items belong to whoever took the items over.
     ReleaseItems();
+    // An object left unfinished at the end of the content (a path without
+    // its painting operator) has no other holder.
+    DropUnowned(m_current);
+    DropUnowned(m_setAsideText);
     m_current = nullptr;
     m_setAsideText = nullptr;
     m_sectionNames.clear();
@@ -414,6 +424,12 @@ CDPKResourceObject* CDPKContentInterpreter::GetCurrentObject(int kind, int how)
         return m_current;
     if (m_current != nullptr) {
         if (how == kObjectGetOrCreate && m_current->GetKind() == kDPKResourceFontText) {
+            // Only one text object waits at a time; an older one is finished.
+            if (m_setAsideText != nullptr) {
+                CDPKResourceObject* older = m_setAsideText;
+                m_setAsideText = nullptr;
+                AddPaintedItem(&older, Snapshot());
+            }
             m_setAsideText = m_current;
             m_current = nullptr;
         } else {

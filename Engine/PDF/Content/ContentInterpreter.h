@@ -288,6 +288,8 @@ private:
                        double y3 = 0);
     void AppendDeviceSegment(int kind, int points, const double* user);
     void FreeSegmentChain();
+    // Deletes an object that nobody holds a reference on.
+    static void DropUnowned(CDPKResourceObject* object);
     // Hands the painted items to the render target as a batch named name,
     // then empties the list.
     void FlushItems(const char* name);

@@ -12,23 +12,23 @@ void CDPKContentInterpreter::Op_ET(CDPKValue*, int)
 {
     CDPKResourceObject* current = m_current;
     m_current = nullptr;
-    if (current == nullptr)
-        return;
-    if (current->GetKind() == kDPKResourceFontText) {
-        AddPaintedItem(&current, Snapshot());
-        return;
+    // A path left unpainted inside the text object is dropped, and the text
+    // object it set aside ends here.
+    if (current != nullptr && current->GetKind() != kDPKResourceFontText) {
+        DropUnowned(current);
+        current = m_setAsideText;
+        m_setAsideText = nullptr;
     }
-    // A path left unpainted at ET is dropped, not leaked.
-    if (current->GetRefCount() == 0)
-        CDPKResourceObject::DeleteIfOwned(current);
+    if (current != nullptr)
+        AddPaintedItem(&current, Snapshot());
 }
 
 void CDPKContentInterpreter::Op_ET_Record(CDPKValue*, int)
 {
-    CDPKResourceObject* current = m_current;
+    DropUnowned(m_current);
+    DropUnowned(m_setAsideText);
     m_current = nullptr;
-    if (current != nullptr && current->GetRefCount() == 0)
-        CDPKResourceObject::DeleteIfOwned(current);
+    m_setAsideText = nullptr;
 }
 
 void CDPKContentInterpreter::Op_Tc(CDPKValue* operands, int)

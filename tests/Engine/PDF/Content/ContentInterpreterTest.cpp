@@ -16,7 +16,10 @@
 #include "Engine/PDF/Graphics/Path.h"
 #include "Engine/PDF/Resource/ResourceCache.h"
 #include "Engine/PDF/Resource/Resources.h"
+#include "Engine/Render/Device/DrawCanvas.h"
+#include "Engine/Render/Device/PDFDrawDevice.h"
 #include "support/PdfDocumentDouble.h"
+#include "support/PixelTarget.h"
 #include "support/PdfValueBuilder.h"
 
 namespace {
@@ -635,4 +638,36 @@ TEST(OperandValues, IntsAreTruncatedWithinTheIntRange)
     EXPECT_EQ(DPKOperandInt(PdfName("x")), 0);
     EXPECT_DOUBLE_EQ(DPKOperandNumber(PdfBool(true)), 0);
     EXPECT_DOUBLE_EQ(DPKOperandNumber(PdfInteger(-7)), -7);
+}
+
+// Dash arrays are stored as written; the painted path draws those that
+// cannot make a pattern (negative, all zero, not numbers) as a solid line.
+TEST_F(ContentFixture, DashArraysReachTheDrawingSolidOrDashed)
+{
+    const struct {
+        const char* dash;
+        bool solid;
+    } cases[] = {
+        {"[0 0] 0 d", true}, {"[-4 8] 0 d", true}, {"[0] 0 d", true}, {"[/a /b] 0 d", true},
+        {"[] 0 d", true},     {"[10 10] 0 d", false}, {"[10] 0 d", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dash);
+        RunPage(std::string("4 w ") + c.dash + " 0 50 m 200 50 l S");
+        ASSERT_EQ(Target().Kinds(0), "p");
+        PixelTarget pixels(200, 100);
+        CPDFDrawDevice device;
+        CDrawCanvas* canvas = device.CreateTargetCanvas(1, &pixels.buffer, nullptr, nullptr);
+        const DPKMatrix toDevice{1, 0, 0, -1, 0, 100};
+        const DPKPaintedItem& item = Target().batches[0].items[0];
+        EXPECT_EQ(item.object->Draw(&device, canvas, toDevice, nullptr, 4, item.state, nullptr, nullptr), 1);
+        device.ReleaseCanvas(canvas);
+        int white = 0;
+        for (int x = 2; x < 198; ++x)
+            white += pixels.At(x, 50) == 0xFFFFFFFF;
+        if (c.solid)
+            EXPECT_EQ(white, 0);
+        else
+            EXPECT_GT(white, 50);
+    }
 }
