@@ -10,9 +10,12 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "Engine/Base/Crypto/AesCtrCipher.h"
 #include "Engine/Base/Crypto/Crypto.h"
@@ -47,6 +50,7 @@
 #include "support/MemoryFileOp.h"
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfFileBuilder.h"
+#include "support/PdfSampleFile.h"
 #include "support/PdfValueBuilder.h"
 #include "support/QpdfFixture.h"
 #include "support/ScratchFolder.h"
@@ -1724,6 +1728,53 @@ void PdfFileSeeds(SeedFolder& seeds)
     }
 }
 
+// Whole documents: plain, with layers, with bytes before the header, a
+// damaged page tree (a kid leading back to the root, a Count beyond the
+// objects declared), and qpdf's forms of the plain one (object streams,
+// linearized, encrypted with an empty user password).
+void PdfDocumentSeeds(SeedFolder& seeds)
+{
+    const std::string plain = PdfSampleFile(3);
+    seeds.Add("plain", Text(plain));
+    seeds.Add("layers", Text(PdfSampleFile(2, "%PDF-1.5\n", true)));
+    seeds.Add("junk-before-header", Text(std::string(64, '#') + PdfSampleFile(1)));
+    PdfFileBuilder tree;
+    tree.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    tree.Object(2, "<</Type/Pages/Count 4/Kids[3 0 R 5 0 R 2 0 R]/CropBox[0 0 300 300]/Rotate -90>>");
+    tree.Object(3, "<</Type/Page/MediaBox[0 0 612 792]/UserUnit 2>>");
+    tree.Object(5, "<</Type/Pages/Count 900/Kids[6 0 R 3 0 R 2 0 R]>>");
+    tree.Object(6, "<</Type/Page/Rotate 450.5/Resources<</ExtGState<</G<</BM/Multiply>>>>>>/Contents 7 0 R>>");
+    tree.Stream(7, "", "0 0 m 10 10 l S");
+    const int64_t xref = tree.XrefTable(8);
+    tree.Trailer("/Size 8/Root 1 0 R");
+    tree.StartXref(xref);
+    seeds.Add("damaged-tree", tree.Bytes());
+
+    const fs::path folder = fs::temp_directory_path() / ("orvia-seeds-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const std::string in = (folder / "plain.pdf").string();
+    std::ofstream(in, std::ios::binary) << plain;
+    const struct {
+        const char* label;
+        std::vector<std::string> options;
+    } forms[] = {
+        {"object-streams", {"--object-streams=generate"}},
+        {"linearized", {"--linearize"}},
+        {"encrypted", {"--encrypt", "", "owner", "128", "--use-aes=y", "--"}},
+    };
+    for (const auto& form : forms) {
+        const std::string out = (folder / (std::string(form.label) + ".pdf")).string();
+        std::vector<std::string> args = form.options;
+        args.push_back(in);
+        args.push_back(out);
+        if (RunQpdf(args) != 0)
+            continue;
+        std::ifstream file(out, std::ios::binary);
+        seeds.Add(form.label, Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
+    }
+    fs::remove_all(folder);
+}
+
 const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
 {
     static const std::map<std::string, std::function<void(SeedFolder&)>> makers = {
@@ -1760,6 +1811,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"lzw", [](SeedFolder& s) { LzwSeeds(s, false); }},
         {"lzw_predictor", [](SeedFolder& s) { LzwSeeds(s, true); }},
         {"pdf_byte_stream", PdfByteStreamSeeds},
+        {"pdf_document", PdfDocumentSeeds},
         {"pdf_filter_chain", PdfFilterChainSeeds},
         {"pdf_colorspace", PdfColorSpaceSeeds},
         {"pdf_function", PdfFunctionSeeds},
