@@ -52,12 +52,16 @@ public:
             batches.back().items.push_back(items[i]);
         }
     }
-    // The kinds of a batch's items: p path, c save/restore recorder.
+    // The kinds of a batch's items: p path, t text object, c save/restore
+    // recorder, ? anything else.
     std::string Kinds(size_t batch) const
     {
         std::string kinds;
-        for (const DPKPaintedItem& item : batches.at(batch).items)
-            kinds += item.object->GetKind() == kDPKResourcePath ? 'p' : 'c';
+        for (const DPKPaintedItem& item : batches.at(batch).items) {
+            const int kind = item.object->GetKind();
+            kinds += kind == kDPKResourcePath ? 'p' : kind == kDPKResourceFontText ? 't'
+                                                  : kind == kDPKResourceClipMask ? 'c' : '?';
+        }
         return kinds;
     }
     std::vector<Batch> batches;
@@ -294,7 +298,9 @@ TEST_F(ContentFixture, PaintedItemSequences)
         {"10 10 m 20 20 l S", "p", {kDPKPaintStroke}},
         {"10 10 m 20 20 l s", "p", {kDPKPaintCloseStroke}},
         {"0 0 10 10 re f* 0 0 m 1 1 l B", "pp", {kDPKPaintFillEvenOdd, kDPKPaintFillStroke}},
-        {"0 0 m 5 5 l BT ET", "p", {kDPKPaintNone}},      // finished unpainted at BT
+        {"0 0 m 5 5 l BT ET", "pt", {kDPKPaintNone}},     // finished unpainted at BT
+        {"BT 0 0 5 5 re f ET", "pt", {kDPKPaintFill}},    // the text object waits while the path is painted
+        {"BT 0 0 m 5 5 l ET", "t", {}},                    // an unpainted path inside text is dropped at ET
         {"0 0 m 5 5 l /X Do", "p", {kDPKPaintNone}},      // and before an XObject
         {"0 0 m n", "", {}},                               // n without a clip paints nothing
         {"5 5 l h S F b", "", {}},                         // nothing before m
@@ -316,7 +322,8 @@ TEST_F(ContentFixture, PaintedItemSequences)
                 paint.push_back(static_cast<CDPKPath*>(item.object)->paintOp);
                 EXPECT_NE(item.state, nullptr);
             } else {
-                EXPECT_EQ(item.state, nullptr);
+                // Text objects carry their snapshot, the recorder none.
+                EXPECT_EQ(item.state != nullptr, item.object->GetKind() == kDPKResourceFontText);
             }
         }
         EXPECT_EQ(paint, c.paint);
