@@ -1860,6 +1860,31 @@ private:
     FuzzInputWriter m_w;
 };
 
+// pdf_content inputs: content streams as they stand.
+void PdfContentSeeds(SeedFolder& seeds)
+{
+    std::string saves;
+    for (int i = 0; i < 5000; ++i)
+        saves += "q ";
+    const struct {
+        const char* label;
+        std::string text;
+    } list[] = {
+        {"paths", "10 10 m 20 20 l S 0 0 10 10 re f* 0 0 m 5 5 10 10 15 0 c 1 1 2 2 v 3 3 4 4 y h b B* b* s n"},
+        {"clips", "q 0 0 50 50 re W n q 10 10 5 5 re W* f Q Q Q 0 0 m n"},
+        {"state", "2 0 0 2 5 5 cm 3 w 1 J 2 j 4 M 5 i [3] 1 d [] 0 d [-1 0] 0 d /GS1 gs /GS2 gs /Bad gs /RelativeColorimetric ri"},
+        {"colours", "0.5 g 1 0 0 RG 0 1 0 1 k /CS0 cs 0.2 sc /P0 CS 0.1 0.2 /Pat SCN /Pat scn 1 2 3 4 5 scn"},
+        {"operands", "1 2 3 4 5 6 7 8 9 re 1 2 ] w true w 1.5 j (x) scn 2 0 0 2 0 cm"},
+        {"marked", "/OC /oc1 BDC /Span <</MCID 0>> BDC /Tag BMC EMC EMC 0 0 1 1 re f EMC EMC /OC /x BDC DP MP"},
+        {"text", "BT /F1 12 Tf 1 0 0 1 5 5 Tm (A) Tj [(B) -250 (C)] TJ 2 3 (D) \" (E) ' T* 4 TL 0 -5 TD 3 Tr 50 Tz 2 Ts ET 1 2 d0 1 2 3 4 5 6 d1"},
+        {"inline-image", "BI /W 2 /H 1 /BPC 8 /CS /G ID \x01\x02 EI 3 w BI /W 1 /F /AHx ID 41> EI BI /W 1 ID no end"},
+        {"compat", "BX 5 foo EX 6 w /X Do /Sh sh"},
+        {"saves", saves + "Q Q 0 0 m 1 1 l S"},
+    };
+    for (const auto& s : list)
+        seeds.Add(s.label, Text(s.text));
+}
+
 void PdfPathSeeds(SeedFolder& seeds)
 {
     namespace D = PathDrive;
@@ -2124,6 +2149,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"pdf_object", PdfObjectSeeds},
         {"pdf_path", PdfPathSeeds},
         {"pdf_shading", PdfShadingSeeds},
+        {"pdf_content", PdfContentSeeds},
         {"runlength", RunLengthSeeds},
         {"subset", SubsetSeeds},
         {"sxc_decode", SxcDecodeSeeds},

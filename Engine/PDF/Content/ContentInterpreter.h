@@ -1,0 +1,330 @@
+// CDPKContentInterpreter: runs PDF content streams (page contents, forms,
+// tiling pattern cells, Type 3 glyph procedures, annotation appearances).
+// It reads operands and operators with the object parser, looks each
+// operator up in the table of the run's mode, checks the operands and calls
+// the operator's handler. In the rendering mode the handlers turn the content
+// into painted items: drawable resource objects, each with a snapshot of the
+// graphics state, which the page's render cache keeps and draws later.
+//
+// Bad content never stops a run: unknown operators, wrong operand counts or
+// kinds skip the operator, and only the end of the data ends the loop.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Engine/PDF/Content/RenderTarget.h"
+#include "Engine/PDF/Graphics/SegmentNode.h"
+#include "Engine/PDF/Object/PdfValue.h"
+#include "Engine/PDF/Resource/ResourceUseList.h"
+
+class CDPKClipMask;
+class CDPKGState;
+class CDPKInlineImageStream;
+class CDPKByteStream;
+class CDPKObjectParser;
+class CDPKParser;
+class CDPKResourceCache;
+class CDPKResourceObject;
+class CDPKResources;
+
+// The modes of a run; any other value runs the rendering table.
+enum DPKInterpretMode : int {
+    DPK_MODE_RENDER = 0,
+    DPK_MODE_TEXT = 1,
+    DPK_MODE_TEXT_MARKED = 2,
+    DPK_MODE_GRAPHICS = 3,
+    DPK_MODE_RECORD = 4,
+    DPK_MODE_FONTS = 6,
+};
+
+// What an operand position accepts.
+enum DPKOperandKind : int {
+    DPK_OPERAND_BOOL = 0,
+    DPK_OPERAND_INTEGER = 1,
+    DPK_OPERAND_NUMBER = 2,
+    DPK_OPERAND_STRING = 3,
+    DPK_OPERAND_NAME = 4,
+    DPK_OPERAND_ARRAY = 5,
+    DPK_OPERAND_NAME_OR_DICT = 6,
+    DPK_OPERAND_NUMBER_OR_NAME = 7,
+    DPK_OPERAND_NONE = 8,
+};
+
+class CDPKContentInterpreter;
+using DPKOperatorHandler = void (CDPKContentInterpreter::*)(CDPKValue* operands, int count);
+
+struct DPKOperatorEntry {
+    char name[4];
+    // n >= 0: exactly n operands; -n: 0 to n.
+    int32_t count;
+    int32_t kinds[8];
+    DPKOperatorHandler handler;
+};
+
+class CDPKContentInterpreter {
+public:
+    static constexpr int kMaxOperands = 8;
+    // Nested runs (forms, pattern cells, glyph procedures, appearances) deeper
+    // than this run as empty content: a form that reaches itself through
+    // other forms would otherwise start runs without end.
+    static constexpr int kMaxNestedRuns = 32;
+
+    // Counts a nested run under way on this thread: false (and nothing
+    // counted) when kMaxNestedRuns are already under way. Run uses it around
+    // its content; code that nests runs of its own outside Run may too.
+    class CNestedRunScope {
+    public:
+        CNestedRunScope();
+        ~CNestedRunScope();
+        CNestedRunScope(const CNestedRunScope&) = delete;
+        CNestedRunScope& operator=(const CNestedRunScope&) = delete;
+        bool Entered() const { return m_entered; }
+
+    private:
+        bool m_entered;
+    };
+
+    CDPKContentInterpreter();
+    virtual ~CDPKContentInterpreter();
+    CDPKContentInterpreter(const CDPKContentInterpreter&) = delete;
+    CDPKContentInterpreter& operator=(const CDPKContentInterpreter&) = delete;
+
+    // Constructs an interpreter in storage the caller provides (at least
+    // sizeof(CDPKContentInterpreter) bytes, suitably aligned).
+    static CDPKContentInterpreter* Create(void* storage);
+
+    // The operator's table entry in the mode's table; null when none.
+    static const DPKOperatorEntry* FindOperator(const char* name, int mode);
+    // The mode's table and its entry count.
+    static const DPKOperatorEntry* GetTable(int mode, int* count);
+
+    // Interprets a page. 0 for no page or nothing to interpret, else 1.
+    int RunPage(IDPKContentPage* page, int mode);
+    // Interprets a nested content stream; the caller reads the painted items
+    // afterwards. startState (may be null) is copied, never taken over; the
+    // parent resources and the cache must outlive the interpreter.
+    void Run(IDPKRenderTarget* target, CDPKParser* document, const CDPKValue& content, const CDPKGState* startState,
+             CDPKResourceCache* cache, CDPKResources* parentResources, int mode);
+    // 1 when the content value was interpreted, 0 when there was nothing.
+    int InterpretStream(int mode);
+    int ExecuteLoop(int mode);
+    void Dispatch(const CDPKValue& token, CDPKValue* operands, int count, int mode);
+
+    // How of GetCurrentObject.
+    static constexpr int kObjectNew = 0;
+    static constexpr int kObjectGet = 1;
+    static constexpr int kObjectGetOrCreate = 2;
+    CDPKResourceObject* GetCurrentObject(int kind, int how);
+    // Finishes the object in slot (may hold null) into the painted-item list
+    // with state (taken over; deleted when not kept).
+    void AddPaintedItem(CDPKResourceObject* const* slot, CDPKGState* state);
+    void SetResources(const CDPKValue& resources, CDPKResourceCache* cache, CDPKResources* parent);
+    void SetTextResources(const CDPKValue& resources, CDPKResourceCache* cache, CDPKResources* parent);
+    void ResetState();
+
+    // What a run left behind.
+    const std::vector<DPKPaintedItem>& GetPaintedItems() const { return m_items; }
+    CDPKGState* GetState() const { return m_state; }
+    CDPKResources* GetResources() const { return m_resources; }
+    CDPKResources* GetTextResources() const { return m_textResources; }
+    CDPKClipMask* GetRecorder() const { return m_recorder; }
+    const DPKPathSegment* GetSegmentChain() const { return m_segmentHead; }
+    int GetNestingKind() const { return m_nestingKind; }
+    int GetMarkedContentDepth() const { return m_markedDepth; }
+    int GetOpenSectionCount() const { return static_cast<int>(m_sectionNames.size()); }
+    const double* GetType3Metrics() const { return m_type3Metrics; }
+    // Runs the object parser of the current run; null outside a run.
+    CDPKObjectParser* GetObjectParser() const { return m_parser; }
+
+    // Inline images: the byte stream of the image's data with its filters
+    // applied (count 0; the caller adds its reference), or null. rawOut (may
+    // be null) receives the undecoded data stream under it, which reads up
+    // to the "EI" that ends the image.
+    CDPKByteStream* ParseInlineImage(CDPKInlineImageStream** rawOut = nullptr);
+    static bool InlineImageNeedsFilters(const CDPKValue& dictionary);
+
+    // Operators with no effect.
+    void Op_Nop(CDPKValue* operands, int count);
+    // Entries whose handler arrives with the page-text and font work.
+    void Op_Pending(CDPKValue* operands, int count);
+
+    // Marked content.
+    void Op_BDC(CDPKValue* operands, int count);
+    void Op_BMC(CDPKValue* operands, int count);
+    void Op_EMC(CDPKValue* operands, int count);
+
+    // Graphics state.
+    void Op_q(CDPKValue* operands, int count);
+    void Op_Q(CDPKValue* operands, int count);
+    void Op_cm(CDPKValue* operands, int count);
+    void Op_w(CDPKValue* operands, int count);
+    void Op_J(CDPKValue* operands, int count);
+    void Op_j(CDPKValue* operands, int count);
+    void Op_M(CDPKValue* operands, int count);
+    void Op_d(CDPKValue* operands, int count);
+    void Op_i(CDPKValue* operands, int count);
+    void Op_ri(CDPKValue* operands, int count);
+    void Op_gs(CDPKValue* operands, int count);
+    void Op_W(CDPKValue* operands, int count);
+    void Op_WStar(CDPKValue* operands, int count);
+
+    // Paths.
+    void PaintPath(CDPKResourceObject* path);
+    void Op_m(CDPKValue* operands, int count);
+    void Op_l(CDPKValue* operands, int count);
+    void Op_c(CDPKValue* operands, int count);
+    void Op_v(CDPKValue* operands, int count);
+    void Op_y(CDPKValue* operands, int count);
+    void Op_h(CDPKValue* operands, int count);
+    void Op_re(CDPKValue* operands, int count);
+    void Op_S(CDPKValue* operands, int count);
+    void Op_s(CDPKValue* operands, int count);
+    void Op_F_f(CDPKValue* operands, int count);
+    void Op_fStar(CDPKValue* operands, int count);
+    void Op_B(CDPKValue* operands, int count);
+    void Op_BStar(CDPKValue* operands, int count);
+    void Op_b(CDPKValue* operands, int count);
+    void Op_bStar(CDPKValue* operands, int count);
+    void Op_n(CDPKValue* operands, int count);
+    void Op_m_Record(CDPKValue* operands, int count);
+    void Op_l_Record(CDPKValue* operands, int count);
+    void Op_c_Record(CDPKValue* operands, int count);
+    void Op_v_Record(CDPKValue* operands, int count);
+    void Op_y_Record(CDPKValue* operands, int count);
+    void Op_h_Record(CDPKValue* operands, int count);
+    void Op_re_Record(CDPKValue* operands, int count);
+    void Op_n_Record(CDPKValue* operands, int count);
+    void Op_F_f_Record(CDPKValue* operands, int count);
+    void Op_fStar_Record(CDPKValue* operands, int count);
+    void Op_B_Record(CDPKValue* operands, int count);
+    void Op_BStar_Record(CDPKValue* operands, int count);
+    void Op_b_Record(CDPKValue* operands, int count);
+    void Op_bStar_Record(CDPKValue* operands, int count);
+    void Op_S_Record(CDPKValue* operands, int count);
+    void Op_s_Record(CDPKValue* operands, int count);
+    void Op_m_Graphics(CDPKValue* operands, int count);
+    void Op_l_Graphics(CDPKValue* operands, int count);
+    void Op_c_Graphics(CDPKValue* operands, int count);
+    void Op_v_Graphics(CDPKValue* operands, int count);
+    void Op_y_Graphics(CDPKValue* operands, int count);
+    void Op_h_Graphics(CDPKValue* operands, int count);
+    void Op_re_Graphics(CDPKValue* operands, int count);
+    void Op_n_Graphics(CDPKValue* operands, int count);
+    void Op_F_f_Graphics(CDPKValue* operands, int count);
+    void Op_fStar_Graphics(CDPKValue* operands, int count);
+    void Op_B_Graphics(CDPKValue* operands, int count);
+    void Op_BStar_Graphics(CDPKValue* operands, int count);
+    void Op_b_Graphics(CDPKValue* operands, int count);
+    void Op_bStar_Graphics(CDPKValue* operands, int count);
+    void Op_S_Graphics(CDPKValue* operands, int count);
+    void Op_s_Graphics(CDPKValue* operands, int count);
+
+    // Colours.
+    void Op_CS(CDPKValue* operands, int count);
+    void Op_cs(CDPKValue* operands, int count);
+    void Op_SC(CDPKValue* operands, int count);
+    void Op_sc(CDPKValue* operands, int count);
+    void Op_SCN(CDPKValue* operands, int count);
+    void Op_scn(CDPKValue* operands, int count);
+    void Op_SCN_Record(CDPKValue* operands, int count);
+    void Op_scn_Record(CDPKValue* operands, int count);
+    void Op_G(CDPKValue* operands, int count);
+    void Op_g(CDPKValue* operands, int count);
+    void Op_RG(CDPKValue* operands, int count);
+    void Op_rg(CDPKValue* operands, int count);
+    void Op_K(CDPKValue* operands, int count);
+    void Op_k(CDPKValue* operands, int count);
+
+    // XObjects, inline images, shadings.
+    void Op_Do(CDPKValue* operands, int count);
+    void Op_Do_Record(CDPKValue* operands, int count);
+    void Op_BI(CDPKValue* operands, int count);
+    void Op_sh(CDPKValue* operands, int count);
+    void Op_sh_Record(CDPKValue* operands, int count);
+
+    // Text.
+    void Op_BT(CDPKValue* operands, int count);
+    void Op_ET(CDPKValue* operands, int count);
+    void Op_ET_Record(CDPKValue* operands, int count);
+    void Op_Tc(CDPKValue* operands, int count);
+    void Op_Tw(CDPKValue* operands, int count);
+    void Op_Tz(CDPKValue* operands, int count);
+    void Op_TL(CDPKValue* operands, int count);
+    void Op_Ts(CDPKValue* operands, int count);
+    void Op_Tr(CDPKValue* operands, int count);
+    void Op_Tf(CDPKValue* operands, int count);
+    void Op_Tf_Fonts(CDPKValue* operands, int count);
+    void Op_Td(CDPKValue* operands, int count);
+    void Op_TD(CDPKValue* operands, int count);
+    void Op_Tm(CDPKValue* operands, int count);
+    void Op_TStar(CDPKValue* operands, int count);
+    void Op_Tj(CDPKValue* operands, int count);
+    void Op_TJ(CDPKValue* operands, int count);
+    void Op_Quote(CDPKValue* operands, int count);
+    void Op_DQuote(CDPKValue* operands, int count);
+    void Op_d0(CDPKValue* operands, int count);
+    void Op_d1(CDPKValue* operands, int count);
+
+    // Saved text parameters (ET stores, BT takes).
+    struct SavedText {
+        double charSpacing = 0;
+        double wordSpacing = 0;
+        double horizontalScaling = 100;
+        double leading = 0;
+        int32_t renderMode = 0;
+        double rise = 0;
+    };
+    const SavedText& GetSavedText() const { return m_savedText; }
+
+private:
+    // A snapshot of the current state; null when there is none or the pool
+    // is empty.
+    CDPKGState* Snapshot() const;
+    // Finishes the current object with a snapshot (the first step of Do, BI,
+    // sh and of a new object).
+    void FinishCurrentObject();
+    void AppendSegment(int kind, double x1 = 0, double y1 = 0, double x2 = 0, double y2 = 0, double x3 = 0,
+                       double y3 = 0);
+    void AppendDeviceSegment(int kind, int points, const double* user);
+    void FreeSegmentChain();
+    // Deletes an object that nobody holds a reference on.
+    static void DropUnowned(CDPKResourceObject* object);
+    // Hands the painted items to the render target as a batch named name,
+    // then empties the list.
+    void FlushItems(const char* name);
+    void ReleaseItems();
+    void PaintWith(int paintMode, bool close);
+    // The device colours of the graphics state's sides.
+    void SetDeviceColor(bool stroke, const char* spaceName, CDPKValue* operands, int count);
+    void SetColorSpace(bool stroke, CDPKValue* operands);
+    void SetComponents(bool stroke, CDPKValue* operands, int count);
+    void SetPatternColor(bool stroke, CDPKValue* operands, int count);
+    void ClearPattern(bool stroke);
+
+    bool m_borrowedResources = false;
+    double m_type3Metrics[6] = {};
+    int m_pendingClip = 0;
+    bool m_endPath = false;
+    CDPKParser* m_document = nullptr;
+    CDPKValue m_content;
+    CDPKResources* m_resources = nullptr;
+    CDPKResources* m_textResources = nullptr;
+    CDPKObjectParser* m_parser = nullptr;
+    // Held without a reference of our own; finishing moves it into the list.
+    CDPKResourceObject* m_current = nullptr;
+    CDPKResourceObject* m_setAsideText = nullptr;
+    CDPKGState* m_state = nullptr;
+    SavedText m_savedText;
+    CDPKClipMask* m_recorder = nullptr;
+    bool m_setUp = false;
+    DPKPathSegment* m_segmentHead = nullptr;
+    DPKPathSegment* m_segmentTail = nullptr;
+    std::vector<DPKPaintedItem> m_items;
+    std::vector<const char*> m_sectionNames;
+    int m_markedDepth = 0;
+    int m_nestingKind = 0;
+    IDPKRenderTarget* m_target = nullptr;
+    CDPKValue m_operands[kMaxOperands];
+    int m_operandCount = 0;
+};

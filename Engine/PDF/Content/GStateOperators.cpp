@@ -1,0 +1,173 @@
+// q, Q, cm, w, J, j, M, d, i, ri, gs, W and W*.
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "Engine/PDF/Content/ContentInterpreter.h"
+#include "Engine/PDF/Content/OperandValues.h"
+#include "Engine/PDF/Graphics/ClipMask.h"
+#include "Engine/PDF/Graphics/GraphicsState.h"
+#include "Engine/PDF/Object/PdfArray.h"
+#include "Engine/PDF/Object/PdfDict.h"
+#include "Engine/PDF/Resource/Resources.h"
+
+namespace {
+
+constexpr uint32_t kChangeFlatness = 0x1000;
+constexpr uint32_t kChangeLineJoin = 0x2000;
+constexpr uint32_t kChangeLineCap = 0x4000;
+constexpr uint32_t kChangeMiterLimit = 0x8000;
+
+} // namespace
+
+void CDPKContentInterpreter::Op_q(CDPKValue*, int)
+{
+    CDPKGState* pushed = CDPKGState::Push(m_state);
+    if (pushed == nullptr)
+        return;
+    m_state = pushed;
+    if (m_recorder == nullptr) {
+        m_recorder = static_cast<CDPKClipMask*>(CDPKResourceObject::Create(kDPKResourceClipMask));
+        if (m_recorder == nullptr)
+            return;
+        m_recorder->AddRef();
+    }
+    m_recorder->RecordSave();
+    CDPKResourceObject* recorder = m_recorder;
+    AddPaintedItem(&recorder, nullptr);
+}
+
+void CDPKContentInterpreter::Op_Q(CDPKValue*, int)
+{
+    if (m_recorder == nullptr || m_recorder->PushBit() == 0)
+        return;
+    CDPKGState* restored = CDPKGState::Pop(m_state);
+    if (restored != nullptr)
+        m_state = restored;
+    CDPKResourceObject* recorder = m_recorder;
+    AddPaintedItem(&recorder, nullptr);
+}
+
+void CDPKContentInterpreter::Op_cm(CDPKValue* operands, int)
+{
+    if (m_state == nullptr)
+        return;
+    m_state->ConcatMatrix(DPKOperandNumber(operands[0]), DPKOperandNumber(operands[1]), DPKOperandNumber(operands[2]),
+                          DPKOperandNumber(operands[3]), DPKOperandNumber(operands[4]), DPKOperandNumber(operands[5]));
+    m_state->styleChanged = 1;
+}
+
+void CDPKContentInterpreter::Op_w(CDPKValue* operands, int)
+{
+    if (m_state == nullptr)
+        return;
+    m_state->lineWidth = DPKOperandNumber(operands[0]);
+    m_state->styleChanged = 1;
+}
+
+void CDPKContentInterpreter::Op_J(CDPKValue* operands, int)
+{
+    if (m_state == nullptr)
+        return;
+    m_state->lineCap = DPKOperandInt(operands[0]);
+    m_state->changeFlags |= kChangeLineCap;
+    m_state->styleChanged = 1;
+}
+
+void CDPKContentInterpreter::Op_j(CDPKValue* operands, int)
+{
+    if (m_state == nullptr)
+        return;
+    m_state->lineJoin = DPKOperandInt(operands[0]);
+    m_state->changeFlags |= kChangeLineJoin;
+    m_state->styleChanged = 1;
+}
+
+void CDPKContentInterpreter::Op_M(CDPKValue* operands, int)
+{
+    if (m_state == nullptr)
+        return;
+    m_state->miterLimit = DPKOperandNumber(operands[0]);
+    m_state->changeFlags |= kChangeMiterLimit;
+    m_state->styleChanged = 1;
+}
+
+void CDPKContentInterpreter::Op_i(CDPKValue* operands, int)
+{
+    if (m_state == nullptr)
+        return;
+    m_state->flatness = DPKOperandInt(operands[0]);
+    m_state->changeFlags |= kChangeFlatness;
+    m_state->styleChanged = 1;
+}
+
+void CDPKContentInterpreter::Op_ri(CDPKValue*, int) {}
+
+void CDPKContentInterpreter::Op_d(CDPKValue* operands, int)
+{
+    if (m_state == nullptr)
+        return;
+    const CDPKArray* array = operands[0].GetArray();
+    const int n = array != nullptr ? array->GetCount() : 0;
+    std::vector<double> values;
+    if (n == 1) {
+        CDPKValue element;
+        array->GetAt(element, 0);
+        if (element.IsNumber())
+            values.assign(2, element.GetNumber());
+    } else if (n >= 2) {
+        try {
+            values.resize(static_cast<size_t>(n));
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        for (int i = 0; i < n; ++i) {
+            CDPKValue element;
+            array->GetAt(element, i);
+            values[static_cast<size_t>(i)] = DPKOperandNumber(element);
+        }
+    }
+    // Stored as written: the path drawing draws a negative, all-zero or
+    // non-finite pattern as a solid line.
+    m_state->SetDash(values.data(), static_cast<int>(values.size()), DPKOperandNumber(operands[1]));
+}
+
+void CDPKContentInterpreter::Op_W(CDPKValue*, int) { m_pendingClip = 1; }
+
+void CDPKContentInterpreter::Op_WStar(CDPKValue*, int) { m_pendingClip = 2; }
+
+void CDPKContentInterpreter::Op_gs(CDPKValue* operands, int)
+{
+    if (m_state == nullptr || m_resources == nullptr || !operands[0].IsName())
+        return;
+    CDPKValue dictValue;
+    m_resources->Lookup(dictValue, kDPKResExtGState, operands[0].GetName());
+    CDPKDict* dict = dictValue.GetDict();
+    if (dict == nullptr)
+        return;
+    CDPKValue value;
+    dict->GetByName(value, "BM");
+    if (value.IsArray()) {
+        CDPKValue first;
+        value.GetArray()->GetAt(first, 0);
+        value = first;
+    }
+    if (value.IsName())
+        m_state->SetBlendMode(value.GetName());
+    dict->GetByName(value, "AIS");
+    if (value.IsBool())
+        m_state->alphaIsShape = value.GetBool() ? 1 : 0;
+    // SMask: the soft-mask group is a form or image resource object, made
+    // by the form and image code; until those classes are here the mask is
+    // dropped and the content draws unmasked.
+    dict->GetByName(value, "TK");
+    if (value.IsBool())
+        m_state->textKnockout = value.GetBool() ? 1 : 0;
+    dict->GetByName(value, "ca");
+    if (value.IsNumber())
+        m_state->fillAlpha = value.GetNumber();
+    dict->GetByName(value, "CA");
+    if (value.IsNumber())
+        m_state->strokeAlpha = value.GetNumber();
+    m_state->styleChanged = 1;
+}

@@ -1,0 +1,135 @@
+// Do, BI (with its inline-image reader) and sh.
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "Engine/PDF/Content/ContentInterpreter.h"
+#include "Engine/PDF/Core/DPKHelpers.h"
+#include "Engine/PDF/Object/PdfArray.h"
+#include "Engine/PDF/Object/PdfDict.h"
+#include "Engine/PDF/Object/PdfStream.h"
+#include "Engine/PDF/Parser/InlineImageStream.h"
+#include "Engine/PDF/Parser/Lexer.h"
+#include "Engine/PDF/Parser/ObjectParser.h"
+#include "Engine/PDF/Parser/Parser.h"
+
+namespace {
+
+constexpr int kCodecDct = 101;
+
+// The image data are read to their "EI" so that the operators after the
+// image are read as operators; a chunk at a time.
+void DrainInlineData(CDPKByteStream* stream)
+{
+    uint8_t buffer[4096];
+    int32_t got = 0;
+    while (stream->Read(buffer, static_cast<int32_t>(sizeof buffer), &got) != 0 && got > 0) {
+    }
+}
+
+} // namespace
+
+// The image, form and shading objects come with their own code; until then
+// these operators finish the current object and paint nothing.
+void CDPKContentInterpreter::Op_Do(CDPKValue*, int) { FinishCurrentObject(); }
+
+void CDPKContentInterpreter::Op_Do_Record(CDPKValue*, int) { FinishCurrentObject(); }
+
+// Like Do, sh and BI leave no current object behind: an object they finish
+// is in the painted-item list, and further segments or a second painting
+// must not change what that item draws.
+void CDPKContentInterpreter::Op_sh(CDPKValue*, int) { FinishCurrentObject(); }
+
+void CDPKContentInterpreter::Op_sh_Record(CDPKValue* operands, int count) { Op_sh(operands, count); }
+
+void CDPKContentInterpreter::Op_BI(CDPKValue*, int)
+{
+    FinishCurrentObject();
+    CDPKInlineImageStream* raw = nullptr;
+    CDPKByteStream* stream = ParseInlineImage(&raw);
+    if (stream == nullptr)
+        return;
+    stream->AddRef();
+    if (raw != nullptr)
+        DrainInlineData(raw);
+    stream->Release();
+}
+
+CDPKByteStream* CDPKContentInterpreter::ParseInlineImage(CDPKInlineImageStream** rawOut)
+{
+    if (rawOut != nullptr)
+        *rawOut = nullptr;
+    if (m_parser == nullptr)
+        return nullptr;
+    CDPKValue dictionary;
+    CDPKDict::Create(dictionary, m_document, 0, 0, 0);
+    CDPKDict* dict = dictionary.GetDict();
+    if (dict == nullptr)
+        return nullptr;
+    for (;;) {
+        CDPKValue key;
+        m_parser->ParseObject(key, nullptr, 0, 0, 0);
+        if (key.IsNone() || key.GetTag() == kDPKTagEndOfInput || key.IsKeyword("ID"))
+            break;
+        if (!key.IsName()) {
+            CDPKValue dropped;
+            m_parser->ParseObject(dropped, nullptr, 0, 0, 0);
+            break;
+        }
+        CDPKValue value;
+        m_parser->ParseObject(value, nullptr, 0, 0, 0);
+        if (value.IsNone() || value.GetTag() == kDPKTagEndOfInput || value.GetTag() == kDPKTagError)
+            break;
+        // A value that is the data's own "ID" ends the dictionary too: the
+        // lexer already stands in the image data.
+        if (value.IsKeyword("ID"))
+            break;
+        const char* name = key.GetName();
+        const size_t length = std::strlen(name);
+        auto* text = static_cast<char*>(std::malloc(length + 1));
+        if (text == nullptr)
+            break;
+        std::memcpy(text, name, length + 1);
+        dict->SetByName(text, value);
+    }
+    auto* raw = new (std::nothrow) CDPKInlineImageStream(m_document, m_parser->GetLexer(), dictionary);
+    if (raw == nullptr)
+        return nullptr;
+    const bool needs = InlineImageNeedsFilters(dictionary);
+    raw->SetMode(1);
+    CDPKByteStream* chain = CDPKStream::CreateDecodeChain(raw, dictionary, 0, 0, !needs);
+    if (chain == nullptr) {
+        // The filters cannot be set up; the data are still passed over.
+        raw->AddRef();
+        DrainInlineData(raw);
+        raw->Release();
+        return nullptr;
+    }
+    if (rawOut != nullptr)
+        *rawOut = raw;
+    return chain;
+}
+
+bool CDPKContentInterpreter::InlineImageNeedsFilters(const CDPKValue& value)
+{
+    CDPKDict* dict = value.GetDict();
+    if (dict == nullptr)
+        return true;
+    CDPKValue filter;
+    dict->GetByName(filter, "F");
+    if (filter.IsNone() || filter.IsNull())
+        dict->GetByName(filter, "Filter");
+    if (filter.IsArray()) {
+        CDPKValue first;
+        filter.GetArray()->GetAt(first, 0);
+        filter = first;
+    }
+    if (filter.IsNone() || filter.IsNull())
+        return false;
+    if (!filter.IsName())
+        return true;
+    const std::string_view name = filter.GetName();
+    if (name == "DCT" || name == "DCTDecode")
+        return !DPKIsCodecAvailable(kCodecDct);
+    return true;
+}
