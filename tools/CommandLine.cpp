@@ -37,7 +37,7 @@ const struct CommandRow {
      "cut short. Letters are compared as they are.\n"},
 };
 
-enum class Option { kSize, kFontSize, kFont, kPages, kOutput };
+enum class Option { kSize, kFontSize, kFont, kPages, kChapters, kOutput };
 
 // The layout options are taken by every command: page numbers of a
 // reflowed book depend on them.
@@ -55,6 +55,8 @@ const struct OptionRow {
      "one font file for all text instead of the default fonts"},
     {Option::kPages, "--pages", nullptr, "N[-M]", Bit(OrviaCommand::kRender), "pages to write, from 1 (default 1)"},
     {Option::kPages, "--pages", nullptr, "N[-M]", Bit(OrviaCommand::kText), "pages to write, from 1 (default all)"},
+    {Option::kChapters, "--chapters", nullptr, "A[-B]", Bit(OrviaCommand::kText),
+     "EPUB books: the spine chapters to write, from 1 (default all)"},
     {Option::kOutput, "--output", "-o", "PATTERN", Bit(OrviaCommand::kRender),
      "output files: %d becomes the page number, %% a percent sign (default page-%d.png)"},
     {Option::kOutput, "--output", "-o", "FILE", Bit(OrviaCommand::kText),
@@ -140,6 +142,13 @@ bool ApplyOption(const OptionRow& row, const std::string& word, const std::strin
             return false;
         }
         parsed.allPages = false;
+        return true;
+    case Option::kChapters:
+        if (!ParsePages(value, parsed.firstChapter, parsed.lastChapter)) {
+            error = "bad --chapters '" + value + "': expected A or A-B with 1 <= A <= B";
+            return false;
+        }
+        parsed.chaptersGiven = true;
         return true;
     case Option::kOutput:
         if (value.empty()) {
