@@ -624,6 +624,8 @@ void CEPKXHTMLReader::FlushText(bool end, bool noStyle, bool keepText)
         if (!m_picture->shapes.empty() || !m_picture->images.empty()) {
             auto item = std::make_unique<EPKContentItem>();
             item->type = EPKItemType::kSvgPicture;
+            // Like every other item it carries a style, that of a picture.
+            item->style = ComposeStyle(EPKStyleUsage::kPicture, false);
             item->data = std::move(m_picture);
             Emit(std::move(item), end);
         }
