@@ -181,6 +181,7 @@ void CEPKXHTMLReader::Reset()
     m_inlineCounter = 0;
     m_sheets.clear();
     m_styleIds.clear();
+    ++m_styleVersion;
     m_elements.clear();
     m_open.clear();
     m_links.clear();
@@ -569,7 +570,15 @@ EPKManifestItem* CEPKXHTMLReader::RegisterResource(const CWideString& path, int*
 
 const CEPKStyle* CEPKXHTMLReader::ComposeStyle(uint16_t usage, bool startEmpty)
 {
-    return GetComputedStyle(m_package, m_styleIds, usage, startEmpty);
+    // Runs and markers of one context ask for the same record again and
+    // again: the cache's answer is kept until the stack changes.
+    const int kind = usage == EPKStyleUsage::kText ? 0 : usage == EPKStyleUsage::kPicture ? 1 : 2;
+    Composed& composed = m_composed[startEmpty ? 1 : 0][kind];
+    if (composed.version != m_styleVersion || composed.style == nullptr) {
+        composed.style = GetComputedStyle(m_package, m_styleIds, usage, startEmpty);
+        composed.version = m_styleVersion;
+    }
+    return composed.style;
 }
 
 const CEPKStyle* CEPKXHTMLReader::PushElementStyle(int flushMode, bool end)
@@ -582,8 +591,10 @@ const CEPKStyle* CEPKXHTMLReader::PushElementStyle(int flushMode, bool end)
     const bool found = style != nullptr && style != EPKEmptyStyle();
     if (flushMode == 2 || (flushMode == 0 && found))
         FlushText(end, false, false);
-    if (found && (m_styleIds.empty() || m_styleIds.back() != style->Id))
+    if (found && (m_styleIds.empty() || m_styleIds.back() != style->Id)) {
         m_styleIds.push_back(style->Id);
+        ++m_styleVersion;
+    }
     return found ? style : nullptr;
 }
 
@@ -689,8 +700,10 @@ void CEPKXHTMLReader::PopElement()
     std::unique_ptr<EPKElement> element = std::move(m_open.back());
     m_open.pop_back();
     m_elements.pop_back();
-    if (static_cast<size_t>(element->styleDepth) < m_styleIds.size())
+    if (static_cast<size_t>(element->styleDepth) < m_styleIds.size()) {
         m_styleIds.resize(static_cast<size_t>(element->styleDepth));
+        ++m_styleVersion;
+    }
     DestroyElementChildren(element.get());
     if (!m_elements.empty())
         m_elements.back()->children.push_back(std::move(element));

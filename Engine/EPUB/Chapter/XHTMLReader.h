@@ -14,6 +14,7 @@
 // no nesting depth a chapter may hold exhausts the stack.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,6 +114,14 @@ private:
     int m_inlineCounter = 0;
     std::vector<int> m_sheets;
     std::vector<int> m_styleIds;
+    // The styles composed for the style-id stack as it stands, by start-empty
+    // flag and usage; a change of the stack makes them stale.
+    struct Composed {
+        uint64_t version = UINT64_MAX;
+        const CEPKStyle* style = nullptr;
+    };
+    uint64_t m_styleVersion = 0;
+    Composed m_composed[2][3];
     // The open elements, body first: owned here until each ends and joins
     // its parent's ended children; m_elements views the same chain.
     std::vector<std::unique_ptr<EPKElement>> m_open;

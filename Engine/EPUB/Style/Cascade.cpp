@@ -132,7 +132,10 @@ const CEPKStyle* MatchElement(CEPKPackage* package, const std::vector<EPKElement
     const EPKElement* element = elements.back();
     CEPKRuleStore& store = package->RuleStore();
     try {
-        std::vector<EPKMatch> matches;
+        // Scratch lists reused from element to element.
+        thread_local std::vector<EPKMatch> matches;
+        thread_local std::vector<int> ids;
+        matches.clear();
         auto run = [&](const CEPKRuleEntries* entries, size_t hint) {
             if (entries != nullptr && !entries->IsEmpty())
                 CollectBucketMatches(*entries, matches, hint, elements, sheets);
@@ -169,8 +172,7 @@ const CEPKStyle* MatchElement(CEPKPackage* package, const std::vector<EPKElement
             return EPKEmptyStyle();
         if (matches.size() == 1)
             return matches.front().style;
-        std::vector<int> ids;
-        ids.reserve(matches.size());
+        ids.clear();
         for (auto it = matches.rbegin(); it != matches.rend(); ++it)
             ids.push_back(it->style->Id);
         const auto cached = store.MatchedCache.find(ids);
@@ -206,7 +208,8 @@ const CEPKStyle* GetComputedStyle(CEPKPackage* package, const std::vector<int>& 
     CEPKRuleStore& store = package->RuleStore();
     CEPKStyle* result = nullptr;
     try {
-        std::vector<int> key = ids;
+        thread_local std::vector<int> key;
+        key.assign(ids.begin(), ids.end());
         if (startEmpty)
             key.push_back(0);
         const auto cached = store.ComputedCache.find(key);
