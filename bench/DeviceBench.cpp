@@ -19,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchRandom.h"
+
 #include <cairo.h>
 
 #include <cmath>
@@ -30,16 +32,6 @@ namespace {
 
 constexpr int kPageWidth = 1536;
 constexpr int kPageHeight = 2048;
-
-struct Random {
-    uint32_t seed;
-    uint32_t Next()
-    {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 8;
-    }
-    double Uniform(double lo, double hi) { return lo + (hi - lo) * (Next() % 65536) / 65535.0; }
-};
 
 struct Page {
     std::vector<uint32_t> pixels = std::vector<uint32_t>(static_cast<size_t>(kPageWidth) * kPageHeight, 0xFFFFFFFF);
@@ -64,7 +56,7 @@ const std::vector<Shape>& Shapes()
 {
     static const std::vector<Shape> shapes = [] {
         std::vector<Shape> out(10000);
-        Random r{7};
+        BenchRandom r{7};
         for (Shape& s : out) {
             double cx = r.Uniform(20, kPageWidth - 20), cy = r.Uniform(20, kPageHeight - 20);
             double radius = r.Uniform(6, 30);
@@ -166,7 +158,7 @@ const Glyphs& GlyphSet()
 {
     static const Glyphs glyphs = [] {
         Glyphs g;
-        Random r{11};
+        BenchRandom r{11};
         for (int i = 0; i < 64; ++i) {
             int size = 16 + i % 9;
             int pitch = (size + 3) & ~3;

@@ -5,8 +5,6 @@
 // clock since the work happens in the child.
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,8 +12,7 @@
 #include <vector>
 
 #include "BenchFile.h"
-
-extern char** environ;
+#include "BenchProcess.h"
 
 namespace {
 
@@ -49,37 +46,6 @@ std::string SampleTextFile()
     return file.path;
 }
 
-std::string ProbePath()
-{
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return {};
-    std::string dir(self, static_cast<size_t>(n));
-    return dir.substr(0, dir.rfind('/') + 1) + "orvia_subset_probe";
-}
-
-int Run(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 1 /* O_WRONLY */, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 1 /* O_WRONLY */, 0);
-    pid_t pid;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 void RunPair(benchmark::State& state, bool ours)
 {
     const std::string font = FindFont();
@@ -91,11 +57,11 @@ void RunPair(benchmark::State& state, bool ours)
     const std::string out = "/tmp/orvia-bench-subset-" + std::to_string(getpid()) + (ours ? "-ours.ttf" : "-ref.ttf");
     std::vector<std::string> cmd;
     if (ours)
-        cmd = {ProbePath(), font, text, out};
+        cmd = {BesideBenchmark("orvia_subset_probe"), font, text, out};
     else
         cmd = {"pyftsubset", font, "--font-number=0", "--text-file=" + text, "--output-file=" + out};
     for (auto _ : state) {
-        if (Run(cmd) != 0) {
+        if (RunProcess(cmd) != 0) {
             state.SkipWithError(ours ? "orvia_subset_probe failed" : "pyftsubset failed or is missing");
             break;
         }

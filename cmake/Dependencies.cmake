@@ -18,6 +18,8 @@ pkg_check_modules(UNIBREAK REQUIRED IMPORTED_TARGET libunibreak)
 pkg_check_modules(PUGIXML  REQUIRED IMPORTED_TARGET pugixml)
 # The EPUB engine's XML reader (the UTF-8 build).
 pkg_check_modules(EXPAT    REQUIRED IMPORTED_TARGET expat)
+# The system font list the front end hands to the PDF engine.
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 # Reference layout for the pagination benchmark only.
 pkg_check_modules(PANGO    IMPORTED_TARGET pangoft2)
 # Only the benchmarks link it: the reference ZIP reader.

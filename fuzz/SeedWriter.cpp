@@ -4,13 +4,18 @@
 //   fuzz/orvia_fuzz_seeds <repository>/fuzz/corpus [target...]
 // Each named target's "seed-*" files are replaced; other files in its corpus
 // (reproducers of past crashes) stay.
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "Engine/Base/Crypto/AesCtrCipher.h"
 #include "Engine/Base/Crypto/Crypto.h"
@@ -27,9 +32,11 @@
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Object/PdfString.h"
 #include "Engine/PDF/Object/StreamData.h"
+#include "Engine/VELM/SXC/SXCCodec.h"
 #include "fuzz/BitmapTransformDrive.h"
 #include "fuzz/CodecDrive.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/PathDrive.h"
 #include "fuzz/PdfValueDrive.h"
 #include "fuzz/StreamDrive.h"
 #include "support/BilevelImage.h"
@@ -43,10 +50,13 @@
 #include "support/MemoryFileOp.h"
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfFileBuilder.h"
+#include "support/PdfSampleFile.h"
 #include "support/PdfValueBuilder.h"
 #include "support/QpdfFixture.h"
 #include "support/ScratchFolder.h"
 #include "support/StreamFixtures.h"
+#include "support/SxcEvents.h"
+#include "support/SxcTestSchemas.h"
 #include "support/TrueTypeFontBuilder.h"
 #include "support/VpkBuilder.h"
 #include "support/ZipWriter.h"
@@ -1461,6 +1471,170 @@ void XmlDomSeeds(SeedFolder& seeds)
     }
 }
 
+// The binary XML targets: documents of the test schemas, as XML and encoded.
+struct SxcSeedDocument {
+    const char* label;
+    int schema; // 0 book, 1 leaf
+    std::string xml;
+};
+
+const SxcSeedDocument kSxcDocuments[] = {
+    {"book", 0,
+     "<Book id=\"42\" lang=\"en\" ratio=\"0.5\" open=\"true\"><Title>T&amp;&lt;</Title><Author>a1</Author>"
+     "<Author>a2</Author><Page n=\"7\">p</Page><Pair>x</Pair><Pair>y</Pair><Rating>3</Rating></Book>"},
+    {"note", 0, "<Note>a <B>bold</B> b <I>it</I><B>x</B> c \xE4\xB8\xAD</Note>"},
+    {"pick", 0, "<Pick><A>3</A><Q>2.5</Q><R>false</R></Pick>"},
+    {"any", 0, "<Any><W>1</W><X>x</X><Y>y</Y></Any>"},
+    {"leaf", 1, "<Leaf>leaf text</Leaf>"},
+};
+
+Bytes SxcEncoded(const SxcSeedDocument& d)
+{
+    ScratchFolder scratch;
+    CSXCCodec codec;
+    SxcLoadSchema(codec, d.schema == 0 ? SxcBookSchema() : SxcLeafSchema());
+    scratch.WriteFile("doc.xml", d.xml);
+    if (!codec.EncodeFile(scratch.WideJoin("doc.xml").c_str(), scratch.WideJoin("doc.sxc").c_str()))
+        return Bytes();
+    return Text(ScratchFolder::ReadFile(scratch.Join("doc.sxc")));
+}
+
+void SxcSchemaSeeds(SeedFolder& seeds)
+{
+    seeds.Add("book", SxcBookSchema().Bytes());
+    seeds.Add("leaf", SxcLeafSchema().Bytes());
+}
+
+void SxcDecodeSeeds(SeedFolder& seeds)
+{
+    for (const SxcSeedDocument& d : kSxcDocuments) {
+        const Bytes encoded = SxcEncoded(d);
+        seeds.Add(std::string(d.label) + "-events", WithDrive(uint8_t(d.schema), encoded));
+        seeds.Add(std::string(d.label) + "-xml", WithDrive(uint8_t(d.schema | 2), encoded));
+    }
+}
+
+void SxcEncodeSeeds(SeedFolder& seeds)
+{
+    for (const SxcSeedDocument& d : kSxcDocuments)
+        seeds.Add(d.label, WithDrive(uint8_t(d.schema), Text(d.xml)));
+    seeds.Add("refused", WithDrive(0, Text("<Book id=\"1\"><Pair/></Book>")));
+}
+
+void SxcStreamSeeds(SeedFolder& seeds)
+{
+    for (const SxcSeedDocument& d : kSxcDocuments) {
+        seeds.Add(std::string(d.label) + "-sxc", WithDrive(uint8_t(d.schema), SxcEncoded(d)));
+        seeds.Add(std::string(d.label) + "-xml", WithDrive(uint8_t(d.schema), Text(d.xml)));
+    }
+}
+
+// pdf_path inputs: a rotation byte, then operators with their operands as
+// PathDrive.h lays them out.
+class PathProgram {
+public:
+    explicit PathProgram(uint8_t rotation) { m_w.Byte(rotation); }
+    PathProgram& Op(PathDrive::Op op, std::initializer_list<double> numbers = {})
+    {
+        m_w.Byte(op);
+        for (double v : numbers)
+            Number(v);
+        return *this;
+    }
+    PathProgram& Paint(uint8_t paint, uint8_t clip)
+    {
+        m_w.Byte(PathDrive::kPaint).Byte(paint).Byte(clip);
+        return *this;
+    }
+    PathProgram& Byte(PathDrive::Op op, uint8_t value)
+    {
+        m_w.Byte(op).Byte(value);
+        return *this;
+    }
+    PathProgram& Dash(std::initializer_list<double> values, double phase)
+    {
+        m_w.Byte(PathDrive::kDash).Byte(uint8_t(values.size()));
+        for (double v : values)
+            Number(v);
+        Number(phase);
+        return *this;
+    }
+    PathProgram& Special(PathDrive::Op op, PathDrive::Special value)
+    {
+        m_w.Byte(op).Byte(value).Byte(0);
+        return *this;
+    }
+    const std::vector<uint8_t>& Data() const { return m_w.Bytes(); }
+
+private:
+    // The nearest number the input's short form holds.
+    void Number(double v)
+    {
+        const int whole = int(std::floor(v / 4));
+        m_w.Byte(uint8_t(whole + 120)).Byte(uint8_t((v - whole * 4) * 64));
+    }
+
+    FuzzInputWriter m_w;
+};
+
+void PdfPathSeeds(SeedFolder& seeds)
+{
+    namespace D = PathDrive;
+    seeds.Add("fill-rect", PathProgram(0).Op(D::kFillRGB, {1, 0, 0}).Op(D::kRect, {8, 8, 40, 30}).Paint(1, 0).Data());
+    seeds.Add("stroke-dashed-curves", PathProgram(1)
+                                          .Op(D::kWidth, {3})
+                                          .Byte(D::kJoin, 1)
+                                          .Byte(D::kCap, 2)
+                                          .Dash({4, 2, 1}, 1)
+                                          .Op(D::kMove, {4, 4})
+                                          .Op(D::kCurve, {20, 60, 40, -10, 60, 50})
+                                          .Op(D::kCurveV, {30, 30, 10, 60})
+                                          .Op(D::kCurveY, {5, 40, 4, 4})
+                                          .Op(D::kClose)
+                                          .Paint(7, 0)
+                                          .Data());
+    seeds.Add("clip-save-restore", PathProgram(2)
+                                       .Op(D::kSave)
+                                       .Op(D::kMove, {10, 10})
+                                       .Op(D::kLine, {50, 10})
+                                       .Op(D::kLine, {30, 50})
+                                       .Paint(0, 2)
+                                       .Op(D::kFillRGB, {0, 0, 1})
+                                       .Op(D::kRect, {0, 0, 64, 64})
+                                       .Paint(2, 1)
+                                       .Op(D::kRestore)
+                                       .Op(D::kSave)
+                                       .Op(D::kConcat, {0.5, 0.2, -0.2, 0.5, 10, 10})
+                                       .Op(D::kRect, {0, 0, 40, 40})
+                                       .Paint(5, 0)
+                                       .Data());
+    seeds.Add("blend-alpha", PathProgram(3)
+                                 .Op(D::kFillAlpha, {0.5})
+                                 .Op(D::kStrokeAlpha, {0.25})
+                                 .Byte(D::kBlend, 1)
+                                 .Op(D::kDeviceValues)
+                                 .Op(D::kMiter, {1.2})
+                                 .Op(D::kMove, {2, 60})
+                                 .Op(D::kLine, {60, 2})
+                                 .Op(D::kLine, {2, 2})
+                                 .Paint(4, 0)
+                                 .Op(D::kPatternFill)
+                                 .Op(D::kRect, {1, 1, 20, 20})
+                                 .Paint(1, 0)
+                                 .Data());
+    seeds.Add("hostile-values", PathProgram(4)
+                                    .Special(D::kWidth, D::kNaN)
+                                    .Special(D::kMiter, D::kInfinity)
+                                    .Dash({0, 0}, 0)
+                                    .Op(D::kMove, {0, 0})
+                                    .Op(D::kLine, {60, 60})
+                                    .Paint(3, 0)
+                                    .Special(D::kFillAlpha, D::kHuge)
+                                    .Op(D::kRect, {-400, 30, 800, 4})
+                                    .Paint(1, 0)
+                                    .Data());
+}
+
 // Whole files for the file parser: each form of cross-reference data, object
 // streams, damage that leads to reconstruction, linearization with a hint
 // stream, and the sample document encrypted by qpdf in every revision.
@@ -1571,6 +1745,53 @@ void PdfFileSeeds(SeedFolder& seeds)
     }
 }
 
+// Whole documents: plain, with layers, with bytes before the header, a
+// damaged page tree (a kid leading back to the root, a Count beyond the
+// objects declared), and qpdf's forms of the plain one (object streams,
+// linearized, encrypted with an empty user password).
+void PdfDocumentSeeds(SeedFolder& seeds)
+{
+    const std::string plain = PdfSampleFile(3);
+    seeds.Add("plain", Text(plain));
+    seeds.Add("layers", Text(PdfSampleFile(2, "%PDF-1.5\n", true)));
+    seeds.Add("junk-before-header", Text(std::string(64, '#') + PdfSampleFile(1)));
+    PdfFileBuilder tree;
+    tree.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    tree.Object(2, "<</Type/Pages/Count 4/Kids[3 0 R 5 0 R 2 0 R]/CropBox[0 0 300 300]/Rotate -90>>");
+    tree.Object(3, "<</Type/Page/MediaBox[0 0 612 792]/UserUnit 2>>");
+    tree.Object(5, "<</Type/Pages/Count 900/Kids[6 0 R 3 0 R 2 0 R]>>");
+    tree.Object(6, "<</Type/Page/Rotate 450.5/Resources<</ExtGState<</G<</BM/Multiply>>>>>>/Contents 7 0 R>>");
+    tree.Stream(7, "", "0 0 m 10 10 l S");
+    const int64_t xref = tree.XrefTable(8);
+    tree.Trailer("/Size 8/Root 1 0 R");
+    tree.StartXref(xref);
+    seeds.Add("damaged-tree", tree.Bytes());
+
+    const fs::path folder = fs::temp_directory_path() / ("orvia-seeds-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const std::string in = (folder / "plain.pdf").string();
+    std::ofstream(in, std::ios::binary) << plain;
+    const struct {
+        const char* label;
+        std::vector<std::string> options;
+    } forms[] = {
+        {"object-streams", {"--object-streams=generate"}},
+        {"linearized", {"--linearize"}},
+        {"encrypted", {"--encrypt", "", "owner", "128", "--use-aes=y", "--"}},
+    };
+    for (const auto& form : forms) {
+        const std::string out = (folder / (std::string(form.label) + ".pdf")).string();
+        std::vector<std::string> args = form.options;
+        args.push_back(in);
+        args.push_back(out);
+        if (RunQpdf(args) != 0)
+            continue;
+        std::ifstream file(out, std::ios::binary);
+        seeds.Add(form.label, Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
+    }
+    fs::remove_all(folder);
+}
+
 const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
 {
     static const std::map<std::string, std::function<void(SeedFolder&)>> makers = {
@@ -1608,14 +1829,20 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"lzw", [](SeedFolder& s) { LzwSeeds(s, false); }},
         {"lzw_predictor", [](SeedFolder& s) { LzwSeeds(s, true); }},
         {"pdf_byte_stream", PdfByteStreamSeeds},
+        {"pdf_document", PdfDocumentSeeds},
         {"pdf_filter_chain", PdfFilterChainSeeds},
         {"pdf_colorspace", PdfColorSpaceSeeds},
         {"pdf_function", PdfFunctionSeeds},
         {"pdf_text_string", PdfTextStringSeeds},
         {"pdf_lexer", PdfLexerSeeds},
         {"pdf_object", PdfObjectSeeds},
+        {"pdf_path", PdfPathSeeds},
         {"runlength", RunLengthSeeds},
         {"subset", SubsetSeeds},
+        {"sxc_decode", SxcDecodeSeeds},
+        {"sxc_encode", SxcEncodeSeeds},
+        {"sxc_schema", SxcSchemaSeeds},
+        {"sxc_stream", SxcStreamSeeds},
         {"vpk_package", VpkPackageSeeds},
         {"zip", ZipSeeds},
         {"xml_dom", XmlDomSeeds},

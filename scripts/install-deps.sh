@@ -41,6 +41,8 @@ PACKAGES=(
   liblcms2-dev libgs-common
   # PDF reference programs for the real-file checks
   qpdf poppler-utils mupdf-tools
+  # the font list the front end registers with the PDF engine
+  libfontconfig-dev
   # reference lexer of the PDF syntax benchmark (the package names none of the
   # libraries its static library needs)
   libmupdf-dev libmujs-dev libgumbo-dev

@@ -28,6 +28,9 @@ struct CommandArgs {
     // standard output.
     std::string output;
     std::string font;  // one font file for all text; empty: the default fonts
+    // --password: the book's password, as given (bytes of the locale).
+    std::string password;
+    bool hasPassword = false;
     bool help = false; // --help or -h somewhere on the line
 };
 

@@ -9,6 +9,7 @@
 #include "Engine/Base/EngineResult.h"
 #include "tools/BookFormat.h"
 #include "tools/EpubCommands.h"
+#include "tools/PdfCommands.h"
 #include "tools/TxtCommands.h"
 
 #ifndef ORVIA_VERSION
@@ -25,7 +26,7 @@ const struct {
     EngineCommands run;
 } kEngines[] = {
     {BookFormat::kTxt, RunTxtCommand},
-    {BookFormat::kPdf, nullptr},
+    {BookFormat::kPdf, RunPdfCommand},
     {BookFormat::kEpub, RunEpubCommand},
     {BookFormat::kVelm, nullptr},
 };

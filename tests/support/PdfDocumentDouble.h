@@ -106,6 +106,18 @@ public:
             dict.GetDict()->Set(Name(entry.first), entry.second);
         return dict;
     }
+    // An indirect dictionary, number/generation, that loads through Put; the
+    // returned handle is the stored object.
+    CDPKValue IndirectDict(int number, int generation,
+                           std::initializer_list<std::pair<const char*, CDPKValue>> entries)
+    {
+        CDPKValue dict;
+        CDPKDict::Create(dict, this, 1, number, generation);
+        for (const auto& entry : entries)
+            dict.GetDict()->Set(Name(entry.first), entry.second);
+        Put(number, generation, dict);
+        return dict;
+    }
     CDPKValue Array(std::initializer_list<CDPKValue> elements)
     {
         CDPKValue array;

@@ -39,7 +39,9 @@ inline void PdfValueFromQpdfJson(CDPKValue& out, const nlohmann::json& j, CPdfDo
         } else if (s.rfind("u:", 0) == 0) {
             CDPKString::Create(out, &doc, 0, 0, 0, reinterpret_cast<const uint8_t*>(s.data() + 2), int(s.size() - 2));
         } else if (std::sscanf(s.c_str(), "%d %d R%c", &number, &generation, &tail) == 2) {
-            out.SetRef(number, generation);
+            // Numbers beyond 16 bits need a reference object.
+            if (!out.SetRef(number, generation))
+                CDPKRef::Create(out, number, generation);
         }
     } else if (j.is_array()) {
         CDPKArray::Create(out, &doc, 0, 0, 0);

@@ -140,7 +140,7 @@ TEST(CommandLine, BadArgumentsAreNamed)
         {OrviaCommand::kRender, {"b.txt", "--font", ""}, "--font needs a file"},
         {OrviaCommand::kRender, {"b.txt", "--font="}, "--font needs a file"},
         // Options of one command are not taken by another.
-        {OrviaCommand::kInfo, {"b.txt", "--pages", "2"}, "unknown option --pages"},
+        {OrviaCommand::kToc, {"b.txt", "--pages", "2"}, "unknown option --pages"},
         {OrviaCommand::kSearch, {"b.txt", "x", "-o", "out"}, "unknown option -o"},
         {OrviaCommand::kToc, {"b.txt", "--output=x"}, "unknown option --output"},
         {OrviaCommand::kSearch, {"b.txt"}, "no search text given"},

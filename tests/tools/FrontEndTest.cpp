@@ -66,8 +66,11 @@ TEST_F(FrontEnd, ExitStatusAndMessageOfEachCommandLine)
         {{"search", book, "\xFF\xFE"}, 2, "orvia search: the search text is not UTF-8\n"},
         {{"info", missing}, 1, "orvia info: cannot read " + missing + ": No such file or directory\n"},
         {{"info", folder.Path()}, 1, "orvia info: cannot read " + folder.Path() + ": not a regular file\n"},
-        {{"render", pdf}, 1, "orvia render: " + pdf + " is a PDF book; this build has no PDF engine yet (code 3)\n"},
-        {{"info", pdfByName}, 1, "orvia info: " + pdfByName + " is a PDF book; this build has no PDF engine yet"},
+        {{"render", pdf}, 1, "orvia render: " + pdf + " is a PDF book; this build reads the info of PDF books only (code 3)\n"},
+        {{"info", pdfByName},
+         1,
+         "orvia info: cannot read " + pdfByName + ": no \"%PDF-\" header with a version in its first 1024 bytes\n"},
+        {{"info", pdf}, 1, "orvia info: cannot read " + pdf + ": "},
         {{"toc", epub},
          1,
          "orvia toc: cannot read " + epub + ": no rootfile in META-INF/container.xml (code 51030060)\n"},
@@ -127,8 +130,8 @@ TEST_F(FrontEnd, HelpGoesToTheStandardOutput)
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out.rfind("usage: orvia COMMAND BOOK", 0), 0u) << o.out;
     // Only what is built is claimed to be read.
-    EXPECT_NE(o.out.find("Formats read: TXT, EPUB."), std::string::npos) << o.out;
-    EXPECT_NE(o.out.find("refused\nuntil their engines are built: PDF, VELM."), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("Formats read: TXT, PDF, EPUB."), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("refused\nuntil their engines are built: VELM."), std::string::npos) << o.out;
     for (const char* command : {"render", "info", "toc", "text", "search"}) {
         EXPECT_NE(o.out.find(std::string("  ") + command + " BOOK"), std::string::npos) << command;
     }

@@ -1,5 +1,7 @@
 #include "Engine/Base/Stream/StreamFactory.h"
 
+#include <atomic>
+
 #include "Engine/Base/Crypto/ODMStream.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/Stream/DeflateStream.h"
@@ -11,6 +13,8 @@
 using namespace EngineResult;
 
 namespace {
+
+std::atomic<EosStreamBuilder> g_sxcBuilder{nullptr};
 
 constexpr int kFile = EngineResult::LocationFile::kStreamFactory;
 constexpr int kNoStreamBuilt = Location(kFile, 109);
@@ -32,9 +36,11 @@ IEosStream* Construct(int type, const void* record, IEosStream** inner)
     }
     case kEosStreamDynamicMemory:
         return new CEosDynamicMemoryStream();
-    case kEosStreamSXC:
+    case kEosStreamSXC: {
         *inner = static_cast<const EosSXCStreamParam*>(record)->inner;
-        return nullptr;
+        const EosStreamBuilder build = g_sxcBuilder.load(std::memory_order_acquire);
+        return build != nullptr ? build(record, inner) : nullptr;
+    }
     case kEosStreamDeflate: {
         const auto* p = static_cast<const EosDeflateStreamParam*>(record);
         *inner = p->inner;
@@ -56,6 +62,8 @@ IEosStream* Construct(int type, const void* record, IEosStream** inner)
 }
 
 } // namespace
+
+void RegisterSXCStreamBuilder(EosStreamBuilder builder) { g_sxcBuilder.store(builder, std::memory_order_release); }
 
 int CreateStream(IEosStream** out, int type, const void* record, int mode)
 {

@@ -51,6 +51,14 @@ struct EosSubStreamParam {
     int64_t length;
 };
 
+// Type 4 is built by the VELM package layer, which this library does not
+// link; the package registers the builder before its first SXC filter chain.
+// The builder takes the record's inner stream through *inner as the other
+// kinds over an inner stream do, and may throw. Registering again replaces
+// the builder; null removes it (type 4 then builds nothing).
+using EosStreamBuilder = IEosStream* (*)(const void* record, IEosStream** inner);
+void RegisterSXCStreamBuilder(EosStreamBuilder builder);
+
 // Creates a stream of the type from its record and, for a nonzero mode,
 // opens it. For types 4 to 7 the record's inner stream belongs to the new
 // stream from the moment construction begins: it is released with it, or at

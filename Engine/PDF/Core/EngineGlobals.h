@@ -10,14 +10,38 @@
 // unguarded).
 extern MutexHandle DPKFileMutex;
 
-// Engine start-up, counted: the first call creates the file mutex and the
-// resource locator; a working directory (wide text, ending with '/') becomes
-// the resource root, otherwise the root stays empty (the process's working
-// directory then serves).
-void DPKInit(const wchar_t* workingDirectory);
-// Engine shutdown, counted: the last call destroys the file mutex and the
-// locator.
-void DPKDestroy();
+class IDPKDoc;
+class CFontRegistry;
+
+// Results of the engine entry functions.
+constexpr int kDPKOk = 0;
+constexpr int kDPKStartupFailed = 1;
+constexpr int kDPKOutOfMemory = 8;
+constexpr int kDPKNotStarted = 10;
+
+// Engine start-up, counted: the first call creates the file mutex, the
+// resource locator and the font registry. A resource folder (wide text,
+// ending with '/') becomes the resource root, otherwise the locator's own
+// root serves; the registry reads the fonts of "Resource/Font/" below it.
+// The two further folders are not used. 0 started (also when it already
+// was), 1 when the locator cannot be made (the engine stays stopped).
+int DPKInit(const wchar_t* resourceFolder, const wchar_t* folder2 = nullptr, const wchar_t* folder3 = nullptr);
+// Engine shutdown, counted: the last call destroys the file mutex, frees the
+// engine-wide tables and deletes the locator and the font registry. 0.
+int DPKDestroy();
+// Registers one font (name to font file) with the engine's font registry;
+// 0 whatever the registry answers. Needs a started engine.
+int DPKSetSetting(const wchar_t* fontName, const wchar_t* fontPath);
+// A new document in *document: 0; 10 before start-up (*document untouched);
+// 8 when it cannot be allocated (*document null).
+int DPKNewDocument(IDPKDoc** document);
+// Deletes *document when it is not null and sets it to null; 0.
+int DPKDeleteDocument(IDPKDoc** document);
+// The engine's font registry; null while the engine is stopped.
+CFontRegistry* DPKGetFontRegistry();
+// Whether the engine is started.
+bool DPKIsStarted();
+
 // Frees every engine-wide table made on first use (code-page service, code
 // converters, the CMYK table and its mutex, the shared font tables); each is
 // made again by its next user.

@@ -95,6 +95,11 @@ public:
                              uint8_t** pixels, double* left, double* top, int convert);
     void GetGlyphImageLockedNoMetrics(const GlyphFontRequest& font, const GlyphRequest& glyph, uint8_t** header,
                                       uint8_t** pixels, double* left, double* top, int convert);
+    // Lays out a run's characters from its origin, each after the advance of
+    // the one before, and rasterises them under the font request's matrix
+    // into run->glyphs (ink-less characters only advance). The number of
+    // glyphs in the list.
+    int RenderGlyphs(const GlyphFontRequest& font, GlyphRun* run);
     static void FreeGlyphHandles(GlyphBitmapView* view);
     static void FreeGlyphBuffers(uint8_t** header, uint8_t** pixels);
     int GetGlyphBox(const GlyphFontRequest& font, const GlyphRequest& glyph, GlyphBox* box);

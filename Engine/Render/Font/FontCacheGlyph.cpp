@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include FT_ADVANCES_H
 #include FT_BITMAP_H
 #include FT_OUTLINE_H
 #include FT_SIZES_H
@@ -988,6 +989,68 @@ void CFontCache::GetGlyphImage(const GlyphFontRequest& font, const GlyphRequest&
         }
     }
     result.Release();
+}
+
+int CFontCache::RenderGlyphs(const GlyphFontRequest& font, GlyphRun* run)
+{
+    if (run == nullptr || run->unicodes == nullptr || run->count <= 0)
+        return 0;
+    CCacheMutexGuard guard(m_mutex);
+    FreeGlyphRun(run);
+    GlyphRunNode** tail = &run->glyphs;
+    int made = 0;
+    double pen = run->originX;
+    const bool direct = IsSheared(font) || font.a < 0 || font.d < 0;
+    for (int i = 0; i < run->count; ++i) {
+        GlyphRequest glyph;
+        glyph.code = run->unicodes[i];
+        glyph.unicode = run->unicodes[i];
+        glyph.originX = pen;
+        glyph.originY = run->originY;
+        RenderedGlyph result;
+        bool fellBack = false;
+        if (PrepareBitmap(font, glyph, 1) && ProduceBitmap(font, glyph, 0, direct || m_renderOption != 0, &result,
+                                                            &fellBack)) {
+            if (result.width > 0 && result.rows > 0) {
+                auto* node = static_cast<GlyphRunNode*>(std::calloc(1, sizeof(GlyphRunNode)));
+                if (node != nullptr && MakeGlyphDib(result.width, result.rows, result.pitch, result.bits,
+                                                    result.greyLevels, result.pixels, &node->header, &node->pixels)) {
+                    node->left = glyph.originX + result.left;
+                    node->top = glyph.originY - result.top;
+                    node->unicode = glyph.unicode;
+                    *tail = node;
+                    tail = &node->next;
+                    ++made;
+                } else {
+                    std::free(node);
+                }
+            }
+            pen += result.advance;
+        } else if (m_face != nullptr) {
+            // A glyph without ink (a space) still moves the pen.
+            const FT_UInt index = LookupGlyph(glyph, false);
+            FT_Fixed advance = 0;
+            if (index != 0 && FT_Get_Advance(m_face, index, m_loadFlags, &advance) == 0)
+                pen += static_cast<double>(advance) / 65536.0;
+        }
+        result.Release();
+    }
+    return made;
+}
+
+void FreeGlyphRun(GlyphRun* run)
+{
+    if (run == nullptr)
+        return;
+    GlyphRunNode* node = run->glyphs;
+    while (node != nullptr) {
+        GlyphRunNode* next = node->next;
+        std::free(node->header);
+        std::free(node->pixels);
+        std::free(node);
+        node = next;
+    }
+    run->glyphs = nullptr;
 }
 
 void CFontCache::GetGlyphBitmapLocked(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias,

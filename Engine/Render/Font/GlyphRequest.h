@@ -78,3 +78,26 @@ void FreeGlyphSegments(GlyphSegmentList* list);
 struct GlyphBox {
     double left = 0, bottom = 0, right = 0, top = 0;
 };
+
+// One rasterised glyph of a text run: a BITMAPINFO block and a pixel block
+// (both from malloc, as GetGlyphImageLocked hands them out) and the bitmap's
+// top-left corner in device pixels.
+struct GlyphRunNode {
+    GlyphRunNode* next = nullptr;
+    uint8_t* header = nullptr;
+    uint8_t* pixels = nullptr;
+    double left = 0, top = 0;
+    int unicode = 0;
+};
+
+// A text run for CFontCache::RenderGlyphs: characters set from an origin
+// along the baseline, each after the advance of the one before. The cache
+// fills the glyph list; FreeGlyphRun frees it.
+struct GlyphRun {
+    const int* unicodes = nullptr;
+    int count = 0;
+    double originX = 0, originY = 0;
+    GlyphRunNode* glyphs = nullptr;
+};
+
+void FreeGlyphRun(GlyphRun* run);

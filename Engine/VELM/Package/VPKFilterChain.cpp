@@ -7,6 +7,7 @@
 #include "Engine/VELM/Package/VPKFormat.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/Package/VPKResult.h"
+#include "Engine/VELM/SXC/SXCStream.h"
 
 using namespace EngineResult;
 using namespace VPKFormat;
@@ -71,6 +72,7 @@ int BuildFilterChain(CVPKPackage* package, VPKStreamRecord* record, const VPKFil
             const CWideString schema = package->GetSXCSchema();
             if (schema.IsEmpty())
                 return fail(VPKResult::kNoSchemaFile);
+            RegisterSXCStreamType();
             EosSXCStreamParam param{current, schema.GetString(), package->m_workFolder.GetString()};
             result = CreateStream(&decorated, kEosStreamSXC, &param, kEosOpenNone);
         } else if (code == kCodeDeflate) {

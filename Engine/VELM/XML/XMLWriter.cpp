@@ -66,24 +66,6 @@ bool IsPlainWide(uint32_t c, int escapeMode)
     return escapeMode == 0 && (c == '\n' || c == '\r');
 }
 
-const char* EntityOf(uint32_t c)
-{
-    switch (c) {
-    case '"':
-        return "&quot;";
-    case '&':
-        return "&amp;";
-    case '\'':
-        return "&apos;";
-    case '<':
-        return "&lt;";
-    case '>':
-        return "&gt;";
-    default:
-        return nullptr;
-    }
-}
-
 bool IsMarkupByte(char c) { return c == '"' || c == '&' || c == '\'' || c == '<' || c == '>'; }
 
 size_t FormatInt32(int32_t value, char* out, size_t size)
@@ -462,7 +444,7 @@ int CXMLWriter::WriteTextW(const wchar_t* text, int length, int escapeMode)
                 continue;
             }
             const uint32_t c = static_cast<uint32_t>(text[i++]);
-            if (const char* entity = EntityOf(c)) {
+            if (const char* entity = XmlEntityOf(c)) {
                 AppendAscii(entity, std::strlen(entity));
             } else if (escapeMode == 0) {
                 AppendAscii(" ", 1);
@@ -501,7 +483,7 @@ int CXMLWriter::WriteTextA(const char* text, int length)
                 i = run;
                 continue;
             }
-            const char* entity = EntityOf(static_cast<unsigned char>(text[i++]));
+            const char* entity = XmlEntityOf(static_cast<unsigned char>(text[i++]));
             AppendAscii(entity, std::strlen(entity));
         }
     }

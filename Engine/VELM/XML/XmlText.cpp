@@ -55,6 +55,24 @@ void JoinSurrogatePairs(CWideString& text)
     text = out.c_str();
 }
 
+const char* XmlEntityOf(uint32_t c)
+{
+    switch (c) {
+    case '"':
+        return "&quot;";
+    case '&':
+        return "&amp;";
+    case '\'':
+        return "&apos;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    default:
+        return nullptr;
+    }
+}
+
 bool AppendWideAsUTF8(std::string& out, const wchar_t* text, size_t count)
 {
     size_t i = 0;

@@ -18,6 +18,11 @@ inline bool IsXmlAllowedChar(uint32_t c)
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD);
 }
 
+// The entity that stands for one of the five markup characters (quotation
+// mark, ampersand, apostrophe, less-than and greater-than sign); null for any
+// other character.
+const char* XmlEntityOf(uint32_t c);
+
 // The backslash escape of one character: a backslash and four uppercase hex
 // digits, or for a code above U+FFFF the escapes of its two UTF-16 surrogates
 // (four digits cannot hold it). Codes beyond U+10FFFF, which have no

@@ -5,6 +5,7 @@
 #include "Engine/PDF/Core/ResourceRoot.h"
 #include "Engine/PDF/Font/CIDToUnicode.h"
 #include "Engine/PDF/Font/CodeTable.h"
+#include "Engine/Render/Font/FontRegistry.h"
 
 namespace {
 
@@ -64,6 +65,30 @@ TEST(EngineGlobalsTest, ShutdownFreesTheSharedTablesAndTheyComeBack)
     DPKShutdownGlobals();
     DPKShutdownGlobals();
     DPKDestroy();
+}
+
+// The font registry lives from the first start-up to the last shutdown;
+// fonts registered through DPKSetSetting are found by name.
+TEST(EngineGlobalsTest, FontRegistryAndSettings)
+{
+    EXPECT_EQ(DPKGetFontRegistry(), nullptr);
+    EXPECT_FALSE(DPKIsStarted());
+    EXPECT_EQ(DPKInit(nullptr), 0);
+    CFontRegistry* registry = DPKGetFontRegistry();
+    ASSERT_NE(registry, nullptr);
+    EXPECT_EQ(DPKInit(L"/second/", nullptr, nullptr), 0);
+    EXPECT_EQ(DPKGetFontRegistry(), registry);
+    EXPECT_EQ(DPKSetSetting(L"Reader Sans", L"/fonts/reader-sans.ttf"), 0);
+    CWideString path;
+    EXPECT_EQ(registry->FindFontFile(L"Reader Sans", path, nullptr), 1);
+    EXPECT_EQ(std::wstring(path.GetString()), L"/fonts/reader-sans.ttf");
+    EXPECT_EQ(DPKSetSetting(nullptr, nullptr), 0);
+    EXPECT_EQ(DPKDestroy(), 0);
+    EXPECT_TRUE(DPKIsStarted());
+    EXPECT_EQ(DPKDestroy(), 0);
+    EXPECT_EQ(DPKGetFontRegistry(), nullptr);
+    // Without a started engine the setting goes nowhere.
+    EXPECT_EQ(DPKSetSetting(L"Reader Sans", L"/fonts/reader-sans.ttf"), 0);
 }
 
 } // namespace

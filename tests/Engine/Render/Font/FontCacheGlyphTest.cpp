@@ -846,3 +846,72 @@ TEST_F(FontCacheGlyphTest, ConcurrentGlyphRequests)
 }
 
 } // namespace
+
+namespace {
+
+// A run is laid out from its origin by the glyphs' advances: 'A' and 'B'
+// advance an em (20 pixels at 20), a space a quarter; ink starts 1 pixel
+// right of each pen position.
+TEST_F(FontCacheGlyphTest, RenderGlyphsLaysOutARun)
+{
+    RegisterFont(L"Latin", "latin.ttf", testfonts::LatinFont("Latin"));
+    struct Case {
+        std::vector<int> text;
+        std::vector<double> lefts;
+    } cases[] = {
+        {{'A', 'B', 'A'}, {101, 121, 141}},
+        {{'A', ' ', 'A'}, {101, 126}},
+        {{' '}, {}},
+    };
+    for (const Case& c : cases) {
+        GlyphRun run;
+        run.unicodes = c.text.data();
+        run.count = static_cast<int>(c.text.size());
+        run.originX = 100;
+        run.originY = 50;
+        EXPECT_EQ(m_cache->RenderGlyphs(Font(L"Latin", 1), &run), static_cast<int>(c.lefts.size()));
+        std::vector<double> lefts;
+        for (const GlyphRunNode* node = run.glyphs; node != nullptr; node = node->next) {
+            EXPECT_NE(node->header, nullptr);
+            EXPECT_NE(node->pixels, nullptr);
+            EXPECT_EQ(node->top, 50 - 14); // ink 700 units tall
+            lefts.push_back(node->left);
+        }
+        EXPECT_EQ(lefts, c.lefts);
+        FreeGlyphRun(&run);
+        EXPECT_EQ(run.glyphs, nullptr);
+    }
+    GlyphRun empty;
+    EXPECT_EQ(m_cache->RenderGlyphs(Font(L"Latin", 1), &empty), 0);
+    EXPECT_EQ(m_cache->RenderGlyphs(Font(L"Latin", 1), nullptr), 0);
+}
+
+// Each of the CJK charsets keeps a default face of its own beside the
+// general default.
+TEST_F(FontCacheGlyphTest, DefaultFacePerCharset)
+{
+    RegisterFont(L"Latin", "latin.ttf", testfonts::LatinFont("Latin"));
+    RegisterFont(L"Song", "song.ttf", CjkFont(false));
+    ASSERT_EQ(m_cache->SetDefaultFontForCharset(L"Latin", 0), 1);
+    const FontFaceEntry* ansi = m_cache->FindFaceEntry(CFontCache::ReservedIdOfCharset(0));
+    ASSERT_NE(ansi, nullptr);
+    std::vector<int> ids;
+    for (int charset : {128, 130, 134, 136}) {
+        ASSERT_EQ(m_cache->SetDefaultFontForCharset(L"Song", charset), 1) << charset;
+        const int id = CFontCache::ReservedIdOfCharset(charset);
+        EXPECT_NE(id, CFontCache::ReservedIdOfCharset(0)) << charset;
+        const FontFaceEntry* entry = m_cache->FindFaceEntry(id);
+        ASSERT_NE(entry, nullptr) << charset;
+        EXPECT_NE(entry, ansi) << charset;
+        ids.push_back(id);
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
+    // A name the registry does not know changes nothing.
+    EXPECT_EQ(m_cache->SetDefaultFontForCharset(L"Nowhere", 128), 0);
+    const FontFaceEntry* japanese = m_cache->FindFaceEntry(CFontCache::ReservedIdOfCharset(128));
+    ASSERT_NE(japanese, nullptr);
+    EXPECT_EQ(std::wstring(japanese->path.GetString()), m_folder.WideJoin("song.ttf"));
+}
+
+} // namespace

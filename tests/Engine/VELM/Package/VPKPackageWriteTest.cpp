@@ -173,12 +173,12 @@ TEST_F(VPKPackageWriteTest, RefusedWritesLeaveThePartAsItWas)
         {"binary XML without a schema",
          [&](CVPKPackage& p) { return p.WritePartFromBuffer(CWideString(L"/old"), data, 3, sxc, 3, false); },
          kNoSchemaFile},
-        {"binary XML without its decorator",
+        {"binary XML with a schema file that holds no schema",
          [&](CVPKPackage& p) {
              p.SetSchemaFile(std::wstring(file.begin(), file.end()).c_str());
              return p.WritePartFromBuffer(CWideString(L"/old"), data, 3, sxc, 3, false);
          },
-         -1},
+         6007},
         {"cipher without a key",
          [&](CVPKPackage& p) {
              return p.WritePartFromBuffer(CWideString(L"/old"), data, 3, cipherWithoutKey, 2, false);

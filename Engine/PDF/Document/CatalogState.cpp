@@ -1,0 +1,252 @@
+#include "Engine/PDF/Document/CatalogState.h"
+
+#include <algorithm>
+
+#include "Engine/PDF/Document/Doc.h"
+#include "Engine/PDF/Document/Page.h"
+#include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/PDF/Object/PdfDict.h"
+#include "Engine/PDF/Parser/Parser.h"
+
+DPKCatalogState::DPKCatalogState() = default;
+
+DPKCatalogState::~DPKCatalogState()
+{
+    ResetCatalog();
+}
+
+int DPKCatalogState::ReadCatalog(CDPKParser* parser, const CDPKValue& root, const DPKLinearizationHints* hints,
+                                 int objectLimit, CDPKResourceCache* resources)
+{
+    ResetCatalog();
+    m_parser = parser;
+    m_resources = resources;
+    m_loaded = true;
+    m_pageLimit = std::max(0, objectLimit);
+    m_hintParent = std::make_unique<CDPKPageTreeNode>();
+    m_hintParent->Init(this, parser, CDPKValue::Null(), nullptr, nullptr, 0);
+
+    const CDPKDict* rootDict = root.GetDict();
+    if (rootDict == nullptr || !rootDict->HasType(DPKNames::Catalog)) {
+        ResetCatalog();
+        return 0;
+    }
+    m_root = root;
+    CDPKValue pages;
+    rootDict->Get(pages, DPKNames::Pages);
+    const CDPKDict* pagesDict = pages.GetDict();
+
+    // The page count sizes the page table and both box caches: none above
+    // the number of objects the file declares is believed.
+    int count = 0;
+    if (hints != nullptr && hints->pageCount > 0) {
+        count = hints->pageCount;
+        m_hints = *hints;
+    } else if (pagesDict != nullptr) {
+        CDPKValue countValue;
+        pagesDict->Get(countValue, DPKNames::Count);
+        if (!countValue.IsInteger() || countValue.GetInteger() < 0) {
+            ResetCatalog();
+            return 0;
+        }
+        count = countValue.GetInteger();
+    } else {
+        ResetCatalog();
+        return 0;
+    }
+    if (count > m_pageLimit) {
+        ResetCatalog();
+        return 0;
+    }
+    m_pageCount = count;
+    m_pageTable.assign(static_cast<size_t>(count), nullptr);
+    m_mediaBoxes.resize(static_cast<size_t>(count));
+    m_visibleBoxes.resize(static_cast<size_t>(count));
+
+    if (pagesDict != nullptr) {
+        ClaimTreeObject(pages);
+        m_treeRoot = std::make_unique<CDPKPageTreeNode>();
+        if (!m_treeRoot->Init(this, parser, pages, nullptr, nullptr, 0))
+            m_treeRoot.reset();
+    }
+
+    CDPKValue dests;
+    rootDict->Get(dests, DPKNames::Dests);
+    if (dests.IsDict())
+        m_dests = dests;
+    return 1;
+}
+
+void DPKCatalogState::ResetCatalog()
+{
+    // A page released here clears its own slot, so the table is walked by
+    // index and emptied afterwards.
+    for (size_t i = 0; i < m_pageTable.size(); ++i) {
+        CDPKPage* page = m_pageTable[i];
+        m_pageTable[i] = nullptr;
+        if (page != nullptr)
+            page->Release();
+    }
+    m_pageTable.clear();
+    FreeBoxCaches();
+    m_treeRoot.reset();
+    m_hintParent.reset();
+    m_pageNumbers.clear();
+    m_claimedObjects.clear();
+    m_claimedDirect.clear();
+    m_hints = DPKLinearizationHints();
+    m_pageCount = 0;
+    m_dests.Drop();
+    m_root.Drop();
+    m_loaded = false;
+}
+
+void DPKCatalogState::FreeBoxCaches()
+{
+    for (auto& box : m_mediaBoxes)
+        box.reset();
+    for (auto& box : m_visibleBoxes)
+        box.reset();
+}
+
+int DPKCatalogState::BuildPageList(CDPKParser* parser, const CDPKValue& pageDictionary, CDPKPageTreeNode* parent,
+                                   int index)
+{
+    if (!IndexInRange(index))
+        return 0;
+    auto* page = new CDPKPage(parser, pageDictionary, parent, index, m_resources, this);
+    page->AddRef();
+    CDPKPage*& slot = m_pageTable[static_cast<size_t>(index)];
+    CDPKPage* previous = slot;
+    slot = page;
+    if (previous != nullptr)
+        previous->Release();
+    page->EnsureAttributes();
+    auto visible = std::make_unique<DPKRect>();
+    auto media = std::make_unique<DPKRect>();
+    page->GetBox(kDPKBoxVisibleSize, visible.get());
+    page->GetBox(kDPKBoxMediaRelative, media.get());
+    m_visibleBoxes[static_cast<size_t>(index)] = std::move(visible);
+    m_mediaBoxes[static_cast<size_t>(index)] = std::move(media);
+    return 1;
+}
+
+CDPKPage* DPKCatalogState::LoadPageFromHints(int index)
+{
+    if (m_parser != nullptr && m_hints.pageCount > 0 && IndexInRange(index) &&
+        static_cast<size_t>(index) < m_hints.pageObjects.size()) {
+        const int number = m_hints.pageObjects[static_cast<size_t>(index)];
+        if (number > 0) {
+            CDPKValue page;
+            m_parser->LoadObject(page, number, 0);
+            const CDPKDict* dict = page.GetDict();
+            if (dict != nullptr && dict->HasType(DPKNames::Page) && m_hintParent != nullptr) {
+                BuildPageList(m_parser, page, m_hintParent.get(), index);
+                PeekPage(index)->EnsureAttributes();
+            }
+        }
+    }
+    return PeekPage(index);
+}
+
+CDPKPage* DPKCatalogState::PeekPage(int index) const
+{
+    return IndexInRange(index) ? m_pageTable[static_cast<size_t>(index)] : nullptr;
+}
+
+CDPKPage* DPKCatalogState::FindPage(int index)
+{
+    if (!IndexInRange(index))
+        return nullptr;
+    CDPKPage* page = PeekPage(index);
+    if (page == nullptr)
+        page = LoadPageFromHints(index);
+    if (page == nullptr && m_treeRoot != nullptr) {
+        m_treeRoot->LoadPage(index);
+        page = PeekPage(index);
+    }
+    return page;
+}
+
+CDPKPage* DPKCatalogState::PageAt(int index)
+{
+    CDPKPage* page = FindPage(index);
+    if (page != nullptr)
+        page->EnsureAttributes();
+    return page;
+}
+
+void DPKCatalogState::ClearPageSlot(int index, const CDPKPage* page)
+{
+    if (IndexInRange(index) && m_pageTable[static_cast<size_t>(index)] == page)
+        m_pageTable[static_cast<size_t>(index)] = nullptr;
+}
+
+void DPKCatalogState::ForgetPage(CDPKPage* page)
+{
+    if (m_document != nullptr)
+        m_document->ForgetPage(page);
+}
+
+bool DPKCatalogState::ClaimTreeObject(const CDPKValue& object)
+{
+    const CDPKObject* heap = object.GetObject();
+    if (heap == nullptr)
+        return true;
+    if (heap->IsIndirect())
+        return m_claimedObjects.emplace(heap->GetObjNum(), heap->GetGenNum()).second;
+    return m_claimedDirect.insert(heap).second;
+}
+
+void DPKCatalogState::RegisterPageNumber(int number, int index)
+{
+    m_pageNumbers.emplace(number, index);
+}
+
+int DPKCatalogState::PageIndexOf(int number)
+{
+    if (m_pageNumbers.empty()) {
+        for (int i = 0; i < m_pageCount; ++i) {
+            CDPKPage* page = PageAt(i);
+            if (page == nullptr)
+                continue;
+            int pageNumber = 0;
+            page->GetObjectRef(&pageNumber, nullptr);
+            m_pageNumbers.emplace(pageNumber, i);
+        }
+        if (m_pageNumbers.empty())
+            return -1;
+    }
+    const auto it = m_pageNumbers.find(number);
+    return it != m_pageNumbers.end() ? it->second : -1;
+}
+
+const DPKRect* DPKCatalogState::GetCachedMediaBox(int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_mediaBoxes.size())
+        return nullptr;
+    if (m_mediaBoxes[static_cast<size_t>(index)] == nullptr)
+        PageAt(index);
+    return m_mediaBoxes[static_cast<size_t>(index)].get();
+}
+
+const DPKRect* DPKCatalogState::GetCachedVisibleBox(int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_visibleBoxes.size())
+        return nullptr;
+    if (m_visibleBoxes[static_cast<size_t>(index)] == nullptr)
+        PageAt(index);
+    return m_visibleBoxes[static_cast<size_t>(index)].get();
+}
+
+CDPKValue DPKCatalogState::FindNamedDestination(const char* name) const
+{
+    CDPKDict* dests = m_dests.GetDict();
+    if (dests != nullptr && name != nullptr) {
+        CDPKValue found;
+        dests->GetByName(found, name);
+        if (!found.IsNone() && !found.IsNull())
+            return found;
+    }
+    return CDPKValue::Null();
+}

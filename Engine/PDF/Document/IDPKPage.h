@@ -1,0 +1,57 @@
+// IDPKPage: a page of an open PDF document as the reading kit holds it. The
+// document hands it out (IDPKDoc::GetPage) and takes it back
+// (IDPKDoc::ReleasePage). Rectangles are in the page's default user space,
+// y upward, top the larger y.
+#pragma once
+
+#include "Engine/PDF/Graphics/Geometry.h"
+
+class IDPKEnumerator;
+
+// Interface ids of IDPKPage::GetInterface.
+constexpr int kDPKPageInterfaceObject = 0; // the page object itself
+constexpr int kDPKPageInterfacePage = 2;   // the IDPKPage part
+
+// Kinds of IDPKPage::GetBox.
+constexpr int kDPKBoxMediaRelative = 0; // MediaBox relative to the visible box
+constexpr int kDPKBoxVisibleSize = 1;   // (0, H, W, 0), turned for Rotate 90 and 270
+constexpr int kDPKBoxVisible = 2;       // the visible box as stored
+
+class IDPKPage {
+public:
+    virtual ~IDPKPage() = default;
+    // The page object for id 0, this interface for id 2, else null.
+    virtual void* GetInterface(int id) = 0;
+    // Kind 0: the MediaBox relative to the visible box; 1: the visible size
+    // (0, H, W, 0), W and H exchanged for Rotate 90 and 270; 2: the visible
+    // box. 0 when the page has no attributes yet; 1 otherwise (another kind
+    // writes nothing).
+    virtual int GetBox(int kind, DPKRect* rectangle) = 0;
+    // Always 0.
+    virtual int GetStateWord() = 0;
+    // Rotate in degrees, 0-359.
+    virtual int GetRotation() = 0;
+    // UserUnit / 72: inches per unit of the page's default user space.
+    virtual double GetUserScale() = 0;
+    // In-place unit conversions: page units to inches (Scale), to
+    // millimetres (ScaleMM) and back (Unscale, UnscaleMM) for one length,
+    // a point (two numbers) or a rectangle (four). Each returns 1.
+    virtual int ScaleLength(double* values) = 0;
+    virtual int ScalePoint(double* values) = 0;
+    virtual int ScaleRect(double* values) = 0;
+    virtual int ScaleLengthMM(double* values) = 0;
+    virtual int ScalePointMM(double* values) = 0;
+    virtual int ScaleRectMM(double* values) = 0;
+    virtual int UnscaleLength(double* values) = 0;
+    virtual int UnscalePoint(double* values) = 0;
+    virtual int UnscaleRect(double* values) = 0;
+    virtual int UnscaleLengthMM(double* values) = 0;
+    virtual int UnscalePointMM(double* values) = 0;
+    virtual int UnscaleRectMM(double* values) = 0;
+    // Deletes an object the page handed out; null is ignored.
+    virtual void ReleaseObject(IDPKEnumerator* object) = 0;
+    // Drops what interpretation made of the page; 1.
+    virtual int ReleaseCaches() = 0;
+    // Drops one reference; the count left.
+    virtual int Release() = 0;
+};

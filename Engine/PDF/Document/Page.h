@@ -1,0 +1,104 @@
+// CDPKPage: one page of an open PDF document. The document makes it the
+// first time the page is needed and keeps one reference in its page table.
+// The page reads its dictionary lazily: the inheritable attributes and boxes
+// first (EnsureAttributes), the content and resources when interpretation
+// first needs them (Load). Its lock serialises every interpretation run and
+// the release of what a run made.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "Engine/Base/Mutex.h"
+#include "Engine/PDF/Document/IDPKPage.h"
+#include "Engine/PDF/Document/PageAttributes.h"
+#include "Engine/PDF/Document/PageTreeEntry.h"
+#include "Engine/PDF/Document/RefHolder.h"
+#include "Engine/PDF/Object/PdfValue.h"
+
+class CDPKPageTreeNode;
+class CDPKParser;
+class CDPKResourceCache;
+class DPKCatalogState;
+
+class CDPKPage final : public CDPKPageTreeEntry, public CDPKRefHolder, public IDPKPage {
+public:
+    // Count 0: the caller adds its reference.
+    CDPKPage(CDPKParser* parser, const CDPKValue& dictionary, CDPKPageTreeNode* parent, int index,
+             CDPKResourceCache* resources, DPKCatalogState* document);
+    ~CDPKPage() override;
+
+    int GetKind() const override { return kDPKTreeEntryPage; }
+
+    void* GetInterface(int id) override;
+    int GetBox(int kind, DPKRect* rectangle) override;
+    int GetStateWord() override { return m_stateWord; }
+    int GetRotation() override;
+    double GetUserScale() override;
+    int ScaleLength(double* values) override;
+    int ScalePoint(double* values) override;
+    int ScaleRect(double* values) override;
+    int ScaleLengthMM(double* values) override;
+    int ScalePointMM(double* values) override;
+    int ScaleRectMM(double* values) override;
+    int UnscaleLength(double* values) override;
+    int UnscalePoint(double* values) override;
+    int UnscaleRect(double* values) override;
+    int UnscaleLengthMM(double* values) override;
+    int UnscalePointMM(double* values) override;
+    int UnscaleRectMM(double* values) override;
+    void ReleaseObject(IDPKEnumerator* object) override;
+    int ReleaseCaches() override;
+    // At 0 the page leaves the document's table and page-use list and is
+    // deleted.
+    int Release() override;
+
+    int AddRef() { return ++m_refCount; }
+    int GetRefCount() const { return m_refCount; }
+    // Builds the attribute record from the parent node's record on first
+    // call; 1.
+    int EnsureAttributes();
+    // Makes the page ready for interpretation: a Page dictionary with
+    // Contents (a stream or an array) and Resources (its own or inherited).
+    // 1 or 0; once it has succeeded it answers 1 at once.
+    int Load();
+    // Kind 0: the MediaBox as stored; kind 1: the visible box, turned for
+    // Rotate 90 and 270. Nothing without attributes.
+    void GetOrientedBox(int kind, DPKRect* rectangle) const;
+    // The dictionary's object number and generation; -1 and 0 for a direct
+    // dictionary.
+    void GetObjectRef(int* number, int* generation) const;
+
+    int Index() const { return m_index; }
+    const CDPKValue& Dictionary() const { return m_dictionary; }
+    CDPKPageTreeNode* ParentNode() const { return m_parent; }
+    const CDPKPageAttributes* Attributes() const { return m_attributes.get(); }
+    const CDPKValue& Contents() const { return m_contents; }
+    const CDPKValue& Resources() const { return m_resources; }
+    bool NeedsGroup() const { return m_needsGroup != 0; }
+    bool IsContentLoaded() const { return m_contentLoaded != 0; }
+    MutexHandle Lock() const { return m_lock; }
+    CDPKParser* Parser() const { return m_parser; }
+    CDPKResourceCache* SharedResources() const { return m_sharedResources; }
+
+private:
+    double UserUnit() const { return m_attributes != nullptr ? m_attributes->UserUnit() : 1.0; }
+
+    int m_refCount = 0;
+    CDPKParser* m_parser;             // not owned
+    CDPKValue m_dictionary;
+    CDPKPageTreeNode* m_parent;       // not owned
+    int m_index;
+    uint8_t m_attributesReady = 0;
+    uint8_t m_contentLoaded = 0;
+    CDPKResourceCache* m_sharedResources; // not owned
+    std::unique_ptr<CDPKPageAttributes> m_attributes;
+    CDPKValue m_annots;
+    CDPKValue m_contents;
+    CDPKValue m_resources;
+    MutexHandle m_lock;
+    uint8_t m_contentInterpreted = 0;
+    uint8_t m_needsGroup = 0;
+    int m_stateWord = 0;
+    DPKCatalogState* m_document; // not owned
+};

@@ -1,0 +1,192 @@
+#include "Engine/PDF/Document/PageAttributes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/PDF/Object/PdfArray.h"
+#include "Engine/PDF/Object/PdfDict.h"
+
+namespace {
+
+// US Letter, the size of a page that no node gives a MediaBox.
+constexpr DPKRect kDefaultMediaBox{0, 792, 612, 0};
+
+int NormaliseRotation(long long angle)
+{
+    angle %= 360;
+    if (angle < 0)
+        angle += 360;
+    return static_cast<int>(angle);
+}
+
+} // namespace
+
+CDPKPageAttributes::CDPKPageAttributes(const CDPKPageAttributes* parent, const CDPKValue& dictionary)
+{
+    if (parent != nullptr) {
+        m_mediaBox = parent->m_mediaBox;
+        m_cropBox = parent->m_cropBox;
+        m_hasCropBox = parent->m_hasCropBox;
+        m_rotate = parent->m_rotate;
+        m_resources = parent->m_resources;
+    } else {
+        m_mediaBox = kDefaultMediaBox;
+    }
+    if (dictionary.IsDict())
+        Load(dictionary);
+    else
+        m_loaded = 1;
+}
+
+bool CDPKPageAttributes::ReadBox(CDPKDict* dictionary, const char* key, DPKRect& rectangle)
+{
+    if (dictionary == nullptr)
+        return false;
+    CDPKValue entry;
+    dictionary->GetByName(entry, key);
+    const CDPKArray* array = entry.GetArray();
+    if (array == nullptr || array->GetCount() != 4)
+        return false;
+    double n[4];
+    for (int i = 0; i < 4; ++i) {
+        CDPKValue element;
+        array->GetAt(element, i);
+        if (!element.IsNumber())
+            return false;
+        n[i] = element.GetNumber();
+    }
+    rectangle.left = std::min(n[0], n[2]);
+    rectangle.right = std::max(n[0], n[2]);
+    rectangle.top = std::max(n[1], n[3]);
+    rectangle.bottom = std::min(n[1], n[3]);
+    return true;
+}
+
+bool CDPKPageAttributes::UsesBlendModes(const CDPKValue& resources)
+{
+    const CDPKDict* dict = resources.GetDict();
+    if (dict == nullptr)
+        return false;
+    CDPKValue states;
+    dict->Get(states, DPKNames::ExtGState);
+    const CDPKDict* stateDict = states.GetDict();
+    if (stateDict == nullptr)
+        return false;
+    for (int i = 0; i < stateDict->GetCount(); ++i) {
+        CDPKValue state;
+        stateDict->GetAt(state, i);
+        const CDPKDict* gs = state.GetDict();
+        if (gs == nullptr)
+            continue;
+        CDPKValue mode;
+        gs->Get(mode, DPKNames::BM);
+        if (mode.IsName() && mode.GetName() != DPKNames::Normal && std::strcmp(mode.GetName(), "Normal") != 0)
+            return true;
+    }
+    return false;
+}
+
+void CDPKPageAttributes::Load(const CDPKValue& dictionary)
+{
+    if (m_loaded != 0)
+        return;
+    CDPKDict* dict = dictionary.GetDict();
+    const bool parentHadCropBox = m_hasCropBox != 0;
+
+    ReadBox(dict, "MediaBox", m_mediaBox);
+    if (ReadBox(dict, "CropBox", m_cropBox)) {
+        m_hasCropBox = 1;
+    } else if (!parentHadCropBox) {
+        m_cropBox = m_mediaBox;
+        m_hasCropBox = 0;
+    }
+    m_bleedBox = m_cropBox;
+    m_trimBox = m_cropBox;
+    m_artBox = m_cropBox;
+    ReadBox(dict, "BleedBox", m_bleedBox);
+    ReadBox(dict, "TrimBox", m_trimBox);
+    ReadBox(dict, "ArtBox", m_artBox);
+
+    if (dict != nullptr) {
+        CDPKValue rotate;
+        dict->Get(rotate, DPKNames::Rotate);
+        if (rotate.IsInteger()) {
+            m_rotate = NormaliseRotation(rotate.GetInteger());
+        } else if (rotate.IsReal() && std::isfinite(rotate.GetReal())) {
+            // Truncated toward zero; an angle beyond any int is taken modulo
+            // a turn first.
+            m_rotate = NormaliseRotation(static_cast<long long>(std::fmod(std::trunc(rotate.GetReal()), 360.0)));
+        }
+
+        dict->Get(m_lastModified, DPKNames::LastModified);
+        dict->Get(m_boxColorInfo, DPKNames::BoxColorInfo);
+        dict->Get(m_group, DPKNames::Group);
+        dict->Get(m_metadata, DPKNames::Metadata);
+        dict->Get(m_pieceInfo, DPKNames::PieceInfo);
+        dict->Get(m_separationInfo, DPKNames::SeparationInfo);
+
+        CDPKValue resources;
+        dict->Get(resources, DPKNames::Resources);
+        if (resources.IsDict()) {
+            m_resources = resources;
+            m_usesBlendModes = UsesBlendModes(resources) ? 1 : 0;
+        }
+
+        // The unit conversions and the render scale divide by it: only a
+        // finite positive unit replaces 1.
+        CDPKValue unit;
+        dict->Get(unit, DPKNames::UserUnit);
+        if (unit.IsNumber() && std::isfinite(unit.GetNumber()) && unit.GetNumber() > 0)
+            m_userUnit = unit.GetNumber();
+    }
+    m_loaded = 1;
+}
+
+CDPKValue CDPKPageAttributes::GetResources() const
+{
+    return m_resources.IsDict() ? m_resources : CDPKValue::Null();
+}
+
+void CDPKPageAttributes::GetBox(int kind, DPKRect& rectangle) const
+{
+    const DPKRect& m = m_mediaBox;
+    const DPKRect& v = VisibleBox();
+    const bool turned = m_rotate == 90 || m_rotate == 270;
+    switch (kind) {
+    case kDPKBoxMediaRelative: {
+        const double top = m.top - v.bottom;
+        const double right = m.right - v.left;
+        rectangle.left = m.left - v.left;
+        rectangle.top = turned ? right : top;
+        rectangle.right = turned ? top : right;
+        rectangle.bottom = m.bottom - v.bottom;
+        break;
+    }
+    case kDPKBoxVisibleSize: {
+        const double w = v.right - v.left;
+        const double h = v.top - v.bottom;
+        rectangle = DPKRect{0, turned ? w : h, turned ? h : w, 0};
+        break;
+    }
+    case kDPKBoxVisible:
+        rectangle = v;
+        break;
+    default:
+        break;
+    }
+}
+
+void CDPKPageAttributes::GetOrientedBox(int kind, DPKRect& rectangle) const
+{
+    if (kind == 0) {
+        rectangle = m_mediaBox;
+    } else if (kind == 1) {
+        const DPKRect& v = VisibleBox();
+        if (m_rotate == 90 || m_rotate == 270)
+            rectangle = DPKRect{v.bottom, v.right, v.top, v.left};
+        else
+            rectangle = v;
+    }
+}

@@ -1,0 +1,64 @@
+// CDPKResourceUseList: a named list of painted items in painting order, each
+// a drawable resource object with the graphics state it was painted with.
+// The page keeps one per content batch ("PageContent", an optional-content
+// section, an annotation appearance) and draws them later.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDPKGState;
+class CDPKResourceObject;
+
+// State word of an item.
+constexpr int32_t kDPKItemPageLevel = 1;
+constexpr int32_t kDPKItemNested = 2;
+
+struct DPKPaintedItem {
+    // One reference held by the list the item is in.
+    CDPKResourceObject* object = nullptr;
+    // The state snapshot taken when the item was painted, or none; owned by
+    // the list.
+    CDPKGState* state = nullptr;
+    int32_t stateWord = 0;
+};
+
+class CDPKResourceUseList {
+public:
+    // Batch kinds of the key.
+    static constexpr int kKeyPageContent = 1;
+    static constexpr int kKeyAnnotation = 2;
+
+    CDPKResourceUseList() { Init(); }
+    CDPKResourceUseList(const CDPKResourceUseList&) = delete;
+    CDPKResourceUseList& operator=(const CDPKResourceUseList&) = delete;
+
+    // No name, key 0, no items, visible, value 0, cursor 0.
+    void Init();
+    int Count() const { return static_cast<int>(m_items.size()); }
+    // A copy of the item; an index outside the list gives an item without
+    // object and state.
+    void GetAt(int index, DPKPaintedItem& out) const;
+    // Appends the item: its state word becomes 2, its object gains a
+    // reference and its state now belongs to the list; 1. An item without
+    // object is refused with 0 and its state stays the caller's.
+    int Add(const DPKPaintedItem& item);
+    // Releases every item's object, deletes every item's state and empties
+    // the list.
+    void ReleaseAll();
+    // Frees the name and the item storage; objects and states must have been
+    // released before (ReleaseAll).
+    void Destroy();
+
+    const char* GetName() const { return m_name ? m_name->c_str() : nullptr; }
+    void SetName(const char* name);
+    int key = 0;
+    uint8_t visible = 1;
+    int value = 0;
+
+private:
+    std::unique_ptr<std::string> m_name;
+    std::vector<DPKPaintedItem> m_items;
+};

@@ -1,0 +1,76 @@
+// CDPKResources: one Resources dictionary (of a page, form, tiling pattern or
+// Type 3 glyph procedure) prepared for the lookups of a content stream: split
+// into its categories, searched along the chain of enclosing resources, and
+// the colour spaces it names found through the document's cache.
+//
+// Lookups take names as NUL-terminated byte strings; objects they return
+// carry one reference for the caller.
+#pragma once
+
+#include "Engine/PDF/Object/PdfValue.h"
+
+class CDPKColorSpace;
+class CDPKResourceCache;
+
+// Category numbers of the lookups; the key of each in a Resources dictionary.
+constexpr int kDPKResFont = 0;       // "Font"
+constexpr int kDPKResXObject = 1;    // "XObject"
+constexpr int kDPKResColorSpace = 2; // "ColorSpace"
+constexpr int kDPKResPattern = 3;    // "Pattern"
+constexpr int kDPKResShading = 4;    // "Shading"
+constexpr int kDPKResExtGState = 5;  // "ExtGState"
+constexpr int kDPKResCategoryCount = 6;
+
+class CDPKResources {
+public:
+    CDPKResources() = default;
+    ~CDPKResources() { Clear(); }
+    CDPKResources(const CDPKResources&) = delete;
+    CDPKResources& operator=(const CDPKResources&) = delete;
+
+    // resources is the Resources dictionary with references resolved, or
+    // the empty value (anything else counts as empty). The parent (enclosing
+    // resources) and the cache are not owned and must outlive this object.
+    void Init(void* document, const CDPKValue* resources, CDPKResources* parent, CDPKResourceCache* cache,
+              bool skipImages);
+    // Drops every value this object holds.
+    void Clear();
+
+    // The category's dictionary of this object only; empty for a category
+    // outside 0-5 or one that is absent.
+    void GetCategoryDict(CDPKValue& out, int category) const;
+    // The value under name in the category, references resolved, searched
+    // from here along the parents; a PDF null counts as missing. Empty when
+    // no object has it.
+    void Lookup(CDPKValue& out, int category, const char* name) const;
+    // The first indirect reference under name along the chain; direct entries
+    // are passed over, so a reference further out wins over a nearer direct
+    // object. Empty when there is none.
+    void LookupRef(CDPKValue& out, int category, const char* name) const;
+
+    // A ColorSpace resource by name (shared per document when it is given by
+    // reference, made afresh when direct), else the family name itself
+    // ("DeviceRGB", "G", "Pattern"...); null when neither answers.
+    CDPKColorSpace* GetColorSpace(const char* name);
+    // A colour space from a name (as GetColorSpace), an array (made afresh)
+    // or a reference (shared per document); null for anything else.
+    CDPKColorSpace* GetColorSpaceFromValue(const CDPKValue& value);
+
+    void* GetDocument() const { return m_document; }
+    CDPKResources* GetParent() const { return m_parent; }
+    CDPKResourceCache* GetCache() const { return m_cache; }
+    const CDPKValue& GetResourcesValue() const { return m_resources; }
+    bool GetSkipImages() const { return m_skipImages; }
+
+private:
+    // The first entry under name along the chain: resolved and not null, or
+    // with references set an indirect reference.
+    void Walk(CDPKValue& out, int category, const char* name, bool references) const;
+
+    CDPKValue m_categories[kDPKResCategoryCount];
+    void* m_document = nullptr;
+    CDPKValue m_resources;
+    CDPKResources* m_parent = nullptr;
+    CDPKResourceCache* m_cache = nullptr;
+    bool m_skipImages = false;
+};

@@ -1,0 +1,242 @@
+#include "Engine/PDF/Resource/Resources.h"
+
+#include <gtest/gtest.h>
+
+#include "Engine/PDF/Graphics/ColorSpace.h"
+#include "Engine/PDF/Object/PdfDict.h"
+#include "Engine/PDF/Resource/ResourceCache.h"
+#include "support/PdfDocumentDouble.h"
+#include "support/PdfValueBuilder.h"
+
+namespace {
+
+// Holds the one reference a lookup hands out.
+class HeldSpace {
+public:
+    explicit HeldSpace(CDPKColorSpace* space) : m_space(space) {}
+    ~HeldSpace()
+    {
+        if (m_space != nullptr)
+            m_space->Release();
+    }
+    HeldSpace(const HeldSpace&) = delete;
+    HeldSpace& operator=(const HeldSpace&) = delete;
+    CDPKColorSpace* get() const { return m_space; }
+    CDPKColorSpace* operator->() const { return m_space; }
+
+private:
+    CDPKColorSpace* m_space;
+};
+
+// A page whose Resources are reached by reference and a form nested in it.
+class ResourceChain : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        doc.Put(10, 0, doc.Dict({{"Type", doc.NameValue("Font")}, {"BaseFont", doc.NameValue("PageFont")}}));
+        doc.Put(11, 0, doc.Dict({{"Type", doc.NameValue("Font")}, {"BaseFont", doc.NameValue("FarFont")}}));
+        doc.Put(20, 0, doc.Dict({{"CS0", doc.NameValue("DeviceRGB")}, {"Cal", PdfRef(30, 0)}}));
+        doc.Put(30, 0, doc.Array({doc.NameValue("CalRGB"), doc.Dict({{"WhitePoint", PdfNumbers({0.95, 1, 1.09})}})}));
+        doc.Put(40, 0, CDPKValue::Null());
+        page = doc.Dict({
+            {"Font", doc.Dict({{"F1", PdfRef(10, 0)}, {"F2", PdfRef(11, 0)}})},
+            {"ColorSpace", PdfRef(20, 0)},
+            {"XObject", doc.Array({})},
+            {"ExtGState", doc.Dict({{"GS1", doc.Dict({{"ca", PdfReal(0.5)}})}})},
+        });
+        form = doc.Dict({
+            {"Font", doc.Dict({{"F1", doc.Dict({{"BaseFont", doc.NameValue("FormFont")}})}, {"F3", PdfRef(11, 0)}})},
+            {"ColorSpace", doc.Dict({{"CS0", CDPKValue::Null()},
+                                     {"Missing", PdfRef(40, 0)},
+                                     {"Direct", doc.Array({doc.NameValue("CalGray"),
+                                                           doc.Dict({{"WhitePoint", PdfNumbers({1, 1, 1})}})})}})},
+        });
+        pageResources.Init(&doc, &page, nullptr, &cache, false);
+        formResources.Init(&doc, &form, &pageResources, &cache, true);
+    }
+
+    CPdfDocumentDouble doc;
+    CDPKResourceCache cache{&doc};
+    CDPKValue page;
+    CDPKValue form;
+    CDPKResources pageResources;
+    CDPKResources formResources;
+};
+
+const char* BaseFont(const CDPKValue& font)
+{
+    CDPKValue name;
+    if (font.GetDict() != nullptr)
+        font.GetDict()->GetByName(name, "BaseFont");
+    return name.IsName() ? name.GetName() : "";
+}
+
+} // namespace
+
+TEST_F(ResourceChain, CategoriesAreTheDictionariesOfThisObjectOnly)
+{
+    CDPKValue value;
+    pageResources.GetCategoryDict(value, kDPKResColorSpace);
+    EXPECT_TRUE(value.IsDict());
+    // An XObject entry that is an array counts as absent.
+    pageResources.GetCategoryDict(value, kDPKResXObject);
+    EXPECT_TRUE(value.IsNone());
+    pageResources.GetCategoryDict(value, kDPKResExtGState);
+    EXPECT_TRUE(value.IsDict());
+    formResources.GetCategoryDict(value, kDPKResExtGState);
+    EXPECT_TRUE(value.IsNone());
+    pageResources.GetCategoryDict(value, 6);
+    EXPECT_TRUE(value.IsNone());
+    pageResources.GetCategoryDict(value, -1);
+    EXPECT_TRUE(value.IsNone());
+    EXPECT_TRUE(formResources.GetSkipImages());
+    EXPECT_EQ(formResources.GetParent(), &pageResources);
+}
+
+TEST_F(ResourceChain, LookupWalksTheParents)
+{
+    const struct {
+        int category;
+        const char* name;
+        const char* baseFont; // for fonts; "" when not found
+        bool found;
+    } cases[] = {
+        {kDPKResFont, "F1", "FormFont", true}, // the nearer direct entry
+        {kDPKResFont, "F2", "FarFont", true},  // only the page has it
+        {kDPKResFont, "F3", "FarFont", true},  // the form's own reference, resolved
+        {kDPKResFont, "F9", "", false},        {kDPKResExtGState, "GS1", "", true},
+        {kDPKResXObject, "F1", "", false},     {7, "F1", "", false},
+    };
+    for (const auto& c : cases) {
+        CDPKValue value;
+        formResources.Lookup(value, c.category, c.name);
+        EXPECT_EQ(!value.IsNone(), c.found) << c.name;
+        if (c.category == kDPKResFont && c.found) {
+            EXPECT_STREQ(BaseFont(value), c.baseFont) << c.name;
+        }
+    }
+}
+
+TEST_F(ResourceChain, NullEntryCountsAsMissing)
+{
+    // The form's CS0 is a PDF null: the page's entry is found.
+    CDPKValue value;
+    formResources.Lookup(value, kDPKResColorSpace, "CS0");
+    ASSERT_TRUE(value.IsName());
+    EXPECT_STREQ(value.GetName(), "DeviceRGB");
+    // A reference to a null object is missing as well.
+    formResources.Lookup(value, kDPKResColorSpace, "Missing");
+    EXPECT_TRUE(value.IsNone());
+}
+
+TEST_F(ResourceChain, FirstReferenceWinsOverANearerDirectEntry)
+{
+    CDPKValue reference;
+    formResources.LookupRef(reference, kDPKResFont, "F1");
+    int number = 0, generation = -1;
+    ASSERT_TRUE(reference.GetRef(number, generation));
+    EXPECT_EQ(number, 10);
+    EXPECT_EQ(generation, 0);
+    formResources.LookupRef(reference, kDPKResFont, "F3");
+    ASSERT_TRUE(reference.GetRef(number, generation));
+    EXPECT_EQ(number, 11);
+    // A direct entry anywhere and no reference: nothing.
+    formResources.LookupRef(reference, kDPKResColorSpace, "Direct");
+    EXPECT_TRUE(reference.IsNone());
+}
+
+TEST_F(ResourceChain, ColorSpaceByReferenceIsSharedPerDocument)
+{
+    CDPKResources other;
+    other.Init(&doc, &page, nullptr, &cache, false);
+    HeldSpace first(formResources.GetColorSpace("Cal"));
+    HeldSpace second(other.GetColorSpace("Cal"));
+    ASSERT_NE(first.get(), nullptr);
+    EXPECT_EQ(first.get(), second.get());
+    EXPECT_EQ(first->GetFamily(), kDPKFamilyCalRGB);
+    // The cache and two callers.
+    EXPECT_EQ(first->AddRef(), 4);
+    first->Release();
+    // By value too.
+    HeldSpace third(other.GetColorSpaceFromValue(PdfRef(30, 0)));
+    EXPECT_EQ(third.get(), first.get());
+}
+
+TEST_F(ResourceChain, DirectColorSpaceResourcesAreMadeAfresh)
+{
+    HeldSpace first(formResources.GetColorSpace("Direct"));
+    HeldSpace second(formResources.GetColorSpace("Direct"));
+    ASSERT_NE(first.get(), nullptr);
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_EQ(first->GetFamily(), kDPKFamilyCalGray);
+    EXPECT_EQ(first->AddRef(), 2);
+    first->Release();
+    // The page's CS0 names a device space: made afresh, not the named cache's.
+    HeldSpace rgb(formResources.GetColorSpace("CS0"));
+    ASSERT_NE(rgb.get(), nullptr);
+    EXPECT_EQ(rgb->GetFamily(), kDPKFamilyDeviceRGB);
+    EXPECT_EQ(cache.GetColorSpaceCount(), 0);
+}
+
+TEST_F(ResourceChain, FamilyNamesComeFromTheNamedCache)
+{
+    const struct {
+        const char* name;
+        int family; // -1: none
+    } cases[] = {{"DeviceRGB", kDPKFamilyDeviceRGB},
+                 {"RGB", kDPKFamilyDeviceRGB},
+                 {"G", kDPKFamilyDeviceGray},
+                 {"DeviceCMYK", kDPKFamilyDeviceCMYK},
+                 {"Pattern", kDPKFamilyPattern},
+                 {"Bogus", -1},
+                 {"Missing", -1}};
+    for (const auto& c : cases) {
+        HeldSpace first(formResources.GetColorSpace(c.name));
+        HeldSpace second(pageResources.GetColorSpace(c.name));
+        if (c.family < 0) {
+            EXPECT_EQ(first.get(), nullptr) << c.name;
+            EXPECT_EQ(second.get(), nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(first.get(), nullptr) << c.name;
+        EXPECT_EQ(first->GetFamily(), c.family);
+        EXPECT_EQ(first.get(), second.get()) << c.name;
+    }
+    EXPECT_EQ(cache.GetColorSpaceCount(), 5);
+    cache.Clear();
+    EXPECT_EQ(cache.GetColorSpaceCount(), 0);
+}
+
+TEST_F(ResourceChain, ColorSpaceFromValue)
+{
+    EXPECT_EQ(formResources.GetColorSpaceFromValue(CDPKValue()), nullptr);
+    EXPECT_EQ(formResources.GetColorSpaceFromValue(PdfInteger(3)), nullptr);
+    HeldSpace array(formResources.GetColorSpaceFromValue(doc.Array({doc.NameValue("DeviceCMYK")})));
+    ASSERT_NE(array.get(), nullptr);
+    EXPECT_EQ(array->GetFamily(), kDPKFamilyDeviceCMYK);
+    HeldSpace byName(formResources.GetColorSpaceFromValue(doc.NameValue("Cal")));
+    ASSERT_NE(byName.get(), nullptr);
+    EXPECT_EQ(byName->GetFamily(), kDPKFamilyCalRGB);
+    // A reference to nothing makes no colour space and caches nothing.
+    EXPECT_EQ(formResources.GetColorSpaceFromValue(PdfRef(40, 0)), nullptr);
+    EXPECT_EQ(formResources.GetColorSpaceFromValue(PdfRef(99, 0)), nullptr);
+    EXPECT_EQ(cache.GetColorSpaceCount(), 1);
+}
+
+TEST_F(ResourceChain, ClearEmptiesEverything)
+{
+    formResources.Clear();
+    CDPKValue value;
+    formResources.GetCategoryDict(value, kDPKResFont);
+    EXPECT_TRUE(value.IsNone());
+    EXPECT_TRUE(formResources.GetResourcesValue().IsNone());
+    // An empty or non-dictionary Resources value gives no categories.
+    CDPKResources empty;
+    const CDPKValue number = PdfInteger(5);
+    empty.Init(&doc, &number, nullptr, &cache, false);
+    empty.Lookup(value, kDPKResFont, "F1");
+    EXPECT_TRUE(value.IsNone());
+    empty.Init(&doc, nullptr, nullptr, &cache, false);
+    empty.Lookup(value, kDPKResFont, "F1");
+    EXPECT_TRUE(value.IsNone());
+}

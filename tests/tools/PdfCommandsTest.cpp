@@ -1,0 +1,102 @@
+#include "tools/PdfCommands.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FrontEndFixture.h" // beside the tests
+#include "support/PdfSampleFile.h"
+#include "support/QpdfFixture.h"
+#include "support/ScratchFolder.h"
+
+namespace {
+
+class PdfCommandRun : public ::testing::Test {
+protected:
+    CapturedRun Run(OrviaCommand command, const std::vector<std::string>& args)
+    {
+        CommandArgs parsed;
+        std::string error;
+        EXPECT_TRUE(ParseCommandArgs(command, args, parsed, error)) << error;
+        return CaptureRun([&](std::FILE* out, std::FILE* err) {
+            return RunPdfCommand(CommandRun{parsed, setup, out, err});
+        });
+    }
+
+    ScratchFolder folder;
+    FrontEndSetup setup{ORVIA_RESOURCE_DIR "/../", ""};
+};
+
+TEST_F(PdfCommandRun, InfoWithPagesAndLayers)
+{
+    const std::string book = folder.WriteFile("book.pdf", PdfSampleFile(3, "%PDF-1.6\n", true));
+    const CapturedRun o = Run(OrviaCommand::kInfo, {book, "--pages", "2-5"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, "Format:          PDF\n"
+                     "Title:           Plain\n"
+                     "Producer:        Builder\n"
+                     "Pages:           3\n"
+                     "Encrypted:       no\n"
+                     "Layer:           Notes (off)\n"
+                     "Layer:           Grid (on)\n"
+                     "Page size:       500 x 700 pts\n"
+                     "File size:       " +
+                         std::to_string(PdfSampleFile(3, "%PDF-1.6\n", true).size()) +
+                         " bytes\n"
+                         "PDF version:     1.6\n"
+                         "Page    2 size:  500 x 700 pts\n"
+                         "Page    2 rot:   90\n"
+                         "Page    2 UserUnit: 1\n"
+                         "Page    3 size:  500 x 700 pts\n"
+                         "Page    3 rot:   180\n"
+                         "Page    3 UserUnit: 1\n");
+}
+
+// A protected book: 3 without a password or with a wrong one (the message
+// says which), 0 with either password.
+TEST_F(PdfCommandRun, PasswordsAndExitStatus)
+{
+    const std::string plain = folder.WriteFile("plain.pdf", PdfSampleFile(2));
+    const std::string book = folder.Join("locked.pdf");
+    if (RunQpdf({"--encrypt", "user", "owner", "256", "--force-R5", "--", plain, book}) != 0)
+        GTEST_SKIP() << "qpdf cannot run";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{book}, 3, "orvia info: " + book + ": the book needs a password (--password)\n"},
+        {{book, "--password", "wrong"}, 3, "orvia info: " + book + ": the password given is refused\n"},
+        {{book, "--password", "user"}, 0, ""},
+        {{book, "--password=owner"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const CapturedRun o = Run(OrviaCommand::kInfo, c.args);
+        EXPECT_EQ(o.status, c.status) << c.args.back();
+        EXPECT_EQ(o.err, c.err) << c.args.back();
+        if (c.status == 0) {
+            EXPECT_NE(o.out.find("Title:           Plain\n"), std::string::npos) << o.out;
+            EXPECT_NE(o.out.find("Encrypted:       yes (standard handler, user password entry: yes, owner password "
+                                 "entry: yes)\n"),
+                      std::string::npos)
+                << o.out;
+        }
+    }
+}
+
+TEST_F(PdfCommandRun, DamagedBooksAndOtherCommands)
+{
+    const std::string noCatalog = folder.WriteFile("nocatalog.pdf", "%PDF-1.4\n1 0 obj\n<</Type/Pages>>\nendobj\n"
+                                                                    "trailer\n<</Size 2/Root 1 0 R>>\n");
+    CapturedRun o = Run(OrviaCommand::kInfo, {noCatalog});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "orvia info: cannot read " + noCatalog + ": no catalog with a usable page tree\n");
+    const std::string book = folder.WriteFile("book.pdf", PdfSampleFile(1));
+    o = Run(OrviaCommand::kToc, {book});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "orvia toc: " + book + " is a PDF book; this build reads the info of PDF books only (code 3)\n");
+}
+
+} // namespace

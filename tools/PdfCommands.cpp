@@ -1,0 +1,241 @@
+#include "tools/PdfCommands.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <system_error>
+
+#include "Engine/Base/EngineResult.h"
+#include "Engine/PDF/Core/EngineGlobals.h"
+#include "Engine/PDF/Document/Doc.h"
+#include "Engine/PDF/Document/IDPKPage.h"
+#include "Engine/Render/Font/IFontRegistry.h"
+#include "tools/CommandText.h"
+
+namespace {
+
+// The names under which the reading kit registers its two default fonts,
+// and the faces that stand for them here.
+constexpr wchar_t kDefaultAnsiName[] = L"DefaultAnsiFontName";
+constexpr wchar_t kDefaultGbkName[] = L"DefaultGBKFontName";
+constexpr char kDefaultAnsiFace[] = "DejaVu Sans";
+constexpr char kDefaultGbkFace[] = "WenQuanYi Zen Hei";
+
+// The charsets the kit gives the GB default font, after ANSI's 0.
+constexpr int kGbkCharsets[] = {kCharsetGb2312, kCharsetShiftJis, kCharsetHangul, kCharsetBig5};
+
+std::wstring FontFileOf(const char* family)
+{
+    std::wstring path;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+    if (pattern == nullptr)
+        return path;
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcChar8* file = nullptr;
+    if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+        path = WidenArgument(reinterpret_cast<const char*>(file));
+    if (match != nullptr)
+        FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    return path;
+}
+
+// Every font fontconfig lists, registered by family name (the first file of
+// a family wins), as the kit registers the platform's font list.
+void RegisterSystemFonts()
+{
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, nullptr);
+    FcFontSet* fonts = pattern != nullptr && objects != nullptr ? FcFontList(nullptr, pattern, objects) : nullptr;
+    if (fonts != nullptr) {
+        std::set<std::wstring> seen;
+        for (int i = 0; i < fonts->nfont; ++i) {
+            FcChar8* family = nullptr;
+            FcChar8* file = nullptr;
+            if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch ||
+                FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+                continue;
+            const std::wstring name = WidenArgument(reinterpret_cast<const char*>(family));
+            if (name.empty() || !seen.insert(name).second)
+                continue;
+            DPKSetSetting(name.c_str(), WidenArgument(reinterpret_cast<const char*>(file)).c_str());
+        }
+        FcFontSetDestroy(fonts);
+    }
+    if (objects != nullptr)
+        FcObjectSetDestroy(objects);
+    if (pattern != nullptr)
+        FcPatternDestroy(pattern);
+}
+
+// The engine started as the kit starts it, stopped when the command ends.
+class EngineStart {
+public:
+    explicit EngineStart(const std::wstring& resources)
+        : m_status(DPKInit(resources.empty() ? nullptr : resources.c_str(), nullptr, nullptr))
+    {
+        if (m_status != kDPKOk)
+            return;
+        DPKSetSetting(kDefaultAnsiName, FontFileOf(kDefaultAnsiFace).c_str());
+        DPKSetSetting(kDefaultGbkName, FontFileOf(kDefaultGbkFace).c_str());
+        RegisterSystemFonts();
+    }
+    ~EngineStart() { DPKDestroy(); }
+    EngineStart(const EngineStart&) = delete;
+    EngineStart& operator=(const EngineStart&) = delete;
+    int Status() const { return m_status; }
+
+private:
+    int m_status;
+};
+
+// Deletes the document when the command ends.
+class DocumentHolder {
+public:
+    DocumentHolder() = default;
+    ~DocumentHolder() { DPKDeleteDocument(&m_document); }
+    DocumentHolder(const DocumentHolder&) = delete;
+    DocumentHolder& operator=(const DocumentHolder&) = delete;
+    IDPKDoc** Slot() { return &m_document; }
+    CDPKDoc* Get() const { return static_cast<CDPKDoc*>(m_document); }
+
+private:
+    IDPKDoc* m_document = nullptr;
+};
+
+std::string OpenFailureText(DPKOpenFailure failure)
+{
+    switch (failure) {
+    case DPKOpenFailure::kTooLarge:
+        return "the file is 2 GiB or larger";
+    case DPKOpenFailure::kNoHeader:
+        return "no \"%PDF-\" header with a version in its first 1024 bytes";
+    case DPKOpenFailure::kNoCatalog:
+        return "no catalog with a usable page tree";
+    default:
+        return "damaged or unsupported cross-reference, trailer or encryption";
+    }
+}
+
+std::string Number(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+int Info(const CommandRun& run, CDPKDoc& document)
+{
+    int major = 0;
+    int minor = 0;
+    document.GetVersion(&major, &minor);
+    const DPKDocInfo* info = nullptr;
+    document.GetDocInfo(&info);
+    static const struct {
+        const char* name;
+        DPKDocInfo::Slot field;
+    } kFields[] = {
+        {"Title", DPKDocInfo::kTitle},       {"Subject", DPKDocInfo::kSubject},
+        {"Keywords", DPKDocInfo::kKeywords}, {"Author", DPKDocInfo::kAuthor},
+        {"Creator", DPKDocInfo::kCreator},   {"Producer", DPKDocInfo::kProducer},
+        {"CreationDate", DPKDocInfo::kCreationDate}, {"ModDate", DPKDocInfo::kModDate},
+    };
+    PrintInfoLine(run.out, "Format", "PDF");
+    if (info != nullptr) {
+        for (const auto& field : kFields) {
+            const wchar_t* text = info->texts[field.field];
+            if (text != nullptr && *text != 0)
+                PrintInfoLine(run.out, field.name, ToUTF8(text));
+        }
+    }
+    const int pages = document.GetPageCount();
+    PrintInfoLine(run.out, "Pages", std::to_string(pages));
+    if (document.IsPasswordProtected()) {
+        PrintInfoLine(run.out, "Encrypted",
+                      std::string("yes (standard handler, user password entry: ") +
+                          (document.HasUserPasswordEntry() ? "yes" : "no") +
+                          ", owner password entry: " + (document.HasOwnerPasswordEntry() ? "yes" : "no") + ")");
+    } else {
+        PrintInfoLine(run.out, "Encrypted", "no");
+    }
+    const CDPKOptionalContent& layers = document.OptionalContent();
+    for (int i = 0; i < layers.GetOCGroupCount(); ++i) {
+        const DPKOCGroup* group = layers.GroupAt(i);
+        PrintInfoLine(run.out, "Layer", ToUTF8(group->name.GetString()) + (group->on ? " (on)" : " (off)"));
+    }
+    if (IDPKPage* first = pages > 0 ? document.GetPage(1) : nullptr) {
+        DPKRect box;
+        first->GetBox(kDPKBoxVisible, &box);
+        PrintInfoLine(run.out, "Page size", Number(box.right - box.left) + " x " + Number(box.top - box.bottom) + " pts");
+        document.ReleasePage(first, 0);
+    }
+    std::error_code error;
+    const auto size = std::filesystem::file_size(run.args.book, error);
+    if (!error)
+        PrintInfoLine(run.out, "File size", std::to_string(size) + " bytes");
+    PrintInfoLine(run.out, "PDF version", std::to_string(major) + "." + std::to_string(minor));
+
+    if (!run.args.allPages) {
+        // pdfinfo's page lines: the unrotated visible box and the rotation.
+        const int last = std::min(run.args.lastPage, pages);
+        for (int n = run.args.firstPage; n <= last; ++n) {
+            IDPKPage* page = document.GetPage(n);
+            if (page == nullptr)
+                return run.Fail("page " + std::to_string(n) + " cannot be read");
+            DPKRect box;
+            page->GetBox(kDPKBoxVisible, &box);
+            char name[32];
+            std::snprintf(name, sizeof name, "Page %4d", n);
+            const std::string prefix = name;
+            PrintInfoLine(run.out, (prefix + " size").c_str(),
+                          Number(box.right - box.left) + " x " + Number(box.top - box.bottom) + " pts");
+            PrintInfoLine(run.out, (prefix + " rot").c_str(), std::to_string(page->GetRotation()));
+            PrintInfoLine(run.out, (prefix + " UserUnit").c_str(), Number(page->GetUserScale() * 72));
+            document.ReleasePage(page, 0);
+        }
+    }
+    return kExitDone;
+}
+
+} // namespace
+
+int RunPdfCommand(const CommandRun& run)
+{
+    const CommandArgs& args = run.args;
+    if (args.command != OrviaCommand::kInfo)
+        return run.Fail(args.book + " is a PDF book; this build reads the info of PDF books only",
+                        EngineResult::kNotSupported);
+    std::wstring resources;
+    if (!run.setup.resourceRoot.empty())
+        resources = WidenArgument(run.setup.resourceRoot + "/");
+    const EngineStart engine(resources);
+    if (engine.Status() != kDPKOk)
+        return run.Fail("the PDF engine did not start", engine.Status());
+    DocumentHolder holder;
+    const int created = DPKNewDocument(holder.Slot());
+    if (created != kDPKOk)
+        return run.Fail("out of memory", created);
+    CDPKDoc& document = *holder.Get();
+    const std::wstring path = WidenArgument(args.book);
+    const auto* password = reinterpret_cast<const uint8_t*>(args.password.data());
+    if (document.Open(path.c_str(), password, static_cast<int>(args.password.size())) != 1) {
+        if (document.IsPasswordProtected()) {
+            std::fprintf(run.err, "orvia %s: %s\n", CommandName(args.command),
+                         (args.book + (args.hasPassword ? ": the password given is refused"
+                                                         : ": the book needs a password (--password)"))
+                             .c_str());
+            return kExitPassword;
+        }
+        return run.Fail("cannot read " + args.book + ": " + OpenFailureText(document.LastOpenFailure()));
+    }
+    document.SetCacheLimit(3);
+    document.SetDefaultFont(kDefaultAnsiName, kCharsetAnsi);
+    for (int charset : kGbkCharsets)
+        document.SetDefaultFont(kDefaultGbkName, charset);
+    return Info(run, document);
+}
