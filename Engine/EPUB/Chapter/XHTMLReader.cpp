@@ -1,5 +1,6 @@
 #include "Engine/EPUB/Chapter/XHTMLReader.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <new>
 
@@ -489,11 +490,16 @@ void CEPKXHTMLReader::LinkStyleSheet(const wchar_t** attributes)
                 parser->LoadSheet(m_package->Archive(), pending[i], m_package, &pending);
         }
     }
-    // The sheet, then each sheet's imports after it, depth first.
+    // The sheet, then each sheet's imports after it, depth first. Only the
+    // first occurrence of a sheet counts, so one met again is passed over
+    // with its imports: a sheet that imports itself many times cannot make
+    // the walk grow without end.
     std::vector<std::pair<const EPKStyleSheet*, int>> walk{{sheet, 0}};
     while (!walk.empty()) {
         auto [next, level] = walk.back();
         walk.pop_back();
+        if (std::find(m_sheets.begin(), m_sheets.end(), next->Id) != m_sheets.end())
+            continue;
         m_sheets.push_back(next->Id);
         if (level >= kImportLevels)
             continue;

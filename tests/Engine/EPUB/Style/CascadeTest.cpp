@@ -91,6 +91,20 @@ TEST_F(CascadeTest, SheetsOfOtherChaptersDoNotApply)
     EXPECT_EQ(package->SpineEntry(1)->sheets.size(), 3u);
 }
 
+// A sheet that imports itself over and over still gives one entry in the
+// chapter's list, and the chapter is read at once.
+TEST_F(CascadeTest, SelfImportingSheets)
+{
+    std::string sheet;
+    for (int i = 0; i < 60; ++i)
+        sheet += "@import url(a.css);\n";
+    sheet += "p{color:red}";
+    auto package = Parse(Page("<p>x</p>", Link("../a.css") + Link("../a.css")), {{"OEBPS/a.css", sheet}});
+    EXPECT_EQ(parsed, 0);
+    EXPECT_EQ(package->SpineEntry(1)->sheets.size(), 2u);
+    EXPECT_EQ(ColorOf(*package, L"x"), "#ff0000");
+}
+
 TEST_F(CascadeTest, EqualAncestriesShareRecords)
 {
     auto package = Parse(Page("<div class=\"a\"><p class=\"b\">one</p><p class=\"b\">two</p></div><p>three</p>",
