@@ -104,8 +104,8 @@ public:
     std::map<int, CEPKRuleEntries> TagBuckets;
     CEPKRuleEntries UniversalEntries;
     std::map<int, CEPKStyle*> StyleStore; // owns the records
-    std::map<std::vector<int>, CEPKStyle*, EPKIntVectorLess> MatchedCache;
-    std::map<std::vector<int>, CEPKStyle*, EPKIntVectorLess> ComputedCache;
+    std::unordered_map<std::vector<int>, CEPKStyle*, EPKIntVectorHash> MatchedCache;
+    std::unordered_map<std::vector<int>, CEPKStyle*, EPKIntVectorHash> ComputedCache;
     std::vector<CEPKStyle*> ComputedList; // owns the records
 
 private:
