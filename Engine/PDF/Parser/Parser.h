@@ -34,6 +34,7 @@ class CDPKNamePool;
 class CDPKObjectParser;
 class CDPKRawStream;
 class CDPKSyntaxReader;
+class CFontCache;
 
 // One entry of the cross-reference table, indexed by object number.
 struct DPKXrefEntry {
@@ -101,6 +102,12 @@ public:
     // Entry index (1-9) becomes value; a value outside 1-12 makes that
     // filter produce no data. False for an index outside 1-9.
     bool SetFilterIdEntry(int index, int32_t value);
+
+    // The font cache of the document that owns this parser, which the
+    // document's fonts register their glyphs with; null until the document
+    // sets one.
+    virtual CFontCache* GetFontCache() { return m_fontCache; }
+    void SetFontCache(CFontCache* cache) { m_fontCache = cache; }
 
     // Opening. stream is the whole-file window (a reference is taken); with
     // cacheStreams set, stream objects are kept like all other objects.
@@ -302,4 +309,5 @@ private:
     std::vector<CDPKSyntaxReader*> m_readers;
     size_t m_readersInUse = 0;
     int32_t m_filterIds[kFilterIdCount + 1];
+    CFontCache* m_fontCache = nullptr; // not owned
 };
