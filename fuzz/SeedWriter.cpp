@@ -584,6 +584,48 @@ void CssSeeds(SeedFolder& seeds)
     seeds.Add("utf16", Text(utf16));
 }
 
+// Chapters like those of the chapter tests, each with the sheet it links.
+void EpubChapterSeeds(SeedFolder& seeds)
+{
+    const std::string marker = "\n@@@sheet@@@\n";
+    auto page = [](const std::string& head, const std::string& body) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>" + head +
+               "<link rel=\"stylesheet\" type=\"text/css\" href=\"../style.css\"/></head><body>" + body +
+               "</body></html>\n";
+    };
+    const struct {
+        const char* label;
+        std::string chapter;
+        const char* sheet;
+    } kChapters[] = {
+        {"blocks", page("<title>T</title>", "<p>a</p>\n <p class=\"x  y\" style=\"color:red\" id=\"i\">b <em>c</em> d</p>"
+                                            "<pre>  e\n f</pre><div><h1>t</h1><p>g<br clear=\"left\"/>h</p></div>"),
+         "p{margin:0} .x{color:blue} div p{text-indent:1em} h1 + p{font-weight:bold}"},
+        {"inline", page("<style>span{float:left}</style>",
+                        "<p><a href=\"ch2.xhtml#s\">l</a><img src=\"../images/cover.png\"/><object data=\"x\"/>"
+                        "<span style=\"display:block\">s</span><b>b</b>&#x1F600;</p>"),
+         "a{color:red} @font-face{font-family:F;src:url(f.ttf)} b{font-family:F, serif}"},
+        {"lists-tables", page("", "<ul><li>a</li><hr/></ul><ol><li>b</li></ol><table border=\"1\" frame=\"box\">"
+                                  "<tr><td colspan=\"3\" rowspan=\"99999\" width=\"50%\" align=\"right\">c</td></tr>"
+                                  "</table><ruby>K<rp>(</rp><rt>k</rt><rp>)</rp></ruby>"),
+         "td{padding:1px} li{list-style:square}"},
+        {"svg", page("", "<svg width=\"10\" viewBox=\"0 0 10 10\" preserveAspectRatio=\"xMidYMid slice\">"
+                         "<rect width=\"1\" height=\"2\" fill=\"red\"/><circle r=\"1\"/><ellipse rx=\"1\" ry=\"2\"/>"
+                         "<line x2=\"1\"/><polygon points=\"0,0 1,0 1,1\"/><path d=\"M0 0 C1 1 2 2 3 3 s1 1 2 2 Q1 1 2 2 T3 3 Z\"/>"
+                         "<image xlink:href=\"../images/cover.png\" width=\"5\"/></svg>"),
+         ""},
+        {"frameset", "<html><head/><frameset cols=\"25%,*\"><frame src=\"ch1.xhtml\"/><frame src=\"ch2.xhtml\" "
+                     "scrolling=\"no\"/></frameset></html>",
+         ""},
+        {"gbk", "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\"/></head><body><p>"
+                "\xD6\xD0\xCE\xC4</p></body></html>",
+         ""},
+        {"no-head", "<html><body><p>x</p><p>cut<i>y</p>", "p{color:red}"},
+    };
+    for (const auto& c : kChapters)
+        seeds.Add(c.label, Text(c.chapter + marker + c.sheet));
+}
+
 void EpubPackageSeeds(SeedFolder& seeds)
 {
     auto add = [&](const std::string& label, uint8_t member, const std::string& text) {
@@ -2116,6 +2158,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"dct", DctSeeds},
         {"deflate_stream", DeflateStreamSeeds},
         {"css", CssSeeds},
+        {"epub_chapter", EpubChapterSeeds},
         {"epub_package", EpubPackageSeeds},
         {"efc_index", EfcIndexSeeds},
         {"embedded_font", EmbeddedFontSeeds},

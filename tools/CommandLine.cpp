@@ -37,7 +37,7 @@ const struct CommandRow {
      "cut short. Letters are compared as they are.\n"},
 };
 
-enum class Option { kSize, kFontSize, kFont, kPages, kOutput, kPassword };
+enum class Option { kSize, kFontSize, kFont, kPages, kChapters, kOutput, kPassword };
 
 // The layout options are taken by every command: page numbers of a
 // reflowed book depend on them.
@@ -57,6 +57,8 @@ const struct OptionRow {
     {Option::kPages, "--pages", nullptr, "N[-M]", Bit(OrviaCommand::kText), "pages to write, from 1 (default all)"},
     {Option::kPages, "--pages", nullptr, "N[-M]", Bit(OrviaCommand::kInfo),
      "also a line per page: visible size in points, rotation, user unit (PDF)"},
+    {Option::kChapters, "--chapters", nullptr, "A[-B]", Bit(OrviaCommand::kText),
+     "EPUB books: the spine chapters to write, from 1 (default all)"},
     {Option::kPassword, "--password", nullptr, "PW", kEveryCommand, "the password of a protected book"},
     {Option::kOutput, "--output", "-o", "PATTERN", Bit(OrviaCommand::kRender),
      "output files: %d becomes the page number, %% a percent sign (default page-%d.png)"},
@@ -143,6 +145,13 @@ bool ApplyOption(const OptionRow& row, const std::string& word, const std::strin
             return false;
         }
         parsed.allPages = false;
+        return true;
+    case Option::kChapters:
+        if (!ParsePages(value, parsed.firstChapter, parsed.lastChapter)) {
+            error = "bad --chapters '" + value + "': expected A or A-B with 1 <= A <= B";
+            return false;
+        }
+        parsed.chaptersGiven = true;
         return true;
     case Option::kPassword:
         parsed.password = value;

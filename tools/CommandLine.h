@@ -19,6 +19,11 @@ struct CommandArgs {
     int firstPage = 1;
     int lastPage = 1;
     bool allPages = false;
+    // text of an EPUB book: the spine chapters to write, from 1; without
+    // --chapters every chapter.
+    int firstChapter = 1;
+    int lastChapter = 1;
+    bool chaptersGiven = false;
     // render: the pattern of the PNG files; text: the output file, "-" for
     // standard output.
     std::string output;

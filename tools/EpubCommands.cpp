@@ -1,6 +1,10 @@
 #include "tools/EpubCommands.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "Engine/EPUB/EngineEntry.h"
 #include "Engine/EPUB/Outline.h"
 #include "Engine/EPUB/Package.h"
+#include "Engine/EPUB/Style/ContentRecords.h"
 #include "Engine/EPUB/XmlPart.h"
 #include "tools/CommandText.h"
 
@@ -154,14 +159,116 @@ int Toc(const CommandRun& run, const CEPKPackage& package)
     return kExitDone;
 }
 
+// Whether an item ends the line of text before it: the edges of blocks,
+// list items, table parts, floats, ruby parts and line breaks.
+bool EndsLine(int type)
+{
+    switch (type) {
+    case EPKItemType::kBreak:
+    case EPKItemType::kBody:
+    case EPKItemType::kBlockStart:
+    case EPKItemType::kBlockEnd:
+    case EPKItemType::kListStart:
+    case EPKItemType::kListEnd:
+    case EPKItemType::kListItemStart:
+    case EPKItemType::kListItemEnd:
+    case EPKItemType::kTableStart:
+    case EPKItemType::kTableEnd:
+    case EPKItemType::kTablePartStart:
+    case EPKItemType::kTablePartEnd:
+    case EPKItemType::kFloatStart:
+    case EPKItemType::kFloatEnd:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A chapter's text in content order, a paragraph a line.
+std::string ChapterText(const EPKChapterContent& content)
+{
+    std::string out;
+    std::wstring line;
+    auto endLine = [&] {
+        const size_t first = line.find_first_not_of(L' ');
+        if (first != std::wstring::npos) {
+            const size_t last = line.find_last_not_of(L' ');
+            out += ToUTF8(line.substr(first, last - first + 1));
+            out += '\n';
+        }
+        line.clear();
+    };
+    for (const auto& item : content.items) {
+        if (item->type == EPKItemType::kTextRun && item->data) {
+            const CWideString& text = static_cast<const EPKTextData&>(*item->data).text;
+            for (int i = 0; i < text.GetLength(); ++i) {
+                const wchar_t c = text[static_cast<uint32_t>(i)];
+                // Line ends kept by pre and pre-line stay line ends.
+                if (c == L'\n')
+                    endLine();
+                else if (c != L'\r')
+                    line += c == L'\t' ? L' ' : c;
+            }
+        } else if (EndsLine(item->type)) {
+            endLine();
+        }
+    }
+    endLine();
+    return out;
+}
+
+int Text(const CommandRun& run, CEPKPackage& package)
+{
+    const CommandArgs& args = run.args;
+    const int count = package.SpineCount();
+    int first = 1;
+    int last = count;
+    if (args.chaptersGiven) {
+        if (args.firstChapter > count)
+            return run.Fail(args.book + " has " + std::to_string(count) + " chapters; --chapters starts at " +
+                            std::to_string(args.firstChapter));
+        first = args.firstChapter;
+        last = std::min(args.lastChapter, count);
+    }
+    std::FILE* out = run.out;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, std::fclose);
+    if (args.output != "-") {
+        file.reset(std::fopen(args.output.c_str(), "wb"));
+        if (!file)
+            return run.Fail("cannot write " + args.output + ": " + std::strerror(errno));
+        out = file.get();
+    }
+    int failed = 0;
+    for (int chapter = first; chapter <= last; ++chapter) {
+        if (chapter > first)
+            std::fputc('\f', out);
+        const int status = package.EnsureChapterParsed(chapter);
+        const EPKChapterContent* content = package.ChapterContent(chapter);
+        if (status != EngineResult::kOk || content == nullptr) {
+            std::fprintf(run.err, "orvia text: chapter %d cannot be read (code %d)\n", chapter, status);
+            failed = status;
+            continue;
+        }
+        const std::string text = ChapterText(*content);
+        std::fwrite(text.data(), 1, text.size(), out);
+        // Each chapter is let go once written: a book is read in the memory
+        // of one chapter.
+        package.ReleaseParsedChapter(chapter);
+    }
+    if (file && std::fclose(file.release()) != 0)
+        return run.Fail("cannot write " + args.output + ": " + std::strerror(errno));
+    return failed != 0 ? kExitFailed : kExitDone;
+}
+
 } // namespace
 
 int RunEpubCommand(const CommandRun& run)
 {
     const CommandArgs& args = run.args;
-    if (args.command != OrviaCommand::kInfo && args.command != OrviaCommand::kToc)
-        return run.Fail(args.book + " is an EPUB book; this build reads the info and table of contents of EPUB books "
-                                    "only",
+    if (args.command != OrviaCommand::kInfo && args.command != OrviaCommand::kToc &&
+        args.command != OrviaCommand::kText)
+        return run.Fail(args.book + " is an EPUB book; this build reads the info, table of contents and text of "
+                                    "EPUB books only",
                         EngineResult::kNotSupported);
     std::wstring resources;
     if (!run.setup.resourceRoot.empty())
@@ -175,5 +282,7 @@ int RunEpubCommand(const CommandRun& run)
     const int status = package.OpenPackage(&flags);
     if (status != EngineResult::kOk)
         return run.Fail("cannot read " + args.book + ": " + OpenFailure(package, status), status);
+    if (args.command == OrviaCommand::kText)
+        return Text(run, package);
     return args.command == OrviaCommand::kInfo ? Info(run, package, flags) : Toc(run, package);
 }

@@ -217,6 +217,11 @@ int Search(const CommandRun& run, CTxtRender& render)
 int RunTxtCommand(const CommandRun& run)
 {
     const CommandArgs& args = run.args;
+    if (args.chaptersGiven) {
+        std::fprintf(run.err, "orvia %s: --chapters applies to EPUB books; %s is plain text\n",
+                     CommandName(args.command), args.book.c_str());
+        return kExitUsage;
+    }
     CTxtFile file;
     std::string error;
     int status = file.Open(args.book, &error);

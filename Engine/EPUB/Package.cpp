@@ -7,6 +7,7 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/Base/Zip/ZipArchive.h"
+#include "Engine/EPUB/Chapter/XHTMLReader.h"
 #include "Engine/EPUB/ContainerReader.h"
 #include "Engine/EPUB/EPKResult.h"
 #include "Engine/EPUB/EncryptionReader.h"
@@ -30,6 +31,11 @@ constexpr int kNcxFailed = Location(kFile, 221);
 constexpr int kEncryptionFailed = Location(kFile, 243);
 constexpr int kChapterOutOfRange = Location(kFile, 306);
 constexpr int kNoChapterReader = Location(kFile, 307);
+constexpr int kChapterParseFailed = Location(kFile, 315);
+constexpr int kChapterFailedBefore = Location(kFile, 322);
+constexpr int kEntryParseFailed = Location(kFile, 438);
+// How deep frames may lead from a chapter to the documents they show.
+constexpr int kMaxFrameDepth = 8;
 constexpr int kExtractBadPath = Location(kFile, 353);
 constexpr int kExtractFailed = Location(kFile, 355);
 constexpr int kSizeOutOfRange = Location(kFile, 421);
@@ -50,13 +56,18 @@ const CWideString& EmptyText()
 
 CEPKPackage::CEPKPackage(const wchar_t* bookPath, const wchar_t* workingDirectory) : m_bookPath(bookPath)
 {
+    m_ruleStore.SetOwner(this);
     try {
         m_archive = std::make_unique<CZipArchive>(ZipArchiveParam{workingDirectory, 0});
         m_cssParser = std::make_unique<CEPKCssParser>();
+        m_reader = std::make_unique<CEPKXHTMLReader>();
     } catch (const std::bad_alloc&) {
         // The open answers 7201; without a parser no chapter is parsed.
     }
 }
+
+EPKSpineEntry::EPKSpineEntry() = default;
+EPKSpineEntry::~EPKSpineEntry() = default;
 
 CEPKPackage::~CEPKPackage() = default;
 
@@ -186,17 +197,78 @@ const EPKSpineEntry* CEPKPackage::SpineEntry(int chapter) const { return Entry(c
 
 int CEPKPackage::EnsureChapterParsed(int chapter)
 {
-    if (Entry(chapter) == nullptr)
+    EPKSpineEntry* entry = Entry(chapter);
+    if (entry == nullptr)
         return kChapterOutOfRange;
-    // The chapter reader and the style sheet parser come with the chapters.
-    return kNoChapterReader;
+    if (!m_reader || !m_cssParser)
+        return kNoChapterReader;
+    const int status = entry->status;
+    if (status == EPKChapterStatus::kParsed)
+        return EngineResult::kOk;
+    if (status != EPKChapterStatus::kNeverParsed && status != EPKChapterStatus::kReleased)
+        return status == 1 ? kChapterFailedBefore : status;
+    const int result = Propagate(ParseChapterEntry(entry), kChapterParseFailed);
+    if (result != EngineResult::kOk)
+        return result;
+    // Frames name further documents. Each is parsed once, breadth first and
+    // to a bounded depth, so a frameset that shows itself, or a ring of
+    // framesets, ends.
+    std::vector<std::pair<EPKSpineEntry*, int>> work;
+    for (EPKSpineEntry* pending : m_pendingEntries)
+        work.emplace_back(pending, 1);
+    m_pendingEntries.clear();
+    for (size_t next = 0; next < work.size(); ++next) {
+        auto [document, depth] = work[next];
+        if (document->status != EPKChapterStatus::kNeverParsed && document->status != EPKChapterStatus::kReleased)
+            continue;
+        ParseChapterEntry(document);
+        if (depth < kMaxFrameDepth) {
+            for (EPKSpineEntry* pending : m_pendingEntries)
+                work.emplace_back(pending, depth + 1);
+        }
+        m_pendingEntries.clear();
+    }
+    return EngineResult::kOk;
+}
+
+int CEPKPackage::ParseChapterEntry(EPKSpineEntry* entry)
+{
+    if (entry == nullptr || entry->item == nullptr)
+        return EPKResult::kSpineEntryWithoutItem;
+    const int result = Propagate(m_reader->ParseChapter(m_archive.get(), entry->item->href, this, entry),
+                                 kEntryParseFailed);
+    entry->status = result;
+    return result;
+}
+
+EPKSpineEntry* CEPKPackage::FindOrAddDocumentEntry(EPKManifestItem* item)
+{
+    if (item == nullptr)
+        return nullptr;
+    auto& slot = m_spineByHref[item->href];
+    if (!slot) {
+        slot = std::make_unique<EPKSpineEntry>();
+        slot->item = item;
+    }
+    if (slot->status == EPKChapterStatus::kNeverParsed || slot->status == EPKChapterStatus::kReleased)
+        m_pendingEntries.push_back(slot.get());
+    return slot.get();
 }
 
 void CEPKPackage::ReleaseParsedChapter(int chapter)
 {
     EPKSpineEntry* entry = Entry(chapter);
-    if (entry != nullptr && entry->status != EPKChapterStatus::kNeverParsed)
+    if (entry == nullptr)
+        return;
+    entry->content.reset();
+    if (entry->status != EPKChapterStatus::kNeverParsed)
         entry->status = EPKChapterStatus::kReleased;
+}
+
+const EPKChapterContent* CEPKPackage::ChapterContent(int chapter) const
+{
+    const EPKSpineEntry* entry = Entry(chapter);
+    return entry != nullptr ? entry->content.get() : nullptr;
 }
 
 int CEPKPackage::GetChapterSize(int chapter, int64_t* size)

@@ -16,8 +16,10 @@
 #include "Engine/Base/WideString.h"
 #include "Engine/EPUB/PackageRecords.h"
 #include "Engine/EPUB/Style/CssParser.h"
+#include "Engine/EPUB/Style/FontFaces.h"
 #include "Engine/EPUB/Style/RuleStore.h"
 
+class CEPKXHTMLReader;
 class CZipArchive;
 
 // Flags the open reports.
@@ -81,10 +83,22 @@ public:
     const CWideString& FailedPart() const { return m_failedPart; }
 
     // Parses chapter n (1-based) when it is not parsed yet: 51010306 outside
-    // the spine, 51010307 while the package has no chapter reader.
+    // the spine, 51010307 while the package has no chapter reader. A chapter
+    // whose parse failed answers its code again (51010322 for 1) without
+    // being read again. The documents the chapter's frames name are parsed
+    // after it, each at most once, to a bounded depth.
     int EnsureChapterParsed(int chapter);
+    // Parses one document into its content and stores the result as its
+    // status: 7205 without item, 51010438 for the reader's 1.
+    int ParseChapterEntry(EPKSpineEntry* entry);
     // Lets go of chapter n's parsed content; ignored outside the spine.
     void ReleaseParsedChapter(int chapter);
+    // Chapter n's parsed content, or null.
+    const EPKChapterContent* ChapterContent(int chapter) const;
+    // The document entry of a frame's source: the spine's entry for that
+    // item, or a new one (never parsed) that is queued to be parsed after
+    // the current chapter. Throws std::bad_alloc.
+    EPKSpineEntry* FindOrAddDocumentEntry(EPKManifestItem* item);
     // The uncompressed size of chapter n's entry: 51010421 outside the spine,
     // 7205 for an entry without item, the ZIP reader's code (51010426 for
     // its 1) when the archive has no such entry.
@@ -141,6 +155,9 @@ public:
     // not list it (null when the archive lacks it too). An item found with
     // media kind 0 takes the given kind. Throws std::bad_alloc.
     EPKManifestItem* FindOrAddResource(const CWideString& path, int mediaKind);
+    // The registry of font families and their faces.
+    EPKFontFamilies& FontFamilies() { return m_fontFamilies; }
+    const EPKFontFamilies& FontFamilies() const { return m_fontFamilies; }
 
 private:
     friend class CEPKOpfReader;
@@ -174,4 +191,8 @@ private:
     CEPKRuleStore m_ruleStore;
     std::unique_ptr<CEPKCssParser> m_cssParser;
     std::map<CWideString, std::unique_ptr<EPKStyleSheet>, EPKKeyLess> m_styleSheets;
+    EPKFontFamilies m_fontFamilies;
+    std::unique_ptr<CEPKXHTMLReader> m_reader;
+    // Documents queued by frames while a chapter is read.
+    std::vector<EPKSpineEntry*> m_pendingEntries;
 };

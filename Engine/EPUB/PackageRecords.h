@@ -19,12 +19,14 @@ constexpr int kNcx = 3;        // named by the spine's toc attribute
 constexpr int kSpineDocument = 4;
 constexpr int kImage = 6; // a media type beginning with "image/"
 constexpr int kFont = 7;  // the "src" of a font face
-constexpr int kXhtml = 8; // "application/xhtml+xml", not in the spine
+constexpr int kFrameDocument = 5; // the source of a frame
+constexpr int kXhtml = 8;         // "application/xhtml+xml", not in the spine
 } // namespace EPKMediaKind
 
 struct EPKManifestItem {
     CWideString href; // the item's path inside the package
     int mediaKind = EPKMediaKind::kOther;
+    int resourceId = 0;           // from the package's id counter once a chapter refers to it; 0 before
     int spineIndex = 0;           // 1-based position of its last itemref; 0 not in the spine
     std::vector<CWideString> ids; // every id given to this path
 };
@@ -57,10 +59,23 @@ constexpr int kNeverParsed = -1;
 constexpr int kReleased = -2;
 } // namespace EPKChapterStatus
 
+struct EPKChapterContent;
+
+// A document of the package: a spine chapter, or the source of a frame.
 struct EPKSpineEntry {
+    EPKSpineEntry();
+    ~EPKSpineEntry();
+    EPKSpineEntry(const EPKSpineEntry&) = delete;
+    EPKSpineEntry& operator=(const EPKSpineEntry&) = delete;
+
     EPKManifestItem* item = nullptr;
+    std::unique_ptr<EPKChapterContent> content; // the parsed chapter, or null
     // kNeverParsed, kReleased, kParsed, or the code of a failed parse.
     int status = EPKChapterStatus::kNeverParsed;
+    // The chapter's own sheet id (its style elements and attributes; 0 until
+    // first read) and the sheets in force for it, in order.
+    int sheetId = 0;
+    std::vector<int> sheets;
 };
 
 // Kinds of encryption entries.

@@ -5,7 +5,7 @@
 #include <memory>
 #include <new>
 
-#include "Engine/EPUB/ElementHandler.h"
+#include "Engine/EPUB/TagHandler.h"
 #include "Engine/EPUB/Style/Style.h"
 
 namespace {
@@ -730,6 +730,8 @@ bool EPKBuildVocabulary(CEPKVocabulary* vocabulary)
             AddRanges(v.m_values[static_cast<int>(table.map)], table.begin, table.end);
         for (const NameId& row : kTags)
             v.m_tags[row.name] = EPKTagEntry{row.id, nullptr};
+        for (auto& entry : v.m_tags)
+            entry.second.handler = EPKMakeTagHandler(entry.second.tagId);
         AddRanges(v.m_selectorTags, std::begin(kTags), std::end(kTags));
         AddRanges(v.m_selectorTags, std::begin(kSelectorOnlyTags), std::end(kSelectorOnlyTags));
         AddNames(v.m_anchorAttributes, kAnchorAttributes);

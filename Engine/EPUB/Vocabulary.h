@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <map>
 
-class CEPKElementHandler;
+class CEPKTagHandler;
 
 // The one case rule of every EPUB name: ASCII A-Z fold to a-z, nothing else.
 inline wchar_t EPKFoldAscii(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
@@ -69,7 +69,7 @@ int EPKExtractQuotedValue(const wchar_t** cursor, EPKRange* value);
 // the engine only needs to know the tag).
 struct EPKTagEntry {
     int tagId = 0;
-    CEPKElementHandler* handler = nullptr; // owned by the vocabulary
+    CEPKTagHandler* handler = nullptr; // owned by the vocabulary
 };
 
 // A colour keyword's value, each component 0 to 255.

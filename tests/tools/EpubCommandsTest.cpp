@@ -13,13 +13,15 @@ namespace {
 
 class EpubCommandRun : public ::testing::Test {
 protected:
-    CapturedRun Run(OrviaCommand command, const CEpubBookBuilder& book)
+    CapturedRun Run(OrviaCommand command, const CEpubBookBuilder& book, const std::vector<std::string>& options = {})
     {
         const std::string path = folder.Join("book" + std::to_string(++m_books) + ".epub");
         book.WriteTo(path);
         CommandArgs parsed;
         std::string error;
-        EXPECT_TRUE(ParseCommandArgs(command, {path}, parsed, error)) << error;
+        std::vector<std::string> words = options;
+        words.push_back(path);
+        EXPECT_TRUE(ParseCommandArgs(command, words, parsed, error)) << error;
         lastPath = path;
         return CaptureRun([&](std::FILE* out, std::FILE* err) {
             return RunEpubCommand(CommandRun{parsed, setup, out, err});
@@ -137,12 +139,39 @@ TEST_F(EpubCommandRun, DamagedBooksNameTheEnginesCode)
 
 TEST_F(EpubCommandRun, PagesAreNotMadeYet)
 {
-    for (OrviaCommand command : {OrviaCommand::kRender, OrviaCommand::kText}) {
-        const CapturedRun o = Run(command, CEpubBookBuilder::SmallBook());
-        EXPECT_EQ(o.status, 1);
-        EXPECT_NE(o.err.find("reads the info and table of contents of EPUB books only (code 3)"), std::string::npos)
-            << o.err;
+    const CapturedRun o = Run(OrviaCommand::kRender, CEpubBookBuilder::SmallBook());
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("reads the info, table of contents and text of EPUB books only (code 3)"), std::string::npos)
+        << o.err;
+}
+
+// A paragraph a line, a form feed between chapters; --chapters picks them.
+TEST_F(EpubCommandRun, TextOfChapters)
+{
+    CEpubBookBuilder book = CEpubBookBuilder::SmallBook();
+    book.Set("OEBPS/text/ch2.xhtml",
+             "<html><head><title>T</title></head><body><h1>Two</h1><p>A  <em>first</em>\n line<br/>and more.</p>"
+             "<ul><li>one</li><li>two</li></ul><pre>  kept\n  as is</pre></body></html>");
+    const struct {
+        std::vector<std::string> options;
+        int status;
+        const char* out;
+    } kCases[] = {
+        {{}, 0, "Text of chapter 1.\n\fTwo\nA first line\nand more.\none\ntwo\nkept\nas is\n\fText of chapter 3.\n"},
+        {{"--chapters", "2-2"}, 0, "Two\nA first line\nand more.\none\ntwo\nkept\nas is\n"},
+        {{"--chapters", "3-9"}, 0, "Text of chapter 3.\n"},
+        {{"--chapters", "4"}, 1, ""},
+    };
+    for (const auto& c : kCases) {
+        const CapturedRun o = Run(OrviaCommand::kText, book, c.options);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_EQ(o.out, c.out);
     }
+    // A chapter that cannot be read is named; the others are still written.
+    const CapturedRun broken = Run(OrviaCommand::kText, CEpubBookBuilder::SmallBook().Remove("OEBPS/text/ch2.xhtml"));
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(broken.out, "Text of chapter 1.\n\f\fText of chapter 3.\n");
+    EXPECT_EQ(broken.err, "orvia text: chapter 2 cannot be read (code 7210)\n");
 }
 
 } // namespace

@@ -77,7 +77,7 @@ TEST_F(FrontEnd, ExitStatusAndMessageOfEachCommandLine)
         {{"render", epub},
          1,
          "orvia render: " + epub +
-             " is an EPUB book; this build reads the info and table of contents of EPUB "
+             " is an EPUB book; this build reads the info, table of contents and text of EPUB "
              "books only (code 3)\n"},
         {{"text", velm}, 1, "orvia text: " + velm + " is a VELM book; this build has no VELM engine yet (code 3)\n"},
         {{"render", zip}, 1, "orvia render: " + zip + " is a ZIP archive, not a book (code 3)\n"},

@@ -133,6 +133,31 @@ struct EPKBreakData : EPKItemData {
     int clear = 0;
 };
 
+// The "cols" and "rows" of a "frameset" (type 12), one length per item.
+struct EPKFramesetLayout : EPKItemData {
+    std::vector<EPKLength> columns;
+    std::vector<EPKLength> rows;
+};
+
+// The attributes of a "table" (types 16 and 17).
+struct EPKTableAttributes : EPKItemData {
+    EPKLength border; // unit 0 when absent
+    EPKLength cellPadding;
+    EPKLength cellSpacing;
+    CWideString direction; // "dir" as written
+    int frame = 0;         // 1 void, 2 above, 3 below, 4 hsides, 5 lhs, 6 rhs, 7 vsides, 8 box, 9 border
+    int rules = 0;         // 1 none, 2 groups, 3 rows, 4 cols, 5 all
+};
+
+// The spans of a table part (types 18 and 19).
+struct EPKCellAttributes : EPKItemData {
+    uint8_t flags = 0;
+    int reserved1 = 0;
+    int reserved2 = 0;
+    int columnSpan = 1;
+    int rowSpan = 1;
+};
+
 struct EPKFrameInfo : EPKItemData {
     uint8_t border = 0;
     int marginHeight = 0;

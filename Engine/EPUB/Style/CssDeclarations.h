@@ -14,6 +14,8 @@ class CEPKPackage;
 namespace EPKProperty {
 constexpr int kFirst = 1;
 constexpr int kFontFamily = 23;
+constexpr int kFontWeight = 24;
+constexpr int kFontStyle = 25;
 constexpr int kFont = 28;
 constexpr int kSrc = 80;
 constexpr int kLast = 82;

@@ -69,9 +69,10 @@ public:
     // The rule just closed: its declarations into a new record, filed under
     // its selectors.
     void ApplyRule(int ruleIndex);
-    // A closed @font-face rule. Font faces are not read yet: the rule is
-    // dropped.
-    void ApplyFontFace() {}
+    // A closed @font-face rule: its family, weight, style and url sources
+    // become faces of the package's font registry. A block without a family
+    // or without a url registers nothing.
+    void ApplyFontFace();
 
     // The context.
     EPKStyleSheet* Sheet = nullptr;

@@ -23,6 +23,20 @@ struct EPKIntVectorLess {
     }
 };
 
+// Id lists as hash keys, for the style caches that every element and run
+// consults.
+struct EPKIntVectorHash {
+    size_t operator()(const std::vector<int>& ids) const
+    {
+        uint64_t hash = 1469598103934665603ull;
+        for (int id : ids) {
+            hash ^= static_cast<uint32_t>(id);
+            hash *= 1099511628211ull;
+        }
+        return static_cast<size_t>(hash);
+    }
+};
+
 // A pair of ints: by the second, then by the first.
 struct EPKPairKey {
     int first = 0;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Engine/EPUB/Style/CssValues.h"
+#include "Engine/EPUB/Style/FontFaces.h"
 #include "Engine/EPUB/Style/Style.h"
 
 namespace {
@@ -174,6 +175,7 @@ void CEPKRuleStore::AddToStyle(CEPKStyle*& slot, const CEPKStyle* style, int& ad
         // list; they are resolved again.
         if (bothHadFont && slot->Font != nullptr && !slot->Font->Families.empty())
             slot->Font->Faces.clear();
+        ResolveFaces(slot);
         return;
     }
     CEPKStyle* record = adoptions == 0 ? const_cast<CEPKStyle*>(style) : CloneStyle(style, 0);
@@ -193,6 +195,13 @@ void CEPKRuleStore::AddToStyle(CEPKStyle*& slot, const CEPKStyle* style, int& ad
     }
     slot = record;
     ++adoptions;
+    ResolveFaces(slot);
+}
+
+void CEPKRuleStore::ResolveFaces(CEPKStyle* record)
+{
+    if (m_owner != nullptr && record->Font != nullptr && !record->Font->Families.empty())
+        ResolveFontFaces(m_owner, record->Font, nullptr, false);
 }
 
 const EPKKeyBucket* CEPKRuleStore::FindKeyBucket(const CWideString& key) const

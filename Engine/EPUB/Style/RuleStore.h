@@ -18,6 +18,7 @@
 #include "Engine/EPUB/Style/Ordering.h"
 #include "Engine/EPUB/Vocabulary.h"
 
+class CEPKPackage;
 class CEPKStyle;
 
 // One compound selector.
@@ -84,8 +85,11 @@ public:
     // Puts a rule's record into an entry's slot: an empty slot takes the
     // record itself (the first adoption) or a copy, with a new id, and the
     // store keeps it; a full slot has the record merged into it, the rule's
-    // set fields winning.
+    // set fields winning. The slot record's families are then resolved to
+    // faces of the owning package.
     void AddToStyle(CEPKStyle*& slot, const CEPKStyle* style, int& adoptions);
+    // The package whose font registry resolves the faces of rule records.
+    void SetOwner(CEPKPackage* package) { m_owner = package; }
     // Destroys every record and entry; ids go on from where they were.
     void Clear();
 
@@ -100,11 +104,14 @@ public:
     std::map<int, CEPKRuleEntries> TagBuckets;
     CEPKRuleEntries UniversalEntries;
     std::map<int, CEPKStyle*> StyleStore; // owns the records
-    std::map<std::vector<int>, CEPKStyle*, EPKIntVectorLess> MatchedCache;
-    std::map<std::vector<int>, CEPKStyle*, EPKIntVectorLess> ComputedCache;
+    std::unordered_map<std::vector<int>, CEPKStyle*, EPKIntVectorHash> MatchedCache;
+    std::unordered_map<std::vector<int>, CEPKStyle*, EPKIntVectorHash> ComputedCache;
     std::vector<CEPKStyle*> ComputedList; // owns the records
 
 private:
+    void ResolveFaces(CEPKStyle* record);
+
+    CEPKPackage* m_owner = nullptr;
     void AddRuleToBucket(CEPKRuleEntries& bucket, CEPKStyle* style, const EPKSelector& selector, int sheetId,
                          int ruleIndex, int& adoptions);
 };

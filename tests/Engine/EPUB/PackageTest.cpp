@@ -81,10 +81,18 @@ TEST_F(Package, ChapterSizesAndParses)
 
     EXPECT_EQ(package->EnsureChapterParsed(0), 51010306);
     EXPECT_EQ(package->EnsureChapterParsed(4), 51010306);
-    EXPECT_EQ(package->EnsureChapterParsed(1), 51010307);
+    EXPECT_EQ(package->SpineEntry(1)->status, EPKChapterStatus::kNeverParsed);
+    EXPECT_EQ(package->EnsureChapterParsed(1), 0);
+    EXPECT_EQ(package->SpineEntry(1)->status, EPKChapterStatus::kParsed);
+    EXPECT_NE(package->ChapterContent(1), nullptr);
     package->ReleaseParsedChapter(1);
     package->ReleaseParsedChapter(99);
-    EXPECT_EQ(package->SpineEntry(1)->status, EPKChapterStatus::kNeverParsed);
+    EXPECT_EQ(package->SpineEntry(1)->status, EPKChapterStatus::kReleased);
+    EXPECT_EQ(package->ChapterContent(1), nullptr);
+    EXPECT_EQ(package->EnsureChapterParsed(1), 0);
+    // A chapter whose file is missing answers its code on every request.
+    EXPECT_EQ(package->EnsureChapterParsed(3), 7210);
+    EXPECT_EQ(package->EnsureChapterParsed(3), 7210);
 }
 
 TEST_F(Package, ExtractsEntriesAndReadsCovers)

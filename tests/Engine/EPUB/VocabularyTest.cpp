@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Engine/EPUB/Keywords.h"
+#include "Engine/EPUB/TagHandler.h"
 
 namespace {
 
@@ -30,7 +31,9 @@ TEST_F(Vocabulary, TagsIgnoreAsciiCase)
     const EPKTagEntry* body = vocabulary.FindTag(L"body");
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(body->tagId, 14);
-    EXPECT_EQ(body->handler, nullptr);
+    ASSERT_NE(body->handler, nullptr);
+    EXPECT_EQ(body->handler->TagId(), 14);
+    EXPECT_EQ(vocabulary.FindTag(L"center")->handler, nullptr); // styling only
     EXPECT_EQ(vocabulary.FindTag(L"BODY"), body);
     EXPECT_EQ(vocabulary.FindTag(L"Body"), body);
     ASSERT_NE(vocabulary.FindTag(L"svg:rect"), nullptr);

@@ -9,6 +9,7 @@
 
 #include "Engine/EPUB/EpubFixture.h"
 #include "Engine/EPUB/Outline.h"
+#include "Engine/EPUB/Style/ContentRecords.h"
 #include "Engine/EPUB/Style/Style.h"
 #include "Engine/EPUB/XmlPart.h"
 #include "support/Corpus.h"
@@ -131,6 +132,49 @@ TEST_F(EpubCorpus, StyleSheetsOfRealBooks)
             std::snprintf(text, sizeof text, "#%02x%02x%02x", color.Red, color.Green, color.Blue);
             EXPECT_STREQ(text, book.color);
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Every spine chapter of the books is read into items. The live manuals'
+// spines also name fragments of their chapters ("x.xhtml#o8"), entries the
+// archive does not hold: those, and only those, fail with 7210.
+TEST_F(EpubCorpus, ChaptersOfRealBooks)
+{
+    const struct {
+        const char* book;
+        const wchar_t* word; // found in some chapter's text
+    } kBooks[] = {
+        {"ubuntu-packaging-guide.epub", L"debhelper"},
+        {"live-manual.en.epub", L"live-build"},
+        {"live-manual.ja.epub", L"\u30a4\u30e1\u30fc\u30b8"}, // イメージ
+    };
+    for (const auto& c : kBooks) {
+        ORVIA_CORPUS_DOCUMENT_OR_SKIP(path, c.book);
+        int status = -1;
+        auto package = OpenFile(path, &status);
+        ASSERT_EQ(status, 0) << c.book;
+        int read = 0;
+        bool found = false;
+        for (int n = 1; n <= package->SpineCount(); ++n) {
+            const bool fragment = package->SpineEntry(n)->item->href.FindChar(L'#') >= 0;
+            const int parsed = package->EnsureChapterParsed(n);
+            EXPECT_EQ(parsed, fragment ? 7210 : 0) << c.book << " chapter " << n;
+            if (parsed != 0)
+                continue;
+            ++read;
+            for (const auto& item : package->ChapterContent(n)->items) {
+                if (item->type == EPKItemType::kTextRun &&
+                    static_cast<const EPKTextData&>(*item->data).text.Find(c.word) >= 0)
+                    found = true;
+            }
+            package->ReleaseParsedChapter(n);
+        }
+        EXPECT_GT(read, 10) << c.book;
+        EXPECT_TRUE(found) << c.book;
     }
 }
 

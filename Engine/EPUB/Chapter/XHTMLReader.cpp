@@ -1,0 +1,723 @@
+#include "Engine/EPUB/Chapter/XHTMLReader.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <new>
+
+#include "Engine/Base/EngineResult.h"
+#include "Engine/Base/NumberParse.h"
+#include "Engine/Base/Stream/IEosStream.h"
+#include "Engine/Base/Zip/ZipArchive.h"
+#include "Engine/EPUB/Chapter/AttributeValues.h"
+#include "Engine/EPUB/EPKResult.h"
+#include "Engine/EPUB/Keywords.h"
+#include "Engine/EPUB/Package.h"
+#include "Engine/EPUB/Style/Cascade.h"
+#include "Engine/EPUB/Style/CssParser.h"
+#include "Engine/EPUB/Style/Style.h"
+#include "Engine/EPUB/TagHandler.h"
+#include "Engine/EPUB/Vocabulary.h"
+
+using EngineResult::Location;
+
+namespace {
+
+constexpr int kFile = EngineResult::LocationFile::kEpubStyleSheets;
+constexpr int kParseFailed = Location(kFile, 73);
+
+// Tags the reader treats itself.
+namespace Tag {
+constexpr int kBase = 9;
+constexpr int kBody = 14;
+constexpr int kFrame = 34;
+constexpr int kFrameset = 35;
+constexpr int kHead = 36;
+constexpr int kLink = 54;
+constexpr int kMeta = 57;
+constexpr int kStyle = 76;
+constexpr int kTitle = 86;
+} // namespace Tag
+
+// What the head stack holds while a style or title element is open.
+constexpr int kInStyle = 4;
+constexpr int kInTitle = 5;
+
+// Attribute ids of the vocabulary's maps.
+namespace Attr {
+constexpr int kClass = 0;
+constexpr int kStyle = 1;
+constexpr int kAlign = 2;
+constexpr int kId = 3;
+constexpr int kHref = 5;
+constexpr int kWidth = 6;
+constexpr int kHeight = 7;
+constexpr int kRel = 8;
+constexpr int kType = 9;
+constexpr int kFrameBorder = 10;
+constexpr int kNoResize = 11;
+constexpr int kMarginHeight = 12;
+constexpr int kMarginWidth = 13;
+constexpr int kName = 14;
+constexpr int kScrolling = 15;
+constexpr int kSrc = 16;
+constexpr int kValign = 24;
+constexpr int kBorder = 25;
+} // namespace Attr
+
+// Linked sheets bring their imports this many levels deep.
+constexpr int kImportLevels = 5;
+
+int OwnFlag(int tagId)
+{
+    switch (tagId) {
+    case 47:
+        return EPKElementFlags::kImage;
+    case 78:
+        return EPKElementFlags::kSup;
+    case 77:
+        return EPKElementFlags::kSub;
+    case 79:
+        return EPKElementFlags::kTable;
+    case 61:
+        return EPKElementFlags::kOrderedList;
+    case 90:
+        return EPKElementFlags::kUnorderedList;
+    case 28:
+        return EPKElementFlags::kDefinitionList;
+    default:
+        return tagId >= 37 && tagId <= 42 ? EPKElementFlags::kHeading : 0;
+    }
+}
+
+bool KeepsMarkerData(int type)
+{
+    return type == EPKItemType::kBreak || type == EPKItemType::kFrameset || type == EPKItemType::kFrame ||
+           type == EPKItemType::kTableStart || type == EPKItemType::kTablePartStart;
+}
+
+constexpr int kStructureFlags = EPKElementFlags::kTable | EPKElementFlags::kOrderedList |
+                                EPKElementFlags::kUnorderedList | EPKElementFlags::kDefinitionList;
+constexpr int kHrTag = 43;
+
+bool IsBlank(wchar_t c) { return c >= 1 && c <= 32; }
+
+void AppendPresentational(CWideString& text, const wchar_t* property, const wchar_t* value, bool pixels)
+{
+    if (value == nullptr)
+        return;
+    text += property;
+    text += L":";
+    text += value;
+    const size_t length = std::wcslen(value);
+    if (pixels && (length == 0 || value[length - 1] != L'%'))
+        text += L"px";
+    text += L";";
+}
+
+} // namespace
+
+EPKChapterContent* CEPKXHTMLReader::Content() const { return m_chapter != nullptr ? m_chapter->content.get() : nullptr; }
+
+int CEPKXHTMLReader::ParseChapter(CZipArchive* archive, const CWideString& path, CEPKPackage* package,
+                                  EPKSpineEntry* chapter)
+{
+    if (archive == nullptr || package == nullptr || chapter == nullptr || path.IsEmpty())
+        return EPKResult::kChapterArguments;
+    Reset();
+    m_path = path;
+    m_package = package;
+    m_chapter = chapter;
+    int result = EngineResult::kOk;
+    try {
+        chapter->content.reset();
+        chapter->content = std::make_unique<EPKChapterContent>();
+    } catch (const std::bad_alloc&) {
+        Reset();
+        return EngineResult::kOutOfMemory;
+    }
+    IEosStream* stream = nullptr;
+    if (archive->ReadEntry(path.GetString(), &stream, 0) != EngineResult::kOk || stream == nullptr) {
+        Reset();
+        return EPKResult::kChapterRead;
+    }
+    try {
+        m_stylesParsed = chapter->sheetId != 0;
+        if (m_stylesParsed) {
+            m_sheets = chapter->sheets;
+        } else {
+            chapter->sheetId = package->NextSequenceId();
+            m_sheets.assign(1, chapter->sheetId);
+        }
+        result = Parse(stream, true);
+        if (result == EPKResult::kXmlError)
+            result = m_bodyStarted ? EngineResult::kOk : EPKResult::kNoBody;
+        else if (result == EngineResult::kFailed)
+            result = kParseFailed;
+        // A body cut short by an error or by the file's end keeps the text
+        // read up to there.
+        if (result == EngineResult::kOk && m_bodyStarted && !m_bodyEnded && m_phase == EPKReaderPhase::kBody)
+            FlushText(true, false, false);
+        chapter->sheets = m_sheets;
+    } catch (const std::bad_alloc&) {
+        result = EngineResult::kOutOfMemory;
+    }
+    stream->Close();
+    archive->DiscardExtracted(path.GetString());
+    Reset();
+    return result;
+}
+
+void CEPKXHTMLReader::Reset()
+{
+    m_path.Clear();
+    m_package = nullptr;
+    m_chapter = nullptr;
+    m_stylesParsed = false;
+    m_phase = EPKReaderPhase::kOutside;
+    m_headStack.clear();
+    m_endedVisible = false;
+    m_bodyStarted = false;
+    m_headSeen = false;
+    m_bodyEnded = false;
+    m_inlineCounter = 0;
+    m_sheets.clear();
+    m_styleIds.clear();
+    ++m_styleVersion;
+    m_elements.clear();
+    m_open.clear();
+    m_links.clear();
+    m_picture.reset();
+    m_item.reset();
+    m_text.clear();
+    m_base.Clear();
+    m_paragraph = 0;
+}
+
+int CEPKXHTMLReader::OnStartElement(const wchar_t* name, const wchar_t** attributes)
+{
+    const CEPKVocabulary* vocabulary = EPKGetVocabulary();
+    if (vocabulary == nullptr || name == nullptr || *name == 0 || m_chapter == nullptr)
+        return 0;
+    const EPKTagEntry* tag = vocabulary->FindTag(name);
+    if (tag == nullptr)
+        return 0;
+    switch (m_phase) {
+    case EPKReaderPhase::kOutside:
+        StartOutside(*tag, attributes);
+        break;
+    case EPKReaderPhase::kHead:
+        StartInHead(*tag, attributes);
+        break;
+    case EPKReaderPhase::kBody:
+        CreateElement(attributes, tag->tagId);
+        if (tag->handler != nullptr)
+            tag->handler->OnStart(*this, attributes);
+        break;
+    default:
+        if (tag->tagId == Tag::kFrame)
+            AddMarker(EPKItemType::kFrame, Tag::kFrame, ReadFrame(attributes));
+        break;
+    }
+    return 0;
+}
+
+void CEPKXHTMLReader::StartOutside(const EPKTagEntry& tag, const wchar_t** attributes)
+{
+    if (tag.tagId == Tag::kHead) {
+        if (!m_headSeen && !m_bodyStarted) {
+            m_phase = EPKReaderPhase::kHead;
+            m_headSeen = true;
+        }
+        return;
+    }
+    // A body without a head before it reads as if an empty head came first:
+    // its content is the chapter's.
+    if (m_bodyStarted)
+        return;
+    if (tag.tagId == Tag::kBody) {
+        m_bodyStarted = true;
+        m_phase = EPKReaderPhase::kBody;
+        m_item = std::make_unique<EPKContentItem>();
+        CreateElement(attributes, Tag::kBody);
+        PushElementStyle(1, false);
+        AddMarker(EPKItemType::kBody, Tag::kBody, nullptr);
+    } else if (tag.tagId == Tag::kFrameset) {
+        m_bodyStarted = true;
+        m_phase = EPKReaderPhase::kFrameset;
+        m_item.reset();
+        AddMarker(EPKItemType::kFrameset, Tag::kFrameset, ReadFramesetLayout(attributes));
+    }
+}
+
+void CEPKXHTMLReader::StartInHead(const EPKTagEntry& tag, const wchar_t** attributes)
+{
+    switch (tag.tagId) {
+    case Tag::kBase: {
+        const wchar_t* href = FindChapterAttribute(attributes, L"href");
+        m_base = href != nullptr ? href : L"";
+        break;
+    }
+    case Tag::kLink:
+        if (!m_stylesParsed)
+            LinkStyleSheet(attributes);
+        break;
+    case Tag::kMeta: {
+        if (HasCodePage())
+            break;
+        const wchar_t* content = FindChapterAttribute(attributes, L"content");
+        if (content == nullptr)
+            break;
+        const wchar_t* charset = content;
+        for (const wchar_t* p = content; *p != 0; ++p) {
+            if (*p == L' ' || *p == L';' || *p == L'=')
+                charset = p + 1;
+        }
+        const CEPKVocabulary* vocabulary = EPKGetVocabulary();
+        const int codePage = vocabulary != nullptr ? vocabulary->FindCodePage(charset) : 0;
+        if (codePage == 0)
+            break;
+        // The file is read again from its start in that code page: the head
+        // begins afresh.
+        SwitchCodePage(codePage);
+        m_phase = EPKReaderPhase::kOutside;
+        m_headSeen = false;
+        m_headStack.clear();
+        m_text.clear();
+        break;
+    }
+    case Tag::kStyle:
+    case Tag::kTitle:
+        m_text.clear();
+        m_headStack.push_back(tag.tagId == Tag::kStyle ? kInStyle : kInTitle);
+        break;
+    default:
+        break;
+    }
+}
+
+int CEPKXHTMLReader::OnEndElement(const wchar_t* name)
+{
+    const CEPKVocabulary* vocabulary = EPKGetVocabulary();
+    const EPKTagEntry* tag = vocabulary != nullptr && name != nullptr ? vocabulary->FindTag(name) : nullptr;
+    if (tag == nullptr || m_chapter == nullptr)
+        return 0;
+    switch (m_phase) {
+    case EPKReaderPhase::kHead:
+        if (tag->tagId == Tag::kHead) {
+            m_phase = EPKReaderPhase::kOutside;
+        } else if (tag->tagId == Tag::kStyle && !m_headStack.empty() && m_headStack.back() == kInStyle) {
+            if (!m_stylesParsed && !m_text.empty())
+                ParseChapterCss(CWideString(m_text.c_str()));
+            m_text.clear();
+            m_headStack.pop_back();
+        } else if (tag->tagId == Tag::kTitle && !m_headStack.empty() && m_headStack.back() == kInTitle) {
+            Content()->title = m_text.c_str();
+            m_text.clear();
+            m_headStack.pop_back();
+        }
+        break;
+    case EPKReaderPhase::kBody:
+        if (tag->handler != nullptr)
+            tag->handler->OnEnd(*this);
+        if (tag->tagId == Tag::kBody)
+            m_bodyEnded = true;
+        PopElement();
+        break;
+    case EPKReaderPhase::kFrameset:
+        if (tag->tagId == Tag::kFrameset)
+            m_phase = EPKReaderPhase::kOutside;
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+int CEPKXHTMLReader::OnCharacterData(const wchar_t* text, int length)
+{
+    if (text == nullptr || length <= 0)
+        return 0;
+    if (m_phase == EPKReaderPhase::kBody) {
+        if (!m_item)
+            return 0;
+        if (m_item->type == 0) {
+            m_item->type = EPKItemType::kTextRun;
+            m_item->data = std::make_unique<EPKTextData>();
+        }
+        // The XML reader hands out whole characters, so a character beyond
+        // U+FFFF is appended as one.
+        m_text.append(text, static_cast<size_t>(length));
+    } else if (m_phase == EPKReaderPhase::kHead && !m_headStack.empty()) {
+        if (m_headStack.back() == kInTitle || (m_headStack.back() == kInStyle && !m_stylesParsed))
+            m_text.append(text, static_cast<size_t>(length));
+    }
+    return 0;
+}
+
+EPKElement* CEPKXHTMLReader::CreateElement(const wchar_t** attributes, int tagId)
+{
+    auto made = std::make_unique<EPKElement>();
+    EPKElement* element = made.get();
+    element->tagId = tagId;
+    element->styleDepth = static_cast<int>(m_styleIds.size());
+    element->flags = (m_elements.empty() ? 0 : m_elements.back()->flags) | OwnFlag(tagId);
+    m_open.push_back(std::move(made));
+    m_elements.push_back(element);
+
+    const CEPKVocabulary* vocabulary = EPKGetVocabulary();
+    const wchar_t* values[26] = {};
+    bool any = false;
+    for (size_t i = 0; attributes != nullptr && attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2) {
+        const int id = vocabulary != nullptr ? vocabulary->FindAttribute(EPKAttributeMap::kGeneral, attributes[i]) : -1;
+        if (id < 0 || id >= 26)
+            continue;
+        values[id] = attributes[i + 1];
+    }
+    if (values[Attr::kId] != nullptr && *values[Attr::kId] != 0) {
+        const CWideString id(values[Attr::kId]);
+        element->selectorKeys.push_back({CWideString(EPKKeywords::kCssIdSign) + id, 0});
+        Content()->NoteId(id);
+    }
+    for (int id : {Attr::kClass, Attr::kStyle, Attr::kAlign, Attr::kValign, Attr::kWidth, Attr::kHeight, Attr::kBorder})
+        any = any || values[id] != nullptr;
+    if (!any)
+        return element;
+
+    CWideString presentational;
+    AppendPresentational(presentational, L"text-align", values[Attr::kAlign], false);
+    AppendPresentational(presentational, L"vertical-align", values[Attr::kValign], false);
+    AppendPresentational(presentational, L"width", values[Attr::kWidth], true);
+    AppendPresentational(presentational, L"height", values[Attr::kHeight], true);
+    AppendPresentational(presentational, L"border", values[Attr::kBorder], false);
+
+    std::vector<CWideString> classes;
+    if (values[Attr::kStyle] != nullptr) {
+        const CWideString name = NextInlineClass();
+        if (!m_stylesParsed) {
+            CWideString rule = CWideString(EPKKeywords::kCssClassSign) + name;
+            rule += EPKKeywords::kCssOpenBrace;
+            rule += values[Attr::kStyle];
+            rule += EPKKeywords::kCssCloseBrace;
+            ParseChapterCss(rule);
+        }
+        classes.push_back(name);
+    }
+    classes.emplace_back(values[Attr::kClass] != nullptr ? values[Attr::kClass] : L"");
+    if (!presentational.IsEmpty()) {
+        const CWideString name = NextInlineClass();
+        if (!m_stylesParsed) {
+            CWideString rule = CWideString(EPKKeywords::kCssClassSign) + name;
+            rule += EPKKeywords::kCssOpenBrace;
+            rule += presentational;
+            rule += EPKKeywords::kCssCloseBrace;
+            ParseChapterCss(rule);
+        }
+        classes.push_back(name);
+    }
+    int order = 1;
+    for (const CWideString& list : classes) {
+        const wchar_t* p = list.GetString();
+        while (*p != 0) {
+            while (IsBlank(*p))
+                ++p;
+            const wchar_t* start = p;
+            while (*p != 0 && !IsBlank(*p))
+                ++p;
+            if (p != start) {
+                CWideString key(EPKKeywords::kCssClassSign);
+                key += std::wstring(start, p).c_str();
+                element->selectorKeys.push_back({key, order});
+            }
+        }
+        ++order;
+    }
+    return element;
+}
+
+CWideString CEPKXHTMLReader::NextInlineClass()
+{
+    CWideString name;
+    name.Format(EPKKeywords::kInlineSheetName, static_cast<long>(m_chapter->sheetId), static_cast<long>(m_inlineCounter++));
+    return name;
+}
+
+void CEPKXHTMLReader::ParseChapterCss(const CWideString& text)
+{
+    CEPKCssParser* parser = m_package->CssParser();
+    if (parser != nullptr && !text.IsEmpty())
+        parser->ParseText(text, &m_path, m_chapter->sheetId, m_package);
+}
+
+void CEPKXHTMLReader::LinkStyleSheet(const wchar_t** attributes)
+{
+    const CEPKVocabulary* vocabulary = EPKGetVocabulary();
+    if (vocabulary == nullptr)
+        return;
+    const wchar_t* href = nullptr;
+    const wchar_t* rel = nullptr;
+    const wchar_t* type = nullptr;
+    for (size_t i = 0; attributes != nullptr && attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2) {
+        switch (vocabulary->FindAttribute(EPKAttributeMap::kLink, attributes[i])) {
+        case Attr::kHref:
+            href = attributes[i + 1];
+            break;
+        case Attr::kRel:
+            rel = attributes[i + 1];
+            break;
+        case Attr::kType:
+            type = attributes[i + 1];
+            break;
+        default:
+            break;
+        }
+    }
+    // A link without a type is a style sheet when its rel says so, as in
+    // any browser.
+    if ((type != nullptr && !EPKEqualNoCase(type, EPKKeywords::kTextCss)) || rel == nullptr ||
+        !EPKEqualNoCase(rel, L"stylesheet") || href == nullptr || *href == 0)
+        return;
+    const CWideString path = ResolveReference(href);
+    if (path.IsEmpty())
+        return;
+    EPKStyleSheet* sheet = m_package->FindOrAddStyleSheet(path, nullptr);
+    CEPKCssParser* parser = m_package->CssParser();
+    if (sheet == nullptr || parser == nullptr)
+        return;
+    if (!sheet->Loaded) {
+        std::vector<EPKStyleSheet*> pending{sheet};
+        for (size_t i = 0; i < pending.size(); ++i) {
+            if (!pending[i]->Loaded)
+                parser->LoadSheet(m_package->Archive(), pending[i], m_package, &pending);
+        }
+    }
+    // The sheet, then each sheet's imports after it, depth first. Only the
+    // first occurrence of a sheet counts, so one met again is passed over
+    // with its imports: a sheet that imports itself many times cannot make
+    // the walk grow without end.
+    std::vector<std::pair<const EPKStyleSheet*, int>> walk{{sheet, 0}};
+    while (!walk.empty()) {
+        auto [next, level] = walk.back();
+        walk.pop_back();
+        if (std::find(m_sheets.begin(), m_sheets.end(), next->Id) != m_sheets.end())
+            continue;
+        m_sheets.push_back(next->Id);
+        if (level >= kImportLevels)
+            continue;
+        for (auto it = next->Imports.rbegin(); it != next->Imports.rend(); ++it)
+            walk.emplace_back(*it, level + 1);
+    }
+}
+
+std::unique_ptr<EPKFrameInfo> CEPKXHTMLReader::ReadFrame(const wchar_t** attributes)
+{
+    const CEPKVocabulary* vocabulary = EPKGetVocabulary();
+    auto frame = std::make_unique<EPKFrameInfo>();
+    for (size_t i = 0; vocabulary != nullptr && attributes != nullptr && attributes[i] != nullptr &&
+                       attributes[i + 1] != nullptr;
+         i += 2) {
+        const wchar_t* value = attributes[i + 1];
+        switch (vocabulary->FindAttribute(EPKAttributeMap::kFrame, attributes[i])) {
+        case Attr::kFrameBorder:
+            frame->border = value[0] == L'1' ? 1 : 0;
+            break;
+        case Attr::kNoResize:
+            frame->noResize = EPKEqualNoCase(value, L"noresize") ? 1 : 0;
+            break;
+        case Attr::kMarginHeight:
+            frame->marginHeight = WideToInt(value);
+            break;
+        case Attr::kMarginWidth:
+            frame->marginWidth = WideToInt(value);
+            break;
+        case Attr::kName:
+            frame->name = value;
+            break;
+        case Attr::kScrolling:
+            frame->scrolling = EPKEqualNoCase(value, L"auto") ? 1
+                               : EPKEqualNoCase(value, L"no") ? 2
+                               : EPKEqualNoCase(value, L"yes") ? 3
+                                                                : 0;
+            break;
+        case Attr::kSrc: {
+            const CWideString path = ResolveReference(value);
+            EPKManifestItem* item = m_package->FindOrAddResource(path, EPKMediaKind::kFrameDocument);
+            if (item == nullptr)
+                break;
+            if (item->mediaKind == EPKMediaKind::kXhtml)
+                item->mediaKind = EPKMediaKind::kFrameDocument;
+            frame->target = m_package->FindOrAddDocumentEntry(item);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return frame;
+}
+
+CWideString CEPKXHTMLReader::ResolveReference(const wchar_t* path) const
+{
+    CWideString full = m_base;
+    full += path != nullptr ? path : L"";
+    CWideString resolved;
+    ResolveHref(resolved, full.GetString(), m_path.GetString());
+    return resolved;
+}
+
+EPKManifestItem* CEPKXHTMLReader::RegisterResource(const CWideString& path, int* resourceId)
+{
+    EPKManifestItem* item = m_package->FindOrAddResource(path, EPKMediaKind::kImage);
+    if (item != nullptr && item->resourceId == 0)
+        item->resourceId = m_package->NextSequenceId();
+    if (resourceId != nullptr)
+        *resourceId = item != nullptr ? item->resourceId : 0;
+    return item;
+}
+
+const CEPKStyle* CEPKXHTMLReader::ComposeStyle(uint16_t usage, bool startEmpty)
+{
+    // Runs and markers of one context ask for the same record again and
+    // again: the cache's answer is kept until the stack changes.
+    const int kind = usage == EPKStyleUsage::kText ? 0 : usage == EPKStyleUsage::kPicture ? 1 : 2;
+    Composed& composed = m_composed[startEmpty ? 1 : 0][kind];
+    if (composed.version != m_styleVersion || composed.style == nullptr) {
+        composed.style = GetComputedStyle(m_package, m_styleIds, usage, startEmpty);
+        composed.version = m_styleVersion;
+    }
+    return composed.style;
+}
+
+const CEPKStyle* CEPKXHTMLReader::PushElementStyle(int flushMode, bool end)
+{
+    EPKElement* top = TopElement();
+    if (top == nullptr)
+        return nullptr;
+    const CEPKStyle* style = MatchElement(m_package, m_elements, m_sheets);
+    top->style = style;
+    const bool found = style != nullptr && style != EPKEmptyStyle();
+    if (flushMode == 2 || (flushMode == 0 && found))
+        FlushText(end, false, false);
+    if (found && (m_styleIds.empty() || m_styleIds.back() != style->Id)) {
+        m_styleIds.push_back(style->Id);
+        ++m_styleVersion;
+    }
+    return found ? style : nullptr;
+}
+
+void CEPKXHTMLReader::FlushText(bool end, bool noStyle, bool keepText)
+{
+    bool emitted = false;
+    if (m_item && m_item->type == EPKItemType::kPicture) {
+        m_item->style = ComposeStyle(EPKStyleUsage::kPicture, false);
+        Emit(std::move(m_item), end);
+        emitted = true;
+    } else if (m_item && m_item->type == EPKItemType::kTextRun && m_item->data && !m_text.empty()) {
+        const bool startEmpty = !noStyle && !m_styleIds.empty() && m_styleIds.back() != 0;
+        const CEPKStyle* style = ComposeStyle(EPKStyleUsage::kText, startEmpty);
+        m_item->style = style;
+        const int whiteSpace = style != nullptr && style->TextStyle != nullptr ? style->TextStyle->WhiteSpace : 0;
+        auto* data = static_cast<EPKTextData*>(m_item->data.get());
+        if (whiteSpace == 2 || whiteSpace == 4) {
+            data->text = m_text.c_str();
+        } else {
+            m_text.resize(static_cast<size_t>(
+                CollapseWhiteSpace(m_text.data(), whiteSpace != 0 ? whiteSpace : 1, &m_endedVisible)));
+            data->text = m_text.c_str();
+        }
+        m_text.clear();
+        if (!data->text.IsEmpty()) {
+            Emit(std::move(m_item), end);
+            emitted = true;
+        }
+    }
+    if (!emitted && !keepText && m_item && m_item->type == EPKItemType::kTextRun) {
+        if (auto* data = static_cast<EPKTextData*>(m_item->data.get()))
+            data->text.Clear();
+        m_item->style = nullptr;
+    }
+    if (!m_item)
+        m_item = std::make_unique<EPKContentItem>();
+    if (m_picture) {
+        if (!m_picture->shapes.empty() || !m_picture->images.empty()) {
+            auto item = std::make_unique<EPKContentItem>();
+            item->type = EPKItemType::kSvgPicture;
+            // Like every other item it carries a style, that of a picture.
+            item->style = ComposeStyle(EPKStyleUsage::kPicture, false);
+            item->data = std::move(m_picture);
+            Emit(std::move(item), end);
+        }
+        m_picture.reset();
+    }
+}
+
+void CEPKXHTMLReader::Emit(std::unique_ptr<EPKContentItem> item, bool end)
+{
+    EPKChapterContent* content = Content();
+    auto* data = item->type == EPKItemType::kTextRun || item->type == EPKItemType::kPicture
+                     ? static_cast<EPKTextData*>(item->data.get())
+                     : nullptr;
+    if (data != nullptr && data->link == nullptr && !m_links.empty() && m_links.back() != nullptr)
+        data->link = std::make_unique<EPKLinkRef>(*m_links.back());
+    item->position = static_cast<int>(content->items.size());
+    const size_t depth = m_elements.size();
+    const EPKElement* owner = end ? (depth >= 1 ? m_elements[depth - 1] : nullptr)
+                                  : (depth >= 2 ? m_elements[depth - 2] : nullptr);
+    item->flags = owner != nullptr ? owner->flags : 0;
+    if (item->type == EPKItemType::kTextRun)
+        item->flags |= EPKElementFlags::kTextRun;
+    else if (item->type == EPKItemType::kPicture)
+        item->flags |= EPKElementFlags::kImage;
+    if (data != nullptr && data->link != nullptr)
+        item->flags |= EPKElementFlags::kLink;
+    item->paragraph = m_paragraph;
+    const bool current = item.get() == m_item.get();
+    content->items.push_back(std::move(item));
+    if (current || !m_item)
+        m_item = std::make_unique<EPKContentItem>();
+}
+
+void CEPKXHTMLReader::AddMarker(int type, int tagId, std::unique_ptr<EPKItemData> data)
+{
+    EPKChapterContent* content = Content();
+    if (content == nullptr)
+        return;
+    auto item = std::make_unique<EPKContentItem>();
+    item->type = type;
+    item->tagId = tagId;
+    const EPKElement* top = TopElement();
+    item->flags = top != nullptr ? top->flags : 0;
+    const bool outsideStructure = top == nullptr || (top->flags & kStructureFlags) == 0;
+    if ((type == EPKItemType::kBlockStart && outsideStructure) ||
+        (type == EPKItemType::kBreak && tagId == kHrTag && outsideStructure) || type == EPKItemType::kListStart ||
+        type == EPKItemType::kFrameset || type == EPKItemType::kFrame || type == EPKItemType::kTableStart)
+        ++m_paragraph;
+    if (KeepsMarkerData(type))
+        item->data = std::move(data);
+    item->style = ComposeStyle(EPKStyleUsage::kMarker, false);
+    item->position = static_cast<int>(content->items.size());
+    item->paragraph = m_paragraph;
+    content->items.push_back(std::move(item));
+}
+
+void CEPKXHTMLReader::PopElement()
+{
+    if (m_open.empty())
+        return;
+    std::unique_ptr<EPKElement> element = std::move(m_open.back());
+    m_open.pop_back();
+    m_elements.pop_back();
+    if (static_cast<size_t>(element->styleDepth) < m_styleIds.size()) {
+        m_styleIds.resize(static_cast<size_t>(element->styleDepth));
+        ++m_styleVersion;
+    }
+    DestroyElementChildren(element.get());
+    if (!m_elements.empty())
+        m_elements.back()->children.push_back(std::move(element));
+}
+
+EPKSvgPicture* CEPKXHTMLReader::TakeOrMakePicture()
+{
+    if (!m_picture)
+        m_picture = std::make_unique<EPKSvgPicture>();
+    return m_picture.get();
+}

@@ -1,0 +1,135 @@
+// CEPKXHTMLReader: turns one spine chapter (an XHTML file of the package)
+// into the chapter's content: the flat list of items (text runs with their
+// computed styles, pictures, SVG pictures, links, block, list, table and
+// ruby markers) that the layout paginates, the chapter title and the map
+// from element ids to item positions. On the way it feeds the chapter's
+// style sheets (linked, style elements, style and presentational
+// attributes) to the package's CSS parser, gives each element the selector
+// keys the cascade matches, and keeps the chain of open elements from which
+// each run's style is resolved. Element-specific work is done by the tag
+// handlers of the vocabulary's tag map.
+//
+// One reader belongs to each package and is reused for every chapter; it is
+// reset after each chapter. Open elements and style ids live in vectors, so
+// no nesting depth a chapter may hold exhausts the stack.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine/Base/WideString.h"
+#include "Engine/EPUB/Style/ContentRecords.h"
+#include "Engine/EPUB/XmlPart.h"
+
+class CEPKPackage;
+class CEPKStyle;
+class CZipArchive;
+struct EPKTagEntry;
+
+// Reader phases.
+namespace EPKReaderPhase {
+constexpr int kOutside = 0;
+constexpr int kHead = 1;
+constexpr int kBody = 2;
+constexpr int kFrameset = 3;
+} // namespace EPKReaderPhase
+
+class CEPKXHTMLReader : public CEPKXmlPart {
+public:
+    CEPKXHTMLReader() = default;
+
+    // Parses the chapter file at path into the entry's new content. 0; 7207
+    // for a missing argument or an empty path; 8 out of memory; 7210 when
+    // the entry cannot be read; 7225 when the file stopped before a body
+    // began; 51020073 for a parse that failed with 1; the XML reader's other
+    // codes. A parse error inside the body keeps what was read.
+    int ParseChapter(CZipArchive* archive, const CWideString& path, CEPKPackage* package, EPKSpineEntry* chapter);
+
+    // The operations of the tag handlers.
+    //
+    // Closes the current item: a picture, or a text run with collected
+    // characters, is given its style and emitted; with end the item takes
+    // the flags of the top element, otherwise those of its parent.
+    // noStyle composes a run's style with the innermost element's own
+    // groups; keepText keeps an unemitted run's text. A pending SVG picture
+    // is emitted (or dropped when empty) afterwards.
+    void FlushText(bool end, bool noStyle, bool keepText);
+    // Matches the top element, stores its style, flushes the text before it
+    // (flushMode 2 always, 0 when a style was found, 1 never) and pushes the
+    // style's id. The style, or null when none was found.
+    const CEPKStyle* PushElementStyle(int flushMode, bool end);
+    // Appends a marker item; types 4, 12, 14, 16 and 18 keep the data.
+    void AddMarker(int type, int tagId, std::unique_ptr<EPKItemData> data);
+    // The chapter-relative path, after the base reference, inside the
+    // package.
+    CWideString ResolveReference(const wchar_t* path) const;
+    // The package's item for a resolved path (an image unless known
+    // otherwise) and its resource id; null when the package lacks the file.
+    EPKManifestItem* RegisterResource(const CWideString& path, int* resourceId);
+
+    CEPKPackage* Package() const { return m_package; }
+    EPKChapterContent* Content() const;
+    EPKElement* TopElement() const { return m_elements.empty() ? nullptr : m_elements.back(); }
+    EPKContentItem* CurrentItem() const { return m_item.get(); }
+    void SetCurrentItem(std::unique_ptr<EPKContentItem> item) { m_item = std::move(item); }
+    void SetEndedVisible(bool value) { m_endedVisible = value; }
+    EPKSvgPicture* PendingPicture() const { return m_picture.get(); }
+    EPKSvgPicture* TakeOrMakePicture();
+    std::vector<std::unique_ptr<EPKLinkRef>>& Links() { return m_links; }
+    void StopReading() { Stop(); }
+    using CEPKXmlPart::FindAttribute;
+
+protected:
+    int OnStartElement(const wchar_t* name, const wchar_t** attributes) override;
+    int OnEndElement(const wchar_t* name) override;
+    int OnCharacterData(const wchar_t* text, int length) override;
+    bool IgnoresCase() const override { return true; }
+
+private:
+    void StartInHead(const EPKTagEntry& tag, const wchar_t** attributes);
+    void StartOutside(const EPKTagEntry& tag, const wchar_t** attributes);
+    EPKElement* CreateElement(const wchar_t** attributes, int tagId);
+    // The chapter's own CSS under the inline sheet id.
+    void ParseChapterCss(const CWideString& text);
+    CWideString NextInlineClass();
+    void LinkStyleSheet(const wchar_t** attributes);
+    std::unique_ptr<EPKFrameInfo> ReadFrame(const wchar_t** attributes);
+    const CEPKStyle* ComposeStyle(uint16_t usage, bool startEmpty);
+    void Emit(std::unique_ptr<EPKContentItem> item, bool end);
+    void PopElement();
+    void Reset();
+
+    CWideString m_path;
+    CEPKPackage* m_package = nullptr;
+    EPKSpineEntry* m_chapter = nullptr;
+    bool m_stylesParsed = false; // a second reading: the chapter's CSS is in the store already
+    int m_phase = EPKReaderPhase::kOutside;
+    std::vector<int> m_headStack;
+    bool m_endedVisible = false;
+    bool m_bodyStarted = false;
+    bool m_headSeen = false;
+    bool m_bodyEnded = false;
+    int m_inlineCounter = 0;
+    std::vector<int> m_sheets;
+    std::vector<int> m_styleIds;
+    // The styles composed for the style-id stack as it stands, by start-empty
+    // flag and usage; a change of the stack makes them stale.
+    struct Composed {
+        uint64_t version = UINT64_MAX;
+        const CEPKStyle* style = nullptr;
+    };
+    uint64_t m_styleVersion = 0;
+    Composed m_composed[2][3];
+    // The open elements, body first: owned here until each ends and joins
+    // its parent's ended children; m_elements views the same chain.
+    std::vector<std::unique_ptr<EPKElement>> m_open;
+    std::vector<EPKElement*> m_elements;
+    std::vector<std::unique_ptr<EPKLinkRef>> m_links;
+    std::unique_ptr<EPKSvgPicture> m_picture;
+    std::unique_ptr<EPKContentItem> m_item;
+    std::wstring m_text;
+    CWideString m_base;
+    int m_paragraph = 0;
+};

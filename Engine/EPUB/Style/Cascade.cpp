@@ -1,0 +1,273 @@
+#include "Engine/EPUB/Style/Cascade.h"
+
+#include <algorithm>
+#include <new>
+
+#include "Engine/EPUB/Package.h"
+#include "Engine/EPUB/Style/ContentRecords.h"
+#include "Engine/EPUB/Style/FontFaces.h"
+#include "Engine/EPUB/Style/RuleStore.h"
+#include "Engine/EPUB/Style/Style.h"
+
+namespace {
+
+constexpr int kChild = L'>';
+constexpr int kAdjacent = L'+';
+constexpr int kSibling = L'~';
+
+bool StepMatches(const EPKSelectorStep& step, const EPKElement* element)
+{
+    if (element == nullptr)
+        return false;
+    if (step.Tag != 0 && step.Tag != element->tagId)
+        return false;
+    if (step.KeyText.IsEmpty())
+        return true;
+    for (const EPKSelectorKey& key : element->selectorKeys) {
+        if (key.key == step.KeyText)
+            return true;
+    }
+    return false;
+}
+
+// Matches the steps from the subject outward; *levels receives how many
+// levels above the subject the outermost ancestor match lies.
+bool StepsMatch(const std::vector<EPKSelectorStep>& steps, const std::vector<EPKElement*>& elements, size_t* levels)
+{
+    const size_t subject = elements.size() - 1;
+    size_t level = subject;
+    // Children of the level's parent that lie after the last sibling match
+    // are behind us; none matched yet means the list's end.
+    size_t siblingEnd = SIZE_MAX;
+    for (const EPKSelectorStep& step : steps) {
+        if (step.Combinator == kAdjacent || step.Combinator == kSibling) {
+            if (level == 0)
+                return false;
+            const auto& siblings = elements[level - 1]->children;
+            size_t end = std::min(siblingEnd, siblings.size());
+            bool found = false;
+            while (end > 0) {
+                --end;
+                if (StepMatches(step, siblings[end].get())) {
+                    found = true;
+                    break;
+                }
+                if (step.Combinator == kAdjacent)
+                    break;
+            }
+            if (!found)
+                return false;
+            siblingEnd = end;
+            continue;
+        }
+        if (level == 0)
+            return false;
+        if (step.Combinator == kChild) {
+            if (!StepMatches(step, elements[level - 1]))
+                return false;
+            --level;
+        } else {
+            size_t candidate = level;
+            bool found = false;
+            while (candidate > 0) {
+                --candidate;
+                if (StepMatches(step, elements[candidate])) {
+                    found = true;
+                    break;
+                }
+            }
+            if (!found)
+                return false;
+            level = candidate;
+        }
+        siblingEnd = SIZE_MAX;
+    }
+    *levels = subject - level;
+    return true;
+}
+
+uint32_t SheetPosition(int sheetId, const std::vector<int>& sheets)
+{
+    if (sheetId == 0)
+        return 0;
+    const auto it = std::find(sheets.begin(), sheets.end(), sheetId);
+    return it == sheets.end() ? UINT32_MAX : static_cast<uint32_t>(it - sheets.begin() + 1);
+}
+
+} // namespace
+
+void CollectBucketMatches(const CEPKRuleEntries& entries, std::vector<EPKMatch>& matches, size_t hint,
+                          const std::vector<EPKElement*>& elements, const std::vector<int>& sheets)
+{
+    const auto& list = entries.Entries();
+    for (size_t i = list.size(); i-- > 0;) {
+        const EPKRuleEntry& entry = list[i];
+        if (entry.Style == nullptr)
+            continue;
+        const uint32_t sheet = SheetPosition(entry.SheetId, sheets);
+        if (sheet == UINT32_MAX)
+            continue;
+        EPKMatchKey key;
+        if (!entry.Steps.empty()) {
+            size_t levels = 0;
+            if (elements.size() < 2 || !StepsMatch(entry.Steps, elements, &levels))
+                continue;
+            key.reach = static_cast<uint32_t>(elements.size() + 1 - levels);
+            key.steps = static_cast<uint32_t>(entry.Steps.size());
+        }
+        key.sheet = sheet;
+        key.rule = static_cast<uint32_t>(entry.RuleIndex);
+        size_t at = hint;
+        while (at < matches.size() && key < matches[at].key)
+            ++at;
+        matches.insert(matches.begin() + static_cast<std::ptrdiff_t>(at), EPKMatch{key, entry.Style});
+    }
+}
+
+const CEPKStyle* MatchElement(CEPKPackage* package, const std::vector<EPKElement*>& elements,
+                              const std::vector<int>& sheets)
+{
+    if (elements.empty() || package == nullptr)
+        return EPKEmptyStyle();
+    const EPKElement* element = elements.back();
+    CEPKRuleStore& store = package->RuleStore();
+    try {
+        // Scratch lists reused from element to element.
+        thread_local std::vector<EPKMatch> matches;
+        thread_local std::vector<int> ids;
+        matches.clear();
+        auto run = [&](const CEPKRuleEntries* entries, size_t hint) {
+            if (entries != nullptr && !entries->IsEmpty())
+                CollectBucketMatches(*entries, matches, hint, elements, sheets);
+        };
+        const auto& keys = element->selectorKeys;
+        for (size_t first = 0; first < keys.size();) {
+            size_t last = first;
+            while (last < keys.size() && keys[last].order == keys[first].order)
+                ++last;
+            if (element->tagId != 0) {
+                const size_t hint = matches.size();
+                for (size_t k = first; k < last; ++k) {
+                    const EPKKeyBucket* bucket = store.FindKeyBucket(keys[k].key);
+                    if (bucket == nullptr)
+                        continue;
+                    const auto tagged = bucket->ByTag.find(element->tagId);
+                    if (tagged != bucket->ByTag.end())
+                        run(&tagged->second, hint);
+                }
+            }
+            const size_t hint = matches.size();
+            for (size_t k = first; k < last; ++k) {
+                const EPKKeyBucket* bucket = store.FindKeyBucket(keys[k].key);
+                if (bucket != nullptr)
+                    run(&bucket->Entries, hint);
+            }
+            first = last;
+        }
+        if (element->tagId != 0)
+            run(store.FindTagBucket(element->tagId), matches.size());
+        run(&store.Universal(), matches.size());
+
+        if (matches.empty())
+            return EPKEmptyStyle();
+        if (matches.size() == 1)
+            return matches.front().style;
+        ids.clear();
+        for (auto it = matches.rbegin(); it != matches.rend(); ++it)
+            ids.push_back(it->style->Id);
+        const auto cached = store.MatchedCache.find(ids);
+        if (cached != store.MatchedCache.end())
+            return cached->second;
+        CEPKStyle* combined = CloneStyle(nullptr, package->NextSequenceId());
+        if (combined == nullptr)
+            return nullptr;
+        const int id = combined->Id;
+        int adoptions = 1;
+        for (auto it = matches.rbegin(); it != matches.rend(); ++it)
+            store.AddToStyle(combined, it->style, adoptions);
+        try {
+            combined->Key = ids;
+            store.StyleStore[id] = combined;
+            store.MatchedCache[combined->Key] = combined;
+        } catch (const std::bad_alloc&) {
+            store.StyleStore.erase(id);
+            DestroyStyle(combined);
+            return nullptr;
+        }
+        return combined;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+const CEPKStyle* GetComputedStyle(CEPKPackage* package, const std::vector<int>& ids, uint16_t usage,
+                                  bool startEmpty)
+{
+    if (package == nullptr)
+        return nullptr;
+    CEPKRuleStore& store = package->RuleStore();
+    CEPKStyle* result = nullptr;
+    try {
+        thread_local std::vector<int> key;
+        key.assign(ids.begin(), ids.end());
+        if (startEmpty)
+            key.push_back(0);
+        const auto cached = store.ComputedCache.find(key);
+        if (cached != store.ComputedCache.end()) {
+            cached->second->Usage |= usage;
+            return cached->second;
+        }
+        auto begin = [&](const CEPKStyle* from) {
+            result = CloneStyle(from, package->NextSequenceId());
+            if (result == nullptr)
+                return false;
+            result->Key = key;
+            result->Usage = usage;
+            return true;
+        };
+        int combined = 0;
+        bool fontsFolded = false;
+        if (startEmpty) {
+            if (!begin(EPKEmptyStyle()))
+                return nullptr;
+        }
+        for (auto it = key.rbegin(); it != key.rend(); ++it) {
+            const CEPKStyle* record = nullptr;
+            if (*it == 0) {
+                record = EPKEmptyStyle();
+            } else {
+                const auto found = store.StyleStore.find(*it);
+                if (found == store.StyleStore.end())
+                    continue;
+                record = found->second;
+            }
+            ++combined;
+            if (result == nullptr) {
+                if (!begin(record))
+                    return nullptr;
+                continue;
+            }
+            fontsFolded = fontsFolded || (result->Font != nullptr && record->Font != nullptr);
+            MergeInheritedGroups(result, record, true, true);
+        }
+        if (result == nullptr && !begin(EPKEmptyStyle()))
+            return nullptr;
+        EPKFontGroup* font = result->Font;
+        if (combined >= 2 && font != nullptr && !font->Families.empty() && (font->Faces.empty() || fontsFolded)) {
+            const bool anySources = std::any_of(font->Faces.begin(), font->Faces.end(),
+                                                [](const EPKFontFace* face) { return face->HasSources; });
+            if (fontsFolded && !anySources)
+                font->Faces.clear();
+            ResolveFontFaces(package, font, nullptr, fontsFolded && anySources);
+        }
+        InheritStyle(result, EPKDefaultStyle());
+        store.ComputedList.push_back(result);
+        CEPKStyle* kept = result;
+        result = nullptr;
+        store.ComputedCache[kept->Key] = kept;
+        return kept;
+    } catch (const std::bad_alloc&) {
+        DestroyStyle(result);
+        return nullptr;
+    }
+}

@@ -1,0 +1,98 @@
+// The XHTML chapter reader, its element handlers and the cascade over a
+// hostile chapter: the input splits at the first kSheetMarker into one XHTML
+// chapter and one style sheet, which replace chapter 1 and OEBPS/style.css of
+// a small, otherwise sound book (the frames of a chapter may name chapters 2
+// and 3, which are sound). The chapter is parsed and its items walked.
+//
+// A parse never crashes and answers a code; the items of a parsed chapter
+// stand at their positions, carry the data their type says, and every text
+// run and marker has a style; ids point inside the item list.
+#include <string>
+#include <vector>
+
+#include "Engine/EPUB/Package.h"
+#include "Engine/EPUB/Style/ContentRecords.h"
+#include "fuzz/EpubEngineStart.h"
+#include "fuzz/FuzzFiles.h"
+#include "fuzz/FuzzTarget.h"
+#include "support/EpubBookBuilder.h"
+
+namespace {
+
+constexpr char kSheetMarker[] = "\n@@@sheet@@@\n";
+
+void CheckItems(const EPKChapterContent& content)
+{
+    const int count = static_cast<int>(content.items.size());
+    for (int i = 0; i < count; ++i) {
+        const EPKContentItem& item = *content.items[static_cast<size_t>(i)];
+        FUZZ_CHECK(item.position == i);
+        FUZZ_CHECK(item.type >= EPKItemType::kTextRun && item.type <= EPKItemType::kFloatEnd);
+        FUZZ_CHECK(item.style != nullptr);
+        switch (item.type) {
+        case EPKItemType::kTextRun:
+            FUZZ_CHECK(dynamic_cast<const EPKTextData*>(item.data.get()) != nullptr);
+            FUZZ_CHECK(!static_cast<const EPKTextData&>(*item.data).text.IsEmpty());
+            break;
+        case EPKItemType::kPicture:
+            FUZZ_CHECK(dynamic_cast<const EPKTextData*>(item.data.get()) != nullptr);
+            FUZZ_CHECK(static_cast<const EPKTextData&>(*item.data).picture != nullptr);
+            break;
+        case EPKItemType::kSvgPicture: {
+            const auto* picture = dynamic_cast<const EPKSvgPicture*>(item.data.get());
+            FUZZ_CHECK(picture != nullptr && (!picture->shapes.empty() || !picture->images.empty()));
+            for (const auto& shape : picture->shapes)
+                FUZZ_CHECK(shape->CommandCount() > 0);
+            break;
+        }
+        case EPKItemType::kTablePartStart:
+            if (const auto* cell = dynamic_cast<const EPKCellAttributes*>(item.data.get())) {
+                FUZZ_CHECK(cell->columnSpan >= 1 && cell->columnSpan <= 1000);
+                FUZZ_CHECK(cell->rowSpan >= 1 && cell->rowSpan <= 65534);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    for (const auto& [id, position] : content.idMap)
+        FUZZ_CHECK(!id.IsEmpty() && position >= 0 && position <= count);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    StartEpubEngineOnce();
+
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const size_t marker = input.find(kSheetMarker);
+    const std::string chapter = input.substr(0, marker);
+    const std::string sheet = marker == std::string::npos ? std::string() : input.substr(marker + sizeof kSheetMarker - 1);
+    const std::string path = FuzzScratchPath("chapter.epub");
+    const std::vector<unsigned char> book =
+        CEpubBookBuilder::SmallBook().Set("OEBPS/text/ch1.xhtml", chapter).Set("OEBPS/style.css", sheet).Finish();
+    FUZZ_CHECK(WriteFuzzFile(path, book.data(), book.size()));
+
+    const std::wstring widePath = WidePath(path);
+    CEPKPackage package(widePath.c_str(), WidePath(FuzzScratchFolder()).c_str());
+    FUZZ_CHECK(package.OpenPackage(nullptr) == 0);
+    const int status = package.EnsureChapterParsed(1);
+    // A failed chapter keeps its code and is not read again.
+    FUZZ_CHECK(package.EnsureChapterParsed(1) == status);
+    const EPKChapterContent* content = package.ChapterContent(1);
+    if (status == 0) {
+        FUZZ_CHECK(content != nullptr);
+        CheckItems(*content);
+        // A second reading after a release gives the same items.
+        const size_t items = content->items.size();
+        package.ReleaseParsedChapter(1);
+        FUZZ_CHECK(package.EnsureChapterParsed(1) == 0);
+        FUZZ_CHECK(package.ChapterContent(1) != nullptr && package.ChapterContent(1)->items.size() == items);
+    }
+    for (int n = 2; n <= package.SpineCount(); ++n) {
+        if (const EPKChapterContent* other = package.ChapterContent(n))
+            CheckItems(*other);
+    }
+    return 0;
+}

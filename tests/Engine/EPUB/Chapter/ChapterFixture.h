@@ -1,0 +1,84 @@
+// What the chapter tests share: books of one chapter (its XHTML and any
+// further members) written by the EPUB book builder, opened and parsed, and
+// a short text form of the chapter's items so tables of chapters compare
+// against one line each.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "../EpubFixture.h"
+#include "../Style/StyleFixture.h"
+#include "Engine/EPUB/Style/ContentRecords.h"
+
+class ChapterTest : public EpubBookTest {
+protected:
+    // A book whose first chapter is the given XHTML (OEBPS/text/ch1.xhtml),
+    // with the further members set; the package opened and chapter 1 parsed
+    // (its status in parsed).
+    std::unique_ptr<CEPKPackage> Parse(const std::string& xhtml,
+                                       const std::vector<std::pair<std::string, std::string>>& members = {})
+    {
+        CEpubBookBuilder book = CEpubBookBuilder::SmallBook();
+        book.Set("OEBPS/text/ch1.xhtml", xhtml);
+        for (const auto& [path, content] : members)
+            book.Set(path, content);
+        int status = -1;
+        auto package = Open(book, &status);
+        EXPECT_EQ(status, 0);
+        parsed = package->EnsureChapterParsed(1);
+        return package;
+    }
+    // A chapter of that head and body, in XHTML.
+    static std::string Page(const std::string& body, const std::string& head = "")
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>" +
+               head + "</head><body>" + body + "</body></html>\n";
+    }
+
+    // The items of chapter 1: a text run as its text in quotes, a picture
+    // as img(path), an SVG picture as svg(shapes), a marker as its type.
+    static std::string Items(const CEPKPackage& package, int chapter = 1)
+    {
+        const EPKChapterContent* content = package.ChapterContent(chapter);
+        if (content == nullptr)
+            return "(none)";
+        std::string out;
+        for (const auto& item : content->items) {
+            if (!out.empty())
+                out += ' ';
+            switch (item->type) {
+            case EPKItemType::kTextRun:
+                out += "\"" + StyleText::Narrow(static_cast<const EPKTextData&>(*item->data).text) + "\"";
+                break;
+            case EPKItemType::kPicture: {
+                const auto& data = static_cast<const EPKTextData&>(*item->data);
+                out += "img(" + (data.picture ? StyleText::Narrow(data.picture->path) : std::string("?")) + ")";
+                break;
+            }
+            case EPKItemType::kSvgPicture:
+                out += "svg(" + std::to_string(static_cast<const EPKSvgPicture&>(*item->data).shapes.size()) + ")";
+                break;
+            default:
+                out += std::to_string(item->type);
+                break;
+            }
+        }
+        return out;
+    }
+    // The first text run of chapter 1 holding that text, or null.
+    static const EPKContentItem* Run(const CEPKPackage& package, const std::wstring& text)
+    {
+        const EPKChapterContent* content = package.ChapterContent(1);
+        if (content == nullptr)
+            return nullptr;
+        for (const auto& item : content->items) {
+            if (item->type == EPKItemType::kTextRun &&
+                static_cast<const EPKTextData&>(*item->data).text == text.c_str())
+                return item.get();
+        }
+        return nullptr;
+    }
+
+    int parsed = -1;
+};

@@ -1,0 +1,314 @@
+#include "Engine/EPUB/Chapter/XHTMLReader.h"
+#include "Engine/EPUB/Chapter/AttributeValues.h"
+
+#include <gtest/gtest.h>
+
+#include "ChapterFixture.h"
+#include "Engine/EPUB/EPKResult.h"
+#include "Engine/EPUB/Style/Style.h"
+
+namespace {
+
+TEST_F(ChapterTest, ItemsOfChapters)
+{
+    const struct {
+        const char* body;
+        const char* items;
+    } kCases[] = {
+        // White space between blocks makes no item; inside a block it
+        // collapses.
+        {"<p>a</p>\n   <p>  b \n c </p>", "5 6 \"a\" 7 6 \"b c \" 7"},
+        {"<p>x<img src=\"../images/cover.png\"/>y</p>", "5 6 \"x\" img(OEBPS/images/cover.png) \"y\" 7"},
+        // An img without a source still ends the run before it.
+        {"<p>x<img src=\"\"/>y</p>", "5 6 \"x\" \"y\" 7"},
+        {"<ul><li>a</li><li>b</li></ul>", "5 8 10 \"a\" 11 10 \"b\" 11 9"},
+        {"<p>a<br clear=\"left\"/>b</p><hr/>", "5 6 \"a\" 4 \"b\" 7 4"},
+        {"<ruby>K<rp>(</rp><rt>kan</rt><rp>)</rp></ruby>", "5 20 \"K\" 22 \"(\" 23 22 \"kan\" 23 22 \")\" 23 21"},
+        {"<table><tr><td>a</td></tr></table>", "5 16 18 18 \"a\" 19 19 17"},
+        {"<p><span style=\"display:block\">a</span><span style=\"float:left\">b</span>c</p>",
+         "5 6 6 \"a\" 7 24 \"b\" 25 \"c\" 7"},
+        {"<p>a <em>b</em> c</p>", "5 6 \"a \" \"b\" \" c\" 7"},
+        {"<p>a <span>b</span> c</p>", "5 6 \"a b\" \" c\" 7"},
+        {"<pre>  a\n    b</pre>", "5 6 \"  a\n    b\" 7"},
+        {"<p style=\"white-space:pre-wrap\">a  b</p>", "5 6 \"a  b\" 7"},
+        {"<p style=\"white-space:pre-line\">a \n  b</p>", "5 6 \"a \n b\" 7"},
+        {"<svg><text>only text</text></svg><p>z</p>", "5 \"only text\" 6 \"z\" 7"},
+        {"<svg width=\"10\"><rect width=\"1\" height=\"2\"/><circle r=\"3\"/><rect width=\"1\"/></svg>", "5 svg(2)"},
+        {"<p>&#x1F600;</p>", "5 6 \"\\u1F600\" 7"},
+        {"<unknown>a</unknown><p>b</p>", "5 \"a\" 6 \"b\" 7"},
+    };
+    for (const auto& c : kCases) {
+        auto package = Parse(Page(c.body));
+        EXPECT_EQ(parsed, 0) << c.body;
+        EXPECT_EQ(Items(*package), c.items) << c.body;
+    }
+}
+
+TEST_F(ChapterTest, BodyWithoutHeadKeepsItsContent)
+{
+    auto package = Parse("<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>kept</p></body></html>");
+    EXPECT_EQ(parsed, 0);
+    EXPECT_EQ(Items(*package), "5 6 \"kept\" 7");
+}
+
+TEST_F(ChapterTest, ParseErrors)
+{
+    // An error inside the body keeps what came before it, the text being
+    // read included.
+    auto cut = Parse(Page("<p>first</p><p>second <i>third</p>"));
+    EXPECT_EQ(parsed, 0);
+    EXPECT_EQ(Items(*cut), "5 6 \"first\" 7 6 \"second \" \"third\"");
+
+    // Before a body began the chapter has failed, and says so every time.
+    auto failed = Parse("<html><head><title>t</head></html>");
+    EXPECT_EQ(parsed, EPKResult::kNoBody);
+    EXPECT_EQ(failed->EnsureChapterParsed(1), EPKResult::kNoBody);
+
+    int status = -1;
+    auto noEntry = Open(CEpubBookBuilder::SmallBook().Remove("OEBPS/text/ch2.xhtml"), &status);
+    EXPECT_EQ(noEntry->EnsureChapterParsed(2), EPKResult::kChapterRead);
+    EXPECT_EQ(noEntry->EnsureChapterParsed(0), 51010306);
+}
+
+TEST_F(ChapterTest, TitleAndIdPositions)
+{
+    auto package = Parse(Page("<p id=\"x\">a</p><p id=\"x\">b</p><div id=\"y\"/>", "<title>The  Title</title>"));
+    const EPKChapterContent* content = package->ChapterContent(1);
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(StyleText::Narrow(content->title), "The  Title");
+    ASSERT_EQ(content->idMap.size(), 2u);
+    EXPECT_EQ(content->idMap.at(CWideString(L"x")), 1); // the first element wins
+    EXPECT_EQ(content->idMap.at(CWideString(L"y")), 7);
+}
+
+TEST_F(ChapterTest, LinksAndAnchors)
+{
+    auto package = Parse(Page("<p><a href=\"ch2.xhtml#sec\" target=\"_blank\">link</a> after <a>plain</a></p>"));
+    const EPKContentItem* link = Run(*package, L"link");
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->flags & EPKElementFlags::kLink, EPKElementFlags::kLink);
+    const auto& data = static_cast<const EPKTextData&>(*link->data);
+    ASSERT_NE(data.link, nullptr);
+    EXPECT_EQ(StyleText::Narrow(data.link->target), "OEBPS/text/ch2.xhtml#sec");
+    EXPECT_EQ(StyleText::Narrow(data.link->anchor), "sec");
+    EXPECT_EQ(data.link->targetCode, EPKLinkTargetCode::kBlank);
+    ASSERT_NE(data.link->resource, nullptr);
+    EXPECT_EQ(StyleText::Narrow(data.link->resource->href), "OEBPS/text/ch2.xhtml");
+    for (const wchar_t* text : {L" after ", L"plain"}) {
+        const EPKContentItem* run = Run(*package, text);
+        ASSERT_NE(run, nullptr);
+        EXPECT_EQ(run->flags & EPKElementFlags::kLink, 0);
+        EXPECT_EQ(static_cast<const EPKTextData&>(*run->data).link, nullptr);
+    }
+}
+
+TEST_F(ChapterTest, PicturesAndObjects)
+{
+    auto package = Parse(Page("<p><img src=\"../images/cover.png\"/><object data=\"../images/cover.png\"/>"
+                              "<img src=\"../images/missing.png\"/></p>"));
+    const EPKChapterContent* content = package->ChapterContent(1);
+    ASSERT_NE(content, nullptr);
+    std::vector<const EPKImageRef*> pictures;
+    for (const auto& item : content->items) {
+        if (item->type == EPKItemType::kPicture) {
+            EXPECT_EQ(item->flags & EPKElementFlags::kImage, EPKElementFlags::kImage);
+            pictures.push_back(static_cast<const EPKTextData&>(*item->data).picture.get());
+        }
+    }
+    ASSERT_EQ(pictures.size(), 3u);
+    ASSERT_NE(pictures[0]->resource, nullptr);
+    EXPECT_EQ(pictures[0]->resource, pictures[1]->resource);
+    EXPECT_NE(pictures[0]->resourceId, 0);
+    EXPECT_EQ(pictures[0]->resourceId, pictures[1]->resourceId); // one id per resource
+    EXPECT_EQ(pictures[2]->resource, nullptr);
+    EXPECT_EQ(StyleText::Narrow(pictures[2]->path), "OEBPS/images/missing.png");
+}
+
+TEST_F(ChapterTest, TablesAndStructureFlags)
+{
+    auto package = Parse(Page("<table border=\"2\" rules=\"all\"><tr><td colspan=\"5000\" rowspan=\"3\">a</td>"
+                              "<td>b</td></tr></table><h2>h<sup>s</sup></h2>"));
+    const EPKChapterContent* content = package->ChapterContent(1);
+    ASSERT_NE(content, nullptr);
+    const EPKTableAttributes* table = nullptr;
+    std::vector<const EPKCellAttributes*> cells;
+    for (const auto& item : content->items) {
+        if (item->type == EPKItemType::kTableStart)
+            table = dynamic_cast<const EPKTableAttributes*>(item->data.get());
+        if (item->type == EPKItemType::kTablePartStart && item->tagId == 81)
+            cells.push_back(dynamic_cast<const EPKCellAttributes*>(item->data.get()));
+    }
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(StyleText::Length(table->border), "2px");
+    EXPECT_EQ(table->rules, 5);
+    ASSERT_EQ(cells.size(), 2u);
+    ASSERT_NE(cells[0], nullptr);
+    EXPECT_EQ(cells[0]->columnSpan, kMaxColumnSpan);
+    EXPECT_EQ(cells[0]->rowSpan, 3);
+    EXPECT_EQ(cells[1], nullptr); // a cell without attributes keeps the spans of 1
+    const EPKContentItem* a = Run(*package, L"a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->flags, EPKElementFlags::kTable | EPKElementFlags::kTextRun);
+    const EPKContentItem* s = Run(*package, L"s");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->flags, EPKElementFlags::kHeading | EPKElementFlags::kSup | EPKElementFlags::kTextRun);
+}
+
+TEST_F(ChapterTest, ParagraphNumbers)
+{
+    auto package = Parse(Page("<p>a</p><hr/><ul><li>b</li><hr/><p>c</p></ul><p>d</p>"));
+    std::string paragraphs;
+    for (const auto& item : package->ChapterContent(1)->items)
+        paragraphs += std::to_string(item->paragraph);
+    // p 1, hr 2, ul 3 (an hr or p inside the list does not count), p 4.
+    EXPECT_EQ(paragraphs, "0" "111" "2" "3" "333" "3" "333" "3" "444");
+}
+
+TEST_F(ChapterTest, SvgPictures)
+{
+    auto package = Parse(Page("<svg width=\"100\" height=\"50%\" preserveAspectRatio=\"xMidYMax slice\" "
+                              "viewBox=\"0 0 10 20\" x=\"3\"><rect x=\"1\" y=\"2\" width=\"3\" height=\"4\" "
+                              "fill=\"red\" stroke=\"#00ff00\"/><polygon points=\"0,0 1,0 1,1\"/>"
+                              "<ellipse rx=\"3\" ry=\"5\" fill=\"none\"/><path d=\"M0 0 L1 1\"/>"
+                              "<image xlink:href=\"../images/cover.png\" width=\"5\" height=\"10%\"/></svg>"));
+    const EPKChapterContent* content = package->ChapterContent(1);
+    ASSERT_NE(content, nullptr);
+    const EPKSvgPicture* picture = nullptr;
+    for (const auto& item : content->items) {
+        if (item->type == EPKItemType::kSvgPicture)
+            picture = static_cast<const EPKSvgPicture*>(item->data.get());
+    }
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->x, 3);
+    EXPECT_EQ(StyleText::Length(picture->width), "100px");
+    EXPECT_EQ(StyleText::Length(picture->height), "50%");
+    ASSERT_NE(picture->viewport, nullptr);
+    EXPECT_EQ(picture->viewport->viewBox.height, 20);
+    EXPECT_EQ(picture->viewport->alignX, 2); // read before the view box, kept for it
+    EXPECT_EQ(picture->viewport->alignY, 3);
+    EXPECT_TRUE(picture->viewport->slice);
+    ASSERT_EQ(picture->shapes.size(), 4u);
+    const EPKSvgShape& rect = *picture->shapes[0];
+    EXPECT_EQ(rect.CommandCount(), 2);
+    EXPECT_EQ(rect.commands[0].operation, EPKPathOp::kRectangle);
+    EXPECT_EQ(StyleText::Color(rect.fillColor), "#ff0000");
+    EXPECT_EQ(rect.strokeOn, 1);
+    EXPECT_EQ(StyleText::Color(rect.strokeColor), "#00ff00");
+    const EPKSvgShape& polygon = *picture->shapes[1];
+    ASSERT_EQ(polygon.CommandCount(), 4);
+    EXPECT_EQ(polygon.commands[3].operation, EPKPathOp::kEndFigure);
+    EXPECT_EQ(polygon.commands[3].a, 1);
+    const EPKSvgShape& ellipse = *picture->shapes[2];
+    EXPECT_EQ(ellipse.fillOn, 0);
+    EXPECT_EQ(ellipse.strokeOn, 0);
+    ASSERT_EQ(ellipse.CommandCount(), 3);
+    EXPECT_DOUBLE_EQ(ellipse.commands[1].b, 0.8);
+    EXPECT_EQ(ellipse.commands[2].a, 90);
+    ASSERT_EQ(picture->images.size(), 1u);
+    EXPECT_NE(picture->images[0]->resource, nullptr);
+    EXPECT_EQ(StyleText::Length(picture->images[0]->height), "10%");
+}
+
+// The class lists of an element and the rules its attributes make.
+TEST_F(ChapterTest, ClassesStylesAndPresentationalAttributes)
+{
+    auto package = Parse(Page("<p class=\"a  b\" style=\"color:blue\">x</p><td width=\"50\" align=\"right\" "
+                              "class=\"c\">y</td><td width=\"50%\">z</td>",
+                              "<style>.a{color:red} .c{text-align:left}</style>"));
+    ASSERT_EQ(parsed, 0);
+    const int sheet = package->SpineEntry(1)->sheetId;
+    auto rule = [&](int n) {
+        CWideString key;
+        key.Format(L".@CSSIN%ld_%ld", static_cast<long>(sheet), static_cast<long>(n));
+        const EPKKeyBucket* bucket = package->RuleStore().FindKeyBucket(key);
+        return bucket != nullptr && !bucket->Entries.IsEmpty() ? StyleText::Describe(bucket->Entries.Entries()[0].Style)
+                                                               : std::string("(none)");
+    };
+    EXPECT_EQ(rule(0), "Font{color=#0000ff}");
+    EXPECT_EQ(rule(1), "Text{align=2} Box{width=50px}");
+    EXPECT_EQ(rule(2), "Box{width=50%}");
+    // The style attribute's class outranks the author's, which outrank the
+    // presentational one.
+    const EPKContentItem* x = Run(*package, L"x");
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(StyleText::Color(x->style->Font->Color), "#0000ff");
+    const EPKContentItem* y = Run(*package, L"y");
+    ASSERT_NE(y, nullptr);
+    EXPECT_EQ(y->style->TextStyle->Align, 1);
+
+    // A second reading makes the same names and parses nothing again.
+    const size_t styles = package->RuleStore().StyleCount();
+    package->ReleaseParsedChapter(1);
+    EXPECT_EQ(package->EnsureChapterParsed(1), 0);
+    EXPECT_EQ(package->SpineEntry(1)->sheetId, sheet);
+    EXPECT_EQ(rule(0), "Font{color=#0000ff}");
+    const EPKContentItem* again = Run(*package, L"x");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(StyleText::Color(again->style->Font->Color), "#0000ff");
+    EXPECT_EQ(package->RuleStore().StyleCount(), styles);
+}
+
+// GBK bytes: 中文. Shift_JIS bytes: 日本.
+TEST_F(ChapterTest, MetaCharsetRestartsInItsCodePage)
+{
+    const struct {
+        const char* charset;
+        const char* bytes;
+        const char* items;
+    } kCases[] = {
+        {"gbk", "\xD6\xD0\xCE\xC4", "5 6 \"\\u4E2D\\u6587\" 7"},
+        {"shift_jis", "\x93\xFA\x96\x7B", "5 6 \"\\u65E5\\u672C\" 7"},
+        {"utf-8", "\xE4\xB8\xAD", "5 6 \"\\u4E2D\" 7"},
+    };
+    for (const auto& c : kCases) {
+        const std::string xhtml = std::string("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                                              "charset=") +
+                                  c.charset + "\"/><title>t</title></head><body><p>" + c.bytes + "</p></body></html>";
+        auto package = Parse(xhtml);
+        EXPECT_EQ(parsed, 0) << c.charset;
+        EXPECT_EQ(Items(*package), c.items) << c.charset;
+        EXPECT_EQ(StyleText::Narrow(package->ChapterContent(1)->title), "t") << c.charset;
+    }
+}
+
+TEST_F(ChapterTest, FramesetsEndEvenWhenTheyShowThemselves)
+{
+    const std::string selfFrames = "<html><head/><frameset cols=\"25%,*\"><frame src=\"ch1.xhtml\" name=\"me\" "
+                                   "scrolling=\"no\" frameborder=\"1\"/><frame src=\"ch2.xhtml\"/></frameset></html>";
+    const std::string ring2 = "<html><head/><frameset rows=\"100\"><frame src=\"ch3.xhtml\"/></frameset></html>";
+    const std::string ring3 = "<html><head/><frameset rows=\"100\"><frame src=\"ch2.xhtml\"/></frameset></html>";
+    auto package = Parse(selfFrames, {{"OEBPS/text/ch2.xhtml", ring2}, {"OEBPS/text/ch3.xhtml", ring3}});
+    EXPECT_EQ(parsed, 0);
+    EXPECT_EQ(Items(*package, 1), "12 14 14");
+    // The documents the frames show were read after the chapter, once each.
+    EXPECT_EQ(package->SpineEntry(2)->status, 0);
+    EXPECT_EQ(package->SpineEntry(3)->status, 0);
+    EXPECT_EQ(Items(*package, 2), "12 14");
+    const EPKChapterContent* content = package->ChapterContent(1);
+    const auto* layout = dynamic_cast<const EPKFramesetLayout*>(content->items[0]->data.get());
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->columns.size(), 2u);
+    const auto* frame = dynamic_cast<const EPKFrameInfo*>(content->items[1]->data.get());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->target, package->SpineEntry(1));
+    EXPECT_EQ(frame->scrolling, 2);
+    EXPECT_EQ(frame->border, 1);
+    EXPECT_EQ(StyleText::Narrow(frame->name), "me");
+}
+
+TEST_F(ChapterTest, DeepNestingDoesNotExhaustTheStack)
+{
+    constexpr int kDepth = 100000;
+    std::string body;
+    body.reserve(kDepth * 12);
+    for (int i = 0; i < kDepth; ++i)
+        body += "<span>";
+    body += "deep";
+    for (int i = 0; i < kDepth; ++i)
+        body += "</span>";
+    auto package = Parse(Page(body));
+    EXPECT_EQ(parsed, 0);
+    EXPECT_EQ(Items(*package), "5 \"deep\"");
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+#include "Engine/EPUB/Style/Cascade.h"
+
+#include <gtest/gtest.h>
+
+#include "../Chapter/ChapterFixture.h"
+#include "Engine/EPUB/Style/RuleStore.h"
+#include "Engine/EPUB/Style/Style.h"
+
+namespace {
+
+class CascadeTest : public ChapterTest {
+protected:
+    // The colour of the run holding that text, "#rrggbb"; "?" without one.
+    static std::string ColorOf(const CEPKPackage& package, const std::wstring& text)
+    {
+        const EPKContentItem* run = Run(package, text);
+        if (run == nullptr || run->style == nullptr || run->style->Font == nullptr)
+            return "?";
+        return StyleText::Color(run->style->Font->Color);
+    }
+    static std::string Link(const char* href) { return std::string("<link rel=\"stylesheet\" type=\"text/css\" href=\"") + href + "\"/>"; }
+};
+
+// Each case: two linked sheets (or none), a style element, a body, and the
+// colour of the run "x".
+TEST_F(CascadeTest, OrderOfMatches)
+{
+    const struct {
+        const char* first;
+        const char* second;
+        const char* style;
+        const char* body;
+        const char* color;
+    } kCases[] = {
+        // A later sheet outranks an earlier one; in one sheet the later rule.
+        {"p{color:red}", "p{color:blue}", "", "<p>x</p>", "#0000ff"},
+        {"p{color:red} p{color:blue}", "", "", "<p>x</p>", "#0000ff"},
+        {"p{color:blue}", "p{color:red}", "p{color:green}", "<p>x</p>", "#ff0000"},
+        // Selectors with steps outrank those without, whatever the sheets.
+        {"div p{color:blue}", "p{color:red}", "", "<div><p>x</p></div>", "#0000ff"},
+        // The nearer ancestor match wins.
+        {"div p{color:blue} body p{color:red}", "", "", "<div><p>x</p></div>", "#0000ff"},
+        {"body p{color:red} div p{color:blue}", "", "", "<div><p>x</p></div>", "#0000ff"},
+        // Key runs come before the tag run; a tagged key before a bare key.
+        {".note{color:blue}", "p{color:red}", "", "<p class=\"note\">x</p>", "#0000ff"},
+        {"p.note{color:blue}", ".note{color:red}", "", "<p class=\"note\">x</p>", "#0000ff"},
+        {"#me{color:blue}", ".note{color:red}", "", "<p id=\"me\" class=\"note\">x</p>", "#0000ff"},
+        // Siblings.
+        {"h1 + p{color:blue}", "", "", "<h1>t</h1><p>x</p>", "#0000ff"},
+        {"h1 + p{color:blue}", "", "", "<h1>t</h1><div/><p>x</p>", "#000000"},
+        {"h1 ~ p{color:blue}", "", "", "<h1>t</h1><div/><p>x</p>", "#0000ff"},
+        {"h1 ~ p{color:blue}", "", "", "<p>x</p><h1>t</h1>", "#000000"},
+        {"h1 ~ p{color:blue}", "", "", "<h1>t</h1><div/><p>y</p><p>x</p>", "#0000ff"},
+        {"div > p{color:blue}", "", "", "<div><span><p>x</p></span></div>", "#000000"},
+        {"div > p{color:blue}", "", "", "<div><p>x</p></div>", "#0000ff"},
+        // A chapter rule outranks the default sheet's rule of the same run.
+        {"a{color:red}", "", "", "<p><a href=\"#\">x</a></p>", "#ff0000"},
+        {"", "", "", "<p><a href=\"#\">x</a></p>", "#0000ff"},
+        // Inherited from the ancestors, innermost first.
+        {"div{color:red} span{color:blue}", "", "", "<div><p>y<span>x</span></p></div>", "#0000ff"},
+        {"div{color:red}", "", "", "<div><p>x</p></div>", "#ff0000"},
+    };
+    for (const auto& c : kCases) {
+        std::string head = Link("../a.css") + Link("../b.css");
+        if (*c.style != 0)
+            head += std::string("<style>") + c.style + "</style>";
+        auto package = Parse(Page(c.body, head), {{"OEBPS/a.css", c.first}, {"OEBPS/b.css", c.second}});
+        EXPECT_EQ(ColorOf(*package, L"x"), c.color) << c.first << " | " << c.second << " | " << c.body;
+    }
+}
+
+TEST_F(CascadeTest, SheetsOfOtherChaptersDoNotApply)
+{
+    CEpubBookBuilder book = CEpubBookBuilder::SmallBook();
+    book.Set("OEBPS/text/ch1.xhtml", Page("<p>x</p>", "<link rel=\"stylesheet\" href=\"../a.css\"/>"));
+    book.Set("OEBPS/text/ch2.xhtml", Page("<p>x</p>"));
+    book.Set("OEBPS/a.css", "@import url(b.css); p{color:red}");
+    book.Set("OEBPS/b.css", "p{color:blue} div{color:green}");
+    int status = -1;
+    auto package = Open(book, &status);
+    ASSERT_EQ(package->EnsureChapterParsed(1), 0);
+    ASSERT_EQ(package->EnsureChapterParsed(2), 0);
+    // An imported sheet stands after the sheet that imports it.
+    EXPECT_EQ(ColorOf(*package, L"x"), "#0000ff");
+    const EPKContentItem* other = nullptr;
+    for (const auto& item : package->ChapterContent(2)->items)
+        other = item->type == EPKItemType::kTextRun ? item.get() : other;
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(StyleText::Color(other->style->Font->Color), "#000000");
+    // The chapter's sheets: its own, the linked sheet, its import.
+    EXPECT_EQ(package->SpineEntry(1)->sheets.size(), 3u);
+}
+
+// A sheet that imports itself over and over still gives one entry in the
+// chapter's list, and the chapter is read at once.
+TEST_F(CascadeTest, SelfImportingSheets)
+{
+    std::string sheet;
+    for (int i = 0; i < 60; ++i)
+        sheet += "@import url(a.css);\n";
+    sheet += "p{color:red}";
+    auto package = Parse(Page("<p>x</p>", Link("../a.css") + Link("../a.css")), {{"OEBPS/a.css", sheet}});
+    EXPECT_EQ(parsed, 0);
+    EXPECT_EQ(package->SpineEntry(1)->sheets.size(), 2u);
+    EXPECT_EQ(ColorOf(*package, L"x"), "#ff0000");
+}
+
+TEST_F(CascadeTest, EqualAncestriesShareRecords)
+{
+    auto package = Parse(Page("<div class=\"a\"><p class=\"b\">one</p><p class=\"b\">two</p></div><p>three</p>",
+                              "<style>.a{color:red} .b{margin:1px} p{font-size:2em}</style>"));
+    const EPKContentItem* one = Run(*package, L"one");
+    const EPKContentItem* two = Run(*package, L"two");
+    const EPKContentItem* three = Run(*package, L"three");
+    ASSERT_TRUE(one != nullptr && two != nullptr && three != nullptr);
+    EXPECT_EQ(one->style, two->style);
+    EXPECT_NE(one->style, three->style);
+    EXPECT_EQ(StyleText::Color(one->style->Font->Color), "#ff0000");
+    // A run takes only the inherited groups of its block.
+    EXPECT_EQ(one->style->Margin, EPKDefaultStyle()->Margin);
+    EXPECT_TRUE(one->style->Usage & EPKStyleUsage::kText);
+    // The block markers see the element's own record whole.
+    const EPKChapterContent* content = package->ChapterContent(1);
+    const EPKContentItem* marker = content->items[2].get(); // the first p's start
+    ASSERT_EQ(marker->type, EPKItemType::kBlockStart);
+    ASSERT_NE(marker->style->Margin, nullptr);
+    EXPECT_EQ(StyleText::Length(marker->style->Margin->Top), "1px");
+    EXPECT_TRUE(marker->style->Usage & EPKStyleUsage::kMarker);
+}
+
+TEST_F(CascadeTest, MatchAndComputeDirectly)
+{
+    auto package = Parse(Page("<p>x</p>", "<style>p{color:red} .k{color:blue}</style>"));
+    const std::vector<int> sheets = package->SpineEntry(1)->sheets;
+    EPKElement body;
+    body.tagId = 14;
+    EPKElement unknown;
+    unknown.tagId = 73; // span: no rule
+    std::vector<EPKElement*> stack{&body, &unknown};
+    EXPECT_EQ(MatchElement(package.get(), stack, sheets), EPKEmptyStyle());
+    EXPECT_EQ(MatchElement(package.get(), {}, sheets), EPKEmptyStyle());
+    // A text run with nothing matched gets the default style's values.
+    const CEPKStyle* plain = GetComputedStyle(package.get(), {}, EPKStyleUsage::kText, true);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(StyleText::Color(plain->Font->Color), StyleText::Color(EPKDefaultStyle()->Font->Color));
+    EXPECT_EQ(GetComputedStyle(package.get(), {}, EPKStyleUsage::kPicture, true), plain);
+    EXPECT_TRUE(plain->Usage & EPKStyleUsage::kPicture);
+
+    EPKElement p;
+    p.tagId = 64;
+    p.selectorKeys.push_back({CWideString(L".k"), 1});
+    std::vector<EPKElement*> withP{&body, &p};
+    const CEPKStyle* matched = MatchElement(package.get(), withP, sheets);
+    ASSERT_NE(matched, nullptr);
+    EXPECT_EQ(StyleText::Color(matched->Font->Color), "#0000ff");
+    EXPECT_GE(matched->Key.size(), 2u);
+    EXPECT_EQ(MatchElement(package.get(), withP, sheets), matched);
+    // Sheets the chapter does not list are not consulted.
+    EXPECT_EQ(MatchElement(package.get(), withP, {}), MatchElement(package.get(), withP, {}));
+    EXPECT_NE(MatchElement(package.get(), withP, {}), matched);
+}
+
+} // namespace
