@@ -22,7 +22,7 @@ TEST(TextRuns, CharsetClass)
         int cls;
     } cases[] = {{L'A', 0},    {0x077F, 0},   {0x0780, 134}, {0x1CFF, 134}, {0x1D00, 0},
                  {0x2014, 0},  {0x2DDF, 0},   {0x2DE0, 134}, {0x4E2D, 134}, {0x3002, 134}};
-    for (const Case& c : cases) EXPECT_EQ(EPKCharsetClass(c.ch), c.cls) << std::hex << c.ch;
+    for (const Case& c : cases) EXPECT_EQ(EPKCharsetClass(c.ch), c.cls) << std::hex << static_cast<int>(c.ch);
 }
 
 TEST(TextRuns, WordSeparators)
