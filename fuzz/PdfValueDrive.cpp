@@ -28,12 +28,26 @@ enum Tag : uint8_t {
 
 CDPKValue ReadValue(FuzzInput& in, CPdfDocumentDouble& doc, int depth);
 
+// The name list of the document being read or written.
+const std::vector<std::string>* t_names = nullptr;
+
+const std::vector<std::string>& CurrentNames() { return t_names != nullptr ? *t_names : Names(); }
+
+class NamesScope {
+public:
+    explicit NamesScope(const std::vector<std::string>& names) : m_previous(t_names) { t_names = &names; }
+    ~NamesScope() { t_names = m_previous; }
+
+private:
+    const std::vector<std::string>* m_previous;
+};
+
 CDPKValue ReadDict(FuzzInput& in, CPdfDocumentDouble& doc, int depth)
 {
     CDPKValue dict = PdfDictOf({}, &doc);
     const int count = in.Byte();
     for (int i = 0; i < count && in.Left() > 0; ++i) {
-        const std::string& key = Names()[in.Byte() % Names().size()];
+        const std::string& key = CurrentNames()[in.Byte() % CurrentNames().size()];
         dict.GetDict()->Set(doc.Name(key.c_str()), ReadValue(in, doc, depth + 1));
     }
     return dict;
@@ -57,7 +71,7 @@ CDPKValue ReadValue(FuzzInput& in, CPdfDocumentDouble& doc, int depth)
         return PdfReal(v);
     }
     case kName:
-        return PdfName(doc.Name(Names()[in.Byte() % Names().size()].c_str()));
+        return PdfName(doc.Name(CurrentNames()[in.Byte() % CurrentNames().size()].c_str()));
     case kArray: {
         const int count = in.Byte();
         std::vector<CDPKValue> elements;
@@ -144,8 +158,8 @@ private:
     }
     int NameIndex(const char* name) const
     {
-        for (size_t i = 0; i < Names().size(); ++i) {
-            if (Names()[i] == name)
+        for (size_t i = 0; i < CurrentNames().size() && i < 256; ++i) {
+            if (CurrentNames()[i] == name)
                 return int(i);
         }
         return -1;
@@ -220,6 +234,40 @@ const std::vector<std::string>& Names()
         // Other names: colorants and keys of no meaning here.
         "Spot", "Cyan", "Orange", "Type", "Length"};
     return names;
+}
+
+const std::vector<std::string>& FontNames()
+{
+    static const std::vector<std::string> names = {
+        // Font dictionaries and descriptors.
+        "Type", "Font", "Subtype", "Type0", "Type1", "MMType1", "Type1C", "Type3", "TrueType", "CIDFontType0",
+        "CIDFontType2", "CIDFontType0C", "OpenType", "BaseFont", "FontDescriptor", "FontName", "Flags", "FontFamily",
+        "FontFile", "FontFile2", "FontFile3", "MissingWidth", "Ascent", "Descent", "FontBBox", "FirstChar",
+        "LastChar", "Widths", "ToUnicode",
+        // Encodings of simple fonts.
+        "Encoding", "BaseEncoding", "Differences", "WinAnsiEncoding", "MacRomanEncoding", "MacExpertEncoding",
+        "StandardEncoding",
+        // Composite fonts.
+        "DescendantFonts", "CIDSystemInfo", "Registry", "Ordering", "DW", "W", "DW2", "W2", "CIDToGIDMap",
+        "Identity", "CMapName", "WMode", "UseCMap", "Identity-H", "Identity-V", "UniGB-UCS2-H", "GBK-EUC-H",
+        "90ms-RKSJ-H", "UniJIS-UCS2-H",
+        // Font and glyph names.
+        "Symbol", "ZapfDingbats", "Arial,Bold", "Times-Roman", "ABCDEF+Verdana,Bold", "A", "a1", "G41", "G3A", "g65",
+        "fi", ".notdef", "Length"};
+    return names;
+}
+
+CDPKValue ReadDocument(FuzzInput& in, CPdfDocumentDouble& doc, const std::vector<std::string>& names)
+{
+    NamesScope scope(names);
+    return ReadDocument(in, doc);
+}
+
+std::vector<uint8_t> WriteDocument(const std::vector<CDPKValue>& objects, const CDPKValue& value,
+                                   const std::vector<std::string>& names)
+{
+    NamesScope scope(names);
+    return WriteDocument(objects, value);
 }
 
 CDPKValue ReadDocument(FuzzInput& in, CPdfDocumentDouble& doc)

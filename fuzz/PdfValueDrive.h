@@ -33,12 +33,20 @@ constexpr int kMaxObjects = 7;
 // The names index bytes choose from.
 const std::vector<std::string>& Names();
 
-// Objects go into doc (numbers 1.., generation 0); returns the value.
+// The names of the font targets' documents: font dictionary keys and
+// values.
+const std::vector<std::string>& FontNames();
+
+// Objects go into doc (numbers 1.., generation 0); returns the value. Name
+// index bytes choose from names (Names() unless given).
 CDPKValue ReadDocument(FuzzInput& in, CPdfDocumentDouble& doc);
+CDPKValue ReadDocument(FuzzInput& in, CPdfDocumentDouble& doc, const std::vector<std::string>& names);
 
 // The writing side, for the seeds: objects (numbers 1..) and the value built
 // by the test builders. Streams are read through the installed stream access;
 // names outside Names() and nesting beyond kMaxDepth are written as null.
 std::vector<uint8_t> WriteDocument(const std::vector<CDPKValue>& objects, const CDPKValue& value);
+std::vector<uint8_t> WriteDocument(const std::vector<CDPKValue>& objects, const CDPKValue& value,
+                                   const std::vector<std::string>& names);
 
 } // namespace PdfValueDrive

@@ -1358,6 +1358,119 @@ void PdfColorSpaceSeeds(SeedFolder& seeds)
     }
 }
 
+// Encoding CMaps: code spaces of mixed length, CID ranges, usecmap of a
+// predefined CMap and a writing mode; codes after the NUL.
+void PdfCMapSeeds(SeedFolder& seeds)
+{
+    const struct {
+        const char* label;
+        std::string text;
+        std::vector<uint8_t> codes;
+    } list[] = {
+        {"shift-jis",
+         "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+         "4 begincodespacerange <00> <80> <8140> <9FFC> <A0> <DF> <E040> <FCFC> endcodespacerange\n"
+         "3 begincidrange <20> <7e> 1 <a0> <df> 326 <8140> <817e> 633 endcidrange\nendcmap",
+         {0x41, 0x81, 0x40, 0xA1, 0x81}},
+        {"usecmap", "/GBK-EUC-H usecmap /WMode 1 def 1 begincidrange <b0a1> <b0a1> 7 endcidrange",
+         {0xB0, 0xA1, 0xB0, 0xA2, 0x41, 0xB0}},
+        {"four-byte", "1 begincodespacerange <00000000> <0010FFFF> endcodespacerange "
+                      "1 begincidrange <00004E00> <00004EFF> 100 endcidrange",
+         {0, 0, 0x4E, 0x2D, 0, 0x10}},
+    };
+    for (const auto& seed : list) {
+        Bytes input(seed.text.begin(), seed.text.end());
+        input.push_back(0);
+        input.insert(input.end(), seed.codes.begin(), seed.codes.end());
+        seeds.Add(seed.label, input);
+    }
+}
+
+// ToUnicode CMaps: bfchar pairs, ranges with single values, sequences and
+// arrays, and a usecmap.
+void PdfToUnicodeSeeds(SeedFolder& seeds)
+{
+    const struct {
+        const char* label;
+        std::string text;
+    } list[] = {
+        {"bfchar", "/CIDInit begin 3 beginbfchar <0041> <0062> <05> <00410042> <0007> <D835DC00> endbfchar end"},
+        {"bfrange", "/CIDInit begin 4 beginbfrange <0020> <0022> <0041> <0010> <0011> <00660066>\n"
+                    "<0001> <0003> [<0061> <00620063>] <4E00> <4E10> <4E00> endbfrange end"},
+        {"usecmap", "/Adobe-GB1-UCS2 usecmap 1 beginbfchar <41> <005A> endbfchar"},
+    };
+    for (const auto& seed : list)
+        seeds.Add(seed.label, Bytes(seed.text.begin(), seed.text.end()));
+}
+
+// Font dictionaries: a standard Type1 font with Differences and ToUnicode, an
+// embedded TrueType program, and composite fonts over a predefined and an
+// embedded CMap with W, W2 and a CIDToGIDMap; each followed by a string.
+void PdfFontSeeds(SeedFolder& seeds)
+{
+    PdfStreamAccessScope access;
+    CPdfDocumentDouble doc;
+    auto name = [&](const char* text) { return PdfName(doc.Name(text)); };
+    TrueTypeFontBuilder builder;
+    builder.AddBox('A', 600);
+    builder.AddBox('B', 500);
+    const Bytes program = builder.Build();
+    const CDPKValue info =
+        doc.Dict({{"Registry", PdfStringOf("Adobe")}, {"Ordering", PdfStringOf("GB1")}, {"Supplement", PdfInteger(2)}});
+    const CDPKValue type1 = doc.Dict(
+        {{"Type", name("Font")},
+         {"Subtype", name("Type1")},
+         {"BaseFont", name("Times-Roman")},
+         {"Encoding", doc.Dict({{"BaseEncoding", name("WinAnsiEncoding")},
+                                {"Differences", doc.Array({PdfInteger(65), name("G41"), name("fi"), name("a1")})}})},
+         {"ToUnicode", PdfStreamOf(doc.Dict({}), "begincmap 1 beginbfchar <43> <00660069> endbfchar endcmap")}});
+    const CDPKValue trueType = doc.Dict({{"Subtype", name("TrueType")},
+                                         {"BaseFont", name("ABCDEF+Verdana,Bold")},
+                                         {"FirstChar", PdfInteger(65)},
+                                         {"Widths", doc.Array({PdfInteger(600), PdfInteger(500)})},
+                                         {"FontDescriptor", doc.Dict({{"Flags", PdfInteger(4)},
+                                                                      {"FontFile2", PdfRef(1, 0)}})}});
+    const CDPKValue composite = doc.Dict(
+        {{"Subtype", name("Type0")},
+         {"BaseFont", name("Foo")},
+         {"Encoding", name("GBK-EUC-H")},
+         {"DescendantFonts",
+          doc.Array({doc.Dict({{"Subtype", name("CIDFontType0")},
+                               {"CIDSystemInfo", info},
+                               {"DW", PdfInteger(900)},
+                               {"W", doc.Array({PdfInteger(1), doc.Array({PdfInteger(500), PdfInteger(600)}),
+                                                PdfInteger(10), PdfInteger(20), PdfInteger(700)})},
+                               {"W2", doc.Array({PdfInteger(100), PdfInteger(110), PdfInteger(-1000),
+                                                 PdfInteger(500), PdfInteger(880)})}})})}});
+    const CDPKValue embedded = doc.Dict(
+        {{"Subtype", name("Type0")},
+         {"Encoding", PdfStreamOf(doc.Dict({{"CMapName", name("Identity-H")}, {"WMode", PdfInteger(1)}}),
+                                  "1 begincodespacerange <0000> <FFFF> endcodespacerange "
+                                  "1 begincidrange <0000> <00FF> 0 endcidrange")},
+         {"DescendantFonts",
+          doc.Array({doc.Dict({{"Subtype", name("CIDFontType2")},
+                               {"CIDSystemInfo", info},
+                               {"CIDToGIDMap", PdfStreamOf(doc.Dict({}), std::string("\0\1\0\2\0\3", 6))},
+                               {"FontDescriptor", doc.Dict({{"FontFile2", PdfRef(1, 0)}})}})})}});
+    const CDPKValue programStream = PdfStreamOf(doc.Dict({}), program);
+    const struct {
+        const char* label;
+        std::vector<CDPKValue> objects;
+        CDPKValue value;
+        std::string text;
+    } list[] = {
+        {"type1", {}, type1, "ABC\x80 x"},
+        {"truetype", {programStream}, trueType, "AB\xB0\xA1"},
+        {"composite", {}, composite, "A\xB0\xA1\x81"},
+        {"embedded-cmap", {programStream}, embedded, std::string("\0\1\0\2\x4E", 5)},
+    };
+    for (const auto& seed : list) {
+        Bytes input = PdfValueDrive::WriteDocument(seed.objects, seed.value, PdfValueDrive::FontNames());
+        input.insert(input.end(), seed.text.begin(), seed.text.end());
+        seeds.Add(seed.label, input);
+    }
+}
+
 // Bitmaps under the matrices that take each path: upright, a quarter turn,
 // a small turn, a shear, a general turn and a mirrored reduction to grey.
 void BitmapTransformSeeds(SeedFolder& seeds)
@@ -1790,6 +1903,9 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"pdf_filter_chain", PdfFilterChainSeeds},
         {"pdf_colorspace", PdfColorSpaceSeeds},
         {"pdf_function", PdfFunctionSeeds},
+        {"pdf_cmap", PdfCMapSeeds},
+        {"pdf_tounicode", PdfToUnicodeSeeds},
+        {"pdf_font", PdfFontSeeds},
         {"pdf_text_string", PdfTextStringSeeds},
         {"pdf_lexer", PdfLexerSeeds},
         {"pdf_object", PdfObjectSeeds},

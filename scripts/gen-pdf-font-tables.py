@@ -9,6 +9,12 @@ standard-font width data, from Debian packages:
   fonts-urw-base35  /usr/share/fonts/type1/urw-base35/*.afm, the metrics of
                     the faces that share the standard fonts' widths
   python3-fonttools the StandardEncoding glyph-name vector
+  libgs10-common    Ghostscript's MacExpertEncoding vector (gs_mex_e.ps)
+
+The six built-in encodings (256 glyph names each, none below 0x20): Standard
+from fonttools; MacRoman and WinAnsi from Python's mac_roman and cp1252 codecs
+named through the glyph lists, with PDF's differences; MacExpert from
+Ghostscript; Symbol and ZapfDingbats from the codes in the URW AFMs.
 
 The width lists of the Courier, Helvetica and Times fonts hold the glyphs of
 the four Latin encodings (StandardEncoding, MacRomanEncoding,
@@ -17,6 +23,7 @@ keep every glyph of their faces.
 
 Usage: gen-pdf-font-tables.py [OUTPUT]   (default: the .inc beside the code)
 Run with /usr/bin/python3 (Debian's fonttools lives there)."""
+import glob
 import importlib.util
 import os
 import sys
@@ -49,10 +56,11 @@ STANDARD_FONTS = [
 ]
 
 # PDF's MacRomanEncoding is Mac OS Roman without its mathematical symbols and
-# the Apple logo (those belong to the Symbol font), and keeps the currency
-# sign at 0xDB where Mac OS now has the euro.
+# the Apple logo (those belong to the Symbol font), keeps the currency sign
+# at 0xDB where Mac OS now has the euro, and shows the no-break space at 0xCA
+# with the plain space glyph.
 MAC_ROMAN_LEFT_OUT = {0xAD, 0xB0, 0xB2, 0xB3, 0xB6, 0xB7, 0xB8, 0xB9, 0xBA, 0xBD, 0xC3, 0xC5, 0xC6, 0xD7, 0xF0}
-MAC_ROMAN_OVERRIDES = {0xDB: "currency"}
+MAC_ROMAN_OVERRIDES = {0xCA: "space", 0xDB: "currency"}
 
 
 def read_semicolon_list(path):
@@ -66,8 +74,8 @@ def read_semicolon_list(path):
     return rows
 
 
-def read_afm(path):
-    widths = []
+def afm_characters(path):
+    # The fields of each "C" line of an AFM file, as a dict per character.
     with open(path, encoding="latin-1") as f:
         for line in f:
             if not line.startswith("C "):
@@ -77,8 +85,14 @@ def read_afm(path):
                 words = part.split()
                 if len(words) >= 2:
                     fields[words[0]] = words[1]
-            if "N" in fields and "WX" in fields and fields["N"] != ".notdef":
-                widths.append((fields["N"], int(round(float(fields["WX"])))))
+            yield fields
+
+
+def read_afm(path):
+    widths = []
+    for fields in afm_characters(path):
+        if "N" in fields and "WX" in fields and fields["N"] != ".notdef":
+            widths.append((fields["N"], int(round(float(fields["WX"])))))
     return widths
 
 
@@ -89,7 +103,7 @@ def doc_encoding_unicode():
     return [unicode for _, unicode in module.doc_encoding_records()]
 
 
-def latin_glyph_names(glyphlist):
+def name_table(glyphlist):
     # One name per character: the new-fonts list first, else the first name
     # the glyph list gives the character.
     name_of = {}
@@ -99,6 +113,11 @@ def latin_glyph_names(glyphlist):
         units = values.split()
         if len(units) == 1:
             name_of.setdefault(int(units[0], 16), name)
+    return name_of
+
+
+def latin_glyph_names(glyphlist):
+    name_of = name_table(glyphlist)
 
     names = {n for n in StandardEncoding if n != ".notdef"}
     mac = bytes(range(0x20, 0x7F)) + bytes(b for b in range(0x80, 0x100) if b not in MAC_ROMAN_LEFT_OUT)
@@ -122,6 +141,60 @@ def latin_glyph_names(glyphlist):
         if unicode >= 0x20 and unicode in name_of:
             names.add(name_of[unicode])
     return names
+
+
+def afm_encoding(face):
+    names = [None] * 256
+    for fields in afm_characters(os.path.join(AFM_DIR, face + ".afm")):
+        code = int(fields["C"])
+        if 0x20 <= code < 256 and "N" in fields:
+            names[code] = fields["N"]
+    return names
+
+
+def mac_expert_encoding():
+    path = sorted(glob.glob("/usr/share/ghostscript/*/Resource/Init/gs_mex_e.ps"))[-1]
+    names = []
+    with open(path, encoding="latin-1") as f:
+        body = f.read().split("\n/MacExpertEncoding", 1)[1]
+    words = []
+    for line in body.splitlines():
+        words += line.split("%", 1)[0].split()
+    for word in words:
+        if not word.startswith("/"):
+            break
+        names.append(word[1:])
+    assert len(names) == 256, len(names)
+    return [None if n == ".notdef" else n for n in names]
+
+
+def encodings(glyphlist):
+    name_of = name_table(glyphlist)
+    standard = [None if n == ".notdef" else n for n in StandardEncoding]
+    mac = [None] * 256
+    win = [None] * 256
+    for byte in range(0x20, 0x100):
+        if byte != 0x7F and byte not in MAC_ROMAN_LEFT_OUT:
+            mac[byte] = MAC_ROMAN_OVERRIDES.get(byte) or name_of.get(ord(bytes([byte]).decode("mac_roman")))
+        try:
+            win[byte] = name_of.get(ord(bytes([byte]).decode("cp1252")))
+        except UnicodeDecodeError:
+            pass
+    # WinAnsiEncoding names its gaps and the DEL code "bullet", and shows the
+    # no-break space and the soft hyphen with the plain glyphs.
+    for byte in (0x7F, 0x81, 0x8D, 0x8F, 0x90, 0x9D):
+        win[byte] = "bullet"
+    win[0x80] = "Euro"
+    win[0xA0] = "space"
+    win[0xAD] = "hyphen"
+    return [
+        ("Standard", standard),
+        ("MacRoman", mac),
+        ("WinAnsi", win),
+        ("MacExpert", mac_expert_encoding()),
+        ("Symbol", afm_encoding("StandardSymbolsPS")),
+        ("ZapfDingbats", afm_encoding("D050000L")),
+    ]
 
 
 def c_string(text):
@@ -177,6 +250,13 @@ def main():
     for index, (font, _, _) in enumerate(STANDARD_FONTS):
         out.append("    {%s, kDPKStdWidths%d, %d}," % (c_string(font), index, counts[index]))
     out.append("};")
+    for name, names in encodings(glyphlist):
+        assert len(names) == 256 and all(n is None for n in names[:0x20]), name
+        out.append("")
+        out.append("const char* const kDPK%sEncoding[256] = {" % name)
+        for row in range(0, 256, 8):
+            out.append("    " + " ".join((c_string(n) if n else "nullptr") + "," for n in names[row:row + 8]))
+        out.append("};")
     text = "\n".join(out) + "\n"
     try:
         with open(output, encoding="ascii") as f:

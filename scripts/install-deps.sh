@@ -37,6 +37,8 @@ PACKAGES=(
   hyphen-en-us hyphen-de unicode-data
   # sources of the PDF engine's CMaps, CID-to-Unicode tables and glyph names
   poppler-data aglfn
+  # Ghostscript's MacExpertEncoding vector, read by gen-pdf-font-tables.py
+  libgs10-common
   # the DeviceCMYK table: lcms2 samples Ghostscript's CMYK profile
   liblcms2-dev libgs-common
   # PDF reference programs for the real-file checks

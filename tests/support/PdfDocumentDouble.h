@@ -69,6 +69,7 @@ public:
             out = it->second;
     }
     CDPKNamePool* GetNamePool() override { return m_pool; }
+    CFontCache* GetFontCache() override { return fontCache; }
 
     bool IsSecurityActive() override { return securityActive; }
     bool IsStreamEncrypted(const CDPKDict& dictionary) override
@@ -128,6 +129,8 @@ public:
     }
 
     int loads = 0;
+    // The font cache the document's fonts register with (not owned).
+    CFontCache* fontCache = nullptr;
 
     // Security answers for string and stream decryption.
     bool securityActive = false;

@@ -1,9 +1,12 @@
 // The four most recently used CMaps, the most recent first; each occupied
-// slot holds one reference. Pages render on worker threads, so every request
-// takes the cache's lock.
+// slot holds one reference. Pages render on worker threads, so every lookup
+// takes the cache's lock; a CMap is made outside it, since its usecmap
+// entries ask this cache again.
 #pragma once
 
 #include <mutex>
+
+#include "Engine/PDF/Font/RecentSlots.h"
 
 class CDPKCMap;
 
@@ -16,14 +19,15 @@ public:
     CDPKCMapCache& operator=(const CDPKCMapCache&) = delete;
     ~CDPKCMapCache() { Destroy(); }
 
-    // The CMap of the collection with the name (from embeddedText when given),
-    // with one reference for the caller; null when there is none. CMaps are
-    // not read yet, so every request answers null.
+    // The CMap of the collection with the name, with one reference for the
+    // caller; null when there is none. The key is the collection, the name
+    // (exact) and a digest of embeddedText: embedded CMaps that share a name
+    // but differ in content are different CMaps.
     CDPKCMap* Get(const char* collection, const char* name, const char* embeddedText);
     // Releases every slot (engine shutdown).
     void Destroy();
 
 private:
     std::mutex m_lock;
-    CDPKCMap* m_slots[kSlotCount] = {};
+    CDPKRecentSlots<CDPKCMap, kSlotCount> m_slots;
 };

@@ -215,6 +215,25 @@ CDPKStdFile* CDPKFontTables::OpenUnicodeTableFile(const char* collection)
     return OpenResourceFile("Resource/CIDToUnicode/", collection, ".cidToUnicode");
 }
 
+const char* const* DPKGetBuiltinEncoding(DPKBuiltinEncoding which)
+{
+    switch (which) {
+    case DPKBuiltinEncoding::Standard:
+        return kDPKStandardEncoding;
+    case DPKBuiltinEncoding::MacRoman:
+        return kDPKMacRomanEncoding;
+    case DPKBuiltinEncoding::WinAnsi:
+        return kDPKWinAnsiEncoding;
+    case DPKBuiltinEncoding::MacExpert:
+        return kDPKMacExpertEncoding;
+    case DPKBuiltinEncoding::Symbol:
+        return kDPKSymbolEncoding;
+    case DPKBuiltinEncoding::ZapfDingbats:
+        return kDPKZapfDingbatsEncoding;
+    }
+    return kDPKStandardEncoding;
+}
+
 bool DPKIsResourceFileName(const char* name)
 {
     if (name == nullptr || name[0] == '\0' || name[0] == '.')

@@ -164,6 +164,11 @@ private:
     std::vector<std::unique_ptr<CDPKStdFontWidthTable>> m_stdWidths;
 };
 
+// The built-in encodings of simple fonts: 256 glyph names each, null where a
+// code has none (always below 0x20).
+enum class DPKBuiltinEncoding { Standard, MacRoman, WinAnsi, MacExpert, Symbol, ZapfDingbats };
+const char* const* DPKGetBuiltinEncoding(DPKBuiltinEncoding which);
+
 // Longest CMap or collection name that becomes a file name.
 constexpr size_t kDPKMaxResourceFileName = 127;
 

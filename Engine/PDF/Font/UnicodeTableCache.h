@@ -1,9 +1,12 @@
 // The four most recently used CID-to-Unicode tables of the resource folder,
 // keyed by collection name, the most recent first; each occupied slot holds
-// one reference. Every request takes the cache's lock.
+// one reference. Every lookup takes the cache's lock; a table is read
+// outside it.
 #pragma once
 
 #include <mutex>
+
+#include "Engine/PDF/Font/RecentSlots.h"
 
 class CDPKUnicodeTable;
 
@@ -17,13 +20,12 @@ public:
     ~CDPKUnicodeTableCache() { Destroy(); }
 
     // The collection's table with one reference for the caller; null when
-    // there is none. The tables are not read yet, so every request answers
-    // null.
+    // there is none. An empty name never matches a slot.
     CDPKUnicodeTable* Get(const char* collection);
     // Releases every slot (engine shutdown).
     void Destroy();
 
 private:
     std::mutex m_lock;
-    CDPKUnicodeTable* m_slots[kSlotCount] = {};
+    CDPKRecentSlots<CDPKUnicodeTable, kSlotCount> m_slots;
 };

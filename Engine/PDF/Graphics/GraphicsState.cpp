@@ -6,6 +6,7 @@
 
 #include "Engine/Base/FixedBlockPool.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
+#include "Engine/PDF/Font/Font.h"
 #include "Engine/PDF/Graphics/ClipState.h"
 #include "Engine/PDF/Graphics/ColorSpace.h"
 #include "Engine/PDF/Graphics/Function.h"
@@ -299,6 +300,23 @@ void CDPKGState::SetDash(const double* values, int count, double phase)
 
 // The one place where a state takes and drops its font reference. Fonts do
 // not carry a count yet, so the state holds its font uncounted.
-void CDPKGState::RetainFont(CDPKFont*) {}
+void CDPKGState::RetainFont(CDPKFont* font)
+{
+    if (font != nullptr)
+        font->AddRef();
+}
 
-void CDPKGState::ReleaseFont(CDPKFont*) {}
+void CDPKGState::ReleaseFont(CDPKFont* font)
+{
+    if (font != nullptr)
+        font->Release();
+}
+
+void CDPKGState::SetFont(CDPKFont* newFont, double size)
+{
+    RetainFont(newFont);
+    ReleaseFont(font);
+    font = newFont;
+    fontSize = size;
+    changeFlags |= kDPKChangeText;
+}

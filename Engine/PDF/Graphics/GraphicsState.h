@@ -110,6 +110,10 @@ public:
     // count below 1), sets the dash change bits and the style-changed byte.
     void SetDash(const double* values, int count, double phase);
 
+    // Tf: the current font (the state takes a reference, the previous font
+    // loses the state's) and its size.
+    void SetFont(CDPKFont* newFont, double size);
+
     // Saved states below this one.
     int GetSaveDepth() const { return m_depth; }
     CDPKGState* GetSaved() const { return m_saved; }

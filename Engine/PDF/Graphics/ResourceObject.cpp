@@ -3,12 +3,15 @@
 #include <cassert>
 #include <new>
 
+#include "Engine/PDF/Font/FontResource.h"
 #include "Engine/PDF/Graphics/ClipMask.h"
 #include "Engine/PDF/Graphics/Path.h"
 
 CDPKResourceObject* CDPKResourceObject::Create(int kind)
 {
     switch (kind) {
+    case kDPKResourceFontText:
+        return new (std::nothrow) CDPKFontResource;
     case kDPKResourcePath:
         return new (std::nothrow) CDPKPath;
     case kDPKResourceClipMask:

@@ -62,6 +62,7 @@ CDPKSyntaxReader::CDPKSyntaxReader(CDPKParser& owner, CDPKByteStream* source) { 
 
 void CDPKSyntaxReader::Start(CDPKParser& owner, CDPKByteStream* source)
 {
+    m_owner = &owner;
     m_source = source;
     if (m_source == nullptr)
         return;
@@ -83,6 +84,16 @@ CDPKSyntaxReader::~CDPKSyntaxReader()
         m_source->Restore();
         m_source->Release();
     }
+}
+
+bool CDPKSyntaxReader::Restart(int32_t offset)
+{
+    if (m_lexer == nullptr)
+        return false;
+    delete m_objects;
+    m_lexer->Seek(offset);
+    m_objects = CDPKObjectParser::Create(m_owner, m_lexer);
+    return m_objects != nullptr;
 }
 
 bool CDPKSyntaxReader::ReadHeader(int& number, int& generation)
@@ -176,6 +187,10 @@ void CDPKParser::Release()
     m_hasID = false;
     m_pageObjects.clear();
     m_visitedSections.clear();
+    for (CDPKSyntaxReader* reader : m_readers)
+        delete reader;
+    m_readers.clear();
+    m_readersInUse = 0;
     m_loading.clear();
     m_ok = false;
     m_opened = false;
@@ -227,6 +242,10 @@ void CDPKParser::Parse(CDPKByteStream* stream, int cacheStreams)
             m_ok = Reconstruct();
         }
     } else {
+        // A trailer without Root may have named a Size: the rebuilt table
+        // has its own.
+        m_table.clear();
+        m_size = 0;
         m_ok = Reconstruct();
     }
     if (!m_ok)
@@ -495,7 +514,7 @@ int CDPKParser::ReadXrefTable(int32_t offset)
         if (count < 0)
             return -1;
         skipWhiteSpace();
-        const int64_t end = std::min<int64_t>(first + count, m_size);
+        const int64_t end = std::min<int64_t>(first + count, TableLimit());
         for (int64_t i = first; i < end; ++i) {
             for (char& byte : entry) {
                 const int next = m_stream->NextByte();
@@ -536,6 +555,9 @@ bool CDPKParser::ReadEncrypt() { return m_security.ReadEncrypt(m_trailer, m_stre
 
 bool CDPKParser::Authenticate(const uint8_t* password, int length)
 {
+    // A file without an Encrypt dictionary needs no password.
+    if (m_opened && !m_security.IsEncryptPresent())
+        return true;
     if (!m_opened || !m_security.IsStandardHandler())
         return false;
     const bool accepted = m_security.Authenticate(password, length);
@@ -547,6 +569,8 @@ bool CDPKParser::Authenticate(const uint8_t* password, int length)
 
 bool CDPKParser::AuthenticateWithCallback(void* context)
 {
+    if (m_opened && !m_security.IsEncryptPresent())
+        return true;
     if (!m_opened || !m_security.IsStandardHandler()) {
         m_ok = false;
         return false;

@@ -28,10 +28,13 @@
 class CDPKByteStream;
 class CDPKCryptFilter;
 class CDPKDict;
+class CDPKDoc;
 class CDPKLexer;
 class CDPKNamePool;
 class CDPKObjectParser;
 class CDPKRawStream;
+class CDPKSyntaxReader;
+class CFontCache;
 
 // One entry of the cross-reference table, indexed by object number.
 struct DPKXrefEntry {
@@ -83,8 +86,9 @@ public:
     // least one byte wherever it is stored.
     static constexpr int32_t kMaxObjectNumber = 8388607;
     // Objects loading objects (a stream's Length, an object stream) nest at
-    // most this deep.
-    static constexpr int kMaxLoadDepth = 64;
+    // most this deep: each level may hold a value nested 256 deep on the
+    // stack, and no sound file needs more than three.
+    static constexpr int kMaxLoadDepth = 16;
     // Cross-reference stream fields are at most this wide.
     static constexpr int32_t kMaxFieldWidth = 8;
 
@@ -99,6 +103,12 @@ public:
     // filter produce no data. False for an index outside 1-9.
     bool SetFilterIdEntry(int index, int32_t value);
 
+    // The font cache of the document that owns this parser, which the
+    // document's fonts register their glyphs with; null until the document
+    // sets one.
+    virtual CFontCache* GetFontCache() { return m_fontCache; }
+    void SetFontCache(CFontCache* cache) { m_fontCache = cache; }
+
     // Opening. stream is the whole-file window (a reference is taken); with
     // cacheStreams set, stream objects are kept like all other objects.
     // Afterwards IsOk tells whether the file is usable and
@@ -110,8 +120,9 @@ public:
     void Release();
 
     // True when password (length bytes, used as given) opens the file as user
-    // or owner. Objects loaded before are read again, decrypted. A failed
-    // check leaves the file closed (IsOk false) until a password succeeds.
+    // or owner (and for a file without an Encrypt dictionary). Objects loaded
+    // before are read again, decrypted. A failed check leaves the file closed
+    // (IsOk false) until a password succeeds.
     bool Authenticate(const uint8_t* password, int length);
     // The empty password, then the engine's password provider (context is
     // handed to it); false closes the file (IsOk false).
@@ -159,6 +170,9 @@ public:
     int32_t GetFirstSharedObjectNumber() const { return m_firstSharedObject; }
     int32_t GetFirstSharedObjectOffset() const { return m_firstSharedOffset; }
     int32_t GetSharedEntries() const { return m_sharedTotal; }
+    // The document that opened the file, set by it after a successful open.
+    void SetDocument(CDPKDoc* document) { m_document = document; }
+    CDPKDoc* GetDocument() const { return m_document; }
     // Entry number of the table; null outside it.
     const DPKXrefEntry* GetXrefEntry(int32_t number) const;
     const CDPKSecurityHandler& GetSecurityHandler() const { return m_security; }
@@ -213,6 +227,8 @@ private:
     bool SetSizeFrom(int32_t size);
     // The bound of object numbers for this file.
     int32_t MaxTableSize() const;
+    // The entries that may be indexed: Size, and never beyond the table.
+    int32_t TableLimit() const { return m_size < int32_t(m_table.size()) ? m_size : int32_t(m_table.size()); }
     // Marks offset as read; false when a section there was read before.
     bool FirstVisit(int32_t offset);
 
@@ -242,6 +258,10 @@ private:
     // load again decrypted (the Encrypt dictionary stays as read).
     void DropObjectsLoadedBeforeDecryption();
 
+    // The indirect object the reader stands at (its header next), decrypted
+    // once a password was accepted; out stays null without a header.
+    void ParseIndirect(CDPKValue& out, CDPKSyntaxReader& reader, int32_t offset, int32_t length);
+
     int InfoString(DPKDocInfo& record, const CDPKDict& info, const char* key, int slot);
 
     // Where the object loads in progress stand: a load of one of them again
@@ -251,6 +271,7 @@ private:
     CDPKValue m_trailer;
     CDPKValue m_streamTrailer;
     CDPKNamePool* m_namePool = nullptr; // one reference
+    CDPKDoc* m_document = nullptr;      // not owned
     bool m_linearized = false;
     CDPKValue m_linearizationDict;
     int32_t m_hintOffset = 0;
@@ -282,5 +303,11 @@ private:
     CDPKValue m_xrefStream;
     std::vector<int32_t> m_visitedSections;
     std::vector<int32_t> m_loading;
+    // Readers over the whole file kept for object loads, one per level of
+    // loads in progress (a load may need another, a stream its Length):
+    // most objects are parsed without making a window and a lexer.
+    std::vector<CDPKSyntaxReader*> m_readers;
+    size_t m_readersInUse = 0;
     int32_t m_filterIds[kFilterIdCount + 1];
+    CFontCache* m_fontCache = nullptr; // not owned
 };

@@ -11,6 +11,7 @@
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Object/PdfString.h"
+#include "Engine/PDF/Parser/ByteStream.h"
 #include "Engine/PDF/Parser/ObjectParser.h"
 #include "Engine/PDF/Parser/Parser.h"
 #include "Engine/PDF/Parser/ParserSyntax.h"
@@ -77,7 +78,29 @@ void CDPKParser::LoadObject(CDPKValue& out, int number, int generation)
 void CDPKParser::ReadObjectAt(CDPKValue& out, int32_t offset, int32_t length)
 {
     out.SetNull();
-    CDPKSyntaxReader reader(*this, m_stream, m_streamStart + offset, length);
+    if (length >= 0 || offset < 0) {
+        CDPKSyntaxReader reader(*this, m_stream, m_streamStart + offset, length);
+        ParseIndirect(out, reader, offset, length);
+        return;
+    }
+    if (m_readersInUse == m_readers.size()) {
+        auto* reader = new (std::nothrow) CDPKSyntaxReader(*this, m_stream, m_streamStart, -1);
+        if (reader == nullptr)
+            return;
+        m_readers.push_back(reader);
+        if (reader->IsOpen())
+            reader->Source()->Restore();
+    }
+    CDPKSyntaxReader* reader = m_readers[m_readersInUse];
+    if (!reader->Restart(m_streamStart + offset))
+        return;
+    ++m_readersInUse;
+    ParseIndirect(out, *reader, offset, length);
+    --m_readersInUse;
+}
+
+void CDPKParser::ParseIndirect(CDPKValue& out, CDPKSyntaxReader& reader, int32_t offset, int32_t length)
+{
     int number = 0, generation = 0;
     if (!reader.ReadHeader(number, generation))
         return;

@@ -42,7 +42,11 @@ public:
     CDPKSyntaxReader& operator=(const CDPKSyntaxReader&) = delete;
 
     bool IsOpen() const { return m_objects != nullptr; }
+    // Reads on from offset of the file with a new object parser (a reader
+    // over a window kept for many reads); false when that cannot be made.
+    bool Restart(int32_t offset);
     CDPKObjectParser& Objects() { return *m_objects; }
+    CDPKByteStream* Source() const { return m_source; }
     // Reads "n g obj": the object number (an integer >= 0), the generation
     // (0-65535) and the marker; false, with nothing consumed beyond, for
     // anything else.
@@ -55,6 +59,7 @@ private:
     // over it.
     void Start(CDPKParser& owner, CDPKByteStream* source);
 
+    CDPKParser* m_owner = nullptr;
     CDPKByteStream* m_source = nullptr; // one reference
     CDPKLexer* m_lexer = nullptr;       // one reference
     CDPKObjectParser* m_objects = nullptr;

@@ -169,7 +169,7 @@ bool CDPKParser::ReadXrefStreamEntries()
             last = decoded.stream->NextByte();
             row[k] = uint8_t(last);
         }
-        if (last < 0 || i >= m_size)
+        if (last < 0 || i >= TableLimit())
             break;
         DPKXrefEntry& e = m_table[size_t(i)];
         if (e.type != DPKXrefEntry::kUnset) {
@@ -221,14 +221,14 @@ bool CDPKParser::ReadXrefStreamEntries()
 
 bool CDPKParser::LoadObjectStream(int32_t number)
 {
-    if (number < 0 || number >= m_size)
+    if (number < 0 || number >= TableLimit())
         return false;
     if (!m_table[size_t(number)].cached.IsNone())
         return true;
     if (m_table[size_t(number)].type != DPKXrefEntry::kCompressed)
         return false;
     const int32_t k = m_table[size_t(number)].number;
-    if (k < 0 || k >= m_size)
+    if (k < 0 || k >= TableLimit())
         return false;
     CDPKValue s;
     LoadObject(s, k, m_table[size_t(k)].generation);
@@ -279,7 +279,7 @@ bool CDPKParser::StoreObjStmObjects(int32_t stream, int32_t n, const std::vector
             return false;
         if (value.GetTag() == kDPKTagEndOfInput)
             return true;
-        if (number < 0 || number >= m_size)
+        if (number < 0 || number >= TableLimit())
             continue;
         DPKXrefEntry& e = m_table[size_t(number)];
         if (e.type != DPKXrefEntry::kCompressed || e.number != stream || !e.cached.IsNone())

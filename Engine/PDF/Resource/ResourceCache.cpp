@@ -1,5 +1,11 @@
 #include "Engine/PDF/Resource/ResourceCache.h"
 
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "Engine/Base/Charset.h"
+
 #include "Engine/PDF/Graphics/ColorSpace.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/NamePool.h"
@@ -59,6 +65,115 @@ CDPKColorSpace* CDPKResourceCache::GetNamedColorSpace(const char* name)
     return space;
 }
 
+CDPKFont* CDPKResourceCache::LoadFont(const CDPKValue& value, const char* name, int loadMode)
+{
+    int number = 0;
+    int generation = 0;
+    const bool isRef = value.GetRef(number, generation);
+    if (!isRef && !value.IsDict())
+        return nullptr;
+    CDPKFont* cached = nullptr;
+    if (isRef) {
+        const auto found = m_fontsByRef.find({number, generation});
+        if (found != m_fontsByRef.end())
+            cached = found->second;
+    } else {
+        const auto found = m_fontsByDict.find(value.GetObject());
+        if (found != m_fontsByDict.end())
+            cached = found->second.font;
+    }
+    if (cached != nullptr) {
+        cached->SetResourceName(name);
+        cached->AddRef();
+        return cached;
+    }
+
+    CDPKValue dict;
+    CDPKValue::Resolve(dict, value, m_document);
+    if (!dict.IsDict())
+        return nullptr;
+    CDPKFont* font = CDPKFont::Load(m_document, name, &m_programs, loadMode, value, dict);
+    if (font == nullptr)
+        return nullptr;
+    try {
+        AddFontListEntry(*font);
+        if (isRef)
+            m_fontsByRef.emplace(std::make_pair(number, generation), font);
+        else
+            m_fontsByDict.emplace(value.GetObject(), DirectFont{value, font});
+    } catch (const std::bad_alloc&) {
+        font->AddRef();
+        font->Release();
+        return nullptr;
+    }
+    font->AddRef(); // the cache's
+    font->AddRef(); // the caller's
+    return font;
+}
+
+void CDPKResourceCache::AddFontListEntry(const CDPKFont& font)
+{
+    auto entry = std::make_unique<DPKFontListEntry>();
+    const std::string& name = font.IsEmbedded() ? font.GetEmbeddedName() : font.GetLookupName();
+    entry->name = NarrowToWidePath(name.c_str(), 0);
+    entry->kind = font.GetKind();
+    entry->embedded = font.IsEmbedded() ? 1 : 0;
+    entry->encodingName = NarrowToWidePath(font.GetEncodingName().c_str(), 0);
+    m_fontList.push_back(entry.get());
+    entry.release();
+}
+
+namespace {
+
+wchar_t* CopyWide(const wchar_t* text)
+{
+    if (text == nullptr)
+        return nullptr;
+    size_t length = 0;
+    while (text[length] != L'\0')
+        ++length;
+    auto* copy = new (std::nothrow) wchar_t[length + 1];
+    if (copy != nullptr)
+        std::copy(text, text + length + 1, copy);
+    return copy;
+}
+
+} // namespace
+
+void CDPKResourceCache::GetFontList(DPKFontListEntry** entries, int* count)
+{
+    const int fresh = int(m_fontList.size()) - m_exportedFonts;
+    if (count != nullptr)
+        *count = fresh;
+    if (entries != nullptr && *entries == nullptr && fresh >= 1) {
+        auto* out = new (std::nothrow) DPKFontListEntry[size_t(fresh)];
+        if (out != nullptr) {
+            for (int i = 0; i < fresh; ++i) {
+                const DPKFontListEntry& from = *m_fontList[size_t(m_exportedFonts + i)];
+                out[i] = from;
+                out[i].name = CopyWide(from.name);
+                out[i].encodingName = CopyWide(from.encodingName);
+            }
+            *entries = out;
+        } else if (count != nullptr) {
+            *count = 0;
+        }
+    }
+    m_exportedFonts = int(m_fontList.size());
+}
+
+void CDPKResourceCache::ClearFonts()
+{
+    for (auto& entry : m_fontsByRef)
+        entry.second->Release();
+    m_fontsByRef.clear();
+    for (auto& entry : m_fontsByDict)
+        entry.second.font->Release();
+    m_fontsByDict.clear();
+    // The fonts that pointed into the programs are gone.
+    m_programs.Clear();
+}
+
 void CDPKResourceCache::Clear()
 {
     for (auto& entry : m_colorSpacesByRef)
@@ -67,4 +182,11 @@ void CDPKResourceCache::Clear()
     for (auto& entry : m_colorSpacesByName)
         entry.second->Release();
     m_colorSpacesByName.clear();
+    for (DPKFontListEntry* entry : m_fontList) {
+        delete[] entry->name;
+        delete[] entry->encodingName;
+        delete entry;
+    }
+    m_fontList.clear();
+    ClearFonts();
 }

@@ -1,18 +1,39 @@
 // CDPKResourceCache: what one open document keeps across pages and content
 // streams, shared by every CDPKResources of the document: the colour spaces
 // given by reference (one per object) and those named directly (device
-// names, their abbreviations and Pattern), each map holding one reference.
+// names, their abbreviations and Pattern), the fonts given by reference or
+// as direct dictionaries with the font programs they read, and the list of
+// the fonts loaded, each map holding one reference.
 // The document makes the cache with its parser, which resolves references and
 // owns the name pool, and clears it when it closes.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "Engine/PDF/Font/Font.h"
+#include "Engine/PDF/Object/PdfValue.h"
 
 class CDPKColorSpace;
 class CDPKParser;
-class CDPKValue;
+
+// One loaded font as the document hands it out (the fonts a document uses).
+// The fields keep the order of the record the engine's callers know;
+// pointers are the platform's width.
+struct DPKFontListEntry {
+    // Embedded font name when the font has a program, else its lookup name
+    // (new[], freed by the holder of the list).
+    wchar_t* name = nullptr;
+    int32_t kind = 0; // DPKFontKind
+    uint8_t embedded = 0;
+    int32_t reserved = -1;
+    // The encoding name ("Build-In", "Custom", ...), new[].
+    wchar_t* encodingName = nullptr;
+    int32_t reserved2 = 0;
+};
 
 class CDPKResourceCache {
 public:
@@ -32,13 +53,41 @@ public:
     // colour space answers to is tried again on every call.
     CDPKColorSpace* GetNamedColorSpace(const char* name);
 
-    // Releases the colour spaces of both maps.
+    // The font of value (a reference or a direct font dictionary), loaded
+    // once per object and then shared; the cached font takes name as its
+    // resource name. One reference for the caller; null when the value
+    // leads to no dictionary.
+    CDPKFont* LoadFont(const CDPKValue& value, const char* name, int loadMode);
+    // With *entries null: a new[] array of the fonts loaded since the last
+    // call (copies of their texts) and their number in *count; the caller
+    // frees each entry's texts and the array with delete[]. Nothing is
+    // allocated when there is nothing new.
+    void GetFontList(DPKFontListEntry** entries, int* count);
+    // Releases the fonts and the font programs (after a page's text is made).
+    void ClearFonts();
+
+    // Releases the colour spaces of both maps, frees the font list, then
+    // ClearFonts.
     void Clear();
 
     int GetColorSpaceCount() const { return static_cast<int>(m_colorSpacesByRef.size() + m_colorSpacesByName.size()); }
+    int GetFontCount() const { return static_cast<int>(m_fontsByRef.size() + m_fontsByDict.size()); }
+    const CDPKFontProgramMap& GetFontPrograms() const { return m_programs; }
 
 private:
+    struct DirectFont {
+        CDPKValue dictionary; // holds the key's object alive
+        CDPKFont* font;
+    };
+
+    void AddFontListEntry(const CDPKFont& font);
+
+    std::vector<DPKFontListEntry*> m_fontList;
+    int m_exportedFonts = 0;
     CDPKParser* m_document;
+    std::map<std::pair<int, int>, CDPKFont*> m_fontsByRef;
+    std::map<const void*, DirectFont> m_fontsByDict;
+    CDPKFontProgramMap m_programs;
     std::map<std::pair<int, int>, CDPKColorSpace*> m_colorSpacesByRef;
     std::map<std::string, CDPKColorSpace*> m_colorSpacesByName;
 };

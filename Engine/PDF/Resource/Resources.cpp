@@ -101,6 +101,21 @@ CDPKColorSpace* CDPKResources::GetColorSpace(const char* name)
     return m_cache != nullptr ? m_cache->GetNamedColorSpace(name) : nullptr;
 }
 
+CDPKFont* CDPKResources::GetFont(const char* name, int loadMode)
+{
+    if (name == nullptr || m_cache == nullptr)
+        return nullptr;
+    CDPKValue reference;
+    LookupRef(reference, kDPKResFont, name);
+    if (reference.IsRef())
+        return m_cache->LoadFont(reference, name, loadMode);
+    CDPKValue value;
+    Lookup(value, kDPKResFont, name);
+    if (value.IsDict())
+        return m_cache->LoadFont(value, name, loadMode);
+    return nullptr;
+}
+
 CDPKColorSpace* CDPKResources::GetColorSpaceFromValue(const CDPKValue& value)
 {
     if (value.IsArray())

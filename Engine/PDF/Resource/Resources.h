@@ -10,6 +10,7 @@
 #include "Engine/PDF/Object/PdfValue.h"
 
 class CDPKColorSpace;
+class CDPKFont;
 class CDPKResourceCache;
 
 // Category numbers of the lookups; the key of each in a Resources dictionary.
@@ -55,6 +56,12 @@ public:
     // A colour space from a name (as GetColorSpace), an array (made afresh)
     // or a reference (shared per document); null for anything else.
     CDPKColorSpace* GetColorSpaceFromValue(const CDPKValue& value);
+
+    // A Font resource by name through the document's cache: the first
+    // reference along the chain, else a direct font dictionary; null when
+    // neither is there. loadMode is handed to the font loader (1: metrics
+    // only).
+    CDPKFont* GetFont(const char* name, int loadMode);
 
     void* GetDocument() const { return m_document; }
     CDPKResources* GetParent() const { return m_parent; }

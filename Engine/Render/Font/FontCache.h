@@ -85,6 +85,13 @@ public:
 
     static int ReservedIdOfCharset(int charset);
 
+    // Ids of a document's fonts: each loaded font takes the next value of
+    // this counter (1, 2, ...), so the ids of one cache are distinct.
+    int NextFontId() { return ++m_fontCounter; }
+    // Set by text drawing before it asks for glyphs of a text object.
+    void SetMaskMode(uint8_t mode) { m_maskMode = mode; }
+    uint8_t GetMaskMode() const { return m_maskMode; }
+
     // Glyph operations. Failure leaves the outputs as they were (the box at
     // its default) or answers 0.
     void GetGlyphBitmapLocked(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias,
@@ -268,5 +275,7 @@ private:
 
     IFontRegistry* m_pRegistry = nullptr;
     MutexHandle m_mutex = nullptr;
+    int m_fontCounter = 0;
+    uint8_t m_maskMode = 0;
     bool m_scratchReady = false;
 };

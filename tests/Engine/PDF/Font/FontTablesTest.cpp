@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "Engine/PDF/Core/StdFile.h"
+#include "Engine/PDF/Font/CMap.h"
+#include "Engine/PDF/Font/UnicodeTable.h"
 #include "support/PdfEngineScope.h"
 #include "support/ScratchFolder.h"
 
@@ -379,9 +381,13 @@ TEST_F(FontTablesTest, MadeOnceAndAgainAfterShutdown)
     uint16_t width = 0;
     EXPECT_EQ(DPKStdFontWidthLookup(again->GetStdFontWidths(12), "comma", &width), 1);
     EXPECT_EQ(width, 250);
-    // CMaps and CID-to-Unicode tables are not read yet.
-    EXPECT_EQ(again->GetCMap("Adobe-GB1", "GBK-EUC-H", nullptr), nullptr);
-    EXPECT_EQ(again->GetUnicodeTable("Adobe-GB1"), nullptr);
+    // The caches work again after the shutdown.
+    CDPKCMap* cmap = again->GetCMap("Adobe-GB1", "GBK-EUC-H", nullptr);
+    ASSERT_NE(cmap, nullptr);
+    cmap->Release();
+    CDPKUnicodeTable* table = again->GetUnicodeTable("Adobe-GB1");
+    ASSERT_NE(table, nullptr);
+    table->Release();
 }
 
 } // namespace

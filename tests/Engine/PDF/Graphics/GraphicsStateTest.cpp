@@ -6,10 +6,12 @@
 
 #include "Engine/Base/FixedBlockPool.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
+#include "Engine/PDF/Font/Font.h"
 #include "Engine/PDF/Graphics/ClipState.h"
 #include "Engine/PDF/Graphics/ColorSpace.h"
 #include "Engine/PDF/Graphics/Path.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
+#include "support/PdfDocumentDouble.h"
 
 namespace {
 
@@ -291,4 +293,33 @@ TEST(GraphicsStateTest, DeepSaveChainIsRefusedAtTheLimitAndFreedWithoutRecursion
     ASSERT_NE(again, nullptr);
     // The whole chain goes with the innermost state.
     delete again;
+}
+
+TEST(GraphicsStateTest, CurrentFontIsCounted)
+{
+    CPdfDocumentDouble doc;
+    const CDPKValue dict = doc.Dict({{"Subtype", doc.NameValue("Type1")}, {"BaseFont", doc.NameValue("Courier")}});
+    CDPKFont* font = CDPKFont::Load(&doc, "F1", nullptr, 1, dict, dict);
+    ASSERT_NE(font, nullptr);
+    font->AddRef(); // the test's
+    {
+        HeldState state(NewState());
+        state->changeFlags = 0;
+        state->SetFont(font, 12);
+        EXPECT_EQ(font->GetRefCount(), 2);
+        EXPECT_EQ(state->fontSize, 12);
+        EXPECT_EQ(state->changeFlags, kDPKChangeText);
+        state->SetFont(font, 10); // the same font again keeps one reference
+        EXPECT_EQ(font->GetRefCount(), 2);
+        {
+            HeldState copy(CDPKGState::CopyFrom(CDPKGState::Create(), state.state));
+            EXPECT_EQ(font->GetRefCount(), 3);
+        }
+        EXPECT_EQ(font->GetRefCount(), 2);
+        state->Reset(true, false);
+        EXPECT_EQ(state->font, nullptr);
+        EXPECT_EQ(font->GetRefCount(), 1);
+        state->SetFont(font, 8);
+    }
+    EXPECT_EQ(font->Release(), 0);
 }

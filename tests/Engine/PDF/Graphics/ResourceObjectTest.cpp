@@ -27,7 +27,7 @@ TEST(ResourceObjectTest, FactoryMakesTheKindsItKnowsAndNothingElse)
     const struct {
         int kind;
         bool made;
-    } cases[] = {{1, true}, {7, true}, {4, false}, {8, false}, {-1, false}, {100, false}};
+    } cases[] = {{0, true}, {1, true}, {7, true}, {4, false}, {8, false}, {-1, false}, {100, false}};
     for (const auto& c : cases) {
         CDPKResourceObject* object = CDPKResourceObject::Create(c.kind);
         EXPECT_EQ(object != nullptr, c.made) << c.kind;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 #include "Engine/PDF/Graphics/StreamAccess.h"
@@ -80,6 +82,29 @@ TEST(PdfStreamTest, GraphicsResourcesReadStreamObjectsThroughTheEnginesAccess)
     CDPKValue memory;
     CDPKStream::CreateInMemory(memory, &doc, 0, 0, 0, CDPKStreamData::Create());
     EXPECT_FALSE(DPKReadStreamData(memory, 100, data));
+
+    // Into a growing buffer: the limit holds whatever the hint says, a hint
+    // far beyond the data reserves no more than the limit, and one far below
+    // them only starts the buffer small.
+    struct Case {
+        int64_t limit;
+        int64_t hint;
+        size_t size;
+    };
+    for (const Case& c : {Case{1 << 20, 0, 5000}, Case{100, 1 << 20, 100}, Case{1 << 20, 10, 5000},
+                          Case{4999, 5000, 4999}, Case{0, 0, 0}}) {
+        DPKStreamBuffer buffer;
+        ASSERT_TRUE(DPKReadStreamBuffer(stream, c.limit, buffer, c.hint));
+        ASSERT_EQ(buffer.size, c.size) << c.limit << " " << c.hint;
+        EXPECT_LE(int64_t(buffer.capacity), std::max<int64_t>(c.limit, 0));
+        if (c.size > 0) {
+            EXPECT_EQ(Bytes(buffer.data.get(), buffer.data.get() + buffer.size),
+                      Bytes(plain.begin(), plain.begin() + long(c.size)));
+        }
+    }
+    DPKStreamBuffer none;
+    EXPECT_FALSE(DPKReadStreamBuffer(memory, 100, none));
+    EXPECT_EQ(none.size, 0u);
 }
 
 TEST(PdfStreamTest, InlineImageStreamIsHandedOutAsItIs)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <string>
@@ -45,6 +46,39 @@ CDPKFileStream* Open(PdfWindow& whole, int32_t start, int32_t length)
         window->Reset();
     }
     return window;
+}
+
+// A window with the RC4 state of an object key decrypts each byte with the
+// keystream byte of its place in the window, however it is read: from the
+// start, after a seek forward and after one back.
+TEST(FileStreamTest, Rc4WindowDecryptsByPlace)
+{
+    const std::vector<uint8_t> plain = Ramp(5000);
+    const uint8_t fileKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    CDPKRc4Cipher cipher;
+    ASSERT_TRUE(cipher.Init(fileKey, 12, 0, 128));
+    std::vector<uint8_t> file(300, uint8_t('%'));
+    std::vector<uint8_t> encrypted(plain.size());
+    ASSERT_TRUE(cipher.Crypt(plain.data(), encrypted.data(), int64_t(plain.size())));
+    file.insert(file.end(), encrypted.begin(), encrypted.end());
+    PdfWindow whole(file);
+    auto* window = static_cast<CDPKFileStream*>(whole->OpenWindow(300, int32_t(plain.size()), CDPKValue::Null()));
+    ASSERT_NE(window, nullptr);
+    window->AddRef();
+    auto state = std::make_unique<CDPKRc4Cipher>();
+    ASSERT_TRUE(state->Init(fileKey, 12, 0, 128));
+    window->SetRc4State(std::move(state));
+    window->Reset();
+    EXPECT_EQ(Drain(window), plain);
+    for (int32_t place : {3000, 17, 4999, 0}) {
+        window->Seek(300 + place);
+        EXPECT_EQ(Drain(window), std::vector<uint8_t>(plain.begin() + place, plain.end())) << place;
+    }
+    // Without a state the stored bytes come out.
+    window->SetRc4State(nullptr);
+    window->Reset();
+    EXPECT_EQ(Drain(window), encrypted);
+    window->Release();
 }
 
 TEST(FileStreamTest, WindowDeliversExactlyItsRange)

@@ -115,6 +115,10 @@ TEST_F(ParserTest, ClassicFileOpensAndLoadsObjects)
     EXPECT_EQ(f.parser.GetIDString(0), "AB");
     EXPECT_EQ(f.parser.GetIDBytes(0), std::string("AB\0C", 4));
     EXPECT_EQ(f.parser.GetIDString(1), "XYZ");
+    // Nothing to authenticate: any password, or none, leaves it open.
+    EXPECT_TRUE(f.Authenticate("anything"));
+    EXPECT_TRUE(f.parser.AuthenticateWithCallback(nullptr));
+    EXPECT_TRUE(f.parser.IsOk());
 }
 
 TEST_F(ParserTest, IdentifierNeedsTwoElements)
@@ -267,6 +271,24 @@ TEST_F(ParserTest, DamagedTablesAreRebuilt)
         EXPECT_EQ(NameOf(f.Load(3), DPKNames::Type), "Page") << c.name;
         EXPECT_EQ(Decoded(f.Load(4)), "BT /F1 12 Tf (Hello) Tj ET") << c.name;
     }
+}
+
+TEST_F(ParserTest, RebuiltTableHasItsOwnSize)
+{
+    // The trailer at "startxref" names a Size but no Root; the rebuilt
+    // table is as long as the objects found, and every entry below its Size
+    // is there.
+    PdfFileBuilder b;
+    AddDocument(b);
+    const int64_t x = b.XrefTable(6);
+    b.Trailer("/Size 50");
+    b.Raw("trailer\n<</Root 1 0 R>>\n");
+    b.StartXref(x);
+    PdfOpenedFile f(b.Bytes());
+    ASSERT_TRUE(f.parser.IsOk());
+    EXPECT_EQ(f.parser.GetSize(), 6);
+    for (int32_t n = 0; n < f.parser.GetSize(); ++n)
+        EXPECT_NE(f.parser.GetXrefEntry(n), nullptr) << n;
 }
 
 TEST_F(ParserTest, SizeIsBoundedByTheFile)
@@ -526,22 +548,29 @@ TEST_F(ParserTest, HybridFileFillsUnsetEntriesFromItsStream)
 
 TEST_F(ParserTest, HybridStreamEntriesFillTheTablesGaps)
 {
-    PdfFileBuilder b;
-    AddDocument(b);
-    b.ObjectStream(7, {{6, "(six)"}});
-    std::vector<PdfFileBuilder::Row> rows(9, PdfFileBuilder::Row{0, 0, 0});
-    rows[6] = {2, 7, 0};
-    rows[7] = {1, b.Offset(7), 0};
-    const int64_t stm = b.XrefStream(8, rows, {1, 4, 2}, "/Size 9");
-    // The table covers 0-5 only.
-    const int64_t x = b.XrefTable(b.Entries(9), {{0, 6}});
-    b.Trailer("/Size 9/Root 1 0 R/XRefStm " + std::to_string(stm));
-    b.StartXref(x);
-    PdfOpenedFile f(b.Bytes());
-    ASSERT_TRUE(f.parser.IsOk());
-    EXPECT_TRUE(ReadFromTable(f.parser));
-    EXPECT_EQ(StringOf(f.Load(6)), "six");
-    EXPECT_EQ(NameOf(f.Load(3), DPKNames::Type), "Page");
+    // The table covers 0-5; object 6 lies in an object stream that only the
+    // XRefStm stream names. That stream's Prev, when it leads back to the
+    // stream itself, ends the chain.
+    for (const bool selfPrev : {false, true}) {
+        PdfFileBuilder b;
+        AddDocument(b);
+        b.ObjectStream(7, {{6, "(six)"}});
+        std::vector<PdfFileBuilder::Row> rows(9, PdfFileBuilder::Row{0, 0, 0});
+        rows[6] = {2, 7, 0};
+        rows[7] = {1, b.Offset(7), 0};
+        const int64_t stm = b.XrefStream(8, rows, {1, 4, 2}, selfPrev ? "/Size 9/Prev 0000000000" : "/Size 9");
+        const int64_t x = b.XrefTable(b.Entries(9), {{0, 6}});
+        b.Trailer("/Size 9/Root 1 0 R/XRefStm " + std::to_string(stm));
+        b.StartXref(x);
+        std::string text = b.Text();
+        if (selfPrev)
+            PatchNumber(text, "/Prev ", stm);
+        PdfOpenedFile f(std::vector<uint8_t>(text.begin(), text.end()));
+        ASSERT_TRUE(f.parser.IsOk()) << selfPrev;
+        EXPECT_TRUE(ReadFromTable(f.parser)) << selfPrev;
+        EXPECT_EQ(StringOf(f.Load(6)), "six") << selfPrev;
+        EXPECT_EQ(NameOf(f.Load(3), DPKNames::Type), "Page") << selfPrev;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -582,6 +611,26 @@ TEST_F(ParserTest, LoadingFollowsTheTable)
         // recursion: its Length is no number, so it is no stream.
         EXPECT_FALSE(f.Load(9).IsStream());
     }
+}
+
+TEST_F(ParserTest, LoadsNestOnlySoDeep)
+{
+    // Each stream's Length is the next stream, the last one's a number:
+    // loading the first nests a load per stream, as deep as the file likes,
+    // and ends at the nesting bound instead of the stack's end.
+    PdfFileBuilder b;
+    b.Object(1, "<</Type/Catalog>>");
+    const int count = 40;
+    for (int i = 2; i < 2 + count; ++i)
+        b.Object(i, "<</Length " + std::to_string(i + 1) + " 0 R>>stream\nx\nendstream");
+    b.Object(2 + count, "1");
+    const int64_t x = b.XrefTable(3 + count);
+    b.Trailer("/Size " + std::to_string(3 + count) + "/Root 1 0 R");
+    b.StartXref(x);
+    PdfOpenedFile f(b.Bytes());
+    ASSERT_TRUE(f.parser.IsOk());
+    EXPECT_FALSE(f.Load(2).IsStream());
+    EXPECT_TRUE(f.Load(1 + count).IsStream());
 }
 
 TEST_F(ParserTest, DocumentInformation)
@@ -709,7 +758,8 @@ TEST_F(ParserTest, FileCutBeforeItsTrailerTakesTheLastCatalog)
 // first, then a hint stream whose page offset header has items 1 and 3 of 2
 // and the differences 1 and 0, and whose shared object header at S holds
 // 40, 5000, 2, 7.
-std::vector<uint8_t> LinearizedFile(std::string entries, bool fixLength = true, int padding = 0)
+std::vector<uint8_t> LinearizedFile(std::string entries, bool fixLength = true, int padding = 0,
+                                    uint32_t differenceBits = 2)
 {
     PdfFileBuilder b;
     if (padding > 0)
@@ -723,7 +773,7 @@ std::vector<uint8_t> LinearizedFile(std::string entries, bool fixLength = true, 
     std::vector<std::pair<uint32_t, int>> fields;
     const int widths[13] = {32, 32, 16, 32, 16, 32, 16, 32, 16, 16, 16, 16, 16};
     for (int i = 0; i < 13; ++i)
-        fields.push_back({i == 0 || i == 2 ? 2u : 0u, widths[i]});
+        fields.push_back({i == 0 ? 2u : (i == 2 ? differenceBits : 0u), widths[i]});
     fields.push_back({1, 2});
     fields.push_back({0, 2});
     std::string data = PdfFileBuilder::Bits(fields);
@@ -770,6 +820,7 @@ TEST_F(ParserTest, LinearizationAndHintTable)
         {"hint offset of no object", LinearizedFile("/Linearized 1/H[77 140]/O 9/E 5000/N 3"), true},
         {"pages beyond the table", LinearizedFile("/Linearized 1/H[HINT 140]/O 9/E 5000/N 99999"), true},
         {"no E", LinearizedFile("/Linearized 1/H[HINT 140]/O 9/N 3"), true},
+        {"differences wider than 32 bits", LinearizedFile(entries, true, 0, 40), true},
     };
     for (const auto& c : cases) {
         PdfOpenedFile f(c.bytes);

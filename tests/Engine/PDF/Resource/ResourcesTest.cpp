@@ -240,3 +240,42 @@ TEST_F(ResourceChain, ClearEmptiesEverything)
     empty.Lookup(value, kDPKResFont, "F1");
     EXPECT_TRUE(value.IsNone());
 }
+
+TEST_F(ResourceChain, FontsComeByReferenceFirstAndAreSharedPerDocument)
+{
+    // The form's F1 is a direct dictionary, the page's an indirect one: the
+    // reference further out wins.
+    CDPKFont* formF1 = formResources.GetFont("F1", 1);
+    ASSERT_NE(formF1, nullptr);
+    EXPECT_EQ(formF1->GetLookupName(), "PageFont");
+    // The page's F1 is the same object, renamed to the name asked for.
+    CDPKFont* pageF1 = pageResources.GetFont("F1", 1);
+    EXPECT_EQ(pageF1, formF1);
+    // One font object for one reference under two names.
+    CDPKFont* far = pageResources.GetFont("F2", 1);
+    CDPKFont* farByF3 = formResources.GetFont("F3", 1);
+    ASSERT_NE(far, nullptr);
+    EXPECT_EQ(farByF3, far);
+    EXPECT_EQ(far->GetResourceName(), "F3");
+    EXPECT_EQ(cache.GetFontCount(), 2);
+    // Each lookup handed out a reference; the cache holds one more.
+    EXPECT_EQ(far->GetRefCount(), 3);
+    EXPECT_EQ(formResources.GetFont("Missing", 1), nullptr);
+    EXPECT_EQ(pageResources.GetFont(nullptr, 1), nullptr);
+    for (CDPKFont* font : {formF1, pageF1, far, farByF3})
+        font->Release();
+}
+
+TEST_F(ResourceChain, DirectFontDictionariesAreCachedByIdentity)
+{
+    CDPKResources direct;
+    CDPKValue resources = doc.Dict({{"Font", doc.Dict({{"D", doc.Dict({{"BaseFont", doc.NameValue("Direct")}})}})}});
+    direct.Init(&doc, &resources, nullptr, &cache, false);
+    CDPKFont* first = direct.GetFont("D", 1);
+    CDPKFont* second = direct.GetFont("D", 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first->GetLookupName(), "Direct");
+    first->Release();
+    second->Release();
+}

@@ -1,0 +1,109 @@
+// CDPKFontResource: the text object, the drawable of kind 0 that the content
+// interpreter makes for shown text. It carries the text state (text matrix,
+// spacings, scaling, leading, font and size, render mode, rise, the line and
+// the position of the next glyph), the strings shown with it, and the text
+// object it was copied from, whose end position it continues at. NextGlyph
+// places one glyph; GetBBox gives the box of all queued strings.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine/Base/WideString.h"
+#include "Engine/PDF/Graphics/ResourceObject.h"
+
+class CDPKFont;
+
+// One shown string: its bytes and the adjustment (thousandths of text space)
+// applied before its first glyph, against the writing direction.
+struct DPKShownString {
+    double adjustment = 0;
+    std::string bytes;
+};
+
+// One placed glyph.
+struct DPKGlyphRecord {
+    uint32_t code = 0;
+    uint32_t unicode[8] = {}; // beyond the font's count: 0
+    uint32_t glyphIndex = 0;
+    char* glyphName = nullptr; // new[] copy, freed by the caller
+    double x = 0;
+    double y = 0;
+};
+
+class CDPKFontResource : public CDPKResourceObject {
+public:
+    CDPKFontResource() = default;
+    ~CDPKFontResource() override = default;
+
+    int GetKind() const override { return kDPKResourceFontText; }
+    // Drawing shown text is not part of this engine yet: nothing is drawn.
+    int Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& objectMatrix, const DPKRect* clip,
+             int drawFlags, CDPKGState* state, void* passThrough1, void* passThrough2) override;
+    // r = {left, top, right, bottom} of the queued strings' glyphs, through
+    // the state's CTM when a state is given; cached after the first call.
+    void GetBBox(DPKRect* rect, CDPKGState* state) override;
+
+    void EndText() { m_textEnded = 1; }
+    void AdvancePosition(double dx, double dy);
+    // position += the text matrix's linear part applied to (amount, 0), or
+    // (0, amount) for vertical writing.
+    void AdvanceByAmount(double amount, int vertical);
+    void TransformVector(double x, double y, double* outX, double* outY) const;
+    void TransformPoint(double x, double y, double* outX, double* outY) const;
+    // The 2x2 product of the text matrix's and the CTM's linear parts.
+    void GetRenderMatrix(double* a, double* b, double* c, double* d, const CDPKGState* state) const;
+    // The length of the text-space y unit of one font size in device space.
+    double GetDeviceFontSize(const CDPKGState* state) const;
+    // Links to previous and copies its text state, line and position (not the
+    // position-set, Type 3 and text-ended bytes).
+    void CopyFrom(CDPKFontResource* previous);
+    // Queues a copy of the bytes with the pending adjustment when one is
+    // pending, else with adjustment.
+    void ShowString(const uint8_t* bytes, int length, CDPKGState* state, double adjustment);
+    // The recording interpreter's entry: the same.
+    void ShowStringRecorded(const uint8_t* bytes, int length, CDPKGState* state, double adjustment);
+    // Places the glyph of the code at the start of bytes: fills record
+    // (origin through the state's CTM when a state is given and this is no
+    // Type 3 text), assigns fontName when the font's name differs, and
+    // moves the position by the glyph's advance. Returns the bytes used, -1
+    // without a font (nothing changes then).
+    int NextGlyph(const CDPKGState* state, const uint8_t* bytes, int length, int vertical, DPKGlyphRecord* record,
+                  CWideString* fontName);
+
+    // The text state (public like the graphics state's parameters: the
+    // interpreter's text operators write them).
+    DPKMatrix textMatrix;
+    double charSpacing = 0;
+    double wordSpacing = 0;
+    double horizontalScaling = 1.0;
+    double leading = 0;
+    CDPKFont* font = nullptr; // not owned
+    double fontSize = 1.0;
+    int32_t renderMode = 0;
+    double rise = 0;
+    double lineX = 0, lineY = 0;
+    double positionX = 0, positionY = 0;
+    uint8_t positionSet = 0;
+    uint8_t adjustmentPending = 0;
+    double pendingAdjustment = 0;
+    uint8_t type3 = 0;
+    uint8_t maskMode = 0;
+
+    uint8_t IsTextEnded() const { return m_textEnded; }
+    CDPKFontResource* GetPrevious() const { return m_previous; }
+    const std::vector<std::unique_ptr<DPKShownString>>& GetStrings() const { return m_strings; }
+
+private:
+    // Where drawing and boxes start: the line through the text matrix when
+    // the line was set, else the previous object's position, else this one's.
+    void StartPosition(double* x, double* y) const;
+
+    uint8_t m_textEnded = 0;
+    CDPKFontResource* m_previous = nullptr; // not owned
+    DPKRect m_box;
+    uint8_t m_boxCached = 0;
+    std::vector<std::unique_ptr<DPKShownString>> m_strings;
+};
