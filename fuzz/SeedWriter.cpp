@@ -40,6 +40,7 @@
 #include "fuzz/PdfValueDrive.h"
 #include "fuzz/StreamDrive.h"
 #include "support/BilevelImage.h"
+#include "support/BindToySchema.h"
 #include "support/CodecIo.h"
 #include "support/EpubBookBuilder.h"
 #include "support/HexBytes.h"
@@ -1542,6 +1543,69 @@ void XmlDomSeeds(SeedFolder& seeds)
     }
 }
 
+// A toy book encoded with the toy's binary schema; empty when refused.
+Bytes ToyEncoded(const std::string& xml)
+{
+    ScratchFolder scratch;
+    CSXCCodec codec;
+    SxcLoadSchema(codec, ToyBookSchema());
+    scratch.WriteFile("toy.xml", xml);
+    if (!codec.EncodeFile(scratch.WideJoin("toy.xml").c_str(), scratch.WideJoin("toy.sxc").c_str()))
+        return Bytes();
+    return Text(ScratchFolder::ReadFile(scratch.Join("toy.sxc")));
+}
+
+void VelmBindSeeds(SeedFolder& seeds)
+{
+    const struct {
+        const char* label;
+        uint8_t drive;
+        std::string part;
+    } list[] = {
+        {"book", 5,
+         "<?xml version='1.0' encoding='UTF-8'?><Book version='2' title='T'><Item id='1' size='2.5' visible='true' "
+         "name='n' old='o'>text</Item><Meta><Author>A</Author></Meta><Note> n </Note><Legacy/>"
+         "<Group label='g'><Group label='h'><Item id='3'/></Group><Meta><Author>B</Author></Meta></Group></Book>"},
+        {"problems", 7,
+         "<Book title='t' x='1'><Item id='x'/><Item id='-1'/><Meta/><Meta><Author>a</Author></Meta>stray"
+         "<Unknown><Item id='2'/></Unknown><Group><Item id='4'/></Group></Book>"},
+        {"wrong-root", 1, "<Books version='1'/>"},
+        {"malformed", 5, "<Book version='1'><Item id='1'></Book>"},
+        {"entities", 1, "<!DOCTYPE Book [<!ENTITY e 'x&#x1F600;'>]><Book version='1' title='&e;&amp;'/>"},
+        {"log-off", 0, "<Book version='1'><Group label='g'><Group label='g'><Group/></Group></Group></Book>"},
+    };
+    for (const auto& s : list) {
+        FuzzInputWriter input;
+        input.Byte(s.drive);
+        seeds.Add(s.label, input.Append(Text(s.part)).Bytes());
+    }
+    std::string deep = "<Book version='1'>";
+    for (int i = 0; i < 300; ++i)
+        deep += "<Group label='d'>";
+    FuzzInputWriter input;
+    input.Byte(1);
+    seeds.Add("deep", input.Append(Text(deep)).Bytes());
+    // The binary form: a whole book, and one with the binding's own problems.
+    const struct {
+        const char* label;
+        std::string xml;
+    } binary[] = {
+        {"binary-book", list[0].part},
+        {"binary-problems", "<Book version='1'><Meta><Author>A</Author></Meta><Meta><Author>B</Author></Meta>"
+                            "<Item id='-1' visible='false'>x</Item><Item id='4' old='o' size='1e300'/><Legacy/></Book>"},
+    };
+    for (const auto& b : binary) {
+        const Bytes encoded = ToyEncoded(b.xml);
+        if (encoded.empty()) {
+            std::fprintf(stderr, "velm_bind: the %s seed was refused by the encoder\n", b.label);
+            continue;
+        }
+        FuzzInputWriter drive;
+        drive.Byte(9);
+        seeds.Add(b.label, drive.Append(encoded).Bytes());
+    }
+}
+
 // The binary XML targets: documents of the test schemas, as XML and encoded.
 struct SxcSeedDocument {
     const char* label;
@@ -1919,6 +1983,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"vpk_package", VpkPackageSeeds},
         {"zip", ZipSeeds},
         {"xml_dom", XmlDomSeeds},
+        {"velm_bind", VelmBindSeeds},
     };
     return makers;
 }

@@ -516,6 +516,20 @@ int DecodeUTF8(const char** in, size_t* inLeft, wchar_t** out, size_t* outLeft)
     return 0;
 }
 
+size_t WidenUTF8Into(std::vector<wchar_t>& buffer, const char* utf8, size_t length, size_t offset)
+{
+    // UTF-8 never gives more characters than bytes.
+    if (buffer.size() < offset + length + 1)
+        buffer.resize(offset + length + 1);
+    const char* in = utf8;
+    size_t inLeft = length;
+    wchar_t* out = buffer.data() + offset;
+    size_t outLeft = length + 1;
+    DecodeUTF8(&in, &inLeft, &out, &outLeft);
+    *out = 0;
+    return static_cast<size_t>(out - buffer.data());
+}
+
 int UTF8ToWideAlloc(wchar_t** result, const char* text, int byteCount)
 {
     if (!result)

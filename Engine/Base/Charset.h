@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <iconv.h>
+#include <vector>
 
 // Code pages understood by the code-page conversions. Any number not listed
 // here means the locale's code set.
@@ -111,6 +112,12 @@ int WideToUTF8Alloc(char** result, const wchar_t* text, int count);
 // counts characters) and returns 0, or -1 with errno E2BIG (output full),
 // EILSEQ (invalid sequence) or EINVAL (sequence cut off by the end of input).
 int DecodeUTF8(const char** in, size_t* inLeft, wchar_t** out, size_t* outLeft);
+
+// The UTF-8 an XML parser hands out, decoded into the buffer from offset on
+// (grown as needed) and terminated: one wide character per character, also
+// beyond U+FFFF. Decoding stops at anything that is not UTF-8. The offset of
+// the terminator. Throws std::bad_alloc when the buffer cannot grow.
+size_t WidenUTF8Into(std::vector<wchar_t>& buffer, const char* utf8, size_t length, size_t offset);
 
 // One decoding step with iconv's contract (DecodeUTF8, or a code page's
 // converter wrapped alike).

@@ -59,6 +59,10 @@ constexpr int kStreamDecorator = 1207;
 constexpr int kStreamFactory = 1208;
 constexpr int kSXCStream = 1210;
 constexpr int kDeflateStream = 1211;
+constexpr int kXEKDocContext = 1301;   // the VELM document context and its part loader
+constexpr int kXEKExpatParser = 1302;  // the Expat adapter of the VELM part loader
+constexpr int kXEKSaxHandler = 1303;   // the VELM binding handler and its descriptors
+constexpr int kXEKBinaryPartParser = 2005; // the part parser of binary XML parts
 constexpr int kTxtFile = 2009;          // reading a TXT book's bytes (a number no other file has)
 constexpr int kTxtRender = 2010;        // the TXT page renderer
 constexpr int kEpubPackage = 5101;      // the EPUB package object
@@ -70,8 +74,8 @@ constexpr int kAll[] = {
     kShared,         kVPKPackage,        kVPKIndexSection, kVPKFilterChain,  kVPKPackageRead,      kVPKPackageWrite,
     kVPKPackageSave, kEFCIndexFile,      kIFCBlockFile,    kODMStream,       kDynamicMemoryStream, kFileStream,
     kMemoryStream,   kReadOnlySubStream, kEosStream,       kStreamDecorator, kStreamFactory,       kSXCStream,
-    kDeflateStream,  kTxtFile,           kTxtRender,       kEpubPackage,     kEpubStyleSheets,     kEpubPackageFiles,
-    kEpubXmlReRead};
+    kDeflateStream,  kXEKDocContext,     kXEKExpatParser,  kXEKSaxHandler,   kXEKBinaryPartParser, kTxtFile,             kTxtRender,
+    kEpubPackage,    kEpubStyleSheets,   kEpubPackageFiles, kEpubXmlReRead};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;

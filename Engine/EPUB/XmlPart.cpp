@@ -219,18 +219,9 @@ int CEPKXmlPart::SwitchCodePage(int codePage)
 
 size_t CEPKXmlPart::Widen(const char* utf8, size_t length, size_t offset)
 {
-    // UTF-8 never gives more characters than bytes.
-    if (m_wide.size() < offset + length + 1)
-        m_wide.resize(offset + length + 1);
-    const char* in = utf8;
-    size_t inLeft = length;
-    wchar_t* out = m_wide.data() + offset;
-    size_t outLeft = length + 1;
     // Expat hands out well-formed UTF-8 only; should anything be left, the
     // text simply ends there.
-    DecodeUTF8(&in, &inLeft, &out, &outLeft);
-    *out = 0;
-    return static_cast<size_t>(out - m_wide.data());
+    return WidenUTF8Into(m_wide, utf8, length, offset);
 }
 
 bool CEPKXmlPart::ResetParser(bool foreignDtd, const char* encoding)

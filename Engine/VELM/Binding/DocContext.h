@@ -1,0 +1,198 @@
+// The one object per open VELM package that every reader and writer of the
+// package's XML parts holds: the source package (and, while saving into
+// another file, the target package), the format version and profile with
+// their schema set, the diagnostics log, the document unit, the unit-ID
+// counters, the nodes changed since loading and the password security
+// through which enciphered parts get their keys. The part loader and the
+// part writers are its operations. It has no lock of its own: the document's
+// lock is held around every use.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "Engine/Base/WideString.h"
+#include "Engine/VELM/Binding/DiagLog.h"
+
+class CVPKPackage;
+class CXEKFontCache;
+class CXEKIDMap;
+class CXEKNode;
+class CXEKPartNamer;
+class CXEKSaxEvents;
+class CXEKSchemaSet;
+class CXEKSecurityPart;
+class CXEKStructureDoc;
+class CXEKXmlHelper;
+class CXMLDOMDocument;
+class IEosStream;
+
+// The key of an enciphered part. The bytes belong to the security part; an
+// empty key has null bytes, length 0 and an empty method.
+struct CXEKPartKey {
+    const unsigned char* keyBytes = nullptr;
+    int32_t keyLength = 0;
+    CWideString method;
+
+    bool IsEmpty() const { return keyBytes == nullptr || keyLength == 0; }
+};
+
+// Format versions (major * 256 + minor) and the full profile.
+constexpr int32_t kXEKFormat10 = 0x100;
+constexpr int32_t kXEKFormat11 = 0x101;
+constexpr int32_t kXEKFormat12 = 0x102;
+constexpr int32_t kXEKProfileFull = 16;
+
+// Part write filters.
+constexpr int kXEKFilterNone = 255;
+constexpr int kXEKFilterSXC = 1;
+constexpr int kXEKFilterDeflate = 2;
+
+// The package's own binary schema part.
+constexpr const wchar_t* kXEKSchemaPartPath = L"/__ECSEnv/01/Schema.bsg";
+
+// The largest part ReadPartData hands out whole.
+constexpr int64_t kXEKMaxPartDataSize = int64_t(1) << 30;
+
+class CXEKDocContext {
+public:
+    explicit CXEKDocContext(const wchar_t* workingDirectory);
+    ~CXEKDocContext();
+    CXEKDocContext(const CXEKDocContext&) = delete;
+    CXEKDocContext& operator=(const CXEKDocContext&) = delete;
+
+    // Package and format.
+    int SetPackage(CVPKPackage* package);
+    void ReleasePartNamer();
+    void SetFormat(int32_t version, int32_t profile);
+    CVPKPackage* GetSourcePackage() const { return m_sourcePackage; }
+    CVPKPackage* GetTargetPackage() const;
+    bool HasTargetPackage() const { return m_targetPackage != nullptr; }
+    void SetTargetPackage(CVPKPackage* package) { m_targetPackage = package; }
+    void SetSecurityChanged(uint8_t flag) { m_securityChanged = flag; }
+    uint8_t GetSecurityChanged() const { return m_securityChanged; }
+    int32_t GetFormatVersion() const { return m_formatVersion; }
+    int32_t GetProfile() const { return m_profile; }
+    CXEKSchemaSet* GetSchemaSet() const { return m_schemaSet; }
+    CXEKPartNamer* GetPartNamer() const { return m_partNamer; }
+    const CWideString& GetWorkingDirectory() const { return m_workingDirectory; }
+    const CWideString& GetSchemaFilePath() const { return m_schemaFilePath; }
+    const uint8_t* GetSchemaRecord() const { return m_schemaRecord.get(); }
+
+    // Units.
+    void SetUnit(double millimetres);
+    double GetUnit() const { return m_unit; }
+    double GetPointsFactor() const { return m_pointsFactor; }
+    double PointsToUnits(double points) const { return points * m_pointsFactor; }
+
+    // Unit IDs.
+    int32_t NextUnitID();
+    int32_t GetMaxUnitID() const;
+    int32_t NewUnitID();
+    void MergeTempUnitIDs();
+    CXEKIDMap* AttachMaxUnitID(int32_t value);
+    void SetMaxUnitID(int32_t value) { AttachMaxUnitID(value); }
+    CXEKIDMap* GetIDMap() const { return m_idMap; }
+
+    // Modified nodes.
+    void AddModifiedNode(CXEKNode* node);
+    void RemoveModifiedNode(CXEKNode* node);
+    const std::set<CXEKNode*>& GetModifiedNodes() const { return m_modifiedNodes; }
+
+    // Part input: 0, or a status code.
+    int ParsePart(const wchar_t* partPath, const CXEKPartKey& key, CXEKSaxEvents* handler, void* userData);
+    int ParsePartDefault(const wchar_t* partPath, CXEKSaxEvents* handler, void* userData);
+    // A new[] array with the whole part; with stored nonzero the package
+    // sizes the part before it is read. Parts beyond what their stored size
+    // can expand to, or beyond kXEKMaxPartDataSize, are refused.
+    int ReadPartData(const wchar_t* partPath, const CXEKPartKey& key, uint8_t** buffer, int64_t* size,
+                     int stored);
+    int OpenPartStream(const wchar_t* partPath, const CXEKPartKey& key, IEosStream** out, bool materialise);
+
+    // Part output into the target package.
+    int WritePartFromStream(const wchar_t* partPath, IEosStream* stream, const CXEKPartKey& key, int filter);
+    int WritePartFromFile(const wchar_t* partPath, const wchar_t* filePath, const CXEKPartKey& key, int filter);
+    int WritePartFromBuffer(const wchar_t* partPath, const void* data, int64_t size, const CXEKPartKey& key,
+                            int filter);
+    int WritePartFromDOM(const wchar_t* partPath, const CXMLDOMDocument* document, const CXEKPartKey& key,
+                         int filter);
+
+    // Structure document.
+    void SetStructureDoc(CXEKStructureDoc* doc) { m_structureDoc = doc; }
+    CXEKStructureDoc* GetStructureDoc() const { return m_structureDoc; }
+    void NotifyStructureChanged();
+    void UnloadStructureContent(int mode);
+
+    // Password security.
+    void SetSecurityPart(CXEKSecurityPart* part) { m_securityPart = part; }
+    CXEKSecurityPart* GetSecurityPart() const { return m_securityPart; }
+    CXEKPartKey GetPartKey(int segment, const wchar_t* partPath, int defaultSegment) const;
+    CXEKPartKey GetBaseKey() const;
+    CXEKSecurityPart* GetSecurity() const;
+    CXEKPartKey GetPartKeyIfActive(int segment, const wchar_t* partPath, int defaultSegment) const;
+    CXEKPartKey GetBaseKeyIfActive() const;
+
+    // Owned helpers.
+    int CreateFontManager();
+    int ReleaseFontManager();
+    CXEKFontCache* GetFontCache() const { return m_fontCache; }
+    int CreateXmlHelper();
+    void DestroyXmlHelper();
+    CXEKXmlHelper* GetXmlHelper() const { return m_xmlHelper; }
+
+    CXEKDiagLog& GetDiagLog() { return m_diagLog; }
+
+    // Slots of the document model, only stored here.
+    uint8_t diagnosticsOpen = 0;
+    void* document = nullptr;
+    void* documentModelObject = nullptr;
+    void* structureDocObject = nullptr;
+    uint8_t modelFlag = 0;
+
+private:
+    // Opens the part through the package's filters; code 1 asks to leave
+    // an SXC filter undone and stays 1 when the part is binary.
+    int OpenPart(const wchar_t* partPath, const CXEKPartKey& key, uint8_t code, IEosStream** out,
+                 bool* binary);
+    int MakeBinaryParser(std::unique_ptr<class IXEKPartParser>* out);
+    int64_t ExpandedSizeLimit(const wchar_t* partPath);
+
+    CWideString m_workingDirectory;
+    CWideString m_schemaFilePath;
+    std::unique_ptr<uint8_t[]> m_schemaRecord;
+    CVPKPackage* m_sourcePackage = nullptr;
+    CVPKPackage* m_targetPackage = nullptr;
+    CXEKPartNamer* m_partNamer = nullptr;
+    uint8_t m_securityChanged = 0;
+    CXEKXmlHelper* m_xmlHelper = nullptr;
+    CXEKFontCache* m_fontCache = nullptr;
+    double m_unit = 0.1;
+    double m_pointsFactor = 3.5277777777777777;
+    CXEKSecurityPart* m_securityPart = nullptr;
+    CXEKStructureDoc* m_structureDoc = nullptr;
+    int32_t m_formatVersion = kXEKFormat12;
+    int32_t m_profile = kXEKProfileFull;
+    CXEKSchemaSet* m_schemaSet = nullptr;
+    CXEKDiagLog m_diagLog;
+    int32_t m_tempUnitID = 0;
+    CXEKIDMap* m_idMap = nullptr;
+    std::set<CXEKNode*> m_modifiedNodes;
+};
+
+// Moves the element at from so that it ends at to: 0; 1 for a null vector;
+// 5 when an index is not below the size or both are equal.
+template <class T>
+int MovePointerInVector(std::vector<T*>* vector, int from, int to)
+{
+    if (vector == nullptr)
+        return 1;
+    const int size = static_cast<int>(vector->size());
+    if (from < 0 || to < 0 || from >= size || to >= size || from == to)
+        return 5;
+    T* moved = (*vector)[static_cast<size_t>(from)];
+    vector->erase(vector->begin() + from);
+    vector->insert(vector->begin() + to, moved);
+    return 0;
+}

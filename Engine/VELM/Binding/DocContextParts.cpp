@@ -1,0 +1,318 @@
+// The part loader and the part writers of the document context.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "Engine/Base/EngineResult.h"
+#include "Engine/Base/Stream/IEosStream.h"
+#include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Binding/ExpatPartParser.h"
+#include "Engine/VELM/Document/BinaryPartParser.h"
+#include "Engine/VELM/Package/VPKPackage.h"
+#include "Engine/VELM/SXC/XEKStreamWrapper.h"
+#include "Engine/VELM/XML/XMLDOMDocument.h"
+
+using EngineResult::Location;
+using EngineResult::Propagate;
+
+namespace {
+
+constexpr int kFile = EngineResult::LocationFile::kXEKDocContext;
+constexpr int kParseOpenFailed = Location(kFile, 100);
+constexpr int kParseNoStream = Location(kFile, 101);
+constexpr int kParseStreamOpenFailed = Location(kFile, 102);
+constexpr int kParseFailed = Location(kFile, 103);
+constexpr int kParseSchemaNoStream = Location(kFile, 105);
+constexpr int kParseSchemaOpenFailed = Location(kFile, 106);
+
+// The identifier of a binary schema.
+constexpr size_t kXEKSchemaRecordSize = 16;
+constexpr int kReadNoPackage = Location(kFile, 110);
+constexpr int kReadOpenFailed = Location(kFile, 111);
+constexpr int kReadStreamOpenFailed = Location(kFile, 112);
+constexpr int kReadFailed = Location(kFile, 113);
+constexpr int kReadTooLarge = Location(kFile, 114);
+constexpr int kReadSizeFailed = Location(kFile, 115);
+constexpr int kReadStoredFailed = Location(kFile, 116);
+
+constexpr int kReadPiece = 65536;
+// The most one byte of a filter's input can become: deflate's largest ratio,
+// which also bounds the text an SXC part expands to.
+constexpr int64_t kFilterExpansion = 1032;
+
+// The package's key record over a context key; null for an empty key.
+const VPKPartKey* PackageKey(const CXEKPartKey& key, VPKPartKey* out)
+{
+    if (key.IsEmpty())
+        return nullptr;
+    *out = VPKPartKey{key.keyBytes, key.keyLength, key.method.GetString()};
+    return out;
+}
+
+// The write filter list: the caller's filter, then the part cipher when a
+// key is given. The package reads 255 as the end of the list, so a part
+// stored without a filter of its own puts the cipher first.
+void WriteFilters(int filter, const CXEKPartKey& key, VPKPartKey* packageKey, VPKFilterSpec (&specs)[2])
+{
+    specs[0] = VPKFilterSpec{filter, nullptr};
+    const VPKPartKey* cipher = PackageKey(key, packageKey);
+    specs[1] = cipher != nullptr ? VPKFilterSpec{128, cipher} : VPKFilterSpec{255, nullptr};
+    if (cipher != nullptr && filter == kXEKFilterNone)
+        std::swap(specs[0], specs[1]);
+}
+
+bool IsEmptyPath(const wchar_t* path) { return path == nullptr || *path == 0; }
+
+} // namespace
+
+int CXEKDocContext::MakeBinaryParser(std::unique_ptr<IXEKPartParser>* out)
+{
+    // Every binary part after the first is decoded with the schema the
+    // first one fixed.
+    if (m_schemaRecord != nullptr) {
+        out->reset(CXEKBinaryPartParser::CreateFromCachedSchema(m_schemaRecord.get()));
+        return *out != nullptr ? EngineResult::kOk : EngineResult::kOutOfMemory;
+    }
+    std::unique_ptr<CXEKBinaryPartParser> parser;
+    VPKPartRequest request{255, nullptr};
+    IEosStream* schema = nullptr;
+    if (m_sourcePackage->OpenPartStream(CWideString(kXEKSchemaPartPath), &schema, 0, &request, false) ==
+        EngineResult::kOk) {
+        if (schema == nullptr)
+            return kParseSchemaNoStream;
+        const int opened = schema->Open(kEosOpenRead);
+        if (opened != EngineResult::kOk) {
+            schema->Close();
+            return Propagate(opened, kParseSchemaOpenFailed);
+        }
+        CXEKStreamWrapper wrapper(schema);
+        parser.reset(CXEKBinaryPartParser::CreateFromStream(&wrapper));
+        schema->Close();
+    } else {
+        if (m_schemaFilePath.IsEmpty()) {
+            CWideString path;
+            if (m_sourcePackage->GetSchemaPath(path) == EngineResult::kOk)
+                m_schemaFilePath = path;
+        }
+        parser.reset(CXEKBinaryPartParser::CreateFromPath(m_schemaFilePath.GetString()));
+    }
+    if (parser == nullptr)
+        return EngineResult::kOutOfMemory;
+    if (const uint8_t* record = parser->GetSchemaRecord()) {
+        m_schemaRecord.reset(new (std::nothrow) uint8_t[kXEKSchemaRecordSize]);
+        if (m_schemaRecord == nullptr)
+            return EngineResult::kOutOfMemory;
+        std::memcpy(m_schemaRecord.get(), record, kXEKSchemaRecordSize);
+    }
+    out->reset(parser.release());
+    return EngineResult::kOk;
+}
+
+int CXEKDocContext::ParsePart(const wchar_t* partPath, const CXEKPartKey& key, CXEKSaxEvents* handler,
+                              void* userData)
+{
+    if (m_sourcePackage == nullptr)
+        return EngineResult::kOutOfMemory;
+    try {
+        VPKPartKey packageKey{};
+        VPKPartRequest request{1, PackageKey(key, &packageKey)};
+        IEosStream* stream = nullptr;
+        int result = m_sourcePackage->OpenPartStream(CWideString(partPath), &stream, 0, &request, false);
+        if (result != EngineResult::kOk)
+            return Propagate(result, kParseOpenFailed);
+        if (stream == nullptr)
+            return kParseNoStream;
+        std::unique_ptr<IXEKPartParser> parser;
+        if (request.code == 1) {
+            result = MakeBinaryParser(&parser);
+            if (result != EngineResult::kOk) {
+                stream->Close();
+                return result;
+            }
+        } else {
+            parser.reset(new (std::nothrow) CXEKExpatPartParser());
+        }
+        if (parser == nullptr) {
+            stream->Close();
+            return EngineResult::kOutOfMemory;
+        }
+        parser->SetHandler(handler)->SetUserData(userData);
+        result = stream->Open(kEosOpenRead);
+        if (result != EngineResult::kOk) {
+            stream->Close();
+            return Propagate(result, kParseStreamOpenFailed);
+        }
+        result = parser->ParseStream(stream);
+        if (result != EngineResult::kOk) {
+            m_diagLog.FatalWithText(XEKDiagCode::kGenericParse, nullptr, partPath);
+            result = Propagate(result, kParseFailed);
+        }
+        parser.reset();
+        stream->Close();
+        return result;
+    } catch (const std::bad_alloc&) {
+        return EngineResult::kOutOfMemory;
+    }
+}
+
+int CXEKDocContext::ParsePartDefault(const wchar_t* partPath, CXEKSaxEvents* handler, void* userData)
+{
+    return ParsePart(partPath, CXEKPartKey(), handler, userData);
+}
+
+int64_t CXEKDocContext::ExpandedSizeLimit(const wchar_t* partPath)
+{
+    VPKPartInfo info;
+    if (m_sourcePackage->GetPartInfo(&info, CWideString(partPath), 0) != EngineResult::kOk)
+        return kXEKMaxPartDataSize;
+    int64_t limit = std::max(info.totalLength, info.storedLength);
+    for (int i = 0; i < info.ecs.GetCount() && limit < kXEKMaxPartDataSize; ++i) {
+        const int code = info.ecs.Get(i);
+        if (code == kXEKFilterDeflate || code == kXEKFilterSXC)
+            limit = limit > kXEKMaxPartDataSize / kFilterExpansion ? kXEKMaxPartDataSize : limit * kFilterExpansion;
+    }
+    return std::clamp<int64_t>(limit, 0, kXEKMaxPartDataSize);
+}
+
+int CXEKDocContext::ReadPartData(const wchar_t* partPath, const CXEKPartKey& key, uint8_t** buffer, int64_t* size,
+                                 int stored)
+{
+    if (buffer == nullptr || size == nullptr)
+        return EngineResult::kInvalidArgument;
+    *buffer = nullptr;
+    *size = 0;
+    if (m_sourcePackage == nullptr)
+        return kReadNoPackage;
+    try {
+        const int64_t limit = ExpandedSizeLimit(partPath);
+        VPKPartKey packageKey{};
+        VPKPartRequest request{255, PackageKey(key, &packageKey)};
+        const CWideString path(partPath);
+        if (stored != 0) {
+            int64_t length = 0;
+            int result = m_sourcePackage->ReadPart(path, nullptr, &length, 0, &request);
+            if (result != EngineResult::kOk)
+                return Propagate(result, kReadSizeFailed);
+            if (length < 0 || length > limit)
+                return kReadTooLarge;
+            std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[static_cast<size_t>(length) + 1]);
+            if (data == nullptr)
+                return EngineResult::kOutOfMemory;
+            request = VPKPartRequest{255, request.key};
+            result = m_sourcePackage->ReadPart(path, data.get(), &length, 0, &request);
+            if (result != EngineResult::kOk)
+                return Propagate(result, kReadStoredFailed);
+            *buffer = data.release();
+            *size = length;
+            return EngineResult::kOk;
+        }
+        IEosStream* stream = nullptr;
+        int result = m_sourcePackage->OpenPartStream(path, &stream, 0, &request, false);
+        if (result != EngineResult::kOk)
+            return Propagate(result, kReadOpenFailed);
+        if (stream == nullptr)
+            return EngineResult::kOutOfMemory;
+        result = stream->Open(kEosOpenRead);
+        if (result != EngineResult::kOk) {
+            stream->Close();
+            return Propagate(result, kReadStreamOpenFailed);
+        }
+        // Read piece by piece so that a part which decodes to more than its
+        // stored size allows is refused before it fills memory.
+        std::vector<uint8_t> data;
+        for (;;) {
+            const size_t at = data.size();
+            data.resize(at + kReadPiece);
+            int64_t got = 0;
+            result = stream->Read(data.data() + at, kReadPiece, &got);
+            if (result != EngineResult::kOk || got < 0 || got > kReadPiece) {
+                result = Propagate(result == EngineResult::kOk ? EngineResult::kFailed : result, kReadFailed);
+                break;
+            }
+            data.resize(at + static_cast<size_t>(got));
+            if (static_cast<int64_t>(data.size()) > limit) {
+                result = kReadTooLarge;
+                break;
+            }
+            if (got < kReadPiece)
+                break;
+        }
+        stream->Close();
+        if (result != EngineResult::kOk)
+            return result;
+        auto* out = new (std::nothrow) uint8_t[data.size() + 1];
+        if (out == nullptr)
+            return EngineResult::kOutOfMemory;
+        std::copy(data.begin(), data.end(), out);
+        out[data.size()] = 0;
+        *buffer = out;
+        *size = static_cast<int64_t>(data.size());
+        return EngineResult::kOk;
+    } catch (const std::bad_alloc&) {
+        return EngineResult::kOutOfMemory;
+    }
+}
+
+int CXEKDocContext::OpenPartStream(const wchar_t* partPath, const CXEKPartKey& key, IEosStream** out,
+                                   bool materialise)
+{
+    if (m_sourcePackage == nullptr)
+        return EngineResult::kFailed;
+    VPKPartKey packageKey{};
+    VPKPartRequest request{255, PackageKey(key, &packageKey)};
+    return m_sourcePackage->OpenPartStream(CWideString(partPath), out, 0, &request, materialise);
+}
+
+int CXEKDocContext::WritePartFromStream(const wchar_t* partPath, IEosStream* stream, const CXEKPartKey& key,
+                                        int filter)
+{
+    CVPKPackage* package = GetTargetPackage();
+    if (package == nullptr || IsEmptyPath(partPath) || stream == nullptr)
+        return EngineResult::kFailed;
+    VPKPartKey packageKey{};
+    VPKFilterSpec filters[2];
+    WriteFilters(filter, key, &packageKey, filters);
+    return package->WritePartFromStreamMode3(CWideString(partPath), stream, filters, 2, false);
+}
+
+int CXEKDocContext::WritePartFromFile(const wchar_t* partPath, const wchar_t* filePath, const CXEKPartKey& key,
+                                      int filter)
+{
+    CVPKPackage* package = GetTargetPackage();
+    if (package == nullptr || IsEmptyPath(partPath) || IsEmptyPath(filePath))
+        return EngineResult::kFailed;
+    VPKPartKey packageKey{};
+    VPKFilterSpec filters[2];
+    WriteFilters(filter, key, &packageKey, filters);
+    return package->WritePartFromFileMode3(CWideString(partPath), CWideString(filePath), filters, 2, false);
+}
+
+int CXEKDocContext::WritePartFromBuffer(const wchar_t* partPath, const void* data, int64_t size,
+                                        const CXEKPartKey& key, int filter)
+{
+    CVPKPackage* package = GetTargetPackage();
+    if (package == nullptr || IsEmptyPath(partPath) || data == nullptr || size <= 0)
+        return EngineResult::kFailed;
+    VPKPartKey packageKey{};
+    VPKFilterSpec filters[2];
+    WriteFilters(filter, key, &packageKey, filters);
+    return package->WritePartFromBufferMode3(CWideString(partPath), data, size, filters, 2, false);
+}
+
+int CXEKDocContext::WritePartFromDOM(const wchar_t* partPath, const CXMLDOMDocument* document,
+                                     const CXEKPartKey& key, int filter)
+{
+    if (GetTargetPackage() == nullptr || document == nullptr)
+        return EngineResult::kFailed;
+    uint8_t* buffer = nullptr;
+    int32_t length = 0;
+    if (!document->SaveToBuffer(kXMLDOMSaveUTF16, &buffer, &length))
+        return EngineResult::kFailed;
+    const int result = WritePartFromBuffer(partPath, buffer, length, key, filter);
+    CXMLDOMDocument::FreeBuffer(buffer);
+    return result;
+}

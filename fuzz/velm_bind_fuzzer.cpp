@@ -1,0 +1,138 @@
+// The VELM binding road over hostile parts: the input is bound into the toy
+// schema of the test support (every functor role and both hook forms) as an
+// XML part through the Expat adapter, once straight from memory and once
+// through a document context from a deflated part of a package, or as a
+// binary XML part through the binary part parser against the toy's binary
+// schema. A drive byte comes first: bit 0 the diagnostics log on, bit 1 the
+// toy items' start hook refuses, bit 2 the package road, bit 3 the binary
+// form (instead of the XML roads); the rest is the part.
+//
+// Malformed or hostile parts end with a code, never a crash or a leak: the
+// objects made while binding are all handed on or destroyed, the log holds
+// only the loader's and the handler's codes, and every message can be made.
+#include <memory>
+#include <string>
+
+#include "Engine/VELM/Binding/DiagLog.h"
+#include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Binding/ExpatPartParser.h"
+#include "Engine/VELM/Binding/SaxHandler.h"
+#include "Engine/VELM/Document/BinaryPartParser.h"
+#include "Engine/VELM/Package/VPKPackage.h"
+#include "fuzz/FuzzFiles.h"
+#include "fuzz/FuzzInput.h"
+#include "fuzz/FuzzTarget.h"
+#include "support/BindToy.h"
+#include "support/BindToySchema.h"
+
+namespace {
+
+const ToyBindTree& Tree()
+{
+    static const ToyBindTree tree;
+    return tree;
+}
+
+void CheckLog(CXEKDiagLog& log, bool enabled)
+{
+    FUZZ_CHECK(enabled || log.GetCount() == 0);
+    for (int i = 0; i < log.GetCount(); ++i) {
+        XEKDiagRecord record;
+        FUZZ_CHECK(log.GetEntry(i, &record));
+        std::unique_ptr<wchar_t[]> path(record.partPath);
+        std::unique_ptr<wchar_t[]> message(record.message);
+        FUZZ_CHECK(record.code >= 1001 && record.code <= 1024);
+        FUZZ_CHECK(record.level >= 1 && record.level <= 3);
+        FUZZ_CHECK(message[0] != 0);
+    }
+}
+
+// The part from memory through the parser into the toy tree.
+void BindWith(IXEKPartParser& parser, const uint8_t* data, size_t size, bool logOn, bool refuse)
+{
+    CXEKDiagLog log;
+    log.enabled = logOn;
+    {
+        ToyNode root;
+        root.refuseItems = refuse;
+        CXEKSaxHandler handler(Tree().Root(), &root, &log);
+        parser.SetHandler(&handler);
+        const int result = parser.ParseBuffer(data, int64_t(size));
+        parser.SetHandler(nullptr);
+        FUZZ_CHECK(result == 0 || result == 5 || result == 8 || result > 10000);
+        FUZZ_CHECK(handler.GetDepth() <= kXEKMaxElementDepth);
+    }
+    FUZZ_CHECK(ToyLiveObjects() == 0);
+    CheckLog(log, logOn);
+}
+
+CVPKPackage* Package()
+{
+    static std::unique_ptr<CVPKPackage> package;
+    if (!package) {
+        const std::wstring parent = WidePath(FuzzScratchPath("bindwork"));
+        const VPKPackageParams params{parent.c_str(), L"/nonexistent-resources/", 0, 1, 0};
+        CVPKPackage* made = nullptr;
+        FUZZ_CHECK(CreatePackage(1, &params, &made) == 0);
+        package.reset(made);
+        FUZZ_CHECK(package->Create(CWideString(), 16, 0x102, 4, 0) == 0);
+    }
+    return package.get();
+}
+
+void BindFromPackage(const uint8_t* data, size_t size, bool logOn)
+{
+    CXEKDocContext context(L"/tmp");
+    FUZZ_CHECK(context.SetPackage(Package()) == 0);
+    context.GetDiagLog().enabled = logOn;
+    const int written = context.WritePartFromBuffer(L"/Doc_0/Part.xml", data, int64_t(size), CXEKPartKey(),
+                                                    kXEKFilterDeflate);
+    if (written != 0) {
+        FUZZ_CHECK(size == 0);
+        return;
+    }
+    {
+        ToyNode root;
+        context.GetDiagLog().SetLocation(L"/Doc_0/Part.xml");
+        CXEKSaxHandler handler(Tree().Root(), &root, &context.GetDiagLog());
+        const int result = context.ParsePartDefault(L"/Doc_0/Part.xml", &handler, nullptr);
+        FUZZ_CHECK(result == 0 || result == 8 || result > 10000);
+        if (result != 0 && logOn)
+            FUZZ_CHECK(context.GetDiagLog().GetCount() > 0);
+    }
+    FUZZ_CHECK(ToyLiveObjects() == 0);
+    CheckLog(context.GetDiagLog(), logOn);
+}
+
+// One parser holding the toy's binary schema for the whole process.
+CXEKBinaryPartParser& BinaryParser()
+{
+    static std::unique_ptr<CXEKBinaryPartParser> parser = [] {
+        const std::string path = FuzzScratchPath("toy.bsg");
+        const SxcBytes schema = ToyBookSchema().Bytes();
+        FUZZ_CHECK(WriteFuzzFile(path, schema.data(), schema.size()));
+        std::unique_ptr<CXEKBinaryPartParser> made(CXEKBinaryPartParser::CreateFromPath(WidePath(path).c_str()));
+        FUZZ_CHECK(made != nullptr && made->GetSchemaRecord() != nullptr);
+        return made;
+    }();
+    return *parser;
+}
+
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInput input(data, size);
+    const uint8_t drive = input.Byte();
+    const bool logOn = (drive & 1) != 0;
+    if ((drive & 8) != 0) {
+        BindWith(BinaryParser(), input.Rest(), input.Left(), logOn, (drive & 2) != 0);
+        return 0;
+    }
+    CXEKExpatPartParser parser;
+    BindWith(parser, input.Rest(), input.Left(), logOn, (drive & 2) != 0);
+    if ((drive & 4) != 0)
+        BindFromPackage(input.Rest(), input.Left(), logOn);
+    return 0;
+}
