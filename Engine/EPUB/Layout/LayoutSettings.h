@@ -1,0 +1,165 @@
+// The layout and style settings every book carries: page boxes and margins
+// for two orientations, fonts per character set, sizes, resolution and zoom,
+// a fallback font table, the text colour, the reader's paragraph style and
+// the generic-family font map made from the layout fonts. The reading kit
+// fills them through the book's setters; the chapter layout, the book host
+// and the page builder read them. Setting a value never lays anything out:
+// the kit releases laid-out chapters after a change.
+//
+// Boxes and margins are millimetres, font sizes points.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <utility>
+
+#include "Engine/Base/WideString.h"
+
+struct __EK_BOX {
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+};
+
+// Measured inward from the page box.
+struct __EKMARGIN {
+    double top = 0;
+    double bottom = 0;
+    double left = 0;
+    double right = 0;
+};
+
+// Generic families of a font table entry. 0 names the default font of the
+// character set.
+namespace EKGenericFamily {
+constexpr int kDefault = 0;
+constexpr int kSerif = 1;
+constexpr int kSansSerif = 2;
+constexpr int kMonospace = 3;
+constexpr int kCursive = 4;
+constexpr int kFantasy = 5;
+} // namespace EKGenericFamily
+
+struct __EKFONTFORCHARSET {
+    wchar_t* fontName = nullptr; // owned by the table once stored
+    int charset = 0;             // Windows character set: 0 ANSI, 134 GB2312, ...
+    int genericFamily = 0;
+};
+
+struct __EKLAYOUTPARAM {
+    __EK_BOX portraitBox{0, 0, 600, 800};
+    __EKMARGIN portraitMargin;
+    __EK_BOX landscapeBox{0, 0, 800, 600};
+    __EKMARGIN landscapeMargin;
+    int reserved = 2; // stored and copied, read by no layout step
+    int orientation = 0; // 0 the portrait pair, 1 the landscape pair
+    __EKFONTFORCHARSET* fonts = nullptr;
+    unsigned fontCount = 0;
+    double defaultFontSize = 10.0; // points
+    double maxFontSize = 0.0;      // points; below 0.0001 no maximum
+    unsigned dpi = 96;
+    double fontScale = 1.0;   // the reader's zoom
+    unsigned passThrough = 2; // handed on to the element feed
+    int hyphenation = 1;      // hyphenation language of the block processor
+    unsigned pageCacheSize = 3;
+};
+
+// Override bits of the paragraph style.
+namespace EKParagraphMask {
+constexpr int kLineGap = 1;
+constexpr int kSpacing = 2;
+constexpr int kIndent = 4;
+constexpr int kAlignment = 8;
+} // namespace EKParagraphMask
+
+struct __EKPARAGRAPHSTYLE {
+    bool headingExemption = true; // overrides do not reach h1-h6
+    bool joinBrokenParagraphs = false;
+    int mask = 0;
+    double lineGap = 1.0;
+    double paragraphSpacing = 0.5;
+    double firstLineIndent = 2.0; // ems
+    int alignment = 1;            // 1 left, 2 right, 3 centre, 4 justify
+};
+
+struct EKTextColor {
+    int mode = 0; // 0 none, 2 set
+    int alpha = 255;
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+};
+
+// Location codes of the setters (file 5201, the book).
+namespace EKSettingsResult {
+constexpr int kBadLayoutParam = 52010424;
+constexpr int kEmptyPortraitBox = 52010428;
+constexpr int kEmptyLandscapeBox = 52010431;
+constexpr int kGeometryPortraitBox = 52010397;
+constexpr int kGeometryLandscapeBox = 52010407;
+constexpr int kGeometryOrientation = 52010412;
+constexpr int kBadArgument = 5;
+} // namespace EKSettingsResult
+
+// The settings block of one book. The book's setters lock the book and call
+// these; the block itself has no lock.
+class CEPKLayoutSettings {
+public:
+    // Sets the default font of a character set in the open book's document.
+    using DefaultFontSink = std::function<void(int charset, const wchar_t* name)>;
+
+    CEPKLayoutSettings() = default;
+    ~CEPKLayoutSettings();
+    CEPKLayoutSettings(const CEPKLayoutSettings&) = delete;
+    CEPKLayoutSettings& operator=(const CEPKLayoutSettings&) = delete;
+
+    int SetLayoutParam(const __EKLAYOUTPARAM* param);
+    int SetFontScale(double scale, int relative);
+    int SetPageGeometry(int orientation, const __EK_BOX* box, const __EKMARGIN* margin);
+    int SetParagraphStyle(const __EKPARAGRAPHSTYLE* style);
+    int SetFallbackFonts(const __EKFONTFORCHARSET* fonts, unsigned count);
+    int SetTextColor(const int* argb);
+
+    // Applies every stored layout font once the book's document exists (the
+    // fonts set before the open take effect then).
+    void ApplyLayoutFonts();
+
+    // Set while the book is open (its document exists): default fonts go
+    // there, and font tables take effect only then.
+    void SetDefaultFontSink(DefaultFontSink sink) { m_defaultFontSink = std::move(sink); }
+    // Called whenever the book's font lookup cache must be emptied.
+    void SetCacheReset(std::function<void()> reset) { m_cacheReset = std::move(reset); }
+
+    const __EKLAYOUTPARAM& LayoutParam() const { return m_param; }
+    const __EKPARAGRAPHSTYLE& ParagraphStyle() const { return m_paragraph; }
+    const EKTextColor& TextColor() const { return m_textColor; }
+    const __EKFONTFORCHARSET* FallbackFonts() const { return m_fallback; }
+    unsigned FallbackFontCount() const { return m_fallbackCount; }
+    // The font set for a generic keyword ("serif", ...) and character set,
+    // or null.
+    const CWideString* GenericFont(const CWideString& keyword, int charset) const;
+    size_t GenericFontCount() const { return m_genericFonts.size(); }
+
+    // The box and margins of the current orientation.
+    const __EK_BOX& CurrentBox() const;
+    const __EKMARGIN& CurrentMargin() const;
+
+private:
+    void ReplaceTable(__EKFONTFORCHARSET*& table, unsigned& count, const __EKFONTFORCHARSET* entries,
+                      unsigned entryCount, bool apply);
+    void ApplyEntry(const __EKFONTFORCHARSET& entry);
+    void ResetCache();
+
+    __EKLAYOUTPARAM m_param;
+    __EKFONTFORCHARSET* m_fallback = nullptr;
+    unsigned m_fallbackCount = 0;
+    EKTextColor m_textColor;
+    __EKPARAGRAPHSTYLE m_paragraph;
+    std::map<std::pair<CWideString, int>, CWideString> m_genericFonts;
+    DefaultFontSink m_defaultFontSink;
+    std::function<void()> m_cacheReset;
+};
+
+// The keyword of a generic family (1 "serif" ... 5 "fantasy"), or null.
+const wchar_t* EKGenericFamilyKeyword(int family);
