@@ -1,27 +1,11 @@
 #include "Engine/PDF/Font/CMapTokenizer.h"
 
 #include "Engine/PDF/Core/StdFile.h"
+#include "Engine/PDF/Parser/Delimiters.h"
 
 bool DPKIsCMapWhitespace(int c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 
-bool DPKIsCMapDelimiter(int c)
-{
-    switch (c) {
-    case '%':
-    case '(':
-    case ')':
-    case '/':
-    case '<':
-    case '>':
-    case '[':
-    case ']':
-    case '{':
-    case '}':
-        return true;
-    default:
-        return false;
-    }
-}
+bool DPKIsCMapDelimiter(int c) { return DPKIsDelimiter(c); }
 
 CDPKCMapTokenizer::CDPKCMapTokenizer(const char* text, size_t size) : m_text(text), m_size(text != nullptr ? size : 0) {}
 

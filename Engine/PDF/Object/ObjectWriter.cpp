@@ -13,6 +13,7 @@
 #include "Engine/PDF/Object/PdfScalars.h"
 #include "Engine/PDF/Object/PdfString.h"
 #include "Engine/PDF/Object/PdfValue.h"
+#include "Engine/PDF/Parser/Delimiters.h"
 #include "Engine/PDF/Parser/FileCallbacks.h"
 #include "Engine/PDF/Parser/Parser.h"
 
@@ -86,27 +87,7 @@ constexpr char kUpperHex[] = "0123456789ABCDEF";
 // Bytes that cannot stand as they are inside a name: white space and other
 // controls, bytes outside printable ASCII, and the delimiters (and #, which
 // starts an escape).
-bool NeedsEscape(uint8_t c)
-{
-    if (c <= 0x20 || c >= 0x7F)
-        return true;
-    switch (c) {
-    case '#':
-    case '%':
-    case '(':
-    case ')':
-    case '/':
-    case '<':
-    case '>':
-    case '[':
-    case ']':
-    case '{':
-    case '}':
-        return true;
-    default:
-        return false;
-    }
-}
+bool NeedsEscape(uint8_t c) { return c <= 0x20 || c >= 0x7F || c == '#' || DPKIsDelimiter(c); }
 
 // "/", the name's bytes with escapes, and one space. Names of any length are
 // written whole: a value that wrote nothing would leave its dictionary key
