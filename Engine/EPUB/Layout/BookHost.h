@@ -86,6 +86,7 @@ struct EPKTextObject : EPKPageObject {
     int total = 0; // the capacity: the rest of the run from the first glyph
     int fontId = 0;
     double fontSize = 0; // px
+    int item = -1;       // the layout item shown; -1 for a hyphen added at a break
 };
 
 struct EPKImageObject : EPKPageObject {

@@ -192,8 +192,12 @@ private:
     void HorizontalRule(EPKBlockBox* block, EPKPageContext& ctx, int index, bool measure);
     void BlockDecorations(double left, double right, int startPage, int endPage, double top, double bottom,
                           const CEPKStyle* style, int layer, const EPKPageContext& ctx);
-    void InlineDecorations(const CEPKStyle* style, double left, double top, double right, double bottom, int page,
-                           const EPKPageContext& ctx);
+    // Whether an inline element's style draws something of its own: text
+    // decoration, or a background or border not merely handed down from the
+    // enclosing block.
+    static bool InlineDecorates(const CEPKStyle* style, const CEPKStyle* block);
+    void InlineDecorations(const CEPKStyle* style, const CEPKStyle* block, double left, double top, double right,
+                           double bottom, int page, const EPKPageContext& ctx);
     EPKDisplayStore* Store();
     void AddPageBackgrounds(const EPKPageContext& ctx, int fromPage);
 

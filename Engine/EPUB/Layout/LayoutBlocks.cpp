@@ -30,6 +30,7 @@ constexpr double kMarkerGap = 5;
 constexpr int kTextDecorationUnderline = 1;
 constexpr int kTextDecorationOverline = 4;
 constexpr int kTextDecorationLineThrough = 8;
+constexpr int kTextDecorationNone = 16;
 
 } // namespace
 
@@ -568,13 +569,46 @@ void CEPKLayout::BlockDecorations(double left, double right, int startPage, int 
     }
 }
 
-void CEPKLayout::InlineDecorations(const CEPKStyle* style, double left, double top, double right, double bottom,
-                                   int page, const EPKPageContext& ctx)
+namespace {
+
+int DecorationLines(const CEPKStyle* style)
+{
+    const int decoration = style != nullptr && style->TextStyle != nullptr ? style->TextStyle->Decoration : 0;
+    if (decoration & kTextDecorationNone)
+        return 0;
+    return decoration & (kTextDecorationUnderline | kTextDecorationOverline | kTextDecorationLineThrough);
+}
+
+bool OwnBackground(const CEPKStyle* style, const CEPKStyle* block)
+{
+    return style->Background != nullptr && style->Background->Color.Kind == EPKColorKind::kRgb &&
+           (block == nullptr || style->Background != block->Background);
+}
+
+bool OwnBorder(const CEPKStyle* style, const CEPKStyle* block)
+{
+    if (style->Border == nullptr || (block != nullptr && style->Border == block->Border))
+        return false;
+    for (const EPKBorderSide* side :
+         {&style->Border->Left, &style->Border->Top, &style->Border->Right, &style->Border->Bottom})
+        if (EPKIsVisibleBorder(*side))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool CEPKLayout::InlineDecorates(const CEPKStyle* style, const CEPKStyle* block)
+{
+    return style != nullptr && (DecorationLines(style) != 0 || OwnBackground(style, block) || OwnBorder(style, block));
+}
+
+void CEPKLayout::InlineDecorations(const CEPKStyle* style, const CEPKStyle* block, double left, double top,
+                                   double right, double bottom, int page, const EPKPageContext& ctx)
 {
     if (m_counting || style == nullptr || page < 1)
         return;
-    const int decoration = style->TextStyle != nullptr ? style->TextStyle->Decoration : 0;
-    const int lines = decoration & (kTextDecorationUnderline | kTextDecorationOverline | kTextDecorationLineThrough);
+    const int lines = DecorationLines(style);
     if (lines != 0) {
         EPKBorderKey key;
         key.widthKind = EPKWidthKind::kThin;
@@ -587,14 +621,7 @@ void CEPKLayout::InlineDecorations(const CEPKStyle* style, double left, double t
         rect.middleLine = (lines & kTextDecorationLineThrough) != 0;
         Store()->borders[1][key][page].push_back(rect);
     }
-    const bool background = style->Background != nullptr && style->Background->Color.Kind == EPKColorKind::kRgb;
-    bool border = false;
-    if (style->Border != nullptr) {
-        for (const EPKBorderSide* side :
-             {&style->Border->Left, &style->Border->Top, &style->Border->Right, &style->Border->Bottom})
-            border = border || EPKIsVisibleBorder(*side);
-    }
-    if (!background && !border)
+    if (!OwnBackground(style, block) && !OwnBorder(style, block))
         return;
     if (style->Margin != nullptr) {
         const double width = right - left;

@@ -669,6 +669,19 @@ void CEPKLayout::PlaceGlyphs(EPKPageContext& ctx, IHTMLBlockLayoutEnumerator& e)
     size_t line = 0;
     int left = lines.empty() ? 0 : std::max(lines[0].nItemCount, 0);
     int lastItem = -1;
+    // Consecutive glyphs of one decorated inline element on one line.
+    struct Span {
+        const CEPKStyle* style = nullptr;
+        int page = 0;
+        size_t line = 0;
+        double left = 0, top = 0, right = 0, bottom = 0;
+    } span;
+    const CEPKStyle* blockStyle = ctx.blocks.empty() ? nullptr : ctx.blocks.back()->style;
+    auto flush = [&]() {
+        if (span.style != nullptr)
+            InlineDecorations(span.style, blockStyle, span.left, span.top, span.right, span.bottom, span.page, ctx);
+        span.style = nullptr;
+    };
     e.Reset();
     while (e.NextChar()) {
         StreamOutputItem r;
@@ -735,6 +748,25 @@ void CEPKLayout::PlaceGlyphs(EPKPageContext& ctx, IHTMLBlockLayoutEnumerator& e)
         const EPKContentItem* item = Item(run->item);
         if (item == nullptr)
             continue;
+        const CEPKStyle* decorating = InlineDecorates(item->style, blockStyle) ? item->style : nullptr;
+        if (span.style != nullptr && (decorating != span.style || span.page != ctx.page || span.line != line))
+            flush();
+        if (decorating != nullptr) {
+            const double left = ctx.x0 + r.box.X0;
+            const double right = ctx.x0 + r.box.X1;
+            if (span.style == nullptr) {
+                span = {decorating,
+                        ctx.page,
+                        line,
+                        left,
+                        pageY + (top - ctx.lineTop),
+                        right,
+                        pageY + (bottom - ctx.lineTop)};
+            } else {
+                span.left = std::min(span.left, left);
+                span.right = std::max(span.right, right);
+            }
+        }
         if (item->type == EPKItemType::kPicture) {
             auto object = std::make_unique<EPKImageObject>();
             object->objectId = m_book.package->NextSequenceId();
@@ -780,6 +812,7 @@ void CEPKLayout::PlaceGlyphs(EPKPageContext& ctx, IHTMLBlockLayoutEnumerator& e)
             object->text = kHyphen;
             object->total = 1;
         } else {
+            object->item = run->item;
             object->text = run->text + std::clamp(inRun, 0, run->length);
             object->total = std::max(run->length - inRun, 1);
         }
@@ -790,6 +823,7 @@ void CEPKLayout::PlaceGlyphs(EPKPageContext& ctx, IHTMLBlockLayoutEnumerator& e)
         m_textNext = r.nTextPosition + 1;
         m_textPage = ctx.page;
     }
+    flush();
 }
 
 // ---------------------------------------------------------------------------

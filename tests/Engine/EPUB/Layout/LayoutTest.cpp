@@ -426,9 +426,28 @@ TEST_F(LayoutTest, ProcessorsComeFromTheHostAndGoBack)
 
 TEST_F(LayoutTest, LinksAndDecorationsOnlyOutsideCounting)
 {
-    const std::string body = "<p><a href=\"ch1.xhtml#x\">here</a> <u>under</u></p>";
+    const std::string body =
+        "<p><a href=\"ch1.xhtml#x\">here</a> <span style=\"text-decoration:underline\">unde</span>r</p>";
     Lay(body);
     EXPECT_EQ(host->LinkCount(), 1u);
+    // Both the link and the span are underlined, each on its own.
+    const auto& lines = host->Store(1).borders[1];
+    size_t underlines = 0;
+    for (const auto& [key, pages] : lines) {
+        for (const auto& [page, rects] : pages) {
+            EXPECT_EQ(page, 1);
+            for (const EPKEdgeRect& rect : rects) {
+                EXPECT_TRUE(rect.bottomEdge && !rect.topEdge && !rect.middleLine);
+                EXPECT_NEAR(rect.right - rect.left, 40, 0.01); // four letters of 10 px
+                ++underlines;
+            }
+        }
+    }
+    EXPECT_EQ(underlines, 2u);
+    // A block's background is not drawn again under its text.
+    Lay("<p style=\"background-color:#00ff00\">plain</p>");
+    EXPECT_TRUE(host->Store(1).backgrounds[1].empty());
+    EXPECT_EQ(host->Store(1).backgrounds[0].size(), 1u);
     Lay(body, "", true);
     EXPECT_EQ(host->LinkCount(), 0u);
     EXPECT_EQ(host->PageObjects(1, 1), nullptr);
