@@ -728,16 +728,18 @@ void CEPKLayout::PlaceGlyphs(EPKPageContext& ctx, IHTMLBlockLayoutEnumerator& e)
             EPKPagePlace place{m_currentChapter, ctx.page, mm(ctx.x0 + r.box.X0), mm(pageY + (top - ctx.lineTop))};
             chapter->positions.emplace(__EKFLOWPOSITION{run->item, 0}, place);
         }
-        int offset = r.nTextPosition - run->first;
-        if (run->text != nullptr) {
-            int length = 0;
-            const wchar_t* original = nullptr;
-            const wchar_t* shown = ShownText(run->item, length, original);
-            if (shown != nullptr && run->text >= shown && run->text <= shown + length)
-                offset += static_cast<int>(run->text - shown);
-        }
         if (ctx.page != ctx.lastRecordedPage) {
             ctx.lastRecordedPage = ctx.page;
+            // The offset inside the item: the run may start part way into
+            // it (after a change of character-set class).
+            int offset = r.nTextPosition - run->first;
+            if (run->text != nullptr) {
+                int length = 0;
+                const wchar_t* original = nullptr;
+                const wchar_t* shown = ShownText(run->item, length, original);
+                if (shown != nullptr && run->text >= shown && run->text <= shown + length)
+                    offset += static_cast<int>(run->text - shown);
+            }
             const __EKFLOWPOSITION start{run->item, std::max(offset, 0)};
             chapter->pageStarts.emplace(ctx.page, start);
             if (start.lSubIndex >= 1) {

@@ -411,6 +411,34 @@ TEST_F(LayoutTest, PositionsRoundTrip)
     EXPECT_FALSE(layout->PositionOfPage(2, 1, position));
 }
 
+TEST_F(LayoutTest, PageStartsInsideAParagraph)
+{
+    std::wstring words;
+    std::string body = "<p>";
+    for (int i = 0; i < 400; ++i) {
+        const std::string word = "w" + std::to_string(i) + " ";
+        body += word;
+        words += std::wstring(word.begin(), word.end());
+    }
+    const int pages = Lay(body + "</p>");
+    ASSERT_GE(pages, 2);
+    for (int page = 2; page <= pages; ++page) {
+        __EKFLOWPOSITION position;
+        ASSERT_TRUE(layout->PositionOfPage(1, page, position));
+        ASSERT_GT(position.lSubIndex, 0);
+        ASSERT_LT(position.lSubIndex, static_cast<int>(words.size()));
+        // The page's first glyph is the character at that offset.
+        const std::wstring text = host->PageText(1, page);
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text[0], words[static_cast<size_t>(position.lSubIndex)]) << page;
+        int back = 0;
+        ASSERT_TRUE(layout->PageOfPosition(1, position, back));
+        EXPECT_EQ(back, page);
+        ASSERT_TRUE(layout->PageOfPosition(1, {position.lMainIndex, position.lSubIndex - 1}, back));
+        EXPECT_EQ(back, page - 1);
+    }
+}
+
 TEST_F(LayoutTest, ProcessorsComeFromTheHostAndGoBack)
 {
     Lay("<p>a</p>");
