@@ -92,7 +92,7 @@ TEST_F(ElementFeederTest, PicturesSizedInTheirRoom)
         double height;
     } cases[] = {
         {"", 40, 5},                                        // 800 x 100 into 400 px: 400 x 50
-        {"width:100px", 10, 1.25},                          // the ratio kept
+        {"width:100px", 10, 1.2},                           // the ratio kept, 12.5 px cut to 12
         {"margin-left:300px;margin-right:300px", 0.1, 0.1}, // no room: 1 by 1
     };
     for (const Case& c : cases) {
