@@ -99,6 +99,10 @@ public:
     // Records the page in the recording mode under its lock; the run's
     // result, 0 when the page cannot be loaded.
     int RecordDisplayList();
+    // Runs the content in the font mode under the page lock, so that the
+    // resources list the fonts it selects; the run's result, 0 (and the
+    // page marked interpreted) when the page cannot be loaded.
+    int CollectFonts();
     // Reads the optional-content properties of the page's own Resources.
     void ReadOptionalContent();
     void FreeOptionalContent() { m_ocEntries.clear(); }

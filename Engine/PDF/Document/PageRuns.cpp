@@ -95,6 +95,16 @@ int CDPKPage::RecordDisplayList()
     return m_interpreter.RunPage(this, DPK_MODE_RECORD);
 }
 
+int CDPKPage::CollectFonts()
+{
+    const CPageLockScope scope(m_lock);
+    if (Load() == 0) {
+        m_contentInterpreted = 1;
+        return 0;
+    }
+    return m_interpreter.RunPage(this, DPK_MODE_FONTS);
+}
+
 int CDPKPage::GetImages(DPKImageRecord* records, int* count)
 {
     if (m_contentInterpreted == 0 || m_renderCache == nullptr)
