@@ -130,6 +130,41 @@ TEST(TextRunStore, DirectionsAndLigatures)
     }
 }
 
+// The advance is turned by the CTM: text set along x under a quarter,
+// half and three-quarter turn reads upward, leftward and downward.
+TEST(TextRunStore, AdvancesTurnWithTheCTM)
+{
+    const struct {
+        DPKMatrix ctm;
+        double rotation;
+    } kCases[] = {
+        {{0, 1, -1, 0, 0, 0}, kDPKTextUpward},
+        {{-1, 0, 0, -1, 0, 0}, kDPKTextLeftward},
+        {{0, -1, 1, 0, 0, 0}, kDPKTextDownward},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.rotation);
+        TextFixture t;
+        t.state->SetCTM(c.ctm.a, c.ctm.b, c.ctm.c, c.ctm.d, c.ctm.e, c.ctm.f);
+        CDPKFontResource text;
+        text.fontSize = 10;
+        t.page.BeginRun(t.state, &text);
+        double x = 100, y = -100;
+        for (uint32_t code : {'a', 'b', 'c'}) {
+            t.page.AddGlyph(t.state, x, y, 5, 0, &code, 1);
+            x += 5 * c.ctm.a;
+            y += 5 * c.ctm.b;
+        }
+        t.page.EndRun();
+        t.Build();
+        ASSERT_EQ(t.page.Store().ContentOrder().size(), 1u);
+        const CDPKTextRun& run = *t.page.Store().ContentOrder().front();
+        EXPECT_EQ(run.rotation, c.rotation);
+        EXPECT_EQ(run.fontSize, 10);
+        EXPECT_EQ(t.ContentText(), "abc");
+    }
+}
+
 // Text drawn twice a little aside (to look bold) reads once; the same text
 // on another line is no duplicate.
 TEST(TextRunStore, TextDrawnTwiceReadsOnce)
