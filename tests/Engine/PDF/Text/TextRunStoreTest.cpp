@@ -130,6 +130,21 @@ TEST(TextRunStore, DirectionsAndLigatures)
     }
 }
 
+// A downward character ends 0.15 font sizes below its origin, or, on a page
+// turned a quarter, where its advance ends.
+TEST(TextRunStore, DownwardEndsFollowThePageRotation)
+{
+    for (const auto& [rotation, end] : {std::pair<int, double>{0, -21.5}, {90, -32}}) {
+        SCOPED_TRACE(rotation);
+        TextFixture t;
+        t.state->rotation = rotation;
+        t.Show(50, -20, U"a", 10, 0, -12);
+        const CDPKTextRun& run = *t.page.Store().ContentOrder().front();
+        EXPECT_EQ(run.boundaries, std::vector<double>{end});
+        EXPECT_EQ(run.y0, end);
+    }
+}
+
 // The advance is turned by the CTM: text set along x under a quarter,
 // half and three-quarter turn reads upward, leftward and downward.
 TEST(TextRunStore, AdvancesTurnWithTheCTM)
