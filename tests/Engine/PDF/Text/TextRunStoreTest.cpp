@@ -130,6 +130,56 @@ TEST(TextRunStore, DirectionsAndLigatures)
     }
 }
 
+// A downward character ends 0.15 font sizes below its origin, or, on a page
+// turned a quarter, where its advance ends.
+TEST(TextRunStore, DownwardEndsFollowThePageRotation)
+{
+    for (const auto& [rotation, end] : {std::pair<int, double>{0, -21.5}, {90, -32}}) {
+        SCOPED_TRACE(rotation);
+        TextFixture t;
+        t.state->rotation = rotation;
+        t.Show(50, -20, U"a", 10, 0, -12);
+        const CDPKTextRun& run = *t.page.Store().ContentOrder().front();
+        EXPECT_EQ(run.boundaries, std::vector<double>{end});
+        EXPECT_EQ(run.y0, end);
+    }
+}
+
+// The advance is turned by the CTM: text set along x under a quarter,
+// half and three-quarter turn reads upward, leftward and downward.
+TEST(TextRunStore, AdvancesTurnWithTheCTM)
+{
+    const struct {
+        DPKMatrix ctm;
+        double rotation;
+    } kCases[] = {
+        {{0, 1, -1, 0, 0, 0}, kDPKTextUpward},
+        {{-1, 0, 0, -1, 0, 0}, kDPKTextLeftward},
+        {{0, -1, 1, 0, 0, 0}, kDPKTextDownward},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.rotation);
+        TextFixture t;
+        t.state->SetCTM(c.ctm.a, c.ctm.b, c.ctm.c, c.ctm.d, c.ctm.e, c.ctm.f);
+        CDPKFontResource text;
+        text.fontSize = 10;
+        t.page.BeginRun(t.state, &text);
+        double x = 100, y = -100;
+        for (uint32_t code : {'a', 'b', 'c'}) {
+            t.page.AddGlyph(t.state, x, y, 5, 0, &code, 1);
+            x += 5 * c.ctm.a;
+            y += 5 * c.ctm.b;
+        }
+        t.page.EndRun();
+        t.Build();
+        ASSERT_EQ(t.page.Store().ContentOrder().size(), 1u);
+        const CDPKTextRun& run = *t.page.Store().ContentOrder().front();
+        EXPECT_EQ(run.rotation, c.rotation);
+        EXPECT_EQ(run.fontSize, 10);
+        EXPECT_EQ(t.ContentText(), "abc");
+    }
+}
+
 // Text drawn twice a little aside (to look bold) reads once; the same text
 // on another line is no duplicate.
 TEST(TextRunStore, TextDrawnTwiceReadsOnce)
