@@ -28,6 +28,7 @@ class CDPKParser;
 class CDPKResourceCache;
 class CDPKResourceObject;
 class CDPKResources;
+class CDPKTilingPattern;
 
 // The modes of a run; any other value runs the rendering table.
 enum DPKInterpretMode : int {
@@ -324,6 +325,9 @@ private:
     void SetComponents(bool stroke, CDPKValue* operands, int count);
     void SetPatternColor(bool stroke, CDPKValue* operands, int count);
     void ClearPattern(bool stroke);
+    // The first selection of a tiling pattern runs its cell and paints the
+    // pattern item.
+    void RecordTilingCell(CDPKTilingPattern* pattern, bool stroke);
 
     bool m_borrowedResources = false;
     double m_type3Metrics[6] = {};
