@@ -151,7 +151,8 @@ void CDPKContentInterpreter::RecordTilingCell(CDPKTilingPattern* pattern, bool s
     // An uncoloured cell paints in the pattern space's underlying space.
     if (pattern->GetPaintType() == CDPKTilingPattern::kUncolored && *side.space != nullptr &&
         (*side.space)->GetFamily() == kDPKFamilyPattern) {
-        const CDPKColorSpace* underlying = static_cast<const CDPKPatternColorSpace*>(*side.space)->GetUnderlying();
+        const auto* patternSpace = dynamic_cast<const CDPKPatternColorSpace*>(*side.space);
+        const CDPKColorSpace* underlying = patternSpace != nullptr ? patternSpace->GetUnderlying() : nullptr;
         if (CDPKColorSpace* clone = underlying != nullptr ? underlying->Clone() : nullptr; clone != nullptr) {
             clone->AddRef();
             ReplaceSpace(side, clone);

@@ -379,8 +379,8 @@ int CDPKPath::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix
                     pattern->Draw(device, context, objectMatrix, clip, drawFlags, state, passThrough1, passThrough2);
                 }
                 device->RestoreCanvas(context);
-            } else if (pattern != nullptr && pattern->GetKind() == kDPKResourceTilingPattern) {
-                std::unique_ptr<CDrawBrush> brush(static_cast<CDPKTilingPattern*>(pattern)->CreateBrush(device));
+            } else if (auto* tiling = dynamic_cast<CDPKTilingPattern*>(pattern); tiling != nullptr) {
+                std::unique_ptr<CDrawBrush> brush(tiling->CreateBrush(device));
                 if (brush != nullptr) {
                     CDeviceBlend blend(device, state->blendMode);
                     device->FillPath(context, brush.get(), path.get(), rule, antiAlias, 0, 0, 0, 0);
@@ -404,8 +404,8 @@ int CDPKPath::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix
             // one with a pen painted by the pattern's brush.
             CDPKResourceObject* pattern = state->strokePattern;
             plainPen = pattern != nullptr && pattern->GetKind() == kDPKResourceShading;
-            if (pattern != nullptr && pattern->GetKind() == kDPKResourceTilingPattern) {
-                std::unique_ptr<CDrawBrush> brush(static_cast<CDPKTilingPattern*>(pattern)->CreateBrush(device));
+            if (auto* tiling = dynamic_cast<CDPKTilingPattern*>(pattern); tiling != nullptr) {
+                std::unique_ptr<CDrawBrush> brush(tiling->CreateBrush(device));
                 std::unique_ptr<CDrawPen> pen(brush != nullptr ? device->CreatePen() : nullptr);
                 if (pen != nullptr) {
                     SetUpPen(*pen, *state, matrix, passThrough1 != nullptr, length);

@@ -34,9 +34,8 @@ double NumberAt(const CDPKArray* array, int index)
 
 // The items of a use list in order; a form's own items between its two Draw
 // calls. Forms in a cell ran while the cell was recorded.
-void DrawItems(const CDPKResourceUseList& list, IPDFDrawDevice* device, CDrawCanvas* context,
-               const DPKMatrix& matrix, const DPKRect& clip, int drawFlags, void* passThrough1, void* passThrough2,
-               int depth)
+void DrawItems(const CDPKResourceUseList& list, IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& matrix,
+               const DPKRect& clip, int drawFlags, void* passThrough1, void* passThrough2, int depth)
 {
     for (int i = 0; i < list.Count(); ++i) {
         DPKPaintedItem item;
@@ -240,8 +239,7 @@ void CDPKTilingPattern::DrawSmallCell(IPDFDrawDevice* device, CDrawCanvas* conte
     const CDoubleRect boxRect(box.left, box.bottom, box.right, box.top);
     device->ClipRect(context, &boxRect, kClipIntersect);
     device->SaveCanvas(context);
-    DrawCell(device, context, s, DPKRect{0, 0, double(width), double(height)}, drawFlags, passThrough1,
-             passThrough2);
+    DrawCell(device, context, s, DPKRect{0, 0, double(width), double(height)}, drawFlags, passThrough1, passThrough2);
     device->RestoreCanvas(context);
     device->EndLayer();
 }

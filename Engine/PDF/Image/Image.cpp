@@ -1068,12 +1068,13 @@ void CDPKImage::DrawBitmap(IPDFDrawDevice* device, CDrawCanvas* context, const D
 
     if (m_stencil && state->fillColorSpace && state->fillColorSpace->GetFamily() == kDPKFamilyPattern &&
         state->fillPattern && state->fillPattern->GetKind() == kDPKResourceTilingPattern) {
-        device->SaveCanvas(context);
-        const int corners = 4;
-        device->ClipPolygons(context, quad, &corners, 1, 1);
-        DrawStencilPattern(device, context, bounds, m, *static_cast<CDPKTilingPattern*>(state->fillPattern),
-                           state->blendMode);
-        device->RestoreCanvas(context);
+        if (const auto* tiling = dynamic_cast<const CDPKTilingPattern*>(state->fillPattern); tiling != nullptr) {
+            device->SaveCanvas(context);
+            const int corners = 4;
+            device->ClipPolygons(context, quad, &corners, 1, 1);
+            DrawStencilPattern(device, context, bounds, m, *tiling, state->blendMode);
+            device->RestoreCanvas(context);
+        }
         return;
     }
 

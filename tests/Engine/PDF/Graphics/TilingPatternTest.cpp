@@ -90,8 +90,7 @@ TEST_F(TilingFixture, LoadReadsTheDictionary)
     ASSERT_TRUE(loaded);
     EXPECT_EQ(defaults->GetPaintType(), 1);
     EXPECT_EQ(defaults->GetTilingType(), 1);
-    EXPECT_EQ((std::vector<double>(defaults->GetBBox(), defaults->GetBBox() + 4)),
-              (std::vector<double>{0, 0, 1, 1}));
+    EXPECT_EQ((std::vector<double>(defaults->GetBBox(), defaults->GetBBox() + 4)), (std::vector<double>{0, 0, 1, 1}));
     EXPECT_DOUBLE_EQ(defaults->GetXStep(), 1);
     EXPECT_DOUBLE_EQ(defaults->GetYStep(), 1);
     EXPECT_DOUBLE_EQ(defaults->GetMatrix().a, 1);
@@ -136,9 +135,9 @@ TEST_F(TilingFixture, SmallAndLargeCellsTileTheSame)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto pattern = MakePattern("0 g 0 0 5 5 re f", {{"BBox", PdfNumbers({0, 0, 10, 10})},
-                                                          {"XStep", PdfInteger(10)},
-                                                          {"YStep", PdfInteger(10)},
-                                                          {"Matrix", PdfNumbers({c.scale, 0, 0, c.scale, 0, 0})}});
+                                                        {"XStep", PdfInteger(10)},
+                                                        {"YStep", PdfInteger(10)},
+                                                        {"Matrix", PdfNumbers({c.scale, 0, 0, c.scale, 0, 0})}});
         ASSERT_TRUE(loaded);
         ASSERT_NE(pattern->GetRecordedCell(), nullptr);
         ASSERT_EQ(pattern->GetRecordedCell()->Count(), 1);
@@ -161,9 +160,9 @@ TEST_F(TilingFixture, SmallAndLargeCellsTileTheSame)
 TEST_F(TilingFixture, StepsBeyondTheBoxAndZeroSteps)
 {
     // XStep 20 with a 10-wide box: every other 10 units stay empty.
-    auto gap = MakePattern("0 g 0 0 10 10 re f", {{"BBox", PdfNumbers({0, 0, 10, 10})},
-                                                   {"XStep", PdfInteger(20)},
-                                                   {"YStep", PdfInteger(-10)}});
+    auto gap =
+        MakePattern("0 g 0 0 10 10 re f",
+                    {{"BBox", PdfNumbers({0, 0, 10, 10})}, {"XStep", PdfInteger(20)}, {"YStep", PdfInteger(-10)}});
     PixelTarget gapPixels(100, 100);
     Fill(*gap, gapPixels);
     for (int x : {5, 45, 85})
@@ -172,9 +171,9 @@ TEST_F(TilingFixture, StepsBeyondTheBoxAndZeroSteps)
         EXPECT_EQ(At(gapPixels, x, 55), 0xFFFFFFFFu) << x;
 
     // A zero step paints the one cell: no division by zero, no endless grid.
-    auto once = MakePattern("0 g 0 0 10 10 re f", {{"BBox", PdfNumbers({0, 0, 10, 10})},
-                                                    {"XStep", PdfInteger(0)},
-                                                    {"YStep", PdfInteger(10)}});
+    auto once =
+        MakePattern("0 g 0 0 10 10 re f",
+                    {{"BBox", PdfNumbers({0, 0, 10, 10})}, {"XStep", PdfInteger(0)}, {"YStep", PdfInteger(10)}});
     PixelTarget oncePixels(100, 100);
     Fill(*once, oncePixels);
     EXPECT_EQ(At(oncePixels, 5, 5), 0xFF000000u);
@@ -186,9 +185,9 @@ TEST_F(TilingFixture, StepsBeyondTheBoxAndZeroSteps)
 // drawing stays bounded and still paints.
 TEST_F(TilingFixture, AHugeGridIsBounded)
 {
-    auto huge = MakePattern("0 g 0 0 1 1 re f", {{"BBox", PdfNumbers({0, 0, 1000, 1000})},
-                                                  {"XStep", PdfReal(0.01)},
-                                                  {"YStep", PdfReal(0.01)}});
+    auto huge =
+        MakePattern("0 g 0 0 1 1 re f",
+                    {{"BBox", PdfNumbers({0, 0, 1000, 1000})}, {"XStep", PdfReal(0.01)}, {"YStep", PdfReal(0.01)}});
     PixelTarget pixels(100, 100);
     const auto start = std::chrono::steady_clock::now();
     Fill(*huge, pixels);
