@@ -84,6 +84,7 @@ public:
     int SetCacheLimit(int count) override;
     IDPKPage* GetPage(int number) override;
     void ReleasePage(IDPKPage* page, int flag) override;
+    IDPKOutline* GetOutlineRoot() override;
     int SetDefaultFont(const wchar_t* name, int charset) override;
     int GetDocInfo(const DPKDocInfo** info) override;
     int FreeDocInfo() override;
