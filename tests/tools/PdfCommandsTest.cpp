@@ -118,7 +118,8 @@ TEST_F(PdfCommandRun, TocPrintsTheOutline)
     const std::string book = folder.WriteFile("outline.pdf", PdfFileOfObjects(objects));
     CapturedRun o = Run(OrviaCommand::kToc, {book});
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.out, "Part one\t1\n  Chapter\t2\n    Section\t2\n\xC3\x9C" "ber \t-\n");
+    EXPECT_EQ(o.out, "Part one\t1\n  Chapter\t2\n    Section\t2\n\xC3\x9C"
+                     "ber \t-\n");
 
     const std::string plain = folder.WriteFile("plain.pdf", PdfSampleFile(2));
     o = Run(OrviaCommand::kToc, {plain});

@@ -83,7 +83,6 @@ public:
     // The outline made from the catalog's Outlines, or null.
     CDPKOutline* GetOutlineRoot() const { return m_outline; }
     const CDPKNameTreeRoot* DestsNameTree() const { return m_destsTree.get(); }
-    CDPKDoc* Document() const { return m_document; }
 
     bool IsLoaded() const { return m_loaded; }
     int PageCount() const { return m_pageCount; }
