@@ -19,6 +19,9 @@
 #include "Engine/PDF/Resource/ResourceUseList.h"
 
 class CDPKClipMask;
+class CDPKDisplayList;
+class CDPKGraphicsList;
+class CDPKTextList;
 class CDPKGState;
 class CDPKInlineImageStream;
 class CDPKByteStream;
@@ -134,6 +137,17 @@ public:
     int GetMarkedContentDepth() const { return m_markedDepth; }
     int GetOpenSectionCount() const { return static_cast<int>(m_sectionNames.size()); }
     const double* GetType3Metrics() const { return m_type3Metrics; }
+    // The lists a run fills (none by default; not owned). Set them before
+    // RunPage or Run: a graphics list takes the painted paths (and in the
+    // graphics-only mode every path operator), a display list the recording
+    // run's items.
+    void SetGraphicsList(CDPKGraphicsList* list) { m_graphicsList = list; }
+    void SetDisplayList(CDPKDisplayList* list) { m_displayList = list; }
+    void SetTextList(CDPKTextList* list) { m_textList = list; }
+    CDPKGraphicsList* GetGraphicsList() const { return m_graphicsList; }
+    CDPKDisplayList* GetDisplayList() const { return m_displayList; }
+    CDPKTextList* GetTextList() const { return m_textList; }
+
     // Runs the object parser of the current run; null outside a run.
     CDPKObjectParser* GetObjectParser() const { return m_parser; }
 
@@ -301,6 +315,11 @@ private:
     void SetComponents(bool stroke, CDPKValue* operands, int count);
     void SetPatternColor(bool stroke, CDPKValue* operands, int count);
     void ClearPattern(bool stroke);
+    // Recording and graphics-only painting (RecordOperators.cpp).
+    void PaintRecorded(int paintMode, bool close);
+    void PaintGraphics(int paintMode, bool close);
+    void AddGraphicsRecord(int kind, int points, const double* user);
+    void AddGraphicsPaintRecord(int kind);
 
     bool m_borrowedResources = false;
     double m_type3Metrics[6] = {};
@@ -325,6 +344,9 @@ private:
     int m_markedDepth = 0;
     int m_nestingKind = 0;
     IDPKRenderTarget* m_target = nullptr;
+    CDPKGraphicsList* m_graphicsList = nullptr;
+    CDPKDisplayList* m_displayList = nullptr;
+    CDPKTextList* m_textList = nullptr;
     CDPKValue m_operands[kMaxOperands];
     int m_operandCount = 0;
 };

@@ -33,14 +33,10 @@ void DrainInlineData(CDPKByteStream* stream)
 // these operators finish the current object and paint nothing.
 void CDPKContentInterpreter::Op_Do(CDPKValue*, int) { FinishCurrentObject(); }
 
-void CDPKContentInterpreter::Op_Do_Record(CDPKValue*, int) { FinishCurrentObject(); }
-
 // Like Do, sh and BI leave no current object behind: an object they finish
 // is in the painted-item list, and further segments or a second painting
 // must not change what that item draws.
 void CDPKContentInterpreter::Op_sh(CDPKValue*, int) { FinishCurrentObject(); }
-
-void CDPKContentInterpreter::Op_sh_Record(CDPKValue* operands, int count) { Op_sh(operands, count); }
 
 void CDPKContentInterpreter::Op_BI(CDPKValue*, int)
 {
