@@ -101,8 +101,8 @@ TEST_F(RecordFixture, GraphicsOnlyRecordsOneOperationPerOperator)
 
 TEST_F(RecordFixture, GraphicsOnlyRecordValues)
 {
-    Run("10 20 100 50 re 2 0 0 3 5 5 cm 1 2 m 1 0 0 rg 0 0 1 RG 4 w [1 2 3 4 5] 0 d 3 i 0 0 l b",
-        DPK_MODE_GRAPHICS, false);
+    Run("10 20 100 50 re 2 0 0 3 5 5 cm 1 2 m 1 0 0 rg 0 0 1 RG 4 w [1 2 3 4 5] 0 d 3 i 0 0 l b", DPK_MODE_GRAPHICS,
+        false);
     const DPKGraphicsOp* op = graphics.GetFirstOp();
     ASSERT_NE(op, nullptr);
     EXPECT_EQ(op->op, kDPKGraphicsRect);

@@ -27,11 +27,8 @@ TEST(GraphicsList, TheFirstStyleOfEachGroupWins)
         uint32_t fill;
         uint32_t stroke;
     } cases[] = {
-        {{3, 2}, kDPKStyleFillStroke, 1, 2},
-        {{2, 3}, kDPKStyleFillStroke, 2, 1},
-        {{3, 3}, kDPKStyleFill, 1, 0},
-        {{2, 2, 3}, kDPKStyleFillStroke, 3, 1},
-        {{0, 5}, kDPKStyleNone, 0, 0},
+        {{3, 2}, kDPKStyleFillStroke, 1, 2},    {{2, 3}, kDPKStyleFillStroke, 2, 1}, {{3, 3}, kDPKStyleFill, 1, 0},
+        {{2, 2, 3}, kDPKStyleFillStroke, 3, 1}, {{0, 5}, kDPKStyleNone, 0, 0},
     };
     for (const auto& c : cases) {
         CDPKGraphicsList list;
