@@ -10,11 +10,11 @@
 
 #include "Engine/PDF/Content/ContentInterpreter.h"
 #include "Engine/PDF/Document/Doc.h"
+#include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Graphics/DisplayList.h"
 #include "Engine/PDF/Graphics/GraphicsList.h"
 #include "support/Corpus.h"
 #include "support/PdfEngineScope.h"
-#include "support/PdfPageContent.h"
 
 #ifdef ORVIA_HAVE_MUPDF
 #include <mupdf/fitz.h>
@@ -46,14 +46,14 @@ void PdfRecordPagesOurs(benchmark::State& state)
             IDPKPage* page = document.GetPage(n);
             if (page == nullptr)
                 continue;
-            CPdfPageContent content(static_cast<CDPKPage*>(page->GetInterface(0)));
-            if (content.Load()) {
+            auto* content = static_cast<CDPKPage*>(page->GetInterface(0));
+            if (content->Load() == 1) {
                 CDPKDisplayList display;
                 CDPKGraphicsList graphics;
                 CDPKContentInterpreter interpreter;
                 interpreter.SetDisplayList(&display);
                 interpreter.SetGraphicsList(&graphics);
-                interpreter.RunPage(&content, DPK_MODE_RECORD);
+                interpreter.RunPage(content, DPK_MODE_RECORD);
                 items += display.ItemCount();
             }
             document.ReleasePage(page, 0);

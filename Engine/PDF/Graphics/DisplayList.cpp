@@ -251,7 +251,7 @@ void CDPKDisplayList::AddImageItem(CDPKImage* image, CDPKGState* state)
     if (image->GetSourceRef().GetRef(number, generation) && number > 0) {
         item->objectNumber = number;
         if (m_images.find(number) == m_images.end()) {
-            auto record = std::make_unique<DPKImageRecord>();
+            auto record = std::make_unique<DPKDisplayImageRecord>();
             record->objectNumber = number;
             if (image->HoldsDCTData()) {
                 record->header = HeaderBytes(image->GetHeader());

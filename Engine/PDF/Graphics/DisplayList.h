@@ -207,7 +207,7 @@ struct DPKFontRecord {
     int32_t metrics[3] = {};
 };
 
-struct DPKImageRecord {
+struct DPKDisplayImageRecord {
     int32_t objectNumber = 0;
     std::vector<uint8_t> header;
     std::vector<uint8_t> data;
@@ -285,8 +285,8 @@ public:
 
     const std::map<int32_t, std::unique_ptr<DPKFontRecord>>& GetFonts() const { return m_fonts; }
     const std::map<int32_t, const DPKFontRecord*>& GetAllFonts() const { return m_allFonts; }
-    const std::map<int32_t, std::unique_ptr<DPKImageRecord>>& GetImages() const { return m_images; }
-    const std::map<int32_t, const DPKImageRecord*>& GetAllImages() const { return m_allImages; }
+    const std::map<int32_t, std::unique_ptr<DPKDisplayImageRecord>>& GetImages() const { return m_images; }
+    const std::map<int32_t, const DPKDisplayImageRecord*>& GetAllImages() const { return m_allImages; }
     const DPKPaintStyle* GetFirstStyle() const { return m_firstStyle; }
     int GetStateDepth() const { return static_cast<int>(m_stateStack.size()); }
     DPKDisplayItem* GetFillPattern() const { return m_fillPattern; }
@@ -326,8 +326,8 @@ private:
     DPKPaintStyle* m_currentStyle = nullptr;
     std::map<int32_t, std::unique_ptr<DPKFontRecord>> m_fonts;
     std::map<int32_t, const DPKFontRecord*> m_allFonts;
-    std::map<int32_t, std::unique_ptr<DPKImageRecord>> m_images;
-    std::map<int32_t, const DPKImageRecord*> m_allImages;
+    std::map<int32_t, std::unique_ptr<DPKDisplayImageRecord>> m_images;
+    std::map<int32_t, const DPKDisplayImageRecord*> m_allImages;
     // Pattern items of names whose cell was recorded again.
     std::vector<std::unique_ptr<DPKDisplayItem>> m_orphanPatterns;
     // Every nested list given to this one (forms, pattern cells, glyphs).

@@ -7,11 +7,11 @@
 
 #include "Engine/PDF/Content/ContentInterpreter.h"
 #include "Engine/PDF/Document/Doc.h"
+#include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Graphics/DisplayList.h"
 #include "Engine/PDF/Graphics/GraphicsList.h"
 #include "support/Corpus.h"
 #include "support/PdfEngineScope.h"
-#include "support/PdfPageContent.h"
 
 namespace {
 
@@ -32,15 +32,15 @@ TEST_P(RecordCorpusTest, EveryPageRecords)
     for (int n = 1; n <= pages; ++n) {
         IDPKPage* page = document.GetPage(n);
         ASSERT_NE(page, nullptr) << n;
-        CPdfPageContent content(static_cast<CDPKPage*>(page->GetInterface(0)));
-        ASSERT_TRUE(content.Load()) << "page " << n;
+        auto* content = static_cast<CDPKPage*>(page->GetInterface(0));
+        ASSERT_TRUE(content->Load() == 1) << "page " << n;
         CDPKDisplayList display;
         CDPKGraphicsList graphics;
         {
             CDPKContentInterpreter interpreter;
             interpreter.SetDisplayList(&display);
             interpreter.SetGraphicsList(&graphics);
-            EXPECT_EQ(interpreter.RunPage(&content, DPK_MODE_RECORD), 1) << "page " << n;
+            EXPECT_EQ(interpreter.RunPage(content, DPK_MODE_RECORD), 1) << "page " << n;
         }
         // Every path item is a painted path of the graphics list, in order.
         const DPKGraphicsPath* painted = graphics.GetFirstPath();
@@ -61,7 +61,7 @@ TEST_P(RecordCorpusTest, EveryPageRecords)
         {
             CDPKContentInterpreter interpreter;
             interpreter.SetGraphicsList(&only);
-            EXPECT_EQ(interpreter.RunPage(&content, DPK_MODE_GRAPHICS), 1) << "page " << n;
+            EXPECT_EQ(interpreter.RunPage(content, DPK_MODE_GRAPHICS), 1) << "page " << n;
         }
         document.ReleasePage(page, 0);
     }
