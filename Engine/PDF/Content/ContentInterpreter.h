@@ -19,6 +19,8 @@
 #include "Engine/PDF/Resource/ResourceUseList.h"
 
 class CDPKClipMask;
+class CDPKFontResource;
+class CDPKString;
 class CDPKGState;
 class CDPKInlineImageStream;
 class CDPKByteStream;
@@ -301,6 +303,15 @@ private:
     void SetComponents(bool stroke, CDPKValue* operands, int count);
     void SetPatternColor(bool stroke, CDPKValue* operands, int count);
     void ClearPattern(bool stroke);
+    // Text: the current text object (null when the current object is none);
+    // ET's saved parameters; the state's font taken for showing (false
+    // without one); one string queued; the shown object finished as a
+    // painted item and continued by a copy of it.
+    CDPKFontResource* CurrentText();
+    void SaveTextParameters(const CDPKFontResource& text);
+    bool PrepareShow(CDPKFontResource& text);
+    void ShowText(CDPKFontResource& text, const CDPKString& string, double adjustment);
+    void FinishShownText(CDPKFontResource* text);
 
     bool m_borrowedResources = false;
     double m_type3Metrics[6] = {};

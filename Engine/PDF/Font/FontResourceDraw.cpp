@@ -227,8 +227,9 @@ int CDPKFontResource::DrawGlyphs(IPDFDrawDevice* device, CDrawCanvas* context, c
                     break;
                 }
                 // Invisible text still advances, so the text after it lands
-                // where it belongs; it asks nothing of the font cache.
-                if (renderMode != 3)
+                // where it belongs; it asks nothing of the font cache. Type 3
+                // glyphs are drawn by their glyph procedures, never here.
+                if (renderMode != 3 && type3 == 0)
                     DrawPlacedGlyph(pass, record);
                 delete[] record.glyphName;
                 bytes += n;
