@@ -19,7 +19,9 @@
 #include "Engine/PDF/Resource/ResourceUseList.h"
 
 class CDPKClipMask;
+class CDPKDict;
 class CDPKFontResource;
+struct DPKSoftMask;
 class CDPKImage;
 class CDPKString;
 class CDPKGState;
@@ -30,6 +32,7 @@ class CDPKParser;
 class CDPKResourceCache;
 class CDPKResourceObject;
 class CDPKResources;
+class CDPKTilingPattern;
 
 // The modes of a run; any other value runs the rendering table.
 enum DPKInterpretMode : int {
@@ -335,6 +338,13 @@ private:
     bool PrepareShow(CDPKFontResource& text);
     void ShowText(CDPKFontResource& text, const CDPKString& string, double adjustment);
     void FinishShownText(CDPKFontResource* text);
+    // gs's SMask: a form group whose drawing becomes the state's soft mask;
+    // none for a value that is no dictionary.
+    void SetSoftMask(const CDPKValue& mask);
+    void ReadBackdrop(DPKSoftMask& record, CDPKDict& mask, const CDPKValue& groupDict);
+    // The first selection of a tiling pattern runs its cell and paints the
+    // pattern item.
+    void RecordTilingCell(CDPKTilingPattern* pattern, bool stroke);
 
     bool m_borrowedResources = false;
     double m_type3Metrics[6] = {};
