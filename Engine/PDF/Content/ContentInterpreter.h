@@ -23,6 +23,10 @@ class CDPKDisplayList;
 class CDPKGraphicsList;
 class CDPKImage;
 class CDPKTextList;
+class CDPKDict;
+class CDPKFontResource;
+struct DPKSoftMask;
+class CDPKString;
 class CDPKGState;
 class CDPKInlineImageStream;
 class CDPKByteStream;
@@ -31,6 +35,7 @@ class CDPKParser;
 class CDPKResourceCache;
 class CDPKResourceObject;
 class CDPKResources;
+class CDPKTilingPattern;
 
 // The modes of a run; any other value runs the rendering table.
 enum DPKInterpretMode : int {
@@ -343,6 +348,22 @@ private:
     void PaintGraphics(int paintMode, bool close);
     void AddGraphicsRecord(int kind, int points, const double* user);
     void AddGraphicsPaintRecord(int kind);
+    // Text: the current text object (null when the current object is none);
+    // ET's saved parameters; the state's font taken for showing (false
+    // without one); one string queued; the shown object finished as a
+    // painted item and continued by a copy of it.
+    CDPKFontResource* CurrentText();
+    void SaveTextParameters(const CDPKFontResource& text);
+    bool PrepareShow(CDPKFontResource& text);
+    void ShowText(CDPKFontResource& text, const CDPKString& string, double adjustment);
+    void FinishShownText(CDPKFontResource* text);
+    // gs's SMask: a form group whose drawing becomes the state's soft mask;
+    // none for a value that is no dictionary.
+    void SetSoftMask(const CDPKValue& mask);
+    void ReadBackdrop(DPKSoftMask& record, CDPKDict& mask, const CDPKValue& groupDict);
+    // The first selection of a tiling pattern runs its cell and paints the
+    // pattern item.
+    void RecordTilingCell(CDPKTilingPattern* pattern, bool stroke);
 
     bool m_borrowedResources = false;
     double m_type3Metrics[6] = {};
