@@ -9,8 +9,8 @@
 #include <cstdint>
 
 // Kinds of a CXEKBindValue.
-constexpr int kXEKValueObject = 0;  // an object or member address for a setter
-constexpr int kXEKValueText = 1;    // a NUL-terminated wide string
+constexpr int kXEKValueObject = 0; // an object or member address for a setter
+constexpr int kXEKValueText = 1;   // a NUL-terminated wide string
 constexpr int kXEKValueBool = 2;
 constexpr int kXEKValueInteger = 3;
 constexpr int kXEKValueDouble = 4;

@@ -219,8 +219,7 @@ int CXEKIntListConverter::ConvertTo(std::vector<int>* destination, const CXEKBin
     return EngineResult::kOk;
 }
 
-int CXEKBlockListConverter::ConvertTo(std::unique_ptr<std::vector<int>>* destination,
-                                      const CXEKBindValue& value) const
+int CXEKBlockListConverter::ConvertTo(std::unique_ptr<std::vector<int>>* destination, const CXEKBindValue& value) const
 {
     if (!IsText(value))
         return kBadKind;

@@ -106,11 +106,11 @@ protected:
 
 namespace XEKWords {
 inline constexpr XEKEnumWord kDestType[] = {{L"XYZ", 1}, {L"Fit", 2}, {L"FitH", 3}, {L"FitV", 4}, {L"FitR", 5}};
-inline constexpr XEKEnumWord kAnnotType[] = {{L"Text", 1},      {L"Note", 2},        {L"Link", 3},
-                                             {L"Path", 4},      {L"Highlight", 6},   {L"Stamp", 10},
+inline constexpr XEKEnumWord kAnnotType[] = {{L"Text", 1},        {L"Note", 2},      {L"Link", 3},
+                                             {L"Path", 4},        {L"Highlight", 6}, {L"Stamp", 10},
                                              {L"Attachment", 12}, {L"Watermark", 13}};
-inline constexpr XEKEnumWord kEvent[] = {{L"ME", 1},  {L"MX", 2},  {L"LMD", 3}, {L"LMU", 4},  {L"RMD", 5},  {L"RMU", 6},
-                                         {L"FO", 7},  {L"FL", 8},  {L"DO", 9},  {L"WC", 10},  {L"WS", 11},  {L"DS", 12},
+inline constexpr XEKEnumWord kEvent[] = {{L"ME", 1},  {L"MX", 2},  {L"LMD", 3},  {L"LMU", 4}, {L"RMD", 5}, {L"RMU", 6},
+                                         {L"FO", 7},  {L"FL", 8},  {L"DO", 9},   {L"WC", 10}, {L"WS", 11}, {L"DS", 12},
                                          {L"WP", 13}, {L"DP", 14}, {L"FWC", 15}, {L"FDC", 16}};
 inline constexpr XEKEnumWord kHighlightMode[] = {{L"None", 0}, {L"InvertContent", 1}, {L"InvertBorder", 2}};
 inline constexpr XEKEnumWord kOSType[] = {{L"Win", 0}, {L"Mac", 1}, {L"Unix", 2}};
@@ -129,32 +129,34 @@ inline constexpr XEKEnumWord kReadingMode[] = {{L"Fixed", 0}, {L"Reflow", 1}};
 inline constexpr XEKEnumWord kScreenSize[] = {{L"Small", 0}, {L"Medium", 1}};
 inline constexpr XEKEnumWord kZOrderType[] = {{L"Foreground", 0}, {L"Background", 1}};
 inline constexpr XEKEnumWord kNumberStyle[] = {
-    {L"DecimalArabicNumeral", 0},  {L"SimpleChineseNumeral", 1},  {L"TraditionalChineseNumeral", 2},
+    {L"DecimalArabicNumeral", 0},    {L"SimpleChineseNumeral", 1},    {L"TraditionalChineseNumeral", 2},
     {L"UppercaseChineseNumeral", 3}, {L"LowercaseChineseNumeral", 4}, {L"UppercaseRomanNumeral", 5},
-    {L"LowercaseRomanNumeral", 6}, {L"UppercaseLetter", 7},       {L"LowercaseLetter", 8}};
-inline constexpr XEKEnumWord kColorSpaceType[] = {{L"GRAY", 1}, {L"RGB", 2},  {L"ARGB", 3},
+    {L"LowercaseRomanNumeral", 6},   {L"UppercaseLetter", 7},         {L"LowercaseLetter", 8}};
+inline constexpr XEKEnumWord kColorSpaceType[] = {{L"GRAY", 1},  {L"RGB", 2},  {L"ARGB", 3},
                                                   {L"SCRGB", 4}, {L"CMYK", 5}, {L"ACMYK", 6}};
 inline constexpr XEKEnumWord kMapType[] = {{L"Direct", 0}, {L"Reflect", 2}, {L"Repeat", 1}};
 inline constexpr XEKEnumWord kReflectMethod[] = {{L"Column", 2}, {L"Row", 1}, {L"RowAndColumn", 3}};
 inline constexpr XEKEnumWord kFillRule[] = {{L"NonZero", 1}, {L"Even-Odd", 2}};
-inline constexpr XEKEnumWord kEncoding[] = {
-    {L"Symbol", 0}, {L"UCS-2", 1}, {L"ShiftJIS", 2}, {L"PRC", 3}, {L"Big5", 4}};
+inline constexpr XEKEnumWord kEncoding[] = {{L"Symbol", 0}, {L"UCS-2", 1}, {L"ShiftJIS", 2}, {L"PRC", 3}, {L"Big5", 4}};
 inline constexpr XEKEnumWord kFontStyle[] = {{L"Normal", 0}, {L"Italic", 1}};
 inline constexpr XEKEnumWord kFontWeight[] = {{L"Normal", 0}, {L"Bold", 1}};
 inline constexpr XEKEnumWord kTextAlign[] = {{L"Left", 0}, {L"Right", 1}, {L"Center", 2}, {L"Justify", 3}};
 inline constexpr XEKEnumWord kPieceType[] = {
-    {L"Text", 0},       {L"Graph", 1},      {L"Image", 2},        {L"Table", 3},        {L"List", 4},
-    {L"Heading", 5},    {L"Header", 6},     {L"Footer", 7},       {L"FootNote", 8},     {L"TableNote", 9},
-    {L"FigureNote", 10}, {L"Formula", 11},  {L"Quote", 12},       {L"Link", 13},        {L"Superscript", 14},
-    {L"Subscript", 15}, {L"SubParagraph", 16}, {L"Ruby", 17}};
+    {L"Text", 0},   {L"Graph", 1},  {L"Image", 2},        {L"Table", 3},      {L"List", 4},          {L"Heading", 5},
+    {L"Header", 6}, {L"Footer", 7}, {L"FootNote", 8},     {L"TableNote", 9},  {L"FigureNote", 10},   {L"Formula", 11},
+    {L"Quote", 12}, {L"Link", 13},  {L"Superscript", 14}, {L"Subscript", 15}, {L"SubParagraph", 16}, {L"Ruby", 17}};
 inline constexpr XEKEnumWord kPieceAlign[] = {{L"Left", 0}, {L"Right", 1}, {L"Center", 2}};
-inline constexpr XEKEnumWord kSectionType[] = {
-    {L"Body", 0},           {L"Heading", 1},          {L"List", 2},          {L"Table", 3},
-    {L"Reference", 4},      {L"Acknowledgements", 5}, {L"Bibliography", 6},  {L"Colophon", 7},
-    {L"CopyrightPage", 8},  {L"Cover", 9},            {L"Dedication", 10},   {L"Epigraph", 11},
-    {L"Foreword", 12},      {L"Glossary", 13},        {L"Index", 14},        {L"ListOfIllustrations", 15},
-    {L"ListOfTables", 16},  {L"Notes", 17},           {L"Preface", 18},      {L"TableOfContents", 19},
-    {L"TitlePage", 20}};
+inline constexpr XEKEnumWord kSectionType[] = {{L"Body", 0},          {L"Heading", 1},
+                                               {L"List", 2},          {L"Table", 3},
+                                               {L"Reference", 4},     {L"Acknowledgements", 5},
+                                               {L"Bibliography", 6},  {L"Colophon", 7},
+                                               {L"CopyrightPage", 8}, {L"Cover", 9},
+                                               {L"Dedication", 10},   {L"Epigraph", 11},
+                                               {L"Foreword", 12},     {L"Glossary", 13},
+                                               {L"Index", 14},        {L"ListOfIllustrations", 15},
+                                               {L"ListOfTables", 16}, {L"Notes", 17},
+                                               {L"Preface", 18},      {L"TableOfContents", 19},
+                                               {L"TitlePage", 20}};
 inline constexpr XEKEnumWord kMarkerType[] = {
     {L"Space", 1}, {L"Tab", 2}, {L"NewLine", 3}, {L"NewParagraph", 4}, {L"NewPage", 5}};
 inline constexpr XEKEnumWord kWrapping[] = {{L"Around", 0}, {L"Alone", 1}, {L"Follow", 2}};

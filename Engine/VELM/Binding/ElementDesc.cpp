@@ -49,10 +49,7 @@ void CXEKBindDesc::Release()
         delete this;
 }
 
-void CXEKBindDesc::SetDeprecated(bool deprecated)
-{
-    m_use = (m_use & 0xFFFF) | (deprecated ? (1 << 16) : 0);
-}
+void CXEKBindDesc::SetDeprecated(bool deprecated) { m_use = (m_use & 0xFFFF) | (deprecated ? (1 << 16) : 0); }
 
 int CXEKBindDesc::BindValue(void* object, const CXEKBindValue& value) const
 {

@@ -52,10 +52,10 @@ public:
     // The descriptor, or the shared null descriptor when the set's version is
     // below since. At or above deprecatedFrom the descriptor is marked
     // deprecated. Out of memory raises std::bad_alloc.
-    static CXEKElementDesc* AddElement(const CXEKSchemaSet* set, const wchar_t* name, int occurs,
-                                       uint32_t profileMask, int32_t since, int32_t deprecatedFrom);
-    static CXEKAttributeDesc* AddAttribute(const CXEKSchemaSet* set, const wchar_t* name, int use,
-                                           uint32_t profileMask, int32_t since, int32_t deprecatedFrom);
+    static CXEKElementDesc* AddElement(const CXEKSchemaSet* set, const wchar_t* name, int occurs, uint32_t profileMask,
+                                       int32_t since, int32_t deprecatedFrom);
+    static CXEKAttributeDesc* AddAttribute(const CXEKSchemaSet* set, const wchar_t* name, int use, uint32_t profileMask,
+                                           int32_t since, int32_t deprecatedFrom);
     static CXEKValueDesc* AddTextValue(const CXEKSchemaSet* set, uint32_t profileMask, int32_t since,
                                        int32_t deprecatedFrom);
     // A required attribute with no version or profile test.

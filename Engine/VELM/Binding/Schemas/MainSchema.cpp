@@ -27,8 +27,8 @@ CXEKElementDesc* TextElement(CXEKSchemaSet* set, const wchar_t* name, int occurs
 
 CXEKElementDesc* CreatorInfo(CXEKSchemaSet* set)
 {
-    CXEKElementDesc* info = S::BindChild<CXEKCreatorInfo>(Element(set, L"CreatorInfo", kXEKUseOptional),
-                                                          &CXEKDocInfo::creatorInfo);
+    CXEKElementDesc* info =
+        S::BindChild<CXEKCreatorInfo>(Element(set, L"CreatorInfo", kXEKUseOptional), &CXEKDocInfo::creatorInfo);
     S::StartHook<CXEKCreatorInfo, CXEKDocInfo>(info, &CXEKNode::SetParent);
     return info->AddChild(TextElement(set, L"Creator", kXEKUseRequired, &CXEKCreatorInfo::creator))
         ->AddChild(TextElement(set, L"CreationDate", kXEKUseRequired, &CXEKCreatorInfo::creationDate))
@@ -38,8 +38,8 @@ CXEKElementDesc* CreatorInfo(CXEKSchemaSet* set)
 
 CXEKElementDesc* ModifierInfo(CXEKSchemaSet* set)
 {
-    CXEKElementDesc* info = S::BindChild<CXEKModifierInfo>(
-        Element(set, L"ModifierInfo", kXEKUseOptional, kXEKSince12), &CXEKDocInfo::modifierInfo);
+    CXEKElementDesc* info = S::BindChild<CXEKModifierInfo>(Element(set, L"ModifierInfo", kXEKUseOptional, kXEKSince12),
+                                                           &CXEKDocInfo::modifierInfo);
     S::StartHook<CXEKModifierInfo, CXEKDocInfo>(info, &CXEKNode::SetParent);
     return info->AddChild(TextElement(set, L"Modifier", kXEKUseRequired, &CXEKModifierInfo::modifier))
         ->AddChild(TextElement(set, L"ModDate", kXEKUseRequired, &CXEKModifierInfo::modDate))
@@ -95,8 +95,8 @@ CXEKElementDesc* RevisionTrack(CXEKSchemaSet* set)
 
 CXEKElementDesc* DocBody(CXEKSchemaSet* set)
 {
-    CXEKElementDesc* body = S::BindChild<CXEKDocEntry>(Element(set, L"DocBody", kXEKUseRequiredRepeatable),
-                                                       &CXEKPackageRoot::docBody);
+    CXEKElementDesc* body =
+        S::BindChild<CXEKDocEntry>(Element(set, L"DocBody", kXEKUseRequiredRepeatable), &CXEKPackageRoot::docBody);
     S::StartHook<CXEKDocEntry, CXEKPackageRoot>(body, &CXEKNode::SetParent);
     S::EndHook<CXEKDocEntry, CXEKPackageRoot>(body, &CXEKDocEntry::FinishLoad);
     return body->AddChild(TextElement(set, L"SecDescription", kXEKUseOptional, &CXEKDocEntry::secDescription))
@@ -110,10 +110,10 @@ CXEKElementDesc* XEKBuildMainSchema(CXEKSchemaSet* set)
 {
     CXEKElementDesc* root = Element(set, L"__main", kXEKUseRequired);
     return root
-        ->AddAttribute(S::BindMember<CXEKVersionConverter>(Attribute(set, L"Version", kXEKUseRequired),
-                                                           &CXEKPackageRoot::version))
-        ->AddAttribute(S::BindMember<CXEKPhysicalModelConverter>(
-            Attribute(set, L"PhysicalModel", kXEKUseRequired), &CXEKPackageRoot::physicalModel))
+        ->AddAttribute(
+            S::BindMember<CXEKVersionConverter>(Attribute(set, L"Version", kXEKUseRequired), &CXEKPackageRoot::version))
+        ->AddAttribute(S::BindMember<CXEKPhysicalModelConverter>(Attribute(set, L"PhysicalModel", kXEKUseRequired),
+                                                                 &CXEKPackageRoot::physicalModel))
         ->AddAttribute(S::BindMember<CXEKProfileConverter>(Attribute(set, L"SubsetType", kXEKUseRequired),
                                                            &CXEKPackageRoot::subsetType))
         ->AddChild(RevisionTrack(set))

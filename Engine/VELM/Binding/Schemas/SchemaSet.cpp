@@ -36,6 +36,11 @@ void ReleaseOwned(Desc*& desc)
 
 CXEKSchemaSet* CXEKSchemaSet::Get(int32_t version, int32_t profile)
 {
+    // The process-wide descriptors are made before the registry, so they
+    // outlive it when the sets release their trees at exit.
+    static const bool staticsFirst = (CXEKNullElementDesc::Get(), CXEKNullAttributeDesc::Get(),
+                                      CXEKNullValueDesc::Get(), XEKMainElementDesc(), true);
+    (void)staticsFirst;
     static std::map<std::pair<int32_t, uint32_t>, std::unique_ptr<CXEKSchemaSet>> registry;
     std::lock_guard<std::mutex> guard(BuildLock());
     try {
@@ -68,8 +73,8 @@ const CXEKElementDesc* CXEKSchemaSet::GetMainHeaderSchema()
                                                                         &CXEKPackageRoot::version));
         root->AddAttribute(CXEKSchema::BindMember<CXEKPhysicalModelConverter>(
             CXEKSchema::AddHeaderAttribute(L"PhysicalModel"), &CXEKPackageRoot::physicalModel));
-        root->AddAttribute(CXEKSchema::BindMember<CXEKProfileConverter>(
-            CXEKSchema::AddHeaderAttribute(L"SubsetType"), &CXEKPackageRoot::subsetType));
+        root->AddAttribute(CXEKSchema::BindMember<CXEKProfileConverter>(CXEKSchema::AddHeaderAttribute(L"SubsetType"),
+                                                                        &CXEKPackageRoot::subsetType));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -133,8 +138,8 @@ CXEKElementDesc* CXEKSchemaSet::CachedLayerElement()
     return m_layer;
 }
 
-CXEKElementDesc* CXEKSchema::AddElement(const CXEKSchemaSet* set, const wchar_t* name, int occurs,
-                                        uint32_t profileMask, int32_t since, int32_t deprecatedFrom)
+CXEKElementDesc* CXEKSchema::AddElement(const CXEKSchemaSet* set, const wchar_t* name, int occurs, uint32_t profileMask,
+                                        int32_t since, int32_t deprecatedFrom)
 {
     if (set->GetVersion() < since || (set->GetProfile() == 0 && profileMask == 0))
         return CXEKNullElementDesc::Get();

@@ -35,26 +35,26 @@ TEST(CXEKConvertersTest, EnumerationsMatchWholeWordsIgnoringCase)
         const wchar_t* text;
         int32_t expected;
     } cases[] = {
-        {Word<CXEKDestTypeConverter>, L"fith", 3},         {Word<CXEKDestTypeConverter>, L"FITR", 5},
-        {Word<CXEKDestTypeConverter>, L"Fit ", 0},         {Word<CXEKDestTypeConverter>, L"", 0},
-        {Word<CXEKDestTypeConverter>, nullptr, 0},         {Word<CXEKAnnotTypeConverter>, L"watermark", 13},
-        {Word<CXEKAnnotTypeConverter>, L"Circle", 0},      {Word<CXEKEventConverter>, L"fdc", 16},
-        {Word<CXEKEventConverter>, L"MX", 2},              {Word<CXEKBorderTypeConverter>, L"none", 0},
-        {Word<CXEKBorderTypeConverter>, L"Dotted", 1},     {Word<CXEKVAlignConverter>, L"x", 1},
-        {Word<CXEKLayoutConverter>, L"WrapLayout", 3},     {Word<CXEKLayoutConverter>, L"Grid", 2},
-        {Word<CXEKProfileConverter>, L"velm_full", 16},    {Word<CXEKProfileConverter>, L"VELM_A-1", 1},
-        {Word<CXEKProfileConverter>, L"OFD", 1},           {Word<CXEKProfileConverter>, L"VELM_I", 4},
-        {Word<CXEKProfileConverter>, L"VELM", 0},          {Word<CXEKPhysicalModelConverter>, L"vpk", 1},
-        {Word<CXEKPhysicalModelConverter>, L"ZIP", 0},     {Word<CXEKScreenSizeConverter>, L"Large", 2},
-        {Word<CXEKScreenSizeConverter>, L"medium", 1},     {Word<CXEKNumberStyleConverter>, L"LowercaseLetter", 8},
-        {Word<CXEKMapTypeConverter>, L"Repeat", 1},        {Word<CXEKReflectMethodConverter>, L"column", 2},
-        {Word<CXEKFillRuleConverter>, L"even-odd", 2},     {Word<CXEKEncodingConverter>, L"GBK", 1},
-        {Word<CXEKTriggerConverter>, L"pArAlLeL", 3},      {Word<CXEKRotateTypeConverter>, L"Fixed", 3},
-        {Word<CXEKRadioShapeConverter>, L"Square", 0},     {Word<CXEKCheckBoxShapeConverter>, L"Square", 1},
-        {Word<CXEKRadioMarkConverter>, L"Circle", 3},      {Word<CXEKHighlightingConverter>, L"Inverted", 1},
-        {Word<CXEKContentTypeConverter>, L"XHTML", 0},     {Word<CXEKCertificationTypeConverter>, L"X509", 1},
-        {Word<CXEKAlgorithmConverter>, L"sha-256", 3},     {Word<CXEKSectionTypeConverter>, L"TitlePage", 20},
-        {Word<CXEKPieceTypeConverter>, L"ruby", 17},       {Word<CXEKReflowFlagConverter>, L"NotReflow", 2},
+        {Word<CXEKDestTypeConverter>, L"fith", 3},      {Word<CXEKDestTypeConverter>, L"FITR", 5},
+        {Word<CXEKDestTypeConverter>, L"Fit ", 0},      {Word<CXEKDestTypeConverter>, L"", 0},
+        {Word<CXEKDestTypeConverter>, nullptr, 0},      {Word<CXEKAnnotTypeConverter>, L"watermark", 13},
+        {Word<CXEKAnnotTypeConverter>, L"Circle", 0},   {Word<CXEKEventConverter>, L"fdc", 16},
+        {Word<CXEKEventConverter>, L"MX", 2},           {Word<CXEKBorderTypeConverter>, L"none", 0},
+        {Word<CXEKBorderTypeConverter>, L"Dotted", 1},  {Word<CXEKVAlignConverter>, L"x", 1},
+        {Word<CXEKLayoutConverter>, L"WrapLayout", 3},  {Word<CXEKLayoutConverter>, L"Grid", 2},
+        {Word<CXEKProfileConverter>, L"velm_full", 16}, {Word<CXEKProfileConverter>, L"VELM_A-1", 1},
+        {Word<CXEKProfileConverter>, L"OFD", 1},        {Word<CXEKProfileConverter>, L"VELM_I", 4},
+        {Word<CXEKProfileConverter>, L"VELM", 0},       {Word<CXEKPhysicalModelConverter>, L"vpk", 1},
+        {Word<CXEKPhysicalModelConverter>, L"ZIP", 0},  {Word<CXEKScreenSizeConverter>, L"Large", 2},
+        {Word<CXEKScreenSizeConverter>, L"medium", 1},  {Word<CXEKNumberStyleConverter>, L"LowercaseLetter", 8},
+        {Word<CXEKMapTypeConverter>, L"Repeat", 1},     {Word<CXEKReflectMethodConverter>, L"column", 2},
+        {Word<CXEKFillRuleConverter>, L"even-odd", 2},  {Word<CXEKEncodingConverter>, L"GBK", 1},
+        {Word<CXEKTriggerConverter>, L"pArAlLeL", 3},   {Word<CXEKRotateTypeConverter>, L"Fixed", 3},
+        {Word<CXEKRadioShapeConverter>, L"Square", 0},  {Word<CXEKCheckBoxShapeConverter>, L"Square", 1},
+        {Word<CXEKRadioMarkConverter>, L"Circle", 3},   {Word<CXEKHighlightingConverter>, L"Inverted", 1},
+        {Word<CXEKContentTypeConverter>, L"XHTML", 0},  {Word<CXEKCertificationTypeConverter>, L"X509", 1},
+        {Word<CXEKAlgorithmConverter>, L"sha-256", 3},  {Word<CXEKSectionTypeConverter>, L"TitlePage", 20},
+        {Word<CXEKPieceTypeConverter>, L"ruby", 17},    {Word<CXEKReflowFlagConverter>, L"NotReflow", 2},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.convert(c.text, -7), c.expected) << (c.text != nullptr ? c.text : L"(null)");
@@ -69,10 +69,11 @@ TEST(CXEKConvertersTest, Versions)
         const wchar_t* text;
         int result;
         int32_t value;
-    } cases[] = {{L"1.0", 0, 0x100},   {L"1.1", 0, 0x101},  {L"1.2", 0, 0x102},   {L"1.2.3", 0, 0x102},
-                 {L"2.10abc", 0, 0x20A}, {L"255.255", 0, 0xFFFF}, {L"0.0", 0, 0},  {L"1.", 1, 0},
-                 {L".2", 1, 0},          {L" 1.2", 1, 0},    {L"256.0", 1, 0},     {L"1.256", 1, 0},
-                 {L"1", 1, 0},           {L"", 1, 0},        {L"99999999999.1", 1, 0}, {L"1,2", 1, 0}};
+    } cases[] = {
+        {L"1.0", 0, 0x100},      {L"1.1", 0, 0x101}, {L"1.2", 0, 0x102}, {L"1.2.3", 0, 0x102}, {L"2.10abc", 0, 0x20A},
+        {L"255.255", 0, 0xFFFF}, {L"0.0", 0, 0},     {L"1.", 1, 0},      {L".2", 1, 0},        {L" 1.2", 1, 0},
+        {L"256.0", 1, 0},        {L"1.256", 1, 0},   {L"1", 1, 0},       {L"", 1, 0},          {L"99999999999.1", 1, 0},
+        {L"1,2", 1, 0}};
     for (const auto& c : cases) {
         int32_t out = 77;
         EXPECT_EQ(Convert<CXEKVersionConverter>(&out, T(c.text)), c.result) << c.text;
@@ -86,10 +87,16 @@ TEST(CXEKConvertersTest, BooleansReadOnlyALeadingT)
         CXEKBindValue value;
         int result;
         bool expected;
-    } cases[] = {{T(L"true"), 0, true},          {T(L"  True"), 0, true},         {T(L"t"), 0, true},
-                 {T(L"1"), 0, false},            {T(L"false"), 0, false},         {T(L""), 0, false},
-                 {T(L"   "), 0, false},          {CXEKBindValue::Bool(true), 0, true},
-                 {CXEKBindValue::Integer(0), 0, false}, {CXEKBindValue::Integer(-3), 0, true},
+    } cases[] = {{T(L"true"), 0, true},
+                 {T(L"  True"), 0, true},
+                 {T(L"t"), 0, true},
+                 {T(L"1"), 0, false},
+                 {T(L"false"), 0, false},
+                 {T(L""), 0, false},
+                 {T(L"   "), 0, false},
+                 {CXEKBindValue::Bool(true), 0, true},
+                 {CXEKBindValue::Integer(0), 0, false},
+                 {CXEKBindValue::Integer(-3), 0, true},
                  {CXEKBindValue::Double(1), 5, false}};
     for (const auto& c : cases) {
         bool out = false;
@@ -170,13 +177,13 @@ TEST(CXEKConvertersTest, GeometryAndTime)
         int result;
         double value;
         bool indefinite;
-    } times[] = {{L"250ms", false, 0, 250, false}, {L"2s", false, 0, 2000, false}, {L"1.5", false, 0, 1500, false},
-                 {L"indefinite", false, 0, 0, true}, {L"soon", false, 1, 0, false}, {L"3", true, 0, 3, false},
-                 {L"indefinite", true, 0, 0, true}, {L"never", true, 1, 0, false}};
+    } times[] = {{L"250ms", false, 0, 250, false},   {L"2s", false, 0, 2000, false}, {L"1.5", false, 0, 1500, false},
+                 {L"indefinite", false, 0, 0, true}, {L"soon", false, 1, 0, false},  {L"3", true, 0, 3, false},
+                 {L"indefinite", true, 0, 0, true},  {L"never", true, 1, 0, false}};
     for (const auto& c : times) {
         CDuration out;
-        const int result = c.repeat ? Convert<CXEKRepeatCountConverter>(&out, T(c.text))
-                                    : Convert<CXEKTimeConverter>(&out, T(c.text));
+        const int result =
+            c.repeat ? Convert<CXEKRepeatCountConverter>(&out, T(c.text)) : Convert<CXEKTimeConverter>(&out, T(c.text));
         EXPECT_EQ(result, c.result) << c.text;
         if (result == 0) {
             EXPECT_DOUBLE_EQ(out.value, c.value) << c.text;
@@ -242,8 +249,8 @@ TEST(CXEKConvertersTest, ColoursTextsAndLists)
         const wchar_t* text;
         int32_t kind;
         const wchar_t* name;
-    } layers[] = {{L"body", 4, L""}, {L"Annotation", 0, L""}, {L"FORM", 1, L""}, {L"Foreground", 2, L""},
-                  {L"background", 5, L""}, {L"Watermarks", 3, L"Watermarks"}};
+    } layers[] = {{L"body", 4, L""},       {L"Annotation", 0, L""}, {L"FORM", 1, L""},
+                  {L"Foreground", 2, L""}, {L"background", 5, L""}, {L"Watermarks", 3, L"Watermarks"}};
     for (const auto& c : layers) {
         XEKLayerType type;
         type.name = L"stale";

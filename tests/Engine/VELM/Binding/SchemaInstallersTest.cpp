@@ -148,8 +148,8 @@ TEST(CXEKSchemaInstallersTest, HooksCallTheirMethod)
 TEST(CXEKSchemaInstallersTest, InstallersFillTheirPlaces)
 {
     Holder holder;
-    auto* attribute = CXEKSchema::BindMember<CXEKIntConverter>(new CXEKAttributeDesc(L"n", kXEKUseOptional),
-                                                               &Holder::number);
+    auto* attribute =
+        CXEKSchema::BindMember<CXEKIntConverter>(new CXEKAttributeDesc(L"n", kXEKUseOptional), &Holder::number);
     attribute->AddRef();
     const CXEKBindTarget* firstTarget = attribute->GetTarget();
     EXPECT_NE(attribute->GetConverter(), nullptr);
