@@ -55,6 +55,13 @@ PACKAGES=(
 )
 
 missing=()
+# The EPUB XML reader turns off Expat's reparse deferral around its final
+# flush; Debian's security updates of 2.5.0 added that call, older builds of
+# the same version lack it. An installed but older header is upgraded.
+if [[ -f /usr/include/expat.h ]] && ! grep -q XML_SetReparseDeferralEnabled /usr/include/expat.h; then
+  missing+=(libexpat1-dev)
+  stale_expat=1
+fi
 for p in "${PACKAGES[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
@@ -71,7 +78,7 @@ fi
 
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-if [[ -z "$(ls -A /var/lib/apt/lists 2>/dev/null | grep -v -e '^lock$' -e '^partial$' -e '^auxfiles$' || true)" ]]; then
+if [[ -n "${stale_expat:-}" || -z "$(ls -A /var/lib/apt/lists 2>/dev/null | grep -v -e '^lock$' -e '^partial$' -e '^auxfiles$' || true)" ]]; then
   $SUDO apt-get update -q
 fi
 if ! $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"; then
