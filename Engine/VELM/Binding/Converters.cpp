@@ -153,7 +153,7 @@ int CXEKPointConverter::ConvertTo(CDoubleVector* destination, const CXEKBindValu
     return ParseDoublePoint(value.text, *destination) != nullptr ? EngineResult::kOk : kBadValue;
 }
 
-int CXEKPathStartConverter::ConvertTo(CXEKPathOp* destination, const CXEKBindValue& value) const
+int CXEKPathStartConverter::ConvertTo(CXEKPathStart* destination, const CXEKBindValue& value) const
 {
     if (!IsText(value))
         return kBadKind;

@@ -23,7 +23,7 @@
 #include "Engine/VELM/Binding/BindFunctors.h"
 
 class CXEKPartRef;
-class CXEKPathOp;
+class CXEKPathStart;
 class CXEKPathUnit;
 class CXEKStringValue;
 class CXEKTextCodeKerning;
@@ -58,7 +58,7 @@ XEK_CONVERTER(CXEKFloatConverter, float);
 XEK_CONVERTER(CXEKBoolConverter, bool);
 XEK_CONVERTER(CXEKColorConverter, CColorValue);
 XEK_CONVERTER(CXEKPointConverter, CDoubleVector);
-XEK_CONVERTER(CXEKPathStartConverter, CXEKPathOp);
+XEK_CONVERTER(CXEKPathStartConverter, CXEKPathStart);
 XEK_CONVERTER(CXEKMatrixConverter, CFloatMatrix);
 XEK_CONVERTER(CXEKBoxConverter, CDoubleRect);
 XEK_CONVERTER(CXEKTimeConverter, CDuration);

@@ -98,6 +98,14 @@ public:
         return desc;
     }
 
+    // A member of a base class named as a member of the derived class whose
+    // objects the binding hands over.
+    template <class Derived, class Base, class Member>
+    static constexpr Member Derived::*Of(Member Base::*member)
+    {
+        return member;
+    }
+
     // The element's object is a member sub-object of the parent's object.
     template <class Parent, class Member>
     static CXEKElementDesc* BindEmbedded(CXEKElementDesc* desc, Member Parent::*member)
@@ -137,11 +145,30 @@ public:
     }
 
 private:
+    // Which setter a Child bound to a Member gets: a store when the member
+    // points to the child's type (or a base of it), else an append to the
+    // list of pointers or of values the member points to.
+    template <class Child, class T>
+    static constexpr bool kIsA = std::is_same_v<Child, T> || (std::is_class_v<T> && std::is_base_of_v<T, Child>);
+    template <class Child, class Member>
+    static constexpr int SetterKind()
+    {
+        using List = XEKSchemaDetail::ListOf<Member>;
+        if constexpr (std::is_pointer_v<Member> && kIsA<Child, std::remove_pointer_t<Member>>)
+            return 0;
+        else if constexpr (List::kPointers)
+            return kIsA<Child, std::remove_pointer_t<typename List::Element>> ? 1 : -1;
+        else if constexpr (List::kValues)
+            return std::is_same_v<Child, typename List::Element> ? 2 : -1;
+        else
+            return -1;
+    }
+
     template <class Child, class Member, class Desc>
     static void InstallCreator(Desc* desc)
     {
         desc->SetTarget(nullptr);
-        if constexpr (XEKSchemaDetail::ListOf<Member>::kValues)
+        if constexpr (SetterKind<Child, Member>() == 2)
             desc->SetTarget(new CXEKTemporaryCreator<Child>());
         else
             desc->SetTarget(new CXEKCreator<Child>());
@@ -150,22 +177,19 @@ private:
     template <class Child, class Parent, class Member, class Desc>
     static void InstallSetter(Desc* desc, Member Parent::*member)
     {
-        using List = XEKSchemaDetail::ListOf<Member>;
+        constexpr int kind = SetterKind<Child, Member>();
+        static_assert(kind >= 0, "the member neither holds nor lists the child's type");
         desc->SetSetter(nullptr);
-        if constexpr (List::kPointers) {
-            using Held = std::remove_pointer_t<typename List::Element>;
-            static_assert(std::is_base_of_v<Held, Child>, "the list holds another type");
-            desc->SetSetter(new CXEKAppendSetter<Parent, Child, Held>(member));
-        } else if constexpr (List::kValues) {
-            static_assert(std::is_same_v<typename List::Element, Child>, "the list holds another type");
-            desc->SetSetter(new CXEKAppendCopySetter<Parent, Child>(member));
-        } else {
-            static_assert(std::is_pointer_v<Member>, "a new object is stored into a pointer member");
+        if constexpr (kind == 0) {
             using Held = std::remove_pointer_t<Member>;
-            static_assert(std::is_base_of_v<Held, Child>, "the member holds another type");
             static_assert(std::has_virtual_destructor_v<Held> || std::is_same_v<Held, Child>,
                           "a replaced object is destroyed through the member's type");
             desc->SetSetter(new CXEKStoreSetter<Parent, Child, Held>(member));
+        } else if constexpr (kind == 1) {
+            using Held = std::remove_pointer_t<typename XEKSchemaDetail::ListOf<Member>::Element>;
+            desc->SetSetter(new CXEKAppendSetter<Parent, Child, Held>(member));
+        } else {
+            desc->SetSetter(new CXEKAppendCopySetter<Parent, Child>(member));
         }
     }
 };

@@ -12,17 +12,6 @@ constexpr int kFile = EngineResult::LocationFile::kXEKPackageRoot;
 constexpr int kRevisionEmpty = Location(kFile, 89);
 constexpr int kRevisionBadNumber = Location(kFile, 92);
 
-template <class T>
-void DeleteList(std::vector<T*>*& list)
-{
-    if (list == nullptr)
-        return;
-    for (T* item : *list)
-        delete item;
-    delete list;
-    list = nullptr;
-}
-
 } // namespace
 
 CXEKDocRevision::~CXEKDocRevision() { delete docRevision; }
@@ -64,6 +53,6 @@ int CXEKDocEntry::FinishLoad(CXEKPackageRoot* root)
 
 CXEKPackageRoot::~CXEKPackageRoot()
 {
-    DeleteList(revisionTrack);
-    DeleteList(docBody);
+    XEKDeleteOwnedList(revisionTrack);
+    XEKDeleteOwnedList(docBody);
 }

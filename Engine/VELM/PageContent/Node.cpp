@@ -1,6 +1,8 @@
 #include "Engine/VELM/PageContent/Node.h"
 
 #include "Engine/Base/EngineResult.h"
+#include "Engine/VELM/Binding/DiagLog.h"
+#include "Engine/VELM/Binding/DocContext.h"
 
 int CXEKNode::SetParent(CXEKNode* parent)
 {
@@ -24,4 +26,11 @@ int CXEKNode::AttachDocument(CXEKNode* parent)
         return EngineResult::kFailed;
     m_context = parent->m_context;
     return EngineResult::kOk;
+}
+
+void XEKReportModelError(const CXEKNode* node, int code, const wchar_t* text)
+{
+    CXEKDocContext* context = node != nullptr ? node->GetContext() : nullptr;
+    if (context != nullptr && context->GetDiagLog().enabled)
+        context->GetDiagLog().Add(kXEKDiagError, code, text, nullptr, 0);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CXEKDocContext;
 
@@ -32,3 +33,19 @@ private:
     CXEKDocContext* m_context = nullptr;
     CXEKNode* m_parent = nullptr;
 };
+
+// Destroys every object of an owned list of pointers, then the list.
+template <class T>
+void XEKDeleteOwnedList(std::vector<T*>*& list)
+{
+    if (list == nullptr)
+        return;
+    for (T* item : *list)
+        delete item;
+    delete list;
+    list = nullptr;
+}
+
+// Writes the code of a failed model check to the log of the object's
+// context (nothing without a context or while the log is off).
+void XEKReportModelError(const CXEKNode* node, int code, const wchar_t* text = nullptr);

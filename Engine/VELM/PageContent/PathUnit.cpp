@@ -2,14 +2,7 @@
 
 #include "Engine/Base/EngineResult.h"
 
-CXEKPathUnit::~CXEKPathUnit()
-{
-    if (operations != nullptr) {
-        for (CXEKPathOp* op : *operations)
-            delete op;
-        delete operations;
-    }
-}
+CXEKPathUnit::~CXEKPathUnit() { XEKDeleteOwnedList(operations); }
 
 void CXEKPathUnit::SetAbbreviatedDataText(const wchar_t* text)
 {
