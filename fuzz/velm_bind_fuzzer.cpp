@@ -72,8 +72,8 @@ void BindFromPackage(const uint8_t* data, size_t size, bool logOn)
     CXEKDocContext context(L"/tmp");
     FUZZ_CHECK(context.SetPackage(Package()) == 0);
     context.GetDiagLog().enabled = logOn;
-    const int written = context.WritePartFromBuffer(L"/Doc_0/Part.xml", data, int64_t(size), CXEKPartKey(),
-                                                    kXEKFilterDeflate);
+    const int written =
+        context.WritePartFromBuffer(L"/Doc_0/Part.xml", data, int64_t(size), CXEKPartKey(), kXEKFilterDeflate);
     if (written != 0) {
         FUZZ_CHECK(size == 0);
         return;
@@ -104,7 +104,6 @@ CXEKBinaryPartParser& BinaryParser()
     }();
     return *parser;
 }
-
 
 } // namespace
 

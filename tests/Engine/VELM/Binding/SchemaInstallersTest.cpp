@@ -91,9 +91,11 @@ TEST(CXEKSchemaInstallersTest, SettersStoreAppendAndCopy)
     {
         Holder holder;
         CXEKStoreSetter<Holder, Special, Counted> store(&Holder::one);
-        EXPECT_EQ(store.Set(nullptr, CXEKBindValue::Object(new Special())), 5);
-        EXPECT_EQ(g_alive, 1); // refused: still the caller's
-        g_alive = 0;
+        auto* refused = new Special();
+        EXPECT_EQ(store.Set(nullptr, CXEKBindValue::Object(refused)), 5);
+        EXPECT_EQ(holder.one, nullptr);
+        delete refused; // refused: still the caller's
+        EXPECT_EQ(g_alive, 0);
         // A second child bound to the same member replaces the first, which
         // is destroyed instead of lost.
         EXPECT_EQ(store.Set(&holder, CXEKBindValue::Object(new Special())), 0);

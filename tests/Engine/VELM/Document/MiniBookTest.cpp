@@ -95,10 +95,10 @@ TEST_F(MiniBookTest, AVersionOneBookRefusesNewerItems)
     EXPECT_EQ(loaded.failures, 0);
     EXPECT_EQ(loaded.pagesLoaded, 1);
     const std::wstring log = DescribeFrom(before);
-    for (const wchar_t* refused : {L"2:1003:TemplatePage@", L"2:1003:PreferredReadingMode@", L"2:1003:PageSections@",
-                                   L"2:1002:Template@", L"2:1003:RunScript@", L"2:1003:Forms@",
-                                   L"2:1003:StructureRoot@", L"2:1002:PageID@", L"2:1002:AnchorName@",
-                                   L"2:1003:TimeLine@"}) {
+    for (const wchar_t* refused :
+         {L"2:1003:TemplatePage@", L"2:1003:PreferredReadingMode@", L"2:1003:PageSections@", L"2:1002:Template@",
+          L"2:1003:RunScript@", L"2:1003:Forms@", L"2:1003:StructureRoot@", L"2:1002:PageID@", L"2:1002:AnchorName@",
+          L"2:1003:TimeLine@"}) {
         EXPECT_NE(log.find(refused), std::wstring::npos) << refused;
     }
     EXPECT_EQ(log.find(L":1009:"), std::wstring::npos) << log;
