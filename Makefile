@@ -2,7 +2,8 @@
 #   make test   install what is missing, configure, build, fetch the real-document
 #               corpus (once; scripts/fetch-corpus.sh), run the whole test suite
 #   make run    build the orvia command-line front end and render the first
-#               pages of the bundled sample book into build/pages
+#               pages of the bundled sample book and of the sample PDF (made
+#               at build time with Cairo's PDF surface) into build/pages
 # Further: make bench (benchmark ratios), make build, make fuzz (the fuzz
 # targets under clang's sanitizers, FUZZ_SECONDS each, in fuzz-build/).
 
@@ -40,6 +41,7 @@ run: build
 	@mkdir -p $(BUILD)/pages
 	@$(BUILD)/tools/orvia render Resource/Sample/sample.txt --size 600x800 --font-size 16 \
 	  --pages 1-3 -o $(BUILD)/pages/page-%d.png
+	@$(BUILD)/tools/orvia render $(BUILD)/pages/sample.pdf --dpi 100 --pages 1-2 -o $(BUILD)/pages/sample-%d.png
 	@echo "PNG pages written to $(abspath $(BUILD))/pages/"
 
 bench: build

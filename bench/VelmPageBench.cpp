@@ -15,6 +15,7 @@
 #include "Engine/VELM/Binding/SaxHandler.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 #include "Engine/VELM/Document/Page.h"
+#include "Engine/VELM/PageContent/PageContent.h"
 #include "support/VelmMiniBook.h"
 
 namespace {

@@ -46,6 +46,7 @@
 #include "support/CodecIo.h"
 #include "support/EpubBookBuilder.h"
 #include "support/HexBytes.h"
+#include "support/PdfPagesFile.h"
 #include "support/IfcFileBuilder.h"
 #include "support/ImageFileBuilder.h"
 #include "support/ImageSamples.h"
@@ -2140,6 +2141,26 @@ void PdfFileSeeds(SeedFolder& seeds)
 // damaged page tree (a kid leading back to the root, a Count beyond the
 // objects declared), and qpdf's forms of the plain one (object streams,
 // linearized, encrypted with an empty user password).
+// Pages with content for the render entry: shapes and clips, optional
+// content, turned pages, units, and absurd boxes.
+void PdfRenderSeeds(SeedFolder& seeds)
+{
+    const std::string marks = "1 0 0 rg 0 80 40 20 re f 0 0 1 rg 160 0 40 20 re f";
+    PdfTestPage turned{marks};
+    turned.entries = "/Rotate 90/UserUnit 2";
+    seeds.Add("marks", Text(PdfPagesFile({{marks}, turned})));
+    PdfTestPage clipped{"q 0 0 100 50 re W n 0.5 g 10 10 m 190 90 l 10 90 l h f Q q 2 w [4 2] 0 d 0 0 m 200 100 c S Q"};
+    seeds.Add("clips", Text(PdfPagesFile({clipped})));
+    PdfTestPage layered{"1 0 0 rg 0 0 50 50 re f /OC /oc1 BDC 0 0 1 rg 100 0 50 50 re f EMC"};
+    layered.resources = "<</Properties<</oc1 5 0 R>>>>";
+    seeds.Add("layers", Text(PdfPagesFile({layered}, "/OCProperties<</OCGs[5 0 R]/D<</OFF[5 0 R]>>>>",
+                                          {{5, "<</Type/OCG/Name(L)>>"}})));
+    PdfTestPage huge{"0 0 1e30 1e30 re f"};
+    huge.mediaBox = "0 0 1e30 1e30";
+    huge.entries = "/UserUnit 1e30";
+    seeds.Add("absurd-boxes", Text(PdfPagesFile({huge, {"q q q 1 0 0 1 5 5 cm"}})));
+}
+
 void PdfDocumentSeeds(SeedFolder& seeds)
 {
     const std::string plain = PdfSampleFile(3);
@@ -2221,6 +2242,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"lzw_predictor", [](SeedFolder& s) { LzwSeeds(s, true); }},
         {"pdf_byte_stream", PdfByteStreamSeeds},
         {"pdf_document", PdfDocumentSeeds},
+        {"pdf_render", PdfRenderSeeds},
         {"pdf_filter_chain", PdfFilterChainSeeds},
         {"pdf_image", PdfImageSeeds},
         {"pdf_colorspace", PdfColorSpaceSeeds},

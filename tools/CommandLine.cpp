@@ -10,6 +10,7 @@ namespace {
 constexpr int kMaxPageSide = 8192;
 constexpr double kMaxFontSize = 512;
 constexpr int kMaxPage = 1000000;
+constexpr int kMaxDpi = 9600;
 // Where the help of an option starts in the usage text.
 constexpr size_t kHelpColumn = 24;
 
@@ -37,7 +38,7 @@ const struct CommandRow {
      "cut short. Letters are compared as they are.\n"},
 };
 
-enum class Option { kSize, kFontSize, kFont, kPages, kChapters, kOutput, kPassword };
+enum class Option { kSize, kFontSize, kFont, kPages, kChapters, kOutput, kPassword, kDpi };
 
 // The layout options are taken by every command: page numbers of a
 // reflowed book depend on them.
@@ -64,6 +65,9 @@ const struct OptionRow {
      "output files: %d becomes the page number, %% a percent sign (default page-%d.png)"},
     {Option::kOutput, "--output", "-o", "FILE", Bit(OrviaCommand::kText),
      "output file, - for standard output (default -)"},
+    {Option::kDpi, "--dpi", nullptr, "N", Bit(OrviaCommand::kRender),
+     "PDF books: pixels per inch, 1 to 9600 (default 150); files ending .ppm or .pgm are written as binary "
+     "RGB or grey"},
 };
 
 const CommandRow& RowOf(OrviaCommand command)
@@ -152,6 +156,12 @@ bool ApplyOption(const OptionRow& row, const std::string& word, const std::strin
             return false;
         }
         parsed.chaptersGiven = true;
+        return true;
+    case Option::kDpi:
+        if (!ParseNumber(value, parsed.dpi) || parsed.dpi < 1 || parsed.dpi > kMaxDpi) {
+            error = "bad --dpi '" + value + "': expected a whole number from 1 to " + std::to_string(kMaxDpi);
+            return false;
+        }
         return true;
     case Option::kPassword:
         parsed.password = value;

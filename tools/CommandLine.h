@@ -15,6 +15,8 @@ struct CommandArgs {
     int width = 600;
     int height = 800;
     double fontSize = 16;
+    // render of a PDF book: pixels per inch.
+    int dpi = 150;
     // Pages to work on; without --pages render takes page 1, text every page.
     int firstPage = 1;
     int lastPage = 1;

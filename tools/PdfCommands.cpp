@@ -2,17 +2,21 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cmath>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/IDPKPage.h"
+#include "Engine/PDF/Render/RenderRequest.h"
 #include "Engine/Render/Font/IFontRegistry.h"
 #include "tools/CommandText.h"
+#include "tools/PageImageFile.h"
 
 namespace {
 
@@ -140,10 +144,14 @@ int Info(const CommandRun& run, CDPKDoc& document)
         const char* name;
         DPKDocInfo::Slot field;
     } kFields[] = {
-        {"Title", DPKDocInfo::kTitle},       {"Subject", DPKDocInfo::kSubject},
-        {"Keywords", DPKDocInfo::kKeywords}, {"Author", DPKDocInfo::kAuthor},
-        {"Creator", DPKDocInfo::kCreator},   {"Producer", DPKDocInfo::kProducer},
-        {"CreationDate", DPKDocInfo::kCreationDate}, {"ModDate", DPKDocInfo::kModDate},
+        {"Title", DPKDocInfo::kTitle},
+        {"Subject", DPKDocInfo::kSubject},
+        {"Keywords", DPKDocInfo::kKeywords},
+        {"Author", DPKDocInfo::kAuthor},
+        {"Creator", DPKDocInfo::kCreator},
+        {"Producer", DPKDocInfo::kProducer},
+        {"CreationDate", DPKDocInfo::kCreationDate},
+        {"ModDate", DPKDocInfo::kModDate},
     };
     PrintInfoLine(run.out, "Format", "PDF");
     if (info != nullptr) {
@@ -171,7 +179,8 @@ int Info(const CommandRun& run, CDPKDoc& document)
     if (IDPKPage* first = pages > 0 ? document.GetPage(1) : nullptr) {
         DPKRect box;
         first->GetBox(kDPKBoxVisible, &box);
-        PrintInfoLine(run.out, "Page size", Number(box.right - box.left) + " x " + Number(box.top - box.bottom) + " pts");
+        PrintInfoLine(run.out, "Page size",
+                      Number(box.right - box.left) + " x " + Number(box.top - box.bottom) + " pts");
         document.ReleasePage(first, 0);
     }
     std::error_code error;
@@ -202,13 +211,102 @@ int Info(const CommandRun& run, CDPKDoc& document)
     return kExitDone;
 }
 
+// Pages are refused above this many pixels (1 GiB of 32-bit pixels).
+constexpr double kMaxPagePixels = 268435456.0;
+constexpr double kPointsPerInch = 72.0;
+
+// The visible box of a page at dpi, turned by /Rotate, in whole pixels; a
+// fraction of a pixel counts as one.
+bool PagePixels(IDPKPage& page, int dpi, int& width, int& height, double& pixelsPerUnit, std::string& why)
+{
+    DPKRect box;
+    page.GetBox(kDPKBoxVisibleSize, &box);
+    const double unit = page.GetUserScale() * kPointsPerInch;
+    pixelsPerUnit = unit * dpi / kPointsPerInch;
+    const double w = std::ceil((box.right - box.left) * pixelsPerUnit - 1e-6);
+    const double h = std::ceil((box.top - box.bottom) * pixelsPerUnit - 1e-6);
+    if (!(w >= 1 && h >= 1)) {
+        why = "its visible box is empty";
+        return false;
+    }
+    if (w * h > kMaxPagePixels) {
+        why = "it would be " + Number(w) + " x " + Number(h) + " pixels, more than " +
+              std::to_string(static_cast<long long>(kMaxPagePixels)) + "; lower --dpi";
+        return false;
+    }
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+int Render(const CommandRun& run, CDPKDoc& document)
+{
+    const CommandArgs& args = run.args;
+    const int pages = document.GetPageCount();
+    if (args.firstPage > pages)
+        return run.Fail(args.book + " has only " + std::to_string(pages) + (pages == 1 ? " page" : " pages"));
+    const int last = std::min(args.lastPage, pages);
+    bool failed = false;
+    std::vector<unsigned char> pixels;
+    for (int n = args.firstPage; n <= last; ++n) {
+        IDPKPage* page = document.GetPage(n);
+        if (page == nullptr) {
+            std::fprintf(run.err, "orvia render: page %d cannot be read\n", n);
+            failed = true;
+            continue;
+        }
+        int width = 0;
+        int height = 0;
+        double pixelsPerUnit = 0;
+        std::string why;
+        if (!PagePixels(*page, args.dpi, width, height, pixelsPerUnit, why)) {
+            std::fprintf(run.err, "orvia render: page %d is not drawn: %s\n", n, why.c_str());
+            document.ReleasePage(page, 0);
+            failed = true;
+            continue;
+        }
+        DPKRect box;
+        page->GetBox(kDPKBoxVisibleSize, &box);
+        const double unit = page->GetUserScale() * kPointsPerInch;
+        pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0xFF);
+        __EK_BITMAPBUFFER_DEV buffer{
+            width, height, kBitmapFormatOpaque, width * 4, static_cast<int>(kPointsPerInch), pixels.data()};
+        DPKRenderRequest request;
+        request.page = n;
+        request.target = &buffer;
+        request.left = box.left;
+        request.bottom = box.bottom;
+        request.right = box.right;
+        request.top = box.top;
+        // The engine divides the scale by the page's UserUnit, as the kit
+        // expects; a unit of the page is UserUnit points wide.
+        request.xScale = request.yScale = pixelsPerUnit * unit;
+        const int drawn = document.RenderPage(&request, nullptr);
+        document.ReleasePage(page, 0);
+        if (drawn != -1) {
+            std::fprintf(run.err, "orvia render: page %d could not be drawn\n", n);
+            failed = true;
+            continue;
+        }
+        const std::string name = PageFileName(args.output, n);
+        std::string error;
+        if (!WritePageImage(buffer, name, &error))
+            return run.Fail(error);
+        std::fprintf(run.out, "page %d: %s (%d x %d)\n", n, name.c_str(), width, height);
+    }
+    if (args.lastPage > pages)
+        std::fprintf(run.out, "the book ends with page %d\n", pages);
+    return failed ? kExitFailed : kExitDone;
+}
+
 } // namespace
 
 int RunPdfCommand(const CommandRun& run)
 {
     const CommandArgs& args = run.args;
-    if (args.command != OrviaCommand::kInfo)
-        return run.Fail(args.book + " is a PDF book; this build reads the info of PDF books only",
+    if (args.command != OrviaCommand::kInfo && args.command != OrviaCommand::kRender)
+        return run.Fail(args.book +
+                            " is a PDF book; this build reads the info of PDF books and renders their pages only",
                         EngineResult::kNotSupported);
     std::wstring resources;
     if (!run.setup.resourceRoot.empty())
@@ -227,7 +325,7 @@ int RunPdfCommand(const CommandRun& run)
         if (document.IsPasswordProtected()) {
             std::fprintf(run.err, "orvia %s: %s\n", CommandName(args.command),
                          (args.book + (args.hasPassword ? ": the password given is refused"
-                                                         : ": the book needs a password (--password)"))
+                                                        : ": the book needs a password (--password)"))
                              .c_str());
             return kExitPassword;
         }
@@ -237,5 +335,7 @@ int RunPdfCommand(const CommandRun& run)
     document.SetDefaultFont(kDefaultAnsiName, kCharsetAnsi);
     for (int charset : kGbkCharsets)
         document.SetDefaultFont(kDefaultGbkName, charset);
+    if (args.command == OrviaCommand::kRender)
+        return Render(run, document);
     return Info(run, document);
 }

@@ -52,6 +52,19 @@ const CWideString& EmptyText()
     return empty;
 }
 
+// The archive entry that holds a spine document. Some books list places
+// inside a document as spine entries of their own ("part.xhtml#sec2"); such
+// an entry reads the whole file. A name that really holds a "#" is taken as
+// it stands.
+CWideString DocumentFile(CZipArchive* archive, const CWideString& href)
+{
+    const int hash = href.FindChar(L'#');
+    ZipEntryInfo info{};
+    if (hash <= 0 || archive == nullptr || archive->FindEntry(href.GetString(), &info) == EngineResult::kOk)
+        return href;
+    return href.Left(static_cast<uint32_t>(hash));
+}
+
 } // namespace
 
 CEPKPackage::CEPKPackage(const wchar_t* bookPath, const wchar_t* workingDirectory) : m_bookPath(bookPath)
@@ -235,8 +248,9 @@ int CEPKPackage::ParseChapterEntry(EPKSpineEntry* entry)
 {
     if (entry == nullptr || entry->item == nullptr)
         return EPKResult::kSpineEntryWithoutItem;
-    const int result = Propagate(m_reader->ParseChapter(m_archive.get(), entry->item->href, this, entry),
-                                 kEntryParseFailed);
+    const int result = Propagate(
+        m_reader->ParseChapter(m_archive.get(), DocumentFile(m_archive.get(), entry->item->href), this, entry),
+        kEntryParseFailed);
     entry->status = result;
     return result;
 }
@@ -283,7 +297,7 @@ int CEPKPackage::GetChapterSize(int chapter, int64_t* size)
     if (!m_archive)
         return EPKResult::kNoArchive;
     ZipEntryInfo info{};
-    const int found = m_archive->FindEntry(entry->item->href.GetString(), &info);
+    const int found = m_archive->FindEntry(DocumentFile(m_archive.get(), entry->item->href).GetString(), &info);
     if (found != EngineResult::kOk)
         return Propagate(found, kSizeNoEntry);
     if (size != nullptr)

@@ -8,4 +8,5 @@ class CHTMLBlockLayoutEnumerator final : public TStreamRecordEnumerator<IHTMLBlo
 public:
     double GetContentBottom() override;
     void GetRecordMatrix(const StreamOutputItem* record, int turns, double matrix[6]) override;
+    int GetRecordCount() override { return static_cast<int>(m_list.Records().size()); }
 };

@@ -10,4 +10,6 @@ public:
     virtual double GetContentBottom() = 0;
     // A rotation (no translation) for t quarter turns; t above 3 counts as 0.
     virtual void GetRecordMatrix(const StreamOutputItem* record, int turns, double matrix[6]) = 0;
+    // Records of the last layout (glyphs and boxes), whatever the cursor.
+    virtual int GetRecordCount() = 0;
 };

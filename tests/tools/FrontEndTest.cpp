@@ -66,7 +66,7 @@ TEST_F(FrontEnd, ExitStatusAndMessageOfEachCommandLine)
         {{"search", book, "\xFF\xFE"}, 2, "orvia search: the search text is not UTF-8\n"},
         {{"info", missing}, 1, "orvia info: cannot read " + missing + ": No such file or directory\n"},
         {{"info", folder.Path()}, 1, "orvia info: cannot read " + folder.Path() + ": not a regular file\n"},
-        {{"render", pdf}, 1, "orvia render: " + pdf + " is a PDF book; this build reads the info of PDF books only (code 3)\n"},
+        {{"render", pdf}, 1, "orvia render: cannot read " + pdf + ": "},
         {{"info", pdfByName},
          1,
          "orvia info: cannot read " + pdfByName + ": no \"%PDF-\" header with a version in its first 1024 bytes\n"},

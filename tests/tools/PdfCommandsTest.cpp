@@ -72,6 +72,8 @@ TEST_F(PdfCommandRun, PasswordsAndExitStatus)
         {{book, "--password", "user"}, 0, ""},
         {{book, "--password=owner"}, 0, ""},
     };
+    const CapturedRun locked = Run(OrviaCommand::kRender, {book, "-o", folder.Join("locked.pgm")});
+    EXPECT_EQ(locked.status, 3);
     for (const Case& c : cases) {
         const CapturedRun o = Run(OrviaCommand::kInfo, c.args);
         EXPECT_EQ(o.status, c.status) << c.args.back();
@@ -96,7 +98,60 @@ TEST_F(PdfCommandRun, DamagedBooksAndOtherCommands)
     const std::string book = folder.WriteFile("book.pdf", PdfSampleFile(1));
     o = Run(OrviaCommand::kToc, {book});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "orvia toc: " + book + " is a PDF book; this build reads the info of PDF books only (code 3)\n");
+    EXPECT_EQ(o.err, "orvia toc: " + book +
+                         " is a PDF book; this build reads the info of PDF books and renders their pages only (code "
+                         "3)\n");
+}
+
+// Pages of 500 x 700 points, page 2 turned a quarter: each file has the
+// visible box's size at the resolution, turned, in the file's format.
+TEST_F(PdfCommandRun, RenderWritesEachPageInTheNamedFormat)
+{
+    const std::string book = folder.WriteFile("book.pdf", PdfSampleFile(3));
+    const struct {
+        std::string pattern;
+        std::string first;  // the start of page 1's file
+        std::string second; // of page 2's
+    } cases[] = {
+        {"p%d.ppm", "P6\n250 350\n255\n", "P6\n350 250\n255\n"},
+        {"p%d.pgm", "P5\n250 350\n255\n", "P5\n350 250\n255\n"},
+        {"p%d.png", "\x89PNG\r\n", "\x89PNG\r\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string pattern = folder.Join(c.pattern);
+        const CapturedRun o = Run(OrviaCommand::kRender, {book, "--dpi", "36", "--pages", "1-2", "-o", pattern});
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.out, "page 1: " + PageFileName(pattern, 1) + " (250 x 350)\npage 2: " + PageFileName(pattern, 2) +
+                             " (350 x 250)\n");
+        const std::string first = ScratchFolder::ReadFile(PageFileName(pattern, 1));
+        const std::string second = ScratchFolder::ReadFile(PageFileName(pattern, 2));
+        EXPECT_EQ(first.substr(0, c.first.size()), c.first) << c.pattern;
+        EXPECT_EQ(second.substr(0, c.second.size()), c.second) << c.pattern;
+        if (c.pattern.back() == 'm') {
+            // The pages have no content: white after the header.
+            const size_t pixels = c.pattern.back() == 'm' && c.first[1] == '6' ? 250 * 350 * 3 : 250 * 350;
+            EXPECT_EQ(first.size(), c.first.size() + pixels);
+            EXPECT_EQ(first.find_first_not_of('\xFF', c.first.size()), std::string::npos);
+        }
+    }
+}
+
+TEST_F(PdfCommandRun, RenderPageRangesAndLimits)
+{
+    const std::string book = folder.WriteFile("book.pdf", PdfSampleFile(3));
+    const std::string pattern = folder.Join("q%d.pgm");
+    CapturedRun o = Run(OrviaCommand::kRender, {book, "--dpi", "9", "--pages", "3-5", "-o", pattern});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "page 3: " + PageFileName(pattern, 3) + " (63 x 88)\nthe book ends with page 3\n");
+    o = Run(OrviaCommand::kRender, {book, "--pages", "4-5", "-o", pattern});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "orvia render: " + book + " has only 3 pages\n");
+    // 9600 dpi makes 66667 x 93334 pixels: refused, and the status tells.
+    o = Run(OrviaCommand::kRender, {book, "--dpi", "9600", "-o", pattern});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "orvia render: page 1 is not drawn: it would be 66667 x 93334 pixels, more than 268435456; "
+                     "lower --dpi\n");
 }
 
 } // namespace

@@ -116,7 +116,10 @@ void AppendPresentational(CWideString& text, const wchar_t* property, const wcha
 
 } // namespace
 
-EPKChapterContent* CEPKXHTMLReader::Content() const { return m_chapter != nullptr ? m_chapter->content.get() : nullptr; }
+EPKChapterContent* CEPKXHTMLReader::Content() const
+{
+    return m_chapter != nullptr ? m_chapter->content.get() : nullptr;
+}
 
 int CEPKXHTMLReader::ParseChapter(CZipArchive* archive, const CWideString& path, CEPKPackage* package,
                                   EPKSpineEntry* chapter)
@@ -437,7 +440,8 @@ EPKElement* CEPKXHTMLReader::CreateElement(const wchar_t** attributes, int tagId
 CWideString CEPKXHTMLReader::NextInlineClass()
 {
     CWideString name;
-    name.Format(EPKKeywords::kInlineSheetName, static_cast<long>(m_chapter->sheetId), static_cast<long>(m_inlineCounter++));
+    name.Format(EPKKeywords::kInlineSheetName, static_cast<long>(m_chapter->sheetId),
+                static_cast<long>(m_inlineCounter++));
     return name;
 }
 
@@ -490,21 +494,35 @@ void CEPKXHTMLReader::LinkStyleSheet(const wchar_t** attributes)
                 parser->LoadSheet(m_package->Archive(), pending[i], m_package, &pending);
         }
     }
-    // The sheet, then each sheet's imports after it, depth first. Only the
-    // first occurrence of a sheet counts, so one met again is passed over
+    // A later sheet in the list outranks an earlier one, and a sheet's own
+    // rules must win over what it imports, so each sheet's imports stand
+    // before it: depth first, in their order, the importer after them. Only
+    // the first occurrence of a sheet counts, so one met again is passed over
     // with its imports: a sheet that imports itself many times cannot make
     // the walk grow without end.
-    std::vector<std::pair<const EPKStyleSheet*, int>> walk{{sheet, 0}};
+    struct Step {
+        const EPKStyleSheet* sheet;
+        int level;
+        bool importsDone;
+    };
+    std::vector<const EPKStyleSheet*> entered;
+    std::vector<Step> walk{{sheet, 0, false}};
     while (!walk.empty()) {
-        auto [next, level] = walk.back();
+        const Step step = walk.back();
         walk.pop_back();
-        if (std::find(m_sheets.begin(), m_sheets.end(), next->Id) != m_sheets.end())
+        if (step.importsDone) {
+            m_sheets.push_back(step.sheet->Id);
             continue;
-        m_sheets.push_back(next->Id);
-        if (level >= kImportLevels)
+        }
+        if (std::find(m_sheets.begin(), m_sheets.end(), step.sheet->Id) != m_sheets.end() ||
+            std::find(entered.begin(), entered.end(), step.sheet) != entered.end())
             continue;
-        for (auto it = next->Imports.rbegin(); it != next->Imports.rend(); ++it)
-            walk.emplace_back(*it, level + 1);
+        entered.push_back(step.sheet);
+        walk.push_back({step.sheet, step.level, true});
+        if (step.level >= kImportLevels)
+            continue;
+        for (auto it = step.sheet->Imports.rbegin(); it != step.sheet->Imports.rend(); ++it)
+            walk.push_back({*it, step.level + 1, false});
     }
 }
 
@@ -512,8 +530,8 @@ std::unique_ptr<EPKFrameInfo> CEPKXHTMLReader::ReadFrame(const wchar_t** attribu
 {
     const CEPKVocabulary* vocabulary = EPKGetVocabulary();
     auto frame = std::make_unique<EPKFrameInfo>();
-    for (size_t i = 0; vocabulary != nullptr && attributes != nullptr && attributes[i] != nullptr &&
-                       attributes[i + 1] != nullptr;
+    for (size_t i = 0;
+         vocabulary != nullptr && attributes != nullptr && attributes[i] != nullptr && attributes[i + 1] != nullptr;
          i += 2) {
         const wchar_t* value = attributes[i + 1];
         switch (vocabulary->FindAttribute(EPKAttributeMap::kFrame, attributes[i])) {
@@ -533,10 +551,10 @@ std::unique_ptr<EPKFrameInfo> CEPKXHTMLReader::ReadFrame(const wchar_t** attribu
             frame->name = value;
             break;
         case Attr::kScrolling:
-            frame->scrolling = EPKEqualNoCase(value, L"auto") ? 1
-                               : EPKEqualNoCase(value, L"no") ? 2
+            frame->scrolling = EPKEqualNoCase(value, L"auto")  ? 1
+                               : EPKEqualNoCase(value, L"no")  ? 2
                                : EPKEqualNoCase(value, L"yes") ? 3
-                                                                : 0;
+                                                               : 0;
             break;
         case Attr::kSrc: {
             const CWideString path = ResolveReference(value);
@@ -660,8 +678,8 @@ void CEPKXHTMLReader::Emit(std::unique_ptr<EPKContentItem> item, bool end)
         data->link = std::make_unique<EPKLinkRef>(*m_links.back());
     item->position = static_cast<int>(content->items.size());
     const size_t depth = m_elements.size();
-    const EPKElement* owner = end ? (depth >= 1 ? m_elements[depth - 1] : nullptr)
-                                  : (depth >= 2 ? m_elements[depth - 2] : nullptr);
+    const EPKElement* owner =
+        end ? (depth >= 1 ? m_elements[depth - 1] : nullptr) : (depth >= 2 ? m_elements[depth - 2] : nullptr);
     item->flags = owner != nullptr ? owner->flags : 0;
     if (item->type == EPKItemType::kTextRun)
         item->flags |= EPKElementFlags::kTextRun;

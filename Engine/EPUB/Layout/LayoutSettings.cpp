@@ -9,10 +9,12 @@ bool IsEmptyBox(const __EK_BOX& box) { return box.left == box.right && box.top =
 
 wchar_t* DuplicateName(const wchar_t* name)
 {
-    if (!name) return nullptr;
+    if (!name)
+        return nullptr;
     size_t length = std::wcslen(name);
     wchar_t* copy = new (std::nothrow) wchar_t[length + 1];
-    if (copy) std::wmemcpy(copy, name, length + 1);
+    if (copy)
+        std::wmemcpy(copy, name, length + 1);
     return copy;
 }
 
@@ -21,12 +23,18 @@ wchar_t* DuplicateName(const wchar_t* name)
 const wchar_t* EKGenericFamilyKeyword(int family)
 {
     switch (family) {
-    case EKGenericFamily::kSerif: return L"serif";
-    case EKGenericFamily::kSansSerif: return L"sans-serif";
-    case EKGenericFamily::kMonospace: return L"monospace";
-    case EKGenericFamily::kCursive: return L"cursive";
-    case EKGenericFamily::kFantasy: return L"fantasy";
-    default: return nullptr;
+    case EKGenericFamily::kSerif:
+        return L"serif";
+    case EKGenericFamily::kSansSerif:
+        return L"sans-serif";
+    case EKGenericFamily::kMonospace:
+        return L"monospace";
+    case EKGenericFamily::kCursive:
+        return L"cursive";
+    case EKGenericFamily::kFantasy:
+        return L"fantasy";
+    default:
+        return nullptr;
     }
 }
 
@@ -38,31 +46,38 @@ CEPKLayoutSettings::~CEPKLayoutSettings()
 
 void CEPKLayoutSettings::ResetCache()
 {
-    if (m_cacheReset) m_cacheReset();
+    if (m_cacheReset)
+        m_cacheReset();
 }
 
 void CEPKLayoutSettings::ApplyEntry(const __EKFONTFORCHARSET& entry)
 {
-    if (!entry.fontName || entry.fontName[0] == 0) return;
+    if (!entry.fontName || entry.fontName[0] == 0)
+        return;
     if (entry.genericFamily == EKGenericFamily::kDefault) {
-        if (m_defaultFontSink) m_defaultFontSink(entry.charset, entry.fontName);
+        if (m_defaultFontSink)
+            m_defaultFontSink(entry.charset, entry.fontName);
         return;
     }
     const wchar_t* keyword = EKGenericFamilyKeyword(entry.genericFamily);
-    if (keyword) m_genericFonts[{CWideString(keyword), entry.charset}] = CWideString(entry.fontName);
+    if (keyword)
+        m_genericFonts[{CWideString(keyword), entry.charset}] = CWideString(entry.fontName);
 }
 
 void CEPKLayoutSettings::ReplaceTable(__EKFONTFORCHARSET*& table, unsigned& count, const __EKFONTFORCHARSET* entries,
                                       unsigned entryCount, bool apply)
 {
-    for (unsigned i = 0; table && i < count; ++i) delete[] table[i].fontName;
+    for (unsigned i = 0; table && i < count; ++i)
+        delete[] table[i].fontName;
     delete[] table;
     table = nullptr;
     count = 0;
     m_genericFonts.clear();
-    if (!entries || entryCount == 0) return;
+    if (!entries || entryCount == 0)
+        return;
     __EKFONTFORCHARSET* copy = new (std::nothrow) __EKFONTFORCHARSET[entryCount];
-    if (!copy) return;
+    if (!copy)
+        return;
     for (unsigned i = 0; i < entryCount; ++i) {
         copy[i].charset = entries[i].charset;
         copy[i].genericFamily = entries[i].genericFamily;
@@ -72,12 +87,14 @@ void CEPKLayoutSettings::ReplaceTable(__EKFONTFORCHARSET*& table, unsigned& coun
     count = entryCount;
     // Entries take effect only in an open book; the open applies the table.
     if (apply && m_defaultFontSink)
-        for (unsigned i = 0; i < count; ++i) ApplyEntry(table[i]);
+        for (unsigned i = 0; i < count; ++i)
+            ApplyEntry(table[i]);
 }
 
 void CEPKLayoutSettings::ApplyLayoutFonts()
 {
-    for (unsigned i = 0; m_param.fonts && i < m_param.fontCount; ++i) ApplyEntry(m_param.fonts[i]);
+    for (unsigned i = 0; m_param.fonts && i < m_param.fontCount; ++i)
+        ApplyEntry(m_param.fonts[i]);
 }
 
 int CEPKLayoutSettings::SetLayoutParam(const __EKLAYOUTPARAM* param)
@@ -85,7 +102,8 @@ int CEPKLayoutSettings::SetLayoutParam(const __EKLAYOUTPARAM* param)
     if (!param || param->dpi == 0 || param->defaultFontSize <= 0.0001 || param->fontScale <= 0)
         return EKSettingsResult::kBadLayoutParam;
     if (param->orientation == 1) {
-        if (IsEmptyBox(param->landscapeBox)) return EKSettingsResult::kEmptyLandscapeBox;
+        if (IsEmptyBox(param->landscapeBox))
+            return EKSettingsResult::kEmptyLandscapeBox;
     } else if (IsEmptyBox(param->portraitBox)) {
         return EKSettingsResult::kEmptyPortraitBox;
     }
@@ -101,22 +119,24 @@ int CEPKLayoutSettings::SetLayoutParam(const __EKLAYOUTPARAM* param)
 
 int CEPKLayoutSettings::SetFontScale(double scale, int relative)
 {
-    if (!(scale > 0)) return EKSettingsResult::kBadArgument;
+    if (!(scale > 0))
+        return EKSettingsResult::kBadArgument;
     m_param.fontScale = relative ? m_param.fontScale * scale : scale;
     return 0;
 }
 
 int CEPKLayoutSettings::SetPageGeometry(int orientation, const __EK_BOX* box, const __EKMARGIN* margin)
 {
-    if (orientation != 0 && orientation != 1) return EKSettingsResult::kGeometryOrientation;
+    if (orientation != 0 && orientation != 1)
+        return EKSettingsResult::kGeometryOrientation;
     m_param.orientation = orientation;
     __EK_BOX& storedBox = orientation == 0 ? m_param.portraitBox : m_param.landscapeBox;
     __EKMARGIN& storedMargin = orientation == 0 ? m_param.portraitMargin : m_param.landscapeMargin;
-    if (margin) storedMargin = *margin;
+    if (margin)
+        storedMargin = *margin;
     if (box) {
         if (IsEmptyBox(*box))
-            return orientation == 0 ? EKSettingsResult::kGeometryPortraitBox
-                                    : EKSettingsResult::kGeometryLandscapeBox;
+            return orientation == 0 ? EKSettingsResult::kGeometryPortraitBox : EKSettingsResult::kGeometryLandscapeBox;
         storedBox = *box;
     }
     return 0;
@@ -134,8 +154,10 @@ int CEPKLayoutSettings::SetParagraphStyle(const __EKPARAGRAPHSTYLE* style)
 
 int CEPKLayoutSettings::SetFallbackFonts(const __EKFONTFORCHARSET* fonts, unsigned count)
 {
-    if ((fonts == nullptr) != (count == 0)) return EKSettingsResult::kBadArgument;
-    if (m_fallbackCount == 0 && count == 0) return 0;
+    if ((fonts == nullptr) != (count == 0))
+        return EKSettingsResult::kBadArgument;
+    if (m_fallbackCount == 0 && count == 0)
+        return 0;
     ReplaceTable(m_fallback, m_fallbackCount, fonts, count, false);
     ResetCache();
     return 0;

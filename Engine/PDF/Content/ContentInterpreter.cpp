@@ -169,6 +169,7 @@ void CDPKContentInterpreter::ResetState()
     m_setAsideText = nullptr;
     m_sectionNames.clear();
     m_setUp = false;
+    m_setUpMode = DPK_MODE_RENDER;
 }
 
 int CDPKContentInterpreter::RunPage(IDPKContentPage* page, int mode)
@@ -177,13 +178,21 @@ int CDPKContentInterpreter::RunPage(IDPKContentPage* page, int mode)
         return 0;
     m_nestingKind = 0;
     FreeSegmentChain();
-    if (!(m_setUp && mode == DPK_MODE_RENDER)) {
-        if (mode == DPK_MODE_RENDER || mode == DPK_MODE_RECORD)
+    // A rendering run reuses only what an earlier rendering run set up: a
+    // recording run leaves its own saves in the recorder and no render
+    // target.
+    if (!(m_setUp && m_setUpMode == DPK_MODE_RENDER && mode == DPK_MODE_RENDER)) {
+        if (mode == DPK_MODE_RENDER || mode == DPK_MODE_RECORD) {
             m_setUp = true;
+            m_setUpMode = mode;
+        }
         m_document = page->GetParser();
         if (m_content.IsNone())
             page->GetContents(m_content);
-        m_target = mode == DPK_MODE_RENDER ? page->GetRenderCache() : nullptr;
+        if (mode == DPK_MODE_RENDER && m_recorder != nullptr && m_recorder->GetEventCount() > 0) {
+            m_recorder->Release();
+            m_recorder = nullptr;
+        }
         if (m_state == nullptr) {
             DPKRect box;
             page->GetRenderBox(box);
@@ -207,6 +216,9 @@ int CDPKContentInterpreter::RunPage(IDPKContentPage* page, int mode)
             mode == DPK_MODE_RECORD)
             SetDeviceGray(m_state, m_resources);
     }
+    // The target is set on every run: the items of a rendering run must
+    // reach the page's render cache whatever ran before.
+    m_target = mode == DPK_MODE_RENDER ? page->GetRenderCache() : nullptr;
     const int result = InterpretStream(mode);
     if (m_state != nullptr)
         m_state->Reset(true, false);

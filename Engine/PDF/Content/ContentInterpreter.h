@@ -318,6 +318,8 @@ private:
     SavedText m_savedText;
     CDPKClipMask* m_recorder = nullptr;
     bool m_setUp = false;
+    // The mode of the run that did the set-up.
+    int m_setUpMode = DPK_MODE_RENDER;
     DPKPathSegment* m_segmentHead = nullptr;
     DPKPathSegment* m_segmentTail = nullptr;
     std::vector<DPKPaintedItem> m_items;

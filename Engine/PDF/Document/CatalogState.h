@@ -47,6 +47,7 @@ public:
     void ResetCatalog();
     // The document pages report to when they are destroyed; may be null.
     void SetDocument(CDPKDoc* document) { m_document = document; }
+    CDPKDoc* Document() const { return m_document; }
 
     // The page of a 0-based index, made when needed; the table keeps its
     // reference. Null out of range or when the page cannot be found.

@@ -18,6 +18,7 @@
 #include "Engine/PDF/Parser/FileStream.h"
 #include "Engine/PDF/Parser/Parser.h"
 #include "Engine/PDF/Parser/StdFileStream.h"
+#include "Engine/PDF/Render/PageRenderer.h"
 #include "Engine/PDF/Resource/ResourceCache.h"
 #include "Engine/Render/Font/FontCache.h"
 #include "Engine/Render/Font/FontRegistry.h"
@@ -312,6 +313,8 @@ int CDPKDoc::OpenParsed(CDPKParser* parser, DPKParsedFile file)
             ReadFormFields(*m_formFields, acroForm);
         }
     }
+    if (m_pageRenderer == nullptr)
+        m_pageRenderer = std::make_unique<CDPKPageRenderer>();
     m_opened = true;
     m_nextObjectNumber = m_file.objectCount;
     return 1;

@@ -19,6 +19,7 @@
 
 class CDPKByteStream;
 class CDPKPage;
+class CDPKPageRenderer;
 class CDPKParser;
 class CDPKResourceCache;
 class CFontCache;
@@ -82,6 +83,7 @@ public:
     int GetPageCount() override;
     int SetOptions(const int* pairs, int count) override;
     int SetCacheLimit(int count) override;
+    int RenderPage(const DPKRenderRequest* request, DPKRenderProgress* progress) override;
     IDPKPage* GetPage(int number) override;
     void ReleasePage(IDPKPage* page, int flag) override;
     int SetDefaultFont(const wchar_t* name, int charset) override;
@@ -137,6 +139,8 @@ public:
     // until an open has read the file.
     CDPKResourceCache* ResourceCache() const { return m_resourceCache.get(); }
     CDPKParser* Parser() const { return m_parser; }
+    // Draws the pages of render jobs; made at open.
+    CDPKPageRenderer* PageRenderer() const { return m_pageRenderer.get(); }
     bool IsOpened() const { return m_opened; }
     bool IsClosed() const { return m_closed; }
     int CacheLimit() const { return m_cacheLimit; }
@@ -159,6 +163,7 @@ private:
     std::unique_ptr<DPKCatalogState> m_catalog;
     std::unique_ptr<CDPKPtrArray> m_formFields;
     std::unique_ptr<CDPKResourceCache> m_resourceCache;
+    std::unique_ptr<CDPKPageRenderer> m_pageRenderer;
     bool m_opened = false;
     IDPKCBFileOP* m_fileOp = nullptr;
     bool m_ownsFileOp = false;

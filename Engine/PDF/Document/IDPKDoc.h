@@ -5,8 +5,10 @@
 
 #include <cstdint>
 
+class DPKRenderProgress;
 class IDPKCBFileOP;
 class IDPKPage;
+struct DPKRenderRequest;
 struct DPKDocInfo;
 struct GlyphRunNode;
 
@@ -61,6 +63,10 @@ public:
     virtual int SetOptions(const int* pairs, int count) = 0;
     // Pages kept in the page-use list, 2-100; 0 refuses another count.
     virtual int SetCacheLimit(int count) = 0;
+    // Draws the request's page area into its target and returns when the
+    // pixels are there; progress may be null. -1 when the drawing ran, 0
+    // when the page does not exist or no drawing could start.
+    virtual int RenderPage(const DPKRenderRequest* request, DPKRenderProgress* progress) = 0;
     // The page of a 1-based number, or null; give it back with ReleasePage.
     virtual IDPKPage* GetPage(int number) = 0;
     // flag 0 drops what the page's interpretation made, 1 releases it.

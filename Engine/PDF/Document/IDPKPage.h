@@ -7,6 +7,7 @@
 #include "Engine/PDF/Graphics/Geometry.h"
 
 class IDPKEnumerator;
+struct DPKImageRecord;
 
 // Interface ids of IDPKPage::GetInterface.
 constexpr int kDPKPageInterfaceObject = 0; // the page object itself
@@ -48,6 +49,13 @@ public:
     virtual int UnscaleLengthMM(double* values) = 0;
     virtual int UnscalePointMM(double* values) = 0;
     virtual int UnscaleRectMM(double* values) = 0;
+    // The images the page's last rendering placed: their number into *count
+    // and, when records is given, a record each. 0 before the page was
+    // rendered; 1.
+    virtual int GetImages(DPKImageRecord* records, int* count) = 0;
+    // A new enumerator over the images of the render cache; give it back
+    // with ReleaseObject.
+    virtual IDPKEnumerator* CreateCacheEnumerator() = 0;
     // Deletes an object the page handed out; null is ignored.
     virtual void ReleaseObject(IDPKEnumerator* object) = 0;
     // Drops what interpretation made of the page; 1.

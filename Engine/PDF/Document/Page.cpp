@@ -1,5 +1,7 @@
 #include "Engine/PDF/Document/Page.h"
 
+#include <new>
+
 #include "Engine/PDF/Core/RenderCacheEnumerator.h"
 #include "Engine/PDF/Document/CatalogState.h"
 #include "Engine/PDF/Document/PageTreeNode.h"
@@ -16,7 +18,7 @@ constexpr double kMillimetresPerInch = 25.4;
 CDPKPage::CDPKPage(CDPKParser* parser, const CDPKValue& dictionary, CDPKPageTreeNode* parent, int index,
                    CDPKResourceCache* resources, DPKCatalogState* document)
     : m_parser(parser), m_dictionary(dictionary), m_parent(parent), m_index(index), m_sharedResources(resources),
-      m_lock(MutexCreate()), m_document(document)
+      m_lock(MutexCreate()), m_renderCache(new (std::nothrow) CDPKRenderCache(index)), m_document(document)
 {
 }
 
@@ -27,6 +29,8 @@ CDPKPage::~CDPKPage()
     m_contents.Drop();
     m_resources.Drop();
     m_attributes.reset();
+    m_renderCache.reset();
+    FreeOptionalContent();
     MutexDestroy(m_lock);
 }
 
@@ -46,6 +50,8 @@ int CDPKPage::EnsureAttributes()
         m_attributes = std::make_unique<CDPKPageAttributes>(inherited, m_dictionary);
         if (m_attributes->GetUsesBlendModes())
             m_needsGroup = 1;
+        if (m_renderCache != nullptr)
+            m_renderCache->SetGroupFlag(m_needsGroup != 0);
         m_attributesReady = 1;
     }
     return 1;
@@ -74,6 +80,8 @@ int CDPKPage::Load()
     }
     if (m_annots.IsNone())
         dict->Get(m_annots, DPKNames::Annots);
+    if (m_ocEntries.empty())
+        ReadOptionalContent();
     m_contentLoaded = 1;
     return 1;
 }
@@ -184,6 +192,8 @@ void CDPKPage::ReleaseObject(IDPKEnumerator* object)
 int CDPKPage::ReleaseCaches()
 {
     MutexLock(m_lock);
+    m_interpreter.ResetState();
+    m_renderCache.reset();
     m_contentInterpreted = 0;
     MutexUnlock(m_lock);
     return 1;

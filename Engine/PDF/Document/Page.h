@@ -8,20 +8,30 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Engine/Base/Mutex.h"
+#include "Engine/PDF/Content/ContentInterpreter.h"
+#include "Engine/PDF/Content/RenderTarget.h"
+#include "Engine/PDF/Core/PageRenderCache.h"
 #include "Engine/PDF/Document/IDPKPage.h"
 #include "Engine/PDF/Document/PageAttributes.h"
 #include "Engine/PDF/Document/PageTreeEntry.h"
 #include "Engine/PDF/Document/RefHolder.h"
+#include "Engine/PDF/Document/PageOptionalContent.h"
 #include "Engine/PDF/Object/PdfValue.h"
+#include "Engine/PDF/Render/RenderCache.h"
 
 class CDPKPageTreeNode;
 class CDPKParser;
 class CDPKResourceCache;
 class DPKCatalogState;
 
-class CDPKPage final : public CDPKPageTreeEntry, public CDPKRefHolder, public IDPKPage {
+class CDPKPage final : public CDPKPageTreeEntry,
+                       public CDPKRefHolder,
+                       public IDPKPage,
+                       public IDPKContentPage,
+                       public IDPKRenderCachePage {
 public:
     // Count 0: the caller adds its reference.
     CDPKPage(CDPKParser* parser, const CDPKValue& dictionary, CDPKPageTreeNode* parent, int index,
@@ -47,6 +57,8 @@ public:
     int UnscaleLengthMM(double* values) override;
     int UnscalePointMM(double* values) override;
     int UnscaleRectMM(double* values) override;
+    int GetImages(DPKImageRecord* records, int* count) override;
+    IDPKEnumerator* CreateCacheEnumerator() override;
     void ReleaseObject(IDPKEnumerator* object) override;
     int ReleaseCaches() override;
     // At 0 the page leaves the document's table and page-use list and is
@@ -69,6 +81,36 @@ public:
     // dictionary.
     void GetObjectRef(int* number, int* generation) const;
 
+    // What the content interpreter asks of the page.
+    CDPKParser* GetParser() override { return m_parser; }
+    void GetContents(CDPKValue& out) override { out = m_contents; }
+    void GetResources(CDPKValue& out) override { out = m_resources; }
+    CDPKResourceCache* GetResourceCache() override { return m_sharedResources; }
+    void GetRenderBox(DPKRect& box) override { GetOrientedBox(1, &box); }
+    // The render cache, made again when it was released, its group flag
+    // from the page's; null when it cannot be made.
+    CDPKRenderCache* GetRenderCache() override;
+
+    // Interprets the page under its lock: mode 0 into the render cache
+    // (only the first time until ReleaseCaches; later calls refresh the
+    // visibility of the batches and flatten the cache), mode 1 for the text.
+    // The run's result, or 0.
+    int Interpret(int mode);
+    // Records the page in the recording mode under its lock; the run's
+    // result, 0 when the page cannot be loaded.
+    int RecordDisplayList();
+    // Runs the content in the font mode under the page lock, so that the
+    // resources list the fonts it selects; the run's result, 0 (and the
+    // page marked interpreted) when the page cannot be loaded.
+    int CollectFonts();
+    // Reads the optional-content properties of the page's own Resources.
+    void ReadOptionalContent();
+    void FreeOptionalContent() { m_ocEntries.clear(); }
+    const std::vector<CDPKPageOCEntry>& OptionalContentEntries() const { return m_ocEntries; }
+    bool IsContentInterpreted() const { return m_contentInterpreted != 0; }
+    CDPKContentInterpreter& Interpreter() { return m_interpreter; }
+    double UserUnitValue() const { return UserUnit(); }
+
     int Index() const { return m_index; }
     const CDPKValue& Dictionary() const { return m_dictionary; }
     CDPKPageTreeNode* ParentNode() const { return m_parent; }
@@ -83,6 +125,9 @@ public:
 
 private:
     double UserUnit() const { return m_attributes != nullptr ? m_attributes->UserUnit() : 1.0; }
+    // Sets the visibility of the render cache's section batches from the
+    // optional-content entries.
+    void ApplyOptionalContent();
 
     int m_refCount = 0;
     CDPKParser* m_parser;             // not owned
@@ -96,7 +141,11 @@ private:
     CDPKValue m_annots;
     CDPKValue m_contents;
     CDPKValue m_resources;
+    CDPKContentInterpreter m_interpreter;
     MutexHandle m_lock;
+    std::unique_ptr<CDPKRenderCache> m_renderCache;
+    std::vector<CDPKPageOCEntry> m_ocEntries;
+    bool m_ocRead = false;
     uint8_t m_contentInterpreted = 0;
     uint8_t m_needsGroup = 0;
     int m_stateWord = 0;

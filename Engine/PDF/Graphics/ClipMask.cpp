@@ -53,3 +53,10 @@ int CDPKClipMask::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMa
         m_playPosition = 0;
     return 1;
 }
+
+void CDPKClipMask::RewindReplay()
+{
+    m_playPosition = 0;
+    m_closed = 0;
+    m_tokens.clear();
+}

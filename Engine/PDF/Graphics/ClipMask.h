@@ -28,6 +28,10 @@ public:
     // answers how many.
     int ClearRange();
 
+    // Before the recorded items are drawn again: play from the first bit,
+    // with no save of an earlier drawing left open.
+    void RewindReplay();
+
     int GetEventCount() const { return m_eventCount; }
     int GetPlayPosition() const { return m_playPosition; }
     bool IsClosed() const { return m_closed != 0; }

@@ -1109,7 +1109,8 @@ void CDPKImage::DrawBitmap(IPDFDrawDevice* device, CDrawCanvas* context, const D
         if (ClipToDevice(device, context, bounds, m_header, m_bits, m, &image.x, &image.y, &image.header, &image.bits,
                          grey)) {
             DPKSetDeviceBlendMode(state->blendMode, device);
-            device->DrawDIBWithStencil(context, image.x, image.y, image.header, image.bits, mask.header, mask.bits);
+            device->DrawDIBMasked(context, image.x, image.y, image.header, image.bits, mask.x, mask.y, mask.header,
+                                  mask.bits, m_fillColor, rop == kRopStencil ? CPDFDrawDevice::kImageMaskMode : 0);
             DPKResetDeviceBlendMode(device);
         }
     } else if (softMask) {

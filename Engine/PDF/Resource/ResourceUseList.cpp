@@ -2,6 +2,9 @@
 
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/ResourceObject.h"
+#include "Engine/PDF/Render/RenderCache.h"
+
+#include <new>
 
 void CDPKResourceUseList::Init()
 {
@@ -22,12 +25,46 @@ void CDPKResourceUseList::GetAt(int index, DPKPaintedItem& out) const
 
 int CDPKResourceUseList::Add(const DPKPaintedItem& item)
 {
+    return Append(item, kDPKItemNested) ? 1 : 0;
+}
+
+bool CDPKResourceUseList::Append(const DPKPaintedItem& item, int32_t stateWord)
+{
     if (item.object == nullptr)
-        return 0;
-    m_items.push_back(item);
-    m_items.back().stateWord = kDPKItemNested;
+        return false;
+    try {
+        m_items.push_back(item);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    m_items.back().stateWord = stateWord;
     item.object->AddRef();
-    return 1;
+    return true;
+}
+
+CDPKResourceObject* CDPKResourceUseList::FindObject(int kind, const double* key) const
+{
+    for (const DPKPaintedItem& item : m_items) {
+        if (item.object == nullptr || item.state == nullptr || item.object->GetKind() != kind)
+            continue;
+        if (!item.object->HitTest(key[0], key[1], item.state->ctm))
+            continue;
+        if (item.state->type3Glyph != 0)
+            return nullptr;
+        return item.object;
+    }
+    return nullptr;
+}
+
+void CDPKResourceUseList::CollectImages(DPKImageRecord* records, int* count) const
+{
+    for (const DPKPaintedItem& item : m_items) {
+        if (item.object == nullptr || item.state == nullptr || item.object->GetKind() != kDPKResourceImage)
+            continue;
+        ++*count;
+        if (records != nullptr)
+            DPKFillImageRecord(item, &records[*count - 1]);
+    }
 }
 
 void CDPKResourceUseList::ReleaseAll()

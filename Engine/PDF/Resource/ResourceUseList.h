@@ -16,6 +16,8 @@ class CDPKResourceObject;
 constexpr int32_t kDPKItemPageLevel = 1;
 constexpr int32_t kDPKItemNested = 2;
 
+struct DPKImageRecord;
+
 struct DPKPaintedItem {
     // One reference held by the list the item is in.
     CDPKResourceObject* object = nullptr;
@@ -51,6 +53,18 @@ public:
     // Frees the name and the item storage; objects and states must have been
     // released before (ReleaseAll).
     void Destroy();
+
+    // Appends the item with the state word: its object gains a reference
+    // and its state now belongs to the list. False (nothing kept) without
+    // object or memory.
+    bool Append(const DPKPaintedItem& item, int32_t stateWord);
+    // The first object of the kind with a state whose hit test matches the
+    // point key[0], key[1] under the state's matrix. An image that is part
+    // of a Type 3 glyph ends the search without a result.
+    CDPKResourceObject* FindObject(int kind, const double* key) const;
+    // Counts the image items that have a state into *count, filling
+    // records[*count - 1] for each when records is given.
+    void CollectImages(DPKImageRecord* records, int* count) const;
 
     const char* GetName() const { return m_name ? m_name->c_str() : nullptr; }
     void SetName(const char* name);

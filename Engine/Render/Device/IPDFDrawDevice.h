@@ -76,6 +76,13 @@ public:
                          const uint8_t* color, int maskMode, int, int, int encoded) = 0;
     virtual void DrawDIBWithStencil(CDrawCanvas* canvas, double x, double y, const void* header, const void* bits,
                                     const void* maskHeader, const void* maskBits) = 0;
+    // Draws the bitmap at (x, y) through a mask bitmap whose top-left corner
+    // lies at (maskX, maskY): where the mask is dark the image shows, where it
+    // is light, or where the mask does not reach, nothing is drawn. In the
+    // image-mask mode the image's dark samples take the colour first.
+    virtual void DrawDIBMasked(CDrawCanvas* canvas, double x, double y, const void* header, const void* bits,
+                               double maskX, double maskY, const void* maskHeader, const void* maskBits,
+                               const uint8_t* color, int maskMode) = 0;
     virtual void DrawBitmapAlpha(CDrawCanvas* canvas, double x, double y, double alpha, CDrawBitmap* bitmap) = 0;
     virtual void DrawBitmapDarken(CDrawCanvas* canvas, double x, double y, double alpha, CDrawBitmap* bitmap) = 0;
     virtual void DrawGlyphBitmap(CDrawCanvas* canvas, const GlyphCoverageImage* glyph, int x, int y,

@@ -556,25 +556,45 @@ void CPDFDrawDevice::DrawDIB(CDrawCanvas* canvas, const CFloatMatrix* matrix, co
 void CPDFDrawDevice::DrawDIBWithStencil(CDrawCanvas* canvas, double x, double y, const void* header, const void* bits,
                                         const void* maskHeader, const void* maskBits)
 {
+    DrawDIBMasked(canvas, x, y, header, bits, x, y, maskHeader, maskBits, nullptr, 0);
+}
+
+void CPDFDrawDevice::DrawDIBMasked(CDrawCanvas* canvas, double x, double y, const void* header, const void* bits,
+                                   double maskX, double maskY, const void* maskHeader, const void* maskBits,
+                                   const uint8_t* color, int maskMode)
+{
     CLockGuard lock(m_mutex);
     CDrawCanvas* c = Current(canvas);
-    if (!c)
+    if (!c || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(maskX) || !std::isfinite(maskY))
         return;
     std::unique_ptr<CPDFDrawBitmap> image = DecodeDIB(header, bits, false);
     std::unique_ptr<CPDFDrawBitmap> mask = DecodeDIB(maskHeader, maskBits, false);
-    if (!image || !mask || image->Raster().Format() != RasterFormat::kARGB32 ||
-        mask->Raster().Format() != RasterFormat::kARGB32)
+    // Palette bitmaps (a mask scaled to grey, a palette image) are read as
+    // 32-bit pixels like any other.
+    if (!image || !mask || !image->EnsureARGB32() || !mask->EnsureARGB32())
         return;
+    if (maskMode == kImageMaskMode && color)
+        TintBitmap(image->Raster(), color);
     CRasterBitmap& pixels = image->Raster();
     CRasterBitmap& stencil = mask->Raster();
-    int w = std::min(pixels.Width(), stencil.Width()), h = std::min(pixels.Height(), stencil.Height());
+    // Both bitmaps lie on whole device pixels; the mask's pixel under image
+    // pixel (col, row) is (col - dx, row - dy). Offsets beyond any bitmap
+    // size mean the two do not meet at all.
+    const double limit = 1 << 30;
+    const double offsetX = std::round(maskX - x), offsetY = std::round(maskY - y);
+    const bool apart = std::fabs(offsetX) >= limit || std::fabs(offsetY) >= limit;
+    const int dx = apart ? 0 : static_cast<int>(offsetX), dy = apart ? 0 : static_cast<int>(offsetY);
     pixels.BeginDirectAccess();
-    for (int row = 0; row < h; ++row) {
+    for (int row = 0; row < pixels.Height(); ++row) {
         uint32_t* dst = pixels.Row32(row);
-        const uint32_t* m = stencil.Row32(row);
-        for (int col = 0; col < w; ++col)
-            if (Luminance(m[col]) >= 128)
+        const int maskRow = row - dy;
+        const bool rowInside = !apart && maskRow >= 0 && maskRow < stencil.Height();
+        const uint32_t* m = rowInside ? stencil.Row32(maskRow) : nullptr;
+        for (int col = 0; col < pixels.Width(); ++col) {
+            const int maskCol = col - dx;
+            if (!m || maskCol < 0 || maskCol >= stencil.Width() || Luminance(m[maskCol]) >= 128)
                 dst[col] = 0;
+        }
     }
     pixels.EndDirectAccess();
     c->DrawImage(pixels, x, y, BlendedImagePaint());

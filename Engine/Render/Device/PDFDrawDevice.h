@@ -75,6 +75,9 @@ public:
                  const uint8_t* color, int maskMode, int, int, int encoded) override;
     void DrawDIBWithStencil(CDrawCanvas* canvas, double x, double y, const void* header, const void* bits,
                             const void* maskHeader, const void* maskBits) override;
+    void DrawDIBMasked(CDrawCanvas* canvas, double x, double y, const void* header, const void* bits, double maskX,
+                       double maskY, const void* maskHeader, const void* maskBits, const uint8_t* color,
+                       int maskMode) override;
     void DrawBitmapAlpha(CDrawCanvas* canvas, double x, double y, double alpha, CDrawBitmap* bitmap) override;
     void DrawBitmapDarken(CDrawCanvas* canvas, double x, double y, double alpha, CDrawBitmap* bitmap) override;
     void DrawGlyphBitmap(CDrawCanvas* canvas, const GlyphCoverageImage* glyph, int x, int y, uint32_t color) override;

@@ -7,6 +7,7 @@
 
 #include "Engine/EPUB/EPKResult.h"
 #include "Engine/EPUB/Keywords.h"
+#include "Engine/EPUB/Style/ContentRecords.h"
 #include "EpubFixture.h"
 #include "support/ZipWriter.h"
 
@@ -93,6 +94,36 @@ TEST_F(Package, ChapterSizesAndParses)
     // A chapter whose file is missing answers its code on every request.
     EXPECT_EQ(package->EnsureChapterParsed(3), 7210);
     EXPECT_EQ(package->EnsureChapterParsed(3), 7210);
+}
+
+// Spine entries may name a place inside a document; the document is read.
+// An archive name that really holds a "#" is read as it stands.
+TEST_F(Package, FragmentSpineEntriesReadTheirFile)
+{
+    std::string opf = CEpubBookBuilder::SmallOpf();
+    for (auto [from, to] : {std::pair<std::string, std::string>{"text/ch2.xhtml", "text/ch1.xhtml#sec"},
+                            {"text/ch3.xhtml", "text/c#3.xhtml"}})
+        opf.replace(opf.find(from), from.size(), to);
+    const std::string chapter = "<html><body><p>one</p><p id=\"sec\">two</p></body></html>";
+    int status = -1;
+    auto package = Open(CEpubBookBuilder::SmallBook()
+                            .Set(CEpubBookBuilder::kOpfPath, opf)
+                            .Set("OEBPS/text/ch1.xhtml", chapter)
+                            .Set("OEBPS/text/c#3.xhtml", chapter),
+                        &status);
+    ASSERT_EQ(status, 0);
+    for (int chapterNumber : {2, 3}) {
+        int64_t size = -1;
+        EXPECT_EQ(package->GetChapterSize(chapterNumber, &size), 0) << chapterNumber;
+        EXPECT_EQ(size, static_cast<int64_t>(chapter.size()));
+        ASSERT_EQ(package->EnsureChapterParsed(chapterNumber), 0) << chapterNumber;
+        EXPECT_EQ(package->ChapterContent(chapterNumber)->idMap.count(CWideString(L"sec")), 1u);
+    }
+    // A place in a file the archive lacks is still a missing file.
+    opf.replace(opf.find("text/ch1.xhtml#sec"), 18, "text/no.xhtml#sec");
+    package = Open(CEpubBookBuilder::SmallBook().Set(CEpubBookBuilder::kOpfPath, opf), &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(package->EnsureChapterParsed(2), 7210);
 }
 
 TEST_F(Package, ExtractsEntriesAndReadsCovers)

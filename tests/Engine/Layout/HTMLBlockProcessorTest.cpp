@@ -95,6 +95,21 @@ TEST_F(HTMLTest, NothingDelivered)
     EXPECT_EQ(processor->GetLayoutEnumerator()->GetContentBottom(), 0);
 }
 
+TEST_F(HTMLTest, RecordCountIsTheLastLayoutsRecords)
+{
+    const Result r = LayOut({TextItem(0, L"abc def ghi", 10), BlockEnd(), TextItem(11, L"jkl", 10)}, 40);
+    ASSERT_FALSE(r.records.empty());
+    IHTMLBlockLayoutEnumerator* e = processor->GetLayoutEnumerator();
+    EXPECT_EQ(e->GetRecordCount(), static_cast<int>(r.records.size()));
+    // The count does not depend on where the cursor stands, and a new layout
+    // replaces it.
+    e->Reset();
+    e->NextChar();
+    EXPECT_EQ(e->GetRecordCount(), static_cast<int>(r.records.size()));
+    const Result again = LayOut({TextItem(0, L"a", 10)});
+    EXPECT_EQ(processor->GetLayoutEnumerator()->GetRecordCount(), static_cast<int>(again.records.size()));
+}
+
 TEST_F(HTMLTest, BlockMarginsSeparateBlocks)
 {
     StreamLayoutItem first = TextItem(0, L"abc", 10);

@@ -140,8 +140,8 @@ TEST_F(EpubCorpus, StyleSheetsOfRealBooks)
 namespace {
 
 // Every spine chapter of the books is read into items. The live manuals'
-// spines also name fragments of their chapters ("x.xhtml#o8"), entries the
-// archive does not hold: those, and only those, fail with 7210.
+// spines also name places inside their chapters ("x.xhtml#o8"): those read
+// the chapter's file.
 TEST_F(EpubCorpus, ChaptersOfRealBooks)
 {
     const struct {
@@ -158,14 +158,18 @@ TEST_F(EpubCorpus, ChaptersOfRealBooks)
         auto package = OpenFile(path, &status);
         ASSERT_EQ(status, 0) << c.book;
         int read = 0;
+        int fragments = 0;
         bool found = false;
         for (int n = 1; n <= package->SpineCount(); ++n) {
-            const bool fragment = package->SpineEntry(n)->item->href.FindChar(L'#') >= 0;
             const int parsed = package->EnsureChapterParsed(n);
-            EXPECT_EQ(parsed, fragment ? 7210 : 0) << c.book << " chapter " << n;
+            EXPECT_EQ(parsed, 0) << c.book << " chapter " << n;
             if (parsed != 0)
                 continue;
             ++read;
+            if (package->SpineEntry(n)->item->href.FindChar(L'#') >= 0) {
+                ++fragments;
+                EXPECT_FALSE(package->ChapterContent(n)->items.empty()) << c.book << " chapter " << n;
+            }
             for (const auto& item : package->ChapterContent(n)->items) {
                 if (item->type == EPKItemType::kTextRun &&
                     static_cast<const EPKTextData&>(*item->data).text.Find(c.word) >= 0)
@@ -174,6 +178,9 @@ TEST_F(EpubCorpus, ChaptersOfRealBooks)
             package->ReleaseParsedChapter(n);
         }
         EXPECT_GT(read, 10) << c.book;
+        if (std::string(c.book).rfind("live-manual", 0) == 0) {
+            EXPECT_GT(fragments, 0) << c.book;
+        }
         EXPECT_TRUE(found) << c.book;
     }
 }

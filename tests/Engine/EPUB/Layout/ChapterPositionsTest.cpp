@@ -23,16 +23,16 @@ void AddItem(EPKChapterContent& content, int type, const wchar_t* text = nullptr
 TEST(ChapterPositions, Weights)
 {
     EPKChapterContent content;
-    AddItem(content, EPKItemType::kBlockStart);           // 10
-    AddItem(content, EPKItemType::kTextRun, L"hello");    // 5
-    AddItem(content, EPKItemType::kPicture);              // 100
-    AddItem(content, EPKItemType::kSvgPicture);           // 100
-    AddItem(content, EPKItemType::kTablePartStart);       // 3
-    AddItem(content, EPKItemType::kTablePartEnd);         // 3
+    AddItem(content, EPKItemType::kBlockStart);             // 10
+    AddItem(content, EPKItemType::kTextRun, L"hello");      // 5
+    AddItem(content, EPKItemType::kPicture);                // 100
+    AddItem(content, EPKItemType::kSvgPicture);             // 100
+    AddItem(content, EPKItemType::kTablePartStart);         // 3
+    AddItem(content, EPKItemType::kTablePartEnd);           // 3
     AddItem(content, EPKItemType::kListItemStart, L" 1. "); // 4
-    content.items.push_back(nullptr);                     // stays 0
-    AddItem(content, EPKItemType::kBlockEnd);             // 10
-    AddItem(content, EPKItemType::kTextRun);              // no text: 0
+    content.items.push_back(nullptr);                       // stays 0
+    AddItem(content, EPKItemType::kBlockEnd);               // 10
+    AddItem(content, EPKItemType::kTextRun);                // no text: 0
     std::vector<int64_t> expected = {10, 15, 115, 215, 218, 221, 225, 0, 235, 235};
     EXPECT_EQ(ComputeChapterWeights(content), expected);
 }
@@ -57,9 +57,17 @@ TEST(ChapterPositions, PageLookups)
         __EKFLOWPOSITION position;
         int page;
     } cases[] = {
-        {{0, 0}, 1}, {{2, 7}, 1}, {{3, 39}, 1}, {{3, 40}, 2}, {{3, 1000}, 2}, {{4, 0}, 2},
+        {{0, 0}, 1},
+        {{2, 7}, 1},
+        {{3, 39}, 1},
+        {{3, 40}, 2},
+        {{3, 1000}, 2},
+        {{4, 0}, 2},
         // offset -1: after everything of the preceding item
-        {{4, -1}, 2}, {{6, -1}, 3}, {{99, 0}, 3}, {{-5, 0}, 1},
+        {{4, -1}, 2},
+        {{6, -1}, 3},
+        {{99, 0}, 3},
+        {{-5, 0}, 1},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(chapter.PageOfPosition(c.position, page));

@@ -48,11 +48,10 @@ TEST(Decorations, FitImage)
         bool slice;
         double scale, x, y;
     } cases[] = {
-        {false, 0, 0, false, 2, 10, 20},
-        {true, 2, 2, false, 2, 10, 70},  // mid: 200 x 100 centred vertically
-        {true, 1, 1, false, 2, 10, 20},  // min
-        {true, 3, 3, false, 2, 10, 120}, // max
-        {true, 2, 2, true, 4, -90, 20},  // slice: 400 x 200, centred across
+        {false, 0, 0, false, 2, 10, 20}, {true, 2, 2, false, 2, 10, 70}, // mid: 200 x 100 centred vertically
+        {true, 1, 1, false, 2, 10, 20},                                  // min
+        {true, 3, 3, false, 2, 10, 120},                                 // max
+        {true, 2, 2, true, 4, -90, 20},                                  // slice: 400 x 200, centred across
     };
     for (const Case& c : cases) {
         EPKSvgViewport alignment;

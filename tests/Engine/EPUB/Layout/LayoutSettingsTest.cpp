@@ -63,7 +63,10 @@ TEST(LayoutSettings, SetLayoutParamChecks)
         {"font size at tolerance", [](__EKLAYOUTPARAM& p) { p.defaultFontSize = 0.0001; },
          EKSettingsResult::kBadLayoutParam},
         {"scale 0", [](__EKLAYOUTPARAM& p) { p.fontScale = 0; }, EKSettingsResult::kBadLayoutParam},
-        {"empty portrait box", [](__EKLAYOUTPARAM& p) { p.portraitBox = {5, 5, 5, 5}; },
+        {"empty portrait box",
+         [](__EKLAYOUTPARAM& p) {
+             p.portraitBox = {5, 5, 5, 5};
+         },
          EKSettingsResult::kEmptyPortraitBox},
         {"empty landscape box, landscape",
          [](__EKLAYOUTPARAM& p) {
@@ -71,8 +74,16 @@ TEST(LayoutSettings, SetLayoutParamChecks)
              p.landscapeBox = {0, 0, 0, 0};
          },
          EKSettingsResult::kEmptyLandscapeBox},
-        {"empty landscape box, portrait current", [](__EKLAYOUTPARAM& p) { p.landscapeBox = {0, 0, 0, 0}; }, 0},
-        {"zero width only", [](__EKLAYOUTPARAM& p) { p.portraitBox = {3, 0, 3, 100}; }, 0},
+        {"empty landscape box, portrait current",
+         [](__EKLAYOUTPARAM& p) {
+             p.landscapeBox = {0, 0, 0, 0};
+         },
+         0},
+        {"zero width only",
+         [](__EKLAYOUTPARAM& p) {
+             p.portraitBox = {3, 0, 3, 100};
+         },
+         0},
     };
     for (const Case& c : cases) {
         CEPKLayoutSettings settings;
@@ -95,9 +106,9 @@ TEST(LayoutSettings, FontTableIsCopiedAndAppliedByKeyword)
     std::wstring latin = L"DejaVu Serif", cjk = L"WenQuanYi Zen Hei", mono = L"DejaVu Sans Mono";
     std::wstring empty;
     __EKFONTFORCHARSET fonts[] = {
-        {latin.data(), 0, EKGenericFamily::kDefault},   {cjk.data(), 134, EKGenericFamily::kDefault},
-        {mono.data(), 0, EKGenericFamily::kMonospace},  {latin.data(), 0, EKGenericFamily::kSerif},
-        {empty.data(), 0, EKGenericFamily::kCursive},   {latin.data(), 0, 6},
+        {latin.data(), 0, EKGenericFamily::kDefault},  {cjk.data(), 134, EKGenericFamily::kDefault},
+        {mono.data(), 0, EKGenericFamily::kMonospace}, {latin.data(), 0, EKGenericFamily::kSerif},
+        {empty.data(), 0, EKGenericFamily::kCursive},  {latin.data(), 0, 6},
     };
     __EKLAYOUTPARAM param;
     param.fonts = fonts;
@@ -114,7 +125,7 @@ TEST(LayoutSettings, FontTableIsCopiedAndAppliedByKeyword)
     EXPECT_TRUE(*settings.GenericFont(CWideString(L"monospace"), 0) == L"DejaVu Sans Mono");
     EXPECT_NE(settings.GenericFont(CWideString(L"serif"), 0), nullptr);
     EXPECT_EQ(settings.GenericFont(CWideString(L"cursive"), 0), nullptr); // empty name
-    EXPECT_EQ(settings.GenericFontCount(), 2u);                            // family 6 ignored
+    EXPECT_EQ(settings.GenericFontCount(), 2u);                           // family 6 ignored
     EXPECT_EQ(recorder.resets, 1);
 
     // Fallback fonts empty the map; only the next SetLayoutParam fills it.

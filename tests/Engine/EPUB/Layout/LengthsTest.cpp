@@ -24,11 +24,19 @@ TEST(Lengths, UnitsToPixels)
         double reference;
         double px;
     } cases[] = {
-        {L(EPKUnit::kPc, 2), 0, 32},  {L(EPKUnit::kPx, 7), 0, 7},     {L(EPKUnit::kNumber, 3), 0, 3},
-        {L(EPKUnit::kPt, 72), 0, 96}, {L(EPKUnit::kIn, 1.5), 0, 144}, {L(EPKUnit::kCm, 2.54), 0, 96},
-        {L(EPKUnit::kMm, 25.4), 0, 96}, {L(EPKUnit::kEm, 2), 0, 32},  {L(EPKUnit::kEx, 2), 0, 32},
-        {L(EPKUnit::kPercent, 25), 400, 100}, {L(EPKUnit::kBaseMultiple, 1.2), 0, 16},
-        {L(EPKUnit::kUnset, 5), 0, 0},  {L(EPKUnit::kAuto, 5), 0, 0},
+        {L(EPKUnit::kPc, 2), 0, 32},
+        {L(EPKUnit::kPx, 7), 0, 7},
+        {L(EPKUnit::kNumber, 3), 0, 3},
+        {L(EPKUnit::kPt, 72), 0, 96},
+        {L(EPKUnit::kIn, 1.5), 0, 144},
+        {L(EPKUnit::kCm, 2.54), 0, 96},
+        {L(EPKUnit::kMm, 25.4), 0, 96},
+        {L(EPKUnit::kEm, 2), 0, 32},
+        {L(EPKUnit::kEx, 2), 0, 32},
+        {L(EPKUnit::kPercent, 25), 400, 100},
+        {L(EPKUnit::kBaseMultiple, 1.2), 0, 16},
+        {L(EPKUnit::kUnset, 5), 0, 0},
+        {L(EPKUnit::kAuto, 5), 0, 0},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(lengths.LengthToPx(c.length, c.reference, &style), c.px, 1e-9)
@@ -90,7 +98,8 @@ TEST(Lengths, ImageBoxes)
     int registered = 0;
     lengths.SetImageRegistration([&](const EPKImageRef&) { ++registered; });
     lengths.SetImageSizeQuery([](const EPKImageRef& image, int& w, int& h) {
-        if (image.path.GetLength() == 0) return false;
+        if (image.path.GetLength() == 0)
+            return false;
         w = 400;
         h = 300;
         return true;
@@ -111,8 +120,7 @@ TEST(Lengths, ImageBoxes)
         // 100 px at zoom 1.5 is 150; the ratio comes from the zoomed 600 x 450
         {"css width keeps ratio", &image, L(EPKUnit::kPx, 100), {}, 800, 800, 150, 112},
         {"css height keeps ratio", &image, {}, L(EPKUnit::kPx, 100), 800, 800, 200, 150},
-        {"both larger, clamped per side", &image, L(EPKUnit::kPx, 1000), L(EPKUnit::kPx, 1000), 300, 200, 300,
-         200},
+        {"both larger, clamped per side", &image, L(EPKUnit::kPx, 1000), L(EPKUnit::kPx, 1000), 300, 200, 300, 200},
         {"unreadable", &unreadable, {}, {}, 500, 500, 1, 1},
         {"no space", &image, {}, {}, -20, 500, 1, 1},
         {"taller than space", &image, {}, {}, 1000, 225, 300, 225},

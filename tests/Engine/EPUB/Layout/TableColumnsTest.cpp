@@ -21,8 +21,10 @@ std::vector<double> Percentages(const std::vector<EPKColumnCell>& cells, size_t 
     std::vector<EPKTableColumn> columns(count);
     ComputeColumns(columns, cells, width, spacing);
     std::vector<double> result;
-    for (const auto& column : columns) result.push_back(column.percentage);
-    if (out) *out = columns;
+    for (const auto& column : columns)
+        result.push_back(column.percentage);
+    if (out)
+        *out = columns;
     return result;
 }
 
@@ -48,7 +50,8 @@ TEST(TableColumns, Percentages)
     for (const Case& c : cases) {
         std::vector<double> got = Percentages(c.cells, c.count);
         ASSERT_EQ(got.size(), c.expected.size()) << c.name;
-        for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.expected[i], 1e-6) << c.name << " " << i;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], c.expected[i], 1e-6) << c.name << " " << i;
     }
 }
 
@@ -64,8 +67,7 @@ TEST(TableColumns, SpansAndColumnsOutsideTheTable)
     // A span past the last column and a column index past the table write
     // nothing outside the columns.
     std::vector<EPKTableColumn> columns;
-    Percentages({Cell(1, 0, 1000, 1000000), Cell(0, 0, 100), Cell(7, 50, 100), Cell(-1, 50, 100)}, 2, 400, 0,
-                &columns);
+    Percentages({Cell(1, 0, 1000, 1000000), Cell(0, 0, 100), Cell(7, 50, 100), Cell(-1, 50, 100)}, 2, 400, 0, &columns);
     ASSERT_EQ(columns.size(), 2u);
     // The far column got only its share (1000 / 10^6), then was raised to a
     // fifteenth of the total.

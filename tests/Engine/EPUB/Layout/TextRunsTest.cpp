@@ -9,7 +9,8 @@ namespace {
 std::wstring Wide(const CWideString& text)
 {
     std::wstring out;
-    for (int i = 0; i < text.GetLength(); ++i) out += text[static_cast<uint32_t>(i)];
+    for (int i = 0; i < text.GetLength(); ++i)
+        out += text[static_cast<uint32_t>(i)];
     return out;
 }
 
@@ -20,16 +21,19 @@ TEST(TextRuns, CharsetClass)
     struct Case {
         wchar_t ch;
         int cls;
-    } cases[] = {{L'A', 0},    {0x077F, 0},   {0x0780, 134}, {0x1CFF, 134}, {0x1D00, 0},
-                 {0x2014, 0},  {0x2DDF, 0},   {0x2DE0, 134}, {0x4E2D, 134}, {0x3002, 134}};
-    for (const Case& c : cases) EXPECT_EQ(EPKCharsetClass(c.ch), c.cls) << std::hex << static_cast<int>(c.ch);
+    } cases[] = {{L'A', 0},   {0x077F, 0}, {0x0780, 134}, {0x1CFF, 134}, {0x1D00, 0},
+                 {0x2014, 0}, {0x2DDF, 0}, {0x2DE0, 134}, {0x4E2D, 134}, {0x3002, 134}};
+    for (const Case& c : cases)
+        EXPECT_EQ(EPKCharsetClass(c.ch), c.cls) << std::hex << static_cast<int>(c.ch);
 }
 
 TEST(TextRuns, WordSeparators)
 {
     const std::wstring separators = L" \t\n\r\f~!@#$%^&*()_|`1234567890-=\\{}[]:\";'<>?,./";
-    for (wchar_t ch : separators) EXPECT_TRUE(EPKIsWordSeparator(ch)) << int(ch);
-    for (wchar_t ch : std::wstring(L"+aZ\u00e9\u3000")) EXPECT_FALSE(EPKIsWordSeparator(ch)) << int(ch);
+    for (wchar_t ch : separators)
+        EXPECT_TRUE(EPKIsWordSeparator(ch)) << int(ch);
+    for (wchar_t ch : std::wstring(L"+aZ\u00e9\u3000"))
+        EXPECT_FALSE(EPKIsWordSeparator(ch)) << int(ch);
     EXPECT_FALSE(EPKIsWordSeparator(0));
 }
 

@@ -18,7 +18,10 @@ protected:
             return "?";
         return StyleText::Color(run->style->Font->Color);
     }
-    static std::string Link(const char* href) { return std::string("<link rel=\"stylesheet\" type=\"text/css\" href=\"") + href + "\"/>"; }
+    static std::string Link(const char* href)
+    {
+        return std::string("<link rel=\"stylesheet\" type=\"text/css\" href=\"") + href + "\"/>";
+    }
 };
 
 // Each case: two linked sheets (or none), a style element, a body, and the
@@ -80,8 +83,8 @@ TEST_F(CascadeTest, SheetsOfOtherChaptersDoNotApply)
     auto package = Open(book, &status);
     ASSERT_EQ(package->EnsureChapterParsed(1), 0);
     ASSERT_EQ(package->EnsureChapterParsed(2), 0);
-    // An imported sheet stands after the sheet that imports it.
-    EXPECT_EQ(ColorOf(*package, L"x"), "#0000ff");
+    // The importing sheet's own rule wins over its import's.
+    EXPECT_EQ(ColorOf(*package, L"x"), "#ff0000");
     const EPKContentItem* other = nullptr;
     for (const auto& item : package->ChapterContent(2)->items)
         other = item->type == EPKItemType::kTextRun ? item.get() : other;
@@ -89,6 +92,34 @@ TEST_F(CascadeTest, SheetsOfOtherChaptersDoNotApply)
     EXPECT_EQ(StyleText::Color(other->style->Font->Color), "#000000");
     // The chapter's sheets: its own, the linked sheet, its import.
     EXPECT_EQ(package->SpineEntry(1)->sheets.size(), 3u);
+}
+
+// Imported rules stand before the importing sheet's rules, as if written at
+// the @import: the importer wins, and of two imports the later one. Each
+// case links a.css, then b.css when `both` is set.
+TEST_F(CascadeTest, ImportsLoseToTheirImporter)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        const char* c;
+        bool both;
+        const char* color;
+    } kCases[] = {
+        {"@import url(b.css); p{color:red}", "p{color:blue}", "", false, "#ff0000"},
+        {"@import url(b.css);", "@import url(c.css); p{color:blue}", "p{color:green}", false, "#0000ff"},
+        {"@import url(b.css); @import url(c.css);", "p{color:blue}", "p{color:green}", false, "#008000"},
+        {"@import url(c.css); p{color:red}", "p{color:blue}", "p{color:green}", true, "#0000ff"},
+        // A sheet imported by two linked sheets keeps its first place.
+        {"@import url(c.css);", "@import url(c.css); p{color:blue}", "p{color:green}", true, "#0000ff"},
+        {"@import url(c.css); p{color:red}", "@import url(c.css);", "p{color:green}", true, "#ff0000"},
+    };
+    for (const auto& c : kCases) {
+        const std::string head = Link("../a.css") + (c.both ? Link("../b.css") : "");
+        auto package =
+            Parse(Page("<p>x</p>", head), {{"OEBPS/a.css", c.a}, {"OEBPS/b.css", c.b}, {"OEBPS/c.css", c.c}});
+        EXPECT_EQ(ColorOf(*package, L"x"), c.color) << c.a << " | " << c.b << " | " << c.c;
+    }
 }
 
 // A sheet that imports itself over and over still gives one entry in the

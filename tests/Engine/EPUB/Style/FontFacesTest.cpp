@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "StyleFixture.h"
 #include "Engine/EPUB/Style/RuleStore.h"
+#include "StyleFixture.h"
 
 namespace {
 
@@ -125,6 +125,16 @@ TEST_F(FontFacesTest, PutInFront)
     ResolveFontFaces(package.get(), &group, nullptr, true);
     // The face found goes in front; it then stands in the list twice.
     EXPECT_EQ(Describe(group.Faces), "Y/0/0[] X/0/0[] Y/0/0[]");
+}
+
+// Names written in a sheet reach the registry with their spacing as written;
+// a tab inside a quoted name still finds the face declared with one space.
+TEST_F(FontFacesTest, SheetNamesWithTabsFindTheirFace)
+{
+    auto package = WithSheet(L"@font-face { font-family: 'Foo\tBar'; src: url(fonts/a.ttf) }"
+                             L".x { font-family: Foo Bar } .y { font: 12px \"Foo\t Bar\", serif }");
+    EXPECT_EQ(FacesOf(*package, L".x"), "Foo Bar/0/0[OEBPS/fonts/a.ttf]");
+    EXPECT_EQ(FacesOf(*package, L".y"), "Foo Bar/0/0[OEBPS/fonts/a.ttf] serif/0/0[]g1");
 }
 
 } // namespace

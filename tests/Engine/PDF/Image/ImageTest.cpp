@@ -1140,6 +1140,44 @@ TEST(ImageDraw, MasksLeaveTheirPixelsOut)
     }
 }
 
+// A stencil mask finer than its image (4 x 2 samples over a 2 x 1 image)
+// cuts each image pixel along its own grid, upright and turned a quarter.
+TEST(ImageDraw, StencilMasksKeepTheirOwnGrid)
+{
+    const uint32_t blue = Opaque(0, 0, 255);
+    // Samples of 1 leave the image out: 1 0 0 1 / 0 1 1 0.
+    const int masked[2][4] = {{1, 0, 0, 1}, {0, 1, 1, 0}};
+    const Placement placements[] = {{"upright", {40, 0, 0, 20, 10, 10}, 0.5, 0.5},
+                                    {"90", {0, 40, -20, 0, 35, 10}, 0.5, 0.5}};
+    for (const Placement& p : placements) {
+        SCOPED_TRACE(p.name);
+        ImageFile f;
+        const size_t pixels = f.Add({255, 0, 0, 0, 255, 0});
+        const size_t maskBody = f.Add({0x90, 0x60});
+        const CDPKValue mask =
+            f.Stream(maskBody, {{"Width", Int(4)}, {"Height", Int(2)}, {"BitsPerComponent", Int(1)}});
+        auto image = f.Load(f.Stream(
+            pixels, {{"Width", Int(2)}, {"Height", Int(1)}, {"ColorSpace", f.Name("DeviceRGB")}, {"Mask", mask}}));
+        ASSERT_EQ(image->GetMaskMode(), kDPKMaskStencil);
+        ImagePage page(60, 60, blue);
+        page.SetFill(1, 1, 0);
+        page.Draw(*image, p.ctm);
+        page.target.SavePNG(std::string("pdf-image-stencil-mask-grid-") + p.name);
+        // The enlarged image blends from red into green, so an unmasked
+        // sample is known by the page's blue being gone.
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 4; ++column) {
+                const uint32_t seen = page.AtImagePixel(p.ctm, 4, 2, column, row, p.insetX, p.insetY);
+                if (masked[row][column])
+                    EXPECT_EQ(seen, blue) << "mask sample " << column << "," << row << ": " << std::hex << seen;
+                else
+                    EXPECT_LT(seen & 0xFF, 16u) << "mask sample " << column << "," << row << ": " << std::hex << seen;
+            }
+        EXPECT_TRUE(NearColor(page.AtImagePixel(p.ctm, 4, 2, 0, 1, 0.1, 0.5), Opaque(255, 0, 0), 24));
+        EXPECT_TRUE(NearColor(page.AtImagePixel(p.ctm, 4, 2, 3, 1, 0.9, 0.5), Opaque(0, 255, 0), 24));
+    }
+}
+
 TEST(ImageDraw, NothingIsDrawnWithoutStateDeviceOrPixels)
 {
     ImageFile f;

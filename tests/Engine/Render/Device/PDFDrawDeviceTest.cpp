@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -225,6 +227,51 @@ TEST(PDFDrawDeviceTest, ColourKeyAndStencil)
                                       mask.bits.data());
     EXPECT_EQ(stencil.target.At(0, 0), 0xFFFF0000u);
     EXPECT_EQ(stencil.target.At(1, 0), 0xFF0000FFu);
+}
+
+// A 2 x 2 red image at (1, 1) on a blue 5 x 4 page, drawn through a mask
+// placed and sized on its own: the image shows only where a dark mask pixel
+// lies under it.
+TEST(PDFDrawDeviceTest, MasksArePlacedByTheirOwnPosition)
+{
+    const uint32_t red = 0xFFFF0000, blue = 0xFF0000FF, d = 0xFF000000, l = 0xFFFFFFFF;
+    const struct {
+        const char* name;
+        double maskX, maskY;
+        int maskWidth, maskHeight;
+        std::vector<uint32_t> mask;
+        std::vector<std::pair<int, int>> painted;
+    } kCases[] = {
+        {"same place", 1, 1, 2, 2, {d, d, d, d}, {{1, 1}, {2, 1}, {1, 2}, {2, 2}}},
+        {"one to the right", 2, 1, 2, 2, {d, d, d, d}, {{2, 1}, {2, 2}}},
+        {"larger, from the corner", 0, 0, 4, 4, {l, l, l, l, l, d, l, l, l, l, l, l, l, l, l, l}, {{1, 1}}},
+        {"smaller, inside", 2, 2, 1, 1, {d}, {{2, 2}}},
+        {"light mask", 1, 1, 2, 2, {l, l, l, l}, {}},
+        {"far away", 1e12, -1e12, 2, 2, {d, d, d, d}, {}},
+    };
+    Dib image(2, 2, {red, red, red, red});
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Dib mask(c.maskWidth, c.maskHeight, c.mask);
+        Page page(5, 4, blue);
+        page.device.DrawDIBMasked(page.canvas, 1, 1, &image.header, image.bits.data(), c.maskX, c.maskY, &mask.header,
+                                  mask.bits.data(), nullptr, 0);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x) {
+                const bool painted =
+                    std::find(c.painted.begin(), c.painted.end(), std::make_pair(x, y)) != c.painted.end();
+                EXPECT_EQ(page.target.At(x, y), painted ? red : blue) << x << "," << y;
+            }
+    }
+    // In the image-mask mode the image's dark samples take the colour.
+    Dib stencil(2, 1, {d, l});
+    Dib mask(2, 1, {d, d});
+    uint8_t green[3] = {0, 200, 0};
+    Page page(2, 1, blue);
+    page.device.DrawDIBMasked(page.canvas, 0, 0, &stencil.header, stencil.bits.data(), 0, 0, &mask.header,
+                              mask.bits.data(), green, CPDFDrawDevice::kImageMaskMode);
+    EXPECT_EQ(page.target.At(0, 0), 0xFF00C800u);
+    EXPECT_EQ(page.target.At(1, 0), blue);
 }
 
 TEST(PDFDrawDeviceTest, ImageMaskTintsDarkSamples)

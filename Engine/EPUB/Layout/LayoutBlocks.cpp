@@ -1,0 +1,642 @@
+// The pieces of pagination with rules of their own: list markers, tables
+// (a model built from the items, columns by percentages or content weight,
+// rows laid out cell by cell) and the display records of borders,
+// backgrounds and rules.
+#include <algorithm>
+#include <cmath>
+
+#include "Engine/EPUB/Layout/Decorations.h"
+#include "Engine/EPUB/Layout/Layout.h"
+#include "Engine/EPUB/Layout/TableColumns.h"
+#include "Engine/EPUB/Layout/TextRuns.h"
+
+namespace {
+
+constexpr double kTolerance = 0.0001;
+constexpr int kTagOl = 61;
+constexpr int kTagUl = 90;
+constexpr int kTagLi = 53;
+constexpr int kTagTr = 87;
+constexpr int kTagTd = 81;
+constexpr int kTagTh = 84;
+constexpr int kListInside = 1;
+constexpr int kAlignRight = 2;
+constexpr int kAlignCenter = 3;
+constexpr int kCollapseSeparate = 1;
+// vertical-align ids: top, bottom.
+constexpr int kVAlignTop = 6;
+constexpr int kVAlignBottom = 9;
+constexpr double kMarkerGap = 5;
+constexpr int kTextDecorationUnderline = 1;
+constexpr int kTextDecorationOverline = 4;
+constexpr int kTextDecorationLineThrough = 8;
+constexpr int kTextDecorationNone = 16;
+
+} // namespace
+
+bool EPKBorderKeyLess::operator()(const EPKBorderKey& a, const EPKBorderKey& b) const
+{
+    if (a.lineStyle != b.lineStyle)
+        return a.lineStyle < b.lineStyle;
+    if (a.widthKind != b.widthKind)
+        return a.widthKind < b.widthKind;
+    const int ca[5] = {a.color.Kind, a.color.Alpha, a.color.Red, a.color.Green, a.color.Blue};
+    const int cb[5] = {b.color.Kind, b.color.Alpha, b.color.Red, b.color.Green, b.color.Blue};
+    for (int i = 0; i < 5; ++i)
+        if (ca[i] != cb[i])
+            return ca[i] < cb[i];
+    if (a.widthKind == EPKWidthKind::kLength) {
+        if (a.widthUnit != b.widthUnit)
+            return a.widthUnit < b.widthUnit;
+        if (std::fabs(a.widthValue - b.widthValue) >= kTolerance)
+            return a.widthValue < b.widthValue;
+    }
+    return false;
+}
+
+void ClearDisplayStore(EPKDisplayStore& store)
+{
+    for (int layer = 0; layer < 2; ++layer) {
+        store.borders[layer].clear();
+        store.backgrounds[layer].clear();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Lists
+
+double CEPKLayout::SpaceBeforeNextBlock(const EPKPageContext& ctx, int index) const
+{
+    const auto& items = ctx.content->items;
+    double space = 0;
+    double collapsed = ctx.collapsed;
+    const bool override = (ParagraphStyle().mask & (EKParagraphMask::kLineGap | EKParagraphMask::kSpacing)) != 0;
+    for (size_t i = static_cast<size_t>(index) + 1; i < items.size(); ++i) {
+        const EPKContentItem* item = items[i].get();
+        if (item == nullptr || item->type != EPKItemType::kBlockStart)
+            break;
+        const CEPKStyle* style = item->style;
+        const double width = ctx.x1 - ctx.x0;
+        if (override) {
+            space += std::max(m_lengths.FontSizePx(style) * (ParagraphSpacingFactor() - 1) - collapsed, 0.0);
+            collapsed = 0;
+            continue;
+        }
+        const double top = style != nullptr && style->Margin != nullptr ? Px(style->Margin->Top, width, style) : 0;
+        const double pad = style != nullptr && style->Padding != nullptr ? Px(style->Padding->Top, width, style) : 0;
+        space += std::max(0.0, top - collapsed) + std::max(pad, 0.0);
+        collapsed = std::max(collapsed, top);
+        if (pad > 0)
+            break;
+    }
+    return space;
+}
+
+void CEPKLayout::PlaceListMarker(EPKBlockBox* list, EPKBlockBox& itemBox, EPKPageContext& ctx, int index)
+{
+    const EPKContentItem* listItem = Item(list->item);
+    const EPKContentItem* item = ctx.content->items[static_cast<size_t>(index)].get();
+    if (listItem == nullptr || item == nullptr || item->tagId != kTagLi)
+        return;
+    if (listItem->tagId != kTagOl && listItem->tagId != kTagUl)
+        return;
+    const CEPKStyle* style = item->style;
+    const int type = style != nullptr && style->List != nullptr ? style->List->ListType : 0;
+    const CWideString marker = ListMarkerText(type, list->childCounter);
+    if (EPKIsBlankMarker(marker))
+        return;
+    m_markers[{m_currentChapter, index}] = marker;
+    if (style != nullptr && style->List != nullptr && style->List->ListPosition == kListInside) {
+        ctx.pending.push_back(index);
+        return;
+    }
+    // Outside: the marker stands in the item's left margin, on the line the
+    // item's first text will take.
+    EPKPageContext marks;
+    marks.page = ctx.page;
+    marks.y = ctx.y + SpaceBeforeNextBlock(ctx, index);
+    marks.content = ctx.content;
+    marks.marginTop = ctx.marginTop;
+    marks.marginBottom = ctx.marginBottom;
+    marks.marginLeft = ctx.marginLeft;
+    marks.marginRight = ctx.marginRight;
+    marks.pageLeft = ctx.pageLeft;
+    marks.pageTop = ctx.pageTop;
+    marks.pageRight = ctx.pageRight;
+    marks.pageBottom = ctx.pageBottom;
+    marks.contentHeight = ctx.contentHeight;
+    marks.own = false;
+    marks.lastRecordedPage = ctx.lastRecordedPage;
+    const __EKPARAGRAPHSTYLE& ps = ParagraphStyle();
+    int align = 1;
+    if (ps.mask & EKParagraphMask::kAlignment)
+        align = ps.alignment;
+    else if (style != nullptr && style->TextStyle != nullptr && style->TextStyle->Align > 0)
+        align = style->TextStyle->Align;
+    // The list's own left edge (before its margin), where the room for
+    // markers is.
+    marks.x0 = std::min(itemBox.outerLeft - itemBox.marginLeft, list->outerLeft - list->marginLeft) + kMarkerGap;
+    marks.x1 = align <= 1 ? ctx.x1 : ctx.x1 + kMarkerGap;
+    if (marks.x0 < 0)
+        marks.x0 = 0;
+    marks.pending.push_back(index);
+    PlaceRun(marks, false);
+    ctx.lastRecordedPage = std::max(ctx.lastRecordedPage, marks.lastRecordedPage);
+}
+
+// ---------------------------------------------------------------------------
+// Tables
+
+struct CEPKLayout::TableModel {
+    struct Cell {
+        int open = 0;
+        int close = 0;
+        int column = 0;
+        int row = 0;
+        int columnSpan = 1;
+        int rowSpan = 1;
+        int valign = -1;
+        double percentage = 0;
+        double plainWidth = 0;
+        double preferred = 0;
+        double contentHeight = 0;
+        double left = 0, right = 0;
+        double padLeft = 0, padTop = 0, padRight = 0, padBottom = 0;
+        int startPage = 0;
+        double startY = 0;
+        double spanned = 0; // height of the rows it spanned before its last
+        const CEPKStyle* style = nullptr;
+    };
+    std::vector<Cell> cells;
+    std::vector<std::vector<int>> rows; // cells starting in each row
+    int columnCount = 0;
+    int close = 0;
+    bool separate = false;
+    double spacingX = 0;
+    double spacingY = 0;
+};
+
+int CEPKLayout::LayoutTable(EPKBlockBox* tableBox, EPKPageContext& ctx, int index, bool measure)
+{
+    const auto& items = ctx.content->items;
+    const int count = static_cast<int>(items.size());
+    TableModel model;
+    const EPKContentItem* tableItem = items[static_cast<size_t>(index)].get();
+    const CEPKStyle* tableStyle = tableItem != nullptr ? tableItem->style : nullptr;
+    if (tableStyle != nullptr && tableStyle->Table != nullptr && tableStyle->Table->Collapse == kCollapseSeparate) {
+        model.separate = true;
+        model.spacingX = std::max(Px(tableStyle->Table->SpacingX, 1, tableStyle), 0.0);
+        model.spacingY = std::max(Px(tableStyle->Table->SpacingY, 1, tableStyle), 0.0);
+    }
+    // The cells' items are counted first, so no span can make the model
+    // larger than what the items hold.
+    int cellItems = 0;
+    for (int i = index; i < count; ++i) {
+        const EPKContentItem* it = items[static_cast<size_t>(i)].get();
+        if (it != nullptr && it->type == EPKItemType::kTablePartStart && (it->tagId == kTagTd || it->tagId == kTagTh))
+            ++cellItems;
+    }
+    const double defaultSize = m_lengths.DefaultFontSizePx();
+    std::vector<int> busyUntil; // per column: the last row a spanning cell takes
+    int depth = 0;
+    int row = -1;
+    int column = 0;
+    int current = -1; // cell being filled
+    int close = count - 1;
+    for (int i = index; i < count; ++i) {
+        const EPKContentItem* it = items[static_cast<size_t>(i)].get();
+        if (it == nullptr)
+            continue;
+        if (it->type == EPKItemType::kTableStart) {
+            ++depth;
+            if (depth == 1)
+                continue;
+        } else if (it->type == EPKItemType::kTableEnd) {
+            if (--depth == 0) {
+                close = i;
+                break;
+            }
+        }
+        if (depth == 1 && it->type == EPKItemType::kTablePartStart && current < 0) {
+            if (it->tagId == kTagTr) {
+                ++row;
+                model.rows.emplace_back();
+                column = 0;
+                continue;
+            }
+            if (it->tagId == kTagTd || it->tagId == kTagTh) {
+                if (row < 0) {
+                    row = 0;
+                    model.rows.emplace_back();
+                }
+                while (column < static_cast<int>(busyUntil.size()) && busyUntil[static_cast<size_t>(column)] >= row)
+                    ++column;
+                TableModel::Cell cell;
+                cell.open = i;
+                cell.row = row;
+                cell.column = std::min(column, std::max(cellItems - 1, 0));
+                cell.style = it->style;
+                if (const auto* attrs = dynamic_cast<const EPKCellAttributes*>(it->data.get())) {
+                    cell.columnSpan = std::max(attrs->columnSpan, 1);
+                    cell.rowSpan = std::max(attrs->rowSpan, 1);
+                }
+                cell.columnSpan = std::min(cell.columnSpan, std::max(cellItems - cell.column, 1));
+                if (it->style != nullptr && it->style->Box != nullptr) {
+                    cell.valign = it->style->Box->VerticalAlign;
+                    const EPKLength& w = it->style->Box->Width;
+                    if (w.Unit == EPKUnit::kPercent)
+                        cell.percentage = std::clamp(w.Value, 0.0, 100.0);
+                    else if (w.Unit == EPKUnit::kNumber || w.Unit == EPKUnit::kPx)
+                        cell.plainWidth = std::max(w.Value, 0.0);
+                }
+                const int lastColumn = cell.column + cell.columnSpan - 1;
+                if (lastColumn + 1 > model.columnCount)
+                    model.columnCount = lastColumn + 1;
+                if (static_cast<int>(busyUntil.size()) < model.columnCount)
+                    busyUntil.resize(static_cast<size_t>(model.columnCount), -1);
+                if (cell.rowSpan > 1) {
+                    for (int c = cell.column; c <= lastColumn; ++c)
+                        busyUntil[static_cast<size_t>(c)] =
+                            std::max(busyUntil[static_cast<size_t>(c)], row + std::min(cell.rowSpan, 65534) - 1);
+                }
+                current = static_cast<int>(model.cells.size());
+                model.cells.push_back(cell);
+                model.rows[static_cast<size_t>(row)].push_back(current);
+                continue;
+            }
+            continue;
+        }
+        if (depth == 1 && it->type == EPKItemType::kTablePartEnd && current >= 0 &&
+            (it->tagId == kTagTd || it->tagId == kTagTh) &&
+            it->tagId == items[static_cast<size_t>(model.cells[static_cast<size_t>(current)].open)]->tagId) {
+            TableModel::Cell& cell = model.cells[static_cast<size_t>(current)];
+            cell.close = i;
+            column = cell.column + cell.columnSpan;
+            current = -1;
+            continue;
+        }
+        if (depth == 1 && current < 0)
+            continue;
+        if (current < 0)
+            continue;
+        // The cell's content: its preferred width.
+        TableModel::Cell& cell = model.cells[static_cast<size_t>(current)];
+        cell.close = i + 1;
+        const double size = m_lengths.FontSizePx(it->style);
+        if (it->type == EPKItemType::kTextRun) {
+            const auto* data = dynamic_cast<const EPKTextData*>(it->data.get());
+            if (data != nullptr)
+                cell.preferred = std::max(cell.preferred, EPKPreferredTextWidth(data->text.GetLength(), size));
+        } else if (it->type == EPKItemType::kPicture) {
+            const auto* data = dynamic_cast<const EPKTextData*>(it->data.get());
+            int w = 0;
+            int h = 0;
+            bool keep = false;
+            if (data != nullptr && data->picture)
+                m_lengths.ImageIntrinsicSize(data->picture.get(), it->style, w, h, keep, 0, 0);
+            cell.preferred = std::max(cell.preferred, w > 1 ? static_cast<double>(w) : 10 * defaultSize);
+        } else if (it->type == EPKItemType::kSvgPicture) {
+            const auto* svg = dynamic_cast<const EPKSvgPicture*>(it->data.get());
+            const double w = svg != nullptr ? Px(svg->width, 0, it->style) : 0;
+            cell.preferred = std::max(cell.preferred, w > 1 ? w : 10 * defaultSize);
+        }
+    }
+    model.close = close;
+    for (TableModel::Cell& cell : model.cells) {
+        if (cell.close <= cell.open)
+            cell.close = std::min(cell.open + 1, close);
+    }
+    if (model.cells.empty() || model.columnCount <= 0)
+        return close;
+
+    NormaliseY(ctx);
+    std::vector<EPKTableColumn> columns(static_cast<size_t>(model.columnCount));
+    std::vector<EPKColumnCell> columnCells;
+    columnCells.reserve(model.cells.size());
+    for (const TableModel::Cell& cell : model.cells) {
+        EPKColumnCell c;
+        c.column = cell.column;
+        c.columnSpan = cell.columnSpan;
+        c.rowSpan = std::min(cell.rowSpan, static_cast<int>(model.rows.size()));
+        c.percentage = cell.percentage;
+        c.plainWidth = cell.plainWidth;
+        c.preferredWidth = cell.preferred;
+        columnCells.push_back(c);
+    }
+    double width = ctx.x1 - ctx.x0;
+    if (tableBox != nullptr) {
+        width = tableBox->outerRight - tableBox->outerLeft - tableBox->paddingLeft - tableBox->paddingRight;
+        if (width <= 0)
+            width = ctx.x1 - ctx.x0;
+    }
+    ComputeColumns(columns, columnCells, width, model.separate ? model.spacingX : 0);
+
+    // Rows.
+    ctx.y += model.spacingY;
+    NormaliseY(ctx);
+    const int rowCount = static_cast<int>(model.rows.size());
+    for (int r = 0; r < rowCount; ++r) {
+        double rowHeight = 0;
+        for (const int id : model.rows[static_cast<size_t>(r)]) {
+            TableModel::Cell& cell = model.cells[static_cast<size_t>(id)];
+            const EPKTableColumn& first = columns[static_cast<size_t>(cell.column)];
+            const int lastColumn = std::min(cell.column + cell.columnSpan - 1, model.columnCount - 1);
+            cell.left = ctx.x0 + first.left;
+            cell.right = ctx.x0 + columns[static_cast<size_t>(lastColumn)].right;
+            const double e = cell.right - cell.left;
+            if (cell.style != nullptr && cell.style->Padding != nullptr) {
+                cell.padLeft = std::max(Px(cell.style->Padding->Left, e, cell.style), 0.0);
+                cell.padTop = std::max(Px(cell.style->Padding->Top, e, cell.style), 0.0);
+                cell.padRight = std::max(Px(cell.style->Padding->Right, e, cell.style), 0.0);
+                cell.padBottom = std::max(Px(cell.style->Padding->Bottom, e, cell.style), 0.0);
+            }
+            ShrinkCellPadding(e, cell.padLeft, cell.padTop, cell.padRight, cell.padBottom);
+            EPKPageContext cc;
+            cc.content = ctx.content;
+            cc.contentHeight = ctx.contentHeight;
+            cc.marginTop = ctx.marginTop;
+            cc.pageTop = ctx.pageTop;
+            cc.pageBottom = ctx.pageBottom;
+            cc.pageLeft = ctx.pageLeft;
+            cc.pageRight = ctx.pageRight;
+            cc.x0 = cc.bodyLeft = cell.left + cell.padLeft;
+            cc.x1 = cc.bodyRight = cell.right - cell.padRight;
+            cc.own = false;
+            cc.page = ctx.page;
+            int i = cell.open + 1;
+            FlowItems(nullptr, cc, i, cell.close, true);
+            cell.contentHeight = cc.y;
+            cell.startPage = ctx.page;
+            cell.startY = ctx.y;
+        }
+        for (const TableModel::Cell& cell : model.cells) {
+            const int last = std::min(cell.row + cell.rowSpan - 1, rowCount - 1);
+            if (last != r)
+                continue;
+            const double need = cell.contentHeight + cell.padTop + cell.padBottom - cell.spanned;
+            rowHeight = std::max(rowHeight, need);
+        }
+        rowHeight = std::min(rowHeight, ctx.contentHeight * 100);
+        // A row that does not fit below starts on the next page.
+        if (!measure && ctx.y > kTolerance && ctx.y + rowHeight > ctx.contentHeight + kTolerance) {
+            NewPage(ctx);
+            for (const int id : model.rows[static_cast<size_t>(r)]) {
+                model.cells[static_cast<size_t>(id)].startPage = ctx.page;
+                model.cells[static_cast<size_t>(id)].startY = 0;
+            }
+        }
+        if (measure) {
+            ctx.y += rowHeight + model.spacingY;
+            continue;
+        }
+        int endPage = ctx.page;
+        double endY = ctx.y + rowHeight;
+        while (endY > ctx.contentHeight + kTolerance && ctx.contentHeight >= 1) {
+            endY -= ctx.contentHeight;
+            ++endPage;
+        }
+        std::vector<int> placed;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (size_t id = 0; id < model.cells.size(); ++id) {
+                TableModel::Cell& cell = model.cells[id];
+                const int last = std::min(cell.row + cell.rowSpan - 1, rowCount - 1);
+                if (last != r || (pass == 0) != (cell.rowSpan == 1))
+                    continue;
+                const double height =
+                    (cell.rowSpan == 1 ? rowHeight : rowHeight + cell.spanned) - cell.padTop - cell.padBottom;
+                const double free = std::max(height - cell.contentHeight, 0.0);
+                double shift = free / 2;
+                if (cell.valign == kVAlignTop)
+                    shift = 0;
+                if (cell.valign == kVAlignBottom)
+                    shift = free;
+                EPKPageContext cc;
+                cc.content = ctx.content;
+                cc.contentHeight = ctx.contentHeight;
+                cc.marginTop = ctx.marginTop;
+                cc.marginBottom = ctx.marginBottom;
+                cc.pageTop = ctx.pageTop;
+                cc.pageBottom = ctx.pageBottom;
+                cc.pageLeft = ctx.pageLeft;
+                cc.pageRight = ctx.pageRight;
+                cc.x0 = cc.bodyLeft = cell.left + cell.padLeft;
+                cc.x1 = cc.bodyRight = cell.right - cell.padRight;
+                cc.own = false;
+                cc.page = cell.startPage;
+                cc.y = cell.startY + cell.padTop + shift;
+                cc.lastRecordedPage = ctx.lastRecordedPage;
+                int i = cell.open + 1;
+                FlowItems(nullptr, cc, i, cell.close, false);
+                ctx.lastRecordedPage = std::max(ctx.lastRecordedPage, cc.lastRecordedPage);
+                const double cy = cc.y + cell.padBottom;
+                if (cc.page > endPage || (cc.page == endPage && cy > endY)) {
+                    endPage = cc.page;
+                    endY = cy;
+                }
+                placed.push_back(static_cast<int>(id));
+            }
+        }
+        for (const int id : placed) {
+            const TableModel::Cell& cell = model.cells[static_cast<size_t>(id)];
+            BlockDecorations(cell.left, cell.right, cell.startPage, endPage, ctx.marginTop + cell.startY,
+                             ctx.marginTop + endY, cell.style, 0, ctx);
+        }
+        // Cells that go on below this row.
+        for (TableModel::Cell& cell : model.cells) {
+            if (cell.row <= r && cell.row + cell.rowSpan - 1 > r)
+                cell.spanned += rowHeight + model.spacingY;
+        }
+        if (endPage > ctx.page) {
+            ctx.page = endPage;
+            TellPage(ctx);
+        }
+        ctx.y = endY + model.spacingY;
+        ctx.collapsed = 0;
+        NormaliseY(ctx);
+    }
+    return close;
+}
+
+// ---------------------------------------------------------------------------
+// Rules and decorations
+
+void CEPKLayout::HorizontalRule(EPKBlockBox* block, EPKPageContext& ctx, int index, bool measure)
+{
+    const EPKContentItem* item = ctx.content->items[static_cast<size_t>(index)].get();
+    const CEPKStyle* style = item != nullptr ? item->style : nullptr;
+    double left = ctx.x0;
+    double right = ctx.x1;
+    const double half = m_lengths.DefaultFontSizePx() / 2;
+    double top = half;
+    double bottom = half;
+    const double width = right - left;
+    if (style != nullptr && style->Margin != nullptr) {
+        if (style->Margin->Top.IsSet())
+            top = Px(style->Margin->Top, width, style);
+        if (style->Margin->Bottom.IsSet())
+            bottom = Px(style->Margin->Bottom, width, style);
+        const double l = style->Margin->Left.IsSet() ? Px(style->Margin->Left, width, style) : 0;
+        const double r = style->Margin->Right.IsSet() ? Px(style->Margin->Right, width, style) : 0;
+        if (right - left - l - r > kTolerance) {
+            left += l;
+            right -= r;
+        }
+    }
+    double w = right - left;
+    double h = 1;
+    if (style != nullptr && style->Box != nullptr) {
+        const double cw = Px(style->Box->Width, right - left, style);
+        if (cw > kTolerance)
+            w = std::min(cw, right - left);
+        const double ch = Px(style->Box->Height, ctx.contentHeight, style);
+        if (ch > kTolerance)
+            h = std::min(ch, ctx.contentHeight);
+    }
+    ctx.y += top;
+    NormaliseY(ctx);
+    const double ruleY = ctx.marginTop + ctx.y;
+    ctx.y += bottom;
+    ctx.collapsed = 0;
+    if (measure)
+        return;
+    const bool drawn = style != nullptr && (style->Border != nullptr || style->Background != nullptr);
+    if (!drawn)
+        return;
+    const CEPKStyle* parent = block != nullptr ? block->style : nullptr;
+    const int align = parent != nullptr && parent->TextStyle != nullptr ? parent->TextStyle->Align : 0;
+    double x = left;
+    if (align == kAlignCenter)
+        x = left + (right - left - w) / 2;
+    if (align == kAlignRight)
+        x = right - w;
+    BlockDecorations(x, x + w, ctx.page, ctx.page, ruleY, ruleY + h, style, 0, ctx);
+}
+
+void CEPKLayout::BlockDecorations(double left, double right, int startPage, int endPage, double top, double bottom,
+                                  const CEPKStyle* style, int layer, const EPKPageContext& ctx)
+{
+    if (m_counting || style == nullptr || startPage < 1 || endPage < 1 || endPage < startPage)
+        return;
+    // A block cannot be decorated on more pages than lengths may move the
+    // flow.
+    endPage = std::min(endPage, startPage + 1000);
+    EPKDisplayStore* store = Store();
+    const double contentTop = ctx.marginTop;
+    const double contentBottom = ctx.marginTop + ctx.contentHeight;
+    for (int page = startPage; page <= endPage; ++page) {
+        const double t = page == startPage ? top : contentTop;
+        const double b = page == endPage ? bottom : contentBottom;
+        if (style->Border != nullptr) {
+            const EPKBorderSide* sides[4] = {&style->Border->Left, &style->Border->Top, &style->Border->Right,
+                                             &style->Border->Bottom};
+            const bool shown[4] = {true, page == startPage, true, page == endPage};
+            for (int s = 0; s < 4; ++s) {
+                const EPKBorderSide& side = *sides[s];
+                if (!EPKIsVisibleBorder(side) || !shown[s])
+                    continue;
+                EPKBorderKey key;
+                key.widthKind = side.WidthKind;
+                key.widthUnit = side.Width.Unit;
+                key.widthValue = side.Width.Value;
+                key.lineStyle = side.LineStyle;
+                key.color = side.Color;
+                std::vector<EPKEdgeRect>& list = store->borders[layer][key][page];
+                // Sides of one box with the same appearance share one rectangle.
+                EPKEdgeRect* rect = nullptr;
+                if (!list.empty() && list.back().left == left && list.back().top == t && list.back().right == right &&
+                    list.back().bottom == b)
+                    rect = &list.back();
+                if (rect == nullptr) {
+                    list.push_back(EPKEdgeRect{left, t, right, b});
+                    rect = &list.back();
+                }
+                if (s == 0)
+                    rect->leftEdge = true;
+                if (s == 1)
+                    rect->topEdge = true;
+                if (s == 2)
+                    rect->rightEdge = true;
+                if (s == 3)
+                    rect->bottomEdge = true;
+            }
+        }
+        if (style->Background != nullptr) {
+            const int kind = style->Background->Color.Kind;
+            if (kind != EPKColorKind::kUnset && kind != EPKColorKind::kTransparent)
+                store->backgrounds[layer][page].push_back(
+                    EPKBackgroundRecord{left, t, right, b, style->Background->Color});
+        }
+    }
+}
+
+namespace {
+
+int DecorationLines(const CEPKStyle* style)
+{
+    const int decoration = style != nullptr && style->TextStyle != nullptr ? style->TextStyle->Decoration : 0;
+    if (decoration & kTextDecorationNone)
+        return 0;
+    return decoration & (kTextDecorationUnderline | kTextDecorationOverline | kTextDecorationLineThrough);
+}
+
+bool OwnBackground(const CEPKStyle* style, const CEPKStyle* block)
+{
+    return style->Background != nullptr && style->Background->Color.Kind == EPKColorKind::kRgb &&
+           (block == nullptr || style->Background != block->Background);
+}
+
+bool OwnBorder(const CEPKStyle* style, const CEPKStyle* block)
+{
+    if (style->Border == nullptr || (block != nullptr && style->Border == block->Border))
+        return false;
+    for (const EPKBorderSide* side :
+         {&style->Border->Left, &style->Border->Top, &style->Border->Right, &style->Border->Bottom})
+        if (EPKIsVisibleBorder(*side))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool CEPKLayout::InlineDecorates(const CEPKStyle* style, const CEPKStyle* block)
+{
+    return style != nullptr && (DecorationLines(style) != 0 || OwnBackground(style, block) || OwnBorder(style, block));
+}
+
+void CEPKLayout::InlineDecorations(const CEPKStyle* style, const CEPKStyle* block, double left, double top,
+                                   double right, double bottom, int page, const EPKPageContext& ctx)
+{
+    if (m_counting || style == nullptr || page < 1)
+        return;
+    const int lines = DecorationLines(style);
+    if (lines != 0) {
+        EPKBorderKey key;
+        key.widthKind = EPKWidthKind::kThin;
+        key.lineStyle = EPKBorderStyle::kSolid;
+        key.color = style->Font != nullptr && style->Font->Color.IsSet() ? style->Font->Color
+                                                                         : EPKColor{EPKColorKind::kRgb, 255, 0, 0, 0};
+        EPKEdgeRect rect{left, top, right, bottom};
+        rect.bottomEdge = (lines & kTextDecorationUnderline) != 0;
+        rect.topEdge = (lines & kTextDecorationOverline) != 0;
+        rect.middleLine = (lines & kTextDecorationLineThrough) != 0;
+        Store()->borders[1][key][page].push_back(rect);
+    }
+    if (!OwnBackground(style, block) && !OwnBorder(style, block))
+        return;
+    if (style->Margin != nullptr) {
+        const double width = right - left;
+        const double l = Px(style->Margin->Left, width, style);
+        const double t = Px(style->Margin->Top, width, style);
+        const double r = Px(style->Margin->Right, width, style);
+        const double b = Px(style->Margin->Bottom, width, style);
+        if (t < 0)
+            top += t;
+        if (b < 0)
+            bottom -= b;
+        if (l < 0)
+            left += l;
+        if (r < 0)
+            right -= r;
+    }
+    BlockDecorations(left, right, page, page, top, bottom, style, 1, ctx);
+}

@@ -1,0 +1,996 @@
+// The flow of a chapter's items onto pages: blocks with their margins,
+// padding, widths and page breaks, inline runs laid out by the block
+// processor and their glyphs placed line by line, floats with text beside
+// them, the body's box and the joining of broken paragraphs.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "Engine/EPUB/Layout/Decorations.h"
+#include "Engine/EPUB/Layout/Layout.h"
+#include "Engine/EPUB/Package.h"
+#include "Engine/Layout/IComplexBlockProcessor.h"
+
+namespace {
+
+constexpr double kTolerance = 0.0001;
+constexpr double kMmPerInch = 25.4;
+// Resolved lengths never move the flow further than this many page heights.
+constexpr double kLengthPages = 100;
+// Floats and table cells lay out in contexts of their own; a hostile
+// nesting of them stops here and the rest flows as plain blocks.
+constexpr int kMaxNesting = 16;
+constexpr int kLayoutOption = 13;
+constexpr int kPageBreakAlways = 2;
+constexpr int kFloatLeft = 7;
+constexpr int kFloatRight = 8;
+constexpr int kAlignRight = 2;
+constexpr int kAlignCenter = 3;
+constexpr int kTagP = 64;
+constexpr int kTagHr = 43;
+constexpr int kMinFloatGap = 10;
+
+bool IsOpening(int type)
+{
+    return type == EPKItemType::kBlockStart || type == EPKItemType::kListStart || type == EPKItemType::kListItemStart ||
+           type == EPKItemType::kTableStart || type == EPKItemType::kFloatStart;
+}
+
+bool IsClosing(int type)
+{
+    return type == EPKItemType::kBlockEnd || type == EPKItemType::kListEnd || type == EPKItemType::kListItemEnd ||
+           type == EPKItemType::kTableEnd || type == EPKItemType::kFloatEnd;
+}
+
+// Narrows [left, right] by a and b when more than the tolerance remains.
+void Narrow(double& left, double& right, double a, double b)
+{
+    if (right - left - a - b > kTolerance) {
+        left += a;
+        right -= b;
+    }
+}
+
+const wchar_t kHyphen[] = L"-";
+
+} // namespace
+
+double CEPKLayout::Px(const EPKLength& length, double reference, const CEPKStyle* style) const
+{
+    double bound = kLengthPages * 1000;
+    if (m_context != nullptr)
+        bound = kLengthPages * std::max(std::fabs(m_context->pageBottom - m_context->pageTop), 1.0);
+    return ClampLength(m_lengths.LengthToPx(length, reference, style), bound);
+}
+
+double CEPKLayout::LineHeightPx(const CEPKStyle* style) const
+{
+    if (style == nullptr || style->Font == nullptr || !style->Font->LineHeight.IsSet())
+        return 0;
+    const EPKLength& l = style->Font->LineHeight;
+    const double size = m_lengths.FontSizePx(style);
+    double factor = 0;
+    if (CEPKLengths::RelativeFactor(l, factor))
+        return ClampLength(factor * size, size * 10);
+    if (l.Unit == EPKUnit::kNumber)
+        return ClampLength(l.Value * size, size * 10);
+    if (l.Unit == EPKUnit::kAuto)
+        return 0;
+    return Px(l, size, style);
+}
+
+bool CEPKLayout::ParagraphOverride(const EPKContentItem& item) const
+{
+    const __EKPARAGRAPHSTYLE& ps = ParagraphStyle();
+    if (!(ps.mask & (EKParagraphMask::kLineGap | EKParagraphMask::kSpacing)))
+        return false;
+    if (item.tagId != kTagP)
+        return false;
+    return !(ps.headingExemption && (item.flags & EPKElementFlags::kHeading));
+}
+
+double CEPKLayout::ParagraphSpacingFactor() const
+{
+    const __EKPARAGRAPHSTYLE& ps = ParagraphStyle();
+    double k = (ps.mask & EKParagraphMask::kLineGap) ? ps.lineGap : 1.0;
+    if (ps.mask & EKParagraphMask::kSpacing)
+        k = std::pow(k, ps.paragraphSpacing + 1);
+    if (!std::isfinite(k))
+        k = 1.0;
+    return std::clamp(k, 0.0, 10.0);
+}
+
+void CEPKLayout::TellPage(const EPKPageContext& ctx)
+{
+    if (!m_counting && ctx.page >= 1 && m_book.host != nullptr)
+        m_book.host->EnsurePages(ctx.page, m_currentChapter);
+}
+
+void CEPKLayout::NewPage(EPKPageContext& ctx)
+{
+    ctx.page += 1;
+    TellPage(ctx);
+    ctx.y = 0;
+    ctx.collapsed = 0;
+}
+
+void CEPKLayout::NormaliseY(EPKPageContext& ctx)
+{
+    if (!(ctx.contentHeight >= 1))
+        return;
+    if (ctx.y > ctx.contentHeight + kTolerance) {
+        // Clamped lengths keep this to a bounded number of pages.
+        const double pages = std::floor((ctx.y - kTolerance) / ctx.contentHeight);
+        ctx.y -= pages * ctx.contentHeight;
+        ctx.page += static_cast<int>(pages);
+        ctx.collapsed = 0;
+        TellPage(ctx);
+    }
+}
+
+bool CEPKLayout::StopReached(const EPKPageContext& ctx, int stopAt) const
+{
+    if (stopAt < 1 || ctx.page <= stopAt)
+        return false;
+    return ctx.blocks.empty() || !ctx.blocks.back()->inheritsDecorated;
+}
+
+void CEPKLayout::RestoreExtent(EPKPageContext& ctx) const
+{
+    if (!ctx.blocks.empty()) {
+        const EPKBlockBox& top = *ctx.blocks.back();
+        double l = top.outerLeft;
+        double r = top.outerRight;
+        Narrow(l, r, top.paddingLeft, 0);
+        Narrow(l, r, 0, top.paddingRight);
+        ctx.x0 = l;
+        ctx.x1 = r;
+    } else {
+        ctx.x0 = ctx.bodyLeft;
+        ctx.x1 = ctx.bodyRight;
+    }
+}
+
+void CEPKLayout::FlowItems(EPKBlockBox* block, EPKPageContext& ctx, int& index, int endIndex, bool measure)
+{
+    ctx.lineOpen = false;
+    ctx.pending.clear();
+    const int count = ctx.content != nullptr ? static_cast<int>(ctx.content->items.size()) : 0;
+    endIndex = std::min(endIndex, count);
+    if (ctx.contentHeight < 1 || ctx.x1 - ctx.x0 < 1 || count == 0) {
+        // Nothing can be placed in this geometry; the items count as done so
+        // that a caller resuming the chapter does not come back for ever.
+        index = std::max(index, endIndex);
+        return;
+    }
+    ++m_depth;
+    int stopAt = (ctx.own && ctx.itemLimit < 1) ? ctx.stopPage : 0;
+    const bool join = ParagraphStyle().joinBrokenParagraphs;
+    auto topBlock = [&]() -> EPKBlockBox* { return ctx.blocks.empty() ? block : ctx.blocks.back().get(); };
+    for (; index < endIndex; ++index) {
+        if (ctx.own && ctx.itemLimit > 0 && index >= ctx.itemLimit && stopAt == 0)
+            stopAt = ctx.page + 1;
+        const EPKContentItem* item = ctx.content->items[static_cast<size_t>(index)].get();
+        if (item == nullptr)
+            continue;
+        switch (item->type) {
+        case EPKItemType::kTextRun:
+        case EPKItemType::kSvgPicture:
+            ctx.pending.push_back(index);
+            break;
+        case EPKItemType::kPicture:
+            if (ctx.own && !measure && m_depth <= kMaxNesting && FlowFloat(topBlock(), ctx, index))
+                break;
+            ctx.pending.push_back(index);
+            break;
+        case EPKItemType::kBreak:
+            if (item->tagId == kTagHr) {
+                PlaceRun(ctx, measure);
+                if (StopReached(ctx, stopAt)) {
+                    --m_depth;
+                    return;
+                }
+                HorizontalRule(topBlock(), ctx, index, measure);
+            } else {
+                if (join && MergeBrokenParagraphs(ctx, index))
+                    break;
+                ctx.pending.push_back(index);
+            }
+            break;
+        case EPKItemType::kBody:
+            ApplyBodyBox(ctx, *item);
+            if (item->style != nullptr && item->style->Background != nullptr && item->style->Background->Color.IsSet())
+                ctx.bodyBackground = item->style->Background->Color;
+            break;
+        case EPKItemType::kBlockStart:
+        case EPKItemType::kListStart:
+        case EPKItemType::kListItemStart:
+        case EPKItemType::kTableStart: {
+            PlaceRun(ctx, measure);
+            if (StopReached(ctx, stopAt)) {
+                --m_depth;
+                return;
+            }
+            if (ctx.own && !measure && m_depth <= kMaxNesting && FlowFloat(topBlock(), ctx, index))
+                break;
+            EPKBlockBox* parent = topBlock();
+            std::unique_ptr<EPKBlockBox> box = BeginBlock(parent, ctx, index, !ctx.own);
+            if (item->type == EPKItemType::kListItemStart && parent != nullptr && parent->item >= 0)
+                PlaceListMarker(parent, *box, ctx, index);
+            const CEPKStyle* style = item->style;
+            bool decorated = false;
+            if (style != nullptr && style->Border != nullptr) {
+                for (const EPKBorderSide* side :
+                     {&style->Border->Left, &style->Border->Top, &style->Border->Right, &style->Border->Bottom})
+                    decorated = decorated || EPKIsVisibleBorder(*side);
+            }
+            if (style != nullptr && style->Background != nullptr) {
+                const int kind = style->Background->Color.Kind;
+                decorated = decorated || kind == 1 || kind == EPKColorKind::kRgb || kind == EPKColorKind::kInvert;
+            }
+            box->decorated = decorated;
+            box->inheritsDecorated = decorated || (parent != nullptr && parent->inheritsDecorated);
+            ctx.blocks.push_back(std::move(box));
+            if (item->type == EPKItemType::kTableStart) {
+                if (m_depth <= kMaxNesting)
+                    index = LayoutTable(ctx.blocks.back().get(), ctx, index, measure) - 1;
+            }
+            break;
+        }
+        case EPKItemType::kListItemEnd:
+            ctx.listItemClosed = 1;
+            [[fallthrough]];
+        case EPKItemType::kBlockEnd:
+        case EPKItemType::kListEnd:
+        case EPKItemType::kTableEnd: {
+            if (join && MergeBrokenParagraphs(ctx, index))
+                break;
+            PlaceRun(ctx, measure);
+            if (ctx.blocks.empty())
+                break;
+            EPKBlockBox& box = *ctx.blocks.back();
+            EndBlock(box, ctx, !ctx.own);
+            if (box.decorated && !measure)
+                BlockDecorations(box.outerLeft, box.outerRight, box.startPage, box.endPage, box.startY, box.endY,
+                                 box.style, 0, ctx);
+            ctx.blocks.pop_back();
+            RestoreExtent(ctx);
+            if (StopReached(ctx, stopAt)) {
+                ++index;
+                --m_depth;
+                return;
+            }
+            break;
+        }
+        case EPKItemType::kRubyStart:
+            index = AppendRubyToRun(ctx, index);
+            break;
+        case EPKItemType::kFloatStart:
+            if (ctx.own && !measure && m_depth <= kMaxNesting)
+                FlowFloat(topBlock(), ctx, index);
+            break;
+        default:
+            break;
+        }
+    }
+    NormaliseY(ctx);
+    if (!m_counting && ctx.page >= 1 && !ctx.blocks.empty() && !ctx.pending.empty())
+        TellPage(ctx);
+    PlaceRun(ctx, measure);
+    if (ctx.floatRecord) {
+        ContinueAfterFloat(ctx, ctx.floatRecord->page, ctx.floatRecord->y);
+        ctx.floatRecord.reset();
+    }
+    --m_depth;
+}
+
+int CEPKLayout::AppendRubyToRun(EPKPageContext& ctx, int index) const
+{
+    const int count = static_cast<int>(ctx.content->items.size());
+    int depth = 0;
+    int i = index;
+    for (; i < count; ++i) {
+        const EPKContentItem* item = ctx.content->items[static_cast<size_t>(i)].get();
+        if (item == nullptr)
+            continue;
+        switch (item->type) {
+        case EPKItemType::kRubyStart:
+            ++depth;
+            break;
+        case EPKItemType::kRubyEnd:
+            --depth;
+            break;
+        case EPKItemType::kTextRun:
+        case EPKItemType::kRubyPartStart:
+        case EPKItemType::kRubyPartEnd:
+            break;
+        default:
+            continue;
+        }
+        ctx.pending.push_back(i);
+        if (depth == 0)
+            return i;
+    }
+    return count - 1;
+}
+
+void CEPKLayout::ApplyBodyBox(EPKPageContext& ctx, const EPKContentItem& body)
+{
+    const CEPKStyle* style = body.style;
+    if (style == nullptr || (style->Margin == nullptr && style->Padding == nullptr))
+        return;
+    const double pageWidth = std::fabs(ctx.pageRight - ctx.pageLeft);
+    const double pageHeight = std::fabs(ctx.pageBottom - ctx.pageTop);
+    double css[4] = {0, 0, 0, 0}; // left, top, right, bottom
+    if (style->Margin != nullptr) {
+        css[0] = Px(style->Margin->Left, pageWidth, style);
+        css[1] = Px(style->Margin->Top, pageWidth, style);
+        css[2] = Px(style->Margin->Right, pageWidth, style);
+        css[3] = Px(style->Margin->Bottom, pageWidth, style);
+    }
+    if (style->Padding != nullptr) {
+        const double left = std::max(pageWidth - css[0] - css[2], 0.0);
+        css[0] += Px(style->Padding->Left, left, style);
+        css[1] += Px(style->Padding->Top, left, style);
+        css[2] += Px(style->Padding->Right, left, style);
+        css[3] += Px(style->Padding->Bottom, left, style);
+    }
+    const double book[4] = {ctx.marginLeft, ctx.marginTop, ctx.marginRight, ctx.marginBottom};
+    double out[4];
+    const int mode = Param().reserved;
+    for (int i = 0; i < 4; ++i) {
+        switch (mode) {
+        case 0:
+            out[i] = css[i];
+            break;
+        case 1:
+            out[i] = book[i];
+            break;
+        case 3:
+            out[i] = std::min(css[i], book[i]);
+            break;
+        default:
+            out[i] = std::max(css[i], book[i]);
+            break;
+        }
+    }
+    if (pageWidth - out[0] - out[2] <= 1 || pageHeight - out[1] - out[3] <= 1)
+        return;
+    ctx.marginLeft = out[0];
+    ctx.marginTop = out[1];
+    ctx.marginRight = out[2];
+    ctx.marginBottom = out[3];
+    ctx.contentHeight = pageHeight - out[1] - out[3];
+    ctx.x0 = ctx.bodyLeft = out[0];
+    ctx.x1 = ctx.bodyRight = pageWidth - out[2];
+}
+
+bool CEPKLayout::MergeBrokenParagraphs(const EPKPageContext& ctx, int& index) const
+{
+    if (!ParagraphStyle().joinBrokenParagraphs || index <= 1)
+        return false;
+    const auto& items = ctx.content->items;
+    const int count = static_cast<int>(items.size());
+    auto at = [&](int i) -> const EPKContentItem* {
+        return i >= 0 && i < count ? items[static_cast<size_t>(i)].get() : nullptr;
+    };
+    const EPKContentItem* before = at(index - 1);
+    if (before == nullptr || before->type != EPKItemType::kTextRun)
+        return false;
+    // Count the breaks: a p closing followed by a p opening of the same
+    // style, or a br.
+    int i = index;
+    int breaks = 0;
+    int lastBreak = index;
+    for (;;) {
+        const EPKContentItem* a = at(i);
+        const EPKContentItem* b = at(i + 1);
+        if (a != nullptr && a->type == EPKItemType::kBlockEnd && a->tagId == kTagP && b != nullptr &&
+            b->type == EPKItemType::kBlockStart && b->tagId == kTagP && b->style == a->style) {
+            lastBreak = i;
+            ++breaks;
+            i += 2;
+        } else if (a != nullptr && a->type == EPKItemType::kBreak && a->tagId != kTagHr) {
+            lastBreak = i;
+            ++breaks;
+            i += 1;
+        } else {
+            break;
+        }
+    }
+    if (breaks == 0)
+        return false;
+    if (breaks > 1) {
+        index = lastBreak - 1;
+        return true;
+    }
+    const EPKContentItem* next = at(i);
+    if (next == nullptr || next->type != EPKItemType::kTextRun || next->style != before->style)
+        return false;
+    const auto* prevData = dynamic_cast<const EPKTextData*>(before->data.get());
+    const auto* nextData = dynamic_cast<const EPKTextData*>(next->data.get());
+    if (prevData == nullptr || nextData == nullptr || prevData->text.IsEmpty() || nextData->text.IsEmpty())
+        return false;
+    static const std::wstring_view kJoinStarts = L"!),.:;?]\u2019\u201d\u3001\u3002\u3009\u300b\u300d\u300f\u3011"
+                                                 L"\u3015\ufe42\ufe44\uff01\uff09\uff0c\uff0e\uff1a\uff1b\uff1f\uff3d";
+    static const std::wstring_view kSentenceEnds = L"!\".?\u201d\u2026\u3002\u300d\ufe42\ufe44\uff01\uff0e\uff1f";
+    const wchar_t first = nextData->text.GetString()[0];
+    const wchar_t last = prevData->text.GetString()[prevData->text.GetLength() - 1];
+    if (kJoinStarts.find(first) != std::wstring_view::npos || kSentenceEnds.find(last) == std::wstring_view::npos) {
+        index = i - 1;
+        return true;
+    }
+    return false;
+}
+
+std::unique_ptr<EPKBlockBox> CEPKLayout::BeginBlock(EPKBlockBox* parent, EPKPageContext& ctx, int index, bool nested)
+{
+    auto box = std::make_unique<EPKBlockBox>();
+    const EPKContentItem& item = *ctx.content->items[static_cast<size_t>(index)];
+    const CEPKStyle* style = item.style;
+    box->item = index;
+    box->style = style;
+    double left = ctx.bodyLeft;
+    double right = ctx.bodyRight;
+    if (parent != nullptr) {
+        left = parent->outerLeft;
+        right = parent->outerRight;
+        Narrow(left, right, parent->paddingLeft, 0);
+        Narrow(left, right, 0, parent->paddingRight);
+        parent->childCounter += 1;
+    }
+    double width = right - left;
+    if (style != nullptr && style->Margin != nullptr) {
+        box->marginLeft = Px(style->Margin->Left, width, style);
+        box->marginRight = Px(style->Margin->Right, width, style);
+        box->marginTop = Px(style->Margin->Top, width, style);
+        box->marginBottom = Px(style->Margin->Bottom, width, style);
+    }
+    Narrow(left, right, box->marginLeft, 0);
+    Narrow(left, right, 0, box->marginRight);
+    if (style != nullptr && style->Box != nullptr) {
+        const EPKBoxGroup& b = *style->Box;
+        if (b.Height.IsSet())
+            box->specifiedHeight = std::max(Px(b.Height, ctx.contentHeight, style), 0.0);
+        double w = b.Width.IsSet() && b.Width.Unit != EPKUnit::kAuto ? Px(b.Width, right - left, style) : 0;
+        if (b.MaxWidth.IsSet() && b.MaxWidth.Unit != EPKUnit::kAuto) {
+            const double maxWidth = Px(b.MaxWidth, right - left, style);
+            if (maxWidth > 1 && (w <= 1 || maxWidth < w))
+                w = maxWidth;
+        }
+        if (w > 1 && w < right - left) {
+            if (b.Float == kFloatLeft) {
+                right = left + w;
+            } else if (b.Float == kFloatRight) {
+                left = right - w;
+            } else {
+                const int align = parent != nullptr && parent->style != nullptr && parent->style->TextStyle != nullptr
+                                      ? parent->style->TextStyle->Align
+                                      : 0;
+                if (align == kAlignCenter) {
+                    left += (right - left - w) / 2;
+                    right = left + w;
+                } else if (align == kAlignRight) {
+                    left = right - w;
+                } else {
+                    right = left + w;
+                }
+            }
+        }
+    }
+    box->outerLeft = left;
+    box->outerRight = right;
+    width = right - left;
+    if (style != nullptr && style->Padding != nullptr) {
+        box->paddingLeft = std::max(Px(style->Padding->Left, width, style), 0.0);
+        box->paddingRight = std::max(Px(style->Padding->Right, width, style), 0.0);
+        box->paddingTop = std::max(Px(style->Padding->Top, width, style), 0.0);
+        box->paddingBottom = std::max(Px(style->Padding->Bottom, width, style), 0.0);
+    }
+    double x0 = left;
+    double x1 = right;
+    Narrow(x0, x1, box->paddingLeft, 0);
+    Narrow(x0, x1, 0, box->paddingRight);
+    ctx.x0 = x0;
+    ctx.x1 = x1;
+
+    double g = box->paddingTop;
+    double f = box->marginTop;
+    if (ParagraphOverride(item)) {
+        g = 0;
+        f = m_lengths.FontSizePx(style) * (ParagraphSpacingFactor() - 1);
+    }
+    const bool breakBefore =
+        style != nullptr && style->PageBreak != nullptr && style->PageBreak->Before == kPageBreakAlways;
+    if (breakBefore && !nested && ctx.y > 0) {
+        ctx.page += 1;
+        TellPage(ctx);
+        ctx.collapsed = std::fabs(ctx.pageBottom - ctx.pageTop) * 0.25;
+        ctx.y = 0;
+        ctx.listItemClosed = 2;
+    } else if (ctx.collapsed < f || (std::fabs(ctx.collapsed) < kTolerance && f < -kTolerance)) {
+        ctx.y += f - ctx.collapsed;
+        ctx.collapsed = f;
+    }
+    box->startPage = ctx.page;
+    box->startY = ctx.marginTop + ctx.y;
+    if (ctx.contentHeight >= 1) {
+        while (box->startY > ctx.marginTop + ctx.contentHeight + kTolerance) {
+            box->startY -= ctx.contentHeight;
+            box->startPage += 1;
+        }
+    }
+    if (!ctx.firstLine)
+        ctx.firstLine = std::make_unique<EPKFirstLineRecord>();
+    if (!ctx.firstLine->set)
+        *ctx.firstLine = {true, box->startPage, box->startY - ctx.marginTop};
+    if (g > 0)
+        ctx.collapsed = 0;
+    ctx.y += g;
+    return box;
+}
+
+void CEPKLayout::EndBlock(EPKBlockBox& block, EPKPageContext& ctx, bool nested)
+{
+    const EPKContentItem& item = *ctx.content->items[static_cast<size_t>(block.item)];
+    const CEPKStyle* style = block.style;
+    if (block.specifiedHeight > 1) {
+        block.endPage = block.startPage;
+        block.endY = block.startY + block.specifiedHeight;
+    } else {
+        block.endPage = ctx.page;
+        block.endY = ctx.marginTop + ctx.y + block.paddingBottom;
+    }
+    if (ctx.contentHeight >= 1 && block.endY > ctx.marginTop + ctx.contentHeight + kTolerance) {
+        const double pages = std::floor((block.endY - ctx.marginTop - kTolerance) / ctx.contentHeight);
+        block.endY -= pages * ctx.contentHeight;
+        block.endPage += static_cast<int>(pages);
+    }
+    double e = block.marginBottom;
+    const double lineHeight = LineHeightPx(style);
+    if (lineHeight > 0)
+        e = std::max(e, lineHeight - 0.7 * m_lengths.FontSizePx(style));
+    double d = block.paddingBottom;
+    if (ParagraphOverride(item)) {
+        d = 0;
+        e = m_lengths.FontSizePx(style) * (ParagraphSpacingFactor() - 1);
+    }
+    ctx.y += d;
+    const bool breakAfter =
+        style != nullptr && style->PageBreak != nullptr && style->PageBreak->After == kPageBreakAlways;
+    if (breakAfter && !nested && ctx.y > 0) {
+        ctx.page += 1;
+        TellPage(ctx);
+        ctx.collapsed = std::fabs(ctx.pageBottom - ctx.pageTop) * 0.25;
+        ctx.y = 0;
+        ctx.listItemClosed = 2;
+        return;
+    }
+    if (block.startPage == block.endPage && std::fabs(block.startY - block.endY) <= kTolerance) {
+        if (ctx.collapsed < e) {
+            ctx.y += e - ctx.collapsed;
+            ctx.collapsed = e;
+        }
+        return;
+    }
+    const double bottom = ctx.contentHeight;
+    if (ctx.y > 0 && ctx.y < bottom - kTolerance && ctx.y + e > bottom + kTolerance)
+        e = bottom - ctx.y;
+    ctx.collapsed = e;
+    ctx.y += e;
+    if (ctx.y < 0)
+        ctx.y = 0;
+}
+
+void CEPKLayout::PlaceRun(EPKPageContext& ctx, bool measure)
+{
+    if (ctx.pending.empty())
+        return;
+    if (ctx.x1 - ctx.x0 <= 1 || m_slot == nullptr || !m_slot->feeder) {
+        ctx.pending.clear();
+        return;
+    }
+    double height = 0;
+    const int glyphs = LayoutInlineRun(ctx, height);
+    if (measure) {
+        if (glyphs > 0 && height > 0) {
+            ctx.y += height;
+            ctx.collapsed = 0;
+        }
+        ctx.pending.clear();
+        return;
+    }
+    NormaliseY(ctx);
+    if (ctx.page >= 1 && !ctx.blocks.empty())
+        TellPage(ctx);
+    ctx.lineOpen = false;
+    ctx.lineTop = ctx.lineBottom = 0;
+    if (glyphs > 0) {
+        if (IHTMLBlockLayoutEnumerator* e = m_slot->processor->GetLayoutEnumerator())
+            PlaceGlyphs(ctx, *e);
+    }
+    if (ctx.lineOpen && ctx.lineBottom - ctx.lineTop > 0) {
+        ctx.y += ctx.lineBottom - ctx.lineTop;
+        ctx.collapsed = 0;
+    }
+    ctx.lineOpen = false;
+    ctx.lineTop = ctx.lineBottom = 0;
+    ctx.pending.clear();
+    m_textObject = nullptr;
+    m_textRun = nullptr;
+}
+
+int CEPKLayout::LayoutInlineRun(EPKPageContext& ctx, double& height)
+{
+    height = 0;
+    const double width = ctx.x1 - ctx.x0;
+    if (ctx.floatRecord)
+        CloseFloat(ctx, true);
+    IHTMLBlockProcessor* processor = m_slot->processor;
+    CEPKElementFeeder& feeder = *m_slot->feeder;
+    const __MP_BOX rect{0, 0, width, DBL_MAX};
+    processor->SetLayoutRect(&rect);
+    processor->SetLayoutOptions(kLayoutOption);
+    const int language = Param().hyphenation;
+    processor->SetHyphenationLanguage(language >= 1 && language <= 4 ? language : 0);
+    const __MP_BOX box{0, 0, width, ctx.contentHeight};
+    IHTMLBlockLayoutEnumerator* e = nullptr;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        feeder.Init(&ctx.pending, box, attempt == 0, ctx.floatRecord.get());
+        const int status = processor->LayoutHTML();
+        e = processor->GetLayoutEnumerator();
+        if ((status == kComplexLayoutDone || status == kComplexLayoutFull) && e != nullptr)
+            break;
+        e = nullptr;
+    }
+    if (e == nullptr)
+        return 0;
+    height = std::max(e->GetContentBottom(), 0.0);
+    return e->GetRecordCount();
+}
+
+void CEPKLayout::PlaceGlyphs(EPKPageContext& ctx, IHTMLBlockLayoutEnumerator& e)
+{
+    const CEPKElementFeeder& feeder = *m_slot->feeder;
+    std::vector<StreamLineRecord> lines;
+    e.Reset();
+    if (e.GetLineCount() > 0) {
+        while (e.NextLine()) {
+            StreamLineRecord line;
+            e.GetLineInfo(&line);
+            lines.push_back(line);
+        }
+    }
+    EPKChapterLayout* chapter = m_currentChapter >= 1 && m_currentChapter <= ChapterCount()
+                                    ? &m_chapters[static_cast<size_t>(m_currentChapter - 1)]
+                                    : nullptr;
+    const unsigned dpi = std::max(Param().dpi, 1u);
+    auto mm = [dpi](double px) { return px * kMmPerInch / dpi; };
+    size_t line = 0;
+    int left = lines.empty() ? 0 : std::max(lines[0].nItemCount, 0);
+    int lastItem = -1;
+    // Consecutive glyphs of one decorated inline element on one line.
+    struct Span {
+        const CEPKStyle* style = nullptr;
+        int page = 0;
+        size_t line = 0;
+        double left = 0, top = 0, right = 0, bottom = 0;
+    } span;
+    const CEPKStyle* blockStyle = ctx.blocks.empty() ? nullptr : ctx.blocks.back()->style;
+    auto flush = [&]() {
+        if (span.style != nullptr)
+            InlineDecorations(span.style, blockStyle, span.left, span.top, span.right, span.bottom, span.page, ctx);
+        span.style = nullptr;
+    };
+    e.Reset();
+    while (e.NextChar()) {
+        StreamOutputItem r;
+        e.GetCharInfo(&r);
+        while (left <= 0 && line + 1 < lines.size()) {
+            ++line;
+            left = std::max(lines[line].nItemCount, 0);
+        }
+        --left;
+        const bool isBox = r.nKind == 3 || r.nKind == 4;
+        double top = isBox ? r.box.Y0 : (lines.empty() ? r.box.Y0 : lines[line].dTop);
+        double bottom = isBox ? r.box.Y1 : (lines.empty() ? r.box.Y1 : lines[line].dBottom);
+        if (bottom < top)
+            std::swap(top, bottom);
+        if (!ctx.lineOpen) {
+            // The run's first line goes on when it would pass the bottom of a
+            // page that already holds something.
+            if (ctx.y > kTolerance && ctx.y + (bottom - top) >= ctx.contentHeight + kTolerance)
+                NewPage(ctx);
+            ctx.lineOpen = true;
+            ctx.lineTop = top;
+            ctx.lineBottom = bottom;
+        } else {
+            // A line taller than the page stays on the page it starts.
+            const bool started = ctx.y > kTolerance || top - ctx.lineTop > kTolerance;
+            if (started && ctx.y + (bottom - ctx.lineTop) >= ctx.contentHeight + kTolerance) {
+                ctx.page += 1;
+                TellPage(ctx);
+                ctx.lineTop = top;
+                ctx.lineBottom = bottom;
+                ctx.y = 0;
+                ctx.collapsed = 0;
+                m_textObject = nullptr;
+            } else {
+                ctx.lineBottom = std::max(ctx.lineBottom, bottom);
+            }
+        }
+        const EPKRunRecord* run = feeder.RunOf(r.nTextPosition);
+        if (m_counting || run == nullptr || chapter == nullptr)
+            continue;
+        const double pageY = ctx.marginTop + ctx.y;
+        if (run->item != lastItem) {
+            lastItem = run->item;
+            EPKPagePlace place{m_currentChapter, ctx.page, mm(ctx.x0 + r.box.X0), mm(pageY + (top - ctx.lineTop))};
+            chapter->positions.emplace(__EKFLOWPOSITION{run->item, 0}, place);
+        }
+        if (ctx.page != ctx.lastRecordedPage) {
+            ctx.lastRecordedPage = ctx.page;
+            // The offset inside the item: the run may start part way into
+            // it (after a change of character-set class).
+            int offset = r.nTextPosition - run->first;
+            if (run->text != nullptr) {
+                int length = 0;
+                const wchar_t* original = nullptr;
+                const wchar_t* shown = ShownText(run->item, length, original);
+                if (shown != nullptr && run->text >= shown && run->text <= shown + length)
+                    offset += static_cast<int>(run->text - shown);
+            }
+            const __EKFLOWPOSITION start{run->item, std::max(offset, 0)};
+            chapter->pageStarts.emplace(ctx.page, start);
+            if (start.lSubIndex >= 1) {
+                EPKPagePlace place{m_currentChapter, ctx.page, mm(ctx.x0 + r.box.X0), mm(pageY + (top - ctx.lineTop))};
+                chapter->positions.emplace(start, place);
+            }
+        }
+        const EPKContentItem* item = Item(run->item);
+        if (item == nullptr)
+            continue;
+        const CEPKStyle* decorating = InlineDecorates(item->style, blockStyle) ? item->style : nullptr;
+        if (span.style != nullptr && (decorating != span.style || span.page != ctx.page || span.line != line))
+            flush();
+        if (decorating != nullptr) {
+            const double left = ctx.x0 + r.box.X0;
+            const double right = ctx.x0 + r.box.X1;
+            if (span.style == nullptr) {
+                span = {decorating,
+                        ctx.page,
+                        line,
+                        left,
+                        pageY + (top - ctx.lineTop),
+                        right,
+                        pageY + (bottom - ctx.lineTop)};
+            } else {
+                span.left = std::min(span.left, left);
+                span.right = std::max(span.right, right);
+            }
+        }
+        if (item->type == EPKItemType::kPicture) {
+            auto object = std::make_unique<EPKImageObject>();
+            object->objectId = m_book.package->NextSequenceId();
+            object->x = mm(ctx.x0 + r.box.X0);
+            object->y = mm(pageY + (r.box.Y0 - ctx.lineTop));
+            object->width = mm(r.box.X1 - r.box.X0);
+            object->height = mm(r.box.Y1 - r.box.Y0);
+            object->image = run->image;
+            m_book.host->AddPageObject(ctx.page, m_currentChapter, std::move(object));
+            m_textObject = nullptr;
+            continue;
+        }
+        if (item->type == EPKItemType::kSvgPicture) {
+            const EPKPlaceRect rect{ctx.x0 + r.box.X0, pageY + (r.box.Y0 - ctx.lineTop), ctx.x0 + r.box.X1,
+                                    pageY + (r.box.Y1 - ctx.lineTop)};
+            m_book.host->PlaceImage(ctx.page, m_currentChapter, dynamic_cast<const EPKSvgPicture*>(item->data.get()),
+                                    rect);
+            m_textObject = nullptr;
+            continue;
+        }
+        if (run->text == nullptr || isBox)
+            continue;
+        const int inRun = r.nTextPosition - run->first;
+        const double gx = mm(ctx.x0 + r.x);
+        const double gy = mm(pageY + (r.y - ctx.lineTop));
+        const bool inserted = r.nChar == L'-' && (inRun < 0 || inRun >= run->length || run->text[inRun] != L'-');
+        if (!inserted && m_textObject != nullptr && m_textRun == run && m_textNext == r.nTextPosition &&
+            m_textPage == ctx.page && m_textObject->placed < m_textObject->total) {
+            m_textObject->origins.push_back(gx);
+            m_textObject->origins.push_back(gy);
+            m_textObject->placed += 1;
+            m_textNext += 1;
+            continue;
+        }
+        auto object = std::make_unique<EPKTextObject>();
+        object->objectId = m_book.package->NextSequenceId();
+        object->color = run->color;
+        object->fontId = run->fontId;
+        object->fontSize = run->fontSize;
+        object->origins = {gx, gy};
+        object->placed = 1;
+        if (inserted) {
+            object->text = kHyphen;
+            object->total = 1;
+        } else {
+            object->item = run->item;
+            object->text = run->text + std::clamp(inRun, 0, run->length);
+            object->total = std::max(run->length - inRun, 1);
+        }
+        EPKTextObject* raw = object.get();
+        const bool kept = m_book.host->AddPageObject(ctx.page, m_currentChapter, std::move(object));
+        m_textObject = kept && !inserted ? raw : nullptr;
+        m_textRun = run;
+        m_textNext = r.nTextPosition + 1;
+        m_textPage = ctx.page;
+    }
+    flush();
+}
+
+// ---------------------------------------------------------------------------
+// Floats
+
+void CEPKLayout::ContinueAfterFloat(EPKPageContext& ctx, int page, double y)
+{
+    if (page > ctx.page) {
+        ctx.page = page;
+        ctx.y = y;
+        TellPage(ctx);
+    } else if (page == ctx.page) {
+        ctx.y = std::max(ctx.y, y);
+    }
+}
+
+void CEPKLayout::CloseFloat(EPKPageContext& ctx, bool reconcile)
+{
+    EPKFloatRecord& f = *ctx.floatRecord;
+    const double width = f.right ? ctx.x1 - f.edge : f.edge - ctx.x0;
+    const bool ended = f.page < ctx.page || (f.page == ctx.page && f.y <= ctx.y);
+    if (width < 2 * m_lengths.DefaultFontSizePx() || ended || !reconcile) {
+        const int page = f.page;
+        const double y = f.y;
+        ctx.floatRecord.reset();
+        ContinueAfterFloat(ctx, page, y);
+        return;
+    }
+    f.placeholderWidth = width;
+    double height = (f.page - ctx.page) * ctx.contentHeight + (f.y - ctx.y);
+    // Text beside the float is laid out one page at a time.
+    height = std::min(height, ctx.contentHeight - ctx.y);
+    f.placeholderHeight = height < 1 ? 0 : height;
+}
+
+bool CEPKLayout::FlowFloat(EPKBlockBox* block, EPKPageContext& ctx, int& index)
+{
+    const auto& items = ctx.content->items;
+    const int count = static_cast<int>(items.size());
+    const EPKContentItem& item = *items[static_cast<size_t>(index)];
+    const CEPKStyle* style = item.style;
+    if (style == nullptr || style->Box == nullptr)
+        return false;
+    const int side = style->Box->Float;
+    if (side != kFloatLeft && side != kFloatRight)
+        return false;
+    // The element's last item.
+    int last = index;
+    if (IsOpening(item.type)) {
+        int depth = 0;
+        for (int i = index; i < count; ++i) {
+            const EPKContentItem* it = items[static_cast<size_t>(i)].get();
+            if (it == nullptr)
+                continue;
+            if (IsOpening(it->type))
+                ++depth;
+            if (IsClosing(it->type) && --depth == 0) {
+                last = i;
+                break;
+            }
+            last = i;
+        }
+    }
+    double left = ctx.bodyLeft;
+    double right = ctx.bodyRight;
+    if (block != nullptr) {
+        left = block->outerLeft;
+        right = block->outerRight;
+        Narrow(left, right, block->paddingLeft, 0);
+        Narrow(left, right, 0, block->paddingRight);
+    }
+    const double available = right - left;
+    double w = 0;
+    if (style->Box->Width.IsSet() && style->Box->Width.Unit != EPKUnit::kAuto) {
+        w = Px(style->Box->Width, available, style);
+        if (w < 1 || available < w + kTolerance)
+            return false;
+    } else {
+        for (int i = index; i <= last; ++i) {
+            const EPKContentItem* it = items[static_cast<size_t>(i)].get();
+            if (it == nullptr || IsOpening(it->type) || IsClosing(it->type))
+                continue;
+            if (it->type != EPKItemType::kPicture)
+                return false;
+            const auto* data = dynamic_cast<const EPKTextData*>(it->data.get());
+            int iw = 1;
+            int ih = 1;
+            if (data != nullptr && data->picture)
+                m_lengths.ImageBoxSize(data->picture.get(), it->style, iw, ih, available, ctx.contentHeight);
+            w = std::max(w, static_cast<double>(iw));
+        }
+        if (w <= 0 || available <= w)
+            return false;
+    }
+    const bool rightSide = side == kFloatRight;
+    double far = 0;
+    if (style->Margin != nullptr)
+        far = Px(rightSide ? style->Margin->Left : style->Margin->Right, available, style);
+    const double occupied = std::max(w + far, w + kMinFloatGap);
+
+    // An open float on the other side ends first; one on the same side
+    // narrows the new one.
+    if (ctx.floatRecord && ctx.floatRecord->right != rightSide) {
+        const int page = ctx.floatRecord->page;
+        const double y = ctx.floatRecord->y;
+        ctx.floatRecord.reset();
+        ContinueAfterFloat(ctx, page, y);
+    }
+    if (ctx.floatRecord) {
+        if (rightSide)
+            right = std::min(right, ctx.floatRecord->edge);
+        else
+            left = std::max(left, ctx.floatRecord->edge);
+        if (right - left < w)
+            return false;
+    }
+
+    EPKPageContext fc;
+    fc.page = ctx.page;
+    fc.y = ctx.y;
+    fc.content = ctx.content;
+    fc.marginTop = ctx.marginTop;
+    fc.marginBottom = ctx.marginBottom;
+    fc.marginLeft = ctx.marginLeft;
+    fc.marginRight = ctx.marginRight;
+    fc.pageLeft = ctx.pageLeft;
+    fc.pageTop = ctx.pageTop;
+    fc.pageRight = ctx.pageRight;
+    fc.pageBottom = ctx.pageBottom;
+    fc.contentHeight = ctx.contentHeight;
+    fc.bodyLeft = rightSide ? right - w : left;
+    fc.bodyRight = rightSide ? right : left + w;
+    fc.x0 = fc.bodyLeft;
+    fc.x1 = fc.bodyRight;
+    fc.collapsed = ctx.collapsed;
+    fc.own = false;
+    fc.lastRecordedPage = ctx.lastRecordedPage;
+    EPKTextObject* savedObject = m_textObject;
+    int i = index;
+    FlowItems(nullptr, fc, i, last + 1, false);
+    m_textObject = savedObject;
+    ctx.lastRecordedPage = std::max(ctx.lastRecordedPage, fc.lastRecordedPage);
+
+    auto record = std::make_unique<EPKFloatRecord>();
+    record->page = fc.page;
+    record->y = fc.y;
+    if (ctx.floatRecord && (ctx.floatRecord->page > record->page ||
+                            (ctx.floatRecord->page == record->page && ctx.floatRecord->y > record->y))) {
+        record->page = ctx.floatRecord->page;
+        record->y = ctx.floatRecord->y;
+    }
+    record->right = rightSide;
+    record->edge = rightSide ? right - occupied : left + occupied;
+    const double beside = rightSide ? record->edge - ctx.x0 : ctx.x1 - record->edge;
+    index = last;
+    if (beside < m_lengths.FontSizePx(style)) {
+        ctx.floatRecord.reset();
+        ContinueAfterFloat(ctx, record->page, record->y);
+        return true;
+    }
+    if (fc.firstLine && fc.firstLine->set && fc.firstLine->page > ctx.page) {
+        ctx.page = fc.firstLine->page;
+        ctx.y = fc.firstLine->y;
+        TellPage(ctx);
+    }
+    ctx.floatRecord = std::move(record);
+    return true;
+}

@@ -1,0 +1,48 @@
+// Drawing a page of the document into the caller's buffer.
+#include <cmath>
+#include <memory>
+
+#include "Engine/PDF/Document/Doc.h"
+#include "Engine/PDF/Render/RenderRequest.h"
+#include "Engine/PDF/Render/RenderTask.h"
+#include "Engine/Render/Device/DeviceFactory.h"
+#include "Engine/Render/Device/PDFDrawDevice.h"
+
+namespace {
+
+// The answer of a drawing that ran, whatever it drew.
+constexpr int kRenderRan = -1;
+// Areas of at most this many square page units are not drawn.
+constexpr double kSmallestArea = 1.0;
+// Kind of the PDF drawing device over the caller's bitmap.
+constexpr unsigned kBitmapDevice = 1;
+
+} // namespace
+
+int CDPKDoc::RenderPage(const DPKRenderRequest* request, DPKRenderProgress* progress)
+{
+    if (request == nullptr)
+        return 0;
+    if (std::fabs((request->right - request->left) * (request->top - request->bottom)) <= kSmallestArea)
+        return kRenderRan;
+    // A page that does not exist or a target nothing can draw into is a
+    // failed render, not a finished one: the caller must not show a buffer
+    // nobody drew.
+    if (GetPage(request->page) == nullptr)
+        return 0;
+    std::unique_ptr<CPDFDrawDevice> device(CreatePDFDrawDevice(kBitmapDevice));
+    if (device == nullptr)
+        return 0;
+    device->SetTextGamma(request->textGamma);
+    DPKRenderRequest copy = *request;
+    DPKRenderJob job;
+    job.quiet = 0;
+    job.requests = &copy;
+    job.count = 1;
+    job.document = this;
+    job.progress = progress;
+    job.device = device.get();
+    job.passThrough = nullptr;
+    CDPKRenderTask::Run(job);
+    return job.drawn > 0 ? kRenderRan : 0;
+}

@@ -1,0 +1,53 @@
+// CDPKPageRenderer: draws the flattened painted items of one page at a time
+// through the job's drawing device. One per document; its lock is held from
+// BeginPage to EndPage, so only one page of a document is drawn at once.
+#pragma once
+
+#include "Engine/Base/Mutex.h"
+#include "Engine/PDF/Graphics/Geometry.h"
+#include "Engine/PDF/Resource/ResourceUseList.h"
+
+class CDPKClipMask;
+class CDPKResourceObject;
+class CDrawCanvas;
+class DPKRenderProgress;
+class IPDFDrawDevice;
+struct DPKRenderRequest;
+
+class CDPKPageRenderer {
+public:
+    CDPKPageRenderer();
+    virtual ~CDPKPageRenderer();
+    CDPKPageRenderer(const CDPKPageRenderer&) = delete;
+    CDPKPageRenderer& operator=(const CDPKPageRenderer&) = delete;
+
+    // Takes the lock (held until EndPage), saves the device state and sets
+    // the page-to-device matrix from the request and the page box (kind 1).
+    // recorder: the page's save/restore recorder, replayed from its start
+    // while the page is drawn; anything not of kind 7 is ignored. 1.
+    virtual int BeginPage(const DPKRenderRequest& request, CDrawCanvas* context, IPDFDrawDevice* device,
+                          DPKRenderProgress* progress, int zero, const DPKRect& box, CDPKResourceObject* recorder,
+                          bool quiet, void* passThrough);
+    // The item's object draws itself under the renderer's matrix. 1.
+    virtual int DrawItem(const DPKPaintedItem& item, const DPKRenderRequest& request, CDrawCanvas* context,
+                         DPKRenderProgress* progress, int renderFlags, bool quiet, void* passThrough);
+    // Closes the recorder, restores the device state and unlocks.
+    virtual void EndPage();
+
+    // The matrix of a turn (0, 90, 180, 270) of the page box under scale s
+    // for a device whose y axis points down; left and t place the request's
+    // area at the buffer's corner. 0 and the matrix unchanged for any other
+    // rotation.
+    int ComputeDeviceMatrix(double left, double t, double s, int rotation, const DPKRect& box);
+
+    const DPKMatrix& DeviceMatrix() const { return m_matrix; }
+
+private:
+    MutexHandle m_lock;
+    DPKMatrix m_matrix;
+    CDrawCanvas* m_context = nullptr;
+    IPDFDrawDevice* m_device = nullptr;
+    int m_savedState = 0;
+    bool m_hasSavedState = false;
+    CDPKClipMask* m_recorder = nullptr;
+};

@@ -1,0 +1,281 @@
+#include "Engine/PDF/Render/RenderCache.h"
+
+#include <new>
+#include <string_view>
+
+#include "Engine/PDF/Graphics/GraphicsState.h"
+#include "Engine/PDF/Graphics/ResourceObject.h"
+#include "Engine/PDF/Image/Image.h"
+
+namespace {
+
+// Load level of an image decoded for drawing.
+constexpr int kImageLoadForDrawing = 2;
+// A box whose top and right add up to less than this is taken whatever the
+// area: an all-zero box means the object could not tell its extent.
+constexpr double kUnknownBoxSum = 0.001;
+
+class CLockScope {
+public:
+    explicit CLockScope(MutexHandle lock) : m_lock(lock) { MutexLock(m_lock); }
+    ~CLockScope() { MutexUnlock(m_lock); }
+    CLockScope(const CLockScope&) = delete;
+    CLockScope& operator=(const CLockScope&) = delete;
+
+private:
+    MutexHandle m_lock;
+};
+
+bool IsImageItem(const DPKPaintedItem& item)
+{
+    return item.object != nullptr && item.state != nullptr && item.object->GetKind() == kDPKResourceImage;
+}
+
+} // namespace
+
+CDPKRenderCache::CDPKRenderCache(int ownerValue) : m_lock(MutexCreate()), m_ownerValue(ownerValue), m_listCursor(0) {}
+
+CDPKRenderCache::~CDPKRenderCache()
+{
+    Clear();
+    MutexDestroy(m_lock);
+}
+
+CDPKResourceUseList* CDPKRenderCache::AddList(const char* name, int key, int value)
+{
+    auto* list = new (std::nothrow) CDPKResourceUseList;
+    if (list == nullptr)
+        return nullptr;
+    list->SetName(name != nullptr && *name != 0 ? name : nullptr);
+    list->key = key;
+    list->value = value;
+    try {
+        m_lists.emplace_back(list);
+    } catch (const std::bad_alloc&) {
+        delete list;
+        return nullptr;
+    }
+    return list;
+}
+
+int CDPKRenderCache::AddEntry(const char* name, int key, int value)
+{
+    return AddList(name, key, value) != nullptr ? 1 : 0;
+}
+
+void CDPKRenderCache::AddItems(const DPKPaintedItem* items, int count)
+{
+    AddItems(m_lists.empty() ? nullptr : m_lists.back().get(), items, count);
+}
+
+void CDPKRenderCache::AddItems(CDPKResourceUseList* list, const DPKPaintedItem* items, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (items[i].object == nullptr || list == nullptr || !list->Append(items[i], kDPKItemPageLevel))
+            delete items[i].state;
+    }
+}
+
+CDPKResourceUseList* CDPKRenderCache::FindEntry(int key, int value) const
+{
+    if (value == 0)
+        return nullptr;
+    for (const auto& list : m_lists)
+        if (list->key == key && list->value == value)
+            return list.get();
+    return nullptr;
+}
+
+CDPKResourceUseList* CDPKRenderCache::FindEntryByName(int key, const char* name) const
+{
+    if (name == nullptr)
+        return nullptr;
+    for (const auto& list : m_lists)
+        if (list->key == key && list->GetName() != nullptr && std::string_view(list->GetName()) == name)
+            return list.get();
+    return nullptr;
+}
+
+CDPKResourceUseList* CDPKRenderCache::GetEntry(int index) const
+{
+    return index >= 0 && static_cast<size_t>(index) < m_lists.size() ? m_lists[static_cast<size_t>(index)].get()
+                                                                     : nullptr;
+}
+
+CDPKResourceObject* CDPKRenderCache::FindObject(int kind, const double* key) const
+{
+    for (const auto& list : m_lists) {
+        CDPKResourceObject* found = list->FindObject(kind, key);
+        if (found != nullptr)
+            return found;
+    }
+    return nullptr;
+}
+
+bool CDPKRenderCache::IsCulled(const DPKPaintedItem& item) const
+{
+    const int kind = item.object->GetKind();
+    if (kind != kDPKResourceImage || item.state == nullptr)
+        return false;
+    DPKRect own;
+    item.object->GetBBox(&own, item.state);
+    // Every corner is carried over, so that a turned or sheared image is
+    // never dropped while a part of it shows.
+    DPKRect box;
+    DPKTransformRect(item.state->ctm, own, box);
+    if (box.top + box.right < kUnknownBoxSum)
+        return false;
+    return box.left > m_area.right || m_area.top < box.bottom || box.right < m_area.left || box.top < m_area.bottom;
+}
+
+void CDPKRenderCache::Append(const DPKPaintedItem& item)
+{
+    const CLockScope scope(m_lock);
+    try {
+        m_items.push_back(item);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void CDPKRenderCache::Fill(bool takeAll)
+{
+    std::vector<DPKPaintedItem> taken;
+    for (const auto& list : m_lists) {
+        if (list->visible == 0)
+            continue;
+        for (int i = 0; i < list->Count(); ++i) {
+            DPKPaintedItem item;
+            list->GetAt(i, item);
+            if (item.object == nullptr || (!takeAll && IsCulled(item)))
+                continue;
+            taken.push_back(item);
+        }
+    }
+    {
+        const CLockScope scope(m_lock);
+        m_items.clear();
+    }
+    for (DPKPaintedItem item : taken) {
+        if (item.object->GetKind() == kDPKResourceImage) {
+            auto* image = static_cast<CDPKImage*>(item.object);
+            if (image->IsDecoded() || image->Load(kImageLoadForDrawing))
+                item.stateWord = kDPKItemNested;
+            else
+                item.object = nullptr;
+        }
+        Append(item);
+    }
+}
+
+void CDPKRenderCache::AddFormItems(CDPKResourceObject* form, CDPKGState* state, int word)
+{
+    Append(DPKPaintedItem{form, state, word});
+    Append(DPKPaintedItem{form, state, word});
+}
+
+int CDPKRenderCache::GetItemCount() const
+{
+    if (m_ready == 0 && m_group != 0)
+        return 0;
+    const CLockScope scope(m_lock);
+    return static_cast<int>(m_items.size());
+}
+
+void CDPKRenderCache::GetItem(int index, DPKPaintedItem& out) const
+{
+    const CLockScope scope(m_lock);
+    if (index < 0 || static_cast<size_t>(index) >= m_items.size())
+        out = DPKPaintedItem{};
+    else
+        out = m_items[static_cast<size_t>(index)];
+}
+
+void CDPKRenderCache::ClearItems()
+{
+    const CLockScope scope(m_lock);
+    m_items.clear();
+    m_ready = 0;
+}
+
+bool CDPKRenderCache::SeekImage(size_t list, int item)
+{
+    for (; list < m_lists.size(); ++list, item = 0) {
+        const CDPKResourceUseList& batch = *m_lists[list];
+        for (; item < batch.Count(); ++item) {
+            DPKPaintedItem candidate;
+            batch.GetAt(item, candidate);
+            if (IsImageItem(candidate)) {
+                m_listCursor = list;
+                m_itemCursor = item;
+                return true;
+            }
+        }
+    }
+    m_listCursor = m_lists.size();
+    m_itemCursor = 0;
+    return false;
+}
+
+int CDPKRenderCache::Rewind() { return SeekImage(0, 0) ? 1 : 0; }
+
+int CDPKRenderCache::Next()
+{
+    if (m_listCursor >= m_lists.size())
+        return 0;
+    return SeekImage(m_listCursor, m_itemCursor + 1) ? 1 : 0;
+}
+
+int CDPKRenderCache::GetCurrent(DPKImageRecord* record)
+{
+    if (m_listCursor >= m_lists.size())
+        return 0;
+    DPKPaintedItem item;
+    m_lists[m_listCursor]->GetAt(m_itemCursor, item);
+    return DPKFillImageRecord(item, record);
+}
+
+int CDPKRenderCache::GetImages(DPKImageRecord* records, int* count)
+{
+    int found = 0;
+    for (const auto& list : m_lists)
+        list->CollectImages(records, &found);
+    if (count != nullptr)
+        *count = found;
+    return 1;
+}
+
+void CDPKRenderCache::Clear()
+{
+    for (const auto& list : m_lists) {
+        list->ReleaseAll();
+        list->Destroy();
+    }
+    m_lists.clear();
+    m_listCursor = 0;
+    m_itemCursor = 0;
+    const CLockScope scope(m_lock);
+    m_items.clear();
+}
+
+int DPKFillImageRecord(const DPKPaintedItem& item, DPKImageRecord* record)
+{
+    if (!IsImageItem(item) || record == nullptr)
+        return 0;
+    auto* image = static_cast<CDPKImage*>(item.object);
+    if (image->HoldsSamples())
+        image->DecodeAtTargetSize();
+    *record = DPKImageRecord{};
+    record->header = image->GetHeader();
+    record->bits = image->GetBits();
+    if (CDPKImage* mask = image->GetSoftMaskImage(); mask != nullptr && image->HasSoftMask()) {
+        record->hasSoftMask = 1;
+        record->maskHeader = mask->GetHeader();
+        record->maskBits = mask->GetBits();
+    }
+    record->width = image->GetWidth();
+    record->height = image->GetHeight();
+    double* m = record->matrix;
+    DPKDecomposeMatrix(item.state->ctm, m[0], m[1], m[2], m[3], m[4], m[5]);
+    record->box = item.state->pageBox;
+    return 1;
+}

@@ -1,0 +1,484 @@
+// The chapter layout over chapters parsed from XHTML: blocks, margins, page
+// breaks, floats, list markers, tables, ruby, joined paragraphs, the body's
+// box, counting mode, stop pages and positions. Pages are 400 by 300 px with
+// 20 px lines (LayoutFixture.h); a glyph's y is its baseline, 16 px below
+// its line's top.
+#include "LayoutFixture.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "support/ImageFileBuilder.h"
+
+namespace {
+
+std::string Lines(int count)
+{
+    std::string body = "<div>";
+    for (int i = 0; i < count; ++i)
+        body += "L" + std::to_string(i) + "<br/>";
+    return body + "</div>";
+}
+
+struct PlacementCase {
+    const char* name;
+    std::string body;
+    std::string head;
+    const wchar_t* text; // the glyphs looked for
+    int page;
+    double x; // px; negative: not checked
+    double y; // px baseline
+};
+
+TEST_F(LayoutTest, PlacesBlocksAndLines)
+{
+    const PlacementCase cases[] = {
+        {"first block loses its top margin", "<p>A</p><p>B</p>", "", L"A", 1, 0, 16},
+        {"margins between paragraphs collapse", "<p>A</p><p>B</p>", "", L"B", 1, 0, 20 + 22.4 + 16},
+        {"the larger margin wins", "<p>A</p><p style=\"margin-top:40px\">B</p>", "", L"B", 1, 0, 20 + 40 + 16},
+        {"bottom and top margins of divs collapse",
+         "<div style=\"margin-bottom:30px\">A</div><div style=\"margin-top:10px\">B</div>", "", L"B", 1, 0, 66},
+        {"a top margin beyond a quarter page", "<p style=\"margin-top:100px\">A</p>", "", L"A", 1, 0, 25 + 16},
+        {"page-break-before starts a page", "<p>A</p><p style=\"page-break-before:always\">B</p>", "", L"B", 2, 0, 16},
+        {"page-break-before at the top adds none", "<p style=\"page-break-before:always\">A</p>", "", L"A", 1, 0, 16},
+        {"page-break-after", "<p style=\"page-break-after:always\">A</p><p>B</p>", "", L"B", 2, 0, 16},
+        {"fifteen lines fill a page", Lines(16), "", L"L14", 1, 0, 14 * 20 + 16},
+        {"the sixteenth line goes on", Lines(16), "", L"L15", 2, 0, 16},
+        {"padding and margin narrow the text", "<div style=\"margin-left:30px;padding-left:12px\">A</div>", "", L"A", 1,
+         42, 16},
+        {"a centred block of half the width",
+         "<div style=\"text-align:center\"><div style=\"width:50%;text-align:left\">A</div></div>", "", L"A", 1, 100,
+         16},
+        {"a right-aligned block",
+         "<div style=\"text-align:right\"><div style=\"width:100px;text-align:left\">A</div></div>", "", L"A", 1, 300,
+         16},
+        {"body margins when the book asks for the larger", "<p>A</p>", "<style>body{margin:0 0 0 25px}</style>", L"A",
+         1, 0, 16},
+    };
+    for (const PlacementCase& c : cases) {
+        Lay(c.body, c.head);
+        int page = 0;
+        double x = 0, y = 0;
+        ASSERT_TRUE(FindGlyph(c.text, &page, &x, &y)) << c.name;
+        EXPECT_EQ(page, c.page) << c.name;
+        if (c.x >= 0) {
+            EXPECT_NEAR(x, c.x, 0.01) << c.name;
+        }
+        EXPECT_NEAR(y, c.y, 0.01) << c.name;
+    }
+}
+
+TEST_F(LayoutTest, BodyMarginModes)
+{
+    struct Case {
+        int mode;
+        double x;
+    } cases[] = {{0, 25}, {1, 10}, {2, 25}, {3, 10}};
+    param.portraitMargin = {0, 0, 1, 0}; // 10 px at the left
+    for (const Case& c : cases) {
+        param.reserved = c.mode;
+        ASSERT_EQ(settings.SetLayoutParam(&param), 0);
+        Lay("<p>A</p>", "<style>body{margin:0 0 0 25px}</style>");
+        int page = 0;
+        double x = 0, y = 0;
+        ASSERT_TRUE(FindGlyph(L"A", &page, &x, &y)) << c.mode;
+        EXPECT_NEAR(x, c.x, 0.01) << c.mode;
+    }
+}
+
+TEST_F(LayoutTest, HugeLengthsKeepPagesBounded)
+{
+    for (const char* body : {"<p>A</p><p style=\"margin-top:1e9px\">B</p>", "<p style=\"padding-top:1e7em\">B</p>",
+                             "<div style=\"height:1e7em\">B</div><p>C</p>", "<p style=\"font-size:1e7em\">B</p>",
+                             "<p style=\"margin-top:-1e9px\">B</p>"}) {
+        const int pages = Lay(body);
+        EXPECT_GE(pages, 1) << body;
+        // Each of the two margins moves the flow by at most 100 pages.
+        EXPECT_LE(pages, 202) << body;
+        int page = 0;
+        double x = 0, y = 0;
+        EXPECT_TRUE(FindGlyph(L"B", &page, &x, &y)) << body;
+        EXPECT_LE(y, kPageHeight) << body;
+    }
+}
+
+TEST_F(LayoutTest, TextFlowsBesideFloats)
+{
+    const std::string words = "<p>text beside the float</p>";
+    Lay("<div style=\"float:left;width:100px\">F</div>" + words);
+    int page = 0;
+    double x = 0, y = 0;
+    ASSERT_TRUE(FindGlyph(L"F", &page, &x, &y));
+    EXPECT_NEAR(x, 0, 0.01);
+    ASSERT_TRUE(FindGlyph(L"text", &page, &x, &y));
+    EXPECT_NEAR(x, 110, 0.01); // the float's width and a 10 px gap
+    EXPECT_NEAR(y, 16, 0.01);
+
+    Lay("<div style=\"float:right;width:100px\">F</div>" + words);
+    ASSERT_TRUE(FindGlyph(L"F", &page, &x, &y));
+    EXPECT_NEAR(x, 300, 0.01);
+    ASSERT_TRUE(FindGlyph(L"text", &page, &x, &y));
+    EXPECT_NEAR(x, 0, 0.01);
+    EXPECT_NEAR(y, 16, 0.01);
+}
+
+TEST_F(LayoutTest, FloatedImageLeavesRoomBeside)
+{
+    const testimage::Picture picture = testimage::Checker(200, 40, 0xFF000000, 0xFFFFFFFF);
+    const testimage::Bytes png = testimage::EncodePNG(picture);
+    package = Parse(Page("<p><img style=\"float:left\" src=\"../images/pic.png\"/>beside</p>"),
+                    {{"OEBPS/images/pic.png", std::string(png.begin(), png.end())}});
+    host->SetPackage(package.get());
+    layout = std::make_unique<CEPKLayout>(EPKLayoutBook{package.get(), host.get(), &settings});
+    ASSERT_TRUE(layout->PrepareChapters(1));
+    EXPECT_EQ(layout->LayoutChapter(package->ChapterContent(1), 1, 0, 0, 0), 1);
+    int page = 0;
+    double x = 0, y = 0;
+    ASSERT_TRUE(FindGlyph(L"beside", &page, &x, &y));
+    EXPECT_NEAR(x, 210, 0.01); // 200 px image, 10 px gap: 190 px of the 400 left
+    const auto* objects = host->PageObjects(1, 1);
+    ASSERT_NE(objects, nullptr);
+    int images = 0;
+    for (const auto& object : *objects) {
+        if (object->kind != EPKPageObjectKind::kImage)
+            continue;
+        ++images;
+        const auto& image = static_cast<const EPKImageObject&>(*object);
+        EXPECT_NEAR(image.x, 0, 0.001);
+        EXPECT_NEAR(image.width, 20, 0.001); // mm
+        EXPECT_NEAR(image.height, 4, 0.001);
+    }
+    EXPECT_EQ(images, 1);
+    EXPECT_EQ(host->RegisteredImages().count(L"OEBPS/images/pic.png"), 1u);
+}
+
+TEST_F(LayoutTest, ListMarkers)
+{
+    struct Case {
+        const char* body;
+        const wchar_t* text;
+        bool markerFirst; // the marker's glyphs come before the item's
+    } cases[] = {
+        {"<ol style=\"list-style-position:inside\"><li>a</li><li>b</li></ol>", L"1.a2.b", true},
+        {"<ol><li>a</li><li>b</li></ol>", L"1.a2.b", true},
+        {"<ol style=\"list-style-type:lower-roman\"><li>a</li><li>b</li><li>c</li></ol>", L"\u2170.a\u2171.b\u2172.c",
+         true},
+        {"<ul><li>a</li></ul>", L"\u2022a", true},
+        {"<ul style=\"list-style-type:none\"><li>a</li></ul>", L"a", true},
+    };
+    for (const Case& c : cases) {
+        Lay(c.body);
+        EXPECT_EQ(AllText(), c.text) << c.body;
+    }
+    // Outside, the marker stands in the list's margin, on the item's line.
+    Lay("<ol><li>a</li></ol>");
+    int page = 0;
+    double ax = 0, ay = 0, mx = 0, my = 0;
+    ASSERT_TRUE(FindGlyph(L"a", &page, &ax, &ay));
+    ASSERT_TRUE(FindGlyph(L"1", &page, &mx, &my));
+    EXPECT_NEAR(ax, 40, 0.01);
+    EXPECT_LT(mx, ax);
+    EXPECT_NEAR(my, ay, 0.01);
+    // Inside, it leads the first line.
+    Lay("<ol style=\"list-style-position:inside\"><li>a</li></ol>");
+    ASSERT_TRUE(FindGlyph(L"a", &page, &ax, &ay));
+    ASSERT_TRUE(FindGlyph(L"1", &page, &mx, &my));
+    EXPECT_GE(mx, 40);
+    EXPECT_GT(ax, mx);
+}
+
+TEST_F(LayoutTest, TableColumnsAndPadding)
+{
+    struct Case {
+        const char* body;
+        const wchar_t* text;
+        double x;
+    } cases[] = {
+        {"<table style=\"border-collapse:collapse\"><tr><td style=\"width:25%\">a</td><td "
+         "style=\"width:25%\">b</td><td>c</td></tr></table>",
+         L"a", 0},
+        {"<table style=\"border-collapse:collapse\"><tr><td style=\"width:25%\">a</td><td "
+         "style=\"width:25%\">b</td><td>c</td></tr></table>",
+         L"b", 100},
+        {"<table style=\"border-collapse:collapse\"><tr><td style=\"width:25%\">a</td><td "
+         "style=\"width:25%\">b</td><td>c</td></tr></table>",
+         L"c", 200},
+        {"<div style=\"width:150px\"><table style=\"border-collapse:collapse\"><tr><td style=\"padding:0 "
+         "40px\">a</td></tr></table></div>",
+         L"a", 30},
+        {"<table style=\"border-collapse:collapse\"><tr><td colspan=\"2\">a</td></tr><tr><td "
+         "style=\"width:50%\">b</td><td style=\"width:50%\">c"
+         "</td></tr></table>",
+         L"c", 200},
+        {"<table><tr><td rowspan=\"2\">a</td><td>b</td></tr><tr><td>c</td></tr></table>", L"c", -1},
+    };
+    for (const Case& c : cases) {
+        Lay(c.body);
+        int page = 0;
+        double x = 0, y = 0;
+        ASSERT_TRUE(FindGlyph(c.text, &page, &x, &y)) << c.body;
+        if (c.x >= 0) {
+            EXPECT_NEAR(x, c.x, 0.01) << c.body;
+        }
+    }
+    // Rows follow each other; a spanning cell's neighbours go below.
+    Lay("<table><tr><td rowspan=\"2\">a</td><td>b</td></tr><tr><td>c</td></tr></table>");
+    int page = 0;
+    double ax = 0, ay = 0, bx = 0, by = 0, cx = 0, cy = 0;
+    ASSERT_TRUE(FindGlyph(L"a", &page, &ax, &ay));
+    ASSERT_TRUE(FindGlyph(L"b", &page, &bx, &by));
+    ASSERT_TRUE(FindGlyph(L"c", &page, &cx, &cy));
+    EXPECT_NEAR(cx, bx, 0.01);
+    EXPECT_GT(cy, by);
+    EXPECT_LT(ax, bx);
+}
+
+TEST_F(LayoutTest, HostileTablesStayWithinTheirItems)
+{
+    std::string cells;
+    for (int i = 0; i < 50; ++i)
+        cells += "<td colspan=\"1000\" rowspan=\"65534\">x</td>";
+    std::string nested;
+    for (int i = 0; i < 40; ++i)
+        nested += "<table><tr><td>";
+    nested += "deep";
+    for (int i = 0; i < 40; ++i)
+        nested += "</td></tr></table>";
+    for (const std::string& body : {"<table><tr>" + cells + "</tr><tr>" + cells + "</tr></table>", nested}) {
+        const int pages = Lay(body);
+        EXPECT_GE(pages, 1);
+        EXPECT_LE(pages, 200);
+    }
+    EXPECT_NE(AllText().find(L"deep"), std::wstring::npos);
+}
+
+TEST_F(LayoutTest, RubyGroups)
+{
+    Lay("<p><ruby>\u6f22<rp>(</rp><rt>kan</rt><rp>)</rp>\u5b57<rt>ji</rt></ruby>x</p>");
+    const std::wstring text = AllText();
+    for (const wchar_t* part : {L"\u6f22", L"kan", L"\u5b57", L"ji", L"x"})
+        EXPECT_NE(text.find(part), std::wstring::npos) << text.size();
+    EXPECT_EQ(text.find(L"("), std::wstring::npos);
+    EXPECT_EQ(text.size(), 8u);
+}
+
+TEST_F(LayoutTest, JoinsBrokenParagraphs)
+{
+    __EKPARAGRAPHSTYLE style;
+    style.joinBrokenParagraphs = true;
+    ASSERT_EQ(settings.SetParagraphStyle(&style), 0);
+    struct Case {
+        const char* body;
+        const wchar_t* second;
+        bool joined;
+    } cases[] = {
+        {"<p>first part</p><p>goes on.</p>", L"goes", true},
+        {"<p>A sentence.</p><p>Another.</p>", L"Another", false},
+        {"<p>\u4e2d\u6587\u3002</p><p>\uff0c\u597d</p>", L"\uff0c", true},
+        {"<p>first<br/>goes on</p>", L"goes", true},
+        {"<p>first.<br/>goes on</p>", L"goes", false},
+    };
+    for (const Case& c : cases) {
+        Lay(c.body);
+        int page = 0;
+        double x = 0, y = 0;
+        ASSERT_TRUE(FindGlyph(c.second, &page, &x, &y)) << c.body;
+        EXPECT_EQ(std::fabs(y - 16) < 0.01, c.joined) << c.body;
+    }
+    // A run of three breaks with nothing between keeps only the last.
+    Lay("<p>a.<br/><br/><br/>b</p>");
+    int page = 0;
+    double x = 0, y = 0;
+    ASSERT_TRUE(FindGlyph(L"b", &page, &x, &y));
+    EXPECT_NEAR(y, 36, 0.01);
+}
+
+TEST_F(LayoutTest, BodyBackgroundOnEveryPage)
+{
+    const int pages = Lay(Lines(40), "<style>body{background-color:#ff0000}</style>");
+    ASSERT_EQ(pages, 3);
+    const EPKDisplayStore& store = host->Store(1);
+    for (int page = 1; page <= pages; ++page) {
+        auto it = store.backgrounds[0].find(page);
+        ASSERT_NE(it, store.backgrounds[0].end()) << page;
+        const auto whole = std::find_if(it->second.begin(), it->second.end(), [](const EPKBackgroundRecord& r) {
+            return r.left == 0 && r.top == 0 && std::fabs(r.right - kPageWidth) < 0.01 &&
+                   std::fabs(r.bottom - kPageHeight) < 0.01;
+        });
+        ASSERT_NE(whole, it->second.end()) << page;
+        EXPECT_EQ(whole->color.Red, 255);
+        EXPECT_EQ(whole->color.Green, 0);
+    }
+    // Counting records nothing.
+    Lay(Lines(40), "<style>body{background-color:#ff0000}</style>", true);
+    EXPECT_TRUE(host->Store(1).backgrounds[0].empty());
+}
+
+TEST_F(LayoutTest, BordersOfABlockAcrossPages)
+{
+    Lay("<div style=\"border:2px solid black\">" + Lines(40) + "</div>");
+    const EPKDisplayStore& store = host->Store(1);
+    ASSERT_EQ(store.borders[0].size(), 1u);
+    const EPKEdgesByPage& pages = store.borders[0].begin()->second;
+    ASSERT_EQ(pages.size(), 3u);
+    const EPKEdgeRect& first = pages.at(1).at(0);
+    const EPKEdgeRect& middle = pages.at(2).at(0);
+    const EPKEdgeRect& last = pages.at(3).at(0);
+    EXPECT_TRUE(first.topEdge && first.leftEdge && first.rightEdge && !first.bottomEdge);
+    EXPECT_TRUE(!middle.topEdge && middle.leftEdge && middle.rightEdge && !middle.bottomEdge);
+    EXPECT_TRUE(!last.topEdge && last.leftEdge && last.rightEdge && last.bottomEdge);
+}
+
+TEST_F(LayoutTest, CountingGivesTheSamePageCount)
+{
+    const std::string bodies[] = {
+        Lines(100),
+        "<p>a</p><p style=\"page-break-before:always\">b</p>" + Lines(30),
+        "<div style=\"float:left;width:100px\">" + Lines(20) + "</div><p>beside</p>" + Lines(20),
+        "<table><tr><td>" + Lines(20) + "</td><td>x</td></tr></table>" + Lines(5),
+        "<ol><li>a</li><li>b</li></ol><hr/><p>c</p>",
+    };
+    for (const std::string& body : bodies) {
+        const int full = Lay(body);
+        EXPECT_GT(full, 0);
+        EXPECT_EQ(Lay(body, "", true), full) << body.substr(0, 60);
+    }
+}
+
+TEST_F(LayoutTest, StopPagesResumeToTheSameLayout)
+{
+    std::string body;
+    for (int i = 0; i < 60; ++i)
+        body += "<div>P" + std::to_string(i) + "</div>";
+    const int full = Lay(body);
+    ASSERT_EQ(full, 4);
+    layout = std::make_unique<CEPKLayout>(EPKLayoutBook{package.get(), host.get(), &settings});
+    ASSERT_TRUE(layout->PrepareChapters(1));
+    const EPKChapterContent* content = package->ChapterContent(1);
+    int done = layout->LayoutChapter(content, 1, 0, 2, 0);
+    EXPECT_GE(done, 2);
+    EXPECT_LT(done, full);
+    EXPECT_FALSE(layout->IsChapterLaidOut(1));
+    EXPECT_TRUE(layout->HasPageContext(1));
+    EXPECT_EQ(layout->LayoutChapter(content, 1, 0, 0, 0), full);
+    EXPECT_TRUE(layout->IsChapterLaidOut(1));
+    // A laid-out chapter answers without its content.
+    EXPECT_EQ(layout->LayoutChapter(nullptr, 1, 0, 0, 0), full);
+    // Out of range.
+    EXPECT_EQ(layout->LayoutChapter(content, 2, 0, 0, 0), 0);
+    EXPECT_EQ(layout->LayoutChapter(content, 0, 0, 0, 0), 0);
+}
+
+TEST_F(LayoutTest, EmptyChapterHasOnePage)
+{
+    package = Parse(Page(""));
+    layout = std::make_unique<CEPKLayout>(EPKLayoutBook{package.get(), host.get(), &settings});
+    ASSERT_TRUE(layout->PrepareChapters(1));
+    EPKChapterContent empty;
+    EXPECT_EQ(layout->LayoutChapter(&empty, 1, 0, 0, 0), 1);
+}
+
+TEST_F(LayoutTest, PositionsRoundTrip)
+{
+    const int pages = Lay(Lines(100));
+    ASSERT_EQ(pages, 7);
+    for (int page = 1; page <= pages; ++page) {
+        __EKFLOWPOSITION position;
+        ASSERT_TRUE(layout->PositionOfPage(1, page, position)) << page;
+        int back = 0;
+        ASSERT_TRUE(layout->PageOfPosition(1, position, back));
+        EXPECT_EQ(back, page);
+        // Offset -1 stands for the end of the item before: the page before.
+        if (page > 1) {
+            ASSERT_TRUE(layout->PageOfPosition(1, {position.lMainIndex, -1}, back));
+            EXPECT_EQ(back, page - 1);
+        }
+    }
+    double last = -1;
+    for (double f : {0.0, 0.1, 0.3, 0.5, 0.7, 0.9, 1.0}) {
+        __EKFLOWPOSITION position;
+        ASSERT_TRUE(layout->PositionAtPercent(1, f, position));
+        double fraction = 0;
+        ASSERT_TRUE(layout->PercentOfPosition(1, position, fraction));
+        EXPECT_GE(fraction, last);
+        EXPECT_NEAR(fraction, f, 0.05) << f;
+        last = fraction;
+        int page = 0;
+        ASSERT_TRUE(layout->PageOfPosition(1, position, page));
+        EXPECT_NEAR(page, 1 + f * (pages - 1), 1.01) << f;
+    }
+    __EKFLOWPOSITION position;
+    EXPECT_FALSE(layout->PositionOfPage(2, 1, position));
+}
+
+TEST_F(LayoutTest, PageStartsInsideAParagraph)
+{
+    std::wstring words;
+    std::string body = "<p>";
+    for (int i = 0; i < 400; ++i) {
+        const std::string word = "w" + std::to_string(i) + " ";
+        body += word;
+        words += std::wstring(word.begin(), word.end());
+    }
+    const int pages = Lay(body + "</p>");
+    ASSERT_GE(pages, 2);
+    for (int page = 2; page <= pages; ++page) {
+        __EKFLOWPOSITION position;
+        ASSERT_TRUE(layout->PositionOfPage(1, page, position));
+        ASSERT_GT(position.lSubIndex, 0);
+        ASSERT_LT(position.lSubIndex, static_cast<int>(words.size()));
+        // The page's first glyph is the character at that offset.
+        const std::wstring text = host->PageText(1, page);
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text[0], words[static_cast<size_t>(position.lSubIndex)]) << page;
+        int back = 0;
+        ASSERT_TRUE(layout->PageOfPosition(1, position, back));
+        EXPECT_EQ(back, page);
+        ASSERT_TRUE(layout->PageOfPosition(1, {position.lMainIndex, position.lSubIndex - 1}, back));
+        EXPECT_EQ(back, page - 1);
+    }
+}
+
+TEST_F(LayoutTest, ProcessorsComeFromTheHostAndGoBack)
+{
+    Lay("<p>a</p>");
+    EXPECT_EQ(host->ProcessorsMade(), 1);
+    EXPECT_EQ(host->ProcessorsLive(), 1);
+    layout.reset();
+    EXPECT_EQ(host->ProcessorsLive(), 0);
+    CEPKLayout without(EPKLayoutBook{nullptr, host.get(), &settings});
+    EXPECT_FALSE(without.PrepareChapters(1));
+    CEPKLayout none(EPKLayoutBook{package.get(), host.get(), &settings});
+    EXPECT_FALSE(none.PrepareChapters(0));
+}
+
+TEST_F(LayoutTest, LinksAndDecorationsOnlyOutsideCounting)
+{
+    const std::string body =
+        "<p><a href=\"ch1.xhtml#x\">here</a> <span style=\"text-decoration:underline\">unde</span>r</p>";
+    Lay(body);
+    EXPECT_EQ(host->LinkCount(), 1u);
+    // Both the link and the span are underlined, each on its own.
+    const auto& lines = host->Store(1).borders[1];
+    size_t underlines = 0;
+    for (const auto& [key, pages] : lines) {
+        for (const auto& [page, rects] : pages) {
+            EXPECT_EQ(page, 1);
+            for (const EPKEdgeRect& rect : rects) {
+                EXPECT_TRUE(rect.bottomEdge && !rect.topEdge && !rect.middleLine);
+                EXPECT_NEAR(rect.right - rect.left, 40, 0.01); // four letters of 10 px
+                ++underlines;
+            }
+        }
+    }
+    EXPECT_EQ(underlines, 2u);
+    // A block's background is not drawn again under its text.
+    Lay("<p style=\"background-color:#00ff00\">plain</p>");
+    EXPECT_TRUE(host->Store(1).backgrounds[1].empty());
+    EXPECT_EQ(host->Store(1).backgrounds[0].size(), 1u);
+    Lay(body, "", true);
+    EXPECT_EQ(host->LinkCount(), 0u);
+    EXPECT_EQ(host->PageObjects(1, 1), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,283 @@
+// Pages drawn as the reading kit draws them: a render request into a small
+// pixel buffer, checked with pixel probes. The pictures are kept under
+// device-scenes/pdf-render-*.png in the build tree.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine/PDF/Core/EngineGlobals.h"
+#include "Engine/PDF/Document/Doc.h"
+#include "Engine/PDF/Document/Page.h"
+#include "Engine/PDF/Render/RenderCache.h"
+#include "Engine/PDF/Render/RenderRequest.h"
+#include "support/PdfPagesFile.h"
+#include "support/PixelTarget.h"
+#include "support/ScratchFolder.h"
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kBlue = 0xFF0000FF;
+
+// A red mark in the page's top-left corner and a blue one in its
+// bottom-right corner, each 40 x 20 units, on a 200 x 100 page.
+const std::string kCornerMarks = "1 0 0 rg 0 80 40 20 re f 0 0 1 rg 160 0 40 20 re f";
+
+struct Probe {
+    int x, y;
+    uint32_t color;
+};
+
+class RenderPageTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(DPKInit(nullptr), 0); }
+    void TearDown() override
+    {
+        document.reset();
+        DPKDestroy();
+    }
+
+    void Open(const std::string& bytes)
+    {
+        folder.WriteFile("page.pdf", bytes);
+        document = std::make_unique<CDPKDoc>();
+        const std::wstring path = folder.WideJoin("page.pdf");
+        ASSERT_EQ(document->Open(path.c_str(), nullptr, 0), 1);
+    }
+    void OpenPages(const std::vector<PdfTestPage>& pages) { Open(PdfPagesFile(pages)); }
+
+    // The whole visible box of page n at scale pixels per unit.
+    static DPKRenderRequest WholePage(CDPKDoc& doc, int n, PixelTarget& target, double scale, int rotation = 0)
+    {
+        DPKRenderRequest request;
+        request.page = n;
+        request.target = &target.buffer;
+        DPKRect box;
+        if (IDPKPage* page = doc.GetPage(n))
+            page->GetBox(kDPKBoxVisibleSize, &box);
+        request.left = box.left;
+        request.bottom = box.bottom;
+        request.right = box.right;
+        request.top = box.top;
+        request.xScale = request.yScale = scale;
+        request.rotation = rotation;
+        return request;
+    }
+
+    static void ExpectProbes(const PixelTarget& target, const std::vector<Probe>& probes, const std::string& scene)
+    {
+        target.SavePNG("pdf-render-" + scene);
+        for (const Probe& p : probes)
+            EXPECT_TRUE(NearColor(target.At(p.x, p.y), p.color, 8))
+                << scene << " at " << p.x << "," << p.y << ": " << std::hex << target.At(p.x, p.y);
+    }
+
+    CDPKPage* Page(int n)
+    {
+        return static_cast<CDPKPage*>(document->GetPage(n)->GetInterface(kDPKPageInterfaceObject));
+    }
+
+    ScratchFolder folder;
+    std::unique_ptr<CDPKDoc> document;
+};
+
+TEST_F(RenderPageTest, FilledRectangleAtTwoScales)
+{
+    OpenPages({{"1 0 0 rg 20 10 60 30 re f"}});
+    const struct {
+        double scale;
+        std::vector<Probe> probes;
+    } cases[] = {
+        // x 20..80, y 10..40 of a page 100 high: rows 60..90.
+        {1.0, {{50, 75, kRed}, {21, 61, kRed}, {78, 88, kRed}, {18, 75, kWhite}, {50, 58, kWhite}, {50, 92, kWhite}}},
+        {2.5, {{125, 187, kRed}, {52, 152, kRed}, {197, 222, kRed}, {47, 187, kWhite}, {125, 147, kWhite}}},
+    };
+    for (const auto& c : cases) {
+        PixelTarget target(static_cast<int>(200 * c.scale), static_cast<int>(100 * c.scale), kWhite,
+                           kBitmapFormatOpaque, 72);
+        DPKRenderRequest request = WholePage(*document, 1, target, c.scale);
+        EXPECT_EQ(document->RenderPage(&request, nullptr), -1);
+        ExpectProbes(target, c.probes, "rect-" + std::to_string(static_cast<int>(c.scale * 10)));
+    }
+}
+
+// Each turn of the request keeps the whole page inside the buffer, turned
+// clockwise and never mirrored: both marks are there whole, in the corners
+// the turn takes them to.
+TEST_F(RenderPageTest, RequestRotationsKeepThePageInsideTheBuffer)
+{
+    OpenPages({{kCornerMarks}});
+    const struct {
+        int rotation;
+        int width, height;
+        Probe red, blue;
+    } cases[] = {
+        {0, 200, 100, {5, 5, kRed}, {195, 95, kBlue}},
+        {90, 100, 200, {95, 5, kRed}, {5, 195, kBlue}},
+        {180, 200, 100, {195, 95, kRed}, {5, 5, kBlue}},
+        {270, 100, 200, {5, 195, kRed}, {95, 5, kBlue}},
+    };
+    for (const auto& c : cases) {
+        PixelTarget target(c.width, c.height, kWhite, kBitmapFormatOpaque, 72);
+        DPKRenderRequest request = WholePage(*document, 1, target, 1.0, c.rotation);
+        EXPECT_EQ(document->RenderPage(&request, nullptr), -1);
+        ExpectProbes(target, {c.red, c.blue}, "turn-" + std::to_string(c.rotation));
+        EXPECT_NEAR(target.Count(kRed), 800, 40) << c.rotation;
+        EXPECT_NEAR(target.Count(kBlue), 800, 40) << c.rotation;
+    }
+}
+
+TEST_F(RenderPageTest, PageRotateAndUserUnit)
+{
+    PdfTestPage turned{kCornerMarks};
+    turned.entries = "/Rotate 90";
+    PdfTestPage large{kCornerMarks};
+    large.entries = "/UserUnit 2";
+    OpenPages({turned, large});
+
+    // Rotate 90 shows the page 100 wide and 200 high, turned clockwise.
+    PixelTarget upright(100, 200, kWhite, kBitmapFormatOpaque, 72);
+    DPKRenderRequest request = WholePage(*document, 1, upright, 1.0);
+    EXPECT_EQ(request.right, 100);
+    EXPECT_EQ(request.top, 200);
+    EXPECT_EQ(document->RenderPage(&request, nullptr), -1);
+    ExpectProbes(upright, {{95, 5, kRed}, {5, 195, kBlue}, {50, 100, kWhite}}, "rotate-90");
+
+    // The scale of a page whose unit is 2 points is halved: scale 2 draws
+    // one pixel per unit.
+    PixelTarget halved(200, 100, kWhite, kBitmapFormatOpaque, 72);
+    request = WholePage(*document, 2, halved, 2.0);
+    EXPECT_EQ(document->RenderPage(&request, nullptr), -1);
+    ExpectProbes(halved, {{5, 5, kRed}, {195, 95, kBlue}, {100, 50, kWhite}}, "userunit-2");
+    EXPECT_NEAR(halved.Count(kRed), 800, 40);
+}
+
+TEST_F(RenderPageTest, HiddenOptionalContentSectionIsNotDrawn)
+{
+    const int group = PdfPagesFirstFree(1);
+    const std::string ref = std::to_string(group) + " 0 R";
+    for (const bool off : {true, false}) {
+        PdfTestPage page{
+            "1 0 0 rg 0 0 50 50 re f /OC /oc1 BDC 0 0 1 rg 100 0 50 50 re f EMC 1 0 0 rg 150 50 50 50 re f"};
+        page.resources = "<</Properties<</oc1 " + ref + ">>>>";
+        const std::string catalog =
+            "/OCProperties<</OCGs[" + ref + "]/D<<" + (off ? "/OFF[" + ref + "]" : std::string()) + ">>>>";
+        Open(PdfPagesFile({page}, catalog, {{group, "<</Type/OCG/Name(Layer)>>"}}));
+        PixelTarget target(200, 100, kWhite, kBitmapFormatOpaque, 72);
+        DPKRenderRequest request = WholePage(*document, 1, target, 1.0);
+        EXPECT_EQ(document->RenderPage(&request, nullptr), -1);
+        // The items before and after the section are drawn either way.
+        ExpectProbes(target, {{25, 75, kRed}, {175, 25, kRed}, {125, 75, off ? kWhite : kBlue}},
+                     off ? "layer-off" : "layer-on");
+        document.reset();
+    }
+}
+
+// The content runs once; later drawings take the recorded items. Releasing
+// the caches makes the next drawing run the content again.
+TEST_F(RenderPageTest, RenderTwiceInterpretsOnce)
+{
+    OpenPages({{"1 0 0 rg 20 10 60 30 re f"}});
+    CDPKPage* page = Page(1);
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 2; ++i) {
+            PixelTarget target(200, 100, kWhite, kBitmapFormatOpaque, 72);
+            DPKRenderRequest request = WholePage(*document, 1, target, 1.0);
+            EXPECT_EQ(document->RenderPage(&request, nullptr), -1);
+            EXPECT_EQ(target.At(50, 75), kRed) << round << " " << i;
+            EXPECT_TRUE(page->IsContentInterpreted());
+            // One batch: a second run would have added another.
+            ASSERT_NE(page->GetRenderCache(), nullptr);
+            EXPECT_EQ(page->GetRenderCache()->GetEntryCount(), 1) << round << " " << i;
+        }
+        EXPECT_EQ(page->ReleaseCaches(), 1);
+        EXPECT_FALSE(page->IsContentInterpreted());
+    }
+}
+
+// A recording run before the first drawing leaves the page's set-up to the
+// drawing: the page is not blank.
+TEST_F(RenderPageTest, RecordingBeforeTheFirstDrawing)
+{
+    OpenPages({{"q 1 0 0 rg 20 10 60 30 re f Q q 0 0 1 rg 120 10 60 30 re W n 0 0 200 100 re f Q"}});
+    EXPECT_EQ(Page(1)->RecordDisplayList(), 1);
+    PixelTarget target(200, 100, kWhite, kBitmapFormatOpaque, 72);
+    DPKRenderRequest request = WholePage(*document, 1, target, 1.0);
+    EXPECT_EQ(document->RenderPage(&request, nullptr), -1);
+    // The clip of the second section stays inside its q ... Q.
+    ExpectProbes(target, {{50, 75, kRed}, {150, 75, kBlue}, {100, 75, kWhite}, {150, 20, kWhite}}, "after-recording");
+}
+
+TEST_F(RenderPageTest, ReturnValues)
+{
+    OpenPages({{"1 0 0 rg 0 0 200 100 re f"}});
+    PixelTarget target(200, 100, kWhite, kBitmapFormatOpaque, 72);
+    const DPKRenderRequest whole = WholePage(*document, 1, target, 1.0);
+    __EK_BITMAPBUFFER_DEV noPixels = target.buffer;
+    noPixels.pData = nullptr;
+    __EK_BITMAPBUFFER_DEV noDpi = target.buffer;
+    noDpi.nDpi = 0;
+    const struct {
+        const char* name;
+        int page;
+        double right, top; // of the area; left and bottom 0
+        __EK_BITMAPBUFFER_DEV* buffer;
+        int result;
+    } cases[] = {
+        {"drawn", 1, 200, 100, &target.buffer, -1},           {"area of one unit", 1, 1, 1, &target.buffer, -1},
+        {"page 0", 0, 200, 100, &target.buffer, 0},           {"page beyond the count", 2, 200, 100, &target.buffer, 0},
+        {"target without pixels", 1, 200, 100, &noPixels, 0}, {"target without resolution", 1, 200, 100, &noDpi, 0},
+    };
+    for (const auto& c : cases) {
+        std::fill(target.pixels.begin(), target.pixels.end(), kWhite);
+        DPKRenderRequest request = whole;
+        request.page = c.page;
+        request.right = c.right;
+        request.top = c.top;
+        request.target = c.buffer;
+        EXPECT_EQ(document->RenderPage(&request, nullptr), c.result) << c.name;
+        const bool drawn = c.result == -1 && c.right > 1;
+        EXPECT_EQ(target.Count(kRed) > 0, drawn) << c.name;
+    }
+    EXPECT_EQ(document->RenderPage(nullptr, nullptr), 0);
+}
+
+TEST_F(RenderPageTest, OpaqueTargetGetsFullAlphaAndProgressIsReported)
+{
+    OpenPages({{""}});
+    PixelTarget target(20, 10, 0x00FFFFFF, kBitmapFormatOpaque, 72);
+    struct Reporter final : DPKRenderProgress {
+        void Progress(int page, double, double, double, double, int, int cookie) override
+        {
+            ++progress;
+            EXPECT_EQ(page, 1);
+            EXPECT_EQ(cookie, 7);
+        }
+        void PageFinished(int page, int one, int cookie) override
+        {
+            ++finished;
+            EXPECT_EQ(page, 1);
+            EXPECT_EQ(one, 1);
+            EXPECT_EQ(cookie, 7);
+        }
+        void AllFinished(int one) override
+        {
+            ++all;
+            EXPECT_EQ(one, 1);
+            EXPECT_EQ(finished, 1);
+        }
+        int progress = 0, finished = 0, all = 0;
+    } reporter;
+    DPKRenderRequest request = WholePage(*document, 1, target, 0.1);
+    request.progressCookie = 7;
+    EXPECT_EQ(document->RenderPage(&request, &reporter), -1);
+    EXPECT_EQ(target.Count(kWhite), 200);
+    EXPECT_GE(reporter.progress, 1);
+    EXPECT_EQ(reporter.finished, 1);
+    EXPECT_EQ(reporter.all, 1);
+}
+
+} // namespace
