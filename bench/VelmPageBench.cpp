@@ -1,5 +1,5 @@
 // BindPageParts: 200 generated page parts of about 40 KiB each (two layers
-// of page blocks nested three deep, 100 page objects with two clips each,
+// of page blocks nested three deep, 100 page objects with three clips each,
 // actions and a time line), each bound from memory through the page schema
 // of format 1.2 onto a fresh page that is then destroyed; against libxml2
 // building and freeing the DOM of the same parts (xmlReadMemory).
@@ -31,7 +31,7 @@ const std::vector<std::string>& Parts()
         shape.blocksPerLayer = 5;
         shape.nesting = 3;
         shape.objectsPerBlock = 10;
-        shape.clipsPerObject = 2;
+        shape.clipsPerObject = 3;
         for (int i = 0; i < kParts; ++i)
             out.push_back(VelmPageXml("1.2", shape));
         return out;

@@ -22,8 +22,9 @@ const CXEKElementDesc::Slot* FindSlot(const std::vector<CXEKElementDesc::Slot>& 
     if (name == nullptr)
         return nullptr;
     for (const CXEKElementDesc::Slot& slot : slots) {
+        // The first character settles most mismatches without a call.
         const wchar_t* own = slot.desc->GetName();
-        if (own != nullptr && std::wcscmp(own, name) == 0)
+        if (own != nullptr && own[0] == name[0] && std::wcscmp(own, name) == 0)
             return &slot;
     }
     return nullptr;
