@@ -114,6 +114,22 @@ void AppendPresentational(CWideString& text, const wchar_t* property, const wcha
     text += L";";
 }
 
+// A selector key made in place: the sign and the name in one allocation.
+void AddSelectorKey(EPKElement& element, const wchar_t* sign, const wchar_t* name, size_t length, int order)
+{
+    const size_t signLength = std::wcslen(sign);
+    element.selectorKeys.emplace_back();
+    EPKSelectorKey& key = element.selectorKeys.back();
+    key.order = order;
+    wchar_t* buffer = key.key.Allocate(static_cast<uint32_t>(signLength + length));
+    if (buffer == nullptr) {
+        element.selectorKeys.pop_back();
+        return;
+    }
+    std::wmemcpy(buffer, sign, signLength);
+    std::wmemcpy(buffer + signLength, name, length);
+}
+
 } // namespace
 
 EPKChapterContent* CEPKXHTMLReader::Content() const
@@ -377,9 +393,9 @@ EPKElement* CEPKXHTMLReader::CreateElement(const wchar_t** attributes, int tagId
         values[id] = attributes[i + 1];
     }
     if (values[Attr::kId] != nullptr && *values[Attr::kId] != 0) {
-        const CWideString id(values[Attr::kId]);
-        element->selectorKeys.push_back({CWideString(EPKKeywords::kCssIdSign) + id, 0});
-        Content()->NoteId(id);
+        element->selectorKeys.reserve(1);
+        AddSelectorKey(*element, EPKKeywords::kCssIdSign, values[Attr::kId], std::wcslen(values[Attr::kId]), 0);
+        Content()->NoteId(CWideString(values[Attr::kId]));
     }
     for (int id : {Attr::kClass, Attr::kStyle, Attr::kAlign, Attr::kValign, Attr::kWidth, Attr::kHeight, Attr::kBorder})
         any = any || values[id] != nullptr;
@@ -393,47 +409,58 @@ EPKElement* CEPKXHTMLReader::CreateElement(const wchar_t** attributes, int tagId
     AppendPresentational(presentational, L"height", values[Attr::kHeight], true);
     AppendPresentational(presentational, L"border", values[Attr::kBorder], false);
 
-    std::vector<CWideString> classes;
+    // The class lists in their order: the generated class of the style
+    // attribute, the author's classes, the presentational class.
+    CWideString styleName, presentationalName;
+    const wchar_t* lists[3] = {};
+    int listCount = 0;
     if (values[Attr::kStyle] != nullptr) {
-        const CWideString name = NextInlineClass();
+        styleName = NextInlineClass();
         if (!m_stylesParsed) {
-            CWideString rule = CWideString(EPKKeywords::kCssClassSign) + name;
+            CWideString rule = CWideString(EPKKeywords::kCssClassSign) + styleName;
             rule += EPKKeywords::kCssOpenBrace;
             rule += values[Attr::kStyle];
             rule += EPKKeywords::kCssCloseBrace;
             ParseChapterCss(rule);
         }
-        classes.push_back(name);
+        lists[listCount++] = styleName.GetString();
     }
-    classes.emplace_back(values[Attr::kClass] != nullptr ? values[Attr::kClass] : L"");
+    lists[listCount++] = values[Attr::kClass] != nullptr ? values[Attr::kClass] : L"";
     if (!presentational.IsEmpty()) {
-        const CWideString name = NextInlineClass();
+        presentationalName = NextInlineClass();
         if (!m_stylesParsed) {
-            CWideString rule = CWideString(EPKKeywords::kCssClassSign) + name;
+            CWideString rule = CWideString(EPKKeywords::kCssClassSign) + presentationalName;
             rule += EPKKeywords::kCssOpenBrace;
             rule += presentational;
             rule += EPKKeywords::kCssCloseBrace;
             ParseChapterCss(rule);
         }
-        classes.push_back(name);
+        lists[listCount++] = presentationalName.GetString();
     }
-    int order = 1;
-    for (const CWideString& list : classes) {
-        const wchar_t* p = list.GetString();
+    // Keys are counted first and made in place: a key copied as the vector
+    // grows costs a string copy each time.
+    struct Piece {
+        const wchar_t* start;
+        size_t length;
+        int order;
+    };
+    thread_local std::vector<Piece> pieces;
+    pieces.clear();
+    for (int order = 1; order <= listCount; ++order) {
+        const wchar_t* p = lists[order - 1];
         while (*p != 0) {
             while (IsBlank(*p))
                 ++p;
             const wchar_t* start = p;
             while (*p != 0 && !IsBlank(*p))
                 ++p;
-            if (p != start) {
-                CWideString key(EPKKeywords::kCssClassSign);
-                key += std::wstring(start, p).c_str();
-                element->selectorKeys.push_back({key, order});
-            }
+            if (p != start)
+                pieces.push_back({start, static_cast<size_t>(p - start), order});
         }
-        ++order;
     }
+    element->selectorKeys.reserve(element->selectorKeys.size() + pieces.size());
+    for (const Piece& piece : pieces)
+        AddSelectorKey(*element, EPKKeywords::kCssClassSign, piece.start, piece.length, piece.order);
     return element;
 }
 

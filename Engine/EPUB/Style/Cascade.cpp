@@ -141,6 +141,11 @@ const CEPKStyle* MatchElement(CEPKPackage* package, const std::vector<EPKElement
                 CollectBucketMatches(*entries, matches, hint, elements, sheets);
         };
         const auto& keys = element->selectorKeys;
+        // Each key's bucket is looked up once for both of its runs.
+        thread_local std::vector<const EPKKeyBucket*> buckets;
+        buckets.clear();
+        for (const EPKSelectorKey& key : keys)
+            buckets.push_back(store.FindKeyBucket(key.key));
         for (size_t first = 0; first < keys.size();) {
             size_t last = first;
             while (last < keys.size() && keys[last].order == keys[first].order)
@@ -148,19 +153,17 @@ const CEPKStyle* MatchElement(CEPKPackage* package, const std::vector<EPKElement
             if (element->tagId != 0) {
                 const size_t hint = matches.size();
                 for (size_t k = first; k < last; ++k) {
-                    const EPKKeyBucket* bucket = store.FindKeyBucket(keys[k].key);
-                    if (bucket == nullptr)
+                    if (buckets[k] == nullptr)
                         continue;
-                    const auto tagged = bucket->ByTag.find(element->tagId);
-                    if (tagged != bucket->ByTag.end())
+                    const auto tagged = buckets[k]->ByTag.find(element->tagId);
+                    if (tagged != buckets[k]->ByTag.end())
                         run(&tagged->second, hint);
                 }
             }
             const size_t hint = matches.size();
             for (size_t k = first; k < last; ++k) {
-                const EPKKeyBucket* bucket = store.FindKeyBucket(keys[k].key);
-                if (bucket != nullptr)
-                    run(&bucket->Entries, hint);
+                if (buckets[k] != nullptr)
+                    run(&buckets[k]->Entries, hint);
             }
             first = last;
         }
@@ -200,8 +203,7 @@ const CEPKStyle* MatchElement(CEPKPackage* package, const std::vector<EPKElement
     }
 }
 
-const CEPKStyle* GetComputedStyle(CEPKPackage* package, const std::vector<int>& ids, uint16_t usage,
-                                  bool startEmpty)
+const CEPKStyle* GetComputedStyle(CEPKPackage* package, const std::vector<int>& ids, uint16_t usage, bool startEmpty)
 {
     if (package == nullptr)
         return nullptr;

@@ -19,6 +19,7 @@
 #include "Engine/PDF/Resource/ResourceUseList.h"
 
 class CDPKClipMask;
+class CDPKImage;
 class CDPKGState;
 class CDPKInlineImageStream;
 class CDPKByteStream;
@@ -85,6 +86,25 @@ public:
         bool m_entered;
     };
 
+    // Marks a content stream (a form, pattern cell or glyph procedure, by
+    // its stream object) as running on this thread: false (and nothing
+    // marked) when it already runs there. Content that reaches itself, even
+    // through other resource objects made for the same stream, then stops at
+    // its second entry instead of at the depth bound.
+    class CBusyContentScope {
+    public:
+        explicit CBusyContentScope(const CDPKValue& content);
+        ~CBusyContentScope();
+        CBusyContentScope(const CBusyContentScope&) = delete;
+        CBusyContentScope& operator=(const CBusyContentScope&) = delete;
+        bool Entered() const { return m_key != nullptr; }
+        // True when the stream runs on this thread now.
+        static bool IsBusy(const CDPKValue& content);
+
+    private:
+        const void* m_key = nullptr;
+    };
+
     CDPKContentInterpreter();
     virtual ~CDPKContentInterpreter();
     CDPKContentInterpreter(const CDPKContentInterpreter&) = delete;
@@ -143,6 +163,9 @@ public:
     // to the "EI" that ends the image.
     CDPKByteStream* ParseInlineImage(CDPKInlineImageStream** rawOut = nullptr);
     static bool InlineImageNeedsFilters(const CDPKValue& dictionary);
+    // The image of an inline image's decoded data, loaded; one reference for
+    // the caller, or null.
+    CDPKImage* LoadInlineImage(CDPKByteStream* stream);
 
     // Operators with no effect.
     void Op_Nop(CDPKValue* operands, int count);

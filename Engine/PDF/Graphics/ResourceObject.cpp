@@ -5,9 +5,10 @@
 
 #include "Engine/PDF/Font/FontResource.h"
 #include "Engine/PDF/Graphics/ClipMask.h"
+#include "Engine/PDF/Graphics/Form.h"
 #include "Engine/PDF/Graphics/Path.h"
-#include "Engine/PDF/Image/Image.h"
 #include "Engine/PDF/Graphics/Shading.h"
+#include "Engine/PDF/Image/Image.h"
 
 CDPKResourceObject* CDPKResourceObject::Create(int kind)
 {
@@ -18,6 +19,8 @@ CDPKResourceObject* CDPKResourceObject::Create(int kind)
         return new (std::nothrow) CDPKPath;
     case kDPKResourceImage:
         return new (std::nothrow) CDPKImage;
+    case kDPKResourceForm:
+        return new (std::nothrow) CDPKForm;
     case kDPKResourceClipMask:
         return new (std::nothrow) CDPKClipMask;
     case kDPKResourceShading:

@@ -64,11 +64,12 @@ public:
     // or a reference (shared per document); null for anything else.
     CDPKColorSpace* GetColorSpaceFromValue(const CDPKValue& value);
 
-    // The drawable a content stream names: an image XObject of category
-    // XObject, loaded with imageMode (1 its size, 2 decoded), made once per
-    // name and then shared; one reference for the caller. Null for a name
-    // that is no image stream, an image that does not load (tried again on
-    // the next call) and every other category.
+    // The drawable a content stream names, made once per name and category
+    // and then shared; one reference for the caller. XObject: an image
+    // (loaded with imageMode, 1 its size, 2 decoded) or a form; Pattern: a
+    // tiling pattern or a shading pattern's shading; Shading: a shading.
+    // Null for a name that is none of these, an object that does not load
+    // (tried again on the next call) and every other category.
     CDPKResourceObject* GetDrawable(int category, const char* name, int imageMode);
     // Keeps one decoded inline image per distinct content: an image equal to
     // one already kept is answered with that one (no reference added) and
@@ -113,5 +114,7 @@ private:
     bool m_skipImages = false;
     // One reference held per entry.
     std::map<std::string, CDPKResourceObject*> m_xobjects;
+    std::map<std::string, CDPKResourceObject*> m_patterns;
+    std::map<std::string, CDPKResourceObject*> m_shadings;
     std::set<CDPKImage*, DecodedOrder> m_inlineImages;
 };

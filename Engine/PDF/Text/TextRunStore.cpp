@@ -1,0 +1,504 @@
+#include "Engine/PDF/Text/TextRunStore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "Engine/PDF/Font/FontResource.h"
+#include "Engine/PDF/Graphics/GraphicsState.h"
+
+namespace {
+
+constexpr double kDirection = 0.001;
+// A gap wider than this share of the run's thickness starts a new run.
+constexpr double kBreakShare = 0.1;
+// The first character's box: its height above and its depth below the
+// baseline (or the widths across a vertical line), in font sizes.
+constexpr double kAscent = 0.95;
+constexpr double kDepth = 0.35;
+// The runs looked back at, and the character pairs compared, for one glyph
+// drawn twice.
+constexpr int kDuplicateRuns = 10;
+constexpr int kDuplicateComparisons = 4096;
+// Merging: thickness ratio, line offset and gaps in shares of the thinner
+// run; a space goes in beyond this share of the font size.
+constexpr double kThicknessRatio = 1.25;
+constexpr double kSameLine = 0.25;
+constexpr double kBackOverlap = 0.75;
+constexpr double kSpaceShare = 0.22;
+// Neighbouring code points closer than this are taken as the same script,
+// whose font size sets the space threshold.
+constexpr uint32_t kSameScript = 16384;
+constexpr double kClassTolerance = 1e-4;
+constexpr wchar_t kSpace = L' ';
+
+bool IsCharacter(uint32_t code) { return code != 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF); }
+
+// Start and end of an extent along one axis, in increasing order.
+struct Extent {
+    double low;
+    double high;
+};
+
+Extent Sorted(double a, double b) { return a <= b ? Extent{a, b} : Extent{b, a}; }
+
+double Overlap(Extent a, Extent b) { return std::min(a.high, b.high) - std::max(a.low, b.low); }
+
+} // namespace
+
+bool DPKAppendCodePoints(const uint32_t* codes, int count, std::wstring& out)
+{
+    if (codes == nullptr || count <= 0)
+        return true;
+    for (int i = 0; i < count; ++i) {
+        if (!IsCharacter(codes[i]))
+            return false;
+    }
+    try {
+        out.append(codes, codes + count);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void CDPKTextRunStore::Clear()
+{
+    m_current.reset();
+    m_results.reset();
+    m_ordered.clear();
+    m_content.clear();
+    m_hasLast = false;
+    m_hasHint = false;
+    m_nesting = 0;
+    m_text = nullptr;
+    m_state = nullptr;
+}
+
+void CDPKTextRunStore::BeginRun(const CDPKGState* state, const CDPKFontResource* text)
+{
+    if (m_current) {
+        ++m_nesting;
+        return;
+    }
+    m_text = text;
+    m_state = state;
+    OpenRun();
+}
+
+void CDPKTextRunStore::OpenRun()
+{
+    const double size = m_text != nullptr ? m_text->GetDeviceFontSize(m_state) : 0;
+    m_fontSize = std::isfinite(size) ? size : 0;
+    try {
+        m_current = std::make_unique<CDPKTextRun>();
+        m_current->fontSize = m_fontSize;
+    } catch (const std::bad_alloc&) {
+        m_current.reset();
+    }
+}
+
+void CDPKTextRunStore::AddGlyph(const CDPKGState* state, double x, double y, double advanceX, double advanceY,
+                                const uint32_t* codes, int count)
+{
+    if (!m_current)
+        return;
+    m_state = state;
+    CDPKTextRun* run = m_current.get();
+    const int n = run->Count();
+    if (n >= 1) {
+        const double b = run->boundaries.back();
+        const double w = run->x1 - run->x0, h = run->y1 - run->y0;
+        bool split = false;
+        if (run->rotation == kDPKTextUpward) {
+            split = run->y0 >= y && b == run->y1 ? run->y0 - (y + advanceY) > kBreakShare * w
+                                                 : y - b - std::fabs(advanceY) > kBreakShare * w;
+        } else if (run->rotation == kDPKTextDownward) {
+            split = y >= run->y1 && b == run->y0 ? (y + advanceY) - run->y1 > kBreakShare * w
+                                                 : b - (std::fabs(advanceY) + y) > kBreakShare * w;
+        } else {
+            split = x - b > kBreakShare * h;
+        }
+        if (split) {
+            const bool nested = m_nesting > 0;
+            EndRun();
+            if (nested)
+                ++m_nesting;
+            else
+                OpenRun();
+            if (!m_current)
+                return;
+            run = m_current.get();
+        }
+    }
+    if (count < 1 || codes == nullptr)
+        return;
+    const DPKMatrix ctm = state != nullptr ? state->ctm : DPKMatrix{};
+    const double dx = (advanceX * ctm.a + advanceY * ctm.c) / count;
+    const double dy = (advanceX * ctm.b + advanceY * ctm.d) / count;
+    const double fs = run->fontSize;
+    for (int t = 0; t < count; ++t) {
+        const double xt = x + t * dx, yt = y + t * dy;
+        if (run->Count() == 0) {
+            if (dy > kDirection) {
+                run->x0 = xt - kAscent * fs;
+                run->x1 = xt + kDepth * fs;
+                run->y0 = yt;
+                run->y1 = yt + kAscent * fs;
+            } else {
+                run->x0 = xt;
+                run->x1 = xt + kAscent * fs;
+                if (dy < -kDirection) {
+                    run->y0 = yt;
+                    run->y1 = yt + kAscent * fs;
+                } else if (dx < -kDirection) {
+                    run->y0 = yt - kAscent * fs;
+                    run->y1 = yt;
+                } else {
+                    run->y0 = yt - kDepth * fs;
+                    run->y1 = yt + kAscent * fs;
+                }
+            }
+        }
+        if (IsDuplicate(xt, yt, dx, dy, codes[t]))
+            continue;
+        try {
+            run->AddChar(state, xt, yt, dx, dy, codes[t]);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+    }
+}
+
+// Text drawn a second time a little aside, to look bold, must not read
+// twice. A finished run whose box meets the current one and holds the same
+// character where the new one falls makes the new one a duplicate: the two
+// extents along the line overlap by at least three times their offset, and
+// across the line their tops differ by at most a third of their overlap.
+bool CDPKTextRunStore::IsDuplicate(double x, double y, double dx, double dy, uint32_t code) const
+{
+    const CDPKTextRun& run = *m_current;
+    const bool vertical = std::fabs(dy) > kDirection;
+    const double size = std::max(run.fontSize, 0.0);
+    // The new character along the line; a glyph without advance takes the
+    // box's nominal width.
+    const double along = vertical ? y : x;
+    const double advance = vertical ? dy : dx;
+    const Extent mine = Sorted(along, along + (std::fabs(advance) > kDirection ? advance : kAscent * size));
+    const Extent across = vertical ? Extent{run.x0, run.x1} : Extent{run.y0, run.y1};
+    int looked = 0;
+    int comparisons = 0;
+    for (auto it = m_content.rbegin(); it != m_content.rend() && looked < kDuplicateRuns; ++it, ++looked) {
+        const CDPKTextRun& other = **it;
+        if (other.Count() == 0 || other.x0 > run.x1 || run.x0 > other.x1 || other.y0 > run.y1 || run.y0 > other.y1)
+            continue;
+        const Extent otherAcross = vertical ? Extent{other.x0, other.x1} : Extent{other.y0, other.y1};
+        const double acrossOverlap = Overlap(across, otherAcross);
+        const double topOffset = std::fabs(across.high - otherAcross.high);
+        if (!(acrossOverlap > 0) || !(topOffset * 3 <= acrossOverlap))
+            continue;
+        for (int i = 0; i < other.Count(); ++i) {
+            if (++comparisons > kDuplicateComparisons)
+                return false;
+            if (other.codes[static_cast<size_t>(i)] != code)
+                continue;
+            const Extent theirs = Sorted(other.StartOf(i), other.boundaries[static_cast<size_t>(i)]);
+            const double overlap = Overlap(mine, theirs);
+            const double offset = std::fabs(mine.low - theirs.low);
+            if (overlap > 0 && overlap >= 3 * offset)
+                return true;
+        }
+    }
+    return false;
+}
+
+void CDPKTextRunStore::EndRun()
+{
+    if (m_nesting > 0) {
+        --m_nesting;
+        return;
+    }
+    if (!m_current)
+        return;
+    std::unique_ptr<CDPKTextRun> run = std::move(m_current);
+    if (run->Count() == 0)
+        return;
+    try {
+        auto copy = std::make_unique<CDPKTextRun>(*run);
+        copy->leftward = 0;
+        m_content.push_back(std::move(copy));
+        InsertOrdered(std::move(run));
+    } catch (const std::bad_alloc&) {
+        // The run is lost; the others stay.
+    }
+}
+
+namespace {
+
+// The line position of a run for ordered insertion: where it starts across
+// the line and how thick it is.
+struct Across {
+    double start;
+    double thickness;
+};
+
+Across AcrossOf(const CDPKTextRun& r)
+{
+    if (r.IsHorizontal())
+        return {r.y0, r.y1 - r.y0};
+    return {r.x0, r.x1 - r.x0};
+}
+
+// Whether the last run inserted lets r follow it directly.
+bool Admits(const CDPKTextRun& last, const CDPKTextRun& r)
+{
+    const Across a = AcrossOf(r);
+    const double c20 = a.start + 0.2 * a.thickness, c50 = a.start + 0.5 * a.thickness;
+    const double c80 = a.start + 0.8 * a.thickness;
+    if (r.rotation == kDPKTextUpward)
+        return c50 <= last.x1 && (c20 <= last.x0 || last.y0 <= r.y1);
+    if (r.rotation == kDPKTextDownward)
+        return last.x0 <= c50 && (last.x1 <= c80 || r.y0 <= last.y1);
+    return c50 <= last.y1 && (c20 <= last.y0 || last.x0 <= r.x1);
+}
+
+// Whether n reads after r: r goes before the first such run.
+bool GoesAfter(const CDPKTextRun& r, const CDPKTextRun& n)
+{
+    const Across a = AcrossOf(r);
+    const double c20 = a.start + 0.2 * a.thickness, c50 = a.start + 0.5 * a.thickness;
+    const double c80 = a.start + 0.8 * a.thickness;
+    if (r.rotation == kDPKTextUpward)
+        return n.x1 < c50 || (n.x0 < c20 && r.y1 < n.y0);
+    if (r.rotation == kDPKTextDownward)
+        return n.x0 > c50 || (n.x1 > c80 && n.y1 < r.y0);
+    return n.y1 < c50 || (n.y0 < c20 && r.x1 < n.x0);
+}
+
+} // namespace
+
+void CDPKTextRunStore::InsertOrdered(std::unique_ptr<CDPKTextRun> run)
+{
+    const CDPKTextRun& r = *run;
+    if (!m_hasLast || Admits(**m_lastInserted, r)) {
+        if (!m_hasHint) {
+            m_lastInserted =
+                m_ordered.insert(m_hasLast ? std::next(m_lastInserted) : m_ordered.begin(), std::move(run));
+            m_hasLast = true;
+            return;
+        }
+        if (GoesAfter(r, **m_hint)) {
+            m_lastInserted = m_ordered.insert(m_hint, std::move(run));
+            m_hasLast = true;
+            return;
+        }
+    }
+    auto at = std::find_if(m_ordered.begin(), m_ordered.end(),
+                           [&](const std::unique_ptr<CDPKTextRun>& n) { return GoesAfter(r, *n); });
+    m_hasHint = at != m_ordered.end();
+    m_hint = at;
+    m_lastInserted = m_ordered.insert(at, std::move(run));
+    m_hasLast = true;
+}
+
+void CDPKTextRunStore::MergeOrdered() { Merge(m_ordered, true); }
+
+void CDPKTextRunStore::MergeContentOrder() { Merge(m_content, false); }
+
+void CDPKTextRunStore::Merge(RunList& list, bool ordered)
+{
+    // Merging unlinks runs, so the insertion marks point nowhere afterwards.
+    if (ordered) {
+        m_hasLast = false;
+        m_hasHint = false;
+    }
+    auto it = list.begin();
+    while (it != list.end()) {
+        auto next = std::next(it);
+        if (next == list.end())
+            break;
+        CDPKTextRun& a = **it;
+        const CDPKTextRun& b = **next;
+        if (!DPKSameTextClass(a.rotation, b.rotation)) {
+            it = next;
+            continue;
+        }
+        const bool vertical = !a.IsHorizontal();
+        if (ordered && std::fabs(a.fontSize - b.fontSize) > 0.5 * std::min(a.fontSize, b.fontSize)) {
+            it = next;
+            continue;
+        }
+        const double ta = vertical ? a.x1 - a.x0 : ordered ? std::fabs(a.y1 - a.y0) : a.y1 - a.y0;
+        const double tb = vertical ? b.x1 - b.x0 : ordered ? std::fabs(b.y1 - b.y0) : b.y1 - b.y0;
+        const double tmin = std::min(ta, tb), tmax = std::max(ta, tb);
+        if (!(tmax < kThicknessRatio * tmin)) {
+            it = next;
+            continue;
+        }
+        const double aLow = vertical ? a.x0 : a.y0, aHigh = vertical ? a.x1 : a.y1;
+        const double bLow = vertical ? b.x0 : b.y0, bHigh = vertical ? b.x1 : b.y1;
+        bool sameLine;
+        if (ordered) {
+            sameLine = bHigh > aLow && std::fabs(bLow - aLow) < kSameLine * tmin;
+        } else {
+            const bool touches = (bLow >= aLow && bLow <= aHigh) || (bHigh >= aLow && bHigh <= aHigh);
+            sameLine = touches && std::fabs((aLow + aHigh) / 2 - (bLow + bHigh) / 2) < kSameLine * tmin;
+        }
+        if (!sameLine) {
+            it = next;
+            continue;
+        }
+        const bool leftward = DPKSameTextClass(a.rotation, kDPKTextLeftward);
+        double gap;
+        if (DPKSameTextClass(a.rotation, kDPKTextUpward))
+            gap = b.y0 - a.y1;
+        else if (DPKSameTextClass(a.rotation, kDPKTextDownward))
+            gap = a.y0 - b.y1;
+        else if (leftward && !ordered)
+            gap = a.x0 - b.x1;
+        else
+            gap = b.x0 - a.x1;
+        bool close;
+        if (vertical)
+            close = -kBackOverlap * tmin < gap && gap < tmin;
+        else if (ordered)
+            close = (gap >= 0 && gap < tmin) || (gap < 0 && a.x0 - b.x1 < kSameLine * tmin);
+        else
+            close = gap < tmin;
+        if (!close) {
+            it = next;
+            continue;
+        }
+        // B's start edge along the line, where a space before it ends.
+        double bStart;
+        if (DPKSameTextClass(a.rotation, kDPKTextUpward))
+            bStart = b.y0;
+        else if (DPKSameTextClass(a.rotation, kDPKTextDownward))
+            bStart = b.y1;
+        else if (leftward && !ordered)
+            bStart = b.x1;
+        else
+            bStart = b.x0;
+        const uint32_t last = a.codes.back(), first = b.codes.front();
+        const uint32_t distance = last > first ? last - first : first - last;
+        const double base = distance <= kSameScript ? m_fontSize : tmin;
+        const bool space = gap > kSpaceShare * base;
+        try {
+            a.Reserve(a.Count() + b.Count() + (space ? 1 : 0));
+            if (space) {
+                a.codes.push_back(static_cast<uint32_t>(kSpace));
+                a.boundaries.push_back(bStart);
+            } else if (gap < 0) {
+                if (ordered && !vertical) {
+                    a.boundaries.back() = bStart;
+                } else {
+                    const double end = a.boundaries.back();
+                    for (auto r = a.boundaries.rbegin();
+                         r != a.boundaries.rend() && std::fabs(*r - end) <= kClassTolerance; ++r)
+                        *r = bStart;
+                }
+            }
+            a.codes.insert(a.codes.end(), b.codes.begin(), b.codes.end());
+            a.boundaries.insert(a.boundaries.end(), b.boundaries.begin(), b.boundaries.end());
+        } catch (const std::bad_alloc&) {
+            it = next;
+            continue;
+        }
+        if (vertical) {
+            a.y0 = std::min(a.y0, b.y0);
+            a.y1 = std::max(a.y1, b.y1);
+        } else {
+            if (!ordered)
+                a.x0 = std::min(a.x0, b.x0);
+            a.x1 = std::max(a.x1, b.x1);
+        }
+        list.erase(next);
+    }
+}
+
+void CDPKTextRunStore::GetContentText(int separateLines, CWideString& out) const
+{
+    if (m_content.empty())
+        return;
+    std::wstring text;
+    const CDPKTextRun* previous = nullptr;
+    const bool horizontal = DPKIsHorizontalTextClass(m_content.front()->rotation);
+    for (const auto& entry : m_content) {
+        const CDPKTextRun& b = *entry;
+        if (previous != nullptr && horizontal && separateLines != 0) {
+            const CDPKTextRun& a = *previous;
+            const bool inside = (b.y1 >= a.y0 && b.y1 <= a.y1) || (b.y0 >= a.y0 && b.y0 <= a.y1);
+            const double centres = std::fabs((a.y0 + a.y1) / 2 - (b.y0 + b.y1) / 2);
+            const double smaller = std::min(a.y1 - a.y0, b.y1 - b.y0);
+            if (a.y1 < b.y0 || b.y1 < a.y0 || (inside && centres > kSameLine * smaller))
+                text += L'\n';
+        }
+        DPKAppendCodePoints(b.codes.data(), b.Count(), text);
+        previous = &b;
+    }
+    out.Append(text.c_str());
+}
+
+void CDPKTextRunStore::GetTextInRect(double left, double bottom, double right, double top, CWideString& out) const
+{
+    std::wstring text;
+    bool lineFeeds = false;
+    bool appended = false;
+    double lastEnd = 0;
+    const CDPKTextRun* previous = nullptr;
+    for (const auto& entry : m_ordered) {
+        const CDPKTextRun& r = *entry;
+        const double centre = (r.y0 + r.y1) / 2;
+        // Runs above the rectangle are passed over: the list starts at the
+        // page's top, so stopping there would lose every line below.
+        if (centre > top || !(centre > bottom && r.x0 < right && r.x1 > left))
+            continue;
+        // Characters count by their centre along the line.
+        const bool horizontal = r.IsHorizontal();
+        const double low = horizontal ? left : bottom, high = horizontal ? right : top;
+        int first = -1, last = -1;
+        for (int i = 0; i < r.Count(); ++i) {
+            const double middle = (r.StartOf(i) + r.boundaries[static_cast<size_t>(i)]) / 2;
+            if (first < 0 && !(middle < low))
+                first = i;
+            if (first >= 0 && !(middle > high))
+                last = i;
+        }
+        if (first < 0 || last < 0)
+            continue;
+        if (appended) {
+            if (r.StartOf(first) < lastEnd || (previous != nullptr && r.y0 > previous->y1)) {
+                text += L'\n';
+                lineFeeds = true;
+            } else {
+                text += L"    ";
+            }
+        }
+        for (int i = first; i <= last; ++i)
+            DPKAppendCodePoints(&r.codes[static_cast<size_t>(i)], 1, text);
+        appended = true;
+        lastEnd = r.boundaries[static_cast<size_t>(last)];
+        previous = &r;
+    }
+    if (lineFeeds)
+        text += L'\n';
+    out.Append(text.c_str());
+}
+
+bool CDPKTextRunStore::IsOnText(double x, double y) const
+{
+    return std::any_of(m_content.begin(), m_content.end(), [&](const std::unique_ptr<CDPKTextRun>& r) {
+        return r->x0 < x && x < r->x1 && r->y0 < y && y < r->y1;
+    });
+}
+
+CDPKTextSpanList* CDPKTextRunStore::NewResults()
+{
+    m_results.reset();
+    try {
+        m_results = std::make_unique<CDPKTextSpanList>();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return m_results.get();
+}
