@@ -330,8 +330,7 @@ int CDPKContentInterpreter::InterpretStream(int mode)
         CDPKByteStream* data = DPKOpenStreamData(m_content);
         if (data == nullptr)
             return 0;
-        // Opened with count 0: the lexer's reference is the one that stays.
-        data->AddRef();
+        // The stream comes with our one reference; the lexer takes its own.
         lexer = CDPKLexer::Create(data, pool);
         data->Release();
     } else if (m_content.IsArray()) {
