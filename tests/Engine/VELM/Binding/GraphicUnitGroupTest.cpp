@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/ExpatPartParser.h"
 #include "Engine/VELM/Binding/SaxHandler.h"
 #include "Engine/VELM/Binding/Schemas/SchemaBuilders.h"
@@ -20,8 +21,10 @@ UnitOutcome BindUnit(int32_t version, const std::string& xml, CXEKGraphicUnit& u
     CXEKSchemaSet* set = CXEKSchemaSet::Get(version, 16);
     CXEKElementDesc* root = XEKAddGraphicUnitCommon<CXEKGraphicUnit>(set, XEKElement(set, L"Unit", kXEKUseRequired));
     root->AddRef();
-    CXEKDiagLog log;
+    CXEKDocContext context(L"/tmp");
+    CXEKDiagLog& log = context.GetDiagLog();
     log.enabled = true;
+    unit.SetContext(&context);
     UnitOutcome out;
     {
         CXEKSaxHandler handler(root, &unit, &log);
@@ -31,6 +34,7 @@ UnitOutcome BindUnit(int32_t version, const std::string& xml, CXEKGraphicUnit& u
     }
     root->Release();
     out.log = DescribeLog(log);
+    unit.SetContext(nullptr);
     return out;
 }
 
@@ -84,8 +88,6 @@ TEST(GraphicUnitGroupTest, CommonAttributesAndChildren)
     }
 }
 
-// The unit has no document context here, so only the handler's own codes
-// reach the log; the annotation's end check still refuses it.
 TEST(GraphicUnitGroupTest, AnnotationChecks)
 {
     const struct {
@@ -95,8 +97,8 @@ TEST(GraphicUnitGroupTest, AnnotationChecks)
         const wchar_t* log;
     } cases[] = {
         {"<Annot Type='Circle' Creator='a' Flag='0' LastModDate='d'/>", true, 0, L""},
-        {"<Annot Type='note' Creator='' Flag='0' LastModDate='d'/>", false, 0, L"2:1023:Annot@/Unit/Annot"},
-        {"<Annot Type='note' Creator='a' Flag='0' LastModDate=''/>", false, 0, L"2:1023:Annot@/Unit/Annot"},
+        {"<Annot Type='note' Creator='' Flag='0' LastModDate='d'/>", false, 0, L"2:1261:@; 2:1023:Annot@/Unit/Annot"},
+        {"<Annot Type='note' Creator='a' Flag='0' LastModDate=''/>", false, 0, L"2:1260:@; 2:1023:Annot@/Unit/Annot"},
         {"<Annot Type='note' Creator='a' LastModDate='d'/>", false, 0, L"2:1009:Flag@/Unit/Annot"},
         {"<Annot Type='Note' Creator='a' Flag='0' LastModDate='d'/><Annot Type='Link' Creator='a' Flag='0' "
          "LastModDate='d'/>",
