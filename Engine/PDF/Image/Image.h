@@ -26,6 +26,7 @@
 #include "Engine/PDF/Image/BitmapHeader.h"
 #include "Engine/PDF/Object/PdfValue.h"
 
+class CDPKTilingPattern;
 class CDPKByteStream;
 class CDPKColorSpace;
 class CDPKSampleConverter;
@@ -73,6 +74,7 @@ public:
     // The image stream and the reference it was reached through (none for
     // inline images and soft masks). Values held before are dropped.
     void SetSource(const CDPKValue& stream, const CDPKValue& reference);
+    const CDPKValue& GetSourceRef() const { return m_sourceRef; }
 
     // Mode 1 reads the size only; any other mode decodes. True when the size
     // was read (mode 1) or the decode succeeded; false without resources.
@@ -162,6 +164,9 @@ private:
                     void* passThrough1);
     // An unmasked bitmap: transformed and blitted when it has a palette, else
     // handed to the device with a matrix.
+    // A stencil filled with a tiling pattern's rendered cell.
+    void DrawStencilPattern(IPDFDrawDevice* device, CDrawCanvas* context, const DPKRect& bounds,
+                            const DPKMatrix& matrix, const CDPKTilingPattern& pattern, int blendMode);
     void DrawPlain(IPDFDrawDevice* device, CDrawCanvas* context, const DPKRect& bounds, const DPKMatrix& matrix,
                    int rop, int grey);
 
