@@ -354,6 +354,7 @@ CEPKTagHandler* EPKMakeTagHandler(int tagId)
         return new CEPKAnchorHandler(tagId);
     case 75: case 8: case 30: case 45: case 19: case 77: case 78: case 25: case 74: case 73:
     case 12: case 72: case 24: case 49: case 20: case 88: case 50: case 91: case 69:
+    case 89: case 68: // u and s: their decoration reaches their runs
         return new CEPKInlineHandler(tagId);
     case 37: case 38: case 39: case 40: case 41: case 42: case 64: case 27: case 13: case 66:
         return new CEPKBlockHandler(tagId, kBlockKind);

@@ -642,8 +642,13 @@ const CEPKStyle* CEPKXHTMLReader::PushElementStyle(int flushMode, bool end)
     const bool found = style != nullptr && style != EPKEmptyStyle();
     if (flushMode == 2 || (flushMode == 0 && found))
         FlushText(end, false, false);
-    if (found && (m_styleIds.empty() || m_styleIds.back() != style->Id)) {
-        m_styleIds.push_back(style->Id);
+    // An element without rules of its own stands on the stack as the empty
+    // style (id 0): otherwise its markers and pictures would be composed from
+    // the nearest styled ancestor's record whole, margins and borders included,
+    // where only the inherited groups may come down.
+    const int id = found ? style->Id : 0;
+    if (m_styleIds.empty() || m_styleIds.back() != id) {
+        m_styleIds.push_back(id);
         ++m_styleVersion;
     }
     return found ? style : nullptr;

@@ -29,6 +29,8 @@ TEST_F(ChapterTest, ItemsOfChapters)
          "5 6 6 \"a\" 7 24 \"b\" 25 \"c\" 7"},
         {"<p>a <em>b</em> c</p>", "5 6 \"a \" \"b\" \" c\" 7"},
         {"<p>a <span>b</span> c</p>", "5 6 \"a b\" \" c\" 7"},
+        {"<p>a <u>b</u> c</p>", "5 6 \"a \" \"b\" \" c\" 7"},
+        {"<p>a <s>b</s> c</p>", "5 6 \"a \" \"b\" \" c\" 7"},
         {"<pre>  a\n    b</pre>", "5 6 \"  a\n    b\" 7"},
         {"<p style=\"white-space:pre-wrap\">a  b</p>", "5 6 \"a  b\" 7"},
         {"<p style=\"white-space:pre-line\">a \n  b</p>", "5 6 \"a \n b\" 7"},
@@ -161,7 +163,15 @@ TEST_F(ChapterTest, ParagraphNumbers)
     for (const auto& item : package->ChapterContent(1)->items)
         paragraphs += std::to_string(item->paragraph);
     // p 1, hr 2, ul 3 (an hr or p inside the list does not count), p 4.
-    EXPECT_EQ(paragraphs, "0" "111" "2" "3" "333" "3" "333" "3" "444");
+    EXPECT_EQ(paragraphs, "0"
+                          "111"
+                          "2"
+                          "3"
+                          "333"
+                          "3"
+                          "333"
+                          "3"
+                          "444");
 }
 
 TEST_F(ChapterTest, SvgPictures)
@@ -207,6 +217,33 @@ TEST_F(ChapterTest, SvgPictures)
     ASSERT_EQ(picture->images.size(), 1u);
     EXPECT_NE(picture->images[0]->resource, nullptr);
     EXPECT_EQ(StyleText::Length(picture->images[0]->height), "10%");
+}
+
+// Underlined and struck-out text is a run of its own that carries the
+// decoration; the text around it carries none.
+TEST_F(ChapterTest, DecorationElementsStyleTheirRuns)
+{
+    const struct {
+        const char* body;
+        int decoration;
+    } kCases[] = {
+        {"<p>a <u>b</u> c</p>", 1},
+        {"<p>a <s>b</s> c</p>", 8},
+        {"<p>a <ins>b</ins> c</p>", 1},
+        {"<p>a <u><span>b</span></u> c</p>", 1},
+    };
+    for (const auto& c : kCases) {
+        auto package = Parse(Page(c.body));
+        ASSERT_EQ(parsed, 0) << c.body;
+        EXPECT_EQ(Items(*package), "5 6 \"a \" \"b\" \" c\" 7") << c.body;
+        const EPKContentItem* b = Run(*package, L"b");
+        const EPKContentItem* a = Run(*package, L"a ");
+        ASSERT_TRUE(a != nullptr && b != nullptr) << c.body;
+        ASSERT_TRUE(b->style != nullptr && b->style->TextStyle != nullptr) << c.body;
+        EXPECT_EQ(b->style->TextStyle->Decoration, c.decoration) << c.body;
+        ASSERT_TRUE(a->style != nullptr && a->style->TextStyle != nullptr) << c.body;
+        EXPECT_EQ(a->style->TextStyle->Decoration & (1 | 8), 0) << c.body;
+    }
 }
 
 // The class lists of an element and the rules its attributes make.

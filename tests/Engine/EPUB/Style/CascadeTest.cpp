@@ -159,6 +159,51 @@ TEST_F(CascadeTest, EqualAncestriesShareRecords)
     EXPECT_TRUE(marker->style->Usage & EPKStyleUsage::kMarker);
 }
 
+// Margins, borders, padding and backgrounds belong to the element that sets
+// them: a child without rules of its own starts from the defaults there,
+// while font, colour and text settings still come down.
+TEST_F(CascadeTest, OnlyInheritedGroupsComeDown)
+{
+    auto package = Parse(Page("<div>x<div style=\"margin:3px\">y</div><p>z<img src=\"../images/cover.png\"/></p></div>",
+                              "<style>body{margin:8px; padding:4px; border:2px solid; background-color:#00ff00;"
+                              " color:#ff0000; font-style:italic; text-indent:2em} p{margin:0}</style>"));
+    const EPKChapterContent* content = package->ChapterContent(1);
+    ASSERT_NE(content, nullptr);
+    std::vector<const EPKContentItem*> blocks;
+    const EPKContentItem* picture = nullptr;
+    for (const auto& item : content->items) {
+        if (item->type == EPKItemType::kBlockStart)
+            blocks.push_back(item.get());
+        else if (item->type == EPKItemType::kPicture)
+            picture = item.get();
+    }
+    ASSERT_EQ(blocks.size(), 3u); // div, inner div, p
+    ASSERT_NE(picture, nullptr);
+    const CEPKStyle* body = content->items[0]->style; // the body's own marker
+    const CEPKStyle* plain = blocks[0]->style;
+    const CEPKStyle* own = blocks[1]->style;
+    ASSERT_TRUE(body != nullptr && plain != nullptr && own != nullptr && picture->style != nullptr);
+    EXPECT_EQ(StyleText::Length(body->Margin->Top), "8px");
+    for (const CEPKStyle* style : {plain, picture->style}) {
+        EXPECT_EQ(style->Margin, EPKDefaultStyle()->Margin);
+        EXPECT_EQ(style->Padding, EPKDefaultStyle()->Padding);
+        EXPECT_EQ(style->Border, EPKDefaultStyle()->Border);
+        EXPECT_EQ(style->Background, EPKDefaultStyle()->Background);
+    }
+    ASSERT_NE(own->Margin, nullptr);
+    EXPECT_EQ(StyleText::Length(own->Margin->Left), "3px");
+    EXPECT_EQ(own->Padding, EPKDefaultStyle()->Padding);
+    for (const wchar_t* text : {L"x", L"y", L"z"}) {
+        const EPKContentItem* run = Run(*package, text);
+        ASSERT_TRUE(run != nullptr && run->style != nullptr && run->style->TextStyle != nullptr);
+        EXPECT_EQ(StyleText::Color(run->style->Font->Color), "#ff0000");
+        EXPECT_EQ(run->style->Font->FontStyle, 2);
+        EXPECT_EQ(StyleText::Length(run->style->TextStyle->Indent), "2em");
+        EXPECT_EQ(run->style->Margin, EPKDefaultStyle()->Margin);
+    }
+    EXPECT_EQ(StyleText::Color(plain->Font->Color), "#ff0000");
+}
+
 TEST_F(CascadeTest, MatchAndComputeDirectly)
 {
     auto package = Parse(Page("<p>x</p>", "<style>p{color:red} .k{color:blue}</style>"));
