@@ -26,6 +26,9 @@ public:
     static constexpr int64_t kMaxCells = 4096;
     // Neither side of a cell layer is made longer than this.
     static constexpr int kMaxLayerSide = 8192;
+    // Items a pattern draws for its cells, with the patterns and forms
+    // within them; past it further items are left out.
+    static constexpr int64_t kMaxItemDraws = int64_t(1) << 20;
 
     CDPKTilingPattern();
     ~CDPKTilingPattern() override;

@@ -191,8 +191,13 @@ CDPKResourceObject* CDPKResources::GetXObject(const char* name, int imageMode)
         return nullptr;
     CDPKValue reference;
     LookupRef(reference, kDPKResXObject, name);
+    CDPKValue dictValue;
+    DPKStreamDict(dictValue, stream);
+    const CDPKDict* dict = dictValue.GetDict();
+    if (dict == nullptr)
+        return nullptr;
     CDPKValue subtype;
-    static_cast<CDPKStream*>(stream.GetObject())->GetDict()->Get(subtype, DPKNames::Subtype);
+    dict->Get(subtype, DPKNames::Subtype);
     if (!subtype.IsName())
         return nullptr;
     if (subtype.GetName() == DPKNames::Form) {
