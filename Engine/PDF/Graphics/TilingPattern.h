@@ -57,7 +57,7 @@ public:
     int GetPaintType() const { return m_paintType; }
     int GetTilingType() const { return m_tilingType; }
     // x0 y0 x1 y1 as written.
-    const double* GetBBox() const { return m_bbox; }
+    const double* GetPatternBBox() const { return m_bbox; }
     double GetXStep() const { return m_xStep; }
     double GetYStep() const { return m_yStep; }
     const DPKMatrix& GetMatrix() const { return m_matrix; }
