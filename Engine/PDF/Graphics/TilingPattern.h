@@ -53,6 +53,9 @@ public:
     // The cell's items; the pattern takes the list over.
     void SetRecordedCell(CDPKResourceUseList* list);
     CDPKResourceUseList* GetRecordedCell() const { return m_cell.get(); }
+    // Hands the cell's items over to the caller (who releases and deletes
+    // them); null when there are none.
+    CDPKResourceUseList* DetachRecordedCell() { return m_cell.release(); }
 
     int GetPaintType() const { return m_paintType; }
     int GetTilingType() const { return m_tilingType; }
