@@ -1,6 +1,6 @@
 // Draws painted items the way the page renderer does: a form runs for the
 // item's state, then its own items are drawn between its two Draw calls;
-// every other object draws itself. Header-only: the PDF test executables
+// images are decoded; every other object draws itself. Header-only: the PDF test executables
 // link the PDF library themselves.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include "Engine/PDF/Content/ContentInterpreter.h"
 #include "Engine/PDF/Graphics/Form.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
+#include "Engine/PDF/Image/Image.h"
 #include "Engine/PDF/Resource/ResourceUseList.h"
 #include "Engine/Render/Device/IPDFDrawDevice.h"
 
@@ -17,6 +18,9 @@ inline void PaintItems(IPDFDrawDevice& device, CDrawCanvas* canvas, const std::v
 {
     for (const DPKPaintedItem& item : items) {
         if (item.object == nullptr)
+            continue;
+        // Page-level images were only sized; they are decoded to be drawn.
+        if (item.object->GetKind() == kDPKResourceImage && !static_cast<CDPKImage*>(item.object)->Load(2))
             continue;
         if (item.object->GetKind() != kDPKResourceForm) {
             item.object->Draw(&device, canvas, matrix, nullptr, 4, item.state, nullptr, nullptr);

@@ -50,6 +50,15 @@ inline std::string DPKItemKinds(const std::vector<DPKPaintedItem>& items)
     return kinds;
 }
 
+// The same for a use list.
+inline std::string DPKItemKinds(const CDPKResourceUseList& list)
+{
+    std::vector<DPKPaintedItem> items(static_cast<size_t>(list.Count()));
+    for (int i = 0; i < list.Count(); ++i)
+        list.GetAt(i, items[static_cast<size_t>(i)]);
+    return DPKItemKinds(items);
+}
+
 // The render cache of the page: every batch with the kinds and states of
 // its items.
 class RenderTargetDouble final : public IDPKRenderTarget {

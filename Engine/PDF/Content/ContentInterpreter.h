@@ -19,6 +19,8 @@
 #include "Engine/PDF/Resource/ResourceUseList.h"
 
 class CDPKClipMask;
+class CDPKDict;
+struct DPKSoftMask;
 class CDPKImage;
 class CDPKGState;
 class CDPKInlineImageStream;
@@ -28,6 +30,7 @@ class CDPKParser;
 class CDPKResourceCache;
 class CDPKResourceObject;
 class CDPKResources;
+class CDPKTilingPattern;
 
 // The modes of a run; any other value runs the rendering table.
 enum DPKInterpretMode : int {
@@ -324,6 +327,13 @@ private:
     void SetComponents(bool stroke, CDPKValue* operands, int count);
     void SetPatternColor(bool stroke, CDPKValue* operands, int count);
     void ClearPattern(bool stroke);
+    // gs's SMask: a form group whose drawing becomes the state's soft mask;
+    // none for a value that is no dictionary.
+    void SetSoftMask(const CDPKValue& mask);
+    void ReadBackdrop(DPKSoftMask& record, CDPKDict& mask, const CDPKValue& groupDict);
+    // The first selection of a tiling pattern runs its cell and paints the
+    // pattern item.
+    void RecordTilingCell(CDPKTilingPattern* pattern, bool stroke);
 
     bool m_borrowedResources = false;
     double m_type3Metrics[6] = {};

@@ -8,6 +8,7 @@
 #include "Engine/PDF/Graphics/Form.h"
 #include "Engine/PDF/Graphics/Path.h"
 #include "Engine/PDF/Graphics/Shading.h"
+#include "Engine/PDF/Graphics/TilingPattern.h"
 #include "Engine/PDF/Image/Image.h"
 
 CDPKResourceObject* CDPKResourceObject::Create(int kind)
@@ -21,6 +22,8 @@ CDPKResourceObject* CDPKResourceObject::Create(int kind)
         return new (std::nothrow) CDPKImage;
     case kDPKResourceForm:
         return new (std::nothrow) CDPKForm;
+    case kDPKResourceTilingPattern:
+        return new (std::nothrow) CDPKTilingPattern;
     case kDPKResourceClipMask:
         return new (std::nothrow) CDPKClipMask;
     case kDPKResourceShading:

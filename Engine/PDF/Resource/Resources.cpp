@@ -6,6 +6,7 @@
 #include "Engine/PDF/Graphics/Form.h"
 #include "Engine/PDF/Graphics/Shading.h"
 #include "Engine/PDF/Graphics/StreamAccess.h"
+#include "Engine/PDF/Graphics/TilingPattern.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
@@ -254,8 +255,28 @@ CDPKResourceObject* CDPKResources::GetPattern(const char* name)
         return nullptr;
     CDPKValue value;
     Lookup(value, kDPKResPattern, name);
+    if (value.IsStream()) {
+        CDPKValue dictValue;
+        DPKStreamDict(dictValue, value);
+        CDPKValue type;
+        if (const CDPKDict* streamDict = dictValue.GetDict(); streamDict != nullptr)
+            streamDict->Get(type, DPKNames::PatternType);
+        if (!type.IsNumber() || type.GetNumber() != 1)
+            return nullptr;
+        CDPKValue reference;
+        LookupRef(reference, kDPKResPattern, name);
+        auto* tiling = static_cast<CDPKTilingPattern*>(CDPKResourceObject::Create(kDPKResourceTilingPattern));
+        if (tiling == nullptr)
+            return nullptr;
+        tiling->SetResources(this);
+        tiling->SetSource(value, reference);
+        if (!tiling->Load()) {
+            CDPKResourceObject::DeleteIfOwned(tiling);
+            return nullptr;
+        }
+        return tiling;
+    }
     CDPKDict* dict = value.GetDict();
-    // Tiling patterns (streams) are not drawables of this engine yet.
     if (dict == nullptr || !value.IsDict())
         return nullptr;
     CDPKValue type;

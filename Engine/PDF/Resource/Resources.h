@@ -84,9 +84,10 @@ public:
 
     // New drawables with count 0, for the drawable cache. GetShading: the
     // Shading resource under name (a dictionary, or a stream whose decoded
-    // data a mesh reads). GetPattern: a shading pattern's shading, its
-    // resources set to this object and the pattern's Matrix as its pattern
-    // matrix. Null when there is no such resource or it cannot be made.
+    // data a mesh reads). GetPattern: a tiling pattern (a stream) loaded, or
+    // a shading pattern's shading with the pattern's Matrix as its pattern
+    // matrix, either with its resources set to this object. Null when there
+    // is no such resource or it cannot be made.
     CDPKResourceObject* GetShading(const char* name);
     CDPKResourceObject* GetPattern(const char* name);
 
