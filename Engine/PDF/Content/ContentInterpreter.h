@@ -20,8 +20,10 @@
 
 class CDPKClipMask;
 class CDPKDict;
+class CDPKFontResource;
 struct DPKSoftMask;
 class CDPKImage;
+class CDPKString;
 class CDPKGState;
 class CDPKInlineImageStream;
 class CDPKByteStream;
@@ -327,6 +329,15 @@ private:
     void SetComponents(bool stroke, CDPKValue* operands, int count);
     void SetPatternColor(bool stroke, CDPKValue* operands, int count);
     void ClearPattern(bool stroke);
+    // Text: the current text object (null when the current object is none);
+    // ET's saved parameters; the state's font taken for showing (false
+    // without one); one string queued; the shown object finished as a
+    // painted item and continued by a copy of it.
+    CDPKFontResource* CurrentText();
+    void SaveTextParameters(const CDPKFontResource& text);
+    bool PrepareShow(CDPKFontResource& text);
+    void ShowText(CDPKFontResource& text, const CDPKString& string, double adjustment);
+    void FinishShownText(CDPKFontResource* text);
     // gs's SMask: a form group whose drawing becomes the state's soft mask;
     // none for a value that is no dictionary.
     void SetSoftMask(const CDPKValue& mask);
