@@ -4,6 +4,7 @@
 #include "Engine/PDF/Content/ContentInterpreter.h"
 #include "Engine/PDF/Content/OperandValues.h"
 #include "Engine/PDF/Graphics/ColorSpace.h"
+#include "Engine/PDF/Graphics/DisplayList.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/ResourceObject.h"
 #include "Engine/PDF/Graphics/SpecialColorSpace.h"
@@ -56,6 +57,12 @@ void CDPKContentInterpreter::ClearPattern(bool stroke)
         (*side.pattern)->Release();
     *side.pattern = nullptr;
     m_state->changeFlags |= side.patternBit;
+    if (m_displayList != nullptr) {
+        if (stroke)
+            m_displayList->ClearStrokePattern();
+        else
+            m_displayList->ClearFillPattern();
+    }
 }
 
 void CDPKContentInterpreter::SetDeviceColor(bool stroke, const char* spaceName, CDPKValue* operands, int count)

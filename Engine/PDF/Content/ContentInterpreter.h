@@ -19,10 +19,13 @@
 #include "Engine/PDF/Resource/ResourceUseList.h"
 
 class CDPKClipMask;
+class CDPKDisplayList;
+class CDPKGraphicsList;
+class CDPKImage;
+class CDPKTextList;
 class CDPKDict;
 class CDPKFontResource;
 struct DPKSoftMask;
-class CDPKImage;
 class CDPKString;
 class CDPKGState;
 class CDPKInlineImageStream;
@@ -159,6 +162,17 @@ public:
     int GetMarkedContentDepth() const { return m_markedDepth; }
     int GetOpenSectionCount() const { return static_cast<int>(m_sectionNames.size()); }
     const double* GetType3Metrics() const { return m_type3Metrics; }
+    // The lists a run fills (none by default; not owned). Set them before
+    // RunPage or Run: a graphics list takes the painted paths (and in the
+    // graphics-only mode every path operator), a display list the recording
+    // run's items.
+    void SetGraphicsList(CDPKGraphicsList* list) { m_graphicsList = list; }
+    void SetDisplayList(CDPKDisplayList* list) { m_displayList = list; }
+    void SetTextList(CDPKTextList* list) { m_textList = list; }
+    CDPKGraphicsList* GetGraphicsList() const { return m_graphicsList; }
+    CDPKDisplayList* GetDisplayList() const { return m_displayList; }
+    CDPKTextList* GetTextList() const { return m_textList; }
+
     // Runs the object parser of the current run; null outside a run.
     CDPKObjectParser* GetObjectParser() const { return m_parser; }
 
@@ -329,6 +343,11 @@ private:
     void SetComponents(bool stroke, CDPKValue* operands, int count);
     void SetPatternColor(bool stroke, CDPKValue* operands, int count);
     void ClearPattern(bool stroke);
+    // Recording and graphics-only painting (RecordOperators.cpp).
+    void PaintRecorded(int paintMode, bool close);
+    void PaintGraphics(int paintMode, bool close);
+    void AddGraphicsRecord(int kind, int points, const double* user);
+    void AddGraphicsPaintRecord(int kind);
     // Text: the current text object (null when the current object is none);
     // ET's saved parameters; the state's font taken for showing (false
     // without one); one string queued; the shown object finished as a
@@ -371,6 +390,9 @@ private:
     int m_markedDepth = 0;
     int m_nestingKind = 0;
     IDPKRenderTarget* m_target = nullptr;
+    CDPKGraphicsList* m_graphicsList = nullptr;
+    CDPKDisplayList* m_displayList = nullptr;
+    CDPKTextList* m_textList = nullptr;
     CDPKValue m_operands[kMaxOperands];
     int m_operandCount = 0;
 };
