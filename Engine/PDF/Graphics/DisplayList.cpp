@@ -105,18 +105,6 @@ DPKTextRunItem::~DPKTextRunItem()
     }
 }
 
-DPKType3FontKey DPKType3KeyOf(const CDPKFont* font)
-{
-    if (font == nullptr)
-        return {0, nullptr};
-    const CDPKValue& value = font->GetFontValue();
-    int number = 0;
-    int generation = 0;
-    if (value.IsRef() && value.GetRef(number, generation))
-        return {number, nullptr};
-    return {0, value.GetObject()};
-}
-
 CDPKDisplayList::CDPKDisplayList() = default;
 
 void CDPKDisplayList::AppendItem(DPKDisplayItem* item)
@@ -530,6 +518,12 @@ void CDPKDisplayList::AddTextItem(const CDPKFont* font, double advance, uint32_t
         }
     }
     AppendItem(item);
+}
+
+bool CDPKDisplayList::HasGlyph(const DPKType3FontKey& font, uint32_t code) const
+{
+    const auto glyphs = m_glyphs.find(font);
+    return glyphs != m_glyphs.end() && glyphs->second.find(code) != glyphs->second.end();
 }
 
 void CDPKDisplayList::AddTextRun(const DPKTextRun* run, CDPKGState* state)

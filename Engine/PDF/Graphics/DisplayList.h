@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Engine/Base/WideString.h"
+#include "Engine/PDF/Font/Type3FontKey.h"
 #include "Engine/PDF/Graphics/Geometry.h"
 #include "Engine/PDF/Graphics/GraphicsList.h"
 #include "Engine/PDF/Graphics/TextList.h"
@@ -216,12 +217,6 @@ struct DPKDisplayImageRecord {
     int32_t dataKind = 0;
 };
 
-// Key of a Type 3 font's glyphs: the font's object number, and for a font
-// given as a direct dictionary (object number 0) the dictionary's identity,
-// so that two direct fonts never share glyphs.
-using DPKType3FontKey = std::pair<int32_t, const void*>;
-DPKType3FontKey DPKType3KeyOf(const CDPKFont* font);
-
 class CDPKDisplayList {
 public:
     CDPKDisplayList();
@@ -259,6 +254,8 @@ public:
     // font and code; null gives no items).
     void AddTextItem(const CDPKFont* font, double advance, uint32_t code, const double* glyphMatrix,
                      CDPKDisplayList* content, CDPKGState* state);
+    // True when a glyph drawing of the font and code is held.
+    bool HasGlyph(const DPKType3FontKey& font, uint32_t code) const;
     // A text run (copied); nothing for a run without glyphs.
     void AddTextRun(const DPKTextRun* run, CDPKGState* state);
     // Records a font the first time its object number is seen. The registry

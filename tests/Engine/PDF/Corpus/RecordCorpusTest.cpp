@@ -10,6 +10,7 @@
 #include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Graphics/DisplayList.h"
 #include "Engine/PDF/Graphics/GraphicsList.h"
+#include "Engine/PDF/Resource/ResourceCache.h"
 #include "support/Corpus.h"
 #include "support/PdfEngineScope.h"
 
@@ -78,3 +79,31 @@ INSTANTIATE_TEST_SUITE_P(Corpus, RecordCorpusTest, ::testing::Values("gri.pdf", 
                          });
 
 } // namespace
+
+// ctex-faq.pdf shows its text in Type 3 fonts: rendering every page runs
+// their glyph procedures once per glyph and keeps the drawing for replay.
+TEST(RecordCorpusType3, GlyphProceduresRunAndAreKept)
+{
+    ORVIA_CORPUS_DOCUMENT_OR_SKIP(path, "ctex-faq.pdf");
+    PdfEngineScope engine(ORVIA_PDF_RESOURCE_ROOT);
+    CDPKDoc document;
+    const std::wstring wide(path.begin(), path.end());
+    ASSERT_EQ(document.Open(wide.c_str(), nullptr, 0), 1);
+    CDPKResourceCache* cache = nullptr;
+    int afterFirstPage = 0;
+    for (int n = 1; n <= document.GetPageCount(); ++n) {
+        IDPKPage* page = document.GetPage(n);
+        ASSERT_NE(page, nullptr) << n;
+        auto* content = static_cast<CDPKPage*>(page->GetInterface(0));
+        EXPECT_EQ(content->Interpret(DPK_MODE_RENDER), 1) << "page " << n;
+        cache = content->SharedResources();
+        if (n == 1)
+            afterFirstPage = cache->GetType3GlyphCount();
+        document.ReleasePage(page, 0);
+    }
+    ASSERT_NE(cache, nullptr);
+    std::printf("ctex-faq.pdf: %d Type 3 glyphs after page 1, %d after all pages\n", afterFirstPage,
+                cache->GetType3GlyphCount());
+    EXPECT_GT(afterFirstPage, 0);
+    EXPECT_GT(cache->GetType3GlyphCount(), afterFirstPage);
+}
