@@ -205,8 +205,6 @@ void CDPKContentInterpreter::Op_SC(CDPKValue* operands, int count) { SetComponen
 void CDPKContentInterpreter::Op_sc(CDPKValue* operands, int count) { SetComponents(false, operands, count); }
 void CDPKContentInterpreter::Op_SCN(CDPKValue* operands, int count) { SetPatternColor(true, operands, count); }
 void CDPKContentInterpreter::Op_scn(CDPKValue* operands, int count) { SetPatternColor(false, operands, count); }
-void CDPKContentInterpreter::Op_SCN_Record(CDPKValue* operands, int count) { SetPatternColor(true, operands, count); }
-void CDPKContentInterpreter::Op_scn_Record(CDPKValue* operands, int count) { SetPatternColor(false, operands, count); }
 void CDPKContentInterpreter::Op_G(CDPKValue* operands, int count) { SetDeviceColor(true, "DeviceGray", operands, count); }
 void CDPKContentInterpreter::Op_g(CDPKValue* operands, int count) { SetDeviceColor(false, "DeviceGray", operands, count); }
 void CDPKContentInterpreter::Op_RG(CDPKValue* operands, int count) { SetDeviceColor(true, "DeviceRGB", operands, count); }

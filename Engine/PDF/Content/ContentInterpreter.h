@@ -348,6 +348,8 @@ private:
     void PaintGraphics(int paintMode, bool close);
     void AddGraphicsRecord(int kind, int points, const double* user);
     void AddGraphicsPaintRecord(int kind);
+    void RecordPatternColor(bool stroke, CDPKValue* operands, int count);
+    CDPKDisplayList* RecordPatternCell(CDPKTilingPattern* pattern);
     // Text: the current text object (null when the current object is none);
     // ET's saved parameters; the state's font taken for showing (false
     // without one); one string queued; the shown object finished as a

@@ -10,16 +10,19 @@
 // other segment: the path's drawing maps all of its points through the
 // state's matrix, so device-space corners would be mapped twice.
 #include <cmath>
+#include <new>
 
 #include "Engine/PDF/Content/ContentInterpreter.h"
 #include "Engine/PDF/Content/OperandValues.h"
 #include "Engine/PDF/Graphics/ColorSpace.h"
 #include "Engine/PDF/Graphics/DisplayList.h"
+#include "Engine/PDF/Graphics/Form.h"
 #include "Engine/PDF/Graphics/Geometry.h"
 #include "Engine/PDF/Graphics/GraphicsList.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/Path.h"
 #include "Engine/PDF/Graphics/Shading.h"
+#include "Engine/PDF/Graphics/TilingPattern.h"
 #include "Engine/PDF/Resource/Resources.h"
 
 namespace {
@@ -380,12 +383,110 @@ void CDPKContentInterpreter::Op_Do_Record(CDPKValue* operands, int)
     m_current = nullptr;
     if (m_resources == nullptr || !operands[0].IsName())
         return;
-    CDPKResourceObject* drawable = m_resources->GetDrawable(kDPKResXObject, operands[0].GetName(), 2);
+    const char* name = operands[0].GetName();
+    CDPKResourceObject* drawable = m_resources->GetDrawable(kDPKResXObject, name, 2);
     if (drawable == nullptr)
         return;
-    if (drawable->GetKind() == kDPKResourceImage)
+    if (drawable->GetKind() == kDPKResourceImage) {
         AddPaintedItem(&drawable, Snapshot());
+    } else if (drawable->GetKind() == kDPKResourceForm) {
+        // The form's content goes into a display list of its own, whose
+        // items the form item shares.
+        auto* form = static_cast<CDPKForm*>(drawable);
+        auto* formList = new (std::nothrow) CDPKDisplayList;
+        CDPKGState* snapshot = Snapshot();
+        if (snapshot != nullptr && formList != nullptr) {
+            snapshot->styleChanged = 1;
+            form->Render(nullptr, snapshot, formList, DPK_MODE_RECORD);
+            if (m_displayList != nullptr && m_state != nullptr) {
+                m_displayList->AddFormItem(form->GetFormBBox(), form->GetMatrix(),
+                                           form->GetSharedGroup() != nullptr ? 1 : 0, name, formList, m_state);
+                formList = nullptr;
+                m_state->styleChanged = 1;
+            }
+        }
+        delete formList;
+        AddPaintedItem(&drawable, snapshot);
+    }
     drawable->Release();
+}
+
+// SCN and scn of the recording and graphics-only runs: the colour as in the
+// rendering run; with a display list a tiling pattern becomes its current
+// pattern item, its cell recorded the first time the list meets its name.
+void CDPKContentInterpreter::RecordPatternColor(bool stroke, CDPKValue* operands, int count)
+{
+    SetPatternColor(stroke, operands, count);
+    if (m_displayList == nullptr || m_state == nullptr || count < 1 || !operands[count - 1].IsName())
+        return;
+    CDPKResourceObject* pattern = stroke ? m_state->strokePattern : m_state->fillPattern;
+    if (pattern == nullptr || pattern->GetKind() != kDPKResourceTilingPattern)
+        return;
+    auto* tiling = static_cast<CDPKTilingPattern*>(pattern);
+    const char* name = operands[count - 1].GetName();
+    double matrix[6];
+    DPKDecomposeMatrix(tiling->GetMatrix(), matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]);
+    const double* box = tiling->GetBBox();
+    const double cell[4] = {std::fabs(box[2] - box[0]), std::fabs(box[3] - box[1]), tiling->GetXStep(),
+                            tiling->GetYStep()};
+    CDPKDisplayList* cellList = nullptr;
+    if (!m_displayList->HasNamedContent(name))
+        cellList = RecordPatternCell(tiling);
+    if (stroke)
+        m_displayList->AddStrokePatternItem(matrix, cell, name, cellList);
+    else
+        m_displayList->AddFillPatternItem(matrix, cell, name, cellList);
+}
+
+CDPKDisplayList* CDPKContentInterpreter::RecordPatternCell(CDPKTilingPattern* pattern)
+{
+    CDPKResources* resources = pattern->GetResources();
+    if (resources == nullptr || m_state == nullptr)
+        return nullptr;
+    // A cell that selects its own pattern records nothing inside itself.
+    CBusyContentScope busy(pattern->GetSource());
+    if (!busy.Entered())
+        return nullptr;
+    auto* cellList = new (std::nothrow) CDPKDisplayList;
+    CDPKGState* cellState = CDPKGState::InitDefaults(CDPKGState::Create());
+    if (cellList == nullptr || cellState == nullptr) {
+        delete cellList;
+        delete cellState;
+        return nullptr;
+    }
+    for (bool strokeSide : {false, true}) {
+        CDPKColorSpace* space = strokeSide ? m_state->strokeColorSpace : m_state->fillColorSpace;
+        if (space != nullptr)
+            space->AddRef();
+        (strokeSide ? cellState->strokeColorSpace : cellState->fillColorSpace) = space;
+        for (int i = 0; i < CDPKGState::kMaxColorComponents; ++i)
+            (strokeSide ? cellState->strokeColor : cellState->fillColor)[i] =
+                (strokeSide ? m_state->strokeColor : m_state->fillColor)[i];
+    }
+    cellState->changeFlags |= 0x1 | 0x2 | 0x4 | 0x8;
+    cellState->patternCell = 1;
+    cellState->baseMatrix = m_state->baseMatrix;
+    cellState->ctm = m_state->baseMatrix;
+    cellState->styleChanged = 1;
+    CDPKGraphicsList graphics;
+    {
+        CDPKContentInterpreter cell;
+        cell.SetDisplayList(cellList);
+        cell.SetGraphicsList(&graphics);
+        cell.Run(nullptr, m_document, pattern->GetSource(), cellState, resources->GetCache(), resources,
+                 DPK_MODE_RECORD);
+    }
+    delete cellState;
+    return cellList;
+}
+
+void CDPKContentInterpreter::Op_SCN_Record(CDPKValue* operands, int count)
+{
+    RecordPatternColor(true, operands, count);
+}
+void CDPKContentInterpreter::Op_scn_Record(CDPKValue* operands, int count)
+{
+    RecordPatternColor(false, operands, count);
 }
 
 void CDPKContentInterpreter::Op_sh_Record(CDPKValue* operands, int)

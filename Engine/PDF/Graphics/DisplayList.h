@@ -254,6 +254,8 @@ public:
     // font and code; null gives no items).
     void AddTextItem(const CDPKFont* font, double advance, uint32_t code, const double* glyphMatrix,
                      CDPKDisplayList* content, CDPKGState* state);
+    // True when a form or pattern was recorded under the name.
+    bool HasNamedContent(const char* name) const { return name != nullptr && m_named.count(name) != 0; }
     // True when a glyph drawing of the font and code is held.
     bool HasGlyph(const DPKType3FontKey& font, uint32_t code) const;
     // A text run (copied); nothing for a run without glyphs.

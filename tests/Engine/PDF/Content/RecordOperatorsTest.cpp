@@ -13,6 +13,7 @@
 #include "Engine/PDF/Resource/ResourceCache.h"
 #include "Engine/PDF/Resource/Resources.h"
 #include "support/PdfDocumentDouble.h"
+#include "support/PdfStreamFile.h"
 #include "support/PdfValueBuilder.h"
 
 namespace {
@@ -21,7 +22,36 @@ class RecordFixture : public ::testing::Test {
 protected:
     RecordFixture() : cache(&doc)
     {
-        resources = doc.Dict({{"ColorSpace", doc.Dict({{"P0", doc.NameValue("Pattern")}})}});
+        const CDPKValue square = PdfStreamOf(doc.Dict({{"Subtype", doc.NameValue("Form")},
+                                                       {"BBox", PdfNumbers({0, 0, 10, 10})},
+                                                       {"Matrix", PdfNumbers({1, 0, 0, 1, 5, 5})}}),
+                                             std::string("0 0 1 rg 0 0 10 10 re f"));
+        // Tiling patterns are indirect objects.
+        doc.Put(8, 0,
+                PdfStreamOf(doc.Dict({{"PatternType", PdfInteger(1)},
+                                      {"PaintType", PdfInteger(1)},
+                                      {"TilingType", PdfInteger(1)},
+                                      {"BBox", PdfNumbers({0, 0, 4, 2})},
+                                      {"XStep", PdfInteger(8)},
+                                      {"YStep", PdfInteger(4)}}),
+                            std::string("0 0 4 2 re f")));
+        const CDPKValue cell = PdfRef(8, 0);
+        // The image is object 7, a stream in a file: images read their data
+        // through the document.
+        const size_t body = file.Add({0x80});
+        doc.Put(7, 0,
+                file.Stream(body,
+                            doc.Dict({{"Subtype", doc.NameValue("Image")},
+                                      {"Width", PdfInteger(1)},
+                                      {"Height", PdfInteger(1)},
+                                      {"ColorSpace", doc.NameValue("DeviceGray")},
+                                      {"BitsPerComponent", PdfInteger(8)},
+                                      {"Length", PdfInteger(1)}}),
+                            7));
+        const CDPKValue image = PdfRef(7, 0);
+        resources = doc.Dict({{"ColorSpace", doc.Dict({{"P0", doc.NameValue("Pattern")}})},
+                              {"XObject", doc.Dict({{"Fm0", square}, {"Im0", image}})},
+                              {"Pattern", doc.Dict({{"T0", cell}})}});
         parent.Init(&doc, &resources, nullptr, &cache, false);
     }
     ~RecordFixture() override { Drop(); }
@@ -63,6 +93,7 @@ protected:
 
     PdfStreamAccessScope access;
     CPdfDocumentDouble doc;
+    PdfStreamFile file{doc};
     CDPKResourceCache cache;
     CDPKValue resources;
     CDPKResources parent;
@@ -203,4 +234,41 @@ TEST_F(RecordFixture, RecordingFillsTheDisplayList)
     const auto* item = static_cast<const DPKPathItem*>(display.ItemAt(2));
     EXPECT_EQ(item->styleKind, kDPKStyleStroke);
     EXPECT_EQ(display.GetStateDepth(), 0);
+}
+
+TEST_F(RecordFixture, FormsPatternsAndImagesInTheDisplayList)
+{
+    Run("/Fm0 Do /Im0 Do /Fm0 Do", DPK_MODE_RECORD);
+    ASSERT_EQ(display.ItemCount(), 3);
+    const auto* form = static_cast<const DPKFormItem*>(display.ItemAt(0));
+    ASSERT_EQ(form->kind, kDPKItemForm);
+    ASSERT_EQ(form->content.size(), 1u);
+    EXPECT_EQ(form->content[0]->kind, kDPKItemPath);
+    EXPECT_EQ(form->content[0]->style->fillBlue, 255);
+    EXPECT_DOUBLE_EQ(form->originX, 5);
+    EXPECT_DOUBLE_EQ(form->bounds.right, 15);
+    const auto* image = static_cast<const DPKImageItem*>(display.ItemAt(1));
+    ASSERT_EQ(image->kind, kDPKItemImage);
+    EXPECT_DOUBLE_EQ(image->bounds.right, 1);
+    EXPECT_EQ(image->objectNumber, 7);
+    ASSERT_EQ(display.GetImages().count(7), 1u);
+    EXPECT_EQ(display.GetImages().at(7)->dataKind, 0);
+    EXPECT_GT(display.GetImages().at(7)->dataLength, 0);
+    EXPECT_EQ(display.ItemAt(2)->kind, kDPKItemForm);
+
+    Run("/P0 cs /T0 scn 0 0 10 10 re f /T0 scn 0 0 5 5 re f 0 g 1 1 2 2 re f", DPK_MODE_RECORD);
+    ASSERT_EQ(display.ItemCount(), 3);
+    const DPKDisplayItem* pattern = display.ItemAt(0)->fillPattern;
+    ASSERT_NE(pattern, nullptr);
+    ASSERT_EQ(pattern->kind, kDPKItemPattern);
+    const auto* tiling = static_cast<const DPKPatternItem*>(pattern);
+    EXPECT_DOUBLE_EQ(tiling->cellWidth, 4);
+    EXPECT_DOUBLE_EQ(tiling->cellHeight, 2);
+    EXPECT_DOUBLE_EQ(tiling->xStep, 8);
+    EXPECT_DOUBLE_EQ(tiling->yStep, 4);
+    ASSERT_EQ(tiling->cell.size(), 1u);
+    // The second selection finds the recorded pattern by its name; a gray
+    // fill ends the pattern colour.
+    EXPECT_EQ(display.ItemAt(1)->fillPattern, pattern);
+    EXPECT_EQ(display.ItemAt(2)->fillPattern, nullptr);
 }
