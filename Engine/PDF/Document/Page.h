@@ -27,6 +27,8 @@ class CDPKAction;
 class CDPKAnnotation;
 class CDPKAnnotList;
 class CDPKDoc;
+class CDPKDisplayList;
+class CDPKGraphicsList;
 class CDPKPageTreeNode;
 class CDPKParser;
 class CDPKResourceCache;
@@ -78,6 +80,11 @@ public:
     // is hit.
     CDPKAnnotation* HitTestLink(double x, double y, DPKRect* rectangle, CDPKAction** action);
     CDPKAnnotList* AnnotList() const { return m_annotList.get(); }
+    // After the page's content went into the render cache: one batch
+    // "AnnotContent" per annotation with an appearance, in list order, with
+    // the annotation's visible flag, its appearance drawn under a copy of
+    // the page's state. Called under the page's lock.
+    void RenderAnnotContent();
     // The document whose save queue the page's changes go to; null for a
     // page without one.
     CDPKDoc* OwnerDocument() const;
@@ -120,9 +127,13 @@ public:
     // visibility of the batches and flatten the cache), mode 1 for the text.
     // The run's result, or 0.
     int Interpret(int mode);
-    // Records the page in the recording mode under its lock; the run's
-    // result, 0 when the page cannot be loaded.
+    // Records the page in the recording mode under its lock into a new
+    // display list and graphics list (the earlier ones are dropped); the
+    // run's result, 0 when the page cannot be loaded.
     int RecordDisplayList();
+    // What the last recording made; null before one.
+    const CDPKDisplayList* DisplayList() const { return m_displayList.get(); }
+    const CDPKGraphicsList* GraphicsList() const { return m_graphicsList.get(); }
     // Runs the content in the font mode under the page lock, so that the
     // resources list the fonts it selects; the run's result, 0 (and the
     // page marked interpreted) when the page cannot be loaded.
@@ -169,6 +180,8 @@ private:
     CDPKContentInterpreter m_interpreter;
     MutexHandle m_lock;
     std::unique_ptr<CDPKRenderCache> m_renderCache;
+    std::unique_ptr<CDPKDisplayList> m_displayList;
+    std::unique_ptr<CDPKGraphicsList> m_graphicsList;
     std::vector<CDPKPageOCEntry> m_ocEntries;
     bool m_ocRead = false;
     uint8_t m_contentInterpreted = 0;
