@@ -38,7 +38,7 @@ const struct CommandRow {
      "cut short. Letters are compared as they are.\n"},
 };
 
-enum class Option { kSize, kFontSize, kFont, kPages, kChapters, kOutput, kPassword, kDpi };
+enum class Option { kSize, kFontSize, kFont, kPages, kChapters, kOutput, kPassword, kDpi, kLinks };
 
 // The layout options are taken by every command: page numbers of a
 // reflowed book depend on them.
@@ -46,7 +46,7 @@ const struct OptionRow {
     Option option;
     const char* name;
     const char* shortName; // null when there is none
-    const char* value;
+    const char* value; // null for an option that takes no value
     unsigned commands;
     const char* help;
 } kOptions[] = {
@@ -61,6 +61,8 @@ const struct OptionRow {
     {Option::kChapters, "--chapters", nullptr, "A[-B]", Bit(OrviaCommand::kText),
      "EPUB books: the spine chapters to write, from 1 (default all)"},
     {Option::kPassword, "--password", nullptr, "PW", kEveryCommand, "the password of a protected book"},
+    {Option::kLinks, "--links", nullptr, nullptr, Bit(OrviaCommand::kInfo),
+     "PDF books, with --pages: also each page's links (rectangle and target)"},
     {Option::kOutput, "--output", "-o", "PATTERN", Bit(OrviaCommand::kRender),
      "output files: %d becomes the page number, %% a percent sign (default page-%d.png)"},
     {Option::kOutput, "--output", "-o", "FILE", Bit(OrviaCommand::kText),
@@ -162,6 +164,9 @@ bool ApplyOption(const OptionRow& row, const std::string& word, const std::strin
             error = "bad --dpi '" + value + "': expected a whole number from 1 to " + std::to_string(kMaxDpi);
             return false;
         }
+        return true;
+    case Option::kLinks:
+        parsed.links = true;
         return true;
     case Option::kPassword:
         parsed.password = value;
@@ -296,7 +301,12 @@ bool ParseCommandArgs(OrviaCommand command, const std::vector<std::string>& args
             error = "unknown option " + word;
             return false;
         }
-        if (!inlineValue) {
+        if (row->value == nullptr) {
+            if (inlineValue) {
+                error = word + " takes no value";
+                return false;
+            }
+        } else if (!inlineValue) {
             if (i + 1 >= args.size()) {
                 error = word + " needs a value";
                 return false;
@@ -336,7 +346,7 @@ std::string CommandUsage(OrviaCommand command)
         }
         const std::string names =
             row.shortName != nullptr ? std::string(row.shortName) + ", " + row.name : std::string(row.name);
-        usage += Column(names + " " + row.value, row.help);
+        usage += Column(row.value != nullptr ? names + " " + row.value : names, row.help);
     }
     usage += Column("-h, --help", "show this help and exit");
     usage += Column("--", "end of the options: what follows is " + std::string(described.operands) +
