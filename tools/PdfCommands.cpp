@@ -17,6 +17,7 @@
 #include "Engine/Render/Font/IFontRegistry.h"
 #include "tools/CommandText.h"
 #include "tools/PageImageFile.h"
+#include "tools/PdfTextCommands.h"
 
 namespace {
 
@@ -304,9 +305,8 @@ int Render(const CommandRun& run, CDPKDoc& document)
 int RunPdfCommand(const CommandRun& run)
 {
     const CommandArgs& args = run.args;
-    if (args.command != OrviaCommand::kInfo && args.command != OrviaCommand::kRender)
-        return run.Fail(args.book +
-                            " is a PDF book; this build reads the info of PDF books and renders their pages only",
+    if (args.command == OrviaCommand::kToc)
+        return run.Fail(args.book + " is a PDF book; this build has no table of contents of PDF books yet",
                         EngineResult::kNotSupported);
     std::wstring resources;
     if (!run.setup.resourceRoot.empty())
@@ -337,5 +337,9 @@ int RunPdfCommand(const CommandRun& run)
         document.SetDefaultFont(kDefaultGbkName, charset);
     if (args.command == OrviaCommand::kRender)
         return Render(run, document);
+    if (args.command == OrviaCommand::kText)
+        return PdfText(run, document);
+    if (args.command == OrviaCommand::kSearch)
+        return PdfSearch(run, document);
     return Info(run, document);
 }
