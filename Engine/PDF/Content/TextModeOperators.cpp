@@ -55,6 +55,21 @@ void StartLine(CDPKFontResource& text, double x, double y)
     text.positionSet = 1;
 }
 
+// The Latin ligatures of the presentation forms, spelt out: the page text is
+// searched and copied letter by letter, and "file" must find a word set with
+// an fi ligature.
+int SpellLigature(uint32_t* codes, int count)
+{
+    static constexpr const char* kLetters[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
+    if (count != 1 || codes[0] < 0xFB00 || codes[0] > 0xFB06)
+        return count;
+    const char* letters = kLetters[codes[0] - 0xFB00];
+    int n = 0;
+    for (; letters[n] != '\0' && n < CDPKFont::kMaxUnicode; ++n)
+        codes[n] = static_cast<uint8_t>(letters[n]);
+    return n;
+}
+
 uint16_t SwapBytes(uint32_t code) { return static_cast<uint16_t>(((code & 0xFF) << 8) | ((code >> 8) & 0xFF)); }
 
 // The text of a glyph of a font in one of the EU encodings: the code turned
@@ -295,6 +310,7 @@ void CDPKContentInterpreter::ShowTextOnly(CDPKFontResource& text, const CDPKStri
             if (std::fabs(advanceX - deviceSize) < 0.1 * deviceSize)
                 advanceX = 0.5 * advanceX + 0.15 * deviceSize;
         }
+        count = SpellLigature(unicode, count);
         m_textPage->AddGlyph(m_state, x, y, advanceX, advanceY, unicode, count);
         text.AdvancePosition(advanceX, advanceY);
         bytes += used;
