@@ -392,7 +392,10 @@ void CDPKTextRunStore::Merge(RunList& list, bool ordered)
             bStart = b.x0;
         const uint32_t last = a.codes.back(), first = b.codes.front();
         const uint32_t distance = last > first ? last - first : first - last;
-        const double base = distance <= kSameScript ? m_fontSize : tmin;
+        // The word space is judged by the two runs' own size: the size of
+        // whichever run the page began last (a heading, a page number) says
+        // nothing about the gap between these two.
+        const double base = distance <= kSameScript ? std::min(a.fontSize, b.fontSize) : tmin;
         const bool space = gap > kSpaceShare * base;
         try {
             a.Reserve(a.Count() + b.Count() + (space ? 1 : 0));
