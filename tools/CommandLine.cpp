@@ -51,7 +51,7 @@ const struct OptionRow {
     Option option;
     const char* name;
     const char* shortName; // null when there is none
-    const char* value; // null for an option that takes none
+    const char* value;     // null for an option that takes none
     unsigned commands;
     const char* help;
 } kOptions[] = {
