@@ -31,17 +31,23 @@ bool WritePnm(const __EK_BITMAPBUFFER_DEV& buffer, const std::string& path, bool
     std::vector<uint8_t> row(static_cast<size_t>(buffer.nWidth) * channels);
     bool ok = true;
     for (int y = 0; y < buffer.nHeight && ok; ++y) {
-        const uint8_t* in = buffer.pData + static_cast<size_t>(y) * static_cast<size_t>(buffer.nStride);
-        for (int x = 0; x < buffer.nWidth; ++x) {
-            const uint8_t b = in[4 * x];
-            const uint8_t g = in[4 * x + 1];
-            const uint8_t r = in[4 * x + 2];
-            if (grey) {
-                row[static_cast<size_t>(x)] = static_cast<uint8_t>((r * 299 + g * 587 + b * 114 + 500) / 1000);
-            } else {
-                row[3 * static_cast<size_t>(x)] = r;
-                row[3 * static_cast<size_t>(x) + 1] = g;
-                row[3 * static_cast<size_t>(x) + 2] = b;
+        const auto* __restrict in = reinterpret_cast<const uint32_t*>(
+            buffer.pData + static_cast<size_t>(y) * static_cast<size_t>(buffer.nStride));
+        uint8_t* __restrict out = row.data();
+        if (grey) {
+            for (int x = 0; x < buffer.nWidth; ++x) {
+                const uint32_t pixel = in[x];
+                // The luma weights 0.299, 0.587 and 0.114 in 16-bit fixed point.
+                out[x] = static_cast<uint8_t>(
+                    (((pixel >> 16) & 0xFF) * 19595 + ((pixel >> 8) & 0xFF) * 38470 + (pixel & 0xFF) * 7471 + 32768) >>
+                    16);
+            }
+        } else {
+            for (int x = 0; x < buffer.nWidth; ++x) {
+                const uint32_t pixel = in[x];
+                out[3 * x] = static_cast<uint8_t>(pixel >> 16);
+                out[3 * x + 1] = static_cast<uint8_t>(pixel >> 8);
+                out[3 * x + 2] = static_cast<uint8_t>(pixel);
             }
         }
         ok = std::fwrite(row.data(), 1, row.size(), file) == row.size();

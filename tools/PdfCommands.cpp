@@ -12,7 +12,9 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Document/Doc.h"
+#include "Engine/PDF/Document/IDPKOutline.h"
 #include "Engine/PDF/Document/IDPKPage.h"
+#include "Engine/PDF/Document/Outline.h"
 #include "Engine/PDF/Render/RenderRequest.h"
 #include "Engine/Render/Font/IFontRegistry.h"
 #include "tools/CommandText.h"
@@ -212,6 +214,34 @@ int Info(const CommandRun& run, CDPKDoc& document)
     return kExitDone;
 }
 
+// The outline in the toc form: two spaces of indent per level, the title, a
+// TAB and the page, "-" for an item without one. The outline bounds its
+// depth, so the recursion is bounded too.
+void PrintOutlineLevel(const CommandRun& run, IDPKOutline& outline, int parent, int level)
+{
+    __DPK_OUTLINEINFO info{};
+    for (int found = outline.GetRelatedItem(parent, &info, kDPKOutlineFirstChild); found != 0;
+         found = outline.GetRelatedItem(info.serial, &info, kDPKOutlineNextSibling)) {
+        const int page = outline.GetChildPage(info.serial);
+        const std::string title = info.title != nullptr ? ToUTF8(info.title) : std::string();
+        std::fprintf(run.out, "%s%s\t%s\n", std::string(static_cast<size_t>(level) * 2, ' ').c_str(), title.c_str(),
+                     page > 0 ? std::to_string(page).c_str() : "-");
+        if (info.hasChildren != 0) {
+            const __DPK_OUTLINEINFO self = info;
+            PrintOutlineLevel(run, outline, self.serial, level + 1);
+            info = self;
+        }
+    }
+}
+
+int Toc(const CommandRun& run, CDPKDoc& document)
+{
+    IDPKOutline* outline = document.GetOutlineRoot();
+    if (outline != nullptr)
+        PrintOutlineLevel(run, *outline, 0, 0);
+    return kExitDone;
+}
+
 // Pages are refused above this many pixels (1 GiB of 32-bit pixels).
 constexpr double kMaxPagePixels = 268435456.0;
 constexpr double kPointsPerInch = 72.0;
@@ -305,9 +335,6 @@ int Render(const CommandRun& run, CDPKDoc& document)
 int RunPdfCommand(const CommandRun& run)
 {
     const CommandArgs& args = run.args;
-    if (args.command == OrviaCommand::kToc)
-        return run.Fail(args.book + " is a PDF book; this build has no table of contents of PDF books yet",
-                        EngineResult::kNotSupported);
     std::wstring resources;
     if (!run.setup.resourceRoot.empty())
         resources = WidenArgument(run.setup.resourceRoot + "/");
@@ -341,5 +368,7 @@ int RunPdfCommand(const CommandRun& run)
         return PdfText(run, document);
     if (args.command == OrviaCommand::kSearch)
         return PdfSearch(run, document);
+    if (args.command == OrviaCommand::kToc)
+        return Toc(run, document);
     return Info(run, document);
 }

@@ -1,4 +1,4 @@
-// The commands of PDF books: info.
+// The commands of PDF books: info and toc.
 #pragma once
 
 #include "tools/FrontEnd.h"

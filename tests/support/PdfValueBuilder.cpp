@@ -125,6 +125,11 @@ CDPKByteStream* PdfStreamAccessScope::OpenDecoded(const CDPKValue& stream)
     if (s == nullptr)
         return nullptr;
     ++opened;
-    return CDPKFileStream::Create(nullptr, &s->File(), 0, -1, int32_t(s->File().GetSize()), s->Dict(), nullptr,
-                                  CDPKFileStream::kSmallCapacity);
+    // Handed out with the caller's one reference, as the document's streams
+    // are.
+    CDPKByteStream* data = CDPKFileStream::Create(nullptr, &s->File(), 0, -1, int32_t(s->File().GetSize()), s->Dict(),
+                                                  nullptr, CDPKFileStream::kSmallCapacity);
+    if (data != nullptr)
+        data->AddRef();
+    return data;
 }

@@ -1,11 +1,13 @@
 #include "tools/PdfCommands.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "FrontEndFixture.h" // beside the tests
+#include "support/PdfMemoryDocument.h"
 #include "support/PdfSampleFile.h"
 #include "support/QpdfFixture.h"
 #include "support/ScratchFolder.h"
@@ -96,11 +98,33 @@ TEST_F(PdfCommandRun, DamagedBooksAndOtherCommands)
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, "orvia info: cannot read " + noCatalog + ": no catalog with a usable page tree\n");
     const std::string book = folder.WriteFile("book.pdf", PdfSampleFile(1));
-    o = Run(OrviaCommand::kToc, {book});
+    o = Run(OrviaCommand::kText, {book});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "orvia toc: " + book +
-                         " is a PDF book; this build reads the info of PDF books and renders their pages only (code "
-                         "3)\n");
+    EXPECT_EQ(o.err, "orvia text: " + book +
+                         " is a PDF book; this build reads the info and outline of PDF books and renders their pages "
+                         "only (code 3)\n");
+}
+
+TEST_F(PdfCommandRun, TocPrintsTheOutline)
+{
+    std::map<int, std::string> objects = {
+        {1, "<</Type/Catalog/Pages 2 0 R/Outlines<</Count 4/First 20 0 R>>>>"},
+        {20, "<</Title(Part one)/Dest[0/Fit]/First 22 0 R/Next 21 0 R>>"},
+        {21, "<</Title<FEFF00DC0062006500720020>/A<</S/URI/URI(http://x)>>>>"},
+        {22, "<</Title(Chapter)/Dest[4 0 R/XYZ 0 0 0]/First 23 0 R>>"},
+        {23, "<</Title(Section)/Dest[1/Fit]>>"},
+    };
+    AddPdfPages(objects, 3, 2, 6);
+    const std::string book = folder.WriteFile("outline.pdf", PdfFileOfObjects(objects));
+    CapturedRun o = Run(OrviaCommand::kToc, {book});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "Part one\t1\n  Chapter\t2\n    Section\t2\n\xC3\x9C"
+                     "ber \t-\n");
+
+    const std::string plain = folder.WriteFile("plain.pdf", PdfSampleFile(2));
+    o = Run(OrviaCommand::kToc, {plain});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "");
 }
 
 // Pages of 500 x 700 points, page 2 turned a quarter: each file has the

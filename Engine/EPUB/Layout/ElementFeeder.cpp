@@ -22,10 +22,10 @@ constexpr int kAlignJustify = 4;
 constexpr int kFloatLeft = 7;
 constexpr int kFloatRight = 8;
 // ruby-align ids: left, right, distribute-letter, distribute-space.
-constexpr int kRubyAlignLeft = 3;
-constexpr int kRubyAlignRight = 5;
-constexpr int kRubyAlignDistributeLetter = 6;
-constexpr int kRubyAlignDistributeSpace = 7;
+constexpr int kRubyAlignLeft = 2;
+constexpr int kRubyAlignRight = 4;
+constexpr int kRubyAlignDistributeLetter = 5;
+constexpr int kRubyAlignDistributeSpace = 6;
 // Tag ids of the ruby parts.
 constexpr int kTagRt = 111;
 constexpr int kTagRb = 112;
@@ -508,9 +508,11 @@ void CEPKElementFeeder::CollectRuby(int start)
     for (auto& [texts, bases] : groups) {
         EPKRubyGroupRuns& runs = context->groups.emplace_back();
         runs.first = m_counter;
+        // The processor numbers a group's glyphs base first, then the
+        // annotation.
         for (int which = 0; which < 2; ++which) {
-            const std::vector<int>& list = which == 0 ? texts : bases;
-            std::vector<EPKRubyRun>& out = which == 0 ? runs.annotation : runs.base;
+            const std::vector<int>& list = which == 0 ? bases : texts;
+            std::vector<EPKRubyRun>& out = which == 0 ? runs.base : runs.annotation;
             for (const int index : list) {
                 const EPKContentItem* item = m_owner->Item(index);
                 int length = 0;

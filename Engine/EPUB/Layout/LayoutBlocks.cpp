@@ -24,8 +24,8 @@ constexpr int kAlignRight = 2;
 constexpr int kAlignCenter = 3;
 constexpr int kCollapseSeparate = 1;
 // vertical-align ids: top, bottom.
-constexpr int kVAlignTop = 6;
-constexpr int kVAlignBottom = 9;
+constexpr int kVAlignTop = 2;
+constexpr int kVAlignBottom = 4;
 constexpr double kMarkerGap = 5;
 constexpr int kTextDecorationUnderline = 1;
 constexpr int kTextDecorationOverline = 4;

@@ -232,8 +232,10 @@ void CEPKLayout::FlowItems(EPKBlockBox* block, EPKPageContext& ctx, int& index, 
             box->inheritsDecorated = decorated || (parent != nullptr && parent->inheritsDecorated);
             ctx.blocks.push_back(std::move(box));
             if (item->type == EPKItemType::kTableStart) {
+                // The walk goes on with the table's closing item; a table
+                // without one (the chapter ends inside it) still moves on.
                 if (m_depth <= kMaxNesting)
-                    index = LayoutTable(ctx.blocks.back().get(), ctx, index, measure) - 1;
+                    index = std::max(LayoutTable(ctx.blocks.back().get(), ctx, index, measure), index + 1) - 1;
             }
             break;
         }

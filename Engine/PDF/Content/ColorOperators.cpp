@@ -1,9 +1,13 @@
 // CS, cs, SC, sc, SCN, scn, G, g, RG, rg, K and k.
+#include <new>
+
 #include "Engine/PDF/Content/ContentInterpreter.h"
 #include "Engine/PDF/Content/OperandValues.h"
 #include "Engine/PDF/Graphics/ColorSpace.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/ResourceObject.h"
+#include "Engine/PDF/Graphics/SpecialColorSpace.h"
+#include "Engine/PDF/Graphics/TilingPattern.h"
 #include "Engine/PDF/Resource/Resources.h"
 
 namespace {
@@ -124,9 +128,68 @@ void CDPKContentInterpreter::SetPatternColor(bool stroke, CDPKValue* operands, i
             side.components[i] = i < count && i < 4 ? DPKOperandNumber(operands[i]) : 0;
         m_state->changeFlags |= side.colorBit;
     }
-    // The pattern named last is a drawable of the Pattern resources; the
-    // tiling pattern and shading classes draw it, and until they are here the
-    // name finds nothing and the components alone are set.
+    if (count < 1 || !operands[count - 1].IsName() || m_resources == nullptr)
+        return;
+    CDPKResourceObject* found = m_resources->GetDrawable(kDPKResPattern, operands[count - 1].GetName(), 2);
+    if (found == nullptr)
+        return;
+    if (*side.pattern != nullptr)
+        (*side.pattern)->Release();
+    *side.pattern = found;
+    m_state->changeFlags |= side.patternBit;
+    if (found->GetKind() == kDPKResourceTilingPattern)
+        RecordTilingCell(static_cast<CDPKTilingPattern*>(found), stroke);
+}
+
+void CDPKContentInterpreter::RecordTilingCell(CDPKTilingPattern* pattern, bool stroke)
+{
+    CDPKGState* pushed = CDPKGState::Push(m_state);
+    if (pushed == nullptr)
+        return;
+    m_state = pushed;
+    const Side side = SideOf(*m_state, stroke);
+    // An uncoloured cell paints in the pattern space's underlying space.
+    if (pattern->GetPaintType() == CDPKTilingPattern::kUncolored && *side.space != nullptr &&
+        (*side.space)->GetFamily() == kDPKFamilyPattern) {
+        const auto* patternSpace = dynamic_cast<const CDPKPatternColorSpace*>(*side.space);
+        const CDPKColorSpace* underlying = patternSpace != nullptr ? patternSpace->GetUnderlying() : nullptr;
+        if (CDPKColorSpace* clone = underlying != nullptr ? underlying->Clone() : nullptr; clone != nullptr) {
+            clone->AddRef();
+            ReplaceSpace(side, clone);
+            m_state->changeFlags |= side.spaceBit;
+        }
+    }
+    // The cell is drawn once, with the colours of its first use.
+    if (pattern->GetRecordedCell() == nullptr) {
+        CDPKGState* cellState = CDPKGState::InitDefaults(CDPKGState::Create());
+        auto* list = new (std::nothrow) CDPKResourceUseList;
+        if (cellState != nullptr && list != nullptr) {
+            for (bool strokeSide : {false, true}) {
+                const Side from = SideOf(*m_state, strokeSide);
+                const Side to = SideOf(*cellState, strokeSide);
+                if (*from.space != nullptr)
+                    (*from.space)->AddRef();
+                ReplaceSpace(to, *from.space);
+                for (int i = 0; i < CDPKGState::kMaxColorComponents; ++i)
+                    to.components[i] = from.components[i];
+            }
+            cellState->changeFlags |= kChangeFillSpace | kChangeStrokeSpace | kChangeFillColor | kChangeStrokeColor;
+            cellState->patternCell = 1;
+            // The cell is painted in the page's default space, whatever the
+            // CTM where the pattern was selected.
+            cellState->baseMatrix = m_state->baseMatrix;
+            cellState->ctm = m_state->baseMatrix;
+            pattern->Record(list, cellState);
+            pattern->SetRecordedCell(list);
+            list = nullptr;
+            CDPKResourceObject* object = pattern;
+            AddPaintedItem(&object, cellState);
+            cellState = nullptr;
+        }
+        delete cellState;
+        delete list;
+    }
+    m_state = CDPKGState::Pop(m_state);
 }
 
 void CDPKContentInterpreter::Op_CS(CDPKValue* operands, int) { SetColorSpace(true, operands); }

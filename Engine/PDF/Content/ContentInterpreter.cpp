@@ -292,6 +292,41 @@ CDPKContentInterpreter::CNestedRunScope::~CNestedRunScope()
         --g_nestedRuns;
 }
 
+namespace {
+
+// Streams running on this thread, innermost last; as deep as the nested runs.
+thread_local std::vector<const void*> g_busyContent;
+
+} // namespace
+
+CDPKContentInterpreter::CBusyContentScope::CBusyContentScope(const CDPKValue& content)
+{
+    const void* key = content.GetObject();
+    if (key == nullptr || IsBusy(content))
+        return;
+    try {
+        g_busyContent.push_back(key);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    m_key = key;
+}
+
+CDPKContentInterpreter::CBusyContentScope::~CBusyContentScope()
+{
+    if (m_key != nullptr)
+        g_busyContent.pop_back();
+}
+
+bool CDPKContentInterpreter::CBusyContentScope::IsBusy(const CDPKValue& content)
+{
+    const void* key = content.GetObject();
+    for (const void* busy : g_busyContent)
+        if (busy == key)
+            return key != nullptr;
+    return false;
+}
+
 int CDPKContentInterpreter::InterpretStream(int mode)
 {
     if (m_content.IsNone())
@@ -302,8 +337,7 @@ int CDPKContentInterpreter::InterpretStream(int mode)
         CDPKByteStream* data = DPKOpenStreamData(m_content);
         if (data == nullptr)
             return 0;
-        // Opened with count 0: the lexer's reference is the one that stays.
-        data->AddRef();
+        // The stream comes with our one reference; the lexer takes its own.
         lexer = CDPKLexer::Create(data, pool);
         data->Release();
     } else if (m_content.IsArray()) {

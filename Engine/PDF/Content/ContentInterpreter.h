@@ -19,7 +19,11 @@
 #include "Engine/PDF/Resource/ResourceUseList.h"
 
 class CDPKClipMask;
+class CDPKDict;
 class CDPKFontResource;
+struct DPKSoftMask;
+class CDPKImage;
+class CDPKString;
 class CDPKGState;
 class CDPKInlineImageStream;
 class CDPKByteStream;
@@ -28,8 +32,8 @@ class CDPKParser;
 class CDPKResourceCache;
 class CDPKResourceObject;
 class CDPKResources;
-class CDPKString;
 class CDPKTextPage;
+class CDPKTilingPattern;
 
 // The modes of a run; any other value runs the rendering table.
 enum DPKInterpretMode : int {
@@ -86,6 +90,25 @@ public:
 
     private:
         bool m_entered;
+    };
+
+    // Marks a content stream (a form, pattern cell or glyph procedure, by
+    // its stream object) as running on this thread: false (and nothing
+    // marked) when it already runs there. Content that reaches itself, even
+    // through other resource objects made for the same stream, then stops at
+    // its second entry instead of at the depth bound.
+    class CBusyContentScope {
+    public:
+        explicit CBusyContentScope(const CDPKValue& content);
+        ~CBusyContentScope();
+        CBusyContentScope(const CBusyContentScope&) = delete;
+        CBusyContentScope& operator=(const CBusyContentScope&) = delete;
+        bool Entered() const { return m_key != nullptr; }
+        // True when the stream runs on this thread now.
+        static bool IsBusy(const CDPKValue& content);
+
+    private:
+        const void* m_key = nullptr;
     };
 
     CDPKContentInterpreter();
@@ -151,6 +174,9 @@ public:
     // to the "EI" that ends the image.
     CDPKByteStream* ParseInlineImage(CDPKInlineImageStream** rawOut = nullptr);
     static bool InlineImageNeedsFilters(const CDPKValue& dictionary);
+    // The image of an inline image's decoded data, loaded; one reference for
+    // the caller, or null.
+    CDPKImage* LoadInlineImage(CDPKByteStream* stream);
 
     // Operators with no effect.
     void Op_Nop(CDPKValue* operands, int count);
@@ -346,6 +372,22 @@ private:
     bool PrepareTextModeShow(CDPKFontResource& text);
     void ShowTextOnly(CDPKFontResource& text, const CDPKString& string);
     void SelectTextModeFont(CDPKValue* operands, int loadMode);
+    // Text: the current text object (null when the current object is none);
+    // ET's saved parameters; the state's font taken for showing (false
+    // without one); one string queued; the shown object finished as a
+    // painted item and continued by a copy of it.
+    CDPKFontResource* CurrentText();
+    void SaveTextParameters(const CDPKFontResource& text);
+    bool PrepareShow(CDPKFontResource& text);
+    void ShowText(CDPKFontResource& text, const CDPKString& string, double adjustment);
+    void FinishShownText(CDPKFontResource* text);
+    // gs's SMask: a form group whose drawing becomes the state's soft mask;
+    // none for a value that is no dictionary.
+    void SetSoftMask(const CDPKValue& mask);
+    void ReadBackdrop(DPKSoftMask& record, CDPKDict& mask, const CDPKValue& groupDict);
+    // The first selection of a tiling pattern runs its cell and paints the
+    // pattern item.
+    void RecordTilingCell(CDPKTilingPattern* pattern, bool stroke);
 
     bool m_borrowedResources = false;
     double m_type3Metrics[6] = {};

@@ -1,4 +1,5 @@
 // q, Q, cm, w, J, j, M, d, i, ri, gs, W and W*.
+#include <algorithm>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -6,7 +7,12 @@
 #include "Engine/PDF/Content/ContentInterpreter.h"
 #include "Engine/PDF/Content/OperandValues.h"
 #include "Engine/PDF/Graphics/ClipMask.h"
+#include "Engine/PDF/Graphics/ColorSpace.h"
+#include "Engine/PDF/Graphics/Form.h"
+#include "Engine/PDF/Graphics/Function.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
+#include "Engine/PDF/Graphics/StreamAccess.h"
+#include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Resource/Resources.h"
@@ -157,9 +163,11 @@ void CDPKContentInterpreter::Op_gs(CDPKValue* operands, int)
     dict->GetByName(value, "AIS");
     if (value.IsBool())
         m_state->alphaIsShape = value.GetBool() ? 1 : 0;
-    // SMask: the soft-mask group is a form or image resource object, made
-    // by the form and image code; until those classes are here the mask is
-    // dropped and the content draws unmasked.
+    dict->GetByName(value, "SMask");
+    if (value.IsDict())
+        SetSoftMask(value);
+    else if (value.IsName() && std::string_view(value.GetName()) == "None")
+        SetSoftMask(CDPKValue());
     dict->GetByName(value, "TK");
     if (value.IsBool())
         m_state->textKnockout = value.GetBool() ? 1 : 0;
@@ -170,4 +178,93 @@ void CDPKContentInterpreter::Op_gs(CDPKValue* operands, int)
     if (value.IsNumber())
         m_state->strokeAlpha = value.GetNumber();
     m_state->styleChanged = 1;
+}
+
+void CDPKContentInterpreter::SetSoftMask(const CDPKValue& maskValue)
+{
+    CDPKDict* mask = maskValue.GetDict();
+    if (mask == nullptr) {
+        // /None: the forms painted from here on are not masked.
+        DPKReleaseSoftMask(m_state->softMask);
+        m_state->softMask = nullptr;
+        return;
+    }
+    CDPKValue group;
+    mask->Get(group, DPKNames::G);
+    if (!group.IsStream())
+        return;
+    CDPKValue groupDict;
+    DPKStreamDict(groupDict, group);
+    CDPKValue subtype;
+    if (const CDPKDict* dict = groupDict.GetDict(); dict != nullptr)
+        dict->Get(subtype, DPKNames::Subtype);
+    // Only a form makes a mask group; anything else would paint the mask
+    // itself onto the page.
+    if (!subtype.IsName() || subtype.GetName() != DPKNames::Form)
+        return;
+    // A mask group that reaches its own graphics state again stops here.
+    if (CBusyContentScope::IsBusy(group))
+        return;
+    auto* form = static_cast<CDPKForm*>(CDPKResourceObject::Create(kDPKResourceForm));
+    if (form == nullptr)
+        return;
+    CDPKValue reference;
+    mask->GetRaw(reference, DPKNames::G);
+    form->SetResources(m_resources);
+    form->SetSource(group, reference);
+    if (!form->LoadWrapper(2)) {
+        CDPKResourceObject::DeleteIfOwned(form);
+        return;
+    }
+    auto* record = new (std::nothrow) DPKSoftMask;
+    if (record == nullptr) {
+        CDPKResourceObject::DeleteIfOwned(form);
+        return;
+    }
+    CDPKValue transfer;
+    mask->Get(transfer, DPKNames::TR);
+    if (transfer.IsDict() || transfer.IsStream())
+        record->transfer = CDPKFunction::Create(transfer);
+    ReadBackdrop(*record, *mask, groupDict);
+    form->SetSharedGroup(record);
+    DPKReleaseSoftMask(m_state->softMask);
+    m_state->softMask = record;
+    ++record->refCount;
+    CDPKGState* snapshot = Snapshot();
+    CDPKResourceObject* object = form;
+    if (snapshot != nullptr && form->Render(m_target, snapshot, nullptr, DPK_MODE_RENDER)) {
+        AddPaintedItem(&object, snapshot);
+    } else {
+        delete snapshot;
+        CDPKResourceObject::DeleteIfOwned(form);
+    }
+}
+
+void CDPKContentInterpreter::ReadBackdrop(DPKSoftMask& record, CDPKDict& mask, const CDPKValue& groupDict)
+{
+    const CDPKDict* dict = groupDict.GetDict();
+    if (dict == nullptr || m_resources == nullptr)
+        return;
+    CDPKValue groupEntry;
+    dict->Get(groupEntry, DPKNames::Group);
+    CDPKValue backdrop;
+    mask.Get(backdrop, DPKNames::BC);
+    const CDPKDict* groupAttributes = groupEntry.GetDict();
+    const CDPKArray* components = backdrop.GetArray();
+    if (groupAttributes == nullptr || components == nullptr)
+        return;
+    CDPKValue spaceValue;
+    groupAttributes->Get(spaceValue, DPKNames::CS);
+    CDPKColorSpace* space = m_resources->GetColorSpaceFromValue(spaceValue);
+    if (space == nullptr)
+        return;
+    double values[CDPKGState::kMaxColorComponents] = {};
+    const int count = std::min(space->GetComponentCount(), CDPKGState::kMaxColorComponents);
+    for (int i = 0; i < count && i < components->GetCount(); ++i) {
+        CDPKValue element;
+        components->GetAt(element, i);
+        values[i] = DPKOperandNumber(element);
+    }
+    space->ToRGB(values, record.backdrop, 0);
+    space->Release();
 }

@@ -5,6 +5,9 @@
 
 #include "Engine/PDF/Content/ContentInterpreter.h"
 #include "Engine/PDF/Core/DPKHelpers.h"
+#include "Engine/PDF/Graphics/Form.h"
+#include "Engine/PDF/Graphics/GraphicsState.h"
+#include "Engine/PDF/Image/Image.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfStream.h"
@@ -12,6 +15,7 @@
 #include "Engine/PDF/Parser/Lexer.h"
 #include "Engine/PDF/Parser/ObjectParser.h"
 #include "Engine/PDF/Parser/Parser.h"
+#include "Engine/PDF/Resource/Resources.h"
 
 namespace {
 
@@ -29,16 +33,50 @@ void DrainInlineData(CDPKByteStream* stream)
 
 } // namespace
 
-// The image, form and shading objects come with their own code; until then
-// these operators finish the current object and paint nothing.
-void CDPKContentInterpreter::Op_Do(CDPKValue*, int) { FinishCurrentObject(); }
+void CDPKContentInterpreter::Op_Do(CDPKValue* operands, int)
+{
+    FinishCurrentObject();
+    if (m_resources == nullptr || !operands[0].IsName())
+        return;
+    // A page-level run only sizes its images; the render cache decodes the
+    // ones it draws. A nested run's resources do not live that long.
+    const int loadMode = m_nestingKind == 0 ? 1 : 2;
+    CDPKResourceObject* drawable = m_resources->GetDrawable(kDPKResXObject, operands[0].GetName(), loadMode);
+    if (drawable == nullptr)
+        return;
+    const int kind = drawable->GetKind();
+    if (kind == kDPKResourceForm && m_nestingKind != 0) {
+        // Inside a form, pattern cell or glyph the form runs now; a form that
+        // cannot run (it is running already: it draws itself) paints nothing.
+        CDPKGState* snapshot = Snapshot();
+        if (snapshot != nullptr &&
+            static_cast<CDPKForm*>(drawable)->Render(nullptr, snapshot, nullptr, DPK_MODE_RENDER))
+            AddPaintedItem(&drawable, snapshot);
+        else
+            delete snapshot;
+    } else if (kind == kDPKResourceForm || kind == kDPKResourceImage) {
+        AddPaintedItem(&drawable, Snapshot());
+    }
+    drawable->Release();
+}
 
+// The recording variant belongs with the display list.
 void CDPKContentInterpreter::Op_Do_Record(CDPKValue*, int) { FinishCurrentObject(); }
 
 // Like Do, sh and BI leave no current object behind: an object they finish
 // is in the painted-item list, and further segments or a second painting
 // must not change what that item draws.
-void CDPKContentInterpreter::Op_sh(CDPKValue*, int) { FinishCurrentObject(); }
+void CDPKContentInterpreter::Op_sh(CDPKValue* operands, int)
+{
+    FinishCurrentObject();
+    if (m_resources == nullptr || !operands[0].IsName())
+        return;
+    CDPKResourceObject* shading = m_resources->GetDrawable(kDPKResShading, operands[0].GetName(), 2);
+    if (shading == nullptr)
+        return;
+    AddPaintedItem(&shading, Snapshot());
+    shading->Release();
+}
 
 void CDPKContentInterpreter::Op_sh_Record(CDPKValue* operands, int count) { Op_sh(operands, count); }
 
@@ -50,9 +88,43 @@ void CDPKContentInterpreter::Op_BI(CDPKValue*, int)
     if (stream == nullptr)
         return;
     stream->AddRef();
+    CDPKImage* image = LoadInlineImage(stream);
+    // Whatever the image read, the operators after it start past its "EI".
     if (raw != nullptr)
         DrainInlineData(raw);
     stream->Release();
+    if (image == nullptr)
+        return;
+    if (m_resources != nullptr) {
+        // Identical images of one content stream share one decoded copy.
+        if (CDPKImage* kept = m_resources->InternInlineImage(image); kept != nullptr) {
+            image->Release();
+            image = kept;
+            image->AddRef();
+        }
+    }
+    CDPKResourceObject* object = image;
+    AddPaintedItem(&object, Snapshot());
+    image->Release();
+}
+
+CDPKImage* CDPKContentInterpreter::LoadInlineImage(CDPKByteStream* stream)
+{
+    CDPKValue value;
+    CDPKStream::CreateInline(value, m_document, 0, 0, 0, stream);
+    if (!value.IsStream())
+        return nullptr;
+    auto* image = static_cast<CDPKImage*>(CDPKResourceObject::Create(kDPKResourceImage));
+    if (image == nullptr)
+        return nullptr;
+    image->SetSource(value, CDPKValue());
+    image->SetResources(m_resources);
+    image->AddRef();
+    if (!image->Load(2)) {
+        image->Release();
+        return nullptr;
+    }
+    return image;
 }
 
 CDPKByteStream* CDPKContentInterpreter::ParseInlineImage(CDPKInlineImageStream** rawOut)

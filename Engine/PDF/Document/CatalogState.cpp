@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "Engine/PDF/Document/Doc.h"
+#include "Engine/PDF/Document/NameTree.h"
+#include "Engine/PDF/Document/Outline.h"
 #include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfDict.h"
@@ -74,6 +76,26 @@ int DPKCatalogState::ReadCatalog(CDPKParser* parser, const CDPKValue& root, cons
     rootDict->Get(dests, DPKNames::Dests);
     if (dests.IsDict())
         m_dests = dests;
+
+    CDPKValue names;
+    rootDict->Get(names, DPKNames::Names);
+    if (const CDPKDict* namesDict = names.GetDict(); namesDict != nullptr) {
+        CDPKValue tree;
+        namesDict->Get(tree, DPKNames::Dests);
+        if (tree.IsDict())
+            m_destsTree = std::make_unique<CDPKNameTreeRoot>(tree, parser);
+    }
+
+    CDPKValue outlines;
+    rootDict->Get(outlines, DPKNames::Outlines);
+    if (outlines.IsDict()) {
+        auto* outline = new CDPKOutline();
+        outline->AddRef();
+        if (outline->Init(parser, outlines, this))
+            m_outline = outline;
+        else
+            outline->Release();
+    }
     return 1;
 }
 
@@ -97,6 +119,10 @@ void DPKCatalogState::ResetCatalog()
     m_hints = DPKLinearizationHints();
     m_pageCount = 0;
     m_dests.Drop();
+    m_destsTree.reset();
+    if (m_outline != nullptr)
+        m_outline->Release();
+    m_outline = nullptr;
     m_root.Drop();
     m_loaded = false;
 }
@@ -248,5 +274,7 @@ CDPKValue DPKCatalogState::FindNamedDestination(const char* name) const
         if (!found.IsNone() && !found.IsNull())
             return found;
     }
+    if (m_destsTree != nullptr && m_destsTree->Root().IsDict() && name != nullptr)
+        return CDPKNameTree::Find(name, m_destsTree->Root());
     return CDPKValue::Null();
 }

@@ -18,6 +18,8 @@
 #include "Engine/PDF/Object/PdfValue.h"
 
 class CDPKDoc;
+class CDPKNameTreeRoot;
+class CDPKOutline;
 class CDPKPage;
 class CDPKParser;
 class CDPKResourceCache;
@@ -75,9 +77,12 @@ public:
     // of CDPKPage::GetBox); null out of range or when there is no page.
     const DPKRect* GetCachedMediaBox(int index);
     const DPKRect* GetCachedVisibleBox(int index);
-    // The destination named name in the catalog's Dests dictionary, else the
-    // null value.
+    // The destination named name in the catalog's Dests dictionary, else in
+    // the Names/Dests name tree; the null value when neither has it.
     CDPKValue FindNamedDestination(const char* name) const;
+    // The outline made from the catalog's Outlines, or null.
+    CDPKOutline* GetOutlineRoot() const { return m_outline; }
+    const CDPKNameTreeRoot* DestsNameTree() const { return m_destsTree.get(); }
 
     bool IsLoaded() const { return m_loaded; }
     int PageCount() const { return m_pageCount; }
@@ -104,6 +109,8 @@ private:
     bool m_loaded = false;
     CDPKValue m_root;
     CDPKValue m_dests;
+    std::unique_ptr<CDPKNameTreeRoot> m_destsTree;
+    CDPKOutline* m_outline = nullptr; // one reference
     std::vector<CDPKPage*> m_pageTable; // one reference each
     int m_pageCount = 0;
     int m_pageLimit = 0;

@@ -8,6 +8,7 @@
 #include "Engine/Base/WideString.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Core/TextString.h"
+#include "Engine/PDF/Document/Outline.h"
 #include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
@@ -379,6 +380,11 @@ void CDPKDoc::ReleasePage(IDPKPage* page, int flag)
         object->Release();
     else
         object->ReleaseCaches();
+}
+
+IDPKOutline* CDPKDoc::GetOutlineRoot()
+{
+    return m_catalog->GetOutlineRoot();
 }
 
 void CDPKDoc::MarkPageUsed(CDPKPage* page)

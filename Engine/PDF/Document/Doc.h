@@ -86,6 +86,7 @@ public:
     int RenderPage(const DPKRenderRequest* request, DPKRenderProgress* progress) override;
     IDPKPage* GetPage(int number) override;
     void ReleasePage(IDPKPage* page, int flag) override;
+    IDPKOutline* GetOutlineRoot() override;
     int SetDefaultFont(const wchar_t* name, int charset) override;
     int GetDocInfo(const DPKDocInfo** info) override;
     int FreeDocInfo() override;

@@ -7,6 +7,7 @@
 
 class DPKRenderProgress;
 class IDPKCBFileOP;
+class IDPKOutline;
 class IDPKPage;
 struct DPKRenderRequest;
 struct DPKDocInfo;
@@ -71,6 +72,8 @@ public:
     virtual IDPKPage* GetPage(int number) = 0;
     // flag 0 drops what the page's interpretation made, 1 releases it.
     virtual void ReleasePage(IDPKPage* page, int flag) = 0;
+    // The outline, owned by the document; null when the file has none.
+    virtual IDPKOutline* GetOutlineRoot() = 0;
     // The font cache's default font of a Windows charset; 1 when set.
     virtual int SetDefaultFont(const wchar_t* name, int charset) = 0;
     // The document information (Info, else XMP), owned by the document

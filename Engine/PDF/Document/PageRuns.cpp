@@ -11,19 +11,9 @@
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfObject.h"
+#include "Engine/Render/Font/CacheMutexGuard.h"
 
 namespace {
-
-class CPageLockScope {
-public:
-    explicit CPageLockScope(MutexHandle lock) : m_lock(lock) { MutexLock(m_lock); }
-    ~CPageLockScope() { MutexUnlock(m_lock); }
-    CPageLockScope(const CPageLockScope&) = delete;
-    CPageLockScope& operator=(const CPageLockScope&) = delete;
-
-private:
-    MutexHandle m_lock;
-};
 
 // The object number and generation of an indirect value; -1 and 0 else.
 void RefOf(const CDPKValue& value, int& number, int& generation)
@@ -63,7 +53,7 @@ void CDPKPage::ApplyOptionalContent()
 
 int CDPKPage::Interpret(int mode)
 {
-    const CPageLockScope scope(m_lock);
+    const CCacheMutexGuard scope(m_lock);
     if (Load() == 0) {
         m_contentInterpreted = 1;
         return 0;
@@ -87,7 +77,7 @@ int CDPKPage::Interpret(int mode)
 
 int CDPKPage::RecordDisplayList()
 {
-    const CPageLockScope scope(m_lock);
+    const CCacheMutexGuard scope(m_lock);
     if (Load() == 0) {
         m_contentInterpreted = 1;
         return 0;
@@ -97,7 +87,7 @@ int CDPKPage::RecordDisplayList()
 
 int CDPKPage::CollectFonts()
 {
-    const CPageLockScope scope(m_lock);
+    const CCacheMutexGuard scope(m_lock);
     if (Load() == 0) {
         m_contentInterpreted = 1;
         return 0;

@@ -9,10 +9,12 @@
 #include "Engine/PDF/Font/Font.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 
-int CDPKFontResource::Draw(IPDFDrawDevice*, CDrawCanvas*, const DPKMatrix&, const DPKRect*, int, CDPKGState*, void*,
-                           void*)
+CWideString DPKFontWideName(const CDPKFont& font)
 {
-    return 0;
+    std::unique_ptr<wchar_t[]> wide(NarrowToWidePath(font.GetLookupName().c_str(), 0));
+    if (wide == nullptr || wide[0] == L'\0')
+        wide.reset(NarrowToWidePath(font.GetResourceName().c_str(), 0));
+    return CWideString(wide != nullptr ? wide.get() : L"");
 }
 
 void CDPKFontResource::AdvancePosition(double dx, double dy)
@@ -113,9 +115,8 @@ int CDPKFontResource::NextGlyph(const CDPKGState* state, const uint8_t* bytes, i
     double w = 0, w1y = 0, vx = 0, vy = 0;
     std::string glyphName;
     uint32_t glyphIndex = 0;
-    const int n =
-        font->MapCode(bytes, length, &code, unicode, CDPKFont::kMaxUnicode, &count, &w, &w1y, &vx, &vy, &glyphName,
-                      &glyphIndex);
+    const int n = font->MapCode(bytes, length, &code, unicode, CDPKFont::kMaxUnicode, &count, &w, &w1y, &vx, &vy,
+                                &glyphName, &glyphIndex);
     const double s = fontSize;
     double tx, ty;
     if (vertical == 0) {
@@ -142,10 +143,7 @@ int CDPKFontResource::NextGlyph(const CDPKGState* state, const uint8_t* bytes, i
         DPKTransformPoint(x, y, x, y, state->ctm);
 
     if (fontName != nullptr) {
-        std::unique_ptr<wchar_t[]> wide(NarrowToWidePath(font->GetLookupName().c_str(), 0));
-        if (wide == nullptr || wide[0] == L'\0')
-            wide.reset(NarrowToWidePath(font->GetResourceName().c_str(), 0));
-        const wchar_t* name = wide != nullptr ? wide.get() : L"";
+        const CWideString name = DPKFontWideName(*font);
         if (*fontName != name)
             *fontName = name;
     }
@@ -214,8 +212,8 @@ void CDPKFontResource::GetBBox(DPKRect* rect, CDPKGState* state)
             while (left > 0) {
                 uint32_t code = 0;
                 double w = 0, w1y = 0, vx = 0, vy = 0;
-                const int n = font->MapCode(bytes, left, &code, nullptr, 0, nullptr, &w, &w1y, &vx, &vy, nullptr,
-                                            nullptr);
+                const int n =
+                    font->MapCode(bytes, left, &code, nullptr, 0, nullptr, &w, &w1y, &vx, &vy, nullptr, nullptr);
                 if (n < 1)
                     break;
                 double tx = w * s + charSpacing;

@@ -3,7 +3,9 @@
 // spacings, scaling, leading, font and size, render mode, rise, the line and
 // the position of the next glyph), the strings shown with it, and the text
 // object it was copied from, whose end position it continues at. NextGlyph
-// places one glyph; GetBBox gives the box of all queued strings.
+// places one glyph; GetBBox gives the box of all queued strings; Draw shows
+// the queued strings through the document's font cache
+// (FontResourceDraw.cpp).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,9 @@
 #include "Engine/PDF/Graphics/ResourceObject.h"
 
 class CDPKFont;
+class CDrawPath;
+struct GlyphFontRequest;
+struct GlyphRequest;
 
 // One shown string: its bytes and the adjustment (thousandths of text space)
 // applied before its first glyph, against the writing direction.
@@ -33,15 +38,52 @@ struct DPKGlyphRecord {
     double y = 0;
 };
 
+// What the font cache is told about the run a glyph belongs to.
+struct DPKTextRunInfo {
+    CWideString fontName; // lookup name, or the resource name when that is empty
+    uint8_t embedded = 0;
+    int32_t programObject = -1; // object number of the program, -1 when none
+    int32_t fontId = 0;
+    int32_t charset = 0;
+    int32_t vertical = 0;
+    int32_t style = 0;
+    double fillColor[3] = {0, 0, 0}; // red, green, blue
+    // The text rendering matrix taken apart (scale x times the horizontal
+    // scaling, rotation, skew, scale y), signs turned for a y-down device.
+    float glyphMatrix[4] = {1, 0, 0, 1};
+    double scaledSize = 0; // font size x horizontal scaling
+    double size = 0;
+};
+
 class CDPKFontResource : public CDPKResourceObject {
 public:
     CDPKFontResource() = default;
-    ~CDPKFontResource() override = default;
+    ~CDPKFontResource() override;
+
+    // Glyphs whose width plus height in device pixels stays below this are
+    // drawn as grey boxes instead of being rasterised.
+    static constexpr double kGreekingSize = 4.0;
+    // The bit pattern of a grey box and how much its colour is lightened.
+    static constexpr uint8_t kGreekingPattern = 0xA0;
+    static constexpr int kGreekingLighten = 50;
+    // Part of the em below the baseline that the culling box covers.
+    static constexpr double kCullDescent = 0.3;
 
     int GetKind() const override { return kDPKResourceFontText; }
-    // Drawing shown text is not part of this engine yet: nothing is drawn.
+    // DrawGlyphs.
     int Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& objectMatrix, const DPKRect* clip,
              int drawFlags, CDPKGState* state, void* passThrough1, void* passThrough2) override;
+    // Shows the queued strings: each glyph placed by NextGlyph, skipped when
+    // its box misses the clip rectangle (device space; null for none), and
+    // drawn as a glyph image from the font cache (plain filled text) or as
+    // an outline that is filled, stroked or added to the text clip as the
+    // render mode says. Bit 3 (8) of drawFlags asks for anti-aliased text.
+    // The text clip collected since BT is applied once the object that
+    // ended the text is drawn. 0 without a device or a state, else 1.
+    int DrawGlyphs(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& objectMatrix, const DPKRect* clip,
+                   int drawFlags, CDPKGState* state, void* passThrough1, void* passThrough2);
+    // The run description under the state's CTM (identity without a state).
+    void GetRunInfo(const CDPKGState* state, DPKTextRunInfo* info) const;
     // r = {left, top, right, bottom} of the queued strings' glyphs, through
     // the state's CTM when a state is given; cached after the first call.
     void GetBBox(DPKRect* rect, CDPKGState* state) override;
@@ -96,7 +138,21 @@ public:
     CDPKFontResource* GetPrevious() const { return m_previous; }
     const std::vector<std::unique_ptr<DPKShownString>>& GetStrings() const { return m_strings; }
 
+    // The glyph outlines collected for the text clip so far (shared along
+    // the text objects of one BT ... ET); null when none.
+    CDrawPath* GetTextClipPath() const { return m_textClip.get(); }
+
 private:
+    struct GlyphPass;
+    // The run description under the given CTM.
+    void RunInfoUnder(const CDPKGState* state, const DPKMatrix& ctm, DPKTextRunInfo* info) const;
+    // Culls one placed glyph (origin in user space) and draws it the way its
+    // render mode and colour ask for.
+    void DrawPlacedGlyph(GlyphPass& pass, const DPKGlyphRecord& record);
+    // (x, y): the origin in device space.
+    void DrawGlyphImage(GlyphPass& pass, const DPKGlyphRecord& record, double x, double y);
+    // (userX, userY): the origin in user space.
+    void DrawGlyphOutline(GlyphPass& pass, const DPKGlyphRecord& record, double userX, double userY);
     // Where drawing and boxes start: the line through the text matrix when
     // the line was set, else the previous object's position, else this one's.
     void StartPosition(double* x, double* y) const;
@@ -106,4 +162,9 @@ private:
     DPKRect m_box;
     uint8_t m_boxCached = 0;
     std::vector<std::unique_ptr<DPKShownString>> m_strings;
+    std::shared_ptr<CDrawPath> m_textClip;
 };
+
+// The font's lookup name as a wide string, or its resource name when the
+// lookup name converts to nothing.
+CWideString DPKFontWideName(const CDPKFont& font);

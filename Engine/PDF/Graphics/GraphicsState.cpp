@@ -1,5 +1,6 @@
 #include "Engine/PDF/Graphics/GraphicsState.h"
 
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -11,6 +12,7 @@
 #include "Engine/PDF/Graphics/ColorSpace.h"
 #include "Engine/PDF/Graphics/Function.h"
 #include "Engine/PDF/Graphics/ResourceObject.h"
+#include "Engine/Render/Image/DrawBitmap.h"
 
 namespace {
 
@@ -42,6 +44,7 @@ void DPKReleaseSoftMask(DPKSoftMask* mask)
     if (mask == nullptr || --mask->refCount > 0)
         return;
     delete mask->transfer;
+    delete mask->bitmap;
     if (mask->group != nullptr)
         mask->group->Release();
     delete mask;
@@ -130,7 +133,14 @@ CDPKGState* CDPKGState::CopyFrom(void* block, const CDPKGState* other)
         ++state->softMask->refCount;
     state->m_saved = nullptr;
     state->m_depth = 0;
+    state->m_serial = NextSerial();
     return state;
+}
+
+uint64_t CDPKGState::NextSerial()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 CDPKGState::~CDPKGState()

@@ -22,6 +22,7 @@ class CDPKColorSpace;
 class CDPKFont;
 class CDPKFunction;
 class CDPKResourceObject;
+class CDrawBitmap;
 struct DPKSegmentNode;
 
 // Change-flag bits (the interpreter owns the others).
@@ -46,6 +47,11 @@ struct DPKSoftMask {
     CDPKFunction* transfer = nullptr;
     // The soft-mask group the gs operator made, one reference held; or none.
     CDPKResourceObject* group = nullptr;
+    // The group as last drawn: its device box (left, top, right, bottom) and
+    // its pixels (owned), which the forms drawn under the mask are masked
+    // with; no bitmap until the group has been drawn.
+    double box[4] = {0, 0, 0, 0};
+    CDrawBitmap* bitmap = nullptr;
 };
 
 // Decrements the count; at 0 deletes the transfer function, releases the
@@ -114,6 +120,11 @@ public:
     // loses the state's) and its size.
     void SetFont(CDPKFont* newFont, double size);
 
+    // A number no other state of this process has had: made states and
+    // copies get a new one, so it tells states apart even where the pool
+    // hands a freed state's block out again.
+    uint64_t GetSerial() const { return m_serial; }
+
     // Saved states below this one.
     int GetSaveDepth() const { return m_depth; }
     CDPKGState* GetSaved() const { return m_saved; }
@@ -165,6 +176,9 @@ private:
     static void RetainFont(CDPKFont* font);
     static void ReleaseFont(CDPKFont* font);
 
+    static uint64_t NextSerial();
+
     CDPKGState* m_saved = nullptr;
     int32_t m_depth = 0;
+    uint64_t m_serial = NextSerial();
 };

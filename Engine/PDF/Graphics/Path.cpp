@@ -8,6 +8,7 @@
 #include "Engine/Base/DoubleVector.h"
 #include "Engine/PDF/Graphics/ColorSpace.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
+#include "Engine/PDF/Graphics/TilingPattern.h"
 #include "Engine/Render/Device/DrawBrush.h"
 #include "Engine/Render/Device/DrawPath.h"
 #include "Engine/Render/Device/DrawPen.h"
@@ -378,6 +379,12 @@ int CDPKPath::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix
                     pattern->Draw(device, context, objectMatrix, clip, drawFlags, state, passThrough1, passThrough2);
                 }
                 device->RestoreCanvas(context);
+            } else if (auto* tiling = dynamic_cast<CDPKTilingPattern*>(pattern); tiling != nullptr) {
+                std::unique_ptr<CDrawBrush> brush(tiling->CreateBrush(device));
+                if (brush != nullptr) {
+                    CDeviceBlend blend(device, state->blendMode);
+                    device->FillPath(context, brush.get(), path.get(), rule, antiAlias, 0, 0, 0, 0);
+                }
             }
         } else {
             const uint32_t color = DeviceColor(space, state->fillColor, state->fillAlpha);
@@ -393,9 +400,19 @@ int CDPKPath::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix
         const CDPKColorSpace* space = state->strokeColorSpace;
         bool plainPen = true;
         if (space != nullptr && space->GetFamily() == kDPKFamilyPattern) {
-            // A shading stroke pattern strokes with the plain pen.
-            const CDPKResourceObject* pattern = state->strokePattern;
+            // A shading stroke pattern strokes with the plain pen; a tiling
+            // one with a pen painted by the pattern's brush.
+            CDPKResourceObject* pattern = state->strokePattern;
             plainPen = pattern != nullptr && pattern->GetKind() == kDPKResourceShading;
+            if (auto* tiling = dynamic_cast<CDPKTilingPattern*>(pattern); tiling != nullptr) {
+                std::unique_ptr<CDrawBrush> brush(tiling->CreateBrush(device));
+                std::unique_ptr<CDrawPen> pen(brush != nullptr ? device->CreatePen() : nullptr);
+                if (pen != nullptr) {
+                    SetUpPen(*pen, *state, matrix, passThrough1 != nullptr, length);
+                    CDeviceBlend blend(device, state->blendMode);
+                    device->StrokePathWithBrush(context, brush.get(), pen.get(), path.get(), 0, antiAlias);
+                }
+            }
         }
         if (plainPen) {
             std::unique_ptr<CDrawPen> pen(device->CreatePen());

@@ -624,7 +624,6 @@ bool CDPKPostScriptFunction::Load(const CDPKValue& value, CDPKDict* dict)
     CDPKByteStream* data = DPKOpenStreamData(value);
     if (data == nullptr)
         return false;
-    data->AddRef();
     m_valid = LoadProgram(data);
     data->Restore();
     data->Release();

@@ -5,9 +5,11 @@
 
 #include "Engine/PDF/Font/FontResource.h"
 #include "Engine/PDF/Graphics/ClipMask.h"
+#include "Engine/PDF/Graphics/Form.h"
 #include "Engine/PDF/Graphics/Path.h"
-#include "Engine/PDF/Image/Image.h"
 #include "Engine/PDF/Graphics/Shading.h"
+#include "Engine/PDF/Graphics/TilingPattern.h"
+#include "Engine/PDF/Image/Image.h"
 
 CDPKResourceObject* CDPKResourceObject::Create(int kind)
 {
@@ -18,6 +20,10 @@ CDPKResourceObject* CDPKResourceObject::Create(int kind)
         return new (std::nothrow) CDPKPath;
     case kDPKResourceImage:
         return new (std::nothrow) CDPKImage;
+    case kDPKResourceForm:
+        return new (std::nothrow) CDPKForm;
+    case kDPKResourceTilingPattern:
+        return new (std::nothrow) CDPKTilingPattern;
     case kDPKResourceClipMask:
         return new (std::nothrow) CDPKClipMask;
     case kDPKResourceShading:

@@ -69,7 +69,6 @@ bool DPKReadStreamBuffer(const CDPKValue& stream, int64_t limit, DPKStreamBuffer
     CDPKByteStream* data = DPKOpenStreamData(stream);
     if (data == nullptr)
         return false;
-    data->AddRef();
     data->Reset();
     bool ok = true;
     // The data go straight into the buffer, which grows only as they

@@ -14,6 +14,7 @@
 #include "Engine/PDF/Graphics/ColorSpace.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/SpecialColorSpace.h"
+#include "Engine/PDF/Graphics/TilingPattern.h"
 #include "Engine/PDF/Image/BitmapTransform.h"
 #include "Engine/PDF/Image/ImageBitReader.h"
 #include "Engine/PDF/Image/ImageLimits.h"
@@ -25,6 +26,7 @@
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Parser/ByteStream.h"
 #include "Engine/PDF/Resource/Resources.h"
+#include "Engine/Render/Device/DrawBrush.h"
 #include "Engine/Render/Device/PDFDrawDevice.h"
 #include "Engine/Render/Image/PDFDrawBitmap.h"
 
@@ -1064,11 +1066,17 @@ void CDPKImage::DrawBitmap(IPDFDrawDevice* device, CDrawCanvas* context, const D
         grey = passThrough1 == nullptr ? 1 : 0;
     }
 
-    // Stencils painted with a tiling pattern need the pattern's rendered
-    // cell, which tiling patterns do not offer yet: nothing is drawn.
     if (m_stencil && state->fillColorSpace && state->fillColorSpace->GetFamily() == kDPKFamilyPattern &&
-        state->fillPattern && state->fillPattern->GetKind() == kDPKResourceTilingPattern)
+        state->fillPattern && state->fillPattern->GetKind() == kDPKResourceTilingPattern) {
+        if (const auto* tiling = dynamic_cast<const CDPKTilingPattern*>(state->fillPattern); tiling != nullptr) {
+            device->SaveCanvas(context);
+            const int corners = 4;
+            device->ClipPolygons(context, quad, &corners, 1, 1);
+            DrawStencilPattern(device, context, bounds, m, *tiling, state->blendMode);
+            device->RestoreCanvas(context);
+        }
         return;
+    }
 
     Transformed mask;
     if (softMask || m_maskMode == kDPKMaskStencil) {
@@ -1139,6 +1147,45 @@ void CDPKImage::DrawBitmap(IPDFDrawDevice* device, CDrawCanvas* context, const D
         DPKResetDeviceBlendMode(device);
     }
     device->RestoreCanvas(context);
+}
+
+void CDPKImage::DrawStencilPattern(IPDFDrawDevice* device, CDrawCanvas* context, const DPKRect& bounds,
+                                   const DPKMatrix& m, const CDPKTilingPattern& pattern, int blendMode)
+{
+    if (m_header->bitCount != 1)
+        return;
+    // The stencil in device space with its painted samples black, and the
+    // pattern over the same pixels; the pattern is kept where the stencil
+    // paints.
+    const std::vector<uint8_t> stencilHeader = BlackStencilHeader(m_header, m_inverted != 0);
+    Transformed stencil;
+    if (!ClipToDevice(device, context, bounds, reinterpret_cast<const DPKBitmapHeader*>(stencilHeader.data()),
+                      m_bits, m, &stencil.x, &stencil.y, &stencil.header, &stencil.bits, 1))
+        return;
+    std::unique_ptr<CDrawBrush> brush(pattern.CreateBrush(device));
+    std::unique_ptr<CPDFDrawBitmap> marks(device->CreateBitmapFromDIB(stencil.header, stencil.bits));
+    if (brush == nullptr || marks == nullptr)
+        return;
+    const int width = marks->GetWidth();
+    const int height = marks->GetHeight();
+    std::unique_ptr<CPDFDrawBitmap> painted(device->BeginLayer(width, height));
+    if (painted == nullptr)
+        return;
+    device->TranslateLayer(context, -stencil.x, -stencil.y);
+    const CDoubleRect area(stencil.x, stencil.y, stencil.x + width, stencil.y + height);
+    device->FillRect(context, brush.get(), &area, 0, 0, 0, 0);
+    device->EndLayer();
+    const uint8_t clear[4] = {0, 0, 0, 0};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t bgra[4] = {0, 0, 0, 0};
+            marks->GetPixel(x, y, bgra);
+            if (bgra[0] + bgra[1] + bgra[2] >= 3 * 128)
+                painted->SetPixel(x, y, clear);
+        }
+    DPKSetDeviceBlendMode(blendMode, device);
+    device->DrawBitmapAlpha(context, stencil.x, stencil.y, 1.0, painted.get());
+    DPKResetDeviceBlendMode(device);
 }
 
 void CDPKImage::DrawPlain(IPDFDrawDevice* device, CDrawCanvas* context, const DPKRect& bounds, const DPKMatrix& m,

@@ -26,6 +26,7 @@
 #include "Engine/PDF/Image/BitmapHeader.h"
 #include "Engine/PDF/Object/PdfValue.h"
 
+class CDPKTilingPattern;
 class CDPKByteStream;
 class CDPKColorSpace;
 class CDPKSampleConverter;
@@ -162,6 +163,9 @@ private:
                     void* passThrough1);
     // An unmasked bitmap: transformed and blitted when it has a palette, else
     // handed to the device with a matrix.
+    // A stencil filled with a tiling pattern's rendered cell.
+    void DrawStencilPattern(IPDFDrawDevice* device, CDrawCanvas* context, const DPKRect& bounds,
+                            const DPKMatrix& matrix, const CDPKTilingPattern& pattern, int blendMode);
     void DrawPlain(IPDFDrawDevice* device, CDrawCanvas* context, const DPKRect& bounds, const DPKMatrix& matrix,
                    int rop, int grey);
 

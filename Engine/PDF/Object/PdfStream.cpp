@@ -61,7 +61,7 @@ void CDPKStream::CreateFromParser(CDPKValue& out, CDPKObjectOwner* owner, uint8_
 }
 
 void CDPKStream::CreateInline(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number, int generation,
-                              CDPKRawStream* inlineStream)
+                              CDPKByteStream* inlineStream)
 {
     auto* stream = new (std::nothrow) CDPKStream(owner, indirect, number, generation);
     if (stream != nullptr && inlineStream != nullptr) {

@@ -33,10 +33,10 @@ public:
                                  const CDPKValue& dictionary, CDPKRawStream* source, int32_t dataOffset,
                                  int32_t dataLength);
     // out = a stream whose data are an inline image's stream (one reference
-    // is added), handed out as it is by OpenDecoded, with the inline image's
-    // dictionary.
+    // is added; the raw data or the decode chain over them), handed out as it
+    // is by OpenDecoded, with the inline image's dictionary.
     static void CreateInline(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number, int generation,
-                             CDPKRawStream* inlineStream);
+                             CDPKByteStream* inlineStream);
     // out = a stream in memory that takes holder over (it is destroyed with
     // the stream); the dictionary is the holder's.
     static void CreateInMemory(CDPKValue& out, CDPKObjectOwner* owner, uint8_t indirect, int number, int generation,
@@ -107,7 +107,7 @@ private:
     CDPKRawStream* OpenRawWindow();
 
     CDPKValue m_dictionary;
-    CDPKRawStream* m_ready = nullptr;   // inline image; one reference
+    CDPKByteStream* m_ready = nullptr;  // inline image; one reference
     CDPKStreamData* m_holder = nullptr; // owned when in memory
     CDPKRawStream* m_source = nullptr;  // one reference
     int32_t m_dataOffset = 0;

@@ -6,6 +6,7 @@
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/ResourceObject.h"
 #include "Engine/PDF/Image/Image.h"
+#include "Engine/Render/Font/CacheMutexGuard.h"
 
 namespace {
 
@@ -14,17 +15,6 @@ constexpr int kImageLoadForDrawing = 2;
 // A box whose top and right add up to less than this is taken whatever the
 // area: an all-zero box means the object could not tell its extent.
 constexpr double kUnknownBoxSum = 0.001;
-
-class CLockScope {
-public:
-    explicit CLockScope(MutexHandle lock) : m_lock(lock) { MutexLock(m_lock); }
-    ~CLockScope() { MutexUnlock(m_lock); }
-    CLockScope(const CLockScope&) = delete;
-    CLockScope& operator=(const CLockScope&) = delete;
-
-private:
-    MutexHandle m_lock;
-};
 
 bool IsImageItem(const DPKPaintedItem& item)
 {
@@ -130,7 +120,7 @@ bool CDPKRenderCache::IsCulled(const DPKPaintedItem& item) const
 
 void CDPKRenderCache::Append(const DPKPaintedItem& item)
 {
-    const CLockScope scope(m_lock);
+    const CCacheMutexGuard scope(m_lock);
     try {
         m_items.push_back(item);
     } catch (const std::bad_alloc&) {
@@ -152,7 +142,7 @@ void CDPKRenderCache::Fill(bool takeAll)
         }
     }
     {
-        const CLockScope scope(m_lock);
+        const CCacheMutexGuard scope(m_lock);
         m_items.clear();
     }
     for (DPKPaintedItem item : taken) {
@@ -177,13 +167,13 @@ int CDPKRenderCache::GetItemCount() const
 {
     if (m_ready == 0 && m_group != 0)
         return 0;
-    const CLockScope scope(m_lock);
+    const CCacheMutexGuard scope(m_lock);
     return static_cast<int>(m_items.size());
 }
 
 void CDPKRenderCache::GetItem(int index, DPKPaintedItem& out) const
 {
-    const CLockScope scope(m_lock);
+    const CCacheMutexGuard scope(m_lock);
     if (index < 0 || static_cast<size_t>(index) >= m_items.size())
         out = DPKPaintedItem{};
     else
@@ -192,7 +182,7 @@ void CDPKRenderCache::GetItem(int index, DPKPaintedItem& out) const
 
 void CDPKRenderCache::ClearItems()
 {
-    const CLockScope scope(m_lock);
+    const CCacheMutexGuard scope(m_lock);
     m_items.clear();
     m_ready = 0;
 }
@@ -253,7 +243,7 @@ void CDPKRenderCache::Clear()
     m_lists.clear();
     m_listCursor = 0;
     m_itemCursor = 0;
-    const CLockScope scope(m_lock);
+    const CCacheMutexGuard scope(m_lock);
     m_items.clear();
 }
 

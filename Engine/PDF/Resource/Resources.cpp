@@ -3,8 +3,10 @@
 #include <new>
 
 #include "Engine/PDF/Graphics/ColorSpace.h"
+#include "Engine/PDF/Graphics/Form.h"
 #include "Engine/PDF/Graphics/Shading.h"
 #include "Engine/PDF/Graphics/StreamAccess.h"
+#include "Engine/PDF/Graphics/TilingPattern.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
@@ -54,10 +56,12 @@ void CDPKResources::Clear()
     m_resources.SetNone();
     for (CDPKValue& category : m_categories)
         category.SetNone();
-    for (auto& [name, object] : m_xobjects)
-        if (object != nullptr)
-            object->Release();
-    m_xobjects.clear();
+    for (auto* cache : {&m_xobjects, &m_patterns, &m_shadings}) {
+        for (auto& [name, object] : *cache)
+            if (object != nullptr)
+                object->Release();
+        cache->clear();
+    }
     for (CDPKImage* image : m_inlineImages)
         image->Release();
     m_inlineImages.clear();
@@ -141,20 +145,40 @@ CDPKColorSpace* CDPKResources::GetColorSpaceFromValue(const CDPKValue& value)
 
 CDPKResourceObject* CDPKResources::GetDrawable(int category, const char* name, int imageMode)
 {
-    // Patterns and shadings are not drawables of this engine yet.
-    if (category != kDPKResXObject || name == nullptr)
+    if (name == nullptr)
         return nullptr;
-    const auto cached = m_xobjects.find(name);
-    if (cached != m_xobjects.end() && cached->second != nullptr) {
+    std::map<std::string, CDPKResourceObject*>* cache = nullptr;
+    switch (category) {
+    case kDPKResXObject:
+        cache = &m_xobjects;
+        break;
+    case kDPKResPattern:
+        cache = &m_patterns;
+        break;
+    case kDPKResShading:
+        cache = &m_shadings;
+        break;
+    default:
+        return nullptr;
+    }
+    const auto cached = cache->find(name);
+    if (cached != cache->end() && cached->second != nullptr) {
         cached->second->AddRef();
         return cached->second;
     }
-    CDPKResourceObject* object = GetXObject(name, imageMode);
+    CDPKResourceObject* object = category == kDPKResXObject   ? GetXObject(name, imageMode)
+                                 : category == kDPKResPattern ? GetPattern(name)
+                                                              : GetShading(name);
     if (object == nullptr)
         return nullptr;
+    try {
+        (*cache)[name] = object;
+    } catch (const std::bad_alloc&) {
+        CDPKResourceObject::DeleteIfOwned(object);
+        return nullptr;
+    }
     // The cache's reference and the caller's.
     object->AddRef();
-    m_xobjects[name] = object;
     object->AddRef();
     return object;
 }
@@ -171,8 +195,19 @@ CDPKResourceObject* CDPKResources::GetXObject(const char* name, int imageMode)
     static_cast<CDPKStream*>(stream.GetObject())->GetDict()->Get(subtype, DPKNames::Subtype);
     if (!subtype.IsName())
         return nullptr;
-    // Forms are not drawables of this engine yet: an image skipped, like any
-    // other subtype, gives nothing.
+    if (subtype.GetName() == DPKNames::Form) {
+        auto* form = static_cast<CDPKForm*>(CDPKResourceObject::Create(kDPKResourceForm));
+        if (form == nullptr)
+            return nullptr;
+        form->SetResources(this);
+        form->SetSource(stream, reference);
+        if (!form->LoadWrapper(imageMode)) {
+            CDPKResourceObject::DeleteIfOwned(form);
+            return nullptr;
+        }
+        return form;
+    }
+    // An image skipped gives nothing, like any other subtype.
     if (subtype.GetName() != DPKNames::Image || m_skipImages)
         return nullptr;
     auto* image = static_cast<CDPKImage*>(CDPKResourceObject::Create(kDPKResourceImage));
@@ -220,8 +255,28 @@ CDPKResourceObject* CDPKResources::GetPattern(const char* name)
         return nullptr;
     CDPKValue value;
     Lookup(value, kDPKResPattern, name);
+    if (value.IsStream()) {
+        CDPKValue dictValue;
+        DPKStreamDict(dictValue, value);
+        CDPKValue type;
+        if (const CDPKDict* streamDict = dictValue.GetDict(); streamDict != nullptr)
+            streamDict->Get(type, DPKNames::PatternType);
+        if (!type.IsNumber() || type.GetNumber() != 1)
+            return nullptr;
+        CDPKValue reference;
+        LookupRef(reference, kDPKResPattern, name);
+        auto* tiling = static_cast<CDPKTilingPattern*>(CDPKResourceObject::Create(kDPKResourceTilingPattern));
+        if (tiling == nullptr)
+            return nullptr;
+        tiling->SetResources(this);
+        tiling->SetSource(value, reference);
+        if (!tiling->Load()) {
+            CDPKResourceObject::DeleteIfOwned(tiling);
+            return nullptr;
+        }
+        return tiling;
+    }
     CDPKDict* dict = value.GetDict();
-    // Tiling patterns (streams) are not drawables of this engine yet.
     if (dict == nullptr || !value.IsDict())
         return nullptr;
     CDPKValue type;

@@ -64,11 +64,12 @@ public:
     // or a reference (shared per document); null for anything else.
     CDPKColorSpace* GetColorSpaceFromValue(const CDPKValue& value);
 
-    // The drawable a content stream names: an image XObject of category
-    // XObject, loaded with imageMode (1 its size, 2 decoded), made once per
-    // name and then shared; one reference for the caller. Null for a name
-    // that is no image stream, an image that does not load (tried again on
-    // the next call) and every other category.
+    // The drawable a content stream names, made once per name and category
+    // and then shared; one reference for the caller. XObject: an image
+    // (loaded with imageMode, 1 its size, 2 decoded) or a form; Pattern: a
+    // tiling pattern or a shading pattern's shading; Shading: a shading.
+    // Null for a name that is none of these, an object that does not load
+    // (tried again on the next call) and every other category.
     CDPKResourceObject* GetDrawable(int category, const char* name, int imageMode);
     // Keeps one decoded inline image per distinct content: an image equal to
     // one already kept is answered with that one (no reference added) and
@@ -83,9 +84,10 @@ public:
 
     // New drawables with count 0, for the drawable cache. GetShading: the
     // Shading resource under name (a dictionary, or a stream whose decoded
-    // data a mesh reads). GetPattern: a shading pattern's shading, its
-    // resources set to this object and the pattern's Matrix as its pattern
-    // matrix. Null when there is no such resource or it cannot be made.
+    // data a mesh reads). GetPattern: a tiling pattern (a stream) loaded, or
+    // a shading pattern's shading with the pattern's Matrix as its pattern
+    // matrix, either with its resources set to this object. Null when there
+    // is no such resource or it cannot be made.
     CDPKResourceObject* GetShading(const char* name);
     CDPKResourceObject* GetPattern(const char* name);
 
@@ -113,5 +115,7 @@ private:
     bool m_skipImages = false;
     // One reference held per entry.
     std::map<std::string, CDPKResourceObject*> m_xobjects;
+    std::map<std::string, CDPKResourceObject*> m_patterns;
+    std::map<std::string, CDPKResourceObject*> m_shadings;
     std::set<CDPKImage*, DecodedOrder> m_inlineImages;
 };

@@ -4,6 +4,7 @@
 // the room they are given.
 #include "LayoutFixture.h"
 
+#include <cmath>
 #include <vector>
 
 #include "support/ImageFileBuilder.h"
@@ -59,6 +60,7 @@ TEST_F(ElementFeederTest, RunsAndTheirFonts)
         {"<p style=\"text-transform:lowercase\">MIXED Case</p>", {{L"mixedcase", 1, 20}}},
         {"<p style=\"font-size:150%\">big</p>", {{L"big", 1, 30}}},
         {"<p>x<sub>2</sub></p>", {{L"x", 1, 20}, {L"2", 1, 20 / 1.2}}},
+        {"<ul style=\"list-style-position:inside\"><li>a</li></ul>", {{L"\u2022", 1, 20 / 1.44}, {L"a", 1, 20}}},
     };
     for (const Case& c : cases) {
         Lay(c.body);
@@ -69,6 +71,43 @@ TEST_F(ElementFeederTest, RunsAndTheirFonts)
             EXPECT_EQ(runs[i].fontId, c.runs[i].fontId) << c.body;
             EXPECT_NEAR(runs[i].size, c.runs[i].size, 0.001) << c.body;
         }
+    }
+}
+
+TEST_F(ElementFeederTest, BookParagraphStyle)
+{
+    struct Case {
+        const char* name;
+        int mask;
+        int alignment;
+        const char* body;
+        const wchar_t* text;
+        double x;
+        double y;
+    } cases[] = {
+        {"centre (book 3)", 8, 3, "<p>A</p>", L"A", 195, 16},
+        {"right (book 2)", 8, 2, "<p>A</p>", L"A", 390, 16},
+        {"left (book 1) over the style", 8, 1, "<p style=\"text-align:right\">A</p>", L"A", 0, 16},
+        {"headings keep their own", 8, 2, "<h1 style=\"font-size:1em;margin:0\">A</h1>", L"A", 0, 16},
+        {"first-line indent in ems", 4, 1, "<p>A</p>", L"A", 40, 16},
+        {"no indent inside tables", 4, 1, "<table style=\"border-collapse:collapse\"><tr><td>A</td></tr></table>", L"A",
+         0, 16},
+        {"line gap", 1, 1, "<p>A<br/>B</p>", L"B", 0, 16 + 30},
+        {"paragraph spacing replaces the margins", 3, 1, "<p>A</p><p>B</p>", L"B", 0,
+         20 + 20 * (std::pow(1.5, 1.5) - 1) + 16},
+    };
+    for (const Case& c : cases) {
+        __EKPARAGRAPHSTYLE style;
+        style.mask = c.mask;
+        style.alignment = c.alignment;
+        style.lineGap = 1.5;
+        ASSERT_EQ(settings.SetParagraphStyle(&style), 0);
+        Lay(c.body);
+        int page = 0;
+        double x = 0, y = 0;
+        ASSERT_TRUE(FindGlyph(c.text, &page, &x, &y)) << c.name;
+        EXPECT_NEAR(x, c.x, 0.01) << c.name;
+        EXPECT_NEAR(y, c.y, 0.01) << c.name;
     }
 }
 

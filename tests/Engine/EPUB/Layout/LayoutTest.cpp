@@ -179,6 +179,11 @@ TEST_F(LayoutTest, ListMarkers)
     EXPECT_NEAR(ax, 40, 0.01);
     EXPECT_LT(mx, ax);
     EXPECT_NEAR(my, ay, 0.01);
+    // It goes down with the space before the item's first block.
+    Lay("<p>x</p><ol><li><p style=\"margin-top:40px\">a</p></li></ol>");
+    ASSERT_TRUE(FindGlyph(L"a", &page, &ax, &ay));
+    ASSERT_TRUE(FindGlyph(L"1", &page, &mx, &my));
+    EXPECT_NEAR(my, ay, 0.01);
     // Inside, it leads the first line.
     Lay("<ol style=\"list-style-position:inside\"><li>a</li></ol>");
     ASSERT_TRUE(FindGlyph(L"a", &page, &ax, &ay));
@@ -233,6 +238,47 @@ TEST_F(LayoutTest, TableColumnsAndPadding)
     EXPECT_LT(ax, bx);
 }
 
+TEST_F(LayoutTest, CellsAlignVertically)
+{
+    struct Case {
+        const char* align;
+        double y; // baseline of the short cell's text in a row of three lines
+    } cases[] = {{"top", 16}, {"bottom", 56}, {"middle", 36}};
+    for (const Case& c : cases) {
+        Lay(std::string(
+                "<table style=\"border-collapse:collapse\"><tr><td>a<br/>b<br/>c</td><td style=\"vertical-align:") +
+            c.align + "\">s</td></tr></table>");
+        int page = 0;
+        double x = 0, y = 0;
+        ASSERT_TRUE(FindGlyph(L"s", &page, &x, &y)) << c.align;
+        EXPECT_NEAR(y, c.y, 0.01) << c.align;
+    }
+}
+
+TEST_F(LayoutTest, HorizontalRules)
+{
+    Lay("<p>A</p><hr style=\"border:1px solid black\"/><p>B</p>");
+    const EPKDisplayStore& store = host->Store(1);
+    ASSERT_EQ(store.borders[0].size(), 1u);
+    const std::vector<EPKEdgeRect>& rects = store.borders[0].begin()->second.at(1);
+    ASSERT_EQ(rects.size(), 1u);
+    const EPKEdgeRect& rule = rects[0];
+    EXPECT_NEAR(rule.left, 0, 0.01);
+    EXPECT_NEAR(rule.right, kPageWidth, 0.01);
+    EXPECT_NEAR(rule.bottom - rule.top, 1, 0.01);
+    int page = 0;
+    double x = 0, a = 0, b = 0;
+    ASSERT_TRUE(FindGlyph(L"A", &page, &x, &a));
+    ASSERT_TRUE(FindGlyph(L"B", &page, &x, &b));
+    EXPECT_GT(rule.top, a);
+    EXPECT_LT(rule.bottom, b - 16);
+    // A centred rule of half the width.
+    Lay("<div style=\"text-align:center\"><hr style=\"width:50%;border:1px solid black\"/></div>");
+    const EPKEdgeRect& centred = host->Store(1).borders[0].begin()->second.at(1).at(0);
+    EXPECT_NEAR(centred.left, 100, 0.01);
+    EXPECT_NEAR(centred.right, 300, 0.01);
+}
+
 TEST_F(LayoutTest, HostileTablesStayWithinTheirItems)
 {
     std::string cells;
@@ -260,6 +306,30 @@ TEST_F(LayoutTest, RubyGroups)
         EXPECT_NE(text.find(part), std::wstring::npos) << text.size();
     EXPECT_EQ(text.find(L"("), std::wstring::npos);
     EXPECT_EQ(text.size(), 8u);
+    // ruby-align places the annotation over its base.
+    double at[3] = {0, 0, 0};
+    const char* aligns[3] = {"left", "center", "right"};
+    for (int i = 0; i < 3; ++i) {
+        Lay(std::string("<p><ruby style=\"ruby-align:") + aligns[i] + "\">\u6f22\u5b57\u6f22<rt>k</rt></ruby></p>");
+        int page = 0;
+        double y = 0;
+        ASSERT_TRUE(FindGlyph(L"k", &page, &at[i], &y)) << aligns[i];
+    }
+    EXPECT_NEAR(at[0], 0, 0.01);
+    EXPECT_NEAR(at[1], 25, 0.01);
+    EXPECT_NEAR(at[2], 50, 0.01);
+    // The annotation stands above its base, the base on the line of the
+    // text around it.
+    int page = 0;
+    double x = 0, base = 0, note = 0, after = 0;
+    ASSERT_TRUE(FindGlyph(L"\u6f22", &page, &x, &base));
+    ASSERT_TRUE(FindGlyph(L"k", &page, &x, &note));
+    Lay("<p><ruby>\u6f22<rt>k</rt></ruby>x</p>");
+    ASSERT_TRUE(FindGlyph(L"\u6f22", &page, &x, &base));
+    ASSERT_TRUE(FindGlyph(L"k", &page, &x, &note));
+    ASSERT_TRUE(FindGlyph(L"x", &page, &x, &after));
+    EXPECT_LT(note, base - 10);
+    EXPECT_NEAR(base, after, 0.01);
 }
 
 TEST_F(LayoutTest, JoinsBrokenParagraphs)

@@ -18,78 +18,12 @@
 #include "Engine/PDF/Resource/Resources.h"
 #include "Engine/Render/Device/DrawCanvas.h"
 #include "Engine/Render/Device/PDFDrawDevice.h"
+#include "support/PdfContentPage.h"
 #include "support/PdfDocumentDouble.h"
 #include "support/PixelTarget.h"
 #include "support/PdfValueBuilder.h"
 
 namespace {
-
-// The render cache of the page: every batch with the kinds and states of
-// its items.
-class RenderTargetDouble final : public IDPKRenderTarget {
-public:
-    struct Batch {
-        std::string name;
-        std::vector<DPKPaintedItem> items;
-    };
-    ~RenderTargetDouble()
-    {
-        for (Batch& batch : batches)
-            for (DPKPaintedItem& item : batch.items) {
-                item.object->Release();
-                delete item.state;
-            }
-    }
-    int AddEntry(const char* name, int, int) override
-    {
-        batches.push_back({name, {}});
-        return 1;
-    }
-    void AddItems(const DPKPaintedItem* items, int count) override
-    {
-        for (int i = 0; i < count; ++i) {
-            items[i].object->AddRef();
-            batches.back().items.push_back(items[i]);
-        }
-    }
-    // The kinds of a batch's items: p path, t text object, c save/restore
-    // recorder, ? anything else.
-    std::string Kinds(size_t batch) const
-    {
-        std::string kinds;
-        for (const DPKPaintedItem& item : batches.at(batch).items) {
-            const int kind = item.object->GetKind();
-            kinds += kind == kDPKResourcePath ? 'p' : kind == kDPKResourceFontText ? 't'
-                                                  : kind == kDPKResourceClipMask ? 'c' : '?';
-        }
-        return kinds;
-    }
-    std::vector<Batch> batches;
-};
-
-// One page: a media box of 200 x 100, known resources, content from a
-// string.
-class PageDouble final : public IDPKContentPage {
-public:
-    PageDouble(CPdfDocumentDouble& doc, CDPKValue contents, CDPKValue resources)
-        : m_doc(doc), m_contents(std::move(contents)), m_resources(std::move(resources)), m_cache(&doc)
-    {
-    }
-    CDPKParser* GetParser() override { return &m_doc; }
-    void GetContents(CDPKValue& out) override { out = m_contents; }
-    void GetResources(CDPKValue& out) override { out = m_resources; }
-    CDPKResourceCache* GetResourceCache() override { return &m_cache; }
-    int GetRotation() override { return 0; }
-    void GetRenderBox(DPKRect& box) override { box = DPKRect{0, 100, 200, 0}; }
-    IDPKRenderTarget* GetRenderCache() override { return &target; }
-    RenderTargetDouble target;
-
-private:
-    CPdfDocumentDouble& m_doc;
-    CDPKValue m_contents;
-    CDPKValue m_resources;
-    CDPKResourceCache m_cache;
-};
 
 class ContentFixture : public ::testing::Test {
 protected:

@@ -12,6 +12,9 @@
 #include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Render/RenderCache.h"
 #include "Engine/PDF/Render/RenderRequest.h"
+#include "Engine/PDF/Render/RenderTask.h"
+#include "Engine/Render/Device/DeviceFactory.h"
+#include "Engine/Render/Device/PDFDrawDevice.h"
 #include "support/PdfPagesFile.h"
 #include "support/PixelTarget.h"
 #include "support/ScratchFolder.h"
@@ -243,6 +246,38 @@ TEST_F(RenderPageTest, ReturnValues)
         EXPECT_EQ(target.Count(kRed) > 0, drawn) << c.name;
     }
     EXPECT_EQ(document->RenderPage(nullptr, nullptr), 0);
+}
+
+// One job, three requests: the page twice (each drawn, the second from the
+// recorded items) and an area beside the page, which draws nothing but is
+// a finished drawing all the same. Each puts the page first in the
+// document's page-use list.
+TEST_F(RenderPageTest, JobDrawsEveryRequest)
+{
+    OpenPages({{"1 0 0 rg 20 10 60 30 re f"}});
+    document->SetCacheLimit(2);
+    PixelTarget first(200, 100, kWhite, kBitmapFormatOpaque, 72);
+    PixelTarget second(100, 50, kWhite, kBitmapFormatOpaque, 72);
+    PixelTarget beside(200, 100, kWhite, kBitmapFormatOpaque, 72);
+    DPKRenderRequest requests[3] = {WholePage(*document, 1, first, 1.0), WholePage(*document, 1, second, 0.5),
+                                    WholePage(*document, 1, beside, 1.0)};
+    requests[2].left = 300;
+    requests[2].right = 500;
+    std::unique_ptr<CPDFDrawDevice> device(CreatePDFDrawDevice(1));
+    DPKRenderJob job;
+    job.requests = requests;
+    job.count = 3;
+    job.document = document.get();
+    job.device = device.get();
+    EXPECT_EQ(CDPKRenderTask::Run(job), 0);
+    EXPECT_EQ(job.drawn, 3);
+    EXPECT_EQ(first.At(50, 75), kRed);
+    EXPECT_EQ(second.At(25, 37), kRed);
+    EXPECT_EQ(beside.Count(kWhite), 200 * 100);
+    // The job scaled the requests in place: the target's 72 dpi over 72.
+    EXPECT_DOUBLE_EQ(requests[1].xScale, 0.5);
+    ASSERT_EQ(document->PageUseList().size(), 1u);
+    EXPECT_EQ(document->PageUseList().front().page, Page(1));
 }
 
 TEST_F(RenderPageTest, OpaqueTargetGetsFullAlphaAndProgressIsReported)

@@ -1,0 +1,342 @@
+#include "Engine/PDF/Graphics/Form.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "Engine/Base/DoubleRect.h"
+#include "Engine/PDF/Content/ContentInterpreter.h"
+#include "Engine/PDF/Graphics/Function.h"
+#include "Engine/PDF/Graphics/GraphicsState.h"
+#include "Engine/PDF/Graphics/StreamAccess.h"
+#include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/PDF/Object/PdfArray.h"
+#include "Engine/PDF/Object/PdfDict.h"
+#include "Engine/PDF/Parser/Parser.h"
+#include "Engine/PDF/Resource/Resources.h"
+#include "Engine/Render/Device/DrawBrush.h"
+#include "Engine/Render/Device/IPDFDrawDevice.h"
+#include "Engine/Render/Image/DrawBitmap.h"
+#include "Engine/Render/Image/PDFDrawBitmap.h"
+
+namespace {
+
+constexpr double kOpaqueTolerance = 0.0001;
+constexpr int kClipIntersect = 1;
+
+double NumberAt(const CDPKArray* array, int index)
+{
+    CDPKValue element;
+    array->GetAt(element, index);
+    return element.IsNumber() ? element.GetNumber() : 0.0;
+}
+
+// The items go into a group layer composited as a whole, rather than onto
+// the page one by one.
+bool DrawsAsGroup(const CDPKGState& state, bool sharedGroup, bool deviceValues)
+{
+    const bool opaque = std::fabs(state.fillAlpha - 1) <= kOpaqueTolerance || deviceValues;
+    return !opaque || sharedGroup || state.softMask != nullptr || state.blendMode >= kDPKBlendMultiply;
+}
+
+// A mask value through a component 0..1 back to a byte, clamped.
+int ToByte(double component)
+{
+    if (!(component > 0))
+        return 0;
+    return component >= 1 ? 255 : static_cast<int>(component * 255);
+}
+
+} // namespace
+
+void CDPKForm::UseListDeleter::operator()(CDPKResourceUseList* list) const
+{
+    list->ReleaseAll();
+    delete list;
+}
+
+CDPKForm::CDPKForm() = default;
+
+CDPKForm::~CDPKForm()
+{
+    m_useLists.clear();
+    m_groupBitmap.reset();
+    DPKReleaseSoftMask(m_group);
+}
+
+void CDPKForm::SetSource(const CDPKValue& stream, const CDPKValue& reference)
+{
+    if (!stream.IsStream())
+        return;
+    m_source = stream;
+    m_reference = reference;
+}
+
+bool CDPKForm::LoadWrapper(int) { return Load(); }
+
+bool CDPKForm::Load()
+{
+    if (!m_source.IsStream())
+        return false;
+    CDPKValue dictValue;
+    DPKStreamDict(dictValue, m_source);
+    const CDPKDict* dict = dictValue.GetDict();
+    if (dict == nullptr)
+        return false;
+    CDPKValue value;
+    dict->Get(value, DPKNames::OrviaWaterMark);
+    m_watermark = !value.IsNull() && !value.IsNone();
+    dict->Get(value, DPKNames::BBox);
+    const CDPKArray* box = value.GetArray();
+    if (box == nullptr || box->GetCount() != 4)
+        return false;
+    m_bbox.left = NumberAt(box, 0);
+    m_bbox.bottom = NumberAt(box, 1);
+    m_bbox.right = NumberAt(box, 2);
+    m_bbox.top = NumberAt(box, 3);
+    dict->Get(value, DPKNames::Matrix);
+    const CDPKArray* matrix = value.GetArray();
+    if (matrix != nullptr && matrix->GetCount() == 6)
+        m_matrix = DPKMatrix{NumberAt(matrix, 0), NumberAt(matrix, 1), NumberAt(matrix, 2),
+                             NumberAt(matrix, 3), NumberAt(matrix, 4), NumberAt(matrix, 5)};
+    else
+        m_matrix = DPKMatrix{};
+    dict->Get(value, DPKNames::Resources);
+    if (value.IsDict())
+        m_resourcesValue = value;
+    else
+        m_resourcesValue.SetNone();
+    return true;
+}
+
+void CDPKForm::GetBBox(DPKRect* rect, CDPKGState*)
+{
+    if (rect != nullptr)
+        *rect = m_bbox;
+}
+
+void CDPKForm::TransformRect(DPKRect& rect, const DPKMatrix& matrix) const
+{
+    const double corners[4][2] = {
+        {rect.left, rect.top}, {rect.right, rect.bottom}, {rect.right, rect.top}, {rect.left, rect.bottom}};
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    for (int i = 0; i < 4; ++i) {
+        double x = 0, y = 0;
+        DPKTransformPoint(corners[i][0], corners[i][1], x, y, matrix);
+        minX = i == 0 ? x : std::min(minX, x);
+        maxX = i == 0 ? x : std::max(maxX, x);
+        minY = i == 0 ? y : std::min(minY, y);
+        maxY = i == 0 ? y : std::max(maxY, y);
+    }
+    rect = DPKRect{minX, maxY, maxX, minY};
+}
+
+bool CDPKForm::Render(IDPKRenderTarget* owner, CDPKGState* parentState, CDPKDisplayList*, int mode)
+{
+    if (parentState != nullptr && mode != 2 && m_useLists.count(parentState->GetSerial()) != 0)
+        return true;
+    CDPKResources* resources = GetResources();
+    if (!m_source.IsStream() || parentState == nullptr || resources == nullptr)
+        return false;
+    // A form reached again from its own content would run without end.
+    CDPKContentInterpreter::CBusyContentScope busy(m_source);
+    if (!busy.Entered())
+        return false;
+    std::unique_ptr<CDPKGState> state(CDPKGState::CopyFrom(CDPKGState::Create(), parentState));
+    if (state == nullptr)
+        return false;
+    state->ConcatMatrix(m_matrix.a, m_matrix.b, m_matrix.c, m_matrix.d, m_matrix.e, m_matrix.f);
+    // Drawn as a group, the form applies the alphas, the blend mode and the
+    // soft mask once to the whole group: its content must not apply them a
+    // second time to each item.
+    if (DrawsAsGroup(*parentState, m_group != nullptr, false)) {
+        state->fillAlpha = 1.0;
+        state->strokeAlpha = 1.0;
+        state->blendMode = 0;
+        DPKReleaseSoftMask(state->softMask);
+        state->softMask = nullptr;
+    }
+    state->styleChanged = 1;
+    auto* document = static_cast<CDPKParser*>(resources->GetDocument());
+    CDPKContentInterpreter interpreter;
+    interpreter.Run(owner, document, m_source, state.get(), resources->GetCache(), resources, mode);
+    parentState->styleChanged = 1;
+
+    UseListPtr list(new (std::nothrow) CDPKResourceUseList);
+    const std::vector<DPKPaintedItem>& items = interpreter.GetPaintedItems();
+    if (items.empty())
+        m_drawState = kDrawsNothing;
+    for (const DPKPaintedItem& item : items)
+        if (list == nullptr || list->Add(item) == 0)
+            delete item.state;
+    if (list != nullptr) {
+        try {
+            m_useLists.emplace(parentState->GetSerial(), std::move(list));
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    SetFlags(kRendered);
+    return true;
+}
+
+CDPKResourceUseList* CDPKForm::FindUseList(const CDPKGState* state) const
+{
+    if (m_useLists.empty())
+        return nullptr;
+    if (state != nullptr) {
+        const auto found = m_useLists.find(state->GetSerial());
+        if (found != m_useLists.end())
+            return found->second.get();
+    }
+    return m_useLists.begin()->second.get();
+}
+
+void CDPKForm::SetSharedGroup(DPKSoftMask* mask)
+{
+    if (mask == m_group)
+        return;
+    if (mask != nullptr)
+        ++mask->refCount;
+    DPKReleaseSoftMask(m_group);
+    m_group = mask;
+}
+
+int CDPKForm::EvalTransfer(int value, void* record)
+{
+    const auto* mask = static_cast<const DPKSoftMask*>(record);
+    if (mask == nullptr || mask->transfer == nullptr)
+        return value;
+    // Transfer functions map 0..1 to 0..1; the mask's bytes are scaled to
+    // that range and back.
+    double in[CDPKFunction::kMaxValues] = {value / 255.0};
+    double out[CDPKFunction::kMaxValues] = {};
+    mask->transfer->Evaluate(in, out);
+    return ToByte(out[0]);
+}
+
+bool CDPKForm::GroupBox(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& objectMatrix,
+                        const DPKRect* clip, const CDPKGState& state)
+{
+    DPKMatrix formToPage;
+    DPKMatrix toDevice;
+    DPKMultiplyMatrix(m_matrix, state.ctm, formToPage);
+    DPKMultiplyMatrix(formToPage, objectMatrix, toDevice);
+    DPKRect box = m_bbox;
+    TransformRect(box, toDevice);
+    double left = box.left, right = box.right, top = box.bottom, bottom = box.top;
+    if (clip != nullptr) {
+        left = std::max(left, std::min(clip->left, clip->right) - kClipMargin);
+        right = std::min(right, std::max(clip->left, clip->right) + kClipMargin);
+        top = std::max(top, std::min(clip->top, clip->bottom) - kClipMargin);
+        bottom = std::min(bottom, std::max(clip->top, clip->bottom) + kClipMargin);
+    }
+    // The device's clip also bounds the layer, whatever the caller's
+    // rectangle says: a huge form never asks for a huge bitmap.
+    CDoubleRect deviceClip;
+    if (device->GetClipBounds(context, &deviceClip)) {
+        deviceClip.Normalize();
+        left = std::max(left, deviceClip.left - 1);
+        right = std::min(right, deviceClip.right + 1);
+        top = std::max(top, deviceClip.top - 1);
+        bottom = std::min(bottom, deviceClip.bottom + 1);
+    }
+    if (!(right > left && bottom > top))
+        return false;
+    m_deviceBox = DPKRect{left, top, right, bottom};
+    m_originX = static_cast<int>(std::floor(left));
+    m_originY = static_cast<int>(std::floor(top));
+    return true;
+}
+
+void CDPKForm::OpenGroup(IPDFDrawDevice* device, CDrawCanvas* context)
+{
+    const int width = std::max(1, static_cast<int>(std::ceil(m_deviceBox.right)) - m_originX);
+    const int height = std::max(1, static_cast<int>(std::ceil(m_deviceBox.bottom)) - m_originY);
+    m_groupBitmap.reset(device->BeginLayer(width, height));
+    if (m_groupBitmap == nullptr)
+        return;
+    m_layerOpen = true;
+    if (m_group != nullptr) {
+        m_group->box[0] = m_originX;
+        m_group->box[1] = m_originY;
+        m_group->box[2] = m_originX + width;
+        m_group->box[3] = m_originY + height;
+        const uint32_t color = 0xFF000000u | uint32_t(ToByte(m_group->backdrop[0])) << 16 |
+                               uint32_t(ToByte(m_group->backdrop[1])) << 8 | uint32_t(ToByte(m_group->backdrop[2]));
+        std::unique_ptr<CDrawBrush> brush(device->CreateSolidBrush(&color));
+        const CDoubleRect whole(0, 0, width, height);
+        if (brush != nullptr)
+            device->FillRect(context, brush.get(), &whole, 0, 0, 0, 0);
+    }
+    const CDoubleRect layer(0, 0, width, height);
+    device->ClipRect(context, &layer, kClipIntersect);
+    device->TranslateLayer(context, -m_originX, -m_originY);
+}
+
+void CDPKForm::CloseGroup(IPDFDrawDevice* device, CDrawCanvas* context, const CDPKGState& state)
+{
+    device->EndLayer();
+    device->RestoreCanvas(context);
+    m_layerOpen = false;
+    if (m_groupBitmap == nullptr)
+        return;
+    if (m_group != nullptr) {
+        // The mask group is not painted: its pixels become the mask.
+        delete m_group->bitmap;
+        m_group->bitmap = m_groupBitmap.release();
+        return;
+    }
+    const double alpha = std::clamp(state.fillAlpha, 0.0, 1.0);
+    const DPKSoftMask* mask = state.softMask;
+    if (mask != nullptr && mask->bitmap != nullptr) {
+        const int dx = m_originX - static_cast<int>(mask->box[0]);
+        const int dy = m_originY - static_cast<int>(mask->box[1]);
+        const CDoubleRect destination(std::max(0, -dx), std::max(0, -dy), m_groupBitmap->GetWidth(),
+                                      m_groupBitmap->GetHeight());
+        const CDoubleRect maskArea(std::max(0, dx), std::max(0, dy), mask->bitmap->GetWidth(),
+                                   mask->bitmap->GetHeight());
+        SoftMaskTransfer transfer{&CDPKForm::EvalTransfer, const_cast<DPKSoftMask*>(mask)};
+        std::unique_ptr<IDrawBitmap> masked(m_groupBitmap->ApplySoftMask(
+            mask->bitmap, &destination, &maskArea, mask->transfer != nullptr ? &transfer : nullptr));
+        if (masked == nullptr)
+            return;
+        DPKSetDeviceBlendMode(state.blendMode, device);
+        device->DrawBitmapAlpha(context, m_originX, m_originY, alpha, static_cast<CDrawBitmap*>(masked.get()));
+        DPKResetDeviceBlendMode(device);
+        return;
+    }
+    // Multiply (and every other separable mode) blends the group as a whole
+    // through the device's blend mode.
+    DPKSetDeviceBlendMode(state.blendMode, device);
+    device->DrawBitmapAlpha(context, m_originX, m_originY, alpha, m_groupBitmap.get());
+    DPKResetDeviceBlendMode(device);
+}
+
+int CDPKForm::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& objectMatrix, const DPKRect* clip,
+                   int, CDPKGState* state, void* passThrough1, void*)
+{
+    if (device == nullptr || state == nullptr || m_drawState == kDrawsNothing)
+        return 0;
+    if (m_drawState != kBracketOpen) {
+        m_deviceToken = device->SaveCanvas(context);
+        m_layerOpen = false;
+        if (DrawsAsGroup(*state, m_group != nullptr, passThrough1 != nullptr)) {
+            m_groupBitmap.reset();
+            if (GroupBox(device, context, objectMatrix, clip, *state)) {
+                OpenGroup(device, context);
+            } else {
+                // Nothing of the group is visible: its items draw nowhere.
+                const CDoubleRect none(0, 0, 0, 0);
+                device->ClipRect(context, &none, kClipIntersect);
+            }
+        }
+        m_drawState = kBracketOpen;
+        return 1;
+    }
+    if (m_layerOpen)
+        CloseGroup(device, context, *state);
+    else
+        device->RestoreCanvas(context);
+    m_drawState = kIdle;
+    return 1;
+}
