@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "Engine/PDF/Content/ContentInterpreter.h"
+#include "Engine/PDF/Graphics/DisplayList.h"
+#include "Engine/PDF/Graphics/GraphicsList.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/ResourceObject.h"
 #include "Engine/PDF/Resource/ResourceCache.h"
@@ -88,7 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const CDPKValue content = PdfStreamOf(fixture->doc.Dict({}), std::vector<uint8_t>(data, data + size));
     for (int mode : {DPK_MODE_RENDER, DPK_MODE_GRAPHICS, DPK_MODE_RECORD}) {
         Page page(*fixture, content);
+        CDPKGraphicsList graphics;
+        CDPKDisplayList display;
         CDPKContentInterpreter interpreter;
+        if (mode != DPK_MODE_RENDER)
+            interpreter.SetGraphicsList(&graphics);
+        if (mode == DPK_MODE_RECORD)
+            interpreter.SetDisplayList(&display);
         FUZZ_CHECK(interpreter.RunPage(&page, mode) == 1);
         FUZZ_CHECK(interpreter.GetState() != nullptr);
         FUZZ_CHECK(interpreter.GetState()->GetSaveDepth() <= CDPKGState::kMaxSaveDepth);

@@ -4,6 +4,7 @@
 #include "Engine/PDF/Content/ContentInterpreter.h"
 #include "Engine/PDF/Content/OperandValues.h"
 #include "Engine/PDF/Graphics/ColorSpace.h"
+#include "Engine/PDF/Graphics/DisplayList.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/ResourceObject.h"
 #include "Engine/PDF/Graphics/SpecialColorSpace.h"
@@ -56,6 +57,12 @@ void CDPKContentInterpreter::ClearPattern(bool stroke)
         (*side.pattern)->Release();
     *side.pattern = nullptr;
     m_state->changeFlags |= side.patternBit;
+    if (m_displayList != nullptr) {
+        if (stroke)
+            m_displayList->ClearStrokePattern();
+        else
+            m_displayList->ClearFillPattern();
+    }
 }
 
 void CDPKContentInterpreter::SetDeviceColor(bool stroke, const char* spaceName, CDPKValue* operands, int count)
@@ -198,8 +205,6 @@ void CDPKContentInterpreter::Op_SC(CDPKValue* operands, int count) { SetComponen
 void CDPKContentInterpreter::Op_sc(CDPKValue* operands, int count) { SetComponents(false, operands, count); }
 void CDPKContentInterpreter::Op_SCN(CDPKValue* operands, int count) { SetPatternColor(true, operands, count); }
 void CDPKContentInterpreter::Op_scn(CDPKValue* operands, int count) { SetPatternColor(false, operands, count); }
-void CDPKContentInterpreter::Op_SCN_Record(CDPKValue* operands, int count) { SetPatternColor(true, operands, count); }
-void CDPKContentInterpreter::Op_scn_Record(CDPKValue* operands, int count) { SetPatternColor(false, operands, count); }
 void CDPKContentInterpreter::Op_G(CDPKValue* operands, int count) { SetDeviceColor(true, "DeviceGray", operands, count); }
 void CDPKContentInterpreter::Op_g(CDPKValue* operands, int count) { SetDeviceColor(false, "DeviceGray", operands, count); }
 void CDPKContentInterpreter::Op_RG(CDPKValue* operands, int count) { SetDeviceColor(true, "DeviceRGB", operands, count); }

@@ -7,9 +7,11 @@
 
 #include "Engine/PDF/Graphics/ClipMask.h"
 #include "Engine/PDF/Graphics/ColorSpace.h"
+#include "Engine/PDF/Graphics/DisplayList.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/ResourceObject.h"
 #include "Engine/PDF/Graphics/StreamAccess.h"
+#include "Engine/PDF/Image/Image.h"
 #include "Engine/PDF/Object/NamePool.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfArray.h"
@@ -439,6 +441,15 @@ CDPKGState* CDPKContentInterpreter::Snapshot() const
 void CDPKContentInterpreter::AddPaintedItem(CDPKResourceObject* const* slot, CDPKGState* state)
 {
     CDPKResourceObject* object = slot != nullptr ? *slot : nullptr;
+    if (m_displayList != nullptr) {
+        // A recording run keeps no state snapshots: the display list holds
+        // what the items need. Every image painted is recorded here, whether
+        // an XObject or inline.
+        delete state;
+        state = nullptr;
+        if (object != nullptr && object->GetKind() == kDPKResourceImage)
+            m_displayList->AddImageItem(static_cast<CDPKImage*>(object), m_state);
+    }
     const bool keep = object != nullptr && (m_nestingKind != 0 || m_target != nullptr);
     if (!keep) {
         delete state;

@@ -19,10 +19,13 @@
 #include "Engine/PDF/Resource/ResourceUseList.h"
 
 class CDPKClipMask;
+class CDPKDisplayList;
+class CDPKGraphicsList;
+class CDPKImage;
+class CDPKTextList;
 class CDPKDict;
 class CDPKFontResource;
 struct DPKSoftMask;
-class CDPKImage;
 class CDPKString;
 class CDPKGState;
 class CDPKInlineImageStream;
@@ -164,6 +167,16 @@ public:
     // default). Set it before RunPage or Run in that mode.
     void SetTextPage(CDPKTextPage* page) { m_textPage = page; }
     CDPKTextPage* GetTextPage() const { return m_textPage; }
+    // The lists a run fills (none by default; not owned). Set them before
+    // RunPage or Run: a graphics list takes the painted paths (and in the
+    // graphics-only mode every path operator), a display list the recording
+    // run's items.
+    void SetGraphicsList(CDPKGraphicsList* list) { m_graphicsList = list; }
+    void SetDisplayList(CDPKDisplayList* list) { m_displayList = list; }
+    void SetTextList(CDPKTextList* list) { m_textList = list; }
+    CDPKGraphicsList* GetGraphicsList() const { return m_graphicsList; }
+    CDPKDisplayList* GetDisplayList() const { return m_displayList; }
+    CDPKTextList* GetTextList() const { return m_textList; }
 
     // Runs the object parser of the current run; null outside a run.
     CDPKObjectParser* GetObjectParser() const { return m_parser; }
@@ -372,6 +385,13 @@ private:
     bool PrepareTextModeShow(CDPKFontResource& text);
     void ShowTextOnly(CDPKFontResource& text, const CDPKString& string);
     void SelectTextModeFont(CDPKValue* operands, int loadMode);
+    // Recording and graphics-only painting (RecordOperators.cpp).
+    void PaintRecorded(int paintMode, bool close);
+    void PaintGraphics(int paintMode, bool close);
+    void AddGraphicsRecord(int kind, int points, const double* user);
+    void AddGraphicsPaintRecord(int kind);
+    void RecordPatternColor(bool stroke, CDPKValue* operands, int count);
+    CDPKDisplayList* RecordPatternCell(CDPKTilingPattern* pattern);
     // Text: the current text object (null when the current object is none);
     // ET's saved parameters; the state's font taken for showing (false
     // without one); one string queued; the shown object finished as a
@@ -417,6 +437,9 @@ private:
     CDPKTextPage* m_textPage = nullptr; // not owned
     // The mode of the loop under way.
     int m_runMode = DPK_MODE_RENDER;
+    CDPKGraphicsList* m_graphicsList = nullptr;
+    CDPKDisplayList* m_displayList = nullptr;
+    CDPKTextList* m_textList = nullptr;
     CDPKValue m_operands[kMaxOperands];
     int m_operandCount = 0;
 };

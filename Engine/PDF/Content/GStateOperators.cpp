@@ -8,6 +8,7 @@
 #include "Engine/PDF/Content/OperandValues.h"
 #include "Engine/PDF/Graphics/ClipMask.h"
 #include "Engine/PDF/Graphics/ColorSpace.h"
+#include "Engine/PDF/Graphics/DisplayList.h"
 #include "Engine/PDF/Graphics/Form.h"
 #include "Engine/PDF/Graphics/Function.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
@@ -32,6 +33,8 @@ void CDPKContentInterpreter::Op_q(CDPKValue*, int)
     if (pushed == nullptr)
         return;
     m_state = pushed;
+    if (m_displayList != nullptr)
+        m_displayList->PushState();
     if (m_recorder == nullptr) {
         m_recorder = static_cast<CDPKClipMask*>(CDPKResourceObject::Create(kDPKResourceClipMask));
         if (m_recorder == nullptr)
@@ -50,6 +53,8 @@ void CDPKContentInterpreter::Op_Q(CDPKValue*, int)
     CDPKGState* restored = CDPKGState::Pop(m_state);
     if (restored != nullptr)
         m_state = restored;
+    if (m_displayList != nullptr)
+        m_displayList->PopState();
     CDPKResourceObject* recorder = m_recorder;
     AddPaintedItem(&recorder, nullptr);
 }

@@ -60,9 +60,6 @@ void CDPKContentInterpreter::Op_Do(CDPKValue* operands, int)
     drawable->Release();
 }
 
-// The recording variant belongs with the display list.
-void CDPKContentInterpreter::Op_Do_Record(CDPKValue*, int) { FinishCurrentObject(); }
-
 // Like Do, sh and BI leave no current object behind: an object they finish
 // is in the painted-item list, and further segments or a second painting
 // must not change what that item draws.
@@ -77,8 +74,6 @@ void CDPKContentInterpreter::Op_sh(CDPKValue* operands, int)
     AddPaintedItem(&shading, Snapshot());
     shading->Release();
 }
-
-void CDPKContentInterpreter::Op_sh_Record(CDPKValue* operands, int count) { Op_sh(operands, count); }
 
 void CDPKContentInterpreter::Op_BI(CDPKValue*, int)
 {

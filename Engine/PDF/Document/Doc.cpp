@@ -316,6 +316,8 @@ int CDPKDoc::OpenParsed(CDPKParser* parser, DPKParsedFile file)
     }
     if (m_pageRenderer == nullptr)
         m_pageRenderer = std::make_unique<CDPKPageRenderer>();
+    // Fonts of this document register their glyphs with its own font cache.
+    parser->SetFontCache(m_fontCache.get());
     m_opened = true;
     m_nextObjectNumber = m_file.objectCount;
     return 1;

@@ -7,6 +7,7 @@
 #include "Engine/Base/WideString.h"
 #include "Engine/PDF/Font/CIDFont.h"
 #include "Engine/PDF/Font/SimpleFont.h"
+#include "Engine/PDF/Font/Type3Font.h"
 #include "Engine/PDF/Font/UnicodeTable.h"
 #include "Engine/PDF/Graphics/Geometry.h"
 #include "Engine/PDF/Graphics/StreamAccess.h"
@@ -132,7 +133,8 @@ CDPKFont* CDPKFont::Load(CDPKParser* document, const char* resourceName, CDPKFon
         else if (DPKIsNameValue(subtype, "Type1C"))
             kind = kDPKFontType1C;
         else if (DPKIsNameValue(subtype, "Type3"))
-            kind = kDPKFontType3;
+            return new CDPKType3Font(document, resourceName, programs, metricsOnly, fontValue, base, fontId,
+                                     fontDict);
         else if (DPKIsNameValue(subtype, "TrueType"))
             kind = kDPKFontTrueType;
         return new CDPKSimpleFont(document, resourceName, programs, metricsOnly, fontValue, base, fontId, kind,

@@ -95,6 +95,10 @@ void CDPKFontResource::ShowString(const uint8_t* bytes, int length, CDPKGState* 
     shown->adjustment = adjustmentPending != 0 ? pendingAdjustment : adjustment;
     adjustmentPending = 0;
     pendingAdjustment = 0;
+    if (type3 != 0) {
+        Show(state, *shown, nullptr);
+        return;
+    }
     m_strings.push_back(std::move(shown));
     m_boxCached = 0;
 }

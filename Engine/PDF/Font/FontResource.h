@@ -16,10 +16,12 @@
 #include "Engine/Base/WideString.h"
 #include "Engine/PDF/Graphics/ResourceObject.h"
 
+class CDPKDisplayList;
 class CDPKFont;
 class CDrawPath;
 struct GlyphFontRequest;
 struct GlyphRequest;
+class CDPKResourceUseList;
 
 // One shown string: its bytes and the adjustment (thousandths of text space)
 // applied before its first glyph, against the writing direction.
@@ -107,6 +109,15 @@ public:
     void ShowString(const uint8_t* bytes, int length, CDPKGState* state, double adjustment);
     // The recording interpreter's entry: the same.
     void ShowStringRecorded(const uint8_t* bytes, int length, CDPKGState* state, double adjustment);
+    // Expands a string of a Type 3 text object at once, glyph by glyph,
+    // through the font's glyph procedures, recording their drawing in the
+    // use list (and, with a display list, one glyph item each). 1 when the
+    // string was walked, 0 without a Type 3 font. In Type3Font.cpp.
+    int Show(CDPKGState* state, const DPKShownString& string, CDPKDisplayList* displayList);
+    // What the glyph procedures of a Type 3 text object drew; null before.
+    CDPKResourceUseList* GetUseList() const { return m_useList.get(); }
+    CDPKResourceUseList* EnsureUseList();
+
     // Places the glyph of the code at the start of bytes: fills record
     // (origin through the state's CTM when a state is given and this is no
     // Type 3 text), assigns fontName when the font's name differs, and
@@ -163,6 +174,10 @@ private:
     uint8_t m_boxCached = 0;
     std::vector<std::unique_ptr<DPKShownString>> m_strings;
     std::shared_ptr<CDrawPath> m_textClip;
+    struct UseListRelease {
+        void operator()(CDPKResourceUseList* list) const;
+    };
+    std::unique_ptr<CDPKResourceUseList, UseListRelease> m_useList;
 };
 
 // The font's lookup name as a wide string, or its resource name when the

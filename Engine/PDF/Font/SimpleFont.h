@@ -64,6 +64,11 @@ public:
     int32_t GetEncodingTag() const { return m_encodingTag; }
     const CDPKUnicodeTable* GetToUnicode() const { return m_toUnicode; }
 
+protected:
+    // The advance of every code, for a derived font that measures them in
+    // another unit.
+    std::array<double, 256>& Widths() { return m_widths; }
+
 private:
     void ChooseEncoding(const CDPKValue& fontDict, const DPKStandardFont* standard);
     void ApplyDifferences(const CDPKValue& fontDict);

@@ -11,6 +11,23 @@ void DPKFreeSegmentChain(DPKSegmentNode* first)
     }
 }
 
+DPKSegmentNode* DPKCopySegmentChain(const DPKSegmentNode* first)
+{
+    DPKSegmentNode* head = nullptr;
+    DPKSegmentNode* tail = nullptr;
+    for (const DPKSegmentNode* node = first; node != nullptr; node = node->next) {
+        auto* copy = new (std::nothrow) DPKSegmentNode(*node);
+        if (copy == nullptr) {
+            DPKFreeSegmentChain(head);
+            return nullptr;
+        }
+        copy->next = nullptr;
+        (tail == nullptr ? head : tail->next) = copy;
+        tail = copy;
+    }
+    return head;
+}
+
 CDPKClipState::~CDPKClipState() { DPKFreeSegmentChain(m_head); }
 
 int CDPKClipState::Release()

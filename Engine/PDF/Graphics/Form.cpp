@@ -7,6 +7,7 @@
 #include "Engine/Base/DoubleRect.h"
 #include "Engine/PDF/Content/ContentInterpreter.h"
 #include "Engine/PDF/Graphics/Function.h"
+#include "Engine/PDF/Graphics/GraphicsList.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
@@ -131,7 +132,7 @@ void CDPKForm::TransformRect(DPKRect& rect, const DPKMatrix& matrix) const
     rect = DPKRect{minX, maxY, maxX, minY};
 }
 
-bool CDPKForm::Render(IDPKRenderTarget* owner, CDPKGState* parentState, CDPKDisplayList*, int mode)
+bool CDPKForm::Render(IDPKRenderTarget* owner, CDPKGState* parentState, CDPKDisplayList* displayList, int mode)
 {
     if (parentState != nullptr && mode != 2 && m_useLists.count(parentState->GetSerial()) != 0)
         return true;
@@ -159,6 +160,13 @@ bool CDPKForm::Render(IDPKRenderTarget* owner, CDPKGState* parentState, CDPKDisp
     state->styleChanged = 1;
     auto* document = static_cast<CDPKParser*>(resources->GetDocument());
     CDPKContentInterpreter interpreter;
+    // A recorded form keeps its items in its own display list, with the
+    // painted paths its recording run needs beside it.
+    CDPKGraphicsList graphics;
+    if (displayList != nullptr) {
+        interpreter.SetDisplayList(displayList);
+        interpreter.SetGraphicsList(&graphics);
+    }
     interpreter.Run(owner, document, m_source, state.get(), resources->GetCache(), resources, mode);
     parentState->styleChanged = 1;
 

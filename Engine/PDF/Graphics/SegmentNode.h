@@ -27,3 +27,6 @@ constexpr int32_t kDPKSegmentEvenOddEnd = 8;
 // Frees every record of the chain that starts at first, walking it (a chain
 // may be long; no recursion).
 void DPKFreeSegmentChain(DPKSegmentNode* first);
+// A copy of the chain that starts at first (null for null); null when memory
+// runs out, nothing of the copy left behind.
+DPKSegmentNode* DPKCopySegmentChain(const DPKSegmentNode* first);

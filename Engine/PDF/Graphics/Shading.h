@@ -71,6 +71,8 @@ public:
     bool HasBBox() const { return m_hasBBox; }
     const double* GetBoundingBox() const { return m_bbox; }
     int GetFunctionCount() const { return m_functionCount; }
+    // Function i, null outside the shading's functions.
+    const CDPKFunction* GetFunction(int i) const { return i >= 0 && i < m_functionCount ? m_functions[i] : nullptr; }
 
     // Written by the resources when the shading paints a pattern.
     DPKMatrix patternMatrix;

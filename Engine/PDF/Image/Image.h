@@ -74,6 +74,7 @@ public:
     // The image stream and the reference it was reached through (none for
     // inline images and soft masks). Values held before are dropped.
     void SetSource(const CDPKValue& stream, const CDPKValue& reference);
+    const CDPKValue& GetSourceRef() const { return m_sourceRef; }
 
     // Mode 1 reads the size only; any other mode decodes. True when the size
     // was read (mode 1) or the decode succeeded; false without resources.

@@ -7,10 +7,13 @@
 #include "Engine/Base/Charset.h"
 
 #include "Engine/PDF/Graphics/ColorSpace.h"
+#include "Engine/PDF/Graphics/GraphicsState.h"
+#include "Engine/PDF/Graphics/ResourceObject.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/NamePool.h"
 #include "Engine/PDF/Object/PdfValue.h"
 #include "Engine/PDF/Parser/Parser.h"
+#include "Engine/PDF/Resource/ResourceUseList.h"
 
 CDPKResourceCache::~CDPKResourceCache() { Clear(); }
 
@@ -172,6 +175,75 @@ void CDPKResourceCache::ClearFonts()
     m_fontsByDict.clear();
     // The fonts that pointed into the programs are gone.
     m_programs.Clear();
+    for (auto& [font, codes] : m_type3Glyphs)
+        for (auto& [code, records] : codes)
+            for (DPKType3GlyphRecord& record : records)
+                if (record.object != nullptr)
+                    record.object->Release();
+    m_type3Glyphs.clear();
+}
+
+void CDPKResourceCache::RecordType3Glyph(const DPKType3FontKey& font, uint32_t code, const DPKPaintedItem* entry,
+                                         const double* parameters)
+{
+    std::vector<DPKType3GlyphRecord>& records = m_type3Glyphs[font][code];
+    if (entry == nullptr)
+        return;
+    DPKType3GlyphRecord record;
+    record.object = entry->object;
+    if (entry->state != nullptr) {
+        record.hasState = true;
+        record.ctm = *entry->state->GetCTM();
+    }
+    record.kind = entry->stateWord;
+    if (parameters != nullptr) {
+        record.hasParameters = true;
+        std::copy(parameters, parameters + 6, record.parameters);
+    }
+    records.push_back(record);
+    if (record.object != nullptr)
+        record.object->AddRef();
+}
+
+CDPKGState* CDPKResourceCache::Type3EntryState(const CDPKGState* glyphState, const DPKMatrix& entryCTM)
+{
+    CDPKGState* state = CDPKGState::CopyFrom(CDPKGState::Create(), glyphState);
+    if (state != nullptr)
+        state->ConcatMatrix(entryCTM.a, entryCTM.b, entryCTM.c, entryCTM.d, entryCTM.e, entryCTM.f);
+    return state;
+}
+
+bool CDPKResourceCache::ReplayType3Glyph(const DPKType3FontKey& font, uint32_t code, CDPKResourceUseList* target,
+                                         const CDPKGState* glyphState, const double** parameters)
+{
+    const auto codes = m_type3Glyphs.find(font);
+    if (codes == m_type3Glyphs.end())
+        return false;
+    const auto records = codes->second.find(code);
+    if (records == codes->second.end())
+        return false;
+    for (DPKType3GlyphRecord& record : records->second) {
+        if (parameters != nullptr)
+            *parameters = record.parameters;
+        DPKPaintedItem entry;
+        entry.object = record.object;
+        entry.stateWord = record.kind;
+        // Every entry is placed from the glyph state itself: the matrices of
+        // the entries before it do not move it.
+        if (record.hasState)
+            entry.state = Type3EntryState(glyphState, record.ctm);
+        if (target == nullptr || target->Add(entry) == 0)
+            delete entry.state;
+    }
+    return true;
+}
+
+int CDPKResourceCache::GetType3GlyphCount() const
+{
+    int count = 0;
+    for (const auto& [font, codes] : m_type3Glyphs)
+        count += static_cast<int>(codes.size());
+    return count;
 }
 
 void CDPKResourceCache::Clear()

@@ -15,10 +15,31 @@
 #include <vector>
 
 #include "Engine/PDF/Font/Font.h"
+#include "Engine/PDF/Font/Type3FontKey.h"
+#include "Engine/PDF/Graphics/Geometry.h"
 #include "Engine/PDF/Object/PdfValue.h"
 
 class CDPKColorSpace;
+class CDPKGState;
 class CDPKParser;
+class CDPKResourceObject;
+class CDPKResourceUseList;
+struct DPKPaintedItem;
+
+// One thing a Type 3 glyph procedure drew, kept for the glyph's later
+// showings.
+struct DPKType3GlyphRecord {
+    // One reference held by the record.
+    CDPKResourceObject* object = nullptr;
+    // The CTM of the state it was drawn with, in glyph space: the state
+    // itself belongs to whoever took the drawing over and may be gone.
+    bool hasState = false;
+    DPKMatrix ctm;
+    int32_t kind = 0;
+    // The glyph's d0/d1 metrics.
+    bool hasParameters = false;
+    double parameters[6] = {};
+};
 
 // One loaded font as the document hands it out (the fonts a document uses).
 // The fields keep the order of the record the engine's callers know;
@@ -66,6 +87,23 @@ public:
     // Releases the fonts and the font programs (after a page's text is made).
     void ClearFonts();
 
+    // Keeps what a glyph procedure drew (entry may be null: a glyph that drew
+    // nothing is still known as recorded) under the font and code, with the
+    // glyph's metrics (may be null).
+    void RecordType3Glyph(const DPKType3FontKey& font, uint32_t code, const DPKPaintedItem* entry,
+                          const double* parameters);
+    // Hands the recorded drawing of the glyph to target as entries in
+    // recording order, each state a copy of glyphState with the entry's CTM
+    // applied before it; *parameters (may be null) points at the last
+    // record's metrics. False when the glyph was never recorded.
+    bool ReplayType3Glyph(const DPKType3FontKey& font, uint32_t code, CDPKResourceUseList* target,
+                          const CDPKGState* glyphState, const double** parameters);
+    // The state of an entry drawn in glyph space under entryCTM, shown with
+    // glyphState: a copy of glyphState whose CTM is entryCTM x its own. Null
+    // when no state block is left.
+    static CDPKGState* Type3EntryState(const CDPKGState* glyphState, const DPKMatrix& entryCTM);
+    int GetType3GlyphCount() const;
+
     // Releases the colour spaces of both maps, frees the font list, then
     // ClearFonts.
     void Clear();
@@ -88,6 +126,7 @@ private:
     std::map<std::pair<int, int>, CDPKFont*> m_fontsByRef;
     std::map<const void*, DirectFont> m_fontsByDict;
     CDPKFontProgramMap m_programs;
+    std::map<DPKType3FontKey, std::map<uint32_t, std::vector<DPKType3GlyphRecord>>> m_type3Glyphs;
     std::map<std::pair<int, int>, CDPKColorSpace*> m_colorSpacesByRef;
     std::map<std::string, CDPKColorSpace*> m_colorSpacesByName;
 };

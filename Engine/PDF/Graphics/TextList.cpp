@@ -1,0 +1,97 @@
+#include "Engine/PDF/Graphics/TextList.h"
+
+#include <algorithm>
+#include <new>
+
+DPKTextRun::~DPKTextRun()
+{
+    while (glyphs != nullptr) {
+        DPKTextGlyph* next = glyphs->next;
+        delete glyphs;
+        glyphs = next;
+    }
+    DPKFreeSegmentChain(clipPath);
+}
+
+void DPKTextRun::AddGlyph(DPKTextGlyph* glyph)
+{
+    if (glyph == nullptr)
+        return;
+    glyph->next = nullptr;
+    if (glyphs == nullptr) {
+        glyphs = glyph;
+        box = DPKRect{glyph->left, glyph->top, glyph->right, glyph->bottom};
+    } else {
+        m_lastGlyph->next = glyph;
+        box.left = std::min(box.left, glyph->left);
+        box.bottom = std::min(box.bottom, glyph->bottom);
+        box.top = std::max(box.top, glyph->top);
+        box.right = std::max(box.right, glyph->right);
+    }
+    m_lastGlyph = glyph;
+}
+
+DPKTextRun* DPKTextRun::CopyForList(const DPKSegmentNode* clip) const
+{
+    auto* copy = new (std::nothrow) DPKTextRun;
+    if (copy == nullptr)
+        return nullptr;
+    copy->text = text;
+    copy->displayName = displayName;
+    copy->lookupName = lookupName;
+    copy->fontId = fontId;
+    copy->programObject = programObject;
+    copy->resourceName = resourceName;
+    copy->style = style;
+    copy->fontSizeX = fontSizeX;
+    copy->fontSizeY = fontSizeY;
+    copy->hasProgram = hasProgram;
+    copy->charSpacing = charSpacing;
+    copy->wordSpacing = wordSpacing;
+    copy->renderMode = renderMode;
+    copy->vertical = vertical;
+    copy->fillColor = fillColor;
+    copy->fillRed = fillRed;
+    copy->fillGreen = fillGreen;
+    copy->fillBlue = fillBlue;
+    copy->lineWidth = lineWidth;
+    std::copy(matrix, matrix + 6, copy->matrix);
+    copy->encodingName = encodingName;
+    for (const DPKTextGlyph* glyph = glyphs; glyph != nullptr; glyph = glyph->next) {
+        auto* g = new (std::nothrow) DPKTextGlyph(*glyph);
+        if (g == nullptr) {
+            delete copy;
+            return nullptr;
+        }
+        copy->AddGlyph(g);
+    }
+    // The box as the run had it, also for a run without glyphs.
+    copy->box = box;
+    copy->clipPath = DPKCopySegmentChain(clip);
+    if (clip != nullptr && copy->clipPath == nullptr) {
+        delete copy;
+        return nullptr;
+    }
+    return copy;
+}
+
+void CDPKTextList::AddRun(const DPKTextRun* run, const DPKSegmentNode* clipPath)
+{
+    if (run == nullptr)
+        return;
+    DPKTextRun* copy = run->CopyForList(clipPath);
+    if (copy == nullptr)
+        return;
+    (m_last == nullptr ? m_first : m_last->next) = copy;
+    m_last = copy;
+}
+
+void CDPKTextList::Clear()
+{
+    while (m_first != nullptr) {
+        DPKTextRun* next = m_first->next;
+        delete m_first;
+        m_first = next;
+    }
+    m_last = nullptr;
+}
