@@ -41,6 +41,7 @@
 #include "fuzz/StreamDrive.h"
 #include "support/BilevelImage.h"
 #include "support/BindToySchema.h"
+#include "support/VelmMiniBook.h"
 #include "support/ByteBuilder.h"
 #include "support/CodecIo.h"
 #include "support/EpubBookBuilder.h"
@@ -1797,6 +1798,46 @@ void VelmBindSeeds(SeedFolder& seeds)
     }
 }
 
+void VelmPartSeeds(SeedFolder& seeds)
+{
+    // Drive byte: version in bits 0-1, part type in bits 2-3, log off in bit 4.
+    const char* versions[] = {"1.0", "1.1", "1.2"};
+    VelmPageShape shape;
+    shape.objectsPerBlock = 2;
+    for (int v = 0; v < 3; ++v) {
+        const std::string version = versions[v];
+        const std::string root = "<__main Version='" + version +
+                                 "' PhysicalModel='VPK' SubsetType='VELM_Full'><RevisionTrack><DocRevision "
+                                 "PhysicalSeqNumber='1' RevisionNumber='1'/></RevisionTrack><DocBody><DocRoot>"
+                                 "Doc_0/Document.xml</DocRoot><DocInfo><DocID>a</DocID><CustomInfo ItemName='n' "
+                                 "ItemValue='v'/><ModifierInfo><Modifier>m</Modifier><ModDate>d</ModDate>"
+                                 "<Version>1</Version></ModifierInfo></DocInfo></DocBody></__main>";
+        const struct {
+            const char* label;
+            int type;
+            std::string part;
+        } parts[] = {{"header", 0, root}, {"root", 1, root},
+                     {"document", 2, VelmDocumentXml(version, 4)}, {"page", 3, VelmPageXml(version, shape)}};
+        for (const auto& p : parts) {
+            FuzzInputWriter input;
+            input.Byte(uint8_t(v | (p.type << 2)));
+            seeds.Add(std::string(p.label) + "-" + version, input.Append(Text(p.part)).Bytes());
+        }
+    }
+    std::string deep = "<Page><Content><Layer><PageBlock ID='1'>";
+    for (int i = 0; i < 300; ++i)
+        deep += "<PageBlock ID='2'>";
+    FuzzInputWriter input;
+    input.Byte(2 | (3 << 2));
+    seeds.Add("deep-blocks", input.Append(Text(deep)).Bytes());
+    std::string sets = "<Document><Pages><PageSet Count='1'>";
+    for (int i = 0; i < 200; ++i)
+        sets += "<PageSet Count='7'><Page ID='1' BaseLoc='p'/>";
+    FuzzInputWriter nested;
+    nested.Byte(2 | (2 << 2) | 16);
+    seeds.Add("deep-sets", nested.Append(Text(sets)).Bytes());
+}
+
 // The binary XML targets: documents of the test schemas, as XML and encoded.
 struct SxcSeedDocument {
     const char* label;
@@ -2225,6 +2266,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"zip", ZipSeeds},
         {"xml_dom", XmlDomSeeds},
         {"velm_bind", VelmBindSeeds},
+        {"velm_part", VelmPartSeeds},
     };
     return makers;
 }

@@ -55,6 +55,22 @@ struct Fixture {
                                                       {"SMask", doc.Dict({{"S", doc.NameValue("Luminosity")}})}})},
                                     {"GS2", doc.Dict({{"CA", PdfInteger(7)}, {"AIS", PdfBool(true)}})}})},
             {"ColorSpace", doc.Dict({{"CS0", doc.NameValue("DeviceRGB")}, {"P0", doc.NameValue("Pattern")}})},
+            // A Type 3 font whose glyph shows its own font again.
+            {"Font",
+             doc.Dict(
+                 {{"T3",
+                   doc.Dict({{"Type", doc.NameValue("Font")},
+                             {"Subtype", doc.NameValue("Type3")},
+                             {"FontMatrix", PdfNumbers({0.001, 0, 0, 0.001, 0, 0})},
+                             {"FirstChar", PdfInteger(97)},
+                             {"Widths", PdfNumbers({1000, 500})},
+                             {"Encoding", doc.Dict({{"Differences", doc.Array({PdfInteger(97), doc.NameValue("a"),
+                                                                               doc.NameValue("b")})}})},
+                             {"CharProcs",
+                              doc.Dict({{"a", PdfStreamOf(doc.Dict({}), std::string("1000 0 d0 BT /T3 1 Tf (ab) Tj "
+                                                                                    "ET 0 0 500 500 re f"))},
+                                        {"b", PdfStreamOf(doc.Dict({}), std::string("q 2 0 0 2 0 0 cm 0 0 1 1 re "
+                                                                                    "f Q"))}})}})}})},
         });
         parent.Init(&doc, &resources, nullptr, &cache, false);
     }

@@ -22,6 +22,7 @@
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
+#include "fuzz/VelmLogCheck.h"
 #include "support/BindToy.h"
 #include "support/BindToySchema.h"
 
@@ -31,20 +32,6 @@ const ToyBindTree& Tree()
 {
     static const ToyBindTree tree;
     return tree;
-}
-
-void CheckLog(CXEKDiagLog& log, bool enabled)
-{
-    FUZZ_CHECK(enabled || log.GetCount() == 0);
-    for (int i = 0; i < log.GetCount(); ++i) {
-        XEKDiagRecord record;
-        FUZZ_CHECK(log.GetEntry(i, &record));
-        std::unique_ptr<wchar_t[]> path(record.partPath);
-        std::unique_ptr<wchar_t[]> message(record.message);
-        FUZZ_CHECK(record.code >= 1001 && record.code <= 1024);
-        FUZZ_CHECK(record.level >= 1 && record.level <= 3);
-        FUZZ_CHECK(message[0] != 0);
-    }
 }
 
 // The part from memory through the parser into the toy tree.
@@ -63,7 +50,7 @@ void BindWith(IXEKPartParser& parser, const uint8_t* data, size_t size, bool log
         FUZZ_CHECK(handler.GetDepth() <= kXEKMaxElementDepth);
     }
     FUZZ_CHECK(ToyLiveObjects() == 0);
-    CheckLog(log, logOn);
+    CheckVelmLog(log, logOn, 1024);
 }
 
 CVPKPackage* Package()
@@ -85,8 +72,8 @@ void BindFromPackage(const uint8_t* data, size_t size, bool logOn)
     CXEKDocContext context(L"/tmp");
     FUZZ_CHECK(context.SetPackage(Package()) == 0);
     context.GetDiagLog().enabled = logOn;
-    const int written = context.WritePartFromBuffer(L"/Doc_0/Part.xml", data, int64_t(size), CXEKPartKey(),
-                                                    kXEKFilterDeflate);
+    const int written =
+        context.WritePartFromBuffer(L"/Doc_0/Part.xml", data, int64_t(size), CXEKPartKey(), kXEKFilterDeflate);
     if (written != 0) {
         FUZZ_CHECK(size == 0);
         return;
@@ -101,7 +88,7 @@ void BindFromPackage(const uint8_t* data, size_t size, bool logOn)
             FUZZ_CHECK(context.GetDiagLog().GetCount() > 0);
     }
     FUZZ_CHECK(ToyLiveObjects() == 0);
-    CheckLog(context.GetDiagLog(), logOn);
+    CheckVelmLog(context.GetDiagLog(), logOn, 1024);
 }
 
 // One parser holding the toy's binary schema for the whole process.
@@ -117,7 +104,6 @@ CXEKBinaryPartParser& BinaryParser()
     }();
     return *parser;
 }
-
 
 } // namespace
 

@@ -63,6 +63,8 @@ constexpr int kXEKDocContext = 1301;   // the VELM document context and its part
 constexpr int kXEKExpatParser = 1302;  // the Expat adapter of the VELM part loader
 constexpr int kXEKSaxHandler = 1303;   // the VELM binding handler and its descriptors
 constexpr int kXEKBinaryPartParser = 2005; // the part parser of binary XML parts
+constexpr int kXEKPackageRoot = 2083;     // the package root part and its revision tracks
+constexpr int kXEKPageModel = 2085;       // pages, page sets, outline and the other document model checks
 constexpr int kTxtFile = 2009;          // reading a TXT book's bytes (a number no other file has)
 constexpr int kTxtRender = 2010;        // the TXT page renderer
 constexpr int kEpubPackage = 5101;      // the EPUB package object
@@ -75,7 +77,8 @@ constexpr int kAll[] = {
     kVPKPackageSave, kEFCIndexFile,      kIFCBlockFile,    kODMStream,       kDynamicMemoryStream, kFileStream,
     kMemoryStream,   kReadOnlySubStream, kEosStream,       kStreamDecorator, kStreamFactory,       kSXCStream,
     kDeflateStream,  kXEKDocContext,     kXEKExpatParser,  kXEKSaxHandler,   kXEKBinaryPartParser, kTxtFile,             kTxtRender,
-    kEpubPackage,    kEpubStyleSheets,   kEpubPackageFiles, kEpubXmlReRead};
+    kEpubPackage,    kEpubStyleSheets,   kEpubPackageFiles, kEpubXmlReRead,
+    kXEKPackageRoot, kXEKPageModel};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;

@@ -76,7 +76,9 @@ public:
     int Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& objectMatrix, const DPKRect* clip,
              int drawFlags, CDPKGState* state, void* passThrough1, void* passThrough2) override;
     // Shows the queued strings: each glyph placed by NextGlyph, skipped when
-    // its box misses the clip rectangle (device space; null for none), and
+    // its box misses the clip rectangle (null for none; the page scaled by
+    // the object matrix without its offset, y up, as the page renderer
+    // passes its visible area), and
     // drawn as a glyph image from the font cache (plain filled text) or as
     // an outline that is filled, stroked or added to the text clip as the
     // render mode says. Bit 3 (8) of drawFlags asks for anti-aliased text.

@@ -79,6 +79,10 @@ struct CDPKFontResource::GlyphPass {
     GlyphFontRequest bitmapFont;
     GlyphFontRequest outlineFont;
     int outlinePixels = 0;
+    bool upright = true;
+    // Culling: the object matrix's scales and the glyph's extent.
+    double cullScaleX = 1, cullScaleY = 1;
+    double cullWidth = 0, cullHeight = 0;
 };
 
 CDPKFontResource::~CDPKFontResource() = default;
@@ -178,6 +182,15 @@ int CDPKFontResource::DrawGlyphs(IPDFDrawDevice* device, CDrawCanvas* context, c
                     ColorByte(pass.info.fillColor[1]) << 8 | ColorByte(pass.info.fillColor[2]);
         if (pass.cache != nullptr)
             pass.cache->SetMaskMode(maskMode);
+        pass.upright = std::fabs(pass.info.glyphMatrix[1]) <= kUprightEpsilon &&
+                       std::fabs(pass.info.glyphMatrix[2]) <= kUprightEpsilon;
+        double g1 = 0, g2 = 0, g3 = 0, g4 = 0, ge = 0, gf = 0;
+        DPKDecomposeMatrix(objectMatrix, g1, g2, g3, g4, ge, gf);
+        pass.cullWidth = std::fabs(pass.info.scaledSize * g1);
+        pass.cullHeight = std::fabs(pass.info.size * g4);
+        const bool turned = std::fabs(objectMatrix.b) > kUprightEpsilon || std::fabs(objectMatrix.c) > kUprightEpsilon;
+        pass.cullScaleX = turned ? g1 : objectMatrix.a;
+        pass.cullScaleY = turned ? g4 : objectMatrix.d;
 
         const wchar_t* fontName = pass.info.fontName.GetString();
         GlyphFontRequest& bitmapFont = pass.bitmapFont;
@@ -253,24 +266,22 @@ void CDPKFontResource::DrawPlacedGlyph(GlyphPass& pass, const DPKGlyphRecord& re
     if (!std::isfinite(x) || !std::isfinite(y))
         return;
 
-    // Culling: one em from the origin along the writing line, from 0.3 em
-    // below the baseline to one em above it, in device space.
+    // Culling, in the space of the clip rectangle the page renderer hands
+    // over: the page scaled by the object matrix, without its offset, y up.
+    // The box runs one em along the line from the origin and from 0.3 em
+    // below the baseline to one em above it; turned or slanted text takes
+    // one em every way.
     if (pass.clip != nullptr) {
-        const DPKMatrix& f = pass.textToDevice;
-        const double w = pass.info.scaledSize;
-        const double h = pass.info.size;
-        const double xs[2] = {0, w};
-        const double ys[2] = {-kCullDescent * h, h};
-        DPKRect box{x, y, x, y};
-        for (double cx : xs) {
-            for (double cy : ys) {
-                const double px = x + f.a * cx + f.c * cy;
-                const double py = y + f.b * cx + f.d * cy;
-                box.left = std::min(box.left, px);
-                box.right = std::max(box.right, px);
-                box.bottom = std::min(box.bottom, py);
-                box.top = std::max(box.top, py);
-            }
+        double px = 0, py = 0;
+        DPKTransformPoint(record.x, record.y, px, py, pass.state->ctm);
+        const double left = std::fabs(px * pass.cullScaleX);
+        const double base = std::fabs(py * pass.cullScaleY);
+        const double w = pass.cullWidth;
+        const double h = pass.cullHeight;
+        DPKRect box{left, base + h, left + w, base - kCullDescent * h};
+        if (!pass.upright) {
+            const double r = std::max(w, h);
+            box = DPKRect{left - r, base + r, left + r, base - r};
         }
         const DPKRect& c = *pass.clip;
         const DPKRect clipBox{std::min(c.left, c.right), std::max(c.top, c.bottom), std::max(c.left, c.right),

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 // Kinds of a CXEKBindValue.
-constexpr int kXEKValueObject = 0;  // an object or member address for a setter
-constexpr int kXEKValueText = 1;    // a NUL-terminated wide string
+constexpr int kXEKValueObject = 0; // an object or member address for a setter
+constexpr int kXEKValueText = 1;   // a NUL-terminated wide string
 constexpr int kXEKValueBool = 2;
 constexpr int kXEKValueInteger = 3;
 constexpr int kXEKValueDouble = 4;
@@ -116,17 +116,19 @@ private:
     Method m_method;
 };
 
-// A hook calling Object::method(parent).
-template <class Object, class Parent>
+// A hook calling Object::method(parent). Parent is the type of the parent
+// element's object; the method may take any base of it (Arg).
+template <class Object, class Parent, class Arg = Parent>
 class CXEKParentMethodHook final : public CXEKBindHook {
 public:
-    using Method = int (Object::*)(Parent*);
+    using Method = int (Object::*)(Arg*);
     explicit CXEKParentMethodHook(Method method) : m_method(method) {}
     int Invoke(void* object, void* parent) const override
     {
         if (object == nullptr)
             return 1;
-        return (static_cast<Object*>(object)->*m_method)(static_cast<Parent*>(parent));
+        Arg* argument = static_cast<Parent*>(parent);
+        return (static_cast<Object*>(object)->*m_method)(argument);
     }
 
 private:

@@ -107,8 +107,7 @@ public:
     // A new[] array with the whole part; with stored nonzero the package
     // sizes the part before it is read. Parts beyond what their stored size
     // can expand to, or beyond kXEKMaxPartDataSize, are refused.
-    int ReadPartData(const wchar_t* partPath, const CXEKPartKey& key, uint8_t** buffer, int64_t* size,
-                     int stored);
+    int ReadPartData(const wchar_t* partPath, const CXEKPartKey& key, uint8_t** buffer, int64_t* size, int stored);
     int OpenPartStream(const wchar_t* partPath, const CXEKPartKey& key, IEosStream** out, bool materialise);
 
     // Part output into the target package.
@@ -116,8 +115,7 @@ public:
     int WritePartFromFile(const wchar_t* partPath, const wchar_t* filePath, const CXEKPartKey& key, int filter);
     int WritePartFromBuffer(const wchar_t* partPath, const void* data, int64_t size, const CXEKPartKey& key,
                             int filter);
-    int WritePartFromDOM(const wchar_t* partPath, const CXMLDOMDocument* document, const CXEKPartKey& key,
-                         int filter);
+    int WritePartFromDOM(const wchar_t* partPath, const CXMLDOMDocument* document, const CXEKPartKey& key, int filter);
 
     // Structure document.
     void SetStructureDoc(CXEKStructureDoc* doc) { m_structureDoc = doc; }
@@ -154,8 +152,7 @@ public:
 private:
     // Opens the part through the package's filters; code 1 asks to leave
     // an SXC filter undone and stays 1 when the part is binary.
-    int OpenPart(const wchar_t* partPath, const CXEKPartKey& key, uint8_t code, IEosStream** out,
-                 bool* binary);
+    int OpenPart(const wchar_t* partPath, const CXEKPartKey& key, uint8_t code, IEosStream** out, bool* binary);
     int MakeBinaryParser(std::unique_ptr<class IXEKPartParser>* out);
     int64_t ExpandedSizeLimit(const wchar_t* partPath);
 

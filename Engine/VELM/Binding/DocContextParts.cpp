@@ -112,8 +112,7 @@ int CXEKDocContext::MakeBinaryParser(std::unique_ptr<IXEKPartParser>* out)
     return EngineResult::kOk;
 }
 
-int CXEKDocContext::ParsePart(const wchar_t* partPath, const CXEKPartKey& key, CXEKSaxEvents* handler,
-                              void* userData)
+int CXEKDocContext::ParsePart(const wchar_t* partPath, const CXEKPartKey& key, CXEKSaxEvents* handler, void* userData)
 {
     if (m_sourcePackage == nullptr)
         return EngineResult::kOutOfMemory;
@@ -257,8 +256,7 @@ int CXEKDocContext::ReadPartData(const wchar_t* partPath, const CXEKPartKey& key
     }
 }
 
-int CXEKDocContext::OpenPartStream(const wchar_t* partPath, const CXEKPartKey& key, IEosStream** out,
-                                   bool materialise)
+int CXEKDocContext::OpenPartStream(const wchar_t* partPath, const CXEKPartKey& key, IEosStream** out, bool materialise)
 {
     if (m_sourcePackage == nullptr)
         return EngineResult::kFailed;
@@ -267,8 +265,7 @@ int CXEKDocContext::OpenPartStream(const wchar_t* partPath, const CXEKPartKey& k
     return m_sourcePackage->OpenPartStream(CWideString(partPath), out, 0, &request, materialise);
 }
 
-int CXEKDocContext::WritePartFromStream(const wchar_t* partPath, IEosStream* stream, const CXEKPartKey& key,
-                                        int filter)
+int CXEKDocContext::WritePartFromStream(const wchar_t* partPath, IEosStream* stream, const CXEKPartKey& key, int filter)
 {
     CVPKPackage* package = GetTargetPackage();
     if (package == nullptr || IsEmptyPath(partPath) || stream == nullptr)
@@ -291,8 +288,8 @@ int CXEKDocContext::WritePartFromFile(const wchar_t* partPath, const wchar_t* fi
     return package->WritePartFromFileMode3(CWideString(partPath), CWideString(filePath), filters, 2, false);
 }
 
-int CXEKDocContext::WritePartFromBuffer(const wchar_t* partPath, const void* data, int64_t size,
-                                        const CXEKPartKey& key, int filter)
+int CXEKDocContext::WritePartFromBuffer(const wchar_t* partPath, const void* data, int64_t size, const CXEKPartKey& key,
+                                        int filter)
 {
     CVPKPackage* package = GetTargetPackage();
     if (package == nullptr || IsEmptyPath(partPath) || data == nullptr || size <= 0)
@@ -303,8 +300,8 @@ int CXEKDocContext::WritePartFromBuffer(const wchar_t* partPath, const void* dat
     return package->WritePartFromBufferMode3(CWideString(partPath), data, size, filters, 2, false);
 }
 
-int CXEKDocContext::WritePartFromDOM(const wchar_t* partPath, const CXMLDOMDocument* document,
-                                     const CXEKPartKey& key, int filter)
+int CXEKDocContext::WritePartFromDOM(const wchar_t* partPath, const CXMLDOMDocument* document, const CXEKPartKey& key,
+                                     int filter)
 {
     if (GetTargetPackage() == nullptr || document == nullptr)
         return EngineResult::kFailed;

@@ -22,8 +22,9 @@ const CXEKElementDesc::Slot* FindSlot(const std::vector<CXEKElementDesc::Slot>& 
     if (name == nullptr)
         return nullptr;
     for (const CXEKElementDesc::Slot& slot : slots) {
+        // The first character settles most mismatches without a call.
         const wchar_t* own = slot.desc->GetName();
-        if (own != nullptr && std::wcscmp(own, name) == 0)
+        if (own != nullptr && own[0] == name[0] && std::wcscmp(own, name) == 0)
             return &slot;
     }
     return nullptr;
@@ -49,10 +50,7 @@ void CXEKBindDesc::Release()
         delete this;
 }
 
-void CXEKBindDesc::SetDeprecated(bool deprecated)
-{
-    m_use = (m_use & 0xFFFF) | (deprecated ? (1 << 16) : 0);
-}
+void CXEKBindDesc::SetDeprecated(bool deprecated) { m_use = (m_use & 0xFFFF) | (deprecated ? (1 << 16) : 0); }
 
 int CXEKBindDesc::BindValue(void* object, const CXEKBindValue& value) const
 {

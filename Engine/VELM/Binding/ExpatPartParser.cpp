@@ -73,8 +73,7 @@ struct CXEKExpatPartParser::Callbacks {
                  i += 2) {
                 const size_t valueAt = WidenUTF8Into(self->m_wide, attributes[i], std::strlen(attributes[i]), 0) + 1;
                 WidenUTF8Into(self->m_wide, attributes[i + 1], std::strlen(attributes[i + 1]), valueAt);
-                self->m_handler->OnAttribute(self->m_wide.data(),
-                                             CXEKBindValue::Text(self->m_wide.data() + valueAt));
+                self->m_handler->OnAttribute(self->m_wide.data(), CXEKBindValue::Text(self->m_wide.data() + valueAt));
             }
         });
     }

@@ -6,17 +6,169 @@
 #include <new>
 #include <utility>
 
-CXEKSchemaSet* CXEKSchemaSet::Get(int32_t version, int32_t profile)
+#include "Engine/VELM/Binding/Converters.h"
+#include "Engine/VELM/Binding/ElementDesc.h"
+#include "Engine/VELM/Binding/Schema.h"
+#include "Engine/VELM/Binding/Schemas/SchemaBuilders.h"
+#include "Engine/VELM/Document/PackageRoot.h"
+
+namespace {
+
+// The one lock of the registry and of every build: installers also write
+// the process-wide null descriptors, so no two builds may overlap.
+std::mutex& BuildLock()
 {
     static std::mutex lock;
-    static std::map<std::pair<int32_t, int32_t>, std::unique_ptr<CXEKSchemaSet>> registry;
-    std::lock_guard<std::mutex> guard(lock);
+    return lock;
+}
+
+bool IsReal(const CXEKBindDesc* desc) { return desc != nullptr && !desc->IsNull(); }
+
+template <class Desc>
+void ReleaseOwned(Desc*& desc)
+{
+    if (IsReal(desc))
+        desc->Release();
+    desc = nullptr;
+}
+
+} // namespace
+
+CXEKSchemaSet* CXEKSchemaSet::Get(int32_t version, int32_t profile)
+{
+    // The process-wide descriptors are made before the registry, so they
+    // outlive it when the sets release their trees at exit.
+    static const bool staticsFirst = (CXEKNullElementDesc::Get(), CXEKNullAttributeDesc::Get(),
+                                      CXEKNullValueDesc::Get(), XEKMainElementDesc(), true);
+    (void)staticsFirst;
+    static std::map<std::pair<int32_t, uint32_t>, std::unique_ptr<CXEKSchemaSet>> registry;
+    std::lock_guard<std::mutex> guard(BuildLock());
     try {
-        std::unique_ptr<CXEKSchemaSet>& set = registry[{version, profile}];
+        std::unique_ptr<CXEKSchemaSet>& set = registry[{version, static_cast<uint32_t>(profile)}];
         if (set == nullptr)
             set = std::make_unique<CXEKSchemaSet>(version, profile);
         return set.get();
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+}
+
+CXEKSchemaSet::~CXEKSchemaSet()
+{
+    for (CXEKElementDesc*& root : m_roots)
+        ReleaseOwned(root);
+    ReleaseOwned(m_action);
+    ReleaseOwned(m_layer);
+}
+
+const CXEKElementDesc* CXEKSchemaSet::GetMainHeaderSchema()
+{
+    std::lock_guard<std::mutex> guard(BuildLock());
+    static CXEKElementDesc* header = nullptr;
+    if (header != nullptr)
+        return header;
+    CXEKElementDesc* root = XEKMainElementDesc();
+    try {
+        root->AddAttribute(CXEKSchema::BindMember<CXEKVersionConverter>(CXEKSchema::AddHeaderAttribute(L"Version"),
+                                                                        &CXEKPackageRoot::version));
+        root->AddAttribute(CXEKSchema::BindMember<CXEKPhysicalModelConverter>(
+            CXEKSchema::AddHeaderAttribute(L"PhysicalModel"), &CXEKPackageRoot::physicalModel));
+        root->AddAttribute(CXEKSchema::BindMember<CXEKProfileConverter>(CXEKSchema::AddHeaderAttribute(L"SubsetType"),
+                                                                        &CXEKPackageRoot::subsetType));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    header = root;
+    return header;
+}
+
+const CXEKElementDesc* CXEKSchemaSet::GetRoot(Root which)
+{
+    std::lock_guard<std::mutex> guard(BuildLock());
+    CXEKElementDesc*& root = m_roots[which];
+    if (root != nullptr)
+        return root;
+    try {
+        CXEKElementDesc* built = nullptr;
+        switch (which) {
+        case kMainRoot:
+            built = XEKBuildMainSchema(this);
+            break;
+        case kDocumentRoot:
+            built = XEKBuildDocumentSchema(this);
+            break;
+        case kPageRoot:
+            built = XEKBuildPageSchema(this);
+            break;
+        case kRootCount:
+            break;
+        }
+        if (IsReal(built))
+            built->AddRef();
+        root = built;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return root;
+}
+
+const CXEKElementDesc* CXEKSchemaSet::GetMainSchema() { return GetRoot(kMainRoot); }
+
+const CXEKElementDesc* CXEKSchemaSet::GetDocumentSchema() { return GetRoot(kDocumentRoot); }
+
+const CXEKElementDesc* CXEKSchemaSet::GetPageSchema() { return GetRoot(kPageRoot); }
+
+CXEKElementDesc* CXEKSchemaSet::CachedActionElement()
+{
+    if (m_action == nullptr) {
+        m_action = XEKBuildActionElement(this);
+        if (IsReal(m_action))
+            m_action->AddRef();
+    }
+    return m_action;
+}
+
+CXEKElementDesc* CXEKSchemaSet::CachedLayerElement()
+{
+    if (m_layer == nullptr) {
+        m_layer = XEKBuildLayerElement(this);
+        if (IsReal(m_layer))
+            m_layer->AddRef();
+    }
+    return m_layer;
+}
+
+CXEKElementDesc* CXEKSchema::AddElement(const CXEKSchemaSet* set, const wchar_t* name, int occurs, uint32_t profileMask,
+                                        int32_t since, int32_t deprecatedFrom)
+{
+    if (set->GetVersion() < since || (set->GetProfile() == 0 && profileMask == 0))
+        return CXEKNullElementDesc::Get();
+    auto* desc = new CXEKElementDesc(name, occurs);
+    desc->SetDeprecated(set->GetVersion() >= deprecatedFrom);
+    return desc;
+}
+
+CXEKAttributeDesc* CXEKSchema::AddAttribute(const CXEKSchemaSet* set, const wchar_t* name, int use,
+                                            uint32_t profileMask, int32_t since, int32_t deprecatedFrom)
+{
+    if (set->GetVersion() < since || (set->GetProfile() == 0 && profileMask == 0))
+        return CXEKNullAttributeDesc::Get();
+    auto* desc = new CXEKAttributeDesc(name, use);
+    desc->SetDeprecated(set->GetVersion() >= deprecatedFrom);
+    return desc;
+}
+
+CXEKValueDesc* CXEKSchema::AddTextValue(const CXEKSchemaSet* set, uint32_t profileMask, int32_t since,
+                                        int32_t deprecatedFrom)
+{
+    if (set->GetVersion() < since || (set->GetProfile() == 0 && profileMask == 0))
+        return CXEKNullValueDesc::Get();
+    auto* desc = new CXEKValueDesc();
+    desc->SetDeprecated(set->GetVersion() >= deprecatedFrom);
+    return desc;
+}
+
+CXEKAttributeDesc* CXEKSchema::AddHeaderAttribute(const wchar_t* name)
+{
+    return new CXEKAttributeDesc(name, kXEKUseRequired);
 }

@@ -10,6 +10,7 @@
 #include "Engine/PDF/Graphics/GraphicsList.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/Path.h"
+#include "Engine/PDF/Graphics/ResourceObject.h"
 #include "Engine/PDF/Resource/ResourceCache.h"
 #include "Engine/PDF/Resource/Resources.h"
 #include "support/PdfDocumentDouble.h"
@@ -49,7 +50,21 @@ protected:
                                       {"Length", PdfInteger(1)}}),
                             7));
         const CDPKValue image = PdfRef(7, 0);
+        // A Type 3 font whose glyph shows itself again (the glyph procedure
+        // has no resources of its own, so it finds the font here).
+        const CDPKValue selfShowing =
+            doc.Dict({{"Type", doc.NameValue("Font")},
+                      {"Subtype", doc.NameValue("Type3")},
+                      {"FontMatrix", PdfNumbers({0.001, 0, 0, 0.001, 0, 0})},
+                      {"FontBBox", PdfNumbers({0, 0, 1000, 1000})},
+                      {"FirstChar", PdfInteger(97)},
+                      {"Widths", PdfNumbers({1000})},
+                      {"Encoding", doc.Dict({{"Differences", doc.Array({PdfInteger(97), doc.NameValue("a")})}})},
+                      {"CharProcs", doc.Dict({{"a", PdfStreamOf(doc.Dict({}), std::string("1000 0 d0 BT /T3 1 Tf "
+                                                                                          "(aa) Tj ET 0 0 500 "
+                                                                                          "500 re f"))}})}});
         resources = doc.Dict({{"ColorSpace", doc.Dict({{"P0", doc.NameValue("Pattern")}})},
+                              {"Font", doc.Dict({{"T3", selfShowing}})},
                               {"XObject", doc.Dict({{"Fm0", square}, {"Im0", image}})},
                               {"Pattern", doc.Dict({{"T0", cell}})}});
         parent.Init(&doc, &resources, nullptr, &cache, false);
@@ -271,4 +286,18 @@ TEST_F(RecordFixture, FormsPatternsAndImagesInTheDisplayList)
     // fill ends the pattern colour.
     EXPECT_EQ(display.ItemAt(1)->fillPattern, pattern);
     EXPECT_EQ(display.ItemAt(2)->fillPattern, nullptr);
+}
+
+// A glyph procedure that shows its own font: the inner showing draws
+// nothing, the run ends, and the glyph is run once.
+TEST_F(RecordFixture, Type3GlyphShowingItsOwnFontEnds)
+{
+    Run("BT /T3 10 Tf (aaaa) Tj ET", DPK_MODE_RENDER, false);
+    EXPECT_EQ(cache.GetType3GlyphCount(), 1);
+    // The glyph's own drawing is its inner text object and the square.
+    int texts = 0;
+    for (const DPKPaintedItem& item : interpreter->GetPaintedItems())
+        texts += item.object->GetKind() == kDPKResourceFontText ? 1 : 0;
+    EXPECT_GE(texts, 1);
+    cache.ClearFonts();
 }

@@ -420,28 +420,32 @@ TEST_F(FontResourceDrawTest, TextClipAcrossTextObjects)
     }
 }
 
-// A glyph whose box misses the clip rectangle (device space) is not asked
-// of the font cache at all.
+// A glyph whose box misses the clip rectangle (the page scaled by the object
+// matrix, y up) is not asked of the font cache at all.
 TEST_F(FontResourceDrawTest, GlyphsOutsideTheClipAreSkipped)
 {
-    // The glyph: origin at device (20, 60), 40 pixels high.
+    // The glyph: origin at page (20, 20), 40 high, so its box runs from x 20
+    // to 60 and from y 8 (0.3 em below the baseline) to 60; twice that at
+    // zoom 2.
     const struct {
         DPKRect clip;
+        double zoom;
         bool drawn;
     } cases[] = {
-        {{70, 0, 120, 80}, false}, // right of it
-        {{0, 0, 120, 15}, false},  // above it
-        {{0, 75, 120, 80}, false}, // below 0.3 em under the baseline
-        {{0, 66, 120, 80}, true},  // within 0.3 em under the baseline
-        {{25, 80, 30, 0}, true},   // bottom above top: still the same rectangle
+        {{70, 80, 120, 0}, 1, false}, // right of it
+        {{0, 80, 120, 65}, 1, false}, // above it
+        {{0, 5, 120, 0}, 1, false},   // below 0.3 em under the baseline
+        {{0, 14, 120, 0}, 1, true},   // within 0.3 em under the baseline
+        {{25, 0, 30, 80}, 1, true},   // top below bottom: still the same rectangle
+        {{0, 14, 240, 0}, 2, false},  {{0, 20, 240, 0}, 2, true},
     };
     for (const auto& c : cases) {
         // A fresh cache, so that its last glyph source tells this case's story.
         cache->ReleaseFaces();
         UseFontCache();
         CDPKFont* font = Helvetica();
-        Page page;
-        page.Draw(Text(font, 40, 20, kHeight - 60, 0, "H"), &c.clip);
+        Page page(c.zoom);
+        page.Draw(Text(font, 40, 20, 20, 0, "H"), &c.clip);
         EXPECT_EQ(cache->LastGlyphSource() != CFontCache::kNoGlyph, c.drawn) << c.clip.left << "," << c.clip.top;
         EXPECT_EQ(InkOf(page.target, IsRed).count > 0, c.drawn);
     }

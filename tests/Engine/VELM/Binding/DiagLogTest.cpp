@@ -160,8 +160,8 @@ TEST(CXEKDiagLogTest, ArgumentsThatDoNotFitThePlaceholder)
 {
     CXEKDiagLog log;
     Enabled(log).WarningWithIndex(1260, 12345); // integer, no placeholder
-    log.ErrorWithText(1002, nullptr, nullptr);   // null text
-    log.ErrorWithIndex(1141, 3);                 // stays as written
+    log.ErrorWithText(1002, nullptr, nullptr);  // null text
+    log.ErrorWithIndex(1141, 3);                // stays as written
     EXPECT_EQ(MessageOf(log, 0), L"Annotation has no Modify Date.");
     EXPECT_EQ(MessageOf(log, 1), L"XML attribute \"\" is unexpected.");
     EXPECT_EQ(MessageOf(log, 2), L"Form 3 has no Name.");

@@ -120,9 +120,8 @@ TEST_F(DocContextBinaryTest, TheFirstBinaryPartFixesTheSchema)
 TEST_F(DocContextBinaryTest, ThePackagesOwnSchemaPartAndNoSchema)
 {
     const std::string book = "<Book version='2'/>";
-    ASSERT_EQ(m_context.WritePartFromBuffer(L"/own.xml", book.data(), int64_t(book.size()), CXEKPartKey(),
-                                            kXEKFilterSXC),
-              0);
+    ASSERT_EQ(
+        m_context.WritePartFromBuffer(L"/own.xml", book.data(), int64_t(book.size()), CXEKPartKey(), kXEKFilterSXC), 0);
     // Another context over the same package finds the schema in the package.
     const SxcBytes schema = ToyBookSchema().Bytes();
     ASSERT_EQ(m_context.WritePartFromBuffer(kXEKSchemaPartPath, schema.data(), int64_t(schema.size()), CXEKPartKey(),
@@ -151,8 +150,7 @@ namespace {
 TEST_F(DocContextBinaryTest, AMissingSchemaIsNotKept)
 {
     const std::string book = "<Book version='5'/>";
-    ASSERT_EQ(m_context.WritePartFromBuffer(L"/p.xml", book.data(), int64_t(book.size()), CXEKPartKey(),
-                                            kXEKFilterSXC),
+    ASSERT_EQ(m_context.WritePartFromBuffer(L"/p.xml", book.data(), int64_t(book.size()), CXEKPartKey(), kXEKFilterSXC),
               0);
     const std::filesystem::path file(m_schemaFile);
     std::filesystem::rename(file, file.string() + ".away");

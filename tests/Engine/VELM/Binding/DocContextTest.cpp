@@ -34,9 +34,9 @@ TEST(CXEKDocContextTest, Units)
         double set;
         double unit;
         double factor;
-    } cases[] = {{0, 0.1, 3.5277777777777777},       {0.00005, 0.1, 3.5277777777777777},
-                 {-2, 0.1, 3.5277777777777777},      {1, 1, 0.35277777777777775},
-                 {0.25, 0.25, 0.35277777777777775 / 0.25}, {-0.00001, 0.1, 3.5277777777777777}};
+    } cases[] = {
+        {0, 0.1, 3.5277777777777777}, {0.00005, 0.1, 3.5277777777777777},       {-2, 0.1, 3.5277777777777777},
+        {1, 1, 0.35277777777777775},  {0.25, 0.25, 0.35277777777777775 / 0.25}, {-0.00001, 0.1, 3.5277777777777777}};
     for (const auto& c : cases) {
         CXEKDocContext context(L"/tmp");
         context.SetUnit(c.set);
@@ -88,7 +88,7 @@ TEST(CXEKDocContextTest, MovePointerInVector)
         int to;
         int result;
         std::vector<int*> after;
-    } cases[] = {{0, 2, 0, {&b, &c, &a}}, {2, 0, 0, {&c, &a, &b}}, {1, 1, 5, {&a, &b, &c}},
+    } cases[] = {{0, 2, 0, {&b, &c, &a}}, {2, 0, 0, {&c, &a, &b}},  {1, 1, 5, {&a, &b, &c}},
                  {0, 3, 5, {&a, &b, &c}}, {-1, 0, 5, {&a, &b, &c}}, {1, 2, 0, {&a, &c, &b}}};
     for (const auto& k : cases) {
         std::vector<int*> v{&a, &b, &c};

@@ -69,7 +69,7 @@ TEST(CXEKElementDescTest, PlacesReferenceCountsAndRequiredLists)
     EXPECT_EQ(other->GetChildren()[0].bit, 0u);
     EXPECT_EQ(shared->GetBitIndex(), 0u); // the last addition's
     EXPECT_EQ(shared->GetRefCount(), 2);
-    EXPECT_EQ(root->GetRefCount(), 0); // itself as child is not counted
+    EXPECT_EQ(root->GetRefCount(), 0);                 // itself as child is not counted
     ASSERT_EQ(root->GetRequiredChildren().size(), 2u); // Shared (4) and Root (1)
     EXPECT_EQ(root->GetRequiredAttributes().size(), 1u);
     EXPECT_EQ(root->FindChild(L"Other"), &root->GetChildren()[1]);

@@ -53,8 +53,8 @@ TEST(CXEKExpatPartParserTest, EventsOfAPart)
         {"malformed XML ends the document and fails", "<a><b></a>", true, L"[doc <a <b doc]"},
         {"a part without elements fails", "<?xml version='1.0'?>", true, L"[doc doc]"},
         {"an undeclared entity fails", "<a>&nope;</a>", true, L"[doc <a doc]"},
-        {"an external entity is never loaded",
-         "<!DOCTYPE a [<!ENTITY e SYSTEM 'file:///etc/passwd'>]><a>x&e;y</a>", false, L"[doc <a 'xy' /a doc]"},
+        {"an external entity is never loaded", "<!DOCTYPE a [<!ENTITY e SYSTEM 'file:///etc/passwd'>]><a>x&e;y</a>",
+         false, L"[doc <a 'xy' /a doc]"},
         {"a handler that throws ends the parse without the end of the document", "<a><Throw/><b/></a>", true,
          L"[doc <a "},
     };

@@ -4,20 +4,20 @@
 #include <stdexcept>
 #include <string>
 
+#include "Engine/VELM/Binding/DiagLog.h"
+#include "Engine/VELM/Binding/SaxHandler.h"
 #include "support/BindProbe.h"
 #include "support/BindToy.h"
 #include "support/FailingAllocations.h"
-#include "Engine/VELM/Binding/DiagLog.h"
-#include "Engine/VELM/Binding/SaxHandler.h"
 
 namespace {
 
 struct Case {
     const char* name;
     std::string xml;
-    bool ends;              // the parse fails
-    const wchar_t* bound;   // the root object afterwards
-    const wchar_t* log;     // "level:code:text@element path; ..."
+    bool ends;            // the parse fails
+    const wchar_t* bound; // the root object afterwards
+    const wchar_t* log;   // "level:code:text@element path; ..."
 };
 
 std::string Nested(int depth)
@@ -39,17 +39,16 @@ const Case kCases[] = {
      L"{v=2 title=T label= Item(1,2.500000,T,n,,'one',fin) Meta(A) Note( a note ) "
      L"Group{v=0 title= label=L Item(2,0.000000,F,,,'',fin) Group{v=0 title= label=M}}}",
      L""},
-    {"repeatable children any number of times",
-     "<Book version='1'><Item id='1'/><Item id='2'/><Item id='3'/></Book>", 0,
-     L"{v=1 title= label= Item(1,0.000000,F,,,'',fin) Item(2,0.000000,F,,,'',fin) Item(3,0.000000,F,,,'',fin)}", L""},
+    {"repeatable children any number of times", "<Book version='1'><Item id='1'/><Item id='2'/><Item id='3'/></Book>",
+     0, L"{v=1 title= label= Item(1,0.000000,F,,,'',fin) Item(2,0.000000,F,,,'',fin) Item(3,0.000000,F,,,'',fin)}",
+     L""},
     {"a second use-once child is skipped with its content, its siblings bound",
      "<Book version='1'><Meta><Author>A</Author></Meta><Meta><Author>B</Author><Junk/></Meta>"
      "<Item id='4'/></Book>",
      0, L"{v=1 title= label= Item(4,0.000000,F,,,'',fin) Meta(A)}", L"2:1008:Meta@/Book"},
     {"a required attribute with a bad value is logged twice and the element dropped",
      "<Book version='1'><Item id='x' name='kept?'/><Item id='5'/></Book>", 0,
-     L"{v=1 title= label= Item(5,0.000000,F,,,'',fin)}",
-     L"2:1022:id@/Book/Item; 2:1009:id@/Book/Item"},
+     L"{v=1 title= label= Item(5,0.000000,F,,,'',fin)}", L"2:1022:id@/Book/Item; 2:1009:id@/Book/Item"},
     {"whitespace between children is dropped, inside a text binding it is text",
      "<Book version='1'>\n  <Note> \t\n</Note>\r\n  <Item id='1'>  </Item>\n</Book>", 0,
      L"{v=1 title= label= Item(1,0.000000,F,,,'  ',fin) Note( \t\n)}", L""},
@@ -58,8 +57,7 @@ const Case kCases[] = {
     {"a missing required attribute of the root ends the parse, what was bound stays",
      "<Book title='t'><Item id='1'/><Meta><Author>A</Author></Meta></Book>", 1,
      L"{v=0 title=t label= Item(1,0.000000,F,,,'',fin) Meta(A)}", L"2:1009:version@"},
-    {"a wrong root binds nothing", "<Books version='1'><Item id='1'/></Books>", 1, L"{v=0 title= label=}",
-     L"3:1021:@"},
+    {"a wrong root binds nothing", "<Books version='1'><Item id='1'/></Books>", 1, L"{v=0 title= label=}", L"3:1021:@"},
     {"unknown, deprecated and missing parts",
      "<Book version='1' colour='red'><Item id='1' old='o' extra='e'/><Meta/><Unknown><Item id='9'/></Unknown>"
      "<Group label='g'><Unknown/></Group></Book>",
@@ -69,8 +67,7 @@ const Case kCases[] = {
     {"a failing end hook drops the element", "<Book version='1'><Item id='-1'>x</Item><Item id='2'/></Book>", 0,
      L"{v=1 title= label= Item(2,0.000000,F,,,'',fin)}", L"2:1023:Item@/Book/Item"},
     {"a group without its required label is dropped with its items",
-     "<Book version='1'><Group><Item id='3'/></Group></Book>", 0, L"{v=1 title= label=}",
-     L"2:1009:label@/Book/Group"},
+     "<Book version='1'><Group><Item id='3'/></Group></Book>", 0, L"{v=1 title= label=}", L"2:1009:label@/Book/Group"},
     // Item and Meta are shared with Group, where Item takes the place Meta
     // has in Book: each parent keeps its own places.
     {"a shared descriptor marks its own place in each parent",

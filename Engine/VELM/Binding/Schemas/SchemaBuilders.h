@@ -1,0 +1,85 @@
+// The builders of the part schemas and shared groups; each runs under the
+// schema build lock and answers the new root (or group element).
+#pragma once
+
+#include "Engine/VELM/Binding/Converters.h"
+#include "Engine/VELM/Binding/Schema.h"
+#include "Engine/VELM/Binding/Schemas/SchemaSet.h"
+#include "Engine/VELM/Document/Outline.h"
+#include "Engine/VELM/Interactive/Actions.h"
+
+// The adders with every profile and no deprecation, as most entries have.
+inline CXEKElementDesc* XEKElement(CXEKSchemaSet* set, const wchar_t* name, int occurs, int32_t since = kXEKSince10,
+                                   int32_t deprecatedFrom = kXEKNeverDeprecated)
+{
+    return CXEKSchema::AddElement(set, name, occurs, kXEKAllProfiles, since, deprecatedFrom);
+}
+
+inline CXEKAttributeDesc* XEKAttribute(CXEKSchemaSet* set, const wchar_t* name, int use, int32_t since = kXEKSince10)
+{
+    return CXEKSchema::AddAttribute(set, name, use, kXEKAllProfiles, since, kXEKNeverDeprecated);
+}
+
+inline CXEKValueDesc* XEKTextValue(CXEKSchemaSet* set)
+{
+    return CXEKSchema::AddTextValue(set, kXEKAllProfiles, kXEKSince10, kXEKNeverDeprecated);
+}
+
+// An attribute whose value the converter writes into the member.
+template <class Converter, class Parent, class Member>
+CXEKAttributeDesc* XEKMemberAttribute(CXEKSchemaSet* set, const wchar_t* name, int use, Member Parent::*member,
+                                      int32_t since = kXEKSince10)
+{
+    return CXEKSchema::BindMember<Converter>(XEKAttribute(set, name, use, since), member);
+}
+
+// An element whose text the converter writes into the parent's member.
+template <class Converter, class Parent, class Member>
+CXEKElementDesc* XEKMemberElement(CXEKSchemaSet* set, const wchar_t* name, int occurs, Member Parent::*member,
+                                  int32_t since = kXEKSince10)
+{
+    return CXEKSchema::BindMember<Converter>(XEKElement(set, name, occurs, since), member);
+}
+
+// The start hook most structural elements have: the object takes its parent.
+template <class Object, class Parent>
+CXEKElementDesc* XEKWithParentHook(CXEKElementDesc* desc)
+{
+    return CXEKSchema::StartHook<Object, Parent>(desc, &CXEKNode::SetParent);
+}
+
+CXEKElementDesc* XEKBuildMainSchema(CXEKSchemaSet* set);
+CXEKElementDesc* XEKBuildDocumentSchema(CXEKSchemaSet* set);
+CXEKElementDesc* XEKBuildPageSchema(CXEKSchemaSet* set);
+
+// Shared groups.
+CXEKElementDesc* XEKBuildActionElement(CXEKSchemaSet* set);
+CXEKElementDesc* XEKBuildLayerElement(CXEKSchemaSet* set);
+// The Actions element under a parent, stored into its member; its Action
+// child is the set's shared one.
+template <class Parent>
+CXEKElementDesc* XEKBuildActionsElement(CXEKSchemaSet* set, CXEKActions* Parent::*member)
+{
+    CXEKElementDesc* actions = XEKWithParentHook<CXEKActions, Parent>(
+        CXEKSchema::BindChild<CXEKActions>(XEKElement(set, L"Actions", kXEKUseOptional), member));
+    return actions
+        ->AddChild(XEKMemberElement<CXEKHighlightModeConverter>(set, L"HighlightMode", kXEKUseOptional,
+                                                                &CXEKActions::highlightMode))
+        ->AddChild(set->CachedActionElement());
+}
+
+// The colour group (Value, Index) on a new colour entry of the parent.
+template <class Parent>
+CXEKElementDesc* XEKBuildColorEntry(CXEKSchemaSet* set, const wchar_t* name, int occurs, XEKColorEntry* Parent::*member,
+                                    int32_t deprecatedFrom = kXEKNeverDeprecated)
+{
+    CXEKElementDesc* entry =
+        CXEKSchema::BindChild<XEKColorEntry>(XEKElement(set, name, occurs, kXEKSince10, deprecatedFrom), member);
+    return entry
+        ->AddAttribute(CXEKSchema::BindNewValue<CXEKColorConverter, CColorValue>(
+            XEKAttribute(set, L"Value", kXEKUseOptional), &XEKColorEntry::value))
+        ->AddAttribute(XEKMemberAttribute<CXEKIntConverter>(set, L"Index", kXEKUseOptional, &XEKColorEntry::index));
+}
+
+// The four boxes of a page area.
+CXEKElementDesc* XEKAddPageAreaBoxes(CXEKSchemaSet* set, CXEKElementDesc* area);

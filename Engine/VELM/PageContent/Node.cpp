@@ -1,0 +1,36 @@
+#include "Engine/VELM/PageContent/Node.h"
+
+#include "Engine/Base/EngineResult.h"
+#include "Engine/VELM/Binding/DiagLog.h"
+#include "Engine/VELM/Binding/DocContext.h"
+
+int CXEKNode::SetParent(CXEKNode* parent)
+{
+    if (parent == nullptr)
+        return EngineResult::kFailed;
+    m_parent = parent;
+    m_context = parent->m_context;
+    return EngineResult::kOk;
+}
+
+int CXEKNode::SetParentChecked(CXEKNode* parent)
+{
+    if (parent == nullptr)
+        return EngineResult::kInvalidArgument;
+    return SetParent(parent);
+}
+
+int CXEKNode::AttachDocument(CXEKNode* parent)
+{
+    if (parent == nullptr)
+        return EngineResult::kFailed;
+    m_context = parent->m_context;
+    return EngineResult::kOk;
+}
+
+void XEKReportModelError(const CXEKNode* node, int code, const wchar_t* text)
+{
+    CXEKDocContext* context = node != nullptr ? node->GetContext() : nullptr;
+    if (context != nullptr && context->GetDiagLog().enabled)
+        context->GetDiagLog().Add(kXEKDiagError, code, text, nullptr, 0);
+}

@@ -1,0 +1,23 @@
+// What the VELM binding fuzzers check of a diagnostics log after a part: no
+// entry while the log is off, and otherwise only codes of the given range
+// and known levels, each with a message.
+#pragma once
+
+#include <memory>
+
+#include "Engine/VELM/Binding/DiagLog.h"
+#include "fuzz/FuzzTarget.h"
+
+inline void CheckVelmLog(CXEKDiagLog& log, bool enabled, int highestCode)
+{
+    FUZZ_CHECK(enabled || log.GetCount() == 0);
+    for (int i = 0; i < log.GetCount(); ++i) {
+        XEKDiagRecord record;
+        FUZZ_CHECK(log.GetEntry(i, &record));
+        std::unique_ptr<wchar_t[]> path(record.partPath);
+        std::unique_ptr<wchar_t[]> message(record.message);
+        FUZZ_CHECK(record.code >= 1001 && record.code <= highestCode);
+        FUZZ_CHECK(record.level >= 1 && record.level <= 3);
+        FUZZ_CHECK(message[0] != 0);
+    }
+}
