@@ -54,6 +54,7 @@
 #include "support/MemoryFileOp.h"
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfFileBuilder.h"
+#include "support/PdfMemoryDocument.h"
 #include "support/PdfSampleFile.h"
 #include "support/PdfValueBuilder.h"
 #include "support/QpdfFixture.h"
@@ -2161,6 +2162,33 @@ void PdfRenderSeeds(SeedFolder& seeds)
     seeds.Add("absurd-boxes", Text(PdfPagesFile({huge, {"q q q 1 0 0 1 5 5 cm"}})));
 }
 
+// Outlines (nested, named destinations in Dests and a name tree, a loop),
+// links of every action kind and annotations to remove and save.
+void PdfNavigationSeeds(SeedFolder& seeds)
+{
+    std::map<int, std::string> objects = {
+        {1, "<</Type/Catalog/Pages 2 0 R/Outlines 20 0 R/Dests<</intro[4 0 R/XYZ 10 20 0]>>"
+            "/Names<</Dests 30 0 R>>>>"},
+        {10, "<</Type/Annot/Subtype/Link/Rect[0 0 50 20]/Dest(intro)>>"},
+        {11, "<</Type/Annot/Subtype/Text/Rect[0 0 9 9]/Contents(note)>>"},
+        {20, "<</Count -3/First 21 0 R>>"},
+        {21, "<</Title(One)/Dest[0/Fit]/Next 22 0 R/First 23 0 R>>"},
+        {22, "<</Title(Two)/Dest(leaf)/Next 21 0 R>>"},
+        {23, "<</Title<FEFF00540068007200650065>/A<</S/GoTo/D[3 0 R/FitR 1 2 3 4]>>>>"},
+        {30, "<</Kids[31 0 R]>>"},
+        {31, "<</Limits[(a)(z)]/Names[(leaf)[1/FitH 5]]/Kids[30 0 R]>>"},
+    };
+    AddPdfPages(objects, 3, 2, 5,
+                {{0, "/Annots[10 0 R 11 0 R <</Subtype/Link/Rect[60 0 90 20]/A<</S/URI/URI(http://x.y)>>>> "
+                     "<</Subtype/Link/Rect[0 30 9 39]/A<</S/Launch/F null/Win<</F(x.exe)/P(-v)>>>>>> "
+                     "<</Subtype/Link/Rect[0 40 9 49]/A<</S/GoToR/F(o.pdf)/D[0/Fit]>>>> "
+                     "<</Subtype/Link/Rect[0 50 9 59]/A<</S/Named/N/NextPage>>>>]"},
+                 {1, "/Annots 12 0 R"}});
+    objects[12] = "[<</Subtype/Link/Rect[0 0 1 1]/A<</S/JavaScript>>>>]";
+    seeds.Add("outline-and-links", Text(PdfFileOfObjects(objects)));
+    seeds.Add("junk-before-header", Text(std::string(100, 'j') + PdfFileOfObjects(objects)));
+}
+
 void PdfDocumentSeeds(SeedFolder& seeds)
 {
     const std::string plain = PdfSampleFile(3);
@@ -2242,6 +2270,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"lzw_predictor", [](SeedFolder& s) { LzwSeeds(s, true); }},
         {"pdf_byte_stream", PdfByteStreamSeeds},
         {"pdf_document", PdfDocumentSeeds},
+        {"pdf_navigation", PdfNavigationSeeds},
         {"pdf_render", PdfRenderSeeds},
         {"pdf_filter_chain", PdfFilterChainSeeds},
         {"pdf_image", PdfImageSeeds},

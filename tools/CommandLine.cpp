@@ -43,7 +43,20 @@ const struct CommandRow {
      "earliest is taken. The last line gives the number of matches.\n"},
 };
 
-enum class Option { kSize, kFontSize, kFont, kPages, kChapters, kOutput, kPassword, kDpi, kCase, kWholeWord, kContext };
+enum class Option {
+    kSize,
+    kFontSize,
+    kFont,
+    kPages,
+    kChapters,
+    kOutput,
+    kPassword,
+    kDpi,
+    kLinks,
+    kCase,
+    kWholeWord,
+    kContext
+};
 
 // The layout options are taken by every command: page numbers of a
 // reflowed book depend on them.
@@ -51,7 +64,7 @@ const struct OptionRow {
     Option option;
     const char* name;
     const char* shortName; // null when there is none
-    const char* value;     // null for an option that takes none
+    const char* value;     // null for an option that takes no value
     unsigned commands;
     const char* help;
 } kOptions[] = {
@@ -66,6 +79,8 @@ const struct OptionRow {
     {Option::kChapters, "--chapters", nullptr, "A[-B]", Bit(OrviaCommand::kText),
      "EPUB books: the spine chapters to write, from 1 (default all)"},
     {Option::kPassword, "--password", nullptr, "PW", kEveryCommand, "the password of a protected book"},
+    {Option::kLinks, "--links", nullptr, nullptr, Bit(OrviaCommand::kInfo),
+     "PDF books, with --pages: also each page's links (rectangle and target)"},
     {Option::kOutput, "--output", "-o", "PATTERN", Bit(OrviaCommand::kRender),
      "output files: %d becomes the page number, %% a percent sign (default page-%d.png)"},
     {Option::kOutput, "--output", "-o", "FILE", Bit(OrviaCommand::kText),
@@ -187,6 +202,9 @@ bool ApplyOption(const OptionRow& row, const std::string& word, const std::strin
             error = "bad --context '" + value + "': expected a whole number from 0 to " + std::to_string(kMaxContext);
             return false;
         }
+        return true;
+    case Option::kLinks:
+        parsed.links = true;
         return true;
     case Option::kPassword:
         parsed.password = value;

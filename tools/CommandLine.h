@@ -27,6 +27,8 @@ struct CommandArgs {
     int firstPage = 1;
     int lastPage = 1;
     bool allPages = false;
+    // info of a PDF book with --pages: each page's links as well.
+    bool links = false;
     // text of an EPUB book: the spine chapters to write, from 1; without
     // --chapters every chapter.
     int firstChapter = 1;

@@ -12,9 +12,13 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Document/Doc.h"
+#include "Engine/PDF/Annot/AnnotList.h"
+#include "Engine/PDF/Annot/LinkAnnot.h"
+#include "Engine/PDF/Document/Action.h"
 #include "Engine/PDF/Document/IDPKOutline.h"
 #include "Engine/PDF/Document/IDPKPage.h"
 #include "Engine/PDF/Document/Outline.h"
+#include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Render/RenderRequest.h"
 #include "Engine/Render/Font/IFontRegistry.h"
 #include "tools/CommandText.h"
@@ -136,6 +140,67 @@ std::string Number(double value)
     return text;
 }
 
+const char* FitName(int fit)
+{
+    static const char* const kNames[] = {"XYZ", "Fit", "FitH", "FitV", "FitR", "FitB", "FitBH", "FitBV"};
+    return fit >= 0 && fit < 8 ? kNames[fit] : "?";
+}
+
+// Where a link leads, from its action and the block GetLinks filled.
+std::string LinkTarget(const __DPK_LINKINFO& record, CDPKAction* action)
+{
+    switch (record.actionKind) {
+    case kDPKActionGoTo: {
+        const auto* go = static_cast<const __DPK_GOTOINFO*>(record.data);
+        return go != nullptr ? "page " + std::to_string(go->page) + " " + FitName(go->fit) : "page -";
+    }
+    case kDPKActionGoToR: {
+        const auto* remote = static_cast<const __DPK_GOTORINFO*>(record.data);
+        if (remote == nullptr)
+            return "file -";
+        return "file " + ToUTF8(remote->fileName) + " page " + std::to_string(remote->destination.page) + " " +
+               FitName(remote->destination.fit);
+    }
+    case kDPKActionLaunch: {
+        const auto* launch = static_cast<const __DPK_LAUNCHINFO*>(record.data);
+        if (launch == nullptr)
+            return "file -";
+        const std::string parameters = ToUTF8(launch->parameters);
+        return "file " + ToUTF8(launch->file) + (parameters.empty() ? "" : " " + parameters);
+    }
+    case kDPKActionURI:
+        return "uri " + ToUTF8(static_cast<const __DPK_URIINFO*>(record.data)->uri);
+    case kDPKActionNamed:
+        return "named " + static_cast<CDPKNamedAction*>(action)->Name();
+    default:
+        return action != nullptr ? "action " + static_cast<CDPKOtherAction*>(action)->Name() : "-";
+    }
+}
+
+// A line per Link annotation of the page: its Rect and its target.
+void PrintLinks(const CommandRun& run, IDPKPage& page, const char* name)
+{
+    __DPK_LINKINFO* records = nullptr;
+    int count = 0;
+    auto& object = *static_cast<CDPKPage*>(page.GetInterface(kDPKPageInterfaceObject));
+    // The list is read with the page's content.
+    object.GetAnnotList();
+    if (page.GetLinks(&records, &count) == 0)
+        return;
+    const std::vector<std::unique_ptr<CDPKAnnotation>>* annotations = nullptr;
+    object.GetAnnotArray(&annotations);
+    for (int i = 0; annotations != nullptr && i < count; ++i) {
+        CDPKAnnotation& annotation = *(*annotations)[static_cast<size_t>(i)];
+        if (annotation.GetKind() != kDPKAnnotLink)
+            continue;
+        const DPKRect& r = records[i].rectangle;
+        PrintInfoLine(run.out, name,
+                      Number(r.left) + " " + Number(r.bottom) + " " + Number(r.right) + " " + Number(r.top) + " " +
+                          LinkTarget(records[i], static_cast<CDPKLinkAnnot&>(annotation).Action()));
+    }
+    page.FreeLinks(records, count);
+}
+
 int Info(const CommandRun& run, CDPKDoc& document)
 {
     int major = 0;
@@ -208,6 +273,8 @@ int Info(const CommandRun& run, CDPKDoc& document)
                           Number(box.right - box.left) + " x " + Number(box.top - box.bottom) + " pts");
             PrintInfoLine(run.out, (prefix + " rot").c_str(), std::to_string(page->GetRotation()));
             PrintInfoLine(run.out, (prefix + " UserUnit").c_str(), Number(page->GetUserScale() * 72));
+            if (run.args.links)
+                PrintLinks(run, *page, (prefix + " link").c_str());
             document.ReleasePage(page, 0);
         }
     }

@@ -1,4 +1,5 @@
-// The commands of PDF books: info and toc.
+// The commands of PDF books: info (with --links each page's links), toc and
+// render.
 #pragma once
 
 #include "tools/FrontEnd.h"

@@ -50,26 +50,36 @@ inline void AddPdfPages(std::map<int, std::string>& objects, int first, int coun
     objects[contents] = "<</Length 0>>stream\n\nendstream";
 }
 
+// The engine started (without resources) while the object lives.
+class PdfEngineHolder {
+public:
+    PdfEngineHolder() : m_started(DPKInit(nullptr) == 0) {}
+    ~PdfEngineHolder()
+    {
+        if (m_started)
+            DPKDestroy();
+    }
+    PdfEngineHolder(const PdfEngineHolder&) = delete;
+    PdfEngineHolder& operator=(const PdfEngineHolder&) = delete;
+
+private:
+    bool m_started;
+};
+
 // The engine started for one document opened over bytes in memory.
 class PdfMemoryDocument {
 public:
     explicit PdfMemoryDocument(const std::string& bytes)
-        : m_started(DPKInit(nullptr) == 0), file(std::vector<uint8_t>(bytes.begin(), bytes.end())),
-          document(std::make_unique<CDPKDoc>())
+        : file(std::vector<uint8_t>(bytes.begin(), bytes.end())), document(std::make_unique<CDPKDoc>())
     {
         opened = document->OpenFromFileOp(&file, 0, 0) == 1;
     }
-    ~PdfMemoryDocument()
-    {
-        document.reset();
-        if (m_started)
-            DPKDestroy();
-    }
+    ~PdfMemoryDocument() { document.reset(); }
     PdfMemoryDocument(const PdfMemoryDocument&) = delete;
     PdfMemoryDocument& operator=(const PdfMemoryDocument&) = delete;
 
 private:
-    bool m_started;
+    PdfEngineHolder m_engine;
 
 public:
     MemoryFileOp file;

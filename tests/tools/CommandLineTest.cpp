@@ -97,6 +97,12 @@ TEST(CommandLine, ArgumentsAreParsed)
     EXPECT_EQ(a.firstPage, 2);
     ASSERT_TRUE(ParseCommandArgs(OrviaCommand::kInfo, {"--", "-book.txt"}, a, error)) << error;
     EXPECT_EQ(a.book, "-book.txt");
+    EXPECT_FALSE(a.links);
+
+    // A switch takes no value: the word after it is the book.
+    ASSERT_TRUE(ParseCommandArgs(OrviaCommand::kInfo, {"--links", "b.pdf", "--pages", "2"}, a, error)) << error;
+    EXPECT_TRUE(a.links);
+    EXPECT_EQ(a.book, "b.pdf");
 }
 
 TEST(CommandLine, HelpIsTakenAnywhereOnTheLine)
@@ -165,6 +171,8 @@ TEST(CommandLine, BadArgumentsAreNamed)
         {OrviaCommand::kSearch, {"b.txt", "a", "--case=yes"}, "--case takes no value"},
         {OrviaCommand::kSearch, {"b.txt", "\xFF\xFE"}, "the search text is not UTF-8"},
         {OrviaCommand::kText, {"b.txt", "--output", ""}, "--output needs a file name"},
+        {OrviaCommand::kInfo, {"b.pdf", "--links=yes"}, "--links takes no value"},
+        {OrviaCommand::kToc, {"b.pdf", "--links"}, "unknown option --links"},
     };
     for (const Case& c : cases) {
         CommandArgs a;

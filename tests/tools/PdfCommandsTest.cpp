@@ -125,6 +125,31 @@ TEST_F(PdfCommandRun, TocPrintsTheOutline)
     EXPECT_EQ(o.out, "");
 }
 
+TEST_F(PdfCommandRun, InfoLinksGivesEachLinksRectangleAndTarget)
+{
+    std::map<int, std::string> objects = {{1, "<</Type/Catalog/Pages 2 0 R/Dests<</intro[4 0 R/FitH 90]>>>>"}};
+    AddPdfPages(objects, 3, 2, 6,
+                {{0, "/Annots[<</Subtype/Link/Rect[10 20 30 40]/A<</S/URI/URI(http://a.b/c)>>>> "
+                     "<</Subtype/Text/Rect[0 0 5 5]>> <</Subtype/Link/Rect[1 2 3 4]/Dest(intro)>> "
+                     "<</Subtype/Link/Rect[0 0 1 1]/A<</S/Launch/F(run.sh)>>>> "
+                     "<</Subtype/Link/Rect[0 0 1 1]/A<</S/GoToR/F(other.pdf)/D[0/Fit]>>>> "
+                     "<</Subtype/Link/Rect[0 0 1 1]/A<</S/Named/N/LastPage>>>> "
+                     "<</Subtype/Link/Rect[0 0 1 1]/A<</S/JavaScript>>>> <</Subtype/Link/Rect[0 0 1 1]>>]"}});
+    const std::string book = folder.WriteFile("links.pdf", PdfFileOfObjects(objects));
+    const CapturedRun o = Run(OrviaCommand::kInfo, {book, "--pages", "1-2", "--links"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    const std::string expected = "Page    1 UserUnit: 1\n"
+                                 "Page    1 link:  10 20 30 40 uri http://a.b/c\n"
+                                 "Page    1 link:  1 2 3 4 page 2 FitH\n"
+                                 "Page    1 link:  0 0 1 1 file run.sh\n"
+                                 "Page    1 link:  0 0 1 1 file other.pdf page 1 Fit\n"
+                                 "Page    1 link:  0 0 1 1 named LastPage\n"
+                                 "Page    1 link:  0 0 1 1 action JavaScript\n"
+                                 "Page    1 link:  0 0 1 1 -\n"
+                                 "Page    2 size:";
+    EXPECT_NE(o.out.find(expected), std::string::npos) << o.out;
+}
+
 // Pages of 500 x 700 points, page 2 turned a quarter: each file has the
 // visible box's size at the resolution, turned, in the file's format.
 TEST_F(PdfCommandRun, RenderWritesEachPageInTheNamedFormat)

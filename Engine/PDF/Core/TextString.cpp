@@ -1,5 +1,6 @@
 #include "Engine/PDF/Core/TextString.h"
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -66,4 +67,15 @@ void DPKDecodeTextString(const uint8_t* bytes, CWideString& out, int length)
     }
     decoded.push_back(L'\0');
     out = decoded.data();
+}
+
+std::unique_ptr<wchar_t[]> DPKDecodeTextCopy(const uint8_t* bytes, int length)
+{
+    CWideString wide;
+    DPKDecodeTextString(bytes, wide, length);
+    const wchar_t* chars = wide.GetString() != nullptr ? wide.GetString() : L"";
+    const size_t count = std::wcslen(chars);
+    auto copy = std::make_unique<wchar_t[]>(count + 1);
+    std::wmemcpy(copy.get(), chars, count + 1);
+    return copy;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "Engine/Base/WideString.h"
 
@@ -15,3 +16,7 @@
 //     table is missing), the string is taken as GBK instead: the whole string
 //     through the code-page service in code page 936.
 void DPKDecodeTextString(const uint8_t* bytes, CWideString& out, int length);
+
+// The same into a zero-terminated copy the caller owns (outline titles,
+// annotation texts).
+std::unique_ptr<wchar_t[]> DPKDecodeTextCopy(const uint8_t* bytes, int length);

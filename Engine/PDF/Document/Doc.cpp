@@ -139,6 +139,7 @@ CDPKDoc::CDPKDoc()
 
 CDPKDoc::~CDPKDoc()
 {
+    m_queue.clear();
     m_optionalContent.FreeOptionalContentGroups();
     m_catalog.reset();
     ReleaseFile();
@@ -320,6 +321,8 @@ int CDPKDoc::OpenParsed(CDPKParser* parser, DPKParsedFile file)
     parser->SetFontCache(m_fontCache.get());
     m_opened = true;
     m_nextObjectNumber = m_file.objectCount;
+    m_previousXref = parser->GetStartXref();
+    m_xrefIsStream = parser->UsesXrefStreams();
     return 1;
 }
 
@@ -478,6 +481,7 @@ int CDPKDoc::OpenFile(bool withPassword, const uint8_t* password, int passwordLe
     int32_t offset = 0;
     if (!CheckHeader(m_stream, &m_major, &m_minor, &offset))
         return fail(DPKOpenFailure::kNoHeader);
+    m_headerOffset = offset;
     if (offset > 0) {
         // Bytes before "%PDF-": the file's offsets count from the header, so
         // the whole-file window starts there.

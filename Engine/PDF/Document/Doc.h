@@ -14,10 +14,12 @@
 #include "Engine/PDF/Document/CatalogState.h"
 #include "Engine/PDF/Document/PtrArray.h"
 #include "Engine/PDF/Document/IDPKDoc.h"
+#include "Engine/PDF/Document/NewObject.h"
 #include "Engine/PDF/Document/OptionalContent.h"
 #include "Engine/PDF/Parser/Parser.h"
 
 class CDPKByteStream;
+class CDPKDict;
 class CDPKPage;
 class CDPKPageRenderer;
 class CDPKParser;
@@ -99,6 +101,25 @@ public:
     int IsPasswordProtected() override { return m_encrypted ? 1 : 0; }
     int HasUserPasswordEntry() override { return m_file.hasUserEntry ? 1 : 0; }
     int HasOwnerPasswordEntry() override { return m_file.hasOwnerEntry ? 1 : 0; }
+    int SaveAnnotations(int flag) override;
+
+    // The save queue: changed, new and freed objects wait here for the next
+    // save.
+    void QueueObject(std::unique_ptr<CDPKNewObject> record);
+    // Gives the value's object the next object number, generation 0.
+    void AllocObjectNumber(const CDPKValue& value);
+    const std::vector<std::unique_ptr<CDPKNewObject>>& Queue() const { return m_queue; }
+    // Records by object number; a value that is no heap object counts -1.
+    static int CompareObjectNumbers(const CDPKNewObject& a, const CDPKNewObject& b);
+    // One 20-byte cross-reference table entry.
+    static void WriteXrefEntry(IDPKCBFileOP* output, int offset, int generation, bool inUse);
+    // The new file identifier: MD5 of the time, the path (or
+    // "Untitled.pdf"), the size and the Info values.
+    void ComputeFileID(uint8_t digest[16]);
+    // [first new]: the previous ID's first string kept when there is one.
+    void BuildFileIDArray(const CDPKValue& previous, CDPKValue& out);
+    // Where "%PDF-" starts in the file: every offset counts from there.
+    int32_t HeaderOffset() const { return m_headerOffset; }
 
     // Finds "%PDF-" in the first bytes of stream and reads the version
     // after it; the offset of "%PDF-" goes to *offset. False when there is no
@@ -150,6 +171,16 @@ public:
     DPKOpenFailure LastOpenFailure() const { return m_openFailure; }
 
 private:
+    // The queue written after the file's end: objects, then the
+    // cross-reference section. 1 written, 0 when a write failed.
+    int WriteUpdate();
+    // Each returns the offset of the section it wrote.
+    int32_t WriteXrefTable(IDPKCBFileOP* output, const std::vector<std::unique_ptr<CDPKNewObject>>& records,
+                           int firstFreed);
+    int32_t WriteXrefStream(IDPKCBFileOP* output, const std::vector<std::unique_ptr<CDPKNewObject>>& records);
+    // Root, Encrypt and Info of the file's trailer (as references) and the
+    // new ID.
+    void CopyTrailerEntries(CDPKDict& dictionary);
     // Header check, parser, password and the rest of the open over the byte
     // stream of a file object. withPassword: authenticate with the given
     // bytes; otherwise through the engine's password provider.
@@ -175,6 +206,12 @@ private:
     std::unique_ptr<DPKDocInfo> m_docInfo;
     bool m_closed = false;
     int m_nextObjectNumber = 0;
+    std::vector<std::unique_ptr<CDPKNewObject>> m_queue;
+    int32_t m_headerOffset = 0;
+    // The section a save's Prev points to: the file's last one, then the
+    // one the previous save wrote.
+    int32_t m_previousXref = 0;
+    bool m_xrefIsStream = false;
     CDPKOptionalContent m_optionalContent;
     int m_cacheLimit = 1;
     std::list<DPKPageUseEntry> m_pageUse;

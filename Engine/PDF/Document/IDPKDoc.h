@@ -98,4 +98,9 @@ public:
     // The Encrypt dictionary's U / O strings are not empty.
     virtual int HasUserPasswordEntry() = 0;
     virtual int HasOwnerPasswordEntry() = 0;
+    // Appends the annotation changes of every page to the file as an
+    // incremental update. 1 written (or nothing to write), 0 when flag is 0,
+    // the file is encrypted, cannot be written, has no pages, or a write
+    // failed (the engine's own file is then cut back to its old length).
+    virtual int SaveAnnotations(int flag) = 0;
 };

@@ -8,7 +8,17 @@
 #include "Engine/PDF/Graphics/Geometry.h"
 
 class CDPKTextPage;
+class IDPKAnnotList;
 class IDPKEnumerator;
+
+// One annotation of a page as GetLinks hands it out: its rectangle and, for
+// a link with an action, the action's kind and its information block (null
+// for kinds without one, or when the block could not be filled).
+struct __DPK_LINKINFO {
+    DPKRect rectangle;
+    int actionKind;
+    void* data;
+};
 struct DPKImageRecord;
 
 // Interface ids of IDPKPage::GetInterface.
@@ -36,6 +46,10 @@ public:
     virtual int GetRotation() = 0;
     // UserUnit / 72: inches per unit of the page's default user space.
     virtual double GetUserScale() = 0;
+    // One record per annotation of the page, in list order (free them with
+    // FreeLinks). 0, and count not written, when the page has none.
+    virtual int GetLinks(__DPK_LINKINFO** records, int* count) = 0;
+    virtual int FreeLinks(__DPK_LINKINFO* records, int count) = 0;
     // In-place unit conversions: page units to inches (Scale), to
     // millimetres (ScaleMM) and back (Unscale, UnscaleMM) for one length,
     // a point (two numbers) or a rectangle (four). Each returns 1.
@@ -83,4 +97,12 @@ public:
     // Every match of the pattern, at most 1001: 1 with matches, 2 without
     // (or without text), 0 when the search cannot be made.
     virtual int FindText(const __DPK_SEARCHOPTION* options, __DPK_SEARCHRESULT** results, int* count) = 0;
+    // The page's annotation list (read from its Annots when the page
+    // loads); null when it has none or its list was removed.
+    virtual IDPKAnnotList* GetAnnotList() = 0;
+    // The list, made (with an empty Annots array) when the page has none,
+    // brought back when it was removed.
+    virtual IDPKAnnotList* CreateAnnotList() = 0;
+    // Removes every annotation of the page; the next save writes that.
+    virtual void RemoveAnnotList() = 0;
 };

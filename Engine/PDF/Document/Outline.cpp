@@ -37,14 +37,8 @@ bool CDPKOutlineItem::Init(CDPKParser* itemParser, const CDPKValue& itemDictiona
 
     CDPKValue text;
     dict->Get(text, DPKNames::Title);
-    if (const CDPKString* s = text.GetString(); s != nullptr) {
-        CWideString wide;
-        DPKDecodeTextString(s->GetBytes(), wide, s->GetLength());
-        const wchar_t* chars = wide.GetString() != nullptr ? wide.GetString() : L"";
-        const size_t length = std::wcslen(chars);
-        title = std::make_unique<wchar_t[]>(length + 1);
-        std::wmemcpy(title.get(), chars, length + 1);
-    }
+    if (const CDPKString* s = text.GetString(); s != nullptr)
+        title = DPKDecodeTextCopy(s->GetBytes(), s->GetLength());
 
     CDPKValue dest;
     dict->Get(dest, DPKNames::Dest);

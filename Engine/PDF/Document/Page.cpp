@@ -2,7 +2,13 @@
 
 #include <new>
 
+#include "Engine/PDF/Annot/AnnotList.h"
+#include "Engine/PDF/Annot/LinkAnnot.h"
 #include "Engine/PDF/Core/RenderCacheEnumerator.h"
+#include "Engine/PDF/Document/Action.h"
+#include "Engine/PDF/Document/Doc.h"
+#include "Engine/PDF/Document/NewObject.h"
+#include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Document/CatalogState.h"
 #include "Engine/PDF/Document/PageTreeNode.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
@@ -24,6 +30,7 @@ CDPKPage::CDPKPage(CDPKParser* parser, const CDPKValue& dictionary, CDPKPageTree
 
 CDPKPage::~CDPKPage()
 {
+    m_annotList.reset();
     m_dictionary.Drop();
     m_annots.Drop();
     m_contents.Drop();
@@ -78,8 +85,17 @@ int CDPKPage::Load()
             return 0;
         }
     }
-    if (m_annots.IsNone())
+    if (m_annotList == nullptr) {
         dict->Get(m_annots, DPKNames::Annots);
+        if (m_annots.IsArray()) {
+            m_annotList = std::make_unique<CDPKAnnotList>(OwnerDocument(), m_annots, kDPKChangeNone);
+            if (m_annotList->BlendFlag()) {
+                m_needsGroup = 1;
+                if (m_renderCache != nullptr)
+                    m_renderCache->SetGroupFlag(true);
+            }
+        }
+    }
     if (m_ocEntries.empty())
         ReadOptionalContent();
     m_contentLoaded = 1;
@@ -220,4 +236,206 @@ void CDPKPage::GetObjectRef(int* number, int* generation) const
         *number = indirect ? object->GetObjNum() : -1;
     if (generation != nullptr)
         *generation = indirect ? object->GetGenNum() : 0;
+}
+
+CDPKDoc* CDPKPage::OwnerDocument() const
+{
+    return m_document != nullptr ? m_document->Document() : nullptr;
+}
+
+namespace {
+
+// A zeroed information block for an action kind that has one; null for the
+// others.
+void* NewActionBlock(int kind)
+{
+    switch (kind) {
+    case kDPKActionGoTo:
+        return new __DPK_GOTOINFO{};
+    case kDPKActionGoToR:
+        return new __DPK_GOTORINFO{};
+    case kDPKActionLaunch:
+        return new __DPK_LAUNCHINFO{};
+    case kDPKActionURI:
+        return new __DPK_URIINFO{};
+    default:
+        return nullptr;
+    }
+}
+
+void DeleteActionBlock(int kind, void* block)
+{
+    switch (kind) {
+    case kDPKActionGoTo:
+        delete static_cast<__DPK_GOTOINFO*>(block);
+        break;
+    case kDPKActionGoToR:
+        delete static_cast<__DPK_GOTORINFO*>(block);
+        break;
+    case kDPKActionLaunch:
+        delete static_cast<__DPK_LAUNCHINFO*>(block);
+        break;
+    case kDPKActionURI:
+        delete static_cast<__DPK_URIINFO*>(block);
+        break;
+    default:
+        break;
+    }
+}
+
+CDPKAction* LinkAction(CDPKAnnotation& annotation)
+{
+    auto* link = annotation.GetKind() == kDPKAnnotLink ? dynamic_cast<CDPKLinkAnnot*>(&annotation) : nullptr;
+    return link != nullptr ? link->Action() : nullptr;
+}
+
+} // namespace
+
+int CDPKPage::GetLinks(__DPK_LINKINFO** records, int* count)
+{
+    if (m_annotList == nullptr || m_annotList->GetCount() == 0 || records == nullptr)
+        return 0;
+    const auto& annotations = m_annotList->Annotations();
+    if (count != nullptr)
+        *count = static_cast<int>(annotations.size());
+    auto* out = new __DPK_LINKINFO[annotations.size()]{};
+    for (size_t i = 0; i < annotations.size(); ++i) {
+        CDPKAnnotation& annotation = *annotations[i];
+        __DPK_LINKINFO& record = out[i];
+        annotation.GetRect(&record.rectangle);
+        CDPKAction* action = LinkAction(annotation);
+        if (action == nullptr)
+            continue;
+        record.actionKind = action->GetType();
+        record.data = NewActionBlock(record.actionKind);
+        if (record.data == nullptr)
+            continue;
+        // A URI block stays even when it stays empty.
+        if (action->GetInfo(record.data) == 0 && record.actionKind != kDPKActionURI) {
+            DeleteActionBlock(record.actionKind, record.data);
+            record.data = nullptr;
+        }
+    }
+    *records = out;
+    return 1;
+}
+
+int CDPKPage::FreeLinks(__DPK_LINKINFO* records, int count)
+{
+    for (int i = 0; records != nullptr && i < count; ++i) {
+        if (records[i].data != nullptr && records[i].actionKind >= kDPKActionGoTo &&
+            records[i].actionKind <= kDPKActionURI) {
+            DeleteActionBlock(records[i].actionKind, records[i].data);
+            records[i].data = nullptr;
+        }
+    }
+    delete[] records;
+    return 1;
+}
+
+IDPKAnnotList* CDPKPage::GetAnnotList()
+{
+    if (m_contentLoaded == 0)
+        Load();
+    if (m_annotList == nullptr || m_annotList->GetChangeState() == kDPKChangeDeleted)
+        return nullptr;
+    return m_annotList.get();
+}
+
+IDPKAnnotList* CDPKPage::CreateAnnotList()
+{
+    if (m_annotList == nullptr) {
+        CDPKDict* dict = m_dictionary.GetDict();
+        if (dict == nullptr)
+            return nullptr;
+        CDPKValue array;
+        CDPKArray::Create(array, m_parser, 0, 0, 0);
+        if (!array.IsArray())
+            return nullptr;
+        m_annots = array;
+        m_annotList = std::make_unique<CDPKAnnotList>(OwnerDocument(), m_annots, kDPKChangeNew);
+        dict->Set(DPKNames::Annots, m_annots);
+        if (m_changeState == kDPKChangeNone || m_changeState == kDPKChangeDeleted)
+            m_changeState = kDPKChangeChanged;
+        return m_annotList.get();
+    }
+    if (m_annotList->GetChangeState() == kDPKChangeDeleted) {
+        m_annotList->SetChangeState(kDPKChangeChanged);
+        m_changeState = kDPKChangeChanged;
+    }
+    return m_annotList.get();
+}
+
+void CDPKPage::RemoveAnnotList()
+{
+    if (m_annotList == nullptr)
+        return;
+    static_cast<CDPKAnnotListEditor*>(m_annotList->GetEditor())->RemoveAllAnnots();
+    if (m_annotList->GetChangeState() == kDPKChangeNew) {
+        // A list made since the open leaves nothing behind: the page goes
+        // back to its dictionary as read, without the Annots the list put in.
+        if (CDPKDict* dict = m_dictionary.GetDict(); dict != nullptr)
+            dict->Remove(DPKNames::Annots);
+        m_annotList.reset();
+        m_annots.Drop();
+        m_changeState = kDPKChangeNone;
+        return;
+    }
+    m_annotList->SetChangeState(kDPKChangeDeleted);
+    if (m_changeState == kDPKChangeNone)
+        m_changeState = kDPKChangeChanged;
+}
+
+void CDPKPage::QueueChanges()
+{
+    if (m_annotList != nullptr && m_annotList->Commit() == 1 && m_changeState == kDPKChangeNone)
+        m_changeState = kDPKChangeChanged;
+    if (m_changeState == kDPKChangeNone)
+        return;
+    CDPKDoc* document = OwnerDocument();
+    CDPKDict* dict = m_dictionary.GetDict();
+    if (document == nullptr || dict == nullptr)
+        return;
+    auto record = std::make_unique<CDPKNewObject>();
+    record->value = m_dictionary;
+    const auto updateAnnots = [&] {
+        if (m_annotList == nullptr)
+            return;
+        const int state = m_annotList->GetChangeState();
+        if (state == kDPKChangeChanged || state == kDPKChangeNew)
+            dict->Set(DPKNames::Annots, m_annotList->Annots());
+        else if (state == kDPKChangeDeleted)
+            dict->Remove(DPKNames::Annots);
+    };
+    if (m_changeState == kDPKChangeDeleted) {
+        record->changeKind = CDPKNewObject::kFreed;
+    } else if (m_changeState == kDPKChangeNew) {
+        updateAnnots();
+        document->AllocObjectNumber(m_dictionary);
+        record->changeKind = CDPKNewObject::kNew;
+    } else {
+        updateAnnots();
+        record->changeKind = CDPKNewObject::kChanged;
+    }
+    document->QueueObject(std::move(record));
+}
+
+void CDPKPage::GetAnnotArray(const std::vector<std::unique_ptr<CDPKAnnotation>>** annotations) const
+{
+    if (m_annotList != nullptr && annotations != nullptr)
+        *annotations = &m_annotList->Annotations();
+}
+
+CDPKAnnotation* CDPKPage::HitTestLink(double x, double y, DPKRect* rectangle, CDPKAction** action)
+{
+    if (m_annotList == nullptr)
+        return nullptr;
+    for (const auto& annotation : m_annotList->Annotations()) {
+        if (CDPKAnnotation::HitTest(annotation.get(), x, y, rectangle, kDPKAnnotLink)) {
+            if (action != nullptr)
+                *action = LinkAction(*annotation);
+            return annotation.get();
+        }
+    }
+    return nullptr;
 }

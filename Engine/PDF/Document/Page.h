@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+#include <vector>
 
 #include "Engine/Base/Mutex.h"
 #include "Engine/PDF/Content/ContentInterpreter.h"
@@ -23,6 +24,10 @@
 #include "Engine/PDF/Render/RenderCache.h"
 #include "Engine/PDF/Text/TextPage.h"
 
+class CDPKAction;
+class CDPKAnnotation;
+class CDPKAnnotList;
+class CDPKDoc;
 class CDPKPageTreeNode;
 class CDPKParser;
 class CDPKResourceCache;
@@ -58,6 +63,25 @@ public:
     int UnscaleLengthMM(double* values) override;
     int UnscalePointMM(double* values) override;
     int UnscaleRectMM(double* values) override;
+    int GetLinks(__DPK_LINKINFO** records, int* count) override;
+    int FreeLinks(__DPK_LINKINFO* records, int count) override;
+    IDPKAnnotList* GetAnnotList() override;
+    IDPKAnnotList* CreateAnnotList() override;
+    void RemoveAnnotList() override;
+    // The save asks every page to queue what changed: the list's own
+    // changes, then the page dictionary when the page changed.
+    void QueueChanges();
+    // The annotations in list order, for the text page's link hit tests;
+    // nothing written when the page has no list.
+    void GetAnnotArray(const std::vector<std::unique_ptr<CDPKAnnotation>>** annotations) const;
+    // The first link whose Rect holds (x, y) in default user space: its
+    // rectangle, and its action (null when it has none). Null when no link
+    // is hit.
+    CDPKAnnotation* HitTestLink(double x, double y, DPKRect* rectangle, CDPKAction** action);
+    CDPKAnnotList* AnnotList() const { return m_annotList.get(); }
+    // The document whose save queue the page's changes go to; null for a
+    // page without one.
+    CDPKDoc* OwnerDocument() const;
     int GetImages(DPKImageRecord* records, int* count) override;
     IDPKEnumerator* CreateCacheEnumerator() override;
     void ReleaseObject(IDPKEnumerator* object) override;
@@ -147,6 +171,7 @@ private:
     uint8_t m_contentLoaded = 0;
     CDPKResourceCache* m_sharedResources; // not owned
     std::unique_ptr<CDPKPageAttributes> m_attributes;
+    std::unique_ptr<CDPKAnnotList> m_annotList;
     CDPKValue m_annots;
     CDPKValue m_contents;
     CDPKValue m_resources;

@@ -5,6 +5,9 @@
 #include <memory>
 #include <new>
 
+#include <stdio_ext.h>
+#include <unistd.h>
+
 #include "Engine/Base/Charset.h"
 
 CDPKStdFileStream::CDPKStdFileStream(const wchar_t* path)
@@ -130,4 +133,21 @@ void CDPKStdFileStream::SetPath(const wchar_t* path)
 {
     // Any length: the stored path grows as needed.
     m_path = path != nullptr ? path : L"";
+}
+
+bool CDPKStdFileStream::Flush()
+{
+    return m_file != nullptr && std::fflush(m_file) == 0;
+}
+
+bool CDPKStdFileStream::Truncate(int64_t length)
+{
+    if (m_file == nullptr || length < 0)
+        return false;
+    // What stdio still holds would land after the cut: it is dropped.
+    __fpurge(m_file);
+    const bool cut = ftruncate(fileno(m_file), off_t(length)) == 0;
+    m_position = -1;
+    m_last = kNone;
+    return cut;
 }

@@ -36,6 +36,12 @@ public:
     void GetPath(wchar_t* buffer, int size) override;
     void SetPath(const wchar_t* path) override;
 
+    // Hands what stdio holds to the file: false when a write fails there.
+    bool Flush();
+    // Cuts the file to length bytes (a failed save gives back what it
+    // appended): false when it cannot.
+    bool Truncate(int64_t length);
+
     bool IsOpen() const { return m_file != nullptr; }
     int GetAccess() const { return m_access; }
 

@@ -7,6 +7,8 @@
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 #include "Engine/VELM/Document/Outline.h"
 #include "Engine/VELM/Interactive/Actions.h"
+#include "Engine/VELM/Interactive/Annot.h"
+#include "Engine/VELM/PageContent/GraphicUnit.h"
 
 // The adders with every profile and no deprecation, as most entries have.
 inline CXEKElementDesc* XEKElement(CXEKSchemaSet* set, const wchar_t* name, int occurs, int32_t since = kXEKSince10,
@@ -83,3 +85,56 @@ CXEKElementDesc* XEKBuildColorEntry(CXEKSchemaSet* set, const wchar_t* name, int
 
 // The four boxes of a page area.
 CXEKElementDesc* XEKAddPageAreaBoxes(CXEKSchemaSet* set, CXEKElementDesc* area);
+
+// The attributes and children every graphic unit and form control carries,
+// added to the unit's element; Unit is the class of its objects.
+template <class Unit>
+CXEKElementDesc* XEKAddGraphicUnitCommon(CXEKSchemaSet* set, CXEKElementDesc* unit)
+{
+    using S = CXEKSchema;
+    CXEKElementDesc* galleries =
+        S::BindChild<XEKGalleryRecord>(XEKElement(set, L"Galleries", kXEKUseOptional), &CXEKAnnot::galleries)
+            ->AddChild(XEKMemberElement<CXEKPartPathConverter>(set, L"Attachment", kXEKUseOptional,
+                                                               &XEKGalleryRecord::attachment))
+            ->AddChild(
+                XEKMemberElement<CXEKIDConverter>(set, L"Signature", kXEKUseOptional, &XEKGalleryRecord::signature));
+    CXEKElementDesc* annot = XEKWithParentHook<CXEKAnnot, Unit>(
+        S::BindChild<CXEKAnnot>(XEKElement(set, L"Annot", kXEKUseOptional), S::Of<Unit>(&CXEKGraphicUnit::annot)));
+    S::EndHook<CXEKAnnot>(annot, &CXEKAnnot::FinishLoad);
+    annot->AddAttribute(XEKMemberAttribute<CXEKAnnotTypeConverter>(set, L"Type", kXEKUseRequired, &CXEKAnnot::type))
+        ->AddAttribute(XEKMemberAttribute<CXEKTextConverter>(set, L"Creator", kXEKUseRequired, &CXEKAnnot::creator))
+        ->AddAttribute(XEKMemberAttribute<CXEKIntConverter>(set, L"Flag", kXEKUseRequired, &CXEKAnnot::flag))
+        ->AddAttribute(
+            XEKMemberAttribute<CXEKTextConverter>(set, L"LastModDate", kXEKUseRequired, &CXEKAnnot::lastModDate))
+        ->AddChild(XEKMemberElement<CXEKTextConverter>(set, L"Remark", kXEKUseOptional, &CXEKAnnot::remark))
+        ->AddChild(XEKMemberElement<CXEKTextConverter>(set, L"Associate", kXEKUseOptional, &CXEKAnnot::associate))
+        ->AddChild(XEKMemberElement<CXEKTextConverter>(set, L"CustomInfomation", kXEKUseOptional,
+                                                       &CXEKAnnot::customInfomation))
+        ->AddChild(galleries);
+    CXEKElementDesc* property =
+        S::BindChild<XEKPropertyPair>(XEKElement(set, L"Property", kXEKUseRequiredRepeatable),
+                                      &CXEKCustomObject::property)
+            ->AddAttribute(XEKMemberAttribute<CXEKTextConverter>(set, L"Type", kXEKUseRequired, &XEKPropertyPair::type))
+            ->AddAttribute(
+                XEKMemberAttribute<CXEKTextConverter>(set, L"Data", kXEKUseRequired, &XEKPropertyPair::data));
+    CXEKElementDesc* custom =
+        S::BindChild<CXEKCustomObject>(XEKElement(set, L"CustomObject", kXEKUseRepeatable, kXEKSince11),
+                                       S::Of<Unit>(&CXEKGraphicUnit::customObject))
+            ->AddAttribute(
+                XEKMemberAttribute<CXEKTextConverter>(set, L"AppName", kXEKUseRequired, &CXEKCustomObject::appName))
+            ->AddAttribute(XEKMemberAttribute<CXEKTextConverter>(set, L"AppVersion", kXEKUseRequired,
+                                                                 &CXEKCustomObject::appVersion))
+            ->AddChild(property);
+    return unit
+        ->AddAttribute(
+            XEKMemberAttribute<CXEKIDConverter>(set, L"ID", kXEKUseRequired, S::Of<Unit>(&CXEKGraphicUnit::id)))
+        ->AddAttribute(S::BindNewValue<CXEKTextConverter, CWideString>(XEKAttribute(set, L"Name", kXEKUseOptional),
+                                                                       S::Of<Unit>(&CXEKGraphicUnit::name)))
+        ->AddAttribute(XEKMemberAttribute<CXEKBoolConverter>(set, L"Invisible", kXEKUseOptional,
+                                                             S::Of<Unit>(&CXEKGraphicUnit::invisible)))
+        ->AddAttribute(XEKMemberAttribute<CXEKFloatConverter>(set, L"Alpha", kXEKUseOptional,
+                                                              S::Of<Unit>(&CXEKGraphicUnit::alpha)))
+        ->AddChild(XEKBuildActionsElement(set, S::Of<Unit>(&CXEKGraphicUnit::actions)))
+        ->AddChild(annot)
+        ->AddChild(custom);
+}

@@ -1,0 +1,145 @@
+#include "Engine/PDF/Annot/AnnotAppearance.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Engine/PDF/Annot/Annotation.h"
+#include "Engine/PDF/Content/ContentInterpreter.h"
+#include "Engine/PDF/Graphics/GraphicsState.h"
+#include "Engine/PDF/Graphics/StreamAccess.h"
+#include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/PDF/Object/PdfArray.h"
+#include "Engine/PDF/Object/PdfDict.h"
+#include "Engine/PDF/Parser/ByteStream.h"
+#include "Engine/PDF/Resource/ResourceUseList.h"
+
+namespace {
+
+bool IsBlendingName(const CDPKValue& value) { return value.IsName() && std::strcmp(value.GetName(), "Normal") != 0; }
+
+} // namespace
+
+CDPKAnnotAppearance::CDPKAnnotAppearance(CDPKAnnotation* annotation, const CDPKValue& stream)
+    : m_stream(stream), m_annotation(annotation)
+{
+    CDPKValue dict;
+    DPKStreamDict(dict, m_stream);
+    if (const CDPKDict* d = dict.GetDict(); d != nullptr) {
+        CDPKValue resources;
+        d->Get(resources, DPKNames::Resources);
+        if (resources.IsDict())
+            m_blend = UsesBlendMode(resources);
+    }
+}
+
+bool CDPKAnnotAppearance::UsesBlendMode(const CDPKValue& resources)
+{
+    const CDPKDict* dict = resources.GetDict();
+    if (dict == nullptr)
+        return false;
+    CDPKValue states;
+    dict->Get(states, DPKNames::ExtGState);
+    const CDPKDict* entries = states.GetDict();
+    if (entries == nullptr)
+        return false;
+    for (int i = 0; i < entries->GetCount(); ++i) {
+        CDPKValue state;
+        entries->GetAt(state, i);
+        const CDPKDict* gs = state.GetDict();
+        if (gs == nullptr)
+            continue;
+        CDPKValue mode;
+        gs->Get(mode, DPKNames::BM);
+        if (IsBlendingName(mode))
+            return true;
+        if (const CDPKArray* modes = mode.GetArray(); modes != nullptr) {
+            CDPKValue first;
+            modes->GetAt(first, 0);
+            if (IsBlendingName(first))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool CDPKAnnotAppearance::FitMatrix(double matrix[6]) const
+{
+    CDPKValue dict;
+    DPKStreamDict(dict, m_stream);
+    const CDPKDict* d = dict.GetDict();
+    if (d == nullptr || m_annotation == nullptr)
+        return false;
+    CDPKValue bboxValue;
+    d->Get(bboxValue, DPKNames::BBox);
+    const CDPKArray* bbox = bboxValue.GetArray();
+    if (bbox == nullptr)
+        return false;
+    const double x0 = CDPKAnnotation::NumberAt(*bbox, 0);
+    const double y0 = CDPKAnnotation::NumberAt(*bbox, 1);
+    const double x1 = CDPKAnnotation::NumberAt(*bbox, 2);
+    const double y1 = CDPKAnnotation::NumberAt(*bbox, 3);
+    double m[6] = {1, 0, 0, 1, 0, 0};
+    CDPKValue matrixValue;
+    d->Get(matrixValue, DPKNames::Matrix);
+    if (const CDPKArray* given = matrixValue.GetArray(); given != nullptr) {
+        for (int i = 0; i < 6; ++i)
+            m[i] = CDPKAnnotation::NumberAt(*given, i);
+    }
+    const DPKRect r = m_annotation->GetRect(nullptr);
+    // An empty BBox would stretch without bound: such an appearance is not
+    // drawn.
+    const double sx = std::fabs((r.right - r.left) / (x1 - x0));
+    const double sy = std::fabs((r.top - r.bottom) / (y1 - y0));
+    if (!std::isfinite(sx) || !std::isfinite(sy))
+        return false;
+    matrix[0] = m[0] * sx;
+    matrix[1] = m[1] * sy;
+    matrix[2] = m[2] * sx;
+    matrix[3] = m[3] * sy;
+    matrix[4] = m[4] * sx + r.left;
+    matrix[5] = m[5] * sy + r.bottom;
+    for (int i = 0; i < 6; ++i) {
+        if (!std::isfinite(matrix[i]))
+            return false;
+    }
+    return true;
+}
+
+int CDPKAnnotAppearance::Draw(IDPKRenderTarget* target, CDPKResourceUseList* node, CDPKGState* state,
+                              CDPKParser* document, CDPKResourceCache* cache, CDPKResources* parentResources) const
+{
+    double matrix[6];
+    CDPKByteStream* data = m_stream.IsStream() ? DPKOpenStreamData(m_stream) : nullptr;
+    if (data == nullptr || !FitMatrix(matrix) || state == nullptr) {
+        if (data != nullptr) {
+            data->AddRef();
+            data->Release();
+        }
+        delete state;
+        return 0;
+    }
+    data->AddRef();
+    data->Release();
+
+    state->RestoreBaseMatrix();
+    state->ConcatMatrix(matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]);
+    {
+        CDPKContentInterpreter interpreter;
+        interpreter.Run(target, document, m_stream, state, cache, parentResources,
+                        cache != nullptr ? DPK_MODE_RECORD : DPK_MODE_RENDER);
+        std::vector<DPKPaintedItem> items = interpreter.GetPaintedItems();
+        if (node != nullptr) {
+            for (const DPKPaintedItem& item : items) {
+                if (node->Add(item) == 0)
+                    delete item.state;
+            }
+        } else if (target != nullptr) {
+            target->AddItems(items.data(), static_cast<int>(items.size()));
+        } else {
+            for (const DPKPaintedItem& item : items)
+                delete item.state;
+        }
+    }
+    delete state;
+    return 1;
+}

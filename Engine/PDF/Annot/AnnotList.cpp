@@ -1,0 +1,133 @@
+#include "Engine/PDF/Annot/AnnotList.h"
+
+#include "Engine/PDF/Annot/AnnotAppearance.h"
+#include "Engine/PDF/Document/Doc.h"
+#include "Engine/PDF/Document/NewObject.h"
+#include "Engine/PDF/Object/PdfArray.h"
+
+namespace {
+
+bool IsIndirect(const CDPKValue& value)
+{
+    const CDPKObject* object = value.GetObject();
+    return object != nullptr && object->IsIndirect() && object->GetObjNum() > 0;
+}
+
+} // namespace
+
+CDPKAnnotListEditor::CDPKAnnotListEditor(CDPKAnnotList* list) : CDPKChangeTracker(list) {}
+
+void* CDPKAnnotListEditor::QueryInterface(int id)
+{
+    if (id == kDPKAnnotInterfaceObject)
+        return this;
+    if (id == kDPKAnnotInterfaceListEditor)
+        return static_cast<IDPKAnnotListEditor*>(this);
+    return nullptr;
+}
+
+int CDPKAnnotListEditor::RemoveAllAnnots()
+{
+    static_cast<CDPKAnnotList*>(m_target)->RemoveAll();
+    return 1;
+}
+
+CDPKAnnotList::CDPKAnnotList(CDPKDoc* owner, const CDPKValue& annots, int state) : m_owner(owner), m_annots(annots)
+{
+    m_changeState = state;
+    const CDPKArray* array = m_annots.GetArray();
+    for (int i = 0; array != nullptr && i < array->GetCount(); ++i) {
+        CDPKValue entry;
+        array->GetAt(entry, i);
+        if (!entry.IsDict())
+            continue;
+        std::unique_ptr<CDPKAnnotation> annotation = CDPKAnnotation::Create(owner, entry, m_annots);
+        if (annotation == nullptr)
+            continue;
+        if (annotation->Appearance() != nullptr && annotation->Appearance()->BlendFlag())
+            m_blend = true;
+        m_annotations.push_back(std::move(annotation));
+    }
+}
+
+CDPKAnnotList::~CDPKAnnotList()
+{
+    m_annotations.clear();
+    m_annots.Drop();
+}
+
+CDPKChangeTracker* CDPKAnnotList::GetEditor()
+{
+    if (m_editor == nullptr)
+        m_editor = new CDPKAnnotListEditor(this);
+    return m_editor;
+}
+
+void* CDPKAnnotList::QueryInterface(int id)
+{
+    if (id == kDPKAnnotInterfaceObject)
+        return this;
+    if (id == kDPKAnnotInterfaceList)
+        return static_cast<IDPKAnnotList*>(this);
+    if (id == kDPKAnnotInterfaceListEditor)
+        return static_cast<IDPKAnnotListEditor*>(static_cast<CDPKAnnotListEditor*>(GetEditor()));
+    return nullptr;
+}
+
+IDPKAnnotation* CDPKAnnotList::GetAt(unsigned index)
+{
+    return index < m_annotations.size() ? m_annotations[index].get() : nullptr;
+}
+
+int CDPKAnnotList::IndexOf(IDPKAnnotation* annotation)
+{
+    for (size_t i = 0; i < m_annotations.size(); ++i) {
+        if (static_cast<IDPKAnnotation*>(m_annotations[i].get()) == annotation)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void CDPKAnnotList::RemoveAll()
+{
+    for (const auto& annotation : m_annotations) {
+        if (annotation->GetChangeState() == kDPKChangeNew)
+            continue;
+        annotation->SetChangeState(kDPKChangeDeleted);
+        // A dictionary written inside the Annots array has no number to free:
+        // it goes with the emptied array.
+        if (m_owner == nullptr || !IsIndirect(annotation->Dictionary()))
+            continue;
+        auto record = std::make_unique<CDPKNewObject>();
+        record->value = annotation->Dictionary();
+        record->changeKind = CDPKNewObject::kFreed;
+        m_owner->QueueObject(std::move(record));
+    }
+    m_annotations.clear();
+    if (CDPKArray* array = m_annots.GetArray(); array != nullptr)
+        array->ClearElements();
+    if (m_changeState == kDPKChangeNone)
+        m_changeState = kDPKChangeChanged;
+}
+
+int CDPKAnnotList::Commit()
+{
+    for (const auto& annotation : m_annotations)
+        annotation->Commit();
+    if (m_changeState == kDPKChangeNone)
+        return 0;
+    if (!IsIndirect(m_annots))
+        return 1;
+    if (m_owner != nullptr) {
+        auto record = std::make_unique<CDPKNewObject>();
+        record->value = m_annots;
+        if (m_changeState == kDPKChangeDeleted) {
+            record->changeKind = CDPKNewObject::kFreed;
+        } else {
+            WriteBack();
+            record->changeKind = m_changeState == kDPKChangeNew ? CDPKNewObject::kNew : CDPKNewObject::kChanged;
+        }
+        m_owner->QueueObject(std::move(record));
+    }
+    return 0;
+}

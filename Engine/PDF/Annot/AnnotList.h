@@ -1,0 +1,65 @@
+// CDPKAnnotList: the annotations of one PDF page, one object per dictionary
+// of the page's Annots array in array order (entries that are no
+// dictionary, or have no Subtype name, are left out). The page owns the
+// list; the list owns its annotations and its editor. At a save the list
+// queues its own changes and those of its annotations.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "Engine/PDF/Annot/Annotation.h"
+#include "Engine/PDF/Annot/IDPKAnnotation.h"
+#include "Engine/PDF/Document/ChangeTracker.h"
+#include "Engine/PDF/Document/RefHolder.h"
+
+class CDPKAnnotList;
+class CDPKDoc;
+
+// The list's editor: here, removing every annotation.
+class CDPKAnnotListEditor final : public CDPKChangeTracker, public IDPKAnnotListEditor {
+public:
+    explicit CDPKAnnotListEditor(CDPKAnnotList* list);
+    void* QueryInterface(int id) override;
+    int RemoveAllAnnots() override;
+};
+
+class CDPKAnnotList final : public CDPKRefHolder, public IDPKAnnotList {
+public:
+    // annots: the page's Annots array (a copy is held). state: 0 for a list
+    // read from the file, 2 for a new one.
+    CDPKAnnotList(CDPKDoc* owner, const CDPKValue& annots, int state);
+    ~CDPKAnnotList() override;
+
+    // The editor, made on first use.
+    CDPKChangeTracker* GetEditor() override;
+    void* QueryInterface(int id) override;
+    int GetCount() override { return static_cast<int>(m_annotations.size()); }
+    IDPKAnnotation* GetAt(unsigned index) override;
+    int IndexOf(IDPKAnnotation* annotation) override;
+
+    // Lets every annotation queue its changes; then, when the list changed:
+    // an indirect Annots array is queued by the list's state and 0 returned;
+    // 1 when the array lives inside the page dictionary (the page must be
+    // written). 0 for an unchanged list.
+    int Commit();
+    // Nothing to write back for the list itself.
+    void WriteBack() {}
+
+    // Removes every annotation: those read from the file are queued to be
+    // freed, all are destroyed, the array is emptied, and an unchanged list
+    // becomes changed.
+    void RemoveAll();
+
+    // Some appearance blends: the page draws in a transparency group.
+    bool BlendFlag() const { return m_blend; }
+    const CDPKValue& Annots() const { return m_annots; }
+    const std::vector<std::unique_ptr<CDPKAnnotation>>& Annotations() const { return m_annotations; }
+    CDPKDoc* Owner() const { return m_owner; }
+
+private:
+    CDPKDoc* m_owner; // not owned
+    CDPKValue m_annots;
+    std::vector<std::unique_ptr<CDPKAnnotation>> m_annotations;
+    bool m_blend = false;
+};

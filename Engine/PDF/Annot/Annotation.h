@@ -1,0 +1,90 @@
+// CDPKAnnotation: one annotation of a PDF page, made from its dictionary by
+// the factory of the page's annotation list. The base reads what every
+// subtype shares (rectangle, border, colour, texts, flags, the normal
+// appearance) and hit-tests links; subtypes without a class of their own
+// are read as the base (CDPKGenericAnnot) under their kind.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "Engine/PDF/Annot/IDPKAnnotation.h"
+#include "Engine/PDF/Document/RefHolder.h"
+#include "Engine/PDF/Object/PdfValue.h"
+
+class CDPKAnnotAppearance;
+class CDPKArray;
+class CDPKDoc;
+
+class CDPKAnnotation : public CDPKRefHolder, public IDPKAnnotation {
+public:
+    CDPKAnnotation(CDPKDoc* owner, int kind);
+    ~CDPKAnnotation() override;
+
+    // The annotation of a dictionary, its class chosen by Subtype; null
+    // without a document, without a value or when Subtype is no name.
+    static std::unique_ptr<CDPKAnnotation> Create(CDPKDoc* owner, const CDPKValue& dictionary, const CDPKValue& annots);
+    // The kind of a Subtype name; kDPKAnnotOther for names outside the table.
+    static int KindOfSubtype(const char* name);
+
+    void* QueryInterface(int id) override;
+    virtual bool IsMarkup() const { return false; }
+    // Writes the fields back into the dictionary; nothing to write until
+    // annotations are edited.
+    virtual void WriteBack() {}
+    // Queues the dictionary in the owner's save queue by the change state:
+    // changed, new (numbered first) or deleted.
+    virtual void Commit();
+
+    int GetKind() override { return m_kind; }
+    int GetFlags() override { return m_flags; }
+    const wchar_t* GetName() override { return m_name.get(); }
+    const wchar_t* GetContents() override { return m_contents.get(); }
+    DPKRect GetRect(DPKRect* rectangle) override;
+    double GetBorderWidth() override { return m_borderWidth; }
+    int GetDash(const double** dashes) override;
+    int GetColor(const double** components) override;
+    const wchar_t* GetModDate() override { return m_modDate.get(); }
+    void SetVisible(bool visible) override { m_visible = visible; }
+
+    // True when the annotation is of kind and (x, y) lies in its Rect, all
+    // bounds inclusive; the rectangle is then copied out.
+    static bool HitTest(CDPKAnnotation* annotation, double x, double y, DPKRect* rectangle, int kind);
+
+    // An element of a numbers array (Rect, BBox, Matrix): 0 when it is
+    // missing or no number.
+    static double NumberAt(const CDPKArray& array, int index);
+
+    bool IsVisible() const { return m_visible; }
+    const CDPKValue& Dictionary() const { return m_dictionary; }
+    CDPKAnnotAppearance* Appearance() const { return m_appearance.get(); }
+    CDPKDoc* Owner() const { return m_owner; }
+
+protected:
+    // Stores the dictionary and reads the common keys; subclasses read their
+    // own after it.
+    virtual void Read(const CDPKValue& dictionary);
+    void ReadCommon();
+    void ReadAppearance();
+
+    CDPKDoc* m_owner; // not owned
+    std::unique_ptr<CDPKAnnotAppearance> m_appearance;
+    CDPKValue m_dictionary;
+    CDPKValue m_annots;
+    std::vector<double> m_color;
+    double m_borderWidth = 1.0;
+    std::vector<double> m_dash;
+    int m_flags = 0;
+    std::unique_ptr<wchar_t[]> m_contents;
+    std::unique_ptr<wchar_t[]> m_name;
+    std::unique_ptr<wchar_t[]> m_modDate;
+    bool m_visible = true;
+    DPKRect m_rect;
+    int m_kind;
+};
+
+// Every subtype without a class of its own: the common keys only.
+class CDPKGenericAnnot final : public CDPKAnnotation {
+public:
+    using CDPKAnnotation::CDPKAnnotation;
+};

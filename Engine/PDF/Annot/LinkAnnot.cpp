@@ -1,0 +1,92 @@
+#include "Engine/PDF/Annot/LinkAnnot.h"
+
+#include <cstring>
+
+#include "Engine/PDF/Document/Doc.h"
+#include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/PDF/Object/PdfArray.h"
+#include "Engine/PDF/Object/PdfDict.h"
+
+namespace {
+
+constexpr int kQuadNumbers = 8;
+
+struct ModeName {
+    const char* name;
+    int mode;
+};
+constexpr ModeName kModes[] = {
+    {"I", kDPKHighlightInvert},
+    {"N", kDPKHighlightNone},
+    {"O", kDPKHighlightOutline},
+    {"P", kDPKHighlightPush},
+};
+
+} // namespace
+
+void* CDPKLinkAnnot::QueryInterface(int id)
+{
+    if (id == kDPKAnnotInterfaceLink)
+        return static_cast<IDPKLinkAnnotation*>(this);
+    return CDPKAnnotation::QueryInterface(id);
+}
+
+int CDPKLinkAnnot::GetQuadPoints(const double** points)
+{
+    if (points != nullptr)
+        *points = m_quadPoints.empty() ? nullptr : m_quadPoints.data();
+    return static_cast<int>(m_quadPoints.size() / kQuadNumbers);
+}
+
+std::vector<double> CDPKLinkAnnot::ReadQuadPoints(const CDPKValue& value, const DPKRect& rectangle)
+{
+    std::vector<double> points;
+    const CDPKArray* array = value.GetArray();
+    if (array == nullptr || array->GetCount() % kQuadNumbers != 0)
+        return points;
+    for (int i = 0; i < array->GetCount(); ++i) {
+        CDPKValue element;
+        array->GetAt(element, i);
+        if (!element.IsNumber())
+            return {};
+        const double n = element.GetNumber();
+        const bool inside =
+            i % 2 == 0 ? rectangle.left <= n && n <= rectangle.right : rectangle.bottom <= n && n <= rectangle.top;
+        if (!inside)
+            return {};
+        points.push_back(n);
+    }
+    return points;
+}
+
+void CDPKLinkAnnot::Read(const CDPKValue& dictionary)
+{
+    CDPKAnnotation::Read(dictionary);
+    const CDPKDict* dict = dictionary.GetDict();
+    if (dict == nullptr)
+        return;
+    DPKCatalogState* document = m_owner != nullptr ? m_owner->Catalog() : nullptr;
+    CDPKValue dest;
+    dict->Get(dest, DPKNames::Dest);
+    if (dest.IsNone() || dest.IsNull()) {
+        CDPKValue a;
+        dict->Get(a, DPKNames::A);
+        if (a.IsDict())
+            m_action = CDPKAction::Create(a, document, "");
+    } else {
+        m_action = CDPKAction::CreateFromDest(dest, document);
+    }
+
+    CDPKValue mode;
+    dict->Get(mode, DPKNames::H);
+    if (mode.IsName()) {
+        for (const ModeName& entry : kModes) {
+            if (std::strcmp(mode.GetName(), entry.name) == 0)
+                m_highlightMode = entry.mode;
+        }
+    }
+
+    CDPKValue quads;
+    dict->Get(quads, DPKNames::QuadPoints);
+    m_quadPoints = ReadQuadPoints(quads, m_rect);
+}

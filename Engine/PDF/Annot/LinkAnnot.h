@@ -1,0 +1,40 @@
+// CDPKLinkAnnot: a Link annotation: a clickable rectangle of the page with
+// the action its Dest or A makes, the highlight mode and the
+// quadrilaterals that outline the link's text.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "Engine/PDF/Annot/Annotation.h"
+#include "Engine/PDF/Document/Action.h"
+
+// Highlight modes.
+constexpr int kDPKHighlightInvert = 0;
+constexpr int kDPKHighlightNone = 1;
+constexpr int kDPKHighlightOutline = 2;
+constexpr int kDPKHighlightPush = 3;
+
+class CDPKLinkAnnot final : public CDPKAnnotation, public IDPKLinkAnnotation {
+public:
+    explicit CDPKLinkAnnot(CDPKDoc* owner) : CDPKAnnotation(owner, kDPKAnnotLink) {}
+
+    void* QueryInterface(int id) override;
+    int GetHighlightMode() override { return m_highlightMode; }
+    int GetQuadPoints(const double** points) override;
+
+    // The link's action, owned; null when Dest and A give none.
+    CDPKAction* Action() const { return m_action.get(); }
+
+    // QuadPoints with the annotation's rectangle: a whole number of
+    // quadrilaterals of numbers, every point inside the rectangle (bounds
+    // included, the rectangle as stored), else none.
+    static std::vector<double> ReadQuadPoints(const CDPKValue& value, const DPKRect& rectangle);
+
+private:
+    void Read(const CDPKValue& dictionary) override;
+
+    std::unique_ptr<CDPKAction> m_action;
+    std::vector<double> m_quadPoints;
+    int m_highlightMode = kDPKHighlightInvert;
+};
