@@ -2,12 +2,14 @@
 
 #include <new>
 
+#include "Engine/PDF/Annot/AnnotAppearance.h"
 #include "Engine/PDF/Annot/AnnotList.h"
 #include "Engine/PDF/Annot/LinkAnnot.h"
 #include "Engine/PDF/Core/RenderCacheEnumerator.h"
 #include "Engine/PDF/Document/Action.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/NewObject.h"
+#include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Document/CatalogState.h"
 #include "Engine/PDF/Document/PageTreeNode.h"
@@ -17,6 +19,7 @@
 namespace {
 
 constexpr double kPointsPerInch = 72.0;
+constexpr char kAnnotContentName[] = "AnnotContent";
 constexpr double kMillimetresPerInch = 25.4;
 
 } // namespace
@@ -438,4 +441,24 @@ CDPKAnnotation* CDPKPage::HitTestLink(double x, double y, DPKRect* rectangle, CD
         }
     }
     return nullptr;
+}
+
+void CDPKPage::RenderAnnotContent()
+{
+    if (m_annotList == nullptr || m_renderCache == nullptr)
+        return;
+    const CDPKGState* pageState = m_interpreter.GetState();
+    for (const auto& annotation : m_annotList->Annotations()) {
+        const CDPKAnnotAppearance* appearance = annotation->Appearance();
+        if (appearance == nullptr)
+            continue;
+        CDPKResourceUseList* batch = m_renderCache->AddList(kAnnotContentName, CDPKResourceUseList::kKeyAnnotation, 0);
+        if (batch == nullptr)
+            return;
+        batch->visible = annotation->IsVisible() ? 1 : 0;
+        void* block = CDPKGState::Create();
+        CDPKGState* state = block != nullptr ? CDPKGState::CopyFrom(block, pageState) : nullptr;
+        // Without resources of its own an appearance takes the page's.
+        appearance->Draw(m_renderCache.get(), nullptr, state, m_parser, nullptr, m_interpreter.GetResources());
+    }
 }

@@ -79,6 +79,11 @@ public:
     // is hit.
     CDPKAnnotation* HitTestLink(double x, double y, DPKRect* rectangle, CDPKAction** action);
     CDPKAnnotList* AnnotList() const { return m_annotList.get(); }
+    // After the page's content went into the render cache: one batch
+    // "AnnotContent" per annotation with an appearance, in list order, with
+    // the annotation's visible flag, its appearance drawn under a copy of
+    // the page's state. Called under the page's lock.
+    void RenderAnnotContent();
     // The document whose save queue the page's changes go to; null for a
     // page without one.
     CDPKDoc* OwnerDocument() const;

@@ -61,6 +61,8 @@ int CDPKPage::Interpret(int mode)
     int result = 0;
     if (m_contentInterpreted == 0 || mode == DPK_MODE_TEXT) {
         result = m_interpreter.RunPage(this, mode);
+        if (mode == DPK_MODE_RENDER && result != 0)
+            RenderAnnotContent();
         ApplyOptionalContent();
         if (mode == DPK_MODE_TEXT)
             return result;

@@ -3,6 +3,8 @@
 #include <new>
 #include <string_view>
 
+#include "Engine/PDF/Content/ContentInterpreter.h"
+#include "Engine/PDF/Graphics/Form.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/ResourceObject.h"
 #include "Engine/PDF/Image/Image.h"
@@ -15,6 +17,9 @@ constexpr int kImageLoadForDrawing = 2;
 // A box whose top and right add up to less than this is taken whatever the
 // area: an all-zero box means the object could not tell its extent.
 constexpr double kUnknownBoxSum = 0.001;
+// The flattened list of a page holds at most this many items: forms drawing
+// forms drawing forms would otherwise multiply without end.
+constexpr size_t kMaxFlattenedItems = size_t(1) << 21;
 
 bool IsImageItem(const DPKPaintedItem& item)
 {
@@ -105,14 +110,24 @@ CDPKResourceObject* CDPKRenderCache::FindObject(int kind, const double* key) con
 bool CDPKRenderCache::IsCulled(const DPKPaintedItem& item) const
 {
     const int kind = item.object->GetKind();
-    if (kind != kDPKResourceImage || item.state == nullptr)
+    if (item.state == nullptr)
         return false;
+    DPKMatrix toPage = item.state->ctm;
+    if (kind == kDPKResourceForm) {
+        const auto* form = static_cast<const CDPKForm*>(item.object);
+        // A form that is a soft mask's group is drawn into the mask.
+        if (form->GetSharedGroup() != nullptr)
+            return false;
+        DPKMultiplyMatrix(form->GetMatrix(), item.state->ctm, toPage);
+    } else if (kind != kDPKResourceImage) {
+        return false;
+    }
     DPKRect own;
     item.object->GetBBox(&own, item.state);
-    // Every corner is carried over, so that a turned or sheared image is
+    // Every corner is carried over, so that a turned or sheared object is
     // never dropped while a part of it shows.
     DPKRect box;
-    DPKTransformRect(item.state->ctm, own, box);
+    DPKTransformRect(toPage, own, box);
     if (box.top + box.right < kUnknownBoxSum)
         return false;
     return box.left > m_area.right || m_area.top < box.bottom || box.right < m_area.left || box.top < m_area.bottom;
@@ -121,6 +136,8 @@ bool CDPKRenderCache::IsCulled(const DPKPaintedItem& item) const
 void CDPKRenderCache::Append(const DPKPaintedItem& item)
 {
     const CCacheMutexGuard scope(m_lock);
+    if (m_items.size() >= kMaxFlattenedItems)
+        return;
     try {
         m_items.push_back(item);
     } catch (const std::bad_alloc&) {
@@ -146,6 +163,14 @@ void CDPKRenderCache::Fill(bool takeAll)
         m_items.clear();
     }
     for (DPKPaintedItem item : taken) {
+        if (item.object->GetKind() == kDPKResourceForm) {
+            // The form runs its content for the item's state now; what it
+            // paints goes between the form's two items.
+            auto* form = static_cast<CDPKForm*>(item.object);
+            if (form->Render(this, item.state, nullptr, DPK_MODE_RENDER))
+                AddFormItems(form, item.state, kDPKItemNested);
+            continue;
+        }
         if (item.object->GetKind() == kDPKResourceImage) {
             auto* image = static_cast<CDPKImage*>(item.object);
             if (image->IsDecoded() || image->Load(kImageLoadForDrawing))
@@ -159,7 +184,24 @@ void CDPKRenderCache::Fill(bool takeAll)
 
 void CDPKRenderCache::AddFormItems(CDPKResourceObject* form, CDPKGState* state, int word)
 {
+    AddFormItems(form, state, word, 0);
+}
+
+void CDPKRenderCache::AddFormItems(CDPKResourceObject* form, CDPKGState* state, int word, int depth)
+{
     Append(DPKPaintedItem{form, state, word});
+    const CDPKResourceUseList* list =
+        form->GetKind() == kDPKResourceForm ? static_cast<CDPKForm*>(form)->FindUseList(state) : nullptr;
+    for (int i = 0; list != nullptr && depth < CDPKContentInterpreter::kMaxNestedRuns && i < list->Count(); ++i) {
+        DPKPaintedItem inner;
+        list->GetAt(i, inner);
+        if (inner.object == nullptr)
+            continue;
+        if (inner.object->GetKind() == kDPKResourceForm)
+            AddFormItems(inner.object, inner.state, inner.stateWord, depth + 1);
+        else
+            Append(inner);
+    }
     Append(DPKPaintedItem{form, state, word});
 }
 

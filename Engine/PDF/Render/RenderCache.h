@@ -97,6 +97,7 @@ public:
     int OwnerValue() const { return m_ownerValue; }
 
 private:
+    void AddFormItems(CDPKResourceObject* form, CDPKGState* state, int word, int depth);
     void Append(const DPKPaintedItem& item);
     // Whether the item's box lies outside the visible area.
     bool IsCulled(const DPKPaintedItem& item) const;

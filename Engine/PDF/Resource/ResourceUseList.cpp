@@ -1,5 +1,6 @@
 #include "Engine/PDF/Resource/ResourceUseList.h"
 
+#include "Engine/PDF/Graphics/Form.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/ResourceObject.h"
 #include "Engine/PDF/Render/RenderCache.h"
@@ -23,10 +24,7 @@ void CDPKResourceUseList::GetAt(int index, DPKPaintedItem& out) const
         out = m_items[static_cast<size_t>(index)];
 }
 
-int CDPKResourceUseList::Add(const DPKPaintedItem& item)
-{
-    return Append(item, kDPKItemNested) ? 1 : 0;
-}
+int CDPKResourceUseList::Add(const DPKPaintedItem& item) { return Append(item, kDPKItemNested) ? 1 : 0; }
 
 bool CDPKResourceUseList::Append(const DPKPaintedItem& item, int32_t stateWord)
 {
@@ -42,10 +40,34 @@ bool CDPKResourceUseList::Append(const DPKPaintedItem& item, int32_t stateWord)
     return true;
 }
 
+namespace {
+
+// Forms inside forms are searched this deep.
+constexpr int kMaxFormDepth = 32;
+
+const CDPKResourceUseList* FormItems(const DPKPaintedItem& item)
+{
+    return item.object->GetKind() == kDPKResourceForm ? static_cast<CDPKForm*>(item.object)->FindUseList(item.state)
+                                                      : nullptr;
+}
+
+} // namespace
+
 CDPKResourceObject* CDPKResourceUseList::FindObject(int kind, const double* key) const
 {
+    return FindObjectAt(kind, key, 0);
+}
+
+CDPKResourceObject* CDPKResourceUseList::FindObjectAt(int kind, const double* key, int depth) const
+{
     for (const DPKPaintedItem& item : m_items) {
-        if (item.object == nullptr || item.state == nullptr || item.object->GetKind() != kind)
+        if (item.object == nullptr)
+            continue;
+        if (const CDPKResourceUseList* inner = FormItems(item); inner != nullptr && depth < kMaxFormDepth) {
+            if (CDPKResourceObject* found = inner->FindObjectAt(kind, key, depth + 1))
+                return found;
+        }
+        if (item.state == nullptr || item.object->GetKind() != kind)
             continue;
         if (!item.object->HitTest(key[0], key[1], item.state->ctm))
             continue;
@@ -58,8 +80,17 @@ CDPKResourceObject* CDPKResourceUseList::FindObject(int kind, const double* key)
 
 void CDPKResourceUseList::CollectImages(DPKImageRecord* records, int* count) const
 {
+    CollectImagesAt(records, count, 0);
+}
+
+void CDPKResourceUseList::CollectImagesAt(DPKImageRecord* records, int* count, int depth) const
+{
     for (const DPKPaintedItem& item : m_items) {
-        if (item.object == nullptr || item.state == nullptr || item.object->GetKind() != kDPKResourceImage)
+        if (item.object == nullptr)
+            continue;
+        if (const CDPKResourceUseList* inner = FormItems(item); inner != nullptr && depth < kMaxFormDepth)
+            inner->CollectImagesAt(records, count, depth + 1);
+        if (item.state == nullptr || item.object->GetKind() != kDPKResourceImage)
             continue;
         ++*count;
         if (records != nullptr)

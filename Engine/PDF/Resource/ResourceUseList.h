@@ -73,6 +73,9 @@ public:
     int value = 0;
 
 private:
+    CDPKResourceObject* FindObjectAt(int kind, const double* key, int depth) const;
+    void CollectImagesAt(DPKImageRecord* records, int* count, int depth) const;
+
     std::unique_ptr<std::string> m_name;
     std::vector<DPKPaintedItem> m_items;
 };

@@ -1,6 +1,7 @@
 // Every chapter of real EPUB books from Debian paginated through the layout
-// test host with DejaVu Sans and WenQuanYi Zen Hei at 600 by 800 px: every
-// glyph stands inside the page's content box, and the text of all pages,
+// test host with DejaVu Sans and WenQuanYi Zen Hei at 600 by 800 px, counting
+// only and keeping pages, to the same page count: every glyph stands inside
+// the page's content box, and the text of all pages,
 // read in order, is the chapter's text, nothing lost or doubled at page
 // breaks (white space aside: lines end where the processor breaks them).
 #include <gtest/gtest.h>
@@ -61,6 +62,10 @@ BookFigures PaginateBook(const std::string& path, const std::wstring& working)
     EXPECT_EQ(settings.SetLayoutParam(&param), 0);
     CEPKLayout layout(EPKLayoutBook{&package, host.get(), &settings});
     EXPECT_TRUE(layout.PrepareChapters(package.SpineCount()));
+    // A second layout only counts, as the book counts pages ahead.
+    CEPKLayout counting(EPKLayoutBook{&package, host.get(), &settings});
+    EXPECT_TRUE(counting.PrepareChapters(package.SpineCount()));
+    counting.SetCountingMode(true);
     for (int chapter = 1; chapter <= package.SpineCount(); ++chapter) {
         if (package.EnsureChapterParsed(chapter) != 0)
             continue;
@@ -69,6 +74,7 @@ BookFigures PaginateBook(const std::string& path, const std::wstring& working)
             continue;
         const int pages = layout.LayoutChapter(content, chapter, 0, 0, 0);
         EXPECT_GE(pages, 1) << chapter;
+        EXPECT_EQ(counting.LayoutChapter(content, chapter, 0, 0, 0), pages) << chapter;
         ++figures.chapters;
         figures.pages += pages;
 
@@ -131,6 +137,7 @@ TEST_F(EpubLayoutCorpus, LiveManualPaginates)
         EXPECT_GT(figures.chapters, 10) << book;
         EXPECT_GT(figures.pages, figures.chapters) << book;
         RecordProperty(std::string(book) + ".pages", figures.pages);
+        RecordProperty(std::string(book) + ".chapters", figures.chapters);
     }
 }
 

@@ -432,6 +432,14 @@ TEST_F(LayoutTest, StopPagesResumeToTheSameLayout)
     EXPECT_TRUE(layout->HasPageContext(1));
     EXPECT_EQ(layout->LayoutChapter(content, 1, 0, 0, 0), full);
     EXPECT_TRUE(layout->IsChapterLaidOut(1));
+    // With an item limit the walk goes on to fill the page after the one the
+    // limit is reached on (item 20 is on page 1).
+    layout = std::make_unique<CEPKLayout>(EPKLayoutBook{package.get(), host.get(), &settings});
+    ASSERT_TRUE(layout->PrepareChapters(1));
+    done = layout->LayoutChapter(content, 1, 0, 0, 20);
+    EXPECT_EQ(done, 2);
+    EXPECT_FALSE(layout->IsChapterLaidOut(1));
+    EXPECT_EQ(layout->LayoutChapter(content, 1, 0, 0, 0), full);
     // A laid-out chapter answers without its content.
     EXPECT_EQ(layout->LayoutChapter(nullptr, 1, 0, 0, 0), full);
     // Out of range.

@@ -10,6 +10,7 @@
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Page.h"
+#include "Engine/PDF/Graphics/ResourceObject.h"
 #include "Engine/PDF/Render/RenderCache.h"
 #include "Engine/PDF/Render/RenderRequest.h"
 #include "Engine/PDF/Render/RenderTask.h"
@@ -246,6 +247,43 @@ TEST_F(RenderPageTest, ReturnValues)
         EXPECT_EQ(target.Count(kRed) > 0, drawn) << c.name;
     }
     EXPECT_EQ(document->RenderPage(nullptr, nullptr), 0);
+}
+
+// A form object of content.
+std::string FormObject(const std::string& content, const std::string& resources = "")
+{
+    return "<</Type/XObject/Subtype/Form/BBox[0 0 200 100]" + resources + "/Length " + std::to_string(content.size()) +
+           ">>stream\n" + content + "\nendstream";
+}
+
+// Each form item stands before and after what the form paints, a form
+// inside a form the same way inside; the page draws all of it.
+TEST_F(RenderPageTest, FormsAreBracketedTwice)
+{
+    const int outer = PdfPagesFirstFree(1);
+    const int inner = outer + 1;
+    PdfTestPage page{"/Fm1 Do 0 1 0 rg 150 0 50 50 re f"};
+    page.resources = "<</XObject<</Fm1 " + std::to_string(outer) + " 0 R>>>>";
+    Open(PdfPagesFile({page}, "",
+                      {{outer, FormObject("1 0 0 rg 0 50 50 50 re f /Fm2 Do",
+                                          "/Resources<</XObject<</Fm2 " + std::to_string(inner) + " 0 R>>>>")},
+                       {inner, FormObject("0 0 1 rg 0 0 50 50 re f")}}));
+    PixelTarget target(200, 100, kWhite, kBitmapFormatOpaque, 72);
+    DPKRenderRequest request = WholePage(*document, 1, target, 1.0);
+    EXPECT_EQ(document->RenderPage(&request, nullptr), -1);
+    ExpectProbes(target, {{25, 25, kRed}, {25, 75, kBlue}, {175, 75, 0xFF00FF00}, {100, 50, kWhite}}, "forms");
+
+    CDPKRenderCache* cache = Page(1)->GetRenderCache();
+    cache->Fill(true);
+    std::string kinds;
+    for (int i = 0; i < cache->GetItemCount(); ++i) {
+        DPKPaintedItem item;
+        cache->GetItem(i, item);
+        const int kind = item.object->GetKind();
+        kinds += kind == kDPKResourceForm ? 'F' : kind == kDPKResourcePath ? 'p' : '?';
+    }
+    EXPECT_EQ(kinds, "FpFpFFp");
+    cache->ClearItems();
 }
 
 // One job, three requests: the page twice (each drawn, the second from the
