@@ -155,6 +155,14 @@ void CDPKContentInterpreter::ResetState()
     if (m_recorder != nullptr)
         m_recorder->Release();
     m_recorder = nullptr;
+    // The page's items are gone with its caches: forms and patterns that
+    // hold each other through their items are freed too.
+    if (m_nestingKind == 0) {
+        if (m_resources != nullptr && !m_borrowedResources)
+            m_resources->ReleaseRecordedItems();
+        if (m_textResources != nullptr)
+            m_textResources->ReleaseRecordedItems();
+    }
     if (!m_borrowedResources)
         delete m_resources;
     m_resources = nullptr;

@@ -28,6 +28,8 @@ class CDPKAction;
 class CDPKAnnotation;
 class CDPKAnnotList;
 class CDPKDoc;
+class CDPKDisplayList;
+class CDPKGraphicsList;
 class CDPKPageTreeNode;
 class CDPKParser;
 class CDPKResourceCache;
@@ -134,9 +136,13 @@ public:
     // visibility of the batches and flatten the cache), mode 1 for the text.
     // The run's result, or 0.
     int Interpret(int mode);
-    // Records the page in the recording mode under its lock; the run's
-    // result, 0 when the page cannot be loaded.
+    // Records the page in the recording mode under its lock into a new
+    // display list and graphics list (the earlier ones are dropped); the
+    // run's result, 0 when the page cannot be loaded.
     int RecordDisplayList();
+    // What the last recording made; null before one.
+    const CDPKDisplayList* DisplayList() const { return m_displayList.get(); }
+    const CDPKGraphicsList* GraphicsList() const { return m_graphicsList.get(); }
     // Runs the content in the font mode under the page lock, so that the
     // resources list the fonts it selects; the run's result, 0 (and the
     // page marked interpreted) when the page cannot be loaded.
@@ -183,6 +189,8 @@ private:
     CDPKContentInterpreter m_interpreter;
     MutexHandle m_lock;
     std::unique_ptr<CDPKRenderCache> m_renderCache;
+    std::unique_ptr<CDPKDisplayList> m_displayList;
+    std::unique_ptr<CDPKGraphicsList> m_graphicsList;
     std::vector<CDPKPageOCEntry> m_ocEntries;
     bool m_ocRead = false;
     uint8_t m_contentInterpreted = 0;
