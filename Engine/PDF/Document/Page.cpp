@@ -13,6 +13,8 @@
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Document/CatalogState.h"
 #include "Engine/PDF/Document/PageTreeNode.h"
+#include "Engine/PDF/Graphics/DisplayList.h"
+#include "Engine/PDF/Graphics/GraphicsList.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfDict.h"
 
@@ -40,6 +42,8 @@ CDPKPage::~CDPKPage()
     m_resources.Drop();
     m_attributes.reset();
     m_renderCache.reset();
+    m_displayList.reset();
+    m_graphicsList.reset();
     FreeOptionalContent();
     MutexDestroy(m_lock);
 }
@@ -213,6 +217,7 @@ int CDPKPage::ReleaseCaches()
     MutexLock(m_lock);
     m_interpreter.ResetState();
     m_renderCache.reset();
+    m_textPage.reset();
     m_contentInterpreted = 0;
     MutexUnlock(m_lock);
     return 1;
