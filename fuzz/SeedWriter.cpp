@@ -1965,6 +1965,10 @@ void PdfContentSeeds(SeedFolder& seeds)
         {"inline-image", "BI /W 2 /H 1 /BPC 8 /CS /G ID \x01\x02 EI 3 w BI /W 1 /F /AHx ID 41> EI BI /W 1 ID no end"},
         {"compat", "BX 5 foo EX 6 w /X Do /Sh sh"},
         {"saves", saves + "Q Q 0 0 m 1 1 l S"},
+        {"forms", "/Fm1 Do q 0.5 0 0 0.5 4 4 cm /Fm0 Do Q /GS1 gs /Fm0 Do /Fm1 Do /Im0 Do /Sh0 sh"},
+        {"patterns", "/P0 cs /P1 scn 0 0 64 64 re f /P2 scn 0 0 9 9 re f /PU cs 1 0 0 /P3 scn 5 5 20 20 re f "
+                     "/P0 CS /P1 SCN 4 w 0 0 m 64 64 l S /P1 scn q 64 0 0 64 0 0 cm /Mask0 Do Q /PS scn 0 0 9 9 re f"},
+        {"soft-masks", "/SM gs /Fm0 Do /Fm1 Do /SM0 gs /Fm0 Do q /SM gs Q /Fm0 Do"},
     };
     for (const auto& s : list)
         seeds.Add(s.label, Text(s.text));

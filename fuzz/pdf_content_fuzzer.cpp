@@ -1,7 +1,9 @@
 // PDF content streams from hostile input: the input is a page's content,
 // run by the content interpreter in the rendering, graphics-only and
-// recording modes over one fixture page (ExtGState entries, colour spaces
-// named and by family), and once more as a nested run. Unbalanced q/Q,
+// recording modes over one fixture page (ExtGState entries with soft masks,
+// colour spaces named and by family, an image and a stencil, forms and
+// tiling patterns that reach themselves, a shading), the rendering run's
+// items drawn on a small page, and once more as a nested run. Unbalanced q/Q,
 // more than eight operands, inline images without "EI", marked content
 // that never closes and a million saves must run to the end without a
 // crash, a hang or a leak.
@@ -15,9 +17,14 @@
 #include "Engine/PDF/Graphics/ResourceObject.h"
 #include "Engine/PDF/Resource/ResourceCache.h"
 #include "Engine/PDF/Resource/Resources.h"
+#include "Engine/Render/Device/DrawCanvas.h"
+#include "Engine/Render/Device/PDFDrawDevice.h"
 #include "fuzz/FuzzTarget.h"
+#include "support/PaintedItemPainter.h"
 #include "support/PdfDocumentDouble.h"
+#include "support/PdfStreamFile.h"
 #include "support/PdfValueBuilder.h"
+#include "support/PixelTarget.h"
 
 namespace {
 
@@ -49,12 +56,74 @@ public:
 struct Fixture {
     Fixture()
     {
+        // Fm1 draws itself and paints with P2, which paints with itself; the
+        // mask group SMG sets its own mask.
+        doc.Put(50, 0,
+                Stream({{"Subtype", doc.NameValue("Form")},
+                        {"BBox", PdfNumbers({0, 0, 64, 64})},
+                        {"Resources", doc.Dict({{"XObject", doc.Dict({{"Fm1", PdfRef(50, 0)}})}})}},
+                       "/Fm1 Do /P0 cs /P2 scn 0 0 9 9 re f /Sh0 sh"));
+        doc.Put(60, 0, Pattern("0 g 0 0 5 5 re f /Fm0 Do", 1, CDPKValue()));
+        doc.Put(61, 0,
+                Pattern("/P0 cs /P2 scn 0 0 5 5 re f /Fm1 Do", 1,
+                        doc.Dict({{"Pattern", doc.Dict({{"P2", PdfRef(61, 0)}})}})));
+        doc.Put(62, 0, Pattern("0 0 5 5 re f", 2, CDPKValue()));
+        doc.Put(80, 0,
+                Stream({{"Subtype", doc.NameValue("Form")},
+                        {"BBox", PdfNumbers({0, 0, 64, 32})},
+                        {"Group", doc.Dict({{"CS", doc.NameValue("DeviceRGB")}})}},
+                       "/SM gs 1 g 0 0 32 32 re f /Fm1 Do"));
+        const CDPKValue axial = doc.Dict({{"ShadingType", PdfInteger(2)},
+                                          {"ColorSpace", doc.NameValue("DeviceRGB")},
+                                          {"Coords", PdfNumbers({0, 0, 64, 0})},
+                                          {"Function", doc.Dict({{"FunctionType", PdfInteger(2)},
+                                                                 {"Domain", PdfNumbers({0, 1})},
+                                                                 {"C0", PdfNumbers({1, 0, 0})},
+                                                                 {"C1", PdfNumbers({0, 0, 1})},
+                                                                 {"N", PdfInteger(1)}})}});
+        const CDPKValue image = file.Stream(file.Add({0x00, 0x80, 0xff, 0x40}),
+                                            doc.Dict({{"Subtype", doc.NameValue("Image")},
+                                                      {"Width", PdfInteger(2)},
+                                                      {"Height", PdfInteger(2)},
+                                                      {"ColorSpace", doc.NameValue("DeviceGray")},
+                                                      {"BitsPerComponent", PdfInteger(8)},
+                                                      {"Length", PdfInteger(4)}}),
+                                            70);
+        const CDPKValue stencil = file.Stream(file.Add({0x40, 0x80}),
+                                              doc.Dict({{"Subtype", doc.NameValue("Image")},
+                                                        {"Width", PdfInteger(2)},
+                                                        {"Height", PdfInteger(2)},
+                                                        {"ImageMask", PdfBool(true)},
+                                                        {"Length", PdfInteger(2)}}),
+                                              71);
         resources = doc.Dict({
-            {"ExtGState", doc.Dict({{"GS1", doc.Dict({{"ca", PdfReal(0.5)},
-                                                      {"BM", doc.Array({doc.NameValue("Multiply")})},
-                                                      {"SMask", doc.Dict({{"S", doc.NameValue("Luminosity")}})}})},
-                                    {"GS2", doc.Dict({{"CA", PdfInteger(7)}, {"AIS", PdfBool(true)}})}})},
-            {"ColorSpace", doc.Dict({{"CS0", doc.NameValue("DeviceRGB")}, {"P0", doc.NameValue("Pattern")}})},
+            {"ExtGState",
+             doc.Dict({{"GS1", doc.Dict({{"ca", PdfReal(0.5)},
+                                         {"BM", doc.Array({doc.NameValue("Multiply")})},
+                                         {"SMask", doc.Dict({{"S", doc.NameValue("Luminosity")}})}})},
+                       {"GS2", doc.Dict({{"CA", PdfInteger(7)}, {"AIS", PdfBool(true)}})},
+                       {"SM", doc.Dict({{"SMask", doc.Dict({{"S", doc.NameValue("Luminosity")},
+                                                            {"G", PdfRef(80, 0)},
+                                                            {"BC", PdfNumbers({0.5, 0.5, 0.5})},
+                                                            {"TR", doc.Dict({{"FunctionType", PdfInteger(2)},
+                                                                             {"Domain", PdfNumbers({0, 1})},
+                                                                             {"N", PdfInteger(2)}})}})}})},
+                       {"SM0", doc.Dict({{"SMask", doc.NameValue("None")}})}})},
+            {"ColorSpace", doc.Dict({{"CS0", doc.NameValue("DeviceRGB")},
+                                     {"P0", doc.NameValue("Pattern")},
+                                     {"PU", doc.Array({doc.NameValue("Pattern"), doc.NameValue("DeviceRGB")})}})},
+            {"XObject", doc.Dict({{"Im0", image},
+                                  {"Mask0", stencil},
+                                  {"Fm0", Stream({{"Subtype", doc.NameValue("Form")},
+                                                  {"BBox", PdfNumbers({0, 0, 64, 64})},
+                                                  {"Matrix", PdfNumbers({0.5, 0, 0, 0.5, 8, 8})}},
+                                                 "1 0 0 rg 0 0 32 32 re f")},
+                                  {"Fm1", PdfRef(50, 0)}})},
+            {"Pattern", doc.Dict({{"P1", PdfRef(60, 0)},
+                                  {"P2", PdfRef(61, 0)},
+                                  {"P3", PdfRef(62, 0)},
+                                  {"PS", doc.Dict({{"PatternType", PdfInteger(2)}, {"Shading", axial}})}})},
+            {"Shading", doc.Dict({{"Sh0", axial}})},
             // A Type 3 font whose glyph shows its own font again.
             {"Font",
              doc.Dict(
@@ -74,8 +143,24 @@ struct Fixture {
         });
         parent.Init(&doc, &resources, nullptr, &cache, false);
     }
+    CDPKValue Stream(std::initializer_list<std::pair<const char*, CDPKValue>> entries, const std::string& content)
+    {
+        return PdfStreamOf(doc.Dict(entries), content);
+    }
+    CDPKValue Pattern(const std::string& content, int paintType, const CDPKValue& patternResources)
+    {
+        CDPKValue dict = doc.Dict({{"PatternType", PdfInteger(1)},
+                                   {"PaintType", PdfInteger(paintType)},
+                                   {"BBox", PdfNumbers({0, 0, 10, 10})},
+                                   {"XStep", PdfInteger(10)},
+                                   {"YStep", PdfInteger(10)}});
+        if (!patternResources.IsNone())
+            dict.GetDict()->Set(doc.Name("Resources"), patternResources);
+        return PdfStreamOf(dict, content);
+    }
     PdfStreamAccessScope access;
     CPdfDocumentDouble doc;
+    PdfStreamFile file{doc};
     CDPKResourceCache cache{&doc};
     CDPKValue resources;
     CDPKResources parent;
@@ -116,6 +201,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(interpreter.RunPage(&page, mode) == 1);
         FUZZ_CHECK(interpreter.GetState() != nullptr);
         FUZZ_CHECK(interpreter.GetState()->GetSaveDepth() <= CDPKGState::kMaxSaveDepth);
+        if (mode == DPK_MODE_RENDER) {
+            // The items drawn as the page renderer draws them: forms run,
+            // patterns render their cells, masks mask.
+            PixelTarget pixels(64, 64);
+            CPDFDrawDevice device;
+            CDrawCanvas* canvas = device.CreateTargetCanvas(1, &pixels.buffer, nullptr, nullptr);
+            PaintItems(device, canvas, page.target.items, DPKMatrix{1, 0, 0, -1, 0, 64});
+            device.ReleaseCanvas(canvas);
+        }
     }
     CDPKContentInterpreter nested;
     nested.Run(nullptr, &fixture->doc, content, nullptr, &fixture->cache, &fixture->parent, DPK_MODE_RENDER);

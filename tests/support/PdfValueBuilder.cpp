@@ -6,6 +6,7 @@
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfObject.h"
 #include "Engine/PDF/Object/PdfScalars.h"
+#include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Object/PdfString.h"
 #include "Engine/PDF/Parser/FileStream.h"
 #include "support/MemoryFileOp.h"
@@ -113,17 +114,32 @@ CDPKValue PdfStreamOf(const CDPKValue& dict, const std::string& bytes)
     return PdfStreamOf(dict, std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
+// The document's own stream objects (over a file, as PdfStreamFile makes
+// them) are read as the engine reads them.
+CDPKStream* DocumentStream(const CDPKValue& value)
+{
+    return value.GetTag() == kDPKTagStreamObject ? dynamic_cast<CDPKStream*>(value.GetObject()) : nullptr;
+}
+
 void PdfStreamAccessScope::GetDict(CDPKValue& out, const CDPKValue& stream)
 {
     const CPdfStreamDouble* s = StreamDouble(stream);
-    out = s != nullptr ? s->Dict() : CDPKValue::Null();
+    if (s != nullptr) {
+        out = s->Dict();
+    } else if (const CDPKStream* document = DocumentStream(stream); document != nullptr && document->GetDict()) {
+        out = document->GetDictValue();
+    } else {
+        out = CDPKValue::Null();
+    }
 }
 
 CDPKByteStream* PdfStreamAccessScope::OpenDecoded(const CDPKValue& stream)
 {
     CPdfStreamDouble* s = StreamDouble(stream);
-    if (s == nullptr)
-        return nullptr;
+    if (s == nullptr) {
+        CDPKStream* document = DocumentStream(stream);
+        return document != nullptr ? document->OpenDecoded() : nullptr;
+    }
     ++opened;
     // Handed out with the caller's one reference, as the document's streams
     // are.

@@ -155,6 +155,14 @@ void CDPKContentInterpreter::ResetState()
     if (m_recorder != nullptr)
         m_recorder->Release();
     m_recorder = nullptr;
+    // The page's items are gone with its caches: forms and patterns that
+    // hold each other through their items are freed too.
+    if (m_nestingKind == 0) {
+        if (m_resources != nullptr && !m_borrowedResources)
+            m_resources->ReleaseRecordedItems();
+        if (m_textResources != nullptr)
+            m_textResources->ReleaseRecordedItems();
+    }
     if (!m_borrowedResources)
         delete m_resources;
     m_resources = nullptr;
@@ -221,7 +229,14 @@ int CDPKContentInterpreter::RunPage(IDPKContentPage* page, int mode)
     // The target is set on every run: the items of a rendering run must
     // reach the page's render cache whatever ran before.
     m_target = mode == DPK_MODE_RENDER ? page->GetRenderCache() : nullptr;
+    if (mode == DPK_MODE_TEXT) {
+        DPKRect box;
+        page->GetRenderBox(box);
+        BeginTextModeRun(box);
+    }
     const int result = InterpretStream(mode);
+    if (mode == DPK_MODE_TEXT)
+        EndTextModeRun();
     if (m_state != nullptr)
         m_state->Reset(true, false);
     return result;
@@ -377,6 +392,7 @@ void CDPKContentInterpreter::Dispatch(const CDPKValue& token, CDPKValue* operand
 
 int CDPKContentInterpreter::ExecuteLoop(int mode)
 {
+    m_runMode = mode;
     for (CDPKValue& operand : m_operands)
         operand.Drop();
     m_operandCount = 0;

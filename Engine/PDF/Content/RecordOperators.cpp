@@ -426,7 +426,7 @@ void CDPKContentInterpreter::RecordPatternColor(bool stroke, CDPKValue* operands
     const char* name = operands[count - 1].GetName();
     double matrix[6];
     DPKDecomposeMatrix(tiling->GetMatrix(), matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]);
-    const double* box = tiling->GetBBox();
+    const double* box = tiling->GetPatternBBox();
     const double cell[4] = {std::fabs(box[2] - box[0]), std::fabs(box[3] - box[1]), tiling->GetXStep(),
                             tiling->GetYStep()};
     CDPKDisplayList* cellList = nullptr;

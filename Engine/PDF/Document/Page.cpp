@@ -2,21 +2,26 @@
 
 #include <new>
 
+#include "Engine/PDF/Annot/AnnotAppearance.h"
 #include "Engine/PDF/Annot/AnnotList.h"
 #include "Engine/PDF/Annot/LinkAnnot.h"
 #include "Engine/PDF/Core/RenderCacheEnumerator.h"
 #include "Engine/PDF/Document/Action.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/NewObject.h"
+#include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Document/CatalogState.h"
 #include "Engine/PDF/Document/PageTreeNode.h"
+#include "Engine/PDF/Graphics/DisplayList.h"
+#include "Engine/PDF/Graphics/GraphicsList.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfDict.h"
 
 namespace {
 
 constexpr double kPointsPerInch = 72.0;
+constexpr char kAnnotContentName[] = "AnnotContent";
 constexpr double kMillimetresPerInch = 25.4;
 
 } // namespace
@@ -37,6 +42,8 @@ CDPKPage::~CDPKPage()
     m_resources.Drop();
     m_attributes.reset();
     m_renderCache.reset();
+    m_displayList.reset();
+    m_graphicsList.reset();
     FreeOptionalContent();
     MutexDestroy(m_lock);
 }
@@ -210,6 +217,7 @@ int CDPKPage::ReleaseCaches()
     MutexLock(m_lock);
     m_interpreter.ResetState();
     m_renderCache.reset();
+    m_textPage.reset();
     m_contentInterpreted = 0;
     MutexUnlock(m_lock);
     return 1;
@@ -437,4 +445,24 @@ CDPKAnnotation* CDPKPage::HitTestLink(double x, double y, DPKRect* rectangle, CD
         }
     }
     return nullptr;
+}
+
+void CDPKPage::RenderAnnotContent()
+{
+    if (m_annotList == nullptr || m_renderCache == nullptr)
+        return;
+    const CDPKGState* pageState = m_interpreter.GetState();
+    for (const auto& annotation : m_annotList->Annotations()) {
+        const CDPKAnnotAppearance* appearance = annotation->Appearance();
+        if (appearance == nullptr)
+            continue;
+        CDPKResourceUseList* batch = m_renderCache->AddList(kAnnotContentName, CDPKResourceUseList::kKeyAnnotation, 0);
+        if (batch == nullptr)
+            return;
+        batch->visible = annotation->IsVisible() ? 1 : 0;
+        void* block = CDPKGState::Create();
+        CDPKGState* state = block != nullptr ? CDPKGState::CopyFrom(block, pageState) : nullptr;
+        // Without resources of its own an appearance takes the page's.
+        appearance->Draw(m_renderCache.get(), nullptr, state, m_parser, nullptr, m_interpreter.GetResources());
+    }
 }

@@ -22,11 +22,14 @@
 #include "Engine/PDF/Document/PageOptionalContent.h"
 #include "Engine/PDF/Object/PdfValue.h"
 #include "Engine/PDF/Render/RenderCache.h"
+#include "Engine/PDF/Text/TextPage.h"
 
 class CDPKAction;
 class CDPKAnnotation;
 class CDPKAnnotList;
 class CDPKDoc;
+class CDPKDisplayList;
+class CDPKGraphicsList;
 class CDPKPageTreeNode;
 class CDPKParser;
 class CDPKResourceCache;
@@ -78,6 +81,11 @@ public:
     // is hit.
     CDPKAnnotation* HitTestLink(double x, double y, DPKRect* rectangle, CDPKAction** action);
     CDPKAnnotList* AnnotList() const { return m_annotList.get(); }
+    // After the page's content went into the render cache: one batch
+    // "AnnotContent" per annotation with an appearance, in list order, with
+    // the annotation's visible flag, its appearance drawn under a copy of
+    // the page's state. Called under the page's lock.
+    void RenderAnnotContent();
     // The document whose save queue the page's changes go to; null for a
     // page without one.
     CDPKDoc* OwnerDocument() const;
@@ -88,6 +96,14 @@ public:
     // At 0 the page leaves the document's table and page-use list and is
     // deleted.
     int Release() override;
+    CDPKTextPage* GetTextAnalysis() override;
+    int GetTextSpan(const wchar_t** text, int* length, int lineFeeds, int kind) override;
+    int SelectText(int x1, int y1, int x2, int y2, int mode, int reserved, __DPK_IRECT** rects, int* count,
+                   const wchar_t** text, int* length) override;
+    int FindText(const __DPK_SEARCHOPTION* options, __DPK_SEARCHRESULT** results, int* count) override;
+    // The text page, built by a text run on first call; null when the page
+    // cannot be loaded or the run fails.
+    CDPKTextPage* GetTextPage();
 
     int AddRef() { return ++m_refCount; }
     int GetRefCount() const { return m_refCount; }
@@ -120,9 +136,13 @@ public:
     // visibility of the batches and flatten the cache), mode 1 for the text.
     // The run's result, or 0.
     int Interpret(int mode);
-    // Records the page in the recording mode under its lock; the run's
-    // result, 0 when the page cannot be loaded.
+    // Records the page in the recording mode under its lock into a new
+    // display list and graphics list (the earlier ones are dropped); the
+    // run's result, 0 when the page cannot be loaded.
     int RecordDisplayList();
+    // What the last recording made; null before one.
+    const CDPKDisplayList* DisplayList() const { return m_displayList.get(); }
+    const CDPKGraphicsList* GraphicsList() const { return m_graphicsList.get(); }
     // Runs the content in the font mode under the page lock, so that the
     // resources list the fonts it selects; the run's result, 0 (and the
     // page marked interpreted) when the page cannot be loaded.
@@ -169,10 +189,19 @@ private:
     CDPKContentInterpreter m_interpreter;
     MutexHandle m_lock;
     std::unique_ptr<CDPKRenderCache> m_renderCache;
+    std::unique_ptr<CDPKDisplayList> m_displayList;
+    std::unique_ptr<CDPKGraphicsList> m_graphicsList;
     std::vector<CDPKPageOCEntry> m_ocEntries;
     bool m_ocRead = false;
     uint8_t m_contentInterpreted = 0;
     uint8_t m_needsGroup = 0;
     int m_stateWord = 0;
     DPKCatalogState* m_document; // not owned
+    // Page text and what the text queries handed out last.
+    std::unique_ptr<CDPKTextPage> m_textPage;
+    CWideString m_textBuffer;
+    std::vector<__DPK_IRECT> m_rectBuffer;
+    std::vector<__DPK_SEARCHRESULT> m_searchResults;
+    std::vector<std::vector<DPKRect>> m_searchRects;
+    std::vector<CWideString> m_searchTexts;
 };

@@ -7,6 +7,8 @@
 #include "Engine/PDF/Document/CatalogState.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Page.h"
+#include "Engine/PDF/Graphics/DisplayList.h"
+#include "Engine/PDF/Graphics/GraphicsList.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
@@ -61,6 +63,8 @@ int CDPKPage::Interpret(int mode)
     int result = 0;
     if (m_contentInterpreted == 0 || mode == DPK_MODE_TEXT) {
         result = m_interpreter.RunPage(this, mode);
+        if (mode == DPK_MODE_RENDER && result != 0)
+            RenderAnnotContent();
         ApplyOptionalContent();
         if (mode == DPK_MODE_TEXT)
             return result;
@@ -78,11 +82,21 @@ int CDPKPage::Interpret(int mode)
 int CDPKPage::RecordDisplayList()
 {
     const CCacheMutexGuard scope(m_lock);
+    m_displayList.reset(new (std::nothrow) CDPKDisplayList);
+    m_graphicsList.reset(new (std::nothrow) CDPKGraphicsList);
     if (Load() == 0) {
         m_contentInterpreted = 1;
         return 0;
     }
-    return m_interpreter.RunPage(this, DPK_MODE_RECORD);
+    // The lists are the interpreter's for this run only: an interpreter
+    // that holds a display list keeps no graphics states with its items,
+    // and a later rendering run must keep them.
+    m_interpreter.SetDisplayList(m_displayList.get());
+    m_interpreter.SetGraphicsList(m_graphicsList.get());
+    const int result = m_interpreter.RunPage(this, DPK_MODE_RECORD);
+    m_interpreter.SetDisplayList(nullptr);
+    m_interpreter.SetGraphicsList(nullptr);
+    return result;
 }
 
 int CDPKPage::CollectFonts()

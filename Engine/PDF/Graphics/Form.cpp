@@ -199,6 +199,13 @@ CDPKResourceUseList* CDPKForm::FindUseList(const CDPKGState* state) const
     return m_useLists.begin()->second.get();
 }
 
+void CDPKForm::DetachUseLists(std::vector<CDPKResourceUseList*>& out)
+{
+    for (auto& [serial, list] : m_useLists)
+        out.push_back(list.release());
+    m_useLists.clear();
+}
+
 void CDPKForm::SetSharedGroup(DPKSoftMask* mask)
 {
     if (mask == m_group)

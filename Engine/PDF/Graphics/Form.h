@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "Engine/PDF/Graphics/ResourceObject.h"
 #include "Engine/PDF/Object/PdfValue.h"
@@ -59,6 +60,11 @@ public:
     // The use list of the state, or of the first state run when none was run
     // for it; null before any run.
     CDPKResourceUseList* FindUseList(const CDPKGState* state) const;
+
+    // Hands the use lists over to the caller (who releases and deletes
+    // them) and forgets them: forms and patterns whose recorded items hold
+    // each other are freed this way.
+    void DetachUseLists(std::vector<CDPKResourceUseList*>& out);
 
     // Marks the form as the soft-mask group of mask, which it holds a count
     // on: its Draw then renders into the mask instead of onto the page.

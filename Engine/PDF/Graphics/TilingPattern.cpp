@@ -32,12 +32,40 @@ double NumberAt(const CDPKArray* array, int index)
     return element.IsNumber() ? element.GetNumber() : 0.0;
 }
 
+// Item draws left to the outermost pattern being drawn on this thread and
+// the patterns under way: cells within cells (a pattern whose cell paints
+// with another) would otherwise multiply their grids.
+thread_local int64_t g_itemDrawsLeft = 0;
+thread_local int g_patternDraws = 0;
+
+class CPatternDrawScope {
+public:
+    CPatternDrawScope()
+    {
+        if (g_patternDraws++ == 0)
+            g_itemDrawsLeft = CDPKTilingPattern::kMaxItemDraws;
+    }
+    ~CPatternDrawScope() { --g_patternDraws; }
+    CPatternDrawScope(const CPatternDrawScope&) = delete;
+    CPatternDrawScope& operator=(const CPatternDrawScope&) = delete;
+};
+
+// Device coordinates a clip path may take: beyond this the rasteriser's
+// fixed point overflows.
+constexpr double kMaxDeviceCoordinate = 1 << 20;
+
+double DeviceCoordinate(double v)
+{
+    return std::isfinite(v) ? std::clamp(v, -kMaxDeviceCoordinate, kMaxDeviceCoordinate) : 0.0;
+}
+
 // The items of a use list in order; a form's own items between its two Draw
 // calls. Forms in a cell ran while the cell was recorded.
 void DrawItems(const CDPKResourceUseList& list, IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& matrix,
                const DPKRect& clip, int drawFlags, void* passThrough1, void* passThrough2, int depth)
 {
-    for (int i = 0; i < list.Count(); ++i) {
+    for (int i = 0; i < list.Count() && g_itemDrawsLeft > 0; ++i) {
+        --g_itemDrawsLeft;
         DPKPaintedItem item;
         list.GetAt(i, item);
         if (item.object == nullptr)
@@ -174,6 +202,9 @@ int CDPKTilingPattern::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const 
 {
     if (device == nullptr || state == nullptr || m_cell == nullptr)
         return 0;
+    CPatternDrawScope scope;
+    if (g_itemDrawsLeft <= 0)
+        return 1;
     DPKMatrix m1;
     DPKMatrix m2;
     DPKMultiplyMatrix(m_matrix, state->ctm, m1);
@@ -201,6 +232,8 @@ int CDPKTilingPattern::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const 
     const double stepY = std::fabs(m_yStep);
     const double cellWidth = std::max(std::fabs(m_bbox[2] - m_bbox[0]), stepX);
     const double cellHeight = std::max(std::fabs(m_bbox[3] - m_bbox[1]), stepY);
+    if (!std::isfinite(cellWidth) || !std::isfinite(cellHeight))
+        return 1;
     const double width = std::ceil(cellWidth * sx);
     const double height = std::ceil(cellHeight * sy);
     const bool steps = stepX > 0 && stepY > 0 && std::isfinite(stepX) && std::isfinite(stepY);
@@ -277,7 +310,8 @@ void CDPKTilingPattern::DrawLargeCells(IPDFDrawDevice* device, CDrawCanvas* cont
     range(xmin, xmax, bx, stepX, firstColumn, lastColumn);
     range(ymin, ymax, by, stepY, firstRow, lastRow);
     const double cells = (lastColumn - firstColumn + 1) * (lastRow - firstRow + 1);
-    if (!std::isfinite(cells) || cells > kMaxCells) {
+    const double draws = cells * std::max(1, m_cell->Count());
+    if (!std::isfinite(draws) || cells > kMaxCells || draws > double(g_itemDrawsLeft)) {
         // Cells far smaller than their boxes: one period of the steps, which
         // the brush repeats (what each cell draws beyond its step is cut).
         double scaleX = 0, rotation = 0, skew = 0, scaleY = 0, e = 0, f = 0;
@@ -313,6 +347,10 @@ void CDPKTilingPattern::DrawLargeCells(IPDFDrawDevice* device, CDrawCanvas* cont
             DPKTransformPoint(bx + boxWidth, by, x[1], y[1], t);
             DPKTransformPoint(bx + boxWidth, by + boxHeight, x[2], y[2], t);
             DPKTransformPoint(bx, by + boxHeight, x[3], y[3], t);
+            for (int k = 0; k < 4; ++k) {
+                x[k] = DeviceCoordinate(x[k]);
+                y[k] = DeviceCoordinate(y[k]);
+            }
             path->Reset();
             path->AddLine(x[0], y[0], x[1], y[1]);
             path->AddLine(x[1], y[1], x[2], y[2]);

@@ -26,6 +26,9 @@ public:
     static constexpr int64_t kMaxCells = 4096;
     // Neither side of a cell layer is made longer than this.
     static constexpr int kMaxLayerSide = 8192;
+    // Items a pattern draws for its cells, with the patterns and forms
+    // within them; past it further items are left out.
+    static constexpr int64_t kMaxItemDraws = int64_t(1) << 16;
 
     CDPKTilingPattern();
     ~CDPKTilingPattern() override;
@@ -50,11 +53,14 @@ public:
     // The cell's items; the pattern takes the list over.
     void SetRecordedCell(CDPKResourceUseList* list);
     CDPKResourceUseList* GetRecordedCell() const { return m_cell.get(); }
+    // Hands the cell's items over to the caller (who releases and deletes
+    // them); null when there are none.
+    CDPKResourceUseList* DetachRecordedCell() { return m_cell.release(); }
 
     int GetPaintType() const { return m_paintType; }
     int GetTilingType() const { return m_tilingType; }
     // x0 y0 x1 y1 as written.
-    const double* GetBBox() const { return m_bbox; }
+    const double* GetPatternBBox() const { return m_bbox; }
     double GetXStep() const { return m_xStep; }
     double GetYStep() const { return m_yStep; }
     const DPKMatrix& GetMatrix() const { return m_matrix; }

@@ -1,9 +1,12 @@
 #include "Engine/PDF/Resource/Resources.h"
 
 #include <new>
+#include <set>
+#include <vector>
 
 #include "Engine/PDF/Graphics/ColorSpace.h"
 #include "Engine/PDF/Graphics/Form.h"
+#include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/Shading.h"
 #include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Graphics/TilingPattern.h"
@@ -48,6 +51,59 @@ void CDPKResources::Init(void* document, const CDPKValue* resources, CDPKResourc
         dict->Get(entry, kCategoryKeys[category]);
         if (entry.IsDict())
             m_categories[category] = entry;
+    }
+}
+
+namespace {
+
+// The recorded items of every form and tiling pattern reachable from the
+// cached objects, taken out of their objects. A form drawn with a pattern
+// whose cell draws the form holds itself through the two; once the items
+// are out no object holds another and the releases free them all.
+void DetachRecordedItems(const std::vector<CDPKResourceObject*>& roots, std::vector<CDPKResourceUseList*>& lists)
+{
+    std::set<CDPKResourceObject*> seen;
+    std::vector<CDPKResourceObject*> pending(roots);
+    while (!pending.empty()) {
+        CDPKResourceObject* object = pending.back();
+        pending.pop_back();
+        if (object == nullptr || !seen.insert(object).second)
+            continue;
+        const size_t first = lists.size();
+        if (auto* form = dynamic_cast<CDPKForm*>(object))
+            form->DetachUseLists(lists);
+        else if (auto* pattern = dynamic_cast<CDPKTilingPattern*>(object))
+            if (CDPKResourceUseList* cell = pattern->DetachRecordedCell())
+                lists.push_back(cell);
+        for (size_t i = first; i < lists.size(); ++i)
+            for (int k = 0; k < lists[i]->Count(); ++k) {
+                DPKPaintedItem item;
+                lists[i]->GetAt(k, item);
+                pending.push_back(item.object);
+                if (item.state != nullptr) {
+                    pending.push_back(item.state->fillPattern);
+                    pending.push_back(item.state->strokePattern);
+                }
+            }
+    }
+}
+
+} // namespace
+
+void CDPKResources::ReleaseRecordedItems()
+{
+    std::vector<CDPKResourceObject*> roots;
+    std::vector<CDPKResourceUseList*> lists;
+    try {
+        for (auto* cache : {&m_xobjects, &m_patterns})
+            for (auto& [name, object] : *cache)
+                roots.push_back(object);
+        DetachRecordedItems(roots, lists);
+    } catch (const std::bad_alloc&) {
+    }
+    for (CDPKResourceUseList* list : lists) {
+        list->ReleaseAll();
+        delete list;
     }
 }
 
@@ -191,8 +247,13 @@ CDPKResourceObject* CDPKResources::GetXObject(const char* name, int imageMode)
         return nullptr;
     CDPKValue reference;
     LookupRef(reference, kDPKResXObject, name);
+    CDPKValue dictValue;
+    DPKStreamDict(dictValue, stream);
+    const CDPKDict* dict = dictValue.GetDict();
+    if (dict == nullptr)
+        return nullptr;
     CDPKValue subtype;
-    static_cast<CDPKStream*>(stream.GetObject())->GetDict()->Get(subtype, DPKNames::Subtype);
+    dict->Get(subtype, DPKNames::Subtype);
     if (!subtype.IsName())
         return nullptr;
     if (subtype.GetName() == DPKNames::Form) {

@@ -43,6 +43,12 @@ public:
               bool skipImages);
     // Drops every value this object holds.
     void Clear();
+    // Takes the recorded items out of every form and tiling pattern reached
+    // from the objects made here, and releases them: a form drawn with a
+    // pattern whose cell draws the form holds itself through the two. Only
+    // for resources whose objects will not be drawn again (a page dropping
+    // its caches).
+    void ReleaseRecordedItems();
 
     // The category's dictionary of this object only; empty for a category
     // outside 0-5 or one that is absent.

@@ -44,6 +44,7 @@ protected:
             61, 0,
             Pattern("/Pattern cs /P2 scn 0 0 5 5 re f", 1, doc.Dict({{"Pattern", doc.Dict({{"P2", PdfRef(61, 0)}})}})));
         doc.Put(62, 0, Pattern("0 0 5 5 re f", 2));
+        doc.Put(63, 0, Pattern("/Fm0 Do", 1));
         // Mask groups: white over the left half; one that sets its own mask.
         doc.Put(80, 0, MaskGroup("1 g 0 0 100 100 re f"));
         doc.Put(81, 0, MaskGroup("/SMself gs 1 g 0 0 200 100 re f"));
@@ -134,6 +135,7 @@ protected:
             {"Pattern", doc.Dict({{"P1", PdfRef(60, 0)},
                                   {"P2", PdfRef(61, 0)},
                                   {"P3", PdfRef(62, 0)},
+                                  {"P4", PdfRef(63, 0)},
                                   {"PS", doc.Dict({{"PatternType", PdfInteger(2)}, {"Shading", axial}})}})},
             {"ColorSpace", doc.Dict({{"CSp", doc.Array({doc.NameValue("Pattern"), doc.NameValue("DeviceRGB")})}})},
             {"Shading", doc.Dict({{"Sh0", axial}})},
@@ -388,4 +390,27 @@ TEST_F(XObjectFixture, SoftMasksMaskTheFormsPaintedAfterThem)
         EXPECT_TRUE(NearColor(pixels.At(50, 50), c.left, 2)) << std::hex << pixels.At(50, 50);
         EXPECT_TRUE(NearColor(pixels.At(150, 50), c.right, 2)) << std::hex << pixels.At(150, 50);
     }
+}
+
+// A form drawn with a pattern whose cell draws the form holds itself through
+// the two; when the page's run is dropped they are freed all the same.
+TEST_F(XObjectFixture, FormsAndPatternsThatHoldEachOtherAreFreed)
+{
+    RunPage("/Pattern cs /P4 scn /Fm0 Do");
+    ASSERT_EQ(Kinds(), "Pf");
+    PixelTarget pixels(200, 100);
+    CPDFDrawDevice device;
+    CDrawCanvas* canvas = device.CreateTargetCanvas(1, &pixels.buffer, nullptr, nullptr);
+    PaintItems(device, canvas, Items(), kToDevice);
+    device.ReleaseCanvas(canvas);
+    CDPKResourceObject* form = Items()[1].object;
+    CDPKResourceObject* pattern = Items()[0].object;
+    form->AddRef();
+    pattern->AddRef();
+    interpreter.reset();
+    page.reset();
+    EXPECT_EQ(form->GetRefCount(), 1);
+    EXPECT_EQ(pattern->GetRefCount(), 1);
+    form->Release();
+    pattern->Release();
 }

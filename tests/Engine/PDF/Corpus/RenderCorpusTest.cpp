@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kDpi = 72;
+constexpr int kDpi = 150;
 
 struct RenderCase {
     const char* book;
@@ -89,11 +89,12 @@ TEST_P(RenderCorpusTest, AgreesWithPdftoppm)
     EXPECT_GE(agreement.inkIou, c.ink);
 }
 
+// Pages of text, rules and drawings in three books, one Chinese: each must
+// agree on 99% of its pixels and share three quarters of its ink.
 const RenderCase kCases[] = {
-    {"gri.pdf", 1, 0.99, 0.0},
-    {"gri.pdf", 2, 0.99, 0.0},
-    {"cplusplus.pdf", 1, 0.95, 0.0},
-    {"lshort-zh-cn.pdf", 1, 0.9, 0.0},
+    {"gri.pdf", 1, 0.99, 0.75},          {"gri.pdf", 3, 0.99, 0.75},          {"gri.pdf", 5, 0.99, 0.75},
+    {"cplusplus.pdf", 1, 0.99, 0.75},    {"cplusplus.pdf", 3, 0.99, 0.75},    {"cplusplus.pdf", 8, 0.99, 0.75},
+    {"lshort-zh-cn.pdf", 1, 0.99, 0.75}, {"lshort-zh-cn.pdf", 4, 0.99, 0.75}, {"lshort-zh-cn.pdf", 7, 0.99, 0.75},
 };
 
 std::string CaseName(const testing::TestParamInfo<RenderCase>& info)

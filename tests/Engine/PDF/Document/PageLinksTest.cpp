@@ -6,12 +6,16 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Engine/PDF/Annot/AnnotList.h"
+#include "Engine/PDF/Content/ContentInterpreter.h"
 #include "Engine/PDF/Document/Action.h"
 #include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfDict.h"
+#include "Engine/PDF/Render/RenderCache.h"
+#include "Engine/PDF/Resource/ResourceUseList.h"
 #include "support/PdfMemoryDocument.h"
 
 namespace {
@@ -138,6 +142,31 @@ TEST_F(PageLinksTest, RemovingAnnotationsOfTheFileQueuesThem)
         EXPECT_EQ(page.AnnotList()->GetChangeState(), kDPKChangeChanged);
         EXPECT_EQ(page.AnnotList()->GetCount(), 0);
     }
+}
+
+// Rendering a page puts each appearance into a batch of its own after the
+// page's content, with the annotation's visible flag.
+TEST_F(PageLinksTest, AppearancesAreRenderedAfterThePageContent)
+{
+    CDPKPage& page =
+        Open(Book("[<</Subtype/Square/Rect[10 10 110 60]/AP<</N 20 0 R>>>> <</Subtype/Text/Rect[0 0 1 1]>> "
+                  "<</Subtype/Circle/Rect[0 0 50 50]/AP<</N 20 0 R>>>>]",
+                  {{20, "<</BBox[0 0 100 50]/Length 14>>stream\n0 0 10 10 re f\nendstream"}}));
+    ASSERT_NE(page.GetAnnotList(), nullptr);
+    page.GetAnnotList()->GetAt(2)->SetVisible(false);
+    ASSERT_EQ(page.Interpret(DPK_MODE_RENDER), 1);
+    CDPKRenderCache* cache = page.GetRenderCache();
+    ASSERT_NE(cache, nullptr);
+    std::vector<CDPKResourceUseList*> batches;
+    for (int i = 0; i < cache->GetEntryCount(); ++i) {
+        if (cache->GetEntry(i)->key == CDPKResourceUseList::kKeyAnnotation)
+            batches.push_back(cache->GetEntry(i));
+    }
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_STREQ(batches[0]->GetName(), "AnnotContent");
+    EXPECT_GE(batches[0]->Count(), 1);
+    EXPECT_EQ(batches[0]->visible, 1);
+    EXPECT_EQ(batches[1]->visible, 0);
 }
 
 } // namespace

@@ -90,7 +90,7 @@ TEST_F(TilingFixture, LoadReadsTheDictionary)
     ASSERT_TRUE(loaded);
     EXPECT_EQ(defaults->GetPaintType(), 1);
     EXPECT_EQ(defaults->GetTilingType(), 1);
-    EXPECT_EQ((std::vector<double>(defaults->GetBBox(), defaults->GetBBox() + 4)), (std::vector<double>{0, 0, 1, 1}));
+    EXPECT_EQ((std::vector<double>(defaults->GetPatternBBox(), defaults->GetPatternBBox() + 4)), (std::vector<double>{0, 0, 1, 1}));
     EXPECT_DOUBLE_EQ(defaults->GetXStep(), 1);
     EXPECT_DOUBLE_EQ(defaults->GetYStep(), 1);
     EXPECT_DOUBLE_EQ(defaults->GetMatrix().a, 1);
@@ -104,14 +104,14 @@ TEST_F(TilingFixture, LoadReadsTheDictionary)
     ASSERT_TRUE(loaded);
     EXPECT_EQ(full->GetPaintType(), 2);
     EXPECT_EQ(full->GetTilingType(), 3);
-    EXPECT_EQ((std::vector<double>(full->GetBBox(), full->GetBBox() + 4)), (std::vector<double>{-1, -2, 3, 4}));
+    EXPECT_EQ((std::vector<double>(full->GetPatternBBox(), full->GetPatternBBox() + 4)), (std::vector<double>{-1, -2, 3, 4}));
     EXPECT_DOUBLE_EQ(full->GetXStep(), -2.5);
     EXPECT_DOUBLE_EQ(full->GetMatrix().e, 5);
 
     // A box of three numbers and a matrix of four keep their defaults.
     auto partial = MakePattern("", {{"BBox", PdfNumbers({0, 0, 5})}, {"Matrix", PdfNumbers({2, 0, 0, 2})}});
     ASSERT_TRUE(loaded);
-    EXPECT_DOUBLE_EQ(partial->GetBBox()[2], 1);
+    EXPECT_DOUBLE_EQ(partial->GetPatternBBox()[2], 1);
     EXPECT_DOUBLE_EQ(partial->GetMatrix().a, 1);
 
     MakePattern("", {{"PatternType", PdfInteger(2)}});

@@ -10,6 +10,7 @@
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Page.h"
+#include "Engine/PDF/Graphics/DisplayList.h"
 #include "Engine/PDF/Graphics/ResourceObject.h"
 #include "Engine/PDF/Render/RenderCache.h"
 #include "Engine/PDF/Render/RenderRequest.h"
@@ -208,6 +209,8 @@ TEST_F(RenderPageTest, RecordingBeforeTheFirstDrawing)
 {
     OpenPages({{"q 1 0 0 rg 20 10 60 30 re f Q q 0 0 1 rg 120 10 60 30 re W n 0 0 200 100 re f Q"}});
     EXPECT_EQ(Page(1)->RecordDisplayList(), 1);
+    ASSERT_NE(Page(1)->DisplayList(), nullptr);
+    EXPECT_GT(Page(1)->DisplayList()->ItemCount(), 0);
     PixelTarget target(200, 100, kWhite, kBitmapFormatOpaque, 72);
     DPKRenderRequest request = WholePage(*document, 1, target, 1.0);
     EXPECT_EQ(document->RenderPage(&request, nullptr), -1);
