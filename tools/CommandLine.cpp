@@ -11,6 +11,7 @@ constexpr int kMaxPageSide = 8192;
 constexpr double kMaxFontSize = 512;
 constexpr int kMaxPage = 1000000;
 constexpr int kMaxDpi = 9600;
+constexpr int kMaxContext = 1000;
 // Where the help of an option starts in the usage text.
 constexpr size_t kHelpColumn = 24;
 
@@ -33,12 +34,29 @@ const struct CommandRow {
      "An item a line: two spaces of indent per level, the title, a TAB and the page number\n"
      "(\"-\" for an item without one).\n"},
     {OrviaCommand::kText, "text", "BOOK", "write the book's text as UTF-8", "A form feed stands between pages.\n"},
-    {OrviaCommand::kSearch, "search", "BOOK TEXT", "print where TEXT occurs in the book",
+    {OrviaCommand::kSearch, "search", "BOOK TEXT...", "print where TEXT occurs in the book",
      "A line per place: the page number, a TAB and the text around it, \"...\" where it was\n"
-     "cut short. Letters are compared as they are.\n"},
+     "cut short. Letters are compared as they are. Several words are joined by spaces.\n"
+     "PDF books: a line per match: the page number, a TAB, the match's rectangles in page\n"
+     "points (left,bottom,right,top; y from 0 at the page's top down to minus its height), a TAB\n"
+     "and the text around it with the match in [[ ]]; several words are each looked for and the\n"
+     "earliest is taken. The last line gives the number of matches.\n"},
 };
 
-enum class Option { kSize, kFontSize, kFont, kPages, kChapters, kOutput, kPassword, kDpi, kLinks };
+enum class Option {
+    kSize,
+    kFontSize,
+    kFont,
+    kPages,
+    kChapters,
+    kOutput,
+    kPassword,
+    kDpi,
+    kLinks,
+    kCase,
+    kWholeWord,
+    kContext
+};
 
 // The layout options are taken by every command: page numbers of a
 // reflowed book depend on them.
@@ -46,7 +64,7 @@ const struct OptionRow {
     Option option;
     const char* name;
     const char* shortName; // null when there is none
-    const char* value; // null for an option that takes no value
+    const char* value;     // null for an option that takes no value
     unsigned commands;
     const char* help;
 } kOptions[] = {
@@ -67,6 +85,14 @@ const struct OptionRow {
      "output files: %d becomes the page number, %% a percent sign (default page-%d.png)"},
     {Option::kOutput, "--output", "-o", "FILE", Bit(OrviaCommand::kText),
      "output file, - for standard output (default -)"},
+    {Option::kPages, "--pages", nullptr, "N[-M]", Bit(OrviaCommand::kSearch),
+     "PDF books: pages to search, from 1 (default all)"},
+    {Option::kCase, "--case", nullptr, nullptr, Bit(OrviaCommand::kSearch),
+     "PDF books: letters compared as they are (default: A-Z match a-z)"},
+    {Option::kWholeWord, "--whole-word", nullptr, nullptr, Bit(OrviaCommand::kSearch),
+     "PDF books: a match may not stand inside a word of letters and digits"},
+    {Option::kContext, "--context", nullptr, "N", Bit(OrviaCommand::kSearch),
+     "PDF books: characters of text around a match, 0 to 1000 (default 20)"},
     {Option::kDpi, "--dpi", nullptr, "N", Bit(OrviaCommand::kRender),
      "PDF books: pixels per inch, 1 to 9600 (default 150); files ending .ppm or .pgm are written as binary "
      "RGB or grey"},
@@ -165,6 +191,18 @@ bool ApplyOption(const OptionRow& row, const std::string& word, const std::strin
             return false;
         }
         return true;
+    case Option::kCase:
+        parsed.caseSensitive = true;
+        return true;
+    case Option::kWholeWord:
+        parsed.wholeWord = true;
+        return true;
+    case Option::kContext:
+        if (!ParseNumber(value, parsed.context) || parsed.context < 0 || parsed.context > kMaxContext) {
+            error = "bad --context '" + value + "': expected a whole number from 0 to " + std::to_string(kMaxContext);
+            return false;
+        }
+        return true;
     case Option::kLinks:
         parsed.links = true;
         return true;
@@ -191,7 +229,7 @@ bool CheckOperands(OrviaCommand command, const std::vector<std::string>& operand
         return false;
     }
     parsed.book = operands[0];
-    const size_t wanted = command == OrviaCommand::kSearch ? 2 : 1;
+    const size_t wanted = command == OrviaCommand::kSearch ? operands.size() : 1;
     if (operands.size() > wanted) {
         error = wanted == 1 ? "more than one book given (" + operands[0] + ", " + operands[1] + ")"
                             : "unexpected argument '" + operands[2] + "'";
@@ -202,18 +240,23 @@ bool CheckOperands(OrviaCommand command, const std::vector<std::string>& operand
             error = "no search text given";
             return false;
         }
-        if (operands[1].empty()) {
-            error = "the search text is empty";
-            return false;
+        std::string query;
+        for (size_t i = 1; i < operands.size(); ++i) {
+            if (operands[i].empty()) {
+                error = "the search text is empty";
+                return false;
+            }
+            query += (i > 1 ? " " : "") + operands[i];
         }
         wchar_t* decoded = nullptr;
-        const int length = UTF8ToWideAlloc(&decoded, operands[1].c_str(), -1);
+        const int length = UTF8ToWideAlloc(&decoded, query.c_str(), -1);
         std::unique_ptr<wchar_t[]> owned(decoded);
         if (length <= 0) {
             error = "the search text is not UTF-8";
             return false;
         }
-        parsed.query = operands[1];
+        parsed.query = query;
+        parsed.queryWords = static_cast<int>(operands.size() - 1);
     }
     return true;
 }

@@ -11,7 +11,13 @@ enum class OrviaCommand { kRender, kInfo, kToc, kText, kSearch };
 struct CommandArgs {
     OrviaCommand command = OrviaCommand::kRender;
     std::string book;
-    std::string query; // search: the text to find, UTF-8
+    std::string query; // search: the text to find, UTF-8 (several words joined by spaces)
+    int queryWords = 1; // search: how many words were given
+    // search: letters compared as they are (else ASCII letters fold), whole
+    // words only, characters of context around a match (PDF).
+    bool caseSensitive = false;
+    bool wholeWord = false;
+    int context = 20;
     int width = 600;
     int height = 800;
     double fontSize = 16;

@@ -23,6 +23,7 @@
 #include "Engine/Render/Font/IFontRegistry.h"
 #include "tools/CommandText.h"
 #include "tools/PageImageFile.h"
+#include "tools/PdfTextCommands.h"
 
 namespace {
 
@@ -401,11 +402,6 @@ int Render(const CommandRun& run, CDPKDoc& document)
 int RunPdfCommand(const CommandRun& run)
 {
     const CommandArgs& args = run.args;
-    if (args.command != OrviaCommand::kInfo && args.command != OrviaCommand::kRender &&
-        args.command != OrviaCommand::kToc)
-        return run.Fail(args.book + " is a PDF book; this build reads the info and outline of PDF books and renders "
-                                    "their pages only",
-                        EngineResult::kNotSupported);
     std::wstring resources;
     if (!run.setup.resourceRoot.empty())
         resources = WidenArgument(run.setup.resourceRoot + "/");
@@ -435,6 +431,10 @@ int RunPdfCommand(const CommandRun& run)
         document.SetDefaultFont(kDefaultGbkName, charset);
     if (args.command == OrviaCommand::kRender)
         return Render(run, document);
+    if (args.command == OrviaCommand::kText)
+        return PdfText(run, document);
+    if (args.command == OrviaCommand::kSearch)
+        return PdfSearch(run, document);
     if (args.command == OrviaCommand::kToc)
         return Toc(run, document);
     return Info(run, document);

@@ -81,6 +81,20 @@ TEST(CommandLine, ArgumentsAreParsed)
     ASSERT_TRUE(ParseCommandArgs(OrviaCommand::kSearch, {"b.txt", "--", "--help"}, a, error)) << error;
     EXPECT_EQ(a.query, "--help");
     EXPECT_FALSE(a.help);
+    EXPECT_EQ(a.queryWords, 1);
+    EXPECT_FALSE(a.caseSensitive || a.wholeWord);
+    EXPECT_EQ(a.context, 20);
+    // Several words, joined by spaces, and the PDF search options.
+    ASSERT_TRUE(ParseCommandArgs(OrviaCommand::kSearch,
+                                 {"b.pdf", "red", "--case", "blue", "--whole-word", "--context=5", "--pages", "2-3"}, a,
+                                 error))
+        << error;
+    EXPECT_EQ(a.query, "red blue");
+    EXPECT_EQ(a.queryWords, 2);
+    EXPECT_TRUE(a.caseSensitive && a.wholeWord);
+    EXPECT_EQ(a.context, 5);
+    EXPECT_FALSE(a.allPages);
+    EXPECT_EQ(a.firstPage, 2);
     ASSERT_TRUE(ParseCommandArgs(OrviaCommand::kInfo, {"--", "-book.txt"}, a, error)) << error;
     EXPECT_EQ(a.book, "-book.txt");
     EXPECT_FALSE(a.links);
@@ -151,7 +165,10 @@ TEST(CommandLine, BadArgumentsAreNamed)
         {OrviaCommand::kToc, {"b.txt", "--output=x"}, "unknown option --output"},
         {OrviaCommand::kSearch, {"b.txt"}, "no search text given"},
         {OrviaCommand::kSearch, {"b.txt", ""}, "the search text is empty"},
-        {OrviaCommand::kSearch, {"b.txt", "a", "b"}, "unexpected argument 'b'"},
+        {OrviaCommand::kSearch, {"b.txt", "a", ""}, "the search text is empty"},
+        {OrviaCommand::kSearch, {"b.txt", "a", "--context", "-1"}, "bad --context '-1'"},
+        {OrviaCommand::kSearch, {"b.txt", "a", "--context", "1001"}, "bad --context '1001'"},
+        {OrviaCommand::kSearch, {"b.txt", "a", "--case=yes"}, "--case takes no value"},
         {OrviaCommand::kSearch, {"b.txt", "\xFF\xFE"}, "the search text is not UTF-8"},
         {OrviaCommand::kText, {"b.txt", "--output", ""}, "--output needs a file name"},
         {OrviaCommand::kInfo, {"b.pdf", "--links=yes"}, "--links takes no value"},

@@ -98,11 +98,9 @@ TEST_F(PdfCommandRun, DamagedBooksAndOtherCommands)
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, "orvia info: cannot read " + noCatalog + ": no catalog with a usable page tree\n");
     const std::string book = folder.WriteFile("book.pdf", PdfSampleFile(1));
-    o = Run(OrviaCommand::kText, {book});
+    o = Run(OrviaCommand::kText, {book, "--pages", "2"});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "orvia text: " + book +
-                         " is a PDF book; this build reads the info and outline of PDF books and renders their pages "
-                         "only (code 3)\n");
+    EXPECT_EQ(o.err, "orvia text: " + book + " has only 1 page\n");
 }
 
 TEST_F(PdfCommandRun, TocPrintsTheOutline)

@@ -229,7 +229,14 @@ int CDPKContentInterpreter::RunPage(IDPKContentPage* page, int mode)
     // The target is set on every run: the items of a rendering run must
     // reach the page's render cache whatever ran before.
     m_target = mode == DPK_MODE_RENDER ? page->GetRenderCache() : nullptr;
+    if (mode == DPK_MODE_TEXT) {
+        DPKRect box;
+        page->GetRenderBox(box);
+        BeginTextModeRun(box);
+    }
     const int result = InterpretStream(mode);
+    if (mode == DPK_MODE_TEXT)
+        EndTextModeRun();
     if (m_state != nullptr)
         m_state->Reset(true, false);
     return result;
@@ -385,6 +392,7 @@ void CDPKContentInterpreter::Dispatch(const CDPKValue& token, CDPKValue* operand
 
 int CDPKContentInterpreter::ExecuteLoop(int mode)
 {
+    m_runMode = mode;
     for (CDPKValue& operand : m_operands)
         operand.Drop();
     m_operandCount = 0;

@@ -35,6 +35,7 @@ class CDPKParser;
 class CDPKResourceCache;
 class CDPKResourceObject;
 class CDPKResources;
+class CDPKTextPage;
 class CDPKTilingPattern;
 
 // The modes of a run; any other value runs the rendering table.
@@ -162,6 +163,10 @@ public:
     int GetMarkedContentDepth() const { return m_markedDepth; }
     int GetOpenSectionCount() const { return static_cast<int>(m_sectionNames.size()); }
     const double* GetType3Metrics() const { return m_type3Metrics; }
+    // The page text that the text-only mode feeds (not owned; none by
+    // default). Set it before RunPage or Run in that mode.
+    void SetTextPage(CDPKTextPage* page) { m_textPage = page; }
+    CDPKTextPage* GetTextPage() const { return m_textPage; }
     // The lists a run fills (none by default; not owned). Set them before
     // RunPage or Run: a graphics list takes the painted paths (and in the
     // graphics-only mode every path operator), a display list the recording
@@ -308,6 +313,36 @@ public:
     void Op_d0(CDPKValue* operands, int count);
     void Op_d1(CDPKValue* operands, int count);
 
+    // The text modes (TextModeOperators.cpp): text-only handlers, and the
+    // ones the marked-content and recording modes share with them.
+    void Op_BT_Text(CDPKValue* operands, int count);
+    void Op_ET_Text(CDPKValue* operands, int count);
+    void Op_Tc_Text(CDPKValue* operands, int count);
+    void Op_Tw_Text(CDPKValue* operands, int count);
+    void Op_Tz_Text(CDPKValue* operands, int count);
+    void Op_Ts_Text(CDPKValue* operands, int count);
+    void Op_TL_Text(CDPKValue* operands, int count);
+    void Op_Tm_Text(CDPKValue* operands, int count);
+    void Op_Td_Text(CDPKValue* operands, int count);
+    void Op_TD_Text(CDPKValue* operands, int count);
+    void Op_TStar_Text(CDPKValue* operands, int count);
+    void Op_Tf_Text(CDPKValue* operands, int count);
+    void Op_Tf_TextMC(CDPKValue* operands, int count);
+    void Op_Tj_Text(CDPKValue* operands, int count);
+    void Op_TJ_Text(CDPKValue* operands, int count);
+    void Op_Quote_Text(CDPKValue* operands, int count);
+    void Op_DQuote_Text(CDPKValue* operands, int count);
+    void Op_q_Text(CDPKValue* operands, int count);
+    void Op_Q_Text(CDPKValue* operands, int count);
+    void Op_cm_Text(CDPKValue* operands, int count);
+    void Op_Do_Text(CDPKValue* operands, int count);
+    void Op_BI_Text(CDPKValue* operands, int count);
+    // The text modes' page set-up: the page's top-left corner at the origin
+    // with y upward (page points then have y <= 0), and, at the run's end,
+    // the states an unbalanced q left dropped.
+    void BeginTextModeRun(const DPKRect& renderBox);
+    void EndTextModeRun();
+
     // Saved text parameters (ET stores, BT takes).
     struct SavedText {
         double charSpacing = 0;
@@ -343,6 +378,13 @@ private:
     void SetComponents(bool stroke, CDPKValue* operands, int count);
     void SetPatternColor(bool stroke, CDPKValue* operands, int count);
     void ClearPattern(bool stroke);
+    // Text modes: the text object in get mode (null when the current object
+    // is none); the state's font taken over by it (false without a font);
+    // one string through the text-only core.
+    CDPKFontResource* TextModeObject();
+    bool PrepareTextModeShow(CDPKFontResource& text);
+    void ShowTextOnly(CDPKFontResource& text, const CDPKString& string);
+    void SelectTextModeFont(CDPKValue* operands, int loadMode);
     // Recording and graphics-only painting (RecordOperators.cpp).
     void PaintRecorded(int paintMode, bool close);
     void PaintGraphics(int paintMode, bool close);
@@ -392,6 +434,9 @@ private:
     int m_markedDepth = 0;
     int m_nestingKind = 0;
     IDPKRenderTarget* m_target = nullptr;
+    CDPKTextPage* m_textPage = nullptr; // not owned
+    // The mode of the loop under way.
+    int m_runMode = DPK_MODE_RENDER;
     CDPKGraphicsList* m_graphicsList = nullptr;
     CDPKDisplayList* m_displayList = nullptr;
     CDPKTextList* m_textList = nullptr;

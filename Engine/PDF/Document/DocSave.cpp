@@ -333,6 +333,7 @@ int32_t CDPKDoc::WriteXrefStream(IDPKCBFileOP* output, const std::vector<std::un
     const int32_t streamOffset = output->Seek(0, kFromCurrent) - m_headerOffset;
     std::vector<int> numbers;
     std::vector<uint8_t> rows;
+    rows.reserve(static_cast<size_t>(kRowBytes) * (records.size() + 1));
     const auto row = [&rows](int type, int field2, int field3) {
         rows.push_back(static_cast<uint8_t>(type));
         AppendBE(rows, static_cast<uint32_t>(field2), 4);

@@ -4,8 +4,10 @@
 // y upward, top the larger y.
 #pragma once
 
+#include "Engine/PDF/Document/PageTextTypes.h"
 #include "Engine/PDF/Graphics/Geometry.h"
 
+class CDPKTextPage;
 class IDPKAnnotList;
 class IDPKEnumerator;
 
@@ -76,6 +78,25 @@ public:
     virtual int ReleaseCaches() = 0;
     // Drops one reference; the count left.
     virtual int Release() = 0;
+
+    // Page text. Every text, rectangle and result handed out stays the
+    // page's and is valid until the next call of the same kind. Text
+    // coordinates have the page's top-left corner at the origin, y upward.
+    // The text-analysis object, built on first use; null when the page
+    // yields none.
+    virtual CDPKTextPage* GetTextAnalysis() = 0;
+    // Kind 1: the text in content order, a line feed between lines when
+    // lineFeeds is set; kind 2: the text inside the page's visible box; any
+    // other kind: empty. 0 when the page has no text, else 1.
+    virtual int GetTextSpan(const wchar_t** text, int* length, int lineFeeds, int kind) = 0;
+    // The text between two points (mode 1, the flow of text) or in their
+    // rectangle (any other mode): a rectangle per span and the spans' text.
+    // 1 with at least one span, else 0 with every output null or 0.
+    virtual int SelectText(int x1, int y1, int x2, int y2, int mode, int reserved, __DPK_IRECT** rects, int* count,
+                           const wchar_t** text, int* length) = 0;
+    // Every match of the pattern, at most 1001: 1 with matches, 2 without
+    // (or without text), 0 when the search cannot be made.
+    virtual int FindText(const __DPK_SEARCHOPTION* options, __DPK_SEARCHRESULT** results, int* count) = 0;
     // The page's annotation list (read from its Annots when the page
     // loads); null when it has none or its list was removed.
     virtual IDPKAnnotList* GetAnnotList() = 0;

@@ -217,6 +217,7 @@ int CDPKPage::ReleaseCaches()
     MutexLock(m_lock);
     m_interpreter.ResetState();
     m_renderCache.reset();
+    m_textPage.reset();
     m_contentInterpreted = 0;
     MutexUnlock(m_lock);
     return 1;

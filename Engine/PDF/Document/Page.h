@@ -22,6 +22,7 @@
 #include "Engine/PDF/Document/PageOptionalContent.h"
 #include "Engine/PDF/Object/PdfValue.h"
 #include "Engine/PDF/Render/RenderCache.h"
+#include "Engine/PDF/Text/TextPage.h"
 
 class CDPKAction;
 class CDPKAnnotation;
@@ -95,6 +96,14 @@ public:
     // At 0 the page leaves the document's table and page-use list and is
     // deleted.
     int Release() override;
+    CDPKTextPage* GetTextAnalysis() override;
+    int GetTextSpan(const wchar_t** text, int* length, int lineFeeds, int kind) override;
+    int SelectText(int x1, int y1, int x2, int y2, int mode, int reserved, __DPK_IRECT** rects, int* count,
+                   const wchar_t** text, int* length) override;
+    int FindText(const __DPK_SEARCHOPTION* options, __DPK_SEARCHRESULT** results, int* count) override;
+    // The text page, built by a text run on first call; null when the page
+    // cannot be loaded or the run fails.
+    CDPKTextPage* GetTextPage();
 
     int AddRef() { return ++m_refCount; }
     int GetRefCount() const { return m_refCount; }
@@ -188,4 +197,11 @@ private:
     uint8_t m_needsGroup = 0;
     int m_stateWord = 0;
     DPKCatalogState* m_document; // not owned
+    // Page text and what the text queries handed out last.
+    std::unique_ptr<CDPKTextPage> m_textPage;
+    CWideString m_textBuffer;
+    std::vector<__DPK_IRECT> m_rectBuffer;
+    std::vector<__DPK_SEARCHRESULT> m_searchResults;
+    std::vector<std::vector<DPKRect>> m_searchRects;
+    std::vector<CWideString> m_searchTexts;
 };

@@ -28,7 +28,7 @@ public:
     static constexpr int kMaxLayerSide = 8192;
     // Items a pattern draws for its cells, with the patterns and forms
     // within them; past it further items are left out.
-    static constexpr int64_t kMaxItemDraws = int64_t(1) << 20;
+    static constexpr int64_t kMaxItemDraws = int64_t(1) << 16;
 
     CDPKTilingPattern();
     ~CDPKTilingPattern() override;

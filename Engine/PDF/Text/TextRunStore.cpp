@@ -44,6 +44,17 @@ Extent Sorted(double a, double b) { return a <= b ? Extent{a, b} : Extent{b, a};
 
 double Overlap(Extent a, Extent b) { return std::min(a.high, b.high) - std::max(a.low, b.low); }
 
+// Two runs of one line that the merging left apart: B begins beyond a word
+// space after A's end, or lies wholly before A's start. Their words must not
+// run together in the line's text.
+bool ApartOnLine(const CDPKTextRun& a, const CDPKTextRun& b)
+{
+    const bool leftward = DPKSameTextClass(a.rotation, kDPKTextLeftward);
+    const double gap = leftward ? a.x0 - b.x1 : b.x0 - a.x1;
+    const bool before = leftward ? b.x0 >= a.x1 : b.x1 <= a.x0;
+    return gap > kSpaceShare * std::min(a.fontSize, b.fontSize) || before;
+}
+
 } // namespace
 
 bool DPKAppendCodePoints(const uint32_t* codes, int count, std::wstring& out)
@@ -381,7 +392,10 @@ void CDPKTextRunStore::Merge(RunList& list, bool ordered)
             bStart = b.x0;
         const uint32_t last = a.codes.back(), first = b.codes.front();
         const uint32_t distance = last > first ? last - first : first - last;
-        const double base = distance <= kSameScript ? m_fontSize : tmin;
+        // The word space is judged by the two runs' own size: the size of
+        // whichever run the page began last (a heading, a page number) says
+        // nothing about the gap between these two.
+        const double base = distance <= kSameScript ? std::min(a.fontSize, b.fontSize) : tmin;
         const bool space = gap > kSpaceShare * base;
         try {
             a.Reserve(a.Count() + b.Count() + (space ? 1 : 0));
@@ -432,6 +446,8 @@ void CDPKTextRunStore::GetContentText(int separateLines, CWideString& out) const
             const double smaller = std::min(a.y1 - a.y0, b.y1 - b.y0);
             if (a.y1 < b.y0 || b.y1 < a.y0 || (inside && centres > kSameLine * smaller))
                 text += L'\n';
+            else if (ApartOnLine(a, b) && !text.empty() && text.back() != L' ' && b.Count() > 0 && b.codes[0] != 32)
+                text += L' ';
         }
         DPKAppendCodePoints(b.codes.data(), b.Count(), text);
         previous = &b;

@@ -53,6 +53,7 @@ CXEKElementDesc* XEKWithParentHook(CXEKElementDesc* desc)
 CXEKElementDesc* XEKBuildMainSchema(CXEKSchemaSet* set);
 CXEKElementDesc* XEKBuildDocumentSchema(CXEKSchemaSet* set);
 CXEKElementDesc* XEKBuildPageSchema(CXEKSchemaSet* set);
+CXEKElementDesc* XEKBuildStyleTableSchema(CXEKSchemaSet* set);
 
 // Shared groups.
 CXEKElementDesc* XEKBuildActionElement(CXEKSchemaSet* set);

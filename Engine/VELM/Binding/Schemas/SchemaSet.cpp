@@ -100,6 +100,9 @@ const CXEKElementDesc* CXEKSchemaSet::GetRoot(Root which)
         case kPageRoot:
             built = XEKBuildPageSchema(this);
             break;
+        case kStyleTableRoot:
+            built = XEKBuildStyleTableSchema(this);
+            break;
         case kRootCount:
             break;
         }
@@ -117,6 +120,8 @@ const CXEKElementDesc* CXEKSchemaSet::GetMainSchema() { return GetRoot(kMainRoot
 const CXEKElementDesc* CXEKSchemaSet::GetDocumentSchema() { return GetRoot(kDocumentRoot); }
 
 const CXEKElementDesc* CXEKSchemaSet::GetPageSchema() { return GetRoot(kPageRoot); }
+
+const CXEKElementDesc* CXEKSchemaSet::GetStyleTableSchema() { return GetRoot(kStyleTableRoot); }
 
 CXEKElementDesc* CXEKSchemaSet::CachedActionElement()
 {

@@ -23,6 +23,7 @@ public:
     const CXEKElementDesc* GetMainSchema();
     const CXEKElementDesc* GetDocumentSchema();
     const CXEKElementDesc* GetPageSchema();
+    const CXEKElementDesc* GetStyleTableSchema();
 
     int32_t GetVersion() const { return m_version; }
     int32_t GetProfile() const { return m_profile; }
@@ -38,7 +39,7 @@ public:
     CXEKElementDesc* CachedLayerElement();
 
 private:
-    enum Root { kMainRoot, kDocumentRoot, kPageRoot, kRootCount };
+    enum Root { kMainRoot, kDocumentRoot, kPageRoot, kStyleTableRoot, kRootCount };
     const CXEKElementDesc* GetRoot(Root which);
 
     int32_t m_version;

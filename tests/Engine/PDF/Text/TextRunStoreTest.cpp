@@ -19,7 +19,7 @@ TEST(TextRunStore, GapsBreakRunsAndMergingRestoresSpaces)
     } kCases[] = {
         {0, "HelloWorld", "HelloWorld", 1},      {1, "HelloWorld", "HelloWorld", 1},
         {2, "HelloWorld", "HelloWorld", 1},      {3, "Hello World", "Hello World", 1},
-        {20, "HelloWorld", "Hello    World", 2},
+        {20, "Hello World", "Hello    World", 2},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.gap);

@@ -1,0 +1,350 @@
+// Page text from whole PDF files: the text-only handlers run a page's content
+// into its text page, and the page's queries hand out text, selections and
+// matches. The fonts have fixed advances, so every glyph's place is known:
+// F1 is a simple font with every character 500/1000 em wide.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine/PDF/Core/EngineGlobals.h"
+#include "Engine/PDF/Document/Doc.h"
+#include "Engine/PDF/Document/Page.h"
+#include "Engine/PDF/Text/TextPage.h"
+#include "support/PdfPagesFile.h"
+#include "support/ScratchFolder.h"
+
+namespace {
+
+// Characters beyond ASCII as "<decimal>".
+std::string Narrow(const wchar_t* text, int length = -1)
+{
+    std::string out;
+    for (int i = 0; text != nullptr && (length < 0 ? text[i] != 0 : i < length); ++i) {
+        const wchar_t c = text[i];
+        if ((c >= 0x20 && c < 0x7F) || c == L'\n')
+            out += static_cast<char>(c);
+        else
+            out += "<" + std::to_string(static_cast<unsigned long>(c)) + ">";
+    }
+    return out;
+}
+
+std::string SimpleFont()
+{
+    std::string widths;
+    for (int c = 32; c <= 126; ++c)
+        widths += "500 ";
+    return "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FirstChar 32/LastChar 126/Widths[" + widths +
+           "]/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[147/fi]>>>>";
+}
+
+// A composite font of two-byte codes, 1000 units wide (or tall), whose
+// ToUnicode map gives CJK characters.
+const char kToUnicode[] = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                          "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                          "2 beginbfchar <0001> <4E2D> <0002> <6587> endbfchar\n"
+                          "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+
+std::string CompositeFont(const char* encoding, int toUnicode)
+{
+    return std::string("<</Type/Font/Subtype/Type0/BaseFont/Test/Encoding/") + encoding +
+           "/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/Test"
+           "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/DW 1000>>]/ToUnicode " +
+           std::to_string(toUnicode) + " 0 R>>";
+}
+
+class PageTextTest : public testing::Test {
+protected:
+    static constexpr int kFont = 20;
+    static constexpr int kFormA = 21;
+    static constexpr int kFormB = 22;
+    static constexpr int kToUnicodeObject = 23;
+    static constexpr int kHorizontalCJK = 24;
+    static constexpr int kVerticalCJK = 25;
+
+    void SetUp() override { ASSERT_EQ(DPKInit(nullptr), 0); }
+    void TearDown() override
+    {
+        document.reset();
+        DPKDestroy();
+    }
+
+    // One 200 x 100 page with the content; extra objects join the test fonts.
+    CDPKPage* Open(const std::string& content, const std::string& pageEntries = "",
+                   std::vector<std::pair<int, std::string>> objects = {})
+    {
+        PdfTestPage page(content);
+        page.entries = pageEntries;
+        page.resources = "<</Font<</F1 20 0 R/C1 24 0 R/V1 25 0 R>>/XObject<</Fa 21 0 R/Fb 22 0 R>>>>";
+        objects.push_back({kFont, SimpleFont()});
+        objects.push_back({kHorizontalCJK, CompositeFont("Identity-H", kToUnicodeObject)});
+        objects.push_back({kVerticalCJK, CompositeFont("Identity-V", kToUnicodeObject)});
+        objects.push_back({kToUnicodeObject, "<</Length " + std::to_string(sizeof kToUnicode - 1) + ">>stream\n" +
+                                                 kToUnicode + "\nendstream"});
+        const std::string file = PdfPagesFile({page}, "", objects);
+        folder.WriteFile("page.pdf", file);
+        document = std::make_unique<CDPKDoc>();
+        const std::wstring path = folder.WideJoin("page.pdf");
+        if (document->Open(path.c_str(), nullptr, 0) != 1)
+            return nullptr;
+        IDPKPage* face = document->GetPage(1);
+        return face != nullptr ? static_cast<CDPKPage*>(face->GetInterface(kDPKPageInterfaceObject)) : nullptr;
+    }
+
+    static std::string Text(CDPKPage& page, int kind = 1, int lineFeeds = 1)
+    {
+        const wchar_t* text = nullptr;
+        int length = -1;
+        if (page.GetTextSpan(&text, &length, lineFeeds, kind) != 1)
+            return "<no text page>";
+        return Narrow(text, length);
+    }
+
+    // The rectangles of every match of the pattern.
+    static std::vector<DPKRect> Find(CDPKPage& page, const wchar_t* pattern)
+    {
+        __DPK_SEARCHOPTION options;
+        options.pattern = pattern;
+        options.caseSensitive = 1;
+        __DPK_SEARCHRESULT* results = nullptr;
+        int count = 0;
+        std::vector<DPKRect> rects;
+        if (page.FindText(&options, &results, &count) == 1)
+            for (int i = 0; i < count; ++i)
+                rects.insert(rects.end(), results[i].rects, results[i].rects + results[i].rectCount);
+        return rects;
+    }
+
+    ScratchFolder folder;
+    std::unique_ptr<CDPKDoc> document;
+};
+
+// The text-only operators: positioning, line changes, showing, spacing,
+// saved states, forms and inline images, read back as content-order text.
+TEST_F(PageTextTest, ContentBecomesText)
+{
+    const struct {
+        const char* name;
+        std::string content;
+        const char* text;
+    } kCases[] = {
+        {"show", "BT /F1 10 Tf 10 80 Td (Hello) Tj ET", "Hello"},
+        {"TJ gap beyond a word space", "BT /F1 10 Tf 10 80 Td [(AB) -1000 (C)] TJ ET", "AB C"},
+        {"TJ kerning", "BT /F1 10 Tf 10 80 Td [(AB) -100 (C)] TJ ET", "ABC"},
+        {"lone TJ number moves nothing", "BT /F1 10 Tf 10 80 Td [(A)] TJ [-3000] TJ (B) Tj ET", "AB"},
+        {"T* and TL", "BT /F1 10 Tf 14 TL 10 80 Td (one) Tj T* (two) Tj ET", "one\ntwo"},
+        {"TD sets the leading", "BT /F1 10 Tf 10 80 Td (one) Tj 0 -14 TD (two) Tj T* (six) Tj ET", "one\ntwo\nsix"},
+        {"quote", "BT /F1 10 Tf 14 TL 10 80 Td (one) Tj (two) ' ET", "one\ntwo"},
+        {"double quote", "BT /F1 10 Tf 14 TL 10 80 Td (one) Tj 0 0 (two) \" ET", "one\ntwo"},
+        {"Tm", "BT /F1 10 Tf 1 0 0 1 10 20 Tm (low) Tj 1 0 0 1 10 80 Tm (high) Tj ET", "low\nhigh"},
+        {"no font", "BT 10 80 Td (Hello) Tj ET", ""},
+        {"unknown font keeps the last", "BT /F1 10 Tf /F9 20 Tf 10 80 Td (Hi) Tj ET", "Hi"},
+        {"outside a text object", "/F1 10 Tf (Hello) Tj", ""},
+        {"after ET", "BT /F1 10 Tf ET 10 80 Td (Hello) Tj", ""},
+        {"saved state", "q BT /F1 10 Tf 10 80 Td (one) Tj ET Q BT 10 60 Td (two) Tj ET", "one"},
+        {"cm moves text", "q 1 0 0 1 0 -40 cm BT /F1 10 Tf 10 80 Td (low) Tj ET Q BT /F1 10 Tf 10 80 Td (top) Tj ET",
+         "low\ntop"},
+        {"form used twice", "q 1 0 0 1 0 -30 cm /Fa Do Q /Fa Do", "form\nform"},
+        {"form through a form", "/Fb Do", "form"},
+        {"image data skipped", "BI /W 2 /H 1 /BPC 8 /CS /G ID (xx) Tj EI BT /F1 10 Tf 10 80 Td (after) Tj ET", "after"},
+        {"image data without its end", "BI /W 2 /H 1 /BPC 8 /CS /G ID BT /F1 10 Tf 10 80 Td (lost) Tj ET", ""},
+        {"drawn twice to look bold", "BT /F1 10 Tf 10 80 Td (Bold) Tj ET BT /F1 10 Tf 10.4 80 Td (Bold) Tj ET", "Bold"},
+        {"ligature spelt out", "BT /F1 10 Tf 10 80 Td <93> Tj ET", "fi"},
+        {"composite font with a ToUnicode map", "BT /C1 10 Tf 10 80 Td <00010002> Tj ET", "<20013><25991>"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CDPKPage* page = Open(c.content, "",
+                              {{kFormA, "<</Type/XObject/Subtype/Form/BBox[0 0 200 100]/Resources<</Font<</F1 20 0 "
+                                        "R>>>>/Length 38>>stream\nBT /F1 10 Tf 10 80 Td (form) Tj ET\nendstream"},
+                               {kFormB, "<</Type/XObject/Subtype/Form/BBox[0 0 200 100]/Resources<</XObject<</Fa "
+                                        "21 0 R>>>>/Length 6>>stream\n/Fa Do\nendstream"}});
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(Text(*page), c.text);
+    }
+}
+
+// Where glyphs land: the page's top-left corner is the origin, y grows
+// upward, and the box of a glyph reaches 0.95 of the size above its baseline
+// and 0.35 below. Each row shows "AB" (the match is B) after its operators.
+TEST_F(PageTextTest, GlyphsLandWhereTheTextStateSays)
+{
+    const struct {
+        const char* name;
+        std::string content;
+        double left;
+    } kCases[] = {
+        {"plain", "BT /F1 10 Tf 10 80 Td (AB) Tj ET", 15},
+        {"character spacing", "BT /F1 10 Tf 2 Tc 10 80 Td (AB) Tj ET", 17},
+        // Tc and Tw go on through the graphics state, Tz starts again.
+        {"spacing carried, scaling not", "BT 2 Tc 50 Tz ET BT /F1 10 Tf 10 80 Td (AB) Tj ET", 17},
+        {"horizontal scaling", "BT /F1 10 Tf 50 Tz 10 80 Td (AB) Tj ET", 12.5},
+        {"word spacing on a one-byte space", "BT /F1 10 Tf 3 Tw 10 80 Td (A B) Tj ET", 23},
+        {"TJ -1000 at size 12", "BT /F1 12 Tf 10 80 Td [(A) -1000 (B)] TJ ET", 28},
+        {"rise", "BT /F1 10 Tf 10 80 Td 5 Ts (AB) Tj ET", 15},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CDPKPage* page = Open(c.content);
+        ASSERT_NE(page, nullptr);
+        const std::vector<DPKRect> rects = Find(*page, L"B");
+        ASSERT_EQ(rects.size(), 1u);
+        EXPECT_NEAR(rects[0].left, c.left, 1e-6);
+    }
+    CDPKPage* page = Open("BT /F1 10 Tf 10 80 Td (B) Tj ET");
+    ASSERT_NE(page, nullptr);
+    const std::vector<DPKRect> rects = Find(*page, L"B");
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_NEAR(rects[0].top, -20 + 9.5, 1e-6);
+    EXPECT_NEAR(rects[0].bottom, -20 - 3.5, 1e-6);
+    EXPECT_NEAR(rects[0].right, 15, 1e-6);
+}
+
+// Rotated text and vertical writing set the runs' writing directions, on
+// upright and on turned pages alike.
+TEST_F(PageTextTest, WritingDirections)
+{
+    const struct {
+        const char* name;
+        std::string content;
+        std::string entries;
+        double rotation;
+        const char* text;
+    } kCases[] = {
+        {"upright", "BT /F1 10 Tf 10 50 Td (Up) Tj ET", "", kDPKTextRightward, "Up"},
+        {"turned a quarter", "BT /F1 10 Tf 0 1 -1 0 50 10 Tm (Up) Tj ET", "", kDPKTextUpward, "Up"},
+        {"upside down", "BT /F1 10 Tf -1 0 0 -1 150 50 Tm (Up) Tj ET", "", kDPKTextLeftward, "Up"},
+        {"turned three quarters", "BT /F1 10 Tf 0 -1 1 0 50 90 Tm (Up) Tj ET", "", kDPKTextDownward, "Up"},
+        {"page turned a quarter", "BT /F1 10 Tf 10 50 Td (Up) Tj ET", "/Rotate 90", kDPKTextDownward, "Up"},
+        {"vertical writing", "BT /V1 10 Tf 50 90 Td <00010002> Tj ET", "", kDPKTextDownward, "<20013><25991>"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CDPKPage* page = Open(c.content, c.entries);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(Text(*page), c.text);
+        const CDPKTextPage* text = page->GetTextAnalysis();
+        ASSERT_NE(text, nullptr);
+        ASSERT_FALSE(text->Store().ContentOrder().empty());
+        EXPECT_EQ(text->Store().ContentOrder().front()->rotation, c.rotation);
+    }
+}
+
+// The whole page's text inside its visible box: lines below the first one
+// are found too (the box runs from minus the height to 0); other kinds give
+// empty text.
+TEST_F(PageTextTest, TextSpanKinds)
+{
+    CDPKPage* page = Open("BT /F1 10 Tf 14 TL 10 80 Td (one) Tj T* (two) Tj ET BT /F1 10 Tf 10 10 Td (low) Tj ET");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(Text(*page, 1), "one\ntwo\nlow");
+    EXPECT_EQ(Text(*page, 1, 0), "onetwolow");
+    EXPECT_EQ(Text(*page, 2), "one\ntwo\nlow\n");
+    EXPECT_EQ(Text(*page, 3), "");
+}
+
+TEST_F(PageTextTest, SelectText)
+{
+    CDPKPage* page = Open("BT /F1 10 Tf 14 TL 10.5 80 Td (one) Tj 40 0 Td (two) Tj -40 -14 Td (six) Tj ET");
+    ASSERT_NE(page, nullptr);
+    __DPK_IRECT* rects = reinterpret_cast<__DPK_IRECT*>(1);
+    int count = -1;
+    const wchar_t* text = L"x";
+    int length = -1;
+    // Nothing under empty space: every output null or 0.
+    EXPECT_EQ(page->SelectText(150, -80, 150, -80, 2, 0, &rects, &count, &text, &length), 0);
+    EXPECT_EQ(rects, nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(length, 0);
+
+    // A rectangle over the first run: its box (10.5, -23.5) to (25.5, -10.5)
+    // comes back rounded half away from zero, as left, bottom, right, top
+    // of the span's (left, top, right, bottom).
+    ASSERT_EQ(page->SelectText(11, -12, 24, -22, 2, 0, &rects, &count, &text, &length), 1);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(Narrow(text), "one");
+    EXPECT_EQ(length, 3);
+    EXPECT_EQ(rects[0].left, 11);
+    EXPECT_EQ(rects[0].bottom, -11);
+    EXPECT_EQ(rects[0].right, 26);
+    EXPECT_EQ(rects[0].top, -24);
+
+    // A flow over both lines: the two runs of the first line join without a
+    // line feed, the lower line starts a new one.
+    ASSERT_EQ(page->SelectText(11, -15, 20, -30, 1, 0, &rects, &count, &text, &length), 1);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(Narrow(text), "onetwo\nsi");
+}
+
+TEST_F(PageTextTest, FindText)
+{
+    std::string many;
+    for (int i = 0; i < 1500; ++i)
+        many += "ab";
+    CDPKPage* page = Open("BT /F1 1 Tf 0 90 Td (" + many + ") Tj ET BT /F1 10 Tf 10 50 Td (Red and blue) Tj ET");
+    ASSERT_NE(page, nullptr);
+    __DPK_SEARCHOPTION options;
+    __DPK_SEARCHRESULT* results = nullptr;
+    int count = -1;
+    options.pattern = L"zz";
+    EXPECT_EQ(page->FindText(&options, &results, &count), 2);
+    EXPECT_EQ(count, 0);
+    options.pattern = L"ab";
+    ASSERT_EQ(page->FindText(&options, &results, &count), 1);
+    EXPECT_EQ(count, 1001);
+    // Case folding of ASCII letters, context around the match, and words
+    // taken apart: the earlier word's match comes first.
+    options.pattern = L"blue red";
+    options.splitWords = 1;
+    options.context = 2;
+    ASSERT_EQ(page->FindText(&options, &results, &count), 1);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(Narrow(results[0].text), "Red a");
+    EXPECT_EQ(results[0].matchOffset, 0);
+    EXPECT_EQ(results[0].matchLength, 3);
+    EXPECT_EQ(Narrow(results[1].text), "d blue");
+    EXPECT_EQ(results[1].matchOffset, 2);
+    ASSERT_EQ(results[0].rectCount, 1);
+    EXPECT_NEAR(results[0].rects[0].left, 10, 1e-6);
+    EXPECT_NEAR(results[0].rects[0].right, 25, 1e-6);
+    options.caseSensitive = 1;
+    EXPECT_EQ(page->FindText(&options, &results, &count), 1);
+    EXPECT_EQ(count, 1);
+    options.pattern = L"";
+    EXPECT_EQ(page->FindText(&options, &results, &count), 0);
+}
+
+// A form that uses another twice, which uses another twice, and so on: the
+// entries stay bounded instead of doubling with each level, and a form that
+// reaches itself is not entered again.
+TEST_F(PageTextTest, FormsStayBounded)
+{
+    std::vector<std::pair<int, std::string>> objects;
+    constexpr int kFirst = 30;
+    constexpr int kLevels = 24;
+    for (int level = 0; level < kLevels; ++level) {
+        const int number = kFirst + level;
+        const std::string body = level + 1 < kLevels ? "/N Do /N Do /S Do" : "BT /F1 1 Tf 0 50 Td (x) Tj ET";
+        objects.push_back({number, "<</Type/XObject/Subtype/Form/BBox[0 0 200 100]/Resources<</Font<</F1 20 0 "
+                                   "R>>/XObject<</N " +
+                                       std::to_string(number + 1) + " 0 R/S " + std::to_string(number) +
+                                       " 0 R>>>>/Length " + std::to_string(body.size()) + ">>stream\n" + body +
+                                       "\nendstream"});
+    }
+    PdfTestPage chain("/Top Do");
+    chain.resources = "<</XObject<</Top " + std::to_string(kFirst) + " 0 R>>>>";
+    objects.push_back({kFont, SimpleFont()});
+    folder.WriteFile("chain.pdf", PdfPagesFile({chain}, "", objects));
+    document = std::make_unique<CDPKDoc>();
+    const std::wstring path = folder.WideJoin("chain.pdf");
+    ASSERT_EQ(document->Open(path.c_str(), nullptr, 0), 1);
+    auto* chainPage = static_cast<CDPKPage*>(document->GetPage(1)->GetInterface(kDPKPageInterfaceObject));
+    const std::string text = Text(*chainPage);
+    EXPECT_FALSE(text.empty());
+    EXPECT_LE(text.size(), 8192u);
+}
+
+} // namespace

@@ -1,0 +1,160 @@
+#include "tools/PdfTextCommands.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "Engine/Base/Charset.h"
+#include "Engine/PDF/Document/Doc.h"
+#include "Engine/PDF/Document/IDPKPage.h"
+#include "tools/CommandText.h"
+
+namespace {
+
+constexpr int kContentOrder = 1;
+constexpr int kWithLineFeeds = 1;
+
+std::string PageCount(int pages) { return std::to_string(pages) + (pages == 1 ? " page" : " pages"); }
+
+// The page's text, or false when the page cannot be read; the page's text
+// analysis is dropped afterwards, so a long book keeps one page's worth.
+bool PageText(CDPKDoc& document, int number, std::wstring& text)
+{
+    IDPKPage* page = document.GetPage(number);
+    if (page == nullptr)
+        return false;
+    const wchar_t* chars = nullptr;
+    int length = 0;
+    text.clear();
+    if (page->GetTextSpan(&chars, &length, kWithLineFeeds, kContentOrder) != 0 && chars != nullptr)
+        text.assign(chars, static_cast<size_t>(length));
+    page->ReleaseCaches();
+    document.ReleasePage(page, 0);
+    return true;
+}
+
+std::string Number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    std::string out = text;
+    while (!out.empty() && out.back() == '0')
+        out.pop_back();
+    if (!out.empty() && out.back() == '.')
+        out.pop_back();
+    return out == "-0" ? "0" : out;
+}
+
+// Line breaks and tabs inside the context would break the line of a match.
+std::wstring OneLine(std::wstring text)
+{
+    for (wchar_t& c : text)
+        if (c == L'\n' || c == L'\r' || c == L'\t' || c == L'\f')
+            c = L' ';
+    return text;
+}
+
+} // namespace
+
+int PdfText(const CommandRun& run, CDPKDoc& document)
+{
+    const CommandArgs& args = run.args;
+    const int pages = document.GetPageCount();
+    const int first = args.allPages ? 1 : args.firstPage;
+    const int last = args.allPages ? pages : std::min(args.lastPage, pages);
+    if (first > pages && pages > 0)
+        return run.Fail(args.book + " has only " + PageCount(pages));
+    const bool toFile = args.output != "-";
+    std::FILE* out = run.out;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, std::fclose);
+    if (toFile) {
+        file.reset(std::fopen(args.output.c_str(), "wb"));
+        if (!file)
+            return run.Fail("cannot write " + args.output + ": " + std::strerror(errno));
+        out = file.get();
+    }
+    bool failed = false;
+    std::wstring text;
+    for (int n = first; n <= last; ++n) {
+        if (n > first)
+            std::fputc('\f', out);
+        if (!PageText(document, n, text)) {
+            std::fprintf(run.err, "orvia text: page %d cannot be read\n", n);
+            failed = true;
+            continue;
+        }
+        if (!text.empty() && text.back() != L'\n')
+            text += L'\n';
+        const std::string utf8 = ToUTF8(text);
+        std::fwrite(utf8.data(), 1, utf8.size(), out);
+    }
+    const bool writeFailed =
+        std::fflush(out) != 0 || std::ferror(out) != 0 || (toFile && std::fclose(file.release()) != 0);
+    if (writeFailed) {
+        const std::string why = std::strerror(errno);
+        if (toFile)
+            std::remove(args.output.c_str());
+        return run.Fail("cannot write " + (toFile ? args.output : std::string("the standard output")) + ": " + why);
+    }
+    return failed ? kExitFailed : kExitDone;
+}
+
+int PdfSearch(const CommandRun& run, CDPKDoc& document)
+{
+    const CommandArgs& args = run.args;
+    wchar_t* decoded = nullptr;
+    const int decodedLength = UTF8ToWideAlloc(&decoded, args.query.c_str(), -1);
+    std::unique_ptr<wchar_t[]> owned(decoded);
+    if (decodedLength <= 0 || decoded == nullptr)
+        return run.Fail("the search text is not UTF-8"); // the command line was checked
+    const int pages = document.GetPageCount();
+    const int first = args.allPages ? 1 : args.firstPage;
+    const int last = args.allPages ? pages : std::min(args.lastPage, pages);
+    if (first > pages && pages > 0)
+        return run.Fail(args.book + " has only " + PageCount(pages));
+
+    __DPK_SEARCHOPTION options;
+    options.pattern = decoded;
+    options.caseSensitive = args.caseSensitive ? 1 : 0;
+    options.wholeWord = args.wholeWord ? 1 : 0;
+    options.splitWords = args.queryWords > 1 ? 1 : 0;
+    options.context = args.context;
+    long total = 0;
+    bool failed = false;
+    for (int n = first; n <= last; ++n) {
+        IDPKPage* page = document.GetPage(n);
+        if (page == nullptr) {
+            std::fprintf(run.err, "orvia search: page %d cannot be read\n", n);
+            failed = true;
+            continue;
+        }
+        __DPK_SEARCHRESULT* results = nullptr;
+        int count = 0;
+        if (page->FindText(&options, &results, &count) == 1) {
+            for (int i = 0; i < count; ++i) {
+                const __DPK_SEARCHRESULT& match = results[i];
+                std::string rects;
+                for (int r = 0; r < match.rectCount; ++r) {
+                    const DPKRect& box = match.rects[r];
+                    rects += (r > 0 ? " " : "") + Number(box.left) + "," + Number(box.bottom) + "," +
+                             Number(box.right) + "," + Number(box.top);
+                }
+                const std::wstring text = match.text != nullptr ? match.text : L"";
+                const size_t start = std::min(text.size(), static_cast<size_t>(std::max(0, match.matchOffset)));
+                const size_t length =
+                    std::min(text.size() - start, static_cast<size_t>(std::max(0, match.matchLength)));
+                const std::wstring marked =
+                    text.substr(0, start) + L"[[" + text.substr(start, length) + L"]]" + text.substr(start + length);
+                std::fprintf(run.out, "%d\t%s\t%s\n", n, rects.c_str(), ToUTF8(OneLine(marked)).c_str());
+                ++total;
+            }
+        }
+        page->ReleaseCaches();
+        document.ReleasePage(page, 0);
+    }
+    std::fprintf(run.out, "%ld %s\n", total, total == 1 ? "match" : "matches");
+    if (std::fflush(run.out) != 0)
+        return run.Fail(std::string("cannot write the standard output: ") + std::strerror(errno));
+    return failed ? kExitFailed : kExitDone;
+}
