@@ -74,16 +74,16 @@ bool CDPKAnnotAppearance::FitMatrix(double matrix[6]) const
     const CDPKArray* bbox = bboxValue.GetArray();
     if (bbox == nullptr)
         return false;
-    const double x0 = CDPKAnnotation::NumberAt(*bbox, 0);
-    const double y0 = CDPKAnnotation::NumberAt(*bbox, 1);
-    const double x1 = CDPKAnnotation::NumberAt(*bbox, 2);
-    const double y1 = CDPKAnnotation::NumberAt(*bbox, 3);
+    const double x0 = bbox->GetNumberAt(0);
+    const double y0 = bbox->GetNumberAt(1);
+    const double x1 = bbox->GetNumberAt(2);
+    const double y1 = bbox->GetNumberAt(3);
     double m[6] = {1, 0, 0, 1, 0, 0};
     CDPKValue matrixValue;
     d->Get(matrixValue, DPKNames::Matrix);
     if (const CDPKArray* given = matrixValue.GetArray(); given != nullptr) {
         for (int i = 0; i < 6; ++i)
-            m[i] = CDPKAnnotation::NumberAt(*given, i);
+            m[i] = given->GetNumberAt(i);
     }
     const DPKRect r = m_annotation->GetRect(nullptr);
     // An empty BBox would stretch without bound: such an appearance is not

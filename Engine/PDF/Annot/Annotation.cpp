@@ -59,13 +59,6 @@ std::unique_ptr<wchar_t[]> ReadText(const CDPKDict& dict, const char* key)
 
 } // namespace
 
-double CDPKAnnotation::NumberAt(const CDPKArray& array, int index)
-{
-    CDPKValue element;
-    array.GetAt(element, index);
-    return element.IsNumber() ? element.GetNumber() : 0;
-}
-
 CDPKAnnotation::CDPKAnnotation(CDPKDoc* owner, int kind) : m_owner(owner), m_kind(kind) {}
 
 CDPKAnnotation::~CDPKAnnotation()
@@ -129,17 +122,17 @@ void CDPKAnnotation::ReadCommon()
     CDPKValue value;
     dict->Get(value, DPKNames::Rect);
     if (const CDPKArray* rect = value.GetArray(); rect != nullptr) {
-        m_rect.left = NumberAt(*rect, 0);
-        m_rect.bottom = NumberAt(*rect, 1);
-        m_rect.right = NumberAt(*rect, 2);
-        m_rect.top = NumberAt(*rect, 3);
+        m_rect.left = rect->GetNumberAt(0);
+        m_rect.bottom = rect->GetNumberAt(1);
+        m_rect.right = rect->GetNumberAt(2);
+        m_rect.top = rect->GetNumberAt(3);
     }
 
     dict->Get(value, DPKNames::BS);
     if (!value.IsDict()) {
         dict->Get(value, DPKNames::Border);
         if (const CDPKArray* border = value.GetArray(); border != nullptr) {
-            m_borderWidth = NumberAt(*border, 2);
+            m_borderWidth = border->GetNumberAt(2);
             CDPKValue dashValue;
             border->GetAt(dashValue, 3);
             if (const CDPKArray* dashes = dashValue.GetArray(); dashes != nullptr) {

@@ -51,10 +51,6 @@ public:
     // bounds inclusive; the rectangle is then copied out.
     static bool HitTest(CDPKAnnotation* annotation, double x, double y, DPKRect* rectangle, int kind);
 
-    // An element of a numbers array (Rect, BBox, Matrix): 0 when it is
-    // missing or no number.
-    static double NumberAt(const CDPKArray& array, int index);
-
     bool IsVisible() const { return m_visible; }
     const CDPKValue& Dictionary() const { return m_dictionary; }
     CDPKAnnotAppearance* Appearance() const { return m_appearance.get(); }

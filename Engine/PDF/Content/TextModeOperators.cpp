@@ -40,21 +40,6 @@ constexpr int kMaxFormRuns = 4096;
 thread_local std::vector<const void*> g_busyForms;
 thread_local int g_formRuns = 0;
 
-CDPKFontResource* AsText(CDPKResourceObject* object)
-{
-    return object != nullptr && object->GetKind() == kDPKResourceFontText ? static_cast<CDPKFontResource*>(object)
-                                                                          : nullptr;
-}
-
-// The next line starts at (x, y) of text space.
-void StartLine(CDPKFontResource& text, double x, double y)
-{
-    text.lineX = x;
-    text.lineY = y;
-    text.TransformPoint(x, y, &text.positionX, &text.positionY);
-    text.positionSet = 1;
-}
-
 // The Latin ligatures of the presentation forms, spelt out: the page text is
 // searched and copied letter by letter, and "file" must find a word set with
 // an fi ligature.
@@ -92,7 +77,7 @@ uint32_t EUCodeToUnicode(uint32_t code, CDPKCIDToUnicode* service)
 
 CDPKFontResource* CDPKContentInterpreter::TextModeObject()
 {
-    return AsText(GetCurrentObject(kDPKResourceFontText, kObjectGet));
+    return CDPKFontResource::FromObject(GetCurrentObject(kDPKResourceFontText, kObjectGet));
 }
 
 void CDPKContentInterpreter::BeginTextModeRun(const DPKRect& renderBox)
@@ -122,13 +107,13 @@ void CDPKContentInterpreter::EndTextModeRun()
 
 void CDPKContentInterpreter::Op_BT_Text(CDPKValue*, int)
 {
-    CDPKFontResource* text = AsText(GetCurrentObject(kDPKResourceFontText, kObjectGetOrCreate));
+    CDPKFontResource* text = CDPKFontResource::FromObject(GetCurrentObject(kDPKResourceFontText, kObjectGetOrCreate));
     if (text == nullptr)
         return;
     text->horizontalScaling = m_savedText.horizontalScaling / 100;
     text->rise = m_savedText.rise;
     text->textMatrix = DPKMatrix{};
-    StartLine(*text, 0, 0);
+    text->StartLine(0, 0);
     if (m_state != nullptr) {
         text->charSpacing = m_state->charSpacing;
         text->wordSpacing = m_state->wordSpacing;
@@ -195,13 +180,13 @@ void CDPKContentInterpreter::Op_Tm_Text(CDPKValue* operands, int)
     text->textMatrix =
         DPKMatrix{DPKOperandNumber(operands[0]), DPKOperandNumber(operands[1]), DPKOperandNumber(operands[2]),
                   DPKOperandNumber(operands[3]), DPKOperandNumber(operands[4]), DPKOperandNumber(operands[5])};
-    StartLine(*text, 0, 0);
+    text->StartLine(0, 0);
 }
 
 void CDPKContentInterpreter::Op_Td_Text(CDPKValue* operands, int)
 {
     if (CDPKFontResource* text = TextModeObject())
-        StartLine(*text, text->lineX + DPKOperandNumber(operands[0]), text->lineY + DPKOperandNumber(operands[1]));
+        text->StartLine(text->lineX + DPKOperandNumber(operands[0]), text->lineY + DPKOperandNumber(operands[1]));
 }
 
 void CDPKContentInterpreter::Op_TD_Text(CDPKValue* operands, int count)
@@ -218,7 +203,7 @@ void CDPKContentInterpreter::Op_TD_Text(CDPKValue* operands, int count)
 void CDPKContentInterpreter::Op_TStar_Text(CDPKValue*, int)
 {
     if (CDPKFontResource* text = TextModeObject())
-        StartLine(*text, text->lineX, text->lineY - text->leading);
+        text->StartLine(text->lineX, text->lineY - text->leading);
 }
 
 void CDPKContentInterpreter::SelectTextModeFont(CDPKValue* operands, int loadMode)

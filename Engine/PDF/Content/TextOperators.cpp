@@ -21,22 +21,6 @@ namespace {
 // The change bit of a new font.
 constexpr uint32_t kFontChanged = 0x40000;
 
-CDPKFontResource* AsText(CDPKResourceObject* object)
-{
-    return object != nullptr && object->GetKind() == kDPKResourceFontText ? static_cast<CDPKFontResource*>(object)
-                                                                          : nullptr;
-}
-
-// The line start through the text matrix becomes the position of the next
-// glyph, recomputed when the object is drawn.
-void SetLine(CDPKFontResource& text, double x, double y)
-{
-    text.lineX = x;
-    text.lineY = y;
-    text.TransformPoint(x, y, &text.positionX, &text.positionY);
-    text.positionSet = 1;
-}
-
 void ClearPendingAdjustment(CDPKFontResource& text)
 {
     text.adjustmentPending = 0;
@@ -47,18 +31,18 @@ void ClearPendingAdjustment(CDPKFontResource& text)
 
 CDPKFontResource* CDPKContentInterpreter::CurrentText()
 {
-    return AsText(GetCurrentObject(kDPKResourceFontText, kObjectGet));
+    return CDPKFontResource::FromObject(GetCurrentObject(kDPKResourceFontText, kObjectGet));
 }
 
 void CDPKContentInterpreter::Op_BT(CDPKValue*, int)
 {
-    CDPKFontResource* text = AsText(GetCurrentObject(kDPKResourceFontText, kObjectNew));
+    CDPKFontResource* text = CDPKFontResource::FromObject(GetCurrentObject(kDPKResourceFontText, kObjectNew));
     if (text == nullptr)
         return;
     text->horizontalScaling = m_savedText.horizontalScaling / 100;
     text->rise = m_savedText.rise;
     text->textMatrix = DPKMatrix{};
-    SetLine(*text, 0, 0);
+    text->StartLine(0, 0);
     if (m_state != nullptr) {
         text->charSpacing = m_state->charSpacing;
         text->wordSpacing = m_state->wordSpacing;
@@ -88,7 +72,7 @@ void CDPKContentInterpreter::Op_ET(CDPKValue*, int)
         current = m_setAsideText;
         m_setAsideText = nullptr;
     }
-    if (CDPKFontResource* text = AsText(current)) {
+    if (CDPKFontResource* text = CDPKFontResource::FromObject(current)) {
         SaveTextParameters(*text);
         // Marked before the item is finished: an item nobody keeps is gone
         // after that.
@@ -100,9 +84,9 @@ void CDPKContentInterpreter::Op_ET(CDPKValue*, int)
 
 void CDPKContentInterpreter::Op_ET_Record(CDPKValue*, int)
 {
-    CDPKFontResource* text = AsText(m_current);
+    CDPKFontResource* text = CDPKFontResource::FromObject(m_current);
     if (text == nullptr && m_current == nullptr)
-        text = AsText(m_setAsideText);
+        text = CDPKFontResource::FromObject(m_setAsideText);
     if (text != nullptr) {
         SaveTextParameters(*text);
         // A clip made of glyphs changes what later items are drawn under.
@@ -192,7 +176,7 @@ void CDPKContentInterpreter::Op_Td(CDPKValue* operands, int)
     CDPKFontResource* text = CurrentText();
     if (text == nullptr)
         return;
-    SetLine(*text, text->lineX + DPKOperandNumber(operands[0]), text->lineY + DPKOperandNumber(operands[1]));
+    text->StartLine(text->lineX + DPKOperandNumber(operands[0]), text->lineY + DPKOperandNumber(operands[1]));
     ClearPendingAdjustment(*text);
 }
 
@@ -216,7 +200,7 @@ void CDPKContentInterpreter::Op_Tm(CDPKValue* operands, int)
     text->textMatrix =
         DPKMatrix{DPKOperandNumber(operands[0]), DPKOperandNumber(operands[1]), DPKOperandNumber(operands[2]),
                   DPKOperandNumber(operands[3]), DPKOperandNumber(operands[4]), DPKOperandNumber(operands[5])};
-    SetLine(*text, 0, 0);
+    text->StartLine(0, 0);
     ClearPendingAdjustment(*text);
 }
 
@@ -224,7 +208,7 @@ void CDPKContentInterpreter::Op_Tm(CDPKValue* operands, int)
 void CDPKContentInterpreter::Op_TStar(CDPKValue*, int)
 {
     if (CDPKFontResource* text = CurrentText())
-        SetLine(*text, text->lineX, text->lineY - text->leading);
+        text->StartLine(text->lineX, text->lineY - text->leading);
 }
 
 bool CDPKContentInterpreter::PrepareShow(CDPKFontResource& text)
@@ -247,7 +231,7 @@ void CDPKContentInterpreter::ShowText(CDPKFontResource& text, const CDPKString& 
 
 void CDPKContentInterpreter::FinishShownText(CDPKFontResource* text)
 {
-    auto* next = AsText(CDPKResourceObject::Create(kDPKResourceFontText));
+    auto* next = CDPKFontResource::FromObject(CDPKResourceObject::Create(kDPKResourceFontText));
     if (next == nullptr) {
         FinishCurrentObject();
         return;
@@ -312,7 +296,7 @@ void CDPKContentInterpreter::Op_Quote(CDPKValue* operands, int count)
     CDPKFontResource* text = CurrentText();
     if (text == nullptr)
         return;
-    SetLine(*text, text->lineX, text->lineY - text->leading);
+    text->StartLine(text->lineX, text->lineY - text->leading);
     Op_Tj(operands, count);
 }
 

@@ -38,6 +38,20 @@ void CDPKFontResource::TransformVector(double x, double y, double* outX, double*
     *outY = textMatrix.b * x + textMatrix.d * y;
 }
 
+void CDPKFontResource::StartLine(double x, double y)
+{
+    lineX = x;
+    lineY = y;
+    TransformPoint(x, y, &positionX, &positionY);
+    positionSet = 1;
+}
+
+CDPKFontResource* CDPKFontResource::FromObject(CDPKResourceObject* object)
+{
+    return object != nullptr && object->GetKind() == kDPKResourceFontText ? static_cast<CDPKFontResource*>(object)
+                                                                          : nullptr;
+}
+
 void CDPKFontResource::TransformPoint(double x, double y, double* outX, double* outY) const
 {
     TransformVector(x, y, outX, outY);

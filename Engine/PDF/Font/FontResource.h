@@ -99,6 +99,11 @@ public:
     void AdvanceByAmount(double amount, int vertical);
     void TransformVector(double x, double y, double* outX, double* outY) const;
     void TransformPoint(double x, double y, double* outX, double* outY) const;
+    // The next line starts at (x, y) of text space; the line start through
+    // the text matrix becomes the position of the next glyph.
+    void StartLine(double x, double y);
+    // object as a text object; null for any other kind.
+    static CDPKFontResource* FromObject(CDPKResourceObject* object);
     // The 2x2 product of the text matrix's and the CTM's linear parts.
     void GetRenderMatrix(double* a, double* b, double* c, double* d, const CDPKGState* state) const;
     // The length of the text-space y unit of one font size in device space.

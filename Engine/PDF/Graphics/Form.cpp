@@ -25,13 +25,6 @@ namespace {
 constexpr double kOpaqueTolerance = 0.0001;
 constexpr int kClipIntersect = 1;
 
-double NumberAt(const CDPKArray* array, int index)
-{
-    CDPKValue element;
-    array->GetAt(element, index);
-    return element.IsNumber() ? element.GetNumber() : 0.0;
-}
-
 // The items go into a group layer composited as a whole, rather than onto
 // the page one by one.
 bool DrawsAsGroup(const CDPKGState& state, bool sharedGroup, bool deviceValues)
@@ -91,15 +84,15 @@ bool CDPKForm::Load()
     const CDPKArray* box = value.GetArray();
     if (box == nullptr || box->GetCount() != 4)
         return false;
-    m_bbox.left = NumberAt(box, 0);
-    m_bbox.bottom = NumberAt(box, 1);
-    m_bbox.right = NumberAt(box, 2);
-    m_bbox.top = NumberAt(box, 3);
+    m_bbox.left = box->GetNumberAt(0);
+    m_bbox.bottom = box->GetNumberAt(1);
+    m_bbox.right = box->GetNumberAt(2);
+    m_bbox.top = box->GetNumberAt(3);
     dict->Get(value, DPKNames::Matrix);
     const CDPKArray* matrix = value.GetArray();
     if (matrix != nullptr && matrix->GetCount() == 6)
-        m_matrix = DPKMatrix{NumberAt(matrix, 0), NumberAt(matrix, 1), NumberAt(matrix, 2),
-                             NumberAt(matrix, 3), NumberAt(matrix, 4), NumberAt(matrix, 5)};
+        m_matrix = DPKMatrix{matrix->GetNumberAt(0), matrix->GetNumberAt(1), matrix->GetNumberAt(2),
+                             matrix->GetNumberAt(3), matrix->GetNumberAt(4), matrix->GetNumberAt(5)};
     else
         m_matrix = DPKMatrix{};
     dict->Get(value, DPKNames::Resources);

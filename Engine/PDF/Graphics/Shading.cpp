@@ -1,7 +1,7 @@
 #include "Engine/PDF/Graphics/Shading.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <new>
 
@@ -18,14 +18,6 @@ namespace {
 
 constexpr int kShadingFeature = 3;
 constexpr int kDefaultBits = 8;
-
-// Element i of an array as a number; 0 for anything else.
-double NumberAt(const CDPKArray* array, int i)
-{
-    CDPKValue element;
-    array->GetAt(element, i);
-    return element.IsNumber() ? element.GetNumber() : 0.0;
-}
 
 // The array under key when it has exactly count elements, else null.
 const CDPKArray* ArrayOfSize(const CDPKDict* dict, const char* key, int count, CDPKValue& holder)
@@ -169,12 +161,12 @@ CDPKShading* CDPKShading::Create(const CDPKValue& value, CDPKByteStream* data)
     if (const CDPKArray* background = ArrayOfSize(dict, DPKNames::Background, components, holder);
         background != nullptr && components <= 8) {
         for (int i = 0; i < components; ++i)
-            shading->m_background[i] = NumberAt(background, i);
+            shading->m_background[i] = background->GetNumberAt(i);
         shading->m_hasBackground = true;
     }
     if (const CDPKArray* box = ArrayOfSize(dict, DPKNames::BBox, 4, holder); box != nullptr) {
         for (int i = 0; i < 4; ++i)
-            shading->m_bbox[i] = NumberAt(box, i);
+            shading->m_bbox[i] = box->GetNumberAt(i);
         shading->m_hasBBox = true;
     }
     return shading.release();
@@ -251,8 +243,8 @@ bool CDPKFunctionShading::Load(const CDPKDict* dict)
     }
     CDPKValue holder;
     if (const CDPKArray* m = ArrayOfSize(dict, DPKNames::Matrix, 6, holder); m != nullptr)
-        matrix = DPKMatrix{NumberAt(m, 0), NumberAt(m, 1), NumberAt(m, 2), NumberAt(m, 3), NumberAt(m, 4),
-                           NumberAt(m, 5)};
+        matrix = DPKMatrix{m->GetNumberAt(0), m->GetNumberAt(1), m->GetNumberAt(2),
+                           m->GetNumberAt(3), m->GetNumberAt(4), m->GetNumberAt(5)};
     dict->Get(value, DPKNames::Function);
     return LoadFunctions(value);
 }
@@ -265,7 +257,7 @@ bool CDPKShading::LoadAxis(const CDPKDict* dict, int coordCount, double* coords,
     if (array == nullptr)
         return false;
     for (int i = 0; i < coordCount; ++i)
-        coords[i] = NumberAt(array, i);
+        coords[i] = array->GetNumberAt(i);
     ReadParameterDomain(dict, t0, t1);
     ReadExtend(dict, extendStart, extendEnd);
     CDPKValue function;
@@ -332,8 +324,8 @@ bool CDPKMeshShading::Load(const CDPKDict* dict, CDPKByteStream* data)
         }
         if (numbers) {
             for (int p = 0; p < pairs; ++p) {
-                ranges[p][0] = NumberAt(array, 2 * p);
-                ranges[p][1] = NumberAt(array, 2 * p + 1);
+                ranges[p][0] = array->GetNumberAt(2 * p);
+                ranges[p][1] = array->GetNumberAt(2 * p + 1);
                 hasRange[p] = true;
             }
         }

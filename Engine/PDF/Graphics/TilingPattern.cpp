@@ -25,13 +25,6 @@ namespace {
 constexpr int kClipIntersect = 1;
 constexpr int kRuleNonzero = 1;
 
-double NumberAt(const CDPKArray* array, int index)
-{
-    CDPKValue element;
-    array->GetAt(element, index);
-    return element.IsNumber() ? element.GetNumber() : 0.0;
-}
-
 // Item draws left to the outermost pattern being drawn on this thread and
 // the patterns under way: cells within cells (a pattern whose cell paints
 // with another) would otherwise multiply their grids.
@@ -132,7 +125,7 @@ bool CDPKTilingPattern::Load()
     dict->Get(value, DPKNames::BBox);
     if (const CDPKArray* box = value.GetArray(); box != nullptr && box->GetCount() == 4)
         for (int i = 0; i < 4; ++i)
-            m_bbox[i] = NumberAt(box, i);
+            m_bbox[i] = box->GetNumberAt(i);
     dict->Get(value, DPKNames::XStep);
     m_xStep = value.IsNumber() ? value.GetNumber() : 1;
     dict->Get(value, DPKNames::YStep);
@@ -142,8 +135,8 @@ bool CDPKTilingPattern::Load()
         m_resourcesValue = value;
     dict->Get(value, DPKNames::Matrix);
     if (const CDPKArray* matrix = value.GetArray(); matrix != nullptr && matrix->GetCount() == 6)
-        m_matrix = DPKMatrix{NumberAt(matrix, 0), NumberAt(matrix, 1), NumberAt(matrix, 2),
-                             NumberAt(matrix, 3), NumberAt(matrix, 4), NumberAt(matrix, 5)};
+        m_matrix = DPKMatrix{matrix->GetNumberAt(0), matrix->GetNumberAt(1), matrix->GetNumberAt(2),
+                             matrix->GetNumberAt(3), matrix->GetNumberAt(4), matrix->GetNumberAt(5)};
     return true;
 }
 

@@ -74,3 +74,10 @@ void CDPKArray::ClearElements()
     std::vector<CDPKValue> elements;
     elements.swap(m_elements);
 }
+
+double CDPKArray::GetNumberAt(int index) const
+{
+    CDPKValue element;
+    GetAt(element, index);
+    return element.IsNumber() ? element.GetNumber() : 0.0;
+}

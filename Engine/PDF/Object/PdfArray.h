@@ -27,6 +27,8 @@ public:
     void GetAt(CDPKValue& out, int index) const;
     // The same without resolving.
     void GetAtRaw(CDPKValue& out, int index) const;
+    // The element as a number (references resolved); 0 for anything else.
+    double GetNumberAt(int index) const;
     // Appends a copy of value: 1, or 0 (array unchanged) when the array is
     // full or memory runs out.
     int Append(const CDPKValue& value);
