@@ -397,6 +397,10 @@ private:
     // without one); one string queued; the shown object finished as a
     // painted item and continued by a copy of it.
     CDPKFontResource* CurrentText();
+    // BT of every mode: the text object (got by objectMode) starts with an
+    // identity text matrix, the saved scaling and rise and the state's text
+    // parameters.
+    void StartTextObject(int objectMode);
     void SaveTextParameters(const CDPKFontResource& text);
     bool PrepareShow(CDPKFontResource& text);
     void ShowText(CDPKFontResource& text, const CDPKString& string, double adjustment);

@@ -105,22 +105,7 @@ void CDPKContentInterpreter::EndTextModeRun()
     m_current = nullptr;
 }
 
-void CDPKContentInterpreter::Op_BT_Text(CDPKValue*, int)
-{
-    CDPKFontResource* text = CDPKFontResource::FromObject(GetCurrentObject(kDPKResourceFontText, kObjectGetOrCreate));
-    if (text == nullptr)
-        return;
-    text->horizontalScaling = m_savedText.horizontalScaling / 100;
-    text->rise = m_savedText.rise;
-    text->textMatrix = DPKMatrix{};
-    text->StartLine(0, 0);
-    if (m_state != nullptr) {
-        text->charSpacing = m_state->charSpacing;
-        text->wordSpacing = m_state->wordSpacing;
-        text->leading = m_state->leading;
-        text->renderMode = m_state->renderMode;
-    }
-}
+void CDPKContentInterpreter::Op_BT_Text(CDPKValue*, int) { StartTextObject(kObjectGetOrCreate); }
 
 // Nothing is saved: scaling and rise start again from the saved values at the
 // next BT, while the spacings and the leading go on in the graphics state.

@@ -34,9 +34,9 @@ CDPKFontResource* CDPKContentInterpreter::CurrentText()
     return CDPKFontResource::FromObject(GetCurrentObject(kDPKResourceFontText, kObjectGet));
 }
 
-void CDPKContentInterpreter::Op_BT(CDPKValue*, int)
+void CDPKContentInterpreter::StartTextObject(int objectMode)
 {
-    CDPKFontResource* text = CDPKFontResource::FromObject(GetCurrentObject(kDPKResourceFontText, kObjectNew));
+    CDPKFontResource* text = CDPKFontResource::FromObject(GetCurrentObject(kDPKResourceFontText, objectMode));
     if (text == nullptr)
         return;
     text->horizontalScaling = m_savedText.horizontalScaling / 100;
@@ -50,6 +50,8 @@ void CDPKContentInterpreter::Op_BT(CDPKValue*, int)
         text->renderMode = m_state->renderMode;
     }
 }
+
+void CDPKContentInterpreter::Op_BT(CDPKValue*, int) { StartTextObject(kObjectNew); }
 
 void CDPKContentInterpreter::SaveTextParameters(const CDPKFontResource& text)
 {
