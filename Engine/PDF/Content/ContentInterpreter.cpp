@@ -528,8 +528,6 @@ void CDPKContentInterpreter::FlushItems(const char* name)
 
 void CDPKContentInterpreter::Op_Nop(CDPKValue*, int) {}
 
-void CDPKContentInterpreter::Op_Pending(CDPKValue*, int) {}
-
 void CDPKContentInterpreter::Op_BDC(CDPKValue* operands, int count)
 {
     OpenMarkedContent(count == 2 ? &operands[1] : nullptr);

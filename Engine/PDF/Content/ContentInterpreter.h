@@ -197,8 +197,6 @@ public:
 
     // Operators with no effect.
     void Op_Nop(CDPKValue* operands, int count);
-    // Entries whose handler arrives with the page-text and font work.
-    void Op_Pending(CDPKValue* operands, int count);
 
     // Marked content.
     void Op_BDC(CDPKValue* operands, int count);

@@ -404,8 +404,8 @@ namespace {
 
 // The glyph's box in text space per unit of font size, relative to its
 // origin: from the font service for fonts it draws, from the font's box
-// for Type 3 fonts. Where neither knows the glyph, one advance wide from
-// 0.3 below the baseline to 0.95 above it.
+// for Type 3 fonts. Where neither knows the glyph or the glyph has no ink,
+// one advance wide from 0.3 below the baseline to 0.95 above it.
 DPKRect GlyphEmBox(CDPKFont& font, CFontCache* cache, const GlyphFontRequest& request, double w0, uint32_t code,
                    uint32_t unicode, uint32_t glyphIndex, const std::string& glyphName)
 {
@@ -434,7 +434,8 @@ DPKRect GlyphEmBox(CDPKFont& font, CFontCache* cache, const GlyphFontRequest& re
     glyph.fallbackGlyph = static_cast<int>(glyphIndex);
     glyph.glyphName = glyphName.empty() ? nullptr : glyphName.c_str();
     GlyphBox found;
-    if (cache->GetGlyphBox(request, glyph, &found) != 0)
+    // A glyph without ink (a space) still takes its advance on the line.
+    if (cache->GetGlyphBox(request, glyph, &found) != 0 && found.right > found.left && found.top > found.bottom)
         box = DPKRect{found.left, found.top, found.right, found.bottom};
     return box;
 }
