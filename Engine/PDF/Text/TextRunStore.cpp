@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Engine/PDF/Font/FontResource.h"
+#include "Engine/PDF/Font/Type3Font.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 
 namespace {
@@ -55,6 +56,37 @@ bool ApartOnLine(const CDPKTextRun& a, const CDPKTextRun& b)
     return gap > kSpaceShare * std::min(a.fontSize, b.fontSize) || before;
 }
 
+// A Type 3 font draws its glyphs in a space of its own choosing, so the text
+// object's size says nothing of how tall its text is. Its advances do: the
+// middle one of its nonzero widths (in text space) against the half em of an
+// ordinary text face, turned from the horizontal to the vertical scale of
+// the font matrix.
+constexpr double kUsualWidth = 0.5;
+constexpr double kLeastGlyphScale = 1.0 / 64;
+constexpr double kMostGlyphScale = 64;
+
+double GlyphSpaceScale(const CDPKType3Font& font)
+{
+    std::vector<double> widths;
+    widths.reserve(256);
+    for (int code = 0; code < 256; ++code) {
+        const double width = std::fabs(font.GetWidth(code));
+        if (width > 0 && std::isfinite(width))
+            widths.push_back(width);
+    }
+    if (widths.empty())
+        return 1;
+    const auto middle = widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2);
+    std::nth_element(widths.begin(), middle, widths.end());
+    double scale = *middle / kUsualWidth;
+    const double* matrix = font.GetFontMatrix();
+    if (matrix[0] != 0 && matrix[3] != 0)
+        scale *= std::fabs(matrix[3] / matrix[0]);
+    if (!std::isfinite(scale))
+        return 1;
+    return std::clamp(scale, kLeastGlyphScale, kMostGlyphScale);
+}
+
 } // namespace
 
 bool DPKAppendCodePoints(const uint32_t* codes, int count, std::wstring& out)
@@ -84,6 +116,7 @@ void CDPKTextRunStore::Clear()
     m_nesting = 0;
     m_text = nullptr;
     m_state = nullptr;
+    m_scaledFont = nullptr;
 }
 
 void CDPKTextRunStore::BeginRun(const CDPKGState* state, const CDPKFontResource* text)
@@ -99,7 +132,14 @@ void CDPKTextRunStore::BeginRun(const CDPKGState* state, const CDPKFontResource*
 
 void CDPKTextRunStore::OpenRun()
 {
-    const double size = m_text != nullptr ? m_text->GetDeviceFontSize(m_state) : 0;
+    double size = m_text != nullptr ? m_text->GetDeviceFontSize(m_state) : 0;
+    if (m_text != nullptr && m_text->font != nullptr && m_text->font->GetKind() == kDPKFontType3) {
+        if (m_text->font != m_scaledFont) {
+            m_scaledFont = m_text->font;
+            m_glyphScale = GlyphSpaceScale(*static_cast<const CDPKType3Font*>(m_text->font));
+        }
+        size *= m_glyphScale;
+    }
     m_fontSize = std::isfinite(size) ? size : 0;
     try {
         m_current = std::make_unique<CDPKTextRun>();

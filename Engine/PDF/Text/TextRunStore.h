@@ -17,6 +17,7 @@
 #include "Engine/PDF/Text/TextRun.h"
 #include "Engine/PDF/Text/TextSpan.h"
 
+class CDPKFont;
 class CDPKFontResource;
 class CDPKGState;
 
@@ -99,6 +100,9 @@ private:
     const CDPKFontResource* m_text = nullptr;
     const CDPKGState* m_state = nullptr;
     double m_fontSize = 0;
+    // The glyph-space scale of the Type 3 font met last.
+    const CDPKFont* m_scaledFont = nullptr;
+    double m_glyphScale = 1;
     RunList m_ordered;
     RunList m_content;
     RunList::iterator m_lastInserted;

@@ -63,6 +63,7 @@ protected:
     static constexpr int kToUnicodeObject = 23;
     static constexpr int kHorizontalCJK = 24;
     static constexpr int kVerticalCJK = 25;
+    static constexpr int kType3 = 26;
 
     void SetUp() override { ASSERT_EQ(DPKInit(nullptr), 0); }
     void TearDown() override
@@ -77,7 +78,7 @@ protected:
     {
         PdfTestPage page(content);
         page.entries = pageEntries;
-        page.resources = "<</Font<</F1 20 0 R/C1 24 0 R/V1 25 0 R>>/XObject<</Fa 21 0 R/Fb 22 0 R>>>>";
+        page.resources = "<</Font<</F1 20 0 R/C1 24 0 R/V1 25 0 R/T3 26 0 R>>/XObject<</Fa 21 0 R/Fb 22 0 R>>>>";
         objects.push_back({kFont, SimpleFont()});
         objects.push_back({kHorizontalCJK, CompositeFont("Identity-H", kToUnicodeObject)});
         objects.push_back({kVerticalCJK, CompositeFont("Identity-V", kToUnicodeObject)});
@@ -200,6 +201,40 @@ TEST_F(PageTextTest, GlyphsLandWhereTheTextStateSays)
     EXPECT_NEAR(rects[0].top, -20 + 9.5, 1e-6);
     EXPECT_NEAR(rects[0].bottom, -20 - 3.5, 1e-6);
     EXPECT_NEAR(rects[0].right, 15, 1e-6);
+}
+
+// A Type 3 font's glyphs live in a space of the font's own: how tall its
+// text is follows from its advances against an ordinary face's half em,
+// turned to the font matrix's vertical scale, not from the size alone.
+TEST_F(PageTextTest, Type3FontSizeFollowsItsGlyphSpace)
+{
+    const struct {
+        const char* name;
+        const char* matrix;
+        const char* widths;
+        const char* size;
+        double fontSize;
+    } kCases[] = {
+        {"thousand units an em", "0.001 0 0 0.001 0 0", "500 500 500", "10", 10},
+        {"ten glyph units an em", "0.1 0 0 0.1 0 0", "5 5 5", "10", 10},
+        {"an em of ten text units", "1 0 0 1 0 0", "5 5 5", "1", 10},
+        {"glyph space twice as tall", "0.001 0 0 0.002 0 0", "500 500 500", "10", 20},
+        {"turned over, middle width counts", "0.012 0 0 -0.012 0 0", "30 44 90", "10", 10 * 44 * 12 / 500.0},
+        {"no advances", "1 0 0 1 0 0", "0 0 0", "10", 10},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string font = std::string("<</Type/Font/Subtype/Type3/FontMatrix[") + c.matrix +
+                                 "]/FontBBox[0 0 0 0]/CharProcs<<>>/FirstChar 65/LastChar 67/Widths[" + c.widths +
+                                 "]/Encoding<</Type/Encoding/Differences[65/A/B/C]>>>>";
+        CDPKPage* page = Open(std::string("BT /T3 ") + c.size + " Tf 10 80 Td (ABC) Tj ET", "", {{kType3, font}});
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(Text(*page), "ABC");
+        const CDPKTextPage* text = page->GetTextAnalysis();
+        ASSERT_NE(text, nullptr);
+        ASSERT_FALSE(text->Store().ContentOrder().empty());
+        EXPECT_NEAR(text->Store().ContentOrder().front()->fontSize, c.fontSize, 1e-9);
+    }
 }
 
 // Rotated text and vertical writing set the runs' writing directions, on
