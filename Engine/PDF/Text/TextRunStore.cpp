@@ -97,8 +97,12 @@ bool DPKAppendCodePoints(const uint32_t* codes, int count, std::wstring& out)
         if (!IsCharacter(codes[i]))
             return false;
     }
+    // Appending the code points as an iterator range of another type would
+    // build a temporary string for every run.
     try {
-        out.append(codes, codes + count);
+        const size_t start = out.size();
+        out.resize(start + static_cast<size_t>(count));
+        std::copy(codes, codes + count, out.begin() + static_cast<std::ptrdiff_t>(start));
     } catch (const std::bad_alloc&) {
         return false;
     }
