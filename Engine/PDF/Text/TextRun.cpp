@@ -22,6 +22,13 @@ bool DPKIsHorizontalTextClass(double rotation)
     return DPKSameTextClass(rotation, kDPKTextRightward) || DPKSameTextClass(rotation, kDPKTextLeftward);
 }
 
+CDPKTextRun::CDPKTextRun(const CDPKTextRun& other)
+    : fontSize(other.fontSize), rotation(other.rotation), x0(other.x0), x1(other.x1), y0(other.y0), y1(other.y1),
+      codes(other.codes, other.codes.get_allocator()), boundaries(other.boundaries, other.boundaries.get_allocator()),
+      leftward(other.leftward)
+{
+}
+
 void CDPKTextRun::Reserve(int count)
 {
     if (count <= static_cast<int>(codes.capacity()))
