@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "Engine/PDF/Content/ContentInterpreter.h"
+#include "Engine/PDF/Font/FontResource.h"
 #include "Engine/PDF/Graphics/Form.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/ResourceObject.h"
@@ -24,6 +25,14 @@ constexpr size_t kMaxFlattenedItems = size_t(1) << 21;
 bool IsImageItem(const DPKPaintedItem& item)
 {
     return item.object != nullptr && item.state != nullptr && item.object->GetKind() == kDPKResourceImage;
+}
+
+// The glyph-procedure items of a text object shown in a Type 3 font; null
+// for any other item.
+const CDPKResourceUseList* GlyphItems(const DPKPaintedItem& item)
+{
+    const CDPKFontResource* text = CDPKFontResource::FromObject(item.object);
+    return text != nullptr && text->type3 != 0 ? text->GetUseList() : nullptr;
 }
 
 } // namespace
@@ -178,6 +187,10 @@ void CDPKRenderCache::Fill(bool takeAll)
             else
                 item.object = nullptr;
         }
+        if (GlyphItems(item) != nullptr) {
+            AddGlyphItems(item, 0);
+            continue;
+        }
         Append(item);
     }
 }
@@ -199,10 +212,35 @@ void CDPKRenderCache::AddFormItems(CDPKResourceObject* form, CDPKGState* state, 
             continue;
         if (inner.object->GetKind() == kDPKResourceForm)
             AddFormItems(inner.object, inner.state, inner.stateWord, depth + 1);
+        else if (GlyphItems(inner) != nullptr)
+            AddGlyphItems(inner, depth + 1);
         else
             Append(inner);
     }
     Append(DPKPaintedItem{form, state, word});
+}
+
+void CDPKRenderCache::AddGlyphItems(const DPKPaintedItem& text, int depth)
+{
+    Append(text);
+    const CDPKResourceUseList* list = GlyphItems(text);
+    for (int i = 0; list != nullptr && depth < CDPKContentInterpreter::kMaxNestedRuns && i < list->Count(); ++i) {
+        DPKPaintedItem inner;
+        list->GetAt(i, inner);
+        if (inner.object == nullptr)
+            continue;
+        // A form's items were recorded under the glyph's own space when the
+        // procedure ran, and its resources are gone with that run: placed by
+        // a later showing it would land at the glyph space's origin, so a
+        // form inside a glyph draws nothing.
+        if (inner.object->GetKind() == kDPKResourceForm)
+            continue;
+        if (GlyphItems(inner) != nullptr)
+            AddGlyphItems(inner, depth + 1);
+        else
+            Append(inner);
+    }
+    Append(text);
 }
 
 int CDPKRenderCache::GetItemCount() const
