@@ -85,6 +85,24 @@ protected:
         return static_cast<CDPKPage*>(document->GetPage(n)->GetInterface(kDPKPageInterfaceObject));
     }
 
+    // The kinds of a drawn page's flattened items, one letter each: t text,
+    // p path, i image, F form, P pattern, s shading, c clip save or restore.
+    std::string FlattenedKinds(int n)
+    {
+        CDPKRenderCache* cache = Page(n)->GetRenderCache();
+        cache->Fill(true);
+        std::string kinds;
+        for (int i = 0; i < cache->GetItemCount(); ++i) {
+            DPKPaintedItem item;
+            cache->GetItem(i, item);
+            static const char kLetters[] = "tpiF?Psc"; // by kind 0 to 7
+            const int kind = item.object->GetKind();
+            kinds += kind >= 0 && kind < 8 ? kLetters[kind] : '?';
+        }
+        cache->ClearItems();
+        return kinds;
+    }
+
     ScratchFolder folder;
     std::unique_ptr<CDPKDoc> document;
 };
@@ -276,17 +294,7 @@ TEST_F(RenderPageTest, FormsAreBracketedTwice)
     EXPECT_EQ(document->RenderPage(&request, nullptr), -1);
     ExpectProbes(target, {{25, 25, kRed}, {25, 75, kBlue}, {175, 75, 0xFF00FF00}, {100, 50, kWhite}}, "forms");
 
-    CDPKRenderCache* cache = Page(1)->GetRenderCache();
-    cache->Fill(true);
-    std::string kinds;
-    for (int i = 0; i < cache->GetItemCount(); ++i) {
-        DPKPaintedItem item;
-        cache->GetItem(i, item);
-        const int kind = item.object->GetKind();
-        kinds += kind == kDPKResourceForm ? 'F' : kind == kDPKResourcePath ? 'p' : '?';
-    }
-    EXPECT_EQ(kinds, "FpFpFFp");
-    cache->ClearItems();
+    EXPECT_EQ(FlattenedKinds(1), "FpFpFFp");
 }
 
 // One job, three requests: the page twice (each drawn, the second from the
@@ -469,4 +477,10 @@ TEST_F(RenderPageTest, Type3GlyphsAreDrawn)
         EXPECT_EQ(document->RenderPage(&request, nullptr), -1);
         ExpectProbes(target, cases[i].probes, std::string("type3-") + cases[i].name);
     }
+    // What each glyph drew stands between two copies of its text object;
+    // the object that ET finishes follows. Inside a form the same, between
+    // the form's two items.
+    EXPECT_EQ(FlattenedKinds(1), "tpptt");
+    EXPECT_EQ(FlattenedKinds(2), "tcpctt");
+    EXPECT_EQ(FlattenedKinds(10), "FtpttF");
 }
