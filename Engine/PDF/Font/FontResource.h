@@ -129,6 +129,13 @@ public:
     int Show(CDPKGState* state, const DPKShownString& string, CDPKDisplayList* displayList);
     // What the glyph procedures of a Type 3 text object drew; null before.
     CDPKResourceUseList* GetUseList() const { return m_useList.get(); }
+    // What the glyph procedures drew when object is a Type 3 text object,
+    // to be drawn between its two Draw calls; null for anything else.
+    static const CDPKResourceUseList* GlyphItemsOf(CDPKResourceObject* object)
+    {
+        const CDPKFontResource* text = FromObject(object);
+        return text != nullptr && text->type3 != 0 ? text->m_useList.get() : nullptr;
+    }
     CDPKResourceUseList* EnsureUseList();
 
     // Places the glyph of the code at the start of bytes: fills record

@@ -253,8 +253,11 @@ int CDPKFontResource::Show(CDPKGState* state, const DPKShownString& string, CDPK
         // Known from now on, also when it drew nothing: a glyph is run once.
         cache->RecordType3Glyph(key, record.code, nullptr, nullptr);
         for (const DPKPaintedItem& item : interpreter.GetPaintedItems()) {
-            const uint8_t own =
-                item.state != nullptr && start != nullptr ? CDPKResourceCache::Type3OwnColors(*item.state, *start) : 0;
+            // A d1 glyph has no colour of its own: colours its procedure
+            // sets are ignored.
+            const uint8_t own = item.state != nullptr && start != nullptr && !interpreter.IsType3Uncoloured()
+                                    ? CDPKResourceCache::Type3OwnColors(*item.state, *start)
+                                    : 0;
             cache->RecordType3Glyph(key, record.code, &item, interpreter.GetType3Metrics(), own);
             DPKPaintedItem entry = item;
             entry.state = nullptr;

@@ -103,7 +103,10 @@ private:
     // between two copies of the text object's own item, glyphs that show
     // Type 3 text the same way.
     void AddGlyphItems(const DPKPaintedItem& text, int depth);
-    void Append(const DPKPaintedItem& item);
+    // nested: an item of a form's or a glyph's own list, left out once the
+    // list holds as many of those as it may.
+    void Append(const DPKPaintedItem& item, bool nested = false);
+    bool IsFull() const;
     // Whether the item's box lies outside the visible area.
     bool IsCulled(const DPKPaintedItem& item) const;
     // Moves the image cursor from (list, item) to the next image; false at
@@ -117,6 +120,7 @@ private:
     DPKRect m_area;
     uint8_t m_group = 0;
     uint8_t m_ready = 0;
+    size_t m_nestedItems = 0;
     // The image iteration: a batch index (the end when past the last) and
     // the item index in it.
     size_t m_listCursor;

@@ -395,8 +395,10 @@ const std::vector<std::string>& GlyphProcedures()
         "100 0 0 0 100 100 d1 q 100 0 0 100 0 0 cm /Im Do Q",
         // An inline stencil image, the way bitmap fonts draw their glyphs.
         std::string("100 0 0 0 100 100 d1 q 100 0 0 100 0 0 cm BI /W 1 /H 1 /IM true /BPC 1 ID ") + '\0' + " EI Q",
+        // A glyph declared without colour ignores the colour it sets.
+        "100 0 0 0 100 100 d1 1 0 0 rg 0 0 100 100 re f",
         // A glyph that shows itself: the nested showing draws nothing.
-        std::string(kSquare) + " BT /T3 1 Tf (g) Tj ET",
+        std::string(kSquare) + " BT /T3 1 Tf (h) Tj ET",
         // A clip without q ... Q stays inside the glyph.
         "100 0 0 0 100 100 d1 0 0 50 100 re W n 0 0 100 100 re f",
     };
@@ -426,11 +428,13 @@ TEST_F(RenderPageTest, Type3GlyphsAreDrawn)
         {"stroke-width", show + "(d) Tj ET", {{20, 50, kBlack}, {18, 50, kBlack}, {15, 50, kWhite}, {25, 50, kWhite}}},
         {"image-resource", show + "(e) Tj ET", {{20, 50, kBlue}, {35, 50, kWhite}}},
         {"inline-image", show + "(f) Tj ET", {{20, 50, kBlue}, {35, 50, kWhite}}},
-        {"shows-itself", show + "(g) Tj ET", {{20, 50, kBlue}, {35, 50, kWhite}}},
+        {"d1-ignores-colour", show + "(g) Tj ET", {{20, 50, kBlue}}},
+        {"shows-itself", show + "(h) Tj ET", {{20, 50, kBlue}, {35, 50, kWhite}}},
         {"clip-stays-inside",
-         show + "(h) Tj ET 0 1 0 rg 100 0 100 100 re f",
+         show + "(i) Tj ET 0 1 0 rg 100 0 100 100 re f",
          {{15, 50, kBlue}, {25, 50, kWhite}, {150, 50, kGreen}}},
         {"inside-a-form", "/Fm Do", {{20, 50, kBlue}, {40, 50, kWhite}}},
+        {"in-a-pattern-cell", "/Pattern cs /P1 scn 0 0 200 100 re f", {{20, 50, kBlue}, {40, 50, kWhite}}},
         // A quarter turn of the page's matrix: x 40..60, rows 70..90.
         {"turned-by-the-ctm",
          "q 0 1 -1 0 100 0 cm 0 0 1 rg BT /T3 20 Tf 10 40 Td (a) Tj ET Q",
@@ -440,7 +444,8 @@ TEST_F(RenderPageTest, Type3GlyphsAreDrawn)
     const int font = PdfPagesFirstFree(pages);
     const int image = font + 1;
     const int form = font + 2;
-    const int firstProc = font + 3;
+    const int pattern = font + 3;
+    const int firstProc = font + 4;
     const std::string fontRef = std::to_string(font) + " 0 R";
     std::string charProcs;
     std::string names;
@@ -464,10 +469,15 @@ TEST_F(RenderPageTest, Type3GlyphsAreDrawn)
                                              "/Type/XObject/Subtype/Image/Width 1/Height 1/ImageMask true"
                                              "/BitsPerComponent 1"));
     objects.emplace_back(form, FormObject(show + "(a) Tj ET", "/Resources<</Font<</T3 " + fontRef + ">>>>"));
+    objects.emplace_back(pattern, StreamObject(show + "(a) Tj ET", "/PatternType 1/PaintType 1/TilingType 1"
+                                                                   "/BBox[0 0 200 100]/XStep 200/YStep 100"
+                                                                   "/Resources<</Font<</T3 " +
+                                                                       fontRef + ">>>>"));
     std::vector<PdfTestPage> filePages;
     for (const auto& c : cases) {
         PdfTestPage page{c.content};
-        page.resources = "<</Font<</T3 " + fontRef + ">>/XObject<</Fm " + std::to_string(form) + " 0 R>>>>";
+        page.resources = "<</Font<</T3 " + fontRef + ">>/XObject<</Fm " + std::to_string(form) +
+                         " 0 R>>/Pattern<</P1 " + std::to_string(pattern) + " 0 R>>>>";
         filePages.push_back(page);
     }
     Open(PdfPagesFile(filePages, "", objects));
@@ -482,5 +492,33 @@ TEST_F(RenderPageTest, Type3GlyphsAreDrawn)
     // the form's two items.
     EXPECT_EQ(FlattenedKinds(1), "tpptt");
     EXPECT_EQ(FlattenedKinds(2), "tcpctt");
-    EXPECT_EQ(FlattenedKinds(10), "FtpttF");
+    EXPECT_EQ(FlattenedKinds(11), "FtpttF");
+}
+
+// Each glyph shows two glyphs of the next font, forty fonts deep: the
+// nesting and the number of flattened items are bounded, the page is drawn
+// in bounded time and what comes after the text is drawn.
+TEST_F(RenderPageTest, Type3FontsShowingEachOtherEndInBoundedTime)
+{
+    constexpr int kFonts = 40;
+    const int first = PdfPagesFirstFree(1);
+    std::vector<std::pair<int, std::string>> objects;
+    for (int k = 0; k < kFonts; ++k) {
+        const int font = first + 2 * k;
+        const std::string next =
+            k + 1 < kFonts ? "/Resources<</Font<</N " + std::to_string(font + 2) + " 0 R>>>>" : std::string();
+        objects.emplace_back(font, "<</Type/Font/Subtype/Type3/FontBBox[0 0 100 100]/FontMatrix[0.01 0 0 0.01 0 0]"
+                                   "/CharProcs<</a " +
+                                       std::to_string(font + 1) +
+                                       " 0 R>>/Encoding<</Differences[97/a]>>/FirstChar 97/LastChar 97/Widths[100]" +
+                                       next + ">>");
+        objects.emplace_back(font + 1, StreamObject(std::string(kSquare) + " BT /N 0.5 Tf (aa) Tj ET"));
+    }
+    PdfTestPage page{"0 0 1 rg BT /T3 20 Tf 10 40 Td (a) Tj ET 0 1 0 rg 100 0 100 100 re f"};
+    page.resources = "<</Font<</T3 " + std::to_string(first) + " 0 R>>>>";
+    Open(PdfPagesFile({page}, "", objects));
+    PixelTarget target(200, 100, kWhite, kBitmapFormatOpaque, 72);
+    DPKRenderRequest request = WholePage(*document, 1, target, 1.0);
+    EXPECT_EQ(document->RenderPage(&request, nullptr), -1);
+    ExpectProbes(target, {{12, 58, kBlue}, {150, 50, kGreen}}, "type3-nested-fonts");
 }
