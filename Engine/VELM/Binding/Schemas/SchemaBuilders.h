@@ -56,6 +56,10 @@ CXEKElementDesc* XEKBuildMainSchema(CXEKSchemaSet* set);
 CXEKElementDesc* XEKBuildDocumentSchema(CXEKSchemaSet* set);
 CXEKElementDesc* XEKBuildPageSchema(CXEKSchemaSet* set);
 CXEKElementDesc* XEKBuildStyleTableSchema(CXEKSchemaSet* set);
+CXEKElementDesc* XEKBuildFormsSchema(CXEKSchemaSet* set);
+CXEKElementDesc* XEKBuildStorySchema(CXEKSchemaSet* set);
+CXEKElementDesc* XEKBuildSignatureSchema(CXEKSchemaSet* set);
+CXEKElementDesc* XEKBuildSecuritySchema(CXEKSchemaSet* set);
 
 // Shared groups.
 CXEKElementDesc* XEKBuildActionElement(CXEKSchemaSet* set);
@@ -216,4 +220,52 @@ CXEKElementDesc* XEKAddFormControlCommon(CXEKSchemaSet* set, CXEKElementDesc* co
         ->AddChild(XEKBuildBorder(set, L"Border", kXEKUseOptional, S::Of<Control>(&CXEKFormControl::border)))
         ->AddChild(
             XEKBuildBackground(set, L"Background", kXEKUseOptional, S::Of<Control>(&CXEKFormControl::background)));
+}
+
+// The attributes and children of one control kind (both common groups and
+// its own), added to its element.
+template <class Kind>
+CXEKElementDesc* XEKFillControl(CXEKSchemaSet* set, CXEKElementDesc* control);
+template <>
+CXEKElementDesc* XEKFillControl<CXEKButton>(CXEKSchemaSet* set, CXEKElementDesc* control);
+template <>
+CXEKElementDesc* XEKFillControl<CXEKImageField>(CXEKSchemaSet* set, CXEKElementDesc* control);
+template <>
+CXEKElementDesc* XEKFillControl<CXEKCheckBox>(CXEKSchemaSet* set, CXEKElementDesc* control);
+template <>
+CXEKElementDesc* XEKFillControl<CXEKRadioGroup>(CXEKSchemaSet* set, CXEKElementDesc* control);
+template <>
+CXEKElementDesc* XEKFillControl<CXEKTextField>(CXEKSchemaSet* set, CXEKElementDesc* control);
+template <>
+CXEKElementDesc* XEKFillControl<CXEKRichTextField>(CXEKSchemaSet* set, CXEKElementDesc* control);
+template <>
+CXEKElementDesc* XEKFillControl<CXEKDropdownList>(CXEKSchemaSet* set, CXEKElementDesc* control);
+template <>
+CXEKElementDesc* XEKFillControl<CXEKListBox>(CXEKSchemaSet* set, CXEKElementDesc* control);
+
+// A control appended to its cluster's list of units, joining the cluster at
+// its start and checked and registered at its end.
+template <class Kind, class Cluster, class Member>
+CXEKElementDesc* XEKControlElement(CXEKSchemaSet* set, const wchar_t* name, Member Cluster::*units)
+{
+    using S = CXEKSchema;
+    CXEKElementDesc* control = S::StartHook<Kind, Cluster>(
+        S::BindChild<Kind>(XEKElement(set, name, kXEKUseRepeatable), units), &CXEKNode::SetParentChecked);
+    S::EndHook<Kind, Cluster>(control, &CXEKFormControl::FinishLoad);
+    return XEKFillControl<Kind>(set, control);
+}
+
+// The eight controls of a Controls cluster; units is the cluster's one list
+// of resources.
+template <class Cluster, class Member>
+CXEKElementDesc* XEKAddControlElements(CXEKSchemaSet* set, CXEKElementDesc* controls, Member Cluster::*units)
+{
+    return controls->AddChild(XEKControlElement<CXEKButton>(set, L"Button", units))
+        ->AddChild(XEKControlElement<CXEKImageField>(set, L"ImageField", units))
+        ->AddChild(XEKControlElement<CXEKCheckBox>(set, L"CheckBox", units))
+        ->AddChild(XEKControlElement<CXEKRadioGroup>(set, L"RadioGroup", units))
+        ->AddChild(XEKControlElement<CXEKTextField>(set, L"TextField", units))
+        ->AddChild(XEKControlElement<CXEKRichTextField>(set, L"RichTextField", units))
+        ->AddChild(XEKControlElement<CXEKDropdownList>(set, L"DropdownList", units))
+        ->AddChild(XEKControlElement<CXEKListBox>(set, L"ListBox", units));
 }

@@ -105,6 +105,18 @@ const CXEKElementDesc* CXEKSchemaSet::GetRoot(Root which)
         case kStyleTableRoot:
             built = XEKBuildStyleTableSchema(this);
             break;
+        case kFormsRoot:
+            built = XEKBuildFormsSchema(this);
+            break;
+        case kStoryRoot:
+            built = XEKBuildStorySchema(this);
+            break;
+        case kSignatureRoot:
+            built = XEKBuildSignatureSchema(this);
+            break;
+        case kSecurityRoot:
+            built = XEKBuildSecuritySchema(this);
+            break;
         case kRootCount:
             break;
         }
@@ -124,6 +136,14 @@ const CXEKElementDesc* CXEKSchemaSet::GetDocumentSchema() { return GetRoot(kDocu
 const CXEKElementDesc* CXEKSchemaSet::GetPageSchema() { return GetRoot(kPageRoot); }
 
 const CXEKElementDesc* CXEKSchemaSet::GetStyleTableSchema() { return GetRoot(kStyleTableRoot); }
+
+const CXEKElementDesc* CXEKSchemaSet::GetFormsSchema() { return GetRoot(kFormsRoot); }
+
+const CXEKElementDesc* CXEKSchemaSet::GetStorySchema() { return GetRoot(kStoryRoot); }
+
+const CXEKElementDesc* CXEKSchemaSet::GetSignatureSchema() { return GetRoot(kSignatureRoot); }
+
+const CXEKElementDesc* CXEKSchemaSet::GetSecuritySchema() { return GetRoot(kSecurityRoot); }
 
 CXEKElementDesc* CXEKSchemaSet::CachedActionElement()
 {

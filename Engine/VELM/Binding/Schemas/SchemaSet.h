@@ -24,6 +24,10 @@ public:
     const CXEKElementDesc* GetDocumentSchema();
     const CXEKElementDesc* GetPageSchema();
     const CXEKElementDesc* GetStyleTableSchema();
+    const CXEKElementDesc* GetFormsSchema();
+    const CXEKElementDesc* GetStorySchema();
+    const CXEKElementDesc* GetSignatureSchema();
+    const CXEKElementDesc* GetSecuritySchema();
 
     int32_t GetVersion() const { return m_version; }
     int32_t GetProfile() const { return m_profile; }
@@ -44,7 +48,17 @@ public:
     CXEKElementDesc* CachedElement(CachedSlot slot, CXEKElementDesc* (*build)(CXEKSchemaSet*));
 
 private:
-    enum Root { kMainRoot, kDocumentRoot, kPageRoot, kStyleTableRoot, kRootCount };
+    enum Root {
+        kMainRoot,
+        kDocumentRoot,
+        kPageRoot,
+        kStyleTableRoot,
+        kFormsRoot,
+        kStoryRoot,
+        kSignatureRoot,
+        kSecurityRoot,
+        kRootCount
+    };
     const CXEKElementDesc* GetRoot(Root which);
 
     int32_t m_version;
