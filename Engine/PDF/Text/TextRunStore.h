@@ -8,6 +8,7 @@
 // corner, y growing upward.
 #pragma once
 
+#include <limits>
 #include <list>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "Engine/PDF/Text/TextRun.h"
 #include "Engine/PDF/Text/TextSpan.h"
 
+class CDPKFont;
 class CDPKFontResource;
 class CDPKGState;
 
@@ -79,6 +81,24 @@ public:
     bool IsNearText(double x, double y, double anchorX, double anchorY) const;
 
     const RunList& Ordered() const { return m_ordered; }
+    // Runs and blocks compared while finding places in the ordered list
+    // since the store was cleared: it grows about as n times the square root
+    // of n, not as n squared, whatever order the runs come in.
+    size_t OrderComparisons() const { return m_orderComparisons; }
+
+    // A stretch of the ordered list and the extreme edges of its runs; the
+    // search for a new run's place skips stretches that cannot hold it.
+    struct OrderBlock {
+        struct Edges {
+            double x0, x1, y0, y1;
+        };
+        RunList::iterator first;
+        size_t count = 0;
+        Edges low{kHuge, kHuge, kHuge, kHuge};
+        Edges high{-kHuge, -kHuge, -kHuge, -kHuge};
+        void Include(const CDPKTextRun& r);
+        static constexpr double kHuge = std::numeric_limits<double>::infinity();
+    };
     const RunList& ContentOrder() const { return m_content; }
     CDPKTextSpanList* Results() const { return m_results.get(); }
 
@@ -86,6 +106,10 @@ private:
     void OpenRun();
     bool IsDuplicate(double x, double y, double dx, double dy, uint32_t code) const;
     void InsertOrdered(std::unique_ptr<CDPKTextRun> run);
+    // Puts run before `before`, counted in the block given, splitting the
+    // block when it grows too long; run becomes the last run inserted.
+    void PlaceOrdered(size_t block, RunList::iterator before, std::unique_ptr<CDPKTextRun> run);
+    void RebuildBlocks();
     void Merge(RunList& list, bool ordered);
     CDPKTextSpanList* NewResults();
     CDPKTextSpanList* SelectRange(const CDPKTextRun* startRun, int startIndex, const CDPKTextRun* endRun, int endIndex);
@@ -99,12 +123,18 @@ private:
     const CDPKFontResource* m_text = nullptr;
     const CDPKGState* m_state = nullptr;
     double m_fontSize = 0;
+    // The glyph-space scale of the Type 3 font met last.
+    const CDPKFont* m_scaledFont = nullptr;
+    double m_glyphScale = 1;
     RunList m_ordered;
     RunList m_content;
     RunList::iterator m_lastInserted;
     bool m_hasLast = false;
     RunList::iterator m_hint;
     bool m_hasHint = false;
+    std::vector<OrderBlock> m_blocks;
+    size_t m_lastBlock = 0; // the block of m_lastInserted
+    size_t m_orderComparisons = 0;
     int m_nesting = 0;
     std::unique_ptr<CDPKTextSpanList> m_results;
 };
