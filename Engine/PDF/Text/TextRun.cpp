@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr double kClassTolerance = 1e-4;
 constexpr double kDirection = 0.001;
 // How far below its origin a downward character's end lies, in font sizes.
 constexpr double kDescent = 0.15;
@@ -15,11 +14,11 @@ constexpr int kQuarterTurn = 90;
 
 } // namespace
 
-bool DPKSameTextClass(double a, double b) { return std::fabs(a - b) <= kClassTolerance; }
-
-bool DPKIsHorizontalTextClass(double rotation)
+CDPKTextRun::CDPKTextRun(const CDPKTextRun& other)
+    : fontSize(other.fontSize), rotation(other.rotation), x0(other.x0), x1(other.x1), y0(other.y0), y1(other.y1),
+      codes(other.codes, other.codes.get_allocator()), boundaries(other.boundaries, other.boundaries.get_allocator()),
+      leftward(other.leftward)
 {
-    return DPKSameTextClass(rotation, kDPKTextRightward) || DPKSameTextClass(rotation, kDPKTextLeftward);
 }
 
 void CDPKTextRun::Reserve(int count)

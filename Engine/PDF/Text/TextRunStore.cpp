@@ -115,6 +115,7 @@ void CDPKTextRunStore::Clear()
     m_results.reset();
     m_ordered.clear();
     m_content.clear();
+    m_memory.Release();
     m_hasLast = false;
     m_hasHint = false;
     m_blocks.clear();
@@ -123,6 +124,29 @@ void CDPKTextRunStore::Clear()
     m_text = nullptr;
     m_state = nullptr;
     m_scaledFont = nullptr;
+}
+
+void DPKTextRunDelete::operator()(CDPKTextRun* run) const
+{
+    std::pmr::polymorphic_allocator<CDPKTextRun> allocator(memory);
+    std::allocator_traits<decltype(allocator)>::destroy(allocator, run);
+    allocator.deallocate(run, 1);
+}
+
+CDPKTextRunStore::RunPtr CDPKTextRunStore::NewRun(const CDPKTextRun* run)
+{
+    std::pmr::polymorphic_allocator<CDPKTextRun> allocator(&m_memory);
+    CDPKTextRun* made = allocator.allocate(1);
+    try {
+        if (run != nullptr)
+            ::new (made) CDPKTextRun(*run);
+        else
+            ::new (made) CDPKTextRun(&m_memory);
+    } catch (...) {
+        allocator.deallocate(made, 1);
+        throw;
+    }
+    return RunPtr(made, DPKTextRunDelete{&m_memory});
 }
 
 void CDPKTextRunStore::BeginRun(const CDPKGState* state, const CDPKFontResource* text)
@@ -148,7 +172,7 @@ void CDPKTextRunStore::OpenRun()
     }
     m_fontSize = std::isfinite(size) ? size : 0;
     try {
-        m_current = std::make_unique<CDPKTextRun>();
+        m_current = NewRun(nullptr);
         m_current->fontSize = m_fontSize;
     } catch (const std::bad_alloc&) {
         m_current.reset();
@@ -277,11 +301,11 @@ void CDPKTextRunStore::EndRun()
     }
     if (!m_current)
         return;
-    std::unique_ptr<CDPKTextRun> run = std::move(m_current);
+    RunPtr run = std::move(m_current);
     if (run->Count() == 0)
         return;
     try {
-        auto copy = std::make_unique<CDPKTextRun>(*run);
+        RunPtr copy = NewRun(run.get());
         copy->leftward = 0;
         m_content.push_back(std::move(copy));
         InsertOrdered(std::move(run));
@@ -398,7 +422,7 @@ void CDPKTextRunStore::RebuildBlocks()
     }
 }
 
-void CDPKTextRunStore::PlaceOrdered(size_t block, RunList::iterator before, std::unique_ptr<CDPKTextRun> run)
+void CDPKTextRunStore::PlaceOrdered(size_t block, RunList::iterator before, RunPtr run)
 {
     const auto at = m_ordered.insert(before, std::move(run));
     if (m_blocks.empty()) {
@@ -434,7 +458,7 @@ void CDPKTextRunStore::PlaceOrdered(size_t block, RunList::iterator before, std:
     m_blocks.insert(m_blocks.begin() + static_cast<std::ptrdiff_t>(block) + 1, back);
 }
 
-void CDPKTextRunStore::InsertOrdered(std::unique_ptr<CDPKTextRun> run)
+void CDPKTextRunStore::InsertOrdered(RunPtr run)
 {
     if (m_blocks.empty() && !m_ordered.empty())
         RebuildBlocks();
@@ -666,9 +690,8 @@ void CDPKTextRunStore::GetTextInRect(double left, double bottom, double right, d
 
 bool CDPKTextRunStore::IsOnText(double x, double y) const
 {
-    return std::any_of(m_content.begin(), m_content.end(), [&](const std::unique_ptr<CDPKTextRun>& r) {
-        return r->x0 < x && x < r->x1 && r->y0 < y && y < r->y1;
-    });
+    return std::any_of(m_content.begin(), m_content.end(),
+                       [&](const RunPtr& r) { return r->x0 < x && x < r->x1 && r->y0 < y && y < r->y1; });
 }
 
 CDPKTextSpanList* CDPKTextRunStore::NewResults()

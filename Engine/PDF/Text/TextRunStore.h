@@ -11,11 +11,13 @@
 #include <limits>
 #include <list>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
 #include "Engine/Base/WideString.h"
 #include "Engine/PDF/Text/TextRun.h"
+#include "Engine/PDF/Text/TextRunMemory.h"
 #include "Engine/PDF/Text/TextSpan.h"
 
 class CDPKFont;
@@ -37,11 +39,18 @@ struct DPKTextSearchOptions {
     int context = 0;
 };
 
+// Drops a run made in a store's memory and gives the memory back there.
+struct DPKTextRunDelete {
+    std::pmr::memory_resource* memory = nullptr;
+    void operator()(CDPKTextRun* run) const;
+};
+
 class CDPKTextRunStore {
 public:
-    using RunList = std::list<std::unique_ptr<CDPKTextRun>>;
+    using RunPtr = std::unique_ptr<CDPKTextRun, DPKTextRunDelete>;
+    using RunList = std::pmr::list<RunPtr>;
 
-    CDPKTextRunStore() = default;
+    CDPKTextRunStore() : m_ordered(&m_memory), m_content(&m_memory) {}
     CDPKTextRunStore(const CDPKTextRunStore&) = delete;
     CDPKTextRunStore& operator=(const CDPKTextRunStore&) = delete;
 
@@ -104,11 +113,13 @@ public:
 
 private:
     void OpenRun();
+    // A new run in the store's memory: empty, or a copy of run.
+    RunPtr NewRun(const CDPKTextRun* run);
     bool IsDuplicate(double x, double y, double dx, double dy, uint32_t code) const;
-    void InsertOrdered(std::unique_ptr<CDPKTextRun> run);
+    void InsertOrdered(RunPtr run);
     // Puts run before `before`, counted in the block given, splitting the
     // block when it grows too long; run becomes the last run inserted.
-    void PlaceOrdered(size_t block, RunList::iterator before, std::unique_ptr<CDPKTextRun> run);
+    void PlaceOrdered(size_t block, RunList::iterator before, RunPtr run);
     void RebuildBlocks();
     void Merge(RunList& list, bool ordered);
     CDPKTextSpanList* NewResults();
@@ -119,7 +130,10 @@ private:
     bool FindFrom(const std::vector<uint32_t>& pattern, const DPKTextSearchOptions& options, DPKTextPosition start,
                   std::unique_ptr<CDPKTextSpanList>& out) const;
 
-    std::unique_ptr<CDPKTextRun> m_current;
+    // The memory of the runs' arrays and of both lists' links. Declared
+    // first, so that it goes last.
+    CDPKTextRunMemory m_memory;
+    RunPtr m_current;
     const CDPKFontResource* m_text = nullptr;
     const CDPKGState* m_state = nullptr;
     double m_fontSize = 0;

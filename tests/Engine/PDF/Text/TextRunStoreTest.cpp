@@ -99,7 +99,8 @@ TEST(TextRunStore, DirectionsAndLigatures)
         run = t.page.Store().Ordered().front().get();
         EXPECT_EQ(run->rotation, kDPKTextLeftward);
         EXPECT_EQ(run->leftward, 0);
-        EXPECT_EQ(run->boundaries, (std::vector<double>{100, 95, 95}));
+        EXPECT_EQ(std::vector<double>(run->boundaries.begin(), run->boundaries.end()),
+                  (std::vector<double>{100, 95, 95}));
         EXPECT_EQ(t.ContentText(), "abc");
     }
     {
@@ -118,7 +119,7 @@ TEST(TextRunStore, DirectionsAndLigatures)
         TextFixture t;
         t.ShowGlyph(10, -20, {'f', 'i'}, 10);
         const CDPKTextRun& run = *t.page.Store().Ordered().front();
-        EXPECT_EQ(run.boundaries, (std::vector<double>{15, 20}));
+        EXPECT_EQ(std::vector<double>(run.boundaries.begin(), run.boundaries.end()), (std::vector<double>{15, 20}));
         EXPECT_EQ(t.ContentText(), "fi");
     }
     for (const auto& [dy, rotation] : {std::pair<double, double>{-12, kDPKTextDownward}, {12, kDPKTextUpward}}) {
@@ -142,7 +143,7 @@ TEST(TextRunStore, DownwardEndsFollowThePageRotation)
         t.state->rotation = rotation;
         t.Show(50, -20, U"a", 10, 0, -12);
         const CDPKTextRun& run = *t.page.Store().ContentOrder().front();
-        EXPECT_EQ(run.boundaries, std::vector<double>{end});
+        EXPECT_EQ(std::vector<double>(run.boundaries.begin(), run.boundaries.end()), std::vector<double>{end});
         EXPECT_EQ(run.y0, end);
     }
 }
