@@ -55,6 +55,7 @@ TEST_F(LayoutTest, PlacesBlocksAndLines)
          16},
         {"body margins when the book asks for the larger", "<p>A</p>", "<style>body{margin:0 0 0 25px}</style>", L"A",
          1, 0, 16},
+        {"a center element centres its lines", "<center>AB</center>", "", L"AB", 1, 190, 16},
     };
     for (const PlacementCase& c : cases) {
         Lay(c.body, c.head);
