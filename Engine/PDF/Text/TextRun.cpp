@@ -1,5 +1,6 @@
 #include "Engine/PDF/Text/TextRun.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Engine/PDF/Graphics/GraphicsState.h"
@@ -21,13 +22,23 @@ bool DPKIsHorizontalTextClass(double rotation)
     return DPKSameTextClass(rotation, kDPKTextRightward) || DPKSameTextClass(rotation, kDPKTextLeftward);
 }
 
+CDPKTextRun::CDPKTextRun(const CDPKTextRun& other)
+    : fontSize(other.fontSize), rotation(other.rotation), x0(other.x0), x1(other.x1), y0(other.y0), y1(other.y1),
+      codes(other.codes, other.codes.get_allocator()), boundaries(other.boundaries, other.boundaries.get_allocator()),
+      leftward(other.leftward)
+{
+}
+
 void CDPKTextRun::Reserve(int count)
 {
     if (count <= static_cast<int>(codes.capacity()))
         return;
+    // Whole steps of kGrowth, at least doubling: merging a line's pieces one after
+    // another must not copy the line again at every step.
     const size_t rounded = (static_cast<size_t>(count) + kGrowth - 1) / kGrowth * kGrowth;
-    codes.reserve(rounded);
-    boundaries.reserve(rounded);
+    const size_t capacity = std::max(rounded, 2 * codes.capacity());
+    codes.reserve(capacity);
+    boundaries.reserve(capacity);
 }
 
 void CDPKTextRun::AddChar(const CDPKGState* state, double x, double y, double dx, double dy, uint32_t code)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory_resource>
 #include <vector>
 
 class CDPKGState;
@@ -30,6 +31,13 @@ class CDPKTextRun {
 public:
     // Arrays grow by this many entries.
     static constexpr int kGrowth = 16;
+
+    CDPKTextRun() = default;
+    // The arrays take their memory from the resource (a page's store keeps
+    // one for all its runs); a copy takes it from where the original does.
+    explicit CDPKTextRun(std::pmr::memory_resource* memory) : codes(memory), boundaries(memory) {}
+    CDPKTextRun(const CDPKTextRun& other);
+    CDPKTextRun& operator=(const CDPKTextRun&) = default;
 
     int Count() const { return static_cast<int>(codes.size()); }
     bool IsHorizontal() const { return DPKIsHorizontalTextClass(rotation); }
@@ -70,7 +78,7 @@ public:
     double x1 = 0;
     double y0 = 0;
     double y1 = 0;
-    std::vector<uint32_t> codes;
-    std::vector<double> boundaries;
+    std::pmr::vector<uint32_t> codes;
+    std::pmr::vector<double> boundaries;
     uint8_t leftward = 0;
 };
