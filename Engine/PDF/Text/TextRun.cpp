@@ -7,20 +7,12 @@
 
 namespace {
 
-constexpr double kClassTolerance = 1e-4;
 constexpr double kDirection = 0.001;
 // How far below its origin a downward character's end lies, in font sizes.
 constexpr double kDescent = 0.15;
 constexpr int kQuarterTurn = 90;
 
 } // namespace
-
-bool DPKSameTextClass(double a, double b) { return std::fabs(a - b) <= kClassTolerance; }
-
-bool DPKIsHorizontalTextClass(double rotation)
-{
-    return DPKSameTextClass(rotation, kDPKTextRightward) || DPKSameTextClass(rotation, kDPKTextLeftward);
-}
 
 CDPKTextRun::CDPKTextRun(const CDPKTextRun& other)
     : fontSize(other.fontSize), rotation(other.rotation), x0(other.x0), x1(other.x1), y0(other.y0), y1(other.y1),

@@ -5,6 +5,7 @@
 // geometric questions of selection and hit testing on one run.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory_resource>
 #include <vector>
@@ -18,9 +19,12 @@ constexpr double kDPKTextLeftward = 0.5;
 constexpr double kDPKTextDownward = 0.75;
 
 // True when the class lies within 1e-4 of the value.
-bool DPKSameTextClass(double a, double b);
+inline bool DPKSameTextClass(double a, double b) { return std::fabs(a - b) <= 1e-4; }
 // Rightward and leftward runs are horizontal: their lines stack along y.
-bool DPKIsHorizontalTextClass(double rotation);
+inline bool DPKIsHorizontalTextClass(double rotation)
+{
+    return DPKSameTextClass(rotation, kDPKTextRightward) || DPKSameTextClass(rotation, kDPKTextLeftward);
+}
 
 struct DPKTextPoint {
     double x = 0;

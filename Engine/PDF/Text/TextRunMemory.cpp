@@ -1,17 +1,5 @@
 #include "Engine/PDF/Text/TextRunMemory.h"
 
-#include <bit>
-
-static_assert(CDPKTextRunMemory::kSmallestPiece == 16, "size classes count from 16 bytes");
-
-size_t CDPKTextRunMemory::SizeClass(size_t bytes, size_t alignment)
-{
-    if (bytes > kLargest || alignment > kSmallest)
-        return kSizes;
-    // 16 bytes and less: 0; 17 to 32: 1; and so on.
-    return bytes <= kSmallest ? 0 : static_cast<size_t>(std::bit_width(bytes - 1)) - 4;
-}
-
 void* CDPKTextRunMemory::do_allocate(size_t bytes, size_t alignment)
 {
     const size_t index = SizeClass(bytes, alignment);
@@ -25,7 +13,6 @@ void* CDPKTextRunMemory::do_allocate(size_t bytes, size_t alignment)
     if (m_cursor == nullptr || static_cast<size_t>(m_end - m_cursor) < size) {
         // What is left of the old block is too small for this piece; it stays
         // unused until the next release.
-        m_blocks.reserve(m_blocks.size() + 1);
         m_blocks.push_back(std::make_unique_for_overwrite<std::byte[]>(kBlockBytes));
         m_cursor = m_blocks.back().get();
         m_end = m_cursor + kBlockBytes;

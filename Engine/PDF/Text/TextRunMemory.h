@@ -7,6 +7,7 @@
 // on Release or with the object.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <memory>
 #include <memory_resource>
@@ -31,6 +32,7 @@ private:
     static constexpr size_t kSizes = 6;
     static constexpr size_t kLargest = kSmallest << (kSizes - 1);
     static_assert(kLargest == kLargestPiece);
+    static_assert(kSmallest == 16, "the size classes below count from 16 bytes");
     static constexpr size_t kBlockBytes = 64 * 1024;
 
     struct FreePiece {
@@ -40,8 +42,14 @@ private:
     void* do_allocate(size_t bytes, size_t alignment) override;
     void do_deallocate(void* piece, size_t bytes, size_t alignment) override;
     bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
-    // The size class of a request, kSizes when the heap serves it.
-    static size_t SizeClass(size_t bytes, size_t alignment);
+    // The size class of a request (16 bytes and less: 0; 17 to 32: 1; and so
+    // on), kSizes when the heap serves it.
+    static size_t SizeClass(size_t bytes, size_t alignment)
+    {
+        if (bytes > kLargest || alignment > kSmallest)
+            return kSizes;
+        return bytes <= kSmallest ? 0 : static_cast<size_t>(std::bit_width(bytes - 1)) - 4;
+    }
 
     FreePiece* m_free[kSizes] = {};
     std::vector<std::unique_ptr<std::byte[]>> m_blocks;
