@@ -1,10 +1,10 @@
 // The VELM part schemas over hostile parts: the first byte picks the format
-// version (bits 0-1: 1.0, 1.1, 1.2, 1.2) and the part type (bits 5-7 when
-// set: 1 Forms, 2 StyleTable, 3 story, 4 signature, 5 Security, 7 a
-// Controls cluster on its own; otherwise
-// bits 2-3: the root header, the package root, a Document, a Page); the
-// rest is the part, bound through the real schemas onto fresh model
-// objects, which are then destroyed. Bit 4 turns the diagnostics log off.
+// version (bits 0-1: 1.0, 1.1, 1.2, 1.2) and the part type (bits 2-3, with
+// bits 5-6 above them: 0 the root header, 1 the package root, 2 a Document,
+// 3 a Page, 5 Forms, 6 StyleTable, 7 a story, 8 a signature, 9 Security,
+// 10 a Controls cluster on its own); the rest is the part, bound through
+// the real schemas onto fresh model objects, which are then destroyed.
+// Bit 4 turns the diagnostics log off.
 //
 // Hostile parts get diagnostics and codes, never a crash, a leak or
 // unbounded recursion: objects made while binding are all handed on or
@@ -64,19 +64,19 @@ public:
 bool BindNewerPart(int type, CXEKSchemaSet* set, CXEKDocContext& context, const uint8_t* data, size_t size)
 {
     switch (type) {
-    case 1: {
+    case 5: {
         CXEKForms forms(nullptr, L"/Doc_0/Forms.xml");
         forms.SetContext(&context);
         BindOnto(&forms, set->GetFormsSchema(), context, data, size);
         return true;
     }
-    case 2: {
+    case 6: {
         CXEKStyleTable table(nullptr, L"/Doc_0/StyleTable.xml");
         table.SetContext(&context);
         BindOnto(&table, set->GetStyleTableSchema(), context, data, size);
         return true;
     }
-    case 3: {
+    case 7: {
         CXEKStructureDoc doc;
         doc.SetContext(&context);
         context.SetStructureDoc(&doc);
@@ -84,17 +84,17 @@ bool BindNewerPart(int type, CXEKSchemaSet* set, CXEKDocContext& context, const 
         context.SetStructureDoc(nullptr);
         return true;
     }
-    case 4: {
+    case 8: {
         CXEKSignatureData signature;
         BindOnto(&signature, set->GetSignatureSchema(), context, data, size);
         return true;
     }
-    case 5:
+    case 9:
         // Signature entries try to read their parts from a context without
         // a package, which they survive as failed entries.
         Bind<CXEKSecurityPart>(set->GetSecuritySchema(), context, data, size);
         return true;
-    case 7: {
+    case 10: {
         CXEKElementDesc* root =
             XEKAddControlElements(set, XEKElement(set, L"Controls", kXEKUseRequired), &ControlCluster::units);
         root->AddRef();
@@ -120,11 +120,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     context.GetDiagLog().SetLocation(L"/Doc_0/Part.xml");
     CXEKSchemaSet* set = context.GetSchemaSet();
     FUZZ_CHECK(set != nullptr);
-    if (BindNewerPart(drive >> 5, set, context, input.Rest(), input.Left())) {
+    const int type = ((drive >> 2) & 3) | ((drive >> 3) & 12);
+    if (BindNewerPart(type, set, context, input.Rest(), input.Left())) {
         CheckVelmLog(context.GetDiagLog(), (drive & 16) == 0, 3054);
         return 0;
     }
-    switch ((drive >> 2) & 3) {
+    switch (type) {
     case 0:
         Bind<CXEKPackageRoot>(CXEKSchemaSet::GetMainHeaderSchema(), context, input.Rest(), input.Left());
         break;
@@ -134,8 +135,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 2:
         Bind<CXEKDoc>(set->GetDocumentSchema(), context, input.Rest(), input.Left());
         break;
-    default:
+    case 3:
         Bind<CXEKPage>(set->GetPageSchema(), context, input.Rest(), input.Left());
+        break;
+    default:
         break;
     }
     CheckVelmLog(context.GetDiagLog(), (drive & 16) == 0, 1261);
