@@ -1,6 +1,14 @@
 #include "Engine/VELM/PageContent/PathUnit.h"
 
 #include "Engine/Base/EngineResult.h"
+#include "Engine/VELM/Binding/DiagLog.h"
+
+namespace {
+
+constexpr int kNoData = 1060;
+constexpr int kNoStart = 1061;
+
+} // namespace
 
 CXEKPathUnit::~CXEKPathUnit() { XEKDeleteOwnedList(operations); }
 
@@ -20,4 +28,24 @@ int CXEKPathUnit::FinishOperations()
             return EngineResult::kFailed;
     }
     return EngineResult::kOk;
+}
+
+int CXEKPathUnit::FinishLoad(CXEKResourceCluster* collection)
+{
+    if (collection == nullptr)
+        return EngineResult::kInvalidArgument;
+    if (!abbreviatedData.empty()) {
+        XEKDeleteOwnedList(operations);
+        return RegisterId(collection);
+    }
+    if (operations == nullptr || operations->empty()) {
+        XEKReportIndexed(this, kXEKDiagError, kNoData, id);
+        return kNoData;
+    }
+    const int first = operations->front()->GetKind();
+    if (first != CXEKPathOp::kStart && first != CXEKPathOp::kRect && first != CXEKPathOp::kEllipse) {
+        XEKReportIndexed(this, kXEKDiagError, kNoStart, id);
+        return kNoStart;
+    }
+    return RegisterId(collection);
 }

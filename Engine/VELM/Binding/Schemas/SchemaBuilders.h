@@ -9,6 +9,7 @@
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/Annot.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
+#include "Engine/VELM/PageContent/PageContent.h"
 
 // The adders with every profile and no deprecation, as most entries have.
 inline CXEKElementDesc* XEKElement(CXEKSchemaSet* set, const wchar_t* name, int occurs, int32_t since = kXEKSince10,
@@ -54,10 +55,14 @@ CXEKElementDesc* XEKBuildMainSchema(CXEKSchemaSet* set);
 CXEKElementDesc* XEKBuildDocumentSchema(CXEKSchemaSet* set);
 CXEKElementDesc* XEKBuildPageSchema(CXEKSchemaSet* set);
 CXEKElementDesc* XEKBuildStyleTableSchema(CXEKSchemaSet* set);
+CXEKElementDesc* XEKBuildResSchema(CXEKSchemaSet* set);
 
 // Shared groups.
 CXEKElementDesc* XEKBuildActionElement(CXEKSchemaSet* set);
 CXEKElementDesc* XEKBuildLayerElement(CXEKSchemaSet* set);
+// Adds the Line, QuadraticBezier, CubicBezier and Arc segments to a path
+// element whose objects are CXEKPathUnit or derived from it.
+CXEKElementDesc* XEKAddPathSegments(CXEKSchemaSet* set, CXEKElementDesc* path);
 // The Actions element under a parent, stored into its member; its Action
 // child is the set's shared one.
 template <class Parent>
@@ -82,6 +87,23 @@ CXEKElementDesc* XEKBuildColorEntry(CXEKSchemaSet* set, const wchar_t* name, int
         ->AddAttribute(CXEKSchema::BindNewValue<CXEKColorConverter, CColorValue>(
             XEKAttribute(set, L"Value", kXEKUseOptional), &XEKColorEntry::value))
         ->AddAttribute(XEKMemberAttribute<CXEKIntConverter>(set, L"Index", kXEKUseOptional, &XEKColorEntry::index));
+}
+
+// A page content element (custom tags and the set's shared layers) stored
+// into the parent's member; Content is the class of its objects.
+template <class Content, class Parent>
+CXEKElementDesc* XEKBuildContentElement(CXEKSchemaSet* set, const wchar_t* name, int occurs, Content* Parent::*member)
+{
+    using S = CXEKSchema;
+    CXEKElementDesc* content =
+        XEKWithParentHook<Content, Parent>(S::BindChild<Content>(XEKElement(set, name, occurs), member));
+    S::EndHook<Content>(content, &CXEKPageContent::FinishLoad);
+    return content
+        ->AddChild(
+            S::BindChild<XEKCustomTag>(XEKElement(set, L"CustomTag", kXEKUseRepeatable),
+                                       S::Of<Content>(&CXEKPageContent::customTag))
+                ->AddAttribute(XEKMemberAttribute<CXEKIDConverter>(set, L"ID", kXEKUseRequired, &XEKCustomTag::id)))
+        ->AddChild(set->CachedLayerElement());
 }
 
 // The four boxes of a page area.

@@ -103,6 +103,9 @@ const CXEKElementDesc* CXEKSchemaSet::GetRoot(Root which)
         case kStyleTableRoot:
             built = XEKBuildStyleTableSchema(this);
             break;
+        case kResRoot:
+            built = XEKBuildResSchema(this);
+            break;
         case kRootCount:
             break;
         }
@@ -122,6 +125,8 @@ const CXEKElementDesc* CXEKSchemaSet::GetDocumentSchema() { return GetRoot(kDocu
 const CXEKElementDesc* CXEKSchemaSet::GetPageSchema() { return GetRoot(kPageRoot); }
 
 const CXEKElementDesc* CXEKSchemaSet::GetStyleTableSchema() { return GetRoot(kStyleTableRoot); }
+
+const CXEKElementDesc* CXEKSchemaSet::GetResSchema() { return GetRoot(kResRoot); }
 
 CXEKElementDesc* CXEKSchemaSet::CachedActionElement()
 {

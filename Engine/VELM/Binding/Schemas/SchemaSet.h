@@ -24,6 +24,7 @@ public:
     const CXEKElementDesc* GetDocumentSchema();
     const CXEKElementDesc* GetPageSchema();
     const CXEKElementDesc* GetStyleTableSchema();
+    const CXEKElementDesc* GetResSchema();
 
     int32_t GetVersion() const { return m_version; }
     int32_t GetProfile() const { return m_profile; }
@@ -39,7 +40,7 @@ public:
     CXEKElementDesc* CachedLayerElement();
 
 private:
-    enum Root { kMainRoot, kDocumentRoot, kPageRoot, kStyleTableRoot, kRootCount };
+    enum Root { kMainRoot, kDocumentRoot, kPageRoot, kStyleTableRoot, kResRoot, kRootCount };
     const CXEKElementDesc* GetRoot(Root which);
 
     int32_t m_version;

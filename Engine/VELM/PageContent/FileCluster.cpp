@@ -1,0 +1,19 @@
+#include "Engine/VELM/PageContent/FileCluster.h"
+
+#include "Engine/Base/EngineResult.h"
+#include "Engine/VELM/Binding/DiagLog.h"
+
+namespace {
+
+constexpr int kEmptyFileName = 1050;
+
+} // namespace
+
+int CXEKFileCluster::FinishLoad(CXEKResourceCluster* collection)
+{
+    if (collection == nullptr)
+        return EngineResult::kInvalidArgument;
+    if (baseLoc.IsEmpty())
+        XEKReportIndexed(this, kXEKDiagError, kEmptyFileName, id);
+    return RegisterId(collection);
+}
