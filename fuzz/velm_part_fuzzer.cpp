@@ -1,6 +1,7 @@
 // The VELM part schemas over hostile parts: the first byte picks the format
-// version (bits 0-1: 1.0, 1.1, 1.2, 1.2) and the part type (bits 2-3: the
-// root header, the package root, a Document, a Page); the rest is the part,
+// version (bits 0-1: 1.0, 1.1, 1.2, 1.2) and the part type (bits 2-3, with
+// bits 5-6 above them: 0 the root header, 1 the package root, 2 a Document,
+// 3 a Page, 4 a Res part); the rest is the part,
 // bound through the real schemas onto fresh model objects, which are then
 // destroyed. Bit 4 turns the diagnostics log off.
 //
@@ -18,6 +19,7 @@
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/PackageRoot.h"
 #include "Engine/VELM/Document/Page.h"
+#include "Engine/VELM/Document/ResourcePart.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/VelmLogCheck.h"
@@ -25,10 +27,10 @@
 namespace {
 
 template <class Object>
-void Bind(const CXEKElementDesc* root, CXEKDocContext& context, const uint8_t* data, size_t size)
+void Bind(const CXEKElementDesc* root, CXEKDocContext& context, const uint8_t* data, size_t size,
+          std::unique_ptr<Object> object = std::make_unique<Object>())
 {
     FUZZ_CHECK(root != nullptr);
-    auto object = std::make_unique<Object>();
     object->SetContext(&context);
     CXEKSaxHandler handler(root, object.get(), &context.GetDiagLog());
     CXEKExpatPartParser parser;
@@ -52,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     context.GetDiagLog().SetLocation(L"/Doc_0/Part.xml");
     CXEKSchemaSet* set = context.GetSchemaSet();
     FUZZ_CHECK(set != nullptr);
-    switch ((drive >> 2) & 3) {
+    switch (((drive >> 2) & 3) | ((drive >> 3) & 12)) {
     case 0:
         Bind<CXEKPackageRoot>(CXEKSchemaSet::GetMainHeaderSchema(), context, input.Rest(), input.Left());
         break;
@@ -62,8 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 2:
         Bind<CXEKDoc>(set->GetDocumentSchema(), context, input.Rest(), input.Left());
         break;
-    default:
+    case 3:
         Bind<CXEKPage>(set->GetPageSchema(), context, input.Rest(), input.Left());
+        break;
+    case 4:
+        Bind<CXEKResourcePart>(set->GetResSchema(), context, input.Rest(), input.Left(),
+                               std::make_unique<CXEKResourcePart>(nullptr, L"/Doc_0/Res.xml"));
+        break;
+    default:
         break;
     }
     CheckVelmLog(context.GetDiagLog(), (drive & 16) == 0, 1261);

@@ -74,27 +74,31 @@ inline std::string VelmResPartEveryResource()
            "<Script ID='41' LanguageType='JavaScript'><Include RefID='40'/><Code>go();</Code></Script></Scripts>";
 }
 
-// A large part as the bench binds it: text units with codes and glyph
-// transforms, path units, fonts, colour spaces, images and shadings,
-// repeated until the text reaches the wanted size.
-inline std::string VelmResPartLarge(size_t targetBytes)
+// A large part as the bench binds it: text units with glyph transforms and
+// codesPerText text codes, path units, fonts, colour spaces, images and
+// shadings, in rounds of 50 texts and 10 paths.
+inline std::string VelmResPartLarge(int texts, int paths, int codesPerText)
 {
     std::string body =
         "<ColorSpaces><ColorSpace ID='1' Type='RGB'/><ColorSpace ID='2' Type='CMYK'/></ColorSpaces>"
         "<Fonts><Font ID='3' FontName='Serif'/><Font ID='4' FontName='Sans'><WidthTable DefaultWidth='1000'>"
         "<Widths>500 600 700</Widths></WidthTable></Font></Fonts>";
-    body.reserve(targetBytes + 4096);
+    std::string codes;
+    for (int c = 0; c < codesPerText; ++c) {
+        codes += "<TextCode x='" + std::to_string(10 + c * 12) +
+                 ".5' y='20.25' CharSpace='0.1'>Hello, world of text units and runs</TextCode>";
+    }
     int id = 100;
-    while (body.size() < targetBytes) {
+    for (int madeTexts = 0, madePaths = 0; madeTexts < texts || madePaths < paths;) {
         body += "<Texts>";
-        for (int i = 0; i < 50; ++i) {
+        for (int i = 0; i < 50 && madeTexts < texts; ++i, ++madeTexts) {
             body += "<Text ID='" + std::to_string(id++) +
                     "' Font='3' Size='3.5'><CGTransform CodePosition='0' CodeCount='2' GlyphCount='2'>"
-                    "<Glyphs>[12 13]</Glyphs></CGTransform><TextCode x='10.5' y='20.25' CharSpace='0.1'>Hello, "
-                    "world of text units</TextCode><TextCode x='60'>and a second run</TextCode></Text>";
+                    "<Glyphs>[12 13]</Glyphs></CGTransform>" +
+                    codes + "</Text>";
         }
         body += "</Texts><Paths>";
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < 10 && madePaths < paths; ++i, ++madePaths) {
             body += "<Path ID='" + std::to_string(id++) +
                     "' Fill='true'><Start>0 0</Start><Line>10 0</Line><CubicBezier Point1='10 5' Point2='5 10' "
                     "Point3='0 10'/><Close>true</Close></Path>";
