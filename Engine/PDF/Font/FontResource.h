@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Engine/Base/WideString.h"
+#include "Engine/PDF/Font/GlyphRecord.h"
 #include "Engine/PDF/Graphics/ResourceObject.h"
 
 class CDPKDisplayList;
@@ -28,16 +29,6 @@ class CDPKResourceUseList;
 struct DPKShownString {
     double adjustment = 0;
     std::string bytes;
-};
-
-// One placed glyph.
-struct DPKGlyphRecord {
-    uint32_t code = 0;
-    uint32_t unicode[8] = {}; // beyond the font's count: 0
-    uint32_t glyphIndex = 0;
-    char* glyphName = nullptr; // new[] copy, freed by the caller
-    double x = 0;
-    double y = 0;
 };
 
 // What the font cache is told about the run a glyph belongs to.
