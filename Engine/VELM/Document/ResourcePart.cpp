@@ -57,7 +57,7 @@ int CXEKResourcePart::Register(CXEKIdObject* object)
         return EngineResult::kInvalidArgument;
     try {
         if (!m_units.emplace(object->id, object).second) {
-            XEKReportIndexed(this, kXEKDiagError, kDuplicateUnitID, object->id);
+            XEKReportModelError(this, kDuplicateUnitID, nullptr, object->id, kXEKDiagError);
             return EngineResult::kOk;
         }
         const int kind = object->GetResourceKind();

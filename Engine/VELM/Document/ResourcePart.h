@@ -34,7 +34,6 @@ private:
 class CXEKResourcePart final : public CXEKNode {
 public:
     static constexpr int kFile = EngineResult::LocationFile::kXEKResourcePart;
-    static constexpr int kNoResourcePart = EngineResult::Location(kFile, 123);
     static constexpr int kLoadNoContext = EngineResult::Location(kFile, 140);
     static constexpr int kLoadNoSchema = EngineResult::Location(kFile, 141);
     static constexpr int kLoadParseFailed = EngineResult::Location(kFile, 142);

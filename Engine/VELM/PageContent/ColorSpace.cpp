@@ -2,6 +2,7 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/DiagLog.h"
+#include "Engine/VELM/Document/ResourcePart.h"
 
 namespace {
 
@@ -19,9 +20,9 @@ int XEKPalette::FinishLoad(CXEKColorSpace* space)
     const int32_t given = cv != nullptr ? static_cast<int32_t>(cv->size()) : 0;
     const int32_t id = space != nullptr ? space->id : 0;
     if (given == 0)
-        XEKReportIndexed(space, kXEKDiagWarning, kEmptyPalette, id);
+        XEKReportModelError(space, kEmptyPalette, nullptr, id, kXEKDiagWarning);
     else if (given != count)
-        XEKReportIndexed(space, kXEKDiagWarning, kPaletteCountMismatch, id);
+        XEKReportModelError(space, kPaletteCountMismatch, nullptr, id, kXEKDiagWarning);
     return EngineResult::kOk;
 }
 
@@ -30,11 +31,11 @@ CXEKColorSpace::~CXEKColorSpace() { delete profile; }
 int CXEKColorSpace::FinishLoad(CXEKResourceCluster* collection)
 {
     if (bitsPerComponent == 0) {
-        XEKReportIndexed(this, kXEKDiagWarning, kDefaultDepth, id);
+        XEKReportModelError(this, kDefaultDepth, nullptr, id, kXEKDiagWarning);
         bitsPerComponent = 8;
     }
     if (bitsPerComponent != 1 && bitsPerComponent != 8 && bitsPerComponent != 24 && bitsPerComponent != 32) {
-        XEKReportIndexed(this, kXEKDiagError, kBadDepth, id);
+        XEKReportModelError(this, kBadDepth, nullptr, id, kXEKDiagError);
         return kBadDepth;
     }
     if (profile != nullptr)

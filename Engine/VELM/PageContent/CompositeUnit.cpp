@@ -1,6 +1,7 @@
 #include "Engine/VELM/PageContent/CompositeUnit.h"
 
 #include "Engine/Base/EngineResult.h"
+#include "Engine/VELM/Document/ResourcePart.h"
 
 CXEKCompositeUnit::~CXEKCompositeUnit()
 {

@@ -2,6 +2,7 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/DiagLog.h"
+#include "Engine/VELM/Document/ResourcePart.h"
 
 namespace {
 
@@ -14,6 +15,6 @@ int CXEKFileCluster::FinishLoad(CXEKResourceCluster* collection)
     if (collection == nullptr)
         return EngineResult::kInvalidArgument;
     if (baseLoc.IsEmpty())
-        XEKReportIndexed(this, kXEKDiagError, kEmptyFileName, id);
+        XEKReportModelError(this, kEmptyFileName, nullptr, id, kXEKDiagError);
     return RegisterId(collection);
 }

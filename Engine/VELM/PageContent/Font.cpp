@@ -65,14 +65,14 @@ int CXEKFont::FinishLoad(CXEKResourceCluster* collection)
     if (collection == nullptr)
         return EngineResult::kInvalidArgument;
     if (fontName.IsEmpty()) {
-        XEKReportIndexed(this, kXEKDiagError, kNoName, id);
+        XEKReportModelError(this, kNoName, nullptr, id, kXEKDiagError);
         return kNoName;
     }
     // A program given by cluster entry must name a cluster read before it.
     if (embeddedFont != nullptr && embeddedFont->fontFile.IsEmpty()) {
         const CXEKResourcePart* part = collection->GetResourcePart();
         if (part == nullptr || part->FindResource(kXEKKindFontFile, embeddedFont->fontFileEx.baseRef) == nullptr) {
-            XEKReportIndexed(this, kXEKDiagError, kMissingEmbeddedCluster, id);
+            XEKReportModelError(this, kMissingEmbeddedCluster, nullptr, id, kXEKDiagError);
             return kMissingEmbeddedCluster;
         }
     }

@@ -1,7 +1,7 @@
-// The base of every resource that carries a unit ID: colour spaces, drawing
-// parameters, fonts, functions, scripts and every graphic unit. Once its
-// element is read and checked, the object registers its ID with the
-// resource part that holds it, so pages and other resources find it.
+// A model object known by a unit ID: resources, graphic units, form
+// controls and forms. Its ID becomes known once its element has ended and
+// its checks passed: to the resource part that holds it, so pages and other
+// resources find it by ID and kind, or else to the document.
 #pragma once
 
 #include <cstdint>
@@ -36,15 +36,12 @@ enum XEKResourceKind {
 class CXEKIdObject : public CXEKNode {
 public:
     virtual int GetResourceKind() const { return kXEKKindNone; }
-    // Registers the ID with the resource part of the collection: 0 (a
-    // duplicate ID is logged with 1171 and left unregistered); 5 without a
-    // collection; a location code when the collection has no resource part.
-    int RegisterId(CXEKResourceCluster* collection);
+    // Enters the ID in the ID tables of the resource part when the
+    // collection is a cluster of one, else in the document's table of unit
+    // IDs; a taken ID is reported with 1171 and the first object keeps it.
+    // 0, also without a context (an object read on its own has no table to
+    // join); 8 without memory.
+    int RegisterId(CXEKNode* collection);
 
     int32_t id = 0;
 };
-
-// Writes a coded entry carrying an integer (the object's ID, mostly) to the
-// log of the node's context; nothing without a context or while the log is
-// off.
-void XEKReportIndexed(const CXEKNode* node, int level, int code, int integer);

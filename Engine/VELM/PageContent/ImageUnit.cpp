@@ -2,6 +2,7 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/DiagLog.h"
+#include "Engine/VELM/Document/ResourcePart.h"
 
 namespace {
 
@@ -19,15 +20,15 @@ int CXEKImageUnit::FinishLoad(CXEKResourceCluster* collection)
         return EngineResult::kInvalidArgument;
     const auto* file = dynamic_cast<const CXEKImageFile*>(data.file);
     if (file != nullptr && file->path.GetPath().IsEmpty()) {
-        XEKReportIndexed(this, kXEKDiagError, kBadData, id);
+        XEKReportModelError(this, kBadData, nullptr, id, kXEKDiagError);
         return kBadData;
     }
     if (width < 0 || height < 0) {
-        XEKReportIndexed(this, kXEKDiagError, kBadSize, id);
+        XEKReportModelError(this, kBadSize, nullptr, id, kXEKDiagError);
         return kBadSize;
     }
     if (!(unitWidth > 0) || !(unitHeight > 0)) {
-        XEKReportIndexed(this, kXEKDiagWarning, kBadUnitSize, id);
+        XEKReportModelError(this, kBadUnitSize, nullptr, id, kXEKDiagWarning);
         if (!(unitWidth > 0))
             unitWidth = 1.0;
         if (!(unitHeight > 0))

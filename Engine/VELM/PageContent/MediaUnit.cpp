@@ -2,6 +2,7 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/DiagLog.h"
+#include "Engine/VELM/Document/ResourcePart.h"
 
 namespace {
 
@@ -30,9 +31,9 @@ int CXEKAudioUnit::FinishLoad(CXEKResourceCluster* collection)
     if (collection == nullptr)
         return EngineResult::kFailed;
     if (MendUnitSize(&unitWidth, &unitHeight))
-        XEKReportIndexed(this, kXEKDiagWarning, kAudioBadSize, id);
+        XEKReportModelError(this, kAudioBadSize, nullptr, id, kXEKDiagWarning);
     if (file.GetPath().IsEmpty()) {
-        XEKReportIndexed(this, kXEKDiagError, kAudioNoFile, id);
+        XEKReportModelError(this, kAudioNoFile, nullptr, id, kXEKDiagError);
         return kAudioNoFile;
     }
     return RegisterId(collection);
@@ -55,18 +56,18 @@ int CXEKVideoUnit::FinishLoad(CXEKResourceCluster* collection)
     if (collection == nullptr)
         return EngineResult::kFailed;
     if (poster != nullptr && poster->image == 0 && !poster->local) {
-        XEKReportIndexed(this, kXEKDiagError, kBadPoster, id);
+        XEKReportModelError(this, kBadPoster, nullptr, id, kXEKDiagError);
         return kBadPoster;
     }
     if (MendUnitSize(&unitWidth, &unitHeight))
-        XEKReportIndexed(this, kXEKDiagWarning, kVideoBadUnitSize, id);
+        XEKReportModelError(this, kVideoBadUnitSize, nullptr, id, kXEKDiagWarning);
     if (width < 0 || height < 0) {
-        XEKReportIndexed(this, kXEKDiagWarning, kVideoBadSize, id);
+        XEKReportModelError(this, kVideoBadSize, nullptr, id, kXEKDiagWarning);
         width = width < 0 ? 0 : width;
         height = height < 0 ? 0 : height;
     }
     if (file.GetPath().IsEmpty()) {
-        XEKReportIndexed(this, kXEKDiagError, kVideoNoFile, id);
+        XEKReportModelError(this, kVideoNoFile, nullptr, id, kXEKDiagError);
         return kVideoNoFile;
     }
     return RegisterId(collection);

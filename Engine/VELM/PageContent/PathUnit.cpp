@@ -2,6 +2,7 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/DiagLog.h"
+#include "Engine/VELM/Document/ResourcePart.h"
 
 namespace {
 
@@ -39,12 +40,12 @@ int CXEKPathUnit::FinishLoad(CXEKResourceCluster* collection)
         return RegisterId(collection);
     }
     if (operations == nullptr || operations->empty()) {
-        XEKReportIndexed(this, kXEKDiagError, kNoData, id);
+        XEKReportModelError(this, kNoData, nullptr, id, kXEKDiagError);
         return kNoData;
     }
     const int first = operations->front()->GetKind();
     if (first != CXEKPathOp::kStart && first != CXEKPathOp::kRect && first != CXEKPathOp::kEllipse) {
-        XEKReportIndexed(this, kXEKDiagError, kNoStart, id);
+        XEKReportModelError(this, kNoStart, nullptr, id, kXEKDiagError);
         return kNoStart;
     }
     return RegisterId(collection);

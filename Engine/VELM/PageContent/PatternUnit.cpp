@@ -2,6 +2,7 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/DiagLog.h"
+#include "Engine/VELM/Document/ResourcePart.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ int CXEKPatternUnit::FinishLoad(CXEKResourceCluster* collection)
     else if ((xStep != nullptr && !(*xStep > 0)) || (yStep != nullptr && !(*yStep > 0)))
         code = kBadStep;
     if (code != EngineResult::kOk) {
-        XEKReportIndexed(this, kXEKDiagError, code, id);
+        XEKReportModelError(this, code, nullptr, id, kXEKDiagError);
         return code;
     }
     return RegisterId(collection);

@@ -2,6 +2,7 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/DiagLog.h"
+#include "Engine/VELM/Document/ResourcePart.h"
 
 namespace {
 
@@ -16,11 +17,11 @@ int CheckEntries(const CXEKShading* shading, const std::vector<Entry*>* entries,
 {
     const size_t count = entries != nullptr ? entries->size() : 0;
     if (count < needed) {
-        XEKReportIndexed(shading, kXEKDiagError, kInsufficientData, shading->id);
+        XEKReportModelError(shading, kInsufficientData, nullptr, shading->id, kXEKDiagError);
         return kInsufficientData;
     }
     if (count > needed)
-        XEKReportIndexed(shading, kXEKDiagError, kRedundantData, shading->id);
+        XEKReportModelError(shading, kRedundantData, nullptr, shading->id, kXEKDiagError);
     return EngineResult::kOk;
 }
 
@@ -49,7 +50,7 @@ int CXEKRadialShading::FinishLoad(CXEKResourceCluster* collection)
     if (checked != EngineResult::kOk)
         return checked;
     if (!(eccentricity >= 0.0 && eccentricity <= 1.0)) {
-        XEKReportIndexed(this, kXEKDiagError, kBadEccentricity, id);
+        XEKReportModelError(this, kBadEccentricity, nullptr, id, kXEKDiagError);
         eccentricity = 0.0;
     }
     return RegisterId(collection);

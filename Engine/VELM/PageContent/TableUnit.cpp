@@ -2,6 +2,7 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/DiagLog.h"
+#include "Engine/VELM/Document/ResourcePart.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ int CXEKTableUnit::FinishLoad(CXEKResourceCluster* collection)
     if (collection == nullptr)
         return EngineResult::kInvalidArgument;
     if (gridV <= 0 || gridH <= 0) {
-        XEKReportIndexed(this, kXEKDiagError, kBadGrid, id);
+        XEKReportModelError(this, kBadGrid, nullptr, id, kXEKDiagError);
         return kBadGrid;
     }
     return RegisterId(collection);

@@ -20,7 +20,7 @@ int CXEKScript::FinishLoad(CXEKResourceCluster* collection)
     if (include != nullptr) {
         for (const XEKScriptInclude& entry : *include) {
             if (part == nullptr || part->FindResource(kXEKKindScript, entry.refID) == nullptr)
-                XEKReportIndexed(this, kXEKDiagError, kUnresolvedInclude, entry.refID);
+                XEKReportModelError(this, kUnresolvedInclude, nullptr, entry.refID, kXEKDiagError);
         }
     }
     return RegisterId(collection);

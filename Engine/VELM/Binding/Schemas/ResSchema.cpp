@@ -317,8 +317,8 @@ CXEKElementDesc* XEKBuildResSchema(CXEKSchemaSet* set)
         ->AddChild(Media(set))
         ->AddChild(XEKBuildResTables(set))
         ->AddChild(XEKBuildResComposites(set))
-        // Its controls come with the form-control schemas.
-        ->AddChild(XEKResCluster(set, L"Controls", kXEKSince11))
+        ->AddChild(
+            XEKAddControlElements(set, XEKResCluster(set, L"Controls", kXEKSince11), &CXEKResourceCluster::items))
         ->AddChild(Functions(set))
         ->AddChild(Scripts(set));
 }

@@ -24,6 +24,10 @@ public:
     const CXEKElementDesc* GetDocumentSchema();
     const CXEKElementDesc* GetPageSchema();
     const CXEKElementDesc* GetStyleTableSchema();
+    const CXEKElementDesc* GetFormsSchema();
+    const CXEKElementDesc* GetStorySchema();
+    const CXEKElementDesc* GetSignatureSchema();
+    const CXEKElementDesc* GetSecuritySchema();
     const CXEKElementDesc* GetResSchema();
 
     int32_t GetVersion() const { return m_version; }
@@ -38,9 +42,25 @@ public:
     // elements of this set, built on first use.
     CXEKElementDesc* CachedActionElement();
     CXEKElementDesc* CachedLayerElement();
+    // Other elements shared by every place of a set that uses them, built
+    // by build on first use: the Layer of a pattern's CellContent (its
+    // parent is no Content, so it cannot share the Content's Layer).
+    enum CachedSlot { kCellLayerElement, kCachedSlotCount };
+    CXEKElementDesc* CachedElement(CachedSlot slot, CXEKElementDesc* (*build)(CXEKSchemaSet*));
 
 private:
-    enum Root { kMainRoot, kDocumentRoot, kPageRoot, kStyleTableRoot, kResRoot, kRootCount };
+    enum Root {
+        kMainRoot,
+        kDocumentRoot,
+        kPageRoot,
+        kStyleTableRoot,
+        kFormsRoot,
+        kStoryRoot,
+        kSignatureRoot,
+        kSecurityRoot,
+        kResRoot,
+        kRootCount
+    };
     const CXEKElementDesc* GetRoot(Root which);
 
     int32_t m_version;
@@ -48,4 +68,5 @@ private:
     CXEKElementDesc* m_roots[kRootCount] = {};
     CXEKElementDesc* m_action = nullptr;
     CXEKElementDesc* m_layer = nullptr;
+    CXEKElementDesc* m_cached[kCachedSlotCount] = {};
 };

@@ -4,6 +4,7 @@
 
 #include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/Interactive/Actions.h"
+#include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/PageContent/ColorSpace.h"
 #include "Engine/VELM/PageContent/CompositeUnit.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
@@ -482,6 +483,29 @@ TEST_F(ResSchemaTest, ValuesLandInOrder)
     EXPECT_TRUE(static_cast<const CXEKPathClose*>((*path.operations)[3])->close);
 
     EXPECT_EQ(Item<CXEKScript>(part, 4, 0)->languageType, Item<CXEKScript>(part, 4, 1)->languageType);
+}
+
+// A Controls cluster holds form controls as any cluster holds its units.
+TEST_F(ResSchemaTest, ControlsClusterHoldsControls)
+{
+    const std::string caption = "<Caption><TextObj ID='90' BaseRef='91' Boundary='0 0 5 5'/></Caption>";
+    const std::string body = "<Controls><Button ID='1' Width='20' Height='8'>" + caption +
+                             "</Button><TextField ID='2' Width='20' Height='8' Binding='f:name' "
+                             "UIBoundary='0 0 20 8'>" +
+                             caption + "</TextField></Controls>";
+    for (int32_t version : {0x101, 0x102}) {
+        SCOPED_TRACE(version);
+        CXEKResourcePart part(nullptr, kPath);
+        EXPECT_EQ(Load(version, body, part), L"");
+        ASSERT_EQ(part.GetClusterCount(), 1);
+        const CXEKResourceCluster& cluster = *part.cluster->front();
+        ASSERT_NE(cluster.items, nullptr);
+        ASSERT_EQ(cluster.items->size(), 2u);
+        EXPECT_NE(dynamic_cast<const CXEKButton*>((*cluster.items)[0]), nullptr);
+        EXPECT_NE(dynamic_cast<const CXEKTextField*>((*cluster.items)[1]), nullptr);
+        EXPECT_EQ((*cluster.items)[0]->GetParent(), &cluster);
+        EXPECT_EQ(part.FindUnit(2), (*cluster.items)[1]);
+    }
 }
 
 // Abbreviated data wins over the operations of the same path.
