@@ -203,6 +203,9 @@ int CDPKFontResource::DrawGlyphs(IPDFDrawDevice* device, CDrawCanvas* context, c
         // The glyph matrix holds the horizontal scaling already.
         bitmapFont.sizeX = pass.info.size;
         bitmapFont.sizeY = pass.info.size;
+        // Pages are drawn at any scale: glyphs keep their exact size and
+        // their place along the line.
+        bitmapFont.exact = 1;
         GlyphFontRequest& outlineFont = pass.outlineFont;
         outlineFont = bitmapFont;
         outlineFont.a = 1;
@@ -333,7 +336,7 @@ void CDPKFontResource::DrawGlyphImage(GlyphPass& pass, const DPKGlyphRecord& rec
             if (view.pixels != nullptr && view.width > 0 && view.rows > 0) {
                 const GlyphCoverageImage image{0, view.width, view.rows, view.pitch, view.pixels};
                 DPKSetDeviceBlendMode(pass.state->blendMode, device);
-                device->DrawGlyphBitmap(pass.context, &image, DPKRoundHalfAway(left), DPKRoundHalfAway(top), pass.argb);
+                device->DrawGlyphBitmap(pass.context, &image, DPKRoundHalfAway(left), std::floor(top), pass.argb);
                 DPKResetDeviceBlendMode(device);
             }
             CFontCache::FreeGlyphHandles(&view);
