@@ -1,5 +1,8 @@
 #include "Engine/Render/Device/PDFDrawDevice.h"
 
+#include <bit>
+#include <cstring>
+
 #include "Engine/Base/DoubleRect.h"
 #include "Engine/Base/FloatMatrix.h"
 #include "Engine/Render/Device/BitmapBuffer.h"
@@ -233,10 +236,24 @@ CDrawCanvas* CPDFDrawDevice::CreateTargetCanvas(int kind, __EK_BITMAPBUFFER_DEV*
     auto raster = std::make_unique<CRasterBitmap>();
     if (!raster->WrapExternal(target->pData, target->nWidth, target->nHeight, target->nStride))
         return nullptr;
-    // The page starts opaque whatever the buffer held.
+    // The page starts opaque whatever the buffer held; two pixels a step,
+    // alpha being the high byte of each little-endian pixel.
+    static_assert(std::endian::native == std::endian::little);
+    constexpr uint64_t kAlphaPair = 0xFF000000FF000000ull;
+    const size_t width = static_cast<size_t>(target->nWidth);
     for (int y = 0; y < target->nHeight; ++y) {
         uint8_t* row = target->pData + static_cast<size_t>(y) * target->nStride;
-        for (int x = 0; x < target->nWidth; ++x)
+        size_t x = 0;
+        for (; x + 2 <= width; x += 2) {
+            uint64_t pair;
+            std::memcpy(&pair, row + 4 * x, 8);
+            // A caller's opaque page is only read.
+            if ((pair & kAlphaPair) != kAlphaPair) {
+                pair |= kAlphaPair;
+                std::memcpy(row + 4 * x, &pair, 8);
+            }
+        }
+        if (x < width)
             row[4 * x + 3] = 255;
     }
     auto canvas = std::make_unique<CDrawCanvas>(std::move(raster));

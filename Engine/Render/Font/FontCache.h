@@ -197,6 +197,12 @@ private:
     // be, and handed out.
     void MemoizeBitmap(const GlyphFontRequest& font, const GlyphRequest& glyph, int convert, bool knownMissing,
                        GlyphBitmapView* view, double* left, double* top);
+    // A prepared exact request whose lookup depends on more than the
+    // request: looked up, then kept and found by the glyph index.
+    void MemoizeByIndex(const GlyphFontRequest& font, const GlyphRequest& glyph, int convert, GlyphBitmapView* view,
+                        double* left, double* top);
+    bool ProduceFound(const GlyphFontRequest& font, FT_UInt index, int convert, bool direct, RenderedGlyph* out);
+    void KeepCoverage(const GlyphMemoEntry& entry, const RenderedGlyph& result);
     void HandOutMemo(const GlyphMemoEntry& entry, const GlyphRequest& glyph, GlyphBitmapView* view, double* left,
                      double* top);
     // Gives the view what keeps the pixels alive; nothing for an empty or

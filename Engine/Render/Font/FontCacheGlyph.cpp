@@ -731,15 +731,72 @@ bool CFontCache::ProduceBitmap(const GlyphFontRequest& font, const GlyphRequest&
     FT_UInt index = 0;
     bool produced = false;
     if (FindGlyph(font, glyph, font.vertical != 0, &index, fellBack, knownMissing, missing)) {
-        // The bitmap caches hold whole pixel sizes at whole pixel places.
-        const bool whole = m_phase == 0 && m_sizeWidth64 % 64 == 0 && m_sizeHeight64 % 64 == 0;
-        produced =
-            direct || !whole ? RenderGlyphBitmap(font, index, convert, out) : CachedGlyphBitmap(index, convert, out);
+        produced = ProduceFound(font, index, convert, direct, out);
     }
     if (*fellBack) {
         RestoreRequestedFont(font);
     }
     return produced;
+}
+
+bool CFontCache::ProduceFound(const GlyphFontRequest& font, FT_UInt index, int convert, bool direct,
+                              RenderedGlyph* out)
+{
+    // The bitmap caches hold whole pixel sizes at whole pixel places.
+    const bool whole = m_phase == 0 && m_sizeWidth64 % 64 == 0 && m_sizeHeight64 % 64 == 0;
+    return direct || !whole ? RenderGlyphBitmap(font, index, convert, out) : CachedGlyphBitmap(index, convert, out);
+}
+
+void CFontCache::MemoizeByIndex(const GlyphFontRequest& font, const GlyphRequest& glyph, int convert,
+                                GlyphBitmapView* view, double* left, double* top)
+{
+    FT_UInt index = 0;
+    bool fellBack = false;
+    if (!FindGlyph(font, glyph, font.vertical != 0, &index, &fellBack)) {
+        if (fellBack) {
+            RestoreRequestedFont(font);
+        }
+        return;
+    }
+    // The found glyph alone decides the bitmap in this face; a glyph borrowed
+    // from the charset's default face is not kept.
+    GlyphMemoContext context = BitmapContext(font, convert);
+    context.byIndex = 1;
+    const GlyphMemoGlyph key{static_cast<int32_t>(index), 0, 0, 0};
+    const GlyphMemoEntry* found = fellBack ? nullptr : m_memo.Find(MemoContextNumber(context), key);
+    if (found != nullptr && !found->missing) {
+        m_lastSource = static_cast<GlyphSource>(found->source);
+        HandOutMemo(*found, glyph, view, left, top);
+        return;
+    }
+    RenderedGlyph result;
+    const bool produced = ProduceFound(font, index, convert, false, &result);
+    GlyphMemoEntry* added = nullptr;
+    if (produced && !fellBack && result.bits == 8 && result.width > 0 && result.rows > 0) {
+        added = m_memo.Add(context, key, result.width, result.rows, result.left, result.top);
+    }
+    if (added != nullptr) {
+        added->source = static_cast<uint8_t>(m_lastSource);
+        KeepCoverage(*added, result);
+        HandOutMemo(*added, glyph, view, left, top);
+    } else if (produced) {
+        HandOutRendered(&result, glyph, view, left, top);
+    }
+    result.Release();
+    if (fellBack) {
+        RestoreRequestedFont(font);
+    }
+}
+
+void CFontCache::KeepCoverage(const GlyphMemoEntry& entry, const RenderedGlyph& result)
+{
+    uint8_t* pixels = m_memo.PixelsOf(entry);
+    for (int y = 0; y < result.rows; ++y) {
+        std::memcpy(pixels + static_cast<size_t>(y) * static_cast<size_t>(result.width),
+                    result.pixels + static_cast<size_t>(y) * static_cast<size_t>(result.pitch),
+                    static_cast<size_t>(result.width));
+    }
+    StretchCoverage(pixels, result.width, result.rows, result.width, result.greyLevels);
 }
 
 bool CFontCache::CanMemoize(const GlyphRequest& glyph) const
@@ -892,6 +949,10 @@ void CFontCache::SelectAndGetGlyphBitmap(const GlyphFontRequest& font, const Gly
         return;
     }
     const bool direct = IsSheared(font) || font.a < 0 || font.d < 0 || m_renderOption != 0;
+    if (!direct && !CanMemoize(glyph) && font.exact != 0) {
+        MemoizeByIndex(font, glyph, convert, view, left, top);
+        return;
+    }
     if (direct || !CanMemoize(glyph)) {
         RenderedGlyph result;
         bool fellBack = false;
@@ -945,13 +1006,7 @@ void CFontCache::MemoizeBitmap(const GlyphFontRequest& font, const GlyphRequest&
         return;
     }
     added->source = static_cast<uint8_t>(m_lastSource);
-    uint8_t* pixels = m_memo.PixelsOf(*added);
-    for (int y = 0; y < result.rows; ++y) {
-        std::memcpy(pixels + static_cast<size_t>(y) * static_cast<size_t>(result.width),
-                    result.pixels + static_cast<size_t>(y) * static_cast<size_t>(result.pitch),
-                    static_cast<size_t>(result.width));
-    }
-    StretchCoverage(pixels, result.width, result.rows, result.width, result.greyLevels);
+    KeepCoverage(*added, result);
     result.Release();
     HandOutMemo(*added, glyph, view, left, top);
 }

@@ -32,12 +32,14 @@ struct GlyphMemoContext {
     int32_t loadFlags = 0;
     int32_t vertical = 0;
     int32_t convert = 0;
-    int32_t phase = 0; // quarter pixels the glyph is moved right by
+    int32_t phase = 0;   // quarter pixels the glyph is moved right by
+    int32_t byIndex = 0; // nonzero: keys are the face's glyph indices
 
     bool operator==(const GlyphMemoContext& o) const
     {
         return face == o.face && pixelWidth == o.pixelWidth && pixelHeight == o.pixelHeight &&
-               loadFlags == o.loadFlags && vertical == o.vertical && convert == o.convert && phase == o.phase;
+               loadFlags == o.loadFlags && vertical == o.vertical && convert == o.convert && phase == o.phase &&
+               byIndex == o.byIndex;
     }
 };
 
