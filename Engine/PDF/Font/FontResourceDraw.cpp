@@ -336,6 +336,9 @@ void CDPKFontResource::DrawGlyphImage(GlyphPass& pass, const DPKGlyphRecord& rec
             if (view.pixels != nullptr && view.width > 0 && view.rows > 0) {
                 const GlyphCoverageImage image{0, view.width, view.rows, view.pitch, view.pixels};
                 DPKSetDeviceBlendMode(pass.state->blendMode, device);
+                // The baseline lies on the top edge of the pixel row the
+                // origin falls in, as x lies in its pixel's quarter: a
+                // point in [n, n + 1) belongs to pixel n.
                 device->DrawGlyphBitmap(pass.context, &image, DPKRoundHalfAway(left), std::floor(top), pass.argb);
                 DPKResetDeviceBlendMode(device);
             }
@@ -380,7 +383,7 @@ void CDPKFontResource::DrawGlyphImage(GlyphPass& pass, const DPKGlyphRecord& rec
         // The glyph's rows come top first.
         NegateDibHeight(header);
         DPKSetDeviceBlendMode(pass.state->blendMode, device);
-        device->DrawMaskDIBAt(pass.context, DPKRoundHalfAway(left), DPKRoundHalfAway(top), header, pixels, bgr,
+        device->DrawMaskDIBAt(pass.context, DPKRoundHalfAway(left), std::floor(top), header, pixels, bgr,
                               CPDFDrawDevice::kImageMaskMode);
         DPKResetDeviceBlendMode(device);
     }

@@ -72,7 +72,12 @@ struct Dib {
 TEST(PDFDrawDeviceTest, TargetCanvasMakesThePageOpaque)
 {
     PixelTarget target(3, 2, 0x00000000);
+    // Pixels go two at a time with the odd one last: each alpha is set,
+    // half-opaque and opaque ones alike, and no colour changes.
     target.pixels[1] = 0x00123456;
+    target.pixels[2] = 0x80ABCDEF;
+    target.pixels[3] = 0xFF00FF00;
+    target.pixels[4] = 0x7F010203;
     CPDFDrawDevice device;
     double x = 0, y = 0;
     target.buffer.nDpi = 150;
@@ -82,6 +87,10 @@ TEST(PDFDrawDeviceTest, TargetCanvasMakesThePageOpaque)
     EXPECT_EQ(y, 150);
     EXPECT_EQ(target.At(0, 0), 0xFF000000u);
     EXPECT_EQ(target.At(1, 0), 0xFF123456u);
+    EXPECT_EQ(target.At(2, 0), 0xFFABCDEFu);
+    EXPECT_EQ(target.At(0, 1), 0xFF00FF00u);
+    EXPECT_EQ(target.At(1, 1), 0xFF010203u);
+    EXPECT_EQ(target.At(2, 1), 0xFF000000u);
     device.GetResolution(&x, &y);
     EXPECT_EQ(x, 72);
     EXPECT_EQ(y, 72);
