@@ -1,25 +1,28 @@
 #!/usr/bin/env python3
 """How far `orvia text BOOK.pdf` agrees with `pdftotext BOOK.pdf`, page by page.
 
-Each page's text is cut into words as the EPUB comparison cuts it (runs of
-letters and digits; each CJK character a word of its own) and the two
-sequences are aligned; a page's figure is the share of the reference's words
-found in the same order in ours. Pages without reference words are skipped.
+Each page's text is cut into words: runs of letters and digits, each CJK
+character a word of its own (also where it touches a Latin letter or digit),
+after both texts are brought to their compatibility forms (a ligature such
+as U+FB00 reads as "ff" on either side). The two sequences are aligned; a
+page's figure is the share of the reference's words found in the same order
+in ours. Pages without reference words are skipped.
 
 Usage: pdf-text-agreement.py ORVIA BOOK.pdf [MINIMUM]
 Exits 1 when a page falls below MINIMUM percent (default 98).
 """
 import difflib
-import importlib.util
-import os
+import re
 import subprocess
 import sys
+import unicodedata
 
-_spec = importlib.util.spec_from_file_location(
-    "epub_text_agreement", os.path.join(os.path.dirname(os.path.abspath(__file__)), "epub-text-agreement.py"))
-_epub = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(_epub)
-words = _epub.words
+CJK = "\u2e80-\u9fff\uf900-\ufaff\u3040-\u30ff\uac00-\ud7af"
+WORD = re.compile(f"[{CJK}]|(?:(?![{CJK}])[^\\W_])+", re.UNICODE)
+
+
+def words(text):
+    return WORD.findall(unicodedata.normalize("NFKC", text))
 
 
 def pages(text):

@@ -543,7 +543,7 @@ bool CDPKDoc::GetGlyphImage(const DPKGlyphRequest& request, const DPKGlyphRecord
         return false;
     GlyphRequest glyph;
     glyph.code = record.code;
-    glyph.unicode = record.unicode;
+    glyph.unicode = static_cast<int>(record.unicode[0]);
     glyph.codeOnly = record.codeOnly;
     glyph.fallbackGlyph = record.fallbackGlyph;
     glyph.originX = request.translation[0];

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "Engine/PDF/Font/GlyphRecord.h"
+
 class DPKRenderProgress;
 class IDPKCBFileOP;
 class IDPKOutline;
@@ -28,18 +30,6 @@ struct DPKGlyphRequest {
     double renderOption = 0; // 0, 1 upright; 2, 3 slanted
     double matrix[4] = {1, 0, 0, 1};
     double translation[2] = {0, 0}; // the origin in device pixels
-};
-
-// What is drawn: a glyph by code and Unicode value (text: its glyph name),
-// or a run of text (text: the run) whose glyph list GetTextGlyphs fills and
-// FreeGlyphList frees.
-struct DPKGlyphRecord {
-    int code = 0;
-    int unicode = 0;
-    int codeOnly = 0;
-    int fallbackGlyph = 0;
-    const wchar_t* text = nullptr;
-    GlyphRunNode* glyphs = nullptr;
 };
 
 class IDPKDoc {

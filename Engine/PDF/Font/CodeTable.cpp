@@ -86,7 +86,8 @@ uint16_t CDPKCodeConverter::Convert(uint32_t code) { return Lookup(kEUtoGBKFile,
 
 bool CDPKCodeConverter::IsEUEncoding(const char* encodingName)
 {
-    if (encodingName == nullptr)
+    // Every show of text asks: most names are over at their first letter.
+    if (encodingName == nullptr || (encodingName[0] != 'E' && encodingName[0] != 'e'))
         return false;
     static constexpr const char* kNames[] = {"EU-BZ", "EU-BX", "EU-HZ", "EU-HX", "EU-BV", "EU-QK"};
     for (const char* name : kNames) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Engine/Base/WideString.h"
+#include "Engine/PDF/Font/GlyphRecord.h"
 #include "Engine/PDF/Graphics/ResourceObject.h"
 
 class CDPKDisplayList;
@@ -28,16 +29,6 @@ class CDPKResourceUseList;
 struct DPKShownString {
     double adjustment = 0;
     std::string bytes;
-};
-
-// One placed glyph.
-struct DPKGlyphRecord {
-    uint32_t code = 0;
-    uint32_t unicode[8] = {}; // beyond the font's count: 0
-    uint32_t glyphIndex = 0;
-    char* glyphName = nullptr; // new[] copy, freed by the caller
-    double x = 0;
-    double y = 0;
 };
 
 // What the font cache is told about the run a glyph belongs to.
@@ -114,8 +105,10 @@ public:
     // Queues a copy of the bytes with the pending adjustment when one is
     // pending, else with adjustment.
     void ShowString(const uint8_t* bytes, int length, CDPKGState* state, double adjustment);
-    // The recording interpreter's entry: the same.
-    void ShowStringRecorded(const uint8_t* bytes, int length, CDPKGState* state, double adjustment);
+    // The recording interpreter's entry: the same, and a Type 3 string's
+    // glyphs also go into the display list (may be null) as glyph items.
+    void ShowStringRecorded(const uint8_t* bytes, int length, CDPKGState* state, double adjustment,
+                            CDPKDisplayList* displayList = nullptr);
     // Expands a string of a Type 3 text object at once, glyph by glyph,
     // through the font's glyph procedures, recording their drawing in the
     // use list (and, with a display list, one glyph item each). 1 when the
@@ -162,6 +155,8 @@ public:
 
 private:
     struct GlyphPass;
+    void QueueString(const uint8_t* bytes, int length, CDPKGState* state, double adjustment,
+                     CDPKDisplayList* displayList);
     // The run description under the given CTM.
     void RunInfoUnder(const CDPKGState* state, const DPKMatrix& ctm, DPKTextRunInfo* info) const;
     // Culls one placed glyph (origin in user space) and draws it the way its

@@ -820,6 +820,28 @@ bool CDPKImage::DecodeFully()
     return true;
 }
 
+bool CDPKImage::DecodeScaled(const DPKBitmapHeader** header, const uint8_t** bits)
+{
+    if (header == nullptr || bits == nullptr)
+        return false;
+    *header = nullptr;
+    *bits = nullptr;
+    if (!m_decoded && !Load(2))
+        return false;
+    if (m_dctData) {
+        if (!DecodeFully())
+            return false;
+        *header = m_fullHeader;
+        *bits = m_fullBits;
+    } else {
+        if (m_samplesHeld)
+            DecodeAtTargetSize();
+        *header = m_header;
+        *bits = m_bits;
+    }
+    return *header != nullptr && *bits != nullptr;
+}
+
 bool CDPKImage::CompareDecoded(CDPKImage* a, CDPKImage* b)
 {
     a->DecodeAtTargetSize();

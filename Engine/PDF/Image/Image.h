@@ -94,6 +94,11 @@ public:
     bool PrepareFlippedMask();
     // Decodes held DCT data into pixels (the full-decode bitmap).
     bool DecodeFully();
+    // Pixels at the image's full size for the image-at-point query: loads
+    // the image when needed, converts held samples, decodes held DCT data.
+    // The header (with its palette) and rows stay the image's. False when
+    // the image yields no pixels.
+    bool DecodeScaled(const DPKBitmapHeader** header, const uint8_t** bits);
 
     // Orders decoded images by their bitmaps: true when a comes before b.
     // Images that compare equal are the same inline image.

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "Engine/Base/WideString.h"
+#include "Engine/PDF/Graphics/Geometry.h"
 #include "Engine/PDF/Text/IDPKTextPage.h"
 #include "Engine/PDF/Text/TextRunStore.h"
 
+class CDPKImage;
 class CDPKPage;
 
 // One match of a page-wide search: a rectangle per span (as the spans store
@@ -20,6 +22,25 @@ struct DPKTextMatch {
     CWideString text;
     int matchOffset = 0;
     int matchLength = 0;
+};
+
+// The image under a point as GetImageAt hands it out: a copy of its bitmap
+// header with the palette, and of its pixel rows (each padded to 4 bytes),
+// the top row as the page shows it first.
+struct DPKTextImage {
+    std::vector<uint8_t> header;
+    std::vector<uint8_t> bits;
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 0;
+};
+
+// The link under a point as GetLinkAt reports it.
+struct DPKTextLink {
+    DPKRect rect;           // the annotation's Rect, in default user space
+    int found = 0;          // 1
+    int annotationKind = 0; // 3, a link
+    int actionKind = -1;    // the link's action kind, -1 without one
 };
 
 class CDPKTextPage : public IDPKTextPage {
@@ -55,6 +76,20 @@ public:
     // the points, 0 when nothing is selected.
     double GetTextDirectionAt(int x1, int y1, int x2, int y2);
     int IsOnText(int x, int y) const;
+    // 1 when the page has been drawn and an image it drew lies under the
+    // point.
+    int IsImageAt(int x, int y);
+    // That image's pixels, decoded at full size, into out; 1, or 0 when no
+    // image lies there or it cannot be decoded.
+    int GetImageAt(int x, int y, DPKTextImage* out);
+    // The first link of the page's annotations under the point; 1, or 0
+    // when there is none.
+    int GetLinkAt(int x, int y, DPKTextLink* out);
+    // The action of that link written into out, a block of the action's
+    // kind (the kind GetLinkAt reports); 1, or 0 when no link with an
+    // action lies there or its block cannot be filled. The third argument
+    // is not used.
+    int GetLinkActionAt(int x, int y, int, void* out);
     // The first match at or after the start position: the store's new span
     // list, or null for an empty pattern. The last argument is not used.
     CDPKTextSpanList* FindText(const CWideString& pattern, bool caseSensitive, bool wholeWord, bool splitWords,
@@ -69,6 +104,10 @@ public:
     const CDPKTextRunStore& Store() const { return m_store; }
 
 private:
+    // The image the page drew under the point, null when none or before
+    // the page was drawn. Called under the page's lock.
+    CDPKImage* ImageAt(int x, int y) const;
+
     CDPKPage* m_page; // not owned
     CDPKTextRunStore m_store;
 };

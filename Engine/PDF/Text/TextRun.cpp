@@ -1,12 +1,12 @@
 #include "Engine/PDF/Text/TextRun.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Engine/PDF/Graphics/GraphicsState.h"
 
 namespace {
 
-constexpr double kClassTolerance = 1e-4;
 constexpr double kDirection = 0.001;
 // How far below its origin a downward character's end lies, in font sizes.
 constexpr double kDescent = 0.15;
@@ -14,20 +14,23 @@ constexpr int kQuarterTurn = 90;
 
 } // namespace
 
-bool DPKSameTextClass(double a, double b) { return std::fabs(a - b) <= kClassTolerance; }
-
-bool DPKIsHorizontalTextClass(double rotation)
+CDPKTextRun::CDPKTextRun(const CDPKTextRun& other)
+    : fontSize(other.fontSize), rotation(other.rotation), x0(other.x0), x1(other.x1), y0(other.y0), y1(other.y1),
+      codes(other.codes, other.codes.get_allocator()), boundaries(other.boundaries, other.boundaries.get_allocator()),
+      leftward(other.leftward)
 {
-    return DPKSameTextClass(rotation, kDPKTextRightward) || DPKSameTextClass(rotation, kDPKTextLeftward);
 }
 
 void CDPKTextRun::Reserve(int count)
 {
     if (count <= static_cast<int>(codes.capacity()))
         return;
+    // Whole steps of kGrowth, at least doubling: merging a line's pieces one after
+    // another must not copy the line again at every step.
     const size_t rounded = (static_cast<size_t>(count) + kGrowth - 1) / kGrowth * kGrowth;
-    codes.reserve(rounded);
-    boundaries.reserve(rounded);
+    const size_t capacity = std::max(rounded, 2 * codes.capacity());
+    codes.reserve(capacity);
+    boundaries.reserve(capacity);
 }
 
 void CDPKTextRun::AddChar(const CDPKGState* state, double x, double y, double dx, double dy, uint32_t code)

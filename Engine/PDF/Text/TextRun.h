@@ -5,7 +5,9 @@
 // geometric questions of selection and hit testing on one run.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <memory_resource>
 #include <vector>
 
 class CDPKGState;
@@ -17,9 +19,12 @@ constexpr double kDPKTextLeftward = 0.5;
 constexpr double kDPKTextDownward = 0.75;
 
 // True when the class lies within 1e-4 of the value.
-bool DPKSameTextClass(double a, double b);
+inline bool DPKSameTextClass(double a, double b) { return std::fabs(a - b) <= 1e-4; }
 // Rightward and leftward runs are horizontal: their lines stack along y.
-bool DPKIsHorizontalTextClass(double rotation);
+inline bool DPKIsHorizontalTextClass(double rotation)
+{
+    return DPKSameTextClass(rotation, kDPKTextRightward) || DPKSameTextClass(rotation, kDPKTextLeftward);
+}
 
 struct DPKTextPoint {
     double x = 0;
@@ -30,6 +35,13 @@ class CDPKTextRun {
 public:
     // Arrays grow by this many entries.
     static constexpr int kGrowth = 16;
+
+    CDPKTextRun() = default;
+    // The arrays take their memory from the resource (a page's store keeps
+    // one for all its runs); a copy takes it from where the original does.
+    explicit CDPKTextRun(std::pmr::memory_resource* memory) : codes(memory), boundaries(memory) {}
+    CDPKTextRun(const CDPKTextRun& other);
+    CDPKTextRun& operator=(const CDPKTextRun&) = default;
 
     int Count() const { return static_cast<int>(codes.size()); }
     bool IsHorizontal() const { return DPKIsHorizontalTextClass(rotation); }
@@ -70,7 +82,7 @@ public:
     double x1 = 0;
     double y0 = 0;
     double y1 = 0;
-    std::vector<uint32_t> codes;
-    std::vector<double> boundaries;
+    std::pmr::vector<uint32_t> codes;
+    std::pmr::vector<double> boundaries;
     uint8_t leftward = 0;
 };

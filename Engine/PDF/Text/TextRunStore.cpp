@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Engine/PDF/Font/FontResource.h"
+#include "Engine/PDF/Font/Type3Font.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 
 namespace {
@@ -55,6 +56,37 @@ bool ApartOnLine(const CDPKTextRun& a, const CDPKTextRun& b)
     return gap > kSpaceShare * std::min(a.fontSize, b.fontSize) || before;
 }
 
+// A Type 3 font draws its glyphs in a space of its own choosing, so the text
+// object's size says nothing of how tall its text is. Its advances do: the
+// middle one of its nonzero widths (in text space) against the half em of an
+// ordinary text face, turned from the horizontal to the vertical scale of
+// the font matrix.
+constexpr double kUsualWidth = 0.5;
+constexpr double kLeastGlyphScale = 1.0 / 64;
+constexpr double kMostGlyphScale = 64;
+
+double GlyphSpaceScale(const CDPKType3Font& font)
+{
+    std::vector<double> widths;
+    widths.reserve(256);
+    for (int code = 0; code < 256; ++code) {
+        const double width = std::fabs(font.GetWidth(code));
+        if (width > 0 && std::isfinite(width))
+            widths.push_back(width);
+    }
+    if (widths.empty())
+        return 1;
+    const auto middle = widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2);
+    std::nth_element(widths.begin(), middle, widths.end());
+    double scale = *middle / kUsualWidth;
+    const double* matrix = font.GetFontMatrix();
+    if (matrix[0] != 0 && matrix[3] != 0)
+        scale *= std::fabs(matrix[3] / matrix[0]);
+    if (!std::isfinite(scale))
+        return 1;
+    return std::clamp(scale, kLeastGlyphScale, kMostGlyphScale);
+}
+
 } // namespace
 
 bool DPKAppendCodePoints(const uint32_t* codes, int count, std::wstring& out)
@@ -65,8 +97,12 @@ bool DPKAppendCodePoints(const uint32_t* codes, int count, std::wstring& out)
         if (!IsCharacter(codes[i]))
             return false;
     }
+    // Appending the code points as an iterator range of another type would
+    // build a temporary string for every run.
     try {
-        out.append(codes, codes + count);
+        const size_t start = out.size();
+        out.resize(start + static_cast<size_t>(count));
+        std::copy(codes, codes + count, out.begin() + static_cast<std::ptrdiff_t>(start));
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -79,11 +115,38 @@ void CDPKTextRunStore::Clear()
     m_results.reset();
     m_ordered.clear();
     m_content.clear();
+    m_memory.Release();
     m_hasLast = false;
     m_hasHint = false;
+    m_blocks.clear();
+    m_orderComparisons = 0;
     m_nesting = 0;
     m_text = nullptr;
     m_state = nullptr;
+    m_scaledFont = nullptr;
+}
+
+void DPKTextRunDelete::operator()(CDPKTextRun* run) const
+{
+    std::pmr::polymorphic_allocator<CDPKTextRun> allocator(memory);
+    std::allocator_traits<decltype(allocator)>::destroy(allocator, run);
+    allocator.deallocate(run, 1);
+}
+
+CDPKTextRunStore::RunPtr CDPKTextRunStore::NewRun(const CDPKTextRun* run)
+{
+    std::pmr::polymorphic_allocator<CDPKTextRun> allocator(&m_memory);
+    CDPKTextRun* made = allocator.allocate(1);
+    try {
+        if (run != nullptr)
+            ::new (made) CDPKTextRun(*run);
+        else
+            ::new (made) CDPKTextRun(&m_memory);
+    } catch (...) {
+        allocator.deallocate(made, 1);
+        throw;
+    }
+    return RunPtr(made, DPKTextRunDelete{&m_memory});
 }
 
 void CDPKTextRunStore::BeginRun(const CDPKGState* state, const CDPKFontResource* text)
@@ -99,10 +162,17 @@ void CDPKTextRunStore::BeginRun(const CDPKGState* state, const CDPKFontResource*
 
 void CDPKTextRunStore::OpenRun()
 {
-    const double size = m_text != nullptr ? m_text->GetDeviceFontSize(m_state) : 0;
+    double size = m_text != nullptr ? m_text->GetDeviceFontSize(m_state) : 0;
+    if (m_text != nullptr && m_text->font != nullptr && m_text->font->GetKind() == kDPKFontType3) {
+        if (m_text->font != m_scaledFont) {
+            m_scaledFont = m_text->font;
+            m_glyphScale = GlyphSpaceScale(*static_cast<const CDPKType3Font*>(m_text->font));
+        }
+        size *= m_glyphScale;
+    }
     m_fontSize = std::isfinite(size) ? size : 0;
     try {
-        m_current = std::make_unique<CDPKTextRun>();
+        m_current = NewRun(nullptr);
         m_current->fontSize = m_fontSize;
     } catch (const std::bad_alloc&) {
         m_current.reset();
@@ -231,11 +301,11 @@ void CDPKTextRunStore::EndRun()
     }
     if (!m_current)
         return;
-    std::unique_ptr<CDPKTextRun> run = std::move(m_current);
+    RunPtr run = std::move(m_current);
     if (run->Count() == 0)
         return;
     try {
-        auto copy = std::make_unique<CDPKTextRun>(*run);
+        RunPtr copy = NewRun(run.get());
         copy->leftward = 0;
         m_content.push_back(std::move(copy));
         InsertOrdered(std::move(run));
@@ -260,56 +330,172 @@ Across AcrossOf(const CDPKTextRun& r)
     return {r.x0, r.x1 - r.x0};
 }
 
-// Whether the last run inserted lets r follow it directly.
-bool Admits(const CDPKTextRun& last, const CDPKTextRun& r)
+// The marks across a run's line that ordered insertion compares with: a
+// fifth, a half and four fifths of its thickness.
+struct LineMarks {
+    double c20;
+    double c50;
+    double c80;
+};
+
+LineMarks MarksOf(const CDPKTextRun& r)
 {
     const Across a = AcrossOf(r);
-    const double c20 = a.start + 0.2 * a.thickness, c50 = a.start + 0.5 * a.thickness;
-    const double c80 = a.start + 0.8 * a.thickness;
+    return {a.start + 0.2 * a.thickness, a.start + 0.5 * a.thickness, a.start + 0.8 * a.thickness};
+}
+
+// Whether the last run inserted lets r follow it directly.
+bool Admits(const CDPKTextRun& last, const CDPKTextRun& r, const LineMarks& m)
+{
     if (r.rotation == kDPKTextUpward)
-        return c50 <= last.x1 && (c20 <= last.x0 || last.y0 <= r.y1);
+        return m.c50 <= last.x1 && (m.c20 <= last.x0 || last.y0 <= r.y1);
     if (r.rotation == kDPKTextDownward)
-        return last.x0 <= c50 && (last.x1 <= c80 || r.y0 <= last.y1);
-    return c50 <= last.y1 && (c20 <= last.y0 || last.x0 <= r.x1);
+        return last.x0 <= m.c50 && (last.x1 <= m.c80 || r.y0 <= last.y1);
+    return m.c50 <= last.y1 && (m.c20 <= last.y0 || last.x0 <= r.x1);
 }
 
 // Whether n reads after r: r goes before the first such run.
-bool GoesAfter(const CDPKTextRun& r, const CDPKTextRun& n)
+bool GoesAfter(const CDPKTextRun& r, const LineMarks& m, const CDPKTextRun& n)
 {
-    const Across a = AcrossOf(r);
-    const double c20 = a.start + 0.2 * a.thickness, c50 = a.start + 0.5 * a.thickness;
-    const double c80 = a.start + 0.8 * a.thickness;
     if (r.rotation == kDPKTextUpward)
-        return n.x1 < c50 || (n.x0 < c20 && r.y1 < n.y0);
+        return n.x1 < m.c50 || (n.x0 < m.c20 && r.y1 < n.y0);
     if (r.rotation == kDPKTextDownward)
-        return n.x0 > c50 || (n.x1 > c80 && n.y1 < r.y0);
-    return n.y1 < c50 || (n.y0 < c20 && r.x1 < n.x0);
+        return n.x0 > m.c50 || (n.x1 > m.c80 && n.y1 < r.y0);
+    return n.y1 < m.c50 || (n.y0 < m.c20 && r.x1 < n.x0);
+}
+
+// Whether some run of a block may read after r: GoesAfter for the block's
+// extreme edges. A block that answers no holds no such run, so the search
+// for r's place passes it over whole.
+bool MayGoAfter(const CDPKTextRun& r, const LineMarks& m, const CDPKTextRunStore::OrderBlock& b)
+{
+    if (r.rotation == kDPKTextUpward)
+        return b.low.x1 < m.c50 || (b.low.x0 < m.c20 && r.y1 < b.high.y0);
+    if (r.rotation == kDPKTextDownward)
+        return b.high.x0 > m.c50 || (b.high.x1 > m.c80 && b.low.y1 < r.y0);
+    return b.low.y1 < m.c50 || (b.low.y0 < m.c20 && r.x1 < b.high.x0);
+}
+
+// Blocks of the ordered list hold about the square root of its length, at
+// least this many runs, and are split at twice that.
+constexpr size_t kLeastBlockRuns = 32;
+
+size_t BlockRuns(size_t total)
+{
+    return std::max(kLeastBlockRuns, static_cast<size_t>(std::sqrt(static_cast<double>(total))));
 }
 
 } // namespace
 
-void CDPKTextRunStore::InsertOrdered(std::unique_ptr<CDPKTextRun> run)
+void CDPKTextRunStore::OrderBlock::Include(const CDPKTextRun& r)
 {
+    // Edges that are no number never compare true, so they widen nothing.
+    const auto lower = [](double& bound, double v) {
+        if (v < bound)
+            bound = v;
+    };
+    const auto higher = [](double& bound, double v) {
+        if (v > bound)
+            bound = v;
+    };
+    lower(low.x0, r.x0);
+    lower(low.x1, r.x1);
+    lower(low.y0, r.y0);
+    lower(low.y1, r.y1);
+    higher(high.x0, r.x0);
+    higher(high.x1, r.x1);
+    higher(high.y0, r.y0);
+    higher(high.y1, r.y1);
+}
+
+void CDPKTextRunStore::RebuildBlocks()
+{
+    m_blocks.clear();
+    const size_t size = BlockRuns(m_ordered.size());
+    for (auto it = m_ordered.begin(); it != m_ordered.end(); ++it) {
+        if (m_blocks.empty() || m_blocks.back().count >= size)
+            m_blocks.push_back(OrderBlock{it});
+        m_blocks.back().count++;
+        m_blocks.back().Include(**it);
+        if (m_hasLast && it == m_lastInserted)
+            m_lastBlock = m_blocks.size() - 1;
+    }
+}
+
+void CDPKTextRunStore::PlaceOrdered(size_t block, RunList::iterator before, RunPtr run)
+{
+    const auto at = m_ordered.insert(before, std::move(run));
+    if (m_blocks.empty()) {
+        m_blocks.push_back(OrderBlock{at});
+        block = 0;
+    } else if (before == m_blocks[block].first) {
+        m_blocks[block].first = at;
+    }
+    OrderBlock& home = m_blocks[block];
+    home.count++;
+    home.Include(**at);
+    m_lastInserted = at;
+    m_hasLast = true;
+    m_lastBlock = block;
+    const size_t size = BlockRuns(m_ordered.size());
+    if (home.count <= 2 * size)
+        return;
+    // The block grew too long: its second half becomes a block of its own.
+    OrderBlock front{home.first};
+    auto it = home.first;
+    for (; front.count < home.count / 2; ++it) {
+        front.count++;
+        front.Include(**it);
+    }
+    OrderBlock back{it};
+    for (size_t i = front.count; i < home.count; ++i, ++it) {
+        back.count++;
+        back.Include(**it);
+        if (it == m_lastInserted)
+            m_lastBlock = block + 1;
+    }
+    m_blocks[block] = front;
+    m_blocks.insert(m_blocks.begin() + static_cast<std::ptrdiff_t>(block) + 1, back);
+}
+
+void CDPKTextRunStore::InsertOrdered(RunPtr run)
+{
+    if (m_blocks.empty() && !m_ordered.empty())
+        RebuildBlocks();
     const CDPKTextRun& r = *run;
-    if (!m_hasLast || Admits(**m_lastInserted, r)) {
-        if (!m_hasHint) {
-            m_lastInserted =
-                m_ordered.insert(m_hasLast ? std::next(m_lastInserted) : m_ordered.begin(), std::move(run));
-            m_hasLast = true;
-            return;
-        }
-        if (GoesAfter(r, **m_hint)) {
-            m_lastInserted = m_ordered.insert(m_hint, std::move(run));
-            m_hasLast = true;
+    const LineMarks marks = MarksOf(r);
+    // The hint is always the run that follows the last one inserted (none
+    // when that one ends the list), so both quick places lie right after it,
+    // in its block.
+    if (!m_hasLast || Admits(**m_lastInserted, r, marks)) {
+        ++m_orderComparisons;
+        if (!m_hasHint || GoesAfter(r, marks, **m_hint)) {
+            PlaceOrdered(m_hasLast ? m_lastBlock : 0, m_hasLast ? std::next(m_lastInserted) : m_ordered.begin(),
+                         std::move(run));
             return;
         }
     }
-    auto at = std::find_if(m_ordered.begin(), m_ordered.end(),
-                           [&](const std::unique_ptr<CDPKTextRun>& n) { return GoesAfter(r, *n); });
+    // Scan from the head for the first run that reads after r, a block at a
+    // time.
+    size_t block = m_blocks.empty() ? 0 : m_blocks.size() - 1;
+    RunList::iterator at = m_ordered.end();
+    for (size_t k = 0; k < m_blocks.size() && at == m_ordered.end(); ++k) {
+        ++m_orderComparisons;
+        if (!MayGoAfter(r, marks, m_blocks[k]))
+            continue;
+        auto it = m_blocks[k].first;
+        for (size_t i = 0; i < m_blocks[k].count; ++i, ++it) {
+            ++m_orderComparisons;
+            if (GoesAfter(r, marks, **it)) {
+                at = it;
+                block = k;
+                break;
+            }
+        }
+    }
     m_hasHint = at != m_ordered.end();
     m_hint = at;
-    m_lastInserted = m_ordered.insert(at, std::move(run));
-    m_hasLast = true;
+    PlaceOrdered(block, at, std::move(run));
 }
 
 void CDPKTextRunStore::MergeOrdered() { Merge(m_ordered, true); }
@@ -322,6 +508,7 @@ void CDPKTextRunStore::Merge(RunList& list, bool ordered)
     if (ordered) {
         m_hasLast = false;
         m_hasHint = false;
+        m_blocks.clear();
     }
     auto it = list.begin();
     while (it != list.end()) {
@@ -503,9 +690,8 @@ void CDPKTextRunStore::GetTextInRect(double left, double bottom, double right, d
 
 bool CDPKTextRunStore::IsOnText(double x, double y) const
 {
-    return std::any_of(m_content.begin(), m_content.end(), [&](const std::unique_ptr<CDPKTextRun>& r) {
-        return r->x0 < x && x < r->x1 && r->y0 < y && y < r->y1;
-    });
+    return std::any_of(m_content.begin(), m_content.end(),
+                       [&](const RunPtr& r) { return r->x0 < x && x < r->x1 && r->y0 < y && y < r->y1; });
 }
 
 CDPKTextSpanList* CDPKTextRunStore::NewResults()

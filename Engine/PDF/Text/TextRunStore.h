@@ -8,15 +8,19 @@
 // corner, y growing upward.
 #pragma once
 
+#include <limits>
 #include <list>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
 #include "Engine/Base/WideString.h"
 #include "Engine/PDF/Text/TextRun.h"
+#include "Engine/PDF/Text/TextRunMemory.h"
 #include "Engine/PDF/Text/TextSpan.h"
 
+class CDPKFont;
 class CDPKFontResource;
 class CDPKGState;
 
@@ -35,11 +39,18 @@ struct DPKTextSearchOptions {
     int context = 0;
 };
 
+// Drops a run made in a store's memory and gives the memory back there.
+struct DPKTextRunDelete {
+    std::pmr::memory_resource* memory = nullptr;
+    void operator()(CDPKTextRun* run) const;
+};
+
 class CDPKTextRunStore {
 public:
-    using RunList = std::list<std::unique_ptr<CDPKTextRun>>;
+    using RunPtr = std::unique_ptr<CDPKTextRun, DPKTextRunDelete>;
+    using RunList = std::pmr::list<RunPtr>;
 
-    CDPKTextRunStore() = default;
+    CDPKTextRunStore() : m_ordered(&m_memory), m_content(&m_memory) {}
     CDPKTextRunStore(const CDPKTextRunStore&) = delete;
     CDPKTextRunStore& operator=(const CDPKTextRunStore&) = delete;
 
@@ -79,13 +90,37 @@ public:
     bool IsNearText(double x, double y, double anchorX, double anchorY) const;
 
     const RunList& Ordered() const { return m_ordered; }
+    // Runs and blocks compared while finding places in the ordered list
+    // since the store was cleared: it grows about as n times the square root
+    // of n, not as n squared, whatever order the runs come in.
+    size_t OrderComparisons() const { return m_orderComparisons; }
+
+    // A stretch of the ordered list and the extreme edges of its runs; the
+    // search for a new run's place skips stretches that cannot hold it.
+    struct OrderBlock {
+        struct Edges {
+            double x0, x1, y0, y1;
+        };
+        RunList::iterator first;
+        size_t count = 0;
+        Edges low{kHuge, kHuge, kHuge, kHuge};
+        Edges high{-kHuge, -kHuge, -kHuge, -kHuge};
+        void Include(const CDPKTextRun& r);
+        static constexpr double kHuge = std::numeric_limits<double>::infinity();
+    };
     const RunList& ContentOrder() const { return m_content; }
     CDPKTextSpanList* Results() const { return m_results.get(); }
 
 private:
     void OpenRun();
+    // A new run in the store's memory: empty, or a copy of run.
+    RunPtr NewRun(const CDPKTextRun* run);
     bool IsDuplicate(double x, double y, double dx, double dy, uint32_t code) const;
-    void InsertOrdered(std::unique_ptr<CDPKTextRun> run);
+    void InsertOrdered(RunPtr run);
+    // Puts run before `before`, counted in the block given, splitting the
+    // block when it grows too long; run becomes the last run inserted.
+    void PlaceOrdered(size_t block, RunList::iterator before, RunPtr run);
+    void RebuildBlocks();
     void Merge(RunList& list, bool ordered);
     CDPKTextSpanList* NewResults();
     CDPKTextSpanList* SelectRange(const CDPKTextRun* startRun, int startIndex, const CDPKTextRun* endRun, int endIndex);
@@ -95,16 +130,25 @@ private:
     bool FindFrom(const std::vector<uint32_t>& pattern, const DPKTextSearchOptions& options, DPKTextPosition start,
                   std::unique_ptr<CDPKTextSpanList>& out) const;
 
-    std::unique_ptr<CDPKTextRun> m_current;
+    // The memory of the runs' arrays and of both lists' links. Declared
+    // first, so that it goes last.
+    CDPKTextRunMemory m_memory;
+    RunPtr m_current;
     const CDPKFontResource* m_text = nullptr;
     const CDPKGState* m_state = nullptr;
     double m_fontSize = 0;
+    // The glyph-space scale of the Type 3 font met last.
+    const CDPKFont* m_scaledFont = nullptr;
+    double m_glyphScale = 1;
     RunList m_ordered;
     RunList m_content;
     RunList::iterator m_lastInserted;
     bool m_hasLast = false;
     RunList::iterator m_hint;
     bool m_hasHint = false;
+    std::vector<OrderBlock> m_blocks;
+    size_t m_lastBlock = 0; // the block of m_lastInserted
+    size_t m_orderComparisons = 0;
     int m_nesting = 0;
     std::unique_ptr<CDPKTextSpanList> m_results;
 };

@@ -7,6 +7,7 @@
 
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Document/Page.h"
+#include "Engine/PDF/Font/FontResource.h"
 #include "Engine/PDF/Resource/ResourceCache.h"
 #include "support/PdfPageTreeBuilder.h"
 #include "support/PdfValueBuilder.h"
@@ -406,7 +407,7 @@ TEST_F(DocTest, GlyphsThroughTheFontCache)
     request.translation[1] = 50;
     DPKGlyphRecord glyph;
     glyph.code = 'A';
-    glyph.unicode = 'A';
+    glyph.unicode[0] = 'A';
     uint8_t* header = nullptr;
     uint8_t* pixels = nullptr;
     double x = 0;

@@ -4,11 +4,13 @@
 // F1 is a simple font with every character 500/1000 em wide.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Engine/PDF/Core/EngineGlobals.h"
+#include "Engine/PDF/Document/Action.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Text/TextPage.h"
@@ -63,6 +65,8 @@ protected:
     static constexpr int kToUnicodeObject = 23;
     static constexpr int kHorizontalCJK = 24;
     static constexpr int kVerticalCJK = 25;
+    static constexpr int kType3 = 26;
+    static constexpr int kImage = 27;
 
     void SetUp() override { ASSERT_EQ(DPKInit(nullptr), 0); }
     void TearDown() override
@@ -77,7 +81,8 @@ protected:
     {
         PdfTestPage page(content);
         page.entries = pageEntries;
-        page.resources = "<</Font<</F1 20 0 R/C1 24 0 R/V1 25 0 R>>/XObject<</Fa 21 0 R/Fb 22 0 R>>>>";
+        page.resources =
+            "<</Font<</F1 20 0 R/C1 24 0 R/V1 25 0 R/T3 26 0 R>>/XObject<</Fa 21 0 R/Fb 22 0 R/Im 27 0 R>>>>";
         objects.push_back({kFont, SimpleFont()});
         objects.push_back({kHorizontalCJK, CompositeFont("Identity-H", kToUnicodeObject)});
         objects.push_back({kVerticalCJK, CompositeFont("Identity-V", kToUnicodeObject)});
@@ -200,6 +205,122 @@ TEST_F(PageTextTest, GlyphsLandWhereTheTextStateSays)
     EXPECT_NEAR(rects[0].top, -20 + 9.5, 1e-6);
     EXPECT_NEAR(rects[0].bottom, -20 - 3.5, 1e-6);
     EXPECT_NEAR(rects[0].right, 15, 1e-6);
+}
+
+// A Type 3 font's glyphs live in a space of the font's own: how tall its
+// text is follows from its advances against an ordinary face's half em,
+// turned to the font matrix's vertical scale, not from the size alone.
+TEST_F(PageTextTest, Type3FontSizeFollowsItsGlyphSpace)
+{
+    const struct {
+        const char* name;
+        const char* matrix;
+        const char* widths;
+        const char* size;
+        double fontSize;
+    } kCases[] = {
+        {"thousand units an em", "0.001 0 0 0.001 0 0", "500 500 500", "10", 10},
+        {"ten glyph units an em", "0.1 0 0 0.1 0 0", "5 5 5", "10", 10},
+        {"an em of ten text units", "1 0 0 1 0 0", "5 5 5", "1", 10},
+        {"glyph space twice as tall", "0.001 0 0 0.002 0 0", "500 500 500", "10", 20},
+        {"turned over, middle width counts", "0.012 0 0 -0.012 0 0", "30 44 90", "10", 10 * 44 * 12 / 500.0},
+        {"no advances", "1 0 0 1 0 0", "0 0 0", "10", 10},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string font = std::string("<</Type/Font/Subtype/Type3/FontMatrix[") + c.matrix +
+                                 "]/FontBBox[0 0 0 0]/CharProcs<<>>/FirstChar 65/LastChar 67/Widths[" + c.widths +
+                                 "]/Encoding<</Type/Encoding/Differences[65/A/B/C]>>>>";
+        CDPKPage* page = Open(std::string("BT /T3 ") + c.size + " Tf 10 80 Td (ABC) Tj ET", "", {{kType3, font}});
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(Text(*page), "ABC");
+        const CDPKTextPage* text = page->GetTextAnalysis();
+        ASSERT_NE(text, nullptr);
+        ASSERT_FALSE(text->Store().ContentOrder().empty());
+        EXPECT_NEAR(text->Store().ContentOrder().front()->fontSize, c.fontSize, 1e-9);
+    }
+}
+
+// Images the page drew and links among its annotations, asked for at
+// points of the text page: the middle of a word shown on each, on upright,
+// turned and cropped pages. "link" lies in a link to a URI, "bare" in a link
+// without action, "free" on nothing, "up" on a 2 x 2 grey image drawn
+// upright, "down" on the same image drawn upside down.
+TEST_F(PageTextTest, ImagesAndLinksUnderAPoint)
+{
+    const std::string image = "<</Type/XObject/Subtype/Image/Width 2/Height 2/ColorSpace/DeviceGray"
+                              "/BitsPerComponent 8/Length 4>>stream\n" +
+                              std::string("\x00\x40\x80\xff", 4) + "\nendstream";
+    const std::string content = "q 40 0 0 20 10 10 cm /Im Do Q q 40 0 0 -20 100 80 cm /Im Do Q BT /F1 10 Tf "
+                                "15 45 Td (link) Tj 110 -35 Td (bare) Tj -55 35 Td (free) Tj -55 -30 Td (up) Tj "
+                                "90 50 Td (down) Tj ET";
+    const std::string annots = "/Annots[<</Type/Annot/Subtype/Text/Rect[0 0 200 100]>>"
+                               "<</Type/Annot/Subtype/Link/Rect[10 40 60 60]/A<</S/URI/URI(http://example.org/)>>>>"
+                               "<</Type/Annot/Subtype/Link/Rect[120 5 190 25]>>]";
+    for (const char* entries : {"", "/Rotate 90", "/Rotate 180", "/Rotate 270", "/CropBox[5 2 195 98]"}) {
+        SCOPED_TRACE(entries);
+        CDPKPage* page = Open(content, annots + entries, {{kImage, image}});
+        ASSERT_NE(page, nullptr);
+        CDPKTextPage* text = page->GetTextAnalysis();
+        ASSERT_NE(text, nullptr);
+        const auto middle = [&](const wchar_t* word) {
+            const std::vector<DPKRect> rects = Find(*page, word);
+            EXPECT_EQ(rects.size(), 1u) << Narrow(word);
+            const DPKRect r = rects.empty() ? DPKRect{} : rects[0];
+            return std::pair<int, int>(static_cast<int>(std::lround((r.left + r.right) / 2)),
+                                       static_cast<int>(std::lround((r.top + r.bottom) / 2)));
+        };
+        const auto [upX, upY] = middle(L"up");
+        // Before the page is drawn there is nothing to find an image in.
+        EXPECT_EQ(text->IsImageAt(upX, upY), 0);
+        ASSERT_NE(page->Interpret(DPK_MODE_RENDER), 0);
+        EXPECT_EQ(text->IsImageAt(upX, upY), 1);
+        const auto [downX, downY] = middle(L"down");
+        EXPECT_EQ(text->IsImageAt(downX, downY), 1);
+        for (const wchar_t* word : {L"link", L"bare", L"free"}) {
+            const auto [x, y] = middle(word);
+            EXPECT_EQ(text->IsImageAt(x, y), 0) << Narrow(word);
+        }
+
+        DPKTextLink link;
+        const auto [linkX, linkY] = middle(L"link");
+        ASSERT_EQ(text->GetLinkAt(linkX, linkY, &link), 1);
+        EXPECT_EQ(link.found, 1);
+        EXPECT_EQ(link.annotationKind, 3);
+        EXPECT_EQ(link.actionKind, kDPKActionURI);
+        EXPECT_EQ(link.rect.left, 10);
+        EXPECT_EQ(link.rect.top, 60);
+        __DPK_URIINFO uri{};
+        ASSERT_EQ(text->GetLinkActionAt(linkX, linkY, 0, &uri), 1);
+        EXPECT_EQ(Narrow(uri.uri), "http://example.org/");
+        const auto [bareX, bareY] = middle(L"bare");
+        ASSERT_EQ(text->GetLinkAt(bareX, bareY, &link), 1);
+        EXPECT_EQ(link.actionKind, -1);
+        EXPECT_EQ(text->GetLinkActionAt(bareX, bareY, 0, &uri), 0);
+        const auto [freeX, freeY] = middle(L"free");
+        EXPECT_EQ(text->GetLinkAt(freeX, freeY, &link), 0);
+        EXPECT_EQ(text->GetLinkActionAt(freeX, freeY, 0, &uri), 0);
+
+        if (entries[0] != 0)
+            continue;
+        // The pixels come out the way the page shows them: the upside-down
+        // drawing gives its rows in the other order.
+        DPKTextImage pixels;
+        ASSERT_EQ(text->GetImageAt(upX, upY, &pixels), 1);
+        EXPECT_EQ(pixels.width, 2);
+        EXPECT_EQ(pixels.height, 2);
+        EXPECT_EQ(pixels.bitsPerPixel, 8);
+        EXPECT_EQ(pixels.header.size(), 40u + 256 * 4);
+        ASSERT_EQ(pixels.bits.size(), 8u);
+        EXPECT_EQ(std::vector<uint8_t>({pixels.bits[0], pixels.bits[1], pixels.bits[4], pixels.bits[5]}),
+                  std::vector<uint8_t>({0x00, 0x40, 0x80, 0xFF}));
+        ASSERT_EQ(text->GetImageAt(downX, downY, &pixels), 1);
+        ASSERT_EQ(pixels.bits.size(), 8u);
+        EXPECT_EQ(std::vector<uint8_t>({pixels.bits[0], pixels.bits[1], pixels.bits[4], pixels.bits[5]}),
+                  std::vector<uint8_t>({0x80, 0xFF, 0x00, 0x40}));
+        const auto [linkPixelsX, linkPixelsY] = middle(L"link");
+        EXPECT_EQ(text->GetImageAt(linkPixelsX, linkPixelsY, &pixels), 0);
+    }
 }
 
 // Rotated text and vertical writing set the runs' writing directions, on

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "TextFixture.h"
 
 namespace {
@@ -17,8 +19,8 @@ TEST(TextRunStore, GapsBreakRunsAndMergingRestoresSpaces)
         const char* inRect;
         size_t runs;
     } kCases[] = {
-        {0, "HelloWorld", "HelloWorld", 1},      {1, "HelloWorld", "HelloWorld", 1},
-        {2, "HelloWorld", "HelloWorld", 1},      {3, "Hello World", "Hello World", 1},
+        {0, "HelloWorld", "HelloWorld", 1},       {1, "HelloWorld", "HelloWorld", 1},
+        {2, "HelloWorld", "HelloWorld", 1},       {3, "Hello World", "Hello World", 1},
         {20, "Hello World", "Hello    World", 2},
     };
     for (const auto& c : kCases) {
@@ -97,7 +99,8 @@ TEST(TextRunStore, DirectionsAndLigatures)
         run = t.page.Store().Ordered().front().get();
         EXPECT_EQ(run->rotation, kDPKTextLeftward);
         EXPECT_EQ(run->leftward, 0);
-        EXPECT_EQ(run->boundaries, (std::vector<double>{100, 95, 95}));
+        EXPECT_EQ(std::vector<double>(run->boundaries.begin(), run->boundaries.end()),
+                  (std::vector<double>{100, 95, 95}));
         EXPECT_EQ(t.ContentText(), "abc");
     }
     {
@@ -116,7 +119,7 @@ TEST(TextRunStore, DirectionsAndLigatures)
         TextFixture t;
         t.ShowGlyph(10, -20, {'f', 'i'}, 10);
         const CDPKTextRun& run = *t.page.Store().Ordered().front();
-        EXPECT_EQ(run.boundaries, (std::vector<double>{15, 20}));
+        EXPECT_EQ(std::vector<double>(run.boundaries.begin(), run.boundaries.end()), (std::vector<double>{15, 20}));
         EXPECT_EQ(t.ContentText(), "fi");
     }
     for (const auto& [dy, rotation] : {std::pair<double, double>{-12, kDPKTextDownward}, {12, kDPKTextUpward}}) {
@@ -140,7 +143,7 @@ TEST(TextRunStore, DownwardEndsFollowThePageRotation)
         t.state->rotation = rotation;
         t.Show(50, -20, U"a", 10, 0, -12);
         const CDPKTextRun& run = *t.page.Store().ContentOrder().front();
-        EXPECT_EQ(run.boundaries, std::vector<double>{end});
+        EXPECT_EQ(std::vector<double>(run.boundaries.begin(), run.boundaries.end()), std::vector<double>{end});
         EXPECT_EQ(run.y0, end);
     }
 }
@@ -222,3 +225,127 @@ TEST(TextRunStore, BadCodePointsAndNesting)
 }
 
 } // namespace
+
+namespace {
+
+// One-glyph runs on a grid of lines, shown in a scrambled order (in every
+// writing direction), or line by line from the top with each line shown from
+// its end, so that every run must go in after all the lines above it.
+void ShowScattered(TextFixture& t, int lines, int columns, bool scrambled)
+{
+    std::vector<int> order(static_cast<size_t>(lines * columns));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] =
+            scrambled ? static_cast<int>(i) : static_cast<int>(i / columns * columns + columns - 1 - i % columns);
+    uint32_t seed = 12345;
+    for (size_t i = order.size(); scrambled && i > 1; --i) {
+        seed = seed * 1103515245u + 12345u;
+        std::swap(order[i - 1], order[(seed >> 8) % i]);
+    }
+    for (int cell : order) {
+        const int line = cell / columns, column = cell % columns;
+        const double x = 10 + 6 * column, y = -20 - 12 * line;
+        const std::u32string text(1, static_cast<char32_t>(U'a' + cell % 26));
+        switch (scrambled ? cell % 11 : 0) {
+        case 3:
+            t.Show(x, y, text, 10, -5, 0);
+            break;
+        case 6:
+            t.Show(x, y, text, 10, 0, 5);
+            break;
+        case 9:
+            t.Show(x, y, text, 10, 0, -5);
+            break;
+        default:
+            t.Show(x, y, text, 10 + cell % 3);
+            break;
+        }
+    }
+}
+
+// The ordered list as the insertion rules build it, one run at a time with
+// a scan from the head whenever the quick places do not fit.
+std::vector<const CDPKTextRun*> OrderedByRules(const CDPKTextRunStore::RunList& shown)
+{
+    std::vector<const CDPKTextRun*> list;
+    int last = -1;
+    bool hint = false;
+    for (const auto& entry : shown) {
+        const CDPKTextRun& r = *entry;
+        const bool horizontal = r.rotation == 0 || r.rotation == 0.5;
+        const double a = horizontal ? r.y0 : r.x0, e = horizontal ? r.y1 - r.y0 : r.x1 - r.x0;
+        const double c20 = a + 0.2 * e, c50 = a + 0.5 * e, c80 = a + 0.8 * e;
+        const auto admits = [&](const CDPKTextRun& l) {
+            if (r.rotation == 0.25)
+                return c50 <= l.x1 && (c20 <= l.x0 || l.y0 <= r.y1);
+            if (r.rotation == 0.75)
+                return l.x0 <= c50 && (l.x1 <= c80 || r.y0 <= l.y1);
+            return c50 <= l.y1 && (c20 <= l.y0 || l.x0 <= r.x1);
+        };
+        const auto before = [&](const CDPKTextRun& n) {
+            if (r.rotation == 0.25)
+                return n.x1 < c50 || (n.x0 < c20 && r.y1 < n.y0);
+            if (r.rotation == 0.75)
+                return n.x0 > c50 || (n.x1 > c80 && n.y1 < r.y0);
+            return n.y1 < c50 || (n.y0 < c20 && r.x1 < n.x0);
+        };
+        if (last < 0 || admits(*list[static_cast<size_t>(last)])) {
+            if (!hint || before(*list[static_cast<size_t>(last) + 1])) {
+                list.insert(list.begin() + last + 1, &r);
+                ++last;
+                continue;
+            }
+        }
+        size_t at = 0;
+        while (at < list.size() && !before(*list[at]))
+            ++at;
+        hint = at < list.size();
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), &r);
+        last = static_cast<int>(at);
+    }
+    return list;
+}
+
+bool SameRun(const CDPKTextRun& a, const CDPKTextRun& b)
+{
+    return a.x0 == b.x0 && a.x1 == b.x1 && a.y0 == b.y0 && a.y1 == b.y1 && a.codes == b.codes &&
+           a.rotation == b.rotation;
+}
+
+} // namespace
+
+// Finding each run's place in the ordered list skips stretches of the list,
+// yet every run lands where a plain scan from the head puts it.
+TEST(TextRunStore, OrderedPlacesMatchTheScanFromTheHead)
+{
+    for (const bool scrambled : {true, false}) {
+        SCOPED_TRACE(scrambled);
+        TextFixture t;
+        ShowScattered(t, 60, 50, scrambled);
+        const CDPKTextRunStore& store = t.page.Store();
+        const std::vector<const CDPKTextRun*> expected = OrderedByRules(store.ContentOrder());
+        ASSERT_EQ(store.Ordered().size(), expected.size());
+        ASSERT_GT(expected.size(), 2900u);
+        size_t i = 0;
+        for (const auto& run : store.Ordered()) {
+            ASSERT_TRUE(SameRun(*run, *expected[i])) << "at " << i;
+            ++i;
+        }
+    }
+}
+
+// Twenty thousand one-glyph runs, each line shown from its end: every run
+// reads after all the lines above it, and a scan from the head would pass
+// them all (n squared over two comparisons). The places are found with
+// about n times the square root of n.
+TEST(TextRunStore, OrderedInsertionStaysNearlyLinear)
+{
+    TextFixture t;
+    ShowScattered(t, 200, 100, false);
+    const size_t runs = t.page.Store().Ordered().size();
+    ASSERT_GT(runs, 19000u);
+    EXPECT_LT(t.page.Store().OrderComparisons(), 3 * runs * static_cast<size_t>(std::sqrt(runs)))
+        << t.page.Store().OrderComparisons();
+    t.Build();
+    EXPECT_FALSE(t.ContentText().empty());
+}
