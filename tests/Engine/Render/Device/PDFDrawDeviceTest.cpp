@@ -104,6 +104,35 @@ TEST(PDFDrawDeviceTest, TargetCanvasMakesThePageOpaque)
     EXPECT_EQ(device.CreateTargetCanvas(2, &target.buffer, &x, &y), nullptr);
 }
 
+// Glyphs inside the clip are blended straight into the store, those reaching
+// past an edge go through the rasteriser: both give the same bytes on any
+// background, in colours with any alpha and at every coverage.
+TEST(PDFDrawDeviceTest, GlyphsBlendAsTheRasteriserDoes)
+{
+    std::vector<uint8_t> coverage(256);
+    for (int i = 0; i < 256; ++i)
+        coverage[i] = static_cast<uint8_t>(i * 37 + i / 16);
+    const uint32_t colours[] = {0xFF000000, 0xFF0000FF, 0x80FF0000, 0x33123456, 0x01FFFFFF};
+    const uint32_t backgrounds[] = {0xFFFFFFFF, 0xFF806040, 0x80402010, 0x00000000};
+    for (uint32_t background : backgrounds) {
+        for (uint32_t colour : colours) {
+            // Sixteen columns of sixteen rows: one drawn at x = -1 loses its
+            // first column to the edge; the other draws the remaining ones
+            // wholly inside.
+            Page cut(15, 16, background);
+            Page whole(15, 16, background);
+            GlyphCoverageImage past{0, 16, 16, 16, coverage.data()};
+            GlyphCoverageImage inside{0, 15, 16, 16, coverage.data() + 1};
+            cut.device.DrawGlyphBitmap(cut.canvas, &past, -1, 0, colour);
+            whole.device.DrawGlyphBitmap(whole.canvas, &inside, 0, 0, colour);
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 15; ++x)
+                    ASSERT_EQ(whole.target.At(x, y), cut.target.At(x, y))
+                        << std::hex << background << " " << colour << std::dec << " at " << x << "," << y;
+        }
+    }
+}
+
 TEST(PDFDrawDeviceTest, BlendModes)
 {
     // A half-grey square drawn over a colour background with each mode.
