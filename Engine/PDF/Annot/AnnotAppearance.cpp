@@ -106,7 +106,8 @@ bool CDPKAnnotAppearance::FitMatrix(double matrix[6]) const
 }
 
 int CDPKAnnotAppearance::Draw(IDPKRenderTarget* target, CDPKResourceUseList* node, CDPKGState* state,
-                              CDPKParser* document, CDPKResourceCache* cache, CDPKResources* parentResources) const
+                              CDPKParser* document, CDPKResourceCache* cache, CDPKResources* parentResources,
+                              CDPKDisplayList* displayList, CDPKGraphicsList* graphicsList) const
 {
     double matrix[6];
     CDPKByteStream* data = m_stream.IsStream() ? DPKOpenStreamData(m_stream) : nullptr;
@@ -125,6 +126,10 @@ int CDPKAnnotAppearance::Draw(IDPKRenderTarget* target, CDPKResourceUseList* nod
     state->ConcatMatrix(matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]);
     {
         CDPKContentInterpreter interpreter;
+        if (cache != nullptr) {
+            interpreter.SetDisplayList(displayList);
+            interpreter.SetGraphicsList(graphicsList);
+        }
         interpreter.Run(target, document, m_stream, state, cache, parentResources,
                         cache != nullptr ? DPK_MODE_RECORD : DPK_MODE_RENDER);
         std::vector<DPKPaintedItem> items = interpreter.GetPaintedItems();

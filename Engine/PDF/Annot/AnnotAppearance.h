@@ -7,6 +7,8 @@
 #include "Engine/PDF/Object/PdfValue.h"
 
 class CDPKAnnotation;
+class CDPKDisplayList;
+class CDPKGraphicsList;
 class CDPKGState;
 class CDPKParser;
 class CDPKResourceCache;
@@ -35,10 +37,12 @@ public:
     // base matrix restored and the fit matrix applied. The painted items go
     // to node when one is given, else to the batch the page opened last in
     // target. With a resource cache the run records (mode 4), else it
-    // renders. 1 drawn, 0 when the stream cannot be read or has no usable
-    // BBox.
+    // renders. A recording run also records into the display list and
+    // the graphics list when they are given. 1 drawn, 0 when the stream
+    // cannot be read or has no usable BBox.
     int Draw(IDPKRenderTarget* target, CDPKResourceUseList* node, CDPKGState* state, CDPKParser* document,
-             CDPKResourceCache* cache, CDPKResources* parentResources) const;
+             CDPKResourceCache* cache, CDPKResources* parentResources, CDPKDisplayList* displayList = nullptr,
+             CDPKGraphicsList* graphicsList = nullptr) const;
 
     bool BlendFlag() const { return m_blend; }
     const CDPKValue& Stream() const { return m_stream; }

@@ -188,6 +188,7 @@ int CDPKContentInterpreter::RunPage(IDPKContentPage* page, int mode)
         return 0;
     m_nestingKind = 0;
     FreeSegmentChain();
+    m_markedNumbers.clear();
     // A rendering run reuses only what an earlier rendering run set up: a
     // recording run leaves its own saves in the recorder and no render
     // target.
@@ -527,10 +528,9 @@ void CDPKContentInterpreter::FlushItems(const char* name)
 
 void CDPKContentInterpreter::Op_Nop(CDPKValue*, int) {}
 
-void CDPKContentInterpreter::Op_Pending(CDPKValue*, int) {}
-
 void CDPKContentInterpreter::Op_BDC(CDPKValue* operands, int count)
 {
+    OpenMarkedContent(count == 2 ? &operands[1] : nullptr);
     const char* tag = count == 2 && operands[0].IsName() ? operands[0].GetName() : nullptr;
     if (tag != nullptr && std::string_view(tag) == "OC" && operands[1].IsName()) {
         if (m_target != nullptr && m_nestingKind == 0 && !m_items.empty())
@@ -541,10 +541,15 @@ void CDPKContentInterpreter::Op_BDC(CDPKValue* operands, int count)
     ++m_markedDepth;
 }
 
-void CDPKContentInterpreter::Op_BMC(CDPKValue*, int) { ++m_markedDepth; }
+void CDPKContentInterpreter::Op_BMC(CDPKValue*, int)
+{
+    OpenMarkedContent(nullptr);
+    ++m_markedDepth;
+}
 
 void CDPKContentInterpreter::Op_EMC(CDPKValue*, int)
 {
+    CloseMarkedContent();
     if (m_markedDepth > 0) {
         --m_markedDepth;
         return;

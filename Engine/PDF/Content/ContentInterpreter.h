@@ -24,6 +24,7 @@ class CDPKGraphicsList;
 class CDPKImage;
 class CDPKTextList;
 class CDPKDict;
+class CDPKFont;
 class CDPKFontResource;
 struct DPKSoftMask;
 class CDPKString;
@@ -177,6 +178,9 @@ public:
     CDPKGraphicsList* GetGraphicsList() const { return m_graphicsList; }
     CDPKDisplayList* GetDisplayList() const { return m_displayList; }
     CDPKTextList* GetTextList() const { return m_textList; }
+    // The marked-content number (MCID) of the innermost marked-content
+    // sequence that has one; 0 outside numbered marked content.
+    int32_t GetMarkedContentNumber() const { return m_markedNumbers.empty() ? 0 : m_markedNumbers.back(); }
 
     // Runs the object parser of the current run; null outside a run.
     CDPKObjectParser* GetObjectParser() const { return m_parser; }
@@ -193,8 +197,6 @@ public:
 
     // Operators with no effect.
     void Op_Nop(CDPKValue* operands, int count);
-    // Entries whose handler arrives with the page-text and font work.
-    void Op_Pending(CDPKValue* operands, int count);
 
     // Marked content.
     void Op_BDC(CDPKValue* operands, int count);
@@ -384,7 +386,30 @@ private:
     CDPKFontResource* TextModeObject();
     bool PrepareTextModeShow(CDPKFontResource& text);
     void ShowTextOnly(CDPKFontResource& text, const CDPKString& string);
-    void SelectTextModeFont(CDPKValue* operands, int loadMode);
+    // One shown string in the mode of the run: into the page text (text
+    // only), the text list (marked content), or through the recording show
+    // and into the display list (recording).
+    void ShowInTextMode(CDPKFontResource& text, const CDPKString& string);
+    // The recording show of one string: a Type 3 string's glyphs become
+    // glyph items, and what its glyph procedures drew joins the items.
+    void ShowRecorded(CDPKFontResource& text, const CDPKString& string);
+    // One string as one text run with its glyphs, into the text list and,
+    // when recording, into the display list (Type 3 strings excepted).
+    void ShowStringToTextList(CDPKFontResource& text, const CDPKString& string);
+    // Keeps the use list's entries from index from on as items of the run.
+    void AddType3Resources(const CDPKResourceUseList& list, int from);
+    // The glyph loop the text modes share: each glyph of the string placed
+    // as the text state says, handed to visit, then the position advanced.
+    struct ShownGlyph;
+    // Glyph names and indexes are read only when names is set.
+    template <class Visit>
+    void WalkShownGlyphs(CDPKFontResource& text, const CDPKString& string, bool names, Visit&& visit);
+    // Marked content: the sequence that opens takes its properties' MCID,
+    // or the enclosing number when it has none.
+    void OpenMarkedContent(const CDPKValue* properties);
+    void CloseMarkedContent();
+    // The font selected, null when none was found.
+    CDPKFont* SelectTextModeFont(CDPKValue* operands, int loadMode);
     // Recording and graphics-only painting (RecordOperators.cpp).
     void PaintRecorded(int paintMode, bool close);
     void PaintGraphics(int paintMode, bool close);
@@ -444,6 +469,7 @@ private:
     CDPKGraphicsList* m_graphicsList = nullptr;
     CDPKDisplayList* m_displayList = nullptr;
     CDPKTextList* m_textList = nullptr;
+    std::vector<int32_t> m_markedNumbers;
     CDPKValue m_operands[kMaxOperands];
     int m_operandCount = 0;
 };

@@ -110,8 +110,8 @@ const DPKOperatorEntry kTextTable[] = {
 };
 
 const DPKOperatorEntry kTextMarkedTable[] = {
-    {"\"", 3, {2, 2, 3, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_Pending},
-    {"'", 1, {3, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_Pending},
+    {"\"", 3, {2, 2, 3, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_DQuote_Text},
+    {"'", 1, {3, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_Quote_Text},
     {"BDC", 2, {4, 6, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_BDC},
     {"BI", 0, {8, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_BI_Text},
     {"BMC", 1, {4, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_BMC},
@@ -127,12 +127,12 @@ const DPKOperatorEntry kTextMarkedTable[] = {
     {"Q", 0, {8, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_Q_Text},
     {"T*", 0, {8, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_TStar},
     {"TD", 2, {2, 2, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_TD},
-    {"TJ", 1, {5, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_Pending},
+    {"TJ", 1, {5, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_TJ_Text},
     {"TL", 1, {2, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_TL},
     {"Tc", 1, {2, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_Tc},
     {"Td", 2, {2, 2, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_Td},
     {"Tf", 2, {4, 2, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_Tf_TextMC},
-    {"Tj", 1, {3, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_Pending},
+    {"Tj", 1, {3, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_Tj_Text},
     {"Tm", 6, {2, 2, 2, 2, 2, 2, 0, 0}, &CDPKContentInterpreter::Op_Tm},
     {"Tr", 1, {1, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_Tr},
     {"Ts", 1, {2, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_Ts},
@@ -200,8 +200,8 @@ const DPKOperatorEntry kGraphicsTable[] = {
 };
 
 const DPKOperatorEntry kRecordTable[] = {
-    {"\"", 3, {2, 2, 3, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_Pending},
-    {"'", 1, {3, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_Pending},
+    {"\"", 3, {2, 2, 3, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_DQuote_Text},
+    {"'", 1, {3, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_Quote_Text},
     {"B", 0, {8, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_B_Record},
     {"B*", 0, {8, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_BStar_Record},
     {"BDC", 2, {4, 6, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_BDC},
@@ -228,12 +228,12 @@ const DPKOperatorEntry kRecordTable[] = {
     {"SCN", -5, {7, 7, 7, 7, 7, 0, 0, 0}, &CDPKContentInterpreter::Op_SCN_Record},
     {"T*", 0, {8, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_TStar},
     {"TD", 2, {2, 2, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_TD},
-    {"TJ", 1, {5, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_Pending},
+    {"TJ", 1, {5, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_TJ_Text},
     {"TL", 1, {2, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_TL},
     {"Tc", 1, {2, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_Tc},
     {"Td", 2, {2, 2, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_Td},
     {"Tf", 2, {4, 2, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_Tf_TextMC},
-    {"Tj", 1, {3, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_Pending},
+    {"Tj", 1, {3, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_Tj_Text},
     {"Tm", 6, {2, 2, 2, 2, 2, 2, 0, 0}, &CDPKContentInterpreter::Op_Tm},
     {"Tr", 1, {1, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_Tr},
     {"Ts", 1, {2, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_Ts},

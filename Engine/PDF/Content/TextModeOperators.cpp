@@ -3,8 +3,11 @@
 // text object for drawing it hands every shown glyph, with its origin in
 // device space and its advance, to the page text. Forms are entered in the
 // same mode; images are never decoded.
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "Engine/PDF/Content/ContentInterpreter.h"
@@ -13,20 +16,30 @@
 #include "Engine/PDF/Font/CodeTable.h"
 #include "Engine/PDF/Font/Font.h"
 #include "Engine/PDF/Font/FontResource.h"
+#include "Engine/PDF/Graphics/ClipState.h"
+#include "Engine/PDF/Graphics/ColorSpace.h"
+#include "Engine/PDF/Graphics/DisplayList.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/StreamAccess.h"
+#include "Engine/PDF/Graphics/TextList.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfObject.h"
 #include "Engine/PDF/Object/PdfString.h"
 #include "Engine/PDF/Parser/InlineImageStream.h"
+#include "Engine/PDF/Parser/Parser.h"
 #include "Engine/PDF/Resource/Resources.h"
 #include "Engine/PDF/Text/TextPage.h"
+#include "Engine/PDF/Text/TextRunStore.h"
+#include "Engine/Render/Font/FontCache.h"
+#include "Engine/Render/Font/IFontRegistry.h"
 
 namespace {
 
 // The change bit of a new font.
 constexpr uint32_t kFontChanged = 0x40000;
+// The size glyph boxes are asked at; the boxes come back in em units.
+constexpr double kBoxRequestSize = 100;
 constexpr int kGbkCodePage = 936;
 constexpr uint8_t kSpace = 32;
 
@@ -191,19 +204,20 @@ void CDPKContentInterpreter::Op_TStar_Text(CDPKValue*, int)
         text->StartLine(text->lineX, text->lineY - text->leading);
 }
 
-void CDPKContentInterpreter::SelectTextModeFont(CDPKValue* operands, int loadMode)
+CDPKFont* CDPKContentInterpreter::SelectTextModeFont(CDPKValue* operands, int loadMode)
 {
     // The text-only mode reads the text resources; a form without its own
     // resources runs on its parent's.
     CDPKResources* resources = m_textResources != nullptr ? m_textResources : m_resources;
     if (resources == nullptr || m_state == nullptr || !operands[0].IsName())
-        return;
+        return nullptr;
     CDPKFont* font = resources->GetFont(operands[0].GetName(), loadMode);
     if (font == nullptr)
-        return;
+        return nullptr;
     m_state->SetFont(font, DPKOperandNumber(operands[1]));
     m_state->changeFlags |= kFontChanged;
     font->Release();
+    return m_state->font;
 }
 
 // Fonts are shared by reference through the document's cache, which the
@@ -211,7 +225,17 @@ void CDPKContentInterpreter::SelectTextModeFont(CDPKValue* operands, int loadMod
 // nothing, so both modes load fonts in full.
 void CDPKContentInterpreter::Op_Tf_Text(CDPKValue* operands, int) { SelectTextModeFont(operands, 0); }
 
-void CDPKContentInterpreter::Op_Tf_TextMC(CDPKValue* operands, int) { SelectTextModeFont(operands, 0); }
+// A recording lists every font it selects, with the installed font that
+// stands in for one without a program.
+void CDPKContentInterpreter::Op_Tf_TextMC(CDPKValue* operands, int)
+{
+    CDPKFont* font = SelectTextModeFont(operands, 0);
+    if (font == nullptr || m_displayList == nullptr || m_runMode != DPK_MODE_RECORD)
+        return;
+    CDPKParser* document = font->GetDocument();
+    CFontCache* cache = document != nullptr ? document->GetFontCache() : nullptr;
+    m_displayList->AddFontName(font, cache != nullptr ? cache->GetRegistry() : nullptr);
+}
 
 bool CDPKContentInterpreter::PrepareTextModeShow(CDPKFontResource& text)
 {
@@ -223,13 +247,38 @@ bool CDPKContentInterpreter::PrepareTextModeShow(CDPKFontResource& text)
     return true;
 }
 
-void CDPKContentInterpreter::ShowTextOnly(CDPKFontResource& text, const CDPKString& string)
+struct CDPKContentInterpreter::ShownGlyph {
+    uint32_t code = 0;
+    uint32_t unicode[CDPKFont::kMaxUnicode] = {};
+    int count = 0;
+    // Filled only when names are asked for.
+    std::string glyphName;
+    uint32_t glyphIndex = 0;
+    // The font's metrics for the code per unit of font size: advance,
+    // vertical advance and vertical origin.
+    double w0 = 0;
+    double w1 = 0;
+    double vx = 0;
+    double vy = 0;
+    // The origin in user space and in device space.
+    double userX = 0;
+    double userY = 0;
+    double x = 0;
+    double y = 0;
+    // The advance in user space.
+    double advanceX = 0;
+    double advanceY = 0;
+};
+
+template <class Visit>
+void CDPKContentInterpreter::WalkShownGlyphs(CDPKFontResource& text, const CDPKString& string, bool names,
+                                             Visit&& visit)
 {
     const uint8_t* bytes = string.GetBytes();
     int left = string.GetLength();
-    if (bytes == nullptr || left < 1 || m_textPage == nullptr || m_state == nullptr)
-        return;
     CDPKFont* font = text.font;
+    if (bytes == nullptr || left < 1 || m_state == nullptr || font == nullptr)
+        return;
     const bool vertical = font->IsVertical() != 0;
     double riseX = 0;
     double riseY = 0;
@@ -239,16 +288,14 @@ void CDPKContentInterpreter::ShowTextOnly(CDPKFontResource& text, const CDPKStri
     const double deviceSize = eu ? text.GetDeviceFontSize(m_state) : 0;
     const double fs = m_state->fontSize;
 
-    m_textPage->BeginRun(m_state, &text);
     while (left > 0) {
-        uint32_t code = 0;
-        uint32_t unicode[CDPKFont::kMaxUnicode] = {};
-        int count = 0;
-        double w0 = 0, w1 = 0, px = 0, py = 0;
-        const int used = font->MapCode(bytes, left, &code, unicode, CDPKFont::kMaxUnicode, &count, &w0, &w1, &px, &py,
-                                       nullptr, nullptr);
+        ShownGlyph g;
+        const int used = font->MapCode(bytes, left, &g.code, g.unicode, CDPKFont::kMaxUnicode, &g.count, &g.w0, &g.w1,
+                                       &g.vx, &g.vy, names ? &g.glyphName : nullptr, names ? &g.glyphIndex : nullptr);
         if (used < 1 || used > left)
             break;
+        double w0 = g.w0;
+        double w1 = g.w1;
         if (vertical)
             w1 = fs * w1 + text.charSpacing;
         else
@@ -262,31 +309,274 @@ void CDPKContentInterpreter::ShowTextOnly(CDPKFontResource& text, const CDPKStri
                 w0 += text.wordSpacing;
         }
         w0 *= text.horizontalScaling;
-        double advanceX = 0, advanceY = 0, vx = 0, vy = 0;
-        text.TransformVector(w0, w1, &advanceX, &advanceY);
-        text.TransformVector(fs * px, fs * py, &vx, &vy);
-        double x = 0, y = 0;
-        DPKTransformPoint(text.positionX + riseX - vx, text.positionY + riseY - vy, x, y, m_state->ctm);
+        double vx = 0, vy = 0;
+        text.TransformVector(w0, w1, &g.advanceX, &g.advanceY);
+        text.TransformVector(fs * g.vx, fs * g.vy, &vx, &vy);
+        g.userX = text.positionX + riseX - vx;
+        g.userY = text.positionY + riseY - vy;
+        DPKTransformPoint(g.userX, g.userY, g.x, g.y, m_state->ctm);
         if (eu) {
-            const uint32_t converted = EUCodeToUnicode(code, service);
+            const uint32_t converted = EUCodeToUnicode(g.code, service);
             uint16_t plain = 0;
             if (service != nullptr)
-                service->CodeToUnicode(kGbkCodePage, code & 0xFFFF, &plain);
-            unicode[0] = converted != 0 ? converted : plain;
-            unicode[1] = 0;
-            count = converted != 0 ? 1 : (plain != 0 ? 1 : 0);
+                service->CodeToUnicode(kGbkCodePage, g.code & 0xFFFF, &plain);
+            g.unicode[0] = converted != 0 ? converted : plain;
+            g.unicode[1] = 0;
+            g.count = converted != 0 ? 1 : (plain != 0 ? 1 : 0);
             // These fonts advance full-width glyphs by a whole em; the text
             // reads better with half of it and a little space.
-            if (std::fabs(advanceX - deviceSize) < 0.1 * deviceSize)
-                advanceX = 0.5 * advanceX + 0.15 * deviceSize;
+            if (std::fabs(g.advanceX - deviceSize) < 0.1 * deviceSize)
+                g.advanceX = 0.5 * g.advanceX + 0.15 * deviceSize;
         }
-        count = SpellLigature(unicode, count);
-        m_textPage->AddGlyph(m_state, x, y, advanceX, advanceY, unicode, count);
-        text.AdvancePosition(advanceX, advanceY);
+        visit(g);
+        text.AdvancePosition(g.advanceX, g.advanceY);
         bytes += used;
         left -= used;
     }
+}
+
+void CDPKContentInterpreter::ShowTextOnly(CDPKFontResource& text, const CDPKString& string)
+{
+    if (m_textPage == nullptr || m_state == nullptr || string.GetBytes() == nullptr || string.GetLength() < 1)
+        return;
+    m_textPage->BeginRun(m_state, &text);
+    WalkShownGlyphs(text, string, false, [this](ShownGlyph& g) {
+        g.count = SpellLigature(g.unicode, g.count);
+        m_textPage->AddGlyph(m_state, g.x, g.y, g.advanceX, g.advanceY, g.unicode, g.count);
+    });
     m_textPage->EndRun();
+}
+
+void CDPKContentInterpreter::ShowInTextMode(CDPKFontResource& text, const CDPKString& string)
+{
+    switch (m_runMode) {
+    case DPK_MODE_TEXT:
+        ShowTextOnly(text, string);
+        break;
+    case DPK_MODE_RECORD:
+        ShowRecorded(text, string);
+        ShowStringToTextList(text, string);
+        break;
+    default:
+        ShowStringToTextList(text, string);
+        break;
+    }
+}
+
+void CDPKContentInterpreter::ShowRecorded(CDPKFontResource& text, const CDPKString& string)
+{
+    if (string.GetBytes() == nullptr || string.GetLength() < 1)
+        return;
+    text.SetResources(m_resources);
+    const bool type3 = text.type3 != 0;
+    CDPKResourceUseList* uses = type3 ? text.EnsureUseList() : nullptr;
+    // The text object keeps its use list over all its strings: only what
+    // this string's glyphs drew is new.
+    const int before = uses != nullptr ? uses->Count() : 0;
+    text.ShowStringRecorded(string.GetBytes(), string.GetLength(), m_state, 0, m_displayList);
+    if (uses != nullptr)
+        AddType3Resources(*uses, before);
+}
+
+void CDPKContentInterpreter::AddType3Resources(const CDPKResourceUseList& list, int from)
+{
+    // Kept where painted items are kept: in nested runs and for a target.
+    if (m_nestingKind == 0 && m_target == nullptr)
+        return;
+    for (int i = std::max(from, 0); i < list.Count(); ++i) {
+        DPKPaintedItem entry;
+        list.GetAt(i, entry);
+        if (entry.object == nullptr)
+            continue;
+        DPKPaintedItem item;
+        item.object = entry.object;
+        item.stateWord = m_nestingKind == 0 ? kDPKItemPageLevel : kDPKItemNested;
+        try {
+            m_items.push_back(item);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        entry.object->AddRef();
+    }
+}
+
+namespace {
+
+// The glyph's box in text space per unit of font size, relative to its
+// origin: from the font service for fonts it draws, from the font's box
+// for Type 3 fonts. Where neither knows the glyph or the glyph has no ink,
+// one advance wide from 0.3 below the baseline to 0.95 above it.
+DPKRect GlyphEmBox(CDPKFont& font, CFontCache* cache, const GlyphFontRequest& request, double w0, uint32_t code,
+                   uint32_t unicode, uint32_t glyphIndex, const std::string& glyphName)
+{
+    DPKRect box{0, 0.95, w0 > 0 ? w0 : 1.0, -0.3};
+    if (font.GetKind() == kDPKFontType3) {
+        const double* b = font.GetBBox();
+        const double* m = font.GetFontMatrix();
+        if (b[2] <= b[0] || b[3] <= b[1])
+            return box;
+        const DPKMatrix fontMatrix{m[0], m[1], m[2], m[3], m[4], m[5]};
+        const double corners[4][2] = {{b[0], b[1]}, {b[2], b[1]}, {b[0], b[3]}, {b[2], b[3]}};
+        for (int i = 0; i < 4; ++i) {
+            double x = 0, y = 0;
+            DPKTransformPoint(corners[i][0], corners[i][1], x, y, fontMatrix);
+            box = i == 0 ? DPKRect{x, y, x, y}
+                         : DPKRect{std::min(box.left, x), std::max(box.top, y), std::max(box.right, x),
+                                   std::min(box.bottom, y)};
+        }
+        return box;
+    }
+    if (cache == nullptr)
+        return box;
+    GlyphRequest glyph;
+    glyph.code = static_cast<int>(code);
+    glyph.unicode = static_cast<int>(unicode);
+    glyph.fallbackGlyph = static_cast<int>(glyphIndex);
+    glyph.glyphName = glyphName.empty() ? nullptr : glyphName.c_str();
+    GlyphBox found;
+    // A glyph without ink (a space) still takes its advance on the line.
+    if (cache->GetGlyphBox(request, glyph, &found) != 0 && found.right > found.left && found.top > found.bottom)
+        box = DPKRect{found.left, found.top, found.right, found.bottom};
+    return box;
+}
+
+// A colour's components as the lists keep them: 0 to 255, truncated.
+void ColorBytes(const CDPKColorSpace* space, const double* components, int32_t& red, int32_t& green, int32_t& blue)
+{
+    double rgb[3] = {0, 0, 0};
+    if (space != nullptr && space->GetFamily() != kDPKFamilyPattern)
+        space->ToRGB(components, rgb, 0);
+    red = static_cast<int32_t>(DPKClampUnit(rgb[0]) * 255);
+    green = static_cast<int32_t>(DPKClampUnit(rgb[1]) * 255);
+    blue = static_cast<int32_t>(DPKClampUnit(rgb[2]) * 255);
+}
+
+} // namespace
+
+void CDPKContentInterpreter::ShowStringToTextList(CDPKFontResource& text, const CDPKString& string)
+{
+    const bool recording = m_runMode == DPK_MODE_RECORD;
+    CDPKFont* font = text.font;
+    if (font == nullptr || m_state == nullptr || string.GetBytes() == nullptr || string.GetLength() < 1)
+        return;
+    // A Type 3 string was recorded glyph by glyph by the recording show.
+    if (recording && text.type3 != 0)
+        return;
+    CDPKDisplayList* displayList = recording ? m_displayList : nullptr;
+    if (m_textList == nullptr && displayList == nullptr)
+        return;
+
+    DPKTextRun run;
+    double a = 1, b = 0, c = 0, d = 1;
+    text.GetRenderMatrix(&a, &b, &c, &d, m_state);
+    double sx = 0, rotation = 0, skew = 0, sy = 0, e = 0, f = 0;
+    DPKDecomposeMatrix(DPKMatrix{a, b, c, d, 0, 0}, sx, rotation, skew, sy, e, f);
+    const double fs = text.fontSize;
+    const double hs = text.horizontalScaling;
+    const bool vertical = font->IsVertical() != 0;
+    run.fontSizeX = sx * hs * fs;
+    run.fontSizeY = sy * fs;
+    run.charSpacing = text.charSpacing * (vertical ? sy : sx);
+    run.wordSpacing = text.wordSpacing * (vertical ? sy : sx);
+    run.renderMode = text.renderMode;
+    run.vertical = vertical ? 1 : 0;
+    ColorBytes(m_state->fillColorSpace, m_state->fillColor, run.fillRed, run.fillGreen, run.fillBlue);
+    ColorBytes(m_state->strokeColorSpace, m_state->strokeColor, run.strokeRed, run.strokeGreen, run.strokeBlue);
+    run.fillColor = static_cast<uint32_t>(run.fillRed) | static_cast<uint32_t>(run.fillGreen) << 8 |
+                    static_cast<uint32_t>(run.fillBlue) << 16;
+    run.hasProgram = font->IsEmbedded() ? 1 : 0;
+    run.displayName = DPKWidenName(font->GetDisplayName());
+    run.lookupName = DPKWidenName(font->GetLookupName());
+    run.encodingName = DPKWidenName(font->GetEncodingName());
+    run.resourceName = font->GetResourceName();
+    run.fontId = font->GetFontId();
+    run.programObject = font->GetProgramObject();
+    run.style = font->GetStyle();
+    run.lineWidth = m_state->lineWidth;
+    double startX = 0, startY = 0;
+    DPKTransformPoint(text.positionX, text.positionY, startX, startY, m_state->ctm);
+    const double matrix[6] = {sx * hs, rotation, skew, sy, startX, startY};
+    std::copy(matrix, matrix + 6, run.matrix);
+
+    // The glyph boxes: the font service's box of each glyph under the font
+    // size, the horizontal scaling, the text matrix and the CTM.
+    CDPKParser* document = font->GetDocument();
+    CFontCache* cache = document != nullptr ? document->GetFontCache() : nullptr;
+    const CWideString fontName = DPKFontWideName(*font);
+    GlyphFontRequest request;
+    request.fontName = fontName.GetString();
+    request.embedded = font->IsEmbedded() ? 1 : 0;
+    request.fontId = font->GetFontId();
+    request.vertical = font->IsVertical();
+    request.sizeX = request.sizeY = kBoxRequestSize;
+    const DPKMatrix& tm = text.textMatrix;
+    std::vector<uint32_t> codes;
+    WalkShownGlyphs(text, string, true, [&](const ShownGlyph& g) {
+        auto* glyph = new (std::nothrow) DPKTextGlyph;
+        if (glyph == nullptr)
+            return;
+        glyph->code = g.code;
+        for (int i = 0; i < g.count && i < 8; ++i)
+            glyph->unicode[i] = g.unicode[i];
+        glyph->glyphIndex = g.glyphIndex;
+        glyph->glyphName = DPKWidenName(g.glyphName);
+        glyph->originX = g.x;
+        glyph->originY = g.y;
+        glyph->advance = static_cast<int32_t>(g.w0 * 1000);
+        glyph->verticalAdvance = static_cast<int32_t>(g.w1 * 1000);
+        glyph->verticalOriginX = static_cast<int32_t>(g.vx * 1000);
+        glyph->verticalOriginY = static_cast<int32_t>(g.vy * 1000);
+        const DPKRect em = GlyphEmBox(*font, cache, request, g.w0, g.code, g.unicode[0], g.glyphIndex, g.glyphName);
+        const DPKMatrix toUser{fs * hs * tm.a, fs * hs * tm.b, fs * tm.c, fs * tm.d, g.userX, g.userY};
+        DPKMatrix toDevice;
+        DPKMultiplyMatrix(toUser, m_state->ctm, toDevice);
+        const double corners[4][2] = {
+            {em.left, em.bottom}, {em.right, em.bottom}, {em.left, em.top}, {em.right, em.top}};
+        for (int i = 0; i < 4; ++i) {
+            double x = 0, y = 0;
+            DPKTransformPoint(corners[i][0], corners[i][1], x, y, toDevice);
+            if (i == 0) {
+                glyph->left = glyph->right = x;
+                glyph->top = glyph->bottom = y;
+            } else {
+                glyph->left = std::min(glyph->left, x);
+                glyph->right = std::max(glyph->right, x);
+                glyph->top = std::max(glyph->top, y);
+                glyph->bottom = std::min(glyph->bottom, y);
+            }
+        }
+        run.AddGlyph(glyph);
+        try {
+            codes.insert(codes.end(), glyph->unicode, glyph->unicode + std::min(g.count, 8));
+        } catch (const std::bad_alloc&) {
+        }
+    });
+    if (run.glyphs == nullptr)
+        return;
+
+    // Code points that make no characters: the run's text is the first
+    // glyph's code.
+    std::wstring joined;
+    if (!DPKAppendCodePoints(codes.data(), static_cast<int>(codes.size()), joined)) {
+        run.glyphs->unicode[0] = run.glyphs->code;
+        run.glyphs->unicode[1] = 0;
+        joined.assign(1, static_cast<wchar_t>(run.glyphs->code));
+    }
+    run.text = joined.c_str();
+
+    const int32_t marked = GetMarkedContentNumber();
+    if (m_textList != nullptr) {
+        const DPKSegmentNode* clip = m_state->clipState != nullptr ? m_state->clipState->GetClipPath() : nullptr;
+        m_textList->AddRun(&run, clip, marked);
+    }
+    if (displayList != nullptr) {
+        run.markedContent = marked;
+        int number = 0;
+        int generation = 0;
+        run.fontObject = font->GetFontValue().GetRef(number, generation) ? number : 0;
+        run.lineWidth = m_state->lineWidth * std::fabs(m_state->ctm.a);
+        displayList->AddTextRun(&run, m_state);
+    }
 }
 
 void CDPKContentInterpreter::Op_Tj_Text(CDPKValue* operands, int)
@@ -295,7 +585,7 @@ void CDPKContentInterpreter::Op_Tj_Text(CDPKValue* operands, int)
     if (text == nullptr || !PrepareTextModeShow(*text))
         return;
     if (const CDPKString* string = operands[0].IsString() ? operands[0].GetString() : nullptr)
-        ShowTextOnly(*text, *string);
+        ShowInTextMode(*text, *string);
 }
 
 void CDPKContentInterpreter::Op_TJ_Text(CDPKValue* operands, int)
@@ -311,7 +601,7 @@ void CDPKContentInterpreter::Op_TJ_Text(CDPKValue* operands, int)
         CDPKValue element;
         array->GetAt(element, 0);
         if (element.IsString())
-            ShowTextOnly(*text, *element.GetString());
+            ShowInTextMode(*text, *element.GetString());
         return;
     }
     const int vertical = text->font->IsVertical();
@@ -319,7 +609,7 @@ void CDPKContentInterpreter::Op_TJ_Text(CDPKValue* operands, int)
         CDPKValue element;
         array->GetAt(element, i);
         if (element.IsString())
-            ShowTextOnly(*text, *element.GetString());
+            ShowInTextMode(*text, *element.GetString());
         else if (element.IsNumber())
             text->AdvanceByAmount(-element.GetNumber() * 0.001 * std::fabs(text->fontSize), vertical);
     }
@@ -412,6 +702,11 @@ void CDPKContentInterpreter::Op_Do_Text(CDPKValue* operands, int)
     {
         CDPKContentInterpreter nested;
         nested.SetTextPage(m_textPage);
+        // The form's text joins the text list inside the marked content
+        // the form was shown in.
+        nested.SetTextList(m_textList);
+        if (!m_markedNumbers.empty())
+            nested.m_markedNumbers.push_back(m_markedNumbers.back());
         nested.Run(nullptr, m_document, form, state.get(), resources->GetCache(), resources,
                    textOnly ? DPK_MODE_TEXT : DPK_MODE_TEXT_MARKED);
     }
@@ -434,4 +729,41 @@ void CDPKContentInterpreter::Op_BI_Text(CDPKValue*, int)
         }
     }
     stream->Release();
+}
+
+void CDPKContentInterpreter::OpenMarkedContent(const CDPKValue* properties)
+{
+    int32_t number = GetMarkedContentNumber();
+    CDPKValue dictionary;
+    if (properties != nullptr && properties->IsDict()) {
+        dictionary = *properties;
+    } else if (properties != nullptr && properties->IsName()) {
+        // A named property list lives in the Properties of the resources,
+        // a form's falling back on its parents'.
+        CDPKResources* resources = m_resources != nullptr ? m_resources : m_textResources;
+        for (; resources != nullptr && !dictionary.IsDict(); resources = resources->GetParent()) {
+            CDPKDict* dict = resources->GetResourcesValue().GetDict();
+            CDPKValue list;
+            if (dict != nullptr)
+                dict->GetByName(list, "Properties");
+            if (CDPKDict* entries = list.GetDict())
+                entries->GetByName(dictionary, properties->GetName());
+        }
+    }
+    if (CDPKDict* dict = dictionary.GetDict()) {
+        CDPKValue mcid;
+        dict->GetByName(mcid, "MCID");
+        if (mcid.IsInteger())
+            number = mcid.GetInteger();
+    }
+    try {
+        m_markedNumbers.push_back(number);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void CDPKContentInterpreter::CloseMarkedContent()
+{
+    if (!m_markedNumbers.empty())
+        m_markedNumbers.pop_back();
 }

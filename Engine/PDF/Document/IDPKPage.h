@@ -7,9 +7,33 @@
 #include "Engine/PDF/Document/PageTextTypes.h"
 #include "Engine/PDF/Graphics/Geometry.h"
 
+#include <cstdint>
+#include <map>
+#include <vector>
+
 class CDPKTextPage;
 class IDPKAnnotList;
 class IDPKEnumerator;
+struct DPKDisplayItem;
+struct DPKDisplayImageRecord;
+struct DPKFontRecord;
+struct DPKGraphicsPath;
+struct DPKTextRun;
+
+// The blocks BuildDisplayList hands out; each stays the caller's until
+// FreeDisplayList. A cell points into the page's display list.
+struct DPKDisplayItemsCell {
+    const std::vector<DPKDisplayItem*>* items = nullptr;
+};
+struct DPKDisplayFontsCell {
+    const std::map<int32_t, const DPKFontRecord*>* fonts = nullptr;
+};
+struct DPKDisplayImagesCell {
+    const std::map<int32_t, const DPKDisplayImageRecord*>* images = nullptr;
+};
+// The boxes block: MediaBox, visible box (the CropBox, else the MediaBox),
+// BleedBox, TrimBox.
+constexpr int kDPKDisplayBoxCount = 4;
 
 // One annotation of a page as GetLinks hands it out: its rectangle and, for
 // a link with an action, the action's kind and its information block (null
@@ -105,4 +129,22 @@ public:
     virtual IDPKAnnotList* CreateAnnotList() = 0;
     // Removes every annotation of the page; the next save writes that.
     virtual void RemoveAnnotList() = 0;
+
+    // The page's lists. The text list's runs with their glyphs: the list
+    // is built on first call and again when mode differs from the last
+    // call's; 0 when there is no list, else 1 with the first run (null for
+    // a page without text).
+    virtual int GetTextList(const DPKTextRun** first, int mode) = 0;
+    // The painted paths, built on first call; 0 when there is no list, else
+    // 1 with the first path.
+    virtual int GetGraphicsList(const DPKGraphicsPath** first) = 0;
+    // Records the page and its annotation appearances into a new display
+    // list: the items, the font and image tables and the boxes block (when
+    // the page has attributes) as new blocks. 1 when a list exists, else 0.
+    virtual int BuildDisplayList(DPKDisplayItemsCell** items, DPKDisplayFontsCell** fonts,
+                                 DPKDisplayImagesCell** images, DPKRect** boxes) = 0;
+    // Frees the display list and the four blocks, setting each pointer to
+    // null; 1.
+    virtual int FreeDisplayList(DPKDisplayItemsCell** items, DPKDisplayFontsCell** fonts,
+                                DPKDisplayImagesCell** images, DPKRect** boxes) = 0;
 };

@@ -30,6 +30,7 @@ class CDPKAnnotList;
 class CDPKDoc;
 class CDPKDisplayList;
 class CDPKGraphicsList;
+class CDPKTextList;
 class CDPKPageTreeNode;
 class CDPKParser;
 class CDPKResourceCache;
@@ -143,6 +144,20 @@ public:
     // What the last recording made; null before one.
     const CDPKDisplayList* DisplayList() const { return m_displayList.get(); }
     const CDPKGraphicsList* GraphicsList() const { return m_graphicsList.get(); }
+    // The lists (PageLists.cpp). Each run holds the page lock. The
+    // graphics list: emptied (or made) and filled by a graphics run. The
+    // text list: made when missing; a list that holds runs is kept (1),
+    // else filled by a marked-content text run. Both give the run's result,
+    // 0 (and the page marked interpreted) when the page cannot be loaded.
+    int BuildGraphicsList();
+    int BuildTextList();
+    int GetTextList(const DPKTextRun** first, int mode) override;
+    int GetGraphicsList(const DPKGraphicsPath** first) override;
+    int BuildDisplayList(DPKDisplayItemsCell** items, DPKDisplayFontsCell** fonts, DPKDisplayImagesCell** images,
+                         DPKRect** boxes) override;
+    int FreeDisplayList(DPKDisplayItemsCell** items, DPKDisplayFontsCell** fonts, DPKDisplayImagesCell** images,
+                        DPKRect** boxes) override;
+    const CDPKTextList* TextList() const { return m_textList.get(); }
     // Runs the content in the font mode under the page lock, so that the
     // resources list the fonts it selects; the run's result, 0 (and the
     // page marked interpreted) when the page cannot be loaded.
@@ -172,6 +187,9 @@ private:
     // Sets the visibility of the render cache's section batches from the
     // optional-content entries.
     void ApplyOptionalContent();
+    // Records every annotation appearance into the display list and the
+    // graphics list, after the page's own content. Under the page lock.
+    void RecordAnnotContent();
 
     int m_refCount = 0;
     CDPKParser* m_parser;             // not owned
@@ -191,6 +209,8 @@ private:
     std::unique_ptr<CDPKRenderCache> m_renderCache;
     std::unique_ptr<CDPKDisplayList> m_displayList;
     std::unique_ptr<CDPKGraphicsList> m_graphicsList;
+    std::unique_ptr<CDPKTextList> m_textList;
+    int m_textListMode = 0;
     std::vector<CDPKPageOCEntry> m_ocEntries;
     bool m_ocRead = false;
     uint8_t m_contentInterpreted = 0;

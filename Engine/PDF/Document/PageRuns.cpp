@@ -3,12 +3,17 @@
 #include <new>
 #include <string_view>
 
+#include "Engine/PDF/Annot/AnnotAppearance.h"
+#include "Engine/PDF/Annot/AnnotList.h"
+#include "Engine/PDF/Annot/Annotation.h"
 #include "Engine/PDF/Core/RenderCacheEnumerator.h"
 #include "Engine/PDF/Document/CatalogState.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Graphics/DisplayList.h"
 #include "Engine/PDF/Graphics/GraphicsList.h"
+#include "Engine/PDF/Graphics/GraphicsState.h"
+#include "Engine/PDF/Graphics/TextList.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
@@ -56,6 +61,11 @@ void CDPKPage::ApplyOptionalContent()
 int CDPKPage::Interpret(int mode)
 {
     const CCacheMutexGuard scope(m_lock);
+    // The text list is built again after any interpretation.
+    if (m_textList != nullptr)
+        m_textList->Clear();
+    else
+        m_textList.reset(new (std::nothrow) CDPKTextList);
     if (Load() == 0) {
         m_contentInterpreted = 1;
         return 0;
@@ -96,7 +106,27 @@ int CDPKPage::RecordDisplayList()
     const int result = m_interpreter.RunPage(this, DPK_MODE_RECORD);
     m_interpreter.SetDisplayList(nullptr);
     m_interpreter.SetGraphicsList(nullptr);
+    RecordAnnotContent();
     return result;
+}
+
+void CDPKPage::RecordAnnotContent()
+{
+    // The appearances go into the lists only: a render-cache batch made
+    // here would come before the page's own content batch, which only a
+    // rendering run adds, and be drawn under it.
+    if (m_annotList == nullptr || m_displayList == nullptr)
+        return;
+    const CDPKGState* pageState = m_interpreter.GetState();
+    for (const auto& annotation : m_annotList->Annotations()) {
+        const CDPKAnnotAppearance* appearance = annotation->Appearance();
+        if (appearance == nullptr)
+            continue;
+        void* block = CDPKGState::Create();
+        CDPKGState* state = block != nullptr ? CDPKGState::CopyFrom(block, pageState) : nullptr;
+        appearance->Draw(nullptr, nullptr, state, m_parser, m_sharedResources, m_interpreter.GetResources(),
+                         m_displayList.get(), m_graphicsList.get());
+    }
 }
 
 int CDPKPage::CollectFonts()

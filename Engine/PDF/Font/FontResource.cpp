@@ -102,7 +102,12 @@ void CDPKFontResource::CopyFrom(CDPKFontResource* previous)
 
 void CDPKFontResource::ShowString(const uint8_t* bytes, int length, CDPKGState* state, double adjustment)
 {
-    (void)state;
+    QueueString(bytes, length, state, adjustment, nullptr);
+}
+
+void CDPKFontResource::QueueString(const uint8_t* bytes, int length, CDPKGState* state, double adjustment,
+                                   CDPKDisplayList* displayList)
+{
     auto shown = std::make_unique<DPKShownString>();
     if (bytes != nullptr && length > 0)
         shown->bytes.assign(reinterpret_cast<const char*>(bytes), size_t(length));
@@ -110,16 +115,17 @@ void CDPKFontResource::ShowString(const uint8_t* bytes, int length, CDPKGState* 
     adjustmentPending = 0;
     pendingAdjustment = 0;
     if (type3 != 0) {
-        Show(state, *shown, nullptr);
+        Show(state, *shown, displayList);
         return;
     }
     m_strings.push_back(std::move(shown));
     m_boxCached = 0;
 }
 
-void CDPKFontResource::ShowStringRecorded(const uint8_t* bytes, int length, CDPKGState* state, double adjustment)
+void CDPKFontResource::ShowStringRecorded(const uint8_t* bytes, int length, CDPKGState* state, double adjustment,
+                                          CDPKDisplayList* displayList)
 {
-    ShowString(bytes, length, state, adjustment);
+    QueueString(bytes, length, state, adjustment, displayList);
 }
 
 int CDPKFontResource::NextGlyph(const CDPKGState* state, const uint8_t* bytes, int length, int vertical,

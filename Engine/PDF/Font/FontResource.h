@@ -105,8 +105,10 @@ public:
     // Queues a copy of the bytes with the pending adjustment when one is
     // pending, else with adjustment.
     void ShowString(const uint8_t* bytes, int length, CDPKGState* state, double adjustment);
-    // The recording interpreter's entry: the same.
-    void ShowStringRecorded(const uint8_t* bytes, int length, CDPKGState* state, double adjustment);
+    // The recording interpreter's entry: the same, and a Type 3 string's
+    // glyphs also go into the display list (may be null) as glyph items.
+    void ShowStringRecorded(const uint8_t* bytes, int length, CDPKGState* state, double adjustment,
+                            CDPKDisplayList* displayList = nullptr);
     // Expands a string of a Type 3 text object at once, glyph by glyph,
     // through the font's glyph procedures, recording their drawing in the
     // use list (and, with a display list, one glyph item each). 1 when the
@@ -153,6 +155,8 @@ public:
 
 private:
     struct GlyphPass;
+    void QueueString(const uint8_t* bytes, int length, CDPKGState* state, double adjustment,
+                     CDPKDisplayList* displayList);
     // The run description under the given CTM.
     void RunInfoUnder(const CDPKGState* state, const DPKMatrix& ctm, DPKTextRunInfo* info) const;
     // Culls one placed glyph (origin in user space) and draws it the way its

@@ -73,19 +73,6 @@ std::vector<uint8_t> PixelBytes(const DPKBitmapHeader* header, const uint8_t* bi
     return std::vector<uint8_t>(bits, bits + size);
 }
 
-CWideString Widen(const std::string& text)
-{
-    CWideString out;
-    if (text.empty())
-        return out;
-    wchar_t* wide = NarrowToWidePath(text.c_str(), 0);
-    if (wide != nullptr) {
-        out = wide;
-        delete[] wide;
-    }
-    return out;
-}
-
 template <typename Item>
 Item* NewItem()
 {
@@ -546,6 +533,8 @@ void CDPKDisplayList::AddTextRun(const DPKTextRun* run, CDPKGState* state)
     }
     item->programObject = run->programObject;
     item->fontId = run->fontId;
+    item->fontObject = run->fontObject;
+    item->lineWidth = run->lineWidth;
     item->hasProgram = run->hasProgram;
     item->charSpacing = run->charSpacing;
     item->wordSpacing = run->wordSpacing;
@@ -618,16 +607,16 @@ void CDPKDisplayList::AddFontName(const CDPKFont* font, IFontRegistry* registry)
     auto record = std::make_unique<DPKFontRecord>();
     record->objectNumber = number;
     record->hasProgram = font->IsEmbedded() ? 1 : 0;
-    record->displayName = Widen(font->GetDisplayName());
-    record->lookupName = Widen(font->GetLookupName());
+    record->displayName = DPKWidenName(font->GetDisplayName());
+    record->lookupName = DPKWidenName(font->GetLookupName());
     if (record->displayName.GetLength() == 0)
-        record->displayName = Widen(font->GetResourceName());
+        record->displayName = DPKWidenName(font->GetResourceName());
     if (record->lookupName.GetLength() == 0)
-        record->lookupName = Widen(font->GetResourceName());
-    record->family = Widen(font->GetFontFamily());
+        record->lookupName = DPKWidenName(font->GetResourceName());
+    record->family = DPKWidenName(font->GetFontFamily());
     record->kind = font->GetKind();
     record->style = font->GetStyle();
-    record->encodingName = Widen(font->GetEncodingName());
+    record->encodingName = DPKWidenName(font->GetEncodingName());
     record->hasToUnicode = font->HasToUnicode() ? 1 : 0;
     record->programObject = font->GetProgramObject();
     record->programData = font->GetProgramData();
@@ -657,6 +646,24 @@ void CDPKDisplayList::AddFontName(const CDPKFont* font, IFontRegistry* registry)
     }
     m_allFonts.emplace(number, record.get());
     m_fonts.emplace(number, std::move(record));
+}
+
+const std::map<int32_t, const DPKFontRecord*>& CDPKDisplayList::ExportFonts()
+{
+    try {
+        m_exportedFonts.insert(m_allFonts.begin(), m_allFonts.end());
+    } catch (const std::bad_alloc&) {
+    }
+    return m_exportedFonts;
+}
+
+const std::map<int32_t, const DPKDisplayImageRecord*>& CDPKDisplayList::ExportImages()
+{
+    try {
+        m_exportedImages.insert(m_allImages.begin(), m_allImages.end());
+    } catch (const std::bad_alloc&) {
+    }
+    return m_exportedImages;
 }
 
 void CDPKDisplayList::PushState()
@@ -695,6 +702,8 @@ void CDPKDisplayList::Clear()
     m_images.clear();
     m_allFonts.clear();
     m_allImages.clear();
+    m_exportedFonts.clear();
+    m_exportedImages.clear();
     for (auto& [name, content] : m_named)
         if (content.kind == kDPKItemPattern)
             delete content.patternItem;

@@ -179,6 +179,11 @@ struct DPKTextRunItem final : DPKDisplayItem {
     DPKTextGlyph* glyphs = nullptr;
     int32_t programObject = -1;
     int32_t fontId = 0;
+    // The key of the font's record in the font table: the font
+    // dictionary's object number, 0 for a direct dictionary; -1 for none.
+    int32_t fontObject = -1;
+    // The state's line width times |a| of the CTM.
+    double lineWidth = 0;
     uint8_t hasProgram = 0;
     double charSpacing = 0;
     double wordSpacing = 0;
@@ -286,6 +291,11 @@ public:
     const std::map<int32_t, const DPKFontRecord*>& GetAllFonts() const { return m_allFonts; }
     const std::map<int32_t, std::unique_ptr<DPKDisplayImageRecord>>& GetImages() const { return m_images; }
     const std::map<int32_t, const DPKDisplayImageRecord*>& GetAllImages() const { return m_allImages; }
+    // The tables handed out with the items: every font (image) record met,
+    // nested lists' included, merged into the exported table, which stays
+    // valid until the list is cleared.
+    const std::map<int32_t, const DPKFontRecord*>& ExportFonts();
+    const std::map<int32_t, const DPKDisplayImageRecord*>& ExportImages();
     const DPKPaintStyle* GetFirstStyle() const { return m_firstStyle; }
     int GetStateDepth() const { return static_cast<int>(m_stateStack.size()); }
     DPKDisplayItem* GetFillPattern() const { return m_fillPattern; }
@@ -327,6 +337,8 @@ private:
     std::map<int32_t, const DPKFontRecord*> m_allFonts;
     std::map<int32_t, std::unique_ptr<DPKDisplayImageRecord>> m_images;
     std::map<int32_t, const DPKDisplayImageRecord*> m_allImages;
+    std::map<int32_t, const DPKFontRecord*> m_exportedFonts;
+    std::map<int32_t, const DPKDisplayImageRecord*> m_exportedImages;
     // Pattern items of names whose cell was recorded again.
     std::vector<std::unique_ptr<DPKDisplayItem>> m_orphanPatterns;
     // Every nested list given to this one (forms, pattern cells, glyphs).

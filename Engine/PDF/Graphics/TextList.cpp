@@ -3,6 +3,21 @@
 #include <algorithm>
 #include <new>
 
+#include "Engine/Base/Charset.h"
+
+CWideString DPKWidenName(const std::string& text)
+{
+    CWideString out;
+    if (text.empty())
+        return out;
+    wchar_t* wide = NarrowToWidePath(text.c_str(), 0);
+    if (wide != nullptr) {
+        out = wide;
+        delete[] wide;
+    }
+    return out;
+}
+
 DPKTextRun::~DPKTextRun()
 {
     while (glyphs != nullptr) {
@@ -57,6 +72,8 @@ DPKTextRun* DPKTextRun::CopyForList(const DPKSegmentNode* clip) const
     copy->lineWidth = lineWidth;
     std::copy(matrix, matrix + 6, copy->matrix);
     copy->encodingName = encodingName;
+    copy->markedContent = markedContent;
+    copy->fontObject = fontObject;
     for (const DPKTextGlyph* glyph = glyphs; glyph != nullptr; glyph = glyph->next) {
         auto* g = new (std::nothrow) DPKTextGlyph(*glyph);
         if (g == nullptr) {
@@ -75,13 +92,14 @@ DPKTextRun* DPKTextRun::CopyForList(const DPKSegmentNode* clip) const
     return copy;
 }
 
-void CDPKTextList::AddRun(const DPKTextRun* run, const DPKSegmentNode* clipPath)
+void CDPKTextList::AddRun(const DPKTextRun* run, const DPKSegmentNode* clipPath, int32_t markedContent)
 {
     if (run == nullptr)
         return;
     DPKTextRun* copy = run->CopyForList(clipPath);
     if (copy == nullptr)
         return;
+    copy->markedContent = markedContent;
     (m_last == nullptr ? m_first : m_last->next) = copy;
     m_last = copy;
 }

@@ -12,6 +12,10 @@
 #include "Engine/PDF/Graphics/Geometry.h"
 #include "Engine/PDF/Graphics/SegmentNode.h"
 
+// Narrow text (font and encoding names) as wide text; empty when it does
+// not convert.
+CWideString DPKWidenName(const std::string& text);
+
 struct DPKTextGlyph {
     uint32_t code = 0;
     uint32_t unicode[8] = {};
@@ -80,6 +84,12 @@ struct DPKTextRun {
     double matrix[6] = {};
     CWideString encodingName;
     DPKSegmentNode* clipPath = nullptr;
+    // The marked-content number (MCID) the run was shown under; 0 outside
+    // numbered marked content.
+    int32_t markedContent = 0;
+    // The key of the font's record in a display list's font table: the
+    // font dictionary's object number, 0 for a direct one; -1 for none.
+    int32_t fontObject = -1;
     DPKTextRun* next = nullptr;
 
 private:
@@ -94,8 +104,8 @@ public:
     CDPKTextList& operator=(const CDPKTextList&) = delete;
 
     // Appends a deep copy of the run with a copy of the clip path (may be
-    // null); the copy's stroke colour is 0.
-    void AddRun(const DPKTextRun* run, const DPKSegmentNode* clipPath);
+    // null) and the marked-content number; the copy's stroke colour is 0.
+    void AddRun(const DPKTextRun* run, const DPKSegmentNode* clipPath, int32_t markedContent = 0);
     // Frees every run; the list can be filled again.
     void Clear();
 

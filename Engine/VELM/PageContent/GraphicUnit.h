@@ -7,18 +7,17 @@
 #include <vector>
 
 #include "Engine/Base/WideString.h"
-#include "Engine/VELM/PageContent/Node.h"
+#include "Engine/VELM/PageContent/IdObject.h"
 
 class CXEKActions;
 class CXEKAnnot;
 class CXEKCustomObject;
 
-class CXEKGraphicUnit : public CXEKNode {
+class CXEKGraphicUnit : public CXEKIdObject {
 public:
     ~CXEKGraphicUnit() override;
     int GetTypeCode() const override { return 6; }
 
-    int32_t id = 0;
     CWideString* name = nullptr;
     bool invisible = false;
     float alpha = 1.0f;

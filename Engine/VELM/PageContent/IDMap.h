@@ -11,6 +11,9 @@ public:
     void Init(int32_t value);
     // Frees the map.
     void Destroy();
+    // Enters the object under its unit ID: false when the ID is taken (the
+    // first object keeps it). Out of memory raises std::bad_alloc.
+    bool Register(int32_t id, void* object) { return m_units.emplace(id, object).second; }
 
     int32_t counter = 0; // the running maximum
     int32_t startValue = 0;

@@ -28,9 +28,9 @@ int CXEKNode::AttachDocument(CXEKNode* parent)
     return EngineResult::kOk;
 }
 
-void XEKReportModelError(const CXEKNode* node, int code, const wchar_t* text)
+void XEKReportModelError(const CXEKNode* node, int code, const wchar_t* text, int integer, int level)
 {
     CXEKDocContext* context = node != nullptr ? node->GetContext() : nullptr;
     if (context != nullptr && context->GetDiagLog().enabled)
-        context->GetDiagLog().Add(kXEKDiagError, code, text, nullptr, 0);
+        context->GetDiagLog().Add(level, code, text, nullptr, integer);
 }

@@ -47,5 +47,6 @@ void XEKDeleteOwnedList(std::vector<T*>*& list)
 }
 
 // Writes the code of a failed model check to the log of the object's
-// context (nothing without a context or while the log is off).
-void XEKReportModelError(const CXEKNode* node, int code, const wchar_t* text = nullptr);
+// context (nothing without a context or while the log is off); integer is
+// the number the code's message shows, such as a unit ID.
+void XEKReportModelError(const CXEKNode* node, int code, const wchar_t* text = nullptr, int integer = 0, int level = 2);

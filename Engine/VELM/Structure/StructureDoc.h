@@ -4,6 +4,12 @@
 #pragma once
 
 #include <memory>
+#include <vector>
+
+#include "Engine/Base/WideString.h"
+#include "Engine/VELM/PageContent/Node.h"
+
+class CXEKSection;
 
 class CXEKStructureDocElement {
 public:
@@ -12,10 +18,10 @@ public:
     virtual int Reload();
 };
 
-class CXEKStructureDoc {
+class CXEKStructureDoc : public CXEKNode {
 public:
     CXEKStructureDoc();
-    virtual ~CXEKStructureDoc();
+    ~CXEKStructureDoc() override;
     CXEKStructureDoc(const CXEKStructureDoc&) = delete;
     CXEKStructureDoc& operator=(const CXEKStructureDoc&) = delete;
 
@@ -23,6 +29,14 @@ public:
     virtual CXEKStructureDocElement* EnsureElement();
     // Mode 1: the style table and the content; mode 0: every section.
     virtual int UnloadContent(int mode);
+    // Binds the story part onto the document, which becomes its context's
+    // structure document: 0; 5 for an empty part name; a location code when
+    // there is no context or schema or the part cannot be read.
+    int LoadStory(const wchar_t* partName);
+
+    // Bound from the story part.
+    CWideString styles;
+    std::vector<CXEKSection*>* story = nullptr;
 
 private:
     std::unique_ptr<CXEKStructureDocElement> m_element;

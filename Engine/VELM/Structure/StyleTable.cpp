@@ -4,8 +4,8 @@
 #include <new>
 
 #include "Engine/Base/EngineResult.h"
+#include "Engine/VELM/Binding/BindPart.h"
 #include "Engine/VELM/Binding/DocContext.h"
-#include "Engine/VELM/Binding/SaxHandler.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 
 using EngineResult::Location;
@@ -41,12 +41,7 @@ int CXEKStyleTable::Load()
     const CXEKElementDesc* root = set != nullptr ? set->GetStyleTableSchema() : nullptr;
     if (root == nullptr)
         return kLoadNoSchema;
-    context->GetDiagLog().SetLocation(m_partName.GetString());
-    int result = EngineResult::kOk;
-    {
-        CXEKSaxHandler handler(root, this, &context->GetDiagLog());
-        result = context->ParsePartDefault(m_partName.GetString(), &handler, static_cast<IXEKSaxUserData*>(&handler));
-    }
+    const int result = XEKBindPart(context, m_partName.GetString(), root, this);
     // Styles bound before a failure stay, so they stay findable too.
     const int sorted = SortStyles();
     if (result != EngineResult::kOk)

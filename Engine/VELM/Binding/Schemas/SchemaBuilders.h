@@ -8,7 +8,9 @@
 #include "Engine/VELM/Document/Outline.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/Annot.h"
+#include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
+#include "Engine/VELM/PageContent/PageContent.h"
 
 // The adders with every profile and no deprecation, as most entries have.
 inline CXEKElementDesc* XEKElement(CXEKSchemaSet* set, const wchar_t* name, int occurs, int32_t since = kXEKSince10,
@@ -54,10 +56,29 @@ CXEKElementDesc* XEKBuildMainSchema(CXEKSchemaSet* set);
 CXEKElementDesc* XEKBuildDocumentSchema(CXEKSchemaSet* set);
 CXEKElementDesc* XEKBuildPageSchema(CXEKSchemaSet* set);
 CXEKElementDesc* XEKBuildStyleTableSchema(CXEKSchemaSet* set);
+CXEKElementDesc* XEKBuildFormsSchema(CXEKSchemaSet* set);
+CXEKElementDesc* XEKBuildStorySchema(CXEKSchemaSet* set);
+CXEKElementDesc* XEKBuildSignatureSchema(CXEKSchemaSet* set);
+CXEKElementDesc* XEKBuildSecuritySchema(CXEKSchemaSet* set);
 
 // Shared groups.
 CXEKElementDesc* XEKBuildActionElement(CXEKSchemaSet* set);
 CXEKElementDesc* XEKBuildLayerElement(CXEKSchemaSet* set);
+// The attributes and children of a layer, added to a Layer element.
+CXEKElementDesc* XEKFillLayer(CXEKSchemaSet* set, CXEKElementDesc* layer);
+// A Layer element appended to the parent's list; Content and CellContent
+// each have their own, since the parents are objects of two classes.
+template <class Parent>
+CXEKElementDesc* XEKBuildLayerElementFor(CXEKSchemaSet* set, std::vector<CXEKLayer*>* Parent::*member)
+{
+    CXEKElementDesc* layer = CXEKSchema::BindChild<CXEKLayer>(
+        CXEKSchema::AddElement(set, L"Layer", kXEKUseRepeatable, kXEKAllProfiles, kXEKSince10, kXEKNeverDeprecated),
+        member);
+    return XEKFillLayer(set, CXEKSchema::StartHook<CXEKLayer, Parent>(layer, &CXEKNode::SetParent));
+}
+// The attributes and children of a page object (PageObject of a block,
+// TextObj of a caption), added to its element.
+CXEKElementDesc* XEKFillPageObject(CXEKSchemaSet* set, CXEKElementDesc* object);
 // The Actions element under a parent, stored into its member; its Action
 // child is the set's shared one.
 template <class Parent>
@@ -71,17 +92,17 @@ CXEKElementDesc* XEKBuildActionsElement(CXEKSchemaSet* set, CXEKActions* Parent:
         ->AddChild(set->CachedActionElement());
 }
 
-// The colour group (Value, Index) on a new colour entry of the parent.
+// The colour group (Value, Index) on an element whose object is a colour
+// entry.
+CXEKElementDesc* XEKAddColorGroup(CXEKSchemaSet* set, CXEKElementDesc* entry);
+
+// The colour group on a new colour entry of the parent.
 template <class Parent>
 CXEKElementDesc* XEKBuildColorEntry(CXEKSchemaSet* set, const wchar_t* name, int occurs, XEKColorEntry* Parent::*member,
                                     int32_t deprecatedFrom = kXEKNeverDeprecated)
 {
-    CXEKElementDesc* entry =
-        CXEKSchema::BindChild<XEKColorEntry>(XEKElement(set, name, occurs, kXEKSince10, deprecatedFrom), member);
-    return entry
-        ->AddAttribute(CXEKSchema::BindNewValue<CXEKColorConverter, CColorValue>(
-            XEKAttribute(set, L"Value", kXEKUseOptional), &XEKColorEntry::value))
-        ->AddAttribute(XEKMemberAttribute<CXEKIntConverter>(set, L"Index", kXEKUseOptional, &XEKColorEntry::index));
+    return XEKAddColorGroup(
+        set, CXEKSchema::BindChild<XEKColorEntry>(XEKElement(set, name, occurs, kXEKSince10, deprecatedFrom), member));
 }
 
 // The four boxes of a page area.
@@ -138,4 +159,113 @@ CXEKElementDesc* XEKAddGraphicUnitCommon(CXEKSchemaSet* set, CXEKElementDesc* un
         ->AddChild(XEKBuildActionsElement(set, S::Of<Unit>(&CXEKGraphicUnit::actions)))
         ->AddChild(annot)
         ->AddChild(custom);
+}
+
+// The border, fill and text style of a control's box or input area, and of
+// a control style: contents added to their elements.
+CXEKElementDesc* XEKFillBorder(CXEKSchemaSet* set, CXEKElementDesc* border);
+CXEKElementDesc* XEKFillBackground(CXEKSchemaSet* set, CXEKElementDesc* background);
+CXEKElementDesc* XEKFillControlTextStyle(CXEKSchemaSet* set, CXEKElementDesc* style);
+
+// A border (Border, UIBorder, InputFieldBorder) stored into the parent.
+template <class Parent>
+CXEKElementDesc* XEKBuildBorder(CXEKSchemaSet* set, const wchar_t* name, int occurs,
+                                CXEKTextAppearance* Parent::*member)
+{
+    return XEKFillBorder(set, XEKWithParentHook<CXEKTextAppearance, Parent>(
+                                  CXEKSchema::BindChild<CXEKTextAppearance>(XEKElement(set, name, occurs), member)));
+}
+
+// A fill (Background, UIBackground, InputFieldBackground) stored into the
+// parent.
+template <class Parent>
+CXEKElementDesc* XEKBuildBackground(CXEKSchemaSet* set, const wchar_t* name, int occurs,
+                                    CXEKControlAppearance* Parent::*member)
+{
+    return XEKFillBackground(set, CXEKSchema::BindChild<CXEKControlAppearance>(XEKElement(set, name, occurs), member));
+}
+
+template <class Parent>
+CXEKElementDesc* XEKBuildControlTextStyle(CXEKSchemaSet* set, int occurs, CXEKControlTextStyle* Parent::*member)
+{
+    return XEKFillControlTextStyle(
+        set, CXEKSchema::BindChild<CXEKControlTextStyle>(XEKElement(set, L"TextStyle", occurs), member));
+}
+
+// The attributes and children every form control and radio adds to the
+// graphic-unit group; Control is the class of its objects.
+template <class Control>
+CXEKElementDesc* XEKAddFormControlCommon(CXEKSchemaSet* set, CXEKElementDesc* control)
+{
+    using S = CXEKSchema;
+    CXEKElementDesc* textObj =
+        XEKFillPageObject(set, XEKWithParentHook<CXEKPageObject, CXEKObjectGroup>(S::BindChild<CXEKPageObject>(
+                                   XEKElement(set, L"TextObj", kXEKUseRepeatable), &CXEKObjectGroup::textObj)));
+    CXEKElementDesc* caption = S::StartHook<CXEKObjectGroup, Control>(
+        S::BindEmbedded(XEKElement(set, L"Caption", kXEKUseRequired), S::Of<Control>(&CXEKFormControl::caption)),
+        &CXEKNode::SetParent);
+    caption->AddChild(textObj);
+    return control
+        ->AddAttribute(XEKMemberAttribute<CXEKDoubleConverter>(set, L"Width", kXEKUseRequired,
+                                                               S::Of<Control>(&CXEKFormControl::width)))
+        ->AddAttribute(XEKMemberAttribute<CXEKDoubleConverter>(set, L"Height", kXEKUseRequired,
+                                                               S::Of<Control>(&CXEKFormControl::height)))
+        ->AddAttribute(XEKMemberAttribute<CXEKBoolConverter>(set, L"Disabled", kXEKUseOptional,
+                                                             S::Of<Control>(&CXEKFormControl::disabled)))
+        ->AddAttribute(XEKMemberAttribute<CXEKTextConverter>(set, L"StyleName", kXEKUseOptional,
+                                                             S::Of<Control>(&CXEKFormControl::styleName)))
+        ->AddAttribute(XEKMemberAttribute<CXEKTextConverter>(set, L"PromptText", kXEKUseOptional,
+                                                             S::Of<Control>(&CXEKFormControl::promptText)))
+        ->AddChild(caption)
+        ->AddChild(XEKBuildBorder(set, L"Border", kXEKUseOptional, S::Of<Control>(&CXEKFormControl::border)))
+        ->AddChild(
+            XEKBuildBackground(set, L"Background", kXEKUseOptional, S::Of<Control>(&CXEKFormControl::background)));
+}
+
+// The attributes and children of one control kind (both common groups and
+// its own), added to its element.
+template <class Kind>
+CXEKElementDesc* XEKFillControl(CXEKSchemaSet* set, CXEKElementDesc* control);
+template <>
+CXEKElementDesc* XEKFillControl<CXEKButton>(CXEKSchemaSet* set, CXEKElementDesc* control);
+template <>
+CXEKElementDesc* XEKFillControl<CXEKImageField>(CXEKSchemaSet* set, CXEKElementDesc* control);
+template <>
+CXEKElementDesc* XEKFillControl<CXEKCheckBox>(CXEKSchemaSet* set, CXEKElementDesc* control);
+template <>
+CXEKElementDesc* XEKFillControl<CXEKRadioGroup>(CXEKSchemaSet* set, CXEKElementDesc* control);
+template <>
+CXEKElementDesc* XEKFillControl<CXEKTextField>(CXEKSchemaSet* set, CXEKElementDesc* control);
+template <>
+CXEKElementDesc* XEKFillControl<CXEKRichTextField>(CXEKSchemaSet* set, CXEKElementDesc* control);
+template <>
+CXEKElementDesc* XEKFillControl<CXEKDropdownList>(CXEKSchemaSet* set, CXEKElementDesc* control);
+template <>
+CXEKElementDesc* XEKFillControl<CXEKListBox>(CXEKSchemaSet* set, CXEKElementDesc* control);
+
+// A control appended to its cluster's list of units, joining the cluster at
+// its start and checked and registered at its end.
+template <class Kind, class Cluster, class Member>
+CXEKElementDesc* XEKControlElement(CXEKSchemaSet* set, const wchar_t* name, Member Cluster::*units)
+{
+    using S = CXEKSchema;
+    CXEKElementDesc* control = S::StartHook<Kind, Cluster>(
+        S::BindChild<Kind>(XEKElement(set, name, kXEKUseRepeatable), units), &CXEKNode::SetParentChecked);
+    S::EndHook<Kind, Cluster>(control, &CXEKFormControl::FinishLoad);
+    return XEKFillControl<Kind>(set, control);
+}
+
+// The eight controls of a Controls cluster; units is the cluster's one list
+// of resources.
+template <class Cluster, class Member>
+CXEKElementDesc* XEKAddControlElements(CXEKSchemaSet* set, CXEKElementDesc* controls, Member Cluster::*units)
+{
+    return controls->AddChild(XEKControlElement<CXEKButton>(set, L"Button", units))
+        ->AddChild(XEKControlElement<CXEKImageField>(set, L"ImageField", units))
+        ->AddChild(XEKControlElement<CXEKCheckBox>(set, L"CheckBox", units))
+        ->AddChild(XEKControlElement<CXEKRadioGroup>(set, L"RadioGroup", units))
+        ->AddChild(XEKControlElement<CXEKTextField>(set, L"TextField", units))
+        ->AddChild(XEKControlElement<CXEKRichTextField>(set, L"RichTextField", units))
+        ->AddChild(XEKControlElement<CXEKDropdownList>(set, L"DropdownList", units))
+        ->AddChild(XEKControlElement<CXEKListBox>(set, L"ListBox", units));
 }

@@ -59,6 +59,8 @@ CXEKSchemaSet::~CXEKSchemaSet()
         ReleaseOwned(root);
     ReleaseOwned(m_action);
     ReleaseOwned(m_layer);
+    for (CXEKElementDesc*& cached : m_cached)
+        ReleaseOwned(cached);
 }
 
 const CXEKElementDesc* CXEKSchemaSet::GetMainHeaderSchema()
@@ -103,6 +105,18 @@ const CXEKElementDesc* CXEKSchemaSet::GetRoot(Root which)
         case kStyleTableRoot:
             built = XEKBuildStyleTableSchema(this);
             break;
+        case kFormsRoot:
+            built = XEKBuildFormsSchema(this);
+            break;
+        case kStoryRoot:
+            built = XEKBuildStorySchema(this);
+            break;
+        case kSignatureRoot:
+            built = XEKBuildSignatureSchema(this);
+            break;
+        case kSecurityRoot:
+            built = XEKBuildSecuritySchema(this);
+            break;
         case kRootCount:
             break;
         }
@@ -123,6 +137,14 @@ const CXEKElementDesc* CXEKSchemaSet::GetPageSchema() { return GetRoot(kPageRoot
 
 const CXEKElementDesc* CXEKSchemaSet::GetStyleTableSchema() { return GetRoot(kStyleTableRoot); }
 
+const CXEKElementDesc* CXEKSchemaSet::GetFormsSchema() { return GetRoot(kFormsRoot); }
+
+const CXEKElementDesc* CXEKSchemaSet::GetStorySchema() { return GetRoot(kStoryRoot); }
+
+const CXEKElementDesc* CXEKSchemaSet::GetSignatureSchema() { return GetRoot(kSignatureRoot); }
+
+const CXEKElementDesc* CXEKSchemaSet::GetSecuritySchema() { return GetRoot(kSecurityRoot); }
+
 CXEKElementDesc* CXEKSchemaSet::CachedActionElement()
 {
     if (m_action == nullptr) {
@@ -141,6 +163,17 @@ CXEKElementDesc* CXEKSchemaSet::CachedLayerElement()
             m_layer->AddRef();
     }
     return m_layer;
+}
+
+CXEKElementDesc* CXEKSchemaSet::CachedElement(CachedSlot slot, CXEKElementDesc* (*build)(CXEKSchemaSet*))
+{
+    CXEKElementDesc*& cached = m_cached[slot];
+    if (cached == nullptr) {
+        cached = build(this);
+        if (IsReal(cached))
+            cached->AddRef();
+    }
+    return cached;
 }
 
 CXEKElementDesc* CXEKSchema::AddElement(const CXEKSchemaSet* set, const wchar_t* name, int occurs, uint32_t profileMask,

@@ -24,6 +24,10 @@ public:
     const CXEKElementDesc* GetDocumentSchema();
     const CXEKElementDesc* GetPageSchema();
     const CXEKElementDesc* GetStyleTableSchema();
+    const CXEKElementDesc* GetFormsSchema();
+    const CXEKElementDesc* GetStorySchema();
+    const CXEKElementDesc* GetSignatureSchema();
+    const CXEKElementDesc* GetSecuritySchema();
 
     int32_t GetVersion() const { return m_version; }
     int32_t GetProfile() const { return m_profile; }
@@ -37,9 +41,24 @@ public:
     // elements of this set, built on first use.
     CXEKElementDesc* CachedActionElement();
     CXEKElementDesc* CachedLayerElement();
+    // Other elements shared by every place of a set that uses them, built
+    // by build on first use: the Layer of a pattern's CellContent (its
+    // parent is no Content, so it cannot share the Content's Layer).
+    enum CachedSlot { kCellLayerElement, kCachedSlotCount };
+    CXEKElementDesc* CachedElement(CachedSlot slot, CXEKElementDesc* (*build)(CXEKSchemaSet*));
 
 private:
-    enum Root { kMainRoot, kDocumentRoot, kPageRoot, kStyleTableRoot, kRootCount };
+    enum Root {
+        kMainRoot,
+        kDocumentRoot,
+        kPageRoot,
+        kStyleTableRoot,
+        kFormsRoot,
+        kStoryRoot,
+        kSignatureRoot,
+        kSecurityRoot,
+        kRootCount
+    };
     const CXEKElementDesc* GetRoot(Root which);
 
     int32_t m_version;
@@ -47,4 +66,5 @@ private:
     CXEKElementDesc* m_roots[kRootCount] = {};
     CXEKElementDesc* m_action = nullptr;
     CXEKElementDesc* m_layer = nullptr;
+    CXEKElementDesc* m_cached[kCachedSlotCount] = {};
 };

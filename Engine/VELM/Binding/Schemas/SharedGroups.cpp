@@ -1,6 +1,6 @@
 // The element groups several part schemas share: actions with their
-// destinations and region areas, the page content of layers, and the
-// boxes of a page area.
+// destinations and region areas, the page content of layers, the boxes of a
+// page area, and the borders, fills and text styles of form controls.
 #include "Engine/VELM/Binding/Schemas/SchemaBuilders.h"
 #include "Engine/VELM/Document/PageArea.h"
 #include "Engine/VELM/PageContent/PageContent.h"
@@ -152,32 +152,8 @@ CXEKElementDesc* CustomTag(CXEKSchemaSet* set, std::vector<XEKCustomTag*>* CXEKP
 
 CXEKElementDesc* PageObject(CXEKSchemaSet* set)
 {
-    CXEKElementDesc* area =
-        S::BindChild<XEKClipArea>(XEKElement(set, L"Area", kXEKUseRequiredRepeatable), &CXEKPageAreaList::area)
-            ->AddAttribute(
-                XEKMemberAttribute<CXEKMatrixConverter>(set, L"CTM", kXEKUseOptional, &XEKClipArea::ctm, kXEKSince11))
-            ->AddAttribute(
-                XEKMemberAttribute<CXEKIDConverter>(set, L"DrawParam", kXEKUseOptional, &XEKClipArea::drawParam))
-            ->AddAttribute(
-                XEKMemberAttribute<CXEKIDConverter>(set, L"PageObject", kXEKUseRequired, &XEKClipArea::pageObject));
-    CXEKElementDesc* clips =
-        S::BindChild<CXEKPageAreaList>(XEKElement(set, L"Clips", kXEKUseRepeatable), &CXEKPageObject::clips)
-            ->AddChild(area);
-    CXEKElementDesc* object = XEKWithParentHook<CXEKPageObject, CXEKPageBlock>(
-        S::BindChild<CXEKPageObject>(XEKElement(set, L"PageObject", kXEKUseRepeatable), &CXEKPageBlock::items));
-    S::EndHook<CXEKPageObject>(object, &CXEKPageObject::FinishLoad);
-    return object
-        ->AddAttribute(
-            XEKMemberAttribute<CXEKIDConverter>(set, L"ID", kXEKUseRequired, &CXEKPageObject::id, kXEKSince11))
-        ->AddAttribute(XEKMemberAttribute<CXEKIDConverter>(set, L"BaseRef", kXEKUseRequired, &CXEKPageObject::baseRef))
-        ->AddAttribute(XEKMemberAttribute<CXEKMatrixConverter>(set, L"CTM", kXEKUseOptional, &CXEKPageObject::ctm))
-        // Required, and only its presence counts.
-        ->AddAttribute(XEKAttribute(set, L"Boundary", kXEKUseRequired))
-        ->AddAttribute(
-            XEKMemberAttribute<CXEKIDConverter>(set, L"DrawParam", kXEKUseOptional, &CXEKPageObject::drawParam))
-        ->AddAttribute(S::BindNewValue<CXEKTextConverter, CWideString>(
-            XEKAttribute(set, L"AnchorName", kXEKUseOptional), &CXEKPageObject::anchorName))
-        ->AddChild(clips);
+    return XEKFillPageObject(set, XEKWithParentHook<CXEKPageObject, CXEKPageBlock>(S::BindChild<CXEKPageObject>(
+                                      XEKElement(set, L"PageObject", kXEKUseRepeatable), &CXEKPageBlock::items)));
 }
 
 // The attributes and children every page block has; nested is the block
@@ -201,6 +177,11 @@ CXEKElementDesc* FillPageBlock(CXEKSchemaSet* set, CXEKElementDesc* block, CXEKE
 
 CXEKElementDesc* XEKBuildLayerElement(CXEKSchemaSet* set)
 {
+    return XEKBuildLayerElementFor(set, &CXEKPageContent::layer);
+}
+
+CXEKElementDesc* XEKFillLayer(CXEKSchemaSet* set, CXEKElementDesc* layer)
+{
     // A block in a layer and a block in a block have the same content but
     // are handed to parents of two classes, so they are two descriptors;
     // the second holds itself for nesting.
@@ -211,9 +192,6 @@ CXEKElementDesc* XEKBuildLayerElement(CXEKSchemaSet* set)
     CXEKElementDesc* block = XEKWithParentHook<CXEKPageBlock, CXEKLayer>(
         S::BindChild<CXEKPageBlock>(XEKElement(set, L"PageBlock", kXEKUseRepeatable), &CXEKLayer::pageBlock));
     FillPageBlock(set, block, nested, object);
-
-    CXEKElementDesc* layer = XEKWithParentHook<CXEKLayer, CXEKPageContent>(
-        S::BindChild<CXEKLayer>(XEKElement(set, L"Layer", kXEKUseRepeatable), &CXEKPageContent::layer));
     return layer
         ->AddAttribute(XEKMemberAttribute<CXEKLayerTypeConverter>(set, L"Type", kXEKUseOptional, &CXEKLayer::type))
         ->AddAttribute(XEKMemberAttribute<CXEKIDConverter>(set, L"DrawParam", kXEKUseOptional, &CXEKLayer::drawParam))
@@ -239,4 +217,95 @@ CXEKElementDesc* XEKAddPageAreaBoxes(CXEKSchemaSet* set, CXEKElementDesc* area)
             S::BindNewValue<CXEKBoxConverter, CDoubleRect>(XEKElement(set, box.name, box.occurs), box.member));
     }
     return area;
+}
+
+CXEKElementDesc* XEKFillPageObject(CXEKSchemaSet* set, CXEKElementDesc* object)
+{
+    CXEKElementDesc* area =
+        S::BindChild<XEKClipArea>(XEKElement(set, L"Area", kXEKUseRequiredRepeatable), &CXEKPageAreaList::area)
+            ->AddAttribute(
+                XEKMemberAttribute<CXEKMatrixConverter>(set, L"CTM", kXEKUseOptional, &XEKClipArea::ctm, kXEKSince11))
+            ->AddAttribute(
+                XEKMemberAttribute<CXEKIDConverter>(set, L"DrawParam", kXEKUseOptional, &XEKClipArea::drawParam))
+            ->AddAttribute(
+                XEKMemberAttribute<CXEKIDConverter>(set, L"PageObject", kXEKUseRequired, &XEKClipArea::pageObject));
+    CXEKElementDesc* clips =
+        S::BindChild<CXEKPageAreaList>(XEKElement(set, L"Clips", kXEKUseRepeatable), &CXEKPageObject::clips)
+            ->AddChild(area);
+    S::EndHook<CXEKPageObject>(object, &CXEKPageObject::FinishLoad);
+    return object
+        ->AddAttribute(
+            XEKMemberAttribute<CXEKIDConverter>(set, L"ID", kXEKUseRequired, &CXEKPageObject::id, kXEKSince11))
+        ->AddAttribute(XEKMemberAttribute<CXEKIDConverter>(set, L"BaseRef", kXEKUseRequired, &CXEKPageObject::baseRef))
+        ->AddAttribute(XEKMemberAttribute<CXEKMatrixConverter>(set, L"CTM", kXEKUseOptional, &CXEKPageObject::ctm))
+        // Required, and only its presence counts.
+        ->AddAttribute(XEKAttribute(set, L"Boundary", kXEKUseRequired))
+        ->AddAttribute(
+            XEKMemberAttribute<CXEKIDConverter>(set, L"DrawParam", kXEKUseOptional, &CXEKPageObject::drawParam))
+        ->AddAttribute(S::BindNewValue<CXEKTextConverter, CWideString>(
+            XEKAttribute(set, L"AnchorName", kXEKUseOptional), &CXEKPageObject::anchorName))
+        ->AddChild(clips);
+}
+
+CXEKElementDesc* XEKAddColorGroup(CXEKSchemaSet* set, CXEKElementDesc* entry)
+{
+    return entry
+        ->AddAttribute(S::BindNewValue<CXEKColorConverter, CColorValue>(XEKAttribute(set, L"Value", kXEKUseOptional),
+                                                                        &XEKColorEntry::value))
+        ->AddAttribute(XEKMemberAttribute<CXEKIntConverter>(set, L"Index", kXEKUseOptional, &XEKColorEntry::index));
+}
+
+namespace {
+
+CXEKElementDesc* BorderSide(CXEKSchemaSet* set, const wchar_t* name, XEKBorderSide* CXEKTextAppearance::*member)
+{
+    return S::BindChild<XEKBorderSide>(XEKElement(set, name, kXEKUseOptional), member)
+        ->AddAttribute(
+            XEKMemberAttribute<CXEKDoubleConverter>(set, L"LineWidth", kXEKUseOptional, &XEKBorderSide::lineWidth))
+        ->AddAttribute(XEKMemberAttribute<CXEKColorConverter>(set, L"Color", kXEKUseOptional, &XEKBorderSide::color))
+        ->AddAttribute(
+            XEKMemberAttribute<CXEKBorderTypeConverter>(set, L"Type", kXEKUseOptional, &XEKBorderSide::type));
+}
+
+} // namespace
+
+CXEKElementDesc* XEKFillBorder(CXEKSchemaSet* set, CXEKElementDesc* border)
+{
+    return border
+        ->AddAttribute(XEKMemberAttribute<CXEKAppearanceConverter>(set, L"Appearance", kXEKUseOptional,
+                                                                   &CXEKTextAppearance::appearance))
+        ->AddAttribute(
+            XEKMemberAttribute<CXEKDoubleConverter>(set, L"LineWidth", kXEKUseOptional, &CXEKTextAppearance::lineWidth))
+        ->AddAttribute(
+            XEKMemberAttribute<CXEKColorConverter>(set, L"Color", kXEKUseOptional, &CXEKTextAppearance::color))
+        ->AddAttribute(
+            XEKMemberAttribute<CXEKBorderTypeConverter>(set, L"Type", kXEKUseOptional, &CXEKTextAppearance::type))
+        ->AddChild(BorderSide(set, L"Top", &CXEKTextAppearance::top))
+        ->AddChild(BorderSide(set, L"Bottom", &CXEKTextAppearance::bottom))
+        ->AddChild(BorderSide(set, L"Left", &CXEKTextAppearance::left))
+        ->AddChild(BorderSide(set, L"Right", &CXEKTextAppearance::right));
+}
+
+CXEKElementDesc* XEKFillBackground(CXEKSchemaSet* set, CXEKElementDesc* background)
+{
+    return background
+        ->AddChild(XEKAddColorGroup(
+            set, S::BindEmbedded(XEKElement(set, L"Color", kXEKUseOptional), &CXEKControlAppearance::color)))
+        ->AddChild(XEKMemberElement<CXEKIDConverter>(set, L"Shading", kXEKUseOptional, &CXEKControlAppearance::shading))
+        ->AddChild(XEKMemberElement<CXEKIDConverter>(set, L"Image", kXEKUseOptional, &CXEKControlAppearance::image));
+}
+
+CXEKElementDesc* XEKFillControlTextStyle(CXEKSchemaSet* set, CXEKElementDesc* style)
+{
+    return style
+        ->AddAttribute(
+            XEKMemberAttribute<CXEKHAlignConverter>(set, L"HAlign", kXEKUseOptional, &CXEKControlTextStyle::hAlign))
+        ->AddAttribute(
+            XEKMemberAttribute<CXEKVAlignConverter>(set, L"VAlign", kXEKUseOptional, &CXEKControlTextStyle::vAlign))
+        ->AddAttribute(
+            XEKMemberAttribute<CXEKTextConverter>(set, L"Font", kXEKUseRequired, &CXEKControlTextStyle::font))
+        ->AddAttribute(
+            XEKMemberAttribute<CXEKFloatConverter>(set, L"Size", kXEKUseRequired, &CXEKControlTextStyle::size))
+        ->AddAttribute(
+            XEKMemberAttribute<CXEKColorConverter>(set, L"Color", kXEKUseOptional, &CXEKControlTextStyle::color));
 }

@@ -1,0 +1,23 @@
+#include "Engine/VELM/Binding/BindPart.h"
+
+#include "Engine/Base/EngineResult.h"
+#include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Binding/SaxHandler.h"
+
+int XEKBindPart(CXEKDocContext* context, const wchar_t* partPath, const CXEKElementDesc* root, void* object)
+{
+    if (context == nullptr || root == nullptr)
+        return EngineResult::kFailed;
+    // A part read while another is bound (a signature part from the
+    // security part) leaves the outer part's location as it found it.
+    CXEKDiagLog& log = context->GetDiagLog();
+    const CWideString outer = log.GetLocation();
+    log.SetLocation(partPath);
+    int result = EngineResult::kOk;
+    {
+        CXEKSaxHandler handler(root, object, &log);
+        result = context->ParsePartDefault(partPath, &handler, static_cast<IXEKSaxUserData*>(&handler));
+    }
+    log.SetLocation(outer.GetString());
+    return result;
+}

@@ -1,0 +1,54 @@
+#include "Engine/VELM/Structure/Signature.h"
+
+#include <string>
+
+#include "Engine/Base/Crypto/Base64Codec.h"
+#include "Engine/Base/EngineResult.h"
+#include "Engine/VELM/Binding/BindPart.h"
+#include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Binding/Schemas/SchemaSet.h"
+
+namespace {
+
+constexpr int kFile = EngineResult::LocationFile::kXEKPageModel;
+constexpr int kNotADigest = EngineResult::Location(kFile, 220);
+constexpr int kNotASignature = EngineResult::Location(kFile, 221);
+constexpr int kUnknownCertificate = EngineResult::Location(kFile, 222);
+constexpr int kValueDoesNotDecode = EngineResult::Location(kFile, 223);
+constexpr int kLoadNoSchema = EngineResult::Location(kFile, 224);
+constexpr int kLoadParseFailed = EngineResult::Location(kFile, 225);
+
+bool IsDigest(int32_t method) { return method >= 1 && method <= 3; }
+bool IsSignature(int32_t method) { return method == 6 || method == 7; }
+
+} // namespace
+
+int CXEKSignatureData::FinishLoad()
+{
+    if (!IsDigest(digestMethod))
+        return kNotADigest;
+    if (!IsSignature(signatureMethod))
+        return kNotASignature;
+    if (certificationType != 1)
+        return kUnknownCertificate;
+    const char* text = signatureValue.GetMultiByte(1);
+    if (text == nullptr || *text == 0)
+        return kValueDoesNotDecode;
+    unsigned char* bytes = nullptr;
+    int length = 0;
+    const int decoded =
+        CBase64Codec().Decode(text, static_cast<int>(std::char_traits<char>::length(text)), &bytes, &length);
+    delete[] bytes;
+    return decoded == EngineResult::kOk && length > 0 ? EngineResult::kOk : kValueDoesNotDecode;
+}
+
+int CXEKSignatureData::Load(CXEKDocContext* context, const wchar_t* partName)
+{
+    if (context == nullptr || partName == nullptr || *partName == 0)
+        return EngineResult::kInvalidArgument;
+    CXEKSchemaSet* set = context->GetSchemaSet();
+    const CXEKElementDesc* root = set != nullptr ? set->GetSignatureSchema() : nullptr;
+    if (root == nullptr)
+        return kLoadNoSchema;
+    return EngineResult::Propagate(XEKBindPart(context, partName, root, this), kLoadParseFailed);
+}

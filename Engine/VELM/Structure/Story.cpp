@@ -1,0 +1,100 @@
+#include "Engine/VELM/Structure/Story.h"
+
+#include "Engine/Base/EngineResult.h"
+#include "Engine/VELM/Binding/DocContext.h"
+
+namespace {
+
+constexpr int kFile = EngineResult::LocationFile::kXEKPageModel;
+constexpr int kParagraphWithoutStructureDoc = EngineResult::Location(kFile, 200);
+constexpr int kPieceWithoutContent = 1190;
+constexpr int kMarkerValue = 1192;
+constexpr int kBadLineCount = 1193;
+
+} // namespace
+
+bool CXEKReference::HasObjects() const
+{
+    if (referenceObj == nullptr)
+        return false;
+    for (const XEKReferenceObj* entry : *referenceObj) {
+        if (!entry->refIDList.empty())
+            return true;
+    }
+    return false;
+}
+
+CXEKPiece::~CXEKPiece()
+{
+    delete name;
+    delete alternativeText;
+    delete advAttr;
+    delete referenceObjList;
+}
+
+int CXEKPiece::FinishLoad()
+{
+    const bool blocks = referenceBlockList != nullptr && !referenceBlockList->empty();
+    if (!blocks && (referenceObjList == nullptr || !referenceObjList->HasObjects())) {
+        XEKReportModelError(this, kPieceWithoutContent, name != nullptr ? name->GetString() : L"");
+        return kPieceWithoutContent;
+    }
+    if (advAttr != nullptr && advAttr->combineLines != nullptr) {
+        const int32_t lines = advAttr->combineLines->lineCount;
+        if (lines != 2 && lines != 3) {
+            XEKReportModelError(this, kBadLineCount, nullptr, lines);
+            delete advAttr->combineLines;
+            advAttr->combineLines = nullptr;
+        }
+    }
+    return EngineResult::kOk;
+}
+
+int CXEKTextContent::FinishLoad()
+{
+    int32_t corrected = value;
+    switch (type) {
+    case kSpace:
+    case kTab:
+        if (value < 0)
+            corrected = 0;
+        break;
+    case kNewLine:
+    case kNewParagraph:
+    case kNewPage:
+        if (value != 0 && value != 1)
+            corrected = 1;
+        break;
+    default:
+        return EngineResult::kFailed;
+    }
+    // The marker stays with its corrected value: dropping it would lose a
+    // break or a space of the text.
+    if (corrected != value) {
+        XEKReportModelError(this, kMarkerValue);
+        value = corrected;
+    }
+    return EngineResult::kOk;
+}
+
+CXEKFragment::~CXEKFragment()
+{
+    delete name;
+    XEKDeleteOwnedList(items);
+}
+
+CXEKStructItem::~CXEKStructItem()
+{
+    delete name;
+    XEKDeleteOwnedList(fragment);
+}
+
+int CXEKStructItem::FinishLoad()
+{
+    const CXEKDocContext* context = GetContext();
+    if (context == nullptr || context->GetStructureDoc() == nullptr)
+        return kParagraphWithoutStructureDoc;
+    return EngineResult::kOk;
+}
+
+CXEKStructGroup::~CXEKStructGroup() { XEKDeleteOwnedList(items); }
