@@ -9,6 +9,7 @@
 #include "Engine/PDF/Font/UnicodeTable.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
+#include "Engine/Render/Font/FreeTypeLibrary.h"
 
 namespace {
 
@@ -70,6 +71,44 @@ constexpr int kAliasCount = int(sizeof kAliases / sizeof kAliases[0]);
 static_assert(kAliasCount == 51);
 
 using E = DPKBuiltinEncoding;
+
+// The glyph names a Type 1 or compact font program gives codes 0-255 through
+// its own encoding. Only a custom or expert encoding is read: a program in
+// the standard encoding says what the standard table says. Codes the program
+// leaves to .notdef stay empty. False when the program does not open or has
+// no such encoding.
+bool ReadProgramEncoding(const uint8_t* data, size_t size, std::array<std::string, 256>& names)
+{
+    if (data == nullptr || size == 0)
+        return false;
+    FT_Library library = nullptr;
+    if (CreateFreeTypeLibrary(&library) != 0)
+        return false;
+    bool read = false;
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(library, data, FT_Long(size), 0, &face) == 0) {
+        FT_CharMap encoding = nullptr;
+        for (int i = 0; i < face->num_charmaps && encoding == nullptr; ++i) {
+            const FT_Encoding which = face->charmaps[i]->encoding;
+            if (which == FT_ENCODING_ADOBE_CUSTOM || which == FT_ENCODING_ADOBE_EXPERT)
+                encoding = face->charmaps[i];
+        }
+        if (encoding != nullptr && FT_HAS_GLYPH_NAMES(face) && FT_Set_Charmap(face, encoding) == 0) {
+            char name[128];
+            for (FT_ULong code = 0; code < 256; ++code) {
+                names[code].clear();
+                const FT_UInt glyph = FT_Get_Char_Index(face, code);
+                if (glyph != 0 && FT_Get_Glyph_Name(face, glyph, name, sizeof name) == 0 && name[0] != 0 &&
+                    std::strcmp(name, ".notdef") != 0)
+                    names[code] = name;
+            }
+            read = true;
+        }
+        FT_Done_Face(face);
+    }
+    DestroyFreeTypeLibrary(library);
+    return read;
+}
 const DPKStandardFont kStandardFonts[CDPKFontTables::kStdFontCount] = {
     {"Courier", int(E::Standard), 624, -207, {-40, -290, 640, 795}},
     {"Courier-Bold", int(E::Standard), 674, -257, {-100, -350, 700, 855}},
@@ -189,7 +228,7 @@ CDPKSimpleFont::CDPKSimpleFont(CDPKParser* document, const char* resourceName, C
     }
 
     ReadDescriptor(fontDict);
-    ChooseEncoding(fontDict, standard);
+    ChooseEncoding(fontDict, standard, programs);
     ApplyDifferences(fontDict);
     FillUnicode(fontDict);
     FillWidths(fontDict, standard);
@@ -210,7 +249,8 @@ CDPKSimpleFont::~CDPKSimpleFont()
         m_toUnicode->Release();
 }
 
-void CDPKSimpleFont::ChooseEncoding(const CDPKValue& fontDict, const DPKStandardFont* standard)
+void CDPKSimpleFont::ChooseEncoding(const CDPKValue& fontDict, const DPKStandardFont* standard,
+                                    CDPKFontProgramMap* programs)
 {
     const char* const* table = nullptr;
     auto byName = [&](const CDPKValue& name) {
@@ -274,9 +314,47 @@ void CDPKSimpleFont::ChooseEncoding(const CDPKValue& fontDict, const DPKStandard
         else
             table = DPKGetBuiltinEncoding(m_kind == kDPKFontTrueType ? DPKBuiltinEncoding::MacRoman
                                                                       : DPKBuiltinEncoding::Standard);
+        for (size_t i = 0; i < 256; ++i)
+            m_glyphNames[i] = table[i];
+        // No base named: an embedded Type 1 or compact program's own
+        // encoding says what its codes are (a TeX font's 0x5C is its
+        // backslash, not the standard table's quotedblleft). Codes it leaves
+        // empty keep the table's names.
+        if ((m_kind == kDPKFontType1 || m_kind == kDPKFontType1C) && m_programValue.IsRef())
+            TakeProgramEncoding(programs);
+        return;
     }
     for (size_t i = 0; i < 256; ++i)
         m_glyphNames[i] = table[i];
+}
+
+void CDPKSimpleFont::TakeProgramEncoding(CDPKFontProgramMap* programs)
+{
+    // The program is read once: the map keeps it for the font cache too.
+    const int number = GetProgramObject();
+    const CDPKFontProgramMap::Program* program = programs != nullptr ? programs->Find(number) : nullptr;
+    DPKStreamBuffer local;
+    if (program == nullptr) {
+        // A program that is no stream is for the font cache step to find
+        // out, as it would without this read.
+        const CDPKValue programValue = m_programValue;
+        if (programs != nullptr)
+            program = programs->Insert(number, ReadFontProgram());
+        else
+            local = ReadFontProgram();
+        m_programValue = programValue;
+    }
+    const uint8_t* data = program != nullptr ? program->Data() : local.data.get();
+    const size_t size = program != nullptr ? program->Size() : local.size;
+    std::array<std::string, 256> names;
+    if (!ReadProgramEncoding(data, size, names))
+        return;
+    for (size_t code = 0; code < 256; ++code) {
+        if (names[code].empty())
+            continue;
+        m_ownedNames[code] = std::move(names[code]);
+        m_glyphNames[code] = m_ownedNames[code].c_str();
+    }
 }
 
 void CDPKSimpleFont::ApplyDifferences(const CDPKValue& fontDict)

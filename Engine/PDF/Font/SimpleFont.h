@@ -70,14 +70,18 @@ protected:
     std::array<double, 256>& Widths() { return m_widths; }
 
 private:
-    void ChooseEncoding(const CDPKValue& fontDict, const DPKStandardFont* standard);
+    void ChooseEncoding(const CDPKValue& fontDict, const DPKStandardFont* standard, CDPKFontProgramMap* programs);
+    // Overlays the embedded program's own encoding on the glyph names.
+    void TakeProgramEncoding(CDPKFontProgramMap* programs);
     void ApplyDifferences(const CDPKValue& fontDict);
     void FillUnicode(const CDPKValue& fontDict);
     void FillWidths(const CDPKValue& fontDict, const DPKStandardFont* standard);
     void SetWidthsFrom(const CDPKStdFontWidthTable* table);
 
     std::array<const char*, 256> m_glyphNames{};
-    std::array<std::string, 256> m_ownedNames; // Differences names; m_glyphNames points into them
+    // Names from the program's encoding and Differences; m_glyphNames points
+    // into them.
+    std::array<std::string, 256> m_ownedNames;
     CDPKUnicodeTable* m_toUnicode = nullptr;
     uint8_t m_hasEncoding = 0;
     int32_t m_encodingTag = 0;

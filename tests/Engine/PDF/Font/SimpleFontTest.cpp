@@ -10,6 +10,55 @@
 
 namespace {
 
+// A Type 1 program with its own encoding (code to name), the way TeX fonts
+// carry one: the private part eexec-encrypted and written in hex, each glyph
+// an empty charstring of width 500.
+std::string Type1Program(const std::vector<std::pair<int, std::string>>& encoding)
+{
+    auto encrypt = [](const std::string& plain, uint16_t key) {
+        std::string out;
+        uint16_t r = key;
+        for (unsigned char p : plain) {
+            const unsigned char c = static_cast<unsigned char>(p ^ (r >> 8));
+            r = static_cast<uint16_t>((c + r) * 52845u + 22719u);
+            out.push_back(static_cast<char>(c));
+        }
+        return out;
+    };
+    // Four lead bytes, then 0 500 hsbw endchar.
+    const std::string glyph = encrypt(std::string(4, '\0') + "\x8B\xF8\x88\x0D\x0E", 4330);
+    std::string text = "%!PS-AdobeFont-1.0: TestTeX 1.0\n"
+                       "11 dict begin\n/FontName /TestTeX def\n/PaintType 0 def\n/FontType 1 def\n"
+                       "/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n"
+                       "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n";
+    for (const auto& [code, name] : encoding)
+        text += "dup " + std::to_string(code) + " /" + name + " put\n";
+    text += "readonly def\n/FontBBox {0 0 500 700} readonly def\ncurrentdict end\ncurrentfile eexec\n";
+    std::string secret = std::string(4, '\0') +
+                         "dup /Private 8 dict dup begin\n"
+                         "/RD {string currentfile exch readstring pop} executeonly def\n"
+                         "/ND {noaccess def} executeonly def\n/NP {noaccess put} executeonly def\n"
+                         "/BlueValues [] def\n/MinFeature {16 16} def\n/password 5839 def\n";
+    secret += "2 index /CharStrings " + std::to_string(encoding.size() + 1) + " dict dup begin\n";
+    secret += "/.notdef " + std::to_string(glyph.size()) + " RD " + glyph + " ND\n";
+    for (const auto& entry : encoding)
+        secret += "/" + entry.second + " " + std::to_string(glyph.size()) + " RD " + glyph + " ND\n";
+    secret += "end\nend\nreadonly put\nnoaccess put\ndup /FontName get exch definefont pop\n"
+              "mark currentfile closefile\n";
+    static const char kHex[] = "0123456789abcdef";
+    size_t column = 0;
+    for (unsigned char c : encrypt(secret, 55665)) {
+        text += kHex[c >> 4];
+        text += kHex[c & 15];
+        if (++column % 32 == 0)
+            text += '\n';
+    }
+    text += '\n';
+    for (int line = 0; line < 8; ++line)
+        text += std::string(64, '0') + "\n";
+    return text + "cleartomark\n";
+}
+
 class SimpleFontTest : public FontTestBase {
 protected:
     CDPKSimpleFont* Simple(const CDPKValue& dict)
@@ -204,6 +253,66 @@ TEST_F(SimpleFontTest, MapCodeFallbacksAndGlyphNames)
 
     CDPKFont* type1c = Load(doc.Dict({{"Subtype", Name("Type1C")}, {"BaseFont", Name("Foo")}}));
     EXPECT_EQ(MapBytes(*type1c, {'B'}).glyphName, "B");
+}
+
+TEST_F(SimpleFontTest, EmbeddedType1TakesTheProgramEncodingAsBase)
+{
+    // Codes as a TeX text font has them: 0x5C is the program's quotedblleft
+    // (the standard table's backslash), 0x61 alpha (the table's a), 0x00 and
+    // 0x0B a Greek capital and a ligature the table leaves unnamed.
+    doc.Put(40, 0,
+            Stream({}, Type1Program({{0, "Gamma"}, {11, "ff"}, {65, "A"}, {92, "quotedblleft"}, {97, "alpha"}})));
+    doc.Put(41, 0, Stream({}, std::string("%!PS-AdobeFont-1.0: cut short")));
+    struct Case {
+        const char* label;
+        int program; // object number of FontFile, 0 for none
+        CDPKValue encoding;
+        int code;
+        const char* glyph;
+        std::vector<uint32_t> unicode;
+    };
+    const CDPKValue none;
+    const CDPKValue differences = doc.Dict({{"Differences", doc.Array({PdfInteger(92), Name("backslash")})}});
+    const CDPKValue badBase = doc.Dict({{"BaseEncoding", Name("NoSuchEncoding")}});
+    const Case cases[] = {
+        {"built-in", 40, none, 92, "quotedblleft", {0x201C}},
+        {"built-in", 40, none, 97, "alpha", {0x03B1}},
+        {"built-in", 40, none, 0, "Gamma", {0x0393}},
+        {"built-in", 40, none, 11, "ff", {0xFB00}},
+        {"built-in", 40, none, 65, "A", {'A'}},
+        {"built-in", 40, none, 0x20, "space", {' '}}, // not in the program: the standard name stays
+        {"differences", 40, differences, 92, "backslash", {0x5C}},
+        {"differences", 40, differences, 97, "alpha", {0x03B1}},
+        {"unknown base", 40, badBase, 92, "quotedblleft", {0x201C}},
+        {"named", 40, Name("WinAnsiEncoding"), 97, "a", {'a'}},
+        {"no program", 0, none, 92, "backslash", {0x5C}},
+        {"no program", 0, none, 97, "a", {'a'}},
+        {"broken program", 41, none, 92, "backslash", {0x5C}},
+    };
+    for (const Case& c : cases) {
+        CDPKValue descriptor = doc.Dict({{"Flags", PdfInteger(4)}});
+        if (c.program != 0)
+            descriptor.GetDict()->Set(DPKNames::FontFile, PdfRef(c.program, 0));
+        CDPKValue dict = doc.Dict(
+            {{"Subtype", Name("Type1")}, {"BaseFont", Name("ABCDEF+TestTeX")}, {"FontDescriptor", descriptor}});
+        if (!c.encoding.IsNone())
+            dict.GetDict()->Set(DPKNames::Encoding, c.encoding);
+        CDPKSimpleFont* font = Simple(dict);
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->IsEmbedded(), c.program != 0) << c.label;
+        EXPECT_STREQ(font->GetGlyphName(c.code), c.glyph) << c.label << " " << c.code;
+        EXPECT_EQ(MapBytes(*font, {uint8_t(c.code)}).unicode, c.unicode) << c.label << " " << c.code;
+    }
+    // Every font read a program once, into the map the font cache takes it from.
+    EXPECT_EQ(programs.Count(), 2u);
+
+    // A TrueType program is not read for names: its codes keep their rules.
+    CDPKSimpleFont* trueType = Simple(doc.Dict({{"Subtype", Name("TrueType")},
+                                                {"BaseFont", Name("TestTeX")},
+                                                {"FontDescriptor", doc.Dict({{"FontFile2", PdfRef(40, 0)}})}}));
+    ASSERT_NE(trueType, nullptr);
+    EXPECT_STREQ(trueType->GetGlyphName(92), "backslash"); // MacRoman's
+    EXPECT_STREQ(trueType->GetGlyphName(97), "a");
 }
 
 TEST_F(SimpleFontTest, WidthsAndFixedPitch)
