@@ -352,6 +352,8 @@ void CDPKSimpleFont::TakeProgramEncoding(CDPKFontProgramMap* programs)
     for (size_t code = 0; code < 256; ++code) {
         if (names[code].empty())
             continue;
+        if (m_glyphNames[code] != nullptr && names[code] != m_glyphNames[code])
+            m_tableNames[code] = m_glyphNames[code];
         m_ownedNames[code] = std::move(names[code]);
         m_glyphNames[code] = m_ownedNames[code].c_str();
     }
@@ -378,6 +380,7 @@ void CDPKSimpleFont::ApplyDifferences(const CDPKValue& fontDict)
             if (code >= 0 && code <= 255 && element.GetName() != nullptr) {
                 m_ownedNames[size_t(code)] = element.GetName();
                 m_glyphNames[size_t(code)] = m_ownedNames[size_t(code)].c_str();
+                m_tableNames[size_t(code)] = nullptr;
             }
             ++code;
         }
@@ -401,7 +404,11 @@ void CDPKSimpleFont::FillUnicode(const CDPKValue& fontDict)
         const char* name = m_glyphNames[size_t(code)];
         if (name == nullptr || m_toUnicode->Lookup(uint32_t(code), values, 1) != 0)
             continue;
-        const int count = tables != nullptr ? tables->GlyphNameToUnicode(name, values, m_dingbatNames ? 0 : 1) : 0;
+        int count = tables != nullptr ? tables->GlyphNameToUnicode(name, values, m_dingbatNames ? 0 : 1) : 0;
+        // A program's name for a shape with no character of its own (a math
+        // font's radicalbig) reads as the standard table's name for the code.
+        if (count <= 0 && tables != nullptr && m_tableNames[size_t(code)] != nullptr)
+            count = tables->GlyphNameToUnicode(m_tableNames[size_t(code)], values, 1);
         if (count > 0) {
             m_toUnicode->AddMapping(uint32_t(code), values, count);
             continue;

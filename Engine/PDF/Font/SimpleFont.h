@@ -82,6 +82,9 @@ private:
     // Names from the program's encoding and Differences; m_glyphNames points
     // into them.
     std::array<std::string, 256> m_ownedNames;
+    // The standard table's name where the program's encoding replaced it,
+    // for the Unicode of a program name that names no character.
+    std::array<const char*, 256> m_tableNames{};
     CDPKUnicodeTable* m_toUnicode = nullptr;
     uint8_t m_hasEncoding = 0;
     int32_t m_encodingTag = 0;

@@ -259,9 +259,13 @@ TEST_F(SimpleFontTest, EmbeddedType1TakesTheProgramEncodingAsBase)
 {
     // Codes as a TeX text font has them: 0x5C is the program's quotedblleft
     // (the standard table's backslash), 0x61 alpha (the table's a), 0x00 and
-    // 0x0B a Greek capital and a ligature the table leaves unnamed.
-    doc.Put(40, 0,
-            Stream({}, Type1Program({{0, "Gamma"}, {11, "ff"}, {65, "A"}, {92, "quotedblleft"}, {97, "alpha"}})));
+    // 0x0B a Greek capital and a ligature the table leaves unnamed; 0x70 a
+    // math shape whose name is no character.
+    doc.Put(
+        40, 0,
+        Stream({},
+               Type1Program(
+                   {{0, "Gamma"}, {11, "ff"}, {65, "A"}, {92, "quotedblleft"}, {97, "alpha"}, {112, "radicalbig"}})));
     doc.Put(41, 0, Stream({}, std::string("%!PS-AdobeFont-1.0: cut short")));
     struct Case {
         const char* label;
@@ -272,7 +276,8 @@ TEST_F(SimpleFontTest, EmbeddedType1TakesTheProgramEncodingAsBase)
         std::vector<uint32_t> unicode;
     };
     const CDPKValue none;
-    const CDPKValue differences = doc.Dict({{"Differences", doc.Array({PdfInteger(92), Name("backslash")})}});
+    const CDPKValue differences =
+        doc.Dict({{"Differences", doc.Array({PdfInteger(92), Name("backslash"), PdfInteger(112), Name("g41")})}});
     const CDPKValue badBase = doc.Dict({{"BaseEncoding", Name("NoSuchEncoding")}});
     const Case cases[] = {
         {"built-in", 40, none, 92, "quotedblleft", {0x201C}},
@@ -280,9 +285,11 @@ TEST_F(SimpleFontTest, EmbeddedType1TakesTheProgramEncodingAsBase)
         {"built-in", 40, none, 0, "Gamma", {0x0393}},
         {"built-in", 40, none, 11, "ff", {0xFB00}},
         {"built-in", 40, none, 65, "A", {'A'}},
-        {"built-in", 40, none, 0x20, "space", {' '}}, // not in the program: the standard name stays
+        {"built-in", 40, none, 0x20, "space", {' '}},      // not in the program: the standard name stays
+        {"built-in", 40, none, 0x70, "radicalbig", {'p'}}, // no character: the standard name's
         {"differences", 40, differences, 92, "backslash", {0x5C}},
         {"differences", 40, differences, 97, "alpha", {0x03B1}},
+        {"differences", 40, differences, 0x70, "g41", {41}},
         {"unknown base", 40, badBase, 92, "quotedblleft", {0x201C}},
         {"named", 40, Name("WinAnsiEncoding"), 97, "a", {'a'}},
         {"no program", 0, none, 92, "backslash", {0x5C}},
