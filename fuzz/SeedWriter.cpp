@@ -42,6 +42,7 @@
 #include "support/BilevelImage.h"
 #include "support/BindToySchema.h"
 #include "support/VelmMiniBook.h"
+#include "support/VelmResPart.h"
 #include "support/ByteBuilder.h"
 #include "support/CodecIo.h"
 #include "support/EpubBookBuilder.h"
@@ -1837,6 +1838,13 @@ void VelmPartSeeds(SeedFolder& seeds)
     FuzzInputWriter nested;
     nested.Byte(2 | (2 << 2) | 16);
     seeds.Add("deep-sets", nested.Append(Text(sets)).Bytes());
+    // Res parts (type 4: bit 5) with every resource and graphic unit.
+    const std::string res = VelmResPartXml(VelmResPartEveryResource());
+    for (int v = 0; v < 3; ++v) {
+        FuzzInputWriter part;
+        part.Byte(uint8_t(v | (1 << 5)));
+        seeds.Add(std::string("res-") + versions[v], part.Append(Text(res)).Bytes());
+    }
 }
 
 // The binary XML targets: documents of the test schemas, as XML and encoded.
@@ -2164,6 +2172,24 @@ void PdfRenderSeeds(SeedFolder& seeds)
     huge.mediaBox = "0 0 1e30 1e30";
     huge.entries = "/UserUnit 1e30";
     seeds.Add("absurd-boxes", Text(PdfPagesFile({huge, {"q q q 1 0 0 1 5 5 cm"}})));
+    // A Type 3 font whose glyphs fill, stroke in their own colour, clip, draw
+    // an inline stencil and show the font itself.
+    const std::string procs[] = {
+        "100 0 0 0 100 100 d1 0 0 100 100 re f",
+        "100 0 d0 1 0 0 RG 20 w 50 0 m 50 100 l S",
+        "100 0 0 0 100 100 d1 0 0 50 100 re W n q 100 0 0 100 0 0 cm BI /W 1 /H 1 /IM true /BPC 1 ID \377 EI Q",
+        "100 0 0 0 100 100 d1 BT /T3 1 Tf (abcd) Tj ET",
+    };
+    std::vector<std::pair<int, std::string>> glyphs = {
+        {5, "<</Type/Font/Subtype/Type3/FontBBox[0 0 100 100]/FontMatrix[0.01 0 0 0.01 0 0]/CharProcs<</a 6 0 R/b 7 0 "
+            "R/c 8 0 R/d 9 0 R>>/Encoding<</Differences[97/a/b/c/d]>>/FirstChar 97/LastChar 100/Widths[100 100 100 "
+            "100]/Resources<</Font<</T3 5 0 R>>>>>>"}};
+    for (int i = 0; i < 4; ++i)
+        glyphs.emplace_back(6 + i, "<</Length " + std::to_string(procs[i].size()) + ">>stream\n" + procs[i] +
+                                       "\nendstream");
+    PdfTestPage type3{"0 0 1 rg BT /T3 20 Tf 10 40 Td (abcd) Tj 0 1 -1 0 100 0 Tm [(dcba) -500 (a)] TJ ET"};
+    type3.resources = "<</Font<</T3 5 0 R>>>>";
+    seeds.Add("type3", Text(PdfPagesFile({type3}, "", glyphs)));
 }
 
 // Outlines (nested, named destinations in Dests and a name tree, a loop),

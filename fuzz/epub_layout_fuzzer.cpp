@@ -2,11 +2,11 @@
 // (style elements and attributes included) that replaces chapter 1 of a
 // small, otherwise sound book. It is laid out completely at 300 by 400 px
 // through the layout test host, once counting and once keeping page
-// records.
+// records, the book asking for anchor records.
 //
 // Both runs finish with the same page count, the page count stays within
-// what clamped lengths allow, and every glyph origin is a number inside the
-// page.
+// what clamped lengths allow, every glyph origin is a number inside the
+// page, and anchor records name items and pages that exist.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -34,6 +34,7 @@ int Paginate(CEPKPackage& package, bool counting, CEpubLayoutHost& host)
     param.dpi = kDpi;
     param.defaultFontSize = 16 * 72.0 / kDpi;
     FUZZ_CHECK(settings.SetLayoutParam(&param) == 0);
+    settings.SetAnchorCapture(true);
     CEPKLayout layout(EPKLayoutBook{&package, &host, &settings});
     FUZZ_CHECK(layout.PrepareChapters(1));
     layout.SetCountingMode(counting);
@@ -65,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<CEpubLayoutHost> host = CEpubLayoutHost::WithTestFonts();
     host->SetPackage(&package);
     const int counted = Paginate(package, true, *host);
+    FUZZ_CHECK(host->AnchorsOf(1).empty());
     const int pages = Paginate(package, false, *host);
     FUZZ_CHECK(counted == pages);
     FUZZ_CHECK(pages >= 1);
@@ -72,6 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // pages each.
     FUZZ_CHECK(pages <= 1 + static_cast<int>(content->items.size()) * 500);
     FUZZ_CHECK(host->PagesTold(1) <= pages + 1);
+    size_t ended = 0;
+    for (const auto& anchor : host->AnchorsOf(1)) {
+        FUZZ_CHECK(anchor->item >= 0 && static_cast<size_t>(anchor->item) < content->items.size());
+        FUZZ_CHECK(anchor->page >= 1 && anchor->page <= host->PagesTold(1));
+        ended += anchor->endedBlocks.size();
+    }
+    FUZZ_CHECK(ended <= content->items.size());
     for (int page = 1; page <= host->PagesTold(1); ++page) {
         const CEpubLayoutHost::Objects* objects = host->PageObjects(1, page);
         if (objects == nullptr)

@@ -95,6 +95,16 @@ bool CEpubLayoutHost::AddPageObject(int page, int chapter, std::unique_ptr<EPKPa
     return true;
 }
 
+bool CEpubLayoutHost::AddAnchor(int page, int chapter, std::unique_ptr<EPKAnchorRecord> record)
+{
+    if (!EnsurePages(page, chapter) || !record)
+        return false;
+    m_anchors[chapter].push_back(std::move(record));
+    return true;
+}
+
+const CEpubLayoutHost::Anchors& CEpubLayoutHost::AnchorsOf(int chapter) { return m_anchors[chapter]; }
+
 int CEpubLayoutHost::RegisterImage(int, const EPKImageRef& image)
 {
     m_registered.insert(image.path.GetString());
@@ -196,6 +206,7 @@ std::wstring CEpubLayoutHost::PageText(int chapter, int page) const
 void CEpubLayoutHost::Clear()
 {
     m_objects.clear();
+    m_anchors.clear();
     m_told.clear();
     m_stores.clear();
     m_placed.clear();

@@ -44,12 +44,16 @@ public:
     int GetFont(EPKFontFields& out, const CEPKStyle* style, int charset, bool embeddedAllowed) override;
     bool GetImageSize(const EPKImageRef& image, int& width, int& height) override;
     bool PlaceImage(int page, int chapter, const EPKSvgPicture* picture, const EPKPlaceRect& rect) override;
+    bool AddAnchor(int page, int chapter, std::unique_ptr<EPKAnchorRecord> record) override;
 
     // What the layout handed over.
     using Objects = std::vector<std::unique_ptr<EPKPageObject>>;
     const Objects* PageObjects(int chapter, int page) const;
     // The highest page the chapter was told of (0 none).
     int PagesTold(int chapter) const;
+    // The anchor records of a chapter, in the order handed over.
+    using Anchors = std::vector<std::unique_ptr<EPKAnchorRecord>>;
+    const Anchors& AnchorsOf(int chapter);
     // The characters the page's text objects show, in placement order.
     std::wstring PageText(int chapter, int page) const;
     const EPKDisplayStore& Store(int chapter) { return m_stores[chapter]; }
@@ -75,6 +79,7 @@ private:
     CEPKPackage* m_package = nullptr;
     bool m_withoutStores = false;
     std::map<std::pair<int, int>, Objects> m_objects;
+    std::map<int, Anchors> m_anchors;
     std::map<int, int> m_told;
     std::map<int, EPKDisplayStore> m_stores;
     std::map<std::wstring, std::pair<int, int>> m_imageSizes;

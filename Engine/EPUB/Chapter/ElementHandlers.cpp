@@ -355,8 +355,10 @@ CEPKTagHandler* EPKMakeTagHandler(int tagId)
     case 75: case 8: case 30: case 45: case 19: case 77: case 78: case 25: case 74: case 73:
     case 12: case 72: case 24: case 49: case 20: case 88: case 50: case 91: case 69:
     case 89: case 68: // u and s: their decoration reaches their runs
+    case 32:          // font: its rules and style attribute reach its runs
         return new CEPKInlineHandler(tagId);
     case 37: case 38: case 39: case 40: case 41: case 42: case 64: case 27: case 13: case 66:
+    case 18: // center: a block, so its text-align reaches its lines
         return new CEPKBlockHandler(tagId, kBlockKind);
     case 28: case 61: case 90:
         return new CEPKBlockHandler(tagId, 8);

@@ -114,6 +114,22 @@ struct EPKPlaceRect {
     double bottom = 0;
 };
 
+// Where a placed element's glyphs begin on a page, for a book that asked
+// for them (the settings' anchor capture). An element that goes on over a
+// page break gets a record on each page.
+struct EPKAnchorRecord {
+    int objectId = 0; // from the package's id counter
+    int item = -1;    // the layout item
+    int page = 0;
+    // The innermost block with a background around the element differs
+    // from the last record's, or the page changed: a background segment
+    // starts here.
+    bool newBackground = false;
+    // The blocks that ended after the element and before the next record
+    // (innermost first).
+    std::vector<const CEPKStyle*> endedBlocks;
+};
+
 class CEPKBookHost {
 public:
     virtual ~CEPKBookHost() = default;
@@ -134,4 +150,15 @@ public:
     virtual int GetFont(EPKFontFields& out, const CEPKStyle* style, int charset, bool embeddedAllowed) = 0;
     virtual bool GetImageSize(const EPKImageRef& image, int& width, int& height) = 0;
     virtual bool PlaceImage(int page, int chapter, const EPKSvgPicture* picture, const EPKPlaceRect& rect) = 0;
+    // Takes an anchor record (false: dropped). A kept record must live until
+    // the layout call that made it returns: the layout still appends the
+    // blocks that end after its element. A book that records no anchors
+    // keeps none.
+    virtual bool AddAnchor(int page, int chapter, std::unique_ptr<EPKAnchorRecord> record)
+    {
+        (void)page;
+        (void)chapter;
+        (void)record;
+        return false;
+    }
 };

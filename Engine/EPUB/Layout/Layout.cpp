@@ -130,6 +130,11 @@ void CEPKLayout::ReleasePageContext(int chapter)
     }
     m_textObject = nullptr;
     m_textRun = nullptr;
+    m_anchor = nullptr;
+    m_pendingStyles.clear();
+    m_anchorItem = -1;
+    m_lastBackgroundMarker = -1;
+    m_lastBackgroundPage = 0;
     ClearDisplayStore(m_fallbackStore);
 }
 
@@ -208,6 +213,8 @@ int CEPKLayout::LayoutChapter(const EPKChapterContent* content, int chapter, int
     ctx->resumeIndex = index;
     if (!m_counting && ctx->bodyBackground.Kind == EPKColorKind::kRgb)
         AddPageBackgrounds(*ctx, firstPage);
+    // The host need keep no record beyond this call.
+    FlushAnchors();
     m_textObject = nullptr;
     m_textRun = nullptr;
     if (ctx->resumeIndex < count)

@@ -115,6 +115,9 @@ struct EPKPageContext {
     // The last page recorded in the page starts.
     int lastRecordedPage = 0;
     int lastPositionItem = -1;
+    // A float context: the floated element's own box spans the whole float
+    // (its far margin is already part of the room the float takes).
+    bool spanFloat = false;
 };
 
 class CEPKLayout {
@@ -155,6 +158,10 @@ public:
     const wchar_t* ShownText(int index, int& length, const wchar_t*& original);
     const EPKContentItem* Item(int index) const;
 
+    // Widens the block's outer extent (and so its content box) and the
+    // context's extent to take in [left, right].
+    static void ExtendExtents(EPKBlockBox* block, EPKPageContext& ctx, double left, double right);
+
 private:
     friend class CEPKProcessorPool;
 
@@ -181,9 +188,22 @@ private:
     double LineHeightPx(const CEPKStyle* style) const;
 
     // Floats.
+    struct FloatPlan;
     bool FlowFloat(EPKBlockBox* block, EPKPageContext& ctx, int& index);
+    bool FlowInlineFloat(EPKBlockBox* block, EPKPageContext& ctx, int& index);
+    bool PlanFloat(EPKBlockBox* block, EPKPageContext& ctx, int index, FloatPlan& plan);
+    EPKPageContext NewFloatContext(const EPKPageContext& ctx, const FloatPlan& plan) const;
+    void OpenFloat(EPKPageContext& ctx, const EPKPageContext& fc, const FloatPlan& plan, const CEPKStyle* style);
     void CloseFloat(EPKPageContext& ctx, bool reconcile);
     void ContinueAfterFloat(EPKPageContext& ctx, int page, double y);
+    static bool IsDecorated(const CEPKStyle* style);
+
+    // Anchor capture.
+    bool Capturing() const { return !m_counting && m_book.settings->AnchorCapture() && m_book.host != nullptr; }
+    void CaptureAnchor(const EPKPageContext& ctx, int item);
+    // Hands the blocks that ended to the current anchor record and ends it.
+    void FlushAnchors();
+    void NoteEndedBlock(const EPKBlockBox& block, bool measure);
 
     // Lists, tables, decorations.
     void PlaceListMarker(EPKBlockBox* list, EPKBlockBox& item, EPKPageContext& ctx, int index);
@@ -219,7 +239,15 @@ private:
     // chapter is reset.
     std::map<std::pair<int, int>, std::wstring> m_transformed;
     std::map<std::pair<int, int>, CWideString> m_markers;
+    // The block whose background the last anchor record lay in (-1 none).
     int m_lastBackgroundMarker = -1;
+    int m_lastBackgroundPage = 0;
+    // The anchor record of the element placed last (kept by the host), and
+    // the blocks that ended since.
+    EPKAnchorRecord* m_anchor = nullptr;
+    int m_anchorItem = -1;
+    int m_anchorPage = 0;
+    std::vector<const CEPKStyle*> m_pendingStyles;
     // The text object glyphs are appended to, and where its next glyph must
     // come from.
     EPKTextObject* m_textObject = nullptr;

@@ -190,10 +190,18 @@ int CEPKLayout::LayoutTable(EPKBlockBox* tableBox, EPKPageContext& ctx, int inde
     }
     // The cells' items are counted first, so no span can make the model
     // larger than what the items hold.
+    // Only this table's items count: a chapter of many tables must not scan
+    // its rest once per table.
     int cellItems = 0;
-    for (int i = index; i < count; ++i) {
+    for (int i = index, tables = 0; i < count; ++i) {
         const EPKContentItem* it = items[static_cast<size_t>(i)].get();
-        if (it != nullptr && it->type == EPKItemType::kTablePartStart && (it->tagId == kTagTd || it->tagId == kTagTh))
+        if (it == nullptr)
+            continue;
+        if (it->type == EPKItemType::kTableStart)
+            ++tables;
+        else if (it->type == EPKItemType::kTableEnd && --tables == 0)
+            break;
+        else if (it->type == EPKItemType::kTablePartStart && (it->tagId == kTagTd || it->tagId == kTagTh))
             ++cellItems;
     }
     const double defaultSize = m_lengths.DefaultFontSizePx();
@@ -335,6 +343,19 @@ int CEPKLayout::LayoutTable(EPKBlockBox* tableBox, EPKPageContext& ctx, int inde
     ctx.y += model.spacingY;
     NormaliseY(ctx);
     const int rowCount = static_cast<int>(model.rows.size());
+    // Per row the cells that end in it, and the cells spanning several rows:
+    // a row looks at these only, so a long table costs its cells, not rows
+    // times cells.
+    std::vector<std::vector<int>> endingIn(static_cast<size_t>(rowCount));
+    std::vector<int> spanning;
+    for (size_t id = 0; id < model.cells.size(); ++id) {
+        const TableModel::Cell& cell = model.cells[id];
+        const int last = std::min(cell.row + cell.rowSpan - 1, rowCount - 1);
+        if (last >= 0)
+            endingIn[static_cast<size_t>(last)].push_back(static_cast<int>(id));
+        if (cell.rowSpan > 1)
+            spanning.push_back(static_cast<int>(id));
+    }
     for (int r = 0; r < rowCount; ++r) {
         double rowHeight = 0;
         for (const int id : model.rows[static_cast<size_t>(r)]) {
@@ -369,10 +390,8 @@ int CEPKLayout::LayoutTable(EPKBlockBox* tableBox, EPKPageContext& ctx, int inde
             cell.startPage = ctx.page;
             cell.startY = ctx.y;
         }
-        for (const TableModel::Cell& cell : model.cells) {
-            const int last = std::min(cell.row + cell.rowSpan - 1, rowCount - 1);
-            if (last != r)
-                continue;
+        for (const int id : endingIn[static_cast<size_t>(r)]) {
+            const TableModel::Cell& cell = model.cells[static_cast<size_t>(id)];
             const double need = cell.contentHeight + cell.padTop + cell.padBottom - cell.spanned;
             rowHeight = std::max(rowHeight, need);
         }
@@ -397,10 +416,9 @@ int CEPKLayout::LayoutTable(EPKBlockBox* tableBox, EPKPageContext& ctx, int inde
         }
         std::vector<int> placed;
         for (int pass = 0; pass < 2; ++pass) {
-            for (size_t id = 0; id < model.cells.size(); ++id) {
-                TableModel::Cell& cell = model.cells[id];
-                const int last = std::min(cell.row + cell.rowSpan - 1, rowCount - 1);
-                if (last != r || (pass == 0) != (cell.rowSpan == 1))
+            for (const int id : endingIn[static_cast<size_t>(r)]) {
+                TableModel::Cell& cell = model.cells[static_cast<size_t>(id)];
+                if ((pass == 0) != (cell.rowSpan == 1))
                     continue;
                 const double height =
                     (cell.rowSpan == 1 ? rowHeight : rowHeight + cell.spanned) - cell.padTop - cell.padBottom;
@@ -433,7 +451,7 @@ int CEPKLayout::LayoutTable(EPKBlockBox* tableBox, EPKPageContext& ctx, int inde
                     endPage = cc.page;
                     endY = cy;
                 }
-                placed.push_back(static_cast<int>(id));
+                placed.push_back(id);
             }
         }
         for (const int id : placed) {
@@ -442,10 +460,16 @@ int CEPKLayout::LayoutTable(EPKBlockBox* tableBox, EPKPageContext& ctx, int inde
                              ctx.marginTop + endY, cell.style, 0, ctx);
         }
         // Cells that go on below this row.
-        for (TableModel::Cell& cell : model.cells) {
+        size_t open = 0;
+        for (const int id : spanning) {
+            TableModel::Cell& cell = model.cells[static_cast<size_t>(id)];
             if (cell.row <= r && cell.row + cell.rowSpan - 1 > r)
                 cell.spanned += rowHeight + model.spacingY;
+            // Cells that ended leave the list.
+            if (cell.row + cell.rowSpan - 1 > r)
+                spanning[open++] = id;
         }
+        spanning.resize(open);
         if (endPage > ctx.page) {
             ctx.page = endPage;
             TellPage(ctx);

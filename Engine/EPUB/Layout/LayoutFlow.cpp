@@ -53,7 +53,84 @@ void Narrow(double& left, double& right, double a, double b)
 
 const wchar_t kHyphen[] = L"-";
 
+bool HasBackgroundColor(const CEPKStyle* style)
+{
+    if (style == nullptr || style->Background == nullptr)
+        return false;
+    const int kind = style->Background->Color.Kind;
+    return kind == 1 || kind == EPKColorKind::kRgb || kind == EPKColorKind::kInvert;
+}
+
 } // namespace
+
+bool CEPKLayout::IsDecorated(const CEPKStyle* style)
+{
+    if (style == nullptr)
+        return false;
+    if (style->Border != nullptr) {
+        for (const EPKBorderSide* side :
+             {&style->Border->Left, &style->Border->Top, &style->Border->Right, &style->Border->Bottom})
+            if (EPKIsVisibleBorder(*side))
+                return true;
+    }
+    return HasBackgroundColor(style);
+}
+
+void CEPKLayout::ExtendExtents(EPKBlockBox* block, EPKPageContext& ctx, double left, double right)
+{
+    if (block != nullptr) {
+        block->outerLeft = std::min(block->outerLeft, left);
+        block->outerRight = std::max(block->outerRight, right);
+        // The block's content box widens with it.
+        left = block->outerLeft;
+        right = block->outerRight;
+        Narrow(left, right, block->paddingLeft, 0);
+        Narrow(left, right, 0, block->paddingRight);
+    }
+    ctx.x0 = std::min(ctx.x0, left);
+    ctx.x1 = std::max(ctx.x1, right);
+}
+
+void CEPKLayout::FlushAnchors()
+{
+    if (m_anchor != nullptr)
+        m_anchor->endedBlocks.insert(m_anchor->endedBlocks.end(), m_pendingStyles.begin(), m_pendingStyles.end());
+    m_pendingStyles.clear();
+    m_anchor = nullptr;
+    m_anchorItem = -1;
+}
+
+void CEPKLayout::NoteEndedBlock(const EPKBlockBox& block, bool measure)
+{
+    // Blocks that end while no record is current belong to none.
+    if (!measure && m_anchor != nullptr && Capturing())
+        m_pendingStyles.push_back(block.style);
+}
+
+void CEPKLayout::CaptureAnchor(const EPKPageContext& ctx, int item)
+{
+    if (item == m_anchorItem && ctx.page == m_anchorPage)
+        return;
+    FlushAnchors();
+    m_anchorItem = item;
+    m_anchorPage = ctx.page;
+    int marker = -1;
+    for (auto it = ctx.blocks.rbegin(); it != ctx.blocks.rend(); ++it) {
+        if (HasBackgroundColor((*it)->style)) {
+            marker = (*it)->item;
+            break;
+        }
+    }
+    auto record = std::make_unique<EPKAnchorRecord>();
+    record->objectId = m_book.package->NextSequenceId();
+    record->item = item;
+    record->page = ctx.page;
+    record->newBackground = marker >= 0 && (marker != m_lastBackgroundMarker || ctx.page != m_lastBackgroundPage);
+    m_lastBackgroundMarker = marker;
+    m_lastBackgroundPage = ctx.page;
+    EPKAnchorRecord* raw = record.get();
+    m_anchor = m_book.host->AddAnchor(ctx.page, m_currentChapter, std::move(record)) ? raw : nullptr;
+}
 
 double CEPKLayout::Px(const EPKLength& length, double reference, const CEPKStyle* style) const
 {
@@ -179,7 +256,7 @@ void CEPKLayout::FlowItems(EPKBlockBox* block, EPKPageContext& ctx, int& index, 
             ctx.pending.push_back(index);
             break;
         case EPKItemType::kPicture:
-            if (ctx.own && !measure && m_depth <= kMaxNesting && FlowFloat(topBlock(), ctx, index))
+            if (ctx.own && !measure && m_depth <= kMaxNesting && FlowInlineFloat(topBlock(), ctx, index))
                 break;
             ctx.pending.push_back(index);
             break;
@@ -215,21 +292,14 @@ void CEPKLayout::FlowItems(EPKBlockBox* block, EPKPageContext& ctx, int& index, 
                 break;
             EPKBlockBox* parent = topBlock();
             std::unique_ptr<EPKBlockBox> box = BeginBlock(parent, ctx, index, !ctx.own);
+            if (ctx.spanFloat && ctx.blocks.empty()) {
+                ctx.spanFloat = false;
+                ExtendExtents(box.get(), ctx, ctx.bodyLeft, ctx.bodyRight);
+            }
             if (item->type == EPKItemType::kListItemStart && parent != nullptr && parent->item >= 0)
                 PlaceListMarker(parent, *box, ctx, index);
-            const CEPKStyle* style = item->style;
-            bool decorated = false;
-            if (style != nullptr && style->Border != nullptr) {
-                for (const EPKBorderSide* side :
-                     {&style->Border->Left, &style->Border->Top, &style->Border->Right, &style->Border->Bottom})
-                    decorated = decorated || EPKIsVisibleBorder(*side);
-            }
-            if (style != nullptr && style->Background != nullptr) {
-                const int kind = style->Background->Color.Kind;
-                decorated = decorated || kind == 1 || kind == EPKColorKind::kRgb || kind == EPKColorKind::kInvert;
-            }
-            box->decorated = decorated;
-            box->inheritsDecorated = decorated || (parent != nullptr && parent->inheritsDecorated);
+            box->decorated = IsDecorated(item->style);
+            box->inheritsDecorated = box->decorated || (parent != nullptr && parent->inheritsDecorated);
             ctx.blocks.push_back(std::move(box));
             if (item->type == EPKItemType::kTableStart) {
                 // The walk goes on with the table's closing item; a table
@@ -252,6 +322,7 @@ void CEPKLayout::FlowItems(EPKBlockBox* block, EPKPageContext& ctx, int& index, 
                 break;
             EPKBlockBox& box = *ctx.blocks.back();
             EndBlock(box, ctx, !ctx.own);
+            NoteEndedBlock(box, measure);
             if (box.decorated && !measure)
                 BlockDecorations(box.outerLeft, box.outerRight, box.startPage, box.endPage, box.startY, box.endY,
                                  box.style, 0, ctx);
@@ -269,7 +340,7 @@ void CEPKLayout::FlowItems(EPKBlockBox* block, EPKPageContext& ctx, int& index, 
             break;
         case EPKItemType::kFloatStart:
             if (ctx.own && !measure && m_depth <= kMaxNesting)
-                FlowFloat(topBlock(), ctx, index);
+                FlowInlineFloat(topBlock(), ctx, index);
             break;
         default:
             break;
@@ -605,6 +676,8 @@ void CEPKLayout::PlaceRun(EPKPageContext& ctx, bool measure)
     NormaliseY(ctx);
     if (ctx.page >= 1 && !ctx.blocks.empty())
         TellPage(ctx);
+    if (Capturing())
+        FlushAnchors();
     ctx.lineOpen = false;
     ctx.lineTop = ctx.lineBottom = 0;
     if (glyphs > 0) {
@@ -701,8 +774,11 @@ void CEPKLayout::PlaceGlyphs(EPKPageContext& ctx, IHTMLBlockLayoutEnumerator& e)
         if (!ctx.lineOpen) {
             // The run's first line goes on when it would pass the bottom of a
             // page that already holds something.
-            if (ctx.y > kTolerance && ctx.y + (bottom - top) >= ctx.contentHeight + kTolerance)
+            if (ctx.y > kTolerance && ctx.y + (bottom - top) >= ctx.contentHeight + kTolerance) {
                 NewPage(ctx);
+                if (Capturing())
+                    FlushAnchors();
+            }
             ctx.lineOpen = true;
             ctx.lineTop = top;
             ctx.lineBottom = bottom;
@@ -717,6 +793,8 @@ void CEPKLayout::PlaceGlyphs(EPKPageContext& ctx, IHTMLBlockLayoutEnumerator& e)
                 ctx.y = 0;
                 ctx.collapsed = 0;
                 m_textObject = nullptr;
+                if (Capturing())
+                    FlushAnchors();
             } else {
                 ctx.lineBottom = std::max(ctx.lineBottom, bottom);
             }
@@ -724,6 +802,8 @@ void CEPKLayout::PlaceGlyphs(EPKPageContext& ctx, IHTMLBlockLayoutEnumerator& e)
         const EPKRunRecord* run = feeder.RunOf(r.nTextPosition);
         if (m_counting || run == nullptr || chapter == nullptr)
             continue;
+        if (Capturing())
+            CaptureAnchor(ctx, run->item);
         const double pageY = ctx.marginTop + ctx.y;
         if (run->item != lastItem) {
             lastItem = run->item;
@@ -863,7 +943,16 @@ void CEPKLayout::CloseFloat(EPKPageContext& ctx, bool reconcile)
     f.placeholderHeight = height < 1 ? 0 : height;
 }
 
-bool CEPKLayout::FlowFloat(EPKBlockBox* block, EPKPageContext& ctx, int& index)
+struct CEPKLayout::FloatPlan {
+    int last = 0; // the element's last item
+    bool right = false;
+    double left = 0; // the room the float is laid out in
+    double rightEdge = 0;
+    double width = 0;
+    double occupied = 0; // the width and the gap on the far side
+};
+
+bool CEPKLayout::PlanFloat(EPKBlockBox* block, EPKPageContext& ctx, int index, FloatPlan& plan)
 {
     const auto& items = ctx.content->items;
     const int count = static_cast<int>(items.size());
@@ -874,7 +963,6 @@ bool CEPKLayout::FlowFloat(EPKBlockBox* block, EPKPageContext& ctx, int& index)
     const int side = style->Box->Float;
     if (side != kFloatLeft && side != kFloatRight)
         return false;
-    // The element's last item.
     int last = index;
     if (IsOpening(item.type)) {
         int depth = 0;
@@ -926,7 +1014,6 @@ bool CEPKLayout::FlowFloat(EPKBlockBox* block, EPKPageContext& ctx, int& index)
     double far = 0;
     if (style->Margin != nullptr)
         far = Px(rightSide ? style->Margin->Left : style->Margin->Right, available, style);
-    const double occupied = std::max(w + far, w + kMinFloatGap);
 
     // An open float on the other side ends first; one on the same side
     // narrows the new one.
@@ -944,7 +1031,17 @@ bool CEPKLayout::FlowFloat(EPKBlockBox* block, EPKPageContext& ctx, int& index)
         if (right - left < w)
             return false;
     }
+    plan.last = last;
+    plan.right = rightSide;
+    plan.left = left;
+    plan.rightEdge = right;
+    plan.width = w;
+    plan.occupied = std::max(w + far, w + kMinFloatGap);
+    return true;
+}
 
+EPKPageContext CEPKLayout::NewFloatContext(const EPKPageContext& ctx, const FloatPlan& plan) const
+{
     EPKPageContext fc;
     fc.page = ctx.page;
     fc.y = ctx.y;
@@ -958,19 +1055,20 @@ bool CEPKLayout::FlowFloat(EPKBlockBox* block, EPKPageContext& ctx, int& index)
     fc.pageRight = ctx.pageRight;
     fc.pageBottom = ctx.pageBottom;
     fc.contentHeight = ctx.contentHeight;
-    fc.bodyLeft = rightSide ? right - w : left;
-    fc.bodyRight = rightSide ? right : left + w;
+    fc.bodyLeft = plan.right ? plan.rightEdge - plan.width : plan.left;
+    fc.bodyRight = plan.right ? plan.rightEdge : plan.left + plan.width;
     fc.x0 = fc.bodyLeft;
     fc.x1 = fc.bodyRight;
     fc.collapsed = ctx.collapsed;
     fc.own = false;
+    fc.spanFloat = true;
     fc.lastRecordedPage = ctx.lastRecordedPage;
-    EPKTextObject* savedObject = m_textObject;
-    int i = index;
-    FlowItems(nullptr, fc, i, last + 1, false);
-    m_textObject = savedObject;
-    ctx.lastRecordedPage = std::max(ctx.lastRecordedPage, fc.lastRecordedPage);
+    return fc;
+}
 
+void CEPKLayout::OpenFloat(EPKPageContext& ctx, const EPKPageContext& fc, const FloatPlan& plan, const CEPKStyle* style)
+{
+    ctx.lastRecordedPage = std::max(ctx.lastRecordedPage, fc.lastRecordedPage);
     auto record = std::make_unique<EPKFloatRecord>();
     record->page = fc.page;
     record->y = fc.y;
@@ -979,14 +1077,13 @@ bool CEPKLayout::FlowFloat(EPKBlockBox* block, EPKPageContext& ctx, int& index)
         record->page = ctx.floatRecord->page;
         record->y = ctx.floatRecord->y;
     }
-    record->right = rightSide;
-    record->edge = rightSide ? right - occupied : left + occupied;
-    const double beside = rightSide ? record->edge - ctx.x0 : ctx.x1 - record->edge;
-    index = last;
+    record->right = plan.right;
+    record->edge = plan.right ? plan.rightEdge - plan.occupied : plan.left + plan.occupied;
+    const double beside = plan.right ? record->edge - ctx.x0 : ctx.x1 - record->edge;
     if (beside < m_lengths.FontSizePx(style)) {
         ctx.floatRecord.reset();
         ContinueAfterFloat(ctx, record->page, record->y);
-        return true;
+        return;
     }
     if (fc.firstLine && fc.firstLine->set && fc.firstLine->page > ctx.page) {
         ctx.page = fc.firstLine->page;
@@ -994,5 +1091,66 @@ bool CEPKLayout::FlowFloat(EPKBlockBox* block, EPKPageContext& ctx, int& index)
         TellPage(ctx);
     }
     ctx.floatRecord = std::move(record);
+}
+
+bool CEPKLayout::FlowFloat(EPKBlockBox* block, EPKPageContext& ctx, int& index)
+{
+    FloatPlan plan;
+    if (!PlanFloat(block, ctx, index, plan))
+        return false;
+    // The element's own block opens inside the float context and spans it.
+    EPKPageContext fc = NewFloatContext(ctx, plan);
+    EPKTextObject* savedObject = m_textObject;
+    int i = index;
+    FlowItems(nullptr, fc, i, plan.last + 1, false);
+    m_textObject = savedObject;
+    OpenFloat(ctx, fc, plan, ctx.content->items[static_cast<size_t>(index)]->style);
+    index = plan.last;
+    return true;
+}
+
+bool CEPKLayout::FlowInlineFloat(EPKBlockBox* block, EPKPageContext& ctx, int& index)
+{
+    FloatPlan plan;
+    if (!PlanFloat(block, ctx, index, plan))
+        return false;
+    const auto& items = ctx.content->items;
+    const EPKContentItem& item = *items[static_cast<size_t>(index)];
+    EPKPageContext fc = NewFloatContext(ctx, plan);
+    EPKTextObject* savedObject = m_textObject;
+    if (item.type == EPKItemType::kFloatStart) {
+        // A floated inline element is a box of its own: its padding,
+        // borders and background go round the whole float.
+        std::unique_ptr<EPKBlockBox> box = BeginBlock(nullptr, fc, index, true);
+        fc.spanFloat = false;
+        ExtendExtents(box.get(), fc, fc.bodyLeft, fc.bodyRight);
+        box->decorated = IsDecorated(item.style);
+        box->inheritsDecorated = box->decorated;
+        fc.blocks.push_back(std::move(box));
+        const EPKContentItem* closing = items[static_cast<size_t>(plan.last)].get();
+        const int end = plan.last > index && closing != nullptr && closing->type == EPKItemType::kFloatEnd
+                            ? plan.last
+                            : plan.last + 1;
+        int i = index + 1;
+        FlowItems(nullptr, fc, i, end, false);
+        // Blocks the element left open end with it.
+        if (fc.blocks.size() > 1)
+            fc.blocks.resize(1);
+        if (!fc.blocks.empty()) {
+            EPKBlockBox& floated = *fc.blocks.back();
+            EndBlock(floated, fc, true);
+            NoteEndedBlock(floated, false);
+            if (floated.decorated)
+                BlockDecorations(floated.outerLeft, floated.outerRight, floated.startPage, floated.endPage,
+                                 floated.startY, floated.endY, floated.style, 0, fc);
+            fc.blocks.clear();
+        }
+    } else {
+        int i = index;
+        FlowItems(nullptr, fc, i, plan.last + 1, false);
+    }
+    m_textObject = savedObject;
+    OpenFloat(ctx, fc, plan, item.style);
+    index = plan.last;
     return true;
 }

@@ -52,7 +52,7 @@ struct __EKLAYOUTPARAM {
     __EKMARGIN portraitMargin;
     __EK_BOX landscapeBox{0, 0, 800, 600};
     __EKMARGIN landscapeMargin;
-    int reserved = 2; // stored and copied, read by no layout step
+    int reserved = 2;    // stored and copied, read by no layout step
     int orientation = 0; // 0 the portrait pair, 1 the landscape pair
     __EKFONTFORCHARSET* fonts = nullptr;
     unsigned fontCount = 0;
@@ -120,6 +120,11 @@ public:
     int SetParagraphStyle(const __EKPARAGRAPHSTYLE* style);
     int SetFallbackFonts(const __EKFONTFORCHARSET* fonts, unsigned count);
     int SetTextColor(const int* argb);
+    // Whether the layout hands the book an anchor record for every element
+    // it places (off by default). Like the other settings it takes effect
+    // with the next layout of a chapter.
+    void SetAnchorCapture(bool capture) { m_anchorCapture = capture; }
+    bool AnchorCapture() const { return m_anchorCapture; }
 
     // Applies every stored layout font once the book's document exists (the
     // fonts set before the open take effect then).
@@ -157,6 +162,7 @@ private:
     EKTextColor m_textColor;
     __EKPARAGRAPHSTYLE m_paragraph;
     std::map<std::pair<CWideString, int>, CWideString> m_genericFonts;
+    bool m_anchorCapture = false;
     DefaultFontSink m_defaultFontSink;
     std::function<void()> m_cacheReset;
 };

@@ -164,6 +164,9 @@ public:
     int GetMarkedContentDepth() const { return m_markedDepth; }
     int GetOpenSectionCount() const { return static_cast<int>(m_sectionNames.size()); }
     const double* GetType3Metrics() const { return m_type3Metrics; }
+    // Whether the glyph procedure run declared its glyph with d1: a glyph
+    // without colour of its own, drawn in the colour it is shown with.
+    bool IsType3Uncoloured() const { return m_type3Uncoloured; }
     // The page text that the text-only mode feeds (not owned; none by
     // default). Set it before RunPage or Run in that mode.
     void SetTextPage(CDPKTextPage* page) { m_textPage = page; }
@@ -440,6 +443,7 @@ private:
 
     bool m_borrowedResources = false;
     double m_type3Metrics[6] = {};
+    bool m_type3Uncoloured = false;
     int m_pendingClip = 0;
     bool m_endPath = false;
     CDPKParser* m_document = nullptr;

@@ -322,4 +322,5 @@ void CDPKContentInterpreter::Op_d1(CDPKValue* operands, int)
 {
     for (int i = 0; i < 6; ++i)
         m_type3Metrics[i] = DPKOperandNumber(operands[i]);
+    m_type3Uncoloured = true;
 }

@@ -63,7 +63,7 @@ public:
     static constexpr double kCullDescent = 0.3;
 
     int GetKind() const override { return kDPKResourceFontText; }
-    // DrawGlyphs.
+    // DrawGlyphs; for a Type 3 text object DrawType3Bracket.
     int Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& objectMatrix, const DPKRect* clip,
              int drawFlags, CDPKGState* state, void* passThrough1, void* passThrough2) override;
     // Shows the queued strings: each glyph placed by NextGlyph, skipped when
@@ -77,6 +77,12 @@ public:
     // ended the text is drawn. 0 without a device or a state, else 1.
     int DrawGlyphs(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& objectMatrix, const DPKRect* clip,
                    int drawFlags, CDPKGState* state, void* passThrough1, void* passThrough2);
+    // A Type 3 text object stands twice in a drawing list, before and after
+    // what its glyph procedures drew: the first drawing saves the device's
+    // clip, so that a clip set by a procedure stays inside its glyphs, and
+    // the second restores it. In Type3Font.cpp.
+    int DrawType3Bracket(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& objectMatrix,
+                         const DPKRect* clip, int drawFlags, CDPKGState* state, void* passThrough1, void* passThrough2);
     // The run description under the state's CTM (identity without a state).
     void GetRunInfo(const CDPKGState* state, DPKTextRunInfo* info) const;
     // r = {left, top, right, bottom} of the queued strings' glyphs, through
@@ -116,6 +122,13 @@ public:
     int Show(CDPKGState* state, const DPKShownString& string, CDPKDisplayList* displayList);
     // What the glyph procedures of a Type 3 text object drew; null before.
     CDPKResourceUseList* GetUseList() const { return m_useList.get(); }
+    // What the glyph procedures drew when object is a Type 3 text object,
+    // to be drawn between its two Draw calls; null for anything else.
+    static const CDPKResourceUseList* GlyphItemsOf(CDPKResourceObject* object)
+    {
+        const CDPKFontResource* text = FromObject(object);
+        return text != nullptr && text->type3 != 0 ? text->m_useList.get() : nullptr;
+    }
     CDPKResourceUseList* EnsureUseList();
 
     // Places the glyph of the code at the start of bytes: fills record
@@ -171,6 +184,8 @@ private:
     void StartPosition(double* x, double* y) const;
 
     uint8_t m_textEnded = 0;
+    // Between the two drawings of a Type 3 text object.
+    uint8_t m_type3Open = 0;
     CDPKFontResource* m_previous = nullptr; // not owned
     DPKRect m_box;
     uint8_t m_boxCached = 0;

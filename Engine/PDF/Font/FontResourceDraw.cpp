@@ -134,6 +134,8 @@ int CDPKFontResource::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const D
                            const DPKRect* clip, int drawFlags, CDPKGState* state, void* passThrough1,
                            void* passThrough2)
 {
+    if (type3 != 0)
+        return DrawType3Bracket(device, context, objectMatrix, clip, drawFlags, state, passThrough1, passThrough2);
     return DrawGlyphs(device, context, objectMatrix, clip, drawFlags, state, passThrough1, passThrough2);
 }
 

@@ -18,6 +18,7 @@
 #include "Engine/PDF/Resource/ResourceCache.h"
 #include "Engine/PDF/Resource/ResourceUseList.h"
 #include "Engine/PDF/Resource/Resources.h"
+#include "Engine/Render/Device/IPDFDrawDevice.h"
 
 namespace {
 
@@ -244,7 +245,6 @@ int CDPKFontResource::Show(CDPKGState* state, const DPKShownString& string, CDPK
             interpreter.Run(nullptr, font->GetDocument(), proc, start, cache, &glyphResources,
                             glyphList != nullptr ? DPK_MODE_RECORD : DPK_MODE_RENDER);
         }
-        delete start;
         if (displayList != nullptr) {
             glyphState->styleChanged = 1;
             displayList->AddTextItem(font, deviceSize, record.code, glyphMatrix, glyphList.release(), glyphState);
@@ -253,17 +253,41 @@ int CDPKFontResource::Show(CDPKGState* state, const DPKShownString& string, CDPK
         // Known from now on, also when it drew nothing: a glyph is run once.
         cache->RecordType3Glyph(key, record.code, nullptr, nullptr);
         for (const DPKPaintedItem& item : interpreter.GetPaintedItems()) {
-            cache->RecordType3Glyph(key, record.code, &item, interpreter.GetType3Metrics());
+            // A d1 glyph has no colour of its own: colours its procedure
+            // sets are ignored.
+            const uint8_t own = item.state != nullptr && start != nullptr && !interpreter.IsType3Uncoloured()
+                                    ? CDPKResourceCache::Type3OwnColors(*item.state, *start)
+                                    : 0;
+            cache->RecordType3Glyph(key, record.code, &item, interpreter.GetType3Metrics(), own);
             DPKPaintedItem entry = item;
             entry.state = nullptr;
             if (item.state != nullptr) {
-                entry.state = CDPKResourceCache::Type3EntryState(glyphState, *item.state->GetCTM());
+                entry.state = CDPKResourceCache::Type3EntryState(glyphState, *item.state, own);
                 delete item.state;
             }
             if (uses == nullptr || uses->Add(entry) == 0)
                 delete entry.state;
         }
+        delete start;
         delete glyphState;
     }
+    return 1;
+}
+
+int CDPKFontResource::DrawType3Bracket(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& objectMatrix,
+                                       const DPKRect* clip, int drawFlags, CDPKGState* state, void* passThrough1,
+                                       void* passThrough2)
+{
+    if (device == nullptr || state == nullptr)
+        return 0;
+    if (m_type3Open == 0) {
+        device->SaveCanvas(context);
+        m_type3Open = 1;
+        // Nothing of its own to show, but the text clip of the objects
+        // before it passes through it to the object that ends the text.
+        return DrawGlyphs(device, context, objectMatrix, clip, drawFlags, state, passThrough1, passThrough2);
+    }
+    device->RestoreCanvas(context);
+    m_type3Open = 0;
     return 1;
 }

@@ -7,6 +7,7 @@
 #include "Engine/Base/DoubleRect.h"
 #include "Engine/Base/FloatMatrix.h"
 #include "Engine/PDF/Content/ContentInterpreter.h"
+#include "Engine/PDF/Font/FontResource.h"
 #include "Engine/PDF/Graphics/Form.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/StreamAccess.h"
@@ -63,6 +64,15 @@ void DrawItems(const CDPKResourceUseList& list, IPDFDrawDevice* device, CDrawCan
         list.GetAt(i, item);
         if (item.object == nullptr)
             continue;
+        if (const CDPKResourceUseList* glyphs = CDPKFontResource::GlyphItemsOf(item.object); glyphs != nullptr) {
+            // Type 3 text: what its glyphs drew stands between its two Draw
+            // calls, like a form's items.
+            item.object->Draw(device, context, matrix, &clip, drawFlags, item.state, passThrough1, passThrough2);
+            if (depth < CDPKContentInterpreter::kMaxNestedRuns)
+                DrawItems(*glyphs, device, context, matrix, clip, drawFlags, passThrough1, passThrough2, depth + 1);
+            item.object->Draw(device, context, matrix, &clip, drawFlags, item.state, passThrough1, passThrough2);
+            continue;
+        }
         if (item.object->GetKind() != kDPKResourceForm) {
             item.object->Draw(device, context, matrix, &clip, drawFlags, item.state, passThrough1, passThrough2);
             continue;

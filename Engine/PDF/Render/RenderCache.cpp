@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "Engine/PDF/Content/ContentInterpreter.h"
+#include "Engine/PDF/Font/FontResource.h"
 #include "Engine/PDF/Graphics/Form.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/ResourceObject.h"
@@ -17,9 +18,12 @@ constexpr int kImageLoadForDrawing = 2;
 // A box whose top and right add up to less than this is taken whatever the
 // area: an all-zero box means the object could not tell its extent.
 constexpr double kUnknownBoxSum = 0.001;
-// The flattened list of a page holds at most this many items: forms drawing
-// forms drawing forms would otherwise multiply without end.
-constexpr size_t kMaxFlattenedItems = size_t(1) << 21;
+// The items of forms and Type 3 glyphs a flattened list takes at most: forms
+// or glyphs that draw each other many times over would otherwise multiply
+// without end. The page's own items and the brackets around what is taken
+// are always there, so that the rest of the page is drawn and every save
+// is restored.
+constexpr size_t kMaxNestedItems = size_t(1) << 21;
 
 bool IsImageItem(const DPKPaintedItem& item)
 {
@@ -133,11 +137,16 @@ bool CDPKRenderCache::IsCulled(const DPKPaintedItem& item) const
     return box.left > m_area.right || m_area.top < box.bottom || box.right < m_area.left || box.top < m_area.bottom;
 }
 
-void CDPKRenderCache::Append(const DPKPaintedItem& item)
+bool CDPKRenderCache::IsFull() const { return m_nestedItems >= kMaxNestedItems; }
+
+void CDPKRenderCache::Append(const DPKPaintedItem& item, bool nested)
 {
+    if (nested) {
+        if (IsFull())
+            return;
+        ++m_nestedItems;
+    }
     const CCacheMutexGuard scope(m_lock);
-    if (m_items.size() >= kMaxFlattenedItems)
-        return;
     try {
         m_items.push_back(item);
     } catch (const std::bad_alloc&) {
@@ -162,6 +171,7 @@ void CDPKRenderCache::Fill(bool takeAll)
         const CCacheMutexGuard scope(m_lock);
         m_items.clear();
     }
+    m_nestedItems = 0;
     for (DPKPaintedItem item : taken) {
         if (item.object->GetKind() == kDPKResourceForm) {
             // The form runs its content for the item's state now; what it
@@ -178,6 +188,10 @@ void CDPKRenderCache::Fill(bool takeAll)
             else
                 item.object = nullptr;
         }
+        if (CDPKFontResource::GlyphItemsOf(item.object) != nullptr) {
+            AddGlyphItems(item, 0);
+            continue;
+        }
         Append(item);
     }
 }
@@ -192,17 +206,44 @@ void CDPKRenderCache::AddFormItems(CDPKResourceObject* form, CDPKGState* state, 
     Append(DPKPaintedItem{form, state, word});
     const CDPKResourceUseList* list =
         form->GetKind() == kDPKResourceForm ? static_cast<CDPKForm*>(form)->FindUseList(state) : nullptr;
-    for (int i = 0; list != nullptr && depth < CDPKContentInterpreter::kMaxNestedRuns && i < list->Count(); ++i) {
+    for (int i = 0; list != nullptr && depth < CDPKContentInterpreter::kMaxNestedRuns && i < list->Count() && !IsFull();
+         ++i) {
         DPKPaintedItem inner;
         list->GetAt(i, inner);
         if (inner.object == nullptr)
             continue;
         if (inner.object->GetKind() == kDPKResourceForm)
             AddFormItems(inner.object, inner.state, inner.stateWord, depth + 1);
+        else if (CDPKFontResource::GlyphItemsOf(inner.object) != nullptr)
+            AddGlyphItems(inner, depth + 1);
         else
-            Append(inner);
+            Append(inner, true);
     }
     Append(DPKPaintedItem{form, state, word});
+}
+
+void CDPKRenderCache::AddGlyphItems(const DPKPaintedItem& text, int depth)
+{
+    Append(text);
+    const CDPKResourceUseList* list = CDPKFontResource::GlyphItemsOf(text.object);
+    for (int i = 0; list != nullptr && depth < CDPKContentInterpreter::kMaxNestedRuns && i < list->Count() && !IsFull();
+         ++i) {
+        DPKPaintedItem inner;
+        list->GetAt(i, inner);
+        if (inner.object == nullptr)
+            continue;
+        // A form's items were recorded under the glyph's own space when the
+        // procedure ran, and its resources are gone with that run: placed by
+        // a later showing it would land at the glyph space's origin, so a
+        // form inside a glyph draws nothing.
+        if (inner.object->GetKind() == kDPKResourceForm)
+            continue;
+        if (CDPKFontResource::GlyphItemsOf(inner.object) != nullptr)
+            AddGlyphItems(inner, depth + 1);
+        else
+            Append(inner, true);
+    }
+    Append(text);
 }
 
 int CDPKRenderCache::GetItemCount() const

@@ -65,10 +65,11 @@ public:
     // Flattens the visible batches into the item list the renderer draws.
     // With takeAll clear, images and forms outside the visible area are
     // left out. Images are loaded for drawing; one that fails stays in the
-    // list without object.
+    // list without object. Forms and Type 3 text are expanded: their own
+    // items stand between two copies of their item.
     void Fill(bool takeAll);
     // Appends a form's items between two copies of the form's own item,
-    // nested forms the same way.
+    // nested forms and Type 3 text the same way.
     void AddFormItems(CDPKResourceObject* form, CDPKGState* state, int word);
 
     // 0 while the cache is not ready and the page needs a group.
@@ -98,7 +99,14 @@ public:
 
 private:
     void AddFormItems(CDPKResourceObject* form, CDPKGState* state, int word, int depth);
-    void Append(const DPKPaintedItem& item);
+    // Appends what the glyph procedures of a Type 3 text object drew
+    // between two copies of the text object's own item, glyphs that show
+    // Type 3 text the same way.
+    void AddGlyphItems(const DPKPaintedItem& text, int depth);
+    // nested: an item of a form's or a glyph's own list, left out once the
+    // list holds as many of those as it may.
+    void Append(const DPKPaintedItem& item, bool nested = false);
+    bool IsFull() const;
     // Whether the item's box lies outside the visible area.
     bool IsCulled(const DPKPaintedItem& item) const;
     // Moves the image cursor from (list, item) to the next image; false at
@@ -112,6 +120,7 @@ private:
     DPKRect m_area;
     uint8_t m_group = 0;
     uint8_t m_ready = 0;
+    size_t m_nestedItems = 0;
     // The image iteration: a batch index (the end when past the last) and
     // the item index in it.
     size_t m_listCursor;

@@ -184,7 +184,7 @@ void CDPKResourceCache::ClearFonts()
 }
 
 void CDPKResourceCache::RecordType3Glyph(const DPKType3FontKey& font, uint32_t code, const DPKPaintedItem* entry,
-                                         const double* parameters)
+                                         const double* parameters, uint8_t ownColors)
 {
     std::vector<DPKType3GlyphRecord>& records = m_type3Glyphs[font][code];
     if (entry == nullptr)
@@ -192,8 +192,14 @@ void CDPKResourceCache::RecordType3Glyph(const DPKType3FontKey& font, uint32_t c
     DPKType3GlyphRecord record;
     record.object = entry->object;
     if (entry->state != nullptr) {
-        record.hasState = true;
-        record.ctm = *entry->state->GetCTM();
+        CDPKGState* drawn = CDPKGState::CopyFrom(CDPKGState::Create(), entry->state);
+        if (drawn == nullptr)
+            return;
+        // The record outlives the fonts it could hold (ClearFonts frees
+        // their programs first); drawing a glyph's entry needs no font.
+        drawn->SetFont(nullptr, drawn->fontSize);
+        record.drawn.reset(drawn);
+        record.ownColors = ownColors;
     }
     record.kind = entry->stateWord;
     if (parameters != nullptr) {
@@ -205,12 +211,68 @@ void CDPKResourceCache::RecordType3Glyph(const DPKType3FontKey& font, uint32_t c
         record.object->AddRef();
 }
 
-CDPKGState* CDPKResourceCache::Type3EntryState(const CDPKGState* glyphState, const DPKMatrix& entryCTM)
+namespace {
+
+// Swaps a state's colour (space, components, pattern) for another's.
+void TakeColor(CDPKColorSpace*& space, double* color, CDPKResourceObject*& pattern, CDPKColorSpace* fromSpace,
+               const double* fromColor, CDPKResourceObject* fromPattern)
+{
+    if (fromSpace != nullptr)
+        fromSpace->AddRef();
+    if (space != nullptr)
+        space->Release();
+    space = fromSpace;
+    std::copy(fromColor, fromColor + CDPKGState::kMaxColorComponents, color);
+    if (fromPattern != nullptr)
+        fromPattern->AddRef();
+    if (pattern != nullptr)
+        pattern->Release();
+    pattern = fromPattern;
+}
+
+bool SameColor(const CDPKColorSpace* space, const double* color, const CDPKResourceObject* pattern,
+               const CDPKColorSpace* otherSpace, const double* otherColor, const CDPKResourceObject* otherPattern)
+{
+    return space == otherSpace && pattern == otherPattern &&
+           std::equal(color, color + CDPKGState::kMaxColorComponents, otherColor);
+}
+
+} // namespace
+
+CDPKGState* CDPKResourceCache::Type3EntryState(const CDPKGState* glyphState, const CDPKGState& drawn, uint8_t ownColors)
 {
     CDPKGState* state = CDPKGState::CopyFrom(CDPKGState::Create(), glyphState);
-    if (state != nullptr)
-        state->ConcatMatrix(entryCTM.a, entryCTM.b, entryCTM.c, entryCTM.d, entryCTM.e, entryCTM.f);
+    if (state == nullptr)
+        return nullptr;
+    const DPKMatrix& m = drawn.ctm;
+    state->ConcatMatrix(m.a, m.b, m.c, m.d, m.e, m.f);
+    // A glyph that strokes draws its lines as its procedure set them, in
+    // glyph space; the showing's line width would be a hair there.
+    state->lineWidth = drawn.lineWidth;
+    state->lineCap = drawn.lineCap;
+    state->lineJoin = drawn.lineJoin;
+    state->miterLimit = drawn.miterLimit;
+    state->flatness = drawn.flatness;
+    state->SetDash(drawn.dashArray, drawn.dashCount, drawn.dashPhase);
+    if ((ownColors & kDPKType3OwnFill) != 0)
+        TakeColor(state->fillColorSpace, state->fillColor, state->fillPattern, drawn.fillColorSpace, drawn.fillColor,
+                  drawn.fillPattern);
+    if ((ownColors & kDPKType3OwnStroke) != 0)
+        TakeColor(state->strokeColorSpace, state->strokeColor, state->strokePattern, drawn.strokeColorSpace,
+                  drawn.strokeColor, drawn.strokePattern);
     return state;
+}
+
+uint8_t CDPKResourceCache::Type3OwnColors(const CDPKGState& drawn, const CDPKGState& start)
+{
+    uint8_t own = 0;
+    if (!SameColor(drawn.fillColorSpace, drawn.fillColor, drawn.fillPattern, start.fillColorSpace, start.fillColor,
+                   start.fillPattern))
+        own |= kDPKType3OwnFill;
+    if (!SameColor(drawn.strokeColorSpace, drawn.strokeColor, drawn.strokePattern, start.strokeColorSpace,
+                   start.strokeColor, start.strokePattern))
+        own |= kDPKType3OwnStroke;
+    return own;
 }
 
 bool CDPKResourceCache::ReplayType3Glyph(const DPKType3FontKey& font, uint32_t code, CDPKResourceUseList* target,
@@ -230,8 +292,8 @@ bool CDPKResourceCache::ReplayType3Glyph(const DPKType3FontKey& font, uint32_t c
         entry.stateWord = record.kind;
         // Every entry is placed from the glyph state itself: the matrices of
         // the entries before it do not move it.
-        if (record.hasState)
-            entry.state = Type3EntryState(glyphState, record.ctm);
+        if (record.drawn != nullptr)
+            entry.state = Type3EntryState(glyphState, *record.drawn, record.ownColors);
         if (target == nullptr || target->Add(entry) == 0)
             delete entry.state;
     }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,15 +27,21 @@ class CDPKResourceObject;
 class CDPKResourceUseList;
 struct DPKPaintedItem;
 
+// Colours a glyph procedure set itself (a d0 glyph): its drawing keeps them
+// at every showing instead of taking the showing's.
+constexpr uint8_t kDPKType3OwnFill = 1;
+constexpr uint8_t kDPKType3OwnStroke = 2;
+
 // One thing a Type 3 glyph procedure drew, kept for the glyph's later
 // showings.
 struct DPKType3GlyphRecord {
     // One reference held by the record.
     CDPKResourceObject* object = nullptr;
-    // The CTM of the state it was drawn with, in glyph space: the state
-    // itself belongs to whoever took the drawing over and may be gone.
-    bool hasState = false;
-    DPKMatrix ctm;
+    // A copy of the state it was drawn with, in glyph space (the state
+    // itself belongs to whoever took the drawing over and may be gone); null
+    // when it was drawn without one.
+    std::shared_ptr<const CDPKGState> drawn;
+    uint8_t ownColors = 0;
     int32_t kind = 0;
     // The glyph's d0/d1 metrics.
     bool hasParameters = false;
@@ -90,18 +97,22 @@ public:
     // Keeps what a glyph procedure drew (entry may be null: a glyph that drew
     // nothing is still known as recorded) under the font and code, with the
     // glyph's metrics (may be null).
+    // ownColors: kDPKType3OwnFill and kDPKType3OwnStroke bits.
     void RecordType3Glyph(const DPKType3FontKey& font, uint32_t code, const DPKPaintedItem* entry,
-                          const double* parameters);
+                          const double* parameters, uint8_t ownColors = 0);
     // Hands the recorded drawing of the glyph to target as entries in
-    // recording order, each state a copy of glyphState with the entry's CTM
-    // applied before it; *parameters (may be null) points at the last
+    // recording order, each state made by Type3EntryState; *parameters (may be null) points at the last
     // record's metrics. False when the glyph was never recorded.
     bool ReplayType3Glyph(const DPKType3FontKey& font, uint32_t code, CDPKResourceUseList* target,
                           const CDPKGState* glyphState, const double** parameters);
-    // The state of an entry drawn in glyph space under entryCTM, shown with
-    // glyphState: a copy of glyphState whose CTM is entryCTM x its own. Null
-    // when no state block is left.
-    static CDPKGState* Type3EntryState(const CDPKGState* glyphState, const DPKMatrix& entryCTM);
+    // The state of an entry drawn in glyph space with drawn, shown with
+    // glyphState: a copy of glyphState whose CTM is drawn's CTM x its own,
+    // with the line and dash parameters the procedure drew with and, for the
+    // ownColors bits, its colours. Null when no state block is left.
+    static CDPKGState* Type3EntryState(const CDPKGState* glyphState, const CDPKGState& drawn, uint8_t ownColors);
+    // The ownColors bits of a procedure's drawing state against the state
+    // the procedure started from.
+    static uint8_t Type3OwnColors(const CDPKGState& drawn, const CDPKGState& start);
     int GetType3GlyphCount() const;
 
     // Releases the colour spaces of both maps, frees the font list, then

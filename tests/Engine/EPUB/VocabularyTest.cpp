@@ -33,7 +33,9 @@ TEST_F(Vocabulary, TagsIgnoreAsciiCase)
     EXPECT_EQ(body->tagId, 14);
     ASSERT_NE(body->handler, nullptr);
     EXPECT_EQ(body->handler->TagId(), 14);
-    EXPECT_EQ(vocabulary.FindTag(L"center")->handler, nullptr); // styling only
+    EXPECT_EQ(vocabulary.FindTag(L"address")->handler, nullptr); // styling only
+    ASSERT_NE(vocabulary.FindTag(L"center")->handler, nullptr);  // a block
+    EXPECT_EQ(vocabulary.FindTag(L"center")->handler->TagId(), 18);
     EXPECT_EQ(vocabulary.FindTag(L"BODY"), body);
     EXPECT_EQ(vocabulary.FindTag(L"Body"), body);
     ASSERT_NE(vocabulary.FindTag(L"svg:rect"), nullptr);

@@ -349,3 +349,28 @@ TEST_F(ChapterTest, DeepNestingDoesNotExhaustTheStack)
 }
 
 } // namespace
+
+// A center is a block whose text-align reaches its lines; a font styles its
+// own runs like the other inline elements.
+TEST_F(ChapterTest, CenterAndFontStyleTheirText)
+{
+    auto centred = Parse(Page("<center>a</center><p>b</p>"));
+    ASSERT_EQ(parsed, 0);
+    EXPECT_EQ(Items(*centred), "5 6 \"a\" 7 6 \"b\" 7");
+    const EPKContentItem* a = Run(*centred, L"a");
+    const EPKContentItem* b = Run(*centred, L"b");
+    ASSERT_TRUE(a != nullptr && a->style != nullptr && a->style->TextStyle != nullptr);
+    EXPECT_EQ(a->style->TextStyle->Align, 3);
+    ASSERT_TRUE(b != nullptr);
+    EXPECT_TRUE(b->style == nullptr || b->style->TextStyle == nullptr || b->style->TextStyle->Align != 3);
+
+    auto font =
+        Parse(Page("<p>a <font style=\"color:#ff0000\">b</font> c</p>", "<style>font{font-style:italic}</style>"));
+    ASSERT_EQ(parsed, 0);
+    EXPECT_EQ(Items(*font), "5 6 \"a \" \"b\" \" c\" 7");
+    const EPKContentItem* inside = Run(*font, L"b");
+    ASSERT_TRUE(inside != nullptr && inside->style != nullptr && inside->style->Font != nullptr);
+    EXPECT_EQ(inside->style->Font->Color.Red, 255);
+    EXPECT_EQ(inside->style->Font->Color.Green, 0);
+    EXPECT_EQ(inside->style->Font->FontStyle, 2);
+}

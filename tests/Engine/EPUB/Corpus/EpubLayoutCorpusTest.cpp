@@ -6,6 +6,7 @@
 // breaks (white space aside: lines end where the processor breaks them).
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "Engine/EPUB/EpubFixture.h"
@@ -38,6 +39,7 @@ struct BookFigures {
     int chapters = 0;
     int pages = 0;
     size_t characters = 0;
+    size_t anchors = 0; // ids found on the page their first glyph shows on
 };
 
 BookFigures PaginateBook(const std::string& path, const std::wstring& working)
@@ -60,6 +62,7 @@ BookFigures PaginateBook(const std::string& path, const std::wstring& working)
     param.dpi = kDpi;
     param.defaultFontSize = 12; // 16 px
     EXPECT_EQ(settings.SetLayoutParam(&param), 0);
+    settings.SetAnchorCapture(true);
     CEPKLayout layout(EPKLayoutBook{&package, host.get(), &settings});
     EXPECT_TRUE(layout.PrepareChapters(package.SpineCount()));
     // A second layout only counts, as the book counts pages ahead.
@@ -87,6 +90,7 @@ BookFigures PaginateBook(const std::string& path, const std::wstring& working)
                 AppendVisible(expected, data->text.GetString(), data->text.GetLength());
         }
         std::wstring shown;
+        std::map<int, int> firstPage; // text item -> the page of its first glyph
         int outside = 0;
         for (int page = 1; page <= pages; ++page) {
             const CEpubLayoutHost::Objects* objects = host->PageObjects(chapter, page);
@@ -106,14 +110,34 @@ BookFigures PaginateBook(const std::string& path, const std::wstring& working)
                 const EPKContentItem* item = text.item >= 0 && static_cast<size_t>(text.item) < content->items.size()
                                                  ? content->items[static_cast<size_t>(text.item)].get()
                                                  : nullptr;
-                if (item != nullptr && item->type == EPKItemType::kTextRun)
+                if (item != nullptr && item->type == EPKItemType::kTextRun) {
                     AppendVisible(shown, text.text, static_cast<size_t>(text.placed));
+                    firstPage.emplace(text.item, page);
+                }
             }
         }
         EXPECT_EQ(outside, 0) << path << " chapter " << chapter;
         EXPECT_TRUE(shown == expected) << path << " chapter " << chapter << ": " << shown.size() << " of "
                                        << expected.size() << " characters shown";
         figures.characters += expected.size();
+        // Every id is found by the first anchor record at or after the item
+        // where its element began, on the page that item's first glyph shows on.
+        const CEpubLayoutHost::Anchors& anchors = host->AnchorsOf(chapter);
+        for (const auto& [id, begins] : content->idMap) {
+            const EPKAnchorRecord* found = nullptr;
+            for (const auto& a : anchors) {
+                if (a->item >= begins &&
+                    (found == nullptr || a->item < found->item || (a->item == found->item && a->page < found->page)))
+                    found = a.get();
+            }
+            if (found == nullptr)
+                continue; // nothing is shown after the id
+            const auto first = firstPage.find(found->item);
+            if (first == firstPage.end())
+                continue; // a picture
+            EXPECT_EQ(found->page, first->second) << path << " chapter " << chapter;
+            ++figures.anchors;
+        }
         package.ReleaseParsedChapter(chapter);
     }
     return figures;
@@ -126,6 +150,8 @@ TEST_F(EpubLayoutCorpus, UbuntuPackagingGuidePaginates)
     EXPECT_EQ(figures.chapters, 125);
     EXPECT_GT(figures.pages, 125);
     EXPECT_GT(figures.characters, 700000u);
+    EXPECT_GT(figures.anchors, 20u);
+    RecordProperty("anchors", static_cast<int>(figures.anchors));
     RecordProperty("pages", figures.pages);
 }
 
@@ -136,8 +162,10 @@ TEST_F(EpubLayoutCorpus, LiveManualPaginates)
         const BookFigures figures = PaginateBook(path, folder.WidePath());
         EXPECT_GT(figures.chapters, 10) << book;
         EXPECT_GT(figures.pages, figures.chapters) << book;
+        EXPECT_GT(figures.anchors, 100u) << book;
         RecordProperty(std::string(book) + ".pages", figures.pages);
         RecordProperty(std::string(book) + ".chapters", figures.chapters);
+        RecordProperty(std::string(book) + ".anchors", static_cast<int>(figures.anchors));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "support/ImageFileBuilder.h"
 
@@ -54,6 +55,7 @@ TEST_F(LayoutTest, PlacesBlocksAndLines)
          16},
         {"body margins when the book asks for the larger", "<p>A</p>", "<style>body{margin:0 0 0 25px}</style>", L"A",
          1, 0, 16},
+        {"a center element centres its lines", "<center>AB</center>", "", L"AB", 1, 190, 16},
     };
     for (const PlacementCase& c : cases) {
         Lay(c.body, c.head);
@@ -560,3 +562,189 @@ TEST_F(LayoutTest, LinksAndDecorationsOnlyOutsideCounting)
 }
 
 } // namespace
+
+TEST_F(LayoutTest, FloatedBoxSpansItsFloat)
+{
+    // The far margin is part of the room the float takes, so it does not
+    // narrow the floated box again: 18 letters, a space and B (190 px) fit
+    // on one line of the 200 px float, and its background covers all of it.
+    const std::string text = "AAAAAAAAAAAAAAAAAA B";
+    struct Case {
+        const char* name;
+        std::string body;
+        double boxLeft; // px; the float's box, its first glyph at the left
+        double besideX; // where the text beside begins
+    } cases[] = {
+        {"left block",
+         "<div style=\"float:left;width:200px;margin-right:20px;background-color:red\">" + text + "</div><p>beside</p>",
+         0, 220},
+        {"right block",
+         "<div style=\"float:right;width:200px;margin-left:20px;background-color:red\">" + text + "</div><p>beside</p>",
+         200, 0},
+        {"left inline element",
+         "<p><span style=\"float:left;width:200px;margin-right:20px;background-color:red\">" + text +
+             "</span>beside</p>",
+         0, 220},
+        {"right inline element",
+         "<p><span style=\"float:right;width:200px;margin-left:20px;background-color:red\">" + text +
+             "</span>beside</p>",
+         200, 0},
+    };
+    for (const Case& c : cases) {
+        Lay(c.body);
+        int page = 0;
+        double x = 0, y = 0;
+        ASSERT_TRUE(FindGlyph(L"A", &page, &x, &y)) << c.name;
+        EXPECT_NEAR(x, c.boxLeft, 0.01) << c.name;
+        ASSERT_TRUE(FindGlyph(L"B", &page, &x, &y)) << c.name;
+        EXPECT_NEAR(y, 16, 0.01) << c.name;
+        ASSERT_TRUE(FindGlyph(L"beside", &page, &x, &y)) << c.name;
+        EXPECT_NEAR(x, c.besideX, 0.01) << c.name;
+        EXPECT_NEAR(y, 16, 0.01) << c.name;
+        const auto backgrounds = host->Store(1).backgrounds[0].find(1);
+        ASSERT_NE(backgrounds, host->Store(1).backgrounds[0].end()) << c.name;
+        const auto box =
+            std::find_if(backgrounds->second.begin(), backgrounds->second.end(), [&](const EPKBackgroundRecord& r) {
+                return std::fabs(r.left - c.boxLeft) < 0.01 && std::fabs(r.right - (c.boxLeft + 200)) < 0.01;
+            });
+        EXPECT_NE(box, backgrounds->second.end()) << c.name;
+    }
+}
+
+TEST_F(LayoutTest, ExtendExtentsTakesInBothSides)
+{
+    struct Case {
+        double left, right; // taken in
+        double outerLeft, outerRight, x0, x1;
+    } cases[] = {
+        {50, 150, 40, 160, 45, 155}, // inside: nothing changes
+        {20, 150, 20, 160, 25, 155}, // wider on the left
+        {50, 190, 40, 190, 45, 185}, // wider on the right
+        {0, 300, 0, 300, 5, 295},    // both
+    };
+    for (const Case& c : cases) {
+        EPKBlockBox box;
+        box.outerLeft = 40;
+        box.outerRight = 160;
+        box.paddingLeft = 5;
+        box.paddingRight = 5;
+        EPKPageContext ctx;
+        ctx.x0 = 45;
+        ctx.x1 = 155;
+        CEPKLayout::ExtendExtents(&box, ctx, c.left, c.right);
+        EXPECT_EQ(box.outerLeft, c.outerLeft) << c.left << " " << c.right;
+        EXPECT_EQ(box.outerRight, c.outerRight) << c.left << " " << c.right;
+        EXPECT_EQ(ctx.x0, c.x0) << c.left << " " << c.right;
+        EXPECT_EQ(ctx.x1, c.x1) << c.left << " " << c.right;
+    }
+    // Without a block only the context widens.
+    EPKPageContext ctx;
+    ctx.x0 = 45;
+    ctx.x1 = 155;
+    CEPKLayout::ExtendExtents(nullptr, ctx, 10, 100);
+    EXPECT_EQ(ctx.x0, 10);
+    EXPECT_EQ(ctx.x1, 155);
+}
+
+namespace {
+
+// The page of the first anchor record at or after an item, or 0.
+int AnchorPage(const CEpubLayoutHost::Anchors& anchors, int item)
+{
+    const EPKAnchorRecord* best = nullptr;
+    for (const auto& a : anchors)
+        if (a->item >= item && (best == nullptr || a->item < best->item))
+            best = a.get();
+    return best != nullptr ? best->page : 0;
+}
+
+std::string Words(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "word ";
+    return text;
+}
+
+} // namespace
+
+TEST_F(LayoutTest, AnchorsOfIdsOnTheirPages)
+{
+    const std::string body = "<p id=\"one\">A</p>" + Lines(16) + "<p id=\"two\">B <span id=\"three\">C</span></p>" +
+                             "<div id=\"four\" style=\"page-break-before:always\"><p>D</p></div>";
+    ASSERT_EQ(Lay(body), 3);
+    EXPECT_TRUE(host->AnchorsOf(1).empty()); // off unless the book asks
+    settings.SetAnchorCapture(true);
+    ASSERT_EQ(Lay(body), 3);
+    const auto& anchors = host->AnchorsOf(1);
+    ASSERT_FALSE(anchors.empty());
+    const EPKChapterContent* content = package->ChapterContent(1);
+    struct Expect {
+        const wchar_t* id;
+        const wchar_t* text;
+    } expects[] = {{L"one", L"A"}, {L"two", L"B"}, {L"three", L"C"}, {L"four", L"D"}};
+    for (const Expect& e : expects) {
+        const auto it = content->idMap.find(CWideString(e.id));
+        ASSERT_NE(it, content->idMap.end()) << e.id;
+        int page = 0;
+        double x = 0, y = 0;
+        ASSERT_TRUE(FindGlyph(e.text, &page, &x, &y)) << e.id;
+        EXPECT_EQ(AnchorPage(anchors, it->second), page) << e.id;
+    }
+    EXPECT_EQ(AnchorPage(anchors, content->idMap.at(CWideString(L"four"))), 3);
+    // Records are made once per element and page, each with an id of its
+    // own, and only when the book asks and pages are kept.
+    std::set<int> ids;
+    std::set<std::pair<int, int>> places;
+    for (const auto& a : anchors) {
+        EXPECT_TRUE(ids.insert(a->objectId).second);
+        EXPECT_TRUE(places.insert({a->item, a->page}).second);
+    }
+    Lay(body, "", true);
+    EXPECT_TRUE(host->AnchorsOf(1).empty());
+    settings.SetAnchorCapture(false);
+    Lay(body);
+    EXPECT_TRUE(host->AnchorsOf(1).empty());
+}
+
+TEST_F(LayoutTest, AnchorRecordsOfElementsAcrossPages)
+{
+    // One paragraph of 19 lines in a div with a background: a record on
+    // each page, and each starts a background segment.
+    settings.SetAnchorCapture(true);
+    ASSERT_EQ(Lay("<div style=\"background-color:red\"><p>" + Words(150) + "</p></div>"), 2);
+    const auto& anchors = host->AnchorsOf(1);
+    ASSERT_EQ(anchors.size(), 2u);
+    EXPECT_EQ(anchors[0]->item, anchors[1]->item);
+    EXPECT_EQ(anchors[0]->page, 1);
+    EXPECT_EQ(anchors[1]->page, 2);
+    EXPECT_TRUE(anchors[0]->newBackground);
+    EXPECT_TRUE(anchors[1]->newBackground);
+    // The last record takes the blocks that end after it, innermost first.
+    ASSERT_EQ(anchors[1]->endedBlocks.size(), 2u);
+    EXPECT_TRUE(anchors[0]->endedBlocks.empty());
+
+    Lay("<div style=\"background-color:red\"><p>A</p><p>B</p></div><p>C</p>");
+    const EPKChapterContent* content = package->ChapterContent(1);
+    ASSERT_EQ(host->AnchorsOf(1).size(), 3u);
+    const EPKAnchorRecord& a = *host->AnchorsOf(1)[0];
+    const EPKAnchorRecord& b = *host->AnchorsOf(1)[1];
+    const EPKAnchorRecord& c = *host->AnchorsOf(1)[2];
+    EXPECT_TRUE(a.newBackground);  // the div's background starts
+    EXPECT_FALSE(b.newBackground); // and goes on
+    EXPECT_FALSE(c.newBackground); // no background
+    // A's paragraph ended after A; B's paragraph and the div after B.
+    auto styleOfItem = [&](int type, int nth) -> const CEPKStyle* {
+        for (const auto& item : content->items)
+            if (item != nullptr && item->type == type && nth-- == 0)
+                return item->style;
+        return nullptr;
+    };
+    ASSERT_EQ(a.endedBlocks.size(), 1u);
+    EXPECT_EQ(a.endedBlocks[0], styleOfItem(EPKItemType::kBlockStart, 1));
+    ASSERT_EQ(b.endedBlocks.size(), 2u);
+    EXPECT_EQ(b.endedBlocks[0], styleOfItem(EPKItemType::kBlockStart, 2));
+    EXPECT_EQ(b.endedBlocks[1], styleOfItem(EPKItemType::kBlockStart, 0));
+    ASSERT_EQ(c.endedBlocks.size(), 1u);
+    EXPECT_EQ(c.endedBlocks[0], styleOfItem(EPKItemType::kBlockStart, 3));
+}

@@ -85,6 +85,24 @@ protected:
         return static_cast<CDPKPage*>(document->GetPage(n)->GetInterface(kDPKPageInterfaceObject));
     }
 
+    // The kinds of a drawn page's flattened items, one letter each: t text,
+    // p path, i image, F form, P pattern, s shading, c clip save or restore.
+    std::string FlattenedKinds(int n)
+    {
+        CDPKRenderCache* cache = Page(n)->GetRenderCache();
+        cache->Fill(true);
+        std::string kinds;
+        for (int i = 0; i < cache->GetItemCount(); ++i) {
+            DPKPaintedItem item;
+            cache->GetItem(i, item);
+            static const char kLetters[] = "tpiF?Psc"; // by kind 0 to 7
+            const int kind = item.object->GetKind();
+            kinds += kind >= 0 && kind < 8 ? kLetters[kind] : '?';
+        }
+        cache->ClearItems();
+        return kinds;
+    }
+
     ScratchFolder folder;
     std::unique_ptr<CDPKDoc> document;
 };
@@ -276,17 +294,7 @@ TEST_F(RenderPageTest, FormsAreBracketedTwice)
     EXPECT_EQ(document->RenderPage(&request, nullptr), -1);
     ExpectProbes(target, {{25, 25, kRed}, {25, 75, kBlue}, {175, 75, 0xFF00FF00}, {100, 50, kWhite}}, "forms");
 
-    CDPKRenderCache* cache = Page(1)->GetRenderCache();
-    cache->Fill(true);
-    std::string kinds;
-    for (int i = 0; i < cache->GetItemCount(); ++i) {
-        DPKPaintedItem item;
-        cache->GetItem(i, item);
-        const int kind = item.object->GetKind();
-        kinds += kind == kDPKResourceForm ? 'F' : kind == kDPKResourcePath ? 'p' : '?';
-    }
-    EXPECT_EQ(kinds, "FpFpFFp");
-    cache->ClearItems();
+    EXPECT_EQ(FlattenedKinds(1), "FpFpFFp");
 }
 
 // One job, three requests: the page twice (each drawn, the second from the
@@ -357,3 +365,160 @@ TEST_F(RenderPageTest, OpaqueTargetGetsFullAlphaAndProgressIsReported)
 }
 
 } // namespace
+
+namespace {
+
+constexpr uint32_t kGreen = 0xFF00FF00;
+constexpr uint32_t kBlack = 0xFF000000;
+
+// A stream object with more dictionary entries.
+std::string StreamObject(const std::string& data, const std::string& entries = "")
+{
+    return "<<" + entries + "/Length " + std::to_string(data.size()) + ">>stream\n" + data + "\nendstream";
+}
+
+// Glyph procedures of the Type 3 font of the scenes: code 'a' + i draws
+// procedure i. The glyph space is 100 units to the em, so at size 20 a
+// glyph of 100 x 100 covers 20 x 20 units.
+const char* const kSquare = "100 0 0 0 100 100 d1 0 0 100 100 re f";
+const std::vector<std::string>& GlyphProcedures()
+{
+    static const std::vector<std::string> procedures = {
+        kSquare,
+        // Its own matrix, inside a q ... Q.
+        "100 0 0 0 100 100 d1 q 0.5 0 0 0.5 0 0 cm 0 0 100 100 re f Q",
+        // A coloured glyph keeps its own colour.
+        "100 0 d0 1 0 0 rg 0 0 100 100 re f",
+        // A stroke 20 glyph units wide down the middle.
+        "100 0 d0 20 w 50 0 m 50 100 l S",
+        // A stencil image of the font's resources, in the fill colour.
+        "100 0 0 0 100 100 d1 q 100 0 0 100 0 0 cm /Im Do Q",
+        // An inline stencil image, the way bitmap fonts draw their glyphs.
+        std::string("100 0 0 0 100 100 d1 q 100 0 0 100 0 0 cm BI /W 1 /H 1 /IM true /BPC 1 ID ") + '\0' + " EI Q",
+        // A glyph declared without colour ignores the colour it sets.
+        "100 0 0 0 100 100 d1 1 0 0 rg 0 0 100 100 re f",
+        // A glyph that shows itself: the nested showing draws nothing.
+        std::string(kSquare) + " BT /T3 1 Tf (h) Tj ET",
+        // A clip without q ... Q stays inside the glyph.
+        "100 0 0 0 100 100 d1 0 0 50 100 re W n 0 0 100 100 re f",
+    };
+    return procedures;
+}
+
+} // namespace
+
+// Type 3 glyphs are drawn by what their procedures painted, placed by the
+// text and glyph matrices, in the showing fill colour unless the glyph
+// sets its own, with the font's resources; the scenes share one file.
+TEST_F(RenderPageTest, Type3GlyphsAreDrawn)
+{
+    const std::string show = "0 0 1 rg BT /T3 20 Tf 10 40 Td ";
+    const struct {
+        const char* name;
+        std::string content;
+        std::vector<Probe> probes;
+    } cases[] = {
+        // x 10..30 and 30..50 on rows 40..60; the second glyph is replayed.
+        {"fill-and-replay",
+         show + "(aa) Tj ET",
+         {{20, 50, kBlue}, {40, 50, kBlue}, {55, 50, kWhite}, {20, 35, kWhite}}},
+        {"glyph-matrix", show + "(b) Tj ET", {{15, 55, kBlue}, {25, 55, kWhite}, {15, 45, kWhite}}},
+        {"text-matrix", "0 0 1 rg BT /T3 20 Tf 2 0 0 1 10 40 Tm (a) Tj ET", {{45, 50, kBlue}, {55, 50, kWhite}}},
+        {"d0-colour", show + "(c) Tj ET", {{20, 50, kRed}}},
+        {"stroke-width", show + "(d) Tj ET", {{20, 50, kBlack}, {18, 50, kBlack}, {15, 50, kWhite}, {25, 50, kWhite}}},
+        {"image-resource", show + "(e) Tj ET", {{20, 50, kBlue}, {35, 50, kWhite}}},
+        {"inline-image", show + "(f) Tj ET", {{20, 50, kBlue}, {35, 50, kWhite}}},
+        {"d1-ignores-colour", show + "(g) Tj ET", {{20, 50, kBlue}}},
+        {"shows-itself", show + "(h) Tj ET", {{20, 50, kBlue}, {35, 50, kWhite}}},
+        {"clip-stays-inside",
+         show + "(i) Tj ET 0 1 0 rg 100 0 100 100 re f",
+         {{15, 50, kBlue}, {25, 50, kWhite}, {150, 50, kGreen}}},
+        {"inside-a-form", "/Fm Do", {{20, 50, kBlue}, {40, 50, kWhite}}},
+        {"in-a-pattern-cell", "/Pattern cs /P1 scn 0 0 200 100 re f", {{20, 50, kBlue}, {40, 50, kWhite}}},
+        // A quarter turn of the page's matrix: x 40..60, rows 70..90.
+        {"turned-by-the-ctm",
+         "q 0 1 -1 0 100 0 cm 0 0 1 rg BT /T3 20 Tf 10 40 Td (a) Tj ET Q",
+         {{50, 80, kBlue}, {50, 95, kWhite}}},
+    };
+    const size_t pages = std::size(cases);
+    const int font = PdfPagesFirstFree(pages);
+    const int image = font + 1;
+    const int form = font + 2;
+    const int pattern = font + 3;
+    const int firstProc = font + 4;
+    const std::string fontRef = std::to_string(font) + " 0 R";
+    std::string charProcs;
+    std::string names;
+    std::string widths;
+    std::vector<std::pair<int, std::string>> objects;
+    for (size_t i = 0; i < GlyphProcedures().size(); ++i) {
+        const std::string name(1, static_cast<char>('a' + i));
+        charProcs += "/" + name + " " + std::to_string(firstProc + static_cast<int>(i)) + " 0 R";
+        names += "/" + name;
+        widths += "100 ";
+        objects.emplace_back(firstProc + static_cast<int>(i), StreamObject(GlyphProcedures()[i]));
+    }
+    const std::string fontResources =
+        "<</Font<</T3 " + fontRef + ">>/XObject<</Im " + std::to_string(image) + " 0 R>>>>";
+    objects.emplace_back(font, "<</Type/Font/Subtype/Type3/FontBBox[0 0 100 100]/FontMatrix[0.01 0 0 0.01 0 0]"
+                               "/CharProcs<<" +
+                                   charProcs + ">>/Encoding<</Type/Encoding/Differences[97" + names +
+                                   "]>>/FirstChar 97/LastChar " + std::to_string(97 + GlyphProcedures().size() - 1) +
+                                   "/Widths[" + widths + "]/Resources" + fontResources + ">>");
+    objects.emplace_back(image, StreamObject(std::string(1, '\0'),
+                                             "/Type/XObject/Subtype/Image/Width 1/Height 1/ImageMask true"
+                                             "/BitsPerComponent 1"));
+    objects.emplace_back(form, FormObject(show + "(a) Tj ET", "/Resources<</Font<</T3 " + fontRef + ">>>>"));
+    objects.emplace_back(pattern, StreamObject(show + "(a) Tj ET", "/PatternType 1/PaintType 1/TilingType 1"
+                                                                   "/BBox[0 0 200 100]/XStep 200/YStep 100"
+                                                                   "/Resources<</Font<</T3 " +
+                                                                       fontRef + ">>>>"));
+    std::vector<PdfTestPage> filePages;
+    for (const auto& c : cases) {
+        PdfTestPage page{c.content};
+        page.resources = "<</Font<</T3 " + fontRef + ">>/XObject<</Fm " + std::to_string(form) +
+                         " 0 R>>/Pattern<</P1 " + std::to_string(pattern) + " 0 R>>>>";
+        filePages.push_back(page);
+    }
+    Open(PdfPagesFile(filePages, "", objects));
+    for (size_t i = 0; i < pages; ++i) {
+        PixelTarget target(200, 100, kWhite, kBitmapFormatOpaque, 72);
+        DPKRenderRequest request = WholePage(*document, static_cast<int>(i) + 1, target, 1.0);
+        EXPECT_EQ(document->RenderPage(&request, nullptr), -1);
+        ExpectProbes(target, cases[i].probes, std::string("type3-") + cases[i].name);
+    }
+    // What each glyph drew stands between two copies of its text object;
+    // the object that ET finishes follows. Inside a form the same, between
+    // the form's two items.
+    EXPECT_EQ(FlattenedKinds(1), "tpptt");
+    EXPECT_EQ(FlattenedKinds(2), "tcpctt");
+    EXPECT_EQ(FlattenedKinds(11), "FtpttF");
+}
+
+// Each glyph shows two glyphs of the next font, forty fonts deep: the
+// nesting and the number of flattened items are bounded, the page is drawn
+// in bounded time and what comes after the text is drawn.
+TEST_F(RenderPageTest, Type3FontsShowingEachOtherEndInBoundedTime)
+{
+    constexpr int kFonts = 40;
+    const int first = PdfPagesFirstFree(1);
+    std::vector<std::pair<int, std::string>> objects;
+    for (int k = 0; k < kFonts; ++k) {
+        const int font = first + 2 * k;
+        const std::string next =
+            k + 1 < kFonts ? "/Resources<</Font<</N " + std::to_string(font + 2) + " 0 R>>>>" : std::string();
+        objects.emplace_back(font, "<</Type/Font/Subtype/Type3/FontBBox[0 0 100 100]/FontMatrix[0.01 0 0 0.01 0 0]"
+                                   "/CharProcs<</a " +
+                                       std::to_string(font + 1) +
+                                       " 0 R>>/Encoding<</Differences[97/a]>>/FirstChar 97/LastChar 97/Widths[100]" +
+                                       next + ">>");
+        objects.emplace_back(font + 1, StreamObject(std::string(kSquare) + " BT /N 0.5 Tf (aa) Tj ET"));
+    }
+    PdfTestPage page{"0 0 1 rg BT /T3 20 Tf 10 40 Td (a) Tj ET 0 1 0 rg 100 0 100 100 re f"};
+    page.resources = "<</Font<</T3 " + std::to_string(first) + " 0 R>>>>";
+    Open(PdfPagesFile({page}, "", objects));
+    PixelTarget target(200, 100, kWhite, kBitmapFormatOpaque, 72);
+    DPKRenderRequest request = WholePage(*document, 1, target, 1.0);
+    EXPECT_EQ(document->RenderPage(&request, nullptr), -1);
+    ExpectProbes(target, {{12, 58, kBlue}, {150, 50, kGreen}}, "type3-nested-fonts");
+}
