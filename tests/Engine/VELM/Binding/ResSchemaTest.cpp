@@ -551,6 +551,7 @@ TEST_F(ResSchemaTest, ControlsClusterHoldsControls)
         EXPECT_NE(dynamic_cast<const CXEKTextField*>((*cluster.items)[1]), nullptr);
         EXPECT_EQ((*cluster.items)[0]->GetParent(), &cluster);
         EXPECT_EQ(part.FindUnit(2), (*cluster.items)[1]);
+        EXPECT_EQ(part.FindResource(kXEKKindFormControl, 1), (*cluster.items)[0]);
     }
 }
 
