@@ -42,6 +42,7 @@
 #include "support/BilevelImage.h"
 #include "support/BindToySchema.h"
 #include "support/VelmMiniBook.h"
+#include "support/VelmResPart.h"
 #include "support/ByteBuilder.h"
 #include "support/CodecIo.h"
 #include "support/EpubBookBuilder.h"
@@ -1837,6 +1838,13 @@ void VelmPartSeeds(SeedFolder& seeds)
     FuzzInputWriter nested;
     nested.Byte(2 | (2 << 2) | 16);
     seeds.Add("deep-sets", nested.Append(Text(sets)).Bytes());
+    // Res parts (type 4: bit 5) with every resource and graphic unit.
+    const std::string res = VelmResPartXml(VelmResPartEveryResource());
+    for (int v = 0; v < 3; ++v) {
+        FuzzInputWriter part;
+        part.Byte(uint8_t(v | (1 << 5)));
+        seeds.Add(std::string("res-") + versions[v], part.Append(Text(res)).Bytes());
+    }
 }
 
 // The binary XML targets: documents of the test schemas, as XML and encoded.

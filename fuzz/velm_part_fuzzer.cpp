@@ -1,7 +1,7 @@
 // The VELM part schemas over hostile parts: the first byte picks the format
 // version (bits 0-1: 1.0, 1.1, 1.2, 1.2) and the part type (bits 2-3, with
 // bits 5-6 above them: 0 the root header, 1 the package root, 2 a Document,
-// 3 a Page, 5 Forms, 6 StyleTable, 7 a story, 8 a signature, 9 Security,
+// 3 a Page, 4 a Res part, 5 Forms, 6 StyleTable, 7 a story, 8 a signature, 9 Security,
 // 10 a Controls cluster on its own); the rest is the part, bound through
 // the real schemas onto fresh model objects, which are then destroyed.
 // Bit 4 turns the diagnostics log off.
@@ -21,6 +21,7 @@
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/PackageRoot.h"
 #include "Engine/VELM/Document/Page.h"
+#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/Interactive/Forms.h"
 #include "Engine/VELM/Structure/SecurityPart.h"
 #include "Engine/VELM/Structure/Signature.h"
@@ -64,6 +65,12 @@ public:
 bool BindNewerPart(int type, CXEKSchemaSet* set, CXEKDocContext& context, const uint8_t* data, size_t size)
 {
     switch (type) {
+    case 4: {
+        CXEKResourcePart res(nullptr, L"/Doc_0/Res.xml");
+        res.SetContext(&context);
+        BindOnto(&res, set->GetResSchema(), context, data, size);
+        return true;
+    }
     case 5: {
         CXEKForms forms(nullptr, L"/Doc_0/Forms.xml");
         forms.SetContext(&context);

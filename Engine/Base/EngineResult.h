@@ -59,26 +59,27 @@ constexpr int kStreamDecorator = 1207;
 constexpr int kStreamFactory = 1208;
 constexpr int kSXCStream = 1210;
 constexpr int kDeflateStream = 1211;
-constexpr int kXEKDocContext = 1301;   // the VELM document context and its part loader
-constexpr int kXEKExpatParser = 1302;  // the Expat adapter of the VELM part loader
-constexpr int kXEKSaxHandler = 1303;   // the VELM binding handler and its descriptors
+constexpr int kXEKDocContext = 1301;       // the VELM document context and its part loader
+constexpr int kXEKExpatParser = 1302;      // the Expat adapter of the VELM part loader
+constexpr int kXEKSaxHandler = 1303;       // the VELM binding handler and its descriptors
 constexpr int kXEKBinaryPartParser = 2005; // the part parser of binary XML parts
-constexpr int kXEKPackageRoot = 2083;     // the package root part and its revision tracks
-constexpr int kXEKPageModel = 2085;       // pages, page sets, outline and the other document model checks
-constexpr int kTxtFile = 2009;          // reading a TXT book's bytes (a number no other file has)
-constexpr int kTxtRender = 2010;        // the TXT page renderer
-constexpr int kEpubPackage = 5101;      // the EPUB package object
-constexpr int kEpubStyleSheets = 5102;  // the EPUB chapter reader and style sheet parser
-constexpr int kEpubPackageFiles = 5103; // the readers of container.xml, encryption.xml, the OPF and the NCX
-constexpr int kEpubXmlReRead = 5113;    // an EPUB XML file read again in a code page
+constexpr int kXEKPackageRoot = 2083;      // the package root part and its revision tracks
+constexpr int kXEKPageModel = 2085;        // pages, page sets, outline and the other document model checks
+constexpr int kXEKResourcePart = 2019;     // resource parts, their clusters and the unit-ID tables
+constexpr int kTxtFile = 2009;             // reading a TXT book's bytes (a number no other file has)
+constexpr int kTxtRender = 2010;           // the TXT page renderer
+constexpr int kEpubPackage = 5101;         // the EPUB package object
+constexpr int kEpubStyleSheets = 5102;     // the EPUB chapter reader and style sheet parser
+constexpr int kEpubPackageFiles = 5103;    // the readers of container.xml, encryption.xml, the OPF and the NCX
+constexpr int kEpubXmlReRead = 5113;       // an EPUB XML file read again in a code page
 
 constexpr int kAll[] = {
-    kShared,         kVPKPackage,        kVPKIndexSection, kVPKFilterChain,  kVPKPackageRead,      kVPKPackageWrite,
-    kVPKPackageSave, kEFCIndexFile,      kIFCBlockFile,    kODMStream,       kDynamicMemoryStream, kFileStream,
-    kMemoryStream,   kReadOnlySubStream, kEosStream,       kStreamDecorator, kStreamFactory,       kSXCStream,
-    kDeflateStream,  kXEKDocContext,     kXEKExpatParser,  kXEKSaxHandler,   kXEKBinaryPartParser, kTxtFile,             kTxtRender,
-    kEpubPackage,    kEpubStyleSheets,   kEpubPackageFiles, kEpubXmlReRead,
-    kXEKPackageRoot, kXEKPageModel};
+    kShared,         kVPKPackage,        kVPKIndexSection, kVPKFilterChain,   kVPKPackageRead,      kVPKPackageWrite,
+    kVPKPackageSave, kEFCIndexFile,      kIFCBlockFile,    kODMStream,        kDynamicMemoryStream, kFileStream,
+    kMemoryStream,   kReadOnlySubStream, kEosStream,       kStreamDecorator,  kStreamFactory,       kSXCStream,
+    kDeflateStream,  kXEKDocContext,     kXEKExpatParser,  kXEKSaxHandler,    kXEKBinaryPartParser, kTxtFile,
+    kTxtRender,      kEpubPackage,       kEpubStyleSheets, kEpubPackageFiles, kEpubXmlReRead,       kXEKPackageRoot,
+    kXEKPageModel,   kXEKResourcePart};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;

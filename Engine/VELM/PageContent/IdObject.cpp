@@ -4,6 +4,7 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/PageContent/IDMap.h"
 
 namespace {
@@ -12,8 +13,11 @@ constexpr int kDuplicateUnitID = 1171;
 
 } // namespace
 
-int CXEKIdObject::RegisterId(CXEKNode* /*collection*/)
+int CXEKIdObject::RegisterId(CXEKNode* collection)
 {
+    const auto* cluster = dynamic_cast<const CXEKResourceCluster*>(collection);
+    if (cluster != nullptr && cluster->GetResourcePart() != nullptr)
+        return cluster->GetResourcePart()->Register(this);
     CXEKDocContext* context = GetContext();
     if (context == nullptr)
         return EngineResult::kOk;

@@ -3,12 +3,13 @@
 #pragma once
 
 #include "Engine/Base/BracketList.h"
+#include "Engine/Base/DoubleRect.h"
 #include "Engine/Base/DoubleVector.h"
 #include "Engine/VELM/PageContent/Node.h"
 
 class CXEKPathOp : public CXEKNode {
 public:
-    enum Kind { kStart = 1, kLine, kQuadraticBezier, kCubicBezier, kArc };
+    enum Kind { kStart = 1, kLine, kQuadraticBezier, kCubicBezier, kArc, kCurrent, kClose, kRect, kEllipse };
     virtual int GetKind() const = 0;
     void SetPoint(const CDoubleVector& point) { this->point = point; }
 
@@ -51,4 +52,31 @@ public:
     double rotationAngle = 0;
     bool largeArc = false;
     bool sweepDirection = false;
+};
+
+// Moves the current point without drawing.
+class CXEKPathCurrent final : public CXEKPathOp {
+public:
+    int GetKind() const override { return kCurrent; }
+};
+
+class CXEKPathClose final : public CXEKPathOp {
+public:
+    int GetKind() const override { return kClose; }
+    bool close = false;
+};
+
+class CXEKPathRect final : public CXEKPathOp {
+public:
+    int GetKind() const override { return kRect; }
+    CDoubleRect rect;
+};
+
+class CXEKPathEllipse final : public CXEKPathOp {
+public:
+    int GetKind() const override { return kEllipse; }
+    CDoubleVector center;
+    double radius = 0.0;
+    double eccentricity = 0.0;
+    double angle = 0.0;
 };

@@ -1,6 +1,15 @@
 #include "Engine/VELM/PageContent/PathUnit.h"
 
 #include "Engine/Base/EngineResult.h"
+#include "Engine/VELM/Binding/DiagLog.h"
+#include "Engine/VELM/Document/ResourcePart.h"
+
+namespace {
+
+constexpr int kNoData = 1060;
+constexpr int kNoStart = 1061;
+
+} // namespace
 
 CXEKPathUnit::~CXEKPathUnit() { XEKDeleteOwnedList(operations); }
 
@@ -20,4 +29,24 @@ int CXEKPathUnit::FinishOperations()
             return EngineResult::kFailed;
     }
     return EngineResult::kOk;
+}
+
+int CXEKPathUnit::FinishLoad(CXEKResourceCluster* collection)
+{
+    if (collection == nullptr)
+        return EngineResult::kInvalidArgument;
+    if (!abbreviatedData.empty()) {
+        XEKDeleteOwnedList(operations);
+        return RegisterId(collection);
+    }
+    if (operations == nullptr || operations->empty()) {
+        XEKReportModelError(this, kNoData, nullptr, id, kXEKDiagError);
+        return kNoData;
+    }
+    const int first = operations->front()->GetKind();
+    if (first != CXEKPathOp::kStart && first != CXEKPathOp::kRect && first != CXEKPathOp::kEllipse) {
+        XEKReportModelError(this, kNoStart, nullptr, id, kXEKDiagError);
+        return kNoStart;
+    }
+    return RegisterId(collection);
 }

@@ -83,18 +83,6 @@ CXEKElementDesc* TimeLine(CXEKSchemaSet* set)
         ->AddChild(animationSet);
 }
 
-CXEKElementDesc* Content(CXEKSchemaSet* set)
-{
-    CXEKElementDesc* content = XEKWithParentHook<CXEKPageContent, CXEKPage>(
-        S::BindChild<CXEKPageContent>(XEKElement(set, L"Content", kXEKUseOptional), &CXEKPage::content));
-    S::EndHook<CXEKPageContent>(content, &CXEKPageContent::FinishLoad);
-    return content
-        ->AddChild(
-            S::BindChild<XEKCustomTag>(XEKElement(set, L"CustomTag", kXEKUseRepeatable), &CXEKPageContent::customTag)
-                ->AddAttribute(XEKMemberAttribute<CXEKIDConverter>(set, L"ID", kXEKUseRequired, &XEKCustomTag::id)))
-        ->AddChild(set->CachedLayerElement());
-}
-
 } // namespace
 
 CXEKElementDesc* XEKBuildPageSchema(CXEKSchemaSet* set)
@@ -107,7 +95,7 @@ CXEKElementDesc* XEKBuildPageSchema(CXEKSchemaSet* set)
         ->AddChild(area)
         ->AddChild(S::BindNewValue<CXEKTextConverter, CWideString>(XEKElement(set, L"PageRes", kXEKUseRepeatable),
                                                                    &CXEKPage::pageRes))
-        ->AddChild(Content(set))
+        ->AddChild(XEKBuildContentElement(set, L"Content", kXEKUseOptional, &CXEKPage::content))
         ->AddChild(XEKBuildActionsElement(set, &CXEKPage::actions))
         ->AddChild(TimeLine(set));
 }

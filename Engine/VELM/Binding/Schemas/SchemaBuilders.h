@@ -60,6 +60,7 @@ CXEKElementDesc* XEKBuildFormsSchema(CXEKSchemaSet* set);
 CXEKElementDesc* XEKBuildStorySchema(CXEKSchemaSet* set);
 CXEKElementDesc* XEKBuildSignatureSchema(CXEKSchemaSet* set);
 CXEKElementDesc* XEKBuildSecuritySchema(CXEKSchemaSet* set);
+CXEKElementDesc* XEKBuildResSchema(CXEKSchemaSet* set);
 
 // Shared groups.
 CXEKElementDesc* XEKBuildActionElement(CXEKSchemaSet* set);
@@ -79,6 +80,9 @@ CXEKElementDesc* XEKBuildLayerElementFor(CXEKSchemaSet* set, std::vector<CXEKLay
 // The attributes and children of a page object (PageObject of a block,
 // TextObj of a caption), added to its element.
 CXEKElementDesc* XEKFillPageObject(CXEKSchemaSet* set, CXEKElementDesc* object);
+// Adds the Line, QuadraticBezier, CubicBezier and Arc segments to a path
+// element whose objects are CXEKPathUnit or derived from it.
+CXEKElementDesc* XEKAddPathSegments(CXEKSchemaSet* set, CXEKElementDesc* path);
 // The Actions element under a parent, stored into its member; its Action
 // child is the set's shared one.
 template <class Parent>
@@ -103,6 +107,23 @@ CXEKElementDesc* XEKBuildColorEntry(CXEKSchemaSet* set, const wchar_t* name, int
 {
     return XEKAddColorGroup(
         set, CXEKSchema::BindChild<XEKColorEntry>(XEKElement(set, name, occurs, kXEKSince10, deprecatedFrom), member));
+}
+
+// A page content element (custom tags and the set's shared layers) stored
+// into the parent's member; Content is the class of its objects.
+template <class Content, class Parent>
+CXEKElementDesc* XEKBuildContentElement(CXEKSchemaSet* set, const wchar_t* name, int occurs, Content* Parent::*member)
+{
+    using S = CXEKSchema;
+    CXEKElementDesc* content =
+        XEKWithParentHook<Content, Parent>(S::BindChild<Content>(XEKElement(set, name, occurs), member));
+    S::EndHook<Content>(content, &CXEKPageContent::FinishLoad);
+    return content
+        ->AddChild(
+            S::BindChild<XEKCustomTag>(XEKElement(set, L"CustomTag", kXEKUseRepeatable),
+                                       S::Of<Content>(&CXEKPageContent::customTag))
+                ->AddAttribute(XEKMemberAttribute<CXEKIDConverter>(set, L"ID", kXEKUseRequired, &XEKCustomTag::id)))
+        ->AddChild(set->CachedLayerElement());
 }
 
 // The four boxes of a page area.

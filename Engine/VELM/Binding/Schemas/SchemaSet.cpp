@@ -117,6 +117,9 @@ const CXEKElementDesc* CXEKSchemaSet::GetRoot(Root which)
         case kSecurityRoot:
             built = XEKBuildSecuritySchema(this);
             break;
+        case kResRoot:
+            built = XEKBuildResSchema(this);
+            break;
         case kRootCount:
             break;
         }
@@ -144,6 +147,8 @@ const CXEKElementDesc* CXEKSchemaSet::GetStorySchema() { return GetRoot(kStoryRo
 const CXEKElementDesc* CXEKSchemaSet::GetSignatureSchema() { return GetRoot(kSignatureRoot); }
 
 const CXEKElementDesc* CXEKSchemaSet::GetSecuritySchema() { return GetRoot(kSecurityRoot); }
+
+const CXEKElementDesc* CXEKSchemaSet::GetResSchema() { return GetRoot(kResRoot); }
 
 CXEKElementDesc* CXEKSchemaSet::CachedActionElement()
 {

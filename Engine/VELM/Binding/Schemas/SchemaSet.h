@@ -28,6 +28,7 @@ public:
     const CXEKElementDesc* GetStorySchema();
     const CXEKElementDesc* GetSignatureSchema();
     const CXEKElementDesc* GetSecuritySchema();
+    const CXEKElementDesc* GetResSchema();
 
     int32_t GetVersion() const { return m_version; }
     int32_t GetProfile() const { return m_profile; }
@@ -57,6 +58,7 @@ private:
         kStoryRoot,
         kSignatureRoot,
         kSecurityRoot,
+        kResRoot,
         kRootCount
     };
     const CXEKElementDesc* GetRoot(Root which);

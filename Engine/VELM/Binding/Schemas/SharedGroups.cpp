@@ -35,15 +35,18 @@ CXEKElementDesc* Operation(CXEKSchemaSet* set, const wchar_t* name, int32_t sinc
         S::BindChild<Op>(XEKElement(set, name, kXEKUseRepeatable, since), &CXEKAction::operations));
 }
 
-// A segment of a region area, appended to the area's operations.
+// A segment of a path (a region area or a path unit), appended to its
+// operations.
 template <class Op>
 CXEKElementDesc* Segment(CXEKSchemaSet* set, const wchar_t* name)
 {
-    return XEKWithParentHook<Op, CXEKRegionPath>(
-        S::BindChild<Op>(XEKElement(set, name, kXEKUseRepeatable), S::Of<CXEKRegionPath>(&CXEKPathUnit::operations)));
+    return XEKWithParentHook<Op, CXEKPathUnit>(
+        S::BindChild<Op>(XEKElement(set, name, kXEKUseRepeatable), &CXEKPathUnit::operations));
 }
 
-CXEKElementDesc* RegionArea(CXEKSchemaSet* set)
+} // namespace
+
+CXEKElementDesc* XEKAddPathSegments(CXEKSchemaSet* set, CXEKElementDesc* path)
 {
     CXEKElementDesc* line = Segment<CXEKPathLine>(set, L"Line");
     line->SetValue(S::BindMember<CXEKPointConverter>(XEKTextValue(set), S::Of<CXEKPathLine>(&CXEKPathOp::point)));
@@ -71,16 +74,19 @@ CXEKElementDesc* RegionArea(CXEKSchemaSet* set)
                 XEKMemberAttribute<CXEKBoolConverter>(set, L"LargeArc", kXEKUseRequired, &CXEKPathArc::largeArc))
             ->AddAttribute(XEKMemberAttribute<CXEKBoolConverter>(set, L"SweepDirection", kXEKUseRequired,
                                                                  &CXEKPathArc::sweepDirection));
+    return path->AddChild(line)->AddChild(quadratic)->AddChild(cubic)->AddChild(arc);
+}
+
+namespace {
+
+CXEKElementDesc* RegionArea(CXEKSchemaSet* set)
+{
     CXEKElementDesc* area =
         S::BindChild<CXEKRegionPath>(XEKElement(set, L"Area", kXEKUseRequiredRepeatable), &XEKRegion::area);
     S::EndHook<CXEKRegionPath>(area, &CXEKPathUnit::FinishOperations);
-    return area
-        ->AddAttribute(S::BindNewValue<CXEKPathStartConverter, CXEKPathStart>(
-            XEKAttribute(set, L"Start", kXEKUseRequired), S::Of<CXEKRegionPath>(&CXEKPathUnit::operations)))
-        ->AddChild(line)
-        ->AddChild(quadratic)
-        ->AddChild(cubic)
-        ->AddChild(arc);
+    return XEKAddPathSegments(
+        set, area->AddAttribute(S::BindNewValue<CXEKPathStartConverter, CXEKPathStart>(
+                 XEKAttribute(set, L"Start", kXEKUseRequired), S::Of<CXEKRegionPath>(&CXEKPathUnit::operations))));
 }
 
 } // namespace

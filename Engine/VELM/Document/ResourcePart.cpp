@@ -1,0 +1,84 @@
+#include "Engine/VELM/Document/ResourcePart.h"
+
+#include <new>
+
+#include "Engine/VELM/Binding/DiagLog.h"
+#include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Binding/SaxHandler.h"
+#include "Engine/VELM/Binding/Schemas/SchemaSet.h"
+
+using EngineResult::Propagate;
+
+CXEKResourceCluster::~CXEKResourceCluster() { XEKDeleteOwnedList(items); }
+
+int CXEKResourceCluster::AttachToRes(CXEKResourcePart* res)
+{
+    m_res = res;
+    return SetParent(res);
+}
+
+CXEKResourcePart::CXEKResourcePart(CXEKNode* owner, const wchar_t* partName)
+    : m_partName(partName != nullptr ? partName : L"")
+{
+    if (owner != nullptr)
+        SetContext(owner->GetContext());
+}
+
+CXEKResourcePart::~CXEKResourcePart() { XEKDeleteOwnedList(cluster); }
+
+int CXEKResourcePart::Load()
+{
+    if (m_partName.IsEmpty())
+        return kEmptyPartName;
+    CXEKDocContext* context = GetContext();
+    if (context == nullptr)
+        return kLoadNoContext;
+    CXEKSchemaSet* set = context->GetSchemaSet();
+    const CXEKElementDesc* root = set != nullptr ? set->GetResSchema() : nullptr;
+    if (root == nullptr)
+        return kLoadNoSchema;
+    CXEKDiagLog& log = context->GetDiagLog();
+    log.SetLocation(m_partName.GetString());
+    int result = EngineResult::kOk;
+    {
+        CXEKSaxHandler handler(root, this, &log);
+        result = context->ParsePartDefault(m_partName.GetString(), &handler, static_cast<IXEKSaxUserData*>(&handler));
+    }
+    if (result == EngineResult::kOk)
+        return result;
+    if (log.enabled)
+        log.Add(kXEKDiagError, kInvalidResourceFile, nullptr, nullptr, 0);
+    return Propagate(result, kLoadParseFailed);
+}
+
+int CXEKResourcePart::Register(CXEKIdObject* object)
+{
+    if (object == nullptr)
+        return EngineResult::kInvalidArgument;
+    try {
+        if (!m_units.emplace(object->id, object).second) {
+            XEKReportModelError(this, kDuplicateUnitID, nullptr, object->id, kXEKDiagError);
+            return EngineResult::kOk;
+        }
+        const int kind = object->GetResourceKind();
+        if (kind > 0 && kind < kXEKKindCount)
+            m_kinds[kind].emplace(object->id, object);
+    } catch (const std::bad_alloc&) {
+        return EngineResult::kOutOfMemory;
+    }
+    return EngineResult::kOk;
+}
+
+CXEKIdObject* CXEKResourcePart::FindUnit(int32_t id) const
+{
+    const auto found = m_units.find(id);
+    return found != m_units.end() ? found->second : nullptr;
+}
+
+CXEKIdObject* CXEKResourcePart::FindResource(int kind, int32_t id) const
+{
+    if (kind <= 0 || kind >= kXEKKindCount)
+        return nullptr;
+    const auto found = m_kinds[kind].find(id);
+    return found != m_kinds[kind].end() ? found->second : nullptr;
+}
