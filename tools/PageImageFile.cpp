@@ -1,10 +1,15 @@
 #include "tools/PageImageFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "tools/PngFile.h"
 
@@ -15,6 +20,51 @@ bool EndsWith(const std::string& text, const char* tail)
     const size_t length = std::strlen(tail);
     return text.size() >= length && text.compare(text.size() - length, length, tail) == 0;
 }
+
+constexpr size_t kWriteBlock = size_t(1) << 20;
+
+uint8_t Luma(const uint8_t* pixel)
+{
+    // The weights 0.299, 0.587 and 0.114 in 16-bit fixed point; they add up
+    // to 65536.
+    return static_cast<uint8_t>((pixel[2] * 19595u + pixel[1] * 38470u + pixel[0] * 7471u + 32768u) >> 16);
+}
+
+} // namespace
+
+void GreyRow(const uint8_t* pixels, int width, uint8_t* out)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    // Pages are mostly grey (text, rules, white): sixteen pixels at a time
+    // whose three colours agree are their blue byte. Any other group goes
+    // pixel by pixel.
+    const __m128i low16 = _mm_set1_epi32(0xFFFF);
+    const __m128i low8 = _mm_set1_epi32(0xFF);
+    for (; x + 16 <= width; x += 16) {
+        const uint8_t* at = pixels + static_cast<size_t>(x) * 4;
+        __m128i p[4];
+        __m128i differ = _mm_setzero_si128();
+        for (int i = 0; i < 4; ++i) {
+            p[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
+            // Blue against green and green against red, both at once.
+            differ = _mm_or_si128(differ, _mm_and_si128(_mm_xor_si128(p[i], _mm_srli_epi32(p[i], 8)), low16));
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF) {
+            const __m128i lo = _mm_packs_epi32(_mm_and_si128(p[0], low8), _mm_and_si128(p[1], low8));
+            const __m128i hi = _mm_packs_epi32(_mm_and_si128(p[2], low8), _mm_and_si128(p[3], low8));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+        } else {
+            for (int i = 0; i < 16; ++i)
+                out[x + i] = Luma(at + 4 * i);
+        }
+    }
+#endif
+    for (; x < width; ++x)
+        out[x] = Luma(pixels + static_cast<size_t>(x) * 4);
+}
+
+namespace {
 
 // The pixels are opaque, blue, green, red, alpha in memory; grey is the
 // luma of the three.
@@ -27,22 +77,23 @@ bool WritePnm(const __EK_BITMAPBUFFER_DEV& buffer, const std::string& path, bool
         return false;
     }
     std::fprintf(file, "%s\n%d %d\n255\n", grey ? "P5" : "P6", buffer.nWidth, buffer.nHeight);
+    // Rows are converted into a block kept from page to page and go out a
+    // block at a time: a system call per few rows, or a fresh block per
+    // page, cost more than the conversion.
     const size_t channels = grey ? 1 : 3;
-    std::vector<uint8_t> row(static_cast<size_t>(buffer.nWidth) * channels);
+    const size_t rowBytes = static_cast<size_t>(buffer.nWidth) * channels;
+    const size_t rowsPerBlock = std::max<size_t>(1, kWriteBlock / rowBytes);
+    thread_local std::vector<uint8_t> block;
+    block.resize(std::max(block.size(), rowsPerBlock * rowBytes));
     bool ok = true;
+    size_t filled = 0;
     for (int y = 0; y < buffer.nHeight && ok; ++y) {
-        const auto* __restrict in = reinterpret_cast<const uint32_t*>(
-            buffer.pData + static_cast<size_t>(y) * static_cast<size_t>(buffer.nStride));
-        uint8_t* __restrict out = row.data();
+        const uint8_t* pixels = buffer.pData + static_cast<size_t>(y) * static_cast<size_t>(buffer.nStride);
+        uint8_t* __restrict out = block.data() + filled * rowBytes;
         if (grey) {
-            for (int x = 0; x < buffer.nWidth; ++x) {
-                const uint32_t pixel = in[x];
-                // The luma weights 0.299, 0.587 and 0.114 in 16-bit fixed point.
-                out[x] = static_cast<uint8_t>(
-                    (((pixel >> 16) & 0xFF) * 19595 + ((pixel >> 8) & 0xFF) * 38470 + (pixel & 0xFF) * 7471 + 32768) >>
-                    16);
-            }
+            GreyRow(pixels, buffer.nWidth, out);
         } else {
+            const auto* __restrict in = reinterpret_cast<const uint32_t*>(pixels);
             for (int x = 0; x < buffer.nWidth; ++x) {
                 const uint32_t pixel = in[x];
                 out[3 * x] = static_cast<uint8_t>(pixel >> 16);
@@ -50,7 +101,10 @@ bool WritePnm(const __EK_BITMAPBUFFER_DEV& buffer, const std::string& path, bool
                 out[3 * x + 2] = static_cast<uint8_t>(pixel);
             }
         }
-        ok = std::fwrite(row.data(), 1, row.size(), file) == row.size();
+        if (++filled == rowsPerBlock || y + 1 == buffer.nHeight) {
+            ok = std::fwrite(block.data(), 1, filled * rowBytes, file) == filled * rowBytes;
+            filled = 0;
+        }
     }
     ok = std::fclose(file) == 0 && ok;
     if (!ok) {

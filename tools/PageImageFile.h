@@ -2,9 +2,15 @@
 // .pgm (binary grey) or anything else (PNG).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "Engine/Render/Device/BitmapBuffer.h"
+
+// The grey of each of `width` pixels (blue, green, red, alpha in memory): the
+// luma 0.299 R + 0.587 G + 0.114 B, rounded, in 16-bit fixed point, so a grey
+// pixel keeps its value.
+void GreyRow(const uint8_t* pixels, int width, uint8_t* out);
 
 // False with a message naming the file when it cannot be written; a partly
 // written file is removed.

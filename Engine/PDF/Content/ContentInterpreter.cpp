@@ -189,6 +189,8 @@ int CDPKContentInterpreter::RunPage(IDPKContentPage* page, int mode)
     m_nestingKind = 0;
     FreeSegmentChain();
     m_markedNumbers.clear();
+    // A font of an earlier run may be gone, and another at its address.
+    m_fontNames = FontNames{};
     // A rendering run reuses only what an earlier rendering run set up: a
     // recording run leaves its own saves in the recorder and no render
     // target.

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Engine/Base/WideString.h"
 #include "Engine/PDF/Content/RenderTarget.h"
 #include "Engine/PDF/Graphics/SegmentNode.h"
 #include "Engine/PDF/Object/PdfValue.h"
@@ -407,6 +408,19 @@ private:
     // Glyph names and indexes are read only when names is set.
     template <class Visit>
     void WalkShownGlyphs(CDPKFontResource& text, const CDPKString& string, bool names, Visit&& visit);
+    // The names of the font the text modes show with, converted once per
+    // font of a run.
+    struct FontNames {
+        const CDPKFont* font = nullptr;
+        int fontId = 0;
+        bool eu = false;
+        CWideString display;
+        CWideString lookup;
+        CWideString encoding;
+        // The font service's name of the font.
+        CWideString service;
+    };
+    const FontNames& NamesOf(const CDPKFont& font);
     // Marked content: the sequence that opens takes its properties' MCID,
     // or the enclosing number when it has none.
     void OpenMarkedContent(const CDPKValue* properties);
@@ -474,6 +488,7 @@ private:
     CDPKDisplayList* m_displayList = nullptr;
     CDPKTextList* m_textList = nullptr;
     std::vector<int32_t> m_markedNumbers;
+    FontNames m_fontNames;
     CDPKValue m_operands[kMaxOperands];
     int m_operandCount = 0;
 };

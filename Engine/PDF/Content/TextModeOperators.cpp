@@ -283,7 +283,7 @@ void CDPKContentInterpreter::WalkShownGlyphs(CDPKFontResource& text, const CDPKS
     double riseX = 0;
     double riseY = 0;
     text.TransformVector(0, text.rise, &riseX, &riseY);
-    const bool eu = CDPKCodeConverter::IsEUEncoding(font->GetEncodingName().c_str());
+    const bool eu = NamesOf(*font).eu;
     CDPKCIDToUnicode* service = eu ? CDPKCIDToUnicode::Get() : nullptr;
     const double deviceSize = eu ? text.GetDeviceFontSize(m_state) : 0;
     const double fs = m_state->fontSize;
@@ -333,6 +333,20 @@ void CDPKContentInterpreter::WalkShownGlyphs(CDPKFontResource& text, const CDPKS
         bytes += used;
         left -= used;
     }
+}
+
+const CDPKContentInterpreter::FontNames& CDPKContentInterpreter::NamesOf(const CDPKFont& font)
+{
+    if (m_fontNames.font != &font || m_fontNames.fontId != font.GetFontId()) {
+        m_fontNames.font = &font;
+        m_fontNames.fontId = font.GetFontId();
+        m_fontNames.eu = CDPKCodeConverter::IsEUEncoding(font.GetEncodingName().c_str());
+        m_fontNames.display = DPKWidenName(font.GetDisplayName());
+        m_fontNames.lookup = DPKWidenName(font.GetLookupName());
+        m_fontNames.encoding = DPKWidenName(font.GetEncodingName());
+        m_fontNames.service = DPKFontWideName(font);
+    }
+    return m_fontNames;
 }
 
 void CDPKContentInterpreter::ShowTextOnly(CDPKFontResource& text, const CDPKString& string)
@@ -426,6 +440,9 @@ DPKRect GlyphEmBox(CDPKFont& font, CFontCache* cache, const GlyphFontRequest& re
         }
         return box;
     }
+    double kept[4];
+    if (font.FindGlyphBox(code, kept))
+        return DPKRect{kept[0], kept[3], kept[2], kept[1]};
     if (cache == nullptr)
         return box;
     GlyphRequest glyph;
@@ -437,6 +454,8 @@ DPKRect GlyphEmBox(CDPKFont& font, CFontCache* cache, const GlyphFontRequest& re
     // A glyph without ink (a space) still takes its advance on the line.
     if (cache->GetGlyphBox(request, glyph, &found) != 0 && found.right > found.left && found.top > found.bottom)
         box = DPKRect{found.left, found.top, found.right, found.bottom};
+    const double keep[4] = {box.left, box.bottom, box.right, box.top};
+    font.KeepGlyphBox(code, keep);
     return box;
 }
 
@@ -485,9 +504,10 @@ void CDPKContentInterpreter::ShowStringToTextList(CDPKFontResource& text, const 
     run.fillColor = static_cast<uint32_t>(run.fillRed) | static_cast<uint32_t>(run.fillGreen) << 8 |
                     static_cast<uint32_t>(run.fillBlue) << 16;
     run.hasProgram = font->IsEmbedded() ? 1 : 0;
-    run.displayName = DPKWidenName(font->GetDisplayName());
-    run.lookupName = DPKWidenName(font->GetLookupName());
-    run.encodingName = DPKWidenName(font->GetEncodingName());
+    const FontNames& names = NamesOf(*font);
+    run.displayName = names.display;
+    run.lookupName = names.lookup;
+    run.encodingName = names.encoding;
     run.resourceName = font->GetResourceName();
     run.fontId = font->GetFontId();
     run.programObject = font->GetProgramObject();
@@ -502,15 +522,18 @@ void CDPKContentInterpreter::ShowStringToTextList(CDPKFontResource& text, const 
     // size, the horizontal scaling, the text matrix and the CTM.
     CDPKParser* document = font->GetDocument();
     CFontCache* cache = document != nullptr ? document->GetFontCache() : nullptr;
-    const CWideString fontName = DPKFontWideName(*font);
     GlyphFontRequest request;
-    request.fontName = fontName.GetString();
+    request.fontName = names.service.GetString();
     request.embedded = font->IsEmbedded() ? 1 : 0;
     request.fontId = font->GetFontId();
     request.vertical = font->IsVertical();
     request.sizeX = request.sizeY = kBoxRequestSize;
     const DPKMatrix& tm = text.textMatrix;
     std::vector<uint32_t> codes;
+    try {
+        codes.reserve(static_cast<size_t>(string.GetLength()));
+    } catch (const std::bad_alloc&) {
+    }
     WalkShownGlyphs(text, string, true, [&](const ShownGlyph& g) {
         auto* glyph = new (std::nothrow) DPKTextGlyph;
         if (glyph == nullptr)
@@ -575,7 +598,7 @@ void CDPKContentInterpreter::ShowStringToTextList(CDPKFontResource& text, const 
         int generation = 0;
         run.fontObject = font->GetFontValue().GetRef(number, generation) ? number : 0;
         run.lineWidth = m_state->lineWidth * std::fabs(m_state->ctm.a);
-        displayList->AddTextRun(&run, m_state);
+        displayList->AdoptTextRun(&run, m_state);
     }
 }
 

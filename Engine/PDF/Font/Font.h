@@ -12,10 +12,13 @@
 // belongs to one document and is used by one thread at a time.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Engine/PDF/Graphics/StreamAccess.h"
@@ -146,6 +149,23 @@ public:
     int GetFontId() const { return m_fontId; }
     int GetRefCount() const { return m_refCount; }
 
+    // Glyph boxes (left, bottom, right, top in em units) the font service
+    // gave for codes of this font, kept so that the text lists of a long
+    // document ask once per code. False when the code has none kept.
+    bool FindGlyphBox(uint32_t code, double box[4]) const
+    {
+        const auto found = m_glyphBoxes.find(code);
+        if (found == m_glyphBoxes.end())
+            return false;
+        std::copy(found->second.begin(), found->second.end(), box);
+        return true;
+    }
+    void KeepGlyphBox(uint32_t code, const double box[4])
+    {
+        if (m_glyphBoxes.size() < kMaxKeptGlyphBoxes)
+            m_glyphBoxes.emplace(code, std::array<double, 4>{box[0], box[1], box[2], box[3]});
+    }
+
 protected:
     CDPKFont(CDPKParser* document, const char* resourceName, const CDPKValue& fontValue, const char* baseFont,
              int fontId);
@@ -184,6 +204,11 @@ protected:
     CDPKParser* m_document = nullptr;
     int32_t m_refCount = 0;
     int32_t m_fontId = 0;
+
+private:
+    // A composite font may use tens of thousands of codes.
+    static constexpr size_t kMaxKeptGlyphBoxes = 8192;
+    std::unordered_map<uint32_t, std::array<double, 4>> m_glyphBoxes;
 };
 
 // Reads a dictionary entry: out = the value under key (a built-in name

@@ -205,6 +205,9 @@ int CDPKFontResource::DrawGlyphs(IPDFDrawDevice* device, CDrawCanvas* context, c
         // The glyph matrix holds the horizontal scaling already.
         bitmapFont.sizeX = pass.info.size;
         bitmapFont.sizeY = pass.info.size;
+        // Pages are drawn at any scale: glyphs keep their exact size and
+        // their place along the line.
+        bitmapFont.exact = 1;
         GlyphFontRequest& outlineFont = pass.outlineFont;
         outlineFont = bitmapFont;
         outlineFont.a = 1;
@@ -335,7 +338,10 @@ void CDPKFontResource::DrawGlyphImage(GlyphPass& pass, const DPKGlyphRecord& rec
             if (view.pixels != nullptr && view.width > 0 && view.rows > 0) {
                 const GlyphCoverageImage image{0, view.width, view.rows, view.pitch, view.pixels};
                 DPKSetDeviceBlendMode(pass.state->blendMode, device);
-                device->DrawGlyphBitmap(pass.context, &image, DPKRoundHalfAway(left), DPKRoundHalfAway(top), pass.argb);
+                // The baseline lies on the top edge of the pixel row the
+                // origin falls in, as x lies in its pixel's quarter: a
+                // point in [n, n + 1) belongs to pixel n.
+                device->DrawGlyphBitmap(pass.context, &image, DPKRoundHalfAway(left), std::floor(top), pass.argb);
                 DPKResetDeviceBlendMode(device);
             }
             CFontCache::FreeGlyphHandles(&view);
@@ -379,7 +385,7 @@ void CDPKFontResource::DrawGlyphImage(GlyphPass& pass, const DPKGlyphRecord& rec
         // The glyph's rows come top first.
         NegateDibHeight(header);
         DPKSetDeviceBlendMode(pass.state->blendMode, device);
-        device->DrawMaskDIBAt(pass.context, DPKRoundHalfAway(left), DPKRoundHalfAway(top), header, pixels, bgr,
+        device->DrawMaskDIBAt(pass.context, DPKRoundHalfAway(left), std::floor(top), header, pixels, bgr,
                               CPDFDrawDevice::kImageMaskMode);
         DPKResetDeviceBlendMode(device);
     }

@@ -520,8 +520,6 @@ void CDPKDisplayList::AddTextRun(const DPKTextRun* run, CDPKGState* state)
     auto* item = NewItem<DPKTextRunItem>();
     if (item == nullptr)
         return;
-    item->text = run->text;
-    item->encodingName = run->encodingName;
     DPKTextGlyph* last = nullptr;
     for (const DPKTextGlyph* glyph = run->glyphs; glyph != nullptr; glyph = glyph->next) {
         auto* copy = new (std::nothrow) DPKTextGlyph(*glyph);
@@ -531,6 +529,26 @@ void CDPKDisplayList::AddTextRun(const DPKTextRun* run, CDPKGState* state)
         (last == nullptr ? item->glyphs : last->next) = copy;
         last = copy;
     }
+    FinishTextRunItem(item, *run, state);
+}
+
+void CDPKDisplayList::AdoptTextRun(DPKTextRun* run, CDPKGState* state)
+{
+    if (run == nullptr || run->glyphs == nullptr)
+        return;
+    auto* item = NewItem<DPKTextRunItem>();
+    if (item == nullptr)
+        return;
+    item->glyphs = run->glyphs;
+    run->glyphs = nullptr;
+    FinishTextRunItem(item, *run, state);
+}
+
+void CDPKDisplayList::FinishTextRunItem(DPKTextRunItem* item, const DPKTextRun& source, CDPKGState* state)
+{
+    const DPKTextRun* run = &source;
+    item->text = run->text;
+    item->encodingName = run->encodingName;
     item->programObject = run->programObject;
     item->fontId = run->fontId;
     item->fontObject = run->fontObject;
@@ -542,8 +560,10 @@ void CDPKDisplayList::AddTextRun(const DPKTextRun* run, CDPKGState* state)
     item->fontSizeY = run->fontSizeY;
     item->renderMode = run->renderMode;
     item->vertical = run->vertical;
-    item->originX = run->glyphs->originX;
-    item->originY = run->glyphs->originY;
+    if (item->glyphs != nullptr) {
+        item->originX = item->glyphs->originX;
+        item->originY = item->glyphs->originY;
+    }
     item->bounds = run->box;
     std::copy(run->matrix, run->matrix + 6, item->placement);
 

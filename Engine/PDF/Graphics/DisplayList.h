@@ -265,6 +265,9 @@ public:
     bool HasGlyph(const DPKType3FontKey& font, uint32_t code) const;
     // A text run (copied); nothing for a run without glyphs.
     void AddTextRun(const DPKTextRun* run, CDPKGState* state);
+    // The same, taking the run's glyphs over instead of copying them (the
+    // run is left without glyphs).
+    void AdoptTextRun(DPKTextRun* run, CDPKGState* state);
     // Records a font the first time its object number is seen. The registry
     // (may be null) finds the installed font of a font without a program.
     void AddFontName(const CDPKFont* font, IFontRegistry* registry);
@@ -312,6 +315,8 @@ private:
     // The style an item takes: a new one when the state changed or there is
     // none yet, else the current one.
     DPKPaintStyle* StyleFor(CDPKGState* state);
+    // Everything of a text-run item but its glyphs, which it holds already.
+    void FinishTextRunItem(DPKTextRunItem* item, const DPKTextRun& run, CDPKGState* state);
     DPKPaintStyle* BuildStyle(CDPKGState* state);
     void AppendStyle(DPKPaintStyle* style);
     void MergeMaps(const CDPKDisplayList* nested);

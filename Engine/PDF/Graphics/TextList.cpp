@@ -1,7 +1,9 @@
 #include "Engine/PDF/Graphics/TextList.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
+#include <string>
 
 #include "Engine/Base/Charset.h"
 
@@ -10,6 +12,18 @@ CWideString DPKWidenName(const std::string& text)
     CWideString out;
     if (text.empty())
         return out;
+    // Glyph names and most font names are ASCII, which converts as it is.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        wchar_t shortText[64];
+        if (text.size() < std::size(shortText)) {
+            std::copy(text.begin(), text.end(), shortText);
+            shortText[text.size()] = L'\0';
+            out = shortText;
+        } else {
+            out = std::wstring(text.begin(), text.end()).c_str();
+        }
+        return out;
+    }
     wchar_t* wide = NarrowToWidePath(text.c_str(), 0);
     if (wide != nullptr) {
         out = wide;

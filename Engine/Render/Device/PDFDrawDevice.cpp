@@ -1,5 +1,8 @@
 #include "Engine/Render/Device/PDFDrawDevice.h"
 
+#include <bit>
+#include <cstring>
+
 #include "Engine/Base/DoubleRect.h"
 #include "Engine/Base/FloatMatrix.h"
 #include "Engine/Render/Device/BitmapBuffer.h"
@@ -133,6 +136,62 @@ long RoundHalfAway(double v)
     return std::lround(v);
 }
 
+// x * y / 255 rounded, as the rasteriser computes it.
+inline uint32_t MultiplyChannel(uint32_t x, uint32_t y)
+{
+    const uint32_t t = x * y + 0x80;
+    return (t + (t >> 8)) >> 8;
+}
+
+// Source over destination for premultiplied pixels, with the rasteriser's
+// rounding: each channel becomes s + d * (255 - alpha of s) / 255.
+inline uint32_t OverPixel(uint32_t s, uint32_t d)
+{
+    const uint32_t inverse = 255 - (s >> 24);
+    if (inverse == 0)
+        return s;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t c = ((s >> shift) & 0xFF) + MultiplyChannel((d >> shift) & 0xFF, inverse);
+        out |= std::min<uint32_t>(c, 255) << shift;
+    }
+    return out;
+}
+
+// A glyph wholly inside the clip of a canvas that only moves by whole
+// pixels, drawn with the plain source-over blend, is blended straight into
+// the store: the same bytes the rasteriser would write, without a surface
+// per glyph. False when the canvas must draw it.
+bool BlendGlyphInPlace(CDrawCanvas& canvas, const GlyphCoverageImage& glyph, int x, int y, const uint32_t table[256],
+                       cairo_operator_t op)
+{
+    const cairo_matrix_t& m = canvas.Matrix();
+    CRasterBitmap* target = canvas.Target();
+    if (op != CAIRO_OPERATOR_OVER || glyph.mode != 0 || !canvas.IsValid() || m.xx != 1 || m.yy != 1 || m.xy != 0 ||
+        m.yx != 0 || target == nullptr || !target->HasPixels() || target->Format() != RasterFormat::kARGB32)
+        return false;
+    const double left = x + m.x0;
+    const double top = y + m.y0;
+    if (!(left >= 0 && top >= 0 && left + glyph.width <= target->Width() && top + glyph.rows <= target->Height()) ||
+        left != std::floor(left) || top != std::floor(top))
+        return false;
+    const int l = static_cast<int>(left);
+    const int t = static_cast<int>(top);
+    if (!canvas.Clip().ContainsRect(l, t, l + glyph.width, t + glyph.rows))
+        return false;
+    target->BeginDirectAccess();
+    for (int row = 0; row < glyph.rows; ++row) {
+        const uint8_t* coverage = glyph.buffer + static_cast<ptrdiff_t>(row) * glyph.pitch;
+        uint32_t* pixels = target->Row32(t + row) + l;
+        for (int column = 0; column < glyph.width; ++column) {
+            if (coverage[column] != 0)
+                pixels[column] = OverPixel(table[coverage[column]], pixels[column]);
+        }
+    }
+    target->EndDirectAccess();
+    return true;
+}
+
 cairo_matrix_t ToCairo(const CFloatMatrix& m)
 {
     cairo_matrix_t out;
@@ -233,10 +292,24 @@ CDrawCanvas* CPDFDrawDevice::CreateTargetCanvas(int kind, __EK_BITMAPBUFFER_DEV*
     auto raster = std::make_unique<CRasterBitmap>();
     if (!raster->WrapExternal(target->pData, target->nWidth, target->nHeight, target->nStride))
         return nullptr;
-    // The page starts opaque whatever the buffer held.
+    // The page starts opaque whatever the buffer held; two pixels a step,
+    // alpha being the high byte of each little-endian pixel.
+    static_assert(std::endian::native == std::endian::little);
+    constexpr uint64_t kAlphaPair = 0xFF000000FF000000ull;
+    const size_t width = static_cast<size_t>(target->nWidth);
     for (int y = 0; y < target->nHeight; ++y) {
         uint8_t* row = target->pData + static_cast<size_t>(y) * target->nStride;
-        for (int x = 0; x < target->nWidth; ++x)
+        size_t x = 0;
+        for (; x + 2 <= width; x += 2) {
+            uint64_t pair;
+            std::memcpy(&pair, row + 4 * x, 8);
+            // A caller's opaque page is only read.
+            if ((pair & kAlphaPair) != kAlphaPair) {
+                pair |= kAlphaPair;
+                std::memcpy(row + 4 * x, &pair, 8);
+            }
+        }
+        if (x < width)
             row[4 * x + 3] = 255;
     }
     auto canvas = std::make_unique<CDrawCanvas>(std::move(raster));
@@ -639,6 +712,8 @@ void CPDFDrawDevice::DrawGlyphBitmap(CDrawCanvas* canvas, const GlyphCoverageIma
         m_glyphTableGamma = m_gamma.Gamma();
         m_glyphTableValid = true;
     }
+    if (BlendGlyphInPlace(*c, *glyph, x, y, m_glyphTable, BlendModeOperator(m_blendMode)))
+        return;
     size_t count = static_cast<size_t>(glyph->width) * glyph->rows;
     if (m_glyphScratch.size() < count)
         m_glyphScratch.resize(count);

@@ -188,6 +188,8 @@ void CFontCache::ResetSelection()
     m_size = nullptr;
     m_pixelWidth = 0;
     m_pixelHeight = 0;
+    m_sizeWidth64 = 0;
+    m_sizeHeight64 = 0;
     m_loadFlags = 0;
     m_renderOption = 0;
     ++m_selectionStamp;

@@ -50,6 +50,8 @@ public:
     static constexpr unsigned long kMaxBytes = 1000000;
     // Glyphs up to this many pixels come from the small-bitmap cache.
     static constexpr int kSmallBitmapLimit = 47;
+    // Places along x per pixel of an exact request's glyph.
+    static constexpr int kGlyphPhases = 4;
     // A font file claiming more faces is read only this far.
     static constexpr int kMaxFacesPerFile = 256;
 
@@ -177,6 +179,7 @@ private:
     void RestoreRequestedFont(const GlyphFontRequest& font);
     // Selection, size and load flags of a bitmap request.
     bool PrepareBitmap(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias);
+    void PlaceGlyph(const GlyphFontRequest& font, const GlyphRequest& glyph);
     // The glyph of a prepared request, by the direct or the cached way.
     bool ProduceBitmap(const GlyphFontRequest& font, const GlyphRequest& glyph, int convert, bool direct,
                        RenderedGlyph* out, bool* fellBack, bool knownMissing = false, bool* missing = nullptr);
@@ -194,6 +197,12 @@ private:
     // be, and handed out.
     void MemoizeBitmap(const GlyphFontRequest& font, const GlyphRequest& glyph, int convert, bool knownMissing,
                        GlyphBitmapView* view, double* left, double* top);
+    // A prepared exact request whose lookup depends on more than the
+    // request: looked up, then kept and found by the glyph index.
+    void MemoizeByIndex(const GlyphFontRequest& font, const GlyphRequest& glyph, int convert, GlyphBitmapView* view,
+                        double* left, double* top);
+    bool ProduceFound(const GlyphFontRequest& font, FT_UInt index, int convert, bool direct, RenderedGlyph* out);
+    void KeepCoverage(const GlyphMemoEntry& entry, const RenderedGlyph& result);
     void HandOutMemo(const GlyphMemoEntry& entry, const GlyphRequest& glyph, GlyphBitmapView* view, double* left,
                      double* top);
     // Gives the view what keeps the pixels alive; nothing for an empty or
@@ -218,6 +227,14 @@ private:
     FontFaceEntry* m_faceId = nullptr;
     uint16_t m_pixelWidth = 0;
     uint16_t m_pixelHeight = 0;
+    // The size applied, in 1/64 pixel; a fraction of a pixel is left only
+    // for exact requests, which then bypass the whole-pixel bitmap caches.
+    uint32_t m_sizeWidth64 = 0;
+    uint32_t m_sizeHeight64 = 0;
+    // Quarter pixels the glyph of an exact request is moved right by, and
+    // the x its bitmap's bearing is counted from.
+    int m_phase = 0;
+    double m_placedX = 0;
     FT_Int32 m_loadFlags = 0;
     FT_Bitmap m_scratch;
     FT_Face m_face = nullptr;
@@ -259,8 +276,8 @@ private:
     struct {
         uint64_t stamp = 0;
         uint64_t generation = 0;
-        int context = -1;
-        bool anyGlyph = false; // a font file: every glyph without a name; else only glyph ids
+        int contexts[kGlyphPhases] = {-1, -1, -1, -1}; // by phase
+        bool anyGlyph = false;                         // a font file: every glyph without a name; else only glyph ids
         BitmapRequestBits request;
     } m_lastBitmap;
     // The memo's number for the context last asked for.

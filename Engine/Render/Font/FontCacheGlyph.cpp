@@ -2,10 +2,12 @@
 // outlines and boxes.
 #include "Engine/Render/Font/FontCache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include FT_ADVANCES_H
 #include FT_BITMAP_H
@@ -28,6 +30,10 @@ constexpr FT_Int32 kLoadUnscaled = FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP;      //
 constexpr double kShearEpsilon = 0.0001;
 constexpr int kLastUnhintedCodepoint = 0x2E7F;
 constexpr FT_Fixed kOne = 0x10000;
+constexpr FT_UInt kPointsPerInch = 72;
+// How far from 0 an origin may lie to be placed to a quarter pixel.
+constexpr double kMaxPhasedOrigin = 1e9;
+constexpr int kPhases = CFontCache::kGlyphPhases;
 // tan of the simulated italic's slant, 16.16.
 constexpr FT_Fixed kSlant = 9830;
 
@@ -39,14 +45,18 @@ bool IsSheared(const GlyphFontRequest& font)
 bool IsSlanted(const GlyphFontRequest& font) { return font.renderOption == 2 || font.renderOption == 3; }
 
 // Pixel sizes are 16-bit; sizes outside that range (or not numbers at all)
-// from a damaged document are held at its ends.
-uint16_t PixelSize(double size, float scale)
+// from a damaged document are held at its ends. In 1/64 pixel: whole pixels
+// (the fraction dropped) unless exact.
+uint32_t SizeIn64ths(double size, float scale, bool exact)
 {
     const double v = std::fabs(size * static_cast<double>(scale));
     if (!(v >= 0)) {
         return 0;
     }
-    return v >= 65535.0 ? 65535 : static_cast<uint16_t>(v);
+    if (v >= 65535.0) {
+        return 65535u * 64u;
+    }
+    return exact ? static_cast<uint32_t>(std::lround(v * 64.0)) : static_cast<uint32_t>(v) * 64u;
 }
 
 FT_Matrix MirrorMatrix(const GlyphFontRequest& font)
@@ -273,20 +283,23 @@ bool CFontCache::SelectRequest(const GlyphFontRequest& font)
 
 bool CFontCache::SelectSize(const GlyphFontRequest& font)
 {
-    const uint16_t width = PixelSize(font.sizeX, font.a);
-    const uint16_t height = PixelSize(font.sizeY, font.d);
+    const uint32_t width64 = SizeIn64ths(font.sizeX, font.a, font.exact != 0);
+    const uint32_t height64 = SizeIn64ths(font.sizeY, font.d, font.exact != 0);
     // The manager only drops a size when it is asked for others, which
     // always passes here; the current one stays valid until then.
-    if (m_size != nullptr && m_sizeFaceId == m_faceId && width == m_pixelWidth && height == m_pixelHeight) {
+    if (m_size != nullptr && m_sizeFaceId == m_faceId && width64 == m_sizeWidth64 && height64 == m_sizeHeight64) {
         return true;
     }
     FTC_ScalerRec scaler;
     scaler.face_id = m_faceId;
-    scaler.width = width;
-    scaler.height = height;
-    scaler.pixel = 1;
-    scaler.x_res = 0;
-    scaler.y_res = 0;
+    // Whole pixel sizes go by pixels; fractions by 26.6 points at 72 dpi,
+    // which are the same 26.6 pixels.
+    const bool whole = width64 % 64 == 0 && height64 % 64 == 0;
+    scaler.width = whole ? width64 / 64 : width64;
+    scaler.height = whole ? height64 / 64 : height64;
+    scaler.pixel = whole ? 1 : 0;
+    scaler.x_res = whole ? 0 : kPointsPerInch;
+    scaler.y_res = whole ? 0 : kPointsPerInch;
     FT_Size size = nullptr;
     if (m_manager == nullptr || m_faceId == nullptr || FTC_Manager_LookupSize(m_manager, &scaler, &size) != 0) {
         m_size = nullptr;
@@ -294,8 +307,10 @@ bool CFontCache::SelectSize(const GlyphFontRequest& font)
         return false;
     }
     ++m_selectionStamp;
-    m_pixelWidth = width;
-    m_pixelHeight = height;
+    m_pixelWidth = static_cast<uint16_t>(width64 / 64);
+    m_pixelHeight = static_cast<uint16_t>(height64 / 64);
+    m_sizeWidth64 = width64;
+    m_sizeHeight64 = height64;
     m_size = size;
     m_face = size->face;
     m_sizeFaceId = m_faceId;
@@ -661,7 +676,9 @@ bool CFontCache::RenderGlyphBitmap(const GlyphFontRequest& font, FT_UInt glyphIn
         } else if (IsSlanted(font)) {
             matrix = SlantMatrix();
         }
-        FT_Glyph_Transform(loaded, &matrix, nullptr);
+        // A quarter pixel is 16 in 26.6.
+        FT_Vector shift{static_cast<FT_Pos>(m_phase) * (64 / kPhases), 0};
+        FT_Glyph_Transform(loaded, &matrix, &shift);
     }
     FT_Glyph rendered = loaded;
     FT_Error error = 0;
@@ -683,10 +700,24 @@ bool CFontCache::RenderGlyphBitmap(const GlyphFontRequest& font, FT_UInt glyphIn
     return TakeBitmap(bitmapGlyph->bitmap, convert, false, out);
 }
 
+void CFontCache::PlaceGlyph(const GlyphFontRequest& font, const GlyphRequest& glyph)
+{
+    m_phase = 0;
+    m_placedX = glyph.originX;
+    // Far origins (and no numbers) stay where they are asked to be.
+    if (font.exact == 0 || !(std::fabs(glyph.originX) < kMaxPhasedOrigin)) {
+        return;
+    }
+    const double quarters = std::floor(glyph.originX * kPhases);
+    m_placedX = std::floor(quarters / kPhases);
+    m_phase = static_cast<int>(quarters - m_placedX * kPhases);
+}
+
 bool CFontCache::PrepareBitmap(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias)
 {
     m_lastSource = kNoGlyph;
     m_euroSign = (glyph.code == 128 && glyph.unicode == 0x20AC) ? 1 : 0;
+    PlaceGlyph(font, glyph);
     if (!SelectRequest(font) || !SelectSize(font)) {
         return false;
     }
@@ -700,12 +731,72 @@ bool CFontCache::ProduceBitmap(const GlyphFontRequest& font, const GlyphRequest&
     FT_UInt index = 0;
     bool produced = false;
     if (FindGlyph(font, glyph, font.vertical != 0, &index, fellBack, knownMissing, missing)) {
-        produced = direct ? RenderGlyphBitmap(font, index, convert, out) : CachedGlyphBitmap(index, convert, out);
+        produced = ProduceFound(font, index, convert, direct, out);
     }
     if (*fellBack) {
         RestoreRequestedFont(font);
     }
     return produced;
+}
+
+bool CFontCache::ProduceFound(const GlyphFontRequest& font, FT_UInt index, int convert, bool direct,
+                              RenderedGlyph* out)
+{
+    // The bitmap caches hold whole pixel sizes at whole pixel places.
+    const bool whole = m_phase == 0 && m_sizeWidth64 % 64 == 0 && m_sizeHeight64 % 64 == 0;
+    return direct || !whole ? RenderGlyphBitmap(font, index, convert, out) : CachedGlyphBitmap(index, convert, out);
+}
+
+void CFontCache::MemoizeByIndex(const GlyphFontRequest& font, const GlyphRequest& glyph, int convert,
+                                GlyphBitmapView* view, double* left, double* top)
+{
+    FT_UInt index = 0;
+    bool fellBack = false;
+    if (!FindGlyph(font, glyph, font.vertical != 0, &index, &fellBack)) {
+        if (fellBack) {
+            RestoreRequestedFont(font);
+        }
+        return;
+    }
+    // The found glyph alone decides the bitmap in this face; a glyph borrowed
+    // from the charset's default face is not kept.
+    GlyphMemoContext context = BitmapContext(font, convert);
+    context.byIndex = 1;
+    const GlyphMemoGlyph key{static_cast<int32_t>(index), 0, 0, 0};
+    const GlyphMemoEntry* found = fellBack ? nullptr : m_memo.Find(MemoContextNumber(context), key);
+    if (found != nullptr && !found->missing) {
+        m_lastSource = static_cast<GlyphSource>(found->source);
+        HandOutMemo(*found, glyph, view, left, top);
+        return;
+    }
+    RenderedGlyph result;
+    const bool produced = ProduceFound(font, index, convert, false, &result);
+    GlyphMemoEntry* added = nullptr;
+    if (produced && !fellBack && result.bits == 8 && result.width > 0 && result.rows > 0) {
+        added = m_memo.Add(context, key, result.width, result.rows, result.left, result.top);
+    }
+    if (added != nullptr) {
+        added->source = static_cast<uint8_t>(m_lastSource);
+        KeepCoverage(*added, result);
+        HandOutMemo(*added, glyph, view, left, top);
+    } else if (produced) {
+        HandOutRendered(&result, glyph, view, left, top);
+    }
+    result.Release();
+    if (fellBack) {
+        RestoreRequestedFont(font);
+    }
+}
+
+void CFontCache::KeepCoverage(const GlyphMemoEntry& entry, const RenderedGlyph& result)
+{
+    uint8_t* pixels = m_memo.PixelsOf(entry);
+    for (int y = 0; y < result.rows; ++y) {
+        std::memcpy(pixels + static_cast<size_t>(y) * static_cast<size_t>(result.width),
+                    result.pixels + static_cast<size_t>(y) * static_cast<size_t>(result.pitch),
+                    static_cast<size_t>(result.width));
+    }
+    StretchCoverage(pixels, result.width, result.rows, result.width, result.greyLevels);
 }
 
 bool CFontCache::CanMemoize(const GlyphRequest& glyph) const
@@ -722,8 +813,9 @@ GlyphMemoContext CFontCache::BitmapContext(const GlyphFontRequest& font, int con
 {
     GlyphMemoContext context;
     context.face = m_entry;
-    context.pixelWidth = m_pixelWidth;
-    context.pixelHeight = m_pixelHeight;
+    context.pixelWidth = m_sizeWidth64;
+    context.pixelHeight = m_sizeHeight64;
+    context.phase = m_phase;
     context.loadFlags = m_loadFlags;
     context.vertical = font.vertical != 0 ? 1 : 0;
     context.convert = convert != 0 ? 1 : 0;
@@ -763,7 +855,7 @@ static_assert(offsetof(GlyphFontRequest, sizeY) == kSizesAt + 8 && sizeof(double
 uint64_t RequestFlags(const GlyphFontRequest& font, int antialias, int convert)
 {
     // Antialias and convert only ever count as set or not.
-    return font.embedded | (antialias != 0 ? 0x100u : 0) | (convert != 0 ? 0x200u : 0);
+    return font.embedded | (antialias != 0 ? 0x100u : 0) | (convert != 0 ? 0x200u : 0) | (font.exact != 0 ? 0x400u : 0);
 }
 
 } // namespace
@@ -800,13 +892,14 @@ void CFontCache::BitmapRequestBits::Set(const GlyphFontRequest& font, int antial
     // that does compare names still finds the one the selection was made
     // under.
     const auto& last = m_lastBitmap;
+    PlaceGlyph(font, glyph);
     if (last.stamp != m_selectionStamp || last.generation != m_memo.Generation() ||
         last.request.Differs(font, antialias, convert) != 0 || font.fontName == nullptr || font.fontName[0] == 0 ||
         (glyph.glyphName != nullptr && glyph.glyphName[0] != 0) || (!last.anyGlyph && glyph.fallbackGlyph == 0)) {
         return false;
     }
-    const GlyphMemoEntry* entry =
-        m_memo.Find(last.context, GlyphMemoGlyph{glyph.code, glyph.unicode, glyph.fallbackGlyph, glyph.codeOnly});
+    const GlyphMemoEntry* entry = m_memo.Find(
+        last.contexts[m_phase], GlyphMemoGlyph{glyph.code, glyph.unicode, glyph.fallbackGlyph, glyph.codeOnly});
     if (entry == nullptr || entry->missing) {
         return false;
     }
@@ -821,14 +914,20 @@ void CFontCache::BitmapRequestBits::Set(const GlyphFontRequest& font, int antial
 void CFontCache::RememberBitmapRequest(const GlyphFontRequest& font, int antialias, int convert)
 {
     auto& last = m_lastBitmap;
-    last.context = MemoContextNumber(BitmapContext(font, convert));
+    const int context = MemoContextNumber(BitmapContext(font, convert));
     // An entry kept current under its own name while the face table holds
     // another one for the id would not be selected again under another name.
     const auto held = m_faces.find(font.fontId);
-    if (last.context < 0 || m_entry == nullptr || held == m_faces.end() || held->second != m_entry) {
+    if (context < 0 || m_entry == nullptr || held == m_faces.end() || held->second != m_entry) {
         last.stamp = 0;
         return;
     }
+    // The places of one request share everything but their contexts.
+    if (last.stamp != m_selectionStamp || last.generation != m_memo.Generation() ||
+        last.request.Differs(font, antialias, convert) != 0) {
+        std::fill(std::begin(last.contexts), std::end(last.contexts), -1);
+    }
+    last.contexts[m_phase] = context;
     last.stamp = m_selectionStamp;
     last.generation = m_memo.Generation();
     last.anyGlyph = m_entry->IsFile();
@@ -850,6 +949,10 @@ void CFontCache::SelectAndGetGlyphBitmap(const GlyphFontRequest& font, const Gly
         return;
     }
     const bool direct = IsSheared(font) || font.a < 0 || font.d < 0 || m_renderOption != 0;
+    if (!direct && !CanMemoize(glyph) && font.exact != 0) {
+        MemoizeByIndex(font, glyph, convert, view, left, top);
+        return;
+    }
     if (direct || !CanMemoize(glyph)) {
         RenderedGlyph result;
         bool fellBack = false;
@@ -903,13 +1006,7 @@ void CFontCache::MemoizeBitmap(const GlyphFontRequest& font, const GlyphRequest&
         return;
     }
     added->source = static_cast<uint8_t>(m_lastSource);
-    uint8_t* pixels = m_memo.PixelsOf(*added);
-    for (int y = 0; y < result.rows; ++y) {
-        std::memcpy(pixels + static_cast<size_t>(y) * static_cast<size_t>(result.width),
-                    result.pixels + static_cast<size_t>(y) * static_cast<size_t>(result.pitch),
-                    static_cast<size_t>(result.width));
-    }
-    StretchCoverage(pixels, result.width, result.rows, result.width, result.greyLevels);
+    KeepCoverage(*added, result);
     result.Release();
     HandOutMemo(*added, glyph, view, left, top);
 }
@@ -928,7 +1025,7 @@ inline void CFontCache::HandOutMemo(const GlyphMemoEntry& entry, const GlyphRequ
     view->sharedBitmap = holder;
     // Width and rows are never negative: the box is normal as it stands.
     if (left != nullptr) {
-        *left = glyph.originX + entry.left;
+        *left = m_placedX + entry.left;
     }
     if (top != nullptr) {
         *top = glyph.originY - entry.top;
@@ -958,7 +1055,7 @@ void CFontCache::HandOutRendered(RenderedGlyph* result, const GlyphRequest& glyp
     result->rendered = nullptr;
     result->owned = nullptr;
     if (left != nullptr) {
-        *left = glyph.originX + result->left;
+        *left = m_placedX + result->left;
     }
     if (top != nullptr) {
         *top = glyph.originY - result->top;
@@ -981,7 +1078,7 @@ void CFontCache::GetGlyphImage(const GlyphFontRequest& font, const GlyphRequest&
             *header = info;
             *pixels = block;
             if (left != nullptr) {
-                *left = glyph.originX + result.left;
+                *left = m_placedX + result.left;
             }
             if (top != nullptr) {
                 *top = glyph.originY - result.top;
@@ -1009,13 +1106,13 @@ int CFontCache::RenderGlyphs(const GlyphFontRequest& font, GlyphRun* run)
         glyph.originY = run->originY;
         RenderedGlyph result;
         bool fellBack = false;
-        if (PrepareBitmap(font, glyph, 1) && ProduceBitmap(font, glyph, 0, direct || m_renderOption != 0, &result,
-                                                            &fellBack)) {
+        if (PrepareBitmap(font, glyph, 1) &&
+            ProduceBitmap(font, glyph, 0, direct || m_renderOption != 0, &result, &fellBack)) {
             if (result.width > 0 && result.rows > 0) {
                 auto* node = static_cast<GlyphRunNode*>(std::calloc(1, sizeof(GlyphRunNode)));
                 if (node != nullptr && MakeGlyphDib(result.width, result.rows, result.pitch, result.bits,
                                                     result.greyLevels, result.pixels, &node->header, &node->pixels)) {
-                    node->left = glyph.originX + result.left;
+                    node->left = m_placedX + result.left;
                     node->top = glyph.originY - result.top;
                     node->unicode = glyph.unicode;
                     *tail = node;

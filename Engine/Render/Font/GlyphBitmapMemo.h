@@ -27,16 +27,19 @@
 
 struct GlyphMemoContext {
     const void* face = nullptr;
-    uint32_t pixelWidth = 0;
+    uint32_t pixelWidth = 0; // in 1/64 pixel
     uint32_t pixelHeight = 0;
     int32_t loadFlags = 0;
     int32_t vertical = 0;
     int32_t convert = 0;
+    int32_t phase = 0;   // quarter pixels the glyph is moved right by
+    int32_t byIndex = 0; // nonzero: keys are the face's glyph indices
 
     bool operator==(const GlyphMemoContext& o) const
     {
         return face == o.face && pixelWidth == o.pixelWidth && pixelHeight == o.pixelHeight &&
-               loadFlags == o.loadFlags && vertical == o.vertical && convert == o.convert;
+               loadFlags == o.loadFlags && vertical == o.vertical && convert == o.convert && phase == o.phase &&
+               byIndex == o.byIndex;
     }
 };
 

@@ -13,6 +13,10 @@
 struct GlyphFontRequest {
     const wchar_t* fontName = nullptr;
     uint8_t embedded = 0; // nonzero: a program given to AddMemoryFont
+    // Nonzero: the face is sized to 1/64 pixel and a bitmap is placed to a
+    // quarter pixel along x, as a page drawn at any scale needs; zero keeps
+    // whole pixel sizes and whole pixel places.
+    uint8_t exact = 0;
     int fontId = 0;
     int selectionWord = 0; // only compared: a change forces reselection
     int vertical = 0;      // nonzero asks for vertical glyph forms

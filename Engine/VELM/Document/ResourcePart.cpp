@@ -2,9 +2,9 @@
 
 #include <new>
 
+#include "Engine/VELM/Binding/BindPart.h"
 #include "Engine/VELM/Binding/DiagLog.h"
 #include "Engine/VELM/Binding/DocContext.h"
-#include "Engine/VELM/Binding/SaxHandler.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 
 using EngineResult::Propagate;
@@ -37,17 +37,12 @@ int CXEKResourcePart::Load()
     const CXEKElementDesc* root = set != nullptr ? set->GetResSchema() : nullptr;
     if (root == nullptr)
         return kLoadNoSchema;
-    CXEKDiagLog& log = context->GetDiagLog();
-    log.SetLocation(m_partName.GetString());
-    int result = EngineResult::kOk;
-    {
-        CXEKSaxHandler handler(root, this, &log);
-        result = context->ParsePartDefault(m_partName.GetString(), &handler, static_cast<IXEKSaxUserData*>(&handler));
-    }
+    const int result = XEKBindPart(context, m_partName.GetString(), root, this);
     if (result == EngineResult::kOk)
         return result;
+    CXEKDiagLog& log = context->GetDiagLog();
     if (log.enabled)
-        log.Add(kXEKDiagError, kInvalidResourceFile, nullptr, nullptr, 0);
+        log.Add(kXEKDiagError, kInvalidResourceFile, nullptr, m_partName.GetString(), 0);
     return Propagate(result, kLoadParseFailed);
 }
 

@@ -88,6 +88,7 @@ public:
 
 class CXEKFormControl : public CXEKGraphicUnit {
 public:
+    int GetResourceKind() const override { return kXEKKindFormControl; }
     enum Kind {
         kButton = 1,
         kImageField,

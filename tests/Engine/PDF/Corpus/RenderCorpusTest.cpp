@@ -89,12 +89,17 @@ TEST_P(RenderCorpusTest, AgreesWithPdftoppm)
     EXPECT_GE(agreement.inkIou, c.ink);
 }
 
-// Pages of text, rules and drawings in three books, one Chinese: each must
-// agree on 99% of its pixels and share three quarters of its ink.
+// Pages of text, rules and drawings in four books, one Chinese. Glyphs are
+// drawn at their exact size and place, so pages agree on nearly every pixel
+// and share nearly all their ink; the looser pairs are the targets a page
+// must meet at least.
 const RenderCase kCases[] = {
-    {"gri.pdf", 1, 0.99, 0.75},          {"gri.pdf", 3, 0.99, 0.75},          {"gri.pdf", 5, 0.99, 0.75},
-    {"cplusplus.pdf", 1, 0.99, 0.75},    {"cplusplus.pdf", 3, 0.99, 0.75},    {"cplusplus.pdf", 8, 0.99, 0.75},
-    {"lshort-zh-cn.pdf", 1, 0.99, 0.75}, {"lshort-zh-cn.pdf", 4, 0.99, 0.75}, {"lshort-zh-cn.pdf", 7, 0.99, 0.75},
+    {"gri.pdf", 1, 0.999, 0.97},           {"gri.pdf", 2, 0.999, 0.97},          {"gri.pdf", 3, 0.999, 0.97},
+    {"gri.pdf", 5, 0.999, 0.97},           {"gri.pdf", 12, 0.999, 0.97},         {"cplusplus.pdf", 1, 0.999, 0.95},
+    {"cplusplus.pdf", 3, 0.999, 0.95},     {"cplusplus.pdf", 8, 0.999, 0.95},    {"lshort-zh-cn.pdf", 1, 0.999, 0.95},
+    {"lshort-zh-cn.pdf", 4, 0.999, 0.95},  {"lshort-zh-cn.pdf", 7, 0.999, 0.95}, {"lshort-zh-cn.pdf", 9, 0.999, 0.95},
+    {"lshort-zh-cn.pdf", 10, 0.999, 0.95}, {"texproposal.pdf", 1, 0.998, 0.95},  {"texproposal.pdf", 4, 0.998, 0.95},
+    {"texproposal.pdf", 11, 0.998, 0.95},  {"texproposal.pdf", 7, 0.999, 0.93},
 };
 
 std::string CaseName(const testing::TestParamInfo<RenderCase>& info)

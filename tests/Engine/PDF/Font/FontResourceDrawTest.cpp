@@ -293,6 +293,50 @@ TEST_F(FontResourceDrawTest, GlyphsLandOnTheirBoxes)
     }
 }
 
+// Glyph images keep the fraction of their size and of their place: along x
+// by the quarter pixel the origin falls in, the baseline on the top edge of
+// the pixel row the origin falls in.
+TEST_F(FontResourceDrawTest, GlyphImagesTakeTheirFractionalPlace)
+{
+    CDPKFont* font = Helvetica();
+    struct Ink {
+        double sum = 0, centre = 0;
+        int bottom = -1;
+    };
+    auto draw = [&](double size, double x, double y) {
+        Page page;
+        EXPECT_EQ(page.Draw(Text(font, size, x, kHeight - y, 0, "H")), 1);
+        Ink ink;
+        double moment = 0;
+        for (int row = 0; row < kHeight; ++row) {
+            for (int column = 0; column < kWidth; ++column) {
+                const double dark = 255 - double((page.target.At(column, row) >> 8) & 0xFF);
+                ink.sum += dark;
+                moment += dark * (column + 0.5);
+                if (dark > 0)
+                    ink.bottom = std::max(ink.bottom, row);
+            }
+        }
+        ink.centre = ink.sum > 0 ? moment / ink.sum : 0;
+        return ink;
+    };
+    const struct {
+        double x, y; // the origin in device pixels
+        double moved;
+    } cases[] = {{10, 60, 0}, {10.25, 60.3, 0.25}, {10.5, 60.7, 0.5}, {10.99, 60.99, 0.75}, {11.1, 61, 1}};
+    const Ink first = draw(30.6, 10, 60);
+    for (const auto& c : cases) {
+        const Ink ink = draw(30.6, c.x, c.y);
+        EXPECT_NEAR(ink.centre - first.centre, c.moved, 0.06) << c.x;
+        EXPECT_EQ(ink.bottom, int(std::floor(c.y)) - 1) << c.y;
+        EXPECT_NEAR(ink.sum, first.sum, first.sum * 0.01) << c.x;
+    }
+    // 30.6 pixels are drawn as such, not as 30: about 4% more ink.
+    const double ratio = first.sum / draw(30, 10, 60).sum;
+    EXPECT_GT(ratio, 1.025);
+    EXPECT_LT(ratio, 1.06);
+}
+
 // Render modes 0-7 with a red fill and a blue 2-unit stroke; after a clip
 // mode the page is painted green, which only the glyph lets through.
 TEST_F(FontResourceDrawTest, RenderModes)

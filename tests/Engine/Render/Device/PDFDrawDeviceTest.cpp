@@ -72,7 +72,12 @@ struct Dib {
 TEST(PDFDrawDeviceTest, TargetCanvasMakesThePageOpaque)
 {
     PixelTarget target(3, 2, 0x00000000);
+    // Pixels go two at a time with the odd one last: each alpha is set,
+    // half-opaque and opaque ones alike, and no colour changes.
     target.pixels[1] = 0x00123456;
+    target.pixels[2] = 0x80ABCDEF;
+    target.pixels[3] = 0xFF00FF00;
+    target.pixels[4] = 0x7F010203;
     CPDFDrawDevice device;
     double x = 0, y = 0;
     target.buffer.nDpi = 150;
@@ -82,6 +87,10 @@ TEST(PDFDrawDeviceTest, TargetCanvasMakesThePageOpaque)
     EXPECT_EQ(y, 150);
     EXPECT_EQ(target.At(0, 0), 0xFF000000u);
     EXPECT_EQ(target.At(1, 0), 0xFF123456u);
+    EXPECT_EQ(target.At(2, 0), 0xFFABCDEFu);
+    EXPECT_EQ(target.At(0, 1), 0xFF00FF00u);
+    EXPECT_EQ(target.At(1, 1), 0xFF010203u);
+    EXPECT_EQ(target.At(2, 1), 0xFF000000u);
     device.GetResolution(&x, &y);
     EXPECT_EQ(x, 72);
     EXPECT_EQ(y, 72);
@@ -93,6 +102,35 @@ TEST(PDFDrawDeviceTest, TargetCanvasMakesThePageOpaque)
     target.buffer.nStride = 8; // rows shorter than three pixels
     EXPECT_EQ(device.CreateTargetCanvas(1, &target.buffer, &x, &y), nullptr);
     EXPECT_EQ(device.CreateTargetCanvas(2, &target.buffer, &x, &y), nullptr);
+}
+
+// Glyphs inside the clip are blended straight into the store, those reaching
+// past an edge go through the rasteriser: both give the same bytes on any
+// background, in colours with any alpha and at every coverage.
+TEST(PDFDrawDeviceTest, GlyphsBlendAsTheRasteriserDoes)
+{
+    std::vector<uint8_t> coverage(256);
+    for (int i = 0; i < 256; ++i)
+        coverage[i] = static_cast<uint8_t>(i * 37 + i / 16);
+    const uint32_t colours[] = {0xFF000000, 0xFF0000FF, 0x80FF0000, 0x33123456, 0x01FFFFFF};
+    const uint32_t backgrounds[] = {0xFFFFFFFF, 0xFF806040, 0x80402010, 0x00000000};
+    for (uint32_t background : backgrounds) {
+        for (uint32_t colour : colours) {
+            // Sixteen columns of sixteen rows: one drawn at x = -1 loses its
+            // first column to the edge; the other draws the remaining ones
+            // wholly inside.
+            Page cut(15, 16, background);
+            Page whole(15, 16, background);
+            GlyphCoverageImage past{0, 16, 16, 16, coverage.data()};
+            GlyphCoverageImage inside{0, 15, 16, 16, coverage.data() + 1};
+            cut.device.DrawGlyphBitmap(cut.canvas, &past, -1, 0, colour);
+            whole.device.DrawGlyphBitmap(whole.canvas, &inside, 0, 0, colour);
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 15; ++x)
+                    ASSERT_EQ(whole.target.At(x, y), cut.target.At(x, y))
+                        << std::hex << background << " " << colour << std::dec << " at " << x << "," << y;
+        }
+    }
 }
 
 TEST(PDFDrawDeviceTest, BlendModes)

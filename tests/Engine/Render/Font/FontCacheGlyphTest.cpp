@@ -373,6 +373,61 @@ TEST_F(FontCacheGlyphTest, BitmapPlacementAndCoverage)
     }
 }
 
+// Exact requests keep the fraction of the size and place the glyph by the
+// quarter pixel its origin falls in; other requests draw whole sizes at the
+// origin as asked.
+TEST_F(FontCacheGlyphTest, ExactSizesAndQuarterPixelPlaces)
+{
+    RegisterFont(L"Latin", "latin.ttf", LatinFont("Latin"));
+    auto ink = [](const Bitmap& b) {
+        double sum = 0, moment = 0;
+        for (int y = 0; y < b.rows; ++y)
+            for (int x = 0; x < b.width; ++x) {
+                const uint8_t v = b.pixels[static_cast<size_t>(y) * b.width + x];
+                sum += v;
+                moment += v * (b.left + x + 0.5);
+            }
+        return std::pair{sum, sum > 0 ? moment / sum : 0.0};
+    };
+    GlyphFontRequest exact = Font(L"Latin", 1, 20);
+    exact.exact = 1;
+    GlyphFontRequest exactHalf = exact;
+    exactHalf.sizeX = exactHalf.sizeY = 20.5;
+    GlyphFontRequest exact21 = exact;
+    exact21.sizeX = exact21.sizeY = 21;
+    const GlyphRequest glyph = Char('A');
+    // Whole sizes draw alike either way; the fraction is dropped only when
+    // not exact.
+    EXPECT_EQ(Draw(exact, glyph), Draw(Font(L"Latin", 1, 20), glyph));
+    EXPECT_EQ(Draw(Font(L"Latin", 1, 20.5), glyph), Draw(Font(L"Latin", 1, 20), glyph));
+    const double at20 = ink(Draw(exact, glyph)).first;
+    const double at20Half = ink(Draw(exactHalf, glyph)).first;
+    const double at21 = ink(Draw(exact21, glyph)).first;
+    EXPECT_GT(at20Half, at20 * 1.02);
+    EXPECT_LT(at20Half, at21 / 1.02);
+
+    // 'A' starts 1 pixel right of its origin at 20 pixels.
+    const struct {
+        double originX;
+        double left;  // where the bitmap lands
+        double moved; // how far its ink moved from the origin's whole pixel
+    } places[] = {
+        {100, 101, 0},       {100.2, 101, 0}, {100.25, 101, 0.25}, {100.5, 101, 0.5},
+        {100.99, 101, 0.75}, {-0.1, 0, 0.75}, {-1, 0, 0},          {2e9, 2e9 + 1, 0},
+    };
+    GlyphRequest origin = glyph;
+    origin.originX = 100;
+    const double base = ink(Draw(exact, origin)).second - 100;
+    for (const auto& p : places) {
+        origin.originX = p.originX;
+        const Bitmap placed = Draw(exact, origin);
+        EXPECT_EQ(placed.left, p.left) << p.originX;
+        EXPECT_NEAR(ink(placed).second - std::floor(p.originX), base + p.moved, 0.03) << p.originX;
+        // Not exact: the whole bitmap moves with the origin.
+        EXPECT_EQ(Draw(Font(L"Latin", 1, 20), origin).left, p.originX + 1) << p.originX;
+    }
+}
+
 uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 
 TEST_F(FontCacheGlyphTest, GlyphImagesAsDeviceIndependentBitmaps)
@@ -620,6 +675,12 @@ TEST_F(FontCacheGlyphTest, RepeatedRequestsAnswerAsAFreshCache)
         ASSERT_EQ(cache.SetDefaultFontForCharset(L"VertCjk", 134), 1);
     };
     setUp(*m_cache);
+    // A program whose glyphs the memo keeps by their index once looked up.
+    const std::vector<uint8_t> program = LatinFont("Program");
+    auto addProgram = [&](CFontCache& cache) {
+        ASSERT_EQ(cache.AddMemoryFont(L"Program", program.data(), program.size(), 0, "", 3, 0), 1);
+    };
+    addProgram(*m_cache);
 
     wchar_t rewritten[16] = L"Latin";
     const GlyphFontRequest latin = Font(L"Latin", 1, 20);
@@ -629,6 +690,14 @@ TEST_F(FontCacheGlyphTest, RepeatedRequestsAnswerAsAFreshCache)
     auto with = [](GlyphFontRequest font, const std::function<void(GlyphFontRequest&)>& change) {
         change(font);
         return font;
+    };
+    const GlyphFontRequest exactLatin = with(latin, [](auto& f) { f.exact = 1; });
+    const GlyphFontRequest program20 = Font(L"Program", 3, 20.25, true);
+    const GlyphFontRequest exactProgram = with(program20, [](auto& f) { f.exact = 1; });
+    auto At = [](int unicode, double x) {
+        GlyphRequest g = Char(unicode);
+        g.originX = x;
+        return g;
     };
     struct Case {
         const char* what;
@@ -663,6 +732,14 @@ TEST_F(FontCacheGlyphTest, RepeatedRequestsAnswerAsAFreshCache)
              FreeGlyphSegments(&list);
          },
          latin, Char('A'), 1, 1},
+        {"exact size", latin, Char('A'), nullptr, with(latin, [](auto& f) { f.exact = 1, f.sizeX = f.sizeY = 20.5; }),
+         Char('A'), 1, 1},
+        {"whole size after exact", with(latin, [](auto& f) { f.exact = 1, f.sizeX = f.sizeY = 20.5; }), Char('A'),
+         nullptr, latin, Char('A'), 1, 1},
+        {"another quarter", exactLatin, At('A', 10), nullptr, exactLatin, At('A', 10.5), 1, 1},
+        {"exact program", exactProgram, Char('A'), nullptr, exactProgram, Char('B'), 1, 1},
+        {"exact program, another quarter", exactProgram, At('A', 3.25), nullptr, exactProgram, At('A', 3.75), 1, 1},
+        {"exact program after its whole size", program20, Char('A'), nullptr, exactProgram, Char('A'), 1, 1},
         {"charset default moved", charsetDefault, Char(0x3001),
          [](CFontCache& cache) { EXPECT_EQ(cache.SetDefaultFontForCharset(L"Latin", 134), 1); }, charsetDefault,
          Char(0x3001), 1, 1},
@@ -681,6 +758,7 @@ TEST_F(FontCacheGlyphTest, RepeatedRequestsAnswerAsAFreshCache)
         fresh.SetRegistry(&m_registry);
         fresh.InitFreeType();
         setUp(fresh);
+        addProgram(fresh);
         if (c.between) {
             c.between(fresh);
         }

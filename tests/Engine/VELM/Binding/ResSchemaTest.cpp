@@ -485,6 +485,52 @@ TEST_F(ResSchemaTest, ValuesLandInOrder)
     EXPECT_EQ(Item<CXEKScript>(part, 4, 0)->languageType, Item<CXEKScript>(part, 4, 1)->languageType);
 }
 
+// What a record holds for what its element leaves out.
+TEST_F(ResSchemaTest, RecordsStartFromTheirDefaults)
+{
+    CXEKResourcePart part(nullptr, kPath);
+    EXPECT_EQ(Load(0x102,
+                   "<DrawParams><DrawParam ID='1'><FillColor/></DrawParam></DrawParams>"
+                   "<Texts><Text ID='2' Font='1' Size='1'><CGTransform CodePosition='4'/><TextCode>a</TextCode>"
+                   "</Text></Texts>"
+                   "<Media><Video ID='3' Type='MP4'><File>v.mp4</File><Poster/><Border/></Video></Media>"
+                   "<Images><Image ID='4'><Data/></Image></Images>"
+                   "<ColorSpaces><ColorSpace ID='5' Type='GRAY'/></ColorSpaces>",
+                   part),
+              L"");
+    const CXEKDrawParam& param = *Item<CXEKDrawParam>(part, 0);
+    const XEKCGTransform& transform = *Item<CXEKTextUnit>(part, 1)->cgTransform->front();
+    const XEKTextCode& code = *Item<CXEKTextUnit>(part, 1)->textCode->front();
+    const CXEKVideoUnit& video = *Item<CXEKVideoUnit>(part, 2);
+    const CXEKImageUnit& image = *Item<CXEKImageUnit>(part, 3);
+    const CXEKColorSpace& space = *Item<CXEKColorSpace>(part, 4);
+    const struct {
+        const char* what;
+        double value;
+        double expected;
+    } numbers[] = {
+        {"colour entry index", double(param.fillColor->index), -1},
+        {"colour entry value", double(param.fillColor->value != nullptr), 0},
+        {"unset width", double(param.width != nullptr), 0},
+        {"glyph transform code count", double(transform.codeCount), 1},
+        {"glyph transform glyph count", double(transform.glyphCount), 1},
+        {"glyph transform position", double(transform.codePosition), 4},
+        {"text code x", code.x, 0},
+        {"text code char distance", double(code.charDistance != nullptr), 0},
+        {"poster local", double(video.poster->local), 1},
+        {"poster image", double(video.poster->image), 0},
+        {"border colour", double(video.border->bc != nullptr), 0},
+        {"video unit width", video.unitWidth, 1.0},
+        {"image unit height", image.unitHeight, 1.0},
+        {"colour space depth", double(space.bitsPerComponent), 8},
+        {"palette count", double(space.palette.count), 0},
+    };
+    for (const auto& n : numbers) {
+        SCOPED_TRACE(n.what);
+        EXPECT_DOUBLE_EQ(n.value, n.expected);
+    }
+}
+
 // A Controls cluster holds form controls as any cluster holds its units.
 TEST_F(ResSchemaTest, ControlsClusterHoldsControls)
 {
@@ -505,6 +551,7 @@ TEST_F(ResSchemaTest, ControlsClusterHoldsControls)
         EXPECT_NE(dynamic_cast<const CXEKTextField*>((*cluster.items)[1]), nullptr);
         EXPECT_EQ((*cluster.items)[0]->GetParent(), &cluster);
         EXPECT_EQ(part.FindUnit(2), (*cluster.items)[1]);
+        EXPECT_EQ(part.FindResource(kXEKKindFormControl, 1), (*cluster.items)[0]);
     }
 }
 
