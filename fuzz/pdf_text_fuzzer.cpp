@@ -13,6 +13,7 @@
 
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Page.h"
+#include "Engine/PDF/Graphics/TextList.h"
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/PdfEngineStart.h"
 #include "support/MemoryFileOp.h"
@@ -104,9 +105,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int i = 0; i < matches; ++i)
         FUZZ_CHECK(results[i].text != nullptr && results[i].rectCount > 0);
 
-    // The text and marked-content mode over the same page.
-    if (page->Load() != 0)
-        page->Interpreter().RunPage(page, DPK_MODE_TEXT_MARKED);
+    // The text and marked-content mode over the same page, into its text
+    // list; then the page recorded into a display list.
+    const DPKTextRun* first = nullptr;
+    if (page->GetTextList(&first, 0) == 1)
+        for (const DPKTextRun* run = first; run != nullptr; run = run->next)
+            FUZZ_CHECK(run->glyphs != nullptr);
+    DPKDisplayItemsCell* items = nullptr;
+    DPKDisplayFontsCell* fonts = nullptr;
+    DPKDisplayImagesCell* images = nullptr;
+    DPKRect* boxes = nullptr;
+    page->BuildDisplayList(&items, &fonts, &images, &boxes);
+    page->FreeDisplayList(&items, &fonts, &images, &boxes);
+    FUZZ_CHECK(items == nullptr && boxes == nullptr);
     document.ReleasePage(face, 0);
     return 0;
 }

@@ -16,7 +16,7 @@
 class CDPKTextRunMemory final : public std::pmr::memory_resource {
 public:
     CDPKTextRunMemory() = default;
-    ~CDPKTextRunMemory() override = default;
+    ~CDPKTextRunMemory() override;
     CDPKTextRunMemory(const CDPKTextRunMemory&) = delete;
     CDPKTextRunMemory& operator=(const CDPKTextRunMemory&) = delete;
 

@@ -433,4 +433,62 @@ TEST_F(PageListsTest, RenderingAfterBuildDisplayListHasInk)
     blocks.Free(*page);
 }
 
+// Every showing operator of a recording takes Type 3 strings through the
+// recording show, the double quote too: the glyphs become glyph items, and
+// no text run.
+TEST_F(PageListsTest, RecordedType3StringsOfEveryOperator)
+{
+    const struct {
+        const char* name;
+        const char* show;
+        int glyphs;
+    } kCases[] = {
+        {"Tj", "(aa) Tj", 2},
+        {"TJ", "[(a) -500 (a)] TJ", 2},
+        {"quote", "(a) '", 1},
+        {"double quote", "1 2 (aa) \"", 2},
+    };
+    for (const auto& c : kCases) {
+        CDPKPage* page = Open(std::string("BT /T3 10 Tf 10 50 Td 12 TL ") + c.show + " ET");
+        ASSERT_NE(page, nullptr) << c.name;
+        DisplayBlocks blocks;
+        ASSERT_EQ(blocks.Build(*page), 1) << c.name;
+        std::string kinds;
+        for (const DPKDisplayItem* item : *blocks.items->items)
+            kinds += std::to_string(item->kind) + " ";
+        std::string expected;
+        for (int i = 0; i < c.glyphs; ++i)
+            expected += std::to_string(kDPKItemType3Glyph) + " ";
+        EXPECT_EQ(kinds, expected) << c.name;
+        blocks.Free(*page);
+        document.reset();
+    }
+}
+
+// Hostile text ends in bounded time without a crash: absurd and
+// degenerate matrices, unbalanced marked content, a long run at one point.
+TEST_F(PageListsTest, HostileTextStaysBounded)
+{
+    const std::string many(20000, 'A');
+    const std::string kContents[] = {
+        "BT /F1 1e30 Tf 1e300 0 0 1e300 0 0 Tm (AB) Tj ET",
+        "0 0 0 0 0 0 cm BT /F1 10 Tf (AB) Tj ET",
+        "BT /F1 10 Tf 0 Tz 0 0 0 0 0 0 Tm (AB) Tj ET",
+        "EMC EMC /P <</MCID (x)>> BDC /P /Missing BDC BT /F1 10 Tf (A) Tj ET",
+        "BT /F1 10 Tf 0 0 Td (" + many + ") Tj ET",
+        "BT /T3 1e-30 Tf [(a) 1e30 (a)] TJ ET",
+    };
+    for (const std::string& content : kContents) {
+        CDPKPage* page = Open(content);
+        ASSERT_NE(page, nullptr);
+        const std::vector<const DPKTextRun*> runs = Runs(*page);
+        for (const DPKTextRun* run : runs)
+            EXPECT_NE(run->glyphs, nullptr);
+        DisplayBlocks blocks;
+        EXPECT_EQ(blocks.Build(*page), 1);
+        EXPECT_EQ(blocks.Free(*page), 1);
+        document.reset();
+    }
+}
+
 } // namespace

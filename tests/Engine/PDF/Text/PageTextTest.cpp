@@ -14,6 +14,7 @@
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Text/TextPage.h"
+#include "support/ImageFileBuilder.h"
 #include "support/PdfPagesFile.h"
 #include "support/ScratchFolder.h"
 
@@ -67,6 +68,7 @@ protected:
     static constexpr int kVerticalCJK = 25;
     static constexpr int kType3 = 26;
     static constexpr int kImage = 27;
+    static constexpr int kJpeg = 28;
 
     void SetUp() override { ASSERT_EQ(DPKInit(nullptr), 0); }
     void TearDown() override
@@ -82,7 +84,7 @@ protected:
         PdfTestPage page(content);
         page.entries = pageEntries;
         page.resources =
-            "<</Font<</F1 20 0 R/C1 24 0 R/V1 25 0 R/T3 26 0 R>>/XObject<</Fa 21 0 R/Fb 22 0 R/Im 27 0 R>>>>";
+            "<</Font<</F1 20 0 R/C1 24 0 R/V1 25 0 R/T3 26 0 R>>/XObject<</Fa 21 0 R/Fb 22 0 R/Im 27 0 R/Jp 28 0 R>>>>";
         objects.push_back({kFont, SimpleFont()});
         objects.push_back({kHorizontalCJK, CompositeFont("Identity-H", kToUnicodeObject)});
         objects.push_back({kVerticalCJK, CompositeFont("Identity-V", kToUnicodeObject)});
@@ -205,6 +207,58 @@ TEST_F(PageTextTest, GlyphsLandWhereTheTextStateSays)
     EXPECT_NEAR(rects[0].top, -20 + 9.5, 1e-6);
     EXPECT_NEAR(rects[0].bottom, -20 - 3.5, 1e-6);
     EXPECT_NEAR(rects[0].right, 15, 1e-6);
+}
+
+// A JPEG image held undecoded for drawing is decoded for the query: an
+// 8 x 8 picture, red above and blue below, comes out as 24-bit rows with
+// red first where it is drawn upright and blue first where it is drawn
+// upside down.
+TEST_F(PageTextTest, JpegImageUnderAPoint)
+{
+    testimage::Picture picture{8, 8, {}};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            picture.argb.push_back(y < 4 ? 0xFFFF0000u : 0xFF0000FFu);
+    const testimage::Bytes jpeg = testimage::EncodeJPEG(picture);
+    const std::string image = "<</Type/XObject/Subtype/Image/Width 8/Height 8/ColorSpace/DeviceRGB"
+                              "/BitsPerComponent 8/Filter/DCTDecode/Length " +
+                              std::to_string(jpeg.size()) + ">>stream\n" + std::string(jpeg.begin(), jpeg.end()) +
+                              "\nendstream";
+    CDPKPage* page = Open("q 40 0 0 20 10 10 cm /Jp Do Q q 40 0 0 -20 100 80 cm /Jp Do Q BT /F1 10 Tf 15 15 Td (up) "
+                          "Tj 90 50 Td (down) Tj ET",
+                          "", {{kJpeg, image}});
+    ASSERT_NE(page, nullptr);
+    CDPKTextPage* text = page->GetTextAnalysis();
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(page->Interpret(DPK_MODE_RENDER), 0);
+    const struct {
+        const wchar_t* word;
+        bool redFirst;
+    } kCases[] = {{L"up", true}, {L"down", false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(Narrow(c.word));
+        const std::vector<DPKRect> rects = Find(*page, c.word);
+        ASSERT_EQ(rects.size(), 1u);
+        const int x = static_cast<int>(std::lround((rects[0].left + rects[0].right) / 2));
+        const int y = static_cast<int>(std::lround((rects[0].top + rects[0].bottom) / 2));
+        DPKTextImage pixels;
+        ASSERT_EQ(text->GetImageAt(x, y, &pixels), 1);
+        EXPECT_EQ(pixels.width, 8);
+        EXPECT_EQ(pixels.height, 8);
+        EXPECT_EQ(pixels.bitsPerPixel, 24);
+        EXPECT_EQ(pixels.header.size(), 40u);
+        const size_t stride = 24;
+        ASSERT_EQ(pixels.bits.size(), 8 * stride);
+        // Blue, green, red bytes: the first pixel of the first and last rows.
+        const uint8_t* first = pixels.bits.data();
+        const uint8_t* last = pixels.bits.data() + 7 * stride;
+        const uint8_t* red = c.redFirst ? first : last;
+        const uint8_t* blue = c.redFirst ? last : first;
+        EXPECT_GT(red[2], 200);
+        EXPECT_LT(red[0], 60);
+        EXPECT_GT(blue[0], 200);
+        EXPECT_LT(blue[2], 60);
+    }
 }
 
 // A Type 3 font's glyphs live in a space of the font's own: how tall its
