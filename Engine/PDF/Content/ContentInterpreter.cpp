@@ -190,7 +190,7 @@ int CDPKContentInterpreter::RunPage(IDPKContentPage* page, int mode)
     FreeSegmentChain();
     m_markedNumbers.clear();
     // A font of an earlier run may be gone, and another at its address.
-    m_fontNames = FontNames{};
+    m_fontNames.clear();
     // A rendering run reuses only what an earlier rendering run set up: a
     // recording run leaves its own saves in the recorder and no render
     // target.

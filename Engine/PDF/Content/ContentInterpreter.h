@@ -408,7 +408,7 @@ private:
     // Glyph names and indexes are read only when names is set.
     template <class Visit>
     void WalkShownGlyphs(CDPKFontResource& text, const CDPKString& string, bool names, Visit&& visit);
-    // The names of the font the text modes show with, converted once per
+    // The names of the fonts the text modes show with, converted once per
     // font of a run.
     struct FontNames {
         const CDPKFont* font = nullptr;
@@ -488,7 +488,8 @@ private:
     CDPKDisplayList* m_displayList = nullptr;
     CDPKTextList* m_textList = nullptr;
     std::vector<int32_t> m_markedNumbers;
-    FontNames m_fontNames;
+    // The fonts of the run so far, most recent last.
+    std::vector<FontNames> m_fontNames;
     CDPKValue m_operands[kMaxOperands];
     int m_operandCount = 0;
 };

@@ -40,6 +40,8 @@ namespace {
 constexpr uint32_t kFontChanged = 0x40000;
 // The size glyph boxes are asked at; the boxes come back in em units.
 constexpr double kBoxRequestSize = 100;
+// Fonts whose names a run keeps converted.
+constexpr size_t kMaxNamedFonts = 16;
 constexpr int kGbkCodePage = 936;
 constexpr uint8_t kSpace = 32;
 
@@ -337,16 +339,22 @@ void CDPKContentInterpreter::WalkShownGlyphs(CDPKFontResource& text, const CDPKS
 
 const CDPKContentInterpreter::FontNames& CDPKContentInterpreter::NamesOf(const CDPKFont& font)
 {
-    if (m_fontNames.font != &font || m_fontNames.fontId != font.GetFontId()) {
-        m_fontNames.font = &font;
-        m_fontNames.fontId = font.GetFontId();
-        m_fontNames.eu = CDPKCodeConverter::IsEUEncoding(font.GetEncodingName().c_str());
-        m_fontNames.display = DPKWidenName(font.GetDisplayName());
-        m_fontNames.lookup = DPKWidenName(font.GetLookupName());
-        m_fontNames.encoding = DPKWidenName(font.GetEncodingName());
-        m_fontNames.service = DPKFontWideName(font);
-    }
-    return m_fontNames;
+    for (auto names = m_fontNames.rbegin(); names != m_fontNames.rend(); ++names)
+        if (names->font == &font && names->fontId == font.GetFontId())
+            return *names;
+    // A content that uses fonts without end keeps the most recent ones.
+    if (m_fontNames.size() >= kMaxNamedFonts)
+        m_fontNames.erase(m_fontNames.begin());
+    FontNames names;
+    names.font = &font;
+    names.fontId = font.GetFontId();
+    names.eu = CDPKCodeConverter::IsEUEncoding(font.GetEncodingName().c_str());
+    names.display = DPKWidenName(font.GetDisplayName());
+    names.lookup = DPKWidenName(font.GetLookupName());
+    names.encoding = DPKWidenName(font.GetEncodingName());
+    names.service = DPKFontWideName(font);
+    m_fontNames.push_back(std::move(names));
+    return m_fontNames.back();
 }
 
 void CDPKContentInterpreter::ShowTextOnly(CDPKFontResource& text, const CDPKString& string)

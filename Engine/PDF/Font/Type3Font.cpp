@@ -255,9 +255,11 @@ int CDPKFontResource::Show(CDPKGState* state, const DPKShownString& string, CDPK
         for (const DPKPaintedItem& item : interpreter.GetPaintedItems()) {
             // A d1 glyph has no colour of its own: colours its procedure
             // sets are ignored.
-            const uint8_t own = item.state != nullptr && start != nullptr && !interpreter.IsType3Uncoloured()
-                                    ? CDPKResourceCache::Type3OwnColors(*item.state, *start)
-                                    : 0;
+            uint8_t own = 0;
+            if (interpreter.IsType3Uncoloured())
+                own = kDPKType3Uncoloured;
+            else if (item.state != nullptr && start != nullptr)
+                own = CDPKResourceCache::Type3OwnColors(*item.state, *start);
             cache->RecordType3Glyph(key, record.code, &item, interpreter.GetType3Metrics(), own);
             DPKPaintedItem entry = item;
             entry.state = nullptr;

@@ -260,6 +260,11 @@ CDPKGState* CDPKResourceCache::Type3EntryState(const CDPKGState* glyphState, con
     if ((ownColors & kDPKType3OwnStroke) != 0)
         TakeColor(state->strokeColorSpace, state->strokeColor, state->strokePattern, drawn.strokeColorSpace,
                   drawn.strokeColor, drawn.strokePattern);
+    if ((ownColors & kDPKType3Uncoloured) != 0) {
+        TakeColor(state->strokeColorSpace, state->strokeColor, state->strokePattern, glyphState->fillColorSpace,
+                  glyphState->fillColor, glyphState->fillPattern);
+        state->strokeAlpha = glyphState->fillAlpha;
+    }
     return state;
 }
 

@@ -31,6 +31,9 @@ struct DPKPaintedItem;
 // at every showing instead of taking the showing's.
 constexpr uint8_t kDPKType3OwnFill = 1;
 constexpr uint8_t kDPKType3OwnStroke = 2;
+// A d1 glyph: a shape without colour of its own, whose strokes are painted
+// in the showing fill colour like its fills.
+constexpr uint8_t kDPKType3Uncoloured = 4;
 
 // One thing a Type 3 glyph procedure drew, kept for the glyph's later
 // showings.
@@ -97,7 +100,8 @@ public:
     // Keeps what a glyph procedure drew (entry may be null: a glyph that drew
     // nothing is still known as recorded) under the font and code, with the
     // glyph's metrics (may be null).
-    // ownColors: kDPKType3OwnFill and kDPKType3OwnStroke bits.
+    // ownColors: kDPKType3OwnFill, kDPKType3OwnStroke and kDPKType3Uncoloured
+    // bits.
     void RecordType3Glyph(const DPKType3FontKey& font, uint32_t code, const DPKPaintedItem* entry,
                           const double* parameters, uint8_t ownColors = 0);
     // Hands the recorded drawing of the glyph to target as entries in
@@ -108,7 +112,8 @@ public:
     // The state of an entry drawn in glyph space with drawn, shown with
     // glyphState: a copy of glyphState whose CTM is drawn's CTM x its own,
     // with the line and dash parameters the procedure drew with and, for the
-    // ownColors bits, its colours. Null when no state block is left.
+    // ownColors bits, its colours (an uncoloured glyph strokes in the fill
+    // colour). Null when no state block is left.
     static CDPKGState* Type3EntryState(const CDPKGState* glyphState, const CDPKGState& drawn, uint8_t ownColors);
     // The ownColors bits of a procedure's drawing state against the state
     // the procedure started from.

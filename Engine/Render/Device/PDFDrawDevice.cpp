@@ -136,26 +136,21 @@ long RoundHalfAway(double v)
     return std::lround(v);
 }
 
-// x * y / 255 rounded, as the rasteriser computes it.
-inline uint32_t MultiplyChannel(uint32_t x, uint32_t y)
-{
-    const uint32_t t = x * y + 0x80;
-    return (t + (t >> 8)) >> 8;
-}
-
 // Source over destination for premultiplied pixels, with the rasteriser's
-// rounding: each channel becomes s + d * (255 - alpha of s) / 255.
+// rounding: each channel becomes s + d * (255 - alpha of s) / 255, x / 255
+// rounded as (x + 0x80 + ((x + 0x80) >> 8)) >> 8. Two channels go at once;
+// neither spills into the other, and a premultiplied sum stays within 255.
 inline uint32_t OverPixel(uint32_t s, uint32_t d)
 {
     const uint32_t inverse = 255 - (s >> 24);
     if (inverse == 0)
         return s;
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const uint32_t c = ((s >> shift) & 0xFF) + MultiplyChannel((d >> shift) & 0xFF, inverse);
-        out |= std::min<uint32_t>(c, 255) << shift;
-    }
-    return out;
+    auto scale = [inverse](uint32_t two) {
+        uint32_t t = (two & 0x00FF00FFu) * inverse + 0x00800080u;
+        t = (t + ((t >> 8) & 0x00FF00FFu)) >> 8;
+        return t & 0x00FF00FFu;
+    };
+    return s + (scale(d) | (scale(d >> 8) << 8));
 }
 
 // A glyph wholly inside the clip of a canvas that only moves by whole

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include FT_ADVANCES_H
 #include FT_BITMAP_H
@@ -350,7 +351,22 @@ FT_UInt CFontCache::LookupInFace(const GlyphRequest& glyph)
     const FT_ULong unicode = static_cast<FT_ULong>(static_cast<uint32_t>(glyph.unicode));
     FT_UInt found = 0;
     auto byName = [&]() -> FT_UInt {
-        return (glyphName != nullptr && FT_HAS_GLYPH_NAMES(face)) ? FT_Get_Name_Index(face, glyphName) : 0;
+        if (glyphName == nullptr || !FT_HAS_GLYPH_NAMES(face)) {
+            return 0;
+        }
+        auto& known = m_entry->glyphNames;
+        const std::string name(glyphName);
+        const auto found = known.find(name);
+        if (found != known.end()) {
+            return found->second;
+        }
+        const FT_UInt index = FT_Get_Name_Index(face, glyphName);
+        // A hostile document may name glyphs without end; past the bound
+        // names are looked up each time.
+        if (known.size() < FontFaceEntry::kMaxGlyphNames) {
+            known.emplace(name, index);
+        }
+        return index;
     };
     auto currentIsUnicode = [&] { return face->charmap != nullptr && face->charmap->encoding == FT_ENCODING_UNICODE; };
 
@@ -739,8 +755,7 @@ bool CFontCache::ProduceBitmap(const GlyphFontRequest& font, const GlyphRequest&
     return produced;
 }
 
-bool CFontCache::ProduceFound(const GlyphFontRequest& font, FT_UInt index, int convert, bool direct,
-                              RenderedGlyph* out)
+bool CFontCache::ProduceFound(const GlyphFontRequest& font, FT_UInt index, int convert, bool direct, RenderedGlyph* out)
 {
     // The bitmap caches hold whole pixel sizes at whole pixel places.
     const bool whole = m_phase == 0 && m_sizeWidth64 % 64 == 0 && m_sizeHeight64 % 64 == 0;

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "Engine/Base/WideString.h"
 #include "Engine/Render/Font/GsubTable.h"
@@ -31,6 +33,10 @@ struct FontFaceEntry {
     int shareCount = 0; // further ids pointing to this entry
     // Vertical forms, read on the first vertical request (font files).
     std::unique_ptr<CGsubTable> vertical;
+    // Glyph names looked up in this face and the index each found (0 for
+    // none): a program's name lookup walks all its names.
+    std::unordered_map<std::string, unsigned> glyphNames;
+    static constexpr size_t kMaxGlyphNames = 8192;
 
     bool IsFile() const { return kind == kFontFile; }
     int ProgramType() const { return kind - kMemoryProgram; }

@@ -67,8 +67,7 @@ CXEKElementDesc* XEKBuildActionElement(CXEKSchemaSet* set);
 CXEKElementDesc* XEKBuildLayerElement(CXEKSchemaSet* set);
 // The attributes and children of a layer, added to a Layer element.
 CXEKElementDesc* XEKFillLayer(CXEKSchemaSet* set, CXEKElementDesc* layer);
-// A Layer element appended to the parent's list; Content and CellContent
-// each have their own, since the parents are objects of two classes.
+// A Layer element appended to the parent's list of layers.
 template <class Parent>
 CXEKElementDesc* XEKBuildLayerElementFor(CXEKSchemaSet* set, std::vector<CXEKLayer*>* Parent::*member)
 {

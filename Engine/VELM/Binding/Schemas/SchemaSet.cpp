@@ -59,8 +59,6 @@ CXEKSchemaSet::~CXEKSchemaSet()
         ReleaseOwned(root);
     ReleaseOwned(m_action);
     ReleaseOwned(m_layer);
-    for (CXEKElementDesc*& cached : m_cached)
-        ReleaseOwned(cached);
 }
 
 const CXEKElementDesc* CXEKSchemaSet::GetMainHeaderSchema()
@@ -168,17 +166,6 @@ CXEKElementDesc* CXEKSchemaSet::CachedLayerElement()
             m_layer->AddRef();
     }
     return m_layer;
-}
-
-CXEKElementDesc* CXEKSchemaSet::CachedElement(CachedSlot slot, CXEKElementDesc* (*build)(CXEKSchemaSet*))
-{
-    CXEKElementDesc*& cached = m_cached[slot];
-    if (cached == nullptr) {
-        cached = build(this);
-        if (IsReal(cached))
-            cached->AddRef();
-    }
-    return cached;
 }
 
 CXEKElementDesc* CXEKSchema::AddElement(const CXEKSchemaSet* set, const wchar_t* name, int occurs, uint32_t profileMask,

@@ -42,11 +42,6 @@ public:
     // elements of this set, built on first use.
     CXEKElementDesc* CachedActionElement();
     CXEKElementDesc* CachedLayerElement();
-    // Other elements shared by every place of a set that uses them, built
-    // by build on first use: the Layer of a pattern's CellContent (its
-    // parent is no Content, so it cannot share the Content's Layer).
-    enum CachedSlot { kCellLayerElement, kCachedSlotCount };
-    CXEKElementDesc* CachedElement(CachedSlot slot, CXEKElementDesc* (*build)(CXEKSchemaSet*));
 
 private:
     enum Root {
@@ -68,5 +63,4 @@ private:
     CXEKElementDesc* m_roots[kRootCount] = {};
     CXEKElementDesc* m_action = nullptr;
     CXEKElementDesc* m_layer = nullptr;
-    CXEKElementDesc* m_cached[kCachedSlotCount] = {};
 };

@@ -395,8 +395,9 @@ const std::vector<std::string>& GlyphProcedures()
         "100 0 0 0 100 100 d1 q 100 0 0 100 0 0 cm /Im Do Q",
         // An inline stencil image, the way bitmap fonts draw their glyphs.
         std::string("100 0 0 0 100 100 d1 q 100 0 0 100 0 0 cm BI /W 1 /H 1 /IM true /BPC 1 ID ") + '\0' + " EI Q",
-        // A glyph declared without colour ignores the colour it sets.
-        "100 0 0 0 100 100 d1 1 0 0 rg 0 0 100 100 re f",
+        // A glyph declared without colour ignores the colour it sets and
+        // strokes in the fill colour.
+        "100 0 0 0 100 100 d1 1 0 0 rg 0 0 100 50 re f 20 w 50 50 m 50 100 l S",
         // A glyph that shows itself: the nested showing draws nothing.
         std::string(kSquare) + " BT /T3 1 Tf (h) Tj ET",
         // A clip without q ... Q stays inside the glyph.
@@ -428,7 +429,7 @@ TEST_F(RenderPageTest, Type3GlyphsAreDrawn)
         {"stroke-width", show + "(d) Tj ET", {{20, 50, kBlack}, {18, 50, kBlack}, {15, 50, kWhite}, {25, 50, kWhite}}},
         {"image-resource", show + "(e) Tj ET", {{20, 50, kBlue}, {35, 50, kWhite}}},
         {"inline-image", show + "(f) Tj ET", {{20, 50, kBlue}, {35, 50, kWhite}}},
-        {"d1-ignores-colour", show + "(g) Tj ET", {{20, 50, kBlue}}},
+        {"d1-ignores-colour", show + "(g) Tj ET", {{20, 55, kBlue}, {20, 45, kBlue}, {15, 45, kWhite}}},
         {"shows-itself", show + "(h) Tj ET", {{20, 50, kBlue}, {35, 50, kWhite}}},
         {"clip-stays-inside",
          show + "(i) Tj ET 0 1 0 rg 100 0 100 100 re f",

@@ -5,6 +5,8 @@
 #include "Engine/Base/FilePath.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/PackageRoot.h"
+#include "Engine/VELM/Document/ResourcePart.h"
+#include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/Interactive/Forms.h"
 #include "Engine/VELM/Structure/SecurityPart.h"
 #include "Engine/VELM/Structure/Signature.h"
@@ -13,20 +15,47 @@
 #include "Engine/VELM/Structure/StyleTable.h"
 #include "support/VelmBookFixture.h"
 #include "support/VelmMiniBook.h"
+#include "support/VelmResPart.h"
 
 namespace {
 
-// A 1.2 book with the parts beside its pages: the Forms part and story its
-// document names, the style table its story names, and the Security part
-// its entry names with two signature parts.
+// A 1.2 book with the parts beside its pages: a Res part with every kind of
+// form control, the Forms part and story its document names, the style
+// table its story names, and the Security part its entry names with two
+// signature parts.
 class StructurePartsBookTest : public VelmBookTest {
 protected:
+    static std::string Controls()
+    {
+        const std::string caption = "<Caption><TextObj ID='900' BaseRef='901' Boundary='0 0 5 5'/></Caption>";
+        const std::string items = "<Items ItemHeight='12'><Item ItemText='a'/><Item ItemText='b'/></Items>";
+        const auto control = [&](const std::string& name, const std::string& attributes,
+                                 const std::string& children = "") {
+            return "<" + name + " " + attributes + ">" + caption + children + "</" + name + ">";
+        };
+        return "<Controls>" + control("Button", "ID='700' Width='20' Height='8' StyleName='plain'") +
+               control("ImageField", "ID='701' Width='9' Height='9' Binding='order:img' UIBoundary='0 0 9 9'") +
+               control("CheckBox", "ID='702' Width='9' Height='9' Binding='order:ok' UIBoundary='0 0 9 9'") +
+               "<RadioGroup ID='703' Width='30' Height='9' Binding='survey:pick'>" + caption +
+               control("Radio", "ID='704' Width='9' Height='9' UIBoundary='0 0 9 9' Pos='0 0' Value='x'") +
+               "</RadioGroup>" +
+               control("TextField", "ID='705' Width='40' Height='9' Binding='order:name' UIBoundary='0 0 40 9'",
+                       "<TextStyle Font='Sans' Size='10'/>") +
+               control("RichTextField", "ID='706' Width='40' Height='30' Binding='order:note' UIBoundary='0 0 40 30'") +
+               control("DropdownList", "ID='707' Width='40' Height='9' Binding='order:size' UIBoundary='0 0 40 9'",
+                       items) +
+               control("ListBox", "ID='708' Width='40' Height='30' Binding='order:tags' UIBoundary='0 0 40 30'",
+                       items) +
+               "</Controls>";
+    }
+
     void WriteBook()
     {
         Write(L"/__main.xml",
               VelmRootXml("1.2", "<DocBody><DocInfo><DocID>ID0</DocID></DocInfo><DocRoot>Doc_0/Document.xml</DocRoot>"
                                  "<SecDescription>Doc_0/Sec.xml</SecDescription></DocBody>"));
         Write(L"/Doc_0/Document.xml", VelmDocumentXml("1.2", 1));
+        Write(L"/Doc_0/PublicRes.xml", VelmResPartXml(Controls()));
         Write(L"/Doc_0/Forms.xml",
               "<?xml version='1.0' encoding='UTF-8'?><Forms><Form ID='600' Name='order'>"
               "<DefaultFormData>order_DefaultData.xml</DefaultFormData></Form><Form ID='601' Name='survey'>"
@@ -91,6 +120,14 @@ TEST_F(StructurePartsBookTest, EveryPartLoadsWithoutDiagnostics)
     ASSERT_EQ(result, 0);
     CWideString folder;
     GetParentFolder(entry.docRoot, folder);
+
+    CXEKResourcePart res(&doc, InFolder(folder, L"PublicRes.xml").GetString());
+    EXPECT_EQ(res.Load(), 0);
+    for (int32_t id = 700; id <= 708; ++id) {
+        const auto* control = dynamic_cast<const CXEKFormControl*>(res.FindUnit(id));
+        // Radios are reached through their group only.
+        EXPECT_EQ(control != nullptr, id != 704) << id;
+    }
 
     CXEKForms forms(&doc, InFolder(folder, doc.forms).GetString());
     EXPECT_EQ(forms.LoadPart(), 0);
