@@ -82,12 +82,13 @@ bool WritePnm(const __EK_BITMAPBUFFER_DEV& buffer, const std::string& path, bool
     // page, cost more than the conversion.
     const size_t channels = grey ? 1 : 3;
     const size_t rowBytes = static_cast<size_t>(buffer.nWidth) * channels;
-    const size_t rowsPerBlock = std::max<size_t>(1, kWriteBlock / rowBytes);
+    const size_t rowsPerBlock = std::max<size_t>(1, kWriteBlock / std::max<size_t>(1, rowBytes));
     thread_local std::vector<uint8_t> block;
     block.resize(std::max(block.size(), rowsPerBlock * rowBytes));
     bool ok = true;
     size_t filled = 0;
-    for (int y = 0; y < buffer.nHeight && ok; ++y) {
+    // A page without columns has nothing past its header.
+    for (int y = 0; rowBytes != 0 && y < buffer.nHeight && ok; ++y) {
         const uint8_t* pixels = buffer.pData + static_cast<size_t>(y) * static_cast<size_t>(buffer.nStride);
         uint8_t* __restrict out = block.data() + filled * rowBytes;
         if (grey) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -54,33 +55,41 @@ TEST(PageImageFileTest, GreyRowIsTheLumaOfEachPixel)
 }
 
 // A grey file carries the luma of each pixel, row after row, whatever the
-// stride; a colour file its red, green and blue.
+// stride; a colour file its red, green and blue. Pages tall enough to go out
+// in several blocks keep every row, and a page without columns is a header.
 TEST(PageImageFileTest, PnmFilesCarryEveryRow)
 {
-    ScratchFolder folder;
-    const int width = 21, height = 3, stride = width * 4 + 12;
-    std::vector<uint8_t> pixels(size_t(stride) * height);
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = uint8_t(i * 7 + i / 5);
-    const __EK_BITMAPBUFFER_DEV buffer{width, height, kBitmapFormatOpaque, stride, 72, pixels.data()};
-    std::string error;
-    ASSERT_TRUE(WritePageImage(buffer, folder.Join("p.pgm"), &error)) << error;
-    ASSERT_TRUE(WritePageImage(buffer, folder.Join("p.ppm"), &error)) << error;
-    const std::string grey = ScratchFolder::ReadFile(folder.Join("p.pgm"));
-    const std::string colour = ScratchFolder::ReadFile(folder.Join("p.ppm"));
-    const std::string greyHeader = "P5\n21 3\n255\n";
-    const std::string colourHeader = "P6\n21 3\n255\n";
-    ASSERT_EQ(grey.size(), greyHeader.size() + width * height);
-    ASSERT_EQ(colour.size(), colourHeader.size() + width * height * 3);
-    EXPECT_EQ(grey.substr(0, greyHeader.size()), greyHeader);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const uint8_t* p = pixels.data() + size_t(y) * stride + 4 * x;
-            const size_t at = size_t(y) * width + x;
-            EXPECT_EQ(uint8_t(grey[greyHeader.size() + at]), Expected(p)) << x << "," << y;
-            EXPECT_EQ(uint8_t(colour[colourHeader.size() + 3 * at]), p[2]);
-            EXPECT_EQ(uint8_t(colour[colourHeader.size() + 3 * at + 1]), p[1]);
-            EXPECT_EQ(uint8_t(colour[colourHeader.size() + 3 * at + 2]), p[0]);
+    const struct {
+        int width, height, padding;
+    } pages[] = {{21, 3, 12}, {4096, 300, 4}, {0, 2, 0}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(std::to_string(page.width) + " x " + std::to_string(page.height));
+        ScratchFolder folder;
+        const int width = page.width, height = page.height, stride = width * 4 + page.padding;
+        std::vector<uint8_t> pixels(size_t(stride) * height + 1);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = uint8_t(i * 7 + i / 5);
+        const __EK_BITMAPBUFFER_DEV buffer{width, height, kBitmapFormatOpaque, stride, 72, pixels.data()};
+        std::string error;
+        ASSERT_TRUE(WritePageImage(buffer, folder.Join("p.pgm"), &error)) << error;
+        ASSERT_TRUE(WritePageImage(buffer, folder.Join("p.ppm"), &error)) << error;
+        const std::string size = std::to_string(width) + " " + std::to_string(height);
+        std::string grey = "P5\n" + size + "\n255\n";
+        std::string colour = "P6\n" + size + "\n255\n";
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* p = pixels.data() + size_t(y) * stride + 4 * x;
+                grey += char(Expected(p));
+                colour += {char(p[2]), char(p[1]), char(p[0])};
+            }
+        }
+        const std::string files[][2] = {{grey, ScratchFolder::ReadFile(folder.Join("p.pgm"))},
+                                        {colour, ScratchFolder::ReadFile(folder.Join("p.ppm"))}};
+        for (const auto& [expected, written] : files) {
+            ASSERT_EQ(written.size(), expected.size());
+            // Where the first byte differs: the end when none does.
+            const auto differ = std::mismatch(expected.begin(), expected.end(), written.begin()).first;
+            EXPECT_EQ(size_t(differ - expected.begin()), expected.size());
         }
     }
 }

@@ -340,8 +340,10 @@ void CDPKFontResource::DrawGlyphImage(GlyphPass& pass, const DPKGlyphRecord& rec
                 DPKSetDeviceBlendMode(pass.state->blendMode, device);
                 // The baseline lies on the top edge of the pixel row the
                 // origin falls in, as x lies in its pixel's quarter: a
-                // point in [n, n + 1) belongs to pixel n.
-                device->DrawGlyphBitmap(pass.context, &image, DPKRoundHalfAway(left), std::floor(top), pass.argb);
+                // point in [n, n + 1) belongs to pixel n. Rounding the floor
+                // changes nothing but holds a far place in range.
+                device->DrawGlyphBitmap(pass.context, &image, DPKRoundHalfAway(left), DPKRoundHalfAway(std::floor(top)),
+                                        pass.argb);
                 DPKResetDeviceBlendMode(device);
             }
             CFontCache::FreeGlyphHandles(&view);
@@ -385,8 +387,8 @@ void CDPKFontResource::DrawGlyphImage(GlyphPass& pass, const DPKGlyphRecord& rec
         // The glyph's rows come top first.
         NegateDibHeight(header);
         DPKSetDeviceBlendMode(pass.state->blendMode, device);
-        device->DrawMaskDIBAt(pass.context, DPKRoundHalfAway(left), std::floor(top), header, pixels, bgr,
-                              CPDFDrawDevice::kImageMaskMode);
+        device->DrawMaskDIBAt(pass.context, DPKRoundHalfAway(left), DPKRoundHalfAway(std::floor(top)), header, pixels,
+                              bgr, CPDFDrawDevice::kImageMaskMode);
         DPKResetDeviceBlendMode(device);
     }
     CFontCache::FreeGlyphBuffers(&header, &pixels);

@@ -495,6 +495,28 @@ TEST_F(FontResourceDrawTest, GlyphsOutsideTheClipAreSkipped)
     }
 }
 
+// Without a clip nothing culls: glyphs placed far past any edge of the page
+// are still drawn as images, coverage or mask, and leave the page white.
+TEST_F(FontResourceDrawTest, FarGlyphsWithoutAClipLeaveThePageWhite)
+{
+    CDPKFont* font = DejaVu();
+    int marker = 1;
+    int32_t words[2] = {0, 1};
+    const struct {
+        double x, y;
+    } places[] = {{20, 1e15}, {20, -1e15}, {1e15, 20}, {-1e15, 20}, {20, 3e9}, {20, -3e9}};
+    for (const auto& p : places) {
+        for (const bool mask : {false, true}) {
+            Page page;
+            page.SetFill(mask ? 0 : 1, 0, 0);
+            EXPECT_EQ(
+                page.Draw(Text(font, 40, p.x, p.y, 0, "H"), nullptr, mask ? &marker : nullptr, mask ? words : nullptr),
+                1);
+            EXPECT_EQ(InkOf(page.target, IsInk).count, 0) << p.x << "," << p.y << (mask ? " mask" : "");
+        }
+    }
+}
+
 // Plain filled text comes from glyph images; with the first pass-through
 // argument, coloured text and text the second one marks go through outlines,
 // and the images it asks for are one-bit masks.
