@@ -204,46 +204,39 @@ void CDPKRenderCache::AddFormItems(CDPKResourceObject* form, CDPKGState* state, 
 void CDPKRenderCache::AddFormItems(CDPKResourceObject* form, CDPKGState* state, int word, int depth)
 {
     Append(DPKPaintedItem{form, state, word});
-    const CDPKResourceUseList* list =
-        form->GetKind() == kDPKResourceForm ? static_cast<CDPKForm*>(form)->FindUseList(state) : nullptr;
-    for (int i = 0; list != nullptr && depth < CDPKContentInterpreter::kMaxNestedRuns && i < list->Count() && !IsFull();
-         ++i) {
-        DPKPaintedItem inner;
-        list->GetAt(i, inner);
-        if (inner.object == nullptr)
-            continue;
-        if (inner.object->GetKind() == kDPKResourceForm)
-            AddFormItems(inner.object, inner.state, inner.stateWord, depth + 1);
-        else if (CDPKFontResource::GlyphItemsOf(inner.object) != nullptr)
-            AddGlyphItems(inner, depth + 1);
-        else
-            Append(inner, true);
-    }
+    AddNestedItems(form->GetKind() == kDPKResourceForm ? static_cast<CDPKForm*>(form)->FindUseList(state) : nullptr,
+                   depth, false);
     Append(DPKPaintedItem{form, state, word});
 }
 
 void CDPKRenderCache::AddGlyphItems(const DPKPaintedItem& text, int depth)
 {
     Append(text);
-    const CDPKResourceUseList* list = CDPKFontResource::GlyphItemsOf(text.object);
+    AddNestedItems(CDPKFontResource::GlyphItemsOf(text.object), depth, true);
+    Append(text);
+}
+
+void CDPKRenderCache::AddNestedItems(const CDPKResourceUseList* list, int depth, bool inGlyph)
+{
     for (int i = 0; list != nullptr && depth < CDPKContentInterpreter::kMaxNestedRuns && i < list->Count() && !IsFull();
          ++i) {
         DPKPaintedItem inner;
         list->GetAt(i, inner);
         if (inner.object == nullptr)
             continue;
-        // A form's items were recorded under the glyph's own space when the
-        // procedure ran, and its resources are gone with that run: placed by
-        // a later showing it would land at the glyph space's origin, so a
-        // form inside a glyph draws nothing.
-        if (inner.object->GetKind() == kDPKResourceForm)
-            continue;
-        if (CDPKFontResource::GlyphItemsOf(inner.object) != nullptr)
+        if (inner.object->GetKind() == kDPKResourceForm) {
+            // A form's items in a glyph were recorded under the glyph's own
+            // space when the procedure ran, and its resources are gone with
+            // that run: placed by a later showing it would land at the glyph
+            // space's origin, so a form inside a glyph draws nothing.
+            if (!inGlyph)
+                AddFormItems(inner.object, inner.state, inner.stateWord, depth + 1);
+        } else if (CDPKFontResource::GlyphItemsOf(inner.object) != nullptr) {
             AddGlyphItems(inner, depth + 1);
-        else
+        } else {
             Append(inner, true);
+        }
     }
-    Append(text);
 }
 
 int CDPKRenderCache::GetItemCount() const

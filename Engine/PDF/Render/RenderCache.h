@@ -103,6 +103,9 @@ private:
     // between two copies of the text object's own item, glyphs that show
     // Type 3 text the same way.
     void AddGlyphItems(const DPKPaintedItem& text, int depth);
+    // The items of a form's or a glyph's list (may be null), nested forms and
+    // Type 3 text expanded, up to the nesting and item bounds.
+    void AddNestedItems(const CDPKResourceUseList* list, int depth, bool inGlyph);
     // nested: an item of a form's or a glyph's own list, left out once the
     // list holds as many of those as it may.
     void Append(const DPKPaintedItem& item, bool nested = false);
