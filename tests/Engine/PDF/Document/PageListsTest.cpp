@@ -465,6 +465,26 @@ TEST_F(PageListsTest, RecordedType3StringsOfEveryOperator)
     }
 }
 
+// Widths, integer or real, far beyond 32 bits in thousandths of an em reach
+// the glyph records saturated, each with its own sign.
+TEST_F(PageListsTest, AbsurdWidthsSaturateGlyphAdvances)
+{
+    CDPKPage* page = Open("BT /W1 10 Tf (ABC) Tj ET", "",
+                          "<</Font<</W1<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FirstChar 65/LastChar 67"
+                          "/Widths[99999999999 -99999999999 12345678901.5]/Encoding/WinAnsiEncoding>>>>>>");
+    ASSERT_NE(page, nullptr);
+    const std::vector<const DPKTextRun*> runs = Runs(*page);
+    ASSERT_FALSE(runs.empty());
+    std::vector<int32_t> advances;
+    for (const DPKTextRun* run : runs)
+        for (const DPKTextGlyph* glyph : Glyphs(run->glyphs))
+            advances.push_back(glyph->advance);
+    ASSERT_EQ(advances.size(), 3u);
+    EXPECT_EQ(advances[0], INT32_MAX);
+    EXPECT_EQ(advances[1], INT32_MIN);
+    EXPECT_EQ(advances[2], INT32_MAX);
+}
+
 // Hostile text ends in bounded time without a crash: absurd and
 // degenerate matrices, unbalanced marked content, a long run at one point.
 TEST_F(PageListsTest, HostileTextStaysBounded)
