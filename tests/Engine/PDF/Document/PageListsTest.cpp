@@ -465,24 +465,20 @@ TEST_F(PageListsTest, RecordedType3StringsOfEveryOperator)
     }
 }
 
-// Widths, integer or real, far beyond 32 bits in thousandths of an em reach
-// the glyph records saturated, each with its own sign.
+// A Type 3 font matrix that scales widths far beyond 32 bits in thousandths
+// of an em gives glyph records saturated advances, each with its own sign.
 TEST_F(PageListsTest, AbsurdWidthsSaturateGlyphAdvances)
 {
-    CDPKPage* page = Open("BT /W1 10 Tf (ABC) Tj ET", "",
-                          "<</Font<</W1<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FirstChar 65/LastChar 67"
-                          "/Widths[99999999999 -99999999999 12345678901.5]/Encoding/WinAnsiEncoding>>>>>>");
+    CDPKPage* page = Open("BT /W1 10 Tf (ab) Tj ET", "",
+                          "<</Font<</W1<</Type/Font/Subtype/Type3/FontBBox[0 0 1 1]/FontMatrix[100000 0 0 100000 0 0]"
+                          "/CharProcs<</a 22 0 R/b 22 0 R>>/Encoding<</Type/Encoding/Differences[97/a/b]>>"
+                          "/FirstChar 97/LastChar 98/Widths[2000000000 -2000000000]>>>>>>");
     ASSERT_NE(page, nullptr);
-    const std::vector<const DPKTextRun*> runs = Runs(*page);
-    ASSERT_FALSE(runs.empty());
     std::vector<int32_t> advances;
-    for (const DPKTextRun* run : runs)
+    for (const DPKTextRun* run : Runs(*page))
         for (const DPKTextGlyph* glyph : Glyphs(run->glyphs))
             advances.push_back(glyph->advance);
-    ASSERT_EQ(advances.size(), 3u);
-    EXPECT_EQ(advances[0], INT32_MAX);
-    EXPECT_EQ(advances[1], INT32_MIN);
-    EXPECT_EQ(advances[2], INT32_MAX);
+    EXPECT_EQ(advances, (std::vector<int32_t>{INT32_MAX, INT32_MIN}));
 }
 
 // Hostile text ends in bounded time without a crash: absurd and
