@@ -105,6 +105,17 @@ bool CEpubLayoutHost::AddAnchor(int page, int chapter, std::unique_ptr<EPKAnchor
 
 const CEpubLayoutHost::Anchors& CEpubLayoutHost::AnchorsOf(int chapter) { return m_anchors[chapter]; }
 
+const EPKAnchorRecord* CEpubLayoutHost::AnchorFrom(int chapter, int item)
+{
+    const EPKAnchorRecord* found = nullptr;
+    for (const auto& a : m_anchors[chapter]) {
+        if (a->item >= item &&
+            (found == nullptr || a->item < found->item || (a->item == found->item && a->page < found->page)))
+            found = a.get();
+    }
+    return found;
+}
+
 int CEpubLayoutHost::RegisterImage(int, const EPKImageRef& image)
 {
     m_registered.insert(image.path.GetString());

@@ -54,6 +54,9 @@ public:
     // The anchor records of a chapter, in the order handed over.
     using Anchors = std::vector<std::unique_ptr<EPKAnchorRecord>>;
     const Anchors& AnchorsOf(int chapter);
+    // The record that finds an element beginning at an item: the first one
+    // at or after the item, on its earliest page (null none).
+    const EPKAnchorRecord* AnchorFrom(int chapter, int item);
     // The characters the page's text objects show, in placement order.
     std::wstring PageText(int chapter, int page) const;
     const EPKDisplayStore& Store(int chapter) { return m_stores[chapter]; }

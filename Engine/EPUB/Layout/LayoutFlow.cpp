@@ -1111,43 +1111,40 @@ bool CEPKLayout::FlowFloat(EPKBlockBox* block, EPKPageContext& ctx, int& index)
 
 bool CEPKLayout::FlowInlineFloat(EPKBlockBox* block, EPKPageContext& ctx, int& index)
 {
+    const auto& items = ctx.content->items;
+    const EPKContentItem& item = *items[static_cast<size_t>(index)];
+    // A floated picture floats like a block.
+    if (item.type != EPKItemType::kFloatStart)
+        return FlowFloat(block, ctx, index);
     FloatPlan plan;
     if (!PlanFloat(block, ctx, index, plan))
         return false;
-    const auto& items = ctx.content->items;
-    const EPKContentItem& item = *items[static_cast<size_t>(index)];
     EPKPageContext fc = NewFloatContext(ctx, plan);
     EPKTextObject* savedObject = m_textObject;
-    if (item.type == EPKItemType::kFloatStart) {
-        // A floated inline element is a box of its own: its padding,
-        // borders and background go round the whole float.
-        std::unique_ptr<EPKBlockBox> box = BeginBlock(nullptr, fc, index, true);
-        fc.spanFloat = false;
-        ExtendExtents(box.get(), fc, fc.bodyLeft, fc.bodyRight);
-        box->decorated = IsDecorated(item.style);
-        box->inheritsDecorated = box->decorated;
-        fc.blocks.push_back(std::move(box));
-        const EPKContentItem* closing = items[static_cast<size_t>(plan.last)].get();
-        const int end = plan.last > index && closing != nullptr && closing->type == EPKItemType::kFloatEnd
-                            ? plan.last
-                            : plan.last + 1;
-        int i = index + 1;
-        FlowItems(nullptr, fc, i, end, false);
-        // Blocks the element left open end with it.
-        if (fc.blocks.size() > 1)
-            fc.blocks.resize(1);
-        if (!fc.blocks.empty()) {
-            EPKBlockBox& floated = *fc.blocks.back();
-            EndBlock(floated, fc, true);
-            NoteEndedBlock(floated, false);
-            if (floated.decorated)
-                BlockDecorations(floated.outerLeft, floated.outerRight, floated.startPage, floated.endPage,
-                                 floated.startY, floated.endY, floated.style, 0, fc);
-            fc.blocks.clear();
-        }
-    } else {
-        int i = index;
-        FlowItems(nullptr, fc, i, plan.last + 1, false);
+    // A floated inline element is a box of its own: its padding, borders and
+    // background go round the whole float.
+    std::unique_ptr<EPKBlockBox> box = BeginBlock(nullptr, fc, index, true);
+    fc.spanFloat = false;
+    ExtendExtents(box.get(), fc, fc.bodyLeft, fc.bodyRight);
+    box->decorated = IsDecorated(item.style);
+    box->inheritsDecorated = box->decorated;
+    fc.blocks.push_back(std::move(box));
+    const EPKContentItem* closing = items[static_cast<size_t>(plan.last)].get();
+    const int end =
+        plan.last > index && closing != nullptr && closing->type == EPKItemType::kFloatEnd ? plan.last : plan.last + 1;
+    int i = index + 1;
+    FlowItems(nullptr, fc, i, end, false);
+    // Blocks the element left open end with it.
+    if (fc.blocks.size() > 1)
+        fc.blocks.resize(1);
+    if (!fc.blocks.empty()) {
+        EPKBlockBox& floated = *fc.blocks.back();
+        EndBlock(floated, fc, true);
+        NoteEndedBlock(floated, false);
+        if (floated.decorated)
+            BlockDecorations(floated.outerLeft, floated.outerRight, floated.startPage, floated.endPage, floated.startY,
+                             floated.endY, floated.style, 0, fc);
+        fc.blocks.clear();
     }
     m_textObject = savedObject;
     OpenFloat(ctx, fc, plan, item.style);

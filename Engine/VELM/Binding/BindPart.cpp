@@ -3,6 +3,7 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/SaxHandler.h"
+#include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 
 int XEKBindPart(CXEKDocContext* context, const wchar_t* partPath, const CXEKElementDesc* root, void* object)
 {
@@ -20,4 +21,16 @@ int XEKBindPart(CXEKDocContext* context, const wchar_t* partPath, const CXEKElem
     }
     log.SetLocation(outer.GetString());
     return result;
+}
+
+int XEKLoadPart(CXEKDocContext* context, const wchar_t* partPath, XEKSchemaGetter schema, void* object,
+                const XEKPartLoadCodes& codes)
+{
+    if (context == nullptr)
+        return codes.noContext;
+    CXEKSchemaSet* set = context->GetSchemaSet();
+    const CXEKElementDesc* root = set != nullptr ? (set->*schema)() : nullptr;
+    if (root == nullptr)
+        return codes.noSchema;
+    return EngineResult::Propagate(XEKBindPart(context, partPath, root, object), codes.parseFailed);
 }

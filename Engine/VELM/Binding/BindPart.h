@@ -5,7 +5,23 @@
 
 class CXEKDocContext;
 class CXEKElementDesc;
+class CXEKSchemaSet;
 
 // 0 or the parse status; 1 when the context or root is missing (the
 // caller turns it into its own location code).
 int XEKBindPart(CXEKDocContext* context, const wchar_t* partPath, const CXEKElementDesc* root, void* object);
+
+// The codes a part loader reports when it has no context, when the schema
+// set answers no root for its part type, and when the binding fails.
+struct XEKPartLoadCodes {
+    int noContext;
+    int noSchema;
+    int parseFailed;
+};
+
+using XEKSchemaGetter = const CXEKElementDesc* (CXEKSchemaSet::*)();
+
+// Binds the part with the root `schema` answers from the context's schema
+// set: 0, the parse status, or the caller's code for what stopped it.
+int XEKLoadPart(CXEKDocContext* context, const wchar_t* partPath, XEKSchemaGetter schema, void* object,
+                const XEKPartLoadCodes& codes);

@@ -7,8 +7,6 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 
-using EngineResult::Propagate;
-
 CXEKResourceCluster::~CXEKResourceCluster() { XEKDeleteOwnedList(items); }
 
 int CXEKResourceCluster::AttachToRes(CXEKResourcePart* res)
@@ -31,19 +29,14 @@ int CXEKResourcePart::Load()
     if (m_partName.IsEmpty())
         return kEmptyPartName;
     CXEKDocContext* context = GetContext();
-    if (context == nullptr)
-        return kLoadNoContext;
-    CXEKSchemaSet* set = context->GetSchemaSet();
-    const CXEKElementDesc* root = set != nullptr ? set->GetResSchema() : nullptr;
-    if (root == nullptr)
-        return kLoadNoSchema;
-    const int result = XEKBindPart(context, m_partName.GetString(), root, this);
-    if (result == EngineResult::kOk)
+    const int result = XEKLoadPart(context, m_partName.GetString(), &CXEKSchemaSet::GetResSchema, this,
+                                   {kLoadNoContext, kLoadNoSchema, kLoadParseFailed});
+    if (result == EngineResult::kOk || context == nullptr)
         return result;
     CXEKDiagLog& log = context->GetDiagLog();
     if (log.enabled)
         log.Add(kXEKDiagError, kInvalidResourceFile, nullptr, m_partName.GetString(), 0);
-    return Propagate(result, kLoadParseFailed);
+    return result;
 }
 
 int CXEKResourcePart::Register(CXEKIdObject* object)

@@ -60,16 +60,10 @@ int CXEKForms::LoadPart(CXEKNode* /*resources*/)
         return EngineResult::kOk;
     if (m_partName.IsEmpty())
         return EngineResult::kInvalidArgument;
-    CXEKDocContext* context = GetContext();
-    if (context == nullptr)
-        return kLoadNoContext;
-    CXEKSchemaSet* set = context->GetSchemaSet();
-    const CXEKElementDesc* root = set != nullptr ? set->GetFormsSchema() : nullptr;
-    if (root == nullptr)
-        return kLoadNoSchema;
-    const int result = XEKBindPart(context, m_partName.GetString(), root, this);
+    const int result = XEKLoadPart(GetContext(), m_partName.GetString(), &CXEKSchemaSet::GetFormsSchema, this,
+                                   {kLoadNoContext, kLoadNoSchema, kLoadParseFailed});
     if (result != EngineResult::kOk)
-        return EngineResult::Propagate(result, kLoadParseFailed);
+        return result;
     if (GetFormCount() == 0) {
         XEKReportModelError(this, kNoForm);
         return kNoForm;

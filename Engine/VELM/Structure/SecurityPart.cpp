@@ -181,15 +181,9 @@ int CXEKSecurityPart::Load(const wchar_t* partName)
 {
     if (partName == nullptr || *partName == 0)
         return EngineResult::kInvalidArgument;
-    CXEKDocContext* context = GetContext();
-    if (context == nullptr)
-        return kLoadNoContext;
-    CXEKSchemaSet* set = context->GetSchemaSet();
-    const CXEKElementDesc* root = set != nullptr ? set->GetSecuritySchema() : nullptr;
-    if (root == nullptr)
-        return kLoadNoSchema;
     m_partName = partName;
-    return EngineResult::Propagate(XEKBindPart(context, partName, root, this), kLoadParseFailed);
+    return XEKLoadPart(GetContext(), partName, &CXEKSchemaSet::GetSecuritySchema, this,
+                       {kLoadNoContext, kLoadNoSchema, kLoadParseFailed});
 }
 
 int CXEKSecurityPart::FinishLoad()

@@ -44,11 +44,8 @@ int CXEKSignatureData::FinishLoad()
 
 int CXEKSignatureData::Load(CXEKDocContext* context, const wchar_t* partName)
 {
-    if (context == nullptr || partName == nullptr || *partName == 0)
+    if (partName == nullptr || *partName == 0)
         return EngineResult::kInvalidArgument;
-    CXEKSchemaSet* set = context->GetSchemaSet();
-    const CXEKElementDesc* root = set != nullptr ? set->GetSignatureSchema() : nullptr;
-    if (root == nullptr)
-        return kLoadNoSchema;
-    return EngineResult::Propagate(XEKBindPart(context, partName, root, this), kLoadParseFailed);
+    return XEKLoadPart(context, partName, &CXEKSchemaSet::GetSignatureSchema, this,
+                       {EngineResult::kInvalidArgument, kLoadNoSchema, kLoadParseFailed});
 }

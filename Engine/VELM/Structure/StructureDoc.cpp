@@ -37,13 +37,9 @@ int CXEKStructureDoc::LoadStory(const wchar_t* partName)
     if (partName == nullptr || *partName == 0)
         return EngineResult::kInvalidArgument;
     CXEKDocContext* context = GetContext();
-    if (context == nullptr)
-        return kStoryNoContext;
-    CXEKSchemaSet* set = context->GetSchemaSet();
-    const CXEKElementDesc* root = set != nullptr ? set->GetStorySchema() : nullptr;
-    if (root == nullptr)
-        return kStoryNoSchema;
     // Paragraphs join the structure document of their context as they end.
-    context->SetStructureDoc(this);
-    return EngineResult::Propagate(XEKBindPart(context, partName, root, this), kStoryParseFailed);
+    if (context != nullptr)
+        context->SetStructureDoc(this);
+    return XEKLoadPart(context, partName, &CXEKSchemaSet::GetStorySchema, this,
+                       {kStoryNoContext, kStoryNoSchema, kStoryParseFailed});
 }

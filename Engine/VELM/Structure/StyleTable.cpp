@@ -9,7 +9,6 @@
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 
 using EngineResult::Location;
-using EngineResult::Propagate;
 
 namespace {
 
@@ -34,19 +33,11 @@ int CXEKStyleTable::Load()
 {
     if (m_partName.IsEmpty())
         return kEmptyPartName;
-    CXEKDocContext* context = GetContext();
-    if (context == nullptr)
-        return kLoadNoContext;
-    CXEKSchemaSet* set = context->GetSchemaSet();
-    const CXEKElementDesc* root = set != nullptr ? set->GetStyleTableSchema() : nullptr;
-    if (root == nullptr)
-        return kLoadNoSchema;
-    const int result = XEKBindPart(context, m_partName.GetString(), root, this);
+    const int result = XEKLoadPart(GetContext(), m_partName.GetString(), &CXEKSchemaSet::GetStyleTableSchema, this,
+                                   {kLoadNoContext, kLoadNoSchema, kLoadParseFailed});
     // Styles bound before a failure stay, so they stay findable too.
     const int sorted = SortStyles();
-    if (result != EngineResult::kOk)
-        return Propagate(result, kLoadParseFailed);
-    return sorted;
+    return result != EngineResult::kOk ? result : sorted;
 }
 
 CXEKPieceStyle* CXEKStyleTable::GetStyleAt(int index) const

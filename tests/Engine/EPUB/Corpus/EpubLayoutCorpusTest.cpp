@@ -122,14 +122,8 @@ BookFigures PaginateBook(const std::string& path, const std::wstring& working)
         figures.characters += expected.size();
         // Every id is found by the first anchor record at or after the item
         // where its element began, on the page that item's first glyph shows on.
-        const CEpubLayoutHost::Anchors& anchors = host->AnchorsOf(chapter);
         for (const auto& [id, begins] : content->idMap) {
-            const EPKAnchorRecord* found = nullptr;
-            for (const auto& a : anchors) {
-                if (a->item >= begins &&
-                    (found == nullptr || a->item < found->item || (a->item == found->item && a->page < found->page)))
-                    found = a.get();
-            }
+            const EPKAnchorRecord* found = host->AnchorFrom(chapter, begins);
             if (found == nullptr)
                 continue; // nothing is shown after the id
             const auto first = firstPage.find(found->item);

@@ -648,16 +648,6 @@ TEST_F(LayoutTest, ExtendExtentsTakesInBothSides)
 
 namespace {
 
-// The page of the first anchor record at or after an item, or 0.
-int AnchorPage(const CEpubLayoutHost::Anchors& anchors, int item)
-{
-    const EPKAnchorRecord* best = nullptr;
-    for (const auto& a : anchors)
-        if (a->item >= item && (best == nullptr || a->item < best->item))
-            best = a.get();
-    return best != nullptr ? best->page : 0;
-}
-
 std::string Words(int count)
 {
     std::string text;
@@ -689,9 +679,13 @@ TEST_F(LayoutTest, AnchorsOfIdsOnTheirPages)
         int page = 0;
         double x = 0, y = 0;
         ASSERT_TRUE(FindGlyph(e.text, &page, &x, &y)) << e.id;
-        EXPECT_EQ(AnchorPage(anchors, it->second), page) << e.id;
+        const EPKAnchorRecord* anchor = host->AnchorFrom(1, it->second);
+        ASSERT_NE(anchor, nullptr) << e.id;
+        EXPECT_EQ(anchor->page, page) << e.id;
     }
-    EXPECT_EQ(AnchorPage(anchors, content->idMap.at(CWideString(L"four"))), 3);
+    const EPKAnchorRecord* four = host->AnchorFrom(1, content->idMap.at(CWideString(L"four")));
+    ASSERT_NE(four, nullptr);
+    EXPECT_EQ(four->page, 3);
     // Records are made once per element and page, each with an id of its
     // own, and only when the book asks and pages are kept.
     std::set<int> ids;
