@@ -6,18 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Engine/PDF/Graphics/Geometry.h"
 #include "Engine/PDF/Object/PdfValue.h"
 
 inline double DPKOperandNumber(const CDPKValue& value) { return value.IsNumber() ? value.GetNumber() : 0.0; }
 
-inline int32_t DPKOperandInt(const CDPKValue& value)
-{
-    const double number = DPKOperandNumber(value);
-    if (!(number == number))
-        return 0;
-    if (number >= 2147483647.0)
-        return INT32_MAX;
-    if (number <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(number);
-}
+inline int32_t DPKOperandInt(const CDPKValue& value) { return DPKTruncateToInt32(DPKOperandNumber(value)); }

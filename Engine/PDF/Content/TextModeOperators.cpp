@@ -19,6 +19,7 @@
 #include "Engine/PDF/Graphics/ClipState.h"
 #include "Engine/PDF/Graphics/ColorSpace.h"
 #include "Engine/PDF/Graphics/DisplayList.h"
+#include "Engine/PDF/Graphics/Geometry.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Graphics/TextList.h"
@@ -553,10 +554,10 @@ void CDPKContentInterpreter::ShowStringToTextList(CDPKFontResource& text, const 
         glyph->glyphName = DPKWidenName(g.glyphName);
         glyph->originX = g.x;
         glyph->originY = g.y;
-        glyph->advance = static_cast<int32_t>(g.w0 * 1000);
-        glyph->verticalAdvance = static_cast<int32_t>(g.w1 * 1000);
-        glyph->verticalOriginX = static_cast<int32_t>(g.vx * 1000);
-        glyph->verticalOriginY = static_cast<int32_t>(g.vy * 1000);
+        glyph->advance = DPKTruncateToInt32(g.w0 * 1000);
+        glyph->verticalAdvance = DPKTruncateToInt32(g.w1 * 1000);
+        glyph->verticalOriginX = DPKTruncateToInt32(g.vx * 1000);
+        glyph->verticalOriginY = DPKTruncateToInt32(g.vy * 1000);
         const DPKRect em = GlyphEmBox(*font, cache, request, g.w0, g.code, g.unicode[0], g.glyphIndex, g.glyphName);
         const DPKMatrix toUser{fs * hs * tm.a, fs * hs * tm.b, fs * tm.c, fs * tm.d, g.userX, g.userY};
         DPKMatrix toDevice;

@@ -15,18 +15,19 @@ constexpr int kLastSeparableBlendMode = 12; // Exclusion
 
 } // namespace
 
-int32_t DPKRoundHalfAway(double x)
+int32_t DPKRoundHalfAway(double x) { return DPKTruncateToInt32(x >= 0 ? x + 0.5 : x - 0.5); }
+
+int32_t DPKTruncateToInt32(double x)
 {
     constexpr double kMax = std::numeric_limits<int32_t>::max();
     constexpr double kMin = std::numeric_limits<int32_t>::min();
     if (std::isnan(x))
         return 0;
-    const double r = x >= 0 ? x + 0.5 : x - 0.5;
-    if (r >= kMax)
+    if (x >= kMax)
         return std::numeric_limits<int32_t>::max();
-    if (r <= kMin)
+    if (x <= kMin)
         return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(r);
+    return static_cast<int32_t>(x);
 }
 
 void DPKMultiplyMatrix(const DPKMatrix& m1, const DPKMatrix& m2, DPKMatrix& out)

@@ -51,6 +51,9 @@ struct DPKIntBox {
 // beyond the 32-bit range (a hostile matrix) saturates and NaN gives 0, where
 // a plain conversion would be undefined.
 int32_t DPKRoundHalfAway(double x);
+// Truncates toward zero, (int)x, saturating in the same way: a number read
+// from a file (a width, an operand) may lie far beyond 32 bits.
+int32_t DPKTruncateToInt32(double x);
 
 // out = m1 x m2: applying out applies m1 first, then m2. out must not be
 // either operand.

@@ -465,6 +465,22 @@ TEST_F(PageListsTest, RecordedType3StringsOfEveryOperator)
     }
 }
 
+// A Type 3 font matrix that scales widths far beyond 32 bits in thousandths
+// of an em gives glyph records saturated advances, each with its own sign.
+TEST_F(PageListsTest, AbsurdWidthsSaturateGlyphAdvances)
+{
+    CDPKPage* page = Open("BT /W1 10 Tf (ab) Tj ET", "",
+                          "<</Font<</W1<</Type/Font/Subtype/Type3/FontBBox[0 0 1 1]/FontMatrix[100000 0 0 100000 0 0]"
+                          "/CharProcs<</a 22 0 R/b 22 0 R>>/Encoding<</Type/Encoding/Differences[97/a/b]>>"
+                          "/FirstChar 97/LastChar 98/Widths[2000000000 -2000000000]>>>>>>");
+    ASSERT_NE(page, nullptr);
+    std::vector<int32_t> advances;
+    for (const DPKTextRun* run : Runs(*page))
+        for (const DPKTextGlyph* glyph : Glyphs(run->glyphs))
+            advances.push_back(glyph->advance);
+    EXPECT_EQ(advances, (std::vector<int32_t>{INT32_MAX, INT32_MIN}));
+}
+
 // Hostile text ends in bounded time without a crash: absurd and
 // degenerate matrices, unbalanced marked content, a long run at one point.
 TEST_F(PageListsTest, HostileTextStaysBounded)
