@@ -1,37 +1,14 @@
 #include "Engine/Layout/MPFontEngine.h"
 
 #include <cstring>
+#include <new>
 
 #include FT_OUTLINE_H
 #include FT_ADVANCES_H
 
-#include "Engine/Base/Charset.h"
-#include "Engine/Render/Font/FreeTypeLibrary.h"
+#include "Engine/Base/WideString.h"
+#include "Engine/Render/Font/FontCache.h"
 #include "Engine/Render/Font/GsubTable.h"
-
-namespace {
-
-// Faces requested through the cache manager are named by a record that holds
-// either a narrow file path or a font in memory.
-struct CacheFaceId {
-    std::string path;
-    const FT_Byte* data = nullptr;
-    FT_Long size = 0;
-};
-
-FT_Error RequestFace(FTC_FaceID faceId, FT_Library library, FT_Pointer, FT_Face* face)
-{
-    const auto* id = static_cast<const CacheFaceId*>(faceId);
-    if (id == nullptr) {
-        return FT_Err_Invalid_Argument;
-    }
-    if (id->data != nullptr) {
-        return FT_New_Memory_Face(library, id->data, id->size, 0, face);
-    }
-    return FT_New_Face(library, id->path.c_str(), 0, face);
-}
-
-} // namespace
 
 double ToLayoutUnit(double pixels, int unit, int dpi)
 {
@@ -71,86 +48,111 @@ double FromLayoutUnit(double value, int unit, int dpi)
 
 CMPFontEngine::CMPFontEngine(int unit, int dpi) : m_unit(unit), m_dpi(dpi < 1 ? 72 : dpi) {}
 
+CMPFontEngine::CMPFontEngine(int unit, int dpi, CFontCache* cache) : CMPFontEngine(unit, dpi)
+{
+    m_callersCache = cache;
+}
+
 CMPFontEngine::~CMPFontEngine() { DoneEngine(); }
 
 int CMPFontEngine::InitEngine()
 {
-    if (m_library != nullptr) {
+    if (m_cache != nullptr) {
         return 0;
     }
-    // Zero-filled memory: FreeType's cache manager reads fields it never
-    // set, and a plain allocator makes its caches miss.
-    FT_Error err = CreateFreeTypeLibrary(&m_library);
-    if (err != 0) {
-        return err;
+    if (m_callersCache != nullptr) {
+        if (!m_callersCache->HasLibrary()) {
+            return FT_Err_Invalid_Library_Handle;
+        }
+        m_cache = m_callersCache;
+        return 0;
     }
-    err = FTC_Manager_New(m_library, 4, 10, 1000000, RequestFace, nullptr, &m_cacheManager);
-    if (err != 0) {
-        return err;
+    std::unique_ptr<CFontCache> own(new (std::nothrow) CFontCache);
+    if (!own) {
+        return FT_Err_Out_Of_Memory;
     }
-    err = FTC_CMapCache_New(m_cacheManager, &m_cmapCache);
-    if (err != 0) {
-        return err;
+    own->InitFreeType();
+    if (!own->HasLibrary()) {
+        return FT_Err_Invalid_Library_Handle;
     }
-    err = FTC_ImageCache_New(m_cacheManager, &m_imageCache);
-    if (err != 0) {
-        return err;
-    }
-    return FTC_SBitCache_New(m_cacheManager, &m_sbitCache);
+    m_ownCache = std::move(own);
+    m_cache = m_ownCache.get();
+    return 0;
 }
 
 int CMPFontEngine::DoneEngine()
 {
     for (auto& entry : m_faces) {
-        if (entry.second.face != nullptr) {
-            FT_Done_Face(entry.second.face);
-        }
+        m_cache->CloseFace(entry.second.face);
     }
     m_faces.clear();
+    m_names.clear();
     m_face = nullptr;
     m_entry = nullptr;
     m_vertical = nullptr;
-    if (m_cacheManager != nullptr) {
-        FTC_Manager_Done(m_cacheManager);
-        m_cacheManager = nullptr;
-        m_cmapCache = nullptr;
-        m_imageCache = nullptr;
-        m_sbitCache = nullptr;
+    if (m_ownCache) {
+        m_ownCache->ReleaseFaces();
+        m_ownCache.reset();
     }
-    DestroyFreeTypeLibrary(m_library);
-    m_library = nullptr;
+    m_cache = nullptr;
     return 0;
+}
+
+CMPFontEngine::FaceMap::value_type* CMPFontEngine::OpenFace(std::wstring path, int faceIndex)
+{
+    FaceKey key(std::move(path), faceIndex);
+    auto it = m_faces.find(key);
+    if (it == m_faces.end()) {
+        FT_Face face = m_cache->OpenFaceOfFile(key.first.c_str(), faceIndex);
+        if (face == nullptr) {
+            return nullptr;
+        }
+        it = m_faces.emplace(std::move(key), FaceEntry{}).first;
+        it->second.face = face;
+    }
+    return &*it;
+}
+
+int CMPFontEngine::SelectFace(FaceMap::value_type* face, double size)
+{
+    m_entry = &face->second;
+    m_face = face->second.face;
+    m_vertical = face->second.vertical.get();
+    m_path = face->first.first;
+    return SetFontSize(size);
 }
 
 int CMPFontEngine::SelectFontFile(const wchar_t* path, double size, int, int)
 {
-    if (path == nullptr || m_library == nullptr) {
+    if (path == nullptr || m_cache == nullptr) {
         return 0;
     }
-    std::wstring key(path);
-    auto it = m_faces.find(key);
-    if (it == m_faces.end()) {
-        char* narrow = WideToNarrowPath(path, kCodePageLocale);
-        if (narrow == nullptr) {
-            return 0;
-        }
-        FT_Face face = nullptr;
-        const FT_Error err = FT_New_Face(m_library, narrow, 0, &face);
-        delete[] narrow;
-        if (err != 0) {
-            return 0;
-        }
-        it = m_faces.emplace(key, FaceEntry{}).first;
-        it->second.face = face;
-    }
-    m_entry = &it->second;
-    m_face = it->second.face;
-    m_vertical = it->second.vertical.get();
-    m_path = key;
-    return SetFontSize(size);
+    FaceMap::value_type* face = OpenFace(path, 0);
+    return face != nullptr ? SelectFace(face, size) : 0;
 }
 
-int CMPFontEngine::SelectFontByName(const wchar_t*, double, int, int) { return 0; }
+int CMPFontEngine::SelectFontByName(const wchar_t* name, double size, int, int)
+{
+    if (name == nullptr || m_cache == nullptr) {
+        return 0;
+    }
+    auto known = m_names.find(std::wstring_view(name));
+    if (known != m_names.end()) {
+        return SelectFace(known->second, size);
+    }
+    CWideString path;
+    int faceIndex = 0;
+    if (!m_cache->FindFaceOfName(name, path, &faceIndex)) {
+        return 0;
+    }
+    FaceMap::value_type* face = OpenFace(path.GetString(), faceIndex);
+    if (face == nullptr) {
+        return 0;
+    }
+    m_names.emplace(name, face);
+    return SelectFace(face, size);
+}
+
 int CMPFontEngine::SelectFontHandle(int, double, int, int) { return 0; }
 int CMPFontEngine::SelectFontName(const wchar_t*) { return 0; }
 int CMPFontEngine::SelectFontObject(void*) { return 0; }

@@ -1,18 +1,24 @@
-// The layout engine's own font engine: font files opened with FreeType,
-// lengths in a LayoutUnit at a resolution.
+// The layout engine's own font engine: lengths in a LayoutUnit at a
+// resolution, measured on FreeType faces that come from a font cache. With
+// the caller's cache, the one whose glyph operations draw the laid-out text,
+// a font name selects the very face the cache draws that name with; without
+// one the engine makes a cache of its own, which knows files but no names.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_CACHE_H
 
 #include "Engine/Layout/IMPFontEngine.h"
 
+class CFontCache;
 class CGsubTable;
 
 // A length in device pixels converted to the unit; 0 for an unknown unit.
@@ -24,6 +30,9 @@ double FromLayoutUnit(double value, int unit, int dpi);
 class CMPFontEngine : public IMPFontEngine {
 public:
     CMPFontEngine(int unit, int dpi);
+    // Measures with faces from the caller's cache, which must outlive the
+    // engine's faces (DoneEngine or the destructor closes them).
+    CMPFontEngine(int unit, int dpi, CFontCache* cache);
     ~CMPFontEngine() override;
     CMPFontEngine(const CMPFontEngine&) = delete;
     CMPFontEngine& operator=(const CMPFontEngine&) = delete;
@@ -71,21 +80,29 @@ private:
         std::vector<uint32_t> glyphs;
         std::vector<int32_t> advances;
     };
+    // A font file and the index of the face in it.
+    using FaceKey = std::pair<std::wstring, int>;
+    using FaceMap = std::map<FaceKey, FaceEntry>;
 
+    // The open face of a file, opened through the cache the first time;
+    // null when it does not open.
+    FaceMap::value_type* OpenFace(std::wstring path, int faceIndex);
+    int SelectFace(FaceMap::value_type* face, double size);
     uint32_t GlyphIndex(int ch);
     double Scale(double fontUnits) const;
 
-    FT_Library m_library = nullptr;
-    FTC_Manager m_cacheManager = nullptr;
-    FTC_CMapCache m_cmapCache = nullptr;
-    FTC_ImageCache m_imageCache = nullptr;
-    FTC_SBitCache m_sbitCache = nullptr;
+    CFontCache* m_callersCache = nullptr;
+    std::unique_ptr<CFontCache> m_ownCache;
+    // Where faces come from while the engine runs: the caller's or its own.
+    CFontCache* m_cache = nullptr;
     FT_Face m_face = nullptr;
     FaceEntry* m_entry = nullptr;
     double m_size = 0;
     CGsubTable* m_vertical = nullptr;
     int m_unit = 0;
     int m_dpi = 72;
-    std::map<std::wstring, FaceEntry> m_faces;
+    FaceMap m_faces;
+    // Names selected so far and the faces they resolved to.
+    std::map<std::wstring, FaceMap::value_type*, std::less<>> m_names;
     std::wstring m_path;
 };

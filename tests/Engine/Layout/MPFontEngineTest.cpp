@@ -162,6 +162,76 @@ TEST_F(MPFontEngineTest, VerticalGlyphFromGsub)
     EXPECT_FALSE(found);
 }
 
+// The layout measuring over the cache that draws its text: a name that two
+// files could answer (the collection registered under it, and a file whose
+// name is part of it) measures on the face the drawing uses, whichever of the
+// two resolves the name first, and a line's measured width is what the drawn
+// glyphs advance by.
+TEST(SharedFontCache, LayoutMeasuresTheFaceThatIsDrawn)
+{
+    ScratchFolder folder;
+    folder.WriteFile("pair.ttc", PairCollection());
+    folder.WriteFile("Pair.ttf", LatinTestFont().Build());
+    CFontRegistry registry;
+    ASSERT_EQ(registry.RegisterFontFile(L"Pair Wide", folder.WideJoin("pair.ttc").c_str()), 1);
+    ASSERT_EQ(registry.RegisterFontFile(L"Other", folder.WideJoin("Pair.ttf").c_str()), 1);
+    constexpr int kDrawId = 1;
+    for (bool measureFirst : {true, false}) {
+        SCOPED_TRACE(measureFirst ? "measured first" : "drawn first");
+        CFontCache cache;
+        cache.SetRegistry(&registry);
+        cache.InitFreeType();
+        CWideString name(L"Pair Wide");
+        int style = 0;
+        if (!measureFirst) {
+            ASSERT_EQ(cache.ResolveFont(name, &style, 0, kDrawId, 1), 1);
+        }
+        CMPFontEngine engine(kLayoutUnitPixel, 0, &cache);
+        ASSERT_EQ(engine.InitEngine(), 0);
+        ASSERT_EQ(engine.SelectFontByName(L"Pair Wide", 20, 1, 1), 1);
+        if (measureFirst) {
+            ASSERT_EQ(cache.ResolveFont(name, &style, 0, kDrawId, 1), 1);
+        }
+        const FontFaceEntry* drawn = cache.FindFaceEntry(kDrawId);
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_EQ(drawn->faceIndex, 1);
+        EXPECT_EQ(engine.GetCurrentFace()->face_index, drawn->faceIndex);
+        EXPECT_STREQ(engine.GetCurrentFace()->style_name, "Wide");
+
+        const int line[] = {'A', 'B', 'B', 'A'};
+        double measured = 0;
+        for (int ch : line) {
+            measured += engine.GetCharAdvance(ch);
+        }
+        EXPECT_DOUBLE_EQ(measured, 56); // 4 x 700 units at 20 pixels
+        // The line drawn, then one more 'A': the two 'A's at the ends lie
+        // the drawn advances of the line apart.
+        const int run[] = {'A', 'B', 'B', 'A', 'A'};
+        GlyphRun glyphs;
+        glyphs.unicodes = run;
+        glyphs.count = 5;
+        glyphs.originX = 10;
+        glyphs.originY = 30;
+        GlyphFontRequest font;
+        font.fontName = L"Pair Wide";
+        font.fontId = kDrawId;
+        font.sizeX = font.sizeY = 20;
+        ASSERT_EQ(cache.RenderGlyphs(font, &glyphs), 5);
+        const GlyphRunNode* last = glyphs.glyphs;
+        while (last->next != nullptr) {
+            last = last->next;
+        }
+        EXPECT_DOUBLE_EQ(last->left - glyphs.glyphs->left, measured);
+        FreeGlyphRun(&glyphs);
+
+        // A name no file answers selects nothing and keeps the face.
+        EXPECT_EQ(engine.SelectFontByName(L"No Such Face", 20, 1, 1), 0);
+        EXPECT_STREQ(engine.GetCurrentFace()->style_name, "Wide");
+        EXPECT_EQ(engine.DoneEngine(), 0);
+        EXPECT_EQ(cache.ReleaseFaces(), 0);
+    }
+}
+
 // The screen (font cache), the layout and an embedded subset must agree on
 // a vertical form. The font files 'vert' differently per script, the Japanese
 // form first in the feature list; every caller takes the Chinese one.
