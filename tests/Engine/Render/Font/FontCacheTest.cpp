@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -391,6 +394,33 @@ TEST_F(FontCacheTest, FacesForReadingShareTheCacheLibrary)
     // close of it does nothing.
     EXPECT_EQ(m_cache->ReleaseFaces(), 0);
     m_cache->CloseFace(memory);
+}
+
+// Measuring and drawing agree only while every face comes from a font
+// cache: no engine code outside the font service makes a FreeType library or
+// opens a face of its own.
+TEST(FontCacheSources, OnlyTheFontServiceOpensFreeType)
+{
+    const char* const kCalls[] = {"FT_Init_FreeType", "FT_New_Library",     "CreateFreeTypeLibrary",
+                                  "FT_New_Face",      "FT_New_Memory_Face", "FT_Open_Face"};
+    const std::filesystem::path engine = std::filesystem::path(ORVIA_SOURCE_DIR) / "Engine";
+    const std::filesystem::path service = engine / "Render" / "Font";
+    std::vector<std::string> offenders;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(engine)) {
+        const std::filesystem::path& path = item.path();
+        if (!item.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h") ||
+            path.parent_path() == service) {
+            continue;
+        }
+        std::ifstream in(path);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const char* call : kCalls) {
+            if (text.find(std::string(call) + "(") != std::string::npos) {
+                offenders.push_back(path.lexically_relative(engine).string() + ": " + call);
+            }
+        }
+    }
+    EXPECT_EQ(offenders, std::vector<std::string>{});
 }
 
 // Threads resolve new ids while others draw glyphs through the same cache.
