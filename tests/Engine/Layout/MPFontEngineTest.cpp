@@ -128,8 +128,8 @@ TEST_F(MPFontEngineTest, FacesAreOpenedOncePerPath)
     EXPECT_EQ(engine.GetOpenFaceCount(), 0u);
 }
 
-// The engine keeps FreeType's glyph caches, which only find again what they
-// loaded when the library's memory comes zero-filled.
+// The engine's faces come from a font cache's library, whose glyph caches
+// only find again what they loaded when its memory comes zero-filled.
 TEST_F(MPFontEngineTest, FacesComeFromAZeroFillingLibrary)
 {
     CMPFontEngine engine(kLayoutUnitPixel, 0);
