@@ -23,7 +23,7 @@
 #include "Engine/EPUB/Style/ContentRecords.h"
 #include "Engine/EPUB/XmlPart.h"
 
-class CEPKPackage;
+class IEPKChapterHost;
 class CEPKStyle;
 class CZipArchive;
 struct EPKTagEntry;
@@ -45,7 +45,7 @@ public:
     // the entry cannot be read; 7225 when the file stopped before a body
     // began; 51020073 for a parse that failed with 1; the XML reader's other
     // codes. A parse error inside the body keeps what was read.
-    int ParseChapter(CZipArchive* archive, const CWideString& path, CEPKPackage* package, EPKSpineEntry* chapter);
+    int ParseChapter(CZipArchive* archive, const CWideString& path, IEPKChapterHost* host, EPKSpineEntry* chapter);
 
     // The operations of the tag handlers.
     //
@@ -69,7 +69,7 @@ public:
     // otherwise) and its resource id; null when the package lacks the file.
     EPKManifestItem* RegisterResource(const CWideString& path, int* resourceId);
 
-    CEPKPackage* Package() const { return m_package; }
+    IEPKChapterHost* Host() const { return m_host; }
     EPKChapterContent* Content() const;
     EPKElement* TopElement() const { return m_elements.empty() ? nullptr : m_elements.back(); }
     EPKContentItem* CurrentItem() const { return m_item.get(); }
@@ -102,7 +102,7 @@ private:
     void Reset();
 
     CWideString m_path;
-    CEPKPackage* m_package = nullptr;
+    IEPKChapterHost* m_host = nullptr;
     EPKSpineEntry* m_chapter = nullptr;
     bool m_stylesParsed = false; // a second reading: the chapter's CSS is in the store already
     int m_phase = EPKReaderPhase::kOutside;

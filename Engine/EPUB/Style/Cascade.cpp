@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <new>
 
-#include "Engine/EPUB/Package.h"
 #include "Engine/EPUB/Style/ContentRecords.h"
 #include "Engine/EPUB/Style/FontFaces.h"
+#include "Engine/EPUB/Style/IEPKStyleHost.h"
 #include "Engine/EPUB/Style/RuleStore.h"
 #include "Engine/EPUB/Style/Style.h"
 
@@ -124,13 +124,13 @@ void CollectBucketMatches(const CEPKRuleEntries& entries, std::vector<EPKMatch>&
     }
 }
 
-const CEPKStyle* MatchElement(CEPKPackage* package, const std::vector<EPKElement*>& elements,
+const CEPKStyle* MatchElement(IEPKStyleHost* host, const std::vector<EPKElement*>& elements,
                               const std::vector<int>& sheets)
 {
-    if (elements.empty() || package == nullptr)
+    if (elements.empty() || host == nullptr)
         return EPKEmptyStyle();
     const EPKElement* element = elements.back();
-    CEPKRuleStore& store = package->RuleStore();
+    CEPKRuleStore& store = host->RuleStore();
     try {
         // Scratch lists reused from element to element.
         thread_local std::vector<EPKMatch> matches;
@@ -181,7 +181,7 @@ const CEPKStyle* MatchElement(CEPKPackage* package, const std::vector<EPKElement
         const auto cached = store.MatchedCache.find(ids);
         if (cached != store.MatchedCache.end())
             return cached->second;
-        CEPKStyle* combined = CloneStyle(nullptr, package->NextSequenceId());
+        CEPKStyle* combined = CloneStyle(nullptr, host->NextSequenceId());
         if (combined == nullptr)
             return nullptr;
         const int id = combined->Id;
@@ -203,11 +203,11 @@ const CEPKStyle* MatchElement(CEPKPackage* package, const std::vector<EPKElement
     }
 }
 
-const CEPKStyle* GetComputedStyle(CEPKPackage* package, const std::vector<int>& ids, uint16_t usage, bool startEmpty)
+const CEPKStyle* GetComputedStyle(IEPKStyleHost* host, const std::vector<int>& ids, uint16_t usage, bool startEmpty)
 {
-    if (package == nullptr)
+    if (host == nullptr)
         return nullptr;
-    CEPKRuleStore& store = package->RuleStore();
+    CEPKRuleStore& store = host->RuleStore();
     CEPKStyle* result = nullptr;
     try {
         thread_local std::vector<int> key;
@@ -220,7 +220,7 @@ const CEPKStyle* GetComputedStyle(CEPKPackage* package, const std::vector<int>& 
             return cached->second;
         }
         auto begin = [&](const CEPKStyle* from) {
-            result = CloneStyle(from, package->NextSequenceId());
+            result = CloneStyle(from, host->NextSequenceId());
             if (result == nullptr)
                 return false;
             result->Key = key;
@@ -260,7 +260,7 @@ const CEPKStyle* GetComputedStyle(CEPKPackage* package, const std::vector<int>& 
                                                 [](const EPKFontFace* face) { return face->HasSources; });
             if (fontsFolded && !anySources)
                 font->Faces.clear();
-            ResolveFontFaces(package, font, nullptr, fontsFolded && anySources);
+            ResolveFontFaces(host, font, nullptr, fontsFolded && anySources);
         }
         InheritStyle(result, EPKDefaultStyle());
         store.ComputedList.push_back(result);

@@ -18,7 +18,7 @@
 #include "Engine/EPUB/Style/Ordering.h"
 #include "Engine/EPUB/Vocabulary.h"
 
-class CEPKPackage;
+class IEPKStyleHost;
 class CEPKStyle;
 
 // One compound selector.
@@ -89,7 +89,7 @@ public:
     // faces of the owning package.
     void AddToStyle(CEPKStyle*& slot, const CEPKStyle* style, int& adoptions);
     // The package whose font registry resolves the faces of rule records.
-    void SetOwner(CEPKPackage* package) { m_owner = package; }
+    void SetOwner(IEPKStyleHost* host) { m_owner = host; }
     // Destroys every record and entry; ids go on from where they were.
     void Clear();
 
@@ -111,7 +111,7 @@ public:
 private:
     void ResolveFaces(CEPKStyle* record);
 
-    CEPKPackage* m_owner = nullptr;
+    IEPKStyleHost* m_owner = nullptr;
     void AddRuleToBucket(CEPKRuleEntries& bucket, CEPKStyle* style, const EPKSelector& selector, int sheetId,
                          int ruleIndex, int& adoptions);
 };
