@@ -66,6 +66,8 @@ constexpr int kBorder = 25;
 
 // Linked sheets bring their imports this many levels deep.
 constexpr int kImportLevels = 5;
+// Names remembered at most; a chapter made of ever new names starts afresh.
+constexpr size_t kMaxRememberedNames = 1024;
 
 int OwnFlag(int tagId)
 {
@@ -212,12 +214,35 @@ void CEPKXHTMLReader::Reset()
     m_paragraph = 0;
 }
 
-int CEPKXHTMLReader::OnStartElement(const wchar_t* name, const wchar_t** attributes)
+const EPKTagEntry* CEPKXHTMLReader::FindTag(const wchar_t* name)
 {
     const CEPKVocabulary* vocabulary = EPKGetVocabulary();
-    if (vocabulary == nullptr || name == nullptr || *name == 0 || m_chapter == nullptr)
-        return 0;
+    if (vocabulary == nullptr || name == nullptr)
+        return nullptr;
+    if (vocabulary != m_tagsVocabulary) {
+        m_tagsByName.clear();
+        m_tagsVocabulary = vocabulary;
+    }
+    const std::wstring_view key(name);
+    const auto found = m_tagsByName.find(key);
+    if (found != m_tagsByName.end())
+        return found->second;
     const EPKTagEntry* tag = vocabulary->FindTag(name);
+    try {
+        if (m_tagsByName.size() >= kMaxRememberedNames)
+            m_tagsByName.clear();
+        m_tagsByName.emplace(key, tag);
+    } catch (const std::bad_alloc&) {
+        // The name is looked up again next time.
+    }
+    return tag;
+}
+
+int CEPKXHTMLReader::OnStartElement(const wchar_t* name, const wchar_t** attributes)
+{
+    if (name == nullptr || *name == 0 || m_chapter == nullptr)
+        return 0;
+    const EPKTagEntry* tag = FindTag(name);
     if (tag == nullptr)
         return 0;
     switch (m_phase) {
@@ -316,8 +341,7 @@ void CEPKXHTMLReader::StartInHead(const EPKTagEntry& tag, const wchar_t** attrib
 
 int CEPKXHTMLReader::OnEndElement(const wchar_t* name)
 {
-    const CEPKVocabulary* vocabulary = EPKGetVocabulary();
-    const EPKTagEntry* tag = vocabulary != nullptr && name != nullptr ? vocabulary->FindTag(name) : nullptr;
+    const EPKTagEntry* tag = FindTag(name);
     if (tag == nullptr || m_chapter == nullptr)
         return 0;
     switch (m_phase) {

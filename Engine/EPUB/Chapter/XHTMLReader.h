@@ -17,12 +17,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Engine/Base/WideString.h"
 #include "Engine/EPUB/Style/ContentRecords.h"
 #include "Engine/EPUB/XmlPart.h"
 
+class CEPKVocabulary;
 class IEPKChapterHost;
 class CEPKStyle;
 class CZipArchive;
@@ -88,6 +91,9 @@ protected:
     bool IgnoresCase() const override { return true; }
 
 private:
+    // The vocabulary's entry of a tag name, or null for a name it does not
+    // know.
+    const EPKTagEntry* FindTag(const wchar_t* name);
     void StartInHead(const EPKTagEntry& tag, const wchar_t** attributes);
     void StartOutside(const EPKTagEntry& tag, const wchar_t** attributes);
     EPKElement* CreateElement(const wchar_t** attributes, int tagId);
@@ -132,4 +138,14 @@ private:
     std::wstring m_text;
     CWideString m_base;
     int m_paragraph = 0;
+    // The vocabulary's answers by the names as the chapters write them: a
+    // book uses a few dozen names over and over, and hashing one is cheaper
+    // than the vocabulary's case-blind ordered lookup. Kept from chapter to
+    // chapter for the vocabulary they came from.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::wstring_view name) const { return std::hash<std::wstring_view>()(name); }
+    };
+    std::unordered_map<std::wstring, const EPKTagEntry*, NameHash, std::equal_to<>> m_tagsByName;
+    const CEPKVocabulary* m_tagsVocabulary = nullptr;
 };

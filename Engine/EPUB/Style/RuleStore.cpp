@@ -116,6 +116,7 @@ void CEPKRuleStore::Clear()
     ComputedList.clear();
     MatchedCache.clear();
     ComputedCache.clear();
+    m_keyIndex.clear();
     KeyBuckets.clear();
     TagBuckets.clear();
     UniversalEntries = CEPKRuleEntries();
@@ -131,7 +132,7 @@ bool CEPKRuleStore::AddRule(CEPKStyle* style, const std::vector<EPKSelector>& se
             const EPKSelectorStep& subject = selector.Subject;
             CEPKRuleEntries* bucket = nullptr;
             if (!subject.KeyText.IsEmpty()) {
-                EPKKeyBucket& keyBucket = KeyBuckets[subject.KeyText];
+                EPKKeyBucket& keyBucket = KeyBucket(subject.KeyText);
                 bucket = subject.Tag == kAnyTag ? &keyBucket.Entries : &keyBucket.ByTag[subject.Tag];
             } else {
                 bucket = subject.Tag == kAnyTag ? &UniversalEntries : &TagBuckets[subject.Tag];
@@ -204,10 +205,24 @@ void CEPKRuleStore::ResolveFaces(CEPKStyle* record)
         ResolveFontFaces(m_owner, record->Font, nullptr, false);
 }
 
+EPKKeyBucket& CEPKRuleStore::KeyBucket(const CWideString& key)
+{
+    const auto [it, made] = KeyBuckets.try_emplace(key);
+    if (made) {
+        try {
+            m_keyIndex.emplace(std::wstring_view(it->first.GetString(), static_cast<size_t>(it->first.GetLength())), &it->second);
+        } catch (...) {
+            KeyBuckets.erase(it);
+            throw;
+        }
+    }
+    return it->second;
+}
+
 const EPKKeyBucket* CEPKRuleStore::FindKeyBucket(const CWideString& key) const
 {
-    const auto it = KeyBuckets.find(key);
-    return it == KeyBuckets.end() ? nullptr : &it->second;
+    const auto it = m_keyIndex.find(std::wstring_view(key.GetString(), static_cast<size_t>(key.GetLength())));
+    return it == m_keyIndex.end() ? nullptr : it->second;
 }
 
 const CEPKRuleEntries* CEPKRuleStore::FindTagBucket(int tag) const

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -100,6 +101,7 @@ public:
     size_t StyleCount() const { return StyleStore.size(); }
 
     int SequenceCounter = 1;
+    // Filled through AddRule, which keeps the index of its keys.
     std::map<CWideString, EPKKeyBucket> KeyBuckets;
     std::map<int, CEPKRuleEntries> TagBuckets;
     CEPKRuleEntries UniversalEntries;
@@ -110,8 +112,13 @@ public:
 
 private:
     void ResolveFaces(CEPKStyle* record);
+    EPKKeyBucket& KeyBucket(const CWideString& key);
 
     IEPKStyleHost* m_owner = nullptr;
+    // Every element asks for the bucket of each of its keys: a hashed index
+    // over the keys of KeyBuckets (views into its nodes, which never move)
+    // spares the ordered map's string comparisons.
+    std::unordered_map<std::wstring_view, EPKKeyBucket*> m_keyIndex;
     void AddRuleToBucket(CEPKRuleEntries& bucket, CEPKStyle* style, const EPKSelector& selector, int sheetId,
                          int ruleIndex, int& adoptions);
 };
