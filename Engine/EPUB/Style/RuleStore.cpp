@@ -1,5 +1,6 @@
 #include "Engine/EPUB/Style/RuleStore.h"
 
+#include <algorithm>
 #include <new>
 
 #include "Engine/EPUB/Style/CssValues.h"
@@ -104,6 +105,31 @@ bool ParseSelectorList(EPKRange range, std::vector<EPKSelector>& out)
     return true;
 }
 
+const CEPKRuleEntries::SheetRun* CEPKRuleEntries::FindRun(int sheetId) const
+{
+    const auto it = std::lower_bound(m_runs.begin(), m_runs.end(), sheetId,
+                                     [](const SheetRun& run, int id) { return run.SheetId < id; });
+    return it != m_runs.end() && it->SheetId == sheetId ? &*it : nullptr;
+}
+
+void CEPKRuleEntries::Append(EPKRuleEntry entry)
+{
+    auto run = std::lower_bound(m_runs.begin(), m_runs.end(), entry.SheetId,
+                                [](const SheetRun& r, int id) { return r.SheetId < id; });
+    if (run == m_runs.end() || run->SheetId != entry.SheetId) {
+        SheetRun made;
+        made.SheetId = entry.SheetId;
+        run = m_runs.insert(run, std::move(made));
+    }
+    run->Positions.push_back(static_cast<uint32_t>(m_entries.size()));
+    try {
+        m_entries.push_back(std::move(entry));
+    } catch (...) {
+        run->Positions.pop_back();
+        throw;
+    }
+}
+
 CEPKRuleStore::~CEPKRuleStore() { Clear(); }
 
 void CEPKRuleStore::Clear()
@@ -158,7 +184,7 @@ void CEPKRuleStore::AddRuleToBucket(CEPKRuleEntries& bucket, CEPKStyle* style, c
     entry.SheetId = sheetId;
     entry.RuleIndex = ruleIndex;
     entry.Steps = selector.Steps;
-    bucket.m_entries.push_back(std::move(entry));
+    bucket.Append(std::move(entry));
     bucket.m_bySignature[std::move(signature)] = bucket.m_entries.size() - 1;
     // The adoption below may take the record itself: nothing after it may
     // throw, or the caller would destroy a record the store holds.

@@ -8,6 +8,7 @@
 // and the rule's index in its sheet order the cascade.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -47,12 +48,28 @@ struct EPKRuleEntry {
 // so filing a rule never walks the whole bucket.
 class CEPKRuleEntries {
 public:
+    // The positions in Entries() of one sheet's entries, in the order they
+    // were made. A bucket holds the rules of every sheet of the book, and a
+    // chapter uses a few of them: matching visits only the runs of the
+    // chapter's sheets.
+    struct SheetRun {
+        int SheetId = 0;
+        std::vector<uint32_t> Positions;
+    };
+
     const std::vector<EPKRuleEntry>& Entries() const { return m_entries; }
     bool IsEmpty() const { return m_entries.empty(); }
+    // The run of a sheet, or null when the bucket holds none of its rules.
+    const SheetRun* FindRun(int sheetId) const;
 
 private:
     friend class CEPKRuleStore;
+    // Files the entry with the run of its sheet. Throws std::bad_alloc,
+    // leaving the entries as they were.
+    void Append(EPKRuleEntry entry);
+
     std::vector<EPKRuleEntry> m_entries;
+    std::vector<SheetRun> m_runs; // by ascending sheet id
     std::unordered_map<std::wstring, size_t> m_bySignature;
 };
 
