@@ -76,6 +76,50 @@ TEST_F(SXCPackageTest, PartsRoundTripThroughEveryChain)
     }
 }
 
+// A full save of a package with binary XML parts stores the schema it was
+// written with as a part of its own, so the book reads anywhere: reopened
+// without any schema file, the part still decodes. Without that part the
+// same reopen fails, which shows the first read rests on the part alone.
+TEST_F(SXCPackageTest, AFullSaveStoresTheSchemaTheReopenNeeds)
+{
+    const VPKFilterSpec filters[] = {{1, nullptr}, {2, nullptr}, {255, nullptr}};
+    const wchar_t* const schemaPart = L"/__ECSEnv/01/Schema.bsg";
+    const struct Case {
+        const char* label;
+        bool removeSchemaPart;
+    } cases[] = {{"as saved", false}, {"schema part removed", true}};
+    for (const Case& c : cases) {
+        const std::wstring path = m_scratch.WideJoin("saved.vpk");
+        {
+            VpkPackagePtr package = MakePackage();
+            ASSERT_EQ(package->SetSchemaFile(m_schemaFile.c_str()), 0);
+            ASSERT_EQ(package->Create(CWideString(path.c_str()), 16, 258, 4, 0), 0) << c.label;
+            ASSERT_EQ(package->WritePartFromBuffer(CWideString(L"/Doc/Content.xml"), kNote.data(),
+                                                   static_cast<int64_t>(kNote.size()), filters, 3, false),
+                      0)
+                << c.label;
+            ASSERT_EQ(package->Save(false, false), 0) << c.label;
+        }
+        if (c.removeSchemaPart) {
+            VpkPackagePtr package = MakePackage();
+            ASSERT_EQ(package->OpenPath(CWideString(path.c_str()), false), 0);
+            ASSERT_EQ(package->RemovePart(CWideString(schemaPart)), 0);
+            ASSERT_EQ(package->Save(false, false), 0);
+        }
+        VpkPackagePtr package = MakePackage();
+        ASSERT_EQ(package->OpenPath(CWideString(path.c_str()), true), 0) << c.label;
+        ASSERT_EQ(package->SetFormat(16, 258), 0);
+        const std::string text = ReadText(*package, L"/Doc/Content.xml");
+        if (c.removeSchemaPart) {
+            EXPECT_EQ(package->GetPathKind(CWideString(schemaPart)), 0) << c.label;
+            EXPECT_EQ(text.substr(0, 7), "<error ") << c.label;
+        } else {
+            EXPECT_NE(package->GetPathKind(CWideString(schemaPart)), 0) << c.label;
+            EXPECT_EQ(text, kDeclaration + kNote) << c.label;
+        }
+    }
+}
+
 TEST_F(SXCPackageTest, PackageSchemaPartAndDamagedParts)
 {
     // A package that holds its own schema part needs no schema file.
