@@ -57,7 +57,7 @@ std::wstring OneLine(std::wstring text)
 
 } // namespace
 
-int PdfText(const CommandRun& run, CDPKDoc& document)
+int WritePdfText(const CommandRun& run, CDPKDoc& document)
 {
     const CommandArgs& args = run.args;
     const int pages = document.GetPageCount();
@@ -100,7 +100,7 @@ int PdfText(const CommandRun& run, CDPKDoc& document)
     return failed ? kExitFailed : kExitDone;
 }
 
-int PdfSearch(const CommandRun& run, CDPKDoc& document)
+int SearchPdfText(const CommandRun& run, CDPKDoc& document)
 {
     const CommandArgs& args = run.args;
     wchar_t* decoded = nullptr;

@@ -15,7 +15,7 @@
 #include "Engine/TXT/TxtRender.h"
 #include "Engine/TXT/TxtSearch.h"
 #include "tools/CommandText.h"
-#include "tools/PngFile.h"
+#include "tools/PageImageFile.h"
 
 namespace {
 
@@ -50,6 +50,9 @@ std::string PageCount(int count) { return std::to_string(count) + (count == 1 ? 
 int Render(const CommandRun& run, const CTxtFile& file, CTxtRender& render)
 {
     const CommandArgs& args = run.args;
+    if (file.GetText().IsEmpty()) {
+        return run.Fail(args.book + " holds no text");
+    }
     std::fprintf(run.out, "%s: %s, %d characters\n", args.book.c_str(), TxtEncodingName(file.GetEncoding()),
                  file.GetText().GetLength());
     std::vector<unsigned char> pixels(static_cast<size_t>(args.width) * static_cast<size_t>(args.height) * 4);
@@ -71,7 +74,7 @@ int Render(const CommandRun& run, const CTxtFile& file, CTxtRender& render)
             if (failure != EngineResult::kOk) {
                 return false;
             }
-            if (!WritePngFile(buffer, name, &error)) {
+            if (!WritePageImage(buffer, name, &error)) {
                 written = false;
                 return false;
             }
@@ -212,27 +215,29 @@ int Search(const CommandRun& run, CTxtRender& render)
     return kExitDone;
 }
 
-} // namespace
+// Opens the book; false with the exit status in *status when it cannot be
+// read.
+bool OpenBook(const CommandRun& run, CTxtFile& file, int* status)
+{
+    std::string error;
+    const int opened = file.Open(run.args.book, &error);
+    if (opened != EngineResult::kOk) {
+        *status = run.Fail(error, opened);
+        return false;
+    }
+    return true;
+}
 
-int RunTxtCommand(const CommandRun& run)
+// Opens the book and lays it out at the command's settings, then runs the
+// command on it.
+template <class Command>
+int WithLaidOutBook(const CommandRun& run, Command command)
 {
     const CommandArgs& args = run.args;
-    if (args.chaptersGiven) {
-        std::fprintf(run.err, "orvia %s: --chapters applies to EPUB books; %s is plain text\n",
-                     CommandName(args.command), args.book.c_str());
-        return kExitUsage;
-    }
     CTxtFile file;
-    std::string error;
-    int status = file.Open(args.book, &error);
-    if (status != EngineResult::kOk) {
-        return run.Fail(error, status);
-    }
-    if (args.command == OrviaCommand::kToc) {
-        return kExitDone; // no chapter titles are found in plain text yet
-    }
-    if (args.command == OrviaCommand::kRender && file.GetText().IsEmpty()) {
-        return run.Fail(args.book + " holds no text");
+    int status = kExitDone;
+    if (!OpenBook(run, file, &status)) {
+        return status;
     }
     if (run.setup.resourceRoot.empty()) {
         return run.Fail(run.setup.resourceError);
@@ -250,6 +255,7 @@ int RunTxtCommand(const CommandRun& run)
         options.narrowFont = path;
     }
     CTxtRender render;
+    std::string error;
     status = render.Open(options, &error);
     if (status != EngineResult::kOk) {
         if (args.font.empty() && error.find("font") != std::string::npos) {
@@ -258,17 +264,40 @@ int RunTxtCommand(const CommandRun& run)
         return run.Fail(error, status);
     }
     render.SetText(file.GetText());
-    switch (args.command) {
-    case OrviaCommand::kRender:
-        return Render(run, file, render);
-    case OrviaCommand::kInfo:
-        return Info(run, file, render);
-    case OrviaCommand::kText:
-        return Text(run, render);
-    case OrviaCommand::kSearch:
-        return Search(run, render);
-    case OrviaCommand::kToc:
-        break;
+    return command(file, render);
+}
+
+} // namespace
+
+int TxtRender(const CommandRun& run)
+{
+    return WithLaidOutBook(run, [&](const CTxtFile& file, CTxtRender& render) { return Render(run, file, render); });
+}
+
+int TxtInfo(const CommandRun& run)
+{
+    return WithLaidOutBook(run, [&](const CTxtFile& file, CTxtRender& render) { return Info(run, file, render); });
+}
+
+int TxtToc(const CommandRun& run)
+{
+    CTxtFile file;
+    int status = kExitDone;
+    OpenBook(run, file, &status);
+    return status; // no chapter titles are found in plain text yet
+}
+
+int TxtText(const CommandRun& run)
+{
+    if (run.args.chaptersGiven) {
+        std::fprintf(run.err, "orvia %s: --chapters applies to EPUB books; %s is plain text\n",
+                     CommandName(run.args.command), run.args.book.c_str());
+        return kExitUsage;
     }
-    return kExitDone;
+    return WithLaidOutBook(run, [&](const CTxtFile&, CTxtRender& render) { return Text(run, render); });
+}
+
+int TxtSearch(const CommandRun& run)
+{
+    return WithLaidOutBook(run, [&](const CTxtFile&, CTxtRender& render) { return Search(run, render); });
 }
