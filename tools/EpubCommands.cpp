@@ -1,8 +1,6 @@
 #include "tools/EpubCommands.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,6 +17,7 @@
 #include "Engine/EPUB/Style/ContentRecords.h"
 #include "Engine/EPUB/XmlPart.h"
 #include "tools/CommandText.h"
+#include "tools/TextOutput.h"
 
 namespace {
 
@@ -174,14 +173,11 @@ int Text(const CommandRun& run, CEPKPackage& package)
         first = args.firstChapter;
         last = std::min(args.lastChapter, count);
     }
-    std::FILE* out = run.out;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, std::fclose);
-    if (args.output != "-") {
-        file.reset(std::fopen(args.output.c_str(), "wb"));
-        if (!file)
-            return run.Fail("cannot write " + args.output + ": " + std::strerror(errno));
-        out = file.get();
-    }
+    CTextOutput output(run);
+    int opened = kExitDone;
+    if (!output.Open(&opened))
+        return opened;
+    std::FILE* out = output.Stream();
     int failed = 0;
     for (int chapter = first; chapter <= last; ++chapter) {
         if (chapter > first)
@@ -199,8 +195,9 @@ int Text(const CommandRun& run, CEPKPackage& package)
         // of one chapter.
         package.ReleaseParsedChapter(chapter);
     }
-    if (file && std::fclose(file.release()) != 0)
-        return run.Fail("cannot write " + args.output + ": " + std::strerror(errno));
+    const int written = output.Finish();
+    if (written != kExitDone)
+        return written;
     return failed != 0 ? kExitFailed : kExitDone;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <sys/stat.h>
@@ -33,6 +34,9 @@ constexpr EngineCommand FormatEngine::*kColumns[] = {&FormatEngine::render, &For
 constexpr const char* kColumnNouns[] = {"pages", "info", "table of contents", "text", "search"};
 constexpr OrviaCommand kCommandsInOrder[] = {OrviaCommand::kRender, OrviaCommand::kInfo, OrviaCommand::kToc,
                                              OrviaCommand::kText, OrviaCommand::kSearch};
+static_assert(std::size(kColumns) == std::size(kCommandsInOrder) && std::size(kColumnNouns) == std::size(kColumns) &&
+                  static_cast<size_t>(OrviaCommand::kSearch) + 1 == std::size(kColumns),
+              "a column and a noun for every command, in the order of OrviaCommand");
 
 const FormatEngine* EngineOf(BookFormat format)
 {

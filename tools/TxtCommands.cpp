@@ -1,9 +1,7 @@
 #include "tools/TxtCommands.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +14,7 @@
 #include "Engine/TXT/TxtSearch.h"
 #include "tools/CommandText.h"
 #include "tools/PageImageFile.h"
+#include "tools/TextOutput.h"
 
 namespace {
 
@@ -130,16 +129,12 @@ int Info(const CommandRun& run, const CTxtFile& file, CTxtRender& render)
 int Text(const CommandRun& run, CTxtRender& render)
 {
     const CommandArgs& args = run.args;
-    const bool toFile = args.output != "-";
-    std::FILE* out = run.out;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, std::fclose);
-    if (toFile) {
-        file.reset(std::fopen(args.output.c_str(), "wb"));
-        if (!file) {
-            return run.Fail("cannot write " + args.output + ": " + std::strerror(errno));
-        }
-        out = file.get();
+    CTextOutput output(run);
+    int opened = kExitDone;
+    if (!output.Open(&opened)) {
+        return opened;
     }
+    std::FILE* out = output.Stream();
     const std::wstring_view text = TextOf(render);
     int pages = 0;
     bool first = true;
@@ -159,27 +154,13 @@ int Text(const CommandRun& run, CTxtRender& render)
             return true;
         },
         &error);
-    auto discard = [&] {
-        if (toFile) {
-            file.reset();
-            std::remove(args.output.c_str());
-        }
-    };
     if (status != EngineResult::kOk) {
-        discard();
         return run.Fail("page " + std::to_string(pages + 1) + ": " + error, status);
     }
     if (!args.allPages && pages < args.firstPage) {
-        discard();
         return run.Fail(args.book + " has only " + PageCount(pages));
     }
-    const bool failed = std::fflush(out) != 0 || std::ferror(out) != 0 || (toFile && std::fclose(file.release()) != 0);
-    if (failed) {
-        const std::string why = std::strerror(errno);
-        discard();
-        return run.Fail("cannot write " + (toFile ? args.output : std::string("the standard output")) + ": " + why);
-    }
-    return kExitDone;
+    return output.Finish();
 }
 
 int Search(const CommandRun& run, CTxtRender& render)

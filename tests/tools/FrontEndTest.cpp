@@ -196,6 +196,27 @@ TEST_F(FrontEnd, EveryFormatAnswersEveryCommandAsDocumented)
     }
 }
 
+// Text that cannot be written is a failure for every format: to a full
+// device the command exits 1 and says so.
+TEST_F(FrontEnd, TextThatCannotBeWrittenFailsForEveryFormat)
+{
+    const std::string pdf = folder.WriteFile("book.pdf", PdfSampleFile(2));
+    const std::string epub = folder.Join("book.epub");
+    CEpubBookBuilder::SmallBook().WriteTo(epub);
+    for (const std::string& path : {book, pdf, epub}) {
+        std::FILE* full = std::fopen("/dev/full", "w");
+        if (full == nullptr) {
+            GTEST_SKIP() << "no /dev/full here";
+        }
+        const CapturedRun o = CaptureRun([&](std::FILE*, std::FILE* err) {
+            return RunOrvia({"text", path, "--font", font}, setup, full, err);
+        });
+        std::fclose(full);
+        EXPECT_EQ(o.status, 1) << path;
+        EXPECT_EQ(o.err, "orvia text: cannot write the standard output: No space left on device\n") << path;
+    }
+}
+
 TEST_F(FrontEnd, HelpGoesToTheStandardOutput)
 {
     CapturedRun o = Orvia({"--help"}, setup);
