@@ -134,49 +134,39 @@ bool DeviceBoxOf(const CDrawCanvas& canvas, const Box& local, RegionBox* out)
 }
 
 // The colour of a ramp at s; 0 (transparent) outside its bands. hint is the
-// band the previous pixel fell in: neighbouring pixels mostly share one, and
-// the search starts there.
-inline uint32_t RampColor(const ShadingRamp& ramp, double s, int& hint)
+// band the previous pixel fell in: neighbouring pixels mostly share one or
+// lie in the next, and the search starts there.
+[[gnu::always_inline]] inline uint32_t RampColor(const ShadingRamp& ramp, double s, int& hint)
 {
     if (ramp.table != nullptr)
         return ramp.table[static_cast<size_t>(std::lround(std::clamp(s, 0.0, 1.0) * (ramp.tableSize - 1)))];
     const ShadingBands& bands = *ramp.bands;
-    const std::vector<double>& ends = bands.ends;
-    if (!(s >= bands.start) || ends.empty() || s > ends.back())
+    const double* ends = bands.ends.data();
+    const int count = static_cast<int>(bands.ends.size());
+    if (!(s >= bands.start) || count == 0 || s > ends[count - 1])
         return 0;
     // Band k holds (ends[k - 1], ends[k]]: the first end not below s.
-    if (hint >= 0 && hint < static_cast<int>(ends.size()) && s <= ends[hint] && (hint == 0 || s > ends[hint - 1]))
+    const auto holds = [&](int k) { return k >= 0 && k < count && s <= ends[k] && (k == 0 || s > ends[k - 1]); };
+    if (holds(hint))
         return bands.colors[hint];
-    hint = static_cast<int>(std::lower_bound(ends.begin(), ends.end(), s) - ends.begin());
+    if (holds(hint + 1))
+        return bands.colors[++hint];
+    if (holds(hint - 1))
+        return bands.colors[--hint];
+    hint = static_cast<int>(std::lower_bound(ends, ends + count, s) - ends);
     return bands.colors[hint];
 }
 
-bool RampUsable(const ShadingRamp& ramp)
-{
-    if (ramp.table != nullptr)
-        return ramp.tableSize > 0;
-    return ramp.bands != nullptr && ramp.bands->ends.size() == ramp.bands->colors.size();
-}
-
-} // namespace
-
-int ShadingBands::Find(double s) const
-{
-    if (!(s >= start) || ends.empty() || s > ends.back())
-        return -1;
-    return static_cast<int>(std::lower_bound(ends.begin(), ends.end(), s) - ends.begin());
-}
-
-bool RadialCone::ParameterAt(double x, double y, double* s) const
+// The cone's parameter at (x, y) with the terms that do not depend on the
+// point worked out once: cuy = uy / ratio, A = |u|^2 - dr^2 in those units.
+[[gnu::always_inline]] inline bool ConeParameter(const RadialCone& cone, double A, double cuy, double x, double y,
+                                                 double* s)
 {
     // A point lies on the circle of s where A s^2 - 2 B s + C = 0.
-    const bool circles = ratio == 1;
-    const double cuy = circles ? uy : uy / ratio;
-    const double A = ux * ux + cuy * cuy - dr * dr;
-    const double qx = x - c0x, qy = circles ? y - c0y : (y - c0y) / ratio;
-    const double B = qx * ux + qy * cuy + r0 * dr;
-    const double C = qx * qx + qy * qy - r0 * r0;
-    const auto valid = [&](double t) { return r0 + t * dr >= 0 && t >= low && t <= high; };
+    const double qx = x - cone.c0x, qy = cone.ratio == 1 ? y - cone.c0y : (y - cone.c0y) / cone.ratio;
+    const double B = qx * cone.ux + qy * cuy + cone.r0 * cone.dr;
+    const double C = qx * qx + qy * qy - cone.r0 * cone.r0;
+    const auto valid = [&](double t) { return cone.r0 + t * cone.dr >= 0 && t >= cone.low && t <= cone.high; };
     if (std::fabs(A) < 1e-9) {
         if (!(std::fabs(B) > 1e-12))
             return false;
@@ -197,6 +187,32 @@ bool RadialCone::ParameterAt(double x, double y, double* s) const
     return valid(lo);
 }
 
+double ConeUy(const RadialCone& cone) { return cone.ratio == 1 ? cone.uy : cone.uy / cone.ratio; }
+
+double ConeA(const RadialCone& cone, double cuy) { return cone.ux * cone.ux + cuy * cuy - cone.dr * cone.dr; }
+
+bool RampUsable(const ShadingRamp& ramp)
+{
+    if (ramp.table != nullptr)
+        return ramp.tableSize > 0;
+    return ramp.bands != nullptr && ramp.bands->ends.size() == ramp.bands->colors.size();
+}
+
+} // namespace
+
+int ShadingBands::Find(double s) const
+{
+    if (!(s >= start) || ends.empty() || s > ends.back())
+        return -1;
+    return static_cast<int>(std::lower_bound(ends.begin(), ends.end(), s) - ends.begin());
+}
+
+bool RadialCone::ParameterAt(double x, double y, double* s) const
+{
+    const double cuy = ConeUy(*this);
+    return ConeParameter(*this, ConeA(*this, cuy), cuy, x, y, s);
+}
+
 void PaintAxialPixels(const ShadingPixels& pixels, double s0, double sx, double sy, const ShadingRamp& ramp)
 {
     if (!RampUsable(ramp))
@@ -215,6 +231,7 @@ void PaintRadialPixels(const ShadingPixels& pixels, const RadialCone& cone, cons
 {
     if (!RampUsable(ramp))
         return;
+    const double cuy = ConeUy(cone), A = ConeA(cone, cuy);
     int hint = -1;
     for (int y = pixels.top; y < pixels.top + pixels.height; ++y) {
         uint32_t* row = pixels.Row(y);
@@ -227,7 +244,7 @@ void PaintRadialPixels(const ShadingPixels& pixels, const RadialCone& cone, cons
             if (local != nullptr && (px < local->left || px >= local->right || py < local->top || py >= local->bottom))
                 continue;
             double s;
-            if (cone.ParameterAt(px, py, &s))
+            if (ConeParameter(cone, A, cuy, px, py, &s))
                 pixel = RampColor(ramp, s, hint);
         }
     }
