@@ -455,13 +455,11 @@ private:
     CDPKFont* SelectTextModeFont(CDPKValue* operands);
     // The bodies the text operators share with their text-mode variants,
     // on the current text object. Tc, Tw and TL: the value into the text
-    // object and the state; needsText leaves both alone without a text
-    // object. Td and Tm return the text object they moved (null for none);
+    // object, when there is one, and into the state. Td and Tm return the text object they moved (null for none);
     // TD sets the leading and moves through moveLine; ' starts the next
     // line and shows through show; " sets the spacings and goes on through
     // quote.
-    void SetTextSpacing(double CDPKFontResource::*textField, double CDPKGState::*stateField,
-                        const CDPKValue& operand, bool needsText);
+    void SetTextSpacing(double CDPKFontResource::*textField, double CDPKGState::*stateField, const CDPKValue& operand);
     CDPKFontResource* MoveTextLine(CDPKValue* operands);
     CDPKFontResource* SetTextMatrix(CDPKValue* operands);
     void SetLeadingAndMove(CDPKValue* operands, int count, DPKOperatorHandler moveLine);

@@ -74,8 +74,8 @@ void CDPKContentInterpreter::AppendDeviceSegment(int kind, int points, const dou
     AppendSegment(kind, device[0], device[1], device[2], device[3], device[4], device[5]);
 }
 
-void CDPKContentInterpreter::CollectPathOperator(DPKOperatorHandler build, CDPKValue* operands, int count,
-                                                 int points, int kind, bool graphics)
+void CDPKContentInterpreter::CollectPathOperator(DPKOperatorHandler build, CDPKValue* operands, int count, int points,
+                                                 int kind, bool graphics)
 {
     // m starts the path it extends; the other operators need one.
     const bool starts = build == &CDPKContentInterpreter::Op_m;

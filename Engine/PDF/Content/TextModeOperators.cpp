@@ -128,19 +128,22 @@ void CDPKContentInterpreter::Op_ET_Text(CDPKValue*, int)
 
 // Without a text object the text modes leave the spacings of the state as
 // they are.
-void CDPKContentInterpreter::Op_Tc_Text(CDPKValue* operands, int)
+void CDPKContentInterpreter::Op_Tc_Text(CDPKValue* operands, int count)
 {
-    SetTextSpacing(&CDPKFontResource::charSpacing, &CDPKGState::charSpacing, operands[0], true);
+    if (CurrentText() != nullptr)
+        Op_Tc(operands, count);
 }
 
-void CDPKContentInterpreter::Op_Tw_Text(CDPKValue* operands, int)
+void CDPKContentInterpreter::Op_Tw_Text(CDPKValue* operands, int count)
 {
-    SetTextSpacing(&CDPKFontResource::wordSpacing, &CDPKGState::wordSpacing, operands[0], true);
+    if (CurrentText() != nullptr)
+        Op_Tw(operands, count);
 }
 
-void CDPKContentInterpreter::Op_TL_Text(CDPKValue* operands, int)
+void CDPKContentInterpreter::Op_TL_Text(CDPKValue* operands, int count)
 {
-    SetTextSpacing(&CDPKFontResource::leading, &CDPKGState::leading, operands[0], true);
+    if (CurrentText() != nullptr)
+        Op_TL(operands, count);
 }
 
 void CDPKContentInterpreter::Op_Tz_Text(CDPKValue* operands, int count) { Op_Tz(operands, count); }

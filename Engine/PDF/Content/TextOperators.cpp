@@ -103,13 +103,10 @@ void CDPKContentInterpreter::Op_ET_Record(CDPKValue*, int)
 }
 
 void CDPKContentInterpreter::SetTextSpacing(double CDPKFontResource::*textField, double CDPKGState::*stateField,
-                                            const CDPKValue& operand, bool needsText)
+                                            const CDPKValue& operand)
 {
     const double value = DPKOperandNumber(operand);
-    CDPKFontResource* text = CurrentText();
-    if (text == nullptr && needsText)
-        return;
-    if (text != nullptr)
+    if (CDPKFontResource* text = CurrentText())
         text->*textField = value;
     if (m_state != nullptr)
         m_state->*stateField = value;
@@ -117,17 +114,17 @@ void CDPKContentInterpreter::SetTextSpacing(double CDPKFontResource::*textField,
 
 void CDPKContentInterpreter::Op_Tc(CDPKValue* operands, int)
 {
-    SetTextSpacing(&CDPKFontResource::charSpacing, &CDPKGState::charSpacing, operands[0], false);
+    SetTextSpacing(&CDPKFontResource::charSpacing, &CDPKGState::charSpacing, operands[0]);
 }
 
 void CDPKContentInterpreter::Op_Tw(CDPKValue* operands, int)
 {
-    SetTextSpacing(&CDPKFontResource::wordSpacing, &CDPKGState::wordSpacing, operands[0], false);
+    SetTextSpacing(&CDPKFontResource::wordSpacing, &CDPKGState::wordSpacing, operands[0]);
 }
 
 void CDPKContentInterpreter::Op_TL(CDPKValue* operands, int)
 {
-    SetTextSpacing(&CDPKFontResource::leading, &CDPKGState::leading, operands[0], false);
+    SetTextSpacing(&CDPKFontResource::leading, &CDPKGState::leading, operands[0]);
 }
 
 void CDPKContentInterpreter::Op_Tr(CDPKValue* operands, int)

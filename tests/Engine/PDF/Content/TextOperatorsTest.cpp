@@ -221,8 +221,10 @@ TEST_F(TextOperatorsTest, SpacingsInsideAndOutsideTextObjects)
         const char* content;
         double spacing; // the state's Tc, Tw and TL afterwards: 1, 2, 3 or 0
     } cases[] = {
-        {DPK_MODE_RENDER, "1 Tc 2 Tw 3 TL", 1},        {DPK_MODE_TEXT, "1 Tc 2 Tw 3 TL", 0},
-        {DPK_MODE_RENDER, "BT 1 Tc 2 Tw 3 TL ET", 1}, {DPK_MODE_TEXT, "BT 1 Tc 2 Tw 3 TL ET", 1},
+        {DPK_MODE_RENDER, "1 Tc 2 Tw 3 TL", 1},
+        {DPK_MODE_TEXT, "1 Tc 2 Tw 3 TL", 0},
+        {DPK_MODE_RENDER, "BT 1 Tc 2 Tw 3 TL ET", 1},
+        {DPK_MODE_TEXT, "BT 1 Tc 2 Tw 3 TL ET", 1},
         {DPK_MODE_TEXT_MARKED, "BT 1 Tc 2 Tw 3 TL ET", 1},
         // " sets the text object's spacings only.
         {DPK_MODE_TEXT, "BT /F1 10 Tf 7 8 (A) \" ET", 0},

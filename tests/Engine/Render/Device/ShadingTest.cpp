@@ -376,11 +376,11 @@ TEST(ShadingPixelsTest, AxialAndRadialPaintPixelCentresThroughTheRamp)
     // s = x / 10 over a block that starts at device (2, 3).
     PixelBlock axial(2, 3, 12, 2);
     PaintAxialPixels(axial.pixels, 0, 0.1, 0, ramp);
-    EXPECT_EQ(axial.At(2, 3), 0xFF0000FFu);  // s 0.25
-    EXPECT_EQ(axial.At(4, 4), 0xFF0000FFu);  // s 0.45
-    EXPECT_EQ(axial.At(5, 3), 0xFFFF0000u);  // s 0.55
-    EXPECT_EQ(axial.At(9, 4), 0xFFFF0000u);  // s 0.95
-    EXPECT_EQ(axial.At(10, 3), 0u);          // s 1.05: beyond the bands
+    EXPECT_EQ(axial.At(2, 3), 0xFF0000FFu); // s 0.25
+    EXPECT_EQ(axial.At(4, 4), 0xFF0000FFu); // s 0.45
+    EXPECT_EQ(axial.At(5, 3), 0xFFFF0000u); // s 0.55
+    EXPECT_EQ(axial.At(9, 4), 0xFFFF0000u); // s 0.95
+    EXPECT_EQ(axial.At(10, 3), 0u);         // s 1.05: beyond the bands
     EXPECT_EQ(axial.At(13, 4), 0u);
 
     // Circles of radius 0 to 10 about (10, 10); a table of two colours.
@@ -414,8 +414,7 @@ TEST(ShadingPixelsTest, GouraudTriangleUnderBothCoverageRules)
             v.channels[k] = (argb >> (8 * k)) & 0xFF;
         return v;
     };
-    const GouraudVertex triangle[3] = {vertex(0, 0, 0xFFFF0000), vertex(10, 0, 0xFF00FF00),
-                                       vertex(0, 10, 0xFF0000FF)};
+    const GouraudVertex triangle[3] = {vertex(0, 0, 0xFFFF0000), vertex(10, 0, 0xFF00FF00), vertex(0, 10, 0xFF0000FF)};
     struct Case {
         TriangleCoverage coverage;
         int examined;        // the triangle's box within the block
@@ -443,8 +442,7 @@ TEST(ShadingPixelsTest, GouraudTriangleUnderBothCoverageRules)
         EXPECT_TRUE(p == 0 || p == 0x80808080u) << std::hex << p;
     // A triangle on one row, and one outside the block, paint nothing.
     const GouraudVertex line[3] = {vertex(1, 5, 0xFF000000), vertex(5, 5, 0xFF000000), vertex(9, 5, 0xFF000000)};
-    const GouraudVertex away[3] = {vertex(40, 40, 0xFF000000), vertex(50, 40, 0xFF000000),
-                                   vertex(40, 50, 0xFF000000)};
+    const GouraudVertex away[3] = {vertex(40, 40, 0xFF000000), vertex(50, 40, 0xFF000000), vertex(40, 50, 0xFF000000)};
     PixelBlock empty(0, 0, 10, 10);
     PaintGouraudTriangle(empty.pixels, line, TriangleCoverage::kIntegerPoints);
     EXPECT_EQ(PaintGouraudTriangle(empty.pixels, away, TriangleCoverage::kPathCoverage), 0);
