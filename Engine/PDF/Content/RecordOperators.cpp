@@ -411,10 +411,6 @@ CDPKDisplayList* CDPKContentInterpreter::RecordPatternCell(CDPKTilingPattern* pa
     CDPKResources* resources = pattern->GetResources();
     if (resources == nullptr || m_state == nullptr)
         return nullptr;
-    // A cell that selects its own pattern records nothing inside itself.
-    CBusyContentScope busy(pattern->GetSource());
-    if (!busy.Entered())
-        return nullptr;
     auto* cellList = new (std::nothrow) CDPKDisplayList;
     CDPKGState* cellState = CDPKGState::InitDefaults(CDPKGState::Create());
     if (cellList == nullptr || cellState == nullptr) {
@@ -437,12 +433,19 @@ CDPKDisplayList* CDPKContentInterpreter::RecordPatternCell(CDPKTilingPattern* pa
     cellState->ctm = m_state->baseMatrix;
     cellState->styleChanged = 1;
     CDPKGraphicsList graphics;
-    {
-        CDPKContentInterpreter cell;
-        cell.SetDisplayList(cellList);
-        cell.SetGraphicsList(&graphics);
-        cell.Run(nullptr, m_document, pattern->GetSource(), cellState, resources->GetCache(), resources,
-                 DPK_MODE_RECORD);
+    NestedRun run;
+    run.document = m_document;
+    run.content = &pattern->GetSource();
+    run.state = cellState;
+    run.cache = resources->GetCache();
+    run.resources = resources;
+    run.mode = DPK_MODE_RECORD;
+    run.displayList = cellList;
+    run.graphicsList = &graphics;
+    // A cell that selects its own pattern records nothing inside itself.
+    if (RunNested(run) < 0) {
+        delete cellList;
+        cellList = nullptr;
     }
     delete cellState;
     return cellList;

@@ -1,7 +1,6 @@
 // Drawing of the four shading kinds on the PDF device.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -13,8 +12,8 @@
 #include "Engine/PDF/Graphics/Path.h"
 #include "Engine/PDF/Graphics/Shading.h"
 #include "Engine/Render/Device/DrawPath.h"
-#include "Engine/Render/Device/Shading.h"
 #include "Engine/Render/Device/IPDFDrawDevice.h"
+#include "Engine/Render/Device/Shading.h"
 #include "Engine/Render/Image/PDFDrawBitmap.h"
 
 namespace {

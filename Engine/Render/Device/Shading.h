@@ -1,6 +1,7 @@
 // Shadings and tiled images of the drawing device: axial and radial
 // gradients, Gouraud triangles and an image repeated over an area; and the
-// pixel rasterisers under them, which the PDF shadings paint through too.
+// pixel rasterisers under them, open to shadings that bring their own bands
+// and pixel coverage.
 #pragma once
 
 #include <cairo.h>
@@ -9,8 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Engine/Render/Device/Region.h"
-
+struct RegionBox;
 class CDrawCanvas;
 class CDoubleRect;
 class CDrawPaint;
