@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "Engine/Base/Stream/StreamFactory.h"
+#include "Engine/Base/Stream/IEosStream.h"
 #include "support/StreamFixtures.h"
 
 namespace {
@@ -216,10 +216,7 @@ TEST(XmlEventReader, StreamsAreReadInChunks)
 TEST(XmlEventReader, StreamFailuresAndDataAfterASuspension)
 {
     // A stream that is not open answers its own code.
-    char bytes[] = "<a/>";
-    EosMemoryStreamParam param{bytes, 4, 4};
-    IEosStream* closed = nullptr;
-    ASSERT_EQ(CreateStream(&closed, kEosStreamMemory, &param, kEosOpenNone), 0);
+    IEosStream* closed = MakeGrowable(Bytes{'<', 'a', '/', '>'}, kEosOpenNone);
     CRecorder reader;
     ASSERT_TRUE(reader.Begin());
     int streamResult = 0;
