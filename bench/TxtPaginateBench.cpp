@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Engine/Layout/LayoutEngine.h"
-#include "Engine/Layout/SimpleBlockProcessor.h"
+#include "Engine/Layout/Simple/SimpleBlockProcessor.h"
 
 #ifdef ORVIA_HAVE_PANGO
 #include <pango/pangoft2.h>

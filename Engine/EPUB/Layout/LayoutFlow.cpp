@@ -9,7 +9,7 @@
 #include "Engine/EPUB/Layout/Decorations.h"
 #include "Engine/EPUB/Layout/Layout.h"
 #include "Engine/EPUB/Package.h"
-#include "Engine/Layout/IComplexBlockProcessor.h"
+#include "Engine/Layout/Complex/IComplexBlockProcessor.h"
 
 namespace {
 
