@@ -78,6 +78,12 @@ public:
     const std::wstring& BlockText() const { return m_text; }
 
 private:
+    // The character that stands in the block text for an object or a group,
+    // so that line breaking sees it as an ordinary letter.
+    static constexpr wchar_t kPlaceHolder = 64;
+    // Below this a length or a squeeze target counts as zero.
+    static constexpr double kTiny = 0.0001;
+
     enum class FontMark { Plain, Ratio, UndecidedPlain, UndecidedDiffering };
     struct MarkEntry {
         FontMark mark = FontMark::Plain;
@@ -151,7 +157,6 @@ private:
     // Appends a laid-out group; 0 to go on, or the line's result when an
     // embedded block continues on the next line.
     int PlaceGroupRecord(int item, double pen0, double pen1);
-    void AppendRecordsUpTo(int end);
     void AppendOne(int index);
 
     // Breaking and line ends.
