@@ -234,8 +234,8 @@ TEST(Hyphenator, BundledPatterns)
     EXPECT_EQ(Breaks(h, L"Silbentrennung"), "Sil-ben-tren-nung");
 }
 
-// Each thread hyphenates with its own dictionary, as the reading kit's page
-// renderer and its paginator do; nothing may be shared between them.
+// Each thread hyphenates with its own dictionary (a page drawn while the
+// next chapter is paginated); nothing may be shared between them.
 TEST(Hyphenator, IndependentDictionariesOnTwoThreads)
 {
     ResourceRoot root(L"" ORVIA_SOURCE_DIR);

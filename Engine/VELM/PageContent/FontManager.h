@@ -1,5 +1,6 @@
-// The font engine state of one VELM document: made, opened and closed by the
-// document context, which hands it its working directory.
+// The font manager of one VELM document: whether its font engine is open and
+// the working directory the document context hands it. The context makes,
+// opens and closes it; faces and their glyphs are not kept here yet.
 #pragma once
 
 #include "Engine/Base/WideString.h"

@@ -1,4 +1,4 @@
-#include "Engine/VELM/PageContent/FontCache.h"
+#include "Engine/VELM/PageContent/FontManager.h"
 
 #include <new>
 
