@@ -400,7 +400,7 @@ void CEPKDeclarationReader::ApplyBackgroundProperty(CEPKStyle& style, int proper
         ParseCssColor(value, background->Color);
         return;
     case kBackgroundImage:
-        ParseCssImage(m_package, m_basePath, value, background->ImagePath, background->ImageResource);
+        ParseCssImage(m_host, m_basePath, value, background->ImagePath, background->ImageResource);
         return;
     case kBackgroundRepeat:
         Keyword(EPKValueMap::kBackgroundRepeat, value, background->Repeat);
@@ -412,7 +412,7 @@ void CEPKDeclarationReader::ApplyBackgroundProperty(CEPKStyle& style, int proper
         ParseBackgroundPosition(value, *background);
         return;
     default:
-        ParseBackground(m_package, m_basePath, *background, value);
+        ParseBackground(m_host, m_basePath, *background, value);
         return;
     }
 }
@@ -424,13 +424,13 @@ void CEPKDeclarationReader::ApplyListProperty(CEPKStyle& style, int property, EP
     if (list == nullptr || value.IsEmpty())
         return;
     if (property == kListStyle)
-        ParseListStyle(m_package, m_basePath, *list, value);
+        ParseListStyle(m_host, m_basePath, *list, value);
     else if (property == kListStyleType)
         Keyword(EPKValueMap::kListStyleType, value, list->ListType);
     else if (property == kListStylePosition)
         Keyword(EPKValueMap::kListStylePosition, value, list->ListPosition);
     else
-        ParseCssImage(m_package, m_basePath, value, list->ImagePath, list->ImageResource);
+        ParseCssImage(m_host, m_basePath, value, list->ImagePath, list->ImageResource);
 }
 
 void CEPKDeclarationReader::Finish(CEPKStyle& style)

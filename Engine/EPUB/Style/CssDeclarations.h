@@ -9,7 +9,7 @@
 #include "Engine/EPUB/Style/Style.h"
 #include "Engine/EPUB/Vocabulary.h"
 
-class CEPKPackage;
+class IEPKStyleHost;
 
 // The declarations of one rule, read in order into one record. Later
 // declarations override earlier ones field by field.
@@ -17,7 +17,7 @@ class CEPKDeclarationReader {
 public:
     // Images resolve against basePath inside the package (either may be
     // null: paths then stay unresolved or without items).
-    CEPKDeclarationReader(CEPKPackage* package, const wchar_t* basePath) : m_package(package), m_basePath(basePath) {}
+    CEPKDeclarationReader(IEPKStyleHost* host, const wchar_t* basePath) : m_host(host), m_basePath(basePath) {}
 
     // One declaration. Unknown properties and "src" are skipped; any other
     // makes its group (the rule then counts as setting something) and
@@ -31,12 +31,12 @@ public:
 private:
     void ApplyProperty(CEPKStyle& style, int property, EPKRange value);
     // The properties of the groups whose values need the reader's own state
-    // (the family runs, the package and base path of images).
+    // (the family runs, the style host and base path of images).
     void ApplyFontProperty(CEPKStyle& style, int property, EPKRange value);
     void ApplyBackgroundProperty(CEPKStyle& style, int property, EPKRange value);
     void ApplyListProperty(CEPKStyle& style, int property, EPKRange value);
 
-    CEPKPackage* m_package;
+    IEPKStyleHost* m_host;
     const wchar_t* m_basePath;
     // The family lists of the rule's font-family declarations in order,
     // from the last font shorthand on; the later list comes first in the
