@@ -52,6 +52,8 @@ PACKAGES=(
   libqpdf-dev
   # qpdf's JSON view of test files, read by the tests
   nlohmann-json3-dev
+  # scripts/long-functions.sh finds functions by their ends
+  universal-ctags
   # the pixel comparison of rendered PDF pages against pdftoppm
   python3-numpy python3-pil
 )

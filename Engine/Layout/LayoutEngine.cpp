@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "Engine/Base/Charset.h"
-#include "Engine/Layout/GuessLanguage.h"
-#include "Engine/Layout/SimpleBlockProcessor.h"
+#include "Engine/Layout/Simple/SimpleBlockProcessor.h"
+#include "Engine/Layout/Text/GuessLanguage.h"
 
 namespace {
 

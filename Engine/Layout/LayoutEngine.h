@@ -3,11 +3,11 @@
 // simple block processor's factory.
 #pragma once
 
-#include "Engine/Layout/IHTMLBlockProcessor.h"
-#include "Engine/Layout/IMPFontEngine.h"
-#include "Engine/Layout/ISimpleBlockProcessor.h"
-#include "Engine/Layout/IStreamBlockProcessor.h"
+#include "Engine/Layout/Font/IMPFontEngine.h"
+#include "Engine/Layout/HTML/IHTMLBlockProcessor.h"
 #include "Engine/Layout/LayoutTypes.h"
+#include "Engine/Layout/Simple/ISimpleBlockProcessor.h"
+#include "Engine/Layout/Stream/IStreamBlockProcessor.h"
 
 // 1 when the engine is usable, 0 when no resource root could be set. Only the
 // first start (reference count 0) takes the root, from the argument or, when

@@ -8,8 +8,8 @@
 
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/EngineResult.h"
+#include "Engine/Layout/Font/MPFontEngine.h"
 #include "Engine/Layout/LayoutEngine.h"
-#include "Engine/Layout/MPFontEngine.h"
 #include "Engine/Render/Device/DeviceFactory.h"
 #include "Engine/Render/Device/DrawBrush.h"
 #include "Engine/Render/Device/DrawDevice.h"

@@ -4,7 +4,7 @@
 
 #include "Engine/EPUB/Package.h"
 #include "Engine/EPUB/Style/ContentRecords.h"
-#include "Engine/Layout/MPFontEngine.h"
+#include "Engine/Layout/Font/MPFontEngine.h"
 #include "Engine/Render/Image/FileImageStream.h"
 #include "Engine/Render/Image/ImageDecoder.h"
 #include "Engine/Render/Image/RasterBitmap.h"

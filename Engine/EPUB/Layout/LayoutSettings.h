@@ -1,10 +1,11 @@
 // The layout and style settings every book carries: page boxes and margins
 // for two orientations, fonts per character set, sizes, resolution and zoom,
 // a fallback font table, the text colour, the reader's paragraph style and
-// the generic-family font map made from the layout fonts. The reading kit
-// fills them through the book's setters; the chapter layout, the book host
-// and the page builder read them. Setting a value never lays anything out:
-// the kit releases laid-out chapters after a change.
+// the generic-family font map made from the layout fonts. They are filled
+// through the book's setters and read by the chapter layout, the book host
+// and the page builder. Setting a value never lays anything out, so that
+// several settings can change at once: laid-out chapters are released after
+// a change, not redone per value.
 //
 // Boxes and margins are millimetres, font sizes points.
 #pragma once

@@ -1,4 +1,4 @@
-// Pages drawn as the reading kit draws them: a render request into a small
+// Pages drawn through the document's render entry: a render request into a small
 // pixel buffer, checked with pixel probes. The pictures are kept under
 // device-scenes/pdf-render-*.png in the build tree.
 #include <gtest/gtest.h>
