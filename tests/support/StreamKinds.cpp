@@ -33,8 +33,9 @@ IEosStream* MakeGrowableKind(StreamKeep*, const Bytes& content)
 
 IEosStream* MakeWindow(StreamKeep*, const Bytes& content)
 {
-    Bytes around = {'x', 'x', 'x', 'x', 'x'};
-    around.insert(around.end(), content.begin(), content.end());
+    Bytes around(5, 'x');
+    for (unsigned char c : content)
+        around.push_back(c);
     around.resize(around.size() + 7, 'y');
     IEosStream* inner = MakeGrowable(around, kEosOpenRead);
     return new CEosReadOnlySubStream(&inner, 5, static_cast<int64_t>(content.size()));

@@ -28,7 +28,7 @@ TEST(StdFileStreamTest, MissingFileAnswersZero)
     wchar_t path[8] = L"stale";
     file.GetPath(path, 8);
     EXPECT_STREQ(path, L"");
-    CDPKStdFileStream none(nullptr);
+    CDPKStdFileStream none(static_cast<const wchar_t*>(nullptr));
     EXPECT_FALSE(none.IsOpen());
 }
 

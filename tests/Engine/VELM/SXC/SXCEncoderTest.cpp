@@ -231,8 +231,7 @@ TEST_F(SXCEncoderTest, OutputThatCannotBeWrittenLeavesNoFile)
 {
     m_scratch.WriteFile("in.xml", std::string(kBook));
     // A folder that does not exist: the file stream cannot open it.
-    EXPECT_THROW(m_codec.EncodeFile(m_scratch.WideJoin("in.xml").c_str(), m_scratch.WideJoin("no/out.sxc").c_str()),
-                 std::runtime_error);
+    EXPECT_FALSE(m_codec.EncodeFile(m_scratch.WideJoin("in.xml").c_str(), m_scratch.WideJoin("no/out.sxc").c_str()));
 
     // A file size limit below the encoding: the writes fail part way.
     std::string big = "<Note>";

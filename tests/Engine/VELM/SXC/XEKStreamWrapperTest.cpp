@@ -117,9 +117,10 @@ TEST_P(XEKStreamWrapperKindTest, ReadsSeeksAndFailsAsTheModuleExpects)
     EXPECT_EQ(wrapper.SkipByte(), 0);
     EXPECT_EQ(wrapper.Tell(), 2002);
 
-    // Past the end: refused, the position stays.
+    // Past the end: refused; the position stays, except that a decoder has
+    // walked to the end looking for it.
     EXPECT_EQ(wrapper.Seek(n + 1, 0), 1);
-    EXPECT_EQ(wrapper.Tell(), 2002);
+    EXPECT_EQ(wrapper.Tell(), GetParam().randomAccess ? 2002 : n);
 
     // A short read at the end reports failure with what came.
     EXPECT_EQ(wrapper.Seek(n - 3, 0), 0);
