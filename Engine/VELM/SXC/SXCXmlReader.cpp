@@ -1,10 +1,12 @@
 #include "Engine/VELM/SXC/SXCXmlReader.h"
 
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "Engine/Base/Charset.h"
+#include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/SXC/SXCCodeConvert.h"
 
 CSXCAttributes::CSXCAttributes(const char** pairs) : m_pairs(pairs)
@@ -99,25 +101,27 @@ int CSXCXmlReader::ParseFile(const char* path)
     m_handler->StartDocument(path);
     if (path == nullptr)
         return -1;
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
+    std::unique_ptr<wchar_t[]> wide(NarrowToWidePath(path, kCodePageLocale));
+    const EosFileStreamParam param{wide.get(), 0};
+    IEosStream* file = nullptr;
+    if (wide == nullptr || CreateStream(&file, kEosStreamFile, &param, kEosOpenRead) != 0)
         return -1;
     for (;;) {
         void* buffer = XML_GetBuffer(m_parser, kBufferSize);
-        if (buffer == nullptr) {
-            std::fclose(file);
+        int64_t got = 0;
+        if (buffer == nullptr || file->Read(buffer, kBufferSize, &got) != 0) {
+            ReleaseStream(&file);
             return -1;
         }
-        const size_t got = std::fread(buffer, 1, kBufferSize, file);
-        const bool final = got < static_cast<size_t>(kBufferSize);
+        const bool final = got < kBufferSize;
         if (XML_ParseBuffer(m_parser, static_cast<int>(got), final ? 1 : 0) == XML_STATUS_ERROR) {
-            std::fclose(file);
+            ReleaseStream(&file);
             return 0;
         }
         if (final)
             break;
     }
-    std::fclose(file);
+    ReleaseStream(&file);
     m_handler->EndDocument();
     return 1;
 }
