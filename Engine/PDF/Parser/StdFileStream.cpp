@@ -145,8 +145,15 @@ bool CDPKStdFileStream::Truncate(int64_t length)
 {
     if (m_stream == nullptr || length < 0 || m_access != 1)
         return false;
-    const bool cut = m_stream->SetSize(length) == 0 && m_stream->Flush() == 0;
+    // What a failed write left buffered must not reach the file after the
+    // cut: closing tries it once more (and gives it up when that fails too),
+    // and the cut comes after, on the reopened file.
+    m_stream->Close();
     if (m_position > length)
         m_position = length;
-    return cut;
+    if (m_stream->Open(kEosOpenReadWrite) != 0) {
+        Drop();
+        return false;
+    }
+    return m_stream->SetSize(length) == 0 && m_stream->Flush() == 0;
 }
