@@ -1,9 +1,10 @@
 #include "Engine/Layout/Text/LayoutResource.h"
 
-#include <cstdio>
+#include <cstdint>
 #include <memory>
 
 #include "Engine/Base/Charset.h"
+#include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/Layout/LayoutEngine.h"
 
 std::wstring LayoutResourcePath(const wchar_t* relativePath)
@@ -21,25 +22,20 @@ bool ReadLayoutResourceText(const std::wstring& path, std::wstring& text)
     if (path.empty()) {
         return false;
     }
-    std::unique_ptr<char[]> narrow(WideToMultiByteAlloc(path.c_str(), 0));
-    if (!narrow) {
+    const EosFileStreamParam param{path.c_str(), 0};
+    IEosStream* file = nullptr;
+    if (CreateStream(&file, kEosStreamFile, &param, kEosOpenRead) != 0) {
         return false;
     }
-    std::FILE* f = std::fopen(narrow.get(), "rb");
-    if (f == nullptr) {
+    unsigned char* loaded = nullptr;
+    int64_t length = 0;
+    const int result = LoadStream(file, &loaded, &length);
+    ReleaseStream(&file);
+    std::unique_ptr<unsigned char[]> held(loaded);
+    if (result != 0 || length < 4) {
         return false;
     }
-    std::string bytes;
-    char buf[65536];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        bytes.append(buf, n);
-    }
-    const bool readError = std::ferror(f) != 0;
-    std::fclose(f);
-    if (readError || bytes.size() < 4) {
-        return false;
-    }
+    const std::string bytes(reinterpret_cast<const char*>(loaded), static_cast<size_t>(length));
     // A zero byte would cut the conversion short; the files hold none.
     const std::string body = bytes.substr(3);
     if (body.find('\0') != std::string::npos) {

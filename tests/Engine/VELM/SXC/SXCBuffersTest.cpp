@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 
-#include "Engine/VELM/SXC/FileStream.h"
 #include "Engine/VELM/SXC/SXCByteChain.h"
 #include "Engine/VELM/SXC/SXCCodeConvert.h"
 #include "Engine/VELM/SXC/SXCZStream.h"
@@ -11,90 +9,6 @@
 #include "support/SxcFileBuilder.h"
 
 namespace {
-
-TEST(SXCFileStreamTest, ReadWriteOnAMissingFileCreatesIt)
-{
-    ScratchFolder scratch;
-    const std::wstring path = scratch.WideJoin("new.bin");
-    CFileStream stream(path.c_str(), 0);
-    EXPECT_EQ(stream.GetSize(), 0);
-    EXPECT_TRUE(stream.IsEOF());
-    EXPECT_EQ(stream.Write("hello world!", 12), 0);
-    // The size is known after writing and reading starts at 0.
-    EXPECT_EQ(stream.GetSize(), 12);
-    uint8_t byte = 0;
-    EXPECT_EQ(stream.ReadByte(&byte), 0);
-    EXPECT_EQ(byte, 'h');
-    EXPECT_EQ(stream.Seek(5, 0), 0);
-    EXPECT_EQ(stream.Seek(10, 1), 0);
-    EXPECT_EQ(stream.Tell(), 12);
-    EXPECT_EQ(stream.ReadByte(&byte), 0);
-    EXPECT_EQ(byte, 0xFF);
-    EXPECT_EQ(stream.Seek(-3, 2), 0);
-    EXPECT_EQ(stream.PeekByte(&byte), 0);
-    EXPECT_EQ(byte, 'l');
-    EXPECT_EQ(stream.Seek(-1, 0), 1);
-    EXPECT_EQ(stream.Seek(0, 5), 1);
-    EXPECT_EQ(stream.Write("", 0), 1);
-    // A writer may seek back and overwrite.
-    EXPECT_EQ(stream.Write("J", 1), 0);
-    EXPECT_EQ(stream.Seek(0, 0), 0);
-    EXPECT_EQ(stream.Write("H", 1), 0);
-    stream.Flush();
-    EXPECT_EQ(ScratchFolder::ReadFile(scratch.Join("new.bin")), "Hello world!");
-    EXPECT_EQ(stream.Clear(), 0);
-    EXPECT_EQ(stream.GetSize(), 0);
-    EXPECT_EQ(ScratchFolder::ReadFile(scratch.Join("new.bin")), "");
-}
-
-TEST(SXCFileStreamTest, ReadsAcrossBuffersAndStopsAtTheEnd)
-{
-    ScratchFolder scratch;
-    std::string content(1500, '\0');
-    for (size_t i = 0; i < content.size(); ++i)
-        content[i] = static_cast<char>(i * 7);
-    scratch.WriteFile("in.bin", content);
-    CFileStream stream(scratch.WideJoin("in.bin").c_str(), 1);
-    EXPECT_EQ(stream.GetSize(), 1500);
-    std::string got(2000, '\0');
-    int32_t count = 0;
-    EXPECT_EQ(stream.Read(got.data(), 2000, &count), 1);
-    EXPECT_EQ(count, 1500);
-    EXPECT_EQ(got.substr(0, 1500), content);
-    EXPECT_TRUE(stream.IsEOF());
-    stream.SeekToBegin();
-    EXPECT_EQ(stream.Read(got.data(), 1023, &count), 0);
-    EXPECT_EQ(stream.SkipByte(), 0);
-    EXPECT_EQ(stream.Read(got.data(), 476, &count), 0);
-    EXPECT_EQ(got.substr(0, 476), content.substr(1024, 476));
-    EXPECT_EQ(stream.SkipByte(), 1);
-    EXPECT_EQ(stream.Read(nullptr, 1, &count), 1);
-    // A read-only stream cannot be emptied or written.
-    EXPECT_EQ(stream.Clear(), 1);
-    EXPECT_EQ(stream.Write("x", 1), 1);
-    EXPECT_EQ(ScratchFolder::ReadFile(scratch.Join("in.bin")), content);
-}
-
-TEST(SXCFileStreamTest, UnopenableFileThrows)
-{
-    ScratchFolder scratch;
-    try {
-        CFileStream stream(scratch.WideJoin("missing").c_str(), 1);
-        ADD_FAILURE() << "opened";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "CFileStream -- Cannot open file!");
-    }
-    EXPECT_THROW(CFileStream(scratch.WideJoin("no/folder/file").c_str(), 0), std::runtime_error);
-    EXPECT_THROW(CFileStream(nullptr, 1), std::runtime_error);
-}
-
-TEST(SXCFileStreamTest, DiscardDeletesTheFile)
-{
-    ScratchFolder scratch;
-    scratch.WriteFile("gone.bin", "x");
-    (new CFileStream(scratch.WideJoin("gone.bin").c_str(), 0))->Discard();
-    EXPECT_EQ(ScratchFolder::ReadFile(scratch.Join("gone.bin")), "<missing>");
-}
 
 TEST(SXCByteChainTest, AppendsAcrossBlocks)
 {
@@ -176,6 +90,7 @@ TEST(SXCZStreamTest, WritesCompressedSections)
     EXPECT_EQ(file.substr(0, 4), "head");
     EXPECT_EQ(SxcBytes(file.begin() + 4, file.end()), SxcDeflate(SxcBytes(body.begin(), body.end())));
     EXPECT_FALSE(stream.OpenOutput(nullptr, 1));
+    EXPECT_FALSE(stream.OpenOutput(scratch.WideJoin("no/folder/z.bin").c_str(), 1));
 }
 
 TEST(SXCCodeConvertTest, NarrowForms)

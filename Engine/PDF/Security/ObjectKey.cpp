@@ -1,8 +1,8 @@
-#include "Engine/PDF/Security/Rc4Cipher.h"
+#include "Engine/PDF/Security/ObjectKey.h"
 
 #include <cstring>
 
-#include "Engine/PDF/Security/Md5.h"
+#include "Engine/Base/MD5.h"
 
 int DPKObjectKeyMaterial(const uint8_t* fileKey, int n, int number, int generation, uint8_t* out)
 {

@@ -1,4 +1,5 @@
-// CDPKRc4Cipher: the RC4 state of one object of an encrypted document. Its
+// Object keys of encrypted documents and CDPKRc4Cipher, the RC4 state of
+// one object (the cipher itself is the engine's CRc4Cipher). Its
 // key is the object key of the standard security handler: the MD5 digest of
 // the file key's first bytes, the object's number and its generation. The
 // object parser decrypts strings with it, a stream's window decrypts the

@@ -1,4 +1,4 @@
-#include "Engine/VELM/SXC/SXCMemoryStream.h"
+#include "Engine/VELM/Binding/SXCMemoryStream.h"
 
 #include <cwchar>
 

@@ -1,4 +1,4 @@
-#include "Engine/PDF/Security/Rc4Cipher.h"
+#include "Engine/PDF/Security/ObjectKey.h"
 
 #include "Engine/Base/Crypto/Crypto.h"
 #include "support/HexBytes.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Engine/VELM/SXC/SXCMemoryStream.h"
+#include "Engine/VELM/Binding/SXCMemoryStream.h"
 #include "support/SaxRecorder.h"
 
 namespace {
