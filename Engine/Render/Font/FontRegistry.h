@@ -76,3 +76,7 @@ private:
     // Default names and files ever set; pointers into it stay valid.
     std::deque<CWideString> m_kept;
 };
+
+// A new, empty font registry that the caller owns; null when out of memory
+// (also listed among the device factory's entry functions).
+CFontRegistry* CreateFontRegistry();

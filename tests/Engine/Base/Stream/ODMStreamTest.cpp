@@ -1,4 +1,4 @@
-#include "Engine/Base/Crypto/ODMStream.h"
+#include "Engine/Base/Stream/ODMStream.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/Stream/MemoryStream.h"
 #include "Engine/Base/Stream/StreamFactory.h"

@@ -1,4 +1,4 @@
-#include "Engine/Base/Crypto/ODMStream.h"
+#include "Engine/Base/Stream/ODMStream.h"
 
 #include <cstdlib>
 #include <cstring>
