@@ -3,11 +3,13 @@
 // resource locator, and the hooks a host may install.
 #pragma once
 
+#include <atomic>
+
 #include "Engine/Base/Mutex.h"
 
 // Guards every seek and read that a window stream makes on a document file;
 // shared by all open documents. Null before DPKInit (windows then run
-// unguarded).
+// unguarded); set by the first start and cleared by the last stop only.
 extern MutexHandle DPKFileMutex;
 
 class IDPKDoc;
@@ -63,6 +65,7 @@ using DPKPasswordProviderFn = int (*)(DPKPasswordRequest* request, void* context
 // mode other than Normal is set.
 using DPKFeatureCallbackFn = void (*)(int feature);
 
-// Null until the host installs one.
-extern DPKPasswordProviderFn DPKPasswordProvider;
-extern DPKFeatureCallbackFn DPKFeatureCallback;
+// Null until the host installs one. The host may install or remove one while
+// documents work on other threads.
+extern std::atomic<DPKPasswordProviderFn> DPKPasswordProvider;
+extern std::atomic<DPKFeatureCallbackFn> DPKFeatureCallback;
