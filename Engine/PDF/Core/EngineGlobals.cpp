@@ -3,18 +3,13 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <vector>
 
 #include "Engine/Base/Charset.h"
-#include "Engine/PDF/Document/Doc.h"
 #include "Engine/Render/Device/DeviceFactory.h"
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/PDF/Core/ResourceRoot.h"
-#include "Engine/PDF/Font/CIDToUnicode.h"
-#include "Engine/PDF/Font/CodeTable.h"
-#include "Engine/PDF/Font/FontTables.h"
-#include "Engine/PDF/Graphics/CmykToRgb.h"
+#include "Engine/PDF/Core/SharedInstance.h"
 
 // Written only by the first start and the last stop, under the start lock;
 // every document and window lives between them and reads it without a lock.
@@ -116,29 +111,4 @@ int DPKSetSetting(const wchar_t* fontName, const wchar_t* fontPath)
     return kDPKOk;
 }
 
-int DPKNewDocument(IDPKDoc** document)
-{
-    if (!DPKIsStarted())
-        return kDPKNotStarted;
-    auto* doc = new (std::nothrow) CDPKDoc;
-    *document = doc;
-    return doc != nullptr ? kDPKOk : kDPKOutOfMemory;
-}
-
-int DPKDeleteDocument(IDPKDoc** document)
-{
-    if (document != nullptr && *document != nullptr) {
-        (*document)->Delete();
-        *document = nullptr;
-    }
-    return kDPKOk;
-}
-
-void DPKShutdownGlobals()
-{
-    CDPKCIDToUnicode::Shutdown();
-    CDPKCodeConverter::Shutdown();
-    CDPKDocEncodingConverter::Shutdown();
-    CDPKFontTables::Shutdown();
-    CDPKCmykToRgb::Shutdown();
-}
+void DPKShutdownGlobals() { DPKShutdownSharedInstances(); }

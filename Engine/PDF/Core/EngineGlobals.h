@@ -45,8 +45,9 @@ CFontRegistry* DPKGetFontRegistry();
 bool DPKIsStarted();
 
 // Frees every engine-wide table made on first use (code-page service, code
-// converters, the CMYK table and its mutex, the shared font tables); each is
-// made again by its next user.
+// converters, the CMYK table and its mutex, the shared font tables: each a
+// shared instance, Core/SharedInstance.h); each is made again by its next
+// user.
 void DPKShutdownGlobals();
 
 // What the engine asks a password provider: attempt 0 or 1 asks for a
