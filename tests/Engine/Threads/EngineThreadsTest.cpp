@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <latch>
 #include <memory>
 #include <string>
 #include <thread>
@@ -348,26 +349,29 @@ TEST_F(EngineThreadsTest, TwoInstancesGiveWhatEachGivesAlone)
         EXPECT_GT(alone[i].pages, 0) << kNames[i];
     }
 
-    // One thread runs the formats in order, the other backwards, twice, so
-    // every pair of formats meets at some point.
-    for (int round = 0; round < 2; ++round) {
-        std::vector<Outcome> first(alone.size());
-        std::vector<Outcome> second(alone.size());
-        std::vector<std::function<Outcome()>> jobsA = Jobs(1);
-        std::vector<std::function<Outcome()>> jobsB = Jobs(2);
-        std::thread a([&] {
-            for (size_t i = 0; i < jobsA.size(); ++i)
-                first[i] = jobsA[i]();
-        });
-        std::thread b([&] {
-            for (size_t i = jobsB.size(); i-- > 0;)
-                second[i] = jobsB[i]();
-        });
-        a.join();
-        b.join();
-        for (size_t i = 0; i < alone.size(); ++i) {
-            EXPECT_TRUE(first[i] == alone[i]) << kNames[i] << " round " << round << ": " << first[i].failure;
-            EXPECT_TRUE(second[i] == alone[i]) << kNames[i] << " round " << round << ": " << second[i].failure;
+    // Every pair of formats, the same format on both threads included, starts
+    // at the same moment on two threads, so what the two instances share is
+    // touched by both without other locks ordering them.
+    int index = 1;
+    for (size_t i = 0; i < alone.size(); ++i) {
+        for (size_t j = i; j < alone.size(); ++j) {
+            const std::function<Outcome()> jobA = Jobs(index++)[i];
+            const std::function<Outcome()> jobB = Jobs(index++)[j];
+            Outcome first;
+            Outcome second;
+            std::latch start(2);
+            std::thread a([&] {
+                start.arrive_and_wait();
+                first = jobA();
+            });
+            std::thread b([&] {
+                start.arrive_and_wait();
+                second = jobB();
+            });
+            a.join();
+            b.join();
+            EXPECT_TRUE(first == alone[i]) << kNames[i] << " beside " << kNames[j] << ": " << first.failure;
+            EXPECT_TRUE(second == alone[j]) << kNames[j] << " beside " << kNames[i] << ": " << second.failure;
         }
     }
 }
