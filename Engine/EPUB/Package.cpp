@@ -269,6 +269,8 @@ EPKSpineEntry* CEPKPackage::FindOrAddDocumentEntry(EPKManifestItem* item)
     return slot.get();
 }
 
+void CEPKPackage::ResolveTarget(EPKLinkTarget& target) const { ::ResolveTarget(*this, target); }
+
 void CEPKPackage::ReleaseParsedChapter(int chapter)
 {
     EPKSpineEntry* entry = Entry(chapter);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Engine/Base/WideString.h"
+#include "Engine/EPUB/Chapter/IEPKChapterHost.h"
 #include "Engine/EPUB/PackageRecords.h"
 #include "Engine/EPUB/Style/CssParser.h"
 #include "Engine/EPUB/Style/FontFaces.h"
@@ -60,7 +61,7 @@ struct EPKKeyLess {
     bool operator()(std::wstring_view a, const CWideString& b) const { return Less(a, View(b)); }
 };
 
-class CEPKPackage {
+class CEPKPackage final : public IEPKChapterHost {
 public:
     // The working folder receives extracted entries; null or empty: the
     // engine's temporary folder.
@@ -98,7 +99,8 @@ public:
     // The document entry of a frame's source: the spine's entry for that
     // item, or a new one (never parsed) that is queued to be parsed after
     // the current chapter. Throws std::bad_alloc.
-    EPKSpineEntry* FindOrAddDocumentEntry(EPKManifestItem* item);
+    EPKSpineEntry* FindOrAddDocumentEntry(EPKManifestItem* item) override;
+    void ResolveTarget(EPKLinkTarget& target) const override;
     // The uncompressed size of chapter n's entry: 51010421 outside the spine,
     // 7205 for an entry without item, the ZIP reader's code (51010426 for
     // its 1) when the archive has no such entry.
@@ -139,24 +141,24 @@ public:
 
     // The style system: the rule store, the parser of the package's style
     // sheets, and the registry of external sheets by path.
-    CEPKRuleStore& RuleStore() { return m_ruleStore; }
+    CEPKRuleStore& RuleStore() override { return m_ruleStore; }
     const CEPKRuleStore& RuleStore() const { return m_ruleStore; }
     // Sheet, style and face ids; the first is 1.
-    int NextSequenceId() { return m_ruleStore.NextSequenceId(); }
+    int NextSequenceId() override { return m_ruleStore.NextSequenceId(); }
     // Null only when memory ran out when the package was made.
-    CEPKCssParser* CssParser() { return m_cssParser.get(); }
-    CZipArchive* Archive() { return m_archive.get(); }
+    CEPKCssParser* CssParser() override { return m_cssParser.get(); }
+    CZipArchive* Archive() override { return m_archive.get(); }
     // The sheet record of a path, made (new id, no imports, not loaded) when
     // the path is new; *made tells which. Null when memory runs out.
-    EPKStyleSheet* FindOrAddStyleSheet(const CWideString& path, bool* made);
+    EPKStyleSheet* FindOrAddStyleSheet(const CWideString& path, bool* made) override;
     size_t StyleSheetCount() const { return m_styleSheets.size(); }
     // The item of a file a style refers to: the manifest's, or a new one of
     // that media kind when the archive holds the file but the manifest does
     // not list it (null when the archive lacks it too). An item found with
     // media kind 0 takes the given kind. Throws std::bad_alloc.
-    EPKManifestItem* FindOrAddResource(const CWideString& path, int mediaKind);
+    EPKManifestItem* FindOrAddResource(const CWideString& path, int mediaKind) override;
     // The registry of font families and their faces.
-    EPKFontFamilies& FontFamilies() { return m_fontFamilies; }
+    EPKFontFamilies& FontFamilies() override { return m_fontFamilies; }
     const EPKFontFamilies& FontFamilies() const { return m_fontFamilies; }
 
 private:

@@ -5,9 +5,9 @@
 
 #include "Engine/Base/GeometryText.h"
 #include "Engine/EPUB/Chapter/AttributeValues.h"
+#include "Engine/EPUB/Chapter/IEPKChapterHost.h"
 #include "Engine/EPUB/Chapter/XHTMLReader.h"
-#include "Engine/EPUB/OpfReader.h"
-#include "Engine/EPUB/Package.h"
+#include "Engine/EPUB/PackageRecords.h"
 #include "Engine/EPUB/Style/CssValues.h"
 #include "Engine/EPUB/Style/Style.h"
 #include "Engine/EPUB/Vocabulary.h"
@@ -107,7 +107,7 @@ void CEPKAnchorHandler::OnStart(CEPKXHTMLReader& reader, const wchar_t** attribu
     link->target = reader.ResolveReference(href);
     EPKLinkTarget place;
     place.href = link->target;
-    ResolveTarget(*reader.Package(), place);
+    reader.Host()->ResolveTarget(place);
     link->resource = place.item;
     link->anchor = place.anchor;
     reader.Links().back() = std::move(link);

@@ -9,9 +9,9 @@
 #include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/Base/Zip/ZipArchive.h"
 #include "Engine/EPUB/Chapter/AttributeValues.h"
+#include "Engine/EPUB/Chapter/IEPKChapterHost.h"
 #include "Engine/EPUB/EPKResult.h"
 #include "Engine/EPUB/Keywords.h"
-#include "Engine/EPUB/Package.h"
 #include "Engine/EPUB/Style/Cascade.h"
 #include "Engine/EPUB/Style/CssParser.h"
 #include "Engine/EPUB/Style/Style.h"
@@ -66,6 +66,8 @@ constexpr int kBorder = 25;
 
 // Linked sheets bring their imports this many levels deep.
 constexpr int kImportLevels = 5;
+// Names remembered at most; a chapter made of ever new names starts afresh.
+constexpr size_t kMaxRememberedNames = 1024;
 
 int OwnFlag(int tagId)
 {
@@ -137,14 +139,14 @@ EPKChapterContent* CEPKXHTMLReader::Content() const
     return m_chapter != nullptr ? m_chapter->content.get() : nullptr;
 }
 
-int CEPKXHTMLReader::ParseChapter(CZipArchive* archive, const CWideString& path, CEPKPackage* package,
+int CEPKXHTMLReader::ParseChapter(CZipArchive* archive, const CWideString& path, IEPKChapterHost* host,
                                   EPKSpineEntry* chapter)
 {
-    if (archive == nullptr || package == nullptr || chapter == nullptr || path.IsEmpty())
+    if (archive == nullptr || host == nullptr || chapter == nullptr || path.IsEmpty())
         return EPKResult::kChapterArguments;
     Reset();
     m_path = path;
-    m_package = package;
+    m_host = host;
     m_chapter = chapter;
     int result = EngineResult::kOk;
     try {
@@ -164,7 +166,7 @@ int CEPKXHTMLReader::ParseChapter(CZipArchive* archive, const CWideString& path,
         if (m_stylesParsed) {
             m_sheets = chapter->sheets;
         } else {
-            chapter->sheetId = package->NextSequenceId();
+            chapter->sheetId = host->NextSequenceId();
             m_sheets.assign(1, chapter->sheetId);
         }
         result = Parse(stream, true);
@@ -189,7 +191,7 @@ int CEPKXHTMLReader::ParseChapter(CZipArchive* archive, const CWideString& path,
 void CEPKXHTMLReader::Reset()
 {
     m_path.Clear();
-    m_package = nullptr;
+    m_host = nullptr;
     m_chapter = nullptr;
     m_stylesParsed = false;
     m_phase = EPKReaderPhase::kOutside;
@@ -212,12 +214,35 @@ void CEPKXHTMLReader::Reset()
     m_paragraph = 0;
 }
 
-int CEPKXHTMLReader::OnStartElement(const wchar_t* name, const wchar_t** attributes)
+const EPKTagEntry* CEPKXHTMLReader::FindTag(const wchar_t* name)
 {
     const CEPKVocabulary* vocabulary = EPKGetVocabulary();
-    if (vocabulary == nullptr || name == nullptr || *name == 0 || m_chapter == nullptr)
-        return 0;
+    if (vocabulary == nullptr || name == nullptr)
+        return nullptr;
+    if (vocabulary != m_tagsVocabulary) {
+        m_tagsByName.clear();
+        m_tagsVocabulary = vocabulary;
+    }
+    const std::wstring_view key(name);
+    const auto found = m_tagsByName.find(key);
+    if (found != m_tagsByName.end())
+        return found->second;
     const EPKTagEntry* tag = vocabulary->FindTag(name);
+    try {
+        if (m_tagsByName.size() >= kMaxRememberedNames)
+            m_tagsByName.clear();
+        m_tagsByName.emplace(key, tag);
+    } catch (const std::bad_alloc&) {
+        // The name is looked up again next time.
+    }
+    return tag;
+}
+
+int CEPKXHTMLReader::OnStartElement(const wchar_t* name, const wchar_t** attributes)
+{
+    if (name == nullptr || *name == 0 || m_chapter == nullptr)
+        return 0;
+    const EPKTagEntry* tag = FindTag(name);
     if (tag == nullptr)
         return 0;
     switch (m_phase) {
@@ -316,8 +341,7 @@ void CEPKXHTMLReader::StartInHead(const EPKTagEntry& tag, const wchar_t** attrib
 
 int CEPKXHTMLReader::OnEndElement(const wchar_t* name)
 {
-    const CEPKVocabulary* vocabulary = EPKGetVocabulary();
-    const EPKTagEntry* tag = vocabulary != nullptr && name != nullptr ? vocabulary->FindTag(name) : nullptr;
+    const EPKTagEntry* tag = FindTag(name);
     if (tag == nullptr || m_chapter == nullptr)
         return 0;
     switch (m_phase) {
@@ -474,9 +498,9 @@ CWideString CEPKXHTMLReader::NextInlineClass()
 
 void CEPKXHTMLReader::ParseChapterCss(const CWideString& text)
 {
-    CEPKCssParser* parser = m_package->CssParser();
+    CEPKCssParser* parser = m_host->CssParser();
     if (parser != nullptr && !text.IsEmpty())
-        parser->ParseText(text, &m_path, m_chapter->sheetId, m_package);
+        parser->ParseText(text, &m_path, m_chapter->sheetId, m_host);
 }
 
 void CEPKXHTMLReader::LinkStyleSheet(const wchar_t** attributes)
@@ -510,15 +534,15 @@ void CEPKXHTMLReader::LinkStyleSheet(const wchar_t** attributes)
     const CWideString path = ResolveReference(href);
     if (path.IsEmpty())
         return;
-    EPKStyleSheet* sheet = m_package->FindOrAddStyleSheet(path, nullptr);
-    CEPKCssParser* parser = m_package->CssParser();
+    EPKStyleSheet* sheet = m_host->FindOrAddStyleSheet(path, nullptr);
+    CEPKCssParser* parser = m_host->CssParser();
     if (sheet == nullptr || parser == nullptr)
         return;
     if (!sheet->Loaded) {
         std::vector<EPKStyleSheet*> pending{sheet};
         for (size_t i = 0; i < pending.size(); ++i) {
             if (!pending[i]->Loaded)
-                parser->LoadSheet(m_package->Archive(), pending[i], m_package, &pending);
+                parser->LoadSheet(m_host->Archive(), pending[i], m_host, &pending);
         }
     }
     // A later sheet in the list outranks an earlier one, and a sheet's own
@@ -585,12 +609,12 @@ std::unique_ptr<EPKFrameInfo> CEPKXHTMLReader::ReadFrame(const wchar_t** attribu
             break;
         case Attr::kSrc: {
             const CWideString path = ResolveReference(value);
-            EPKManifestItem* item = m_package->FindOrAddResource(path, EPKMediaKind::kFrameDocument);
+            EPKManifestItem* item = m_host->FindOrAddResource(path, EPKMediaKind::kFrameDocument);
             if (item == nullptr)
                 break;
             if (item->mediaKind == EPKMediaKind::kXhtml)
                 item->mediaKind = EPKMediaKind::kFrameDocument;
-            frame->target = m_package->FindOrAddDocumentEntry(item);
+            frame->target = m_host->FindOrAddDocumentEntry(item);
             break;
         }
         default:
@@ -611,9 +635,9 @@ CWideString CEPKXHTMLReader::ResolveReference(const wchar_t* path) const
 
 EPKManifestItem* CEPKXHTMLReader::RegisterResource(const CWideString& path, int* resourceId)
 {
-    EPKManifestItem* item = m_package->FindOrAddResource(path, EPKMediaKind::kImage);
+    EPKManifestItem* item = m_host->FindOrAddResource(path, EPKMediaKind::kImage);
     if (item != nullptr && item->resourceId == 0)
-        item->resourceId = m_package->NextSequenceId();
+        item->resourceId = m_host->NextSequenceId();
     if (resourceId != nullptr)
         *resourceId = item != nullptr ? item->resourceId : 0;
     return item;
@@ -626,7 +650,7 @@ const CEPKStyle* CEPKXHTMLReader::ComposeStyle(uint16_t usage, bool startEmpty)
     const int kind = usage == EPKStyleUsage::kText ? 0 : usage == EPKStyleUsage::kPicture ? 1 : 2;
     Composed& composed = m_composed[startEmpty ? 1 : 0][kind];
     if (composed.version != m_styleVersion || composed.style == nullptr) {
-        composed.style = GetComputedStyle(m_package, m_styleIds, usage, startEmpty);
+        composed.style = GetComputedStyle(m_host, m_styleIds, usage, startEmpty);
         composed.version = m_styleVersion;
     }
     return composed.style;
@@ -637,7 +661,7 @@ const CEPKStyle* CEPKXHTMLReader::PushElementStyle(int flushMode, bool end)
     EPKElement* top = TopElement();
     if (top == nullptr)
         return nullptr;
-    const CEPKStyle* style = MatchElement(m_package, m_elements, m_sheets);
+    const CEPKStyle* style = MatchElement(m_host, m_elements, m_sheets);
     top->style = style;
     const bool found = style != nullptr && style != EPKEmptyStyle();
     if (flushMode == 2 || (flushMode == 0 && found))

@@ -17,13 +17,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Engine/Base/WideString.h"
 #include "Engine/EPUB/Style/ContentRecords.h"
 #include "Engine/EPUB/XmlPart.h"
 
-class CEPKPackage;
+class CEPKVocabulary;
+class IEPKChapterHost;
 class CEPKStyle;
 class CZipArchive;
 struct EPKTagEntry;
@@ -45,7 +48,7 @@ public:
     // the entry cannot be read; 7225 when the file stopped before a body
     // began; 51020073 for a parse that failed with 1; the XML reader's other
     // codes. A parse error inside the body keeps what was read.
-    int ParseChapter(CZipArchive* archive, const CWideString& path, CEPKPackage* package, EPKSpineEntry* chapter);
+    int ParseChapter(CZipArchive* archive, const CWideString& path, IEPKChapterHost* host, EPKSpineEntry* chapter);
 
     // The operations of the tag handlers.
     //
@@ -69,7 +72,7 @@ public:
     // otherwise) and its resource id; null when the package lacks the file.
     EPKManifestItem* RegisterResource(const CWideString& path, int* resourceId);
 
-    CEPKPackage* Package() const { return m_package; }
+    IEPKChapterHost* Host() const { return m_host; }
     EPKChapterContent* Content() const;
     EPKElement* TopElement() const { return m_elements.empty() ? nullptr : m_elements.back(); }
     EPKContentItem* CurrentItem() const { return m_item.get(); }
@@ -88,6 +91,9 @@ protected:
     bool IgnoresCase() const override { return true; }
 
 private:
+    // The vocabulary's entry of a tag name, or null for a name it does not
+    // know.
+    const EPKTagEntry* FindTag(const wchar_t* name);
     void StartInHead(const EPKTagEntry& tag, const wchar_t** attributes);
     void StartOutside(const EPKTagEntry& tag, const wchar_t** attributes);
     EPKElement* CreateElement(const wchar_t** attributes, int tagId);
@@ -102,7 +108,7 @@ private:
     void Reset();
 
     CWideString m_path;
-    CEPKPackage* m_package = nullptr;
+    IEPKChapterHost* m_host = nullptr;
     EPKSpineEntry* m_chapter = nullptr;
     bool m_stylesParsed = false; // a second reading: the chapter's CSS is in the store already
     int m_phase = EPKReaderPhase::kOutside;
@@ -132,4 +138,14 @@ private:
     std::wstring m_text;
     CWideString m_base;
     int m_paragraph = 0;
+    // The vocabulary's answers by the names as the chapters write them: a
+    // book uses a few dozen names over and over, and hashing one is cheaper
+    // than the vocabulary's case-blind ordered lookup. Kept from chapter to
+    // chapter for the vocabulary they came from.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::wstring_view name) const { return std::hash<std::wstring_view>()(name); }
+    };
+    std::unordered_map<std::wstring, const EPKTagEntry*, NameHash, std::equal_to<>> m_tagsByName;
+    const CEPKVocabulary* m_tagsVocabulary = nullptr;
 };

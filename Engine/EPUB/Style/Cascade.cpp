@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <new>
 
-#include "Engine/EPUB/Package.h"
 #include "Engine/EPUB/Style/ContentRecords.h"
 #include "Engine/EPUB/Style/FontFaces.h"
+#include "Engine/EPUB/Style/IEPKStyleHost.h"
 #include "Engine/EPUB/Style/RuleStore.h"
 #include "Engine/EPUB/Style/Style.h"
 
@@ -86,12 +86,11 @@ bool StepsMatch(const std::vector<EPKSelectorStep>& steps, const std::vector<EPK
     return true;
 }
 
-uint32_t SheetPosition(int sheetId, const std::vector<int>& sheets)
+// Whether the id is among the first count ids of the list.
+bool ListedBefore(const std::vector<int>& sheets, size_t count, int id)
 {
-    if (sheetId == 0)
-        return 0;
-    const auto it = std::find(sheets.begin(), sheets.end(), sheetId);
-    return it == sheets.end() ? UINT32_MAX : static_cast<uint32_t>(it - sheets.begin() + 1);
+    return std::find(sheets.begin(), sheets.begin() + static_cast<std::ptrdiff_t>(count), id) !=
+           sheets.begin() + static_cast<std::ptrdiff_t>(count);
 }
 
 } // namespace
@@ -100,37 +99,46 @@ void CollectBucketMatches(const CEPKRuleEntries& entries, std::vector<EPKMatch>&
                           const std::vector<EPKElement*>& elements, const std::vector<int>& sheets)
 {
     const auto& list = entries.Entries();
-    for (size_t i = list.size(); i-- > 0;) {
-        const EPKRuleEntry& entry = list[i];
-        if (entry.Style == nullptr)
+    // The default sheet (id 0) ranks below every sheet of the list; a sheet
+    // listed twice counts at its first place. Matches of different sheets
+    // never tie, so taking the runs sheet by sheet, each from its newest
+    // entry back, orders the list as one walk over the whole bucket would.
+    for (size_t place = 0; place <= sheets.size(); ++place) {
+        const int sheetId = place == 0 ? 0 : sheets[place - 1];
+        if (place > 0 && (sheetId == 0 || ListedBefore(sheets, place - 1, sheetId)))
             continue;
-        const uint32_t sheet = SheetPosition(entry.SheetId, sheets);
-        if (sheet == UINT32_MAX)
+        const CEPKRuleEntries::SheetRun* run = entries.FindRun(sheetId);
+        if (run == nullptr)
             continue;
-        EPKMatchKey key;
-        if (!entry.Steps.empty()) {
-            size_t levels = 0;
-            if (elements.size() < 2 || !StepsMatch(entry.Steps, elements, &levels))
+        for (size_t i = run->Positions.size(); i-- > 0;) {
+            const EPKRuleEntry& entry = list[run->Positions[i]];
+            if (entry.Style == nullptr)
                 continue;
-            key.reach = static_cast<uint32_t>(elements.size() + 1 - levels);
-            key.steps = static_cast<uint32_t>(entry.Steps.size());
+            EPKMatchKey key;
+            if (!entry.Steps.empty()) {
+                size_t levels = 0;
+                if (elements.size() < 2 || !StepsMatch(entry.Steps, elements, &levels))
+                    continue;
+                key.reach = static_cast<uint32_t>(elements.size() + 1 - levels);
+                key.steps = static_cast<uint32_t>(entry.Steps.size());
+            }
+            key.sheet = static_cast<uint32_t>(place);
+            key.rule = static_cast<uint32_t>(entry.RuleIndex);
+            size_t at = hint;
+            while (at < matches.size() && key < matches[at].key)
+                ++at;
+            matches.insert(matches.begin() + static_cast<std::ptrdiff_t>(at), EPKMatch{key, entry.Style});
         }
-        key.sheet = sheet;
-        key.rule = static_cast<uint32_t>(entry.RuleIndex);
-        size_t at = hint;
-        while (at < matches.size() && key < matches[at].key)
-            ++at;
-        matches.insert(matches.begin() + static_cast<std::ptrdiff_t>(at), EPKMatch{key, entry.Style});
     }
 }
 
-const CEPKStyle* MatchElement(CEPKPackage* package, const std::vector<EPKElement*>& elements,
+const CEPKStyle* MatchElement(IEPKStyleHost* host, const std::vector<EPKElement*>& elements,
                               const std::vector<int>& sheets)
 {
-    if (elements.empty() || package == nullptr)
+    if (elements.empty() || host == nullptr)
         return EPKEmptyStyle();
     const EPKElement* element = elements.back();
-    CEPKRuleStore& store = package->RuleStore();
+    CEPKRuleStore& store = host->RuleStore();
     try {
         // Scratch lists reused from element to element.
         thread_local std::vector<EPKMatch> matches;
@@ -181,7 +189,7 @@ const CEPKStyle* MatchElement(CEPKPackage* package, const std::vector<EPKElement
         const auto cached = store.MatchedCache.find(ids);
         if (cached != store.MatchedCache.end())
             return cached->second;
-        CEPKStyle* combined = CloneStyle(nullptr, package->NextSequenceId());
+        CEPKStyle* combined = CloneStyle(nullptr, host->NextSequenceId());
         if (combined == nullptr)
             return nullptr;
         const int id = combined->Id;
@@ -203,11 +211,11 @@ const CEPKStyle* MatchElement(CEPKPackage* package, const std::vector<EPKElement
     }
 }
 
-const CEPKStyle* GetComputedStyle(CEPKPackage* package, const std::vector<int>& ids, uint16_t usage, bool startEmpty)
+const CEPKStyle* GetComputedStyle(IEPKStyleHost* host, const std::vector<int>& ids, uint16_t usage, bool startEmpty)
 {
-    if (package == nullptr)
+    if (host == nullptr)
         return nullptr;
-    CEPKRuleStore& store = package->RuleStore();
+    CEPKRuleStore& store = host->RuleStore();
     CEPKStyle* result = nullptr;
     try {
         thread_local std::vector<int> key;
@@ -220,7 +228,7 @@ const CEPKStyle* GetComputedStyle(CEPKPackage* package, const std::vector<int>& 
             return cached->second;
         }
         auto begin = [&](const CEPKStyle* from) {
-            result = CloneStyle(from, package->NextSequenceId());
+            result = CloneStyle(from, host->NextSequenceId());
             if (result == nullptr)
                 return false;
             result->Key = key;
@@ -260,7 +268,7 @@ const CEPKStyle* GetComputedStyle(CEPKPackage* package, const std::vector<int>& 
                                                 [](const EPKFontFace* face) { return face->HasSources; });
             if (fontsFolded && !anySources)
                 font->Faces.clear();
-            ResolveFontFaces(package, font, nullptr, fontsFolded && anySources);
+            ResolveFontFaces(host, font, nullptr, fontsFolded && anySources);
         }
         InheritStyle(result, EPKDefaultStyle());
         store.ComputedList.push_back(result);

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-class CEPKPackage;
+class IEPKStyleHost;
 class CEPKStyle;
 class CEPKRuleEntries;
 struct EPKElement;
@@ -48,7 +48,7 @@ struct EPKMatch {
 // The matched style of the last element of the stack (outermost first);
 // EPKEmptyStyle when no rule matches or the stack is empty. Null only when
 // memory runs out.
-const CEPKStyle* MatchElement(CEPKPackage* package, const std::vector<EPKElement*>& elements,
+const CEPKStyle* MatchElement(IEPKStyleHost* host, const std::vector<EPKElement*>& elements,
                               const std::vector<int>& sheets);
 // Adds the entries of one vector that match the last element to the list,
 // each after the hint and before the first match of its run it does not
@@ -59,5 +59,4 @@ void CollectBucketMatches(const CEPKRuleEntries& entries, std::vector<EPKMatch>&
 // ids are given, outermost first. With startEmpty only the inherited groups
 // come through; without, the innermost record is taken whole. Null only when
 // memory runs out.
-const CEPKStyle* GetComputedStyle(CEPKPackage* package, const std::vector<int>& ids, uint16_t usage,
-                                  bool startEmpty);
+const CEPKStyle* GetComputedStyle(IEPKStyleHost* host, const std::vector<int>& ids, uint16_t usage, bool startEmpty);

@@ -171,7 +171,7 @@ void CEPKDeclarationReader::ApplyProperty(CEPKStyle& style, int property, EPKRan
             ParseCssColor(value, background->Color);
             return;
         case 36:
-            ParseCssImage(m_package, m_basePath, value, background->ImagePath, background->ImageResource);
+            ParseCssImage(m_host, m_basePath, value, background->ImagePath, background->ImageResource);
             return;
         case 37:
             Keyword(EPKValueMap::kBackgroundRepeat, value, background->Repeat);
@@ -183,7 +183,7 @@ void CEPKDeclarationReader::ApplyProperty(CEPKStyle& style, int property, EPKRan
             ParseBackgroundPosition(value, *background);
             return;
         default:
-            ParseBackground(m_package, m_basePath, *background, value);
+            ParseBackground(m_host, m_basePath, *background, value);
             return;
         }
     }
@@ -319,13 +319,13 @@ void CEPKDeclarationReader::ApplyProperty(CEPKStyle& style, int property, EPKRan
         if (list == nullptr || value.IsEmpty())
             return;
         if (property == 71)
-            ParseListStyle(m_package, m_basePath, *list, value);
+            ParseListStyle(m_host, m_basePath, *list, value);
         else if (property == 72)
             Keyword(EPKValueMap::kListStyleType, value, list->ListType);
         else if (property == 73)
             Keyword(EPKValueMap::kListStylePosition, value, list->ListPosition);
         else
-            ParseCssImage(m_package, m_basePath, value, list->ImagePath, list->ImageResource);
+            ParseCssImage(m_host, m_basePath, value, list->ImagePath, list->ImageResource);
         return;
     }
     case 75:

@@ -8,7 +8,7 @@
 #include "Engine/EPUB/Style/Style.h"
 #include "Engine/EPUB/Vocabulary.h"
 
-class CEPKPackage;
+class IEPKStyleHost;
 
 // Property ids of the vocabulary's property map that the code names.
 namespace EPKProperty {
@@ -27,7 +27,7 @@ class CEPKDeclarationReader {
 public:
     // Images resolve against basePath inside the package (either may be
     // null: paths then stay unresolved or without items).
-    CEPKDeclarationReader(CEPKPackage* package, const wchar_t* basePath) : m_package(package), m_basePath(basePath) {}
+    CEPKDeclarationReader(IEPKStyleHost* host, const wchar_t* basePath) : m_host(host), m_basePath(basePath) {}
 
     // One declaration. Unknown properties and "src" are skipped; any other
     // makes its group (the rule then counts as setting something) and
@@ -41,7 +41,7 @@ public:
 private:
     void ApplyProperty(CEPKStyle& style, int property, EPKRange value);
 
-    CEPKPackage* m_package;
+    IEPKStyleHost* m_host;
     const wchar_t* m_basePath;
     // The family lists of the rule's font-family declarations in order,
     // from the last font shorthand on; the later list comes first in the

@@ -8,9 +8,9 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/Zip/ZipArchive.h"
 #include "Engine/EPUB/EPKResult.h"
-#include "Engine/EPUB/Package.h"
 #include "Engine/EPUB/PackagePart.h"
 #include "Engine/EPUB/Style/CssDeclarations.h"
+#include "Engine/EPUB/Style/IEPKStyleHost.h"
 #include "Engine/EPUB/Style/RuleStore.h"
 #include "Engine/EPUB/Style/Style.h"
 #include "Engine/EPUB/XmlPart.h"
@@ -165,7 +165,7 @@ int DecodeStyleSheet(const uint8_t* bytes, size_t length, CWideString& text)
 void CEPKCssParser::ClearContext()
 {
     Sheet = nullptr;
-    Package = nullptr;
+    Host = nullptr;
     SheetId = 0;
     Text = nullptr;
     SheetName = nullptr;
@@ -173,17 +173,17 @@ void CEPKCssParser::ClearContext()
     Pending = nullptr;
 }
 
-int CEPKCssParser::ParseText(const CWideString& text, const CWideString* sheetName, int sheetId, CEPKPackage* package)
+int CEPKCssParser::ParseText(const CWideString& text, const CWideString* sheetName, int sheetId, IEPKStyleHost* host)
 {
     int result = EngineResult::kOk;
-    if (package == nullptr) {
+    if (host == nullptr) {
         result = EPKResult::kStyleArguments;
     } else if (text.IsEmpty()) {
         result = kNoText;
     } else {
         Sheet = nullptr;
         Pending = nullptr;
-        Package = package;
+        Host = host;
         SheetId = sheetId;
         Text = text.GetString();
         SheetName = sheetName;
@@ -194,14 +194,14 @@ int CEPKCssParser::ParseText(const CWideString& text, const CWideString* sheetNa
     return result;
 }
 
-int CEPKCssParser::LoadSheet(CZipArchive* archive, EPKStyleSheet* sheet, CEPKPackage* package,
+int CEPKCssParser::LoadSheet(CZipArchive* archive, EPKStyleSheet* sheet, IEPKStyleHost* host,
                              std::vector<EPKStyleSheet*>* pending)
 {
-    if (archive == nullptr || sheet == nullptr || package == nullptr || sheet->Path.IsEmpty() || sheet->Id == 0)
+    if (archive == nullptr || sheet == nullptr || host == nullptr || sheet->Path.IsEmpty() || sheet->Id == 0)
         return EPKResult::kStyleArguments;
     Sheet = sheet;
     SheetId = sheet->Id;
-    Package = package;
+    Host = host;
     Pending = pending;
     SheetName = &sheet->Path;
     int result = EngineResult::kOk;
@@ -381,7 +381,7 @@ const wchar_t* CEPKCssParser::AtRule(const wchar_t* p)
 
 void CEPKCssParser::Import(EPKRange target)
 {
-    if (Pending == nullptr || Package == nullptr || target.IsEmpty())
+    if (Pending == nullptr || Host == nullptr || target.IsEmpty())
         return;
     const std::wstring href(target.begin, target.end);
     CWideString path;
@@ -389,7 +389,7 @@ void CEPKCssParser::Import(EPKRange target)
     if (path.IsEmpty())
         return;
     bool made = false;
-    EPKStyleSheet* imported = Package->FindOrAddStyleSheet(path, &made);
+    EPKStyleSheet* imported = Host->FindOrAddStyleSheet(path, &made);
     if (imported == nullptr)
         return;
     if (Sheet != nullptr)
@@ -400,7 +400,7 @@ void CEPKCssParser::Import(EPKRange target)
 
 void CEPKCssParser::ApplyRule(int ruleIndex)
 {
-    if (Package == nullptr)
+    if (Host == nullptr)
         return;
     std::vector<EPKSelector> selectors;
     if (!ParseSelectorList(Selector, selectors))
@@ -408,11 +408,11 @@ void CEPKCssParser::ApplyRule(int ruleIndex)
     std::unique_ptr<CEPKStyle> style(new (std::nothrow) CEPKStyle());
     if (!style)
         return;
-    CEPKDeclarationReader reader(Package, SheetName != nullptr ? SheetName->GetString() : nullptr);
+    CEPKDeclarationReader reader(Host, SheetName != nullptr ? SheetName->GetString() : nullptr);
     bool setSomething = false;
     for (const EPKDeclaration& declaration : Declarations)
         setSomething = reader.Apply(*style, declaration.Name, declaration.Value) || setSomething;
     reader.Finish(*style);
-    if (setSomething && Package->RuleStore().AddRule(style.get(), selectors, SheetId, ruleIndex))
+    if (setSomething && Host->RuleStore().AddRule(style.get(), selectors, SheetId, ruleIndex))
         style.release(); // the store keeps it
 }

@@ -23,7 +23,7 @@
 #include "Engine/Base/WideString.h"
 #include "Engine/EPUB/Vocabulary.h"
 
-class CEPKPackage;
+class IEPKStyleHost;
 class CZipArchive;
 
 // An external style sheet known to the package; one per path for the life
@@ -55,7 +55,7 @@ public:
     // urls resolving against sheetName. 0; 7208 without package; 51022343
     // for a text without characters; 7215 when the parse fails. The context
     // is cleared afterwards.
-    int ParseText(const CWideString& text, const CWideString* sheetName, int sheetId, CEPKPackage* package);
+    int ParseText(const CWideString& text, const CWideString* sheetName, int sheetId, IEPKStyleHost* host);
     // Scans Text with the context filled by the caller. 0, 51023718 for a
     // null or empty text, 8 out of memory.
     int Parse();
@@ -64,7 +64,7 @@ public:
     // an empty path or id 0; 7211 when the entry cannot be read; 7212 when
     // its bytes give no text; 7215 when the parse fails. The sheet is marked
     // loaded in every case.
-    int LoadSheet(CZipArchive* archive, EPKStyleSheet* sheet, CEPKPackage* package,
+    int LoadSheet(CZipArchive* archive, EPKStyleSheet* sheet, IEPKStyleHost* host,
                   std::vector<EPKStyleSheet*>* pending);
     // The rule just closed: its declarations into a new record, filed under
     // its selectors.
@@ -76,7 +76,7 @@ public:
 
     // The context.
     EPKStyleSheet* Sheet = nullptr;
-    CEPKPackage* Package = nullptr;
+    IEPKStyleHost* Host = nullptr;
     int SheetId = 0;
     const wchar_t* Text = nullptr;          // zero-terminated; not owned
     const CWideString* SheetName = nullptr; // base of relative urls; not owned

@@ -237,7 +237,7 @@ bool ParseBackgroundPosition(EPKRange range, EPKBackgroundGroup& background)
     return true;
 }
 
-bool ParseBackground(CEPKPackage* package, const wchar_t* basePath, EPKBackgroundGroup& background, EPKRange range)
+bool ParseBackground(IEPKStyleHost* host, const wchar_t* basePath, EPKBackgroundGroup& background, EPKRange range)
 {
     const std::vector<EPKRange> items = Items(range);
     if (items.empty())
@@ -255,7 +255,7 @@ bool ParseBackground(CEPKPackage* package, const wchar_t* basePath, EPKBackgroun
                 if (RangeToString(item, text)) {
                     std::vector<CWideString> paths;
                     std::vector<EPKManifestItem*> found;
-                    ResolveCssUrls(package, basePath, text, paths, found, EPKMediaKind::kImage);
+                    ResolveCssUrls(host, basePath, text, paths, found, EPKMediaKind::kImage);
                     if (!found.empty()) {
                         background.ImagePath = found.front()->href;
                         background.ImageResource = found.front();
@@ -290,7 +290,7 @@ bool ParseBackground(CEPKPackage* package, const wchar_t* basePath, EPKBackgroun
     return true;
 }
 
-bool ParseListStyle(CEPKPackage* package, const wchar_t* basePath, EPKListGroup& list, EPKRange range)
+bool ParseListStyle(IEPKStyleHost* host, const wchar_t* basePath, EPKListGroup& list, EPKRange range)
 {
     const std::vector<EPKRange> items = Items(range);
     int stage = 0;
@@ -307,7 +307,7 @@ bool ParseListStyle(CEPKPackage* package, const wchar_t* basePath, EPKListGroup&
                 if (matched)
                     list.ListPosition = id;
             } else {
-                matched = ParseCssImage(package, basePath, item, list.ImagePath, list.ImageResource);
+                matched = ParseCssImage(host, basePath, item, list.ImagePath, list.ImageResource);
             }
             if (matched) {
                 ++stage;

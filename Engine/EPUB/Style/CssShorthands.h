@@ -11,7 +11,7 @@
 #include "Engine/EPUB/Style/Style.h"
 #include "Engine/EPUB/Vocabulary.h"
 
-class CEPKPackage;
+class IEPKStyleHost;
 
 // margin, padding: one item for all edges; two for top and bottom, left and
 // right; three for top, left and right, bottom; four (or more) top, right,
@@ -32,6 +32,6 @@ bool ParseFontShorthand(EPKRange range, EPKFontGroup& font);
 // wherever they stand. An unset coordinate becomes 50 %.
 bool ParseBackgroundPosition(EPKRange range, EPKBackgroundGroup& background);
 // background: colour, image, repeat, attachment, position.
-bool ParseBackground(CEPKPackage* package, const wchar_t* basePath, EPKBackgroundGroup& background, EPKRange range);
+bool ParseBackground(IEPKStyleHost* host, const wchar_t* basePath, EPKBackgroundGroup& background, EPKRange range);
 // list-style: type, position, image.
-bool ParseListStyle(CEPKPackage* package, const wchar_t* basePath, EPKListGroup& list, EPKRange range);
+bool ParseListStyle(IEPKStyleHost* host, const wchar_t* basePath, EPKListGroup& list, EPKRange range);

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "Engine/Base/NumberParse.h"
-#include "Engine/EPUB/Package.h"
+#include "Engine/EPUB/PackageRecords.h"
+#include "Engine/EPUB/Style/IEPKStyleHost.h"
 #include "Engine/EPUB/XmlPart.h"
 
 namespace {
@@ -263,7 +264,7 @@ bool ParseFontFamilyList(EPKRange range, std::vector<CWideString>& families)
     return true;
 }
 
-void ResolveCssUrls(CEPKPackage* package, const wchar_t* basePath, const CWideString& text,
+void ResolveCssUrls(IEPKStyleHost* host, const wchar_t* basePath, const CWideString& text,
                     std::vector<CWideString>& paths, std::vector<EPKManifestItem*>& items, int mediaKind)
 {
     paths.clear();
@@ -290,16 +291,16 @@ void ResolveCssUrls(CEPKPackage* package, const wchar_t* basePath, const CWideSt
         if (!path.IsEmpty())
             paths.push_back(std::move(path));
     }
-    if (package == nullptr)
+    if (host == nullptr)
         return;
     for (const CWideString& path : paths) {
-        EPKManifestItem* item = package->FindOrAddResource(path, mediaKind);
+        EPKManifestItem* item = host->FindOrAddResource(path, mediaKind);
         if (item != nullptr)
             items.push_back(item);
     }
 }
 
-bool ParseCssImage(CEPKPackage* package, const wchar_t* basePath, EPKRange range, CWideString& path,
+bool ParseCssImage(IEPKStyleHost* host, const wchar_t* basePath, EPKRange range, CWideString& path,
                    EPKManifestItem*& item)
 {
     CWideString text;
@@ -307,7 +308,7 @@ bool ParseCssImage(CEPKPackage* package, const wchar_t* basePath, EPKRange range
         return false;
     std::vector<CWideString> paths;
     std::vector<EPKManifestItem*> items;
-    ResolveCssUrls(package, basePath, text, paths, items, EPKMediaKind::kImage);
+    ResolveCssUrls(host, basePath, text, paths, items, EPKMediaKind::kImage);
     if (!items.empty()) {
         path = items.front()->href;
         item = items.front();

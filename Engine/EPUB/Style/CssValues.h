@@ -9,7 +9,7 @@
 #include "Engine/EPUB/Style/Style.h"
 #include "Engine/EPUB/Vocabulary.h"
 
-class CEPKPackage;
+class IEPKStyleHost;
 struct EPKManifestItem;
 
 // The trimmed, non-empty items of a value separated by the separator. With
@@ -50,11 +50,11 @@ bool ParseFontFamilyList(EPKRange range, std::vector<CWideString>& families);
 // an item the manifest lacks is made (with that media kind) when the archive
 // holds the file; a path the archive lacks gets no item. Throws
 // std::bad_alloc when memory runs out.
-void ResolveCssUrls(CEPKPackage* package, const wchar_t* basePath, const CWideString& text,
+void ResolveCssUrls(IEPKStyleHost* host, const wchar_t* basePath, const CWideString& text,
                     std::vector<CWideString>& paths, std::vector<EPKManifestItem*>& items, int mediaKind);
 
 // The image of background-image and list-style-image: the item's path and
 // the item when the package has the file, else the path alone (the item
 // pointer then stays as it was). False when the value names no url.
-bool ParseCssImage(CEPKPackage* package, const wchar_t* basePath, EPKRange range, CWideString& path,
+bool ParseCssImage(IEPKStyleHost* host, const wchar_t* basePath, EPKRange range, CWideString& path,
                    EPKManifestItem*& item);

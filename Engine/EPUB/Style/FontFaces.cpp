@@ -4,10 +4,11 @@
 #include <new>
 #include <vector>
 
-#include "Engine/EPUB/Package.h"
+#include "Engine/EPUB/PackageRecords.h"
 #include "Engine/EPUB/Style/CssDeclarations.h"
 #include "Engine/EPUB/Style/CssParser.h"
 #include "Engine/EPUB/Style/CssValues.h"
+#include "Engine/EPUB/Style/IEPKStyleHost.h"
 #include "Engine/EPUB/Style/Style.h"
 #include "Engine/EPUB/Vocabulary.h"
 #include "Engine/EPUB/XmlPart.h"
@@ -76,13 +77,13 @@ const EPKFontFace* FindLender(const EPKFontFamily& family, int style, int weight
 
 } // namespace
 
-void ResolveFontFaces(CEPKPackage* package, EPKFontGroup* group, const std::vector<EPKManifestItem*>* sources,
+void ResolveFontFaces(IEPKStyleHost* host, EPKFontGroup* group, const std::vector<EPKManifestItem*>* sources,
                       bool front)
 {
-    if (package == nullptr || group == nullptr)
+    if (host == nullptr || group == nullptr)
         return;
     const bool startedEmpty = group->Faces.empty();
-    EPKFontFamilies& families = package->FontFamilies();
+    EPKFontFamilies& families = host->FontFamilies();
     for (const CWideString& written : group->Families) {
         try {
             const int generic = GenericOf(written);
@@ -96,7 +97,7 @@ void ResolveFontFaces(CEPKPackage* package, EPKFontGroup* group, const std::vect
             EPKFontFace* face = FindFace(family, group->FontStyle, group->Weight);
             if (face == nullptr) {
                 auto made = std::make_unique<EPKFontFace>();
-                made->Id = package->NextSequenceId();
+                made->Id = host->NextSequenceId();
                 made->FamilyName = family.Name.GetString();
                 made->Generic = generic;
                 made->FontStyle = group->FontStyle;
@@ -127,7 +128,7 @@ void ResolveFontFaces(CEPKPackage* package, EPKFontGroup* group, const std::vect
 void CEPKCssParser::ApplyFontFace()
 {
     const CEPKVocabulary* vocabulary = EPKGetVocabulary();
-    if (Package == nullptr || vocabulary == nullptr)
+    if (Host == nullptr || vocabulary == nullptr)
         return;
     try {
         EPKFontGroup group;
@@ -154,7 +155,7 @@ void CEPKCssParser::ApplyFontFace()
             case EPKProperty::kSrc: {
                 CWideString text;
                 if (RangeToString(declaration.Value, text))
-                    ResolveCssUrls(Package, SheetName != nullptr ? SheetName->GetString() : nullptr, text, paths,
+                    ResolveCssUrls(Host, SheetName != nullptr ? SheetName->GetString() : nullptr, text, paths,
                                    sources, EPKMediaKind::kFont);
                 break;
             }
@@ -163,7 +164,7 @@ void CEPKCssParser::ApplyFontFace()
             }
         }
         if (!paths.empty() && !group.Families.empty())
-            ResolveFontFaces(Package, &group, &sources, false);
+            ResolveFontFaces(Host, &group, &sources, false);
     } catch (const std::bad_alloc&) {
         // The block registers what it had.
     }

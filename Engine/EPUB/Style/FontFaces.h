@@ -12,7 +12,7 @@
 
 #include "Engine/Base/WideString.h"
 
-class CEPKPackage;
+class IEPKStyleHost;
 struct EPKFontGroup;
 struct EPKManifestItem;
 struct EPKFontFamily;
@@ -43,5 +43,5 @@ using EPKFontFamilies = std::map<CWideString, std::unique_ptr<EPKFontFamily>, CW
 // same italics and the same side of weight 600. With front, each face found
 // is put at the front of the list. A family that cannot be allocated is
 // skipped.
-void ResolveFontFaces(CEPKPackage* package, EPKFontGroup* group, const std::vector<EPKManifestItem*>* sources,
+void ResolveFontFaces(IEPKStyleHost* host, EPKFontGroup* group, const std::vector<EPKManifestItem*>* sources,
                       bool front);

@@ -1,5 +1,6 @@
 #include "Engine/EPUB/Style/RuleStore.h"
 
+#include <algorithm>
 #include <new>
 
 #include "Engine/EPUB/Style/CssValues.h"
@@ -104,6 +105,31 @@ bool ParseSelectorList(EPKRange range, std::vector<EPKSelector>& out)
     return true;
 }
 
+const CEPKRuleEntries::SheetRun* CEPKRuleEntries::FindRun(int sheetId) const
+{
+    const auto it = std::lower_bound(m_runs.begin(), m_runs.end(), sheetId,
+                                     [](const SheetRun& run, int id) { return run.SheetId < id; });
+    return it != m_runs.end() && it->SheetId == sheetId ? &*it : nullptr;
+}
+
+void CEPKRuleEntries::Append(EPKRuleEntry entry)
+{
+    auto run = std::lower_bound(m_runs.begin(), m_runs.end(), entry.SheetId,
+                                [](const SheetRun& r, int id) { return r.SheetId < id; });
+    if (run == m_runs.end() || run->SheetId != entry.SheetId) {
+        SheetRun made;
+        made.SheetId = entry.SheetId;
+        run = m_runs.insert(run, std::move(made));
+    }
+    run->Positions.push_back(static_cast<uint32_t>(m_entries.size()));
+    try {
+        m_entries.push_back(std::move(entry));
+    } catch (...) {
+        run->Positions.pop_back();
+        throw;
+    }
+}
+
 CEPKRuleStore::~CEPKRuleStore() { Clear(); }
 
 void CEPKRuleStore::Clear()
@@ -116,6 +142,7 @@ void CEPKRuleStore::Clear()
     ComputedList.clear();
     MatchedCache.clear();
     ComputedCache.clear();
+    m_keyIndex.clear();
     KeyBuckets.clear();
     TagBuckets.clear();
     UniversalEntries = CEPKRuleEntries();
@@ -131,7 +158,7 @@ bool CEPKRuleStore::AddRule(CEPKStyle* style, const std::vector<EPKSelector>& se
             const EPKSelectorStep& subject = selector.Subject;
             CEPKRuleEntries* bucket = nullptr;
             if (!subject.KeyText.IsEmpty()) {
-                EPKKeyBucket& keyBucket = KeyBuckets[subject.KeyText];
+                EPKKeyBucket& keyBucket = KeyBucket(subject.KeyText);
                 bucket = subject.Tag == kAnyTag ? &keyBucket.Entries : &keyBucket.ByTag[subject.Tag];
             } else {
                 bucket = subject.Tag == kAnyTag ? &UniversalEntries : &TagBuckets[subject.Tag];
@@ -157,7 +184,7 @@ void CEPKRuleStore::AddRuleToBucket(CEPKRuleEntries& bucket, CEPKStyle* style, c
     entry.SheetId = sheetId;
     entry.RuleIndex = ruleIndex;
     entry.Steps = selector.Steps;
-    bucket.m_entries.push_back(std::move(entry));
+    bucket.Append(std::move(entry));
     bucket.m_bySignature[std::move(signature)] = bucket.m_entries.size() - 1;
     // The adoption below may take the record itself: nothing after it may
     // throw, or the caller would destroy a record the store holds.
@@ -204,10 +231,24 @@ void CEPKRuleStore::ResolveFaces(CEPKStyle* record)
         ResolveFontFaces(m_owner, record->Font, nullptr, false);
 }
 
+EPKKeyBucket& CEPKRuleStore::KeyBucket(const CWideString& key)
+{
+    const auto [it, made] = KeyBuckets.try_emplace(key);
+    if (made) {
+        try {
+            m_keyIndex.emplace(std::wstring_view(it->first.GetString(), static_cast<size_t>(it->first.GetLength())), &it->second);
+        } catch (...) {
+            KeyBuckets.erase(it);
+            throw;
+        }
+    }
+    return it->second;
+}
+
 const EPKKeyBucket* CEPKRuleStore::FindKeyBucket(const CWideString& key) const
 {
-    const auto it = KeyBuckets.find(key);
-    return it == KeyBuckets.end() ? nullptr : &it->second;
+    const auto it = m_keyIndex.find(std::wstring_view(key.GetString(), static_cast<size_t>(key.GetLength())));
+    return it == m_keyIndex.end() ? nullptr : it->second;
 }
 
 const CEPKRuleEntries* CEPKRuleStore::FindTagBucket(int tag) const

@@ -8,8 +8,10 @@
 // and the rule's index in its sheet order the cascade.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -18,7 +20,7 @@
 #include "Engine/EPUB/Style/Ordering.h"
 #include "Engine/EPUB/Vocabulary.h"
 
-class CEPKPackage;
+class IEPKStyleHost;
 class CEPKStyle;
 
 // One compound selector.
@@ -46,12 +48,28 @@ struct EPKRuleEntry {
 // so filing a rule never walks the whole bucket.
 class CEPKRuleEntries {
 public:
+    // The positions in Entries() of one sheet's entries, in the order they
+    // were made. A bucket holds the rules of every sheet of the book, and a
+    // chapter uses a few of them: matching visits only the runs of the
+    // chapter's sheets.
+    struct SheetRun {
+        int SheetId = 0;
+        std::vector<uint32_t> Positions;
+    };
+
     const std::vector<EPKRuleEntry>& Entries() const { return m_entries; }
     bool IsEmpty() const { return m_entries.empty(); }
+    // The run of a sheet, or null when the bucket holds none of its rules.
+    const SheetRun* FindRun(int sheetId) const;
 
 private:
     friend class CEPKRuleStore;
+    // Files the entry with the run of its sheet. Throws std::bad_alloc,
+    // leaving the entries as they were.
+    void Append(EPKRuleEntry entry);
+
     std::vector<EPKRuleEntry> m_entries;
+    std::vector<SheetRun> m_runs; // by ascending sheet id
     std::unordered_map<std::wstring, size_t> m_bySignature;
 };
 
@@ -89,7 +107,7 @@ public:
     // faces of the owning package.
     void AddToStyle(CEPKStyle*& slot, const CEPKStyle* style, int& adoptions);
     // The package whose font registry resolves the faces of rule records.
-    void SetOwner(CEPKPackage* package) { m_owner = package; }
+    void SetOwner(IEPKStyleHost* host) { m_owner = host; }
     // Destroys every record and entry; ids go on from where they were.
     void Clear();
 
@@ -100,6 +118,7 @@ public:
     size_t StyleCount() const { return StyleStore.size(); }
 
     int SequenceCounter = 1;
+    // Filled through AddRule, which keeps the index of its keys.
     std::map<CWideString, EPKKeyBucket> KeyBuckets;
     std::map<int, CEPKRuleEntries> TagBuckets;
     CEPKRuleEntries UniversalEntries;
@@ -110,8 +129,13 @@ public:
 
 private:
     void ResolveFaces(CEPKStyle* record);
+    EPKKeyBucket& KeyBucket(const CWideString& key);
 
-    CEPKPackage* m_owner = nullptr;
+    IEPKStyleHost* m_owner = nullptr;
+    // Every element asks for the bucket of each of its keys: a hashed index
+    // over the keys of KeyBuckets (views into its nodes, which never move)
+    // spares the ordered map's string comparisons.
+    std::unordered_map<std::wstring_view, EPKKeyBucket*> m_keyIndex;
     void AddRuleToBucket(CEPKRuleEntries& bucket, CEPKStyle* style, const EPKSelector& selector, int sheetId,
                          int ruleIndex, int& adoptions);
 };

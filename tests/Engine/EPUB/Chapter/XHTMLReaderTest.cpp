@@ -46,6 +46,20 @@ TEST_F(ChapterTest, ItemsOfChapters)
     }
 }
 
+// Tag names compare without regard to case, and the reader remembers each
+// name as written: the same tag in several spellings, and unknown names
+// between them, read alike from the first chapter to the next.
+TEST_F(ChapterTest, TagNamesInAnyCase)
+{
+    const std::string body = "<P>a</P><p>b</p><UL><Li>c</Li></UL><Unknown>d</Unknown><unknown>e</unknown><p>f</p>";
+    const char* items = "5 6 \"a\" 7 6 \"b\" 7 8 10 \"c\" 11 9 \"de\" 6 \"f\" 7";
+    auto package = Parse(Page(body), {{"OEBPS/text/ch2.xhtml", Page(body)}});
+    EXPECT_EQ(parsed, 0);
+    EXPECT_EQ(Items(*package, 1), items);
+    ASSERT_EQ(package->EnsureChapterParsed(2), 0);
+    EXPECT_EQ(Items(*package, 2), items);
+}
+
 TEST_F(ChapterTest, BodyWithoutHeadKeepsItsContent)
 {
     auto package = Parse("<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>kept</p></body></html>");

@@ -126,7 +126,7 @@ TEST_F(CssParser, ResultCodes)
     parser.ClearContext();
     EXPECT_EQ(parser.ParseText(CWideString(L"p{color:red}"), &name, 3, package.get()), 0);
     // The context is cleared after every parse.
-    EXPECT_EQ(parser.Package, nullptr);
+    EXPECT_EQ(parser.Host, nullptr);
     EXPECT_EQ(parser.Text, nullptr);
     EXPECT_EQ(parser.SheetName, nullptr);
 
