@@ -15,6 +15,8 @@
 // missing. It also loads the language-detection data.
 int InitLayoutEngine(const wchar_t* resourceRoot);
 // 0 without a matching start; the last stop frees the root and the data.
+// Starts and stops may come from several threads (each TXT renderer starts
+// the engine); they are counted under a lock.
 int UninitLayoutEngine();
 // The resource root, ending with '/'; null while the engine is stopped.
 const wchar_t* GetLayoutResourceRoot();

@@ -14,7 +14,7 @@
 #include "Engine/PDF/Graphics/ResourceObject.h"
 #include "Engine/PDF/Render/RenderCache.h"
 #include "Engine/PDF/Render/RenderRequest.h"
-#include "Engine/PDF/Render/RenderTask.h"
+#include "Engine/PDF/Document/RenderTask.h"
 #include "Engine/Render/Device/DeviceFactory.h"
 #include "Engine/Render/Device/PDFDrawDevice.h"
 #include "support/PdfPagesFile.h"

@@ -1,4 +1,4 @@
-#include "Engine/PDF/Render/RenderTask.h"
+#include "Engine/PDF/Document/RenderTask.h"
 
 #include <chrono>
 
