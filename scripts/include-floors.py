@@ -2,14 +2,16 @@
 """Prints the floors of the engine: the areas of Engine/ and, inside each
 area, its subfolders, each on the floor above everything it includes.
 
-    scripts/include-floors.py [--check]
+    scripts/include-floors.py [--check [AREA...]]
 
 A folder includes another when one of its files has `#include "Engine/..."`
 of a file there. The files directly in an area's folder are its front (the
 package of EPUB, the engine entry of TXT) or its shared helpers: they may
 include any subfolder and are left out of the subfolders' floors.
 With --check the exit status is 1 when includes go round in a circle (then
-no floors exist) and the circle is printed; the test suite runs it so.
+no floors exist) and the circle is printed; with areas named after it, only
+their circles count (the test suite names the areas that have floors, so
+that none loses them).
 """
 import os
 import re
@@ -85,7 +87,9 @@ def floors(edges):
 
 
 def main():
-    check = "--check" in sys.argv[1:]
+    args = sys.argv[1:]
+    check = "--check" in args
+    checked = [a for a in args if a != "--check"]
     failed = False
     areas = sorted(d for d in os.listdir(os.path.join(ROOT, "Engine"))
                    if os.path.isdir(os.path.join(ROOT, "Engine", d)))
@@ -96,7 +100,8 @@ def main():
             continue
         floor, cycle = floors(edges)
         if cycle:
-            failed = True
+            if not checked or (area or "Engine") in checked:
+                failed = True
             print(f"{name}: includes go round: {' -> '.join(cycle)}")
             continue
         rows = {}
