@@ -121,6 +121,7 @@ void CDPKTextRunStore::Clear()
     m_blocks.clear();
     m_orderComparisons = 0;
     m_nesting = 0;
+    m_hasArea = false;
     m_text = nullptr;
     m_state = nullptr;
     m_scaledFont = nullptr;
@@ -293,6 +294,15 @@ bool CDPKTextRunStore::IsDuplicate(double x, double y, double dx, double dy, uin
     return false;
 }
 
+void CDPKTextRunStore::SetVisibleArea(double left, double bottom, double right, double top)
+{
+    m_area[0] = std::min(left, right);
+    m_area[1] = std::min(bottom, top);
+    m_area[2] = std::max(left, right);
+    m_area[3] = std::max(bottom, top);
+    m_hasArea = true;
+}
+
 void CDPKTextRunStore::EndRun()
 {
     if (m_nesting > 0) {
@@ -303,6 +313,8 @@ void CDPKTextRunStore::EndRun()
         return;
     RunPtr run = std::move(m_current);
     if (run->Count() == 0)
+        return;
+    if (m_hasArea && (run->x1 <= m_area[0] || run->x0 >= m_area[2] || run->y1 <= m_area[1] || run->y0 >= m_area[3]))
         return;
     try {
         RunPtr copy = NewRun(run.get());

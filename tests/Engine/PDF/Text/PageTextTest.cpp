@@ -173,6 +173,38 @@ TEST_F(PageTextTest, ContentBecomesText)
     }
 }
 
+// Text placed wholly outside the crop box (a running head above it, a
+// marker left of it) is no part of the page's text or search; text that
+// reaches into the box stays.
+TEST_F(PageTextTest, TextOutsideTheCropBoxIsLeftOut)
+{
+    const struct {
+        const char* name;
+        const char* entries;
+        const char* content;
+        const char* text;
+        size_t heads; // matches of "Head"
+    } kCases[] = {
+        {"no crop box", "", "BT /F1 10 Tf 10 90 Td (Head) Tj 0 -40 Td (Body) Tj ET", "Head\nBody", 1},
+        {"head above the crop box", "/CropBox[0 0 200 80]", "BT /F1 10 Tf 10 90 Td (Head) Tj 0 -40 Td (Body) Tj ET",
+         "Body", 0},
+        {"head reaching into the crop box", "/CropBox[0 0 200 80]",
+         "BT /F1 10 Tf 10 78 Td (Head) Tj 0 -28 Td (Body) Tj ET", "Head\nBody", 1},
+        {"marker left of the crop box", "/CropBox[40 0 200 100]",
+         "BT /F1 10 Tf 5 50 Td (Head) Tj 40 0 Td (Body) Tj ET", "Body", 0},
+        {"below a rotated page's crop box", "/CropBox[0 20 200 100]/Rotate 90",
+         "BT /F1 10 Tf 10 5 Td (Head) Tj 0 45 Td (Body) Tj ET", "Body", 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CDPKPage* page = Open(c.content, c.entries);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(Text(*page), c.text);
+        EXPECT_EQ(Find(*page, L"Head").size(), c.heads);
+        EXPECT_EQ(Find(*page, L"Body").size(), 1u);
+    }
+}
+
 // Where glyphs land: the page's top-left corner is the origin, y grows
 // upward, and the box of a glyph reaches 0.95 of the size above its baseline
 // and 0.35 below. Each row shows "AB" (the match is B) after its operators.
