@@ -1,6 +1,7 @@
 #include "tools/PdfCommands.h"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -156,6 +157,18 @@ constexpr double kPointsPerInch = 72.0;
 // How long a unit of the page's default space is, in points: its UserUnit.
 double PointsPerUnit(IDPKPage& page) { return page.GetUserScale() * kPointsPerInch; }
 
+// Reads count digits at text[at...] into value; false when any is missing.
+bool ReadDigits(const std::string& text, size_t& at, int count, int& value)
+{
+    value = 0;
+    for (int i = 0; i < count; ++i, ++at) {
+        if (at >= text.size() || text[at] < '0' || text[at] > '9')
+            return false;
+        value = value * 10 + (text[at] - '0');
+    }
+    return true;
+}
+
 int Info(const CommandRun& run, CDPKDoc& document)
 {
     int major = 0;
@@ -180,8 +193,10 @@ int Info(const CommandRun& run, CDPKDoc& document)
     if (info != nullptr) {
         for (const auto& field : kFields) {
             const wchar_t* text = info->texts[field.field];
-            if (text != nullptr && *text != 0)
-                PrintInfoLine(run.out, field.name, ToUTF8(text));
+            if (text == nullptr || *text == 0)
+                continue;
+            const bool date = field.field == DPKDocInfo::kCreationDate || field.field == DPKDocInfo::kModDate;
+            PrintInfoLine(run.out, field.name, date ? PdfDateText(ToUTF8(text)) : ToUTF8(text));
         }
     }
     const int pages = document.GetPageCount();
@@ -402,3 +417,48 @@ int PdfInfo(const CommandRun& run) { return WithDocument(run, Info); }
 int PdfToc(const CommandRun& run) { return WithDocument(run, Toc); }
 int PdfText(const CommandRun& run) { return WithDocument(run, WritePdfText); }
 int PdfSearch(const CommandRun& run) { return WithDocument(run, SearchPdfText); }
+
+std::string PdfDateText(const std::string& date)
+{
+    size_t at = date.compare(0, 2, "D:") == 0 ? 2 : 0;
+    // Year, then month, day, hour, minute and second, each optional once
+    // the one before it is there; the defaults of a missing field.
+    int fields[6] = {0, 1, 1, 0, 0, 0};
+    const int widths[6] = {4, 2, 2, 2, 2, 2};
+    const int lowest[6] = {0, 1, 1, 0, 0, 0};
+    const int highest[6] = {9999, 12, 31, 23, 59, 59};
+    for (int i = 0; i < 6; ++i) {
+        if (i > 0 && (at >= date.size() || date[at] < '0' || date[at] > '9'))
+            break;
+        if (!ReadDigits(date, at, widths[i], fields[i]) || fields[i] < lowest[i] || fields[i] > highest[i])
+            return date;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", fields[0], fields[1], fields[2], fields[3],
+                  fields[4], fields[5]);
+    std::string out = text;
+    if (at == date.size())
+        return out;
+    // The zone: Z, or + or - with hours and optionally 'minutes, each closed
+    // by an apostrophe that writers often leave out.
+    const char sign = date[at++];
+    if (sign == 'Z') {
+        // Some writers put Z00'00' for universal time.
+        if (at < date.size() && date.find_first_not_of("0'", at) != std::string::npos)
+            return date;
+        return out + "Z";
+    }
+    int hours = 0, minutes = 0;
+    if ((sign != '+' && sign != '-') || !ReadDigits(date, at, 2, hours) || hours > 23)
+        return date;
+    if (at < date.size() && date[at] == '\'')
+        ++at;
+    if (at < date.size() && (!ReadDigits(date, at, 2, minutes) || minutes > 59))
+        return date;
+    if (at < date.size() && date[at] == '\'')
+        ++at;
+    if (at != date.size())
+        return date;
+    std::snprintf(text, sizeof text, "%c%02d:%02d", sign, hours, minutes);
+    return out + text;
+}

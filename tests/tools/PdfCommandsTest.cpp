@@ -56,6 +56,37 @@ TEST_F(PdfCommandRun, InfoWithPagesAndLayers)
                          "Page    3 UserUnit: 1\n");
 }
 
+TEST(PdfDateTextTest, DatesInIsoFormOtherTextAsWritten)
+{
+    const struct {
+        const char* date;
+        const char* shown;
+    } cases[] = {
+        {"D:20090401163925-07'00'", "2009-04-01T16:39:25-07:00"},
+        {"D:20090401163925+05'30'", "2009-04-01T16:39:25+05:30"},
+        {"D:20090401163925-07'00", "2009-04-01T16:39:25-07:00"}, // last apostrophe left out
+        {"D:20090401163925+05", "2009-04-01T16:39:25+05:00"},
+        {"D:20090401163925Z", "2009-04-01T16:39:25Z"},
+        {"D:20090401163925Z00'00'", "2009-04-01T16:39:25Z"},
+        {"20090401163925", "2009-04-01T16:39:25"}, // no prefix, no zone
+        {"D:2009", "2009-01-01T00:00:00"},
+        {"D:200904", "2009-04-01T00:00:00"},
+        {"D:2009040116", "2009-04-01T16:00:00"},
+        // Not a date: shown as the file has it.
+        {"April 1, 2009", "April 1, 2009"},
+        {"D:", "D:"},
+        {"D:209", "D:209"},
+        {"D:20091301", "D:20091301"},
+        {"D:2009040116392", "D:2009040116392"},
+        {"D:20090401163925X", "D:20090401163925X"},
+        {"D:20090401163925-7'00'", "D:20090401163925-7'00'"},
+        {"D:20090401163925+05'30'x", "D:20090401163925+05'30'x"},
+        {"D:191090401163925", "D:191090401163925"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PdfDateText(c.date), c.shown) << c.date;
+}
+
 // A protected book: 3 without a password or with a wrong one (the message
 // says which), 0 with either password.
 TEST_F(PdfCommandRun, PasswordsAndExitStatus)

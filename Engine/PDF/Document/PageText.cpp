@@ -45,6 +45,11 @@ CDPKTextPage* CDPKPage::GetTextPage()
     if (page == nullptr)
         return nullptr;
     page->Reset();
+    // The visible size is (0, H, W, 0) in page points; text y runs from -H
+    // at the bottom to 0 at the top.
+    DPKRect box;
+    if (GetBox(kDPKBoxVisibleSize, &box) != 0)
+        page->Store().SetVisibleArea(box.left, -box.top, box.right, box.bottom);
     m_interpreter.SetTextPage(page.get());
     const int result = Interpret(DPK_MODE_TEXT);
     m_interpreter.SetTextPage(nullptr);

@@ -1,5 +1,6 @@
 #include "Engine/PDF/Parser/Lexer.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -306,20 +307,32 @@ void CDPKLexer::NextToken(CDPKValue& token)
 
 void CDPKLexer::ReadNumber(CDPKValue& token, int first)
 {
-    // Digits accumulate unsigned, so a number too long for 32 bits wraps
-    // (modulo 2^32) instead of overflowing.
+    // The whole part accumulates in 64 bits, held at a bound far beyond
+    // 32 bits once it gets there, so no count of digits overflows: a real
+    // keeps its value however many digits its whole part has (exact up to
+    // 2^53, rounded beyond), and an integer too large for 32 bits saturates
+    // at the nearest 32-bit value instead of wrapping into a number of the
+    // other sign.
+    constexpr uint64_t kWholeBound = uint64_t(1) << 62;
     const bool negative = first == '-';
-    uint32_t whole = 0;
+    uint64_t whole = 0;
+    double wholeReal = 0.0; // the whole part, exact until 2^53
     int c = first;
     if (first != '.') {
-        if (first != '-')
-            whole = uint32_t(first - '0');
+        if (first != '-') {
+            whole = uint64_t(first - '0');
+            wholeReal = double(whole);
+        }
         while (IsDigit(c = PeekByte())) {
             SkipByte();
-            whole = whole * 10u + uint32_t(c - '0');
+            if (whole < kWholeBound)
+                whole = whole * 10u + uint64_t(c - '0');
+            wholeReal = wholeReal * 10.0 + double(c - '0');
         }
         if (c != '.') {
-            token.SetInteger(int32_t(negative ? 0u - whole : whole));
+            const uint64_t limit = negative ? uint64_t(INT32_MAX) + 1u : uint64_t(INT32_MAX);
+            const uint64_t magnitude = whole < limit ? whole : limit;
+            token.SetInteger(negative ? int32_t(-int64_t(magnitude)) : int32_t(magnitude));
             return;
         }
         SkipByte();
@@ -333,7 +346,7 @@ void CDPKLexer::ReadNumber(CDPKValue& token, int first)
             ++digits;
         }
     }
-    double value = double(int32_t(whole)) + double(fraction) / kPowersOf10[digits];
+    const double value = wholeReal + double(fraction) / kPowersOf10[digits];
     CDPKReal::Create(token, -1, 0, negative ? -value : value);
 }
 

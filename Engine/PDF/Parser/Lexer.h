@@ -6,7 +6,8 @@
 // streams one after the other as one input, with nothing between them.
 //
 // Tokens:
-//   integer            inline integer (32 bits, wrapping like unsigned)
+//   integer            inline integer (32 bits; beyond that range it
+//                      saturates at INT32_MIN or INT32_MAX)
 //   real               CDPKReal, object number -1
 //   (...) or <...>     CDPKString, no owner, hex flag 0
 //   /name              inline name, interned in the lexer's pool

@@ -92,6 +92,13 @@ public:
     static constexpr int kMaxLoadDepth = 16;
     // Cross-reference stream fields are at most this wide.
     static constexpr int32_t kMaxFieldWidth = 8;
+    // An object stream decodes to at most this many times the file's length,
+    // and never beyond the cap: sound files compress their objects a few
+    // times over, while a crafted filter chain expands a thousandfold. The
+    // data past the bound is not read; the stream's objects from there on
+    // are null and the rest of the document is unaffected.
+    static constexpr int64_t kObjStmDecodeFactor = 64;
+    static constexpr int64_t kMaxObjStmDecoded = int64_t(256) << 20;
 
     CDPKParser();
     CDPKParser(const CDPKParser&) = delete;
@@ -241,7 +248,14 @@ private:
     bool ReadXrefStreamEntries();
     bool LoadObjectStream(int32_t number);
     bool ReadObjStmOffsets(int32_t n, CDPKObjectParser& parser, std::vector<int32_t>& pairs);
-    bool StoreObjStmObjects(int32_t stream, int32_t n, const std::vector<int32_t>& pairs, CDPKObjectParser& parser);
+    // cut, when given, turns true once the data ran into the decode bound;
+    // from then on an object is kept only when the next one's offset (from
+    // First) is at most wholeBelow, and reading stops (false) at the first
+    // that may be incomplete.
+    bool StoreObjStmObjects(int32_t stream, int32_t n, const std::vector<int32_t>& pairs, CDPKObjectParser& parser,
+                            const bool* cut = nullptr, int64_t wholeBelow = 0);
+    // The most decoded bytes one object stream may give.
+    int64_t ObjStmDecodeLimit() const;
 
     // Reconstruction of a damaged file.
     bool Reconstruct();

@@ -3,6 +3,7 @@
 // and the objects of an object stream stored in the table the first time
 // one of them is asked for.
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "Engine/Base/ByteReader.h"
@@ -33,6 +34,90 @@ struct CStreamHold {
         if (stream != nullptr)
             stream->Release();
     }
+};
+
+// Hands out the bytes of a decoded object stream up to a limit, so that a
+// stream whose filters expand without end (a few bytes of Flate data make
+// gigabytes) cannot fill memory with the objects parsed from it. Reading
+// past the limit reads as the end of the data and marks the stream as cut.
+class CBoundedStream final : public CDPKByteStream {
+public:
+    CBoundedStream(CDPKByteStream* source, int64_t limit) : m_source(source), m_limit(limit) { m_source->AddRef(); }
+
+    bool WasCut() const { return m_cut; }
+    const bool* CutFlag() const { return &m_cut; }
+
+    void Reset() override
+    {
+        m_source->Reset();
+        m_given = 0;
+    }
+    void ResetSmall() override { Reset(); }
+    void Restore() override { m_source->Restore(); }
+    int NextByte() override { return Allow(1) > 0 ? Count(m_source->NextByte()) : -1; }
+    int NextByteSmall() override { return NextByte(); }
+    int PeekByte() override { return Allow(1) > 0 ? m_source->PeekByte() : -1; }
+    void SkipByte() override
+    {
+        if (Allow(1) > 0)
+            Count(m_source->NextByte());
+    }
+    int32_t Tell() override { return m_source->Tell(); }
+    // Object streams are read from start to end; a seek leaves the count of
+    // bytes handed out as it is, which keeps the bound on the total read.
+    void Seek(int32_t position) override { m_source->Seek(position); }
+    bool AtEnd() override { return m_given >= m_limit || m_source->AtEnd(); }
+    int32_t GetLength() override { return m_source->GetLength(); }
+    int Read(void* buffer, int32_t n, int32_t* count) override
+    {
+        if (count != nullptr)
+            *count = 0;
+        const int32_t allowed = Allow(n);
+        if (allowed < 1)
+            return 0;
+        int32_t got = 0;
+        m_source->Read(buffer, allowed, &got);
+        if (got > 0)
+            m_given += got;
+        if (count != nullptr)
+            *count = got;
+        return got == n ? 1 : 0;
+    }
+    int ReadSmall(void* buffer, int32_t n, int32_t* count) override { return Read(buffer, n, count); }
+    CDPKValue GetDict() override { return m_source->GetDict(); }
+    CDPKByteStream* GetBaseStream() override { return m_source->GetBaseStream(); }
+    int GetStreamType() override { return m_source->GetStreamType(); }
+    bool FillBuffer() override { return Allow(1) > 0 && m_source->FillBuffer(); }
+    bool FillSmall() override { return Allow(1) > 0 && m_source->FillSmall(); }
+
+private:
+    ~CBoundedStream() override { m_source->Release(); }
+
+    // How many of n bytes may still be handed out; at the limit, whether the
+    // source had more decides whether the stream was cut.
+    int32_t Allow(int32_t n)
+    {
+        if (n < 1)
+            return 0;
+        const int64_t left = m_limit - m_given;
+        if (left <= 0) {
+            if (!m_cut && m_source->PeekByte() >= 0)
+                m_cut = true;
+            return 0;
+        }
+        return left < n ? int32_t(left) : n;
+    }
+    int Count(int byte)
+    {
+        if (byte >= 0)
+            ++m_given;
+        return byte;
+    }
+
+    CDPKByteStream* m_source; // one reference
+    int64_t m_limit;
+    int64_t m_given = 0;
+    bool m_cut = false;
 };
 
 } // namespace
@@ -244,13 +329,39 @@ bool CDPKParser::LoadObjectStream(int32_t number)
     CStreamHold decoded{static_cast<CDPKStream*>(s.GetObject())->OpenDecoded()};
     if (decoded.stream == nullptr)
         return false;
-    CDPKSyntaxReader reader(*this, decoded.stream);
+    const int64_t limit = ObjStmDecodeLimit();
+    auto* bounded = new (std::nothrow) CBoundedStream(decoded.stream, limit);
+    if (bounded == nullptr)
+        return false;
+    CStreamHold hold{bounded};
+    bounded->AddRef();
+    CDPKSyntaxReader reader(*this, bounded);
     if (!reader.IsOpen())
         return false;
     std::vector<int32_t> pairs;
-    if (!ReadObjStmOffsets(count.GetInteger(), reader.Objects(), pairs))
-        return false;
-    return StoreObjStmObjects(k, count.GetInteger(), pairs, reader.Objects());
+    const bool read = ReadObjStmOffsets(count.GetInteger(), reader.Objects(), pairs) &&
+                      StoreObjStmObjects(k, count.GetInteger(), pairs, reader.Objects(), bounded->CutFlag(),
+                                         limit - first.GetInteger());
+    if (!bounded->WasCut())
+        return read;
+    // Past the bound: the objects still unread are null from now on, so that
+    // asking for them does not decode the stream to its bound again.
+    for (size_t i = 1; i < pairs.size(); i += 2) {
+        const int32_t number = pairs[i];
+        if (number < 0 || number >= TableLimit())
+            continue;
+        DPKXrefEntry& e = m_table[size_t(number)];
+        if (e.type == DPKXrefEntry::kCompressed && e.number == k && e.cached.IsNone())
+            e.cached.SetNull();
+    }
+    return false;
+}
+
+int64_t CDPKParser::ObjStmDecodeLimit() const
+{
+    const int64_t fileLength = m_stream != nullptr ? m_stream->GetLength() : 0;
+    const int64_t limit = std::max<int64_t>(fileLength, 0) * kObjStmDecodeFactor;
+    return std::min(limit, kMaxObjStmDecoded);
 }
 
 bool CDPKParser::ReadObjStmOffsets(int32_t n, CDPKObjectParser& parser, std::vector<int32_t>& pairs)
@@ -269,16 +380,23 @@ bool CDPKParser::ReadObjStmOffsets(int32_t n, CDPKObjectParser& parser, std::vec
 }
 
 bool CDPKParser::StoreObjStmObjects(int32_t stream, int32_t n, const std::vector<int32_t>& pairs,
-                                    CDPKObjectParser& parser)
+                                    CDPKObjectParser& parser, const bool* cut, int64_t wholeBelow)
 {
     for (int32_t i = 0; i < n; ++i) {
         const int32_t number = pairs[size_t(2 * i + 1)];
         CDPKValue value;
         parser.ParseObject(value, nullptr, 0, 0, 0);
-        if (value.IsNull())
-            return false;
         if (value.GetTag() == kDPKTagEndOfInput)
             return true;
+        // Once the data ran into the decode bound, reading ahead may have
+        // met it after this object ended: the object is whole when the next
+        // one starts below the bound. Anything else is incomplete and kept
+        // nowhere.
+        if (cut != nullptr && *cut && (i + 1 >= n || int64_t(pairs[size_t(2 * i + 2)]) > wholeBelow))
+            return false;
+        // A null object is a valid object like any other: it is stored (so
+        // that asking for it does not read the stream again) and the
+        // objects after it are read on.
         if (number < 0 || number >= TableLimit())
             continue;
         DPKXrefEntry& e = m_table[size_t(number)];

@@ -15,7 +15,7 @@ constexpr int kQuarterTurn = 90;
 } // namespace
 
 CDPKTextRun::CDPKTextRun(const CDPKTextRun& other)
-    : fontSize(other.fontSize), rotation(other.rotation), x0(other.x0), x1(other.x1), y0(other.y0), y1(other.y1),
+    : fontSize(other.fontSize), spaceShare(other.spaceShare), rotation(other.rotation), x0(other.x0), x1(other.x1), y0(other.y0), y1(other.y1),
       codes(other.codes, other.codes.get_allocator()), boundaries(other.boundaries, other.boundaries.get_allocator()),
       leftward(other.leftward)
 {

@@ -31,6 +31,9 @@ struct DPKTextPoint {
     double y = 0;
 };
 
+// The word-space share of the font size for fonts that tell no space width.
+constexpr double kDPKDefaultSpaceShare = 0.22;
+
 class CDPKTextRun {
 public:
     // Arrays grow by this many entries.
@@ -77,6 +80,9 @@ public:
     bool IsBesideLine(double x, double y, bool flag, double asClass = -1) const;
 
     double fontSize = 0;
+    // A gap along the line wider than this share of the font size is a word
+    // space: set from the font's own space width where it has one.
+    double spaceShare = kDPKDefaultSpaceShare;
     double rotation = kDPKTextRightward;
     double x0 = 0;
     double x1 = 0;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Engine/PDF/Font/FontResource.h"
+#include "Engine/PDF/Font/SimpleFont.h"
 #include "Engine/PDF/Font/Type3Font.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 
@@ -22,11 +23,17 @@ constexpr double kDepth = 0.35;
 constexpr int kDuplicateRuns = 10;
 constexpr int kDuplicateComparisons = 4096;
 // Merging: thickness ratio, line offset and gaps in shares of the thinner
-// run; a space goes in beyond this share of the font size.
+// run.
 constexpr double kThicknessRatio = 1.25;
 constexpr double kSameLine = 0.25;
 constexpr double kBackOverlap = 0.75;
-constexpr double kSpaceShare = 0.22;
+// A gap is a word space beyond this share of the font's own space width:
+// justified lines shrink their spaces to about four fifths of it, while
+// kerning and italic corrections stay well below half.
+constexpr double kShareOfSpace = 0.5;
+// Space widths outside these shares of the em are no usable measure.
+constexpr double kLeastSpace = 0.1;
+constexpr double kMostSpace = 1.0;
 // Neighbouring code points closer than this are taken as the same script,
 // whose font size sets the space threshold.
 constexpr uint32_t kSameScript = 16384;
@@ -53,7 +60,31 @@ bool ApartOnLine(const CDPKTextRun& a, const CDPKTextRun& b)
     const bool leftward = DPKSameTextClass(a.rotation, kDPKTextLeftward);
     const double gap = leftward ? a.x0 - b.x1 : b.x0 - a.x1;
     const bool before = leftward ? b.x0 >= a.x1 : b.x1 <= a.x0;
-    return gap > kSpaceShare * std::min(a.fontSize, b.fontSize) || before;
+    return gap > std::min(a.spaceShare * a.fontSize, b.spaceShare * b.fontSize) || before;
+}
+
+// The word-space share of the font size for text in this font: half its
+// space width from Widths (or the standard metrics) where the font has one,
+// else the default share. The width of code 32 counts when it is a width of
+// its own, not the font's missing width.
+double SpaceShareOf(const CDPKFont* font)
+{
+    if (font == nullptr)
+        return kDPKDefaultSpaceShare;
+    switch (font->GetKind()) {
+    case kDPKFontOther:
+    case kDPKFontType1:
+    case kDPKFontType1C:
+    case kDPKFontTrueType:
+        break;
+    default:
+        return kDPKDefaultSpaceShare;
+    }
+    const auto* simple = static_cast<const CDPKSimpleFont*>(font);
+    const double width = simple->GetWidth(32);
+    if (!(width >= kLeastSpace && width <= kMostSpace) || width == simple->GetMissingWidth() / 1000)
+        return kDPKDefaultSpaceShare;
+    return kShareOfSpace * width;
 }
 
 // A Type 3 font draws its glyphs in a space of its own choosing, so the text
@@ -121,6 +152,7 @@ void CDPKTextRunStore::Clear()
     m_blocks.clear();
     m_orderComparisons = 0;
     m_nesting = 0;
+    m_hasArea = false;
     m_text = nullptr;
     m_state = nullptr;
     m_scaledFont = nullptr;
@@ -174,6 +206,7 @@ void CDPKTextRunStore::OpenRun()
     try {
         m_current = NewRun(nullptr);
         m_current->fontSize = m_fontSize;
+        m_current->spaceShare = SpaceShareOf(m_text != nullptr ? m_text->font : nullptr);
     } catch (const std::bad_alloc&) {
         m_current.reset();
     }
@@ -293,6 +326,15 @@ bool CDPKTextRunStore::IsDuplicate(double x, double y, double dx, double dy, uin
     return false;
 }
 
+void CDPKTextRunStore::SetVisibleArea(double left, double bottom, double right, double top)
+{
+    m_area[0] = std::min(left, right);
+    m_area[1] = std::min(bottom, top);
+    m_area[2] = std::max(left, right);
+    m_area[3] = std::max(bottom, top);
+    m_hasArea = true;
+}
+
 void CDPKTextRunStore::EndRun()
 {
     if (m_nesting > 0) {
@@ -303,6 +345,8 @@ void CDPKTextRunStore::EndRun()
         return;
     RunPtr run = std::move(m_current);
     if (run->Count() == 0)
+        return;
+    if (m_hasArea && (run->x1 <= m_area[0] || run->x0 >= m_area[2] || run->y1 <= m_area[1] || run->y0 >= m_area[3]))
         return;
     try {
         RunPtr copy = NewRun(run.get());
@@ -582,8 +626,10 @@ void CDPKTextRunStore::Merge(RunList& list, bool ordered)
         // The word space is judged by the two runs' own size: the size of
         // whichever run the page began last (a heading, a page number) says
         // nothing about the gap between these two.
-        const double base = distance <= kSameScript ? std::min(a.fontSize, b.fontSize) : tmin;
-        const bool space = gap > kSpaceShare * base;
+        const double threshold = distance <= kSameScript
+                                     ? std::min(a.spaceShare * a.fontSize, b.spaceShare * b.fontSize)
+                                     : kDPKDefaultSpaceShare * tmin;
+        const bool space = gap > threshold;
         try {
             a.Reserve(a.Count() + b.Count() + (space ? 1 : 0));
             if (space) {

@@ -64,6 +64,12 @@ public:
     // matrix and before the CTM, and its code points.
     void AddGlyph(const CDPKGState* state, double x, double y, double advanceX, double advanceY, const uint32_t* codes,
                   int count);
+    // A finished run that lies wholly outside area {left, bottom, right,
+    // top} (the page's visible box in device space) is dropped: text placed
+    // where the reader never sees it is no part of the page's text,
+    // selection or search. Without an area every run is kept; Clear forgets
+    // it.
+    void SetVisibleArea(double left, double bottom, double right, double top);
     void EndRun();
     // Merges the pieces of each line, in both lists.
     void MergeOrdered();
@@ -150,6 +156,8 @@ private:
     size_t m_lastBlock = 0; // the block of m_lastInserted
     size_t m_orderComparisons = 0;
     int m_nesting = 0;
+    bool m_hasArea = false;
+    double m_area[4] = {0, 0, 0, 0}; // left, bottom, right, top
     std::unique_ptr<CDPKTextSpanList> m_results;
 };
 

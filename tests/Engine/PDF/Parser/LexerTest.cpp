@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -83,9 +84,10 @@ TEST(LexerTest, TokensOfEachKind)
         {"seven fraction digits count", "1.123456789 -0.00000019", {"r:1.1234567", "r:-1e-07"}},
         {"plus starts a word", "+5 +", {"k:+5", "k:+"}},
         {"sign or point alone", "- . -.", {"i:0", "r:0", "r:-0"}},
-        {"integers wrap",
-         "4294967297 2147483648 -2147483648 -4294967295",
-         {"i:1", "i:-2147483648", "i:-2147483648", "i:1"}},
+        {"integers beyond 32 bits saturate",
+         "4294967297 2147483648 2147483647 -2147483648 -2147483649 -4294967295 99999999999999999999999",
+         {"i:2147483647", "i:2147483647", "i:2147483647", "i:-2147483648", "i:-2147483648", "i:-2147483648",
+          "i:2147483647"}},
         {"number ends at a second point", "1.2.3", {"r:1.2", "r:0.3"}},
         {"number runs into a word", "12abc", {"i:12", "k:abc"}},
         {"nested parentheses", "(a(b)c)", {"s:a(b)c"}},
@@ -136,6 +138,31 @@ TEST(LexerTest, TokensOfEachKind)
         // refill come out the same.
         for (size_t pad : {124, 126, 127})
             EXPECT_EQ(Tokens(std::string(pad, ' ') + c.input), expected) << pad;
+    }
+}
+
+TEST(LexerTest, RealsKeepWholePartsBeyond32Bits)
+{
+    const struct {
+        const char* input;
+        double value;
+    } cases[] = {
+        {"12345678901.5", 12345678901.5},
+        {"-4294967297.25", -4294967297.25},
+        {"2147483648.", 2147483648.0},
+        {"9007199254740993.0", 9007199254740992.0}, // past 2^53: rounded, never wrapped
+        {"100000000000000000000000000000.5", 1e29},
+    };
+    for (const auto& c : cases) {
+        PdfWindow window(std::vector<uint8_t>(c.input, c.input + std::strlen(c.input)));
+        CDPKLexer* lexer = CDPKLexer::Create(window.Get(), nullptr);
+        lexer->AddRef();
+        CDPKValue token;
+        lexer->NextToken(token);
+        ASSERT_EQ(token.GetTag(), kDPKTagRealObject) << c.input;
+        EXPECT_DOUBLE_EQ(token.GetReal(), c.value) << c.input;
+        token.Drop();
+        lexer->Release();
     }
 }
 

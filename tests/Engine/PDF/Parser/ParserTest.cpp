@@ -514,6 +514,65 @@ TEST_F(ParserTest, ObjectStreamEdges)
     }
 }
 
+TEST_F(ParserTest, NullObjectInAnObjectStreamReadsOn)
+{
+    // A null at the start, in the middle and at the end: every other object
+    // of the stream still loads, whichever is asked for first.
+    const std::vector<std::vector<std::pair<int, std::string>>> cases = {
+        {{3, "null"}, {4, "(four)"}, {5, "[1 2 3]"}},
+        {{3, "(three)"}, {4, "null"}, {5, "[1 2 3]"}},
+        {{3, "(three)"}, {4, "(four)"}, {5, "null"}},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        for (const int first : {3, 4, 5}) {
+            PdfOpenedFile f(ObjectStreamFile(cases[c]));
+            ASSERT_TRUE(f.parser.IsOk()) << c;
+            f.Load(first);
+            for (const auto& [number, text] : cases[c]) {
+                const CDPKValue v = f.Load(number);
+                if (text == "null") {
+                    EXPECT_TRUE(v.IsNull()) << c << " " << number;
+                    // Kept, so that asking again does not decode the stream again.
+                    EXPECT_FALSE(f.parser.GetXrefEntry(number)->cached.IsNone()) << c << " " << number;
+                } else if (text[0] == '(') {
+                    EXPECT_EQ("(" + StringOf(v) + ")", text) << c << " " << number << " first " << first;
+                } else {
+                    ASSERT_NE(v.GetArray(), nullptr) << c << " " << number << " first " << first;
+                    EXPECT_EQ(v.GetArray()->GetCount(), 3);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ParserTest, ObjectStreamDecodesOnlyWithinItsBound)
+{
+    // A Flate stream expands a long run of one byte a thousandfold: the
+    // string of object 4 in the second case decodes past the bound of the
+    // file's length times the factor; the first stays well within it.
+    for (const size_t run : {size_t(10000), size_t(8) << 20}) {
+        const std::string big = "(" + std::string(run, 'a') + ")";
+        const std::vector<uint8_t> bytes = ObjectStreamFile({{3, "(three)"}, {4, big}, {5, "(five)"}});
+        const bool within = int64_t(run) < int64_t(bytes.size()) * CDPKParser::kObjStmDecodeFactor;
+        ASSERT_EQ(within, run == 10000) << bytes.size();
+        PdfOpenedFile f(bytes);
+        ASSERT_TRUE(f.parser.IsOk()) << run;
+        EXPECT_EQ(StringOf(f.Load(3)), "three") << run;
+        if (within) {
+            EXPECT_EQ(StringOf(f.Load(4)).size(), run);
+            EXPECT_EQ(StringOf(f.Load(5)), "five");
+        } else {
+            // Nothing of the cut object, nor of what follows; both are null
+            // for good, so later requests do not decode the stream again.
+            EXPECT_TRUE(f.Load(4).IsNull());
+            EXPECT_TRUE(f.Load(5).IsNull());
+            EXPECT_FALSE(f.parser.GetXrefEntry(5)->cached.IsNone());
+        }
+        // The document's own objects are untouched.
+        EXPECT_EQ(NameOf(f.Load(1), DPKNames::Type), "Catalog") << run;
+    }
+}
+
 TEST_F(ParserTest, HybridFileFillsUnsetEntriesFromItsStream)
 {
     PdfFileBuilder b;

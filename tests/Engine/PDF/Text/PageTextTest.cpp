@@ -84,7 +84,7 @@ protected:
         PdfTestPage page(content);
         page.entries = pageEntries;
         page.resources =
-            "<</Font<</F1 20 0 R/C1 24 0 R/V1 25 0 R/T3 26 0 R>>/XObject<</Fa 21 0 R/Fb 22 0 R/Im 27 0 R/Jp 28 0 R>>>>";
+            "<</Font<</F1 20 0 R/C1 24 0 R/V1 25 0 R/T3 26 0 R/S1 29 0 R/N1 30 0 R>>/XObject<</Fa 21 0 R/Fb 22 0 R/Im 27 0 R/Jp 28 0 R>>>>";
         objects.push_back({kFont, SimpleFont()});
         objects.push_back({kHorizontalCJK, CompositeFont("Identity-H", kToUnicodeObject)});
         objects.push_back({kVerticalCJK, CompositeFont("Identity-V", kToUnicodeObject)});
@@ -170,6 +170,73 @@ TEST_F(PageTextTest, ContentBecomesText)
                                         "21 0 R>>>>/Length 6>>stream\n/Fa Do\nendstream"}});
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(Text(*page), c.text);
+    }
+}
+
+// Word spaces are judged against the font's own space width: half of it
+// (from Widths) is the threshold, so the tight gaps of a justified line in
+// a font with a narrow space still part words while kerning does not; a
+// font that gives no space width keeps 0.22 of its size.
+TEST_F(PageTextTest, WordGapsAgainstTheFontsSpace)
+{
+    // S1: space 250, every other character 500 (threshold 0.125 em). N1: no
+    // width for code 32 (FirstChar 33).
+    std::string narrow = "250 ", none;
+    for (int c = 33; c <= 126; ++c) {
+        narrow += "500 ";
+        none += "500 ";
+    }
+    const std::vector<std::pair<int, std::string>> fonts = {
+        {29, "<</Type/Font/Subtype/Type1/BaseFont/Narrow/FirstChar 32/LastChar 126/Widths[" + narrow + "]>>"},
+        {30, "<</Type/Font/Subtype/Type1/BaseFont/NoSpace/FirstChar 33/LastChar 126/Widths[" + none + "]>>"},
+    };
+    const struct {
+        const char* font;
+        int gap; // thousandths of an em
+        const char* text;
+    } kCases[] = {
+        {"S1", 200, "AB C"}, {"S1", 140, "AB C"}, {"S1", 100, "ABC"},  {"F1", 200, "ABC"},
+        {"F1", 300, "AB C"}, {"N1", 200, "ABC"},  {"N1", 250, "AB C"},
+    };
+    for (const auto& c : kCases) {
+        const std::string content =
+            std::string("BT /") + c.font + " 10 Tf 10 80 Td [(AB) -" + std::to_string(c.gap) + " (C)] TJ ET";
+        SCOPED_TRACE(content);
+        CDPKPage* page = Open(content, "", fonts);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(Text(*page), c.text);
+    }
+}
+
+// Text placed wholly outside the crop box (a running head above it, a
+// marker left of it) is no part of the page's text or search; text that
+// reaches into the box stays.
+TEST_F(PageTextTest, TextOutsideTheCropBoxIsLeftOut)
+{
+    const struct {
+        const char* name;
+        const char* entries;
+        const char* content;
+        const char* text;
+        size_t heads; // matches of "Head"
+    } kCases[] = {
+        {"no crop box", "", "BT /F1 10 Tf 10 90 Td (Head) Tj 0 -40 Td (Body) Tj ET", "Head\nBody", 1},
+        {"head above the crop box", "/CropBox[0 0 200 80]", "BT /F1 10 Tf 10 90 Td (Head) Tj 0 -40 Td (Body) Tj ET",
+         "Body", 0},
+        {"head reaching into the crop box", "/CropBox[0 0 200 80]",
+         "BT /F1 10 Tf 10 78 Td (Head) Tj 0 -28 Td (Body) Tj ET", "Head\nBody", 1},
+        {"marker left of the crop box", "/CropBox[40 0 200 100]",
+         "BT /F1 10 Tf 5 50 Td (Head) Tj 40 0 Td (Body) Tj ET", "Body", 0},
+        {"below a rotated page's crop box", "/CropBox[0 20 200 100]/Rotate 90",
+         "BT /F1 10 Tf 10 5 Td (Head) Tj 0 45 Td (Body) Tj ET", "Body", 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CDPKPage* page = Open(c.content, c.entries);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(Text(*page), c.text);
+        EXPECT_EQ(Find(*page, L"Head").size(), c.heads);
+        EXPECT_EQ(Find(*page, L"Body").size(), 1u);
     }
 }
 
