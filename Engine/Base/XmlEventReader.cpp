@@ -4,6 +4,9 @@
 #include <cstring>
 #include <expat.h>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/EngineResult.h"
@@ -247,7 +250,32 @@ XmlReadStatus CXmlEventReader::Flush()
 
 void CXmlEventReader::ReplaceControlBytes(uint8_t* bytes, size_t count)
 {
-    for (size_t i = 0; i < count; ++i) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Every chunk of a chapter passes through here: blocks of 16 bytes find
+    // the control bytes at once (below 32, but not 0, tab, line feed or
+    // carriage return) and are rewritten only when they hold one.
+    const __m128i below = _mm_set1_epi8(31);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    const __m128i space = _mm_set1_epi8(' ');
+    for (; i + 16 <= count; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, below), block);
+        const __m128i kept = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(block, zero), _mm_cmpeq_epi8(block, tab)),
+            _mm_or_si128(_mm_cmpeq_epi8(block, lineFeed), _mm_cmpeq_epi8(block, carriageReturn)));
+        const __m128i control = _mm_andnot_si128(kept, low);
+        if (_mm_movemask_epi8(control) == 0)
+            continue;
+        const __m128i replaced =
+            _mm_or_si128(_mm_andnot_si128(control, block), _mm_and_si128(control, space));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), replaced);
+    }
+#endif
+    for (; i < count; ++i) {
         if (bytes[i] < 32 && IsControl(bytes[i]))
             bytes[i] = ' ';
     }

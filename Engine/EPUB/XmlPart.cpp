@@ -275,7 +275,19 @@ int CollapseWhiteSpace(wchar_t* text, int mode, bool* endedVisible)
             *out++ = L' ';
         inRun = false;
     };
-    for (const wchar_t* p = text; *p != 0; ++p) {
+    const wchar_t* p = text;
+    // Text is mostly words: until the first blank or soft hyphen nothing
+    // moves, and after it the characters of a word are copied in one loop.
+    while (*p > 32 && *p != 0x00AD)
+        ++p;
+    out += p - text;
+    for (; *p != 0; ++p) {
+        if (!inRun) {
+            while (*p > 32 && *p != 0x00AD)
+                *out++ = *p++;
+            if (*p == 0)
+                break;
+        }
         const wchar_t c = *p;
         const bool lineEnd = mode == kCollapseKeepLineEnds && (c == L'\n' || c == L'\r');
         if (c >= 1 && c <= 32 && !lineEnd) {

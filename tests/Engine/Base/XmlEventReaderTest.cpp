@@ -5,6 +5,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Engine/Base/Stream/IEosStream.h"
 #include "support/StreamFixtures.h"
@@ -269,6 +270,21 @@ TEST(XmlEventReader, ControlCharactersBecomeSpacesOnRequest)
     uint8_t line[] = {'a', 0x01, '\t', 0x0B, '\n', '\r', 0x1F, 0x7F};
     CXmlEventReader::ReplaceControlBytes(line, sizeof line);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(line), sizeof line), "a \t \n\r \x7F");
+
+    // Every byte value, at every offset against the blocks the bytes may be
+    // scanned in, and with lengths that leave a tail.
+    for (size_t shift = 0; shift < 17; ++shift) {
+        std::vector<uint8_t> all(shift + 256 + shift);
+        std::vector<uint8_t> expected(all.size());
+        for (size_t i = 0; i < all.size(); ++i) {
+            all[i] = static_cast<uint8_t>(i < shift ? 'a' : i - shift);
+            const uint8_t c = all[i];
+            const bool control = c >= 1 && c < 32 && c != '\t' && c != '\n' && c != '\r';
+            expected[i] = control ? ' ' : c;
+        }
+        CXmlEventReader::ReplaceControlBytes(all.data(), all.size());
+        EXPECT_EQ(all, expected) << "shift " << shift;
+    }
 }
 
 } // namespace
