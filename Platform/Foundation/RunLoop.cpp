@@ -72,10 +72,12 @@ void CRunLoop::Post(std::function<void()> fn)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_posted.push_back(std::move(fn));
+        // Under the lock: once the loop can take the call, the posting thread
+        // touches neither the loop nor its clock again.
+        Wake();
+        if (m_clock.IsVirtual() && !IsLoopThread())
+            static_cast<CVirtualClock&>(m_clock).NotePosted();
     }
-    Wake();
-    if (m_clock.IsVirtual() && !IsLoopThread())
-        static_cast<CVirtualClock&>(m_clock).NotePosted();
 }
 
 void CRunLoop::PostAndWait(std::function<void()> fn)
