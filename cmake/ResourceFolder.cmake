@@ -81,7 +81,7 @@ endif()
 # build time.
 set(ORVIA_CMYK_PROFILE "/usr/share/color/icc/ghostscript/default_cmyk.icc" CACHE FILEPATH
   "CMYK ICC profile the DeviceCMYK table is sampled from")
-add_executable(orvia_cmyk_table "${PROJECT_SOURCE_DIR}/tools/CmykTableWriter.cpp")
+add_executable(orvia_cmyk_table "${PROJECT_SOURCE_DIR}/tools/gen/CmykTableWriter.cpp")
 target_link_libraries(orvia_cmyk_table PRIVATE PkgConfig::LCMS2)
 if(EXISTS "${ORVIA_CMYK_PROFILE}")
   add_custom_command(

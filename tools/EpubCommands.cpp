@@ -1,8 +1,6 @@
 #include "tools/EpubCommands.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "Engine/Base/EngineResult.h"
+#include "Engine/EPUB/Chapter/ChapterText.h"
 #include "Engine/EPUB/ContainerReader.h"
 #include "Engine/EPUB/EPKResult.h"
 #include "Engine/EPUB/EngineEntry.h"
@@ -18,14 +17,16 @@
 #include "Engine/EPUB/Style/ContentRecords.h"
 #include "Engine/EPUB/XmlPart.h"
 #include "tools/CommandText.h"
+#include "tools/TextOutput.h"
 
 namespace {
 
 // Stops the engine when the command ends.
 class EngineStart {
 public:
-    explicit EngineStart(const std::wstring& resources)
-        : m_status(InitEPKEngine(resources.empty() ? nullptr : resources.c_str(), nullptr, nullptr))
+    EngineStart(const std::wstring& resources, const std::wstring& work)
+        : m_status(InitEPKEngine(resources.empty() ? nullptr : resources.c_str(), work.empty() ? nullptr : work.c_str(),
+                                 nullptr))
     {
     }
     ~EngineStart() { UninitEPKEngine(); }
@@ -159,64 +160,6 @@ int Toc(const CommandRun& run, const CEPKPackage& package)
     return kExitDone;
 }
 
-// Whether an item ends the line of text before it: the edges of blocks,
-// list items, table parts, floats, ruby parts and line breaks.
-bool EndsLine(int type)
-{
-    switch (type) {
-    case EPKItemType::kBreak:
-    case EPKItemType::kBody:
-    case EPKItemType::kBlockStart:
-    case EPKItemType::kBlockEnd:
-    case EPKItemType::kListStart:
-    case EPKItemType::kListEnd:
-    case EPKItemType::kListItemStart:
-    case EPKItemType::kListItemEnd:
-    case EPKItemType::kTableStart:
-    case EPKItemType::kTableEnd:
-    case EPKItemType::kTablePartStart:
-    case EPKItemType::kTablePartEnd:
-    case EPKItemType::kFloatStart:
-    case EPKItemType::kFloatEnd:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// A chapter's text in content order, a paragraph a line.
-std::string ChapterText(const EPKChapterContent& content)
-{
-    std::string out;
-    std::wstring line;
-    auto endLine = [&] {
-        const size_t first = line.find_first_not_of(L' ');
-        if (first != std::wstring::npos) {
-            const size_t last = line.find_last_not_of(L' ');
-            out += ToUTF8(line.substr(first, last - first + 1));
-            out += '\n';
-        }
-        line.clear();
-    };
-    for (const auto& item : content.items) {
-        if (item->type == EPKItemType::kTextRun && item->data) {
-            const CWideString& text = static_cast<const EPKTextData&>(*item->data).text;
-            for (int i = 0; i < text.GetLength(); ++i) {
-                const wchar_t c = text[static_cast<uint32_t>(i)];
-                // Line ends kept by pre and pre-line stay line ends.
-                if (c == L'\n')
-                    endLine();
-                else if (c != L'\r')
-                    line += c == L'\t' ? L' ' : c;
-            }
-        } else if (EndsLine(item->type)) {
-            endLine();
-        }
-    }
-    endLine();
-    return out;
-}
-
 int Text(const CommandRun& run, CEPKPackage& package)
 {
     const CommandArgs& args = run.args;
@@ -230,14 +173,11 @@ int Text(const CommandRun& run, CEPKPackage& package)
         first = args.firstChapter;
         last = std::min(args.lastChapter, count);
     }
-    std::FILE* out = run.out;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, std::fclose);
-    if (args.output != "-") {
-        file.reset(std::fopen(args.output.c_str(), "wb"));
-        if (!file)
-            return run.Fail("cannot write " + args.output + ": " + std::strerror(errno));
-        out = file.get();
-    }
+    CTextOutput output(run);
+    int opened = kExitDone;
+    if (!output.Open(&opened))
+        return opened;
+    std::FILE* out = output.Stream();
     int failed = 0;
     for (int chapter = first; chapter <= last; ++chapter) {
         if (chapter > first)
@@ -249,40 +189,52 @@ int Text(const CommandRun& run, CEPKPackage& package)
             failed = status;
             continue;
         }
-        const std::string text = ChapterText(*content);
+        const std::string text = ToUTF8(EPKChapterText(*content));
         std::fwrite(text.data(), 1, text.size(), out);
         // Each chapter is let go once written: a book is read in the memory
         // of one chapter.
         package.ReleaseParsedChapter(chapter);
     }
-    if (file && std::fclose(file.release()) != 0)
-        return run.Fail("cannot write " + args.output + ": " + std::strerror(errno));
+    const int written = output.Finish();
+    if (written != kExitDone)
+        return written;
     return failed != 0 ? kExitFailed : kExitDone;
+}
+
+// Starts the engine and opens the book's package, then runs the command on
+// it. Members the package extracts go into the front end's temporary folder.
+template <class Command>
+int WithPackage(const CommandRun& run, Command command)
+{
+    std::wstring resources;
+    if (!run.setup.resourceRoot.empty())
+        resources = WidenArgument(run.setup.resourceRoot + "/Resource/");
+    const std::wstring work = WidenArgument(run.setup.tempFolder);
+    const EngineStart engine(resources, work);
+    if (engine.Status() != EngineResult::kOk)
+        return run.Fail("the EPUB engine did not start", EPKResult::kNotStarted);
+    const std::wstring path = WidenArgument(run.args.book);
+    CEPKPackage package(path.c_str(), work.empty() ? nullptr : work.c_str());
+    int flags = 0;
+    const int status = package.OpenPackage(&flags);
+    if (status != EngineResult::kOk)
+        return run.Fail("cannot read " + run.args.book + ": " + OpenFailure(package, status), status);
+    return command(package, flags);
 }
 
 } // namespace
 
-int RunEpubCommand(const CommandRun& run)
+int EpubInfo(const CommandRun& run)
 {
-    const CommandArgs& args = run.args;
-    if (args.command != OrviaCommand::kInfo && args.command != OrviaCommand::kToc &&
-        args.command != OrviaCommand::kText)
-        return run.Fail(args.book + " is an EPUB book; this build reads the info, table of contents and text of "
-                                    "EPUB books only",
-                        EngineResult::kNotSupported);
-    std::wstring resources;
-    if (!run.setup.resourceRoot.empty())
-        resources = WidenArgument(run.setup.resourceRoot + "/Resource/");
-    const EngineStart engine(resources);
-    if (engine.Status() != EngineResult::kOk)
-        return run.Fail("the EPUB engine did not start", EPKResult::kNotStarted);
-    const std::wstring path = WidenArgument(args.book);
-    CEPKPackage package(path.c_str(), nullptr);
-    int flags = 0;
-    const int status = package.OpenPackage(&flags);
-    if (status != EngineResult::kOk)
-        return run.Fail("cannot read " + args.book + ": " + OpenFailure(package, status), status);
-    if (args.command == OrviaCommand::kText)
-        return Text(run, package);
-    return args.command == OrviaCommand::kInfo ? Info(run, package, flags) : Toc(run, package);
+    return WithPackage(run, [&](CEPKPackage& package, int flags) { return Info(run, package, flags); });
+}
+
+int EpubToc(const CommandRun& run)
+{
+    return WithPackage(run, [&](CEPKPackage& package, int) { return Toc(run, package); });
+}
+
+int EpubText(const CommandRun& run)
+{
+    return WithPackage(run, [&](CEPKPackage& package, int) { return Text(run, package); });
 }

@@ -3,9 +3,11 @@
 // toc (the outline: the NCX's navPoints, else the guide; the target is the
 // spine chapter and the anchor) and text (the spine chapters' text, a
 // paragraph a line, a form feed between chapters; --chapters A-B picks
-// them). Render and search wait for the chapter layout and are refused.
+// them). Render and search wait for the chapter layout.
 #pragma once
 
 #include "tools/FrontEnd.h"
 
-int RunEpubCommand(const CommandRun& run);
+int EpubInfo(const CommandRun& run);
+int EpubToc(const CommandRun& run);
+int EpubText(const CommandRun& run);

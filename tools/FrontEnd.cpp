@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <sys/stat.h>
@@ -18,27 +19,59 @@
 
 namespace {
 
-// The format engines; a format without a function is recognised but not
-// built, and refused with a clear message.
-using EngineCommands = int (*)(const CommandRun& run);
-const struct {
-    BookFormat format;
-    EngineCommands run;
-} kEngines[] = {
-    {BookFormat::kTxt, RunTxtCommand},
-    {BookFormat::kPdf, RunPdfCommand},
-    {BookFormat::kEpub, RunEpubCommand},
-    {BookFormat::kVelm, nullptr},
+const std::vector<FormatEngine> kEngines = {
+    {BookFormat::kTxt, TxtRender, TxtInfo, TxtToc, TxtText, TxtSearch},
+    {BookFormat::kPdf, PdfRender, PdfInfo, PdfToc, PdfText, PdfSearch},
+    {BookFormat::kEpub, nullptr, EpubInfo, EpubToc, EpubText, nullptr},
+    {BookFormat::kVelm, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
-EngineCommands EngineOf(BookFormat format)
+// The columns of the table in the order of OrviaCommand, and what each
+// command reads of a book (for the refusal of a command not built).
+constexpr EngineCommand FormatEngine::*kColumns[] = {&FormatEngine::render, &FormatEngine::info,
+                                                     &FormatEngine::toc, &FormatEngine::text,
+                                                     &FormatEngine::search};
+constexpr const char* kColumnNouns[] = {"pages", "info", "table of contents", "text", "search"};
+constexpr OrviaCommand kCommandsInOrder[] = {OrviaCommand::kRender, OrviaCommand::kInfo, OrviaCommand::kToc,
+                                             OrviaCommand::kText, OrviaCommand::kSearch};
+static_assert(std::size(kColumns) == std::size(kCommandsInOrder) && std::size(kColumnNouns) == std::size(kColumns) &&
+                  static_cast<size_t>(OrviaCommand::kSearch) + 1 == std::size(kColumns),
+              "a column and a noun for every command, in the order of OrviaCommand");
+
+const FormatEngine* EngineOf(BookFormat format)
 {
-    for (const auto& engine : kEngines) {
+    for (const FormatEngine& engine : kEngines) {
         if (engine.format == format) {
-            return engine.run;
+            return &engine;
         }
     }
     return nullptr;
+}
+
+bool IsBuilt(const FormatEngine& engine)
+{
+    for (const OrviaCommand command : kCommandsInOrder) {
+        if (engine.Of(command) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// "the info, table of contents and text": what the row answers.
+std::string BuiltNouns(const FormatEngine& engine)
+{
+    std::vector<std::string> nouns;
+    for (const OrviaCommand command : kCommandsInOrder) {
+        if (engine.Of(command) != nullptr) {
+            nouns.push_back(kColumnNouns[static_cast<size_t>(command)]);
+        }
+    }
+    std::string text = "the ";
+    for (size_t i = 0; i < nouns.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == nouns.size() ? " and " : ", ") + nouns[i];
+    }
+    return text;
 }
 
 std::string WithArticle(const std::string& name)
@@ -86,16 +119,35 @@ int RunCommand(const CommandRun& run)
     if (format == BookFormat::kOther) {
         return run.Fail(book + " is " + kind + ", not a book", EngineResult::kNotSupported);
     }
-    const EngineCommands engine = EngineOf(format);
-    const std::string name = BookFormatName(format);
-    if (engine == nullptr) {
-        return run.Fail(book + " is " + WithArticle(name) + " book; this build has no " + name + " engine yet",
-                        EngineResult::kNotSupported);
-    }
-    return engine(run);
+    return RunFormatCommand(format, run);
 }
 
 } // namespace
+
+EngineCommand FormatEngine::Of(OrviaCommand command) const
+{
+    return this->*kColumns[static_cast<size_t>(command)];
+}
+
+const std::vector<FormatEngine>& FormatEngines() { return kEngines; }
+
+int RunFormatCommand(BookFormat format, const CommandRun& run)
+{
+    const FormatEngine* engine = EngineOf(format);
+    const std::string name = BookFormatName(format);
+    if (engine == nullptr || !IsBuilt(*engine)) {
+        return run.Fail(run.args.book + " is " + WithArticle(name) + " book; this build has no " + name +
+                            " engine yet",
+                        EngineResult::kNotSupported);
+    }
+    const EngineCommand command = engine->Of(run.args.command);
+    if (command == nullptr) {
+        return run.Fail(run.args.book + " is " + WithArticle(name) + " book; this build reads " + BuiltNouns(*engine) +
+                            " of " + name + " books only",
+                        EngineResult::kNotSupported);
+    }
+    return command(run);
+}
 
 int CommandRun::Fail(const std::string& message) const
 {
@@ -112,8 +164,8 @@ std::string OrviaUsage()
 {
     std::string built;
     std::string recognised;
-    for (const auto& engine : kEngines) {
-        std::string& list = engine.run != nullptr ? built : recognised;
+    for (const FormatEngine& engine : kEngines) {
+        std::string& list = IsBuilt(engine) ? built : recognised;
         list += (list.empty() ? "" : ", ") + std::string(BookFormatName(engine.format));
     }
     std::string usage = "usage: orvia COMMAND BOOK [options]\n"

@@ -9,14 +9,15 @@
 //          and the target (a page number, or "-")
 //   text   UTF-8, a form feed between pages
 //   search a line per hit: the page number, a TAB and the text around it
-// The dispatch picks the engine from the book's format; a format engine plugs
-// in with one function that answers the commands.
+// The dispatch picks the engine from the book's format in one table: a
+// format engine plugs in with a row of five functions, one per command.
 #pragma once
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tools/BookFormat.h"
 #include "tools/CommandLine.h"
 
 constexpr int kExitDone = 0;
@@ -28,6 +29,9 @@ constexpr int kExitPassword = 3;
 struct FrontEndSetup {
     std::string resourceRoot;  // the folder that holds "Resource/"; empty: none found
     std::string resourceError; // why none was found
+    // Where the engines put their work files (members a package extracts):
+    // TMPDIR, else "/tmp".
+    std::string tempFolder = "/tmp";
 };
 
 // What an engine's command function gets.
@@ -42,6 +46,30 @@ struct CommandRun {
     // The same with the engine's code: "... (code N)".
     int Fail(const std::string& message, int code) const;
 };
+
+// One command of a format engine.
+using EngineCommand = int (*)(const CommandRun& run);
+
+// A format engine's row of the table: a function per command, null for a
+// command the engine does not answer yet (a format whose row is all null is
+// recognised but not built).
+struct FormatEngine {
+    BookFormat format;
+    EngineCommand render;
+    EngineCommand info;
+    EngineCommand toc;
+    EngineCommand text;
+    EngineCommand search;
+
+    EngineCommand Of(OrviaCommand command) const;
+};
+
+// The table: a row for each format a book can have.
+const std::vector<FormatEngine>& FormatEngines();
+
+// Runs the command on a book of a known format through the format's row:
+// its function, else the refusal that names what is built (exit 1, code 3).
+int RunFormatCommand(BookFormat format, const CommandRun& run);
 
 // Runs one command line, the words after the program's name. Results and
 // progress go to out, messages to err; the answer is the exit status.

@@ -12,13 +12,11 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Document/Doc.h"
-#include "Engine/PDF/Annot/AnnotList.h"
+#include "Engine/PDF/Annot/IDPKAnnotation.h"
 #include "Engine/PDF/Annot/LinkAnnot.h"
 #include "Engine/PDF/Document/Action.h"
 #include "Engine/PDF/Document/IDPKOutline.h"
 #include "Engine/PDF/Document/IDPKPage.h"
-#include "Engine/PDF/Document/Outline.h"
-#include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Render/RenderRequest.h"
 #include "Engine/Render/Font/IFontRegistry.h"
 #include "tools/CommandText.h"
@@ -146,8 +144,8 @@ const char* FitName(int fit)
     return fit >= 0 && fit < 8 ? kNames[fit] : "?";
 }
 
-// Where a link leads, from its action and the block GetLinks filled.
-std::string LinkTarget(const __DPK_LINKINFO& record, CDPKAction* action)
+// Where a link leads, from the block GetLinks filled and the link itself.
+std::string LinkTarget(const __DPK_LINKINFO& record, IDPKAnnotation& link)
 {
     switch (record.actionKind) {
     case kDPKActionGoTo: {
@@ -170,36 +168,42 @@ std::string LinkTarget(const __DPK_LINKINFO& record, CDPKAction* action)
     }
     case kDPKActionURI:
         return "uri " + ToUTF8(static_cast<const __DPK_URIINFO*>(record.data)->uri);
-    case kDPKActionNamed:
-        return "named " + static_cast<CDPKNamedAction*>(action)->Name();
-    default:
-        return action != nullptr ? "action " + static_cast<CDPKOtherAction*>(action)->Name() : "-";
+    default: {
+        std::string name;
+        if (!DPKLinkActionName(link, &name))
+            return "-";
+        return (record.actionKind == kDPKActionNamed ? "named " : "action ") + name;
+    }
     }
 }
 
-// A line per Link annotation of the page: its Rect and its target.
+// A line per Link annotation of the page: its Rect and its target. The
+// records come one per annotation of the page's list, in list order.
 void PrintLinks(const CommandRun& run, IDPKPage& page, const char* name)
 {
+    IDPKAnnotList* list = page.GetAnnotList(); // read with the page's content
     __DPK_LINKINFO* records = nullptr;
     int count = 0;
-    auto& object = *static_cast<CDPKPage*>(page.GetInterface(kDPKPageInterfaceObject));
-    // The list is read with the page's content.
-    object.GetAnnotList();
-    if (page.GetLinks(&records, &count) == 0)
+    if (list == nullptr || page.GetLinks(&records, &count) == 0)
         return;
-    const std::vector<std::unique_ptr<CDPKAnnotation>>* annotations = nullptr;
-    object.GetAnnotArray(&annotations);
-    for (int i = 0; annotations != nullptr && i < count; ++i) {
-        CDPKAnnotation& annotation = *(*annotations)[static_cast<size_t>(i)];
-        if (annotation.GetKind() != kDPKAnnotLink)
+    for (int i = 0; i < count; ++i) {
+        IDPKAnnotation* annotation = list->GetAt(static_cast<unsigned>(i));
+        if (annotation == nullptr || annotation->GetKind() != kDPKAnnotLink)
             continue;
         const DPKRect& r = records[i].rectangle;
         PrintInfoLine(run.out, name,
                       Number(r.left) + " " + Number(r.bottom) + " " + Number(r.right) + " " + Number(r.top) + " " +
-                          LinkTarget(records[i], static_cast<CDPKLinkAnnot&>(annotation).Action()));
+                          LinkTarget(records[i], *annotation));
     }
     page.FreeLinks(records, count);
 }
+
+// Pages are refused above this many pixels (1 GiB of 32-bit pixels).
+constexpr double kMaxPagePixels = 268435456.0;
+constexpr double kPointsPerInch = 72.0;
+
+// How long a unit of the page's default space is, in points: its UserUnit.
+double PointsPerUnit(IDPKPage& page) { return page.GetUserScale() * kPointsPerInch; }
 
 int Info(const CommandRun& run, CDPKDoc& document)
 {
@@ -272,7 +276,7 @@ int Info(const CommandRun& run, CDPKDoc& document)
             PrintInfoLine(run.out, (prefix + " size").c_str(),
                           Number(box.right - box.left) + " x " + Number(box.top - box.bottom) + " pts");
             PrintInfoLine(run.out, (prefix + " rot").c_str(), std::to_string(page->GetRotation()));
-            PrintInfoLine(run.out, (prefix + " UserUnit").c_str(), Number(page->GetUserScale() * 72));
+            PrintInfoLine(run.out, (prefix + " UserUnit").c_str(), Number(PointsPerUnit(*page)));
             if (run.args.links)
                 PrintLinks(run, *page, (prefix + " link").c_str());
             document.ReleasePage(page, 0);
@@ -309,20 +313,25 @@ int Toc(const CommandRun& run, CDPKDoc& document)
     return kExitDone;
 }
 
-// Pages are refused above this many pixels (1 GiB of 32-bit pixels).
-constexpr double kMaxPagePixels = 268435456.0;
-constexpr double kPointsPerInch = 72.0;
+// Where a page lands in pixels at a resolution.
+struct PagePlacement {
+    DPKRect box;           // the visible box turned by /Rotate, in page units
+    double requestScale;   // what the render request's scale takes (below)
+    int width;             // whole pixels; a fraction of a pixel counts as one
+    int height;
+};
 
-// The visible box of a page at dpi, turned by /Rotate, in whole pixels; a
-// fraction of a pixel counts as one.
-bool PagePixels(IDPKPage& page, int dpi, int& width, int& height, double& pixelsPerUnit, std::string& why)
+// The page's placement at dpi; false with the reason when it cannot be
+// drawn. UserUnit is read here only: a unit of the page is UserUnit points
+// wide, so it spans UserUnit times dpi / 72 pixels, and the engine divides
+// the request's scale by UserUnit before it draws.
+bool PlacePage(IDPKPage& page, int dpi, PagePlacement& placement, std::string& why)
 {
-    DPKRect box;
-    page.GetBox(kDPKBoxVisibleSize, &box);
-    const double unit = page.GetUserScale() * kPointsPerInch;
-    pixelsPerUnit = unit * dpi / kPointsPerInch;
-    const double w = std::ceil((box.right - box.left) * pixelsPerUnit - 1e-6);
-    const double h = std::ceil((box.top - box.bottom) * pixelsPerUnit - 1e-6);
+    page.GetBox(kDPKBoxVisibleSize, &placement.box);
+    const double unit = PointsPerUnit(page);
+    const double pixelsPerUnit = unit * dpi / kPointsPerInch;
+    const double w = std::ceil((placement.box.right - placement.box.left) * pixelsPerUnit - 1e-6);
+    const double h = std::ceil((placement.box.top - placement.box.bottom) * pixelsPerUnit - 1e-6);
     if (!(w >= 1 && h >= 1)) {
         why = "its visible box is empty";
         return false;
@@ -332,8 +341,43 @@ bool PagePixels(IDPKPage& page, int dpi, int& width, int& height, double& pixels
               std::to_string(static_cast<long long>(kMaxPagePixels)) + "; lower --dpi";
         return false;
     }
-    width = static_cast<int>(w);
-    height = static_cast<int>(h);
+    placement.requestScale = pixelsPerUnit * unit;
+    placement.width = static_cast<int>(w);
+    placement.height = static_cast<int>(h);
+    return true;
+}
+
+// Draws page n whole into pixels; false with the reason when it is not.
+bool DrawPage(CDPKDoc& document, int n, int dpi, std::vector<unsigned char>& pixels, __EK_BITMAPBUFFER_DEV& buffer,
+              std::string& why)
+{
+    IDPKPage* page = document.GetPage(n);
+    if (page == nullptr) {
+        why = "cannot be read";
+        return false;
+    }
+    PagePlacement placement{};
+    const bool placed = PlacePage(*page, dpi, placement, why);
+    document.ReleasePage(page, 0);
+    if (!placed) {
+        why = "is not drawn: " + why;
+        return false;
+    }
+    pixels.assign(static_cast<size_t>(placement.width) * static_cast<size_t>(placement.height) * 4, 0xFF);
+    buffer = __EK_BITMAPBUFFER_DEV{placement.width, placement.height, kBitmapFormatOpaque, placement.width * 4,
+                                   static_cast<int>(kPointsPerInch), pixels.data()};
+    DPKRenderRequest request;
+    request.page = n;
+    request.target = &buffer;
+    request.left = placement.box.left;
+    request.bottom = placement.box.bottom;
+    request.right = placement.box.right;
+    request.top = placement.box.top;
+    request.xScale = request.yScale = placement.requestScale;
+    if (document.RenderPage(&request, nullptr) != -1) {
+        why = "could not be drawn";
+        return false;
+    }
     return true;
 }
 
@@ -347,42 +391,10 @@ int Render(const CommandRun& run, CDPKDoc& document)
     bool failed = false;
     std::vector<unsigned char> pixels;
     for (int n = args.firstPage; n <= last; ++n) {
-        IDPKPage* page = document.GetPage(n);
-        if (page == nullptr) {
-            std::fprintf(run.err, "orvia render: page %d cannot be read\n", n);
-            failed = true;
-            continue;
-        }
-        int width = 0;
-        int height = 0;
-        double pixelsPerUnit = 0;
+        __EK_BITMAPBUFFER_DEV buffer{};
         std::string why;
-        if (!PagePixels(*page, args.dpi, width, height, pixelsPerUnit, why)) {
-            std::fprintf(run.err, "orvia render: page %d is not drawn: %s\n", n, why.c_str());
-            document.ReleasePage(page, 0);
-            failed = true;
-            continue;
-        }
-        DPKRect box;
-        page->GetBox(kDPKBoxVisibleSize, &box);
-        const double unit = page->GetUserScale() * kPointsPerInch;
-        pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0xFF);
-        __EK_BITMAPBUFFER_DEV buffer{
-            width, height, kBitmapFormatOpaque, width * 4, static_cast<int>(kPointsPerInch), pixels.data()};
-        DPKRenderRequest request;
-        request.page = n;
-        request.target = &buffer;
-        request.left = box.left;
-        request.bottom = box.bottom;
-        request.right = box.right;
-        request.top = box.top;
-        // The engine divides the scale by the page's UserUnit, as the kit
-        // expects; a unit of the page is UserUnit points wide.
-        request.xScale = request.yScale = pixelsPerUnit * unit;
-        const int drawn = document.RenderPage(&request, nullptr);
-        document.ReleasePage(page, 0);
-        if (drawn != -1) {
-            std::fprintf(run.err, "orvia render: page %d could not be drawn\n", n);
+        if (!DrawPage(document, n, args.dpi, pixels, buffer, why)) {
+            std::fprintf(run.err, "orvia render: page %d %s\n", n, why.c_str());
             failed = true;
             continue;
         }
@@ -390,16 +402,16 @@ int Render(const CommandRun& run, CDPKDoc& document)
         std::string error;
         if (!WritePageImage(buffer, name, &error))
             return run.Fail(error);
-        std::fprintf(run.out, "page %d: %s (%d x %d)\n", n, name.c_str(), width, height);
+        std::fprintf(run.out, "page %d: %s (%d x %d)\n", n, name.c_str(), buffer.nWidth, buffer.nHeight);
     }
     if (args.lastPage > pages)
         std::fprintf(run.out, "the book ends with page %d\n", pages);
     return failed ? kExitFailed : kExitDone;
 }
 
-} // namespace
-
-int RunPdfCommand(const CommandRun& run)
+// Starts the engine, opens the book as the reading kit opens it, then runs
+// the command on it.
+int WithDocument(const CommandRun& run, int (*command)(const CommandRun&, CDPKDoc&))
 {
     const CommandArgs& args = run.args;
     std::wstring resources;
@@ -429,13 +441,13 @@ int RunPdfCommand(const CommandRun& run)
     document.SetDefaultFont(kDefaultAnsiName, kCharsetAnsi);
     for (int charset : kGbkCharsets)
         document.SetDefaultFont(kDefaultGbkName, charset);
-    if (args.command == OrviaCommand::kRender)
-        return Render(run, document);
-    if (args.command == OrviaCommand::kText)
-        return PdfText(run, document);
-    if (args.command == OrviaCommand::kSearch)
-        return PdfSearch(run, document);
-    if (args.command == OrviaCommand::kToc)
-        return Toc(run, document);
-    return Info(run, document);
+    return command(run, document);
 }
+
+} // namespace
+
+int PdfRender(const CommandRun& run) { return WithDocument(run, Render); }
+int PdfInfo(const CommandRun& run) { return WithDocument(run, Info); }
+int PdfToc(const CommandRun& run) { return WithDocument(run, Toc); }
+int PdfText(const CommandRun& run) { return WithDocument(run, WritePdfText); }
+int PdfSearch(const CommandRun& run) { return WithDocument(run, SearchPdfText); }

@@ -9,6 +9,7 @@
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/IDPKPage.h"
 #include "tools/CommandText.h"
+#include "tools/TextOutput.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ std::wstring OneLine(std::wstring text)
 
 } // namespace
 
-int PdfText(const CommandRun& run, CDPKDoc& document)
+int WritePdfText(const CommandRun& run, CDPKDoc& document)
 {
     const CommandArgs& args = run.args;
     const int pages = document.GetPageCount();
@@ -65,15 +66,11 @@ int PdfText(const CommandRun& run, CDPKDoc& document)
     const int last = args.allPages ? pages : std::min(args.lastPage, pages);
     if (first > pages && pages > 0)
         return run.Fail(args.book + " has only " + PageCount(pages));
-    const bool toFile = args.output != "-";
-    std::FILE* out = run.out;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, std::fclose);
-    if (toFile) {
-        file.reset(std::fopen(args.output.c_str(), "wb"));
-        if (!file)
-            return run.Fail("cannot write " + args.output + ": " + std::strerror(errno));
-        out = file.get();
-    }
+    CTextOutput output(run);
+    int opened = kExitDone;
+    if (!output.Open(&opened))
+        return opened;
+    std::FILE* out = output.Stream();
     bool failed = false;
     std::wstring text;
     for (int n = first; n <= last; ++n) {
@@ -89,18 +86,13 @@ int PdfText(const CommandRun& run, CDPKDoc& document)
         const std::string utf8 = ToUTF8(text);
         std::fwrite(utf8.data(), 1, utf8.size(), out);
     }
-    const bool writeFailed =
-        std::fflush(out) != 0 || std::ferror(out) != 0 || (toFile && std::fclose(file.release()) != 0);
-    if (writeFailed) {
-        const std::string why = std::strerror(errno);
-        if (toFile)
-            std::remove(args.output.c_str());
-        return run.Fail("cannot write " + (toFile ? args.output : std::string("the standard output")) + ": " + why);
-    }
+    const int written = output.Finish();
+    if (written != kExitDone)
+        return written;
     return failed ? kExitFailed : kExitDone;
 }
 
-int PdfSearch(const CommandRun& run, CDPKDoc& document)
+int SearchPdfText(const CommandRun& run, CDPKDoc& document)
 {
     const CommandArgs& args = run.args;
     wchar_t* decoded = nullptr;

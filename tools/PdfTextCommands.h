@@ -7,5 +7,5 @@
 
 class CDPKDoc;
 
-int PdfText(const CommandRun& run, CDPKDoc& document);
-int PdfSearch(const CommandRun& run, CDPKDoc& document);
+int WritePdfText(const CommandRun& run, CDPKDoc& document);
+int SearchPdfText(const CommandRun& run, CDPKDoc& document);

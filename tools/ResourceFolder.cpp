@@ -110,3 +110,8 @@ std::string BinaryFolder(const char* argv0)
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
+
+std::string TemporaryFolder(const char* variable)
+{
+    return variable != nullptr && *variable != 0 ? std::string(variable) : std::string("/tmp");
+}

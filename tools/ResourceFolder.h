@@ -19,6 +19,10 @@ bool IsResourceFolder(const std::string& folder);
 bool FindResourceRoot(const char* variable, const std::string& binaryFolder, const std::string& builtIn,
                       std::string& root, std::string& error);
 
+// The temporary folder the engines are handed for their work files: the
+// value of TMPDIR when it is set and not empty (null: not set), else "/tmp".
+std::string TemporaryFolder(const char* variable);
+
 // The folder of the running binary, from the kernel's link or else from
 // argv[0]; empty when neither tells.
 std::string BinaryFolder(const char* argv0);

@@ -1,9 +1,7 @@
 #include "tools/TxtCommands.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,7 +13,8 @@
 #include "Engine/TXT/TxtRender.h"
 #include "Engine/TXT/TxtSearch.h"
 #include "tools/CommandText.h"
-#include "tools/PngFile.h"
+#include "tools/PageImageFile.h"
+#include "tools/TextOutput.h"
 
 namespace {
 
@@ -50,6 +49,9 @@ std::string PageCount(int count) { return std::to_string(count) + (count == 1 ? 
 int Render(const CommandRun& run, const CTxtFile& file, CTxtRender& render)
 {
     const CommandArgs& args = run.args;
+    if (file.GetText().IsEmpty()) {
+        return run.Fail(args.book + " holds no text");
+    }
     std::fprintf(run.out, "%s: %s, %d characters\n", args.book.c_str(), TxtEncodingName(file.GetEncoding()),
                  file.GetText().GetLength());
     std::vector<unsigned char> pixels(static_cast<size_t>(args.width) * static_cast<size_t>(args.height) * 4);
@@ -71,7 +73,7 @@ int Render(const CommandRun& run, const CTxtFile& file, CTxtRender& render)
             if (failure != EngineResult::kOk) {
                 return false;
             }
-            if (!WritePngFile(buffer, name, &error)) {
+            if (!WritePageImage(buffer, name, &error)) {
                 written = false;
                 return false;
             }
@@ -127,16 +129,12 @@ int Info(const CommandRun& run, const CTxtFile& file, CTxtRender& render)
 int Text(const CommandRun& run, CTxtRender& render)
 {
     const CommandArgs& args = run.args;
-    const bool toFile = args.output != "-";
-    std::FILE* out = run.out;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, std::fclose);
-    if (toFile) {
-        file.reset(std::fopen(args.output.c_str(), "wb"));
-        if (!file) {
-            return run.Fail("cannot write " + args.output + ": " + std::strerror(errno));
-        }
-        out = file.get();
+    CTextOutput output(run);
+    int opened = kExitDone;
+    if (!output.Open(&opened)) {
+        return opened;
     }
+    std::FILE* out = output.Stream();
     const std::wstring_view text = TextOf(render);
     int pages = 0;
     bool first = true;
@@ -156,27 +154,13 @@ int Text(const CommandRun& run, CTxtRender& render)
             return true;
         },
         &error);
-    auto discard = [&] {
-        if (toFile) {
-            file.reset();
-            std::remove(args.output.c_str());
-        }
-    };
     if (status != EngineResult::kOk) {
-        discard();
         return run.Fail("page " + std::to_string(pages + 1) + ": " + error, status);
     }
     if (!args.allPages && pages < args.firstPage) {
-        discard();
         return run.Fail(args.book + " has only " + PageCount(pages));
     }
-    const bool failed = std::fflush(out) != 0 || std::ferror(out) != 0 || (toFile && std::fclose(file.release()) != 0);
-    if (failed) {
-        const std::string why = std::strerror(errno);
-        discard();
-        return run.Fail("cannot write " + (toFile ? args.output : std::string("the standard output")) + ": " + why);
-    }
-    return kExitDone;
+    return output.Finish();
 }
 
 int Search(const CommandRun& run, CTxtRender& render)
@@ -212,27 +196,29 @@ int Search(const CommandRun& run, CTxtRender& render)
     return kExitDone;
 }
 
-} // namespace
+// Opens the book; false with the exit status in *status when it cannot be
+// read.
+bool OpenBook(const CommandRun& run, CTxtFile& file, int* status)
+{
+    std::string error;
+    const int opened = file.Open(run.args.book, &error);
+    if (opened != EngineResult::kOk) {
+        *status = run.Fail(error, opened);
+        return false;
+    }
+    return true;
+}
 
-int RunTxtCommand(const CommandRun& run)
+// Opens the book and lays it out at the command's settings, then runs the
+// command on it.
+template <class Command>
+int WithLaidOutBook(const CommandRun& run, Command command)
 {
     const CommandArgs& args = run.args;
-    if (args.chaptersGiven) {
-        std::fprintf(run.err, "orvia %s: --chapters applies to EPUB books; %s is plain text\n",
-                     CommandName(args.command), args.book.c_str());
-        return kExitUsage;
-    }
     CTxtFile file;
-    std::string error;
-    int status = file.Open(args.book, &error);
-    if (status != EngineResult::kOk) {
-        return run.Fail(error, status);
-    }
-    if (args.command == OrviaCommand::kToc) {
-        return kExitDone; // no chapter titles are found in plain text yet
-    }
-    if (args.command == OrviaCommand::kRender && file.GetText().IsEmpty()) {
-        return run.Fail(args.book + " holds no text");
+    int status = kExitDone;
+    if (!OpenBook(run, file, &status)) {
+        return status;
     }
     if (run.setup.resourceRoot.empty()) {
         return run.Fail(run.setup.resourceError);
@@ -250,6 +236,7 @@ int RunTxtCommand(const CommandRun& run)
         options.narrowFont = path;
     }
     CTxtRender render;
+    std::string error;
     status = render.Open(options, &error);
     if (status != EngineResult::kOk) {
         if (args.font.empty() && error.find("font") != std::string::npos) {
@@ -258,17 +245,40 @@ int RunTxtCommand(const CommandRun& run)
         return run.Fail(error, status);
     }
     render.SetText(file.GetText());
-    switch (args.command) {
-    case OrviaCommand::kRender:
-        return Render(run, file, render);
-    case OrviaCommand::kInfo:
-        return Info(run, file, render);
-    case OrviaCommand::kText:
-        return Text(run, render);
-    case OrviaCommand::kSearch:
-        return Search(run, render);
-    case OrviaCommand::kToc:
-        break;
+    return command(file, render);
+}
+
+} // namespace
+
+int TxtRender(const CommandRun& run)
+{
+    return WithLaidOutBook(run, [&](const CTxtFile& file, CTxtRender& render) { return Render(run, file, render); });
+}
+
+int TxtInfo(const CommandRun& run)
+{
+    return WithLaidOutBook(run, [&](const CTxtFile& file, CTxtRender& render) { return Info(run, file, render); });
+}
+
+int TxtToc(const CommandRun& run)
+{
+    CTxtFile file;
+    int status = kExitDone;
+    OpenBook(run, file, &status);
+    return status; // no chapter titles are found in plain text yet
+}
+
+int TxtText(const CommandRun& run)
+{
+    if (run.args.chaptersGiven) {
+        std::fprintf(run.err, "orvia %s: --chapters applies to EPUB books; %s is plain text\n",
+                     CommandName(run.args.command), run.args.book.c_str());
+        return kExitUsage;
     }
-    return kExitDone;
+    return WithLaidOutBook(run, [&](const CTxtFile&, CTxtRender& render) { return Text(run, render); });
+}
+
+int TxtSearch(const CommandRun& run)
+{
+    return WithLaidOutBook(run, [&](const CTxtFile&, CTxtRender& render) { return Search(run, render); });
 }

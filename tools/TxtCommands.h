@@ -6,4 +6,8 @@
 
 #include "tools/FrontEnd.h"
 
-int RunTxtCommand(const CommandRun& run);
+int TxtRender(const CommandRun& run);
+int TxtInfo(const CommandRun& run);
+int TxtToc(const CommandRun& run);
+int TxtText(const CommandRun& run);
+int TxtSearch(const CommandRun& run);

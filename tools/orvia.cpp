@@ -22,6 +22,7 @@ int main(int argc, char** argv)
     }
     FindResourceRoot(variable, BinaryFolder(argc > 0 ? argv[0] : nullptr), ORVIA_RESOURCE_DIR, setup.resourceRoot,
                      setup.resourceError);
+    setup.tempFolder = TemporaryFolder(std::getenv("TMPDIR"));
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     return RunOrvia(args, setup, stdout, stderr);
 }

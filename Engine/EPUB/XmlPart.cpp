@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <cwchar>
-#include <expat.h>
 #include <memory>
 #include <new>
 
@@ -26,8 +25,6 @@ constexpr int kReReadLoad = Location(kFile, 157);
 
 constexpr size_t kChunk = 1024;
 
-bool IsControl(uint32_t c) { return (c >= 1 && c <= 8) || c == 11 || c == 12 || (c >= 14 && c <= 31); }
-
 wchar_t Fold(wchar_t c, bool ignoreCase) { return ignoreCase ? EPKFoldAscii(c) : c; }
 
 bool StartsWith(const wchar_t* text, const wchar_t* prefix)
@@ -37,7 +34,7 @@ bool StartsWith(const wchar_t* text, const wchar_t* prefix)
 
 // The code page of a declared encoding that Expat does not know but the
 // engine reads after conversion; 0 for any other.
-int CodePageOfEncoding(const XML_Char* name)
+int CodePageOfEncoding(const char* name)
 {
     if (name == nullptr)
         return 0;
@@ -56,93 +53,70 @@ int CodePageOfEncoding(const XML_Char* name)
     return same(EPKKeywords::kBig5Charset) ? kCodePageBig5 : 0;
 }
 
+// The status of a read that left no code page pending.
+int ResultOfRead(XmlReadStatus status)
+{
+    switch (status) {
+    case XmlReadStatus::kOk:
+        return EngineResult::kOk;
+    case XmlReadStatus::kOutOfMemory:
+    case XmlReadStatus::kHandlerFailed:
+        return EngineResult::kOutOfMemory;
+    case XmlReadStatus::kStreamRead:
+        return EPKResult::kXmlStreamRead;
+    default:
+        return EPKResult::kXmlError;
+    }
+}
+
 } // namespace
 
-struct CEPKXmlPart::Callbacks {
-    // The reader of a callback, or null when it has stopped: the stop flag
-    // turns the event into a suspension of the parser.
-    static CEPKXmlPart* Active(void* data)
-    {
-        auto* self = static_cast<CEPKXmlPart*>(data);
-        if (!self->m_stop)
-            return self;
-        XML_StopParser(self->m_parser, XML_TRUE);
-        return nullptr;
-    }
+CEPKXmlPart* CEPKXmlPart::CEvents::Active()
+{
+    if (!m_part.m_stop)
+        return &m_part;
+    Suspend();
+    return nullptr;
+}
 
-    // No exception may cross Expat's C frames.
-    template <class Event>
-    static void Guard(CEPKXmlPart* self, Event event)
-    {
-        try {
-            event();
-        } catch (...) {
-            self->m_outOfMemory = true;
-            XML_StopParser(self->m_parser, XML_FALSE);
-        }
-    }
+void CEPKXmlPart::CEvents::OnStartElement(const char* name, const char** attributes)
+{
+    CEPKXmlPart* part = Active();
+    if (part == nullptr)
+        return;
+    const wchar_t* wideName = WidenName(name);
+    part->OnStartElement(wideName, WidenAttributes(attributes));
+}
 
-    static void XMLCALL Start(void* data, const XML_Char* name, const XML_Char** attributes)
-    {
-        CEPKXmlPart* self = Active(data);
-        if (self == nullptr)
-            return;
-        Guard(self, [&] {
-            size_t offset = self->Widen(name, std::strlen(name), 0) + 1;
-            self->m_attributeOffsets.clear();
-            for (size_t i = 0; attributes != nullptr && attributes[i] != nullptr; ++i) {
-                self->m_attributeOffsets.push_back(offset);
-                offset = self->Widen(attributes[i], std::strlen(attributes[i]), offset) + 1;
-            }
-            self->m_attributes.clear();
-            for (size_t at : self->m_attributeOffsets)
-                self->m_attributes.push_back(self->m_wide.data() + at);
-            self->m_attributes.push_back(nullptr);
-            self->OnStartElement(self->m_wide.data(), self->m_attributes.data());
-        });
-    }
+void CEPKXmlPart::CEvents::OnEndElement(const char* name)
+{
+    CEPKXmlPart* part = Active();
+    if (part != nullptr)
+        part->OnEndElement(WidenName(name));
+}
 
-    static void XMLCALL End(void* data, const XML_Char* name)
-    {
-        CEPKXmlPart* self = Active(data);
-        if (self == nullptr)
-            return;
-        Guard(self, [&] {
-            self->Widen(name, std::strlen(name), 0);
-            self->OnEndElement(self->m_wide.data());
-        });
-    }
+void CEPKXmlPart::CEvents::OnCharacters(const char* text, size_t length)
+{
+    CEPKXmlPart* part = Active();
+    if (part == nullptr)
+        return;
+    size_t wideLength = 0;
+    const wchar_t* wide = WidenText(text, length, &wideLength);
+    part->OnCharacterData(wide, static_cast<int>(wideLength));
+}
 
-    static void XMLCALL Text(void* data, const XML_Char* text, int length)
-    {
-        CEPKXmlPart* self = Active(data);
-        if (self == nullptr || length <= 0)
-            return;
-        Guard(self, [&] {
-            const size_t end = self->Widen(text, static_cast<size_t>(length), 0);
-            self->OnCharacterData(self->m_wide.data(), static_cast<int>(end));
-        });
-    }
-
-    // Supplies no byte mapping: Expat fails the chunk, and a code page the
-    // engine knows is read again after conversion.
-    static int XMLCALL UnknownEncoding(void* data, const XML_Char* name, XML_Encoding*)
-    {
-        auto* self = static_cast<CEPKXmlPart*>(data);
-        self->m_codePage = CodePageOfEncoding(name);
-        if (self->m_codePage != 0)
-            self->m_stop = true;
-        return XML_STATUS_ERROR;
-    }
-};
+void CEPKXmlPart::CEvents::OnUnknownEncoding(const char* name)
+{
+    // A code page the engine knows is read again after conversion once
+    // Expat has failed the chunk.
+    m_part.m_codePage = CodePageOfEncoding(name);
+    if (m_part.m_codePage != 0)
+        m_part.m_stop = true;
+}
 
 CEPKXmlPart::CEPKXmlPart() = default;
 
-CEPKXmlPart::~CEPKXmlPart()
-{
-    if (m_parser != nullptr)
-        XML_ParserFree(m_parser);
-}
+CEPKXmlPart::~CEPKXmlPart() = default;
 
 int CEPKXmlPart::OnStartElement(const wchar_t*, const wchar_t**) { return 0; }
 
@@ -212,128 +186,42 @@ int CEPKXmlPart::SwitchCodePage(int codePage)
 {
     m_codePage = codePage;
     m_stop = true;
-    if (m_parser != nullptr)
-        XML_StopParser(m_parser, XML_TRUE);
+    m_events.Suspend();
     return 1;
-}
-
-size_t CEPKXmlPart::Widen(const char* utf8, size_t length, size_t offset)
-{
-    // Expat hands out well-formed UTF-8 only; should anything be left, the
-    // text simply ends there.
-    return WidenUTF8Into(m_wide, utf8, length, offset);
-}
-
-bool CEPKXmlPart::ResetParser(bool foreignDtd, const char* encoding)
-{
-    m_stop = false;
-    if (m_parser == nullptr) {
-        m_parser = XML_ParserCreate(encoding);
-        if (m_parser == nullptr)
-            return false;
-    } else if (!XML_ParserReset(m_parser, encoding)) {
-        return false;
-    }
-    XML_SetUserData(m_parser, this);
-    XML_SetElementHandler(m_parser, Callbacks::Start, Callbacks::End);
-    XML_SetCharacterDataHandler(m_parser, Callbacks::Text);
-    XML_SetUnknownEncodingHandler(m_parser, Callbacks::UnknownEncoding, this);
-    XML_SetReparseDeferralEnabled(m_parser, XML_TRUE);
-    if (foreignDtd)
-        XML_UseForeignDTD(m_parser, XML_TRUE);
-    m_unitForm = UnitForm::kUnknown;
-    m_carried = 0;
-    return true;
-}
-
-size_t CEPKXmlPart::ScrubChunk(uint8_t* bytes, size_t count)
-{
-    if (m_unitForm == UnitForm::kUnknown) {
-        // Too little to tell: wait for more.
-        if (count < 2)
-            return 0;
-        const unsigned first = bytes[0];
-        const unsigned second = bytes[1];
-        if ((first == 0xFE && second == 0xFF) || (first == 0x00 && second == '<'))
-            m_unitForm = UnitForm::kUtf16BE;
-        else if ((first == 0xFF && second == 0xFE) || (first == '<' && second == 0x00))
-            m_unitForm = UnitForm::kUtf16LE;
-        else
-            m_unitForm = UnitForm::kBytes;
-    }
-    if (m_unitForm == UnitForm::kBytes) {
-        for (size_t i = 0; i < count; ++i) {
-            if (bytes[i] < 32 && IsControl(bytes[i]))
-                bytes[i] = ' ';
-        }
-        return count;
-    }
-    const size_t high = m_unitForm == UnitForm::kUtf16BE ? 0 : 1;
-    const size_t whole = count & ~size_t(1);
-    for (size_t i = 0; i < whole; i += 2) {
-        const uint32_t unit = (uint32_t(bytes[i + high]) << 8) | bytes[i + 1 - high];
-        if (IsControl(unit)) {
-            bytes[i + high] = 0;
-            bytes[i + 1 - high] = ' ';
-        }
-    }
-    return whole;
 }
 
 int CEPKXmlPart::Parse(IEosStream* stream, bool foreignDtd)
 {
     m_codePage = 0;
-    m_outOfMemory = false;
-    if (stream == nullptr) {
-        m_stop = false;
+    m_stop = false;
+    if (stream == nullptr)
         return EngineResult::kInvalidArgument;
-    }
     if (stream->Open(kEosOpenRead) != EngineResult::kOk) {
         stream->Close();
         return EPKResult::kXmlStreamOpen;
     }
+    CXmlEventReader::Settings settings;
+    settings.skipUndeclaredEntities = foreignDtd;
+    settings.replaceControlCharacters = true;
     int result = EngineResult::kOk;
-    try {
-        if (m_buffer.empty())
-            m_buffer.resize(kChunk + 1); // room for a carried byte of a cut unit
-    } catch (const std::bad_alloc&) {
+    if (!m_events.Begin(settings)) {
         result = EngineResult::kOutOfMemory;
-    }
-    if (result == EngineResult::kOk && !ResetParser(foreignDtd, nullptr))
-        result = EngineResult::kOutOfMemory;
-    while (result == EngineResult::kOk) {
-        int64_t got = 0;
-        if (stream->Read(m_buffer.data() + m_carried, int64_t(kChunk), &got) != EngineResult::kOk || got < 0 ||
-            got > int64_t(kChunk)) {
-            result = EPKResult::kXmlStreamRead;
-            break;
-        }
-        if (got == 0)
-            break;
-        const size_t held = m_carried + static_cast<size_t>(got);
-        const size_t ready = ScrubChunk(m_buffer.data(), held);
-        const XML_Status status = ready == 0 ? XML_STATUS_OK
-                                             : XML_Parse(m_parser, reinterpret_cast<const char*>(m_buffer.data()),
-                                                         static_cast<int>(ready), XML_FALSE);
-        m_carried = held - ready;
-        if (m_carried != 0)
-            std::memmove(m_buffer.data(), m_buffer.data() + ready, m_carried);
-        if (m_outOfMemory) {
+    } else {
+        // The last chunk is never marked final: an unfinished document is no
+        // error. A stopped reader has all it wanted from this file; only data
+        // beyond the stop is an error.
+        XmlReadStatus status = m_events.ReadStream(stream, kChunk, false, nullptr);
+        if (status == XmlReadStatus::kOk && m_codePage == 0)
+            status = m_events.Flush();
+        if (status == XmlReadStatus::kOutOfMemory || status == XmlReadStatus::kHandlerFailed)
             result = EngineResult::kOutOfMemory;
-            break;
-        }
-        // A stopped reader has all it wanted from this file; only data
-        // beyond the stop is an error. A pending code page is read again
-        // below.
-        if (m_codePage != 0)
-            break;
-        if (status == XML_STATUS_ERROR)
-            result = EPKResult::kXmlError;
+        else if (m_codePage == 0)
+            result = ResultOfRead(status);
     }
-    if (result == EngineResult::kOk && m_codePage == 0)
-        result = FlushDeferred();
     if (result == EngineResult::kOk && m_codePage != 0) {
-        if (!ResetParser(foreignDtd, "utf-8"))
+        settings.encoding = "utf-8";
+        m_stop = false;
+        if (!m_events.Begin(settings))
             result = EngineResult::kOutOfMemory;
         else
             result = Propagate(ReadInCodePage(stream), kReReadFailed);
@@ -342,23 +230,6 @@ int CEPKXmlPart::Parse(IEosStream* stream, bool foreignDtd)
     m_codePage = 0;
     stream->Close();
     return result;
-}
-
-int CEPKXmlPart::FlushDeferred()
-{
-    // Expat holds back a long token until enough further data arrives, and
-    // the last chunk is never marked final: without this the events of the
-    // file's end could stay unread. Whatever it holds is read now, still as
-    // not final, so an unfinished document remains no error.
-    XML_ParsingStatus parsing{};
-    XML_GetParsingStatus(m_parser, &parsing);
-    if (parsing.parsing != XML_PARSING)
-        return EngineResult::kOk;
-    XML_SetReparseDeferralEnabled(m_parser, XML_FALSE);
-    const XML_Status status = XML_ParseBuffer(m_parser, 0, XML_FALSE);
-    if (m_outOfMemory)
-        return EngineResult::kOutOfMemory;
-    return status == XML_STATUS_ERROR ? EPKResult::kXmlError : EngineResult::kOk;
 }
 
 int CEPKXmlPart::ReadInCodePage(IEosStream* stream)
@@ -384,13 +255,11 @@ int CEPKXmlPart::ReadInCodePage(IEosStream* stream)
     std::unique_ptr<char[]> text(utf8);
     if (utf8Length <= 0 || text == nullptr)
         return EngineResult::kOutOfMemory;
-    m_unitForm = UnitForm::kBytes;
-    ScrubChunk(reinterpret_cast<uint8_t*>(text.get()), static_cast<size_t>(utf8Length));
-    m_stop = false;
-    const XML_Status status = XML_Parse(m_parser, text.get(), utf8Length, XML_FALSE);
-    if (m_outOfMemory)
-        return EngineResult::kOutOfMemory;
-    return status == XML_STATUS_ERROR ? EPKResult::kXmlError : FlushDeferred();
+    CXmlEventReader::ReplaceControlBytes(reinterpret_cast<uint8_t*>(text.get()), static_cast<size_t>(utf8Length));
+    XmlReadStatus status = m_events.Feed(text.get(), static_cast<size_t>(utf8Length), false);
+    if (status == XmlReadStatus::kOk)
+        status = m_events.Flush();
+    return ResultOfRead(status);
 }
 
 int CollapseWhiteSpace(wchar_t* text, int mode, bool* endedVisible)

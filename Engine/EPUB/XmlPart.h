@@ -1,23 +1,20 @@
 // The reader base of every XML file of an EPUB book (container.xml,
-// encryption.xml, the OPF package file, the NCX and the XHTML chapters): an
-// event-driven reader over Expat that feeds a stream in 1024-byte chunks and
-// hands element and text events to its subclass as wide (UTF-32) text, so a
-// character beyond U+FFFF arrives as one character. A subclass can stop the
-// reading early, and a file that declares a Chinese code page Expat does not
-// know is read again, whole, in that code page.
+// encryption.xml, the OPF package file, the NCX and the XHTML chapters): it
+// reads a stream in 1024-byte chunks through the engine's XML event reader
+// and hands element and text events to its subclass as wide (UTF-32) text,
+// so a character beyond U+FFFF arrives as one character. A subclass can stop
+// the reading early, and a file that declares a Chinese code page Expat does
+// not know is read again, whole, in that code page.
 //
-// Expat's protection against entity amplification stays on, and no external
-// entity is ever loaded.
+// Control characters, which Expat would refuse, are read as spaces; entities
+// are handled as the event reader does (no external entity is ever loaded,
+// amplification is refused).
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <vector>
-
 #include "Engine/Base/WideString.h"
+#include "Engine/Base/XmlEventReader.h"
 
 class IEosStream;
-struct XML_ParserStruct;
 
 class CEPKXmlPart {
 public:
@@ -64,37 +61,31 @@ protected:
     void Stop() { m_stop = true; }
 
 private:
-    struct Callbacks;
-    friend struct Callbacks;
+    // Hands the shared reader's events to the part as wide text, unless
+    // the part has stopped.
+    class CEvents final : public CXmlEventReader {
+    public:
+        explicit CEvents(CEPKXmlPart& part) : m_part(part) {}
 
-    // How the bytes of the file hold characters, so that control characters
-    // are found as characters and not as parts of one.
-    enum class UnitForm { kUnknown, kBytes, kUtf16LE, kUtf16BE };
+    protected:
+        void OnStartElement(const char* name, const char** attributes) override;
+        void OnEndElement(const char* name) override;
+        void OnCharacters(const char* text, size_t length) override;
+        void OnUnknownEncoding(const char* name) override;
 
-    bool ResetParser(bool foreignDtd, const char* encoding);
-    // Replaces the control characters of a chunk (other than tab, line feed
-    // and carriage return) by spaces, which Expat would otherwise refuse;
-    // answers how many bytes can be fed now (a UTF-16 unit cut by the chunk's
-    // end waits for the next chunk).
-    size_t ScrubChunk(uint8_t* bytes, size_t count);
+    private:
+        // The part, or null when it has stopped: the event then suspends
+        // the parse.
+        CEPKXmlPart* Active();
+
+        CEPKXmlPart& m_part;
+    };
+
     int ReadInCodePage(IEosStream* stream);
-    // At the end of the stream: reads what Expat still holds back.
-    int FlushDeferred();
-    // Expat's UTF-8 into the wide buffer at offset; the offset of its
-    // terminator.
-    size_t Widen(const char* utf8, size_t length, size_t offset);
 
-    XML_ParserStruct* m_parser = nullptr;
-    std::vector<uint8_t> m_buffer;
+    CEvents m_events{*this};
     bool m_stop = false;
     int m_codePage = 0;
-    // A callback failed for want of memory: the read answers 8.
-    bool m_outOfMemory = false;
-    UnitForm m_unitForm = UnitForm::kUnknown;
-    size_t m_carried = 0; // bytes of a cut unit kept at the buffer's start
-    std::vector<wchar_t> m_wide;
-    std::vector<size_t> m_attributeOffsets;
-    std::vector<const wchar_t*> m_attributes;
 };
 
 // The mode of CollapseWhiteSpace that keeps line ends.

@@ -244,4 +244,44 @@ Bytes EncodeBMP(int width, int height, int bitCount, uint32_t compression, const
     return w.Bytes();
 }
 
+BmpRunWriter& BmpRunWriter::Run(int count, uint8_t value)
+{
+    m_bytes.push_back(static_cast<uint8_t>(count));
+    m_bytes.push_back(value);
+    return *this;
+}
+
+BmpRunWriter& BmpRunWriter::Absolute(const std::vector<uint8_t>& indices)
+{
+    m_bytes.push_back(0);
+    m_bytes.push_back(static_cast<uint8_t>(indices.size()));
+    size_t stored = 0;
+    for (size_t i = 0; i < indices.size(); ++i) {
+        if (!m_fourBit) {
+            m_bytes.push_back(indices[i]);
+            ++stored;
+        } else if (i % 2 == 0) {
+            m_bytes.push_back(static_cast<uint8_t>(indices[i] << 4));
+            ++stored;
+        } else {
+            m_bytes.back() |= indices[i] & 0xF;
+        }
+    }
+    if (stored % 2 != 0)
+        m_bytes.push_back(0);
+    return *this;
+}
+
+BmpRunWriter& BmpRunWriter::EndOfLine() { return Run(0, 0); }
+
+BmpRunWriter& BmpRunWriter::EndOfBitmap() { return Run(0, 1); }
+
+BmpRunWriter& BmpRunWriter::Delta(int right, int up)
+{
+    Run(0, 2);
+    m_bytes.push_back(static_cast<uint8_t>(right));
+    m_bytes.push_back(static_cast<uint8_t>(up));
+    return *this;
+}
+
 } // namespace testimage

@@ -63,4 +63,25 @@ Bytes EncodeTIFF(const std::vector<TiffPage>& pages, bool bigEndian = false);
 Bytes EncodeBMP(int width, int height, int bitCount, uint32_t compression, const std::vector<uint32_t>& table,
                 const Bytes& pixels, const Bytes& masks = {});
 
+// The pixel data of a run-length BMP (compression 1, 8-bit indices, or 2,
+// 4-bit), code by code.
+class BmpRunWriter {
+public:
+    explicit BmpRunWriter(bool fourBit = false) : m_fourBit(fourBit) {}
+    // count (1-255) pixels of value; 4-bit runs alternate its two nibbles.
+    BmpRunWriter& Run(int count, uint8_t value);
+    // 3-255 pixels as stored, padded to a 16-bit boundary (4-bit indices
+    // packed two to a byte).
+    BmpRunWriter& Absolute(const std::vector<uint8_t>& indices);
+    BmpRunWriter& EndOfLine();
+    BmpRunWriter& EndOfBitmap();
+    // Moves right and up (rows count from the bottom).
+    BmpRunWriter& Delta(int right, int up);
+    const Bytes& Data() const { return m_bytes; }
+
+private:
+    bool m_fourBit;
+    Bytes m_bytes;
+};
+
 } // namespace testimage

@@ -24,7 +24,7 @@ protected:
         EXPECT_TRUE(ParseCommandArgs(command, words, parsed, error)) << error;
         lastPath = path;
         return CaptureRun([&](std::FILE* out, std::FILE* err) {
-            return RunEpubCommand(CommandRun{parsed, setup, out, err});
+            return RunFormatCommand(BookFormat::kEpub, CommandRun{parsed, setup, out, err});
         });
     }
 

@@ -1,12 +1,15 @@
 #include "tools/FrontEnd.h"
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "FrontEndFixture.h" // beside the tests
+#include "support/EpubBookBuilder.h"
+#include "support/PdfSampleFile.h"
 #include "support/ZipWriter.h"
 
 namespace {
@@ -121,6 +124,96 @@ TEST_F(FrontEnd, ExitStatusAndMessageOfEachCommandLine)
         if (c.status == 2 && !c.args.empty() && c.args[0] != "draw" && c.args[0] != "--bogus") {
             EXPECT_NE(o.err.find("usage: orvia " + c.args[0]), std::string::npos) << line;
         }
+    }
+}
+
+// The table of format engines: a book of each format through each command
+// gives the documented answer, a command the format's engine does not
+// answer yet exits 1 with the engine-neutral code 3 and says what is built.
+TEST_F(FrontEnd, EveryFormatAnswersEveryCommandAsDocumented)
+{
+    const std::string pdf = folder.WriteFile("book.pdf", PdfSampleFile(2));
+    const std::string epub = folder.Join("book.epub");
+    CEpubBookBuilder::SmallBook().WriteTo(epub);
+    const std::string velm = folder.WriteFile("book.velm", std::string("@VPK\0\0\0\0\0\0\0\0\0\0", 14));
+    const struct Book {
+        BookFormat format;
+        std::string path;
+        std::string info; // what info's first line says
+    } books[] = {
+        {BookFormat::kTxt, book, "Format:          TXT\n"},
+        {BookFormat::kPdf, pdf, "Format:          PDF\n"},
+        {BookFormat::kEpub, epub, "Format:          EPUB\n"},
+        {BookFormat::kVelm, velm, ""},
+    };
+    const std::string epubRefusal = " is an EPUB book; this build reads the info, table of contents and text of EPUB "
+                                    "books only (code 3)\n";
+    const std::string velmRefusal = " is a VELM book; this build has no VELM engine yet (code 3)\n";
+    // Per format: the refusal of each command ("" when it is answered), in
+    // the order render, info, toc, text, search.
+    const std::map<BookFormat, std::vector<std::string>> refusals = {
+        {BookFormat::kTxt, {"", "", "", "", ""}},
+        {BookFormat::kPdf, {"", "", "", "", ""}},
+        {BookFormat::kEpub, {epubRefusal, "", "", "", epubRefusal}},
+        {BookFormat::kVelm, {velmRefusal, velmRefusal, velmRefusal, velmRefusal, velmRefusal}},
+    };
+    const OrviaCommand commands[] = {OrviaCommand::kRender, OrviaCommand::kInfo, OrviaCommand::kToc,
+                                     OrviaCommand::kText, OrviaCommand::kSearch};
+    ASSERT_EQ(FormatEngines().size(), std::size(books));
+    for (const Book& b : books) {
+        const FormatEngine* row = nullptr;
+        for (const FormatEngine& engine : FormatEngines()) {
+            row = engine.format == b.format ? &engine : row;
+        }
+        ASSERT_NE(row, nullptr) << BookFormatName(b.format);
+        for (size_t i = 0; i < std::size(commands); ++i) {
+            const char* name = CommandName(commands[i]);
+            Args args = {name, b.path, "--font", font, "--size", "100x100", "--font-size", "20"};
+            if (commands[i] == OrviaCommand::kRender) {
+                args.insert(args.end(), {"--dpi", "9", "-o", folder.Join("page-%d.pgm")});
+            } else if (commands[i] == OrviaCommand::kText) {
+                args.insert(args.end(), {"-o", folder.Join("text.txt")});
+            } else if (commands[i] == OrviaCommand::kSearch) {
+                args.push_back("Line");
+            }
+            const CapturedRun o = Orvia(args, setup);
+            const std::string& refusal = refusals.at(b.format)[i];
+            const std::string line = std::string(name) + " " + BookFormatName(b.format);
+            if (refusal.empty()) {
+                EXPECT_EQ(o.status, 0) << line << "\n" << o.err;
+                EXPECT_EQ(o.err, "") << line;
+                EXPECT_NE(row->Of(commands[i]), nullptr) << line;
+            } else {
+                EXPECT_EQ(o.status, 1) << line;
+                EXPECT_EQ(o.err, std::string("orvia ") + name + ": " + b.path + refusal) << line;
+                EXPECT_EQ(o.out, "") << line;
+                EXPECT_EQ(row->Of(commands[i]), nullptr) << line;
+            }
+            if (commands[i] == OrviaCommand::kInfo && !b.info.empty()) {
+                EXPECT_EQ(o.out.rfind(b.info, 0), 0u) << line << "\n" << o.out;
+            }
+        }
+    }
+}
+
+// Text that cannot be written is a failure for every format: to a full
+// device the command exits 1 and says so.
+TEST_F(FrontEnd, TextThatCannotBeWrittenFailsForEveryFormat)
+{
+    const std::string pdf = folder.WriteFile("book.pdf", PdfSampleFile(2));
+    const std::string epub = folder.Join("book.epub");
+    CEpubBookBuilder::SmallBook().WriteTo(epub);
+    for (const std::string& path : {book, pdf, epub}) {
+        std::FILE* full = std::fopen("/dev/full", "w");
+        if (full == nullptr) {
+            GTEST_SKIP() << "no /dev/full here";
+        }
+        const CapturedRun o = CaptureRun([&](std::FILE*, std::FILE* err) {
+            return RunOrvia({"text", path, "--font", font}, setup, full, err);
+        });
+        std::fclose(full);
+        EXPECT_EQ(o.status, 1) << path;
+        EXPECT_EQ(o.err, "orvia text: cannot write the standard output: No space left on device\n") << path;
     }
 }
 

@@ -36,7 +36,7 @@ protected:
         std::string error;
         EXPECT_TRUE(ParseCommandArgs(command, args, parsed, error)) << error;
         return CaptureRun([&](std::FILE* out, std::FILE* err) {
-            return RunPdfCommand(CommandRun{parsed, setup, out, err});
+            return RunFormatCommand(BookFormat::kPdf, CommandRun{parsed, setup, out, err});
         });
     }
 

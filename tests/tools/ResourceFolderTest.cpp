@@ -73,4 +73,11 @@ TEST(ResourceFolder, TheBuildsOwnFolderCounts)
     EXPECT_FALSE(BinaryFolder(nullptr).empty());
 }
 
+TEST(ResourceFolder, TheTemporaryFolderIsTmpdirElseTmp)
+{
+    EXPECT_EQ(TemporaryFolder("/var/scratch"), "/var/scratch");
+    EXPECT_EQ(TemporaryFolder(""), "/tmp");
+    EXPECT_EQ(TemporaryFolder(nullptr), "/tmp");
+}
+
 } // namespace

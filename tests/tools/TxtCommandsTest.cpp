@@ -25,7 +25,7 @@ protected:
         std::string error;
         EXPECT_TRUE(ParseCommandArgs(command, args, parsed, error)) << error;
         return CaptureRun([&](std::FILE* out, std::FILE* err) {
-            return RunTxtCommand(CommandRun{parsed, setup, out, err});
+            return RunFormatCommand(BookFormat::kTxt, CommandRun{parsed, setup, out, err});
         });
     }
 };
@@ -62,6 +62,34 @@ TEST_F(TxtCommandRun, RenderWritesTheRequestedPages)
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.out.find("the book ends with page 3"), std::string::npos) << o.out;
     EXPECT_FALSE(Exists(folder.Join("p4.png")));
+}
+
+// The page writer is the one PDF pages go through: the name's ending picks
+// PNG, binary RGB or binary grey, and the pixels agree between them.
+TEST_F(TxtCommandRun, RenderWritesThePageInTheNamedFormat)
+{
+    for (const char* pattern : {"t%d.ppm", "t%d.pgm"}) {
+        const CapturedRun o = RunTxt(OrviaCommand::kRender, {"-o", folder.Join(pattern)});
+        ASSERT_EQ(o.status, 0) << pattern << "\n" << o.err;
+    }
+    const std::string rgb = ScratchFolder::ReadFile(folder.Join("t1.ppm"));
+    const std::string grey = ScratchFolder::ReadFile(folder.Join("t1.pgm"));
+    const std::string rgbHeader = "P6\n100 100\n255\n";
+    const std::string greyHeader = "P5\n100 100\n255\n";
+    ASSERT_EQ(rgb.size(), rgbHeader.size() + 100 * 100 * 3);
+    ASSERT_EQ(grey.size(), greyHeader.size() + 100 * 100);
+    EXPECT_EQ(rgb.substr(0, rgbHeader.size()), rgbHeader);
+    EXPECT_EQ(grey.substr(0, greyHeader.size()), greyHeader);
+    // Black text on white: some pixels are drawn, and each grey pixel is
+    // its RGB pixel's grey.
+    size_t inked = 0;
+    for (size_t i = 0; i < 100 * 100; ++i) {
+        const auto r = static_cast<uint8_t>(rgb[rgbHeader.size() + 3 * i]);
+        const auto g = static_cast<uint8_t>(grey[greyHeader.size() + i]);
+        inked += g != 0xFF ? 1 : 0;
+        EXPECT_EQ(g, r) << i;
+    }
+    EXPECT_GT(inked, 50u);
 }
 
 TEST_F(TxtCommandRun, InfoNamesFormatEncodingPagesAndSize)

@@ -124,27 +124,21 @@ int CDPKAnnotAppearance::Draw(IDPKRenderTarget* target, CDPKResourceUseList* nod
 
     state->RestoreBaseMatrix();
     state->ConcatMatrix(matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]);
-    {
-        CDPKContentInterpreter interpreter;
-        if (cache != nullptr) {
-            interpreter.SetDisplayList(displayList);
-            interpreter.SetGraphicsList(graphicsList);
-        }
-        interpreter.Run(target, document, m_stream, state, cache, parentResources,
-                        cache != nullptr ? DPK_MODE_RECORD : DPK_MODE_RENDER);
-        std::vector<DPKPaintedItem> items = interpreter.GetPaintedItems();
-        if (node != nullptr) {
-            for (const DPKPaintedItem& item : items) {
-                if (node->Add(item) == 0)
-                    delete item.state;
-            }
-        } else if (target != nullptr) {
-            target->AddItems(items.data(), static_cast<int>(items.size()));
-        } else {
-            for (const DPKPaintedItem& item : items)
-                delete item.state;
-        }
+    CDPKContentInterpreter::NestedRun run;
+    run.target = target;
+    run.document = document;
+    run.content = &m_stream;
+    run.state = state;
+    run.cache = cache;
+    run.resources = parentResources;
+    run.mode = cache != nullptr ? DPK_MODE_RECORD : DPK_MODE_RENDER;
+    if (cache != nullptr) {
+        run.displayList = displayList;
+        run.graphicsList = graphicsList;
     }
+    run.list = node;
+    run.itemsToTarget = true;
+    CDPKContentInterpreter::RunNested(run);
     delete state;
     return 1;
 }

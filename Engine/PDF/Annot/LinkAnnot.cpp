@@ -90,3 +90,17 @@ void CDPKLinkAnnot::Read(const CDPKValue& dictionary)
     dict->Get(quads, DPKNames::QuadPoints);
     m_quadPoints = ReadQuadPoints(quads, m_rect);
 }
+
+bool DPKLinkActionName(IDPKAnnotation& annotation, std::string* name)
+{
+    name->clear();
+    auto* link = annotation.GetKind() == kDPKAnnotLink ? dynamic_cast<CDPKLinkAnnot*>(&annotation) : nullptr;
+    const CDPKAction* action = link != nullptr ? link->Action() : nullptr;
+    if (action == nullptr)
+        return false;
+    if (action->GetType() == kDPKActionNamed)
+        *name = static_cast<const CDPKNamedAction*>(action)->Name();
+    else if (action->GetType() == kDPKActionOther)
+        *name = static_cast<const CDPKOtherAction*>(action)->Name();
+    return true;
+}

@@ -293,6 +293,30 @@ void CDPKContentInterpreter::Run(IDPKRenderTarget* target, CDPKParser* document,
         InterpretStream(mode);
 }
 
+int CDPKContentInterpreter::RunNested(const NestedRun& run)
+{
+    if (run.content == nullptr)
+        return 0;
+    CBusyContentScope busy(*run.content);
+    if (!busy.Entered())
+        return -1;
+    CDPKContentInterpreter interpreter;
+    interpreter.SetDisplayList(run.displayList);
+    interpreter.SetGraphicsList(run.graphicsList);
+    interpreter.Run(run.target, run.document, *run.content, run.state, run.cache, run.resources, run.mode);
+    // The items are handed on before the interpreter ends: it releases
+    // their objects then.
+    std::vector<DPKPaintedItem>& items = interpreter.m_items;
+    if (run.list == nullptr && run.itemsToTarget && run.target != nullptr) {
+        run.target->AddItems(items.data(), static_cast<int>(items.size()));
+    } else {
+        for (const DPKPaintedItem& item : items)
+            if (run.list == nullptr || run.list->Add(item) == 0)
+                delete item.state;
+    }
+    return static_cast<int>(items.size());
+}
+
 CDPKContentInterpreter::CNestedRunScope::CNestedRunScope() : m_entered(g_nestedRuns < kMaxNestedRuns)
 {
     if (m_entered)

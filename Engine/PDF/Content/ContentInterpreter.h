@@ -137,6 +137,31 @@ public:
     // parent resources and the cache must outlive the interpreter.
     void Run(IDPKRenderTarget* target, CDPKParser* document, const CDPKValue& content, const CDPKGState* startState,
              CDPKResourceCache* cache, CDPKResources* parentResources, int mode);
+    // Content run on behalf of a resource object: a form, a tiling pattern's
+    // cell, an annotation's appearance. The state is copied, never taken
+    // over; a display list and a graphics list, when given, are filled as
+    // SetDisplayList and SetGraphicsList say.
+    struct NestedRun {
+        IDPKRenderTarget* target = nullptr;
+        CDPKParser* document = nullptr;
+        const CDPKValue* content = nullptr;
+        const CDPKGState* state = nullptr;
+        CDPKResourceCache* cache = nullptr;
+        CDPKResources* resources = nullptr;
+        int mode = DPK_MODE_RENDER;
+        CDPKDisplayList* displayList = nullptr;
+        CDPKGraphicsList* graphicsList = nullptr;
+        // Where the painted items go: into list; without one, to the target
+        // when itemsToTarget is set. The state of every item nobody takes
+        // is freed.
+        CDPKResourceUseList* list = nullptr;
+        bool itemsToTarget = false;
+    };
+    // Runs the content in an interpreter of its own: the number of painted
+    // items, or -1 when the content already runs on this thread (content
+    // that reaches itself is not entered again).
+    static int RunNested(const NestedRun& run);
+
     // 1 when the content value was interpreted, 0 when there was nothing.
     int InterpretStream(int mode);
     int ExecuteLoop(int mode);
@@ -384,10 +409,8 @@ private:
     void SetComponents(bool stroke, CDPKValue* operands, int count);
     void SetPatternColor(bool stroke, CDPKValue* operands, int count);
     void ClearPattern(bool stroke);
-    // Text modes: the text object in get mode (null when the current object
-    // is none); the state's font taken over by it (false without a font);
-    // one string through the text-only core.
-    CDPKFontResource* TextModeObject();
+    // Text modes: the state's font taken over by the text object (false
+    // without a font); one string through the text-only core.
     bool PrepareTextModeShow(CDPKFontResource& text);
     void ShowTextOnly(CDPKFontResource& text, const CDPKString& string);
     // One shown string in the mode of the run: into the page text (text
@@ -425,12 +448,40 @@ private:
     // or the enclosing number when it has none.
     void OpenMarkedContent(const CDPKValue* properties);
     void CloseMarkedContent();
-    // The font selected, null when none was found.
-    CDPKFont* SelectTextModeFont(CDPKValue* operands, int loadMode);
+    // Tf from the resources (null for none): the font selected, null when
+    // none was found and the previous font stays. The text modes select
+    // from the text resources, falling back on the run's.
+    CDPKFont* SelectFont(CDPKResources* resources, CDPKValue* operands);
+    CDPKFont* SelectTextModeFont(CDPKValue* operands);
+    // The bodies the text operators share with their text-mode variants,
+    // on the current text object. Tc, Tw and TL: the value into the text
+    // object, when there is one, and into the state. Td and Tm return the text object they moved (null for none);
+    // TD sets the leading and moves through moveLine; ' starts the next
+    // line and shows through show; " sets the spacings and goes on through
+    // quote.
+    void SetTextSpacing(double CDPKFontResource::*textField, double CDPKGState::*stateField, const CDPKValue& operand);
+    CDPKFontResource* MoveTextLine(CDPKValue* operands);
+    CDPKFontResource* SetTextMatrix(CDPKValue* operands);
+    void SetLeadingAndMove(CDPKValue* operands, int count, DPKOperatorHandler moveLine);
+    void NextLineAndShow(CDPKValue* operands, int count, DPKOperatorHandler show);
+    void SpaceAndQuote(CDPKValue* operands, int count, DPKOperatorHandler quote);
+    // cm's matrix into the state; false without a state.
+    bool ConcatOperandMatrix(CDPKValue* operands);
+    // sh: the shading as a painted item, and with record also as the display
+    // list's shading item.
+    void PaintShading(CDPKValue* operands, bool record);
+    // Reads an inline image's data up to the "EI" that ends them.
+    static void DrainInlineData(CDPKByteStream* stream);
     // Recording and graphics-only painting (RecordOperators.cpp).
     void PaintRecorded(int paintMode, bool close);
     void PaintGraphics(int paintMode, bool close);
     void AddGraphicsRecord(int kind, int points, const double* user);
+    // m, l, c, v and y of the recording and graphics-only runs: the
+    // rendering handler build extends the path, then the operator's points
+    // (points pairs) go in device space into the segment chain as a kind
+    // segment, or with graphics into the graphics list as a kind record.
+    void CollectPathOperator(DPKOperatorHandler build, CDPKValue* operands, int count, int points, int kind,
+                             bool graphics);
     void AddGraphicsPaintRecord(int kind);
     void RecordPatternColor(bool stroke, CDPKValue* operands, int count);
     CDPKDisplayList* RecordPatternCell(CDPKTilingPattern* pattern);

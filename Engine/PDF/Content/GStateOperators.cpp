@@ -59,13 +59,19 @@ void CDPKContentInterpreter::Op_Q(CDPKValue*, int)
     AddPaintedItem(&recorder, nullptr);
 }
 
-void CDPKContentInterpreter::Op_cm(CDPKValue* operands, int)
+bool CDPKContentInterpreter::ConcatOperandMatrix(CDPKValue* operands)
 {
     if (m_state == nullptr)
-        return;
+        return false;
     m_state->ConcatMatrix(DPKOperandNumber(operands[0]), DPKOperandNumber(operands[1]), DPKOperandNumber(operands[2]),
                           DPKOperandNumber(operands[3]), DPKOperandNumber(operands[4]), DPKOperandNumber(operands[5]));
-    m_state->styleChanged = 1;
+    return true;
+}
+
+void CDPKContentInterpreter::Op_cm(CDPKValue* operands, int)
+{
+    if (ConcatOperandMatrix(operands))
+        m_state->styleChanged = 1;
 }
 
 void CDPKContentInterpreter::Op_w(CDPKValue* operands, int)

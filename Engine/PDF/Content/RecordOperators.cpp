@@ -74,56 +74,49 @@ void CDPKContentInterpreter::AppendDeviceSegment(int kind, int points, const dou
     AppendSegment(kind, device[0], device[1], device[2], device[3], device[4], device[5]);
 }
 
+void CDPKContentInterpreter::CollectPathOperator(DPKOperatorHandler build, CDPKValue* operands, int count, int points,
+                                                 int kind, bool graphics)
+{
+    // m starts the path it extends; the other operators need one.
+    const bool starts = build == &CDPKContentInterpreter::Op_m;
+    if (!starts && GetCurrentObject(kDPKResourcePath, kObjectGet) == nullptr)
+        return;
+    (this->*build)(operands, count);
+    if (starts && GetCurrentObject(kDPKResourcePath, kObjectGet) == nullptr)
+        return;
+    double p[6];
+    ReadPoints(operands, 2 * points, p);
+    if (graphics)
+        AddGraphicsRecord(kind, points, p);
+    else
+        AppendDeviceSegment(kind, points, p);
+}
+
 // Recording path operators.
 
 void CDPKContentInterpreter::Op_m_Record(CDPKValue* operands, int count)
 {
-    Op_m(operands, count);
-    if (m_current == nullptr || m_current->GetKind() != kDPKResourcePath)
-        return;
-    double p[2];
-    ReadPoints(operands, 2, p);
-    AppendDeviceSegment(kDPKSegmentMove, 1, p);
+    CollectPathOperator(&CDPKContentInterpreter::Op_m, operands, count, 1, kDPKSegmentMove, false);
 }
 
 void CDPKContentInterpreter::Op_l_Record(CDPKValue* operands, int count)
 {
-    if (GetCurrentObject(kDPKResourcePath, kObjectGet) == nullptr)
-        return;
-    Op_l(operands, count);
-    double p[2];
-    ReadPoints(operands, 2, p);
-    AppendDeviceSegment(kDPKSegmentLine, 1, p);
+    CollectPathOperator(&CDPKContentInterpreter::Op_l, operands, count, 1, kDPKSegmentLine, false);
 }
 
 void CDPKContentInterpreter::Op_c_Record(CDPKValue* operands, int count)
 {
-    if (GetCurrentObject(kDPKResourcePath, kObjectGet) == nullptr)
-        return;
-    Op_c(operands, count);
-    double p[6];
-    ReadPoints(operands, 6, p);
-    AppendDeviceSegment(kDPKSegmentCurve, 3, p);
+    CollectPathOperator(&CDPKContentInterpreter::Op_c, operands, count, 3, kDPKSegmentCurve, false);
 }
 
 void CDPKContentInterpreter::Op_v_Record(CDPKValue* operands, int count)
 {
-    if (GetCurrentObject(kDPKResourcePath, kObjectGet) == nullptr)
-        return;
-    Op_v(operands, count);
-    double p[4];
-    ReadPoints(operands, 4, p);
-    AppendDeviceSegment(kDPKSegmentCurveV, 2, p);
+    CollectPathOperator(&CDPKContentInterpreter::Op_v, operands, count, 2, kDPKSegmentCurveV, false);
 }
 
 void CDPKContentInterpreter::Op_y_Record(CDPKValue* operands, int count)
 {
-    if (GetCurrentObject(kDPKResourcePath, kObjectGet) == nullptr)
-        return;
-    Op_y(operands, count);
-    double p[4];
-    ReadPoints(operands, 4, p);
-    AppendDeviceSegment(kDPKSegmentCurveY, 2, p);
+    CollectPathOperator(&CDPKContentInterpreter::Op_y, operands, count, 2, kDPKSegmentCurveY, false);
 }
 
 void CDPKContentInterpreter::Op_h_Record(CDPKValue*, int)
@@ -265,52 +258,27 @@ void CDPKContentInterpreter::AddGraphicsPaintRecord(int kind)
 
 void CDPKContentInterpreter::Op_m_Graphics(CDPKValue* operands, int count)
 {
-    Op_m(operands, count);
-    if (GetCurrentObject(kDPKResourcePath, kObjectGet) == nullptr)
-        return;
-    double p[2];
-    ReadPoints(operands, 2, p);
-    AddGraphicsRecord(kDPKGraphicsMove, 1, p);
+    CollectPathOperator(&CDPKContentInterpreter::Op_m, operands, count, 1, kDPKGraphicsMove, true);
 }
 
 void CDPKContentInterpreter::Op_l_Graphics(CDPKValue* operands, int count)
 {
-    if (GetCurrentObject(kDPKResourcePath, kObjectGet) == nullptr)
-        return;
-    Op_l(operands, count);
-    double p[2];
-    ReadPoints(operands, 2, p);
-    AddGraphicsRecord(kDPKGraphicsLine, 1, p);
+    CollectPathOperator(&CDPKContentInterpreter::Op_l, operands, count, 1, kDPKGraphicsLine, true);
 }
 
 void CDPKContentInterpreter::Op_c_Graphics(CDPKValue* operands, int count)
 {
-    if (GetCurrentObject(kDPKResourcePath, kObjectGet) == nullptr)
-        return;
-    Op_c(operands, count);
-    double p[6];
-    ReadPoints(operands, 6, p);
-    AddGraphicsRecord(kDPKGraphicsCurve, 3, p);
+    CollectPathOperator(&CDPKContentInterpreter::Op_c, operands, count, 3, kDPKGraphicsCurve, true);
 }
 
 void CDPKContentInterpreter::Op_v_Graphics(CDPKValue* operands, int count)
 {
-    if (GetCurrentObject(kDPKResourcePath, kObjectGet) == nullptr)
-        return;
-    Op_v(operands, count);
-    double p[4];
-    ReadPoints(operands, 4, p);
-    AddGraphicsRecord(kDPKGraphicsCurveV, 2, p);
+    CollectPathOperator(&CDPKContentInterpreter::Op_v, operands, count, 2, kDPKGraphicsCurveV, true);
 }
 
 void CDPKContentInterpreter::Op_y_Graphics(CDPKValue* operands, int count)
 {
-    if (GetCurrentObject(kDPKResourcePath, kObjectGet) == nullptr)
-        return;
-    Op_y(operands, count);
-    double p[4];
-    ReadPoints(operands, 4, p);
-    AddGraphicsRecord(kDPKGraphicsCurveY, 2, p);
+    CollectPathOperator(&CDPKContentInterpreter::Op_y, operands, count, 2, kDPKGraphicsCurveY, true);
 }
 
 void CDPKContentInterpreter::Op_h_Graphics(CDPKValue* operands, int count)
@@ -443,10 +411,6 @@ CDPKDisplayList* CDPKContentInterpreter::RecordPatternCell(CDPKTilingPattern* pa
     CDPKResources* resources = pattern->GetResources();
     if (resources == nullptr || m_state == nullptr)
         return nullptr;
-    // A cell that selects its own pattern records nothing inside itself.
-    CBusyContentScope busy(pattern->GetSource());
-    if (!busy.Entered())
-        return nullptr;
     auto* cellList = new (std::nothrow) CDPKDisplayList;
     CDPKGState* cellState = CDPKGState::InitDefaults(CDPKGState::Create());
     if (cellList == nullptr || cellState == nullptr) {
@@ -469,12 +433,19 @@ CDPKDisplayList* CDPKContentInterpreter::RecordPatternCell(CDPKTilingPattern* pa
     cellState->ctm = m_state->baseMatrix;
     cellState->styleChanged = 1;
     CDPKGraphicsList graphics;
-    {
-        CDPKContentInterpreter cell;
-        cell.SetDisplayList(cellList);
-        cell.SetGraphicsList(&graphics);
-        cell.Run(nullptr, m_document, pattern->GetSource(), cellState, resources->GetCache(), resources,
-                 DPK_MODE_RECORD);
+    NestedRun run;
+    run.document = m_document;
+    run.content = &pattern->GetSource();
+    run.state = cellState;
+    run.cache = resources->GetCache();
+    run.resources = resources;
+    run.mode = DPK_MODE_RECORD;
+    run.displayList = cellList;
+    run.graphicsList = &graphics;
+    // A cell that selects its own pattern records nothing inside itself.
+    if (RunNested(run) < 0) {
+        delete cellList;
+        cellList = nullptr;
     }
     delete cellState;
     return cellList;
@@ -489,16 +460,4 @@ void CDPKContentInterpreter::Op_scn_Record(CDPKValue* operands, int count)
     RecordPatternColor(false, operands, count);
 }
 
-void CDPKContentInterpreter::Op_sh_Record(CDPKValue* operands, int)
-{
-    FinishCurrentObject();
-    if (m_resources == nullptr || !operands[0].IsName())
-        return;
-    CDPKResourceObject* shading = m_resources->GetDrawable(kDPKResShading, operands[0].GetName(), 2);
-    if (shading == nullptr)
-        return;
-    if (m_displayList != nullptr && shading->GetKind() == kDPKResourceShading)
-        m_displayList->AddShadingItem(static_cast<CDPKShading*>(shading), m_state);
-    AddPaintedItem(&shading, Snapshot());
-    shading->Release();
-}
+void CDPKContentInterpreter::Op_sh_Record(CDPKValue* operands, int) { PaintShading(operands, true); }

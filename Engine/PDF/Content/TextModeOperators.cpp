@@ -91,11 +91,6 @@ uint32_t EUCodeToUnicode(uint32_t code, CDPKCIDToUnicode* service)
 
 } // namespace
 
-CDPKFontResource* CDPKContentInterpreter::TextModeObject()
-{
-    return CDPKFontResource::FromObject(GetCurrentObject(kDPKResourceFontText, kObjectGet));
-}
-
 void CDPKContentInterpreter::BeginTextModeRun(const DPKRect& renderBox)
 {
     // The rendering set-up maps the page onto the first quadrant; text
@@ -131,108 +126,59 @@ void CDPKContentInterpreter::Op_ET_Text(CDPKValue*, int)
     m_current = nullptr;
 }
 
-void CDPKContentInterpreter::Op_Tc_Text(CDPKValue* operands, int)
+// Without a text object the text modes leave the spacings of the state as
+// they are.
+void CDPKContentInterpreter::Op_Tc_Text(CDPKValue* operands, int count)
 {
-    CDPKFontResource* text = TextModeObject();
-    if (text == nullptr)
-        return;
-    text->charSpacing = DPKOperandNumber(operands[0]);
-    if (m_state != nullptr)
-        m_state->charSpacing = text->charSpacing;
+    if (CurrentText() != nullptr)
+        Op_Tc(operands, count);
 }
 
-void CDPKContentInterpreter::Op_Tw_Text(CDPKValue* operands, int)
+void CDPKContentInterpreter::Op_Tw_Text(CDPKValue* operands, int count)
 {
-    CDPKFontResource* text = TextModeObject();
-    if (text == nullptr)
-        return;
-    text->wordSpacing = DPKOperandNumber(operands[0]);
-    if (m_state != nullptr)
-        m_state->wordSpacing = text->wordSpacing;
+    if (CurrentText() != nullptr)
+        Op_Tw(operands, count);
 }
 
-void CDPKContentInterpreter::Op_TL_Text(CDPKValue* operands, int)
+void CDPKContentInterpreter::Op_TL_Text(CDPKValue* operands, int count)
 {
-    CDPKFontResource* text = TextModeObject();
-    if (text == nullptr)
-        return;
-    text->leading = DPKOperandNumber(operands[0]);
-    if (m_state != nullptr)
-        m_state->leading = text->leading;
+    if (CurrentText() != nullptr)
+        Op_TL(operands, count);
 }
 
-void CDPKContentInterpreter::Op_Tz_Text(CDPKValue* operands, int)
-{
-    if (CDPKFontResource* text = TextModeObject())
-        text->horizontalScaling = DPKOperandNumber(operands[0]) * 0.01;
-}
+void CDPKContentInterpreter::Op_Tz_Text(CDPKValue* operands, int count) { Op_Tz(operands, count); }
 
-void CDPKContentInterpreter::Op_Ts_Text(CDPKValue* operands, int)
-{
-    if (CDPKFontResource* text = TextModeObject())
-        text->rise = DPKOperandNumber(operands[0]);
-}
+void CDPKContentInterpreter::Op_Ts_Text(CDPKValue* operands, int count) { Op_Ts(operands, count); }
 
-void CDPKContentInterpreter::Op_Tm_Text(CDPKValue* operands, int)
-{
-    CDPKFontResource* text = TextModeObject();
-    if (text == nullptr)
-        return;
-    text->textMatrix =
-        DPKMatrix{DPKOperandNumber(operands[0]), DPKOperandNumber(operands[1]), DPKOperandNumber(operands[2]),
-                  DPKOperandNumber(operands[3]), DPKOperandNumber(operands[4]), DPKOperandNumber(operands[5])};
-    text->StartLine(0, 0);
-}
+// The text-only mode shows no adjusted strings: nothing is pending to clear.
+void CDPKContentInterpreter::Op_Tm_Text(CDPKValue* operands, int) { SetTextMatrix(operands); }
 
-void CDPKContentInterpreter::Op_Td_Text(CDPKValue* operands, int)
-{
-    if (CDPKFontResource* text = TextModeObject())
-        text->StartLine(text->lineX + DPKOperandNumber(operands[0]), text->lineY + DPKOperandNumber(operands[1]));
-}
+void CDPKContentInterpreter::Op_Td_Text(CDPKValue* operands, int) { MoveTextLine(operands); }
 
 void CDPKContentInterpreter::Op_TD_Text(CDPKValue* operands, int count)
 {
-    CDPKFontResource* text = TextModeObject();
-    if (text == nullptr)
-        return;
-    text->leading = -DPKOperandNumber(operands[1]);
-    if (m_state != nullptr)
-        m_state->leading = text->leading;
-    Op_Td_Text(operands, count);
+    SetLeadingAndMove(operands, count, &CDPKContentInterpreter::Op_Td_Text);
 }
 
-void CDPKContentInterpreter::Op_TStar_Text(CDPKValue*, int)
-{
-    if (CDPKFontResource* text = TextModeObject())
-        text->StartLine(text->lineX, text->lineY - text->leading);
-}
+void CDPKContentInterpreter::Op_TStar_Text(CDPKValue* operands, int count) { Op_TStar(operands, count); }
 
-CDPKFont* CDPKContentInterpreter::SelectTextModeFont(CDPKValue* operands, int loadMode)
+// The text-only mode reads the text resources; a form without its own
+// resources runs on its parent's.
+CDPKFont* CDPKContentInterpreter::SelectTextModeFont(CDPKValue* operands)
 {
-    // The text-only mode reads the text resources; a form without its own
-    // resources runs on its parent's.
-    CDPKResources* resources = m_textResources != nullptr ? m_textResources : m_resources;
-    if (resources == nullptr || m_state == nullptr || !operands[0].IsName())
-        return nullptr;
-    CDPKFont* font = resources->GetFont(operands[0].GetName(), loadMode);
-    if (font == nullptr)
-        return nullptr;
-    m_state->SetFont(font, DPKOperandNumber(operands[1]));
-    m_state->changeFlags |= kFontChanged;
-    font->Release();
-    return m_state->font;
+    return SelectFont(m_textResources != nullptr ? m_textResources : m_resources, operands);
 }
 
 // Fonts are shared by reference through the document's cache, which the
 // rendering mode reads as well: a font loaded for text only would then draw
 // nothing, so both modes load fonts in full.
-void CDPKContentInterpreter::Op_Tf_Text(CDPKValue* operands, int) { SelectTextModeFont(operands, 0); }
+void CDPKContentInterpreter::Op_Tf_Text(CDPKValue* operands, int) { SelectTextModeFont(operands); }
 
 // A recording lists every font it selects, with the installed font that
 // stands in for one without a program.
 void CDPKContentInterpreter::Op_Tf_TextMC(CDPKValue* operands, int)
 {
-    CDPKFont* font = SelectTextModeFont(operands, 0);
+    CDPKFont* font = SelectTextModeFont(operands);
     if (font == nullptr || m_displayList == nullptr || m_runMode != DPK_MODE_RECORD)
         return;
     CDPKParser* document = font->GetDocument();
@@ -613,7 +559,7 @@ void CDPKContentInterpreter::ShowStringToTextList(CDPKFontResource& text, const 
 
 void CDPKContentInterpreter::Op_Tj_Text(CDPKValue* operands, int)
 {
-    CDPKFontResource* text = TextModeObject();
+    CDPKFontResource* text = CurrentText();
     if (text == nullptr || !PrepareTextModeShow(*text))
         return;
     if (const CDPKString* string = operands[0].IsString() ? operands[0].GetString() : nullptr)
@@ -622,7 +568,7 @@ void CDPKContentInterpreter::Op_Tj_Text(CDPKValue* operands, int)
 
 void CDPKContentInterpreter::Op_TJ_Text(CDPKValue* operands, int)
 {
-    CDPKFontResource* text = TextModeObject();
+    CDPKFontResource* text = CurrentText();
     const CDPKArray* array = operands[0].IsArray() ? operands[0].GetArray() : nullptr;
     if (text == nullptr || array == nullptr || !PrepareTextModeShow(*text))
         return;
@@ -649,20 +595,12 @@ void CDPKContentInterpreter::Op_TJ_Text(CDPKValue* operands, int)
 
 void CDPKContentInterpreter::Op_Quote_Text(CDPKValue* operands, int count)
 {
-    if (TextModeObject() == nullptr)
-        return;
-    Op_TStar_Text(operands, count);
-    Op_Tj_Text(operands, count);
+    NextLineAndShow(operands, count, &CDPKContentInterpreter::Op_Tj_Text);
 }
 
 void CDPKContentInterpreter::Op_DQuote_Text(CDPKValue* operands, int count)
 {
-    CDPKFontResource* text = TextModeObject();
-    if (text == nullptr)
-        return;
-    text->wordSpacing = DPKOperandNumber(operands[0]);
-    text->charSpacing = DPKOperandNumber(operands[1]);
-    Op_Quote_Text(operands + 2, count - 2);
+    SpaceAndQuote(operands, count, &CDPKContentInterpreter::Op_Quote_Text);
 }
 
 void CDPKContentInterpreter::Op_q_Text(CDPKValue*, int)
@@ -677,13 +615,7 @@ void CDPKContentInterpreter::Op_Q_Text(CDPKValue*, int)
         m_state = restored;
 }
 
-void CDPKContentInterpreter::Op_cm_Text(CDPKValue* operands, int)
-{
-    if (m_state != nullptr)
-        m_state->ConcatMatrix(DPKOperandNumber(operands[0]), DPKOperandNumber(operands[1]),
-                              DPKOperandNumber(operands[2]), DPKOperandNumber(operands[3]),
-                              DPKOperandNumber(operands[4]), DPKOperandNumber(operands[5]));
-}
+void CDPKContentInterpreter::Op_cm_Text(CDPKValue* operands, int) { ConcatOperandMatrix(operands); }
 
 void CDPKContentInterpreter::Op_Do_Text(CDPKValue* operands, int)
 {
@@ -752,14 +684,8 @@ void CDPKContentInterpreter::Op_BI_Text(CDPKValue*, int)
     if (stream == nullptr)
         return;
     stream->AddRef();
-    // The image's data are passed over up to the "EI" that ends them, so
-    // that what follows is read as operators again.
-    if (raw != nullptr) {
-        uint8_t buffer[4096];
-        int32_t got = 0;
-        while (raw->Read(buffer, static_cast<int32_t>(sizeof buffer), &got) != 0 && got > 0) {
-        }
-    }
+    if (raw != nullptr)
+        DrainInlineData(raw);
     stream->Release();
 }
 

@@ -102,31 +102,29 @@ void CDPKContentInterpreter::Op_ET_Record(CDPKValue*, int)
     m_setAsideText = nullptr;
 }
 
+void CDPKContentInterpreter::SetTextSpacing(double CDPKFontResource::*textField, double CDPKGState::*stateField,
+                                            const CDPKValue& operand)
+{
+    const double value = DPKOperandNumber(operand);
+    if (CDPKFontResource* text = CurrentText())
+        text->*textField = value;
+    if (m_state != nullptr)
+        m_state->*stateField = value;
+}
+
 void CDPKContentInterpreter::Op_Tc(CDPKValue* operands, int)
 {
-    const double value = DPKOperandNumber(operands[0]);
-    if (CDPKFontResource* text = CurrentText())
-        text->charSpacing = value;
-    if (m_state != nullptr)
-        m_state->charSpacing = value;
+    SetTextSpacing(&CDPKFontResource::charSpacing, &CDPKGState::charSpacing, operands[0]);
 }
 
 void CDPKContentInterpreter::Op_Tw(CDPKValue* operands, int)
 {
-    const double value = DPKOperandNumber(operands[0]);
-    if (CDPKFontResource* text = CurrentText())
-        text->wordSpacing = value;
-    if (m_state != nullptr)
-        m_state->wordSpacing = value;
+    SetTextSpacing(&CDPKFontResource::wordSpacing, &CDPKGState::wordSpacing, operands[0]);
 }
 
 void CDPKContentInterpreter::Op_TL(CDPKValue* operands, int)
 {
-    const double value = DPKOperandNumber(operands[0]);
-    if (CDPKFontResource* text = CurrentText())
-        text->leading = value;
-    if (m_state != nullptr)
-        m_state->leading = value;
+    SetTextSpacing(&CDPKFontResource::leading, &CDPKGState::leading, operands[0]);
 }
 
 void CDPKContentInterpreter::Op_Tr(CDPKValue* operands, int)
@@ -152,17 +150,20 @@ void CDPKContentInterpreter::Op_Ts(CDPKValue* operands, int)
 }
 
 // A Tf whose font cannot be found keeps the previous font.
-void CDPKContentInterpreter::Op_Tf(CDPKValue* operands, int)
+CDPKFont* CDPKContentInterpreter::SelectFont(CDPKResources* resources, CDPKValue* operands)
 {
-    if (m_resources == nullptr || m_state == nullptr || !operands[0].IsName())
-        return;
-    CDPKFont* font = m_resources->GetFont(operands[0].GetName(), 0);
+    if (resources == nullptr || m_state == nullptr || !operands[0].IsName())
+        return nullptr;
+    CDPKFont* font = resources->GetFont(operands[0].GetName(), 0);
     if (font == nullptr)
-        return;
+        return nullptr;
     m_state->SetFont(font, DPKOperandNumber(operands[1]));
     m_state->changeFlags |= kFontChanged;
     font->Release();
+    return m_state->font;
 }
+
+void CDPKContentInterpreter::Op_Tf(CDPKValue* operands, int) { SelectFont(m_resources, operands); }
 
 // The font table's Tf only loads the font into the text resources.
 void CDPKContentInterpreter::Op_Tf_Fonts(CDPKValue* operands, int)
@@ -173,16 +174,21 @@ void CDPKContentInterpreter::Op_Tf_Fonts(CDPKValue* operands, int)
         font->Release();
 }
 
-void CDPKContentInterpreter::Op_Td(CDPKValue* operands, int)
+CDPKFontResource* CDPKContentInterpreter::MoveTextLine(CDPKValue* operands)
 {
     CDPKFontResource* text = CurrentText();
-    if (text == nullptr)
-        return;
-    text->StartLine(text->lineX + DPKOperandNumber(operands[0]), text->lineY + DPKOperandNumber(operands[1]));
-    ClearPendingAdjustment(*text);
+    if (text != nullptr)
+        text->StartLine(text->lineX + DPKOperandNumber(operands[0]), text->lineY + DPKOperandNumber(operands[1]));
+    return text;
 }
 
-void CDPKContentInterpreter::Op_TD(CDPKValue* operands, int count)
+void CDPKContentInterpreter::Op_Td(CDPKValue* operands, int)
+{
+    if (CDPKFontResource* text = MoveTextLine(operands))
+        ClearPendingAdjustment(*text);
+}
+
+void CDPKContentInterpreter::SetLeadingAndMove(CDPKValue* operands, int count, DPKOperatorHandler moveLine)
 {
     CDPKFontResource* text = CurrentText();
     if (text == nullptr)
@@ -191,19 +197,30 @@ void CDPKContentInterpreter::Op_TD(CDPKValue* operands, int count)
     text->leading = leading;
     if (m_state != nullptr)
         m_state->leading = leading;
-    Op_Td(operands, count);
+    (this->*moveLine)(operands, count);
 }
 
-void CDPKContentInterpreter::Op_Tm(CDPKValue* operands, int)
+void CDPKContentInterpreter::Op_TD(CDPKValue* operands, int count)
+{
+    SetLeadingAndMove(operands, count, &CDPKContentInterpreter::Op_Td);
+}
+
+CDPKFontResource* CDPKContentInterpreter::SetTextMatrix(CDPKValue* operands)
 {
     CDPKFontResource* text = CurrentText();
     if (text == nullptr)
-        return;
+        return nullptr;
     text->textMatrix =
         DPKMatrix{DPKOperandNumber(operands[0]), DPKOperandNumber(operands[1]), DPKOperandNumber(operands[2]),
                   DPKOperandNumber(operands[3]), DPKOperandNumber(operands[4]), DPKOperandNumber(operands[5])};
     text->StartLine(0, 0);
-    ClearPendingAdjustment(*text);
+    return text;
+}
+
+void CDPKContentInterpreter::Op_Tm(CDPKValue* operands, int)
+{
+    if (CDPKFontResource* text = SetTextMatrix(operands))
+        ClearPendingAdjustment(*text);
 }
 
 // The pending adjustment stays.
@@ -293,23 +310,32 @@ void CDPKContentInterpreter::Op_TJ(CDPKValue* operands, int)
     FinishShownText(text);
 }
 
-void CDPKContentInterpreter::Op_Quote(CDPKValue* operands, int count)
+void CDPKContentInterpreter::NextLineAndShow(CDPKValue* operands, int count, DPKOperatorHandler show)
 {
-    CDPKFontResource* text = CurrentText();
-    if (text == nullptr)
+    if (CurrentText() == nullptr)
         return;
-    text->StartLine(text->lineX, text->lineY - text->leading);
-    Op_Tj(operands, count);
+    Op_TStar(operands, count);
+    (this->*show)(operands, count);
 }
 
-void CDPKContentInterpreter::Op_DQuote(CDPKValue* operands, int count)
+void CDPKContentInterpreter::Op_Quote(CDPKValue* operands, int count)
+{
+    NextLineAndShow(operands, count, &CDPKContentInterpreter::Op_Tj);
+}
+
+void CDPKContentInterpreter::SpaceAndQuote(CDPKValue* operands, int count, DPKOperatorHandler quote)
 {
     CDPKFontResource* text = CurrentText();
     if (text == nullptr)
         return;
     text->wordSpacing = DPKOperandNumber(operands[0]);
     text->charSpacing = DPKOperandNumber(operands[1]);
-    Op_Quote(operands + 2, count - 2);
+    (this->*quote)(operands + 2, count - 2);
+}
+
+void CDPKContentInterpreter::Op_DQuote(CDPKValue* operands, int count)
+{
+    SpaceAndQuote(operands, count, &CDPKContentInterpreter::Op_Quote);
 }
 
 void CDPKContentInterpreter::Op_d0(CDPKValue* operands, int)

@@ -5,8 +5,10 @@
 
 #include "Engine/PDF/Content/ContentInterpreter.h"
 #include "Engine/PDF/Core/DPKHelpers.h"
+#include "Engine/PDF/Graphics/DisplayList.h"
 #include "Engine/PDF/Graphics/Form.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
+#include "Engine/PDF/Graphics/Shading.h"
 #include "Engine/PDF/Image/Image.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
@@ -21,17 +23,17 @@ namespace {
 
 constexpr int kCodecDct = 101;
 
+} // namespace
+
 // The image data are read to their "EI" so that the operators after the
 // image are read as operators; a chunk at a time.
-void DrainInlineData(CDPKByteStream* stream)
+void CDPKContentInterpreter::DrainInlineData(CDPKByteStream* stream)
 {
     uint8_t buffer[4096];
     int32_t got = 0;
     while (stream->Read(buffer, static_cast<int32_t>(sizeof buffer), &got) != 0 && got > 0) {
     }
 }
-
-} // namespace
 
 void CDPKContentInterpreter::Op_Do(CDPKValue* operands, int)
 {
@@ -63,7 +65,7 @@ void CDPKContentInterpreter::Op_Do(CDPKValue* operands, int)
 // Like Do, sh and BI leave no current object behind: an object they finish
 // is in the painted-item list, and further segments or a second painting
 // must not change what that item draws.
-void CDPKContentInterpreter::Op_sh(CDPKValue* operands, int)
+void CDPKContentInterpreter::PaintShading(CDPKValue* operands, bool record)
 {
     FinishCurrentObject();
     if (m_resources == nullptr || !operands[0].IsName())
@@ -71,9 +73,13 @@ void CDPKContentInterpreter::Op_sh(CDPKValue* operands, int)
     CDPKResourceObject* shading = m_resources->GetDrawable(kDPKResShading, operands[0].GetName(), 2);
     if (shading == nullptr)
         return;
+    if (record && m_displayList != nullptr && shading->GetKind() == kDPKResourceShading)
+        m_displayList->AddShadingItem(static_cast<CDPKShading*>(shading), m_state);
     AddPaintedItem(&shading, Snapshot());
     shading->Release();
 }
+
+void CDPKContentInterpreter::Op_sh(CDPKValue* operands, int) { PaintShading(operands, false); }
 
 void CDPKContentInterpreter::Op_BI(CDPKValue*, int)
 {

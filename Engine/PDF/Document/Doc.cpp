@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
 #include <memory>
 
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/WideString.h"
+#include "Engine/Base/XmlEventReader.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Core/TextString.h"
 #include "Engine/PDF/Document/Outline.h"
@@ -56,50 +60,74 @@ constexpr XmpKey kXmpKeys[] = {
     {"pdf:CreateDate", DPKDocInfo::kCreationDate}, {"pdf:ModifyDate", DPKDocInfo::kModDate},
 };
 
-bool IsXmlSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+// Metadata has no business nesting deeper; a packet that does is read no
+// further.
+constexpr int kXmpMaxDepth = 256;
 
-// The value of key in the packet: an element's text (<key>value< or
-// <key attr="...">value<) or an attribute's quoted value (key="value" or
-// key='value'). A key counts only where ">", "=" or white space follows it,
-// so "pdf:Creator" does not match inside "pdf:CreatorTool". Empty when none.
-std::string XmpValue(const std::string& packet, const char* key)
-{
-    const size_t keyLength = std::strlen(key);
-    for (size_t at = packet.find(key); at != std::string::npos; at = packet.find(key, at + 1)) {
-        size_t p = at + keyLength;
-        if (p >= packet.size())
-            break;
-        const char next = packet[p];
-        if (next != '>' && next != '=' && !IsXmlSpace(next))
-            continue;
-        while (p < packet.size() && IsXmlSpace(packet[p]))
-            ++p;
-        if (p < packet.size() && packet[p] == '=') {
-            ++p;
-            while (p < packet.size() && IsXmlSpace(packet[p]))
-                ++p;
-            if (p >= packet.size() || (packet[p] != '\'' && packet[p] != '"'))
-                continue;
-            const char quote = packet[p];
-            const size_t end = packet.find(quote, p + 1);
-            if (end == std::string::npos)
-                return {};
-            return packet.substr(p + 1, end - p - 1);
-        }
-        // The element form, possibly with attributes before its '>'.
-        const size_t open = packet.find('>', at + keyLength);
-        if (open == std::string::npos)
-            return {};
-        const size_t end = packet.find('<', open + 1);
-        if (end == std::string::npos)
-            return {};
-        return packet.substr(open + 1, end - open - 1);
+// The values of the pdf: keys of an XMP packet: an element's text up to its
+// first child or end tag, or an attribute's value. The first place a key
+// appears decides it, even when its value is empty. A key whose element text
+// is cut off by the packet's end gets no value; values read before an error
+// in the packet stay.
+class CXmpReader final : public CXmlEventReader {
+public:
+    static constexpr size_t kKeyCount = std::size(kXmpKeys);
+
+    std::string values[kKeyCount];
+
+    void Read(const std::vector<uint8_t>& packet)
+    {
+        CXmlEventReader::Settings settings;
+        settings.maxDepth = kXmpMaxDepth;
+        if (Begin(settings))
+            Feed(packet.data(), packet.size(), true);
     }
-    return {};
-}
+
+protected:
+    void OnStartElement(const char* name, const char** attributes) override
+    {
+        FinishText();
+        const int key = Undecided(name);
+        if (key >= 0) {
+            m_decided[key] = true;
+            m_textKey = key;
+        }
+        for (size_t i = 0; attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2) {
+            const int attributeKey = Undecided(attributes[i]);
+            if (attributeKey >= 0) {
+                m_decided[attributeKey] = true;
+                values[attributeKey] = attributes[i + 1];
+            }
+        }
+    }
+    void OnEndElement(const char*) override { FinishText(); }
+    void OnCharacters(const char* text, size_t length) override
+    {
+        if (m_textKey >= 0)
+            m_text.append(text, length);
+    }
+
+private:
+    int Undecided(const char* name) const
+    {
+        for (size_t k = 0; k < kKeyCount; ++k) {
+            if (!m_decided[k] && std::strcmp(name, kXmpKeys[k].key) == 0)
+                return static_cast<int>(k);
+        }
+        return -1;
+    }
+    void FinishText()
+    {
+        if (m_textKey >= 0)
+            values[m_textKey] = std::move(m_text);
+        m_text.clear();
+        m_textKey = -1;
+    }
+
+    bool m_decided[kKeyCount] = {};
+    int m_textKey = -1;
+    std::string m_text;
+};
 
 GlyphFontRequest FontRequestOf(const DPKGlyphRequest& request)
 {
@@ -256,16 +284,19 @@ std::unique_ptr<DPKDocInfo> CDPKDoc::ReadXmpInfo(const CDPKValue& root)
     if (!DPKReadStreamData(metadata, static_cast<int64_t>(length) + 1, data) ||
         data.size() != static_cast<size_t>(length))
         return nullptr;
-    const std::string packet(data.begin(), data.end());
+    CXmpReader reader;
+    reader.Read(data);
 
     auto record = std::make_unique<DPKDocInfo>();
-    for (const XmpKey& key : kXmpKeys) {
-        const std::string value = XmpValue(packet, key.key);
+    for (size_t k = 0; k < CXmpReader::kKeyCount; ++k) {
+        const std::string& value = reader.values[k];
         if (value.empty())
             continue;
-        std::unique_ptr<wchar_t[]> wide(NarrowToWidePath(value.c_str(), kCodePageLocale));
-        if (wide != nullptr)
-            SetText(*record, key.field, wide.get());
+        wchar_t* wide = nullptr;
+        UTF8ToWideAlloc(&wide, value.c_str(), static_cast<int>(value.size()));
+        std::unique_ptr<wchar_t[]> owned(wide);
+        if (owned != nullptr)
+            SetText(*record, kXmpKeys[k].field, owned.get());
     }
     return record;
 }

@@ -127,14 +127,12 @@ void CDPKForm::TransformRect(DPKRect& rect, const DPKMatrix& matrix) const
 
 bool CDPKForm::Render(IDPKRenderTarget* owner, CDPKGState* parentState, CDPKDisplayList* displayList, int mode)
 {
-    if (parentState != nullptr && mode != 2 && m_useLists.count(parentState->GetSerial()) != 0)
+    // The painted items kept for a state hold no text: a run that collects
+    // the text interprets the form again.
+    if (parentState != nullptr && mode != DPK_MODE_TEXT_MARKED && m_useLists.count(parentState->GetSerial()) != 0)
         return true;
     CDPKResources* resources = GetResources();
     if (!m_source.IsStream() || parentState == nullptr || resources == nullptr)
-        return false;
-    // A form reached again from its own content would run without end.
-    CDPKContentInterpreter::CBusyContentScope busy(m_source);
-    if (!busy.Entered())
         return false;
     std::unique_ptr<CDPKGState> state(CDPKGState::CopyFrom(CDPKGState::Create(), parentState));
     if (state == nullptr)
@@ -151,25 +149,30 @@ bool CDPKForm::Render(IDPKRenderTarget* owner, CDPKGState* parentState, CDPKDisp
         state->softMask = nullptr;
     }
     state->styleChanged = 1;
-    auto* document = static_cast<CDPKParser*>(resources->GetDocument());
-    CDPKContentInterpreter interpreter;
+    CDPKContentInterpreter::NestedRun run;
+    run.target = owner;
+    run.document = static_cast<CDPKParser*>(resources->GetDocument());
+    run.content = &m_source;
+    run.state = state.get();
+    run.cache = resources->GetCache();
+    run.resources = resources;
+    run.mode = mode;
     // A recorded form keeps its items in its own display list, with the
     // painted paths its recording run needs beside it.
     CDPKGraphicsList graphics;
     if (displayList != nullptr) {
-        interpreter.SetDisplayList(displayList);
-        interpreter.SetGraphicsList(&graphics);
+        run.displayList = displayList;
+        run.graphicsList = &graphics;
     }
-    interpreter.Run(owner, document, m_source, state.get(), resources->GetCache(), resources, mode);
-    parentState->styleChanged = 1;
-
     UseListPtr list(new (std::nothrow) CDPKResourceUseList);
-    const std::vector<DPKPaintedItem>& items = interpreter.GetPaintedItems();
-    if (items.empty())
+    run.list = list.get();
+    // A form reached again from its own content is not entered again.
+    const int items = CDPKContentInterpreter::RunNested(run);
+    if (items < 0)
+        return false;
+    parentState->styleChanged = 1;
+    if (items == 0)
         m_drawState = kDrawsNothing;
-    for (const DPKPaintedItem& item : items)
-        if (list == nullptr || list->Add(item) == 0)
-            delete item.state;
     if (list != nullptr) {
         try {
             m_useLists.emplace(parentState->GetSerial(), std::move(list));

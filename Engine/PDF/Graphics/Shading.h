@@ -13,23 +13,15 @@
 
 #include "Engine/PDF/Graphics/ResourceObject.h"
 #include "Engine/PDF/Object/PdfValue.h"
+#include "Engine/Render/Device/Shading.h"
 
 class CDPKByteStream;
 class CDPKDict;
 class CDPKColorSpace;
 class CDPKFunction;
 
-// The bands of an axial or radial shading: band k covers the parameters
-// above the end of band k - 1 (from start for the first) up to ends[k], in
-// colors[k] (the device's 32-bit pixels).
-struct DPKShadingBands {
-    double start = 0;
-    std::vector<double> ends;
-    std::vector<uint32_t> colors;
-
-    // The band holding s, or -1 outside them all.
-    int Find(double s) const;
-};
+// The bands of an axial or radial shading, in the device's 32-bit pixels.
+using DPKShadingBands = ShadingBands;
 
 // The common base of tiling patterns and shadings.
 class CDPKPattern : public CDPKResourceObject {

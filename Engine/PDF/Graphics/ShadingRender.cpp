@@ -1,7 +1,6 @@
 // Drawing of the four shading kinds on the PDF device.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "Engine/PDF/Graphics/Shading.h"
 #include "Engine/Render/Device/DrawPath.h"
 #include "Engine/Render/Device/IPDFDrawDevice.h"
+#include "Engine/Render/Device/Shading.h"
 #include "Engine/Render/Image/PDFDrawBitmap.h"
 
 namespace {
@@ -128,6 +128,28 @@ bool PixelArea(const CDoubleRect& box, const CDoubleRect& clip, int& x0, int& y0
     return x1 > x0 && y1 > y0;
 }
 
+// Paints pixels [x0, x1) x [y0, y1) into a transparent bitmap through
+// paint(pixels) and draws it, composed with the device's blend mode.
+template <typename Paint>
+void DrawPixels(IPDFDrawDevice* device, CDrawCanvas* context, int x0, int y0, int x1, int y1, Paint paint)
+{
+    std::unique_ptr<CPDFDrawBitmap> bitmap = ClearBitmap(device, x1 - x0, y1 - y0);
+    if (bitmap == nullptr)
+        return;
+    CRasterBitmap& raster = bitmap->Raster();
+    raster.BeginDirectAccess();
+    paint(ShadingPixels{raster.Pixels(), raster.Stride(), x0, y0, raster.Width(), raster.Height()});
+    raster.EndDirectAccess();
+    device->DrawBitmapAlpha(context, x0, y0, 1.0, bitmap.get());
+}
+
+ShadingRamp RampOf(const DPKShadingBands& bands)
+{
+    ShadingRamp ramp;
+    ramp.bands = &bands;
+    return ramp;
+}
+
 } // namespace
 
 bool CDPKShading::ClipToBBox(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& m) const
@@ -182,69 +204,39 @@ int CDPKFunctionShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, cons
     int px0, py0, px1, py1;
     if (!PixelArea(area, clip, px0, py0, px1, py1))
         return 1;
-    std::unique_ptr<CPDFDrawBitmap> bitmap = ClearBitmap(device, px1 - px0, py1 - py0);
-    if (bitmap == nullptr)
-        return 1;
-
     // The domain is sampled on a kGrid x kGrid grid, each cell at its upper
     // edge; each grid point is evaluated once.
     std::vector<uint32_t> cache(kGrid * kGrid, 0);
     std::vector<uint8_t> known(kGrid * kGrid, 0);
-    CRasterBitmap& raster = bitmap->Raster();
-    raster.BeginDirectAccess();
-    for (int y = py0; y < py1; ++y) {
-        uint32_t* row = raster.Row32(y - py0);
-        for (int x = px0; x < px1; ++x) {
-            double u, v;
-            DPKTransformPoint(x + 0.5, y + 0.5, u, v, inverse);
-            const double fu = (u - domain[0]) / dx;
-            const double fv = (v - domain[1]) / dy;
-            if (!(fu >= 0 && fu <= 1 && fv >= 0 && fv <= 1))
-                continue;
-            const int iu = std::min(kGrid - 1, static_cast<int>(fu * kGrid));
-            const int iv = std::min(kGrid - 1, static_cast<int>(fv * kGrid));
-            const int cell = iv * kGrid + iu;
-            if (!known[cell]) {
-                double in[CDPKFunction::kMaxValues] = {domain[0] + (iu + 1) / double(kGrid) * dx,
-                                                       domain[1] + (iv + 1) / double(kGrid) * dy};
-                double out[kOutputs] = {};
-                Evaluate(in, out);
-                cache[cell] = PackColor(out);
-                known[cell] = 1;
+    DrawPixels(device, context, px0, py0, px1, py1, [&](const ShadingPixels& pixels) {
+        for (int y = py0; y < py1; ++y) {
+            uint32_t* row = pixels.Row(y);
+            for (int x = px0; x < px1; ++x) {
+                double u, v;
+                DPKTransformPoint(x + 0.5, y + 0.5, u, v, inverse);
+                const double fu = (u - domain[0]) / dx;
+                const double fv = (v - domain[1]) / dy;
+                if (!(fu >= 0 && fu <= 1 && fv >= 0 && fv <= 1))
+                    continue;
+                const int iu = std::min(kGrid - 1, static_cast<int>(fu * kGrid));
+                const int iv = std::min(kGrid - 1, static_cast<int>(fv * kGrid));
+                const int cell = iv * kGrid + iu;
+                if (!known[cell]) {
+                    double in[CDPKFunction::kMaxValues] = {domain[0] + (iu + 1) / double(kGrid) * dx,
+                                                           domain[1] + (iv + 1) / double(kGrid) * dy};
+                    double out[kOutputs] = {};
+                    Evaluate(in, out);
+                    cache[cell] = PackColor(out);
+                    known[cell] = 1;
+                }
+                row[x - px0] = cache[cell];
             }
-            row[x - px0] = cache[cell];
         }
-    }
-    raster.EndDirectAccess();
-    device->DrawBitmapAlpha(context, px0, py0, 1.0, bitmap.get());
+    });
     return 1;
 }
 
 namespace {
-
-// Paints the bitmap over pixels [x0, x1) x [y0, y1), each pixel centre in
-// the colour of its band; band(x, y) gives the band index or -1 (left
-// transparent).
-template <typename BandAt>
-void PaintBands(IPDFDrawDevice* device, CDrawCanvas* context, int x0, int y0, int x1, int y1, const DPKShadingBands& bands,
-                BandAt bandAt)
-{
-    std::unique_ptr<CPDFDrawBitmap> bitmap = ClearBitmap(device, x1 - x0, y1 - y0);
-    if (bitmap == nullptr)
-        return;
-    CRasterBitmap& raster = bitmap->Raster();
-    raster.BeginDirectAccess();
-    for (int y = y0; y < y1; ++y) {
-        uint32_t* row = raster.Row32(y - y0);
-        for (int x = x0; x < x1; ++x) {
-            const int band = bandAt(x + 0.5, y + 0.5);
-            if (band >= 0)
-                row[x - x0] = bands.colors[band];
-        }
-    }
-    raster.EndDirectAccess();
-    device->DrawBitmapAlpha(context, x0, y0, 1.0, bitmap.get());
-}
 
 // The clip bounds of the device grown back by the pixel the device takes
 // off, as whole pixels; false when nothing is left.
@@ -254,13 +246,6 @@ bool ClipPixels(const CDoubleRect& clip, int& x0, int& y0, int& x1, int& y1)
 }
 
 } // namespace
-
-int DPKShadingBands::Find(double s) const
-{
-    if (!(s >= start) || ends.empty() || s > ends.back())
-        return -1;
-    return static_cast<int>(std::lower_bound(ends.begin(), ends.end(), s) - ends.begin());
-}
 
 DPKShadingBands CDPKShading::MakeBands(double start, double end, double tolerance,
                                        const std::function<void(double, double*)>& colorAt) const
@@ -343,8 +328,8 @@ int CDPKAxialShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const D
     const double sx = (inverse.a * dx + inverse.b * dy) / dd;
     const double sy = (inverse.c * dx + inverse.d * dy) / dd;
     const double s0 = ((inverse.e - x0) * dx + (inverse.f - y0) * dy) / dd;
-    PaintBands(device, context, px0, py0, px1, py1, bands,
-               [&](double x, double y) { return bands.Find(s0 + sx * x + sy * y); });
+    DrawPixels(device, context, px0, py0, px1, py1,
+               [&](const ShadingPixels& pixels) { PaintAxialPixels(pixels, s0, sx, sy, RampOf(bands)); });
     return 1;
 }
 
@@ -409,59 +394,18 @@ int CDPKRadialShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const 
     if (!PixelArea(area, clip, px0, py0, px1, py1))
         return 1;
 
-    // A point p lies on the circle of s where
-    // a s^2 - 2 b s + c = 0, a = |dc|^2 - dr^2, b = (p - c0).dc + r0 dr,
-    // c = |p - c0|^2 - r0^2.
-    const double dcx = cx1 - cx0;
-    const double dcy = cy1 - cy0;
-    const double drr = dr1 - dr0;
-    const double a = dcx * dcx + dcy * dcy - drr * drr;
-    const auto onRing = [&](double s) { return s >= sStart && s <= sEnd && dr0 + s * drr >= 0; };
-    PaintBands(device, context, px0, py0, px1, py1, bands, [&](double x, double y) {
-        const double qx = x - cx0;
-        const double qy = y - cy0;
-        const double b = qx * dcx + qy * dcy + dr0 * drr;
-        const double c = qx * qx + qy * qy - dr0 * dr0;
-        if (std::fabs(a) < 1e-9) {
-            if (b == 0)
-                return -1;
-            const double s = c / (2 * b);
-            return onRing(s) ? bands.Find(s) : -1;
-        }
-        const double discriminant = b * b - a * c;
-        if (discriminant < 0)
-            return -1;
-        const double root = std::sqrt(discriminant);
-        const double high = std::max((b + root) / a, (b - root) / a);
-        const double low = std::min((b + root) / a, (b - root) / a);
-        if (onRing(high))
-            return bands.Find(high);
-        return onRing(low) ? bands.Find(low) : -1;
+    // Circles stay circles on the device, so the cone is solved in device
+    // space.
+    const RadialCone cone{cx0, cy0, cx1 - cx0, cy1 - cy0, dr0, dr1 - dr0, sStart, sEnd};
+    DrawPixels(device, context, px0, py0, px1, py1, [&](const ShadingPixels& pixels) {
+        PaintRadialPixels(pixels, cone, nullptr, nullptr, RampOf(bands));
     });
     return 1;
 }
 
 int DPKPointInTriangle(int px, int py, const int* xs, const int* ys)
 {
-    bool positive = false;
-    bool negative = false;
-    for (int i = 0; i < 3; ++i) {
-        const int j = (i + 1) % 3;
-        const int64_t ax = int64_t(xs[i]) - px;
-        const int64_t ay = int64_t(ys[i]) - py;
-        const int64_t bx = int64_t(xs[j]) - px;
-        const int64_t by = int64_t(ys[j]) - py;
-        const int64_t cross = ax * by - ay * bx;
-        if (cross > 0) {
-            positive = true;
-        } else if (cross < 0) {
-            negative = true;
-        } else if (ax * bx + ay * by > 0) {
-            // On the edge's line but beyond one of its ends.
-            return 0;
-        }
-    }
-    return positive && negative ? 0 : 1;
+    return PointInIntegerTriangle(px, py, xs, ys) ? 1 : 0;
 }
 
 namespace {
@@ -470,51 +414,63 @@ struct DeviceVertex {
     double x;
     double y;
     const double* rgb;
+    int flag;
 };
 
-int32_t TruncateInt(double v)
+// Paints one triangle into the mesh's pixels: the integer points inside the
+// triangle of the truncated vertices, each in the plane through the three
+// vertex colours. work is charged with the pixels examined.
+void RasterizeTriangle(const ShadingPixels& pixels, const DeviceVertex* v, int64_t& work)
 {
-    if (!(v > -2147483648.0))
-        return std::isnan(v) ? 0 : INT32_MIN;
-    if (v >= 2147483647.0)
-        return INT32_MAX;
-    return static_cast<int32_t>(v);
+    GouraudVertex triangle[3];
+    for (int i = 0; i < 3; ++i) {
+        triangle[i].x = v[i].x;
+        triangle[i].y = v[i].y;
+        for (int c = 0; c < 3; ++c)
+            triangle[i].channels[2 - c] = v[i].rgb[c] * 255;
+        triangle[i].channels[3] = 255;
+    }
+    work -= PaintGouraudTriangle(pixels, triangle, TriangleCoverage::kIntegerPoints);
 }
 
-// Paints one triangle into the bitmap, whose pixel (0, 0) lies at device
-// (originX, originY); the colour at each point is the plane through the
-// three vertex colours.
-void RasterizeTriangle(CRasterBitmap& raster, int originX, int originY, const DeviceVertex* v, int64_t& work)
+// Walks the mesh's vertices and paints the triangles they form.
+void RasterizeMesh(const ShadingPixels& pixels, const std::vector<DeviceVertex>& points)
 {
-    const double denominator = (v[1].y - v[2].y) * (v[0].x - v[2].x) + (v[2].x - v[1].x) * (v[0].y - v[2].y);
-    if (!(std::fabs(denominator) > 1e-12))
-        return;
-    int xs[3], ys[3];
-    for (int i = 0; i < 3; ++i) {
-        xs[i] = TruncateInt(v[i].x);
-        ys[i] = TruncateInt(v[i].y);
-    }
-    const int minX = std::max(std::min({xs[0], xs[1], xs[2]}), originX);
-    const int maxX = std::min(std::max({xs[0], xs[1], xs[2]}), originX + raster.Width());
-    const int minY = std::max(std::min({ys[0], ys[1], ys[2]}), originY);
-    const int maxY = std::min(std::max({ys[0], ys[1], ys[2]}), originY + raster.Height());
-    if (minX >= maxX || minY >= maxY)
-        return;
-    work -= int64_t(maxX - minX) * (maxY - minY);
-    for (int y = minY; y < maxY; ++y) {
-        uint32_t* row = raster.Row32(y - originY);
-        for (int x = minX; x < maxX; ++x) {
-            if (!DPKPointInTriangle(x, y, xs, ys))
-                continue;
-            const double l0 = ((v[1].y - v[2].y) * (x - v[2].x) + (v[2].x - v[1].x) * (y - v[2].y)) / denominator;
-            const double l1 = ((v[2].y - v[0].y) * (x - v[2].x) + (v[0].x - v[2].x) * (y - v[2].y)) / denominator;
-            const double l2 = 1 - l0 - l1;
-            double rgb[3];
-            for (int c = 0; c < 3; ++c)
-                rgb[c] = DPKClampUnit(l0 * v[0].rgb[c] + l1 * v[1].rgb[c] + l2 * v[2].rgb[c]);
-            uint8_t bgra[4];
-            DPKPackRGB(rgb[0], rgb[1], rgb[2], bgra);
-            std::memcpy(&row[x - originX], bgra, 4);
+    int64_t work = kMaxMeshWork;
+    // The last three vertices: a flag 0 vertex starts a triangle of three
+    // new ones, flag 1 continues from the last two, flag 2 from the first
+    // and the last.
+    DeviceVertex u{}, v{}, w{};
+    int stage = 0;
+    bool formed = false;
+    for (size_t i = 0; i < points.size() && work > 0; ++i) {
+        const DeviceVertex& p = points[i];
+        if (stage == 0) {
+            const int flag = p.flag;
+            if (flag == 0) {
+                u = p;
+                stage = 1;
+            } else if (flag == 1 && formed) {
+                const DeviceVertex triangle[3] = {v, w, p};
+                RasterizeTriangle(pixels, triangle, work);
+                u = v;
+                v = w;
+                w = p;
+            } else if (flag == 2 && formed) {
+                const DeviceVertex triangle[3] = {u, w, p};
+                RasterizeTriangle(pixels, triangle, work);
+                v = w;
+                w = p;
+            }
+        } else if (stage == 1) {
+            v = p;
+            stage = 2;
+        } else {
+            w = p;
+            const DeviceVertex triangle[3] = {u, v, w};
+            RasterizeTriangle(pixels, triangle, work);
+            formed = true;
+            stage = 0;
         }
     }
 }
@@ -540,7 +496,8 @@ int CDPKMeshShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DP
     for (size_t i = 0; i < m_vertices.size(); ++i) {
         double x, y;
         DPKTransformPoint(m_vertices[i].x, m_vertices[i].y, x, y, m);
-        points[i] = DeviceVertex{ClampDevice(x), ClampDevice(y), m_vertices[i].rgb};
+        points[i] =
+            DeviceVertex{ClampDevice(x), ClampDevice(y), m_vertices[i].rgb, static_cast<int>(m_vertices[i].flag)};
         if (i == 0) {
             box = CDoubleRect(points[i].x, points[i].y, points[i].x, points[i].y);
         } else {
@@ -554,49 +511,7 @@ int CDPKMeshShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DP
     int px0, py0, px1, py1;
     if (!DeviceClip(device, context, clip) || !PixelArea(box, clip, px0, py0, px1, py1))
         return 1;
-    std::unique_ptr<CPDFDrawBitmap> bitmap = ClearBitmap(device, px1 - px0, py1 - py0);
-    if (bitmap == nullptr)
-        return 1;
-    CRasterBitmap& raster = bitmap->Raster();
-    raster.BeginDirectAccess();
-    int64_t work = kMaxMeshWork;
-    // The last three vertices: a flag 0 vertex starts a triangle of three
-    // new ones, flag 1 continues from the last two, flag 2 from the first
-    // and the last.
-    DeviceVertex u{}, v{}, w{};
-    int stage = 0;
-    bool formed = false;
-    for (size_t i = 0; i < points.size() && work > 0; ++i) {
-        const DeviceVertex& p = points[i];
-        if (stage == 0) {
-            const int flag = static_cast<int>(m_vertices[i].flag);
-            if (flag == 0) {
-                u = p;
-                stage = 1;
-            } else if (flag == 1 && formed) {
-                const DeviceVertex triangle[3] = {v, w, p};
-                RasterizeTriangle(raster, px0, py0, triangle, work);
-                u = v;
-                v = w;
-                w = p;
-            } else if (flag == 2 && formed) {
-                const DeviceVertex triangle[3] = {u, w, p};
-                RasterizeTriangle(raster, px0, py0, triangle, work);
-                v = w;
-                w = p;
-            }
-        } else if (stage == 1) {
-            v = p;
-            stage = 2;
-        } else {
-            w = p;
-            const DeviceVertex triangle[3] = {u, v, w};
-            RasterizeTriangle(raster, px0, py0, triangle, work);
-            formed = true;
-            stage = 0;
-        }
-    }
-    raster.EndDirectAccess();
-    device->DrawBitmapAlpha(context, px0, py0, 1.0, bitmap.get());
+    DrawPixels(device, context, px0, py0, px1, py1,
+               [&](const ShadingPixels& pixels) { RasterizeMesh(pixels, points); });
     return 1;
 }

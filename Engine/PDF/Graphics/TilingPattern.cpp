@@ -155,10 +155,6 @@ bool CDPKTilingPattern::Record(CDPKResourceUseList* list, CDPKGState* state, con
     CDPKResources* resources = GetResources();
     if (!m_source.IsStream() || state == nullptr || resources == nullptr)
         return false;
-    // A cell that selects its own pattern would record without end.
-    CDPKContentInterpreter::CBusyContentScope busy(m_source);
-    if (!busy.Entered())
-        return false;
     // The cell is drawn in pattern space: the pattern's matrix and the
     // state's CTM come in when the cell is painted.
     std::unique_ptr<CDPKGState> cellState(CDPKGState::CopyFrom(CDPKGState::Create(), state));
@@ -167,14 +163,17 @@ bool CDPKTilingPattern::Record(CDPKResourceUseList* list, CDPKGState* state, con
     cellState->SetCTM(1, 0, 0, 1, 0, 0);
     cellState->patternCell = 1;
     cellState->styleChanged = 1;
-    CDPKContentInterpreter interpreter;
-    const int mode = collector != nullptr ? DPK_MODE_RECORD : DPK_MODE_RENDER;
-    interpreter.Run(nullptr, static_cast<CDPKParser*>(resources->GetDocument()), m_source, cellState.get(),
-                    resources->GetCache(), resources, mode);
-    for (const DPKPaintedItem& item : interpreter.GetPaintedItems())
-        if (list == nullptr || list->Add(item) == 0)
-            delete item.state;
-    return true;
+    CDPKContentInterpreter::NestedRun run;
+    run.document = static_cast<CDPKParser*>(resources->GetDocument());
+    run.content = &m_source;
+    run.state = cellState.get();
+    run.cache = resources->GetCache();
+    run.resources = resources;
+    run.mode = collector != nullptr ? DPK_MODE_RECORD : DPK_MODE_RENDER;
+    run.list = list;
+    // A cell that selects its own pattern is not recorded again inside
+    // itself.
+    return CDPKContentInterpreter::RunNested(run) >= 0;
 }
 
 CDrawBrush* CDPKTilingPattern::CreateBrush(IPDFDrawDevice* device) const

@@ -133,7 +133,237 @@ bool DeviceBoxOf(const CDrawCanvas& canvas, const Box& local, RegionBox* out)
     return true;
 }
 
+// The colour of a ramp at s; 0 (transparent) outside its bands. hint is the
+// band the previous pixel fell in: neighbouring pixels mostly share one or
+// lie in the next, and the search starts there.
+[[gnu::always_inline]] inline uint32_t RampColor(const ShadingRamp& ramp, double s, int& hint)
+{
+    if (ramp.table != nullptr)
+        return ramp.table[static_cast<size_t>(std::lround(std::clamp(s, 0.0, 1.0) * (ramp.tableSize - 1)))];
+    const ShadingBands& bands = *ramp.bands;
+    const double* ends = bands.ends.data();
+    const int count = static_cast<int>(bands.ends.size());
+    if (!(s >= bands.start) || count == 0 || s > ends[count - 1])
+        return 0;
+    // Band k holds (ends[k - 1], ends[k]]: the first end not below s.
+    const auto holds = [&](int k) { return k >= 0 && k < count && s <= ends[k] && (k == 0 || s > ends[k - 1]); };
+    if (holds(hint))
+        return bands.colors[hint];
+    if (holds(hint + 1))
+        return bands.colors[++hint];
+    if (holds(hint - 1))
+        return bands.colors[--hint];
+    hint = static_cast<int>(std::lower_bound(ends, ends + count, s) - ends);
+    return bands.colors[hint];
+}
+
+// The cone's parameter at (x, y) with the terms that do not depend on the
+// point worked out once: cuy = uy / ratio, A = |u|^2 - dr^2 in those units.
+[[gnu::always_inline]] inline bool ConeParameter(const RadialCone& cone, double A, double cuy, double x, double y,
+                                                 double* s)
+{
+    // A point lies on the circle of s where A s^2 - 2 B s + C = 0.
+    const double qx = x - cone.c0x, qy = cone.ratio == 1 ? y - cone.c0y : (y - cone.c0y) / cone.ratio;
+    const double B = qx * cone.ux + qy * cuy + cone.r0 * cone.dr;
+    const double C = qx * qx + qy * qy - cone.r0 * cone.r0;
+    const auto valid = [&](double t) { return cone.r0 + t * cone.dr >= 0 && t >= cone.low && t <= cone.high; };
+    if (std::fabs(A) < 1e-9) {
+        if (!(std::fabs(B) > 1e-12))
+            return false;
+        *s = C / (2 * B);
+        return valid(*s);
+    }
+    const double disc = B * B - A * C;
+    if (!(disc >= 0))
+        return false;
+    const double sq = std::sqrt(disc);
+    const double t1 = (B + sq) / A, t2 = (B - sq) / A;
+    const double hi = std::max(t1, t2), lo = std::min(t1, t2);
+    if (valid(hi)) {
+        *s = hi;
+        return true;
+    }
+    *s = lo;
+    return valid(lo);
+}
+
+double ConeUy(const RadialCone& cone) { return cone.ratio == 1 ? cone.uy : cone.uy / cone.ratio; }
+
+double ConeA(const RadialCone& cone, double cuy) { return cone.ux * cone.ux + cuy * cuy - cone.dr * cone.dr; }
+
+bool RampUsable(const ShadingRamp& ramp)
+{
+    if (ramp.table != nullptr)
+        return ramp.tableSize > 0;
+    return ramp.bands != nullptr && ramp.bands->ends.size() == ramp.bands->colors.size();
+}
+
 } // namespace
+
+int ShadingBands::Find(double s) const
+{
+    if (!(s >= start) || ends.empty() || s > ends.back())
+        return -1;
+    return static_cast<int>(std::lower_bound(ends.begin(), ends.end(), s) - ends.begin());
+}
+
+bool RadialCone::ParameterAt(double x, double y, double* s) const
+{
+    const double cuy = ConeUy(*this);
+    return ConeParameter(*this, ConeA(*this, cuy), cuy, x, y, s);
+}
+
+void PaintAxialPixels(const ShadingPixels& pixels, double s0, double sx, double sy, const ShadingRamp& ramp)
+{
+    if (!RampUsable(ramp))
+        return;
+    int hint = -1;
+    for (int y = pixels.top; y < pixels.top + pixels.height; ++y) {
+        uint32_t* row = pixels.Row(y);
+        for (int x = pixels.left; x < pixels.left + pixels.width; ++x) {
+            row[x - pixels.left] = RampColor(ramp, s0 + sx * (x + 0.5) + sy * (y + 0.5), hint);
+        }
+    }
+}
+
+void PaintRadialPixels(const ShadingPixels& pixels, const RadialCone& cone, const cairo_matrix_t* toLocal,
+                       const CDoubleRect* local, const ShadingRamp& ramp)
+{
+    if (!RampUsable(ramp))
+        return;
+    const double cuy = ConeUy(cone), A = ConeA(cone, cuy);
+    int hint = -1;
+    for (int y = pixels.top; y < pixels.top + pixels.height; ++y) {
+        uint32_t* row = pixels.Row(y);
+        for (int x = pixels.left; x < pixels.left + pixels.width; ++x) {
+            double px = x + 0.5, py = y + 0.5;
+            if (toLocal != nullptr)
+                cairo_matrix_transform_point(toLocal, &px, &py);
+            uint32_t& pixel = row[x - pixels.left];
+            pixel = 0;
+            if (local != nullptr && (px < local->left || px >= local->right || py < local->top || py >= local->bottom))
+                continue;
+            double s;
+            if (ConeParameter(cone, A, cuy, px, py, &s))
+                pixel = RampColor(ramp, s, hint);
+        }
+    }
+}
+
+bool PointInIntegerTriangle(int px, int py, const int* xs, const int* ys)
+{
+    bool positive = false;
+    bool negative = false;
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        const int64_t ax = int64_t(xs[i]) - px;
+        const int64_t ay = int64_t(ys[i]) - py;
+        const int64_t bx = int64_t(xs[j]) - px;
+        const int64_t by = int64_t(ys[j]) - py;
+        const int64_t cross = ax * by - ay * bx;
+        if (cross > 0) {
+            positive = true;
+        } else if (cross < 0) {
+            negative = true;
+        } else if (ax * bx + ay * by > 0) {
+            // On the edge's line but beyond one of its ends.
+            return false;
+        }
+    }
+    return !(positive && negative);
+}
+
+namespace {
+
+// Truncated toward zero into the rasteriser's coordinate range.
+int32_t TruncateCoordinate(double d)
+{
+    if (std::isnan(d))
+        return 0;
+    return static_cast<int32_t>(
+        std::clamp(std::trunc(d), -double(kRasterCoordinateLimit), double(kRasterCoordinateLimit)));
+}
+
+// Each channel of a Gouraud triangle is a plane: c = c0 + gx (x - x0) + gy (y - y0).
+struct ColorPlanes {
+    const GouraudVertex* v;
+    double gx[4], gy[4];
+
+    uint32_t At(int x, int y) const
+    {
+        unsigned c[4];
+        for (int k = 0; k < 4; ++k) {
+            const double value = v[0].channels[k] + gx[k] * (x - v[0].x) + gy[k] * (y - v[0].y);
+            c[k] = static_cast<unsigned>(std::clamp(static_cast<int>(value), 0, 255));
+        }
+        return PremultiplyARGB(c[3], c[2], c[1], c[0]);
+    }
+};
+
+} // namespace
+
+bool GouraudTriangleBox(const GouraudVertex* v, TriangleCoverage coverage, RegionBox* box)
+{
+    for (int i = 0; i < 3; ++i)
+        if (!Finite({v[i].x, v[i].y}))
+            return false;
+    const int extra = coverage == TriangleCoverage::kPathCoverage ? 1 : 0;
+    *box = {TruncateCoordinate(std::min({v[0].x, v[1].x, v[2].x})),
+            TruncateCoordinate(std::min({v[0].y, v[1].y, v[2].y})),
+            TruncateCoordinate(std::max({v[0].x, v[1].x, v[2].x})) + extra,
+            TruncateCoordinate(std::max({v[0].y, v[1].y, v[2].y})) + extra};
+    return box->left < box->right && box->top < box->bottom;
+}
+
+int64_t PaintGouraudTriangle(const ShadingPixels& pixels, const GouraudVertex* v, TriangleCoverage coverage)
+{
+    RegionBox box;
+    if (!GouraudTriangleBox(v, coverage, &box))
+        return 0;
+    box = {std::max(box.left, pixels.left), std::max(box.top, pixels.top),
+           std::min(box.right, pixels.left + pixels.width), std::min(box.bottom, pixels.top + pixels.height)};
+    if (box.left >= box.right || box.top >= box.bottom)
+        return 0;
+    const double det = (v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[2].x - v[0].x) * (v[1].y - v[0].y);
+    if (!(std::fabs(det) > 1e-12) || !std::isfinite(det))
+        return 0;
+    ColorPlanes planes{v, {}, {}};
+    for (int k = 0; k < 4; ++k) {
+        const double d1 = v[1].channels[k] - v[0].channels[k], d2 = v[2].channels[k] - v[0].channels[k];
+        planes.gx[k] = (d1 * (v[2].y - v[0].y) - d2 * (v[1].y - v[0].y)) / det;
+        planes.gy[k] = (d2 * (v[1].x - v[0].x) - d1 * (v[2].x - v[0].x)) / det;
+    }
+    const int64_t examined = int64_t(box.right - box.left) * (box.bottom - box.top);
+    if (coverage == TriangleCoverage::kIntegerPoints) {
+        int xs[3], ys[3];
+        for (int i = 0; i < 3; ++i) {
+            xs[i] = TruncateCoordinate(v[i].x);
+            ys[i] = TruncateCoordinate(v[i].y);
+        }
+        for (int y = box.top; y < box.bottom; ++y) {
+            uint32_t* row = pixels.Row(y);
+            for (int x = box.left; x < box.right; ++x)
+                if (PointInIntegerTriangle(x, y, xs, ys))
+                    row[x - pixels.left] = planes.At(x, y);
+        }
+        return examined;
+    }
+    CPathData path;
+    path.MoveTo(static_cast<float>(v[0].x), static_cast<float>(v[0].y));
+    path.LineTo(static_cast<float>(v[1].x), static_cast<float>(v[1].y));
+    path.LineTo(static_cast<float>(v[2].x), static_cast<float>(v[2].y));
+    path.Close();
+    CRegion covered;
+    RasterizePathToRegion(path, nullptr, box, &covered);
+    const RegionBox* boxes = covered.Boxes();
+    for (int i = 0, n = covered.BoxCount(); i < n; ++i)
+        for (int y = boxes[i].top; y < boxes[i].bottom; ++y) {
+            uint32_t* row = pixels.Row(y);
+            for (int x = boxes[i].left; x < boxes[i].right; ++x)
+                row[x - pixels.left] = planes.At(x, y);
+        }
+    return examined;
+}
 
 void DrawAxialShading(CDrawCanvas& canvas, const AxialShadingParams& p)
 {
@@ -317,8 +547,7 @@ void DrawRadialShading(CDrawCanvas& canvas, const RadialShadingParams& p)
     }
     // Ellipses become circles when their minor axis is stretched.
     double ratio = ellipse ? std::sqrt(std::max(1e-8, 1 - std::min(1.0, p.eccentricity * p.eccentricity))) : 1.0;
-    double cuy = uy / ratio;
-    double A = ux * ux + cuy * cuy - dr * dr;
+    const RadialCone cone{c0x, c0y, ux, uy, r0, dr, extendStart ? -HUGE_VAL : 0.0, extendEnd ? HUGE_VAL : 1.0, ratio};
     int width = device.right - device.left, height = device.bottom - device.top;
     unsigned char* data = nullptr;
     int stride = 0;
@@ -327,112 +556,43 @@ void DrawRadialShading(CDrawCanvas& canvas, const RadialShadingParams& p)
         canvas.Restore();
         return;
     }
-    auto valid = [&](double t) { return r0 + t * dr >= 0 && (t >= 0 || extendStart) && (t <= 1 || extendEnd); };
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
-        for (int x = 0; x < width; ++x) {
-            double px = device.left + x + 0.5, py = device.top + y + 0.5;
-            cairo_matrix_transform_point(&inverse, &px, &py);
-            row[x] = 0;
-            if (px < rect.left || px >= rect.right || py < rect.top || py >= rect.bottom)
-                continue;
-            double qx = px - c0x, qy = (py - c0y) / ratio;
-            double B = qx * ux + qy * cuy + r0 * dr;
-            double C = qx * qx + qy * qy - r0 * r0;
-            double t;
-            bool found = false;
-            if (std::fabs(A) < 1e-9) {
-                if (std::fabs(B) > 1e-12) {
-                    t = C / (2 * B);
-                    found = valid(t);
-                }
-            } else {
-                double disc = B * B - A * C;
-                if (disc >= 0) {
-                    double sq = std::sqrt(disc);
-                    double t1 = (B + sq) / A, t2 = (B - sq) / A;
-                    double hi = std::max(t1, t2), lo = std::min(t1, t2);
-                    if (valid(hi)) {
-                        t = hi;
-                        found = true;
-                    } else if (valid(lo)) {
-                        t = lo;
-                        found = true;
-                    }
-                }
-            }
-            if (found)
-                row[x] = table[static_cast<size_t>(std::lround(std::clamp(t, 0.0, 1.0) * (kColorTableSize - 1)))];
-        }
-    }
+    ShadingRamp ramp;
+    ramp.table = table.data();
+    ramp.tableSize = kColorTableSize;
+    const CDoubleRect bounds(rect.left, rect.top, rect.right, rect.bottom);
+    PaintRadialPixels(ShadingPixels{data, stride, device.left, device.top, width, height}, cone, &inverse, &bounds,
+                      ramp);
     ShowPixelSurface(canvas, surface, width, height, device.left, device.top);
     canvas.Restore();
 }
 
 void DrawTriangleShading(CDrawCanvas& canvas, const TriangleShadingParams& p)
 {
-    const TriangleShadingVertex* v = p.vertices;
-    for (int i = 0; i < 3; ++i)
-        if (!Finite({v[i].x, v[i].y}))
-            return;
-    CPathData path;
-    path.MoveTo(static_cast<float>(v[0].x), static_cast<float>(v[0].y));
-    path.LineTo(static_cast<float>(v[1].x), static_cast<float>(v[1].y));
-    path.LineTo(static_cast<float>(v[2].x), static_cast<float>(v[2].y));
-    path.Close();
-    auto trunc = [](double d) {
-        return static_cast<int64_t>(
-            std::clamp(std::trunc(d), -double(kRasterCoordinateLimit), double(kRasterCoordinateLimit)));
-    };
-    int64_t left = trunc(std::min({v[0].x, v[1].x, v[2].x})), right = trunc(std::max({v[0].x, v[1].x, v[2].x}));
-    int64_t top = trunc(std::min({v[0].y, v[1].y, v[2].y})), bottom = trunc(std::max({v[0].y, v[1].y, v[2].y}));
-    // The box takes in its last column and row, as the bitmap does, so that
-    // neighbouring triangles of a mesh meet without gaps; and no pixel beyond
-    // what the clip can show is evaluated.
+    GouraudVertex v[3];
+    for (int i = 0; i < 3; ++i) {
+        v[i].x = p.vertices[i].x;
+        v[i].y = p.vertices[i].y;
+        std::copy_n(p.vertices[i].color, 4, v[i].channels);
+    }
+    RegionBox box;
+    if (!GouraudTriangleBox(v, TriangleCoverage::kPathCoverage, &box))
+        return;
+    // No pixel beyond what the clip can show is evaluated.
     RegionBox clip = canvas.Clip().Bounds();
-    RegionBox box = {static_cast<int32_t>(std::max<int64_t>(left, clip.left)),
-                     static_cast<int32_t>(std::max<int64_t>(top, clip.top)),
-                     static_cast<int32_t>(std::min<int64_t>(right + 1, clip.right)),
-                     static_cast<int32_t>(std::min<int64_t>(bottom + 1, clip.bottom))};
+    box = {std::max(box.left, clip.left), std::max(box.top, clip.top), std::min(box.right, clip.right),
+           std::min(box.bottom, clip.bottom)};
     if (box.left >= box.right || box.top >= box.bottom)
-        return;
-    CRegion covered;
-    RasterizePathToRegion(path, nullptr, box, &covered);
-    if (covered.IsEmpty())
-        return;
-    double det = (v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[2].x - v[0].x) * (v[1].y - v[0].y);
-    if (det == 0 || !std::isfinite(det))
         return;
     int width = box.right - box.left, height = box.bottom - box.top;
     unsigned char* data = nullptr;
     int stride = 0;
     cairo_surface_t* surface = NewPixelSurface(width, height, &data, &stride);
-    if (!surface) {
+    if (!surface)
         return;
-    }
     for (int y = 0; y < height; ++y)
         std::fill_n(reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride), width, 0u);
-    // Each colour byte is a plane over the triangle: c = c0 + gx (x - x0) + gy (y - y0).
-    double gx[4], gy[4];
-    for (int k = 0; k < 4; ++k) {
-        double d1 = double(v[1].color[k]) - v[0].color[k], d2 = double(v[2].color[k]) - v[0].color[k];
-        gx[k] = (d1 * (v[2].y - v[0].y) - d2 * (v[1].y - v[0].y)) / det;
-        gy[k] = (d2 * (v[1].x - v[0].x) - d1 * (v[2].x - v[0].x)) / det;
-    }
-    const RegionBox* boxes = covered.Boxes();
-    for (int i = 0, n = covered.BoxCount(); i < n; ++i) {
-        for (int y = boxes[i].top; y < boxes[i].bottom; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y - box.top) * stride);
-            for (int x = boxes[i].left; x < boxes[i].right; ++x) {
-                unsigned c[4];
-                for (int k = 0; k < 4; ++k) {
-                    double value = v[0].color[k] + gx[k] * (x - v[0].x) + gy[k] * (y - v[0].y);
-                    c[k] = static_cast<unsigned>(std::clamp(static_cast<int>(value), 0, 255));
-                }
-                row[x - box.left] = PremultiplyARGB(c[3], c[2], c[1], c[0]);
-            }
-        }
-    }
+    PaintGouraudTriangle(ShadingPixels{data, stride, box.left, box.top, width, height}, v,
+                         TriangleCoverage::kPathCoverage);
     ShowPixelSurface(canvas, surface, width, height, box.left, box.top);
 }
 

@@ -22,8 +22,6 @@ constexpr uint32_t kInfoHeaderSize = 40;
 constexpr uint32_t kMaxHeaderSize = 124;
 // Headers, masks and a full colour table come on top of the pixels.
 constexpr size_t kMaxFileSize = static_cast<size_t>(CRasterBitmap::kMaxPixels) * 4 + 4096;
-// The most pixels one two-byte run of run-length data paints.
-constexpr uint64_t kMaxRunPixels = 255;
 
 // One channel of a bit-field pixel scaled to 8 bits.
 struct Channel {
@@ -157,18 +155,18 @@ bool ParseHeader(CByteSpan data, BmpInfo* info)
 
 uint64_t RowBytes(const BmpInfo& info) { return (uint64_t(info.width) * info.bitCount + 31) / 32 * 4; }
 
-// Whether the pixel data can describe every pixel the header declares,
-// decided before the bitmap is allocated: a few bytes must not claim an
-// image of hundreds of megabytes. Plain rows must all be there. Run-length
-// data paints at most 255 pixels per two bytes, so an image larger than
-// that (one left mostly to skips and end marks) is refused with its data.
+// Whether the image may be allocated, decided before it is: the size lies
+// within the pixel budget every decoder keeps, and plain rows are all there.
+// Run-length data has no such floor: end-of-line, delta and end-of-bitmap
+// codes leave any number of pixels clear in a few bytes, so a compact image
+// is checked by walking its codes once without a bitmap.
 bool DataCoversImage(CByteSpan data, const BmpInfo& info)
 {
-    const uint64_t pixelBytes = data.Size() - info.pixelOffset;
-    const uint64_t pixels = uint64_t(info.width) * uint64_t(info.height);
+    if (!CRasterBitmap::IsAcceptableSize(info.width, info.height))
+        return false;
     if (info.compression == kRLE8 || info.compression == kRLE4)
-        return pixels <= pixelBytes / 2 * kMaxRunPixels;
-    return RowBytes(info) * uint64_t(info.height) <= pixelBytes;
+        return true;
+    return RowBytes(info) * uint64_t(info.height) <= data.Size() - info.pixelOffset;
 }
 
 bool DecodeUncompressed(CByteSpan data, const BmpInfo& info, CRasterBitmap* bitmap)
@@ -237,25 +235,33 @@ bool DecodeUncompressed(CByteSpan data, const BmpInfo& info, CRasterBitmap* bitm
     return true;
 }
 
-bool DecodeRLE(CByteSpan data, const BmpInfo& info, CRasterBitmap* bitmap)
+// Walks the run-length codes and paints each pixel that lands inside the
+// image into bitmap (none when it is null, which only checks the codes).
+// False when the data ends, or a run leaves it, before the end-of-bitmap
+// code or the last row. Pixels past the right edge (a long run, a delta
+// beyond the width) are dropped; x stops at the width, so a long stream of
+// such codes can neither overflow it nor cost more than its bytes.
+bool WalkRLE(CByteSpan data, const BmpInfo& info, CRasterBitmap* bitmap)
 {
-    for (int y = 0; y < info.height; ++y)
-        std::memset(bitmap->Row32(y), 0, static_cast<size_t>(info.width) * 4);
-    bool four = info.compression == kRLE4;
+    const bool four = info.compression == kRLE4;
     CByteCursor in(data, info.pixelOffset);
     int x = 0, row = 0; // row counts from the bottom
-    auto put = [&](unsigned index) {
-        if (x < info.width && row < info.height)
-            bitmap->Row32(info.height - 1 - row)[x] = info.palette[index & 0xFF];
-        ++x;
+    // Count pixels from x on, the i-th of them of colour index(i).
+    auto paint = [&](unsigned count, auto index) {
+        const unsigned inside = std::min<unsigned>(count, static_cast<unsigned>(info.width - x));
+        if (bitmap != nullptr) {
+            uint32_t* line = bitmap->Row32(info.height - 1 - row) + x;
+            for (unsigned i = 0; i < inside; ++i)
+                line[i] = info.palette[index(i) & 0xFF];
+        }
+        x += static_cast<int>(inside);
     };
     for (;;) {
-        unsigned count = in.U8(), value = in.U8();
+        const unsigned count = in.U8(), value = in.U8();
         if (in.Failed())
             return false; // the data ends before the end-of-bitmap mark
         if (count) {
-            for (unsigned i = 0; i < count; ++i)
-                put(four ? ((i & 1) ? value & 0xF : value >> 4) : value);
+            paint(count, [&](unsigned i) { return four ? ((i & 1) ? value & 0xF : value >> 4) : value; });
             continue;
         }
         switch (value) {
@@ -265,19 +271,22 @@ bool DecodeRLE(CByteSpan data, const BmpInfo& info, CRasterBitmap* bitmap)
             break;
         case 1: // end of bitmap
             return true;
-        case 2: // delta
-            x += in.U8();
-            row += in.U8();
+        case 2: { // delta: right and up
+            const unsigned right = in.U8(), up = in.U8();
             if (in.Failed())
                 return false;
+            x = static_cast<int>(std::min<unsigned>(static_cast<unsigned>(x) + right, static_cast<unsigned>(info.width)));
+            row += static_cast<int>(up);
             break;
+        }
         default: { // absolute run, padded to a 16-bit boundary
-            size_t bytes = four ? (value + 1) / 2 : value;
+            const size_t bytes = four ? (value + 1) / 2 : value;
             const CByteSpan run = in.Bytes(bytes);
             if (in.Failed())
                 return false;
-            for (unsigned i = 0; i < value; ++i)
-                put(four ? ((i & 1) ? run.U8(i / 2) & 0xF : run.U8(i / 2) >> 4) : run.U8(i));
+            paint(value, [&](unsigned i) {
+                return four ? ((i & 1) ? run.U8(i / 2) & 0xF : run.U8(i / 2) >> 4) : run.U8(i);
+            });
             if (bytes & 1)
                 in.Skip(1);
             break;
@@ -286,6 +295,13 @@ bool DecodeRLE(CByteSpan data, const BmpInfo& info, CRasterBitmap* bitmap)
         if (row >= info.height)
             return true;
     }
+}
+
+bool DecodeRLE(CByteSpan data, const BmpInfo& info, CRasterBitmap* bitmap)
+{
+    for (int y = 0; y < info.height; ++y)
+        std::memset(bitmap->Row32(y), 0, static_cast<size_t>(info.width) * 4);
+    return WalkRLE(data, info, bitmap);
 }
 
 } // namespace
@@ -340,9 +356,13 @@ bool CBMPImageDecoder::Decode(CImageStream* stream, CRasterBitmap* bitmap, int m
     }
     if (!ParseHeader(bytes, &info) || !DataCoversImage(bytes, info))
         return false;
+    const bool runLength = info.compression == kRLE8 || info.compression == kRLE4;
+    // Damaged run-length data is refused before the bitmap is allocated.
+    if (runLength && !WalkRLE(bytes, info, nullptr))
+        return false;
     if (!bitmap->Allocate(info.width, info.height, RasterFormat::kARGB32))
         return false;
-    if (info.compression == kRLE8 || info.compression == kRLE4)
+    if (runLength)
         return DecodeRLE(bytes, info, bitmap);
     return DecodeUncompressed(bytes, info, bitmap);
 }

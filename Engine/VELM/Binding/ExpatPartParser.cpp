@@ -1,7 +1,6 @@
 #include "Engine/VELM/Binding/ExpatPartParser.h"
 
 #include <cstring>
-#include <expat.h>
 #include <memory>
 #include <new>
 
@@ -24,97 +23,50 @@ constexpr int kBufferParseFailed = Location(kFile, 22);
 
 } // namespace
 
-struct CXEKExpatPartParser::Callbacks {
-    // No exception may cross Expat's C frames: a throwing handler stops the
-    // parse, which then fails.
-    template <class Event>
-    static void Guard(CXEKExpatPartParser* self, Event event)
-    {
-        try {
-            event();
-        } catch (const std::bad_alloc&) {
-            self->m_outOfMemory = true;
-            XML_StopParser(self->m_parser, XML_FALSE);
-        } catch (...) {
-            self->m_threw = true;
-            XML_StopParser(self->m_parser, XML_FALSE);
-        }
-    }
-
-    // Expat still reports the end of an empty element whose start stopped
-    // the parser.
-    static CXEKExpatPartParser* Live(void* data)
-    {
-        auto* self = static_cast<CXEKExpatPartParser*>(data);
-        return self->m_threw || self->m_outOfMemory ? nullptr : self;
-    }
-
-    static void XMLCALL Start(void* data, const XML_Char* name, const XML_Char** attributes)
-    {
-        CXEKExpatPartParser* self = Live(data);
-        if (self == nullptr)
-            return;
-        if (self->m_skipDepth > 0) {
-            ++self->m_skipDepth;
-            return;
-        }
-        if (self->m_handler == nullptr)
-            return;
-        Guard(self, [&] {
-            self->FlushText();
-            const size_t end = WidenUTF8Into(self->m_wide, name, std::strlen(name), 0);
-            self->m_elementName.assign(self->m_wide.data(), end);
-            if (self->m_handler->OnStartElement(self->m_elementName.c_str()) != 0) {
-                self->m_elementName.clear();
-                self->m_skipDepth = 1;
-                return;
-            }
-            for (size_t i = 0; attributes != nullptr && attributes[i] != nullptr && attributes[i + 1] != nullptr;
-                 i += 2) {
-                const size_t valueAt = WidenUTF8Into(self->m_wide, attributes[i], std::strlen(attributes[i]), 0) + 1;
-                WidenUTF8Into(self->m_wide, attributes[i + 1], std::strlen(attributes[i + 1]), valueAt);
-                self->m_handler->OnAttribute(self->m_wide.data(), CXEKBindValue::Text(self->m_wide.data() + valueAt));
-            }
-        });
-    }
-
-    static void XMLCALL End(void* data, const XML_Char* name)
-    {
-        CXEKExpatPartParser* self = Live(data);
-        if (self == nullptr)
-            return;
-        if (self->m_skipDepth > 0) {
-            --self->m_skipDepth;
-            return;
-        }
-        if (self->m_handler == nullptr)
-            return;
-        Guard(self, [&] {
-            self->FlushText();
-            WidenUTF8Into(self->m_wide, name, std::strlen(name), 0);
-            self->m_handler->OnEndElement(self->m_wide.data());
-        });
-    }
-
-    static void XMLCALL Text(void* data, const XML_Char* text, int length)
-    {
-        CXEKExpatPartParser* self = Live(data);
-        if (self == nullptr || self->m_handler == nullptr || self->m_skipDepth > 0 || length <= 0)
-            return;
-        Guard(self, [&] {
-            const size_t end = WidenUTF8Into(self->m_wide, text, static_cast<size_t>(length), 0);
-            self->m_pending.append(self->m_wide.data(), end);
-        });
-    }
-};
-
-CXEKExpatPartParser::CXEKExpatPartParser() { m_parser = XML_ParserCreate(nullptr); }
-
-CXEKExpatPartParser::~CXEKExpatPartParser()
+void CXEKExpatPartParser::OnStartElement(const char* name, const char** attributes)
 {
-    if (m_parser != nullptr)
-        XML_ParserFree(m_parser);
+    if (m_skipDepth > 0) {
+        ++m_skipDepth;
+        return;
+    }
+    if (m_handler == nullptr)
+        return;
+    FlushText();
+    m_elementName = WidenName(name);
+    if (m_handler->OnStartElement(m_elementName.c_str()) != 0) {
+        m_elementName.clear();
+        m_skipDepth = 1;
+        return;
+    }
+    const wchar_t** wide = WidenAttributes(attributes);
+    for (size_t i = 0; wide[i] != nullptr && wide[i + 1] != nullptr; i += 2)
+        m_handler->OnAttribute(wide[i], CXEKBindValue::Text(wide[i + 1]));
 }
+
+void CXEKExpatPartParser::OnEndElement(const char* name)
+{
+    if (m_skipDepth > 0) {
+        --m_skipDepth;
+        return;
+    }
+    if (m_handler == nullptr)
+        return;
+    FlushText();
+    m_handler->OnEndElement(WidenName(name));
+}
+
+void CXEKExpatPartParser::OnCharacters(const char* text, size_t length)
+{
+    if (m_handler == nullptr || m_skipDepth > 0)
+        return;
+    size_t wideLength = 0;
+    const wchar_t* wide = WidenText(text, length, &wideLength);
+    m_pending.append(wide, wideLength);
+}
+
+CXEKExpatPartParser::CXEKExpatPartParser() = default;
+
+CXEKExpatPartParser::~CXEKExpatPartParser() = default;
 
 IXEKPartParser* CXEKExpatPartParser::SetHandler(CXEKSaxEvents* handler)
 {
@@ -128,22 +80,12 @@ IXEKPartParser* CXEKExpatPartParser::SetUserData(void* userData)
     return this;
 }
 
-bool CXEKExpatPartParser::Begin()
+bool CXEKExpatPartParser::BeginPart()
 {
-    if (m_parser == nullptr)
-        return false;
-    if (m_used && !XML_ParserReset(m_parser, nullptr))
-        return false;
-    m_used = true;
-    XML_SetUserData(m_parser, this);
-    XML_SetElementHandler(m_parser, Callbacks::Start, Callbacks::End);
-    XML_SetCharacterDataHandler(m_parser, Callbacks::Text);
     m_elementName.clear();
     m_pending.clear();
     m_skipDepth = 0;
-    m_threw = false;
-    m_outOfMemory = false;
-    return true;
+    return Begin();
 }
 
 bool CXEKExpatPartParser::StartDocument()
@@ -184,64 +126,52 @@ int CXEKExpatPartParser::ParseStream(IEosStream* stream)
 {
     if (stream == nullptr)
         return EngineResult::kInvalidArgument;
-    if (!Begin())
+    if (!BeginPart())
         return EngineResult::kOutOfMemory;
     if (!StartDocument())
         return EngineResult::kFailed;
-    bool failed = false;
-    for (;;) {
-        void* buffer = XML_GetBuffer(m_parser, kChunkSize);
-        if (buffer == nullptr)
-            return EngineResult::kOutOfMemory;
-        int64_t got = 0;
-        const int read = stream->Read(buffer, kChunkSize, &got);
-        if (read != EngineResult::kOk)
-            return Propagate(read, kStreamReadFailed);
-        if (got < 0 || got > kChunkSize)
-            return kStreamReadFailed;
-        const bool final = got < kChunkSize;
-        const XML_Status status = XML_ParseBuffer(m_parser, static_cast<int>(got), final ? XML_TRUE : XML_FALSE);
-        if (m_outOfMemory)
-            return EngineResult::kOutOfMemory;
-        if (m_threw)
-            return EngineResult::kFailed;
-        if (status == XML_STATUS_ERROR) {
-            failed = true;
-            break;
-        }
-        if (final)
-            break;
+    int streamResult = EngineResult::kOk;
+    const XmlReadStatus status = ReadStream(stream, kChunkSize, true, &streamResult);
+    // A missing buffer, a failed read or a handler that threw end the parse
+    // at once, without the end of the document.
+    switch (status) {
+    case XmlReadStatus::kOutOfMemory:
+        return EngineResult::kOutOfMemory;
+    case XmlReadStatus::kHandlerFailed:
+        return EngineResult::kFailed;
+    case XmlReadStatus::kStreamRead:
+        return streamResult != EngineResult::kOk ? Propagate(streamResult, kStreamReadFailed) : kStreamReadFailed;
+    default:
+        break;
     }
     if (!EndDocument())
         return EngineResult::kFailed;
-    return failed ? EngineResult::kFailed : EngineResult::kOk;
+    return status == XmlReadStatus::kOk ? EngineResult::kOk : EngineResult::kFailed;
 }
 
 int CXEKExpatPartParser::ParseText(const wchar_t* text)
 {
-    if (m_parser == nullptr)
-        return EngineResult::kFailed;
     if (text == nullptr)
         return EngineResult::kInvalidArgument;
-    if (!Begin())
+    if (!BeginPart())
         return EngineResult::kOutOfMemory;
     if (!StartDocument())
         return EngineResult::kFailed;
-    // Expat is told no encoding, so the text goes to it as UTF-8 whatever
-    // the locale's code set is.
+    // The reader is told no encoding, so the text goes to it as UTF-8
+    // whatever the locale's code set is.
     char* utf8 = nullptr;
     const int length = *text == 0 ? 0 : WideToUTF8Alloc(&utf8, text, -1);
     std::unique_ptr<char[]> owned(utf8);
     if (length < 0)
         return EngineResult::kFailed;
-    const XML_Status status = XML_Parse(m_parser, owned ? owned.get() : "", length, XML_TRUE);
-    if (m_outOfMemory)
+    const XmlReadStatus status = Feed(owned ? owned.get() : "", static_cast<size_t>(length), true);
+    if (status == XmlReadStatus::kOutOfMemory)
         return EngineResult::kOutOfMemory;
-    if (m_threw)
+    if (status == XmlReadStatus::kHandlerFailed)
         return EngineResult::kFailed;
     if (!EndDocument())
         return EngineResult::kFailed;
-    return status == XML_STATUS_ERROR ? EngineResult::kFailed : EngineResult::kOk;
+    return status == XmlReadStatus::kOk ? EngineResult::kOk : EngineResult::kFailed;
 }
 
 int CXEKExpatPartParser::ParseWrappedStream(ISXCStream*) { return EngineResult::kNotSupported; }

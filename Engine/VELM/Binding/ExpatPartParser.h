@@ -1,21 +1,21 @@
-// The part parser of XML text: an adapter over Expat that reads a part in
-// 64 KiB chunks straight into Expat's buffer and reports it to a binding
-// handler, a text run between two tags as one whole event. An element whose
-// start the handler refuses is skipped with its content and its end tag.
+// The part parser of XML text: an adapter over the engine's XML event reader
+// that reads a part in 64 KiB chunks straight into Expat's buffer and
+// reports it to a binding handler, a text run between two tags as one whole
+// event. An element whose start the handler refuses is skipped with its
+// content and its end tag.
 //
-// Expat is a C library: no exception of a handler may unwind through it. A
-// callback that throws stops the parser, and the parse answers 1. Expat's
-// guard against entity expansion stays on and no external entity is loaded.
+// A handler callback that throws stops the parse, which answers 1 (8 for
+// bad_alloc). Entities are the event reader's: no external entity is
+// loaded and amplification is refused.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "Engine/Base/XmlEventReader.h"
 #include "Engine/VELM/Binding/IXEKPartParser.h"
 
-struct XML_ParserStruct;
-
-class CXEKExpatPartParser final : public IXEKPartParser {
+class CXEKExpatPartParser final : public IXEKPartParser, private CXmlEventReader {
 public:
     CXEKExpatPartParser();
     ~CXEKExpatPartParser() override;
@@ -38,11 +38,12 @@ public:
     static constexpr int kChunkSize = 65536;
 
 private:
-    struct Callbacks;
-    friend struct Callbacks;
+    void OnStartElement(const char* name, const char** attributes) override;
+    void OnEndElement(const char* name) override;
+    void OnCharacters(const char* text, size_t length) override;
 
-    // A fresh parse on the parser; false when Expat cannot be reset.
-    bool Begin();
+    // A fresh parse; false when Expat cannot be made or reset.
+    bool BeginPart();
     // The handler's start of the document; false when it threw.
     bool StartDocument();
     bool EndDocument();
@@ -51,12 +52,7 @@ private:
 
     CXEKSaxEvents* m_handler = nullptr;
     void* m_userData = nullptr;
-    XML_ParserStruct* m_parser = nullptr;
     std::wstring m_elementName;
     std::wstring m_pending;
     int m_skipDepth = 0;
-    bool m_used = false;
-    bool m_threw = false;
-    bool m_outOfMemory = false;
-    std::vector<wchar_t> m_wide;
 };

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 struct SXCDecl;
@@ -42,7 +43,9 @@ private:
     };
     struct Node {
         const SXCDecl* decl = nullptr;
-        std::vector<Child> children;
+        // A deque: the root of a large document holds a child per element
+        // below it, which a vector would copy over and over as it grows.
+        std::deque<Child> children;
         std::vector<uint8_t> bytes; // the children's encodings, back to back
     };
 

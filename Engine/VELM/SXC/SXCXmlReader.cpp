@@ -1,10 +1,13 @@
 #include "Engine/VELM/SXC/SXCXmlReader.h"
 
-#include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "Engine/Base/Charset.h"
+#include "Engine/Base/EngineResult.h"
+#include "Engine/Base/Stream/IEosStream.h"
+#include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/SXC/SXCCodeConvert.h"
 
 CSXCAttributes::CSXCAttributes(const char** pairs) : m_pairs(pairs)
@@ -40,84 +43,54 @@ const char* CSXCAttributes::ValueUTF8At(int32_t j) const
     return j < 0 || j >= m_count ? nullptr : m_pairs[2 * j + 1];
 }
 
-CSXCXmlReader::CSXCXmlReader(ISXCSaxHandler* handler) : m_handler(handler)
-{
-    m_parser = XML_ParserCreate(nullptr);
-    if (m_parser == nullptr)
-        return;
-    XML_SetUserData(m_parser, this);
-    XML_SetElementHandler(m_parser, OnStart, OnEnd);
-    XML_SetCharacterDataHandler(m_parser, OnCharacters);
-}
+CSXCXmlReader::CSXCXmlReader(ISXCSaxHandler* handler) : m_handler(handler) {}
 
-CSXCXmlReader::~CSXCXmlReader()
-{
-    if (m_parser != nullptr)
-        XML_ParserFree(m_parser);
-}
+CSXCXmlReader::~CSXCXmlReader() = default;
 
-const wchar_t* CSXCXmlReader::Widen(const char* text, size_t length)
+void CSXCXmlReader::OnStartElement(const char* name, const char** attributes)
 {
-    m_wide.clear();
-    if (!SXCAppendUTF8AsWide(m_wide, text, length))
-        m_wide.clear();
-    return m_wide.c_str();
-}
-
-void XMLCALL CSXCXmlReader::OnStart(void* user, const XML_Char* name, const XML_Char** attributes)
-{
-    auto* self = static_cast<CSXCXmlReader*>(user);
     CSXCAttributes list(attributes);
-    const wchar_t* wide = self->Widen(name, std::strlen(name));
-    self->m_handler->StartElement(nullptr, wide, wide, list);
+    const wchar_t* wide = WidenName(name);
+    m_handler->StartElement(nullptr, wide, wide, list);
 }
 
-void XMLCALL CSXCXmlReader::OnEnd(void* user, const XML_Char* name)
+void CSXCXmlReader::OnEndElement(const char* name)
 {
-    auto* self = static_cast<CSXCXmlReader*>(user);
-    const wchar_t* wide = self->Widen(name, std::strlen(name));
-    self->m_handler->EndElement(nullptr, wide, wide);
+    const wchar_t* wide = WidenName(name);
+    m_handler->EndElement(nullptr, wide, wide);
 }
 
-void XMLCALL CSXCXmlReader::OnCharacters(void* user, const XML_Char* text, int length)
+void CSXCXmlReader::OnCharacters(const char* text, size_t length)
 {
-    auto* self = static_cast<CSXCXmlReader*>(user);
-    if (length <= 0)
-        return;
     // Character data stops at a 0 character.
-    const void* zero = std::memchr(text, 0, static_cast<size_t>(length));
-    const size_t count =
-        zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - text) : static_cast<size_t>(length);
-    const wchar_t* wide = self->Widen(text, count);
-    self->m_handler->Characters(wide, static_cast<int32_t>(self->m_wide.size()));
+    const void* zero = std::memchr(text, 0, length);
+    const size_t count = zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - text) : length;
+    size_t wideLength = 0;
+    const wchar_t* wide = WidenText(text, count, &wideLength);
+    m_handler->Characters(wide, static_cast<int32_t>(wideLength));
 }
 
 int CSXCXmlReader::ParseFile(const char* path)
 {
-    if (m_parser == nullptr || m_handler == nullptr)
+    if (m_handler == nullptr || !Begin())
         return 0;
     m_handler->StartDocument(path);
     if (path == nullptr)
         return -1;
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
+    std::unique_ptr<wchar_t[]> widePath(NarrowToWidePath(path, kCodePageLocale));
+    if (widePath == nullptr || widePath[0] == 0)
         return -1;
-    for (;;) {
-        void* buffer = XML_GetBuffer(m_parser, kBufferSize);
-        if (buffer == nullptr) {
-            std::fclose(file);
-            return -1;
-        }
-        const size_t got = std::fread(buffer, 1, kBufferSize, file);
-        const bool final = got < static_cast<size_t>(kBufferSize);
-        if (XML_ParseBuffer(m_parser, static_cast<int>(got), final ? 1 : 0) == XML_STATUS_ERROR) {
-            std::fclose(file);
-            return 0;
-        }
-        if (final)
-            break;
-    }
-    std::fclose(file);
+    const EosFileStreamParam param{widePath.get(), 1};
+    IEosStream* stream = nullptr;
+    if (CreateStream(&stream, kEosStreamFile, &param, kEosOpenRead) != EngineResult::kOk || stream == nullptr)
+        return -1;
+    const XmlReadStatus status = ReadStream(stream, kBufferSize, true, nullptr);
+    stream->Close();
+    ReleaseStream(&stream);
+    if (status == XmlReadStatus::kStreamRead || status == XmlReadStatus::kOutOfMemory)
+        return -1;
+    if (status != XmlReadStatus::kOk)
+        return 0;
     m_handler->EndDocument();
     return 1;
 }

@@ -163,4 +163,26 @@ TEST_F(AnnotationTest, LinksTakeDestThenAHighlightAndQuadPoints)
     }
 }
 
+// The name of a link's action where its kind fills no block: N of a Named
+// action, S of a kind not followed; nothing for the other kinds, a link
+// without action or another subtype.
+TEST_F(AnnotationTest, LinkActionNames)
+{
+    auto list = List("<</Subtype/Link/Rect[0 0 1 1]/A<</S/Named/N/NextPage>>>> "
+                     "<</Subtype/Link/Rect[0 0 1 1]/A<</S/JavaScript/JS(x)>>>> "
+                     "<</Subtype/Link/Rect[0 0 1 1]/A<</S/URI/URI(x)>>>> "
+                     "<</Subtype/Link/Rect[0 0 1 1]>> "
+                     "<</Subtype/Text/Rect[0 0 1 1]/A<</S/Named/N/NextPage>>>>");
+    ASSERT_EQ(list->GetCount(), 5);
+    const struct {
+        bool hasAction;
+        const char* name;
+    } cases[] = {{true, "NextPage"}, {true, "JavaScript"}, {true, ""}, {false, ""}, {false, ""}};
+    for (unsigned i = 0; i < std::size(cases); ++i) {
+        std::string name = "stale";
+        EXPECT_EQ(DPKLinkActionName(*list->GetAt(i), &name), cases[i].hasAction) << i;
+        EXPECT_EQ(name, cases[i].name) << i;
+    }
+}
+
 } // namespace

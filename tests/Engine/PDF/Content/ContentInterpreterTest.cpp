@@ -15,6 +15,7 @@
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/Path.h"
 #include "Engine/PDF/Resource/ResourceCache.h"
+#include "Engine/PDF/Resource/ResourceUseList.h"
 #include "Engine/PDF/Resource/Resources.h"
 #include "Engine/Render/Device/DrawCanvas.h"
 #include "Engine/Render/Device/PDFDrawDevice.h"
@@ -536,6 +537,49 @@ TEST_F(ContentFixture, NestedRunUsesTheParentResourcesWithoutOwningThem)
     none.Run(nullptr, nullptr, form, nullptr, &cache, &parent, DPK_MODE_RENDER);
     none.Run(nullptr, &doc, CDPKValue(), nullptr, &cache, &parent, DPK_MODE_RENDER);
     EXPECT_TRUE(none.GetPaintedItems().empty());
+}
+
+// A run for a form, a pattern cell or an appearance hands its painted items
+// to a use list, or without one to the render target, and does not enter
+// content that already runs.
+TEST_F(ContentFixture, NestedRunHandsItsItemsOn)
+{
+    CDPKValue pageResources = Resources();
+    CDPKResourceCache cache(&doc);
+    CDPKResources parent;
+    parent.Init(&doc, &pageResources, nullptr, &cache, false);
+    const CDPKValue content = Content("0 0 1 1 re f 0 0 2 2 re S");
+    RenderTargetDouble target;
+    target.AddEntry("appearance", 0, 0);
+    CDPKContentInterpreter::NestedRun run;
+    run.target = &target;
+    run.document = &doc;
+    run.content = &content;
+    run.cache = &cache;
+    run.resources = &parent;
+
+    CDPKResourceUseList list;
+    run.list = &list;
+    run.itemsToTarget = true;
+    EXPECT_EQ(CDPKContentInterpreter::RunNested(run), 2);
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_TRUE(target.batches.back().items.empty()); // the list comes first
+    list.ReleaseAll();
+
+    run.list = nullptr;
+    EXPECT_EQ(CDPKContentInterpreter::RunNested(run), 2);
+    EXPECT_EQ(target.batches.back().items.size(), 2u);
+
+    {
+        CDPKContentInterpreter::CBusyContentScope busy(content);
+        ASSERT_TRUE(busy.Entered());
+        EXPECT_EQ(CDPKContentInterpreter::RunNested(run), -1);
+    }
+    EXPECT_EQ(target.batches.back().items.size(), 2u);
+    // Nobody to take the items: they are freed with the run.
+    run.itemsToTarget = false;
+    EXPECT_EQ(CDPKContentInterpreter::RunNested(run), 2);
+    EXPECT_EQ(target.batches.back().items.size(), 2u);
 }
 
 // A form that draws itself runs inside its own run, over and over: past the

@@ -211,6 +211,33 @@ TEST_F(TextOperatorsTest, TextStateAndSavedParameters)
     EXPECT_DOUBLE_EQ(interpreter->GetState()->leading, 0);
 }
 
+// Tc, Tw and TL reach the graphics state in every mode inside a text
+// object; outside one only the rendering handlers set it, the text-mode
+// ones leave it alone.
+TEST_F(TextOperatorsTest, SpacingsInsideAndOutsideTextObjects)
+{
+    struct Case {
+        int mode;
+        const char* content;
+        double spacing; // the state's Tc, Tw and TL afterwards: 1, 2, 3 or 0
+    } cases[] = {
+        {DPK_MODE_RENDER, "1 Tc 2 Tw 3 TL", 1},
+        {DPK_MODE_TEXT, "1 Tc 2 Tw 3 TL", 0},
+        {DPK_MODE_RENDER, "BT 1 Tc 2 Tw 3 TL ET", 1},
+        {DPK_MODE_TEXT, "BT 1 Tc 2 Tw 3 TL ET", 1},
+        {DPK_MODE_TEXT_MARKED, "BT 1 Tc 2 Tw 3 TL ET", 1},
+        // " sets the text object's spacings only.
+        {DPK_MODE_TEXT, "BT /F1 10 Tf 7 8 (A) \" ET", 0},
+    };
+    for (const Case& c : cases) {
+        Run(c.content, c.mode);
+        const CDPKGState& state = *interpreter->GetState();
+        EXPECT_DOUBLE_EQ(state.charSpacing, c.spacing) << c.mode << " " << c.content;
+        EXPECT_DOUBLE_EQ(state.wordSpacing, 2 * c.spacing) << c.mode << " " << c.content;
+        EXPECT_DOUBLE_EQ(state.leading, 3 * c.spacing) << c.mode << " " << c.content;
+    }
+}
+
 // The font table only loads fonts into the text resources.
 TEST_F(TextOperatorsTest, FontModeLoadsFontsOnly)
 {

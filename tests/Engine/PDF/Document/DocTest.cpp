@@ -111,15 +111,49 @@ TEST_F(DocXmpTest, ElementAndAttributeForms)
         {"CreatorTool is not Creator", "<pdf:CreatorTool>TeX</pdf:CreatorTool>", DPKDocInfo::kAuthor, L"(null)"},
         {"CreatorTool", "<pdf:CreatorTool>TeX</pdf:CreatorTool>", DPKDocInfo::kCreator, L"TeX"},
         {"Creator after CreatorTool",
-         "<pdf:CreatorTool>TeX</pdf:CreatorTool><pdf:Creator>Ann</pdf:Creator>", DPKDocInfo::kAuthor, L"Ann"},
+         "<x><pdf:CreatorTool>TeX</pdf:CreatorTool><pdf:Creator>Ann</pdf:Creator></x>", DPKDocInfo::kAuthor, L"Ann"},
         {"empty element", "<pdf:Title></pdf:Title>", DPKDocInfo::kTitle, L"(null)"},
         {"unclosed attribute", "<d pdf:Title='Open", DPKDocInfo::kTitle, L"(null)"},
         {"UTF-8", "<pdf:Title>\xE4\xB9\xA6</pdf:Title>", DPKDocInfo::kTitle, L"\u4E66"},
+        // References are decoded, in element text and in attribute values.
+        {"entity in an element", "<x><pdf:Title>R&amp;D &lt;notes&gt; &#x4E66;</pdf:Title></x>", DPKDocInfo::kTitle,
+         L"R&D <notes> \u4E66"},
+        {"entity in an attribute", "<d pdf:Producer='A &amp; B &quot;2&quot;'/>", DPKDocInfo::kProducer,
+         L"A & B \"2\""},
+        {"CDATA in an element", "<pdf:Title><![CDATA[a<b]]></pdf:Title>", DPKDocInfo::kTitle, L"a<b"},
+        {"white space kept", "<pdf:Description> two  words </pdf:Description>", DPKDocInfo::kSubject,
+         L" two  words "},
+        {"text up to the first child", "<pdf:Keywords>a<rdf:li>b</rdf:li></pdf:Keywords>", DPKDocInfo::kKeywords,
+         L"a"},
+        {"the first place decides", "<x><pdf:Title/><pdf:Title>Late</pdf:Title></x>", DPKDocInfo::kTitle,
+         L"(null)"},
+        {"element text cut off by the end", "<x><pdf:Title>Open", DPKDocInfo::kTitle, L"(null)"},
+        {"values before an error stay", "<x pdf:Producer='Tool'><pdf:Title>T</pdf:Title><bad></x>",
+         DPKDocInfo::kTitle, L"T"},
+        {"undeclared entity", "<x><pdf:Title>a&nbsp;b</pdf:Title></x>", DPKDocInfo::kTitle, L"(null)"},
     };
     for (const Case& c : cases) {
         std::unique_ptr<DPKDocInfo> info = CDPKDoc::ReadXmpInfo(Root(c.packet));
         ASSERT_NE(info, nullptr) << c.name;
         EXPECT_EQ(Field(info, c.field), c.expected) << c.name;
+    }
+}
+
+// Metadata nested deeper than any packet needs is not read on.
+TEST_F(DocXmpTest, DeepNestingEndsTheRead)
+{
+    for (const int depth : {200, 300}) {
+        std::string packet = "<x pdf:Producer='Tool'>";
+        for (int i = 0; i < depth; ++i)
+            packet += "<d>";
+        packet += "<pdf:Title>Deep</pdf:Title>";
+        for (int i = 0; i < depth; ++i)
+            packet += "</d>";
+        packet += "</x>";
+        std::unique_ptr<DPKDocInfo> info = CDPKDoc::ReadXmpInfo(Root(packet));
+        ASSERT_NE(info, nullptr) << depth;
+        EXPECT_EQ(Field(info, DPKDocInfo::kProducer), L"Tool") << depth;
+        EXPECT_EQ(Field(info, DPKDocInfo::kTitle), depth == 200 ? L"Deep" : L"(null)") << depth;
     }
 }
 

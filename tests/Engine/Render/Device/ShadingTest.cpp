@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -299,4 +300,152 @@ TEST(ShadingTest, HugeTileGridsFinishQuickly)
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(seconds, 2.0);
     EXPECT_TRUE(NearColor(a.target.At(500, 500), 0xFF000000, 2)) << std::hex << a.target.At(500, 500);
+}
+
+namespace {
+
+// A block of device pixels over a vector, cleared to transparent.
+struct PixelBlock {
+    std::vector<uint32_t> words;
+    ShadingPixels pixels;
+
+    PixelBlock(int left, int top, int width, int height)
+        : words(static_cast<size_t>(width) * height, 0u),
+          pixels{reinterpret_cast<uint8_t*>(words.data()), width * 4, left, top, width, height}
+    {
+    }
+    uint32_t At(int x, int y) const { return pixels.Row(y)[x - pixels.left]; }
+};
+
+} // namespace
+
+TEST(ShadingBandsTest, FindTakesTheBandHoldingEachParameter)
+{
+    ShadingBands bands;
+    bands.start = 0;
+    bands.ends = {0.25, 0.5, 1.0};
+    bands.colors = {1, 2, 3};
+    const std::pair<double, int> cases[] = {{-0.01, -1}, {0, 0},   {0.25, 0}, {0.2500001, 1},
+                                            {0.5, 1},    {0.7, 2}, {1.0, 2},  {1.0001, -1}};
+    for (const auto& [s, band] : cases)
+        EXPECT_EQ(bands.Find(s), band) << s;
+    EXPECT_EQ(ShadingBands{}.Find(0), -1);
+}
+
+TEST(RadialConeTest, ParameterIsTheLaterCircleThroughThePoint)
+{
+    // Circles from radius 10 to 50 about the origin: s = (d - 10) / 40.
+    const RadialCone grows{0, 0, 0, 0, 10, 40, 0, 1};
+    // Centres moving right with a constant radius 10.
+    const RadialCone moves{0, 0, 100, 0, 10, 0, 0, 1};
+    struct Case {
+        const char* name;
+        RadialCone cone;
+        double x, y;
+        bool found;
+        double s;
+    } cases[] = {
+        {"between the circles", grows, 30, 0, true, 0.5},
+        {"inside the first circle", grows, 5, 0, false, 0},
+        {"beyond the last circle", grows, 0, 60, false, 0},
+        {"extended outward", {0, 0, 0, 0, 10, 40, 0, HUGE_VAL}, 90, 0, true, 2},
+        {"extended inward to radius 0", {0, 0, 0, 0, 10, 40, -HUGE_VAL, 1}, 2, 0, true, -0.2},
+        // Two circles pass through (50, 0): the later one wins.
+        {"moving circles", moves, 50, 0, true, 0.6},
+        // y distances halved by the ratio: (0, 10) lies on the circle of s 0.
+        {"ellipse", {0, 0, 0, 0, 5, 40, 0, 1, 2}, 0, 10, true, 0},
+    };
+    for (const Case& c : cases) {
+        double s = -99;
+        EXPECT_EQ(c.cone.ParameterAt(c.x, c.y, &s), c.found) << c.name;
+        if (c.found) {
+            EXPECT_NEAR(s, c.s, 1e-9) << c.name;
+        }
+    }
+}
+
+TEST(ShadingPixelsTest, AxialAndRadialPaintPixelCentresThroughTheRamp)
+{
+    ShadingBands bands;
+    bands.start = 0;
+    bands.ends = {0.5, 1.0};
+    bands.colors = {0xFF0000FF, 0xFFFF0000};
+    ShadingRamp ramp;
+    ramp.bands = &bands;
+
+    // s = x / 10 over a block that starts at device (2, 3).
+    PixelBlock axial(2, 3, 12, 2);
+    PaintAxialPixels(axial.pixels, 0, 0.1, 0, ramp);
+    EXPECT_EQ(axial.At(2, 3), 0xFF0000FFu); // s 0.25
+    EXPECT_EQ(axial.At(4, 4), 0xFF0000FFu); // s 0.45
+    EXPECT_EQ(axial.At(5, 3), 0xFFFF0000u); // s 0.55
+    EXPECT_EQ(axial.At(9, 4), 0xFFFF0000u); // s 0.95
+    EXPECT_EQ(axial.At(10, 3), 0u);         // s 1.05: beyond the bands
+    EXPECT_EQ(axial.At(13, 4), 0u);
+
+    // Circles of radius 0 to 10 about (10, 10); a table of two colours.
+    const uint32_t table[2] = {0xFF000000, 0xFFFFFFFF};
+    ShadingRamp sampled;
+    sampled.table = table;
+    sampled.tableSize = 2;
+    PixelBlock radial(0, 0, 20, 20);
+    const RadialCone cone{10, 10, 0, 0, 0, 10, 0, 1};
+    PaintRadialPixels(radial.pixels, cone, nullptr, nullptr, sampled);
+    EXPECT_EQ(radial.At(10, 10), 0xFF000000u); // s 0.07
+    EXPECT_EQ(radial.At(17, 10), 0xFFFFFFFFu); // s 0.75
+    EXPECT_EQ(radial.At(0, 0), 0u);            // outside the last circle
+
+    // A local bound in the cone's space, reached through a matrix that
+    // halves device coordinates.
+    cairo_matrix_t half;
+    cairo_matrix_init_scale(&half, 0.5, 0.5);
+    const CDoubleRect bound(0, 0, 5, 20);
+    PixelBlock bounded(0, 0, 20, 20);
+    PaintRadialPixels(bounded.pixels, RadialCone{5, 5, 0, 0, 0, 5, 0, 1}, &half, &bound, sampled);
+    EXPECT_EQ(bounded.At(9, 10), 0xFF000000u);
+    EXPECT_EQ(bounded.At(11, 10), 0u); // local x 5.75: outside the bound
+}
+
+TEST(ShadingPixelsTest, GouraudTriangleUnderBothCoverageRules)
+{
+    const auto vertex = [](double x, double y, uint32_t argb) {
+        GouraudVertex v{x, y, {}};
+        for (int k = 0; k < 4; ++k)
+            v.channels[k] = (argb >> (8 * k)) & 0xFF;
+        return v;
+    };
+    const GouraudVertex triangle[3] = {vertex(0, 0, 0xFFFF0000), vertex(10, 0, 0xFF00FF00), vertex(0, 10, 0xFF0000FF)};
+    struct Case {
+        TriangleCoverage coverage;
+        int examined;        // the triangle's box within the block
+        bool lastColumnLit;  // the pixel at (9, 0)
+        bool pointOnEdgeLit; // (5, 5) lies on the hypotenuse
+    } cases[] = {
+        {TriangleCoverage::kIntegerPoints, 10 * 10, true, true},
+        {TriangleCoverage::kPathCoverage, 11 * 11, false, false},
+    };
+    for (const Case& c : cases) {
+        PixelBlock block(0, 0, 16, 16);
+        EXPECT_EQ(PaintGouraudTriangle(block.pixels, triangle, c.coverage), c.examined);
+        EXPECT_EQ(block.At(0, 0), 0xFFFF0000u); // the vertex colour exactly
+        EXPECT_EQ(block.At(4, 0), 0xFF996600u); // 255 * 6 / 10 and 255 * 4 / 10, truncated
+        EXPECT_EQ(block.At(9, 0) != 0, c.lastColumnLit);
+        EXPECT_EQ(block.At(5, 5) != 0, c.pointOnEdgeLit);
+        EXPECT_EQ(block.At(8, 8), 0u);
+    }
+    // Vertices of one colour keep it exactly everywhere, and a translucent
+    // colour comes out premultiplied.
+    const GouraudVertex grey[3] = {vertex(0, 0, 0x80FFFFFF), vertex(9, 1, 0x80FFFFFF), vertex(2, 9, 0x80FFFFFF)};
+    PixelBlock flat(0, 0, 10, 10);
+    PaintGouraudTriangle(flat.pixels, grey, TriangleCoverage::kIntegerPoints);
+    for (uint32_t p : flat.words)
+        EXPECT_TRUE(p == 0 || p == 0x80808080u) << std::hex << p;
+    // A triangle on one row, and one outside the block, paint nothing.
+    const GouraudVertex line[3] = {vertex(1, 5, 0xFF000000), vertex(5, 5, 0xFF000000), vertex(9, 5, 0xFF000000)};
+    const GouraudVertex away[3] = {vertex(40, 40, 0xFF000000), vertex(50, 40, 0xFF000000), vertex(40, 50, 0xFF000000)};
+    PixelBlock empty(0, 0, 10, 10);
+    PaintGouraudTriangle(empty.pixels, line, TriangleCoverage::kIntegerPoints);
+    EXPECT_EQ(PaintGouraudTriangle(empty.pixels, away, TriangleCoverage::kPathCoverage), 0);
+    for (uint32_t p : empty.words)
+        ASSERT_EQ(p, 0u);
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace testimage;
@@ -147,46 +148,92 @@ TEST(BMPImageDecoderTest, DamagedOrHostileFilesFail)
     EXPECT_EQ(bitmap.PixelAt(0, 0), G);
 }
 
-// A header may declare far more pixels than its data could ever describe;
+// Run-length images are often far smaller than their pixels: end-of-line,
+// delta and end-of-bitmap codes leave whole stretches clear. Each code on a
+// 4 x 3 image; pixels are written top row first, '.' for a pixel the data
+// leaves clear, else the table colour R, G, B, W (indices 0-3).
+TEST(BMPImageDecoderTest, CompactRunLengthImagesDecodeCodeByCode)
+{
+    using Runs = BmpRunWriter;
+    const struct Case {
+        const char* name;
+        bool fourBit;
+        Runs runs;
+        const char* expect;
+    } cases[] = {
+        {"end of line", false, Runs().Run(2, 0).EndOfLine().Run(4, 1).EndOfLine().Run(1, 2).EndOfBitmap(),
+         "B..." "GGGG" "RR.."},
+        {"end of bitmap after the first row", false, Runs().Run(4, 3).EndOfBitmap(), "...." "...." "WWWW"},
+        {"delta", false, Runs().Run(1, 0).Delta(2, 1).Run(1, 1).EndOfBitmap(), "...." "...G" "R..."},
+        {"absolute run with odd padding", false,
+         Runs().Absolute({0, 1, 2}).Run(1, 3).EndOfLine().Absolute({3, 2, 1, 0}).EndOfBitmap(), "...." "WBGR" "RGBW"},
+        {"rows ended without the end mark", false,
+         Runs().Run(4, 0).EndOfLine().Run(4, 1).EndOfLine().Run(4, 2).EndOfLine(), "BBBB" "GGGG" "RRRR"},
+        {"run past the right edge", false, Runs().Run(9, 3).EndOfLine().Run(1, 0).EndOfBitmap(), "...." "R..." "WWWW"},
+        {"delta past the right edge", false,
+         Runs().Run(1, 0).Delta(200, 0).Run(3, 1).EndOfLine().Run(1, 2).EndOfBitmap(), "...." "B..." "R..."},
+        {"delta past the top", false, Runs().Run(1, 0).Delta(0, 200), "...." "...." "R..."},
+        {"4-bit runs, absolute run and delta", true,
+         Runs(true).Run(4, 0x12).EndOfLine().Absolute({3, 2, 1}).Delta(0, 1).Run(1, 0x30).EndOfBitmap(),
+         "...W" "WBG." "GBGB"},
+        {"4-bit absolute run with odd padding", true,
+         Runs(true).Absolute({1, 2, 3, 0, 1, 2}).EndOfLine().Run(4, 0x33).EndOfBitmap(), "...." "WWWW" "GBWR"},
+    };
+    const std::vector<uint32_t> table = {R, G, B, W};
+    for (const Case& c : cases) {
+        const Bytes file = EncodeBMP(4, 3, c.fourBit ? 4 : 8, c.fourBit ? 2 : 1, table, c.runs.Data());
+        CRasterBitmap bitmap;
+        ASSERT_TRUE(Decode(file, &bitmap)) << c.name;
+        std::string got;
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) {
+                const uint32_t pixel = bitmap.PixelAt(x, y);
+                got += pixel == 0 ? '.' : pixel == R ? 'R' : pixel == G ? 'G' : pixel == B ? 'B' : pixel == W ? 'W' : '?';
+            }
+        EXPECT_EQ(got, c.expect) << c.name;
+    }
+
+    // A million pixels in 38 bytes: two pixels in opposite corners, reached
+    // by deltas.
+    Runs corners;
+    corners.Run(1, 0).Delta(0, 255).Delta(0, 255).Delta(0, 255).Delta(0, 234);
+    corners.Delta(255, 0).Delta(255, 0).Delta(255, 0).Delta(232, 0).Run(1, 1).EndOfBitmap();
+    const Bytes file = EncodeBMP(1000, 1000, 8, 1, table, corners.Data());
+    ASSERT_EQ(corners.Data().size(), 38u);
+    CRasterBitmap bitmap;
+    ASSERT_TRUE(Decode(file, &bitmap));
+    EXPECT_EQ(bitmap.PixelAt(0, 999), R);
+    EXPECT_EQ(bitmap.PixelAt(998, 0), G);
+    EXPECT_EQ(bitmap.PixelAt(999, 0), 0u);
+    EXPECT_EQ(bitmap.PixelAt(500, 500), 0u);
+}
+
+// A header may declare more pixels than the budget every decoder keeps, or
+// run-length data that breaks off, or plain rows its data does not hold;
 // such a file is refused before the bitmap is allocated, so a few bytes
 // cannot make the decoder take hundreds of megabytes.
-TEST(BMPImageDecoderTest, DeclaredPixelsBeyondTheDataAreRefusedBeforeAllocation)
+TEST(BMPImageDecoderTest, HostileRunLengthAndShortDataAreRefusedBeforeAllocation)
 {
-    // 8192 x 8192 pixels (256 MiB as a bitmap) in 60 bytes: one end mark.
-    const Bytes tiny = EncodeBMP(8192, 8192, 8, 1, {R}, {0, 1});
-    ASSERT_EQ(tiny.size(), 60u);
-    // The same size as plain rows, with one row of data.
-    const Bytes shortRows = EncodeBMP(8192, 8192, 8, 0, {R}, Bytes(8192, 0));
-    for (const Bytes* file : {&tiny, &shortRows}) {
+    const struct Case {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        // 16384 x 8192 pixels, twice the budget, in 60 bytes.
+        {"huge dimensions", EncodeBMP(16384, 8192, 8, 1, {R}, BmpRunWriter().EndOfBitmap().Data())},
+        // Within the budget (256 MiB as a bitmap) but broken off.
+        {"truncated runs", EncodeBMP(8192, 8192, 8, 1, {R}, BmpRunWriter().Run(255, 0).Data())},
+        {"truncated absolute run", EncodeBMP(8192, 8192, 8, 1, {R}, {0, 9, 1})},
+        {"truncated delta", EncodeBMP(8192, 8192, 8, 1, {R}, {0, 2, 1})},
+        {"truncated 4-bit absolute run", EncodeBMP(8192, 8192, 4, 2, {R}, {0, 5, 0x12, 0x30})},
+        // Plain rows, with one row of data.
+        {"short plain rows", EncodeBMP(8192, 8192, 8, 0, {R}, Bytes(8192, 0))},
+    };
+    for (const Case& c : cases) {
         CResidentPeak peak;
         if (!peak.Start())
             GTEST_SKIP() << "the peak resident size cannot be reset here";
         CRasterBitmap bitmap;
-        EXPECT_FALSE(Decode(*file, &bitmap));
-        EXPECT_LT(peak.Growth(), 16 << 20);
-    }
-
-    // Run-length data paints at most 255 pixels per two bytes: a 255 x 2
-    // image needs four bytes of runs at the least. Fewer declared bytes than
-    // that are refused; enough are decoded, and pixels the data leaves out
-    // stay clear.
-    struct Case {
-        const char* name;
-        int width, height;
-        Bytes runs;
-        bool decodes;
-    } cases[] = {
-        {"two full rows", 255, 2, {255, 0, 0, 0, 255, 1, 0, 1}, true},
-        {"rows left to the end mark", 255, 2, {255, 0, 0, 1}, true},
-        {"one pixel more than the runs can paint", 256, 2, {255, 0, 0, 1}, false},
-        {"rows left to skips", 10, 200, {0, 2, 0, 199, 1, 1, 0, 1}, false},
-    };
-    for (const Case& c : cases) {
-        CRasterBitmap bitmap;
-        EXPECT_EQ(Decode(EncodeBMP(c.width, c.height, 8, 1, {R, G}, c.runs), &bitmap), c.decodes) << c.name;
-        if (c.decodes) {
-            EXPECT_EQ(bitmap.PixelAt(0, c.height - 1), R) << c.name;
-            EXPECT_EQ(bitmap.PixelAt(254, c.height - 1), R) << c.name;
-        }
+        EXPECT_FALSE(Decode(c.file, &bitmap)) << c.name;
+        EXPECT_LT(peak.Growth(), 16 << 20) << c.name;
     }
 }

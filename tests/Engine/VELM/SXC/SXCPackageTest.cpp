@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/SXC/SXCCodec.h"
@@ -26,6 +27,21 @@ protected:
         m_schemaFile = PutFile("book.bsg", m_schema.Bytes());
     }
 
+    // A new package at path with the note as /Doc/Content.xml through the
+    // filters, the schema given by the schema file; left open, unsaved.
+    VpkPackagePtr NewPackageWithNote(const std::wstring& path, const std::vector<VPKFilterSpec>& filters)
+    {
+        VpkPackagePtr package = MakePackage();
+        // No resource schema exists here: the part's schema is the file.
+        EXPECT_EQ(package->SetSchemaFile(m_schemaFile.c_str()), 0);
+        EXPECT_EQ(package->Create(CWideString(path.c_str()), 16, 258, 4, 0), 0);
+        EXPECT_EQ(package->WritePartFromBuffer(CWideString(L"/Doc/Content.xml"), kNote.data(),
+                                               static_cast<int64_t>(kNote.size()), filters.data(),
+                                               static_cast<int>(filters.size()), false),
+                  0);
+        return package;
+    }
+
     std::wstring m_schemaFile;
     SxcSchemaBuilder m_schema;
 };
@@ -46,15 +62,7 @@ TEST_F(SXCPackageTest, PartsRoundTripThroughEveryChain)
     for (const Case& c : cases) {
         const std::wstring path = m_scratch.WideJoin("book.vpk");
         {
-            VpkPackagePtr package = MakePackage();
-            // No resource schema exists here: the part's schema is the file.
-            ASSERT_EQ(package->SetSchemaFile(m_schemaFile.c_str()), 0);
-            ASSERT_EQ(package->Create(CWideString(path.c_str()), 16, 258, 4, 0), 0) << c.label;
-            ASSERT_EQ(package->WritePartFromBuffer(CWideString(L"/Doc/Content.xml"), kNote.data(),
-                                                   static_cast<int64_t>(kNote.size()), c.filters.data(),
-                                                   static_cast<int>(c.filters.size()), false),
-                      0)
-                << c.label;
+            VpkPackagePtr package = NewPackageWithNote(path, c.filters);
             EXPECT_EQ(ReadText(*package, L"/Doc/Content.xml", 0, 255, c.key), kDeclaration + kNote) << c.label;
             ASSERT_EQ(package->Save(false, false), 0) << c.label;
         }
@@ -73,6 +81,47 @@ TEST_F(SXCPackageTest, PartsRoundTripThroughEveryChain)
         CSXCCodec codec;
         SxcLoadSchema(codec, m_schema);
         EXPECT_EQ(SxcDecodeXml(codec, SxcBytes(stored.begin(), stored.end())), kDeclaration + kNote) << c.label;
+    }
+}
+
+// A full save of a package with binary XML parts stores the schema it was
+// written with as a part of its own, so the book reads anywhere: reopened
+// without any schema file, the part still decodes. Without that part the
+// same reopen fails, which shows the first read rests on the part alone.
+TEST_F(SXCPackageTest, AFullSaveStoresTheSchemaTheReopenNeeds)
+{
+    const std::vector<VPKFilterSpec> filters = {{1, nullptr}, {2, nullptr}, {255, nullptr}};
+    const wchar_t* const schemaPart = L"/__ECSEnv/01/Schema.bsg";
+    const struct Case {
+        const char* label;
+        bool removeSchemaPart;
+    } cases[] = {{"as saved", false}, {"schema part removed", true}};
+    for (const Case& c : cases) {
+        const std::wstring path = m_scratch.WideJoin("saved.vpk");
+        ASSERT_EQ(NewPackageWithNote(path, filters)->Save(false, false), 0) << c.label;
+        if (c.removeSchemaPart) {
+            VpkPackagePtr package = MakePackage();
+            ASSERT_EQ(package->OpenPath(CWideString(path.c_str()), false), 0);
+            ASSERT_EQ(package->RemovePart(CWideString(schemaPart)), 0);
+            ASSERT_EQ(package->Save(false, false), 0);
+        }
+        VpkPackagePtr package = MakePackage();
+        ASSERT_EQ(package->OpenPath(CWideString(path.c_str()), true), 0) << c.label;
+        ASSERT_EQ(package->SetFormat(16, 258), 0);
+        const std::string text = ReadText(*package, L"/Doc/Content.xml");
+        if (c.removeSchemaPart) {
+            EXPECT_EQ(package->GetPathKind(CWideString(schemaPart)), 0) << c.label;
+            EXPECT_EQ(text.substr(0, 7), "<error ") << c.label;
+            // The part itself is whole: given the schema file, it reads.
+            VpkPackagePtr withFile = MakePackage();
+            ASSERT_EQ(withFile->SetSchemaFile(m_schemaFile.c_str()), 0);
+            ASSERT_EQ(withFile->OpenPath(CWideString(path.c_str()), true), 0);
+            ASSERT_EQ(withFile->SetFormat(16, 258), 0);
+            EXPECT_EQ(ReadText(*withFile, L"/Doc/Content.xml"), kDeclaration + kNote) << c.label;
+        } else {
+            EXPECT_NE(package->GetPathKind(CWideString(schemaPart)), 0) << c.label;
+            EXPECT_EQ(text, kDeclaration + kNote) << c.label;
+        }
     }
 }
 

@@ -1,0 +1,316 @@
+#include "Engine/Base/XmlEventReader.h"
+
+#include <climits>
+#include <cstring>
+#include <expat.h>
+#include <new>
+
+#include "Engine/Base/Charset.h"
+#include "Engine/Base/EngineResult.h"
+#include "Engine/Base/Stream/IEosStream.h"
+
+namespace {
+
+// Expat takes lengths as int: longer texts go to it in pieces of this size.
+constexpr size_t kLargestFeed = size_t(1) << 30;
+
+bool IsControl(uint32_t c) { return (c >= 1 && c <= 8) || c == 11 || c == 12 || (c >= 14 && c <= 31); }
+
+} // namespace
+
+struct CXmlEventReader::Callbacks {
+    // The reader of a callback, or null once the parse failed or was
+    // suspended: Expat may still report an event after a stop (the end of
+    // an empty element whose start stopped it).
+    static CXmlEventReader* Live(void* data)
+    {
+        auto* self = static_cast<CXmlEventReader*>(data);
+        return self->m_failure == XmlReadStatus::kOk && !self->m_suspended ? self : nullptr;
+    }
+
+    template <class Event>
+    static void Guard(CXmlEventReader* self, Event event)
+    {
+        try {
+            event();
+        } catch (const std::bad_alloc&) {
+            self->Fail(XmlReadStatus::kOutOfMemory);
+        } catch (...) {
+            self->Fail(XmlReadStatus::kHandlerFailed);
+        }
+    }
+
+    static void XMLCALL Start(void* data, const XML_Char* name, const XML_Char** attributes)
+    {
+        CXmlEventReader* self = Live(data);
+        if (self == nullptr)
+            return;
+        if (self->m_settings.maxDepth > 0 && self->m_depth >= self->m_settings.maxDepth) {
+            self->Fail(XmlReadStatus::kTooDeep);
+            return;
+        }
+        ++self->m_depth;
+        Guard(self, [&] { self->OnStartElement(name, attributes); });
+    }
+
+    static void XMLCALL End(void* data, const XML_Char* name)
+    {
+        CXmlEventReader* self = Live(data);
+        if (self == nullptr)
+            return;
+        if (self->m_depth > 0)
+            --self->m_depth;
+        Guard(self, [&] { self->OnEndElement(name); });
+    }
+
+    static void XMLCALL Text(void* data, const XML_Char* text, int length)
+    {
+        CXmlEventReader* self = Live(data);
+        if (self == nullptr || length <= 0)
+            return;
+        Guard(self, [&] { self->OnCharacters(text, static_cast<size_t>(length)); });
+    }
+
+    // Supplies no byte mapping: Expat fails the document unless the
+    // subclass suspended it.
+    static int XMLCALL UnknownEncoding(void* data, const XML_Char* name, XML_Encoding*)
+    {
+        auto* self = static_cast<CXmlEventReader*>(data);
+        Guard(self, [&] { self->OnUnknownEncoding(name); });
+        return XML_STATUS_ERROR;
+    }
+};
+
+CXmlEventReader::CXmlEventReader() = default;
+
+CXmlEventReader::~CXmlEventReader()
+{
+    if (m_parser != nullptr)
+        XML_ParserFree(m_parser);
+}
+
+void CXmlEventReader::OnUnknownEncoding(const char*) {}
+
+bool CXmlEventReader::Begin(const Settings& settings)
+{
+    m_settings = settings;
+    m_settings.encoding = nullptr; // the caller's text, used only here
+    m_failure = XmlReadStatus::kOk;
+    m_suspended = false;
+    m_depth = 0;
+    m_unitForm = UnitForm::kUnknown;
+    m_hasCarry = false;
+    if (m_parser == nullptr) {
+        m_parser = XML_ParserCreate(settings.encoding);
+        if (m_parser == nullptr)
+            return false;
+    } else if (!XML_ParserReset(m_parser, settings.encoding)) {
+        return false;
+    }
+    XML_SetUserData(m_parser, this);
+    XML_SetElementHandler(m_parser, Callbacks::Start, Callbacks::End);
+    XML_SetCharacterDataHandler(m_parser, Callbacks::Text);
+    XML_SetUnknownEncodingHandler(m_parser, Callbacks::UnknownEncoding, this);
+    XML_SetReparseDeferralEnabled(m_parser, XML_TRUE);
+    if (settings.skipUndeclaredEntities)
+        XML_UseForeignDTD(m_parser, XML_TRUE);
+    return true;
+}
+
+void CXmlEventReader::Fail(XmlReadStatus status)
+{
+    if (m_failure != XmlReadStatus::kOk)
+        return;
+    m_failure = status;
+    XML_StopParser(m_parser, XML_FALSE);
+}
+
+void CXmlEventReader::Suspend()
+{
+    m_suspended = true;
+    if (m_parser != nullptr)
+        XML_StopParser(m_parser, XML_TRUE);
+}
+
+XmlReadStatus CXmlEventReader::StatusOfParse(int expatStatus)
+{
+    if (m_failure != XmlReadStatus::kOk)
+        return m_failure;
+    if (expatStatus != XML_STATUS_ERROR)
+        return XmlReadStatus::kOk;
+    switch (XML_GetErrorCode(m_parser)) {
+    case XML_ERROR_SUSPENDED:
+        return XmlReadStatus::kSuspended;
+    case XML_ERROR_NO_MEMORY:
+        return XmlReadStatus::kOutOfMemory;
+    default:
+        return XmlReadStatus::kMalformed;
+    }
+}
+
+XmlReadStatus CXmlEventReader::Feed(const void* data, size_t length, bool final)
+{
+    if (m_parser == nullptr)
+        return XmlReadStatus::kOutOfMemory;
+    if (m_failure != XmlReadStatus::kOk)
+        return m_failure;
+    const char* bytes = static_cast<const char*>(data);
+    do {
+        const size_t piece = length < kLargestFeed ? length : kLargestFeed;
+        const bool last = piece == length;
+        const XmlReadStatus status = StatusOfParse(
+            XML_Parse(m_parser, bytes, static_cast<int>(piece), last && final ? XML_TRUE : XML_FALSE));
+        if (status != XmlReadStatus::kOk)
+            return status;
+        bytes += piece;
+        length -= piece;
+    } while (length > 0);
+    return XmlReadStatus::kOk;
+}
+
+XmlReadStatus CXmlEventReader::ReadStream(IEosStream* stream, size_t chunk, bool final, int* streamResult)
+{
+    if (streamResult != nullptr)
+        *streamResult = EngineResult::kOk;
+    if (m_parser == nullptr)
+        return XmlReadStatus::kOutOfMemory;
+    if (stream == nullptr || chunk == 0 || chunk >= static_cast<size_t>(INT_MAX))
+        return XmlReadStatus::kStreamRead;
+    auto failedRead = [streamResult](int result) {
+        if (streamResult != nullptr)
+            *streamResult = result;
+        return XmlReadStatus::kStreamRead;
+    };
+    for (;;) {
+        if (m_failure != XmlReadStatus::kOk)
+            return m_failure;
+        if (m_suspended) {
+            // Expat takes nothing more; what is left of the stream decides
+            // whether the stop came before its end.
+            uint8_t probe = 0;
+            int64_t got = 0;
+            const int read = stream->Read(&probe, 1, &got);
+            if (read != EngineResult::kOk)
+                return failedRead(read);
+            return got == 0 ? XmlReadStatus::kOk : XmlReadStatus::kSuspended;
+        }
+        // One byte more than a chunk: room for a carried byte of a cut unit.
+        auto* buffer = static_cast<uint8_t*>(XML_GetBuffer(m_parser, static_cast<int>(chunk + 1)));
+        if (buffer == nullptr)
+            return StatusOfParse(XML_STATUS_ERROR) == XmlReadStatus::kSuspended ? XmlReadStatus::kSuspended
+                                                                                : XmlReadStatus::kOutOfMemory;
+        size_t held = 0;
+        if (m_hasCarry) {
+            buffer[held++] = m_carry;
+            m_hasCarry = false;
+        }
+        int64_t got = 0;
+        const int read = stream->Read(buffer + held, static_cast<int64_t>(chunk), &got);
+        if (read != EngineResult::kOk)
+            return failedRead(read);
+        if (got < 0 || got > static_cast<int64_t>(chunk))
+            return failedRead(EngineResult::kOk);
+        if (got == 0 && !final)
+            return XmlReadStatus::kOk;
+        const bool last = final && static_cast<size_t>(got) < chunk;
+        held += static_cast<size_t>(got);
+        size_t ready = held;
+        if (m_settings.replaceControlCharacters) {
+            ready = ScrubChunk(buffer, held);
+            if (ready < held) {
+                m_carry = buffer[ready];
+                m_hasCarry = true;
+            }
+        }
+        const XmlReadStatus status =
+            StatusOfParse(XML_ParseBuffer(m_parser, static_cast<int>(ready), last ? XML_TRUE : XML_FALSE));
+        if (status != XmlReadStatus::kOk || last)
+            return status;
+    }
+}
+
+XmlReadStatus CXmlEventReader::Flush()
+{
+    if (m_parser == nullptr)
+        return XmlReadStatus::kOutOfMemory;
+    if (m_failure != XmlReadStatus::kOk)
+        return m_failure;
+    XML_ParsingStatus parsing{};
+    XML_GetParsingStatus(m_parser, &parsing);
+    if (parsing.parsing != XML_PARSING)
+        return XmlReadStatus::kOk;
+    XML_SetReparseDeferralEnabled(m_parser, XML_FALSE);
+    const XmlReadStatus status = StatusOfParse(XML_ParseBuffer(m_parser, 0, XML_FALSE));
+    XML_SetReparseDeferralEnabled(m_parser, XML_TRUE);
+    return status;
+}
+
+void CXmlEventReader::ReplaceControlBytes(uint8_t* bytes, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (bytes[i] < 32 && IsControl(bytes[i]))
+            bytes[i] = ' ';
+    }
+}
+
+size_t CXmlEventReader::ScrubChunk(uint8_t* bytes, size_t count)
+{
+    if (m_unitForm == UnitForm::kUnknown) {
+        // Too little to tell: wait for more.
+        if (count < 2)
+            return 0;
+        const unsigned first = bytes[0];
+        const unsigned second = bytes[1];
+        if ((first == 0xFE && second == 0xFF) || (first == 0x00 && second == '<'))
+            m_unitForm = UnitForm::kUtf16BE;
+        else if ((first == 0xFF && second == 0xFE) || (first == '<' && second == 0x00))
+            m_unitForm = UnitForm::kUtf16LE;
+        else
+            m_unitForm = UnitForm::kBytes;
+    }
+    if (m_unitForm == UnitForm::kBytes) {
+        ReplaceControlBytes(bytes, count);
+        return count;
+    }
+    const size_t high = m_unitForm == UnitForm::kUtf16BE ? 0 : 1;
+    const size_t whole = count & ~size_t(1);
+    for (size_t i = 0; i < whole; i += 2) {
+        const uint32_t unit = (uint32_t(bytes[i + high]) << 8) | bytes[i + 1 - high];
+        if (IsControl(unit)) {
+            bytes[i + high] = 0;
+            bytes[i + 1 - high] = ' ';
+        }
+    }
+    return whole;
+}
+
+const wchar_t* CXmlEventReader::WidenName(const char* name)
+{
+    // Expat hands out well-formed UTF-8 only; should anything be left, the
+    // text simply ends there.
+    WidenUTF8Into(m_name, name, std::strlen(name), 0);
+    return m_name.data();
+}
+
+const wchar_t** CXmlEventReader::WidenAttributes(const char** attributes)
+{
+    size_t offset = 0;
+    m_attributeOffsets.clear();
+    for (size_t i = 0; attributes != nullptr && attributes[i] != nullptr; ++i) {
+        m_attributeOffsets.push_back(offset);
+        offset = WidenUTF8Into(m_attributeText, attributes[i], std::strlen(attributes[i]), offset) + 1;
+    }
+    m_attributes.clear();
+    for (size_t at : m_attributeOffsets)
+        m_attributes.push_back(m_attributeText.data() + at);
+    m_attributes.push_back(nullptr);
+    return m_attributes.data();
+}
+
+const wchar_t* CXmlEventReader::WidenText(const char* text, size_t length, size_t* wideLength)
+{
+    const size_t end = WidenUTF8Into(m_text, text, length, 0);
+    if (wideLength != nullptr)
+        *wideLength = end;
+    return m_text.data();
+}

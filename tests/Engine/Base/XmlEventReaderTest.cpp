@@ -1,0 +1,274 @@
+#include "Engine/Base/XmlEventReader.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "Engine/Base/Stream/IEosStream.h"
+#include "support/StreamFixtures.h"
+
+namespace {
+
+// Logs the events: "<name a=v>", "</name>" and the character data as it
+// came; an element named Throw or NoMemory makes its start event throw,
+// one named Stop suspends the parse.
+class CRecorder : public CXmlEventReader {
+public:
+    std::string log;
+    std::wstring wide; // the wide forms of everything, in the same layout
+    int textEvents = 0;
+
+    using CXmlEventReader::Depth;
+
+protected:
+    void OnStartElement(const char* name, const char** attributes) override
+    {
+        const std::string element = name;
+        if (element == "Throw")
+            throw std::runtime_error("refused");
+        if (element == "NoMemory")
+            throw std::bad_alloc();
+        if (element == "Stop")
+            Suspend();
+        log += "<" + element;
+        wide += L"<";
+        wide += WidenName(name);
+        const wchar_t** wideAttributes = WidenAttributes(attributes);
+        for (size_t i = 0; attributes[i] != nullptr; i += 2) {
+            log += std::string(" ") + attributes[i] + "=" + attributes[i + 1];
+            wide += std::wstring(L" ") + wideAttributes[i] + L"=" + wideAttributes[i + 1];
+        }
+        log += ">";
+        wide += L">";
+    }
+    void OnEndElement(const char* name) override
+    {
+        log += std::string("</") + name + ">";
+        wide += std::wstring(L"</") + WidenName(name) + L">";
+    }
+    void OnCharacters(const char* text, size_t length) override
+    {
+        ++textEvents;
+        log.append(text, length);
+        size_t wideLength = 0;
+        const wchar_t* converted = WidenText(text, length, &wideLength);
+        wide.append(converted, wideLength);
+    }
+};
+
+std::string Laughs(int levels)
+{
+    std::string xml = "<!DOCTYPE t [<!ENTITY l0 \"lollollollollollollollollollol\">";
+    for (int i = 1; i <= levels; ++i) {
+        xml += "<!ENTITY l" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k)
+            xml += "&l" + std::to_string(i - 1) + ";";
+        xml += "\">";
+    }
+    return xml + "]><t>&l" + std::to_string(levels) + ";</t>";
+}
+
+std::string Nested(int depth)
+{
+    std::string xml;
+    for (int i = 0; i < depth; ++i)
+        xml += "<d>";
+    xml += "x";
+    for (int i = 0; i < depth; ++i)
+        xml += "</d>";
+    return xml;
+}
+
+TEST(XmlEventReader, DocumentsFedWhole)
+{
+    const struct Case {
+        const char* name;
+        std::string xml;
+        int maxDepth;
+        bool skipUndeclared;
+        XmlReadStatus status;
+        const char* log; // the events delivered, also on failure; null: not looked at
+    } cases[] = {
+        {"predefined and character references", "<a t='&lt;&amp;&quot;&#x4E66;'>R&amp;D &#65;&apos;</a>", 0, false,
+         XmlReadStatus::kOk, "<a t=<&\"\xE4\xB9\xA6>R&D A'</a>"},
+        {"a declared internal entity", "<!DOCTYPE a [<!ENTITY co 'Orvia'>]><a>&co; Reader</a>", 0, false,
+         XmlReadStatus::kOk, "<a>Orvia Reader</a>"},
+        {"an undeclared entity fails", "<a>x&nbsp;y</a>", 0, false, XmlReadStatus::kMalformed, "<a>x"},
+        {"an undeclared entity is skipped on request", "<a>x&nbsp;y</a>", 0, true, XmlReadStatus::kOk,
+         "<a>xy</a>"},
+        {"an external entity is never loaded", "<!DOCTYPE a [<!ENTITY e SYSTEM 'file:///etc/passwd'>]><a>x&e;y</a>",
+         0, false, XmlReadStatus::kOk, "<a>xy</a>"},
+        {"entity amplification is refused", Laughs(9), 0, false, XmlReadStatus::kMalformed, nullptr},
+        {"white space is kept as written", "<a>  two  spaces\t<b> </b>\n</a>", 0, false, XmlReadStatus::kOk,
+         "<a>  two  spaces\t<b> </b>\n</a>"},
+        {"line ends are normalised", "<a>x\r\ny\rz</a>", 0, false, XmlReadStatus::kOk, "<a>x\ny\nz</a>"},
+        {"CDATA is text as written", "<a>1<![CDATA[<b>&amp;</b>]]>2</a>", 0, false, XmlReadStatus::kOk,
+         "<a>1<b>&amp;</b>2</a>"},
+        {"comments and processing instructions give no event", "<?xml version='1.0'?><!--c--><a><?pi x?></a>", 0,
+         false, XmlReadStatus::kOk, "<a></a>"},
+        {"depth at the limit", Nested(4), 4, false, XmlReadStatus::kOk, "<d><d><d><d>x</d></d></d></d>"},
+        {"depth beyond the limit", Nested(5), 4, false, XmlReadStatus::kTooDeep, "<d><d><d><d>"},
+        {"no limit", Nested(5000), 0, false, XmlReadStatus::kOk, nullptr},
+        {"mismatched tags", "<a><b></a>", 0, false, XmlReadStatus::kMalformed, "<a><b>"},
+        {"an unfinished document", "<a>open", 0, false, XmlReadStatus::kMalformed, "<a>open"},
+        {"no element", "<?xml version='1.0'?>", 0, false, XmlReadStatus::kMalformed, ""},
+        {"a second root", "<a/><b/>", 0, false, XmlReadStatus::kMalformed, "<a></a>"},
+        {"bad UTF-8", "<a>ok\xC3(</a>", 0, false, XmlReadStatus::kMalformed, "<a>ok"},
+        {"a cut UTF-8 sequence", "<a>\xE4\xB9</a>", 0, false, XmlReadStatus::kMalformed, "<a>"},
+        {"a control character", "<a>x\x01y</a>", 0, false, XmlReadStatus::kMalformed, "<a>x"},
+        {"a handler that throws stops the events", "<a><Throw/><b/></a>", 0, false, XmlReadStatus::kHandlerFailed,
+         "<a>"},
+        {"bad_alloc out of a handler", "<a><NoMemory>t</NoMemory></a>", 0, false, XmlReadStatus::kOutOfMemory,
+         "<a>"},
+        {"a suspension delivers nothing more", "<a><Stop/><b/></a>", 0, false, XmlReadStatus::kOk, "<a><Stop>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRecorder reader;
+        CXmlEventReader::Settings settings;
+        settings.maxDepth = c.maxDepth;
+        settings.skipUndeclaredEntities = c.skipUndeclared;
+        ASSERT_TRUE(reader.Begin(settings));
+        EXPECT_EQ(reader.Feed(c.xml.data(), c.xml.size(), true), c.status);
+        if (c.log != nullptr) {
+            EXPECT_EQ(reader.log, c.log);
+        }
+        EXPECT_LT(reader.log.size(), size_t(64) << 20);
+    }
+}
+
+TEST(XmlEventReader, WideFormsAreOneCharacterPerCodePoint)
+{
+    CRecorder reader;
+    ASSERT_TRUE(reader.Begin());
+    const std::string xml = "<\xC3\xA9l k='\xF0\x9F\x98\x80'>\xE4\xB9\xA6\xF4\x8F\xBF\xBF</\xC3\xA9l>";
+    ASSERT_EQ(reader.Feed(xml.data(), xml.size(), true), XmlReadStatus::kOk);
+    EXPECT_EQ(reader.wide, L"<\u00E9l k=\U0001F600>\u4E66\U0010FFFF</\u00E9l>");
+}
+
+TEST(XmlEventReader, TheDocumentsEncodingOrTheOverride)
+{
+    // UTF-16 found by its byte-order mark.
+    CRecorder utf16;
+    ASSERT_TRUE(utf16.Begin());
+    const std::string bytes("\xFF\xFE<\0a\0>\0\xE9\0<\0/\0a\0>\0", 18);
+    ASSERT_EQ(utf16.Feed(bytes.data(), bytes.size(), true), XmlReadStatus::kOk);
+    EXPECT_EQ(utf16.wide, L"<a>\u00E9</a>");
+
+    // Latin-1 declared, or overridden by the caller.
+    const std::string latin = "<?xml version='1.0' encoding='ISO-8859-1'?><a>\xE9</a>";
+    CRecorder declared;
+    ASSERT_TRUE(declared.Begin());
+    ASSERT_EQ(declared.Feed(latin.data(), latin.size(), true), XmlReadStatus::kOk);
+    EXPECT_EQ(declared.wide, L"<a>\u00E9</a>");
+    CRecorder overridden;
+    CXmlEventReader::Settings settings;
+    settings.encoding = "utf-8";
+    ASSERT_TRUE(overridden.Begin(settings));
+    EXPECT_EQ(overridden.Feed(latin.data(), latin.size(), true), XmlReadStatus::kMalformed);
+}
+
+TEST(XmlEventReader, TheParserServesDocumentAfterDocument)
+{
+    CRecorder reader;
+    CXmlEventReader::Settings limited;
+    limited.maxDepth = 1;
+    ASSERT_TRUE(reader.Begin(limited));
+    EXPECT_EQ(reader.Feed("<a><b/></a>", 11, true), XmlReadStatus::kTooDeep);
+    // A new document forgets the failure, the depth and the settings.
+    reader.log.clear();
+    ASSERT_TRUE(reader.Begin());
+    EXPECT_EQ(reader.Depth(), 0);
+    EXPECT_EQ(reader.Feed("<a><b/></a>", 11, true), XmlReadStatus::kOk);
+    EXPECT_EQ(reader.log, "<a><b></b></a>");
+}
+
+TEST(XmlEventReader, StreamsAreReadInChunks)
+{
+    const std::string head = "<a k='v'>";
+    const std::string tail = "</a>";
+    for (size_t size : {size_t(63), size_t(64), size_t(65), size_t(200)}) {
+        SCOPED_TRACE(size);
+        const std::string text(size - head.size() - tail.size(), 't');
+        const std::string xml = head + text + tail;
+        IEosStream* stream = MakeGrowable(Bytes(xml.begin(), xml.end()), kEosOpenRead);
+        CRecorder reader;
+        ASSERT_TRUE(reader.Begin());
+        EXPECT_EQ(reader.ReadStream(stream, 64, true, nullptr), XmlReadStatus::kOk);
+        EXPECT_EQ(reader.log, "<a k=v>" + text + "</a>");
+        ReleaseStream(&stream);
+    }
+
+    // Read to the end without the final mark, an unfinished document is no
+    // error, and Flush delivers what Expat held back.
+    const std::string open = "<a><b x='" + std::string(300, 'v') + "'/>";
+    IEosStream* stream = MakeGrowable(Bytes(open.begin(), open.end()), kEosOpenRead);
+    CRecorder reader;
+    ASSERT_TRUE(reader.Begin());
+    EXPECT_EQ(reader.ReadStream(stream, 16, false, nullptr), XmlReadStatus::kOk);
+    EXPECT_EQ(reader.Flush(), XmlReadStatus::kOk);
+    EXPECT_EQ(reader.log, "<a><b x=" + std::string(300, 'v') + "></b>");
+    ReleaseStream(&stream);
+}
+
+TEST(XmlEventReader, StreamFailuresAndDataAfterASuspension)
+{
+    // A stream that is not open answers its own code.
+    IEosStream* closed = MakeGrowable(Bytes{'<', 'a', '/', '>'}, kEosOpenNone);
+    CRecorder reader;
+    ASSERT_TRUE(reader.Begin());
+    int streamResult = 0;
+    EXPECT_EQ(reader.ReadStream(closed, 64, true, &streamResult), XmlReadStatus::kStreamRead);
+    EXPECT_EQ(streamResult, EngineResult::kStreamNotOpen);
+    ReleaseStream(&closed);
+
+    // A suspension with nothing after it ends the read; with more chunks to
+    // come it is reported.
+    for (const bool more : {false, true}) {
+        std::string xml = "<a><Stop/>";
+        if (more)
+            xml += std::string(200, ' ') + "<b/>";
+        IEosStream* stream = MakeGrowable(Bytes(xml.begin(), xml.end()), kEosOpenRead);
+        CRecorder stopped;
+        ASSERT_TRUE(stopped.Begin());
+        EXPECT_EQ(stopped.ReadStream(stream, 64, false, nullptr),
+                  more ? XmlReadStatus::kSuspended : XmlReadStatus::kOk);
+        EXPECT_EQ(stopped.log, "<a><Stop>");
+        ReleaseStream(&stream);
+    }
+}
+
+TEST(XmlEventReader, ControlCharactersBecomeSpacesOnRequest)
+{
+    // UTF-16 little-endian read in chunks of odd size: U+0101 holds a 0x01
+    // byte that is no control character, U+0001 is one.
+    const std::u16string text = u"<t>\u0101\u0001x\u001F</t>";
+    std::string bytes = "\xFF\xFE";
+    for (char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    for (const bool replace : {false, true}) {
+        IEosStream* stream = MakeGrowable(Bytes(bytes.begin(), bytes.end()), kEosOpenRead);
+        CRecorder reader;
+        CXmlEventReader::Settings settings;
+        settings.replaceControlCharacters = replace;
+        ASSERT_TRUE(reader.Begin(settings));
+        const XmlReadStatus status = reader.ReadStream(stream, 3, true, nullptr);
+        ReleaseStream(&stream);
+        if (!replace) {
+            EXPECT_EQ(status, XmlReadStatus::kMalformed);
+            continue;
+        }
+        EXPECT_EQ(status, XmlReadStatus::kOk);
+        EXPECT_EQ(reader.wide, L"<t>\u0101 x </t>");
+    }
+
+    uint8_t line[] = {'a', 0x01, '\t', 0x0B, '\n', '\r', 0x1F, 0x7F};
+    CXmlEventReader::ReplaceControlBytes(line, sizeof line);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(line), sizeof line), "a \t \n\r \x7F");
+}
+
+} // namespace
