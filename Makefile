@@ -5,12 +5,14 @@
 #               pages of the bundled sample book and of the sample PDF (made
 #               at build time with Cairo's PDF surface) into build/pages
 # Further: make bench (benchmark ratios), make build, make fuzz (the fuzz
-# targets under clang's sanitizers, FUZZ_SECONDS each, in fuzz-build/).
+# targets under clang's sanitizers, FUZZ_SECONDS each, in fuzz-build/), make
+# tsan (the engine threads test under ThreadSanitizer, in tsan-build/).
 
 BUILD      ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 FUZZ_BUILD   ?= fuzz-build
+TSAN_BUILD   ?= tsan-build
 FUZZ_SECONDS ?= 60
 # Empty: every target; else a space-separated list of target names.
 FUZZ_TARGETS ?=
@@ -21,7 +23,7 @@ export CCACHE_DIR      ?= $(HOME)/.cache/orvia-ccache
 export CCACHE_BASEDIR  := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps configure build test run bench fuzz-configure fuzz
+.PHONY: deps configure build test run bench fuzz-configure fuzz tsan
 
 deps:
 	@scripts/install-deps.sh
@@ -55,3 +57,12 @@ fuzz-configure: deps
 fuzz: fuzz-configure
 	@cmake --build $(FUZZ_BUILD) --target orvia_fuzzers -j $(JOBS)
 	@scripts/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# Only the engine libraries and the threads test are built, instrumented; any
+# report of the sanitizer fails the run.
+tsan: deps
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVIA_TSAN=ON \
+	  -DORVIA_BUILD_BENCH=OFF -DORVIA_BUILD_FUZZ=OFF \
+	  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+	@cmake --build $(TSAN_BUILD) --target test_Engine_Threads -j $(JOBS)
+	@cd $(TSAN_BUILD)/tests && LC_ALL=C.UTF-8 TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./test_Engine_Threads

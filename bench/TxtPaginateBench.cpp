@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Engine/Layout/LayoutEngine.h"
-#include "Engine/Layout/SimpleBlockProcessor.h"
+#include "Engine/Layout/Simple/SimpleBlockProcessor.h"
 
 #ifdef ORVIA_HAVE_PANGO
 #include <pango/pangoft2.h>
@@ -115,8 +115,8 @@ const std::wstring& Text(int which)
     return which == 0 ? english : chinese;
 }
 
-// Lays out the whole text into pages, as the reading kit paginates a TXT
-// book: the next block of text per page, starting where the last page ended.
+// Lays out the whole text into pages, the way a TXT book is paginated: the
+// next block of text per page, starting where the last page ended.
 int PaginateOurs(ISimpleBlockProcessor* p, const std::wstring& text)
 {
     constexpr size_t kBlock = 8192;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Engine/Layout/Hyphenator.h"
+#include "Engine/Layout/Text/Hyphenator.h"
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Engine/Layout/GuessLanguage.h"
+#include "Engine/Layout/Text/GuessLanguage.h"
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"

@@ -16,8 +16,8 @@
 
 #include "Engine/PDF/Filter/FilterStream.h"
 #include "Engine/PDF/Object/PdfStream.h"
-#include "Engine/PDF/Parser/CryptFilter.h"
 #include "Engine/PDF/Parser/FileStream.h"
+#include "Engine/PDF/Security/CryptFilter.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/PdfDictText.h"

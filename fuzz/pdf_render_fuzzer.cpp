@@ -1,6 +1,6 @@
-// A hostile PDF file drawn as the reading kit draws it: pages 1 and 2, each
-// whole at the scale that fits it into a 128 x 128 buffer, through the
-// document's render entry. Absurd boxes, units and nesting must end in
+// A hostile PDF file drawn as pages are drawn: pages 1 and 2, each whole at
+// the scale that fits it into a 128 x 128 buffer, through the document's
+// render entry. Absurd boxes, units and nesting must end in
 // bounded time and memory.
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes Engine/Layout/CharClassTables.inc, every character table of the
+"""Writes Engine/Layout/Text/CharClassTables.inc, every character table of the
 layout engine, from Debian's unicode-data (/usr/share/unicode/):
 
   kWideScriptRanges     Scripts.txt: Bopomofo, Han, Hangul, Hiragana, Katakana, Yi
@@ -155,7 +155,7 @@ def check_sorted(name, rows):
 
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
-        os.path.dirname(os.path.abspath(__file__)), "..", "Engine", "Layout", "CharClassTables.inc")
+        os.path.dirname(os.path.abspath(__file__)), "..", "Engine", "Layout", "Text", "CharClassTables.inc")
     names = read_names()
     tables = [
         ("kWideScriptRanges", ["Scripts set in the CJK font: Bopomofo, Han, Hangul, Hiragana, Katakana, Yi."],

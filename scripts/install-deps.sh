@@ -7,6 +7,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git python3
+  # the linker of every executable (cmake/BuildSpeed.cmake)
+  lld
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # reference layout of the pagination benchmark
@@ -56,6 +58,8 @@ PACKAGES=(
   libicu-dev
   # reference property-list reader and writer of the plist benchmarks
   libplist-dev
+  # scripts/long-functions.sh finds functions by their ends
+  universal-ctags
   # the pixel comparison of rendered PDF pages against pdftoppm
   python3-numpy python3-pil
 )

@@ -1,10 +1,7 @@
 #include "tools/PdfCommands.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <cmath>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -19,6 +16,7 @@
 #include "Engine/PDF/Document/IDPKPage.h"
 #include "Engine/PDF/Render/RenderRequest.h"
 #include "Engine/Render/Font/IFontRegistry.h"
+#include "Engine/Render/Font/SystemFonts.h"
 #include "tools/CommandText.h"
 #include "tools/PageImageFile.h"
 #include "tools/PdfTextCommands.h"
@@ -35,53 +33,6 @@ constexpr char kDefaultGbkFace[] = "WenQuanYi Zen Hei";
 // The charsets the kit gives the GB default font, after ANSI's 0.
 constexpr int kGbkCharsets[] = {kCharsetGb2312, kCharsetShiftJis, kCharsetHangul, kCharsetBig5};
 
-std::wstring FontFileOf(const char* family)
-{
-    std::wstring path;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
-    if (pattern == nullptr)
-        return path;
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcChar8* file = nullptr;
-    if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
-        path = WidenArgument(reinterpret_cast<const char*>(file));
-    if (match != nullptr)
-        FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
-    return path;
-}
-
-// Every font fontconfig lists, registered by family name (the first file of
-// a family wins), as the kit registers the platform's font list.
-void RegisterSystemFonts()
-{
-    FcPattern* pattern = FcPatternCreate();
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, nullptr);
-    FcFontSet* fonts = pattern != nullptr && objects != nullptr ? FcFontList(nullptr, pattern, objects) : nullptr;
-    if (fonts != nullptr) {
-        std::set<std::wstring> seen;
-        for (int i = 0; i < fonts->nfont; ++i) {
-            FcChar8* family = nullptr;
-            FcChar8* file = nullptr;
-            if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch ||
-                FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
-                continue;
-            const std::wstring name = WidenArgument(reinterpret_cast<const char*>(family));
-            if (name.empty() || !seen.insert(name).second)
-                continue;
-            DPKSetSetting(name.c_str(), WidenArgument(reinterpret_cast<const char*>(file)).c_str());
-        }
-        FcFontSetDestroy(fonts);
-    }
-    if (objects != nullptr)
-        FcObjectSetDestroy(objects);
-    if (pattern != nullptr)
-        FcPatternDestroy(pattern);
-}
-
 // The engine started as the kit starts it, stopped when the command ends.
 class EngineStart {
 public:
@@ -90,9 +41,9 @@ public:
     {
         if (m_status != kDPKOk)
             return;
-        DPKSetSetting(kDefaultAnsiName, FontFileOf(kDefaultAnsiFace).c_str());
-        DPKSetSetting(kDefaultGbkName, FontFileOf(kDefaultGbkFace).c_str());
-        RegisterSystemFonts();
+        DPKSetSetting(kDefaultAnsiName, FindSystemFontFile(kDefaultAnsiFace).GetString());
+        DPKSetSetting(kDefaultGbkName, FindSystemFontFile(kDefaultGbkFace).GetString());
+        RegisterSystemFonts(&DPKSetSetting);
     }
     ~EngineStart() { DPKDestroy(); }
     EngineStart(const EngineStart&) = delete;

@@ -72,6 +72,8 @@ constexpr int kEpubPackage = 5101;         // the EPUB package object
 constexpr int kEpubStyleSheets = 5102;     // the EPUB chapter reader and style sheet parser
 constexpr int kEpubPackageFiles = 5103;    // the readers of container.xml, encryption.xml, the OPF and the NCX
 constexpr int kEpubXmlReRead = 5113;       // an EPUB XML file read again in a code page
+constexpr int kEpubBook = 5201;            // the EPUB book object and its layout settings
+constexpr int kEpubChapter = 5203;         // the EPUB chapter object and its pages
 
 constexpr int kAll[] = {
     kShared,         kVPKPackage,        kVPKIndexSection, kVPKFilterChain,   kVPKPackageRead,      kVPKPackageWrite,
@@ -79,7 +81,7 @@ constexpr int kAll[] = {
     kMemoryStream,   kReadOnlySubStream, kEosStream,       kStreamDecorator,  kStreamFactory,       kSXCStream,
     kDeflateStream,  kXEKDocContext,     kXEKExpatParser,  kXEKSaxHandler,    kXEKBinaryPartParser, kTxtFile,
     kTxtRender,      kEpubPackage,       kEpubStyleSheets, kEpubPackageFiles, kEpubXmlReRead,       kXEKPackageRoot,
-    kXEKPageModel,   kXEKResourcePart};
+    kXEKPageModel,   kXEKResourcePart,   kEpubBook,        kEpubChapter};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;

@@ -156,19 +156,26 @@ int CreateTempFile(int size, wchar_t* buffer, const wchar_t* folder, const wchar
         const int length = MakeTempFileName(size, buffer, folder, prefix);
         if (length == 0)
             return 0;
-        auto narrow = NarrowPath(buffer);
-        if (narrow == nullptr)
-            return 0;
-        const int fd = open(narrow.get(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            close(fd);
+        const int made = CreateNewFile(buffer);
+        if (made == 0)
             return length;
-        }
-        if (errno != EEXIST)
+        if (made != EEXIST)
             break;
     }
     if (buffer != nullptr && size > 0)
         buffer[0] = 0;
+    return 0;
+}
+
+int CreateNewFile(const wchar_t* path)
+{
+    auto narrow = NarrowPath(path);
+    if (narrow == nullptr)
+        return EINVAL;
+    const int fd = open(narrow.get(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    close(fd);
     return 0;
 }
 

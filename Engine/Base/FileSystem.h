@@ -22,6 +22,10 @@ int MakeTempFileName(int size, wchar_t* buffer, const wchar_t* folder, const wch
 // owner only; a taken name is retried with the next counter value. Returns the
 // name's length with the empty file created, or 0 when no file could be made.
 int CreateTempFile(int size, wchar_t* buffer, const wchar_t* folder, const wchar_t* prefix);
+// Creates the empty file exclusively, as CreateTempFile does: 0, or the
+// errno of the failure (EEXIST for a taken name, EINVAL for a path that has
+// no platform form).
+int CreateNewFile(const wchar_t* path);
 
 bool FileExists(const wchar_t* path);
 // The size from stat; -1 for a missing or unexaminable path.

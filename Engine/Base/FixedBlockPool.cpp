@@ -46,10 +46,11 @@ void* FixedBlockPool::Allocate(size_t size)
     void* block = std::malloc(size == 0 ? 1 : size);
     if (block == nullptr)
         throw std::bad_alloc();
-    ++m_allocations;
-    const uint32_t live = m_allocations - m_releases;
-    if (live > m_peak)
-        m_peak = live;
+    const uint32_t made = m_allocations.fetch_add(1, std::memory_order_relaxed) + 1;
+    const uint32_t live = made - m_releases.load(std::memory_order_relaxed);
+    uint32_t peak = m_peak.load(std::memory_order_relaxed);
+    while (live > peak && !m_peak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+    }
     return block;
 }
 
@@ -58,5 +59,5 @@ void FixedBlockPool::Free(void* block)
     if (block == nullptr)
         return;
     std::free(block);
-    ++m_releases;
+    m_releases.fetch_add(1, std::memory_order_relaxed);
 }

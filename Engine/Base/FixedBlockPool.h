@@ -3,9 +3,11 @@
 // and the peak number of live blocks, so the engine can see how many objects
 // of a kind exist. Every pool registers itself in one process-wide list,
 // newest first. Pools are meant to be created during static initialisation,
-// before any thread starts: neither the counters nor the list are locked.
+// before any thread starts, so the list is not locked; the counters are
+// atomic, as objects of one kind are made and freed on several threads.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,26 +29,26 @@ public:
     // Releases the block; a null block is not counted.
     void Free(void* block);
 
-    uint32_t GetAllocations() const { return m_allocations; }
-    uint32_t GetReleases() const { return m_releases; }
+    uint32_t GetAllocations() const { return m_allocations.load(std::memory_order_relaxed); }
+    uint32_t GetReleases() const { return m_releases.load(std::memory_order_relaxed); }
     uint32_t GetBlocksPerChunk() const { return m_blocksPerChunk; }
     size_t GetBlockSize() const { return m_blockSize; }
     const wchar_t* GetName() const { return m_name; }
     uint32_t GetLimit() const { return m_limit; }
-    uint32_t GetPeak() const { return m_peak; }
+    uint32_t GetPeak() const { return m_peak.load(std::memory_order_relaxed); }
     FixedBlockPool* GetNext() const { return m_next; }
 
     // The most recently registered pool.
     static FixedBlockPool* GetFirst();
 
 private:
-    uint32_t m_allocations = 0;
-    uint32_t m_releases = 0;
+    std::atomic<uint32_t> m_allocations{0};
+    std::atomic<uint32_t> m_releases{0};
     [[maybe_unused]] uint32_t m_reserved = 0;
     uint32_t m_blocksPerChunk;
     size_t m_blockSize;
     const wchar_t* m_name;
     FixedBlockPool* m_next;
     uint32_t m_limit = 10000;
-    uint32_t m_peak = 0;
+    std::atomic<uint32_t> m_peak{0};
 };

@@ -25,6 +25,16 @@ int MD5Final(CMD5Context* context);
 // The MD5 of a buffer as 16 bytes; 0 (nothing written) for null data or
 // output or a negative count, else 1.
 int MD5Digest(const void* data, int64_t count, unsigned char* output);
+// The same digest under the name the PDF engine's security code knows it by:
+// true on success, and null data of length 0 is the empty message. out may
+// be data itself (the repeated hashing of the password checks).
+inline bool DPKMd5(const uint8_t* data, int64_t length, uint8_t* out)
+{
+    static const uint8_t kEmpty = 0;
+    if (data == nullptr && length == 0)
+        data = &kEmpty;
+    return MD5Digest(data, length, out) == 1;
+}
 
 // XOR of all bytes; 0 for null data or a count of 0 or less.
 unsigned char ByteXorChecksum(const void* data, int64_t count);

@@ -1,8 +1,7 @@
-// Plain status codes of the EPUB engine. Location codes (file number times
-// 10000 plus a place) are named in the file that returns them; the file
-// numbers of the engine are 5101 (package), 5102 (chapter and style sheet
-// reader), 5103 (package file readers), 5113 (XML re-read in a code page),
-// 5201 (book) and 5203 (chapter).
+// Plain status codes of the EPUB engine. Its location codes (file number times
+// 10000 plus a place) are named in the file that returns them, with the file
+// numbers of EngineResult::LocationFile: kEpubPackage, kEpubStyleSheets,
+// kEpubPackageFiles, kEpubXmlReRead, kEpubBook and kEpubChapter.
 #pragma once
 
 namespace EPKResult {
@@ -10,7 +9,9 @@ namespace EPKResult {
 constexpr int kNoVocabulary = 7200;      // the engine's vocabulary was not built
 constexpr int kNoArchive = 7201;         // the package has no ZIP archive object
 constexpr int kEarlierOpenFailed = 7202; // a package whose open failed is not opened again
-constexpr int kNoRootfile = 7203;        // container.xml names no package file
+// The first rootfile of container.xml has an empty path; a container.xml
+// that names none fails in its reader (EPKContainerCode::kNoRootfile).
+constexpr int kNoRootfile = 7203;
 constexpr int kSpineEntryWithoutItem = 7205;
 constexpr int kPartArguments = 7206;  // no archive, no part path or no reader
 constexpr int kChapterArguments = 7207; // no archive, package or chapter, or an empty path

@@ -1,8 +1,9 @@
 // Start and stop of the EPUB engine and its process-wide state: the start
 // count, the status of the last first start, and the two folders every book
 // uses (the resource folder and the working folder into which the package
-// extracts ZIP entries). Start and stop are called from one thread, at the
-// application's start and end.
+// extracts ZIP entries). Starts and stops may come from several threads (a
+// second engine instance on a background thread); they are counted under a
+// lock, and what the first start sets stays until the last stop.
 #pragma once
 
 // Counted start. The first start (count 0 or below before the call) builds

@@ -1,5 +1,6 @@
-// An entry of an EPUB book's outline, as the reading kit walks it: its
-// title, its children and its target.
+// An entry of an EPUB book's outline: its title, its children and its
+// target, enough to show a table of contents and go to an entry without
+// knowing EPUB.
 #pragma once
 
 // Where an outline entry leads.

@@ -503,6 +503,9 @@ constexpr ColorKeyword kColors[] = {
     {L"Black", 0x00, 0x00, 0x00},
 };
 
+// Built by the engine's first start and freed by its last stop, both under
+// the engine's start lock; between them only read, so books on several
+// threads read them without a lock.
 int g_state = 0;
 CEPKVocabulary* g_vocabulary = nullptr;
 

@@ -1,76 +1,65 @@
 #include "Engine/Layout/LayoutEngine.h"
 
-#include <memory>
+#include <mutex>
 #include <new>
 #include <string>
-#include <unistd.h>
 
 #include "Engine/Base/Charset.h"
-#include "Engine/Layout/GuessLanguage.h"
-#include "Engine/Layout/SimpleBlockProcessor.h"
+#include "Engine/Base/ResourceRoot.h"
+#include "Engine/Layout/Simple/SimpleBlockProcessor.h"
+#include "Engine/Layout/Text/GuessLanguage.h"
 
 namespace {
 
-// Plain process globals: the engine is started and stopped only from the
-// VELM engine's start and stop, which their callers serialise.
-int g_referenceCount = 0;
-std::unique_ptr<std::wstring> g_resourceRoot;
+// The engine's state: a TXT renderer on one thread and a book's pagination on
+// another each start and stop the engine, so the count is kept under a lock;
+// the root is filled by the first start and cleared by the last stop only.
+struct LayoutEngineState {
+    std::mutex lock;
+    int referenceCount = 0;
+    CResourceRoot root;
+};
 
-std::unique_ptr<std::wstring> CurrentDirectory()
+LayoutEngineState& State()
 {
-    std::string cwd(4096, '\0');
-    if (getcwd(cwd.data(), cwd.size()) == nullptr) {
-        return nullptr;
-    }
-    cwd.resize(std::char_traits<char>::length(cwd.c_str()));
-    std::unique_ptr<wchar_t[]> wide(NarrowToWidePath(cwd.c_str(), kCodePageLocale));
-    if (!wide) {
-        return nullptr;
-    }
-    return std::make_unique<std::wstring>(wide.get());
+    static LayoutEngineState state;
+    return state;
 }
 
 } // namespace
 
 int InitLayoutEngine(const wchar_t* resourceRoot)
 {
-    if (g_referenceCount <= 0) {
-        g_referenceCount = 0;
-        if (!g_resourceRoot) {
-            if (resourceRoot != nullptr && *resourceRoot != 0) {
-                g_resourceRoot = std::make_unique<std::wstring>(resourceRoot);
-            } else {
-                g_resourceRoot = CurrentDirectory();
-            }
-            if (g_resourceRoot && !g_resourceRoot->empty() && g_resourceRoot->back() != L'/') {
-                g_resourceRoot->push_back(L'/');
-            }
-        }
-        if (!g_resourceRoot || g_resourceRoot->empty()) {
-            g_resourceRoot.reset();
+    LayoutEngineState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.referenceCount <= 0) {
+        state.referenceCount = 0;
+        if (state.root.Wide() == nullptr && !state.root.Fill(resourceRoot, CResourceRoot::Separator::kEnsure)) {
             return 0;
         }
         InitLanguageData();
     }
-    ++g_referenceCount;
+    ++state.referenceCount;
     return 1;
 }
 
 int UninitLayoutEngine()
 {
-    if (g_referenceCount - 1 < 0) {
-        g_referenceCount = 0;
+    LayoutEngineState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.referenceCount - 1 < 0) {
+        state.referenceCount = 0;
         return 0;
     }
-    --g_referenceCount;
-    if (g_referenceCount == 0) {
-        g_resourceRoot.reset();
+    --state.referenceCount;
+    if (state.referenceCount == 0) {
+        state.root.Clear();
         UnloadLanguageData();
     }
     return 1;
 }
 
-const wchar_t* GetLayoutResourceRoot() { return g_resourceRoot ? g_resourceRoot->c_str() : nullptr; }
+const wchar_t* GetLayoutResourceRoot() { return State().root.Wide(); }
 
 ISimpleBlockProcessor* CreateSimpleBlockProcessor(const __MP_BOX* rect, int unit, int dpi, IMPFontEngine* engine)
 {

@@ -3,11 +3,11 @@
 // simple block processor's factory.
 #pragma once
 
-#include "Engine/Layout/IHTMLBlockProcessor.h"
-#include "Engine/Layout/IMPFontEngine.h"
-#include "Engine/Layout/ISimpleBlockProcessor.h"
-#include "Engine/Layout/IStreamBlockProcessor.h"
+#include "Engine/Layout/Font/IMPFontEngine.h"
+#include "Engine/Layout/HTML/IHTMLBlockProcessor.h"
 #include "Engine/Layout/LayoutTypes.h"
+#include "Engine/Layout/Simple/ISimpleBlockProcessor.h"
+#include "Engine/Layout/Stream/IStreamBlockProcessor.h"
 
 // 1 when the engine is usable, 0 when no resource root could be set. Only the
 // first start (reference count 0) takes the root, from the argument or, when
@@ -15,6 +15,8 @@
 // missing. It also loads the language-detection data.
 int InitLayoutEngine(const wchar_t* resourceRoot);
 // 0 without a matching start; the last stop frees the root and the data.
+// Starts and stops may come from several threads (each TXT renderer starts
+// the engine); they are counted under a lock.
 int UninitLayoutEngine();
 // The resource root, ending with '/'; null while the engine is stopped.
 const wchar_t* GetLayoutResourceRoot();

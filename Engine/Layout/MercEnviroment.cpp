@@ -1,6 +1,6 @@
 #include "Engine/Layout/MercEnviroment.h"
 
-#include "Engine/Layout/CharClass.h"
+#include "Engine/Layout/Text/CharClass.h"
 
 bool CMercEnviroment::IsLineStartForbidden(wchar_t ch) const { return charclass::IsLineStartForbidden(ch); }
 

@@ -171,6 +171,10 @@ int CTxtFile::Open(const std::string& path, std::string* error)
         return code;
     };
     try {
+        // Opened directly rather than through a file stream: the path is the
+        // platform's own bytes as the user gave them, and a file stream takes
+        // a wide path that it narrows again, which does not give back a name
+        // whose bytes are not text in the locale's encoding.
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
         if (!file) {
             return fail(kOpenFailed, std::strerror(errno));

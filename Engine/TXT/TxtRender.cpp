@@ -8,8 +8,8 @@
 
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/EngineResult.h"
+#include "Engine/Layout/Font/MPFontEngine.h"
 #include "Engine/Layout/LayoutEngine.h"
-#include "Engine/Layout/MPFontEngine.h"
 #include "Engine/Render/Device/DeviceFactory.h"
 #include "Engine/Render/Device/DrawBrush.h"
 #include "Engine/Render/Device/DrawDevice.h"
@@ -100,9 +100,8 @@ int CTxtRender::OpenFont(int slot, const std::wstring& name, int fontId, int cha
     }
     const std::wstring file(path.GetString());
     const std::string shown = file == name ? Narrow(name) : Narrow(name) + " (" + Narrow(file) + ")";
-    // The layout measures with its own font engine, the cache draws: both
-    // open the one file the registry gives for the name.
-    if (m_processor->SetFontFile(slot, file.c_str(), m_options.fontSize) != 1) {
+    // The layout measures on the face the cache draws the name with.
+    if (m_processor->SetFont(slot, name.c_str(), m_options.fontSize) != 1) {
         return Fail(error, kFontOpenFailed, "cannot open font " + shown);
     }
     CWideString resolved(name.c_str());
@@ -141,17 +140,6 @@ int CTxtRender::Open(const TxtRenderOptions& options, std::string* error)
         if (!m_layoutStarted) {
             return Fail(error, kLayoutNotStarted, "the layout engine could not start");
         }
-        m_engine = std::make_unique<CMPFontEngine>(kLayoutUnitPixel, 0);
-        if (m_engine->InitEngine() != 0) {
-            Close();
-            return Fail(error, kFontEngineFailed, "the font engine could not start");
-        }
-        m_processor = CreateSimpleBlockProcessor(&rect, kLayoutUnitPixel, 0, m_engine.get());
-        if (m_processor == nullptr) {
-            Close();
-            return Fail(error, EngineResult::kOutOfMemory, "out of memory");
-        }
-
         m_registry = std::make_unique<CFontRegistry>();
         for (const TxtFontFile& font : options.fontFiles) {
             m_registry->RegisterFontFile(font.name.c_str(), font.path.c_str());
@@ -161,6 +149,17 @@ int CTxtRender::Open(const TxtRenderOptions& options, std::string* error)
         m_cache = std::make_unique<CFontCache>();
         m_cache->SetRegistry(m_registry.get());
         m_cache->InitFreeType();
+
+        m_engine = std::make_unique<CMPFontEngine>(kLayoutUnitPixel, 0, m_cache.get());
+        if (m_engine->InitEngine() != 0) {
+            Close();
+            return Fail(error, kFontEngineFailed, "the font engine could not start");
+        }
+        m_processor = CreateSimpleBlockProcessor(&rect, kLayoutUnitPixel, 0, m_engine.get());
+        if (m_processor == nullptr) {
+            Close();
+            return Fail(error, EngineResult::kOutOfMemory, "out of memory");
+        }
         const struct {
             int slot;
             const std::wstring& name;

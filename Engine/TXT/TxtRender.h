@@ -3,7 +3,7 @@
 // into a caller's pixel buffer. Fonts are named, not given as files: the
 // renderer's font registry holds the resource fonts of the engine's resource
 // folder and any files the caller registers, and the layout measures with
-// the very file that the font cache draws glyphs from.
+// the very face that the font cache draws glyphs from.
 #pragma once
 
 #include <cstddef>

@@ -2,10 +2,11 @@
 
 #include <sys/stat.h>
 
+#include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/EPUB/Package.h"
 #include "Engine/EPUB/Style/ContentRecords.h"
-#include "Engine/Layout/MPFontEngine.h"
-#include "Engine/Render/Image/FileImageStream.h"
+#include "Engine/Layout/Font/MPFontEngine.h"
+#include "Engine/Render/Image/DrawStreamAdapter.h"
 #include "Engine/Render/Image/ImageDecoder.h"
 #include "Engine/Render/Image/RasterBitmap.h"
 #include "support/LayoutDoubles.h"
@@ -26,14 +27,6 @@ bool Exists(const char* path)
 }
 
 std::wstring Wide(const char* text) { return std::wstring(text, text + std::char_traits<char>::length(text)); }
-
-std::string Narrow(const wchar_t* text)
-{
-    std::string out;
-    for (; text != nullptr && *text != 0; ++text)
-        out += *text < 0x80 ? static_cast<char>(*text) : '?';
-    return out;
-}
 
 } // namespace
 
@@ -167,10 +160,17 @@ bool CEpubLayoutHost::GetImageSize(const EPKImageRef& image, int& width, int& he
         std::pair<int, int> size{0, 0};
         const wchar_t* file = nullptr;
         if (m_package != nullptr && m_package->ExtractEntry(key.c_str(), &file) == 0 && file != nullptr) {
-            CImageStreamRef stream(new CFileImageStream(Narrow(file).c_str()));
-            CRasterBitmap bitmap;
-            if (DecodeImageStream(stream.Get(), &bitmap, CImageDecoder::kDecodeBounds))
-                size = {bitmap.Width(), bitmap.Height()};
+            const EosFileStreamParam param{file, 0};
+            IEosStream* opened = nullptr;
+            if (CreateStream(&opened, kEosStreamFile, &param, kEosOpenRead) == 0) {
+                CRasterBitmap bitmap;
+                {
+                    CImageStreamRef stream(new CDrawStreamAdapter(opened));
+                    if (DecodeImageStream(stream.Get(), &bitmap, CImageDecoder::kDecodeBounds))
+                        size = {bitmap.Width(), bitmap.Height()};
+                }
+                ReleaseStream(&opened);
+            }
         }
         found = m_imageSizes.emplace(key, size).first;
     }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Engine/EPUB/Layout/BookHost.h"
-#include "Engine/Layout/IMPFontEngine.h"
+#include "Engine/Layout/Font/IMPFontEngine.h"
 
 class CEPKPackage;
 

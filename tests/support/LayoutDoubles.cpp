@@ -5,7 +5,7 @@
 #include <cwchar>
 #include <utility>
 
-#include "Engine/Layout/CharClass.h"
+#include "Engine/Layout/Text/CharClass.h"
 
 namespace layouttest {
 

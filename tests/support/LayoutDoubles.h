@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "Engine/Layout/IMPFontEngine.h"
+#include "Engine/Layout/Font/IMPFontEngine.h"
 #include "Engine/Layout/LayoutItems.h"
 
 namespace layouttest {

@@ -1,7 +1,7 @@
 // A whole PDF file made of numbered object bodies (object 1 the catalog,
 // one classic cross-reference table), and the engine's document opened over
-// such bytes in memory as the kit opens a book through its file object. For
-// the tests of outlines, actions, annotations and saves.
+// such bytes in memory through a file object, as a book that is not a file
+// is opened. For the tests of outlines, actions, annotations and saves.
 #pragma once
 
 #include <map>

@@ -1,5 +1,7 @@
 #include "support/TestFonts.h"
 
+#include <utility>
+
 namespace testfonts {
 
 namespace {
@@ -93,6 +95,19 @@ std::vector<uint8_t> LatinFont(const std::string& family, const std::string& sty
     b.AddEmpty(' ', 250);
     AddRect(b, 0xB0A1, kLatinHangul);
     return b.Build();
+}
+
+std::vector<uint8_t> PairCollection()
+{
+    std::vector<std::vector<uint8_t>> faces;
+    for (const auto& [style, advance] : {std::pair<const char*, uint16_t>{"Narrow", 300}, {"Wide", 700}}) {
+        TrueTypeFontBuilder b = Named("Pair", style);
+        b.AddBox('A', advance, 50, 0, static_cast<int16_t>(advance - 50), 700);
+        b.AddBox('B', advance, 50, 0, static_cast<int16_t>(advance - 50), 700);
+        b.AddEmpty(' ', 250);
+        faces.push_back(b.Build());
+    }
+    return TrueTypeFontBuilder::Collection(faces);
 }
 
 std::vector<uint8_t> EuroFont()

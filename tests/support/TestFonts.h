@@ -53,6 +53,10 @@ std::vector<uint8_t> NotdefFont();
 std::vector<uint8_t> SymbolFont();
 // A tiny bitmap-only font (BDF) of one glyph 'A' at 16 pixels.
 std::string BitmapOnlyFont();
+// A collection of two faces of family "Pair" that only their widths tell
+// apart: face 0 "Pair Narrow" sets 'A' and 'B' 300 wide (ink 50..250), face 1
+// "Pair Wide" 700 wide (ink 50..650); both ink 0..700 high, space 250.
+std::vector<uint8_t> PairCollection();
 
 // A builder with an outline-less glyph 0, no hinting tables, no line gap and
 // ascender 800, descender -200: the base of the fonts above, for tests that

@@ -446,20 +446,16 @@ std::vector<uint8_t> TrueTypeFontBuilder::KernTable() const
     return t.Bytes();
 }
 
-std::vector<uint8_t> TrueTypeFontBuilder::Build() const
+TrueTypeFontBuilder::GlyphTables TrueTypeFontBuilder::BuildGlyphTables(uint16_t longMetrics) const
 {
-    std::map<std::string, std::vector<uint8_t>> tables;
-    const uint16_t numGlyphs = static_cast<uint16_t>(m_glyphs.size());
-    const uint16_t longMetrics =
-        numberOfHMetrics < 0 ? numGlyphs : static_cast<uint16_t>(std::min<int>(numberOfHMetrics, numGlyphs));
-
+    GlyphTables out;
     BE glyf = Big(), loca = Big(), hmtx = Big();
     int fx0 = INT16_MAX, fy0 = INT16_MAX, fx1 = INT16_MIN, fy1 = INT16_MIN;
-    uint16_t maxAdvance = 0, maxVAdvance = 0;
     BE vmtx = Big();
     auto locaEntry = [&](size_t off) {
         locaFormat == 0 ? loca.U16(static_cast<uint32_t>(off / 2)) : loca.U32(static_cast<uint32_t>(off));
     };
+    const uint16_t numGlyphs = static_cast<uint16_t>(m_glyphs.size());
     for (uint16_t i = 0; i < numGlyphs; ++i) {
         const TtfGlyph& g = m_glyphs[i];
         int16_t bbox[4];
@@ -477,12 +473,24 @@ std::vector<uint8_t> TrueTypeFontBuilder::Build() const
             hmtx.U16(g.advance).I16(lsb);
         else
             hmtx.I16(lsb);
-        maxAdvance = std::max(maxAdvance, g.advance);
-        maxVAdvance = std::max(maxVAdvance, g.vAdvance);
+        out.maxAdvance = std::max(out.maxAdvance, g.advance);
+        out.maxVAdvance = std::max(out.maxVAdvance, g.vAdvance);
         vmtx.U16(g.vAdvance).I16(g.topBearing);
     }
     locaEntry(glyf.Size());
+    out.glyf = glyf.Bytes();
+    out.loca = loca.Bytes();
+    out.hmtx = hmtx.Bytes();
+    out.vmtx = vmtx.Bytes();
+    out.box[0] = fx0;
+    out.box[1] = fy0;
+    out.box[2] = fx1;
+    out.box[3] = fy1;
+    return out;
+}
 
+std::vector<uint8_t> TrueTypeFontBuilder::HeadTable(const GlyphTables& glyphs) const
+{
     BE head = Big();
     head.U32(0x00010000)
         .U32(0x00018000)
@@ -494,26 +502,29 @@ std::vector<uint8_t> TrueTypeFontBuilder::Build() const
         .U32(0xDEADBEEF)
         .U32(0x00000001)
         .U32(0x12345678)
-        .I16(static_cast<int16_t>(fx0))
-        .I16(static_cast<int16_t>(fy0))
-        .I16(static_cast<int16_t>(fx1))
-        .I16(static_cast<int16_t>(fy1))
+        .I16(static_cast<int16_t>(glyphs.box[0]))
+        .I16(static_cast<int16_t>(glyphs.box[1]))
+        .I16(static_cast<int16_t>(glyphs.box[2]))
+        .I16(static_cast<int16_t>(glyphs.box[3]))
         .U16(0)
         .U16(8)
         .I16(2)
         .I16(static_cast<int16_t>(locaFormat))
         .I16(0);
-    tables["head"] = head.Bytes();
+    return head.Bytes();
+}
 
+std::vector<uint8_t> TrueTypeFontBuilder::HheaTable(const GlyphTables& glyphs, uint16_t longMetrics) const
+{
     BE hhea = Big();
     hhea.U32(0x00010000)
         .I16(ascender)
         .I16(descender)
         .I16(lineGap)
-        .U16(maxAdvance)
+        .U16(glyphs.maxAdvance)
         .I16(0)
         .I16(0)
-        .I16(fx1)
+        .I16(glyphs.box[2])
         .I16(1)
         .I16(0)
         .I16(7)
@@ -523,34 +534,36 @@ std::vector<uint8_t> TrueTypeFontBuilder::Build() const
         .I16(4)
         .I16(0)
         .U16(longMetrics);
-    tables["hhea"] = hhea.Bytes();
+    return hhea.Bytes();
+}
 
-    if (verticalMetrics) {
-        // Version 1.1: ascent and descent half an em either side of the centre line.
-        BE vhea = Big();
-        vhea.U32(0x00011000)
-            .I16(500)
-            .I16(-500)
-            .I16(0)
-            .U16(maxVAdvance)
-            .I16(0)
-            .I16(0)
-            .I16(static_cast<int16_t>(maxVAdvance))
-            .I16(0)
-            .I16(1)
-            .I16(0)
-            .I16(0)
-            .I16(0)
-            .I16(0)
-            .I16(0)
-            .I16(0)
-            .U16(numGlyphs);
-        tables["vhea"] = vhea.Bytes();
-        tables["vmtx"] = vmtx.Bytes();
-    }
-    if (!kernPairs.empty())
-        tables["kern"] = KernTable();
+std::vector<uint8_t> TrueTypeFontBuilder::VheaTable(const GlyphTables& glyphs) const
+{
+    // Version 1.1: ascent and descent half an em either side of the centre line.
+    BE vhea = Big();
+    vhea.U32(0x00011000)
+        .I16(500)
+        .I16(-500)
+        .I16(0)
+        .U16(glyphs.maxVAdvance)
+        .I16(0)
+        .I16(0)
+        .I16(static_cast<int16_t>(glyphs.maxVAdvance))
+        .I16(0)
+        .I16(1)
+        .I16(0)
+        .I16(0)
+        .I16(0)
+        .I16(0)
+        .I16(0)
+        .I16(0)
+        .U16(static_cast<uint16_t>(m_glyphs.size()));
+    return vhea.Bytes();
+}
 
+std::vector<uint8_t> TrueTypeFontBuilder::MaxpTable() const
+{
+    const uint16_t numGlyphs = static_cast<uint16_t>(m_glyphs.size());
     BE maxp = Big();
     if (cffOutlines)
         maxp.U32(0x00005000).U16(numGlyphs);
@@ -570,12 +583,11 @@ std::vector<uint8_t> TrueTypeFontBuilder::Build() const
             .U16(128)
             .U16(3)
             .U16(2);
-    tables["maxp"] = maxp.Bytes();
+    return maxp.Bytes();
+}
 
-    BE os2 = Big();
-    os2.U16(4).I16(500).U16(400).U16(5).U16(0).Zeros(96 - 10);
-    tables["OS/2"] = os2.Bytes();
-
+std::vector<uint8_t> TrueTypeFontBuilder::PostTable() const
+{
     BE post = Big();
     post.U32(0x00030000)
         .U32(static_cast<uint32_t>(italicAngle))
@@ -586,17 +598,40 @@ std::vector<uint8_t> TrueTypeFontBuilder::Build() const
         .U32(22)
         .U32(33)
         .U32(44);
-    tables["post"] = post.Bytes();
+    return post.Bytes();
+}
 
+std::vector<uint8_t> TrueTypeFontBuilder::Build() const
+{
+    std::map<std::string, std::vector<uint8_t>> tables;
+    const uint16_t numGlyphs = static_cast<uint16_t>(m_glyphs.size());
+    const uint16_t longMetrics =
+        numberOfHMetrics < 0 ? numGlyphs : static_cast<uint16_t>(std::min<int>(numberOfHMetrics, numGlyphs));
+    const GlyphTables glyphs = BuildGlyphTables(longMetrics);
+
+    tables["head"] = HeadTable(glyphs);
+    tables["hhea"] = HheaTable(glyphs, longMetrics);
+    if (verticalMetrics) {
+        tables["vhea"] = VheaTable(glyphs);
+        tables["vmtx"] = glyphs.vmtx;
+    }
+    if (!kernPairs.empty())
+        tables["kern"] = KernTable();
+    tables["maxp"] = MaxpTable();
+
+    BE os2 = Big();
+    os2.U16(4).I16(500).U16(400).U16(5).U16(0).Zeros(96 - 10);
+    tables["OS/2"] = os2.Bytes();
+    tables["post"] = PostTable();
     tables["name"] = NameTable();
     if (cmapKind != CmapKind::kNone || !cmapSubtables.empty())
         tables["cmap"] = CmapTable();
-    tables["hmtx"] = hmtx.Bytes();
+    tables["hmtx"] = glyphs.hmtx;
     if (cffOutlines) {
         tables["CFF "] = {1, 0, 4, 1, 0, 0, 0, 0};
     } else {
-        tables["glyf"] = glyf.Bytes();
-        tables["loca"] = loca.Bytes();
+        tables["glyf"] = glyphs.glyf;
+        tables["loca"] = glyphs.loca;
         if (hinting) {
             tables["cvt "] = {0, 10, 0, 20, 0, 30};
             tables["fpgm"] = {0xB0, 0x00, 0x2C, 0x01}; // PUSHB 0, FDEF ... (bytes only copied)

@@ -127,6 +127,21 @@ public:
     static std::vector<uint8_t> Collection(const std::vector<std::vector<uint8_t>>& fonts);
 
 private:
+    // The glyph outlines, their offsets and metrics, and what the header
+    // tables take from them (the bounding box of all glyphs, the largest
+    // advances).
+    struct GlyphTables {
+        std::vector<uint8_t> glyf, loca, hmtx, vmtx;
+        int box[4] = {0, 0, 0, 0};
+        uint16_t maxAdvance = 0;
+        uint16_t maxVAdvance = 0;
+    };
+    GlyphTables BuildGlyphTables(uint16_t longMetrics) const;
+    std::vector<uint8_t> HeadTable(const GlyphTables& glyphs) const;
+    std::vector<uint8_t> HheaTable(const GlyphTables& glyphs, uint16_t longMetrics) const;
+    std::vector<uint8_t> VheaTable(const GlyphTables& glyphs) const;
+    std::vector<uint8_t> MaxpTable() const;
+    std::vector<uint8_t> PostTable() const;
     std::vector<uint8_t> GlyphBytes(const TtfGlyph& g, int16_t bbox[4]) const;
     std::vector<uint8_t> CmapTable() const;
     std::vector<uint8_t> NameTable() const;

@@ -377,6 +377,8 @@ int CryptoDigestFile(const char* path, unsigned char** out, int* outLength, int 
         return kUnsupported;
     if (!out || !outLength)
         return kMissingArgument;
+    // Read with stdio, not a file stream: the crypto primitives sit below the
+    // stream library, whose part cipher stream calls them.
     std::unique_ptr<FILE, FileClose> file(path && *path ? std::fopen(path, "rb") : nullptr);
     if (!file)
         return digestId == CryptoDigestId::kSha1 ? kBadInput : kPrimitiveFailed;

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "Engine/Base/Crypto/ODMStream.h"
+#include "Engine/Base/Stream/ODMStream.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/Stream/DeflateStream.h"
 #include "Engine/Base/Stream/DynamicMemoryStream.h"

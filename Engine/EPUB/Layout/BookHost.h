@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Engine/EPUB/Style/Style.h"
-#include "Engine/Layout/IHTMLBlockProcessor.h"
+#include "Engine/Layout/HTML/IHTMLBlockProcessor.h"
 
 struct EPKImageRef;
 struct EPKLinkRef;

@@ -22,6 +22,7 @@
 #include "Engine/EPUB/Style/ContentRecords.h"
 
 class CEPKPackage;
+struct EPKTableColumn;
 
 // What the engine reaches through the book.
 struct EPKLayoutBook {
@@ -173,6 +174,16 @@ private:
     void PlaceRun(EPKPageContext& ctx, bool measure);
     int LayoutInlineRun(EPKPageContext& ctx, double& height);
     void PlaceGlyphs(EPKPageContext& ctx, IHTMLBlockLayoutEnumerator& e);
+    // The steps of PlaceGlyphs for one glyph: its line grown (or moved to
+    // the next page), its position recorded, and a picture or the glyph of
+    // a text object put on the page.
+    double PxToMm(double px) const;
+    void GrowGlyphLine(EPKPageContext& ctx, double top, double bottom);
+    void RecordGlyphPlace(EPKChapterLayout& chapter, EPKPageContext& ctx, const EPKRunRecord& run,
+                          const StreamOutputItem& r, double pageY, double top, int& lastItem);
+    bool PlacePictureGlyph(const EPKPageContext& ctx, const EPKContentItem& item, const EPKRunRecord& run,
+                           const StreamOutputItem& r, double pageY);
+    void PlaceTextGlyph(const EPKPageContext& ctx, const EPKRunRecord& run, const StreamOutputItem& r, double pageY);
     std::unique_ptr<EPKBlockBox> BeginBlock(EPKBlockBox* parent, EPKPageContext& ctx, int index, bool nested);
     void EndBlock(EPKBlockBox& block, EPKPageContext& ctx, bool nested);
     void RestoreExtent(EPKPageContext& ctx) const;
@@ -209,6 +220,16 @@ private:
     void PlaceListMarker(EPKBlockBox* list, EPKBlockBox& item, EPKPageContext& ctx, int index);
     double SpaceBeforeNextBlock(const EPKPageContext& ctx, int index) const;
     int LayoutTable(EPKBlockBox* parent, EPKPageContext& ctx, int index, bool measure);
+    // The table's steps: its model of rows and cells from the items at
+    // index, the widths of its columns, each row's cells measured and then
+    // placed (a row ending the cells that span down into it).
+    void BuildTableModel(TableModel& model, const EPKPageContext& ctx, int index) const;
+    double PreferredCellWidth(const EPKContentItem& item) const;
+    std::vector<EPKTableColumn> LayoutTableColumns(const TableModel& model, const EPKBlockBox* tableBox,
+                                                   const EPKPageContext& ctx) const;
+    void MeasureTableRow(TableModel& model, int row, const std::vector<EPKTableColumn>& columns, EPKPageContext& ctx);
+    void PlaceTableRow(TableModel& model, int row, double rowHeight, const std::vector<int>& endingHere,
+                       std::vector<int>& spanning, EPKPageContext& ctx);
     void HorizontalRule(EPKBlockBox* block, EPKPageContext& ctx, int index, bool measure);
     void BlockDecorations(double left, double right, int startPage, int endPage, double top, double bottom,
                           const CEPKStyle* style, int layer, const EPKPageContext& ctx);

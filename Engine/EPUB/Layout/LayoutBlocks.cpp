@@ -166,6 +166,24 @@ struct CEPKLayout::TableModel {
         double startY = 0;
         double spanned = 0; // height of the rows it spanned before its last
         const CEPKStyle* style = nullptr;
+
+        // A context for the cell's content inside its padding, on the
+        // page of ctx; page and position are the caller's.
+        EPKPageContext ContextIn(const EPKPageContext& ctx) const
+        {
+            EPKPageContext cc;
+            cc.content = ctx.content;
+            cc.contentHeight = ctx.contentHeight;
+            cc.marginTop = ctx.marginTop;
+            cc.pageTop = ctx.pageTop;
+            cc.pageBottom = ctx.pageBottom;
+            cc.pageLeft = ctx.pageLeft;
+            cc.pageRight = ctx.pageRight;
+            cc.x0 = cc.bodyLeft = left + padLeft;
+            cc.x1 = cc.bodyRight = right - padRight;
+            cc.own = false;
+            return cc;
+        }
     };
     std::vector<Cell> cells;
     std::vector<std::vector<int>> rows; // cells starting in each row
@@ -174,13 +192,69 @@ struct CEPKLayout::TableModel {
     bool separate = false;
     double spacingX = 0;
     double spacingY = 0;
+
+    // Opens a cell of the td or th item at index in row, at the first column
+    // from column that no cell of an earlier row still spans; its id.
+    int AddCell(const EPKContentItem& item, int index, int row, int column, int cellItems, std::vector<int>& busyUntil);
 };
 
 int CEPKLayout::LayoutTable(EPKBlockBox* tableBox, EPKPageContext& ctx, int index, bool measure)
 {
+    TableModel model;
+    BuildTableModel(model, ctx, index);
+    if (model.cells.empty() || model.columnCount <= 0)
+        return model.close;
+
+    NormaliseY(ctx);
+    const std::vector<EPKTableColumn> columns = LayoutTableColumns(model, tableBox, ctx);
+
+    // Rows.
+    ctx.y += model.spacingY;
+    NormaliseY(ctx);
+    const int rowCount = static_cast<int>(model.rows.size());
+    // Per row the cells that end in it, and the cells spanning several rows:
+    // a row looks at these only, so a long table costs its cells, not rows
+    // times cells.
+    std::vector<std::vector<int>> endingIn(static_cast<size_t>(rowCount));
+    std::vector<int> spanning;
+    for (size_t id = 0; id < model.cells.size(); ++id) {
+        const TableModel::Cell& cell = model.cells[id];
+        const int last = std::min(cell.row + cell.rowSpan - 1, rowCount - 1);
+        if (last >= 0)
+            endingIn[static_cast<size_t>(last)].push_back(static_cast<int>(id));
+        if (cell.rowSpan > 1)
+            spanning.push_back(static_cast<int>(id));
+    }
+    for (int r = 0; r < rowCount; ++r) {
+        MeasureTableRow(model, r, columns, ctx);
+        double rowHeight = 0;
+        for (const int id : endingIn[static_cast<size_t>(r)]) {
+            const TableModel::Cell& cell = model.cells[static_cast<size_t>(id)];
+            const double need = cell.contentHeight + cell.padTop + cell.padBottom - cell.spanned;
+            rowHeight = std::max(rowHeight, need);
+        }
+        rowHeight = std::min(rowHeight, ctx.contentHeight * 100);
+        // A row that does not fit below starts on the next page.
+        if (!measure && ctx.y > kTolerance && ctx.y + rowHeight > ctx.contentHeight + kTolerance) {
+            NewPage(ctx);
+            for (const int id : model.rows[static_cast<size_t>(r)]) {
+                model.cells[static_cast<size_t>(id)].startPage = ctx.page;
+                model.cells[static_cast<size_t>(id)].startY = 0;
+            }
+        }
+        if (measure) {
+            ctx.y += rowHeight + model.spacingY;
+            continue;
+        }
+        PlaceTableRow(model, r, rowHeight, endingIn[static_cast<size_t>(r)], spanning, ctx);
+    }
+    return model.close;
+}
+
+void CEPKLayout::BuildTableModel(TableModel& model, const EPKPageContext& ctx, int index) const
+{
     const auto& items = ctx.content->items;
     const int count = static_cast<int>(items.size());
-    TableModel model;
     const EPKContentItem* tableItem = items[static_cast<size_t>(index)].get();
     const CEPKStyle* tableStyle = tableItem != nullptr ? tableItem->style : nullptr;
     if (tableStyle != nullptr && tableStyle->Table != nullptr && tableStyle->Table->Collapse == kCollapseSeparate) {
@@ -204,7 +278,6 @@ int CEPKLayout::LayoutTable(EPKBlockBox* tableBox, EPKPageContext& ctx, int inde
         else if (it->type == EPKItemType::kTablePartStart && (it->tagId == kTagTd || it->tagId == kTagTh))
             ++cellItems;
     }
-    const double defaultSize = m_lengths.DefaultFontSizePx();
     std::vector<int> busyUntil; // per column: the last row a spanning cell takes
     int depth = 0;
     int row = -1;
@@ -230,47 +303,12 @@ int CEPKLayout::LayoutTable(EPKBlockBox* tableBox, EPKPageContext& ctx, int inde
                 ++row;
                 model.rows.emplace_back();
                 column = 0;
-                continue;
-            }
-            if (it->tagId == kTagTd || it->tagId == kTagTh) {
+            } else if (it->tagId == kTagTd || it->tagId == kTagTh) {
                 if (row < 0) {
                     row = 0;
                     model.rows.emplace_back();
                 }
-                while (column < static_cast<int>(busyUntil.size()) && busyUntil[static_cast<size_t>(column)] >= row)
-                    ++column;
-                TableModel::Cell cell;
-                cell.open = i;
-                cell.row = row;
-                cell.column = std::min(column, std::max(cellItems - 1, 0));
-                cell.style = it->style;
-                if (const auto* attrs = dynamic_cast<const EPKCellAttributes*>(it->data.get())) {
-                    cell.columnSpan = std::max(attrs->columnSpan, 1);
-                    cell.rowSpan = std::max(attrs->rowSpan, 1);
-                }
-                cell.columnSpan = std::min(cell.columnSpan, std::max(cellItems - cell.column, 1));
-                if (it->style != nullptr && it->style->Box != nullptr) {
-                    cell.valign = it->style->Box->VerticalAlign;
-                    const EPKLength& w = it->style->Box->Width;
-                    if (w.Unit == EPKUnit::kPercent)
-                        cell.percentage = std::clamp(w.Value, 0.0, 100.0);
-                    else if (w.Unit == EPKUnit::kNumber || w.Unit == EPKUnit::kPx)
-                        cell.plainWidth = std::max(w.Value, 0.0);
-                }
-                const int lastColumn = cell.column + cell.columnSpan - 1;
-                if (lastColumn + 1 > model.columnCount)
-                    model.columnCount = lastColumn + 1;
-                if (static_cast<int>(busyUntil.size()) < model.columnCount)
-                    busyUntil.resize(static_cast<size_t>(model.columnCount), -1);
-                if (cell.rowSpan > 1) {
-                    for (int c = cell.column; c <= lastColumn; ++c)
-                        busyUntil[static_cast<size_t>(c)] =
-                            std::max(busyUntil[static_cast<size_t>(c)], row + std::min(cell.rowSpan, 65534) - 1);
-                }
-                current = static_cast<int>(model.cells.size());
-                model.cells.push_back(cell);
-                model.rows[static_cast<size_t>(row)].push_back(current);
-                continue;
+                current = model.AddCell(*it, i, row, column, cellItems, busyUntil);
             }
             continue;
         }
@@ -283,41 +321,86 @@ int CEPKLayout::LayoutTable(EPKBlockBox* tableBox, EPKPageContext& ctx, int inde
             current = -1;
             continue;
         }
-        if (depth == 1 && current < 0)
-            continue;
         if (current < 0)
             continue;
         // The cell's content: its preferred width.
         TableModel::Cell& cell = model.cells[static_cast<size_t>(current)];
         cell.close = i + 1;
-        const double size = m_lengths.FontSizePx(it->style);
-        if (it->type == EPKItemType::kTextRun) {
-            const auto* data = dynamic_cast<const EPKTextData*>(it->data.get());
-            if (data != nullptr)
-                cell.preferred = std::max(cell.preferred, EPKPreferredTextWidth(data->text.GetLength(), size));
-        } else if (it->type == EPKItemType::kPicture) {
-            const auto* data = dynamic_cast<const EPKTextData*>(it->data.get());
-            int w = 0;
-            int h = 0;
-            bool keep = false;
-            if (data != nullptr && data->picture)
-                m_lengths.ImageIntrinsicSize(data->picture.get(), it->style, w, h, keep, 0, 0);
-            cell.preferred = std::max(cell.preferred, w > 1 ? static_cast<double>(w) : 10 * defaultSize);
-        } else if (it->type == EPKItemType::kSvgPicture) {
-            const auto* svg = dynamic_cast<const EPKSvgPicture*>(it->data.get());
-            const double w = svg != nullptr ? Px(svg->width, 0, it->style) : 0;
-            cell.preferred = std::max(cell.preferred, w > 1 ? w : 10 * defaultSize);
-        }
+        cell.preferred = std::max(cell.preferred, PreferredCellWidth(*it));
     }
     model.close = close;
     for (TableModel::Cell& cell : model.cells) {
         if (cell.close <= cell.open)
             cell.close = std::min(cell.open + 1, close);
     }
-    if (model.cells.empty() || model.columnCount <= 0)
-        return close;
+}
 
-    NormaliseY(ctx);
+int CEPKLayout::TableModel::AddCell(const EPKContentItem& item, int index, int row, int column, int cellItems,
+                                    std::vector<int>& busyUntil)
+{
+    while (column < static_cast<int>(busyUntil.size()) && busyUntil[static_cast<size_t>(column)] >= row)
+        ++column;
+    Cell cell;
+    cell.open = index;
+    cell.row = row;
+    cell.column = std::min(column, std::max(cellItems - 1, 0));
+    cell.style = item.style;
+    if (const auto* attrs = dynamic_cast<const EPKCellAttributes*>(item.data.get())) {
+        cell.columnSpan = std::max(attrs->columnSpan, 1);
+        cell.rowSpan = std::max(attrs->rowSpan, 1);
+    }
+    cell.columnSpan = std::min(cell.columnSpan, std::max(cellItems - cell.column, 1));
+    if (item.style != nullptr && item.style->Box != nullptr) {
+        cell.valign = item.style->Box->VerticalAlign;
+        const EPKLength& w = item.style->Box->Width;
+        if (w.Unit == EPKUnit::kPercent)
+            cell.percentage = std::clamp(w.Value, 0.0, 100.0);
+        else if (w.Unit == EPKUnit::kNumber || w.Unit == EPKUnit::kPx)
+            cell.plainWidth = std::max(w.Value, 0.0);
+    }
+    const int lastColumn = cell.column + cell.columnSpan - 1;
+    if (lastColumn + 1 > columnCount)
+        columnCount = lastColumn + 1;
+    if (static_cast<int>(busyUntil.size()) < columnCount)
+        busyUntil.resize(static_cast<size_t>(columnCount), -1);
+    if (cell.rowSpan > 1) {
+        for (int c = cell.column; c <= lastColumn; ++c)
+            busyUntil[static_cast<size_t>(c)] =
+                std::max(busyUntil[static_cast<size_t>(c)], row + std::min(cell.rowSpan, 65534) - 1);
+    }
+    const int id = static_cast<int>(cells.size());
+    cells.push_back(cell);
+    rows[static_cast<size_t>(row)].push_back(id);
+    return id;
+}
+
+double CEPKLayout::PreferredCellWidth(const EPKContentItem& item) const
+{
+    const double defaultSize = m_lengths.DefaultFontSizePx();
+    if (item.type == EPKItemType::kTextRun) {
+        const auto* data = dynamic_cast<const EPKTextData*>(item.data.get());
+        return data != nullptr ? EPKPreferredTextWidth(data->text.GetLength(), m_lengths.FontSizePx(item.style)) : 0;
+    }
+    if (item.type == EPKItemType::kPicture) {
+        const auto* data = dynamic_cast<const EPKTextData*>(item.data.get());
+        int w = 0;
+        int h = 0;
+        bool keep = false;
+        if (data != nullptr && data->picture)
+            m_lengths.ImageIntrinsicSize(data->picture.get(), item.style, w, h, keep, 0, 0);
+        return w > 1 ? static_cast<double>(w) : 10 * defaultSize;
+    }
+    if (item.type == EPKItemType::kSvgPicture) {
+        const auto* svg = dynamic_cast<const EPKSvgPicture*>(item.data.get());
+        const double w = svg != nullptr ? Px(svg->width, 0, item.style) : 0;
+        return w > 1 ? w : 10 * defaultSize;
+    }
+    return 0;
+}
+
+std::vector<EPKTableColumn> CEPKLayout::LayoutTableColumns(const TableModel& model, const EPKBlockBox* tableBox,
+                                                           const EPKPageContext& ctx) const
+{
     std::vector<EPKTableColumn> columns(static_cast<size_t>(model.columnCount));
     std::vector<EPKColumnCell> columnCells;
     columnCells.reserve(model.cells.size());
@@ -338,147 +421,98 @@ int CEPKLayout::LayoutTable(EPKBlockBox* tableBox, EPKPageContext& ctx, int inde
             width = ctx.x1 - ctx.x0;
     }
     ComputeColumns(columns, columnCells, width, model.separate ? model.spacingX : 0);
+    return columns;
+}
 
-    // Rows.
-    ctx.y += model.spacingY;
-    NormaliseY(ctx);
-    const int rowCount = static_cast<int>(model.rows.size());
-    // Per row the cells that end in it, and the cells spanning several rows:
-    // a row looks at these only, so a long table costs its cells, not rows
-    // times cells.
-    std::vector<std::vector<int>> endingIn(static_cast<size_t>(rowCount));
-    std::vector<int> spanning;
-    for (size_t id = 0; id < model.cells.size(); ++id) {
-        const TableModel::Cell& cell = model.cells[id];
-        const int last = std::min(cell.row + cell.rowSpan - 1, rowCount - 1);
-        if (last >= 0)
-            endingIn[static_cast<size_t>(last)].push_back(static_cast<int>(id));
-        if (cell.rowSpan > 1)
-            spanning.push_back(static_cast<int>(id));
+void CEPKLayout::MeasureTableRow(TableModel& model, int row, const std::vector<EPKTableColumn>& columns,
+                                 EPKPageContext& ctx)
+{
+    for (const int id : model.rows[static_cast<size_t>(row)]) {
+        TableModel::Cell& cell = model.cells[static_cast<size_t>(id)];
+        const EPKTableColumn& first = columns[static_cast<size_t>(cell.column)];
+        const int lastColumn = std::min(cell.column + cell.columnSpan - 1, model.columnCount - 1);
+        cell.left = ctx.x0 + first.left;
+        cell.right = ctx.x0 + columns[static_cast<size_t>(lastColumn)].right;
+        const double e = cell.right - cell.left;
+        if (cell.style != nullptr && cell.style->Padding != nullptr) {
+            cell.padLeft = std::max(Px(cell.style->Padding->Left, e, cell.style), 0.0);
+            cell.padTop = std::max(Px(cell.style->Padding->Top, e, cell.style), 0.0);
+            cell.padRight = std::max(Px(cell.style->Padding->Right, e, cell.style), 0.0);
+            cell.padBottom = std::max(Px(cell.style->Padding->Bottom, e, cell.style), 0.0);
+        }
+        ShrinkCellPadding(e, cell.padLeft, cell.padTop, cell.padRight, cell.padBottom);
+        EPKPageContext cc = cell.ContextIn(ctx);
+        cc.page = ctx.page;
+        int i = cell.open + 1;
+        FlowItems(nullptr, cc, i, cell.close, true);
+        cell.contentHeight = cc.y;
+        cell.startPage = ctx.page;
+        cell.startY = ctx.y;
     }
-    for (int r = 0; r < rowCount; ++r) {
-        double rowHeight = 0;
-        for (const int id : model.rows[static_cast<size_t>(r)]) {
+}
+
+void CEPKLayout::PlaceTableRow(TableModel& model, int row, double rowHeight, const std::vector<int>& endingHere,
+                               std::vector<int>& spanning, EPKPageContext& ctx)
+{
+    int endPage = ctx.page;
+    double endY = ctx.y + rowHeight;
+    while (endY > ctx.contentHeight + kTolerance && ctx.contentHeight >= 1) {
+        endY -= ctx.contentHeight;
+        ++endPage;
+    }
+    std::vector<int> placed;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const int id : endingHere) {
             TableModel::Cell& cell = model.cells[static_cast<size_t>(id)];
-            const EPKTableColumn& first = columns[static_cast<size_t>(cell.column)];
-            const int lastColumn = std::min(cell.column + cell.columnSpan - 1, model.columnCount - 1);
-            cell.left = ctx.x0 + first.left;
-            cell.right = ctx.x0 + columns[static_cast<size_t>(lastColumn)].right;
-            const double e = cell.right - cell.left;
-            if (cell.style != nullptr && cell.style->Padding != nullptr) {
-                cell.padLeft = std::max(Px(cell.style->Padding->Left, e, cell.style), 0.0);
-                cell.padTop = std::max(Px(cell.style->Padding->Top, e, cell.style), 0.0);
-                cell.padRight = std::max(Px(cell.style->Padding->Right, e, cell.style), 0.0);
-                cell.padBottom = std::max(Px(cell.style->Padding->Bottom, e, cell.style), 0.0);
-            }
-            ShrinkCellPadding(e, cell.padLeft, cell.padTop, cell.padRight, cell.padBottom);
-            EPKPageContext cc;
-            cc.content = ctx.content;
-            cc.contentHeight = ctx.contentHeight;
-            cc.marginTop = ctx.marginTop;
-            cc.pageTop = ctx.pageTop;
-            cc.pageBottom = ctx.pageBottom;
-            cc.pageLeft = ctx.pageLeft;
-            cc.pageRight = ctx.pageRight;
-            cc.x0 = cc.bodyLeft = cell.left + cell.padLeft;
-            cc.x1 = cc.bodyRight = cell.right - cell.padRight;
-            cc.own = false;
-            cc.page = ctx.page;
+            if ((pass == 0) != (cell.rowSpan == 1))
+                continue;
+            const double height =
+                (cell.rowSpan == 1 ? rowHeight : rowHeight + cell.spanned) - cell.padTop - cell.padBottom;
+            const double free = std::max(height - cell.contentHeight, 0.0);
+            double shift = free / 2;
+            if (cell.valign == kVAlignTop)
+                shift = 0;
+            if (cell.valign == kVAlignBottom)
+                shift = free;
+            EPKPageContext cc = cell.ContextIn(ctx);
+            cc.marginBottom = ctx.marginBottom;
+            cc.page = cell.startPage;
+            cc.y = cell.startY + cell.padTop + shift;
+            cc.lastRecordedPage = ctx.lastRecordedPage;
             int i = cell.open + 1;
-            FlowItems(nullptr, cc, i, cell.close, true);
-            cell.contentHeight = cc.y;
-            cell.startPage = ctx.page;
-            cell.startY = ctx.y;
-        }
-        for (const int id : endingIn[static_cast<size_t>(r)]) {
-            const TableModel::Cell& cell = model.cells[static_cast<size_t>(id)];
-            const double need = cell.contentHeight + cell.padTop + cell.padBottom - cell.spanned;
-            rowHeight = std::max(rowHeight, need);
-        }
-        rowHeight = std::min(rowHeight, ctx.contentHeight * 100);
-        // A row that does not fit below starts on the next page.
-        if (!measure && ctx.y > kTolerance && ctx.y + rowHeight > ctx.contentHeight + kTolerance) {
-            NewPage(ctx);
-            for (const int id : model.rows[static_cast<size_t>(r)]) {
-                model.cells[static_cast<size_t>(id)].startPage = ctx.page;
-                model.cells[static_cast<size_t>(id)].startY = 0;
+            FlowItems(nullptr, cc, i, cell.close, false);
+            ctx.lastRecordedPage = std::max(ctx.lastRecordedPage, cc.lastRecordedPage);
+            const double cy = cc.y + cell.padBottom;
+            if (cc.page > endPage || (cc.page == endPage && cy > endY)) {
+                endPage = cc.page;
+                endY = cy;
             }
+            placed.push_back(id);
         }
-        if (measure) {
-            ctx.y += rowHeight + model.spacingY;
-            continue;
-        }
-        int endPage = ctx.page;
-        double endY = ctx.y + rowHeight;
-        while (endY > ctx.contentHeight + kTolerance && ctx.contentHeight >= 1) {
-            endY -= ctx.contentHeight;
-            ++endPage;
-        }
-        std::vector<int> placed;
-        for (int pass = 0; pass < 2; ++pass) {
-            for (const int id : endingIn[static_cast<size_t>(r)]) {
-                TableModel::Cell& cell = model.cells[static_cast<size_t>(id)];
-                if ((pass == 0) != (cell.rowSpan == 1))
-                    continue;
-                const double height =
-                    (cell.rowSpan == 1 ? rowHeight : rowHeight + cell.spanned) - cell.padTop - cell.padBottom;
-                const double free = std::max(height - cell.contentHeight, 0.0);
-                double shift = free / 2;
-                if (cell.valign == kVAlignTop)
-                    shift = 0;
-                if (cell.valign == kVAlignBottom)
-                    shift = free;
-                EPKPageContext cc;
-                cc.content = ctx.content;
-                cc.contentHeight = ctx.contentHeight;
-                cc.marginTop = ctx.marginTop;
-                cc.marginBottom = ctx.marginBottom;
-                cc.pageTop = ctx.pageTop;
-                cc.pageBottom = ctx.pageBottom;
-                cc.pageLeft = ctx.pageLeft;
-                cc.pageRight = ctx.pageRight;
-                cc.x0 = cc.bodyLeft = cell.left + cell.padLeft;
-                cc.x1 = cc.bodyRight = cell.right - cell.padRight;
-                cc.own = false;
-                cc.page = cell.startPage;
-                cc.y = cell.startY + cell.padTop + shift;
-                cc.lastRecordedPage = ctx.lastRecordedPage;
-                int i = cell.open + 1;
-                FlowItems(nullptr, cc, i, cell.close, false);
-                ctx.lastRecordedPage = std::max(ctx.lastRecordedPage, cc.lastRecordedPage);
-                const double cy = cc.y + cell.padBottom;
-                if (cc.page > endPage || (cc.page == endPage && cy > endY)) {
-                    endPage = cc.page;
-                    endY = cy;
-                }
-                placed.push_back(id);
-            }
-        }
-        for (const int id : placed) {
-            const TableModel::Cell& cell = model.cells[static_cast<size_t>(id)];
-            BlockDecorations(cell.left, cell.right, cell.startPage, endPage, ctx.marginTop + cell.startY,
-                             ctx.marginTop + endY, cell.style, 0, ctx);
-        }
-        // Cells that go on below this row.
-        size_t open = 0;
-        for (const int id : spanning) {
-            TableModel::Cell& cell = model.cells[static_cast<size_t>(id)];
-            if (cell.row <= r && cell.row + cell.rowSpan - 1 > r)
-                cell.spanned += rowHeight + model.spacingY;
-            // Cells that ended leave the list.
-            if (cell.row + cell.rowSpan - 1 > r)
-                spanning[open++] = id;
-        }
-        spanning.resize(open);
-        if (endPage > ctx.page) {
-            ctx.page = endPage;
-            TellPage(ctx);
-        }
-        ctx.y = endY + model.spacingY;
-        ctx.collapsed = 0;
-        NormaliseY(ctx);
     }
-    return close;
+    for (const int id : placed) {
+        const TableModel::Cell& cell = model.cells[static_cast<size_t>(id)];
+        BlockDecorations(cell.left, cell.right, cell.startPage, endPage, ctx.marginTop + cell.startY,
+                         ctx.marginTop + endY, cell.style, 0, ctx);
+    }
+    // Cells that go on below this row.
+    size_t open = 0;
+    for (const int id : spanning) {
+        TableModel::Cell& cell = model.cells[static_cast<size_t>(id)];
+        if (cell.row <= row && cell.row + cell.rowSpan - 1 > row)
+            cell.spanned += rowHeight + model.spacingY;
+        // Cells that ended leave the list.
+        if (cell.row + cell.rowSpan - 1 > row)
+            spanning[open++] = id;
+    }
+    spanning.resize(open);
+    if (endPage > ctx.page) {
+        ctx.page = endPage;
+        TellPage(ctx);
+    }
+    ctx.y = endY + model.spacingY;
+    ctx.collapsed = 0;
+    NormaliseY(ctx);
 }
 
 // ---------------------------------------------------------------------------

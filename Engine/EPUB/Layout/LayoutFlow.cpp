@@ -9,7 +9,7 @@
 #include "Engine/EPUB/Layout/Decorations.h"
 #include "Engine/EPUB/Layout/Layout.h"
 #include "Engine/EPUB/Package.h"
-#include "Engine/Layout/IComplexBlockProcessor.h"
+#include "Engine/Layout/Complex/IComplexBlockProcessor.h"
 
 namespace {
 
@@ -739,8 +739,6 @@ void CEPKLayout::PlaceGlyphs(EPKPageContext& ctx, IHTMLBlockLayoutEnumerator& e)
     EPKChapterLayout* chapter = m_currentChapter >= 1 && m_currentChapter <= ChapterCount()
                                     ? &m_chapters[static_cast<size_t>(m_currentChapter - 1)]
                                     : nullptr;
-    const unsigned dpi = std::max(Param().dpi, 1u);
-    auto mm = [dpi](double px) { return px * kMmPerInch / dpi; };
     size_t line = 0;
     int left = lines.empty() ? 0 : std::max(lines[0].nItemCount, 0);
     int lastItem = -1;
@@ -771,64 +769,14 @@ void CEPKLayout::PlaceGlyphs(EPKPageContext& ctx, IHTMLBlockLayoutEnumerator& e)
         double bottom = isBox ? r.box.Y1 : (lines.empty() ? r.box.Y1 : lines[line].dBottom);
         if (bottom < top)
             std::swap(top, bottom);
-        if (!ctx.lineOpen) {
-            // The run's first line goes on when it would pass the bottom of a
-            // page that already holds something.
-            if (ctx.y > kTolerance && ctx.y + (bottom - top) >= ctx.contentHeight + kTolerance) {
-                NewPage(ctx);
-                if (Capturing())
-                    FlushAnchors();
-            }
-            ctx.lineOpen = true;
-            ctx.lineTop = top;
-            ctx.lineBottom = bottom;
-        } else {
-            // A line taller than the page stays on the page it starts.
-            const bool started = ctx.y > kTolerance || top - ctx.lineTop > kTolerance;
-            if (started && ctx.y + (bottom - ctx.lineTop) >= ctx.contentHeight + kTolerance) {
-                ctx.page += 1;
-                TellPage(ctx);
-                ctx.lineTop = top;
-                ctx.lineBottom = bottom;
-                ctx.y = 0;
-                ctx.collapsed = 0;
-                m_textObject = nullptr;
-                if (Capturing())
-                    FlushAnchors();
-            } else {
-                ctx.lineBottom = std::max(ctx.lineBottom, bottom);
-            }
-        }
+        GrowGlyphLine(ctx, top, bottom);
         const EPKRunRecord* run = feeder.RunOf(r.nTextPosition);
         if (m_counting || run == nullptr || chapter == nullptr)
             continue;
         if (Capturing())
             CaptureAnchor(ctx, run->item);
         const double pageY = ctx.marginTop + ctx.y;
-        if (run->item != lastItem) {
-            lastItem = run->item;
-            EPKPagePlace place{m_currentChapter, ctx.page, mm(ctx.x0 + r.box.X0), mm(pageY + (top - ctx.lineTop))};
-            chapter->positions.emplace(__EKFLOWPOSITION{run->item, 0}, place);
-        }
-        if (ctx.page != ctx.lastRecordedPage) {
-            ctx.lastRecordedPage = ctx.page;
-            // The offset inside the item: the run may start part way into
-            // it (after a change of character-set class).
-            int offset = r.nTextPosition - run->first;
-            if (run->text != nullptr) {
-                int length = 0;
-                const wchar_t* original = nullptr;
-                const wchar_t* shown = ShownText(run->item, length, original);
-                if (shown != nullptr && run->text >= shown && run->text <= shown + length)
-                    offset += static_cast<int>(run->text - shown);
-            }
-            const __EKFLOWPOSITION start{run->item, std::max(offset, 0)};
-            chapter->pageStarts.emplace(ctx.page, start);
-            if (start.lSubIndex >= 1) {
-                EPKPagePlace place{m_currentChapter, ctx.page, mm(ctx.x0 + r.box.X0), mm(pageY + (top - ctx.lineTop))};
-                chapter->positions.emplace(start, place);
-            }
-        }
+        RecordGlyphPlace(*chapter, ctx, *run, r, pageY, top, lastItem);
         const EPKContentItem* item = Item(run->item);
         if (item == nullptr)
             continue;
@@ -851,63 +799,144 @@ void CEPKLayout::PlaceGlyphs(EPKPageContext& ctx, IHTMLBlockLayoutEnumerator& e)
                 span.right = std::max(span.right, right);
             }
         }
-        if (item->type == EPKItemType::kPicture) {
-            auto object = std::make_unique<EPKImageObject>();
-            object->objectId = m_book.package->NextSequenceId();
-            object->x = mm(ctx.x0 + r.box.X0);
-            object->y = mm(pageY + (r.box.Y0 - ctx.lineTop));
-            object->width = mm(r.box.X1 - r.box.X0);
-            object->height = mm(r.box.Y1 - r.box.Y0);
-            object->image = run->image;
-            m_book.host->AddPageObject(ctx.page, m_currentChapter, std::move(object));
-            m_textObject = nullptr;
+        if (PlacePictureGlyph(ctx, *item, *run, r, pageY))
             continue;
-        }
-        if (item->type == EPKItemType::kSvgPicture) {
-            const EPKPlaceRect rect{ctx.x0 + r.box.X0, pageY + (r.box.Y0 - ctx.lineTop), ctx.x0 + r.box.X1,
-                                    pageY + (r.box.Y1 - ctx.lineTop)};
-            m_book.host->PlaceImage(ctx.page, m_currentChapter, dynamic_cast<const EPKSvgPicture*>(item->data.get()),
-                                    rect);
-            m_textObject = nullptr;
-            continue;
-        }
         if (run->text == nullptr || isBox)
             continue;
-        const int inRun = r.nTextPosition - run->first;
-        const double gx = mm(ctx.x0 + r.x);
-        const double gy = mm(pageY + (r.y - ctx.lineTop));
-        const bool inserted = r.nChar == L'-' && (inRun < 0 || inRun >= run->length || run->text[inRun] != L'-');
-        if (!inserted && m_textObject != nullptr && m_textRun == run && m_textNext == r.nTextPosition &&
-            m_textPage == ctx.page && m_textObject->placed < m_textObject->total) {
-            m_textObject->origins.push_back(gx);
-            m_textObject->origins.push_back(gy);
-            m_textObject->placed += 1;
-            m_textNext += 1;
-            continue;
-        }
-        auto object = std::make_unique<EPKTextObject>();
-        object->objectId = m_book.package->NextSequenceId();
-        object->color = run->color;
-        object->fontId = run->fontId;
-        object->fontSize = run->fontSize;
-        object->origins = {gx, gy};
-        object->placed = 1;
-        if (inserted) {
-            object->text = kHyphen;
-            object->total = 1;
-        } else {
-            object->item = run->item;
-            object->text = run->text + std::clamp(inRun, 0, run->length);
-            object->total = std::max(run->length - inRun, 1);
-        }
-        EPKTextObject* raw = object.get();
-        const bool kept = m_book.host->AddPageObject(ctx.page, m_currentChapter, std::move(object));
-        m_textObject = kept && !inserted ? raw : nullptr;
-        m_textRun = run;
-        m_textNext = r.nTextPosition + 1;
-        m_textPage = ctx.page;
+        PlaceTextGlyph(ctx, *run, r, pageY);
     }
     flush();
+}
+
+double CEPKLayout::PxToMm(double px) const
+{
+    const unsigned dpi = std::max(Param().dpi, 1u);
+    return px * kMmPerInch / dpi;
+}
+
+void CEPKLayout::GrowGlyphLine(EPKPageContext& ctx, double top, double bottom)
+{
+    if (!ctx.lineOpen) {
+        // The run's first line goes on when it would pass the bottom of a
+        // page that already holds something.
+        if (ctx.y > kTolerance && ctx.y + (bottom - top) >= ctx.contentHeight + kTolerance) {
+            NewPage(ctx);
+            if (Capturing())
+                FlushAnchors();
+        }
+        ctx.lineOpen = true;
+        ctx.lineTop = top;
+        ctx.lineBottom = bottom;
+        return;
+    }
+    // A line taller than the page stays on the page it starts.
+    const bool started = ctx.y > kTolerance || top - ctx.lineTop > kTolerance;
+    if (started && ctx.y + (bottom - ctx.lineTop) >= ctx.contentHeight + kTolerance) {
+        ctx.page += 1;
+        TellPage(ctx);
+        ctx.lineTop = top;
+        ctx.lineBottom = bottom;
+        ctx.y = 0;
+        ctx.collapsed = 0;
+        m_textObject = nullptr;
+        if (Capturing())
+            FlushAnchors();
+    } else {
+        ctx.lineBottom = std::max(ctx.lineBottom, bottom);
+    }
+}
+
+void CEPKLayout::RecordGlyphPlace(EPKChapterLayout& chapter, EPKPageContext& ctx, const EPKRunRecord& run,
+                                  const StreamOutputItem& r, double pageY, double top, int& lastItem)
+{
+    if (run.item != lastItem) {
+        lastItem = run.item;
+        EPKPagePlace place{m_currentChapter, ctx.page, PxToMm(ctx.x0 + r.box.X0), PxToMm(pageY + (top - ctx.lineTop))};
+        chapter.positions.emplace(__EKFLOWPOSITION{run.item, 0}, place);
+    }
+    if (ctx.page == ctx.lastRecordedPage)
+        return;
+    ctx.lastRecordedPage = ctx.page;
+    // The offset inside the item: the run may start part way into it (after
+    // a change of character-set class).
+    int offset = r.nTextPosition - run.first;
+    if (run.text != nullptr) {
+        int length = 0;
+        const wchar_t* original = nullptr;
+        const wchar_t* shown = ShownText(run.item, length, original);
+        if (shown != nullptr && run.text >= shown && run.text <= shown + length)
+            offset += static_cast<int>(run.text - shown);
+    }
+    const __EKFLOWPOSITION start{run.item, std::max(offset, 0)};
+    chapter.pageStarts.emplace(ctx.page, start);
+    if (start.lSubIndex >= 1) {
+        EPKPagePlace place{m_currentChapter, ctx.page, PxToMm(ctx.x0 + r.box.X0), PxToMm(pageY + (top - ctx.lineTop))};
+        chapter.positions.emplace(start, place);
+    }
+}
+
+bool CEPKLayout::PlacePictureGlyph(const EPKPageContext& ctx, const EPKContentItem& item, const EPKRunRecord& run,
+                                   const StreamOutputItem& r, double pageY)
+{
+    if (item.type == EPKItemType::kPicture) {
+        auto object = std::make_unique<EPKImageObject>();
+        object->objectId = m_book.package->NextSequenceId();
+        object->x = PxToMm(ctx.x0 + r.box.X0);
+        object->y = PxToMm(pageY + (r.box.Y0 - ctx.lineTop));
+        object->width = PxToMm(r.box.X1 - r.box.X0);
+        object->height = PxToMm(r.box.Y1 - r.box.Y0);
+        object->image = run.image;
+        m_book.host->AddPageObject(ctx.page, m_currentChapter, std::move(object));
+        m_textObject = nullptr;
+        return true;
+    }
+    if (item.type == EPKItemType::kSvgPicture) {
+        const EPKPlaceRect rect{ctx.x0 + r.box.X0, pageY + (r.box.Y0 - ctx.lineTop), ctx.x0 + r.box.X1,
+                                pageY + (r.box.Y1 - ctx.lineTop)};
+        m_book.host->PlaceImage(ctx.page, m_currentChapter, dynamic_cast<const EPKSvgPicture*>(item.data.get()), rect);
+        m_textObject = nullptr;
+        return true;
+    }
+    return false;
+}
+
+void CEPKLayout::PlaceTextGlyph(const EPKPageContext& ctx, const EPKRunRecord& run, const StreamOutputItem& r,
+                                double pageY)
+{
+    const int inRun = r.nTextPosition - run.first;
+    const double gx = PxToMm(ctx.x0 + r.x);
+    const double gy = PxToMm(pageY + (r.y - ctx.lineTop));
+    // A hyphen the line breaking put in, not one of the text.
+    const bool inserted = r.nChar == L'-' && (inRun < 0 || inRun >= run.length || run.text[inRun] != L'-');
+    if (!inserted && m_textObject != nullptr && m_textRun == &run && m_textNext == r.nTextPosition &&
+        m_textPage == ctx.page && m_textObject->placed < m_textObject->total) {
+        m_textObject->origins.push_back(gx);
+        m_textObject->origins.push_back(gy);
+        m_textObject->placed += 1;
+        m_textNext += 1;
+        return;
+    }
+    auto object = std::make_unique<EPKTextObject>();
+    object->objectId = m_book.package->NextSequenceId();
+    object->color = run.color;
+    object->fontId = run.fontId;
+    object->fontSize = run.fontSize;
+    object->origins = {gx, gy};
+    object->placed = 1;
+    if (inserted) {
+        object->text = kHyphen;
+        object->total = 1;
+    } else {
+        object->item = run.item;
+        object->text = run.text + std::clamp(inRun, 0, run.length);
+        object->total = std::max(run.length - inRun, 1);
+    }
+    EPKTextObject* raw = object.get();
+    const bool kept = m_book.host->AddPageObject(ctx.page, m_currentChapter, std::move(object));
+    m_textObject = kept && !inserted ? raw : nullptr;
+    m_textRun = &run;
+    m_textNext = r.nTextPosition + 1;
+    m_textPage = ctx.page;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,10 +1,11 @@
 // The layout and style settings every book carries: page boxes and margins
 // for two orientations, fonts per character set, sizes, resolution and zoom,
 // a fallback font table, the text colour, the reader's paragraph style and
-// the generic-family font map made from the layout fonts. The reading kit
-// fills them through the book's setters; the chapter layout, the book host
-// and the page builder read them. Setting a value never lays anything out:
-// the kit releases laid-out chapters after a change.
+// the generic-family font map made from the layout fonts. They are filled
+// through the book's setters and read by the chapter layout, the book host
+// and the page builder. Setting a value never lays anything out, so that
+// several settings can change at once: laid-out chapters are released after
+// a change, not redone per value.
 //
 // Boxes and margins are millimetres, font sizes points.
 #pragma once
@@ -13,6 +14,7 @@
 #include <map>
 #include <utility>
 
+#include "Engine/Base/EngineResult.h"
 #include "Engine/Base/WideString.h"
 
 struct __EK_BOX {
@@ -91,15 +93,16 @@ struct EKTextColor {
     int blue = 0;
 };
 
-// Location codes of the setters (file 5201, the book).
+// Location codes of the setters, under the book's file number.
 namespace EKSettingsResult {
-constexpr int kBadLayoutParam = 52010424;
-constexpr int kEmptyPortraitBox = 52010428;
-constexpr int kEmptyLandscapeBox = 52010431;
-constexpr int kGeometryPortraitBox = 52010397;
-constexpr int kGeometryLandscapeBox = 52010407;
-constexpr int kGeometryOrientation = 52010412;
-constexpr int kBadArgument = 5;
+constexpr int kFile = EngineResult::LocationFile::kEpubBook;
+constexpr int kBadLayoutParam = EngineResult::Location(kFile, 424);
+constexpr int kEmptyPortraitBox = EngineResult::Location(kFile, 428);
+constexpr int kEmptyLandscapeBox = EngineResult::Location(kFile, 431);
+constexpr int kGeometryPortraitBox = EngineResult::Location(kFile, 397);
+constexpr int kGeometryLandscapeBox = EngineResult::Location(kFile, 407);
+constexpr int kGeometryOrientation = EngineResult::Location(kFile, 412);
+constexpr int kBadArgument = EngineResult::kInvalidArgument;
 } // namespace EKSettingsResult
 
 // The settings block of one book. The book's setters lock the book and call

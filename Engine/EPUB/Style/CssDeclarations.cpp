@@ -92,6 +92,154 @@ EPKLength& EdgeOf(EPKBoxEdges& edges, int index)
     }
 }
 
+void ApplyBoxProperty(CEPKStyle& style, int property, EPKRange value)
+{
+    using namespace EPKProperty;
+    EPKBoxGroup* box = style.MakeBox();
+    if (box == nullptr || value.IsEmpty())
+        return;
+    // kWidth to kMaxHeight in order.
+    EPKLength* sizes[] = {&box->Width, &box->MinWidth, &box->MaxWidth, &box->Height, &box->MinHeight, &box->MaxHeight};
+    if (property == kFloat)
+        Keyword(EPKValueMap::kFloat, value, box->Float);
+    else if (property == kDisplay)
+        Keyword(EPKValueMap::kDisplay, value, box->Display);
+    else if (property == kVerticalAlign)
+        ParseVerticalAlign(value, *box);
+    else
+        ParseCssLength(value, *sizes[property - kWidth]);
+}
+
+void ApplyPageBreakProperty(CEPKStyle& style, int property, EPKRange value)
+{
+    EPKPageBreakGroup* pageBreak = style.MakePageBreak();
+    if (pageBreak == nullptr || value.IsEmpty())
+        return;
+    // kPageBreakBefore, kPageBreakAfter, kPageBreakInside in order.
+    int* fields[] = {&pageBreak->Before, &pageBreak->After, &pageBreak->Inside};
+    Keyword(EPKValueMap::kPageBreak, value, *fields[property - EPKProperty::kPageBreakBefore]);
+}
+
+// margin-* or padding-*: the four sides from first (top, bottom, left,
+// right) and the shorthand.
+void ApplyEdgeProperty(EPKBoxEdges* edges, int first, int shorthand, int property, EPKRange value)
+{
+    if (edges == nullptr || value.IsEmpty())
+        return;
+    if (property == shorthand)
+        ParseBoxEdges(value, *edges);
+    else
+        ParseCssLength(value, EdgeOf(*edges, property - first));
+}
+
+void ApplyTextProperty(CEPKStyle& style, int property, EPKRange value)
+{
+    using namespace EPKProperty;
+    EPKTextGroup* text = style.MakeTextStyle();
+    if (text == nullptr || value.IsEmpty())
+        return;
+    switch (property) {
+    case kTextAlign:
+        Keyword(EPKValueMap::kTextAlign, value, text->Align);
+        return;
+    case kTextDecoration:
+        ParseDecoration(value, text->Decoration);
+        return;
+    case kTextTransform:
+        Keyword(EPKValueMap::kTextTransform, value, text->Transform);
+        return;
+    case kTextIndent:
+        ParseCssLength(value, text->Indent);
+        return;
+    case kLetterSpacing:
+        ParseSpacing(value, text->LetterSpacing);
+        return;
+    case kWordSpacing:
+        ParseSpacing(value, text->WordSpacing);
+        return;
+    case kWhiteSpace:
+        Keyword(EPKValueMap::kWhiteSpace, value, text->WhiteSpace);
+        return;
+    case kDirection:
+        Keyword(EPKValueMap::kDirection, value, text->Direction);
+        return;
+    default:
+        Keyword(EPKValueMap::kUnicodeBidi, value, text->UnicodeBidi);
+        return;
+    }
+}
+
+void ApplyOutlineProperty(CEPKStyle& style, int property, EPKRange value)
+{
+    using namespace EPKProperty;
+    EPKOutlineGroup* outline = style.MakeOutline();
+    if (outline == nullptr || value.IsEmpty())
+        return;
+    if (property == kOutline)
+        ParseBorderSide(value, outline->Side);
+    else if (property == kOutlineStyle)
+        Keyword(EPKValueMap::kBorderStyle, value, outline->Side.LineStyle);
+    else if (property == kOutlineWidth)
+        ParseBorderWidth(value, outline->Side);
+    else if (property == kOutlineColor)
+        ParseCssColor(value, outline->Side.Color);
+    else
+        ParseCssLength(value, outline->Offset);
+}
+
+void ApplyTableProperty(CEPKStyle& style, int property, EPKRange value)
+{
+    using namespace EPKProperty;
+    EPKTableGroup* table = style.MakeTable();
+    if (table == nullptr || value.IsEmpty())
+        return;
+    if (property == kBorderCollapse)
+        Keyword(EPKValueMap::kBorderCollapse, value, table->Collapse);
+    else if (property == kBorderSpacing)
+        ParseBorderSpacing(value, *table);
+    else if (property == kCaptionSide)
+        Keyword(EPKValueMap::kCaptionSide, value, table->CaptionSide);
+    else if (property == kEmptyCells)
+        Keyword(EPKValueMap::kEmptyCells, value, table->EmptyCells);
+    else
+        Keyword(EPKValueMap::kTableLayout, value, table->TableLayout);
+}
+
+void ApplyRubyProperty(CEPKStyle& style, int property, EPKRange value)
+{
+    EPKRubyGroup* ruby = style.MakeRuby();
+    if (ruby == nullptr || value.IsEmpty())
+        return;
+    if (property == EPKProperty::kRubyPosition)
+        Keyword(EPKValueMap::kRubyPosition, value, ruby->RubyPosition);
+    else
+        Keyword(EPKValueMap::kRubyAlign, value, ruby->RubyAlign);
+}
+
+void ApplyBorderProperty(CEPKStyle& style, int property, EPKRange value)
+{
+    using namespace EPKProperty;
+    EPKBorderGroup* border = style.MakeBorder();
+    if (border == nullptr || value.IsEmpty())
+        return;
+    if (property == kBorder) {
+        if (ParseBorderSide(value, border->Top))
+            border->Right = border->Left = border->Bottom = border->Top;
+    } else if (property >= kBorderLeft && property <= kBorderBottom) {
+        // kBorderLeft, kBorderRight, kBorderTop, kBorderBottom in order.
+        EPKBorderSide* sides[] = {&border->Left, &border->Right, &border->Top, &border->Bottom};
+        ParseBorderSide(value, *sides[property - kBorderLeft]);
+    } else if (property >= kBorderColor && property <= kBorderStyle) {
+        ParseBorderSides(value, *border, property);
+    } else if (property >= kBorderTopColor && property <= kBorderRightColor) {
+        ParseCssColor(value, SideOf(*border, property - kBorderTopColor).Color);
+    } else if (property >= kBorderTopWidth && property <= kBorderRightWidth) {
+        ParseBorderWidth(value, SideOf(*border, property - kBorderTopWidth));
+    } else if (property >= kBorderTopStyle && property <= kBorderRightStyle) {
+        Keyword(EPKValueMap::kBorderStyle, value, SideOf(*border, property - kBorderTopStyle).LineStyle);
+    }
+}
+
 } // namespace
 
 bool CEPKDeclarationReader::Apply(CEPKStyle& style, EPKRange name, EPKRange value)
@@ -108,280 +256,181 @@ bool CEPKDeclarationReader::Apply(CEPKStyle& style, EPKRange name, EPKRange valu
 
 void CEPKDeclarationReader::ApplyProperty(CEPKStyle& style, int property, EPKRange value)
 {
-    // The group is made even when the value then fails to parse.
+    using namespace EPKProperty;
+    // Each group is made even when the value then fails to parse.
     switch (property) {
-    case 1: {
-        EPKFontGroup* font = style.MakeFont();
-        if (font != nullptr && !value.IsEmpty())
-            ParseCssColor(value, font->Color);
+    case kColor:
+    case kFontFamily:
+    case kFontWeight:
+    case kFontStyle:
+    case kFontSize:
+    case kFontVariant:
+    case kFont:
+    case kLineHeight:
+        ApplyFontProperty(style, property, value);
         return;
-    }
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-    case 27:
-    case 28:
-    case 35: {
-        EPKFontGroup* font = style.MakeFont();
-        if (font == nullptr || value.IsEmpty())
-            return;
-        switch (property) {
-        case 23: {
-            std::vector<CWideString> families;
-            ParseFontFamilyList(value, families);
-            m_familyRuns.push_back(std::move(families));
-            m_familiesTouched = true;
-            return;
-        }
-        case 24:
-            Keyword(EPKValueMap::kFontWeight, value, font->Weight);
-            return;
-        case 25:
-            Keyword(EPKValueMap::kFontStyle, value, font->FontStyle);
-            return;
-        case 26:
-            ParseFontSize(value, font->Size);
-            return;
-        case 27:
-            Keyword(EPKValueMap::kFontVariant, value, font->Variant);
-            return;
-        case 28: {
-            // The shorthand replaces the list as it stands so far.
-            Finish(style);
-            ParseFontShorthand(value, *font);
-            return;
-        }
-        default:
-            ParseCssLength(value, font->LineHeight);
-            return;
-        }
-    }
-    case 2:
-    case 36:
-    case 37:
-    case 38:
-    case 39:
-    case 40: {
-        EPKBackgroundGroup* background = style.MakeBackground();
-        if (background == nullptr || value.IsEmpty())
-            return;
-        switch (property) {
-        case 2:
-            ParseCssColor(value, background->Color);
-            return;
-        case 36:
-            ParseCssImage(m_host, m_basePath, value, background->ImagePath, background->ImageResource);
-            return;
-        case 37:
-            Keyword(EPKValueMap::kBackgroundRepeat, value, background->Repeat);
-            return;
-        case 38:
-            Keyword(EPKValueMap::kBackgroundAttachment, value, background->Attachment);
-            return;
-        case 39:
-            ParseBackgroundPosition(value, *background);
-            return;
-        default:
-            ParseBackground(m_host, m_basePath, *background, value);
-            return;
-        }
-    }
-    case 3:
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 22:
-    case 66:
-    case 70: {
-        EPKBoxGroup* box = style.MakeBox();
-        if (box == nullptr || value.IsEmpty())
-            return;
-        EPKLength* sizes[] = {&box->Width,  &box->MinWidth,  &box->MaxWidth,
-                              &box->Height, &box->MinHeight, &box->MaxHeight};
-        if (property == 3)
-            Keyword(EPKValueMap::kFloat, value, box->Float);
-        else if (property == 66)
-            Keyword(EPKValueMap::kDisplay, value, box->Display);
-        else if (property == 70)
-            ParseVerticalAlign(value, *box);
-        else
-            ParseCssLength(value, *sizes[property - 17]);
+    case kBackgroundColor:
+    case kBackgroundImage:
+    case kBackgroundRepeat:
+    case kBackgroundAttachment:
+    case kBackgroundPosition:
+    case kBackground:
+        ApplyBackgroundProperty(style, property, value);
         return;
-    }
-    case 4:
-    case 5:
-    case 6: {
-        EPKPageBreakGroup* pageBreak = style.MakePageBreak();
-        if (pageBreak == nullptr || value.IsEmpty())
-            return;
-        int* fields[] = {&pageBreak->Before, &pageBreak->After, &pageBreak->Inside};
-        Keyword(EPKValueMap::kPageBreak, value, *fields[property - 4]);
+    case kFloat:
+    case kWidth:
+    case kMinWidth:
+    case kMaxWidth:
+    case kHeight:
+    case kMinHeight:
+    case kMaxHeight:
+    case kDisplay:
+    case kVerticalAlign:
+        ApplyBoxProperty(style, property, value);
         return;
-    }
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 11: {
-        EPKBoxEdges* margin = style.MakeMargin();
-        if (margin == nullptr || value.IsEmpty())
-            return;
-        if (property == 11)
-            ParseBoxEdges(value, *margin);
-        else
-            ParseCssLength(value, EdgeOf(*margin, property - 7));
+    case kPageBreakBefore:
+    case kPageBreakAfter:
+    case kPageBreakInside:
+        ApplyPageBreakProperty(style, property, value);
         return;
-    }
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-    case 16: {
-        EPKBoxEdges* padding = style.MakePadding();
-        if (padding == nullptr || value.IsEmpty())
-            return;
-        if (property == 16)
-            ParseBoxEdges(value, *padding);
-        else
-            ParseCssLength(value, EdgeOf(*padding, property - 12));
+    case kMarginTop:
+    case kMarginBottom:
+    case kMarginLeft:
+    case kMarginRight:
+    case kMargin:
+        ApplyEdgeProperty(style.MakeMargin(), kMarginTop, kMargin, property, value);
         return;
-    }
-    case 29:
-    case 30:
-    case 31:
-    case 32:
-    case 33:
-    case 34:
-    case 67:
-    case 68:
-    case 69: {
-        EPKTextGroup* text = style.MakeTextStyle();
-        if (text == nullptr || value.IsEmpty())
-            return;
-        switch (property) {
-        case 29:
-            Keyword(EPKValueMap::kTextAlign, value, text->Align);
-            return;
-        case 30:
-            ParseDecoration(value, text->Decoration);
-            return;
-        case 31:
-            Keyword(EPKValueMap::kTextTransform, value, text->Transform);
-            return;
-        case 32:
-            ParseCssLength(value, text->Indent);
-            return;
-        case 33:
-            ParseSpacing(value, text->LetterSpacing);
-            return;
-        case 34:
-            ParseSpacing(value, text->WordSpacing);
-            return;
-        case 67:
-            Keyword(EPKValueMap::kWhiteSpace, value, text->WhiteSpace);
-            return;
-        case 68:
-            Keyword(EPKValueMap::kDirection, value, text->Direction);
-            return;
-        default:
-            Keyword(EPKValueMap::kUnicodeBidi, value, text->UnicodeBidi);
-            return;
-        }
-    }
-    case 61:
-    case 62:
-    case 63:
-    case 64:
-    case 65: {
-        EPKOutlineGroup* outline = style.MakeOutline();
-        if (outline == nullptr || value.IsEmpty())
-            return;
-        if (property == 61)
-            ParseBorderSide(value, outline->Side);
-        else if (property == 62)
-            Keyword(EPKValueMap::kBorderStyle, value, outline->Side.LineStyle);
-        else if (property == 63)
-            ParseBorderWidth(value, outline->Side);
-        else if (property == 64)
-            ParseCssColor(value, outline->Side.Color);
-        else
-            ParseCssLength(value, outline->Offset);
+    case kPaddingTop:
+    case kPaddingBottom:
+    case kPaddingLeft:
+    case kPaddingRight:
+    case kPadding:
+        ApplyEdgeProperty(style.MakePadding(), kPaddingTop, kPadding, property, value);
         return;
-    }
-    case 71:
-    case 72:
-    case 73:
-    case 74: {
-        EPKListGroup* list = style.MakeList();
-        if (list == nullptr || value.IsEmpty())
-            return;
-        if (property == 71)
-            ParseListStyle(m_host, m_basePath, *list, value);
-        else if (property == 72)
-            Keyword(EPKValueMap::kListStyleType, value, list->ListType);
-        else if (property == 73)
-            Keyword(EPKValueMap::kListStylePosition, value, list->ListPosition);
-        else
-            ParseCssImage(m_host, m_basePath, value, list->ImagePath, list->ImageResource);
+    case kTextAlign:
+    case kTextDecoration:
+    case kTextTransform:
+    case kTextIndent:
+    case kLetterSpacing:
+    case kWordSpacing:
+    case kWhiteSpace:
+    case kDirection:
+    case kUnicodeBidi:
+        ApplyTextProperty(style, property, value);
         return;
-    }
-    case 75:
-    case 76:
-    case 77:
-    case 78:
-    case 79: {
-        EPKTableGroup* table = style.MakeTable();
-        if (table == nullptr || value.IsEmpty())
-            return;
-        if (property == 75)
-            Keyword(EPKValueMap::kBorderCollapse, value, table->Collapse);
-        else if (property == 76)
-            ParseBorderSpacing(value, *table);
-        else if (property == 77)
-            Keyword(EPKValueMap::kCaptionSide, value, table->CaptionSide);
-        else if (property == 78)
-            Keyword(EPKValueMap::kEmptyCells, value, table->EmptyCells);
-        else
-            Keyword(EPKValueMap::kTableLayout, value, table->TableLayout);
+    case kOutline:
+    case kOutlineStyle:
+    case kOutlineWidth:
+    case kOutlineColor:
+    case kOutlineOffset:
+        ApplyOutlineProperty(style, property, value);
         return;
-    }
-    case 81:
-    case 82: {
-        EPKRubyGroup* ruby = style.MakeRuby();
-        if (ruby == nullptr || value.IsEmpty())
-            return;
-        if (property == 81)
-            Keyword(EPKValueMap::kRubyPosition, value, ruby->RubyPosition);
-        else
-            Keyword(EPKValueMap::kRubyAlign, value, ruby->RubyAlign);
+    case kListStyle:
+    case kListStyleType:
+    case kListStylePosition:
+    case kListStyleImage:
+        ApplyListProperty(style, property, value);
         return;
-    }
+    case kBorderCollapse:
+    case kBorderSpacing:
+    case kCaptionSide:
+    case kEmptyCells:
+    case kTableLayout:
+        ApplyTableProperty(style, property, value);
+        return;
+    case kRubyPosition:
+    case kRubyAlign:
+        ApplyRubyProperty(style, property, value);
+        return;
     default:
-        break;
-    }
-    // The border family, 41 to 60.
-    EPKBorderGroup* border = style.MakeBorder();
-    if (border == nullptr || value.IsEmpty())
+        // The border family, kBorder to kBorderRightStyle.
+        ApplyBorderProperty(style, property, value);
         return;
-    if (property == 41) {
-        if (ParseBorderSide(value, border->Top))
-            border->Right = border->Left = border->Bottom = border->Top;
-    } else if (property >= 42 && property <= 45) {
-        // left, right, top, bottom
-        EPKBorderSide* sides[] = {&border->Left, &border->Right, &border->Top, &border->Bottom};
-        ParseBorderSide(value, *sides[property - 42]);
-    } else if (property >= 46 && property <= 48) {
-        ParseBorderSides(value, *border, property);
-    } else if (property >= 49 && property <= 52) {
-        ParseCssColor(value, SideOf(*border, property - 49).Color);
-    } else if (property >= 53 && property <= 56) {
-        ParseBorderWidth(value, SideOf(*border, property - 53));
-    } else if (property >= 57 && property <= 60) {
-        Keyword(EPKValueMap::kBorderStyle, value, SideOf(*border, property - 57).LineStyle);
     }
+}
+
+void CEPKDeclarationReader::ApplyFontProperty(CEPKStyle& style, int property, EPKRange value)
+{
+    using namespace EPKProperty;
+    EPKFontGroup* font = style.MakeFont();
+    if (font == nullptr || value.IsEmpty())
+        return;
+    switch (property) {
+    case kColor:
+        ParseCssColor(value, font->Color);
+        return;
+    case kFontFamily: {
+        std::vector<CWideString> families;
+        ParseFontFamilyList(value, families);
+        m_familyRuns.push_back(std::move(families));
+        m_familiesTouched = true;
+        return;
+    }
+    case kFontWeight:
+        Keyword(EPKValueMap::kFontWeight, value, font->Weight);
+        return;
+    case kFontStyle:
+        Keyword(EPKValueMap::kFontStyle, value, font->FontStyle);
+        return;
+    case kFontSize:
+        ParseFontSize(value, font->Size);
+        return;
+    case kFontVariant:
+        Keyword(EPKValueMap::kFontVariant, value, font->Variant);
+        return;
+    case kFont:
+        // The shorthand replaces the list as it stands so far.
+        Finish(style);
+        ParseFontShorthand(value, *font);
+        return;
+    default:
+        ParseCssLength(value, font->LineHeight);
+        return;
+    }
+}
+
+void CEPKDeclarationReader::ApplyBackgroundProperty(CEPKStyle& style, int property, EPKRange value)
+{
+    using namespace EPKProperty;
+    EPKBackgroundGroup* background = style.MakeBackground();
+    if (background == nullptr || value.IsEmpty())
+        return;
+    switch (property) {
+    case kBackgroundColor:
+        ParseCssColor(value, background->Color);
+        return;
+    case kBackgroundImage:
+        ParseCssImage(m_host, m_basePath, value, background->ImagePath, background->ImageResource);
+        return;
+    case kBackgroundRepeat:
+        Keyword(EPKValueMap::kBackgroundRepeat, value, background->Repeat);
+        return;
+    case kBackgroundAttachment:
+        Keyword(EPKValueMap::kBackgroundAttachment, value, background->Attachment);
+        return;
+    case kBackgroundPosition:
+        ParseBackgroundPosition(value, *background);
+        return;
+    default:
+        ParseBackground(m_host, m_basePath, *background, value);
+        return;
+    }
+}
+
+void CEPKDeclarationReader::ApplyListProperty(CEPKStyle& style, int property, EPKRange value)
+{
+    using namespace EPKProperty;
+    EPKListGroup* list = style.MakeList();
+    if (list == nullptr || value.IsEmpty())
+        return;
+    if (property == kListStyle)
+        ParseListStyle(m_host, m_basePath, *list, value);
+    else if (property == kListStyleType)
+        Keyword(EPKValueMap::kListStyleType, value, list->ListType);
+    else if (property == kListStylePosition)
+        Keyword(EPKValueMap::kListStylePosition, value, list->ListPosition);
+    else
+        ParseCssImage(m_host, m_basePath, value, list->ImagePath, list->ImageResource);
 }
 
 void CEPKDeclarationReader::Finish(CEPKStyle& style)

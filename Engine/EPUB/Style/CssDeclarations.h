@@ -5,21 +5,11 @@
 #include <vector>
 
 #include "Engine/Base/WideString.h"
+#include "Engine/EPUB/Style/CssPropertyIds.h"
 #include "Engine/EPUB/Style/Style.h"
 #include "Engine/EPUB/Vocabulary.h"
 
 class IEPKStyleHost;
-
-// Property ids of the vocabulary's property map that the code names.
-namespace EPKProperty {
-constexpr int kFirst = 1;
-constexpr int kFontFamily = 23;
-constexpr int kFontWeight = 24;
-constexpr int kFontStyle = 25;
-constexpr int kFont = 28;
-constexpr int kSrc = 80;
-constexpr int kLast = 82;
-} // namespace EPKProperty
 
 // The declarations of one rule, read in order into one record. Later
 // declarations override earlier ones field by field.
@@ -40,6 +30,11 @@ public:
 
 private:
     void ApplyProperty(CEPKStyle& style, int property, EPKRange value);
+    // The properties of the groups whose values need the reader's own state
+    // (the family runs, the style host and base path of images).
+    void ApplyFontProperty(CEPKStyle& style, int property, EPKRange value);
+    void ApplyBackgroundProperty(CEPKStyle& style, int property, EPKRange value);
+    void ApplyListProperty(CEPKStyle& style, int property, EPKRange value);
 
     IEPKStyleHost* m_host;
     const wchar_t* m_basePath;

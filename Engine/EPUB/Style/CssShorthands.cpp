@@ -3,13 +3,10 @@
 #include <vector>
 
 #include "Engine/EPUB/PackageRecords.h"
+#include "Engine/EPUB/Style/CssPropertyIds.h"
 #include "Engine/EPUB/Style/CssValues.h"
 
 namespace {
-
-constexpr int kBorderColor = 46;
-constexpr int kBorderWidth = 47;
-constexpr int kBorderStyle = 48;
 
 // Words of the background position map.
 constexpr int kPositionTop = 3;
@@ -120,16 +117,16 @@ bool ParseBorderSides(EPKRange range, EPKBorderGroup& border, int property)
     auto sides = [&](auto read, auto copy) {
         ForEachSideValue(items.size(), border.Top, border.Right, border.Bottom, border.Left, read, copy);
     };
-    if (property == kBorderColor) {
+    if (property == EPKProperty::kBorderColor) {
         sides([&](size_t i, EPKBorderSide& side) { return ParseCssColor(items[i], side.Color); },
               [](const EPKBorderSide& from, EPKBorderSide& to) { to.Color = from.Color; });
-    } else if (property == kBorderWidth) {
+    } else if (property == EPKProperty::kBorderWidth) {
         sides([&](size_t i, EPKBorderSide& side) { return ParseBorderWidth(items[i], side); },
               [](const EPKBorderSide& from, EPKBorderSide& to) {
                   to.WidthKind = from.WidthKind;
                   to.Width = from.Width;
               });
-    } else if (property == kBorderStyle) {
+    } else if (property == EPKProperty::kBorderStyle) {
         sides(
             [&](size_t i, EPKBorderSide& side) {
                 int id = 0;

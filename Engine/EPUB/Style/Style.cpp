@@ -5,6 +5,8 @@
 
 namespace {
 
+// Made with the vocabulary by the engine's first start and freed by its last
+// stop; only read in between.
 std::unique_ptr<CEPKStyle> g_emptyStyle;
 std::unique_ptr<CEPKStyle> g_defaultStyle;
 

@@ -1,5 +1,5 @@
-// The interfaces of a PDF page's annotations as the reading kit holds them:
-// the list (IDPKAnnotList), one annotation (IDPKAnnotation), a link's own
+// The interfaces through which a PDF page's annotations are read and edited
+// without knowing PDF: the list (IDPKAnnotList), one annotation (IDPKAnnotation), a link's own
 // reads (IDPKLinkAnnotation) and the list's editor (IDPKAnnotListEditor).
 // They are not reference counted: annotations live exactly as long as their
 // page's list, and the list as long as its page keeps it. Each begins with

@@ -1,30 +1,40 @@
 #include "Engine/PDF/Core/EngineGlobals.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <vector>
 
 #include "Engine/Base/Charset.h"
-#include "Engine/PDF/Document/Doc.h"
 #include "Engine/Render/Device/DeviceFactory.h"
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/PDF/Core/ResourceRoot.h"
-#include "Engine/PDF/Font/CIDToUnicode.h"
-#include "Engine/PDF/Font/CodeTable.h"
-#include "Engine/PDF/Font/FontTables.h"
-#include "Engine/PDF/Graphics/CmykToRgb.h"
+#include "Engine/PDF/Core/SharedInstance.h"
 
+// Written only by the first start and the last stop, under the start lock;
+// every document and window lives between them and reads it without a lock.
 MutexHandle DPKFileMutex = nullptr;
-DPKPasswordProviderFn DPKPasswordProvider = nullptr;
-DPKFeatureCallbackFn DPKFeatureCallback = nullptr;
+std::atomic<DPKPasswordProviderFn> DPKPasswordProvider{nullptr};
+std::atomic<DPKFeatureCallbackFn> DPKFeatureCallback{nullptr};
 
 namespace {
 
-std::mutex g_startLock;
-int g_startCount = 0;
-CFontRegistry* g_fontRegistry = nullptr;
-int g_drawModule = 0;
+// The engine's process-wide state. A second engine instance may start and
+// stop the engine from a background thread while the first draws, so starts
+// and stops are counted under one lock; the registry and the drawing module
+// are made by the first start and only read until the last stop.
+struct DPKEngineGlobals {
+    std::mutex startLock;
+    std::atomic<int> startCount{0};
+    std::atomic<CFontRegistry*> fontRegistry{nullptr};
+    int drawModule = 0;
+};
+
+DPKEngineGlobals& Globals()
+{
+    static DPKEngineGlobals globals;
+    return globals;
+}
 
 } // namespace
 
@@ -32,18 +42,19 @@ int DPKInit(const wchar_t* resourceFolder, const wchar_t* folder2, const wchar_t
 {
     (void)folder2;
     (void)folder3;
-    std::lock_guard<std::mutex> guard(g_startLock);
-    if (g_startCount++ > 0)
+    DPKEngineGlobals& globals = Globals();
+    std::lock_guard<std::mutex> guard(globals.startLock);
+    if (globals.startCount.fetch_add(1) > 0)
         return kDPKOk;
     DPKFileMutex = MutexCreate();
     CDPKResourceLocator* locator = DPKCreateResourceLocator();
     if (locator == nullptr) {
-        --g_startCount;
+        globals.startCount.fetch_sub(1);
         MutexDestroy(DPKFileMutex);
         DPKFileMutex = nullptr;
         return kDPKStartupFailed;
     }
-    g_fontRegistry = CreateFontRegistry();
+    CFontRegistry* registry = CreateFontRegistry();
     CWideString root;
     if (resourceFolder != nullptr) {
         std::unique_ptr<char[]> narrow(WideToNarrowPath(resourceFolder, kCodePageLocale));
@@ -58,16 +69,18 @@ int DPKInit(const wchar_t* resourceFolder, const wchar_t* folder2, const wchar_t
             root = wide.get();
     }
     DPKSetResourceLocator(locator);
-    if (g_fontRegistry != nullptr)
-        g_fontRegistry->LoadResourceFonts(root.GetString(), 1);
-    DrawDeviceStartupPDF(&g_drawModule, 0);
+    if (registry != nullptr)
+        registry->LoadResourceFonts(root.GetString(), 1);
+    globals.fontRegistry.store(registry, std::memory_order_release);
+    DrawDeviceStartupPDF(&globals.drawModule, 0);
     return kDPKOk;
 }
 
 int DPKDestroy()
 {
-    std::lock_guard<std::mutex> guard(g_startLock);
-    if (g_startCount == 0 || --g_startCount > 0)
+    DPKEngineGlobals& globals = Globals();
+    std::lock_guard<std::mutex> guard(globals.startLock);
+    if (globals.startCount.load() == 0 || globals.startCount.fetch_sub(1) > 1)
         return kDPKOk;
     MutexDestroy(DPKFileMutex);
     DPKFileMutex = nullptr;
@@ -75,52 +88,27 @@ int DPKDestroy()
     CDPKResourceLocator* locator = DPKGetResourceLocator();
     DPKSetResourceLocator(nullptr);
     delete locator;
-    delete g_fontRegistry;
-    g_fontRegistry = nullptr;
-    DrawDeviceShutdownPDF(g_drawModule, 0);
+    delete globals.fontRegistry.exchange(nullptr, std::memory_order_acq_rel);
+    DrawDeviceShutdownPDF(globals.drawModule, 0);
     return kDPKOk;
 }
 
 bool DPKIsStarted()
 {
-    return g_startCount > 0;
+    return Globals().startCount.load() > 0;
 }
 
 CFontRegistry* DPKGetFontRegistry()
 {
-    return g_fontRegistry;
+    return Globals().fontRegistry.load(std::memory_order_acquire);
 }
 
 int DPKSetSetting(const wchar_t* fontName, const wchar_t* fontPath)
 {
-    if (g_fontRegistry != nullptr && fontName != nullptr && fontPath != nullptr)
-        g_fontRegistry->RegisterFontFile(fontName, fontPath);
+    CFontRegistry* registry = DPKGetFontRegistry();
+    if (registry != nullptr && fontName != nullptr && fontPath != nullptr)
+        registry->RegisterFontFile(fontName, fontPath);
     return kDPKOk;
 }
 
-int DPKNewDocument(IDPKDoc** document)
-{
-    if (g_startCount < 1)
-        return kDPKNotStarted;
-    auto* doc = new (std::nothrow) CDPKDoc;
-    *document = doc;
-    return doc != nullptr ? kDPKOk : kDPKOutOfMemory;
-}
-
-int DPKDeleteDocument(IDPKDoc** document)
-{
-    if (document != nullptr && *document != nullptr) {
-        (*document)->Delete();
-        *document = nullptr;
-    }
-    return kDPKOk;
-}
-
-void DPKShutdownGlobals()
-{
-    CDPKCIDToUnicode::Shutdown();
-    CDPKCodeConverter::Shutdown();
-    CDPKDocEncodingConverter::Shutdown();
-    CDPKFontTables::Shutdown();
-    CDPKCmykToRgb::Shutdown();
-}
+void DPKShutdownGlobals() { DPKShutdownSharedInstances(); }

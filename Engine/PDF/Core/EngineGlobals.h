@@ -3,11 +3,13 @@
 // resource locator, and the hooks a host may install.
 #pragma once
 
+#include <atomic>
+
 #include "Engine/Base/Mutex.h"
 
 // Guards every seek and read that a window stream makes on a document file;
 // shared by all open documents. Null before DPKInit (windows then run
-// unguarded).
+// unguarded); set by the first start and cleared by the last stop only.
 extern MutexHandle DPKFileMutex;
 
 class IDPKDoc;
@@ -43,8 +45,9 @@ CFontRegistry* DPKGetFontRegistry();
 bool DPKIsStarted();
 
 // Frees every engine-wide table made on first use (code-page service, code
-// converters, the CMYK table and its mutex, the shared font tables); each is
-// made again by its next user.
+// converters, the CMYK table and its mutex, the shared font tables: each a
+// shared instance, Core/SharedInstance.h); each is made again by its next
+// user.
 void DPKShutdownGlobals();
 
 // What the engine asks a password provider: attempt 0 or 1 asks for a
@@ -63,6 +66,7 @@ using DPKPasswordProviderFn = int (*)(DPKPasswordRequest* request, void* context
 // mode other than Normal is set.
 using DPKFeatureCallbackFn = void (*)(int feature);
 
-// Null until the host installs one.
-extern DPKPasswordProviderFn DPKPasswordProvider;
-extern DPKFeatureCallbackFn DPKFeatureCallback;
+// Null until the host installs one. The host may install or remove one while
+// documents work on other threads.
+extern std::atomic<DPKPasswordProviderFn> DPKPasswordProvider;
+extern std::atomic<DPKFeatureCallbackFn> DPKFeatureCallback;

@@ -1,14 +1,17 @@
 #include "Engine/PDF/Core/MemFile.h"
 
-#include <cstdio>
+#include <memory>
 #include <new>
 
 #include <sys/stat.h>
 
+#include "Engine/Base/Charset.h"
+#include "Engine/Base/Stream/StreamFactory.h"
+
 namespace {
 
 // Resource files are small tables; anything this large is not one of them.
-constexpr long long kMaxResourceFileBytes = 256LL << 20;
+constexpr int64_t kMaxResourceFileBytes = 256LL << 20;
 
 } // namespace
 
@@ -26,27 +29,28 @@ uint8_t* CDPKMemFile::Load(const char* path, int mode)
     if (mode != 1 || path == nullptr)
         return nullptr;
     Free();
-    std::FILE* file = std::fopen(path, "r");
-    if (file == nullptr)
-        return nullptr;
     // A folder opens too, and its "length" is meaningless.
     struct stat info {};
-    long long length = -1;
-    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && std::fseek(file, 0, SEEK_END) == 0)
-        length = std::ftell(file);
-    if (length < 0 || length > kMaxResourceFileBytes || std::fseek(file, 0, SEEK_SET) != 0) {
-        std::fclose(file);
+    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode))
+        return nullptr;
+    std::unique_ptr<wchar_t[]> wide(NarrowToWidePath(path, kCodePageLocale));
+    if (wide == nullptr)
+        return nullptr;
+    const EosFileStreamParam param{wide.get(), 0};
+    IEosStream* file = nullptr;
+    if (CreateStream(&file, kEosStreamFile, &param, kEosOpenRead) != 0)
+        return nullptr;
+    const int64_t length = file->GetSize();
+    uint8_t* data =
+        length >= 0 && length <= kMaxResourceFileBytes ? new (std::nothrow) uint8_t[size_t(length) + 1] : nullptr;
+    int64_t got = 0;
+    if (data == nullptr || (length > 0 && file->Read(data, length, &got) != 0)) {
+        delete[] data;
+        ReleaseStream(&file);
         return nullptr;
     }
-    auto* data = new (std::nothrow) uint8_t[size_t(length) + 1];
-    if (data == nullptr) {
-        std::fclose(file);
-        return nullptr;
-    }
-    // A file that shrank since its length was taken gives what is there.
-    size_t got = std::fread(data, 1, size_t(length), file);
-    std::fclose(file);
+    ReleaseStream(&file);
     m_data = data;
-    m_size = got;
+    m_size = size_t(got);
     return m_data;
 }

@@ -5,8 +5,6 @@
 #include <new>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
 
 std::atomic<CDPKResourceLocator*> g_locator{nullptr};
@@ -24,22 +22,18 @@ void CDPKResourceRoot::GetRoot(int size, char* buffer) const
 {
     if (buffer == nullptr || size < 1)
         return;
-    if (!m_root.empty()) {
-        CopyTruncated(m_root, size, buffer);
-        return;
-    }
-    std::vector<char> cwd(kDPKMaxResourcePath);
-    if (getcwd(cwd.data(), cwd.size()) == nullptr) {
-        buffer[0] = '\0';
-        return;
-    }
-    std::string dir(cwd.data());
-    if (dir.empty() || dir.back() != '/')
-        dir += '/';
-    CopyTruncated(dir, size, buffer);
+    const char* root = m_root.Narrow();
+    // An empty root follows the working directory as it is at each call.
+    CopyTruncated(root != nullptr ? std::string(root) : CResourceRoot::CurrentDirectory(), size, buffer);
 }
 
-void CDPKResourceRoot::SetRoot(const char* root) { m_root = root ? root : ""; }
+void CDPKResourceRoot::SetRoot(const char* root)
+{
+    if (root == nullptr || *root == 0)
+        m_root.Clear();
+    else
+        m_root.FillNarrow(root, CResourceRoot::Separator::kAsGiven);
+}
 
 CDPKResourceLocator::CDPKResourceLocator() : m_root(new (std::nothrow) CDPKResourceRoot) {}
 

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "Engine/Base/ResourceRoot.h"
+
 class CDPKResourceRoot {
 public:
     CDPKResourceRoot() = default;
@@ -20,7 +22,7 @@ public:
     virtual void SetRoot(const char* root);
 
 private:
-    std::string m_root;
+    CResourceRoot m_root;
 };
 
 class CDPKResourceLocator {

@@ -8,6 +8,29 @@
 #include <mutex>
 #include <new>
 
+// Every shared instance is listed from its construction (static
+// initialisation, before any thread starts), so the engine's last stop frees
+// them all without knowing their kinds.
+class CDPKSharedSlot {
+public:
+    CDPKSharedSlot(const CDPKSharedSlot&) = delete;
+    CDPKSharedSlot& operator=(const CDPKSharedSlot&) = delete;
+
+    // Deletes the object if one was made; the next user makes a fresh one.
+    virtual void Shutdown() = 0;
+
+protected:
+    CDPKSharedSlot();
+    ~CDPKSharedSlot() = default;
+
+private:
+    friend void DPKShutdownSharedInstances();
+    CDPKSharedSlot* m_next;
+};
+
+// Shuts every listed instance down, the latest listed first.
+void DPKShutdownSharedInstances();
+
 template <typename T>
 T* DPKMakeShared()
 {
@@ -15,7 +38,7 @@ T* DPKMakeShared()
 }
 
 template <typename T, T* (*Make)() = DPKMakeShared<T>>
-class CDPKSharedInstance {
+class CDPKSharedInstance final : public CDPKSharedSlot {
 public:
     // The object, made now when there is none; null when it cannot be made.
     T* Get()
@@ -35,7 +58,7 @@ public:
     // The object if one was made, without making it.
     T* Peek() const { return m_pointer.load(std::memory_order_acquire); }
 
-    void Shutdown()
+    void Shutdown() override
     {
         std::lock_guard<std::mutex> guard(m_lock);
         delete m_pointer.exchange(nullptr, std::memory_order_acq_rel);

@@ -1,9 +1,11 @@
-// A stdio file for the PDF engine's resource readers. Every operation on a
-// closed file answers 0, -1 or an empty line instead of failing.
+// A file for the PDF engine's resource readers, with stdio's open modes,
+// read through the engine's file stream. Every operation on a closed file
+// answers 0, -1 or an empty line instead of failing.
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
+
+class IEosStream;
 
 class CDPKStdFile {
 public:
@@ -12,8 +14,9 @@ public:
     CDPKStdFile& operator=(const CDPKStdFile&) = delete;
     virtual ~CDPKStdFile();
 
-    // Opens path with the stdio mode; 1 when the file opened, else 0. A file
-    // already open is closed first.
+    // Opens path (the platform's form) with the stdio mode ("r", "rb", "w+b",
+    // ...); 1 when the file opened, else 0. A file already open is closed
+    // first.
     virtual int Open(const char* path, const char* mode);
     virtual void Close();
     // The next byte (0-255), or -1 at the end or when closed.
@@ -24,12 +27,13 @@ public:
     virtual int ReadLine(char* buffer, int size);
     virtual size_t Write(const void* data, size_t itemSize, size_t itemCount);
     virtual size_t Read(void* buffer, size_t count);
-    // origin 0 start, 1 current, 2 end; fseek's result, -1 when closed.
+    // origin 0 start, 1 current, 2 end; 0, or -1 when closed or the target
+    // lies outside the file.
     virtual int Seek(long offset, int origin);
     virtual int Rewind();
 
     bool IsOpen() const { return m_file != nullptr; }
 
 private:
-    std::FILE* m_file = nullptr;
+    IEosStream* m_file = nullptr;
 };

@@ -2,7 +2,7 @@
 // dictionary or a destination: a destination in the document (GoTo), one in
 // another file (GoToR), a file to launch, a URI, a named viewer action, or
 // an action of another kind kept by its name. Each fills a fixed
-// information block the reading kit reads without knowing PDF. Strings are
+// information block that can be read without knowing PDF. Strings are
 // kept as the narrow bytes of the file.
 #pragma once
 

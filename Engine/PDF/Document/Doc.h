@@ -55,8 +55,8 @@ struct DPKParsedFile {
     std::vector<uint8_t> id[2];
 };
 
-// Why the last open failed; the kit only sees 0 and IsPasswordProtected,
-// the front end tells the reader more.
+// Why the last open failed. The document interface answers only 0 and
+// IsPasswordProtected; this keeps the cause for a message that says more.
 enum class DPKOpenFailure { kNone, kTooLarge, kNoHeader, kDamaged, kPassword, kNoCatalog };
 
 class CDPKDoc final : public IDPKDoc {

@@ -4,7 +4,7 @@
 
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Render/RenderRequest.h"
-#include "Engine/PDF/Render/RenderTask.h"
+#include "Engine/PDF/Document/RenderTask.h"
 #include "Engine/Render/Device/DeviceFactory.h"
 #include "Engine/Render/Device/PDFDrawDevice.h"
 

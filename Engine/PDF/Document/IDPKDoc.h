@@ -1,5 +1,6 @@
-// IDPKDoc: an open PDF file as the reading kit holds it, made by
-// DPKNewDocument and freed by DPKDeleteDocument. Operations answer 1 or 0,
+// IDPKDoc: an open PDF file behind an interface, so that a reader holds a
+// document without its parser and caches; made by DPKNewDocument and freed
+// by DPKDeleteDocument. Operations answer 1 or 0,
 // counts, or null for "none".
 #pragma once
 
@@ -19,8 +20,9 @@ struct GlyphRunNode;
 constexpr int kDPKDocInterfaceObject = 0;
 constexpr int kDPKDocInterfaceDoc = 1;
 
-// A glyph request of the kit: which font, at which size, under which
-// matrix. The document hands it to the font cache.
+// A glyph request made outside page drawing (a glyph image, the glyphs of a
+// text): which font, at which size, under which matrix. The document hands
+// it to the font cache.
 struct DPKGlyphRequest {
     const wchar_t* fontName = nullptr;
     int fontId = 0;

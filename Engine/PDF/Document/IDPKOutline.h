@@ -1,6 +1,7 @@
-// IDPKOutline: a PDF book's outline as the reading kit walks it. Items are
-// addressed by serial numbers (0 the root); the children of an item are
-// read from the file the first time they are asked for.
+// IDPKOutline: a PDF book's outline. Items are addressed by serial numbers
+// (0 the root) so that a caller keeps no pointers into the document; the
+// children of an item are read from the file the first time they are asked
+// for, so a large outline costs only what is expanded.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// IDPKPage: a page of an open PDF document as the reading kit holds it. The
+// IDPKPage: a page of an open PDF document behind an interface. The
 // document hands it out (IDPKDoc::GetPage) and takes it back
 // (IDPKDoc::ReleasePage). Rectangles are in the page's default user space,
 // y upward, top the larger y.

@@ -1,6 +1,6 @@
 // The page's text queries: the text page built by a text run, and the
-// plain records the reading kit gets from it (the whole text, a selection's
-// rectangles and text, a search's matches).
+// plain records made from it (the whole text, a selection's rectangles and
+// text, a search's matches).
 #include <cmath>
 #include <new>
 

@@ -1,5 +1,5 @@
-// The records through which a page hands its text, selections and search
-// matches to the reading kit. Rectangles of whole page points are stored
+// The plain records through which a page hands out its text, selections and
+// search matches, so that no caller needs the text page itself. Rectangles of whole page points are stored
 // left, bottom, right, top; a match's rectangles are the engine's double
 // rectangles (DPKRect: left, top, right, bottom).
 #pragma once

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "Engine/PDF/Filter/FilterStream.h"
-#include "Engine/PDF/Parser/CryptFilter.h"
+#include "Engine/PDF/Security/CryptFilter.h"
 
 class CDPKCryptStream final : public CDPKFilterStream {
 public:

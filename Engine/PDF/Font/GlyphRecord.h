@@ -1,8 +1,8 @@
 // DPKGlyphRecord: one glyph as the engine hands it around. The text object
 // fills the first part when it places a glyph (code, Unicode values, glyph
-// index and name, origin); the reading kit fills the code, the first Unicode
-// value, its two flags and a text when it asks the document for a glyph
-// image or for the glyphs of a run of text.
+// index and name, origin); a request for a glyph image or for the glyphs of
+// a run of text fills the code, the first Unicode value, its two flags and a
+// text, so one record serves both directions.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@ struct DPKGlyphRecord {
     char* glyphName = nullptr; // new[] copy, freed by the caller
     double x = 0;
     double y = 0;
-    // What the kit's glyph requests add: draw by code alone, allow the
+    // What glyph requests add: draw by code alone, allow the
     // fallback glyph, the glyph name (a single glyph) or the text of a run,
     // and the glyph list GetTextGlyphs fills and FreeGlyphList frees.
     int codeOnly = 0;

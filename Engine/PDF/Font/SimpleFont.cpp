@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "Engine/PDF/Font/CIDToUnicode.h"
 #include "Engine/PDF/Font/FontTables.h"
 #include "Engine/PDF/Font/UnicodeTable.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
-#include "Engine/Render/Font/FreeTypeLibrary.h"
+#include "Engine/Render/Font/FontCache.h"
 
 namespace {
 
@@ -76,37 +78,42 @@ using E = DPKBuiltinEncoding;
 // its own encoding. Only a custom or expert encoding is read: a program in
 // the standard encoding says what the standard table says. Codes the program
 // leaves to .notdef stay empty. False when the program does not open or has
-// no such encoding.
-bool ReadProgramEncoding(const uint8_t* data, size_t size, std::array<std::string, 256>& names)
+// no such encoding. The face comes from the document's font cache, or from a
+// cache made for this one read when the font has no document cache.
+bool ReadProgramEncoding(CFontCache* cache, const uint8_t* data, size_t size, std::array<std::string, 256>& names)
 {
     if (data == nullptr || size == 0)
         return false;
-    FT_Library library = nullptr;
-    if (CreateFreeTypeLibrary(&library) != 0)
+    std::unique_ptr<CFontCache> own;
+    if (cache == nullptr) {
+        own.reset(new (std::nothrow) CFontCache);
+        if (!own)
+            return false;
+        own->InitFreeType();
+        cache = own.get();
+    }
+    FT_Face face = cache->OpenFaceOfProgram(data, size, 0);
+    if (face == nullptr)
         return false;
     bool read = false;
-    FT_Face face = nullptr;
-    if (FT_New_Memory_Face(library, data, FT_Long(size), 0, &face) == 0) {
-        FT_CharMap encoding = nullptr;
-        for (int i = 0; i < face->num_charmaps && encoding == nullptr; ++i) {
-            const FT_Encoding which = face->charmaps[i]->encoding;
-            if (which == FT_ENCODING_ADOBE_CUSTOM || which == FT_ENCODING_ADOBE_EXPERT)
-                encoding = face->charmaps[i];
-        }
-        if (encoding != nullptr && FT_HAS_GLYPH_NAMES(face) && FT_Set_Charmap(face, encoding) == 0) {
-            char name[128];
-            for (FT_ULong code = 0; code < 256; ++code) {
-                names[code].clear();
-                const FT_UInt glyph = FT_Get_Char_Index(face, code);
-                if (glyph != 0 && FT_Get_Glyph_Name(face, glyph, name, sizeof name) == 0 && name[0] != 0 &&
-                    std::strcmp(name, ".notdef") != 0)
-                    names[code] = name;
-            }
-            read = true;
-        }
-        FT_Done_Face(face);
+    FT_CharMap encoding = nullptr;
+    for (int i = 0; i < face->num_charmaps && encoding == nullptr; ++i) {
+        const FT_Encoding which = face->charmaps[i]->encoding;
+        if (which == FT_ENCODING_ADOBE_CUSTOM || which == FT_ENCODING_ADOBE_EXPERT)
+            encoding = face->charmaps[i];
     }
-    DestroyFreeTypeLibrary(library);
+    if (encoding != nullptr && FT_HAS_GLYPH_NAMES(face) && FT_Set_Charmap(face, encoding) == 0) {
+        char name[128];
+        for (FT_ULong code = 0; code < 256; ++code) {
+            names[code].clear();
+            const FT_UInt glyph = FT_Get_Char_Index(face, code);
+            if (glyph != 0 && FT_Get_Glyph_Name(face, glyph, name, sizeof name) == 0 && name[0] != 0 &&
+                std::strcmp(name, ".notdef") != 0)
+                names[code] = name;
+        }
+        read = true;
+    }
+    cache->CloseFace(face);
     return read;
 }
 const DPKStandardFont kStandardFonts[CDPKFontTables::kStdFontCount] = {
@@ -313,7 +320,7 @@ void CDPKSimpleFont::ChooseEncoding(const CDPKValue& fontDict, const DPKStandard
             table = DPKGetBuiltinEncoding(DPKBuiltinEncoding(standard->encoding));
         else
             table = DPKGetBuiltinEncoding(m_kind == kDPKFontTrueType ? DPKBuiltinEncoding::MacRoman
-                                                                      : DPKBuiltinEncoding::Standard);
+                                                                     : DPKBuiltinEncoding::Standard);
         for (size_t i = 0; i < 256; ++i)
             m_glyphNames[i] = table[i];
         // No base named: an embedded Type 1 or compact program's own
@@ -347,7 +354,7 @@ void CDPKSimpleFont::TakeProgramEncoding(CDPKFontProgramMap* programs)
     const uint8_t* data = program != nullptr ? program->Data() : local.data.get();
     const size_t size = program != nullptr ? program->Size() : local.size;
     std::array<std::string, 256> names;
-    if (!ReadProgramEncoding(data, size, names))
+    if (!ReadProgramEncoding(FontCache(), data, size, names))
         return;
     for (size_t code = 0; code < 256; ++code) {
         if (names[code].empty())

@@ -223,8 +223,9 @@ void CDPKGState::SetBlendMode(const char* name)
                 break;
             }
     }
-    if (DPKFeatureCallback != nullptr && blendMode > kDPKBlendNormal)
-        DPKFeatureCallback(kBlendFeature);
+    const DPKFeatureCallbackFn callback = DPKFeatureCallback.load(std::memory_order_acquire);
+    if (callback != nullptr && blendMode > kDPKBlendNormal)
+        callback(kBlendFeature);
 }
 
 void CDPKGState::IntersectClip(const DPKSegmentNode* path)

@@ -228,7 +228,8 @@ bool Compare(int op, T a, T b)
     }
 }
 
-void Execute(CStack& s, int op)
+// Runs an arithmetic or conversion operator; false for any other operator.
+bool ExecuteArithmetic(CStack& s, int op)
 {
     switch (op) {
     case kAbs:
@@ -326,6 +327,16 @@ void Execute(CStack& s, int op)
         if (s.KindAt(0) != CStack::kReal)
             s.PushReal(s.TakeNumber());
         break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+// Runs a relational, boolean or bitwise operator; false for any other operator.
+bool ExecuteRelational(CStack& s, int op)
+{
+    switch (op) {
     case kEq:
     case kNe: {
         bool equal;
@@ -395,6 +406,16 @@ void Execute(CStack& s, int op)
     case kFalse:
         s.PushBool(false);
         break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+// Runs a stack operator; false for any other operator.
+bool ExecuteStack(CStack& s, int op)
+{
+    switch (op) {
     case kPop:
         s.Pop();
         break;
@@ -417,8 +438,15 @@ void Execute(CStack& s, int op)
         break;
     }
     default:
-        break;
+        return false;
     }
+    return true;
+}
+
+void Execute(CStack& s, int op)
+{
+    if (!ExecuteArithmetic(s, op) && !ExecuteRelational(s, op))
+        ExecuteStack(s, op);
 }
 
 using Entry = CDPKPostScriptFunction::Entry;

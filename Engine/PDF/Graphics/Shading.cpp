@@ -174,8 +174,8 @@ CDPKShading* CDPKShading::Create(const CDPKValue& value, CDPKByteStream* data)
 
 bool CDPKShading::LoadFunctions(const CDPKValue& value)
 {
-    if (DPKFeatureCallback != nullptr)
-        DPKFeatureCallback(kShadingFeature);
+    if (const DPKFeatureCallbackFn callback = DPKFeatureCallback.load(std::memory_order_acquire))
+        callback(kShadingFeature);
     DPKFunctionLoad load;
     if (const CDPKArray* array = value.GetArray(); array != nullptr) {
         const int count = array->GetCount();

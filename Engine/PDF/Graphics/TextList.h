@@ -1,7 +1,7 @@
 // CDPKTextList: the text of a page as runs of glyphs, each with its
 // characters and their boxes, the font's identification, sizes, colours and
-// the run's matrix. The reading kit walks the runs and their glyphs through
-// the next pointers for selection and hit testing. The list owns deep copies
+// the run's matrix. The runs and their glyphs are linked through next
+// pointers so that selection and hit testing can walk them without copies. The list owns deep copies
 // of everything it is given.
 #pragma once
 

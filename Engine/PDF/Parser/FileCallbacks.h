@@ -1,6 +1,7 @@
-// IDPKCBFileOP: the file a PDF document is read from and saved to. The
-// reading kit supplies its own implementation when it opens a book through
-// file callbacks; documents opened by path use CDPKStdFileStream. Window
+// IDPKCBFileOP: the file a PDF document is read from and saved to, an
+// interface so that a book can come from anywhere that can seek and read
+// (a book opened through file callbacks brings its own implementation);
+// documents opened by path use CDPKStdFileStream. Window
 // streams call Seek and Read under the engine-wide file mutex; saves call
 // SetAccess(1) once, then Write and the stream-data calls.
 #pragma once

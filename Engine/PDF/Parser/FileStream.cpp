@@ -131,7 +131,8 @@ bool CDPKFileStream::Fill(int32_t want, bool checkStart)
         got = m_callbacks->Read(m_buffer, int32_t(count));
         m_filePosition = m_callbacks->Seek(0, kFromCurrent);
     }
-    // Callbacks of the reading kit are trusted no further than the buffer.
+    // File callbacks come from outside the engine: what they report is
+    // trusted no further than the buffer.
     if (got <= 0)
         return false;
     m_end = m_buffer + (got < count ? got : count);

@@ -14,7 +14,7 @@
 
 #include "Engine/PDF/Parser/FileCallbacks.h"
 #include "Engine/PDF/Parser/RawStream.h"
-#include "Engine/PDF/Security/Rc4Cipher.h"
+#include "Engine/PDF/Security/ObjectKey.h"
 
 class CDPKFileStream final : public CDPKRawStream {
 public:

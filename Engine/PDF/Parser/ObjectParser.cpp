@@ -10,11 +10,11 @@
 #include "Engine/PDF/Object/PdfScalars.h"
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Object/PdfString.h"
-#include "Engine/PDF/Parser/CryptFilter.h"
 #include "Engine/PDF/Parser/FileStream.h"
 #include "Engine/PDF/Parser/Lexer.h"
 #include "Engine/PDF/Parser/Parser.h"
-#include "Engine/PDF/Security/Rc4Cipher.h"
+#include "Engine/PDF/Security/CryptFilter.h"
+#include "Engine/PDF/Security/ObjectKey.h"
 
 namespace {
 

@@ -7,7 +7,8 @@
 // decrypted as they load and kept until the parser is released.
 //
 // What stream decoding asks of the document sits here too: the table
-// through which the reading kit may remap filter ids, and the standard
+// through which filter ids may be remapped (a decoder put in place of a
+// built-in one), and the standard
 // security handler's answers (whether it is active, its version, the crypt
 // filters, the RC4 object key of a stream's window). These stay virtual so
 // that tests can stand in for a document; a document without an Encrypt

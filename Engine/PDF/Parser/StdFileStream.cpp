@@ -2,120 +2,119 @@
 
 #include <cstdint>
 #include <cwchar>
-#include <memory>
 #include <new>
 
-#include <stdio_ext.h>
-#include <unistd.h>
-
-#include "Engine/Base/Charset.h"
+#include "Engine/Base/Stream/IEosStream.h"
+#include "Engine/Base/Stream/StreamFactory.h"
 
 CDPKStdFileStream::CDPKStdFileStream(const wchar_t* path)
 {
-    if (path == nullptr)
+    if (path == nullptr || *path == L'\0')
         return;
-    std::unique_ptr<char[]> narrow(WideToNarrowPath(path, kCodePageLocale));
-    if (narrow == nullptr)
+    // No whole-file lock: the document file was never locked against other
+    // processes, and a reader elsewhere must not make it unopenable here.
+    const EosFileStreamParam param{path, 1};
+    if (CreateStream(&m_stream, kEosStreamFile, &param, kEosOpenRead) != 0) {
+        m_stream = nullptr;
         return;
-    m_file = std::fopen(narrow.get(), "rb");
-    if (m_file != nullptr) {
-        m_position = 0;
-        m_path = path;
-        m_narrowPath = narrow.get();
     }
+    m_path = path;
+}
+
+CDPKStdFileStream::CDPKStdFileStream(IEosStream* stream) : m_stream(stream)
+{
+    if (m_stream != nullptr && !m_stream->IsOpen() && m_stream->Open(kEosOpenRead) != 0)
+        Drop();
+    else if (m_stream != nullptr && m_stream->GetAccess() != kEosAccessRead)
+        m_access = 1;
 }
 
 CDPKStdFileStream::~CDPKStdFileStream() { Close(); }
 
 CDPKStdFileStream* CDPKStdFileStream::Create(const wchar_t* path) { return new (std::nothrow) CDPKStdFileStream(path); }
 
+void CDPKStdFileStream::Drop()
+{
+    ReleaseStream(&m_stream);
+    m_position = 0;
+}
+
 int64_t CDPKStdFileStream::GetSize()
 {
-    if (m_file == nullptr)
+    if (m_stream == nullptr)
         return 0;
-    off_t position = ftello(m_file);
-    off_t size = fseeko(m_file, 0, SEEK_END) == 0 ? ftello(m_file) : -1;
-    fseeko(m_file, position, SEEK_SET);
-    m_position = position;
-    m_last = kNone;
-    return size < 0 ? 0 : int64_t(size);
+    const int64_t size = m_stream->GetSize();
+    return size < 0 ? 0 : size;
 }
 
 int32_t CDPKStdFileStream::Seek(int32_t offset, int whence)
 {
-    static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-    if (m_file == nullptr || whence < 0 || whence > 2)
+    if (m_stream == nullptr || whence < 0 || whence > 2)
         return 0;
-    int64_t target = whence == 0 ? int64_t(offset) : whence == 1 && m_position >= 0 ? m_position + offset : -1;
-    if (target < 0 || target != m_position) {
-        fseeko(m_file, off_t(offset), kWhence[whence]);
-        m_position = ftello(m_file);
-        m_last = kNone;
-    }
-    if (m_position < 0)
-        return 0;
+    const int64_t base = whence == 0 ? 0 : whence == 1 ? m_position : GetSize();
+    const int64_t target = base + offset;
+    if (target >= 0)
+        m_position = target;
     return m_position > INT32_MAX ? INT32_MAX : int32_t(m_position);
 }
 
-void CDPKStdFileStream::Turn(LastAccess next)
+bool CDPKStdFileStream::Place(bool forWriting)
 {
-    if (m_last != kNone && m_last != next && m_position >= 0)
-        fseeko(m_file, off_t(m_position), SEEK_SET);
-    m_last = next;
+    // A decoder may not know its size yet (-1); its Seek then tells.
+    const int64_t size = m_stream->GetSize();
+    if (size >= 0 && m_position > size) {
+        if (!forWriting)
+            return false;
+        if (m_stream->SetSize(m_position) != 0)
+            return false;
+    }
+    return m_stream->Tell() == m_position || m_stream->Seek(m_position, kEosSeekBegin) == 0;
 }
 
 int32_t CDPKStdFileStream::Read(void* buffer, int32_t n)
 {
-    if (m_file == nullptr || buffer == nullptr || n < 1)
+    if (m_stream == nullptr || buffer == nullptr || n < 1 || !Place(false))
         return 0;
-    Turn(kReading);
-    size_t got = std::fread(buffer, 1, size_t(n), m_file);
-    if (m_position >= 0)
-        m_position += int64_t(got);
+    int64_t got = 0;
+    m_stream->Read(buffer, n, &got);
+    if (got < 0 || got > n)
+        got = 0;
+    m_position += got;
     return int32_t(got);
 }
 
 int32_t CDPKStdFileStream::Write(const void* bytes, int32_t n)
 {
-    if (m_file == nullptr || bytes == nullptr || n < 1)
+    if (m_stream == nullptr || bytes == nullptr || n < 1 || !Place(true))
         return 0;
-    Turn(kWriting);
-    if (std::fwrite(bytes, size_t(n), 1, m_file) == 1) {
-        if (m_position >= 0)
-            m_position += n;
-        return n;
+    if (m_stream->Write(bytes, n) != 0) {
+        // Part of it may have gone: the position is where the stream stands.
+        const int64_t at = m_stream->Tell();
+        m_position = at < 0 ? m_position : at;
+        return 0;
     }
-    // A failed write leaves the position unknown.
-    m_position = -1;
-    return 0;
+    m_position += n;
+    return n;
 }
 
 void CDPKStdFileStream::Close()
 {
-    if (m_file != nullptr) {
-        std::fclose(m_file);
-        m_file = nullptr;
-    }
-    m_position = -1;
-    m_last = kNone;
+    if (m_stream != nullptr)
+        m_stream->Close();
+    Drop();
 }
 
 int CDPKStdFileStream::SetAccess(int mode)
 {
     if (mode == m_access)
         return 1;
-    if (mode != 1 || m_file == nullptr)
+    if (mode != 1 || m_stream == nullptr)
         return 0;
-    off_t position = ftello(m_file);
-    std::fclose(m_file);
-    m_file = std::fopen(m_narrowPath.c_str(), "r+b");
-    if (m_file == nullptr) {
-        m_position = -1;
+    // Open closes first; the stream object stays the same, on the same path.
+    if (m_stream->Open(kEosOpenReadWrite) != 0) {
+        Drop();
         return 0;
     }
-    fseeko(m_file, position < 0 ? 0 : position, SEEK_SET);
-    m_position = ftello(m_file);
-    m_last = kNone;
     m_access = 1;
     return 1;
 }
@@ -137,17 +136,24 @@ void CDPKStdFileStream::SetPath(const wchar_t* path)
 
 bool CDPKStdFileStream::Flush()
 {
-    return m_file != nullptr && std::fflush(m_file) == 0;
+    if (m_stream == nullptr)
+        return false;
+    return m_access != 1 || m_stream->Flush() == 0;
 }
 
 bool CDPKStdFileStream::Truncate(int64_t length)
 {
-    if (m_file == nullptr || length < 0)
+    if (m_stream == nullptr || length < 0 || m_access != 1)
         return false;
-    // What stdio still holds would land after the cut: it is dropped.
-    __fpurge(m_file);
-    const bool cut = ftruncate(fileno(m_file), off_t(length)) == 0;
-    m_position = -1;
-    m_last = kNone;
-    return cut;
+    // What a failed write left buffered must not reach the file after the
+    // cut: closing tries it once more (and gives it up when that fails too),
+    // and the cut comes after, on the reopened file.
+    m_stream->Close();
+    if (m_position > length)
+        m_position = length;
+    if (m_stream->Open(kEosOpenReadWrite) != 0) {
+        Drop();
+        return false;
+    }
+    return m_stream->SetSize(length) == 0 && m_stream->Flush() == 0;
 }

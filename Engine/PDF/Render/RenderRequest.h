@@ -1,6 +1,7 @@
-// What the reading kit asks for when it draws a PDF page: the page, the
-// caller's pixel buffer, the part of the page, the scale and the turn. The
-// kit fills the record; the render job scales it in place while it draws.
+// A request to draw a PDF page: the page, the caller's pixel buffer, the
+// part of the page, the scale and the turn, in one record so that a render
+// job can run on its own thread. The render job scales it in place while it
+// draws.
 #pragma once
 
 struct __EK_BITMAPBUFFER_DEV;
@@ -22,7 +23,8 @@ struct DPKRenderRequest {
     double rotation = 0;
     double reserved1 = 0;
     double reserved2 = 0;
-    // Handed to every drawable's draw operation; the kit passes 14.
+    // Handed unchanged to every drawable's draw operation; 14 is the value
+    // pages are drawn with.
     int renderFlags = 14;
     double textGamma = 1.0;
     int reserved3 = 0;

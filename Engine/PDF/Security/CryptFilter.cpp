@@ -5,7 +5,7 @@
 #include <new>
 
 #include "Engine/Base/Crypto/Crypto.h"
-#include "Engine/PDF/Security/Md5.h"
+#include "Engine/Base/MD5.h"
 
 namespace {
 

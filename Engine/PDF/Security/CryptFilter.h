@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "Engine/PDF/Security/Rc4Cipher.h"
+#include "Engine/PDF/Security/ObjectKey.h"
 
 // Methods, in the order of their names "None", "V2", "AESV2", "AESV3".
 constexpr int32_t kDPKCryptNone = 0;

@@ -196,7 +196,7 @@ bool CDPKSecurityHandler::AuthenticateWithCallback(void* context)
     // asked for one.
     if (Authenticate(nullptr, 0))
         return true;
-    const DPKPasswordProviderFn provider = DPKPasswordProvider;
+    const DPKPasswordProviderFn provider = DPKPasswordProvider.load(std::memory_order_acquire);
     if (provider == nullptr)
         return false;
     DPKPasswordRequest request{};

@@ -4,7 +4,6 @@
 #include "Engine/Render/Device/BitmapBuffer.h"
 #include "Engine/Render/Device/DrawDevice.h"
 #include "Engine/Render/Device/PDFDrawDevice.h"
-#include "Engine/Render/Font/FontRegistry.h"
 
 #include <cstring>
 #include <new>
@@ -53,8 +52,6 @@ CDrawDevice* CreateDrawDeviceOfKind(unsigned kind) { return kind <= 1 ? new (std
 CDrawDevice* CreateDrawDeviceDefault() { return new (std::nothrow) CDrawDevice(); }
 
 CPDFDrawDevice* CreatePDFDrawDevice(unsigned kind) { return kind <= 1 ? new (std::nothrow) CPDFDrawDevice() : nullptr; }
-
-CFontRegistry* CreateFontRegistry() { return new (std::nothrow) CFontRegistry; }
 
 int DrawDeviceStartup(int*) { return 0; }
 

@@ -17,6 +17,8 @@ CDrawDevice* CreateDrawDeviceOfKind(unsigned kind);
 CDrawDevice* CreateDrawDeviceDefault();
 CPDFDrawDevice* CreatePDFDrawDevice(unsigned kind);
 // A new, empty font registry that the caller owns; null when out of memory.
+// Made by the font service (Engine/Render/Font/FontRegistry.cpp), which sits
+// above the devices: glyph outlines are written into device paths.
 CFontRegistry* CreateFontRegistry();
 
 int DrawDeviceStartup(int* module);

@@ -1,7 +1,7 @@
 // A clip area in whole device pixels.
 #pragma once
 
-#include "Engine/Render/Device/IDrawObject.h"
+#include "Engine/Render/IDrawObject.h"
 
 class CDoubleRect;
 class IDrawPath;

@@ -2,7 +2,7 @@
 // handed to a device to fill, stroke or clip with.
 #pragma once
 
-#include "Engine/Render/Device/IDrawObject.h"
+#include "Engine/Render/IDrawObject.h"
 
 #include <vector>
 

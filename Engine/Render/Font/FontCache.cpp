@@ -330,7 +330,7 @@ int CFontCache::ResolveFont(CWideString& name, int* style, int charset, int font
     return ResolveFontUnlocked(name, style, charset, fontId);
 }
 
-int CFontCache::ResolveFontUnlocked(CWideString& name, int* style, int charset, int fontId)
+int CFontCache::ResolveFontUnlocked(CWideString& name, int* style, int charset, int fontId, bool recordCharset)
 {
     if (m_faces.count(fontId) != 0) {
         return 1;
@@ -338,7 +338,7 @@ int CFontCache::ResolveFontUnlocked(CWideString& name, int* style, int charset, 
     if (name.IsEmpty() || IsFailedName(name.GetString()) || m_pRegistry == nullptr) {
         return 0;
     }
-    if (m_nameCharsets.emplace(name, charset).second) {
+    if (recordCharset && m_nameCharsets.emplace(name, charset).second) {
         m_requestCharset = -1;
     }
 
@@ -581,9 +581,90 @@ int CFontCache::SelectFont(const wchar_t* name, int systemFont, int fontId)
     return 0;
 }
 
+FT_Face CFontCache::OpenFaceOfFile(const wchar_t* path, int faceIndex)
+{
+    if (path == nullptr || *path == 0 || faceIndex < 0) {
+        return nullptr;
+    }
+    CCacheMutexGuard guard(m_mutex);
+    FT_Face face = nullptr;
+    if (m_library == nullptr || OpenFileFace(m_library, CWideString(path), faceIndex, &face) != 0) {
+        return nullptr;
+    }
+    m_ownFaces.push_back(face);
+    return face;
+}
+
+FT_Face CFontCache::OpenFaceOfProgram(const uint8_t* data, size_t size, int faceIndex)
+{
+    if (data == nullptr || size == 0 || size > static_cast<size_t>(LONG_MAX) || faceIndex < 0) {
+        return nullptr;
+    }
+    CCacheMutexGuard guard(m_mutex);
+    FT_Face face = nullptr;
+    if (m_library == nullptr ||
+        FT_New_Memory_Face(m_library, data, static_cast<FT_Long>(size), faceIndex, &face) != 0) {
+        return nullptr;
+    }
+    m_ownFaces.push_back(face);
+    return face;
+}
+
+void CFontCache::CloseFace(FT_Face face)
+{
+    if (face == nullptr) {
+        return;
+    }
+    CCacheMutexGuard guard(m_mutex);
+    // Only a face this cache handed out and has not closed yet: after
+    // ReleaseFaces the library has already taken it down.
+    for (auto it = m_ownFaces.begin(); it != m_ownFaces.end(); ++it) {
+        if (*it == face) {
+            m_ownFaces.erase(it);
+            FT_Done_Face(face);
+            return;
+        }
+    }
+}
+
+int CFontCache::FindFaceOfName(const wchar_t* name, CWideString& path, int* faceIndex)
+{
+    if (name == nullptr || *name == 0) {
+        return 0;
+    }
+    CCacheMutexGuard guard(m_mutex);
+    const CWideString key(name);
+    auto known = m_nameFaceIds.find(key);
+    const int fontId = known != m_nameFaceIds.end() ? known->second : m_nextNameFaceId;
+    CWideString resolved = key;
+    int style = 0;
+    if (!ResolveFontUnlocked(resolved, &style, 0, fontId, false)) {
+        return 0;
+    }
+    if (known == m_nameFaceIds.end()) {
+        m_nameFaceIds.emplace(key, m_nextNameFaceId--);
+    }
+    auto attached = m_faces.find(fontId);
+    const FontFaceEntry* entry = attached != m_faces.end() ? attached->second : nullptr;
+    if (entry == nullptr || !entry->IsFile()) {
+        return 0;
+    }
+    path = entry->path;
+    if (faceIndex != nullptr) {
+        *faceIndex = entry->faceIndex;
+    }
+    return 1;
+}
+
 int CFontCache::ReleaseFaces()
 {
     CCacheMutexGuard guard(m_mutex);
+    for (FT_Face face : m_ownFaces) {
+        FT_Done_Face(face);
+    }
+    m_ownFaces.clear();
+    m_nameFaceIds.clear();
+    m_nextNameFaceId = kFirstNameFaceId;
     // Every id releases its entry once; shared entries go with their last id.
     for (auto& slot : m_faces) {
         FontFaceEntry* entry = slot.second;

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -84,6 +85,27 @@ public:
     int GetNameCharset(const wchar_t* name) const;
     // Releases every face, the cache manager and FreeType; FreeType's result.
     int ReleaseFaces();
+    // Whether InitFreeType started FreeType (and ReleaseFaces has not ended it).
+    bool HasLibrary() const { return m_library != nullptr; }
+
+    // Faces for reading a font outside the glyph operations: measuring text
+    // for the layout, reading a program's own tables. Each is a FreeType face
+    // of the holder's own, since one face serves one thread at a time and the
+    // cache manager's faces come and go; but it comes from this cache's
+    // library, the only one, and opening and closing take the cache mutex.
+    // In between the holder's thread uses its face without the mutex. Null
+    // when FreeType is not started or refuses the font. A face still open
+    // when the cache releases its faces is closed with them.
+    FT_Face OpenFaceOfFile(const wchar_t* path, int faceIndex);
+    // The program must outlive the face.
+    FT_Face OpenFaceOfProgram(const uint8_t* data, size_t size, int faceIndex);
+    void CloseFace(FT_Face face);
+    // The font file and face index that the glyph operations draw a system
+    // font name with: the name resolved as ResolveFont resolves it (sharing,
+    // family word, failed names), under a font id the cache keeps for the
+    // name. The name is not entered in the name-charset table, which only
+    // drawing's fallback reads. Found: a font file answers the name.
+    int FindFaceOfName(const wchar_t* name, CWideString& path, int* faceIndex);
 
     static int ReservedIdOfCharset(int charset);
 
@@ -150,7 +172,8 @@ protected:
 private:
     static FT_Error RequestFace(FTC_FaceID faceId, FT_Library library, FT_Pointer requestData, FT_Face* face);
 
-    int ResolveFontUnlocked(CWideString& name, int* style, int charset, int fontId);
+    // recordCharset: enter the name in the name-charset table.
+    int ResolveFontUnlocked(CWideString& name, int* style, int charset, int fontId, bool recordCharset = true);
     int LoadFace(const wchar_t* name, const wchar_t* path, int fontId);
     FontFaceEntry* MakeFileEntry(FT_Face face, const wchar_t* path, int faceIndex, bool collection);
     void AttachFace(FontFaceEntry* entry, int fontId);
@@ -289,6 +312,14 @@ private:
 
     float m_identity[6] = {1, 0, 0, 1, 0, 0};
     GlyphSource m_lastSource = kNoGlyph;
+
+    // Faces handed out by OpenFaceOfFile and OpenFaceOfProgram, not closed yet.
+    std::vector<FT_Face> m_ownFaces;
+    // Font ids FindFaceOfName resolved names under; they count down from
+    // below the charsets' reserved ids, clear of the ids callers choose.
+    static constexpr int kFirstNameFaceId = -20000;
+    std::map<CWideString, int, CWideStringLess> m_nameFaceIds;
+    int m_nextNameFaceId = kFirstNameFaceId;
 
     IFontRegistry* m_pRegistry = nullptr;
     MutexHandle m_mutex = nullptr;

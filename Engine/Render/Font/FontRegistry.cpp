@@ -1,6 +1,7 @@
 #include "Engine/Render/Font/FontRegistry.h"
 
 #include <cwchar>
+#include <new>
 
 #include "Engine/Render/Font/ResourceFonts.h"
 
@@ -28,6 +29,8 @@ bool CFontRegistry::NoCaseLess::operator()(const CWideString& a, const CWideStri
 {
     return WideCompareNoCase(a.GetString(), b.GetString()) < 0;
 }
+
+CFontRegistry* CreateFontRegistry() { return new (std::nothrow) CFontRegistry; }
 
 CFontRegistry::CFontRegistry()
     : m_defaults{{kCharsetAnsi, L"Arial", L"ARIAL.TTF"},

@@ -3,8 +3,8 @@
 // names), a style table ((family, style bits) -> face name), a short
 // substitution list and the default font of each charset.
 //
-// Lookups share a reader-writer lock; changes take it exclusively, so the PDF
-// rendering threads may ask while the reading kit registers fonts.
+// Lookups share a reader-writer lock; changes take it exclusively, so pages
+// keep rendering on their threads while fonts are being registered.
 #pragma once
 
 #include <deque>
@@ -76,3 +76,7 @@ private:
     // Default names and files ever set; pointers into it stay valid.
     std::deque<CWideString> m_kept;
 };
+
+// A new, empty font registry that the caller owns; null when out of memory
+// (also listed among the device factory's entry functions).
+CFontRegistry* CreateFontRegistry();

@@ -24,7 +24,9 @@ void* ZeroRealloc(FT_Memory, long currentSize, long newSize, void* block)
     return grown;
 }
 
-FT_MemoryRec_ g_zeroMemory = {nullptr, &ZeroAlloc, &Free, &ZeroRealloc};
+// Shared by every library the engine makes, on any thread: FreeType only
+// reads the record, so it is constant.
+const FT_MemoryRec_ g_zeroMemory = {nullptr, &ZeroAlloc, &Free, &ZeroRealloc};
 
 } // namespace
 
@@ -32,7 +34,7 @@ FT_Error CreateFreeTypeLibrary(FT_Library* library)
 {
     *library = nullptr;
     FT_Library created = nullptr;
-    const FT_Error error = FT_New_Library(&g_zeroMemory, &created);
+    const FT_Error error = FT_New_Library(const_cast<FT_Memory>(&g_zeroMemory), &created);
     if (error != 0) {
         return error;
     }

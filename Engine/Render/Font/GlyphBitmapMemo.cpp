@@ -6,6 +6,7 @@
 
 namespace {
 
+// Generations are made and dropped by the font caches of every thread.
 std::atomic<size_t> g_liveGenerations{0};
 
 } // namespace

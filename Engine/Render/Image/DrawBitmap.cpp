@@ -1,10 +1,9 @@
 #include "Engine/Render/Image/DrawBitmap.h"
 
-#include "Engine/Base/Charset.h"
 #include "Engine/Base/DoubleRect.h"
+#include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/Render/Image/DIBFileStream.h"
 #include "Engine/Render/Image/DrawStreamAdapter.h"
-#include "Engine/Render/Image/FileImageStream.h"
 #include "Engine/Render/Image/ImageDecoder.h"
 #include "Engine/Render/Image/MemoryImageStream.h"
 
@@ -213,15 +212,13 @@ CDrawBitmap::CDrawBitmap(const wchar_t* path)
 {
     if (!path)
         return;
-    std::unique_ptr<char[]> narrow(WideToNarrowPath(path, 0));
-    if (!narrow)
+    const EosFileStreamParam param{path, 0};
+    IEosStream* file = nullptr;
+    if (CreateStream(&file, kEosStreamFile, &param, kEosOpenRead) != 0)
         return;
-    auto* stream = new CFileImageStream(narrow.get());
-    if (!stream->IsValid()) {
-        stream->Release();
-        return;
-    }
-    DecodeInto(stream, &m_raster);
+    // The decode is over when DecodeInto returns: the adapter is gone then.
+    DecodeInto(new CDrawStreamAdapter(file), &m_raster);
+    ReleaseStream(&file);
 }
 
 CDrawBitmap::CDrawBitmap(IEosStream* stream)

@@ -2,7 +2,7 @@
 // independent bitmaps and blank bitmaps.
 #pragma once
 
-#include "Engine/Render/Device/IDrawObject.h"
+#include "Engine/Render/IDrawObject.h"
 
 #include <cstdint>
 

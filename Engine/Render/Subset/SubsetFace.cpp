@@ -1,34 +1,34 @@
 #include "Engine/Render/Subset/SubsetFace.h"
 
+#include <new>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-CSubsetFace::CSubsetFace()
-{
-    if (FT_Init_FreeType(&m_library) != 0)
-        m_library = nullptr;
-}
+#include "Engine/Render/Font/FontCache.h"
 
-CSubsetFace::~CSubsetFace()
-{
-    Close();
-    if (m_library)
-        FT_Done_FreeType(m_library);
-}
+CSubsetFace::CSubsetFace() = default;
+
+CSubsetFace::~CSubsetFace() { Close(); }
 
 void CSubsetFace::Open(const uint8_t* data, size_t size, int faceIndex)
 {
     Close();
-    if (!m_library || !data || size == 0 || faceIndex < 0)
+    if (!data || size == 0 || faceIndex < 0)
         return;
-    if (FT_New_Memory_Face(m_library, data, static_cast<FT_Long>(size), faceIndex, &m_face) != 0)
-        m_face = nullptr;
+    if (!m_cache) {
+        m_cache.reset(new (std::nothrow) CFontCache);
+        if (!m_cache)
+            return;
+        m_cache->InitFreeType();
+    }
+    m_face = m_cache->OpenFaceOfProgram(data, size, faceIndex);
 }
 
 void CSubsetFace::Close()
 {
     if (m_face)
-        FT_Done_Face(m_face);
+        m_cache->CloseFace(m_face);
     m_face = nullptr;
 }
 

@@ -1,11 +1,13 @@
 // The font library's view of the font being subset, asked for characters the
-// font's own Windows character maps do not give.
+// font's own Windows character maps do not give. The face comes from a font
+// cache of its own, made when the first such character is asked for.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
-struct FT_LibraryRec_;
+class CFontCache;
 struct FT_FaceRec_;
 
 class CSubsetFace {
@@ -25,6 +27,6 @@ public:
     uint32_t Lookup(uint32_t character);
 
 private:
-    FT_LibraryRec_* m_library = nullptr;
+    std::unique_ptr<CFontCache> m_cache;
     FT_FaceRec_* m_face = nullptr;
 };

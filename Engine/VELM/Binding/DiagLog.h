@@ -9,31 +9,7 @@
 #include <vector>
 
 #include "Engine/Base/WideString.h"
-
-// Levels of an entry.
-constexpr int kXEKDiagWarning = 1;
-constexpr int kXEKDiagError = 2;
-constexpr int kXEKDiagFatal = 3;
-
-// The schema problems the loader and the binding handler record.
-namespace XEKDiagCode {
-constexpr int kGenericParse = 1001;
-constexpr int kUnexpectedAttribute = 1002;
-constexpr int kUnexpectedElement = 1003;
-constexpr int kUnexpectedText = 1004;
-constexpr int kDeprecatedAttribute = 1005;
-constexpr int kDeprecatedElement = 1006;
-constexpr int kDuplicateAttribute = 1007;
-constexpr int kDuplicateElement = 1008;
-constexpr int kMissingAttribute = 1009;
-constexpr int kMissingElement = 1010;
-constexpr int kMissingText = 1011;
-constexpr int kNotWellFormed = 1012;
-constexpr int kInvalidRoot = 1021;
-constexpr int kBadAttribute = 1022;
-constexpr int kBadElement = 1023;
-constexpr int kBadText = 1024;
-} // namespace XEKDiagCode
+#include "Engine/VELM/Diag/IXEKDiagLog.h"
 
 struct CXEKDiagEntry {
     int32_t level = 0;
@@ -53,7 +29,7 @@ struct XEKDiagRecord {
     wchar_t* message = nullptr;
 };
 
-class CXEKDiagLog {
+class CXEKDiagLog final : public IXEKDiagLog {
 public:
     CXEKDiagLog();
     ~CXEKDiagLog();
@@ -70,8 +46,9 @@ public:
     void ErrorWithIndex(int code, int integer);
     void WarningWithIndex(int code, int integer);
 
+    bool IsEnabled() const override { return enabled; }
     // Appends an entry; a null or empty part path takes the current location.
-    void Add(int level, int code, const wchar_t* text, const wchar_t* partPath, int integer);
+    void Add(int level, int code, const wchar_t* text, const wchar_t* partPath, int integer) override;
     // Gives the newest entry its element path unless it has one.
     void SetLastEntryPath(const wchar_t* elementPath);
 

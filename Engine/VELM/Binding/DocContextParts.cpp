@@ -12,6 +12,7 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/ExpatPartParser.h"
 #include "Engine/VELM/Document/BinaryPartParser.h"
+#include "Engine/VELM/Package/VPKFormat.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/SXC/XEKStreamWrapper.h"
 #include "Engine/VELM/XML/XMLDOMDocument.h"
@@ -54,13 +55,14 @@ const VPKPartKey* PackageKey(const CXEKPartKey& key, VPKPartKey* out)
 }
 
 // The write filter list: the caller's filter, then the part cipher when a
-// key is given. The package reads 255 as the end of the list, so a part
-// stored without a filter of its own puts the cipher first.
+// key is given. The package stops reading the list at its end-of-list code,
+// so a part stored without a filter of its own puts the cipher first.
 void WriteFilters(int filter, const CXEKPartKey& key, VPKPartKey* packageKey, VPKFilterSpec (&specs)[2])
 {
     specs[0] = VPKFilterSpec{filter, nullptr};
     const VPKPartKey* cipher = PackageKey(key, packageKey);
-    specs[1] = cipher != nullptr ? VPKFilterSpec{128, cipher} : VPKFilterSpec{255, nullptr};
+    specs[1] = cipher != nullptr ? VPKFilterSpec{VPKFormat::kCodeCipher, cipher}
+                                 : VPKFilterSpec{VPKFormat::kCodeEndOfList, nullptr};
     if (cipher != nullptr && filter == kXEKFilterNone)
         std::swap(specs[0], specs[1]);
 }
@@ -78,7 +80,7 @@ int CXEKDocContext::MakeBinaryParser(std::unique_ptr<IXEKPartParser>* out)
         return *out != nullptr ? EngineResult::kOk : EngineResult::kOutOfMemory;
     }
     std::unique_ptr<CXEKBinaryPartParser> parser;
-    VPKPartRequest request{255, nullptr};
+    VPKPartRequest request{VPKFormat::kCodeEndOfList, nullptr};
     IEosStream* schema = nullptr;
     if (m_sourcePackage->OpenPartStream(CWideString(kXEKSchemaPartPath), &schema, 0, &request, false) ==
         EngineResult::kOk) {
@@ -189,7 +191,7 @@ int CXEKDocContext::ReadPartData(const wchar_t* partPath, const CXEKPartKey& key
     try {
         const int64_t limit = ExpandedSizeLimit(partPath);
         VPKPartKey packageKey{};
-        VPKPartRequest request{255, PackageKey(key, &packageKey)};
+        VPKPartRequest request{VPKFormat::kCodeEndOfList, PackageKey(key, &packageKey)};
         const CWideString path(partPath);
         if (stored != 0) {
             int64_t length = 0;
@@ -201,7 +203,7 @@ int CXEKDocContext::ReadPartData(const wchar_t* partPath, const CXEKPartKey& key
             std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[static_cast<size_t>(length) + 1]);
             if (data == nullptr)
                 return EngineResult::kOutOfMemory;
-            request = VPKPartRequest{255, request.key};
+            request = VPKPartRequest{VPKFormat::kCodeEndOfList, request.key};
             result = m_sourcePackage->ReadPart(path, data.get(), &length, 0, &request);
             if (result != EngineResult::kOk)
                 return Propagate(result, kReadStoredFailed);
@@ -261,7 +263,7 @@ int CXEKDocContext::OpenPartStream(const wchar_t* partPath, const CXEKPartKey& k
     if (m_sourcePackage == nullptr)
         return EngineResult::kFailed;
     VPKPartKey packageKey{};
-    VPKPartRequest request{255, PackageKey(key, &packageKey)};
+    VPKPartRequest request{VPKFormat::kCodeEndOfList, PackageKey(key, &packageKey)};
     return m_sourcePackage->OpenPartStream(CWideString(partPath), out, 0, &request, materialise);
 }
 

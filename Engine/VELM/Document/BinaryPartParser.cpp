@@ -4,8 +4,8 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/Stream/IEosStream.h"
+#include "Engine/VELM/Binding/SXCMemoryStream.h"
 #include "Engine/VELM/SXC/SXCCodec.h"
-#include "Engine/VELM/SXC/SXCMemoryStream.h"
 #include "Engine/VELM/SXC/XEKStreamWrapper.h"
 
 using EngineResult::Location;

@@ -3,9 +3,9 @@
 #include <new>
 
 #include "Engine/VELM/Binding/BindPart.h"
-#include "Engine/VELM/Binding/DiagLog.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
+#include "Engine/VELM/Diag/IXEKDiagLog.h"
 
 CXEKResourceCluster::~CXEKResourceCluster() { XEKDeleteOwnedList(items); }
 
@@ -33,8 +33,8 @@ int CXEKResourcePart::Load()
                                    {kLoadNoContext, kLoadNoSchema, kLoadParseFailed});
     if (result == EngineResult::kOk || context == nullptr)
         return result;
-    CXEKDiagLog& log = context->GetDiagLog();
-    if (log.enabled)
+    IXEKDiagLog& log = context->GetDiagLog();
+    if (log.IsEnabled())
         log.Add(kXEKDiagError, kInvalidResourceFile, nullptr, m_partName.GetString(), 0);
     return result;
 }

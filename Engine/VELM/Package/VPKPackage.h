@@ -229,6 +229,24 @@ private:
     int LinkSection(IEosStream* output, size_t position, int64_t sectionOffset);
     int SettleUnsavedSection();
     int SaveInto(bool inPlace, const CWideString& targetPath, bool incremental, bool merge);
+    // The steps of SaveInto: the output opened, the package written into
+    // it, the package moved onto the written bytes, and its sections and
+    // header taken from what was written.
+    struct SaveOutput {
+        IEosStream* stream = nullptr;
+        CWideString path;
+        bool replaceTarget = false; // a file beside the target, renamed over it
+        bool copyBack = false;      // a temporary stream copied into the package's own
+    };
+    struct SavedSections {
+        uint32_t count = 0;
+        int64_t first = 0;
+        bool appended = false;
+    };
+    int OpenSaveOutput(bool inPlace, bool incremental, const CWideString& targetPath, SaveOutput& out);
+    int WriteSaveBody(IEosStream* output, bool inPlace, bool incremental, bool merge, SavedSections& saved);
+    int StandOnSaveOutput(SaveOutput& out, bool inPlace, const CWideString& targetPath);
+    void AdoptSavedSections(SavedSections& saved);
     // Reopens the package stream for reading and writing when it is open
     // for reading only (5066).
     int EnsureWritableStream();

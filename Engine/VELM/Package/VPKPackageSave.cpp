@@ -488,33 +488,11 @@ int CVPKPackage::SaveInto(bool inPlace, const CWideString& targetPath, bool incr
             return result;
     }
 
-    // Where the bytes go: the package stream itself (appending), a file
-    // beside the target renamed over it at the end, a new file, or a
-    // temporary stream copied into the caller's stream at the end.
-    IEosStream* output = nullptr;
-    CWideString outputPath;
-    bool replaceTarget = false;
-    bool copyBack = false;
-    int result = kOk;
-    if (inPlace && incremental) {
-        output = m_stream;
-    } else if (inPlace && m_streamKind != VPKStreamKind::kPathFile && m_streamKind != VPKStreamKind::kTempFile) {
-        result = MakeTempStream(&output, &outputPath);
-        if (result == kOk && output->Open(kEosOpenTruncRW) != kOk) {
-            output->Discard();
-            output = nullptr;
-            result = VPKResult::kNoTempStream;
-        }
-        copyBack = true;
-    } else if (inPlace || FileExists(targetPath.GetString())) {
-        result = MakeSiblingTemp(targetPath, &outputPath, &output);
-        replaceTarget = true;
-    } else {
-        result = OpenOutputFile(targetPath, &output);
-        outputPath = targetPath;
-    }
+    SaveOutput out;
+    int result = OpenSaveOutput(inPlace, incremental, targetPath, out);
     if (result != kOk)
         return result;
+    IEosStream* output = out.stream;
     const bool ownOutput = output != m_stream;
     auto abandon = [&](int code) {
         if (ownOutput)
@@ -522,58 +500,97 @@ int CVPKPackage::SaveInto(bool inPlace, const CWideString& targetPath, bool incr
         return code;
     };
 
-    result = SettleUnsavedSection();
-    if (result != kOk)
-        return abandon(result);
-
-    uint32_t count = m_header->sectionCount;
-    int64_t first = m_header->firstSection;
-    bool appended = false;
-    if (incremental) {
-        if (!inPlace) {
-            result = m_stream != nullptr ? CopyStream(output, m_stream, nullptr, kEosSeekBegin, kEosSeekBegin, 0, 0)
-                                         : m_header->Write(output);
-            if (result != kOk)
-                return abandon(Propagate(result, kCopyPackageFailed));
-        }
-        if (m_sections.empty()) {
-            result = m_header->WriteLink(output, 0, 0);
-            count = 0;
-            first = 0;
-        } else {
-            result = AddSchemaPart();
-            if (result == kOk && m_sections.back()->IsUnsaved()) {
-                result = AppendSection(output, merge);
-                appended = true;
-            }
-        }
-    } else {
-        result = FullRewrite(output);
-    }
+    SavedSections saved;
+    result = WriteSaveBody(output, inPlace, incremental, merge, saved);
     if (result != kOk)
         return abandon(result);
     if (output->Flush() != kOk)
         return abandon(kFlushFailed);
+    result = StandOnSaveOutput(out, inPlace, targetPath);
+    if (result != kOk)
+        return result;
+    AdoptSavedSections(saved);
+    return kOk;
+}
 
+int CVPKPackage::OpenSaveOutput(bool inPlace, bool incremental, const CWideString& targetPath, SaveOutput& out)
+{
+    // Where the bytes go: the package stream itself (appending), a file
+    // beside the target renamed over it at the end, a new file, or a
+    // temporary stream copied into the caller's stream at the end.
+    int result = kOk;
+    if (inPlace && incremental) {
+        out.stream = m_stream;
+    } else if (inPlace && m_streamKind != VPKStreamKind::kPathFile && m_streamKind != VPKStreamKind::kTempFile) {
+        result = MakeTempStream(&out.stream, &out.path);
+        if (result == kOk && out.stream->Open(kEosOpenTruncRW) != kOk) {
+            out.stream->Discard();
+            out.stream = nullptr;
+            result = VPKResult::kNoTempStream;
+        }
+        out.copyBack = true;
+    } else if (inPlace || FileExists(targetPath.GetString())) {
+        result = MakeSiblingTemp(targetPath, &out.path, &out.stream);
+        out.replaceTarget = true;
+    } else {
+        result = OpenOutputFile(targetPath, &out.stream);
+        out.path = targetPath;
+    }
+    return result;
+}
+
+int CVPKPackage::WriteSaveBody(IEosStream* output, bool inPlace, bool incremental, bool merge, SavedSections& saved)
+{
+    int result = SettleUnsavedSection();
+    if (result != kOk)
+        return result;
+    saved.count = m_header->sectionCount;
+    saved.first = m_header->firstSection;
+    if (!incremental)
+        return FullRewrite(output);
+    if (!inPlace) {
+        result = m_stream != nullptr ? CopyStream(output, m_stream, nullptr, kEosSeekBegin, kEosSeekBegin, 0, 0)
+                                     : m_header->Write(output);
+        if (result != kOk)
+            return Propagate(result, kCopyPackageFailed);
+    }
+    if (m_sections.empty()) {
+        saved.count = 0;
+        saved.first = 0;
+        return m_header->WriteLink(output, 0, 0);
+    }
+    result = AddSchemaPart();
+    if (result == kOk && m_sections.back()->IsUnsaved()) {
+        result = AppendSection(output, merge);
+        saved.appended = true;
+    }
+    return result;
+}
+
+int CVPKPackage::StandOnSaveOutput(SaveOutput& out, bool inPlace, const CWideString& targetPath)
+{
     // The new bytes take the place of the old ones.
-    if (replaceTarget || copyBack || !inPlace) {
+    if (out.replaceTarget || out.copyBack || !inPlace) {
         for (const auto& section : m_sections)
             for (const auto& entry : section->entries)
                 entry->DropStream();
         DropDirectCache();
     }
-    if (replaceTarget || !inPlace) {
-        output->Close();
+    if (out.replaceTarget || !inPlace) {
+        out.stream->Close();
         if (m_stream != nullptr)
             m_stream->Close();
-        if (replaceTarget) {
-            if (!ReplaceFile(outputPath.GetString(), targetPath.GetString()))
-                return abandon(VPKResult::kCannotCreateFile);
+        if (out.replaceTarget) {
+            if (!ReplaceFile(out.path.GetString(), targetPath.GetString())) {
+                if (out.stream != m_stream)
+                    out.stream->Discard();
+                return VPKResult::kCannotCreateFile;
+            }
             // Handles still open on the replaced file must not serve the
             // package's own reopening.
             OpenFileRegistry::Instance().Invalidate(targetPath);
         }
-        ReleaseStream(&output);
+        ReleaseStream(&out.stream);
         if (!inPlace || m_stream == nullptr) {
             ReleasePackageStream();
             EosFileStreamParam param{targetPath.GetString(), 0};
@@ -583,21 +600,25 @@ int CVPKPackage::SaveInto(bool inPlace, const CWideString& targetPath, bool incr
             m_streamKind = VPKStreamKind::kPathFile;
             m_path = targetPath;
         }
-    } else if (copyBack) {
+    } else if (out.copyBack) {
         // A caller's stream or memory cannot be renamed over: the new bytes
         // are copied into it.
-        result = output->Open(kEosOpenRead);
+        int result = out.stream->Open(kEosOpenRead);
         if (result == kOk)
             result = m_stream->Open(kEosOpenWrite);
         if (result == kOk)
-            result = CopyStream(m_stream, output, nullptr, kEosSeekBegin, kEosSeekBegin, 0, 0);
+            result = CopyStream(m_stream, out.stream, nullptr, kEosSeekBegin, kEosSeekBegin, 0, 0);
         if (result == kOk)
             result = m_stream->Flush();
-        output->Discard();
+        out.stream->Discard();
         if (result != kOk)
             return VPKResult::kCannotCreateFile;
     }
+    return kOk;
+}
 
+void CVPKPackage::AdoptSavedSections(SavedSections& saved)
+{
     // The package now stands on what was written.
     if (m_pendingRewrite) {
         *m_header = m_pendingHeader;
@@ -615,24 +636,24 @@ int CVPKPackage::SaveInto(bool inPlace, const CWideString& targetPath, bool incr
         const size_t n = m_sections.size();
         m_pendingSection->MarkSaved();
         if (n == 2)
-            first = m_pendingSection->offset;
+            saved.first = m_pendingSection->offset;
         m_retiredSections.push_back(std::move(m_sections[n - 1]));
         m_retiredSections.push_back(std::move(m_sections[n - 2]));
         m_sections.pop_back();
         m_sections.back() = std::move(m_pendingSection);
-        count = static_cast<uint32_t>(m_sections.size());
-        m_header->sectionCount = count;
-        m_header->firstSection = first;
+        saved.count = static_cast<uint32_t>(m_sections.size());
+        m_header->sectionCount = saved.count;
+        m_header->firstSection = saved.first;
         RebuildIndexFromSections();
     } else {
-        if (appended) {
+        if (saved.appended) {
             m_sections.back()->MarkSaved();
-            count = static_cast<uint32_t>(m_sections.size());
-            if (count == 1)
-                first = m_sections.back()->offset;
+            saved.count = static_cast<uint32_t>(m_sections.size());
+            if (saved.count == 1)
+                saved.first = m_sections.back()->offset;
         }
-        m_header->sectionCount = count;
-        m_header->firstSection = first;
+        m_header->sectionCount = saved.count;
+        m_header->firstSection = saved.first;
     }
     for (const auto& section : m_sections)
         for (const auto& entry : section->entries)
@@ -645,7 +666,6 @@ int CVPKPackage::SaveInto(bool inPlace, const CWideString& targetPath, bool incr
     m_readOnly = false;
     m_modified = false;
     m_sectionCount = static_cast<uint32_t>(m_sections.size());
-    return kOk;
 }
 
 void CVPKPackage::RebuildIndexFromSections()

@@ -1,6 +1,7 @@
 // Status codes of the VPK package container (5000-5072). Detailed failures
-// inside these groups carry location codes of the package's source files
-// (file numbers 1001-1006).
+// inside these groups carry location codes of the package's source files,
+// whose file numbers are EngineResult::LocationFile's kVPKPackage to
+// kVPKPackageSave.
 #pragma once
 
 namespace VPKResult {

@@ -3,7 +3,7 @@
 #include <cwchar>
 
 #include "Engine/Base/EngineResult.h"
-#include "Engine/VELM/Binding/DiagLog.h"
+#include "Engine/VELM/Diag/IXEKDiagLog.h"
 #include "Engine/VELM/Document/ResourcePart.h"
 
 namespace {

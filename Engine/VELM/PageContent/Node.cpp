@@ -1,8 +1,8 @@
 #include "Engine/VELM/PageContent/Node.h"
 
 #include "Engine/Base/EngineResult.h"
-#include "Engine/VELM/Binding/DiagLog.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Diag/IXEKDiagLog.h"
 
 int CXEKNode::SetParent(CXEKNode* parent)
 {
@@ -31,6 +31,9 @@ int CXEKNode::AttachDocument(CXEKNode* parent)
 void XEKReportModelError(const CXEKNode* node, int code, const wchar_t* text, int integer, int level)
 {
     CXEKDocContext* context = node != nullptr ? node->GetContext() : nullptr;
-    if (context != nullptr && context->GetDiagLog().enabled)
-        context->GetDiagLog().Add(level, code, text, nullptr, integer);
+    if (context == nullptr)
+        return;
+    IXEKDiagLog& log = context->GetDiagLog();
+    if (log.IsEnabled())
+        log.Add(level, code, text, nullptr, integer);
 }

@@ -1,7 +1,7 @@
 #include "Engine/VELM/PageContent/TableUnit.h"
 
 #include "Engine/Base/EngineResult.h"
-#include "Engine/VELM/Binding/DiagLog.h"
+#include "Engine/VELM/Diag/IXEKDiagLog.h"
 #include "Engine/VELM/Document/ResourcePart.h"
 
 namespace {

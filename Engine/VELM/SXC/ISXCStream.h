@@ -1,6 +1,6 @@
 // The byte stream of the binary XML module. The module reads and writes
-// through it so that it works on plain files (CFileStream) and on the
-// engine's streams (CXEKStreamWrapper) alike. Results are 0 for success and
+// through it; its files and the package's parts alike are engine streams
+// behind CXEKStreamWrapper. Results are 0 for success and
 // 1 for failure unless an operation says otherwise; sizes and positions are
 // 32-bit, so no implementation serves data beyond INT32_MAX bytes.
 #pragma once

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "Engine/VELM/SXC/FileStream.h"
 #include "Engine/VELM/SXC/SXCXmlWriter.h"
+#include "Engine/VELM/SXC/XEKStreamWrapper.h"
 
 CSXCCodec::CSXCCodec() { m_scratch.reserve(1024); }
 
@@ -39,8 +39,8 @@ bool CSXCCodec::DecodeFile(const wchar_t* path, ISXCContentSink* sink)
 {
     if (!m_schema || path == nullptr || sink == nullptr)
         return false;
-    CFileStream input(path, 1);
-    return Decode(&input, sink);
+    std::unique_ptr<CXEKFileStreamWrapper> input = CXEKFileStreamWrapper::Open(path, false);
+    return input && Decode(input.get(), sink);
 }
 
 void CreateSXCCodec(CSXCCodec** codec, const wchar_t* schemaPath)
@@ -72,13 +72,13 @@ int DecodeSXCFile(CSXCCodec** codec, const wchar_t* sxcPath, const wchar_t* xmlP
     if (codec == nullptr || *codec == nullptr || sxcPath == nullptr || xmlPath == nullptr)
         return 0;
     try {
-        CFileStream output(xmlPath, 0);
-        if (output.Clear() != 0)
+        std::unique_ptr<CXEKFileStreamWrapper> output = CXEKFileStreamWrapper::Open(xmlPath, true);
+        if (!output)
             return 0;
-        CSXCXmlWriter writer(&output);
+        CSXCXmlWriter writer(output.get());
         const bool decoded = (*codec)->DecodeFile(sxcPath, &writer);
-        output.Flush();
-        return decoded ? 1 : 0;
+        // A write that failed on the way is a failed decode too.
+        return decoded && output->Close() == 0 ? 1 : 0;
     } catch (...) {
         return 0;
     }

@@ -20,8 +20,8 @@ public:
     CSXCCodec& operator=(const CSXCCodec&) = delete;
 
     // Each load replaces the schema reference; a null argument changes
-    // nothing. The result is the load's. LoadSchema throws as CFileStream
-    // does for a file that cannot be opened.
+    // nothing. The result is the load's; a file that cannot be opened
+    // leaves the codec without a schema.
     bool LoadSchema(const wchar_t* path);
     bool LoadSchemaFromStream(ISXCStream* stream);
     bool LoadSchemaById(const uint8_t* id);
@@ -35,7 +35,7 @@ public:
     // more elements than its size can stand for; no events are sent when the
     // file fails before its structure is walked.
     bool Decode(ISXCStream* input, ISXCContentSink* sink);
-    // Decode of the file at path (throws as CFileStream does).
+    // Decode of the file at path; false when it cannot be opened.
     bool DecodeFile(const wchar_t* path, ISXCContentSink* sink);
     // Encodes the XML file into a binary XML file at sxcPath; false (and no
     // file left at sxcPath) when the document does not match the schema or

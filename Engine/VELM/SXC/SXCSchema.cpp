@@ -5,8 +5,8 @@
 #include <map>
 #include <mutex>
 
-#include "Engine/VELM/SXC/FileStream.h"
 #include "Engine/VELM/SXC/ISXCStream.h"
+#include "Engine/VELM/SXC/XEKStreamWrapper.h"
 
 namespace {
 
@@ -209,8 +209,12 @@ bool CSXCSchemaRef::LoadFromFile(const wchar_t* path)
 {
     if (path == nullptr)
         return false;
-    CFileStream file(path, 1);
-    return LoadFromStream(&file);
+    std::unique_ptr<CXEKFileStreamWrapper> file = CXEKFileStreamWrapper::Open(path, false);
+    if (!file) {
+        m_schema.reset();
+        return false;
+    }
+    return LoadFromStream(file.get());
 }
 
 bool CSXCSchemaRef::LoadById(const uint8_t* id)

@@ -104,8 +104,8 @@ public:
     // Reads the schema from offset 22 of the stream. False without a stream
     // or when the bytes do not hold a complete schema (nothing is cached).
     bool LoadFromStream(ISXCStream* stream);
-    // The same from a file opened read-only; false without a path. An
-    // unopenable file throws as CFileStream does.
+    // The same from a file opened read-only; false without a path or when
+    // the file cannot be opened.
     bool LoadFromFile(const wchar_t* path);
     // Binds to the cached schema of the identifier. False when no schema of
     // that identifier is loaded, or when several different ones are, since

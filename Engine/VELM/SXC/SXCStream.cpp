@@ -1,8 +1,5 @@
 #include "Engine/VELM/SXC/SXCStream.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -11,7 +8,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "Engine/Base/Charset.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/FileSystem.h"
 #include "Engine/Base/Stream/StreamFactory.h"
@@ -84,17 +80,7 @@ public:
     const wchar_t* Target() const { return m_target.GetString(); }
 
 private:
-    static int Create(const CWideString& path)
-    {
-        std::unique_ptr<char[]> narrow(WideToNarrowPath(path.GetString(), kCodePageLocale));
-        if (!narrow)
-            return EINVAL;
-        const int fd = open(narrow.get(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return errno;
-        close(fd);
-        return 0;
-    }
+    static int Create(const CWideString& path) { return CreateNewFile(path.GetString()); }
 
     CWideString m_source;
     CWideString m_target;

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "Engine/VELM/SXC/FileStream.h"
-
 CSXCZStream::CSXCZStream() = default;
 
 CSXCZStream::~CSXCZStream()
@@ -16,10 +14,8 @@ bool CSXCZStream::OpenOutput(const wchar_t* path, int forWriting)
 {
     if (path == nullptr)
         return false;
-    m_output.reset(new CFileStream(path, forWriting == 0 ? 1 : 0));
-    if (forWriting == 1 && m_output->Clear() != 0)
-        return false;
-    return true;
+    m_output = CXEKFileStreamWrapper::Open(path, forWriting == 1);
+    return m_output != nullptr;
 }
 
 int CSXCZStream::WriteOut(const uint8_t* bytes, int32_t count)
@@ -181,8 +177,7 @@ int CSXCZStream::Close()
     m_inflated.Reset();
     if (!m_output)
         return 0;
-    m_output->Flush();
-    if (m_output->IsFileStream() == 1 && static_cast<CFileStream*>(m_output.get())->HasFailed())
+    if (m_output->Close() != 0)
         return 1;
     m_output.reset();
     return 0;

@@ -10,6 +10,7 @@
 
 #include "Engine/VELM/SXC/ISXCStream.h"
 #include "Engine/VELM/SXC/SXCByteChain.h"
+#include "Engine/VELM/SXC/XEKStreamWrapper.h"
 
 class CSXCZStream {
 public:
@@ -19,8 +20,8 @@ public:
     CSXCZStream& operator=(const CSXCZStream&) = delete;
 
     // Opens the file as the owned output (read-only when forWriting is 0;
-    // emptied when it is 1). False for a null path; an unopenable file
-    // throws as CFileStream does.
+    // emptied, or created, when it is 1). False when there is no path or
+    // the file cannot be opened.
     bool OpenOutput(const wchar_t* path, int forWriting);
     // Without output nothing (0). Outside a compressed section the bytes go
     // to the output; inside one through deflate. Nonzero on a zlib or output
@@ -60,5 +61,5 @@ private:
     z_stream m_zstream{};
     uint8_t m_out[1024];
     bool m_deflating = false;
-    std::unique_ptr<ISXCStream> m_output;
+    std::unique_ptr<CXEKFileStreamWrapper> m_output;
 };

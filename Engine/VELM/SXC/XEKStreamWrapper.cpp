@@ -1,8 +1,10 @@
 #include "Engine/VELM/SXC/XEKStreamWrapper.h"
 
 #include <climits>
+#include <new>
 
 #include "Engine/Base/Stream/IEosStream.h"
+#include "Engine/Base/Stream/StreamFactory.h"
 
 int CXEKStreamWrapper::Clear()
 {
@@ -114,4 +116,40 @@ int CXEKStreamWrapper::SkipByte()
     if (m_stream == nullptr)
         return 1;
     return m_stream->SkipByte() != 0 ? 1 : 0;
+}
+
+std::unique_ptr<CXEKFileStreamWrapper> CXEKFileStreamWrapper::Open(const wchar_t* path, bool forWriting)
+{
+    if (path == nullptr || *path == L'\0')
+        return nullptr;
+    const EosFileStreamParam param{path, 0};
+    IEosStream* file = nullptr;
+    if (CreateStream(&file, kEosStreamFile, &param, forWriting ? kEosOpenTruncRW : kEosOpenRead) != 0)
+        return nullptr;
+    if (!forWriting && file->GetSize() > INT32_MAX) {
+        ReleaseStream(&file);
+        return nullptr;
+    }
+    std::unique_ptr<CXEKFileStreamWrapper> wrapper(new (std::nothrow) CXEKFileStreamWrapper(file));
+    if (!wrapper)
+        ReleaseStream(&file);
+    return wrapper;
+}
+
+CXEKFileStreamWrapper::~CXEKFileStreamWrapper() { ReleaseStream(&m_file); }
+
+void CXEKFileStreamWrapper::Discard()
+{
+    IEosStream* file = m_file;
+    m_file = nullptr;
+    if (file != nullptr)
+        file->Discard();
+    delete this;
+}
+
+int CXEKFileStreamWrapper::Close()
+{
+    if (m_file == nullptr || !m_file->IsOpen())
+        return 0;
+    return m_file->Close() != 0 ? 1 : 0;
 }

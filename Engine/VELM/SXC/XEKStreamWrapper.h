@@ -4,6 +4,8 @@
 // wrapper answers -1 (size, position) or failure (reads) instead.
 #pragma once
 
+#include <memory>
+
 #include "Engine/VELM/SXC/ISXCStream.h"
 
 class IEosStream;
@@ -30,4 +32,29 @@ public:
 
 private:
     IEosStream* m_stream;
+};
+
+// The module's files: an engine file stream that the wrapper opens and
+// owns. A file that cannot be opened gives null, so no exception leaves the
+// module through its file paths.
+class CXEKFileStreamWrapper final : public CXEKStreamWrapper {
+public:
+    // Read-only, or emptied for writing (created when missing). Files over
+    // INT32_MAX bytes are refused for reading: no 32-bit size or position
+    // would stand for them.
+    static std::unique_ptr<CXEKFileStreamWrapper> Open(const wchar_t* path, bool forWriting);
+    ~CXEKFileStreamWrapper() override;
+    CXEKFileStreamWrapper(const CXEKFileStreamWrapper&) = delete;
+    CXEKFileStreamWrapper& operator=(const CXEKFileStreamWrapper&) = delete;
+
+    // Removes the file and deletes this object.
+    void Discard() override;
+    // Writes out what is buffered and closes the file; nonzero when that
+    // failed (the file is then still there, for Discard).
+    int Close();
+
+private:
+    explicit CXEKFileStreamWrapper(IEosStream* file) : CXEKStreamWrapper(file), m_file(file) {}
+
+    IEosStream* m_file;
 };

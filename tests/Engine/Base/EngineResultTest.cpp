@@ -81,4 +81,29 @@ TEST(EngineResultTest, NoLocationCodeIsMadeTwice)
     EXPECT_GE(files, 16);
 }
 
+// A location code written as a bare number escapes the check above; every
+// eight-digit constant whose first four digits are a table number must be
+// made with Location instead. The device's image-mask mode is a mode value
+// that only looks like a code.
+TEST(EngineResultTest, LocationCodesAreNotWrittenAsNumbers)
+{
+    const fs::path root = fs::path(ORVIA_SOURCE_DIR);
+    const std::set<int> files(std::begin(EngineResult::LocationFile::kAll), std::end(EngineResult::LocationFile::kAll));
+    const std::set<std::string> notCodes = {"kImageMaskMode"};
+    const std::regex bare(R"(constexpr int (k\w+) = (\d{8});)");
+    for (const char* area : {"Engine", "tools"}) {
+        for (const auto& item : fs::recursive_directory_iterator(root / area)) {
+            const std::string ext = item.path().extension().string();
+            if (!item.is_regular_file() || (ext != ".cpp" && ext != ".h"))
+                continue;
+            const std::string text = FileText(item.path());
+            for (std::sregex_iterator it(text.begin(), text.end(), bare), end; it != end; ++it) {
+                const int code = std::stoi((*it)[2]);
+                EXPECT_TRUE(files.count(code / 10000) == 0 || notCodes.count((*it)[1]) != 0)
+                    << (*it)[1] << " = " << code << " in " << item.path();
+            }
+        }
+    }
+}
+
 } // namespace

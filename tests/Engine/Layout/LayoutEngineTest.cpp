@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Engine/Layout/MPFontEngine.h"
+#include "Engine/Layout/Font/MPFontEngine.h"
 #include "Engine/Layout/MercEnviroment.h"
-#include "Engine/Layout/SimpleBlockProcessor.h"
+#include "Engine/Layout/Simple/SimpleBlockProcessor.h"
 #include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
 

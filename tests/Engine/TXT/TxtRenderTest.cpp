@@ -60,31 +60,26 @@ protected:
 
 bool Dark(uint32_t pixel) { return ((pixel >> 16) & 0xFF) < 128; }
 
-TEST_F(TxtRenderTest, InkLandsInTheRecordedCells)
-{
-    CTxtRender render;
-    std::string error;
-    ASSERT_EQ(render.Open(Options(240, 200), &error), 0) << error;
-    ASSERT_EQ(render.Margin(), 10);
-    render.SetText(L"Ab 中文 xyz qrst\n国人 AB 大小 mn\nhello 山水");
-    TxtPage page;
-    ASSERT_EQ(render.LayoutPage(0, page, &error), 0) << error;
-    PixelTarget target(240, 200);
-    ASSERT_EQ(render.DrawPage(page, target.buffer, &error), 0) << error;
+// The box the layout gave a visible character, in page pixels.
+struct Cell {
+    int ch;
+    double x0, y0, x1, y1;
+};
 
-    struct Cell {
-        int ch;
-        double x0, y0, x1, y1;
-    };
+std::vector<Cell> VisibleCells(const TxtPage& page, double margin)
+{
     std::vector<Cell> cells;
     for (const __MP_CHARINFO& r : page.records) {
         if (r.bVisible) {
-            const double m = render.Margin();
-            cells.push_back({r.nChar, m + r.box.X0, m + r.box.Y0, m + r.box.X1, m + r.box.Y1});
+            cells.push_back({r.nChar, margin + r.box.X0, margin + r.box.Y0, margin + r.box.X1, margin + r.box.Y1});
         }
     }
-    ASSERT_EQ(cells.size(), 26u);
-    // Each visible character inks a good part of its cell ...
+    return cells;
+}
+
+// Each visible character inks a good part of its cell ...
+void ExpectCellsInked(const PixelTarget& target, const std::vector<Cell>& cells)
+{
     for (const Cell& c : cells) {
         int dark = 0;
         for (int y = static_cast<int>(c.y0); y < static_cast<int>(c.y1); ++y) {
@@ -94,7 +89,12 @@ TEST_F(TxtRenderTest, InkLandsInTheRecordedCells)
         }
         EXPECT_GE(dark, (c.x1 - c.x0) * (c.y1 - c.y0) / 4) << "U+" << std::hex << c.ch << " at " << c.x0;
     }
-    // ... and nothing is drawn outside the cells (spaces included).
+}
+
+// ... and nothing is drawn outside the cells (spaces included): the pixels
+// inked more than a pixel away from every cell.
+int StrayInk(const PixelTarget& target, const std::vector<Cell>& cells)
+{
     int stray = 0;
     for (int y = 0; y < target.height; ++y) {
         for (int x = 0; x < target.width; ++x) {
@@ -109,7 +109,52 @@ TEST_F(TxtRenderTest, InkLandsInTheRecordedCells)
             stray += !inside;
         }
     }
-    EXPECT_EQ(stray, 0);
+    return stray;
+}
+
+TEST_F(TxtRenderTest, InkLandsInTheRecordedCells)
+{
+    CTxtRender render;
+    std::string error;
+    ASSERT_EQ(render.Open(Options(240, 200), &error), 0) << error;
+    ASSERT_EQ(render.Margin(), 10);
+    render.SetText(L"Ab 中文 xyz qrst\n国人 AB 大小 mn\nhello 山水");
+    TxtPage page;
+    ASSERT_EQ(render.LayoutPage(0, page, &error), 0) << error;
+    PixelTarget target(240, 200);
+    ASSERT_EQ(render.DrawPage(page, target.buffer, &error), 0) << error;
+
+    const std::vector<Cell> cells = VisibleCells(page, render.Margin());
+    ASSERT_EQ(cells.size(), 26u);
+    ExpectCellsInked(target, cells);
+    EXPECT_EQ(StrayInk(target, cells), 0);
+}
+
+// A font name answered by the second face of a collection file: the page is
+// laid out on the face it is drawn with, so its wide letters are measured
+// wide and stay inside their cells.
+TEST_F(TxtRenderTest, CollectionFaceIsMeasuredAsItIsDrawn)
+{
+    ScratchFile pair(".ttc");
+    ASSERT_TRUE(pair.Write(PairCollection()));
+    TxtRenderOptions options = Options(240, 100);
+    options.fontFiles.push_back({L"Pair Wide", pair.WidePath()});
+    options.narrowFont = L"Pair Wide";
+    CTxtRender render;
+    std::string error;
+    ASSERT_EQ(render.Open(options, &error), 0) << error;
+    render.SetText(L"AB BA AB");
+    TxtPage page;
+    ASSERT_EQ(render.LayoutPage(0, page, &error), 0) << error;
+    ASSERT_EQ(page.records.size(), 8u);
+    EXPECT_DOUBLE_EQ(page.records[1].x - page.records[0].x, 14); // 700 units at 20 pixels
+    PixelTarget target(240, 100);
+    ASSERT_EQ(render.DrawPage(page, target.buffer, &error), 0) << error;
+
+    const std::vector<Cell> cells = VisibleCells(page, render.Margin());
+    ASSERT_EQ(cells.size(), 6u);
+    ExpectCellsInked(target, cells);
+    EXPECT_EQ(StrayInk(target, cells), 0);
 }
 
 TEST_F(TxtRenderTest, EachPageStartsWhereThePreviousOneEnded)

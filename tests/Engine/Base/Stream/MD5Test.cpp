@@ -124,4 +124,20 @@ TEST(MD5Test, ByteXorChecksum)
     }
 }
 
+// The name the PDF security code uses: it hashes over its own input, and the
+// empty message may come as null data.
+TEST(MD5Test, PdfAliasDigestsInPlaceAndRefusesBadArguments)
+{
+    uint8_t buffer[64] = {'a', 'b', 'c'};
+    ASSERT_TRUE(DPKMd5(buffer, 3, buffer));
+    EXPECT_EQ(Hex(buffer), "900150983cd24fb0d6963f7d28e17f72");
+    uint8_t out[16] = {};
+    EXPECT_FALSE(DPKMd5(nullptr, 1, out));
+    EXPECT_FALSE(DPKMd5(out, -1, out));
+    EXPECT_FALSE(DPKMd5(out, 1, nullptr));
+    EXPECT_EQ(Hex(out), std::string(32, '0'));
+    EXPECT_TRUE(DPKMd5(nullptr, 0, out));
+    EXPECT_EQ(Hex(out), "d41d8cd98f00b204e9800998ecf8427e");
+}
+
 } // namespace

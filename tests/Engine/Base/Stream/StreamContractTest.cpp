@@ -13,6 +13,7 @@
 #include "Engine/Base/Stream/ReadOnlySubStream.h"
 #include "support/ScratchFolder.h"
 #include "support/StreamFixtures.h"
+#include "support/StreamKinds.h"
 
 using namespace EngineResult;
 
@@ -60,99 +61,43 @@ const char* const kOpNames[kOpCount] = {
 // The content every kind shows when opened for reading.
 const Bytes kContent = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
 
-// What a stream needs to outlive it: a caller's buffer, a folder of files.
-struct Keep {
-    Bytes buffer;
-    std::unique_ptr<ScratchFolder> folder;
-};
-
 struct Kind {
-    const char* name;
-    int type;
-    bool randomAccess;
-    bool sizeKnownBeforeEnd;
-    bool writable;
-    // A closed stream that shows kContent when opened with mode 1. Storage
-    // that must outlive the stream goes into *keep.
-    IEosStream* (*make)(Keep* keep);
+    const StreamKind* kind;
     int expected[kOpCount];
 };
 
-void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.name; }
-
-IEosStream* MakeFile(Keep* keep)
-{
-    keep->folder = std::make_unique<ScratchFolder>();
-    keep->folder->WriteFile("content", std::string(kContent.begin(), kContent.end()));
-    return new CEosFileStream(keep->folder->WideJoin("content").c_str(), false);
-}
-
-IEosStream* MakeMemory(Keep* keep)
-{
-    keep->buffer = kContent;
-    keep->buffer.resize(64);
-    return new CEosMemoryStream(keep->buffer.data(), 64, static_cast<int64_t>(kContent.size()));
-}
-
-IEosStream* MakeGrowableKind(Keep*)
-{
-    IEosStream* s = MakeGrowable(kContent, kEosOpenRead);
-    s->Close();
-    return s;
-}
-
-IEosStream* MakeWindow(Keep*)
-{
-    Bytes around = {'x', 'x', 'x', 'x', 'x'};
-    for (unsigned char c : kContent)
-        around.push_back(c);
-    around.resize(around.size() + 7, 'y');
-    IEosStream* inner = MakeGrowable(around, kEosOpenRead);
-    return new CEosReadOnlySubStream(&inner, 5, static_cast<int64_t>(kContent.size()));
-}
-
-IEosStream* MakeDeflate(Keep*)
-{
-    IEosStream* inner = MakeGrowable(ZlibDeflate(kContent, false), kEosOpenRead);
-    return new CEosDeflateStream(&inner, false);
-}
-
-IEosStream* MakeRawDeflate(Keep*)
-{
-    IEosStream* inner = MakeGrowable(ZlibDeflate(kContent, true), kEosOpenRead);
-    return new CEosDeflateStream(&inner, true);
-}
+void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.kind->name; }
 
 // clang-format off
 const Kind kKinds[] = {
-    {"File", kEosStreamFile, true, true, true, MakeFile,
+    {&kStreamKinds[0],
      {kStreamBadOpenMode, kOk, kOk, kStreamNotOpen, kStreamNotOpen, kStreamNotOpen, kStreamNotOpen,
       kStreamNotOpen, kStreamNotOpen, kLoc, kLoc, kStreamNotWritable, kStreamNotWritable,
       kStreamNotWritable, kStreamNotWritable, kInvalidArgument, kLoc, kLoc, kLoc, kLoc,
       kStreamNotReadable, kStreamNotReadable, kInvalidArgument, kInvalidArgument, kOk}},
-    {"Memory", kEosStreamMemory, true, true, true, MakeMemory,
+    {&kStreamKinds[1],
      {kStreamBadOpenMode, kOk, kOk, kStreamNotOpen, kStreamNotOpen, kStreamNotOpen, kStreamNotOpen,
       kStreamNotOpen, kStreamNotOpen, kLoc, kLoc, kStreamNotWritable, kStreamNotWritable,
       kStreamNotWritable, kStreamNotWritable, kInvalidArgument, kLoc, kLoc, kLoc, kLoc,
       kStreamNotReadable, kStreamNotReadable, kLoc, kLoc, kOk}},
-    {"Growable", kEosStreamDynamicMemory, true, true, true, MakeGrowableKind,
+    {&kStreamKinds[2],
      {kStreamBadOpenMode, kOk, kOk, kStreamNotOpen, kStreamNotOpen, kStreamNotOpen, kStreamNotOpen,
       kOk, kStreamNotOpen, kLoc, kInvalidArgument, kStreamNotWritable, kStreamNotWritable,
       kStreamNotWritable, kOk, kInvalidArgument, kLoc, kLoc, kLoc, kLoc,
       kStreamNotReadable, kStreamNotReadable, kLoc, kLoc, kOk}},
-    {"Window", kEosStreamSubStream, true, true, false, MakeWindow,
+    {&kStreamKinds[3],
      {kStreamBadOpenMode, kStreamBadOpenMode, kStreamBadOpenMode, kStreamNotOpen,
       kUnsupportedAlgorithm, kStreamNotOpen, kStreamNotOpen, kUnsupportedAlgorithm,
       kUnsupportedAlgorithm, kInvalidArgument, kInvalidArgument, kUnsupportedAlgorithm,
       kUnsupportedAlgorithm, kUnsupportedAlgorithm, kUnsupportedAlgorithm, kInvalidArgument, kLoc,
       kLoc, kLoc, kFailed, kNA, kNA, kNA, kNA, kNA}},
-    {"Deflate", kEosStreamDeflate, false, false, true, MakeDeflate,
+    {&kStreamKinds[4],
      {kStreamBadOpenMode, kStreamBadOpenMode, kOk, kStreamNotOpen, kStreamNotOpen, kStreamNotOpen,
       kStreamNotOpen, kStreamNotOpen, kStreamNotOpen, kLoc, kInvalidArgument, kStreamNotWritable,
       kLoc, kStreamNotWritable, kStreamNotWritable, kInvalidArgument, kLoc, kLoc,
       kUnsupportedAlgorithm, kLoc, kStreamNotReadable, kStreamNotReadable, kLoc, kLoc,
       kNotSupported}},
-    {"RawDeflate", kEosStreamDeflate, false, false, true, MakeRawDeflate,
+    {&kStreamKinds[5],
      {kStreamBadOpenMode, kStreamBadOpenMode, kOk, kStreamNotOpen, kStreamNotOpen, kStreamNotOpen,
       kStreamNotOpen, kStreamNotOpen, kStreamNotOpen, kLoc, kInvalidArgument, kStreamNotWritable,
       kLoc, kStreamNotWritable, kStreamNotWritable, kInvalidArgument, kLoc, kLoc,
@@ -163,7 +108,9 @@ const Kind kKinds[] = {
 
 class StreamContractTest : public testing::TestWithParam<Kind> {
 protected:
-    void SetUp() override { m_stream.reset(GetParam().make(&m_keep)); }
+    void SetUp() override { m_stream.reset(Make()); }
+
+    IEosStream* Make() { return GetParam().kind->make(&m_keep, kContent); }
 
     // Runs the operation in the state it names and returns its status.
     int Run(Op op)
@@ -243,7 +190,7 @@ protected:
         return kOk;
     }
 
-    Keep m_keep; // declared first: outlives the stream
+    StreamKeep m_keep; // declared first: outlives the stream
     std::unique_ptr<IEosStream> m_stream;
 };
 
@@ -255,7 +202,7 @@ TEST_P(StreamContractTest, StatusOfEveryOperation)
             continue;
         SCOPED_TRACE(kOpNames[op]);
         m_stream.reset();
-        m_stream.reset(GetParam().make(&m_keep));
+        m_stream.reset(Make());
         const int result = Run(static_cast<Op>(op));
         if (expected == kLoc)
             EXPECT_GE(result, 12010000) << "expected a location code, got " << result;
@@ -270,7 +217,7 @@ TEST_P(StreamContractTest, ClosedStreamReportsNoPosition)
     EXPECT_FALSE(s->IsOpen());
     EXPECT_EQ(s->Tell(), -1);
     EXPECT_TRUE(s->IsEOF());
-    EXPECT_EQ(s->GetType(), GetParam().type);
+    EXPECT_EQ(s->GetType(), GetParam().kind->type);
     EXPECT_EQ(s->Open(kEosOpenRead), kOk);
     EXPECT_TRUE(s->IsOpen());
     EXPECT_EQ(s->Open(kEosOpenNone), kOk); // mode 0 only closes
@@ -284,8 +231,8 @@ TEST_P(StreamContractTest, ReaderDeliversTheContentAndStopsAtTheEnd)
     IEosStream* s = m_stream.get();
     ASSERT_EQ(s->Open(kEosOpenRead), kOk);
     EXPECT_EQ(s->GetAccess(), kEosAccessRead);
-    EXPECT_EQ(s->IsRandomAccess(), GetParam().randomAccess);
-    EXPECT_EQ(s->GetSize(), GetParam().sizeKnownBeforeEnd ? 10 : -1);
+    EXPECT_EQ(s->IsRandomAccess(), GetParam().kind->randomAccess);
+    EXPECT_EQ(s->GetSize(), GetParam().kind->sizeKnownBeforeEnd ? 10 : -1);
     EXPECT_EQ(s->Tell(), 0);
 
     int byte = 0;
@@ -327,7 +274,7 @@ TEST_P(StreamContractTest, RefusedSeekLeavesThePosition)
     EXPECT_EQ(s->Tell(), 4);
     EXPECT_NE(s->Seek(INT64_MAX, kEosSeekCurrent), kOk);
     EXPECT_NE(s->Seek(INT64_MIN, kEosSeekCurrent), kOk);
-    if (GetParam().randomAccess) {
+    if (GetParam().kind->randomAccess) {
         EXPECT_EQ(s->Tell(), 4);
     }
     // Seeking to the size is accepted.
@@ -346,7 +293,7 @@ TEST_P(StreamContractTest, CloneIsAClosedStreamOverTheSameData)
     ASSERT_EQ(s->Seek(3, kEosSeekBegin), kOk);
     std::unique_ptr<IEosStream> copy(s->Clone());
     ASSERT_TRUE(copy);
-    EXPECT_EQ(copy->GetType(), GetParam().type);
+    EXPECT_EQ(copy->GetType(), GetParam().kind->type);
     EXPECT_FALSE(copy->IsOpen());
     ASSERT_EQ(copy->Open(kEosOpenRead), kOk);
     EXPECT_EQ(ReadAll(copy.get()), kContent);
@@ -357,7 +304,7 @@ TEST_P(StreamContractTest, CloneIsAClosedStreamOverTheSameData)
 TEST_P(StreamContractTest, WriterRoundTripOrRefusal)
 {
     IEosStream* s = m_stream.get();
-    if (!GetParam().writable) {
+    if (!GetParam().kind->writable) {
         EXPECT_EQ(s->Open(kEosOpenWrite), kStreamBadOpenMode);
         return;
     }
@@ -377,6 +324,6 @@ TEST_P(StreamContractTest, WriterRoundTripOrRefusal)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, StreamContractTest, testing::ValuesIn(kKinds),
-                         [](const testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Kind>& info) { return std::string(info.param.kind->name); });
 
 } // namespace

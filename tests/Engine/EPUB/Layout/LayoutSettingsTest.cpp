@@ -50,6 +50,18 @@ TEST(LayoutSettings, DefaultsAreTheBooks)
     EXPECT_EQ(settings.TextColor().alpha, 255);
 }
 
+// The kit sees these numbers; they stay whatever table makes them.
+TEST(LayoutSettings, CodesKeepTheirNumbers)
+{
+    const std::pair<int, int> codes[] = {
+        {EKSettingsResult::kBadLayoutParam, 52010424},      {EKSettingsResult::kEmptyPortraitBox, 52010428},
+        {EKSettingsResult::kEmptyLandscapeBox, 52010431},   {EKSettingsResult::kGeometryPortraitBox, 52010397},
+        {EKSettingsResult::kGeometryLandscapeBox, 52010407}, {EKSettingsResult::kGeometryOrientation, 52010412},
+        {EKSettingsResult::kBadArgument, 5}};
+    for (const auto& [code, number] : codes)
+        EXPECT_EQ(code, number);
+}
+
 TEST(LayoutSettings, SetLayoutParamChecks)
 {
     struct Case {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "StyleFixture.h"
@@ -116,6 +117,108 @@ TEST_F(CssDeclarations, EachPropertyWritesItsField)
         const std::string expected = *c.style != 0 ? std::string("tag64: ") + c.style + "\n" : "";
         EXPECT_EQ(ParseSheet(std::wstring(L"p{") + c.declarations + L"}"), expected);
     }
+}
+
+// The property table and the shorthands switch on the named ids: each name
+// must be the id the vocabulary gives that property.
+TEST_F(CssDeclarations, NamedPropertyIdsAreTheVocabularys)
+{
+    const struct {
+        const wchar_t* name;
+        int id;
+    } ids[] = {
+        {L"color", EPKProperty::kColor},
+        {L"background-color", EPKProperty::kBackgroundColor},
+        {L"float", EPKProperty::kFloat},
+        {L"page-break-before", EPKProperty::kPageBreakBefore},
+        {L"page-break-after", EPKProperty::kPageBreakAfter},
+        {L"page-break-inside", EPKProperty::kPageBreakInside},
+        {L"margin-top", EPKProperty::kMarginTop},
+        {L"margin-bottom", EPKProperty::kMarginBottom},
+        {L"margin-left", EPKProperty::kMarginLeft},
+        {L"margin-right", EPKProperty::kMarginRight},
+        {L"margin", EPKProperty::kMargin},
+        {L"padding-top", EPKProperty::kPaddingTop},
+        {L"padding-bottom", EPKProperty::kPaddingBottom},
+        {L"padding-left", EPKProperty::kPaddingLeft},
+        {L"padding-right", EPKProperty::kPaddingRight},
+        {L"padding", EPKProperty::kPadding},
+        {L"width", EPKProperty::kWidth},
+        {L"min-width", EPKProperty::kMinWidth},
+        {L"max-width", EPKProperty::kMaxWidth},
+        {L"height", EPKProperty::kHeight},
+        {L"min-height", EPKProperty::kMinHeight},
+        {L"max-height", EPKProperty::kMaxHeight},
+        {L"font-family", EPKProperty::kFontFamily},
+        {L"font-weight", EPKProperty::kFontWeight},
+        {L"font-style", EPKProperty::kFontStyle},
+        {L"font-size", EPKProperty::kFontSize},
+        {L"font-variant", EPKProperty::kFontVariant},
+        {L"font", EPKProperty::kFont},
+        {L"text-align", EPKProperty::kTextAlign},
+        {L"text-decoration", EPKProperty::kTextDecoration},
+        {L"text-transform", EPKProperty::kTextTransform},
+        {L"text-indent", EPKProperty::kTextIndent},
+        {L"letter-spacing", EPKProperty::kLetterSpacing},
+        {L"word-spacing", EPKProperty::kWordSpacing},
+        {L"line-height", EPKProperty::kLineHeight},
+        {L"background-image", EPKProperty::kBackgroundImage},
+        {L"background-repeat", EPKProperty::kBackgroundRepeat},
+        {L"background-attachment", EPKProperty::kBackgroundAttachment},
+        {L"background-position", EPKProperty::kBackgroundPosition},
+        {L"background", EPKProperty::kBackground},
+        {L"border", EPKProperty::kBorder},
+        {L"border-left", EPKProperty::kBorderLeft},
+        {L"border-right", EPKProperty::kBorderRight},
+        {L"border-top", EPKProperty::kBorderTop},
+        {L"border-bottom", EPKProperty::kBorderBottom},
+        {L"border-color", EPKProperty::kBorderColor},
+        {L"border-width", EPKProperty::kBorderWidth},
+        {L"border-style", EPKProperty::kBorderStyle},
+        {L"border-top-color", EPKProperty::kBorderTopColor},
+        {L"border-bottom-color", EPKProperty::kBorderBottomColor},
+        {L"border-left-color", EPKProperty::kBorderLeftColor},
+        {L"border-right-color", EPKProperty::kBorderRightColor},
+        {L"border-top-width", EPKProperty::kBorderTopWidth},
+        {L"border-bottom-width", EPKProperty::kBorderBottomWidth},
+        {L"border-left-width", EPKProperty::kBorderLeftWidth},
+        {L"border-right-width", EPKProperty::kBorderRightWidth},
+        {L"border-top-style", EPKProperty::kBorderTopStyle},
+        {L"border-bottom-style", EPKProperty::kBorderBottomStyle},
+        {L"border-left-style", EPKProperty::kBorderLeftStyle},
+        {L"border-right-style", EPKProperty::kBorderRightStyle},
+        {L"outline", EPKProperty::kOutline},
+        {L"outline-style", EPKProperty::kOutlineStyle},
+        {L"outline-width", EPKProperty::kOutlineWidth},
+        {L"outline-color", EPKProperty::kOutlineColor},
+        {L"outline-offset", EPKProperty::kOutlineOffset},
+        {L"display", EPKProperty::kDisplay},
+        {L"white-space", EPKProperty::kWhiteSpace},
+        {L"direction", EPKProperty::kDirection},
+        {L"unicode-bidi", EPKProperty::kUnicodeBidi},
+        {L"vertical-align", EPKProperty::kVerticalAlign},
+        {L"list-style", EPKProperty::kListStyle},
+        {L"list-style-type", EPKProperty::kListStyleType},
+        {L"list-style-position", EPKProperty::kListStylePosition},
+        {L"list-style-image", EPKProperty::kListStyleImage},
+        {L"border-collapse", EPKProperty::kBorderCollapse},
+        {L"border-spacing", EPKProperty::kBorderSpacing},
+        {L"caption-side", EPKProperty::kCaptionSide},
+        {L"empty-cells", EPKProperty::kEmptyCells},
+        {L"table-layout", EPKProperty::kTableLayout},
+        {L"src", EPKProperty::kSrc},
+        {L"ruby-position", EPKProperty::kRubyPosition},
+        {L"ruby-align", EPKProperty::kRubyAlign},
+    };
+    const CEPKVocabulary* vocabulary = EPKGetVocabulary();
+    ASSERT_NE(vocabulary, nullptr);
+    ASSERT_EQ(std::size(ids), vocabulary->PropertyCount());
+    for (const auto& p : ids) {
+        SCOPED_TRACE(StyleText::Narrow(p.name));
+        EXPECT_EQ(vocabulary->FindProperty(EPKRangeOf(p.name)), p.id);
+    }
+    EXPECT_EQ(EPKProperty::kFirst, EPKProperty::kColor);
+    EXPECT_EQ(EPKProperty::kLast, EPKProperty::kRubyAlign);
 }
 
 } // namespace

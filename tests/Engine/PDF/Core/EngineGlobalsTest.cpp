@@ -45,8 +45,8 @@ TEST(EngineGlobalsTest, WorkingDirectoryIsConvertedInTheLocaleCodePage)
 
 TEST(EngineGlobalsTest, HostHooksAreNullUntilInstalled)
 {
-    EXPECT_EQ(DPKPasswordProvider, nullptr);
-    EXPECT_EQ(DPKFeatureCallback, nullptr);
+    EXPECT_EQ(DPKPasswordProvider.load(), nullptr);
+    EXPECT_EQ(DPKFeatureCallback.load(), nullptr);
 }
 
 TEST(EngineGlobalsTest, ShutdownFreesTheSharedTablesAndTheyComeBack)

@@ -1,4 +1,4 @@
-// Real documents opened as the reading kit opens them: the page count qpdf
+// Real documents opened through the document interface: the page count qpdf
 // counts, and every page's MediaBox, CropBox and rotation as poppler's
 // pdfinfo reports them.
 #include <gtest/gtest.h>

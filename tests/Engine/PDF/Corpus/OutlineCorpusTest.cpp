@@ -1,4 +1,4 @@
-// Every corpus PDF's outline walked as the reading kit walks it, against
+// Every corpus PDF's outline walked through the outline interface, against
 // mutool's outline listing: the same titles at the same depths with the
 // same pages.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Pages of real documents drawn as the reading kit draws them, compared
+// Pages of real documents drawn through the document's render entry, compared
 // with poppler's pdftoppm at the same resolution: the share of agreeing
 // pixels and the overlap of the inked areas (support/PageCompare). The
 // figures of every page go to the test's output.

@@ -1,6 +1,6 @@
 // Destinations and actions read from whole documents: the fits, page
 // numbers against page objects, named destinations in Dests and in the name
-// tree, the blocks the kit reads (offsets of CropBox pages, rotated pages,
+// tree, the information blocks (offsets of CropBox pages, rotated pages,
 // text fields at their limits).
 #include "Engine/PDF/Document/Action.h"
 

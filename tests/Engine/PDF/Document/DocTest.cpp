@@ -421,8 +421,8 @@ TEST_F(DocTest, OpenOfAMissingFileFails)
     EXPECT_TRUE(document.IsClosed());
 }
 
-// Glyphs of a font registered through DPKSetSetting reach the kit through
-// the document's font cache.
+// Glyphs of a font registered through DPKSetSetting are answered through the
+// document's font cache.
 TEST_F(DocTest, GlyphsThroughTheFontCache)
 {
     ScratchFolder folder;

@@ -1,4 +1,4 @@
-// Outlines read from whole documents as the reading kit walks them: counts,
+// Outlines read from whole documents through the outline interface: counts,
 // lazily expanded children, pages of their destinations, the search by
 // page, and damaged outlines that nest without end or lead back.
 #include "Engine/PDF/Document/Outline.h"
@@ -38,7 +38,7 @@ protected:
         return book->opened ? book->document->GetOutlineRoot() : nullptr;
     }
 
-    // "title:page" of every item in the kit's walk, children indented.
+    // "title:page" of every item, expanded parent by parent, children indented.
     static void Walk(IDPKOutline& outline, int parent, const std::string& indent, std::string& out)
     {
         __DPK_OUTLINEINFO info{};

@@ -14,9 +14,9 @@
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Object/PdfString.h"
 #include "Engine/PDF/Object/PdfValue.h"
-#include "Engine/PDF/Parser/CryptFilter.h"
 #include "Engine/PDF/Parser/Lexer.h"
-#include "Engine/PDF/Security/Rc4Cipher.h"
+#include "Engine/PDF/Security/CryptFilter.h"
+#include "Engine/PDF/Security/ObjectKey.h"
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfWindow.h"
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "Engine/Base/Stream/IEosStream.h"
 #include "support/ScratchFolder.h"
+#include "support/StreamKinds.h"
 
 namespace {
 
@@ -25,7 +28,7 @@ TEST(StdFileStreamTest, MissingFileAnswersZero)
     wchar_t path[8] = L"stale";
     file.GetPath(path, 8);
     EXPECT_STREQ(path, L"");
-    CDPKStdFileStream none(nullptr);
+    CDPKStdFileStream none(static_cast<const wchar_t*>(nullptr));
     EXPECT_FALSE(none.IsOpen());
 }
 
@@ -149,6 +152,80 @@ TEST(StdFileStreamTest, PathsInTheLocaleCodePage)
     CDPKStdFileStream file(wide.c_str());
     ASSERT_TRUE(file.IsOpen());
     EXPECT_EQ(file.GetSize(), 4);
+}
+
+// The file callbacks over each kind of engine stream: what a window's
+// refills and the document's open and save ask of them.
+class StdFileStreamKindTest : public testing::TestWithParam<StreamKind> {};
+
+TEST_P(StdFileStreamKindTest, SeeksReadsAndRefusesAsTheWindowsExpect)
+{
+    const Bytes content = SampleText(3000, 9);
+    const int32_t n = static_cast<int32_t>(content.size());
+    StreamKeep keep;
+    CDPKStdFileStream file(GetParam().make(&keep, content));
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.GetSize(), GetParam().sizeKnownBeforeEnd ? n : 0);
+
+    Bytes got(16);
+    EXPECT_EQ(file.Seek(1000, 0), 1000);
+    EXPECT_EQ(file.Read(got.data(), 10), 10);
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 10, content.begin() + 1000));
+    EXPECT_EQ(file.Seek(0, 1), 1010);
+    EXPECT_EQ(file.Seek(-10, 1), 1000); // back, also over a decoder
+    EXPECT_EQ(file.Read(got.data(), 1), 1);
+    EXPECT_EQ(got[0], content[1000]);
+
+    // A short read at the end, then nothing.
+    EXPECT_EQ(file.Seek(n - 3, 0), n - 3);
+    EXPECT_EQ(file.Read(got.data(), 8), 3);
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 3, content.end() - 3));
+    EXPECT_EQ(file.Read(got.data(), 8), 0);
+    EXPECT_EQ(file.GetSize(), n); // known once the end is reached
+
+    // A position past the end is kept and reads nothing; a negative one, an
+    // unknown origin and bad arguments change nothing.
+    EXPECT_EQ(file.Seek(n + 50, 0), n + 50);
+    EXPECT_EQ(file.Read(got.data(), 8), 0);
+    EXPECT_EQ(file.Seek(-1, 0), n + 50);
+    EXPECT_EQ(file.Seek(0, 3), 0);
+    EXPECT_EQ(file.Seek(0, 1), n + 50);
+    EXPECT_EQ(file.Seek(-4, 2), n - 4);
+    EXPECT_EQ(file.Read(nullptr, 4), 0);
+    EXPECT_EQ(file.Read(got.data(), 0), 0);
+    EXPECT_EQ(file.Seek(0, 1), n - 4);
+
+    // Read only until SetAccess; kinds that cannot be written refuse it
+    // and leave the object without a stream.
+    EXPECT_EQ(file.Write("x", 1), 0);
+    EXPECT_EQ(file.SetAccess(1), GetParam().readWrite ? 1 : 0);
+    if (!GetParam().readWrite) {
+        EXPECT_FALSE(file.IsOpen());
+        return;
+    }
+    EXPECT_EQ(file.Seek(0, 2), n);
+    EXPECT_EQ(file.Write("tail", 4), 4);
+    EXPECT_EQ(file.GetSize(), n + 4);
+    EXPECT_EQ(file.Seek(-6, 1), n - 2);
+    EXPECT_EQ(file.Read(got.data(), 8), 6);
+    EXPECT_EQ(std::string(got.begin() + 2, got.begin() + 6), "tail");
+    EXPECT_TRUE(file.Truncate(n));
+    EXPECT_EQ(file.GetSize(), n);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StdFileStreamKindTest, testing::ValuesIn(kStreamKinds),
+                         [](const testing::TestParamInfo<StreamKind>& info) { return std::string(info.param.name); });
+
+TEST(StdFileStreamTest, WritesPastTheEndFillWithZeros)
+{
+    ScratchFolder folder;
+    std::string path = folder.WriteFile("doc.pdf", "abc");
+    CDPKStdFileStream file(Wide(path).c_str());
+    ASSERT_EQ(file.SetAccess(1), 1);
+    EXPECT_EQ(file.Seek(5, 0), 5);
+    EXPECT_EQ(file.Write("z", 1), 1);
+    file.Close();
+    EXPECT_EQ(ScratchFolder::ReadFile(path), std::string("abc\0\0z", 6));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// Pages drawn as the reading kit draws them: a render request into a small
+// Pages drawn through the document's render entry: a render request into a small
 // pixel buffer, checked with pixel probes. The pictures are kept under
 // device-scenes/pdf-render-*.png in the build tree.
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include "Engine/PDF/Graphics/ResourceObject.h"
 #include "Engine/PDF/Render/RenderCache.h"
 #include "Engine/PDF/Render/RenderRequest.h"
-#include "Engine/PDF/Render/RenderTask.h"
+#include "Engine/PDF/Document/RenderTask.h"
 #include "Engine/Render/Device/DeviceFactory.h"
 #include "Engine/Render/Device/PDFDrawDevice.h"
 #include "support/PdfPagesFile.h"

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/FontCacheFixture.h"
+#include "support/FreeTypeMemoryProbe.h"
 #include "support/TestFonts.h"
 #include "support/TrueTypeFontBuilder.h"
 
@@ -298,6 +302,125 @@ TEST_F(FontCacheTest, ReleaseFacesEmptiesTheCache)
     GlyphBox box;
     EXPECT_EQ(m_cache->GetGlyphBox(Font(L"Latin", 1), Char('A'), &box), 0);
     m_cache.reset();
+}
+
+// A name measured through the cache and drawn through it lands on one face,
+// whichever asks first; the measuring side leaves the charset the drawing
+// side records alone.
+TEST_F(FontCacheTest, NameFindsTheFaceItIsDrawnWith)
+{
+    const std::wstring pair = WriteFont("pair.ttc", testfonts::PairCollection());
+    ASSERT_EQ(m_registry.RegisterFontFile(L"Pair Wide", pair.c_str()), 1);
+    // A second file that the name could reach by its file name.
+    RegisterFont(L"Other", "Pair.ttf", LatinFont("Other"));
+    const std::wstring times = RegisterFont(L"TimesNewRoman", "times.ttf", LatinFont("Times New Roman"));
+    struct Case {
+        const wchar_t* name;
+        bool measureFirst;
+        int found;
+        std::wstring path;
+        int faceIndex;
+    };
+    const Case cases[] = {
+        {L"Pair Wide", true, 1, pair, 1},
+        {L"Pair Wide", false, 1, pair, 1},
+        {L"TimesNewRomanPS-BoldMT", true, 1, times, 0},
+        {L"Unknown Face", true, 0, L"", 0},
+    };
+    int drawId = 1;
+    for (const Case& c : cases) {
+        CFontCache cache;
+        cache.SetRegistry(&m_registry);
+        cache.InitFreeType();
+        CWideString path;
+        int faceIndex = -1;
+        CWideString drawn(c.name);
+        int style = 0;
+        int drawFound = 0;
+        int measureFound = 0;
+        if (!c.measureFirst) {
+            drawFound = cache.ResolveFont(drawn, &style, 128, drawId, 1);
+        }
+        measureFound = cache.FindFaceOfName(c.name, path, &faceIndex);
+        if (c.measureFirst) {
+            drawFound = cache.ResolveFont(drawn, &style, 128, drawId, 1);
+        }
+        EXPECT_EQ(measureFound, c.found) << drawn.GetMultiByte(1);
+        EXPECT_EQ(drawFound, c.found) << drawn.GetMultiByte(1);
+        if (c.found != 0) {
+            EXPECT_EQ(std::wstring(path.GetString()), c.path);
+            EXPECT_EQ(faceIndex, c.faceIndex);
+            const FontFaceEntry* entry = cache.FindFaceEntry(drawId);
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(std::wstring(entry->path.GetString()), c.path);
+            EXPECT_EQ(entry->faceIndex, c.faceIndex);
+            EXPECT_EQ(cache.GetNameCharset(c.name), 128);
+            // Asking again takes no further id.
+            const size_t ids = cache.GetFontIdCount();
+            EXPECT_EQ(cache.FindFaceOfName(c.name, path, &faceIndex), 1);
+            EXPECT_EQ(cache.GetFontIdCount(), ids);
+        }
+        EXPECT_EQ(cache.ReleaseFaces(), 0);
+        ++drawId;
+    }
+}
+
+// Faces handed out for reading come from the cache's one zero-filling
+// library; the cache closes what its holders left open.
+TEST_F(FontCacheTest, FacesForReadingShareTheCacheLibrary)
+{
+    const std::wstring path = WriteFont("latin.ttf", LatinFont("Latin"));
+    const std::vector<uint8_t> program = LatinFont("Program");
+    EXPECT_EQ(CFontCache().OpenFaceOfFile(path.c_str(), 0), nullptr); // FreeType not started
+
+    FT_Face file = m_cache->OpenFaceOfFile(path.c_str(), 0);
+    FT_Face memory = m_cache->OpenFaceOfProgram(program.data(), program.size(), 0);
+    ASSERT_NE(file, nullptr);
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(file->glyph->library, memory->glyph->library);
+    EXPECT_TRUE(AllocatesZeroFilled(file->memory));
+    EXPECT_STREQ(memory->family_name, "Program");
+
+    const std::string junk = "not a font";
+    EXPECT_EQ(m_cache->OpenFaceOfFile(L"/nonexistent/font.ttf", 0), nullptr);
+    EXPECT_EQ(m_cache->OpenFaceOfFile(path.c_str(), 3), nullptr);
+    EXPECT_EQ(m_cache->OpenFaceOfFile(nullptr, 0), nullptr);
+    EXPECT_EQ(m_cache->OpenFaceOfProgram(reinterpret_cast<const uint8_t*>(junk.data()), junk.size(), 0), nullptr);
+    EXPECT_EQ(m_cache->OpenFaceOfProgram(nullptr, 10, 0), nullptr);
+
+    m_cache->CloseFace(file);
+    m_cache->CloseFace(nullptr);
+    // The program's face is still open: the release closes it, and a late
+    // close of it does nothing.
+    EXPECT_EQ(m_cache->ReleaseFaces(), 0);
+    m_cache->CloseFace(memory);
+}
+
+// Measuring and drawing agree only while every face comes from a font
+// cache: no engine code outside the font service makes a FreeType library or
+// opens a face of its own.
+TEST(FontCacheSources, OnlyTheFontServiceOpensFreeType)
+{
+    const char* const kCalls[] = {"FT_Init_FreeType", "FT_New_Library",     "CreateFreeTypeLibrary",
+                                  "FT_New_Face",      "FT_New_Memory_Face", "FT_Open_Face"};
+    const std::filesystem::path engine = std::filesystem::path(ORVIA_SOURCE_DIR) / "Engine";
+    const std::filesystem::path service = engine / "Render" / "Font";
+    std::vector<std::string> offenders;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(engine)) {
+        const std::filesystem::path& path = item.path();
+        if (!item.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h") ||
+            path.parent_path() == service) {
+            continue;
+        }
+        std::ifstream in(path);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const char* call : kCalls) {
+            if (text.find(std::string(call) + "(") != std::string::npos) {
+                offenders.push_back(path.lexically_relative(engine).string() + ": " + call);
+            }
+        }
+    }
+    EXPECT_EQ(offenders, std::vector<std::string>{});
 }
 
 // Threads resolve new ids while others draw glyphs through the same cache.

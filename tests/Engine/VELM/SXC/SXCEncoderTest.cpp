@@ -231,8 +231,7 @@ TEST_F(SXCEncoderTest, OutputThatCannotBeWrittenLeavesNoFile)
 {
     m_scratch.WriteFile("in.xml", std::string(kBook));
     // A folder that does not exist: the file stream cannot open it.
-    EXPECT_THROW(m_codec.EncodeFile(m_scratch.WideJoin("in.xml").c_str(), m_scratch.WideJoin("no/out.sxc").c_str()),
-                 std::runtime_error);
+    EXPECT_FALSE(m_codec.EncodeFile(m_scratch.WideJoin("in.xml").c_str(), m_scratch.WideJoin("no/out.sxc").c_str()));
 
     // A file size limit below the encoding: the writes fail part way.
     std::string big = "<Note>";
@@ -278,6 +277,21 @@ TEST_F(SXCEncoderTest, FlatEntryPoints)
     EXPECT_EQ(EncodeSXCFile(&codec, xml.c_str(), sxc.c_str()), 1);
     EXPECT_EQ(DecodeSXCFile(&codec, sxc.c_str(), back.c_str()), 1);
     EXPECT_EQ(ScratchFolder::ReadFile(m_scratch.Join("back.xml")), kDeclaration + kBook);
+    // An XML file that cannot be written whole is a failed decode, not a
+    // success with a cut file.
+    struct sigaction ignore {};
+    struct sigaction old {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    rlimit small = before;
+    small.rlim_cur = 16;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const int cut = DecodeSXCFile(&codec, sxc.c_str(), m_scratch.WideJoin("cut.xml").c_str());
+    setrlimit(RLIMIT_FSIZE, &before);
+    sigaction(SIGXFSZ, &old, nullptr);
+    EXPECT_EQ(cut, 0);
     // Missing inputs answer 0; no exception leaves the entry points.
     EXPECT_EQ(DecodeSXCFile(&codec, m_scratch.WideJoin("none.sxc").c_str(), back.c_str()), 0);
     EXPECT_EQ(EncodeSXCFile(&codec, xml.c_str(), m_scratch.WideJoin("no/where.sxc").c_str()), 0);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -177,12 +176,9 @@ TEST(SXCSchemaTest, LoadsThroughTheCodec)
     EXPECT_FALSE(codec.LoadSchema(nullptr));
     EXPECT_EQ(codec.GetSchemaRef()->RootCount(), 1);
 
-    try {
-        codec.LoadSchema(scratch.WideJoin("missing.bsg").c_str());
-        ADD_FAILURE() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "CFileStream -- Cannot open file!");
-    }
+    // A schema file that cannot be opened leaves the codec without a schema.
+    EXPECT_FALSE(codec.LoadSchema(scratch.WideJoin("missing.bsg").c_str()));
+    EXPECT_EQ(codec.GetSchemaRef()->RootCount(), -1);
 }
 
 } // namespace

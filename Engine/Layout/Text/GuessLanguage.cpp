@@ -1,0 +1,317 @@
+#include "Engine/Layout/Text/GuessLanguage.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <cwctype>
+#include <map>
+#include <strings.h>
+#include <vector>
+
+#include "Engine/Base/NumberParse.h"
+#include "Engine/Layout/Text/LayoutResource.h"
+
+namespace {
+
+struct NoCaseLess {
+    bool operator()(const std::string& a, const std::string& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
+};
+
+using TrigramModel = std::vector<std::pair<std::wstring, int>>;
+
+// Process-wide, loaded by the layout engine's first start and read-only until
+// its last stop.
+struct LanguageData {
+    std::vector<std::wstring> blockNames;
+    std::array<int32_t, 4096> blockTable{};
+    std::vector<std::string> basicLatin;
+    std::vector<std::string> extendedLatin;
+    std::map<std::string, TrigramModel, NoCaseLess> models;
+    bool modelsLoaded = false;
+};
+
+LanguageData& Data()
+{
+    static LanguageData data;
+    return data;
+}
+
+const char* const kChinese = "zh";
+
+bool IsComment(const std::wstring& line) { return line[0] == L';' || line[0] == L'#'; }
+
+std::string ModelName(const std::wstring& path)
+{
+    size_t start = path.find_last_of(L'/');
+    start = start == std::wstring::npos ? 0 : start + 1;
+    size_t end = path.find_last_of(L'.');
+    if (end == std::wstring::npos || end < start) {
+        end = path.size();
+    }
+    std::string name;
+    for (size_t i = start; i < end; ++i) {
+        name.push_back(path[i] < 128 ? static_cast<char>(path[i]) : '?');
+    }
+    return name;
+}
+
+} // namespace
+
+int HexQuadValue(const wchar_t* digits)
+{
+    int value = 0;
+    for (int i = 0; i < 4; ++i) {
+        value = value * 16 + HexDigitValue(digits[i]);
+    }
+    return value;
+}
+
+int WideDigitsToInt(const std::wstring& digits)
+{
+    // Unchecked like the files it reads, but wrapping instead of overflowing.
+    uint32_t value = 0;
+    for (wchar_t c : digits) {
+        value = value * 10u + static_cast<uint32_t>(c - L'0');
+    }
+    return static_cast<int>(value);
+}
+
+bool LoadUnicodeBlocks(const std::wstring& path)
+{
+    LanguageData& d = Data();
+    d.blockTable.fill(0);
+    std::wstring text;
+    if (!ReadLayoutResourceText(path, text)) {
+        return false;
+    }
+    for (const std::wstring& line : SplitResourceLines(text)) {
+        if (IsComment(line) || line.size() < 13) {
+            continue;
+        }
+        const int first = HexQuadValue(line.c_str());
+        const int last = HexQuadValue(line.c_str() + 6);
+        const int index = static_cast<int>(d.blockNames.size());
+        d.blockNames.push_back(line.substr(12));
+        const int end = std::min((last + 1) / 16, 4096);
+        for (int run = first / 16; run < end; ++run) {
+            d.blockTable[static_cast<size_t>(run)] = index;
+        }
+    }
+    return true;
+}
+
+bool LoadTrigramModel(const std::wstring& path)
+{
+    std::wstring text;
+    if (!ReadLayoutResourceText(path, text)) {
+        return false;
+    }
+    TrigramModel model;
+    for (const std::wstring& line : SplitResourceLines(text)) {
+        if (IsComment(line) || line.size() < 5) {
+            continue;
+        }
+        model.emplace_back(line.substr(0, 3), WideDigitsToInt(line.substr(4)));
+    }
+    // Searched by halving: a file out of order must not make trigrams vanish.
+    std::stable_sort(model.begin(), model.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    Data().models[ModelName(path)] = std::move(model);
+    return true;
+}
+
+bool InitLanguageData()
+{
+    if (LayoutResourcePath(L"").empty()) {
+        return false;
+    }
+    LanguageData& d = Data();
+    if (d.basicLatin.empty()) {
+        d.basicLatin = {"en", "de"};
+    }
+    if (d.extendedLatin.empty()) {
+        d.extendedLatin = {"de"};
+    }
+    if (d.blockNames.empty() && !LoadUnicodeBlocks(LayoutResourcePath(L"Resource/GuessLanguage/Blocks.txt"))) {
+        return false;
+    }
+    if (!d.modelsLoaded) {
+        if (!LoadTrigramModel(LayoutResourcePath(L"Resource/GuessLanguage/en.txt")) ||
+            !LoadTrigramModel(LayoutResourcePath(L"Resource/GuessLanguage/de.txt"))) {
+            return false;
+        }
+        d.modelsLoaded = true;
+    }
+    return true;
+}
+
+void UnloadLanguageData()
+{
+    LanguageData& d = Data();
+    d.blockNames.clear();
+    d.blockTable.fill(0);
+    d.basicLatin.clear();
+    d.extendedLatin.clear();
+    d.models.clear();
+    d.modelsLoaded = false;
+}
+
+void GetDominantBlocks(std::wstring& out, const std::wstring& text)
+{
+    out.clear();
+    const LanguageData& d = Data();
+    if (d.blockNames.empty() || text.empty()) {
+        return;
+    }
+    std::vector<long> counts(d.blockNames.size(), 0);
+    for (wchar_t c : text) {
+        if (c >= 0 && c < 0x10000) {
+            ++counts[static_cast<size_t>(d.blockTable[static_cast<size_t>(c) >> 4])];
+        }
+    }
+    const long length = static_cast<long>(text.size());
+    for (size_t i = 0; i < counts.size(); ++i) {
+        const long percent = counts[i] * 100 / length;
+        if (percent > 39 || (percent > 14 && d.blockNames[i] == L"Basic Latin")) {
+            out += d.blockNames[i];
+        }
+    }
+}
+
+void BuildTrigramProfile(const std::wstring& text, TrigramProfile& profile)
+{
+    profile.clear();
+    if (text.size() < 3) {
+        return;
+    }
+    // Every window of three characters, sorted and counted in runs: the order
+    // of a map keyed by the three characters as signed values, without a
+    // node per trigram. Characters of 0..U+1FFFFF pack into one 64-bit key
+    // that sorts the same way; other values fall back to the triples.
+    bool packable = true;
+    for (wchar_t c : text) {
+        if (c < 0 || c >= (1 << 21)) {
+            packable = false;
+            break;
+        }
+    }
+    auto emit = [&profile](int32_t a, int32_t b, int32_t c, int count) {
+        if (profile.size() < 20 || count != 1) {
+            std::wstring tri;
+            tri.push_back(static_cast<wchar_t>(a));
+            tri.push_back(static_cast<wchar_t>(b));
+            tri.push_back(static_cast<wchar_t>(c));
+            profile.emplace_back(std::move(tri), count);
+        }
+    };
+    const size_t n = text.size() - 2;
+    if (packable) {
+        std::vector<uint64_t> windows(n);
+        for (size_t i = 0; i < n; ++i) {
+            windows[i] = (static_cast<uint64_t>(text[i]) << 42) | (static_cast<uint64_t>(text[i + 1]) << 21) |
+                         static_cast<uint64_t>(text[i + 2]);
+        }
+        std::sort(windows.begin(), windows.end());
+        for (size_t i = 0; i < n;) {
+            size_t j = i + 1;
+            while (j < n && windows[j] == windows[i]) {
+                ++j;
+            }
+            const uint64_t key = windows[i];
+            emit(static_cast<int32_t>(key >> 42), static_cast<int32_t>((key >> 21) & 0x1FFFFF),
+                 static_cast<int32_t>(key & 0x1FFFFF), static_cast<int>(j - i));
+            i = j;
+        }
+    } else {
+        using Trigram = std::array<int32_t, 3>;
+        std::vector<Trigram> windows(n);
+        for (size_t i = 0; i < n; ++i) {
+            windows[i] = {static_cast<int32_t>(text[i]), static_cast<int32_t>(text[i + 1]),
+                          static_cast<int32_t>(text[i + 2])};
+        }
+        std::sort(windows.begin(), windows.end());
+        for (size_t i = 0; i < n;) {
+            size_t j = i + 1;
+            while (j < n && windows[j] == windows[i]) {
+                ++j;
+            }
+            emit(windows[i][0], windows[i][1], windows[i][2], static_cast<int>(j - i));
+            i = j;
+        }
+    }
+    std::stable_sort(profile.begin(), profile.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+}
+
+long ScoreTrigramProfile(const TrigramProfile& profile, const char* modelName)
+{
+    const LanguageData& d = Data();
+    const auto it = d.models.find(modelName == nullptr ? std::string() : std::string(modelName));
+    if (it == d.models.end()) {
+        return -1;
+    }
+    const TrigramModel& model = it->second;
+    long distance = 0;
+    int scored = 0;
+    for (const auto& entry : profile) {
+        if (scored >= 20) {
+            break;
+        }
+        if (entry.first.find(L"  ") != std::wstring::npos) {
+            continue;
+        }
+        ++scored;
+        const auto found = std::lower_bound(model.begin(), model.end(), entry.first,
+                                            [](const auto& m, const std::wstring& key) { return m.first < key; });
+        if (found != model.end() && found->first == entry.first) {
+            distance += std::labs(static_cast<long>(entry.second) - found->second);
+        } else {
+            distance += 300;
+        }
+    }
+    return distance;
+}
+
+const char* PickLanguage(const std::wstring& text, const std::vector<std::string>& candidates)
+{
+    TrigramProfile profile;
+    BuildTrigramProfile(text, profile);
+    const char* best = kChinese;
+    long bestDistance = -1;
+    for (const std::string& name : candidates) {
+        const long distance = ScoreTrigramProfile(profile, name.c_str());
+        if (distance < 0) {
+            continue;
+        }
+        if (bestDistance < 0 || distance < bestDistance) {
+            bestDistance = distance;
+            best = name.c_str();
+        }
+    }
+    return best;
+}
+
+const char* GuessLanguage(const wchar_t* text, int length)
+{
+    const LanguageData& d = Data();
+    if (d.blockNames.empty() || d.models.empty() || text == nullptr || length < 20) {
+        return kChinese;
+    }
+    std::wstring lower(text, static_cast<size_t>(length));
+    for (wchar_t& c : lower) {
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    }
+    std::wstring blocks;
+    GetDominantBlocks(blocks, lower);
+    for (const wchar_t* cjk : {L"CJK Unified Ideographs", L"Bopomofo", L"KangXi Radicals"}) {
+        if (blocks.find(cjk) != std::wstring::npos) {
+            return kChinese;
+        }
+    }
+    if (blocks.find(L"Extended Latin") != std::wstring::npos) {
+        return PickLanguage(lower, d.extendedLatin);
+    }
+    if (blocks.find(L"Basic Latin") != std::wstring::npos) {
+        return PickLanguage(lower, d.basicLatin);
+    }
+    return kChinese;
+}

@@ -1,8 +1,0 @@
-// The common base of the objects a device hands out (paths, clips, bitmaps),
-// so that a device can destroy any of them through one operation.
-#pragma once
-
-class IDrawObject {
-public:
-    virtual ~IDrawObject() = default;
-};

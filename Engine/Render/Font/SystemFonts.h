@@ -1,0 +1,20 @@
+// The fonts the system's font configuration (fontconfig) knows, for engines
+// that take font files by name: every listed family under its own name, and
+// the file that best matches a family name. The PDF engine registers them
+// with DPKSetSetting; any engine with a (name, path) registration can.
+#pragma once
+
+#include "Engine/Base/WideString.h"
+
+// An engine's registration of a font file under a name; its result is not
+// looked at.
+using SystemFontRegistrar = int (*)(const wchar_t* name, const wchar_t* path);
+
+// Hands every font fontconfig lists to the registrar under its family name;
+// a family met again under another file keeps its first file. The number of
+// families handed over.
+int RegisterSystemFonts(SystemFontRegistrar registrar);
+
+// The file fontconfig matches best for a family name ("DejaVu Sans"); empty
+// when it matches none.
+CWideString FindSystemFontFile(const char* family);

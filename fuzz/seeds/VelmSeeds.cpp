@@ -1,0 +1,290 @@
+// The seeds of the VELM targets: packages, the XML DOM, the binding of parts
+// and binary XML.
+#include "fuzz/seeds/SeedFolder.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "Engine/Base/Crypto/AesCtrCipher.h"
+#include "Engine/Base/Crypto/Crypto.h"
+#include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/PDF/Object/PdfArray.h"
+#include "Engine/PDF/Object/PdfStream.h"
+#include "Engine/PDF/Object/PdfString.h"
+#include "Engine/VELM/SXC/SXCCodec.h"
+#include "fuzz/CodecDrive.h"
+#include "fuzz/FuzzInput.h"
+#include "support/BilevelImage.h"
+#include "support/BindToySchema.h"
+#include "support/ByteBuilder.h"
+#include "support/CodecIo.h"
+#include "support/IfcFileBuilder.h"
+#include "support/ImageFileBuilder.h"
+#include "support/ImageSamples.h"
+#include "support/Jbig2Builder.h"
+#include "support/MemoryFileOp.h"
+#include "support/PdfDocumentDouble.h"
+#include "support/PdfFileBuilder.h"
+#include "support/PdfMemoryDocument.h"
+#include "support/PdfPagesFile.h"
+#include "support/ScratchFolder.h"
+#include "support/StreamFixtures.h"
+#include "support/SxcEvents.h"
+#include "support/SxcTestSchemas.h"
+#include "support/VelmMiniBook.h"
+#include "support/VelmResPart.h"
+#include "support/VpkBuilder.h"
+
+// Packages laid out by the test byte builder: every width, plain and coded
+// tables, pieces across sections, a removal, deflated and enciphered parts
+// (the fuzzer's key), a streamed layout. The drive byte comes first.
+void VpkPackageSeeds(SeedFolder& seeds)
+{
+    const unsigned char key[16] = {'o', 'r', 'v', 'i', 'a', '-', 'f', 'u', 'z', 'z', '-', 'k', 'e', 'y', '!', '!'};
+    const Bytes xml = Text("<Page><Content><Text>orvia fuzz</Text></Content></Page>");
+    Bytes cipher = ZlibDeflate(xml, false, 9);
+    unsigned char iv[16] = {};
+    for (int i = 0; i < 16; ++i)
+        iv[i] = uint8_t(i * 7);
+    CAesCtrCipher aes;
+    aes.SetKey(key, 16);
+    aes.Process(iv, cipher.data(), cipher.data(), int64_t(cipher.size()));
+    cipher.insert(cipher.begin(), iv, iv + 16);
+
+    for (int width : {2, 4, 8}) {
+        VpkTestPackage p;
+        p.width = width;
+        p.sections.resize(3);
+        VpkTestEntry deflated = VpkPart("/Doc_0/Document.xml", "");
+        deflated.data = ZlibDeflate(xml, false, 9);
+        deflated.codes = {2};
+        VpkTestEntry secret = VpkPart("/Doc_0/Pages/Page_0/Content.xml", "");
+        secret.data = cipher;
+        secret.codes = {2, 128};
+        secret.digest = true;
+        p.sections[0].entries = {VpkPart("/__main.xml", "<Main/>"), deflated, secret, VpkPart("/Doc_0/Res/a", "one ")};
+        p.sections[1].entries = {VpkPart("/Doc_0/Res/a", "two", 2), VpkPart("/__main.xml", "", 4)};
+        p.sections[1].codedNames = p.sections[1].codedEntries = width != 2;
+        p.sections[2].entries = {VpkPart("/Doc_0/Res/a", "three", 3), VpkPart("/__main.xml", "<Main v='2'/>")};
+        p.sections[2].dataFirst = width == 8;
+        seeds.Add("width" + std::to_string(width),
+                  FuzzInputWriter().Byte(width == 4 ? 0x08 : 0x01).Append(BuildVpk(p).bytes).Bytes());
+    }
+    VpkTestPackage streamed;
+    streamed.width = 0;
+    streamed.minor = 0;
+    streamed.sections.resize(1);
+    streamed.sections[0].dataFirst = true;
+    streamed.sections[0].gap = 3;
+    streamed.sections[0].entries = {VpkPart("/a", "alpha"), VpkPart("\\b\\c", "beta"), VpkPart("/a", "gamma", 2)};
+    seeds.Add("streamed", FuzzInputWriter().Byte(0x04).Append(BuildVpk(streamed).bytes).Bytes());
+}
+
+// XML DOM inputs: a flags byte, the strings (paths, texts, names) each behind
+// its length, then the document in UTF-8.
+void XmlDomSeeds(SeedFolder& seeds)
+{
+    struct Seed {
+        const char* label;
+        std::vector<std::string> strings;
+        std::string document;
+    };
+    const Seed list[] = {
+        {"forms",
+         {"Field[2]/Value", "a\\b\n", "Field/Value", "\xF0\x9F\x98\x80"},
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Forms>\n  <Field ID=\"1\"><Value>x &amp; y</Value></Field>\n"
+         "  <Field ID=\"2\"/>\n</Forms>"},
+        {"mixed",
+         {"b", "c[3]", "t\x01t"},
+         "<r z=\"1\" a=\"&quot;\"><!-- c --><?pi x?><b><![CDATA[<raw>]]></b>text<c/>\r\n<c>\xE4\xB8\xAD</c></r>"},
+        {"doctype", {"x"}, "<!DOCTYPE r [<!ENTITY e \"v\">]><r>&#x1F600;&#65;</r>"},
+        {"bad", {"/"}, "<r><a></r>"},
+        {"bom", {}, "\xEF\xBB\xBF<r/> "},
+    };
+    for (const Seed& s : list) {
+        FuzzInputWriter input;
+        input.Byte(0).Byte(uint8_t(s.strings.size()));
+        for (const std::string& text : s.strings)
+            input.Byte(uint8_t(text.size())).Append(Text(text));
+        seeds.Add(s.label, input.Append(Text(s.document)).Bytes());
+    }
+}
+
+namespace {
+
+// A toy book encoded with the toy's binary schema; empty when refused.
+Bytes ToyEncoded(const std::string& xml)
+{
+    ScratchFolder scratch;
+    CSXCCodec codec;
+    SxcLoadSchema(codec, ToyBookSchema());
+    scratch.WriteFile("toy.xml", xml);
+    if (!codec.EncodeFile(scratch.WideJoin("toy.xml").c_str(), scratch.WideJoin("toy.sxc").c_str()))
+        return Bytes();
+    return Text(ScratchFolder::ReadFile(scratch.Join("toy.sxc")));
+}
+
+} // namespace
+
+void VelmBindSeeds(SeedFolder& seeds)
+{
+    const struct {
+        const char* label;
+        uint8_t drive;
+        std::string part;
+    } list[] = {
+        {"book", 5,
+         "<?xml version='1.0' encoding='UTF-8'?><Book version='2' title='T'><Item id='1' size='2.5' visible='true' "
+         "name='n' old='o'>text</Item><Meta><Author>A</Author></Meta><Note> n </Note><Legacy/>"
+         "<Group label='g'><Group label='h'><Item id='3'/></Group><Meta><Author>B</Author></Meta></Group></Book>"},
+        {"problems", 7,
+         "<Book title='t' x='1'><Item id='x'/><Item id='-1'/><Meta/><Meta><Author>a</Author></Meta>stray"
+         "<Unknown><Item id='2'/></Unknown><Group><Item id='4'/></Group></Book>"},
+        {"wrong-root", 1, "<Books version='1'/>"},
+        {"malformed", 5, "<Book version='1'><Item id='1'></Book>"},
+        {"entities", 1, "<!DOCTYPE Book [<!ENTITY e 'x&#x1F600;'>]><Book version='1' title='&e;&amp;'/>"},
+        {"log-off", 0, "<Book version='1'><Group label='g'><Group label='g'><Group/></Group></Group></Book>"},
+    };
+    for (const auto& s : list) {
+        FuzzInputWriter input;
+        input.Byte(s.drive);
+        seeds.Add(s.label, input.Append(Text(s.part)).Bytes());
+    }
+    std::string deep = "<Book version='1'>";
+    for (int i = 0; i < 300; ++i)
+        deep += "<Group label='d'>";
+    FuzzInputWriter input;
+    input.Byte(1);
+    seeds.Add("deep", input.Append(Text(deep)).Bytes());
+    // The binary form: a whole book, and one with the binding's own problems.
+    const struct {
+        const char* label;
+        std::string xml;
+    } binary[] = {
+        {"binary-book", list[0].part},
+        {"binary-problems", "<Book version='1'><Meta><Author>A</Author></Meta><Meta><Author>B</Author></Meta>"
+                            "<Item id='-1' visible='false'>x</Item><Item id='4' old='o' size='1e300'/><Legacy/></Book>"},
+    };
+    for (const auto& b : binary) {
+        const Bytes encoded = ToyEncoded(b.xml);
+        if (encoded.empty()) {
+            std::fprintf(stderr, "velm_bind: the %s seed was refused by the encoder\n", b.label);
+            continue;
+        }
+        FuzzInputWriter drive;
+        drive.Byte(9);
+        seeds.Add(b.label, drive.Append(encoded).Bytes());
+    }
+}
+
+void VelmPartSeeds(SeedFolder& seeds)
+{
+    // Drive byte: version in bits 0-1, part type in bits 2-3, log off in bit 4.
+    const char* versions[] = {"1.0", "1.1", "1.2"};
+    VelmPageShape shape;
+    shape.objectsPerBlock = 2;
+    for (int v = 0; v < 3; ++v) {
+        const std::string version = versions[v];
+        const std::string root = "<__main Version='" + version +
+                                 "' PhysicalModel='VPK' SubsetType='VELM_Full'><RevisionTrack><DocRevision "
+                                 "PhysicalSeqNumber='1' RevisionNumber='1'/></RevisionTrack><DocBody><DocRoot>"
+                                 "Doc_0/Document.xml</DocRoot><DocInfo><DocID>a</DocID><CustomInfo ItemName='n' "
+                                 "ItemValue='v'/><ModifierInfo><Modifier>m</Modifier><ModDate>d</ModDate>"
+                                 "<Version>1</Version></ModifierInfo></DocInfo></DocBody></__main>";
+        const struct {
+            const char* label;
+            int type;
+            std::string part;
+        } parts[] = {{"header", 0, root}, {"root", 1, root},
+                     {"document", 2, VelmDocumentXml(version, 4)}, {"page", 3, VelmPageXml(version, shape)}};
+        for (const auto& p : parts) {
+            FuzzInputWriter input;
+            input.Byte(uint8_t(v | (p.type << 2)));
+            seeds.Add(std::string(p.label) + "-" + version, input.Append(Text(p.part)).Bytes());
+        }
+    }
+    std::string deep = "<Page><Content><Layer><PageBlock ID='1'>";
+    for (int i = 0; i < 300; ++i)
+        deep += "<PageBlock ID='2'>";
+    FuzzInputWriter input;
+    input.Byte(2 | (3 << 2));
+    seeds.Add("deep-blocks", input.Append(Text(deep)).Bytes());
+    std::string sets = "<Document><Pages><PageSet Count='1'>";
+    for (int i = 0; i < 200; ++i)
+        sets += "<PageSet Count='7'><Page ID='1' BaseLoc='p'/>";
+    FuzzInputWriter nested;
+    nested.Byte(2 | (2 << 2) | 16);
+    seeds.Add("deep-sets", nested.Append(Text(sets)).Bytes());
+    // Res parts (type 4: bit 5) with every resource and graphic unit.
+    const std::string res = VelmResPartXml(VelmResPartEveryResource());
+    for (int v = 0; v < 3; ++v) {
+        FuzzInputWriter part;
+        part.Byte(uint8_t(v | (1 << 5)));
+        seeds.Add(std::string("res-") + versions[v], part.Append(Text(res)).Bytes());
+    }
+}
+
+namespace {
+
+// The binary XML targets: documents of the test schemas, as XML and encoded.
+struct SxcSeedDocument {
+    const char* label;
+    int schema; // 0 book, 1 leaf
+    std::string xml;
+};
+
+const SxcSeedDocument kSxcDocuments[] = {
+    {"book", 0,
+     "<Book id=\"42\" lang=\"en\" ratio=\"0.5\" open=\"true\"><Title>T&amp;&lt;</Title><Author>a1</Author>"
+     "<Author>a2</Author><Page n=\"7\">p</Page><Pair>x</Pair><Pair>y</Pair><Rating>3</Rating></Book>"},
+    {"note", 0, "<Note>a <B>bold</B> b <I>it</I><B>x</B> c \xE4\xB8\xAD</Note>"},
+    {"pick", 0, "<Pick><A>3</A><Q>2.5</Q><R>false</R></Pick>"},
+    {"any", 0, "<Any><W>1</W><X>x</X><Y>y</Y></Any>"},
+    {"leaf", 1, "<Leaf>leaf text</Leaf>"},
+};
+
+Bytes SxcEncoded(const SxcSeedDocument& d)
+{
+    ScratchFolder scratch;
+    CSXCCodec codec;
+    SxcLoadSchema(codec, d.schema == 0 ? SxcBookSchema() : SxcLeafSchema());
+    scratch.WriteFile("doc.xml", d.xml);
+    if (!codec.EncodeFile(scratch.WideJoin("doc.xml").c_str(), scratch.WideJoin("doc.sxc").c_str()))
+        return Bytes();
+    return Text(ScratchFolder::ReadFile(scratch.Join("doc.sxc")));
+}
+
+} // namespace
+
+void SxcSchemaSeeds(SeedFolder& seeds)
+{
+    seeds.Add("book", SxcBookSchema().Bytes());
+    seeds.Add("leaf", SxcLeafSchema().Bytes());
+}
+
+void SxcDecodeSeeds(SeedFolder& seeds)
+{
+    for (const SxcSeedDocument& d : kSxcDocuments) {
+        const Bytes encoded = SxcEncoded(d);
+        seeds.Add(std::string(d.label) + "-events", WithDrive(uint8_t(d.schema), encoded));
+        seeds.Add(std::string(d.label) + "-xml", WithDrive(uint8_t(d.schema | 2), encoded));
+    }
+}
+
+void SxcEncodeSeeds(SeedFolder& seeds)
+{
+    for (const SxcSeedDocument& d : kSxcDocuments)
+        seeds.Add(d.label, WithDrive(uint8_t(d.schema), Text(d.xml)));
+    seeds.Add("refused", WithDrive(0, Text("<Book id=\"1\"><Pair/></Book>")));
+}
+
+void SxcStreamSeeds(SeedFolder& seeds)
+{
+    for (const SxcSeedDocument& d : kSxcDocuments) {
+        seeds.Add(std::string(d.label) + "-sxc", WithDrive(uint8_t(d.schema), SxcEncoded(d)));
+        seeds.Add(std::string(d.label) + "-xml", WithDrive(uint8_t(d.schema), Text(d.xml)));
+    }
+}

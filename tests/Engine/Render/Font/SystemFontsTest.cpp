@@ -1,0 +1,83 @@
+#include "Engine/Render/Font/SystemFonts.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/ScratchFolder.h"
+#include "support/TestFonts.h"
+
+namespace {
+
+// The registrations handed over, by name.
+std::map<std::wstring, std::vector<std::wstring>> g_registered;
+
+int Record(const wchar_t* name, const wchar_t* path)
+{
+    g_registered[name].push_back(path);
+    return 1;
+}
+
+// fontconfig set up, for one test, to know only the fonts of a scratch
+// folder: two files of one family and a file of another.
+class SystemFontsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_registered.clear();
+        m_folder.WriteFile("serif-regular.ttf", testfonts::LatinFont("Test Serif", "Regular"));
+        m_folder.WriteFile("serif-bold.ttf", testfonts::LatinFont("Test Serif", "Bold"));
+        m_folder.WriteFile("other.ttf", testfonts::LatinFont("Other Face"));
+        const std::string conf = m_folder.WriteFile(
+            "fonts.conf", "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig><dir>" +
+                              m_folder.Path() + "</dir><cachedir>" + m_folder.Join("cache") +
+                              "</cachedir></fontconfig>\n");
+        const char* before = std::getenv("FONTCONFIG_FILE");
+        m_hadFile = before != nullptr;
+        m_fileBefore = before != nullptr ? before : "";
+        setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+        ASSERT_TRUE(FcInitReinitialize());
+    }
+    void TearDown() override
+    {
+        if (m_hadFile) {
+            setenv("FONTCONFIG_FILE", m_fileBefore.c_str(), 1);
+        } else {
+            unsetenv("FONTCONFIG_FILE");
+        }
+        FcInitReinitialize();
+    }
+
+    ScratchFolder m_folder;
+    bool m_hadFile = false;
+    std::string m_fileBefore;
+};
+
+TEST_F(SystemFontsTest, EachFamilyIsRegisteredOnceUnderItsName)
+{
+    EXPECT_EQ(RegisterSystemFonts(&Record), 2);
+    ASSERT_EQ(g_registered.size(), 2u);
+    ASSERT_EQ(g_registered[L"Other Face"].size(), 1u);
+    EXPECT_EQ(g_registered[L"Other Face"][0], m_folder.WideJoin("other.ttf"));
+    // Either file of the family, the one fontconfig lists first.
+    ASSERT_EQ(g_registered[L"Test Serif"].size(), 1u);
+    const std::wstring serif = g_registered[L"Test Serif"][0];
+    EXPECT_TRUE(serif == m_folder.WideJoin("serif-regular.ttf") || serif == m_folder.WideJoin("serif-bold.ttf"))
+        << std::string(serif.begin(), serif.end());
+
+    EXPECT_EQ(RegisterSystemFonts(nullptr), 0);
+}
+
+TEST_F(SystemFontsTest, FamilyNameFindsItsFile)
+{
+    EXPECT_EQ(std::wstring(FindSystemFontFile("Other Face").GetString()), m_folder.WideJoin("other.ttf"));
+    EXPECT_EQ(std::wstring(FindSystemFontFile("Test Serif:bold").GetString()), m_folder.WideJoin("serif-bold.ttf"));
+    EXPECT_TRUE(FindSystemFontFile(nullptr).IsEmpty());
+}
+
+} // namespace
