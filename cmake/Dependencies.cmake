@@ -39,3 +39,9 @@ pkg_check_modules(LIBQPDF IMPORTED_TARGET libqpdf)
 pkg_check_modules(LIBZIP   REQUIRED IMPORTED_TARGET libzip)
 # Only the benchmarks link it: the reference CSS compiler of the style sheet pair.
 pkg_check_modules(LIBSASS  REQUIRED IMPORTED_TARGET libsass)
+# The platform foundation's case mapping, collation and date formats.
+pkg_check_modules(ICU      REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+# The platform foundation's JSON codec (header-only).
+find_package(nlohmann_json 3 REQUIRED)
+# Only the benchmarks link it: the reference property-list reader and writer.
+pkg_check_modules(LIBPLIST IMPORTED_TARGET libplist-2.0)

@@ -54,6 +54,10 @@ PACKAGES=(
   libqpdf-dev
   # qpdf's JSON view of test files, read by the tests
   nlohmann-json3-dev
+  # the platform foundation: case mapping, collation and dates
+  libicu-dev
+  # reference property-list reader and writer of the plist benchmarks
+  libplist-dev
   # scripts/long-functions.sh finds functions by their ends
   universal-ctags
   # the pixel comparison of rendered PDF pages against pdftoppm

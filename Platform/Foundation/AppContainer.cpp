@@ -1,0 +1,39 @@
+#include "Platform/Foundation/AppContainer.h"
+
+#include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/FoundationResult.h"
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace pf {
+
+std::string CAppContainer::ResolveHome(const std::string& homeOption)
+{
+    if (!homeOption.empty())
+        return homeOption;
+    if (const char* home = std::getenv("ORVIA_HOME"); home && *home)
+        return home;
+    // The base directory rules: a relative XDG_DATA_HOME is ignored.
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
+        return std::string(data) + "/orvia";
+    const char* user = std::getenv("HOME");
+    return std::string(user && *user ? user : "/tmp") + "/.local/share/orvia";
+}
+
+int CAppContainer::Open(const std::string& homeOption, std::string* error)
+{
+    std::string home = ResolveHome(homeOption);
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    for (const std::string& folder : {home + "/Documents/Inbox", home + "/Library/Caches", home + "/tmp"}) {
+        if (const int r = CFileManager::MakeFolder(folder, true, error); r != kOk)
+            return r;
+    }
+    if (::chmod((home + "/tmp").c_str(), 0700) != 0)
+        return kIOError;
+    m_home = home;
+    return kOk;
+}
+
+} // namespace pf

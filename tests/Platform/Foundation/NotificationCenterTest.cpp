@@ -1,0 +1,117 @@
+#include "Platform/Foundation/NotificationCenter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace pf;
+
+TEST(NotificationCenterTest, MatchesByNameAndSenderInRegistrationOrder)
+{
+    CNotificationCenter center;
+    int kit = 0, other = 0;
+    std::vector<std::string> calls;
+    auto note = [&](const char* who) { return [&calls, who](const CNotification&) { calls.push_back(who); }; };
+    CObserverToken all = center.Observe(u"", nullptr, note("all"));
+    CObserverToken byName = center.Observe(u"done", nullptr, note("name"));
+    CObserverToken bySender = center.Observe(u"done", &kit, note("name+kit"));
+    CObserverToken otherName = center.Observe(u"progress", nullptr, note("progress"));
+
+    struct Case {
+        std::u16string name;
+        const void* sender;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {u"done", &kit, {"all", "name", "name+kit"}},
+        {u"done", &other, {"all", "name"}},
+        {u"done", nullptr, {"all", "name"}},
+        {u"progress", &kit, {"all", "progress"}},
+        {u"unknown", nullptr, {"all"}},
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        center.Post(c.name, c.sender);
+        EXPECT_EQ(calls, c.expected);
+    }
+}
+
+TEST(NotificationCenterTest, CarriesUserInfoAndRunsOnThePostingThread)
+{
+    CNotificationCenter center;
+    double progress = -1;
+    std::thread::id where;
+    CObserverToken token = center.Observe(u"progress", nullptr, [&](const CNotification& n) {
+        progress = n.userInfo.Get(u"CATALOG_PROCESS").AsReal();
+        where = std::this_thread::get_id();
+    });
+    std::thread kitThread([&] {
+        center.Post(u"progress", nullptr, CValue::Dictionary({{u"CATALOG_PROCESS", CValue::Real(0.25)}}));
+    });
+    const std::thread::id kitId = kitThread.get_id();
+    kitThread.join();
+    EXPECT_EQ(progress, 0.25);
+    EXPECT_EQ(where, kitId);
+}
+
+TEST(NotificationCenterTest, TokensAndOwnersEndObservations)
+{
+    CNotificationCenter center;
+    int calls = 0;
+    {
+        CObserverToken scoped = center.Observe(u"n", nullptr, [&](const CNotification&) { ++calls; });
+        center.Post(u"n");
+    }
+    center.Post(u"n");
+    EXPECT_EQ(calls, 1);
+
+    auto owner = std::make_shared<int>(0);
+    CObserverToken owned = center.Observe(u"n", nullptr, [&](const CNotification&) { ++calls; }, owner);
+    center.Post(u"n");
+    owner.reset();
+    center.Post(u"n");
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(center.ObserverCount(), 0u);
+
+    // A handler that removes a later observer stops it within the same post.
+    CObserverToken second;
+    CObserverToken first = center.Observe(u"n", nullptr, [&](const CNotification&) { second.Remove(); });
+    second = center.Observe(u"n", nullptr, [&](const CNotification&) { ++calls; });
+    center.Post(u"n");
+    EXPECT_EQ(calls, 2);
+    // A handler may post and observe.
+    CObserverToken added;
+    CObserverToken chain = center.Observe(u"a", nullptr, [&](const CNotification&) {
+        added = center.Observe(u"b", nullptr, [&](const CNotification&) { ++calls; });
+        center.Post(u"b");
+    });
+    center.Post(u"a");
+    EXPECT_EQ(calls, 3);
+}
+
+TEST(NotificationCenterTest, ConcurrentPostsAndObservations)
+{
+    CNotificationCenter center;
+    std::atomic<int> calls{0};
+    CObserverToken steady = center.Observe(u"n", nullptr, [&](const CNotification&) { ++calls; });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 500; ++i) {
+                CObserverToken passing = center.Observe(u"n", nullptr, [](const CNotification&) {});
+                center.Post(u"n");
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(calls.load(), 2000);
+    EXPECT_EQ(center.ObserverCount(), 1u);
+}
+
+} // namespace
