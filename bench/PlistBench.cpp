@@ -60,9 +60,15 @@ const std::string& BookmarkBytes()
     return bytes;
 }
 
+// Each side reads or writes once before it is timed, so that neither pays
+// for the first growth of the process's heap.
 void PlistReadOurs(benchmark::State& state)
 {
     const std::string& bytes = BookmarkBytes();
+    {
+        CValue warm;
+        ReadPlist(bytes, warm);
+    }
     for (auto _ : state) {
         CValue value;
         if (ReadPlist(bytes, value) != 0 || value.Count() != kBookmarks) {
@@ -79,6 +85,10 @@ void PlistWriteOurs(benchmark::State& state)
 {
     const CValue& list = Bookmarks();
     size_t size = 0;
+    {
+        std::string warm;
+        WritePlist(list, warm);
+    }
     for (auto _ : state) {
         std::string out;
         if (WritePlist(list, out) != 0) {
@@ -97,6 +107,12 @@ BENCHMARK(PlistWriteOurs)->Name("PlistWrite/ours")->Unit(benchmark::kMillisecond
 void PlistReadRef(benchmark::State& state)
 {
     const std::string& bytes = BookmarkBytes();
+    {
+        plist_t warm = nullptr;
+        plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &warm);
+        if (warm)
+            plist_free(warm);
+    }
     for (auto _ : state) {
         plist_t tree = nullptr;
         plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &tree);
@@ -122,6 +138,12 @@ void PlistWriteRef(benchmark::State& state)
         return;
     }
     uint32_t size = 0;
+    {
+        char* warm = nullptr;
+        plist_to_xml(tree, &warm, &size);
+        if (warm)
+            plist_to_xml_free(warm);
+    }
     for (auto _ : state) {
         char* out = nullptr;
         plist_to_xml(tree, &out, &size);
