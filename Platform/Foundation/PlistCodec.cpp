@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -396,8 +397,11 @@ struct Writer {
             struct tm parts {};
             if (!gmtime_r(&t, &parts))
                 return false;
-            char buffer[32];
-            std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &parts);
+            // Years before 1000 keep four digits (strftime's %Y would not),
+            // as the reader and other readers expect.
+            char buffer[40];
+            std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", parts.tm_year + 1900,
+                          parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
             out += "<date>";
             out += buffer;
             out += "</date>\n";
