@@ -61,7 +61,8 @@ const std::string& BookmarkBytes()
 }
 
 // Each side reads or writes once before it is timed, so that neither pays
-// for the first growth of the process's heap.
+// for the first growth of the process's heap, and each read side runs six
+// passes: a single pass of either is mostly the heap's page faults.
 void PlistReadOurs(benchmark::State& state)
 {
     const std::string& bytes = BookmarkBytes();
@@ -79,7 +80,7 @@ void PlistReadOurs(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
 }
-BENCHMARK(PlistReadOurs)->Name("PlistRead/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(PlistReadOurs)->Name("PlistRead/ours")->Unit(benchmark::kMillisecond)->Iterations(6);
 
 void PlistWriteOurs(benchmark::State& state)
 {
@@ -126,7 +127,7 @@ void PlistReadRef(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
 }
-BENCHMARK(PlistReadRef)->Name("PlistRead/ref")->Unit(benchmark::kMillisecond);
+BENCHMARK(PlistReadRef)->Name("PlistRead/ref")->Unit(benchmark::kMillisecond)->Iterations(6);
 
 void PlistWriteRef(benchmark::State& state)
 {
