@@ -1,0 +1,135 @@
+#include "Platform/Graphics/ImageCodec.h"
+
+#include "Engine/Render/Image/PNGImageEncoder.h"
+#include "Platform/Foundation/FoundationResult.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <jpeglib.h>
+
+namespace pf {
+
+namespace {
+
+bool AppendBytes(void* context, const uint8_t* bytes, size_t size)
+{
+    try {
+        auto* out = static_cast<std::vector<uint8_t>*>(context);
+        out->insert(out->end(), bytes, bytes + size);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// libjpeg's errors end the process unless the handler jumps back; the
+// memory destination's buffer lives here so it can be freed after a jump.
+struct JpegFailure {
+    jpeg_error_mgr manager;
+    jmp_buf jump;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+};
+
+void OnJpegError(j_common_ptr info) { longjmp(reinterpret_cast<JpegFailure*>(info->err)->jump, 1); }
+
+void OnJpegMessage(j_common_ptr) {}
+
+// Everything between setjmp and a possible longjmp lives in plain C objects
+// or in objects made before setjmp.
+bool CompressRows(JpegFailure* failure, const uint8_t* pixels, int width, int height, int stride, int quality,
+                  uint8_t* row)
+{
+    jpeg_compress_struct info;
+    info.err = jpeg_std_error(&failure->manager);
+    failure->manager.error_exit = OnJpegError;
+    failure->manager.output_message = OnJpegMessage;
+    if (setjmp(failure->jump)) {
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &failure->buffer, &failure->size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        const uint8_t* src = pixels + static_cast<size_t>(info.next_scanline) * static_cast<size_t>(stride);
+        // Colours as stored: a transparent picture comes out over black.
+        for (int x = 0; x < width; ++x, src += 4) {
+            uint32_t word;
+            std::memcpy(&word, src, 4);
+            row[x * 3] = static_cast<uint8_t>(word >> 16);
+            row[x * 3 + 1] = static_cast<uint8_t>(word >> 8);
+            row[x * 3 + 2] = static_cast<uint8_t>(word);
+        }
+        JSAMPROW rows[1] = {row};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
+} // namespace
+
+int EncodePNG(const CImage& image, std::vector<uint8_t>* out)
+{
+    if (!image || out == nullptr) {
+        return kInvalidArgument;
+    }
+    cairo_surface_t* surface = image.Surface();
+    cairo_surface_flush(surface);
+    std::vector<uint8_t> bytes;
+    if (!::EncodePNG(cairo_image_surface_get_data(surface), image.PixelWidth(), image.PixelHeight(),
+                     cairo_image_surface_get_stride(surface), !image.IsOpaque(), AppendBytes, &bytes, nullptr)) {
+        return kIOError;
+    }
+    *out = std::move(bytes);
+    return kOk;
+}
+
+int EncodeJPEG(const CImage& image, double quality, std::vector<uint8_t>* out)
+{
+    if (!image || out == nullptr) {
+        return kInvalidArgument;
+    }
+    const int level = std::isfinite(quality) ? static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100)) : 75;
+    cairo_surface_t* surface = image.Surface();
+    cairo_surface_flush(surface);
+    std::vector<uint8_t> row;
+    JpegFailure failure;
+    try {
+        row.resize(static_cast<size_t>(image.PixelWidth()) * 3);
+    } catch (const std::bad_alloc&) {
+        return kOutOfMemory;
+    }
+    const bool done = CompressRows(&failure, cairo_image_surface_get_data(surface), image.PixelWidth(),
+                                   image.PixelHeight(), cairo_image_surface_get_stride(surface),
+                                   std::max(level, 1), row.data());
+    int result = kIOError;
+    if (done && failure.buffer != nullptr) {
+        try {
+            out->assign(failure.buffer, failure.buffer + failure.size);
+            result = kOk;
+        } catch (const std::bad_alloc&) {
+            result = kOutOfMemory;
+        }
+    }
+    std::free(failure.buffer);
+    return result;
+}
+
+} // namespace pf
