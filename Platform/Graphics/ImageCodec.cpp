@@ -10,10 +10,13 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <cstring>
 #include <new>
 
 #include <jpeglib.h>
+
+#include <jerror.h>
 
 namespace pf {
 
@@ -30,23 +33,63 @@ bool AppendBytes(void* context, const uint8_t* bytes, size_t size)
     }
 }
 
-// libjpeg's errors end the process unless the handler jumps back; the
-// memory destination's buffer lives here so it can be freed after a jump.
+// libjpeg's errors end the process unless the handler jumps back.
 struct JpegFailure {
     jpeg_error_mgr manager;
     jmp_buf jump;
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
 };
 
 void OnJpegError(j_common_ptr info) { longjmp(reinterpret_cast<JpegFailure*>(info->err)->jump, 1); }
 
 void OnJpegMessage(j_common_ptr) {}
 
+// Output into the caller's vector through a block of our own, so that
+// nothing libjpeg allocated for the output has to be found after a jump.
+struct JpegOutput {
+    jpeg_destination_mgr manager;
+    std::vector<uint8_t>* bytes;
+    JOCTET block[16384];
+};
+
+void OnJpegStart(j_compress_ptr info)
+{
+    auto* out = reinterpret_cast<JpegOutput*>(info->dest);
+    out->manager.next_output_byte = out->block;
+    out->manager.free_in_buffer = sizeof out->block;
+}
+
+bool Keep(JpegOutput* out, size_t size)
+{
+    try {
+        out->bytes->insert(out->bytes->end(), out->block, out->block + size);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+boolean OnJpegBlockFull(j_compress_ptr info)
+{
+    auto* out = reinterpret_cast<JpegOutput*>(info->dest);
+    if (!Keep(out, sizeof out->block)) {
+        ERREXIT(info, JERR_OUT_OF_MEMORY);
+    }
+    OnJpegStart(info);
+    return TRUE;
+}
+
+void OnJpegEnd(j_compress_ptr info)
+{
+    auto* out = reinterpret_cast<JpegOutput*>(info->dest);
+    if (!Keep(out, sizeof out->block - out->manager.free_in_buffer)) {
+        ERREXIT(info, JERR_OUT_OF_MEMORY);
+    }
+}
+
 // Everything between setjmp and a possible longjmp lives in plain C objects
 // or in objects made before setjmp.
-bool CompressRows(JpegFailure* failure, const uint8_t* pixels, int width, int height, int stride, int quality,
-                  uint8_t* row)
+bool CompressRows(JpegFailure* failure, JpegOutput* output, const uint8_t* pixels, int width, int height,
+                  int stride, int quality, uint8_t* row)
 {
     jpeg_compress_struct info;
     info.err = jpeg_std_error(&failure->manager);
@@ -57,7 +100,10 @@ bool CompressRows(JpegFailure* failure, const uint8_t* pixels, int width, int he
         return false;
     }
     jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, &failure->buffer, &failure->size);
+    output->manager.init_destination = OnJpegStart;
+    output->manager.empty_output_buffer = OnJpegBlockFull;
+    output->manager.term_destination = OnJpegEnd;
+    info.dest = &output->manager;
     info.image_width = static_cast<JDIMENSION>(width);
     info.image_height = static_cast<JDIMENSION>(height);
     info.input_components = 3;
@@ -110,26 +156,21 @@ int EncodeJPEG(const CImage& image, double quality, std::vector<uint8_t>* out)
     cairo_surface_t* surface = image.Surface();
     cairo_surface_flush(surface);
     std::vector<uint8_t> row;
+    std::vector<uint8_t> bytes;
+    auto output = std::make_unique<JpegOutput>();
     JpegFailure failure;
     try {
         row.resize(static_cast<size_t>(image.PixelWidth()) * 3);
     } catch (const std::bad_alloc&) {
         return kOutOfMemory;
     }
-    const bool done = CompressRows(&failure, cairo_image_surface_get_data(surface), image.PixelWidth(),
-                                   image.PixelHeight(), cairo_image_surface_get_stride(surface),
-                                   std::max(level, 1), row.data());
-    int result = kIOError;
-    if (done && failure.buffer != nullptr) {
-        try {
-            out->assign(failure.buffer, failure.buffer + failure.size);
-            result = kOk;
-        } catch (const std::bad_alloc&) {
-            result = kOutOfMemory;
-        }
+    output->bytes = &bytes;
+    if (!CompressRows(&failure, output.get(), cairo_image_surface_get_data(surface), image.PixelWidth(),
+                      image.PixelHeight(), cairo_image_surface_get_stride(surface), std::max(level, 1), row.data())) {
+        return kIOError;
     }
-    std::free(failure.buffer);
-    return result;
+    *out = std::move(bytes);
+    return kOk;
 }
 
 } // namespace pf

@@ -104,6 +104,11 @@ void Layout(PangoContext* context, std::u16string_view text, const CTextStyle& s
     PangoLayout* layout = out.layout;
     pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
     pango_layout_set_font_description(layout, style.font.Description());
+    // Lines broken inside a word get no hyphen, as on the platform.
+    PangoAttrList* attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
+    pango_layout_set_attributes(layout, attributes);
+    pango_attr_list_unref(attributes);
     const bool hasWidth = std::isfinite(constraint.width) && constraint.width > 0;
     const bool singleLine = style.numberOfLines == 1 && style.lineBreak != ELineBreakMode::kWordWrap &&
                             style.lineBreak != ELineBreakMode::kCharWrap;
