@@ -7,19 +7,13 @@
 namespace pf {
 
 struct CColor {
-    float red = 0;
-    float green = 0;
-    float blue = 0;
-    float alpha = 1;
+    float red = 0, green = 0, blue = 0, alpha = 1;
 
     bool operator==(const CColor&) const = default;
 };
 
 struct CColor255 {
-    uint8_t red = 0;
-    uint8_t green = 0;
-    uint8_t blue = 0;
-    uint8_t alpha = 255;
+    uint8_t red = 0, green = 0, blue = 0, alpha = 255;
 
     bool operator==(const CColor255&) const = default;
 };

@@ -12,15 +12,13 @@
 namespace pf {
 
 struct CPoint {
-    float x = 0;
-    float y = 0;
+    float x = 0, y = 0;
 
     bool operator==(const CPoint&) const = default;
 };
 
 struct CSize {
-    float width = 0;
-    float height = 0;
+    float width = 0, height = 0;
 
     bool operator==(const CSize&) const = default;
 };
@@ -42,15 +40,11 @@ bool IsNull(const CRect& r);
 // Null, or without area.
 bool IsEmpty(const CRect& r);
 
-float MinX(const CRect& r);
-float MidX(const CRect& r);
-float MaxX(const CRect& r);
-float MinY(const CRect& r);
-float MidY(const CRect& r);
-float MaxY(const CRect& r);
+// Edges and middles of the standardised rectangle.
+float MinX(const CRect& r), MidX(const CRect& r), MaxX(const CRect& r);
+float MinY(const CRect& r), MidY(const CRect& r), MaxY(const CRect& r);
 // The absolute width and height.
-float Width(const CRect& r);
-float Height(const CRect& r);
+float Width(const CRect& r), Height(const CRect& r);
 
 // The same rectangle with a positive size. Null stays null.
 CRect Standardize(const CRect& r);

@@ -359,11 +359,13 @@ void CGraphicsContext::AddRoundedRect(const CRect& rect, double radius)
         cairo_rectangle(m_cr, x0, y0, x1 - x0, y1 - y0);
         return;
     }
+    // Corner centres from the top right on, each arc a quarter turn on.
+    const double centres[4][2] = {{x1 - r, y0 + r}, {x1 - r, y1 - r}, {x0 + r, y1 - r}, {x0 + r, y0 + r}};
     cairo_new_sub_path(m_cr);
-    cairo_arc(m_cr, x1 - r, y0 + r, r, -M_PI / 2, 0);
-    cairo_arc(m_cr, x1 - r, y1 - r, r, 0, M_PI / 2);
-    cairo_arc(m_cr, x0 + r, y1 - r, r, M_PI / 2, M_PI);
-    cairo_arc(m_cr, x0 + r, y0 + r, r, M_PI, 3 * M_PI / 2);
+    for (int corner = 0; corner < 4; ++corner) {
+        const double from = (corner - 1) * M_PI / 2;
+        cairo_arc(m_cr, centres[corner][0], centres[corner][1], r, from, from + M_PI / 2);
+    }
     cairo_close_path(m_cr);
 }
 
@@ -450,23 +452,13 @@ void CGraphicsContext::DrawPath(EPathDrawingMode mode)
     }
 }
 
-void CGraphicsContext::Clip()
+void CGraphicsContext::ClipToPath(bool evenOdd)
 {
     if (!Drawable()) {
         cairo_new_path(m_cr);
         return;
     }
-    cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
-    cairo_clip(m_cr);
-}
-
-void CGraphicsContext::EOClip()
-{
-    if (!Drawable()) {
-        cairo_new_path(m_cr);
-        return;
-    }
-    cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_fill_rule(m_cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_clip(m_cr);
 }
 
@@ -482,24 +474,19 @@ void CGraphicsContext::ClipToRect(const CRect& rect)
     Clip();
 }
 
-void CGraphicsContext::FillRect(const CRect& rect)
+void CGraphicsContext::DrawShape(const CRect& rect, bool ellipse, EPathDrawingMode mode)
 {
-    if (IsEmpty(rect)) {
+    // Nothing to fill without area; a stroke still outlines a flat rectangle.
+    if (mode == EPathDrawingMode::kFill ? IsEmpty(rect) : IsNull(rect)) {
         return;
     }
     cairo_new_path(m_cr);
-    AddRect(rect);
-    DrawPath(EPathDrawingMode::kFill);
-}
-
-void CGraphicsContext::StrokeRect(const CRect& rect)
-{
-    if (IsNull(rect)) {
-        return;
+    if (ellipse) {
+        AddEllipseInRect(rect);
+    } else {
+        AddRect(rect);
     }
-    cairo_new_path(m_cr);
-    AddRect(rect);
-    DrawPath(EPathDrawingMode::kStroke);
+    DrawPath(mode);
 }
 
 void CGraphicsContext::ClearRect(const CRect& rect)
@@ -513,20 +500,6 @@ void CGraphicsContext::ClearRect(const CRect& rect)
     cairo_set_operator(m_cr, CAIRO_OPERATOR_CLEAR);
     cairo_fill(m_cr);
     cairo_restore(m_cr);
-}
-
-void CGraphicsContext::FillEllipseInRect(const CRect& rect)
-{
-    cairo_new_path(m_cr);
-    AddEllipseInRect(rect);
-    DrawPath(EPathDrawingMode::kFill);
-}
-
-void CGraphicsContext::StrokeEllipseInRect(const CRect& rect)
-{
-    cairo_new_path(m_cr);
-    AddEllipseInRect(rect);
-    DrawPath(EPathDrawingMode::kStroke);
 }
 
 void CGraphicsContext::DrawGradient(void* patternPointer, const std::vector<CGradientStop>& stops)

@@ -114,16 +114,16 @@ public:
     void FillPath() { DrawPath(EPathDrawingMode::kFill); }
     void EOFillPath() { DrawPath(EPathDrawingMode::kEOFill); }
     void StrokePath() { DrawPath(EPathDrawingMode::kStroke); }
-    void Clip();
-    void EOClip();
+    void Clip() { ClipToPath(false); }
+    void EOClip() { ClipToPath(true); }
     void ClipToRect(const CRect& rect);
 
-    void FillRect(const CRect& rect);
-    void StrokeRect(const CRect& rect);
+    void FillRect(const CRect& rect) { DrawShape(rect, false, EPathDrawingMode::kFill); }
+    void StrokeRect(const CRect& rect) { DrawShape(rect, false, EPathDrawingMode::kStroke); }
     // Makes the rectangle transparent (black in an opaque bitmap).
     void ClearRect(const CRect& rect);
-    void FillEllipseInRect(const CRect& rect);
-    void StrokeEllipseInRect(const CRect& rect);
+    void FillEllipseInRect(const CRect& rect) { DrawShape(rect, true, EPathDrawingMode::kFill); }
+    void StrokeEllipseInRect(const CRect& rect) { DrawShape(rect, true, EPathDrawingMode::kStroke); }
 
     // Over the whole clip.
     void DrawLinearGradient(const std::vector<CGradientStop>& stops, CPoint start, CPoint end, unsigned options);
@@ -153,6 +153,8 @@ private:
 
     CGraphicsContext(void* surface, int width, int height, float scale, bool imageContext);
     void ApplyMatrix();
+    void ClipToPath(bool evenOdd);
+    void DrawShape(const CRect& rect, bool ellipse, EPathDrawingMode mode);
     bool Drawable() const;
     void SetColorSource(const CColor& color);
     void ApplyOperator();

@@ -65,6 +65,18 @@ bool IsOpaqueSurface(cairo_surface_t* surface)
 
 } // namespace
 
+// Takes over one reference to the surface.
+CImage CImage::Wrap(cairo_surface_t* surface, float scale, std::shared_ptr<void> keepAlive)
+{
+    auto held = std::make_shared<CPixels>();
+    held->surface = surface;
+    held->keepAlive = std::move(keepAlive);
+    CImage image;
+    image.m_pixels = std::move(held);
+    image.m_scale = ValidScale(scale);
+    return image;
+}
+
 bool IsAcceptableImageSize(int64_t width, int64_t height)
 {
     return width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide &&
@@ -97,12 +109,7 @@ CImage CImage::FromData(const void* bytes, size_t size, float scale)
     if (surface == nullptr) {
         return image;
     }
-    auto pixels = std::make_shared<CPixels>();
-    pixels->surface = cairo_surface_reference(surface);
-    pixels->keepAlive = bitmap;
-    image.m_pixels = std::move(pixels);
-    image.m_scale = ValidScale(scale);
-    return image;
+    return Wrap(cairo_surface_reference(surface), scale, bitmap);
 }
 
 CImage CImage::FromFile(const std::string& path, float scale)
@@ -178,12 +185,7 @@ CImage CImage::Adopt(uint8_t* pixels, int width, int height, int stride, EPixelF
             return {};
         }
     }
-    auto held = std::make_shared<CPixels>();
-    held->surface = surface;
-    CImage image;
-    image.m_pixels = std::move(held);
-    image.m_scale = ValidScale(scale);
-    return image;
+    return Wrap(surface, scale, nullptr);
 }
 
 CImage CImage::CopyOfSurface(cairo_surface_t* source, float scale)
@@ -210,12 +212,7 @@ CImage CImage::CopyOfSurface(cairo_surface_t* source, float scale)
         std::memcpy(to + y * toStride, from + y * fromStride, static_cast<size_t>(width) * 4);
     }
     cairo_surface_mark_dirty(copy);
-    auto held = std::make_shared<CPixels>();
-    held->surface = copy;
-    CImage image;
-    image.m_pixels = std::move(held);
-    image.m_scale = ValidScale(scale);
-    return image;
+    return Wrap(copy, scale, nullptr);
 }
 
 int CImage::PixelWidth() const { return m_pixels ? cairo_image_surface_get_width(m_pixels->surface) : 0; }
@@ -265,10 +262,7 @@ CImage CImage::Part(const CRect& pixelRect) const
         cairo_set_source_surface(cr, m_pixels->surface, -x0, -y0);
         cairo_paint(cr);
         cairo_destroy(cr);
-        auto held = std::make_shared<CPixels>();
-        held->surface = copy;
-        image.m_pixels = std::move(held);
-        image.m_scale = m_scale;
+        image = Wrap(copy, m_scale, nullptr);
         copy = nullptr;
     }
     cairo_surface_destroy(sub);
@@ -298,12 +292,7 @@ CImage CImage::WithClearedRect(const CRect& pointRect) const
         cairo_fill(cr);
     }
     cairo_destroy(cr);
-    auto held = std::make_shared<CPixels>();
-    held->surface = copy;
-    CImage image;
-    image.m_pixels = std::move(held);
-    image.m_scale = m_scale;
-    return image;
+    return Wrap(copy, m_scale, nullptr);
 }
 
 CImage CImage::Stretchable(int leftCap, int topCap) const

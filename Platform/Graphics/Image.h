@@ -84,6 +84,7 @@ public:
 
 private:
     struct CPixels;
+    static CImage Wrap(cairo_surface_t* surface, float scale, std::shared_ptr<void> keepAlive);
     std::shared_ptr<const CPixels> m_pixels;
     float m_scale = 1;
     int m_leftCap = 0;

@@ -14,13 +14,19 @@ namespace {
 
 // Layout in user units, free of the device: no hinting of metrics, so
 // sizes do not depend on the transform.
-PangoContext* NewContext()
+cairo_font_options_t* LayoutOptions()
 {
-    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    return options;
+}
+
+PangoContext* NewContext()
+{
+    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    cairo_font_options_t* options = LayoutOptions();
     pango_cairo_context_set_font_options(context, options);
     cairo_font_options_destroy(options);
     return context;
@@ -30,10 +36,20 @@ PangoContext* NewContext()
 struct ThreadPango {
     PangoContext* measure = NewContext();
     PangoContext* draw = NewContext();
+    // Lines broken inside a word get no hyphen, as on the platform.
+    PangoAttrList* attributes = NoHyphens();
     ~ThreadPango()
     {
         g_object_unref(measure);
         g_object_unref(draw);
+        pango_attr_list_unref(attributes);
+    }
+
+    static PangoAttrList* NoHyphens()
+    {
+        PangoAttrList* list = pango_attr_list_new();
+        pango_attr_list_insert(list, pango_attr_insert_hyphens_new(FALSE));
+        return list;
     }
 };
 
@@ -104,11 +120,7 @@ void Layout(PangoContext* context, std::u16string_view text, const CTextStyle& s
     PangoLayout* layout = out.layout;
     pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
     pango_layout_set_font_description(layout, style.font.Description());
-    // Lines broken inside a word get no hyphen, as on the platform.
-    PangoAttrList* attributes = pango_attr_list_new();
-    pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
-    pango_layout_set_attributes(layout, attributes);
-    pango_attr_list_unref(attributes);
+    pango_layout_set_attributes(layout, Pango().attributes);
     const bool hasWidth = std::isfinite(constraint.width) && constraint.width > 0;
     const bool singleLine = style.numberOfLines == 1 && style.lineBreak != ELineBreakMode::kWordWrap &&
                             style.lineBreak != ELineBreakMode::kCharWrap;
@@ -120,7 +132,8 @@ void Layout(PangoContext* context, std::u16string_view text, const CTextStyle& s
                                        : style.alignment == ETextAlignment::kRight ? PANGO_ALIGN_RIGHT
                                                                                    : PANGO_ALIGN_LEFT);
     const double height = std::isfinite(constraint.height) ? constraint.height : 0;
-    int limit = LinesInHeight(layout, height);
+    // One line needs no look at the heights: at least one is always shown.
+    int limit = style.numberOfLines == 1 ? 1 : LinesInHeight(layout, height);
     if (style.numberOfLines > 0) {
         limit = std::min(limit, style.numberOfLines);
     }
@@ -198,8 +211,9 @@ CTextMetrics DrawText(CGraphicsContext& context, std::u16string_view text, const
     if (style.centerVertically) {
         y += (box.size.height - laid.height) / 2;
     }
-    cairo_save(cr);
-    if (style.lineBreak == ELineBreakMode::kClip) {
+    const bool clip = style.lineBreak == ELineBreakMode::kClip;
+    if (clip) {
+        cairo_save(cr);
         cairo_new_path(cr);
         cairo_rectangle(cr, box.origin.x, box.origin.y, box.size.width, box.size.height);
         cairo_clip(cr);
@@ -213,7 +227,9 @@ CTextMetrics DrawText(CGraphicsContext& context, std::u16string_view text, const
     const CColor& c = style.color;
     cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * alpha);
     ShowLines(cr, laid, x, y);
-    cairo_restore(cr);
+    if (clip) {
+        cairo_restore(cr);
+    }
     cairo_new_path(cr);
     return MetricsOf(laid);
 }

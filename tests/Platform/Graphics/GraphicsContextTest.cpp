@@ -1,5 +1,7 @@
 #include "Platform/Graphics/GraphicsContext.h"
 
+#include "support/CairoReference.h"
+
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -164,12 +166,7 @@ TEST(GraphicsContext, EngineBufferIsCairoRgb24ByteForByte)
     context->SetFillColor(MakeColor(0, 0.5, 0, 0.75));
     context->FillPath();
 
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(direct.data()),
-                                                                   CAIRO_FORMAT_RGB24, width, height, width * 4);
-    cairo_t* cr = cairo_create(surface);
-    cairo_matrix_t flip;
-    cairo_matrix_init(&flip, 1, 0, 0, -1, 0, height);
-    cairo_set_matrix(cr, &flip);
+    cairo_t* cr = CreateFlippedRgb24Context(direct.data(), width, height);
     cairo_set_source_rgba(cr, 0.2f, 0.4f, 0.6f, 1);
     cairo_rectangle(cr, 3.5, 2.25, 20, 10);
     cairo_fill(cr);
@@ -177,13 +174,7 @@ TEST(GraphicsContext, EngineBufferIsCairoRgb24ByteForByte)
     cairo_set_line_width(cr, 2.5);
     const double dash[] = {4, 2};
     cairo_set_dash(cr, dash, 2, 1);
-    const double x0 = 10, y0 = 15, x1 = 50, y1 = 40, r = 6;
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x1 - r, y0 + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, x1 - r, y1 - r, r, 0, M_PI / 2);
-    cairo_arc(cr, x0 + r, y1 - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, x0 + r, y0 + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
+    AddRoundedRectPath(cr, 10, 15, 50, 40, 6);
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
     cairo_move_to(cr, 5, 40);
@@ -194,7 +185,6 @@ TEST(GraphicsContext, EngineBufferIsCairoRgb24ByteForByte)
     cairo_set_source_rgba(cr, 0, 0.5f, 0, 0.75f);
     cairo_fill(cr);
     cairo_destroy(cr);
-    cairo_surface_destroy(surface);
 
     context.reset();
     EXPECT_EQ(std::memcmp(ours.data(), direct.data(), ours.size() * 4), 0);
