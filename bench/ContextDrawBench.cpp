@@ -48,7 +48,7 @@ struct Scene {
         auto colour = [&r] { return pf::MakeColor(r.Uniform(0, 1), r.Uniform(0, 1), r.Uniform(0, 1)); };
         for (int i = 0; i < 10000; ++i) {
             Box b{r.Uniform(0, kWidth - 80), r.Uniform(0, kHeight - 60), r.Uniform(20, 80), r.Uniform(16, 60),
-                  r.Uniform(2, 10), r.Uniform(0.5, 3), colour(), colour()};
+                  r.Uniform(2, 10),          r.Uniform(0.5, 3),          colour(),          colour()};
             boxes.push_back(b);
         }
         for (int i = 0; i < 8; ++i) {

@@ -17,7 +17,7 @@ struct CFontFaceInfo {
     std::string family; // the face's first family name
     std::string style;
     std::string file;
-    int index = 0; // the face's number in a collection file
+    int index = 0;  // the face's number in a collection file
     int weight = 0; // fontconfig's weight (80 regular, 200 bold)
     bool italic = false;
 };

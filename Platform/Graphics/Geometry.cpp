@@ -10,10 +10,7 @@ CPoint MakePoint(double x, double y) { return {static_cast<float>(x), static_cas
 
 CSize MakeSize(double width, double height) { return {static_cast<float>(width), static_cast<float>(height)}; }
 
-CRect MakeRect(double x, double y, double width, double height)
-{
-    return {MakePoint(x, y), MakeSize(width, height)};
-}
+CRect MakeRect(double x, double y, double width, double height) { return {MakePoint(x, y), MakeSize(width, height)}; }
 
 CRect NullRect()
 {

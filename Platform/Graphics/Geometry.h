@@ -40,11 +40,13 @@ bool IsNull(const CRect& r);
 // Null, or without area.
 bool IsEmpty(const CRect& r);
 
-// Edges and middles of the standardised rectangle.
+// Edges and middles of the standardised rectangle, and its absolute width
+// and height.
+// clang-format off
 float MinX(const CRect& r), MidX(const CRect& r), MaxX(const CRect& r);
 float MinY(const CRect& r), MidY(const CRect& r), MaxY(const CRect& r);
-// The absolute width and height.
 float Width(const CRect& r), Height(const CRect& r);
+// clang-format on
 
 // The same rectangle with a positive size. Null stays null.
 CRect Standardize(const CRect& r);

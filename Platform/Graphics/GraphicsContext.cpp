@@ -3,7 +3,9 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace pf {
 
@@ -23,6 +25,12 @@ cairo_surface_t* AsSurface(void* p) { return static_cast<cairo_surface_t*>(p); }
 
 bool Finite(double v) { return std::isfinite(v); }
 bool Finite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
+
+// A rectangle with area and no undefined or infinite value: what can be drawn.
+bool Drawn(const CRect& r)
+{
+    return !IsEmpty(r) && Finite(r.origin.x, r.origin.y) && Finite(r.size.width, r.size.height);
+}
 
 cairo_operator_t OperatorOf(EBlendMode mode)
 {
@@ -94,11 +102,13 @@ std::unique_ptr<CGraphicsContext> CGraphicsContext::CreateBitmap(void* data, int
     if (!IsAcceptableImageSize(width, height)) {
         return nullptr;
     }
-    const cairo_format_t cairoFormat =
-        format == EPixelFormat::kOpaqueXRGB ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+    const cairo_format_t cairoFormat = format == EPixelFormat::kOpaqueXRGB ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
     cairo_surface_t* surface = nullptr;
     if (data != nullptr) {
-        if (bytesPerRow % 4 != 0 || static_cast<int64_t>(bytesPerRow) < static_cast<int64_t>(width) * 4) {
+        // Rows of whole words that hold the row; the rasteriser addresses the
+        // buffer with 32-bit offsets.
+        if (bytesPerRow % 4 != 0 || static_cast<int64_t>(bytesPerRow) < static_cast<int64_t>(width) * 4 ||
+            static_cast<int64_t>(bytesPerRow) * height > INT32_MAX) {
             return nullptr;
         }
         surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(data), cairoFormat, width, height,
@@ -132,8 +142,8 @@ void CGraphicsContext::ApplyMatrix()
     CState& state = m_states.back();
     // The context's own space: y up over top-down rows for bitmaps, the
     // scale for image contexts.
-    const CAffineTransform base = m_imageContext ? MakeScale(m_scale, m_scale)
-                                                 : CAffineTransform{1, 0, 0, -1, 0, static_cast<double>(m_height)};
+    const CAffineTransform base =
+        m_imageContext ? MakeScale(m_scale, m_scale) : CAffineTransform{1, 0, 0, -1, 0, static_cast<double>(m_height)};
     const CAffineTransform full = Concat(state.ctm, base);
     const double det = full.a * full.d - full.b * full.c;
     state.invertible = det != 0 && std::isfinite(det) && Finite(full.tx, full.ty);
@@ -179,7 +189,10 @@ void CGraphicsContext::SetFillColor(const CColor& color) { m_states.back().fill 
 
 void CGraphicsContext::SetStrokeColor(const CColor& color) { m_states.back().stroke = color; }
 
-void CGraphicsContext::SetAlpha(double alpha) { m_states.back().alpha = Finite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1; }
+void CGraphicsContext::SetAlpha(double alpha)
+{
+    m_states.back().alpha = Finite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1;
+}
 
 void CGraphicsContext::SetBlendMode(EBlendMode mode) { m_states.back().blend = mode; }
 
@@ -327,14 +340,14 @@ void CGraphicsContext::AddArcToPoint(double x1, double y1, double x2, double y2,
 
 void CGraphicsContext::AddRect(const CRect& rect)
 {
-    if (Drawable() && !IsNull(rect)) {
+    if (Drawable() && !IsNull(rect) && Finite(rect.size.width, rect.size.height)) {
         cairo_rectangle(m_cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
     }
 }
 
 void CGraphicsContext::AddEllipseInRect(const CRect& rect)
 {
-    if (!Drawable() || IsEmpty(rect)) {
+    if (!Drawable() || !Drawn(rect)) {
         return;
     }
     // Four curves from the rightmost point on, as the drawing library does.
@@ -350,7 +363,7 @@ void CGraphicsContext::AddEllipseInRect(const CRect& rect)
 
 void CGraphicsContext::AddRoundedRect(const CRect& rect, double radius)
 {
-    if (!Drawable() || IsEmpty(rect)) {
+    if (!Drawable() || !Drawn(rect)) {
         return;
     }
     const double x0 = MinX(rect), y0 = MinY(rect), x1 = MaxX(rect), y1 = MaxY(rect);
@@ -477,7 +490,7 @@ void CGraphicsContext::ClipToRect(const CRect& rect)
 void CGraphicsContext::DrawShape(const CRect& rect, bool ellipse, EPathDrawingMode mode)
 {
     // Nothing to fill without area; a stroke still outlines a flat rectangle.
-    if (mode == EPathDrawingMode::kFill ? IsEmpty(rect) : IsNull(rect)) {
+    if (mode == EPathDrawingMode::kFill ? !Drawn(rect) : IsNull(rect)) {
         return;
     }
     cairo_new_path(m_cr);
@@ -491,7 +504,7 @@ void CGraphicsContext::DrawShape(const CRect& rect, bool ellipse, EPathDrawingMo
 
 void CGraphicsContext::ClearRect(const CRect& rect)
 {
-    if (IsEmpty(rect) || !Drawable()) {
+    if (!Drawn(rect) || !Drawable()) {
         return;
     }
     cairo_save(m_cr);
@@ -598,8 +611,7 @@ void CGraphicsContext::DrawRadialGradient(const std::vector<CGradientStop>& stop
 // Maps the source rectangle of pixels onto the destination: the source's
 // first row at the destination's smallest y when upright, else at its
 // largest.
-void CGraphicsContext::DrawImagePart(void* surfacePointer, const CRect& source, const CRect& destination,
-                                     bool upright)
+void CGraphicsContext::DrawImagePart(void* surfacePointer, const CRect& source, const CRect& destination, bool upright)
 {
     auto* surface = static_cast<cairo_surface_t*>(surfacePointer);
     const double w = Width(destination), h = Height(destination);
@@ -634,7 +646,7 @@ void CGraphicsContext::DrawImagePart(void* surfacePointer, const CRect& source, 
 
 void CGraphicsContext::DrawImage(const CRect& rect, const CImage& image)
 {
-    if (!image || IsEmpty(rect) || !Drawable()) {
+    if (!image || !Drawn(rect) || !Drawable()) {
         return;
     }
     DrawImagePart(image.Surface(), MakeRect(0, 0, image.PixelWidth(), image.PixelHeight()), rect, false);
@@ -642,7 +654,7 @@ void CGraphicsContext::DrawImage(const CRect& rect, const CImage& image)
 
 void CGraphicsContext::DrawImageUpright(const CRect& rect, const CImage& image)
 {
-    if (!image || IsEmpty(rect) || !Drawable()) {
+    if (!image || !Drawn(rect) || !Drawable()) {
         return;
     }
     cairo_surface_t* surface = image.Surface();
@@ -703,7 +715,7 @@ void CGraphicsContext::DrawImageUpright(const CRect& rect, const CImage& image)
 
 void CGraphicsContext::DrawTiledImage(const CRect& tile, const CImage& image)
 {
-    if (!image || IsEmpty(tile) || !Drawable()) {
+    if (!image || !Drawn(tile) || !Drawable()) {
         return;
     }
     const CState& state = m_states.back();
@@ -770,7 +782,8 @@ bool BeginImageContext(CSize size, bool opaque, float scale)
         return std::isfinite(v) ? std::ceil(v - 1e-4) : -1.0;
     };
     const double width = pixels(size.width), height = pixels(size.height);
-    if (!(width >= 1 && height >= 1) || !IsAcceptableImageSize(static_cast<int64_t>(width), static_cast<int64_t>(height))) {
+    if (!(width >= 1 && height >= 1) ||
+        !IsAcceptableImageSize(static_cast<int64_t>(width), static_cast<int64_t>(height))) {
         return false;
     }
     cairo_surface_t* surface = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,

@@ -58,10 +58,7 @@ cairo_surface_t* NewSurface(int width, int height, bool opaque)
     return surface;
 }
 
-bool IsOpaqueSurface(cairo_surface_t* surface)
-{
-    return cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24;
-}
+bool IsOpaqueSurface(cairo_surface_t* surface) { return cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24; }
 
 } // namespace
 
@@ -285,7 +282,8 @@ CImage CImage::WithClearedRect(const CRect& pointRect) const
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, m_pixels->surface, 0, 0);
     cairo_paint(cr);
-    if (!IsNull(pointRect)) {
+    if (!IsEmpty(pointRect) &&
+        std::isfinite(pointRect.origin.x + pointRect.origin.y + pointRect.size.width + pointRect.size.height)) {
         cairo_scale(cr, m_scale, m_scale);
         cairo_rectangle(cr, MinX(pointRect), MinY(pointRect), Width(pointRect), Height(pointRect));
         cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);

@@ -10,8 +10,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include <jpeglib.h>
@@ -88,8 +88,8 @@ void OnJpegEnd(j_compress_ptr info)
 
 // Everything between setjmp and a possible longjmp lives in plain C objects
 // or in objects made before setjmp.
-bool CompressRows(JpegFailure* failure, JpegOutput* output, const uint8_t* pixels, int width, int height,
-                  int stride, int quality, uint8_t* row)
+bool CompressRows(JpegFailure* failure, JpegOutput* output, const uint8_t* pixels, int width, int height, int stride,
+                  int quality, uint8_t* row)
 {
     jpeg_compress_struct info;
     info.err = jpeg_std_error(&failure->manager);

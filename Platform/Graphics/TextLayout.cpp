@@ -61,8 +61,8 @@ ThreadPango& Pango()
 
 struct Laid {
     PangoLayout* layout = nullptr;
-    int shown = 0;  // lines drawn
-    int total = 0;  // lines of the layout
+    int shown = 0;     // lines drawn
+    int total = 0;     // lines of the layout
     double width = 0;  // of the lines shown
     double height = 0; // of the lines shown
     bool truncated = false;
@@ -194,11 +194,11 @@ CTextMetrics MeasureText(std::u16string_view text, const CTextStyle& style, CSiz
     return MetricsOf(laid);
 }
 
-CTextMetrics DrawText(CGraphicsContext& context, std::u16string_view text, const CRect& rect,
-                      const CTextStyle& style)
+CTextMetrics DrawText(CGraphicsContext& context, std::u16string_view text, const CRect& rect, const CTextStyle& style)
 {
     cairo_t* cr = context.CairoForText();
-    if (cr == nullptr || IsEmpty(rect)) {
+    if (cr == nullptr || IsEmpty(rect) ||
+        !std::isfinite(rect.origin.x + rect.origin.y + rect.size.width + rect.size.height)) {
         return {};
     }
     PangoContext* pango = Pango().draw;

@@ -34,8 +34,8 @@ struct CTextStyle {
 };
 
 struct CTextMetrics {
-    CSize size;        // the lines shown, in whole points (rounded up)
-    int lineCount = 0; // lines shown
+    CSize size;             // the lines shown, in whole points (rounded up)
+    int lineCount = 0;      // lines shown
     bool truncated = false; // lines were left out or cut short
 };
 
@@ -45,7 +45,6 @@ struct CTextMetrics {
 CTextMetrics MeasureText(std::u16string_view text, const CTextStyle& style, CSize constraint);
 // Lays the text out in the rectangle as MeasureText does and draws it with
 // the context's alpha and blend mode; what was shown.
-CTextMetrics DrawText(CGraphicsContext& context, std::u16string_view text, const CRect& rect,
-                      const CTextStyle& style);
+CTextMetrics DrawText(CGraphicsContext& context, std::u16string_view text, const CRect& rect, const CTextStyle& style);
 
 } // namespace pf

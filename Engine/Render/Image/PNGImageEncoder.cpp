@@ -65,8 +65,7 @@ void ConvertRow(const uint8_t* src, int width, bool alpha, uint8_t* dst)
 
 // Everything between setjmp and a possible longjmp lives in plain C objects
 // or in objects made before setjmp, so nothing with a destructor is skipped.
-bool WriteRows(PngWriter* writer, const uint8_t* pixels, int width, int height, int stride, bool alpha,
-               uint8_t* row)
+bool WriteRows(PngWriter* writer, const uint8_t* pixels, int width, int height, int stride, bool alpha, uint8_t* row)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, writer, OnPngError, OnPngWarning);
     if (png == nullptr) {

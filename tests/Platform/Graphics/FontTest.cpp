@@ -1,5 +1,5 @@
-#include "Platform/Foundation/Log.h"
 #include "Platform/Graphics/Font.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Graphics/FontCatalog.h"
 
 #include "support/ResourceFontConfig.h"

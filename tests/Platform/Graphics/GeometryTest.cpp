@@ -1,5 +1,5 @@
-#include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Geometry.h"
+#include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Transform.h"
 
 #include <gtest/gtest.h>
@@ -74,8 +74,8 @@ TEST(Geometry, EdgesStandardiseAndContainment)
         float x, y;
         bool inside;
     };
-    const PointCase points[] = {{6, 14, true}, {9.99f, 19.99f, true}, {10, 15, false}, {7, 20, false},
-                                {5.99f, 15, false}};
+    const PointCase points[] = {
+        {6, 14, true}, {9.99f, 19.99f, true}, {10, 15, false}, {7, 20, false}, {5.99f, 15, false}};
     for (const PointCase& p : points) {
         EXPECT_EQ(Contains(r, CPoint{p.x, p.y}), p.inside) << p.x << "," << p.y;
     }

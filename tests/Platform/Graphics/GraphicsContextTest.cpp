@@ -339,6 +339,8 @@ TEST(GraphicsContext, UnacceptableSizesAreRefused)
     EXPECT_FALSE(CGraphicsContext::CreateBitmap(pixels, 2, 2, 4, EPixelFormat::kOpaqueXRGB)); // rows too short
     EXPECT_FALSE(CGraphicsContext::CreateBitmap(pixels, 1, 2, 6, EPixelFormat::kOpaqueXRGB)); // not whole words
     EXPECT_TRUE(CGraphicsContext::CreateBitmap(pixels, 2, 2, 8, EPixelFormat::kOpaqueXRGB));
+    // Rows so long that the buffer passes 2 GiB.
+    EXPECT_FALSE(CGraphicsContext::CreateBitmap(pixels, 2, 4096, 1 << 20, EPixelFormat::kOpaqueXRGB));
 
     CGraphicsContext* before = CurrentContext();
     EXPECT_FALSE(BeginImageContext(MakeSize(20000, 20000), false, 1));
@@ -364,6 +366,11 @@ TEST(GraphicsContext, ZeroSizeDrawsNothing)
     context->DrawTiledImage(MakeRect(0, 0, 0, 0), image);
     context->DrawImage(MakeRect(0, 0, 8, 8), CImage());
     context->DrawImage(NullRect(), image);
+    // Undefined and infinite rectangles draw nothing either.
+    context->FillRect(MakeRect(NAN, 0, 4, 4));
+    context->FillRect(MakeRect(0, 0, INFINITY, 4));
+    context->DrawImageUpright(MakeRect(0, 0, 4, NAN), image);
+    context->ClearRect(MakeRect(0, 0, NAN, 1));
     const CImage drawn = context->MakeImage();
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
@@ -389,8 +396,8 @@ TEST(GraphicsContext, StretchKeepsTheCapsAndStretchesTheNextColumn)
     for (int x = 0; x < 11; ++x) {
         row.push_back(Word(*target.context, x, 2));
     }
-    EXPECT_EQ(row, (std::vector<uint32_t>{kRed, kRed, kGreen, kGreen, kGreen, kGreen, kGreen, kGreen, kGreen, kBlue,
-                                          kBlue}));
+    EXPECT_EQ(
+        row, (std::vector<uint32_t>{kRed, kRed, kGreen, kGreen, kGreen, kGreen, kGreen, kGreen, kGreen, kBlue, kBlue}));
     // A top cap works the same way down the rows.
     Target down(Kind::kImageContext, 11);
     const CImage turned = image.Stretchable(0, 2);
@@ -472,11 +479,57 @@ TEST(GraphicsContext, TangentArcsRoundCorners)
     c.ClosePath();
     c.SetFillColor(MakeColor(1, 0, 0));
     c.FillPath();
-    EXPECT_EQ(Word(c, 0, 0), 0u);  // cut off by the arc
+    EXPECT_EQ(Word(c, 0, 0), 0u); // cut off by the arc
     EXPECT_EQ(Word(c, 19, 0), 0u);
     EXPECT_EQ(Word(c, 10, 0), kRed); // where both arcs meet the top edge
     EXPECT_EQ(Word(c, 10, 10), kRed);
     EXPECT_EQ(Word(c, 0, 19), kRed);
+}
+
+} // namespace
+} // namespace pf
+
+namespace pf {
+namespace {
+
+// The tint of a picture: the colour, the picture over it in overlay, then the
+// picture again in destination-in, so only the picture's opaque parts keep
+// the tinted colour.
+CImage Tinted(const CImage& picture, const CColor& colour)
+{
+    EXPECT_TRUE(BeginImageContext(picture.Size(), false, picture.Scale()));
+    CGraphicsContext& context = *CurrentContext();
+    const CRect all = MakeRect(0, 0, picture.Size().width, picture.Size().height);
+    context.SetFillColor(colour);
+    context.FillRect(all);
+    context.SetBlendMode(EBlendMode::kOverlay);
+    context.DrawImageUpright(all, picture);
+    context.SetBlendMode(EBlendMode::kDestinationIn);
+    context.DrawImageUpright(all, picture);
+    const CImage out = ImageFromCurrentImageContext();
+    EndImageContext();
+    return out;
+}
+
+TEST(GraphicsContext, TintKeepsTheShape)
+{
+    auto source = CGraphicsContext::CreateBitmap(nullptr, 4, 2, 0, EPixelFormat::kPremultipliedARGB);
+    source->SetFillColor(MakeColor(0.5, 0.5, 0.5));
+    source->FillRect(MakeRect(0, 0, 2, 2)); // the left half grey, the right half transparent
+    const CImage tinted = Tinted(source->MakeImage(), MakeColor255(93, 120, 63));
+    EXPECT_EQ(tinted.PixelAt(0, 0).alpha, 255);
+    EXPECT_EQ(tinted.PixelAt(3, 0).alpha, 0);
+    // Overlay of mid grey over the colour keeps the colour.
+    EXPECT_NEAR(tinted.PixelAt(1, 1).red, 93, 2);
+    EXPECT_NEAR(tinted.PixelAt(1, 1).green, 120, 2);
+
+    auto clear = CGraphicsContext::CreateBitmap(nullptr, 3, 3, 0, EPixelFormat::kPremultipliedARGB);
+    const CImage empty = Tinted(clear->MakeImage(), MakeColor(1, 0, 0));
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_EQ(empty.PixelAt(x, y).alpha, 0);
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
+#include "Platform/Graphics/Image.h"
 #include "Platform/Foundation/FoundationResult.h"
 #include "Platform/Graphics/GraphicsContext.h"
-#include "Platform/Graphics/Image.h"
 #include "Platform/Graphics/ImageCodec.h"
 
 #include "support/ImageFileBuilder.h"

@@ -1,5 +1,5 @@
-#include "Platform/Graphics/GraphicsContext.h"
 #include "Platform/Graphics/TextLayout.h"
+#include "Platform/Graphics/GraphicsContext.h"
 
 #include "support/PageCompare.h"
 #include "support/ResourceFontConfig.h"
@@ -62,9 +62,8 @@ TEST(TextLayout, LineLimitsAndHeights)
         MeasureText(text, Style("Helvetica", 16, ELineBreakMode::kTruncateTail, 2), MakeSize(80, 0));
     EXPECT_EQ(tail.lineCount, 2);
     EXPECT_TRUE(tail.truncated);
-    for (ELineBreakMode mode :
-         {ELineBreakMode::kTruncateHead, ELineBreakMode::kTruncateMiddle, ELineBreakMode::kTruncateTail,
-          ELineBreakMode::kClip}) {
+    for (ELineBreakMode mode : {ELineBreakMode::kTruncateHead, ELineBreakMode::kTruncateMiddle,
+                                ELineBreakMode::kTruncateTail, ELineBreakMode::kClip}) {
         const CTextMetrics single = MeasureText(text, Style("Helvetica", 16, mode, 1), MakeSize(80, 0));
         EXPECT_EQ(single.lineCount, 1) << static_cast<int>(mode);
         EXPECT_TRUE(single.truncated) << static_cast<int>(mode);
