@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pf {
@@ -133,6 +134,26 @@ TEST(TextLayout, LabelsSnapshot)
     DrawText(context, u"书名 Title", MakeRect(5, 120, 190, 25), label);
     EXPECT_TRUE(MatchesSnapshot(PictureOf(context), kSnapshots + "labels.png"));
     EndImageContext();
+}
+
+// A view rendered into a bitmap flipped by the caller (translate by the
+// height, scale y by -1) shows its text as an image context does.
+TEST(TextLayout, TextInAFlippedBitmapIsUpright)
+{
+    CTextStyle style = Style("Helvetica", 18);
+    ASSERT_TRUE(BeginImageContext(MakeSize(120, 40), false, 1));
+    DrawText(*CurrentContext(), u"Orvia 阅读", MakeRect(5, 5, 110, 30), style);
+    const ColourPicture upright = PictureOf(*CurrentContext());
+    EndImageContext();
+    auto bitmap = CGraphicsContext::CreateBitmap(nullptr, 120, 40, 0, EPixelFormat::kPremultipliedARGB);
+    bitmap->TranslateCTM(0, 40);
+    bitmap->ScaleCTM(1, -1);
+    DrawText(*bitmap, u"Orvia 阅读", MakeRect(5, 5, 110, 30), style);
+    const ColourPicture flipped = PictureOf(*bitmap);
+    EXPECT_EQ(flipped.pixels, upright.pixels);
+    EXPECT_NE(std::count(upright.pixels.begin(), upright.pixels.end(), 0u), 120 * 40);
+    // Top rows stay empty: the lines run down from the rectangle's top.
+    EXPECT_EQ(upright.At(60, 1), 0u);
 }
 
 } // namespace
