@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace pf {
@@ -438,6 +439,26 @@ TEST(GraphicsContext, ImageContextsStackPerThread)
     EXPECT_EQ(image.PixelAt(2, 2), (CColor255{0, 0, 0, 255})); // opaque contexts start black
     EndImageContext();
     EXPECT_EQ(CurrentContext(), nullptr);
+}
+
+TEST(GraphicsContext, EachThreadHasItsOwnStack)
+{
+    ASSERT_TRUE(BeginImageContext(MakeSize(2, 2), false, 1));
+    CGraphicsContext* mine = CurrentContext();
+    CImage theirs;
+    std::thread other([&theirs] {
+        EXPECT_EQ(CurrentContext(), nullptr);
+        ASSERT_TRUE(BeginImageContext(MakeSize(3, 1), true, 1));
+        CurrentContext()->SetFillColor(MakeColor(0, 1, 0));
+        CurrentContext()->FillRect(MakeRect(0, 0, 3, 1));
+        theirs = ImageFromCurrentImageContext();
+        EndImageContext();
+    });
+    other.join();
+    EXPECT_EQ(CurrentContext(), mine);
+    EXPECT_EQ(theirs.PixelWidth(), 3);
+    EXPECT_EQ(theirs.PixelAt(2, 0), (CColor255{0, 255, 0, 255}));
+    EndImageContext();
 }
 
 TEST(GraphicsContext, StateIsSavedButThePathIsNot)

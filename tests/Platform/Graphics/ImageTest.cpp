@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -246,10 +247,11 @@ TEST(Image, JpegAtBestQualityKeepsThePicture)
 // end the process with another status).
 [[noreturn]] void EncodeWithoutMemory()
 {
-    auto context = CGraphicsContext::CreateBitmap(nullptr, 1200, 1200, 0, EPixelFormat::kOpaqueXRGB);
+    constexpr int side = 1200;
+    auto context = CGraphicsContext::CreateBitmap(nullptr, side, side, 0, EPixelFormat::kOpaqueXRGB);
     uint8_t* data = context->Data();
     uint32_t seed = 7;
-    for (int i = 0; i < 1200 * 1200 * 4; ++i) {
+    for (int i = 0; i < side * side * 4; ++i) {
         seed = seed * 1103515245u + 12345u;
         data[i] = static_cast<uint8_t>(seed >> 16);
     }
@@ -257,6 +259,9 @@ TEST(Image, JpegAtBestQualityKeepsThePicture)
     context.reset();
     std::vector<uint8_t> out;
     out.reserve(64);
+    // Large blocks from fresh mappings, so the limit below holds.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+    malloc_trim(0);
     long pages = 0;
     std::ifstream("/proc/self/statm") >> pages;
     rlimit limit{};
@@ -268,6 +273,9 @@ TEST(Image, JpegAtBestQualityKeepsThePicture)
 
 TEST(Image, JpegEncodingErrorIsAFailureNotAnExit)
 {
+    // A fresh process: the heap and the arenas of earlier tests would hold
+    // the output under the limit.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(EncodeWithoutMemory(), ::testing::ExitedWithCode(0), "");
 }
 
