@@ -56,10 +56,6 @@ PACKAGES=(
   nlohmann-json3-dev
   # the platform foundation: case mapping, collation and dates
   libicu-dev
-  # the platform's drawing and UI text (Cairo, Pango, fontconfig, FreeType,
-  # libjpeg-turbo, libpng) and the faces of its fallback fonts
-  libcairo2-dev libpango1.0-dev libfontconfig-dev libfreetype-dev libjpeg62-turbo-dev libpng-dev
-  fonts-dejavu-core fonts-wqy-zenhei
   # reference property-list reader and writer of the plist benchmarks
   libplist-dev
   # scripts/long-functions.sh finds functions by their ends
