@@ -88,12 +88,10 @@ TEST(FontCatalog, FaceTablesAndMetrics)
 
 TEST(Font, TableOfNames)
 {
+    // The name asked for, the face's family and PostScript name, bold, known.
     struct Case {
-        const char* name;
-        const char* family;
-        const char* postScript;
-        bool bold;
-        bool known;
+        const char *name, *family, *postScript;
+        bool bold, known;
     };
     const Case cases[] = {
         {"Helvetica", "Nimbus Sans", "NimbusSans-Regular", false, true},
