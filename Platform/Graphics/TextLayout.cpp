@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace pf {
 
@@ -38,6 +39,9 @@ struct ThreadPango {
     PangoContext* draw = NewContext();
     // Lines broken inside a word get no hyphen, as on the platform.
     PangoAttrList* attributes = NoHyphens();
+    // What the drawing context was last brought up to date with.
+    cairo_surface_t* target = nullptr;
+    cairo_matrix_t matrix{};
     ~ThreadPango()
     {
         g_object_unref(measure);
@@ -146,15 +150,22 @@ void Layout(PangoContext* context, std::u16string_view text, const CTextStyle& s
     out.total = pango_layout_get_line_count(layout);
     out.shown = std::min(out.total, limit);
     out.truncated = out.truncated || out.shown < out.total;
-    PangoLayoutIter* iter = pango_layout_get_iter(layout);
-    int line = 0;
-    do {
+    if (out.shown == out.total) {
         PangoRectangle logical;
-        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
-        out.width = std::max(out.width, logical.width / double(PANGO_SCALE));
+        pango_layout_get_extents(layout, nullptr, &logical);
+        out.width = logical.width / double(PANGO_SCALE);
         out.height = (logical.y + logical.height) / double(PANGO_SCALE);
-    } while (++line < out.shown && pango_layout_iter_next_line(iter));
-    pango_layout_iter_free(iter);
+    } else {
+        PangoLayoutIter* iter = pango_layout_get_iter(layout);
+        int line = 0;
+        do {
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+            out.width = std::max(out.width, logical.width / double(PANGO_SCALE));
+            out.height = (logical.y + logical.height) / double(PANGO_SCALE);
+        } while (++line < out.shown && pango_layout_iter_next_line(iter));
+        pango_layout_iter_free(iter);
+    }
     if (out.width > constraint.width && hasWidth) {
         // A clipped line is as wide as the rectangle shows.
         out.width = constraint.width;
@@ -201,8 +212,18 @@ CTextMetrics DrawText(CGraphicsContext& context, std::u16string_view text, const
         !std::isfinite(rect.origin.x + rect.origin.y + rect.size.width + rect.size.height)) {
         return {};
     }
-    PangoContext* pango = Pango().draw;
-    pango_cairo_update_context(cr, pango);
+    ThreadPango& threadPango = Pango();
+    PangoContext* pango = threadPango.draw;
+    // The context follows the target's transform; asked again only when the
+    // target or its transform changed since the last label.
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (target != threadPango.target || std::memcmp(&matrix, &threadPango.matrix, sizeof matrix) != 0) {
+        pango_cairo_update_context(cr, pango);
+        threadPango.target = target;
+        threadPango.matrix = matrix;
+    }
     Laid laid;
     const CRect box = Standardize(rect);
     Layout(pango, text, style, box.size, laid);
