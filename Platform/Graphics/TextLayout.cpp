@@ -6,6 +6,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -125,7 +126,9 @@ void Layout(PangoContext* context, std::u16string_view text, const CTextStyle& s
     pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
     pango_layout_set_font_description(layout, style.font.Description());
     pango_layout_set_attributes(layout, Pango().attributes);
-    const bool hasWidth = std::isfinite(constraint.width) && constraint.width > 0;
+    // Pango counts in 32-bit units of 1/1024: wider than that is no limit.
+    const bool hasWidth = std::isfinite(constraint.width) && constraint.width > 0 &&
+                          constraint.width < double(INT_MAX / 2) / PANGO_SCALE;
     const bool singleLine = style.numberOfLines == 1 && style.lineBreak != ELineBreakMode::kWordWrap &&
                             style.lineBreak != ELineBreakMode::kCharWrap;
     if (hasWidth && !(singleLine && style.lineBreak == ELineBreakMode::kClip)) {

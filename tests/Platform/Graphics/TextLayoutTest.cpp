@@ -42,6 +42,8 @@ TEST(TextLayout, WrapsByWordsOrCharacters)
     EXPECT_EQ(one.lineCount, 1);
     EXPECT_GT(one.size.width, 150);
     EXPECT_FALSE(one.truncated);
+    // A width beyond what the layout counts in is no limit either.
+    EXPECT_EQ(MeasureText(text, Style("Helvetica", 20), MakeSize(1e12, 0)).size, one.size);
 }
 
 TEST(TextLayout, LineLimitsAndHeights)
