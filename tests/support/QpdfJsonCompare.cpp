@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "Engine/Base/Charset.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/PDF/Core/TextString.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
@@ -24,21 +25,7 @@ constexpr double kRealTolerance = 1e-6;
 std::string Utf8Of(uint32_t c)
 {
     std::string out;
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
+    AppendUTF8(out, c);
     return out;
 }
 

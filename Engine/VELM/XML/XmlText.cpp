@@ -1,5 +1,6 @@
 #include "Engine/VELM/XML/XmlText.h"
 
+#include "Engine/Base/Charset.h"
 #include "Engine/Base/WideString.h"
 
 namespace {
@@ -91,23 +92,11 @@ bool AppendWideAsUTF8(std::string& out, const wchar_t* text, size_t count)
             continue;
         }
         const uint32_t c = static_cast<uint32_t>(text[i++]);
-        if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            if (IsSurrogate(c))
-                return false;
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c <= 0x10FFFF) {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
+        // A lone surrogate or a value past Unicode has no UTF-8 form: refuse
+        // the text rather than write a replacement into the document.
+        if (IsSurrogate(c) || c > 0x10FFFF)
             return false;
-        }
+        AppendUTF8(out, c);
     }
     return true;
 }
