@@ -11,12 +11,14 @@
 
 class CXEKPageRef final : public CXEKNode {
 public:
+    int GetTypeCode() const override { return 0; }
     int32_t id = 0;
     CWideString baseLoc;
 };
 
 class CXEKPageSet final : public CXEKNode {
 public:
+    int GetTypeCode() const override { return 0; }
     ~CXEKPageSet() override;
     // End hook: the count becomes the pages below the set, a page counting
     // 1 and a nested set its own count. Always 0.

@@ -12,6 +12,7 @@
 
 class CXEKAnimation : public CXEKNode {
 public:
+    int GetTypeCode() const override { return 1; }
     enum Kind { kSimple = 1, kSet, kColor, kMotion };
     virtual int GetKind() const = 0;
 
@@ -56,6 +57,7 @@ public:
 
 class CXEKAnimationSet final : public CXEKNode {
 public:
+    int GetTypeCode() const override { return 2; }
     ~CXEKAnimationSet() override;
 
     std::vector<int>* refIDList = nullptr;
@@ -65,6 +67,7 @@ public:
 
 class CXEKPageAnimation final : public CXEKNode {
 public:
+    int GetTypeCode() const override { return 6; }
     ~CXEKPageAnimation() override;
 
     std::vector<CXEKAnimationSet*>* animation = nullptr;
