@@ -32,9 +32,9 @@ public:
 
 struct XEKPageSectionRecord {
     CWideString title;
-    int32_t pageSeqBegin = 0;
-    int32_t pageSeqEnd = 0;
-    int32_t pageNumBegin = 0;
+    int32_t pageSeqBegin = 1;
+    int32_t pageSeqEnd = 1;
+    int32_t pageNumBegin = 1;
     int32_t numberStyle = 0;
     CWideString prefix;
     CWideString suffix;

@@ -15,6 +15,10 @@ public:
     int GetTypeCode() const override { return 1; }
     enum Kind { kSimple = 1, kSet, kColor, kMotion };
     virtual int GetKind() const = 0;
+    // The texts of the animated values; null, not an empty text, when unset.
+    const wchar_t* GetFromText() const { return from.GetStringOrNull(); }
+    const wchar_t* GetToText() const { return to.GetStringOrNull(); }
+    const wchar_t* GetByText() const { return by.GetStringOrNull(); }
 
     CWideString from;
     CWideString to;

@@ -11,6 +11,11 @@ class CXEKDocContext;
 struct CXEKPartKey;
 
 struct XEKFileData {
+    XEKFileData() = default;
+    ~XEKFileData() = default;
+    XEKFileData(const XEKFileData&) = delete;
+    XEKFileData& operator=(const XEKFileData&) = delete;
+
     // The extension of the file's name without the dot; longer ones are
     // cut to the room of the field.
     static constexpr int kFileTypeSize = 32;
