@@ -13,6 +13,7 @@
 #include "Engine/VELM/Structure/Signature.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 #include "support/VelmBookFixture.h"
+#include "support/VelmSecurityParts.h"
 
 namespace {
 
@@ -49,25 +50,6 @@ protected:
     }
 };
 
-// The signature part an entry names.
-const char kSignaturePart[] =
-    "<?xml version='1.0' encoding='UTF-8'?><BinarySignature ID='4'><DigestMethod>SHA-1</DigestMethod>"
-    "<DigestValue>ZGln</DigestValue><SignatureMethod>RSA</SignatureMethod><SignatureValue>c2ln</SignatureValue>"
-    "<CertificationType>X509</CertificationType><CertificationData>Y2VydA==</CertificationData></BinarySignature>";
-
-// A part as the writer writes it: the text after the declaration.
-const char kSecurityBody[] =
-    "<Security ID=\"9\"><DigestMethod>SHA-1</DigestMethod><EncryptMethod>AES-128-CTR</EncryptMethod>"
-    "<EncryptMode>1</EncryptMode><SegmentDescription><SegmentMethod>Standard</SegmentMethod><SegmentTable>"
-    "<Segment SegID=\"1\" PageRange=\"[1-5 8 ]\"><Component>Text</Component><Component>Image</Component></Segment>"
-    "<Segment SegID=\"2\" PageRange=\"[3 ]\" EncryptMethod=\"AES-128-CBC\"><Component>Res/a.xml</Component>"
-    "</Segment></SegmentTable></SegmentDescription><LocalSecurity><PwdMethod>Standard</PwdMethod>"
-    "<AdminPassword>YWRtaW4=</AdminPassword><UserPassword>dXNlcg==</UserPassword>"
-    "<RightsObject Print=\"true\" Copy=\"false\"><Expiry>2030-01-01</Expiry><Note>a &amp; b</Note></RightsObject>"
-    "<CKEncryptMethod>Standard</CKEncryptMethod><ECK>ZWNr|ZWNr</ECK></LocalSecurity>"
-    "<Signature ID=\"4\" Type=\"Binary\" RevisionNumber=\"2\" TimeStamp=\"2012-05-03T08:15:27Z\">"
-    "<SignatureFile>Signs/Signature_4.xml</SignatureFile></Signature></Security>";
-
 std::string StreamText(IEosStream* stream)
 {
     unsigned char* bytes = nullptr;
@@ -98,16 +80,6 @@ protected:
         std::string text = *result == 0 ? StreamText(stream) : std::string();
         ReleaseStream(&stream);
         return text;
-    }
-
-    std::string Declaration()
-    {
-        int result = -1;
-        CXEKSecurityPart empty(&m_context, CWideString(kSec), CWideString(), 1, 0);
-        empty.digestMethod = L"MD5";
-        empty.encryptMethod = L"x";
-        const std::string text = Written(empty, kXEKFormat12, &result);
-        return text.substr(0, text.find("<Security"));
     }
 
     std::unique_ptr<CXEKSecurityPart> Loaded(const std::string& xml)
@@ -143,8 +115,8 @@ protected:
 
 TEST_F(SecurityPartTest, AGeneratedPartIsWrittenBackUnchanged)
 {
-    Write(L"/Doc_0/Signs/Signature_4.xml", kSignaturePart);
-    const std::string generated = Declaration() + kSecurityBody;
+    Write(CWideString(kVelmSignaturePath, 1).GetString(), kVelmSignatureXml);
+    const std::string generated = VelmSecurityXml();
     auto part = Loaded(generated);
     EXPECT_EQ(part->id, 9);
     EXPECT_EQ(part->GetSecurityType(), 1);
@@ -196,10 +168,10 @@ TEST_F(SecurityPartTest, WriterChecks)
          },
          -1},
     };
-    Write(L"/Doc_0/Signs/Signature_4.xml", kSignaturePart);
+    Write(CWideString(kVelmSignaturePath, 1).GetString(), kVelmSignatureXml);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        auto part = Loaded(Declaration() + kSecurityBody);
+        auto part = Loaded(VelmSecurityXml());
         c.change(*part);
         int result = 0;
         Written(*part, kXEKFormat12, &result);
