@@ -181,7 +181,9 @@ private:
     // an SXC filter undone and stays 1 when the part is binary.
     int OpenPart(const wchar_t* partPath, const CXEKPartKey& key, uint8_t code, IEosStream** out, bool* binary);
     int MakeBinaryParser(std::unique_ptr<class IXEKPartParser>* out);
-    int64_t ExpandedSizeLimit(const wchar_t* partPath);
+    // The most the part may decode to; *stored (when given) its stored size,
+    // 0 when unknown.
+    int64_t ExpandedSizeLimit(const wchar_t* partPath, int64_t* stored = nullptr);
 
     CWideString m_workingDirectory;
     CWideString m_schemaFilePath;
