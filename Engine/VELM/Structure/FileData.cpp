@@ -32,11 +32,9 @@ constexpr int kPathBuffer = 260;
 // the next counter value this many times.
 constexpr int kFolderAttempts = 64;
 
-struct StreamRelease {
-    void operator()(IEosStream* stream) const { ReleaseStream(&stream); }
-};
-
 } // namespace
+
+void XEKStreamRelease::operator()(IEosStream* stream) const { ReleaseStream(&stream); }
 
 void XEKFileData::Release()
 {
@@ -108,7 +106,7 @@ int LoadExternalFileData(const wchar_t* path, XEKFileData* out)
     int result = CreateStream(&opened, 1, &param, kEosOpenRead);
     if (result != EngineResult::kOk)
         return Propagate(result, kFileNotOpened);
-    std::unique_ptr<IEosStream, StreamRelease> stream(opened);
+    XEKStreamPtr stream(opened);
     unsigned char* buffer = nullptr;
     int64_t length = 0;
     result = LoadStream(stream.get(), &buffer, &length);

@@ -4,11 +4,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "Engine/Base/WideString.h"
 
 class CXEKDocContext;
+class IEosStream;
 struct CXEKPartKey;
+
+// A stream the model made and releases when done with it.
+struct XEKStreamRelease {
+    void operator()(IEosStream* stream) const;
+};
+using XEKStreamPtr = std::unique_ptr<IEosStream, XEKStreamRelease>;
 
 struct XEKFileData {
     XEKFileData() = default;

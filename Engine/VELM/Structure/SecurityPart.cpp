@@ -18,6 +18,7 @@
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/Structure/AlgorithmNames.h"
+#include "Engine/VELM/Structure/FileData.h"
 #include "Engine/VELM/Structure/PartNamer.h"
 #include "Engine/VELM/Structure/Signature.h"
 #include "Engine/VELM/XML/CanonicalElementWriter.h"
@@ -67,10 +68,6 @@ constexpr int kSaveRemove = Location(kFile, 73);
 
 constexpr int kNoDigestMethod = 3020;
 constexpr int kNoEncryptMethod = 3021;
-
-struct StreamRelease {
-    void operator()(IEosStream* stream) const { ReleaseStream(&stream); }
-};
 
 int WriteTextElement(CXMLWriter& writer, const wchar_t* name, const CWideString& text, int location)
 {
@@ -855,7 +852,7 @@ int CXEKSecurityPart::Save(int saveFlag, int32_t version)
         int result = CreateStream(&made, 3, nullptr, 0);
         if (result != EngineResult::kOk || made == nullptr)
             return Propagate(result == EngineResult::kOk ? EngineResult::kFailed : result, kSaveNoStream);
-        std::unique_ptr<IEosStream, StreamRelease> stream(made);
+        XEKStreamPtr stream(made);
         if ((result = Write(stream.get(), saveFlag, version)) != EngineResult::kOk)
             return result;
         result = context->WritePartFromStream(m_partName.GetString(), stream.get(), CXEKPartKey(),

@@ -9,6 +9,7 @@
 #include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Structure/FileData.h"
 #include "Engine/VELM/Structure/SecurityPart.h"
 #include "Engine/VELM/Structure/Signature.h"
 #include "Engine/VELM/XML/XMLWriter.h"
@@ -46,10 +47,6 @@ constexpr int kEmptySignatureFile = 3038;
 constexpr int kNoData = 3039;
 
 XEKClock g_clock = nullptr;
-
-struct StreamRelease {
-    void operator()(IEosStream* stream) const { ReleaseStream(&stream); }
-};
 
 int WriteAttribute(CXMLWriter* writer, const wchar_t* name, const CWideString* text, const int32_t* number,
                    int location)
@@ -217,7 +214,7 @@ int CXEKSignatureEntryElement::SavePart(int, int32_t version)
     int result = CreateStream(&made, 3, nullptr, 0);
     if (result != EngineResult::kOk || made == nullptr)
         return Propagate(result == EngineResult::kOk ? EngineResult::kFailed : result, kSaveNoStream);
-    std::unique_ptr<IEosStream, StreamRelease> stream(made);
+    XEKStreamPtr stream(made);
     result = entry.data->Write(stream.get(), entry.signatureFile, entry.id);
     if (result != EngineResult::kOk)
         return Propagate(result, kSaveWriteData);
