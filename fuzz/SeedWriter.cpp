@@ -82,6 +82,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"xml_dom", XmlDomSeeds},
         {"velm_bind", VelmBindSeeds},
         {"velm_part", VelmPartSeeds},
+        {"velm_security", VelmSecuritySeeds},
     };
     return makers;
 }

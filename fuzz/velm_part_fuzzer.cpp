@@ -57,6 +57,7 @@ void Bind(const CXEKElementDesc* root, CXEKDocContext& context, const uint8_t* d
 // A resource cluster of controls, as a resource part holds one.
 class ControlCluster final : public CXEKNode {
 public:
+    int GetTypeCode() const override { return 7; }
     ~ControlCluster() override { XEKDeleteOwnedList(units); }
     std::vector<CXEKNode*>* units = nullptr;
 };

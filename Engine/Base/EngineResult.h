@@ -66,6 +66,11 @@ constexpr int kXEKBinaryPartParser = 2005; // the part parser of binary XML part
 constexpr int kXEKPackageRoot = 2083;      // the package root part and its revision tracks
 constexpr int kXEKPageModel = 2085;        // pages, page sets, outline and the other document model checks
 constexpr int kXEKResourcePart = 2019;     // resource parts, their clusters and the unit-ID tables
+constexpr int kXEKPartRef = 2091;          // part references: copying a part into another package
+constexpr int kXEKSharedFunctions = 2111;  // work folders and whole-file loading of the VELM model
+constexpr int kXEKSecurityPart = 2112;     // the password security part
+constexpr int kXEKSecuritySegments = 2113; // its security segments
+constexpr int kXEKSignatureEntry = 2114;   // its signature list
 constexpr int kTxtFile = 2009;             // reading a TXT book's bytes (a number no other file has)
 constexpr int kTxtRender = 2010;           // the TXT page renderer
 constexpr int kEpubPackage = 5101;         // the EPUB package object
@@ -81,7 +86,8 @@ constexpr int kAll[] = {
     kMemoryStream,   kReadOnlySubStream, kEosStream,       kStreamDecorator,  kStreamFactory,       kSXCStream,
     kDeflateStream,  kXEKDocContext,     kXEKExpatParser,  kXEKSaxHandler,    kXEKBinaryPartParser, kTxtFile,
     kTxtRender,      kEpubPackage,       kEpubStyleSheets, kEpubPackageFiles, kEpubXmlReRead,       kXEKPackageRoot,
-    kXEKPageModel,   kXEKResourcePart,   kEpubBook,        kEpubChapter};
+    kXEKPageModel,   kXEKResourcePart,   kEpubBook,        kEpubChapter,      kXEKPartRef,          kXEKSharedFunctions,
+    kXEKSecurityPart, kXEKSecuritySegments, kXEKSignatureEntry};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;

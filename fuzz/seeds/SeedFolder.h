@@ -85,6 +85,7 @@ void VpkPackageSeeds(SeedFolder& seeds);
 void XmlDomSeeds(SeedFolder& seeds);
 void VelmBindSeeds(SeedFolder& seeds);
 void VelmPartSeeds(SeedFolder& seeds);
+void VelmSecuritySeeds(SeedFolder& seeds);
 void SxcSchemaSeeds(SeedFolder& seeds);
 void SxcDecodeSeeds(SeedFolder& seeds);
 void SxcEncodeSeeds(SeedFolder& seeds);

@@ -36,6 +36,7 @@
 #include "support/SxcTestSchemas.h"
 #include "support/VelmMiniBook.h"
 #include "support/VelmResPart.h"
+#include "support/VelmSecurityParts.h"
 #include "support/VpkBuilder.h"
 
 // Packages laid out by the test byte builder: every width, plain and coded
@@ -225,6 +226,39 @@ void VelmPartSeeds(SeedFolder& seeds)
         part.Byte(uint8_t(v | (1 << 5)));
         seeds.Add(std::string("res-") + versions[v], part.Append(Text(res)).Bytes());
     }
+}
+
+// Security parts as the security part's tests write them, with and without a
+// granted key, in each version, and hostile segment tables.
+void VelmSecuritySeeds(SeedFolder& seeds)
+{
+    auto add = [&](const std::string& label, uint8_t drive, const std::string& password, uint8_t fallback,
+                   const std::string& name, const std::string& xml) {
+        FuzzInputWriter input;
+        input.Byte(drive).Byte(uint8_t(password.size())).Append(Text(password)).Byte(fallback);
+        input.Byte(uint8_t(name.size())).Append(Text(name)).Append(Text(xml));
+        seeds.Add(label, input.Bytes());
+    };
+    const char* versions[] = {"1.0", "1.1", "1.2"};
+    for (uint8_t v = 0; v < 3; ++v) {
+        add(std::string("full-") + versions[v], v, "user", 0, "/Doc_0/Res/a.xml", VelmSecurityXml());
+        add(std::string("keyed-") + versions[v], uint8_t(v | 4), "owner", 2, "/Doc_0/Res/b.xml", VelmSecurityXml());
+    }
+    add("segments-100", 6, "", 7, "Res/x.xml", VelmSegmentedSecurityXml(100));
+    add("segments-media", 6, "u", 1, "", VelmSegmentedSecurityXml(3, "<Component>Media</Component><Component>Form"
+                                                                       "</Component>"));
+    std::string hostile = VelmSegmentedSecurityXml(1);
+    hostile.replace(hostile.find("[1 ]"), 4, "[4294967295-0 -4 4- 4294967296 7-3]");
+    add("hostile-ranges", 6, "", 1, "", hostile);
+    std::string many = "[";
+    for (int i = 1; i <= 3000; ++i)
+        many += std::to_string(i * 2) + "-" + std::to_string(i * 2 + 1) + " ";
+    std::string ranges = VelmSegmentedSecurityXml(2);
+    ranges.replace(ranges.find("[1 ]"), 4, many + "]");
+    add("many-ranges", 6, "", 2, "", ranges);
+    add("no-password-security", 2, "", 0, "",
+        kVelmXmlHead + "<Security ID=\"1\"><DigestMethod>MD5</DigestMethod><EncryptMethod>AES-128-CTR"
+                       "</EncryptMethod><EncryptMode>0</EncryptMode></Security>");
 }
 
 namespace {

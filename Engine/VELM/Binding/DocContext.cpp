@@ -157,8 +157,8 @@ CXEKSecurityPart* CXEKDocContext::GetSecurity() const
     // Parts copied into another package keep their stored (enciphered) form.
     if (m_targetPackage != nullptr || m_securityPart == nullptr)
         return nullptr;
-    CXEKSecurityPart* second = m_securityPart->GetCompanionSecurity();
-    return second != nullptr ? second : m_securityPart;
+    CXEKSecurityPart* copy = m_securityPart->GetEditCopy();
+    return copy != nullptr ? copy : m_securityPart;
 }
 
 CXEKPartKey CXEKDocContext::GetPartKeyIfActive(int segment, const wchar_t* partPath, int defaultSegment) const

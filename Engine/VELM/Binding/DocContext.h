@@ -25,6 +25,7 @@ class CXEKSaxEvents;
 class CXEKSchemaSet;
 class CXEKSecurityPart;
 class CXEKStructureDoc;
+class CXEKStyleTable;
 class CXEKXmlHelper;
 class CXMLDOMDocument;
 class IEosStream;
@@ -73,6 +74,17 @@ public:
     void SetTargetPackage(CVPKPackage* package) { m_targetPackage = package; }
     void SetSecurityChanged(uint8_t flag) { m_securityChanged = flag; }
     uint8_t GetSecurityChanged() const { return m_securityChanged; }
+    // While set, every part writer writes its part, changed or not (a save
+    // into a new package, a replaced security).
+    void SetWriteAll(int flag) { m_writeAll = flag != 0 ? 1 : 0; }
+    bool GetWriteAll() const { return m_writeAll != 0; }
+    // Beside the write-all flag: either asks a path read from XML to be
+    // prepared at once.
+    void SetPrepareAtOnce(uint8_t flag) { m_prepareAtOnce = flag; }
+    bool GetPrepareAtOnce() const { return m_prepareAtOnce != 0; }
+    // Resources load their data as soon as their element has been read.
+    void SetLoadImmediately(uint8_t flag) { m_loadImmediately = flag; }
+    bool GetLoadImmediately() const { return m_loadImmediately != 0; }
     int32_t GetFormatVersion() const { return m_formatVersion; }
     int32_t GetProfile() const { return m_profile; }
     CXEKSchemaSet* GetSchemaSet() const { return m_schemaSet; }
@@ -117,6 +129,21 @@ public:
                             int filter);
     int WritePartFromDOM(const wchar_t* partPath, const CXMLDOMDocument* document, const CXEKPartKey& key, int filter);
 
+    // The part being read or copied: its security segment and a second
+    // value its readers pass along.
+    void SetCurrentPart(int32_t segment, int32_t second)
+    {
+        m_currentSegment = segment;
+        m_currentSecond = second;
+    }
+    int32_t GetCurrentSegment() const { return m_currentSegment; }
+    int32_t GetCurrentSecond() const { return m_currentSecond; }
+
+    // The style table of the current structure document, which the reflow
+    // runs look their styles up in.
+    void SetCurrentStyleTable(CXEKStyleTable* table) { m_currentStyleTable = table; }
+    CXEKStyleTable* GetCurrentStyleTable() const { return m_currentStyleTable; }
+
     // Structure document.
     void SetStructureDoc(CXEKStructureDoc* doc) { m_structureDoc = doc; }
     CXEKStructureDoc* GetStructureDoc() const { return m_structureDoc; }
@@ -154,7 +181,9 @@ private:
     // an SXC filter undone and stays 1 when the part is binary.
     int OpenPart(const wchar_t* partPath, const CXEKPartKey& key, uint8_t code, IEosStream** out, bool* binary);
     int MakeBinaryParser(std::unique_ptr<class IXEKPartParser>* out);
-    int64_t ExpandedSizeLimit(const wchar_t* partPath);
+    // The most the part may decode to; *stored (when given) its stored size,
+    // 0 when unknown.
+    int64_t ExpandedSizeLimit(const wchar_t* partPath, int64_t* stored = nullptr);
 
     CWideString m_workingDirectory;
     CWideString m_schemaFilePath;
@@ -163,6 +192,12 @@ private:
     CVPKPackage* m_targetPackage = nullptr;
     CXEKPartNamer* m_partNamer = nullptr;
     uint8_t m_securityChanged = 0;
+    uint8_t m_writeAll = 0;
+    uint8_t m_prepareAtOnce = 0;
+    uint8_t m_loadImmediately = 0;
+    int32_t m_currentSegment = 0;
+    int32_t m_currentSecond = 0;
+    CXEKStyleTable* m_currentStyleTable = nullptr;
     CXEKXmlHelper* m_xmlHelper = nullptr;
     CXEKFontCache* m_fontCache = nullptr;
     double m_unit = 0.1;

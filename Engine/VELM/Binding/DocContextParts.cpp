@@ -41,6 +41,9 @@ constexpr int kReadSizeFailed = Location(kFile, 115);
 constexpr int kReadStoredFailed = Location(kFile, 116);
 
 constexpr int kReadPiece = 65536;
+// What stored bytes are first taken to decode to: deflated text shrinks to
+// about an eighth.
+constexpr int64_t kGuessedExpansion = 8;
 // The most one byte of a filter's input can become: deflate's largest ratio,
 // which also bounds the text an SXC part expands to.
 constexpr int64_t kFilterExpansion = 1032;
@@ -165,12 +168,16 @@ int CXEKDocContext::ParsePartDefault(const wchar_t* partPath, CXEKSaxEvents* han
     return ParsePart(partPath, CXEKPartKey(), handler, userData);
 }
 
-int64_t CXEKDocContext::ExpandedSizeLimit(const wchar_t* partPath)
+int64_t CXEKDocContext::ExpandedSizeLimit(const wchar_t* partPath, int64_t* stored)
 {
     VPKPartInfo info;
+    if (stored != nullptr)
+        *stored = 0;
     if (m_sourcePackage->GetPartInfo(&info, CWideString(partPath), 0) != EngineResult::kOk)
         return kXEKMaxPartDataSize;
     int64_t limit = std::max(info.totalLength, info.storedLength);
+    if (stored != nullptr)
+        *stored = limit;
     for (int i = 0; i < info.ecs.GetCount() && limit < kXEKMaxPartDataSize; ++i) {
         const int code = info.ecs.Get(i);
         if (code == kXEKFilterDeflate || code == kXEKFilterSXC)
@@ -189,7 +196,8 @@ int CXEKDocContext::ReadPartData(const wchar_t* partPath, const CXEKPartKey& key
     if (m_sourcePackage == nullptr)
         return kReadNoPackage;
     try {
-        const int64_t limit = ExpandedSizeLimit(partPath);
+        int64_t storedSize = 0;
+        const int64_t limit = ExpandedSizeLimit(partPath, &storedSize);
         VPKPartKey packageKey{};
         VPKPartRequest request{VPKFormat::kCodeEndOfList, PackageKey(key, &packageKey)};
         const CWideString path(partPath);
@@ -222,36 +230,53 @@ int CXEKDocContext::ReadPartData(const wchar_t* partPath, const CXEKPartKey& key
             stream->Close();
             return Propagate(result, kReadStreamOpenFailed);
         }
-        // Read piece by piece so that a part which decodes to more than its
-        // stored size allows is refused before it fills memory.
-        std::vector<uint8_t> data;
+        // Read straight into the caller's array, grown by doubling from a
+        // guess of what the stored bytes decode to, so that a part which
+        // decodes to more than its stored size allows is refused before it
+        // fills memory, and no byte is copied or cleared twice.
+        int64_t capacity =
+            std::min(limit + 1, std::max<int64_t>(kReadPiece, std::min(storedSize, limit) * kGuessedExpansion));
+        std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[static_cast<size_t>(capacity) + 1]);
+        int64_t filled = 0;
         for (;;) {
-            const size_t at = data.size();
-            data.resize(at + kReadPiece);
+            if (data == nullptr) {
+                result = EngineResult::kOutOfMemory;
+                break;
+            }
+            if (filled == capacity) {
+                if (filled > limit) {
+                    result = kReadTooLarge;
+                    break;
+                }
+                const int64_t grown = std::min(capacity * 2, limit + 1);
+                std::unique_ptr<uint8_t[]> bigger(new (std::nothrow) uint8_t[static_cast<size_t>(grown) + 1]);
+                if (bigger != nullptr)
+                    std::memcpy(bigger.get(), data.get(), static_cast<size_t>(filled));
+                data = std::move(bigger);
+                capacity = grown;
+                continue;
+            }
             int64_t got = 0;
-            result = stream->Read(data.data() + at, kReadPiece, &got);
-            if (result != EngineResult::kOk || got < 0 || got > kReadPiece) {
+            const int64_t want = capacity - filled;
+            result = stream->Read(data.get() + filled, want, &got);
+            if (result != EngineResult::kOk || got < 0 || got > want) {
                 result = Propagate(result == EngineResult::kOk ? EngineResult::kFailed : result, kReadFailed);
                 break;
             }
-            data.resize(at + static_cast<size_t>(got));
-            if (static_cast<int64_t>(data.size()) > limit) {
+            filled += got;
+            if (filled > limit) {
                 result = kReadTooLarge;
                 break;
             }
-            if (got < kReadPiece)
+            if (got < want)
                 break;
         }
         stream->Close();
         if (result != EngineResult::kOk)
             return result;
-        auto* out = new (std::nothrow) uint8_t[data.size() + 1];
-        if (out == nullptr)
-            return EngineResult::kOutOfMemory;
-        std::copy(data.begin(), data.end(), out);
-        out[data.size()] = 0;
-        *buffer = out;
-        *size = static_cast<int64_t>(data.size());
+        data[static_cast<size_t>(filled)] = 0;
+        *buffer = data.release();
+        *size = filled;
         return EngineResult::kOk;
     } catch (const std::bad_alloc&) {
         return EngineResult::kOutOfMemory;

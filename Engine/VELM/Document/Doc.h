@@ -18,6 +18,7 @@ struct XEKPageMap;
 // A template page of the document.
 class CXEKPageItem final : public CXEKNode {
 public:
+    int GetTypeCode() const override { return 6; }
     int32_t id = 0;
     CWideString baseLoc;
     CWideString name;
@@ -56,6 +57,14 @@ struct XEKCommonData {
 
 class CXEKExtension final : public CXEKNode {
 public:
+    int GetTypeCode() const override { return 14; }
+    // The embedded data part joins the extension's tree and context.
+    int SetParent(CXEKNode* parent) override
+    {
+        const int result = CXEKNode::SetParent(parent);
+        data.SetParent(this);
+        return result;
+    }
     CWideString partID;
     CWideString name;
     CWideString version;
@@ -66,6 +75,7 @@ public:
 
 class CXEKExtensionList final : public CXEKNode {
 public:
+    int GetTypeCode() const override { return 15; }
     ~CXEKExtensionList() override;
 
     std::vector<CXEKExtension*>* extPart = nullptr;

@@ -16,6 +16,7 @@ struct XEKStringPairRecord {
 
 class CXEKCreatorInfo final : public CXEKNode {
 public:
+    int GetTypeCode() const override { return 11; }
     CWideString creator;
     CWideString creationDate;
     CWideString version;
@@ -24,6 +25,7 @@ public:
 
 class CXEKModifierInfo final : public CXEKNode {
 public:
+    int GetTypeCode() const override { return 12; }
     CWideString modifier;
     CWideString modDate;
     CWideString version;
@@ -33,7 +35,7 @@ public:
 class CXEKDocInfo final : public CXEKNode {
 public:
     ~CXEKDocInfo() override;
-    int GetTypeCode() const override { return 17; }
+    int GetTypeCode() const override { return 13; }
     // End hook: the cover and metadata paths become absolute. Always 0.
     int FinishLoad();
 

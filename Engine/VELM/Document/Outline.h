@@ -46,7 +46,7 @@ public:
 class CXEKOutline final : public CXEKNode {
 public:
     ~CXEKOutline() override;
-    int GetTypeCode() const override { return 23; }
+    int GetTypeCode() const override { return 22; }
 
     std::vector<CXEKOutlineElem*>* outlineElem = nullptr;
 };

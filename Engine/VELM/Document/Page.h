@@ -17,7 +17,7 @@ class CXEKPageContent;
 class CXEKPage final : public CXEKNode {
 public:
     ~CXEKPage() override;
-    int GetTypeCode() const override { return 15; }
+    int GetTypeCode() const override { return 23; }
 
     void SetPath(const wchar_t* path) { m_path = path != nullptr ? path : L""; }
     const CWideString& GetPath() const { return m_path; }

@@ -11,12 +11,14 @@
 
 class CXEKPageRef final : public CXEKNode {
 public:
+    int GetTypeCode() const override { return 0; }
     int32_t id = 0;
     CWideString baseLoc;
 };
 
 class CXEKPageSet final : public CXEKNode {
 public:
+    int GetTypeCode() const override { return 0; }
     ~CXEKPageSet() override;
     // End hook: the count becomes the pages below the set, a page counting
     // 1 and a nested set its own count. Always 0.
@@ -30,9 +32,9 @@ public:
 
 struct XEKPageSectionRecord {
     CWideString title;
-    int32_t pageSeqBegin = 0;
-    int32_t pageSeqEnd = 0;
-    int32_t pageNumBegin = 0;
+    int32_t pageSeqBegin = 1;
+    int32_t pageSeqEnd = 1;
+    int32_t pageNumBegin = 1;
     int32_t numberStyle = 0;
     CWideString prefix;
     CWideString suffix;

@@ -12,8 +12,13 @@
 
 class CXEKAnimation : public CXEKNode {
 public:
+    int GetTypeCode() const override { return 1; }
     enum Kind { kSimple = 1, kSet, kColor, kMotion };
     virtual int GetKind() const = 0;
+    // The texts of the animated values; null, not an empty text, when unset.
+    const wchar_t* GetFromText() const { return from.GetStringOrNull(); }
+    const wchar_t* GetToText() const { return to.GetStringOrNull(); }
+    const wchar_t* GetByText() const { return by.GetStringOrNull(); }
 
     CWideString from;
     CWideString to;
@@ -56,6 +61,7 @@ public:
 
 class CXEKAnimationSet final : public CXEKNode {
 public:
+    int GetTypeCode() const override { return 2; }
     ~CXEKAnimationSet() override;
 
     std::vector<int>* refIDList = nullptr;
@@ -65,6 +71,7 @@ public:
 
 class CXEKPageAnimation final : public CXEKNode {
 public:
+    int GetTypeCode() const override { return 6; }
     ~CXEKPageAnimation() override;
 
     std::vector<CXEKAnimationSet*>* animation = nullptr;

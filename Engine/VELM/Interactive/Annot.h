@@ -41,6 +41,7 @@ struct XEKPropertyPair {
 
 class CXEKCustomObject final : public CXEKNode {
 public:
+    int GetTypeCode() const override { return 0; }
     ~CXEKCustomObject() override { XEKDeleteOwnedList(property); }
 
     CWideString appName;

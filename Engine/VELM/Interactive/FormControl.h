@@ -29,6 +29,7 @@ struct XEKBorderSide {
 // The border of a control's box, of its input area or of a control style.
 class CXEKTextAppearance final : public CXEKNode {
 public:
+    int GetTypeCode() const override { return 28; }
     CXEKTextAppearance() { color.SetRGB(0, 0, 0); }
     ~CXEKTextAppearance() override;
 

@@ -16,7 +16,6 @@ class CXEKCustomObject;
 class CXEKGraphicUnit : public CXEKIdObject {
 public:
     ~CXEKGraphicUnit() override;
-    int GetTypeCode() const override { return 6; }
 
     CWideString* name = nullptr;
     bool invisible = false;

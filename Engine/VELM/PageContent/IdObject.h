@@ -35,6 +35,7 @@ enum XEKResourceKind {
 
 class CXEKIdObject : public CXEKNode {
 public:
+    int GetTypeCode() const override { return 6; }
     virtual int GetResourceKind() const { return kXEKKindNone; }
     // Enters the ID in the ID tables of the resource part when the
     // collection is a cluster of one, else in the document's table of unit

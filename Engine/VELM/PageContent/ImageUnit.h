@@ -10,12 +10,14 @@
 // Image data named by its part.
 class CXEKImageFile final : public CXEKNode {
 public:
+    int GetTypeCode() const override { return 0; }
     CXEKPartRef path;
 };
 
 // Image data as an entry of an image file cluster, in a colour space.
 class CXEKImageRecord final : public CXEKNode {
 public:
+    int GetTypeCode() const override { return 0; }
     int32_t baseRef = 0;
     int32_t index = 0;
     int32_t colorSpace = 0;

@@ -36,7 +36,7 @@ public:
 class CXEKPageObject final : public CXEKNode {
 public:
     ~CXEKPageObject() override;
-    int GetTypeCode() const override { return 10; }
+    int GetTypeCode() const override { return 6; }
     // End hook; what a page object completes is the drawing side's.
     int FinishLoad() { return 0; }
 
@@ -51,7 +51,7 @@ public:
 class CXEKPageBlock final : public CXEKNode {
 public:
     ~CXEKPageBlock() override;
-    int GetTypeCode() const override { return 11; }
+    int GetTypeCode() const override { return 6; }
 
     int32_t id = 0;
     CDoubleRect boundary;
@@ -66,7 +66,7 @@ public:
 class CXEKLayer final : public CXEKNode {
 public:
     ~CXEKLayer() override;
-    int GetTypeCode() const override { return 12; }
+    int GetTypeCode() const override { return 17; }
 
     XEKLayerType type;
     int32_t drawParam = 0;
@@ -78,7 +78,7 @@ public:
 class CXEKPageContent : public CXEKNode {
 public:
     ~CXEKPageContent() override;
-    int GetTypeCode() const override { return 13; }
+    int GetTypeCode() const override { return 10; }
     // End hook of the content: nothing to complete.
     int FinishLoad() { return 0; }
 

@@ -9,6 +9,7 @@
 
 class CXEKPathOp : public CXEKNode {
 public:
+    int GetTypeCode() const override { return 32; }
     enum Kind { kStart = 1, kLine, kQuadraticBezier, kCubicBezier, kArc, kCurrent, kClose, kRect, kEllipse };
     virtual int GetKind() const = 0;
     void SetPoint(const CDoubleVector& point) { this->point = point; }

@@ -13,7 +13,6 @@
 class CXEKPathUnit : public CXEKGraphicUnit {
 public:
     ~CXEKPathUnit() override;
-    int GetTypeCode() const override { return 14; }
     int GetResourceKind() const override { return kXEKKindPath; }
 
     // Keeps a narrow copy of the abbreviated path data text.

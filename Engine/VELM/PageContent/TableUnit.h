@@ -47,6 +47,7 @@ struct XEKTableSpans {
 
 class CXEKTableCell final : public CXEKNode {
 public:
+    int GetTypeCode() const override { return 34; }
     ~CXEKTableCell() override;
 
     CWideString cellClass;
@@ -57,6 +58,7 @@ public:
 
 class CXEKTableRow final : public CXEKNode {
 public:
+    int GetTypeCode() const override { return 35; }
     ~CXEKTableRow() override;
 
     int32_t rowNum = 0;

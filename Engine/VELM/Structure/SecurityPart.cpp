@@ -1,173 +1,299 @@
 #include "Engine/VELM/Structure/SecurityPart.h"
 
 #include <algorithm>
-#include <cwchar>
 #include <new>
+#include <utility>
 
+#include <pugixml.hpp>
+
+#include "Engine/Base/Crypto/IDigestHandler.h"
+#include "Engine/Base/Crypto/IKeyProvider.h"
+#include "Engine/Base/Crypto/SecurityFactory.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/FilePath.h"
+#include "Engine/Base/Stream/IEosStream.h"
+#include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/Binding/BindPart.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
+#include "Engine/VELM/Package/VPKPackage.h"
+#include "Engine/VELM/Structure/AlgorithmNames.h"
+#include "Engine/VELM/Structure/FileData.h"
+#include "Engine/VELM/Structure/PartNamer.h"
 #include "Engine/VELM/Structure/Signature.h"
+#include "Engine/VELM/XML/CanonicalElementWriter.h"
+#include "Engine/VELM/XML/XMLDOMDocument.h"
+#include "Engine/VELM/XML/XMLDOMNode.h"
+#include "Engine/VELM/XML/XMLWriter.h"
+
+using EngineResult::Location;
+using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKPageModel;
-constexpr int kBadPageRange = EngineResult::Location(kFile, 230);
-constexpr int kSignatureWithoutPart = EngineResult::Location(kFile, 231);
-constexpr int kSignatureWithoutContext = EngineResult::Location(kFile, 232);
-constexpr int kSignatureOutOfMemory = EngineResult::Location(kFile, 233);
-constexpr int kSignatureLoadFailed = EngineResult::Location(kFile, 234);
-constexpr int kLoadNoContext = EngineResult::Location(kFile, 235);
-constexpr int kLoadNoSchema = EngineResult::Location(kFile, 236);
-constexpr int kLoadParseFailed = EngineResult::Location(kFile, 237);
+constexpr int kFile = EngineResult::LocationFile::kXEKSecurityPart;
+constexpr int kLoadNoContext = Location(kFile, 10);
+constexpr int kLoadNoSchema = Location(kFile, 11);
+constexpr int kLoadParseFailed = Location(kFile, 12);
+constexpr int kLoadDomRead = Location(kFile, 13);
+constexpr int kLoadDomParse = Location(kFile, 14);
+constexpr int kReadZeroID = Location(kFile, 20);
+constexpr int kReadSegIDWithoutSegment = Location(kFile, 21);
+constexpr int kReadRightsFailed = Location(kFile, 22);
+constexpr int kRightsNoElement = Location(kFile, 23);
+constexpr int kRightsEmptyText = Location(kFile, 24);
+constexpr int kSegmentLookup = Location(kFile, 30);
+constexpr int kNoDigestForKey = Location(kFile, 31);
+constexpr int kProviderKey = Location(kFile, 32);
+constexpr int kProviderDerive = Location(kFile, 33);
+constexpr int kKeyCache = Location(kFile, 34);
+constexpr int kNoSegmentTable = Location(kFile, 40);
+constexpr int kNoSuchSegment = Location(kFile, 41);
+constexpr int kSignatureWalkEnded = Location(kFile, 42);
+constexpr int kWriteNoWriter = Location(kFile, 50);
+constexpr int kWriteDeclaration = Location(kFile, 51);
+constexpr int kWriteStart = Location(kFile, 52);
+constexpr int kWriteZeroID = Location(kFile, 53);
+constexpr int kWriteID = Location(kFile, 54);
+constexpr int kWriteDigest = Location(kFile, 55);
+constexpr int kWriteEncrypt = Location(kFile, 56);
+constexpr int kWriteMode = Location(kFile, 57);
+constexpr int kWriteSignature = Location(kFile, 58);
+constexpr int kWriteEnd = Location(kFile, 59);
+constexpr int kWriteLocal = Location(kFile, 60);
+constexpr int kSaveNoContext = Location(kFile, 70);
+constexpr int kSaveNoStream = Location(kFile, 71);
+constexpr int kSaveStore = Location(kFile, 72);
+constexpr int kSaveRemove = Location(kFile, 73);
+
 constexpr int kNoDigestMethod = 3020;
 constexpr int kNoEncryptMethod = 3021;
-constexpr int kSegmentsOverlap = 3054;
-constexpr int kEmptySignatureFile = 1191;
 
-// A page number of a range: decimal digits only, within int32.
-bool ParsePage(const wchar_t* begin, const wchar_t* end, int32_t* page)
+int WriteTextElement(CXMLWriter& writer, const wchar_t* name, const CWideString& text, int location)
 {
-    if (begin == end)
-        return false;
-    int64_t value = 0;
-    for (const wchar_t* c = begin; c != end; ++c) {
-        if (*c < L'0' || *c > L'9')
-            return false;
-        value = value * 10 + (*c - L'0');
-        if (value > INT32_MAX)
-            return false;
-    }
-    *page = static_cast<int32_t>(value);
-    return true;
+    int result = Propagate(writer.StartElement(name), location);
+    if (result == EngineResult::kOk)
+        result = Propagate(writer.WriteString(text), location);
+    if (result == EngineResult::kOk)
+        result = Propagate(writer.EndElement(name), location);
+    return result;
 }
 
-bool ParseRange(const wchar_t* text, std::pair<int32_t, int32_t>* range)
+// A wide text of UTF-8 bytes from pugixml.
+CWideString Wide(const char* utf8)
 {
-    const wchar_t* end = text + std::wcslen(text);
-    const wchar_t* dash = std::find(text, end, L'-');
-    if (dash == end) {
-        if (!ParsePage(text, end, &range->first))
-            return false;
-        range->second = range->first;
-        return true;
-    }
-    if (!ParsePage(text, dash, &range->first) || !ParsePage(dash + 1, end, &range->second))
-        return false;
-    if (range->first > range->second)
-        std::swap(range->first, range->second);
-    return true;
+    CWideString text;
+    text.SetUTF8(utf8);
+    return text;
 }
 
 } // namespace
 
-CXEKSegment::~CXEKSegment()
-{
-    delete pageRange;
-    delete encryptMethod;
-    delete component;
-}
+// ---- the rights element
 
-int CXEKSegment::FinishLoad()
+CXEKRightsObject::CXEKRightsObject() = default;
+CXEKRightsObject::~CXEKRightsObject() = default;
+
+int CXEKRightsObject::Keep(const CXMLDOMNode& element)
 {
-    pages.clear();
-    if (pageRange == nullptr)
-        return EngineResult::kOk;
-    std::pair<int32_t, int32_t> range;
     try {
-        if (pageRange->GetKind() == CBracketList::kText) {
-            if (!ParseRange(pageRange->GetText(), &range))
-                return kBadPageRange;
-            pages.push_back(range);
-            return EngineResult::kOk;
-        }
-        for (int i = 0; i < pageRange->GetCount(); ++i) {
-            const wchar_t* text = pageRange->GetItem(i).GetText();
-            if (text == nullptr || !ParseRange(text, &range))
-                return kBadPageRange;
-            pages.push_back(range);
-        }
+        auto copy = std::make_unique<pugi::xml_document>();
+        if (!copy->append_copy(element.Element()))
+            return EngineResult::kOutOfMemory;
+        m_element = std::move(copy);
     } catch (const std::bad_alloc&) {
         return EngineResult::kOutOfMemory;
     }
     return EngineResult::kOk;
 }
 
-int XEKSegmentTable::CheckOverlaps()
+int CXEKRightsObject::Write(CXMLWriter* writer) const
 {
-    if (segment == nullptr)
-        return EngineResult::kOk;
-    // Sorted by first page, a range overlaps an earlier one exactly when it
-    // starts at or before the furthest last page seen so far; one pass keeps
-    // a table of many segments linear after the sort.
-    struct Range {
-        int32_t first;
-        int32_t last;
-        size_t segment;
-    };
-    std::vector<Range> ranges;
-    try {
-        for (size_t i = 0; i < segment->size(); ++i) {
-            for (const auto& pair : (*segment)[i]->pages)
-                ranges.push_back(Range{pair.first, pair.second, i});
-        }
-    } catch (const std::bad_alloc&) {
-        return EngineResult::kOk;
+    const pugi::xml_node root = m_element != nullptr ? m_element->first_child() : pugi::xml_node();
+    if (!root) {
+        const int result = writer->StartElement(L"RightsObject");
+        return result != EngineResult::kOk ? result : writer->EndElement(L"RightsObject");
     }
-    std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.first < b.first; });
-    const Range* furthest = nullptr;
-    for (const Range& range : ranges) {
-        if (furthest != nullptr && range.first <= furthest->last && range.segment != furthest->segment) {
-            XEKReportModelError(this, kSegmentsOverlap);
-            return EngineResult::kOk;
+    // Walked without recursion: the element came from the book.
+    pugi::xml_node node = root;
+    for (;;) {
+        int result = EngineResult::kOk;
+        if (node.type() == pugi::node_element) {
+            const CWideString name = Wide(node.name());
+            result = writer->StartElement(name.GetString());
+            for (pugi::xml_attribute a = node.first_attribute(); a && result == EngineResult::kOk;
+                 a = a.next_attribute()) {
+                result = writer->StartAttribute(Wide(a.name()).GetString());
+                if (result == EngineResult::kOk)
+                    result = writer->WriteString(Wide(a.value()));
+                if (result == EngineResult::kOk)
+                    result = writer->EndAttribute();
+            }
+            if (result != EngineResult::kOk)
+                return result;
+            if (node.first_child()) {
+                node = node.first_child();
+                continue;
+            }
+            result = writer->EndElement(name.GetString());
+        } else if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+            result = writer->WriteString(Wide(node.value()));
         }
-        if (furthest == nullptr || range.last > furthest->last)
-            furthest = &range;
+        if (result != EngineResult::kOk)
+            return result;
+        // Up past every parent whose last child this was.
+        while (node != root && !node.next_sibling()) {
+            node = node.parent();
+            result = writer->EndElement(Wide(node.name()).GetString());
+            if (result != EngineResult::kOk)
+                return result;
+        }
+        if (node == root)
+            return EngineResult::kOk;
+        node = node.next_sibling();
+    }
+}
+
+std::unique_ptr<CXEKRightsObject> CXEKRightsObject::Clone() const
+{
+    auto copy = std::make_unique<CXEKRightsObject>();
+    if (m_element != nullptr && m_element->first_child()) {
+        copy->m_element = std::make_unique<pugi::xml_document>();
+        copy->m_element->append_copy(m_element->first_child());
+    }
+    return copy;
+}
+
+int RightsObjectCanonicalBytes(const CXMLDOMNode& element, std::vector<unsigned char>& out)
+{
+    out.clear();
+    CWideString text;
+    WriteCanonicalElement(element, text);
+    if (text.IsEmpty())
+        return kRightsEmptyText;
+    try {
+        out.resize(static_cast<size_t>(text.GetLength()) * 2);
+    } catch (const std::bad_alloc&) {
+        return EngineResult::kOutOfMemory;
+    }
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const uint32_t unit = static_cast<uint32_t>(text.GetString()[i]) & 0xFFFF;
+        out[static_cast<size_t>(i) * 2] = static_cast<unsigned char>(unit & 0xFF);
+        out[static_cast<size_t>(i) * 2 + 1] = static_cast<unsigned char>(unit >> 8);
     }
     return EngineResult::kOk;
 }
+
+// ---- the password security as held
 
 int CXEKLocalSecurity::AttachDocumentID(CXEKNode* part)
 {
     auto* security = dynamic_cast<CXEKSecurityPart*>(part);
     if (security == nullptr)
         return EngineResult::kInvalidArgument;
-    documentID = security->id;
+    documentID = security->GetDocumentID();
+    digestHandler = security->GetDigestHandler();
     return EngineResult::kOk;
 }
 
-CXEKSignatureEntry::~CXEKSignatureEntry() { delete data; }
+int CXEKLocalSecurity::CheckPassword(const CWideString&) { return CXEKSecurityPart::kNotGranted; }
 
-int CXEKSignatureEntry::AttachToSecurity(CXEKNode* part)
+int CXEKLocalSecurity::GetContentKey(const unsigned char** bytes, int* length) const
 {
-    auto* security = dynamic_cast<CXEKSecurityPart*>(part);
-    if (security == nullptr)
-        return kSignatureWithoutPart;
-    if (security->GetContext() == nullptr)
-        return kSignatureWithoutContext;
-    SetParent(security);
-    documentID = security->id;
+    *bytes = m_contentKey.empty() ? nullptr : m_contentKey.data();
+    *length = static_cast<int>(m_contentKey.size());
     return EngineResult::kOk;
 }
 
-int CXEKSignatureEntry::FinishLoad()
+void CXEKLocalSecurity::SetContentKey(const unsigned char* bytes, int length)
 {
-    if (signatureFile.IsEmpty()) {
-        XEKReportModelError(this, kEmptySignatureFile);
-        return kEmptySignatureFile;
+    if (bytes == nullptr || length <= 0)
+        m_contentKey.clear();
+    else
+        m_contentKey.assign(bytes, bytes + length);
+}
+
+int CXEKLocalSecurity::ReadRightsObjectBytes(const CXMLDOMNode& localSecurity)
+{
+    if (localSecurity.IsEmpty())
+        return EngineResult::kInvalidArgument;
+    if (rightsObject == nullptr)
+        return EngineResult::kOk;
+    CXMLDOMNode element;
+    if (localSecurity.GetChildElement(CWideString(L"RightsObject"), &element, 1) != EngineResult::kOk)
+        return kRightsNoElement;
+    const int result = RightsObjectCanonicalBytes(element, rightsObjectBytes);
+    if (result != EngineResult::kOk)
+        return result;
+    return rightsObject->Keep(element);
+}
+
+int CXEKLocalSecurity::Write(CXMLWriter* writer, int32_t, int32_t) const
+{
+    if (writer == nullptr)
+        return EngineResult::kInvalidArgument;
+    int result = Propagate(writer->StartElement(L"LocalSecurity"), kWriteLocal);
+    const std::pair<const wchar_t*, const CWideString*> before[] = {
+        {L"PwdMethod", &pwdMethod}, {L"AdminPassword", &adminPassword}, {L"UserPassword", &userPassword}};
+    for (const auto& item : before)
+        if (result == EngineResult::kOk)
+            result = WriteTextElement(*writer, item.first, *item.second, kWriteLocal);
+    if (result == EngineResult::kOk)
+        result = Propagate(
+            rightsObject != nullptr ? rightsObject->Write(writer) : CXEKRightsObject().Write(writer), kWriteLocal);
+    if (result == EngineResult::kOk)
+        result = WriteTextElement(*writer, L"CKEncryptMethod", ckEncryptMethod, kWriteLocal);
+    if (result == EngineResult::kOk && !eck.IsEmpty())
+        result = WriteTextElement(*writer, L"ECK", eck, kWriteLocal);
+    if (result == EngineResult::kOk)
+        result = Propagate(writer->EndElement(L"LocalSecurity"), kWriteLocal);
+    return result;
+}
+
+void CXEKLocalSecurity::CopyInto(CXEKLocalSecurity& copy) const
+{
+    copy.SetParent(GetParent());
+    copy.SetContext(GetContext());
+    copy.pwdMethod = pwdMethod;
+    copy.adminPassword = adminPassword;
+    copy.userPassword = userPassword;
+    copy.ckEncryptMethod = ckEncryptMethod;
+    copy.eck = eck;
+    copy.documentID = documentID;
+    copy.digestHandler = digestHandler;
+    copy.rightsObjectBytes = rightsObjectBytes;
+    copy.m_contentKey = m_contentKey;
+    if (rightsObject != nullptr) {
+        copy.rightsObject = rightsObject->Clone().release();
+        copy.rightsObject->SetParent(&copy);
     }
-    CWideString path = signatureFile;
-    CWideString folder(L"/");
-    if (const auto* security = dynamic_cast<const CXEKSecurityPart*>(GetParent()))
-        GetParentFolder(security->GetPartName(), folder);
-    CombinePath(path, folder);
-    delete data;
-    data = new (std::nothrow) CXEKSignatureData();
-    if (data == nullptr)
-        return kSignatureOutOfMemory;
-    return EngineResult::Propagate(data->Load(GetContext(), path.GetString()), kSignatureLoadFailed);
+}
+
+CXEKLocalSecurity* CXEKLocalSecurity::Copy() const
+{
+    try {
+        auto copy = std::make_unique<CXEKLocalSecurity>();
+        CopyInto(*copy);
+        return copy.release();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// ---- the security part
+
+CXEKSecurityPartElement::~CXEKSecurityPartElement() { delete editCopy; }
+
+CXEKSecurityPart::CXEKSecurityPart() = default;
+
+CXEKSecurityPart::CXEKSecurityPart(CXEKDocContext* context, const CWideString& partName, const CWideString& documentID,
+                                   int32_t newID, int accessLevel)
+    : id(newID), m_partName(partName), m_documentID(documentID), m_accessLevel(accessLevel)
+{
+    SetContext(context);
+    if (accessLevel != kNotGranted && m_partName.IsEmpty() && context != nullptr &&
+        context->GetPartNamer() != nullptr)
+        context->GetPartNamer()->NewSecurityPartName(CWideString(L"/"), m_partName);
 }
 
 CXEKSecurityPart::~CXEKSecurityPart()
@@ -182,41 +308,564 @@ int CXEKSecurityPart::Load(const wchar_t* partName)
     if (partName == nullptr || *partName == 0)
         return EngineResult::kInvalidArgument;
     m_partName = partName;
-    return XEKLoadPart(GetContext(), partName, &CXEKSchemaSet::GetSecuritySchema, this,
-                       {kLoadNoContext, kLoadNoSchema, kLoadParseFailed});
+    CXEKDocContext* context = GetContext();
+    int result = XEKLoadPart(context, partName, &CXEKSchemaSet::GetSecuritySchema, this,
+                             {kLoadNoContext, kLoadNoSchema, kLoadParseFailed});
+    if (result != EngineResult::kOk)
+        return result;
+    AdoptChildren();
+    uint8_t* bytes = nullptr;
+    int64_t size = 0;
+    result = context->ReadPartData(partName, CXEKPartKey(), &bytes, &size, 0);
+    if (result != EngineResult::kOk)
+        return Propagate(result, kLoadDomRead);
+    std::unique_ptr<uint8_t[]> owned(bytes);
+    std::unique_ptr<CXMLDOMDocument> document(
+        size <= INT32_MAX ? CXMLDOMDocument::LoadFromBuffer(bytes, static_cast<int>(size)) : nullptr);
+    CXMLDOMNode root;
+    if (document == nullptr || document->GetRootNode(&root) != EngineResult::kOk)
+        return kLoadDomParse;
+    return ReadLocalSecurity(root);
 }
 
-int CXEKSecurityPart::FinishLoad()
+int CXEKSecurityPart::OnSecurityRead()
 {
+    if (id == 0)
+        return kReadZeroID;
     if (digestMethod.IsEmpty())
         return kNoDigestMethod;
     if (encryptMethod.IsEmpty())
         return kNoEncryptMethod;
+    CXEKSegmentTable* table = GetSegmentTable();
+    if (table == nullptr || table->segment == nullptr)
+        return EngineResult::kOk;
+    CWideString folder(L"/");
+    GetParentFolder(m_partName, folder);
+    // In SegID order of the table, each ID found again by lookup.
+    const int32_t* ids = nullptr;
+    int count = 0;
+    const int listed = table->GetSegmentIDs(&ids, &count);
+    if (listed != EngineResult::kOk)
+        return listed;
+    const std::vector<int32_t> order(ids, ids + count);
+    for (int32_t segID : order) {
+        CXEKSegment* segment = table->FindSegment(segID);
+        if (segment == nullptr)
+            return kReadSegIDWithoutSegment;
+        segment->ResolveComponents(folder);
+    }
     return EngineResult::kOk;
 }
 
-void CXEKSecurityPart::GetPartKey(int, const wchar_t*, int, const unsigned char** bytes, int* length,
-                                  CWideString* method)
+int CXEKSecurityPart::ReadLocalSecurity(const CXMLDOMNode& root)
 {
-    // Without segments every part is enciphered with the content key.
-    GetBaseKey(bytes, length, method);
+    if (root.IsEmpty())
+        return EngineResult::kInvalidArgument;
+    if (localSecurity == nullptr) {
+        m_accessLevel = kOwner;
+        return EngineResult::kOk;
+    }
+    CXMLDOMNode element;
+    if (root.GetChildElement(CWideString(L"LocalSecurity"), &element, 1) != EngineResult::kOk)
+        return kReadRightsFailed;
+    return Propagate(localSecurity->ReadRightsObjectBytes(element), kReadRightsFailed);
 }
 
-void CXEKSecurityPart::GetBaseKey(const unsigned char** bytes, int* length, CWideString* method)
+void CXEKSecurityPart::AdoptChildren()
 {
-    if (bytes != nullptr)
-        *bytes = m_contentKey.empty() ? nullptr : m_contentKey.data();
-    if (length != nullptr)
-        *length = static_cast<int>(m_contentKey.size());
-    if (method != nullptr)
-        *method = m_method;
+    if (segmentDescription != nullptr)
+        segmentDescription->SetParent(this);
+    if (localSecurity != nullptr)
+        localSecurity->SetParent(this);
+    if (signature != nullptr)
+        for (CXEKSignatureEntry* entry : *signature)
+            entry->SetParent(this);
 }
 
-void CXEKSecurityPart::SetContentKey(const unsigned char* bytes, int length, const wchar_t* method)
+CXEKSegmentTable* CXEKSecurityPart::GetSegmentTable() const
 {
-    if (bytes == nullptr || length <= 0)
-        m_contentKey.clear();
-    else
-        m_contentKey.assign(bytes, bytes + length);
-    m_method = method;
+    return segmentDescription != nullptr ? &segmentDescription->segmentTable : nullptr;
+}
+
+int CXEKSecurityPart::CheckPassword(const CWideString& password)
+{
+    if (localSecurity == nullptr)
+        return kOwner;
+    const int level = localSecurity->CheckPassword(password);
+    if (m_accessLevel >= level)
+        return m_accessLevel;
+    m_accessLevel = level;
+    if (CXEKSecurityPart* copy = GetEditCopy())
+        copy->m_accessLevel = level;
+    // The reflowed story was read with the keys of the lower level.
+    if (GetContext() != nullptr)
+        GetContext()->UnloadStructureContent(1);
+    return level;
+}
+
+int CXEKSecurityPart::GetBaseKey(const unsigned char** bytes, int* length, CWideString* method)
+{
+    *bytes = nullptr;
+    *length = 0;
+    method->Clear();
+    if (localSecurity == nullptr)
+        return EngineResult::kOk;
+    localSecurity->GetContentKey(bytes, length);
+    if (*bytes != nullptr)
+        *method = encryptMethod;
+    return EngineResult::kOk;
+}
+
+IKeyProvider* CXEKSecurityPart::MakeKeyProvider(const CWideString& name) { return CreateKeyProvider(name); }
+
+IDigestHandler* CXEKSecurityPart::GetDigestHandler()
+{
+    if (m_digest == nullptr && !digestMethod.IsEmpty())
+        m_digest.reset(CreateDigestHandler(digestMethod));
+    return m_digest.get();
+}
+
+int CXEKSecurityPart::DeriveSegmentKey(int32_t segID)
+{
+    const unsigned char* base = nullptr;
+    int baseLength = 0;
+    localSecurity->GetContentKey(&base, &baseLength);
+    std::unique_ptr<IKeyProvider> provider(MakeKeyProvider(segmentDescription->segmentMethod));
+    if (provider == nullptr)
+        return EngineResult::kOutOfMemory;
+    IDigestHandler* digest = GetDigestHandler();
+    if (digest == nullptr)
+        return kNoDigestForKey;
+    int result = provider->SetDigest(0, 0, digest);
+    if (result == EngineResult::kOk)
+        result = provider->SetKey(base, baseLength);
+    if (result != EngineResult::kOk)
+        return Propagate(result, kProviderKey);
+    unsigned char* key = nullptr;
+    int keyLength = 0;
+    result = provider->GetSegmentKey(segID, &key, &keyLength);
+    if (result != EngineResult::kOk) {
+        delete[] key;
+        return Propagate(result, kProviderDerive);
+    }
+    result = segmentDescription->SetSegmentKey(segID, key, keyLength);
+    delete[] key;
+    return Propagate(result, kKeyCache);
+}
+
+int CXEKSecurityPart::GetPartKey(int page, const wchar_t* partPath, int fallbackSegID, const unsigned char** bytes,
+                                 int* length, CWideString* method)
+{
+    *bytes = nullptr;
+    *length = 0;
+    method->Clear();
+    if (localSecurity == nullptr)
+        return EngineResult::kOk;
+    int32_t segID = 0;
+    if (segmentDescription != nullptr) {
+        if (partPath == nullptr || *partPath == 0) {
+            if (page < 1 || segmentDescription->segmentTable.FindSegmentOfPage(static_cast<uint32_t>(page), &segID) !=
+                                EngineResult::kOk)
+                segID = 0;
+        } else if (segmentDescription->FindSegmentOfPartPath(CWideString(partPath), &segID) != EngineResult::kOk) {
+            segID = fallbackSegID;
+        }
+    }
+    if (segID == 0)
+        return GetBaseKey(bytes, length, method);
+    // Without a content key (no password granted yet) there is nothing to
+    // derive from: the part gets no key.
+    const unsigned char* base = nullptr;
+    int baseLength = 0;
+    localSecurity->GetContentKey(&base, &baseLength);
+    if (base == nullptr)
+        return EngineResult::kOk;
+    if (segmentDescription->GetSegmentKey(segID, bytes, length, method) != EngineResult::kOk)
+        return kSegmentLookup;
+    if (*bytes == nullptr) {
+        const int derived = DeriveSegmentKey(segID);
+        if (derived != EngineResult::kOk) {
+            *bytes = nullptr;
+            *length = 0;
+            method->Clear();
+            return derived;
+        }
+        segmentDescription->GetSegmentKey(segID, bytes, length, method);
+    }
+    if (method->IsEmpty())
+        *method = encryptMethod;
+    return EngineResult::kOk;
+}
+
+int CXEKSecurityPart::GetBaseKeyRecord(CXEKPartKey* key)
+{
+    return GetBaseKey(&key->keyBytes, &key->keyLength, &key->method);
+}
+
+int CXEKSecurityPart::GetPartKeyRecord(int page, const wchar_t* partPath, int fallbackSegID, CXEKPartKey* key)
+{
+    return GetPartKey(page, partPath, fallbackSegID, &key->keyBytes, &key->keyLength, &key->method);
+}
+
+int CXEKSecurityPart::GetSegmentIDs(const int32_t** ids, int* count)
+{
+    *ids = nullptr;
+    *count = 0;
+    CXEKSegmentTable* table = GetSegmentTable();
+    return table != nullptr ? table->GetSegmentIDs(ids, count) : EngineResult::kOk;
+}
+
+int CXEKSecurityPart::FindSegmentFor(int32_t segID, CXEKSegment** out) const
+{
+    const CXEKSegmentTable* table = GetSegmentTable();
+    if (table == nullptr)
+        return kNoSegmentTable;
+    *out = segID >= 1 ? table->FindSegment(segID) : nullptr;
+    return *out != nullptr ? EngineResult::kOk : kNoSuchSegment;
+}
+
+int CXEKSecurityPart::GetSegmentPageRanges(int32_t segID, const XEKPageRange** ranges, int* count) const
+{
+    CXEKSegment* segment = nullptr;
+    const int found = FindSegmentFor(segID, &segment);
+    return found != EngineResult::kOk ? found : segment->GetPageRanges(ranges, count);
+}
+
+int CXEKSecurityPart::GetSegmentInfo(int32_t segID, XEKSegmentInfo** info) const
+{
+    CXEKSegment* segment = nullptr;
+    const int found = FindSegmentFor(segID, &segment);
+    return found != EngineResult::kOk ? found : segment->GetInfo(info);
+}
+
+int CXEKSecurityPart::ReleaseSegmentInfo(int32_t segID, XEKSegmentInfo* info) const
+{
+    CXEKSegment* segment = nullptr;
+    const int found = FindSegmentFor(segID, &segment);
+    FreeSegmentInfo(info);
+    return found;
+}
+
+int32_t CXEKSecurityPart::GetSegmentOfPage(uint32_t page) const
+{
+    int32_t segID = 0;
+    const CXEKSegmentTable* table = GetSegmentTable();
+    if (page == 0 || table == nullptr || table->FindSegmentOfPage(page, &segID) != EngineResult::kOk)
+        return 0;
+    return segID;
+}
+
+int32_t CXEKSecurityPart::FindSegmentOfPartName(const CWideString& name) const
+{
+    int32_t segID = 0;
+    const CXEKSegmentTable* table = GetSegmentTable();
+    if (table == nullptr || table->FindSegmentOfPartName(name, &segID) != EngineResult::kOk)
+        return 0;
+    return segID;
+}
+
+int CXEKSecurityPart::IsComponentEncrypted(int32_t segID, int unitKind) const
+{
+    const CXEKSegmentTable* table = GetSegmentTable();
+    const CXEKSegment* segment = segID != 0 && table != nullptr ? table->FindSegment(segID) : nullptr;
+    return segment != nullptr ? segment->IsComponentEncrypted(unitKind) : 1;
+}
+
+CXEKSignatureEntry* CXEKSecurityPart::FindSignature(int32_t signatureID) const
+{
+    if (signature == nullptr)
+        return nullptr;
+    for (CXEKSignatureEntry* entry : *signature)
+        if (entry->id == signatureID)
+            return entry;
+    return nullptr;
+}
+
+int CXEKSecurityPart::NextSignature(int32_t previous, int32_t* nextID, int32_t* nextType) const
+{
+    *nextID = 0;
+    *nextType = 0;
+    if (signature == nullptr || signature->empty())
+        return kSignatureWalkEnded;
+    size_t index = signature->size();
+    if (previous != 0) {
+        const auto found = std::find_if(signature->begin(), signature->end(),
+                                        [previous](const CXEKSignatureEntry* e) { return e->id == previous; });
+        index = static_cast<size_t>(found - signature->begin());
+    }
+    if (index == 0 || index > signature->size())
+        return kSignatureWalkEnded;
+    const CXEKSignatureEntry* entry = (*signature)[index - 1];
+    *nextID = entry->id;
+    *nextType = entry->type;
+    return EngineResult::kOk;
+}
+
+void CXEKSecurityPart::MarkModified()
+{
+    if (CXEKSecurityPartElement* element = EnsureElement())
+        element->SetModified();
+}
+
+int CXEKSecurityPart::BeginEdit()
+{
+    CXEKSecurityPartElement* element = EnsureElement();
+    if (element == nullptr)
+        return EngineResult::kOutOfMemory;
+    if (element->editCopy == nullptr) {
+        element->editCopy = Clone();
+        if (element->editCopy == nullptr)
+            return EngineResult::kOutOfMemory;
+    }
+    element->SetModified();
+    return EngineResult::kOk;
+}
+
+CXEKSecurityPart* CXEKSecurityPart::GetEditCopy() const
+{
+    const auto* element = static_cast<const CXEKSecurityPartElement*>(GetExistingElement());
+    return element != nullptr ? element->editCopy : nullptr;
+}
+
+CXEKSecurityPart* CXEKSecurityPart::DetachEditCopy()
+{
+    auto* element = static_cast<CXEKSecurityPartElement*>(GetExistingElement());
+    if (element == nullptr)
+        return nullptr;
+    return std::exchange(element->editCopy, nullptr);
+}
+
+void CXEKSecurityPart::RemoveSecurity()
+{
+    delete localSecurity;
+    localSecurity = nullptr;
+    delete segmentDescription;
+    segmentDescription = nullptr;
+    MarkModified();
+}
+
+void CXEKSecurityPart::SetEncryptMethodByCode(int code)
+{
+    if (GetCryptoAlgorithmName(code, encryptMethod) != 0)
+        MarkModified();
+}
+
+void CXEKSecurityPart::SetDigestMethodByCode(int code)
+{
+    if (GetCryptoAlgorithmName(code, digestMethod) != 0) {
+        m_digest.reset();
+        MarkModified();
+    }
+}
+
+int CXEKSecurityPart::SetSegmentMethod(const CWideString& name)
+{
+    if (segmentDescription == nullptr) {
+        segmentDescription = new (std::nothrow) CXEKSegmentDescription();
+        if (segmentDescription == nullptr)
+            return EngineResult::kOutOfMemory;
+        segmentDescription->SetParent(this);
+    }
+    segmentDescription->segmentMethod = name;
+    MarkModified();
+    return EngineResult::kOk;
+}
+
+int CXEKSecurityPart::AddSegment(uint32_t first, uint32_t last, int32_t* segID)
+{
+    if (first == 0 || last == 0)
+        return EngineResult::kInvalidArgument;
+    if (segmentDescription == nullptr) {
+        const int made = SetSegmentMethod(CWideString(L"Standard"));
+        if (made != EngineResult::kOk)
+            return made;
+    }
+    const int result = segmentDescription->segmentTable.AddSegment(first, last, segID);
+    if (result == EngineResult::kOk)
+        MarkModified();
+    return result;
+}
+
+int CXEKSecurityPart::AddPageRange(int32_t segID, uint32_t first, uint32_t last)
+{
+    CXEKSegment* segment = nullptr;
+    int result = FindSegmentFor(segID, &segment);
+    if (result == EngineResult::kOk && (result = segment->AddPageRange(first, last)) == EngineResult::kOk)
+        MarkModified();
+    return result;
+}
+
+int CXEKSecurityPart::AddComponent(int32_t segID, const CWideString& name)
+{
+    CXEKSegment* segment = nullptr;
+    int result = FindSegmentFor(segID, &segment);
+    if (result == EngineResult::kOk && (result = segment->AddComponent(name)) == EngineResult::kOk)
+        MarkModified();
+    return result;
+}
+
+int CXEKSecurityPart::AddComponents(int32_t segID, const std::vector<CWideString>& names)
+{
+    for (const CWideString& name : names) {
+        const int result = AddComponent(segID, name);
+        if (result != EngineResult::kOk)
+            return result;
+    }
+    return EngineResult::kOk;
+}
+
+int CXEKSecurityPart::RemoveSegment(int32_t segID)
+{
+    if (segID < 1)
+        return EngineResult::kInvalidArgument;
+    CXEKSegmentTable* table = GetSegmentTable();
+    if (table == nullptr || table->RemoveSegment(segID) != EngineResult::kOk)
+        return kNoSuchSegment;
+    MarkModified();
+    return EngineResult::kOk;
+}
+
+void CXEKSecurityPart::RemoveAllSegments()
+{
+    if (CXEKSegmentTable* table = GetSegmentTable()) {
+        table->RemoveAllSegments();
+        MarkModified();
+    }
+}
+
+int CXEKSecurityPart::AddSignature(CXEKSignatureEntry* entry)
+{
+    if (entry == nullptr)
+        return EngineResult::kInvalidArgument;
+    try {
+        if (signature == nullptr)
+            signature = new std::vector<CXEKSignatureEntry*>();
+        signature->push_back(entry);
+    } catch (const std::bad_alloc&) {
+        return EngineResult::kOutOfMemory;
+    }
+    entry->SetParent(this);
+    MarkModified();
+    return EngineResult::kOk;
+}
+
+CXEKSecurityPart* CXEKSecurityPart::Clone() const
+{
+    try {
+        auto copy = std::make_unique<CXEKSecurityPart>(GetContext(), m_partName, m_documentID, id, m_accessLevel);
+        copy->digestMethod = digestMethod;
+        copy->encryptMethod = encryptMethod;
+        copy->encryptMode = encryptMode;
+        if (segmentDescription != nullptr && (copy->segmentDescription = segmentDescription->Clone()) == nullptr)
+            return nullptr;
+        if (localSecurity != nullptr && (copy->localSecurity = localSecurity->Copy()) == nullptr)
+            return nullptr;
+        if (signature != nullptr) {
+            copy->signature = new std::vector<CXEKSignatureEntry*>();
+            for (const CXEKSignatureEntry* entry : *signature) {
+                std::unique_ptr<CXEKSignatureEntry> cloned(entry->Clone());
+                if (cloned == nullptr)
+                    return nullptr;
+                copy->signature->push_back(cloned.get());
+                cloned.release();
+            }
+        }
+        copy->AdoptChildren();
+        return copy.release();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+int CXEKSecurityPart::WriteBody(CXMLWriter& writer, int saveFlag, int32_t version)
+{
+    int result = Propagate(writer.WriteDeclaration(nullptr), kWriteDeclaration);
+    if (result == EngineResult::kOk)
+        result = Propagate(writer.StartElement(L"Security"), kWriteStart);
+    if (result != EngineResult::kOk)
+        return result;
+    if (id == 0)
+        return kWriteZeroID;
+    if ((result = Propagate(writer.StartAttribute(L"ID"), kWriteID)) != EngineResult::kOk ||
+        (result = Propagate(writer.WriteInt(id), kWriteID)) != EngineResult::kOk ||
+        (result = Propagate(writer.EndAttribute(), kWriteID)) != EngineResult::kOk)
+        return result;
+    if (digestMethod.IsEmpty())
+        return kNoDigestMethod;
+    if ((result = WriteTextElement(writer, L"DigestMethod", digestMethod, kWriteDigest)) != EngineResult::kOk)
+        return result;
+    if (encryptMethod.IsEmpty())
+        return kNoEncryptMethod;
+    if ((result = WriteTextElement(writer, L"EncryptMethod", encryptMethod, kWriteEncrypt)) != EngineResult::kOk)
+        return result;
+    if ((result = Propagate(writer.StartElement(L"EncryptMode"), kWriteMode)) != EngineResult::kOk ||
+        (result = Propagate(writer.WriteInt(encryptMode), kWriteMode)) != EngineResult::kOk ||
+        (result = Propagate(writer.EndElement(L"EncryptMode"), kWriteMode)) != EngineResult::kOk)
+        return result;
+    const CXEKSegmentTable* table = GetSegmentTable();
+    if (table != nullptr && table->segment != nullptr && !table->segment->empty() &&
+        (result = segmentDescription->Write(&writer)) != EngineResult::kOk)
+        return result;
+    if (localSecurity != nullptr) {
+        const int32_t profile = GetContext() != nullptr ? GetContext()->GetProfile() : kXEKProfileFull;
+        if ((result = localSecurity->Write(&writer, profile, version)) != EngineResult::kOk)
+            return result;
+    }
+    if (version >= kXEKFormat11 && signature != nullptr) {
+        for (CXEKSignatureEntry* entry : *signature) {
+            CXEKSignatureEntryElement* element = entry->EnsureElement();
+            if (element == nullptr)
+                return EngineResult::kOutOfMemory;
+            if ((result = Propagate(writer.StartElement(L"Signature"), kWriteSignature)) != EngineResult::kOk ||
+                (result = element->WriteEntry(&writer, saveFlag, version)) != EngineResult::kOk ||
+                (result = Propagate(writer.EndElement(L"Signature"), kWriteSignature)) != EngineResult::kOk ||
+                (result = element->SavePart(saveFlag, version)) != EngineResult::kOk)
+                return result;
+        }
+    }
+    if ((result = Propagate(writer.EndElement(L"Security"), kWriteEnd)) != EngineResult::kOk)
+        return result;
+    return Propagate(writer.Close(), kWriteEnd);
+}
+
+int CXEKSecurityPart::Write(IEosStream* stream, int saveFlag, int32_t version)
+{
+    if (stream == nullptr)
+        return EngineResult::kInvalidArgument;
+    std::unique_ptr<CXMLWriter> writer(CreateXMLWriter(stream, &m_partName));
+    if (writer == nullptr)
+        return kWriteNoWriter;
+    return WriteBody(*writer, saveFlag, version);
+}
+
+int CXEKSecurityPart::Save(int saveFlag, int32_t version)
+{
+    CXEKDocContext* context = GetContext();
+    if (context == nullptr)
+        return kSaveNoContext;
+    if (!IsModified() && !context->GetWriteAll() && !context->HasTargetPackage())
+        return EngineResult::kOk;
+    const bool holdsSomething =
+        segmentDescription != nullptr || localSecurity != nullptr || (signature != nullptr && !signature->empty());
+    if (holdsSomething) {
+        IEosStream* made = nullptr;
+        int result = CreateStream(&made, 3, nullptr, 0);
+        if (result != EngineResult::kOk || made == nullptr)
+            return Propagate(result == EngineResult::kOk ? EngineResult::kFailed : result, kSaveNoStream);
+        XEKStreamPtr stream(made);
+        if ((result = Write(stream.get(), saveFlag, version)) != EngineResult::kOk)
+            return result;
+        result = context->WritePartFromStream(m_partName.GetString(), stream.get(), CXEKPartKey(),
+                                              saveFlag == 1 ? kXEKFilterDeflate : kXEKFilterSXC);
+        if (result != EngineResult::kOk)
+            return Propagate(result, kSaveStore);
+    } else if (CVPKPackage* target = context->GetTargetPackage();
+               target != nullptr && target->GetPathKind(m_partName) == 2) {
+        if (target->RemovePart(m_partName) != EngineResult::kOk)
+            return kSaveRemove;
+    }
+    if (!context->HasTargetPackage())
+        if (CXEKElement* element = GetExistingElement())
+            element->ClearModified();
+    return EngineResult::kOk;
 }

@@ -1,61 +1,75 @@
-// The password security of a VELM document ("Sec.xml"): the keys with which
-// enciphered parts are read. Its companion may hold a second security object
-// that answers in its place.
+// The password security part of a VELM document ("Sec.xml"): whether the
+// document is protected, which access level the reader's password gave, and
+// the key of every part and page, the content key or the key of the
+// security segment that covers it. It holds the segments, the password
+// security proper (CXEKLocalSecurity) and the signature list.
 #pragma once
 
 #include <cstdint>
-#include <utility>
+#include <memory>
 #include <vector>
 
-#include "Engine/Base/BracketList.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/PageContent/Node.h"
+#include "Engine/VELM/Structure/SecuritySegment.h"
+#include "Engine/VELM/Structure/SignatureEntry.h"
 
-class CXEKSignatureData;
+class CXEKSecurityPart;
+class CXMLDOMNode;
+class CXMLWriter;
+class IDigestHandler;
+class IEosStream;
+class IKeyProvider;
+struct CXEKPartKey;
 
-// A group of pages whose parts share one key: the pages of its ranges and
-// its components.
-class CXEKSegment final : public CXEKNode {
+namespace pugi {
+class xml_document;
+}
+
+// The rights element of the password security, kept as read so that it is
+// written back unchanged.
+class CXEKRightsObject final : public CXEKNode {
 public:
-    ~CXEKSegment() override;
-    // End hook: each range of PageRange ("a-b" or one page) becomes an
-    // ordered pair of pages; a location code for a range that is neither.
-    int FinishLoad();
+    CXEKRightsObject();
+    ~CXEKRightsObject() override;
+    int GetTypeCode() const override { return 0; }
 
-    int32_t segID = 0;
-    CBracketList* pageRange = nullptr;
-    CWideString* encryptMethod = nullptr;
-    std::vector<CWideString>* component = nullptr;
-    // Made from PageRange, first page not above the last.
-    std::vector<std::pair<int32_t, int32_t>> pages;
+    // Keeps a copy of the element and everything under it: 0 or 8.
+    int Keep(const CXMLDOMNode& element);
+    // The element as kept (an empty RightsObject when none was): 0 or the
+    // writer's code.
+    int Write(CXMLWriter* writer) const;
+    std::unique_ptr<CXEKRightsObject> Clone() const;
+
+private:
+    std::unique_ptr<pugi::xml_document> m_element;
 };
 
-class XEKSegmentTable final : public CXEKNode {
+// The password security proper: password entries, the wrapped content key
+// and the rights element. The password check and the key handlers are the
+// document model's; until they are in, CheckPassword grants nothing.
+class CXEKLocalSecurity : public CXEKNode {
 public:
-    ~XEKSegmentTable() override { XEKDeleteOwnedList(segment); }
-    // End hook: logs 3054 once when the pages of two segments overlap; 0.
-    int CheckOverlaps();
-
-    std::vector<CXEKSegment*>* segment = nullptr;
-};
-
-class CXEKSegmentDescription final : public CXEKNode {
-public:
-    CWideString segmentMethod;
-    XEKSegmentTable segmentTable;
-};
-
-// The rights a password grants; kept as read, for the key handlers.
-class CXEKRightsObject final : public CXEKNode {};
-
-// The password security of the document: password method and entries and
-// the wrapped content key.
-class CXEKLocalSecurity final : public CXEKNode {
-public:
+    CXEKLocalSecurity() = default;
     ~CXEKLocalSecurity() override { delete rightsObject; }
+    int GetTypeCode() const override { return 37; }
+
     // End hook: 5 without the security part; takes the part's document
-    // identifier.
+    // identifier and digest handler.
     int AttachDocumentID(CXEKNode* part);
+    // The access level a password gives: 99 owner, 10 user, 0 none.
+    virtual int CheckPassword(const CWideString& password);
+    // The content key of the last successful check: null and 0 before one.
+    int GetContentKey(const unsigned char** bytes, int* length) const;
+    void SetContentKey(const unsigned char* bytes, int length);
+    // Keeps the canonical UTF-16 bytes of the RightsObject child of the
+    // LocalSecurity element and a copy of it to write back: 5 for an empty
+    // node, 0 without a RightsObject, a location code on failure.
+    int ReadRightsObjectBytes(const CXMLDOMNode& localSecurity);
+    // The LocalSecurity element with the entries as held.
+    virtual int Write(CXMLWriter* writer, int32_t profile, int32_t version) const;
+    // A copy for a cloned security part; null when memory runs out.
+    virtual CXEKLocalSecurity* Copy() const;
 
     CWideString pwdMethod;
     CWideString adminPassword;
@@ -63,58 +77,121 @@ public:
     CXEKRightsObject* rightsObject = nullptr;
     CWideString ckEncryptMethod;
     CWideString eck;
-    int32_t documentID = 0;
+
+    CWideString documentID;
+    IDigestHandler* digestHandler = nullptr; // the security part's
+    std::vector<unsigned char> rightsObjectBytes;
+
+protected:
+    // The fields both forms of copy share.
+    void CopyInto(CXEKLocalSecurity& copy) const;
+
+    std::vector<unsigned char> m_contentKey;
 };
 
-// One signature of the document and the part that holds it.
-class CXEKSignatureEntry final : public CXEKNode {
-public:
-    ~CXEKSignatureEntry() override;
-    // Start hook: a location code without the security part or its
-    // context; the entry joins the part and takes its identifier.
-    int AttachToSecurity(CXEKNode* part);
-    // End hook: 1191 for an empty file name; then the signature part is
-    // read (its path taken from the folder of the security part).
-    int FinishLoad();
+// The canonical text of the element with each character as its low 16 bits
+// (little-endian, no terminator): 0; a location code for an empty text; 8.
+int RightsObjectCanonicalBytes(const CXMLDOMNode& element, std::vector<unsigned char>& out);
 
-    int32_t id = 0;
-    int32_t type = 1; // 1 binary, 2 standard
-    int32_t revisionNumber = 0;
-    CWideString timeStamp;
-    CWideString signatureFile;
-    int32_t documentID = 0;
-    CXEKSignatureData* data = nullptr;
+// The security part's companion: the part state and the editing copy.
+class CXEKSecurityPartElement final : public CXEKPartElement {
+public:
+    explicit CXEKSecurityPartElement(CXEKNode* owner) : CXEKPartElement(owner) {}
+    ~CXEKSecurityPartElement() override;
+
+    CXEKSecurityPart* editCopy = nullptr; // owned
 };
 
 class CXEKSecurityPart : public CXEKNode {
 public:
-    CXEKSecurityPart() = default;
+    enum AccessLevel { kNotGranted = 0, kUser = 10, kOwner = 99 };
+
+    CXEKSecurityPart();
+    // A part of the context's document; with an initial level and no name,
+    // the namer's "Sec.xml" of the root folder is taken.
+    CXEKSecurityPart(CXEKDocContext* context, const CWideString& partName, const CWideString& documentID,
+                     int32_t id, int accessLevel);
     ~CXEKSecurityPart() override;
     CXEKSecurityPart(const CXEKSecurityPart&) = delete;
     CXEKSecurityPart& operator=(const CXEKSecurityPart&) = delete;
 
-    // The key of a part or segment: bytes owned by the security part, their
-    // length and the cipher method's name; a null key when there is none.
-    virtual void GetPartKey(int segment, const wchar_t* partPath, int defaultSegment, const unsigned char** bytes,
-                            int* length, CWideString* method);
-    // The document's content key.
-    virtual void GetBaseKey(const unsigned char** bytes, int* length, CWideString* method);
+    int GetTypeCode() const override { return 42; }
+    CXEKElement* GetElement() override { return EnsureElement(); }
+    CXEKSecurityPartElement* EnsureElement() { return EnsureCompanion<CXEKSecurityPartElement>(); }
 
-    // The document's content key and its cipher method, once the password
-    // has unlocked them.
-    void SetContentKey(const unsigned char* bytes, int length, const wchar_t* method);
-
-    // Binds the part ("Sec.xml") onto this object: 0; 5 for an empty part
-    // name; a location code without a context or schema or when the part
-    // cannot be read.
+    // Reading. Load binds the part, reads its LocalSecurity again as a DOM
+    // for the rights bytes and adopts the children: 0, 5 for an empty name,
+    // a location code.
     int Load(const wchar_t* partName);
-    // End hook of the root: 3020 without a digest method, 3021 without a
-    // cipher method.
-    int FinishLoad();
-    const CWideString& GetPartName() const { return m_partName; }
+    // End hook of Security: a location code for ID 0, 3020 without
+    // DigestMethod, 3021 without EncryptMethod; the segments' components are
+    // resolved against the part's folder.
+    int OnSecurityRead();
+    // Without a password security the access level becomes 99.
+    int ReadLocalSecurity(const CXMLDOMNode& root);
+    void AdoptChildren();
 
-    CXEKSecurityPart* GetCompanionSecurity() const { return m_companionSecurity; }
-    void SetCompanionSecurity(CXEKSecurityPart* security) { m_companionSecurity = security; }
+    // Queries.
+    int GetSecurityType() const { return localSecurity != nullptr ? 1 : 0; }
+    bool IsEncrypted() const { return localSecurity != nullptr; }
+    CXEKSegmentTable* GetSegmentTable() const;
+    // The access level after the check; the highest level granted stays.
+    int CheckPassword(const CWideString& password);
+    int GetAccessLevel() const { return m_accessLevel; }
+    // The content key and EncryptMethod; null, 0 and an empty name without
+    // one. Always 0.
+    virtual int GetBaseKey(const unsigned char** bytes, int* length, CWideString* method);
+    // The key of a page's content (empty part path) or of a part: the key of
+    // its segment, derived on first use and kept, else the content key.
+    // 0, 8, or a location code.
+    virtual int GetPartKey(int page, const wchar_t* partPath, int fallbackSegID, const unsigned char** bytes,
+                           int* length, CWideString* method);
+    int GetBaseKeyRecord(CXEKPartKey* key);
+    int GetPartKeyRecord(int page, const wchar_t* partPath, int fallbackSegID, CXEKPartKey* key);
+    // The handler of DigestMethod, made once; null for an empty name.
+    IDigestHandler* GetDigestHandler();
+    int GetSegmentIDs(const int32_t** ids, int* count);
+    int GetSegmentPageRanges(int32_t segID, const XEKPageRange** ranges, int* count) const;
+    int GetSegmentInfo(int32_t segID, XEKSegmentInfo** info) const;
+    int ReleaseSegmentInfo(int32_t segID, XEKSegmentInfo* info) const;
+    int32_t GetSegmentOfPage(uint32_t page) const;
+    int32_t FindSegmentOfPartName(const CWideString& name) const;
+    // 1 for SegID 0 and an unknown SegID, else the segment's answer.
+    int IsComponentEncrypted(int32_t segID, int unitKind) const;
+    CXEKSignatureEntry* FindSignature(int32_t id) const;
+    // From the last entry (previous 0) to the first: 0, or a location code
+    // after the first.
+    int NextSignature(int32_t previous, int32_t* id, int32_t* type) const;
+
+    // Changes; each marks the part modified when it succeeds.
+    int BeginEdit();
+    CXEKSecurityPart* GetEditCopy() const;
+    CXEKSecurityPart* DetachEditCopy();
+    void RemoveSecurity();
+    void SetEncryptMethodByCode(int code);
+    void SetDigestMethodByCode(int code);
+    int SetSegmentMethod(const CWideString& name);
+    int AddSegment(uint32_t first, uint32_t last, int32_t* segID);
+    int AddPageRange(int32_t segID, uint32_t first, uint32_t last);
+    int AddComponent(int32_t segID, const CWideString& name);
+    int AddComponents(int32_t segID, const std::vector<CWideString>& names);
+    int RemoveSegment(int32_t segID);
+    void RemoveAllSegments();
+    int AddSignature(CXEKSignatureEntry* entry);
+
+    // A copy in the same context without cached keys; null when a copy
+    // fails.
+    CXEKSecurityPart* Clone() const;
+    // The part's XML into the stream: 0, 5, 3020, 3021, the writers' codes,
+    // a location code.
+    int Write(IEosStream* stream, int saveFlag, int32_t version);
+    // Stores the part (or removes it when it holds nothing) when it changed,
+    // every part is written or the target is another package.
+    int Save(int saveFlag, int32_t version);
+
+    const CWideString& GetPartName() const { return m_partName; }
+    const CWideString& GetDocumentID() const { return m_documentID; }
+    void SetDocumentID(const CWideString& id) { m_documentID = id; }
 
     // Bound from the part.
     int32_t id = 0;
@@ -125,9 +202,18 @@ public:
     CXEKLocalSecurity* localSecurity = nullptr;
     std::vector<CXEKSignatureEntry*>* signature = nullptr;
 
+protected:
+    // The key provider of the segment method.
+    virtual IKeyProvider* MakeKeyProvider(const CWideString& name);
+
 private:
+    int DeriveSegmentKey(int32_t segID);
+    int FindSegmentFor(int32_t segID, CXEKSegment** out) const;
+    void MarkModified();
+    int WriteBody(CXMLWriter& writer, int saveFlag, int32_t version);
+
     CWideString m_partName;
-    std::vector<unsigned char> m_contentKey;
-    CWideString m_method;
-    CXEKSecurityPart* m_companionSecurity = nullptr; // not owned
+    CWideString m_documentID;
+    std::unique_ptr<IDigestHandler> m_digest;
+    int m_accessLevel = kNotGranted;
 };

@@ -8,7 +8,9 @@
 
 #include "Engine/Base/WideString.h"
 
+class CWideString;
 class CXEKDocContext;
+class IEosStream;
 
 // What a signature covers: page IDs and anchor names.
 struct XEKRelatedList {
@@ -40,6 +42,13 @@ public:
     // Binds the signature part: 0; 5 without a context or part name; a
     // location code when there is no schema or the part cannot be read.
     int Load(CXEKDocContext* context, const wchar_t* partName);
+    // The word of the signature's type in the security part's list.
+    const wchar_t* GetTypeName() const { return L"Binary"; }
+    // A copy of every value; null when memory runs out.
+    CXEKSignatureData* Clone() const;
+    // The signature part (root BinarySignature with the entry's ID) into the
+    // stream, written as the part at partPath: 0 or a code.
+    int Write(IEosStream* stream, const CWideString& partPath, int32_t id) const;
 
     int32_t digestMethod = 0;
     CWideString digestValue;

@@ -20,6 +20,7 @@ struct XEKReferenceObj {
 
 class CXEKReference final : public CXEKNode {
 public:
+    int GetTypeCode() const override { return 48; }
     ~CXEKReference() override { XEKDeleteOwnedList(referenceObj); }
 
     // True when some reference object names at least one page object.
@@ -77,7 +78,7 @@ class CXEKTextContent final : public CXEKNode {
 public:
     enum MarkerType { kSpace = 1, kTab, kNewLine, kNewParagraph, kNewPage };
 
-    int GetTypeCode() const override { return 48; }
+    int GetTypeCode() const override { return 47; }
     // End hook: 1 for an unknown kind; a value that does not fit its kind
     // is corrected and logged with 1192.
     int FinishLoad();
@@ -98,7 +99,7 @@ public:
 class CXEKRuby final : public CXEKNode {
 public:
     ~CXEKRuby() override { XEKDeleteOwnedList(ruby); }
-    int GetTypeCode() const override { return 50; }
+    int GetTypeCode() const override { return 47; }
 
     int32_t align = 0;    // 0 center, 1 left, 2 right, 3 distribute letter, 4 distribute space
     int32_t position = 0; // 0 before, 1 after
@@ -119,7 +120,7 @@ public:
 class CXEKStructItem final : public CXEKNode {
 public:
     ~CXEKStructItem() override;
-    int GetTypeCode() const override { return 45; }
+    int GetTypeCode() const override { return 50; }
     // End hook: the paragraph belongs to the structure document of its
     // context; a location code when the context has none.
     int FinishLoad();
@@ -133,7 +134,7 @@ public:
 class CXEKStructGroup final : public CXEKNode {
 public:
     ~CXEKStructGroup() override;
-    int GetTypeCode() const override { return 44; }
+    int GetTypeCode() const override { return 50; }
 
     CWideString name;
     int32_t type = 0;
@@ -144,7 +145,7 @@ public:
 class CXEKSection final : public CXEKNode {
 public:
     ~CXEKSection() override { XEKDeleteOwnedList(section); }
-    int GetTypeCode() const override { return 43; }
+    int GetTypeCode() const override { return 51; }
 
     CWideString name;
     std::vector<CXEKStructGroup*>* section = nullptr;

@@ -20,6 +20,7 @@ public:
 
 class CXEKStructureDoc : public CXEKNode {
 public:
+    int GetTypeCode() const override { return 52; }
     CXEKStructureDoc();
     ~CXEKStructureDoc() override;
     CXEKStructureDoc(const CXEKStructureDoc&) = delete;

@@ -9,9 +9,9 @@ using S = CXEKSchema;
 CXEKElementDesc* SegmentDescription(CXEKSchemaSet* set)
 {
     CXEKElementDesc* segment =
-        XEKWithParentHook<CXEKSegment, XEKSegmentTable>(
+        XEKWithParentHook<CXEKSegment, CXEKSegmentTable>(
             S::BindChild<CXEKSegment>(XEKElement(set, L"Segment", kXEKUseRequiredRepeatable),
-                                      &XEKSegmentTable::segment))
+                                      &CXEKSegmentTable::segment))
             ->AddAttribute(XEKMemberAttribute<CXEKIDConverter>(set, L"SegID", kXEKUseRequired, &CXEKSegment::segID))
             ->AddAttribute(S::BindNewValue<CXEKBracketListConverter, CBracketList>(
                 XEKAttribute(set, L"PageRange", kXEKUseRequired), &CXEKSegment::pageRange))
@@ -19,11 +19,11 @@ CXEKElementDesc* SegmentDescription(CXEKSchemaSet* set)
                 XEKAttribute(set, L"EncryptMethod", kXEKUseOptional), &CXEKSegment::encryptMethod))
             ->AddChild(S::BindNewValue<CXEKTextConverter, CWideString>(XEKElement(set, L"Component", kXEKUseRepeatable),
                                                                        &CXEKSegment::component));
-    S::EndHook<CXEKSegment>(segment, &CXEKSegment::FinishLoad);
-    CXEKElementDesc* table = S::StartHook<XEKSegmentTable, CXEKSegmentDescription>(
+    S::EndHook<CXEKSegment>(segment, &CXEKSegment::OnRead);
+    CXEKElementDesc* table = S::StartHook<CXEKSegmentTable, CXEKSegmentDescription>(
         S::BindEmbedded(XEKElement(set, L"SegmentTable", kXEKUseRequired), &CXEKSegmentDescription::segmentTable),
         &CXEKNode::SetParent);
-    S::EndHook<XEKSegmentTable>(table, &XEKSegmentTable::CheckOverlaps);
+    S::EndHook<CXEKSegmentTable>(table, &CXEKSegmentTable::OnRead);
     return XEKWithParentHook<CXEKSegmentDescription, CXEKSecurityPart>(
                S::BindChild<CXEKSegmentDescription>(XEKElement(set, L"SegmentDescription", kXEKUseOptional),
                                                     &CXEKSecurityPart::segmentDescription))
@@ -52,8 +52,8 @@ CXEKElementDesc* Signature(CXEKSchemaSet* set)
     using E = CXEKSignatureEntry;
     CXEKElementDesc* entry = S::StartHook<E, CXEKSecurityPart>(
         S::BindChild<E>(XEKElement(set, L"Signature", kXEKUseRepeatable, kXEKSince11), &CXEKSecurityPart::signature),
-        &E::AttachToSecurity);
-    S::EndHook<E>(entry, &E::FinishLoad);
+        &E::AttachToSecurityPart);
+    S::EndHook<E>(entry, &E::LoadSignatureFile);
     return entry->AddAttribute(XEKMemberAttribute<CXEKIDConverter>(set, L"ID", kXEKUseRequired, &E::id))
         ->AddAttribute(XEKMemberAttribute<CXEKSignatureTypeConverter>(set, L"Type", kXEKUseRequired, &E::type))
         ->AddAttribute(
@@ -67,7 +67,7 @@ CXEKElementDesc* Signature(CXEKSchemaSet* set)
 CXEKElementDesc* XEKBuildSecuritySchema(CXEKSchemaSet* set)
 {
     CXEKElementDesc* root = XEKElement(set, L"Security", kXEKUseRequired);
-    S::EndHook<CXEKSecurityPart>(root, &CXEKSecurityPart::FinishLoad);
+    S::EndHook<CXEKSecurityPart>(root, &CXEKSecurityPart::OnSecurityRead);
     return root->AddAttribute(XEKMemberAttribute<CXEKIDConverter>(set, L"ID", kXEKUseRequired, &CXEKSecurityPart::id))
         ->AddChild(
             XEKMemberElement<CXEKTextConverter>(set, L"DigestMethod", kXEKUseRequired, &CXEKSecurityPart::digestMethod))

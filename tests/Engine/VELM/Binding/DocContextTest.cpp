@@ -168,7 +168,9 @@ protected:
         ASSERT_EQ(m_package->Create(CWideString(), 16, 0x102, 4, 0), 0);
         ASSERT_EQ(m_context.SetPackage(m_package.get()), 0);
         m_context.GetDiagLog().enabled = true;
-        m_security.SetContentKey(kKey, 16, L"AES-128-CTR");
+        m_security.encryptMethod = L"AES-128-CTR";
+        m_security.localSecurity = new CXEKLocalSecurity();
+        m_security.localSecurity->SetContentKey(kKey, 16);
     }
 
     // Binds a part into the toy tree through the context.
@@ -376,16 +378,6 @@ TEST_F(DocContextPackageTest, ReadPartDataWholeAndStored)
     EXPECT_EQ(m_context.ReadPartData(L"/Big.bin", CXEKPartKey(), nullptr, &size, 1), 5);
 }
 
-class CompanionSecurity : public CXEKSecurityPart {
-public:
-    void GetBaseKey(const unsigned char** bytes, int* length, CWideString* method) override
-    {
-        *bytes = kKey + 8;
-        *length = 8;
-        *method = L"Second";
-    }
-};
-
 TEST_F(DocContextPackageTest, TargetPackageAndSecurityInForce)
 {
     EXPECT_EQ(m_context.GetTargetPackage(), m_package.get());
@@ -396,9 +388,13 @@ TEST_F(DocContextPackageTest, TargetPackageAndSecurityInForce)
     m_context.SetSecurityPart(&m_security);
     EXPECT_EQ(m_context.GetSecurity(), &m_security);
     EXPECT_EQ(m_context.GetPartKeyIfActive(1, L"/a", 0).keyBytes, m_context.GetBaseKey().keyBytes);
-    CompanionSecurity second;
-    m_security.SetCompanionSecurity(&second);
-    EXPECT_EQ(m_context.GetSecurity(), &second);
+    // While the security is edited its copy is in force.
+    ASSERT_EQ(m_security.BeginEdit(), 0);
+    CXEKSecurityPart* second = m_security.GetEditCopy();
+    ASSERT_NE(second, nullptr);
+    second->encryptMethod = L"Second";
+    second->localSecurity->SetContentKey(kKey + 8, 8);
+    EXPECT_EQ(m_context.GetSecurity(), second);
     EXPECT_EQ(m_context.GetBaseKeyIfActive().method, L"Second");
     EXPECT_EQ(m_context.GetBaseKey().method, L"AES-128-CTR"); // the attached part itself
 

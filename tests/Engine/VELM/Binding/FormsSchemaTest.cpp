@@ -11,6 +11,7 @@ namespace {
 // A cluster of controls as a resource part holds one: one list of units.
 class ControlCluster final : public CXEKNode {
 public:
+    int GetTypeCode() const override { return 7; }
     ~ControlCluster() override { XEKDeleteOwnedList(units); }
     std::vector<CXEKNode*>* units = nullptr;
 };

@@ -27,12 +27,12 @@ std::string SignaturePart(const std::string& body = "")
 const char kSecurity[] =
     "<Security ID='9'><DigestMethod>SHA-256</DigestMethod><EncryptMethod>AES-128-CTR</EncryptMethod>"
     "<EncryptMode>1</EncryptMode><SegmentDescription><SegmentMethod>PageRange</SegmentMethod><SegmentTable>"
-    "<Segment SegID='1' PageRange='[1-3 7]' EncryptMethod='AES-128-CBC'><Component>Res/a.xml</Component>"
+    "<Segment SegID='1' PageRange='[1-3 7]' EncryptMethod='AES-128-CBC'><Component>Text</Component>"
     "<Component>Res/b.xml</Component></Segment><Segment SegID='2' PageRange='[12-10]'/></SegmentTable>"
     "</SegmentDescription><LocalSecurity><PwdMethod>PBKDF2</PwdMethod><AdminPassword>YQ==</AdminPassword>"
     "<UserPassword>dQ==</UserPassword><RightsObject><Print/></RightsObject><CKEncryptMethod>AES-128-CBC"
     "</CKEncryptMethod><ECK>ZWNr</ECK></LocalSecurity>"
-    "<Signature ID='5' Type='Standard' RevisionNumber='2' TimeStamp='2020-01-01'>"
+    "<Signature ID='5' Type='Binary' RevisionNumber='2' TimeStamp='2020-01-01'>"
     "<SignatureFile>Signs/Sign_0/Signature.xml</SignatureFile></Signature></Security>";
 
 class SecuritySchemaTest : public VelmBookTest {
@@ -42,6 +42,7 @@ protected:
         Write(kSec, xml);
         m_context.SetFormat(version, 16);
         security.SetContext(&m_context);
+        security.SetDocumentID(CWideString(L"00112233445566778899AABBCCDDEEFF"));
         const int before = m_context.GetDiagLog().GetCount();
         *result = security.Load(kSec);
         return DescribeFrom(before);
@@ -77,11 +78,12 @@ TEST_F(SecuritySchemaTest, SecurityPartWithSegmentsLocalSecurityAndSignatures)
         EXPECT_EQ(first.segID, 1);
         EXPECT_EQ(*first.encryptMethod, L"AES-128-CBC");
         ASSERT_EQ(first.component->size(), 2u);
-        EXPECT_EQ((*first.component)[1], L"Res/b.xml");
-        using Pages = std::vector<std::pair<int32_t, int32_t>>;
-        EXPECT_EQ(first.pages, (Pages{{1, 3}, {7, 7}}));
+        // Part names are resolved against the security part's folder.
+        EXPECT_EQ((*first.component)[1], L"/Doc_0/Res/b.xml");
+        using Pages = std::vector<XEKPageRange>;
+        EXPECT_EQ(first.GetRanges(), (Pages{{1, 3}, {7, 7}}));
         // A range written backwards still gives its first page first.
-        EXPECT_EQ((*description.segmentTable.segment)[1]->pages, (Pages{{10, 12}}));
+        EXPECT_EQ((*description.segmentTable.segment)[1]->GetRanges(), (Pages{{10, 12}}));
 
         ASSERT_NE(security.localSecurity, nullptr);
         const CXEKLocalSecurity& local = *security.localSecurity;
@@ -91,7 +93,7 @@ TEST_F(SecuritySchemaTest, SecurityPartWithSegmentsLocalSecurityAndSignatures)
         EXPECT_EQ(local.eck, L"ZWNr");
         ASSERT_NE(local.rightsObject, nullptr);
         EXPECT_EQ(local.rightsObject->GetParent(), &local);
-        EXPECT_EQ(local.documentID, 9);
+        EXPECT_EQ(local.documentID, L"00112233445566778899AABBCCDDEEFF");
 
         ASSERT_EQ(security.signature != nullptr ? security.signature->size() : 0, c.signatures);
         if (c.signatures == 0)
@@ -99,10 +101,10 @@ TEST_F(SecuritySchemaTest, SecurityPartWithSegmentsLocalSecurityAndSignatures)
         const CXEKSignatureEntry& entry = *security.signature->front();
         EXPECT_EQ(entry.GetParent(), &security);
         EXPECT_EQ(entry.id, 5);
-        EXPECT_EQ(entry.type, 2);
+        EXPECT_EQ(entry.type, 1);
         EXPECT_EQ(entry.revisionNumber, 2);
         EXPECT_EQ(entry.timeStamp, L"2020-01-01");
-        EXPECT_EQ(entry.documentID, 9);
+        EXPECT_EQ(entry.folder, L"/Doc_0/");
         // The entry reads its signature part, found from the security part's folder.
         ASSERT_NE(entry.data, nullptr);
         const CXEKSignatureData& data = *entry.data;
@@ -146,12 +148,14 @@ TEST_F(SecuritySchemaTest, SecurityFaults)
                 "PageRange='[1-5]'/><Segment SegID='2' PageRange='[8 5-6]'/><Segment SegID='3' PageRange='[2]'/>"
                 "</SegmentTable></SegmentDescription></Security>",
          L"2:3054:@", true},
+        // "x" reads as page 0, which no range may start at.
         {head + "<SegmentDescription><SegmentMethod>m</SegmentMethod><SegmentTable><Segment SegID='1' "
                 "PageRange='[1-x]'/></SegmentTable></SegmentDescription></Security>",
-         L"2:1023:Segment@/Security/SegmentDescription/SegmentTable/Segment; "
-         "2:1010:Segment@/Security/SegmentDescription/SegmentTable; "
-         "2:1010:SegmentTable@/Security/SegmentDescription",
-         true},
+         L"2:3054:@", true},
+        // Only binary signatures have data to read.
+        {head + "<Signature ID='2' Type='Standard' RevisionNumber='1' TimeStamp='t'><SignatureFile>"
+                "Signs/Sign_0/Signature.xml</SignatureFile></Signature></Security>",
+         L"2:1023:Signature@/Security/Signature", true},
         // Any word but "Standard" is a binary signature.
         {head + "<Signature ID='2' Type='Detached' RevisionNumber='1' TimeStamp='t'><SignatureFile>"
                 "Signs/Sign_0/Signature.xml</SignatureFile></Signature></Security>",

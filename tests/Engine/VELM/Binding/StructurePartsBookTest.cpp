@@ -82,7 +82,7 @@ protected:
               "<LocalSecurity><PwdMethod>PBKDF2</PwdMethod><AdminPassword>YQ==</AdminPassword><UserPassword>dQ=="
               "</UserPassword><RightsObject/><CKEncryptMethod>AES-128-CBC</CKEncryptMethod></LocalSecurity>"
               "<Signature ID='10' Type='Binary' RevisionNumber='1' TimeStamp='2024-01-01'><SignatureFile>"
-              "Signs/Sign_0/Signature.xml</SignatureFile></Signature><Signature ID='11' Type='Standard' "
+              "Signs/Sign_0/Signature.xml</SignatureFile></Signature><Signature ID='11' Type='Binary' "
               "RevisionNumber='2' TimeStamp='2024-02-01'><SignatureFile>Signs/Sign_1/Signature.xml</SignatureFile>"
               "</Signature></Security>");
         for (const wchar_t* path : {L"/Doc_0/Signs/Sign_0/Signature.xml", L"/Doc_0/Signs/Sign_1/Signature.xml"}) {
@@ -156,7 +156,7 @@ TEST_F(StructurePartsBookTest, EveryPartLoadsWithoutDiagnostics)
         ASSERT_NE(signature->data, nullptr);
         EXPECT_EQ(signature->data->signatureMethod, 6);
     }
-    EXPECT_EQ(security.localSecurity->documentID, 1);
+    EXPECT_EQ(security.localSecurity->GetParent(), &security);
     EXPECT_EQ(DescribeFrom(before), L"");
 }
 

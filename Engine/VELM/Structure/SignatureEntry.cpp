@@ -1,0 +1,227 @@
+#include "Engine/VELM/Structure/SignatureEntry.h"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "Engine/Base/EngineResult.h"
+#include "Engine/Base/FilePath.h"
+#include "Engine/Base/Stream/IEosStream.h"
+#include "Engine/Base/Stream/StreamFactory.h"
+#include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Structure/FileData.h"
+#include "Engine/VELM/Structure/SecurityPart.h"
+#include "Engine/VELM/Structure/Signature.h"
+#include "Engine/VELM/XML/XMLWriter.h"
+
+using EngineResult::Location;
+using EngineResult::Propagate;
+
+namespace {
+
+constexpr int kFile = EngineResult::LocationFile::kXEKSignatureEntry;
+constexpr int kInitNoData = Location(kFile, 10);
+constexpr int kInitNoTime = Location(kFile, 11);
+constexpr int kAttachNoPart = Location(kFile, 20);
+constexpr int kAttachNoContext = Location(kFile, 21);
+constexpr int kLoadNoData = Location(kFile, 30);
+constexpr int kLoadNoSchema = Location(kFile, 31);
+constexpr int kLoadFailed = Location(kFile, 32);
+constexpr int kWriteID = Location(kFile, 40);
+constexpr int kWriteType = Location(kFile, 41);
+constexpr int kWriteRevision = Location(kFile, 42);
+constexpr int kWriteTimeStamp = Location(kFile, 43);
+constexpr int kWriteFile = Location(kFile, 44);
+constexpr int kSaveNoContext = Location(kFile, 50);
+constexpr int kSaveNoStream = Location(kFile, 51);
+constexpr int kSaveWriteData = Location(kFile, 52);
+constexpr int kSaveStore = Location(kFile, 53);
+
+constexpr int kNoSignatureFile = 1191;
+constexpr int kNoForm = 22;
+constexpr int kNoPart = 23;
+constexpr int kZeroID = 3030;
+constexpr int kBadRevision = 3031;
+constexpr int kNoTimeStamp = 3032;
+constexpr int kEmptySignatureFile = 3038;
+constexpr int kNoData = 3039;
+
+XEKClock g_clock = nullptr;
+
+int WriteAttribute(CXMLWriter* writer, const wchar_t* name, const CWideString* text, const int32_t* number,
+                   int location)
+{
+    int result = Propagate(writer->StartAttribute(name), location);
+    if (result == EngineResult::kOk)
+        result = Propagate(text != nullptr ? writer->WriteString(*text) : writer->WriteInt(*number), location);
+    if (result == EngineResult::kOk)
+        result = Propagate(writer->EndAttribute(), location);
+    return result;
+}
+
+} // namespace
+
+void XEKSetSignatureClock(XEKClock clock) { g_clock = clock; }
+
+CXEKSignatureData* XEKCreateSignatureData(int32_t type, const CWideString&, CXEKSignatureEntry*)
+{
+    if (type != CXEKSignatureEntry::kBinary)
+        return nullptr;
+    return new (std::nothrow) CXEKSignatureData();
+}
+
+CXEKSignatureEntry::~CXEKSignatureEntry() { delete data; }
+
+int CXEKSignatureEntry::SetTimeStampNow()
+{
+    const std::time_t now = g_clock != nullptr ? g_clock() : std::time(nullptr);
+    std::tm parts{};
+    if (gmtime_r(&now, &parts) == nullptr)
+        return EngineResult::kFailed;
+    wchar_t text[64] = {};
+    std::swprintf(text, 64, L"%04d-%02d-%02dT%02d:%02d:%02dZ", parts.tm_year + 1900, parts.tm_mon + 1,
+                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    timeStamp = text;
+    return EngineResult::kOk;
+}
+
+int CXEKSignatureEntry::Init(int32_t newType, int32_t newID, int32_t revision, const CWideString& file,
+                             const CWideString& newFolder)
+{
+    if (revision < 1 || file.IsEmpty())
+        return EngineResult::kInvalidArgument;
+    type = newType;
+    id = newID;
+    revisionNumber = revision;
+    folder = newFolder;
+    signatureFile = file;
+    CombinePath(signatureFile, folder);
+    CXEKSignatureData* made = XEKCreateSignatureData(type, signatureFile, this);
+    if (made == nullptr)
+        return kInitNoData;
+    delete data;
+    data = made;
+    if (SetTimeStampNow() != EngineResult::kOk)
+        return kInitNoTime;
+    if (CXEKSignatureEntryElement* element = EnsureElement())
+        element->changed = 1;
+    return EngineResult::kOk;
+}
+
+int CXEKSignatureEntry::AttachToSecurityPart(CXEKNode* part)
+{
+    auto* security = dynamic_cast<CXEKSecurityPart*>(part);
+    if (security == nullptr)
+        return kAttachNoPart;
+    if (security->GetContext() == nullptr)
+        return kAttachNoContext;
+    SetParent(security);
+    GetParentFolder(security->GetPartName(), folder);
+    return EngineResult::kOk;
+}
+
+int CXEKSignatureEntry::LoadSignatureFile()
+{
+    if (signatureFile.IsEmpty()) {
+        XEKReportModelError(this, kNoSignatureFile);
+        return kNoSignatureFile;
+    }
+    CombinePath(signatureFile, folder);
+    delete data;
+    data = XEKCreateSignatureData(type, signatureFile, this);
+    if (data == nullptr)
+        return kLoadNoData;
+    if (GetContext() == nullptr || GetContext()->GetSchemaSet() == nullptr)
+        return kLoadNoSchema;
+    return Propagate(data->Load(GetContext(), signatureFile.GetString()), kLoadFailed);
+}
+
+CXEKSignatureEntry* CXEKSignatureEntry::Clone() const
+{
+    std::unique_ptr<CXEKSignatureEntry> copy(new (std::nothrow) CXEKSignatureEntry());
+    if (copy == nullptr)
+        return nullptr;
+    copy->SetParent(GetParent());
+    copy->SetContext(GetContext());
+    copy->id = id;
+    copy->revisionNumber = revisionNumber;
+    copy->type = type;
+    copy->signatureFile = signatureFile;
+    copy->folder = folder;
+    copy->timeStamp = timeStamp;
+    if (data != nullptr) {
+        copy->data = data->Clone();
+        if (copy->data == nullptr)
+            return nullptr;
+    }
+    return copy.release();
+}
+
+CXEKSignatureEntry& CXEKSignatureEntryElement::Entry() const { return *static_cast<CXEKSignatureEntry*>(m_owner); }
+
+int CXEKSignatureEntryElement::WriteEntry(CXMLWriter* writer, int, int32_t version)
+{
+    const CXEKSignatureEntry& entry = Entry();
+    if (version < kXEKFormat11)
+        return kNoForm;
+    if (writer == nullptr)
+        return EngineResult::kInvalidArgument;
+    if (entry.data == nullptr)
+        return kNoData;
+    if (entry.id == 0)
+        return kZeroID;
+    int result = WriteAttribute(writer, L"ID", nullptr, &entry.id, kWriteID);
+    if (result != EngineResult::kOk)
+        return result;
+    const CWideString typeName(entry.data->GetTypeName());
+    if ((result = WriteAttribute(writer, L"Type", &typeName, nullptr, kWriteType)) != EngineResult::kOk)
+        return result;
+    if (entry.revisionNumber < 1)
+        return kBadRevision;
+    if ((result = WriteAttribute(writer, L"RevisionNumber", nullptr, &entry.revisionNumber, kWriteRevision)) !=
+        EngineResult::kOk)
+        return result;
+    if (entry.timeStamp.IsEmpty())
+        return kNoTimeStamp;
+    if ((result = WriteAttribute(writer, L"TimeStamp", &entry.timeStamp, nullptr, kWriteTimeStamp)) !=
+        EngineResult::kOk)
+        return result;
+    if (entry.signatureFile.IsEmpty())
+        return kEmptySignatureFile;
+    CWideString path = entry.signatureFile;
+    writer->MakeRelative(path);
+    if ((result = Propagate(writer->StartElement(L"SignatureFile"), kWriteFile)) != EngineResult::kOk ||
+        (result = Propagate(writer->WriteString(path), kWriteFile)) != EngineResult::kOk)
+        return result;
+    return Propagate(writer->EndElement(L"SignatureFile"), kWriteFile);
+}
+
+int CXEKSignatureEntryElement::SavePart(int, int32_t version)
+{
+    const CXEKSignatureEntry& entry = Entry();
+    if (version < kXEKFormat11)
+        return kNoPart;
+    CXEKDocContext* context = entry.GetContext();
+    if (context == nullptr)
+        return kSaveNoContext;
+    if (changed == 0 && !context->GetWriteAll())
+        return EngineResult::kOk;
+    if (entry.data == nullptr)
+        return kNoData;
+    if (entry.signatureFile.IsEmpty())
+        return kEmptySignatureFile;
+    IEosStream* made = nullptr;
+    int result = CreateStream(&made, 3, nullptr, 0);
+    if (result != EngineResult::kOk || made == nullptr)
+        return Propagate(result == EngineResult::kOk ? EngineResult::kFailed : result, kSaveNoStream);
+    XEKStreamPtr stream(made);
+    result = entry.data->Write(stream.get(), entry.signatureFile, entry.id);
+    if (result != EngineResult::kOk)
+        return Propagate(result, kSaveWriteData);
+    result = context->WritePartFromStream(entry.signatureFile.GetString(), stream.get(), CXEKPartKey(), 2);
+    if (result != EngineResult::kOk)
+        return Propagate(result, kSaveStore);
+    if (!context->HasTargetPackage())
+        changed = 0;
+    return EngineResult::kOk;
+}
