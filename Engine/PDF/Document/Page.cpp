@@ -459,7 +459,9 @@ void CDPKPage::RenderAnnotContent()
         CDPKResourceUseList* batch = m_renderCache->AddList(kAnnotContentName, CDPKResourceUseList::kKeyAnnotation, 0);
         if (batch == nullptr)
             return;
-        batch->visible = annotation->IsVisible() ? 1 : 0;
+        // A hidden annotation keeps its batch, so that showing it again is a
+        // matter of the flag.
+        batch->visible = annotation->IsShown() ? 1 : 0;
         void* block = CDPKGState::Create();
         CDPKGState* state = block != nullptr ? CDPKGState::CopyFrom(block, pageState) : nullptr;
         // Without resources of its own an appearance takes the page's.

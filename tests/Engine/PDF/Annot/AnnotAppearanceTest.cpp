@@ -94,9 +94,15 @@ TEST_F(AnnotAppearanceTest, TheBBoxIsFittedOntoTheRect)
         double m[6];
     } cases[] = {
         {"10 20 210 120", "/BBox[0 0 100 50]", true, {2, 0, 0, 2, 10, 20}},
-        {"0 0 100 50", "/BBox[50 50 150 100]", true, {1, 0, 0, 1, 0, 0}},
-        {"210 20 10 120", "/BBox[0 0 100 50]", true, {2, 0, 0, 2, 210, 20}},
-        {"0 0 100 100", "/BBox[0 0 50 50]/Matrix[0 1 -1 0 5 6]", true, {0, 2, -2, 0, 10, 12}},
+        // The BBox's corner lands on the rectangle's: a BBox in page
+        // coordinates draws where it stands.
+        {"0 0 100 50", "/BBox[50 50 150 100]", true, {1, 0, 0, 1, -50, -50}},
+        {"100 100 200 150", "/BBox[100 100 200 150]/Matrix[1 0 0 1 0 0]", true, {1, 0, 0, 1, 0, 0}},
+        {"210 20 10 120", "/BBox[0 0 100 50]", true, {2, 0, 0, 2, 10, 20}},
+        {"0 0 100 50", "/BBox[100 50 0 0]", true, {1, 0, 0, 1, 0, 0}},
+        // A quarter turn: the turned box (-45 6 5 56) fills the rectangle.
+        {"0 0 100 100", "/BBox[0 0 50 50]/Matrix[0 1 -1 0 5 6]", true, {0, 2, -2, 0, 100, 0}},
+        {"0 0 100 100", "/BBox[0 0 50 50]/Matrix[0 0 0 0 5 6]", false, {}},
         {"0 0 100 100", "/BBox[0 0 0 50]", false, {}},
         {"0 0 100 100", "/BBox 7", false, {}},
         {"0 0 100 100", "", false, {}},
