@@ -89,6 +89,15 @@ int CDPKAnnotation::KindOfSubtype(const char* name)
     return entry != nullptr ? entry->kind : kDPKAnnotOther;
 }
 
+const char* CDPKAnnotation::SubtypeName(int kind)
+{
+    for (const SubtypeClass& entry : kSubtypes) {
+        if (entry.kind == kind)
+            return entry.name;
+    }
+    return nullptr;
+}
+
 std::unique_ptr<CDPKAnnotation> CDPKAnnotation::Create(CDPKDoc* owner, const CDPKValue& dictionary,
                                                        const CDPKValue& annots)
 {

@@ -28,6 +28,8 @@ public:
     static std::unique_ptr<CDPKAnnotation> Create(CDPKDoc* owner, const CDPKValue& dictionary, const CDPKValue& annots);
     // The kind of a Subtype name; kDPKAnnotOther for names outside the table.
     static int KindOfSubtype(const char* name);
+    // The Subtype name of a kind of the table; null for kind 0 and others.
+    static const char* SubtypeName(int kind);
 
     void* QueryInterface(int id) override;
     virtual bool IsMarkup() const { return false; }

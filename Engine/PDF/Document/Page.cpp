@@ -79,6 +79,19 @@ int CDPKPage::Load()
     const CDPKDict* dict = m_dictionary.GetDict();
     if (dict == nullptr || !dict->HasType(DPKNames::Page))
         return 0;
+    // The annotations are read first: a page without content of its own
+    // (a blank page that only carries notes) still has them.
+    if (m_annotList == nullptr) {
+        dict->Get(m_annots, DPKNames::Annots);
+        if (m_annots.IsArray()) {
+            m_annotList = std::make_unique<CDPKAnnotList>(OwnerDocument(), m_annots, kDPKChangeNone);
+            if (m_annotList->BlendFlag()) {
+                m_needsGroup = 1;
+                if (m_renderCache != nullptr)
+                    m_renderCache->SetGroupFlag(true);
+            }
+        }
+    }
     dict->Get(m_contents, DPKNames::Contents);
     if (!m_contents.IsArray() && !m_contents.IsStream()) {
         m_contents.Drop();
@@ -90,17 +103,6 @@ int CDPKPage::Load()
         if (!m_resources.IsDict()) {
             m_resources.Drop();
             return 0;
-        }
-    }
-    if (m_annotList == nullptr) {
-        dict->Get(m_annots, DPKNames::Annots);
-        if (m_annots.IsArray()) {
-            m_annotList = std::make_unique<CDPKAnnotList>(OwnerDocument(), m_annots, kDPKChangeNone);
-            if (m_annotList->BlendFlag()) {
-                m_needsGroup = 1;
-                if (m_renderCache != nullptr)
-                    m_renderCache->SetGroupFlag(true);
-            }
         }
     }
     if (m_ocEntries.empty())

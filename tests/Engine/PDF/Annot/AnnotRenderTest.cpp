@@ -14,6 +14,7 @@
 #include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Graphics/DisplayList.h"
 #include "Engine/PDF/Render/RenderRequest.h"
+#include "support/PdfFileBuilder.h"
 #include "support/PdfPagesFile.h"
 #include "support/PixelTarget.h"
 #include "support/ScratchFolder.h"
@@ -138,6 +139,27 @@ TEST_F(AnnotRenderTest, HiddenAnnotationsAreNotDrawn)
     ASSERT_EQ(Page()->RecordDisplayList(), 1);
     EXPECT_GT(shown, 0);
     EXPECT_EQ(Page()->DisplayList()->ItemCount(), 2 * shown);
+}
+
+// A blank page that only carries notes (no Contents, no Resources) still
+// has its annotations.
+TEST_F(AnnotRenderTest, APageWithoutContentsKeepsItsAnnotations)
+{
+    PdfFileBuilder b("%PDF-1.7\n");
+    b.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    b.Object(2, "<</Type/Pages/Count 1/Kids[3 0 R]>>");
+    b.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 100]/Annots[<</Subtype/Text/Rect[1 2 3 4]>>]>>");
+    const int64_t xref = b.XrefTable(4);
+    b.Trailer("/Size 4/Root 1 0 R");
+    b.StartXref(xref);
+    folder.WriteFile("blank.pdf", b.Text());
+    document = std::make_unique<CDPKDoc>();
+    const std::wstring path = folder.WideJoin("blank.pdf");
+    ASSERT_EQ(document->Open(path.c_str(), nullptr, 0), 1);
+    IDPKAnnotList* list = Page()->GetAnnotList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCount(), 1);
+    EXPECT_EQ(list->GetAt(0)->GetKind(), kDPKAnnotText);
 }
 
 } // namespace
