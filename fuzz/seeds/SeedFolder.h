@@ -111,3 +111,6 @@ void PdfToUnicodeSeeds(SeedFolder& seeds);
 void PdfFontSeeds(SeedFolder& seeds);
 void PdfContentSeeds(SeedFolder& seeds);
 void PdfPathSeeds(SeedFolder& seeds);
+
+// PdfAnnotSeeds.cpp
+void PdfAnnotationSeeds(SeedFolder& seeds);
