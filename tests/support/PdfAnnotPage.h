@@ -17,6 +17,13 @@
 #include "Engine/PDF/Parser/Parser.h"
 #include "support/PdfMemoryDocument.h"
 
+// The read interface id of the annotation at index of list.
+template <typename T>
+T* AnnotReads(IDPKAnnotList& list, unsigned index, int id)
+{
+    return static_cast<T*>(list.GetAt(index)->QueryInterface(id));
+}
+
 class PdfAnnotPages {
 public:
     // The list of a page whose dictionary has /Annots[annots].

@@ -15,12 +15,6 @@ protected:
     PdfAnnotPages pages;
 };
 
-template <typename T>
-T* Reads(IDPKAnnotList& list, unsigned index, int id)
-{
-    return static_cast<T*>(list.GetAt(index)->QueryInterface(id));
-}
-
 TEST_F(MediaAnnotsTest, Sounds)
 {
     auto list = pages.List("<</Subtype/Sound>> <</Subtype/Sound/Name/Mic/Sound 20 0 R>> "
@@ -32,7 +26,7 @@ TEST_F(MediaAnnotsTest, Sounds)
         int channels, bits, encoding;
     } cases[] = {{0, 0, 1, 8, 0}, {1, 22050.5, 2, 16, 2}, {0, 0, 1, 8, 0}};
     for (unsigned i = 0; i < 3; ++i) {
-        auto* sound = Reads<IDPKSoundAnnotation>(*list, i, kDPKAnnotInterfaceSound);
+        auto* sound = AnnotReads<IDPKSoundAnnotation>(*list, i, kDPKAnnotInterfaceSound);
         ASSERT_NE(sound, nullptr);
         EXPECT_EQ(sound->GetIcon(), cases[i].icon) << i;
         EXPECT_EQ(sound->GetSamplingRate(), cases[i].rate) << i;
@@ -50,7 +44,7 @@ TEST_F(MediaAnnotsTest, MoviesAndScreens)
         "<</Subtype/Screen/A<</R<</C<</D<</F(s.mp4)/EF<</F 20 0 R>>>>>>>>>>>> "
         "<</Subtype/Screen/A<</S/Rendition>>>>",
         {{20, "<</Subtype/video#2Fquicktime/Params<</ModDate(D:2001)/CheckSum<0102>>>/Length 4>>stream\nmoov\nendstream"}});
-    auto* movie = Reads<IDPKMovieAnnotation>(*list, 0, kDPKAnnotInterfaceMovie);
+    auto* movie = AnnotReads<IDPKMovieAnnotation>(*list, 0, kDPKAnnotInterfaceMovie);
     ASSERT_NE(movie, nullptr);
     EXPECT_EQ(std::wstring(movie->GetTitle()), L"Clip");
     ASSERT_EQ(movie->GetAspectCount(), 2);
@@ -70,20 +64,20 @@ TEST_F(MediaAnnotsTest, MoviesAndScreens)
     movie->GetData(&data);
     EXPECT_EQ(data.length, 4);
 
-    auto* bare = Reads<IDPKMovieAnnotation>(*list, 1, kDPKAnnotInterfaceMovie);
+    auto* bare = AnnotReads<IDPKMovieAnnotation>(*list, 1, kDPKAnnotInterfaceMovie);
     EXPECT_EQ(bare->GetAspect(), nullptr);
     EXPECT_EQ(bare->GetAspectCount(), 0);
     EXPECT_EQ(bare->GetFileName(), nullptr);
     EXPECT_FALSE(bare->GetPoster(nullptr));
 
-    auto* screen = Reads<IDPKScreenAnnotation>(*list, 2, kDPKAnnotInterfaceScreen);
+    auto* screen = AnnotReads<IDPKScreenAnnotation>(*list, 2, kDPKAnnotInterfaceScreen);
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(screen->IsEmbedded());
     EXPECT_EQ(std::wstring(static_cast<CDPKScreenAnnot*>(static_cast<CDPKAnnotation*>(list->GetAt(2)))->GetFileName()),
               L"s.mp4");
     screen->GetData(&data);
     EXPECT_EQ(data.length, 4);
-    auto* empty = Reads<IDPKScreenAnnotation>(*list, 3, kDPKAnnotInterfaceScreen);
+    auto* empty = AnnotReads<IDPKScreenAnnotation>(*list, 3, kDPKAnnotInterfaceScreen);
     EXPECT_FALSE(empty->IsEmbedded());
     EXPECT_EQ(empty->GetMimeType(), nullptr);
 }
@@ -93,16 +87,16 @@ TEST_F(MediaAnnotsTest, Watermarks)
     auto list = pages.List("<</Subtype/Watermark/FixedPrint<</Matrix[1 0 0 1 10 20 99]/H 0.5>>>> "
                            "<</Subtype/Watermark/FixedPrint<</Matrix[1 0 0 1 10]/V -3>>>> "
                            "<</Subtype/Watermark/FixedPrint 7>>");
-    auto* first = Reads<IDPKWatermarkAnnotation>(*list, 0, kDPKAnnotInterfaceWatermark);
+    auto* first = AnnotReads<IDPKWatermarkAnnotation>(*list, 0, kDPKAnnotInterfaceWatermark);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(first->GetMatrix(), nullptr);
     EXPECT_EQ(first->GetMatrix()[5], 20);
     EXPECT_EQ(first->GetHorizontalOffset(), 0.5);
     EXPECT_EQ(first->GetVerticalOffset(), 0);
-    auto* second = Reads<IDPKWatermarkAnnotation>(*list, 1, kDPKAnnotInterfaceWatermark);
+    auto* second = AnnotReads<IDPKWatermarkAnnotation>(*list, 1, kDPKAnnotInterfaceWatermark);
     EXPECT_EQ(second->GetMatrix(), nullptr);
     EXPECT_EQ(second->GetVerticalOffset(), -3);
-    EXPECT_EQ(Reads<IDPKWatermarkAnnotation>(*list, 2, kDPKAnnotInterfaceWatermark)->GetMatrix(), nullptr);
+    EXPECT_EQ(AnnotReads<IDPKWatermarkAnnotation>(*list, 2, kDPKAnnotInterfaceWatermark)->GetMatrix(), nullptr);
 }
 
 } // namespace

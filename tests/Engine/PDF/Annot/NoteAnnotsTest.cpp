@@ -24,11 +24,6 @@ protected:
         EXPECT_EQ(list->GetCount(), static_cast<int>(entries.size()));
         return list;
     }
-    template <typename T>
-    static T* Reads(IDPKAnnotList& list, unsigned index, int id)
-    {
-        return static_cast<T*>(list.GetAt(index)->QueryInterface(id));
-    }
 
     PdfAnnotPages pages;
 };
@@ -54,7 +49,7 @@ TEST_F(NoteAnnotsTest, TextIconsOpenAndStates)
         entries.emplace_back(c.entries);
     auto list = List("Text", entries);
     for (unsigned i = 0; i < std::size(cases); ++i) {
-        auto* text = Reads<IDPKTextAnnotation>(*list, i, kDPKAnnotInterfaceText);
+        auto* text = AnnotReads<IDPKTextAnnotation>(*list, i, kDPKAnnotInterfaceText);
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(text->GetIcon(), cases[i].icon) << cases[i].entries;
         EXPECT_EQ(text->GetState(), cases[i].state) << cases[i].entries;
@@ -69,7 +64,7 @@ TEST_F(NoteAnnotsTest, FreeText)
                                   "/Border[0 0 7]/BE<</S/C/I 5>>/RD[1 2 3 4]",
                                   "/Q 3/CL[1 2 3]/LE[/Circle/Foo]/BE<</I 1>>/RD[1 2 3]/Border[0 0 7]",
                                   "/DA()/Q(x)/CL[1 (x) 3 4]"});
-    auto* first = Reads<IDPKFreeTextAnnotation>(*list, 0, kDPKAnnotInterfaceFreeText);
+    auto* first = AnnotReads<IDPKFreeTextAnnotation>(*list, 0, kDPKAnnotInterfaceFreeText);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(std::wstring(first->GetDefaultAppearance()), L"/Helv 12 Tf 0 g");
     EXPECT_EQ(first->GetQuadding(), 2);
@@ -89,7 +84,7 @@ TEST_F(NoteAnnotsTest, FreeText)
     EXPECT_EQ(rd.right, 3);
     EXPECT_EQ(rd.bottom, 4);
 
-    auto* second = Reads<IDPKFreeTextAnnotation>(*list, 1, kDPKAnnotInterfaceFreeText);
+    auto* second = AnnotReads<IDPKFreeTextAnnotation>(*list, 1, kDPKAnnotInterfaceFreeText);
     EXPECT_EQ(second->GetQuadding(), 0);
     EXPECT_EQ(second->GetCalloutLine(&points), 0);
     EXPECT_EQ(points, nullptr);
@@ -103,7 +98,7 @@ TEST_F(NoteAnnotsTest, FreeText)
     // Without BS the Border array gives the width.
     EXPECT_EQ(list->GetAt(1)->GetBorderWidth(), 7);
 
-    auto* third = Reads<IDPKFreeTextAnnotation>(*list, 2, kDPKAnnotInterfaceFreeText);
+    auto* third = AnnotReads<IDPKFreeTextAnnotation>(*list, 2, kDPKAnnotInterfaceFreeText);
     EXPECT_EQ(third->GetDefaultAppearance(), nullptr);
     EXPECT_EQ(third->GetCalloutLine(&points), 0);
 }
@@ -116,7 +111,7 @@ TEST_F(NoteAnnotsTest, CaretsAndStamps)
         double left, top, right, bottom;
     } caretCases[] = {{1, 1, 2, 3, 4}, {0, 0, 0, 0, 0}, {0, 0, 2, 3, 4}};
     for (unsigned i = 0; i < std::size(caretCases); ++i) {
-        auto* caret = Reads<IDPKCaretAnnotation>(*carets, i, kDPKAnnotInterfaceCaret);
+        auto* caret = AnnotReads<IDPKCaretAnnotation>(*carets, i, kDPKAnnotInterfaceCaret);
         ASSERT_NE(caret, nullptr);
         EXPECT_EQ(caret->GetSymbol(), caretCases[i].symbol) << i;
         DPKRect rd;
@@ -131,7 +126,7 @@ TEST_F(NoteAnnotsTest, CaretsAndStamps)
                                  "/Name/ForPublicRelease"});
     const int icons[] = {12, 1, 0, 0, 0, 13};
     for (unsigned i = 0; i < std::size(icons); ++i)
-        EXPECT_EQ(Reads<IDPKStampAnnotation>(*stamps, i, kDPKAnnotInterfaceStamp)->GetIcon(), icons[i]) << i;
+        EXPECT_EQ(AnnotReads<IDPKStampAnnotation>(*stamps, i, kDPKAnnotInterfaceStamp)->GetIcon(), icons[i]) << i;
 }
 
 } // namespace

@@ -17,12 +17,6 @@ protected:
     PdfAnnotPages pages;
 };
 
-template <typename T>
-T* Reads(IDPKAnnotList& list, unsigned index, int id)
-{
-    return static_cast<T*>(list.GetAt(index)->QueryInterface(id));
-}
-
 std::vector<double> Values(const double* values, int count)
 {
     return values != nullptr ? std::vector<double>(values, values + count) : std::vector<double>();
@@ -40,7 +34,7 @@ TEST_F(ShapeAnnotsTest, TextMarkupQuadrilaterals)
     const int kinds[] = {kDPKAnnotHighlight, kDPKAnnotUnderline, kDPKAnnotSquiggly, kDPKAnnotStrikeOut,
                          kDPKAnnotHighlight};
     for (unsigned i = 0; i < std::size(counts); ++i) {
-        auto* markup = Reads<IDPKTextMarkupAnnotation>(*list, i, kDPKAnnotInterfaceTextMarkup);
+        auto* markup = AnnotReads<IDPKTextMarkupAnnotation>(*list, i, kDPKAnnotInterfaceTextMarkup);
         ASSERT_NE(markup, nullptr);
         const double* points = nullptr;
         EXPECT_EQ(markup->GetQuadPoints(&points), counts[i]) << i;
@@ -53,7 +47,7 @@ TEST_F(ShapeAnnotsTest, InkStrokes)
 {
     auto list = pages.List("<</Subtype/Ink/InkList[[10 10 20 20] [30 (a) 40 40] [1 2 3 4 5 6 7]]/BS<</W 4>>>> "
                            "<</Subtype/Ink/InkList[[10 10 20 20] 5]>> <</Subtype/Ink/InkList 5>>");
-    auto* ink = Reads<IDPKInkAnnotation>(*list, 0, kDPKAnnotInterfaceInk);
+    auto* ink = AnnotReads<IDPKInkAnnotation>(*list, 0, kDPKAnnotInterfaceInk);
     ASSERT_NE(ink, nullptr);
     ASSERT_EQ(ink->GetStrokeCount(), 2);
     const double* points = nullptr;
@@ -63,8 +57,8 @@ TEST_F(ShapeAnnotsTest, InkStrokes)
     EXPECT_EQ(ink->GetStroke(5, &points), 0);
     EXPECT_EQ(points, nullptr);
     EXPECT_EQ(list->GetAt(0)->GetBorderWidth(), 4);
-    EXPECT_EQ(Reads<IDPKInkAnnotation>(*list, 1, kDPKAnnotInterfaceInk)->GetStrokeCount(), 0);
-    EXPECT_EQ(Reads<IDPKInkAnnotation>(*list, 2, kDPKAnnotInterfaceInk)->GetStrokeCount(), 0);
+    EXPECT_EQ(AnnotReads<IDPKInkAnnotation>(*list, 1, kDPKAnnotInterfaceInk)->GetStrokeCount(), 0);
+    EXPECT_EQ(AnnotReads<IDPKInkAnnotation>(*list, 2, kDPKAnnotInterfaceInk)->GetStrokeCount(), 0);
 }
 
 TEST_F(ShapeAnnotsTest, Lines)
@@ -72,7 +66,7 @@ TEST_F(ShapeAnnotsTest, Lines)
     auto list = pages.List("<</Subtype/Line/L[0 0 100 100]/IC[1 0.5 2]/LE[/Butt/ROpenArrow]/BS<</W 2/S/D/D[3 1]>>>> "
                            "<</Subtype/Line/L[0 0 100 100 5]/IC[1 0]/LE[/Slash]>> "
                            "<</Subtype/Line/L[0 (x) 1 1]/IC 3>>");
-    auto* line = Reads<IDPKLineAnnotation>(*list, 0, kDPKAnnotInterfaceLine);
+    auto* line = AnnotReads<IDPKLineAnnotation>(*list, 0, kDPKAnnotInterfaceLine);
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(Values(line->GetLine(), 4), (std::vector<double>{0, 0, 100, 100}));
     const double* color = nullptr;
@@ -83,7 +77,7 @@ TEST_F(ShapeAnnotsTest, Lines)
     EXPECT_EQ(Values(dashes, list->GetAt(0)->GetDash(&dashes)), (std::vector<double>{3, 1}));
     EXPECT_EQ(list->GetAt(0)->GetBorderWidth(), 2);
     for (unsigned i = 1; i < 3; ++i) {
-        auto* other = Reads<IDPKLineAnnotation>(*list, i, kDPKAnnotInterfaceLine);
+        auto* other = AnnotReads<IDPKLineAnnotation>(*list, i, kDPKAnnotInterfaceLine);
         EXPECT_EQ(other->GetLine(), nullptr) << i;
         EXPECT_EQ(other->GetInteriorColor(&color), 0) << i;
         EXPECT_EQ(other->GetLineEnding(true), 0) << i;
@@ -97,7 +91,7 @@ TEST_F(ShapeAnnotsTest, SquaresCirclesAndPolygons)
                              "<</Subtype/Polygon/Vertices[0 0 10 0 10 10 5]/LE[/Diamond/Square]/IC[0 0 1]"
                              "/BE<</S/C>>/BS<</W 0>>>> "
                              "<</Subtype/PolyLine/Vertices[0 0 (x) 1]/LE[/Circle]>>");
-    auto* square = Reads<IDPKSquareCircleAnnotation>(*shapes, 0, kDPKAnnotInterfaceSquareCircle);
+    auto* square = AnnotReads<IDPKSquareCircleAnnotation>(*shapes, 0, kDPKAnnotInterfaceSquareCircle);
     ASSERT_NE(square, nullptr);
     const double* values = nullptr;
     EXPECT_EQ(Values(values, square->GetInteriorColor(&values)), (std::vector<double>{0.5}));
@@ -110,7 +104,7 @@ TEST_F(ShapeAnnotsTest, SquaresCirclesAndPolygons)
     EXPECT_EQ(rd.top, 2);
     EXPECT_EQ(rd.bottom, 4);
 
-    auto* circle = Reads<IDPKSquareCircleAnnotation>(*shapes, 1, kDPKAnnotInterfaceSquareCircle);
+    auto* circle = AnnotReads<IDPKSquareCircleAnnotation>(*shapes, 1, kDPKAnnotInterfaceSquareCircle);
     EXPECT_EQ(shapes->GetAt(1)->GetKind(), kDPKAnnotCircle);
     EXPECT_FALSE(circle->GetBorderEffectStyle());
     EXPECT_EQ(circle->GetBorderEffectIntensity(), 0);
@@ -118,7 +112,7 @@ TEST_F(ShapeAnnotsTest, SquaresCirclesAndPolygons)
     EXPECT_EQ(shapes->GetAt(1)->GetBorderWidth(), 3);
     EXPECT_EQ(shapes->GetAt(1)->GetDash(&values), 0);
 
-    auto* polygon = Reads<IDPKPolygonAnnotation>(*shapes, 2, kDPKAnnotInterfacePolygon);
+    auto* polygon = AnnotReads<IDPKPolygonAnnotation>(*shapes, 2, kDPKAnnotInterfacePolygon);
     ASSERT_NE(polygon, nullptr);
     EXPECT_EQ(Values(values, polygon->GetVertices(&values) * 2), (std::vector<double>{0, 0, 10, 0, 10, 10}));
     EXPECT_EQ(polygon->GetLineEnding(true), 3);
@@ -127,7 +121,7 @@ TEST_F(ShapeAnnotsTest, SquaresCirclesAndPolygons)
     EXPECT_TRUE(polygon->GetBorderEffectStyle());
     EXPECT_EQ(shapes->GetAt(2)->GetBorderWidth(), 0);
 
-    auto* polyline = Reads<IDPKPolygonAnnotation>(*shapes, 3, kDPKAnnotInterfacePolygon);
+    auto* polyline = AnnotReads<IDPKPolygonAnnotation>(*shapes, 3, kDPKAnnotInterfacePolygon);
     EXPECT_EQ(shapes->GetAt(3)->GetKind(), kDPKAnnotPolyLine);
     EXPECT_EQ(polyline->GetVertices(&values), 0);
     EXPECT_EQ(values, nullptr);
