@@ -5,8 +5,8 @@ listing of the same annotations (`mutool run`), page by page.
 Each annotation MuPDF lists is matched, in page order, with ours: the
 Subtype, the rectangle in page space (left bottom right top, within 0.01),
 the contents (ours are cut at 40 characters) and the author must agree.
-MuPDF leaves Popup annotations and form widgets out of its list, so ours
-are compared without them.
+MuPDF keeps links, Popup annotations and form widgets out of its list, so
+ours are compared without them.
 
 Usage: pdf-annot-agreement.py ORVIA BOOK.pdf [FIRST LAST]
        pdf-annot-agreement.py --make-mupdf OUT.pdf
@@ -111,7 +111,7 @@ def ours(orvia, book, first, last):
         if not m:
             continue
         subtype = m.group(3)
-        if subtype in ("Popup", "Widget"):
+        if subtype in ("Popup", "Widget", "Link"):
             continue
         listed.append({"page": int(m.group(1)), "type": subtype,
                        "rect": [float(m.group(i)) for i in range(4, 8)],
