@@ -32,7 +32,9 @@ T* Reads(IDPKAnnotation& a, int id)
     return static_cast<T*>(a.QueryInterface(id));
 }
 
-void CheckPoints(const double* values, int count, int per)
+// values by reference: it is read after the getter in the same call has
+// set it, whatever order the arguments are evaluated in.
+void CheckPoints(const double* const& values, int count, int per)
 {
     FUZZ_CHECK(count >= 0);
     FUZZ_CHECK((values == nullptr) == (count == 0) || per == 0);
@@ -116,13 +118,15 @@ void ReadKind(IDPKAnnotation& a)
         f->GetRectDifferences(&rd);
     }
     if (auto* l = Reads<IDPKLineAnnotation>(a, kDPKAnnotInterfaceLine)) {
-        const double* line = l->GetLine();
-        CheckPoints(line, line != nullptr ? 1 : 0, 4);
+        values = l->GetLine();
+        CheckPoints(values, values != nullptr ? 1 : 0, 4);
     }
     if (auto* t = Reads<IDPKTextAnnotation>(a, kDPKAnnotInterfaceText))
         FUZZ_CHECK(t->GetIcon() >= 0 && t->GetIcon() <= 6 && t->GetState() >= 0 && t->GetState() <= 7);
-    if (auto* w = Reads<IDPKWatermarkAnnotation>(a, kDPKAnnotInterfaceWatermark))
-        CheckPoints(w->GetMatrix(), w->GetMatrix() != nullptr ? 1 : 0, 6);
+    if (auto* w = Reads<IDPKWatermarkAnnotation>(a, kDPKAnnotInterfaceWatermark)) {
+        values = w->GetMatrix();
+        CheckPoints(values, values != nullptr ? 1 : 0, 6);
+    }
     if (auto* s = Reads<IDPKSoundAnnotation>(a, kDPKAnnotInterfaceSound))
         FUZZ_CHECK(s->GetEncoding() >= 0 && s->GetEncoding() <= 3);
     ReadFile(a);

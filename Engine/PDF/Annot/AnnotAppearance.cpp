@@ -128,17 +128,16 @@ int CDPKAnnotAppearance::Draw(IDPKRenderTarget* target, CDPKResourceUseList* nod
                               CDPKDisplayList* displayList, CDPKGraphicsList* graphicsList) const
 {
     double matrix[6];
+    // Only whether the data decode is asked here: the stream comes with the
+    // caller's one reference, given back at once.
     CDPKByteStream* data = m_stream.IsStream() ? DPKOpenStreamData(m_stream) : nullptr;
-    if (data == nullptr || !FitMatrix(matrix) || state == nullptr) {
-        if (data != nullptr) {
-            data->AddRef();
-            data->Release();
-        }
+    const bool readable = data != nullptr;
+    if (data != nullptr)
+        data->Release();
+    if (!readable || !FitMatrix(matrix) || state == nullptr) {
         delete state;
         return 0;
     }
-    data->AddRef();
-    data->Release();
 
     state->RestoreBaseMatrix();
     state->ConcatMatrix(matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]);
