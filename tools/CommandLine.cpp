@@ -53,6 +53,7 @@ enum class Option {
     kPassword,
     kDpi,
     kLinks,
+    kAnnots,
     kCase,
     kWholeWord,
     kContext
@@ -81,6 +82,8 @@ const struct OptionRow {
     {Option::kPassword, "--password", nullptr, "PW", kEveryCommand, "the password of a protected book"},
     {Option::kLinks, "--links", nullptr, nullptr, Bit(OrviaCommand::kInfo),
      "PDF books, with --pages: also each page's links (rectangle and target)"},
+    {Option::kAnnots, "--annots", nullptr, nullptr, Bit(OrviaCommand::kInfo),
+     "PDF books, with --pages: also each page's annotations (kind, rectangle, author, contents...)"},
     {Option::kOutput, "--output", "-o", "PATTERN", Bit(OrviaCommand::kRender),
      "output files: %d becomes the page number, %% a percent sign (default page-%d.png)"},
     {Option::kOutput, "--output", "-o", "FILE", Bit(OrviaCommand::kText),
@@ -205,6 +208,9 @@ bool ApplyOption(const OptionRow& row, const std::string& word, const std::strin
         return true;
     case Option::kLinks:
         parsed.links = true;
+        return true;
+    case Option::kAnnots:
+        parsed.annots = true;
         return true;
     case Option::kPassword:
         parsed.password = value;

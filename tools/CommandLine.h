@@ -29,6 +29,8 @@ struct CommandArgs {
     bool allPages = false;
     // info of a PDF book with --pages: each page's links as well.
     bool links = false;
+    // info of a PDF book with --pages: each page's annotations as well.
+    bool annots = false;
     // text of an EPUB book: the spine chapters to write, from 1; without
     // --chapters every chapter.
     int firstChapter = 1;

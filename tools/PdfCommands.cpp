@@ -10,8 +10,11 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Document/Doc.h"
+#include "Engine/PDF/Annot/Annotation.h"
 #include "Engine/PDF/Annot/IDPKAnnotation.h"
 #include "Engine/PDF/Annot/LinkAnnot.h"
+#include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Document/Action.h"
 #include "Engine/PDF/Document/IDPKOutline.h"
 #include "Engine/PDF/Document/IDPKPage.h"
@@ -150,6 +153,180 @@ void PrintLinks(const CommandRun& run, IDPKPage& page, const char* name)
     page.FreeLinks(records, count);
 }
 
+// Contents longer than this are cut, "..." marking the cut.
+constexpr size_t kAnnotTextChars = 40;
+
+// Text between double quotes, a quote or backslash escaped and line breaks
+// as \n, cut after at most limit characters; "-" for none.
+std::string Quoted(const wchar_t* text, size_t limit = std::wstring::npos)
+{
+    if (text == nullptr)
+        return "-";
+    std::wstring value(text);
+    const bool cut = value.size() > limit;
+    if (cut)
+        value.resize(limit);
+    std::string out = "\"";
+    for (const char c : ToUTF8(value)) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        if (c == '\n' || c == '\r')
+            out += c == '\n' ? "\\n" : "\\r";
+        else
+            out += c;
+    }
+    return out + (cut ? "...\"" : "\"");
+}
+
+std::string Numbers(const double* values, int count, char separator = ',')
+{
+    if (values == nullptr || count <= 0)
+        return "-";
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += (i > 0 ? std::string(1, separator) : "") + Number(values[i]);
+    return out;
+}
+
+// The index of annotation in list; "-" for none.
+std::string IndexText(IDPKAnnotList& list, IDPKAnnotation* annotation)
+{
+    const int index = annotation != nullptr ? list.IndexOf(annotation) : -1;
+    return index >= 0 ? std::to_string(index) : "-";
+}
+
+template <typename T>
+T* Reads(IDPKAnnotation& annotation, int id)
+{
+    return static_cast<T*>(annotation.QueryInterface(id));
+}
+
+// The items of the annotation's own kind: icons and states, numbers of
+// quadrilaterals, strokes and points, the line or vertices, an attached
+// file's name, MIME type and size.
+std::string KindItems(IDPKAnnotList& list, IDPKAnnotation& a)
+{
+    const double* values = nullptr;
+    switch (a.GetKind()) {
+    case kDPKAnnotText: {
+        auto* text = Reads<IDPKTextAnnotation>(a, kDPKAnnotInterfaceText);
+        return " icon=" + std::to_string(text->GetIcon()) + " state=" + std::to_string(text->GetState());
+    }
+    case kDPKAnnotPopup: {
+        auto* popup = Reads<IDPKPopupAnnotation>(a, kDPKAnnotInterfacePopup);
+        return " parent=" + IndexText(list, popup->GetParent()) + " open=" + (popup->GetOpen() ? "1" : "0");
+    }
+    case kDPKAnnotFreeText: {
+        auto* free = Reads<IDPKFreeTextAnnotation>(a, kDPKAnnotInterfaceFreeText);
+        return " quadding=" + std::to_string(free->GetQuadding()) +
+               " callout=" + std::to_string(free->GetCalloutLine(&values));
+    }
+    case kDPKAnnotHighlight:
+    case kDPKAnnotUnderline:
+    case kDPKAnnotSquiggly:
+    case kDPKAnnotStrikeOut:
+        return " quads=" +
+               std::to_string(Reads<IDPKTextMarkupAnnotation>(a, kDPKAnnotInterfaceTextMarkup)->GetQuadPoints(&values));
+    case kDPKAnnotCaret:
+        return " symbol=" + std::to_string(Reads<IDPKCaretAnnotation>(a, kDPKAnnotInterfaceCaret)->GetSymbol());
+    case kDPKAnnotStamp:
+        return " icon=" + std::to_string(Reads<IDPKStampAnnotation>(a, kDPKAnnotInterfaceStamp)->GetIcon());
+    case kDPKAnnotInk: {
+        auto* ink = Reads<IDPKInkAnnotation>(a, kDPKAnnotInterfaceInk);
+        int points = 0;
+        for (int i = 0; i < ink->GetStrokeCount(); ++i)
+            points += ink->GetStroke(static_cast<unsigned>(i), &values);
+        return " strokes=" + std::to_string(ink->GetStrokeCount()) + " points=" + std::to_string(points);
+    }
+    case kDPKAnnotLine: {
+        auto* line = Reads<IDPKLineAnnotation>(a, kDPKAnnotInterfaceLine);
+        return " line=" + Numbers(line->GetLine(), 4);
+    }
+    case kDPKAnnotPolygon:
+    case kDPKAnnotPolyLine:
+        return " vertices=" +
+               std::to_string(Reads<IDPKPolygonAnnotation>(a, kDPKAnnotInterfacePolygon)->GetVertices(&values));
+    case kDPKAnnotSquare:
+    case kDPKAnnotCircle: {
+        auto* shape = Reads<IDPKSquareCircleAnnotation>(a, kDPKAnnotInterfaceSquareCircle);
+        const int count = shape->GetInteriorColor(&values);
+        return " interior=" + Numbers(values, count);
+    }
+    case kDPKAnnotFileAttachment: {
+        auto* file = Reads<IDPKFileAttachmentAnnotation>(a, kDPKAnnotInterfaceFileAttachment);
+        __DPK_FILEDATA data{0, nullptr};
+        file->GetData(&data);
+        const wchar_t* name = file->GetUnicodeFileName() != nullptr ? file->GetUnicodeFileName() : file->GetFileName();
+        return " file=" + Quoted(name) + " mime=" + Quoted(file->GetMimeType()) +
+               " size=" + std::to_string(data.length);
+    }
+    case kDPKAnnotSound: {
+        auto* sound = Reads<IDPKSoundAnnotation>(a, kDPKAnnotInterfaceSound);
+        return " rate=" + Number(sound->GetSamplingRate()) + " channels=" + std::to_string(sound->GetChannels());
+    }
+    case kDPKAnnotMovie: {
+        auto* movie = Reads<IDPKMovieAnnotation>(a, kDPKAnnotInterfaceMovie);
+        return " title=" + Quoted(movie->GetTitle()) + " file=" + Quoted(movie->GetFileName());
+    }
+    case kDPKAnnotScreen: {
+        auto* screen = Reads<IDPKScreenAnnotation>(a, kDPKAnnotInterfaceScreen);
+        __DPK_FILEDATA data{0, nullptr};
+        screen->GetData(&data);
+        return " mime=" + Quoted(screen->GetMimeType()) + " size=" + std::to_string(data.length);
+    }
+    case kDPKAnnotWatermark:
+        return " matrix=" + Numbers(Reads<IDPKWatermarkAnnotation>(a, kDPKAnnotInterfaceWatermark)->GetMatrix(), 6);
+    default:
+        return "";
+    }
+}
+
+// The Subtype name: the kind's, or as the dictionary names it for a
+// subtype outside the table.
+std::string SubtypeText(IDPKAnnotation& annotation)
+{
+    if (const char* name = CDPKAnnotation::SubtypeName(annotation.GetKind()))
+        return name;
+    const CDPKDict* dict = static_cast<CDPKAnnotation&>(annotation).Dictionary().GetDict();
+    CDPKValue subtype;
+    if (dict != nullptr)
+        dict->Get(subtype, DPKNames::Subtype);
+    return subtype.IsName() && *subtype.GetName() != 0 ? subtype.GetName() : "-";
+}
+
+// A line per annotation of the page: its index, Subtype, rectangle, flags,
+// colour, author, creation date, contents (cut), the items of its kind, and
+// a link's target.
+void PrintAnnots(const CommandRun& run, IDPKPage& page, const char* name)
+{
+    IDPKAnnotList* list = page.GetAnnotList();
+    if (list == nullptr)
+        return;
+    __DPK_LINKINFO* records = nullptr;
+    int count = 0;
+    if (page.GetLinks(&records, &count) == 0)
+        records = nullptr;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        IDPKAnnotation* a = list->GetAt(static_cast<unsigned>(i));
+        DPKRect r;
+        a->GetRect(&r);
+        const double* color = nullptr;
+        const int components = a->GetColor(&color);
+        auto* markup = static_cast<IDPKMarkupAnnotation*>(a->QueryInterface(kDPKAnnotInterfaceMarkup));
+        std::string line = std::to_string(i) + " " + SubtypeText(*a) + " " + Number(r.left) + " " +
+                           Number(r.bottom) + " " + Number(r.right) + " " + Number(r.top) +
+                           " flags=" + std::to_string(a->GetFlags()) + " color=" + Numbers(color, components) +
+                           " author=" + Quoted(markup != nullptr ? markup->GetTitle() : nullptr) +
+                           " created=" + Quoted(markup != nullptr ? markup->GetCreationDate() : nullptr) +
+                           " contents=" + Quoted(a->GetContents(), kAnnotTextChars) + KindItems(*list, *a);
+        if (a->GetKind() == kDPKAnnotLink && records != nullptr && i < count)
+            line += " target: " + LinkTarget(records[i], *a);
+        PrintInfoLine(run.out, name, line);
+    }
+    if (records != nullptr)
+        page.FreeLinks(records, count);
+}
+
 // Pages are refused above this many pixels (1 GiB of 32-bit pixels).
 constexpr double kMaxPagePixels = 268435456.0;
 constexpr double kPointsPerInch = 72.0;
@@ -245,6 +422,8 @@ int Info(const CommandRun& run, CDPKDoc& document)
             PrintInfoLine(run.out, (prefix + " UserUnit").c_str(), Number(PointsPerUnit(*page)));
             if (run.args.links)
                 PrintLinks(run, *page, (prefix + " link").c_str());
+            if (run.args.annots)
+                PrintAnnots(run, *page, (prefix + " annot").c_str());
             document.ReleasePage(page, 0);
         }
     }

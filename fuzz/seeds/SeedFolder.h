@@ -113,3 +113,6 @@ void PdfToUnicodeSeeds(SeedFolder& seeds);
 void PdfFontSeeds(SeedFolder& seeds);
 void PdfContentSeeds(SeedFolder& seeds);
 void PdfPathSeeds(SeedFolder& seeds);
+
+// PdfAnnotSeeds.cpp
+void PdfAnnotationSeeds(SeedFolder& seeds);

@@ -102,6 +102,9 @@ TEST(CommandLine, ArgumentsAreParsed)
     // A switch takes no value: the word after it is the book.
     ASSERT_TRUE(ParseCommandArgs(OrviaCommand::kInfo, {"--links", "b.pdf", "--pages", "2"}, a, error)) << error;
     EXPECT_TRUE(a.links);
+    EXPECT_FALSE(a.annots);
+    ASSERT_TRUE(ParseCommandArgs(OrviaCommand::kInfo, {"b.pdf", "--annots", "--pages", "2"}, a, error)) << error;
+    EXPECT_TRUE(a.annots);
     EXPECT_EQ(a.book, "b.pdf");
 }
 
@@ -172,6 +175,7 @@ TEST(CommandLine, BadArgumentsAreNamed)
         {OrviaCommand::kSearch, {"b.txt", "\xFF\xFE"}, "the search text is not UTF-8"},
         {OrviaCommand::kText, {"b.txt", "--output", ""}, "--output needs a file name"},
         {OrviaCommand::kInfo, {"b.pdf", "--links=yes"}, "--links takes no value"},
+        {OrviaCommand::kText, {"b.pdf", "--annots"}, "unknown option --annots"},
         {OrviaCommand::kToc, {"b.pdf", "--links"}, "unknown option --links"},
     };
     for (const Case& c : cases) {

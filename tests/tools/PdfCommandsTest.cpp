@@ -181,6 +181,44 @@ TEST_F(PdfCommandRun, InfoLinksGivesEachLinksRectangleAndTarget)
     EXPECT_NE(o.out.find(expected), std::string::npos) << o.out;
 }
 
+// A line per annotation after the page's lines: index, Subtype, rectangle
+// (corners put in order), flags, colour, author, creation date, contents
+// (cut at 40 characters) and the items of its kind; a link's target last.
+TEST_F(PdfCommandRun, InfoAnnotsGivesALinePerAnnotation)
+{
+    std::map<int, std::string> objects = {{1, "<</Type/Catalog/Pages 2 0 R>>"}};
+    AddPdfPages(objects, 3, 1, 6,
+                {{0, "/Annots[<</Subtype/Text/Rect[30 40 10 20]/F 4/C[1 0 0]/T(Ann \\\"B\\\")"
+                     "/CreationDate(D:2024)/Contents(a note\nthat runs on for well over forty ...aracters)"
+                     "/Name/Help/State(Accepted)/Popup 20 0 R>> 20 0 R "
+                     "<</Subtype/Link/Rect[300 400 100 200]/A<</S/URI/URI(http://a.b)>>>> "
+                     "<</Subtype/Highlight/Rect[0 0 100 20]/QuadPoints[0 20 100 20 0 0 100 0]>> "
+                     "<</Subtype/Ink/InkList[[1 2 3 4][5 6]]>> <</Subtype/Line/L[1 2 3 4]>> "
+                     "<</Subtype/PolyLine/Vertices[1 2 3 4 5 6]>> <</Subtype/Widget/Rect[1 1 2 2]>> "
+                     "<</Subtype/FileAttachment/FS<</UF(a.txt)/EF<</F 21 0 R>>>>>>]"}});
+    objects[20] = "<</Subtype/Popup/Parent 3 0 R/Open true>>";
+    objects[21] = "<</Subtype/text#2Fplain/Length 5>>stream\nhello\nendstream";
+    const std::string book = folder.WriteFile("annots.pdf", PdfFileOfObjects(objects));
+    const CapturedRun o = Run(OrviaCommand::kInfo, {book, "--pages", "1", "--annots"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    const std::string expected =
+        "Page    1 annot: 0 Text 10 20 30 40 flags=4 color=1,0,0 author=\"Ann \\\"B\\\"\" created=\"D:2024\" "
+        "contents=\"a note\\nthat runs on for well over forty ...\" icon=3 state=2\n"
+        "Page    1 annot: 1 Popup 0 0 0 0 flags=0 color=- author=- created=- contents=- parent=- open=1\n"
+        "Page    1 annot: 2 Link 100 200 300 400 flags=0 color=- author=- created=- contents=- target: uri "
+        "http://a.b\n"
+        "Page    1 annot: 3 Highlight 0 0 100 20 flags=0 color=- author=- created=- contents=- quads=1\n"
+        "Page    1 annot: 4 Ink 0 0 0 0 flags=0 color=- author=- created=- contents=- strokes=2 points=3\n"
+        "Page    1 annot: 5 Line 0 0 0 0 flags=0 color=- author=- created=- contents=- line=1,2,3,4\n"
+        "Page    1 annot: 6 PolyLine 0 0 0 0 flags=0 color=- author=- created=- contents=- vertices=3\n"
+        "Page    1 annot: 7 Widget 1 1 2 2 flags=0 color=- author=- created=- contents=-\n"
+        "Page    1 annot: 8 FileAttachment 0 0 0 0 flags=0 color=- author=- created=- contents=- file=\"a.txt\" "
+        "mime=\"text/plain\" size=5\n";
+    EXPECT_NE(o.out.find(expected), std::string::npos) << o.out;
+    // Without --annots there are none.
+    EXPECT_EQ(Run(OrviaCommand::kInfo, {book, "--pages", "1"}).out.find("annot:"), std::string::npos);
+}
+
 // Pages of 500 x 700 points, page 2 turned a quarter: each file has the
 // visible box's size at the resolution, turned, in the file's format.
 TEST_F(PdfCommandRun, RenderWritesEachPageInTheNamedFormat)

@@ -1,5 +1,6 @@
 #include "Engine/PDF/Annot/AnnotAppearance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -74,10 +75,10 @@ bool CDPKAnnotAppearance::FitMatrix(double matrix[6]) const
     const CDPKArray* bbox = bboxValue.GetArray();
     if (bbox == nullptr)
         return false;
-    const double x0 = bbox->GetNumberAt(0);
-    const double y0 = bbox->GetNumberAt(1);
-    const double x1 = bbox->GetNumberAt(2);
-    const double y1 = bbox->GetNumberAt(3);
+    const double bx0 = bbox->GetNumberAt(0);
+    const double by0 = bbox->GetNumberAt(1);
+    const double bx1 = bbox->GetNumberAt(2);
+    const double by1 = bbox->GetNumberAt(3);
     double m[6] = {1, 0, 0, 1, 0, 0};
     CDPKValue matrixValue;
     d->Get(matrixValue, DPKNames::Matrix);
@@ -85,19 +86,36 @@ bool CDPKAnnotAppearance::FitMatrix(double matrix[6]) const
         for (int i = 0; i < 6; ++i)
             m[i] = given->GetNumberAt(i);
     }
+    // The box the BBox covers once the Matrix has moved it, whatever the
+    // Matrix turns or skews; its lower-left corner then lands on the
+    // rectangle's, so a BBox in page coordinates draws where it stands.
+    double x0 = HUGE_VAL;
+    double y0 = HUGE_VAL;
+    double x1 = -HUGE_VAL;
+    double y1 = -HUGE_VAL;
+    for (const double x : {bx0, bx1}) {
+        for (const double y : {by0, by1}) {
+            const double tx = x * m[0] + y * m[2] + m[4];
+            const double ty = x * m[1] + y * m[3] + m[5];
+            x0 = std::min(x0, tx);
+            x1 = std::max(x1, tx);
+            y0 = std::min(y0, ty);
+            y1 = std::max(y1, ty);
+        }
+    }
     const DPKRect r = m_annotation->GetRect(nullptr);
-    // An empty BBox would stretch without bound: such an appearance is not
+    // An empty box would stretch without bound: such an appearance is not
     // drawn.
-    const double sx = std::fabs((r.right - r.left) / (x1 - x0));
-    const double sy = std::fabs((r.top - r.bottom) / (y1 - y0));
-    if (!std::isfinite(sx) || !std::isfinite(sy))
+    if (!(x1 > x0) || !(y1 > y0))
         return false;
+    const double sx = (r.right - r.left) / (x1 - x0);
+    const double sy = (r.top - r.bottom) / (y1 - y0);
     matrix[0] = m[0] * sx;
     matrix[1] = m[1] * sy;
     matrix[2] = m[2] * sx;
     matrix[3] = m[3] * sy;
-    matrix[4] = m[4] * sx + r.left;
-    matrix[5] = m[5] * sy + r.bottom;
+    matrix[4] = m[4] * sx + r.left - x0 * sx;
+    matrix[5] = m[5] * sy + r.bottom - y0 * sy;
     for (int i = 0; i < 6; ++i) {
         if (!std::isfinite(matrix[i]))
             return false;
@@ -110,17 +128,16 @@ int CDPKAnnotAppearance::Draw(IDPKRenderTarget* target, CDPKResourceUseList* nod
                               CDPKDisplayList* displayList, CDPKGraphicsList* graphicsList) const
 {
     double matrix[6];
+    // Only whether the data decode is asked here: the stream comes with the
+    // caller's one reference, given back at once.
     CDPKByteStream* data = m_stream.IsStream() ? DPKOpenStreamData(m_stream) : nullptr;
-    if (data == nullptr || !FitMatrix(matrix) || state == nullptr) {
-        if (data != nullptr) {
-            data->AddRef();
-            data->Release();
-        }
+    const bool readable = data != nullptr;
+    if (data != nullptr)
+        data->Release();
+    if (!readable || !FitMatrix(matrix) || state == nullptr) {
         delete state;
         return 0;
     }
-    data->AddRef();
-    data->Release();
 
     state->RestoreBaseMatrix();
     state->ConcatMatrix(matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]);

@@ -27,10 +27,11 @@ public:
     // element) other than Normal.
     static bool UsesBlendMode(const CDPKValue& resources);
 
-    // The matrix that puts the stream's BBox (with its Matrix) onto the
-    // rectangle: the BBox's width and height stretched to the rectangle's,
-    // the stream's origin on the rectangle's lower-left corner. False when
-    // the stream has no BBox array or its BBox is empty in either direction.
+    // The matrix that puts the stream onto the annotation's rectangle: the
+    // Matrix, then the map of the BBox's box under the Matrix onto the
+    // rectangle (its width and height stretched to the rectangle's, its
+    // lower-left corner on the rectangle's). False when the stream has no
+    // BBox array or that box is empty in either direction.
     bool FitMatrix(double matrix[6]) const;
 
     // Interprets the stream under state (taken over and released) with its

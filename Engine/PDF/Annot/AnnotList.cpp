@@ -1,9 +1,12 @@
 #include "Engine/PDF/Annot/AnnotList.h"
 
 #include "Engine/PDF/Annot/AnnotAppearance.h"
+#include "Engine/PDF/Annot/MarkupAnnot.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/NewObject.h"
+#include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
+#include "Engine/PDF/Object/PdfDict.h"
 
 namespace {
 
@@ -11,6 +14,19 @@ bool IsIndirect(const CDPKValue& value)
 {
     const CDPKObject* object = value.GetObject();
     return object != nullptr && object->IsIndirect() && object->GetObjNum() > 0;
+}
+
+// One dictionary: numbered ones by number and generation, a direct one only
+// as itself (every direct dictionary is a dictionary of its own).
+bool SameDictionary(const CDPKValue& a, const CDPKValue& b)
+{
+    const CDPKObject* x = a.GetObject();
+    const CDPKObject* y = b.GetObject();
+    if (x == nullptr || y == nullptr)
+        return false;
+    if (IsIndirect(a) && IsIndirect(b))
+        return x->GetObjNum() == y->GetObjNum() && x->GetGenNum() == y->GetGenNum();
+    return x == y;
 }
 
 } // namespace
@@ -46,7 +62,40 @@ CDPKAnnotList::CDPKAnnotList(CDPKDoc* owner, const CDPKValue& annots, int state)
             continue;
         if (annotation->Appearance() != nullptr && annotation->Appearance()->BlendFlag())
             m_blend = true;
+        annotation->SetAttachmentStore(&m_attachments);
         m_annotations.push_back(std::move(annotation));
+    }
+    LinkRelated();
+}
+
+CDPKAnnotation* CDPKAnnotList::FindByDictionary(const CDPKValue& value) const
+{
+    if (!value.IsDict())
+        return nullptr;
+    for (const auto& annotation : m_annotations) {
+        if (SameDictionary(annotation->Dictionary(), value))
+            return annotation.get();
+    }
+    return nullptr;
+}
+
+void CDPKAnnotList::LinkRelated()
+{
+    for (const auto& annotation : m_annotations) {
+        const CDPKDict* dict = annotation->Dictionary().GetDict();
+        if (dict == nullptr)
+            continue;
+        CDPKValue value;
+        if (annotation->IsMarkup()) {
+            auto* markup = static_cast<CDPKMarkupBase*>(annotation.get());
+            dict->Get(value, DPKNames::Popup);
+            markup->SetPopup(FindByDictionary(value));
+            dict->Get(value, DPKNames::IRT);
+            markup->SetInReplyTo(FindByDictionary(value));
+        } else if (annotation->GetKind() == kDPKAnnotPopup) {
+            dict->Get(value, DPKNames::Parent);
+            static_cast<CDPKPopupAnnot*>(annotation.get())->SetParent(FindByDictionary(value));
+        }
     }
 }
 

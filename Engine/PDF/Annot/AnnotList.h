@@ -1,13 +1,17 @@
 // CDPKAnnotList: the annotations of one PDF page, one object per dictionary
 // of the page's Annots array in array order (entries that are no
 // dictionary, or have no Subtype name, are left out). The page owns the
-// list; the list owns its annotations and its editor. At a save the list
+// list; the list owns its annotations, its editor and the store their
+// embedded files decode through. After reading, markup annotations are
+// linked to their pop-ups and to what they reply to, pop-ups to their
+// parents. At a save the list
 // queues its own changes and those of its annotations.
 #pragma once
 
 #include <memory>
 #include <vector>
 
+#include "Engine/PDF/Annot/AnnotValues.h"
 #include "Engine/PDF/Annot/Annotation.h"
 #include "Engine/PDF/Annot/IDPKAnnotation.h"
 #include "Engine/PDF/Document/ChangeTracker.h"
@@ -58,7 +62,13 @@ public:
     CDPKDoc* Owner() const { return m_owner; }
 
 private:
+    // Popup, IRT and Parent become links to annotations of this list.
+    void LinkRelated();
+    // The first annotation whose dictionary is value's; null for none.
+    CDPKAnnotation* FindByDictionary(const CDPKValue& value) const;
+
     CDPKDoc* m_owner; // not owned
+    CDPKAttachmentStore m_attachments;
     CDPKValue m_annots;
     std::vector<std::unique_ptr<CDPKAnnotation>> m_annotations;
     bool m_blend = false;

@@ -1,12 +1,19 @@
 #include "Engine/PDF/Annot/Annotation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
 
 #include "Engine/Base/WideString.h"
 #include "Engine/PDF/Annot/AnnotAppearance.h"
+#include "Engine/PDF/Annot/AnnotValues.h"
 #include "Engine/PDF/Annot/LinkAnnot.h"
+#include "Engine/PDF/Annot/MarkupAnnot.h"
+#include "Engine/PDF/Annot/MediaAnnots.h"
+#include "Engine/PDF/Annot/NoteAnnots.h"
+#include "Engine/PDF/Annot/ShapeAnnots.h"
+#include "Engine/PDF/Annot/WatermarkAnnot.h"
 #include "Engine/PDF/Core/TextString.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/NewObject.h"
@@ -17,44 +24,52 @@
 
 namespace {
 
-struct SubtypeKind {
+constexpr int kFlagHidden = 2;
+constexpr int kFlagNoView = 32;
+
+template <typename T>
+std::unique_ptr<CDPKAnnotation> Make(CDPKDoc* owner, int kind)
+{
+    return std::make_unique<T>(owner, kind);
+}
+
+// The factory's table: a Subtype name, its kind and its class.
+struct SubtypeClass {
     const char* name;
     int kind;
+    std::unique_ptr<CDPKAnnotation> (*make)(CDPKDoc* owner, int kind);
 };
-constexpr SubtypeKind kSubtypes[] = {
-    {"Text", kDPKAnnotText},
-    {"Popup", kDPKAnnotPopup},
-    {"Link", kDPKAnnotLink},
-    {"FreeText", kDPKAnnotFreeText},
-    {"Highlight", kDPKAnnotHighlight},
-    {"Underline", kDPKAnnotUnderline},
-    {"Squiggly", kDPKAnnotSquiggly},
-    {"StrikeOut", kDPKAnnotStrikeOut},
-    {"Caret", kDPKAnnotCaret},
-    {"Stamp", kDPKAnnotStamp},
-    {"Ink", kDPKAnnotInk},
-    {"Line", kDPKAnnotLine},
-    {"FileAttachment", kDPKAnnotFileAttachment},
-    {"Sound", kDPKAnnotSound},
-    {"Movie", kDPKAnnotMovie},
-    {"Screen", kDPKAnnotScreen},
-    {"Watermark", kDPKAnnotWatermark},
-    {"Polygon", kDPKAnnotPolygon},
-    {"PolyLine", kDPKAnnotPolyLine},
-    {"Square", kDPKAnnotSquare},
-    {"Circle", kDPKAnnotCircle},
+const SubtypeClass kSubtypes[] = {
+    {"Text", kDPKAnnotText, Make<CDPKTextAnnot>},
+    {"Popup", kDPKAnnotPopup, Make<CDPKPopupAnnot>},
+    {"Link", kDPKAnnotLink, Make<CDPKLinkAnnot>},
+    {"FreeText", kDPKAnnotFreeText, Make<CDPKFreeTextAnnot>},
+    {"Highlight", kDPKAnnotHighlight, Make<CDPKMarkupAnnot>},
+    {"Underline", kDPKAnnotUnderline, Make<CDPKMarkupAnnot>},
+    {"Squiggly", kDPKAnnotSquiggly, Make<CDPKMarkupAnnot>},
+    {"StrikeOut", kDPKAnnotStrikeOut, Make<CDPKMarkupAnnot>},
+    {"Caret", kDPKAnnotCaret, Make<CDPKCaretAnnot>},
+    {"Stamp", kDPKAnnotStamp, Make<CDPKStampAnnot>},
+    {"Ink", kDPKAnnotInk, Make<CDPKInkAnnot>},
+    {"Line", kDPKAnnotLine, Make<CDPKLineAnnot>},
+    {"FileAttachment", kDPKAnnotFileAttachment, Make<CDPKFileAttachmentAnnot>},
+    {"Sound", kDPKAnnotSound, Make<CDPKSoundAnnot>},
+    {"Movie", kDPKAnnotMovie, Make<CDPKMovieAnnot>},
+    {"Screen", kDPKAnnotScreen, Make<CDPKScreenAnnot>},
+    {"Watermark", kDPKAnnotWatermark, Make<CDPKWatermarkAnnot>},
+    {"Polygon", kDPKAnnotPolygon, Make<CDPKPolygonAnnot>},
+    {"PolyLine", kDPKAnnotPolyLine, Make<CDPKPolygonAnnot>},
+    {"Square", kDPKAnnotSquare, Make<CDPKSquareCircleAnnot>},
+    {"Circle", kDPKAnnotCircle, Make<CDPKSquareCircleAnnot>},
 };
 
-// A string of at least one byte decoded as a PDF text string; null for an
-// empty string or another kind, so that an empty text reads as none.
-std::unique_ptr<wchar_t[]> ReadText(const CDPKDict& dict, const char* key)
+const SubtypeClass* FindSubtype(const char* name)
 {
-    CDPKValue value;
-    dict.Get(value, key);
-    const CDPKString* s = value.GetString();
-    if (s == nullptr || s->GetLength() < 1)
-        return nullptr;
-    return DPKDecodeTextCopy(s->GetBytes(), s->GetLength());
+    for (const SubtypeClass& entry : kSubtypes) {
+        if (name != nullptr && std::strcmp(name, entry.name) == 0)
+            return &entry;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -70,11 +85,17 @@ CDPKAnnotation::~CDPKAnnotation()
 
 int CDPKAnnotation::KindOfSubtype(const char* name)
 {
-    for (const SubtypeKind& entry : kSubtypes) {
-        if (name != nullptr && std::strcmp(name, entry.name) == 0)
-            return entry.kind;
+    const SubtypeClass* entry = FindSubtype(name);
+    return entry != nullptr ? entry->kind : kDPKAnnotOther;
+}
+
+const char* CDPKAnnotation::SubtypeName(int kind)
+{
+    for (const SubtypeClass& entry : kSubtypes) {
+        if (entry.kind == kind)
+            return entry.name;
     }
-    return kDPKAnnotOther;
+    return nullptr;
 }
 
 std::unique_ptr<CDPKAnnotation> CDPKAnnotation::Create(CDPKDoc* owner, const CDPKValue& dictionary,
@@ -87,12 +108,12 @@ std::unique_ptr<CDPKAnnotation> CDPKAnnotation::Create(CDPKDoc* owner, const CDP
     dict->Get(subtype, DPKNames::Subtype);
     if (!subtype.IsName())
         return nullptr;
-    const int kind = KindOfSubtype(subtype.GetName());
+    const SubtypeClass* entry = FindSubtype(subtype.GetName());
     std::unique_ptr<CDPKAnnotation> annotation;
-    if (kind == kDPKAnnotLink)
-        annotation = std::make_unique<CDPKLinkAnnot>(owner);
+    if (entry != nullptr)
+        annotation = entry->make(owner, entry->kind);
     else
-        annotation = std::make_unique<CDPKGenericAnnot>(owner, kind);
+        annotation = std::make_unique<CDPKGenericAnnot>(owner);
     annotation->m_annots = annots;
     annotation->Read(dictionary);
     return annotation;
@@ -122,10 +143,17 @@ void CDPKAnnotation::ReadCommon()
     CDPKValue value;
     dict->Get(value, DPKNames::Rect);
     if (const CDPKArray* rect = value.GetArray(); rect != nullptr) {
-        m_rect.left = rect->GetNumberAt(0);
-        m_rect.bottom = rect->GetNumberAt(1);
-        m_rect.right = rect->GetNumberAt(2);
-        m_rect.top = rect->GetNumberAt(3);
+        // Either pair of opposite corners describes the rectangle; held
+        // ordered, so that hit tests, quadrilaterals and the appearance fit
+        // need no second form.
+        const double x0 = rect->GetNumberAt(0);
+        const double y0 = rect->GetNumberAt(1);
+        const double x1 = rect->GetNumberAt(2);
+        const double y1 = rect->GetNumberAt(3);
+        m_rect.left = std::min(x0, x1);
+        m_rect.right = std::max(x0, x1);
+        m_rect.bottom = std::min(y0, y1);
+        m_rect.top = std::max(y0, y1);
     }
 
     dict->Get(value, DPKNames::BS);
@@ -135,49 +163,28 @@ void CDPKAnnotation::ReadCommon()
             m_borderWidth = border->GetNumberAt(2);
             CDPKValue dashValue;
             border->GetAt(dashValue, 3);
-            if (const CDPKArray* dashes = dashValue.GetArray(); dashes != nullptr) {
-                std::vector<double> pattern;
-                for (int i = 0; i < dashes->GetCount(); ++i) {
-                    CDPKValue element;
-                    dashes->GetAt(element, i);
-                    if (!element.IsNumber() || !(element.GetNumber() >= 0)) {
-                        pattern.clear();
-                        break;
-                    }
-                    pattern.push_back(element.GetNumber());
-                }
-                m_dash = std::move(pattern);
-            }
+            if (const CDPKArray* dashes = dashValue.GetArray(); dashes != nullptr)
+                m_dash = DPKReadNumberArray(*dashes);
         }
     }
 
     ReadAppearance();
 
     dict->Get(value, DPKNames::C);
-    if (const CDPKArray* color = value.GetArray(); color != nullptr) {
-        const int n = color->GetCount();
-        std::vector<double> components;
-        if (n == 1 || n == 3 || n == 4) {
-            for (int i = 0; i < n; ++i) {
-                CDPKValue element;
-                color->GetAt(element, i);
-                if (!element.IsNumber()) {
-                    components.clear();
-                    break;
-                }
-                const double c = element.GetNumber();
-                components.push_back(c > 1 ? 1 : c < 0 ? 0 : std::isnan(c) ? 0 : c);
-            }
-        }
-        m_color = std::move(components);
-    }
+    if (const CDPKArray* color = value.GetArray(); color != nullptr)
+        m_color = DPKReadColorArray(*color);
 
-    m_contents = ReadText(*dict, DPKNames::Contents);
-    m_name = ReadText(*dict, DPKNames::NM);
-    m_modDate = ReadText(*dict, DPKNames::M);
+    m_contents = DPKReadTextEntry(*dict, DPKNames::Contents);
+    m_name = DPKReadTextEntry(*dict, DPKNames::NM);
+    m_modDate = DPKReadTextEntry(*dict, DPKNames::M);
     dict->Get(value, DPKNames::F);
     if (value.IsInteger())
         m_flags = value.GetInteger();
+}
+
+bool CDPKAnnotation::IsShown() const
+{
+    return m_visible && (m_flags & (kFlagHidden | kFlagNoView)) == 0;
 }
 
 void CDPKAnnotation::ReadAppearance()

@@ -1,8 +1,9 @@
 // CDPKAnnotation: one annotation of a PDF page, made from its dictionary by
 // the factory of the page's annotation list. The base reads what every
 // subtype shares (rectangle, border, colour, texts, flags, the normal
-// appearance) and hit-tests links; subtypes without a class of their own
-// are read as the base (CDPKGenericAnnot) under their kind.
+// appearance) and hit-tests links; every subtype of the factory's table has
+// a class of its own, any other subtype is read as the base
+// (CDPKGenericAnnot) with kind 0.
 #pragma once
 
 #include <memory>
@@ -14,6 +15,7 @@
 
 class CDPKAnnotAppearance;
 class CDPKArray;
+class CDPKAttachmentStore;
 class CDPKDoc;
 
 class CDPKAnnotation : public CDPKRefHolder, public IDPKAnnotation {
@@ -26,6 +28,8 @@ public:
     static std::unique_ptr<CDPKAnnotation> Create(CDPKDoc* owner, const CDPKValue& dictionary, const CDPKValue& annots);
     // The kind of a Subtype name; kDPKAnnotOther for names outside the table.
     static int KindOfSubtype(const char* name);
+    // The Subtype name of a kind of the table; null for kind 0 and others.
+    static const char* SubtypeName(int kind);
 
     void* QueryInterface(int id) override;
     virtual bool IsMarkup() const { return false; }
@@ -47,11 +51,18 @@ public:
     const wchar_t* GetModDate() override { return m_modDate.get(); }
     void SetVisible(bool visible) override { m_visible = visible; }
 
+    // The list's store for embedded files; only the kinds that carry a file
+    // take it.
+    virtual void SetAttachmentStore(CDPKAttachmentStore* /*store*/) {}
+
     // True when the annotation is of kind and (x, y) lies in its Rect, all
     // bounds inclusive; the rectangle is then copied out.
     static bool HitTest(CDPKAnnotation* annotation, double x, double y, DPKRect* rectangle, int kind);
 
     bool IsVisible() const { return m_visible; }
+    // Shown on the page: visible, and neither Hidden (2) nor NoView (32)
+    // among the flags.
+    bool IsShown() const;
     const CDPKValue& Dictionary() const { return m_dictionary; }
     CDPKAnnotAppearance* Appearance() const { return m_appearance.get(); }
     CDPKDoc* Owner() const { return m_owner; }
@@ -79,8 +90,9 @@ protected:
     int m_kind;
 };
 
-// Every subtype without a class of its own: the common keys only.
+// Every subtype outside the factory's table (Widget, PrinterMark, ...):
+// the common keys only, kind 0.
 class CDPKGenericAnnot final : public CDPKAnnotation {
 public:
-    using CDPKAnnotation::CDPKAnnotation;
+    explicit CDPKGenericAnnot(CDPKDoc* owner) : CDPKAnnotation(owner, kDPKAnnotOther) {}
 };

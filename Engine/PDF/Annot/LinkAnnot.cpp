@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Engine/PDF/Annot/AnnotValues.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
@@ -38,27 +39,6 @@ int CDPKLinkAnnot::GetQuadPoints(const double** points)
     return static_cast<int>(m_quadPoints.size() / kQuadNumbers);
 }
 
-std::vector<double> CDPKLinkAnnot::ReadQuadPoints(const CDPKValue& value, const DPKRect& rectangle)
-{
-    std::vector<double> points;
-    const CDPKArray* array = value.GetArray();
-    if (array == nullptr || array->GetCount() % kQuadNumbers != 0)
-        return points;
-    for (int i = 0; i < array->GetCount(); ++i) {
-        CDPKValue element;
-        array->GetAt(element, i);
-        if (!element.IsNumber())
-            return {};
-        const double n = element.GetNumber();
-        const bool inside =
-            i % 2 == 0 ? rectangle.left <= n && n <= rectangle.right : rectangle.bottom <= n && n <= rectangle.top;
-        if (!inside)
-            return {};
-        points.push_back(n);
-    }
-    return points;
-}
-
 void CDPKLinkAnnot::Read(const CDPKValue& dictionary)
 {
     CDPKAnnotation::Read(dictionary);
@@ -88,7 +68,8 @@ void CDPKLinkAnnot::Read(const CDPKValue& dictionary)
 
     CDPKValue quads;
     dict->Get(quads, DPKNames::QuadPoints);
-    m_quadPoints = ReadQuadPoints(quads, m_rect);
+    if (const CDPKArray* array = quads.GetArray(); array != nullptr)
+        m_quadPoints = DPKReadQuadPoints(*array, m_rect);
 }
 
 bool DPKLinkActionName(IDPKAnnotation& annotation, std::string* name)

@@ -18,7 +18,7 @@ constexpr int kDPKHighlightPush = 3;
 
 class CDPKLinkAnnot final : public CDPKAnnotation, public IDPKLinkAnnotation {
 public:
-    explicit CDPKLinkAnnot(CDPKDoc* owner) : CDPKAnnotation(owner, kDPKAnnotLink) {}
+    CDPKLinkAnnot(CDPKDoc* owner, int kind) : CDPKAnnotation(owner, kind) {}
 
     void* QueryInterface(int id) override;
     int GetHighlightMode() override { return m_highlightMode; }
@@ -26,11 +26,6 @@ public:
 
     // The link's action, owned; null when Dest and A give none.
     CDPKAction* Action() const { return m_action.get(); }
-
-    // QuadPoints with the annotation's rectangle: a whole number of
-    // quadrilaterals of numbers, every point inside the rectangle (bounds
-    // included, the rectangle as stored), else none.
-    static std::vector<double> ReadQuadPoints(const CDPKValue& value, const DPKRect& rectangle);
 
 private:
     void Read(const CDPKValue& dictionary) override;

@@ -79,6 +79,19 @@ int CDPKPage::Load()
     const CDPKDict* dict = m_dictionary.GetDict();
     if (dict == nullptr || !dict->HasType(DPKNames::Page))
         return 0;
+    // The annotations are read first: a page without content of its own
+    // (a blank page that only carries notes) still has them.
+    if (m_annotList == nullptr) {
+        dict->Get(m_annots, DPKNames::Annots);
+        if (m_annots.IsArray()) {
+            m_annotList = std::make_unique<CDPKAnnotList>(OwnerDocument(), m_annots, kDPKChangeNone);
+            if (m_annotList->BlendFlag()) {
+                m_needsGroup = 1;
+                if (m_renderCache != nullptr)
+                    m_renderCache->SetGroupFlag(true);
+            }
+        }
+    }
     dict->Get(m_contents, DPKNames::Contents);
     if (!m_contents.IsArray() && !m_contents.IsStream()) {
         m_contents.Drop();
@@ -90,17 +103,6 @@ int CDPKPage::Load()
         if (!m_resources.IsDict()) {
             m_resources.Drop();
             return 0;
-        }
-    }
-    if (m_annotList == nullptr) {
-        dict->Get(m_annots, DPKNames::Annots);
-        if (m_annots.IsArray()) {
-            m_annotList = std::make_unique<CDPKAnnotList>(OwnerDocument(), m_annots, kDPKChangeNone);
-            if (m_annotList->BlendFlag()) {
-                m_needsGroup = 1;
-                if (m_renderCache != nullptr)
-                    m_renderCache->SetGroupFlag(true);
-            }
         }
     }
     if (m_ocEntries.empty())
@@ -459,7 +461,9 @@ void CDPKPage::RenderAnnotContent()
         CDPKResourceUseList* batch = m_renderCache->AddList(kAnnotContentName, CDPKResourceUseList::kKeyAnnotation, 0);
         if (batch == nullptr)
             return;
-        batch->visible = annotation->IsVisible() ? 1 : 0;
+        // A hidden annotation keeps its batch, so that showing it again is a
+        // matter of the flag.
+        batch->visible = annotation->IsShown() ? 1 : 0;
         void* block = CDPKGState::Create();
         CDPKGState* state = block != nullptr ? CDPKGState::CopyFrom(block, pageState) : nullptr;
         // Without resources of its own an appearance takes the page's.

@@ -83,9 +83,10 @@ public:
     CDPKAnnotation* HitTestLink(double x, double y, DPKRect* rectangle, CDPKAction** action);
     CDPKAnnotList* AnnotList() const { return m_annotList.get(); }
     // After the page's content went into the render cache: one batch
-    // "AnnotContent" per annotation with an appearance, in list order, with
-    // the annotation's visible flag, its appearance drawn under a copy of
-    // the page's state. Called under the page's lock.
+    // "AnnotContent" per annotation with an appearance, in list order, its
+    // appearance drawn under a copy of the page's state; the batch is
+    // invisible for an annotation hidden by SetVisible or by its Hidden or
+    // NoView flag. Called under the page's lock.
     void RenderAnnotContent();
     // The document whose save queue the page's changes go to; null for a
     // page without one.
@@ -187,8 +188,10 @@ private:
     // Sets the visibility of the render cache's section batches from the
     // optional-content entries.
     void ApplyOptionalContent();
-    // Records every annotation appearance into the display list and the
-    // graphics list, after the page's own content. Under the page lock.
+    // Records the appearance of every annotation that is shown (neither
+    // hidden by SetVisible nor flagged Hidden or NoView) into the display
+    // list and the graphics list, after the page's own content. Under the
+    // page lock.
     void RecordAnnotContent();
 
     int m_refCount = 0;

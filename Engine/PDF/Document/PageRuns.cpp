@@ -120,7 +120,7 @@ void CDPKPage::RecordAnnotContent()
     const CDPKGState* pageState = m_interpreter.GetState();
     for (const auto& annotation : m_annotList->Annotations()) {
         const CDPKAnnotAppearance* appearance = annotation->Appearance();
-        if (appearance == nullptr)
+        if (appearance == nullptr || !annotation->IsShown())
             continue;
         void* block = CDPKGState::Create();
         CDPKGState* state = block != nullptr ? CDPKGState::CopyFrom(block, pageState) : nullptr;

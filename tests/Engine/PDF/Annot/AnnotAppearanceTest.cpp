@@ -14,6 +14,9 @@
 
 #include "Engine/PDF/Annot/AnnotList.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
+#include "Engine/PDF/Graphics/StreamAccess.h"
+#include "Engine/PDF/Object/PdfStream.h"
+#include "Engine/PDF/Parser/ByteStream.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Parser/Parser.h"
@@ -94,9 +97,15 @@ TEST_F(AnnotAppearanceTest, TheBBoxIsFittedOntoTheRect)
         double m[6];
     } cases[] = {
         {"10 20 210 120", "/BBox[0 0 100 50]", true, {2, 0, 0, 2, 10, 20}},
-        {"0 0 100 50", "/BBox[50 50 150 100]", true, {1, 0, 0, 1, 0, 0}},
-        {"210 20 10 120", "/BBox[0 0 100 50]", true, {2, 0, 0, 2, 210, 20}},
-        {"0 0 100 100", "/BBox[0 0 50 50]/Matrix[0 1 -1 0 5 6]", true, {0, 2, -2, 0, 10, 12}},
+        // The BBox's corner lands on the rectangle's: a BBox in page
+        // coordinates draws where it stands.
+        {"0 0 100 50", "/BBox[50 50 150 100]", true, {1, 0, 0, 1, -50, -50}},
+        {"100 100 200 150", "/BBox[100 100 200 150]/Matrix[1 0 0 1 0 0]", true, {1, 0, 0, 1, 0, 0}},
+        {"210 20 10 120", "/BBox[0 0 100 50]", true, {2, 0, 0, 2, 10, 20}},
+        {"0 0 100 50", "/BBox[100 50 0 0]", true, {1, 0, 0, 1, 0, 0}},
+        // A quarter turn: the turned box (-45 6 5 56) fills the rectangle.
+        {"0 0 100 100", "/BBox[0 0 50 50]/Matrix[0 1 -1 0 5 6]", true, {0, 2, -2, 0, 100, 0}},
+        {"0 0 100 100", "/BBox[0 0 50 50]/Matrix[0 0 0 0 5 6]", false, {}},
         {"0 0 100 100", "/BBox[0 0 0 50]", false, {}},
         {"0 0 100 100", "/BBox 7", false, {}},
         {"0 0 100 100", "", false, {}},
@@ -142,6 +151,62 @@ TEST_F(AnnotAppearanceTest, DrawRunsTheStreamUnderTheFitMatrix)
         Appearance(1)->Draw(nullptr, &none, CDPKGState::InitDefaults(CDPKGState::Create()), parser, nullptr, nullptr),
         0);
     EXPECT_EQ(none.Count(), 0);
+}
+
+// The document's own streams, each byte stream handed out kept alive by one
+// more reference, so that what the drawing gives back can be counted.
+class KeepingStreamAccess final : public IDPKStreamAccess {
+public:
+    KeepingStreamAccess() : m_previous(DPKSetStreamAccess(this)) {}
+    ~KeepingStreamAccess()
+    {
+        DPKSetStreamAccess(m_previous);
+        for (CDPKByteStream* stream : opened)
+            stream->Release();
+    }
+    void GetDict(CDPKValue& out, const CDPKValue& stream) override
+    {
+        const auto* object = dynamic_cast<const CDPKStream*>(stream.GetObject());
+        out = object != nullptr && object->GetDict() != nullptr ? object->GetDictValue() : CDPKValue::Null();
+    }
+    CDPKByteStream* OpenDecoded(const CDPKValue& stream) override
+    {
+        auto* object = dynamic_cast<CDPKStream*>(stream.GetObject());
+        CDPKByteStream* data = object != nullptr ? object->OpenDecoded() : nullptr;
+        if (data != nullptr) {
+            data->AddRef();
+            opened.push_back(data);
+        }
+        return data;
+    }
+
+    std::vector<CDPKByteStream*> opened;
+
+private:
+    IDPKStreamAccess* m_previous;
+};
+
+// Every byte stream a drawing opens is given back: only the test's own
+// reference is left on each (one appearance drawn, one refused for its
+// BBox).
+TEST_F(AnnotAppearanceTest, DrawingGivesBackTheStreamsItOpens)
+{
+    List({{"10 20 210 120", "/BBox[0 0 100 50]/Resources<<>>"}, {"0 0 100 100", "/BBox[0 0 0 5]/Resources<<>>"}});
+    CDPKParser* parser = book->document->Parser();
+    KeepingStreamAccess access;
+    CDPKResourceUseList node;
+    EXPECT_EQ(Appearance(0)->Draw(nullptr, &node, CDPKGState::InitDefaults(CDPKGState::Create()), parser, nullptr,
+                                  nullptr),
+              1);
+    EXPECT_EQ(Appearance(1)->Draw(nullptr, &node, CDPKGState::InitDefaults(CDPKGState::Create()), parser, nullptr,
+                                  nullptr),
+              0);
+    node.ReleaseAll();
+    ASSERT_FALSE(access.opened.empty());
+    for (CDPKByteStream* stream : access.opened) {
+        EXPECT_EQ(stream->AddRef(), 2);
+        stream->Release();
+    }
 }
 
 } // namespace

@@ -79,6 +79,61 @@ TEST_F(AnnotationTest, TheFactoryTakesDictionariesWithASubtypeName)
     EXPECT_EQ(first->QueryInterface(28), nullptr);
 }
 
+// Each subtype of the table gets its own class and answers exactly the
+// interface ids of its reads (editor ids stay null until annotations are
+// edited); any other subtype is kind 0 with the common reads only.
+TEST_F(AnnotationTest, EverySubtypeAnswersItsInterfaces)
+{
+    const struct {
+        const char* subtype;
+        int kind;
+        std::vector<int> ids;
+        bool markup;
+    } cases[] = {
+        {"Text", kDPKAnnotText, {0, 9, 11, 13}, true},
+        {"Popup", kDPKAnnotPopup, {0, 9, 12}, false},
+        {"Link", kDPKAnnotLink, {0, 9, 14}, false},
+        {"FreeText", kDPKAnnotFreeText, {0, 9, 11, 15}, true},
+        {"Highlight", kDPKAnnotHighlight, {0, 9, 11, 16}, true},
+        {"Underline", kDPKAnnotUnderline, {0, 9, 11, 16}, true},
+        {"Squiggly", kDPKAnnotSquiggly, {0, 9, 11, 16}, true},
+        {"StrikeOut", kDPKAnnotStrikeOut, {0, 9, 11, 16}, true},
+        {"Caret", kDPKAnnotCaret, {0, 9, 11, 17}, true},
+        {"Stamp", kDPKAnnotStamp, {0, 9, 11, 18}, true},
+        {"Ink", kDPKAnnotInk, {0, 9, 11, 19}, true},
+        {"Line", kDPKAnnotLine, {0, 9, 11, 27}, true},
+        {"FileAttachment", kDPKAnnotFileAttachment, {0, 9, 11, 20}, true},
+        {"Sound", kDPKAnnotSound, {0, 9, 11, 21}, true},
+        {"Movie", kDPKAnnotMovie, {0, 9, 22}, false},
+        {"Screen", kDPKAnnotScreen, {0, 9, 23}, false},
+        {"Watermark", kDPKAnnotWatermark, {0, 9, 24}, false},
+        {"Polygon", kDPKAnnotPolygon, {0, 9, 11, 25}, true},
+        {"PolyLine", kDPKAnnotPolyLine, {0, 9, 11, 25}, true},
+        {"Square", kDPKAnnotSquare, {0, 9, 11, 26}, true},
+        {"Circle", kDPKAnnotCircle, {0, 9, 11, 26}, true},
+        {"Widget", kDPKAnnotOther, {0, 9}, false},
+        {"text", kDPKAnnotOther, {0, 9}, false},
+    };
+    std::string annots;
+    for (const auto& c : cases)
+        annots += std::string("<</Subtype/") + c.subtype + "/Rect[0 0 10 10]>> ";
+    auto list = List(annots);
+    ASSERT_EQ(list->GetCount(), static_cast<int>(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        IDPKAnnotation* a = list->GetAt(static_cast<unsigned>(i));
+        EXPECT_EQ(a->GetKind(), cases[i].kind) << cases[i].subtype;
+        EXPECT_EQ(static_cast<CDPKAnnotation*>(a)->IsMarkup(), cases[i].markup) << cases[i].subtype;
+        std::vector<int> answered;
+        for (int id = 0; id <= 44; ++id) {
+            if (a->QueryInterface(id) != nullptr)
+                answered.push_back(id);
+        }
+        EXPECT_EQ(answered, cases[i].ids) << cases[i].subtype;
+        EXPECT_EQ(a->QueryInterface(0), static_cast<CDPKAnnotation*>(a)) << cases[i].subtype;
+        EXPECT_EQ(a->QueryInterface(9), a) << cases[i].subtype;
+    }
+}
+
 TEST_F(AnnotationTest, CommonKeys)
 {
     const struct {
@@ -117,7 +172,9 @@ TEST_F(AnnotationTest, CommonKeys)
     }
 }
 
-TEST_F(AnnotationTest, HitTestsTakeTheRectAsStored)
+// Either pair of corners makes the same rectangle: a link stored with its
+// corners swapped is hit like the straight one.
+TEST_F(AnnotationTest, HitTestsTakeTheRectEitherWayRound)
 {
     auto list = List("<</Subtype/Link/Rect[100 200 300 400]>> <</Subtype/Link/Rect[300 400 100 200]>> "
                      "<</Subtype/Text/Rect[100 200 300 400]>>");
@@ -132,7 +189,11 @@ TEST_F(AnnotationTest, HitTestsTakeTheRectAsStored)
         DPKRect out{-1, -1, -1, -1};
         EXPECT_EQ(CDPKAnnotation::HitTest(straight, points[i].x, points[i].y, &out, kDPKAnnotLink), expected[i]) << i;
         EXPECT_EQ(out.left, expected[i] ? 100 : -1) << i;
-        EXPECT_FALSE(CDPKAnnotation::HitTest(reversed, points[i].x, points[i].y, &out, kDPKAnnotLink)) << i;
+        DPKRect swapped{-1, -1, -1, -1};
+        EXPECT_EQ(CDPKAnnotation::HitTest(reversed, points[i].x, points[i].y, &swapped, kDPKAnnotLink), expected[i])
+            << i;
+        EXPECT_EQ(swapped.left, expected[i] ? 100 : -1) << i;
+        EXPECT_EQ(swapped.top, expected[i] ? 400 : -1) << i;
         EXPECT_FALSE(CDPKAnnotation::HitTest(text, points[i].x, points[i].y, &out, kDPKAnnotLink)) << i;
     }
 }

@@ -1,0 +1,61 @@
+// Annotation lists read from the Annots array of a one-page book held in
+// memory: the array's text and any numbered objects it refers to (from 20
+// on, by convention), each list over a document that stays open until the
+// fixture ends. Also single values parsed from text through such a book.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Engine/PDF/Annot/AnnotList.h"
+#include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/PDF/Object/PdfDict.h"
+#include "Engine/PDF/Parser/Parser.h"
+#include "support/PdfMemoryDocument.h"
+
+// The read interface id of the annotation at index of list.
+template <typename T>
+T* AnnotReads(IDPKAnnotList& list, unsigned index, int id)
+{
+    return static_cast<T*>(list.GetAt(index)->QueryInterface(id));
+}
+
+class PdfAnnotPages {
+public:
+    // The list of a page whose dictionary has /Annots[annots].
+    std::unique_ptr<CDPKAnnotList> List(const std::string& annots, std::map<int, std::string> extra = {})
+    {
+        PdfMemoryDocument& book = Book("/Annots[" + annots + "]", std::move(extra));
+        CDPKValue page;
+        book.document->Parser()->LoadObject(page, 3, 0);
+        CDPKValue array;
+        page.GetDict()->Get(array, DPKNames::Annots);
+        return std::make_unique<CDPKAnnotList>(book.document.get(), array, kDPKChangeNone);
+    }
+
+    // Object 20 of a book, parsed from text (a dictionary, an array ...).
+    CDPKValue Value(const std::string& text)
+    {
+        PdfMemoryDocument& book = Book("", {{20, text}});
+        CDPKValue value;
+        book.document->Parser()->LoadObject(value, 20, 0);
+        return value;
+    }
+
+    // The book: page 3 with pageEntries, the extra objects.
+    PdfMemoryDocument& Book(const std::string& pageEntries, std::map<int, std::string> extra)
+    {
+        extra[1] = "<</Type/Catalog/Pages 2 0 R>>";
+        AddPdfPages(extra, 3, 1, 4, {{0, pageEntries}});
+        m_books.push_back(std::make_unique<PdfMemoryDocument>(PdfFileOfObjects(extra)));
+        EXPECT_TRUE(m_books.back()->opened);
+        return *m_books.back();
+    }
+
+private:
+    std::vector<std::unique_ptr<PdfMemoryDocument>> m_books;
+};
