@@ -66,8 +66,6 @@ constexpr int kBorder = 25;
 
 // Linked sheets bring their imports this many levels deep.
 constexpr int kImportLevels = 5;
-// Names remembered at most; a chapter made of ever new names starts afresh.
-constexpr size_t kMaxRememberedNames = 1024;
 
 int OwnFlag(int tagId)
 {
@@ -217,25 +215,7 @@ void CEPKXHTMLReader::Reset()
 const EPKTagEntry* CEPKXHTMLReader::FindTag(const wchar_t* name)
 {
     const CEPKVocabulary* vocabulary = EPKGetVocabulary();
-    if (vocabulary == nullptr || name == nullptr)
-        return nullptr;
-    if (vocabulary != m_tagsVocabulary) {
-        m_tagsByName.clear();
-        m_tagsVocabulary = vocabulary;
-    }
-    const std::wstring_view key(name);
-    const auto found = m_tagsByName.find(key);
-    if (found != m_tagsByName.end())
-        return found->second;
-    const EPKTagEntry* tag = vocabulary->FindTag(name);
-    try {
-        if (m_tagsByName.size() >= kMaxRememberedNames)
-            m_tagsByName.clear();
-        m_tagsByName.emplace(key, tag);
-    } catch (const std::bad_alloc&) {
-        // The name is looked up again next time.
-    }
-    return tag;
+    return vocabulary != nullptr && name != nullptr ? vocabulary->FindTag(name) : nullptr;
 }
 
 int CEPKXHTMLReader::OnStartElement(const wchar_t* name, const wchar_t** attributes)

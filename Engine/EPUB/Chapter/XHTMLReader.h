@@ -138,14 +138,4 @@ private:
     std::wstring m_text;
     CWideString m_base;
     int m_paragraph = 0;
-    // The vocabulary's answers by the names as the chapters write them: a
-    // book uses a few dozen names over and over, and hashing one is cheaper
-    // than the vocabulary's case-blind ordered lookup. Kept from chapter to
-    // chapter for the vocabulary they came from.
-    struct NameHash {
-        using is_transparent = void;
-        size_t operator()(std::wstring_view name) const { return std::hash<std::wstring_view>()(name); }
-    };
-    std::unordered_map<std::wstring, const EPKTagEntry*, NameHash, std::equal_to<>> m_tagsByName;
-    const CEPKVocabulary* m_tagsVocabulary = nullptr;
 };
