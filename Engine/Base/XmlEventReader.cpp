@@ -312,36 +312,11 @@ size_t CXmlEventReader::ScrubChunk(uint8_t* bytes, size_t count)
     return whole;
 }
 
-namespace {
-
-// Names, attribute values and most runs of text are short and ASCII: they
-// are widened here in one pass that also finds the terminator, and only
-// what follows a byte above 0x7F goes through the general decoder.
-size_t WidenTerminated(std::vector<wchar_t>& buffer, const char* text, size_t offset)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    size_t at = offset;
-    for (;; ++p, ++at) {
-        if (at >= buffer.size())
-            buffer.resize(buffer.size() < 64 ? 64 : buffer.size() * 2);
-        const unsigned char c = *p;
-        if (c >= 0x80)
-            break;
-        buffer[at] = static_cast<wchar_t>(c);
-        if (c == 0)
-            return at;
-    }
-    // Expat hands out well-formed UTF-8 only; should anything be left, the
-    // text simply ends there.
-    const char* rest = reinterpret_cast<const char*>(p);
-    return WidenUTF8Into(buffer, rest, std::strlen(rest), at);
-}
-
-} // namespace
-
 const wchar_t* CXmlEventReader::WidenName(const char* name)
 {
-    WidenTerminated(m_name, name, 0);
+    // Expat hands out well-formed UTF-8 only; should anything be left, the
+    // text simply ends there.
+    WidenUTF8Into(m_name, name, std::strlen(name), 0);
     return m_name.data();
 }
 
@@ -351,7 +326,7 @@ const wchar_t** CXmlEventReader::WidenAttributes(const char** attributes)
     m_attributeOffsets.clear();
     for (size_t i = 0; attributes != nullptr && attributes[i] != nullptr; ++i) {
         m_attributeOffsets.push_back(offset);
-        offset = WidenTerminated(m_attributeText, attributes[i], offset) + 1;
+        offset = WidenUTF8Into(m_attributeText, attributes[i], std::strlen(attributes[i]), offset) + 1;
     }
     m_attributes.clear();
     for (size_t at : m_attributeOffsets)

@@ -201,7 +201,7 @@ void CEPKXHTMLReader::Reset()
     m_inlineCounter = 0;
     m_sheets.clear();
     m_styleIds.clear();
-    ++m_styleVersion;
+    m_composed.clear();
     m_elements.clear();
     m_open.clear();
     m_links.clear();
@@ -626,14 +626,15 @@ EPKManifestItem* CEPKXHTMLReader::RegisterResource(const CWideString& path, int*
 const CEPKStyle* CEPKXHTMLReader::ComposeStyle(uint16_t usage, bool startEmpty)
 {
     // Runs and markers of one context ask for the same record again and
-    // again: the cache's answer is kept until the stack changes.
+    // again: the cache's answer is kept while the ids up to the height stay.
     const int kind = usage == EPKStyleUsage::kText ? 0 : usage == EPKStyleUsage::kPicture ? 1 : 2;
-    Composed& composed = m_composed[startEmpty ? 1 : 0][kind];
-    if (composed.version != m_styleVersion || composed.style == nullptr) {
-        composed.style = GetComputedStyle(m_host, m_styleIds, usage, startEmpty);
-        composed.version = m_styleVersion;
-    }
-    return composed.style;
+    const size_t height = m_styleIds.size();
+    if (m_composed.size() <= height)
+        m_composed.resize(height + 1);
+    const CEPKStyle*& composed = m_composed[height].style[startEmpty ? 1 : 0][kind];
+    if (composed == nullptr)
+        composed = GetComputedStyle(m_host, m_styleIds, usage, startEmpty);
+    return composed;
 }
 
 const CEPKStyle* CEPKXHTMLReader::PushElementStyle(int flushMode, bool end)
@@ -653,7 +654,8 @@ const CEPKStyle* CEPKXHTMLReader::PushElementStyle(int flushMode, bool end)
     const int id = found ? style->Id : 0;
     if (m_styleIds.empty() || m_styleIds.back() != id) {
         m_styleIds.push_back(id);
-        ++m_styleVersion;
+        if (m_composed.size() > m_styleIds.size())
+            m_composed[m_styleIds.size()] = Composed();
     }
     return found ? style : nullptr;
 }
@@ -762,7 +764,6 @@ void CEPKXHTMLReader::PopElement()
     m_elements.pop_back();
     if (static_cast<size_t>(element->styleDepth) < m_styleIds.size()) {
         m_styleIds.resize(static_cast<size_t>(element->styleDepth));
-        ++m_styleVersion;
     }
     DestroyElementChildren(element.get());
     if (!m_elements.empty())

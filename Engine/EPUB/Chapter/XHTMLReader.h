@@ -120,14 +120,14 @@ private:
     int m_inlineCounter = 0;
     std::vector<int> m_sheets;
     std::vector<int> m_styleIds;
-    // The styles composed for the style-id stack as it stands, by start-empty
-    // flag and usage; a change of the stack makes them stale.
+    // The styles composed for the style-id stack, by its height, start-empty
+    // flag and usage. A height's styles hold while the ids up to it stay, so
+    // the text after an inline element finds its enclosing element's style
+    // again; a push clears the styles of the height it makes.
     struct Composed {
-        uint64_t version = UINT64_MAX;
-        const CEPKStyle* style = nullptr;
+        const CEPKStyle* style[2][3] = {};
     };
-    uint64_t m_styleVersion = 0;
-    Composed m_composed[2][3];
+    std::vector<Composed> m_composed;
     // The open elements, body first: owned here until each ends and joins
     // its parent's ended children; m_elements views the same chain.
     std::vector<std::unique_ptr<EPKElement>> m_open;
