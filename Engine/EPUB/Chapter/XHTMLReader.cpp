@@ -64,6 +64,8 @@ constexpr int kValign = 24;
 constexpr int kBorder = 25;
 } // namespace Attr
 
+// Ended elements kept for reuse at most.
+constexpr size_t kSpareElements = 256;
 // Linked sheets bring their imports this many levels deep.
 constexpr int kImportLevels = 5;
 
@@ -379,7 +381,14 @@ int CEPKXHTMLReader::OnCharacterData(const wchar_t* text, int length)
 
 EPKElement* CEPKXHTMLReader::CreateElement(const wchar_t** attributes, int tagId)
 {
-    auto made = std::make_unique<EPKElement>();
+    std::unique_ptr<EPKElement> made;
+    if (!m_spareElements.empty()) {
+        made = std::move(m_spareElements.back());
+        m_spareElements.pop_back();
+        made->style = nullptr;
+    } else {
+        made = std::make_unique<EPKElement>();
+    }
     EPKElement* element = made.get();
     element->tagId = tagId;
     element->styleDepth = static_cast<int>(m_styleIds.size());
@@ -765,9 +774,26 @@ void CEPKXHTMLReader::PopElement()
     if (static_cast<size_t>(element->styleDepth) < m_styleIds.size()) {
         m_styleIds.resize(static_cast<size_t>(element->styleDepth));
     }
-    DestroyElementChildren(element.get());
+    SpareChildren(*element);
     if (!m_elements.empty())
         m_elements.back()->children.push_back(std::move(element));
+}
+
+void CEPKXHTMLReader::SpareChildren(EPKElement& element)
+{
+    for (std::unique_ptr<EPKElement>& child : element.children) {
+        if (m_spareElements.size() >= kSpareElements)
+            break;
+        // Its own children went when it ended.
+        child->selectorKeys.clear();
+        child->children.clear();
+        try {
+            m_spareElements.push_back(std::move(child));
+        } catch (const std::bad_alloc&) {
+            break; // freed with the rest
+        }
+    }
+    DestroyElementChildren(&element);
 }
 
 EPKSvgPicture* CEPKXHTMLReader::TakeOrMakePicture()

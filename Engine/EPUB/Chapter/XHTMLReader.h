@@ -105,6 +105,8 @@ private:
     const CEPKStyle* ComposeStyle(uint16_t usage, bool startEmpty);
     void Emit(std::unique_ptr<EPKContentItem> item, bool end);
     void PopElement();
+    // Empties the element's list of ended children into the spares.
+    void SpareChildren(EPKElement& element);
     void Reset();
 
     CWideString m_path;
@@ -132,6 +134,10 @@ private:
     // its parent's ended children; m_elements views the same chain.
     std::vector<std::unique_ptr<EPKElement>> m_open;
     std::vector<EPKElement*> m_elements;
+    // Ended elements are let go when their parent ends: up to a bound they
+    // wait here, emptied, for the elements that follow, so a chapter does
+    // not allocate and free a record, a key list and a child list for each.
+    std::vector<std::unique_ptr<EPKElement>> m_spareElements;
     std::vector<std::unique_ptr<EPKLinkRef>> m_links;
     std::unique_ptr<EPKSvgPicture> m_picture;
     std::unique_ptr<EPKContentItem> m_item;
