@@ -541,11 +541,31 @@ size_t WidenUTF8Into(std::vector<wchar_t>& buffer, const char* utf8, size_t leng
     // UTF-8 never gives more characters than bytes.
     if (buffer.size() < offset + length + 1)
         buffer.resize(offset + length + 1);
-    const char* in = utf8;
-    size_t inLeft = length;
     wchar_t* out = buffer.data() + offset;
-    size_t outLeft = length + 1;
-    DecodeUTF8(&in, &inLeft, &out, &outLeft);
+    size_t ascii = 0;
+    // Shorter texts than the decoder's blocks are mostly ASCII: copied
+    // here, without the decoder's set-up.
+    if (length < 16) {
+        // Eight bytes at a time while all are ASCII, then byte by byte.
+        for (; ascii + 8 <= length; ascii += 8) {
+            uint64_t word;
+            std::memcpy(&word, utf8 + ascii, 8);
+            if ((word & 0x8080808080808080ull) != 0)
+                break;
+            for (size_t k = 0; k < 8; ++k)
+                out[ascii + k] = static_cast<wchar_t>(static_cast<unsigned char>(utf8[ascii + k]));
+        }
+        while (ascii < length && static_cast<unsigned char>(utf8[ascii]) < 0x80) {
+            out[ascii] = static_cast<wchar_t>(utf8[ascii]);
+            ++ascii;
+        }
+    }
+    const char* in = utf8 + ascii;
+    size_t inLeft = length - ascii;
+    out += ascii;
+    size_t outLeft = length + 1 - ascii;
+    if (inLeft > 0)
+        DecodeUTF8(&in, &inLeft, &out, &outLeft);
     *out = 0;
     return static_cast<size_t>(out - buffer.data());
 }

@@ -135,9 +135,28 @@ void CEPKPackage::ParseDefaultStyleSheet()
 {
     if (!m_cssParser)
         return;
+    const CWideString name(EPKKeywords::kDefaultSheetName);
+    // The default sheet is the same for every book and refers to nothing
+    // in one: it is parsed by the first open of the process and its rules
+    // are filed into every book's store from there. The recording is only
+    // read afterwards, so books on several threads share it without a lock.
+    static const EPKRecordedSheet* const recorded = [&name]() -> const EPKRecordedSheet* {
+        CWideString text;
+        text.SetUTF8(EPKDefaultStyleSheet);
+        auto sheet = std::unique_ptr<EPKRecordedSheet>(new (std::nothrow) EPKRecordedSheet());
+        CEPKCssParser parser;
+        if (sheet == nullptr || text.IsEmpty() || parser.RecordText(text, &name, *sheet) != EngineResult::kOk)
+            return nullptr;
+        return sheet.release();
+    }();
+    if (recorded != nullptr) {
+        m_cssParser->FileRecordedSheet(*recorded, kDefaultSheetId, this);
+        return;
+    }
+    // Without a recording (memory ran out at the first open) each book
+    // parses the sheet itself.
     CWideString text;
     text.SetUTF8(EPKDefaultStyleSheet);
-    const CWideString name(EPKKeywords::kDefaultSheetName);
     if (!text.IsEmpty())
         m_cssParser->ParseText(text, &name, kDefaultSheetId, this);
 }

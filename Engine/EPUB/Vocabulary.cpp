@@ -513,14 +513,21 @@ template <class Map, size_t N>
 void AddNames(Map& map, const NameId (&table)[N])
 {
     for (const NameId& row : table)
-        map[row.name] = row.id;
+        map[std::wstring_view(row.name)] = row.id;
 }
 
 template <class Map>
 void AddRanges(Map& map, const NameId* begin, const NameId* end)
 {
     for (const NameId* row = begin; row != end; ++row)
-        map[EPKRangeOf(row->name)] = row->id;
+        map[std::wstring_view(row->name)] = row->id;
+}
+
+// A range as a map key; an empty range finds nothing, as no table name is
+// empty.
+std::wstring_view View(EPKRange range)
+{
+    return range.IsEmpty() ? std::wstring_view() : std::wstring_view(range.begin, static_cast<size_t>(range.end - range.begin));
 }
 
 } // namespace
@@ -529,8 +536,13 @@ bool EPKEqualNoCase(const wchar_t* a, const wchar_t* b)
 {
     if (a == nullptr || b == nullptr)
         return false;
-    const EPKNameLess less;
-    return !less(a, b) && !less(b, a);
+    for (;; ++a, ++b) {
+        const wchar_t x = EPKFoldAscii(*a);
+        if (x != EPKFoldAscii(*b))
+            return false;
+        if (x == 0)
+            return true;
+    }
 }
 
 bool EPKNameLess::operator()(const wchar_t* a, const wchar_t* b) const
@@ -666,7 +678,7 @@ const EPKTagEntry* CEPKVocabulary::FindTag(const wchar_t* name) const
 {
     if (name == nullptr)
         return nullptr;
-    const auto it = m_tags.find(name);
+    const auto it = m_tags.find(std::wstring_view(name));
     return it == m_tags.end() ? nullptr : &it->second;
 }
 
@@ -675,7 +687,7 @@ int CEPKVocabulary::FindAttribute(EPKAttributeMap map, const wchar_t* name) cons
     if (name == nullptr)
         return -1;
     const NameMap& names = AttributeMap(map);
-    const auto it = names.find(name);
+    const auto it = names.find(std::wstring_view(name));
     return it == names.end() ? -1 : it->second;
 }
 
@@ -683,13 +695,13 @@ int CEPKVocabulary::FindCodePage(const wchar_t* name) const
 {
     if (name == nullptr)
         return 0;
-    const auto it = m_codePages.find(name);
+    const auto it = m_codePages.find(std::wstring_view(name));
     return it == m_codePages.end() ? 0 : it->second;
 }
 
 int CEPKVocabulary::FindProperty(EPKRange name) const
 {
-    const auto it = m_properties.find(name);
+    const auto it = m_properties.find(View(name));
     return it == m_properties.end() ? 0 : it->second;
 }
 
@@ -698,7 +710,7 @@ bool CEPKVocabulary::FindValue(EPKValueMap map, EPKRange keyword, int& value) co
     const int index = static_cast<int>(map);
     if (index < 0 || index >= static_cast<int>(EPKValueMap::kCount))
         return false;
-    const auto it = m_values[index].find(keyword);
+    const auto it = m_values[index].find(View(keyword));
     if (it == m_values[index].end())
         return false;
     value = it->second;
@@ -707,13 +719,13 @@ bool CEPKVocabulary::FindValue(EPKValueMap map, EPKRange keyword, int& value) co
 
 int CEPKVocabulary::FindSelectorTag(EPKRange name) const
 {
-    const auto it = m_selectorTags.find(name);
+    const auto it = m_selectorTags.find(View(name));
     return it == m_selectorTags.end() ? 0 : it->second;
 }
 
 bool CEPKVocabulary::FindColor(EPKRange keyword, EPKArgb& color) const
 {
-    const auto it = m_colors.find(keyword);
+    const auto it = m_colors.find(View(keyword));
     if (it == m_colors.end())
         return false;
     color = it->second;
@@ -727,12 +739,12 @@ bool EPKBuildVocabulary(CEPKVocabulary* vocabulary)
     try {
         CEPKVocabulary& v = *vocabulary;
         for (const ColorKeyword& row : kColors)
-            v.m_colors[EPKRangeOf(row.name)] = EPKArgb{255, row.red, row.green, row.blue};
+            v.m_colors[std::wstring_view(row.name)] = EPKArgb{255, row.red, row.green, row.blue};
         AddRanges(v.m_properties, std::begin(kProperties), std::end(kProperties));
         for (const ValueTable& table : kValueTables)
             AddRanges(v.m_values[static_cast<int>(table.map)], table.begin, table.end);
         for (const NameId& row : kTags)
-            v.m_tags[row.name] = EPKTagEntry{row.id, nullptr};
+            v.m_tags[std::wstring_view(row.name)] = EPKTagEntry{row.id, nullptr};
         for (auto& entry : v.m_tags)
             entry.second.handler = EPKMakeTagHandler(entry.second.tagId);
         AddRanges(v.m_selectorTags, std::begin(kTags), std::end(kTags));

@@ -11,7 +11,9 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
 
 class CEPKTagHandler;
 
@@ -153,13 +155,41 @@ public:
 private:
     friend bool EPKBuildVocabulary(CEPKVocabulary* vocabulary);
 
-    using NameMap = std::map<const wchar_t*, int, EPKNameLess>;
-    using RangeMap = std::map<EPKRange, int, EPKRangeLess>;
+    // Every element, attribute and declaration asks these maps: names are
+    // hashed with A-Z folded rather than ordered, so a lookup costs one pass
+    // over the name. The keys are views of the engine's constant tables.
+    struct FoldedHash {
+        size_t operator()(std::wstring_view name) const
+        {
+            uint64_t hash = 1469598103934665603ull;
+            for (wchar_t c : name) {
+                hash ^= static_cast<uint32_t>(EPKFoldAscii(c));
+                hash *= 1099511628211ull;
+            }
+            return static_cast<size_t>(hash ^ (hash >> 29));
+        }
+    };
+    struct FoldedEqual {
+        bool operator()(std::wstring_view a, std::wstring_view b) const
+        {
+            if (a.size() != b.size())
+                return false;
+            for (size_t i = 0; i < a.size(); ++i) {
+                if (EPKFoldAscii(a[i]) != EPKFoldAscii(b[i]))
+                    return false;
+            }
+            return true;
+        }
+    };
+    template <class Value>
+    using FoldedMap = std::unordered_map<std::wstring_view, Value, FoldedHash, FoldedEqual>;
+    using NameMap = FoldedMap<int>;
+    using RangeMap = FoldedMap<int>;
 
     const NameMap& AttributeMap(EPKAttributeMap map) const;
     NameMap& AttributeMap(EPKAttributeMap map);
 
-    std::map<const wchar_t*, EPKTagEntry, EPKNameLess> m_tags;
+    FoldedMap<EPKTagEntry> m_tags;
     NameMap m_anchorAttributes;
     NameMap m_generalAttributes;
     NameMap m_svgShapeAttributes;
@@ -171,7 +201,7 @@ private:
     RangeMap m_properties;
     RangeMap m_values[static_cast<int>(EPKValueMap::kCount)];
     RangeMap m_selectorTags;
-    std::map<EPKRange, EPKArgb, EPKRangeLess> m_colors;
+    FoldedMap<EPKArgb> m_colors;
 };
 
 // Fills an empty vocabulary from the engine's tables: colours, properties

@@ -139,9 +139,10 @@ bool CEPKXmlPart::NamesEqual(const wchar_t* a, const wchar_t* b) const
         return true;
     if (a == nullptr || b == nullptr)
         return false;
-    const bool fold = IgnoresCase();
+    if (!IgnoresCase())
+        return std::wcscmp(a, b) == 0;
     for (; *a != 0 || *b != 0; ++a, ++b) {
-        if (Fold(*a, fold) != Fold(*b, fold))
+        if (EPKFoldAscii(*a) != EPKFoldAscii(*b))
             return false;
     }
     return true;

@@ -173,7 +173,8 @@ int CopyStream(IEosStream* destination, IEosStream* source, unsigned char* xorBy
     if (result != kOk)
         return Propagate(result, kCopyDestinationSeekFailed);
 
-    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kCopyChunk]());
+    // Only bytes a read put there are used: the buffer is not cleared first.
+    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kCopyChunk]);
     if (!buffer)
         return kOutOfMemory;
     if (xorByte != nullptr)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "Engine/Base/ByteReader.h"
 #include "Engine/Base/Charset.h"
@@ -217,10 +218,10 @@ int CZipArchive::Scan(IEosStream* stream, int ownership)
 
 int CZipArchive::ReadMembers(int64_t archiveLength)
 {
-    // A name is at most 65,535 bytes; one more holds its terminator.
-    std::unique_ptr<char[]> rawName(new (std::nothrow) char[65536]);
-    if (!rawName)
-        return kOutOfMemory;
+    // Grown to the longest name met (at most 65,535 bytes and a
+    // terminator): names are short, and a block of 64 KiB asked for at every
+    // open costs the allocator a sweep of its small free chunks.
+    std::vector<char> rawName;
     for (;;) {
         unsigned char headerBytes[kLocalHeaderSize];
         int64_t got = 0;
@@ -241,13 +242,20 @@ int CZipArchive::ReadMembers(int64_t archiveLength)
         if (nameLength == 0)
             return ZipResult::kEmptyName;
 
-        if (m_stream->Read(rawName.get(), nameLength, &got) != kOk)
+        if (rawName.size() < size_t(nameLength) + 1) {
+            try {
+                rawName.resize(size_t(nameLength) + 1);
+            } catch (const std::bad_alloc&) {
+                return kOutOfMemory;
+            }
+        }
+        if (m_stream->Read(rawName.data(), nameLength, &got) != kOk)
             return kNameReadFailed;
         if (got != nameLength)
             return kNameShort;
         rawName[nameLength] = 0;
         CWideString name;
-        const int named = DecodeName(flags, rawName.get(), nameLength, &name);
+        const int named = DecodeName(flags, rawName.data(), nameLength, &name);
         if (named != kOk && named != kFailed)
             return named;
 

@@ -64,10 +64,10 @@ constexpr int kValign = 24;
 constexpr int kBorder = 25;
 } // namespace Attr
 
+// Ended elements kept for reuse at most.
+constexpr size_t kSpareElements = 256;
 // Linked sheets bring their imports this many levels deep.
 constexpr int kImportLevels = 5;
-// Names remembered at most; a chapter made of ever new names starts afresh.
-constexpr size_t kMaxRememberedNames = 1024;
 
 int OwnFlag(int tagId)
 {
@@ -203,7 +203,7 @@ void CEPKXHTMLReader::Reset()
     m_inlineCounter = 0;
     m_sheets.clear();
     m_styleIds.clear();
-    ++m_styleVersion;
+    m_composed.clear();
     m_elements.clear();
     m_open.clear();
     m_links.clear();
@@ -217,25 +217,7 @@ void CEPKXHTMLReader::Reset()
 const EPKTagEntry* CEPKXHTMLReader::FindTag(const wchar_t* name)
 {
     const CEPKVocabulary* vocabulary = EPKGetVocabulary();
-    if (vocabulary == nullptr || name == nullptr)
-        return nullptr;
-    if (vocabulary != m_tagsVocabulary) {
-        m_tagsByName.clear();
-        m_tagsVocabulary = vocabulary;
-    }
-    const std::wstring_view key(name);
-    const auto found = m_tagsByName.find(key);
-    if (found != m_tagsByName.end())
-        return found->second;
-    const EPKTagEntry* tag = vocabulary->FindTag(name);
-    try {
-        if (m_tagsByName.size() >= kMaxRememberedNames)
-            m_tagsByName.clear();
-        m_tagsByName.emplace(key, tag);
-    } catch (const std::bad_alloc&) {
-        // The name is looked up again next time.
-    }
-    return tag;
+    return vocabulary != nullptr && name != nullptr ? vocabulary->FindTag(name) : nullptr;
 }
 
 int CEPKXHTMLReader::OnStartElement(const wchar_t* name, const wchar_t** attributes)
@@ -399,7 +381,14 @@ int CEPKXHTMLReader::OnCharacterData(const wchar_t* text, int length)
 
 EPKElement* CEPKXHTMLReader::CreateElement(const wchar_t** attributes, int tagId)
 {
-    auto made = std::make_unique<EPKElement>();
+    std::unique_ptr<EPKElement> made;
+    if (!m_spareElements.empty()) {
+        made = std::move(m_spareElements.back());
+        m_spareElements.pop_back();
+        made->style = nullptr;
+    } else {
+        made = std::make_unique<EPKElement>();
+    }
     EPKElement* element = made.get();
     element->tagId = tagId;
     element->styleDepth = static_cast<int>(m_styleIds.size());
@@ -646,14 +635,15 @@ EPKManifestItem* CEPKXHTMLReader::RegisterResource(const CWideString& path, int*
 const CEPKStyle* CEPKXHTMLReader::ComposeStyle(uint16_t usage, bool startEmpty)
 {
     // Runs and markers of one context ask for the same record again and
-    // again: the cache's answer is kept until the stack changes.
+    // again: the cache's answer is kept while the ids up to the height stay.
     const int kind = usage == EPKStyleUsage::kText ? 0 : usage == EPKStyleUsage::kPicture ? 1 : 2;
-    Composed& composed = m_composed[startEmpty ? 1 : 0][kind];
-    if (composed.version != m_styleVersion || composed.style == nullptr) {
-        composed.style = GetComputedStyle(m_host, m_styleIds, usage, startEmpty);
-        composed.version = m_styleVersion;
-    }
-    return composed.style;
+    const size_t height = m_styleIds.size();
+    if (m_composed.size() <= height)
+        m_composed.resize(height + 1);
+    const CEPKStyle*& composed = m_composed[height].style[startEmpty ? 1 : 0][kind];
+    if (composed == nullptr)
+        composed = GetComputedStyle(m_host, m_styleIds, usage, startEmpty);
+    return composed;
 }
 
 const CEPKStyle* CEPKXHTMLReader::PushElementStyle(int flushMode, bool end)
@@ -673,7 +663,8 @@ const CEPKStyle* CEPKXHTMLReader::PushElementStyle(int flushMode, bool end)
     const int id = found ? style->Id : 0;
     if (m_styleIds.empty() || m_styleIds.back() != id) {
         m_styleIds.push_back(id);
-        ++m_styleVersion;
+        if (m_composed.size() > m_styleIds.size())
+            m_composed[m_styleIds.size()] = Composed();
     }
     return found ? style : nullptr;
 }
@@ -782,11 +773,27 @@ void CEPKXHTMLReader::PopElement()
     m_elements.pop_back();
     if (static_cast<size_t>(element->styleDepth) < m_styleIds.size()) {
         m_styleIds.resize(static_cast<size_t>(element->styleDepth));
-        ++m_styleVersion;
     }
-    DestroyElementChildren(element.get());
+    SpareChildren(*element);
     if (!m_elements.empty())
         m_elements.back()->children.push_back(std::move(element));
+}
+
+void CEPKXHTMLReader::SpareChildren(EPKElement& element)
+{
+    for (std::unique_ptr<EPKElement>& child : element.children) {
+        if (m_spareElements.size() >= kSpareElements)
+            break;
+        // Its own children went when it ended.
+        child->selectorKeys.clear();
+        child->children.clear();
+        try {
+            m_spareElements.push_back(std::move(child));
+        } catch (const std::bad_alloc&) {
+            break; // freed with the rest
+        }
+    }
+    DestroyElementChildren(&element);
 }
 
 EPKSvgPicture* CEPKXHTMLReader::TakeOrMakePicture()

@@ -105,6 +105,8 @@ private:
     const CEPKStyle* ComposeStyle(uint16_t usage, bool startEmpty);
     void Emit(std::unique_ptr<EPKContentItem> item, bool end);
     void PopElement();
+    // Empties the element's list of ended children into the spares.
+    void SpareChildren(EPKElement& element);
     void Reset();
 
     CWideString m_path;
@@ -120,32 +122,26 @@ private:
     int m_inlineCounter = 0;
     std::vector<int> m_sheets;
     std::vector<int> m_styleIds;
-    // The styles composed for the style-id stack as it stands, by start-empty
-    // flag and usage; a change of the stack makes them stale.
+    // The styles composed for the style-id stack, by its height, start-empty
+    // flag and usage. A height's styles hold while the ids up to it stay, so
+    // the text after an inline element finds its enclosing element's style
+    // again; a push clears the styles of the height it makes.
     struct Composed {
-        uint64_t version = UINT64_MAX;
-        const CEPKStyle* style = nullptr;
+        const CEPKStyle* style[2][3] = {};
     };
-    uint64_t m_styleVersion = 0;
-    Composed m_composed[2][3];
+    std::vector<Composed> m_composed;
     // The open elements, body first: owned here until each ends and joins
     // its parent's ended children; m_elements views the same chain.
     std::vector<std::unique_ptr<EPKElement>> m_open;
     std::vector<EPKElement*> m_elements;
+    // Ended elements are let go when their parent ends: up to a bound they
+    // wait here, emptied, for the elements that follow, so a chapter does
+    // not allocate and free a record, a key list and a child list for each.
+    std::vector<std::unique_ptr<EPKElement>> m_spareElements;
     std::vector<std::unique_ptr<EPKLinkRef>> m_links;
     std::unique_ptr<EPKSvgPicture> m_picture;
     std::unique_ptr<EPKContentItem> m_item;
     std::wstring m_text;
     CWideString m_base;
     int m_paragraph = 0;
-    // The vocabulary's answers by the names as the chapters write them: a
-    // book uses a few dozen names over and over, and hashing one is cheaper
-    // than the vocabulary's case-blind ordered lookup. Kept from chapter to
-    // chapter for the vocabulary they came from.
-    struct NameHash {
-        using is_transparent = void;
-        size_t operator()(std::wstring_view name) const { return std::hash<std::wstring_view>()(name); }
-    };
-    std::unordered_map<std::wstring, const EPKTagEntry*, NameHash, std::equal_to<>> m_tagsByName;
-    const CEPKVocabulary* m_tagsVocabulary = nullptr;
 };

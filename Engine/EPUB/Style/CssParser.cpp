@@ -400,7 +400,7 @@ void CEPKCssParser::Import(EPKRange target)
 
 void CEPKCssParser::ApplyRule(int ruleIndex)
 {
-    if (Host == nullptr)
+    if (Host == nullptr && m_recording == nullptr)
         return;
     std::vector<EPKSelector> selectors;
     if (!ParseSelectorList(Selector, selectors))
@@ -413,6 +413,54 @@ void CEPKCssParser::ApplyRule(int ruleIndex)
     for (const EPKDeclaration& declaration : Declarations)
         setSomething = reader.Apply(*style, declaration.Name, declaration.Value) || setSomething;
     reader.Finish(*style);
-    if (setSomething && Host->RuleStore().AddRule(style.get(), selectors, SheetId, ruleIndex))
+    if (!setSomething)
+        return;
+    if (m_recording != nullptr) {
+        m_recording->Rules.emplace_back();
+        EPKRecordedRule& rule = m_recording->Rules.back();
+        rule.Selectors = std::move(selectors);
+        rule.Style = style.release();
+        rule.RuleIndex = ruleIndex;
+        return;
+    }
+    if (Host->RuleStore().AddRule(style.get(), selectors, SheetId, ruleIndex))
         style.release(); // the store keeps it
+}
+
+EPKRecordedSheet::~EPKRecordedSheet()
+{
+    for (EPKRecordedRule& rule : Rules)
+        DestroyStyle(rule.Style);
+}
+
+int CEPKCssParser::RecordText(const CWideString& text, const CWideString* sheetName, EPKRecordedSheet& into)
+{
+    if (text.IsEmpty())
+        return kNoText;
+    ClearContext();
+    Text = text.GetString();
+    SheetName = sheetName;
+    m_recording = &into;
+    const int result = Parse() == EngineResult::kOk ? EngineResult::kOk : EPKResult::kSheetParse;
+    into.RuleCount = m_ruleCounter;
+    m_recording = nullptr;
+    ClearContext();
+    return result;
+}
+
+int CEPKCssParser::FileRecordedSheet(const EPKRecordedSheet& sheet, int sheetId, IEPKStyleHost* host)
+{
+    if (host == nullptr)
+        return EPKResult::kStyleArguments;
+    for (const EPKRecordedRule& rule : sheet.Rules) {
+        // The store takes the copy, or some of it, as it would the record a
+        // parse makes.
+        CEPKStyle* style = CloneStyle(rule.Style, 0);
+        if (style == nullptr)
+            return EngineResult::kOutOfMemory;
+        if (!host->RuleStore().AddRule(style, rule.Selectors, sheetId, rule.RuleIndex))
+            DestroyStyle(style);
+    }
+    m_ruleCounter = sheet.RuleCount;
+    return EngineResult::kOk;
 }

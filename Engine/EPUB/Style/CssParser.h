@@ -21,10 +21,12 @@
 #include <vector>
 
 #include "Engine/Base/WideString.h"
+#include "Engine/EPUB/Style/RuleStore.h"
 #include "Engine/EPUB/Vocabulary.h"
 
 class IEPKStyleHost;
 class CZipArchive;
+class CEPKStyle;
 
 // An external style sheet known to the package; one per path for the life
 // of the package.
@@ -33,6 +35,25 @@ struct EPKStyleSheet {
     CWideString Path;                    // inside the package
     std::vector<EPKStyleSheet*> Imports; // in order of appearance; owned by the package
     bool Loaded = false;                 // a load was attempted, whatever came of it
+};
+
+// A sheet's rules as parsed, before they are filed into a store: the
+// built-in default sheet is the same for every book, so it is parsed once
+// and its rules are filed into each package's store from here. Only read
+// once recorded, by any thread.
+struct EPKRecordedRule {
+    std::vector<EPKSelector> Selectors;
+    CEPKStyle* Style = nullptr; // owned by the sheet
+    int RuleIndex = 0;
+};
+struct EPKRecordedSheet {
+    EPKRecordedSheet() = default;
+    ~EPKRecordedSheet();
+    EPKRecordedSheet(const EPKRecordedSheet&) = delete;
+    EPKRecordedSheet& operator=(const EPKRecordedSheet&) = delete;
+
+    std::vector<EPKRecordedRule> Rules; // the rules that set something
+    int RuleCount = 0;                  // every rule handed to ApplyRule
 };
 
 // One declaration of the current rule: ranges into the text, either may be
@@ -59,6 +80,13 @@ public:
     // Scans Text with the context filled by the caller. 0, 51023718 for a
     // null or empty text, 8 out of memory.
     int Parse();
+    // Parses a text that refers to nothing outside itself (no url, import
+    // or font face takes effect) into the sheet instead of a store. 0;
+    // 51022343 for a text without characters; 7215 when the parse fails.
+    int RecordText(const CWideString& text, const CWideString* sheetName, EPKRecordedSheet& into);
+    // Files a recorded sheet's rules under the sheet id as a parse of its
+    // text would have. 0; 7208 without package; 8 out of memory.
+    int FileRecordedSheet(const EPKRecordedSheet& sheet, int sheetId, IEPKStyleHost* host);
     // Reads an external sheet from the archive and parses it; its @import
     // rules append new sheets to pending. 0; 7208 for a missing argument,
     // an empty path or id 0; 7211 when the entry cannot be read; 7212 when
@@ -99,6 +127,7 @@ private:
     void CloseRule();
 
     int m_ruleCounter = 0;
+    EPKRecordedSheet* m_recording = nullptr;
 };
 
 // A sheet's bytes as text: UTF-16LE after the byte-order mark FF FE (pairs

@@ -28,9 +28,9 @@ std::wstring Signature(int sheetId, const std::vector<EPKSelectorStep>& steps)
     return text;
 }
 
-EPKSelectorStep ParseCompound(EPKRange compound, int combinator, const CEPKVocabulary* vocabulary)
+// Fills a step made in place: a step copied or moved copies its key text.
+void ParseCompound(EPKRange compound, int combinator, const CEPKVocabulary* vocabulary, EPKSelectorStep& step)
 {
-    EPKSelectorStep step;
     step.Combinator = combinator;
     const wchar_t* key = compound.begin;
     while (key != compound.end && *key != L'.' && *key != L'#')
@@ -44,7 +44,6 @@ EPKSelectorStep ParseCompound(EPKRange compound, int combinator, const CEPKVocab
         const int id = vocabulary != nullptr ? vocabulary->FindSelectorTag(tag) : 0;
         step.Tag = id != 0 ? id : kUnknownTag;
     }
-    return step;
 }
 
 } // namespace
@@ -89,15 +88,21 @@ bool ParseSelectorList(EPKRange range, std::vector<EPKSelector>& out)
         std::vector<EPKRange> items;
         SplitCssList(range, L',', true, items);
         std::vector<std::pair<int, EPKRange>> compounds;
+        // Selectors and steps are made in place in lists sized beforehand:
+        // growing a list would copy every key text in it.
+        out.reserve(items.size());
         for (const EPKRange& item : items) {
             SplitCompoundSelectors(item, compounds);
             if (compounds.empty())
                 continue;
-            EPKSelector selector;
-            selector.Subject = ParseCompound(compounds.back().second, 0, vocabulary);
-            for (size_t i = compounds.size() - 1; i-- > 0;)
-                selector.Steps.push_back(ParseCompound(compounds[i].second, compounds[i].first, vocabulary));
-            out.push_back(std::move(selector));
+            out.emplace_back();
+            EPKSelector& selector = out.back();
+            ParseCompound(compounds.back().second, 0, vocabulary, selector.Subject);
+            selector.Steps.reserve(compounds.size() - 1);
+            for (size_t i = compounds.size() - 1; i-- > 0;) {
+                selector.Steps.emplace_back();
+                ParseCompound(compounds[i].second, compounds[i].first, vocabulary, selector.Steps.back());
+            }
         }
     } catch (const std::bad_alloc&) {
         return false;

@@ -8,6 +8,7 @@
 
 #include "Engine/Base/Zip/ZipArchive.h"
 #include "Engine/EPUB/EPKResult.h"
+#include "Engine/EPUB/Keywords.h"
 #include "Engine/EPUB/Style/RuleStore.h"
 #include "StyleFixture.h"
 
@@ -111,6 +112,45 @@ TEST_F(CssParser, DefaultSheetIsParsedWhenThePackageOpens)
     EXPECT_NE(store.find("tag72 0/39: Font{size=0.833333em}\n"), std::string::npos) << store;
     // Ids are handed out from 1 on.
     EXPECT_EQ(package->RuleStore().StyleStore.begin()->first, 1);
+}
+
+// A sheet recorded once and filed into several stores leaves in each what
+// parsing it there leaves: entries, records, ids and the rule count. The
+// default sheet of every open after the process's first comes this way.
+TEST_F(CssParser, RecordedSheetFilesAsItsParse)
+{
+    const std::string builtIn = EPKDefaultStyleSheet; // ASCII
+    const std::wstring defaultSheet(builtIn.begin(), builtIn.end());
+    const wchar_t* const sheets[] = {
+        defaultSheet.c_str(),
+        L"p{color:red} div.note > p.first, #top em {margin:1px 2px} h1{color:blue} p{margin-left:3px} "
+        L"@media print{h2{color:green}} q{} ul li + li ~ li{font-size:2em}",
+    };
+    for (const wchar_t* css : sheets) {
+        const CWideString text(css);
+        const CWideString name(L"OEBPS/style.css");
+        auto parsed = NewPackage();
+        ASSERT_EQ(parsed->CssParser()->ParseText(text, &name, 5, parsed.get()), 0);
+
+        EPKRecordedSheet recorded;
+        CEPKCssParser recorder;
+        ASSERT_EQ(recorder.RecordText(text, &name, recorded), 0);
+        for (int round = 0; round < 2; ++round) {
+            auto filed = NewPackage();
+            ASSERT_EQ(filed->CssParser()->FileRecordedSheet(recorded, 5, filed.get()), 0);
+            EXPECT_EQ(StyleText::DescribeStore(filed->RuleStore(), true),
+                      StyleText::DescribeStore(parsed->RuleStore(), true));
+            EXPECT_EQ(filed->CssParser()->LastRuleCount(), parsed->CssParser()->LastRuleCount());
+            std::vector<int> filedIds, parsedIds;
+            for (const auto& entry : filed->RuleStore().StyleStore)
+                filedIds.push_back(entry.first);
+            for (const auto& entry : parsed->RuleStore().StyleStore)
+                parsedIds.push_back(entry.first);
+            EXPECT_EQ(filedIds, parsedIds);
+            EXPECT_EQ(filed->NextSequenceId(), parsed->RuleStore().SequenceCounter);
+        }
+    }
+    EXPECT_EQ(CEPKCssParser().FileRecordedSheet(EPKRecordedSheet(), 5, nullptr), EPKResult::kStyleArguments);
 }
 
 TEST_F(CssParser, ResultCodes)
