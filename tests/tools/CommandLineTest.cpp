@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Args = std::vector<std::string>;
@@ -240,3 +242,5 @@ TEST(CommandLine, PageFileNames)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // Owns a new[] result of the allocating conversions.
@@ -539,3 +541,5 @@ TEST(CodeConvertTest, ConcurrentConversionsShareOneHandleSafely)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -11,6 +11,8 @@
 #include "Engine/EPUB/Style/RuleStore.h"
 #include "StyleFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using CssParser = StyleTest;
@@ -342,3 +344,5 @@ TEST_F(CssParser, RepeatedFamilyDeclarationsKeepEveryName)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -20,6 +20,8 @@
 #include "Engine/PDF/Resource/ResourceUseList.h"
 #include "support/PdfMemoryDocument.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class AnnotAppearanceTest : public testing::Test {
@@ -145,3 +147,5 @@ TEST_F(AnnotAppearanceTest, DrawRunsTheStreamUnderTheFitMatrix)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID
