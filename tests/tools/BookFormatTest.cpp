@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 TEST(BookFormat, SignaturesAndExtensionsTellTheFormat)
@@ -48,3 +50,5 @@ TEST(BookFormat, SignaturesAndExtensionsTellTheFormat)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Args = std::vector<std::string>;
@@ -244,3 +246,5 @@ TEST(CommandLine, PageFileNames)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -9,6 +9,8 @@
 #include "support/EpubBookBuilder.h"
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class EpubCommandRun : public ::testing::Test {
@@ -175,3 +177,5 @@ TEST_F(EpubCommandRun, TextOfChapters)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

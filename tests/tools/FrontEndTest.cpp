@@ -12,6 +12,8 @@
 #include "support/PdfSampleFile.h"
 #include "support/ZipWriter.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Args = std::vector<std::string>;
@@ -244,3 +246,5 @@ TEST_F(FrontEnd, HelpGoesToTheStandardOutput)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -10,6 +10,8 @@
 
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // The luma of one pixel (blue, green, red, alpha in memory), as written out.
@@ -95,3 +97,5 @@ TEST(PageImageFileTest, PnmFilesCarryEveryRow)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -12,6 +12,8 @@
 #include "support/QpdfFixture.h"
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class PdfCommandRun : public ::testing::Test {
@@ -271,3 +273,5 @@ TEST_F(PdfCommandRun, RenderPageRangesAndLimits)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -10,6 +10,8 @@
 #include "support/ScratchFolder.h"
 #include "tools/PdfCommands.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // Two 200 x 100 pages in a font whose characters are all 5 units wide at
@@ -102,3 +104,5 @@ TEST_F(PdfTextCommandRun, SearchPrintsMatches)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -14,6 +14,8 @@
 #include "support/PixelTarget.h"
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // The file decoded as plain RGBA bytes; empty when it does not decode.
@@ -110,3 +112,5 @@ TEST(PngFile, AFileThatCannotBeFinishedIsRemoved)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

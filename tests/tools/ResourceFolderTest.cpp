@@ -7,6 +7,8 @@
 
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 void MakeResourceFolder(const std::string& folder)
@@ -81,3 +83,5 @@ TEST(ResourceFolder, TheTemporaryFolderIsTmpdirElseTmp)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

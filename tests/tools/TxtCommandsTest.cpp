@@ -10,6 +10,8 @@
 
 #include "FrontEndFixture.h" // beside the tests
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Args = std::vector<std::string>;
@@ -145,3 +147,5 @@ TEST_F(TxtCommandRun, TocOfPlainTextIsEmpty)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr double kTol = 1e-9;
@@ -92,3 +94,5 @@ TEST(AffineMatrixTest, FromImageMapping)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

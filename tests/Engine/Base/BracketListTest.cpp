@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 std::wstring Format(const CBracketList& node)
@@ -199,3 +201,5 @@ TEST(BracketListTest, IntArrays)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

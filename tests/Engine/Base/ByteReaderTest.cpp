@@ -7,6 +7,8 @@
 #include <iterator>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 const std::vector<uint8_t> kBytes = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0xFF};
@@ -140,3 +142,5 @@ TEST(ByteReaderTest, WritersLayOutWhatTheReadersRead)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

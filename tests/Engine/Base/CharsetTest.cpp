@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // Owns a new[] result of the allocating conversions.
@@ -566,3 +568,5 @@ TEST(AppendUTF8Test, EncodesEachLengthAndReplacesNonCharacters)
         EXPECT_EQ(out, std::string("x") + c.utf8) << std::hex << c.codePoint;
     }
 }
+
+}  // namespace ORVIA_UNITY_ID

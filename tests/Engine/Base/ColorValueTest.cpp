@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 std::wstring Text(const CColorValue& c)
@@ -158,3 +160,5 @@ TEST(ColorValueTest, DifferencesAddBackWithClamping)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 TEST(DoubleRectTest, Intersect)
@@ -55,3 +57,5 @@ TEST(DoubleRectTest, DistancePointToRect)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

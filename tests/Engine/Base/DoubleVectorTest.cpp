@@ -4,6 +4,8 @@
 
 #include <numbers>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 TEST(DoubleVectorTest, Arithmetic)
@@ -42,3 +44,5 @@ TEST(DoubleVectorTest, VectorAngleIsSigned)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

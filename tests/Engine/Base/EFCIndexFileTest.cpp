@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // A stream that cannot seek freely: the reader must take a copy first.
@@ -329,3 +331,5 @@ TEST(EFCIndexFileTest, OverlappingBlobsLoadAtMostAFewTimesTheFile)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

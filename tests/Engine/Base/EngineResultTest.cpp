@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -107,3 +109,5 @@ TEST(EngineResultTest, LocationCodesAreNotWrittenAsNumbers)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

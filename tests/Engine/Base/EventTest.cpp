@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -97,3 +99,5 @@ TEST(EventTest, OneSignalReleasesEveryWaiter)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 std::wstring Text(const CWideString& s) { return s.GetString(); }
@@ -102,3 +104,5 @@ TEST(FilePathTest, ReplaceParentFolder)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -314,3 +316,5 @@ TEST(FileSystemTest, RemoveDirectoryTreeRemovesDeepTreesOnASmallStack)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -4,6 +4,8 @@
 
 #include <numbers>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr double kTol = 1e-5;
@@ -177,3 +179,5 @@ TEST(FloatMatrixTest, GetScale)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 TEST(GeometryTextTest, ParseFloatMatrix)
@@ -81,3 +83,5 @@ TEST(GeometryTextTest, RectangleAndPointNeedAllTheirNumbers)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

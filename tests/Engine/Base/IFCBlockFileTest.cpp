@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using IfcFileBuilder::Group;
@@ -427,3 +429,5 @@ TEST(IFCBlockFileTest, SerializeRefusals)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -4,6 +4,8 @@
 
 #include <numbers>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr double kTol = 1e-12;
@@ -76,3 +78,5 @@ TEST(LinearMatrixTest, SkewAngle)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // Another process that holds an fcntl lock on a file until it is let go.
@@ -189,3 +191,5 @@ TEST(LockedFileTest, LockIsHeldUntilClosed)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 TEST(MutexTest, NullHandleIsIgnored)
@@ -42,3 +44,5 @@ TEST(MutexTest, ExcludesOtherThreads)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

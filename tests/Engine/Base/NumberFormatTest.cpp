@@ -11,6 +11,8 @@
 #include <limits>
 #include <string>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 std::wstring Fixed(double value, int decimals, int size = 64)
@@ -180,3 +182,5 @@ TEST(NumberFormatTest, IntegerBoolAndByteForms)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

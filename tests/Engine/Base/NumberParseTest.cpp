@@ -12,6 +12,8 @@
 #include <cwctype>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 TEST(NumberParseTest, WideStringToDoubleAndItsEndPointer)
@@ -176,3 +178,5 @@ TEST(NumberParseTest, HexTextToBytes)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

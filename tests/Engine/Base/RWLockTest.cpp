@@ -8,6 +8,8 @@
 #include <future>
 #include <thread>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 struct TryResult {
@@ -130,3 +132,5 @@ TEST_F(RWLockTest, ReadersShareAndWriterWaitsForBoth)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 std::string Current() { return std::filesystem::current_path().string() + "/"; }
@@ -54,3 +56,5 @@ TEST(ResourceRootTest, ClearedRootJoinsNothing)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <cwchar>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 TEST(TextHelpersTest, UnescapeBackslashes)
@@ -91,3 +93,5 @@ TEST(TextHelpersTest, CopyDataRecordIsDeep)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

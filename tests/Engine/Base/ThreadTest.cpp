@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 void* ReturnArgument(void* argument) { return argument; }
@@ -25,3 +27,5 @@ TEST(ThreadTest, NoThreadGivesZero)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 struct ParseCase {
@@ -81,3 +83,5 @@ TEST(TimeTextTest, Formatting)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

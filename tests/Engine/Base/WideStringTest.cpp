@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 TEST(WideStringTest, EmptyStringsShareOneBufferAndNeverReturnNull)
@@ -653,3 +655,5 @@ TEST(WideStringFreeFunctionsTest, CopyN)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

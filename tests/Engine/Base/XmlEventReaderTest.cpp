@@ -10,6 +10,8 @@
 #include "Engine/Base/Stream/IEosStream.h"
 #include "support/StreamFixtures.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // Logs the events: "<name a=v>", "</name>" and the character data as it
@@ -288,3 +290,5 @@ TEST(XmlEventReader, ControlCharactersBecomeSpacesOnRequest)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 std::vector<uint8_t> Pattern(size_t n)
@@ -101,3 +103,5 @@ TEST(ZlibBlockCodecTest, OutputStopsAtTheLimit)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -5,6 +5,8 @@
 #include "Engine/EPUB/EPKResult.h"
 #include "EpubFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using ContainerReader = EpubBookTest;
@@ -69,3 +71,5 @@ TEST_F(ContainerReader, NeedsAnArchiveAndAList)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -4,6 +4,8 @@
 
 #include "EpubFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using EncryptionReader = EpubBookTest;
@@ -102,3 +104,5 @@ TEST_F(EncryptionReader, ADamagedFileDoesNotKeepTheBookClosed)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

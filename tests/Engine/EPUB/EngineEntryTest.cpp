@@ -9,6 +9,8 @@
 #include "Engine/EPUB/Vocabulary.h"
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 std::wstring CurrentFolder()
@@ -92,3 +94,5 @@ TEST(EngineEntry, FailedFirstStartIsAnsweredUntilTheLastStop)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

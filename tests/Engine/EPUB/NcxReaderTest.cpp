@@ -8,6 +8,8 @@
 #include "Engine/EPUB/EPKResult.h"
 #include "EpubFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using NcxReader = EpubBookTest;
@@ -155,3 +157,5 @@ TEST_F(NcxReader, NeedsAnItemAndAPackage)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

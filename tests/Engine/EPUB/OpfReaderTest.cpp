@@ -5,6 +5,8 @@
 #include "Engine/EPUB/EPKResult.h"
 #include "EpubFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using OpfReader = EpubBookTest;
@@ -374,3 +376,5 @@ TEST_F(OpfReader, NeedsAPackage)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -7,6 +7,8 @@
 #include "Engine/EPUB/NcxReader.h"
 #include "EpubFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Outline = EpubBookTest;
@@ -137,3 +139,5 @@ TEST(OutlineWithoutPackage, IsEmpty)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -11,6 +11,8 @@
 #include "EpubFixture.h"
 #include "support/ZipWriter.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Package = EpubBookTest;
@@ -174,3 +176,5 @@ TEST_F(Package, ObfuscatedFontsAreReportedAndTheBookStillOpens)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

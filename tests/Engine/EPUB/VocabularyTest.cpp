@@ -10,6 +10,8 @@
 #include "Engine/EPUB/Keywords.h"
 #include "Engine/EPUB/TagHandler.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class Vocabulary : public ::testing::Test {
@@ -250,3 +252,5 @@ TEST(VocabularySetUp, RunsOncePerProcessUntilTornDown)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

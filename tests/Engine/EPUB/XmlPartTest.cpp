@@ -12,6 +12,8 @@
 #include "support/ScratchFolder.h"
 #include "support/StreamFixtures.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // Writes every event as text: "<name a=v>", "</name>", and the character
@@ -382,3 +384,5 @@ TEST(XmlPart, ResolveHref)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -7,6 +7,8 @@
 #include "Engine/Filter/CodecFactory.h"
 #include "support/CodecIo.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using CodecIo::Bytes;
@@ -163,3 +165,5 @@ TEST(Ascii85CodecTest, ShortWriteFails)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

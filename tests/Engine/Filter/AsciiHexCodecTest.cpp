@@ -5,6 +5,8 @@
 #include "Engine/Filter/CodecFactory.h"
 #include "support/CodecIo.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using CodecIo::Bytes;
@@ -72,3 +74,5 @@ TEST(AsciiHexCodecTest, ShortWriteFails)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

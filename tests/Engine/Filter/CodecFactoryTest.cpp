@@ -5,8 +5,16 @@
 #include <vector>
 
 #include "Engine/Filter/CodecFactory.h"
+#include "Engine/Filter/FaxCodec.h"
+#include "Engine/Filter/FlateCodec.h"
+#include "Engine/Filter/LzwCodec.h"
 #include "Engine/Filter/MixEnDe.h"
+#include "support/BilevelImage.h"
 #include "support/CodecIo.h"
+#include "support/ImageSamples.h"
+#include "support/Jbig2Builder.h"
+
+namespace ORVIA_UNITY_ID {
 
 namespace {
 
@@ -188,12 +196,6 @@ TEST(CodecFrameTest, UnitDecoderKeepsRowsDecodedBeforeAFault)
 
 } // namespace
 
-#include "Engine/Filter/FaxCodec.h"
-#include "Engine/Filter/FlateCodec.h"
-#include "Engine/Filter/LzwCodec.h"
-#include "support/BilevelImage.h"
-#include "support/ImageSamples.h"
-#include "support/Jbig2Builder.h"
 
 namespace {
 
@@ -301,3 +303,5 @@ INSTANTIATE_TEST_SUITE_P(Decoders, HostileInputTest, ::testing::ValuesIn(Hostile
                          });
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

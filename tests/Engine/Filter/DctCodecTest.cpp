@@ -4,6 +4,8 @@
 #include "support/CodecIo.h"
 #include "support/ImageSamples.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using CodecIo::Bytes;
@@ -113,3 +115,5 @@ TEST(DctCodecTest, DecodeAfterAFailedSetUpFails)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -8,6 +8,8 @@
 #include "support/CodecIo.h"
 #include "support/TiffCodecs.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using CodecIo::Bytes;
@@ -254,3 +256,5 @@ TEST(FaxCodecTest, RowsOfEndlessChangesStayInsideTheirLine)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -7,6 +7,8 @@
 #include "support/CodecIo.h"
 #include "support/FailingAllocations.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using CodecIo::Bytes;
@@ -348,3 +350,5 @@ TEST(FlateCodecTest, FailedSetParametersLeavesNothingToRun)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

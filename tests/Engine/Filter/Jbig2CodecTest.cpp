@@ -8,6 +8,8 @@
 #include "support/CodecIo.h"
 #include "support/Jbig2Builder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using CodecIo::Bytes;
@@ -97,3 +99,5 @@ TEST(Jbig2CodecTest, HostileStreamsGiveNoPage)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

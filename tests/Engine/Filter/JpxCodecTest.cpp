@@ -7,6 +7,8 @@
 #include "support/CodecIo.h"
 #include "support/ImageSamples.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using CodecIo::Bytes;
@@ -139,3 +141,5 @@ TEST(JpxCodecTest, LayoutTablesBeyondTheirBudgetAreRefused)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

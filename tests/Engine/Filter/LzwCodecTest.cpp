@@ -9,6 +9,8 @@
 #include "support/CodecIo.h"
 #include "support/TiffCodecs.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using CodecIo::Bytes;
@@ -211,3 +213,5 @@ TEST(LzwCodecTest, EarlyChangeMovesTheWidthSwitchByOneCode)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

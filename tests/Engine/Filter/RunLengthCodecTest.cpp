@@ -3,6 +3,8 @@
 #include "Engine/Filter/CodecFactory.h"
 #include "support/CodecIo.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using CodecIo::Bytes;
@@ -118,3 +120,5 @@ TEST(RunLengthCodecTest, RoundTrip)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

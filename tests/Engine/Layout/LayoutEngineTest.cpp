@@ -11,6 +11,8 @@
 #include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
 
+namespace ORVIA_UNITY_ID {
+
 using namespace testfonts;
 
 namespace {
@@ -130,3 +132,5 @@ TEST(MercEnviroment, CharacterSets)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

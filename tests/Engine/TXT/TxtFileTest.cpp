@@ -6,6 +6,8 @@
 
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 std::wstring Decode(const std::string& bytes, TxtEncoding* encoding)
@@ -131,3 +133,5 @@ TEST(TxtFile, FilesThatAreNotTextAreRefusedWithTheirCode)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

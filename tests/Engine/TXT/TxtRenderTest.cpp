@@ -9,6 +9,8 @@
 #include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
 
+namespace ORVIA_UNITY_ID {
+
 using namespace testfonts;
 
 namespace {
@@ -319,3 +321,5 @@ TEST(TxtRenderResourceFonts, DefaultFontsComeFromTheResourceFolder)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 TEST(TxtSearch, HitsComeWithTheTextAroundThem)
@@ -48,3 +50,5 @@ TEST(TxtSearch, HitsComeWithTheTextAroundThem)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

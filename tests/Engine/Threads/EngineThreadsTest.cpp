@@ -40,6 +40,8 @@
 #include "support/VelmBookFixture.h"
 #include "support/VelmMiniBook.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 const std::string kRoot = ORVIA_RESOURCE_DIR "/../";
@@ -377,3 +379,5 @@ TEST_F(EngineThreadsTest, TwoInstancesGiveWhatEachGivesAlone)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using namespace pf;
@@ -129,3 +131,5 @@ TEST(BundleTest, MainBundleIsTheResourceRootUnlessInstalled)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -8,6 +8,8 @@
 #include <ctime>
 #include <string>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using namespace pf;
@@ -109,3 +111,5 @@ TEST(DateTest, ParsingIsStrict)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

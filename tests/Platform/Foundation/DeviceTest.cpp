@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using namespace pf;
@@ -55,3 +57,5 @@ TEST(DeviceTest, SetFactsAreWhatEveryThreadReads)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using namespace pf;
@@ -123,3 +125,5 @@ TEST(AppContainerTest, PlaceComesFromOptionThenEnvironment)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

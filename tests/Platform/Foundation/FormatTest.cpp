@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using namespace pf;
@@ -53,3 +55,5 @@ TEST(FormatTest, MismatchesGiveTheMarkerAndALogLine)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

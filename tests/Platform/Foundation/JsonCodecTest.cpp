@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using namespace pf;
@@ -65,3 +67,5 @@ TEST(JsonCodecTest, WriteRoundTripsAndRefusesWhatJsonCannotHold)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

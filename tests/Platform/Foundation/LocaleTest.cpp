@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using namespace pf;
@@ -43,3 +45,5 @@ TEST(LocaleTest, AnUnknownLocaleStillCompares)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using namespace pf;
@@ -115,3 +117,5 @@ TEST(NotificationCenterTest, ConcurrentPostsAndObservations)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using namespace pf;
@@ -116,3 +118,5 @@ TEST(OperationQueueTest, DestroyingAQueueCancelsPendingWork)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using namespace pf;
@@ -221,3 +223,5 @@ TEST(PlistCodecTest, PythonPlistlibReadsAndWritesOurFiles)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

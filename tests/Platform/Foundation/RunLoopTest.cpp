@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using namespace pf;
@@ -239,3 +241,5 @@ TEST(RunLoopSystemClockTest, RepeatingTimerKeepsItsPhase)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

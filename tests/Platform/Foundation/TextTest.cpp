@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using namespace pf;
@@ -118,3 +120,5 @@ TEST(TextTest, LeadingNumbers)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using namespace pf;
@@ -84,3 +86,5 @@ TEST(UserDefaultsTest, ConcurrentWritersAndReaders)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

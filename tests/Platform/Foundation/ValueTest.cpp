@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using namespace pf;
@@ -75,3 +77,5 @@ TEST(ValueTest, MemoryOnlyKinds)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

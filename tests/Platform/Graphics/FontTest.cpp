@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace ORVIA_UNITY_ID {
+
 namespace pf {
 namespace {
 
@@ -136,3 +138,5 @@ TEST(Font, AnUnknownNameIsLoggedOnce)
 
 } // namespace
 } // namespace pf
+
+}  // namespace ORVIA_UNITY_ID

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace ORVIA_UNITY_ID {
+
 namespace pf {
 
 // Rectangles in failure messages.
@@ -156,3 +158,5 @@ TEST(Color, BothForms)
 
 } // namespace
 } // namespace pf
+
+}  // namespace ORVIA_UNITY_ID

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace pf {
 namespace {
 
@@ -555,3 +557,5 @@ TEST(GraphicsContext, TintKeepsTheShape)
 
 } // namespace
 } // namespace pf
+
+}  // namespace ORVIA_UNITY_ID

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <fstream>
 
+namespace ORVIA_UNITY_ID {
+
 namespace pf {
 namespace {
 
@@ -281,3 +283,5 @@ TEST(Image, JpegEncodingErrorIsAFailureNotAnExit)
 
 } // namespace
 } // namespace pf
+
+}  // namespace ORVIA_UNITY_ID

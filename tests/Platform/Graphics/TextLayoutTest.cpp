@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace ORVIA_UNITY_ID {
+
 namespace pf {
 namespace {
 
@@ -160,3 +162,5 @@ TEST(TextLayout, TextInAFlippedBitmapIsUpright)
 
 } // namespace
 } // namespace pf
+
+}  // namespace ORVIA_UNITY_ID

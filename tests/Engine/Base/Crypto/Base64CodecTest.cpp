@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 TEST(Base64Codec, EncodeAndDecode)
@@ -50,3 +52,5 @@ TEST(Base64Codec, Errors)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -397,3 +399,5 @@ TEST_F(RsaSignature, VerifyMessage)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

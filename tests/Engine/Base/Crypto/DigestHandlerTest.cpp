@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -55,3 +57,5 @@ TEST(DigestHandler, ByName)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

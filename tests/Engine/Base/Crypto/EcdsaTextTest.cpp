@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -231,3 +233,5 @@ TEST(EcdsaText, KeyAndSignerErrors)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

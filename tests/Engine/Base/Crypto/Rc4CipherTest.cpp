@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -92,3 +94,5 @@ TEST(Rc4Cipher, RefusesBadKeysAndUseWithoutKey)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

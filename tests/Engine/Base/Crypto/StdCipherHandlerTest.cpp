@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -207,3 +209,5 @@ TEST(StdCipherHandler, DigestWithBase64)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

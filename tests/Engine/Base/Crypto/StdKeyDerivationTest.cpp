@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -139,3 +141,5 @@ TEST(StdKeyDerivation, EncodeAndCheckPassword)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

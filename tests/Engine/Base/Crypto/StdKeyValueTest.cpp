@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -66,3 +68,5 @@ TEST(StdKeyValue, Errors)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -180,3 +182,5 @@ TEST(TripleDes, ArgumentErrors)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

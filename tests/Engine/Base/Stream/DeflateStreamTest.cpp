@@ -9,6 +9,8 @@
 #include "Engine/Base/Stream/MemoryStream.h"
 #include "support/StreamFixtures.h"
 
+namespace ORVIA_UNITY_ID {
+
 using namespace EngineResult;
 
 namespace {
@@ -487,3 +489,5 @@ TEST(DeflateStreamTest, BuffersFromACacheGoBackWhenTheStreamCloses)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -8,6 +8,8 @@
 #include "Engine/Base/EngineResult.h"
 #include "support/StreamFixtures.h"
 
+namespace ORVIA_UNITY_ID {
+
 using namespace EngineResult;
 
 namespace {
@@ -124,3 +126,5 @@ TEST(DynamicMemoryStreamTest, CloneIsIndependent)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

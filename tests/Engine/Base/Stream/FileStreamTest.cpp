@@ -22,6 +22,8 @@
 #include "support/ScratchFolder.h"
 #include "support/StreamFixtures.h"
 
+namespace ORVIA_UNITY_ID {
+
 using namespace EngineResult;
 
 namespace {
@@ -454,3 +456,5 @@ TEST_F(FileStreamTest, ConcurrentOpensAndClosesOfOnePath)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 TEST(FixedBlockPoolTest, RecordsItsFieldsAndBlocksPerChunk)
@@ -75,3 +77,5 @@ TEST(FixedBlockPoolTest, PoolsRegisterNewestFirstAndLeaveTheListWhenDestroyed)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -11,6 +11,8 @@
 #include "Engine/Base/Stream/MemoryStream.h"
 #include "support/StreamFixtures.h"
 
+namespace ORVIA_UNITY_ID {
+
 using namespace EngineResult;
 
 namespace {
@@ -228,3 +230,5 @@ TEST(IEosStreamTest, CopyToMemoryStream)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -8,6 +8,8 @@
 
 #include "support/StreamFixtures.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 std::string Hex(const unsigned char* digest)
@@ -141,3 +143,5 @@ TEST(MD5Test, PdfAliasDigestsInPlaceAndRefusesBadArguments)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

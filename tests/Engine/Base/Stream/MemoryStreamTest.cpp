@@ -9,6 +9,8 @@
 #include "Engine/Base/EngineResult.h"
 #include "support/StreamFixtures.h"
 
+namespace ORVIA_UNITY_ID {
+
 using namespace EngineResult;
 
 namespace {
@@ -126,3 +128,5 @@ TEST(MemoryStreamTest, CloneSharesTheCallersBuffer)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

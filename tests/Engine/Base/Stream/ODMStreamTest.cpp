@@ -14,6 +14,8 @@
 #include <cstring>
 #include <iterator>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using namespace EngineResult;
@@ -287,3 +289,5 @@ TEST(ODMStream, DecoratorRules)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

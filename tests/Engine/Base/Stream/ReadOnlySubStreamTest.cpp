@@ -8,6 +8,8 @@
 #include "Engine/Base/EngineResult.h"
 #include "support/StreamFixtures.h"
 
+namespace ORVIA_UNITY_ID {
+
 using namespace EngineResult;
 
 namespace {
@@ -112,3 +114,5 @@ TEST(ReadOnlySubStreamTest, ReleaseAndDiscardTakeTheInnerStreamAlong)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 TEST(StreamBufferCacheTest, KeepsWhatIsGivenBackUpToItsLimit)
@@ -66,3 +68,5 @@ TEST(StreamBufferCacheTest, SharedByThreads)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -15,6 +15,8 @@
 #include "support/StreamFixtures.h"
 #include "support/StreamKinds.h"
 
+namespace ORVIA_UNITY_ID {
+
 using namespace EngineResult;
 
 namespace {
@@ -327,3 +329,5 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StreamContractTest, testing::ValuesIn(kKinds),
                          [](const testing::TestParamInfo<Kind>& info) { return std::string(info.param.kind->name); });
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

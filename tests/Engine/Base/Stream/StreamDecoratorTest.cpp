@@ -10,6 +10,8 @@
 #include "Engine/Base/EngineResult.h"
 #include "support/StreamFixtures.h"
 
+namespace ORVIA_UNITY_ID {
+
 using namespace EngineResult;
 
 namespace {
@@ -212,3 +214,5 @@ TEST(StreamDecoratorTest, OpenAndAccessFollowTheReaderOrWriterRole)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -7,6 +7,8 @@
 #include "Engine/Base/EngineResult.h"
 #include "support/StreamFixtures.h"
 
+namespace ORVIA_UNITY_ID {
+
 using namespace EngineResult;
 
 namespace {
@@ -129,3 +131,5 @@ TEST(StreamFactoryTest, BuildsAndOpensEachKind)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

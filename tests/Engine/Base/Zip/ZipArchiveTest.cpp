@@ -22,6 +22,8 @@
 #include <sstream>
 #include <string>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using namespace EngineResult;
@@ -721,3 +723,5 @@ TEST_F(ZipArchiveTest, ScanOverAMemoryStream)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

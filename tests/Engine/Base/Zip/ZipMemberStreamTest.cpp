@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using namespace EngineResult;
@@ -77,3 +79,5 @@ TEST(ZipMemberStreamTest, AnEmptyMemberIsCheckedAtItsFirstRead)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

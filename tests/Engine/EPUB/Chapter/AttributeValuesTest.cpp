@@ -6,6 +6,8 @@
 
 #include "../Style/StyleFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // Lengths and colours are read through the vocabulary: the engine runs.
@@ -178,3 +180,5 @@ TEST_F(AttributeValuesTest, PathData)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

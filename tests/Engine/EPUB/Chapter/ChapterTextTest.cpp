@@ -5,6 +5,8 @@
 
 #include "ChapterFixture.h" // beside the tests
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 TEST_F(ChapterTest, ChapterTextIsAParagraphALine)
@@ -32,3 +34,5 @@ TEST_F(ChapterTest, ChapterTextIsAParagraphALine)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

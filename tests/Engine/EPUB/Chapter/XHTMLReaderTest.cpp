@@ -7,6 +7,8 @@
 #include "Engine/EPUB/EPKResult.h"
 #include "Engine/EPUB/Style/Style.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 TEST_F(ChapterTest, ItemsOfChapters)
@@ -388,3 +390,5 @@ TEST_F(ChapterTest, CenterAndFontStyleTheirText)
     EXPECT_EQ(inside->style->Font->Color.Green, 0);
     EXPECT_EQ(inside->style->Font->FontStyle, 2);
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -14,6 +14,8 @@
 #include "Engine/EPUB/XmlPart.h"
 #include "support/Corpus.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using EpubCorpus = EpubBookTest;
@@ -186,3 +188,5 @@ TEST_F(EpubCorpus, ChaptersOfRealBooks)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

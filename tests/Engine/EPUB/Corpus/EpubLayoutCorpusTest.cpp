@@ -15,6 +15,8 @@
 #include "support/Corpus.h"
 #include "support/EpubLayoutHost.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using EpubLayoutCorpus = EpubBookTest;
@@ -164,3 +166,5 @@ TEST_F(EpubLayoutCorpus, LiveManualPaginates)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

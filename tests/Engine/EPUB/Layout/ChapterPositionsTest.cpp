@@ -4,6 +4,8 @@
 
 #include "Engine/EPUB/Style/ContentRecords.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 void AddItem(EPKChapterContent& content, int type, const wchar_t* text = nullptr)
@@ -123,3 +125,5 @@ TEST(ChapterPositions, Percentages)
     EXPECT_EQ(position.lMainIndex, 0);
     EXPECT_EQ(position.lSubIndex, 0);
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -5,6 +5,8 @@
 #include "Engine/EPUB/Layout/Lengths.h"
 #include "Engine/EPUB/Style/ContentRecords.h"
 
+namespace ORVIA_UNITY_ID {
+
 TEST(Decorations, BorderLineStyles)
 {
     __EKLAYOUTPARAM param;
@@ -74,3 +76,5 @@ TEST(Decorations, FitImage)
         EXPECT_EQ(y, 20);
     }
 }
+
+}  // namespace ORVIA_UNITY_ID

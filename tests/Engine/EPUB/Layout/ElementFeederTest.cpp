@@ -9,6 +9,8 @@
 
 #include "support/ImageFileBuilder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 struct PlacedRun {
@@ -154,3 +156,5 @@ TEST_F(ElementFeederTest, PicturesSizedInTheirRoom)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

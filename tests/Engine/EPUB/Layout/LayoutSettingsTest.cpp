@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 struct Recorder {
@@ -228,3 +230,5 @@ TEST(LayoutSettings, ParagraphStyleAndTextColor)
     EXPECT_EQ(settings.TextColor().mode, 0);
     EXPECT_EQ(recorder.resets, 2);
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -11,6 +11,8 @@
 
 #include "support/ImageFileBuilder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 std::string Lines(int count)
@@ -742,3 +744,5 @@ TEST_F(LayoutTest, AnchorRecordsOfElementsAcrossPages)
     ASSERT_EQ(c.endedBlocks.size(), 1u);
     EXPECT_EQ(c.endedBlocks[0], styleOfItem(EPKItemType::kBlockStart, 3));
 }
+
+}  // namespace ORVIA_UNITY_ID

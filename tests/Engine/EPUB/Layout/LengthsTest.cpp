@@ -7,6 +7,8 @@
 
 #include "Engine/EPUB/Style/ContentRecords.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 EPKLength L(int unit, double value) { return {unit, value}; }
@@ -179,3 +181,5 @@ TEST(Lengths, ClampLength)
     EXPECT_EQ(ClampLength(-std::numeric_limits<double>::infinity(), 10), -10);
     EXPECT_EQ(ClampLength(12.5, 80000), 12.5);
 }
+
+}  // namespace ORVIA_UNITY_ID

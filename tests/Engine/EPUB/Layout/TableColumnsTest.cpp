@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 EPKColumnCell Cell(int column, double percentage, double preferred, int columnSpan = 1, int rowSpan = 1)
@@ -105,3 +107,5 @@ TEST(TableColumns, CellPaddingAndPreferredWidth)
     EXPECT_EQ(EPKPreferredTextWidth(20, 10), 200);
     EXPECT_EQ(EPKPreferredTextWidth(29, 10), 230);
 }
+
+}  // namespace ORVIA_UNITY_ID

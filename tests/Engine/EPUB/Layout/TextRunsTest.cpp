@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 std::wstring Wide(const CWideString& text)
@@ -104,3 +106,5 @@ TEST(TextRuns, ListMarkers)
         EXPECT_EQ(EPKIsBlankMarker(marker), std::wstring(c.text) == L"     ");
     }
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -6,6 +6,8 @@
 #include "Engine/EPUB/Style/RuleStore.h"
 #include "Engine/EPUB/Style/Style.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class CascadeTest : public ChapterTest {
@@ -237,3 +239,5 @@ TEST_F(CascadeTest, MatchAndComputeDirectly)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -5,6 +5,8 @@
 #include <memory>
 #include <set>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 struct Entry {
@@ -97,3 +99,5 @@ TEST(ContentRecords, DeepElementTreesAreFreedWithoutRecursion)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -7,6 +7,8 @@
 
 #include "StyleFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using CssDeclarations = StyleTest;
@@ -222,3 +224,5 @@ TEST_F(CssDeclarations, NamedPropertyIdsAreTheVocabularys)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -12,6 +12,8 @@
 #include "Engine/EPUB/Style/RuleStore.h"
 #include "StyleFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using CssParser = StyleTest;
@@ -382,3 +384,5 @@ TEST_F(CssParser, RepeatedFamilyDeclarationsKeepEveryName)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

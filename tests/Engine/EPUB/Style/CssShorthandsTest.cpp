@@ -6,6 +6,8 @@
 
 #include "StyleFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using CssShorthands = StyleTest;
@@ -103,3 +105,5 @@ TEST_F(CssShorthands, StagesAndFailures)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

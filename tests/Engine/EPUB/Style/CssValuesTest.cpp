@@ -8,6 +8,8 @@
 #include "Engine/EPUB/PackageRecords.h"
 #include "StyleFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using CssValues = StyleTest;
@@ -208,3 +210,5 @@ TEST_F(CssValues, UrlsResolveToThePackagesFiles)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -5,6 +5,8 @@
 #include "Engine/EPUB/Style/RuleStore.h"
 #include "StyleFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class FontFacesTest : public StyleTest {
@@ -138,3 +140,5 @@ TEST_F(FontFacesTest, SheetNamesWithTabsFindTheirFace)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

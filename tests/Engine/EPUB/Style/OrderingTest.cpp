@@ -4,6 +4,8 @@
 
 #include "Engine/EPUB/Vocabulary.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 TEST(Ordering, IdListsByLengthThenElements)
@@ -49,3 +51,5 @@ TEST(Ordering, RangesIgnoreAsciiCaseOnly)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -8,6 +8,8 @@
 #include "Engine/EPUB/Style/Style.h"
 #include "StyleFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using RuleStore = StyleTest;
@@ -153,3 +155,5 @@ TEST_F(RuleStore, FoldingEmptiesFacesOfMergedFamilies)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -6,6 +6,8 @@
 
 #include "StyleFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using StyleRecord = StyleTest;
@@ -203,3 +205,5 @@ TEST_F(StyleRecord, MergeIntoAChildSharesTheParentsGroup)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

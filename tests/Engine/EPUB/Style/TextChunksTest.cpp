@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 std::wstring Joined(const CEPKTextChunks& chunks)
@@ -59,3 +61,5 @@ TEST(TextChunks, EmptyBuffers)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -8,6 +8,8 @@
 #include "Engine/Layout/LayoutEngine.h"
 #include "support/LayoutDoubles.h"
 
+namespace ORVIA_UNITY_ID {
+
 using namespace layouttest;
 
 namespace {
@@ -841,3 +843,5 @@ TEST_F(ComplexTest, CallersEngineIsLeftAlone)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

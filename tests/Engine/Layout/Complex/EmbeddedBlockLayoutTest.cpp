@@ -8,6 +8,8 @@
 
 #include "support/LayoutDoubles.h"
 
+namespace ORVIA_UNITY_ID {
+
 using namespace layouttest;
 
 namespace {
@@ -199,3 +201,5 @@ TEST_F(EmbeddedBlockTest, FailuresAndWrongKind)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

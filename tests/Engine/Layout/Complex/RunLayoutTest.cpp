@@ -4,6 +4,8 @@
 
 #include "support/LayoutDoubles.h"
 
+namespace ORVIA_UNITY_ID {
+
 using namespace layouttest;
 
 namespace {
@@ -311,3 +313,5 @@ TEST_F(RubyTest, WrongKindWritesNothing)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

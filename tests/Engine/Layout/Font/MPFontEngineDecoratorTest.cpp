@@ -6,6 +6,8 @@
 #include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
 
+namespace ORVIA_UNITY_ID {
+
 using namespace testfonts;
 
 namespace {
@@ -89,3 +91,5 @@ TEST(Decorator, CallersEngineOutlivesIt)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

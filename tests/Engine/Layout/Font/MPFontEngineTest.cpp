@@ -12,6 +12,8 @@
 #include "support/TestFonts.h"
 #include "support/TrueTypeFontBuilder.h"
 
+namespace ORVIA_UNITY_ID {
+
 using namespace testfonts;
 
 namespace {
@@ -292,3 +294,5 @@ TEST(VerticalForms, FontCacheLayoutAndSubsetterPickTheSameGlyph)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -11,6 +11,8 @@
 #include "Engine/Layout/Stream/StreamItemFeed.h"
 #include "support/LayoutDoubles.h"
 
+namespace ORVIA_UNITY_ID {
+
 using namespace layouttest;
 
 namespace {
@@ -375,3 +377,5 @@ TEST(HTMLEnumerator, RecordMatrix)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

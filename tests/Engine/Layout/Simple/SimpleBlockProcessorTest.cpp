@@ -11,6 +11,8 @@
 #include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
 
+namespace ORVIA_UNITY_ID {
+
 using namespace testfonts;
 
 namespace {
@@ -489,3 +491,5 @@ TEST_F(SimpleLayout, UnusableFontStopsTheLayout)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

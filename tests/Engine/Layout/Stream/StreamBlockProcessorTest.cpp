@@ -10,6 +10,8 @@
 #include "Engine/Layout/Stream/StreamItemFeed.h"
 #include "support/LayoutDoubles.h"
 
+namespace ORVIA_UNITY_ID {
+
 using namespace layouttest;
 
 namespace {
@@ -520,3 +522,5 @@ TEST(StreamRandomFlows, PaginateWholeFlows)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace ORVIA_UNITY_ID {
+
 using namespace charclass;
 
 namespace {
@@ -228,3 +230,5 @@ TEST(CharClass, PairsKeptTogether)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

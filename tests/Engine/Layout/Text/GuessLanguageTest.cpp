@@ -9,6 +9,8 @@
 
 #include "Engine/Layout/LayoutEngine.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 void StopEngine()
@@ -172,3 +174,5 @@ TEST_F(ScratchModels, MissingBlocksMeansChinese)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

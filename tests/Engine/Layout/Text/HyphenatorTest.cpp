@@ -9,6 +9,8 @@
 #include "Engine/Layout/LayoutEngine.h"
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // A resource root of its own for the duration of a test.
@@ -262,3 +264,5 @@ TEST(Hyphenator, IndependentDictionariesOnTwoThreads)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

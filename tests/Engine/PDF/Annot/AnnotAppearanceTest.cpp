@@ -23,6 +23,8 @@
 #include "Engine/PDF/Resource/ResourceUseList.h"
 #include "support/PdfMemoryDocument.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class AnnotAppearanceTest : public testing::Test {
@@ -210,3 +212,5 @@ TEST_F(AnnotAppearanceTest, DrawingGivesBackTheStreamsItOpens)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

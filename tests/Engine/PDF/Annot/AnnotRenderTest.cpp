@@ -19,6 +19,8 @@
 #include "support/PixelTarget.h"
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFF;
@@ -163,3 +165,5 @@ TEST_F(AnnotRenderTest, APageWithoutContentsKeepsItsAnnotations)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -13,6 +13,8 @@
 #include "support/PdfAnnotPage.h"
 #include "support/PdfFileBuilder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class AnnotValuesTest : public testing::Test {
@@ -295,3 +297,5 @@ TEST_F(AnnotValuesTest, EmbeddedFilesStayWithinTheBudget)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -19,6 +19,8 @@
 #include "Engine/PDF/Parser/Parser.h"
 #include "support/PdfMemoryDocument.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class AnnotationTest : public testing::Test {
@@ -247,3 +249,5 @@ TEST_F(AnnotationTest, LinkActionNames)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

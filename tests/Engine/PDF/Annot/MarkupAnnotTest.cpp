@@ -9,6 +9,8 @@
 
 #include "support/PdfAnnotPage.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class MarkupAnnotTest : public testing::Test {
@@ -93,3 +95,5 @@ TEST_F(MarkupAnnotTest, TheListLinksPopupsRepliesAndParents)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

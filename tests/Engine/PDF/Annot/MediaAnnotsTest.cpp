@@ -8,6 +8,8 @@
 
 #include "support/PdfAnnotPage.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class MediaAnnotsTest : public testing::Test {
@@ -100,3 +102,5 @@ TEST_F(MediaAnnotsTest, Watermarks)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -10,6 +10,8 @@
 
 #include "support/PdfAnnotPage.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class NoteAnnotsTest : public testing::Test {
@@ -130,3 +132,5 @@ TEST_F(NoteAnnotsTest, CaretsAndStamps)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -10,6 +10,8 @@
 
 #include "support/PdfAnnotPage.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class ShapeAnnotsTest : public testing::Test {
@@ -129,3 +131,5 @@ TEST_F(ShapeAnnotsTest, SquaresCirclesAndPolygons)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

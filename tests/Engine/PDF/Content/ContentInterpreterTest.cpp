@@ -24,6 +24,8 @@
 #include "support/PixelTarget.h"
 #include "support/PdfValueBuilder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class ContentFixture : public ::testing::Test {
@@ -656,3 +658,5 @@ TEST_F(ContentFixture, DashArraysReachTheDrawingSolidOrDashed)
             EXPECT_GT(white, 50);
     }
 }
+
+}  // namespace ORVIA_UNITY_ID

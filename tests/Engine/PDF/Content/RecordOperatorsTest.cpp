@@ -17,6 +17,8 @@
 #include "support/PdfStreamFile.h"
 #include "support/PdfValueBuilder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class RecordFixture : public ::testing::Test {
@@ -301,3 +303,5 @@ TEST_F(RecordFixture, Type3GlyphShowingItsOwnFontEnds)
     EXPECT_GE(texts, 1);
     cache.ClearFonts();
 }
+
+}  // namespace ORVIA_UNITY_ID

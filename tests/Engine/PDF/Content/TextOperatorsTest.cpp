@@ -18,6 +18,8 @@
 #include "support/PdfEngineScope.h"
 #include "support/PdfValueBuilder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 struct Origin {
@@ -248,3 +250,5 @@ TEST_F(TextOperatorsTest, FontModeLoadsFontsOnly)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

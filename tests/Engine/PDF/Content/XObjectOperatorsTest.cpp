@@ -23,6 +23,8 @@
 #include "support/PdfValueBuilder.h"
 #include "support/PixelTarget.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // The page's user space (y up) to its pixels.
@@ -414,3 +416,5 @@ TEST_F(XObjectFixture, FormsAndPatternsThatHoldEachOtherAreFreed)
     form->Release();
     pattern->Release();
 }
+
+}  // namespace ORVIA_UNITY_ID

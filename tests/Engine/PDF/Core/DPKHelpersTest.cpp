@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 TEST(DPKHelpersTest, StrDupCopiesWithTheTerminator)
@@ -46,3 +48,5 @@ TEST(DPKHelpersTest, CodecAvailability)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

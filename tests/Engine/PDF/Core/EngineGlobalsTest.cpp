@@ -7,6 +7,8 @@
 #include "Engine/PDF/Font/CodeTable.h"
 #include "Engine/Render/Font/FontRegistry.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 TEST(EngineGlobalsTest, StartUpIsCounted)
@@ -92,3 +94,5 @@ TEST(EngineGlobalsTest, FontRegistryAndSettings)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

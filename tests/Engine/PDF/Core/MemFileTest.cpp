@@ -7,6 +7,8 @@
 
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 TEST(MemFileTest, LoadsTheWholeFile)
@@ -50,3 +52,5 @@ TEST(MemFileTest, EmptyFileAndReload)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

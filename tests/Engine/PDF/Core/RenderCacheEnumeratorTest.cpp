@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // A render cache over a list of answers, counting what it is asked.
@@ -84,3 +86,5 @@ TEST(RenderCacheEnumeratorTest, InterfaceIds)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

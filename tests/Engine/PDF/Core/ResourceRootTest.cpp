@@ -9,6 +9,8 @@
 
 #include "Engine/PDF/Core/EngineGlobals.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 std::string WorkingDirectory()
@@ -80,3 +82,5 @@ TEST(ResourceRootTest, WithoutAWorkingDirectoryTheProcessFolderServes)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

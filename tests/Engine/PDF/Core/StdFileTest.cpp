@@ -7,6 +7,8 @@
 
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // The lines ReadLine hands out, in order, up to the 0 that ends the file.
@@ -106,3 +108,5 @@ TEST(StdFileTest, ReadWriteSeekAndReopen)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

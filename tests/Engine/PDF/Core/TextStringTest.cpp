@@ -9,6 +9,8 @@
 #include "support/PdfEngineScope.h"
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 std::wstring Decode(const std::vector<unsigned char>& bytes, int length)
@@ -72,3 +74,5 @@ TEST(TextStringTest, WithoutTheTableEveryStringIsGBK)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -14,6 +14,8 @@
 #include "support/PdfCorpusDocument.h"
 #include "support/QpdfView.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Json = nlohmann::json;
@@ -98,3 +100,5 @@ INSTANTIATE_TEST_SUITE_P(Corpus, AnnotCorpusTest, testing::Values("cplusplus.pdf
                          PdfCorpusTestName);
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

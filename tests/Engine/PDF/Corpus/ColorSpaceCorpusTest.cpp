@@ -20,6 +20,8 @@
 #include "support/PdfCorpusDocument.h"
 #include "support/PdfOpenedFile.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // The leaves of the page tree in order, each with its Resources (inherited
@@ -136,3 +138,5 @@ TEST_P(ColorSpaceCorpusTest, EveryColorSpaceResourceResolvesAndIsSharedByReferen
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, ColorSpaceCorpusTest, ::testing::ValuesIn(kPdfCorpusDocuments), PdfCorpusTestName);
+
+}  // namespace ORVIA_UNITY_ID

@@ -15,6 +15,8 @@
 #include "support/PdfEngineScope.h"
 #include "support/PixelTarget.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // Small enough to go through thousands of pages quickly, large enough that
@@ -69,3 +71,5 @@ TEST_P(ContentCorpusTest, EveryPageIsInterpretedAndDrawn)
 INSTANTIATE_TEST_SUITE_P(Corpus, ContentCorpusTest, ::testing::ValuesIn(kPdfCorpusDocuments), PdfCorpusTestName);
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -15,6 +15,8 @@
 #include "support/Corpus.h"
 #include "support/PdfCorpusDocument.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 std::string Output(const std::string& command)
@@ -105,3 +107,5 @@ TEST_P(DocumentCorpusTest, PagesAndBoxesAsQpdfAndPdfinfoSeeThem)
 INSTANTIATE_TEST_SUITE_P(Corpus, DocumentCorpusTest, ::testing::ValuesIn(kPdfCorpusDocuments), PdfCorpusTestName);
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

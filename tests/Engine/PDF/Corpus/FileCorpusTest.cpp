@@ -27,6 +27,8 @@
 #include "support/QpdfJsonCompare.h"
 #include "support/QpdfView.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Json = nlohmann::json;
@@ -244,3 +246,5 @@ TEST_F(FileCopyTest, LinearizedCopyGivesQpdfsPages)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -28,6 +28,8 @@
 #include "support/PdfEngineScope.h"
 #include "support/PdfOpenedFile.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 std::string Run(const std::string& command)
@@ -425,3 +427,5 @@ TEST_P(FontTextCorpusTest, ShownCharactersAgreeWithPdftotext)
 INSTANTIATE_TEST_SUITE_P(Books, FontTextCorpusTest, ::testing::Values("lshort-zh-cn.pdf", "cplusplus.pdf"), TestName);
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -24,6 +24,8 @@
 #include "support/MupdfFunction.h"
 #endif
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 #if ORVIA_HAVE_MUPDF
@@ -230,3 +232,5 @@ TEST(FunctionCorpusTest, EveryShadingFunctionAgreesWithMupdf)
 #endif
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -21,6 +21,8 @@
 #include "support/PdfCorpusDocument.h"
 #include "support/PdfImagesView.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -148,3 +150,5 @@ constexpr const char* kImageDocuments[] = {
 INSTANTIATE_TEST_SUITE_P(Documents, ImageCorpusTest, ::testing::ValuesIn(kImageDocuments), PdfCorpusTestName);
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -41,6 +41,8 @@
 #include "support/QpdfView.h"
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Json = nlohmann::json;
@@ -215,3 +217,5 @@ TEST_P(ObjectCorpusTest, ObjectsWrittenAsAnUpdatePassQpdfCheck)
 INSTANTIATE_TEST_SUITE_P(Documents, ObjectCorpusTest, ::testing::ValuesIn(kPdfCorpusDocuments), PdfCorpusTestName);
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -18,6 +18,8 @@
 #include "support/Corpus.h"
 #include "support/QpdfFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // mutool's lines ("|" or "+", a TAB per level, the quoted title, a TAB and
@@ -104,3 +106,5 @@ INSTANTIATE_TEST_SUITE_P(Corpus, OutlineCorpusTest,
                          });
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

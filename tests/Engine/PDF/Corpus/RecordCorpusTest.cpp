@@ -14,6 +14,8 @@
 #include "support/Corpus.h"
 #include "support/PdfEngineScope.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class RecordCorpusTest : public ::testing::TestWithParam<const char*> {};
@@ -107,3 +109,5 @@ TEST(RecordCorpusType3, GlyphProceduresRunAndAreKept)
     EXPECT_GT(afterFirstPage, 0);
     EXPECT_GT(cache->GetType3GlyphCount(), afterFirstPage);
 }
+
+}  // namespace ORVIA_UNITY_ID

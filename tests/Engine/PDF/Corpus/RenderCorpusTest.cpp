@@ -21,6 +21,8 @@
 #include "support/QpdfFixture.h"
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kDpi = 150;
@@ -115,3 +117,5 @@ std::string CaseName(const testing::TestParamInfo<RenderCase>& info)
 INSTANTIATE_TEST_SUITE_P(Pages, RenderCorpusTest, testing::ValuesIn(kCases), CaseName);
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -20,6 +20,8 @@
 #include "support/PdfOpenedFile.h"
 #include "support/PixelTarget.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class ShadingCorpusTest : public PdfCorpusTest {};
@@ -107,3 +109,5 @@ TEST_P(ShadingCorpusTest, EveryShadingLoadsAndDraws)
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, ShadingCorpusTest, ::testing::ValuesIn(kPdfCorpusDocuments), PdfCorpusTestName);
+
+}  // namespace ORVIA_UNITY_ID

@@ -18,6 +18,8 @@
 #include "support/QpdfView.h"
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Json = nlohmann::json;
@@ -128,3 +130,5 @@ TEST_P(StreamCorpusTest, WrittenStreamsLeaveTheOriginalAlone)
 INSTANTIATE_TEST_SUITE_P(Documents, StreamCorpusTest, ::testing::ValuesIn(kPdfCorpusDocuments), PdfCorpusTestName);
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -23,6 +23,8 @@
 #include "support/PdfOpenedFile.h"
 #include "support/PixelTarget.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class TilingPatternCorpusTest : public PdfCorpusTest {};
@@ -107,3 +109,5 @@ TEST_P(TilingPatternCorpusTest, EveryTilingPatternRecordsAndDraws)
 
 INSTANTIATE_TEST_SUITE_P(Documents, TilingPatternCorpusTest, ::testing::ValuesIn(kPdfCorpusDocuments),
                          PdfCorpusTestName);
+
+}  // namespace ORVIA_UNITY_ID

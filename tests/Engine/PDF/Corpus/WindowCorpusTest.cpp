@@ -14,6 +14,8 @@
 #include "support/Corpus.h"
 #include "support/PdfCorpusDocument.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 std::vector<uint8_t> ReadWhole(const std::string& path)
@@ -150,3 +152,5 @@ INSTANTIATE_TEST_SUITE_P(Documents, WindowCorpusTest, ::testing::ValuesIn(kPdfCo
                          });
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -15,6 +15,8 @@
 #include "Engine/PDF/Parser/Parser.h"
 #include "support/PdfMemoryDocument.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // Three pages (objects 3, 4, 5): the second with a CropBox inside its
@@ -276,3 +278,5 @@ TEST_F(ActionTest, DestinationValuesMakeGoToActions)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -6,6 +6,8 @@
 #include "support/PdfPageTreeBuilder.h"
 #include "support/PdfValueBuilder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kObjectLimit = 1000;
@@ -231,3 +233,5 @@ TEST(CatalogStateTest, InheritedAttributes)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

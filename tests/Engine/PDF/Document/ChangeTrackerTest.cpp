@@ -4,6 +4,8 @@
 
 #include "Engine/PDF/Document/RefHolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 TEST(ChangeTrackerTest, Transitions)
@@ -64,3 +66,5 @@ TEST(ChangeTrackerTest, HolderDeletesItsEditor)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -24,6 +24,8 @@
 #include "support/QpdfFixture.h"
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // Two pages; page 1 (object 3) has a Link (10), a Text (11) and a direct
@@ -243,3 +245,5 @@ TEST_F(DocSaveTest, AFailedWriteCutsTheFileBack)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -15,6 +15,8 @@
 #include "support/TestFonts.h"
 #include "Engine/Render/Font/GlyphRequest.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 struct HeaderCase {
@@ -464,3 +466,5 @@ TEST_F(DocTest, GlyphsThroughTheFontCache)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

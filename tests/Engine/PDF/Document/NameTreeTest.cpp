@@ -10,6 +10,8 @@
 #include "Engine/PDF/Parser/Parser.h"
 #include "support/PdfMemoryDocument.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class NameTreeTest : public testing::Test {
@@ -84,3 +86,5 @@ TEST_F(NameTreeTest, LimitsAnswerWhereTheKeyLies)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -8,6 +8,8 @@
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfValueBuilder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class OptionalContentTest : public testing::Test {
@@ -205,3 +207,5 @@ TEST_F(OptionalContentTest, SameNumberDifferentGenerations)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -14,6 +14,8 @@
 
 #include "support/PdfMemoryDocument.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // Items are objects 20 on; a book of pageCount pages (objects 3 on, only
@@ -189,3 +191,5 @@ TEST_F(OutlineTest, LoopsAndDeepNestingEnd)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

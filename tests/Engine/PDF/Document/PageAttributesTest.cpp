@@ -6,6 +6,8 @@
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfValueBuilder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 void ExpectRect(const DPKRect& r, double left, double top, double right, double bottom, const char* what)
@@ -194,3 +196,5 @@ TEST(PageAttributesTest, KeptValuesAreNotInherited)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

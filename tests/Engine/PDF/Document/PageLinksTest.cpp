@@ -18,6 +18,8 @@
 #include "Engine/PDF/Resource/ResourceUseList.h"
 #include "support/PdfMemoryDocument.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // Page 1 (object 3) has the annotations; page 2 (object 4) has none.
@@ -170,3 +172,5 @@ TEST_F(PageLinksTest, AppearancesAreRenderedAfterThePageContent)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -20,6 +20,8 @@
 #include "support/PixelTarget.h"
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFF;
@@ -508,3 +510,5 @@ TEST_F(PageListsTest, HostileTextStaysBounded)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -12,6 +12,8 @@
 #include "support/PdfPagesFile.h"
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // Groups g1 (on), g2 (off) and g3 (on) are objects 5, 6 and 7; object 8 is
@@ -92,3 +94,5 @@ TEST_F(PageOptionalContentTest, InheritedPropertiesAreNotRead)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

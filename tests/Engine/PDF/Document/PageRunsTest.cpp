@@ -12,6 +12,8 @@
 #include "support/PdfPagesFile.h"
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class PageRunsTest : public testing::Test {
@@ -83,3 +85,5 @@ TEST_F(PageRunsTest, TextRunDoesNotCountAsRendering)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -8,6 +8,8 @@
 #include "support/PdfPageTreeBuilder.h"
 #include "support/PdfValueBuilder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kObjectLimit = 100;
@@ -162,3 +164,5 @@ TEST_F(PageTest, UnitConversions)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -11,6 +11,8 @@
 #include "Engine/PDF/Object/PdfArray.h"
 #include "support/PdfPageTreeBuilder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kObjectLimit = 1000;
@@ -305,3 +307,5 @@ TEST(PageTreeNodeTest, DeepChainIsCut)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

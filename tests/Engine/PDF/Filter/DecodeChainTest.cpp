@@ -17,6 +17,8 @@
 #include "support/CodecIo.h"
 #include "support/PdfStreamFile.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -610,3 +612,5 @@ TEST(DecodeChainTest, CryptBufferIsBoundedByTheFile)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -21,6 +21,8 @@
 #include "support/Jbig2Builder.h"
 #include "support/PdfStreamFile.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -533,3 +535,5 @@ TEST(DecodeStagesTest, SeekReplaysTheCurrentBlock)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

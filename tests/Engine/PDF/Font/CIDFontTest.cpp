@@ -6,6 +6,8 @@
 #include "Engine/PDF/Font/UnicodeTable.h"
 #include "tests/Engine/PDF/Font/FontTestDocument.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class CIDFontTest : public FontTestBase {
@@ -241,3 +243,5 @@ TEST(CIDFontPunctuationTest, VerticalForms)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

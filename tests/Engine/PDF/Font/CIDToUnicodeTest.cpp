@@ -13,6 +13,8 @@
 #include "support/PdfEngineScope.h"
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 uint16_t ToUnicode(CDPKCIDToUnicode& service, int codePage, uint32_t code)
@@ -317,3 +319,5 @@ TEST_F(CIDToUnicodeTest, DoubleByteTests)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -11,6 +11,8 @@
 #include "support/PdfEngineScope.h"
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 struct Decoded {
@@ -266,3 +268,5 @@ TEST(CMapLoopTest, UsecmapLoopsEnd)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

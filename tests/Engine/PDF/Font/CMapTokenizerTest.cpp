@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 std::vector<std::string> Tokens(const std::string& text, int size = CDPKCMapTokenizer::kTokenSize)
@@ -84,3 +86,5 @@ TEST(CMapTokenizerTest, ParseCMapCode)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -9,6 +9,8 @@
 #include "support/PdfEngineScope.h"
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // A resource root in a scratch folder whose "Resource/CodeConvert/" holds
@@ -152,3 +154,5 @@ TEST(CodeTableTest, ShippedTables)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -24,6 +24,8 @@
 #include "support/PixelTarget.h"
 #include "tests/Engine/PDF/Font/FontTestDocument.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -573,3 +575,5 @@ TEST_F(FontResourceDrawTest, InvisibleTextAdvances)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -5,6 +5,8 @@
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "tests/Engine/PDF/Font/FontTestDocument.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class FontResourceTest : public FontTestBase {
@@ -215,3 +217,5 @@ TEST_F(FontResourceTest, MatrixHelpers)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -17,6 +17,8 @@
 #include "support/PdfEngineScope.h"
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class FontTablesTest : public ::testing::Test {
@@ -391,3 +393,5 @@ TEST_F(FontTablesTest, MadeOnceAndAgainAfterShutdown)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

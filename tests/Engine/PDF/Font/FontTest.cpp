@@ -7,6 +7,8 @@
 #include "support/TrueTypeFontBuilder.h"
 #include "tests/Engine/PDF/Font/FontTestDocument.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class FontTest : public FontTestBase {
@@ -206,3 +208,5 @@ TEST_F(FontTest, CIDSystemInfo)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

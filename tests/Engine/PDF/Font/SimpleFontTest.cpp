@@ -8,6 +8,8 @@
 #include "Engine/PDF/Font/FontTables.h"
 #include "tests/Engine/PDF/Font/FontTestDocument.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // A Type 1 program with its own encoding (code to name), the way TeX fonts
@@ -373,3 +375,5 @@ TEST_F(SimpleFontTest, SymbolicTrueTypeOfAGbFontReadsTwoByteCodes)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

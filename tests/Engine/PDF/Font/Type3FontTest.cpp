@@ -14,6 +14,8 @@
 #include "Engine/PDF/Resource/Resources.h"
 #include "FontTestDocument.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class Type3FontTest : public FontTestBase {
@@ -222,3 +224,5 @@ TEST_F(Type3FontTest, DisplayListItemsShareTheGlyphContent)
     ASSERT_EQ(later.ItemCount(), 1);
     EXPECT_EQ(static_cast<const DPKType3Item*>(later.ItemAt(0))->content.size(), 1u);
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -11,6 +11,8 @@
 #include "support/PdfEngineScope.h"
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 std::vector<uint32_t> Look(const CDPKUnicodeTable& table, uint32_t code, int max = 8)
@@ -201,3 +203,5 @@ TEST(UnicodeTableFileTest, RealCollectionMatchesPoppler)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

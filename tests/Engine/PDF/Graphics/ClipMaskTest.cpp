@@ -8,6 +8,8 @@
 #include "Engine/Render/Device/PDFDrawDevice.h"
 #include "support/PixelTarget.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 std::string Bits(const CDPKClipMask& mask)
@@ -110,3 +112,5 @@ TEST(ClipMaskTest, OpenMaskStopsAtItsEndAndNullDeviceChangesNothing)
     EXPECT_EQ(page.Play(mask), 0);
     EXPECT_EQ(mask.GetPlayPosition(), 1);
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // A chain of records of the given kinds (x1 numbers them).
@@ -73,3 +75,5 @@ TEST(ClipStateTest, LevelOpenedOnAnEmptyChainEmptiesIt)
     EXPECT_EQ(Kinds(*clip).size(), 3u);
     clip->Release();
 }
+
+}  // namespace ORVIA_UNITY_ID

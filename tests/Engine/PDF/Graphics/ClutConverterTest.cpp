@@ -9,6 +9,8 @@
 
 #include "support/FailingAllocations.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kGrid = CDPKClutConverter::kGridPoints;
@@ -223,3 +225,5 @@ TEST(ClutConverterTest, BaseConverterConvertsNothing)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -17,6 +17,8 @@
 #include "support/PdfEngineScope.h"
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int32_t kTableSize = CDPKClutConverter::kTableSize;
@@ -371,3 +373,5 @@ TEST(CmykToRgbTest, BuildTableFollowsTheProfile)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

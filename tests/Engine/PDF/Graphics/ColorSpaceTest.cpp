@@ -21,6 +21,8 @@
 #include "support/PdfValueBuilder.h"
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 namespace N = DPKNames;
@@ -648,3 +650,5 @@ TEST(ColorSpaceTest, BaseDefaultDecodeAndPacking)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

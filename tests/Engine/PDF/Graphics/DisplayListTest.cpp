@@ -14,6 +14,8 @@
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfValueBuilder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 namespace N = DPKNames;
@@ -281,3 +283,5 @@ TEST(DisplayList, FormsAndPatternsShareTheirNestedItems)
     list.AddStrokePatternItem(matrix, size, "P1", new CDPKDisplayList);
     EXPECT_EQ(list.GetStrokePattern(), nullptr);
 }
+
+}  // namespace ORVIA_UNITY_ID

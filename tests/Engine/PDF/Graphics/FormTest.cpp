@@ -20,6 +20,8 @@
 #include "support/PdfValueBuilder.h"
 #include "support/PixelTarget.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 struct StateDeleter {
@@ -261,3 +263,5 @@ TEST_F(FormFixture, BracketsPlainAndAsGroups)
         pixels.SavePNG(std::string("pdf-form-") + c.what);
     }
 }
+
+}  // namespace ORVIA_UNITY_ID

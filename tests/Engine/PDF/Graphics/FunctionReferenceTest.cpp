@@ -17,6 +17,8 @@
 #include "support/MupdfFunction.h"
 #endif
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 #if ORVIA_HAVE_MUPDF
@@ -153,3 +155,5 @@ TEST(FunctionReferenceTest, AgreesWithMupdf) { GTEST_SKIP() << "MuPDF's developm
 #endif
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -15,6 +15,8 @@
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfValueBuilder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Names = std::initializer_list<std::pair<const char*, CDPKValue>>;
@@ -448,3 +450,5 @@ TEST(FunctionTest, StreamsWithoutAccessHaveNoData)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -9,6 +9,8 @@
 
 #include "Engine/Render/Device/PDFDrawDevice.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -272,3 +274,5 @@ TEST(GeometryTest, BlendModesReachingTheDevice)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

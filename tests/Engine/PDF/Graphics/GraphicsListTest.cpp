@@ -4,6 +4,8 @@
 
 #include "Engine/PDF/Graphics/TextList.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 DPKGraphicsPath Style(int kind, uint32_t color)
@@ -123,3 +125,5 @@ TEST(TextList, RunBoxesAndCopies)
     list.Clear();
     EXPECT_EQ(list.GetFirstRun(), nullptr);
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -13,6 +13,8 @@
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "support/PdfDocumentDouble.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // Deletes the state it holds (and so the states that one saved).
@@ -323,3 +325,5 @@ TEST(GraphicsStateTest, CurrentFontIsCounted)
     }
     EXPECT_EQ(font->Release(), 0);
 }
+
+}  // namespace ORVIA_UNITY_ID

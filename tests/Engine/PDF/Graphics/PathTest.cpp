@@ -22,6 +22,8 @@
 #include "Engine/Render/Device/PDFDrawDevice.h"
 #include "support/PixelTarget.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFF;
@@ -801,3 +803,5 @@ TEST(PathTest, FarApartCoordinatesStayInTheRasterisersRange)
                    kDPKClipNonzero, true),
               1);
 }
+
+}  // namespace ORVIA_UNITY_ID

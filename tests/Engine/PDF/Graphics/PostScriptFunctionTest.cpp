@@ -12,6 +12,8 @@
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfValueBuilder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 namespace N = DPKNames;
@@ -256,3 +258,5 @@ TEST(PostScriptFunctionTest, ProgramLayout)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

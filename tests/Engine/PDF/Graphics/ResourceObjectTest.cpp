@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // Counts its deletions; reports whatever kind it is given.
@@ -101,3 +103,5 @@ TEST(ResourceObjectTest, BaseOperations)
     object.SetResources(resources);
     EXPECT_EQ(object.GetResources(), resources);
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -23,6 +23,8 @@
 #include "support/PdfValueBuilder.h"
 #include "support/PixelTarget.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 namespace N = DPKNames;
@@ -471,3 +473,5 @@ TEST(ShadingTest, DrawNeedsDeviceAndState)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

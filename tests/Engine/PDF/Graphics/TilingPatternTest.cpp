@@ -18,6 +18,8 @@
 #include "support/PdfValueBuilder.h"
 #include "support/PixelTarget.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 struct StateDeleter {
@@ -194,3 +196,5 @@ TEST_F(TilingFixture, AHugeGridIsBounded)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_LT(pixels.Count(0xFFFFFFFF), 100 * 100);
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Pixel = std::array<uint8_t, 3>; // blue, green, red
@@ -380,3 +382,5 @@ TEST(BitmapTransform, IntermediatesStayWithinTheBudget)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

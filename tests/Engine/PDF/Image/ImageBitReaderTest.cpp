@@ -8,6 +8,8 @@
 #include "support/CodecIo.h"
 #include "support/PdfMemoryStream.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // The stream deletes itself on its last Release.
@@ -162,3 +164,5 @@ TEST(ImageBitReader, RefusesUnsupportedDepthsAndHugeRows)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

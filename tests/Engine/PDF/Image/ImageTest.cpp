@@ -25,6 +25,8 @@
 #include "support/PdfValueBuilder.h"
 #include "support/PixelTarget.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -1211,3 +1213,5 @@ TEST(ImageDraw, HeldSamplesConvertForTheDrawnSize)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -11,6 +11,8 @@
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfValueBuilder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 namespace N = DPKNames;
@@ -231,3 +233,5 @@ TEST(SampleConverter, TheSharedSetLetsGoOfUnusedConverters)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <functional>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 TEST(BuiltinNamesTest, TableIsTheEmptyNameThen355NamesInByteOrder)
@@ -53,3 +55,5 @@ TEST(BuiltinNamesTest, EveryNameIsFoundAsItsOwnHandle)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -4,6 +4,8 @@
 
 #include "Engine/PDF/Object/PdfValue.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 TEST(MarkerObjectTest, SingletonsPerCodeThatReleasingNeverFrees)
@@ -31,3 +33,5 @@ TEST(MarkerObjectTest, SingletonsPerCodeThatReleasingNeverFrees)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

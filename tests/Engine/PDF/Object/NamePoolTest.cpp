@@ -6,6 +6,8 @@
 
 #include "Engine/PDF/Object/BuiltinNames.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // A pool held the way a document holds it: made with new, one reference.
@@ -73,3 +75,5 @@ TEST(NamePoolTest, LastReleaseFreesThePool)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

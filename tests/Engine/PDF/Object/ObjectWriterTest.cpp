@@ -14,6 +14,8 @@
 #include "support/MemoryFileOp.h"
 #include "support/PdfDocumentDouble.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // What value writes, checked against the count it returns.
@@ -275,3 +277,5 @@ TEST(ObjectWriterTest, ArraysAndDictionaries)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

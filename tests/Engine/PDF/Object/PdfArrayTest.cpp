@@ -5,6 +5,8 @@
 #include "Engine/PDF/Object/PdfScalars.h"
 #include "support/PdfDocumentDouble.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 std::vector<int> Integers(const CDPKArray* array)
@@ -142,3 +144,5 @@ TEST(PdfArrayTest, VisitRefsSkipsEmptyElements)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

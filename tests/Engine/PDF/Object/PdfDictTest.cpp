@@ -11,6 +11,8 @@
 #include "Engine/PDF/Object/PdfScalars.h"
 #include "support/PdfDocumentDouble.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 char* Heap(const char* text)
@@ -290,3 +292,5 @@ TEST_F(PdfDictTest, VisitRefsVisitsEveryEntryValue)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -6,6 +6,8 @@
 #include "Engine/PDF/Object/PdfValue.h"
 #include "support/PdfDocumentDouble.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 TEST(PdfScalarsTest, CreateSetsTagTypeAndIdentity)
@@ -72,3 +74,5 @@ TEST(PdfScalarsTest, OnlyTheReferenceVisitsAnything)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

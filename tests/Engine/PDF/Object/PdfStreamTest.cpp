@@ -19,6 +19,8 @@
 #include "support/PdfStreamFile.h"
 #include "support/PdfWindow.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -334,3 +336,5 @@ TEST(PdfStreamTest, FileStreamCutShortIsCompletedToItsLength)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -10,6 +10,8 @@
 #include "Engine/PDF/Object/PdfValue.h"
 #include "support/PdfEngineScope.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 CDPKString* Make(CDPKValue& holder, const std::string& bytes)
@@ -139,3 +141,5 @@ TEST(PdfStringTest, UnicodeTextIsDecodedOnceAndCached)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -13,6 +13,8 @@
 #include "Engine/PDF/Object/PdfString.h"
 #include "support/PdfDocumentDouble.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 TEST(PdfValueTest, HandlesCountTheirReferences)
@@ -329,3 +331,5 @@ TEST(PdfValueTest, VisitRefsMarksEveryReferenceAndSkipsPages)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -7,6 +7,8 @@
 #include "support/FailingAllocations.h"
 #include "support/PdfDocumentDouble.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -116,3 +118,5 @@ TEST(StreamDataTest, DataCopiesAndTheirArguments)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -7,6 +7,8 @@
 
 #include "support/PdfWindow.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // Every line ReadLine gives with the buffer size, then what is left.
@@ -105,3 +107,5 @@ TEST(ByteStreamTest, ReadBits)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

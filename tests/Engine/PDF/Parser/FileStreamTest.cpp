@@ -19,6 +19,8 @@
 #include "support/PdfWindow.h"
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 std::vector<uint8_t> Ramp(size_t n)
@@ -462,3 +464,5 @@ TEST(FileStreamTest, TwoWindowsOverOneFileReadFromSeveralThreads)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -7,6 +7,8 @@
 
 #include "support/PdfWindow.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 struct Scan {
@@ -146,3 +148,5 @@ TEST(InlineImageStreamTest, FixedAnswers)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

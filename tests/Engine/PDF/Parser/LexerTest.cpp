@@ -14,6 +14,8 @@
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfWindow.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // A token as text: i:12, r:0.5, s:<bytes>, n:<bytes>, k:<chars>, m:<code>,
@@ -376,3 +378,5 @@ TEST(LexerContentsTest, StreamsOfAContentsArrayAreOneInput)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

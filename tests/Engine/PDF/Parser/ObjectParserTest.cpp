@@ -20,6 +20,8 @@
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfWindow.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 TEST(ObjectParserMakeValueTest, InlineBodiesBecomeObjectsCarryingTheirNumbers)
@@ -544,3 +546,5 @@ TEST(ObjectParserTest, StreamLengthIsOnlyLengthened)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -20,6 +20,8 @@
 #include "support/QpdfFixture.h"
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class ParserTest : public ::testing::Test {
@@ -1088,3 +1090,5 @@ TEST_F(EncryptedFileTest, ObjectsLoadedBeforeThePasswordLoadAgainDecrypted)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

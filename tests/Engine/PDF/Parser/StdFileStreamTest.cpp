@@ -9,6 +9,8 @@
 #include "support/ScratchFolder.h"
 #include "support/StreamKinds.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
@@ -229,3 +231,5 @@ TEST(StdFileStreamTest, WritesPastTheEndFillWithZeros)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 void Map(const DPKMatrix& m, double x, double y, double& outX, double& outY)
@@ -64,3 +66,5 @@ TEST(PageRendererTest, AreaOffsetAndOtherTurns)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -8,6 +8,8 @@
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/ResourceObject.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // Objects made for one test; the test's own references go with it.
@@ -183,3 +185,5 @@ TEST_F(RenderCacheTest, ImageIteration)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

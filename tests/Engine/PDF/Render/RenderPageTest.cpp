@@ -21,6 +21,8 @@
 #include "support/PixelTarget.h"
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFF;
@@ -523,3 +525,5 @@ TEST_F(RenderPageTest, Type3FontsShowingEachOtherEndInBoundedTime)
     EXPECT_EQ(document->RenderPage(&request, nullptr), -1);
     ExpectProbes(target, {{12, 58, kBlue}, {150, 50, kGreen}}, "type3-nested-fonts");
 }
+
+}  // namespace ORVIA_UNITY_ID

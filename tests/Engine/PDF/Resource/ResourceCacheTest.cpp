@@ -5,6 +5,8 @@
 #include "Engine/PDF/Graphics/ColorSpace.h"
 #include "support/PdfDocumentDouble.h"
 
+namespace ORVIA_UNITY_ID {
+
 TEST(ResourceCacheTest, SpacesOutliveClearWhileACallerHoldsThem)
 {
     CPdfDocumentDouble doc;
@@ -113,3 +115,5 @@ TEST(ResourceCacheTest, FontListHandsOutOnlyNewFontsAndClearFontsReleases)
     delete[] entries;
     again->Release();
 }
+
+}  // namespace ORVIA_UNITY_ID

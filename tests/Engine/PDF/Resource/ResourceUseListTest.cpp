@@ -6,6 +6,8 @@
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/ResourceObject.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 uint32_t StateReleases()
@@ -82,3 +84,5 @@ TEST(ResourceUseListTest, InitForgetsNameKeyAndValue)
     EXPECT_EQ(list.value, 0);
     EXPECT_EQ(list.visible, 1);
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -15,6 +15,8 @@
 #include "support/PdfStreamFile.h"
 #include "support/PdfValueBuilder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // Holds the one reference a lookup hands out.
@@ -461,3 +463,5 @@ TEST_F(ResourceChain, DirectFontDictionariesAreCachedByIdentity)
     first->Release();
     second->Release();
 }
+
+}  // namespace ORVIA_UNITY_ID

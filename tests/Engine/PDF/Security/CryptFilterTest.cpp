@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -318,3 +320,5 @@ TEST(CryptFilterMap, RegistersByNameAndHandsOutCopies)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

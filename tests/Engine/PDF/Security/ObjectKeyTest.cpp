@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -103,3 +105,5 @@ TEST(DPKRc4Cipher, NoKeyNoCipher)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -206,3 +208,5 @@ TEST(PasswordCheck, RevisionThreeKeyLengthComesFromTheCaller)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

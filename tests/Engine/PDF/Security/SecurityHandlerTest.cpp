@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -558,3 +560,5 @@ TEST_F(SecurityHandlerDicts, VersionThreeReadsNoCryptFilters)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

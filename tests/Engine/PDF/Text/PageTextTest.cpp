@@ -18,6 +18,8 @@
 #include "support/PdfPagesFile.h"
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // Characters beyond ASCII as "<decimal>".
@@ -590,3 +592,5 @@ TEST_F(PageTextTest, FormsStayBounded)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -4,6 +4,8 @@
 
 #include "TextFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // A page search resumes after each match and stops at 1001 matches.
@@ -49,3 +51,5 @@ TEST(TextPage, MatchesOverTwoRuns)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

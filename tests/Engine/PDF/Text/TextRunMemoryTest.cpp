@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 struct Piece {
@@ -60,3 +62,5 @@ TEST(TextRunMemory, FreedPiecesComeBackForTheirSize)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

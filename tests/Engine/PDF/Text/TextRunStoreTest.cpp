@@ -6,6 +6,8 @@
 
 #include "TextFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // "Hello" then "World" in one show operation, the second word moved on by
@@ -349,3 +351,5 @@ TEST(TextRunStore, OrderedInsertionStaysNearlyLinear)
     t.Build();
     EXPECT_FALSE(t.ContentText().empty());
 }
+
+}  // namespace ORVIA_UNITY_ID

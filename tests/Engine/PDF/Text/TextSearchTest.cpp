@@ -2,6 +2,8 @@
 
 #include "TextFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // Each line is shown on its own line of the page, so lines stay separate
@@ -99,3 +101,5 @@ TEST(TextSearch, RectanglesAndResuming)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -4,6 +4,8 @@
 
 #include "TextFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // Two lines at font size 10, characters 5 wide from x 10: "Hello world"
@@ -89,3 +91,5 @@ TEST_F(TextSelection, HitTests)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace ORVIA_UNITY_ID {
+
 TEST(DeviceFactoryTest, CreateDrawDeviceChecksTargetThenKindThenBuffer)
 {
     PixelTarget good(4, 4);
@@ -96,3 +98,5 @@ TEST(DeviceFactoryTest, FontRegistriesAreNewAndEmpty)
     CWideString other;
     EXPECT_EQ(second->FindFontFile(L"Song", other, nullptr), 0);
 }
+
+}  // namespace ORVIA_UNITY_ID

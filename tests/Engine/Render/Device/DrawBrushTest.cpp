@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace ORVIA_UNITY_ID {
+
 TEST(DrawBrushTest, KindsOfBrush)
 {
     CDrawBrush solid;
@@ -65,3 +67,5 @@ TEST(DrawBrushTest, TiledBrushScalesThePartIntoItsTile)
     std::unique_ptr<CDrawBrush> empty(CDrawBrush::CreateTiled(&bitmap, 0, 0, 0.4, 3));
     EXPECT_FALSE(empty->FillPaint().shader);
 }
+
+}  // namespace ORVIA_UNITY_ID

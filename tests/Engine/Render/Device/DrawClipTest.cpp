@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVIA_UNITY_ID {
+
 TEST(DrawClipTest, NewClipIsThePlane)
 {
     CDrawClip clip;
@@ -70,3 +72,5 @@ TEST(DrawClipTest, RectanglesPathsAndClipsCombine)
     strip.IntersectPath(nullptr); // ignored
     EXPECT_TRUE(strip.ContainsPoint(905, 905));
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFF;
@@ -380,3 +382,5 @@ TEST(DrawDeviceSceneTest, CompositeMatchesItsGoldenPicture)
     // Rounding may move a few edge pixels; the picture itself must hold.
     EXPECT_LE(differing, 20) << "see device-scenes/composite.png";
 }
+
+}  // namespace ORVIA_UNITY_ID

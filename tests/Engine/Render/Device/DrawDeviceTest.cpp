@@ -14,6 +14,8 @@
 
 #include <memory>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // A bitmap of one colour.
@@ -304,3 +306,5 @@ TEST(DrawDeviceTest, WithoutTargetNothingDraws)
     EXPECT_EQ(device.LoadBitmapFromStream(nullptr), nullptr);
     device.ReleaseObject(nullptr);
 }
+
+}  // namespace ORVIA_UNITY_ID

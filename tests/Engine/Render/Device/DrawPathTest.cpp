@@ -10,6 +10,8 @@
 #include <cmath>
 #include <string>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // The path as text: "M0,0 L10,0 Z" (coordinates rounded to 3 decimals).
@@ -352,3 +354,5 @@ TEST(DeviceGeometryTest, AddTransformedRectToPathReplacesThePath)
     EXPECT_EQ(Dump(path), "M0,0 L0,10 L-5,10 L-5,0 Z");
     EXPECT_EQ(AddTransformedRectToPath(identity, CDoubleRect(0, 0, 1, 1), nullptr), 0);
 }
+
+}  // namespace ORVIA_UNITY_ID

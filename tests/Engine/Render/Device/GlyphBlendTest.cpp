@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 struct Target {
@@ -242,3 +244,5 @@ TEST(GlyphBlendTest, EveryPixelFollowsTheBlendFormula)
         }
     }
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFF;
@@ -415,3 +417,5 @@ TEST(PDFDrawDeviceTest, LayersClipsAndGlyphs)
     EXPECT_EQ(text.device.Lock(), 1);
     EXPECT_EQ(text.device.Unlock(), 1);
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 const RegionBox kWide = {-1000, -1000, 1000, 1000};
@@ -126,3 +128,5 @@ TEST(PathRasterTest, LimitAndHostileCoordinates)
     EXPECT_TRUE(r.ContainsPoint(-10, -10));
     EXPECT_FALSE(r.ContainsPoint(10, 10));
 }
+
+}  // namespace ORVIA_UNITY_ID

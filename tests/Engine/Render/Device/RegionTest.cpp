@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVIA_UNITY_ID {
+
 TEST(RegionTest, OperationCodesCombineAsNamed)
 {
     // Clip (0,0)-(4,1) combined with area (2,0)-(6,1), probed at x = 1, 3, 5.
@@ -34,3 +36,5 @@ TEST(RegionTest, PlaneSurvivesOperations)
     EXPECT_TRUE(plane.IsPlane());
     EXPECT_TRUE(CRegion(3, 3, 3, 9).IsEmpty());
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <memory>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 void Color(uint8_t* out, uint32_t argb)
@@ -449,3 +451,5 @@ TEST(ShadingPixelsTest, GouraudTriangleUnderBothCoverageRules)
     for (uint32_t p : empty.words)
         ASSERT_EQ(p, 0u);
 }
+
+}  // namespace ORVIA_UNITY_ID

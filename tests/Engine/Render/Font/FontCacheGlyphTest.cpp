@@ -22,6 +22,8 @@
 #include "support/TestFonts.h"
 #include "support/TrueTypeFontBuilder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using testfonts::CjkFont;
@@ -993,3 +995,5 @@ TEST_F(FontCacheGlyphTest, DefaultFacePerCharset)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -15,6 +15,8 @@
 #include "support/TestFonts.h"
 #include "support/TrueTypeFontBuilder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using testfonts::CjkFont;
@@ -465,3 +467,5 @@ TEST_F(FontCacheTest, ConcurrentResolutionAndDrawing)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 std::wstring Str(const CWideString& s) { return s.GetString(); }
@@ -397,3 +399,5 @@ TEST(FontRegistryTest, ConcurrentRegistrationAndLookups)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

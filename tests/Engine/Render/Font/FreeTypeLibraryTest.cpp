@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 FT_Error OpenFace(FTC_FaceID, FT_Library library, FT_Pointer path, FT_Face* face)
@@ -85,3 +87,5 @@ TEST(FreeTypeLibraryTest, MemoryComesZeroFilled)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 GlyphMemoContext Context(const void* face, uint32_t pixels = 18)
@@ -202,3 +204,5 @@ TEST(GlyphBitmapMemoTest, HandedOutPixelsLiveUntilLetGo)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

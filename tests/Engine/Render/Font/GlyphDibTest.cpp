@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
@@ -97,3 +99,5 @@ TEST(GlyphDibTest, RefusesWhatItCannotDescribe)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -5,6 +5,8 @@
 #include "support/TestFonts.h"
 #include "support/TrueTypeFontBuilder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Sub = GsubBuilder::Lookup::Sub;
@@ -330,3 +332,5 @@ TEST(GsubTable, HugeCoverageIsCut)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -9,6 +9,8 @@
 
 #include "Engine/Render/Font/FontRegistry.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // The engine's resource directory is the folder that holds "Resource/".
@@ -114,3 +116,5 @@ TEST_F(ResourceFontsTest, StandardNamesKeepTheirMetricsFamily)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -12,6 +12,8 @@
 #include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // The registrations handed over, by name.
@@ -81,3 +83,5 @@ TEST_F(SystemFontsTest, FamilyNameFindsItsFile)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

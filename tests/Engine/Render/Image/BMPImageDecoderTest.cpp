@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 using namespace testimage;
 
 namespace {
@@ -237,3 +239,5 @@ TEST(BMPImageDecoderTest, HostileRunLengthAndShortDataAreRefusedBeforeAllocation
         EXPECT_LT(peak.Growth(), 16 << 20) << c.name;
     }
 }
+
+}  // namespace ORVIA_UNITY_ID

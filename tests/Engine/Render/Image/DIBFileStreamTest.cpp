@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 DIBInfoHeader Header(int width, int height, int bits, uint32_t colorsUsed = 0)
@@ -99,3 +101,5 @@ TEST(MemoryImageStreamTest, ReadSkipAndRemaining)
     EXPECT_EQ(empty->Read(buf, 4), 0u);
     empty->Release();
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 using namespace testimage;
 
 namespace {
@@ -331,3 +333,5 @@ TEST(DrawStreamAdapterTest, StreamsOfUnknownSizeAreReadThroughMemory)
     EXPECT_EQ(head[0], 'I');
     ReleaseStream(&deflate);
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <functional>
 
+namespace ORVIA_UNITY_ID {
+
 using namespace testimage;
 
 namespace {
@@ -244,3 +246,5 @@ TEST(ImageDecoderTest, UnknownDataFindsNoDecoder)
         EXPECT_FALSE(Decode(b, &bitmap));
     }
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace ORVIA_UNITY_ID {
+
 using namespace testimage;
 
 namespace {
@@ -200,3 +202,5 @@ TEST(TIFFImageDecoderTest, DamagedDataIsAFailure)
     CRasterBitmap bitmap;
     EXPECT_FALSE(Decode(file, &bitmap));
 }
+
+}  // namespace ORVIA_UNITY_ID

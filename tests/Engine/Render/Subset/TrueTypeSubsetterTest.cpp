@@ -14,6 +14,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 struct GlyphShape {
@@ -776,3 +778,5 @@ TEST(TrueTypeSubsetterTest, ShortWriteIsReportedAsFailure)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

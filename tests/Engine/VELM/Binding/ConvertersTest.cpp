@@ -10,6 +10,8 @@
 #include "Engine/VELM/PageContent/PathUnit.h"
 #include "Engine/VELM/PageContent/TextCodeItem.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 CXEKBindValue T(const wchar_t* text) { return CXEKBindValue::Text(text); }
@@ -261,3 +263,5 @@ TEST(CXEKConvertersTest, ColoursTextsAndLists)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

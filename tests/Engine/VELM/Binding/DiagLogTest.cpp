@@ -5,6 +5,8 @@
 
 #include "Engine/VELM/Binding/DiagLog.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 struct Row {
@@ -239,3 +241,5 @@ TEST(CXEKDiagLogTest, TheElementPathGoesOnlyToTheNewestEntryWithoutOne)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -14,6 +14,8 @@
 #include "support/BindToySchema.h"
 #include "support/VpkPackageFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 const unsigned char kKey[16] = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3};
@@ -179,3 +181,5 @@ TEST_F(DocContextBinaryTest, AMissingSchemaIsNotKept)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

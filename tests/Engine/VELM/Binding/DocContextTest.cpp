@@ -19,6 +19,8 @@
 #include "support/BindToy.h"
 #include "support/VpkPackageFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 const unsigned char kKey[16] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
@@ -430,3 +432,5 @@ TEST_F(DocContextPackageTest, PackageFormatAndSchemaSet)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

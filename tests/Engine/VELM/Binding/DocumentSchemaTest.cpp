@@ -9,6 +9,8 @@
 #include "support/VelmBookFixture.h"
 #include "support/VelmMiniBook.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 const struct {
@@ -214,3 +216,5 @@ TEST_F(DocumentSchemaTest, RootFaultsFailThePart)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -4,6 +4,8 @@
 
 #include "Engine/VELM/Binding/ElementDesc.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // Functors that count their destruction and what they were asked.
@@ -181,3 +183,5 @@ TEST(CXEKElementDescTest, BindingAValue)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

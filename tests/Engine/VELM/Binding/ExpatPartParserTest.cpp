@@ -8,6 +8,8 @@
 #include "Engine/VELM/Binding/SaxHandler.h"
 #include "support/SaxRecorder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 struct Parsed {
@@ -140,3 +142,5 @@ TEST(CXEKExpatPartParserTest, AStreamThatIsNotOpen)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

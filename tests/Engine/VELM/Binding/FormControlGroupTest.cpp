@@ -8,6 +8,8 @@
 #include "Engine/VELM/Binding/Schemas/SchemaBuilders.h"
 #include "support/BindProbe.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // A control element with both common groups, bound onto a bare button.
@@ -134,3 +136,5 @@ TEST(FormControlGroupTest, RequiredSizesAreChecked)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -6,6 +6,8 @@
 #include "Engine/VELM/Interactive/Forms.h"
 #include "support/VelmBookFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // A cluster of controls as a resource part holds one: one list of units.
@@ -332,3 +334,5 @@ TEST_F(FormsSchemaTest, FormsPartFaults)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

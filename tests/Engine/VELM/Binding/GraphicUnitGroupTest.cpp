@@ -8,6 +8,8 @@
 #include "Engine/VELM/Binding/Schemas/SchemaBuilders.h"
 #include "support/BindProbe.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // A unit element with only the common group, bound onto a bare unit.
@@ -118,3 +120,5 @@ TEST(GraphicUnitGroupTest, AnnotationChecks)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

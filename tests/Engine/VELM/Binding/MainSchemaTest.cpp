@@ -9,6 +9,8 @@
 #include "Engine/VELM/Document/PackageRoot.h"
 #include "support/VelmBookFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class MainSchemaTest : public VelmBookTest {
@@ -232,3 +234,5 @@ TEST(CXEKSchemaSetTest, TwoThreadsBuildAndBindAtOnce)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -9,6 +9,8 @@
 #include "support/VelmBookFixture.h"
 #include "support/VelmMiniBook.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class PageSchemaTest : public VelmBookTest {
@@ -175,3 +177,5 @@ TEST_F(PageSchemaTest, PlantedFaultsGiveTheirCodes)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

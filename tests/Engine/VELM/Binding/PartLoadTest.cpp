@@ -4,6 +4,8 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // What stops a loader before the binding answers the loader's own code, so
@@ -28,3 +30,5 @@ TEST(PartLoadTest, ReportsTheCallersCodeForWhatStoppedIt)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -9,6 +9,8 @@
 #include "Engine/VELM/Structure/PieceStyle.h"
 #include "Engine/VELM/Structure/Story.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // What an empty element binds: the binding makes its record with the
@@ -83,3 +85,5 @@ TEST(RecordDefaultsTest, ControlKindsStartFromTheirDefaults)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -21,6 +21,8 @@
 #include "support/VelmBookFixture.h"
 #include "support/VelmResPart.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 const wchar_t kPath[] = L"/Doc_0/DocumentRes.xml";
@@ -595,3 +597,5 @@ TEST_F(ResSchemaTest, PartLoadFailures)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

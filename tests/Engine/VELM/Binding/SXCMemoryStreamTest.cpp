@@ -5,6 +5,8 @@
 #include "Engine/VELM/Binding/SXCMemoryStream.h"
 #include "support/SaxRecorder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 TEST(CSXCMemoryStreamTest, ForwardsTypedEvents)
@@ -71,3 +73,5 @@ TEST(CSXCMemoryStreamTest, ARefusedStartDropsTheSubtree)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

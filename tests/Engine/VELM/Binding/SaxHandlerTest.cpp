@@ -10,6 +10,8 @@
 #include "support/BindToy.h"
 #include "support/FailingAllocations.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 struct Case {
@@ -252,3 +254,5 @@ TEST(CXEKSaxHandlerTest, FramesWithoutMemory)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

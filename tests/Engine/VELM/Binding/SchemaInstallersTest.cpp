@@ -6,6 +6,8 @@
 #include "Engine/VELM/Binding/Converters.h"
 #include "Engine/VELM/Binding/Schema.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 int g_alive = 0;
@@ -203,3 +205,5 @@ TEST(CXEKSchemaInstallersTest, InstallersFillTheirPlaces)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -6,6 +6,8 @@
 #include "Engine/VELM/Structure/Signature.h"
 #include "support/VelmBookFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 const wchar_t kSec[] = L"/Doc_0/Sec.xml";
@@ -236,3 +238,5 @@ TEST_F(SecuritySchemaTest, SignaturePartChecks)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -6,6 +6,8 @@
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "support/VelmBookFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 const wchar_t kPath[] = L"/Doc_0/Story.xml";
@@ -264,3 +266,5 @@ TEST_F(StorySchemaTest, ParagraphsNeedTheirStructureDocument)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

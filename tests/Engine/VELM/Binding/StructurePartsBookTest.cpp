@@ -17,6 +17,8 @@
 #include "support/VelmMiniBook.h"
 #include "support/VelmResPart.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // A 1.2 book with the parts beside its pages: a Res part with every kind of
@@ -161,3 +163,5 @@ TEST_F(StructurePartsBookTest, EveryPartLoadsWithoutDiagnostics)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -5,6 +5,8 @@
 #include "Engine/VELM/Structure/StyleTable.h"
 #include "support/VelmBookFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 const wchar_t kPath[] = L"/Doc_0/StyleTable.xml";
@@ -203,3 +205,5 @@ TEST_F(StyleTableSchemaTest, OldBooksAndMissingParts)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

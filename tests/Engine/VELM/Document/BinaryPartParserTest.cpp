@@ -14,6 +14,8 @@
 #include "support/ScratchFolder.h"
 #include "support/SxcEvents.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 const std::string kBook = "<Book version='3' title='T'><Item id='1' size='0.5' visible='true' name='n'>text</Item>"
@@ -115,3 +117,5 @@ TEST_F(CXEKBinaryPartParserTest, AThrowingHandlerFailsTheDecode)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -11,6 +11,8 @@
 #include "support/VelmBookFixture.h"
 #include "support/VelmMiniBook.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class MiniBookTest : public VelmBookTest {
@@ -105,3 +107,5 @@ TEST_F(MiniBookTest, AVersionOneBookRefusesNewerItems)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -12,6 +12,8 @@
 #include "support/StreamFixtures.h"
 #include "support/VpkPackageFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using namespace VPKResult;
@@ -459,3 +461,5 @@ TEST_F(VPKFormatTest, SectionLimitReadsOnlyTheFirstSections)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

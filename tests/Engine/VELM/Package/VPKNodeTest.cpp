@@ -7,6 +7,8 @@
 
 #include "Engine/VELM/Package/VPKResult.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 std::vector<std::wstring> Children(IVPKNode* node)
@@ -67,3 +69,5 @@ TEST(VPKNodeTest, ChildrenKeepInsertionOrderAndKinds)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -17,6 +17,8 @@
 #include "support/StreamFixtures.h"
 #include "support/VpkPackageFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using namespace VPKResult;
@@ -472,3 +474,5 @@ TEST_F(VPKPackageReadTest, CreationArgumentsAndWorkFolder)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

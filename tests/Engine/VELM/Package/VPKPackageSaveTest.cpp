@@ -18,6 +18,8 @@
 #include "support/StreamFixtures.h"
 #include "support/VpkPackageFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using namespace VPKResult;
@@ -566,3 +568,5 @@ TEST_F(VPKPackageSaveTest, CallersStreamsAndMemoryPackagesSaveInPlace)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -15,6 +15,8 @@
 #include "support/StreamFixtures.h"
 #include "support/VpkPackageFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using namespace VPKResult;
@@ -321,3 +323,5 @@ TEST_F(VPKPackageWriteTest, SourcesWithoutSizeAndPackagesWithoutWorkFolder)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -6,6 +6,8 @@
 
 #include "Engine/VELM/Package/VPKResult.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 struct PathCase {
@@ -76,3 +78,5 @@ TEST(VPKPartPathTest, RelativePathsStartAtTheFolder)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -41,6 +41,8 @@
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "Engine/VELM/Structure/StyleTable.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 template <class T>
@@ -195,3 +197,5 @@ TEST(ModelRecordsTest, DefaultsAndTexts)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -6,6 +6,8 @@
 #include "Engine/VELM/Document/PartRef.h"
 #include "Engine/VELM/PageContent/Node.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // A node that counts the document notices reaching it (the tree's root).
@@ -207,3 +209,5 @@ TEST(CXEKPartRefTest, SourcePathAndContext)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -8,6 +8,8 @@
 #include "support/ScratchFolder.h"
 #include "support/SxcFileBuilder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 TEST(SXCByteChainTest, AppendsAcrossBlocks)
@@ -127,3 +129,5 @@ TEST(SXCCodeConvertTest, NarrowForms)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

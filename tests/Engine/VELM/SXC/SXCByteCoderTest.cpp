@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 TEST(SXCByteCoderTest, WritesTheShortestFormAndReadsItBack)
@@ -73,3 +75,5 @@ TEST(SXCByteCoderTest, ReadingAcceptsLongFormsAndRefusesBrokenOnes)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

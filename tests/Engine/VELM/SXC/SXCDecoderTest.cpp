@@ -9,6 +9,8 @@
 #include "support/SxcFileBuilder.h"
 #include "support/SxcTestSchemas.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class SXCDecoderTest : public SxcBookTest {
@@ -287,3 +289,5 @@ TEST_F(SXCDecoderTest, ValuesRunningPastTheirContainerAreLeftOut)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -13,6 +13,8 @@
 #include "support/SxcFileBuilder.h"
 #include "support/SxcTestSchemas.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
@@ -306,3 +308,5 @@ TEST_F(SXCEncoderTest, FlatEntryPoints)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

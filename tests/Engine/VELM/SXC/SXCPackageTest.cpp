@@ -12,6 +12,8 @@
 #include "support/SxcTestSchemas.h"
 #include "support/VpkPackageFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
@@ -152,3 +154,5 @@ TEST_F(SXCPackageTest, PackageSchemaPartAndDamagedParts)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -11,6 +11,8 @@
 #include "support/SxcEvents.h"
 #include "support/SxcTestSchemas.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 bool LoadBytes(CSXCSchemaRef& ref, const SxcBytes& bytes) { return ref.LoadFromBytes(CByteSpan(bytes)); }
@@ -182,3 +184,5 @@ TEST(SXCSchemaTest, LoadsThroughTheCodec)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

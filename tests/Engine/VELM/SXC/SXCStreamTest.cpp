@@ -12,6 +12,8 @@
 #include "support/SxcEvents.h"
 #include "support/SxcTestSchemas.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using namespace EngineResult;
@@ -218,3 +220,5 @@ TEST_F(SXCStreamTest, ConstructionFailures)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -10,6 +10,8 @@
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/SXC/XEKStreamWrapper.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
@@ -147,3 +149,5 @@ TEST(SXCXmlWriterTest, WithoutOutputNothingHappens)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -12,6 +12,8 @@
 #include "support/ScratchFolder.h"
 #include "support/StreamKinds.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // A memory stream that claims the size and position of a very large part.
@@ -193,3 +195,5 @@ TEST(XEKFileStreamWrapperTest, DiscardDeletesTheFile)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

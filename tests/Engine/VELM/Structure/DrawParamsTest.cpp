@@ -19,6 +19,8 @@
 #include "support/ScratchFolder.h"
 #include "support/VelmBookFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class RecordingBrush final : public IDrawBrush {
@@ -227,3 +229,5 @@ TEST_F(LoadFileDataTest, PartsAndFilesWhole)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

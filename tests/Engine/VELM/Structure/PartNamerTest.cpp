@@ -5,6 +5,8 @@
 #include "Engine/VELM/Structure/PartNamer.h"
 #include "support/VelmBookFixture.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class PartNamerTest : public VelmBookTest {
@@ -132,3 +134,5 @@ TEST_F(PartNamerTest, EveryRetryTakenAnswersOne)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -15,6 +15,8 @@
 #include "support/VelmBookFixture.h"
 #include "support/VelmSecurityParts.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 const wchar_t kSec[] = L"/Doc_0/Sec.xml";
@@ -415,3 +417,5 @@ TEST_F(SecurityPartTest, SignatureEntries)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -8,6 +8,8 @@
 #include "Engine/VELM/PageContent/IdObject.h"
 #include "Engine/VELM/Structure/SecuritySegment.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Ranges = std::vector<XEKPageRange>;
@@ -239,3 +241,5 @@ TEST(CXEKSegmentTableTest, EditingAndLookups)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -7,6 +7,8 @@
 
 #include "Engine/VELM/XML/XMLDOMDocument.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 std::unique_ptr<CXMLDOMDocument> Load(const std::string& text)
@@ -77,3 +79,5 @@ TEST(CanonicalElementWriterTest, DeepDocumentsNeedNoStack)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -231,3 +233,5 @@ TEST(XMLDOMDocumentTest, CreateRootOnlyOnce)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

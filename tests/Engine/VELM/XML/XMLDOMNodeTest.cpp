@@ -7,6 +7,8 @@
 
 #include "Engine/VELM/XML/XMLDOMDocument.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 std::unique_ptr<CXMLDOMDocument> Load(const std::string& text)
@@ -198,3 +200,5 @@ TEST(XMLDOMNodeTest, DeepSubtreesGoWithoutRecursion)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

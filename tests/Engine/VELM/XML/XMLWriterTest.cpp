@@ -18,7 +18,7 @@
 #include "support/ScratchFolder.h"
 #include "support/StreamFixtures.h"
 
-extern char** environ;
+namespace ORVIA_UNITY_ID {
 
 namespace {
 
@@ -498,3 +498,5 @@ TEST(XMLWriterTest, NarrowTextUnderAnotherCodeSet)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -6,6 +6,8 @@
 
 #include "Engine/Base/WideString.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 TEST(XmlTextTest, AllowedCharacters)
@@ -99,3 +101,5 @@ TEST(XmlTextTest, Names)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID
