@@ -12,7 +12,7 @@
 
 namespace ORVIA_UNITY_ID {
 
-namespace pf {
+using namespace pf;
 namespace {
 
 // Before anything asks fontconfig: the resource fonts only.
@@ -137,6 +137,4 @@ TEST(Font, AnUnknownNameIsLoggedOnce)
 }
 
 } // namespace
-} // namespace pf
-
 }  // namespace ORVIA_UNITY_ID

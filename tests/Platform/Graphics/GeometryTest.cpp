@@ -8,7 +8,7 @@
 
 namespace ORVIA_UNITY_ID {
 
-namespace pf {
+using namespace pf;
 
 // Rectangles in failure messages.
 std::ostream& operator<<(std::ostream& out, const CRect& r)
@@ -157,6 +157,4 @@ TEST(Color, BothForms)
 }
 
 } // namespace
-} // namespace pf
-
 }  // namespace ORVIA_UNITY_ID

@@ -14,7 +14,7 @@
 
 namespace ORVIA_UNITY_ID {
 
-namespace pf {
+using namespace pf;
 namespace {
 
 constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00;
@@ -510,9 +510,6 @@ TEST(GraphicsContext, TangentArcsRoundCorners)
 }
 
 } // namespace
-} // namespace pf
-
-namespace pf {
 namespace {
 
 // The tint of a picture: the colour, the picture over it in overlay, then the
@@ -556,6 +553,4 @@ TEST(GraphicsContext, TintKeepsTheShape)
 }
 
 } // namespace
-} // namespace pf
-
 }  // namespace ORVIA_UNITY_ID

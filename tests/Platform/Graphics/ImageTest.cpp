@@ -18,7 +18,7 @@
 
 namespace ORVIA_UNITY_ID {
 
-namespace pf {
+using namespace pf;
 namespace {
 
 using testimage::Bytes;
@@ -282,6 +282,4 @@ TEST(Image, JpegEncodingErrorIsAFailureNotAnExit)
 }
 
 } // namespace
-} // namespace pf
-
 }  // namespace ORVIA_UNITY_ID

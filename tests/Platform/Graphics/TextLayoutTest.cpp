@@ -11,7 +11,7 @@
 
 namespace ORVIA_UNITY_ID {
 
-namespace pf {
+using namespace pf;
 namespace {
 
 const bool kResourceFonts = (UseResourceFontConfig(), true);
@@ -161,6 +161,4 @@ TEST(TextLayout, TextInAFlippedBitmapIsUpright)
 }
 
 } // namespace
-} // namespace pf
-
 }  // namespace ORVIA_UNITY_ID
