@@ -21,7 +21,7 @@ bool EndsWith(const std::string& text, const char* tail)
     return text.size() >= length && text.compare(text.size() - length, length, tail) == 0;
 }
 
-constexpr size_t kWriteBlock = size_t(1) << 20;
+constexpr size_t kWriteBlock = size_t(128) << 10;
 
 uint8_t Luma(const uint8_t* pixel)
 {

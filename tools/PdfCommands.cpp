@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
@@ -19,6 +18,7 @@
 #include "Engine/Render/Font/IFontRegistry.h"
 #include "Engine/Render/Font/SystemFonts.h"
 #include "tools/CommandText.h"
+#include "tools/PageBuffer.h"
 #include "tools/PageImageFile.h"
 #include "tools/PdfTextCommands.h"
 
@@ -314,7 +314,7 @@ bool PlacePage(IDPKPage& page, int dpi, PagePlacement& placement, std::string& w
 }
 
 // Draws page n whole into pixels; false with the reason when it is not.
-bool DrawPage(CDPKDoc& document, int n, int dpi, std::vector<unsigned char>& pixels, __EK_BITMAPBUFFER_DEV& buffer,
+bool DrawPage(CDPKDoc& document, int n, int dpi, CPageBuffer& pixels, __EK_BITMAPBUFFER_DEV& buffer,
               std::string& why)
 {
     IDPKPage* page = document.GetPage(n);
@@ -329,9 +329,13 @@ bool DrawPage(CDPKDoc& document, int n, int dpi, std::vector<unsigned char>& pix
         why = "is not drawn: " + why;
         return false;
     }
-    pixels.assign(static_cast<size_t>(placement.width) * static_cast<size_t>(placement.height) * 4, 0xFF);
+    unsigned char* white = pixels.White(static_cast<size_t>(placement.width) * static_cast<size_t>(placement.height) * 4);
+    if (white == nullptr) {
+        why = "is not drawn: out of memory";
+        return false;
+    }
     buffer = __EK_BITMAPBUFFER_DEV{placement.width, placement.height, kBitmapFormatOpaque, placement.width * 4,
-                                   static_cast<int>(kPointsPerInch), pixels.data()};
+                                   static_cast<int>(kPointsPerInch), white};
     DPKRenderRequest request;
     request.page = n;
     request.target = &buffer;
@@ -355,7 +359,7 @@ int Render(const CommandRun& run, CDPKDoc& document)
         return run.Fail(args.book + " has only " + std::to_string(pages) + (pages == 1 ? " page" : " pages"));
     const int last = std::min(args.lastPage, pages);
     bool failed = false;
-    std::vector<unsigned char> pixels;
+    CPageBuffer pixels;
     for (int n = args.firstPage; n <= last; ++n) {
         __EK_BITMAPBUFFER_DEV buffer{};
         std::string why;

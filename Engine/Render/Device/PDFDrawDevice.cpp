@@ -271,6 +271,34 @@ void CPDFDrawDevice::EndLayer()
         m_layers.pop_back();
 }
 
+namespace {
+
+// The page starts opaque whatever the buffer held. A caller's page is
+// mostly opaque already (cleared to white): each row is only read, in one
+// pass that the compiler turns into wide loads, and written where some pixel
+// lacks its alpha. Alpha is the high byte of each little-endian pixel.
+void MakeOpaque(const __EK_BITMAPBUFFER_DEV& target)
+{
+    static_assert(std::endian::native == std::endian::little);
+    constexpr uint32_t kAlpha = 0xFF000000u;
+    const size_t width = static_cast<size_t>(target.nWidth);
+    for (int y = 0; y < target.nHeight; ++y) {
+        uint8_t* row = target.pData + static_cast<size_t>(y) * target.nStride;
+        uint32_t all = kAlpha;
+        for (size_t x = 0; x < width; ++x) {
+            uint32_t pixel;
+            std::memcpy(&pixel, row + 4 * x, 4);
+            all &= pixel;
+        }
+        if ((all & kAlpha) == kAlpha)
+            continue;
+        for (size_t x = 0; x < width; ++x)
+            row[4 * x + 3] = 0xFF;
+    }
+}
+
+} // namespace
+
 CDrawCanvas* CPDFDrawDevice::CreateTargetCanvas(int kind, __EK_BITMAPBUFFER_DEV* target, double* xResolution,
                                                 double* yResolution)
 {
@@ -287,26 +315,7 @@ CDrawCanvas* CPDFDrawDevice::CreateTargetCanvas(int kind, __EK_BITMAPBUFFER_DEV*
     auto raster = std::make_unique<CRasterBitmap>();
     if (!raster->WrapExternal(target->pData, target->nWidth, target->nHeight, target->nStride))
         return nullptr;
-    // The page starts opaque whatever the buffer held; two pixels a step,
-    // alpha being the high byte of each little-endian pixel.
-    static_assert(std::endian::native == std::endian::little);
-    constexpr uint64_t kAlphaPair = 0xFF000000FF000000ull;
-    const size_t width = static_cast<size_t>(target->nWidth);
-    for (int y = 0; y < target->nHeight; ++y) {
-        uint8_t* row = target->pData + static_cast<size_t>(y) * target->nStride;
-        size_t x = 0;
-        for (; x + 2 <= width; x += 2) {
-            uint64_t pair;
-            std::memcpy(&pair, row + 4 * x, 8);
-            // A caller's opaque page is only read.
-            if ((pair & kAlphaPair) != kAlphaPair) {
-                pair |= kAlphaPair;
-                std::memcpy(row + 4 * x, &pair, 8);
-            }
-        }
-        if (x < width)
-            row[4 * x + 3] = 255;
-    }
+    MakeOpaque(*target);
     auto canvas = std::make_unique<CDrawCanvas>(std::move(raster));
     if (!canvas->IsValid())
         return nullptr;

@@ -1,0 +1,34 @@
+#include "tools/PageBuffer.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <sys/mman.h>
+
+namespace {
+
+constexpr size_t kHugePage = size_t(2) << 20;
+
+} // namespace
+
+CPageBuffer::~CPageBuffer() { std::free(m_data); }
+
+unsigned char* CPageBuffer::White(size_t bytes)
+{
+    if (bytes > m_capacity) {
+        std::free(m_data);
+        m_capacity = 0;
+        // Whole huge pages, so that the advice covers the block.
+        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        m_data = rounded >= bytes ? static_cast<unsigned char*>(std::aligned_alloc(kHugePage, rounded)) : nullptr;
+        if (m_data == nullptr)
+            return nullptr;
+        m_capacity = rounded;
+#ifdef MADV_HUGEPAGE
+        // Only advice: without huge pages the block still works.
+        madvise(m_data, rounded, MADV_HUGEPAGE);
+#endif
+    }
+    std::memset(m_data, 0xFF, bytes);
+    return m_data;
+}
