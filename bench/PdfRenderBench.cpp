@@ -1,8 +1,9 @@
 // Pages 1-20 of two real PDF books drawn at 150 dpi in grey and written as
 // raw PGM files, as whole processes: `orvia render` against mutool draw
 // (PdfRenderMutool on cplusplus.pdf, PdfRenderMutoolGri on gri.pdf) and
-// against pdftoppm (PdfRenderPoppler on cplusplus.pdf). Timed by the wall
-// clock since the work happens in the child.
+// against pdftoppm (PdfRenderPoppler on cplusplus.pdf); PdfRenderMutoolRgb
+// writes the pages of cplusplus.pdf in colour as raw PPM files on both
+// sides. Timed by the wall clock since the work happens in the child.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -15,7 +16,7 @@
 
 namespace {
 
-enum class Side { kOurs, kMutool, kPoppler };
+enum class Side { kOurs, kMutool, kPoppler, kOursRgb, kMutoolRgb };
 
 // A folder for the pages of one run, removed afterwards.
 class OutputFolder {
@@ -61,13 +62,21 @@ void Render(benchmark::State& state, const char* book, Side side)
     case Side::kMutool:
         command = {"mutool", "draw", "-q", "-r", "150", "-c", "gray", "-o", folder.Path() + "/m%d.pgm", path, "1-20"};
         break;
+    case Side::kOursRgb:
+        command = {BesideBenchmark("../tools/orvia"), "render", path, "--dpi", "150", "--pages", "1-20", "-o",
+                   folder.Path() + "/p%d.ppm"};
+        break;
+    case Side::kMutoolRgb:
+        command = {"mutool", "draw", "-q", "-r", "150", "-c", "rgb", "-o", folder.Path() + "/m%d.ppm", path, "1-20"};
+        break;
     case Side::kPoppler:
         command = {"pdftoppm", "-r", "150", "-gray", "-f", "1", "-l", "20", path, folder.Path() + "/p"};
         break;
     }
     for (auto _ : state) {
         if (RunProcess(command) != 0) {
-            state.SkipWithError(side == Side::kOurs ? "orvia render failed" : "the reference failed or is missing");
+            state.SkipWithError(side == Side::kOurs || side == Side::kOursRgb ? "orvia render failed"
+                                                                              : "the reference failed or is missing");
             return;
         }
     }
@@ -77,6 +86,8 @@ void PdfRenderMutoolOurs(benchmark::State& state) { Render(state, "cplusplus.pdf
 void PdfRenderMutoolRef(benchmark::State& state) { Render(state, "cplusplus.pdf", Side::kMutool); }
 void PdfRenderPopplerOurs(benchmark::State& state) { Render(state, "cplusplus.pdf", Side::kOurs); }
 void PdfRenderPopplerRef(benchmark::State& state) { Render(state, "cplusplus.pdf", Side::kPoppler); }
+void PdfRenderMutoolRgbOurs(benchmark::State& state) { Render(state, "cplusplus.pdf", Side::kOursRgb); }
+void PdfRenderMutoolRgbRef(benchmark::State& state) { Render(state, "cplusplus.pdf", Side::kMutoolRgb); }
 void PdfRenderMutoolGriOurs(benchmark::State& state) { Render(state, "gri.pdf", Side::kOurs); }
 void PdfRenderMutoolGriRef(benchmark::State& state) { Render(state, "gri.pdf", Side::kMutool); }
 
@@ -88,3 +99,5 @@ BENCHMARK(PdfRenderPopplerOurs)->Name("PdfRenderPoppler/ours")->Unit(benchmark::
 BENCHMARK(PdfRenderPopplerRef)->Name("PdfRenderPoppler/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PdfRenderMutoolGriOurs)->Name("PdfRenderMutoolGri/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PdfRenderMutoolGriRef)->Name("PdfRenderMutoolGri/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PdfRenderMutoolRgbOurs)->Name("PdfRenderMutoolRgb/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PdfRenderMutoolRgbRef)->Name("PdfRenderMutoolRgb/ref")->Unit(benchmark::kMillisecond)->UseRealTime();

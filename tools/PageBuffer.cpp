@@ -1,7 +1,6 @@
 #include "tools/PageBuffer.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include <sys/mman.h>
 
@@ -13,7 +12,7 @@ constexpr size_t kHugePage = size_t(2) << 20;
 
 CPageBuffer::~CPageBuffer() { std::free(m_data); }
 
-unsigned char* CPageBuffer::White(size_t bytes)
+unsigned char* CPageBuffer::Reserve(size_t bytes)
 {
     if (bytes > m_capacity) {
         std::free(m_data);
@@ -29,6 +28,5 @@ unsigned char* CPageBuffer::White(size_t bytes)
         madvise(m_data, rounded, MADV_HUGEPAGE);
 #endif
     }
-    std::memset(m_data, 0xFF, bytes);
     return m_data;
 }

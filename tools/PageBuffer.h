@@ -3,10 +3,10 @@
 
 #include <cstddef>
 
-// A book's pages are mostly of one size, so one block serves them all. The
-// block is asked for in huge pages where the system has them: a page of a
-// few million pixels in fresh 4 KiB pages takes a fault per 4 KiB, which
-// costs more than clearing it.
+// A book's pages are mostly of one size, so one block serves them all (the
+// engine clears it for each page). The block is asked for in huge pages
+// where the system has them: a page of a few million pixels in fresh 4 KiB
+// pages takes a fault per 4 KiB, which costs more than clearing it.
 class CPageBuffer {
 public:
     CPageBuffer() = default;
@@ -14,9 +14,9 @@ public:
     CPageBuffer(const CPageBuffer&) = delete;
     CPageBuffer& operator=(const CPageBuffer&) = delete;
 
-    // `bytes` bytes all 0xFF (opaque white pixels); nullptr when there is no
-    // memory for them.
-    unsigned char* White(size_t bytes);
+    // Room for `bytes` bytes, holding what the last page left there;
+    // nullptr when there is no memory for them.
+    unsigned char* Reserve(size_t bytes);
 
 private:
     unsigned char* m_data = nullptr;

@@ -329,13 +329,14 @@ bool DrawPage(CDPKDoc& document, int n, int dpi, CPageBuffer& pixels, __EK_BITMA
         why = "is not drawn: " + why;
         return false;
     }
-    unsigned char* white = pixels.White(static_cast<size_t>(placement.width) * static_cast<size_t>(placement.height) * 4);
-    if (white == nullptr) {
+    const size_t bytes = static_cast<size_t>(placement.width) * static_cast<size_t>(placement.height) * 4;
+    unsigned char* memory = pixels.Reserve(bytes);
+    if (memory == nullptr) {
         why = "is not drawn: out of memory";
         return false;
     }
     buffer = __EK_BITMAPBUFFER_DEV{placement.width, placement.height, kBitmapFormatOpaque, placement.width * 4,
-                                   static_cast<int>(kPointsPerInch), white};
+                                   static_cast<int>(kPointsPerInch), memory};
     DPKRenderRequest request;
     request.page = n;
     request.target = &buffer;
@@ -344,6 +345,9 @@ bool DrawPage(CDPKDoc& document, int n, int dpi, CPageBuffer& pixels, __EK_BITMA
     request.right = placement.box.right;
     request.top = placement.box.top;
     request.xScale = request.yScale = placement.requestScale;
+    // The engine clears the page as it sets it up: one pass over the pixels
+    // instead of a clear here and its opaque pass there.
+    request.whiteTarget = 1;
     if (document.RenderPage(&request, nullptr) != -1) {
         why = "could not be drawn";
         return false;

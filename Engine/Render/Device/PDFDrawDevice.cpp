@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Engine/Base/DoubleRect.h"
 #include "Engine/Base/FloatMatrix.h"
 #include "Engine/Render/Device/BitmapBuffer.h"
@@ -285,7 +289,16 @@ void MakeOpaque(const __EK_BITMAPBUFFER_DEV& target)
     for (int y = 0; y < target.nHeight; ++y) {
         uint8_t* row = target.pData + static_cast<size_t>(y) * target.nStride;
         uint32_t all = kAlpha;
-        for (size_t x = 0; x < width; ++x) {
+        size_t x = 0;
+#if defined(__SSE2__)
+        __m128i wide = _mm_set1_epi32(-1);
+        for (; x + 4 <= width; x += 4)
+            wide = _mm_and_si128(wide, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x)));
+        alignas(16) uint32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), wide);
+        all &= lanes[0] & lanes[1] & lanes[2] & lanes[3];
+#endif
+        for (; x < width; ++x) {
             uint32_t pixel;
             std::memcpy(&pixel, row + 4 * x, 4);
             all &= pixel;
@@ -315,7 +328,10 @@ CDrawCanvas* CPDFDrawDevice::CreateTargetCanvas(int kind, __EK_BITMAPBUFFER_DEV*
     auto raster = std::make_unique<CRasterBitmap>();
     if (!raster->WrapExternal(target->pData, target->nWidth, target->nHeight, target->nStride))
         return nullptr;
-    MakeOpaque(*target);
+    if (m_whiteTargets)
+        FillOpaqueWhite(*target);
+    else
+        MakeOpaque(*target);
     auto canvas = std::make_unique<CDrawCanvas>(std::move(raster));
     if (!canvas->IsValid())
         return nullptr;
