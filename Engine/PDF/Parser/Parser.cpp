@@ -594,6 +594,7 @@ void CDPKParser::DropObjectsLoadedBeforeDecryption()
         if (int(i) != keep)
             m_table[i].cached.SetNone();
     }
+    m_parsedObjStms.clear();
 }
 
 bool CDPKParser::IsStreamEncrypted(const CDPKDict& dictionary)
