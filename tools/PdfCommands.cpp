@@ -322,10 +322,16 @@ bool DrawPage(CDPKDoc& document, int n, int dpi, CPageBuffer& pixels, __EK_BITMA
         why = "cannot be read";
         return false;
     }
+    // Released once drawn, so that its drawing data goes when the
+    // document's page cache moves past it: a page kept in use keeps its
+    // data for as long as the document is open.
+    struct Release {
+        CDPKDoc& document;
+        IDPKPage* page;
+        ~Release() { document.ReleasePage(page, 0); }
+    } release{document, page};
     PagePlacement placement{};
-    const bool placed = PlacePage(*page, dpi, placement, why);
-    document.ReleasePage(page, 0);
-    if (!placed) {
+    if (!PlacePage(*page, dpi, placement, why)) {
         why = "is not drawn: " + why;
         return false;
     }
