@@ -16,7 +16,9 @@
 
 namespace {
 
-enum class Side { kOurs, kMutool, kPoppler, kOursRgb, kMutoolRgb };
+enum class Side { kOurs, kMutool, kPoppler };
+// The pages' files: grey PGM or colour PPM.
+enum class Pixels { kGrey, kColour };
 
 // A folder for the pages of one run, removed afterwards.
 class OutputFolder {
@@ -41,7 +43,7 @@ private:
     std::string m_path;
 };
 
-void Render(benchmark::State& state, const char* book, Side side)
+void Render(benchmark::State& state, const char* book, Side side, Pixels pixels = Pixels::kGrey)
 {
     const std::string path = CorpusDocument(book);
     if (path.empty()) {
@@ -53,21 +55,17 @@ void Render(benchmark::State& state, const char* book, Side side)
         state.SkipWithError("no temporary folder");
         return;
     }
+    const bool grey = pixels == Pixels::kGrey;
+    const std::string pages = grey ? "%d.pgm" : "%d.ppm";
     std::vector<std::string> command;
     switch (side) {
     case Side::kOurs:
         command = {BesideBenchmark("../tools/orvia"), "render", path, "--dpi", "150", "--pages", "1-20", "-o",
-                   folder.Path() + "/p%d.pgm"};
+                   folder.Path() + "/p" + pages};
         break;
     case Side::kMutool:
-        command = {"mutool", "draw", "-q", "-r", "150", "-c", "gray", "-o", folder.Path() + "/m%d.pgm", path, "1-20"};
-        break;
-    case Side::kOursRgb:
-        command = {BesideBenchmark("../tools/orvia"), "render", path, "--dpi", "150", "--pages", "1-20", "-o",
-                   folder.Path() + "/p%d.ppm"};
-        break;
-    case Side::kMutoolRgb:
-        command = {"mutool", "draw", "-q", "-r", "150", "-c", "rgb", "-o", folder.Path() + "/m%d.ppm", path, "1-20"};
+        command = {"mutool", "draw", "-q", "-r", "150", "-c", grey ? "gray" : "rgb", "-o", folder.Path() + "/m" + pages,
+                   path, "1-20"};
         break;
     case Side::kPoppler:
         command = {"pdftoppm", "-r", "150", "-gray", "-f", "1", "-l", "20", path, folder.Path() + "/p"};
@@ -75,8 +73,7 @@ void Render(benchmark::State& state, const char* book, Side side)
     }
     for (auto _ : state) {
         if (RunProcess(command) != 0) {
-            state.SkipWithError(side == Side::kOurs || side == Side::kOursRgb ? "orvia render failed"
-                                                                              : "the reference failed or is missing");
+            state.SkipWithError(side == Side::kOurs ? "orvia render failed" : "the reference failed or is missing");
             return;
         }
     }
@@ -86,8 +83,8 @@ void PdfRenderMutoolOurs(benchmark::State& state) { Render(state, "cplusplus.pdf
 void PdfRenderMutoolRef(benchmark::State& state) { Render(state, "cplusplus.pdf", Side::kMutool); }
 void PdfRenderPopplerOurs(benchmark::State& state) { Render(state, "cplusplus.pdf", Side::kOurs); }
 void PdfRenderPopplerRef(benchmark::State& state) { Render(state, "cplusplus.pdf", Side::kPoppler); }
-void PdfRenderMutoolRgbOurs(benchmark::State& state) { Render(state, "cplusplus.pdf", Side::kOursRgb); }
-void PdfRenderMutoolRgbRef(benchmark::State& state) { Render(state, "cplusplus.pdf", Side::kMutoolRgb); }
+void PdfRenderMutoolRgbOurs(benchmark::State& state) { Render(state, "cplusplus.pdf", Side::kOurs, Pixels::kColour); }
+void PdfRenderMutoolRgbRef(benchmark::State& state) { Render(state, "cplusplus.pdf", Side::kMutool, Pixels::kColour); }
 void PdfRenderMutoolGriOurs(benchmark::State& state) { Render(state, "gri.pdf", Side::kOurs); }
 void PdfRenderMutoolGriRef(benchmark::State& state) { Render(state, "gri.pdf", Side::kMutool); }
 
