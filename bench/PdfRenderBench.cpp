@@ -1,8 +1,9 @@
 // Pages 1-20 of two real PDF books drawn at 150 dpi in grey and written as
 // raw PGM files, as whole processes: `orvia render` against mutool draw
 // (PdfRenderMutool on cplusplus.pdf, PdfRenderMutoolGri on gri.pdf) and
-// against pdftoppm (PdfRenderPoppler on cplusplus.pdf). Timed by the wall
-// clock since the work happens in the child.
+// against pdftoppm (PdfRenderPoppler on cplusplus.pdf); PdfRenderMutoolRgb
+// writes the pages of cplusplus.pdf in colour as raw PPM files on both
+// sides. Timed by the wall clock since the work happens in the child.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -16,6 +17,8 @@
 namespace {
 
 enum class Side { kOurs, kMutool, kPoppler };
+// The pages' files: grey PGM or colour PPM.
+enum class Pixels { kGrey, kColour };
 
 // A folder for the pages of one run, removed afterwards.
 class OutputFolder {
@@ -40,7 +43,7 @@ private:
     std::string m_path;
 };
 
-void Render(benchmark::State& state, const char* book, Side side)
+void Render(benchmark::State& state, const char* book, Side side, Pixels pixels = Pixels::kGrey)
 {
     const std::string path = CorpusDocument(book);
     if (path.empty()) {
@@ -52,14 +55,17 @@ void Render(benchmark::State& state, const char* book, Side side)
         state.SkipWithError("no temporary folder");
         return;
     }
+    const bool grey = pixels == Pixels::kGrey;
+    const std::string pages = grey ? "%d.pgm" : "%d.ppm";
     std::vector<std::string> command;
     switch (side) {
     case Side::kOurs:
         command = {BesideBenchmark("../tools/orvia"), "render", path, "--dpi", "150", "--pages", "1-20", "-o",
-                   folder.Path() + "/p%d.pgm"};
+                   folder.Path() + "/p" + pages};
         break;
     case Side::kMutool:
-        command = {"mutool", "draw", "-q", "-r", "150", "-c", "gray", "-o", folder.Path() + "/m%d.pgm", path, "1-20"};
+        command = {"mutool", "draw", "-q", "-r", "150", "-c", grey ? "gray" : "rgb", "-o", folder.Path() + "/m" + pages,
+                   path, "1-20"};
         break;
     case Side::kPoppler:
         command = {"pdftoppm", "-r", "150", "-gray", "-f", "1", "-l", "20", path, folder.Path() + "/p"};
@@ -77,6 +83,8 @@ void PdfRenderMutoolOurs(benchmark::State& state) { Render(state, "cplusplus.pdf
 void PdfRenderMutoolRef(benchmark::State& state) { Render(state, "cplusplus.pdf", Side::kMutool); }
 void PdfRenderPopplerOurs(benchmark::State& state) { Render(state, "cplusplus.pdf", Side::kOurs); }
 void PdfRenderPopplerRef(benchmark::State& state) { Render(state, "cplusplus.pdf", Side::kPoppler); }
+void PdfRenderMutoolRgbOurs(benchmark::State& state) { Render(state, "cplusplus.pdf", Side::kOurs, Pixels::kColour); }
+void PdfRenderMutoolRgbRef(benchmark::State& state) { Render(state, "cplusplus.pdf", Side::kMutool, Pixels::kColour); }
 void PdfRenderMutoolGriOurs(benchmark::State& state) { Render(state, "gri.pdf", Side::kOurs); }
 void PdfRenderMutoolGriRef(benchmark::State& state) { Render(state, "gri.pdf", Side::kMutool); }
 
@@ -88,3 +96,5 @@ BENCHMARK(PdfRenderPopplerOurs)->Name("PdfRenderPoppler/ours")->Unit(benchmark::
 BENCHMARK(PdfRenderPopplerRef)->Name("PdfRenderPoppler/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PdfRenderMutoolGriOurs)->Name("PdfRenderMutoolGri/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PdfRenderMutoolGriRef)->Name("PdfRenderMutoolGri/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PdfRenderMutoolRgbOurs)->Name("PdfRenderMutoolRgb/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PdfRenderMutoolRgbRef)->Name("PdfRenderMutoolRgb/ref")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -21,7 +21,7 @@ bool EndsWith(const std::string& text, const char* tail)
     return text.size() >= length && text.compare(text.size() - length, length, tail) == 0;
 }
 
-constexpr size_t kWriteBlock = size_t(1) << 20;
+constexpr size_t kWriteBlock = size_t(128) << 10;
 
 uint8_t Luma(const uint8_t* pixel)
 {
@@ -37,16 +37,24 @@ void GreyRow(const uint8_t* pixels, int width, uint8_t* out)
     int x = 0;
 #if defined(__SSE2__)
     // Pages are mostly grey (text, rules, white): sixteen pixels at a time
-    // whose three colours agree are their blue byte. Any other group goes
-    // pixel by pixel.
+    // whose three colours agree are their blue byte. White, the most common
+    // group by far, is found with a few instructions and written as it is.
+    // Any other group goes pixel by pixel.
     const __m128i low16 = _mm_set1_epi32(0xFFFF);
     const __m128i low8 = _mm_set1_epi32(0xFF);
+    const __m128i ones = _mm_set1_epi32(-1);
     for (; x + 16 <= width; x += 16) {
         const uint8_t* at = pixels + static_cast<size_t>(x) * 4;
         __m128i p[4];
+        for (int i = 0; i < 4; ++i)
+            p[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
+        const __m128i all = _mm_and_si128(_mm_and_si128(p[0], p[1]), _mm_and_si128(p[2], p[3]));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(all, ones)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), ones);
+            continue;
+        }
         __m128i differ = _mm_setzero_si128();
         for (int i = 0; i < 4; ++i) {
-            p[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
             // Blue against green and green against red, both at once.
             differ = _mm_or_si128(differ, _mm_and_si128(_mm_xor_si128(p[i], _mm_srli_epi32(p[i], 8)), low16));
         }

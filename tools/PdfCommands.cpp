@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
@@ -22,6 +21,7 @@
 #include "Engine/Render/Font/IFontRegistry.h"
 #include "Engine/Render/Font/SystemFonts.h"
 #include "tools/CommandText.h"
+#include "tools/PageBuffer.h"
 #include "tools/PageImageFile.h"
 #include "tools/PdfTextCommands.h"
 
@@ -493,7 +493,7 @@ bool PlacePage(IDPKPage& page, int dpi, PagePlacement& placement, std::string& w
 }
 
 // Draws page n whole into pixels; false with the reason when it is not.
-bool DrawPage(CDPKDoc& document, int n, int dpi, std::vector<unsigned char>& pixels, __EK_BITMAPBUFFER_DEV& buffer,
+bool DrawPage(CDPKDoc& document, int n, int dpi, CPageBuffer& pixels, __EK_BITMAPBUFFER_DEV& buffer,
               std::string& why)
 {
     IDPKPage* page = document.GetPage(n);
@@ -501,16 +501,27 @@ bool DrawPage(CDPKDoc& document, int n, int dpi, std::vector<unsigned char>& pix
         why = "cannot be read";
         return false;
     }
+    // Released once drawn, so that its drawing data goes when the
+    // document's page cache moves past it: a page kept in use keeps its
+    // data for as long as the document is open.
+    struct Release {
+        CDPKDoc& document;
+        IDPKPage* page;
+        ~Release() { document.ReleasePage(page, 0); }
+    } release{document, page};
     PagePlacement placement{};
-    const bool placed = PlacePage(*page, dpi, placement, why);
-    document.ReleasePage(page, 0);
-    if (!placed) {
+    if (!PlacePage(*page, dpi, placement, why)) {
         why = "is not drawn: " + why;
         return false;
     }
-    pixels.assign(static_cast<size_t>(placement.width) * static_cast<size_t>(placement.height) * 4, 0xFF);
+    const size_t bytes = static_cast<size_t>(placement.width) * static_cast<size_t>(placement.height) * 4;
+    unsigned char* memory = pixels.Reserve(bytes);
+    if (memory == nullptr) {
+        why = "is not drawn: out of memory";
+        return false;
+    }
     buffer = __EK_BITMAPBUFFER_DEV{placement.width, placement.height, kBitmapFormatOpaque, placement.width * 4,
-                                   static_cast<int>(kPointsPerInch), pixels.data()};
+                                   static_cast<int>(kPointsPerInch), memory};
     DPKRenderRequest request;
     request.page = n;
     request.target = &buffer;
@@ -519,6 +530,9 @@ bool DrawPage(CDPKDoc& document, int n, int dpi, std::vector<unsigned char>& pix
     request.right = placement.box.right;
     request.top = placement.box.top;
     request.xScale = request.yScale = placement.requestScale;
+    // The engine clears the page as it sets it up: one pass over the pixels
+    // instead of a clear here and its opaque pass there.
+    request.whiteTarget = 1;
     if (document.RenderPage(&request, nullptr) != -1) {
         why = "could not be drawn";
         return false;
@@ -534,7 +548,7 @@ int Render(const CommandRun& run, CDPKDoc& document)
         return run.Fail(args.book + " has only " + std::to_string(pages) + (pages == 1 ? " page" : " pages"));
     const int last = std::min(args.lastPage, pages);
     bool failed = false;
-    std::vector<unsigned char> pixels;
+    CPageBuffer pixels;
     for (int n = args.firstPage; n <= last; ++n) {
         __EK_BITMAPBUFFER_DEV buffer{};
         std::string why;

@@ -5,6 +5,7 @@
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Render/RenderRequest.h"
 #include "Engine/PDF/Document/RenderTask.h"
+#include "Engine/Render/Device/BitmapBuffer.h"
 #include "Engine/Render/Device/DeviceFactory.h"
 #include "Engine/Render/Device/PDFDrawDevice.h"
 
@@ -23,8 +24,13 @@ int CDPKDoc::RenderPage(const DPKRenderRequest* request, DPKRenderProgress* prog
 {
     if (request == nullptr)
         return 0;
-    if (std::fabs((request->right - request->left) * (request->top - request->bottom)) <= kSmallestArea)
+    if (std::fabs((request->right - request->left) * (request->top - request->bottom)) <= kSmallestArea) {
+        // Nothing is drawn, but a caller that left the clearing to us still
+        // gets a white page rather than what its buffer held.
+        if (request->whiteTarget != 0 && IsValidBitmapBuffer(request->target))
+            FillOpaqueWhite(*request->target);
         return kRenderRan;
+    }
     // A page that does not exist or a target nothing can draw into is a
     // failed render, not a finished one: the caller must not show a buffer
     // nobody drew.
@@ -34,6 +40,7 @@ int CDPKDoc::RenderPage(const DPKRenderRequest* request, DPKRenderProgress* prog
     if (device == nullptr)
         return 0;
     device->SetTextGamma(request->textGamma);
+    device->SetWhiteTargets(request->whiteTarget != 0);
     DPKRenderRequest copy = *request;
     DPKRenderJob job;
     job.quiet = 0;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <limits>
 #include <new>
+#include <utility>
 
 CDPKArray::CDPKArray(CDPKObjectOwner* owner, uint8_t indirect, int number, int generation)
     : CDPKObject(owner, indirect, number, generation)
@@ -57,6 +58,20 @@ int CDPKArray::Append(const CDPKValue& value)
     } catch (const std::bad_alloc&) {
         return 0;
     }
+    return 1;
+}
+
+int CDPKArray::AppendMoved(CDPKValue* values, size_t count)
+{
+    if (count > static_cast<size_t>(std::numeric_limits<int>::max()) - m_elements.size())
+        return 0;
+    try {
+        m_elements.reserve(m_elements.size() + count);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    for (size_t i = 0; i < count; ++i)
+        m_elements.push_back(std::move(values[i]));
     return 1;
 }
 

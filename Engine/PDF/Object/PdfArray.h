@@ -4,6 +4,7 @@
 // document's parser) on every read, GetAtRaw hands them out as they are.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +33,10 @@ public:
     // Appends a copy of value: 1, or 0 (array unchanged) when the array is
     // full or memory runs out.
     int Append(const CDPKValue& value);
+    // Appends count values, moved out of values (left empty), with one
+    // allocation: 1, or 0 (array unchanged, values kept) when the array
+    // would be too long or memory runs out.
+    int AppendMoved(CDPKValue* values, size_t count);
     // Removes the element at index, later elements moving down one place;
     // nothing for an index outside the array.
     void RemoveAt(int index);

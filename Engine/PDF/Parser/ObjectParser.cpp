@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
@@ -171,6 +172,7 @@ void CDPKObjectParser::ParseArray(CDPKValue& out, const uint8_t* key, int number
     Advance();
     CDPKArray::Create(out, m_owner, 0, number, generation);
     CDPKArray* array = out.GetArray();
+    const size_t first = m_elements.size();
     CDPKValue element;
     for (;;) {
         if (IsMarker(m_current, kDPKMarkerArrayClose)) {
@@ -183,11 +185,21 @@ void CDPKObjectParser::ParseArray(CDPKValue& out, const uint8_t* key, int number
             break;
         }
         Parse(element, key, number, generation, depth);
-        if (m_tooDeep)
+        if (m_tooDeep) {
+            m_elements.resize(first);
             return;
-        if (array != nullptr)
-            array->Append(element);
+        }
+        if (array == nullptr)
+            continue;
+        try {
+            m_elements.push_back(std::move(element));
+        } catch (const std::bad_alloc&) {
+            // Out of memory: the element is lost, as a failed Append loses it.
+        }
     }
+    if (array != nullptr)
+        array->AppendMoved(m_elements.data() + first, m_elements.size() - first);
+    m_elements.resize(first);
 }
 
 void CDPKObjectParser::ParseDict(CDPKValue& out, const uint8_t* key, int number, int generation, int depth)

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Engine/PDF/Object/PdfValue.h"
 
@@ -100,4 +101,8 @@ private:
     // Set when a value nests deeper than kMaxDepth: every level then stops
     // and the outermost value becomes an error token.
     bool m_tooDeep = false;
+    // The elements of the arrays being parsed, innermost last: each array
+    // is made at its close with room for exactly its elements, instead of
+    // growing an element at a time.
+    std::vector<CDPKValue> m_elements;
 };

@@ -174,6 +174,7 @@ void CDPKParser::Release()
     // Values may hold windows on the file and pool names: they go first.
     m_table.clear();
     m_table.shrink_to_fit();
+    m_parsedObjStms.clear();
     m_size = 0;
     m_linearizationDict.Drop();
     m_trailer.Drop();
@@ -238,6 +239,7 @@ void CDPKParser::Parse(CDPKByteStream* stream, int cacheStreams)
         }
         if (!m_ok) {
             m_table.clear();
+            m_parsedObjStms.clear();
             m_size = 0;
             m_ok = Reconstruct();
         }
@@ -245,6 +247,7 @@ void CDPKParser::Parse(CDPKByteStream* stream, int cacheStreams)
         // A trailer without Root may have named a Size: the rebuilt table
         // has its own.
         m_table.clear();
+        m_parsedObjStms.clear();
         m_size = 0;
         m_ok = Reconstruct();
     }
@@ -594,6 +597,7 @@ void CDPKParser::DropObjectsLoadedBeforeDecryption()
         if (int(i) != keep)
             m_table[i].cached.SetNone();
     }
+    m_parsedObjStms.clear();
 }
 
 bool CDPKParser::IsStreamEncrypted(const CDPKDict& dictionary)

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Engine/PDF/Object/ObjectOwner.h"
@@ -252,8 +253,13 @@ private:
     // from then on an object is kept only when the next one's offset (from
     // First) is at most wholeBelow, and reading stops (false) at the first
     // that may be incomplete.
+    // wanted is the object asked for: it goes into the table, the others
+    // of the stream aside (below); -1 puts every object into the table.
     bool StoreObjStmObjects(int32_t stream, int32_t n, const std::vector<int32_t>& pairs, CDPKObjectParser& parser,
-                            const bool* cut = nullptr, int64_t wholeBelow = 0);
+                            const bool* cut = nullptr, int64_t wholeBelow = 0, int32_t wanted = -1);
+    // Moves object number of object stream `stream` from the objects set
+    // aside into the table; false when it is not there.
+    bool TakeParsedObject(int32_t stream, int32_t number);
     // The most decoded bytes one object stream may give.
     int64_t ObjStmDecodeLimit() const;
 
@@ -302,6 +308,18 @@ private:
     int32_t m_streamStart = 0;
     int32_t m_startXref = 0;
     std::vector<DPKXrefEntry> m_table;
+    // The objects of the last few object streams read that nobody asked
+    // for yet, most recent stream last. Reading a stream parses all its
+    // objects, but only those asked for stay in the table: a walk over the
+    // objects of one stream still reads it once, while a file of hundreds of
+    // streams (a page-tree walk touches most of them) is not held parsed
+    // whole in memory.
+    struct DPKParsedObjStm {
+        int32_t stream = -1;
+        std::vector<std::pair<int32_t, CDPKValue>> objects;
+    };
+    static constexpr size_t kParsedObjStms = 8;
+    std::vector<DPKParsedObjStm> m_parsedObjStms;
     int32_t m_size = 0;
     int32_t m_rootNumber = 0;
     int32_t m_rootGeneration = 0;

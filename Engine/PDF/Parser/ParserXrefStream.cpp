@@ -3,7 +3,9 @@
 // and the objects of an object stream stored in the table the first time
 // one of them is asked for.
 #include <algorithm>
+#include <cstddef>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "Engine/Base/ByteReader.h"
@@ -315,6 +317,8 @@ bool CDPKParser::LoadObjectStream(int32_t number)
     const int32_t k = m_table[size_t(number)].number;
     if (k < 0 || k >= TableLimit())
         return false;
+    if (TakeParsedObject(k, number))
+        return true;
     CDPKValue s;
     LoadObject(s, k, m_table[size_t(k)].generation);
     const CDPKDict* dict = StreamDict(s);
@@ -341,9 +345,16 @@ bool CDPKParser::LoadObjectStream(int32_t number)
     std::vector<int32_t> pairs;
     const bool read = ReadObjStmOffsets(count.GetInteger(), reader.Objects(), pairs) &&
                       StoreObjStmObjects(k, count.GetInteger(), pairs, reader.Objects(), bounded->CutFlag(),
-                                         limit - first.GetInteger());
+                                         limit - first.GetInteger(), number);
     if (!bounded->WasCut())
         return read;
+    // The whole objects read before the bound go into the table: the ones
+    // after them become null below.
+    if (!m_parsedObjStms.empty() && m_parsedObjStms.back().stream == k) {
+        for (auto& [stored, value] : m_parsedObjStms.back().objects)
+            m_table[size_t(stored)].cached = std::move(value);
+        m_parsedObjStms.pop_back();
+    }
     // Past the bound: the objects still unread are null from now on, so that
     // asking for them does not decode the stream to its bound again.
     for (size_t i = 1; i < pairs.size(); i += 2) {
@@ -379,21 +390,43 @@ bool CDPKParser::ReadObjStmOffsets(int32_t n, CDPKObjectParser& parser, std::vec
     return true;
 }
 
-bool CDPKParser::StoreObjStmObjects(int32_t stream, int32_t n, const std::vector<int32_t>& pairs,
-                                    CDPKObjectParser& parser, const bool* cut, int64_t wholeBelow)
+bool CDPKParser::TakeParsedObject(int32_t stream, int32_t number)
 {
+    for (DPKParsedObjStm& parsed : m_parsedObjStms) {
+        if (parsed.stream != stream)
+            continue;
+        for (size_t i = 0; i < parsed.objects.size(); ++i) {
+            if (parsed.objects[i].first != number)
+                continue;
+            m_table[size_t(number)].cached = std::move(parsed.objects[i].second);
+            parsed.objects[i] = std::move(parsed.objects.back());
+            parsed.objects.pop_back();
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+bool CDPKParser::StoreObjStmObjects(int32_t stream, int32_t n, const std::vector<int32_t>& pairs,
+                                    CDPKObjectParser& parser, const bool* cut, int64_t wholeBelow, int32_t wanted)
+{
+    std::vector<std::pair<int32_t, CDPKValue>> aside;
+    bool whole = true;
     for (int32_t i = 0; i < n; ++i) {
         const int32_t number = pairs[size_t(2 * i + 1)];
         CDPKValue value;
         parser.ParseObject(value, nullptr, 0, 0, 0);
         if (value.GetTag() == kDPKTagEndOfInput)
-            return true;
+            break;
         // Once the data ran into the decode bound, reading ahead may have
         // met it after this object ended: the object is whole when the next
         // one starts below the bound. Anything else is incomplete and kept
         // nowhere.
-        if (cut != nullptr && *cut && (i + 1 >= n || int64_t(pairs[size_t(2 * i + 2)]) > wholeBelow))
-            return false;
+        if (cut != nullptr && *cut && (i + 1 >= n || int64_t(pairs[size_t(2 * i + 2)]) > wholeBelow)) {
+            whole = false;
+            break;
+        }
         // A null object is a valid object like any other: it is stored (so
         // that asking for it does not read the stream again) and the
         // objects after it are read on.
@@ -402,7 +435,25 @@ bool CDPKParser::StoreObjStmObjects(int32_t stream, int32_t n, const std::vector
         DPKXrefEntry& e = m_table[size_t(number)];
         if (e.type != DPKXrefEntry::kCompressed || e.number != stream || !e.cached.IsNone())
             continue;
-        CDPKObjectParser::MakeValue(e.cached, value, number, 0);
+        if (wanted < 0 || number == wanted) {
+            CDPKObjectParser::MakeValue(e.cached, value, number, 0);
+            continue;
+        }
+        aside.emplace_back(number, CDPKValue());
+        CDPKObjectParser::MakeValue(aside.back().second, value, number, 0);
     }
-    return true;
+    if (wanted < 0)
+        return whole;
+    // A stream read again replaces what was set aside of it; the oldest
+    // stream's objects go when there are too many.
+    for (size_t i = 0; i < m_parsedObjStms.size(); ++i) {
+        if (m_parsedObjStms[i].stream == stream) {
+            m_parsedObjStms.erase(m_parsedObjStms.begin() + std::ptrdiff_t(i));
+            break;
+        }
+    }
+    if (m_parsedObjStms.size() >= kParsedObjStms)
+        m_parsedObjStms.erase(m_parsedObjStms.begin());
+    m_parsedObjStms.push_back(DPKParsedObjStm{stream, std::move(aside)});
+    return whole;
 }

@@ -29,6 +29,10 @@ struct DPKRenderRequest {
     double textGamma = 1.0;
     int reserved3 = 0;
     int progressCookie = 0;
+    // Nonzero: the target is cleared to opaque white before the page is
+    // drawn, so the caller need not clear it; zero: the page is drawn over
+    // the target's pixels, made opaque.
+    int whiteTarget = 0;
 };
 
 // The optional progress interface of a render.

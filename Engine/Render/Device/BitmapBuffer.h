@@ -25,3 +25,7 @@ struct __EK_BITMAPBUFFER_DEV {
 // format 1 or 2, and rows of at least nWidth words that keep the pixels
 // word-aligned.
 bool IsValidBitmapBuffer(const __EK_BITMAPBUFFER_DEV* buffer);
+
+// Sets every pixel of a valid buffer to opaque white; the padding at the
+// ends of rows is left as it is.
+void FillOpaqueWhite(const __EK_BITMAPBUFFER_DEV& buffer);

@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Engine/Base/DoubleRect.h"
 #include "Engine/Base/FloatMatrix.h"
 #include "Engine/Render/Device/BitmapBuffer.h"
@@ -271,6 +275,43 @@ void CPDFDrawDevice::EndLayer()
         m_layers.pop_back();
 }
 
+namespace {
+
+// The page starts opaque whatever the buffer held. A caller's page is
+// mostly opaque already (cleared to white): each row is only read, in one
+// pass that the compiler turns into wide loads, and written where some pixel
+// lacks its alpha. Alpha is the high byte of each little-endian pixel.
+void MakeOpaque(const __EK_BITMAPBUFFER_DEV& target)
+{
+    static_assert(std::endian::native == std::endian::little);
+    constexpr uint32_t kAlpha = 0xFF000000u;
+    const size_t width = static_cast<size_t>(target.nWidth);
+    for (int y = 0; y < target.nHeight; ++y) {
+        uint8_t* row = target.pData + static_cast<size_t>(y) * target.nStride;
+        uint32_t all = kAlpha;
+        size_t x = 0;
+#if defined(__SSE2__)
+        __m128i wide = _mm_set1_epi32(-1);
+        for (; x + 4 <= width; x += 4)
+            wide = _mm_and_si128(wide, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x)));
+        alignas(16) uint32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), wide);
+        all &= lanes[0] & lanes[1] & lanes[2] & lanes[3];
+#endif
+        for (; x < width; ++x) {
+            uint32_t pixel;
+            std::memcpy(&pixel, row + 4 * x, 4);
+            all &= pixel;
+        }
+        if ((all & kAlpha) == kAlpha)
+            continue;
+        for (size_t x = 0; x < width; ++x)
+            row[4 * x + 3] = 0xFF;
+    }
+}
+
+} // namespace
+
 CDrawCanvas* CPDFDrawDevice::CreateTargetCanvas(int kind, __EK_BITMAPBUFFER_DEV* target, double* xResolution,
                                                 double* yResolution)
 {
@@ -287,26 +328,10 @@ CDrawCanvas* CPDFDrawDevice::CreateTargetCanvas(int kind, __EK_BITMAPBUFFER_DEV*
     auto raster = std::make_unique<CRasterBitmap>();
     if (!raster->WrapExternal(target->pData, target->nWidth, target->nHeight, target->nStride))
         return nullptr;
-    // The page starts opaque whatever the buffer held; two pixels a step,
-    // alpha being the high byte of each little-endian pixel.
-    static_assert(std::endian::native == std::endian::little);
-    constexpr uint64_t kAlphaPair = 0xFF000000FF000000ull;
-    const size_t width = static_cast<size_t>(target->nWidth);
-    for (int y = 0; y < target->nHeight; ++y) {
-        uint8_t* row = target->pData + static_cast<size_t>(y) * target->nStride;
-        size_t x = 0;
-        for (; x + 2 <= width; x += 2) {
-            uint64_t pair;
-            std::memcpy(&pair, row + 4 * x, 8);
-            // A caller's opaque page is only read.
-            if ((pair & kAlphaPair) != kAlphaPair) {
-                pair |= kAlphaPair;
-                std::memcpy(row + 4 * x, &pair, 8);
-            }
-        }
-        if (x < width)
-            row[4 * x + 3] = 255;
-    }
+    if (m_whiteTargets)
+        FillOpaqueWhite(*target);
+    else
+        MakeOpaque(*target);
     auto canvas = std::make_unique<CDrawCanvas>(std::move(raster));
     if (!canvas->IsValid())
         return nullptr;

@@ -91,6 +91,11 @@ public:
     CDrawPen* CreatePen() override;
 
     int BlendMode() const { return m_blendMode; }
+    // When set, the canvases CreateTargetCanvas makes start as opaque white
+    // pages whatever the target held, instead of the target's own pixels
+    // made opaque: one pass that writes the page, where a caller's clear
+    // and the opaque pass would be two.
+    void SetWhiteTargets(bool white) { m_whiteTargets = white; }
 
 private:
     CDrawCanvas* Current(CDrawCanvas* given);
@@ -113,6 +118,7 @@ private:
     uint32_t m_glyphTableColor = 0;
     double m_glyphTableGamma = 0;
     bool m_glyphTableValid = false;
+    bool m_whiteTargets = false;
     std::vector<uint32_t> m_glyphScratch;
 };
 

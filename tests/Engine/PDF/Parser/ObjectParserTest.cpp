@@ -252,6 +252,43 @@ TEST(ObjectParserTest, IndirectBodiesCarryTheirNumbers)
     EXPECT_TRUE(ref.GetObject()->IsIndirect());
 }
 
+// The elements of arrays open around each other are kept apart: each
+// array gets its own, in order, whatever sits between them (inner arrays,
+// dictionaries holding arrays), also an array cut off by the end of input.
+TEST(ObjectParserTest, NestedArraysKeepTheirOwnElements)
+{
+    CPdfDocumentDouble doc;
+    ParsedText text(doc, "[1 [2 [3 4] 5] <</Kids [6 7]>> 8] [9 10] [11 [12");
+    // Integers of an array in order; 0 stands for an array, -1 for a
+    // dictionary.
+    auto shape = [](const CDPKValue& value) {
+        std::vector<int> out;
+        for (int i = 0; i < value.GetArray()->GetCount(); ++i) {
+            CDPKValue element;
+            value.GetArray()->GetAtRaw(element, i);
+            out.push_back(element.IsArray() ? 0 : element.IsDict() ? -1 : element.GetInteger());
+        }
+        return out;
+    };
+    CDPKValue outer = text.Next();
+    ASSERT_TRUE(outer.IsArray());
+    EXPECT_EQ(shape(outer), (std::vector<int>{1, 0, -1, 8}));
+    CDPKValue middle, inner, dict, listed;
+    outer.GetArray()->GetAtRaw(middle, 1);
+    EXPECT_EQ(shape(middle), (std::vector<int>{2, 0, 5}));
+    middle.GetArray()->GetAtRaw(inner, 1);
+    EXPECT_EQ(shape(inner), (std::vector<int>{3, 4}));
+    outer.GetArray()->GetAtRaw(dict, 2);
+    dict.GetDict()->Get(listed, DPKNames::Kids);
+    ASSERT_TRUE(listed.IsArray());
+    EXPECT_EQ(shape(listed), (std::vector<int>{6, 7}));
+    EXPECT_EQ(shape(text.Next()), (std::vector<int>{9, 10}));
+    CDPKValue cut = text.Next();
+    ASSERT_TRUE(cut.IsArray());
+    EXPECT_EQ(shape(cut), (std::vector<int>{11, 0}));
+    EXPECT_EQ(text.Next().GetTag(), kDPKTagEndOfInput);
+}
+
 TEST(ObjectParserTest, NestingIsBounded)
 {
     CPdfDocumentDouble doc;

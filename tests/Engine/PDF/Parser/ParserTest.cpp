@@ -470,8 +470,9 @@ TEST_F(ParserTest, ObjectStreamObjectsLoad)
     EXPECT_EQ(f.parser.GetXrefEntry(4)->type, DPKXrefEntry::kCompressed);
     const CDPKValue four = f.Load(4);
     EXPECT_EQ(StringOf(four), "four");
-    // Read with the first: the whole stream's objects are in the table now.
-    EXPECT_FALSE(f.parser.GetXrefEntry(3)->cached.IsNone());
+    // Read with the first, but only what was asked for is in the table; the
+    // others wait aside until asked for.
+    EXPECT_TRUE(f.parser.GetXrefEntry(3)->cached.IsNone());
     EXPECT_EQ(f.Load(4).GetObject(), four.GetObject());
     const CDPKValue page = f.Load(3);
     EXPECT_EQ(NameOf(page, DPKNames::Type), "Page");
@@ -480,6 +481,44 @@ TEST_F(ParserTest, ObjectStreamObjectsLoad)
     EXPECT_EQ(f.Load(5).GetArray()->GetCount(), 3);
     // Compressed objects are asked for with generation 0.
     EXPECT_TRUE(f.Load(4, 1).IsNull());
+}
+
+// More object streams than are kept aside: every object still loads, in
+// any order, the same object each time once asked for, and the objects
+// nobody asked for are not in the table.
+TEST_F(ParserTest, ObjectsOfManyStreamsLoadInAnyOrder)
+{
+    constexpr int kStreams = 20;
+    PdfFileBuilder b;
+    b.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    b.Object(2, "<</Type/Pages/Kids[]/Count 0>>");
+    // Stream 10 + 3k holds objects 11 + 3k and 12 + 3k.
+    for (int k = 0; k < kStreams; ++k) {
+        const int stream = 10 + 3 * k;
+        b.ObjectStream(stream, {{stream + 1, "(a" + std::to_string(k) + ")"}, {stream + 2, "[" + std::to_string(k) + "]"}},
+                       true);
+    }
+    const int size = 10 + 3 * kStreams + 1;
+    const int64_t x = b.XrefStream(size, b.Rows(size + 1), {1, 4, 2},
+                                   "/Size " + std::to_string(size + 1) + "/Root 1 0 R", true);
+    b.StartXref(x);
+    PdfOpenedFile f(b.Bytes());
+    ASSERT_TRUE(f.parser.IsOk());
+    std::vector<const CDPKObject*> strings;
+    for (int k = 0; k < kStreams; ++k) {
+        const CDPKValue a = f.Load(11 + 3 * k);
+        EXPECT_EQ(StringOf(a), "a" + std::to_string(k)) << k;
+        strings.push_back(a.GetObject());
+        EXPECT_TRUE(f.parser.GetXrefEntry(12 + 3 * k)->cached.IsNone()) << k;
+    }
+    // Backwards: the last streams' arrays come from aside, the first ones'
+    // from their stream read again.
+    for (int k = kStreams - 1; k >= 0; --k) {
+        const CDPKValue array = f.Load(12 + 3 * k);
+        ASSERT_NE(array.GetArray(), nullptr) << k;
+        EXPECT_EQ(array.GetArray()->GetNumberAt(0), k);
+        EXPECT_EQ(f.Load(11 + 3 * k).GetObject(), strings[size_t(k)]) << k;
+    }
 }
 
 TEST_F(ParserTest, ObjectStreamEdges)

@@ -272,6 +272,46 @@ TEST_F(RenderPageTest, ReturnValues)
     EXPECT_EQ(document->RenderPage(nullptr, nullptr), 0);
 }
 
+// A request that leaves the clearing to the engine gets exactly the page a
+// caller-cleared white buffer gets, whatever its buffer held before (a
+// page's leftovers, transparent pixels), also when the area is too small to
+// draw; a request without it draws over the buffer's pixels.
+TEST_F(RenderPageTest, WhiteTargetStartsFromAWhitePage)
+{
+    OpenPages({{kCornerMarks}});
+    PixelTarget expected(200, 100, kWhite, kBitmapFormatOpaque, 72);
+    DPKRenderRequest request = WholePage(*document, 1, expected, 1.0);
+    ASSERT_EQ(document->RenderPage(&request, nullptr), -1);
+    ASSERT_GT(expected.Count(kRed), 0);
+
+    const struct {
+        const char* name;
+        uint32_t held;
+        double right; // of the area
+        int whiteTarget;
+        bool white; // the pixels outside the marks come out white
+    } cases[] = {
+        {"leftover grey", 0xFF808080, 200, 1, true},
+        {"transparent", 0x00000000, 200, 1, true},
+        {"area of one unit", 0xFF808080, 1, 1, true},
+        {"drawn over the buffer", 0xFF808080, 200, 0, false},
+    };
+    for (const auto& c : cases) {
+        PixelTarget target(200, 100, c.held, kBitmapFormatOpaque, 72);
+        request = WholePage(*document, 1, target, 1.0);
+        request.right = c.right;
+        request.top = c.right < 200 ? 1 : request.top;
+        request.whiteTarget = c.whiteTarget;
+        EXPECT_EQ(document->RenderPage(&request, nullptr), -1) << c.name;
+        if (c.right < 200)
+            EXPECT_EQ(target.Count(kWhite), 200 * 100) << c.name;
+        else if (c.white)
+            EXPECT_EQ(target.pixels, expected.pixels) << c.name;
+        else
+            EXPECT_EQ(target.At(100, 50), 0xFF808080u) << c.name;
+    }
+}
+
 // A form object of content.
 std::string FormObject(const std::string& content, const std::string& resources = "")
 {

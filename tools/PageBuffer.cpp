@@ -1,0 +1,32 @@
+#include "tools/PageBuffer.h"
+
+#include <cstdlib>
+
+#include <sys/mman.h>
+
+namespace {
+
+constexpr size_t kHugePage = size_t(2) << 20;
+
+} // namespace
+
+CPageBuffer::~CPageBuffer() { std::free(m_data); }
+
+unsigned char* CPageBuffer::Reserve(size_t bytes)
+{
+    if (bytes > m_capacity) {
+        std::free(m_data);
+        m_capacity = 0;
+        // Whole huge pages, so that the advice covers the block.
+        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        m_data = rounded >= bytes ? static_cast<unsigned char*>(std::aligned_alloc(kHugePage, rounded)) : nullptr;
+        if (m_data == nullptr)
+            return nullptr;
+        m_capacity = rounded;
+#ifdef MADV_HUGEPAGE
+        // Only advice: without huge pages the block still works.
+        madvise(m_data, rounded, MADV_HUGEPAGE);
+#endif
+    }
+    return m_data;
+}

@@ -1,0 +1,24 @@
+// The pixels of the page being drawn, kept from page to page.
+#pragma once
+
+#include <cstddef>
+
+// A book's pages are mostly of one size, so one block serves them all (the
+// engine clears it for each page). The block is asked for in huge pages
+// where the system has them: a page of a few million pixels in fresh 4 KiB
+// pages takes a fault per 4 KiB, which costs more than clearing it.
+class CPageBuffer {
+public:
+    CPageBuffer() = default;
+    ~CPageBuffer();
+    CPageBuffer(const CPageBuffer&) = delete;
+    CPageBuffer& operator=(const CPageBuffer&) = delete;
+
+    // Room for `bytes` bytes, holding what the last page left there;
+    // nullptr when there is no memory for them.
+    unsigned char* Reserve(size_t bytes);
+
+private:
+    unsigned char* m_data = nullptr;
+    size_t m_capacity = 0;
+};
