@@ -1004,8 +1004,14 @@ bool CDPKImage::ClipToDevice(IPDFDrawDevice* device, CDrawCanvas* context, const
         return false;
     const DPKBitmapWindow window{DPKRoundHalfAway(std::max(0.0, startX - bounds.left)),
                                  DPKRoundHalfAway(std::max(0.0, startY - bounds.top)), width, height};
-    const DPKBitmapRect destination{DPKRoundHalfAway(bounds.left), DPKRoundHalfAway(bounds.top),
-                                    DPKRoundHalfAway(bounds.right), DPKRoundHalfAway(bounds.bottom)};
+    // The bounds' edges lie between pixels: the image covers the pixels from
+    // the rounded left edge up to, not including, the rounded right edge.
+    // Taking the right edge's pixel too would stretch the image by one
+    // pixel, repeating its first column and losing its last to the clip.
+    const int32_t left = DPKRoundHalfAway(bounds.left);
+    const int32_t top = DPKRoundHalfAway(bounds.top);
+    const DPKBitmapRect destination{left, top, std::max(left, DPKRoundHalfAway(bounds.right) - 1),
+                                    std::max(top, DPKRoundHalfAway(bounds.bottom) - 1)};
     const CAffineMatrix affine(CLinearMatrix(matrix.a, matrix.b, matrix.c, matrix.d),
                                CDoubleOffset(matrix.e, matrix.f));
     int mapped = 0;

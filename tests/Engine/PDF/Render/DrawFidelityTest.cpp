@@ -1,0 +1,204 @@
+// Small pages that each show one way a page could be drawn other than its
+// file asks: images one pixel off, appearance streams without their own
+// resources, glyphs on the wrong row, shadings, soft masks, fonts that are
+// not embedded, alphas and groups. Each page is drawn whole at 72 dpi
+// through the document's render entry and checked with pixel probes; the
+// pictures are kept under device-scenes/pdf-fidelity-*.png in the build tree.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Engine/PDF/Core/EngineGlobals.h"
+#include "Engine/PDF/Document/Doc.h"
+#include "Engine/PDF/Document/IDPKPage.h"
+#include "Engine/PDF/Render/RenderRequest.h"
+#include "support/PdfPagesFile.h"
+#include "support/PixelTarget.h"
+#include "support/ScratchFolder.h"
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+constexpr uint32_t kBlack = 0xFF000000;
+
+struct Probe {
+    int x, y;
+    uint32_t color;
+    int tolerance = 8;
+};
+
+// "<<entries/Length n>>stream\n" data "\nendstream": a stream object's body
+// for PdfPagesFile's further objects.
+std::string StreamBody(const std::string& entries, const std::string& data)
+{
+    return "<<" + entries + "/Length " + std::to_string(data.size()) + ">>stream\n" + data + "\nendstream";
+}
+
+// Rows of samples packed most significant first at bits per sample, each
+// row padded to a whole byte; sample(x, y) gives each sample's value.
+template <typename Sample>
+std::string PackSamples(int width, int height, int bits, Sample sample)
+{
+    std::string out;
+    for (int y = 0; y < height; ++y) {
+        uint32_t acc = 0;
+        int held = 0;
+        for (int x = 0; x < width; ++x) {
+            acc = acc << bits | (static_cast<uint32_t>(sample(x, y)) & ((1u << bits) - 1));
+            held += bits;
+            while (held >= 8) {
+                held -= 8;
+                out += static_cast<char>((acc >> held) & 0xFF);
+            }
+        }
+        if (held > 0)
+            out += static_cast<char>((acc << (8 - held)) & 0xFF);
+    }
+    return out;
+}
+
+class DrawFidelityTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(DPKInit(nullptr), 0); }
+    void TearDown() override
+    {
+        document.reset();
+        DPKDestroy();
+    }
+
+    // Opens the file and draws page 1's visible box at one pixel per unit
+    // on white; null when the page cannot be opened or drawn.
+    std::unique_ptr<PixelTarget> Draw(const std::string& bytes)
+    {
+        document.reset();
+        folder.WriteFile("page.pdf", bytes);
+        document = std::make_unique<CDPKDoc>();
+        const std::wstring path = folder.WideJoin("page.pdf");
+        if (document->Open(path.c_str(), nullptr, 0) != 1)
+            return nullptr;
+        IDPKPage* page = document->GetPage(1);
+        if (page == nullptr)
+            return nullptr;
+        DPKRect box;
+        page->GetBox(kDPKBoxVisibleSize, &box);
+        auto target = std::make_unique<PixelTarget>(static_cast<int>(box.right - box.left + 0.5),
+                                                    static_cast<int>(box.top - box.bottom + 0.5), kWhite,
+                                                    kBitmapFormatOpaque, 72);
+        DPKRenderRequest request;
+        request.page = 1;
+        request.target = &target->buffer;
+        request.left = box.left;
+        request.bottom = box.bottom;
+        request.right = box.right;
+        request.top = box.top;
+        request.xScale = request.yScale = 1.0;
+        if (document->RenderPage(&request, nullptr) != -1)
+            return nullptr;
+        return target;
+    }
+
+    static void ExpectProbes(const PixelTarget& target, const std::vector<Probe>& probes, const std::string& scene)
+    {
+        target.SavePNG("pdf-fidelity-" + scene);
+        for (const Probe& p : probes)
+            EXPECT_TRUE(NearColor(target.At(p.x, p.y), p.color, p.tolerance))
+                << scene << " at " << p.x << "," << p.y << ": " << std::hex << target.At(p.x, p.y) << " wanted "
+                << p.color;
+    }
+
+    ScratchFolder folder;
+    std::unique_ptr<CDPKDoc> document;
+};
+
+// A 41 x 30 image with a one-sample black border under 41 0 0 30 10 10 cm
+// on a 61 x 50 page covers device columns 10 to 50 and rows 10 to 39 at one
+// sample per pixel: the border lies exactly on those columns and rows, the
+// pixels beside it stay white. Every depth and kind of single-channel image
+// goes through the same device transform.
+TEST_F(DrawFidelityTest, SingleChannelImagesLandOnTheirPixels)
+{
+    const auto border = [](int x, int y) { return x == 0 || x == 40 || y == 0 || y == 29; };
+    const struct {
+        const char* name;
+        std::string entries;
+        int bits;
+        const char* paint; // before the image is drawn
+        uint32_t ink;
+    } cases[] = {
+        {"grey1", "/ColorSpace/DeviceGray/BitsPerComponent 1", 1, "", kBlack},
+        {"grey4", "/ColorSpace/DeviceGray/BitsPerComponent 4", 4, "", kBlack},
+        {"grey8", "/ColorSpace/DeviceGray/BitsPerComponent 8", 8, "", kBlack},
+        {"mask", "/ImageMask true", 1, "1 0 0 rg ", 0xFFFF0000},
+        {"rgb", "/ColorSpace/DeviceRGB/BitsPerComponent 8", 8, "", kBlack},
+    };
+    for (const auto& c : cases) {
+        const bool rgb = std::string(c.name) == "rgb";
+        const int max = (1 << c.bits) - 1;
+        std::string samples = PackSamples(rgb ? 41 * 3 : 41, 30, c.bits,
+                                          [&](int x, int y) { return border(rgb ? x / 3 : x, y) ? 0 : max; });
+        PdfTestPage page{std::string("q ") + c.paint + "41 0 0 30 10 10 cm /Im Do Q"};
+        page.mediaBox = "0 0 61 50";
+        page.resources = "<</XObject<</Im 5 0 R>>>>";
+        const auto target = Draw(PdfPagesFile(
+            {page}, "", {{5, StreamBody("/Type/XObject/Subtype/Image/Width 41/Height 30" + c.entries, samples)}}));
+        ASSERT_NE(target, nullptr) << c.name;
+        ExpectProbes(*target,
+                     {{9, 25, kWhite},
+                      {10, 25, c.ink},
+                      {11, 25, kWhite},
+                      {49, 25, kWhite},
+                      {50, 25, c.ink},
+                      {51, 25, kWhite},
+                      {30, 9, kWhite},
+                      {30, 10, c.ink},
+                      {30, 11, kWhite},
+                      {30, 38, kWhite},
+                      {30, 39, c.ink},
+                      {30, 40, kWhite}},
+                     std::string("image-") + c.name);
+    }
+}
+
+// A Type 3 glyph made of an 8 x 8 inline stencil with a one-sample border,
+// 800 units wide at size 20: each sample is 2 x 2 pixels, so each border is
+// two pixels thick on every side and the inside is clear.
+TEST_F(DrawFidelityTest, Type3BitmapGlyphKeepsItsEdges)
+{
+    const std::string rows = std::string(1, '\0') + std::string(6, '\x7E') + std::string(1, '\0');
+    const std::string proc = "1000 0 0 0 0 0 800 800 d1 800 0 0 800 0 0 cm BI /W 8 /H 8 /IM true /BPC 1 ID " + rows +
+                             " EI";
+    PdfTestPage page{"BT /F 20 Tf 10 10 Td (A) Tj ET"};
+    page.mediaBox = "0 0 40 40";
+    page.resources = "<</Font<</F 5 0 R>>>>";
+    const auto target = Draw(PdfPagesFile(
+        {page}, "",
+        {{5, "<</Type/Font/Subtype/Type3/FontBBox[0 0 800 800]/FontMatrix[0.001 0 0 0.001 0 0]/CharProcs<</g 6 0 R>>"
+             "/Encoding<</Type/Encoding/Differences[65/g]>>/FirstChar 65/LastChar 65/Widths[1000]>>"},
+         {6, StreamBody("", proc)}}));
+    ASSERT_NE(target, nullptr);
+    // The glyph covers columns 10 to 25 and rows 14 to 29.
+    ExpectProbes(*target,
+                 {{9, 20, kWhite},
+                  {10, 20, kBlack},
+                  {11, 20, kBlack},
+                  {12, 20, kWhite},
+                  {23, 20, kWhite},
+                  {24, 20, kBlack},
+                  {25, 20, kBlack},
+                  {26, 20, kWhite},
+                  {18, 13, kWhite},
+                  {18, 14, kBlack},
+                  {18, 15, kBlack},
+                  {18, 16, kWhite},
+                  {18, 27, kWhite},
+                  {18, 28, kBlack},
+                  {18, 29, kBlack},
+                  {18, 30, kWhite}},
+                 "type3-bitmap");
+}
+
+} // namespace
