@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/IDPKPage.h"
 #include "Engine/PDF/Render/RenderRequest.h"
+#include "support/PdfEngineScope.h"
 #include "support/PdfPagesFile.h"
 #include "support/PixelTarget.h"
 #include "support/ScratchFolder.h"
@@ -63,11 +63,13 @@ std::string PackSamples(int width, int height, int bits, Sample sample)
 
 class DrawFidelityTest : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(DPKInit(nullptr), 0); }
+    // The resource root holds the fonts that stand in for fonts a file
+    // does not embed.
+    void SetUp() override { engine = std::make_unique<PdfEngineScope>(ORVIA_PDF_RESOURCE_ROOT); }
     void TearDown() override
     {
         document.reset();
-        DPKDestroy();
+        engine.reset();
     }
 
     // Opens the file and draws page 1's visible box at one pixel per unit
@@ -110,6 +112,7 @@ protected:
                 << p.color;
     }
 
+    std::unique_ptr<PdfEngineScope> engine;
     ScratchFolder folder;
     std::unique_ptr<CDPKDoc> document;
 };
@@ -199,6 +202,47 @@ TEST_F(DrawFidelityTest, Type3BitmapGlyphKeepsItsEdges)
                   {18, 29, kBlack},
                   {18, 30, kWhite}},
                  "type3-bitmap");
+}
+
+// An annotation's appearance with Resources of its own draws its colours,
+// images and fonts as the same stream without them would: a red left half
+// and a blue right half (through a colour space operator), an image, text.
+TEST_F(DrawFidelityTest, AppearanceWithItsOwnResourcesDrawsItsColoursImagesAndFonts)
+{
+    const std::string annot = "<</Type/Annot/Subtype/Square/Rect[10 10 60 60]/AP<</N 6 0 R>>>>";
+    const std::string form = "/Type/XObject/Subtype/Form/BBox[0 0 50 50]";
+    std::string green;
+    for (int i = 0; i < 16; ++i)
+        green += std::string("\0\xFF\0", 3);
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, std::string>> objects;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"colours",
+         {{6, StreamBody(form + "/Resources<<>>", "1 0 0 rg 0 0 25 50 re f /DeviceRGB cs 0 0 1 sc 25 0 25 50 re f")}},
+         {{20, 35, 0xFFFF0000}, {50, 35, 0xFF0000FF}, {5, 35, kWhite}}},
+        {"image",
+         {{6, StreamBody(form + "/Resources<</XObject<</I 7 0 R>>>>", "q 50 0 0 50 0 0 cm /I Do Q")},
+          {7, StreamBody("/Type/XObject/Subtype/Image/Width 4/Height 4/ColorSpace/DeviceRGB/BitsPerComponent 8",
+                         green)}},
+         {{20, 20, 0xFF00FF00}, {50, 50, 0xFF00FF00}, {5, 35, kWhite}}},
+        {"font",
+         {{6, StreamBody(form + "/Resources<</Font<</H 7 0 R>>>>", "0 0 50 50 re W n BT /H 100 Tf -10 -10 Td (I) Tj ET")},
+          {7, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"}},
+         // The stem of an I 100 units high, from x 0.09 to 0.18 em.
+         {{12, 40, kBlack}, {35, 40, kWhite}}},
+    };
+    for (const auto& c : cases) {
+        PdfTestPage page{""};
+        page.mediaBox = "0 0 70 70";
+        page.entries = "/Annots[5 0 R]";
+        std::vector<std::pair<int, std::string>> objects = c.objects;
+        objects.emplace_back(5, annot);
+        const auto target = Draw(PdfPagesFile({page}, "", objects));
+        ASSERT_NE(target, nullptr) << c.name;
+        ExpectProbes(*target, c.probes, std::string("appearance-") + c.name);
+    }
 }
 
 } // namespace
