@@ -245,4 +245,41 @@ TEST_F(DrawFidelityTest, AppearanceWithItsOwnResourcesDrawsItsColoursImagesAndFo
     }
 }
 
+// The lowest and highest rows of columns [x0, x1) with a pixel darker than
+// mid grey; -1 when there is none.
+std::pair<int, int> InkedRows(const PixelTarget& target, int x0, int x1)
+{
+    int top = -1, bottom = -1;
+    for (int y = 0; y < target.height; ++y)
+        for (int x = x0; x < x1; ++x)
+            if ((target.At(x, y) & 0xFF) < 128) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+    return {top, bottom};
+}
+
+// The same glyph with its baseline 0, 0.25, 0.5 and 0.75 units above a pixel
+// edge: the glyph sits on the nearest edge, halves away from zero, so only
+// the last one moves up a row. On the y-down device the baselines lie at
+// 30, 29.75, 29.5 and 29.25.
+TEST_F(DrawFidelityTest, GlyphsSitOnTheNearestPixelEdge)
+{
+    PdfTestPage page{"BT /H 20 Tf 1 0 0 1 10 10 Tm (H) Tj 1 0 0 1 30 10.25 Tm (H) Tj 1 0 0 1 50 10.5 Tm (H) Tj "
+                     "1 0 0 1 70 10.75 Tm (H) Tj ET"};
+    page.mediaBox = "0 0 100 40";
+    page.resources = "<</Font<</H 5 0 R>>>>";
+    const auto target = Draw(PdfPagesFile({page}, "", {{5, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"}}));
+    ASSERT_NE(target, nullptr);
+    target->SavePNG("pdf-fidelity-baselines");
+    const auto first = InkedRows(*target, 10, 30);
+    ASSERT_EQ(first.second, 29);
+    const int lifted[] = {0, 0, 0, 1};
+    for (int i = 0; i < 4; ++i) {
+        const auto rows = InkedRows(*target, 10 + 20 * i, 30 + 20 * i);
+        EXPECT_EQ(rows.first, first.first - lifted[i]) << "glyph " << i;
+        EXPECT_EQ(rows.second, first.second - lifted[i]) << "glyph " << i;
+    }
+}
+
 } // namespace
