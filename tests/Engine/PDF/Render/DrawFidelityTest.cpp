@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -279,6 +280,28 @@ TEST_F(DrawFidelityTest, GlyphsSitOnTheNearestPixelEdge)
         const auto rows = InkedRows(*target, 10 + 20 * i, 30 + 20 * i);
         EXPECT_EQ(rows.first, first.first - lifted[i]) << "glyph " << i;
         EXPECT_EQ(rows.second, first.second - lifted[i]) << "glyph " << i;
+    }
+}
+
+// A shading pattern lies in the page's space moved by its Matrix, not where
+// the current transform is at the fill: a black-to-grey ramp over x 0..40,
+// halved and moved to x 30, paints columns 30 to 49 of the filled rectangle
+// (x 10..90) and nothing else, whatever cm came before the fill.
+TEST_F(DrawFidelityTest, ShadingPatternTakesItsMatrix)
+{
+    for (const char* before : {"", "1 0 0 1 5 0 cm "}) {
+        PdfTestPage page{std::string(before) + "/Pattern cs /P scn 5 10 80 40 re f"};
+        page.mediaBox = "0 0 100 60";
+        page.resources = "<</Pattern<</P 5 0 R>>>>";
+        const auto target = Draw(PdfPagesFile(
+            {page}, "",
+            {{5, "<</PatternType 2/Matrix[0.5 0 0 1 30 10]/Shading<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 40 "
+                 "0]/Function<</FunctionType 2/Domain[0 1]/C0[0]/C1[0.6]/N 1>>>>>>"}}));
+        ASSERT_NE(target, nullptr);
+        ExpectProbes(*target,
+                     {{29, 30, kWhite, 0}, {30, 30, kBlack, 16}, {49, 30, 0xFF929292, 16}, {50, 30, kWhite, 0},
+                      {15, 30, kWhite, 0}, {70, 30, kWhite, 0}},
+                     std::string("pattern-matrix") + (*before ? "-moved" : ""));
     }
 }
 
