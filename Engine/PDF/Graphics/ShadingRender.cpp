@@ -430,7 +430,7 @@ void RasterizeTriangle(const ShadingPixels& pixels, const DeviceVertex* v, int64
             triangle[i].channels[2 - c] = v[i].rgb[c] * 255;
         triangle[i].channels[3] = 255;
     }
-    work -= PaintGouraudTriangle(pixels, triangle, TriangleCoverage::kIntegerPoints);
+    work -= PaintGouraudTriangle(pixels, triangle, TriangleCoverage::kPathCoverage);
 }
 
 // Walks the mesh's vertices and paints the triangles they form.

@@ -283,6 +283,95 @@ TEST_F(DrawFidelityTest, GlyphsSitOnTheNearestPixelEdge)
     }
 }
 
+constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kGreen = 0xFF00FF00;
+constexpr uint32_t kBlue = 0xFF0000FF;
+constexpr uint32_t kYellow = 0xFFFFFF00;
+
+// Mesh data: a coordinate of 0..255 on a 16-bit scale (so the decoded place
+// does not hang on how the maximum is divided), colours as bytes.
+std::string Coordinate(int value)
+{
+    const int raw = value * 257;
+    return {static_cast<char>(raw >> 8), static_cast<char>(raw & 0xFF)};
+}
+std::string Rgb(uint32_t argb)
+{
+    return {static_cast<char>(argb >> 16), static_cast<char>(argb >> 8), static_cast<char>(argb)};
+}
+
+// Meshes of every kind over the 100 x 60 page (Decode maps 0..255 onto
+// it): each corner shows its vertex's colour, and nothing is drawn outside
+// the mesh. The free-form mesh is drawn once more through a shading pattern
+// whose Matrix halves it and moves it to (40, 20).
+TEST_F(DrawFidelityTest, MeshShadingsOfEveryKindAreDrawn)
+{
+    const std::string common = "/ColorSpace/DeviceRGB/BitsPerCoordinate 16/BitsPerComponent 8/Decode[0 100 0 60 0 1 "
+                               "0 1 0 1]";
+    std::string free;
+    for (const auto& [flag, x, y, color] : std::vector<std::tuple<int, int, int, uint32_t>>{
+             {0, 10, 10, kRed}, {0, 240, 10, kGreen}, {0, 10, 240, kBlue}, {1, 240, 240, kYellow}})
+        free += std::string(1, static_cast<char>(flag)) + Coordinate(x) + Coordinate(y) + Rgb(color);
+    std::string lattice;
+    for (const auto& [x, y, color] : std::vector<std::tuple<int, int, uint32_t>>{{10, 10, kRed},
+                                                                                 {130, 10, kGreen},
+                                                                                 {240, 10, kBlue},
+                                                                                 {10, 240, kBlue},
+                                                                                 {130, 240, kYellow},
+                                                                                 {240, 240, kRed}})
+        lattice += Coordinate(x) + Coordinate(y) + Rgb(color);
+    // A patch whose right edge bows inwards, its boundary from p00 round to
+    // p10, the inner points of the tensor patch after it.
+    const int boundary[12][2] = {{20, 20},   {20, 100},  {20, 180},  {20, 240},  {100, 220}, {160, 240},
+                                 {240, 240}, {220, 160}, {240, 80},  {240, 20},  {160, 40},  {80, 20}};
+    std::string coons(1, '\0');
+    for (const auto& point : boundary)
+        coons += Coordinate(point[0]) + Coordinate(point[1]);
+    std::string tensor = coons;
+    for (const auto& point : {std::pair{80, 80}, {180, 80}, {180, 180}, {80, 180}})
+        tensor += Coordinate(point.first) + Coordinate(point.second);
+    for (const uint32_t color : {kRed, kGreen, kBlue, kYellow}) {
+        coons += Rgb(color);
+        tensor += Rgb(color);
+    }
+
+    const std::vector<Probe> patchCorners = {{10, 53, kRed, 40},   {10, 6, kGreen, 40}, {92, 6, kBlue, 40},
+                                             {92, 53, kYellow, 40}, {93, 30, kWhite, 0}, {50, 58, kWhite, 0}};
+    const struct {
+        const char* name;
+        std::string entries;
+        std::string data;
+        std::vector<Probe> probes;
+        bool pattern = false;
+    } cases[] = {
+        {"free", "/ShadingType 4/BitsPerFlag 8", free, {{5, 55, kRed, 24}, {5, 5, kBlue, 24}, {97, 57, kWhite, 0}}},
+        {"lattice",
+         "/ShadingType 5/VerticesPerRow 3",
+         lattice,
+         {{5, 55, kRed, 32}, {51, 55, kGreen, 32}, {5, 5, kBlue, 32}, {51, 5, kYellow, 32}, {97, 57, kWhite, 0}}},
+        {"coons", "/ShadingType 6/BitsPerFlag 8", coons, patchCorners},
+        {"tensor", "/ShadingType 7/BitsPerFlag 8", tensor, patchCorners},
+        // Halved and moved: the red corner at (42, 21), the blue one at
+        // (42, 49); the page's lower left stays white.
+        {"pattern",
+         "/ShadingType 4/BitsPerFlag 8",
+         free,
+         {{43, 37, kRed, 40}, {43, 12, kBlue, 40}, {5, 55, kWhite, 0}, {30, 30, kWhite, 0}},
+         true},
+    };
+    for (const auto& c : cases) {
+        PdfTestPage page{c.pattern ? "/Pattern cs /P scn 0 0 100 60 re f" : "/S sh"};
+        page.mediaBox = "0 0 100 60";
+        page.resources = c.pattern ? "<</Pattern<</P 6 0 R>>>>" : "<</Shading<</S 5 0 R>>>>";
+        const auto target = Draw(PdfPagesFile(
+            {page}, "",
+            {{5, StreamBody(c.entries + common, c.data)},
+             {6, "<</PatternType 2/Shading 5 0 R/Matrix[0.5 0 0 0.5 40 20]>>"}}));
+        ASSERT_NE(target, nullptr) << c.name;
+        ExpectProbes(*target, c.probes, std::string("mesh-") + c.name);
+    }
+}
+
 // A shading pattern lies in the page's space moved by its Matrix, not where
 // the current transform is at the fill: a black-to-grey ramp over x 0..40,
 // halved and moved to x 30, paints columns 30 to 49 of the filled rectangle
