@@ -23,6 +23,9 @@ constexpr int kRuleNonzero = 1;
 constexpr int kGrid = 256;
 constexpr double kAxialTolerance = 1.0 / 256;
 constexpr double kRadialTolerance = 1.0 / 2560;
+// How many times the distance between its centres a tube of circles of one
+// radius may extend.
+constexpr double kMaxTube = 1e6;
 // Function outputs of all functions of a shading.
 constexpr int kOutputs = CDPKShading::kMaxFunctions + CDPKFunction::kMaxValues;
 // Pixels a mesh may visit in all: every triangle of a hostile mesh may
@@ -358,15 +361,23 @@ int CDPKRadialShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const 
 
     double sStart = 0;
     double sEnd = 1;
+    // Circles of one radius extend as a tube: far enough along the centres'
+    // line to leave the clip on either side.
+    const double centres = std::hypot(x1 - x0, y1 - y0);
+    const double tube = centres > 0 ? std::min((diagonal + std::fabs(r0)) / centres + 1, kMaxTube) : 0;
     if (extendStart) {
         if (r1 > r0)
             sStart = -r0 / (r1 - r0);
+        else if (r1 == r0)
+            sStart = -tube;
         else if ((diagonal - r0) / (r1 - r0) <= 0)
             sStart = -kMaxExtension;
     }
     if (extendEnd) {
         if (r0 > r1)
             sEnd = r0 / (r0 - r1);
+        else if (r1 == r0)
+            sEnd = 1 + tube;
         else if (r1 > r0 && (diagonal - r0) / (r1 - r0) >= 1)
             sEnd = kMaxExtension;
     }
@@ -378,9 +389,31 @@ int CDPKRadialShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const 
 
     const double tLow = std::min(t0, t1);
     const double tHigh = std::max(t0, t1);
-    const DPKShadingBands bands = MakeBands(sStart, sEnd, kRadialTolerance, [&](double s, double* out) {
+    const auto colorAt = [&](double s, double* out) {
         EvalFunctionsB(std::clamp(t0 + (t1 - t0) * s, tLow, tHigh), out);
-    });
+    };
+    // The bands step through the circles between the two given ones; each
+    // extension keeps its end's colour and is one band, so that a long
+    // extension takes no steps from the gradient.
+    DPKShadingBands bands = MakeBands(std::max(sStart, 0.0), std::min(sEnd, 1.0), kRadialTolerance, colorAt);
+    const auto endColor = [&](double s) {
+        double out[kOutputs] = {};
+        colorAt(s, out);
+        return PackColor(out);
+    };
+    try {
+        if (sStart < 0) {
+            bands.ends.insert(bands.ends.begin(), 0.0);
+            bands.colors.insert(bands.colors.begin(), endColor(0));
+            bands.start = sStart;
+        }
+        if (sEnd > 1) {
+            bands.ends.push_back(sEnd);
+            bands.colors.push_back(endColor(1));
+        }
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
     // Only the box of the first and the last circle can be painted.
     const auto circleBox = [&](double s) {
         const double x = cx0 + s * (cx1 - cx0);

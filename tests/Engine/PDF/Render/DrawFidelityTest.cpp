@@ -394,4 +394,28 @@ TEST_F(DrawFidelityTest, ShadingPatternTakesItsMatrix)
     }
 }
 
+// Extended radial shadings whose circles do not overlap: circles of one
+// radius extend as a tube to both sides of the page; growing circles extend
+// as a cone.
+TEST_F(DrawFidelityTest, ExtendedRadialShadingOverApartCircles)
+{
+    const struct {
+        const char* name;
+        const char* coords;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"tube", "25 30 10 75 30 10", {{2, 30, kBlack, 8}, {97, 30, 0xFFB3B3B3, 8}, {2, 15, kWhite, 0}, {50, 30, 0xFF7E7E7E, 16}}},
+        {"cone", "25 30 8 75 30 15", {{2, 30, kBlack, 8}, {97, 30, 0xFFB3B3B3, 8}, {2, 15, kWhite, 0}, {97, 2, kWhite, 0}}},
+    };
+    for (const auto& c : cases) {
+        PdfTestPage page{"/S sh"};
+        page.mediaBox = "0 0 100 60";
+        page.resources = std::string("<</Shading<</S<</ShadingType 3/ColorSpace/DeviceGray/Coords[") + c.coords +
+                         "]/Function<</FunctionType 2/Domain[0 1]/C0[0]/C1[0.7]/N 1>>/Extend[true true]>>>>>>";
+        const auto target = Draw(PdfPagesFile({page}));
+        ASSERT_NE(target, nullptr) << c.name;
+        ExpectProbes(*target, c.probes, std::string("radial-") + c.name);
+    }
+}
+
 } // namespace
