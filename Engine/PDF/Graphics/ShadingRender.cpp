@@ -132,9 +132,11 @@ bool PixelArea(const CDoubleRect& box, const CDoubleRect& clip, int& x0, int& y0
 }
 
 // Paints pixels [x0, x1) x [y0, y1) into a transparent bitmap through
-// paint(pixels) and draws it, composed with the device's blend mode.
+// paint(pixels) and draws it with the state's fill alpha, composed with the
+// device's blend mode.
 template <typename Paint>
-void DrawPixels(IPDFDrawDevice* device, CDrawCanvas* context, int x0, int y0, int x1, int y1, Paint paint)
+void DrawPixels(IPDFDrawDevice* device, CDrawCanvas* context, const CDPKGState& state, int x0, int y0, int x1, int y1,
+                Paint paint)
 {
     std::unique_ptr<CPDFDrawBitmap> bitmap = ClearBitmap(device, x1 - x0, y1 - y0);
     if (bitmap == nullptr)
@@ -143,7 +145,7 @@ void DrawPixels(IPDFDrawDevice* device, CDrawCanvas* context, int x0, int y0, in
     raster.BeginDirectAccess();
     paint(ShadingPixels{raster.Pixels(), raster.Stride(), x0, y0, raster.Width(), raster.Height()});
     raster.EndDirectAccess();
-    device->DrawBitmapAlpha(context, x0, y0, 1.0, bitmap.get());
+    device->DrawBitmapAlpha(context, x0, y0, std::clamp(state.fillAlpha, 0.0, 1.0), bitmap.get());
 }
 
 ShadingRamp RampOf(const DPKShadingBands& bands)
@@ -211,7 +213,7 @@ int CDPKFunctionShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, cons
     // edge; each grid point is evaluated once.
     std::vector<uint32_t> cache(kGrid * kGrid, 0);
     std::vector<uint8_t> known(kGrid * kGrid, 0);
-    DrawPixels(device, context, px0, py0, px1, py1, [&](const ShadingPixels& pixels) {
+    DrawPixels(device, context, *state, px0, py0, px1, py1, [&](const ShadingPixels& pixels) {
         for (int y = py0; y < py1; ++y) {
             uint32_t* row = pixels.Row(y);
             for (int x = px0; x < px1; ++x) {
@@ -331,7 +333,7 @@ int CDPKAxialShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const D
     const double sx = (inverse.a * dx + inverse.b * dy) / dd;
     const double sy = (inverse.c * dx + inverse.d * dy) / dd;
     const double s0 = ((inverse.e - x0) * dx + (inverse.f - y0) * dy) / dd;
-    DrawPixels(device, context, px0, py0, px1, py1,
+    DrawPixels(device, context, *state, px0, py0, px1, py1,
                [&](const ShadingPixels& pixels) { PaintAxialPixels(pixels, s0, sx, sy, RampOf(bands)); });
     return 1;
 }
@@ -430,7 +432,7 @@ int CDPKRadialShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const 
     // Circles stay circles on the device, so the cone is solved in device
     // space.
     const RadialCone cone{cx0, cy0, cx1 - cx0, cy1 - cy0, dr0, dr1 - dr0, sStart, sEnd};
-    DrawPixels(device, context, px0, py0, px1, py1, [&](const ShadingPixels& pixels) {
+    DrawPixels(device, context, *state, px0, py0, px1, py1, [&](const ShadingPixels& pixels) {
         PaintRadialPixels(pixels, cone, nullptr, nullptr, RampOf(bands));
     });
     return 1;
@@ -544,7 +546,7 @@ int CDPKMeshShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DP
     int px0, py0, px1, py1;
     if (!DeviceClip(device, context, clip) || !PixelArea(box, clip, px0, py0, px1, py1))
         return 1;
-    DrawPixels(device, context, px0, py0, px1, py1,
+    DrawPixels(device, context, *state, px0, py0, px1, py1,
                [&](const ShadingPixels& pixels) { RasterizeMesh(pixels, points); });
     return 1;
 }

@@ -418,4 +418,31 @@ TEST_F(DrawFidelityTest, ExtendedRadialShadingOverApartCircles)
     }
 }
 
+// At a fill alpha of 0.5 an image, a grey image, an image mask and a
+// shading are drawn half over the green band and the white page, as a path
+// is.
+TEST_F(DrawFidelityTest, ImagesAndShadingsTakeTheFillAlpha)
+{
+    std::string red;
+    for (int i = 0; i < 16; ++i)
+        red += Rgb(kRed);
+    PdfTestPage page{"0 0.6 0 rg 0 0 120 20 re f /G gs q 30 0 0 30 5 5 cm /A Do Q q 30 0 0 30 45 5 cm /B Do Q "
+                     "q 0 1 0 rg 30 0 0 30 85 5 cm /C Do Q q 0 40 120 10 re W n /S sh Q"};
+    page.mediaBox = "0 0 120 50";
+    page.resources = "<</ExtGState<</G<</ca 0.5>>>>/XObject<</A 5 0 R/B 6 0 R/C 7 0 R>>/Shading<</S 8 0 R>>>>";
+    const auto target = Draw(PdfPagesFile(
+        {page}, "",
+        {{5, StreamBody("/Type/XObject/Subtype/Image/Width 4/Height 4/ColorSpace/DeviceRGB/BitsPerComponent 8", red)},
+         {6, StreamBody("/Type/XObject/Subtype/Image/Width 4/Height 4/ColorSpace/DeviceGray/BitsPerComponent 8",
+                        std::string(16, '\0'))},
+         {7, StreamBody("/Type/XObject/Subtype/Image/Width 4/Height 4/ImageMask true", std::string(4, '\0'))},
+         {8, "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Function<</FunctionType 2/Domain[0 1]/C0[0 0 1]"
+             "/C1[0 0 1]/N 1>>/Extend[true true]>>"}}));
+    ASSERT_NE(target, nullptr);
+    ExpectProbes(*target,
+                 {{20, 40, 0xFF7F4D00}, {20, 25, 0xFFFF8080}, {60, 40, 0xFF004D00}, {60, 25, 0xFF808080},
+                  {100, 40, 0xFF00CC00}, {100, 25, 0xFF80FF80}, {60, 5, 0xFF8080FF}},
+                 "fill-alpha");
+}
+
 } // namespace
