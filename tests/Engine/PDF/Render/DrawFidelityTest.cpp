@@ -445,4 +445,33 @@ TEST_F(DrawFidelityTest, ImagesAndShadingsTakeTheFillAlpha)
                  "fill-alpha");
 }
 
+// A crop box reaching beyond the media box shows the media box only; one
+// wholly outside it shows the whole media box.
+TEST_F(DrawFidelityTest, CropBoxIsCutToTheMediaBox)
+{
+    const struct {
+        const char* crop;
+        double left, bottom, right, top;
+    } cases[] = {
+        {"-20 -20 140 80", 0, 0, 100, 60},
+        {"50 -20 140 40", 50, 0, 100, 40},
+        {"200 200 300 300", 0, 0, 100, 60},
+    };
+    for (const auto& c : cases) {
+        PdfTestPage page{"1 0 0 rg -30 -30 200 200 re f 0 0 1 rg 0 0 10 10 re f 90 50 10 10 re f"};
+        page.mediaBox = "0 0 100 60";
+        page.entries = std::string("/CropBox[") + c.crop + "]";
+        const auto target = Draw(PdfPagesFile({page}));
+        ASSERT_NE(target, nullptr) << c.crop;
+        DPKRect box;
+        document->GetPage(1)->GetBox(kDPKBoxVisibleSize, &box);
+        EXPECT_EQ(box.right - box.left, c.right - c.left) << c.crop;
+        EXPECT_EQ(box.top - box.bottom, c.top - c.bottom) << c.crop;
+        // The page's own corners: blue at the media box's lower left.
+        if (c.left == 0)
+            ExpectProbes(*target, {{2, target->height - 3, kBlue}, {target->width - 3, 2, kBlue}, {50, 30, kRed}},
+                         std::string("crop-") + std::to_string(static_cast<int>(c.right - c.left)));
+    }
+}
+
 } // namespace
