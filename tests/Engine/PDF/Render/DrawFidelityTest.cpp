@@ -474,4 +474,24 @@ TEST_F(DrawFidelityTest, CropBoxIsCutToTheMediaBox)
     }
 }
 
+// The non-separable blend modes are drawn as Normal: a red square over a
+// blue one stays red with each of them; a separable mode still blends.
+TEST_F(DrawFidelityTest, NonSeparableBlendModesDrawAsNormal)
+{
+    const struct {
+        const char* mode;
+        uint32_t color;
+    } cases[] = {
+        {"Hue", kRed}, {"Saturation", kRed}, {"Color", kRed}, {"Luminosity", kRed}, {"Multiply", kBlack},
+    };
+    for (const auto& c : cases) {
+        PdfTestPage page{"0 0 1 rg 0 0 40 40 re f /B gs 1 0 0 rg 20 0 40 40 re f"};
+        page.mediaBox = "0 0 60 40";
+        page.resources = std::string("<</ExtGState<</B<</BM/") + c.mode + ">>>>>>";
+        const auto target = Draw(PdfPagesFile({page}));
+        ASSERT_NE(target, nullptr) << c.mode;
+        ExpectProbes(*target, {{10, 20, kBlue}, {30, 20, c.color}, {50, 20, kRed}}, std::string("blend-") + c.mode);
+    }
+}
+
 } // namespace
