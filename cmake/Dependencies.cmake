@@ -45,3 +45,5 @@ pkg_check_modules(ICU      REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 find_package(nlohmann_json 3 REQUIRED)
 # Only the benchmarks link it: the reference property-list reader and writer.
 pkg_check_modules(LIBPLIST IMPORTED_TARGET libplist-2.0)
+# The platform's UI text: Pango laid out and drawn through Cairo.
+pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)

@@ -1,7 +1,13 @@
 #include "support/PageCompare.h"
 
+#include "Engine/Render/Image/ImageDecoder.h"
+#include "Engine/Render/Image/MemoryImageStream.h"
+#include "Engine/Render/Image/PNGImageEncoder.h"
+#include "Engine/Render/Image/RasterBitmap.h"
+
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -121,4 +127,89 @@ PageAgreement ComparePages(const GreyPicture& ours, const GreyPicture& reference
     }
     result.inkIou = either == 0 ? 1.0 : static_cast<double>(both) / static_cast<double>(either);
     return result;
+}
+
+ColourPicture ColourOf(const uint8_t* pixels, int width, int height, int stride)
+{
+    ColourPicture out;
+    out.width = width;
+    out.height = height;
+    out.pixels.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&out.pixels[static_cast<size_t>(y) * width], pixels + static_cast<size_t>(y) * stride,
+                    static_cast<size_t>(width) * 4);
+    return out;
+}
+
+ColourAgreement CompareColours(const ColourPicture& ours, const ColourPicture& reference, int tolerance)
+{
+    ColourAgreement result;
+    if (ours.width != reference.width || ours.height != reference.height || ours.pixels.empty()) {
+        result.largestDifference = 255;
+        return result;
+    }
+    size_t agreeing = 0;
+    for (size_t i = 0; i < ours.pixels.size(); ++i) {
+        int worst = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const int a = (ours.pixels[i] >> shift) & 0xFF, b = (reference.pixels[i] >> shift) & 0xFF;
+            worst = std::max(worst, std::abs(a - b));
+        }
+        agreeing += worst <= tolerance;
+        result.largestDifference = std::max(result.largestDifference, worst);
+    }
+    result.agree = static_cast<double>(agreeing) / static_cast<double>(ours.pixels.size());
+    return result;
+}
+
+bool ReadPngPicture(const std::string& path, ColourPicture& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty())
+        return false;
+    auto* stream = new CMemoryImageStream(bytes.data(), bytes.size());
+    CImageStreamRef hold(stream);
+    CRasterBitmap bitmap;
+    if (!DecodeImageStream(stream, &bitmap, CImageDecoder::kDecodePixels) ||
+        bitmap.Format() != RasterFormat::kARGB32)
+        return false;
+    out = ColourOf(bitmap.Pixels(), bitmap.Width(), bitmap.Height(), bitmap.Stride());
+    return true;
+}
+
+bool WritePngPicture(const std::string& path, const ColourPicture& picture)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    auto write = [](void* context, const uint8_t* bytes, size_t size) {
+        return std::fwrite(bytes, 1, size, static_cast<std::FILE*>(context)) == size;
+    };
+    const bool written = EncodePNG(reinterpret_cast<const uint8_t*>(picture.pixels.data()), picture.width,
+                                   picture.height, picture.width * 4, true, write, file, nullptr);
+    return std::fclose(file) == 0 && written;
+}
+
+::testing::AssertionResult MatchesSnapshot(const ColourPicture& picture, const std::string& path, int tolerance,
+                                           double minimumAgree)
+{
+    const char* update = std::getenv("ORVIA_UPDATE_SNAPSHOTS");
+    if (update != nullptr && std::string(update) == "1") {
+        if (!WritePngPicture(path, picture))
+            return ::testing::AssertionFailure() << "cannot write the snapshot " << path;
+        return ::testing::AssertionSuccess() << "snapshot " << path << " rewritten";
+    }
+    ColourPicture reference;
+    if (!ReadPngPicture(path, reference))
+        return ::testing::AssertionFailure() << "no snapshot " << path << " (ORVIA_UPDATE_SNAPSHOTS=1 makes it)";
+    if (reference.width != picture.width || reference.height != picture.height)
+        return ::testing::AssertionFailure() << "the snapshot " << path << " is " << reference.width << "x"
+                                             << reference.height << ", the picture " << picture.width << "x"
+                                             << picture.height;
+    const ColourAgreement agreement = CompareColours(picture, reference, tolerance);
+    if (agreement.agree < minimumAgree)
+        return ::testing::AssertionFailure() << "only " << agreement.agree << " of the pixels match " << path
+                                             << " (largest difference " << agreement.largestDifference << ")";
+    return ::testing::AssertionSuccess();
 }

@@ -1,0 +1,165 @@
+#include "Platform/Graphics/Font.h"
+
+#include "Platform/Foundation/Log.h"
+#include "Platform/Graphics/FontCatalog.h"
+
+#include <fontconfig/fontconfig.h>
+#include <pango/pango.h>
+
+#include <cmath>
+#include <mutex>
+#include <set>
+
+namespace pf {
+
+namespace {
+
+// The face that covers CJK text whatever the family.
+constexpr const char* kCjkFallbackFamily = "WenQuanYi Zen Hei";
+constexpr const char* kSansFamily = "sans-serif";
+constexpr const char* kSerifFamily = "serif";
+
+struct PlatformName {
+    const char* name;
+    const char* family;
+};
+
+// Platform font names our configuration does not carry.
+constexpr PlatformName kPlatformNames[] = {
+    {"Helvetica", kSansFamily}, {"HelveticaNeue", kSansFamily}, {"Arial", kSansFamily},
+    {"Georgia", kSerifFamily},  {"Times", kSerifFamily},
+};
+
+const char* PlatformFamily(const std::string& base)
+{
+    for (const PlatformName& row : kPlatformNames) {
+        if (base == row.name) {
+            return row.family;
+        }
+    }
+    return nullptr;
+}
+
+bool LogUnknownOnce(const std::string& name)
+{
+    static std::mutex mutex;
+    static std::set<std::string> logged;
+    std::lock_guard<std::mutex> lock(mutex);
+    return logged.insert(name).second;
+}
+
+} // namespace
+
+struct CFont::CState {
+    std::string name;
+    double size = CFont::kSystemFontSize;
+    std::string family; // as asked of the configuration
+    bool bold = false;
+    bool italic = false;
+    bool known = true;
+    std::string faceFamily;
+    std::string postScriptName;
+    std::string file;
+    PangoFontDescription* description = nullptr;
+
+    CState() = default;
+    CState(const CState&) = delete;
+    CState& operator=(const CState&) = delete;
+    ~CState()
+    {
+        if (description != nullptr) {
+            pango_font_description_free(description);
+        }
+    }
+
+    // The face fontconfig matches for the family, weight and slant, and the
+    // description the layout asks for.
+    void Resolve()
+    {
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+        if (match != nullptr) {
+            FcChar8* value = nullptr;
+            if (FcPatternGetString(match, FC_FAMILY, 0, &value) == FcResultMatch) {
+                faceFamily = reinterpret_cast<const char*>(value);
+            }
+            if (FcPatternGetString(match, FC_POSTSCRIPT_NAME, 0, &value) == FcResultMatch) {
+                postScriptName = reinterpret_cast<const char*>(value);
+            }
+            if (FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch) {
+                file = reinterpret_cast<const char*>(value);
+            }
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pattern);
+
+        description = pango_font_description_new();
+        const std::string families = family + "," + kCjkFallbackFamily;
+        pango_font_description_set_family(description, families.c_str());
+        pango_font_description_set_weight(description, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        pango_font_description_set_style(description, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        // One point is one unit of user space.
+        pango_font_description_set_absolute_size(description, size * PANGO_SCALE);
+    }
+};
+
+CFont::CFont() : CFont(SystemFont(kSystemFontSize)) {}
+
+CFont::CFont(std::shared_ptr<const CState> state) : m_state(std::move(state)) {}
+
+CFont CFont::Named(const std::string& name, double size)
+{
+    auto state = std::make_shared<CState>();
+    state->name = name;
+    state->size = std::isfinite(size) && size > 0 ? size : kSystemFontSize;
+    const CFontCatalog& catalog = CFontCatalog::Shared();
+    if (const CFontFaceInfo* face = catalog.FindFont(name)) {
+        state->family = face->family;
+        state->bold = face->weight >= FC_WEIGHT_BOLD;
+        state->italic = face->italic;
+    } else if (catalog.HasFamily(name)) {
+        state->family = name;
+    } else {
+        const size_t dash = name.find('-');
+        const std::string base = name.substr(0, dash);
+        const std::string variant = dash == std::string::npos ? std::string() : name.substr(dash + 1);
+        if (const char* family = PlatformFamily(base)) {
+            state->family = family;
+            state->bold = variant.find("Bold") != std::string::npos;
+            state->italic = variant.find("Italic") != std::string::npos || variant.find("Oblique") != std::string::npos;
+        } else {
+            state->family = kSansFamily;
+            state->known = false;
+            if (LogUnknownOnce(name)) {
+                Log(ELogLevel::kWarning, "font \"" + name + "\" not found; the system font is used");
+            }
+        }
+    }
+    state->Resolve();
+    return CFont(std::move(state));
+}
+
+CFont CFont::SystemFont(double size) { return Named("Helvetica", size); }
+
+CFont CFont::BoldSystemFont(double size) { return Named("Helvetica-Bold", size); }
+
+const std::string& CFont::Name() const { return m_state->name; }
+double CFont::PointSize() const { return m_state->size; }
+bool CFont::IsBold() const { return m_state->bold; }
+bool CFont::IsItalic() const { return m_state->italic; }
+const std::string& CFont::FamilyName() const { return m_state->faceFamily; }
+const std::string& CFont::PostScriptName() const { return m_state->postScriptName; }
+const std::string& CFont::FileName() const { return m_state->file; }
+bool CFont::IsKnownName() const { return m_state->known; }
+
+CFont CFont::WithSize(double size) const { return Named(m_state->name, size); }
+
+const PangoFontDescription* CFont::Description() const { return m_state->description; }
+
+} // namespace pf

@@ -1,0 +1,304 @@
+#include "Platform/Graphics/Image.h"
+
+#include "Engine/Render/Image/ImageDecoder.h"
+#include "Engine/Render/Image/MemoryImageStream.h"
+#include "Engine/Render/Image/RasterBitmap.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+namespace pf {
+
+// One image surface and whatever keeps its memory alive (decoded stores,
+// adopted buffers free themselves through the surface's user data).
+struct CImage::CPixels {
+    cairo_surface_t* surface = nullptr;
+    std::shared_ptr<void> keepAlive;
+
+    CPixels() = default;
+    CPixels(const CPixels&) = delete;
+    CPixels& operator=(const CPixels&) = delete;
+    ~CPixels()
+    {
+        if (surface != nullptr) {
+            cairo_surface_destroy(surface);
+        }
+    }
+};
+
+namespace {
+
+const cairo_user_data_key_t kDeleterKey{};
+
+// Files larger than this are no picture the application shows.
+constexpr std::streamoff kMaxImageFileBytes = std::streamoff(256) << 20;
+
+float ValidScale(float scale) { return std::isfinite(scale) && scale > 0 ? scale : 1.0f; }
+
+cairo_surface_t* NewSurface(int width, int height, bool opaque)
+{
+    if (!IsAcceptableImageSize(width, height)) {
+        return nullptr;
+    }
+    cairo_surface_t* surface =
+        cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    return surface;
+}
+
+bool IsOpaqueSurface(cairo_surface_t* surface) { return cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24; }
+
+} // namespace
+
+// Takes over one reference to the surface.
+CImage CImage::Wrap(cairo_surface_t* surface, float scale, std::shared_ptr<void> keepAlive)
+{
+    auto held = std::make_shared<CPixels>();
+    held->surface = surface;
+    held->keepAlive = std::move(keepAlive);
+    CImage image;
+    image.m_pixels = std::move(held);
+    image.m_scale = ValidScale(scale);
+    return image;
+}
+
+bool IsAcceptableImageSize(int64_t width, int64_t height)
+{
+    return width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide &&
+           width * height <= kMaxImagePixels;
+}
+
+CImage CImage::FromData(const void* bytes, size_t size, float scale)
+{
+    CImage image;
+    if (bytes == nullptr || size == 0) {
+        return image;
+    }
+    auto* stream = new (std::nothrow) CMemoryImageStream(bytes, size);
+    if (stream == nullptr) {
+        return image;
+    }
+    CImageStreamRef streamRef(stream);
+    auto bitmap = std::make_shared<CRasterBitmap>();
+    if (!DecodeImageStream(stream, bitmap.get(), CImageDecoder::kDecodePixels) || !bitmap->HasPixels()) {
+        return image;
+    }
+    if (bitmap->Format() != RasterFormat::kARGB32) {
+        auto expanded = std::make_shared<CRasterBitmap>();
+        if (!bitmap->CopyTo32(expanded.get())) {
+            return image;
+        }
+        bitmap = std::move(expanded);
+    }
+    cairo_surface_t* surface = bitmap->Surface();
+    if (surface == nullptr) {
+        return image;
+    }
+    return Wrap(cairo_surface_reference(surface), scale, bitmap);
+}
+
+CImage CImage::FromFile(const std::string& path, float scale)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        return {};
+    }
+    const std::streamoff length = in.tellg();
+    if (length <= 0 || length > kMaxImageFileBytes) {
+        return {};
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), length)) {
+        return {};
+    }
+    return FromData(bytes.data(), bytes.size(), scale);
+}
+
+CImage CImage::Named(const std::string& folder, const std::string& name)
+{
+    if (name.empty() || name.find("..") != std::string::npos) {
+        return {};
+    }
+    static std::mutex mutex;
+    static std::unordered_map<std::string, CImage> cache;
+    std::string path = folder.empty() ? name : folder + "/" + name;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (auto found = cache.find(path); found != cache.end()) {
+            return found->second;
+        }
+    }
+    CImage image = FromFile(path);
+    if (!image && name.find('.') == std::string::npos) {
+        image = FromFile(path + ".png");
+    }
+    if (image) {
+        std::lock_guard<std::mutex> lock(mutex);
+        cache.emplace(path, image);
+    }
+    return image;
+}
+
+CImage CImage::Adopt(uint8_t* pixels, int width, int height, int stride, EPixelFormat format, float scale,
+                     std::function<void(uint8_t*)> deleter)
+{
+    if (pixels == nullptr || !IsAcceptableImageSize(width, height) || stride % 4 != 0 ||
+        static_cast<int64_t>(stride) < static_cast<int64_t>(width) * 4) {
+        return {};
+    }
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        pixels, format == EPixelFormat::kOpaqueXRGB ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, width, height, stride);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return {};
+    }
+    if (deleter) {
+        struct Owned {
+            uint8_t* pixels;
+            std::function<void(uint8_t*)> deleter;
+        };
+        auto* owned = new Owned{pixels, std::move(deleter)};
+        auto release = [](void* data) {
+            auto* o = static_cast<Owned*>(data);
+            o->deleter(o->pixels);
+            delete o;
+        };
+        if (cairo_surface_set_user_data(surface, &kDeleterKey, owned, release) != CAIRO_STATUS_SUCCESS) {
+            delete owned;
+            cairo_surface_destroy(surface);
+            return {};
+        }
+    }
+    return Wrap(surface, scale, nullptr);
+}
+
+CImage CImage::CopyOfSurface(cairo_surface_t* source, float scale)
+{
+    if (source == nullptr || cairo_surface_get_type(source) != CAIRO_SURFACE_TYPE_IMAGE) {
+        return {};
+    }
+    cairo_surface_flush(source);
+    const cairo_format_t format = cairo_image_surface_get_format(source);
+    if (format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32) {
+        return {};
+    }
+    const int width = cairo_image_surface_get_width(source), height = cairo_image_surface_get_height(source);
+    cairo_surface_t* copy = NewSurface(width, height, format == CAIRO_FORMAT_RGB24);
+    if (copy == nullptr) {
+        return {};
+    }
+    cairo_surface_flush(copy);
+    const unsigned char* from = cairo_image_surface_get_data(source);
+    unsigned char* to = cairo_image_surface_get_data(copy);
+    const size_t fromStride = static_cast<size_t>(cairo_image_surface_get_stride(source));
+    const size_t toStride = static_cast<size_t>(cairo_image_surface_get_stride(copy));
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(to + y * toStride, from + y * fromStride, static_cast<size_t>(width) * 4);
+    }
+    cairo_surface_mark_dirty(copy);
+    return Wrap(copy, scale, nullptr);
+}
+
+int CImage::PixelWidth() const { return m_pixels ? cairo_image_surface_get_width(m_pixels->surface) : 0; }
+
+int CImage::PixelHeight() const { return m_pixels ? cairo_image_surface_get_height(m_pixels->surface) : 0; }
+
+CSize CImage::Size() const { return MakeSize(double(PixelWidth()) / m_scale, double(PixelHeight()) / m_scale); }
+
+bool CImage::IsOpaque() const { return m_pixels && IsOpaqueSurface(m_pixels->surface); }
+
+cairo_surface_t* CImage::Surface() const { return m_pixels ? m_pixels->surface : nullptr; }
+
+CColor255 CImage::PixelAt(int x, int y) const
+{
+    if (!m_pixels || x < 0 || y < 0 || x >= PixelWidth() || y >= PixelHeight()) {
+        return {0, 0, 0, 0};
+    }
+    cairo_surface_t* surface = m_pixels->surface;
+    const unsigned char* row =
+        cairo_image_surface_get_data(surface) + static_cast<size_t>(y) * cairo_image_surface_get_stride(surface);
+    uint32_t word;
+    std::memcpy(&word, row + static_cast<size_t>(x) * 4, 4);
+    const unsigned a = IsOpaqueSurface(surface) ? 255 : word >> 24;
+    auto plain = [a](unsigned c) {
+        return static_cast<uint8_t>(a == 0 ? 0 : std::min<unsigned>(255, (c * 255 + a / 2) / a));
+    };
+    return {plain((word >> 16) & 0xFF), plain((word >> 8) & 0xFF), plain(word & 0xFF), static_cast<uint8_t>(a)};
+}
+
+CImage CImage::Part(const CRect& pixelRect) const
+{
+    if (!m_pixels) {
+        return {};
+    }
+    const CRect cut = Intersection(Integral(pixelRect), MakeRect(0, 0, PixelWidth(), PixelHeight()));
+    if (IsEmpty(cut)) {
+        return {};
+    }
+    const int x0 = static_cast<int>(cut.origin.x), y0 = static_cast<int>(cut.origin.y);
+    const int width = static_cast<int>(cut.size.width), height = static_cast<int>(cut.size.height);
+    cairo_surface_t* sub = cairo_surface_create_for_rectangle(m_pixels->surface, x0, y0, width, height);
+    cairo_surface_t* copy = NewSurface(width, height, IsOpaque());
+    CImage image;
+    if (copy != nullptr && cairo_surface_status(sub) == CAIRO_STATUS_SUCCESS) {
+        cairo_t* cr = cairo_create(copy);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, m_pixels->surface, -x0, -y0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        image = Wrap(copy, m_scale, nullptr);
+        copy = nullptr;
+    }
+    cairo_surface_destroy(sub);
+    if (copy != nullptr) {
+        cairo_surface_destroy(copy);
+    }
+    return image;
+}
+
+CImage CImage::WithClearedRect(const CRect& pointRect) const
+{
+    if (!m_pixels) {
+        return {};
+    }
+    cairo_surface_t* copy = NewSurface(PixelWidth(), PixelHeight(), false);
+    if (copy == nullptr) {
+        return {};
+    }
+    cairo_t* cr = cairo_create(copy);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, m_pixels->surface, 0, 0);
+    cairo_paint(cr);
+    if (!IsEmpty(pointRect) &&
+        std::isfinite(pointRect.origin.x + pointRect.origin.y + pointRect.size.width + pointRect.size.height)) {
+        cairo_scale(cr, m_scale, m_scale);
+        cairo_rectangle(cr, MinX(pointRect), MinY(pointRect), Width(pointRect), Height(pointRect));
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_fill(cr);
+    }
+    cairo_destroy(cr);
+    return Wrap(copy, m_scale, nullptr);
+}
+
+CImage CImage::Stretchable(int leftCap, int topCap) const
+{
+    CImage image = *this;
+    image.m_leftCap = std::max(0, leftCap);
+    image.m_topCap = std::max(0, topCap);
+    return image;
+}
+
+} // namespace pf

@@ -1,0 +1,21 @@
+// Images out to file formats: PNG through the engine's PNG writer, JPEG
+// through libjpeg-turbo. Decoding is CImage::FromData.
+#pragma once
+
+#include "Platform/Graphics/Image.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pf {
+
+// An opaque image becomes an RGB file, any other an RGBA file. 0, or
+// kInvalidArgument for an empty image, kIOError when the encoder fails.
+int EncodePNG(const CImage& image, std::vector<uint8_t>* out);
+// Quality 0 (smallest) to 1 (best); the alpha is dropped. 0, or
+// kInvalidArgument for an empty image, kIOError when libjpeg reports an error
+// (a size it cannot hold, memory); nothing is left in *out then.
+int EncodeJPEG(const CImage& image, double quality, std::vector<uint8_t>* out);
+
+} // namespace pf

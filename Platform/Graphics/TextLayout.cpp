@@ -1,0 +1,261 @@
+#include "Platform/Graphics/TextLayout.h"
+
+#include "Platform/Foundation/Text.h"
+#include "Platform/Graphics/GraphicsContext.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace pf {
+
+namespace {
+
+// Layout in user units, free of the device: no hinting of metrics, so
+// sizes do not depend on the transform.
+cairo_font_options_t* LayoutOptions()
+{
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    return options;
+}
+
+PangoContext* NewContext()
+{
+    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    cairo_font_options_t* options = LayoutOptions();
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    return context;
+}
+
+// Pango's font maps belong to one thread; so do these contexts.
+struct ThreadPango {
+    PangoContext* measure = NewContext();
+    PangoContext* draw = NewContext();
+    // Lines broken inside a word get no hyphen, as on the platform.
+    PangoAttrList* attributes = NoHyphens();
+    // What the drawing context was last brought up to date with.
+    cairo_surface_t* target = nullptr;
+    cairo_matrix_t matrix{};
+    ~ThreadPango()
+    {
+        g_object_unref(measure);
+        g_object_unref(draw);
+        pango_attr_list_unref(attributes);
+    }
+
+    static PangoAttrList* NoHyphens()
+    {
+        PangoAttrList* list = pango_attr_list_new();
+        pango_attr_list_insert(list, pango_attr_insert_hyphens_new(FALSE));
+        return list;
+    }
+};
+
+ThreadPango& Pango()
+{
+    thread_local ThreadPango pango;
+    return pango;
+}
+
+struct Laid {
+    PangoLayout* layout = nullptr;
+    int shown = 0;     // lines drawn
+    int total = 0;     // lines of the layout
+    double width = 0;  // of the lines shown
+    double height = 0; // of the lines shown
+    bool truncated = false;
+
+    Laid() = default;
+    Laid(const Laid&) = delete;
+    Laid& operator=(const Laid&) = delete;
+    ~Laid()
+    {
+        if (layout != nullptr) {
+            g_object_unref(layout);
+        }
+    }
+};
+
+PangoEllipsizeMode EllipsizeOf(ELineBreakMode mode)
+{
+    switch (mode) {
+    case ELineBreakMode::kTruncateHead:
+        return PANGO_ELLIPSIZE_START;
+    case ELineBreakMode::kTruncateMiddle:
+        return PANGO_ELLIPSIZE_MIDDLE;
+    case ELineBreakMode::kTruncateTail:
+        return PANGO_ELLIPSIZE_END;
+    default:
+        return PANGO_ELLIPSIZE_NONE;
+    }
+}
+
+// How many lines from the top fit in the height (at least one).
+int LinesInHeight(PangoLayout* layout, double height)
+{
+    const int count = pango_layout_get_line_count(layout);
+    if (height <= 0) {
+        return count;
+    }
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    int fit = 0;
+    do {
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        if ((logical.y + logical.height) / double(PANGO_SCALE) > height + 1e-3) {
+            break;
+        }
+        ++fit;
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+    return std::max(fit, 1);
+}
+
+void Layout(PangoContext* context, std::u16string_view text, const CTextStyle& style, CSize constraint, Laid& out)
+{
+    const std::string utf8 = ToUTF8(text);
+    out.layout = pango_layout_new(context);
+    PangoLayout* layout = out.layout;
+    pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+    pango_layout_set_font_description(layout, style.font.Description());
+    pango_layout_set_attributes(layout, Pango().attributes);
+    // Pango counts in 32-bit units of 1/1024: wider than that is no limit.
+    const bool hasWidth = std::isfinite(constraint.width) && constraint.width > 0 &&
+                          constraint.width < double(INT_MAX / 2) / PANGO_SCALE;
+    const bool singleLine = style.numberOfLines == 1 && style.lineBreak != ELineBreakMode::kWordWrap &&
+                            style.lineBreak != ELineBreakMode::kCharWrap;
+    if (hasWidth && !(singleLine && style.lineBreak == ELineBreakMode::kClip)) {
+        pango_layout_set_width(layout, static_cast<int>(std::lround(constraint.width * PANGO_SCALE)));
+    }
+    pango_layout_set_wrap(layout, style.lineBreak == ELineBreakMode::kCharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD);
+    pango_layout_set_alignment(layout, style.alignment == ETextAlignment::kCenter  ? PANGO_ALIGN_CENTER
+                                       : style.alignment == ETextAlignment::kRight ? PANGO_ALIGN_RIGHT
+                                                                                   : PANGO_ALIGN_LEFT);
+    const double height = std::isfinite(constraint.height) ? constraint.height : 0;
+    // One line needs no look at the heights: at least one is always shown.
+    int limit = style.numberOfLines == 1 ? 1 : LinesInHeight(layout, height);
+    if (style.numberOfLines > 0) {
+        limit = std::min(limit, style.numberOfLines);
+    }
+    const PangoEllipsizeMode ellipsize = EllipsizeOf(style.lineBreak);
+    if (ellipsize != PANGO_ELLIPSIZE_NONE && hasWidth) {
+        pango_layout_set_ellipsize(layout, ellipsize);
+        pango_layout_set_height(layout, singleLine ? -1 : -limit);
+        out.truncated = pango_layout_is_ellipsized(layout);
+    }
+    out.total = pango_layout_get_line_count(layout);
+    out.shown = std::min(out.total, limit);
+    out.truncated = out.truncated || out.shown < out.total;
+    if (out.shown == out.total) {
+        PangoRectangle logical;
+        pango_layout_get_extents(layout, nullptr, &logical);
+        out.width = logical.width / double(PANGO_SCALE);
+        out.height = (logical.y + logical.height) / double(PANGO_SCALE);
+    } else {
+        PangoLayoutIter* iter = pango_layout_get_iter(layout);
+        int line = 0;
+        do {
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+            out.width = std::max(out.width, logical.width / double(PANGO_SCALE));
+            out.height = (logical.y + logical.height) / double(PANGO_SCALE);
+        } while (++line < out.shown && pango_layout_iter_next_line(iter));
+        pango_layout_iter_free(iter);
+    }
+    if (out.width > constraint.width && hasWidth) {
+        // A clipped line is as wide as the rectangle shows.
+        out.width = constraint.width;
+        out.truncated = true;
+    }
+}
+
+CTextMetrics MetricsOf(const Laid& laid)
+{
+    CTextMetrics metrics;
+    metrics.size = MakeSize(std::ceil(laid.width - 1e-4), std::ceil(laid.height - 1e-4));
+    metrics.lineCount = laid.shown;
+    metrics.truncated = laid.truncated;
+    return metrics;
+}
+
+void ShowLines(cairo_t* cr, const Laid& laid, double x, double y)
+{
+    PangoLayoutIter* iter = pango_layout_get_iter(laid.layout);
+    int line = 0;
+    do {
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        const int baseline = pango_layout_iter_get_baseline(iter);
+        cairo_move_to(cr, x + logical.x / double(PANGO_SCALE), y + baseline / double(PANGO_SCALE));
+        pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(iter));
+    } while (++line < laid.shown && pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+}
+
+} // namespace
+
+CTextMetrics MeasureText(std::u16string_view text, const CTextStyle& style, CSize constraint)
+{
+    Laid laid;
+    Layout(Pango().measure, text, style, constraint, laid);
+    return MetricsOf(laid);
+}
+
+CTextMetrics DrawText(CGraphicsContext& context, std::u16string_view text, const CRect& rect, const CTextStyle& style)
+{
+    cairo_t* cr = context.CairoForText();
+    if (cr == nullptr || IsEmpty(rect) ||
+        !std::isfinite(rect.origin.x + rect.origin.y + rect.size.width + rect.size.height)) {
+        return {};
+    }
+    ThreadPango& threadPango = Pango();
+    PangoContext* pango = threadPango.draw;
+    // The context follows the target's transform; asked again only when the
+    // target or its transform changed since the last label.
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (target != threadPango.target || std::memcmp(&matrix, &threadPango.matrix, sizeof matrix) != 0) {
+        pango_cairo_update_context(cr, pango);
+        threadPango.target = target;
+        threadPango.matrix = matrix;
+    }
+    Laid laid;
+    const CRect box = Standardize(rect);
+    Layout(pango, text, style, box.size, laid);
+    const double x = box.origin.x;
+    double y = box.origin.y;
+    if (style.centerVertically) {
+        y += (box.size.height - laid.height) / 2;
+    }
+    const bool clip = style.lineBreak == ELineBreakMode::kClip;
+    if (clip) {
+        cairo_save(cr);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, box.origin.x, box.origin.y, box.size.width, box.size.height);
+        cairo_clip(cr);
+    }
+    const double alpha = context.Alpha();
+    if (style.shadowColor.alpha > 0) {
+        const CColor& c = style.shadowColor;
+        cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * alpha);
+        ShowLines(cr, laid, x + style.shadowOffset.width, y + style.shadowOffset.height);
+    }
+    const CColor& c = style.color;
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * alpha);
+    ShowLines(cr, laid, x, y);
+    if (clip) {
+        cairo_restore(cr);
+    }
+    cairo_new_path(cr);
+    return MetricsOf(laid);
+}
+
+} // namespace pf

@@ -1,0 +1,50 @@
+// Measuring and drawing text with a font, as the view layer does: lines run
+// down from the top of the rectangle (y grows downwards in user space, so in
+// a bitmap context whose y axis points up the text comes out mirrored, as it
+// does there), wrapped by words or characters, or cut: clipped at the
+// rectangle or truncated with an ellipsis at the head, middle or tail of the
+// last line shown.
+#pragma once
+
+#include "Platform/Graphics/Color.h"
+#include "Platform/Graphics/Font.h"
+#include "Platform/Graphics/Geometry.h"
+
+#include <string_view>
+
+namespace pf {
+
+class CGraphicsContext;
+
+enum class ELineBreakMode { kWordWrap, kCharWrap, kClip, kTruncateHead, kTruncateTail, kTruncateMiddle };
+enum class ETextAlignment { kLeft, kCenter, kRight };
+
+struct CTextStyle {
+    CFont font;
+    CColor color = BlackColor();
+    ETextAlignment alignment = ETextAlignment::kLeft;
+    ELineBreakMode lineBreak = ELineBreakMode::kWordWrap;
+    // At most this many lines; 0 for no limit.
+    int numberOfLines = 0;
+    // Drawn first, moved by the offset, when the colour is not transparent.
+    CColor shadowColor = ClearColor();
+    CSize shadowOffset{0, -1};
+    // Labels centre their lines in the rectangle's height.
+    bool centerVertically = false;
+};
+
+struct CTextMetrics {
+    CSize size;             // the lines shown, in whole points (rounded up)
+    int lineCount = 0;      // lines shown
+    bool truncated = false; // lines were left out or cut short
+};
+
+// The text laid out within the size (a width or height of 0 or less is no
+// limit): wrapping at the width, and as many lines as the line limit and the
+// height allow (at least one).
+CTextMetrics MeasureText(std::u16string_view text, const CTextStyle& style, CSize constraint);
+// Lays the text out in the rectangle as MeasureText does and draws it with
+// the context's alpha and blend mode; what was shown.
+CTextMetrics DrawText(CGraphicsContext& context, std::u16string_view text, const CRect& rect, const CTextStyle& style);
+
+} // namespace pf

@@ -1,0 +1,138 @@
+#include "Platform/Graphics/Font.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Graphics/FontCatalog.h"
+
+#include "support/ResourceFontConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+
+namespace pf {
+namespace {
+
+// Before anything asks fontconfig: the resource fonts only.
+const bool kResourceFonts = (UseResourceFontConfig(), true);
+
+TEST(FontCatalog, NamesEveryFaceFontconfigLists)
+{
+    ASSERT_TRUE(kResourceFonts);
+    const CFontCatalog& catalog = CFontCatalog::Shared();
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_POSTSCRIPT_NAME, FC_FILE, nullptr);
+    FcFontSet* set = FcFontList(nullptr, pattern, objects);
+    ASSERT_NE(set, nullptr);
+    ASSERT_GT(set->nfont, 10);
+    for (int i = 0; i < set->nfont; ++i) {
+        FcChar8* name = nullptr;
+        FcChar8* file = nullptr;
+        ASSERT_EQ(FcPatternGetString(set->fonts[i], FC_POSTSCRIPT_NAME, 0, &name), FcResultMatch);
+        ASSERT_EQ(FcPatternGetString(set->fonts[i], FC_FILE, 0, &file), FcResultMatch);
+        const std::string ps = reinterpret_cast<const char*>(name);
+        auto found = catalog.Names().find(ps);
+        ASSERT_NE(found, catalog.Names().end()) << ps;
+        // The file named holds a face of that name (several files may).
+        const CFontFaceInfo* face = catalog.FindFont(ps);
+        ASSERT_NE(face, nullptr) << ps;
+        EXPECT_EQ(face->file, found->second);
+        EXPECT_EQ(face->postScriptName, ps);
+    }
+    FcFontSetDestroy(set);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+
+    EXPECT_EQ(catalog.FontNamesForFamily("Nimbus Sans"),
+              (std::vector<std::string>{"NimbusSans-Bold", "NimbusSans-BoldItalic", "NimbusSans-Italic",
+                                        "NimbusSans-Regular"}));
+    EXPECT_TRUE(catalog.FontNamesForFamily("No Such Family").empty());
+    const std::vector<std::string> families = catalog.FamilyNames();
+    EXPECT_TRUE(std::is_sorted(families.begin(), families.end()));
+    EXPECT_NE(std::find(families.begin(), families.end(), "WenQuanYi Zen Hei"), families.end());
+    EXPECT_EQ(catalog.FindFont("NoSuchFont"), nullptr);
+}
+
+TEST(FontCatalog, FaceTablesAndMetrics)
+{
+    const CFontCatalog& catalog = CFontCatalog::Shared();
+    const CFontFaceInfo* sans = catalog.FindFont("NimbusSans-Regular");
+    ASSERT_NE(sans, nullptr);
+    auto face = CFontFace::Open(sans->file, sans->index);
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->UnitsPerEm(), 1000);
+    EXPECT_GT(face->Ascent(), 0);
+    EXPECT_LT(face->Descent(), 0);
+    std::vector<uint8_t> os2;
+    ASSERT_TRUE(face->CopyTable(FontTableTag('O', 'S', '/', '2'), &os2));
+    ASSERT_GE(os2.size(), 92u);
+    EXPECT_GE((os2[0] << 8) | os2[1], 2);
+    EXPECT_EQ(face->CapHeight(), (os2[88] << 8) | os2[89]);
+    EXPECT_EQ(face->XHeight(), (os2[86] << 8) | os2[87]);
+    EXPECT_GT(face->CapHeight(), face->XHeight());
+    std::vector<uint8_t> none;
+    EXPECT_FALSE(face->CopyTable(FontTableTag('z', 'z', 'z', 'z'), &none));
+
+    // An OS/2 table of version 1 has no cap or x-height.
+    const CFontFaceInfo* cjk = catalog.FindFont("WenQuanYiZenHei");
+    ASSERT_NE(cjk, nullptr);
+    auto wqy = CFontFace::Open(cjk->file, cjk->index);
+    ASSERT_TRUE(wqy);
+    ASSERT_TRUE(wqy->CopyTable(FontTableTag('O', 'S', '/', '2'), &os2));
+    EXPECT_EQ((os2[0] << 8) | os2[1], 1);
+    EXPECT_EQ(wqy->CapHeight(), 0);
+    EXPECT_EQ(wqy->XHeight(), 0);
+    EXPECT_FALSE(CFontFace::Open("/nonexistent.ttf"));
+    EXPECT_FALSE(CFontFace::Open(sans->file, 5));
+}
+
+TEST(Font, TableOfNames)
+{
+    // The name asked for, the face's family and PostScript name, bold, known.
+    struct Case {
+        const char *name, *family, *postScript;
+        bool bold, known;
+    };
+    const Case cases[] = {
+        {"Helvetica", "Nimbus Sans", "NimbusSans-Regular", false, true},
+        {"HelveticaNeue-Bold", "Nimbus Sans", "NimbusSans-Bold", true, true},
+        {"Helvetica-Bold", "Nimbus Sans", "NimbusSans-Bold", true, true},
+        {"Arial", "Nimbus Sans", "NimbusSans-Regular", false, true},
+        {"Georgia", "Liberation Serif", "LiberationSerif", false, true},
+        {"Times-Bold", "Liberation Serif", "LiberationSerif-Bold", true, true},
+        {"LiberationSerif-Italic", "Liberation Serif", "LiberationSerif-Italic", false, true},
+        {"Liberation Sans", "Liberation Sans", "LiberationSans", false, true},
+        {"WenQuanYi Zen Hei", "WenQuanYi Zen Hei", "WenQuanYiZenHei", false, true},
+        {"NoSuchFont-Bold", "Nimbus Sans", "NimbusSans-Regular", false, false},
+    };
+    for (const Case& c : cases) {
+        const CFont font = CFont::Named(c.name, 17);
+        EXPECT_EQ(font.Name(), c.name);
+        EXPECT_EQ(font.PointSize(), 17);
+        EXPECT_EQ(font.FamilyName(), c.family) << c.name;
+        EXPECT_EQ(font.PostScriptName(), c.postScript) << c.name;
+        EXPECT_EQ(font.IsBold(), c.bold) << c.name;
+        EXPECT_EQ(font.IsKnownName(), c.known) << c.name;
+        EXPECT_FALSE(font.FileName().empty()) << c.name;
+    }
+    EXPECT_TRUE(CFont::Named("LiberationSerif-Italic", 10).IsItalic());
+    EXPECT_EQ(CFont::SystemFont(0).PointSize(), CFont::kSystemFontSize);
+    EXPECT_EQ(CFont::BoldSystemFont(18).PostScriptName(), "NimbusSans-Bold");
+    EXPECT_EQ(CFont::Named("Georgia", 12).WithSize(30).PointSize(), 30);
+}
+
+TEST(Font, AnUnknownNameIsLoggedOnce)
+{
+    CLogCapture capture;
+    const CFont a = CFont::Named("Zapfino", 12);
+    const CFont b = CFont::Named("Zapfino", 20);
+    const CFont c = CFont::Named("Helvetica", 20);
+    EXPECT_FALSE(a.IsKnownName());
+    EXPECT_EQ(a.PostScriptName(), c.PostScriptName());
+    const std::vector<std::string> lines = capture.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Zapfino"), std::string::npos);
+}
+
+} // namespace
+} // namespace pf

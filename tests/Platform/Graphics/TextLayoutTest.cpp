@@ -1,0 +1,162 @@
+#include "Platform/Graphics/TextLayout.h"
+#include "Platform/Graphics/GraphicsContext.h"
+
+#include "support/PageCompare.h"
+#include "support/ResourceFontConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pf {
+namespace {
+
+const bool kResourceFonts = (UseResourceFontConfig(), true);
+
+const std::string kSnapshots = std::string(ORVIA_TEST_DATA_DIR) + "/Platform/Graphics/";
+
+CTextStyle Style(const char* font, double size, ELineBreakMode mode = ELineBreakMode::kWordWrap, int lines = 0)
+{
+    CTextStyle style;
+    style.font = CFont::Named(font, size);
+    style.lineBreak = mode;
+    style.numberOfLines = lines;
+    return style;
+}
+
+TEST(TextLayout, WrapsByWordsOrCharacters)
+{
+    ASSERT_TRUE(kResourceFonts);
+    const std::u16string text = u"tiny extraordinary";
+    const CSize box = MakeSize(150, 0);
+    const CTextMetrics words = MeasureText(text, Style("Helvetica", 20), box);
+    const CTextMetrics chars = MeasureText(text, Style("Helvetica", 20, ELineBreakMode::kCharWrap), box);
+    EXPECT_EQ(words.lineCount, 2);
+    EXPECT_EQ(chars.lineCount, 2);
+    // Words keep "extraordinary" whole on the second line; characters fill
+    // the first line up to the width.
+    EXPECT_LT(words.size.width, chars.size.width);
+    EXPECT_LE(chars.size.width, 150);
+    const CTextMetrics one = MeasureText(text, Style("Helvetica", 20), MakeSize(0, 0));
+    EXPECT_EQ(one.lineCount, 1);
+    EXPECT_GT(one.size.width, 150);
+    EXPECT_FALSE(one.truncated);
+    // A width beyond what the layout counts in is no limit either.
+    EXPECT_EQ(MeasureText(text, Style("Helvetica", 20), MakeSize(1e12, 0)).size, one.size);
+}
+
+TEST(TextLayout, LineLimitsAndHeights)
+{
+    const std::u16string text = u"one two three four five six seven eight nine ten eleven twelve";
+    const CTextMetrics all = MeasureText(text, Style("Helvetica", 16), MakeSize(80, 0));
+    ASSERT_GE(all.lineCount, 4);
+    EXPECT_FALSE(all.truncated);
+    const CTextMetrics two = MeasureText(text, Style("Helvetica", 16, ELineBreakMode::kWordWrap, 2), MakeSize(80, 0));
+    EXPECT_EQ(two.lineCount, 2);
+    EXPECT_TRUE(two.truncated);
+    EXPECT_NEAR(two.size.height * all.lineCount, all.size.height * 2, all.lineCount + 2.0);
+    // The height holds one and a half lines: one line is shown.
+    const double line = all.size.height / all.lineCount;
+    const CTextMetrics fit = MeasureText(text, Style("Helvetica", 16), MakeSize(80, line * 1.5));
+    EXPECT_EQ(fit.lineCount, 1);
+    // Truncating modes cut the last line shown with an ellipsis.
+    const CTextMetrics tail =
+        MeasureText(text, Style("Helvetica", 16, ELineBreakMode::kTruncateTail, 2), MakeSize(80, 0));
+    EXPECT_EQ(tail.lineCount, 2);
+    EXPECT_TRUE(tail.truncated);
+    for (ELineBreakMode mode : {ELineBreakMode::kTruncateHead, ELineBreakMode::kTruncateMiddle,
+                                ELineBreakMode::kTruncateTail, ELineBreakMode::kClip}) {
+        const CTextMetrics single = MeasureText(text, Style("Helvetica", 16, mode, 1), MakeSize(80, 0));
+        EXPECT_EQ(single.lineCount, 1) << static_cast<int>(mode);
+        EXPECT_TRUE(single.truncated) << static_cast<int>(mode);
+        EXPECT_LE(single.size.width, 80) << static_cast<int>(mode);
+    }
+}
+
+TEST(TextLayout, CjkFallsBackToWenQuanYi)
+{
+    // Every ideograph of the fallback face is one em wide.
+    const CTextMetrics cjk = MeasureText(u"中文阅读", Style("Helvetica", 20), MakeSize(0, 0));
+    EXPECT_EQ(cjk.size.width, 80);
+    const CTextMetrics mixed = MeasureText(u"Orvia 阅读", Style("Georgia", 20), MakeSize(0, 0));
+    EXPECT_GT(mixed.size.width, 40);
+}
+
+ColourPicture PictureOf(CGraphicsContext& context)
+{
+    return ColourOf(context.Data(), context.PixelWidth(), context.PixelHeight(), context.BytesPerRow());
+}
+
+// A default cover's labels: a bold sans title wrapped by characters, the
+// format in serif, white on a tinted ground.
+TEST(TextLayout, CoverTitleSnapshot)
+{
+    ASSERT_TRUE(BeginImageContext(MakeSize(240, 320), true, 1));
+    CGraphicsContext& context = *CurrentContext();
+    context.SetFillColor(MakeColor255(93, 120, 63));
+    context.FillRect(MakeRect(0, 0, 240, 320));
+    CTextStyle title = Style("HelveticaNeue-Bold", 30, ELineBreakMode::kCharWrap);
+    title.color = WhiteColor();
+    title.alignment = ETextAlignment::kCenter;
+    title.centerVertically = true;
+    const CTextMetrics shown = DrawText(context, u"Understanding Typography", MakeRect(35, 75, 190, 100), title);
+    EXPECT_GE(shown.lineCount, 2);
+    EXPECT_FALSE(shown.truncated);
+    CTextStyle format = Style("Georgia", 30, ELineBreakMode::kCharWrap);
+    format.color = WhiteColor();
+    format.alignment = ETextAlignment::kCenter;
+    DrawText(context, u"PDF", MakeRect(15, 250, 225, 38), format);
+    EXPECT_TRUE(MatchesSnapshot(PictureOf(context), kSnapshots + "cover-title.png"));
+    EndImageContext();
+}
+
+// Labels of Latin and CJK text: truncation at the head, middle and tail, a
+// clipped line, right alignment and a shadow.
+TEST(TextLayout, LabelsSnapshot)
+{
+    ASSERT_TRUE(BeginImageContext(MakeSize(200, 150), false, 2));
+    CGraphicsContext& context = *CurrentContext();
+    context.SetFillColor(WhiteColor());
+    context.FillRect(MakeRect(0, 0, 200, 150));
+    const std::u16string latin = u"The quick brown fox jumps over the lazy dog";
+    const ELineBreakMode modes[] = {ELineBreakMode::kTruncateHead, ELineBreakMode::kTruncateMiddle,
+                                    ELineBreakMode::kTruncateTail, ELineBreakMode::kClip};
+    for (int i = 0; i < 4; ++i) {
+        DrawText(context, latin, MakeRect(5, 5 + i * 20, 190, 20), Style("Helvetica", 14, modes[i], 1));
+    }
+    CTextStyle cjk = Style("Helvetica-Bold", 15, ELineBreakMode::kTruncateTail, 1);
+    cjk.alignment = ETextAlignment::kRight;
+    cjk.color = MakeColor255(122, 83, 45);
+    cjk.shadowColor = MakeColor(0, 0, 0, 0.5);
+    cjk.shadowOffset = MakeSize(1, 1);
+    DrawText(context, u"文泉驿正黑体的中文标签，长得放不下", MakeRect(5, 90, 190, 25), cjk);
+    CTextStyle label = Style("Georgia", 12);
+    label.alignment = ETextAlignment::kCenter;
+    DrawText(context, u"书名 Title", MakeRect(5, 120, 190, 25), label);
+    EXPECT_TRUE(MatchesSnapshot(PictureOf(context), kSnapshots + "labels.png"));
+    EndImageContext();
+}
+
+// A view rendered into a bitmap flipped by the caller (translate by the
+// height, scale y by -1) shows its text as an image context does.
+TEST(TextLayout, TextInAFlippedBitmapIsUpright)
+{
+    CTextStyle style = Style("Helvetica", 18);
+    ASSERT_TRUE(BeginImageContext(MakeSize(120, 40), false, 1));
+    DrawText(*CurrentContext(), u"Orvia 阅读", MakeRect(5, 5, 110, 30), style);
+    const ColourPicture upright = PictureOf(*CurrentContext());
+    EndImageContext();
+    auto bitmap = CGraphicsContext::CreateBitmap(nullptr, 120, 40, 0, EPixelFormat::kPremultipliedARGB);
+    bitmap->TranslateCTM(0, 40);
+    bitmap->ScaleCTM(1, -1);
+    DrawText(*bitmap, u"Orvia 阅读", MakeRect(5, 5, 110, 30), style);
+    const ColourPicture flipped = PictureOf(*bitmap);
+    EXPECT_EQ(flipped.pixels, upright.pixels);
+    EXPECT_NE(std::count(upright.pixels.begin(), upright.pixels.end(), 0u), 120 * 40);
+    // Top rows stay empty: the lines run down from the rectangle's top.
+    EXPECT_EQ(upright.At(60, 1), 0u);
+}
+
+} // namespace
+} // namespace pf
