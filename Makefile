@@ -59,10 +59,14 @@ fuzz: fuzz-configure
 	@scripts/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # Only the engine libraries and the threads test are built, instrumented; any
-# report of the sanitizer fails the run.
+# report of the sanitizer fails the run. The platform's notification centre,
+# run loop, queues and defaults run there too.
 tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVIA_TSAN=ON \
 	  -DORVIA_BUILD_BENCH=OFF -DORVIA_BUILD_FUZZ=OFF \
 	  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
 	@cmake --build $(TSAN_BUILD) --target test_Engine_Threads -j $(JOBS)
 	@cd $(TSAN_BUILD)/tests && LC_ALL=C.UTF-8 TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./test_Engine_Threads
+	@cmake --build $(TSAN_BUILD) --target test_Platform_Foundation -j $(JOBS)
+	@cd $(TSAN_BUILD)/tests && LC_ALL=C.UTF-8 TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./test_Platform_Foundation \
+	  --gtest_filter='NotificationCenter*:RunLoop*:OperationQueue*:UserDefaults*'

@@ -29,6 +29,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"part_cipher", PartCipherSeeds},
         {"pdf_security", PdfSecuritySeeds},
         {"pdf_file", PdfFileSeeds},
+        {"plist", PlistSeeds},
         {"asciihex", AsciiHexSeeds},
         {"dct", DctSeeds},
         {"deflate_stream", DeflateStreamSeeds},

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iconv.h>
+#include <string>
 #include <vector>
 
 // Code pages understood by the code-page conversions. Any number not listed
@@ -112,6 +114,11 @@ int WideToUTF8Alloc(char** result, const wchar_t* text, int count);
 // counts characters) and returns 0, or -1 with errno E2BIG (output full),
 // EILSEQ (invalid sequence) or EINVAL (sequence cut off by the end of input).
 int DecodeUTF8(const char** in, size_t* inLeft, wchar_t** out, size_t* outLeft);
+
+// Appends one code point to out as UTF-8 (one to four bytes). A value that
+// is no character (a surrogate, above U+10FFFF) is written as U+FFFD, so the
+// output is always valid UTF-8.
+void AppendUTF8(std::string& out, uint32_t codePoint);
 
 // The UTF-8 an XML parser hands out, decoded into the buffer from offset on
 // (grown as needed) and terminated: one wide character per character, also

@@ -20,6 +20,11 @@ double CSystemClock::Now() const
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+double CSystemClock::DateNow() const
+{
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 void CSystemClock::Sleep(double seconds)
 {
     if (seconds > 0)

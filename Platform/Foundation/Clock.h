@@ -19,12 +19,16 @@ public:
     // Blocks the calling thread for the given seconds of this clock.
     virtual void Sleep(double seconds) = 0;
     virtual bool IsVirtual() const { return false; }
+    // The date: seconds since 1970-01-01 00:00:00 UTC. The virtual clock's
+    // time counts as one, so a test starts it at the date it wants.
+    virtual double DateNow() const { return Now(); }
 };
 
 class CSystemClock final : public IClock {
 public:
     double Now() const override;
     void Sleep(double seconds) override;
+    double DateNow() const override;
 };
 
 // Something that keeps timed work on a virtual clock (a run loop).

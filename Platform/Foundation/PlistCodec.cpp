@@ -7,8 +7,10 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -29,24 +31,35 @@ struct Reader {
         return false;
     }
 
+    // Scratch text for leaves whose content comes in several pieces.
+    std::string scratch;
+
     // The text content of a leaf element: its character data, with no child
-    // elements allowed.
-    bool LeafText(const pugi::xml_node& node, std::string& out)
+    // elements allowed. The document is parsed with the first run of
+    // character data kept as the element's value (a node fewer per leaf);
+    // the view is into the document, or into scratch when the content is
+    // split (CDATA beside text, comments between).
+    bool LeafText(const pugi::xml_node& node, std::string_view& out)
     {
-        out.clear();
-        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        out = node.value();
+        pugi::xml_node child = node.first_child();
+        if (!child)
+            return true;
+        scratch.assign(out);
+        for (; child; child = child.next_sibling()) {
             const pugi::xml_node_type type = child.type();
             if (type == pugi::node_pcdata || type == pugi::node_cdata)
-                out += child.value();
+                scratch += child.value();
             else if (type == pugi::node_element)
                 return Fail(kFormatError);
         }
+        out = scratch;
         return true;
     }
 
     bool Text(const pugi::xml_node& node, std::u16string& out)
     {
-        std::string utf8;
+        std::string_view utf8;
         if (!LeafText(node, utf8))
             return false;
         bool ascii = true;
@@ -115,19 +128,24 @@ struct Reader {
 
     bool Data(std::string_view s, CValue& out)
     {
+        // Line breaks and indentation are dropped; most writers put some in.
         std::string compact;
-        compact.reserve(s.size());
-        for (char c : s) {
-            if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
-                compact.push_back(c);
+        const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+        if (std::any_of(s.begin(), s.end(), isSpace)) {
+            compact.reserve(s.size());
+            for (char c : s) {
+                if (!isSpace(c))
+                    compact.push_back(c);
+            }
+            s = compact;
         }
-        if (compact.empty()) {
+        if (s.empty()) {
             out = CValue::Data({});
             return true;
         }
-        if (compact.size() % 4 != 0 || compact.size() > static_cast<size_t>(INT32_MAX))
+        if (s.size() % 4 != 0 || s.size() > static_cast<size_t>(INT32_MAX))
             return Fail(kFormatError);
-        for (char c : compact) {
+        for (char c : s) {
             const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                             c == '+' || c == '/' || c == '=';
             if (!ok)
@@ -135,8 +153,7 @@ struct Reader {
         }
         unsigned char* bytes = nullptr;
         int length = 0;
-        if (CBase64Codec().Decode(compact.data(), static_cast<int>(compact.size()), &bytes, &length) != 0 ||
-            length < 0)
+        if (CBase64Codec().Decode(s.data(), static_cast<int>(s.size()), &bytes, &length) != 0 || length < 0)
             return Fail(kFormatError);
         CData data(bytes, bytes + length);
         delete[] bytes;
@@ -179,7 +196,7 @@ struct Reader {
         if (depth > limits.maxDepth)
             return Fail(kTooDeep);
         const char* name = node.name();
-        std::string text;
+        std::string_view text;
         if (std::strcmp(name, "string") == 0) {
             std::u16string s;
             if (!Text(node, s))
@@ -212,7 +229,13 @@ struct Reader {
 
     bool Array(const pugi::xml_node& node, int depth, CValue& out)
     {
+        if (!Trim(node.value()).empty())
+            return Fail(kFormatError);
         CArray items;
+        size_t count = 0;
+        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+            count += child.type() == pugi::node_element;
+        items.reserve(count);
         for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element) {
                 if (!IgnorableNode(child))
@@ -230,6 +253,8 @@ struct Reader {
 
     bool Dictionary(const pugi::xml_node& node, int depth, CValue& out)
     {
+        if (!Trim(node.value()).empty())
+            return Fail(kFormatError);
         CDictionary entries;
         std::u16string key;
         bool haveKey = false;
@@ -248,7 +273,11 @@ struct Reader {
             CValue item;
             if (!Value(child, depth + 1, item))
                 return false;
-            entries.insert_or_assign(std::move(key), std::move(item));
+            // Written lists have their keys in order: each goes at the end.
+            if (entries.empty() || std::prev(entries.end())->first < key)
+                entries.emplace_hint(entries.end(), std::move(key), std::move(item));
+            else
+                entries.insert_or_assign(std::move(key), std::move(item));
             key.clear();
             haveKey = false;
         }
@@ -368,8 +397,11 @@ struct Writer {
             struct tm parts {};
             if (!gmtime_r(&t, &parts))
                 return false;
-            char buffer[32];
-            std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &parts);
+            // Years before 1000 keep four digits (strftime's %Y would not),
+            // as the reader and other readers expect.
+            char buffer[40];
+            std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", parts.tm_year + 1900,
+                          parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
             out += "<date>";
             out += buffer;
             out += "</date>\n";
@@ -428,12 +460,13 @@ int ReadPlist(std::string_view bytes, CValue& out, const CPlistLimits& limits)
     pugi::xml_document doc;
     // No DOCTYPE handling beyond skipping it: pugixml expands only XML's own
     // entities and character references and never loads anything.
-    const unsigned options = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_ws_pcdata_single;
+    const unsigned options = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_ws_pcdata_single |
+                             pugi::parse_embed_pcdata;
     const pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size(), options, pugi::encoding_utf8);
     if (!parsed)
         return kFormatError;
     pugi::xml_node root = doc.document_element();
-    if (!root || std::strcmp(root.name(), "plist") != 0)
+    if (!root || std::strcmp(root.name(), "plist") != 0 || !Reader::Trim(root.value()).empty())
         return kFormatError;
     pugi::xml_node valueNode;
     for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
@@ -448,7 +481,7 @@ int ReadPlist(std::string_view bytes, CValue& out, const CPlistLimits& limits)
     }
     if (!valueNode)
         return kFormatError;
-    Reader reader{limits};
+    Reader reader{limits, kOk, {}};
     CValue value;
     if (!reader.Value(valueNode, 1, value))
         return reader.status == kOk ? kFormatError : reader.status;

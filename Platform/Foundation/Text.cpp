@@ -7,6 +7,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -48,25 +49,6 @@ void ForEachCodePoint(std::u16string_view text, F f)
             c = kReplacement;
         }
         f(c);
-    }
-}
-
-void AppendUTF8(std::string& out, uint32_t c)
-{
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     }
 }
 
@@ -164,19 +146,31 @@ std::string LeadingAscii(std::u16string_view text)
 
 std::optional<std::u16string> FromUTF8Strict(std::string_view utf8)
 {
-    std::vector<wchar_t> wide(utf8.size() + 1);
+    // The exact length in UTF-16 units of valid input: one per lead byte,
+    // two for a four-byte form; decoding then checks the bytes.
+    size_t units = 0;
+    for (unsigned char c : utf8)
+        units += ((c & 0xC0) != 0x80) + (c >= 0xF0);
+    std::u16string out;
+    out.reserve(units);
+    // Decoded a piece at a time through a buffer on the stack.
+    wchar_t piece[256];
     const char* in = utf8.data();
     size_t inLeft = utf8.size();
-    wchar_t* out = wide.data();
-    size_t outLeft = wide.size();
-    if (DecodeUTF8(&in, &inLeft, &out, &outLeft) != 0 || inLeft != 0)
-        return std::nullopt;
-    const std::wstring_view chars(wide.data(), static_cast<size_t>(out - wide.data()));
-    for (wchar_t c : chars) {
-        if (IsSurrogate(static_cast<uint32_t>(c)) || static_cast<uint32_t>(c) > 0x10FFFF)
+    while (inLeft > 0) {
+        wchar_t* end = piece;
+        size_t outLeft = sizeof piece / sizeof piece[0];
+        const int result = DecodeUTF8(&in, &inLeft, &end, &outLeft);
+        if (result != 0 && (errno != E2BIG || end == piece))
             return std::nullopt;
+        for (const wchar_t* c = piece; c < end; ++c) {
+            const uint32_t v = static_cast<uint32_t>(*c);
+            if (IsSurrogate(v) || v > 0x10FFFF)
+                return std::nullopt;
+            AppendCodePoint(out, v);
+        }
     }
-    return FromWide(chars);
+    return out;
 }
 
 std::u16string FromUTF8(std::string_view utf8)

@@ -40,6 +40,7 @@ extern const uint8_t kDrives[3];
 
 // CodecSeeds.cpp
 void Ascii85Seeds(SeedFolder& seeds);
+void PlistSeeds(SeedFolder& seeds);
 void AsciiHexSeeds(SeedFolder& seeds);
 void FlateSeeds(SeedFolder& seeds);
 void RunLengthSeeds(SeedFolder& seeds);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Base/Charset.h"
 #include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/SXC/ISXCContentSink.h"
@@ -48,24 +49,8 @@ public:
     static std::string Narrow(const wchar_t* text, int32_t length)
     {
         std::string out;
-        for (int32_t i = 0; text != nullptr && (length < 0 ? text[i] != 0 : i < length); ++i) {
-            const uint32_t c = static_cast<uint32_t>(text[i]);
-            if (c < 0x80) {
-                out.push_back(static_cast<char>(c));
-            } else if (c < 0x800) {
-                out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-                out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-            } else if (c < 0x10000) {
-                out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-                out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-                out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-            } else {
-                out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-                out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-                out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-                out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-            }
-        }
+        for (int32_t i = 0; text != nullptr && (length < 0 ? text[i] != 0 : i < length); ++i)
+            AppendUTF8(out, static_cast<uint32_t>(text[i]));
         return out;
     }
 };

@@ -539,3 +539,30 @@ TEST(CodeConvertTest, ConcurrentConversionsShareOneHandleSafely)
 }
 
 } // namespace
+
+TEST(AppendUTF8Test, EncodesEachLengthAndReplacesNonCharacters)
+{
+    const struct {
+        uint32_t codePoint;
+        const char* utf8;
+    } cases[] = {
+        {0x41, "A"},
+        {0x7F, "\x7F"},
+        {0x80, "\xC2\x80"},
+        {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},
+        {0x4E2D, "\xE4\xB8\xAD"},
+        {0xFFFF, "\xEF\xBF\xBF"},
+        {0x10000, "\xF0\x90\x80\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+        {0xD800, "\xEF\xBF\xBD"},     // a surrogate is no character
+        {0xDFFF, "\xEF\xBF\xBD"},
+        {0x110000, "\xEF\xBF\xBD"},   // past the last plane
+        {0xFFFFFFFF, "\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "x";
+        AppendUTF8(out, c.codePoint);
+        EXPECT_EQ(out, std::string("x") + c.utf8) << std::hex << c.codePoint;
+    }
+}

@@ -39,6 +39,8 @@ CValue EveryKind()
         {u"no", CValue::Boolean(false)},
         {u"date", CValue::Date(1700000000)},
         {u"epoch2001", CValue::Date(978307200)},
+        {u"year503", CValue::Date(-46278432000.0)}, // 0503-07-01: four digits of year
+        {u"year1", CValue::Date(-62135596800.0)},
         {u"data", CValue::Data(bytes)},
         {u"nodata", CValue::Data({})},
         {u"list", CValue::Array({CValue::Integer(1), CValue::Array(), CValue::Dictionary()})},
@@ -134,6 +136,8 @@ TEST(PlistCodecTest, EveryKindRoundTrips)
     // Keys come out sorted.
     EXPECT_LT(bytes.find("<key>big</key>"), bytes.find("<key>data</key>"));
     EXPECT_NE(bytes.find("<real>0.1</real>"), std::string::npos);
+    EXPECT_NE(bytes.find("<date>0503-07-01T00:00:00Z</date>"), std::string::npos);
+    EXPECT_NE(bytes.find("<date>0001-01-01T00:00:00Z</date>"), std::string::npos);
 }
 
 TEST(PlistCodecTest, WriteRefusesWhatAFileCannotHold)
