@@ -261,6 +261,10 @@ void CDPKContentInterpreter::Run(IDPKRenderTarget* target, CDPKParser* document,
     CDPKValue resources;
     if (dictionary.IsDict())
         dictionary.GetDict()->GetByName(resources, "Resources");
+    // The stream's own resources make their colour spaces, images and fonts
+    // through a resource cache: without one given, the parent's serves.
+    if (cache == nullptr && parentResources != nullptr)
+        cache = parentResources->GetCache();
     if (mode == DPK_MODE_TEXT && resources.IsDict())
         SetTextResources(resources, cache, parentResources);
     if (!dictionary.IsDict() || !resources.IsDict()) {

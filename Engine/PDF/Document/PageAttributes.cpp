@@ -23,6 +23,18 @@ int NormaliseRotation(long long angle)
 
 } // namespace
 
+DPKRect CDPKPageAttributes::VisibleBox() const
+{
+    if (!m_hasCropBox)
+        return m_mediaBox;
+    DPKRect visible;
+    visible.left = std::max(m_cropBox.left, m_mediaBox.left);
+    visible.right = std::min(m_cropBox.right, m_mediaBox.right);
+    visible.bottom = std::max(m_cropBox.bottom, m_mediaBox.bottom);
+    visible.top = std::min(m_cropBox.top, m_mediaBox.top);
+    return visible.right > visible.left && visible.top > visible.bottom ? visible : m_mediaBox;
+}
+
 CDPKPageAttributes::CDPKPageAttributes(const CDPKPageAttributes* parent, const CDPKValue& dictionary)
 {
     if (parent != nullptr) {

@@ -34,8 +34,10 @@ public:
     // Kind 0: the MediaBox as stored; kind 1: the visible box, as (bottom,
     // right, top, left) for Rotate 90 and 270. Other kinds write nothing.
     void GetOrientedBox(int kind, DPKRect& rectangle) const;
-    // The CropBox when there is one, else the MediaBox.
-    const DPKRect& VisibleBox() const { return m_hasCropBox ? m_cropBox : m_mediaBox; }
+    // The CropBox cut to the MediaBox when there is one, else the MediaBox:
+    // nothing outside the media exists to be shown. A CropBox wholly
+    // outside the MediaBox shows the MediaBox.
+    DPKRect VisibleBox() const;
 
     bool IsLoaded() const { return m_loaded != 0; }
     const DPKRect& MediaBox() const { return m_mediaBox; }

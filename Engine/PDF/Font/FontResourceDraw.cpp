@@ -338,11 +338,11 @@ void CDPKFontResource::DrawGlyphImage(GlyphPass& pass, const DPKGlyphRecord& rec
             if (view.pixels != nullptr && view.width > 0 && view.rows > 0) {
                 const GlyphCoverageImage image{0, view.width, view.rows, view.pitch, view.pixels};
                 DPKSetDeviceBlendMode(pass.state->blendMode, device);
-                // The baseline lies on the top edge of the pixel row the
-                // origin falls in, as x lies in its pixel's quarter: a
-                // point in [n, n + 1) belongs to pixel n. Rounding the floor
-                // changes nothing but holds a far place in range.
-                device->DrawGlyphBitmap(pass.context, &image, DPKRoundHalfAway(left), DPKRoundHalfAway(std::floor(top)),
+                // The bitmap is made for a baseline on a pixel edge: the
+                // nearest edge to the origin (halves away from zero), so a
+                // baseline part-way into a pixel moves the glyph by less
+                // than half a pixel either way.
+                device->DrawGlyphBitmap(pass.context, &image, DPKRoundHalfAway(left), DPKRoundHalfAway(top),
                                         pass.argb);
                 DPKResetDeviceBlendMode(device);
             }
@@ -387,7 +387,7 @@ void CDPKFontResource::DrawGlyphImage(GlyphPass& pass, const DPKGlyphRecord& rec
         // The glyph's rows come top first.
         NegateDibHeight(header);
         DPKSetDeviceBlendMode(pass.state->blendMode, device);
-        device->DrawMaskDIBAt(pass.context, DPKRoundHalfAway(left), DPKRoundHalfAway(std::floor(top)), header, pixels,
+        device->DrawMaskDIBAt(pass.context, DPKRoundHalfAway(left), DPKRoundHalfAway(top), header, pixels,
                               bgr, CPDFDrawDevice::kImageMaskMode);
         DPKResetDeviceBlendMode(device);
     }

@@ -8,6 +8,7 @@
 #include "Engine/Base/DoubleVector.h"
 #include "Engine/PDF/Graphics/ColorSpace.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
+#include "Engine/PDF/Graphics/Shading.h"
 #include "Engine/PDF/Graphics/TilingPattern.h"
 #include "Engine/Render/Device/DrawBrush.h"
 #include "Engine/Render/Device/DrawPath.h"
@@ -375,8 +376,15 @@ int CDPKPath::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix
                 device->SaveCanvas(context);
                 device->ClipPath(context, path.get(), kClipIntersect, rule);
                 {
+                    // The shading lies in the pattern's space: its Matrix
+                    // over the page's default space, whatever the current
+                    // transform at the fill.
+                    const DPKMatrix ctm = state->ctm;
+                    DPKMultiplyMatrix(static_cast<CDPKShading*>(pattern)->patternMatrix, state->baseMatrix,
+                                      state->ctm);
                     CDeviceBlend blend(device, state->blendMode);
                     pattern->Draw(device, context, objectMatrix, clip, drawFlags, state, passThrough1, passThrough2);
+                    state->ctm = ctm;
                 }
                 device->RestoreCanvas(context);
             } else if (auto* tiling = dynamic_cast<CDPKTilingPattern*>(pattern); tiling != nullptr) {

@@ -102,7 +102,7 @@ CDPKShading* CDPKShading::Create(const CDPKValue& value, CDPKByteStream* data)
     if (!type.IsInteger())
         return nullptr;
     const int shadingType = type.GetInteger();
-    if (shadingType < 1 || shadingType > 4)
+    if (shadingType < 1 || shadingType > 7)
         return nullptr;
 
     CDPKValue spaceValue;
@@ -141,8 +141,10 @@ CDPKShading* CDPKShading::Create(const CDPKValue& value, CDPKByteStream* data)
     default: {
         auto* s = new (std::nothrow) CDPKMeshShading;
         shading.reset(s);
-        if (s != nullptr)
+        if (s != nullptr) {
             s->m_colorSpace = space; // the vertex colours convert through it
+            s->m_shadingType = shadingType;
+        }
         loaded = s != nullptr && s->Load(dict, data);
         if (s != nullptr)
             s->m_colorSpace = nullptr;
@@ -343,36 +345,251 @@ bool CDPKMeshShading::Load(const CDPKDict* dict, CDPKByteStream* data)
         out = hasRange[range] ? DecodeValue(value, bits, ranges[range][0], ranges[range][1]) : double(value);
         return true;
     };
-    while (m_vertices.size() < kMaxVertices) {
-        const int flag = data->ReadBits(flagBits);
+    const auto readPoint = [&](MeshPoint& point) { return read(coordBits, 0, point.x) && read(coordBits, 1, point.y); };
+    const auto readColor = [&](MeshColor& color) {
+        for (int i = 0; i < values; ++i)
+            if (!read(componentBits, 2 + i, color[i]))
+                return false;
+        return true;
+    };
+    if (m_shadingType == 4)
+        LoadTriangles(readPoint, readColor, [&] { return data->ReadBits(flagBits); }, withFunctions);
+    else if (m_shadingType == 5)
+        LoadLattice(dict, readPoint, readColor, withFunctions);
+    else
+        LoadPatches(readPoint, readColor, [&] { return data->ReadBits(flagBits); }, withFunctions);
+    data->Restore();
+    return true;
+}
+
+DPKMeshVertex CDPKMeshShading::Vertex(int flag, const MeshPoint& point, const MeshColor& color,
+                                      bool withFunctions) const
+{
+    DPKMeshVertex vertex{};
+    vertex.flag = flag;
+    vertex.x = point.x;
+    vertex.y = point.y;
+    double rgb[3] = {0, 0, 0};
+    if (withFunctions) {
+        double in[CDPKFunction::kMaxValues] = {color[0]};
+        double out[CDPKFunction::kMaxValues + kMaxFunctions] = {};
+        Evaluate(in, out);
+        if (m_colorSpace != nullptr)
+            m_colorSpace->ToRGB(out, rgb, 0);
+    } else if (m_colorSpace != nullptr) {
+        m_colorSpace->ToRGB(color.data(), rgb, 0);
+    }
+    for (int i = 0; i < 3; ++i)
+        vertex.rgb[i] = rgb[i];
+    return vertex;
+}
+
+bool CDPKMeshShading::Add(const DPKMeshVertex& vertex)
+{
+    if (m_vertices.size() >= kMaxVertices)
+        return false;
+    try {
+        m_vertices.push_back(vertex);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool CDPKMeshShading::AddTriangle(const DPKMeshVertex& a, const DPKMeshVertex& b, const DPKMeshVertex& c)
+{
+    // Three vertices of flag 0 make a triangle of their own.
+    if (m_vertices.size() + 3 > kMaxVertices)
+        return false;
+    DPKMeshVertex corners[3] = {a, b, c};
+    for (DPKMeshVertex& corner : corners) {
+        corner.flag = 0;
+        if (!Add(corner))
+            return false;
+    }
+    return true;
+}
+
+void CDPKMeshShading::LoadTriangles(const PointReader& readPoint, const ColorReader& readColor,
+                                    const std::function<int()>& readFlag, bool withFunctions)
+{
+    for (;;) {
+        const int flag = readFlag();
         if (flag == -1)
-            break;
-        DPKMeshVertex vertex{};
-        vertex.flag = static_cast<double>(static_cast<uint32_t>(flag) % 4);
-        double components[CDPKFunction::kMaxValues + kMaxFunctions] = {};
-        bool complete = read(coordBits, 0, vertex.x) && read(coordBits, 1, vertex.y);
-        for (int i = 0; complete && i < values; ++i)
-            complete = read(componentBits, 2 + i, components[i]);
-        if (!complete)
-            break;
-        double rgb[3] = {0, 0, 0};
-        if (withFunctions) {
-            double in[CDPKFunction::kMaxValues] = {components[0]};
-            double out[CDPKFunction::kMaxValues + kMaxFunctions] = {};
-            Evaluate(in, out);
-            if (m_colorSpace != nullptr)
-                m_colorSpace->ToRGB(out, rgb, 0);
-        } else if (m_colorSpace != nullptr) {
-            m_colorSpace->ToRGB(components, rgb, 0);
+            return;
+        MeshPoint point;
+        MeshColor color{};
+        if (!readPoint(point) || !readColor(color))
+            return;
+        if (!Add(Vertex(static_cast<int>(static_cast<uint32_t>(flag) % 4), point, color, withFunctions)))
+            return;
+    }
+}
+
+void CDPKMeshShading::LoadLattice(const CDPKDict* dict, const PointReader& readPoint, const ColorReader& readColor,
+                                  bool withFunctions)
+{
+    CDPKValue value;
+    const_cast<CDPKDict*>(dict)->GetByName(value, "VerticesPerRow");
+    if (!value.IsInteger() || value.GetInteger() < 2 || static_cast<size_t>(value.GetInteger()) > kMaxVertices)
+        return;
+    const auto perRow = static_cast<size_t>(value.GetInteger());
+    // Each cell of two rows makes two triangles.
+    std::vector<DPKMeshVertex> above, row;
+    for (;;) {
+        row.clear();
+        for (size_t i = 0; i < perRow; ++i) {
+            MeshPoint point;
+            MeshColor color{};
+            if (!readPoint(point) || !readColor(color))
+                return;
+            try {
+                row.push_back(Vertex(0, point, color, withFunctions));
+            } catch (const std::bad_alloc&) {
+                return;
+            }
         }
-        for (int i = 0; i < 3; ++i)
-            vertex.rgb[i] = rgb[i];
-        try {
-            m_vertices.push_back(vertex);
-        } catch (const std::bad_alloc&) {
-            break;
+        if (!above.empty()) {
+            for (size_t i = 0; i + 1 < perRow; ++i) {
+                if (!AddTriangle(above[i], above[i + 1], row[i]) || !AddTriangle(above[i + 1], row[i + 1], row[i]))
+                    return;
+            }
+        }
+        above.swap(row);
+    }
+}
+
+namespace {
+
+// Bernstein weights of degree 3 at t.
+void Bernstein(double t, double* weights)
+{
+    const double s = 1 - t;
+    weights[0] = s * s * s;
+    weights[1] = 3 * t * s * s;
+    weights[2] = 3 * t * t * s;
+    weights[3] = t * t * t;
+}
+
+} // namespace
+
+void CDPKMeshShading::LoadPatches(const PointReader& readPoint, const ColorReader& readColor,
+                                  const std::function<int()>& readFlag, bool withFunctions)
+{
+    // p[u][v] of the patch and its corner colours c00, c03, c33, c30; the
+    // boundary is read around the patch from p00, the inner points of a
+    // tensor patch after it.
+    MeshPoint p[4][4] = {};
+    MeshColor c[4] = {};
+    bool previous = false;
+    static constexpr int kBoundary[12][2] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 3}, {2, 3},
+                                             {3, 3}, {3, 2}, {3, 1}, {3, 0}, {2, 0}, {1, 0}};
+    static constexpr int kInner[4][2] = {{1, 1}, {1, 2}, {2, 2}, {2, 1}};
+    const bool tensor = m_shadingType == 7;
+    for (;;) {
+        const int rawFlag = readFlag();
+        if (rawFlag == -1)
+            return;
+        const int flag = static_cast<int>(static_cast<uint32_t>(rawFlag) % 4);
+        if (flag != 0 && !previous)
+            return;
+        // A patch that continues the last one takes the shared edge (four
+        // points, two colours) from it, turned to start at its own p00.
+        MeshPoint shared[4];
+        MeshColor sharedColor[2];
+        if (flag != 0) {
+            static constexpr int kEdges[4][4][2] = {{},
+                                                    {{0, 3}, {1, 3}, {2, 3}, {3, 3}},
+                                                    {{3, 3}, {3, 2}, {3, 1}, {3, 0}},
+                                                    {{3, 0}, {2, 0}, {1, 0}, {0, 0}}};
+            for (int i = 0; i < 4; ++i)
+                shared[i] = p[kEdges[flag][i][0]][kEdges[flag][i][1]];
+            sharedColor[0] = c[flag];
+            sharedColor[1] = c[(flag + 1) % 4];
+        }
+        const int first = flag == 0 ? 0 : 4;
+        for (int i = 0; i < first; ++i)
+            p[kBoundary[i][0]][kBoundary[i][1]] = shared[i];
+        bool complete = true;
+        for (int i = first; i < 12 && complete; ++i)
+            complete = readPoint(p[kBoundary[i][0]][kBoundary[i][1]]);
+        for (int i = 0; i < 4 && complete && tensor; ++i)
+            complete = readPoint(p[kInner[i][0]][kInner[i][1]]);
+        if (flag != 0) {
+            c[0] = sharedColor[0];
+            c[1] = sharedColor[1];
+        }
+        for (int i = flag == 0 ? 0 : 2; i < 4 && complete; ++i)
+            complete = readColor(c[i]);
+        if (!complete)
+            return;
+        previous = true;
+        if (!tensor) {
+            // The inner points that make the tensor surface the Coons patch
+            // of the boundary.
+            const auto inner = [&](int a, int b1, int b2, int c1, int c2, int d1, int d2, int e) {
+                MeshPoint q;
+                q.x = (-4 * p[a / 4][a % 4].x + 6 * (p[b1 / 4][b1 % 4].x + p[b2 / 4][b2 % 4].x) -
+                       2 * (p[c1 / 4][c1 % 4].x + p[c2 / 4][c2 % 4].x) +
+                       3 * (p[d1 / 4][d1 % 4].x + p[d2 / 4][d2 % 4].x) - p[e / 4][e % 4].x) /
+                      9;
+                q.y = (-4 * p[a / 4][a % 4].y + 6 * (p[b1 / 4][b1 % 4].y + p[b2 / 4][b2 % 4].y) -
+                       2 * (p[c1 / 4][c1 % 4].y + p[c2 / 4][c2 % 4].y) +
+                       3 * (p[d1 / 4][d1 % 4].y + p[d2 / 4][d2 % 4].y) - p[e / 4][e % 4].y) /
+                      9;
+                return q;
+            };
+            // Indices u * 4 + v.
+            p[1][1] = inner(0, 1, 4, 3, 12, 13, 7, 15);
+            p[1][2] = inner(3, 2, 7, 0, 15, 14, 4, 12);
+            p[2][1] = inner(12, 13, 8, 15, 0, 1, 11, 3);
+            p[2][2] = inner(15, 14, 11, 12, 3, 2, 8, 0);
+        }
+        if (!AddPatch(p, c, withFunctions))
+            return;
+    }
+}
+
+bool CDPKMeshShading::AddPatch(const MeshPoint (&p)[4][4], const MeshColor (&c)[4], bool withFunctions)
+{
+    // The patch as a grid of kPatchSteps x kPatchSteps cells, two
+    // triangles each, the colour bilinear between the corners.
+    constexpr int n = kPatchSteps;
+    std::vector<DPKMeshVertex> grid;
+    try {
+        grid.resize(static_cast<size_t>((n + 1) * (n + 1)));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int i = 0; i <= n; ++i) {
+        const double u = double(i) / n;
+        double bu[4];
+        Bernstein(u, bu);
+        for (int j = 0; j <= n; ++j) {
+            const double v = double(j) / n;
+            double bv[4];
+            Bernstein(v, bv);
+            MeshPoint point{0, 0};
+            for (int a = 0; a < 4; ++a)
+                for (int b = 0; b < 4; ++b) {
+                    point.x += p[a][b].x * bu[a] * bv[b];
+                    point.y += p[a][b].y * bu[a] * bv[b];
+                }
+            // c00 at (0, 0), c03 at (0, 1), c33 at (1, 1), c30 at (1, 0).
+            MeshColor color{};
+            for (size_t k = 0; k < color.size(); ++k)
+                color[k] = (1 - u) * (1 - v) * c[0][k] + (1 - u) * v * c[1][k] + u * v * c[2][k] + u * (1 - v) * c[3][k];
+            grid[static_cast<size_t>(i * (n + 1) + j)] = Vertex(0, point, color, withFunctions);
         }
     }
-    data->Restore();
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const DPKMeshVertex& a = grid[static_cast<size_t>(i * (n + 1) + j)];
+            const DPKMeshVertex& b = grid[static_cast<size_t>(i * (n + 1) + j + 1)];
+            const DPKMeshVertex& d = grid[static_cast<size_t>((i + 1) * (n + 1) + j)];
+            const DPKMeshVertex& e = grid[static_cast<size_t>((i + 1) * (n + 1) + j + 1)];
+            if (!AddTriangle(a, b, d) || !AddTriangle(b, e, d))
+                return false;
+        }
     return true;
 }

@@ -6,11 +6,13 @@
 // changes, at most kMaxBands.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "Engine/PDF/Graphics/ColorSpace.h"
 #include "Engine/PDF/Graphics/ResourceObject.h"
 #include "Engine/PDF/Object/PdfValue.h"
 #include "Engine/Render/Device/Shading.h"
@@ -171,7 +173,33 @@ public:
 
 private:
     friend class CDPKShading;
+    struct MeshPoint {
+        double x = 0;
+        double y = 0;
+    };
+    // The colour values of a vertex: one parameter with functions, else one
+    // per component of the space.
+    using MeshColor = std::array<double, CDPKColorSpace::kMaxComponents>;
+    using PointReader = std::function<bool(MeshPoint&)>;
+    using ColorReader = std::function<bool(MeshColor&)>;
+    // A patch is drawn as this many rows and columns of cells.
+    static constexpr int kPatchSteps = 8;
+
+    // Reads the vertices of a free-form mesh (type 4), a lattice (5) or the
+    // patches (6 and 7) as vertices that form triangles; the patches and
+    // the lattice's cells as triangles of their own.
     bool Load(const CDPKDict* dict, CDPKByteStream* data);
+    void LoadTriangles(const PointReader& readPoint, const ColorReader& readColor,
+                       const std::function<int()>& readFlag, bool withFunctions);
+    void LoadLattice(const CDPKDict* dict, const PointReader& readPoint, const ColorReader& readColor,
+                     bool withFunctions);
+    void LoadPatches(const PointReader& readPoint, const ColorReader& readColor,
+                     const std::function<int()>& readFlag, bool withFunctions);
+    bool AddPatch(const MeshPoint (&p)[4][4], const MeshColor (&c)[4], bool withFunctions);
+    DPKMeshVertex Vertex(int flag, const MeshPoint& point, const MeshColor& color, bool withFunctions) const;
+    // False when the mesh is full.
+    bool Add(const DPKMeshVertex& vertex);
+    bool AddTriangle(const DPKMeshVertex& a, const DPKMeshVertex& b, const DPKMeshVertex& c);
 
     std::vector<DPKMeshVertex> m_vertices;
 };

@@ -23,6 +23,9 @@ constexpr int kRuleNonzero = 1;
 constexpr int kGrid = 256;
 constexpr double kAxialTolerance = 1.0 / 256;
 constexpr double kRadialTolerance = 1.0 / 2560;
+// How many times the distance between its centres a tube of circles of one
+// radius may extend.
+constexpr double kMaxTube = 1e6;
 // Function outputs of all functions of a shading.
 constexpr int kOutputs = CDPKShading::kMaxFunctions + CDPKFunction::kMaxValues;
 // Pixels a mesh may visit in all: every triangle of a hostile mesh may
@@ -129,9 +132,11 @@ bool PixelArea(const CDoubleRect& box, const CDoubleRect& clip, int& x0, int& y0
 }
 
 // Paints pixels [x0, x1) x [y0, y1) into a transparent bitmap through
-// paint(pixels) and draws it, composed with the device's blend mode.
+// paint(pixels) and draws it with the state's fill alpha, composed with the
+// device's blend mode.
 template <typename Paint>
-void DrawPixels(IPDFDrawDevice* device, CDrawCanvas* context, int x0, int y0, int x1, int y1, Paint paint)
+void DrawPixels(IPDFDrawDevice* device, CDrawCanvas* context, const CDPKGState& state, int x0, int y0, int x1, int y1,
+                Paint paint)
 {
     std::unique_ptr<CPDFDrawBitmap> bitmap = ClearBitmap(device, x1 - x0, y1 - y0);
     if (bitmap == nullptr)
@@ -140,7 +145,7 @@ void DrawPixels(IPDFDrawDevice* device, CDrawCanvas* context, int x0, int y0, in
     raster.BeginDirectAccess();
     paint(ShadingPixels{raster.Pixels(), raster.Stride(), x0, y0, raster.Width(), raster.Height()});
     raster.EndDirectAccess();
-    device->DrawBitmapAlpha(context, x0, y0, 1.0, bitmap.get());
+    device->DrawBitmapAlpha(context, x0, y0, std::clamp(state.fillAlpha, 0.0, 1.0), bitmap.get());
 }
 
 ShadingRamp RampOf(const DPKShadingBands& bands)
@@ -208,7 +213,7 @@ int CDPKFunctionShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, cons
     // edge; each grid point is evaluated once.
     std::vector<uint32_t> cache(kGrid * kGrid, 0);
     std::vector<uint8_t> known(kGrid * kGrid, 0);
-    DrawPixels(device, context, px0, py0, px1, py1, [&](const ShadingPixels& pixels) {
+    DrawPixels(device, context, *state, px0, py0, px1, py1, [&](const ShadingPixels& pixels) {
         for (int y = py0; y < py1; ++y) {
             uint32_t* row = pixels.Row(y);
             for (int x = px0; x < px1; ++x) {
@@ -328,7 +333,7 @@ int CDPKAxialShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const D
     const double sx = (inverse.a * dx + inverse.b * dy) / dd;
     const double sy = (inverse.c * dx + inverse.d * dy) / dd;
     const double s0 = ((inverse.e - x0) * dx + (inverse.f - y0) * dy) / dd;
-    DrawPixels(device, context, px0, py0, px1, py1,
+    DrawPixels(device, context, *state, px0, py0, px1, py1,
                [&](const ShadingPixels& pixels) { PaintAxialPixels(pixels, s0, sx, sy, RampOf(bands)); });
     return 1;
 }
@@ -358,15 +363,23 @@ int CDPKRadialShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const 
 
     double sStart = 0;
     double sEnd = 1;
+    // Circles of one radius extend as a tube: far enough along the centres'
+    // line to leave the clip on either side.
+    const double centres = std::hypot(x1 - x0, y1 - y0);
+    const double tube = centres > 0 ? std::min((diagonal + std::fabs(r0)) / centres + 1, kMaxTube) : 0;
     if (extendStart) {
         if (r1 > r0)
             sStart = -r0 / (r1 - r0);
+        else if (r1 == r0)
+            sStart = -tube;
         else if ((diagonal - r0) / (r1 - r0) <= 0)
             sStart = -kMaxExtension;
     }
     if (extendEnd) {
         if (r0 > r1)
             sEnd = r0 / (r0 - r1);
+        else if (r1 == r0)
+            sEnd = 1 + tube;
         else if (r1 > r0 && (diagonal - r0) / (r1 - r0) >= 1)
             sEnd = kMaxExtension;
     }
@@ -378,9 +391,31 @@ int CDPKRadialShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const 
 
     const double tLow = std::min(t0, t1);
     const double tHigh = std::max(t0, t1);
-    const DPKShadingBands bands = MakeBands(sStart, sEnd, kRadialTolerance, [&](double s, double* out) {
+    const auto colorAt = [&](double s, double* out) {
         EvalFunctionsB(std::clamp(t0 + (t1 - t0) * s, tLow, tHigh), out);
-    });
+    };
+    // The bands step through the circles between the two given ones; each
+    // extension keeps its end's colour and is one band, so that a long
+    // extension takes no steps from the gradient.
+    DPKShadingBands bands = MakeBands(std::max(sStart, 0.0), std::min(sEnd, 1.0), kRadialTolerance, colorAt);
+    const auto endColor = [&](double s) {
+        double out[kOutputs] = {};
+        colorAt(s, out);
+        return PackColor(out);
+    };
+    try {
+        if (sStart < 0) {
+            bands.ends.insert(bands.ends.begin(), 0.0);
+            bands.colors.insert(bands.colors.begin(), endColor(0));
+            bands.start = sStart;
+        }
+        if (sEnd > 1) {
+            bands.ends.push_back(sEnd);
+            bands.colors.push_back(endColor(1));
+        }
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
     // Only the box of the first and the last circle can be painted.
     const auto circleBox = [&](double s) {
         const double x = cx0 + s * (cx1 - cx0);
@@ -397,7 +432,7 @@ int CDPKRadialShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const 
     // Circles stay circles on the device, so the cone is solved in device
     // space.
     const RadialCone cone{cx0, cy0, cx1 - cx0, cy1 - cy0, dr0, dr1 - dr0, sStart, sEnd};
-    DrawPixels(device, context, px0, py0, px1, py1, [&](const ShadingPixels& pixels) {
+    DrawPixels(device, context, *state, px0, py0, px1, py1, [&](const ShadingPixels& pixels) {
         PaintRadialPixels(pixels, cone, nullptr, nullptr, RampOf(bands));
     });
     return 1;
@@ -430,7 +465,7 @@ void RasterizeTriangle(const ShadingPixels& pixels, const DeviceVertex* v, int64
             triangle[i].channels[2 - c] = v[i].rgb[c] * 255;
         triangle[i].channels[3] = 255;
     }
-    work -= PaintGouraudTriangle(pixels, triangle, TriangleCoverage::kIntegerPoints);
+    work -= PaintGouraudTriangle(pixels, triangle, TriangleCoverage::kPathCoverage);
 }
 
 // Walks the mesh's vertices and paints the triangles they form.
@@ -511,7 +546,7 @@ int CDPKMeshShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DP
     int px0, py0, px1, py1;
     if (!DeviceClip(device, context, clip) || !PixelArea(box, clip, px0, py0, px1, py1))
         return 1;
-    DrawPixels(device, context, px0, py0, px1, py1,
+    DrawPixels(device, context, *state, px0, py0, px1, py1,
                [&](const ShadingPixels& pixels) { RasterizeMesh(pixels, points); });
     return 1;
 }

@@ -1004,8 +1004,14 @@ bool CDPKImage::ClipToDevice(IPDFDrawDevice* device, CDrawCanvas* context, const
         return false;
     const DPKBitmapWindow window{DPKRoundHalfAway(std::max(0.0, startX - bounds.left)),
                                  DPKRoundHalfAway(std::max(0.0, startY - bounds.top)), width, height};
-    const DPKBitmapRect destination{DPKRoundHalfAway(bounds.left), DPKRoundHalfAway(bounds.top),
-                                    DPKRoundHalfAway(bounds.right), DPKRoundHalfAway(bounds.bottom)};
+    // The bounds' edges lie between pixels: the image covers the pixels from
+    // the rounded left edge up to, not including, the rounded right edge.
+    // Taking the right edge's pixel too would stretch the image by one
+    // pixel, repeating its first column and losing its last to the clip.
+    const int32_t left = DPKRoundHalfAway(bounds.left);
+    const int32_t top = DPKRoundHalfAway(bounds.top);
+    const DPKBitmapRect destination{left, top, std::max(left, DPKRoundHalfAway(bounds.right) - 1),
+                                    std::max(top, DPKRoundHalfAway(bounds.bottom) - 1)};
     const CAffineMatrix affine(CLinearMatrix(matrix.a, matrix.b, matrix.c, matrix.d),
                                CDoubleOffset(matrix.e, matrix.f));
     int mapped = 0;
@@ -1110,6 +1116,34 @@ void CDPKImage::DrawBitmap(IPDFDrawDevice* device, CDrawCanvas* context, const D
     device->SaveCanvas(context);
     const int pointCount = 4;
     device->ClipPolygons(context, quad, &pointCount, 1, 1);
+    // Without a soft mask the fill alpha applies to the image as a whole: it
+    // is drawn into a layer over its clipped device box, which is then
+    // drawn with that alpha. (With a soft mask the alpha goes with the mask.)
+    const double alpha = std::isfinite(state->fillAlpha) ? std::clamp(state->fillAlpha, 0.0, 1.0) : 1.0;
+    std::unique_ptr<CPDFDrawBitmap> layer;
+    int32_t layerX = 0, layerY = 0;
+    if (!softMask && alpha < 1) {
+        CDoubleRect clip;
+        if (alpha <= 0 || !device->GetClipBounds(context, &clip)) {
+            device->RestoreCanvas(context);
+            return;
+        }
+        const double left = std::max(clip.left, bounds.left), top = std::max(clip.top, bounds.top);
+        const double right = std::min(clip.right, bounds.right), bottom = std::min(clip.bottom, bounds.bottom);
+        if (!(right > left && bottom > top)) {
+            device->RestoreCanvas(context);
+            return;
+        }
+        layerX = static_cast<int32_t>(std::floor(left));
+        layerY = static_cast<int32_t>(std::floor(top));
+        layer.reset(device->BeginLayer(static_cast<int>(std::ceil(right)) - layerX,
+                                       static_cast<int>(std::ceil(bottom)) - layerY));
+        if (layer == nullptr) {
+            device->RestoreCanvas(context);
+            return;
+        }
+        device->TranslateLayer(context, -layerX, -layerY);
+    }
     Transformed image;
     const bool upright = std::fabs(m.b) <= kAxisAligned && std::fabs(m.c) <= kAxisAligned && m.a > 0 && m.d < 0;
     if (m_maskMode == kDPKMaskColorKey && !softMask && upright) {
@@ -1166,6 +1200,12 @@ void CDPKImage::DrawBitmap(IPDFDrawDevice* device, CDrawCanvas* context, const D
         DPKSetDeviceBlendMode(state->blendMode, device);
         if (m_header->width != 0 && m_header->height != 0)
             DrawPlain(device, context, bounds, m, rop, grey);
+        DPKResetDeviceBlendMode(device);
+    }
+    if (layer != nullptr) {
+        device->EndLayer();
+        DPKSetDeviceBlendMode(state->blendMode, device);
+        device->DrawBitmapAlpha(context, layerX, layerY, alpha, layer.get());
         DPKResetDeviceBlendMode(device);
     }
     device->RestoreCanvas(context);

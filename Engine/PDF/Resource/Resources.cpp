@@ -346,7 +346,11 @@ CDPKResourceObject* CDPKResources::GetPattern(const char* name)
         return nullptr;
     CDPKValue shadingValue;
     dict->Get(shadingValue, DPKNames::Shading);
-    CDPKShading* shading = CDPKShading::Create(shadingValue, nullptr);
+    // A mesh's vertices are in its stream's data.
+    CDPKByteStream* data = shadingValue.IsStream() ? DPKOpenStreamData(shadingValue) : nullptr;
+    CDPKShading* shading = CDPKShading::Create(shadingValue, data);
+    if (data != nullptr)
+        data->Release();
     if (shading == nullptr)
         return nullptr;
     shading->SetResources(this);

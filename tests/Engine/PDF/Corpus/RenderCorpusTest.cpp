@@ -1,5 +1,5 @@
 // Pages of real documents drawn through the document's render entry, compared
-// with poppler's pdftoppm at the same resolution: the share of agreeing
+// with mutool draw at the same resolution: the share of agreeing
 // pixels and the overlap of the inked areas (support/PageCompare). The
 // figures of every page go to the test's output.
 #include <gtest/gtest.h>
@@ -65,18 +65,17 @@ GreyPicture Draw(CDPKDoc& document, int number)
 
 class RenderCorpusTest : public testing::TestWithParam<RenderCase> {};
 
-TEST_P(RenderCorpusTest, AgreesWithPdftoppm)
+TEST_P(RenderCorpusTest, AgreesWithMutool)
 {
     const RenderCase& c = GetParam();
     ORVIA_CORPUS_DOCUMENT_OR_SKIP(path, c.book);
     ScratchFolder folder;
-    const std::string prefix = folder.Join("ref");
-    const std::string number = std::to_string(c.page);
-    if (RunTool("pdftoppm",
-                {"-r", std::to_string(kDpi), "-gray", "-singlefile", "-f", number, "-l", number, path, prefix}) != 0)
-        GTEST_SKIP() << "pdftoppm cannot run";
+    const std::string picture = folder.Join("ref.pgm");
+    if (RunTool("mutool", {"draw", "-q", "-r", std::to_string(kDpi), "-c", "gray", "-o", picture, path,
+                           std::to_string(c.page)}) != 0)
+        GTEST_SKIP() << "mutool cannot run";
     GreyPicture reference;
-    ASSERT_TRUE(ReadPgm(prefix + ".pgm", reference));
+    ASSERT_TRUE(ReadPgm(picture, reference));
 
     const PdfEngineScope engine(ORVIA_PDF_RESOURCE_ROOT);
     CDPKDoc document;
@@ -92,16 +91,17 @@ TEST_P(RenderCorpusTest, AgreesWithPdftoppm)
 }
 
 // Pages of text, rules and drawings in four books, one Chinese. Glyphs are
-// drawn at their exact size and place, so pages agree on nearly every pixel
-// and share nearly all their ink; the looser pairs are the targets a page
-// must meet at least.
+// drawn at their exact size and on the pixel edge nearest their baseline, so
+// pages agree on nearly every pixel; the ink differs only where the two
+// renderers' anti-aliasing and hinting of glyph edges do. The pairs are the
+// targets a page must meet at least.
 const RenderCase kCases[] = {
-    {"gri.pdf", 1, 0.999, 0.97},           {"gri.pdf", 2, 0.999, 0.97},          {"gri.pdf", 3, 0.999, 0.97},
-    {"gri.pdf", 5, 0.999, 0.97},           {"gri.pdf", 12, 0.999, 0.97},         {"cplusplus.pdf", 1, 0.999, 0.95},
-    {"cplusplus.pdf", 3, 0.999, 0.95},     {"cplusplus.pdf", 8, 0.999, 0.95},    {"lshort-zh-cn.pdf", 1, 0.999, 0.95},
-    {"lshort-zh-cn.pdf", 4, 0.999, 0.95},  {"lshort-zh-cn.pdf", 7, 0.999, 0.95}, {"lshort-zh-cn.pdf", 9, 0.999, 0.95},
-    {"lshort-zh-cn.pdf", 10, 0.999, 0.95}, {"texproposal.pdf", 1, 0.998, 0.95},  {"texproposal.pdf", 4, 0.998, 0.95},
-    {"texproposal.pdf", 11, 0.998, 0.95},  {"texproposal.pdf", 7, 0.999, 0.93},
+    {"gri.pdf", 1, 0.999, 0.97},           {"gri.pdf", 2, 0.999, 0.96},          {"gri.pdf", 3, 0.999, 0.93},
+    {"gri.pdf", 5, 0.999, 0.93},           {"gri.pdf", 12, 0.999, 0.94},         {"cplusplus.pdf", 1, 0.999, 0.94},
+    {"cplusplus.pdf", 3, 0.999, 0.94},     {"cplusplus.pdf", 8, 0.999, 0.94},    {"lshort-zh-cn.pdf", 1, 0.999, 0.95},
+    {"lshort-zh-cn.pdf", 4, 0.999, 0.97},  {"lshort-zh-cn.pdf", 7, 0.999, 0.95}, {"lshort-zh-cn.pdf", 9, 0.999, 0.95},
+    {"lshort-zh-cn.pdf", 10, 0.999, 0.95}, {"texproposal.pdf", 1, 0.999, 0.96},  {"texproposal.pdf", 4, 0.999, 0.95},
+    {"texproposal.pdf", 11, 0.999, 0.95},  {"texproposal.pdf", 7, 0.998, 0.90},
 };
 
 std::string CaseName(const testing::TestParamInfo<RenderCase>& info)

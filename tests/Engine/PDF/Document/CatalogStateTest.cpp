@@ -215,7 +215,7 @@ TEST(CatalogStateTest, InheritedAttributes)
         int rotate;
     } expects[] = {
         {0, {50, 550, 350, 50}, 270},
-        {1, {50, 550, 350, 50}, 0}, // the node's CropBox stays over the page's own MediaBox
+        {1, {50, 300, 300, 50}, 0}, // the node's CropBox, cut to the page's own MediaBox
         {2, {0, 600, 400, 0}, 270},
     };
     for (const Expect& e : expects) {

@@ -72,10 +72,16 @@ TEST(PageAttributesTest, CropBoxInheritance)
 {
     CPdfDocumentDouble doc;
     CDPKPageAttributes node(nullptr, doc.Dict({{"CropBox", PdfNumbers({10, 10, 110, 210})}}));
-    // The node's CropBox stays over the page's own MediaBox.
+    // The node's CropBox is kept, and the page shows it cut to the page's
+    // own MediaBox.
     CDPKPageAttributes page(&node, doc.Dict({{"MediaBox", PdfNumbers({0, 0, 50, 50})}}));
     EXPECT_TRUE(page.HasCropBox());
-    ExpectRect(page.VisibleBox(), 10, 210, 110, 10, "inherited CropBox");
+    ExpectRect(page.CropBox(), 10, 210, 110, 10, "inherited CropBox");
+    ExpectRect(page.VisibleBox(), 10, 50, 50, 10, "inherited CropBox cut to the MediaBox");
+    // A CropBox wholly outside the MediaBox shows the MediaBox.
+    CDPKPageAttributes apart(nullptr, doc.Dict({{"MediaBox", PdfNumbers({0, 0, 50, 50})},
+                                                {"CropBox", PdfNumbers({60, 60, 90, 90})}}));
+    ExpectRect(apart.VisibleBox(), 0, 50, 50, 0, "CropBox outside the MediaBox");
     // Without any CropBox the MediaBox is the visible box.
     CDPKPageAttributes plain(nullptr, doc.Dict({{"MediaBox", PdfNumbers({0, 0, 50, 60})}}));
     EXPECT_FALSE(plain.HasCropBox());

@@ -296,8 +296,8 @@ TEST_F(FontResourceDrawTest, GlyphsLandOnTheirBoxes)
 }
 
 // Glyph images keep the fraction of their size and of their place: along x
-// by the quarter pixel the origin falls in, the baseline on the top edge of
-// the pixel row the origin falls in.
+// by the quarter pixel the origin falls in, the baseline on the pixel edge
+// nearest the origin (halves away from zero).
 TEST_F(FontResourceDrawTest, GlyphImagesTakeTheirFractionalPlace)
 {
     CDPKFont* font = Helvetica();
@@ -330,7 +330,7 @@ TEST_F(FontResourceDrawTest, GlyphImagesTakeTheirFractionalPlace)
     for (const auto& c : cases) {
         const Ink ink = draw(30.6, c.x, c.y);
         EXPECT_NEAR(ink.centre - first.centre, c.moved, 0.06) << c.x;
-        EXPECT_EQ(ink.bottom, int(std::floor(c.y)) - 1) << c.y;
+        EXPECT_EQ(ink.bottom, int(std::floor(c.y + 0.5)) - 1) << c.y;
         EXPECT_NEAR(ink.sum, first.sum, first.sum * 0.01) << c.x;
     }
     // 30.6 pixels are drawn as such, not as 30: about 4% more ink.

@@ -1,0 +1,497 @@
+// Small pages that each show one way a page could be drawn other than its
+// file asks: images one pixel off, appearance streams without their own
+// resources, glyphs on the wrong row, shadings, soft masks, fonts that are
+// not embedded, alphas and groups. Each page is drawn whole at 72 dpi
+// through the document's render entry and checked with pixel probes; the
+// pictures are kept under device-scenes/pdf-fidelity-*.png in the build tree.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "Engine/PDF/Document/Doc.h"
+#include "Engine/PDF/Document/IDPKPage.h"
+#include "Engine/PDF/Render/RenderRequest.h"
+#include "support/PdfEngineScope.h"
+#include "support/PdfPagesFile.h"
+#include "support/PixelTarget.h"
+#include "support/ScratchFolder.h"
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+constexpr uint32_t kBlack = 0xFF000000;
+
+struct Probe {
+    int x, y;
+    uint32_t color;
+    int tolerance = 8;
+};
+
+// "<<entries/Length n>>stream\n" data "\nendstream": a stream object's body
+// for PdfPagesFile's further objects.
+std::string StreamBody(const std::string& entries, const std::string& data)
+{
+    return "<<" + entries + "/Length " + std::to_string(data.size()) + ">>stream\n" + data + "\nendstream";
+}
+
+// Rows of samples packed most significant first at bits per sample, each
+// row padded to a whole byte; sample(x, y) gives each sample's value.
+template <typename Sample>
+std::string PackSamples(int width, int height, int bits, Sample sample)
+{
+    std::string out;
+    for (int y = 0; y < height; ++y) {
+        uint32_t acc = 0;
+        int held = 0;
+        for (int x = 0; x < width; ++x) {
+            acc = acc << bits | (static_cast<uint32_t>(sample(x, y)) & ((1u << bits) - 1));
+            held += bits;
+            while (held >= 8) {
+                held -= 8;
+                out += static_cast<char>((acc >> held) & 0xFF);
+            }
+        }
+        if (held > 0)
+            out += static_cast<char>((acc << (8 - held)) & 0xFF);
+    }
+    return out;
+}
+
+class DrawFidelityTest : public testing::Test {
+protected:
+    // The resource root holds the fonts that stand in for fonts a file
+    // does not embed.
+    void SetUp() override { engine = std::make_unique<PdfEngineScope>(ORVIA_PDF_RESOURCE_ROOT); }
+    void TearDown() override
+    {
+        document.reset();
+        engine.reset();
+    }
+
+    // Opens the file and draws page 1's visible box at one pixel per unit
+    // on white; null when the page cannot be opened or drawn.
+    std::unique_ptr<PixelTarget> Draw(const std::string& bytes)
+    {
+        document.reset();
+        folder.WriteFile("page.pdf", bytes);
+        document = std::make_unique<CDPKDoc>();
+        const std::wstring path = folder.WideJoin("page.pdf");
+        if (document->Open(path.c_str(), nullptr, 0) != 1)
+            return nullptr;
+        IDPKPage* page = document->GetPage(1);
+        if (page == nullptr)
+            return nullptr;
+        DPKRect box;
+        page->GetBox(kDPKBoxVisibleSize, &box);
+        auto target = std::make_unique<PixelTarget>(static_cast<int>(box.right - box.left + 0.5),
+                                                    static_cast<int>(box.top - box.bottom + 0.5), kWhite,
+                                                    kBitmapFormatOpaque, 72);
+        DPKRenderRequest request;
+        request.page = 1;
+        request.target = &target->buffer;
+        request.left = box.left;
+        request.bottom = box.bottom;
+        request.right = box.right;
+        request.top = box.top;
+        request.xScale = request.yScale = 1.0;
+        if (document->RenderPage(&request, nullptr) != -1)
+            return nullptr;
+        return target;
+    }
+
+    static void ExpectProbes(const PixelTarget& target, const std::vector<Probe>& probes, const std::string& scene)
+    {
+        target.SavePNG("pdf-fidelity-" + scene);
+        for (const Probe& p : probes)
+            EXPECT_TRUE(NearColor(target.At(p.x, p.y), p.color, p.tolerance))
+                << scene << " at " << p.x << "," << p.y << ": " << std::hex << target.At(p.x, p.y) << " wanted "
+                << p.color;
+    }
+
+    std::unique_ptr<PdfEngineScope> engine;
+    ScratchFolder folder;
+    std::unique_ptr<CDPKDoc> document;
+};
+
+// A 41 x 30 image with a one-sample black border under 41 0 0 30 10 10 cm
+// on a 61 x 50 page covers device columns 10 to 50 and rows 10 to 39 at one
+// sample per pixel: the border lies exactly on those columns and rows, the
+// pixels beside it stay white. Every depth and kind of single-channel image
+// goes through the same device transform.
+TEST_F(DrawFidelityTest, SingleChannelImagesLandOnTheirPixels)
+{
+    const auto border = [](int x, int y) { return x == 0 || x == 40 || y == 0 || y == 29; };
+    const struct {
+        const char* name;
+        std::string entries;
+        int bits;
+        const char* paint; // before the image is drawn
+        uint32_t ink;
+    } cases[] = {
+        {"grey1", "/ColorSpace/DeviceGray/BitsPerComponent 1", 1, "", kBlack},
+        {"grey4", "/ColorSpace/DeviceGray/BitsPerComponent 4", 4, "", kBlack},
+        {"grey8", "/ColorSpace/DeviceGray/BitsPerComponent 8", 8, "", kBlack},
+        {"mask", "/ImageMask true", 1, "1 0 0 rg ", 0xFFFF0000},
+        {"rgb", "/ColorSpace/DeviceRGB/BitsPerComponent 8", 8, "", kBlack},
+    };
+    for (const auto& c : cases) {
+        const bool rgb = std::string(c.name) == "rgb";
+        const int max = (1 << c.bits) - 1;
+        std::string samples = PackSamples(rgb ? 41 * 3 : 41, 30, c.bits,
+                                          [&](int x, int y) { return border(rgb ? x / 3 : x, y) ? 0 : max; });
+        PdfTestPage page{std::string("q ") + c.paint + "41 0 0 30 10 10 cm /Im Do Q"};
+        page.mediaBox = "0 0 61 50";
+        page.resources = "<</XObject<</Im 5 0 R>>>>";
+        const auto target = Draw(PdfPagesFile(
+            {page}, "", {{5, StreamBody("/Type/XObject/Subtype/Image/Width 41/Height 30" + c.entries, samples)}}));
+        ASSERT_NE(target, nullptr) << c.name;
+        ExpectProbes(*target,
+                     {{9, 25, kWhite},
+                      {10, 25, c.ink},
+                      {11, 25, kWhite},
+                      {49, 25, kWhite},
+                      {50, 25, c.ink},
+                      {51, 25, kWhite},
+                      {30, 9, kWhite},
+                      {30, 10, c.ink},
+                      {30, 11, kWhite},
+                      {30, 38, kWhite},
+                      {30, 39, c.ink},
+                      {30, 40, kWhite}},
+                     std::string("image-") + c.name);
+    }
+}
+
+// A Type 3 glyph made of an 8 x 8 inline stencil with a one-sample border,
+// 800 units wide at size 20: each sample is 2 x 2 pixels, so each border is
+// two pixels thick on every side and the inside is clear.
+TEST_F(DrawFidelityTest, Type3BitmapGlyphKeepsItsEdges)
+{
+    const std::string rows = std::string(1, '\0') + std::string(6, '\x7E') + std::string(1, '\0');
+    const std::string proc = "1000 0 0 0 0 0 800 800 d1 800 0 0 800 0 0 cm BI /W 8 /H 8 /IM true /BPC 1 ID " + rows +
+                             " EI";
+    PdfTestPage page{"BT /F 20 Tf 10 10 Td (A) Tj ET"};
+    page.mediaBox = "0 0 40 40";
+    page.resources = "<</Font<</F 5 0 R>>>>";
+    const auto target = Draw(PdfPagesFile(
+        {page}, "",
+        {{5, "<</Type/Font/Subtype/Type3/FontBBox[0 0 800 800]/FontMatrix[0.001 0 0 0.001 0 0]/CharProcs<</g 6 0 R>>"
+             "/Encoding<</Type/Encoding/Differences[65/g]>>/FirstChar 65/LastChar 65/Widths[1000]>>"},
+         {6, StreamBody("", proc)}}));
+    ASSERT_NE(target, nullptr);
+    // The glyph covers columns 10 to 25 and rows 14 to 29.
+    ExpectProbes(*target,
+                 {{9, 20, kWhite},
+                  {10, 20, kBlack},
+                  {11, 20, kBlack},
+                  {12, 20, kWhite},
+                  {23, 20, kWhite},
+                  {24, 20, kBlack},
+                  {25, 20, kBlack},
+                  {26, 20, kWhite},
+                  {18, 13, kWhite},
+                  {18, 14, kBlack},
+                  {18, 15, kBlack},
+                  {18, 16, kWhite},
+                  {18, 27, kWhite},
+                  {18, 28, kBlack},
+                  {18, 29, kBlack},
+                  {18, 30, kWhite}},
+                 "type3-bitmap");
+}
+
+// An annotation's appearance with Resources of its own draws its colours,
+// images and fonts as the same stream without them would: a red left half
+// and a blue right half (through a colour space operator), an image, text.
+TEST_F(DrawFidelityTest, AppearanceWithItsOwnResourcesDrawsItsColoursImagesAndFonts)
+{
+    const std::string annot = "<</Type/Annot/Subtype/Square/Rect[10 10 60 60]/AP<</N 6 0 R>>>>";
+    const std::string form = "/Type/XObject/Subtype/Form/BBox[0 0 50 50]";
+    std::string green;
+    for (int i = 0; i < 16; ++i)
+        green += std::string("\0\xFF\0", 3);
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, std::string>> objects;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"colours",
+         {{6, StreamBody(form + "/Resources<<>>", "1 0 0 rg 0 0 25 50 re f /DeviceRGB cs 0 0 1 sc 25 0 25 50 re f")}},
+         {{20, 35, 0xFFFF0000}, {50, 35, 0xFF0000FF}, {5, 35, kWhite}}},
+        {"image",
+         {{6, StreamBody(form + "/Resources<</XObject<</I 7 0 R>>>>", "q 50 0 0 50 0 0 cm /I Do Q")},
+          {7, StreamBody("/Type/XObject/Subtype/Image/Width 4/Height 4/ColorSpace/DeviceRGB/BitsPerComponent 8",
+                         green)}},
+         {{20, 20, 0xFF00FF00}, {50, 50, 0xFF00FF00}, {5, 35, kWhite}}},
+        {"font",
+         {{6, StreamBody(form + "/Resources<</Font<</H 7 0 R>>>>", "0 0 50 50 re W n BT /H 100 Tf -10 -10 Td (I) Tj ET")},
+          {7, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"}},
+         // The stem of an I 100 units high, from x 0.09 to 0.18 em.
+         {{12, 40, kBlack}, {35, 40, kWhite}}},
+    };
+    for (const auto& c : cases) {
+        PdfTestPage page{""};
+        page.mediaBox = "0 0 70 70";
+        page.entries = "/Annots[5 0 R]";
+        std::vector<std::pair<int, std::string>> objects = c.objects;
+        objects.emplace_back(5, annot);
+        const auto target = Draw(PdfPagesFile({page}, "", objects));
+        ASSERT_NE(target, nullptr) << c.name;
+        ExpectProbes(*target, c.probes, std::string("appearance-") + c.name);
+    }
+}
+
+// The lowest and highest rows of columns [x0, x1) with a pixel darker than
+// mid grey; -1 when there is none.
+std::pair<int, int> InkedRows(const PixelTarget& target, int x0, int x1)
+{
+    int top = -1, bottom = -1;
+    for (int y = 0; y < target.height; ++y)
+        for (int x = x0; x < x1; ++x)
+            if ((target.At(x, y) & 0xFF) < 128) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+    return {top, bottom};
+}
+
+// The same glyph with its baseline 0, 0.25, 0.5 and 0.75 units above a pixel
+// edge: the glyph sits on the nearest edge, halves away from zero, so only
+// the last one moves up a row. On the y-down device the baselines lie at
+// 30, 29.75, 29.5 and 29.25.
+TEST_F(DrawFidelityTest, GlyphsSitOnTheNearestPixelEdge)
+{
+    PdfTestPage page{"BT /H 20 Tf 1 0 0 1 10 10 Tm (H) Tj 1 0 0 1 30 10.25 Tm (H) Tj 1 0 0 1 50 10.5 Tm (H) Tj "
+                     "1 0 0 1 70 10.75 Tm (H) Tj ET"};
+    page.mediaBox = "0 0 100 40";
+    page.resources = "<</Font<</H 5 0 R>>>>";
+    const auto target = Draw(PdfPagesFile({page}, "", {{5, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"}}));
+    ASSERT_NE(target, nullptr);
+    target->SavePNG("pdf-fidelity-baselines");
+    const auto first = InkedRows(*target, 10, 30);
+    ASSERT_EQ(first.second, 29);
+    const int lifted[] = {0, 0, 0, 1};
+    for (int i = 0; i < 4; ++i) {
+        const auto rows = InkedRows(*target, 10 + 20 * i, 30 + 20 * i);
+        EXPECT_EQ(rows.first, first.first - lifted[i]) << "glyph " << i;
+        EXPECT_EQ(rows.second, first.second - lifted[i]) << "glyph " << i;
+    }
+}
+
+constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kGreen = 0xFF00FF00;
+constexpr uint32_t kBlue = 0xFF0000FF;
+constexpr uint32_t kYellow = 0xFFFFFF00;
+
+// Mesh data: a coordinate of 0..255 on a 16-bit scale (so the decoded place
+// does not hang on how the maximum is divided), colours as bytes.
+std::string Coordinate(int value)
+{
+    const int raw = value * 257;
+    return {static_cast<char>(raw >> 8), static_cast<char>(raw & 0xFF)};
+}
+std::string Rgb(uint32_t argb)
+{
+    return {static_cast<char>(argb >> 16), static_cast<char>(argb >> 8), static_cast<char>(argb)};
+}
+
+// Meshes of every kind over the 100 x 60 page (Decode maps 0..255 onto
+// it): each corner shows its vertex's colour, and nothing is drawn outside
+// the mesh. The free-form mesh is drawn once more through a shading pattern
+// whose Matrix halves it and moves it to (40, 20).
+TEST_F(DrawFidelityTest, MeshShadingsOfEveryKindAreDrawn)
+{
+    const std::string common = "/ColorSpace/DeviceRGB/BitsPerCoordinate 16/BitsPerComponent 8/Decode[0 100 0 60 0 1 "
+                               "0 1 0 1]";
+    std::string free;
+    for (const auto& [flag, x, y, color] : std::vector<std::tuple<int, int, int, uint32_t>>{
+             {0, 10, 10, kRed}, {0, 240, 10, kGreen}, {0, 10, 240, kBlue}, {1, 240, 240, kYellow}})
+        free += std::string(1, static_cast<char>(flag)) + Coordinate(x) + Coordinate(y) + Rgb(color);
+    std::string lattice;
+    for (const auto& [x, y, color] : std::vector<std::tuple<int, int, uint32_t>>{{10, 10, kRed},
+                                                                                 {130, 10, kGreen},
+                                                                                 {240, 10, kBlue},
+                                                                                 {10, 240, kBlue},
+                                                                                 {130, 240, kYellow},
+                                                                                 {240, 240, kRed}})
+        lattice += Coordinate(x) + Coordinate(y) + Rgb(color);
+    // A patch whose right edge bows inwards, its boundary from p00 round to
+    // p10, the inner points of the tensor patch after it.
+    const int boundary[12][2] = {{20, 20},   {20, 100},  {20, 180},  {20, 240},  {100, 220}, {160, 240},
+                                 {240, 240}, {220, 160}, {240, 80},  {240, 20},  {160, 40},  {80, 20}};
+    std::string coons(1, '\0');
+    for (const auto& point : boundary)
+        coons += Coordinate(point[0]) + Coordinate(point[1]);
+    std::string tensor = coons;
+    for (const auto& point : {std::pair{80, 80}, {180, 80}, {180, 180}, {80, 180}})
+        tensor += Coordinate(point.first) + Coordinate(point.second);
+    for (const uint32_t color : {kRed, kGreen, kBlue, kYellow}) {
+        coons += Rgb(color);
+        tensor += Rgb(color);
+    }
+
+    const std::vector<Probe> patchCorners = {{10, 53, kRed, 40},   {10, 6, kGreen, 40}, {92, 6, kBlue, 40},
+                                             {92, 53, kYellow, 40}, {93, 30, kWhite, 0}, {50, 58, kWhite, 0}};
+    const struct {
+        const char* name;
+        std::string entries;
+        std::string data;
+        std::vector<Probe> probes;
+        bool pattern = false;
+    } cases[] = {
+        {"free", "/ShadingType 4/BitsPerFlag 8", free, {{5, 55, kRed, 24}, {5, 5, kBlue, 24}, {97, 57, kWhite, 0}}},
+        {"lattice",
+         "/ShadingType 5/VerticesPerRow 3",
+         lattice,
+         {{5, 55, kRed, 32}, {51, 55, kGreen, 32}, {5, 5, kBlue, 32}, {51, 5, kYellow, 32}, {97, 57, kWhite, 0}}},
+        {"coons", "/ShadingType 6/BitsPerFlag 8", coons, patchCorners},
+        {"tensor", "/ShadingType 7/BitsPerFlag 8", tensor, patchCorners},
+        // Halved and moved: the red corner at (42, 21), the blue one at
+        // (42, 49); the page's lower left stays white.
+        {"pattern",
+         "/ShadingType 4/BitsPerFlag 8",
+         free,
+         {{43, 37, kRed, 40}, {43, 12, kBlue, 40}, {5, 55, kWhite, 0}, {30, 30, kWhite, 0}},
+         true},
+    };
+    for (const auto& c : cases) {
+        PdfTestPage page{c.pattern ? "/Pattern cs /P scn 0 0 100 60 re f" : "/S sh"};
+        page.mediaBox = "0 0 100 60";
+        page.resources = c.pattern ? "<</Pattern<</P 6 0 R>>>>" : "<</Shading<</S 5 0 R>>>>";
+        const auto target = Draw(PdfPagesFile(
+            {page}, "",
+            {{5, StreamBody(c.entries + common, c.data)},
+             {6, "<</PatternType 2/Shading 5 0 R/Matrix[0.5 0 0 0.5 40 20]>>"}}));
+        ASSERT_NE(target, nullptr) << c.name;
+        ExpectProbes(*target, c.probes, std::string("mesh-") + c.name);
+    }
+}
+
+// A shading pattern lies in the page's space moved by its Matrix, not where
+// the current transform is at the fill: a black-to-grey ramp over x 0..40,
+// halved and moved to x 30, paints columns 30 to 49 of the filled rectangle
+// (x 10..90) and nothing else, whatever cm came before the fill.
+TEST_F(DrawFidelityTest, ShadingPatternTakesItsMatrix)
+{
+    for (const char* before : {"", "1 0 0 1 5 0 cm "}) {
+        PdfTestPage page{std::string(before) + "/Pattern cs /P scn 5 10 80 40 re f"};
+        page.mediaBox = "0 0 100 60";
+        page.resources = "<</Pattern<</P 5 0 R>>>>";
+        const auto target = Draw(PdfPagesFile(
+            {page}, "",
+            {{5, "<</PatternType 2/Matrix[0.5 0 0 1 30 10]/Shading<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 40 "
+                 "0]/Function<</FunctionType 2/Domain[0 1]/C0[0]/C1[0.6]/N 1>>>>>>"}}));
+        ASSERT_NE(target, nullptr);
+        ExpectProbes(*target,
+                     {{29, 30, kWhite, 0}, {30, 30, kBlack, 16}, {49, 30, 0xFF929292, 16}, {50, 30, kWhite, 0},
+                      {15, 30, kWhite, 0}, {70, 30, kWhite, 0}},
+                     std::string("pattern-matrix") + (*before ? "-moved" : ""));
+    }
+}
+
+// Extended radial shadings whose circles do not overlap: circles of one
+// radius extend as a tube to both sides of the page; growing circles extend
+// as a cone.
+TEST_F(DrawFidelityTest, ExtendedRadialShadingOverApartCircles)
+{
+    const struct {
+        const char* name;
+        const char* coords;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"tube", "25 30 10 75 30 10", {{2, 30, kBlack, 8}, {97, 30, 0xFFB3B3B3, 8}, {2, 15, kWhite, 0}, {50, 30, 0xFF7E7E7E, 16}}},
+        {"cone", "25 30 8 75 30 15", {{2, 30, kBlack, 8}, {97, 30, 0xFFB3B3B3, 8}, {2, 15, kWhite, 0}, {97, 2, kWhite, 0}}},
+    };
+    for (const auto& c : cases) {
+        PdfTestPage page{"/S sh"};
+        page.mediaBox = "0 0 100 60";
+        page.resources = std::string("<</Shading<</S<</ShadingType 3/ColorSpace/DeviceGray/Coords[") + c.coords +
+                         "]/Function<</FunctionType 2/Domain[0 1]/C0[0]/C1[0.7]/N 1>>/Extend[true true]>>>>>>";
+        const auto target = Draw(PdfPagesFile({page}));
+        ASSERT_NE(target, nullptr) << c.name;
+        ExpectProbes(*target, c.probes, std::string("radial-") + c.name);
+    }
+}
+
+// At a fill alpha of 0.5 an image, a grey image, an image mask and a
+// shading are drawn half over the green band and the white page, as a path
+// is.
+TEST_F(DrawFidelityTest, ImagesAndShadingsTakeTheFillAlpha)
+{
+    std::string red;
+    for (int i = 0; i < 16; ++i)
+        red += Rgb(kRed);
+    PdfTestPage page{"0 0.6 0 rg 0 0 120 20 re f /G gs q 30 0 0 30 5 5 cm /A Do Q q 30 0 0 30 45 5 cm /B Do Q "
+                     "q 0 1 0 rg 30 0 0 30 85 5 cm /C Do Q q 0 40 120 10 re W n /S sh Q"};
+    page.mediaBox = "0 0 120 50";
+    page.resources = "<</ExtGState<</G<</ca 0.5>>>>/XObject<</A 5 0 R/B 6 0 R/C 7 0 R>>/Shading<</S 8 0 R>>>>";
+    const auto target = Draw(PdfPagesFile(
+        {page}, "",
+        {{5, StreamBody("/Type/XObject/Subtype/Image/Width 4/Height 4/ColorSpace/DeviceRGB/BitsPerComponent 8", red)},
+         {6, StreamBody("/Type/XObject/Subtype/Image/Width 4/Height 4/ColorSpace/DeviceGray/BitsPerComponent 8",
+                        std::string(16, '\0'))},
+         {7, StreamBody("/Type/XObject/Subtype/Image/Width 4/Height 4/ImageMask true", std::string(4, '\0'))},
+         {8, "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Function<</FunctionType 2/Domain[0 1]/C0[0 0 1]"
+             "/C1[0 0 1]/N 1>>/Extend[true true]>>"}}));
+    ASSERT_NE(target, nullptr);
+    ExpectProbes(*target,
+                 {{20, 40, 0xFF7F4D00}, {20, 25, 0xFFFF8080}, {60, 40, 0xFF004D00}, {60, 25, 0xFF808080},
+                  {100, 40, 0xFF00CC00}, {100, 25, 0xFF80FF80}, {60, 5, 0xFF8080FF}},
+                 "fill-alpha");
+}
+
+// A crop box reaching beyond the media box shows the media box only; one
+// wholly outside it shows the whole media box.
+TEST_F(DrawFidelityTest, CropBoxIsCutToTheMediaBox)
+{
+    const struct {
+        const char* crop;
+        double left, bottom, right, top;
+    } cases[] = {
+        {"-20 -20 140 80", 0, 0, 100, 60},
+        {"50 -20 140 40", 50, 0, 100, 40},
+        {"200 200 300 300", 0, 0, 100, 60},
+    };
+    for (const auto& c : cases) {
+        PdfTestPage page{"1 0 0 rg -30 -30 200 200 re f 0 0 1 rg 0 0 10 10 re f 90 50 10 10 re f"};
+        page.mediaBox = "0 0 100 60";
+        page.entries = std::string("/CropBox[") + c.crop + "]";
+        const auto target = Draw(PdfPagesFile({page}));
+        ASSERT_NE(target, nullptr) << c.crop;
+        DPKRect box;
+        document->GetPage(1)->GetBox(kDPKBoxVisibleSize, &box);
+        EXPECT_EQ(box.right - box.left, c.right - c.left) << c.crop;
+        EXPECT_EQ(box.top - box.bottom, c.top - c.bottom) << c.crop;
+        // The page's own corners: blue at the media box's lower left.
+        if (c.left == 0)
+            ExpectProbes(*target, {{2, target->height - 3, kBlue}, {target->width - 3, 2, kBlue}, {50, 30, kRed}},
+                         std::string("crop-") + std::to_string(static_cast<int>(c.right - c.left)));
+    }
+}
+
+// The non-separable blend modes are drawn as Normal: a red square over a
+// blue one stays red with each of them; a separable mode still blends.
+TEST_F(DrawFidelityTest, NonSeparableBlendModesDrawAsNormal)
+{
+    const struct {
+        const char* mode;
+        uint32_t color;
+    } cases[] = {
+        {"Hue", kRed}, {"Saturation", kRed}, {"Color", kRed}, {"Luminosity", kRed}, {"Multiply", kBlack},
+    };
+    for (const auto& c : cases) {
+        PdfTestPage page{"0 0 1 rg 0 0 40 40 re f /B gs 1 0 0 rg 20 0 40 40 re f"};
+        page.mediaBox = "0 0 60 40";
+        page.resources = std::string("<</ExtGState<</B<</BM/") + c.mode + ">>>>>>";
+        const auto target = Draw(PdfPagesFile({page}));
+        ASSERT_NE(target, nullptr) << c.mode;
+        ExpectProbes(*target, {{10, 20, kBlue}, {30, 20, c.color}, {50, 20, kRed}}, std::string("blend-") + c.mode);
+    }
+}
+
+} // namespace
