@@ -21,6 +21,8 @@
 #include "support/PixelTarget.h"
 #include "support/ScratchFolder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFF;
@@ -495,3 +497,5 @@ TEST_F(DrawFidelityTest, NonSeparableBlendModesDrawAsNormal)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID
