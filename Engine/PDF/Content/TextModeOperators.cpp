@@ -37,8 +37,6 @@
 
 namespace {
 
-// The change bit of a new font.
-constexpr uint32_t kFontChanged = 0x40000;
 // The size glyph boxes are asked at; the boxes come back in em units.
 constexpr double kBoxRequestSize = 100;
 // Fonts whose names a run keeps converted.
