@@ -2,21 +2,82 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "Engine/Base/NumberFormat.h"
 #include "Engine/PDF/Annot/Annotation.h"
+#include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Content/ContentInterpreter.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
+#include "Engine/PDF/Object/NamePool.h"
 #include "Engine/PDF/Object/PdfDict.h"
+#include "Engine/PDF/Object/PdfStream.h"
+#include "Engine/PDF/Object/StreamData.h"
+#include "Engine/PDF/Parser/Parser.h"
 #include "Engine/PDF/Parser/ByteStream.h"
 #include "Engine/PDF/Resource/ResourceUseList.h"
 
 namespace {
 
 bool IsBlendingName(const CDPKValue& value) { return value.IsName() && std::strcmp(value.GetName(), "Normal") != 0; }
+
+// An operand list built in a fixed buffer. A number that cannot be written
+// (not finite, or its thousandths beyond 64 bits) spoils the list: the
+// operation then appends nothing rather than an empty or garbled operand.
+class CAnnotOperands {
+public:
+    void Number(double value)
+    {
+        // Thousandths past 2^64 do not fit the formatter's integer.
+        if (!std::isfinite(value) || std::fabs(value) * 1000.0 + 0.5 >= 18446744073709551616.0) {
+            m_bad = true;
+            return;
+        }
+        char text[256];
+        DoubleToNarrowText(value, text, static_cast<int>(sizeof(text)), 3);
+        if (text[0] == '\0') {
+            m_bad = true;
+            return;
+        }
+        Add(text);
+    }
+    void Integer(int value)
+    {
+        char text[16];
+        std::snprintf(text, sizeof(text), "%d", value);
+        Add(text);
+    }
+    bool Bad() const { return m_bad; }
+    const char* Text() const { return m_text.c_str(); }
+
+private:
+    void Add(const char* text)
+    {
+        if (!m_text.empty())
+            m_text += ' ';
+        m_text += text;
+    }
+    std::string m_text;
+    bool m_bad = false;
+};
+
+int CapOrJoin(int value) { return value == 1 || value == 2 ? value : 0; }
+
+// The dictionary under key in dict, resolved; a new direct one set there
+// when it is not a dictionary.
+void ChildDict(CDPKDict* dict, const char* key, CDPKObjectOwner* owner, CDPKValue& out)
+{
+    dict->Get(out, key);
+    if (out.IsDict())
+        return;
+    CDPKDict::Create(out, owner, 0, 0, 0);
+    dict->Set(key, out);
+}
 
 } // namespace
 
@@ -32,6 +93,374 @@ CDPKAnnotAppearance::CDPKAnnotAppearance(CDPKAnnotation* annotation, const CDPKV
             m_blend = UsesBlendMode(resources);
     }
 }
+
+CDPKAnnotAppearance::~CDPKAnnotAppearance()
+{
+    m_stream.SetNull();
+}
+
+bool CDPKAnnotAppearance::IsActive() const
+{
+    if (!m_stream.IsStream())
+        return false;
+    const auto* stream = static_cast<const CDPKStream*>(m_stream.GetObject());
+    return stream != nullptr && stream->IsInMemory() && stream->GetDataHolder() != nullptr;
+}
+
+void CDPKAnnotAppearance::Append(const char* piece, int length)
+{
+    if (length <= 0)
+        return;
+    if (m_content == nullptr) {
+        m_capacity = 256;
+        m_content = std::make_unique<uint8_t[]>(static_cast<size_t>(m_capacity));
+    }
+    if (m_length + length > m_capacity) {
+        int capacity = m_capacity;
+        while (m_length + length > capacity)
+            capacity *= 2;
+        auto grown = std::make_unique<uint8_t[]>(static_cast<size_t>(capacity));
+        std::memcpy(grown.get(), m_content.get(), static_cast<size_t>(m_length));
+        m_content = std::move(grown);
+        m_capacity = capacity;
+    }
+    std::memcpy(m_content.get() + m_length, piece, static_cast<size_t>(length));
+    m_length += length;
+    m_contentChanged = true;
+}
+
+void CDPKAnnotAppearance::AppendOperation(const char* operands, const char* op)
+{
+    std::string piece;
+    if (operands != nullptr && operands[0] != '\0') {
+        piece += operands;
+        piece += ' ';
+    }
+    piece += op;
+    piece += '\n';
+    Append(piece.data(), static_cast<int>(piece.size()));
+}
+
+#define ORVIA_APPEARANCE_ACTIVE()                                                                                      \
+    if (!IsActive())                                                                                                   \
+    return
+
+void CDPKAnnotAppearance::SetLineWidth(double width)
+{
+    ORVIA_APPEARANCE_ACTIVE();
+    CAnnotOperands operands;
+    operands.Number(width);
+    if (!operands.Bad())
+        AppendOperation(operands.Text(), "w");
+}
+
+void CDPKAnnotAppearance::SetLineCap(int cap)
+{
+    ORVIA_APPEARANCE_ACTIVE();
+    CAnnotOperands operands;
+    operands.Integer(CapOrJoin(cap));
+    AppendOperation(operands.Text(), "J");
+}
+
+void CDPKAnnotAppearance::SetLineJoin(int join)
+{
+    ORVIA_APPEARANCE_ACTIVE();
+    CAnnotOperands operands;
+    operands.Integer(CapOrJoin(join));
+    AppendOperation(operands.Text(), "j");
+}
+
+void CDPKAnnotAppearance::SetMiterLimit(double limit)
+{
+    ORVIA_APPEARANCE_ACTIVE();
+    CAnnotOperands operands;
+    operands.Number(limit);
+    if (!operands.Bad())
+        AppendOperation(operands.Text(), "M ");
+}
+
+void CDPKAnnotAppearance::SetDash(double phase, const double* values, unsigned count)
+{
+    ORVIA_APPEARANCE_ACTIVE();
+    if (count >= 11 || (values == nullptr && count > 0))
+        return;
+    std::string piece = "[";
+    for (unsigned i = 0; i < count; ++i) {
+        CAnnotOperands value;
+        value.Number(values[i]);
+        if (value.Bad())
+            return;
+        piece += ' ';
+        piece += value.Text();
+    }
+    CAnnotOperands tail;
+    tail.Number(phase);
+    if (tail.Bad())
+        return;
+    piece += "] ";
+    piece += tail.Text();
+    AppendOperation(piece.c_str(), "d");
+}
+
+void CDPKAnnotAppearance::SetFlatness(int flatness)
+{
+    ORVIA_APPEARANCE_ACTIVE();
+    CAnnotOperands operands;
+    operands.Integer(flatness);
+    AppendOperation(operands.Text(), "i");
+}
+
+void CDPKAnnotAppearance::NewExtGState(const char* name, CDPKValue& out)
+{
+    out.SetNull();
+    CDPKValue dictValue;
+    DPKStreamDict(dictValue, m_stream);
+    CDPKDict* dict = dictValue.GetDict();
+    CDPKObjectOwner* owner = m_annotation != nullptr && m_annotation->Owner() != nullptr
+                                 ? m_annotation->Owner()->Parser()
+                                 : nullptr;
+    if (dict == nullptr || owner == nullptr || owner->GetNamePool() == nullptr)
+        return;
+    CDPKValue resources;
+    ChildDict(dict, DPKNames::Resources, owner, resources);
+    CDPKValue states;
+    ChildDict(resources.GetDict(), DPKNames::ExtGState, owner, states);
+    CDPKValue state;
+    CDPKDict::Create(state, owner, 0, 0, 0);
+    CDPKDict* gs = state.GetDict();
+    CDPKValue value;
+    value.SetName(DPKNames::ExtGState);
+    gs->Set(DPKNames::Type, value);
+    value.SetBool(false);
+    gs->Set(DPKNames::AIS, value);
+    if (const CDPKDict* current = m_currentState.GetDict(); current != nullptr) {
+        current->Get(value, DPKNames::BM);
+        if (value.IsName())
+            gs->Set(DPKNames::BM, value);
+        for (const char* key : {DPKNames::CA, DPKNames::ca}) {
+            current->Get(value, key);
+            if (value.IsNumber()) {
+                const double number = value.GetNumber();
+                value.SetReal(number);
+                gs->Set(key, value);
+            }
+        }
+    }
+    if (states.GetDict() != nullptr)
+        states.GetDict()->Set(owner->GetNamePool()->Intern(name), state);
+    m_currentState = state;
+    out = state;
+}
+
+void CDPKAnnotAppearance::AppendNewState(bool opacity, double alpha, int mode)
+{
+    char name[32];
+    std::snprintf(name, sizeof(name), "OrviaGS_%d", m_resourceCounter);
+    ++m_resourceCounter;
+    CDPKValue state;
+    NewExtGState(name, state);
+    if (CDPKDict* gs = state.GetDict(); gs != nullptr) {
+        CDPKValue value;
+        if (opacity) {
+            value.SetReal(std::clamp(alpha, 0.0, 1.0));
+            gs->Set(DPKNames::CA, value);
+            gs->Set(DPKNames::ca, value);
+        } else {
+            value.SetName(mode == 1 ? DPKNames::Multiply : DPKNames::Normal);
+            gs->Set(DPKNames::BM, value);
+        }
+    }
+    std::string piece = "/";
+    piece += name;
+    AppendOperation(piece.c_str(), "gs");
+}
+
+void CDPKAnnotAppearance::SetOpacity(double alpha)
+{
+    ORVIA_APPEARANCE_ACTIVE();
+    // NaN has no place in 0..1; it is dropped like any other unwritable operand.
+    if (std::isnan(alpha))
+        return;
+    AppendNewState(true, alpha, 0);
+}
+
+void CDPKAnnotAppearance::SetBlendMode(int mode)
+{
+    ORVIA_APPEARANCE_ACTIVE();
+    AppendNewState(false, 0, mode);
+}
+
+void CDPKAnnotAppearance::SaveState()
+{
+    ORVIA_APPEARANCE_ACTIVE();
+    m_savedStates.push_back(m_currentState);
+    AppendOperation(nullptr, "q");
+}
+
+void CDPKAnnotAppearance::RestoreState()
+{
+    ORVIA_APPEARANCE_ACTIVE();
+    if (!m_savedStates.empty()) {
+        m_currentState = m_savedStates.back();
+        m_savedStates.pop_back();
+    }
+    AppendOperation(nullptr, "Q");
+}
+
+void CDPKAnnotAppearance::ConcatMatrix(const double m[6])
+{
+    ORVIA_APPEARANCE_ACTIVE();
+    if (m == nullptr)
+        return;
+    CAnnotOperands operands;
+    for (int i = 0; i < 6; ++i)
+        operands.Number(m[i]);
+    if (!operands.Bad())
+        AppendOperation(operands.Text(), "cm");
+}
+
+void CDPKAnnotAppearance::MoveTo(double x, double y)
+{
+    ORVIA_APPEARANCE_ACTIVE();
+    CAnnotOperands operands;
+    operands.Number(x);
+    operands.Number(y);
+    if (!operands.Bad())
+        AppendOperation(operands.Text(), "m");
+}
+
+void CDPKAnnotAppearance::LineTo(double x, double y)
+{
+    ORVIA_APPEARANCE_ACTIVE();
+    CAnnotOperands operands;
+    operands.Number(x);
+    operands.Number(y);
+    if (!operands.Bad())
+        AppendOperation(operands.Text(), "l");
+}
+
+void CDPKAnnotAppearance::AddPolyline(const DPKPoint* points, unsigned count)
+{
+    ORVIA_APPEARANCE_ACTIVE();
+    if (points == nullptr || count == 0)
+        return;
+    MoveTo(points[0].x, points[0].y);
+    for (unsigned i = 1; i < count; ++i)
+        LineTo(points[i].x, points[i].y);
+}
+
+void CDPKAnnotAppearance::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3)
+{
+    ORVIA_APPEARANCE_ACTIVE();
+    CAnnotOperands operands;
+    for (double v : {x1, y1, x2, y2, x3, y3})
+        operands.Number(v);
+    if (!operands.Bad())
+        AppendOperation(operands.Text(), "c");
+}
+
+void CDPKAnnotAppearance::ClosePath()
+{
+    ORVIA_APPEARANCE_ACTIVE();
+    AppendOperation(nullptr, "h");
+}
+
+void CDPKAnnotAppearance::AddRect(const DPKRect* rect)
+{
+    ORVIA_APPEARANCE_ACTIVE();
+    if (rect == nullptr)
+        return;
+    CAnnotOperands operands;
+    for (double v : {rect->left, rect->bottom, rect->right - rect->left, rect->top - rect->bottom})
+        operands.Number(v);
+    if (!operands.Bad())
+        AppendOperation(operands.Text(), "re");
+}
+
+void CDPKAnnotAppearance::Stroke()
+{
+    ORVIA_APPEARANCE_ACTIVE();
+    AppendOperation(nullptr, "S");
+}
+
+void CDPKAnnotAppearance::Fill(bool nonzero)
+{
+    ORVIA_APPEARANCE_ACTIVE();
+    AppendOperation(nullptr, nonzero ? "f" : "f*");
+}
+
+void CDPKAnnotAppearance::FillStroke(bool nonzero)
+{
+    ORVIA_APPEARANCE_ACTIVE();
+    AppendOperation(nullptr, nonzero ? "B" : "B*");
+}
+
+void CDPKAnnotAppearance::EndPath()
+{
+    ORVIA_APPEARANCE_ACTIVE();
+    AppendOperation(nullptr, "n");
+}
+
+void CDPKAnnotAppearance::Clip(bool nonzero)
+{
+    ORVIA_APPEARANCE_ACTIVE();
+    AppendOperation(nullptr, nonzero ? "W" : "W*");
+}
+
+void CDPKAnnotAppearance::SetStrokeColor(const double* components, int count) { WriteColor(true, components, count); }
+
+void CDPKAnnotAppearance::SetFillColor(const double* components, int count) { WriteColor(false, components, count); }
+
+void CDPKAnnotAppearance::WriteColor(bool stroking, const double* components, int count)
+{
+    ORVIA_APPEARANCE_ACTIVE();
+    if ((count != 1 && count != 3 && count != 4) || components == nullptr)
+        return;
+    CAnnotOperands operands;
+    for (int i = 0; i < count; ++i)
+        operands.Number(components[i]);
+    if (operands.Bad())
+        return;
+    static const char* const kStroking[] = {"G", "", "RG", "K"};
+    static const char* const kFilling[] = {"g", "", "rg", "k"};
+    AppendOperation(operands.Text(), (stroking ? kStroking : kFilling)[count - 1]);
+}
+
+void CDPKAnnotAppearance::Reset()
+{
+    ORVIA_APPEARANCE_ACTIVE();
+    m_contentChanged = false;
+    m_textPosition.reset();
+    m_content.reset();
+    m_length = 0;
+    m_capacity = 0;
+    CDPKValue dictValue;
+    DPKStreamDict(dictValue, m_stream);
+    if (CDPKDict* dict = dictValue.GetDict(); dict != nullptr) {
+        CDPKValue resources;
+        dict->Get(resources, DPKNames::Resources);
+        if (CDPKDict* r = resources.GetDict(); r != nullptr) {
+            r->Remove(DPKNames::Font);
+            r->Remove(DPKNames::ExtGState);
+        }
+    }
+}
+
+void CDPKAnnotAppearance::Flush()
+{
+    if (!IsActive())
+        return;
+    auto* stream = static_cast<CDPKStream*>(m_stream.GetObject());
+    if (CDPKDict* dict = stream->GetDict(); dict != nullptr) {
+        CDPKValue length;
+        length.SetInteger(m_length);
+        dict->Set(DPKNames::Length, length);
+    }
+    static const uint8_t kEmpty = 0;
+    stream->GetDataHolder()->SetData(m_content != nullptr ? m_content.get() : &kEmpty, m_length);
+}
+
+#undef ORVIA_APPEARANCE_ACTIVE
 
 bool CDPKAnnotAppearance::UsesBlendMode(const CDPKValue& resources)
 {

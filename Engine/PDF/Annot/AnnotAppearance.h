@@ -2,9 +2,30 @@
 // whether the stream's graphics states blend (the page then draws in a
 // transparency group) and draws the stream fitted onto the annotation's
 // rectangle through the content interpreter.
+//
+// Over a stream the engine made in memory it is also the builder of new
+// content: each operation appends its content-stream operator with the
+// operands as text to a buffer, and the graphics-state operations add their
+// resources to the stream's Resources. The bytes go into users' files, so
+// their layout is fixed: operands separated by one blank, a blank, the
+// operator, a line feed; numbers with at most three decimals and no
+// trailing zeros. Over a stream read from a file every operation does
+// nothing. An operation with a number that cannot be written (not finite,
+// or too large) appends nothing, so the stream stays well-formed.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Engine/PDF/Graphics/Geometry.h"
 #include "Engine/PDF/Object/PdfValue.h"
+
+// A point of a path in user space.
+struct DPKPoint {
+    double x = 0;
+    double y = 0;
+};
 
 class CDPKAnnotation;
 class CDPKDisplayList;
@@ -22,6 +43,57 @@ public:
     CDPKAnnotAppearance(CDPKAnnotation* annotation, const CDPKValue& stream);
     CDPKAnnotAppearance(const CDPKAnnotAppearance&) = delete;
     CDPKAnnotAppearance& operator=(const CDPKAnnotAppearance&) = delete;
+    virtual ~CDPKAnnotAppearance();
+
+    // The builder's operations; their order is the interface's slot order.
+    virtual void SetLineWidth(double width);
+    // Caps and joins other than 1 and 2 are written as 0.
+    virtual void SetLineCap(int cap);
+    virtual void SetLineJoin(int join);
+    virtual void SetMiterLimit(double limit);
+    // Nothing at all for 11 values or more.
+    virtual void SetDash(double phase, const double* values, unsigned count);
+    virtual void SetFlatness(int flatness);
+    // A new graphics-state resource with CA and ca (alpha clamped to 0..1).
+    virtual void SetOpacity(double alpha);
+    // A new graphics-state resource with BM Multiply (mode 1) or Normal.
+    virtual void SetBlendMode(int mode);
+    virtual void SaveState();
+    virtual void RestoreState();
+    virtual void ConcatMatrix(const double m[6]);
+    virtual void MoveTo(double x, double y);
+    virtual void LineTo(double x, double y);
+    // A move to the first point, a line to each further one; nothing for no
+    // points.
+    virtual void AddPolyline(const DPKPoint* points, unsigned count);
+    virtual void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3);
+    virtual void ClosePath();
+    virtual void AddRect(const DPKRect* rect);
+    virtual void Stroke();
+    virtual void Fill(bool nonzero);
+    virtual void FillStroke(bool nonzero);
+    virtual void EndPath();
+    virtual void Clip(bool nonzero);
+    // 1, 3 or 4 components; any other count writes nothing.
+    virtual void SetStrokeColor(const double* components, int count);
+    virtual void SetFillColor(const double* components, int count);
+    // Empties the content and drops the Font and ExtGState resources; the
+    // resource counter and the current graphics state stay.
+    virtual void Reset();
+
+    // Stores the content as the in-memory stream's data and its Length. The
+    // content stays, so a later flush writes it again with what followed.
+    void Flush();
+    void WriteColor(bool stroking, const double* components, int count);
+    // A new ExtGState dictionary under name in the stream's Resources,
+    // inheriting BM, CA and ca from the current one; it becomes current.
+    void NewExtGState(const char* name, CDPKValue& out);
+
+    // True over a stream whose data the engine holds in memory.
+    bool IsActive() const;
+    bool ContentChanged() const { return m_contentChanged; }
+    const uint8_t* Content() const { return m_content.get(); }
+    int ContentLength() const { return m_length; }
 
     // True when an ExtGState of resources has a BM (or an array's first
     // element) other than Normal.
@@ -49,7 +121,22 @@ public:
     const CDPKValue& Stream() const { return m_stream; }
 
 private:
+    // Appends the operands (already text), a blank and the operator, or
+    // just the operator, and a line feed.
+    void AppendOperation(const char* operands, const char* op);
+    void Append(const char* piece, int length);
+    // One graphics-state resource named OrviaGS_<counter>, then its "gs".
+    void AppendNewState(bool opacity, double alpha, int mode);
+
     CDPKValue m_stream;
+    CDPKValue m_currentState;
+    std::vector<CDPKValue> m_savedStates;
     CDPKAnnotation* m_annotation; // not owned
+    std::unique_ptr<double[]> m_textPosition;
+    int m_resourceCounter = 0;
     bool m_blend = false;
+    bool m_contentChanged = false;
+    std::unique_ptr<uint8_t[]> m_content;
+    int m_length = 0;
+    int m_capacity = 0;
 };
