@@ -16,6 +16,7 @@ TSAN_BUILD   ?= tsan-build
 FUZZ_SECONDS ?= 60
 # Empty: every target; else a space-separated list of target names.
 FUZZ_TARGETS ?=
+CORPUS_JOBS  ?= 2
 
 # Keep the compiler cache outside the checkout, keyed on paths relative to it,
 # so a fresh clone elsewhere on this machine hits what earlier builds filled.
@@ -23,7 +24,7 @@ export CCACHE_DIR      ?= $(HOME)/.cache/orvia-ccache
 export CCACHE_BASEDIR  := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps configure build test run bench fuzz-configure fuzz tsan
+.PHONY: deps configure build test run bench fuzz-configure fuzz tsan corpus-check
 
 deps:
 	@scripts/install-deps.sh
@@ -70,3 +71,9 @@ tsan: deps
 	@cmake --build $(TSAN_BUILD) --target test_Platform_Foundation -j $(JOBS)
 	@cd $(TSAN_BUILD)/tests && LC_ALL=C.UTF-8 TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./test_Platform_Foundation \
 	  --gtest_filter='NotificationCenter*:RunLoop*:OperationQueue*:UserDefaults*'
+
+# Every PDF of two large documentation packages opened, counted and page 1
+# drawn against mutool (scripts/pdf-corpus-check.py; not part of make test).
+corpus-check: build
+	@/usr/bin/python3 scripts/pdf-corpus-check.py --orvia $(BUILD)/tools/orvia \
+	  --output $(BUILD)/corpus-check -j $(CORPUS_JOBS)

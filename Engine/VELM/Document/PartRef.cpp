@@ -1,6 +1,8 @@
 #include "Engine/VELM/Document/PartRef.h"
 
+#include <cstring>
 #include <memory>
+#include <new>
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/FilePath.h"
@@ -68,4 +70,26 @@ void CXEKPartRefData::SetContext(CXEKDocContext* context, const XEKPartCopyInfo*
             owner.GetPathRef() = newPath;
     }
     owner.SetContext(context);
+}
+
+int CXEKPartRef::ReadPart(const CXEKPartKey& key, XEKFileData* out)
+{
+    if (out == nullptr)
+        return EngineResult::kInvalidArgument;
+    auto* data = static_cast<CXEKPartRefData*>(GetExistingElement());
+    if (data == nullptr || !data->IsModified())
+        return LoadPartFileData(GetContext(), m_path.GetString(), key, out);
+    if (!data->GetSourcePath().IsEmpty())
+        return LoadExternalFileData(data->GetSourcePath().GetString(), out);
+    const XEKFileData& held = data->GetData();
+    if (held.data == nullptr)
+        return EngineResult::kFailed;
+    auto* copy = new (std::nothrow) uint8_t[held.size];
+    if (copy == nullptr)
+        return EngineResult::kOutOfMemory;
+    std::memcpy(copy, held.data, held.size);
+    std::memcpy(out->fileType, held.fileType, sizeof(out->fileType));
+    out->size = held.size;
+    out->data = copy;
+    return EngineResult::kOk;
 }

@@ -45,6 +45,10 @@ public:
     CXEKPartRefData* EnsureElement() { return EnsureCompanion<CXEKPartRefData>(); }
 
     void SetPath(const wchar_t* text) { m_path = text != nullptr ? text : L""; }
+    // The part's bytes into out (its old data is not freed): the replacement
+    // of a modified companion (its file, else its in-memory copy; 1 when it
+    // holds neither), otherwise the stored part deciphered with the key.
+    int ReadPart(const CXEKPartKey& key, XEKFileData* out);
     const CWideString& GetPath() const { return m_path; }
     CWideString& GetPathRef() { return m_path; }
 
