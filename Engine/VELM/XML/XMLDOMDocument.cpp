@@ -300,3 +300,28 @@ bool CXMLDOMDocument::SaveToBuffer(int format, uint8_t** buffer, int32_t* length
 }
 
 void CXMLDOMDocument::FreeBuffer(uint8_t* buffer) { delete[] buffer; }
+
+int CXMLDOMDocument::FindElementsByName(const CWideString& name, std::vector<CXMLDOMNode>& out) const
+{
+    out.clear();
+    std::string key;
+    if (!m_document || !AppendWideAsUTF8(key, name.GetString(), static_cast<size_t>(name.GetLength())))
+        return EngineResult::kFailed;
+    pugi::xml_node node = m_document->first_child();
+    while (node) {
+        if (node.type() == pugi::node_element && key == node.name()) {
+            CXMLDOMNode handle;
+            handle.Attach(node);
+            out.push_back(handle);
+        }
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node && !node.next_sibling())
+            node = node.parent();
+        if (node)
+            node = node.next_sibling();
+    }
+    return out.empty() ? EngineResult::kFailed : EngineResult::kOk;
+}

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -62,6 +63,9 @@ public:
     // Paths "/a/b[2]/c"; lookupOnly 0 creates what is missing (the document
     // and up to kXMLDOMMaxPathIndex elements of a name).
     int FindNode(const CWideString& path, CXMLDOMNode* out, int lookupOnly);
+    // Every element of that name at any depth, in document order (walked
+    // without recursion: the nesting comes from the data). 1 when none.
+    int FindElementsByName(const CWideString& name, std::vector<CXMLDOMNode>& out) const;
     int SetTextByPath(const CWideString& path, const CWideString& text);
     int GetTextByPath(const CWideString& path, CWideString& out);
     // format 0: UTF-8 as printed plus a NUL not counted in length; format 1:

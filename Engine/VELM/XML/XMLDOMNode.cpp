@@ -269,3 +269,16 @@ int CXMLDOMNode::RemoveChild(const CXMLDOMNode* child)
     DestroyXmlSubtree(child->m_element);
     return kOk;
 }
+
+int CXMLDOMNode::GetChildNodes(std::vector<CXMLDOMNode>& out) const
+{
+    out.clear();
+    if (!m_element)
+        return -1;
+    for (pugi::xml_node child = m_element.first_child(); child; child = child.next_sibling()) {
+        CXMLDOMNode handle;
+        handle.Attach(child);
+        out.push_back(handle);
+    }
+    return static_cast<int>(out.size());
+}

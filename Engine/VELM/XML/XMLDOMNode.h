@@ -5,6 +5,8 @@
 // argument.
 #pragma once
 
+#include <vector>
+
 #include <pugixml.hpp>
 
 #include "Engine/Base/WideString.h"
@@ -47,6 +49,9 @@ public:
     // for an empty handle, a name that is not an XML name or a failure.
     CXMLDOMNode* AppendChild(const CWideString& name);
     int RemoveChild(const CXMLDOMNode* child);
+    // Every child node in order (elements, text, comments and the rest) as
+    // handles; the answer is their count, -1 for an empty handle.
+    int GetChildNodes(std::vector<CXMLDOMNode>& out) const;
 
     // The text with LF, CR, backslashes and characters XML does not allow
     // written as backslash escapes.

@@ -234,4 +234,23 @@ TEST(XMLDOMDocumentTest, CreateRootOnlyOnce)
 
 } // namespace
 
+TEST(XMLDOMDocumentTest, ElementsByNameAtAnyDepthAndEveryChildNode)
+{
+    auto document = Load(Utf8("<a><r>x<!--c--><b/></r><d><e><r/></e></d></a>"));
+    ASSERT_NE(document, nullptr);
+    std::vector<CXMLDOMNode> found;
+    ASSERT_EQ(document->FindElementsByName(CWideString(L"r"), found), 0);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_TRUE(found[1].Element().first_child().empty());
+
+    std::vector<CXMLDOMNode> children;
+    EXPECT_EQ(found[0].GetChildNodes(children), 3);  // text, comment and element, in order
+    EXPECT_EQ(children[0].Element().type(), pugi::node_pcdata);
+    EXPECT_EQ(children[1].Element().type(), pugi::node_comment);
+    EXPECT_STREQ(children[2].Element().name(), "b");
+    EXPECT_EQ(CXMLDOMNode().GetChildNodes(children), -1);
+    EXPECT_NE(document->FindElementsByName(CWideString(L"none"), found), 0);
+    EXPECT_TRUE(found.empty());
+}
+
 }  // namespace ORVIA_UNITY_ID

@@ -1,0 +1,91 @@
+#include "Classes/Annotation/AnnotationParser.h"
+#include "Platform/Foundation/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+namespace ORVIA_UNITY_ID {
+
+using namespace pf;
+
+TEST(AnnotationParserText, ColourTexts)
+{
+    EXPECT_EQ(AnnotationParser::fromColor2NSString(MakeColor(1, 0, 0, 0.5)), u"255 0 0");
+    EXPECT_EQ(AnnotationParser::fromColor2NSString(MakeColor(0.5, 0.999, 0.0019, 1)), u"127 254 0");
+    EXPECT_EQ(AnnotationParser::fromColor2NSString(std::nullopt), std::nullopt);
+
+    struct Case {
+        std::optional<std::u16string> text;
+        std::optional<CColor> color;
+    };
+    const Case cases[] = {
+        {u"255 0 0", MakeColor(1, 0, 0, 1)},
+        {u"255 239 113 9", MakeColor(1, 239 / 255.0, 113 / 255.0, 1)},
+        {u"255 0", std::nullopt},
+        {u"", std::nullopt},
+        {std::nullopt, std::nullopt},
+        {u"255  0", MakeColor(1, 0, 0, 1)},  // an empty part between two blanks reads as 0
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AnnotationParser::fromNSString2Color(c.text), c.color) << (c.text ? ToUTF8(*c.text) : "null");
+}
+
+TEST(AnnotationParserText, EveryColourStepSurvivesARoundTrip)
+{
+    for (int k = 0; k <= 255; ++k) {
+        const std::u16string text = FromUTF8(std::to_string(k) + " " + std::to_string(k) + " " + std::to_string(k));
+        EXPECT_EQ(AnnotationParser::fromColor2NSString(AnnotationParser::fromNSString2Color(text)), text);
+    }
+}
+
+TEST(AnnotationParserText, PointTexts)
+{
+    const std::vector<CPoint> points = {{1.005f, -2}, {100.25f, 0.5f}};
+    EXPECT_EQ(AnnotationParser::fromPoints2NSString(points), u"1.00 -2.00 100.25 0.50");
+    EXPECT_EQ(AnnotationParser::fromPoints2NSString({}), std::nullopt);
+
+    const auto read = AnnotationParser::fromNSString2Points(u"1.5 2 3 4.25");
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, (std::vector<CPoint>{{1.5f, 2}, {3, 4.25f}}));
+    EXPECT_EQ(AnnotationParser::fromNSString2Points(u"1 2 3"), std::nullopt);
+    EXPECT_EQ(AnnotationParser::fromNSString2Points(std::nullopt), std::nullopt);
+
+    EXPECT_EQ(AnnotationParser::fromPoint2NSString({3.14159f, 2}), u"3.14 2.00");
+    EXPECT_EQ(AnnotationParser::fromNSString2Point(u"3.5 -7"), (CPoint{3.5f, -7}));
+    EXPECT_EQ(AnnotationParser::fromNSString2Point(u"3.5"), CPoint{});
+    EXPECT_EQ(AnnotationParser::fromNSString2Point(std::nullopt), CPoint{});
+}
+
+TEST(AnnotationParserText, RectTexts)
+{
+    EXPECT_EQ(AnnotationParser::fromRect2NSString(MakeRect(1, 2.5, 30, 0.126)), u"1.00 2.50 30.00 0.13");
+    EXPECT_EQ(AnnotationParser::fromNSString2Rect(u"1 2.5 30 4"), MakeRect(1, 2.5, 30, 4));
+    EXPECT_EQ(AnnotationParser::fromNSString2Rect(std::nullopt), MakeRect(0, 0, 0, 0));
+}
+
+TEST(AnnotationParserText, DecimalPointWhateverTheLocale)
+{
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous ? previous : "C";
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
+        GTEST_SKIP() << "no German locale";
+    EXPECT_EQ(AnnotationParser::fromPoint2NSString({1.5f, 2}), u"1.50 2.00");
+    EXPECT_EQ(AnnotationParser::fromNSString2Point(u"1.5 2.25"), (CPoint{1.5f, 2.25f}));
+    std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(AnnotationParserText, LineStyleNames)
+{
+    const char16_t* names[] = {u"Solid", u"Dash", u"Dot", u"DotDash"};
+    for (int32_t style = 1; style <= 4; ++style) {
+        EXPECT_EQ(AnnotationParser::fromLineStyle2NSString(style), names[style - 1]);
+        EXPECT_EQ(AnnotationParser::fromNSString2LineStyle(names[style - 1]), style);
+    }
+    EXPECT_EQ(AnnotationParser::fromLineStyle2NSString(0), std::nullopt);
+    EXPECT_EQ(AnnotationParser::fromLineStyle2NSString(5), std::nullopt);
+    EXPECT_EQ(AnnotationParser::fromNSString2LineStyle(u"dash"), kMKAnnLineStyleSolid);
+    EXPECT_EQ(AnnotationParser::fromNSString2LineStyle(std::nullopt), kMKAnnLineStyleSolid);
+}
+
+}  // namespace ORVIA_UNITY_ID
