@@ -1,5 +1,7 @@
 #include "Platform/Views/View.h"
 
+#include "Platform/Views/Gestures.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -55,6 +57,34 @@ CView::~CView()
 {
     for (const ViewPtr& view : m_subviews) {
         view->m_superview = nullptr;
+    }
+    // Their pending timers must not act for a view that has gone.
+    for (const auto& recognizer : m_gestures) {
+        recognizer->m_view = nullptr;
+        recognizer->Reset();
+    }
+}
+
+void CView::AddGestureRecognizer(const std::shared_ptr<CGestureRecognizer>& recognizer)
+{
+    if (!recognizer || recognizer->m_view == this) {
+        return;
+    }
+    if (recognizer->m_view) {
+        recognizer->m_view->RemoveGestureRecognizer(recognizer.get());
+    }
+    recognizer->m_view = this;
+    m_gestures.push_back(recognizer);
+}
+
+void CView::RemoveGestureRecognizer(const CGestureRecognizer* recognizer)
+{
+    auto it = std::find_if(m_gestures.begin(), m_gestures.end(),
+                           [&](const auto& r) { return r.get() == recognizer; });
+    if (it != m_gestures.end()) {
+        (*it)->m_view = nullptr;
+        (*it)->Reset();
+        m_gestures.erase(it);
     }
 }
 

@@ -50,6 +50,7 @@ enum class EContentMode {
 };
 
 class CView;
+class CGestureRecognizer;
 using ViewPtr = std::shared_ptr<CView>;
 
 class CView : public std::enable_shared_from_this<CView> {
@@ -157,6 +158,13 @@ public:
     // hidden, almost transparent or not interacting.
     virtual CView* HitTest(const CPoint& point);
 
+    // Recognizers read the touches that land in this view or its subviews.
+    // A recognizer belongs to one view at a time; removing it in its own
+    // action is safe.
+    void AddGestureRecognizer(const std::shared_ptr<CGestureRecognizer>& recognizer);
+    void RemoveGestureRecognizer(const CGestureRecognizer* recognizer);
+    const std::vector<std::shared_ptr<CGestureRecognizer>>& GestureRecognizers() const { return m_gestures; }
+
     // Told old and new frame whenever the frame changes.
     void SetFrameObserver(std::function<void(const CRect&, const CRect&)> observer)
     {
@@ -217,6 +225,7 @@ private:
     bool m_needsDisplay = true;
     bool m_needsLayout = true;
     std::function<void(const CRect&, const CRect&)> m_frameObserver;
+    std::vector<std::shared_ptr<CGestureRecognizer>> m_gestures;
 };
 
 } // namespace pf
