@@ -44,6 +44,7 @@ void CScrollView::SetContentOffset(const CPoint& offset, bool animated)
     const CRect b = Bounds();
     if (!(offset == b.origin)) {
         SetBounds(CRect{offset, b.size});
+        ContentOffsetChanged();
         if (auto d = Delegate()) {
             d->DidScroll(*this);
         }

@@ -83,8 +83,12 @@ public:
 
     const char* ClassName() const override { return "CScrollView"; }
 
-private:
+protected:
+    // After every change of the offset, before the delegate hears of it.
+    virtual void ContentOffsetChanged() {}
     void Init();
+
+private:
     void Panned(CGestureRecognizer& pan);
     CPoint Clamped(const CPoint& offset) const;
     std::shared_ptr<IScrollViewDelegate> Delegate() const { return m_delegate.lock(); }
