@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ORVIA_UNITY_ID {
@@ -165,6 +166,47 @@ TEST(ControlsTest, LabelDrawsTextWithinItsBounds)
     EXPECT_EQ(darkRight, 0);   // left aligned, within its measured width
     label->SizeToFit();
     EXPECT_EQ(label->Frame().size, fits);
+}
+
+// Covers are drawn on background threads while the main thread draws its
+// window: trees in no window render on any thread, alike.
+TEST(ControlsTest, TreesRenderOnSeveralThreadsAlike)
+{
+    auto cover = [](int n) {
+        auto root = CView::Create(MakeRect(0, 0, 90, 120));
+        root->SetBackgroundColor(MakeColor(0.9, 0.8, 0.7));
+        auto title = CLabel::Create(MakeRect(5, 80, 80, 30));
+        title->SetText(u"Volume " + std::u16string(1, char16_t(u'0' + n % 10)));
+        title->SetShadow(MakeColor(0, 0, 0, 0.5), MakeSize(0, 1));
+        root->AddSubview(title);
+        return root;
+    };
+    std::vector<CImage> alone;
+    for (int n = 0; n < 3; ++n) {
+        alone.push_back(SnapshotView(*cover(n)));
+    }
+    std::vector<std::vector<CImage>> made(3);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) {
+                made[size_t(t)].push_back(SnapshotView(*cover(t)));
+            }
+        });
+    }
+    for (auto& th : threads) {
+        th.join();
+    }
+    for (int t = 0; t < 3; ++t) {
+        for (const CImage& image : made[size_t(t)]) {
+            ASSERT_TRUE(image.IsValid());
+            for (int y = 0; y < 120; y += 3) {
+                for (int x = 0; x < 90; x += 3) {
+                    ASSERT_EQ(image.PixelAt(x, y), alone[size_t(t)].PixelAt(x, y)) << t << " " << x << "," << y;
+                }
+            }
+        }
+    }
 }
 
 } // namespace
