@@ -369,6 +369,17 @@ void CTouchDispatch::Cancelled()
     Each([](CGestureRecognizer& r, CPoint) { r.CancelTouch(); }, CPoint{});
 }
 
+bool CTouchDispatch::IsRecognizing() const
+{
+    for (const auto& weak : m_recognizers) {
+        const auto r = weak.lock();
+        if (r && (r->State() == EGestureState::kBegan || r->State() == EGestureState::kChanged)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void CTouchDispatch::Each(const std::function<void(CGestureRecognizer&, CPoint)>& fn, CPoint point)
 {
     const auto root = m_root.lock();

@@ -153,6 +153,9 @@ public:
     void Moved(CPoint point);
     void Ended(CPoint point);
     void Cancelled();
+    // Whether a continuous recognizer of this touch has begun (a view's own
+    // touch handling then gives the touch up).
+    bool IsRecognizing() const;
 
 private:
     void Each(const std::function<void(CGestureRecognizer&, CPoint)>& fn, CPoint point);
