@@ -1,0 +1,182 @@
+#include "Platform/Views/ScrollView.h"
+
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/RunLoop.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pf {
+
+CScrollView::CScrollView(const CRect& frame) : CView(frame) { SetClipsToBounds(true); }
+
+void CScrollView::Init()
+{
+    m_pan = std::make_shared<CPanGestureRecognizer>();
+    std::weak_ptr<CView> weak = weak_from_this();
+    m_pan->SetAction([weak](CGestureRecognizer& pan) {
+        if (auto self = std::static_pointer_cast<CScrollView>(weak.lock())) {
+            self->Panned(pan);
+        }
+    });
+    AddGestureRecognizer(m_pan);
+}
+
+CPoint CScrollView::MinimumOffset() const { return MakePoint(-m_inset.left, -m_inset.top); }
+
+CPoint CScrollView::MaximumOffset() const
+{
+    const CRect b = Bounds();
+    const double x = double(m_contentSize.width) + m_inset.right - b.size.width;
+    const double y = double(m_contentSize.height) + m_inset.bottom - b.size.height;
+    const CPoint low = MinimumOffset();
+    return MakePoint(std::max<double>(x, low.x), std::max<double>(y, low.y));
+}
+
+CPoint CScrollView::Clamped(const CPoint& offset) const
+{
+    const CPoint low = MinimumOffset(), high = MaximumOffset();
+    return MakePoint(std::clamp(offset.x, low.x, high.x), std::clamp(offset.y, low.y, high.y));
+}
+
+void CScrollView::SetContentOffset(const CPoint& offset, bool animated)
+{
+    const CRect b = Bounds();
+    if (!(offset == b.origin)) {
+        SetBounds(CRect{offset, b.size});
+        ContentOffsetChanged();
+        if (auto d = Delegate()) {
+            d->DidScroll(*this);
+        }
+    }
+    if (animated) {
+        EndAnimationLater();
+    }
+}
+
+void CScrollView::EndAnimationLater()
+{
+    CRunLoop* loop = MainRunLoop();
+    std::weak_ptr<CView> weak = weak_from_this();
+    auto end = [weak] {
+        if (auto self = std::static_pointer_cast<CScrollView>(weak.lock())) {
+            if (auto d = self->Delegate()) {
+                d->DidEndScrollingAnimation(*self);
+            }
+        }
+    };
+    if (loop) {
+        loop->PerformAfter(kAnimationDuration, this, "scroll animation", end, weak_from_this());
+    } else {
+        end();
+    }
+}
+
+void CScrollView::Panned(CGestureRecognizer& pan)
+{
+    if (!scrollEnabled) {
+        return;
+    }
+    auto* p = static_cast<CPanGestureRecognizer*>(&pan);
+    const auto d = Delegate();
+    switch (pan.State()) {
+    case EGestureState::kBegan:
+        m_dragging = true;
+            if (d) {
+            d->WillBeginDragging(*this);
+        }
+        [[fallthrough]];
+    case EGestureState::kChanged: {
+        // The pan's points are in the scrolled bounds, so its translation
+        // holds the scroll made so far: the finger moved t less that.
+        const CPoint t = p->Translation();
+        const CPoint now = ContentOffset();
+        CPoint target = MakePoint(double(now.x) - t.x, double(now.y) - t.y);
+        if (!bounces) {
+            target = Clamped(target);
+        }
+        SetContentOffset(target);
+        break;
+    }
+    case EGestureState::kEnded:
+    case EGestureState::kCancelled: {
+        m_dragging = false;
+        CPoint settle = Clamped(ContentOffset());
+        if (pagingEnabled) {
+            const CSize page = Bounds().size;
+            if (page.width > 0) {
+                settle.x = static_cast<float>(std::round(settle.x / page.width) * page.width);
+            }
+            if (page.height > 0) {
+                settle.y = static_cast<float>(std::round(settle.y / page.height) * page.height);
+            }
+            settle = Clamped(settle);
+        }
+        const bool moves = !(settle == ContentOffset());
+        if (d) {
+            d->DidEndDragging(*this, false);
+        }
+        if (moves) {
+            SetContentOffset(settle, true);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CScrollView::SetZoomLimits(double minimum, double maximum)
+{
+    m_minZoom = static_cast<float>(minimum > 0 ? minimum : 1);
+    m_maxZoom = static_cast<float>(std::max<double>(maximum, m_minZoom));
+}
+
+void CScrollView::SetZoomScale(double scale, bool animated)
+{
+    const auto d = Delegate();
+    const auto zoom = d ? d->ViewForZooming(*this) : nullptr;
+    if (!zoom) {
+        return;
+    }
+    const float s = static_cast<float>(std::clamp<double>(scale, m_minZoom, m_maxZoom));
+    d->WillBeginZooming(*this, zoom.get());
+    m_zoomScale = s;
+    zoom->SetTransform(MakeScale(s, s));
+    const CSize size = zoom->Bounds().size;
+    const double w = double(size.width) * s, h = double(size.height) * s;
+    zoom->SetCenter(MakePoint(w / 2, h / 2));
+    m_contentSize = MakeSize(w, h);
+    d->DidZoom(*this);
+    auto end = [weak = weak_from_this(), zoomWeak = std::weak_ptr<CView>(zoom)] {
+        auto self = std::static_pointer_cast<CScrollView>(weak.lock());
+        auto view = zoomWeak.lock();
+        if (self && view) {
+            if (auto dd = self->Delegate()) {
+                dd->DidEndZooming(*self, view.get(), self->m_zoomScale);
+            }
+        }
+    };
+    CRunLoop* loop = MainRunLoop();
+    if (animated && loop) {
+        loop->PerformAfter(kAnimationDuration, this, "zoom animation", end, weak_from_this());
+    } else {
+        end();
+    }
+}
+
+void CScrollView::ZoomToRect(const CRect& rect, bool animated)
+{
+    if (IsEmpty(rect)) {
+        return;
+    }
+    const CSize b = Bounds().size;
+    const double scale =
+        std::clamp<double>(std::min(b.width / double(Width(rect)), b.height / double(Height(rect))), m_minZoom,
+                           m_maxZoom);
+    SetZoomScale(scale, animated);
+    const double cx = MidX(rect) * double(m_zoomScale), cy = MidY(rect) * double(m_zoomScale);
+    SetContentOffset(Clamped(MakePoint(cx - b.width / 2.0, cy - b.height / 2.0)), false);
+}
+
+} // namespace pf

@@ -1,0 +1,359 @@
+#include "Platform/Views/TableView.h"
+
+#include "Platform/Foundation/Log.h"
+
+#include <algorithm>
+
+namespace pf {
+
+// ---- cell ----
+
+CTableViewCell::CTableViewCell(ETableViewCellStyle style, std::string reuseIdentifier)
+    : CView(MakeRect(0, 0, 320, 44)), m_style(style), m_reuseIdentifier(std::move(reuseIdentifier))
+{
+    SetBackgroundColor(WhiteColor());
+    SetAutoresizingMask(kAutoresizingFlexibleWidth);
+    m_image = std::make_shared<CImageView>();
+    m_text = CLabel::Create();
+    m_text->SetBackgroundColor(std::nullopt);
+    m_text->SetFont(CFont::BoldSystemFont(style == ETableViewCellStyle::kDefault ? 20 : 17));
+    AddSubview(m_image);
+    AddSubview(m_text);
+    if (style != ETableViewCellStyle::kDefault) {
+        m_detail = CLabel::Create();
+        m_detail->SetBackgroundColor(std::nullopt);
+        const bool subtitle = style == ETableViewCellStyle::kSubtitle;
+        m_detail->SetFont(CFont::SystemFont(subtitle ? 14 : 17));
+        m_detail->SetTextColor(subtitle ? MakeColor(0.5, 0.5, 0.5) : MakeColor255(56, 84, 135));
+        if (style == ETableViewCellStyle::kValue1) {
+            m_detail->SetTextAlignment(ETextAlignment::kRight);
+        }
+        AddSubview(m_detail);
+    }
+}
+
+void CTableViewCell::SetSelected(bool selected)
+{
+    m_selected = selected;
+    SetNeedsDisplay();
+}
+
+void CTableViewCell::LayoutSubviews()
+{
+    const CSize size = Bounds().size;
+    const double pad = 10;
+    double left = pad;
+    if (m_image->Image().IsValid()) {
+        const CSize is = m_image->Image().Size();
+        m_image->SetFrame(MakeRect(0, (size.height - is.height) / 2, is.width, is.height));
+        left = is.width + pad;
+    } else {
+        m_image->SetFrame(CRect{});
+    }
+    const double right = size.width - pad - (accessory == ETableViewCellAccessory::kNone ? 0 : 20);
+    const double width = std::max(0.0, right - left);
+    switch (m_style) {
+    case ETableViewCellStyle::kSubtitle:
+        m_text->SetFrame(MakeRect(left, 2, width, size.height * 0.55));
+        m_detail->SetFrame(MakeRect(left, size.height * 0.55, width, size.height * 0.4));
+        break;
+    case ETableViewCellStyle::kValue1:
+    case ETableViewCellStyle::kValue2:
+        m_text->SetFrame(MakeRect(left, 0, width / 2, size.height));
+        m_detail->SetFrame(MakeRect(left + width / 2, 0, width / 2, size.height));
+        break;
+    default:
+        m_text->SetFrame(MakeRect(left, 0, width, size.height));
+        break;
+    }
+}
+
+void CTableViewCell::Draw(CGraphicsContext& context, const CRect&)
+{
+    const CRect b = Bounds();
+    if (m_selected) {
+        context.SetFillColor(MakeColor255(5, 140, 245));
+        context.FillRect(b);
+    }
+    // Our flat look: a hairline under the row and a plain accessory mark.
+    context.SetFillColor(MakeColor(0.88, 0.88, 0.88));
+    context.FillRect(MakeRect(MinX(b), MaxY(b) - 1, Width(b), 1));
+    if (accessory != ETableViewCellAccessory::kNone) {
+        context.SetStrokeColor(MakeColor(0.5, 0.5, 0.5));
+        context.SetLineWidth(2);
+        const double x = MaxX(b) - 16, y = MidY(b);
+        context.BeginPath();
+        if (accessory == ETableViewCellAccessory::kCheckmark) {
+            context.MoveToPoint(x - 6, y);
+            context.AddLineToPoint(x - 2, y + 4);
+            context.AddLineToPoint(x + 5, y - 5);
+        } else {
+            context.MoveToPoint(x - 3, y - 5);
+            context.AddLineToPoint(x + 2, y);
+            context.AddLineToPoint(x - 3, y + 5);
+        }
+        context.StrokePath();
+    }
+}
+
+// ---- table ----
+
+CTableView::CTableView(const CRect& frame) : CScrollView(frame) { SetBackgroundColor(WhiteColor()); }
+
+void CTableView::Init()
+{
+    CScrollView::Init();
+    m_tap = std::make_shared<CTapGestureRecognizer>();
+    std::weak_ptr<CView> weak = weak_from_this();
+    m_tap->SetAction([weak](CGestureRecognizer& tap) {
+        if (auto self = std::static_pointer_cast<CTableView>(weak.lock())) {
+            self->Tapped(tap);
+        }
+    });
+    AddGestureRecognizer(m_tap);
+}
+
+void CTableView::SetDataSource(std::weak_ptr<ITableViewDataSource> dataSource)
+{
+    m_dataSource = std::move(dataSource);
+    SetNeedsLayout();
+}
+
+void CTableView::SetTableDelegate(std::weak_ptr<ITableViewDelegate> delegate)
+{
+    m_tableDelegate = delegate;
+    SetDelegate(std::weak_ptr<IScrollViewDelegate>(delegate.lock()));
+    SetNeedsLayout();
+}
+
+void CTableView::SetEditing(bool editing)
+{
+    m_editing = editing;
+    SetNeedsDisplay();
+}
+
+std::shared_ptr<CTableViewCell> CTableView::DequeueReusableCell(const std::string& identifier)
+{
+    auto it = m_pool.find(identifier);
+    if (it == m_pool.end() || it->second.empty()) {
+        return nullptr;
+    }
+    auto cell = it->second.back();
+    it->second.pop_back();
+    cell->SetSelected(false);
+    return cell;
+}
+
+size_t CTableView::ReusePoolSize() const
+{
+    size_t n = 0;
+    for (const auto& [id, cells] : m_pool) {
+        n += cells.size();
+    }
+    return n;
+}
+
+void CTableView::Recycle(const std::shared_ptr<CTableViewCell>& cell)
+{
+    cell->RemoveFromSuperview();
+    auto& spare = m_pool[cell->ReuseIdentifier()];
+    // One spare per identifier is all that scrolling needs.
+    if (spare.empty()) {
+        spare.push_back(cell);
+    }
+}
+
+void CTableView::Measure()
+{
+    m_sections.clear();
+    const auto source = m_dataSource.lock();
+    if (!source) {
+        SetContentSize(MakeSize(Bounds().size.width, 0));
+        return;
+    }
+    const auto delegate = m_tableDelegate.lock();
+    const int sections = std::max(0, source->NumberOfSections(*this));
+    double y = 0;
+    for (int s = 0; s < sections; ++s) {
+        CSection section;
+        section.headerTop = y;
+        double header = delegate ? delegate->HeightForHeader(*this, s) : -1;
+        if (header < 0) {
+            header = source->TitleForHeader(*this, s).empty() ? 0 : sectionHeaderHeight;
+        }
+        section.headerHeight = header;
+        y += header;
+        const int rows = std::max(0, source->NumberOfRows(*this, s));
+        section.rowTops.reserve(size_t(rows) + 1);
+        for (int r = 0; r < rows; ++r) {
+            section.rowTops.push_back(y);
+            double h = delegate ? delegate->HeightForRow(*this, {s, r}) : -1;
+            y += h < 0 ? rowHeight : h;
+        }
+        section.rowTops.push_back(y);
+        m_sections.push_back(std::move(section));
+    }
+    SetContentSize(MakeSize(Bounds().size.width, y));
+}
+
+int CTableView::NumberOfRows(int section) const
+{
+    if (section < 0 || section >= NumberOfSections()) {
+        return 0;
+    }
+    return int(m_sections[size_t(section)].rowTops.size()) - 1;
+}
+
+CRect CTableView::RectForRow(const CIndexPath& path) const
+{
+    if (path.row < 0 || path.row >= NumberOfRows(path.section)) {
+        return NullRect();
+    }
+    const auto& tops = m_sections[size_t(path.section)].rowTops;
+    return MakeRect(0, tops[size_t(path.row)], Bounds().size.width, tops[size_t(path.row) + 1] - tops[size_t(path.row)]);
+}
+
+CRect CTableView::RectForHeader(int section) const
+{
+    if (section < 0 || section >= NumberOfSections()) {
+        return NullRect();
+    }
+    const CSection& s = m_sections[size_t(section)];
+    return MakeRect(0, s.headerTop, Bounds().size.width, s.headerHeight);
+}
+
+bool CTableView::IndexPathForPoint(const CPoint& point, CIndexPath* path) const
+{
+    for (int s = 0; s < NumberOfSections(); ++s) {
+        const auto& tops = m_sections[size_t(s)].rowTops;
+        if (tops.size() < 2 || point.y < tops.front() || point.y >= tops.back()) {
+            continue;
+        }
+        const auto it = std::upper_bound(tops.begin(), tops.end(), double(point.y));
+        *path = {s, int(it - tops.begin()) - 1};
+        return true;
+    }
+    return false;
+}
+
+CTableViewCell* CTableView::CellForRow(const CIndexPath& path) const
+{
+    auto it = m_visible.find(path);
+    return it == m_visible.end() ? nullptr : it->second.get();
+}
+
+void CTableView::ReloadData()
+{
+    const auto visible = m_visible;
+    m_visible.clear();
+    for (const auto& [path, cell] : visible) {
+        Recycle(cell);
+    }
+    Measure();
+    Tile();
+}
+
+void CTableView::LayoutSubviews()
+{
+    if (m_sections.empty()) {
+        Measure();
+    }
+    Tile();
+}
+
+// Cells for the rows in view: those that left go to the pool first, so the
+// data source can dequeue them for the rows that came in.
+void CTableView::Tile()
+{
+    if (m_tiling) {
+        return;
+    }
+    m_tiling = true;
+    const CRect view = Bounds();
+    for (auto it = m_visible.begin(); it != m_visible.end();) {
+        if (!Intersects(RectForRow(it->first), view)) {
+            auto cell = it->second;
+            it = m_visible.erase(it);
+            Recycle(cell);
+        } else {
+            ++it;
+        }
+    }
+    const auto source = m_dataSource.lock();
+    const auto delegate = m_tableDelegate.lock();
+    for (int s = 0; source && s < NumberOfSections(); ++s) {
+        const auto& tops = m_sections[size_t(s)].rowTops;
+        if (tops.size() < 2 || tops.back() <= MinY(view) || tops.front() >= MaxY(view)) {
+            continue;
+        }
+        const auto first = std::upper_bound(tops.begin(), tops.end(), double(MinY(view)));
+        int row = std::max(0, int(first - tops.begin()) - 1);
+        for (; row < int(tops.size()) - 1 && tops[size_t(row)] < MaxY(view); ++row) {
+            const CIndexPath path{s, row};
+            if (m_visible.count(path) || !Intersects(RectForRow(path), view)) {
+                continue;
+            }
+            auto cell = source->CellForRow(*this, path);
+            if (!cell) {
+                continue;
+            }
+            cell->SetFrame(RectForRow(path));
+            if (delegate) {
+                delegate->WillDisplayCell(*this, *cell, path);
+            }
+            InsertSubviewAt(cell, 0);
+            m_visible[path] = cell;
+        }
+    }
+    m_tiling = false;
+}
+
+void CTableView::DeleteRows(const std::vector<CIndexPath>& paths)
+{
+    const auto source = m_dataSource.lock();
+    std::vector<int> removed(size_t(NumberOfSections()), 0);
+    bool valid = source && source->NumberOfSections(*this) == NumberOfSections();
+    for (const CIndexPath& p : paths) {
+        if (p.section < 0 || p.section >= NumberOfSections() || p.row < 0 || p.row >= NumberOfRows(p.section)) {
+            valid = false;
+            break;
+        }
+        ++removed[size_t(p.section)];
+    }
+    for (int s = 0; valid && s < NumberOfSections(); ++s) {
+        valid = source->NumberOfRows(*this, s) == NumberOfRows(s) - removed[size_t(s)];
+    }
+    if (!valid) {
+        Log(ELogLevel::kWarning, "table: deleted rows do not match the data source's counts; reloading");
+    }
+    // Either way the rows are asked for again: the survivors moved up.
+    ReloadData();
+}
+
+void CTableView::SelectRow(const CIndexPath& path)
+{
+    for (auto& [p, cell] : m_visible) {
+        cell->SetSelected(p == path);
+    }
+}
+
+void CTableView::DeselectRow(const CIndexPath& path)
+{
+    if (CTableViewCell* cell = CellForRow(path)) {
+        cell->SetSelected(false);
+    }
+}
+
+void CTableView::Tapped(CGestureRecognizer& tap)
+{
+    CIndexPath path;
+    if (!allowsSelection || m_editing || !IndexPathForPoint(tap.Location(), &path)) {
+        return;
+    }
+    SelectRow(path);
+    if (auto delegate = m_tableDelegate.lock()) {
+        delegate->DidSelectRow(*this, path);
+    }
+}
+
+} // namespace pf

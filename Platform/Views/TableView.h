@@ -1,0 +1,157 @@
+// A scrolling list of sections and rows. Cells are asked of the data source
+// only for the rows in view and are reused by identifier: a table scrolled
+// through holds at most the visible cells plus one spare per identifier.
+#pragma once
+
+#include "Platform/Views/Controls/ImageView.h"
+#include "Platform/Views/Controls/Label.h"
+#include "Platform/Views/ScrollView.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pf {
+
+class CTableView;
+
+struct CIndexPath {
+    int section = 0;
+    int row = 0;
+
+    auto operator<=>(const CIndexPath&) const = default;
+};
+
+enum class ETableViewCellStyle { kDefault, kValue1, kValue2, kSubtitle };
+enum class ETableViewCellAccessory { kNone, kDisclosureIndicator, kDetailDisclosureButton, kCheckmark };
+enum class ETableViewCellEditingStyle { kNone, kDelete, kInsert };
+
+class CTableViewCell : public CView {
+public:
+    CTableViewCell(ETableViewCellStyle style, std::string reuseIdentifier);
+    static std::shared_ptr<CTableViewCell> Create(ETableViewCellStyle style, std::string reuseIdentifier)
+    {
+        return std::make_shared<CTableViewCell>(style, std::move(reuseIdentifier));
+    }
+
+    ETableViewCellStyle Style() const { return m_style; }
+    const std::string& ReuseIdentifier() const { return m_reuseIdentifier; }
+    CLabel& TextLabel() { return *m_text; }
+    // Null in the default style.
+    CLabel* DetailTextLabel() { return m_detail.get(); }
+    CImageView& ImageView() { return *m_image; }
+    ETableViewCellAccessory accessory = ETableViewCellAccessory::kNone;
+    bool IsSelected() const { return m_selected; }
+    void SetSelected(bool selected);
+
+    const char* ClassName() const override { return "CTableViewCell"; }
+
+protected:
+    void LayoutSubviews() override;
+    void Draw(CGraphicsContext& context, const CRect& rect) override;
+
+private:
+    ETableViewCellStyle m_style;
+    std::string m_reuseIdentifier;
+    std::shared_ptr<CLabel> m_text;
+    std::shared_ptr<CLabel> m_detail;
+    std::shared_ptr<CImageView> m_image;
+    bool m_selected = false;
+};
+
+class ITableViewDataSource {
+public:
+    virtual ~ITableViewDataSource() = default;
+    virtual int NumberOfSections(CTableView&) { return 1; }
+    virtual int NumberOfRows(CTableView&, int section) = 0;
+    virtual std::shared_ptr<CTableViewCell> CellForRow(CTableView&, const CIndexPath&) = 0;
+    virtual std::u16string TitleForHeader(CTableView&, int /*section*/) { return {}; }
+    virtual void CommitEditingStyle(CTableView&, ETableViewCellEditingStyle, const CIndexPath&) {}
+};
+
+class ITableViewDelegate : public IScrollViewDelegate {
+public:
+    // Negative: the table's row height.
+    virtual double HeightForRow(CTableView&, const CIndexPath&) { return -1; }
+    // Negative: the table's header height for a titled section, else 0.
+    virtual double HeightForHeader(CTableView&, int /*section*/) { return -1; }
+    virtual void WillDisplayCell(CTableView&, CTableViewCell&, const CIndexPath&) {}
+    virtual void DidSelectRow(CTableView&, const CIndexPath&) {}
+    virtual ETableViewCellEditingStyle EditingStyleForRow(CTableView&, const CIndexPath&)
+    {
+        return ETableViewCellEditingStyle::kDelete;
+    }
+};
+
+class CTableView : public CScrollView {
+public:
+    explicit CTableView(const CRect& frame = CRect{});
+    static std::shared_ptr<CTableView> Create(const CRect& frame = CRect{})
+    {
+        auto view = std::make_shared<CTableView>(frame);
+        view->Init();
+        return view;
+    }
+
+    // Both kept weakly; the delegate is also the scroll view's delegate.
+    void SetDataSource(std::weak_ptr<ITableViewDataSource> dataSource);
+    void SetTableDelegate(std::weak_ptr<ITableViewDelegate> delegate);
+
+    double rowHeight = 44;
+    double sectionHeaderHeight = 22;
+    bool allowsSelection = true;
+    bool IsEditing() const { return m_editing; }
+    void SetEditing(bool editing);
+
+    // A spare cell of the identifier, or null.
+    std::shared_ptr<CTableViewCell> DequeueReusableCell(const std::string& identifier);
+    // Asks the data source again for everything.
+    void ReloadData();
+    // Takes the rows out, which the data source must have dropped already;
+    // counts that do not add up reload the table whole (and log).
+    void DeleteRows(const std::vector<CIndexPath>& paths);
+
+    int NumberOfSections() const { return int(m_sections.size()); }
+    int NumberOfRows(int section) const;
+    CRect RectForRow(const CIndexPath& path) const;
+    CRect RectForHeader(int section) const;
+    // The row under a point of the content, if any.
+    bool IndexPathForPoint(const CPoint& point, CIndexPath* path) const;
+    // The cells on screen, by index path.
+    const std::map<CIndexPath, std::shared_ptr<CTableViewCell>>& VisibleCells() const { return m_visible; }
+    CTableViewCell* CellForRow(const CIndexPath& path) const;
+    // Spare cells held for reuse, all identifiers together.
+    size_t ReusePoolSize() const;
+
+    void SelectRow(const CIndexPath& path);
+    void DeselectRow(const CIndexPath& path);
+
+    const char* ClassName() const override { return "CTableView"; }
+
+protected:
+    void LayoutSubviews() override;
+    void ContentOffsetChanged() override { Tile(); }
+
+private:
+    struct CSection {
+        double headerTop = 0, headerHeight = 0;
+        std::vector<double> rowTops; // with the end of the last row after them
+    };
+    void Init();
+    void Measure();
+    void Tile();
+    void Recycle(const std::shared_ptr<CTableViewCell>& cell);
+    void Tapped(CGestureRecognizer& tap);
+
+    std::weak_ptr<ITableViewDataSource> m_dataSource;
+    std::weak_ptr<ITableViewDelegate> m_tableDelegate;
+    std::vector<CSection> m_sections;
+    std::map<CIndexPath, std::shared_ptr<CTableViewCell>> m_visible;
+    std::map<std::string, std::vector<std::shared_ptr<CTableViewCell>>> m_pool;
+    std::shared_ptr<CTapGestureRecognizer> m_tap;
+    bool m_editing = false;
+    bool m_tiling = false;
+};
+
+} // namespace pf

@@ -1,0 +1,143 @@
+#include "Platform/Views/ScrollView.h"
+
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ORVIA_UNITY_ID {
+
+using namespace pf;
+namespace {
+
+class CRecorder : public IScrollViewDelegate {
+public:
+    std::vector<std::string> calls;
+    std::shared_ptr<CView> zoomView;
+    void DidScroll(CScrollView& s) override
+    {
+        calls.push_back("scroll " + std::to_string(int(s.ContentOffset().x)) + "," +
+                        std::to_string(int(s.ContentOffset().y)));
+    }
+    void WillBeginDragging(CScrollView&) override { calls.push_back("begin drag"); }
+    void DidEndDragging(CScrollView&, bool decelerate) override
+    {
+        calls.push_back(decelerate ? "end drag, decelerating" : "end drag");
+    }
+    void DidEndScrollingAnimation(CScrollView&) override { calls.push_back("end animation"); }
+    std::shared_ptr<CView> ViewForZooming(CScrollView&) override { return zoomView; }
+    void WillBeginZooming(CScrollView&, CView*) override { calls.push_back("begin zoom"); }
+    void DidZoom(CScrollView& s) override { calls.push_back("zoom " + std::to_string(s.ZoomScale())); }
+    void DidEndZooming(CScrollView&, CView*, float scale) override
+    {
+        calls.push_back("end zoom " + std::to_string(scale));
+    }
+};
+
+class ScrollViewTest : public ::testing::Test {
+protected:
+    ScrollViewTest() : loop(clock)
+    {
+        SetProcessClock(&clock);
+        SetMainRunLoop(&loop);
+        root->AddSubview(scroll);
+        scroll->SetContentSize(MakeSize(300, 1000));
+        scroll->SetDelegate(recorder);
+    }
+    ~ScrollViewTest() override
+    {
+        SetMainRunLoop(nullptr);
+        SetProcessClock(nullptr);
+    }
+    // A finger from one point to another in steps of the given length.
+    void Drag(CPoint from, CPoint to, int steps)
+    {
+        dispatch.Began(*root, from);
+        for (int i = 1; i <= steps; ++i) {
+            clock.Advance(0.016);
+            dispatch.Moved(MakePoint(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps));
+        }
+        dispatch.Ended(to);
+    }
+
+    CVirtualClock clock;
+    CRunLoop loop;
+    ViewPtr root = CView::Create(MakeRect(0, 0, 300, 400));
+    std::shared_ptr<CScrollView> scroll = CScrollView::Create(MakeRect(0, 0, 300, 400));
+    std::shared_ptr<CRecorder> recorder = std::make_shared<CRecorder>();
+    CTouchDispatch dispatch;
+};
+
+TEST_F(ScrollViewTest, DragScrollsWithCallbacksInOrder)
+{
+    Drag(MakePoint(100, 300), MakePoint(100, 100), 4);
+    EXPECT_EQ(scroll->ContentOffset(), MakePoint(0, 200));
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"begin drag", "scroll 0,50", "scroll 0,100", "scroll 0,150",
+                                                         "scroll 0,200", "end drag"}));
+    EXPECT_FALSE(scroll->IsDragging());
+}
+
+TEST_F(ScrollViewTest, EdgesBounceBackOrHold)
+{
+    // Past the top with bouncing: it follows the finger, then goes back.
+    Drag(MakePoint(100, 100), MakePoint(100, 200), 2);
+    EXPECT_EQ(scroll->ContentOffset(), MakePoint(0, 0));
+    EXPECT_EQ(recorder->calls.back(), "scroll 0,0");
+    clock.Advance(1);
+    EXPECT_EQ(recorder->calls.back(), "end animation");
+    // Without bouncing it holds at the edge: no scroll at all.
+    recorder->calls.clear();
+    scroll->bounces = false;
+    Drag(MakePoint(100, 100), MakePoint(100, 200), 2);
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"begin drag", "end drag"}));
+    // Insets extend the range.
+    scroll->SetContentInset({10, 0, 20, 0});
+    EXPECT_EQ(scroll->MinimumOffset(), MakePoint(0, -10));
+    EXPECT_EQ(scroll->MaximumOffset(), MakePoint(0, 620));
+}
+
+TEST_F(ScrollViewTest, PagingSettlesOnTheNearestPage)
+{
+    scroll->pagingEnabled = true;
+    Drag(MakePoint(100, 350), MakePoint(100, 100), 5); // 250 of a 400-point page
+    EXPECT_EQ(scroll->ContentOffset(), MakePoint(0, 400));
+    recorder->calls.clear();
+    scroll->scrollEnabled = false;
+    Drag(MakePoint(100, 350), MakePoint(100, 100), 5);
+    EXPECT_EQ(scroll->ContentOffset(), MakePoint(0, 400));
+    EXPECT_TRUE(recorder->calls.empty());
+}
+
+TEST_F(ScrollViewTest, ZoomWithinLimitsAndToARectangle)
+{
+    auto page = CView::Create(MakeRect(0, 0, 300, 400));
+    scroll->AddSubview(page);
+    recorder->zoomView = page;
+    scroll->SetZoomLimits(1, 3);
+    scroll->SetZoomScale(5);
+    EXPECT_EQ(scroll->ZoomScale(), 3);
+    EXPECT_EQ(scroll->ContentSize(), MakeSize(900, 1200));
+    EXPECT_EQ(page->Frame(), MakeRect(0, 0, 900, 1200));
+    recorder->calls.clear();
+    // A 150 x 100 rectangle at (100, 100): scale 2 (the width limits it),
+    // centred on (175, 150) x 2.
+    scroll->ZoomToRect(MakeRect(100, 100, 150, 100), true);
+    EXPECT_EQ(scroll->ZoomScale(), 2);
+    EXPECT_EQ(scroll->ContentOffset(), MakePoint(350 - 150, 300 - 200));
+    clock.Advance(0.29);
+    EXPECT_EQ(recorder->calls.back(), "scroll 200,100");
+    clock.Advance(0.02);
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"begin zoom", "zoom 2.000000", "scroll 200,100",
+                                                         "end zoom 2.000000"}));
+    // The delegate is weak: gone, nothing is told and nothing zooms.
+    recorder.reset();
+    scroll->SetZoomScale(1);
+    EXPECT_EQ(scroll->ZoomScale(), 2);
+}
+
+} // namespace
+}  // namespace ORVIA_UNITY_ID

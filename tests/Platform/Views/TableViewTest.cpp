@@ -1,0 +1,146 @@
+#include "Platform/Views/TableView.h"
+
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ORVIA_UNITY_ID {
+
+using namespace pf;
+namespace {
+
+// Rows of two kinds (every fifth a "wide" one of 88 points) in sections.
+class CSource : public ITableViewDataSource, public ITableViewDelegate {
+public:
+    std::vector<int> rows{10000};
+    int made = 0, asked = 0;
+    std::vector<CIndexPath> selected;
+
+    int NumberOfSections(CTableView&) override { return int(rows.size()); }
+    int NumberOfRows(CTableView&, int section) override { return rows[size_t(section)]; }
+    std::shared_ptr<CTableViewCell> CellForRow(CTableView& table, const CIndexPath& path) override
+    {
+        ++asked;
+        const std::string id = path.row % 5 == 0 ? "wide" : "plain";
+        auto cell = table.DequeueReusableCell(id);
+        if (!cell) {
+            ++made;
+            cell = CTableViewCell::Create(ETableViewCellStyle::kSubtitle, id);
+        }
+        cell->SetTag(path.row);
+        return cell;
+    }
+    std::u16string TitleForHeader(CTableView&, int section) override { return section == 1 ? u"Later" : u""; }
+    double HeightForRow(CTableView&, const CIndexPath& path) override { return path.row % 5 == 0 ? 88 : -1; }
+    void DidSelectRow(CTableView&, const CIndexPath& path) override { selected.push_back(path); }
+};
+
+class TableViewTest : public ::testing::Test {
+protected:
+    TableViewTest() : loop(clock)
+    {
+        SetProcessClock(&clock);
+        SetMainRunLoop(&loop);
+        table->SetDataSource(source);
+        table->SetTableDelegate(source);
+        table->LayoutIfNeeded();
+    }
+    ~TableViewTest() override
+    {
+        SetMainRunLoop(nullptr);
+        SetProcessClock(nullptr);
+    }
+    CVirtualClock clock;
+    CRunLoop loop;
+    std::shared_ptr<CSource> source = std::make_shared<CSource>();
+    std::shared_ptr<CTableView> table = CTableView::Create(MakeRect(0, 0, 320, 480));
+};
+
+TEST_F(TableViewTest, ScrolledThroughTenThousandRowsReusesCells)
+{
+    // 2,000 rows of 88 and 8,000 of 44.
+    EXPECT_EQ(table->ContentSize().height, 2000 * 88 + 8000 * 44);
+    EXPECT_EQ(table->RectForRow({0, 6}), MakeRect(0, 88 + 4 * 44 + 88, 320, 44));
+    const size_t onScreen = table->VisibleCells().size();
+    EXPECT_EQ(onScreen, 9u); // 0..8 fill 480 points: 88+4*44+88+3*44 = 484
+    size_t most = 0;
+    for (double y = 0; y <= table->MaximumOffset().y; y += 37) {
+        table->SetContentOffset(MakePoint(0, y));
+        most = std::max(most, table->VisibleCells().size() + table->ReusePoolSize());
+        for (const auto& [path, cell] : table->VisibleCells()) {
+            ASSERT_TRUE(Intersects(cell->Frame(), table->Bounds()));
+            ASSERT_EQ(cell->Tag(), path.row);
+        }
+    }
+    // The visible cells (at most 12 rows of 44 in 480 points) and a spare
+    // per identifier.
+    EXPECT_LE(most, 12u + 2u);
+    EXPECT_LE(source->made, 16);
+    EXPECT_LE(table->Subviews().size(), 12u);
+}
+
+TEST_F(TableViewTest, HeadersAndSectionsPlaceRows)
+{
+    source->rows = {2, 3};
+    table->ReloadData();
+    EXPECT_EQ(table->RectForHeader(0), MakeRect(0, 0, 320, 0));
+    EXPECT_EQ(table->RectForHeader(1), MakeRect(0, 132, 320, 22));
+    EXPECT_EQ(table->RectForRow({1, 0}), MakeRect(0, 154, 320, 88));
+    EXPECT_TRUE(IsNull(table->RectForRow({1, 3})));
+    CIndexPath path;
+    ASSERT_TRUE(table->IndexPathForPoint(MakePoint(5, 250), &path));
+    EXPECT_EQ(path, (CIndexPath{1, 1}));
+    EXPECT_FALSE(table->IndexPathForPoint(MakePoint(5, 140), &path)); // on the header
+}
+
+TEST_F(TableViewTest, DeletionsThatDoNotAddUpReloadWholeAndLog)
+{
+    source->rows = {5};
+    table->ReloadData();
+    std::vector<std::string> logged;
+    LogSink before = SetLogSink([&](ELogLevel, std::string_view line) { logged.emplace_back(line); });
+    source->rows = {4};
+    table->DeleteRows({{0, 2}});
+    EXPECT_TRUE(logged.empty());
+    EXPECT_EQ(table->NumberOfRows(0), 4);
+    // The data source forgot to drop the row: reload, logged, no crash.
+    table->DeleteRows({{0, 1}});
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(table->NumberOfRows(0), 4);
+    EXPECT_EQ(table->VisibleCells().size(), 4u);
+    table->DeleteRows({{3, 0}, {0, -1}}); // out of range: the same
+    EXPECT_EQ(logged.size(), 2u);
+    SetLogSink(before);
+}
+
+TEST_F(TableViewTest, TapsSelectUnlessSelectionIsOff)
+{
+    auto root = CView::Create(MakeRect(0, 0, 320, 480));
+    root->AddSubview(table);
+    CTouchDispatch dispatch;
+    auto tap = [&](CPoint p) {
+        dispatch.Began(*root, p);
+        clock.Advance(0.05);
+        dispatch.Ended(p);
+        clock.Advance(0.5);
+    };
+    tap(MakePoint(100, 100)); // row 1 (88..132)
+    ASSERT_EQ(source->selected, (std::vector<CIndexPath>{{0, 1}}));
+    EXPECT_TRUE(table->CellForRow({0, 1})->IsSelected());
+    table->allowsSelection = false;
+    tap(MakePoint(100, 150));
+    EXPECT_EQ(source->selected.size(), 1u);
+    // The data source is weak: gone, the table shows nothing.
+    source.reset();
+    table->ReloadData();
+    EXPECT_TRUE(table->VisibleCells().empty());
+}
+
+} // namespace
+}  // namespace ORVIA_UNITY_ID
