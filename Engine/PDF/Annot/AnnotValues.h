@@ -1,6 +1,6 @@
 // The readers of the values several annotation kinds share: colours,
 // line endings, points, quadrilaterals, border style and effect, ink lists,
-// text strings and file specifications. No reader fails: a value that is
+// text strings and file dictionaries. No reader fails: a value that is
 // rejected leaves the field empty (or untouched, where said), and the rest
 // of the annotation is still read.
 #pragma once
@@ -103,7 +103,7 @@ private:
     std::map<Key, std::shared_ptr<const std::vector<uint8_t>>> m_decoded;
 };
 
-// A file specification read from its dictionary: names, and for an
+// A file dictionary (/FS) read: names, and for an
 // embedded file its MIME type, Params (size, dates, checksum) and data.
 // The data are decoded on the first GetData, not while the page loads.
 class CDPKFileSpec {

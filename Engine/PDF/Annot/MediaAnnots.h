@@ -11,7 +11,7 @@
 #include "Engine/PDF/Annot/MarkupAnnot.h"
 
 // The file getters of a read interface over the annotation's file
-// specification record. They sit in a class of their own because the
+// dictionary record. They sit in a class of their own because the
 // annotation's own dates (IDPKAnnotation::GetModDate,
 // IDPKMarkupAnnotation::GetCreationDate) go by the same names.
 template <class Interface>

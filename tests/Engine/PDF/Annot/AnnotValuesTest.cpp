@@ -1,6 +1,6 @@
 // The readers of the values annotation kinds share, each over a table of
 // values parsed from PDF syntax, and the embedded files of file
-// specifications: decoded when first asked for, within the list's budget.
+// dictionaries: decoded when first asked for, within the list's budget.
 #include "Engine/PDF/Annot/AnnotValues.h"
 
 #include <gtest/gtest.h>
@@ -203,10 +203,10 @@ TEST_F(AnnotValuesTest, TextsOfNoBytesAreNull)
     EXPECT_EQ(std::wstring(DPKReadTextEntry(dict, DPKNames::Contents).get()), L"note");
 }
 
-// A file specification's names, Params and data: Size is only a hint, the
-// data are every decoded byte (255 included), and a spec without EF is no
+// A file dictionary's names, Params and data: Size is only a hint, the
+// data are every decoded byte (255 included), and a dictionary without EF is no
 // embedded file.
-TEST_F(AnnotValuesTest, FileSpecifications)
+TEST_F(AnnotValuesTest, FileDictionaries)
 {
     const std::string bytes = "\x01\xFF\x02\x03\x04";
     auto list = pages.List(

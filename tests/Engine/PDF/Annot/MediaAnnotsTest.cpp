@@ -1,5 +1,5 @@
 // Sound, Movie, Screen and Watermark annotations: their own keys, and the
-// file specifications Movie and Screen reach through their dictionaries.
+// file dictionaries Movie and Screen reach through their dictionaries.
 #include "Engine/PDF/Annot/MediaAnnots.h"
 
 #include <gtest/gtest.h>
