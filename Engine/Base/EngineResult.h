@@ -73,6 +73,11 @@ constexpr int kXEKSecuritySegments = 2113; // its security segments
 constexpr int kXEKSignatureEntry = 2114;   // its signature list
 constexpr int kTxtFile = 2009;             // reading a TXT book's bytes (a number no other file has)
 constexpr int kTxtRender = 2010;           // the TXT page renderer
+constexpr int kXEKFontFile = 2050;         // embedded font clusters
+constexpr int kXEKFontFileCodes = 2051;    // codes of embedded font clusters
+constexpr int kXEKFont = 2054;             // font resources
+constexpr int kXEKFontCache = 2057;        // the VELM document font cache and its glyphs
+constexpr int kXEKWidthTable = 2058;       // font width tables
 constexpr int kEpubPackage = 5101;         // the EPUB package object
 constexpr int kEpubStyleSheets = 5102;     // the EPUB chapter reader and style sheet parser
 constexpr int kEpubPackageFiles = 5103;    // the readers of container.xml, encryption.xml, the OPF and the NCX
@@ -87,7 +92,8 @@ constexpr int kAll[] = {
     kDeflateStream,  kXEKDocContext,     kXEKExpatParser,  kXEKSaxHandler,    kXEKBinaryPartParser, kTxtFile,
     kTxtRender,      kEpubPackage,       kEpubStyleSheets, kEpubPackageFiles, kEpubXmlReRead,       kXEKPackageRoot,
     kXEKPageModel,   kXEKResourcePart,   kEpubBook,        kEpubChapter,      kXEKPartRef,          kXEKSharedFunctions,
-    kXEKSecurityPart, kXEKSecuritySegments, kXEKSignatureEntry};
+    kXEKSecurityPart, kXEKSecuritySegments, kXEKSignatureEntry,
+    kXEKFontFile, kXEKFontFileCodes, kXEKFont, kXEKFontCache, kXEKWidthTable};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;

@@ -21,7 +21,7 @@ inline std::string VelmResPartEveryResource()
            "<Fonts><EmbeddedFontCluster ID='3' BaseLoc='Fonts'/>"
            "<Font ID='4' FontName='Serif' FamilyName='Book' Italic='0' Weight='700' UnicodeText='true' "
            "Encoding='UCS-2'><EmbeddedFont><Base FontName='Serif' Weight='700'/><FontFileEx BaseRef='3' Index='1'/>"
-           "</EmbeddedFont><WidthTable DefaultWidth='1000' DefaultVMetrics='[880 -120]'><Widths>500 600</Widths>"
+           "</EmbeddedFont><WidthTable DefaultWidth='1000' DefaultVMetrics='[-880 1000]'><Widths>500 600</Widths>"
            "<VMetrics>1000</VMetrics></WidthTable><FontDescriptor FixedPitch='false' Serif='true' Italic='true'/>"
            "</Font></Fonts>"
            "<Texts><Text ID='5' Name='Caption' Font='4' Size='3.5' Stroke='false' Fill='true' HScale='0.8' "

@@ -1,28 +1,17 @@
 #include "Engine/PDF/Font/CodeTable.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <strings.h>
 
+#include "Engine/Base/CodeTableFile.h"
 #include "Engine/PDF/Core/MemFile.h"
 #include "Engine/PDF/Core/ResourceRoot.h"
 #include "Engine/PDF/Core/SharedInstance.h"
 
 namespace {
 
-constexpr size_t kRecordBytes = 12;
-constexpr size_t kTargetOffset = 5;
 constexpr const char* kEUtoGBKFile = "Resource/CodeConvert/EUtoGBK.dat";
 constexpr const char* kDocEncodingFile = "Resource/CodeConvert/DocEncoding.dat";
-
-uint32_t ReadHex4(const uint8_t* field)
-{
-    char digits[5];
-    std::memcpy(digits, field, 4);
-    digits[4] = '\0';
-    return uint32_t(std::strtoul(digits, nullptr, 16));
-}
 
 CDPKSharedInstance<CDPKCodeConverter> g_euConverter;
 CDPKSharedInstance<CDPKDocEncodingConverter> g_docEncodingConverter;
@@ -31,41 +20,10 @@ CDPKSharedInstance<CDPKDocEncodingConverter> g_docEncodingConverter;
 
 void CDPKCodeTable::LoadRecords(const uint8_t* data, size_t size)
 {
-    size_t count = data != nullptr ? size / kRecordBytes : 0;
-    m_sources.resize(count);
-    m_targets.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t* record = data + i * kRecordBytes;
-        m_sources[i] = ReadHex4(record);
-        m_targets[i] = ReadHex4(record + kTargetOffset);
-    }
+    ReadCodeTableRecords(data, size, m_sources, m_targets);
 }
 
-int CDPKCodeTable::Find(uint32_t code) const
-{
-    if (m_sources.empty())
-        return -1;
-    // Halving that ends once the two ends are neighbours or the same entry
-    // (a one-entry table, where the halving alone would never stop).
-    size_t lo = 0;
-    size_t hi = m_sources.size() - 1;
-    for (;;) {
-        if (hi <= lo + 1) {
-            if (m_sources[hi] == code)
-                return int(hi);
-            if (m_sources[lo] == code)
-                return int(lo);
-            return -1;
-        }
-        size_t mid = (lo + hi) / 2;
-        if (m_sources[mid] < code)
-            lo = mid;
-        else if (m_sources[mid] > code)
-            hi = mid;
-        else
-            return int(mid);
-    }
-}
+int CDPKCodeTable::Find(uint32_t code) const { return FindCodeTableSource(m_sources, code); }
 
 uint16_t CDPKCodeTable::Lookup(const char* fileName, uint32_t code)
 {

@@ -2,12 +2,7 @@
 // ("Resource/CodeConvert/"): "EUtoGBK.dat" maps the codes of the EU font
 // encodings to GBK, "DocEncoding.dat" maps PDFDocEncoding bytes to Unicode.
 //
-// Table file: 12-byte records, no header, sorted by source code:
-//   offset 0  four hex digits  source code
-//   offset 4  one byte         separator
-//   offset 5  four hex digits  target code
-//   offset 9  three bytes      rest of the line
-// A remainder shorter than a record is ignored.
+// Table files as Engine/Base/CodeTableFile.h reads them.
 //
 // Each converter loads its table on its first Convert, once (a missing file
 // stays an empty table); pages render on worker threads, so the load is

@@ -1,60 +1,52 @@
 #include "Engine/VELM/PageContent/Font.h"
 
-#include <cwchar>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "Engine/Base/EngineResult.h"
+#include "Engine/Base/FilePath.h"
+#include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Diag/IXEKDiagLog.h"
 #include "Engine/VELM/Document/ResourcePart.h"
+#include "Engine/VELM/PageContent/FontCache.h"
 
 namespace {
 
+constexpr int kFile = EngineResult::LocationFile::kXEKFont;
+constexpr int kProgramReadFailed = EngineResult::Location(kFile, 58);
+constexpr int kNoCache = EngineResult::Location(kFile, 167);
+constexpr int kRenderFailed = EngineResult::Location(kFile, 175);
+constexpr int kEmptyGlyph = EngineResult::Location(kFile, 177);
+constexpr int kNotClustered = EngineResult::Location(kFile, 342);
+constexpr int kClusterCodesFailed = EngineResult::Location(kFile, 347);
+
 constexpr int kMissingEmbeddedCluster = 1052;
-constexpr int kBadWidths = 1053;
 constexpr int kNoName = 1054;
 
-// True when the text is white-space separated numbers (or empty).
-bool IsNumberList(const CWideString& text)
+constexpr size_t kDibHeaderSize = 40;
+constexpr size_t kDibBlockSize = 48;
+
+void PutLE32(uint8_t* at, uint32_t v)
 {
-    const wchar_t* p = text.GetString();
-    while (p != nullptr && *p != 0) {
-        if (std::iswspace(static_cast<wint_t>(*p))) {
-            ++p;
-            continue;
-        }
-        wchar_t* end = nullptr;
-        std::wcstod(p, &end);
-        if (end == p)
-            return false;
-        p = end;
-    }
-    return true;
+    at[0] = uint8_t(v);
+    at[1] = uint8_t(v >> 8);
+    at[2] = uint8_t(v >> 16);
+    at[3] = uint8_t(v >> 24);
+}
+
+uint8_t Blend(int coverage, int fg, int bg)
+{
+    const int v = (coverage * fg + (255 - coverage) * bg) / 255;
+    return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
 } // namespace
 
-CXEKWidthTable::~CXEKWidthTable()
-{
-    delete defaultVMetrics;
-    delete widths;
-    delete vMetrics;
-}
-
-int CXEKWidthTable::FinishLoad()
-{
-    bool valid = widths == nullptr || IsNumberList(*widths);
-    if (valid && defaultVMetrics != nullptr) {
-        valid = defaultVMetrics->GetKind() == CBracketList::kList && defaultVMetrics->GetCount() >= 1 &&
-                defaultVMetrics->GetCount() <= 2;
-    }
-    if (!valid) {
-        XEKReportModelError(this, kBadWidths);
-        return kBadWidths;
-    }
-    return EngineResult::kOk;
-}
-
 CXEKFont::~CXEKFont()
 {
+    if (GetContext() != nullptr && GetContext()->GetFontCache() != nullptr)
+        GetContext()->GetFontCache()->RemoveFont(this);
     delete embeddedFont;
     delete widthTable;
     delete fontDescriptor;
@@ -64,17 +56,182 @@ int CXEKFont::FinishLoad(CXEKResourceCluster* collection)
 {
     if (collection == nullptr)
         return EngineResult::kInvalidArgument;
+    const CXEKResourcePart* part = collection->GetResourcePart();
+    if (embeddedFont != nullptr) {
+        embeddedFont->owner = this;
+        // A program given by cluster entry must name a cluster read before it.
+        if (embeddedFont->fontFile.IsEmpty()) {
+            CXEKIdObject* cluster = part != nullptr
+                                        ? part->FindResource(kXEKKindFontFile, embeddedFont->fontFileEx.baseRef)
+                                        : nullptr;
+            if (cluster == nullptr) {
+                XEKReportModelError(this, kMissingEmbeddedCluster, nullptr, id, kXEKDiagError);
+                return kMissingEmbeddedCluster;
+            }
+            embeddedFont->cluster = static_cast<CXEKFontFile*>(cluster);
+        } else if (part != nullptr) {
+            CWideString folder;
+            GetParentFolder(part->GetPartName(), folder);
+            CombinePath(embeddedFont->fontFile, folder);
+        }
+    }
     if (fontName.IsEmpty()) {
         XEKReportModelError(this, kNoName, nullptr, id, kXEKDiagError);
         return kNoName;
     }
-    // A program given by cluster entry must name a cluster read before it.
-    if (embeddedFont != nullptr && embeddedFont->fontFile.IsEmpty()) {
-        const CXEKResourcePart* part = collection->GetResourcePart();
-        if (part == nullptr || part->FindResource(kXEKKindFontFile, embeddedFont->fontFileEx.baseRef) == nullptr) {
-            XEKReportModelError(this, kMissingEmbeddedCluster, nullptr, id, kXEKDiagError);
-            return kMissingEmbeddedCluster;
+    if (GetContext() != nullptr && GetContext()->GetFontCache() != nullptr)
+        GetContext()->GetFontCache()->RegisterFont(this);
+    return RegisterId(collection);
+}
+
+void CXEKFont::GetInfo(XEKFontRequest* request) const
+{
+    if (request == nullptr)
+        return;
+    request->key = id;
+    request->name = fontName.GetString();
+    request->family = familyName.GetString();
+    request->encoding = encoding;
+    request->hasEmbeddedFont = embeddedFont != nullptr;
+    request->hasFontFile = embeddedFont != nullptr && !embeddedFont->fontFile.IsEmpty();
+    int style = 0;
+    if (italic == -1) {
+        style = kXEKStyleItalic;
+        request->italicAngle = 12;
+    } else if (italic >= 1) {
+        style = kXEKStyleNumeric;
+        request->italicAngle = italic % 360;
+    } else {
+        request->italicAngle = 0;
+    }
+    if (weight == -2) {
+        style |= kXEKStyleHeavy;
+        request->weight = 900;
+    } else if (weight == -1) {
+        style |= kXEKStyleBold;
+        request->weight = 700;
+    } else if (weight >= 1) {
+        style |= kXEKStyleNumeric;
+        const int rounded = (weight / 100) * 100;
+        request->weight = rounded < 100 ? 100 : rounded > 900 ? 900 : rounded;
+    } else {
+        request->weight = 400;
+    }
+    if ((style & kXEKStyleNumeric) != 0)
+        style = kXEKStyleNumeric;
+    request->style = style;
+}
+
+int CXEKFont::LoadFontProgram(const uint8_t** data, int32_t* size)
+{
+    if (data == nullptr || size == nullptr || embeddedFont == nullptr)
+        return EngineResult::kInvalidArgument;
+    XEKFontNameRecord* record = embeddedFont;
+    if (record->programSize != 0 && record->programData) {
+        *data = record->programData.get();
+        *size = record->programSize;
+        return EngineResult::kOk;
+    }
+    CXEKDocContext* context = GetContext();
+    if (context == nullptr)
+        return EngineResult::kInvalidArgument;
+    const CXEKPartKey key =
+        context->GetPartKey(context->GetCurrentSegment(), record->fontFile.GetString(), context->GetCurrentSegment());
+    uint8_t* buffer = nullptr;
+    int64_t length = 0;
+    const int result = context->ReadPartData(record->fontFile.GetString(), key, &buffer, &length, 1);
+    if (result != EngineResult::kOk) {
+        delete[] buffer;
+        return EngineResult::Propagate(result, kProgramReadFailed);
+    }
+    if (length <= 0 || length > INT32_MAX) {
+        delete[] buffer;
+        return kProgramReadFailed;
+    }
+    record->programData.reset(buffer);
+    record->programSize = int32_t(length);
+    *data = buffer;
+    *size = record->programSize;
+    return EngineResult::kOk;
+}
+
+int CXEKFont::GetClusterCodes(uint32_t* codes, int32_t* count)
+{
+    if (embeddedFont == nullptr || embeddedFont->cluster == nullptr)
+        return kNotClustered;
+    const int result = embeddedFont->cluster->GetCodes(embeddedFont->fontFileEx.index, codes, count);
+    return result == EngineResult::kOk ? result : EngineResult::Propagate(result, kClusterCodesFailed);
+}
+
+int CXEKFont::RenderCharBitmap(double size, const int* foreground, const int* background, int character,
+                               bool antialias, uint8_t** header, uint8_t** bits)
+{
+    if (header == nullptr || bits == nullptr || foreground == nullptr || background == nullptr)
+        return EngineResult::kInvalidArgument;
+    *header = nullptr;
+    *bits = nullptr;
+    if (!(size > 0))
+        return EngineResult::kInvalidArgument;
+    CXEKFontCache* cache = GetContext() != nullptr ? GetContext()->GetFontCache() : nullptr;
+    if (cache == nullptr)
+        return kNoCache;
+    XEKFontRequest request;
+    GetInfo(&request);
+    request.size = size;
+    CRWLockGuard hold(cache->GetLock(), CRWLockGuard::kWrite);
+    Realize(cache, &request);
+    XEKGlyphBitmap bitmap;
+    const int rendered = cache->CharBitmap(request, character, CFloatMatrix(), antialias, false, 0, &bitmap, nullptr,
+                                           nullptr);
+    if (rendered != EngineResult::kOk)
+        return EngineResult::Propagate(rendered, kRenderFailed);
+    int result = EngineResult::kOk;
+    if (bitmap.width <= 0 || bitmap.rows <= 0 || bitmap.buffer == nullptr) {
+        result = kEmptyGlyph;
+    } else {
+        const size_t width = size_t(bitmap.width);
+        const size_t rows = size_t(bitmap.rows);
+        const size_t stride = (width * 3 + 3) / 4 * 4;
+        uint8_t* block = static_cast<uint8_t*>(std::calloc(1, kDibBlockSize));
+        uint8_t* pixels = static_cast<uint8_t*>(std::calloc(rows, stride));
+        if (block == nullptr || pixels == nullptr) {
+            std::free(block);
+            std::free(pixels);
+            result = EngineResult::kOutOfMemory;
+        } else {
+            PutLE32(block, kDibHeaderSize);
+            PutLE32(block + 4, uint32_t(bitmap.width));
+            PutLE32(block + 8, uint32_t(bitmap.rows));
+            block[12] = 1; // planes
+            block[14] = 24; // bits per pixel
+            for (size_t y = 0; y < rows; ++y) {
+                // The first stored row is the glyph's bottom row.
+                const uint8_t* source = bitmap.buffer + ptrdiff_t(rows - 1 - y) * bitmap.pitch;
+                uint8_t* target = pixels + y * stride;
+                for (size_t x = 0; x < width; ++x) {
+                    const int u = source[x];
+                    target[x * 3] = Blend(u, foreground[2], background[2]);
+                    target[x * 3 + 1] = Blend(u, foreground[1], background[1]);
+                    target[x * 3 + 2] = Blend(u, foreground[0], background[0]);
+                }
+            }
+            *header = block;
+            *bits = pixels;
         }
     }
-    return RegisterId(collection);
+    CXEKFontCache::FreeGlyphBitmap(&bitmap);
+    return result;
+}
+
+int CXEKFont::RenderCharBitmapOnWhite(double size, const int* foreground, int character, bool antialias,
+                                      uint8_t** header, uint8_t** bits)
+{
+    static constexpr int kWhite[3] = {255, 255, 255};
+    return RenderCharBitmap(size, foreground, kWhite, character, antialias, header, bits);
+}
+
+void CXEKFont::FreeCharBitmap(uint8_t* header, uint8_t* bits)
+{
+    std::free(header);
+    std::free(bits);
 }

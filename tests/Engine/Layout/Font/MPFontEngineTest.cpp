@@ -7,6 +7,7 @@
 #include "Engine/Render/Font/FontCache.h"
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/Render/Subset/TrueTypeSubsetter.h"
+#include "Engine/VELM/PageContent/FontCache.h"
 #include "support/FreeTypeMemoryProbe.h"
 #include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
@@ -234,7 +235,7 @@ TEST(SharedFontCache, LayoutMeasuresTheFaceThatIsDrawn)
     }
 }
 
-// The screen (font cache), the layout and an embedded subset must agree on
+// The screen (both font caches), the layout and an embedded subset must agree on
 // a vertical form. The font files 'vert' differently per script, the Japanese
 // form first in the feature list; every caller takes the Chinese one.
 TEST(VerticalForms, FontCacheLayoutAndSubsetterPickTheSameGlyph)
@@ -277,6 +278,16 @@ TEST(VerticalForms, FontCacheLayoutAndSubsetterPickTheSameGlyph)
     EXPECT_EQ(view.rows, 20); // 400 units at 50 pixels: the Chinese form
     CFontCache::FreeGlyphHandles(&view);
     EXPECT_EQ(cache.ReleaseFaces(), 0);
+
+    CXEKFontCache velm;
+    velm.SetRegistry(&registry);
+    ASSERT_EQ(velm.Open(), 0);
+    ASSERT_EQ(velm.OpenFileFace(1, L"Vert", nullptr, file.WidePath().c_str()), 0);
+    ASSERT_EQ(velm.SelectFace(1), 1);
+    bool substituted = false;
+    EXPECT_EQ(velm.LookupGlyph(0x3001, true, &substituted), haniForm);
+    EXPECT_TRUE(substituted);
+    EXPECT_EQ(velm.Close(), 0);
 
     CMPFontEngine engine(kLayoutUnitPixel, 0);
     ASSERT_EQ(engine.InitEngine(), 0);

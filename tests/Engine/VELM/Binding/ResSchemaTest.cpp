@@ -409,7 +409,7 @@ TEST_F(ResSchemaTest, FaultsOfOneResource)
         {"<Fonts><Font ID='4' FontName='A'><EmbeddedFont><Base FontName='A'/><FontFileEx BaseRef='3' Index='0'/>"
          "</EmbeddedFont></Font></Fonts>",
          L"2:1052:@; 2:1023:Font@/Res/Fonts/Font; 2:1010:Font@/Res/Fonts", false},
-        {"<Fonts><Font ID='4' FontName='A'><WidthTable><Widths>1 x 2</Widths></WidthTable></Font></Fonts>",
+        {"<Fonts><Font ID='4' FontName='A'><WidthTable DefaultWidth='0'><Widths>[1 [2]]</Widths></WidthTable></Font></Fonts>",
          L"2:1053:@; 2:1023:WidthTable@/Res/Fonts/Font/WidthTable", true},
         {"<Fonts><EmbeddedFontCluster ID='3' BaseLoc=''/><Font ID='4' FontName='A'/></Fonts>", L"2:1050:@", true},
         {"<Scripts><Script ID='1' LanguageType='JavaScript'><Include RefID='9'/><Code>x</Code></Script></Scripts>",
