@@ -86,6 +86,9 @@ void XmlDomSeeds(SeedFolder& seeds);
 void VelmBindSeeds(SeedFolder& seeds);
 void VelmPartSeeds(SeedFolder& seeds);
 void VelmSecuritySeeds(SeedFolder& seeds);
+
+// VelmFontSeeds.cpp
+void VelmFontDataSeeds(SeedFolder& seeds);
 void SxcSchemaSeeds(SeedFolder& seeds);
 void SxcDecodeSeeds(SeedFolder& seeds);
 void SxcEncodeSeeds(SeedFolder& seeds);

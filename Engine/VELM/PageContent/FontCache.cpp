@@ -166,6 +166,7 @@ int CXEKFontCache::Close()
     if (m_library == nullptr)
         return kNotOpen;
     m_faces.clear();
+    ClearMemo();
     m_currentEntry = nullptr;
     m_currentFace = nullptr;
     m_currentSize = nullptr;
@@ -211,6 +212,7 @@ void CXEKFontCache::FreeEntry(std::unique_ptr<XEKFaceEntry> entry)
     // they go before the address can be reused by a new entry.
     if (m_manager != nullptr)
         FTC_Manager_RemoveFaceID(m_manager, entry.get());
+    ClearMemo();
     if (m_currentEntry == entry.get()) {
         m_currentEntry = nullptr;
         m_currentFace = nullptr;

@@ -153,7 +153,11 @@ public:
     int GetNextDynamicKey() const { return m_nextDynamicKey; }
     CXEKEUCodeTable& GetCodeConverter() { return m_codeConverter; }
     bool IsLcdAvailable() const { return m_lcdAvailable; }
-    void SetLcdAvailable(bool available) { m_lcdAvailable = available; }
+    void SetLcdAvailable(bool available)
+    {
+        m_lcdAvailable = available;
+        m_lastPlacement = LastPlacement{};
+    }
 
     // Glyph lookup in the current face (the caller selected it).
     uint32_t LookupGlyph(int character, bool vertical, bool* substituted);
@@ -193,9 +197,21 @@ public:
 
     // The rendering settings (hinting on, autohint allowed, no embedded
     // bitmaps, no forced autohint by default).
-    void SetHinting(bool on) { m_hinting = on; }
-    void SetForceAutohint(bool on) { m_forceAutohint = on; }
-    void SetEmbeddedBitmaps(bool on) { m_embeddedBitmaps = on; }
+    void SetHinting(bool on)
+    {
+        m_hinting = on;
+        m_lastPlacement = LastPlacement{};
+    }
+    void SetForceAutohint(bool on)
+    {
+        m_forceAutohint = on;
+        m_lastPlacement = LastPlacement{};
+    }
+    void SetEmbeddedBitmaps(bool on)
+    {
+        m_embeddedBitmaps = on;
+        m_lastPlacement = LastPlacement{};
+    }
     FT_Int32 GetLoadFlags() const { return m_loadFlags; }
     // The pixel sizes of the last rendering request.
     unsigned GetPixelWidth() const { return m_scaler.width; }
@@ -227,6 +243,38 @@ private:
     int UnscaledGlyph(const XEKFontRequest& request, int character, FT_Glyph_Metrics* metrics, int selectFailed,
                       int noGlyph, int stepFailed);
 
+    // Unstyled, unrotated coverage bitmaps of running text, kept so that a
+    // repeated character skips the charmap and bitmap caches: one slot per
+    // hash of (face, pixel sizes, load flags, character, vertical), replaced
+    // on collision, all emptied when a face goes.
+    struct MemoSlot {
+        const XEKFaceEntry* entry = nullptr;
+        unsigned width = 0, height = 0;
+        FT_Int32 flags = 0;
+        int character = -1;
+        bool vertical = false;
+        int faceKey = 0;
+        int left = 0, top = 0, columns = 0, rows = 0;
+        std::vector<uint8_t> pixels;
+    };
+    static constexpr size_t kMemoSlots = 4096;
+    static constexpr size_t kMemoMaxPixels = 1024;
+    MemoSlot* MemoSlotOf(const XEKFaceEntry* entry, int character, bool vertical);
+    void ClearMemo();
+    // The placement of the last bitmap request, reused while it repeats.
+    struct LastPlacement {
+        const XEKFaceEntry* entry = nullptr;
+        double size = 0;
+        CFloatMatrix transform;
+        bool antialias = false;
+        int lcdMode = -1;
+        bool plain = false;
+    };
+    bool RepeatsPlacement(const XEKFontRequest& request, const CFloatMatrix& transform, bool antialias,
+                          int lcdMode) const;
+
+    std::vector<MemoSlot> m_memo;
+    LastPlacement m_lastPlacement;
     CRWLock m_lock;
     FT_Library m_library = nullptr;
     FTC_Manager m_manager = nullptr;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include FT_BITMAP_H
 #include FT_OUTLINE_H
@@ -439,20 +440,101 @@ void CXEKFontCache::FreeGlyphBitmap(XEKGlyphBitmap* bitmap)
     bitmap->buffer = nullptr;
 }
 
+void CXEKFontCache::ClearMemo()
+{
+    m_memo.clear();
+    m_lastPlacement = LastPlacement{};
+}
+
+CXEKFontCache::MemoSlot* CXEKFontCache::MemoSlotOf(const XEKFaceEntry* entry, int character, bool vertical)
+{
+    if (m_memo.empty())
+        m_memo.resize(kMemoSlots);
+    uint64_t h = uint64_t(uint32_t(character)) * 0x9E3779B97F4A7C15ull;
+    h ^= (reinterpret_cast<uintptr_t>(entry) >> 4) * 0xC2B2AE3D27D4EB4Full;
+    h ^= (uint64_t(m_scaler.width) << 20 | uint64_t(m_scaler.height) << 4 | (vertical ? 1 : 0)) * 0x165667B19E3779F9ull;
+    return &m_memo[(h >> 40) % kMemoSlots];
+}
+
+bool CXEKFontCache::RepeatsPlacement(const XEKFontRequest& request, const CFloatMatrix& transform, bool antialias,
+                                     int lcdMode) const
+{
+    const LastPlacement& last = m_lastPlacement;
+    return last.entry == m_currentEntry && last.entry != nullptr && last.size == request.size &&
+           last.transform == transform && last.antialias == antialias && last.lcdMode == lcdMode;
+}
+
 int CXEKFontCache::CharBitmap(const XEKFontRequest& request, int character, const CFloatMatrix& transform,
                               bool antialias, bool vertical, int lcdMode, XEKGlyphBitmap* bitmap, int* left, int* top)
 {
     if (bitmap == nullptr)
         return EngineResult::kInvalidArgument;
     *bitmap = XEKGlyphBitmap{};
+    m_currentChar = character;
+    // Running text asks for the same characters again and again: an
+    // unstyled, unrotated repeat is answered from the memo.
+    MemoSlot* slot = nullptr;
+    const XEKFaceEntry* asked = nullptr;
+    unsigned memoWidth = 0, memoHeight = 0;
+    FT_Int32 memoFlags = 0;
+    if (request.style == 0 && lcdMode == 0 && SelectFace(request.key)) {
+        asked = m_currentEntry;
+        if (!RepeatsPlacement(request, transform, antialias, lcdMode)) {
+            Placement p;
+            Place(request, transform, antialias, lcdMode, &p);
+            m_lastPlacement = LastPlacement{m_currentEntry, request.size, transform, antialias, lcdMode, p.plain};
+        }
+        if (m_lastPlacement.plain) {
+            memoWidth = m_scaler.width;
+            memoHeight = m_scaler.height;
+            memoFlags = m_loadFlags;
+            slot = MemoSlotOf(asked, character, vertical);
+            if (slot->entry == asked && slot->character == character && slot->vertical == vertical &&
+                slot->width == m_scaler.width && slot->height == m_scaler.height && slot->flags == m_loadFlags &&
+                SelectFace(slot->faceKey)) {
+                bitmap->width = slot->columns;
+                bitmap->rows = slot->rows;
+                bitmap->pitch = slot->columns;
+                bitmap->buffer = slot->pixels.empty() ? nullptr : slot->pixels.data();
+                if (left != nullptr)
+                    *left = slot->left;
+                if (top != nullptr)
+                    *top = slot->top;
+                return EngineResult::kOk;
+            }
+        }
+    }
     bool selected = false;
     const uint32_t glyph = FindCharGlyph(request, character, vertical, &selected);
     if (!selected)
         return kCharBitmapSelect;
     if (glyph == 0)
         return kCharBitmapGlyph;
-    return Propagate(RenderBitmap(request, glyph, transform, antialias, lcdMode, bitmap, left, top),
-                     kCharBitmapStep);
+    int placedLeft = 0, placedTop = 0;
+    const int result = RenderBitmap(request, glyph, transform, antialias, lcdMode, bitmap, &placedLeft, &placedTop);
+    if (left != nullptr)
+        *left = placedLeft;
+    if (top != nullptr)
+        *top = placedTop;
+    if (result != EngineResult::kOk)
+        return Propagate(result, kCharBitmapStep);
+    // A glyph of another face (a default's) was placed for that face.
+    if (m_currentEntry != asked)
+        m_lastPlacement = LastPlacement{};
+    if (slot != nullptr && bitmap->lcdMode == 0 && bitmap->width >= 0 && bitmap->rows >= 0 &&
+        size_t(bitmap->width) * size_t(bitmap->rows) <= kMemoMaxPixels) {
+        try {
+            slot->pixels.resize(size_t(bitmap->width) * size_t(bitmap->rows));
+            for (int y = 0; y < bitmap->rows; ++y)
+                std::copy_n(bitmap->buffer + ptrdiff_t(y) * bitmap->pitch, bitmap->width,
+                            slot->pixels.data() + size_t(y) * size_t(bitmap->width));
+            *slot = MemoSlot{asked, memoWidth, memoHeight, memoFlags, character, vertical, m_currentKey, placedLeft, placedTop,
+                             bitmap->width, bitmap->rows, std::move(slot->pixels)};
+        } catch (const std::bad_alloc&) {
+            *slot = MemoSlot{};
+        }
+    }
+    return EngineResult::kOk;
 }
 
 int CXEKFontCache::GlyphBitmapByIndex(const XEKFontRequest& request, uint32_t glyph, const CFloatMatrix& transform,

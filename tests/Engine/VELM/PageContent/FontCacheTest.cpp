@@ -371,6 +371,37 @@ TEST_F(VelmFontCacheTest, BitmapsEqualFreeTypes)
     }
 }
 
+// Repeats of running text come from the memo; a face replaced under its key
+// draws its own glyphs at once.
+TEST_F(VelmFontCacheTest, RepeatedBitmapsFollowTheFace)
+{
+    ASSERT_EQ(cache->OpenMemoryFace(1, L"Latin", latin.data(), int(latin.size()), nullptr), 0);
+    const XEKFontRequest request = Request(1);
+    std::vector<uint8_t> first;
+    for (int round = 0; round < 2; ++round) {
+        XEKGlyphBitmap bitmap;
+        int left = 0, top = 0;
+        ASSERT_EQ(cache->CharBitmap(request, 'A', CFloatMatrix(), true, false, 0, &bitmap, &left, &top), 0);
+        EXPECT_EQ(top, 14);
+        if (round == 0)
+            first = PixelsOf(bitmap);
+        else
+            EXPECT_EQ(PixelsOf(bitmap), first);
+        CXEKFontCache::FreeGlyphBitmap(&bitmap);
+    }
+    TrueTypeFontBuilder low = PlainFont();
+    low.familyName = "Low";
+    low.AddBox('A', 500, 50, 0, 450, 300);
+    const std::vector<uint8_t> lowFont = low.Build();
+    ASSERT_EQ(cache->OpenMemoryFace(1, L"Low", lowFont.data(), int(lowFont.size()), nullptr), 0);
+    XEKGlyphBitmap bitmap;
+    int top = 0;
+    ASSERT_EQ(cache->CharBitmap(request, 'A', CFloatMatrix(), true, false, 0, &bitmap, nullptr, &top), 0);
+    EXPECT_EQ(top, 6);
+    EXPECT_EQ(bitmap.rows, 6);
+    CXEKFontCache::FreeGlyphBitmap(&bitmap);
+}
+
 TEST_F(VelmFontCacheTest, MonochromeAndLcd)
 {
     ASSERT_EQ(cache->OpenMemoryFace(1, L"Latin", latin.data(), int(latin.size()), nullptr), 0);
