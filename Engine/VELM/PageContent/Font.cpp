@@ -11,6 +11,8 @@
 #include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/PageContent/FontCache.h"
 
+using EngineResult::Propagate;
+
 namespace {
 
 constexpr int kFile = EngineResult::LocationFile::kXEKFont;
@@ -19,6 +21,9 @@ constexpr int kNoCache = EngineResult::Location(kFile, 167);
 constexpr int kRenderFailed = EngineResult::Location(kFile, 175);
 constexpr int kEmptyGlyph = EngineResult::Location(kFile, 177);
 constexpr int kNotClustered = EngineResult::Location(kFile, 342);
+constexpr int kCopyNoContext = EngineResult::Location(kFile, 420);
+constexpr int kCopyRead = EngineResult::Location(kFile, 421);
+constexpr int kCopyWrite = EngineResult::Location(kFile, 422);
 constexpr int kClusterCodesFailed = EngineResult::Location(kFile, 347);
 
 constexpr int kMissingEmbeddedCluster = 1052;
@@ -234,4 +239,42 @@ void CXEKFont::FreeCharBitmap(uint8_t* header, uint8_t* bits)
 {
     std::free(header);
     std::free(bits);
+}
+
+void CXEKFontElement::SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy)
+{
+    auto& font = static_cast<CXEKFont&>(*GetOwner());
+    CXEKDocContext* source = font.GetContext();
+    lastCopyResult = EngineResult::kOk;
+    if (font.embeddedFont != nullptr && !font.embeddedFont->fontFile.IsEmpty()) {
+        CWideString newPath;
+        ReplaceParentFolder(newPath, font.embeddedFont->fontFile, CWideString(copy != nullptr ? copy->folder : nullptr));
+        const int32_t readSegment = copy != nullptr ? copy->sourceSegment : 0;
+        const int32_t writeSegment = copy != nullptr ? copy->targetSegment : 0;
+        if (source == nullptr || context == nullptr) {
+            lastCopyResult = kCopyNoContext;
+        } else {
+            uint8_t* bytes = nullptr;
+            int64_t size = 0;
+            lastCopyResult = Propagate(source->ReadPartData(font.embeddedFont->fontFile.GetString(),
+                                                            source->GetPartKeyIfActive(0, nullptr, readSegment),
+                                                            &bytes, &size, 0),
+                                       kCopyRead);
+            std::unique_ptr<uint8_t[]> owned(bytes);
+            if (lastCopyResult == EngineResult::kOk)
+                lastCopyResult = Propagate(
+                    context->WritePartFromBuffer(newPath.GetString(), bytes, size,
+                                                 context->GetPartKeyIfActive(0, nullptr, writeSegment),
+                                                 kXEKFilterDeflate),
+                    kCopyWrite);
+        }
+        // A program that did not arrive is still read from where it is.
+        if (lastCopyResult == EngineResult::kOk)
+            font.embeddedFont->fontFile = newPath;
+    }
+    if (source != nullptr && source->GetFontCache() != nullptr)
+        source->GetFontCache()->RemoveFont(&font);
+    CXEKElement::SetContext(context, copy);
+    if (context != nullptr && context->GetFontCache() != nullptr)
+        context->GetFontCache()->RegisterFont(&font);
 }

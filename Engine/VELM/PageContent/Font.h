@@ -142,10 +142,24 @@ private:
     bool m_vMetricsParsed = false;
 };
 
+// The companion of a font resource.
+class CXEKFontElement final : public CXEKElement {
+public:
+    using CXEKElement::CXEKElement;
+    // The font moves into another document: its program part is copied into
+    // the copy folder and the font joins the new document's font cache. A
+    // part that did not arrive keeps the path it still has; the copy's code
+    // is kept in lastCopyResult.
+    void SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy) override;
+
+    int lastCopyResult = 0;
+};
+
 class CXEKFont final : public CXEKIdObject {
 public:
-
     ~CXEKFont() override;
+    CXEKElement* GetElement() override { return EnsureElement(); }
+    CXEKFontElement* EnsureElement() { return EnsureCompanion<CXEKFontElement>(); }
     int GetResourceKind() const override { return kXEKKindFont; }
     // End hook: 1054 without a name; 1052 when the embedded program names a
     // cluster this part does not hold; then the font joins the document's

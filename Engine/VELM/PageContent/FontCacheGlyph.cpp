@@ -21,7 +21,6 @@ constexpr int kAdvanceFastGlyph = EngineResult::Location(kFile, 1087);
 constexpr int kAdvanceFastStep = EngineResult::Location(kFile, 1089);
 constexpr int kAdvanceByIndexSelect = EngineResult::Location(kFile, 1101);
 constexpr int kAdvanceByIndexGlyph = EngineResult::Location(kFile, 1098);
-constexpr int kAdvanceByIndexStep = EngineResult::Location(kFile, 1103);
 constexpr int kAdvanceByIndexLoad = EngineResult::Location(kFile, 1120);
 constexpr int kCharMetricsSelect = EngineResult::Location(kFile, 1137);
 constexpr int kCharMetricsGlyph = EngineResult::Location(kFile, 1140);

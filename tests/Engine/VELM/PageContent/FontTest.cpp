@@ -232,6 +232,25 @@ TEST_F(VelmFontRealize, CharacterBitmaps)
     EXPECT_EQ(detached.RenderCharBitmapOnWhite(20, foreground, 'B', true, &header, &bits), 20540167);
 }
 
+// A font moved into another document whose program part cannot be copied
+// keeps the path it is still read from, and joins the new font cache.
+TEST_F(VelmFontRealize, MovedFontKeepsItsPathWhenTheCopyFails)
+{
+    CXEKDocContext target(L"/tmp/");
+    ASSERT_EQ(target.CreateFontManager(), 0);
+    auto font = Font(9, L"Moved");
+    font->embeddedFont = new XEKFontNameRecord();
+    font->embeddedFont->fontFile = L"/Doc_0/Res/Font_9.ttf";
+    XEKPartCopyInfo copy;
+    copy.folder = L"/Doc_1/Res/";
+    font->EnsureElement()->SetContext(&target, &copy);
+    EXPECT_NE(font->EnsureElement()->lastCopyResult, 0);
+    EXPECT_EQ(font->embeddedFont->fontFile, L"/Doc_0/Res/Font_9.ttf");
+    EXPECT_EQ(font->GetContext(), &target);
+    EXPECT_EQ(target.GetFontCache()->FindFont(9), font.get());
+    EXPECT_EQ(cache->FindFont(9), nullptr);
+}
+
 } // namespace
 
 }  // namespace ORVIA_UNITY_ID
