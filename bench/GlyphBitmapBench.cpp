@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchCjkText.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -21,7 +23,6 @@
 
 namespace {
 
-constexpr int kTextLength = 3000;
 constexpr int kRequests = 100000;
 constexpr int kPixels = 18;
 
@@ -36,31 +37,7 @@ std::string SongFontPath()
     return std::string();
 }
 
-// Running text repeats its frequent characters: ideographs drawn from the
-// first 2,000 of the block with a skew toward the front (some 800 distinct),
-// and punctuation every so often.
-const std::vector<int>& Text()
-{
-    static const std::vector<int> text = [] {
-        std::vector<int> t;
-        uint32_t seed = 2024;
-        auto next = [&seed] {
-            seed = seed * 1103515245u + 12345u;
-            return (seed >> 8) & 0xFFFF;
-        };
-        while (t.size() < kTextLength) {
-            if (t.size() % 17 == 16) {
-                t.push_back(next() % 2 ? 0x3002 : 0xFF0C);
-                continue;
-            }
-            const uint32_t a = next() % 2000;
-            const uint32_t b = next() % 2000;
-            t.push_back(static_cast<int>(0x4E00 + a * b / 2000));
-        }
-        return t;
-    }();
-    return text;
-}
+const std::vector<int>& Text() { return BenchCjkText(); }
 
 void GlyphBitmapCachedOurs(benchmark::State& state)
 {

@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchCjkText.h"
+
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -37,31 +39,7 @@ const char* const kLatinPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
 std::wstring Wide(const char* s) { return std::wstring(s, s + std::char_traits<char>::length(s)); }
 
-// Running Chinese text repeats its frequent characters (some 800 distinct,
-// punctuation every so often); the Latin text is words of letters.
-const std::vector<int>& CjkText()
-{
-    static const std::vector<int> text = [] {
-        std::vector<int> t;
-        uint32_t seed = 2024;
-        auto next = [&seed] {
-            seed = seed * 1103515245u + 12345u;
-            return (seed >> 8) & 0xFFFF;
-        };
-        while (t.size() < kTextLength) {
-            if (t.size() % 17 == 16) {
-                t.push_back(next() % 2 ? 0x3002 : 0xFF0C);
-                continue;
-            }
-            const uint32_t a = next() % 2000;
-            const uint32_t b = next() % 2000;
-            t.push_back(static_cast<int>(0x4E00 + a * b / 2000));
-        }
-        return t;
-    }();
-    return text;
-}
-
+// The Latin text is words of letters.
 const std::vector<int>& LatinText()
 {
     static const std::vector<int> text = [] {
@@ -77,7 +55,7 @@ const std::vector<int>& LatinText()
 
 // Request i: Chinese in even turns of 3,000, Latin in odd ones.
 inline bool IsCjkTurn(int i) { return (i / kTextLength) % 2 == 0; }
-inline int CharOf(int i) { return (IsCjkTurn(i) ? CjkText() : LatinText())[size_t(i % kTextLength)]; }
+inline int CharOf(int i) { return (IsCjkTurn(i) ? BenchCjkText() : LatinText())[size_t(i % kTextLength)]; }
 
 struct VelmFonts {
     CFontRegistry registry;
