@@ -88,6 +88,9 @@ public:
     // End hook of the Document root. What the document completes once its
     // part is bound belongs to the document model; nothing is checked here.
     int FinishLoad() { return 0; }
+    // Reads Document.xml with its page map, outline and actions into the
+    // document: not built yet, so 3 and the document stays empty.
+    int Load() { return 3; }
 
     XEKCommonData* commonData = nullptr;
     XEKPageMap* pages = nullptr;
