@@ -59,12 +59,7 @@ class CXEKExtension final : public CXEKNode {
 public:
     int GetTypeCode() const override { return 14; }
     // The embedded data part joins the extension's tree and context.
-    int SetParent(CXEKNode* parent) override
-    {
-        const int result = CXEKNode::SetParent(parent);
-        data.SetParent(this);
-        return result;
-    }
+    int SetParent(CXEKNode* parent) override { return XEKSetParentEmbedding(this, parent, {&data}); }
     CWideString partID;
     CWideString name;
     CWideString version;

@@ -103,6 +103,8 @@ public:
     };
 
     ~CXEKFormControl() override;
+    // The caption group joins the control's tree and context.
+    int SetParent(CXEKNode* parent) override { return XEKSetParentEmbedding(this, parent, {&caption}); }
     virtual int GetControlType() const = 0;
     int GetItemType() const override { return GetControlType(); }
     // End hook in the Controls cluster: 1165 for a size that is not
