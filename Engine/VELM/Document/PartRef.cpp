@@ -94,11 +94,23 @@ int CXEKPartRefData::OpenDataStream(IEosStream** out)
         const EosFileStreamParam file{m_sourcePath.GetString(), 1};
         return CreateStream(out, kEosStreamFile, &file, kEosOpenRead);
     }
-    if (m_data.data != nullptr) {
-        const EosMemoryStreamParam memory{m_data.data, m_data.size, m_data.size};
-        return CreateStream(out, kEosStreamMemory, &memory, kEosOpenRead);
-    }
-    return EngineResult::kFailed;
+    if (m_data.data == nullptr)
+        return EngineResult::kFailed;
+    // The stream holds a copy: the replacement may be replaced or dropped by
+    // a save while a caller still reads the stream.
+    std::unique_ptr<IEosStream, XEKStreamRelease> copy;
+    IEosStream* made = nullptr;
+    int result = CreateStream(&made, kEosStreamDynamicMemory, nullptr, kEosOpenTruncRW);
+    if (result != EngineResult::kOk)
+        return result;
+    copy.reset(made);
+    result = copy->Write(m_data.data, m_data.size);
+    if (result == EngineResult::kOk)
+        result = copy->Open(kEosOpenRead);
+    if (result != EngineResult::kOk)
+        return result;
+    *out = copy.release();
+    return EngineResult::kOk;
 }
 
 int CXEKPartRefData::CopyPart(int32_t sourceSegment, int32_t targetSegment, CXEKDocContext* target,

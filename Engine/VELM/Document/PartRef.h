@@ -29,8 +29,8 @@ public:
     // (the old content stays), 8 without memory; a replacement file is
     // dropped.
     int SetData(const XEKFileData* data);
-    // An engine stream over the replacement, opened for reading and owned
-    // by the caller: 1 without one.
+    // An engine stream over the replacement (the file, or a copy of the
+    // bytes), opened for reading and owned by the caller: 1 without one.
     int OpenDataStream(IEosStream** out);
     // The part moves into the copy folder of the new context, its content
     // copied from the old package under the copy's segments. A part that

@@ -107,8 +107,12 @@ TEST_F(PartRefStreamTest, StreamsAndReadsFollowTheReplacement)
 
     IXEKStream* stream = nullptr;
     ASSERT_EQ(m_ref.CreatePartStream(CXEKPartKey(), &stream), 0);
+    // A stream handed out reads what it was opened on, also after the
+    // replacement it came from is gone.
+    ASSERT_EQ(SetText(data, "later bytes"), 0);
     EXPECT_EQ(ReadAll(stream), "new bytes in memory");
     m_ref.RemoveChild(stream);
+    ASSERT_EQ(SetText(data, "new bytes in memory"), 0);
     XEKFileData read;
     ASSERT_EQ(m_ref.ReadPart(CXEKPartKey(), &read), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(read.data), read.size), "new bytes in memory");
