@@ -2,20 +2,16 @@
 
 #include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Document/Doc.h"
-#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/Interactive/Forms.h"
 #include "Engine/VELM/PageContent/ImageUnit.h"
 #include "Engine/VELM/PageContent/MediaUnit.h"
 #include "Engine/VELM/Structure/Story.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmResPart.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -72,33 +68,6 @@ TEST(EmbeddedNodesTest, HeldNodesJoinTheHoldersTree)
             EXPECT_EQ(member->GetContext(), &context) << embedding.name;
         }
     }
-}
-
-class EmbeddedNodesBindTest : public VelmBookTest {};
-
-// Bound from a part, a media unit's file can reach the package it names.
-TEST_F(EmbeddedNodesBindTest, BoundMediaFilesKnowTheirDocument)
-{
-    const wchar_t path[] = L"/Doc_0/DocumentRes.xml";
-    Write(path, VelmResPartXml(VelmResPartEveryResource()));
-    m_context.SetFormat(0x102, 16);
-    CXEKResourcePart part(nullptr, path);
-    part.SetContext(&m_context);
-    ASSERT_EQ(part.Load(), 0);
-    int media = 0;
-    for (const CXEKResourceCluster* cluster : *part.cluster) {
-        for (CXEKNode* item : *cluster->items) {
-            if (auto* audio = dynamic_cast<CXEKAudioUnit*>(item)) {
-                EXPECT_EQ(audio->file.GetContext(), &m_context);
-                EXPECT_EQ(audio->file.GetParent(), audio);
-                ++media;
-            } else if (auto* video = dynamic_cast<CXEKVideoUnit*>(item)) {
-                EXPECT_EQ(video->file.GetContext(), &m_context);
-                ++media;
-            }
-        }
-    }
-    EXPECT_EQ(media, 2);
 }
 
 } // namespace

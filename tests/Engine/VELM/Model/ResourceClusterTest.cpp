@@ -234,10 +234,11 @@ TEST(ResourceClusterTest, VideoPostersMoveIntoAGroupOfTheirOwn)
     EXPECT_EQ(audio->EnsureElement()->ExtractVideoImages({images.get()}), nullptr);
 }
 
-// Every cluster element of a Res part is bound with the kind of its group.
+// Every cluster element of a Res part is bound with the kind of its group,
+// and the files media units hold know the document they belong to.
 class ResourceClusterBindTest : public VelmBookTest {};
 
-TEST_F(ResourceClusterBindTest, BoundClustersKnowTheirKind)
+TEST_F(ResourceClusterBindTest, BoundClustersKnowTheirKindAndDocument)
 {
     const wchar_t path[] = L"/Doc_0/DocumentRes.xml";
     Write(path, VelmResPartXml(VelmResPartEveryResource()));
@@ -249,6 +250,20 @@ TEST_F(ResourceClusterBindTest, BoundClustersKnowTheirKind)
     for (const CXEKResourceCluster* cluster : *part.cluster)
         kinds.push_back(cluster->GetKind());
     EXPECT_EQ(kinds, (std::vector<int>{7, 8, 9, 13, 14, 15, 20, 24, 17, 26, 19, 12, 11}));
+    int media = 0;
+    for (const CXEKResourceCluster* cluster : *part.cluster) {
+        for (CXEKNode* item : *cluster->items) {
+            if (auto* audio = dynamic_cast<CXEKAudioUnit*>(item)) {
+                EXPECT_EQ(audio->file.GetContext(), &m_context);
+                EXPECT_EQ(audio->file.GetParent(), audio);
+                ++media;
+            } else if (auto* video = dynamic_cast<CXEKVideoUnit*>(item)) {
+                EXPECT_EQ(video->file.GetContext(), &m_context);
+                ++media;
+            }
+        }
+    }
+    EXPECT_EQ(media, 2);
 }
 
 } // namespace
