@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "Engine/Base/FilePath.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/PageContent/Node.h"
 #include "Engine/VELM/Structure/FileData.h"
@@ -71,6 +72,10 @@ public:
     CXEKPartRefData* EnsureElement() { return EnsureCompanion<CXEKPartRefData>(); }
 
     void SetPath(const wchar_t* text) { m_path = text != nullptr ? text : L""; }
+    // A path as written, relative to the folder of the part that holds the
+    // reference, made absolute: "." and ".." resolved, a path that starts
+    // with a separator kept. False when ".." climbed above the root.
+    bool ResolvePath(const CWideString& folder) { return CombinePath(m_path, folder); }
     // The part's bytes into out (its old data is not freed): the replacement
     // of a modified companion (its file, else its in-memory copy; 1 when it
     // holds neither), otherwise the stored part deciphered with the key.

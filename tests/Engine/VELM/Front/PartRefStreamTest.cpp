@@ -271,6 +271,29 @@ TEST_F(PartRefStreamTest, CopiesAdoptTheNewPathOnlyWhenTheyArrive)
     EXPECT_EQ(Stored(*other, L"/Doc_2/Res/image.png"), kStored);
 }
 
+TEST(PartRefPathTest, WrittenPathsResolveAgainstTheHoldersFolder)
+{
+    struct Case {
+        const wchar_t* written;
+        const wchar_t* folder;
+        const wchar_t* resolved;
+        bool inside;
+    };
+    const Case cases[] = {
+        {L"Res/a.png", L"/Doc_0/Pages/Page_0/", L"/Doc_0/Pages/Page_0/Res/a.png", true},
+        {L"../../Res/./a.png", L"/Doc_0/Pages/Page_0/", L"/Doc_0/Res/a.png", true},
+        {L"/Doc_1/a.png", L"/Doc_0/", L"/Doc_1/a.png", true},
+        {L"\\Doc_1\\a.png", L"/Doc_0/", L"/Doc_1/a.png", true},
+        {L"../../../a.png", L"/Doc_0/", L"/a.png", false},
+    };
+    for (const Case& c : cases) {
+        CXEKPartRef ref;
+        ref.SetPath(c.written);
+        EXPECT_EQ(ref.ResolvePath(CWideString(c.folder)), c.inside) << ref.GetPath().GetString();
+        EXPECT_EQ(ref.GetPath(), c.resolved) << c.written;
+    }
+}
+
 } // namespace
 
 }  // namespace ORVIA_UNITY_ID
