@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/ResourceRoot.h"
 #include "Engine/Render/Font/FontRegistry.h"
@@ -81,6 +84,26 @@ TEST_F(XEKEngineTest, FoldersEndInASeparator)
         EXPECT_EQ(Text(XEKGetThirdFolder()), c.expectThird);
         EXPECT_EQ(XEKTerminate(), 0);
     }
+}
+
+// Without a resource folder and with a current directory that is gone, the
+// engine cannot find its resources and does not start.
+TEST_F(XEKEngineTest, NoResourceFolderNoStart)
+{
+    const std::string back = CResourceRoot::CurrentDirectory();
+    ASSERT_FALSE(back.empty());
+    char pattern[] = "/tmp/xekengine-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    ASSERT_EQ(chdir(pattern), 0);
+    ASSERT_EQ(rmdir(pattern), 0);
+    const int result = XEKInitialize(nullptr, L"/tmp/", nullptr);
+    ASSERT_EQ(chdir(back.c_str()), 0);
+    EXPECT_EQ(result, EngineResult::Location(999, 154));
+    EXPECT_FALSE(XEKIsInitialized());
+    EXPECT_EQ(XEKGetFontRegistry(), nullptr);
+    EXPECT_EQ(XEKTerminate(), kNotInitialised);
+    // A later start begins again.
+    EXPECT_EQ(XEKInitialize(L"/res/", nullptr, nullptr), 0);
 }
 
 TEST_F(XEKEngineTest, FontsAreRegisteredOnlyWhileStarted)
