@@ -197,49 +197,47 @@ bool CFont::IsKnownName() const { return m_state->known; }
 
 namespace {
 
-// A measure of the face in points at the font's size; 0 for a face that
-// cannot be read.
-double InPoints(const FaceMetrics& metrics, int units, double size)
+// A measure of the face (picked from its metrics, in its units) in points
+// at the size; 0 for a face that cannot be read.
+template <typename Pick>
+double InPoints(const std::string& file, int index, double size, Pick pick)
 {
-    return metrics.unitsPerEm > 0 ? units * size / metrics.unitsPerEm : 0;
+    const FaceMetrics& m = MetricsOfFace(file, index);
+    return m.unitsPerEm > 0 ? pick(m) * size / m.unitsPerEm : 0;
 }
 
 } // namespace
 
 double CFont::Ascender() const
 {
-    const FaceMetrics& m = MetricsOfFace(m_state->file, m_state->index);
-    return InPoints(m, m.ascent, m_state->size);
+    return InPoints(m_state->file, m_state->index, m_state->size, [](const FaceMetrics& m) { return m.ascent; });
 }
 
 double CFont::Descender() const
 {
-    const FaceMetrics& m = MetricsOfFace(m_state->file, m_state->index);
-    return InPoints(m, m.descent, m_state->size);
+    return InPoints(m_state->file, m_state->index, m_state->size, [](const FaceMetrics& m) { return m.descent; });
 }
 
 double CFont::LineHeight() const
 {
-    const FaceMetrics& m = MetricsOfFace(m_state->file, m_state->index);
-    return InPoints(m, std::max(m.lineHeight, m.ascent - m.descent), m_state->size);
+    return InPoints(m_state->file, m_state->index, m_state->size,
+                    [](const FaceMetrics& m) { return std::max(m.lineHeight, m.ascent - m.descent); });
 }
 
 double CFont::Leading() const
 {
-    const FaceMetrics& m = MetricsOfFace(m_state->file, m_state->index);
-    return InPoints(m, std::max(m.lineHeight - (m.ascent - m.descent), 0), m_state->size);
+    return InPoints(m_state->file, m_state->index, m_state->size,
+                    [](const FaceMetrics& m) { return std::max(m.lineHeight - (m.ascent - m.descent), 0); });
 }
 
 double CFont::CapHeight() const
 {
-    const FaceMetrics& m = MetricsOfFace(m_state->file, m_state->index);
-    return InPoints(m, m.capHeight, m_state->size);
+    return InPoints(m_state->file, m_state->index, m_state->size, [](const FaceMetrics& m) { return m.capHeight; });
 }
 
 double CFont::XHeight() const
 {
-    const FaceMetrics& m = MetricsOfFace(m_state->file, m_state->index);
-    return InPoints(m, m.xHeight, m_state->size);
+    return InPoints(m_state->file, m_state->index, m_state->size, [](const FaceMetrics& m) { return m.xHeight; });
 }
 
 CFont CFont::WithSize(double size) const { return Named(m_state->name, size); }
