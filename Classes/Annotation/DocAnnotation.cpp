@@ -109,7 +109,7 @@ int CMKDocAnnotation::loadBookMark() {
     const std::string path = BookmarkFilePath();
     pf::CValue read;
     const int status = pf::ReadPlistFile(path, read);
-    if (status == pf::kNotFound)
+    if (status == pf::kNotFound || (status != pf::kOk && !pf::CFileManager::Exists(path)))
         return kMKAnnotOk;
     if (status == pf::kOk && read.Kind() == pf::EValueKind::kArray) {
         m_bookMarkArray = read;
