@@ -3,6 +3,7 @@
 #include "Engine/VELM/XML/XMLDOMDocument.h"
 #include "Platform/Foundation/Text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -38,6 +39,22 @@ void AppendFixed2(std::string& out, double value) {
 // would darken a stored colour by one step on every save.
 int ComponentStep(float component) {
     return static_cast<int>(std::trunc(static_cast<double>(component) * 255.0 + 1e-3));
+}
+
+// A number of the text as a float. One beyond the float range reads as 0,
+// as text that is no number does: a stroke or width of infinity would be
+// written back as text that reads as 0, so the object would not survive
+// a save.
+float FloatOf(std::u16string_view text) {
+    const float value = static_cast<float>(pf::LeadingReal(text));
+    return std::isfinite(value) ? value : 0.0f;
+}
+
+// Widths are written as whole numbers of the int range.
+long long WholeWidth(float width) {
+    if (std::isnan(width))
+        return 0;
+    return static_cast<long long>(std::clamp(width, -2147483648.0f, 2147483648.0f));
 }
 
 // Text that is all ASCII (numbers, times, most names) widens unit by unit;
@@ -120,7 +137,7 @@ std::optional<std::vector<pf::CPoint>> AnnotationParser::fromNSString2Points(con
     std::vector<pf::CPoint> points;
     points.reserve(parts.size() / 2);
     for (size_t i = 0; i < parts.size(); i += 2)
-        points.push_back({static_cast<float>(pf::LeadingReal(parts[i])), static_cast<float>(pf::LeadingReal(parts[i + 1]))});
+        points.push_back({FloatOf(parts[i]), FloatOf(parts[i + 1])});
     return points;
 }
 
@@ -135,8 +152,7 @@ pf::CPoint AnnotationParser::fromNSString2Point(const std::optional<std::u16stri
     if (blank == std::u16string::npos)
         return {};
     const std::u16string_view view(*text);
-    return {static_cast<float>(pf::LeadingReal(view.substr(0, blank))),
-            static_cast<float>(pf::LeadingReal(view.substr(blank + 1)))};
+    return {FloatOf(view.substr(0, blank)), FloatOf(view.substr(blank + 1))};
 }
 
 std::u16string AnnotationParser::fromRect2NSString(const pf::CRect& rect) {
@@ -157,7 +173,7 @@ pf::CRect AnnotationParser::fromNSString2Rect(const std::optional<std::u16string
     const auto parts = SplitAtBlanks(*text);
     float values[4] = {0, 0, 0, 0};
     for (size_t i = 0; i < 4 && i < parts.size(); ++i)
-        values[i] = static_cast<float>(pf::LeadingReal(parts[i]));
+        values[i] = FloatOf(parts[i]);
     return pf::MakeRect(values[0], values[1], values[2], values[3]);
 }
 
@@ -223,7 +239,7 @@ int64_t IntAttribute(pugi::xml_node element, const char* name) {
 
 float FloatAttribute(pugi::xml_node element, const char* name) {
     return NumberAttribute(element, name,
-                           [](std::u16string_view text) { return static_cast<float>(pf::LeadingReal(text)); });
+                           [](std::u16string_view text) { return FloatOf(text); });
 }
 
 std::u16string TextAttribute(pugi::xml_node element, const char* name) {
@@ -353,7 +369,7 @@ void AnnotationParser::saveDeleteline2XMLElement(CXMLDOMNode& parent, const CMKA
     pugi::xml_node element = AppendKind(parent, "DeleteLine", object);
     SetColorAttribute(element, object);
     SetStyleAttribute(element, object.style());
-    SetIntAttribute(element, "Width", static_cast<long long>(object.width()));
+    SetIntAttribute(element, "Width", WholeWidth(object.width()));
     AppendRefContent(element, object);
 }
 
@@ -361,7 +377,7 @@ void AnnotationParser::savefreeline2XMLElement(CXMLDOMNode& parent, const CMKAnn
     pugi::xml_node element = AppendKind(parent, "Freehand", object);
     SetIntAttribute(element, "PageNum", object.nPageNumber());
     SetColorAttribute(element, object);
-    SetIntAttribute(element, "Width", static_cast<long long>(object.width()));
+    SetIntAttribute(element, "Width", WholeWidth(object.width()));
     AppendTextChild(element, "Points", PointsUTF8(object.arrayPoints()));
 }
 
