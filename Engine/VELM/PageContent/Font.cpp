@@ -274,7 +274,7 @@ void CXEKFontElement::SetContext(CXEKDocContext* context, const XEKPartCopyInfo*
     }
     if (source != nullptr && source->GetFontCache() != nullptr)
         source->GetFontCache()->RemoveFont(&font);
-    CXEKElement::SetContext(context, copy);
+    CXEKIdObjectElement::SetContext(context, copy);
     if (context != nullptr && context->GetFontCache() != nullptr)
         context->GetFontCache()->RegisterFont(&font);
 }

@@ -143,9 +143,9 @@ private:
 };
 
 // The companion of a font resource.
-class CXEKFontElement final : public CXEKElement {
+class CXEKFontElement final : public CXEKIdObjectElement {
 public:
-    using CXEKElement::CXEKElement;
+    using CXEKIdObjectElement::CXEKIdObjectElement;
     // The font moves into another document: its program part is copied into
     // the copy folder and the font joins the new document's font cache. A
     // part that did not arrive keeps the path it still has; the copy's code

@@ -10,7 +10,9 @@
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Render/Font/FreeTypeLibrary.h"
+#include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/Render/Font/IFontRegistry.h"
+#include "Engine/VELM/Document/XEKEngine.h"
 
 namespace {
 
@@ -34,8 +36,6 @@ constexpr int kRealizeOpenFailed = EngineResult::Location(kFile, 535);
 
 // A file claiming more faces is read only this far.
 constexpr int kMaxFacesPerFile = 256;
-
-IFontRegistry* g_registry = nullptr;
 
 // The process-wide default font records. Every cache reads them while
 // XEKSetDefaultFont may write them from another document's thread.
@@ -77,10 +77,6 @@ std::string NarrowPath(const CWideString& path)
 
 } // namespace
 
-void XEKSetFontRegistry(IFontRegistry* registry) { g_registry = registry; }
-
-IFontRegistry* XEKGetFontRegistry() { return g_registry; }
-
 bool XEKGetDefaultRecord(int key, int* recordKey, CWideString& name)
 {
     std::lock_guard<std::mutex> hold(g_defaultsLock);
@@ -116,7 +112,10 @@ CXEKFontCache::~CXEKFontCache()
 
 CXEKFontCache* CXEKFontCache::Create() { return new (std::nothrow) CXEKFontCache(); }
 
-IFontRegistry* CXEKFontCache::GetRegistry() const { return m_registry != nullptr ? m_registry : g_registry; }
+IFontRegistry* CXEKFontCache::GetRegistry() const
+{
+    return m_registry != nullptr ? m_registry : static_cast<IFontRegistry*>(XEKGetFontRegistry());
+}
 
 int CXEKFontCache::Open()
 {

@@ -117,7 +117,7 @@ public:
     CRWLock GetLock() const { return m_lock; }
 
     // The registry names are looked up in: this cache's own, else the
-    // process's (XEKSetFontRegistry).
+    // engine's (null while the engine is stopped).
     void SetRegistry(IFontRegistry* registry) { m_registry = registry; }
     IFontRegistry* GetRegistry() const;
 
@@ -310,10 +310,6 @@ private:
     CWideString m_workingDirectory;
     IFontRegistry* m_registry = nullptr;
 };
-
-// The process's registry for every cache without one of its own; not owned.
-void XEKSetFontRegistry(IFontRegistry* registry);
-IFontRegistry* XEKGetFontRegistry();
 
 // Sets the default font of charset 0, 134 or 136 for every document, when
 // the cache can open it: 1 when set, 0 when not (also for a name of 260 or
