@@ -6,11 +6,14 @@
 
 #include <pugixml.hpp>
 
+#include "Engine/Base/Crypto/ICipherHandler.h"
 #include "Engine/Base/Crypto/IDigestHandler.h"
+#include "Engine/Base/Crypto/IKeyDerivation.h"
 #include "Engine/Base/Crypto/IKeyProvider.h"
 #include "Engine/Base/Crypto/SecurityFactory.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/FilePath.h"
+#include "Engine/Base/NumberParse.h"
 #include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/Binding/BindPart.h"
@@ -67,6 +70,7 @@ constexpr int kSaveStore = Location(kFile, 72);
 constexpr int kSaveRemove = Location(kFile, 73);
 
 constexpr int kNoDigestMethod = 3020;
+constexpr int kSmallestProfile = 23;
 constexpr int kNoEncryptMethod = 3021;
 
 int WriteTextElement(CXMLWriter& writer, const wchar_t* name, const CWideString& text, int location)
@@ -164,6 +168,20 @@ std::unique_ptr<CXEKRightsObject> CXEKRightsObject::Clone() const
     return copy;
 }
 
+int CXEKRightsObject::CanonicalBytes(std::vector<unsigned char>& out) const
+{
+    pugi::xml_document empty;
+    pugi::xml_node element = m_element != nullptr ? m_element->first_child() : pugi::xml_node();
+    if (!element) {
+        element = empty.append_child("RightsObject");
+        if (!element)
+            return EngineResult::kOutOfMemory;
+    }
+    CXMLDOMNode node;
+    node.Attach(element);
+    return RightsObjectCanonicalBytes(node, out);
+}
+
 int RightsObjectCanonicalBytes(const CXMLDOMNode& element, std::vector<unsigned char>& out)
 {
     out.clear();
@@ -186,17 +204,226 @@ int RightsObjectCanonicalBytes(const CXMLDOMNode& element, std::vector<unsigned 
 
 // ---- the password security as held
 
+std::vector<unsigned char> XEKPasswordBytes(const wchar_t* password)
+{
+    std::vector<unsigned char> bytes;
+    if (password == nullptr)
+        return bytes;
+    for (const wchar_t* c = password; *c != 0; ++c) {
+        const uint32_t unit = static_cast<uint32_t>(*c) & 0xFFFF;
+        bytes.push_back(static_cast<unsigned char>(unit & 0xFF));
+        bytes.push_back(static_cast<unsigned char>(unit >> 8));
+    }
+    return bytes;
+}
+
+namespace {
+
+constexpr int kLocalFile = EngineResult::LocationFile::kXEKLocalSecurity;
+constexpr int kAttachNoRights = Location(kLocalFile, 223);
+constexpr int kAttachPrepare = Location(kLocalFile, 229);
+constexpr int kPrepareBadIdentifier = Location(kLocalFile, 88);
+constexpr int kPrepareDerivationExists = Location(kLocalFile, 94);
+constexpr int kPrepareSalt = Location(kLocalFile, 97);
+constexpr int kPrepareCipherExists = Location(kLocalFile, 100);
+constexpr int kPrepareCipherInit10 = Location(kLocalFile, 105);
+constexpr int kPrepareCipherInit = Location(kLocalFile, 107);
+constexpr int kNoHandler = 2003;
+
+constexpr int kWriteFile = EngineResult::LocationFile::kXEKLocalSecurityWrite;
+constexpr int kWritePwdMethod = Location(kWriteFile, 219);
+constexpr int kWriteRightsBytes = Location(kWriteFile, 234);
+constexpr int kWriteRightsEmpty = Location(kWriteFile, 240);
+constexpr int kWriteEntries = Location(kWriteFile, 244);
+constexpr int kWriteReencrypt = Location(kWriteFile, 245);
+constexpr int kWriteAdmin = Location(kWriteFile, 250);
+constexpr int kWriteUser = Location(kWriteFile, 252);
+constexpr int kWriteRights = Location(kWriteFile, 255);
+constexpr int kWriteCKMethod = Location(kWriteFile, 260);
+constexpr int kWriteEck = Location(kWriteFile, 264);
+constexpr int kEntriesNoDerivation = Location(kWriteFile, 289);
+constexpr int kEntriesOwnerKey = Location(kWriteFile, 290);
+constexpr int kEntriesOwnerEntry = Location(kWriteFile, 291);
+constexpr int kEntriesUserKey = Location(kWriteFile, 297);
+constexpr int kEntriesUserEntry10 = Location(kWriteFile, 301);
+constexpr int kEntriesUserEntry = Location(kWriteFile, 305);
+constexpr int kReencryptNoRights = Location(kWriteFile, 332);
+constexpr int kReencryptEmptyRights = Location(kWriteFile, 333);
+constexpr int kReencryptNoDerivation = Location(kWriteFile, 334);
+constexpr int kReencryptOwnerKey = Location(kWriteFile, 336);
+constexpr int kReencryptUserKey = Location(kWriteFile, 337);
+constexpr int kReencryptWrap = Location(kWriteFile, 341);
+
+constexpr int kNoPwdMethod = 3023;
+constexpr int kNoRightsObject = 3025;
+constexpr int kNoCKEncryptMethod = 3026;
+
+// Owned handler results: new[] arrays freed when the holder goes.
+template <class T>
+struct NewArray {
+    T* data = nullptr;
+    int length = 0;
+    ~NewArray() { delete[] data; }
+};
+
+int Size(const std::vector<unsigned char>& bytes) { return static_cast<int>(bytes.size()); }
+
+// The narrow form of a Base64 entry (its characters are ASCII).
+std::string Narrow(const CWideString& text)
+{
+    std::string out;
+    out.reserve(static_cast<size_t>(text.GetLength()));
+    for (int i = 0; i < text.GetLength(); ++i)
+        out.push_back(static_cast<char>(text.GetString()[i]));
+    return out;
+}
+
+CWideString WideOf(const char* text, int length)
+{
+    CWideString out;
+    for (int i = 0; i < length; ++i)
+        out += static_cast<wchar_t>(static_cast<unsigned char>(text[i]));
+    return out;
+}
+
+int StoreBytes(std::vector<unsigned char>& slot, const wchar_t* password)
+{
+    try {
+        slot = XEKPasswordBytes(password);
+    } catch (const std::bad_alloc&) {
+        return EngineResult::kOutOfMemory;
+    }
+    return EngineResult::kOk;
+}
+
+} // namespace
+
+CXEKPasswordChange::~CXEKPasswordChange()
+{
+    std::fill(newOwnerPassword.begin(), newOwnerPassword.end(), 0);
+    std::fill(newUserPassword.begin(), newUserPassword.end(), 0);
+}
+
+int CXEKPasswordChange::SetOwnerPassword(const wchar_t* password)
+{
+    const int result = StoreBytes(newOwnerPassword, password);
+    if (result == EngineResult::kOk)
+        changed = 1;
+    return result;
+}
+
+int CXEKPasswordChange::SetUserPassword(const wchar_t* password)
+{
+    const int result = StoreBytes(newUserPassword, password);
+    if (result == EngineResult::kOk)
+        changed = 1;
+    return result;
+}
+
+CXEKLocalSecurity::CXEKLocalSecurity() = default;
+
+CXEKLocalSecurity::CXEKLocalSecurity(const CWideString& id, const CWideString& pwd, const CWideString& ck,
+                                     IDigestHandler* digest)
+    : pwdMethod(pwd), ckEncryptMethod(ck), documentID(id), digestHandler(digest)
+{
+}
+
+CXEKLocalSecurity::~CXEKLocalSecurity()
+{
+    delete rightsObject;
+    std::fill(m_contentKey.begin(), m_contentKey.end(), 0);
+}
+
 int CXEKLocalSecurity::AttachDocumentID(CXEKNode* part)
 {
     auto* security = dynamic_cast<CXEKSecurityPart*>(part);
     if (security == nullptr)
         return EngineResult::kInvalidArgument;
+    if (rightsObject == nullptr)
+        return kAttachNoRights;
     documentID = security->GetDocumentID();
     digestHandler = security->GetDigestHandler();
-    return EngineResult::kOk;
+    // A failure leaves no handlers: the element stays, and every password
+    // is refused (the document stays protected, not open to all).
+    const int prepared = PrepareKeyHandlers();
+    return prepared == EngineResult::kFailed ? kAttachPrepare : EngineResult::kOk;
 }
 
-int CXEKLocalSecurity::CheckPassword(const CWideString&) { return CXEKSecurityPart::kNotGranted; }
+void CXEKLocalSecurity::DropKeyHandlers()
+{
+    m_keyDerivation.reset();
+    m_cipher.reset();
+}
+
+int CXEKLocalSecurity::PrepareKeyHandlers()
+{
+    int result = EngineResult::kOk;
+    unsigned char salt[16] = {};
+    if (documentID.GetLength() != 32) {
+        result = kPrepareBadIdentifier;
+    } else {
+        for (int i = 0; i < 16; ++i)
+            salt[i] = static_cast<unsigned char>(HexDigitValue(documentID.GetString()[2 * i]) * 16 +
+                                                 HexDigitValue(documentID.GetString()[2 * i + 1]));
+        if (m_keyDerivation != nullptr) {
+            result = kPrepareDerivationExists;
+        } else if ((m_keyDerivation.reset(CreateKeyDerivation(pwdMethod)), m_keyDerivation == nullptr)) {
+            result = kNoHandler;
+        } else if ((result = Propagate(m_keyDerivation->SetSalt(salt, 16), kPrepareSalt)) != EngineResult::kOk) {
+        } else if (m_cipher != nullptr) {
+            result = kPrepareCipherExists;
+        } else if ((m_cipher.reset(CreateCipherHandler(ckEncryptMethod)), m_cipher == nullptr)) {
+            result = kNoHandler;
+        } else {
+            const bool first = GetContext() != nullptr && GetContext()->GetFormatVersion() == kXEKFormat10;
+            result = Propagate(m_cipher->Init(first ? 0 : 1, salt, 16), first ? kPrepareCipherInit10 : kPrepareCipherInit);
+        }
+    }
+    if (result != EngineResult::kOk)
+        DropKeyHandlers();
+    return result;
+}
+
+int CXEKLocalSecurity::CheckPassword(const CWideString& password)
+{
+    if (m_keyDerivation == nullptr || m_cipher == nullptr)
+        return CXEKSecurityPart::kNotGranted;
+    std::vector<unsigned char> bytes = XEKPasswordBytes(password.GetString());
+    const std::string admin = Narrow(adminPassword);
+    const std::string user = Narrow(userPassword);
+    const std::string wrapped = Narrow(eck);
+    const unsigned char* rights = rightsObjectBytes.empty() ? nullptr : rightsObjectBytes.data();
+    int level = CXEKSecurityPart::kNotGranted;
+    int access = 0;
+    if (m_keyDerivation->CheckPassword(bytes.data(), Size(bytes), admin.data(),
+                                       static_cast<int>(admin.size())) == EngineResult::kOk) {
+        access = CXEKSecurityPart::kOwner;
+    } else {
+        const bool first = GetContext() != nullptr && GetContext()->GetFormatVersion() == kXEKFormat10;
+        const int matched =
+            first ? m_keyDerivation->CheckPassword(bytes.data(), Size(bytes), user.data(), static_cast<int>(user.size()))
+                  : m_keyDerivation->CheckPasswordWith(bytes.data(), Size(bytes), rights, Size(rightsObjectBytes),
+                                                       user.data(), static_cast<int>(user.size()));
+        if (matched == EngineResult::kOk)
+            access = CXEKSecurityPart::kUser;
+    }
+    if (access != 0) {
+        NewArray<unsigned char> key;
+        NewArray<unsigned char> content;
+        if (m_keyDerivation->DeriveKey(bytes.data(), Size(bytes), &key.data, &key.length) == EngineResult::kOk &&
+            m_cipher->OpenKeys(key.data, key.length, access, reinterpret_cast<const unsigned char*>(admin.data()),
+                               static_cast<int>(admin.size()), reinterpret_cast<const unsigned char*>(user.data()),
+                               static_cast<int>(user.size()), rights, Size(rightsObjectBytes), wrapped.data(),
+                               static_cast<int>(wrapped.size()), &content.data, &content.length) == EngineResult::kOk) {
+            SetContentKey(content.data, content.length);
+            level = access;
+        }
+        if (key.data != nullptr)
+            std::fill(key.data, key.data + key.length, 0);
+    }
+    std::fill(bytes.begin(), bytes.end(), 0);
+    return level;
+}
 
 int CXEKLocalSecurity::GetContentKey(const unsigned char** bytes, int* length) const
 {
@@ -228,26 +455,129 @@ int CXEKLocalSecurity::ReadRightsObjectBytes(const CXMLDOMNode& localSecurity)
     return rightsObject->Keep(element);
 }
 
-int CXEKLocalSecurity::Write(CXMLWriter* writer, int32_t, int32_t) const
+int CXEKLocalSecurity::DeriveKey(const std::vector<unsigned char>& password, std::unique_ptr<unsigned char[]>& key,
+                                 int* length)
+{
+    unsigned char* made = nullptr;
+    *length = 0;
+    const int result = m_keyDerivation->DeriveKey(password.data(), Size(password), &made, length);
+    key.reset(made);
+    return result;
+}
+
+int CXEKLocalSecurity::ComputePasswordEntries(const CXEKPasswordChange& change, int32_t version)
+{
+    if (m_keyDerivation == nullptr)
+        return kEntriesNoDerivation;
+    std::unique_ptr<unsigned char[]> key;
+    int keyLength = 0;
+    int result = Propagate(DeriveKey(change.newOwnerPassword, key, &keyLength), kEntriesOwnerKey);
+    if (result != EngineResult::kOk)
+        return result;
+    NewArray<char> entry;
+    result = Propagate(m_keyDerivation->EncodeKey(key.get(), keyLength, &entry.data, &entry.length),
+                       kEntriesOwnerEntry);
+    if (result != EngineResult::kOk)
+        return result;
+    const CWideString admin = WideOf(entry.data, entry.length);
+    if ((result = Propagate(DeriveKey(change.newUserPassword, key, &keyLength), kEntriesUserKey)) != EngineResult::kOk)
+        return result;
+    NewArray<char> user;
+    if (version == kXEKFormat10)
+        result = Propagate(m_keyDerivation->EncodeKey(key.get(), keyLength, &user.data, &user.length),
+                           kEntriesUserEntry10);
+    else
+        result = Propagate(m_keyDerivation->EncodeKeyWith(key.get(), keyLength, rightsObjectBytes.data(),
+                                                          Size(rightsObjectBytes), &user.data, &user.length),
+                           kEntriesUserEntry);
+    if (result != EngineResult::kOk)
+        return result;
+    adminPassword = admin;
+    userPassword = WideOf(user.data, user.length);
+    return EngineResult::kOk;
+}
+
+int CXEKLocalSecurity::ReencryptContentKey(CXEKPasswordChange& change)
+{
+    if (rightsObjectBytes.empty())
+        return rightsObject == nullptr ? kReencryptNoRights : kReencryptEmptyRights;
+    if (m_keyDerivation == nullptr || m_cipher == nullptr)
+        return kReencryptNoDerivation;
+    std::unique_ptr<unsigned char[]> ownerKey;
+    std::unique_ptr<unsigned char[]> userKey;
+    int ownerLength = 0;
+    int userLength = 0;
+    int result = Propagate(DeriveKey(change.newOwnerPassword, ownerKey, &ownerLength), kReencryptOwnerKey);
+    if (result == EngineResult::kOk)
+        result = Propagate(DeriveKey(change.newUserPassword, userKey, &userLength), kReencryptUserKey);
+    if (result != EngineResult::kOk)
+        return result;
+    const std::string admin = Narrow(adminPassword);
+    const std::string user = Narrow(userPassword);
+    NewArray<unsigned char> content;
+    NewArray<char> wrapped;
+    result = Propagate(m_cipher->CreateKeys(ownerKey.get(), ownerLength, userKey.get(), userLength,
+                                            reinterpret_cast<const unsigned char*>(admin.data()),
+                                            static_cast<int>(admin.size()),
+                                            reinterpret_cast<const unsigned char*>(user.data()),
+                                            static_cast<int>(user.size()), rightsObjectBytes.data(),
+                                            Size(rightsObjectBytes), &content.data, &content.length, &wrapped.data,
+                                            &wrapped.length),
+                       kReencryptWrap);
+    if (result != EngineResult::kOk)
+        return result;
+    try {
+        change.newEck.assign(wrapped.data, static_cast<size_t>(wrapped.length));
+    } catch (const std::bad_alloc&) {
+        return EngineResult::kOutOfMemory;
+    }
+    SetContentKey(content.data, content.length);
+    std::fill(content.data, content.data + content.length, 0);
+    eck = WideOf(wrapped.data, wrapped.length);
+    return EngineResult::kOk;
+}
+
+int CXEKLocalSecurity::Write(CXMLWriter* writer, int32_t, int32_t version)
 {
     if (writer == nullptr)
         return EngineResult::kInvalidArgument;
+    if (pwdMethod.IsEmpty())
+        return kNoPwdMethod;
     int result = Propagate(writer->StartElement(L"LocalSecurity"), kWriteLocal);
-    const std::pair<const wchar_t*, const CWideString*> before[] = {
-        {L"PwdMethod", &pwdMethod}, {L"AdminPassword", &adminPassword}, {L"UserPassword", &userPassword}};
-    for (const auto& item : before)
-        if (result == EngineResult::kOk)
-            result = WriteTextElement(*writer, item.first, *item.second, kWriteLocal);
     if (result == EngineResult::kOk)
-        result = Propagate(
-            rightsObject != nullptr ? rightsObject->Write(writer) : CXEKRightsObject().Write(writer), kWriteLocal);
-    if (result == EngineResult::kOk)
-        result = WriteTextElement(*writer, L"CKEncryptMethod", ckEncryptMethod, kWriteLocal);
-    if (result == EngineResult::kOk && !eck.IsEmpty())
-        result = WriteTextElement(*writer, L"ECK", eck, kWriteLocal);
-    if (result == EngineResult::kOk)
-        result = Propagate(writer->EndElement(L"LocalSecurity"), kWriteLocal);
-    return result;
+        result = WriteTextElement(*writer, L"PwdMethod", pwdMethod, kWritePwdMethod);
+    if (result != EngineResult::kOk)
+        return result;
+    if (rightsObject == nullptr)
+        return kNoRightsObject;
+    auto* change = static_cast<CXEKPasswordChange*>(GetExistingElement());
+    if (change != nullptr && change->changed != 0) {
+        std::vector<unsigned char> bytes;
+        result = Propagate(rightsObject->CanonicalBytes(bytes), kWriteRightsBytes);
+        if (result != EngineResult::kOk)
+            return result;
+        if (bytes.empty())
+            return kWriteRightsEmpty;
+        rightsObjectBytes = std::move(bytes);
+        if ((result = Propagate(ComputePasswordEntries(*change, version), kWriteEntries)) != EngineResult::kOk ||
+            (result = Propagate(ReencryptContentKey(*change), kWriteReencrypt)) != EngineResult::kOk)
+            return result;
+    }
+    if ((result = WriteTextElement(*writer, L"AdminPassword", adminPassword, kWriteAdmin)) != EngineResult::kOk ||
+        (result = WriteTextElement(*writer, L"UserPassword", userPassword, kWriteUser)) != EngineResult::kOk ||
+        (result = Propagate(rightsObject->Write(writer), kWriteRights)) != EngineResult::kOk)
+        return result;
+    if (ckEncryptMethod.IsEmpty())
+        return kNoCKEncryptMethod;
+    if ((result = WriteTextElement(*writer, L"CKEncryptMethod", ckEncryptMethod, kWriteCKMethod)) != EngineResult::kOk)
+        return result;
+    if (!eck.IsEmpty() && (result = WriteTextElement(*writer, L"ECK", eck, kWriteEck)) != EngineResult::kOk)
+        return result;
+    if ((result = Propagate(writer->EndElement(L"LocalSecurity"), kWriteLocal)) != EngineResult::kOk)
+        return result;
+    if (change != nullptr)
+        change->changed = 0;
+    return EngineResult::kOk;
 }
 
 void CXEKLocalSecurity::CopyInto(CXEKLocalSecurity& copy) const
@@ -274,6 +604,21 @@ CXEKLocalSecurity* CXEKLocalSecurity::Copy() const
     try {
         auto copy = std::make_unique<CXEKLocalSecurity>();
         CopyInto(*copy);
+        // A source whose identifier the handlers refused copies without
+        // them, like the source.
+        if (HasKeyHandlers() && copy->PrepareKeyHandlers() != EngineResult::kOk)
+            return nullptr;
+        if (const auto* change = static_cast<const CXEKPasswordChange*>(GetExistingElement())) {
+            CXEKPasswordChange* target = copy->EnsureElement();
+            if (target == nullptr)
+                return nullptr;
+            target->newOwnerPassword = change->newOwnerPassword;
+            target->newUserPassword = change->newUserPassword;
+            target->newEck = change->newEck;
+            // Only pending passwords are computed again: a copy of an
+            // unchanged security keeps the entries and key it was read with.
+            target->changed = change->changed;
+        }
         return copy.release();
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -642,6 +987,60 @@ void CXEKSecurityPart::RemoveSecurity()
     delete segmentDescription;
     segmentDescription = nullptr;
     MarkModified();
+}
+
+int CXEKSecurityPart::CreateStdPasswordSecurity()
+{
+    if (localSecurity != nullptr)
+        return EngineResult::kOk;
+    if (GetContext() != nullptr && GetContext()->GetProfile() == 1)
+        return kSmallestProfile;
+    const CWideString standard(L"Standard");
+    auto* made = new (std::nothrow) CXEKLocalSecurity(m_documentID, standard, standard, GetDigestHandler());
+    if (made == nullptr)
+        return EngineResult::kOutOfMemory;
+    made->SetParent(this);
+    const int result = made->PrepareKeyHandlers();
+    if (result != EngineResult::kOk) {
+        delete made;
+        return result;
+    }
+    // The rights element the entries and the content key are bound to.
+    made->rightsObject = new (std::nothrow) CXEKRightsObject();
+    if (made->rightsObject == nullptr) {
+        delete made;
+        return EngineResult::kOutOfMemory;
+    }
+    made->rightsObject->SetParent(made);
+    localSecurity = made;
+    MarkModified();
+    return EngineResult::kOk;
+}
+
+int CXEKSecurityPart::SetUserPassword(const wchar_t* password)
+{
+    int result = CreateStdPasswordSecurity();
+    if (result != EngineResult::kOk)
+        return result;
+    CXEKPasswordChange* change = localSecurity->EnsureElement();
+    if (change == nullptr)
+        return EngineResult::kOutOfMemory;
+    if ((result = change->SetUserPassword(password)) == EngineResult::kOk)
+        MarkModified();
+    return result;
+}
+
+int CXEKSecurityPart::SetOwnerPassword(const wchar_t* password)
+{
+    int result = CreateStdPasswordSecurity();
+    if (result != EngineResult::kOk)
+        return result;
+    CXEKPasswordChange* change = localSecurity->EnsureElement();
+    if (change == nullptr)
+        return EngineResult::kOutOfMemory;
+    if ((result = change->SetOwnerPassword(password)) == EngineResult::kOk)
+        MarkModified();
+    return result;
 }
 
 void CXEKSecurityPart::SetEncryptMethodByCode(int code)
