@@ -84,6 +84,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"velm_bind", VelmBindSeeds},
         {"velm_part", VelmPartSeeds},
         {"velm_security", VelmSecuritySeeds},
+        {"velm_book", VelmBookSeeds},
     };
     return makers;
 }

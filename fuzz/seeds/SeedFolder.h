@@ -86,6 +86,7 @@ void XmlDomSeeds(SeedFolder& seeds);
 void VelmBindSeeds(SeedFolder& seeds);
 void VelmPartSeeds(SeedFolder& seeds);
 void VelmSecuritySeeds(SeedFolder& seeds);
+void VelmBookSeeds(SeedFolder& seeds);
 void SxcSchemaSeeds(SeedFolder& seeds);
 void SxcDecodeSeeds(SeedFolder& seeds);
 void SxcEncodeSeeds(SeedFolder& seeds);
