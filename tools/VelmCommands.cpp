@@ -46,9 +46,11 @@ void PrintIfAny(std::FILE* out, const char* name, const wchar_t* text)
 
 int Info(const CommandRun& run)
 {
-    std::wstring resources;
+    // The package looks its binary schemas up under "Resource/" of this
+    // folder.
+    std::wstring resources = L"/";
     if (!run.setup.resourceRoot.empty())
-        resources = WidenArgument(run.setup.resourceRoot + "/Resource/");
+        resources = WidenArgument(run.setup.resourceRoot + "/");
     const std::wstring work = WidenArgument(run.setup.tempFolder);
     CXEKVELMFile file(CWideString(resources.c_str()), CWideString(work.c_str()), CWideString());
     const std::wstring path = WidenArgument(run.args.book);

@@ -1,6 +1,7 @@
 #include "Engine/VELM/Structure/SecurityPart.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -391,36 +392,47 @@ int CXEKLocalSecurity::CheckPassword(const CWideString& password)
     std::vector<unsigned char> bytes = XEKPasswordBytes(password.GetString());
     const std::string admin = Narrow(adminPassword);
     const std::string user = Narrow(userPassword);
-    const std::string wrapped = Narrow(eck);
     const unsigned char* rights = rightsObjectBytes.empty() ? nullptr : rightsObjectBytes.data();
-    int level = CXEKSecurityPart::kNotGranted;
+    // One key serves both entries and the unwrapping: an entry is the text
+    // the key of its password makes.
+    NewArray<unsigned char> key;
     int access = 0;
-    if (m_keyDerivation->CheckPassword(bytes.data(), Size(bytes), admin.data(),
-                                       static_cast<int>(admin.size())) == EngineResult::kOk) {
-        access = CXEKSecurityPart::kOwner;
-    } else {
-        const bool first = GetContext() != nullptr && GetContext()->GetFormatVersion() == kXEKFormat10;
-        const int matched =
-            first ? m_keyDerivation->CheckPassword(bytes.data(), Size(bytes), user.data(), static_cast<int>(user.size()))
-                  : m_keyDerivation->CheckPasswordWith(bytes.data(), Size(bytes), rights, Size(rightsObjectBytes),
-                                                       user.data(), static_cast<int>(user.size()));
-        if (matched == EngineResult::kOk)
-            access = CXEKSecurityPart::kUser;
+    if (m_keyDerivation->DeriveKey(bytes.data(), Size(bytes), &key.data, &key.length) == EngineResult::kOk) {
+        auto matches = [&](const NewArray<char>& entry, const std::string& expected) {
+            return entry.length == static_cast<int>(expected.size()) &&
+                   std::memcmp(entry.data, expected.data(), expected.size()) == 0;
+        };
+        NewArray<char> ownerEntry;
+        if (m_keyDerivation->EncodeKey(key.data, key.length, &ownerEntry.data, &ownerEntry.length) ==
+                EngineResult::kOk &&
+            matches(ownerEntry, admin)) {
+            access = CXEKSecurityPart::kOwner;
+        } else {
+            const bool first = GetContext() != nullptr && GetContext()->GetFormatVersion() == kXEKFormat10;
+            NewArray<char> userEntry;
+            const int made =
+                first ? m_keyDerivation->EncodeKey(key.data, key.length, &userEntry.data, &userEntry.length)
+                      : m_keyDerivation->EncodeKeyWith(key.data, key.length, rights, Size(rightsObjectBytes),
+                                                       &userEntry.data, &userEntry.length);
+            if (made == EngineResult::kOk && matches(userEntry, user))
+                access = CXEKSecurityPart::kUser;
+        }
     }
+    int level = CXEKSecurityPart::kNotGranted;
     if (access != 0) {
-        NewArray<unsigned char> key;
+        const std::string wrapped = Narrow(eck);
         NewArray<unsigned char> content;
-        if (m_keyDerivation->DeriveKey(bytes.data(), Size(bytes), &key.data, &key.length) == EngineResult::kOk &&
-            m_cipher->OpenKeys(key.data, key.length, access, reinterpret_cast<const unsigned char*>(admin.data()),
+        if (m_cipher->OpenKeys(key.data, key.length, access, reinterpret_cast<const unsigned char*>(admin.data()),
                                static_cast<int>(admin.size()), reinterpret_cast<const unsigned char*>(user.data()),
                                static_cast<int>(user.size()), rights, Size(rightsObjectBytes), wrapped.data(),
                                static_cast<int>(wrapped.size()), &content.data, &content.length) == EngineResult::kOk) {
             SetContentKey(content.data, content.length);
+            std::fill(content.data, content.data + content.length, 0);
             level = access;
         }
-        if (key.data != nullptr)
-            std::fill(key.data, key.data + key.length, 0);
     }
+    if (key.data != nullptr)
+        std::fill(key.data, key.data + key.length, 0);
     std::fill(bytes.begin(), bytes.end(), 0);
     return level;
 }
