@@ -74,8 +74,7 @@ constexpr int kXEKSignatureEntry = 2114;   // its signature list
 constexpr int kXEKVELMFile = 2022;          // the VELM package file object
 constexpr int kXEKDocInfo = 2040;           // document metadata and its editing
 constexpr int kXEKDocInfoWrite = 2041;      // writing document metadata
-constexpr int kXEKLocalSecurity = 2081;     // password security: key handlers and checks
-constexpr int kXEKLocalSecurityWrite = 2082; // password security: new entries and keys, writing
+constexpr int kXEKLocalSecurity = 2081;     // password security: key handlers, checks, new entries and keys
 constexpr int kXEKPackageRootWrite = 2084;  // writing the package root part
 constexpr int kTxtFile = 2009;             // reading a TXT book's bytes (a number no other file has)
 constexpr int kTxtRender = 2010;           // the TXT page renderer
@@ -94,7 +93,7 @@ constexpr int kAll[] = {
     kTxtRender,      kEpubPackage,       kEpubStyleSheets, kEpubPackageFiles, kEpubXmlReRead,       kXEKPackageRoot,
     kXEKPageModel,   kXEKResourcePart,   kEpubBook,        kEpubChapter,      kXEKPartRef,          kXEKSharedFunctions,
     kXEKSecurityPart, kXEKSecuritySegments, kXEKSignatureEntry,
-    kXEKVELMFile, kXEKDocInfo, kXEKDocInfoWrite, kXEKLocalSecurity, kXEKLocalSecurityWrite, kXEKPackageRootWrite};
+    kXEKVELMFile, kXEKDocInfo, kXEKDocInfoWrite, kXEKLocalSecurity, kXEKPackageRootWrite};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;
