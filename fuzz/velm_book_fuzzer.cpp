@@ -19,7 +19,6 @@
 
 #include "Engine/VELM/Document/DocInfo.h"
 #include "Engine/VELM/Document/VELMFile.h"
-#include "Engine/VELM/Document/XEKStream.h"
 #include "Engine/VELM/Structure/FileData.h"
 #include "fuzz/FuzzTarget.h"
 #include "support/VelmBook.h"
@@ -29,42 +28,6 @@ namespace {
 const char kSeparator[] = "\n@@\n";
 const wchar_t* const kPartPaths[] = {L"/__main.xml", L"/Doc_0/Sec.xml", L"/Doc_0/Document.xml",
                                      L"/Doc_0/Pages/Page_0/Content.xml", L"/Doc_0/Pages/Page_0/Res.xml"};
-
-// The caller's stream over the packed bytes: read-only, as a book file
-// handed in without write access.
-class BytesStream final : public IXEKStream {
-public:
-    explicit BytesStream(const std::vector<uint8_t>& bytes) : m_bytes(bytes) {}
-    IXEKStream* Clone() override { return new BytesStream(m_bytes); }
-    int Open(int readOnly) override { return readOnly != 0 ? 1 : 0; }
-    void Close() override {}
-    int64_t GetSize() override { return static_cast<int64_t>(m_bytes.size()); }
-    int64_t Seek(int64_t offset, int origin) override
-    {
-        const int64_t base = origin == 0 ? 0 : origin == 1 ? m_at : GetSize();
-        if (offset < -base || base + offset > GetSize())
-            return -1;
-        m_at = base + offset;
-        return m_at;
-    }
-    int64_t Tell() override { return m_at; }
-    int IsReadOnly() override { return 1; }
-    int64_t Read(void* buffer, int64_t count) override
-    {
-        if (count < 0)
-            return -1;
-        const int64_t n = std::min(count, GetSize() - m_at);
-        std::memcpy(buffer, m_bytes.data() + m_at, static_cast<size_t>(n));
-        m_at += n;
-        return n;
-    }
-    int64_t Write(const void*, int64_t) override { return -1; }
-    int Flush() override { return 0; }
-
-private:
-    const std::vector<uint8_t>& m_bytes;
-    int64_t m_at = 0;
-};
 
 const std::string& WorkParent()
 {
@@ -153,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::wstring work(WorkParent().begin(), WorkParent().end());
     {
         CXEKVELMFile file(CWideString(L"/nonexistent-resources/"), CWideString((work + L"/").c_str()), CWideString());
-        BytesStream stream(bytes);
+        VelmBytesStream stream(bytes);
         if (file.OpenStream(&stream, 0) == 0) {
             Drive(file);
             std::unique_ptr<IXEKVELMFile> clone(file.Clone(0));

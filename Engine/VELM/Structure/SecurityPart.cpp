@@ -588,7 +588,7 @@ int CXEKSecurityPart::CreateStdPasswordSecurity()
     return EngineResult::kOk;
 }
 
-int CXEKSecurityPart::SetUserPassword(const wchar_t* password)
+int CXEKSecurityPart::SetPassword(int (CXEKPasswordChange::*set)(const wchar_t*), const wchar_t* password)
 {
     int result = CreateStdPasswordSecurity();
     if (result != EngineResult::kOk)
@@ -596,22 +596,19 @@ int CXEKSecurityPart::SetUserPassword(const wchar_t* password)
     CXEKPasswordChange* change = localSecurity->EnsureElement();
     if (change == nullptr)
         return EngineResult::kOutOfMemory;
-    if ((result = change->SetUserPassword(password)) == EngineResult::kOk)
+    if ((result = (change->*set)(password)) == EngineResult::kOk)
         MarkModified();
     return result;
 }
 
+int CXEKSecurityPart::SetUserPassword(const wchar_t* password)
+{
+    return SetPassword(&CXEKPasswordChange::SetUserPassword, password);
+}
+
 int CXEKSecurityPart::SetOwnerPassword(const wchar_t* password)
 {
-    int result = CreateStdPasswordSecurity();
-    if (result != EngineResult::kOk)
-        return result;
-    CXEKPasswordChange* change = localSecurity->EnsureElement();
-    if (change == nullptr)
-        return EngineResult::kOutOfMemory;
-    if ((result = change->SetOwnerPassword(password)) == EngineResult::kOk)
-        MarkModified();
-    return result;
+    return SetPassword(&CXEKPasswordChange::SetOwnerPassword, password);
 }
 
 void CXEKSecurityPart::SetEncryptMethodByCode(int code)

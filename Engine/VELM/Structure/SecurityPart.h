@@ -272,6 +272,7 @@ protected:
 
 private:
     int DeriveSegmentKey(int32_t segID);
+    int SetPassword(int (CXEKPasswordChange::*set)(const wchar_t*), const wchar_t* password);
     int FindSegmentFor(int32_t segID, CXEKSegment** out) const;
     void MarkModified();
     int WriteBody(CXMLWriter& writer, int saveFlag, int32_t version);

@@ -13,40 +13,6 @@
 
 namespace ORVIA_UNITY_ID {
 
-// A caller's stream over bytes in memory, read-only when asked.
-class BytesStream final : public IXEKStream {
-public:
-    BytesStream(std::vector<uint8_t> bytes, bool writable) : m_bytes(std::move(bytes)), m_writable(writable) {}
-    IXEKStream* Clone() override { return new BytesStream(m_bytes, false); }
-    int Open(int readOnly) override { return readOnly != 0 || m_writable ? 1 : 0; }
-    void Close() override {}
-    int64_t GetSize() override { return static_cast<int64_t>(m_bytes.size()); }
-    int64_t Seek(int64_t offset, int origin) override
-    {
-        const int64_t base = origin == 0 ? 0 : origin == 1 ? m_at : GetSize();
-        if (base + offset < 0)
-            return -1;
-        m_at = base + offset;
-        return m_at;
-    }
-    int64_t Tell() override { return m_at; }
-    int IsReadOnly() override { return m_writable ? 0 : 1; }
-    int64_t Read(void* buffer, int64_t count) override
-    {
-        const int64_t n = std::max<int64_t>(0, std::min(count, GetSize() - m_at));
-        std::memcpy(buffer, m_bytes.data() + m_at, static_cast<size_t>(n));
-        m_at += n;
-        return n;
-    }
-    int64_t Write(const void*, int64_t) override { return -1; }
-    int Flush() override { return 0; }
-
-private:
-    std::vector<uint8_t> m_bytes;
-    int64_t m_at = 0;
-    bool m_writable;
-};
-
 VelmBookSpec TwoDocuments(int version)
 {
     VelmBookSpec spec;
@@ -155,7 +121,7 @@ TEST_F(VelmFileTest, OpenStreamAndItsClone)
     ASSERT_EQ(BuildVelmBook(TwoDocuments(0x101), bytes), 0);
     auto file = MakeFile();
     EXPECT_EQ(file->OpenStream(nullptr, 0), 5);
-    BytesStream stream(bytes, false);
+    VelmBytesStream stream(bytes);
     ASSERT_EQ(file->OpenStream(&stream, 0), 0);
     int count = 0;
     EXPECT_EQ(file->GetDocCount(&count), 0);
@@ -190,7 +156,7 @@ TEST_F(VelmFileTest, HeaderAndIndexRefusals)
         std::vector<uint8_t> bytes;
         ASSERT_EQ(PackVelmParts(parts, 0x102, bytes), 0);
         auto file = MakeFile();
-        BytesStream stream(bytes, false);
+        VelmBytesStream stream(bytes);
         const int result = file->OpenStream(&stream, 0);
         if (c.result >= 0)
             EXPECT_EQ(result, c.result);
