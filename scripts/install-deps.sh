@@ -64,6 +64,8 @@ PACKAGES=(
   universal-ctags
   # the pixel comparison of rendered PDF pages against pdftoppm
   python3-numpy python3-pil
+  # the kit's annotation table in the library database
+  libsqlite3-dev
 )
 
 missing=()

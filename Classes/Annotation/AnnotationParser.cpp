@@ -3,6 +3,7 @@
 #include "Engine/VELM/XML/XMLDOMDocument.h"
 #include "Platform/Foundation/Text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -40,15 +41,75 @@ int ComponentStep(float component) {
     return static_cast<int>(std::trunc(static_cast<double>(component) * 255.0 + 1e-3));
 }
 
+// A number of the text as a float. One beyond the float range reads as 0,
+// as text that is no number does: a stroke or width of infinity would be
+// written back as text that reads as 0, so the object would not survive
+// a save.
+float FloatOf(std::u16string_view text) {
+    const float value = static_cast<float>(pf::LeadingReal(text));
+    return std::isfinite(value) ? value : 0.0f;
+}
+
+// Widths are written as whole numbers of the int range.
+long long WholeWidth(float width) {
+    if (std::isnan(width))
+        return 0;
+    return static_cast<long long>(std::clamp(width, -2147483648.0f, 2147483648.0f));
+}
+
+// Text that is all ASCII (numbers, times, most names) widens unit by unit;
+// anything else goes through the UTF-8 decoder.
+std::u16string TextFromUTF8(std::string_view utf8) {
+    for (char c : utf8) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return pf::FromUTF8(utf8);
+    }
+    return std::u16string(utf8.begin(), utf8.end());
+}
+
+void AppendInt(std::string& out, long long value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+std::string ColorUTF8(const pf::CColor& color) {
+    std::string out;
+    AppendInt(out, ComponentStep(color.red));
+    out.push_back(' ');
+    AppendInt(out, ComponentStep(color.green));
+    out.push_back(' ');
+    AppendInt(out, ComponentStep(color.blue));
+    return out;
+}
+
+std::string PointsUTF8(const std::vector<pf::CPoint>& points) {
+    std::string out;
+    out.reserve(points.size() * 16);
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (i != 0)
+            out.push_back(' ');
+        AppendFixed2(out, points[i].x);
+        out.push_back(' ');
+        AppendFixed2(out, points[i].y);
+    }
+    return out;
+}
+
+std::string PointUTF8(const pf::CPoint& point) {
+    std::string out;
+    AppendFixed2(out, point.x);
+    out.push_back(' ');
+    AppendFixed2(out, point.y);
+    return out;
+}
+
 } // namespace
 
 std::optional<std::u16string> AnnotationParser::fromColor2NSString(const std::optional<pf::CColor>& color) {
     if (!color)
         return std::nullopt;
-    const std::string text = std::to_string(ComponentStep(color->red)) + " " +
-                             std::to_string(ComponentStep(color->green)) + " " +
-                             std::to_string(ComponentStep(color->blue));
-    return pf::FromUTF8(text);
+    return TextFromUTF8(ColorUTF8(*color));
 }
 
 std::optional<pf::CColor> AnnotationParser::fromNSString2Color(const std::optional<std::u16string>& text) {
@@ -64,16 +125,7 @@ std::optional<pf::CColor> AnnotationParser::fromNSString2Color(const std::option
 std::optional<std::u16string> AnnotationParser::fromPoints2NSString(const std::vector<pf::CPoint>& points) {
     if (points.empty())
         return std::nullopt;
-    std::string out;
-    out.reserve(points.size() * 16);
-    for (size_t i = 0; i < points.size(); ++i) {
-        if (i != 0)
-            out.push_back(' ');
-        AppendFixed2(out, points[i].x);
-        out.push_back(' ');
-        AppendFixed2(out, points[i].y);
-    }
-    return pf::FromUTF8(out);
+    return TextFromUTF8(PointsUTF8(points));
 }
 
 std::optional<std::vector<pf::CPoint>> AnnotationParser::fromNSString2Points(const std::optional<std::u16string>& text) {
@@ -85,16 +137,12 @@ std::optional<std::vector<pf::CPoint>> AnnotationParser::fromNSString2Points(con
     std::vector<pf::CPoint> points;
     points.reserve(parts.size() / 2);
     for (size_t i = 0; i < parts.size(); i += 2)
-        points.push_back({static_cast<float>(pf::LeadingReal(parts[i])), static_cast<float>(pf::LeadingReal(parts[i + 1]))});
+        points.push_back({FloatOf(parts[i]), FloatOf(parts[i + 1])});
     return points;
 }
 
 std::u16string AnnotationParser::fromPoint2NSString(const pf::CPoint& point) {
-    std::string out;
-    AppendFixed2(out, point.x);
-    out.push_back(' ');
-    AppendFixed2(out, point.y);
-    return pf::FromUTF8(out);
+    return TextFromUTF8(PointUTF8(point));
 }
 
 pf::CPoint AnnotationParser::fromNSString2Point(const std::optional<std::u16string>& text) {
@@ -104,8 +152,7 @@ pf::CPoint AnnotationParser::fromNSString2Point(const std::optional<std::u16stri
     if (blank == std::u16string::npos)
         return {};
     const std::u16string_view view(*text);
-    return {static_cast<float>(pf::LeadingReal(view.substr(0, blank))),
-            static_cast<float>(pf::LeadingReal(view.substr(blank + 1)))};
+    return {FloatOf(view.substr(0, blank)), FloatOf(view.substr(blank + 1))};
 }
 
 std::u16string AnnotationParser::fromRect2NSString(const pf::CRect& rect) {
@@ -117,7 +164,7 @@ std::u16string AnnotationParser::fromRect2NSString(const pf::CRect& rect) {
     AppendFixed2(out, rect.size.width);
     out.push_back(' ');
     AppendFixed2(out, rect.size.height);
-    return pf::FromUTF8(out);
+    return TextFromUTF8(out);
 }
 
 pf::CRect AnnotationParser::fromNSString2Rect(const std::optional<std::u16string>& text) {
@@ -126,7 +173,7 @@ pf::CRect AnnotationParser::fromNSString2Rect(const std::optional<std::u16string
     const auto parts = SplitAtBlanks(*text);
     float values[4] = {0, 0, 0, 0};
     for (size_t i = 0; i < 4 && i < parts.size(); ++i)
-        values[i] = static_cast<float>(pf::LeadingReal(parts[i]));
+        values[i] = FloatOf(parts[i]);
     return pf::MakeRect(values[0], values[1], values[2], values[3]);
 }
 
@@ -157,26 +204,42 @@ void SetAttribute(pugi::xml_node element, const char* name, const char* value) {
 }
 
 void SetIntAttribute(pugi::xml_node element, const char* name, long long value) {
-    SetAttribute(element, name, std::to_string(value).c_str());
+    element.append_attribute(name).set_value(value);
 }
 
 std::optional<std::u16string> Attribute(pugi::xml_node element, const char* name) {
     pugi::xml_attribute attribute = element.attribute(name);
     if (!attribute)
         return std::nullopt;
-    return pf::FromUTF8(attribute.value());
+    return TextFromUTF8(attribute.value());
+}
+
+// A number attribute widened on the stack when it is short ASCII, as
+// numbers are; the text's own leading value is read either way.
+template <typename Read>
+auto NumberAttribute(pugi::xml_node element, const char* name, Read read) -> decltype(read(std::u16string_view())) {
+    const char* value = element.attribute(name).value();
+    char16_t wide[64];
+    size_t n = 0;
+    for (; value[n] != '\0' && n < std::size(wide); ++n) {
+        if (static_cast<unsigned char>(value[n]) >= 0x80)
+            break;
+        wide[n] = static_cast<char16_t>(value[n]);
+    }
+    if (value[n] == '\0')
+        return read(std::u16string_view(wide, n));
+    return read(pf::FromUTF8(value));
 }
 
 // Numbers read the way the text's own integer value reads: absent or not a
 // number gives 0.
 int64_t IntAttribute(pugi::xml_node element, const char* name) {
-    const auto text = Attribute(element, name);
-    return text ? pf::LeadingInteger(*text) : 0;
+    return NumberAttribute(element, name, [](std::u16string_view text) { return pf::LeadingInteger(text); });
 }
 
 float FloatAttribute(pugi::xml_node element, const char* name) {
-    const auto text = Attribute(element, name);
-    return text ? static_cast<float>(pf::LeadingReal(*text)) : 0.0f;
+    return NumberAttribute(element, name,
+                           [](std::u16string_view text) { return FloatOf(text); });
 }
 
 std::u16string TextAttribute(pugi::xml_node element, const char* name) {
@@ -184,21 +247,22 @@ std::u16string TextAttribute(pugi::xml_node element, const char* name) {
     return text ? std::move(*text) : std::u16string();
 }
 
-// The child nodes of every kind; the reader's shape rules count them all.
-std::vector<pugi::xml_node> ChildNodes(pugi::xml_node element) {
-    std::vector<pugi::xml_node> nodes;
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
-        nodes.push_back(child);
-    return nodes;
+// The number of child nodes of every kind, counted up to limit: the
+// reader's shape rules count them all, and need no more than a few.
+size_t ChildCount(pugi::xml_node element, size_t limit = 3) {
+    size_t count = 0;
+    for (pugi::xml_node child = element.first_child(); child && count < limit; child = child.next_sibling())
+        ++count;
+    return count;
 }
 
 // The text of a node: its own value for a text node, else its first text child.
 std::u16string NodeText(pugi::xml_node node) {
     if (IsXmlTextNode(node))
-        return pf::FromUTF8(node.value());
+        return TextFromUTF8(node.value());
     pugi::xml_node first = node.first_child();
     if (first && IsXmlTextNode(first))
-        return pf::FromUTF8(first.value());
+        return TextFromUTF8(first.value());
     return {};
 }
 
@@ -211,7 +275,7 @@ pugi::xml_node AppendKind(CXMLDOMNode& parent, const char* name, const CMKAnnota
 }
 
 void SetColorAttribute(pugi::xml_node element, const CMKAnnotationObject& object) {
-    SetAttribute(element, "Color", AnnotationParser::fromColor2NSString(object.color()).value_or(u""));
+    SetAttribute(element, "Color", object.color() ? ColorUTF8(*object.color()).c_str() : "");
 }
 
 void SetStyleAttribute(pugi::xml_node element, int32_t style) {
@@ -224,19 +288,19 @@ void AppendRefContent(pugi::xml_node element, const CMKAnnTextBlockObject& objec
     AnnotationParser::saveRefContentObject2XMLElement(handle, object.refObject().get());
 }
 
-void AppendTextChild(pugi::xml_node element, const char* name, const std::u16string& text) {
+void AppendTextChild(pugi::xml_node element, const char* name, const std::string& utf8) {
     pugi::xml_node child = element.append_child(name);
-    if (!text.empty())
-        child.append_child(pugi::node_pcdata).set_value(pf::ToUTF8(text).c_str());
+    if (!utf8.empty())
+        child.append_child(pugi::node_pcdata).set_value(utf8.c_str());
 }
 
 void ReadTextMarkReference(const CXMLDOMNode& element, CMKAnnTextBlockObject& object) {
-    const auto nodes = ChildNodes(element.Element());
-    if (nodes.size() != 1 || ChildNodes(nodes[0]).size() != 1)
+    const pugi::xml_node node = element.Element();
+    if (ChildCount(node) != 1 || ChildCount(node.first_child()) != 1)
         return;
     auto reference = std::make_shared<CMKRefContentObject>();
     CXMLDOMNode handle;
-    handle.Attach(nodes[0]);
+    handle.Attach(node.first_child());
     AnnotationParser::getRefContentObjfromXMLElement(handle, *reference);
     object.setRefObject(std::move(reference));
 }
@@ -305,7 +369,7 @@ void AnnotationParser::saveDeleteline2XMLElement(CXMLDOMNode& parent, const CMKA
     pugi::xml_node element = AppendKind(parent, "DeleteLine", object);
     SetColorAttribute(element, object);
     SetStyleAttribute(element, object.style());
-    SetIntAttribute(element, "Width", static_cast<long long>(object.width()));
+    SetIntAttribute(element, "Width", WholeWidth(object.width()));
     AppendRefContent(element, object);
 }
 
@@ -313,8 +377,8 @@ void AnnotationParser::savefreeline2XMLElement(CXMLDOMNode& parent, const CMKAnn
     pugi::xml_node element = AppendKind(parent, "Freehand", object);
     SetIntAttribute(element, "PageNum", object.nPageNumber());
     SetColorAttribute(element, object);
-    SetIntAttribute(element, "Width", static_cast<long long>(object.width()));
-    AppendTextChild(element, "Points", fromPoints2NSString(object.arrayPoints()).value_or(u""));
+    SetIntAttribute(element, "Width", WholeWidth(object.width()));
+    AppendTextChild(element, "Points", PointsUTF8(object.arrayPoints()));
 }
 
 void AnnotationParser::saveBookmark2XMLElement(CXMLDOMNode& parent, const CMKAnnBookmarkObject& object) {
@@ -322,17 +386,17 @@ void AnnotationParser::saveBookmark2XMLElement(CXMLDOMNode& parent, const CMKAnn
     SetIntAttribute(element, "PageNum", object.nPageNumber());
     SetIntAttribute(element, "ParaIndex", static_cast<int32_t>(object.nParaIndex()));
     SetIntAttribute(element, "ElemIndex", static_cast<int32_t>(object.nElemIndex()));
-    AppendTextChild(element, "Content", object.strContent());
+    AppendTextChild(element, "Content", pf::ToUTF8(object.strContent()));
 }
 
 void AnnotationParser::saveNote2XMLElement(CXMLDOMNode& parent, const CMKAnnNoteObject& object) {
     pugi::xml_node element = AppendKind(parent, "Note", object);
     SetIntAttribute(element, "PageNum", object.nPageNumber());
-    SetAttribute(element, "Position", fromPoint2NSString(object.ptPosition()));
+    SetAttribute(element, "Position", PointUTF8(object.ptPosition()).c_str());
     SetIntAttribute(element, "ParaIndex", static_cast<int32_t>(object.nParaIndex()));
     SetIntAttribute(element, "ElemIndex", static_cast<int32_t>(object.nElemIndex()));
     SetAttribute(element, "LastModeTime", object.lastModeTime());
-    AppendTextChild(element, "Content", object.strContent());
+    AppendTextChild(element, "Content", pf::ToUTF8(object.strContent()));
 }
 
 std::vector<uint8_t> AnnotationParser::saveAnnotation(const CMKAnnotationObjects& objects) {
@@ -396,14 +460,14 @@ void AnnotationParser::getBaseDatafromXMLElement(const CXMLDOMNode& element, CMK
 }
 
 void AnnotationParser::getRefContentObjfromXMLElement(const CXMLDOMNode& element, CMKRefContentObject& object) {
-    const auto nodes = ChildNodes(element.Element());
-    if (nodes.size() != 1)
+    const pugi::xml_node node = element.Element();
+    if (ChildCount(node) != 1)
         return;
-    const auto ends = ChildNodes(nodes[0]);
-    if (ends.size() != 2)
+    const pugi::xml_node segment = node.first_child();
+    if (ChildCount(segment) != 2)
         return;
-    object.setStartPos(ReadPosition(ends[0]));
-    object.setEndPos(ReadPosition(ends[1]));
+    object.setStartPos(ReadPosition(segment.first_child()));
+    object.setEndPos(ReadPosition(segment.first_child().next_sibling()));
 }
 
 void AnnotationParser::getHightlightfromXMLElement(const CXMLDOMNode& element, CMKAnnHighlightObject& object) {
@@ -424,10 +488,9 @@ void AnnotationParser::getfreelinefromXMLElement(const CXMLDOMNode& element, CMK
     object.setNPageNumber(static_cast<int32_t>(IntAttribute(node, "PageNum")));
     object.setColor(fromNSString2Color(Attribute(node, "Color")));
     object.setWidth(FloatAttribute(node, "Width"));
-    const auto nodes = ChildNodes(node);
-    if (nodes.size() != 1)
+    if (ChildCount(node) != 1)
         return;
-    if (auto points = fromNSString2Points(NodeText(nodes[0])))
+    if (auto points = fromNSString2Points(NodeText(node.first_child())))
         object.setArrayPoints(std::move(*points));
 }
 
@@ -436,9 +499,8 @@ void AnnotationParser::getSimpleTextfromElement(const CXMLDOMNode& element, CMKA
     object.setNPageNumber(static_cast<int32_t>(IntAttribute(node, "PageNum")));
     object.setNParaIndex(static_cast<uint32_t>(IntAttribute(node, "ParaIndex")));
     object.setNElemIndex(static_cast<uint32_t>(IntAttribute(node, "ElemIndex")));
-    const auto nodes = ChildNodes(node);
-    if (nodes.size() == 1)
-        object.setStrContent(NodeText(nodes[0]));
+    if (ChildCount(node) == 1)
+        object.setStrContent(NodeText(node.first_child()));
 }
 
 void AnnotationParser::getBookmarkfromElement(const CXMLDOMNode& element, CMKAnnBookmarkObject& object) {

@@ -66,6 +66,7 @@ constexpr int kXEKBinaryPartParser = 2005; // the part parser of binary XML part
 constexpr int kXEKPackageRoot = 2083;      // the package root part and its revision tracks
 constexpr int kXEKPageModel = 2085;        // pages, page sets, outline and the other document model checks
 constexpr int kXEKResourcePart = 2019;     // resource parts, their clusters and the unit-ID tables
+constexpr int kXEKResourceWrite = 2020;    // writing ID objects and resource clusters
 constexpr int kXEKPartRef = 2091;          // part references: copying a part into another package
 constexpr int kXEKSharedFunctions = 2111;  // work folders and whole-file loading of the VELM model
 constexpr int kXEKSecurityPart = 2112;     // the password security part
@@ -92,7 +93,7 @@ constexpr int kAll[] = {
     kDeflateStream,  kXEKDocContext,     kXEKExpatParser,  kXEKSaxHandler,    kXEKBinaryPartParser, kTxtFile,
     kTxtRender,      kEpubPackage,       kEpubStyleSheets, kEpubPackageFiles, kEpubXmlReRead,       kXEKPackageRoot,
     kXEKPageModel,   kXEKResourcePart,   kEpubBook,        kEpubChapter,      kXEKPartRef,          kXEKSharedFunctions,
-    kXEKSecurityPart, kXEKSecuritySegments, kXEKSignatureEntry,
+    kXEKSecurityPart, kXEKSecuritySegments, kXEKSignatureEntry, kXEKResourceWrite,
     kXEKVELMFile, kXEKDocInfo, kXEKDocInfoWrite, kXEKLocalSecurity, kXEKPackageRootWrite};
 } // namespace LocationFile
 

@@ -6,9 +6,12 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pango.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <set>
+#include <utility>
 
 namespace pf {
 
@@ -40,6 +43,31 @@ const char* PlatformFamily(const std::string& base)
     return nullptr;
 }
 
+// A face's metrics in its own units, read once per face for the process.
+struct FaceMetrics {
+    int unitsPerEm = 0;
+    int ascent = 0;
+    int descent = 0;
+    int lineHeight = 0;
+    int capHeight = 0;
+    int xHeight = 0;
+};
+
+const FaceMetrics& MetricsOfFace(const std::string& file, int index)
+{
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, int>, FaceMetrics> faces;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto [entry, added] = faces.try_emplace({file, index});
+    if (added) {
+        if (auto face = CFontFace::Open(file, index); face != nullptr && face->UnitsPerEm() > 0) {
+            entry->second = {face->UnitsPerEm(), face->Ascent(),    face->Descent(),
+                             face->LineHeight(), face->CapHeight(), face->XHeight()};
+        }
+    }
+    return entry->second;
+}
+
 bool LogUnknownOnce(const std::string& name)
 {
     static std::mutex mutex;
@@ -60,6 +88,7 @@ struct CFont::CState {
     std::string faceFamily;
     std::string postScriptName;
     std::string file;
+    int index = 0; // of the face in its file
     PangoFontDescription* description = nullptr;
 
     CState() = default;
@@ -95,12 +124,20 @@ struct CFont::CState {
             if (FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch) {
                 file = reinterpret_cast<const char*>(value);
             }
+            if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) {
+                index = 0;
+            }
             FcPatternDestroy(match);
         }
         FcPatternDestroy(pattern);
 
         description = pango_font_description_new();
-        const std::string families = family + "," + kCjkFallbackFamily;
+        // The layout asks for the face matched above by its family name, not
+        // for the name asked for: a generic family ("sans-serif") reaches its
+        // faces only through the configuration's aliases, which usually bind
+        // weakly, so the CJK fallback named beside it would win over them and
+        // draw Latin text too.
+        const std::string families = (faceFamily.empty() ? family : faceFamily) + "," + kCjkFallbackFamily;
         pango_font_description_set_family(description, families.c_str());
         pango_font_description_set_weight(description, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
         pango_font_description_set_style(description, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
@@ -157,6 +194,51 @@ const std::string& CFont::FamilyName() const { return m_state->faceFamily; }
 const std::string& CFont::PostScriptName() const { return m_state->postScriptName; }
 const std::string& CFont::FileName() const { return m_state->file; }
 bool CFont::IsKnownName() const { return m_state->known; }
+
+namespace {
+
+// A measure of the face (picked from its metrics, in its units) in points
+// at the size; 0 for a face that cannot be read.
+template <typename Pick>
+double InPoints(const std::string& file, int index, double size, Pick pick)
+{
+    const FaceMetrics& m = MetricsOfFace(file, index);
+    return m.unitsPerEm > 0 ? pick(m) * size / m.unitsPerEm : 0;
+}
+
+} // namespace
+
+double CFont::Ascender() const
+{
+    return InPoints(m_state->file, m_state->index, m_state->size, [](const FaceMetrics& m) { return m.ascent; });
+}
+
+double CFont::Descender() const
+{
+    return InPoints(m_state->file, m_state->index, m_state->size, [](const FaceMetrics& m) { return m.descent; });
+}
+
+double CFont::LineHeight() const
+{
+    return InPoints(m_state->file, m_state->index, m_state->size,
+                    [](const FaceMetrics& m) { return std::max(m.lineHeight, m.ascent - m.descent); });
+}
+
+double CFont::Leading() const
+{
+    return InPoints(m_state->file, m_state->index, m_state->size,
+                    [](const FaceMetrics& m) { return std::max(m.lineHeight - (m.ascent - m.descent), 0); });
+}
+
+double CFont::CapHeight() const
+{
+    return InPoints(m_state->file, m_state->index, m_state->size, [](const FaceMetrics& m) { return m.capHeight; });
+}
+
+double CFont::XHeight() const
+{
+    return InPoints(m_state->file, m_state->index, m_state->size, [](const FaceMetrics& m) { return m.xHeight; });
+}
 
 CFont CFont::WithSize(double size) const { return Named(m_state->name, size); }
 

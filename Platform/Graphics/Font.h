@@ -37,6 +37,17 @@ public:
     // False when the name was unknown and the fallback face was taken.
     bool IsKnownName() const;
 
+    // The face's metrics at the font's size, in points, read from the face
+    // on first use: above the baseline, below it (negative), baseline to
+    // baseline, the gap between lines, the height of capitals and of a
+    // lowercase x (0 when the face does not give them).
+    double Ascender() const;
+    double Descender() const;
+    double LineHeight() const;
+    double Leading() const;
+    double CapHeight() const;
+    double XHeight() const;
+
     // The same face at another size.
     CFont WithSize(double size) const;
 

@@ -159,6 +159,8 @@ int CFontFace::Ascent() const { return m_state->face->ascender; }
 
 int CFontFace::Descent() const { return m_state->face->descender; }
 
+int CFontFace::LineHeight() const { return m_state->face->height; }
+
 int CFontFace::CapHeight() const
 {
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(m_state->face, FT_SFNT_OS2));

@@ -65,6 +65,8 @@ public:
     int UnitsPerEm() const;
     int Ascent() const;
     int Descent() const; // negative below the baseline
+    // Baseline to baseline: ascent, descent and the line gap.
+    int LineHeight() const;
     // From the OS/2 table; 0 when it has none or is older than version 2.
     int CapHeight() const;
     int XHeight() const;

@@ -773,7 +773,9 @@ void PopContext()
 
 bool BeginImageContext(CSize size, bool opaque, float scale)
 {
-    if (!(std::isfinite(scale) && scale > 0)) {
+    if (scale == 0) {
+        scale = ScreenScale();
+    } else if (!(std::isfinite(scale) && scale > 0)) {
         scale = 1;
     }
     // Rounded up, but a product a hair above a whole number stays that number.

@@ -184,8 +184,9 @@ void PushContext(CGraphicsContext* context);
 void PopContext();
 
 // A new image context of size x scale pixels (rounded up) made current.
-// Opaque contexts start black, others transparent. A scale of 0 or less
-// draws at 1. False (nothing pushed) for an unacceptable size.
+// Opaque contexts start black, others transparent. A scale of 0 takes the
+// device's screen scale; a negative or undefined one draws at 1. False
+// (nothing pushed) for an unacceptable size.
 bool BeginImageContext(CSize size, bool opaque, float scale);
 // The current image context's picture so far; empty when the current
 // context is no image context.

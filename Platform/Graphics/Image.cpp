@@ -3,6 +3,7 @@
 #include "Engine/Render/Image/ImageDecoder.h"
 #include "Engine/Render/Image/MemoryImageStream.h"
 #include "Engine/Render/Image/RasterBitmap.h"
+#include "Platform/Foundation/Device.h"
 
 #include <cairo.h>
 
@@ -127,27 +128,65 @@ CImage CImage::FromFile(const std::string& path, float scale)
     return FromData(bytes.data(), bytes.size(), scale);
 }
 
-CImage CImage::Named(const std::string& folder, const std::string& name)
+float ScreenScale()
 {
-    if (name.empty() || name.find("..") != std::string::npos) {
+    const double scale = CurrentDevice().screenScale;
+    return std::isfinite(scale) && scale > 0 && scale <= kMaxImageSide ? static_cast<float>(scale) : 1.0f;
+}
+
+CImage CImage::Named(std::string_view name, const CBundle& bundle)
+{
+    if (name.empty() || !bundle.IsValid()) {
         return {};
     }
+    // "Cover.png" is the stem "Cover" of type "png"; a name without a type
+    // is a PNG picture.
+    std::string stem(name);
+    std::string type = "png";
+    const size_t dot = name.rfind('.');
+    const size_t slash = name.rfind('/');
+    if (dot != std::string_view::npos && dot > 0 && (slash == std::string_view::npos || dot > slash + 1)) {
+        stem = name.substr(0, dot);
+        type = name.substr(dot + 1);
+    }
+    constexpr std::string_view kDouble = "@2x";
+    const bool doubleByName = stem.size() > kDouble.size() && stem.ends_with(kDouble);
+    const bool preferDouble = !doubleByName && ScreenScale() >= 2;
+
     static std::mutex mutex;
     static std::unordered_map<std::string, CImage> cache;
-    std::string path = folder.empty() ? name : folder + "/" + name;
+    // The same name may give another picture on a screen of another scale.
+    const std::string key = bundle.Path() + '\n' + stem + '.' + type + (preferDouble ? "\n2" : "\n1");
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (auto found = cache.find(path); found != cache.end()) {
+        if (auto found = cache.find(key); found != cache.end()) {
             return found->second;
         }
     }
-    CImage image = FromFile(path);
-    if (!image && name.find('.') == std::string::npos) {
-        image = FromFile(path + ".png");
+    struct Variant {
+        std::string stem;
+        float scale;
+    };
+    std::vector<Variant> variants;
+    if (doubleByName) {
+        variants.push_back({stem, 2});
+    } else {
+        variants.push_back({stem + std::string(kDouble), 2});
+        variants.push_back({stem, 1});
+        if (!preferDouble) {
+            std::swap(variants[0], variants[1]);
+        }
+    }
+    CImage image;
+    for (const Variant& variant : variants) {
+        const std::string path = bundle.PathForResource(variant.stem, type);
+        if (!path.empty() && (image = FromFile(path, variant.scale))) {
+            break;
+        }
     }
     if (image) {
         std::lock_guard<std::mutex> lock(mutex);
-        cache.emplace(path, image);
+        cache.emplace(key, image);
     }
     return image;
 }

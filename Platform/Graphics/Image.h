@@ -3,6 +3,7 @@
 // pixels. An image made from nothing usable is empty (no image).
 #pragma once
 
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Geometry.h"
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 typedef struct _cairo_surface cairo_surface_t;
 
@@ -31,6 +33,8 @@ constexpr int64_t kMaxImagePixels = int64_t(1) << 28;
 constexpr int kMaxImageSide = 32767;
 // True when width x height pixels of 4 bytes are within the bounds above.
 bool IsAcceptableImageSize(int64_t width, int64_t height);
+// The device's screen scale (pixels per point); 1 when it gives none.
+float ScreenScale();
 
 class CImage {
 public:
@@ -40,9 +44,12 @@ public:
     // empty for data that is damaged, cut short or of another kind.
     static CImage FromData(const void* bytes, size_t size, float scale = 1);
     static CImage FromFile(const std::string& path, float scale = 1);
-    // A picture of a resource folder by name ("Cover.png", or "Cover" for
-    // "Cover.png"), decoded once per process and shared afterwards.
-    static CImage Named(const std::string& folder, const std::string& name);
+    // A picture of a bundle by name ("Cover.png", or "Cover" for
+    // "Cover.png"; "Icons/Cover.png" in a subfolder), decoded once per
+    // process and shared afterwards. On a screen of scale 2 or more
+    // "Cover@2x.png" is taken first, at scale 2, else "Cover.png" at scale
+    // 1; each falls back to the other when it is missing.
+    static CImage Named(std::string_view name, const CBundle& bundle = CBundle::Main());
     // Takes the caller's pixels without copying them; the deleter frees them
     // when the last copy of the image goes. Empty for an unacceptable size or
     // a stride that does not hold a row of whole words; the pixels then stay

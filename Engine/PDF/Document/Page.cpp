@@ -93,7 +93,16 @@ int CDPKPage::Load()
         }
     }
     dict->Get(m_contents, DPKNames::Contents);
-    if (!m_contents.IsArray() && !m_contents.IsStream()) {
+    // A page without Contents (absent, null or a reference to nothing) is
+    // blank: it is interpreted as empty content, so that its annotations
+    // are drawn and its text is empty. It needs no resources either.
+    const bool blank = m_contents.IsNone() || m_contents.IsNull();
+    if (blank) {
+        m_contents.Drop();
+        CDPKArray::Create(m_contents, m_parser, 0, 0, 0);
+        if (!m_contents.IsArray())
+            return 0;
+    } else if (!m_contents.IsArray() && !m_contents.IsStream()) {
         m_contents.Drop();
         return 0;
     }
@@ -102,7 +111,8 @@ int CDPKPage::Load()
         m_resources = m_attributes->GetResources();
         if (!m_resources.IsDict()) {
             m_resources.Drop();
-            return 0;
+            if (!blank)
+                return 0;
         }
     }
     if (m_ocEntries.empty())
@@ -454,11 +464,16 @@ void CDPKPage::RenderAnnotContent()
     if (m_annotList == nullptr || m_renderCache == nullptr)
         return;
     const CDPKGState* pageState = m_interpreter.GetState();
-    for (const auto& annotation : m_annotList->Annotations()) {
+    const auto& annotations = m_annotList->Annotations();
+    for (size_t i = 0; i < annotations.size(); ++i) {
+        const CDPKAnnotation* annotation = annotations[i].get();
         const CDPKAnnotAppearance* appearance = annotation->Appearance();
         if (appearance == nullptr)
             continue;
-        CDPKResourceUseList* batch = m_renderCache->AddList(kAnnotContentName, CDPKResourceUseList::kKeyAnnotation, 0);
+        // The batch's value is the annotation's place in the list, from 1,
+        // so that a later visibility change finds its batch.
+        CDPKResourceUseList* batch = m_renderCache->AddList(kAnnotContentName, CDPKResourceUseList::kKeyAnnotation,
+                                                            static_cast<int>(i + 1));
         if (batch == nullptr)
             return;
         // A hidden annotation keeps its batch, so that showing it again is a
@@ -468,5 +483,21 @@ void CDPKPage::RenderAnnotContent()
         CDPKGState* state = block != nullptr ? CDPKGState::CopyFrom(block, pageState) : nullptr;
         // Without resources of its own an appearance takes the page's.
         appearance->Draw(m_renderCache.get(), nullptr, state, m_parser, nullptr, m_interpreter.GetResources());
+    }
+}
+
+void CDPKPage::ApplyAnnotVisibility()
+{
+    if (m_renderCache == nullptr)
+        return;
+    const size_t count = m_annotList != nullptr ? m_annotList->Annotations().size() : 0;
+    for (int i = 0; i < m_renderCache->GetEntryCount(); ++i) {
+        CDPKResourceUseList* batch = m_renderCache->GetEntry(i);
+        if (batch == nullptr || batch->key != CDPKResourceUseList::kKeyAnnotation || batch->value <= 0)
+            continue;
+        // A batch whose annotation has left the list is not drawn any more.
+        const size_t index = static_cast<size_t>(batch->value) - 1;
+        const CDPKAnnotation* annotation = index < count ? m_annotList->Annotations()[index].get() : nullptr;
+        batch->visible = annotation != nullptr && annotation->IsShown() ? 1 : 0;
     }
 }

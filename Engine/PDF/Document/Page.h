@@ -88,6 +88,12 @@ public:
     // invisible for an annotation hidden by SetVisible or by its Hidden or
     // NoView flag. Called under the page's lock.
     void RenderAnnotContent();
+    // Sets the visibility of the render cache's batches again, under the
+    // page's lock: optional-content sections from their groups' states,
+    // annotation batches from their annotations (hidden by SetVisible or
+    // their flags, or gone from the list). A page drawn from its cache
+    // without a new interpretation shows the current visibility so.
+    void RefreshVisibility();
     // The document whose save queue the page's changes go to; null for a
     // page without one.
     CDPKDoc* OwnerDocument() const;
@@ -113,8 +119,10 @@ public:
     // call; 1.
     int EnsureAttributes();
     // Makes the page ready for interpretation: a Page dictionary with
-    // Contents (a stream or an array) and Resources (its own or inherited).
-    // 1 or 0; once it has succeeded it answers 1 at once.
+    // Contents (a stream or an array) and Resources (its own or inherited),
+    // or without Contents at all: a blank page, interpreted as empty
+    // content, with or without Resources. 1 or 0; once it has succeeded it
+    // answers 1 at once.
     int Load();
     // Kind 0: the MediaBox as stored; kind 1: the visible box, turned for
     // Rotate 90 and 270. Nothing without attributes.
@@ -188,6 +196,9 @@ private:
     // Sets the visibility of the render cache's section batches from the
     // optional-content entries.
     void ApplyOptionalContent();
+    // Sets the visibility of the render cache's annotation batches from
+    // the annotations they were drawn for.
+    void ApplyAnnotVisibility();
     // Records the appearance of every annotation that is shown (neither
     // hidden by SetVisible nor flagged Hidden or NoView) into the display
     // list and the graphics list, after the page's own content. Under the

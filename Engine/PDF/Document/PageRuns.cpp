@@ -83,10 +83,18 @@ int CDPKPage::Interpret(int mode)
         ApplyOptionalContent();
         if (mode != DPK_MODE_RENDER)
             return 0;
+        ApplyAnnotVisibility();
     }
     if (mode == DPK_MODE_RENDER && m_renderCache != nullptr)
         m_renderCache->Fill(false);
     return result;
+}
+
+void CDPKPage::RefreshVisibility()
+{
+    const CCacheMutexGuard scope(m_lock);
+    ApplyOptionalContent();
+    ApplyAnnotVisibility();
 }
 
 int CDPKPage::RecordDisplayList()

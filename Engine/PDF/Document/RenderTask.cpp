@@ -77,8 +77,12 @@ int CDPKRenderTask::Execute(DPKRenderJob& job)
         request.xScale *= xResolution / (unit * kPointsPerInch);
         request.yScale *= yResolution / (unit * kPointsPerInch);
         cache->SetVisibleArea(DPKRect{request.left, request.top, request.right, request.bottom});
-        if (page->IsContentInterpreted())
+        if (page->IsContentInterpreted()) {
+            // Hiding an annotation or switching a layer since the last
+            // drawing changes only what the cache shows.
+            page->RefreshVisibility();
             cache->Fill(true);
+        }
         else
             page->Interpret(DPK_MODE_RENDER);
         // The run may have made the cache again.

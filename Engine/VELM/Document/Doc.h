@@ -59,12 +59,7 @@ class CXEKExtension final : public CXEKNode {
 public:
     int GetTypeCode() const override { return 14; }
     // The embedded data part joins the extension's tree and context.
-    int SetParent(CXEKNode* parent) override
-    {
-        const int result = CXEKNode::SetParent(parent);
-        data.SetParent(this);
-        return result;
-    }
+    int SetParent(CXEKNode* parent) override { return XEKSetParentEmbedding(this, parent, {&data}); }
     CWideString partID;
     CWideString name;
     CWideString version;
@@ -88,6 +83,9 @@ public:
     // End hook of the Document root. What the document completes once its
     // part is bound belongs to the document model; nothing is checked here.
     int FinishLoad() { return 0; }
+    // Reads Document.xml with its page map, outline and actions into the
+    // document: not built yet, so 3 and the document stays empty.
+    int Load() { return 3; }
 
     XEKCommonData* commonData = nullptr;
     XEKPageMap* pages = nullptr;

@@ -1,19 +1,12 @@
 #include "Engine/VELM/Document/ResourcePart.h"
 
+#include <algorithm>
 #include <new>
 
 #include "Engine/VELM/Binding/BindPart.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 #include "Engine/VELM/Diag/IXEKDiagLog.h"
-
-CXEKResourceCluster::~CXEKResourceCluster() { XEKDeleteOwnedList(items); }
-
-int CXEKResourceCluster::AttachToRes(CXEKResourcePart* res)
-{
-    m_res = res;
-    return SetParent(res);
-}
 
 CXEKResourcePart::CXEKResourcePart(CXEKNode* owner, const wchar_t* partName)
     : m_partName(partName != nullptr ? partName : L"")
@@ -69,4 +62,16 @@ CXEKIdObject* CXEKResourcePart::FindResource(int kind, int32_t id) const
         return nullptr;
     const auto found = m_kinds[kind].find(id);
     return found != m_kinds[kind].end() ? found->second : nullptr;
+}
+
+int CXEKResourcePartElement::AddModifiedResource(CXEKIdObject* resource)
+{
+    if (std::find(m_modified.begin(), m_modified.end(), resource) != m_modified.end())
+        return EngineResult::kOk;
+    try {
+        m_modified.push_back(resource);
+    } catch (const std::bad_alloc&) {
+        return EngineResult::kOutOfMemory;
+    }
+    return EngineResult::kOk;
 }

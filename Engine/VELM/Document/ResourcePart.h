@@ -13,22 +13,92 @@
 #include "Engine/VELM/PageContent/Node.h"
 
 class CXEKResourcePart;
+class CXEKResourceClusterElement;
+class CXMLWriter;
 
 // One cluster element of a Res part (ColorSpaces, Fonts, Texts, ...): its
-// resources, owned, in document order whatever their kind.
+// resources, owned, in document order whatever their kind. The cluster's
+// kind is the resource kind of the group; the groups that hold two kinds
+// (fonts and font files, images and image files, audio and video) carry the
+// first of them.
 class CXEKResourceCluster final : public CXEKNode {
 public:
     ~CXEKResourceCluster() override;
     int GetTypeCode() const override { return 7; }
+    CXEKElement* GetElement() override;
+    CXEKResourceClusterElement* EnsureElement();
     // Start hook: records the part, then takes it as parent.
     int AttachToRes(CXEKResourcePart* res);
+    // The start hook of a cluster element of the given kind.
+    template <int Kind>
+    int AttachToResAs(CXEKResourcePart* res)
+    {
+        m_kind = Kind;
+        return AttachToRes(res);
+    }
     CXEKResourcePart* GetResourcePart() const { return m_res; }
     bool IsEmpty() const { return items == nullptr || items->empty(); }
+    void SetKind(int kind) { m_kind = kind; }
+    int GetKind() const { return m_kind; }
+    // The resource kind of the first item; 0 when empty or not an ID object.
+    int GetFirstItemKind() const;
 
     std::vector<CXEKNode*>* items = nullptr;
 
 private:
     CXEKResourcePart* m_res = nullptr;
+    int m_kind = 0;
+};
+
+// Writes a cluster as one element with a child element per resource, named
+// by the cluster's kind and each item's kind, and edits its list.
+class CXEKResourceClusterElement final : public CXEKElement {
+public:
+    using CXEKElement::CXEKElement;
+
+    // The items' companions join the context first, then the cluster.
+    void SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy) override;
+
+    // Nothing (0) for a group that the version or profile does not know;
+    // 20200337 for a kind that is not a resource group.
+    int Write(CXMLWriter* writer, int32_t profile, int32_t version);
+    // Appends the object and marks the cluster changed: 5 for null, 8
+    // without memory (the object then stays the caller's).
+    int AddItem(CXEKIdObject* item);
+    // Takes out the first item with the ID, deleted when release is set:
+    // true when one was found.
+    bool RemoveItem(int32_t id, bool release);
+    // Font files before fonts, image files before images, each kind keeping
+    // its order; other groups keep theirs. Marks the cluster changed.
+    void SortItems();
+    // For a media group holding videos: a new group of the same kind and
+    // parent, into which every image named by a video's poster is moved out
+    // of the image groups given. Null when nothing moved or the group holds
+    // no video; the caller owns the group.
+    CXEKResourceCluster* ExtractVideoImages(const std::vector<CXEKResourceCluster*>& imageGroups);
+
+private:
+    CXEKResourceCluster& Owner() const { return *static_cast<CXEKResourceCluster*>(m_owner); }
+    int WriteItem(CXMLWriter* writer, CXEKNode* item, const wchar_t* name, int32_t profile, int32_t version);
+};
+
+// The companion of a resource part: its part state and the resources
+// changed since the part was last written.
+class CXEKResourcePartElement final : public CXEKPartElement {
+public:
+    using CXEKPartElement::CXEKPartElement;
+
+    // Each resource once; 8 without memory.
+    int AddModifiedResource(CXEKIdObject* resource);
+    const std::vector<CXEKIdObject*>& GetModifiedResources() const { return m_modified; }
+    void ClearModified() override
+    {
+        CXEKPartElement::ClearModified();
+        m_modified.clear();
+    }
+
+private:
+    std::vector<CXEKIdObject*> m_modified;
 };
 
 class CXEKResourcePart final : public CXEKNode {
@@ -46,6 +116,8 @@ public:
     CXEKResourcePart(CXEKNode* owner, const wchar_t* partName);
     ~CXEKResourcePart() override;
     int GetTypeCode() const override { return 33; }
+    CXEKElement* GetElement() override { return EnsureElement(); }
+    CXEKResourcePartElement* EnsureElement() { return EnsureCompanion<CXEKResourcePartElement>(); }
 
     // Binds the part: 0, or a status code; a failed part also leaves 1170
     // in the log. Resources bound before a failure stay.
@@ -63,6 +135,10 @@ public:
 
     // Bound from the part.
     CWideString baseLoc;
+    // Security segments of the part and of the resource set it belongs to;
+    // the resources read from it take them.
+    int32_t setSegment = 0;
+    int32_t partSegment = 0;
     std::vector<CXEKResourceCluster*>* cluster = nullptr;
 
 private:

@@ -48,6 +48,7 @@ public:
 class CXEKLaunchAction final : public CXEKActionOp {
 public:
     int GetKind() const override { return kLaunch; }
+    int SetParent(CXEKNode* parent) override { return XEKSetParentEmbedding(this, parent, {&file}); }
     int32_t osType = 0;
     CXEKPartRef file;
     CWideString parameters;

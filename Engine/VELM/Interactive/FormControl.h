@@ -103,7 +103,10 @@ public:
     };
 
     ~CXEKFormControl() override;
+    // The caption group joins the control's tree and context.
+    int SetParent(CXEKNode* parent) override { return XEKSetParentEmbedding(this, parent, {&caption}); }
     virtual int GetControlType() const = 0;
+    int GetItemType() const override { return GetControlType(); }
     // End hook in the Controls cluster: 1165 for a size that is not
     // positive, 1164 for a control other than a button or radio without a
     // Binding (both logged with the control's ID), then the unit ID is

@@ -14,6 +14,11 @@
 
 class CXEKForm final : public CXEKIdObject {
 public:
+    // The form's data parts join its tree and context.
+    int SetParent(CXEKNode* parent) override
+    {
+        return XEKSetParentEmbedding(this, parent, {&dataSchema, &defaultFormData, &formData});
+    }
     // End hook: 1141 for an empty Name, a location code for a Name holding
     // a slash or backslash (the form's data parts are named after it).
     int FinishLoad();

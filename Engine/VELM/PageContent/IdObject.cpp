@@ -7,17 +7,35 @@
 #include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/PageContent/IDMap.h"
 
+using EngineResult::Location;
+
 namespace {
 
+constexpr int kFile = EngineResult::LocationFile::kXEKResourcePart;
+constexpr int kBindParentFailed = Location(kFile, 58);
+constexpr int kRegisterFailed = Location(kFile, 72);
 constexpr int kDuplicateUnitID = 1171;
 
 } // namespace
 
+void* CXEKIdObject::QueryInterface(int interfaceId)
+{
+    if (interfaceId == 0)
+        return this;
+    if (interfaceId == kXEKIdElementInterfaceId)
+        return GetElement();
+    return nullptr;
+}
+
 int CXEKIdObject::RegisterId(CXEKNode* collection)
 {
     const auto* cluster = dynamic_cast<const CXEKResourceCluster*>(collection);
-    if (cluster != nullptr && cluster->GetResourcePart() != nullptr)
-        return cluster->GetResourcePart()->Register(this);
+    if (cluster != nullptr && cluster->GetResourcePart() != nullptr) {
+        const CXEKResourcePart* part = cluster->GetResourcePart();
+        setSegment = part->setSegment;
+        partSegment = part->partSegment;
+        return EngineResult::Propagate(cluster->GetResourcePart()->Register(this), kRegisterFailed);
+    }
     CXEKDocContext* context = GetContext();
     if (context == nullptr)
         return EngineResult::kOk;
@@ -34,4 +52,11 @@ int CXEKIdObject::RegisterId(CXEKNode* collection)
         return EngineResult::kOutOfMemory;
     }
     return EngineResult::kOk;
+}
+
+int CXEKIdObject::BindParent(CXEKIdObject* object, CXEKNode* parent)
+{
+    if (object == nullptr || parent == nullptr)
+        return EngineResult::kInvalidArgument;
+    return EngineResult::Propagate(object->SetParent(parent), kBindParentFailed);
 }

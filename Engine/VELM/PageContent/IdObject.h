@@ -2,6 +2,10 @@
 // controls and forms. Its ID becomes known once its element has ended and
 // its checks passed: to the resource part that holds it, so pages and other
 // resources find it by ID and kind, or else to the document.
+//
+// IDs below 0 are temporary: handed out while a 1.0 document is edited, they
+// are written as the package's largest unit ID plus their magnitude, so they
+// never meet an ID already stored.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +13,7 @@
 #include "Engine/VELM/PageContent/Node.h"
 
 class CXEKResourceCluster;
+class CXMLWriter;
 
 // Resource kinds: the key of the per-kind ID tables of a resource part.
 enum XEKResourceKind {
@@ -33,16 +38,61 @@ enum XEKResourceKind {
     kXEKKindCount = 28
 };
 
+// Interface ids an ID object answers besides 0 (the object itself).
+constexpr int kXEKResourceInterfaceId = 22;
+constexpr int kXEKIdElementInterfaceId = 102;
+
 class CXEKIdObject : public CXEKNode {
 public:
     int GetTypeCode() const override { return 6; }
     virtual int GetResourceKind() const { return kXEKKindNone; }
+    // Within a kind, the type that names the object's element where a kind
+    // has several (a shading's geometry, a form control's type); 0 else.
+    virtual int GetItemType() const { return 0; }
+    // 0: the object; 102: its companion (made when its class has one, null
+    // otherwise); any other id: null.
+    virtual void* QueryInterface(int interfaceId);
+
     // Enters the ID in the ID tables of the resource part when the
-    // collection is a cluster of one, else in the document's table of unit
-    // IDs; a taken ID is reported with 1171 and the first object keeps it.
-    // 0, also without a context (an object read on its own has no table to
-    // join); 8 without memory.
+    // collection is a cluster of one (taking the part's security segments),
+    // else in the document's table of unit IDs; a taken ID is reported with
+    // 1171 and the first object keeps it. 0, also without a context (an
+    // object read on its own has no table to join); 8 without memory.
     int RegisterId(CXEKNode* collection);
+    // The completion hook of elements whose parent is set when they end:
+    // 5 without a parent.
+    static int BindParent(CXEKIdObject* object, CXEKNode* parent);
 
     int32_t id = 0;
+    // Security segments of the resource set and of the resource part the
+    // object was read from; 0 for none.
+    int32_t setSegment = 0;
+    int32_t partSegment = 0;
+};
+
+// The companion of an ID object: it renumbers the ID when the object joins
+// another document, writes the ID attribute and tells the resource part
+// that holds the object that the part must be written again.
+class CXEKIdObjectElement : public CXEKElement {
+public:
+    using CXEKElement::CXEKElement;
+
+    // The ID is renumbered through the new context's ID map (kept when the
+    // context renumbers nothing), then the node joins the context.
+    void SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy) override;
+    // Records the owner as a changed resource of its resource part; a
+    // change anywhere else goes no further.
+    void OnChildModified() override;
+
+    // 22: the owner; other ids: the owner's answer.
+    virtual void* QueryInterface(int interfaceId);
+    // The attributes and children of the owner's element; this base writes
+    // the ID only.
+    virtual int WriteContent(CXMLWriter* writer, int32_t profile, int32_t version);
+    // The "ID" attribute: temporary IDs become the package's largest unit ID
+    // plus their magnitude. 5 without a writer.
+    int WriteId(CXMLWriter* writer);
+
+protected:
+    CXEKIdObject& Owner() const { return *static_cast<CXEKIdObject*>(m_owner); }
 };

@@ -11,6 +11,7 @@
 class CXEKImageFile final : public CXEKNode {
 public:
     int GetTypeCode() const override { return 0; }
+    int SetParent(CXEKNode* parent) override { return XEKSetParentEmbedding(this, parent, {&path}); }
     CXEKPartRef path;
 };
 

@@ -11,6 +11,8 @@
 
 class CXEKAudioUnit final : public CXEKGraphicUnit {
 public:
+    // The media file and the face picture join the unit's tree and context.
+    int SetParent(CXEKNode* parent) override { return XEKSetParentEmbedding(this, parent, {&customFace, &file}); }
     int GetResourceKind() const override { return kXEKKindAudio; }
     // End hook: 1 without a collection; unit sizes that are not positive
     // become 1.0 (1240); 1241 without a file; then the ID is registered.
@@ -43,6 +45,7 @@ struct XEKVideoRecord {
 
 class CXEKVideoUnit final : public CXEKGraphicUnit {
 public:
+    int SetParent(CXEKNode* parent) override { return XEKSetParentEmbedding(this, parent, {&file}); }
     ~CXEKVideoUnit() override;
     int GetResourceKind() const override { return kXEKKindVideo; }
     // End hook: 1 without a collection; 1101 for a poster that names no

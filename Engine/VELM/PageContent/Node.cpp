@@ -125,6 +125,14 @@ void CXEKPartElement::NotifyChange(int) { SetModifiedFlag(m_state); }
 
 void CXEKPartElement::OnChildChanged(CXEKNode*, int) { SetModifiedFlagAndNotify(m_state); }
 
+int XEKSetParentEmbedding(CXEKNode* node, CXEKNode* parent, std::initializer_list<CXEKNode*> embedded)
+{
+    const int result = node->CXEKNode::SetParent(parent);
+    for (CXEKNode* held : embedded)
+        held->SetParent(node);
+    return result;
+}
+
 void XEKReportModelError(const CXEKNode* node, int code, const wchar_t* text, int integer, int level)
 {
     CXEKDocContext* context = node != nullptr ? node->GetContext() : nullptr;

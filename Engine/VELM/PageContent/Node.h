@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <new>
 #include <vector>
 
@@ -163,6 +164,11 @@ public:
 protected:
     XEKPartState m_state;
 };
+
+// The SetParent of a node that holds other nodes by value: the node takes
+// its parent, then each held node takes the node, so they join its tree and
+// document context. The node's own answer.
+int XEKSetParentEmbedding(CXEKNode* node, CXEKNode* parent, std::initializer_list<CXEKNode*> embedded);
 
 // Destroys every object of an owned list of pointers, then the list.
 template <class T>

@@ -42,6 +42,7 @@ public:
 
 class CXEKAxialShading final : public CXEKShading {
 public:
+    int GetItemType() const override { return 0; }
     ~CXEKAxialShading() override;
     // End hook: 5 without a collection; then the ID is registered.
     int FinishLoad(CXEKResourceCluster* collection);
@@ -57,6 +58,7 @@ public:
 
 class CXEKRadialShading final : public CXEKShading {
 public:
+    int GetItemType() const override { return 1; }
     ~CXEKRadialShading() override;
     // End hook: 5 without a collection; fewer than two ellipses fail with
     // 1071, more are reported (1072); an eccentricity outside 0 to 1
@@ -72,6 +74,7 @@ public:
 
 class CXEKTriangleShading final : public CXEKShading {
 public:
+    int GetItemType() const override { return 2; }
     ~CXEKTriangleShading() override;
     // End hook: 5 without a collection; fewer than three points fail with
     // 1071, more are reported (1072); then the ID is registered.

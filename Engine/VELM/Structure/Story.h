@@ -91,6 +91,7 @@ public:
 class CXEKRubyPart final : public CXEKNode {
 public:
     int GetTypeCode() const override { return 49; }
+    int SetParent(CXEKNode* parent) override { return XEKSetParentEmbedding(this, parent, {&guideText, &base}); }
 
     CXEKReference guideText;
     CXEKReference base;

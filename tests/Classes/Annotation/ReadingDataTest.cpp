@@ -188,6 +188,39 @@ TEST(ReadingData, ReaderEdgeCases)
     }
 }
 
+// Numbers past what a float or a colour step holds read as bounded values,
+// and what is written from them reads back to the same document.
+TEST(ReadingData, OutOfRangeNumbersSurviveASave)
+{
+    const std::string ref = "<RefContent><SegmentReference><Start/><End/></SegmentReference></RefContent>";
+    const struct {
+        const char* name;
+        std::string body;
+        std::string written;
+    } cases[] = {
+        {"point beyond float", "<Freehand Color=\"1 2 3\"><Points>1e99 2 -1e40 nan</Points></Freehand>",
+         "<Freehand CreateTime=\"\" Author=\"\" PageNum=\"0\" Color=\"1 2 3\" Width=\"1\"><Points>0.00 2.00 0.00 0.00</Points></Freehand>"},
+        {"huge pencil width", "<Freehand Width=\"1e30\"><Points>1 2</Points></Freehand>",
+         "<Freehand CreateTime=\"\" Author=\"\" PageNum=\"0\" Color=\"\" Width=\"2147483648\"><Points>1.00 2.00</Points></Freehand>"},
+        {"width beyond float", "<DeleteLine Width=\"1e99\">" + ref + "</DeleteLine>",
+         "<DeleteLine CreateTime=\"\" Author=\"\" Color=\"255 0 0\" Style=\"Solid\" Width=\"1\">"},
+        {"huge colour steps", "<Highlight Color=\"99999999999 -99999999999 300\">" + ref + "</Highlight>",
+         "<Highlight CreateTime=\"\" Author=\"\" Color=\"255 0 255\">"},
+        {"note far away", "<Note Position=\"1e39 5\"/>",
+         "<Note CreateTime=\"\" Author=\"\" PageNum=\"0\" Position=\"0.00 5.00\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = Load("<ReadingData>" + c.body + "</ReadingData>");
+        ASSERT_NE(read, nullptr);
+        const std::string first = Save(*read);
+        EXPECT_NE(first.find(c.written), std::string::npos) << first;
+        const auto again = Load(first);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(Save(*again), first);
+    }
+}
+
 TEST(ReadingData, UnreadableOrRootlessDataGivesNull)
 {
     EXPECT_EQ(Load(""), nullptr);

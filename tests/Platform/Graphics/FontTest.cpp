@@ -1,14 +1,17 @@
 #include "Platform/Graphics/Font.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Graphics/FontCatalog.h"
+#include "Platform/Graphics/TextLayout.h"
 
 #include "support/ResourceFontConfig.h"
 
 #include <gtest/gtest.h>
 
 #include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <string>
 
 namespace ORVIA_UNITY_ID {
 
@@ -121,6 +124,71 @@ TEST(Font, TableOfNames)
     EXPECT_EQ(CFont::SystemFont(0).PointSize(), CFont::kSystemFontSize);
     EXPECT_EQ(CFont::BoldSystemFont(18).PostScriptName(), "NimbusSans-Bold");
     EXPECT_EQ(CFont::Named("Georgia", 12).WithSize(30).PointSize(), 30);
+}
+
+// The layout draws Latin text in the face the font names and CJK text in
+// the fallback face, whatever family the name maps to.
+TEST(Font, TextTakesTheMatchedFaceAndTheCjkFallback)
+{
+    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    // The family of the face the layout takes for the text's first run.
+    auto familyOfRun = [context](const CFont& font, const char* text) {
+        PangoLayout* layout = pango_layout_new(context);
+        pango_layout_set_text(layout, text, -1);
+        pango_layout_set_font_description(layout, font.Description());
+        std::string family;
+        PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+        if (line != nullptr && line->runs != nullptr) {
+            const auto* run = static_cast<const PangoGlyphItem*>(line->runs->data);
+            PangoFontDescription* description = pango_font_describe(run->item->analysis.font);
+            family = pango_font_description_get_family(description);
+            pango_font_description_free(description);
+        }
+        g_object_unref(layout);
+        return family;
+    };
+    for (const char* name : {"Helvetica", "HelveticaNeue-Bold", "Georgia", "Times-Bold", "NoSuchFont", "Arial"}) {
+        const CFont font = CFont::Named(name, 20);
+        EXPECT_EQ(familyOfRun(font, "Shelf"), font.FamilyName()) << name;
+        EXPECT_EQ(familyOfRun(font, "\u4e2d\u6587"), "WenQuanYi Zen Hei") << name;
+    }
+    g_object_unref(context);
+}
+
+// Metrics in points: the face's units scaled by the size.
+TEST(Font, MetricsFromTheFace)
+{
+    const CFont font = CFont::Named("Helvetica", 20);
+    const CFontFaceInfo* info = CFontCatalog::Shared().FindFont(font.PostScriptName());
+    ASSERT_NE(info, nullptr);
+    auto face = CFontFace::Open(info->file, info->index);
+    ASSERT_TRUE(face);
+    const double perUnit = 20.0 / face->UnitsPerEm();
+    EXPECT_DOUBLE_EQ(font.Ascender(), face->Ascent() * perUnit);
+    EXPECT_DOUBLE_EQ(font.Descender(), face->Descent() * perUnit);
+    EXPECT_DOUBLE_EQ(font.CapHeight(), face->CapHeight() * perUnit);
+    EXPECT_DOUBLE_EQ(font.XHeight(), face->XHeight() * perUnit);
+    EXPECT_GT(font.Ascender(), font.CapHeight());
+    EXPECT_GT(font.CapHeight(), font.XHeight());
+    EXPECT_GT(font.XHeight(), 0);
+    EXPECT_LT(font.Descender(), 0);
+    EXPECT_DOUBLE_EQ(font.LineHeight(), font.Ascender() - font.Descender() + font.Leading());
+    EXPECT_GE(font.Leading(), 0);
+    // A line the layout measures is as high as the font's line, give or
+    // take the rounding up to whole points.
+    CTextStyle style;
+    style.font = font;
+    EXPECT_NEAR(MeasureText(u"Shelf", style, CSize{}).size.height, font.Ascender() - font.Descender(), 2);
+
+    const CFont twice = font.WithSize(40);
+    EXPECT_DOUBLE_EQ(twice.Ascender(), 2 * font.Ascender());
+    EXPECT_DOUBLE_EQ(twice.LineHeight(), 2 * font.LineHeight());
+    EXPECT_NE(CFont::Named("Georgia", 20).Ascender(), font.Ascender());
+    // A face whose OS/2 table is too old for them has no cap or x-height.
+    const CFont cjk = CFont::Named("WenQuanYi Zen Hei", 20);
+    EXPECT_EQ(cjk.CapHeight(), 0);
+    EXPECT_EQ(cjk.XHeight(), 0);
+    EXPECT_GT(cjk.LineHeight(), 0);
 }
 
 TEST(Font, AnUnknownNameIsLoggedOnce)

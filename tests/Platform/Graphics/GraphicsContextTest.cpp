@@ -1,4 +1,5 @@
 #include "Platform/Graphics/GraphicsContext.h"
+#include "Platform/Foundation/Device.h"
 
 #include "support/CairoReference.h"
 
@@ -440,6 +441,32 @@ TEST(GraphicsContext, ImageContextsStackPerThread)
     EXPECT_EQ(image.PixelAt(1, 1), (CColor255{0, 0, 255, 255}));
     EXPECT_EQ(image.PixelAt(2, 2), (CColor255{0, 0, 0, 255})); // opaque contexts start black
     EndImageContext();
+    EXPECT_EQ(CurrentContext(), nullptr);
+}
+
+// A scale of 0 is the device's screen scale; a negative or undefined one
+// is 1.
+TEST(GraphicsContext, ImageContextScaleFromTheDevice)
+{
+    const CDeviceFacts before = CurrentDevice();
+    struct Case {
+        double screenScale;
+        float asked;
+        float scale;
+    };
+    const Case cases[] = {{2, 0, 2}, {3, 0, 3}, {1, 0, 1}, {0, 0, 1}, {NAN, 0, 1},
+                          {2, 1, 1}, {2, -2, 1}, {2, NAN, 1}, {1, 2, 2}};
+    for (const Case& c : cases) {
+        CDeviceFacts facts = before;
+        facts.screenScale = c.screenScale;
+        SetCurrentDevice(facts);
+        ASSERT_TRUE(BeginImageContext(MakeSize(10, 4), false, c.asked)) << c.screenScale << " " << c.asked;
+        EXPECT_EQ(CurrentContext()->Scale(), c.scale) << c.screenScale << " " << c.asked;
+        EXPECT_EQ(CurrentContext()->PixelWidth(), int(10 * c.scale)) << c.screenScale << " " << c.asked;
+        EXPECT_EQ(ImageFromCurrentImageContext().Scale(), c.scale) << c.screenScale << " " << c.asked;
+        EndImageContext();
+    }
+    SetCurrentDevice(before);
     EXPECT_EQ(CurrentContext(), nullptr);
 }
 

@@ -1,4 +1,6 @@
 #include "Platform/Graphics/Image.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/FoundationResult.h"
 #include "Platform/Graphics/GraphicsContext.h"
 #include "Platform/Graphics/ImageCodec.h"
@@ -113,15 +115,55 @@ TEST(Image, NamedPicturesAreReadOnceAndShared)
 {
     ScratchFolder folder;
     folder.WriteFile("Cover.png", testimage::EncodePNG(Checks()));
-    const CImage first = CImage::Named(folder.Path(), "Cover.png");
+    const CBundle bundle(folder.Path());
+    const CImage first = CImage::Named("Cover.png", bundle);
     ASSERT_TRUE(first);
-    const CImage byStem = CImage::Named(folder.Path(), "Cover");
+    const CImage byStem = CImage::Named("Cover", bundle);
     ASSERT_TRUE(byStem);
     std::remove(folder.Join("Cover.png").c_str());
-    const CImage again = CImage::Named(folder.Path(), "Cover.png");
+    const CImage again = CImage::Named("Cover.png", bundle);
     EXPECT_EQ(again.Surface(), first.Surface()); // from the cache, the file is gone
-    EXPECT_FALSE(CImage::Named(folder.Path(), "Missing.png"));
-    EXPECT_FALSE(CImage::Named(folder.Path(), "../Cover.png"));
+    EXPECT_FALSE(CImage::Named("Missing.png", bundle));
+    EXPECT_FALSE(CImage::Named("../Cover.png", bundle));
+    EXPECT_FALSE(CImage::Named("", bundle));
+    EXPECT_FALSE(CImage::Named("Cover.png", CBundle()));
+}
+
+// The device's screen scale picks the @2x picture or the plain one, each
+// falling back to the other; the scale gives the size in points.
+TEST(Image, NamedPicturesFollowTheScreenScale)
+{
+    const CDeviceFacts before = CurrentDevice();
+    ScratchFolder folder;
+    const Picture single = Checks();
+    const Picture doubled = testimage::Checker(2 * single.width, 2 * single.height, 0xFF00FF00, 0xFF000000);
+    folder.WriteFile("Both.png", testimage::EncodePNG(single));
+    folder.WriteFile("Both@2x.png", testimage::EncodePNG(doubled));
+    folder.WriteFile("Plain.png", testimage::EncodePNG(single));
+    folder.WriteFile("Double@2x.png", testimage::EncodePNG(doubled));
+    const CBundle bundle(folder.Path());
+    struct Case {
+        double screenScale;
+        const char* name;
+        int pixelWidth;
+        float scale;
+    };
+    const Case cases[] = {
+        {2, "Both", doubled.width, 2},     {2, "Both.png", doubled.width, 2}, {1, "Both", single.width, 1},
+        {2, "Plain", single.width, 1},     {1, "Double", doubled.width, 2},   {2, "Double.png", doubled.width, 2},
+        {1, "Both@2x", doubled.width, 2},  {3, "Both", doubled.width, 2},     {0, "Both", single.width, 1},
+    };
+    for (const Case& c : cases) {
+        CDeviceFacts facts = before;
+        facts.screenScale = c.screenScale;
+        SetCurrentDevice(facts);
+        const CImage image = CImage::Named(c.name, bundle);
+        ASSERT_TRUE(image) << c.name << " at " << c.screenScale;
+        EXPECT_EQ(image.PixelWidth(), c.pixelWidth) << c.name << " at " << c.screenScale;
+        EXPECT_EQ(image.Scale(), c.scale) << c.name << " at " << c.screenScale;
+        EXPECT_EQ(image.Size().width, float(single.width)) << c.name << " at " << c.screenScale;
+    }
+    SetCurrentDevice(before);
 }
 
 TEST(Image, AdoptedPixelsAreFreedOnceByTheLastCopy)

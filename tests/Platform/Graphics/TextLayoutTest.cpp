@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace ORVIA_UNITY_ID {
 
@@ -46,6 +49,36 @@ TEST(TextLayout, WrapsByWordsOrCharacters)
     EXPECT_FALSE(one.truncated);
     // A width beyond what the layout counts in is no limit either.
     EXPECT_EQ(MeasureText(text, Style("Helvetica", 20), MakeSize(1e12, 0)).size, one.size);
+}
+
+// Each thread lays text out with a font map and contexts of its own, made
+// by its first measure: that first measure gives what later ones give.
+TEST(TextLayout, AThreadsFirstMeasureIsLikeTheRest)
+{
+    const std::u16string texts[] = {u"Shelf", u"\u4e2d\u6587 Shelf", u"one two three four five six"};
+    std::vector<CTextMetrics> here;
+    for (const std::u16string& text : texts) {
+        here.push_back(MeasureText(text, Style("Helvetica", 14), MakeSize(60, 0)));
+        EXPECT_GT(here.back().size.height, 10);
+        EXPECT_LT(here.back().size.height, 100);
+    }
+    for (int round = 0; round < 3; ++round) {
+        std::vector<CTextMetrics> first, second;
+        std::thread worker([&] {
+            for (const std::u16string& text : texts) {
+                first.push_back(MeasureText(text, Style("Helvetica", 14), MakeSize(60, 0)));
+            }
+            for (const std::u16string& text : texts) {
+                second.push_back(MeasureText(text, Style("Helvetica", 14), MakeSize(60, 0)));
+            }
+        });
+        worker.join();
+        for (size_t i = 0; i < here.size(); ++i) {
+            EXPECT_EQ(first[i].size, here[i].size) << round << " " << i;
+            EXPECT_EQ(second[i].size, here[i].size) << round << " " << i;
+            EXPECT_EQ(first[i].lineCount, here[i].lineCount) << round << " " << i;
+        }
+    }
 }
 
 TEST(TextLayout, LineLimitsAndHeights)

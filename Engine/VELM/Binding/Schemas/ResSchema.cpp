@@ -38,7 +38,7 @@ CXEKElementDesc* ColorSpaces(CXEKSchemaSet* set)
             ->AddAttribute(S::BindNewValue<CXEKPartPathConverter, CXEKPartRef>(
                 XEKAttribute(set, L"Profile", kXEKUseOptional), &CXEKColorSpace::profile))
             ->AddChild(palette);
-    return XEKResCluster(set, L"ColorSpaces")->AddChild(space);
+    return XEKResCluster<kXEKKindColorSpace>(set, L"ColorSpaces")->AddChild(space);
 }
 
 CXEKElementDesc* DrawParams(CXEKSchemaSet* set)
@@ -61,7 +61,7 @@ CXEKElementDesc* DrawParams(CXEKSchemaSet* set)
                                                                       &CXEKDrawParam::cap))
             ->AddChild(S::BindNewValue<CXEKDoubleConverter, double>(
                 XEKElement(set, L"MiterLimit", kXEKUseOptional, kXEKSince12), &CXEKDrawParam::miterLimit));
-    return XEKResCluster(set, L"DrawParams")->AddChild(param);
+    return XEKResCluster<kXEKKindDrawParam>(set, L"DrawParams")->AddChild(param);
 }
 
 // The ID and folder of a cluster of files (embedded fonts, image files).
@@ -134,7 +134,7 @@ CXEKElementDesc* Fonts(CXEKSchemaSet* set)
             ->AddChild(EmbeddedFont(set))
             ->AddChild(widths)
             ->AddChild(descriptor);
-    return XEKResCluster(set, L"Fonts")
+    return XEKResCluster<kXEKKindFontFile>(set, L"Fonts")
         ->AddChild(FileCluster<CXEKFontFile>(set, L"EmbeddedFontCluster"))
         ->AddChild(font);
 }
@@ -167,7 +167,7 @@ CXEKElementDesc* Images(CXEKSchemaSet* set)
             ->AddChild(S::BindNewValue<CXEKPartPathConverter, CXEKPartRef>(
                 XEKElement(set, L"Substitution", kXEKUseOptional), &CXEKImageUnit::substitution))
             ->AddChild(data);
-    return XEKResCluster(set, L"Images")
+    return XEKResCluster<kXEKKindImageFile>(set, L"Images")
         ->AddChild(FileCluster<CXEKMediaFile>(set, L"ImageFileCluster"))
         ->AddChild(image);
 }
@@ -224,7 +224,7 @@ CXEKElementDesc* Shadings(CXEKSchemaSet* set)
             ->AddAttribute(XEKMemberAttribute<CXEKPointConverter>(set, L"Pos", kXEKUseRequired, &XEKShadingPoint::pos))
             ->AddChild(XEKBuildColorEntry(set, L"Color", kXEKUseRequired, &XEKShadingPoint::color));
     CXEKElementDesc* triangle = Shading<CXEKTriangleShading>(set, L"TriShd")->AddChild(point);
-    return XEKResCluster(set, L"Shadings")->AddChild(axial)->AddChild(radial)->AddChild(triangle);
+    return XEKResCluster<kXEKKindShading>(set, L"Shadings")->AddChild(axial)->AddChild(radial)->AddChild(triangle);
 }
 
 // The attributes and the file audio and video share.
@@ -268,7 +268,7 @@ CXEKElementDesc* Media(CXEKSchemaSet* set)
                 XEKMemberAttribute<CXEKIntConverter>(set, L"Rotate", kXEKUseOptional, &CXEKVideoUnit::rotate))
             ->AddChild(poster)
             ->AddChild(border);
-    return XEKResCluster(set, L"Media")->AddChild(audio)->AddChild(video);
+    return XEKResCluster<kXEKKindAudio>(set, L"Media")->AddChild(audio)->AddChild(video);
 }
 
 CXEKElementDesc* Functions(CXEKSchemaSet* set)
@@ -282,7 +282,7 @@ CXEKElementDesc* Functions(CXEKSchemaSet* set)
                 XEKElement(set, L"LocalVars", kXEKUseOptional), &CXEKFunction::localVars))
             ->AddChild(S::BindNewValue<CXEKBracketListConverter, CBracketList>(
                 XEKElement(set, L"Expression", kXEKUseRequiredRepeatable), &CXEKFunction::expression));
-    return XEKResCluster(set, L"Functions")->AddChild(function);
+    return XEKResCluster<kXEKKindFunction>(set, L"Functions")->AddChild(function);
 }
 
 CXEKElementDesc* Scripts(CXEKSchemaSet* set)
@@ -296,7 +296,7 @@ CXEKElementDesc* Scripts(CXEKSchemaSet* set)
                     ->AddAttribute(
                         XEKMemberAttribute<CXEKIDConverter>(set, L"RefID", kXEKUseRequired, &XEKScriptInclude::refID)))
             ->AddChild(XEKMemberElement<CXEKTextConverter>(set, L"Code", kXEKUseRequired, &CXEKScript::code));
-    return XEKResCluster(set, L"Scripts", kXEKSince12)->AddChild(script);
+    return XEKResCluster<kXEKKindScript>(set, L"Scripts", kXEKSince12)->AddChild(script);
 }
 
 } // namespace
@@ -318,7 +318,7 @@ CXEKElementDesc* XEKBuildResSchema(CXEKSchemaSet* set)
         ->AddChild(XEKBuildResTables(set))
         ->AddChild(XEKBuildResComposites(set))
         ->AddChild(
-            XEKAddControlElements(set, XEKResCluster(set, L"Controls", kXEKSince11), &CXEKResourceCluster::items))
+            XEKAddControlElements(set, XEKResCluster<kXEKKindFormControl>(set, L"Controls", kXEKSince11), &CXEKResourceCluster::items))
         ->AddChild(Functions(set))
         ->AddChild(Scripts(set));
 }

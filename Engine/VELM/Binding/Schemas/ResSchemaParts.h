@@ -5,12 +5,15 @@
 #include "Engine/VELM/Binding/Schemas/SchemaBuilders.h"
 #include "Engine/VELM/Document/ResourcePart.h"
 
-// A cluster element of the part, appended to its one list of clusters.
-inline CXEKElementDesc* XEKResCluster(CXEKSchemaSet* set, const wchar_t* name, int32_t since = kXEKSince10)
+// A cluster element of the part, of the resource kind Kind, appended to its
+// one list of clusters.
+template <int Kind>
+CXEKElementDesc* XEKResCluster(CXEKSchemaSet* set, const wchar_t* name, int32_t since = kXEKSince10)
 {
     CXEKElementDesc* cluster = CXEKSchema::BindChild<CXEKResourceCluster>(
         XEKElement(set, name, kXEKUseRepeatable, since), &CXEKResourcePart::cluster);
-    return CXEKSchema::StartHook<CXEKResourceCluster, CXEKResourcePart>(cluster, &CXEKResourceCluster::AttachToRes);
+    return CXEKSchema::StartHook<CXEKResourceCluster, CXEKResourcePart>(
+        cluster, &CXEKResourceCluster::AttachToResAs<Kind>);
 }
 
 // A resource element of a cluster: appended to the cluster's list, it takes

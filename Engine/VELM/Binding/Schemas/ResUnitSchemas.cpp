@@ -150,7 +150,7 @@ CXEKElementDesc* XEKBuildResTexts(CXEKSchemaSet* set)
                                                                           &T::charDirection))
             ->AddChild(CGTransform(set))
             ->AddChild(TextCode(set));
-    return XEKResCluster(set, L"Texts")->AddChild(text);
+    return XEKResCluster<kXEKKindText>(set, L"Texts")->AddChild(text);
 }
 
 CXEKElementDesc* XEKBuildResPaths(CXEKSchemaSet* set)
@@ -174,7 +174,7 @@ CXEKElementDesc* XEKBuildResPaths(CXEKSchemaSet* set)
             ->AddChild(TextOperation<CXEKPathClose, CXEKBoolConverter>(set, L"Close", &CXEKPathClose::close))
             ->AddChild(TextOperation<CXEKPathRect, CXEKBoxConverter>(set, L"Rect", &CXEKPathRect::rect, kXEKSince12))
             ->AddChild(PathEllipse(set));
-    return XEKResCluster(set, L"Paths")->AddChild(XEKAddPathSegments(set, path));
+    return XEKResCluster<kXEKKindPath>(set, L"Paths")->AddChild(XEKAddPathSegments(set, path));
 }
 
 CXEKElementDesc* XEKBuildResPatterns(CXEKSchemaSet* set)
@@ -198,7 +198,7 @@ CXEKElementDesc* XEKBuildResPatterns(CXEKSchemaSet* set)
             ->AddAttribute(XEKMemberAttribute<CXEKReflectMethodConverter>(set, L"ReflectMethod", kXEKUseOptional,
                                                                           &P::reflectMethod))
             ->AddChild(cell);
-    return XEKResCluster(set, L"Patterns")->AddChild(pattern);
+    return XEKResCluster<kXEKKindPattern>(set, L"Patterns")->AddChild(pattern);
 }
 
 CXEKElementDesc* XEKBuildResTables(CXEKSchemaSet* set)
@@ -224,7 +224,7 @@ CXEKElementDesc* XEKBuildResTables(CXEKSchemaSet* set)
             ->AddChild(info)
             ->AddChild(XEKBuildContentElement(set, L"Content", kXEKUseRequired, &T::content))
             ->AddChild(Row(set));
-    return XEKResCluster(set, L"Tables", kXEKSince11)->AddChild(table);
+    return XEKResCluster<kXEKKindTable>(set, L"Tables", kXEKSince11)->AddChild(table);
 }
 
 CXEKElementDesc* XEKBuildResComposites(CXEKSchemaSet* set)
@@ -256,5 +256,5 @@ CXEKElementDesc* XEKBuildResComposites(CXEKSchemaSet* set)
             ->AddChild(XEKMemberElement<CXEKIDConverter>(set, L"Function", kXEKUseOptional, &C::function))
             ->AddChild(mask)
             ->AddChild(XEKBuildContentElement(set, L"Content", kXEKUseRequired, &C::content));
-    return XEKResCluster(set, L"CompositeGraphicUnits")->AddChild(unit);
+    return XEKResCluster<kXEKKindComposite>(set, L"CompositeGraphicUnits")->AddChild(unit);
 }

@@ -4,6 +4,7 @@
 // kept under device-scenes/pdf-annot-*.png in the build tree.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,9 +15,11 @@
 #include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Graphics/DisplayList.h"
 #include "Engine/PDF/Render/RenderRequest.h"
+#include "support/PageCompare.h"
 #include "support/PdfFileBuilder.h"
 #include "support/PdfPagesFile.h"
 #include "support/PixelTarget.h"
+#include "support/QpdfFixture.h"
 #include "support/ScratchFolder.h"
 
 namespace ORVIA_UNITY_ID {
@@ -143,25 +146,114 @@ TEST_F(AnnotRenderTest, HiddenAnnotationsAreNotDrawn)
     EXPECT_EQ(Page()->DisplayList()->ItemCount(), 2 * shown);
 }
 
-// A blank page that only carries notes (no Contents, no Resources) still
-// has its annotations.
-TEST_F(AnnotRenderTest, APageWithoutContentsKeepsItsAnnotations)
+// Blank pages that only carry notes (Contents absent, null or a reference
+// to nothing; Resources or none) load as empty pages: the annotations are
+// listed and their appearances drawn. The first is also compared with
+// mutool's drawing of the same file.
+TEST_F(AnnotRenderTest, AnnotationsOfABlankPageAreDrawn)
 {
-    PdfFileBuilder b("%PDF-1.7\n");
-    b.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
-    b.Object(2, "<</Type/Pages/Count 1/Kids[3 0 R]>>");
-    b.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 100]/Annots[<</Subtype/Text/Rect[1 2 3 4]>>]>>");
-    const int64_t xref = b.XrefTable(4);
-    b.Trailer("/Size 4/Root 1 0 R");
-    b.StartXref(xref);
-    folder.WriteFile("blank.pdf", b.Text());
-    document = std::make_unique<CDPKDoc>();
-    const std::wstring path = folder.WideJoin("blank.pdf");
-    ASSERT_EQ(document->Open(path.c_str(), nullptr, 0), 1);
+    struct Case {
+        const char* name;
+        std::string entries; // of the page dictionary
+    };
+    const Case cases[] = {
+        {"no contents", ""},
+        {"contents null", "/Contents null"},
+        {"contents a reference to nothing", "/Contents 40 0 R"},
+        {"resources without contents", "/Resources<</ProcSet[/PDF]>>"},
+    };
+    const std::string appearance = "1 0 0 rg 0 0 40 30 re f 0 0 1 rg 30 20 10 10 re f";
+    for (const Case& c : cases) {
+        PdfFileBuilder b("%PDF-1.7\n");
+        b.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+        b.Object(2, "<</Type/Pages/Count 1/Kids[3 0 R]>>");
+        b.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 100]" + c.entries + "/Annots[4 0 R]>>");
+        b.Object(4, "<</Type/Annot/Subtype/Square/Rect[20 20 100 80]/C[1 0 0]/AP<</N 5 0 R>>>>");
+        b.Stream(5, "/Type/XObject/Subtype/Form/BBox[0 0 40 30]", appearance);
+        const int64_t xref = b.XrefTable(6);
+        b.Trailer("/Size 6/Root 1 0 R");
+        b.StartXref(xref);
+        folder.WriteFile("blank.pdf", b.Text());
+        document = std::make_unique<CDPKDoc>();
+        const std::wstring path = folder.WideJoin("blank.pdf");
+        ASSERT_EQ(document->Open(path.c_str(), nullptr, 0), 1) << c.name;
+        IDPKAnnotList* list = Page()->GetAnnotList();
+        ASSERT_NE(list, nullptr) << c.name;
+        ASSERT_EQ(list->GetCount(), 1) << c.name;
+        EXPECT_EQ(list->GetAt(0)->GetKind(), kDPKAnnotSquare) << c.name;
+
+        PixelTarget target(200, 100, kWhite, kBitmapFormatOpaque, 72);
+        Render(target);
+        // The appearance is stretched twice onto the rectangle: red, with a
+        // blue square in its top right corner.
+        ExpectProbes(target, {{40, 60, kRed}, {90, 30, kBlue}, {21, 79, kRed}, {10, 50, kWhite}, {110, 50, kWhite},
+                              {60, 15, kWhite}, {60, 85, kWhite}},
+                     std::string("blank-") + c.name);
+        // A blank page has no text, but a text page all the same.
+        EXPECT_NE(Page()->GetTextPage(), nullptr) << c.name;
+
+        if (&c == &cases[0]) {
+            const std::string picture = folder.Join("ref.pgm");
+            if (RunTool("mutool", {"draw", "-q", "-r", "72", "-c", "gray", "-o", picture, folder.Join("blank.pdf"),
+                                   "1"}) != 0) {
+                std::printf("mutool cannot run: the drawing is not compared\n");
+            } else {
+                GreyPicture reference;
+                ASSERT_TRUE(ReadPgm(picture, reference));
+                const PageAgreement agreement =
+                    ComparePages(GreyOf(target.pixels.data(), target.width, target.height), reference);
+                std::printf("blank page: agree=%.4f ink_iou=%.4f\n", agreement.agree, agreement.inkIou);
+                EXPECT_GE(agreement.agree, 0.99);
+                EXPECT_GE(agreement.inkIou, 0.75);
+            }
+        }
+        document.reset();
+    }
+}
+
+// A page drawn once is drawn again from its render cache: hiding an
+// annotation after that, and showing it again, shows at the next drawing.
+TEST_F(AnnotRenderTest, VisibilityChangesShowAtTheNextDrawing)
+{
+    const std::string box = "/BBox[0 0 20 20]";
+    Open({{"/Rect[10 10 30 30]", box, "1 0 0 rg 0 0 20 20 re f"},
+          {"/Rect[40 10 60 30]", box, "0 0 1 rg 0 0 20 20 re f"},
+          {"/Rect[70 10 90 30]/F 2", box, "1 0 0 rg 0 0 20 20 re f"}});
     IDPKAnnotList* list = Page()->GetAnnotList();
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->GetCount(), 1);
-    EXPECT_EQ(list->GetAt(0)->GetKind(), kDPKAnnotText);
+    ASSERT_EQ(list->GetCount(), 3);
+    struct Step {
+        const char* name;
+        int annotation; // -1: none changed
+        bool visible;
+        uint32_t first, second, third;
+    };
+    const Step steps[] = {
+        {"drawn", -1, true, kRed, kBlue, kWhite},
+        {"first hidden", 0, false, kWhite, kBlue, kWhite},
+        {"second hidden too", 1, false, kWhite, kWhite, kWhite},
+        {"first shown again", 0, true, kRed, kWhite, kWhite},
+        {"second shown again", 1, true, kRed, kBlue, kWhite},
+        // SetVisible does not lift the Hidden flag.
+        {"flagged one set visible", 2, true, kRed, kBlue, kWhite},
+    };
+    for (const Step& step : steps) {
+        if (step.annotation >= 0)
+            list->GetAt(static_cast<unsigned>(step.annotation))->SetVisible(step.visible);
+        PixelTarget target(200, 100, kWhite, kBitmapFormatOpaque, 72);
+        Render(target);
+        ExpectProbes(target, {{20, 80, step.first}, {50, 80, step.second}, {80, 80, step.third}},
+                     std::string("visibility-") + step.name);
+        // Drawn from the cache: the page content and three appearances.
+        ASSERT_NE(Page()->GetRenderCache(), nullptr);
+        EXPECT_EQ(Page()->GetRenderCache()->GetEntryCount(), 4) << step.name;
+    }
+
+    // Annotations removed from the list are no longer drawn.
+    static_cast<CDPKAnnotListEditor*>(Page()->AnnotList()->GetEditor())->RemoveAllAnnots();
+    PixelTarget target(200, 100, kWhite, kBitmapFormatOpaque, 72);
+    Render(target);
+    ExpectProbes(target, {{20, 80, kWhite}, {50, 80, kWhite}}, "visibility-removed");
 }
 
 } // namespace

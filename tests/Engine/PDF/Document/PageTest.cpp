@@ -48,6 +48,9 @@ TEST_F(PageTest, InterfaceIdsAndStateWord)
     EXPECT_EQ(catalog.TreeRoot()->GetKind(), 1);
 }
 
+// A page without Contents is blank: it loads with empty content, with or
+// without Resources; Contents of another kind, or content without
+// Resources, do not load.
 TEST_F(PageTest, LoadNeedsPageContentsAndResources)
 {
     struct Case {
@@ -55,6 +58,7 @@ TEST_F(PageTest, LoadNeedsPageContentsAndResources)
         CPdfPageTreeBuilder::Entries page;
         CPdfPageTreeBuilder::Entries node;
         int loaded;
+        bool resourcesDict = true;
     };
     const CDPKValue resources = doc.Dict({});
     const Case cases[] = {
@@ -62,7 +66,11 @@ TEST_F(PageTest, LoadNeedsPageContentsAndResources)
         {"array contents", {{"Contents", doc.Array({Stream()})}, {"Resources", resources}}, {}, 1},
         {"resources on an ancestor", {{"Contents", Stream()}}, {{"Resources", resources}}, 1},
         {"contents a name", {{"Contents", doc.NameValue("C")}, {"Resources", resources}}, {}, 0},
-        {"no contents", {{"Resources", resources}}, {}, 0},
+        {"no contents", {{"Resources", resources}}, {}, 1},
+        {"no contents, no resources", {}, {}, 1, false},
+        {"contents null", {{"Contents", CDPKValue::Null()}}, {}, 1, false},
+        {"contents a reference to nothing", {{"Contents", PdfRef(40, 0)}}, {}, 1, false},
+        {"contents an integer, no resources", {{"Contents", PdfInteger(1)}}, {}, 0},
         {"no resources anywhere", {{"Contents", Stream()}}, {}, 0},
         {"resources not a dictionary", {{"Contents", Stream()}, {"Resources", PdfInteger(1)}}, {}, 0},
     };
@@ -78,7 +86,8 @@ TEST_F(PageTest, LoadNeedsPageContentsAndResources)
         EXPECT_EQ(page->Load(), c.loaded) << c.name;
         EXPECT_EQ(page->IsContentLoaded(), c.loaded == 1) << c.name;
         if (c.loaded == 1) {
-            EXPECT_TRUE(page->Resources().IsDict()) << c.name;
+            EXPECT_EQ(page->Resources().IsDict(), c.resourcesDict) << c.name;
+            EXPECT_TRUE(page->Contents().IsArray() || page->Contents().IsStream()) << c.name;
         }
     }
 }

@@ -201,6 +201,27 @@ TEST_F(RenderPageTest, HiddenOptionalContentSectionIsNotDrawn)
     }
 }
 
+// A page drawn once is drawn again from its render cache: a layer switched
+// off after that, and on again, shows at the next drawing.
+TEST_F(RenderPageTest, SwitchingALayerShowsAtTheNextDrawing)
+{
+    const int group = PdfPagesFirstFree(1);
+    const std::string ref = std::to_string(group) + " 0 R";
+    PdfTestPage page{"1 0 0 rg 0 0 50 50 re f /OC /oc1 BDC 0 0 1 rg 100 0 50 50 re f EMC"};
+    page.resources = "<</Properties<</oc1 " + ref + ">>>>";
+    Open(PdfPagesFile({page}, "/OCProperties<</OCGs[" + ref + "]/D<<>>>>", {{group, "<</Type/OCG/Name(Layer)>>"}}));
+    DPKOCGroup* layer = document->OptionalContent().FindOCGroup(group, 0);
+    ASSERT_NE(layer, nullptr);
+    for (const bool on : {true, false, true}) {
+        layer->on = on;
+        PixelTarget target(200, 100, kWhite, kBitmapFormatOpaque, 72);
+        DPKRenderRequest request = WholePage(*document, 1, target, 1.0);
+        EXPECT_EQ(document->RenderPage(&request, nullptr), -1);
+        ExpectProbes(target, {{25, 75, kRed}, {125, 75, on ? kBlue : kWhite}}, on ? "switch-on" : "switch-off");
+        EXPECT_TRUE(Page(1)->IsContentInterpreted());
+    }
+}
+
 // The content runs once; later drawings take the recorded items. Releasing
 // the caches makes the next drawing run the content again.
 TEST_F(RenderPageTest, RenderTwiceInterpretsOnce)

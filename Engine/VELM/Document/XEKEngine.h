@@ -1,0 +1,45 @@
+// The VELM engine's process-wide start and stop, font registration and the
+// factories of the objects callers reach the engine through. The reading
+// kit starts the engine once with its resource folder and temporary folder,
+// registers fonts, and stops it at the end of the process; the EPUB engine
+// starts it too, since it keeps its book in a VELM package. Starts are
+// counted: only the first uses its folders, the last stop shuts down.
+#pragma once
+
+#include "Engine/Base/WideString.h"
+
+class CFontRegistry;
+class IXEKDoc;
+class IXEKHtmlChapterSource;
+class IXEKTextRenderer;
+
+// Each folder may be null or empty. A missing resource folder is the current
+// directory; a missing third folder is the working folder. 0, 8 out of
+// memory, 9990154 when no resource folder results, 9990209 when the XML DOM
+// does not start.
+int XEKInitialize(const wchar_t* resourceFolder, const wchar_t* workingFolder, const wchar_t* thirdFolder);
+// 10 when the engine is not started; 0 otherwise, the last stop shutting it
+// down.
+int XEKTerminate();
+// A font file under a name: 10 before the start, 5 for a missing name or
+// path, 9990354 when the registry refuses it.
+int XEKRegisterFont(const wchar_t* fontName, const wchar_t* fontPath);
+
+// The HTML chapter source over a document, for the EPUB engine: 10 before
+// the start, 5 without a document, 3 until chapters are served.
+int XEKCreateHtmlChapterSource(IXEKDoc* doc, IXEKHtmlChapterSource** out);
+// 5 for null, 3 otherwise (no source is made yet).
+int XEKReleaseHtmlChapterSource(IXEKHtmlChapterSource* source);
+// The plain-text renderer of TXT books: 10 before the start, 3 until it is
+// built.
+int XEKCreateTextRenderer(IXEKTextRenderer** out);
+int XEKReleaseTextRenderer(IXEKTextRenderer* renderer);
+
+// What the first start set up, unchanged until the last stop; the folders
+// end in '/' (empty when not given) and the registry is null while the
+// engine is stopped.
+bool XEKIsInitialized();
+CWideString XEKGetResourceFolder();
+CWideString XEKGetWorkingFolder();
+CWideString XEKGetThirdFolder();
+CFontRegistry* XEKGetFontRegistry();
