@@ -46,6 +46,7 @@ run: build
 	  --pages 1-3 -o $(BUILD)/pages/page-%d.png
 	@$(BUILD)/tools/orvia render $(BUILD)/pages/sample.pdf --dpi 100 --pages 1-2 -o $(BUILD)/pages/sample-%d.png
 	@echo "PNG pages written to $(abspath $(BUILD))/pages/"
+	@$(BUILD)/tools/orvia info $(BUILD)/pages/sample.velm
 
 bench: build
 	@$(BUILD)/bench/orvia_bench --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json >/dev/null

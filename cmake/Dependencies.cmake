@@ -49,3 +49,5 @@ pkg_check_modules(LIBPLIST IMPORTED_TARGET libplist-2.0)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
 # The kit's annotation table lives in the application's sqlite library database.
 pkg_check_modules(SQLITE3  REQUIRED IMPORTED_TARGET sqlite3)
+# New VELM document identifiers come from the system's UUID generator.
+pkg_check_modules(UUID     REQUIRED IMPORTED_TARGET uuid)

@@ -85,6 +85,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"velm_part", VelmPartSeeds},
         {"velm_security", VelmSecuritySeeds},
         {"velm_font_data", VelmFontDataSeeds},
+        {"velm_book", VelmBookSeeds},
     };
     return makers;
 }

@@ -58,6 +58,8 @@ PACKAGES=(
   libicu-dev
   # reference property-list reader and writer of the plist benchmarks
   libplist-dev
+  # the UUIDs that name new VELM documents
+  uuid-dev
   # scripts/long-functions.sh finds functions by their ends
   universal-ctags
   # the pixel comparison of rendered PDF pages against pdftoppm

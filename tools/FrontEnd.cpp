@@ -12,6 +12,7 @@
 #include "tools/EpubCommands.h"
 #include "tools/PdfCommands.h"
 #include "tools/TxtCommands.h"
+#include "tools/VelmCommands.h"
 
 #ifndef ORVIA_VERSION
 #define ORVIA_VERSION "0.0.0"
@@ -23,7 +24,7 @@ const std::vector<FormatEngine> kEngines = {
     {BookFormat::kTxt, TxtRender, TxtInfo, TxtToc, TxtText, TxtSearch},
     {BookFormat::kPdf, PdfRender, PdfInfo, PdfToc, PdfText, PdfSearch},
     {BookFormat::kEpub, nullptr, EpubInfo, EpubToc, EpubText, nullptr},
-    {BookFormat::kVelm, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {BookFormat::kVelm, nullptr, RunVelmCommand, nullptr, nullptr, nullptr},
 };
 
 // The columns of the table in the order of OrviaCommand, and what each
@@ -160,6 +161,15 @@ int CommandRun::Fail(const std::string& message, int code) const
     return Fail(message + " (code " + std::to_string(code) + ")");
 }
 
+int CommandRun::PasswordRefused() const
+{
+    std::fprintf(err, "orvia %s: %s\n", CommandName(args.command),
+                 (args.book + (args.hasPassword ? ": the password given is refused"
+                                                : ": the book needs a password (--password)"))
+                     .c_str());
+    return kExitPassword;
+}
+
 std::string OrviaUsage()
 {
     std::string built;
@@ -170,8 +180,10 @@ std::string OrviaUsage()
     }
     std::string usage = "usage: orvia COMMAND BOOK [options]\n"
                         "       orvia help | -h | --help | --version\n\n";
-    usage += "The Orvia Reader engine's front end. Formats read: " + built + ". Recognised and refused\n";
-    usage += "until their engines are built: " + recognised + ".\n\n";
+    usage += "The Orvia Reader engine's front end. Formats read: " + built + ".";
+    if (!recognised.empty())
+        usage += " Recognised and refused\nuntil their engines are built: " + recognised + ".";
+    usage += "\n\n";
     usage += "commands:\n" + CommandList();
     usage += "orvia COMMAND --help shows the command's options.\n"
              "\n"

@@ -45,6 +45,9 @@ struct CommandRun {
     int Fail(const std::string& message) const;
     // The same with the engine's code: "... (code N)".
     int Fail(const std::string& message, int code) const;
+    // Reports that the book needs a password, or refused the one given, and
+    // answers kExitPassword.
+    int PasswordRefused() const;
 };
 
 // One command of a format engine.

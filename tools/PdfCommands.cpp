@@ -587,13 +587,8 @@ int WithDocument(const CommandRun& run, int (*command)(const CommandRun&, CDPKDo
     const std::wstring path = WidenArgument(args.book);
     const auto* password = reinterpret_cast<const uint8_t*>(args.password.data());
     if (document.Open(path.c_str(), password, static_cast<int>(args.password.size())) != 1) {
-        if (document.IsPasswordProtected()) {
-            std::fprintf(run.err, "orvia %s: %s\n", CommandName(args.command),
-                         (args.book + (args.hasPassword ? ": the password given is refused"
-                                                        : ": the book needs a password (--password)"))
-                             .c_str());
-            return kExitPassword;
-        }
+        if (document.IsPasswordProtected())
+            return run.PasswordRefused();
         return run.Fail("cannot read " + args.book + ": " + OpenFailureText(document.LastOpenFailure()));
     }
     document.SetCacheLimit(3);

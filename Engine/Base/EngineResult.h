@@ -72,6 +72,11 @@ constexpr int kXEKSharedFunctions = 2111;  // work folders and whole-file loadin
 constexpr int kXEKSecurityPart = 2112;     // the password security part
 constexpr int kXEKSecuritySegments = 2113; // its security segments
 constexpr int kXEKSignatureEntry = 2114;   // its signature list
+constexpr int kXEKVELMFile = 2022;          // the VELM package file object
+constexpr int kXEKDocInfo = 2040;           // document metadata and its editing
+constexpr int kXEKDocInfoWrite = 2041;      // writing document metadata
+constexpr int kXEKLocalSecurity = 2081;     // password security: key handlers, checks, new entries and keys
+constexpr int kXEKPackageRootWrite = 2084;  // writing the package root part
 constexpr int kTxtFile = 2009;             // reading a TXT book's bytes (a number no other file has)
 constexpr int kTxtRender = 2010;           // the TXT page renderer
 constexpr int kXEKFontFile = 2050;         // embedded font clusters
@@ -94,7 +99,8 @@ constexpr int kAll[] = {
     kTxtRender,      kEpubPackage,       kEpubStyleSheets, kEpubPackageFiles, kEpubXmlReRead,       kXEKPackageRoot,
     kXEKPageModel,   kXEKResourcePart,   kEpubBook,        kEpubChapter,      kXEKPartRef,          kXEKSharedFunctions,
     kXEKSecurityPart, kXEKSecuritySegments, kXEKSignatureEntry, kXEKResourceWrite,
-    kXEKFontFile, kXEKFontFileCodes, kXEKFont, kXEKFontCache, kXEKWidthTable};
+    kXEKFontFile, kXEKFontFileCodes, kXEKFont, kXEKFontCache, kXEKWidthTable,
+    kXEKVELMFile, kXEKDocInfo, kXEKDocInfoWrite, kXEKLocalSecurity, kXEKPackageRootWrite};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;

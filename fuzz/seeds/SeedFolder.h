@@ -89,6 +89,7 @@ void VelmSecuritySeeds(SeedFolder& seeds);
 
 // VelmFontSeeds.cpp
 void VelmFontDataSeeds(SeedFolder& seeds);
+void VelmBookSeeds(SeedFolder& seeds);
 void SxcSchemaSeeds(SeedFolder& seeds);
 void SxcDecodeSeeds(SeedFolder& seeds);
 void SxcEncodeSeeds(SeedFolder& seeds);

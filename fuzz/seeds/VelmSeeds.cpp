@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Object/PdfString.h"
+#include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/SXC/SXCCodec.h"
 #include "fuzz/CodecDrive.h"
 #include "fuzz/FuzzInput.h"
@@ -34,6 +37,7 @@
 #include "support/StreamFixtures.h"
 #include "support/SxcEvents.h"
 #include "support/SxcTestSchemas.h"
+#include "support/VelmBook.h"
 #include "support/VelmMiniBook.h"
 #include "support/VelmResPart.h"
 #include "support/VelmSecurityParts.h"
@@ -259,6 +263,66 @@ void VelmSecuritySeeds(SeedFolder& seeds)
     add("no-password-security", 2, "", 0, "",
         kVelmXmlHead + "<Security ID=\"1\"><DigestMethod>MD5</DigestMethod><EncryptMethod>AES-128-CTR"
                        "</EncryptMethod><EncryptMode>0</EncryptMode></Security>");
+}
+
+namespace {
+
+// A part of a book the builder wrote, as stored text.
+std::string BuiltPart(const VelmBookSpec& spec, const wchar_t* path)
+{
+    ScratchFolder scratch;
+    const std::string file = scratch.Join("book.velm");
+    if (WriteVelmBook(spec, file) != 0)
+        return std::string();
+    const std::wstring wide(file.begin(), file.end());
+    const VPKPackageParams params{scratch.WidePath().c_str(), L"/tmp/", 0, 0, 0};
+    CVPKPackage* made = nullptr;
+    if (CreatePackage(1, &params, &made) != 0)
+        return std::string();
+    std::unique_ptr<CVPKPackage> package(made);
+    int64_t size = 0;
+    if (package->OpenPath(CWideString(wide.c_str()), true) != 0 ||
+        package->ReadPart(CWideString(path), nullptr, &size, 0, nullptr) != 0)
+        return std::string();
+    std::string text(static_cast<size_t>(size), '\0');
+    if (package->ReadPart(CWideString(path), text.data(), &size, 0, nullptr) != 0)
+        return std::string();
+    text.resize(static_cast<size_t>(size));
+    return text;
+}
+
+} // namespace
+
+// Books as the builder makes them, cut into the target's parts: plain books
+// of each version, a protected one, and a root part naming a missing
+// security part.
+void VelmBookSeeds(SeedFolder& seeds)
+{
+    const char* versions[] = {"1.0", "1.1", "1.2"};
+    VelmPageShape shape;
+    shape.nesting = 1;
+    for (int v = 0; v < 3; ++v) {
+        VelmBookSpec spec;
+        spec.version = 0x100 + v;
+        spec.documents[0].title = L"Seed";
+        spec.documents[0].creator = L"seed maker";
+        spec.documents[0].custom = {{L"Publisher", L"Orvia"}};
+        const std::string parts[] = {BuiltPart(spec, L"/__main.xml"), "", VelmDocumentXml(versions[v], 1),
+                                     VelmPageXml(versions[v], shape), VelmResPartXml(VelmResPartLarge(2, 2, 2))};
+        std::string input;
+        for (size_t i = 0; i < std::size(parts); ++i)
+            input += (i == 0 ? "" : "\n@@\n") + parts[i];
+        seeds.Add(std::string("plain-") + versions[v], Text(input));
+        if (v == 2) {
+            spec.documents[0].protect = true;
+            spec.documents[0].ownerPassword = L"o";
+            spec.documents[0].userPassword = L"u";
+            const std::string main = BuiltPart(spec, L"/__main.xml");
+            seeds.Add("protected-1.2", Text(main + "\n@@\n" + BuiltPart(spec, L"/Doc_0/Sec.xml") + "\n@@\n" +
+                                            VelmDocumentXml(versions[v], 1)));
+            seeds.Add("missing-security", Text(main));
+        }
+    }
 }
 
 namespace {

@@ -6,12 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "BindProbe.h"
+#include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/SaxHandler.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
+#include "ScratchFolder.h"
+#include "VelmBook.h"
 #include "VpkPackageFixture.h"
 
 // The root part of a one-document book of the version ("1.0", "1.1", "1.2").
@@ -75,4 +80,51 @@ protected:
 
     VpkPackagePtr m_package;
     CXEKDocContext m_context{L"/tmp"};
+};
+
+// Books of the book builder written into a scratch folder and opened through
+// the package file object, with the work folders under the scratch folder.
+class VelmFileTest : public ::testing::Test {
+protected:
+    std::string Book(const VelmBookSpec& spec, const std::string& name = "book.velm")
+    {
+        const std::string path = m_scratch.Join(name);
+        EXPECT_EQ(WriteVelmBook(spec, path), 0);
+        return path;
+    }
+
+    std::unique_ptr<CXEKVELMFile> MakeFile()
+    {
+        std::filesystem::create_directories(m_work);
+        return std::make_unique<CXEKVELMFile>(CWideString(L"/tmp/"), CWideString(WideWork().c_str()), CWideString());
+    }
+
+    std::unique_ptr<CXEKVELMFile> Opened(const std::string& path, int* result = nullptr)
+    {
+        auto file = MakeFile();
+        const std::wstring wide(path.begin(), path.end());
+        const int opened = file->Open(wide.c_str(), 0);
+        if (result != nullptr)
+            *result = opened;
+        else
+            EXPECT_EQ(opened, 0);
+        return file;
+    }
+
+    // How many entries the work folder parent holds: the open packages' work
+    // folders.
+    int WorkFolders() const
+    {
+        int count = 0;
+        std::error_code error;
+        for (auto it = std::filesystem::directory_iterator(m_work, error); !error && it != std::filesystem::directory_iterator();
+             ++it)
+            ++count;
+        return count;
+    }
+
+    std::wstring WideWork() const { return std::wstring(m_work.begin(), m_work.end()) + L"/"; }
+
+    ScratchFolder m_scratch;
+    std::string m_work = m_scratch.Join("work");
 };

@@ -10,6 +10,7 @@
 #include "FrontEndFixture.h" // beside the tests
 #include "support/EpubBookBuilder.h"
 #include "support/PdfSampleFile.h"
+#include "support/VelmBook.h"
 #include "support/ZipWriter.h"
 
 namespace ORVIA_UNITY_ID {
@@ -84,7 +85,8 @@ TEST_F(FrontEnd, ExitStatusAndMessageOfEachCommandLine)
          "orvia render: " + epub +
              " is an EPUB book; this build reads the info, table of contents and text of EPUB "
              "books only (code 3)\n"},
-        {{"text", velm}, 1, "orvia text: " + velm + " is a VELM book; this build has no VELM engine yet (code 3)\n"},
+        {{"text", velm}, 1, "orvia text: " + velm + " is a VELM book; this build reads the info of VELM books only (code 3)\n"},
+        {{"info", velm}, 1, "orvia info: cannot read " + velm + ": the VELM package does not open (code "},
         {{"render", zip}, 1, "orvia render: " + zip + " is a ZIP archive, not a book (code 3)\n"},
         {{"search", png, "x"}, 1, "orvia search: " + png + " is a PNG image, not a book (code 3)\n"},
         {{"render", nulls},
@@ -137,7 +139,8 @@ TEST_F(FrontEnd, EveryFormatAnswersEveryCommandAsDocumented)
     const std::string pdf = folder.WriteFile("book.pdf", PdfSampleFile(2));
     const std::string epub = folder.Join("book.epub");
     CEpubBookBuilder::SmallBook().WriteTo(epub);
-    const std::string velm = folder.WriteFile("book.velm", std::string("@VPK\0\0\0\0\0\0\0\0\0\0", 14));
+    const std::string velm = folder.Join("book.velm");
+    ASSERT_EQ(WriteVelmBook(VelmBookSpec(), velm), 0);
     const struct Book {
         BookFormat format;
         std::string path;
@@ -146,18 +149,18 @@ TEST_F(FrontEnd, EveryFormatAnswersEveryCommandAsDocumented)
         {BookFormat::kTxt, book, "Format:          TXT\n"},
         {BookFormat::kPdf, pdf, "Format:          PDF\n"},
         {BookFormat::kEpub, epub, "Format:          EPUB\n"},
-        {BookFormat::kVelm, velm, ""},
+        {BookFormat::kVelm, velm, "Format:          VELM\n"},
     };
     const std::string epubRefusal = " is an EPUB book; this build reads the info, table of contents and text of EPUB "
                                     "books only (code 3)\n";
-    const std::string velmRefusal = " is a VELM book; this build has no VELM engine yet (code 3)\n";
+    const std::string velmRefusal = " is a VELM book; this build reads the info of VELM books only (code 3)\n";
     // Per format: the refusal of each command ("" when it is answered), in
     // the order render, info, toc, text, search.
     const std::map<BookFormat, std::vector<std::string>> refusals = {
         {BookFormat::kTxt, {"", "", "", "", ""}},
         {BookFormat::kPdf, {"", "", "", "", ""}},
         {BookFormat::kEpub, {epubRefusal, "", "", "", epubRefusal}},
-        {BookFormat::kVelm, {velmRefusal, velmRefusal, velmRefusal, velmRefusal, velmRefusal}},
+        {BookFormat::kVelm, {velmRefusal, "", velmRefusal, velmRefusal, velmRefusal}},
     };
     const OrviaCommand commands[] = {OrviaCommand::kRender, OrviaCommand::kInfo, OrviaCommand::kToc,
                                      OrviaCommand::kText, OrviaCommand::kSearch};
@@ -225,8 +228,8 @@ TEST_F(FrontEnd, HelpGoesToTheStandardOutput)
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out.rfind("usage: orvia COMMAND BOOK", 0), 0u) << o.out;
     // Only what is built is claimed to be read.
-    EXPECT_NE(o.out.find("Formats read: TXT, PDF, EPUB."), std::string::npos) << o.out;
-    EXPECT_NE(o.out.find("refused\nuntil their engines are built: VELM."), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("Formats read: TXT, PDF, EPUB, VELM.\n"), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("Recognised and refused"), std::string::npos) << "every format is built";
     for (const char* command : {"render", "info", "toc", "text", "search"}) {
         EXPECT_NE(o.out.find(std::string("  ") + command + " BOOK"), std::string::npos) << command;
     }

@@ -1,7 +1,42 @@
 #include "Engine/VELM/Document/DocInfo.h"
 
+#include <uuid/uuid.h>
+
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/FilePath.h"
+#include "Engine/Base/NumberFormat.h"
+#include "Engine/Base/NumberParse.h"
+#include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Structure/FileData.h"
+
+using EngineResult::Location;
+using EngineResult::Propagate;
+
+namespace {
+
+constexpr int kFile = EngineResult::LocationFile::kXEKDocInfo;
+constexpr int kEmptyDocID = Location(kFile, 99);
+constexpr int kNoCover = Location(kFile, 132);
+constexpr int kCoverRead = Location(kFile, 136);
+
+const wchar_t* OrNull(const CWideString& text) { return text.IsEmpty() ? nullptr : text.GetString(); }
+
+void Fill(XEKStringRecord4* out, const CWideString* const fields[4])
+{
+    for (int i = 0; i < 4; ++i)
+        out->text[i] = OrNull(*fields[i]);
+}
+
+} // namespace
+
+CWideString XEKNewDocID()
+{
+    uuid_t bytes;
+    uuid_generate_random(bytes);
+    CWideString text;
+    FormatBytesHex(bytes, 16, text);
+    return text;
+}
 
 CXEKDocInfo::~CXEKDocInfo()
 {
@@ -10,6 +45,10 @@ CXEKDocInfo::~CXEKDocInfo()
     delete customInfo;
 }
 
+CXEKElement* CXEKDocInfo::GetElement() { return EnsureElement(); }
+
+CXEKDocInfoElement* CXEKDocInfo::EnsureElement() { return EnsureCompanion<CXEKDocInfoElement>(); }
+
 int CXEKDocInfo::FinishLoad()
 {
     const CWideString root(L"/");
@@ -17,5 +56,81 @@ int CXEKDocInfo::FinishLoad()
         CombinePath(cover, root);
     if (!metadata.IsEmpty())
         CombinePath(metadata, root);
+    return EngineResult::kOk;
+}
+
+void* CXEKDocInfo::QueryInterface(int id)
+{
+    if (id == 0)
+        return this;
+    if (id == kInterfaceID)
+        return static_cast<IXEKDocInfo*>(this);
+    if (id == CXEKDocInfoElement::kInterfaceID)
+        return EnsureElement();
+    return nullptr;
+}
+
+int CXEKDocInfo::GetDocIdBytes(uint8_t out[16])
+{
+    if (docID.IsEmpty())
+        return kEmptyDocID;
+    for (int i = 0; i < 16; ++i)
+        out[i] = 0;
+    // Only the digits there are: a short DocID leaves the rest zero.
+    const int length = docID.GetLength();
+    const wchar_t* text = docID.GetString();
+    for (int i = 0; i < 32 && i < length; ++i) {
+        const int value = HexDigitValue(text[i]);
+        out[i / 2] = static_cast<uint8_t>(out[i / 2] | (i % 2 == 0 ? value << 4 : value));
+    }
+    return EngineResult::kOk;
+}
+
+int CXEKDocInfo::GetCreatorInfo(XEKStringRecord4* out)
+{
+    if (creatorInfo == nullptr || out == nullptr)
+        return EngineResult::kFailed;
+    const CWideString* const fields[4] = {&creatorInfo->creator, &creatorInfo->creationDate, &creatorInfo->version,
+                                          &creatorInfo->creatorID};
+    Fill(out, fields);
+    return EngineResult::kOk;
+}
+
+int CXEKDocInfo::GetModifierInfo(XEKStringRecord4* out)
+{
+    if (modifierInfo == nullptr || out == nullptr)
+        return EngineResult::kFailed;
+    const CWideString* const fields[4] = {&modifierInfo->modifier, &modifierInfo->modDate, &modifierInfo->version,
+                                          &modifierInfo->modifierID};
+    Fill(out, fields);
+    return EngineResult::kOk;
+}
+
+int CXEKDocInfo::GetCover(XEKFileData* out)
+{
+    if (cover.IsEmpty())
+        return kNoCover;
+    CXEKDocContext* context = GetContext();
+    const CXEKPartKey key =
+        context != nullptr ? context->GetPartKeyIfActive(0, cover.GetString(), 0) : CXEKPartKey();
+    return Propagate(LoadPartFileData(context, cover.GetString(), key, out), kCoverRead);
+}
+
+int CXEKDocInfo::ReleaseCover(XEKFileData* data)
+{
+    if (data != nullptr)
+        data->Release();
+    return EngineResult::kOk;
+}
+
+int CXEKDocInfo::GetCustomInfoCount() { return customInfo != nullptr ? static_cast<int>(customInfo->size()) : 0; }
+
+int CXEKDocInfo::GetCustomInfo(int index, XEKCustomItem* out)
+{
+    if (index < 0 || index >= GetCustomInfoCount() || out == nullptr)
+        return EngineResult::kInvalidArgument;
+    const XEKStringPairRecord& item = (*customInfo)[static_cast<size_t>(index)];
+    out->itemName = OrNull(item.itemName);
+    out->itemValue = OrNull(item.itemValue);
     return EngineResult::kOk;
 }

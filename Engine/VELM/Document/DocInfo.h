@@ -3,15 +3,31 @@
 // and the paths of the cover and metadata parts.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/PageContent/Node.h"
 
+class CVPKPackage;
+class CXMLWriter;
+struct XEKFileData;
+
 // One custom item of the metadata.
 struct XEKStringPairRecord {
     CWideString itemName;
     CWideString itemValue;
+};
+
+// The four texts of a creator or modifier record, each null when empty.
+struct XEKStringRecord4 {
+    const wchar_t* text[4] = {};
+};
+
+// A custom item as handed out: name then value, each null when empty.
+struct XEKCustomItem {
+    const wchar_t* itemName = nullptr;
+    const wchar_t* itemValue = nullptr;
 };
 
 class CXEKCreatorInfo final : public CXEKNode {
@@ -32,12 +48,60 @@ public:
     CWideString modifierID;
 };
 
-class CXEKDocInfo final : public CXEKNode {
+// What the reading kit reads of a document's metadata.
+class IXEKDocInfo {
+public:
+    static constexpr int kInterfaceID = 33;
+    virtual ~IXEKDocInfo() = default;
+    // 0 the implementation, 33 this interface, 113 the editing companion.
+    virtual void* QueryInterface(int id) = 0;
+    virtual const wchar_t* GetDocId() = 0;
+    // The 16 bytes the hexadecimal DocID names; a short DocID gives its
+    // digits and zeros after them. 20400099 for an empty DocID.
+    virtual int GetDocIdBytes(uint8_t out[16]) = 0;
+    virtual const wchar_t* GetTitle() = 0;
+    virtual const wchar_t* GetAuthor() = 0;
+    virtual const wchar_t* GetSubject() = 0;
+    virtual const wchar_t* GetKeywords() = 0;
+    // 1 without a record.
+    virtual int GetCreatorInfo(XEKStringRecord4* out) = 0;
+    virtual const wchar_t* GetModDate() = 0;
+    virtual int GetModifierInfo(XEKStringRecord4* out) = 0;
+    virtual const wchar_t* GetDocType() = 0;
+    // The cover part's bytes; the caller frees them with ReleaseCover.
+    virtual int GetCover(XEKFileData* out) = 0;
+    virtual int ReleaseCover(XEKFileData* data) = 0;
+    virtual int GetCustomInfoCount() = 0;
+    // 5 for an index not below the count.
+    virtual int GetCustomInfo(int index, XEKCustomItem* out) = 0;
+};
+
+class CXEKDocInfoElement;
+
+class CXEKDocInfo final : public CXEKNode, public IXEKDocInfo {
 public:
     ~CXEKDocInfo() override;
     int GetTypeCode() const override { return 13; }
+    CXEKElement* GetElement() override;
+    CXEKDocInfoElement* EnsureElement();
     // End hook: the cover and metadata paths become absolute. Always 0.
     int FinishLoad();
+
+    void* QueryInterface(int id) override;
+    const wchar_t* GetDocId() override { return OrNull(docID); }
+    int GetDocIdBytes(uint8_t out[16]) override;
+    const wchar_t* GetTitle() override { return OrNull(title); }
+    const wchar_t* GetAuthor() override { return OrNull(author); }
+    const wchar_t* GetSubject() override { return OrNull(subject); }
+    const wchar_t* GetKeywords() override { return OrNull(keywords); }
+    int GetCreatorInfo(XEKStringRecord4* out) override;
+    const wchar_t* GetModDate() override { return OrNull(modDate); }
+    int GetModifierInfo(XEKStringRecord4* out) override;
+    const wchar_t* GetDocType() override { return OrNull(docType); }
+    int GetCover(XEKFileData* out) override;
+    int ReleaseCover(XEKFileData* data) override;
+    int GetCustomInfoCount() override;
+    int GetCustomInfo(int index, XEKCustomItem* out) override;
 
     CWideString docID;
     CWideString title;
@@ -51,4 +115,55 @@ public:
     CWideString cover;
     std::vector<XEKStringPairRecord>* customInfo = nullptr;
     CWideString metadata;
+
+private:
+    static const wchar_t* OrNull(const CWideString& text) { return text.IsEmpty() ? nullptr : text.GetString(); }
+};
+
+// 32 upper-case hexadecimal digits of 16 bytes from the system's UUID
+// generator.
+CWideString XEKNewDocID();
+
+// The editing companion of the metadata (interface id 113): every change
+// marks it modified, which tells the owning document its content changed.
+class CXEKDocInfoElement final : public CXEKElement {
+public:
+    static constexpr int kInterfaceID = 113;
+    using CXEKElement::CXEKElement;
+
+    bool IsModified() const override { return m_modified != 0; }
+    void SetModified() override;
+    void ClearModified() override { m_modified = 0; }
+    void* QueryInterface(int id);
+
+    int RegenerateDocId();
+    int SetTitle(const wchar_t* text) { return Set(Info().title, text); }
+    int SetAuthor(const wchar_t* text) { return Set(Info().author, text); }
+    int SetSubject(const wchar_t* text) { return Set(Info().subject, text); }
+    int SetKeywords(const wchar_t* text) { return Set(Info().keywords, text); }
+    int SetModDate(const wchar_t* text) { return Set(Info().modDate, text); }
+    int SetDocType(const wchar_t* text) { return Set(Info().docType, text); }
+    int SetCreatorInfo(const XEKStringRecord4& record);
+    int RemoveCreatorInfo();
+    int SetModifierInfo(const XEKStringRecord4& record);
+    int RemoveModifierInfo();
+    // Writes the new cover part before the old one is removed, so that a
+    // failed write leaves the old cover named and in place.
+    int SetCover(const XEKFileData& data);
+    int RemoveCover();
+    int SetCustomInfo(int index, const XEKCustomItem& item);
+    int AddCustomInfo(const XEKCustomItem& item);
+    int RemoveCustomInfo(int index);
+
+    // The DocInfo element's children for the version; saveAs writes a new
+    // DocID (not stored). 5 without a writer.
+    int Write(CXMLWriter* writer, int32_t version, int32_t profile, int saveAs);
+    // Cover and metadata parts copied into a package saved under a new name.
+    int CopyParts(CVPKPackage* source, CVPKPackage* target);
+
+private:
+    CXEKDocInfo& Info() const { return *static_cast<CXEKDocInfo*>(m_owner); }
+    int Set(CWideString& field, const wchar_t* text);
+
+    uint8_t m_modified = 0;
 };

@@ -1,16 +1,20 @@
 #include "Engine/VELM/Structure/SecurityPart.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <utility>
 
 #include <pugixml.hpp>
 
+#include "Engine/Base/Crypto/ICipherHandler.h"
 #include "Engine/Base/Crypto/IDigestHandler.h"
+#include "Engine/Base/Crypto/IKeyDerivation.h"
 #include "Engine/Base/Crypto/IKeyProvider.h"
 #include "Engine/Base/Crypto/SecurityFactory.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/FilePath.h"
+#include "Engine/Base/NumberParse.h"
 #include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/Binding/BindPart.h"
@@ -40,7 +44,6 @@ constexpr int kLoadDomParse = Location(kFile, 14);
 constexpr int kReadZeroID = Location(kFile, 20);
 constexpr int kReadSegIDWithoutSegment = Location(kFile, 21);
 constexpr int kReadRightsFailed = Location(kFile, 22);
-constexpr int kRightsNoElement = Location(kFile, 23);
 constexpr int kRightsEmptyText = Location(kFile, 24);
 constexpr int kSegmentLookup = Location(kFile, 30);
 constexpr int kNoDigestForKey = Location(kFile, 31);
@@ -60,23 +63,18 @@ constexpr int kWriteEncrypt = Location(kFile, 56);
 constexpr int kWriteMode = Location(kFile, 57);
 constexpr int kWriteSignature = Location(kFile, 58);
 constexpr int kWriteEnd = Location(kFile, 59);
-constexpr int kWriteLocal = Location(kFile, 60);
 constexpr int kSaveNoContext = Location(kFile, 70);
 constexpr int kSaveNoStream = Location(kFile, 71);
 constexpr int kSaveStore = Location(kFile, 72);
 constexpr int kSaveRemove = Location(kFile, 73);
 
 constexpr int kNoDigestMethod = 3020;
+constexpr int kSmallestProfile = 23;
 constexpr int kNoEncryptMethod = 3021;
 
-int WriteTextElement(CXMLWriter& writer, const wchar_t* name, const CWideString& text, int location)
+int WriteText(CXMLWriter& writer, const wchar_t* name, const CWideString& text, int location)
 {
-    int result = Propagate(writer.StartElement(name), location);
-    if (result == EngineResult::kOk)
-        result = Propagate(writer.WriteString(text), location);
-    if (result == EngineResult::kOk)
-        result = Propagate(writer.EndElement(name), location);
-    return result;
+    return Propagate(WriteTextElement(writer, name, text), location);
 }
 
 // A wide text of UTF-8 bytes from pugixml.
@@ -164,6 +162,20 @@ std::unique_ptr<CXEKRightsObject> CXEKRightsObject::Clone() const
     return copy;
 }
 
+int CXEKRightsObject::CanonicalBytes(std::vector<unsigned char>& out) const
+{
+    pugi::xml_document empty;
+    pugi::xml_node element = m_element != nullptr ? m_element->first_child() : pugi::xml_node();
+    if (!element) {
+        element = empty.append_child("RightsObject");
+        if (!element)
+            return EngineResult::kOutOfMemory;
+    }
+    CXMLDOMNode node;
+    node.Attach(element);
+    return RightsObjectCanonicalBytes(node, out);
+}
+
 int RightsObjectCanonicalBytes(const CXMLDOMNode& element, std::vector<unsigned char>& out)
 {
     out.clear();
@@ -182,102 +194,6 @@ int RightsObjectCanonicalBytes(const CXMLDOMNode& element, std::vector<unsigned 
         out[static_cast<size_t>(i) * 2 + 1] = static_cast<unsigned char>(unit >> 8);
     }
     return EngineResult::kOk;
-}
-
-// ---- the password security as held
-
-int CXEKLocalSecurity::AttachDocumentID(CXEKNode* part)
-{
-    auto* security = dynamic_cast<CXEKSecurityPart*>(part);
-    if (security == nullptr)
-        return EngineResult::kInvalidArgument;
-    documentID = security->GetDocumentID();
-    digestHandler = security->GetDigestHandler();
-    return EngineResult::kOk;
-}
-
-int CXEKLocalSecurity::CheckPassword(const CWideString&) { return CXEKSecurityPart::kNotGranted; }
-
-int CXEKLocalSecurity::GetContentKey(const unsigned char** bytes, int* length) const
-{
-    *bytes = m_contentKey.empty() ? nullptr : m_contentKey.data();
-    *length = static_cast<int>(m_contentKey.size());
-    return EngineResult::kOk;
-}
-
-void CXEKLocalSecurity::SetContentKey(const unsigned char* bytes, int length)
-{
-    if (bytes == nullptr || length <= 0)
-        m_contentKey.clear();
-    else
-        m_contentKey.assign(bytes, bytes + length);
-}
-
-int CXEKLocalSecurity::ReadRightsObjectBytes(const CXMLDOMNode& localSecurity)
-{
-    if (localSecurity.IsEmpty())
-        return EngineResult::kInvalidArgument;
-    if (rightsObject == nullptr)
-        return EngineResult::kOk;
-    CXMLDOMNode element;
-    if (localSecurity.GetChildElement(CWideString(L"RightsObject"), &element, 1) != EngineResult::kOk)
-        return kRightsNoElement;
-    const int result = RightsObjectCanonicalBytes(element, rightsObjectBytes);
-    if (result != EngineResult::kOk)
-        return result;
-    return rightsObject->Keep(element);
-}
-
-int CXEKLocalSecurity::Write(CXMLWriter* writer, int32_t, int32_t) const
-{
-    if (writer == nullptr)
-        return EngineResult::kInvalidArgument;
-    int result = Propagate(writer->StartElement(L"LocalSecurity"), kWriteLocal);
-    const std::pair<const wchar_t*, const CWideString*> before[] = {
-        {L"PwdMethod", &pwdMethod}, {L"AdminPassword", &adminPassword}, {L"UserPassword", &userPassword}};
-    for (const auto& item : before)
-        if (result == EngineResult::kOk)
-            result = WriteTextElement(*writer, item.first, *item.second, kWriteLocal);
-    if (result == EngineResult::kOk)
-        result = Propagate(
-            rightsObject != nullptr ? rightsObject->Write(writer) : CXEKRightsObject().Write(writer), kWriteLocal);
-    if (result == EngineResult::kOk)
-        result = WriteTextElement(*writer, L"CKEncryptMethod", ckEncryptMethod, kWriteLocal);
-    if (result == EngineResult::kOk && !eck.IsEmpty())
-        result = WriteTextElement(*writer, L"ECK", eck, kWriteLocal);
-    if (result == EngineResult::kOk)
-        result = Propagate(writer->EndElement(L"LocalSecurity"), kWriteLocal);
-    return result;
-}
-
-void CXEKLocalSecurity::CopyInto(CXEKLocalSecurity& copy) const
-{
-    copy.SetParent(GetParent());
-    copy.SetContext(GetContext());
-    copy.pwdMethod = pwdMethod;
-    copy.adminPassword = adminPassword;
-    copy.userPassword = userPassword;
-    copy.ckEncryptMethod = ckEncryptMethod;
-    copy.eck = eck;
-    copy.documentID = documentID;
-    copy.digestHandler = digestHandler;
-    copy.rightsObjectBytes = rightsObjectBytes;
-    copy.m_contentKey = m_contentKey;
-    if (rightsObject != nullptr) {
-        copy.rightsObject = rightsObject->Clone().release();
-        copy.rightsObject->SetParent(&copy);
-    }
-}
-
-CXEKLocalSecurity* CXEKLocalSecurity::Copy() const
-{
-    try {
-        auto copy = std::make_unique<CXEKLocalSecurity>();
-        CopyInto(*copy);
-        return copy.release();
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
 }
 
 // ---- the security part
@@ -644,6 +560,57 @@ void CXEKSecurityPart::RemoveSecurity()
     MarkModified();
 }
 
+int CXEKSecurityPart::CreateStdPasswordSecurity()
+{
+    if (localSecurity != nullptr)
+        return EngineResult::kOk;
+    if (GetContext() != nullptr && GetContext()->GetProfile() == 1)
+        return kSmallestProfile;
+    const CWideString standard(L"Standard");
+    auto* made = new (std::nothrow) CXEKLocalSecurity(m_documentID, standard, standard, GetDigestHandler());
+    if (made == nullptr)
+        return EngineResult::kOutOfMemory;
+    made->SetParent(this);
+    const int result = made->PrepareKeyHandlers();
+    if (result != EngineResult::kOk) {
+        delete made;
+        return result;
+    }
+    // The rights element the entries and the content key are bound to.
+    made->rightsObject = new (std::nothrow) CXEKRightsObject();
+    if (made->rightsObject == nullptr) {
+        delete made;
+        return EngineResult::kOutOfMemory;
+    }
+    made->rightsObject->SetParent(made);
+    localSecurity = made;
+    MarkModified();
+    return EngineResult::kOk;
+}
+
+int CXEKSecurityPart::SetPassword(int (CXEKPasswordChange::*set)(const wchar_t*), const wchar_t* password)
+{
+    int result = CreateStdPasswordSecurity();
+    if (result != EngineResult::kOk)
+        return result;
+    CXEKPasswordChange* change = localSecurity->EnsureElement();
+    if (change == nullptr)
+        return EngineResult::kOutOfMemory;
+    if ((result = (change->*set)(password)) == EngineResult::kOk)
+        MarkModified();
+    return result;
+}
+
+int CXEKSecurityPart::SetUserPassword(const wchar_t* password)
+{
+    return SetPassword(&CXEKPasswordChange::SetUserPassword, password);
+}
+
+int CXEKSecurityPart::SetOwnerPassword(const wchar_t* password)
+{
+    return SetPassword(&CXEKPasswordChange::SetOwnerPassword, password);
+}
+
 void CXEKSecurityPart::SetEncryptMethodByCode(int code)
 {
     if (GetCryptoAlgorithmName(code, encryptMethod) != 0)
@@ -792,11 +759,11 @@ int CXEKSecurityPart::WriteBody(CXMLWriter& writer, int saveFlag, int32_t versio
         return result;
     if (digestMethod.IsEmpty())
         return kNoDigestMethod;
-    if ((result = WriteTextElement(writer, L"DigestMethod", digestMethod, kWriteDigest)) != EngineResult::kOk)
+    if ((result = WriteText(writer, L"DigestMethod", digestMethod, kWriteDigest)) != EngineResult::kOk)
         return result;
     if (encryptMethod.IsEmpty())
         return kNoEncryptMethod;
-    if ((result = WriteTextElement(writer, L"EncryptMethod", encryptMethod, kWriteEncrypt)) != EngineResult::kOk)
+    if ((result = WriteText(writer, L"EncryptMethod", encryptMethod, kWriteEncrypt)) != EngineResult::kOk)
         return result;
     if ((result = Propagate(writer.StartElement(L"EncryptMode"), kWriteMode)) != EngineResult::kOk ||
         (result = Propagate(writer.WriteInt(encryptMode), kWriteMode)) != EngineResult::kOk ||

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Engine/Base/WideString.h"
@@ -40,24 +41,65 @@ public:
     // writer's code.
     int Write(CXMLWriter* writer) const;
     std::unique_ptr<CXEKRightsObject> Clone() const;
+    // The canonical UTF-16 bytes of the element as kept (of an empty
+    // RightsObject when none was): 0, 8, or a location code.
+    int CanonicalBytes(std::vector<unsigned char>& out) const;
 
 private:
     std::unique_ptr<pugi::xml_document> m_element;
 };
 
+class CXEKLocalSecurity;
+class IKeyDerivation;
+class ICipherHandler;
+
+// The pending password changes of a password security: nothing is computed
+// until the security part is written.
+class CXEKPasswordChange final : public CXEKElement {
+public:
+    using CXEKElement::CXEKElement;
+    ~CXEKPasswordChange() override;
+
+    // A null or empty password clears the stored one; otherwise its UTF-16LE
+    // bytes are kept. Both set the changed flag: 0, or 8 (flag unchanged).
+    int SetOwnerPassword(const wchar_t* password);
+    int SetUserPassword(const wchar_t* password);
+
+    uint8_t changed = 0;
+    std::vector<unsigned char> newOwnerPassword;
+    std::vector<unsigned char> newUserPassword;
+    std::string newEck;
+};
+
 // The password security proper: password entries, the wrapped content key
-// and the rights element. The password check and the key handlers are the
-// document model's; until they are in, CheckPassword grants nothing.
+// and the rights element, with the handlers that check a password and unwrap
+// the content key.
 class CXEKLocalSecurity : public CXEKNode {
 public:
-    CXEKLocalSecurity() = default;
-    ~CXEKLocalSecurity() override { delete rightsObject; }
+    CXEKLocalSecurity();
+    // The form made when password security is added to a document; the
+    // entries are empty until the passwords are set and the part written.
+    CXEKLocalSecurity(const CWideString& documentID, const CWideString& pwdMethod, const CWideString& ckEncryptMethod,
+                      IDigestHandler* digest);
+    ~CXEKLocalSecurity() override;
     int GetTypeCode() const override { return 37; }
+    CXEKElement* GetElement() override { return EnsureElement(); }
+    CXEKPasswordChange* EnsureElement() { return EnsureCompanion<CXEKPasswordChange>(); }
 
-    // End hook: 5 without the security part; takes the part's document
-    // identifier and digest handler.
+    // End hook: 5 without the security part, a location code without a
+    // RightsObject; takes the part's document identifier and digest handler
+    // and prepares the key handlers. A document identifier the handlers
+    // cannot take leaves the object without them, so that no password opens
+    // the document; the hook then still answers 0.
     int AttachDocumentID(CXEKNode* part);
-    // The access level a password gives: 99 owner, 10 user, 0 none.
+    // Makes the key derivation and the content-key cipher from the method
+    // names, salted with the 16 bytes of the document identifier: 0, 2003
+    // for a method without a handler, or a location code; on failure both
+    // handlers are gone.
+    int PrepareKeyHandlers();
+    bool HasKeyHandlers() const { return m_keyDerivation != nullptr && m_cipher != nullptr; }
+    // The access level a password gives: 99 owner, 10 user, 0 none. A match
+    // also unwraps the content key.
     virtual int CheckPassword(const CWideString& password);
     // The content key of the last successful check: null and 0 before one.
     int GetContentKey(const unsigned char** bytes, int* length) const;
@@ -66,9 +108,12 @@ public:
     // LocalSecurity element and a copy of it to write back: 5 for an empty
     // node, 0 without a RightsObject, a location code on failure.
     int ReadRightsObjectBytes(const CXMLDOMNode& localSecurity);
-    // The LocalSecurity element with the entries as held.
-    virtual int Write(CXMLWriter* writer, int32_t profile, int32_t version) const;
-    // A copy for a cloned security part; null when memory runs out.
+    // The LocalSecurity element. When the passwords changed, the entries, a
+    // new content key and ECK are computed first from the companion's
+    // passwords and the rights bytes for the version.
+    virtual int Write(CXMLWriter* writer, int32_t profile, int32_t version);
+    // A copy for a cloned security part, with its own handlers and the
+    // pending passwords; null when memory runs out or the handlers fail.
     virtual CXEKLocalSecurity* Copy() const;
 
     CWideString pwdMethod;
@@ -87,7 +132,20 @@ protected:
     void CopyInto(CXEKLocalSecurity& copy) const;
 
     std::vector<unsigned char> m_contentKey;
+
+private:
+    int ComputePasswordEntries(const CXEKPasswordChange& change, int32_t version);
+    int ReencryptContentKey(CXEKPasswordChange& change);
+    int DeriveKey(const std::vector<unsigned char>& password, std::unique_ptr<unsigned char[]>& key, int* length);
+    void DropKeyHandlers();
+
+    std::unique_ptr<IKeyDerivation> m_keyDerivation;
+    std::unique_ptr<ICipherHandler> m_cipher;
 };
+
+// The low 16 bits of each character, little-endian, no terminator: the bytes
+// a password is hashed from.
+std::vector<unsigned char> XEKPasswordBytes(const wchar_t* password);
 
 // The canonical text of the element with each character as its low 16 bits
 // (little-endian, no terminator): 0; a location code for an empty text; 8.
@@ -168,6 +226,12 @@ public:
     CXEKSecurityPart* GetEditCopy() const;
     CXEKSecurityPart* DetachEditCopy();
     void RemoveSecurity();
+    // Adds a "Standard" password security when there is none: 0, 23 for a
+    // document of the smallest profile, or the handlers' code.
+    int CreateStdPasswordSecurity();
+    // The new passwords, computed into entries when the part is written.
+    int SetUserPassword(const wchar_t* password);
+    int SetOwnerPassword(const wchar_t* password);
     void SetEncryptMethodByCode(int code);
     void SetDigestMethodByCode(int code);
     int SetSegmentMethod(const CWideString& name);
@@ -208,6 +272,7 @@ protected:
 
 private:
     int DeriveSegmentKey(int32_t segID);
+    int SetPassword(int (CXEKPasswordChange::*set)(const wchar_t*), const wchar_t* password);
     int FindSegmentFor(int32_t segID, CXEKSegment** out) const;
     void MarkModified();
     int WriteBody(CXMLWriter& writer, int saveFlag, int32_t version);

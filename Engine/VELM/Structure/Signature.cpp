@@ -84,16 +84,6 @@ CXEKSignatureData* CXEKSignatureData::Clone() const
 
 namespace {
 
-int WriteTextElement(CXMLWriter& writer, const wchar_t* name, const CWideString& text)
-{
-    int result = writer.StartElement(name);
-    if (result == EngineResult::kOk)
-        result = writer.WriteString(text);
-    if (result == EngineResult::kOk)
-        result = writer.EndElement(name);
-    return result;
-}
-
 CWideString AlgorithmWord(int32_t code)
 {
     CWideString name;

@@ -75,6 +75,16 @@ size_t FormatInt32(int32_t value, char* out, size_t size)
 
 } // namespace
 
+int WriteTextElement(CXMLWriter& writer, const wchar_t* name, const CWideString& text)
+{
+    int result = writer.StartElement(name);
+    if (result == 0)
+        result = writer.WriteString(text);
+    if (result == 0)
+        result = writer.EndElement(name);
+    return result;
+}
+
 CXMLWriter* CreateXMLWriter(IEosStream* stream, const CWideString* partPath)
 {
     if (stream == nullptr)

@@ -140,3 +140,6 @@ private:
 // A new writer on the stream (partPath may be null or empty); null for a
 // null stream.
 CXMLWriter* CreateXMLWriter(IEosStream* stream, const CWideString* partPath);
+
+// <name>text</name>: 0, or the writer's code of the step that failed.
+int WriteTextElement(CXMLWriter& writer, const wchar_t* name, const CWideString& text);

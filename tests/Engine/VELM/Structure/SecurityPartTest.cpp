@@ -102,6 +102,10 @@ protected:
         part.SetDigestMethodByCode(2);
         part.SetEncryptMethodByCode(4);
         local = new PasswordDouble();
+        // What a written password security must name.
+        local->pwdMethod = L"Standard";
+        local->ckEncryptMethod = L"Standard";
+        local->rightsObject = new CXEKRightsObject();
         part.localSecurity = local;
         part.AdoptChildren();
         int32_t id = 0;

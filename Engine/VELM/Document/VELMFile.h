@@ -1,0 +1,110 @@
+// The handle on an open VELM package: it opens the container from a path or
+// a caller's stream, reads the root part, answers the documents' metadata
+// and protection, and opens documents with their passwords. One object per
+// open: Close, and every failed open, remove the package's work folder.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Engine/Base/RWLock.h"
+#include "Engine/Base/WideString.h"
+#include "Engine/VELM/PageContent/Node.h"
+
+class CVPKPackage;
+class CXEKDoc;
+class CXEKDocContext;
+class CXEKPackageRoot;
+class IEosStream;
+class IXEKDoc;
+class IXEKDocInfo;
+class IXEKStream;
+
+// One problem CheckDocument found. Both texts are new[] arrays.
+struct XEKDiagnostic {
+    int32_t level = 2; // 1 warning, 2 error, 3 fatal
+    int32_t code = 0;
+    wchar_t* location = nullptr;
+    wchar_t* message = nullptr;
+};
+
+class IXEKVELMFile {
+public:
+    static constexpr int kInterfaceID = 24;
+    virtual ~IXEKVELMFile() = default;
+    // 0 the implementation, 24 this interface; other ids null.
+    virtual void* QueryInterface(int id) = 0;
+    virtual int Open(const wchar_t* path, int sectionCount) = 0;
+    virtual int OpenStream(IXEKStream* stream, int sectionCount) = 0;
+    // A separate object over the same file, opened read-only; null when
+    // nothing was opened or the clone fails.
+    virtual IXEKVELMFile* Clone(int sectionCount) = 0;
+    virtual int Close() = 0;
+    virtual int GetFormatVersion(int32_t* version, int32_t* profile) = 0;
+    virtual int GetSectionCount(int* count) = 0;
+    virtual int GetDocCount(int* count) = 0;
+    virtual int FindDocIndex(const wchar_t* id, int* index) = 0;
+    virtual IXEKDocInfo* GetDocInfo(int n) = 0;
+    virtual int CheckDocument(int n, XEKDiagnostic** out, int* count, const wchar_t* password) = 0;
+    virtual void ReleaseDiagnostics(XEKDiagnostic* records, int count) = 0;
+    virtual bool IsDocProtected(int n) = 0;
+    virtual int GetSecurityType(int n) = 0;
+    // 50 for a password that does not open a protected document.
+    virtual int OpenDocument(IXEKDoc** out, int n, const wchar_t* password) = 0;
+    virtual void CloseDocument(IXEKDoc* doc) = 0;
+};
+
+class CXEKVELMFile final : public CXEKNode, public IXEKVELMFile {
+public:
+    // The engine's resource folder, working folder (under which the work
+    // folders of packages are made) and third folder.
+    CXEKVELMFile(const CWideString& resourceFolder, const CWideString& workingFolder, const CWideString& thirdFolder);
+    ~CXEKVELMFile() override;
+    int GetTypeCode() const override { return 8; }
+
+    void* QueryInterface(int id) override;
+    int Open(const wchar_t* path, int sectionCount) override;
+    int OpenStream(IXEKStream* stream, int sectionCount) override;
+    IXEKVELMFile* Clone(int sectionCount) override;
+    int Close() override;
+    int GetFormatVersion(int32_t* version, int32_t* profile) override;
+    int GetSectionCount(int* count) override;
+    int GetDocCount(int* count) override;
+    int FindDocIndex(const wchar_t* id, int* index) override;
+    IXEKDocInfo* GetDocInfo(int n) override;
+    int CheckDocument(int n, XEKDiagnostic** out, int* count, const wchar_t* password) override;
+    void ReleaseDiagnostics(XEKDiagnostic* records, int count) override;
+    bool IsDocProtected(int n) override;
+    int GetSecurityType(int n) override;
+    int OpenDocument(IXEKDoc** out, int n, const wchar_t* password) override;
+    void CloseDocument(IXEKDoc* doc) override;
+
+    // The index of the document with the identifier, -1 without one.
+    int FindDocIndexOf(const wchar_t* id) const;
+    CXEKPackageRoot* GetPackageRoot() const { return m_root; }
+    CVPKPackage* GetPackage() const { return m_package; }
+    const CWideString& GetWorkFolder() const { return m_workFolder; }
+
+private:
+    int OpenPackage(int sectionCount, int mode);
+    int MakePackage();
+    int LoadRoot(bool headerOnly);
+    // A context of its own for a document, bound to the package; null on
+    // failure.
+    CXEKDocContext* MakeDocContext();
+    // The password check of document n in the context: 0, or 50.
+    int CheckAccess(int n, CXEKDocContext* context, const wchar_t* password);
+
+    CRWLock m_lock;
+    CWideString m_path;
+    IEosStream* m_streamAdapter = nullptr;
+    uint8_t m_ownsStreamAdapter = 1;
+    CWideString m_resourceFolder;
+    CWideString m_workingFolder;
+    CWideString m_thirdFolder;
+    CWideString m_workFolder;
+    CVPKPackage* m_package = nullptr;
+    CXEKPackageRoot* m_root = nullptr;
+    // One slot per document entry; documents are made by the document model.
+    std::vector<CXEKDoc*> m_documents;
+};

@@ -1,0 +1,132 @@
+// Whole VELM books over hostile parts. The input is cut at each "\n@@\n" into
+// the texts of "/__main.xml", "/Doc_0/Sec.xml", "/Doc_0/Document.xml", a page
+// and its resource part (missing ones are left out, an empty one is stored
+// empty), packed by the book builder into a package in memory and opened
+// through the caller-stream road as the reading kit opens a book: the
+// documents' metadata, the security type, OpenDocument with a fixed
+// password, CheckDocument, a clone, and Close.
+//
+// Every failure must be a code: no crash, no leak, no half-open object and
+// no work folder left behind.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "Engine/VELM/Document/DocInfo.h"
+#include "Engine/VELM/Document/VELMFile.h"
+#include "Engine/VELM/Structure/FileData.h"
+#include "fuzz/FuzzTarget.h"
+#include "support/VelmBook.h"
+
+namespace {
+
+const char kSeparator[] = "\n@@\n";
+const wchar_t* const kPartPaths[] = {L"/__main.xml", L"/Doc_0/Sec.xml", L"/Doc_0/Document.xml",
+                                     L"/Doc_0/Pages/Page_0/Content.xml", L"/Doc_0/Pages/Page_0/Res.xml"};
+
+const std::string& WorkParent()
+{
+    static const std::string parent = [] {
+        const std::string made = std::filesystem::temp_directory_path().string() + "/orvia-velm-book-fuzz-" +
+                                 std::to_string(getpid());
+        std::filesystem::create_directories(made);
+        return made;
+    }();
+    return parent;
+}
+
+bool WorkParentEmpty()
+{
+    std::error_code error;
+    return std::filesystem::is_empty(WorkParent(), error);
+}
+
+void Touch(const wchar_t* text)
+{
+    if (text != nullptr)
+        FUZZ_CHECK(std::wcslen(text) < (size_t(1) << 30));
+}
+
+void Drive(IXEKVELMFile& file)
+{
+    int count = 0;
+    FUZZ_CHECK(file.GetDocCount(&count) == 0 && count >= 0);
+    int32_t version = 0;
+    int32_t profile = 0;
+    FUZZ_CHECK(file.GetFormatVersion(&version, &profile) == 0);
+    for (int n = 0; n < std::min(count, 3); ++n) {
+        if (IXEKDocInfo* info = file.GetDocInfo(n)) {
+            Touch(info->GetDocId());
+            Touch(info->GetTitle());
+            Touch(info->GetAuthor());
+            uint8_t bytes[16];
+            info->GetDocIdBytes(bytes);
+            XEKStringRecord4 record;
+            if (info->GetCreatorInfo(&record) == 0)
+                Touch(record.text[0]);
+            for (int i = 0; i < std::min(info->GetCustomInfoCount(), 8); ++i) {
+                XEKCustomItem item;
+                FUZZ_CHECK(info->GetCustomInfo(i, &item) == 0);
+                Touch(item.itemName);
+            }
+            XEKFileData cover;
+            if (info->GetCover(&cover) == 0)
+                info->ReleaseCover(&cover);
+        }
+        const int type = file.GetSecurityType(n);
+        FUZZ_CHECK(type == 0 || type == 1);
+        FUZZ_CHECK(file.IsDocProtected(n) == (type == 1));
+        IXEKDoc* doc = nullptr;
+        const int opened = file.OpenDocument(&doc, n, L"u");
+        FUZZ_CHECK(opened != 0 || doc != nullptr);
+        if (doc != nullptr)
+            file.CloseDocument(doc);
+        XEKDiagnostic* records = nullptr;
+        int recordCount = 0;
+        if (file.CheckDocument(n, &records, &recordCount, L"o") == 0)
+            file.ReleaseDiagnostics(records, recordCount);
+    }
+    int index = 0;
+    file.FindDocIndex(L"5A5A00000123456789ABCDEF00C0FFEE", &index);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    std::vector<VelmRawPart> parts;
+    size_t at = 0;
+    for (const wchar_t* path : kPartPaths) {
+        if (at > input.size())
+            break;
+        const size_t cut = input.find(kSeparator, at);
+        const size_t end = cut == std::string::npos ? input.size() : cut;
+        parts.push_back({path, input.substr(at, end - at)});
+        at = cut == std::string::npos ? input.size() + 1 : cut + std::strlen(kSeparator);
+    }
+    std::vector<uint8_t> bytes;
+    if (PackVelmParts(parts, 0x102, bytes) != 0)
+        return 0;
+    const std::wstring work(WorkParent().begin(), WorkParent().end());
+    {
+        CXEKVELMFile file(CWideString(L"/nonexistent-resources/"), CWideString((work + L"/").c_str()), CWideString());
+        VelmBytesStream stream(bytes);
+        if (file.OpenStream(&stream, 0) == 0) {
+            Drive(file);
+            std::unique_ptr<IXEKVELMFile> clone(file.Clone(0));
+            if (clone != nullptr)
+                Drive(*clone);
+        } else {
+            FUZZ_CHECK(file.GetPackageRoot() == nullptr && file.GetPackage() == nullptr);
+        }
+        file.Close();
+        FUZZ_CHECK(WorkParentEmpty());
+    }
+    return 0;
+}

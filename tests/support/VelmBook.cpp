@@ -1,0 +1,212 @@
+#include "VelmBook.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <unistd.h>
+
+#include "Engine/Base/WideString.h"
+#include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Document/DocInfo.h"
+#include "Engine/VELM/Document/PackageRoot.h"
+#include "Engine/VELM/Package/VPKPackage.h"
+#include "Engine/VELM/Structure/SecurityPart.h"
+#include "VelmMiniBook.h"
+#include "VelmResPart.h"
+
+namespace {
+
+constexpr int kDigestSha1 = 2;
+constexpr int kEncryptAesCtr = 4;
+
+std::string VersionText(int version)
+{
+    return version == 0x100 ? "1.0" : version == 0x101 ? "1.1" : "1.2";
+}
+
+std::string TempPath()
+{
+    static int counter = 0;
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/orvia-velm-book-" + std::to_string(getpid()) +
+           "-" + std::to_string(++counter) + ".velm";
+}
+
+std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+struct PackageHolder {
+    std::unique_ptr<CVPKPackage> package;
+    int Make(const std::string& path, int version, int profile)
+    {
+        const VPKPackageParams params{L"/tmp", L"/tmp/", 0, 0, 0};
+        CVPKPackage* made = nullptr;
+        int result = CreatePackage(1, &params, &made);
+        package.reset(made);
+        if (result != 0 || made == nullptr)
+            return result != 0 ? result : 8;
+        return package->Create(CWideString(Widen(path).c_str()), profile, version, 4, 0);
+    }
+};
+
+int ReadBack(const std::string& path, std::vector<uint8_t>& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    return out.empty() ? 1 : 0;
+}
+
+void FillInfo(CXEKDocInfo& info, const VelmBookDoc& doc, int n)
+{
+    info.docID = (doc.docID.empty() ? VelmBookDocID(n) : doc.docID).c_str();
+    info.title = doc.title.c_str();
+    info.author = doc.author.c_str();
+    info.subject = doc.subject.c_str();
+    info.keywords = doc.keywords.c_str();
+    info.modDate = doc.modDate.c_str();
+    info.docType = doc.docType.c_str();
+    CXEKDocInfoElement* element = info.EnsureElement();
+    if (!doc.creator.empty() || !doc.creationDate.empty()) {
+        XEKStringRecord4 record;
+        record.text[0] = doc.creator.c_str();
+        record.text[1] = doc.creationDate.c_str();
+        record.text[2] = L"1.0";
+        element->SetCreatorInfo(record);
+        if (!doc.modDate.empty()) {
+            XEKStringRecord4 modifier;
+            modifier.text[0] = doc.creator.c_str();
+            modifier.text[1] = doc.modDate.c_str();
+            modifier.text[2] = L"1.0";
+            element->SetModifierInfo(modifier);
+        }
+    }
+    for (const auto& item : doc.custom)
+        element->AddCustomInfo(XEKCustomItem{item.first.c_str(), item.second.c_str()});
+}
+
+// The document's parts, enciphered under the security part's keys when it
+// has one.
+int WriteDocumentParts(CXEKDocContext& context, CXEKSecurityPart* security, const std::wstring& folder,
+                       const VelmBookDoc& doc, const std::string& version)
+{
+    std::vector<std::pair<std::wstring, std::string>> parts;
+    parts.emplace_back(folder + L"Document.xml", VelmDocumentXml(version, doc.pages));
+    VelmPageShape shape;
+    shape.nesting = 1;
+    shape.objectsPerBlock = 2;
+    shape.layers = 1;
+    shape.blocksPerLayer = 1;
+    for (int p = 0; p < doc.pages; ++p) {
+        const std::wstring page = folder + L"Pages/Page_" + std::to_wstring(p) + L"/";
+        parts.emplace_back(page + L"Content.xml", VelmPageXml(version, shape));
+        parts.emplace_back(page + L"Res.xml", VelmResPartXml(VelmResPartLarge(2, 2, 2)));
+    }
+    for (const auto& part : parts) {
+        CXEKPartKey key;
+        if (security != nullptr) {
+            const int keyed = security->GetPartKeyRecord(0, part.first.c_str(), 0, &key);
+            if (keyed != 0)
+                return keyed;
+        }
+        const int result = context.WritePartFromBuffer(part.first.c_str(), part.second.data(),
+                                                       static_cast<int64_t>(part.second.size()), key,
+                                                       kXEKFilterDeflate);
+        if (result != 0)
+            return result;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::wstring VelmBookDocID(int n)
+{
+    wchar_t text[33];
+    std::swprintf(text, 33, L"%08X0123456789ABCDEF%08X", 0x5A5A0000u + static_cast<unsigned>(n), 0xC0FFEEu);
+    return text;
+}
+
+int WriteVelmBook(const VelmBookSpec& spec, const std::string& path)
+{
+    PackageHolder holder;
+    int result = holder.Make(path, spec.version, spec.profile);
+    if (result != 0)
+        return result;
+    CXEKDocContext context(L"/tmp");
+    if ((result = context.SetPackage(holder.package.get())) != 0)
+        return result;
+    context.SetFormat(spec.version, spec.profile);
+    CXEKPackageRoot root;
+    root.SetContext(&context);
+    root.version = spec.version;
+    root.subsetType = spec.profile;
+    CXEKPackageRootElement* element = root.EnsureElement();
+    const std::string version = VersionText(spec.version);
+    for (size_t n = 0; n < spec.documents.size(); ++n) {
+        const VelmBookDoc& doc = spec.documents[n];
+        const std::wstring folder = L"/Doc_" + std::to_wstring(n) + L"/";
+        if ((result = element->InsertDocument(static_cast<int>(n), CWideString((folder + L"Document.xml").c_str()))) !=
+            0)
+            return result;
+        CXEKDocInfo& info = *root.GetDocInfo(static_cast<int>(n));
+        FillInfo(info, doc, static_cast<int>(n));
+        CXEKSecurityPart* security = nullptr;
+        if (doc.protect) {
+            security = new CXEKSecurityPart(&context, CWideString((folder + L"Sec.xml").c_str()), info.docID, 1, 0);
+            if ((result = element->SetSecurityPart(static_cast<int>(n), security)) != 0) {
+                delete security;
+                return result;
+            }
+            security->SetDigestMethodByCode(kDigestSha1);
+            security->SetEncryptMethodByCode(kEncryptAesCtr);
+            if ((result = security->SetOwnerPassword(doc.ownerPassword.c_str())) != 0 ||
+                (result = security->SetUserPassword(doc.userPassword.c_str())) != 0 ||
+                (result = security->Save(1, spec.version)) != 0)
+                return result;
+        }
+        if ((result = WriteDocumentParts(context, security, folder, doc, version)) != 0)
+            return result;
+    }
+    if ((result = element->SavePart(holder.package.get(), 0, spec.version, spec.profile)) != 0)
+        return result;
+    return holder.package->Save(false, false);
+}
+
+int BuildVelmBook(const VelmBookSpec& spec, std::vector<uint8_t>& out)
+{
+    const std::string path = TempPath();
+    const int result = WriteVelmBook(spec, path);
+    if (result != 0) {
+        std::remove(path.c_str());
+        return result;
+    }
+    return ReadBack(path, out);
+}
+
+int PackVelmParts(const std::vector<VelmRawPart>& parts, int version, std::vector<uint8_t>& out)
+{
+    const std::string path = TempPath();
+    int result = 0;
+    {
+        PackageHolder holder;
+        result = holder.Make(path, version, 16);
+        CXEKDocContext context(L"/tmp");
+        if (result == 0)
+            result = context.SetPackage(holder.package.get());
+        for (const VelmRawPart& part : parts) {
+            if (result != 0)
+                break;
+            result = context.WritePartFromBuffer(part.path.c_str(), part.data.data(),
+                                                 static_cast<int64_t>(part.data.size()), CXEKPartKey(),
+                                                 kXEKFilterDeflate);
+        }
+        if (result == 0)
+            result = holder.package->Save(false, false);
+    }
+    if (result != 0) {
+        std::remove(path.c_str());
+        return result;
+    }
+    return ReadBack(path, out);
+}

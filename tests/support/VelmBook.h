@@ -1,0 +1,96 @@
+// Whole VELM books for tests, fuzz seeds, benchmarks and the sample: a
+// package with its root part, each document's metadata, Document part, pages
+// (path and text units in their resource parts) and, for a protected
+// document, a "Sec.xml" whose passwords unwrap the key its parts are
+// enciphered with. Books are written through the engine's own writers.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Engine/VELM/Document/XEKStream.h"
+
+struct VelmBookDoc {
+    std::wstring docID; // empty: a fixed one made from the document's index
+    std::wstring title;
+    std::wstring author;
+    std::wstring subject;
+    std::wstring keywords;
+    std::wstring creator;
+    std::wstring creationDate;
+    std::wstring modDate;
+    std::wstring docType;
+    std::vector<std::pair<std::wstring, std::wstring>> custom;
+    int pages = 1;
+    // With protect set the document gets a password security with these
+    // passwords and its parts are enciphered.
+    bool protect = false;
+    std::wstring ownerPassword;
+    std::wstring userPassword;
+};
+
+struct VelmBookSpec {
+    int version = 0x102; // 0x100, 0x101, 0x102
+    int profile = 16;    // 1, 8 or 16
+    std::vector<VelmBookDoc> documents{VelmBookDoc()};
+};
+
+// The DocID the builder gives document n when the spec names none.
+std::wstring VelmBookDocID(int n);
+
+// The book as a package file: 0, or the engine's code.
+int WriteVelmBook(const VelmBookSpec& spec, const std::string& path);
+// The book's bytes: 0, or the engine's code.
+int BuildVelmBook(const VelmBookSpec& spec, std::vector<uint8_t>& out);
+
+// Parts stored as given (deflated, never enciphered): a package of any
+// content, for hostile-input tests.
+struct VelmRawPart {
+    std::wstring path;
+    std::string data;
+};
+int PackVelmParts(const std::vector<VelmRawPart>& parts, int version, std::vector<uint8_t>& out);
+
+// A caller's stream over bytes the caller keeps, as a book handed to the
+// engine: read-only unless writable, and then it still refuses writes.
+class VelmBytesStream final : public IXEKStream {
+public:
+    explicit VelmBytesStream(const std::vector<uint8_t>& bytes, bool writable = false)
+        : m_bytes(bytes), m_writable(writable)
+    {
+    }
+    IXEKStream* Clone() override { return new VelmBytesStream(m_bytes); }
+    int Open(int readOnly) override { return readOnly != 0 || m_writable ? 1 : 0; }
+    void Close() override {}
+    int64_t GetSize() override { return static_cast<int64_t>(m_bytes.size()); }
+    int64_t Seek(int64_t offset, int origin) override
+    {
+        const int64_t base = origin == 0 ? 0 : origin == 1 ? m_at : GetSize();
+        if (offset < -base || base + offset > GetSize())
+            return -1;
+        m_at = base + offset;
+        return m_at;
+    }
+    int64_t Tell() override { return m_at; }
+    int IsReadOnly() override { return m_writable ? 0 : 1; }
+    int64_t Read(void* buffer, int64_t count) override
+    {
+        if (count < 0)
+            return -1;
+        const int64_t n = std::min(count, GetSize() - m_at);
+        std::memcpy(buffer, m_bytes.data() + m_at, static_cast<size_t>(n));
+        m_at += n;
+        return n;
+    }
+    int64_t Write(const void*, int64_t) override { return -1; }
+    int Flush() override { return 0; }
+
+private:
+    const std::vector<uint8_t>& m_bytes;
+    bool m_writable;
+    int64_t m_at = 0;
+};

@@ -1,0 +1,132 @@
+#include "tools/VelmCommands.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FrontEndFixture.h" // beside the tests
+#include "support/ScratchFolder.h"
+#include "support/VelmBook.h"
+
+namespace ORVIA_UNITY_ID {
+
+namespace {
+
+class VelmCommandRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setup.resourceRoot = ORVIA_RESOURCE_DIR "/../";
+        setup.tempFolder = folder.Join("tmp");
+        std::filesystem::create_directories(setup.tempFolder);
+    }
+
+    CapturedRun Info(const VelmBookSpec& spec, const std::vector<std::string>& options = {})
+    {
+        const std::string path = folder.Join("book" + std::to_string(++m_books) + ".velm");
+        EXPECT_EQ(WriteVelmBook(spec, path), 0);
+        lastPath = path;
+        CommandArgs parsed;
+        std::string error;
+        std::vector<std::string> words = options;
+        words.push_back(path);
+        EXPECT_TRUE(ParseCommandArgs(OrviaCommand::kInfo, words, parsed, error)) << error;
+        return CaptureRun([&](std::FILE* out, std::FILE* err) {
+            return RunFormatCommand(BookFormat::kVelm, CommandRun{parsed, setup, out, err});
+        });
+    }
+
+    bool WorkFoldersLeft() const { return !std::filesystem::is_empty(setup.tempFolder); }
+
+    ScratchFolder folder;
+    FrontEndSetup setup;
+    std::string lastPath;
+
+private:
+    int m_books = 0;
+};
+
+TEST_F(VelmCommandRun, InfoGivesTheFieldsOfEachVersion)
+{
+    for (int version : {0x100, 0x101, 0x102}) {
+        SCOPED_TRACE(version);
+        VelmBookSpec spec;
+        spec.version = version;
+        spec.documents.resize(2);
+        VelmBookDoc& doc = spec.documents[0];
+        doc.title = L"T\u00E9";
+        doc.author = L"A";
+        doc.subject = L"S";
+        doc.keywords = L"K";
+        doc.creator = L"C";
+        doc.creationDate = L"2026-01-01";
+        doc.modDate = L"2026-01-02";
+        doc.docType = L"VELM";
+        const CapturedRun o = Info(spec);
+        EXPECT_EQ(o.status, 0) << o.err;
+        const std::string versionText = version == 0x100 ? "1.0" : version == 0x101 ? "1.1" : "1.2";
+        const std::string expected = "Format:          VELM\n"
+                                     "VELM version:    " + versionText + "\n"
+                                     "Profile:         VELM_Full\n"
+                                     "Documents:       2\n"
+                                     "Title:           T\xC3\xA9\n"
+                                     "Author:          A\n"
+                                     "Subject:         S\n"
+                                     "Keywords:        K\n"
+                                     "Creator:         C\n"
+                                     "CreationDate:    2026-01-01\n"
+                                     "ModDate:         2026-01-02\n"
+                                     "DocType:         VELM\n"
+                                     "DocID:           5A5A00000123456789ABCDEF00C0FFEE\n"
+                                     "Encrypted:       no\n"
+                                     "File size:       " +
+                                     std::to_string(std::filesystem::file_size(lastPath)) + " bytes\n";
+        EXPECT_EQ(o.out, expected);
+        EXPECT_FALSE(WorkFoldersLeft());
+    }
+}
+
+TEST_F(VelmCommandRun, AProtectedBookNeedsItsPassword)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"no password", {}, 3, ": the book needs a password (--password)\n"},
+        {"a wrong one", {"--password", "nope"}, 3, ": the password given is refused\n"},
+        {"an empty one", {"--password", ""}, 3, ": the password given is refused\n"},
+        {"the user password", {"--password", "u"}, 0, ""},
+        {"the owner password", {"--password", "o"}, 0, ""},
+    };
+    for (int version : {0x100, 0x102}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(version));
+            VelmBookSpec spec;
+            spec.version = version;
+            spec.documents[0].protect = true;
+            spec.documents[0].ownerPassword = L"o";
+            spec.documents[0].userPassword = L"u";
+            spec.documents[0].title = L"Locked";
+            const CapturedRun o = Info(spec, c.options);
+            EXPECT_EQ(o.status, c.status);
+            if (c.status == 0) {
+                EXPECT_EQ(o.err, "");
+                EXPECT_NE(o.out.find("Title:           Locked\n"), std::string::npos) << o.out;
+                EXPECT_NE(o.out.find("Encrypted:       yes (password)\n"), std::string::npos) << o.out;
+            } else {
+                EXPECT_EQ(o.err, "orvia info: " + lastPath + c.err);
+                EXPECT_EQ(o.out, "");
+            }
+            EXPECT_FALSE(WorkFoldersLeft());
+        }
+    }
+}
+
+} // namespace
+
+}  // namespace ORVIA_UNITY_ID
