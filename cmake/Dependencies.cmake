@@ -51,3 +51,5 @@ pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
 pkg_check_modules(SQLITE3  REQUIRED IMPORTED_TARGET sqlite3)
 # New VELM document identifiers come from the system's UUID generator.
 pkg_check_modules(UUID     REQUIRED IMPORTED_TARGET uuid)
+# The platform's HTTP client.
+pkg_check_modules(CURL     REQUIRED IMPORTED_TARGET libcurl)

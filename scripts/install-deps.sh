@@ -58,8 +58,10 @@ PACKAGES=(
   libicu-dev
   # reference property-list reader and writer of the plist benchmarks
   libplist-dev
-  # the UUIDs that name new VELM documents
+  # the UUIDs that name new VELM documents and the server's upload files
   uuid-dev
+  # the platform's HTTP client, and curl and openssl for its tests
+  libcurl4-openssl-dev curl openssl
   # scripts/long-functions.sh finds functions by their ends
   universal-ctags
   # the pixel comparison of rendered PDF pages against pdftoppm

@@ -144,11 +144,21 @@ CRunLoopToken CRunLoop::ScheduleTimer(double interval, bool repeats, std::functi
 
 CRunLoopToken CRunLoop::AddReadSource(int fd, std::function<void()> fn)
 {
+    return AddSource(fd, POLLIN, std::move(fn));
+}
+
+CRunLoopToken CRunLoop::AddWriteSource(int fd, std::function<void()> fn)
+{
+    return AddSource(fd, POLLOUT, std::move(fn));
+}
+
+CRunLoopToken CRunLoop::AddSource(int fd, short events, std::function<void()> fn)
+{
     uint64_t id;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         id = m_nextId++;
-        m_sources.push_back(Source{id, fd, std::make_shared<std::function<void()>>(std::move(fn))});
+        m_sources.push_back(Source{id, fd, events, std::make_shared<std::function<void()>>(std::move(fn))});
     }
     Wake();
     return CRunLoopToken(m_self, id);
@@ -250,11 +260,11 @@ void CRunLoop::RunOnce()
         return;
     std::vector<pollfd> fds;
     for (const Source& s : sources)
-        fds.push_back(pollfd{s.fd, POLLIN, 0});
+        fds.push_back(pollfd{s.fd, s.events, 0});
     if (poll(fds.data(), fds.size(), 0) <= 0)
         return;
     for (size_t i = 0; i < fds.size(); ++i) {
-        if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) && Has(sources[i].id)) {
+        if ((fds[i].revents & (sources[i].events | POLLHUP | POLLERR)) && Has(sources[i].id)) {
             (*sources[i].fn)();
             RunPosted();
         }
@@ -270,7 +280,7 @@ void CRunLoop::Wait(double seconds)
         if (!m_posted.empty())
             return;
         for (const Source& s : m_sources)
-            fds.push_back(pollfd{s.fd, POLLIN, 0});
+            fds.push_back(pollfd{s.fd, s.events, 0});
     }
     const bool isVirtual = m_clock.IsVirtual();
     int timeout;

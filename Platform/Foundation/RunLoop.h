@@ -69,6 +69,9 @@ public:
                                 std::weak_ptr<void> owner = {});
     // Calls fn on the loop's thread whenever fd is readable.
     CRunLoopToken AddReadSource(int fd, std::function<void()> fn);
+    // Calls fn on the loop's thread whenever fd takes more bytes (a socket
+    // with a reply still to send); invalidate it once the reply is out.
+    CRunLoopToken AddWriteSource(int fd, std::function<void()> fn);
 
     // Runs the loop until done() holds (true) or the clock passes timeout
     // seconds from now (false). Re-entrant.
@@ -99,11 +102,13 @@ private:
     struct Source {
         uint64_t id;
         int fd;
+        short events; // POLLIN or POLLOUT
         std::shared_ptr<std::function<void()>> fn;
     };
 
     uint64_t AddTimed(double delay, double interval, const void* target, std::string key, bool cancellable,
                       std::function<void()> fn, std::weak_ptr<void> owner);
+    CRunLoopToken AddSource(int fd, short events, std::function<void()> fn);
     void Remove(uint64_t id);
     bool Has(uint64_t id);
     bool RunPosted();

@@ -1,0 +1,37 @@
+#include "Platform/System/MoviePlayer.h"
+
+namespace pf {
+
+CMoviePlayerController::CMoviePlayerController(std::string contentUrl)
+    : m_url(std::move(contentUrl)), m_view(CView::Create())
+{
+    m_view->SetBackgroundColor(MakeColor(0, 0, 0));
+}
+
+void CMoviePlayerController::SetContentUrl(std::string url)
+{
+    Stop();
+    m_prepared = false;
+    m_url = std::move(url);
+}
+
+void CMoviePlayerController::Play()
+{
+    if (m_url.empty())
+        return;
+    m_prepared = true;
+    m_state = EMoviePlaybackState::kPlaying;
+}
+
+void CMoviePlayerController::Pause()
+{
+    if (m_state == EMoviePlaybackState::kPlaying)
+        m_state = EMoviePlaybackState::kPaused;
+}
+
+void CMoviePlayerController::Stop()
+{
+    m_state = EMoviePlaybackState::kStopped;
+}
+
+} // namespace pf
