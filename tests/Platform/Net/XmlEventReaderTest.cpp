@@ -1,0 +1,107 @@
+#include "Platform/Net/XmlEventReader.h"
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ORVIA_UNITY_ID {
+
+namespace {
+
+using namespace pf;
+
+class Events final : public IXmlEventDelegate {
+public:
+    void DidStartElement(const std::string& local, const std::string& uri, const std::string& qualified,
+                         const XmlAttributes& attributes) override
+    {
+        std::string line = "<" + local + "|" + uri + "|" + qualified;
+        for (const auto& [k, v] : attributes)
+            line += " " + k + "=" + v;
+        log.push_back(line);
+        if (local == stopAt)
+            parser->Abort();
+    }
+    void DidEndElement(const std::string& local, const std::string&, const std::string&) override
+    {
+        log.push_back("/" + local);
+    }
+    void FoundCharacters(std::string_view text) override { text_ += text; }
+    void FoundCDATA(std::string_view text) override { log.push_back("cdata:" + std::string(text)); }
+    void ParseErrorOccurred(int code, int line) override
+    {
+        log.push_back("error " + std::to_string(code) + " line " + std::to_string(line));
+    }
+    void DidEndDocument() override { log.push_back("end"); }
+
+    CXmlEventParser* parser = nullptr;
+    std::string stopAt;
+    std::vector<std::string> log;
+    std::string text_;
+};
+
+TEST(XmlEventReaderTest, ElementsArriveByLocalNameWithTheirNamespace)
+{
+    Events events;
+    CXmlEventParser parser(events);
+    events.parser = &parser;
+    ASSERT_TRUE(parser.Parse("<feed xmlns=\"urn:atom\" xmlns:os=\"urn:os\"><os:totalResults>7</os:totalResults>"
+                             "<link os:rel=\"next\" href=\"p2\"/><plain/></feed>"));
+    const std::vector<std::string> expected = {
+        "<feed|urn:atom|feed", "<totalResults|urn:os|os:totalResults", "/totalResults",
+        "<link|urn:atom|link href=p2 rel=next", "/link", "<plain|urn:atom|plain", "/plain", "/feed", "end"};
+    EXPECT_EQ(events.log, expected);
+    EXPECT_EQ(events.text_, "7");
+    EXPECT_EQ(parser.ErrorCode(), 0);
+}
+
+TEST(XmlEventReaderTest, CDataHasACallbackOfItsOwnAndEntitiesAreText)
+{
+    Events events;
+    CXmlEventParser parser(events);
+    ASSERT_TRUE(parser.Parse("<a>x &amp; y<![CDATA[<b>raw</b>]]>z</a>"));
+    EXPECT_EQ(events.text_, "x & yz");
+    EXPECT_EQ(events.log.at(1), "cdata:<b>raw</b>");
+}
+
+TEST(XmlEventReaderTest, ErrorsGiveExpatsCodeAndLine)
+{
+    Events events;
+    CXmlEventParser parser(events);
+    EXPECT_FALSE(parser.Parse("<a>\n<b>\n</a>"));
+    EXPECT_EQ(parser.ErrorCode(), 7); // mismatched tag
+    EXPECT_EQ(parser.ErrorLine(), 3);
+    EXPECT_EQ(events.log.back(), "error 7 line 3");
+    Events notXml;
+    CXmlEventParser second(notXml);
+    EXPECT_FALSE(second.Parse("{\"json\": true}"));
+    EXPECT_NE(second.ErrorCode(), 0);
+}
+
+TEST(XmlEventReaderTest, ExternalEntitiesAreNeverRead)
+{
+    ScratchFolder folder;
+    const std::string secret = folder.WriteFile("secret.txt", "SECRET");
+    Events events;
+    CXmlEventParser parser(events);
+    parser.Parse("<!DOCTYPE a [<!ENTITY e SYSTEM \"file://" + secret + "\">]><a>[&e;]</a>");
+    EXPECT_EQ(events.text_.find("SECRET"), std::string::npos);
+}
+
+TEST(XmlEventReaderTest, AStopFromACallbackEndsTheEvents)
+{
+    Events events;
+    CXmlEventParser parser(events);
+    events.parser = &parser;
+    events.stopAt = "b";
+    EXPECT_FALSE(parser.Parse("<a><b>t</b><c/></a>"));
+    const std::vector<std::string> expected = {"<a||a", "<b||b"};
+    EXPECT_EQ(events.log, expected);
+    EXPECT_EQ(parser.ErrorCode(), CXmlEventParser::kAborted);
+}
+
+} // namespace
+
+}  // namespace ORVIA_UNITY_ID
