@@ -237,18 +237,22 @@ bool CMultipartReader::Feed(const char* data, size_t size)
             break;
         }
         case State::kHeader: {
+            if (m_pending.size() < 2)
+                return true;
+            // An empty first line: a part without headers. Decided before
+            // looking for the blank line, so that it does not depend on how
+            // the bytes were cut.
+            if (m_pending.compare(0, 2, "\r\n") == 0) {
+                m_pending.erase(0, 2);
+                m_state = State::kData;
+                if (m_listener.partHeader && !m_listener.partHeader(std::string(), std::string()))
+                    return Fail();
+                break;
+            }
             const size_t end = m_pending.find("\r\n\r\n");
             if (end == std::string::npos) {
                 if (m_pending.size() > m_maxHeader)
                     return Fail();
-                // A part without headers at all.
-                if (m_pending.compare(0, 2, "\r\n") == 0) {
-                    m_pending.erase(0, 2);
-                    m_state = State::kData;
-                    if (m_listener.partHeader && !m_listener.partHeader(std::string(), std::string()))
-                        return Fail();
-                    break;
-                }
                 return true;
             }
             if (end > m_maxHeader)

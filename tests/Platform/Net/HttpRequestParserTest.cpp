@@ -105,6 +105,22 @@ TEST(HttpRequestParserTest, TheFirstPartStreamsTheSameInAnyPieces)
     }
 }
 
+TEST(HttpRequestParserTest, APartWithoutHeadersReadsTheSameHoweverItIsCut)
+{
+    // Its data holds a blank line, which must not be taken for the end of
+    // headers the part does not have.
+    const std::string body = "--B\r\n\r\nab\r\n\r\ncd\r\n--B--\r\n";
+    for (size_t piece : {size_t(1), size_t(5), body.size()}) {
+        Part part;
+        part.name = "unset";
+        bool complete = false;
+        ASSERT_TRUE(Read("B", body, piece, part, complete)) << piece;
+        EXPECT_TRUE(complete);
+        EXPECT_EQ(part.name, "") << piece;
+        EXPECT_EQ(part.data, "ab\r\n\r\ncd") << piece;
+    }
+}
+
 TEST(HttpRequestParserTest, ABodyThatDoesNotOpenWithTheBoundaryFails)
 {
     for (const char* body : {"junk--XyZ\r\n", "--XyA\r\n\r\n", "--XyZxx"}) {

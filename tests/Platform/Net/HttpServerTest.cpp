@@ -160,7 +160,12 @@ protected:
     template <class F>
     auto OffLoop(F&& f)
     {
-        auto future = std::async(std::launch::async, std::forward<F>(f));
+        // The finished client wakes the loop, which otherwise sleeps to its next timer.
+        auto future = std::async(std::launch::async, [f = std::forward<F>(f)]() mutable {
+            auto result = f();
+            PostToMain([] {});
+            return result;
+        });
         EXPECT_TRUE(loop.RunUntil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60));
         return future.get();
     }
