@@ -8,6 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <future>
 #include <string>
@@ -401,6 +408,77 @@ TEST_F(HttpClientTest, TheActivityIndicatorCountsRunningRequests)
     ASSERT_TRUE(loop.RunUntil([&] { return one.Done() && two.Done(); }, 10));
     EXPECT_EQ(CNetworkActivity::Count(), 0);
     EXPECT_FALSE(CNetworkActivity::IsVisible());
+}
+
+// A TLS server of the openssl command over a certificate made for the test.
+class TlsServer {
+public:
+    explicit TlsServer(const ScratchFolder& folder)
+    {
+        cert = folder.Join("cert.pem");
+        const std::string key = folder.Join("key.pem");
+        const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost "
+                                 "-addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout '" + key + "' -out '" +
+                                 cert + "' >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0)
+            return;
+        // A free port: bound, read and released for the server.
+        const int probe = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        close(probe);
+        const std::string accept = "127.0.0.1:" + std::to_string(port);
+        pid = fork();
+        if (pid == 0) {
+            execlp("openssl", "openssl", "s_server", "-quiet", "-accept", accept.c_str(), "-cert", cert.c_str(),
+                   "-key", key.c_str(), "-www", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 100; ++i) {
+            const int fd = socket(AF_INET, SOCK_STREAM, 0);
+            const bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            close(fd);
+            if (up)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ~TlsServer()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    std::string cert;
+    uint16_t port = 0;
+    pid_t pid = -1;
+};
+
+TEST_F(HttpClientTest, HttpsVerifiesTheCertificate)
+{
+    TlsServer tls(folder);
+    ASSERT_GT(tls.pid, 0);
+    const std::string url = "https://127.0.0.1:" + std::to_string(tls.port) + "/";
+    Recorder untrusted;
+    Run(url, untrusted);
+    ASSERT_EQ(untrusted.failed, 1);
+    EXPECT_EQ(untrusted.error.code, kNetProtocolError);
+
+    CHttpClientConfig config;
+    config.loopbackOnly = true;
+    config.caFile = tls.cert;
+    client = std::make_unique<CHttpClient>(config);
+    Recorder trusted;
+    auto request = Run(url, trusted);
+    ASSERT_EQ(trusted.finished, 1) << trusted.error.description;
+    EXPECT_EQ(request->Status(), 200);
+    EXPECT_NE(request->ResponseBody().find("s_server"), std::string::npos);
 }
 
 TEST_F(HttpClientTest, ABlockingFetchWorksFromABackgroundThread)
