@@ -134,6 +134,7 @@ struct CHttpConnection::Io {
     uint64_t fileOffset = 0;
     uint64_t fileLeft = 0;
     bool closeAfter = false;
+    bool readPaused = false;
 
     CRunLoopToken readToken;
     CRunLoopToken writeToken;
@@ -262,7 +263,11 @@ void CHttpConnectionOps::OnReadable(CHttpConnection& c)
         }
         // Head, or bytes of a next request while this one is answered.
         if (io.in.size() > config.maxHeadBytes + kServerReadChunk) {
-            // A client that keeps sending while it is answered waits.
+            // A client that keeps sending while it is answered waits: reading
+            // pauses (rather than the loop spinning on a full socket) until
+            // this answer is out.
+            io.readToken.Invalidate();
+            io.readPaused = true;
             return;
         }
         char buffer[16384];
@@ -386,6 +391,15 @@ void CHttpConnectionOps::StartBody(CHttpConnection& c)
         io.body = Body::kDiscard;
     }
     io.phase = Phase::kBody;
+    // A client that waits for leave to send its body (curl does for large
+    // uploads) gets it at once rather than after its own pause.
+    std::string expect = c.m_head.Header("Expect");
+    for (char& ch : expect)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (expect == "100-continue" && io.in.empty()) {
+        static constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+        [[maybe_unused]] const ssize_t n = send(c.m_fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
     if (server.hooks.bodyRead)
         server.hooks.bodyRead(0, io.contentLength);
     // Body bytes that came with the head, in reads of the same size.
@@ -599,6 +613,10 @@ void CHttpConnectionOps::FinishRequest(CHttpConnection& c)
     io.fileName.clear();
     io.plainValue.clear();
     c.m_responded = false;
+    if (io.readPaused) {
+        io.readPaused = false;
+        Watch(c, c.m_server.m_impl->loop);
+    }
     Advance(c);
 }
 

@@ -275,6 +275,20 @@ TEST_F(HttpServerTest, HandlersAreAskedFirstAndAnswerWithExactHeaders)
     EXPECT_EQ(handler->parameters, expected);
 }
 
+TEST_F(HttpServerTest, KeptAliveConnectionsAnswerRequestsThatCameTogether)
+{
+    const std::string answer = OffLoop([&] {
+        return RawExchange(server->Port(), "GET /sub/a.txt HTTP/1.1\r\nRange: bytes=0-1\r\n\r\n"
+                                           "GET /sub/a.txt HTTP/1.1\r\nConnection: close\r\n\r\n");
+    });
+    const size_t second = answer.find("HTTP/1.1 200 OK");
+    EXPECT_EQ(answer.rfind("HTTP/1.1 206 Partial Content\r\n", 0), 0u) << answer;
+    EXPECT_NE(answer.find("Content-Range: bytes 0-1/10\r\n"), std::string::npos);
+    ASSERT_NE(second, std::string::npos) << answer;
+    EXPECT_EQ(answer.substr(second - 2, 2), "01");
+    EXPECT_EQ(answer.substr(answer.size() - 10), "0123456789");
+}
+
 TEST_F(HttpServerTest, TooManyConnectionsAreTurnedAway)
 {
     std::vector<int> held;
