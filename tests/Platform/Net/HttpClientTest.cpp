@@ -3,8 +3,8 @@
 #include "Platform/Foundation/Text.h"
 #include "Platform/Net/HttpClient.h"
 #include "Platform/Net/NetResult.h"
-#include "ScratchFolder.h"
-#include "ScriptedHttpServer.h"
+#include "support/ScratchFolder.h"
+#include "support/ScriptedHttpServer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Net/HttpServer.h"
 #include "Platform/Net/NetResult.h"
-#include "ScratchFolder.h"
+#include "support/ScratchFolder.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "Platform/Net/XmlEventReader.h"
-#include "ScratchFolder.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

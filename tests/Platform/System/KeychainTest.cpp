@@ -1,5 +1,5 @@
 #include "Platform/System/Keychain.h"
-#include "ScratchFolder.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
