@@ -39,22 +39,6 @@ double Seconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::string Trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    return std::string(s);
-}
-
 void CurlGlobalInit()
 {
     static std::once_flag once;
@@ -126,6 +110,7 @@ struct CHttpTransfer {
     double lastProgress = 0;
     curl_off_t lastNow = -1;
     bool timedOut = false;
+    bool refusedAddress = false;
     double progressInterval = 0.1;
 
     ~CHttpTransfer()
@@ -147,14 +132,7 @@ struct CHttpTransfer {
         }
     }
 
-    std::string Header(std::string_view name) const
-    {
-        for (const auto& [k, v] : headers) {
-            if (EqualsIgnoringCase(k, name))
-                return v;
-        }
-        return std::string();
-    }
+    std::string Header(std::string_view name) const { return FindHeader(headers, name); }
 
     // At the first body byte (or the end of an empty body): where the bytes go.
     bool Decide()
@@ -250,7 +228,7 @@ struct CHttpTransfer {
         const size_t colon = line.find(':');
         if (colon == std::string_view::npos || colon == 0)
             return;
-        headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+        headers.emplace_back(TrimHttpSpace(line.substr(0, colon)), TrimHttpSpace(line.substr(colon + 1)));
     }
 
     int Progress(curl_off_t dlnow, curl_off_t ulnow);
@@ -285,6 +263,7 @@ curl_socket_t OpenSocketCallback(void* user, curlsocktype, curl_sockaddr* addres
     const sockaddr* sa = &address->addr;
     if (t->config->loopbackOnly && !IsLoopback(sa)) {
         ++*t->refused;
+        t->refusedAddress = true;
         return CURL_SOCKET_BAD;
     }
     {
@@ -407,7 +386,9 @@ void CHttpTransfer::Complete(CURLcode code)
     if (code == CURLE_OK && !error)
         Decide();
     if (code != CURLE_OK && !error) {
-        if (timedOut || code == CURLE_OPERATION_TIMEDOUT)
+        if (refusedAddress)
+            Fail(kNetDomain, kNetRefusedAddress, "The address is not allowed: " + url);
+        else if (timedOut || code == CURLE_OPERATION_TIMEDOUT)
             Fail(kNetDomain, kNetTimedOut, "The request timed out.");
         else if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
                  code == CURLE_COULDNT_RESOLVE_PROXY)
@@ -458,11 +439,7 @@ void CHttpRequest::SetDownloadDestination(std::string destinationPath, std::stri
 
 std::string CHttpRequest::ResponseHeader(std::string_view name) const
 {
-    for (const auto& [k, v] : m_responseHeaders) {
-        if (EqualsIgnoringCase(k, name))
-            return v;
-    }
-    return std::string();
+    return FindHeader(m_responseHeaders, name);
 }
 
 void CHttpRequest::Start(CHttpClient* client)

@@ -15,6 +15,7 @@
 // afterwards, even an answer already queued on the main loop.
 #pragma once
 
+#include "Platform/Net/HttpHeaders.h"
 #include "Platform/Net/Url.h"
 
 #include <atomic>
@@ -32,11 +33,9 @@ constexpr double kStoreRequestTimeout = 10;  // store requests, covers and logos
 constexpr double kFileDownloadTimeout = 15;  // book file downloads, second tries
 constexpr double kMicroblogTimeout = 180;    // the microblog API
 
-using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
-
 struct CHttpError {
     std::string domain;      // "NetErrorDomain", "HTTPStatusDomain" or "FileErrorDomain"
-    int code = 0;            // a kNet... code, or the HTTP status
+    int code = 0;            // a kNet... code, or the HTTP status (HTTPStatusDomain)
     std::string description; // for the user
     explicit operator bool() const { return code != 0; }
 };

@@ -11,22 +11,6 @@ namespace {
 
 constexpr size_t kMaxHeaders = 200;
 
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::string_view TrimView(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
-
 bool IsToken(std::string_view s)
 {
     if (s.empty())
@@ -37,23 +21,11 @@ bool IsToken(std::string_view s)
     });
 }
 
-std::string Lower(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 } // namespace
 
 std::string CHttpRequestHead::Header(std::string_view name) const
 {
-    for (const auto& [k, v] : headers) {
-        if (EqualsNoCase(k, name))
-            return v;
-    }
-    return std::string();
+    return FindHeader(headers, name);
 }
 
 EHeadParse ParseRequestHead(std::string_view buffer, size_t maxBytes, CHttpRequestHead& head, size_t& headLength)
@@ -105,12 +77,12 @@ EHeadParse ParseRequestHead(std::string_view buffer, size_t maxBytes, CHttpReque
             return EHeadParse::kBad;
         if (head.headers.size() >= kMaxHeaders)
             return EHeadParse::kTooLarge;
-        head.headers.emplace_back(std::string(h.substr(0, colon)), std::string(TrimView(h.substr(colon + 1))));
+        head.headers.emplace_back(std::string(h.substr(0, colon)), std::string(TrimHttpSpace(h.substr(colon + 1))));
     }
     if (head.version != "HTTP/1.1")
         return EHeadParse::kBadVersion;
     for (const auto& [k, v] : head.headers) {
-        if (EqualsNoCase(k, "Content-Length")) {
+        if (EqualsIgnoringAsciiCase(k, "Content-Length")) {
             uint64_t n = 0;
             const auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
             // Two different lengths could smuggle a second request past us.
@@ -119,7 +91,7 @@ EHeadParse ParseRequestHead(std::string_view buffer, size_t maxBytes, CHttpReque
                 return EHeadParse::kBad;
             head.hasContentLength = true;
             head.contentLength = n;
-        } else if (EqualsNoCase(k, "Transfer-Encoding")) {
+        } else if (EqualsIgnoringAsciiCase(k, "Transfer-Encoding")) {
             head.chunked = true;
         }
     }
@@ -136,7 +108,7 @@ void ParseUrlEncodedBody(std::string_view body, HttpParameters& parameters)
         const std::string_view pair = body.substr(start, end - start);
         const size_t eq = pair.find('=');
         if (eq != std::string_view::npos && pair.find('=', eq + 1) == std::string_view::npos)
-            parameters[Lower(pair.substr(0, eq))] = std::string(pair.substr(eq + 1));
+            parameters[LowerAscii(pair.substr(0, eq))] = std::string(pair.substr(eq + 1));
         start = end + 1;
     }
 }
@@ -144,17 +116,17 @@ void ParseUrlEncodedBody(std::string_view body, HttpParameters& parameters)
 std::string MultipartBoundary(std::string_view contentType)
 {
     const size_t semi = contentType.find(';');
-    if (semi == std::string_view::npos || !EqualsNoCase(TrimView(contentType.substr(0, semi)), "multipart/form-data"))
+    if (semi == std::string_view::npos || !EqualsIgnoringAsciiCase(TrimHttpSpace(contentType.substr(0, semi)), "multipart/form-data"))
         return std::string();
     std::string_view rest = contentType.substr(semi + 1);
     while (!rest.empty()) {
         size_t next = rest.find(';');
-        std::string_view param = TrimView(rest.substr(0, next));
+        std::string_view param = TrimHttpSpace(rest.substr(0, next));
         rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
         const size_t eq = param.find('=');
-        if (eq == std::string_view::npos || !EqualsNoCase(TrimView(param.substr(0, eq)), "boundary"))
+        if (eq == std::string_view::npos || !EqualsIgnoringAsciiCase(TrimHttpSpace(param.substr(0, eq)), "boundary"))
             continue;
-        std::string_view value = TrimView(param.substr(eq + 1));
+        std::string_view value = TrimHttpSpace(param.substr(eq + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
         // RFC 2046 allows at most 70 characters.
@@ -194,7 +166,7 @@ void CMultipartReader::ParseDisposition(std::string_view value, std::string& nam
             i = semi == std::string_view::npos ? value.size() : semi + 1;
             continue;
         }
-        const std::string key = Lower(TrimView(value.substr(i, eq - i)));
+        const std::string key = LowerAscii(TrimHttpSpace(value.substr(i, eq - i)));
         i = eq + 1;
         std::string v;
         if (i < value.size() && value[i] == '"') {
@@ -207,7 +179,7 @@ void CMultipartReader::ParseDisposition(std::string_view value, std::string& nam
             ++i;
         } else {
             const size_t e = value.find(';', i);
-            v = std::string(TrimView(value.substr(i, e == std::string_view::npos ? std::string_view::npos : e - i)));
+            v = std::string(TrimHttpSpace(value.substr(i, e == std::string_view::npos ? std::string_view::npos : e - i)));
             i = e == std::string_view::npos ? value.size() : e;
         }
         if (key == "name")
@@ -265,7 +237,7 @@ bool CMultipartReader::Feed(const char* data, size_t size)
                 const std::string_view line = headers.substr(0, e);
                 headers = e == std::string_view::npos ? std::string_view() : headers.substr(e + 2);
                 const size_t colon = line.find(':');
-                if (colon != std::string_view::npos && EqualsNoCase(TrimView(line.substr(0, colon)), "Content-Disposition"))
+                if (colon != std::string_view::npos && EqualsIgnoringAsciiCase(TrimHttpSpace(line.substr(0, colon)), "Content-Disposition"))
                     ParseDisposition(line.substr(colon + 1), name, fileName);
             }
             m_pending.erase(0, end + 4);

@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <strings.h>
 
 namespace pf {
 
@@ -68,13 +67,7 @@ std::string HttpDate(time_t when)
 
 bool EndsWithNoCase(const std::string& s, std::string_view suffix)
 {
-    if (s.size() < suffix.size())
-        return false;
-    for (size_t i = 0; i < suffix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - suffix.size() + i])) != suffix[i])
-            return false;
-    }
-    return true;
+    return s.size() >= suffix.size() && EqualsIgnoringAsciiCase(std::string_view(s).substr(s.size() - suffix.size()), suffix);
 }
 
 std::string NewUuidText()
@@ -393,10 +386,7 @@ void CHttpConnectionOps::StartBody(CHttpConnection& c)
     io.phase = Phase::kBody;
     // A client that waits for leave to send its body (curl does for large
     // uploads) gets it at once rather than after its own pause.
-    std::string expect = c.m_head.Header("Expect");
-    for (char& ch : expect)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    if (expect == "100-continue" && io.in.empty()) {
+    if (EqualsIgnoringAsciiCase(c.m_head.Header("Expect"), "100-continue") && io.in.empty()) {
         static constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
         [[maybe_unused]] const ssize_t n = send(c.m_fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
     }
@@ -594,10 +584,7 @@ void CHttpConnectionOps::FinishRequest(CHttpConnection& c)
         unlink(io.tempPath.c_str());
         io.tempPath.clear();
     }
-    std::string connection = c.m_head.Header("Connection");
-    for (char& ch : connection)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    if (io.closeAfter || connection == "close") {
+    if (io.closeAfter || EqualsIgnoringAsciiCase(c.m_head.Header("Connection"), "close")) {
         Close(c);
         return;
     }
@@ -649,7 +636,7 @@ void CHttpConnection::Respond(CHttpServerResponse response)
     bool hasLength = false;
     for (const auto& [k, v] : response.headers) {
         head += k + ": " + v + "\r\n";
-        if (k.size() == 14 && strncasecmp(k.c_str(), "Content-Length", 14) == 0)
+        if (EqualsIgnoringAsciiCase(k, "Content-Length"))
             hasLength = true;
     }
     if (!hasLength)

@@ -1,6 +1,7 @@
 #include "Platform/Net/Url.h"
 
 #include "Platform/Foundation/Text.h"
+#include "Platform/Net/HttpHeaders.h"
 
 #include <charconv>
 
@@ -176,8 +177,7 @@ std::optional<CUrl> CUrl::Parse(std::string_view text)
     if (colon == std::string_view::npos)
         return std::nullopt;
     CUrl url;
-    for (const char c : text.substr(0, colon))
-        url.scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    url.scheme = LowerAscii(text.substr(0, colon));
     if (url.scheme == "http")
         url.port = 80;
     else if (url.scheme == "https")

@@ -238,6 +238,7 @@ TEST_F(HttpClientTest, TheGuardRefusesAnythingButLoopback)
     Recorder recorder;
     Run("http://10.255.255.1:9/x", recorder);
     ASSERT_EQ(recorder.failed, 1);
+    EXPECT_EQ(recorder.error.code, kNetRefusedAddress);
     EXPECT_EQ(client->RefusedSockets(), 1u);
     EXPECT_TRUE(client->OpenedAddresses().empty());
 }
@@ -495,7 +496,7 @@ TEST_F(HttpClientTest, ABlockingFetchWorksFromABackgroundThread)
     EXPECT_EQ(response.body, "PNG");
     EXPECT_FALSE(response.error);
     const CHttpResponse refused = FetchBlocking("http://10.255.255.1:9/", 2);
-    EXPECT_TRUE(refused.error);
+    EXPECT_EQ(refused.error.code, kNetRefusedAddress);
 }
 
 } // namespace
