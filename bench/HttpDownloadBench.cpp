@@ -1,7 +1,8 @@
 // HttpDownload: a 256 MiB file served on loopback by the platform's HTTP
 // server (on a run loop of its own thread), fetched by our client as a
 // resumable download (temporary file, then renamed into place) and by
-// libcurl's easy interface writing the same file.
+// libcurl's easy interface writing the same file with the same receive
+// buffer.
 #include <benchmark/benchmark.h>
 
 #include "Platform/Foundation/Dispatch.h"
@@ -137,6 +138,9 @@ void BM_HttpDownload_ref(benchmark::State& state)
         curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteToFile);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, file);
+        // The receive buffer our client uses, so that the pair compares the
+        // clients and not their buffer sizes.
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
         const CURLcode code = curl_easy_perform(easy);
         curl_easy_cleanup(easy);
         std::fclose(file);
