@@ -89,6 +89,8 @@ void Protect(CXEKSecurityPart& security, const std::vector<std::wstring>& names)
     security.localSecurity->pwdMethod = L"Standard";
     security.localSecurity->ckEncryptMethod = L"Standard";
     security.localSecurity->SetContentKey(kContentKey, 16);
+    // A password security is written with its rights, empty here.
+    security.localSecurity->rightsObject = new CXEKRightsObject();
     security.AdoptChildren();
     for (int k = 1; k <= kSegments; ++k) {
         int32_t id = 0;

@@ -6,6 +6,26 @@
 // until the document model reads them.
 #pragma once
 
+#include <string>
+
 #include "tools/FrontEnd.h"
+
+// The VELM engine started as the reading kit starts it (the resource folder,
+// the temporary folder, no third folder) and stopped when the object goes.
+// With fonts, the kit's default fonts and every font fontconfig lists are
+// registered through XEKRegisterFont, as the PDF commands register theirs;
+// reading fontconfig's configuration is most of a short command's time, so
+// a verb that draws no text starts without them.
+class CVelmEngineStart {
+public:
+    CVelmEngineStart(const std::wstring& resources, const std::wstring& work, bool withFonts);
+    ~CVelmEngineStart();
+    CVelmEngineStart(const CVelmEngineStart&) = delete;
+    CVelmEngineStart& operator=(const CVelmEngineStart&) = delete;
+    int Status() const { return m_status; }
+
+private:
+    int m_status;
+};
 
 int RunVelmCommand(const CommandRun& run);

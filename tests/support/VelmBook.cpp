@@ -90,8 +90,14 @@ void FillInfo(CXEKDocInfo& info, const VelmBookDoc& doc, int n)
 int WriteDocumentParts(CXEKDocContext& context, CXEKSecurityPart* security, const std::wstring& folder,
                        const VelmBookDoc& doc, const std::string& version)
 {
-    std::vector<std::pair<std::wstring, std::string>> parts;
-    parts.emplace_back(folder + L"Document.xml", VelmDocumentXml(version, doc.pages));
+    // Each part with the page it belongs to (0 for the document's own).
+    struct Part {
+        std::wstring path;
+        std::string xml;
+        int page;
+    };
+    std::vector<Part> parts;
+    parts.push_back({folder + L"Document.xml", VelmDocumentXml(version, doc.pages), 0});
     VelmPageShape shape;
     shape.nesting = 1;
     shape.objectsPerBlock = 2;
@@ -99,19 +105,36 @@ int WriteDocumentParts(CXEKDocContext& context, CXEKSecurityPart* security, cons
     shape.blocksPerLayer = 1;
     for (int p = 0; p < doc.pages; ++p) {
         const std::wstring page = folder + L"Pages/Page_" + std::to_wstring(p) + L"/";
-        parts.emplace_back(page + L"Content.xml", VelmPageXml(version, shape));
-        parts.emplace_back(page + L"Res.xml", VelmResPartXml(VelmResPartLarge(2, 2, 2)));
+        parts.push_back({page + L"Content.xml", VelmPageXml(version, shape), p + 1});
+        parts.push_back({page + L"Res.xml", VelmResPartXml(VelmResPartLarge(2, 2, 2)), p + 1});
     }
     for (const auto& part : parts) {
         CXEKPartKey key;
         if (security != nullptr) {
-            const int keyed = security->GetPartKeyRecord(0, part.first.c_str(), 0, &key);
+            const int keyed = security->GetPartKeyRecord(part.page, part.path.c_str(), 0, &key);
             if (keyed != 0)
                 return keyed;
         }
-        const int result = context.WritePartFromBuffer(part.first.c_str(), part.second.data(),
-                                                       static_cast<int64_t>(part.second.size()), key,
+        const int result = context.WritePartFromBuffer(part.path.c_str(), part.xml.data(),
+                                                       static_cast<int64_t>(part.xml.size()), key,
                                                        kXEKFilterDeflate);
+        if (result != 0)
+            return result;
+    }
+    return 0;
+}
+
+int AddSegments(CXEKSecurityPart& security, const std::vector<VelmBookSegment>& segments)
+{
+    for (const VelmBookSegment& segment : segments) {
+        if (segment.ranges.empty())
+            continue;
+        int32_t segID = 0;
+        int result = security.AddSegment(segment.ranges[0].first, segment.ranges[0].second, &segID);
+        for (size_t i = 1; result == 0 && i < segment.ranges.size(); ++i)
+            result = security.AddPageRange(segID, segment.ranges[i].first, segment.ranges[i].second);
+        for (size_t i = 0; result == 0 && i < segment.components.size(); ++i)
+            result = security.AddComponent(segID, CWideString(segment.components[i].c_str()));
         if (result != 0)
             return result;
     }
@@ -162,7 +185,7 @@ int WriteVelmBook(const VelmBookSpec& spec, const std::string& path)
             security->SetEncryptMethodByCode(kEncryptAesCtr);
             if ((result = security->SetOwnerPassword(doc.ownerPassword.c_str())) != 0 ||
                 (result = security->SetUserPassword(doc.userPassword.c_str())) != 0 ||
-                (result = security->Save(1, spec.version)) != 0)
+                (result = AddSegments(*security, doc.segments)) != 0 || (result = security->Save(1, spec.version)) != 0)
                 return result;
         }
         if ((result = WriteDocumentParts(context, security, folder, doc, version)) != 0)

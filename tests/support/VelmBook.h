@@ -14,6 +14,13 @@
 
 #include "Engine/VELM/Document/XEKStream.h"
 
+// A security segment of a protected document: its page ranges (the first
+// makes the segment) and its components (kind words or part names).
+struct VelmBookSegment {
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+    std::vector<std::wstring> components;
+};
+
 struct VelmBookDoc {
     std::wstring docID; // empty: a fixed one made from the document's index
     std::wstring title;
@@ -31,6 +38,9 @@ struct VelmBookDoc {
     bool protect = false;
     std::wstring ownerPassword;
     std::wstring userPassword;
+    // Segments of the protected document; its pages are enciphered under
+    // their segment's key.
+    std::vector<VelmBookSegment> segments;
 };
 
 struct VelmBookSpec {

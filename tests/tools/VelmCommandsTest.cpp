@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine/Render/Font/FontRegistry.h"
+#include "Engine/Render/Font/SystemFonts.h"
+#include "Engine/VELM/Document/XEKEngine.h"
 #include "FrontEndFixture.h" // beside the tests
 #include "support/ScratchFolder.h"
 #include "support/VelmBook.h"
@@ -95,13 +98,14 @@ TEST_F(VelmCommandRun, AProtectedBookNeedsItsPassword)
         std::vector<std::string> options;
         int status;
         std::string err;
+        std::string access;
     };
     const Case cases[] = {
-        {"no password", {}, 3, ": the book needs a password (--password)\n"},
-        {"a wrong one", {"--password", "nope"}, 3, ": the password given is refused\n"},
-        {"an empty one", {"--password", ""}, 3, ": the password given is refused\n"},
-        {"the user password", {"--password", "u"}, 0, ""},
-        {"the owner password", {"--password", "o"}, 0, ""},
+        {"no password", {}, 3, ": the book needs a password (--password)\n", ""},
+        {"a wrong one", {"--password", "nope"}, 3, ": the password given is refused\n", ""},
+        {"an empty one", {"--password", ""}, 3, ": the password given is refused\n", ""},
+        {"the user password", {"--password", "u"}, 0, "", "10"},
+        {"the owner password", {"--password", "o"}, 0, "", "99"},
     };
     for (int version : {0x100, 0x102}) {
         for (const Case& c : cases) {
@@ -117,7 +121,9 @@ TEST_F(VelmCommandRun, AProtectedBookNeedsItsPassword)
             if (c.status == 0) {
                 EXPECT_EQ(o.err, "");
                 EXPECT_NE(o.out.find("Title:           Locked\n"), std::string::npos) << o.out;
-                EXPECT_NE(o.out.find("Encrypted:       yes (password)\n"), std::string::npos) << o.out;
+                EXPECT_NE(o.out.find("Encrypted:       yes (password)\nAccess level:    " + c.access + "\nFile size:"),
+                          std::string::npos)
+                    << o.out;
             } else {
                 EXPECT_EQ(o.err, "orvia info: " + lastPath + c.err);
                 EXPECT_EQ(o.out, "");
@@ -125,6 +131,54 @@ TEST_F(VelmCommandRun, AProtectedBookNeedsItsPassword)
             EXPECT_FALSE(WorkFoldersLeft());
         }
     }
+}
+
+// The start a drawing verb makes registers the kit's default font under its
+// file's name and the families fontconfig lists; info's start leaves them
+// out. Either start is undone when it ends.
+TEST(VelmEngineStartTest, FontsAreRegisteredWhenTheVerbDraws)
+{
+    const CWideString dejaVu = FindSystemFontFile("DejaVu Sans");
+    ASSERT_FALSE(dejaVu.IsEmpty()) << "fonts-dejavu-core is installed";
+    const std::wstring file = std::wstring(dejaVu.GetString()).substr(std::wstring(dejaVu.GetString()).rfind(L'/') + 1);
+    for (const bool withFonts : {false, true}) {
+        SCOPED_TRACE(withFonts);
+        {
+            const CVelmEngineStart start(L"/res/", L"/tmp/", withFonts);
+            ASSERT_EQ(start.Status(), 0);
+            CFontRegistry* registry = XEKGetFontRegistry();
+            ASSERT_NE(registry, nullptr);
+            CWideString path;
+            EXPECT_EQ(registry->FindFontFile(file.c_str(), path, nullptr) != 0, withFonts);
+            if (withFonts) {
+                EXPECT_EQ(path, dejaVu);
+            }
+            EXPECT_EQ(registry->FindFontFile(L"DejaVu Sans", path, nullptr) != 0, withFonts);
+        }
+        EXPECT_FALSE(XEKIsInitialized());
+    }
+}
+
+// A line per security segment after the access level, in the order the
+// part lists them.
+TEST_F(VelmCommandRun, InfoListsTheSecuritySegments)
+{
+    VelmBookSpec spec;
+    VelmBookDoc& doc = spec.documents[0];
+    doc.pages = 9;
+    doc.protect = true;
+    doc.ownerPassword = L"o";
+    doc.userPassword = L"u";
+    doc.segments = {{{{1, 5}, {8, 8}}, {L"Text", L"Image"}}, {{{9, 9}}, {}}};
+    const CapturedRun o = Info(spec, {"--password", "u"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("Access level:    10\n"
+                         "Segment:         1 pages [1-5 8 ] components Text Image\n"
+                         "Segment:         2 pages [9 ]\n"
+                         "File size:"),
+              std::string::npos)
+        << o.out;
+    EXPECT_FALSE(WorkFoldersLeft());
 }
 
 } // namespace

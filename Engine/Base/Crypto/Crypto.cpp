@@ -45,6 +45,50 @@ struct FileClose {
     void operator()(FILE* f) const { std::fclose(f); }
 };
 
+// MD4 and RC4 live only in the legacy provider. It is loaded into a context
+// of its own, so that the default context keeps its automatic default
+// provider, and only the first time one of them is asked for: loading it
+// opens a module and reads the configuration again, which costs more than a
+// whole password check, and VELM books and most PDF files never need it.
+class CLegacyAlgorithms {
+public:
+    static const CLegacyAlgorithms& Get()
+    {
+        static const CLegacyAlgorithms instance;
+        return instance;
+    }
+
+    const EVP_CIPHER* Rc4() const { return m_rc4; }
+    const EVP_MD* Md4() const { return m_md4; }
+
+private:
+    CLegacyAlgorithms()
+    {
+        m_context = OSSL_LIB_CTX_new();
+        if (m_context) {
+            m_legacy = OSSL_PROVIDER_load(m_context, "legacy");
+            if (m_legacy) {
+                m_md4 = EVP_MD_fetch(m_context, "MD4", nullptr);
+                m_rc4 = EVP_CIPHER_fetch(m_context, "RC4", nullptr);
+            }
+        }
+    }
+
+    ~CLegacyAlgorithms()
+    {
+        EVP_MD_free(m_md4);
+        EVP_CIPHER_free(m_rc4);
+        if (m_legacy)
+            OSSL_PROVIDER_unload(m_legacy);
+        OSSL_LIB_CTX_free(m_context);
+    }
+
+    EVP_MD* m_md4 = nullptr;
+    EVP_CIPHER* m_rc4 = nullptr;
+    OSSL_LIB_CTX* m_context = nullptr;
+    OSSL_PROVIDER* m_legacy = nullptr;
+};
+
 // Fetched algorithms are kept for the life of the process: fetching on
 // every call costs more than encrypting a 64 KB block.
 class CAlgorithms {
@@ -56,7 +100,6 @@ public:
     }
 
     const EVP_CIPHER* AesCbc(int keyLength) const { return Pick(m_cbc, keyLength); }
-    const EVP_CIPHER* Rc4() const { return m_rc4; }
 
     const EVP_MD* Digest(int digestId) const
     {
@@ -68,7 +111,7 @@ public:
         case CryptoDigestId::kSha256:
             return m_sha256;
         case CryptoDigestId::kMd4:
-            return m_md4;
+            return CLegacyAlgorithms::Get().Md4();
         default:
             return nullptr;
         }
@@ -83,17 +126,6 @@ private:
         m_sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
         m_md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
         m_sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-        // MD4 and RC4 live only in the legacy provider. It is loaded into a
-        // context of its own so that the default context keeps its automatic
-        // default provider.
-        m_legacyContext = OSSL_LIB_CTX_new();
-        if (m_legacyContext) {
-            m_legacy = OSSL_PROVIDER_load(m_legacyContext, "legacy");
-            if (m_legacy) {
-                m_md4 = EVP_MD_fetch(m_legacyContext, "MD4", nullptr);
-                m_rc4 = EVP_CIPHER_fetch(m_legacyContext, "RC4", nullptr);
-            }
-        }
     }
 
     ~CAlgorithms()
@@ -103,11 +135,6 @@ private:
         EVP_MD_free(m_sha1);
         EVP_MD_free(m_md5);
         EVP_MD_free(m_sha256);
-        EVP_MD_free(m_md4);
-        EVP_CIPHER_free(m_rc4);
-        if (m_legacy)
-            OSSL_PROVIDER_unload(m_legacy);
-        OSSL_LIB_CTX_free(m_legacyContext);
     }
 
     static const EVP_CIPHER* Pick(EVP_CIPHER* const (&set)[3], int keyLength)
@@ -128,10 +155,6 @@ private:
     EVP_MD* m_sha1 = nullptr;
     EVP_MD* m_md5 = nullptr;
     EVP_MD* m_sha256 = nullptr;
-    EVP_MD* m_md4 = nullptr;
-    EVP_CIPHER* m_rc4 = nullptr;
-    OSSL_LIB_CTX* m_legacyContext = nullptr;
-    OSSL_PROVIDER* m_legacy = nullptr;
 };
 
 void ClearOutput(unsigned char** out, int* outLength)
@@ -330,7 +353,7 @@ EC_GROUP* CurveFor(unsigned int algorithm)
 
 } // namespace
 
-const evp_cipher_st* CryptoLegacyRc4() { return CAlgorithms::Get().Rc4(); }
+const evp_cipher_st* CryptoLegacyRc4() { return CLegacyAlgorithms::Get().Rc4(); }
 
 int CryptoEncrypt(const unsigned char* data, int dataLength, const unsigned char* key, int keyLength,
                   const unsigned char* iv, int ivLength, unsigned char** out, int* outLength, unsigned int algorithm)

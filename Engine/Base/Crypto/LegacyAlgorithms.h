@@ -1,6 +1,7 @@
 // Algorithms that OpenSSL 3 keeps only in its legacy provider. They are
-// fetched once, from the library context of their own that the crypto
-// interface loads that provider into (MD4 comes from the same context).
+// fetched once, the first time one is asked for, from the library context of
+// their own that the crypto interface loads that provider into (MD4 comes
+// from the same context).
 #pragma once
 
 struct evp_cipher_st;

@@ -65,8 +65,10 @@ void* CXEKDocInfo::QueryInterface(int id)
         return this;
     if (id == kInterfaceID)
         return static_cast<IXEKDocInfo*>(this);
-    if (id == CXEKDocInfoElement::kInterfaceID)
-        return EnsureElement();
+    if (id == IXEKDocInfoEditor::kInterfaceID) {
+        CXEKDocInfoElement* element = EnsureElement();
+        return element != nullptr ? static_cast<IXEKDocInfoEditor*>(element) : nullptr;
+    }
     return nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Engine/Base/WideString.h"
+#include "Engine/VELM/Document/XEKDocInfoEditor.h"
 #include "Engine/VELM/PageContent/Node.h"
 
 class CVPKPackage;
@@ -124,36 +125,35 @@ private:
 // generator.
 CWideString XEKNewDocID();
 
-// The editing companion of the metadata (interface id 113): every change
-// marks it modified, which tells the owning document its content changed.
-class CXEKDocInfoElement final : public CXEKElement {
+// The editing companion of the metadata: its IXEKDocInfoEditor, and the
+// writer of the DocInfo element.
+class CXEKDocInfoElement final : public CXEKElement, public IXEKDocInfoEditor {
 public:
-    static constexpr int kInterfaceID = 113;
     using CXEKElement::CXEKElement;
 
     bool IsModified() const override { return m_modified != 0; }
     void SetModified() override;
     void ClearModified() override { m_modified = 0; }
-    void* QueryInterface(int id);
 
-    int RegenerateDocId();
-    int SetTitle(const wchar_t* text) { return Set(Info().title, text); }
-    int SetAuthor(const wchar_t* text) { return Set(Info().author, text); }
-    int SetSubject(const wchar_t* text) { return Set(Info().subject, text); }
-    int SetKeywords(const wchar_t* text) { return Set(Info().keywords, text); }
-    int SetModDate(const wchar_t* text) { return Set(Info().modDate, text); }
-    int SetDocType(const wchar_t* text) { return Set(Info().docType, text); }
-    int SetCreatorInfo(const XEKStringRecord4& record);
-    int RemoveCreatorInfo();
-    int SetModifierInfo(const XEKStringRecord4& record);
-    int RemoveModifierInfo();
+    void* QueryInterface(int id) override;
+    int RegenerateDocId() override;
+    int SetTitle(const wchar_t* text) override { return Set(Info().title, text); }
+    int SetAuthor(const wchar_t* text) override { return Set(Info().author, text); }
+    int SetSubject(const wchar_t* text) override { return Set(Info().subject, text); }
+    int SetKeywords(const wchar_t* text) override { return Set(Info().keywords, text); }
+    int SetCreatorInfo(const XEKStringRecord4& record) override;
+    int RemoveCreatorInfo() override;
+    int SetModDate(const wchar_t* text) override { return Set(Info().modDate, text); }
+    int SetModifierInfo(const XEKStringRecord4& record) override;
+    int RemoveModifierInfo() override;
+    int SetDocType(const wchar_t* text) override { return Set(Info().docType, text); }
     // Writes the new cover part before the old one is removed, so that a
     // failed write leaves the old cover named and in place.
-    int SetCover(const XEKFileData& data);
-    int RemoveCover();
-    int SetCustomInfo(int index, const XEKCustomItem& item);
-    int AddCustomInfo(const XEKCustomItem& item);
-    int RemoveCustomInfo(int index);
+    int SetCover(const XEKFileData& data) override;
+    int RemoveCover() override;
+    int SetCustomInfo(int index, const XEKCustomItem& item) override;
+    int AddCustomInfo(const XEKCustomItem& item) override;
+    int RemoveCustomInfo(int index) override;
 
     // The DocInfo element's children for the version; saveAs writes a new
     // DocID (not stored). 5 without a writer.

@@ -97,8 +97,8 @@ void CXEKDocInfoElement::SetModified()
 
 void* CXEKDocInfoElement::QueryInterface(int id)
 {
-    if (id == kInterfaceID)
-        return this;
+    if (id == IXEKDocInfoEditor::kInterfaceID)
+        return static_cast<IXEKDocInfoEditor*>(this);
     return Info().QueryInterface(id);
 }
 

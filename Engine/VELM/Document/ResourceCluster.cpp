@@ -14,6 +14,8 @@ using EngineResult::Propagate;
 namespace {
 
 constexpr int kFile = EngineResult::LocationFile::kXEKResourceWrite;
+constexpr int kEdit4Failed = Location(kFile, 122);
+constexpr int kEdit2Failed = Location(kFile, 137);
 constexpr int kItemStartFailed = Location(kFile, 253);
 constexpr int kItemContentFailed = Location(kFile, 254);
 constexpr int kItemEndFailed = Location(kFile, 255);
@@ -151,6 +153,18 @@ int CXEKResourceCluster::AttachToRes(CXEKResourcePart* res)
 
 int CXEKResourceCluster::GetFirstItemKind() const { return IsEmpty() ? kXEKKindNone : ItemKind(items->front()); }
 
+void CXEKResourceCluster::SetItemValue(int32_t id, int32_t value)
+{
+    if (items == nullptr)
+        return;
+    for (CXEKNode* node : *items) {
+        if (auto* object = dynamic_cast<CXEKIdObject*>(node); object != nullptr && object->id == id) {
+            object->SetValue(value);
+            return;
+        }
+    }
+}
+
 void CXEKResourceClusterElement::SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy)
 {
     if (CXEKResourceCluster& owner = Owner(); owner.items != nullptr)
@@ -270,6 +284,35 @@ void CXEKResourceClusterElement::SortItems()
         std::stable_partition(owner.items->begin(), owner.items->end(),
                               [first](const CXEKNode* node) { return ItemKind(node) == first; });
     SetModified();
+}
+
+template <typename Edit>
+int CXEKResourceClusterElement::ApplyToItems(Edit edit, int failed)
+{
+    CXEKResourceCluster& owner = Owner();
+    const CXEKIdObject* first = owner.IsEmpty() ? nullptr : AsIdObject(owner.items->front());
+    if (first == nullptr || !first->IsEditable())
+        return EngineResult::kOk;
+    for (CXEKNode* item : *owner.items) {
+        auto* element = dynamic_cast<CXEKIdObjectElement*>(item->GetElement());
+        if (element == nullptr)
+            return EngineResult::kOutOfMemory;
+        const int result = edit(*element);
+        if (result != EngineResult::kOk)
+            return Propagate(result, failed);
+    }
+    return EngineResult::kOk;
+}
+
+int CXEKResourceClusterElement::ApplyToItems2(int32_t a, int32_t b)
+{
+    return ApplyToItems([&](CXEKIdObjectElement& element) { return element.ApplyEdit2(a, b); }, kEdit2Failed);
+}
+
+int CXEKResourceClusterElement::ApplyToItems4(int32_t a, int32_t b, int32_t c, int32_t d)
+{
+    return ApplyToItems([&](CXEKIdObjectElement& element) { return element.ApplyEdit4(a, b, c, d); },
+                        kEdit4Failed);
 }
 
 CXEKResourceCluster* CXEKResourceClusterElement::ExtractVideoImages(const std::vector<CXEKResourceCluster*>& imageGroups)

@@ -42,6 +42,8 @@ public:
     int GetKind() const { return m_kind; }
     // The resource kind of the first item; 0 when empty or not an ID object.
     int GetFirstItemKind() const;
+    // The first item with the ID takes the value; nothing when none has it.
+    void SetItemValue(int32_t id, int32_t value);
 
     std::vector<CXEKNode*>* items = nullptr;
 
@@ -71,6 +73,11 @@ public:
     // Font files before fonts, image files before images, each kind keeping
     // its order; other groups keep theirs. Marks the cluster changed.
     void SortItems();
+    // An edit passed to the companion of every item, in order, when the
+    // first item takes such edits (0 otherwise): 8 for an item without a
+    // companion, the first failing edit's code.
+    int ApplyToItems2(int32_t a, int32_t b);
+    int ApplyToItems4(int32_t a, int32_t b, int32_t c, int32_t d);
     // For a media group holding videos: a new group of the same kind and
     // parent, into which every image named by a video's poster is moved out
     // of the image groups given. Null when nothing moved or the group holds
@@ -80,6 +87,8 @@ public:
 private:
     CXEKResourceCluster& Owner() const { return *static_cast<CXEKResourceCluster*>(m_owner); }
     int WriteItem(CXMLWriter* writer, CXEKNode* item, const wchar_t* name, int32_t profile, int32_t version);
+    template <typename Edit>
+    int ApplyToItems(Edit edit, int failed);
 };
 
 // The companion of a resource part: its part state and the resources

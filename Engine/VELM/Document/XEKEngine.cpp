@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/EngineResult.h"
@@ -9,6 +10,7 @@
 #include "Engine/Layout/LayoutEngine.h"
 #include "Engine/Render/Device/DeviceFactory.h"
 #include "Engine/Render/Font/FontRegistry.h"
+#include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/XML/XMLDOMDocument.h"
 
 using EngineResult::Location;
@@ -143,6 +145,32 @@ int XEKRegisterFont(const wchar_t* fontName, const wchar_t* fontPath)
     registration.path = fontPath;
     return state.registry->RegisterFont(&registration) != 0 ? EngineResult::kOk : kFontRefused;
 }
+
+int XEKCreateFile(IXEKVELMFile** out)
+{
+    XEKEngineState& state = State();
+    CXEKVELMFile* file = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        if (state.count < 1)
+            return EngineResult::kNotInitialised;
+        if (out == nullptr)
+            return EngineResult::kInvalidArgument;
+        file = new (std::nothrow) CXEKVELMFile(state.resourceFolder, state.workingFolder, state.thirdFolder);
+    }
+    *out = file;
+    return file != nullptr ? EngineResult::kOk : EngineResult::kOutOfMemory;
+}
+
+int XEKReleaseFile(IXEKVELMFile* file)
+{
+    if (file == nullptr)
+        return EngineResult::kInvalidArgument;
+    delete file;
+    return EngineResult::kOk;
+}
+
+int XEKReleaseBookFile(IXEKVELMFile* file) { return XEKReleaseFile(file); }
 
 int XEKCreateHtmlChapterSource(IXEKDoc* doc, IXEKHtmlChapterSource** out)
 {

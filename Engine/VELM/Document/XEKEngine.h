@@ -12,6 +12,7 @@ class CFontRegistry;
 class IXEKDoc;
 class IXEKHtmlChapterSource;
 class IXEKTextRenderer;
+class IXEKVELMFile;
 
 // Each folder may be null or empty. A missing resource folder is the current
 // directory; a missing third folder is the working folder. 0, 8 out of
@@ -24,6 +25,16 @@ int XEKTerminate();
 // A font file under a name: 10 before the start, 5 for a missing name or
 // path, 9990354 when the registry refuses it.
 int XEKRegisterFont(const wchar_t* fontName, const wchar_t* fontPath);
+
+// A package file object that opens nothing yet, holding copies of the
+// engine's folders: 10 before the start (out untouched), 5 without an out
+// pointer, 8 when it cannot be made (out null), 0.
+int XEKCreateFile(IXEKVELMFile** out);
+// Destroys the object, which closes its package and every document opened
+// through it: 5 for null, else 0. XEKReleaseBookFile is the EPUB engine's
+// name for the same release.
+int XEKReleaseFile(IXEKVELMFile* file);
+int XEKReleaseBookFile(IXEKVELMFile* file);
 
 // The HTML chapter source over a document, for the EPUB engine: 10 before
 // the start, 5 without a document, 3 until chapters are served.

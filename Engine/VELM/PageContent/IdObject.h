@@ -63,6 +63,14 @@ public:
     // 5 without a parent.
     static int BindParent(CXEKIdObject* object, CXEKNode* parent);
 
+    // Whether the edits a resource cluster passes to all its items (its
+    // ApplyToItems2 and ApplyToItems4) reach objects of this class; a cluster
+    // asks its first item. None do unless a class says so.
+    virtual bool IsEditable() const { return false; }
+    // The value a cluster hands to the item with a key (SetItemValue); an
+    // object without such a value ignores it.
+    virtual void SetValue(int32_t value) { (void)value; }
+
     int32_t id = 0;
     // Security segments of the resource set and of the resource part the
     // object was read from; 0 for none.
@@ -92,6 +100,11 @@ public:
     // The "ID" attribute: temporary IDs become the package's largest unit ID
     // plus their magnitude. 5 without a writer.
     int WriteId(CXMLWriter* writer);
+    // The two- and four-argument edits a resource cluster passes to every
+    // item: 0, or the edit's code. A companion without such edits does
+    // nothing.
+    virtual int ApplyEdit2(int32_t a, int32_t b);
+    virtual int ApplyEdit4(int32_t a, int32_t b, int32_t c, int32_t d);
 
 protected:
     CXEKIdObject& Owner() const { return *static_cast<CXEKIdObject*>(m_owner); }

@@ -73,3 +73,7 @@ int CXEKIdObjectElement::WriteId(CXMLWriter* writer)
         return failure;
     return EngineResult::kOk;
 }
+
+int CXEKIdObjectElement::ApplyEdit2(int32_t, int32_t) { return EngineResult::kOk; }
+
+int CXEKIdObjectElement::ApplyEdit4(int32_t, int32_t, int32_t, int32_t) { return EngineResult::kOk; }

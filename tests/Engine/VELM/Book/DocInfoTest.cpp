@@ -62,7 +62,7 @@ TEST(DocInfoTest, CustomItemsAndRecords)
 {
     CXEKDocInfo info;
     CXEKDocInfoElement* edit = info.EnsureElement();
-    EXPECT_EQ(info.QueryInterface(113), edit);
+    EXPECT_EQ(info.QueryInterface(113), static_cast<IXEKDocInfoEditor*>(edit));
     EXPECT_EQ(info.QueryInterface(33), static_cast<IXEKDocInfo*>(&info));
     EXPECT_EQ(edit->AddCustomInfo(XEKCustomItem{L"Publisher", L"Orvia"}), 0);
     EXPECT_EQ(edit->AddCustomInfo(XEKCustomItem{L"Series", nullptr}), 0);
@@ -176,6 +176,75 @@ TEST_F(DocInfoCoverTest, SetCoverWritesTheNewCoverBeforeRemovingTheOld)
     EXPECT_NE(m_package->GetPathKind(firstName), 2) << "the old cover goes once the new one is stored";
     first.Release();
     second.Release();
+}
+
+// What a caller holding only the interfaces sees: the editor from the
+// metadata, the metadata and its implementation back from the editor.
+TEST(DocInfoTest, EditorInterfaceReachesTheMetadata)
+{
+    CXEKDocInfo info;
+    auto* editor = static_cast<IXEKDocInfoEditor*>(info.QueryInterface(IXEKDocInfoEditor::kInterfaceID));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->QueryInterface(113), editor);
+    EXPECT_EQ(editor->QueryInterface(33), static_cast<IXEKDocInfo*>(&info));
+    EXPECT_EQ(editor->QueryInterface(0), static_cast<void*>(&info));
+    EXPECT_EQ(editor->QueryInterface(7), nullptr);
+    EXPECT_FALSE(info.EnsureElement()->IsModified());
+    EXPECT_EQ(editor->SetTitle(L"River"), 0);
+    EXPECT_EQ(editor->SetModifierInfo(XEKStringRecord4{{L"editor", L"2026-02-02", L"1", nullptr}}), 0);
+    EXPECT_EQ(editor->SetCustomInfo(0, XEKCustomItem{L"a", L"b"}), 5);
+    EXPECT_EQ(editor->RemoveCustomInfo(0), 5);
+    EXPECT_STREQ(info.GetTitle(), L"River");
+    XEKStringRecord4 record;
+    ASSERT_EQ(info.GetModifierInfo(&record), 0);
+    EXPECT_STREQ(record.text[1], L"2026-02-02");
+    EXPECT_TRUE(info.EnsureElement()->IsModified());
+    EXPECT_EQ(editor->RemoveModifierInfo(), 0);
+    EXPECT_EQ(info.GetModifierInfo(&record), 1);
+}
+
+TEST_F(DocInfoCoverTest, CopyPartsCarriesCoverAndMetadataIntoTheTarget)
+{
+    CXEKDocInfo info;
+    info.SetContext(&m_context);
+    CXEKDocInfoElement* edit = info.EnsureElement();
+    XEKFileData cover;
+    cover.SetFileTypeFromPath(CWideString(L"c.png"));
+    cover.data = new uint8_t[4]{7, 6, 5, 4};
+    cover.size = 4;
+    ASSERT_EQ(edit->SetCover(cover), 0);
+    cover.Release();
+    Write(L"/Doc_0/meta.xml", "<Metadata>m</Metadata>");
+    info.metadata = L"/Doc_0/meta.xml";
+
+    VpkPackagePtr target = MakePackage();
+    ASSERT_EQ(target->Create(CWideString(), 16, 0x102, 4, 0), 0);
+    EXPECT_EQ(edit->CopyParts(nullptr, target.get()), 5);
+    EXPECT_EQ(edit->CopyParts(m_package.get(), nullptr), 5);
+    ASSERT_EQ(edit->CopyParts(m_package.get(), target.get()), 0);
+    struct Expect {
+        CWideString path;
+        std::string bytes;
+    };
+    const Expect expects[] = {{info.cover, std::string("\x07\x06\x05\x04")},
+                              {info.metadata, std::string("<Metadata>m</Metadata>")}};
+    for (const Expect& e : expects) {
+        SCOPED_TRACE(std::string(e.bytes));
+        ASSERT_EQ(target->GetPathKind(e.path), 2);
+        int64_t size = 0;
+        ASSERT_EQ(target->ReadPart(e.path, nullptr, &size, 0, nullptr), 0);
+        std::string copied(static_cast<size_t>(size), '\0');
+        ASSERT_EQ(target->ReadPart(e.path, reinterpret_cast<uint8_t*>(copied.data()), &size, 0, nullptr), 0);
+        EXPECT_EQ(copied, e.bytes);
+    }
+
+    // A part the source lacks is not copied, and is no failure.
+    info.metadata = L"/Doc_0/gone.xml";
+    VpkPackagePtr other = MakePackage();
+    ASSERT_EQ(other->Create(CWideString(), 16, 0x102, 4, 0), 0);
+    EXPECT_EQ(edit->CopyParts(m_package.get(), other.get()), 0);
+    EXPECT_EQ(other->GetPathKind(info.cover), 2);
+    EXPECT_NE(other->GetPathKind(info.metadata), 2);
 }
 
 }  // namespace ORVIA_UNITY_ID

@@ -155,6 +155,111 @@ TEST(ResourceClusterTest, AnItemWithoutCompanionCannotBeWritten)
     EXPECT_EQ(result, EngineResult::kOutOfMemory);
 }
 
+// A resource that takes the edits a cluster passes on, recording them in
+// its companion, and keeps the value a cluster hands it.
+class CEditedElement final : public CXEKIdObjectElement {
+public:
+    using CXEKIdObjectElement::CXEKIdObjectElement;
+    int ApplyEdit2(int32_t a, int32_t b) override
+    {
+        calls.push_back({a, b});
+        return answer;
+    }
+    int ApplyEdit4(int32_t a, int32_t b, int32_t c, int32_t d) override
+    {
+        calls.push_back({a, b, c, d});
+        return answer;
+    }
+    std::vector<std::vector<int32_t>> calls;
+    int answer = 0;
+};
+
+class CEditedResource final : public CXEKIdObject {
+public:
+    CEditedResource(int32_t unitId, bool editable, bool companion) : m_editable(editable), m_companion(companion)
+    {
+        id = unitId;
+    }
+    int GetResourceKind() const override { return kXEKKindPath; }
+    bool IsEditable() const override { return m_editable; }
+    void SetValue(int32_t v) override { value = v; }
+    CXEKElement* GetElement() override { return m_companion ? EnsureCompanion<CEditedElement>() : nullptr; }
+    CEditedElement* Edited() { return static_cast<CEditedElement*>(GetElement()); }
+    int32_t value = 0;
+
+private:
+    bool m_editable;
+    bool m_companion;
+};
+
+TEST(ResourceClusterTest, EditsReachEveryItemWhenTheFirstTakesThem)
+{
+    struct Case {
+        const char* name;
+        std::vector<bool> editable;  // per item
+        std::vector<bool> companion; // per item
+        int failingItem;             // -1: none; else that item answers failure
+        int failure;
+        int result2;
+        int result4;
+        std::vector<size_t> callsPerItem;
+    };
+    const int kEdit2Failed = Location(2020, 137);
+    const int kEdit4Failed = Location(2020, 122);
+    const Case cases[] = {
+        {"all items, in order", {true, true}, {true, true}, -1, 0, 0, 0, {2, 2}},
+        {"the first decides for the group", {false, true}, {true, true}, -1, 0, 0, 0, {0, 0}},
+        {"a later item that says no is still edited", {true, false}, {true, true}, -1, 0, 0, 0, {2, 2}},
+        {"an item without companion", {true, true}, {true, false}, -1, 0, 8, 8, {2, 0}},
+        {"a failure becomes the group's code", {true, true}, {true, true}, 0, 1, kEdit2Failed, kEdit4Failed, {2, 0}},
+        {"other codes pass through", {true, true}, {true, true}, 1, 5, 5, 5, {2, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CXEKResourceCluster cluster;
+        cluster.SetKind(kXEKKindPath);
+        std::vector<CEditedResource*> items;
+        for (size_t i = 0; i < c.editable.size(); ++i) {
+            items.push_back(new CEditedResource(int32_t(i + 1), c.editable[i], c.companion[i]));
+            ASSERT_EQ(cluster.EnsureElement()->AddItem(items.back()), 0);
+        }
+        if (c.failingItem >= 0)
+            items[size_t(c.failingItem)]->Edited()->answer = c.failure;
+        EXPECT_EQ(cluster.EnsureElement()->ApplyToItems2(3, -1), c.result2);
+        EXPECT_EQ(cluster.EnsureElement()->ApplyToItems4(1, 2, 3, 4), c.result4);
+        for (size_t i = 0; i < items.size(); ++i) {
+            CEditedElement* element = items[i]->Edited();
+            const size_t calls = element != nullptr ? element->calls.size() : 0;
+            EXPECT_EQ(calls, c.callsPerItem[i]) << "item " << i;
+            if (calls == 2) {
+                EXPECT_EQ(element->calls[0], (std::vector<int32_t>{3, -1}));
+                EXPECT_EQ(element->calls[1], (std::vector<int32_t>{1, 2, 3, 4}));
+            }
+        }
+    }
+    CXEKResourceCluster empty;
+    empty.SetKind(kXEKKindPath);
+    EXPECT_EQ(empty.EnsureElement()->ApplyToItems2(1, 1), 0);
+    EXPECT_EQ(empty.EnsureElement()->ApplyToItems4(1, 1, 1, 1), 0);
+}
+
+TEST(ResourceClusterTest, AValueGoesToTheFirstItemWithTheKey)
+{
+    CXEKResourceCluster cluster;
+    cluster.SetKind(kXEKKindPath);
+    cluster.SetItemValue(1, 9); // no items: nothing
+    auto* first = new CEditedResource(4, true, true);
+    auto* twin = new CEditedResource(4, true, true);
+    auto* other = new CEditedResource(5, true, true);
+    for (CEditedResource* item : {first, twin, other})
+        ASSERT_EQ(cluster.EnsureElement()->AddItem(item), 0);
+    cluster.SetItemValue(4, 7);
+    cluster.SetItemValue(6, 8);
+    EXPECT_EQ(first->value, 7);
+    EXPECT_EQ(twin->value, 0);
+    EXPECT_EQ(other->value, 0);
+}
+
 TEST(ResourceClusterTest, SortingPutsFilesBeforeTheirUsersAndKeepsOrder)
 {
     struct Case {

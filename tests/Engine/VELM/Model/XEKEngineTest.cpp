@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <string>
 
 #include <stdlib.h>
@@ -8,7 +10,10 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/ResourceRoot.h"
 #include "Engine/Render/Font/FontRegistry.h"
+#include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Document/XEKEngine.h"
+#include "support/ScratchFolder.h"
+#include "support/VelmBook.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -128,6 +133,42 @@ TEST_F(XEKEngineTest, FontsAreRegisteredOnlyWhileStarted)
     EXPECT_EQ(path, L"/fonts/mine.ttf");
     // The built-in fonts of the resource folder are there from the start.
     EXPECT_TRUE(registry->FindFontFile(L"Arial", path, nullptr));
+}
+
+TEST_F(XEKEngineTest, PackageFilesAreMadeOnlyWhileStarted)
+{
+    int marker = 0;
+    auto* const untouched = reinterpret_cast<IXEKVELMFile*>(&marker);
+    IXEKVELMFile* file = untouched;
+    EXPECT_EQ(XEKCreateFile(&file), kNotInitialised);
+    EXPECT_EQ(file, untouched) << "the out pointer is not touched before the start";
+    EXPECT_EQ(XEKReleaseFile(nullptr), kInvalidArgument);
+    EXPECT_EQ(XEKReleaseBookFile(nullptr), kInvalidArgument);
+
+    ScratchFolder scratch;
+    const std::string book = scratch.Join("book.velm");
+    ASSERT_EQ(WriteVelmBook(VelmBookSpec(), book), 0);
+    const std::string work = scratch.Join("work");
+    ASSERT_TRUE(std::filesystem::create_directories(work));
+    const std::wstring wideWork(work.begin(), work.end());
+    ASSERT_EQ(XEKInitialize(kResourceRoot.c_str(), wideWork.c_str(), nullptr), 0);
+    EXPECT_EQ(XEKCreateFile(nullptr), kInvalidArgument);
+    // Each release, the kit's and the EPUB engine's, closes what the object
+    // opened: its work folder goes with it.
+    for (auto release : {&XEKReleaseFile, &XEKReleaseBookFile}) {
+        file = nullptr;
+        ASSERT_EQ(XEKCreateFile(&file), 0);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->QueryInterface(IXEKVELMFile::kInterfaceID), file);
+        int32_t version = 0;
+        int32_t profile = 0;
+        EXPECT_EQ(file->GetFormatVersion(&version, &profile), 1) << "nothing is open yet";
+        const std::wstring path(book.begin(), book.end());
+        ASSERT_EQ(file->Open(path.c_str(), 0), 0);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work), {}), 1);
+        EXPECT_EQ(release(file), 0);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work), {}), 0);
+    }
 }
 
 TEST_F(XEKEngineTest, FactoriesNotYetBuiltAnswerNotSupported)
