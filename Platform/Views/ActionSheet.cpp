@@ -1,0 +1,96 @@
+#include "Platform/Views/ActionSheet.h"
+
+#include "Platform/Views/View.h"
+
+#include <algorithm>
+
+namespace pf {
+
+namespace {
+// The main thread's, as the window's tree is.
+std::vector<std::shared_ptr<CActionSheet>>& Visible()
+{
+    static std::vector<std::shared_ptr<CActionSheet>> visible;
+    return visible;
+}
+} // namespace
+
+std::shared_ptr<CActionSheet> CActionSheet::Create(std::u16string title, std::weak_ptr<IActionSheetDelegate> delegate,
+                                                   std::u16string cancelTitle, std::u16string destructiveTitle,
+                                                   std::vector<std::u16string> otherTitles)
+{
+    std::shared_ptr<CActionSheet> sheet(new CActionSheet());
+    sheet->m_title = std::move(title);
+    sheet->m_delegate = std::move(delegate);
+    if (!destructiveTitle.empty()) {
+        sheet->m_destructive = 0;
+        sheet->m_buttons.push_back(std::move(destructiveTitle));
+    }
+    if (!otherTitles.empty()) {
+        sheet->m_firstOther = sheet->NumberOfButtons();
+    }
+    for (auto& t : otherTitles) {
+        sheet->m_buttons.push_back(std::move(t));
+    }
+    if (!cancelTitle.empty()) {
+        sheet->m_cancel = sheet->NumberOfButtons();
+        sheet->m_buttons.push_back(std::move(cancelTitle));
+    }
+    return sheet;
+}
+
+std::u16string CActionSheet::ButtonTitleAt(int index) const
+{
+    return index >= 0 && index < NumberOfButtons() ? m_buttons[size_t(index)] : std::u16string();
+}
+
+void CActionSheet::Show(const CRect& rect, CView& view)
+{
+    m_view = view.weak_from_this();
+    m_rect = rect;
+    if (m_visible) {
+        return;
+    }
+    m_visible = true;
+    Visible().push_back(shared_from_this());
+}
+
+void CActionSheet::ShowInView(CView& view)
+{
+    const CRect b = view.Bounds();
+    Show(MakeRect(b.origin.x, MaxY(b), b.size.width, 0), view);
+}
+
+void CActionSheet::ShowFromRect(const CRect& rect, CView& view, bool) { Show(rect, view); }
+
+void CActionSheet::ChooseButton(int index)
+{
+    if (!m_visible || index < 0 || index >= NumberOfButtons()) {
+        return;
+    }
+    const auto self = shared_from_this();
+    if (auto d = m_delegate.lock()) {
+        d->ClickedButtonAtIndex(*this, index);
+    }
+    Dismiss(index);
+}
+
+void CActionSheet::Dismiss(int index)
+{
+    if (!m_visible) {
+        return;
+    }
+    const auto self = shared_from_this();
+    if (auto d = m_delegate.lock()) {
+        d->WillDismissWithButtonIndex(*this, index);
+    }
+    m_visible = false;
+    std::erase(Visible(), self);
+    if (auto d = m_delegate.lock()) {
+        d->DidDismissWithButtonIndex(*this, index);
+    }
+}
+
+std::vector<std::shared_ptr<CActionSheet>> CActionSheet::VisibleSheets() { return Visible(); }
+
+} // namespace pf
