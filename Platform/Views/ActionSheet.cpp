@@ -1,19 +1,9 @@
 #include "Platform/Views/ActionSheet.h"
 
+#include "Platform/Views/ButtonPrompt.h"
 #include "Platform/Views/View.h"
 
-#include <algorithm>
-
 namespace pf {
-
-namespace {
-// The main thread's, as the window's tree is.
-std::vector<std::shared_ptr<CActionSheet>>& Visible()
-{
-    static std::vector<std::shared_ptr<CActionSheet>> visible;
-    return visible;
-}
-} // namespace
 
 std::shared_ptr<CActionSheet> CActionSheet::Create(std::u16string title, std::weak_ptr<IActionSheetDelegate> delegate,
                                                    std::u16string cancelTitle, std::u16string destructiveTitle,
@@ -48,11 +38,7 @@ void CActionSheet::Show(const CRect& rect, CView& view)
 {
     m_view = view.weak_from_this();
     m_rect = rect;
-    if (m_visible) {
-        return;
-    }
-    m_visible = true;
-    Visible().push_back(shared_from_this());
+    ShowPrompt(*this, m_visible);
 }
 
 void CActionSheet::ShowInView(CView& view)
@@ -65,32 +51,11 @@ void CActionSheet::ShowFromRect(const CRect& rect, CView& view, bool) { Show(rec
 
 void CActionSheet::ChooseButton(int index)
 {
-    if (!m_visible || index < 0 || index >= NumberOfButtons()) {
-        return;
-    }
-    const auto self = shared_from_this();
-    if (auto d = m_delegate.lock()) {
-        d->ClickedButtonAtIndex(*this, index);
-    }
-    Dismiss(index);
+    ChoosePromptButton(*this, m_visible, NumberOfButtons(), m_delegate, index);
 }
 
-void CActionSheet::Dismiss(int index)
-{
-    if (!m_visible) {
-        return;
-    }
-    const auto self = shared_from_this();
-    if (auto d = m_delegate.lock()) {
-        d->WillDismissWithButtonIndex(*this, index);
-    }
-    m_visible = false;
-    std::erase(Visible(), self);
-    if (auto d = m_delegate.lock()) {
-        d->DidDismissWithButtonIndex(*this, index);
-    }
-}
+void CActionSheet::Dismiss(int index) { DismissPrompt(*this, m_visible, m_delegate, index); }
 
-std::vector<std::shared_ptr<CActionSheet>> CActionSheet::VisibleSheets() { return Visible(); }
+std::vector<std::shared_ptr<CActionSheet>> CActionSheet::VisibleSheets() { return ShownPrompts<CActionSheet>(); }
 
 } // namespace pf

@@ -341,14 +341,21 @@ CPoint CPanGestureRecognizer::Translation() const
 void CPanGestureRecognizer::TouchBegan(CPoint)
 {
     m_start = Centroid();
-    m_last = m_start;
+    m_last = InRoot(Centroid());
     m_lastTime = ProcessClock().Now();
     m_velocity = CPoint{};
 }
 
+// A scroll view's bounds move with the finger: speeds are measured where
+// they do not, in the root's coordinates.
+CPoint CPanGestureRecognizer::InRoot(CPoint point) const
+{
+    return View() ? View()->ConvertPointTo(point, nullptr) : point;
+}
+
 void CPanGestureRecognizer::Track()
 {
-    const CPoint c = Centroid();
+    const CPoint c = InRoot(Centroid());
     const double now = ProcessClock().Now();
     const double dt = now - m_lastTime;
     if (dt > 0) {

@@ -146,8 +146,8 @@ public:
     static constexpr double kStartDistance = 10;
     // From the touch's start to the fingers' latest middle.
     CPoint Translation() const;
-    // Points per second over the last movement (0 when the finger rested
-    // longer than a frame or two before lifting).
+    // Points per second over the last movement, in the root view's
+    // coordinates (0 when the finger rested before lifting).
     CPoint Velocity() const { return m_velocity; }
 
 protected:
@@ -157,6 +157,7 @@ protected:
 
 private:
     void Track();
+    CPoint InRoot(CPoint point) const;
 
     CPoint m_start;
     CPoint m_last;

@@ -5,10 +5,18 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/RunLoop.h"
 
+#include <cassert>
+
 namespace pf {
+
+namespace {
+// A window's tree belongs to the main thread; other threads post to it.
+void CheckMainThread() { assert(!MainRunLoop() || IsMainThread()); }
+} // namespace
 
 void CWindow::SetRootViewController(const std::shared_ptr<CViewController>& controller)
 {
+    CheckMainThread();
     if (m_root && m_root->IsViewLoaded()) {
         m_root->View()->RemoveFromSuperview();
     }
@@ -26,6 +34,7 @@ void CWindow::SetRootViewController(const std::shared_ptr<CViewController>& cont
 
 bool CWindow::RotateTo(EInterfaceOrientation orientation, double duration)
 {
+    CheckMainThread();
     if (orientation == m_orientation) {
         return true;
     }
@@ -60,6 +69,7 @@ bool CWindow::RotateTo(EInterfaceOrientation orientation, double duration)
 
 void CWindow::SendEvent(const CTouchEvent& event)
 {
+    CheckMainThread();
     const auto self = shared_from_this();
     if (event.phase == ETouchPhase::kBegan) {
         m_control.reset();

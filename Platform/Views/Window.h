@@ -28,7 +28,8 @@ public:
         return std::make_shared<CWindow>(frame);
     }
 
-    // Overridable to watch every touch; the base routes it.
+    // Overridable to watch every touch; the base routes it. Main thread
+    // only (checked in debug builds).
     virtual void SendEvent(const CTouchEvent& event);
 
     // The controller whose view fills the window (its view replaces the
