@@ -62,7 +62,10 @@ fuzz: fuzz-configure
 
 # Only the engine libraries and the threads test are built, instrumented; any
 # report of the sanitizer fails the run. The platform's notification centre,
-# run loop, queues and defaults run there too.
+# run loop, queues and defaults run there too, and covers drawn on two
+# threads while the main loop drives a window (GLib's slices from malloc, and
+# tests/tsan-suppressions.txt for the text and drawing libraries the
+# sanitizer cannot see into).
 tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVIA_TSAN=ON \
 	  -DORVIA_BUILD_BENCH=OFF -DORVIA_BUILD_FUZZ=OFF \
@@ -72,6 +75,10 @@ tsan: deps
 	@cmake --build $(TSAN_BUILD) --target test_Platform_Foundation -j $(JOBS)
 	@cd $(TSAN_BUILD)/tests && LC_ALL=C.UTF-8 TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./test_Platform_Foundation \
 	  --gtest_filter='NotificationCenter*:RunLoop*:OperationQueue*:UserDefaults*'
+	@cmake --build $(TSAN_BUILD) --target test_Platform_Views -j $(JOBS)
+	@cd $(TSAN_BUILD)/tests && G_SLICE=always-malloc LC_ALL=C.UTF-8 \
+	  TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$(CURDIR)/tests/tsan-suppressions.txt" \
+	  ./test_Platform_Views --gtest_filter='ViewThreads*'
 
 # Every PDF of two large documentation packages opened, counted and page 1
 # drawn against mutool (scripts/pdf-corpus-check.py; not part of make test).

@@ -1,17 +1,8 @@
 #include "Platform/Views/Alert.h"
 
-#include <algorithm>
+#include "Platform/Views/ButtonPrompt.h"
 
 namespace pf {
-
-namespace {
-// The main thread's, as the window's tree is.
-std::vector<std::shared_ptr<CAlertView>>& Visible()
-{
-    static std::vector<std::shared_ptr<CAlertView>> visible;
-    return visible;
-}
-} // namespace
 
 std::shared_ptr<CAlertView> CAlertView::Create(std::u16string title, std::u16string message,
                                                std::weak_ptr<IAlertViewDelegate> delegate, std::u16string cancelTitle,
@@ -65,43 +56,12 @@ int CAlertView::AddButton(std::u16string title)
     return NumberOfButtons() - 1;
 }
 
-void CAlertView::Show()
-{
-    if (m_visible) {
-        return;
-    }
-    m_visible = true;
-    Visible().push_back(shared_from_this());
-}
+void CAlertView::Show() { ShowPrompt(*this, m_visible); }
 
-void CAlertView::ChooseButton(int index)
-{
-    if (!m_visible || index < 0 || index >= NumberOfButtons()) {
-        return;
-    }
-    const auto self = shared_from_this();
-    if (auto d = m_delegate.lock()) {
-        d->ClickedButtonAtIndex(*this, index);
-    }
-    Dismiss(index);
-}
+void CAlertView::ChooseButton(int index) { ChoosePromptButton(*this, m_visible, NumberOfButtons(), m_delegate, index); }
 
-void CAlertView::Dismiss(int index)
-{
-    if (!m_visible) {
-        return;
-    }
-    const auto self = shared_from_this();
-    if (auto d = m_delegate.lock()) {
-        d->WillDismissWithButtonIndex(*this, index);
-    }
-    m_visible = false;
-    std::erase(Visible(), self);
-    if (auto d = m_delegate.lock()) {
-        d->DidDismissWithButtonIndex(*this, index);
-    }
-}
+void CAlertView::Dismiss(int index) { DismissPrompt(*this, m_visible, m_delegate, index); }
 
-std::vector<std::shared_ptr<CAlertView>> CAlertView::VisibleAlerts() { return Visible(); }
+std::vector<std::shared_ptr<CAlertView>> CAlertView::VisibleAlerts() { return ShownPrompts<CAlertView>(); }
 
 } // namespace pf

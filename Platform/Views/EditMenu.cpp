@@ -17,8 +17,10 @@ void CEditMenu::SetTargetRect(const CRect& rect, const CView& view) { m_target =
 std::vector<CMenuItem> CEditMenu::VisibleItems() const
 {
     std::vector<CMenuItem> shown;
+    const CView* responder = CView::FirstResponder();
     for (const CMenuItem& item : m_items) {
-        if (!m_canPerform || m_canPerform(item.action)) {
+        const bool can = m_canPerform ? m_canPerform(item.action) : !responder || responder->CanPerformAction(item.action);
+        if (can) {
             shown.push_back(item);
         }
     }

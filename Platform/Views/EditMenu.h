@@ -38,7 +38,9 @@ public:
     CRect TargetRect() const { return m_target; }
     EMenuArrow ArrowDirection() const { return m_arrow; }
     void SetArrowDirection(EMenuArrow arrow) { m_arrow = arrow; }
-    // Asked per item when shown; none: every item shows.
+    // Asked per item when shown; without it the first responder's
+    // CanPerformAction decides, and with no first responder every item
+    // shows.
     void SetCanPerform(std::function<bool(const std::string& action)> canPerform)
     {
         m_canPerform = std::move(canPerform);

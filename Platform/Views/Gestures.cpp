@@ -1,5 +1,6 @@
 #include "Platform/Views/Gestures.h"
 
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Views/View.h"
@@ -48,6 +49,22 @@ void CGestureRecognizer::RequireToFail(const std::shared_ptr<CGestureRecognizer>
     }
     m_requirements.push_back(other);
     other->m_dependents.push_back(weak_from_this());
+}
+
+CPoint CGestureRecognizer::Centroid() const
+{
+    if (m_touches < 2) {
+        return m_location;
+    }
+    return MakePoint((double(m_location.x) + m_second.x) / 2, (double(m_location.y) + m_second.y) / 2);
+}
+
+void CGestureRecognizer::SetSecondTouch(const CPoint* second)
+{
+    m_touches = second ? 2 : 1;
+    if (second) {
+        m_second = *second;
+    }
 }
 
 bool CGestureRecognizer::IsTerminal() const
@@ -237,6 +254,10 @@ void CTapGestureRecognizer::DidReset()
 
 void CTapGestureRecognizer::TouchBegan(CPoint point)
 {
+    if (NumberOfTouches() > 1) {
+        Fail();
+        return;
+    }
     if (m_taps == 0) {
         m_start = point;
     } else if (Distance(point, m_start) > kAllowedMovement) {
@@ -248,7 +269,7 @@ void CTapGestureRecognizer::TouchBegan(CPoint point)
 
 void CTapGestureRecognizer::TouchMoved(CPoint point)
 {
-    if (Distance(point, m_start) > kAllowedMovement) {
+    if (NumberOfTouches() > 1 || Distance(point, m_start) > kAllowedMovement) {
         Fail();
     }
 }
@@ -275,6 +296,10 @@ void CTapGestureRecognizer::TouchEnded(CPoint point)
 
 void CLongPressGestureRecognizer::TouchBegan(CPoint point)
 {
+    if (NumberOfTouches() > 1) {
+        Fail();
+        return;
+    }
     m_start = point;
     const unsigned generation = ++m_generation;
     After(minimumPressDuration, [this, generation] {
@@ -309,15 +334,42 @@ void CLongPressGestureRecognizer::TouchEnded(CPoint)
 
 CPoint CPanGestureRecognizer::Translation() const
 {
-    return MakePoint(double(Location().x) - m_start.x, double(Location().y) - m_start.y);
+    const CPoint c = Centroid();
+    return MakePoint(double(c.x) - m_start.x, double(c.y) - m_start.y);
 }
 
-void CPanGestureRecognizer::TouchBegan(CPoint point) { m_start = point; }
-
-void CPanGestureRecognizer::TouchMoved(CPoint point)
+void CPanGestureRecognizer::TouchBegan(CPoint)
 {
+    m_start = Centroid();
+    m_last = InRoot(Centroid());
+    m_lastTime = ProcessClock().Now();
+    m_velocity = CPoint{};
+}
+
+// A scroll view's bounds move with the finger: speeds are measured where
+// they do not, in the root's coordinates.
+CPoint CPanGestureRecognizer::InRoot(CPoint point) const
+{
+    return View() ? View()->ConvertPointTo(point, nullptr) : point;
+}
+
+void CPanGestureRecognizer::Track()
+{
+    const CPoint c = InRoot(Centroid());
+    const double now = ProcessClock().Now();
+    const double dt = now - m_lastTime;
+    if (dt > 0) {
+        m_velocity = MakePoint((double(c.x) - m_last.x) / dt, (double(c.y) - m_last.y) / dt);
+    }
+    m_last = c;
+    m_lastTime = now;
+}
+
+void CPanGestureRecognizer::TouchMoved(CPoint)
+{
+    Track();
     if (State() == EGestureState::kPossible) {
-        if (Distance(point, m_start) >= kStartDistance) {
+        if (Distance(Centroid(), m_start) >= kStartDistance) {
             Recognize(EGestureState::kBegan);
         }
         return;
@@ -326,6 +378,54 @@ void CPanGestureRecognizer::TouchMoved(CPoint point)
 }
 
 void CPanGestureRecognizer::TouchEnded(CPoint)
+{
+    // A finger that rested before lifting throws nothing.
+    if (ProcessClock().Now() - m_lastTime > 0.05) {
+        m_velocity = CPoint{};
+    }
+    if (State() == EGestureState::kPossible) {
+        Fail();
+        return;
+    }
+    Finish();
+}
+
+// ---- pinch ----
+
+void CPinchGestureRecognizer::DidReset()
+{
+    m_startDistance = 0;
+    m_scale = 1;
+}
+
+void CPinchGestureRecognizer::TouchBegan(CPoint)
+{
+    m_startDistance = NumberOfTouches() > 1 ? Distance(LocationOfTouch(0), LocationOfTouch(1)) : 0;
+    m_scale = 1;
+}
+
+void CPinchGestureRecognizer::TouchMoved(CPoint)
+{
+    if (NumberOfTouches() < 2) {
+        return;
+    }
+    const double d = Distance(LocationOfTouch(0), LocationOfTouch(1));
+    if (m_startDistance <= 0) {
+        m_startDistance = d;
+        return;
+    }
+    if (State() == EGestureState::kPossible) {
+        if (std::abs(d - m_startDistance) >= kStartDistance) {
+            m_scale = d / m_startDistance;
+            Recognize(EGestureState::kBegan);
+        }
+        return;
+    }
+    m_scale = d / m_startDistance;
+    Change();
+}
+
+void CPinchGestureRecognizer::TouchEnded(CPoint)
 {
     if (State() == EGestureState::kPossible) {
         Fail();
@@ -336,7 +436,7 @@ void CPanGestureRecognizer::TouchEnded(CPoint)
 
 // ---- dispatch ----
 
-void CTouchDispatch::Began(CView& root, CPoint point)
+void CTouchDispatch::Began(CView& root, CPoint point, const CPoint* second)
 {
     m_root = root.weak_from_this();
     m_recognizers.clear();
@@ -351,22 +451,22 @@ void CTouchDispatch::Began(CView& root, CPoint point)
             }
         }
     }
-    Each([&](CGestureRecognizer& r, CPoint p) { r.BeginTouch(p, m_set); }, point);
+    Each([&](CGestureRecognizer& r, CPoint p) { r.BeginTouch(p, m_set); }, point, second);
 }
 
-void CTouchDispatch::Moved(CPoint point)
+void CTouchDispatch::Moved(CPoint point, const CPoint* second)
 {
-    Each([](CGestureRecognizer& r, CPoint p) { r.MoveTouch(p); }, point);
+    Each([](CGestureRecognizer& r, CPoint p) { r.MoveTouch(p); }, point, second);
 }
 
-void CTouchDispatch::Ended(CPoint point)
+void CTouchDispatch::Ended(CPoint point, const CPoint* second)
 {
-    Each([](CGestureRecognizer& r, CPoint p) { r.EndTouch(p); }, point);
+    Each([](CGestureRecognizer& r, CPoint p) { r.EndTouch(p); }, point, second);
 }
 
 void CTouchDispatch::Cancelled()
 {
-    Each([](CGestureRecognizer& r, CPoint) { r.CancelTouch(); }, CPoint{});
+    Each([](CGestureRecognizer& r, CPoint) { r.CancelTouch(); }, CPoint{}, nullptr);
 }
 
 bool CTouchDispatch::IsRecognizing() const
@@ -380,7 +480,8 @@ bool CTouchDispatch::IsRecognizing() const
     return false;
 }
 
-void CTouchDispatch::Each(const std::function<void(CGestureRecognizer&, CPoint)>& fn, CPoint point)
+void CTouchDispatch::Each(const std::function<void(CGestureRecognizer&, CPoint)>& fn, CPoint point,
+                          const CPoint* second)
 {
     const auto root = m_root.lock();
     // Copies: a recognizer's action may change the list or the tree.
@@ -390,6 +491,12 @@ void CTouchDispatch::Each(const std::function<void(CGestureRecognizer&, CPoint)>
         // A recognizer taken off its view in the meantime hears no more.
         if (!r || !r->View() || !root) {
             continue;
+        }
+        if (second) {
+            const CPoint local = r->View()->ConvertPointFrom(*second, root.get());
+            r->SetSecondTouch(&local);
+        } else {
+            r->SetSecondTouch(nullptr);
         }
         fn(*r, r->View()->ConvertPointFrom(point, root.get()));
     }

@@ -46,6 +46,14 @@ public:
     void RequireToFail(const std::shared_ptr<CGestureRecognizer>& other);
     // The latest touch point in the view's bounds.
     CPoint Location() const { return m_location; }
+    // One finger, or two while a second is down (pinches).
+    int NumberOfTouches() const { return m_touches; }
+    // Touch 0 is Location(); touch 1 the second finger's point.
+    CPoint LocationOfTouch(int index) const { return index == 1 && m_touches > 1 ? m_second : m_location; }
+    // The middle of the fingers down.
+    CPoint Centroid() const;
+    // The second finger for the calls that follow (none: count 1).
+    void SetSecondTouch(const CPoint* second);
 
     // From the touch dispatch: points in the view's bounds; time from the
     // process clock.
@@ -86,6 +94,8 @@ private:
     bool m_enabled = true;
     CView* m_view = nullptr;
     CPoint m_location;
+    CPoint m_second;
+    int m_touches = 1;
     std::vector<std::weak_ptr<CGestureRecognizer>> m_requirements;
     std::vector<std::weak_ptr<CGestureRecognizer>> m_dependents;
     std::shared_ptr<std::vector<std::weak_ptr<CGestureRecognizer>>> m_set;
@@ -129,12 +139,16 @@ private:
     unsigned m_generation = 0;
 };
 
-// Begins when a finger has moved far enough; reports the translation.
+// Begins when the fingers' middle has moved far enough; reports the
+// translation and the speed of the last movement.
 class CPanGestureRecognizer : public CGestureRecognizer {
 public:
     static constexpr double kStartDistance = 10;
-    // From the touch's start to its latest point.
+    // From the touch's start to the fingers' latest middle.
     CPoint Translation() const;
+    // Points per second over the last movement, in the root view's
+    // coordinates (0 when the finger rested before lifting).
+    CPoint Velocity() const { return m_velocity; }
 
 protected:
     void TouchBegan(CPoint point) override;
@@ -142,23 +156,48 @@ protected:
     void TouchEnded(CPoint point) override;
 
 private:
+    void Track();
+    CPoint InRoot(CPoint point) const;
+
     CPoint m_start;
+    CPoint m_last;
+    double m_lastTime = 0;
+    CPoint m_velocity;
+};
+
+// Begins when two fingers' distance has changed enough; the scale is the
+// distance over the starting one.
+class CPinchGestureRecognizer : public CGestureRecognizer {
+public:
+    static constexpr double kStartDistance = 8;
+    double Scale() const { return m_scale; }
+
+protected:
+    void TouchBegan(CPoint point) override;
+    void TouchMoved(CPoint point) override;
+    void TouchEnded(CPoint point) override;
+    void DidReset() override;
+
+private:
+    double m_startDistance = 0;
+    double m_scale = 1;
 };
 
 // One finger's touches sent to the recognizers of the view under it and of
 // that view's ancestors (nearest first).
 class CTouchDispatch {
 public:
-    void Began(CView& root, CPoint point);
-    void Moved(CPoint point);
-    void Ended(CPoint point);
+    // second: a second finger down at the same time, or null.
+    void Began(CView& root, CPoint point, const CPoint* second = nullptr);
+    void Moved(CPoint point, const CPoint* second = nullptr);
+    void Ended(CPoint point, const CPoint* second = nullptr);
     void Cancelled();
     // Whether a continuous recognizer of this touch has begun (a view's own
     // touch handling then gives the touch up).
     bool IsRecognizing() const;
 
 private:
-    void Each(const std::function<void(CGestureRecognizer&, CPoint)>& fn, CPoint point);
+    void Each(const std::function<void(CGestureRecognizer&, CPoint)>& fn, CPoint point, const CPoint* second);
 
     std::weak_ptr<CView> m_root;
     std::vector<std::weak_ptr<CGestureRecognizer>> m_recognizers;

@@ -5,6 +5,33 @@
 
 namespace pf {
 
+namespace {
+CNavigationRotationHooks& RotationHooks()
+{
+    static CNavigationRotationHooks hooks;
+    return hooks;
+}
+} // namespace
+
+void CNavigationController::SetRotationHooks(CNavigationRotationHooks hooks) { RotationHooks() = std::move(hooks); }
+
+// The back button pops the stack; the stack, not the bar, decides.
+class CNavigationController::CBarDelegate : public INavigationBarDelegate {
+public:
+    explicit CBarDelegate(CNavigationController& nav) : m_nav(nav) {}
+    bool ShouldPopItem(CNavigationBar&, CNavigationItem&) override
+    {
+        if (m_nav.m_syncing) {
+            return true;
+        }
+        m_nav.Pop(true);
+        return false;
+    }
+
+private:
+    CNavigationController& m_nav; // owns this delegate
+};
+
 std::shared_ptr<CNavigationController> CNavigationController::Create(const std::shared_ptr<CViewController>& root)
 {
     auto nav = std::make_shared<CNavigationController>();
@@ -26,13 +53,70 @@ void CNavigationController::LoadView()
 {
     auto view = CView::Create(MakeRect(0, 0, 320, 480));
     view->SetAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
-    m_bar = CView::Create(MakeRect(0, 0, 320, kBarHeight));
-    m_bar->SetBackgroundColor(MakeColor255(247, 247, 247));
+    m_bar = CNavigationBar::Create(MakeRect(0, 0, 320, kBarHeight));
+    m_barDelegate = std::make_shared<CBarDelegate>(*this);
+    m_bar->SetDelegate(m_barDelegate);
     m_bar->SetAutoresizingMask(kAutoresizingFlexibleWidth);
     m_bar->SetHidden(m_barHidden);
     view->AddSubview(m_bar);
     SetView(view);
+    SyncBar();
     PlaceTop();
+}
+
+// The bar shows one item per controller on the stack.
+void CNavigationController::SyncBar()
+{
+    if (!m_bar) {
+        return;
+    }
+    std::vector<NavigationItemPtr> items;
+    for (const auto& controller : m_stack) {
+        items.push_back(controller->NavigationItem());
+    }
+    m_syncing = true;
+    m_bar->SetItems(std::move(items));
+    m_syncing = false;
+}
+
+unsigned CNavigationController::SupportedInterfaceOrientations()
+{
+    if (const auto& hook = RotationHooks().supportedOrientations) {
+        if (const auto mask = hook(*this)) {
+            return *mask;
+        }
+    }
+    auto* top = TopViewController();
+    return top ? top->SupportedInterfaceOrientations() : CViewController::SupportedInterfaceOrientations();
+}
+
+bool CNavigationController::ShouldAutorotate()
+{
+    if (const auto& hook = RotationHooks().shouldAutorotate) {
+        if (const auto answer = hook(*this)) {
+            return *answer;
+        }
+    }
+    auto* top = TopViewController();
+    return top ? top->ShouldAutorotate() : true;
+}
+
+void CNavigationController::WillRotateToInterfaceOrientation(EInterfaceOrientation orientation, double duration)
+{
+    if (const auto& hook = RotationHooks().willRotate) {
+        hook(*this, orientation, duration);
+    }
+    if (auto* top = TopViewController()) {
+        top->WillRotateToInterfaceOrientation(orientation, duration);
+    }
+}
+
+void CNavigationController::DidRotateFromInterfaceOrientation(EInterfaceOrientation from)
+{
+    if (auto* top = TopViewController()) {
+        top->m_orientation = InterfaceOrientation();
+        top->DidRotateFromInterfaceOrientation(from);
+    }
 }
 
 void CNavigationController::SetNavigationBarHidden(bool hidden)
@@ -103,7 +187,9 @@ void CNavigationController::Push(const std::shared_ptr<CViewController>& control
     }
     auto from = m_stack.empty() ? nullptr : m_stack.back();
     controller->m_navigation = this;
+    controller->m_orientation = InterfaceOrientation();
     m_stack.push_back(controller);
+    SyncBar();
     Show(from, controller, animated);
 }
 
@@ -115,6 +201,7 @@ std::shared_ptr<CViewController> CNavigationController::Pop(bool animated)
     auto popped = m_stack.back();
     m_stack.pop_back();
     popped->m_navigation = nullptr;
+    SyncBar();
     Show(popped, m_stack.back(), animated);
     return popped;
 }
@@ -129,6 +216,7 @@ void CNavigationController::PopToRoot(bool animated)
         m_stack[i]->m_navigation = nullptr;
     }
     m_stack.resize(1);
+    SyncBar();
     Show(top, m_stack.front(), animated);
 }
 

@@ -5,11 +5,23 @@
 // and did appear.
 #pragma once
 
+#include "Platform/Views/Controls/NavigationBar.h"
 #include "Platform/Views/ViewController.h"
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace pf {
+
+// Process-wide overrides of every navigation controller's rotation
+// answers; an empty function keeps the controller's own.
+struct CNavigationRotationHooks {
+    std::function<std::optional<unsigned>(CNavigationController&)> supportedOrientations;
+    std::function<std::optional<bool>(CNavigationController&)> shouldAutorotate;
+    // Runs before the top controller hears of the rotation.
+    std::function<void(CNavigationController&, EInterfaceOrientation, double)> willRotate;
+};
 
 class CNavigationController : public CViewController {
 public:
@@ -24,7 +36,10 @@ public:
     CViewController* TopViewController() const { return m_stack.empty() ? nullptr : m_stack.back().get(); }
     bool IsNavigationBarHidden() const { return m_barHidden; }
     void SetNavigationBarHidden(bool hidden);
-    const ViewPtr& NavigationBar() { return m_bar; }
+    // Made with the view.
+    const std::shared_ptr<CNavigationBar>& NavigationBar() { return m_bar; }
+
+    static void SetRotationHooks(CNavigationRotationHooks hooks);
 
     // A controller already on a stack is not pushed.
     void Push(const std::shared_ptr<CViewController>& controller, bool animated);
@@ -36,6 +51,11 @@ public:
     void ViewDidAppear(bool animated) override;
     void ViewWillDisappear(bool animated) override;
     void ViewDidDisappear(bool animated) override;
+    // The hooks' answers, else the top controller's.
+    unsigned SupportedInterfaceOrientations() override;
+    bool ShouldAutorotate() override;
+    void WillRotateToInterfaceOrientation(EInterfaceOrientation orientation, double duration) override;
+    void DidRotateFromInterfaceOrientation(EInterfaceOrientation from) override;
 
 protected:
     void LoadView() override;
@@ -44,8 +64,13 @@ private:
     void Show(const std::shared_ptr<CViewController>& from, const std::shared_ptr<CViewController>& to, bool animated);
     void PlaceTop();
 
+    void SyncBar();
+    class CBarDelegate;
+
     std::vector<std::shared_ptr<CViewController>> m_stack;
-    ViewPtr m_bar;
+    std::shared_ptr<CNavigationBar> m_bar;
+    std::shared_ptr<CBarDelegate> m_barDelegate;
+    bool m_syncing = false;
     bool m_barHidden = false;
 };
 

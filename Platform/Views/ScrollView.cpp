@@ -20,6 +20,75 @@ void CScrollView::Init()
         }
     });
     AddGestureRecognizer(m_pan);
+    m_pinch = std::make_shared<CPinchGestureRecognizer>();
+    m_pinch->SetAction([weak](CGestureRecognizer& pinch) {
+        if (auto self = std::static_pointer_cast<CScrollView>(weak.lock())) {
+            self->Pinched(pinch);
+        }
+    });
+    m_pinch->SetShouldBegin([weak](CGestureRecognizer&) {
+        auto self = std::static_pointer_cast<CScrollView>(weak.lock());
+        const auto d = self ? self->Delegate() : nullptr;
+        return self && d && self->m_maxZoom > self->m_minZoom && d->ViewForZooming(*self) != nullptr;
+    });
+    AddGestureRecognizer(m_pinch);
+}
+
+bool CScrollView::ApplyZoom(double scale)
+{
+    const auto d = Delegate();
+    const auto zoom = d ? d->ViewForZooming(*this) : nullptr;
+    if (!zoom) {
+        return false;
+    }
+    const float s = static_cast<float>(std::clamp<double>(scale, m_minZoom, m_maxZoom));
+    m_zoomScale = s;
+    zoom->SetTransform(MakeScale(s, s));
+    const CSize size = zoom->Bounds().size;
+    const double w = double(size.width) * s, h = double(size.height) * s;
+    zoom->SetCenter(MakePoint(w / 2, h / 2));
+    m_contentSize = MakeSize(w, h);
+    d->DidZoom(*this);
+    return true;
+}
+
+// The point under the fingers' middle stays under it while the scale
+// changes.
+void CScrollView::Pinched(CGestureRecognizer& gesture)
+{
+    auto* pinch = static_cast<CPinchGestureRecognizer*>(&gesture);
+    const auto d = Delegate();
+    const auto zoom = d ? d->ViewForZooming(*this) : nullptr;
+    if (!zoom) {
+        return;
+    }
+    switch (pinch->State()) {
+    case EGestureState::kBegan:
+        m_zooming = true;
+        m_pinchStartScale = m_zoomScale;
+        d->WillBeginZooming(*this, zoom.get());
+        [[fallthrough]];
+    case EGestureState::kChanged: {
+        const CPoint c = pinch->Centroid();
+        const CPoint offset = ContentOffset();
+        const double before = m_zoomScale;
+        if (!ApplyZoom(double(m_pinchStartScale) * pinch->Scale())) {
+            return;
+        }
+        const double k = double(m_zoomScale) / before;
+        const double vx = double(c.x) - offset.x, vy = double(c.y) - offset.y;
+        SetContentOffset(Clamped(MakePoint(double(c.x) * k - vx, double(c.y) * k - vy)));
+        break;
+    }
+    case EGestureState::kEnded:
+    case EGestureState::kCancelled:
+        m_zooming = false;
+        SetContentOffset(Clamped(ContentOffset()));
+        d->DidEndZooming(*this, zoom.get(), m_zoomScale);
+        break;
+    default:
+        break;
+    }
 }
 
 CPoint CScrollView::MinimumOffset() const { return MakePoint(-m_inset.left, -m_inset.top); }
@@ -112,11 +181,52 @@ void CScrollView::Panned(CGestureRecognizer& pan)
             }
             settle = Clamped(settle);
         }
-        const bool moves = !(settle == ContentOffset());
-        if (d) {
-            d->DidEndDragging(*this, false);
+        // A throw glides on: the content travels a share of the speed,
+        // within the limits (to the nearest page when paging).
+        const CPoint v = p->Velocity();
+        const bool thrown = pan.State() == EGestureState::kEnded &&
+                            std::hypot(double(v.x), double(v.y)) >= kDecelerationSpeed;
+        if (thrown) {
+            const CPoint now = ContentOffset();
+            CPoint glide = Clamped(MakePoint(double(now.x) - v.x * kDecelerationDuration / 2,
+                                             double(now.y) - v.y * kDecelerationDuration / 2));
+            if (pagingEnabled) {
+                const CSize page = Bounds().size;
+                if (page.width > 0) {
+                    glide.x = static_cast<float>(std::round(glide.x / page.width) * page.width);
+                }
+                if (page.height > 0) {
+                    glide.y = static_cast<float>(std::round(glide.y / page.height) * page.height);
+                }
+                glide = Clamped(glide);
+            }
+            settle = glide;
         }
-        if (moves) {
+        const bool moves = !(settle == ContentOffset());
+        const bool decelerates = thrown && moves;
+        if (d) {
+            d->DidEndDragging(*this, decelerates);
+        }
+        if (decelerates) {
+            m_decelerating = true;
+            if (d) {
+                d->WillBeginDecelerating(*this);
+            }
+            SetContentOffset(settle);
+            auto end = [weak = weak_from_this()] {
+                if (auto self = std::static_pointer_cast<CScrollView>(weak.lock())) {
+                    self->m_decelerating = false;
+                    if (auto dd = self->Delegate()) {
+                        dd->DidEndDecelerating(*self);
+                    }
+                }
+            };
+            if (CRunLoop* loop = MainRunLoop()) {
+                loop->PerformAfter(kDecelerationDuration, this, "deceleration", end, weak_from_this());
+            } else {
+                end();
+            }
+        } else if (moves) {
             SetContentOffset(settle, true);
         }
         break;
@@ -139,15 +249,8 @@ void CScrollView::SetZoomScale(double scale, bool animated)
     if (!zoom) {
         return;
     }
-    const float s = static_cast<float>(std::clamp<double>(scale, m_minZoom, m_maxZoom));
     d->WillBeginZooming(*this, zoom.get());
-    m_zoomScale = s;
-    zoom->SetTransform(MakeScale(s, s));
-    const CSize size = zoom->Bounds().size;
-    const double w = double(size.width) * s, h = double(size.height) * s;
-    zoom->SetCenter(MakePoint(w / 2, h / 2));
-    m_contentSize = MakeSize(w, h);
-    d->DidZoom(*this);
+    ApplyZoom(scale);
     auto end = [weak = weak_from_this(), zoomWeak = std::weak_ptr<CView>(zoom)] {
         auto self = std::static_pointer_cast<CScrollView>(weak.lock());
         auto view = zoomWeak.lock();

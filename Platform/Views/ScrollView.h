@@ -25,6 +25,8 @@ public:
     virtual void DidScroll(CScrollView&) {}
     virtual void WillBeginDragging(CScrollView&) {}
     virtual void DidEndDragging(CScrollView&, bool /*decelerate*/) {}
+    virtual void WillBeginDecelerating(CScrollView&) {}
+    virtual void DidEndDecelerating(CScrollView&) {}
     virtual void DidEndScrollingAnimation(CScrollView&) {}
     virtual std::shared_ptr<CView> ViewForZooming(CScrollView&) { return nullptr; }
     virtual void WillBeginZooming(CScrollView&, CView*) {}
@@ -36,6 +38,10 @@ class CScrollView : public CView {
 public:
     // How long the animated forms take on the clock.
     static constexpr double kAnimationDuration = 0.3;
+    // A finger lifted faster than this (points per second) throws the
+    // content on, which glides for the deceleration time.
+    static constexpr double kDecelerationSpeed = 100;
+    static constexpr double kDecelerationDuration = 0.5;
 
     explicit CScrollView(const CRect& frame = CRect{});
     static std::shared_ptr<CScrollView> Create(const CRect& frame = CRect{})
@@ -79,7 +85,12 @@ public:
     void ZoomToRect(const CRect& rect, bool animated);
 
     CPanGestureRecognizer& PanGestureRecognizer() { return *m_pan; }
+    // Zooms the delegate's zoom view with two fingers when the limits
+    // allow any zoom.
+    CPinchGestureRecognizer& PinchGestureRecognizer() { return *m_pinch; }
     bool IsDragging() const { return m_dragging; }
+    bool IsDecelerating() const { return m_decelerating; }
+    bool IsZooming() const { return m_zooming; }
 
     const char* ClassName() const override { return "CScrollView"; }
 
@@ -90,6 +101,9 @@ protected:
 
 private:
     void Panned(CGestureRecognizer& pan);
+    void Pinched(CGestureRecognizer& pinch);
+    // Scales the zoom view and the content; no delegate calls but DidZoom.
+    bool ApplyZoom(double scale);
     CPoint Clamped(const CPoint& offset) const;
     std::shared_ptr<IScrollViewDelegate> Delegate() const { return m_delegate.lock(); }
     void EndAnimationLater();
@@ -99,7 +113,11 @@ private:
     CEdgeInsets m_inset;
     float m_zoomScale = 1, m_minZoom = 1, m_maxZoom = 1;
     std::shared_ptr<CPanGestureRecognizer> m_pan;
+    std::shared_ptr<CPinchGestureRecognizer> m_pinch;
     bool m_dragging = false;
+    bool m_decelerating = false;
+    bool m_zooming = false;
+    float m_pinchStartScale = 1;
 };
 
 } // namespace pf

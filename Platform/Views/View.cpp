@@ -416,6 +416,40 @@ std::string CView::Description() const
     return text;
 }
 
+namespace {
+std::weak_ptr<CView>& FirstResponderSlot()
+{
+    static std::weak_ptr<CView> slot;
+    return slot;
+}
+} // namespace
+
+CView* CView::FirstResponder() { return FirstResponderSlot().lock().get(); }
+
+bool CView::BecomeFirstResponder()
+{
+    if (IsFirstResponder()) {
+        return true;
+    }
+    if (!CanBecomeFirstResponder()) {
+        return false;
+    }
+    if (CView* current = FirstResponder(); current && !current->ResignFirstResponder()) {
+        return false;
+    }
+    FirstResponderSlot() = weak_from_this();
+    return true;
+}
+
+bool CView::ResignFirstResponder()
+{
+    if (!IsFirstResponder()) {
+        return false;
+    }
+    FirstResponderSlot().reset();
+    return true;
+}
+
 void CView::Draw(CGraphicsContext&, const CRect&) {}
 
 void CView::RenderInContext(CGraphicsContext& context)

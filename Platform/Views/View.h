@@ -165,6 +165,19 @@ public:
     void RemoveGestureRecognizer(const CGestureRecognizer* recognizer);
     const std::vector<std::shared_ptr<CGestureRecognizer>>& GestureRecognizers() const { return m_gestures; }
 
+    // The one view that takes typing and edit commands (main thread). A
+    // view that goes away stops being it.
+    static CView* FirstResponder();
+    virtual bool CanBecomeFirstResponder() const { return false; }
+    // False when the view cannot become it or the current one refuses to
+    // resign; true when it already is.
+    virtual bool BecomeFirstResponder();
+    // False when the view is not the first responder.
+    virtual bool ResignFirstResponder();
+    bool IsFirstResponder() const { return FirstResponder() == this; }
+    // Whether the view performs an edit menu action ("copy", "paste"...).
+    virtual bool CanPerformAction(const std::string& /*action*/) const { return false; }
+
     // Told old and new frame whenever the frame changes.
     void SetFrameObserver(std::function<void(const CRect&, const CRect&)> observer)
     {

@@ -2,10 +2,74 @@
 
 #include "Platform/Views/Controls/Control.h"
 
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/RunLoop.h"
+
+#include <cassert>
+
 namespace pf {
+
+namespace {
+// A window's tree belongs to the main thread; other threads post to it.
+void CheckMainThread() { assert(!MainRunLoop() || IsMainThread()); }
+} // namespace
+
+void CWindow::SetRootViewController(const std::shared_ptr<CViewController>& controller)
+{
+    CheckMainThread();
+    if (m_root && m_root->IsViewLoaded()) {
+        m_root->View()->RemoveFromSuperview();
+    }
+    m_root = controller;
+    if (!controller) {
+        return;
+    }
+    const ViewPtr& view = controller->View();
+    view->SetFrame(Bounds());
+    view->SetAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
+    InsertSubviewAt(view, 0);
+    controller->m_orientation = m_orientation;
+    view->LayoutIfNeeded();
+}
+
+bool CWindow::RotateTo(EInterfaceOrientation orientation, double duration)
+{
+    CheckMainThread();
+    if (orientation == m_orientation) {
+        return true;
+    }
+    if (m_root && (!(m_root->SupportedInterfaceOrientations() & OrientationMask(orientation)) ||
+                   !m_root->ShouldAutorotate())) {
+        return false;
+    }
+    const EInterfaceOrientation from = m_orientation;
+    const auto keep = m_root;
+    if (keep) {
+        keep->SendWillRotate(orientation, duration);
+    }
+    m_orientation = orientation;
+    const CRect frame = Frame();
+    if (IsLandscape(from) != IsLandscape(orientation)) {
+        SetFrame(MakeRect(frame.origin.x, frame.origin.y, frame.size.height, frame.size.width));
+    }
+    LayoutIfNeeded();
+    auto finish = [keep, from, orientation] {
+        if (keep) {
+            keep->SendDidRotate(from, orientation);
+        }
+    };
+    CRunLoop* loop = MainRunLoop();
+    if (duration > 0 && loop) {
+        loop->After(duration, finish);
+    } else {
+        finish();
+    }
+    return true;
+}
 
 void CWindow::SendEvent(const CTouchEvent& event)
 {
+    CheckMainThread();
     const auto self = shared_from_this();
     if (event.phase == ETouchPhase::kBegan) {
         m_control.reset();
@@ -16,10 +80,11 @@ void CWindow::SendEvent(const CTouchEvent& event)
             }
         }
     }
+    const CPoint* second = event.hasSecond ? &event.second : nullptr;
     switch (event.phase) {
-    case ETouchPhase::kBegan: m_dispatch.Began(*this, event.location); break;
-    case ETouchPhase::kMoved: m_dispatch.Moved(event.location); break;
-    case ETouchPhase::kEnded: m_dispatch.Ended(event.location); break;
+    case ETouchPhase::kBegan: m_dispatch.Began(*this, event.location, second); break;
+    case ETouchPhase::kMoved: m_dispatch.Moved(event.location, second); break;
+    case ETouchPhase::kEnded: m_dispatch.Ended(event.location, second); break;
     case ETouchPhase::kCancelled: m_dispatch.Cancelled(); break;
     }
     const auto held = m_control.lock();

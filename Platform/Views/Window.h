@@ -4,6 +4,7 @@
 
 #include "Platform/Views/Gestures.h"
 #include "Platform/Views/View.h"
+#include "Platform/Views/ViewController.h"
 
 namespace pf {
 
@@ -14,6 +15,9 @@ enum class ETouchPhase { kBegan, kMoved, kEnded, kCancelled };
 struct CTouchEvent {
     ETouchPhase phase = ETouchPhase::kBegan;
     CPoint location; // in the window
+    // A second finger down at the same time (pinches), in the window.
+    bool hasSecond = false;
+    CPoint second;
 };
 
 class CWindow : public CView {
@@ -24,12 +28,28 @@ public:
         return std::make_shared<CWindow>(frame);
     }
 
-    // Overridable to watch every touch; the base routes it.
+    // Overridable to watch every touch; the base routes it. Main thread
+    // only (checked in debug builds).
     virtual void SendEvent(const CTouchEvent& event);
+
+    // The controller whose view fills the window (its view replaces the
+    // previous root's).
+    void SetRootViewController(const std::shared_ptr<CViewController>& controller);
+    CViewController* RootViewController() const { return m_root.get(); }
+
+    // The window's orientation: portrait keeps the frame it was made with,
+    // landscape swaps its width and height. Turning asks the root
+    // controller (supported orientations, should-autorotate), then sends
+    // will-rotate, lays the tree out for the new size and sends did-rotate
+    // after the duration on the clock. False when the root refuses.
+    bool RotateTo(EInterfaceOrientation orientation, double duration = 0);
+    EInterfaceOrientation Orientation() const { return m_orientation; }
 
     const char* ClassName() const override { return "CWindow"; }
 
 private:
+    std::shared_ptr<CViewController> m_root;
+    EInterfaceOrientation m_orientation = EInterfaceOrientation::kPortrait;
     CTouchDispatch m_dispatch;
     std::weak_ptr<CView> m_control; // the control tracking the finger
 };

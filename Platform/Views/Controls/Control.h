@@ -24,6 +24,10 @@ constexpr unsigned kControlEventTouchUpInside = 1u << 6;
 constexpr unsigned kControlEventTouchUpOutside = 1u << 7;
 constexpr unsigned kControlEventTouchCancel = 1u << 8;
 constexpr unsigned kControlEventValueChanged = 1u << 12;
+constexpr unsigned kControlEventEditingDidBegin = 1u << 16;
+constexpr unsigned kControlEventEditingChanged = 1u << 17;
+constexpr unsigned kControlEventEditingDidEnd = 1u << 18;
+constexpr unsigned kControlEventEditingDidEndOnExit = 1u << 19;
 
 class CControl : public CView {
 public:
@@ -52,10 +56,12 @@ public:
     // A touch in the bounds' coordinates, from the touch handling: a touch
     // that starts in an enabled control highlights it while it is inside
     // (with some slack) and ends in up-inside or up-outside.
-    void TouchBegan(const CPoint& point);
-    void TouchMoved(const CPoint& point);
-    void TouchEnded(const CPoint& point);
-    void TouchCancelled();
+    // Controls that track the finger themselves (slider, switch, segments)
+    // extend these and call the base.
+    virtual void TouchBegan(const CPoint& point);
+    virtual void TouchMoved(const CPoint& point);
+    virtual void TouchEnded(const CPoint& point);
+    virtual void TouchCancelled();
 
     const char* ClassName() const override { return "CControl"; }
 

@@ -29,6 +29,8 @@ public:
         calls.push_back(decelerate ? "end drag, decelerating" : "end drag");
     }
     void DidEndScrollingAnimation(CScrollView&) override { calls.push_back("end animation"); }
+    void WillBeginDecelerating(CScrollView&) override { calls.push_back("begin decelerating"); }
+    void DidEndDecelerating(CScrollView&) override { calls.push_back("end decelerating"); }
     std::shared_ptr<CView> ViewForZooming(CScrollView&) override { return zoomView; }
     void WillBeginZooming(CScrollView&, CView*) override { calls.push_back("begin zoom"); }
     void DidZoom(CScrollView& s) override { calls.push_back("zoom " + std::to_string(s.ZoomScale())); }
@@ -53,15 +55,34 @@ protected:
         SetMainRunLoop(nullptr);
         SetProcessClock(nullptr);
     }
-    // A finger from one point to another in steps of the given length.
-    void Drag(CPoint from, CPoint to, int steps)
+    // A finger from one point to another in steps of the given length; it
+    // rests before lifting unless it throws the content on.
+    void Drag(CPoint from, CPoint to, int steps, bool fling = false)
     {
         dispatch.Began(*root, from);
         for (int i = 1; i <= steps; ++i) {
             clock.Advance(0.016);
             dispatch.Moved(MakePoint(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps));
         }
+        if (!fling) {
+            clock.Advance(0.1);
+        }
         dispatch.Ended(to);
+    }
+    // Two fingers along the horizontal about a point, from one distance
+    // apart to another.
+    void Pinch(CPoint centre, double from, double to, int steps)
+    {
+        auto at = [&](double d, int finger) { return MakePoint(centre.x + (finger ? d : -d) / 2, centre.y); };
+        CPoint second = at(from, 1);
+        dispatch.Began(*root, at(from, 0), &second);
+        for (int i = 1; i <= steps; ++i) {
+            clock.Advance(0.016);
+            const double d = from + (to - from) * i / steps;
+            second = at(d, 1);
+            dispatch.Moved(at(d, 0), &second);
+        }
+        dispatch.Ended(at(to, 0), &second);
     }
 
     CVirtualClock clock;
@@ -137,6 +158,44 @@ TEST_F(ScrollViewTest, ZoomWithinLimitsAndToARectangle)
     recorder.reset();
     scroll->SetZoomScale(1);
     EXPECT_EQ(scroll->ZoomScale(), 2);
+}
+
+// A finger lifted while moving throws the content on: the drag ends
+// decelerating, the offset glides within the limits and the deceleration
+// ends on the clock.
+TEST_F(ScrollViewTest, FlingDeceleratesWithCallbacksInOrder)
+{
+    Drag(MakePoint(100, 300), MakePoint(100, 200), 2, true);
+    EXPECT_TRUE(scroll->IsDecelerating());
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"begin drag", "scroll 0,50", "scroll 0,100",
+                                                         "end drag, decelerating", "begin decelerating",
+                                                         "scroll 0,600"}));
+    clock.Advance(CScrollView::kDecelerationDuration);
+    EXPECT_EQ(recorder->calls.back(), "end decelerating");
+    EXPECT_FALSE(scroll->IsDecelerating());
+    // A slow lift does not throw.
+    recorder->calls.clear();
+    Drag(MakePoint(100, 200), MakePoint(100, 300), 2);
+    EXPECT_EQ(recorder->calls.back(), "end drag");
+}
+
+TEST_F(ScrollViewTest, PinchZoomsWithinTheLimitsAroundTheFingers)
+{
+    // Without a zoom view two fingers neither zoom nor scroll.
+    Pinch(MakePoint(150, 200), 100, 200, 5);
+    EXPECT_TRUE(recorder->calls.empty());
+    recorder->zoomView = CView::Create(MakeRect(0, 0, 300, 400));
+    scroll->AddSubview(recorder->zoomView);
+    scroll->SetZoomLimits(1, 2);
+    Pinch(MakePoint(150, 200), 100, 300, 5);
+    ASSERT_GE(recorder->calls.size(), 3u);
+    EXPECT_EQ(recorder->calls.front(), "begin zoom");
+    EXPECT_EQ(recorder->calls.back(), "end zoom 2.000000");
+    EXPECT_EQ(scroll->ZoomScale(), 2);
+    EXPECT_EQ(scroll->ContentSize(), MakeSize(600, 800));
+    // The point under the fingers stayed: the middle of the content.
+    EXPECT_EQ(scroll->ContentOffset(), MakePoint(150, 200));
+    EXPECT_FALSE(scroll->IsZooming());
 }
 
 } // namespace

@@ -1,0 +1,174 @@
+#include "Platform/Views/Popover.h"
+
+#include "Platform/Views/Controls/Control.h"
+
+#include <algorithm>
+
+namespace pf {
+
+// Under the panel and over everything else: takes touches outside the
+// panel, except where a passthrough view lies.
+class CPopoverController::CCatcher : public CControl {
+public:
+    CCatcher(const CRect& frame, std::weak_ptr<CPopoverController> owner) : CControl(frame), m_owner(std::move(owner)) {}
+    CView* HitTest(const CPoint& point) override
+    {
+        const auto owner = m_owner.lock();
+        if (!owner || !PointInside(point) || owner->InPassthrough(*Root(), ConvertPointTo(point, nullptr))) {
+            return nullptr;
+        }
+        return this;
+    }
+    void TouchBegan(const CPoint&) override
+    {
+        if (const auto owner = m_owner.lock()) {
+            owner->OutsideTouch();
+        }
+    }
+    const char* ClassName() const override { return "CPopoverCatcher"; }
+
+private:
+    std::weak_ptr<CPopoverController> m_owner;
+};
+
+std::shared_ptr<CPopoverController> CPopoverController::Create(std::shared_ptr<CViewController> content)
+{
+    std::shared_ptr<CPopoverController> popover(new CPopoverController());
+    popover->m_content = std::move(content);
+    return popover;
+}
+
+CPopoverController::~CPopoverController()
+{
+    if (m_panel) {
+        m_panel->RemoveFromSuperview();
+    }
+    if (m_catcher) {
+        m_catcher->RemoveFromSuperview();
+    }
+}
+
+bool CPopoverController::InPassthrough(CView& root, const CPoint& point) const
+{
+    for (const auto& weak : m_passthrough) {
+        const auto view = weak.lock();
+        if (view && view->Root() == &root && view->PointInside(view->ConvertPointFrom(point, nullptr))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CPopoverController::PresentFromRect(const CRect& rect, CView& view, unsigned arrows, bool)
+{
+    if (!m_content) {
+        return;
+    }
+    CView* root = view.Root();
+    const CRect area = root->Bounds();
+    const CRect anchor = view.ConvertRectTo(rect, nullptr);
+    const ViewPtr& content = m_content->View();
+    CSize size = m_contentSize;
+    if (size.width <= 0 || size.height <= 0) {
+        size = content->Bounds().size;
+    }
+    const double w = size.width, h = size.height;
+    if (arrows == 0) {
+        arrows = kPopoverArrowAny;
+    }
+    // Room on each side of the anchor; the panel takes the first allowed
+    // side that fits, else the allowed side with the most room.
+    struct CSide {
+        unsigned arrow;
+        double room, need;
+    };
+    const CSide sides[] = {
+        {kPopoverArrowUp, double(MaxY(area)) - MaxY(anchor) - kArrowSize, h},
+        {kPopoverArrowDown, double(MinY(anchor)) - MinY(area) - kArrowSize, h},
+        {kPopoverArrowLeft, double(MaxX(area)) - MaxX(anchor) - kArrowSize, w},
+        {kPopoverArrowRight, double(MinX(anchor)) - MinX(area) - kArrowSize, w},
+    };
+    const CSide* pick = nullptr;
+    for (const CSide& side : sides) {
+        if ((arrows & side.arrow) && side.room >= side.need) {
+            pick = &side;
+            break;
+        }
+    }
+    if (!pick) {
+        for (const CSide& side : sides) {
+            if ((arrows & side.arrow) && (!pick || side.room > pick->room)) {
+                pick = &side;
+            }
+        }
+    }
+    double x = 0, y = 0;
+    switch (pick->arrow) {
+    case kPopoverArrowUp: y = MaxY(anchor) + kArrowSize; x = MidX(anchor) - w / 2; break;
+    case kPopoverArrowDown: y = MinY(anchor) - kArrowSize - h; x = MidX(anchor) - w / 2; break;
+    case kPopoverArrowLeft: x = MaxX(anchor) + kArrowSize; y = MidY(anchor) - h / 2; break;
+    default: x = MinX(anchor) - kArrowSize - w; y = MidY(anchor) - h / 2; break;
+    }
+    x = std::clamp(x, double(MinX(area)), std::max(double(MinX(area)), double(MaxX(area)) - w));
+    y = std::clamp(y, double(MinY(area)), std::max(double(MinY(area)), double(MaxY(area)) - h));
+    m_arrow = pick->arrow;
+    const bool shown = m_panel != nullptr;
+    if (!shown) {
+        m_catcher = std::make_shared<CCatcher>(area, weak_from_this());
+        root->AddSubview(m_catcher);
+        m_panel = CView::Create();
+        m_panel->SetCornerRadius(8);
+        m_panel->SetClipsToBounds(true);
+        m_panel->SetBackgroundColor(WhiteColor());
+        m_panel->SetShadowOpacity(0.3);
+        root->AddSubview(m_panel);
+        m_content->ViewWillAppear(false);
+    }
+    m_panel->SetFrame(MakeRect(x, y, w, h));
+    content->SetFrame(MakeRect(0, 0, w, h));
+    if (content->Superview() != m_panel.get()) {
+        m_panel->AddSubview(content);
+    }
+    if (!shown) {
+        m_content->ViewDidAppear(false);
+    }
+}
+
+void CPopoverController::PresentFromBarButtonItem(const CBarButtonItem& item, unsigned arrows, bool animated)
+{
+    if (CView* view = item.View()) {
+        PresentFromRect(view->Bounds(), *view, arrows, animated);
+    }
+}
+
+CRect CPopoverController::PanelFrame() const { return m_panel ? m_panel->Frame() : CRect{}; }
+
+void CPopoverController::Dismiss(bool)
+{
+    if (!m_panel) {
+        return;
+    }
+    const auto self = shared_from_this();
+    m_content->ViewWillDisappear(false);
+    m_panel->RemoveFromSuperview();
+    m_catcher->RemoveFromSuperview();
+    m_panel.reset();
+    m_catcher.reset();
+    m_arrow = 0;
+    m_content->ViewDidDisappear(false);
+}
+
+void CPopoverController::OutsideTouch()
+{
+    const auto self = shared_from_this();
+    const auto delegate = m_delegate.lock();
+    if (delegate && !delegate->ShouldDismissPopover(*this)) {
+        return;
+    }
+    Dismiss(true);
+    if (delegate) {
+        delegate->DidDismissPopover(*this);
+    }
+}
+
+} // namespace pf

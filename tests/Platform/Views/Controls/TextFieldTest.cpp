@@ -1,0 +1,179 @@
+#include "Platform/Views/Controls/SearchBar.h"
+#include "Platform/Views/Controls/TextField.h"
+
+#include "Platform/Views/EditMenu.h"
+#include "Platform/Views/TouchDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ORVIA_UNITY_ID {
+
+using namespace pf;
+namespace {
+
+struct CFieldLog : ITextFieldDelegate {
+    std::vector<std::string> calls;
+    bool allowBegin = true, allowEnd = true, allowReturn = true;
+    std::u16string refuse; // replacements refused
+    bool ShouldBeginEditing(CTextField&) override
+    {
+        calls.push_back("should begin");
+        return allowBegin;
+    }
+    void DidBeginEditing(CTextField&) override { calls.push_back("did begin"); }
+    bool ShouldEndEditing(CTextField&) override
+    {
+        calls.push_back("should end");
+        return allowEnd;
+    }
+    void DidEndEditing(CTextField&) override { calls.push_back("did end"); }
+    bool ShouldChangeCharacters(CTextField&, size_t start, size_t length, const std::u16string& text) override
+    {
+        calls.push_back("change " + std::to_string(start) + "+" + std::to_string(length));
+        return text != refuse;
+    }
+    bool ShouldReturn(CTextField&) override
+    {
+        calls.push_back("return");
+        return allowReturn;
+    }
+};
+
+class TextFieldTest : public ::testing::Test {
+protected:
+    ~TextFieldTest() override
+    {
+        if (CView* responder = CView::FirstResponder()) {
+            responder->ResignFirstResponder();
+        }
+    }
+    CVirtualClock clock;
+};
+
+TEST_F(TextFieldTest, TapBeginsEditingTypingGoesThroughTheDelegate)
+{
+    auto window = CWindow::Create(MakeRect(0, 0, 320, 100));
+    auto field = CTextField::Create(MakeRect(10, 10, 200, 30));
+    field->SetPlaceholder(u"Password");
+    window->AddSubview(field);
+    auto log = std::make_shared<CFieldLog>();
+    field->SetDelegate(log);
+    CTouchDriver driver(*window, clock);
+    EXPECT_FALSE(driver.Type(u"x")); // no first responder yet
+
+    log->allowBegin = false;
+    driver.Tap(MakePoint(20, 20));
+    EXPECT_FALSE(field->IsEditing());
+    log->allowBegin = true;
+    driver.Tap(MakePoint(20, 20));
+    EXPECT_TRUE(field->IsEditing());
+    EXPECT_EQ(CView::FirstResponder(), field.get());
+
+    log->calls.clear();
+    log->refuse = u"!";
+    EXPECT_TRUE(driver.Type(u"a!b"));
+    EXPECT_EQ(field->Text(), u"ab");
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"change 0+0", "change 1+0", "change 1+0"}));
+    // A character outside the basic plane goes as one.
+    field->InsertText(u"\U0001F600");
+    EXPECT_TRUE(driver.DeleteBackward());
+    EXPECT_EQ(field->Text(), u"ab");
+    field->SetSecureTextEntry(true);
+    EXPECT_EQ(field->DisplayText(), u"\u2022\u2022");
+    EXPECT_FALSE(field->CanPerformAction("copy"));
+
+    log->calls.clear();
+    int onExit = 0;
+    auto owner = std::make_shared<int>(0);
+    field->AddTarget(owner, kControlEventEditingDidEndOnExit, [&](CControl&) { ++onExit; });
+    EXPECT_TRUE(driver.Return());
+    log->allowReturn = false;
+    driver.Return();
+    EXPECT_EQ(onExit, 1);
+
+    log->calls.clear();
+    log->allowEnd = false;
+    EXPECT_FALSE(field->ResignFirstResponder());
+    log->allowEnd = true;
+    EXPECT_TRUE(field->ResignFirstResponder());
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"should end", "should end", "did end"}));
+    EXPECT_EQ(CView::FirstResponder(), nullptr);
+    field->InsertText(u"z"); // not editing: no effect
+    EXPECT_EQ(field->Text(), u"ab");
+}
+
+TEST_F(TextFieldTest, ANewFirstResponderNeedsTheOldOneToResign)
+{
+    auto a = CTextField::Create(MakeRect(0, 0, 100, 30));
+    auto b = CTextField::Create(MakeRect(0, 40, 100, 30));
+    auto log = std::make_shared<CFieldLog>();
+    a->SetDelegate(log);
+    ASSERT_TRUE(a->BecomeFirstResponder());
+    log->allowEnd = false;
+    EXPECT_FALSE(b->BecomeFirstResponder());
+    EXPECT_TRUE(a->IsFirstResponder());
+    log->allowEnd = true;
+    EXPECT_TRUE(b->BecomeFirstResponder());
+    EXPECT_FALSE(a->IsFirstResponder());
+    // A first responder that goes away is no longer it.
+    b.reset();
+    EXPECT_EQ(CView::FirstResponder(), nullptr);
+}
+
+TEST_F(TextFieldTest, EditMenuShowsWhatTheFirstResponderCanPerform)
+{
+    auto field = CTextField::Create(MakeRect(0, 0, 100, 30));
+    field->SetText(u"words");
+    ASSERT_TRUE(field->BecomeFirstResponder());
+    CEditMenu& menu = CEditMenu::Shared();
+    menu.SetCanPerform({});
+    menu.SetMenuItems({{u"Copy", "copy"}, {u"Define", "define"}, {u"Paste", "paste"}});
+    const auto shown = menu.VisibleItems();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].action, "copy");
+    EXPECT_EQ(shown[1].action, "paste");
+    menu.SetMenuItems({});
+}
+
+struct CBarLog : ISearchBarDelegate {
+    std::vector<std::string> calls;
+    void TextDidBeginEditing(CSearchBar&) override { calls.push_back("begin"); }
+    void TextDidEndEditing(CSearchBar&) override { calls.push_back("end"); }
+    void TextDidChange(CSearchBar&, const std::u16string& text) override
+    {
+        calls.push_back("text " + std::string(text.begin(), text.end()));
+    }
+    void SearchButtonClicked(CSearchBar&) override { calls.push_back("search"); }
+    void CancelButtonClicked(CSearchBar&) override { calls.push_back("cancel"); }
+};
+
+TEST_F(TextFieldTest, SearchBarReportsEditingTextSearchAndCancel)
+{
+    auto window = CWindow::Create(MakeRect(0, 0, 320, 100));
+    auto bar = CSearchBar::Create(MakeRect(0, 0, 320, 0));
+    EXPECT_EQ(bar->Frame().size.height, CSearchBar::kHeight);
+    window->AddSubview(bar);
+    auto log = std::make_shared<CBarLog>();
+    bar->SetDelegate(log);
+    bar->SetShowsCancelButton(true);
+    EXPECT_NEAR(bar->TextField().Frame().size.width, 320 - 16 - CSearchBar::kCancelWidth, 1e-4);
+    CTouchDriver driver(*window, clock);
+    driver.Tap(MakePoint(40, 22));
+    driver.Type(u"ab");
+    driver.Return();
+    driver.Tap(MakePoint(300, 22));
+    bar->ResignFirstResponder();
+    bar->SetText(u"ab"); // unchanged: not told
+    bar->SetText(u"");
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"begin", "text a", "text ab", "search", "cancel", "end", "text "}));
+    // The delegate gone, nothing is told and nothing breaks.
+    log.reset();
+    bar->SetText(u"x");
+    EXPECT_EQ(bar->Text(), u"x");
+}
+
+} // namespace
+}  // namespace ORVIA_UNITY_ID
