@@ -275,6 +275,12 @@ int CXEKFontElement::RecodeCharacter(uint32_t oldCode, uint32_t newCode)
     if (remapped != EngineResult::kOk)
         return Propagate(remapped, kRemapFailed);
     cluster->EnsureElement()->SetModified();
+    // Glyphs drawn under the old codes may be kept with the face: it is
+    // opened again.
+    if (CXEKFontCache* cache = font.GetContext() != nullptr ? font.GetContext()->GetFontCache() : nullptr) {
+        cache->RemoveFont(&font);
+        cache->RegisterFont(&font);
+    }
     if (font.widthTable != nullptr)
         font.widthTable->RecodeEntry(oldCode, newCode);
     SetModified();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -158,7 +159,9 @@ protected:
         return font;
     }
     // Rows of the bitmap of 'A' at 20 pixels, the font realised first.
-    int RowsOfA(CXEKFont& font)
+    int RowsOfA(CXEKFont& font) { return int(Pixels(font, 'A').size()) / std::max(1, m_width); }
+    // The coverage of a character's bitmap at 20 pixels.
+    std::vector<uint8_t> Pixels(CXEKFont& font, int character)
     {
         CRWLockGuard hold(cache->GetLock(), CRWLockGuard::kWrite);
         XEKFontRequest request;
@@ -167,11 +170,15 @@ protected:
         EXPECT_EQ(font.Realize(cache, &request), 0);
         EXPECT_FALSE(cache->IsFallbackKey(font.id));
         XEKGlyphBitmap bitmap;
-        EXPECT_EQ(cache->CharBitmap(request, 'A', CFloatMatrix(), true, false, 0, &bitmap, nullptr, nullptr), 0);
-        const int rows = bitmap.rows;
+        EXPECT_EQ(cache->CharBitmap(request, character, CFloatMatrix(), true, false, 0, &bitmap, nullptr, nullptr), 0);
+        std::vector<uint8_t> pixels;
+        for (int y = 0; y < bitmap.rows; ++y)
+            pixels.insert(pixels.end(), bitmap.buffer + y * bitmap.pitch, bitmap.buffer + y * bitmap.pitch + bitmap.width);
+        m_width = bitmap.width;
         CXEKFontCache::FreeGlyphBitmap(&bitmap);
-        return rows;
+        return pixels;
     }
+    int m_width = 0;
 
     ScratchFolder folder;
     CFontRegistry registry;
@@ -285,6 +292,14 @@ TEST_F(VelmFontEditing, RecodeCharacterMovesGlyphAndWidths)
     EXPECT_EQ(entry.pPairs[1].first, uint32_t('Z'));
 
     EXPECT_EQ(font->EnsureElement()->RecodeCharacter('A', 'Y'), 20510085);
+
+    // A character drawn before it was renamed onto another glyph is drawn
+    // with the new glyph afterwards.
+    const std::vector<uint8_t> b = Pixels(*font, 'B');
+    const std::vector<uint8_t> z = Pixels(*font, 'Z');
+    ASSERT_NE(b, z);
+    ASSERT_EQ(font->EnsureElement()->RecodeCharacter('B', 'Z'), 0);
+    EXPECT_EQ(Pixels(*font, 'Z'), b);
     auto plain = Font(8, L"Serif");
     EXPECT_EQ(plain->EnsureElement()->RecodeCharacter('A', 'Y'), 20560125);
 }
