@@ -210,6 +210,26 @@ TEST_F(FontFileInBook, SavePartWritesRenamedCodes)
     EXPECT_EQ(missing.SavePart(), 20510101);
 }
 
+// A cluster moved into another folder takes its part along, renamed codes
+// included; one whose part cannot be read keeps its path.
+TEST_F(FontFileInBook, MovedClusterCarriesItsPart)
+{
+    WriteCluster(L"/Doc_0/Res/Fonts.efc");
+    CXEKFontFile cluster;
+    cluster.SetContext(&m_context);
+    cluster.baseLoc = L"/Doc_0/Res/Fonts.efc";
+    ASSERT_EQ(cluster.RemapCode(2, 70, 71), 0);
+    XEKPartCopyInfo copy;
+    copy.folder = L"/Doc_1/Res/";
+    cluster.EnsureElement()->SetContext(&m_context, &copy);
+    EXPECT_EQ(cluster.EnsureElement()->lastCopyResult, 0);
+    EXPECT_EQ(cluster.baseLoc, L"/Doc_1/Res/Fonts.efc");
+    CXEKFontFile moved;
+    moved.SetContext(&m_context);
+    moved.baseLoc = L"/Doc_1/Res/Fonts.efc";
+    EXPECT_EQ(PairsOf(moved.GetCodeMap(2)), (std::vector<EFCPair>{{71, 9}}));
+}
+
 } // namespace
 
 }  // namespace ORVIA_UNITY_ID
