@@ -132,6 +132,21 @@ int CEFCIndexFile::GetEntry(int number, EFCEntryRecord* out) const
     return EngineResult::kOk;
 }
 
+int CEFCIndexFile::SetEntryPairs(int number, const EFCPair* pairs, uint32_t count)
+{
+    if (number <= 0 || number > GetEntryCount() || (pairs == nullptr && count != 0))
+        return EngineResult::kInvalidArgument;
+    const Entry& e = m_entries[static_cast<size_t>(number - 1)];
+    if (!e.present || e.pairs < 0 || e.pairs >= GetPairArrayCount() || !m_pairArrays[static_cast<size_t>(e.pairs)])
+        return EngineResult::kInvalidArgument;
+    try {
+        m_pairArrays[static_cast<size_t>(e.pairs)]->items.assign(pairs, pairs + count);
+    } catch (const std::bad_alloc&) {
+        return EngineResult::kOutOfMemory;
+    }
+    return EngineResult::kOk;
+}
+
 int CEFCIndexFile::Write(IEosStream* stream)
 {
     if (m_flagA == 1 && m_flagB == 1)

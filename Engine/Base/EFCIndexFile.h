@@ -51,6 +51,9 @@ public:
     // an index is outside its table.
     int AddEntry(int blobIndex, int pairArrayIndex, int* number);
     int GetEntry(int number, EFCEntryRecord* out) const;
+    // Replaces the pairs of a present entry's pair array (entries sharing
+    // the array see them too): 0, 5 for an entry without one, 8.
+    int SetEntryPairs(int number, const EFCPair* pairs, uint32_t count);
 
     // Writes the whole file to the stream, which is opened for writing and
     // closed again.

@@ -79,9 +79,11 @@ constexpr int kXEKLocalSecurity = 2081;     // password security: key handlers, 
 constexpr int kXEKPackageRootWrite = 2084;  // writing the package root part
 constexpr int kTxtFile = 2009;             // reading a TXT book's bytes (a number no other file has)
 constexpr int kTxtRender = 2010;           // the TXT page renderer
+constexpr int kXEKFontSubset = 2049;       // subset programs of embedded font clusters
 constexpr int kXEKFontFile = 2050;         // embedded font clusters
 constexpr int kXEKFontFileCodes = 2051;    // codes of embedded font clusters
 constexpr int kXEKFont = 2054;             // font resources
+constexpr int kXEKFontElement = 2056;      // the font companion: writing and editing fonts
 constexpr int kXEKFontCache = 2057;        // the VELM document font cache and its glyphs
 constexpr int kXEKWidthTable = 2058;       // font width tables
 constexpr int kEpubPackage = 5101;         // the EPUB package object
@@ -99,7 +101,7 @@ constexpr int kAll[] = {
     kTxtRender,      kEpubPackage,       kEpubStyleSheets, kEpubPackageFiles, kEpubXmlReRead,       kXEKPackageRoot,
     kXEKPageModel,   kXEKResourcePart,   kEpubBook,        kEpubChapter,      kXEKPartRef,          kXEKSharedFunctions,
     kXEKSecurityPart, kXEKSecuritySegments, kXEKSignatureEntry, kXEKResourceWrite,
-    kXEKFontFile, kXEKFontFileCodes, kXEKFont, kXEKFontCache, kXEKWidthTable,
+    kXEKFontSubset, kXEKFontFile, kXEKFontFileCodes, kXEKFont, kXEKFontElement, kXEKFontCache, kXEKWidthTable,
     kXEKVELMFile, kXEKDocInfo, kXEKDocInfoWrite, kXEKLocalSecurity, kXEKPackageRootWrite};
 } // namespace LocationFile
 

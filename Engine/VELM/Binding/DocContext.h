@@ -85,6 +85,10 @@ public:
     // Resources load their data as soon as their element has been read.
     void SetLoadImmediately(uint8_t flag) { m_loadImmediately = flag; }
     bool GetLoadImmediately() const { return m_loadImmediately != 0; }
+    // A font asked to be embedded: the document save subsets the system
+    // fonts used.
+    void SetEmbedFonts(uint8_t flag) { m_embedFonts = flag; }
+    bool GetEmbedFonts() const { return m_embedFonts != 0; }
     int32_t GetFormatVersion() const { return m_formatVersion; }
     int32_t GetProfile() const { return m_profile; }
     CXEKSchemaSet* GetSchemaSet() const { return m_schemaSet; }
@@ -195,6 +199,7 @@ private:
     uint8_t m_writeAll = 0;
     uint8_t m_prepareAtOnce = 0;
     uint8_t m_loadImmediately = 0;
+    uint8_t m_embedFonts = 0;
     int32_t m_currentSegment = 0;
     int32_t m_currentSecond = 0;
     CXEKStyleTable* m_currentStyleTable = nullptr;

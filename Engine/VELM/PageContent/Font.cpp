@@ -2,13 +2,17 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <new>
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/FilePath.h"
+#include "Engine/Render/Font/FontRegistry.h"
+#include "Engine/Render/Font/IFontRegistry.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Diag/IXEKDiagLog.h"
 #include "Engine/VELM/Document/ResourcePart.h"
+#include "Engine/VELM/Document/XEKEngine.h"
 #include "Engine/VELM/PageContent/FontCache.h"
 
 using EngineResult::Propagate;
@@ -25,9 +29,16 @@ constexpr int kCopyNoContext = EngineResult::Location(kFile, 420);
 constexpr int kCopyRead = EngineResult::Location(kFile, 421);
 constexpr int kCopyWrite = EngineResult::Location(kFile, 422);
 constexpr int kClusterCodesFailed = EngineResult::Location(kFile, 347);
+constexpr int kNoEmbeddedFont = EngineResult::Location(kFile, 355);
+constexpr int kNoClusterEntry = EngineResult::Location(kFile, 361);
+constexpr int kSubsetFailed = EngineResult::Location(kFile, 362);
+constexpr int kProgramFailed = EngineResult::Location(kFile, 368);
 
 constexpr int kMissingEmbeddedCluster = 1052;
 constexpr int kNoName = 1054;
+
+// Resource parts are told apart by type code.
+constexpr int kResourcePartType = 33;
 
 constexpr size_t kDibHeaderSize = 40;
 constexpr size_t kDibBlockSize = 48;
@@ -166,6 +177,83 @@ int CXEKFont::GetClusterCodes(uint32_t* codes, int32_t* count)
         return kNotClustered;
     const int result = embeddedFont->cluster->GetCodes(embeddedFont->fontFileEx.index, codes, count);
     return result == EngineResult::kOk ? result : EngineResult::Propagate(result, kClusterCodesFailed);
+}
+
+int CXEKFont::GetProgram(XEKFontProgram* program)
+{
+    if (program == nullptr)
+        return EngineResult::kInvalidArgument;
+    if (embeddedFont == nullptr)
+        return kNoEmbeddedFont;
+    if (embeddedFont->cluster != nullptr) {
+        const XEKCodeMapView* view = embeddedFont->cluster->GetCodeMap(embeddedFont->fontFileEx.index);
+        if (view == nullptr)
+            return kNoClusterEntry;
+        return Propagate(MakeSubsetProgram(view, program), kSubsetFailed);
+    }
+    const uint8_t* data = nullptr;
+    int32_t size = 0;
+    const int loaded = LoadFontProgram(&data, &size);
+    if (loaded != EngineResult::kOk)
+        return Propagate(loaded, kProgramFailed);
+    auto* copy = new (std::nothrow) uint8_t[size_t(size)];
+    if (copy == nullptr)
+        return EngineResult::kOutOfMemory;
+    std::memcpy(copy, data, size_t(size));
+    // The file type is the extension of the program's part name.
+    const wchar_t* path = embeddedFont->fontFile.GetString();
+    const wchar_t* slash = std::wcsrchr(path, L'/');
+    const wchar_t* dot = std::wcsrchr(slash != nullptr ? slash : path, L'.');
+    std::wmemset(program->fileType, 0, XEKFontProgram::kTypeCapacity);
+    if (dot != nullptr)
+        std::wcsncpy(program->fileType, dot + 1, XEKFontProgram::kTypeCapacity - 1);
+    program->data = copy;
+    program->size = size;
+    return EngineResult::kOk;
+}
+
+int CXEKFont::FreeProgram(XEKFontProgram* program)
+{
+    if (program == nullptr)
+        return EngineResult::kInvalidArgument;
+    delete[] program->data;
+    program->data = nullptr;
+    program->size = 0;
+    return EngineResult::kOk;
+}
+
+void CXEKFont::ListPartNames(std::vector<CWideString>& names) const
+{
+    if (embeddedFont != nullptr && !embeddedFont->fontFile.IsEmpty())
+        names.push_back(embeddedFont->fontFile);
+}
+
+void CXEKFont::FindSystemFont(const wchar_t* name, CWideString& out, IFontRegistry* registry)
+{
+    if (registry == nullptr)
+        registry = XEKGetFontRegistry();
+    CWideString path;
+    const wchar_t* found = nullptr;
+    if (registry != nullptr && name != nullptr) {
+        if (!registry->FindFontFile(name, path, &found)) {
+            found = nullptr;
+            CWideString substitute;
+            if (!registry->FindSubstitution(name, substitute) ||
+                !registry->FindFontFile(substitute.GetString(), path, &found))
+                found = nullptr;
+        }
+    }
+    out = found != nullptr && *found != 0 ? found : L"SimSun";
+}
+
+CWideString CXEKFont::GetResourceFolder() const
+{
+    const CXEKNode* cluster = GetParent();
+    const CXEKNode* part = cluster != nullptr ? cluster->GetParent() : nullptr;
+    CWideString folder;
+    if (part != nullptr && part->GetTypeCode() == kResourcePartType)
+        GetParentFolder(static_cast<const CXEKResourcePart*>(part)->GetPartName(), folder);
+    return folder;
 }
 
 int CXEKFont::RenderCharBitmap(double size, const int* foreground, const int* background, int character,

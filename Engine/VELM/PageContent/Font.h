@@ -20,6 +20,16 @@ class CXEKFontCache;
 class CXEKFontFile;
 class CXEKFont;
 class CXMLWriter;
+class IFontRegistry;
+
+// A font program handed to a caller: its file type ("ttf" for programs made
+// from a cluster entry), the byte count and the bytes (new[]).
+struct XEKFontProgram {
+    static constexpr int kTypeCapacity = 32;
+    wchar_t fileType[kTypeCapacity] = {};
+    int32_t size = 0;
+    uint8_t* data = nullptr;
+};
 
 // The font an embedded program stands for, and where the program is.
 struct XEKFontNameRecord {
@@ -43,6 +53,9 @@ struct XEKFontNameRecord {
     // The program, read from its part on first use and kept.
     std::unique_ptr<uint8_t[]> programData;
     int32_t programSize = 0;
+    // The program was replaced in memory; the resource part's save writes
+    // it into its part.
+    bool programDirty = false;
 };
 
 struct XEKFontDescriptorRecord {
@@ -146,6 +159,20 @@ private:
 class CXEKFontElement final : public CXEKIdObjectElement {
 public:
     using CXEKIdObjectElement::CXEKIdObjectElement;
+    static constexpr int kNoName = 1054;
+
+    // The attributes and children of the open "Font" element.
+    int WriteContent(CXMLWriter* writer, int32_t profile, int32_t version) override;
+    // Replaces the embedded program by a copy of the caller's; a font
+    // without a program part yet gets a new part name in its resource
+    // folder. 5 without a context or data, 8, or a status code.
+    int SetProgram(const XEKFontProgram* program);
+    // Asks the document save to embed a subset of the system font used;
+    // ignored for a font with an embedded program. Answers 1.
+    int SetEmbedOnSave(bool embed);
+    // The cluster glyph, width and vertical metrics of oldCode move to
+    // newCode.
+    int RecodeCharacter(uint32_t oldCode, uint32_t newCode);
     // The font moves into another document: its program part is copied into
     // the copy folder and the font joins the new document's font cache. A
     // part that did not arrive keeps the path it still has; the copy's code
@@ -177,6 +204,18 @@ public:
     // The codes of the font's cluster entry: with null codes the count only,
     // else at most *count codes and *count lowered to those copied.
     int GetClusterCodes(uint32_t* codes, int32_t* count);
+    // The font program into the caller's record (a cluster entry becomes a
+    // TrueType subset of its pairs); FreeProgram releases it.
+    int GetProgram(XEKFontProgram* program);
+    static int FreeProgram(XEKFontProgram* program);
+    // Appends the program part's path, when there is one.
+    void ListPartNames(std::vector<CWideString>& names) const;
+    // The registry's name of a system font (or of its substitute); "SimSun"
+    // when neither is installed. A null registry means the engine's.
+    static void FindSystemFont(const wchar_t* name, CWideString& out, IFontRegistry* registry = nullptr);
+    // A TrueType subset of a cluster font holding the glyphs of its pairs,
+    // made through temporary "~FONT" files.
+    static int MakeSubsetProgram(const XEKCodeMapView* view, XEKFontProgram* out);
     // The glyph index of a character in the cache's current face.
     static uint32_t GetGlyphIndex(CXEKFontCache* cache, int character, bool vertical, bool* substituted);
 
@@ -198,6 +237,25 @@ public:
     XEKFontNameRecord* embeddedFont = nullptr;
     CXEKWidthTable* widthTable = nullptr;
     XEKFontDescriptorRecord* fontDescriptor = nullptr;
+    // Set through the companion: the document save embeds a subset of the
+    // system font used.
+    bool embedOnSave = false;
+
+    // The folder of the resource part that holds the font ("" outside one).
+    CWideString GetResourceFolder() const;
+};
+
+// The companion of an embedded font cluster: writes "ID" and "BaseLoc" and
+// carries the cluster's part into another package.
+class CXEKFontFileElement final : public CXEKIdObjectElement {
+public:
+    using CXEKIdObjectElement::CXEKIdObjectElement;
+    int WriteContent(CXMLWriter* writer, int32_t profile, int32_t version) override;
+    // The cluster part is written into the target package beside its new
+    // path; the code of that write is kept in lastCopyResult.
+    void SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy) override;
+
+    int lastCopyResult = 0;
 };
 
 // An "EmbeddedFontCluster": one "!EFC" part holding several font programs,
@@ -209,6 +267,15 @@ public:
 
     ~CXEKFontFile() override;
     int GetResourceKind() const override { return kXEKKindFontFile; }
+    CXEKElement* GetElement() override { return EnsureElement(); }
+    CXEKFontFileElement* EnsureElement() { return EnsureCompanion<CXEKFontFileElement>(); }
+    // End hook: the path is made absolute against the resource part's
+    // folder; a context that loads at once reads the cluster now.
+    int FinishLoad(CXEKResourceCluster* collection);
+    // Appends BaseLoc when it is not empty.
+    void CollectPartNames(std::vector<CWideString>& names) const;
+    // Writes the cluster, with its renamed codes, into its part.
+    int SavePart();
 
     // Reads the cluster part once, whatever the outcome: 0, 1050 (no part),
     // 20500111 (not a cluster) or 8.
@@ -224,6 +291,8 @@ public:
     int RemapCode(int number, uint32_t oldCode, uint32_t newCode);
 
     uint32_t GetFontCount() const { return m_fontCount; }
+    // The index file with the codes as they are now; null before loading.
+    CEFCIndexFile* SyncIndexFile();
     bool IsLoaded() const { return m_loaded; }
     bool IsModified() const { return m_modified; }
 

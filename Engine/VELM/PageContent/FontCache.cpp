@@ -192,9 +192,14 @@ void CXEKFontCache::PassContextValue(const wchar_t* workingDirectory)
 FT_Error CXEKFontCache::RequestFace(FTC_FaceID faceId, FT_Library library, FT_Pointer, FT_Face* face)
 {
     const auto* entry = static_cast<const XEKFaceEntry*>(faceId);
-    if (entry->fromFile)
-        return FT_New_Face(library, entry->narrowPath.c_str(), entry->faceIndex, face);
-    return FT_New_Memory_Face(library, entry->programData, entry->programSize, entry->faceIndex, face);
+    return OpenEntryFace(library, *entry, entry->faceIndex, face);
+}
+
+FT_Error CXEKFontCache::OpenEntryFace(FT_Library library, const XEKFaceEntry& entry, long index, FT_Face* face)
+{
+    if (entry.fromFile)
+        return FT_New_Face(library, entry.narrowPath.c_str(), index, face);
+    return FT_New_Memory_Face(library, entry.programData, entry.programSize, index, face);
 }
 
 const XEKFaceEntry* CXEKFontCache::FindFace(int key) const
@@ -242,52 +247,45 @@ int CXEKFontCache::OpenMemoryFace(int key, const wchar_t* name, const uint8_t* d
 {
     if (data == nullptr || size <= 0 || m_library == nullptr)
         return EngineResult::kInvalidArgument;
-    std::vector<std::unique_ptr<XEKFaceEntry>> entries;
-    long count = 1;
-    for (long i = 0; i < count && i < kMaxFacesPerFile; ++i) {
-        FT_Face face = nullptr;
-        if (FT_New_Memory_Face(m_library, data, size, i, &face) != 0)
-            continue;
-        if (i == 0)
-            count = face->num_faces;
-        if (codeMap == nullptr && m_charmapEncoding != FT_ENCODING_NONE)
-            FT_Select_Charmap(face, m_charmapEncoding);
-        auto entry = std::unique_ptr<XEKFaceEntry>(new (std::nothrow) XEKFaceEntry());
-        if (!entry) {
-            FT_Done_Face(face);
-            return EngineResult::kOutOfMemory;
-        }
-        entry->name = name != nullptr ? name : L"";
-        entry->programData = data;
-        entry->programSize = size;
-        entry->faceIndex = int(i);
-        entry->charmapIndex = face->charmap != nullptr ? FT_Get_Charmap_Index(face->charmap) : 0;
-        entry->tricky = IsTricky(face, name);
-        entry->codeMap = codeMap;
-        FT_Done_Face(face);
-        entries.push_back(std::move(entry));
-    }
-    return AdoptFace(key, name, entries);
+    XEKFaceEntry source;
+    source.name = name != nullptr ? name : L"";
+    source.programData = data;
+    source.programSize = size;
+    source.codeMap = codeMap;
+    return OpenFaces(key, name, name, source);
 }
 
 int CXEKFontCache::OpenFileFace(int key, const wchar_t* name, const wchar_t* requestName, const wchar_t* path)
 {
     if (path == nullptr || *path == 0 || m_library == nullptr)
         return EngineResult::kInvalidArgument;
-    const CWideString widePath(path);
-    const std::string narrow = NarrowPath(widePath);
-    if (narrow.empty())
+    XEKFaceEntry source;
+    source.filePath = path;
+    source.narrowPath = NarrowPath(source.filePath);
+    if (source.narrowPath.empty())
         return EngineResult::kFailed;
-    IFontRegistry* registry = GetRegistry();
+    source.fromFile = true;
+    source.requestName = requestName != nullptr ? requestName : L"";
+    return OpenFaces(key, name, requestName, source);
+}
+
+// Every face of the source's program or file becomes an entry; one of them
+// is kept under the key. A file face whose charmap cannot be selected fails
+// the open, a memory face keeps the charmap it has; a memory face is named
+// as asked, a file face by the registry's name of its family.
+int CXEKFontCache::OpenFaces(int key, const wchar_t* name, const wchar_t* trickyName, const XEKFaceEntry& source)
+{
+    IFontRegistry* registry = source.fromFile ? GetRegistry() : nullptr;
     std::vector<std::unique_ptr<XEKFaceEntry>> entries;
     long count = 1;
     for (long i = 0; i < count && i < kMaxFacesPerFile; ++i) {
         FT_Face face = nullptr;
-        if (FT_New_Face(m_library, narrow.c_str(), i, &face) != 0)
+        if (OpenEntryFace(m_library, source, i, &face) != 0)
             continue;
         if (i == 0)
             count = face->num_faces;
-        if (m_charmapEncoding != FT_ENCODING_NONE && FT_Select_Charmap(face, m_charmapEncoding) != 0) {
+        if (source.codeMap == nullptr && m_charmapEncoding != FT_ENCODING_NONE &&
+            FT_Select_Charmap(face, m_charmapEncoding) != 0 && source.fromFile) {
             FT_Done_Face(face);
             return EngineResult::kFailed;
         }
@@ -296,20 +294,26 @@ int CXEKFontCache::OpenFileFace(int key, const wchar_t* name, const wchar_t* req
             FT_Done_Face(face);
             return EngineResult::kOutOfMemory;
         }
-        entry->requestName = requestName != nullptr ? requestName : L"";
-        entry->filePath = widePath;
-        entry->narrowPath = narrow;
-        entry->fromFile = true;
+        entry->name = source.name;
+        entry->requestName = source.requestName;
+        entry->fromFile = source.fromFile;
+        entry->filePath = source.filePath;
+        entry->narrowPath = source.narrowPath;
+        entry->programData = source.programData;
+        entry->programSize = source.programSize;
+        entry->codeMap = source.codeMap;
         entry->faceIndex = int(i);
         entry->charmapIndex = face->charmap != nullptr ? FT_Get_Charmap_Index(face->charmap) : 0;
-        entry->tricky = IsTricky(face, requestName);
-        const CWideString family(face->family_name != nullptr ? face->family_name : "", kCodePageUTF8);
-        CWideString registered;
-        if (registry != nullptr && !family.IsEmpty() &&
-            registry->ResolveFamilyName(family.GetString(), registered) && !registered.IsEmpty())
-            entry->name = registered;
-        else
-            entry->name = family;
+        entry->tricky = IsTricky(face, trickyName);
+        if (source.fromFile) {
+            const CWideString family(face->family_name != nullptr ? face->family_name : "", kCodePageUTF8);
+            CWideString registered;
+            if (registry != nullptr && !family.IsEmpty() &&
+                registry->ResolveFamilyName(family.GetString(), registered) && !registered.IsEmpty())
+                entry->name = registered;
+            else
+                entry->name = family;
+        }
         FT_Done_Face(face);
         entries.push_back(std::move(entry));
     }

@@ -224,6 +224,9 @@ private:
     struct Placement;
 
     static FT_Error RequestFace(FTC_FaceID faceId, FT_Library library, FT_Pointer data, FT_Face* face);
+    // Face number index of an entry's file or memory program.
+    static FT_Error OpenEntryFace(FT_Library library, const XEKFaceEntry& entry, long index, FT_Face* face);
+    int OpenFaces(int key, const wchar_t* name, const wchar_t* trickyName, const XEKFaceEntry& source);
     int AdoptFace(int key, const wchar_t* name, std::vector<std::unique_ptr<XEKFaceEntry>>& entries);
     void FreeEntry(std::unique_ptr<XEKFaceEntry> entry);
     bool IsTricky(FT_Face face, const wchar_t* requestName) const;

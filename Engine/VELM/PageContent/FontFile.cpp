@@ -2,14 +2,19 @@
 #include <new>
 
 #include "Engine/Base/EngineResult.h"
+#include "Engine/Base/FilePath.h"
 #include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Diag/IXEKDiagLog.h"
+#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/PageContent/Font.h"
 
 namespace {
 
 constexpr int kFile = EngineResult::LocationFile::kXEKFontFile;
+constexpr int kNoResourcePart = EngineResult::Location(kFile, 67);
+constexpr int kEagerLoadFailed = EngineResult::Location(kFile, 80);
+constexpr int kRegisterFailed = EngineResult::Location(kFile, 83);
 constexpr int kReadFailed = EngineResult::Location(kFile, 111);
 constexpr int kBadFont = EngineResult::Location(kFile, 166);
 
@@ -33,6 +38,47 @@ uint32_t XEKCodeMapCodeAt(const XEKCodeMapView* view, uint32_t index)
 
 CXEKFontFile::~CXEKFontFile() = default;
 
+int CXEKFontFile::FinishLoad(CXEKResourceCluster* collection)
+{
+    if (collection == nullptr)
+        return EngineResult::kInvalidArgument;
+    const CXEKResourcePart* part = collection->GetResourcePart();
+    if (part == nullptr)
+        return kNoResourcePart;
+    if (baseLoc.IsEmpty()) {
+        XEKReportModelError(this, kInvalidFileName, nullptr, id, kXEKDiagError);
+    } else {
+        CWideString folder;
+        GetParentFolder(part->GetPartName(), folder);
+        CombinePath(baseLoc, folder);
+    }
+    // A context that loads at once reads the cluster while its part is at hand.
+    if (GetContext() != nullptr && GetContext()->GetLoadImmediately()) {
+        const int loaded = Load();
+        if (loaded != EngineResult::kOk)
+            return EngineResult::Propagate(loaded, kEagerLoadFailed);
+    }
+    return EngineResult::Propagate(RegisterId(collection), kRegisterFailed);
+}
+
+void CXEKFontFile::CollectPartNames(std::vector<CWideString>& names) const
+{
+    if (!baseLoc.IsEmpty())
+        names.push_back(baseLoc);
+}
+
+CEFCIndexFile* CXEKFontFile::SyncIndexFile()
+{
+    if (!m_indexFile)
+        return nullptr;
+    for (size_t n = 0; m_modified && n < m_fonts.size(); ++n) {
+        if (m_fonts[n] && m_indexFile->SetEntryPairs(int(n + 1), m_fonts[n]->pairs.data(),
+                                                     uint32_t(m_fonts[n]->pairs.size())) != EngineResult::kOk)
+            return nullptr;
+    }
+    return m_indexFile.get();
+}
+
 int CXEKFontFile::Load()
 {
     if (m_loaded)
@@ -42,8 +88,9 @@ int CXEKFontFile::Load()
     IEosStream* stream = nullptr;
     if (context != nullptr && !baseLoc.IsEmpty()) {
         const CXEKPartKey key = context->GetPartKey(keySegment, baseLoc.GetString(), keySegment);
+        // The package owns the streams it hands out: they are closed, never deleted.
         if (context->OpenPartStream(baseLoc.GetString(), key, &stream, true) != EngineResult::kOk)
-            ReleaseStream(&stream);
+            stream = nullptr;
     }
     if (stream == nullptr) {
         XEKReportModelError(this, kInvalidFileName, nullptr, id, kXEKDiagError);
@@ -51,7 +98,7 @@ int CXEKFontFile::Load()
     }
     auto file = std::unique_ptr<CEFCIndexFile>(new (std::nothrow) CEFCIndexFile());
     int result = file ? file->Read(stream) : EngineResult::kOutOfMemory;
-    ReleaseStream(&stream);
+    stream->Close();
     if (result != EngineResult::kOk)
         return EngineResult::Propagate(result, kReadFailed);
     return LoadIndexFile(std::move(file));

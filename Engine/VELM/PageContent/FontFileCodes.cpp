@@ -1,14 +1,45 @@
-// Renaming the codes of a font of an embedded font cluster.
+// Renaming the codes of a font of an embedded font cluster, and writing the
+// cluster back: its element and its part.
 #include <algorithm>
 
 #include "Engine/Base/EngineResult.h"
+#include "Engine/Base/FilePath.h"
+#include "Engine/Base/Stream/StreamFactory.h"
+#include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/PageContent/Font.h"
+#include "Engine/VELM/XML/XMLWriter.h"
+
+using EngineResult::Propagate;
 
 namespace {
 
 constexpr int kFile = EngineResult::LocationFile::kXEKFontFileCodes;
 constexpr int kNoFont = EngineResult::Location(kFile, 82);
 constexpr int kNoCode = EngineResult::Location(kFile, 85);
+constexpr int kWriteId = EngineResult::Location(kFile, 67);
+constexpr int kWriteBaseLoc = EngineResult::Location(kFile, 71);
+constexpr int kNotLoaded = EngineResult::Location(kFile, 101);
+constexpr int kNoStream = EngineResult::Location(kFile, 106);
+constexpr int kIndexWriteFailed = EngineResult::Location(kFile, 107);
+constexpr int kPartWriteFailed = EngineResult::Location(kFile, 115);
+
+// The cluster as an "!EFC" file in a new memory stream, open for reading.
+int WriteToMemory(CEFCIndexFile* file, IEosStream** out)
+{
+    IEosStream* stream = nullptr;
+    const int created = CreateStream(&stream, kEosStreamDynamicMemory, nullptr, kEosOpenNone);
+    if (created != EngineResult::kOk)
+        return Propagate(created, kNoStream);
+    int result = Propagate(file->Write(stream), kIndexWriteFailed);
+    if (result == EngineResult::kOk)
+        result = Propagate(stream->Open(kEosOpenRead), kIndexWriteFailed);
+    if (result != EngineResult::kOk) {
+        ReleaseStream(&stream);
+        return result;
+    }
+    *out = stream;
+    return EngineResult::kOk;
+}
 
 bool CodeLess(const EFCPair& pair, uint32_t code) { return pair.first < code; }
 
@@ -37,4 +68,67 @@ int CXEKFontFile::RemapCode(int number, uint32_t oldCode, uint32_t newCode)
         pairs.insert(place, moved);
     m_modified = true;
     return EngineResult::kOk;
+}
+
+int CXEKFontFile::SavePart()
+{
+    Load();
+    CEFCIndexFile* file = SyncIndexFile();
+    if (file == nullptr)
+        return kNotLoaded;
+    if (m_fontCount == 0)
+        return EngineResult::kOk;
+    CXEKDocContext* context = GetContext();
+    if (context == nullptr)
+        return kPartWriteFailed;
+    IEosStream* stream = nullptr;
+    const int written = WriteToMemory(file, &stream);
+    if (written != EngineResult::kOk)
+        return written;
+    const CXEKPartKey key = context->GetPartKey(keySegment, baseLoc.GetString(), keySegment);
+    const int result =
+        Propagate(context->WritePartFromStream(baseLoc.GetString(), stream, key, kXEKFilterDeflate), kPartWriteFailed);
+    ReleaseStream(&stream);
+    return result;
+}
+
+int CXEKFontFileElement::WriteContent(CXMLWriter* writer, int32_t, int32_t)
+{
+    if (writer == nullptr)
+        return EngineResult::kInvalidArgument;
+    const int result = WriteId(writer);
+    if (result != EngineResult::kOk)
+        return Propagate(result, kWriteId);
+    CWideString path = static_cast<const CXEKFontFile&>(Owner()).baseLoc;
+    writer->MakeRelative(path);
+    if (writer->StartAttribute(L"BaseLoc") != EngineResult::kOk || writer->WriteString(path) != EngineResult::kOk ||
+        writer->EndAttribute() != EngineResult::kOk)
+        return kWriteBaseLoc;
+    return EngineResult::kOk;
+}
+
+void CXEKFontFileElement::SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy)
+{
+    auto& cluster = static_cast<CXEKFontFile&>(Owner());
+    cluster.Load();
+    lastCopyResult = EngineResult::kOk;
+    CWideString newPath;
+    ReplaceParentFolder(newPath, cluster.baseLoc, CWideString(copy != nullptr ? copy->folder : nullptr));
+    CEFCIndexFile* file = cluster.SyncIndexFile();
+    if (file != nullptr && cluster.GetFontCount() > 0) {
+        IEosStream* stream = nullptr;
+        lastCopyResult = context != nullptr ? WriteToMemory(file, &stream) : kPartWriteFailed;
+        if (lastCopyResult == EngineResult::kOk) {
+            const int32_t segment = copy != nullptr ? copy->targetSegment : 0;
+            lastCopyResult = Propagate(context->WritePartFromStream(newPath.GetString(), stream,
+                                                                    context->GetPartKeyIfActive(0, nullptr, segment),
+                                                                    kXEKFilterDeflate),
+                                       kPartWriteFailed);
+        }
+        ReleaseStream(&stream);
+    }
+    // A cluster that did not arrive is still read from where it is.
+    if (lastCopyResult == EngineResult::kOk)
+        cluster.baseLoc = newPath;
+    CXEKIdObjectElement::SetContext(context, copy);
 }

@@ -237,71 +237,80 @@ TEST(SharedFontCache, LayoutMeasuresTheFaceThatIsDrawn)
 
 // The screen (both font caches), the layout and an embedded subset must agree on
 // a vertical form. The font files 'vert' differently per script, the Japanese
-// form first in the feature list; every caller takes the Chinese one.
+// form first in the feature list; every caller takes the Chinese one, given
+// as a list of substitutes or as a glyph delta.
 TEST(VerticalForms, FontCacheLayoutAndSubsetterPickTheSameGlyph)
 {
-    TrueTypeFontBuilder b;
-    const uint16_t comma = b.AddGlyph(TtfGlyph::Box(100, 0, 300, 200, 1000));
-    const uint16_t kanaForm = b.AddGlyph(TtfGlyph::Box(100, 0, 300, 800, 1000));
-    const uint16_t haniForm = b.AddGlyph(TtfGlyph::Box(100, 0, 300, 400, 1000));
-    b.Map(0x3001, comma);
-    GsubBuilder gsub;
-    gsub.features = {{"vert", {0}}, {"vert", {1}}};
-    for (uint16_t form : {kanaForm, haniForm}) {
-        GsubBuilder::Lookup lookup;
-        GsubBuilder::Lookup::Sub sub;
-        sub.coverage = {comma};
-        sub.substitutes = {form};
-        lookup.subtables.push_back(sub);
-        gsub.lookups.push_back(lookup);
+    for (const bool delta : {false, true}) {
+        SCOPED_TRACE(delta ? "delta-coded" : "substitute list");
+        TrueTypeFontBuilder b;
+        const uint16_t comma = b.AddGlyph(TtfGlyph::Box(100, 0, 300, 200, 1000));
+        const uint16_t kanaForm = b.AddGlyph(TtfGlyph::Box(100, 0, 300, 800, 1000));
+        const uint16_t haniForm = b.AddGlyph(TtfGlyph::Box(100, 0, 300, 400, 1000));
+        b.Map(0x3001, comma);
+        GsubBuilder gsub;
+        gsub.features = {{"vert", {0}}, {"vert", {1}}};
+        for (uint16_t form : {kanaForm, haniForm}) {
+            GsubBuilder::Lookup lookup;
+            GsubBuilder::Lookup::Sub sub;
+            sub.coverage = {comma};
+            if (delta) {
+                sub.format = 1;
+                sub.delta = form - comma;
+            } else {
+                sub.substitutes = {form};
+            }
+            lookup.subtables.push_back(sub);
+            gsub.lookups.push_back(lookup);
+        }
+        b.extraTables["GSUB"] = WithLayoutScripts(
+            gsub.Build(), {{"DFLT", true, {0}, {}}, {"hani", true, {1}, {}}, {"kana", true, {0}, {{"JAN ", {0}}}}});
+        ScratchFile file(".ttf");
+        ASSERT_TRUE(file.Write(b.Build()));
+
+        CFontRegistry registry;
+        ASSERT_EQ(registry.RegisterFontFile(L"Vert", file.WidePath().c_str()), 1);
+        CFontCache cache;
+        cache.SetRegistry(&registry);
+        cache.InitFreeType();
+        GlyphFontRequest font;
+        font.fontName = L"Vert";
+        font.fontId = 1;
+        font.vertical = 1;
+        font.sizeX = font.sizeY = 50;
+        GlyphRequest glyph;
+        glyph.unicode = glyph.code = 0x3001;
+        GlyphBitmapView view;
+        double left = 0, top = 0;
+        cache.GetGlyphBitmapLocked(font, glyph, 1, &view, &left, &top, 1);
+        EXPECT_EQ(view.rows, 20); // 400 units at 50 pixels: the Chinese form
+        CFontCache::FreeGlyphHandles(&view);
+        EXPECT_EQ(cache.ReleaseFaces(), 0);
+
+        CXEKFontCache velm;
+        velm.SetRegistry(&registry);
+        ASSERT_EQ(velm.Open(), 0);
+        ASSERT_EQ(velm.OpenFileFace(1, L"Vert", nullptr, file.WidePath().c_str()), 0);
+        ASSERT_EQ(velm.SelectFace(1), 1);
+        bool substituted = false;
+        EXPECT_EQ(velm.LookupGlyph(0x3001, true, &substituted), haniForm);
+        EXPECT_TRUE(substituted);
+        EXPECT_EQ(velm.Close(), 0);
+
+        CMPFontEngine engine(kLayoutUnitPixel, 0);
+        ASSERT_EQ(engine.InitEngine(), 0);
+        ASSERT_EQ(engine.SelectFontFile(file.WidePath().c_str(), 10, 1, 1), 1);
+        bool found = false;
+        EXPECT_EQ(engine.GetVerticalGlyph(0x3001, &found), haniForm);
+        EXPECT_TRUE(found);
+        engine.DoneEngine();
+
+        CTrueTypeSubsetter subsetter(1);
+        ASSERT_EQ(subsetter.LoadFont(file.WidePath().c_str()), 0);
+        const int characters[] = {0x3001};
+        subsetter.AddCharacters(characters, 1);
+        EXPECT_EQ(subsetter.GetGlyphList(), std::vector<int>{haniForm});
     }
-    b.extraTables["GSUB"] = WithLayoutScripts(
-        gsub.Build(), {{"DFLT", true, {0}, {}}, {"hani", true, {1}, {}}, {"kana", true, {0}, {{"JAN ", {0}}}}});
-    ScratchFile file(".ttf");
-    ASSERT_TRUE(file.Write(b.Build()));
-
-    CFontRegistry registry;
-    ASSERT_EQ(registry.RegisterFontFile(L"Vert", file.WidePath().c_str()), 1);
-    CFontCache cache;
-    cache.SetRegistry(&registry);
-    cache.InitFreeType();
-    GlyphFontRequest font;
-    font.fontName = L"Vert";
-    font.fontId = 1;
-    font.vertical = 1;
-    font.sizeX = font.sizeY = 50;
-    GlyphRequest glyph;
-    glyph.unicode = glyph.code = 0x3001;
-    GlyphBitmapView view;
-    double left = 0, top = 0;
-    cache.GetGlyphBitmapLocked(font, glyph, 1, &view, &left, &top, 1);
-    EXPECT_EQ(view.rows, 20); // 400 units at 50 pixels: the Chinese form
-    CFontCache::FreeGlyphHandles(&view);
-    EXPECT_EQ(cache.ReleaseFaces(), 0);
-
-    CXEKFontCache velm;
-    velm.SetRegistry(&registry);
-    ASSERT_EQ(velm.Open(), 0);
-    ASSERT_EQ(velm.OpenFileFace(1, L"Vert", nullptr, file.WidePath().c_str()), 0);
-    ASSERT_EQ(velm.SelectFace(1), 1);
-    bool substituted = false;
-    EXPECT_EQ(velm.LookupGlyph(0x3001, true, &substituted), haniForm);
-    EXPECT_TRUE(substituted);
-    EXPECT_EQ(velm.Close(), 0);
-
-    CMPFontEngine engine(kLayoutUnitPixel, 0);
-    ASSERT_EQ(engine.InitEngine(), 0);
-    ASSERT_EQ(engine.SelectFontFile(file.WidePath().c_str(), 10, 1, 1), 1);
-    bool found = false;
-    EXPECT_EQ(engine.GetVerticalGlyph(0x3001, &found), haniForm);
-    EXPECT_TRUE(found);
-    engine.DoneEngine();
-
-    CTrueTypeSubsetter subsetter(1);
-    ASSERT_EQ(subsetter.LoadFont(file.WidePath().c_str()), 0);
-    const int characters[] = {0x3001};
-    subsetter.AddCharacters(characters, 1);
-    EXPECT_EQ(subsetter.GetGlyphList(), std::vector<int>{haniForm});
 }
 
 } // namespace

@@ -108,7 +108,8 @@ TEST_F(ResSchemaTest, EveryResourceOfAGeneratedPartBinds)
 
     const auto* fontFile = Item<CXEKFontFile>(part, 2, 0);
     ASSERT_NE(fontFile, nullptr);
-    EXPECT_EQ(fontFile->baseLoc, L"Fonts");
+    // Read relative to its part, kept absolute.
+    EXPECT_EQ(fontFile->baseLoc, L"/Doc_0/Fonts");
     const auto* font = Item<CXEKFont>(part, 2, 1);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->fontName, L"Serif");

@@ -495,6 +495,105 @@ TEST_F(VelmFontCacheTest, OutlinesInDevicePixels)
     EXPECT_EQ(cache->GlyphOutlineByIndex(Request(77), 1, &empty, CFloatMatrix(), true), 20571768);
 }
 
+// What FreeType's own outline of a glyph gives at the same pixel sizes,
+// emboldened and slanted the same way, each point mapped from y-up glyph
+// pixels into the device by the transform without its scales.
+struct OutlineSteps {
+    const double* m;
+    std::vector<RecordingPath::Step> steps;
+    RecordingPath::Step At(char kind, const FT_Vector* p) const
+    {
+        const double x = p->x / 64.0, y = -p->y / 64.0;
+        return {kind, m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
+    }
+};
+
+std::vector<RecordingPath::Step> OutlineDirect(const std::vector<uint8_t>& font, uint32_t code, unsigned pw,
+                                               unsigned ph, int weight, int angle, const double* residual)
+{
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    EXPECT_EQ(CreateFreeTypeLibrary(&library), 0);
+    EXPECT_EQ(FT_New_Memory_Face(library, font.data(), FT_Long(font.size()), 0, &face), 0);
+    EXPECT_EQ(FT_Set_Pixel_Sizes(face, pw, ph), 0);
+    EXPECT_EQ(FT_Load_Glyph(face, FT_Get_Char_Index(face, code),
+                            FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP),
+              0);
+    FT_Outline& outline = face->glyph->outline;
+    if (weight != 400) {
+        const FT_Pos em = FT_MulFix(face->units_per_EM, face->size->metrics.y_scale);
+        FT_Outline_Embolden(&outline, (weight - 400) * (em / 72) / 100);
+    }
+    if (angle != 0) {
+        FT_Matrix slant{0x10000, FT_Fixed(std::tan(angle * kPiValue / 180) * 65536), 0, 0x10000};
+        FT_Outline_Transform(&outline, &slant);
+    }
+    OutlineSteps sink{residual, {}};
+    FT_Outline_Funcs funcs{};
+    funcs.move_to = [](const FT_Vector* to, void* user) {
+        auto* s = static_cast<OutlineSteps*>(user);
+        s->steps.push_back({'Z', 0, 0});
+        s->steps.push_back(s->At('M', to));
+        return 0;
+    };
+    funcs.line_to = [](const FT_Vector* to, void* user) {
+        auto* s = static_cast<OutlineSteps*>(user);
+        s->steps.push_back(s->At('L', to));
+        return 0;
+    };
+    funcs.conic_to = [](const FT_Vector*, const FT_Vector* to, void* user) {
+        auto* s = static_cast<OutlineSteps*>(user);
+        s->steps.push_back(s->At('Q', to));
+        return 0;
+    };
+    funcs.cubic_to = [](const FT_Vector*, const FT_Vector*, const FT_Vector* to, void* user) {
+        auto* s = static_cast<OutlineSteps*>(user);
+        s->steps.push_back(s->At('C', to));
+        return 0;
+    };
+    EXPECT_EQ(FT_Outline_Decompose(&outline, &funcs, &sink), 0);
+    sink.steps.push_back({'Z', 0, 0});
+    FT_Done_Face(face);
+    DestroyFreeTypeLibrary(library);
+    return sink.steps;
+}
+
+TEST_F(VelmFontCacheTest, OutlinesEqualFreeTypes)
+{
+    const double c30 = std::cos(30 * kPiValue / 180), s30 = std::sin(30 * kPiValue / 180);
+    struct Case {
+        const char* what;
+        int style, weight, angle;
+        CFloatMatrix transform;
+        unsigned pw, ph;
+        double residual[6];
+    } cases[] = {
+        {"plain", 0, 400, 0, CFloatMatrix{1, 0, 0, 1, 10, 200}, 20, 20, {1, 0, 0, 1, 10, 200}},
+        {"bold", kXEKStyleBold, 700, 0, CFloatMatrix{1, 0, 0, 1, 10, 200}, 20, 20, {1, 0, 0, 1, 10, 200}},
+        {"italic", kXEKStyleItalic, 400, 12, CFloatMatrix{1, 0, 0, 1, 10, 200}, 20, 20, {1, 0, 0, 1, 10, 200}},
+        {"mirrored twice as wide", 0, 400, 0, CFloatMatrix{-2, 0, 0, 1, 50, 60}, 40, 20, {-1, 0, 0, 1, 50, 60}},
+        {"rotated", 0, 400, 0, CFloatMatrix{float(c30), float(s30), float(-s30), float(c30), 5, 7}, 20, 20,
+         {float(c30), float(s30), float(-s30), float(c30), 5, 7}},
+    };
+    ASSERT_EQ(cache->OpenMemoryFace(1, L"Latin", latin.data(), int(latin.size()), nullptr), 0);
+    for (const Case& c : cases) {
+        XEKFontRequest request = Request(1);
+        request.style = c.style;
+        request.weight = c.weight;
+        request.italicAngle = c.angle;
+        RecordingPath path;
+        ASSERT_EQ(cache->CharOutline(request, 'B', &path, c.transform, true, false), 0) << c.what;
+        const auto expected = OutlineDirect(latin, 'B', c.pw, c.ph, c.style == 0 ? 400 : c.weight, c.angle,
+                                            c.residual);
+        ASSERT_EQ(path.steps.size(), expected.size()) << c.what;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(path.steps[i].kind, expected[i].kind) << c.what << " " << i;
+            EXPECT_NEAR(path.steps[i].x, expected[i].x, 1e-3) << c.what << " " << i;
+            EXPECT_NEAR(path.steps[i].y, expected[i].y, 1e-3) << c.what << " " << i;
+        }
+    }
+}
+
 TEST_F(VelmFontCacheTest, Metrics)
 {
     ASSERT_EQ(cache->OpenMemoryFace(1, L"Latin", latin.data(), int(latin.size()), nullptr), 0);

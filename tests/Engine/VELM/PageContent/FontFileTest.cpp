@@ -4,7 +4,12 @@
 #include <utility>
 #include <vector>
 
+#include "Engine/Base/Stream/DynamicMemoryStream.h"
+#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/PageContent/Font.h"
+#include "support/VelmBookFixture.h"
+#include "support/VelmModelDoubles.h"
+#include "support/VelmResPart.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -122,6 +127,107 @@ TEST(FontFile, LoadWithoutPartFailsOnce)
     EXPECT_EQ(cluster.GetCodeMap(1), nullptr);
     int32_t count = 0;
     EXPECT_EQ(cluster.GetCodes(1, nullptr, &count), 20500166);
+}
+
+TEST(FontFile, CompanionWritesIdAndRelativeBaseLoc)
+{
+    CXEKFontFile cluster;
+    cluster.id = 3;
+    cluster.baseLoc = L"/Doc_0/Res/Fonts.efc";
+    int result = -1;
+    const std::string xml = XEKWrittenXml(
+        [&](CXMLWriter* writer) {
+            writer->SetBaseFolder(CWideString(L"/Doc_0/"));
+            writer->StartElement(L"EmbeddedFontCluster");
+            const int written = cluster.EnsureElement()->WriteContent(writer, 16, 0x102);
+            writer->EndElement(L"EmbeddedFontCluster");
+            return written;
+        },
+        &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(xml, "<EmbeddedFontCluster ID=\"3\" BaseLoc=\"Res/Fonts.efc\"/>");
+    std::vector<CWideString> names;
+    cluster.CollectPartNames(names);
+    EXPECT_EQ(names, std::vector<CWideString>{CWideString(L"/Doc_0/Res/Fonts.efc")});
+}
+
+// Clusters in a package: read at once when the context asks, written back
+// with their renamed codes.
+class FontFileInBook : public VelmBookTest {
+protected:
+    void WriteCluster(const wchar_t* path)
+    {
+        CEosDynamicMemoryStream stream;
+        ASSERT_EQ(Cluster({{{1, 2, 3}, {{65, 3}, {66, 4}}}, {{4, 5}, {{70, 9}}}})->Write(&stream), 0);
+        const Bytes bytes = ContentOf(&stream);
+        Write(path, std::string(bytes.begin(), bytes.end()));
+    }
+};
+
+TEST_F(FontFileInBook, EagerContextsReadTheClusterWithItsElement)
+{
+    WriteCluster(L"/Doc_0/Res/Fonts.efc");
+    Write(L"/Doc_0/Res.xml", VelmResPartXml("<Fonts><EmbeddedFontCluster ID='3' BaseLoc='Res/Fonts.efc'/>"
+                                            "<EmbeddedFontCluster ID='4' BaseLoc='Res/Missing.efc'/>"
+                                            "<Font ID='5' FontName='Serif'/></Fonts>"));
+    m_context.SetFormat(0x102, 16);
+    for (bool eager : {false, true}) {
+        m_context.SetLoadImmediately(eager ? 1 : 0);
+        CXEKResourcePart part(nullptr, L"/Doc_0/Res.xml");
+        part.SetContext(&m_context);
+        const int before = m_context.GetDiagLog().GetCount();
+        part.Load();
+        auto* cluster = dynamic_cast<CXEKFontFile*>(part.FindResource(kXEKKindFontFile, 3));
+        ASSERT_NE(cluster, nullptr) << eager;
+        EXPECT_EQ(cluster->baseLoc, L"/Doc_0/Res/Fonts.efc");
+        EXPECT_EQ(cluster->IsLoaded(), eager);
+        EXPECT_EQ(cluster->GetFontCount(), eager ? 2u : 0u);
+        // A cluster part that is not there fails its element only when read at once.
+        EXPECT_EQ(part.FindResource(kXEKKindFontFile, 4) == nullptr, eager);
+        EXPECT_EQ(DescribeFrom(before).find(L":1050:") != std::wstring::npos, eager) << DescribeFrom(before);
+    }
+}
+
+TEST_F(FontFileInBook, SavePartWritesRenamedCodes)
+{
+    WriteCluster(L"/Doc_0/Res/Fonts.efc");
+    CXEKFontFile cluster;
+    cluster.SetContext(&m_context);
+    cluster.baseLoc = L"/Doc_0/Res/Fonts.efc";
+    ASSERT_EQ(cluster.RemapCode(1, 65, 90), 0);
+    ASSERT_EQ(cluster.SavePart(), 0);
+
+    CXEKFontFile again;
+    again.SetContext(&m_context);
+    again.baseLoc = cluster.baseLoc;
+    ASSERT_EQ(again.Load(), 0);
+    EXPECT_EQ(PairsOf(again.GetCodeMap(1)), (std::vector<EFCPair>{{66, 4}, {90, 3}}));
+    EXPECT_EQ(PairsOf(again.GetCodeMap(2)), (std::vector<EFCPair>{{70, 9}}));
+
+    CXEKFontFile missing;
+    missing.SetContext(&m_context);
+    missing.baseLoc = L"/Doc_0/Res/None.efc";
+    EXPECT_EQ(missing.SavePart(), 20510101);
+}
+
+// A cluster moved into another folder takes its part along, renamed codes
+// included; one whose part cannot be read keeps its path.
+TEST_F(FontFileInBook, MovedClusterCarriesItsPart)
+{
+    WriteCluster(L"/Doc_0/Res/Fonts.efc");
+    CXEKFontFile cluster;
+    cluster.SetContext(&m_context);
+    cluster.baseLoc = L"/Doc_0/Res/Fonts.efc";
+    ASSERT_EQ(cluster.RemapCode(2, 70, 71), 0);
+    XEKPartCopyInfo copy;
+    copy.folder = L"/Doc_1/Res/";
+    cluster.EnsureElement()->SetContext(&m_context, &copy);
+    EXPECT_EQ(cluster.EnsureElement()->lastCopyResult, 0);
+    EXPECT_EQ(cluster.baseLoc, L"/Doc_1/Res/Fonts.efc");
+    CXEKFontFile moved;
+    moved.SetContext(&m_context);
+    moved.baseLoc = L"/Doc_1/Res/Fonts.efc";
+    EXPECT_EQ(PairsOf(moved.GetCodeMap(2)), (std::vector<EFCPair>{{71, 9}}));
 }
 
 } // namespace

@@ -1,0 +1,288 @@
+// The font companion: writing a font back into its "Font" element and the
+// edits a font takes (program, embedding, renamed characters).
+#include <cstring>
+#include <new>
+
+#include "Engine/Base/EngineResult.h"
+#include "Engine/Base/NumberFormat.h"
+#include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/PageContent/Font.h"
+#include "Engine/VELM/PageContent/FontCache.h"
+#include "Engine/VELM/Structure/PartNamer.h"
+#include "Engine/VELM/XML/XMLWriter.h"
+
+using EngineResult::Location;
+using EngineResult::Propagate;
+
+namespace {
+
+constexpr int kFile = EngineResult::LocationFile::kXEKFontElement;
+constexpr int kNoRecord = Location(kFile, 82);
+constexpr int kProgramInCluster = Location(kFile, 83);
+constexpr int kProgramCopyFailed = Location(kFile, 84);
+constexpr int kNotClustered = Location(kFile, 125);
+constexpr int kRemapFailed = Location(kFile, 131);
+constexpr int kWriteId = Location(kFile, 151);
+constexpr int kWriteFontName = Location(kFile, 155);
+constexpr int kWriteFamilyName = Location(kFile, 159);
+constexpr int kWriteItalic = Location(kFile, 163);
+constexpr int kWriteWeight = Location(kFile, 167);
+constexpr int kWriteUnicodeText = Location(kFile, 171);
+constexpr int kWriteSymbol = Location(kFile, 180);
+constexpr int kWriteShiftJIS = Location(kFile, 183);
+constexpr int kWritePRC = Location(kFile, 186);
+constexpr int kWriteBig5 = Location(kFile, 189);
+constexpr int kProgramRequired = Location(kFile, 198);
+constexpr int kEmbeddedStart = Location(kFile, 203);
+constexpr int kBaseStart = Location(kFile, 205);
+constexpr int kBaseOwnName = Location(kFile, 208);
+constexpr int kBaseFontName = Location(kFile, 210);
+constexpr int kBaseFamilyName = Location(kFile, 213);
+constexpr int kBaseItalic = Location(kFile, 216);
+constexpr int kBaseWeight = Location(kFile, 219);
+constexpr int kBaseEnd = Location(kFile, 221);
+constexpr int kFontFile = Location(kFile, 228);
+constexpr int kFileExStart = Location(kFile, 233);
+constexpr int kFileExBaseRef = Location(kFile, 234);
+constexpr int kFileExIndex = Location(kFile, 235);
+constexpr int kFileExEnd = Location(kFile, 236);
+constexpr int kNoProgram = Location(kFile, 239);
+constexpr int kEmbeddedEnd = Location(kFile, 241);
+constexpr int kWidthTableStart = Location(kFile, 247);
+constexpr int kWidthTableContent = Location(kFile, 248);
+constexpr int kWidthTableEnd = Location(kFile, 249);
+constexpr int kDescriptorStart = Location(kFile, 255);
+constexpr int kFixedPitch = Location(kFile, 256);
+constexpr int kSerif = Location(kFile, 257);
+constexpr int kDescriptorItalic = Location(kFile, 259);
+constexpr int kDescriptorEnd = Location(kFile, 260);
+
+// The A profile needs every font embedded and knows no Encoding or
+// FontDescriptor.
+constexpr int32_t kProfileA = 1;
+
+int WriteStringAttribute(CXMLWriter* writer, const wchar_t* name, const CWideString& value, int location)
+{
+    if (writer->StartAttribute(name) != EngineResult::kOk || writer->WriteString(value) != EngineResult::kOk ||
+        writer->EndAttribute() != EngineResult::kOk)
+        return location;
+    return EngineResult::kOk;
+}
+
+int WriteIntAttribute(CXMLWriter* writer, const wchar_t* name, int32_t value, int location)
+{
+    if (writer->StartAttribute(name) != EngineResult::kOk || writer->WriteInt(value) != EngineResult::kOk ||
+        writer->EndAttribute() != EngineResult::kOk)
+        return location;
+    return EngineResult::kOk;
+}
+
+int WriteBoolAttribute(CXMLWriter* writer, const wchar_t* name, bool value, int location)
+{
+    if (writer->StartAttribute(name) != EngineResult::kOk || writer->WriteBool(value) != EngineResult::kOk ||
+        writer->EndAttribute() != EngineResult::kOk)
+        return location;
+    return EngineResult::kOk;
+}
+
+int WriteEncoding(CXMLWriter* writer, int32_t encoding)
+{
+    struct Word {
+        const wchar_t* text;
+        int location;
+    };
+    static constexpr Word kWords[] = {{L"Symbol", kWriteSymbol},
+                                      {nullptr, 0},
+                                      {L"ShiftJIS", kWriteShiftJIS},
+                                      {L"PRC", kWritePRC},
+                                      {L"Big5", kWriteBig5}};
+    // UCS-2 is what a reader assumes: it is never written.
+    if (encoding < 0 || encoding > 4 || kWords[encoding].text == nullptr)
+        return EngineResult::kOk;
+    return WriteStringAttribute(writer, L"Encoding", CWideString(kWords[encoding].text), kWords[encoding].location);
+}
+
+int WriteEmbeddedFont(CXMLWriter* writer, const CXEKFont& font)
+{
+    const XEKFontNameRecord& record = *font.embeddedFont;
+    if (writer->StartElement(L"EmbeddedFont") != EngineResult::kOk)
+        return kEmbeddedStart;
+    if (writer->StartElement(L"Base") != EngineResult::kOk)
+        return kBaseStart;
+    int result = record.base.fontName.IsEmpty()
+                     ? WriteStringAttribute(writer, L"FontName", font.fontName, kBaseFontName)
+                     : WriteStringAttribute(writer, L"FontName", record.base.fontName, kBaseOwnName);
+    if (result == EngineResult::kOk && !record.base.familyName.IsEmpty())
+        result = WriteStringAttribute(writer, L"FamilyName", record.base.familyName, kBaseFamilyName);
+    if (result == EngineResult::kOk && record.base.italic != 0)
+        result = WriteIntAttribute(writer, L"Italic", record.base.italic, kBaseItalic);
+    if (result == EngineResult::kOk && record.base.weight != 0)
+        result = WriteIntAttribute(writer, L"Weight", record.base.weight, kBaseWeight);
+    if (result != EngineResult::kOk)
+        return result;
+    if (writer->EndElement(L"Base") != EngineResult::kOk)
+        return kBaseEnd;
+    if (record.cluster == nullptr) {
+        if (record.fontFile.IsEmpty())
+            return kNoProgram;
+        CWideString path = record.fontFile;
+        writer->MakeRelative(path);
+        if (WriteTextElement(*writer, L"FontFile", path) != EngineResult::kOk)
+            return kFontFile;
+    } else {
+        if (record.fontFileEx.baseRef == 0 || record.fontFileEx.index <= 0)
+            return kNoProgram;
+        if (writer->StartElement(L"FontFileEx") != EngineResult::kOk)
+            return kFileExStart;
+        if (writer->StartAttribute(L"BaseRef") != EngineResult::kOk ||
+            writer->WriteLong(record.fontFileEx.baseRef) != EngineResult::kOk ||
+            writer->EndAttribute() != EngineResult::kOk)
+            return kFileExBaseRef;
+        result = WriteIntAttribute(writer, L"Index", record.fontFileEx.index, kFileExIndex);
+        if (result != EngineResult::kOk)
+            return result;
+        if (writer->EndElement(L"FontFileEx") != EngineResult::kOk)
+            return kFileExEnd;
+    }
+    return writer->EndElement(L"EmbeddedFont") == EngineResult::kOk ? EngineResult::kOk : kEmbeddedEnd;
+}
+
+int WriteDescriptor(CXMLWriter* writer, const XEKFontDescriptorRecord& descriptor, int32_t version)
+{
+    if (writer->StartElement(L"FontDescriptor") != EngineResult::kOk)
+        return kDescriptorStart;
+    int result = WriteBoolAttribute(writer, L"FixedPitch", descriptor.fixedPitch, kFixedPitch);
+    if (result == EngineResult::kOk)
+        result = WriteBoolAttribute(writer, L"Serif", descriptor.serif, kSerif);
+    if (result == EngineResult::kOk && version > kXEKFormat11 && descriptor.italic)
+        result = WriteBoolAttribute(writer, L"Italic", true, kDescriptorItalic);
+    if (result != EngineResult::kOk)
+        return result;
+    return writer->EndElement(L"FontDescriptor") == EngineResult::kOk ? EngineResult::kOk : kDescriptorEnd;
+}
+
+} // namespace
+
+int CXEKFontElement::WriteContent(CXMLWriter* writer, int32_t profile, int32_t version)
+{
+    if (writer == nullptr)
+        return EngineResult::kInvalidArgument;
+    const auto& font = static_cast<const CXEKFont&>(Owner());
+    int result = WriteId(writer);
+    if (result != EngineResult::kOk)
+        return Propagate(result, kWriteId);
+    if (font.fontName.IsEmpty())
+        return kNoName;
+    result = WriteStringAttribute(writer, L"FontName", font.fontName, kWriteFontName);
+    if (result == EngineResult::kOk && !font.familyName.IsEmpty())
+        result = WriteStringAttribute(writer, L"FamilyName", font.familyName, kWriteFamilyName);
+    if (result == EngineResult::kOk && font.italic != 0)
+        result = WriteIntAttribute(writer, L"Italic", font.italic, kWriteItalic);
+    if (result == EngineResult::kOk && font.weight != 0)
+        result = WriteIntAttribute(writer, L"Weight", font.weight, kWriteWeight);
+    if (result == EngineResult::kOk && !font.unicodeText)
+        result = WriteBoolAttribute(writer, L"UnicodeText", false, kWriteUnicodeText);
+    if (result == EngineResult::kOk && profile != kProfileA && version > kXEKFormat10)
+        result = WriteEncoding(writer, font.encoding);
+    if (result != EngineResult::kOk)
+        return result;
+    if (profile == kProfileA || font.embeddedFont != nullptr) {
+        if (font.embeddedFont == nullptr)
+            return kProgramRequired;
+        result = WriteEmbeddedFont(writer, font);
+        if (result != EngineResult::kOk)
+            return result;
+    }
+    if (font.widthTable != nullptr) {
+        if (writer->StartElement(L"WidthTable") != EngineResult::kOk)
+            return kWidthTableStart;
+        result = font.widthTable->Save(writer, profile, version);
+        if (result != EngineResult::kOk)
+            return Propagate(result, kWidthTableContent);
+        if (writer->EndElement(L"WidthTable") != EngineResult::kOk)
+            return kWidthTableEnd;
+    }
+    if (version >= kXEKFormat11 && profile != kProfileA && font.fontDescriptor != nullptr)
+        return WriteDescriptor(writer, *font.fontDescriptor, version);
+    return EngineResult::kOk;
+}
+
+int CXEKFontElement::SetProgram(const XEKFontProgram* program)
+{
+    auto& font = static_cast<CXEKFont&>(Owner());
+    CXEKDocContext* context = font.GetContext();
+    if (context == nullptr || program == nullptr || program->data == nullptr || program->size < 1)
+        return EngineResult::kInvalidArgument;
+    if (font.embeddedFont == nullptr) {
+        auto* record = new (std::nothrow) XEKFontNameRecord();
+        if (record == nullptr)
+            return Propagate(EngineResult::kOutOfMemory, kNoRecord);
+        record->base.fontName = font.fontName;
+        record->owner = &font;
+        font.embeddedFont = record;
+        SetModified();
+    }
+    XEKFontNameRecord& record = *font.embeddedFont;
+    if (record.cluster != nullptr)
+        return kProgramInCluster;
+    std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[size_t(program->size)]);
+    if (!copy)
+        return Propagate(EngineResult::kOutOfMemory, kProgramCopyFailed);
+    std::memcpy(copy.get(), program->data, size_t(program->size));
+    // A face opened from the old program reads it in place: it goes before
+    // the program does, and the font is realised again from the new one.
+    CXEKFontCache* cache = context->GetFontCache();
+    if (cache != nullptr)
+        cache->RemoveFont(&font);
+    record.programData = std::move(copy);
+    record.programSize = program->size;
+    const CWideString folder = font.GetResourceFolder();
+    if (record.fontFile.IsEmpty() && !folder.IsEmpty() && context->GetPartNamer() != nullptr) {
+        CWideString id;
+        FormatInt(font.id, id);
+        const int named =
+            context->GetPartNamer()->NewFontPartName(folder, CWideString(program->fileType), id, record.fontFile);
+        if (named != EngineResult::kOk)
+            return named;
+    }
+    record.programDirty = true;
+    if (cache != nullptr)
+        cache->RegisterFont(&font);
+    SetModified();
+    return EngineResult::kOk;
+}
+
+int CXEKFontElement::SetEmbedOnSave(bool embed)
+{
+    auto& font = static_cast<CXEKFont&>(Owner());
+    if (font.embeddedFont != nullptr)
+        return 1;
+    font.embedOnSave = embed;
+    if (embed && font.GetContext() != nullptr)
+        font.GetContext()->SetEmbedFonts(1);
+    return 1;
+}
+
+int CXEKFontElement::RecodeCharacter(uint32_t oldCode, uint32_t newCode)
+{
+    auto& font = static_cast<CXEKFont&>(Owner());
+    if (font.embeddedFont == nullptr || font.embeddedFont->cluster == nullptr)
+        return kNotClustered;
+    CXEKFontFile* cluster = font.embeddedFont->cluster;
+    if (cluster->EnsureElement() == nullptr)
+        return EngineResult::kOutOfMemory;
+    const int remapped = cluster->RemapCode(font.embeddedFont->fontFileEx.index, oldCode, newCode);
+    if (remapped != EngineResult::kOk)
+        return Propagate(remapped, kRemapFailed);
+    cluster->EnsureElement()->SetModified();
+    // Glyphs drawn under the old codes may be kept with the face: it is
+    // opened again.
+    if (CXEKFontCache* cache = font.GetContext() != nullptr ? font.GetContext()->GetFontCache() : nullptr) {
+        cache->RemoveFont(&font);
+        cache->RegisterFont(&font);
+    }
+    if (font.widthTable != nullptr)
+        font.widthTable->RecodeEntry(oldCode, newCode);
+    SetModified();
+    return EngineResult::kOk;
+}
