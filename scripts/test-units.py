@@ -18,6 +18,7 @@ puts everything after its includes inside that namespace:
   test-units.py --check [ROOT]   list test files that do not (exit 1 if any)
   test-units.py --fix [ROOT]     wrap the files that do not
 """
+import os
 import pathlib
 import re
 import sys
@@ -98,8 +99,16 @@ def main(argv):
         return 2
     root = pathlib.Path(argv[2] if len(argv) > 2 else ".") / "tests"
     bad = []
-    for path in sorted(root.rglob("*Test.cpp")):
-        text = path.read_text(encoding="utf-8")
+    # os.walk, not rglob: other tests of a parallel run make and remove
+    # scratch folders meanwhile, and a folder gone mid-walk must not fail this.
+    found = []
+    for folder, _, names in os.walk(root):
+        found += [pathlib.Path(folder) / n for n in names if n.endswith("Test.cpp")]
+    for path in sorted(found):
+        try:
+            text = path.read_text(encoding="utf-8")
+        except FileNotFoundError:
+            continue
         why = problems(text)
         if not why:
             continue
