@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         layer->ResolveObjects(&res);
 
     std::vector<uint32_t> pixels(64 * 64, 0xFFFFFFFF);
-    __EK_BITMAPBUFFER_DEV buffer;
+    __EK_BITMAPBUFFER_DEV buffer{};
+    buffer.nDpi = 96;
     buffer.nWidth = 64;
     buffer.nHeight = 64;
     buffer.nStride = 64 * 4;

@@ -75,6 +75,23 @@ int CXEKResourcePart::Register(CXEKIdObject* object)
     return EngineResult::kOk;
 }
 
+void CXEKResourcePart::Forget(const CXEKIdObject* object)
+{
+    if (object == nullptr)
+        return;
+    const auto erase = [object](std::map<int32_t, CXEKIdObject*>* map) {
+        if (map == nullptr)
+            return;
+        const auto found = map->find(object->id);
+        if (found != map->end() && found->second == object)
+            map->erase(found);
+    };
+    erase(&m_units);
+    const int kind = object->GetKind();
+    if (kind > 0 && kind < kXEKKindSlots)
+        erase(m_kinds[kind]);
+}
+
 const std::map<int32_t, CXEKIdObject*>* CXEKResourcePart::GetResourceMap(int kind) const
 {
     if (kind == kXEKKindNone)

@@ -221,6 +221,10 @@ public:
     // Registers the object's ID: 0 (a duplicate is logged with 1171 and
     // left out of both tables); 5 for a null object.
     int Register(CXEKIdObject* object);
+    // Takes the object out of the ID tables: a cluster that goes (a part
+    // whose reading broke off drops the cluster it was in) must not leave
+    // its resources to be found.
+    void Forget(const CXEKIdObject* object);
 
     CXEKIdObject* FindResource(int32_t id, int kind) const override;
     CXEKIdObject* FindFunctionByName(const wchar_t* name) const override;

@@ -19,7 +19,8 @@ namespace {
 
 constexpr double kTolerance = 0.0001;
 constexpr int kContentType = 10;
-constexpr int kClipWriteArea = EngineResult::Location(EngineResult::LocationFile::kXEKPageObject, 40);
+constexpr int kFile = EngineResult::LocationFile::kXEKPageObject;
+constexpr int kClipWriteArea = EngineResult::Location(kFile, 40);
 
 bool NearlyEqual(const CFloatMatrix& a, const CFloatMatrix& b)
 {
@@ -234,14 +235,13 @@ void CXEKPageBlock::Draw(IDrawDevice* device, const CFloatMatrix& matrix, CXEKDr
         CXEKNode* item = (*level.items)[level.pos++];
         if (cancel != nullptr && cancel->IsCancelled())
             return;
-        if (auto* block = dynamic_cast<CXEKPageBlock*>(item)) {
-            if (block->items != nullptr && !block->items->empty())
+        auto* object = dynamic_cast<CXEKPageObject*>(item);
+        if (object == nullptr) {
+            if (auto* block = dynamic_cast<CXEKPageBlock*>(item); block != nullptr && block->items != nullptr &&
+                                                                  !block->items->empty())
                 stack.push_back({block->items, 0});
             continue;
         }
-        auto* object = dynamic_cast<CXEKPageObject*>(item);
-        if (object == nullptr)
-            continue;
         if (states != nullptr && states->Lookup(reinterpret_cast<uintptr_t>(object), device))
             continue;
         if (skipAnimated && object->animated)

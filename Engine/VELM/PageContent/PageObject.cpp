@@ -377,7 +377,8 @@ int CXEKPageObject::ResolveBaseRef(CXEKResourceContainer* container, int32_t inh
     drawParam = nullptr;
     const int32_t wanted = drawParamId != 0 ? drawParamId : inheritedDrawParam;
     if (wanted != 0) {
-        drawParam = dynamic_cast<CXEKDrawParam*>(FindResourceInChain(container, wanted, kXEKKindDrawParam));
+        // Only draw parameters answer kind 8.
+        drawParam = static_cast<CXEKDrawParam*>(FindResourceInChain(container, wanted, kXEKKindDrawParam));
         if (drawParam == nullptr)
             XEKReportModelError(this, kMissingDrawParam, nullptr, wanted);
     }
