@@ -83,6 +83,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"xml_dom", XmlDomSeeds},
         {"velm_bind", VelmBindSeeds},
         {"velm_part", VelmPartSeeds},
+        {"velm_page_draw", VelmPageDrawSeeds},
         {"velm_security", VelmSecuritySeeds},
         {"velm_font_data", VelmFontDataSeeds},
         {"velm_book", VelmBookSeeds},

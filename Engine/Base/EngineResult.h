@@ -86,6 +86,11 @@ constexpr int kXEKFont = 2054;             // font resources
 constexpr int kXEKFontElement = 2056;      // the font companion: writing and editing fonts
 constexpr int kXEKFontCache = 2057;        // the VELM document font cache and its glyphs
 constexpr int kXEKWidthTable = 2058;       // font width tables
+constexpr int kXEKCustomObject = 2038;     // custom objects of graphic units
+constexpr int kXEKGraphicUnit = 2120;      // the graphic unit base and its companion
+constexpr int kXEKPageObject = 2121;       // page objects, their companion and drawing
+constexpr int kXEKResourceSet = 2122;      // resource sets and their companion
+constexpr int kXEKResourcePartWrite = 2124; // adding resources to Res parts and writing them
 constexpr int kEpubPackage = 5101;         // the EPUB package object
 constexpr int kEpubStyleSheets = 5102;     // the EPUB chapter reader and style sheet parser
 constexpr int kEpubPackageFiles = 5103;    // the readers of container.xml, encryption.xml, the OPF and the NCX
@@ -102,7 +107,8 @@ constexpr int kAll[] = {
     kXEKPageModel,   kXEKResourcePart,   kEpubBook,        kEpubChapter,      kXEKPartRef,          kXEKSharedFunctions,
     kXEKSecurityPart, kXEKSecuritySegments, kXEKSignatureEntry, kXEKResourceWrite,
     kXEKFontSubset, kXEKFontFile, kXEKFontFileCodes, kXEKFont, kXEKFontElement, kXEKFontCache, kXEKWidthTable,
-    kXEKVELMFile, kXEKDocInfo, kXEKDocInfoWrite, kXEKLocalSecurity, kXEKPackageRootWrite};
+    kXEKVELMFile, kXEKDocInfo, kXEKDocInfoWrite, kXEKLocalSecurity, kXEKPackageRootWrite,
+    kXEKCustomObject, kXEKGraphicUnit, kXEKPageObject, kXEKResourceSet, kXEKResourcePartWrite};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;

@@ -68,12 +68,28 @@ CFloatMatrix* ParseFloatMatrix(const wchar_t* text, CFloatMatrix& out)
     return &out;
 }
 
-void FormatFloatMatrix(const CFloatMatrix& m, CWideString& out)
+namespace {
+
+void AppendMatrixValues(const CFloatMatrix& m, CWideString& text)
 {
     const double v[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
-    CWideString text(L"[");
     AppendNumbers(v, 6, text);
+}
+
+} // namespace
+
+void FormatFloatMatrix(const CFloatMatrix& m, CWideString& out)
+{
+    CWideString text(L"[");
+    AppendMatrixValues(m, text);
     text.AppendChar(L']');
+    out = text;
+}
+
+void FormatMatrixValues(const CFloatMatrix& m, CWideString& out)
+{
+    CWideString text;
+    AppendMatrixValues(m, text);
     out = text;
 }
 

@@ -14,6 +14,8 @@ class CWideString;
 CFloatMatrix* ParseFloatMatrix(const wchar_t* text, CFloatMatrix& out);
 // "[a b c d e f]".
 void FormatFloatMatrix(const CFloatMatrix& m, CWideString& out);
+// The six numbers alone, as the CTM attributes of VELM parts hold them.
+void FormatMatrixValues(const CFloatMatrix& m, CWideString& out);
 // x y w h, giving left x, top y, right x + w, bottom y + h.
 CDoubleRect* ParseDoubleRect(const wchar_t* text, CDoubleRect& out);
 // "left top width height".

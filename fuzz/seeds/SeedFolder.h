@@ -85,6 +85,7 @@ void VpkPackageSeeds(SeedFolder& seeds);
 void XmlDomSeeds(SeedFolder& seeds);
 void VelmBindSeeds(SeedFolder& seeds);
 void VelmPartSeeds(SeedFolder& seeds);
+void VelmPageDrawSeeds(SeedFolder& seeds);
 void VelmSecuritySeeds(SeedFolder& seeds);
 
 // VelmFontSeeds.cpp

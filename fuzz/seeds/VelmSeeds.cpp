@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Engine/Base/Crypto/AesCtrCipher.h"
@@ -230,6 +231,39 @@ void VelmPartSeeds(SeedFolder& seeds)
         part.Byte(uint8_t(v | (1 << 5)));
         seeds.Add(std::string("res-") + versions[v], part.Append(Text(res)).Bytes());
     }
+}
+
+// A Res part with every resource and page parts placing its units: plain,
+// nested, clipped, with a matrix that is not a number, a missing and a
+// wrong-kind BaseRef and a taken ID, in each version.
+void VelmPageDrawSeeds(SeedFolder& seeds)
+{
+    const std::string res = VelmResPartXml(VelmResPartEveryResource());
+    const std::string page =
+        "<Page><Content><Layer DrawParam='2'><PageBlock ID='50'>"
+        "<PageObject ID='51' BaseRef='6' CTM='2 0 0 2 1 1' Boundary='0 0 10 10'/>"
+        "<PageObject ID='52' BaseRef='5' Boundary='0 0 10 10' DrawParam='2'><Clips><Area PageObject='6'/></Clips>"
+        "</PageObject><PageBlock ID='53'><PageObject ID='54' BaseRef='17' Boundary='0 0 20 20'/>"
+        "<PageObject ID='55' BaseRef='8' CTM='nan 0 0 1 0 0' Boundary='0 0 4 2'/></PageBlock>"
+        "<PageObject ID='56' BaseRef='99' Boundary='0 0 1 1'/><PageObject ID='57' BaseRef='1' Boundary='0 0 1 1'/>"
+        "<PageObject ID='51' BaseRef='16' Boundary='0 0 1 1'/></PageBlock></Layer></Content></Page>";
+    VelmPageShape shape;
+    shape.objectsPerBlock = 2;
+    const char* versions[] = {"1.0", "1.1", "1.2"};
+    for (int v = 0; v < 3; ++v) {
+        for (const auto& [label, body] : {std::pair<const char*, std::string>{"placed", page},
+                                          {"generated", VelmPageXml(versions[v], shape)}}) {
+            FuzzInputWriter input;
+            input.Byte(uint8_t(v)).U16(uint16_t(res.size())).Append(Text(res)).Append(Text(body));
+            seeds.Add(std::string(label) + "-" + versions[v], input.Bytes());
+        }
+    }
+    std::string deep = "<Page><Content><Layer><PageBlock ID='1'>";
+    for (int i = 0; i < 300; ++i)
+        deep += "<PageBlock ID='2'><PageObject ID='3' BaseRef='6' Boundary='0 0 1 1'/>";
+    FuzzInputWriter nested;
+    nested.Byte(2 | 16).U16(uint16_t(res.size())).Append(Text(res)).Append(Text(deep));
+    seeds.Add("deep-blocks", nested.Bytes());
 }
 
 // Security parts as the security part's tests write them, with and without a

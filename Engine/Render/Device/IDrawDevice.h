@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 class CDoubleRect;
 class CDrawBitmap;
@@ -45,6 +46,16 @@ public:
     virtual void SetTextGamma(double gamma) = 0;
     virtual double GetTextGamma() = 0;
     virtual const int* GetAttachRecord() = 0;
+    // The view record given at attach time (zoom x, zoom y, rotation in
+    // degrees, three doubles laid over the attach record): false without one.
+    bool GetViewRecord(double record[3])
+    {
+        const int* raw = GetAttachRecord();
+        if (raw == nullptr)
+            return false;
+        std::memcpy(record, raw, 3 * sizeof(double));
+        return true;
+    }
     virtual CDrawPath* CreatePath(CDrawPath* source) = 0;
     virtual void StrokePath(CDrawPath* path) = 0;
     virtual void FillPath(CDrawPath* path) = 0;

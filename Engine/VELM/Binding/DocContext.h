@@ -179,6 +179,8 @@ public:
     void* documentModelObject = nullptr;
     void* structureDocObject = nullptr;
     uint8_t modelFlag = 0;
+    // Handed to every action operation of a unit that joins the document.
+    void* actionRegistration = nullptr;
 
 private:
     // Opens the part through the package's filters; code 1 asks to leave

@@ -3,7 +3,7 @@
 // places for the model member it binds. A builder chains them:
 //
 //   root->AddAttribute(CXEKSchema::BindMember<CXEKIDConverter>(
-//       CXEKSchema::AddAttribute(set, L"ID", kXEKUseRequired, kAll, kV10, kNever), &CXEKLayer::drawParam));
+//       CXEKSchema::AddAttribute(set, L"ID", kXEKUseRequired, kAll, kV10, kNever), &CXEKLayer::drawParamId));
 //
 // Members are named by pointers to members of the class the element's object
 // has, so a mismatch between a converter and its member fails to compile.

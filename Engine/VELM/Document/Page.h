@@ -31,6 +31,9 @@ public:
     CXEKPageContent* content = nullptr;
     CXEKActions* actions = nullptr;
     CXEKPageAnimation* timeLine = nullptr;
+    // The page's 1-based place in its document: what security segments
+    // count in their page ranges (0 while unknown).
+    int32_t pageNumber = 0;
 
 private:
     CWideString m_path;

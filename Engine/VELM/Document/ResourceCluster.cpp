@@ -136,7 +136,13 @@ int ItemKind(const CXEKNode* node)
 
 } // namespace
 
-CXEKResourceCluster::~CXEKResourceCluster() { XEKDeleteOwnedList(items); }
+CXEKResourceCluster::~CXEKResourceCluster()
+{
+    if (m_res != nullptr && items != nullptr)
+        for (const CXEKNode* item : *items)
+            m_res->Forget(AsIdObject(item));
+    XEKDeleteOwnedList(items);
+}
 
 CXEKElement* CXEKResourceCluster::GetElement() { return EnsureElement(); }
 

@@ -1,21 +1,43 @@
 #include "Engine/VELM/Document/ResourcePart.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
+#include "Engine/Base/FilePath.h"
 #include "Engine/VELM/Binding/BindPart.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 #include "Engine/VELM/Diag/IXEKDiagLog.h"
+#include "Engine/VELM/PageContent/Font.h"
+#include "Engine/VELM/PageContent/Function.h"
+#include "Engine/VELM/PageContent/MediaUnit.h"
 
-CXEKResourcePart::CXEKResourcePart(CXEKNode* owner, const wchar_t* partName)
+CXEKResourcePart::CXEKResourcePart(CXEKNode* owner, const wchar_t* partName, CXEKResourceContainer* parent)
     : m_partName(partName != nullptr ? partName : L"")
 {
+    parentContainer = parent;
     if (owner != nullptr)
         SetContext(owner->GetContext());
 }
 
-CXEKResourcePart::~CXEKResourcePart() { XEKDeleteOwnedList(cluster); }
+CXEKResourcePart::~CXEKResourcePart()
+{
+    XEKDeleteOwnedList(cluster);
+    for (auto*& map : m_kinds) {
+        delete map;
+        map = nullptr;
+    }
+}
+
+void* CXEKResourcePart::QueryInterface(int interfaceId)
+{
+    if (interfaceId == 0)
+        return this;
+    if (interfaceId == 142)
+        return EnsureElement();
+    return nullptr;
+}
 
 int CXEKResourcePart::Load()
 {
@@ -24,7 +46,11 @@ int CXEKResourcePart::Load()
     CXEKDocContext* context = GetContext();
     const int result = XEKLoadPart(context, m_partName.GetString(), &CXEKSchemaSet::GetResSchema, this,
                                    {kLoadNoContext, kLoadNoSchema, kLoadParseFailed});
-    if (result == EngineResult::kOk || context == nullptr)
+    if (result == EngineResult::kOk) {
+        GetPartFolder();
+        return result;
+    }
+    if (context == nullptr)
         return result;
     IXEKDiagLog& log = context->GetDiagLog();
     if (log.IsEnabled())
@@ -41,37 +67,182 @@ int CXEKResourcePart::Register(CXEKIdObject* object)
             XEKReportModelError(this, kDuplicateUnitID, nullptr, object->id, kXEKDiagError);
             return EngineResult::kOk;
         }
-        const int kind = object->GetResourceKind();
-        if (kind > 0 && kind < kXEKKindCount)
-            m_kinds[kind].emplace(object->id, object);
+        if (std::map<int32_t, CXEKIdObject*>* map = GetOrCreateResourceMap(object->GetKind()))
+            map->emplace(object->id, object);
     } catch (const std::bad_alloc&) {
         return EngineResult::kOutOfMemory;
     }
     return EngineResult::kOk;
 }
 
-CXEKIdObject* CXEKResourcePart::FindUnit(int32_t id) const
+void CXEKResourcePart::Forget(const CXEKIdObject* object)
 {
-    const auto found = m_units.find(id);
-    return found != m_units.end() ? found->second : nullptr;
+    if (object == nullptr)
+        return;
+    const auto erase = [object](std::map<int32_t, CXEKIdObject*>* map) {
+        if (map == nullptr)
+            return;
+        const auto found = map->find(object->id);
+        if (found != map->end() && found->second == object)
+            map->erase(found);
+    };
+    erase(&m_units);
+    const int kind = object->GetKind();
+    if (kind > 0 && kind < kXEKKindSlots)
+        erase(m_kinds[kind]);
 }
 
-CXEKIdObject* CXEKResourcePart::FindResource(int kind, int32_t id) const
+const std::map<int32_t, CXEKIdObject*>* CXEKResourcePart::GetResourceMap(int kind) const
 {
-    if (kind <= 0 || kind >= kXEKKindCount)
+    if (kind == kXEKKindNone)
+        return &m_units;
+    if (kind < 0 || kind >= kXEKKindSlots)
         return nullptr;
-    const auto found = m_kinds[kind].find(id);
-    return found != m_kinds[kind].end() ? found->second : nullptr;
+    return m_kinds[kind];
 }
 
-int CXEKResourcePartElement::AddModifiedResource(CXEKIdObject* resource)
+std::map<int32_t, CXEKIdObject*>* CXEKResourcePart::GetOrCreateResourceMap(int kind)
 {
-    if (std::find(m_modified.begin(), m_modified.end(), resource) != m_modified.end())
-        return EngineResult::kOk;
-    try {
-        m_modified.push_back(resource);
-    } catch (const std::bad_alloc&) {
-        return EngineResult::kOutOfMemory;
+    if (kind <= 0 || kind >= kXEKKindSlots)
+        return nullptr;
+    if (m_kinds[kind] == nullptr)
+        m_kinds[kind] = new (std::nothrow) std::map<int32_t, CXEKIdObject*>();
+    return m_kinds[kind];
+}
+
+CXEKIdObject* CXEKResourcePart::FindResource(int32_t id, int kind) const
+{
+    const std::map<int32_t, CXEKIdObject*>* map = GetResourceMap(kind);
+    if (map == nullptr)
+        return nullptr;
+    const auto found = map->find(id);
+    return found != map->end() ? found->second : nullptr;
+}
+
+CXEKIdObject* CXEKResourcePart::FindFunctionByName(const wchar_t* name) const
+{
+    const std::map<int32_t, CXEKIdObject*>* map = GetResourceMap(kXEKKindFunction);
+    if (name == nullptr || *name == 0 || map == nullptr)
+        return nullptr;
+    for (const auto& [id, object] : *map) {
+        const auto* function = dynamic_cast<const CXEKFunction*>(object);
+        if (function != nullptr && WideCompareNoCase(function->name.GetString(), name) == 0)
+            return object;
     }
-    return EngineResult::kOk;
+    return nullptr;
+}
+
+CXEKResourcePart* CXEKResourcePart::FindContainerOf(int32_t id, int kind)
+{
+    if (FindResource(id, kind) != nullptr)
+        return this;
+    return parentContainer != nullptr ? parentContainer->FindContainerOf(id, kind) : nullptr;
+}
+
+void XEKAppendResourceFilePaths(const CXEKIdObject* resource, std::vector<CWideString>& paths)
+{
+    if (resource == nullptr)
+        return;
+    resource->CollectFilePaths(paths);
+    if (const auto* audio = dynamic_cast<const CXEKAudioUnit*>(resource)) {
+        if (!audio->file.GetPath().IsEmpty())
+            paths.push_back(audio->file.GetPath());
+    } else if (const auto* video = dynamic_cast<const CXEKVideoUnit*>(resource)) {
+        if (!video->file.GetPath().IsEmpty())
+            paths.push_back(video->file.GetPath());
+    } else if (const auto* fontFile = dynamic_cast<const CXEKFontFile*>(resource)) {
+        if (!fontFile->baseLoc.IsEmpty())
+            paths.push_back(fontFile->baseLoc);
+    }
+}
+
+void CXEKResourcePart::CollectFilePaths(std::vector<CWideString>& paths) const
+{
+    for (const auto& [id, object] : m_units)
+        XEKAppendResourceFilePaths(object, paths);
+    paths.push_back(m_partName);
+}
+
+int CXEKResourcePart::GetResourceCount() const
+{
+    int count = 0;
+    if (cluster != nullptr)
+        for (const CXEKResourceCluster* group : *cluster)
+            count += group->items != nullptr ? static_cast<int>(group->items->size()) : 0;
+    return count;
+}
+
+CXEKIdObject* CXEKResourcePart::GetResourceAt(int index) const
+{
+    if (index < 0 || cluster == nullptr)
+        return nullptr;
+    for (const CXEKResourceCluster* group : *cluster) {
+        const int size = group->items != nullptr ? static_cast<int>(group->items->size()) : 0;
+        if (index < size)
+            return dynamic_cast<CXEKIdObject*>((*group->items)[static_cast<size_t>(index)]);
+        index -= size;
+    }
+    return nullptr;
+}
+
+void CXEKResourcePart::SetSegment(int32_t value)
+{
+    targetSegment = value;
+    if (const auto* fontFiles = GetResourceMap(kXEKKindFontFile))
+        for (const auto& [id, object] : *fontFiles)
+            object->partSegment = value;
+}
+
+const CWideString& CXEKResourcePart::GetPartFolder()
+{
+    if (m_folderResolved)
+        return folder;
+    CWideString partFolder(L"/");
+    GetParentFolder(m_partName, partFolder);
+    CWideString resolved = folder;
+    CombinePath(resolved, partFolder);
+    const size_t length = resolved.GetLength();
+    if (length == 0 || (resolved.GetString()[length - 1] != L'/' && resolved.GetString()[length - 1] != L'\\'))
+        resolved.AppendChar(L'/');
+    folder = resolved;
+    m_folderResolved = true;
+    return folder;
+}
+
+bool CXEKResourceContainer::ContainsResource(const CXEKIdObject* resource) const
+{
+    return resource != nullptr && FindResourceInChain(this, resource->id, kXEKKindNone) != nullptr;
+}
+
+bool CXEKResourceContainer::ContainsId(int32_t id) const
+{
+    return FindResourceInChain(this, id, kXEKKindNone) != nullptr;
+}
+
+bool CXEKResourceContainer::ContainsFont(const CXEKIdObject* font) const
+{
+    return font != nullptr && FindResourceInChain(this, font->id, kXEKKindFont) != nullptr;
+}
+
+CXEKIdObject* FindResourceInChain(const CXEKResourceContainer* container, int32_t id, int kind)
+{
+    for (; container != nullptr; container = container->parentContainer)
+        if (CXEKIdObject* found = container->FindResource(id, kind))
+            return found;
+    return nullptr;
+}
+
+CXEKIdObject* FindFunctionInChain(const CXEKResourceContainer* container, const wchar_t* name)
+{
+    if (name == nullptr || *name == 0)
+        return nullptr;
+    for (; container != nullptr; container = container->parentContainer)
+        if (CXEKIdObject* found = container->FindFunctionByName(name))
+            return found;
+    return nullptr;
+}
+
+CXEKIdObject* FindFontFileInChain(const CXEKResourceContainer* container, int32_t id)
+{
+    return FindResourceInChain(container, id, kXEKKindFontFile);
 }

@@ -7,6 +7,8 @@
 #include <map>
 #include <vector>
 
+#include "Engine/VELM/Binding/DocContext.h"
+
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/PageContent/IdObject.h"
@@ -15,6 +17,12 @@
 class CXEKResourcePart;
 class CXEKResourceClusterElement;
 class CXMLWriter;
+class IEosStream;
+
+// Slots of the per-kind maps of a resource part: kinds 1 to 26.
+constexpr int kXEKKindSlots = 27;
+// Cluster kinds in the order a Res part writes them.
+constexpr int kXEKClusterWriteOrder[] = {7, 8, 9, 10, 12, 11, 18, 17, 14, 20, 13, 15, 16, 25, 24, 19, 26};
 
 // One cluster element of a Res part (ColorSpaces, Fonts, Texts, ...): its
 // resources, owned, in document order whatever their kind. The cluster's
@@ -91,10 +99,71 @@ private:
     int ApplyToItems(Edit edit, int failed);
 };
 
+// The common base of a resource part and a resource set: the link of the
+// lookup chain (a part's set, a page's set then the document's) and the
+// security segments its parts are read and written under.
+class CXEKResourceContainer : public CXEKNode {
+public:
+    int GetTypeCode() const override { return 33; }
+
+    // One container only, no chain: kind 0 any kind, a kind above 26
+    // nothing.
+    virtual CXEKIdObject* FindResource(int32_t id, int kind) const = 0;
+    // The function (kind 12) whose name equals name, letter case ignored.
+    virtual CXEKIdObject* FindFunctionByName(const wchar_t* name) const = 0;
+    // The part that holds the resource, along the chain; null when none.
+    virtual CXEKResourcePart* FindContainerOf(int32_t id, int kind) = 0;
+    // Appends the part names of the resources' files, then the parts'
+    // own names.
+    virtual void CollectFilePaths(std::vector<CWideString>& paths) const = 0;
+    virtual int GetResourceCount() const = 0;
+    virtual CXEKIdObject* GetResourceAt(int index) const = 0;
+
+    bool ContainsResource(const CXEKIdObject* resource) const;
+    bool ContainsId(int32_t id) const;
+    bool ContainsFont(const CXEKIdObject* font) const;
+
+    // The segment the container's parts are read under when the segment
+    // table does not list them, and the container's own.
+    int32_t readSegment = 0;
+    int32_t segment = 0;
+    CXEKResourceContainer* parentContainer = nullptr;
+    // The page that owns the set (null for a document's); a part takes its
+    // set's.
+    CXEKNode* page = nullptr;
+};
+
+// The resource with the ID and kind (0: any) in the container or, failing
+// that, up its chain of parent containers; null when none.
+CXEKIdObject* FindResourceInChain(const CXEKResourceContainer* container, int32_t id, int kind);
+// The function whose name equals name (letter case ignored) along the chain;
+// a null or empty name finds nothing.
+CXEKIdObject* FindFunctionInChain(const CXEKResourceContainer* container, const wchar_t* name);
+CXEKIdObject* FindFontFileInChain(const CXEKResourceContainer* container, int32_t id);
+// Appends the part names of the files a resource keeps in the package.
+void XEKAppendResourceFilePaths(const CXEKIdObject* resource, std::vector<CWideString>& paths);
+
 // The companion of a resource part: its part state and the resources
-// changed since the part was last written.
+// added or changed since the part was last written, and the writers of the
+// part and of the file parts its resources name.
 class CXEKResourcePartElement final : public CXEKPartElement {
 public:
+    static constexpr int kFile = EngineResult::LocationFile::kXEKResourcePartWrite;
+    static constexpr int kAddKindTooLarge = EngineResult::Location(kFile, 10);
+    static constexpr int kAddItemFailed = EngineResult::Location(kFile, 11);
+    static constexpr int kWriteNoWriter = EngineResult::Location(kFile, 20);
+    static constexpr int kWriteDeclaration = EngineResult::Location(kFile, 21);
+    static constexpr int kWriteResStart = EngineResult::Location(kFile, 22);
+    static constexpr int kWriteBaseLoc = EngineResult::Location(kFile, 23);
+    static constexpr int kWriteCluster = EngineResult::Location(kFile, 24);
+    static constexpr int kWriteResEnd = EngineResult::Location(kFile, 25);
+    static constexpr int kWriteClose = EngineResult::Location(kFile, 26);
+    static constexpr int kPartNoPackage = EngineResult::Location(kFile, 30);
+    static constexpr int kPartNoStream = EngineResult::Location(kFile, 31);
+    static constexpr int kPartStore = EngineResult::Location(kFile, 32);
+    static constexpr int kFileUnreadable = EngineResult::Location(kFile, 33);
+    static constexpr int kFileStore = EngineResult::Location(kFile, 34);
+
     using CXEKPartElement::CXEKPartElement;
 
     // Each resource once; 8 without memory.
@@ -106,11 +175,34 @@ public:
         m_modified.clear();
     }
 
+    // Puts the resource into the cluster of its kind (made when missing)
+    // and indexes it; an ID already present keeps its first entry. A
+    // resource not read from the part (loading 0) joins the changed ones.
+    // 8 for null, a location code for a kind above 26. outPart (when given)
+    // receives the part.
+    int AddResource(CXEKIdObject* resource, int loading, CXEKResourcePart** outPart);
+    // Takes the resource with the ID out of the clusters of the kind (its
+    // files named for deletion unless keepFiles): 1 when removed, else 0.
+    int RemoveResourceEx(int kind, int32_t id, int keepFiles, int release);
+    // The "Res" XML of the part into the stream.
+    int WriteRes(IEosStream* stream, int32_t profile, int32_t version);
+    // Writes the part into the context's target package when it changed
+    // (or every part must be written), with the file parts of its
+    // resources when every part is written. A file part that cannot be read
+    // fails the write: a save-as never silently drops a resource's file.
+    int WritePart(int32_t format, int32_t version);
+    const std::vector<CWideString>& GetPartsToDelete() const { return m_partsToDelete; }
+
 private:
+    CXEKResourcePart& Owner() const;
+    void SortClusters();
+    int CopyFileParts();
+
     std::vector<CXEKIdObject*> m_modified;
+    std::vector<CWideString> m_partsToDelete;
 };
 
-class CXEKResourcePart final : public CXEKNode {
+class CXEKResourcePart final : public CXEKResourceContainer {
 public:
     static constexpr int kFile = EngineResult::LocationFile::kXEKResourcePart;
     static constexpr int kLoadNoContext = EngineResult::Location(kFile, 140);
@@ -121,37 +213,66 @@ public:
     static constexpr int kInvalidResourceFile = 1170;
     static constexpr int kDuplicateUnitID = 1171;
 
-    // The part in the owner's document context (none without an owner).
-    CXEKResourcePart(CXEKNode* owner, const wchar_t* partName);
+    // The part in the owner's document context (none without an owner);
+    // the parent container is the next link of the lookup chain.
+    CXEKResourcePart(CXEKNode* owner, const wchar_t* partName, CXEKResourceContainer* parent = nullptr);
     ~CXEKResourcePart() override;
-    int GetTypeCode() const override { return 33; }
     CXEKElement* GetElement() override { return EnsureElement(); }
     CXEKResourcePartElement* EnsureElement() { return EnsureCompanion<CXEKResourcePartElement>(); }
+    // 0 the part, 142 the companion; others null.
+    void* QueryInterface(int interfaceId);
 
     // Binds the part: 0, or a status code; a failed part also leaves 1170
-    // in the log. Resources bound before a failure stay.
+    // in the log. Resources bound before a failure stay. The folder is
+    // resolved after a successful load.
     int Load();
 
     // Registers the object's ID: 0 (a duplicate is logged with 1171 and
     // left out of both tables); 5 for a null object.
     int Register(CXEKIdObject* object);
-    // The unit with the ID, of any kind or of the one kind; null when none.
-    CXEKIdObject* FindUnit(int32_t id) const;
-    CXEKIdObject* FindResource(int kind, int32_t id) const;
+    // Takes the object out of the ID tables: a cluster that goes (a part
+    // whose reading broke off drops the cluster it was in) must not leave
+    // its resources to be found.
+    void Forget(const CXEKIdObject* object);
+
+    CXEKIdObject* FindResource(int32_t id, int kind) const override;
+    CXEKIdObject* FindFunctionByName(const wchar_t* name) const override;
+    CXEKIdObject* FindFontFile(int32_t id) const { return FindResource(id, kXEKKindFontFile); }
+    CXEKResourcePart* FindContainerOf(int32_t id, int kind) override;
+    void CollectFilePaths(std::vector<CWideString>& paths) const override;
+    int GetResourceCount() const override;
+    CXEKIdObject* GetResourceAt(int index) const override;
+    // Hands the segment to the part's font files; the part is written
+    // under it.
+    void SetSegment(int32_t value);
+
+    // The map of a kind: 0 all kinds, 1 to 26 the kind's (null when never
+    // made); null above 26.
+    const std::map<int32_t, CXEKIdObject*>* GetResourceMap(int kind) const;
+    std::map<int32_t, CXEKIdObject*>* GetOrCreateResourceMap(int kind);
+
+    // The folder the relative file names of the part's resources are
+    // resolved against: the part's own folder joined with "BaseLoc", ending
+    // in '/', resolved once.
+    const CWideString& GetPartFolder();
+    void SetPartPath(const wchar_t* path) { m_partName = path != nullptr ? path : L""; }
+    void SetFolder(const wchar_t* value) { folder = value != nullptr ? value : L""; }
+    bool IsFolderResolved() const { return m_folderResolved; }
 
     const CWideString& GetPartName() const { return m_partName; }
     int GetClusterCount() const { return cluster != nullptr ? static_cast<int>(cluster->size()) : 0; }
 
-    // Bound from the part.
-    CWideString baseLoc;
-    // Security segments of the part and of the resource set it belongs to;
-    // the resources read from it take them.
-    int32_t setSegment = 0;
-    int32_t partSegment = 0;
+    // "BaseLoc" as bound, the resolved folder once GetPartFolder ran.
+    CWideString folder;
+    // The segment the part and its files are written under.
+    int32_t targetSegment = 0;
     std::vector<CXEKResourceCluster*>* cluster = nullptr;
 
 private:
+    friend class CXEKResourcePartElement;
+
     CWideString m_partName;
+    bool m_folderResolved = false;
     std::map<int32_t, CXEKIdObject*> m_units;
-    std::map<int32_t, CXEKIdObject*> m_kinds[kXEKKindCount];
+    std::map<int32_t, CXEKIdObject*>* m_kinds[kXEKKindSlots] = {};
 };

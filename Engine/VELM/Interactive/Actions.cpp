@@ -40,3 +40,19 @@ int CXEKAction::FinishLoad()
 }
 
 CXEKActions::~CXEKActions() { XEKDeleteOwnedList(action); }
+
+CXEKElement* CXEKActions::GetElement() { return EnsureElement(); }
+
+CXEKActionsElement* CXEKActions::EnsureElement() { return EnsureCompanion<CXEKActionsElement>(); }
+
+bool CXEKActionsElement::HasWritableActions(int32_t, int32_t) const
+{
+    const auto& owner = *static_cast<const CXEKActions*>(m_owner);
+    return owner.action != nullptr && !owner.action->empty();
+}
+
+int CXEKActionsElement::Write(CXMLWriter*, int32_t, int32_t) { return EngineResult::kNotSupported; }
+
+int CXEKActionsElement::RemapGotos(int32_t, int32_t, int32_t, int32_t) { return EngineResult::kNotSupported; }
+
+int CXEKActionsElement::RemoveGotosInRange(int32_t, int32_t) { return EngineResult::kNotSupported; }

@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "Engine/Base/EngineResult.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/Document/PartRef.h"
 #include "Engine/VELM/PageContent/PathUnit.h"
+
+class CXMLWriter;
 
 // Where a go-to operation leads.
 struct CXEKDest {
@@ -29,6 +32,13 @@ public:
     enum Kind { kGoto = 1, kGotoR, kLaunch, kURI, kSound, kMovie, kRunScript };
     int GetTypeCode() const override { return 3; }
     virtual int GetKind() const = 0;
+    // What an operation answers when a unit runs it; the operations' own
+    // behaviour comes with the interactive content.
+    virtual int Run(int /*argument*/) { return EngineResult::kNotSupported; }
+
+    // The document's action registration, handed to every operation when
+    // its unit joins a document.
+    void* registration = nullptr;
 };
 
 class CXEKGotoAction final : public CXEKActionOp {
@@ -114,11 +124,42 @@ public:
     std::vector<CXEKActionOp*>* operations = nullptr;
 };
 
+class CXEKActionsElement;
+
 class CXEKActions final : public CXEKNode {
 public:
     ~CXEKActions() override;
     int GetTypeCode() const override { return 5; }
+    CXEKElement* GetElement() override;
+    CXEKActionsElement* EnsureElement();
+
+    // Calls visit on every operation of every action, in document order.
+    template <class Visit>
+    void ForEachOperation(Visit visit) const
+    {
+        if (action == nullptr)
+            return;
+        for (const CXEKAction* item : *action)
+            if (item != nullptr && item->operations != nullptr)
+                for (CXEKActionOp* operation : *item->operations)
+                    if (operation != nullptr)
+                        visit(operation);
+    }
 
     int32_t highlightMode = 0;
     std::vector<CXEKAction*>* action = nullptr;
+};
+
+// The companion of an action set. Writing actions and renumbering their
+// go-to operations come with the interactive content: until then they
+// answer 3, so a unit carrying actions is never saved without them.
+class CXEKActionsElement final : public CXEKElement {
+public:
+    using CXEKElement::CXEKElement;
+
+    // Whether some action is written for the profile and version.
+    bool HasWritableActions(int32_t profile, int32_t version) const;
+    int Write(CXMLWriter* writer, int32_t profile, int32_t version);
+    int RemapGotos(int32_t a, int32_t b, int32_t c, int32_t d);
+    int RemoveGotosInRange(int32_t first, int32_t last);
 };

@@ -78,7 +78,7 @@ int CXEKFont::FinishLoad(CXEKResourceCluster* collection)
         // A program given by cluster entry must name a cluster read before it.
         if (embeddedFont->fontFile.IsEmpty()) {
             CXEKIdObject* cluster = part != nullptr
-                                        ? part->FindResource(kXEKKindFontFile, embeddedFont->fontFileEx.baseRef)
+                                        ? part->FindResource(embeddedFont->fontFileEx.baseRef, kXEKKindFontFile)
                                         : nullptr;
             if (cluster == nullptr) {
                 XEKReportModelError(this, kMissingEmbeddedCluster, nullptr, id, kXEKDiagError);

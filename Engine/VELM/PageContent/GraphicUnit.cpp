@@ -1,7 +1,74 @@
 #include "Engine/VELM/PageContent/GraphicUnit.h"
 
+#include <cmath>
+#include <cwchar>
+#include <memory>
+#include <new>
+
+#include "Engine/Render/Device/IDrawDevice.h"
+#include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/Annot.h"
+#include "Engine/VELM/Structure/AlgorithmNames.h"
+#include "Engine/VELM/Structure/SecurityPart.h"
+#include "Engine/VELM/Structure/SecuritySegment.h"
+#include "Engine/VELM/XML/XMLWriter.h"
+
+using EngineResult::Propagate;
+
+namespace {
+
+constexpr double kTolerance = 0.0001;
+constexpr double kPi = 3.14159265358979323846;
+constexpr int32_t kProfileA = 1;
+
+// The matrix that undoes the view's zoom and rotation for an annotation
+// fixed against them; false when nothing is to be undone.
+bool CompensationFor(IDrawDevice* device, int32_t flag, CFloatMatrix& out)
+{
+    double view[3];
+    if (device == nullptr || !device->GetViewRecord(view))
+        return false;
+    double angle = 0;
+    if ((flag & CXEKAnnot::kFlagFixedRotation) != 0 && std::fabs(view[2]) >= kTolerance)
+        angle = view[2] * kPi / 180.0;
+    double sx = 1;
+    double sy = 1;
+    if ((flag & CXEKAnnot::kFlagFixedZoom) != 0) {
+        if (std::fabs(view[0] - 1) > kTolerance && std::fabs(view[0]) >= kTolerance)
+            sx = 1 / view[0];
+        if (std::fabs(view[1] - 1) > kTolerance && std::fabs(view[1]) >= kTolerance)
+            sy = 1 / view[1];
+    }
+    if (angle == 0 && sx == 1 && sy == 1)
+        return false;
+    CFloatMatrix::Compose(sx, sy, 0, angle, 0, 0, out);
+    return true;
+}
+
+// The name a unit kind has among a segment's components; null for kinds
+// that have none.
+const wchar_t* ComponentNameOf(int kind)
+{
+    switch (kind) {
+    case kXEKKindText:
+        return L"Text";
+    case kXEKKindPath:
+        return L"Path";
+    case kXEKKindImage:
+        return L"Image";
+    case kXEKKindAudio:
+        return L"Audio";
+    case kXEKKindVideo:
+        return L"Video";
+    case kXEKKindTable:
+        return L"Table";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
 
 CXEKGraphicUnit::~CXEKGraphicUnit()
 {
@@ -9,4 +76,421 @@ CXEKGraphicUnit::~CXEKGraphicUnit()
     delete actions;
     delete annot;
     XEKDeleteOwnedList(customObject);
+}
+
+void* CXEKGraphicUnit::QueryInterface(int interfaceId)
+{
+    if (interfaceId == 122)
+        return EnsureUnitElement();
+    if (interfaceId == kXEKResourceInterfaceId)
+        return this;
+    return CXEKIdObject::QueryInterface(interfaceId);
+}
+
+CXEKGraphicUnitElement* CXEKGraphicUnit::EnsureUnitElement() { return dynamic_cast<CXEKGraphicUnitElement*>(GetElement()); }
+
+bool CXEKGraphicUnit::ComputeBounds(const CXEKDrawParam*, double*) { return false; }
+
+bool CXEKGraphicUnit::HitTest(double, double, IDrawDevice*, const CXEKDrawParam*) { return true; }
+
+void CXEKGraphicUnit::ResolveResources(CXEKResourceContainer*) {}
+
+void CXEKGraphicUnit::Draw(IDrawDevice*, const CFloatMatrix&, const CXEKDrawParam*) {}
+
+void CXEKGraphicUnit::SetSegment(int32_t) {}
+
+void CXEKGraphicUnit::DrawUnit(CXEKGraphicUnit* unit, IDrawDevice* device, const CFloatMatrix& matrix,
+                               const CXEKDrawParam* drawParam)
+{
+    if (unit == nullptr)
+        return;
+    if (const CXEKAnnot* annot = unit->annot) {
+        const int32_t flag = annot->GetFlag();
+        if ((flag & CXEKAnnot::kFlagHidden) != 0)
+            return;
+        if ((flag & CXEKAnnot::kFlagPrintable) == 0 && device != nullptr && device->GetAttachOption() != 0)
+            return;
+        CFloatMatrix compensation;
+        if ((flag & (CXEKAnnot::kFlagFixedRotation | CXEKAnnot::kFlagFixedZoom)) != 0 &&
+            CompensationFor(device, flag, compensation)) {
+            CFloatMatrix compensated;
+            CFloatMatrix::Concat(compensation, matrix, compensated);
+            unit->Draw(device, compensated, drawParam);
+            return;
+        }
+    }
+    unit->Draw(device, matrix, drawParam);
+}
+
+int CXEKGraphicUnit::RegisterId(CXEKGraphicUnit* unit, CXEKNode* collection)
+{
+    if (unit == nullptr)
+        return EngineResult::kInvalidArgument;
+    if (unit->actions != nullptr) {
+        CXEKDocContext* context = unit->GetContext();
+        void* registration = context != nullptr ? context->actionRegistration : nullptr;
+        unit->actions->ForEachOperation([registration](CXEKActionOp* operation) { operation->registration = registration; });
+    }
+    return unit->RegisterId(collection);
+}
+
+const wchar_t* CXEKGraphicUnit::GetName() const { return name != nullptr ? name->GetStringOrNull() : nullptr; }
+
+int CXEKGraphicUnit::RunAction(int event, int argument)
+{
+    if (actions == nullptr || actions->action == nullptr)
+        return EngineResult::kFailed;
+    for (CXEKAction* action : *actions->action)
+        if (action != nullptr && action->event == event && action->operations != nullptr &&
+            !action->operations->empty())
+            return action->operations->front()->Run(argument);
+    return EngineResult::kFailed;
+}
+
+void CXEKGraphicUnit::CollectAnnotText(std::vector<CWideString>& texts) const
+{
+    // An annotation's own parts (a stamp's or an attachment's file).
+    if (annot != nullptr && annot->galleries != nullptr && !annot->galleries->attachment.GetPath().IsEmpty())
+        texts.push_back(annot->galleries->attachment.GetPath());
+}
+
+CXEKCustomObject* CXEKGraphicUnit::CustomObjectAt(int index) const
+{
+    if (customObject == nullptr || index < 0 || index >= static_cast<int>(customObject->size()))
+        return nullptr;
+    return (*customObject)[static_cast<size_t>(index)];
+}
+
+int CXEKGraphicUnit::FindCustomObject(const wchar_t* appName) const { return FindNextCustomObject(appName, -1); }
+
+int CXEKGraphicUnit::FindNextCustomObject(const wchar_t* appName, int index) const
+{
+    if (appName == nullptr || customObject == nullptr)
+        return -1;
+    for (int i = index < 0 ? 0 : index + 1; i < GetCustomObjectCount(); ++i)
+        if (const CXEKCustomObject* object = CustomObjectAt(i);
+            object != nullptr && std::wcscmp(object->appName.GetString(), appName) == 0)
+            return i;
+    return -1;
+}
+
+int CXEKGraphicUnit::GetCustomObjectCount() const
+{
+    return customObject != nullptr ? static_cast<int>(customObject->size()) : 0;
+}
+
+const wchar_t* CXEKGraphicUnit::GetCustomObjectAppName(int index) const
+{
+    const CXEKCustomObject* object = CustomObjectAt(index);
+    return object != nullptr ? object->appName.GetString() : nullptr;
+}
+
+const wchar_t* CXEKGraphicUnit::GetCustomObjectAppVersion(int index) const
+{
+    const CXEKCustomObject* object = CustomObjectAt(index);
+    return object != nullptr ? object->appVersion.GetString() : nullptr;
+}
+
+const wchar_t* CXEKGraphicUnit::FindCustomObjectProperty(int index, const wchar_t* type) const
+{
+    const CXEKCustomObject* object = CustomObjectAt(index);
+    const wchar_t* data = nullptr;
+    if (type == nullptr || *type == 0 || object == nullptr || object->FindProperty(type, &data) != EngineResult::kOk)
+        return nullptr;
+    return data;
+}
+
+int CXEKGraphicUnit::GetCustomObjectPropertyCount(int index) const
+{
+    const CXEKCustomObject* object = CustomObjectAt(index);
+    return object != nullptr ? object->GetPropertyCount() : 0;
+}
+
+int CXEKGraphicUnit::GetCustomObjectProperty(int index, int propertyIndex, const wchar_t** type,
+                                             const wchar_t** data) const
+{
+    const CXEKCustomObject* object = CustomObjectAt(index);
+    return object != nullptr ? object->GetProperty(propertyIndex, type, data) : EngineResult::kFailed;
+}
+
+bool CXEKGraphicUnit::IsComponentInSegment(CXEKDocContext* context) const
+{
+    const CXEKDocContext* own = GetContext();
+    CXEKSecurityPart* security = own != nullptr ? own->GetSecurityPart() : nullptr;
+    if (security == nullptr)
+        return true;
+    if (context == nullptr || context->GetCurrentSegment() == 0)
+        return false;
+    XEKSegmentInfo* info = nullptr;
+    if (security->GetSegmentInfo(context->GetCurrentSegment(), &info) != EngineResult::kOk || info == nullptr)
+        return true;
+    bool answer = info->componentCount == 0;
+    const wchar_t* unitName = ComponentNameOf(GetKind());
+    for (int i = 0; i < info->componentCount && !answer; ++i) {
+        const wchar_t* component = info->components[i] != nullptr ? info->components[i]->GetString() : L"";
+        if (IsPageObjectKind(component) == 0) {
+            answer = true;
+            break;
+        }
+        if (unitName == nullptr)
+            continue;
+        const bool media = std::wcscmp(component, L"Media") == 0 &&
+                           (std::wcscmp(unitName, L"Video") == 0 || std::wcscmp(unitName, L"Audio") == 0);
+        answer = media || std::wcscmp(component, unitName) == 0;
+    }
+    security->ReleaseSegmentInfo(context->GetCurrentSegment(), info);
+    return answer;
+}
+
+void CXEKGraphicUnitElement::SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy)
+{
+    CXEKGraphicUnit& unit = Unit();
+    if (unit.annot != nullptr)
+        if (CXEKElement* element = unit.annot->GetElement())
+            element->SetContext(context, copy);
+    if (unit.actions != nullptr) {
+        unit.actions->SetParent(&unit);
+        if (CXEKElement* element = unit.actions->GetElement())
+            element->SetContext(context, copy);
+    }
+    CXEKIdObjectElement::SetContext(context, copy);
+}
+
+int CXEKGraphicUnitElement::WriteContent(CXMLWriter* writer, int32_t profile, int32_t version)
+{
+    if (const int result = WriteCommonAttributes(writer, profile, version); result != EngineResult::kOk)
+        return result;
+    return WriteCommonChildren(writer, profile, version);
+}
+
+int CXEKGraphicUnitElement::RemapGotos(int32_t a, int32_t b, int32_t c, int32_t d)
+{
+    CXEKActions* actions = Unit().actions;
+    if (actions == nullptr)
+        return EngineResult::kOk;
+    CXEKActionsElement* element = actions->EnsureElement();
+    if (element == nullptr)
+        return EngineResult::kOutOfMemory;
+    return Propagate(element->RemapGotos(a, b, c, d), kRemapFailed);
+}
+
+int CXEKGraphicUnitElement::RemoveGotosInRange(int32_t first, int32_t last)
+{
+    CXEKActions* actions = Unit().actions;
+    if (actions == nullptr)
+        return EngineResult::kOk;
+    CXEKActionsElement* element = actions->EnsureElement();
+    if (element == nullptr)
+        return EngineResult::kOutOfMemory;
+    return Propagate(element->RemoveGotosInRange(first, last), kRemoveGotosFailed);
+}
+
+void CXEKGraphicUnitElement::SetName(const wchar_t* value)
+{
+    CXEKGraphicUnit& unit = Unit();
+    if (value == nullptr || *value == 0) {
+        delete unit.name;
+        unit.name = nullptr;
+    } else if (unit.name != nullptr) {
+        *unit.name = value;
+    } else {
+        unit.name = new (std::nothrow) CWideString(value);
+    }
+    SetModified();
+}
+
+void CXEKGraphicUnitElement::SetInvisible(bool value)
+{
+    Unit().invisible = value;
+    SetModified();
+}
+
+void CXEKGraphicUnitElement::SetAlpha(float value)
+{
+    Unit().alpha = value;
+    SetModified();
+}
+
+int CXEKGraphicUnitElement::SetCustomObjectAppVersion(int index, const wchar_t* version)
+{
+    CXEKGraphicUnit& unit = Unit();
+    if (version == nullptr || index >= unit.GetCustomObjectCount())
+        return EngineResult::kInvalidArgument;
+    if (index < 0 || (*unit.customObject)[static_cast<size_t>(index)] == nullptr)
+        return EngineResult::kFailed;
+    (*unit.customObject)[static_cast<size_t>(index)]->appVersion = version;
+    SetModified();
+    return EngineResult::kOk;
+}
+
+int CXEKGraphicUnitElement::AddCustomObject(const wchar_t* appName, const wchar_t* version)
+{
+    if (appName == nullptr || *appName == 0 || version == nullptr)
+        return -1;
+    CXEKGraphicUnit& unit = Unit();
+    for (int i = 0; i < unit.GetCustomObjectCount(); ++i) {
+        const CXEKCustomObject* object = (*unit.customObject)[static_cast<size_t>(i)];
+        if (object != nullptr && std::wcscmp(object->appName.GetString(), appName) == 0 &&
+            std::wcscmp(object->appVersion.GetString(), version) == 0)
+            return i;
+    }
+    try {
+        if (unit.customObject == nullptr)
+            unit.customObject = new std::vector<CXEKCustomObject*>();
+        std::unique_ptr<CXEKCustomObject> object(new CXEKCustomObject());
+        object->Init(appName, version);
+        unit.customObject->push_back(object.get());
+        object.release();
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    SetModified();
+    return unit.GetCustomObjectCount() - 1;
+}
+
+int CXEKGraphicUnitElement::RemoveCustomObject(int index)
+{
+    CXEKGraphicUnit& unit = Unit();
+    if (unit.customObject == nullptr || index < 0 || index >= unit.GetCustomObjectCount())
+        return EngineResult::kFailed;
+    // The object itself stays with whoever removed it from the list.
+    unit.customObject->erase(unit.customObject->begin() + index);
+    SetModified();
+    return EngineResult::kOk;
+}
+
+int CXEKGraphicUnitElement::SetCustomObjectProperty(int index, const wchar_t* type, const wchar_t* data)
+{
+    CXEKGraphicUnit& unit = Unit();
+    if (type == nullptr || *type == 0 || data == nullptr || index >= unit.GetCustomObjectCount())
+        return EngineResult::kInvalidArgument;
+    if (index < 0 || (*unit.customObject)[static_cast<size_t>(index)] == nullptr)
+        return EngineResult::kFailed;
+    return (*unit.customObject)[static_cast<size_t>(index)]->SetProperty(type, data);
+}
+
+int CXEKGraphicUnitElement::RemoveCustomObjectProperty(int index, const wchar_t* type)
+{
+    CXEKGraphicUnit& unit = Unit();
+    if (type == nullptr || *type == 0)
+        return EngineResult::kFailed;
+    if (index >= unit.GetCustomObjectCount())
+        return EngineResult::kInvalidArgument;
+    if (index < 0 || (*unit.customObject)[static_cast<size_t>(index)] == nullptr)
+        return EngineResult::kFailed;
+    return (*unit.customObject)[static_cast<size_t>(index)]->RemoveProperty(type);
+}
+
+CXEKActions* CXEKGraphicUnitElement::GetOrCreateActions()
+{
+    CXEKGraphicUnit& unit = Unit();
+    if (unit.actions == nullptr) {
+        unit.actions = new (std::nothrow) CXEKActions();
+        if (unit.actions == nullptr)
+            return nullptr;
+        unit.actions->SetParent(&unit);
+        SetModified();
+    }
+    return unit.actions;
+}
+
+void CXEKGraphicUnitElement::RemoveActions()
+{
+    CXEKGraphicUnit& unit = Unit();
+    if (unit.actions == nullptr)
+        return;
+    delete unit.actions;
+    unit.actions = nullptr;
+    SetModified();
+}
+
+CXEKAnnot* CXEKGraphicUnitElement::GetOrCreateAnnot()
+{
+    CXEKGraphicUnit& unit = Unit();
+    if (unit.annot == nullptr) {
+        unit.annot = new (std::nothrow) CXEKAnnot();
+        if (unit.annot == nullptr)
+            return nullptr;
+        unit.annot->SetParent(&unit);
+        SetModified();
+    }
+    return unit.annot;
+}
+
+void CXEKGraphicUnitElement::RemoveAnnot()
+{
+    CXEKGraphicUnit& unit = Unit();
+    if (unit.annot == nullptr)
+        return;
+    delete unit.annot;
+    unit.annot = nullptr;
+    SetModified();
+}
+
+void CXEKGraphicUnitElement::UpdateBounds() { Unit().ComputeBounds(nullptr, Unit().bounds); }
+
+int CXEKGraphicUnitElement::WriteCommonAttributes(CXMLWriter* writer, int32_t, int32_t)
+{
+    if (writer == nullptr)
+        return EngineResult::kInvalidArgument;
+    const CXEKGraphicUnit& unit = Unit();
+    if (const int result = WriteId(writer); result != EngineResult::kOk)
+        return Propagate(result, kWriteId);
+    if (const wchar_t* value = unit.GetName()) {
+        if (writer->StartAttribute(L"Name") != 0 || writer->WriteTextW(value, -1, 0) != 0 ||
+            writer->EndAttribute() != 0)
+            return kWriteName;
+    }
+    if (unit.invisible) {
+        if (writer->StartAttribute(L"Invisible") != 0 || writer->WriteBool(1) != 0 || writer->EndAttribute() != 0)
+            return kWriteInvisible;
+    }
+    // Full opacity is the default; values outside 0..1 other than about 0
+    // are not written.
+    const double alpha = unit.alpha;
+    if (std::fabs(alpha) < kTolerance || (alpha > 0 && alpha < 1 && std::fabs(alpha - 1) > kTolerance)) {
+        if (writer->StartAttribute(L"Alpha") != 0 || writer->WriteReal(alpha) != 0 || writer->EndAttribute() != 0)
+            return kWriteAlpha;
+    }
+    return EngineResult::kOk;
+}
+
+int CXEKGraphicUnitElement::WriteCommonChildren(CXMLWriter* writer, int32_t profile, int32_t version)
+{
+    if (writer == nullptr)
+        return EngineResult::kInvalidArgument;
+    const CXEKGraphicUnit& unit = Unit();
+    if (unit.actions != nullptr) {
+        CXEKActionsElement* element = unit.actions->EnsureElement();
+        if (element != nullptr && element->HasWritableActions(profile, version)) {
+            if (writer->StartElement(L"Actions") != 0)
+                return kWriteActionsStart;
+            if (const int result = element->Write(writer, profile, version); result != EngineResult::kOk)
+                return Propagate(result, kWriteActions);
+            if (writer->EndElement(L"Actions") != 0)
+                return kWriteActionsEnd;
+        }
+    }
+    if (unit.annot != nullptr) {
+        CXEKAnnotElement* element = unit.annot->EnsureElement();
+        if (element == nullptr)
+            return EngineResult::kOutOfMemory;
+        if (writer->StartElement(L"Annot") != 0)
+            return kWriteAnnotStart;
+        if (const int result = element->Write(writer, profile, version); result != EngineResult::kOk)
+            return Propagate(result, kWriteAnnot);
+        if (writer->EndElement(L"Annot") != 0)
+            return kWriteAnnotEnd;
+    }
+    if (version > kXEKFormat10 && profile != kProfileA && unit.customObject != nullptr) {
+        for (CXEKCustomObject* object : *unit.customObject) {
+            if (writer->StartElement(L"CustomObject") != 0)
+                return kWriteCustomStart;
+            if (const int result = object->Write(writer); result != EngineResult::kOk)
+                return Propagate(result, kWriteCustom);
+            if (writer->EndElement(L"CustomObject") != 0)
+                return kWriteCustomEnd;
+        }
+    }
+    return EngineResult::kOk;
 }

@@ -32,8 +32,8 @@ int CXEKIdObject::RegisterId(CXEKNode* collection)
     const auto* cluster = dynamic_cast<const CXEKResourceCluster*>(collection);
     if (cluster != nullptr && cluster->GetResourcePart() != nullptr) {
         const CXEKResourcePart* part = cluster->GetResourcePart();
-        setSegment = part->setSegment;
-        partSegment = part->partSegment;
+        setSegment = part->readSegment;
+        partSegment = part->segment;
         return EngineResult::Propagate(cluster->GetResourcePart()->Register(this), kRegisterFailed);
     }
     CXEKDocContext* context = GetContext();

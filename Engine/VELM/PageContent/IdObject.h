@@ -9,6 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "Engine/Base/WideString.h"
 
 #include "Engine/VELM/PageContent/Node.h"
 
@@ -18,6 +21,12 @@ class CXMLWriter;
 // Resource kinds: the key of the per-kind ID tables of a resource part.
 enum XEKResourceKind {
     kXEKKindNone = 0,
+    kXEKKindTemplatePage = 1,
+    kXEKKindPageBlock = 2,
+    kXEKKindPageObject = 3,
+    kXEKKindPieceStyle = 4,
+    kXEKKindForm = 5,
+    kXEKKindPageAnimation = 6,
     kXEKKindColorSpace = 7,
     kXEKKindDrawParam = 8,
     kXEKKindFontFile = 9,
@@ -32,6 +41,10 @@ enum XEKResourceKind {
     kXEKKindVideo = 18,
     kXEKKindComposite = 19,
     kXEKKindShading = 20,
+    // Creation kinds only: the shading made answers 20.
+    kXEKKindAxialShading = 21,
+    kXEKKindRadialShading = 22,
+    kXEKKindTriangleShading = 23,
     kXEKKindPattern = 24,
     kXEKKindFormControl = 25,
     kXEKKindTable = 26,
@@ -46,12 +59,18 @@ class CXEKIdObject : public CXEKNode {
 public:
     int GetTypeCode() const override { return 6; }
     virtual int GetResourceKind() const { return kXEKKindNone; }
+    int GetKind() const { return GetResourceKind(); }
+    // Graphic units (and form controls) answer true.
+    virtual bool IsGraphicUnit() const { return false; }
     // Within a kind, the type that names the object's element where a kind
     // has several (a shading's geometry, a form control's type); 0 else.
     virtual int GetItemType() const { return 0; }
     // 0: the object; 102: its companion (made when its class has one, null
     // otherwise); any other id: null.
     virtual void* QueryInterface(int interfaceId);
+    // Appends the part names of the files the object keeps in the package
+    // beside its own element; nothing for most objects.
+    virtual void CollectFilePaths(std::vector<CWideString>& /*paths*/) const {}
 
     // Enters the ID in the ID tables of the resource part when the
     // collection is a cluster of one (taking the part's security segments),

@@ -1,11 +1,197 @@
 #include "Engine/VELM/PageContent/PageContent.h"
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <new>
+
+#include "Engine/Base/GeometryText.h"
+#include "Engine/Render/Device/DeviceGeometry.h"
+#include "Engine/Render/Device/DrawPath.h"
+#include "Engine/Render/Device/IDrawDevice.h"
+#include "Engine/VELM/Document/ResourcePart.h"
+#include "Engine/VELM/PageContent/DrawContext.h"
+#include "Engine/VELM/PageContent/GraphicUnit.h"
+#include "Engine/VELM/PageContent/IXEKCancel.h"
+#include "Engine/VELM/XML/XMLWriter.h"
+
+namespace {
+
+constexpr double kTolerance = 0.0001;
+constexpr int kContentType = 10;
+constexpr int kFile = EngineResult::LocationFile::kXEKPageObject;
+constexpr int kClipWriteArea = EngineResult::Location(kFile, 40);
+
+bool NearlyEqual(const CFloatMatrix& a, const CFloatMatrix& b)
+{
+    return std::fabs(a.a - b.a) <= kTolerance && std::fabs(a.b - b.b) <= kTolerance &&
+           std::fabs(a.c - b.c) <= kTolerance && std::fabs(a.d - b.d) <= kTolerance &&
+           std::fabs(a.e - b.e) <= kTolerance && std::fabs(a.f - b.f) <= kTolerance;
+}
+
+// One level of a block walk: the items of a block and the draw parameter
+// its objects inherit.
+struct XEKBlockLevel {
+    const std::vector<CXEKNode*>* items;
+    size_t pos;
+};
+
+} // namespace
+
 CXEKPageAreaList::~CXEKPageAreaList() { delete area; }
 
-CXEKPageObject::~CXEKPageObject()
+void CXEKPageAreaList::ResolveObjects(CXEKResourceContainer* container, const CXEKDrawParam*)
 {
-    delete anchorName;
-    XEKDeleteOwnedList(clips);
+    m_units.clear();
+    if (area == nullptr)
+        return;
+    m_units.reserve(area->size());
+    for (const XEKClipArea& item : *area) {
+        CXEKIdObject* found = FindResourceInChain(container, item.pageObject, kXEKKindNone);
+        m_units.push_back(found != nullptr && found->IsGraphicUnit() ? static_cast<CXEKGraphicUnit*>(found) : nullptr);
+    }
+}
+
+bool CXEKPageAreaList::AreaBox(size_t index, CDoubleRect& box) const
+{
+    CXEKGraphicUnit* unit = index < m_units.size() ? m_units[index] : nullptr;
+    if (unit == nullptr)
+        return false;
+    double bounds[4];
+    if (!unit->ComputeBounds(nullptr, bounds))
+        return false;
+    box = CDoubleRect(bounds[0], bounds[1], bounds[2], bounds[3]);
+    return std::isfinite(box.left) && std::isfinite(box.top) && std::isfinite(box.right) && std::isfinite(box.bottom);
+}
+
+void CXEKPageAreaList::GetBoundingBox(CDoubleRect& out) const
+{
+    out = CDoubleRect(0, 0, -1, -1);
+    if (area == nullptr)
+        return;
+    bool first = true;
+    for (size_t i = 0; i < area->size(); ++i) {
+        CDoubleRect box;
+        if (!AreaBox(i, box))
+            continue;
+        CDoubleRect placed;
+        CFloatMatrix::TransformRect(placed, (*area)[i].ctm, box);
+        if (first)
+            out = placed;
+        else
+            CDoubleRect::Union(out, out, placed);
+        first = false;
+    }
+}
+
+void CXEKPageAreaList::ApplyClip(IDrawDevice* device, const CFloatMatrix& matrix) const
+{
+    if (device == nullptr)
+        return;
+    std::unique_ptr<CDrawPath> path(device->CreatePath(nullptr));
+    if (path == nullptr)
+        return;
+    std::unique_ptr<CDrawPath> figure(device->CreatePath(nullptr));
+    if (area != nullptr && figure != nullptr) {
+        for (size_t i = 0; i < area->size(); ++i) {
+            CDoubleRect box;
+            if (!AreaBox(i, box))
+                continue;
+            CFloatMatrix placed;
+            CFloatMatrix::Concat((*area)[i].ctm, matrix, placed);
+            AddTransformedRectToPath(placed, box, figure.get());
+            path->AddPath(figure.get(), nullptr);
+        }
+    }
+    // Areas without a box leave an empty path: the clip then hides all.
+    device->ClipPath(path.get(), 1);
+}
+
+bool CXEKPageAreaList::IsEqual(const CXEKPageAreaList& other) const
+{
+    const size_t count = area != nullptr ? area->size() : 0;
+    const size_t otherCount = other.area != nullptr ? other.area->size() : 0;
+    if (count != otherCount)
+        return false;
+    for (size_t i = 0; i < count; ++i) {
+        const XEKClipArea& a = (*area)[i];
+        const XEKClipArea& b = (*other.area)[i];
+        if (a.pageObject != b.pageObject || a.drawParam != b.drawParam || !NearlyEqual(a.ctm, b.ctm))
+            return false;
+    }
+    return true;
+}
+
+bool CXEKPageAreaList::HitTest(double x, double y) const
+{
+    if (area == nullptr)
+        return false;
+    for (size_t i = 0; i < area->size(); ++i) {
+        CDoubleRect box;
+        CFloatMatrix inverse;
+        if (!AreaBox(i, box) || !CFloatMatrix::Invert((*area)[i].ctm, inverse))
+            continue;
+        const double ux = inverse.a * x + inverse.c * y + inverse.e;
+        const double uy = inverse.b * x + inverse.d * y + inverse.f;
+        if (ux >= box.left && ux <= box.right && uy >= box.top && uy <= box.bottom)
+            return true;
+    }
+    return false;
+}
+
+void CXEKPageAreaList::Transform(const CFloatMatrix& m)
+{
+    if (area != nullptr)
+        for (XEKClipArea& item : *area)
+            CFloatMatrix::Concat(item.ctm, m, item.ctm);
+}
+
+void CXEKPageAreaList::Offset(double dx, double dy)
+{
+    if (area != nullptr)
+        for (XEKClipArea& item : *area) {
+            item.ctm.e += static_cast<float>(dx);
+            item.ctm.f += static_cast<float>(dy);
+        }
+}
+
+CXEKPageAreaList* CXEKPageAreaList::Clone() const
+{
+    std::unique_ptr<CXEKPageAreaList> copy(new (std::nothrow) CXEKPageAreaList());
+    if (copy == nullptr)
+        return nullptr;
+    try {
+        if (area != nullptr)
+            copy->area = new std::vector<XEKClipArea>(*area);
+        copy->m_units = m_units;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return copy.release();
+}
+
+int CXEKPageAreaList::WriteContent(CXMLWriter* writer) const
+{
+    if (writer == nullptr)
+        return EngineResult::kInvalidArgument;
+    if (area == nullptr)
+        return EngineResult::kOk;
+    for (const XEKClipArea& item : *area) {
+        bool ok = writer->StartElement(L"Area") == 0;
+        if (ok && !NearlyEqual(item.ctm, CFloatMatrix())) {
+            CWideString text;
+            FormatMatrixValues(item.ctm, text);
+            ok = writer->StartAttribute(L"CTM") == 0 && writer->WriteString(text) == 0 && writer->EndAttribute() == 0;
+        }
+        if (ok && item.drawParam != 0)
+            ok = writer->StartAttribute(L"DrawParam") == 0 && writer->WriteInt(item.drawParam) == 0 &&
+                 writer->EndAttribute() == 0;
+        ok = ok && writer->StartAttribute(L"PageObject") == 0 && writer->WriteInt(item.pageObject) == 0 &&
+             writer->EndAttribute() == 0 && writer->EndElement(L"Area") == 0;
+        if (!ok)
+            return kClipWriteArea;
+    }
+    return EngineResult::kOk;
 }
 
 CXEKPageBlock::~CXEKPageBlock()
@@ -32,10 +218,148 @@ CXEKPageBlock::~CXEKPageBlock()
     }
 }
 
+void CXEKPageBlock::Draw(IDrawDevice* device, const CFloatMatrix& matrix, CXEKDrawContext* context,
+                         const CXEKObjectStateTable* states, bool skipAnimated, IXEKCancel* cancel)
+{
+    // An explicit stack: a hostile part may nest blocks deeper than the
+    // call stack would take.
+    std::vector<XEKBlockLevel> stack;
+    if (items != nullptr)
+        stack.push_back({items, 0});
+    while (!stack.empty()) {
+        XEKBlockLevel& level = stack.back();
+        if (level.pos >= level.items->size()) {
+            stack.pop_back();
+            continue;
+        }
+        CXEKNode* item = (*level.items)[level.pos++];
+        if (cancel != nullptr && cancel->IsCancelled())
+            return;
+        auto* object = dynamic_cast<CXEKPageObject*>(item);
+        if (object == nullptr) {
+            if (auto* block = dynamic_cast<CXEKPageBlock*>(item); block != nullptr && block->items != nullptr &&
+                                                                  !block->items->empty())
+                stack.push_back({block->items, 0});
+            continue;
+        }
+        if (states != nullptr && states->Lookup(reinterpret_cast<uintptr_t>(object), device))
+            continue;
+        if (skipAnimated && object->animated)
+            continue;
+        object->Draw(device, matrix, context, cancel);
+    }
+}
+
 CXEKLayer::~CXEKLayer()
 {
+    delete m_objectIndex;
     XEKDeleteOwnedList(customTag);
     XEKDeleteOwnedList(pageBlock);
+}
+
+void* CXEKLayer::QueryInterface(int interfaceId)
+{
+    return interfaceId == 0 || interfaceId == 47 ? this : nullptr;
+}
+
+void CXEKLayer::Draw(IDrawDevice* device, const CFloatMatrix& matrix, CXEKDrawContext* context,
+                     const CXEKObjectStateTable* states, bool skipAnimated, IXEKCancel* cancel)
+{
+    if (cancel != nullptr && cancel->IsCancelled())
+        return;
+    if (pageBlock != nullptr)
+        for (CXEKPageBlock* block : *pageBlock)
+            block->Draw(device, matrix, context, states, skipAnimated, cancel);
+}
+
+namespace {
+
+// Calls visit on every node below the layer's blocks, depth first.
+template <class Visit>
+void ForEachBlockItem(const std::vector<CXEKPageBlock*>* blocks, Visit visit)
+{
+    if (blocks == nullptr)
+        return;
+    std::vector<XEKBlockLevel> stack;
+    for (const CXEKPageBlock* top : *blocks) {
+        visit(static_cast<CXEKNode*>(const_cast<CXEKPageBlock*>(top)));
+        if (top->items != nullptr)
+            stack.push_back({top->items, 0});
+        while (!stack.empty()) {
+            XEKBlockLevel& level = stack.back();
+            if (level.pos >= level.items->size()) {
+                stack.pop_back();
+                continue;
+            }
+            CXEKNode* item = (*level.items)[level.pos++];
+            visit(item);
+            if (auto* block = dynamic_cast<CXEKPageBlock*>(item); block != nullptr && block->items != nullptr)
+                stack.push_back({block->items, 0});
+        }
+    }
+}
+
+} // namespace
+
+void CXEKLayer::ResolveObjects(CXEKResourceContainer* container)
+{
+    ForEachBlockItem(pageBlock, [this, container](CXEKNode* item) {
+        if (auto* object = dynamic_cast<CXEKPageObject*>(item))
+            object->ResolveBaseRef(container, drawParamId);
+    });
+}
+
+CXEKPageBlock* CXEKLayer::GetBlock(int index) const
+{
+    return index >= 0 && index < GetBlockCount() ? (*pageBlock)[static_cast<size_t>(index)] : nullptr;
+}
+
+CXEKIdObject* CXEKLayer::FindObjectInIndex(int32_t id)
+{
+    if (m_objectIndex == nullptr) {
+        auto* index = new (std::nothrow) std::vector<CXEKIdObject*>();
+        if (index == nullptr)
+            return nullptr;
+        try {
+            ForEachBlockItem(pageBlock, [index](CXEKNode* item) {
+                if (auto* object = dynamic_cast<CXEKIdObject*>(item))
+                    index->push_back(object);
+            });
+        } catch (const std::bad_alloc&) {
+            delete index;
+            return nullptr;
+        }
+        std::stable_sort(index->begin(), index->end(),
+                         [](const CXEKIdObject* a, const CXEKIdObject* b) { return a->id < b->id; });
+        m_objectIndex = index;
+    }
+    const auto found = std::lower_bound(m_objectIndex->begin(), m_objectIndex->end(), id,
+                                        [](const CXEKIdObject* object, int32_t value) { return object->id < value; });
+    return found != m_objectIndex->end() && (*found)->id == id ? *found : nullptr;
+}
+
+CXEKPageObject* CXEKLayer::FindObjectByID(int32_t id) const
+{
+    CXEKPageObject* result = nullptr;
+    ForEachBlockItem(pageBlock, [&result, id](CXEKNode* item) {
+        if (auto* object = dynamic_cast<CXEKPageObject*>(item); result == nullptr && object != nullptr && object->id == id)
+            result = object;
+    });
+    return result;
+}
+
+void CXEKLayer::DropObjectIndex()
+{
+    delete m_objectIndex;
+    m_objectIndex = nullptr;
+}
+
+CXEKNode* CXEKLayer::GetOwnerContent() const
+{
+    const CXEKNode* parent = GetParent();
+    if (parent == nullptr || parent->GetTypeCode() != kContentType)
+        return nullptr;
+    return parent->GetParent();
 }
 
 CXEKPageContent::~CXEKPageContent()

@@ -19,7 +19,7 @@ int CXEKScript::FinishLoad(CXEKResourceCluster* collection)
     const CXEKResourcePart* part = collection->GetResourcePart();
     if (include != nullptr) {
         for (const XEKScriptInclude& entry : *include) {
-            if (part == nullptr || part->FindResource(kXEKKindScript, entry.refID) == nullptr)
+            if (part == nullptr || part->FindResource(entry.refID, kXEKKindScript) == nullptr)
                 XEKReportModelError(this, kUnresolvedInclude, nullptr, entry.refID, kXEKDiagError);
         }
     }

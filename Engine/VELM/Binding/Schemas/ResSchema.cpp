@@ -305,7 +305,7 @@ CXEKElementDesc* XEKBuildResSchema(CXEKSchemaSet* set)
 {
     return XEKElement(set, L"Res", kXEKUseRequired)
         ->AddAttribute(
-            XEKMemberAttribute<CXEKTextConverter>(set, L"BaseLoc", kXEKUseRequired, &CXEKResourcePart::baseLoc))
+            XEKMemberAttribute<CXEKTextConverter>(set, L"BaseLoc", kXEKUseRequired, &CXEKResourcePart::folder))
         ->AddChild(ColorSpaces(set))
         ->AddChild(DrawParams(set))
         ->AddChild(Fonts(set))

@@ -200,7 +200,7 @@ CXEKElementDesc* XEKFillLayer(CXEKSchemaSet* set, CXEKElementDesc* layer)
     FillPageBlock(set, block, nested, object);
     return layer
         ->AddAttribute(XEKMemberAttribute<CXEKLayerTypeConverter>(set, L"Type", kXEKUseOptional, &CXEKLayer::type))
-        ->AddAttribute(XEKMemberAttribute<CXEKIDConverter>(set, L"DrawParam", kXEKUseOptional, &CXEKLayer::drawParam))
+        ->AddAttribute(XEKMemberAttribute<CXEKIDConverter>(set, L"DrawParam", kXEKUseOptional, &CXEKLayer::drawParamId))
         ->AddAttribute(XEKMemberAttribute<CXEKLayoutConverter>(set, L"Layout", kXEKUseOptional, &CXEKLayer::layout))
         ->AddChild(
             S::BindChild<XEKCustomTag>(XEKElement(set, L"CustomTag", kXEKUseRepeatable), &CXEKLayer::customTag)
@@ -241,13 +241,15 @@ CXEKElementDesc* XEKFillPageObject(CXEKSchemaSet* set, CXEKElementDesc* object)
     S::EndHook<CXEKPageObject>(object, &CXEKPageObject::FinishLoad);
     return object
         ->AddAttribute(
-            XEKMemberAttribute<CXEKIDConverter>(set, L"ID", kXEKUseRequired, &CXEKPageObject::id, kXEKSince11))
+            XEKMemberAttribute<CXEKIDConverter>(set, L"ID", kXEKUseRequired, S::Of<CXEKPageObject>(&CXEKIdObject::id),
+                                                kXEKSince11))
         ->AddAttribute(XEKMemberAttribute<CXEKIDConverter>(set, L"BaseRef", kXEKUseRequired, &CXEKPageObject::baseRef))
         ->AddAttribute(XEKMemberAttribute<CXEKMatrixConverter>(set, L"CTM", kXEKUseOptional, &CXEKPageObject::ctm))
-        // Required, and only its presence counts.
-        ->AddAttribute(XEKAttribute(set, L"Boundary", kXEKUseRequired))
+        // Kept for the annotated units of newer books, whose box it restores.
         ->AddAttribute(
-            XEKMemberAttribute<CXEKIDConverter>(set, L"DrawParam", kXEKUseOptional, &CXEKPageObject::drawParam))
+            XEKMemberAttribute<CXEKBoxConverter>(set, L"Boundary", kXEKUseRequired, &CXEKPageObject::boundary))
+        ->AddAttribute(
+            XEKMemberAttribute<CXEKIDConverter>(set, L"DrawParam", kXEKUseOptional, &CXEKPageObject::drawParamId))
         ->AddAttribute(S::BindNewValue<CXEKTextConverter, CWideString>(
             XEKAttribute(set, L"AnchorName", kXEKUseOptional), &CXEKPageObject::anchorName))
         ->AddChild(clips);

@@ -90,8 +90,10 @@ TEST_F(PageSchemaTest, GeneratedPagesBindInEveryVersion)
         EXPECT_EQ(object->GetParent(), inner);
         EXPECT_EQ(object->baseRef, 1003);
         EXPECT_EQ(object->ctm.e, 3);
-        EXPECT_EQ(object->drawParam, 5);
-        EXPECT_EQ(object->id != 0, v.version >= 0x101);
+        EXPECT_EQ(object->drawParamId, 5);
+        // A 1.0 object has no ID of its own and takes a temporary one.
+        EXPECT_NE(object->id, 0);
+        EXPECT_EQ(object->id < 0, v.version < 0x101);
         ASSERT_NE(object->clips, nullptr);
         ASSERT_EQ(object->clips->size(), 2u);
         const XEKClipArea& clip = object->clips->back()->area->front();

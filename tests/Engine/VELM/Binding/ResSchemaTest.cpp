@@ -62,7 +62,7 @@ TEST_F(ResSchemaTest, EveryResourceOfAGeneratedPartBinds)
     int result = -1;
     EXPECT_EQ(Load(0x102, VelmResPartEveryResource(), part, &result), L"");
     ASSERT_EQ(result, 0);
-    EXPECT_EQ(part.baseLoc, L"Res");
+    EXPECT_EQ(part.folder, L"/Doc_0/Res/");  // "Res" resolved against the part's folder
     ASSERT_EQ(part.GetClusterCount(), 13);
     for (const CXEKResourceCluster* cluster : *part.cluster) {
         EXPECT_EQ(cluster->GetResourcePart(), &part);
@@ -282,12 +282,12 @@ TEST_F(ResSchemaTest, EveryResourceOfAGeneratedPartBinds)
                       {kXEKKindScript, 41, script}};
     for (const auto& r : registered) {
         SCOPED_TRACE(r.id);
-        EXPECT_EQ(part.FindUnit(r.id), r.object);
-        EXPECT_EQ(part.FindResource(r.kind, r.id), r.object);
-        EXPECT_EQ(part.FindResource(r.kind == kXEKKindFont ? kXEKKindPath : kXEKKindFont, r.id), nullptr);
+        EXPECT_EQ(part.FindResource(r.id, kXEKKindNone), r.object);
+        EXPECT_EQ(part.FindResource(r.id, r.kind), r.object);
+        EXPECT_EQ(part.FindResource(r.id, r.kind == kXEKKindFont ? kXEKKindPath : kXEKKindFont), nullptr);
     }
-    EXPECT_EQ(part.FindUnit(99), nullptr);
-    EXPECT_EQ(part.FindResource(kXEKKindCount, 1), nullptr);
+    EXPECT_EQ(part.FindResource(99, kXEKKindNone), nullptr);
+    EXPECT_EQ(part.FindResource(1, kXEKKindSlots), nullptr);
 }
 
 // What each version refuses: the newer item is unexpected, the rest binds.
@@ -553,8 +553,8 @@ TEST_F(ResSchemaTest, ControlsClusterHoldsControls)
         EXPECT_NE(dynamic_cast<const CXEKButton*>((*cluster.items)[0]), nullptr);
         EXPECT_NE(dynamic_cast<const CXEKTextField*>((*cluster.items)[1]), nullptr);
         EXPECT_EQ((*cluster.items)[0]->GetParent(), &cluster);
-        EXPECT_EQ(part.FindUnit(2), (*cluster.items)[1]);
-        EXPECT_EQ(part.FindResource(kXEKKindFormControl, 1), (*cluster.items)[0]);
+        EXPECT_EQ(part.FindResource(2, kXEKKindNone), (*cluster.items)[1]);
+        EXPECT_EQ(part.FindResource(1, kXEKKindFormControl), (*cluster.items)[0]);
     }
 }
 

@@ -126,7 +126,7 @@ TEST_F(StructurePartsBookTest, EveryPartLoadsWithoutDiagnostics)
     CXEKResourcePart res(&doc, InFolder(folder, L"PublicRes.xml").GetString());
     EXPECT_EQ(res.Load(), 0);
     for (int32_t id = 700; id <= 708; ++id) {
-        const auto* control = dynamic_cast<const CXEKFormControl*>(res.FindUnit(id));
+        const auto* control = dynamic_cast<const CXEKFormControl*>(res.FindResource(id, kXEKKindNone));
         // Radios are reached through their group only.
         EXPECT_EQ(control != nullptr, id != 704) << id;
     }

@@ -150,8 +150,8 @@ TEST(IdObjectTest, RegisteringTakesThePartSegmentsAndKeepsTheFirstOfAnId)
     CXEKDocContext context(L"/tmp/");
     CXEKResourcePart part(nullptr, L"/Doc_0/Res.xml");
     part.SetContext(&context);
-    part.setSegment = 3;
-    part.partSegment = 4;
+    part.readSegment = 3;
+    part.segment = 4;
     CXEKResourceCluster cluster;
     cluster.AttachToResAs<kXEKKindFont>(&part);
     CTestResource first(kXEKKindFont, 12);
@@ -165,9 +165,9 @@ TEST(IdObjectTest, RegisteringTakesThePartSegmentsAndKeepsTheFirstOfAnId)
     EXPECT_EQ(first.setSegment, 3);
     EXPECT_EQ(first.partSegment, 4);
     EXPECT_EQ(context.GetDiagLog().GetCount(), before + 1);
-    EXPECT_EQ(part.FindUnit(12), &first);
-    EXPECT_EQ(part.FindResource(kXEKKindFont, 12), &first);
-    EXPECT_EQ(part.FindResource(kXEKKindFontFile, 12), nullptr);
+    EXPECT_EQ(part.FindResource(12, kXEKKindNone), &first);
+    EXPECT_EQ(part.FindResource(12, kXEKKindFont), &first);
+    EXPECT_EQ(part.FindResource(12, kXEKKindFontFile), nullptr);
 }
 
 TEST(IdObjectTest, BindParentNeedsAParent)

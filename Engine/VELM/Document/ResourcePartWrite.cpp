@@ -1,0 +1,232 @@
+// The companion of a resource part: adding and removing resources, and
+// writing the "Res" XML and the part with the files of its resources into a
+// package.
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "Engine/Base/FilePath.h"
+#include "Engine/Base/Stream/IEosStream.h"
+#include "Engine/Base/Stream/StreamFactory.h"
+#include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Document/ResourcePart.h"
+#include "Engine/VELM/Package/VPKPackage.h"
+#include "Engine/VELM/Structure/FileData.h"
+#include "Engine/VELM/XML/XMLWriter.h"
+
+using EngineResult::Propagate;
+
+CXEKResourcePart& CXEKResourcePartElement::Owner() const { return *static_cast<CXEKResourcePart*>(m_owner); }
+
+int CXEKResourcePartElement::AddModifiedResource(CXEKIdObject* resource)
+{
+    if (resource == nullptr)
+        return EngineResult::kInvalidArgument;
+    if (std::find(m_modified.begin(), m_modified.end(), resource) != m_modified.end())
+        return EngineResult::kOk;
+    try {
+        m_modified.push_back(resource);
+    } catch (const std::bad_alloc&) {
+        return EngineResult::kOutOfMemory;
+    }
+    return EngineResult::kOk;
+}
+
+int CXEKResourcePartElement::AddResource(CXEKIdObject* resource, int loading, CXEKResourcePart** outPart)
+{
+    if (resource == nullptr)
+        return EngineResult::kOutOfMemory;
+    const int kind = resource->GetKind();
+    if (kind < 0 || kind >= kXEKKindSlots)
+        return kAddKindTooLarge;
+    CXEKResourcePart& part = Owner();
+    try {
+        if (part.cluster == nullptr)
+            part.cluster = new std::vector<CXEKResourceCluster*>();
+        CXEKResourceCluster* group = nullptr;
+        for (CXEKResourceCluster* candidate : *part.cluster)
+            if (candidate->GetFirstItemKind() == kind || (candidate->IsEmpty() && candidate->GetKind() == kind))
+                group = candidate;
+        if (group == nullptr) {
+            std::unique_ptr<CXEKResourceCluster> made(new CXEKResourceCluster());
+            made->SetKind(kind);
+            made->AttachToRes(&part);
+            part.cluster->push_back(made.get());
+            group = made.release();
+        }
+        resource->SetParent(group);
+        CXEKResourceClusterElement* groupElement = group->EnsureElement();
+        if (groupElement == nullptr)
+            return EngineResult::kOutOfMemory;
+        if (const int added = groupElement->AddItem(resource); added != EngineResult::kOk)
+            return Propagate(added, kAddItemFailed);
+        part.m_units.emplace(resource->id, resource);
+        if (std::map<int32_t, CXEKIdObject*>* map = part.GetOrCreateResourceMap(kind))
+            map->emplace(resource->id, resource);
+        if (loading == 0 && AddModifiedResource(resource) != EngineResult::kOk)
+            return EngineResult::kOutOfMemory;
+    } catch (const std::bad_alloc&) {
+        return EngineResult::kOutOfMemory;
+    }
+    if (outPart != nullptr)
+        *outPart = &part;
+    SetModified();
+    return EngineResult::kOk;
+}
+
+int CXEKResourcePartElement::RemoveResourceEx(int kind, int32_t id, int keepFiles, int release)
+{
+    CXEKResourcePart& part = Owner();
+    if (part.cluster == nullptr)
+        return 0;
+    for (CXEKResourceCluster* group : *part.cluster) {
+        if (group->GetFirstItemKind() != kind && group->GetKind() != kind)
+            continue;
+        CXEKIdObject* resource = part.FindResource(id, kind);
+        if (resource == nullptr)
+            continue;
+        if (keepFiles == 0) {
+            std::vector<CWideString> files;
+            XEKAppendResourceFilePaths(resource, files);
+            m_partsToDelete.insert(m_partsToDelete.end(), files.begin(), files.end());
+        }
+        part.m_units.erase(id);
+        if (std::map<int32_t, CXEKIdObject*>* map = part.GetOrCreateResourceMap(kind))
+            map->erase(id);
+        m_modified.erase(std::remove(m_modified.begin(), m_modified.end(), resource), m_modified.end());
+        CXEKResourceClusterElement* groupElement = group->EnsureElement();
+        if (groupElement != nullptr && groupElement->RemoveItem(id, release != 0)) {
+            SetModified();
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void CXEKResourcePartElement::SortClusters()
+{
+    CXEKResourcePart& part = Owner();
+    if (part.cluster == nullptr)
+        return;
+    std::vector<CXEKResourceCluster*> images;
+    for (CXEKResourceCluster* group : *part.cluster)
+        if (group->GetKind() == kXEKKindImage || group->GetKind() == kXEKKindImageFile)
+            images.push_back(group);
+    std::vector<CXEKResourceCluster*> sorted;
+    sorted.reserve(part.cluster->size() + 2);
+    for (const int kind : kXEKClusterWriteOrder) {
+        for (CXEKResourceCluster* group : *part.cluster) {
+            if (group->GetKind() != kind || group->IsEmpty())
+                continue;
+            // The poster images of videos go into a media group of their own,
+            // written before the videos that show them.
+            if (kind == kXEKKindAudio || kind == kXEKKindVideo)
+                if (CXEKResourceClusterElement* element = group->EnsureElement())
+                    if (CXEKResourceCluster* extra = element->ExtractVideoImages(images))
+                        sorted.push_back(extra);
+            if (CXEKResourceClusterElement* element = group->EnsureElement())
+                element->SortItems();
+            sorted.push_back(group);
+        }
+    }
+    // Groups of no known kind and empty groups are dropped from the part.
+    for (CXEKResourceCluster* group : *part.cluster)
+        if (std::find(sorted.begin(), sorted.end(), group) == sorted.end())
+            delete group;
+    *part.cluster = std::move(sorted);
+}
+
+int CXEKResourcePartElement::WriteRes(IEosStream* stream, int32_t profile, int32_t version)
+{
+    CXEKResourcePart& part = Owner();
+    std::unique_ptr<CXMLWriter> writer(CreateXMLWriter(stream, &part.GetPartName()));
+    if (writer == nullptr)
+        return kWriteNoWriter;
+    XMLWriterSettings settings;
+    if (writer->WriteDeclaration(&settings) != EngineResult::kOk)
+        return kWriteDeclaration;
+    if (writer->StartElement(L"Res") != EngineResult::kOk)
+        return kWriteResStart;
+    CWideString baseLoc = part.folder;
+    writer->MakeRelative(baseLoc);
+    const size_t length = baseLoc.GetLength();
+    if (length > 0 && baseLoc.GetString()[length - 1] == L'/')
+        baseLoc = baseLoc.Mid(0, static_cast<int>(length - 1));
+    if (writer->StartAttribute(L"BaseLoc") != EngineResult::kOk || writer->WriteString(baseLoc) != EngineResult::kOk ||
+        writer->EndAttribute() != EngineResult::kOk)
+        return kWriteBaseLoc;
+    writer->SetBaseFolder(baseLoc);
+    SortClusters();
+    if (part.cluster != nullptr) {
+        for (CXEKResourceCluster* group : *part.cluster) {
+            CXEKResourceClusterElement* element = group->EnsureElement();
+            if (element == nullptr)
+                return EngineResult::kOutOfMemory;
+            if (const int result = element->Write(writer.get(), profile, version); result != EngineResult::kOk)
+                return Propagate(result, kWriteCluster);
+        }
+    }
+    if (writer->EndElement(L"Res") != EngineResult::kOk)
+        return kWriteResEnd;
+    return writer->Close() == EngineResult::kOk ? EngineResult::kOk : kWriteClose;
+}
+
+int CXEKResourcePartElement::CopyFileParts()
+{
+    CXEKResourcePart& part = Owner();
+    CXEKDocContext* context = part.GetContext();
+    std::vector<CWideString> files;
+    for (const auto& [id, object] : part.m_units)
+        XEKAppendResourceFilePaths(object, files);
+    for (const CWideString& name : files) {
+        uint8_t* bytes = nullptr;
+        int64_t size = 0;
+        const CXEKPartKey readKey = context->GetPartKeyIfActive(part.readSegment, name.GetString(), part.readSegment);
+        // A file that cannot be read fails the part: writing the part
+        // without it would lose the resource's data in the new package.
+        if (context->ReadPartData(name.GetString(), readKey, &bytes, &size, 1) != EngineResult::kOk)
+            return kFileUnreadable;
+        std::unique_ptr<uint8_t[]> owned(bytes);
+        const CXEKPartKey writeKey =
+            context->GetPartKeyIfActive(part.targetSegment, name.GetString(), part.targetSegment);
+        if (const int result = context->WritePartFromBuffer(name.GetString(), owned.get(), size, writeKey,
+                                                            kXEKFilterDeflate);
+            result != EngineResult::kOk)
+            return Propagate(result, kFileStore);
+    }
+    return EngineResult::kOk;
+}
+
+int CXEKResourcePartElement::WritePart(int32_t format, int32_t version)
+{
+    CXEKResourcePart& part = Owner();
+    CXEKDocContext* context = part.GetContext();
+    if (context == nullptr || context->GetSourcePackage() == nullptr || context->GetTargetPackage() == nullptr)
+        return kPartNoPackage;
+    const bool writeAll = context->GetWriteAll();
+    if (m_state.touched != 0 || m_state.modified != 0 || writeAll) {
+        IEosStream* made = nullptr;
+        int result = CreateStream(&made, 3, nullptr, 0);
+        if (result != EngineResult::kOk || made == nullptr)
+            return Propagate(result == EngineResult::kOk ? EngineResult::kFailed : result, kPartNoStream);
+        XEKStreamPtr stream(made);
+        if ((result = WriteRes(stream.get(), context->GetProfile(), version)) != EngineResult::kOk)
+            return result;
+        const CXEKPartKey key =
+            context->GetPartKeyIfActive(part.targetSegment, part.GetPartName().GetString(), part.targetSegment);
+        result = context->WritePartFromStream(part.GetPartName().GetString(), stream.get(), key,
+                                              format == 1 ? kXEKFilterDeflate : kXEKFilterSXC);
+        if (result != EngineResult::kOk)
+            return Propagate(result, kPartStore);
+        if (writeAll && (result = CopyFileParts()) != EngineResult::kOk)
+            return result;
+    }
+    if (!writeAll)
+        for (const CWideString& name : m_partsToDelete)
+            context->GetSourcePackage()->RemovePart(name);
+    m_partsToDelete.clear();
+    m_modified.clear();
+    if (!context->HasTargetPackage())
+        ClearModified();
+    return EngineResult::kOk;
+}

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine/Base/EngineResult.h"
+#include "Engine/Base/Stream/DynamicMemoryStream.h"
+#include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Document/ResourcePart.h"
+#include "Engine/VELM/Document/ResourceSet.h"
+#include "Engine/VELM/PageContent/Function.h"
+#include "Engine/VELM/PageContent/MediaUnit.h"
+#include "support/StreamFixtures.h"
+#include "support/VelmBookFixture.h"
+#include "support/VelmModelDoubles.h"
+#include "support/VelmResPart.h"
+#include "support/XmlTextCompare.h"
+
+namespace ORVIA_UNITY_ID {
+
+namespace {
+
+// Adds a test resource of the kind and ID to the part; the part owns it.
+CXEKIdObject* Add(CXEKResourcePart& part, int kind, int32_t id, int type = 0)
+{
+    auto* resource = new CTestResource(kind, id, type);
+    EXPECT_EQ(part.EnsureElement()->AddResource(resource, 1, nullptr), 0);
+    return resource;
+}
+
+// A resource that keeps a file part of its own.
+class CFileResource final : public CXEKIdObject {
+public:
+    CFileResource(int32_t unitId, const wchar_t* file) : m_file(file) { id = unitId; }
+    int GetResourceKind() const override { return kXEKKindAudio; }
+    CXEKElement* GetElement() override { return EnsureCompanion<CXEKIdObjectElement>(); }
+    void CollectFilePaths(std::vector<CWideString>& paths) const override { paths.push_back(m_file); }
+
+private:
+    CWideString m_file;
+};
+
+std::string ResText(CXEKResourcePart& part, int32_t profile, int32_t version, int* result)
+{
+    CEosDynamicMemoryStream stream;
+    *result = part.EnsureElement()->WriteRes(&stream, profile, version);
+    const Bytes bytes = ContentOf(&stream);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+} // namespace
+
+// The chain: a page's set, then the document's; within a set the first
+// part in order; kind 0 any kind, kinds above 26 nothing.
+TEST(ResourceSetTest, LookupsFollowPartsThenTheChain)
+{
+    CXEKResourceSet document(nullptr, L"/Doc_0/", nullptr);
+    CXEKResourceSet page(nullptr, L"/Doc_0/Pages/Page_0/", &document);
+    auto* docPart = new CXEKResourcePart(nullptr, L"/Doc_0/DocumentRes.xml", &document);
+    document.parts.push_back(docPart);
+    auto* first = new CXEKResourcePart(nullptr, L"/Doc_0/Pages/Page_0/Res_0.xml", &page);
+    auto* second = new CXEKResourcePart(nullptr, L"/Doc_0/Pages/Page_0/Res_1.xml", &page);
+    page.parts = {first, second};
+
+    CXEKIdObject* docPath = Add(*docPart, kXEKKindPath, 5);
+    CXEKIdObject* docOnly = Add(*docPart, kXEKKindDrawParam, 9);
+    CXEKIdObject* pagePath = Add(*first, kXEKKindPath, 5);
+    CXEKIdObject* firstImage = Add(*first, kXEKKindImage, 7);
+    Add(*second, kXEKKindImage, 7);
+    CXEKIdObject* secondText = Add(*second, kXEKKindText, 8);
+
+    struct Case {
+        const CXEKResourceContainer* from;
+        int32_t id;
+        int kind;
+        const CXEKIdObject* expected;
+    };
+    const Case cases[] = {
+        {&page, 5, kXEKKindPath, pagePath},         // the page's own before the document's
+        {&document, 5, kXEKKindPath, docPath},      // the document's from the document
+        {&page, 7, kXEKKindImage, firstImage},      // the first part in order
+        {&page, 7, kXEKKindNone, firstImage},       // kind 0: any kind
+        {&page, 8, kXEKKindNone, secondText},       // on to the second part
+        {&page, 9, kXEKKindDrawParam, docOnly},     // up the chain
+        {&page, 8, kXEKKindPath, nullptr},          // another kind
+        {&page, 8, kXEKKindFont, nullptr},         // a kind whose map was never made
+        {&page, 8, 27, nullptr},                    // above 26
+        {&page, 8, -1, nullptr},
+        {first, 9, kXEKKindDrawParam, docOnly},     // a part's chain goes on through its set
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << "/" << c.kind);
+        EXPECT_EQ(FindResourceInChain(c.from, c.id, c.kind), c.expected);
+    }
+    EXPECT_EQ(page.FindContainerOf(9, kXEKKindDrawParam), docPart);
+    EXPECT_EQ(page.FindContainerOf(8, kXEKKindText), second);
+    EXPECT_EQ(page.FindContainerOf(99, kXEKKindNone), nullptr);
+    EXPECT_TRUE(page.ContainsId(9));
+    EXPECT_FALSE(document.ContainsId(8));
+    EXPECT_TRUE(page.ContainsResource(secondText));
+    EXPECT_FALSE(page.ContainsResource(nullptr));
+    EXPECT_EQ(FindFontFileInChain(&page, 5), nullptr);
+
+    EXPECT_EQ(page.GetResourceCount(), 4);
+    EXPECT_EQ(page.GetResourceAt(3), secondText);
+    EXPECT_EQ(page.GetResourceAt(4), nullptr);
+    EXPECT_EQ(page.GetPartAt(2), nullptr);
+}
+
+TEST(ResourceSetTest, FunctionsAreFoundByNameIgnoringCase)
+{
+    CXEKResourcePart part(nullptr, L"/Doc_0/DocumentRes.xml");
+    auto* ramp = new CXEKFunction();
+    ramp->id = 3;
+    ramp->name = L"Ramp";
+    ASSERT_EQ(part.EnsureElement()->AddResource(ramp, 1, nullptr), 0);
+    EXPECT_EQ(FindFunctionInChain(&part, L"rAMP"), ramp);
+    EXPECT_EQ(FindFunctionInChain(&part, L"Ramp2"), nullptr);
+    EXPECT_EQ(FindFunctionInChain(&part, L""), nullptr);
+    EXPECT_EQ(FindFunctionInChain(&part, nullptr), nullptr);
+}
+
+// A second resource with a taken ID joins its cluster, but lookups keep the
+// first; resources not read from the part are recorded as added.
+TEST(ResourceSetTest, AddingKeepsTheFirstOfAnIdAndRecordsNewResources)
+{
+    CXEKResourcePart part(nullptr, L"/Doc_0/Res.xml");
+    CXEKIdObject* first = Add(part, kXEKKindPath, 4);
+    auto* again = new CTestResource(kXEKKindPath, 4);
+    CXEKResourcePart* holder = nullptr;
+    ASSERT_EQ(part.EnsureElement()->AddResource(again, 0, &holder), 0);
+    EXPECT_EQ(holder, &part);
+    EXPECT_EQ(part.GetClusterCount(), 1);
+    EXPECT_EQ(part.GetResourceCount(), 2);
+    EXPECT_EQ(part.FindResource(4, kXEKKindPath), first);
+    ASSERT_EQ(part.EnsureElement()->GetModifiedResources().size(), 1u);
+    EXPECT_EQ(part.EnsureElement()->GetModifiedResources()[0], again);
+
+    EXPECT_EQ(part.EnsureElement()->AddResource(nullptr, 0, nullptr), EngineResult::kOutOfMemory);
+    CTestResource tooLarge(27, 1);
+    EXPECT_EQ(part.EnsureElement()->AddResource(&tooLarge, 0, nullptr), CXEKResourcePartElement::kAddKindTooLarge);
+
+    EXPECT_EQ(part.EnsureElement()->RemoveResourceEx(kXEKKindPath, 4, 1, 1), 1);
+    EXPECT_EQ(part.FindResource(4, kXEKKindNone), nullptr);
+    EXPECT_EQ(part.EnsureElement()->RemoveResourceEx(kXEKKindImage, 4, 1, 1), 0);
+}
+
+// Clusters are written in their fixed order whatever the order resources
+// arrived in, after "BaseLoc" relative to the part's folder.
+TEST(ResourceSetTest, ResPartIsWrittenInClusterOrderWithItsBaseLoc)
+{
+    CXEKResourcePart part(nullptr, L"/Doc_0/Pages/Page_0/Res.xml");
+    part.SetFolder(L"Res");
+    Add(part, kXEKKindTable, 30);
+    Add(part, kXEKKindPath, 10);
+    Add(part, kXEKKindDrawParam, 2);
+    Add(part, kXEKKindText, 11);
+    Add(part, kXEKKindColorSpace, 1);
+    Add(part, kXEKKindPath, 12);
+    Add(part, kXEKKindShading, 20, 1);
+    int result = -1;
+    std::string xml = ResText(part, 16, 0x102, &result);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(XmlTextDifference("<Res BaseLoc='Res'><ColorSpaces><ColorSpace ID='1'/></ColorSpaces>"
+                                "<DrawParams><DrawParam ID='2'/></DrawParams>"
+                                "<Paths><Path ID='10'/><Path ID='12'/></Paths>"
+                                "<Shadings><RadialShd ID='20'/></Shadings>"
+                                "<Texts><Text ID='11'/></Texts><Tables><Table ID='30'/></Tables></Res>",
+                                xml),
+              "");
+
+    // Once resolved, the folder is written relative to the part's folder;
+    // a folder equal to the part's own stays whole, without its '/'.
+    EXPECT_EQ(part.GetPartFolder(), L"/Doc_0/Pages/Page_0/Res/");
+    xml = ResText(part, 16, 0x102, &result);
+    EXPECT_NE(xml.find("BaseLoc=\"Res\""), std::string::npos) << xml;
+    CXEKResourcePart same(nullptr, L"/Doc_0/Res.xml");
+    same.SetFolder(L".");
+    EXPECT_EQ(same.GetPartFolder(), L"/Doc_0/");
+    xml = ResText(same, 16, 0x102, &result);
+    EXPECT_EQ(XmlTextDifference("<Res BaseLoc='/Doc_0'/>", xml), "");
+}
+
+class ResourceSetBookTest : public VelmBookTest {};
+
+// Parts load in order and stay in the set when they fail; the written part
+// binds again to the same resources.
+TEST_F(ResourceSetBookTest, PartsLoadInOrderAndAFailedPartStays)
+{
+    Write(L"/Doc_0/Res_0.xml", VelmResPartXml("<DrawParams><DrawParam ID='5'/></DrawParams>"));
+    Write(L"/Doc_0/Res_1.xml", "<Res BaseLoc='Res'><Texts><Text");
+    m_context.SetFormat(0x102, 16);
+    CXEKResourceSet set(nullptr, L"/Doc_0/", nullptr);
+    set.SetContext(&m_context);
+    const std::vector<CWideString> paths = {L"/Doc_0/Res_0.xml", L"/Doc_0/Res_1.xml", L"/Doc_0/Missing.xml"};
+    const int before = m_context.GetDiagLog().GetCount();
+    ASSERT_EQ(set.LoadParts(&paths), 0);
+    EXPECT_EQ(set.LoadParts(nullptr), EngineResult::kInvalidArgument);
+    ASSERT_EQ(set.GetPartCount(), 3);
+    EXPECT_NE(set.FindResource(5, kXEKKindDrawParam), nullptr);
+    EXPECT_EQ(set.GetPartAt(0)->GetPartFolder(), L"/Doc_0/Res/");
+    EXPECT_NE(DescribeFrom(before).find(L":1170:"), std::wstring::npos);
+    std::vector<CWideString> names;
+    set.CollectPartPaths(names);
+    EXPECT_EQ(names, paths);
+}
+
+TEST_F(ResourceSetBookTest, NewPartsAreNamedInTheSetFolder)
+{
+    CXEKResourceSet set(nullptr, L"/Doc_0/", nullptr);
+    set.SetContext(&m_context);
+    CXEKResourceSetElement* element = set.EnsureElement();
+    CXEKResourcePart* made = nullptr;
+    ASSERT_EQ(element->NewPart(99, &made), 0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(set.GetPartAt(0), made);
+    EXPECT_EQ(made->folder, L"Res");
+    EXPECT_EQ(made->parentContainer, &set);
+    CXEKResourcePart* front = nullptr;
+    ASSERT_EQ(element->NewPart(0, &front), 0);
+    EXPECT_EQ(set.GetPartAt(0), front);
+    EXPECT_NE(front->GetPartName(), made->GetPartName());
+    EXPECT_EQ(element->RemovePart(2), EngineResult::kInvalidArgument);
+    EXPECT_EQ(element->RemovePart(0), 0);
+    EXPECT_EQ(set.GetPartCount(), 1);
+
+    CTestResource* resource = new CTestResource(kXEKKindPath, 3);
+    CXEKResourcePart* holder = nullptr;
+    EXPECT_EQ(element->AddResource(resource, 0, &holder), 0);
+    EXPECT_EQ(holder, made);
+    EXPECT_EQ(element->AddResource(nullptr, 0, nullptr), EngineResult::kInvalidArgument);
+
+    CXEKResourceSet noFolder(nullptr, L"", nullptr);
+    noFolder.SetContext(&m_context);
+    EXPECT_EQ(noFolder.EnsureElement()->NewPart(0, nullptr), CXEKResourceSetElement::kNewPartNoFolder);
+}
+
+// A save that writes every part copies the file parts of the resources; a
+// file that cannot be read fails the part instead of leaving it out.
+TEST_F(ResourceSetBookTest, WriteAllFailsOnAFilePartItCannotRead)
+{
+    CXEKResourcePart part(nullptr, L"/Doc_0/Res.xml");
+    part.SetContext(&m_context);
+    ASSERT_EQ(part.EnsureElement()->AddResource(new CFileResource(14, L"/Doc_0/Res/a.mp3"), 1, nullptr), 0);
+    m_context.SetTargetPackage(m_package.get());
+    m_context.SetWriteAll(1);
+    EXPECT_EQ(part.EnsureElement()->WritePart(1, 0x102), CXEKResourcePartElement::kFileUnreadable);
+
+    Write(L"/Doc_0/Res/a.mp3", "ID3 sound");
+    EXPECT_EQ(part.EnsureElement()->WritePart(1, 0x102), 0);
+    std::vector<CWideString> files;
+    part.CollectFilePaths(files);
+    EXPECT_EQ(files, (std::vector<CWideString>{L"/Doc_0/Res/a.mp3", L"/Doc_0/Res.xml"}));
+    m_context.SetWriteAll(0);
+    m_context.SetTargetPackage(nullptr);
+}
+
+}  // namespace ORVIA_UNITY_ID

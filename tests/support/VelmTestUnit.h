@@ -1,0 +1,72 @@
+// A graphic unit for the tests of page objects and their drawing until the
+// real units draw: a rectangle of its own box, filled in one colour, that
+// records the matrices it was drawn under and can refuse hit tests.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "Engine/Render/Device/DrawBrush.h"
+#include "Engine/Render/Device/DrawPath.h"
+#include "Engine/Render/Device/IDrawDevice.h"
+#include "Engine/Render/Device/DeviceGeometry.h"
+#include "Engine/VELM/PageContent/DrawParam.h"
+#include "Engine/VELM/PageContent/GraphicUnit.h"
+
+class CTestRectUnit final : public CXEKGraphicUnit {
+public:
+    CTestRectUnit(int32_t unitId, double l, double t, double r, double b, uint32_t color = 0xFF000000,
+                  int kind = kXEKKindPath)
+        : m_box(l, t, r, b), m_color(color), m_kind(kind)
+    {
+        id = unitId;
+    }
+    int GetResourceKind() const override { return m_kind; }
+    CXEKElement* GetElement() override { return EnsureCompanion<CXEKGraphicUnitElement>(); }
+
+    bool ComputeBounds(const CXEKDrawParam*, double* out) override
+    {
+        if (!m_hasBox)
+            return false;
+        out[0] = m_box.left;
+        out[1] = m_box.top;
+        out[2] = m_box.right;
+        out[3] = m_box.bottom;
+        return true;
+    }
+    bool HitTest(double, double, IDrawDevice*, const CXEKDrawParam*) override { return hits; }
+    void Draw(IDrawDevice* device, const CFloatMatrix& matrix, const CXEKDrawParam* drawParam) override
+    {
+        if (recordDraws)
+            drawn.push_back(matrix);
+        if (device == nullptr)
+            return;
+        std::unique_ptr<CDrawPath> path(device->CreatePath(nullptr));
+        if (path == nullptr)
+            return;
+        AddTransformedRectToPath(matrix, m_box, path.get());
+        device->GetBrush()->SetColor(drawParam != nullptr ? ColorOfDrawParam(drawParam->id) : m_color);
+        device->FillPath(path.get());
+    }
+
+    // The colour a draw parameter stands for in these tests: derived from
+    // its ID, so a reference drawing can repeat it.
+    static uint32_t ColorOfDrawParam(int32_t id)
+    {
+        return 0xFF000000u | ((static_cast<uint32_t>(id) * 2654435761u) & 0xFFFFFFu);
+    }
+    const CDoubleRect& Box() const { return m_box; }
+
+    // A unit without extent: its page object takes its box from the clips.
+    void DropBox() { m_hasBox = false; }
+
+    bool hits = true;
+    bool recordDraws = true;
+    std::vector<CFloatMatrix> drawn;
+
+private:
+    CDoubleRect m_box;
+    uint32_t m_color;
+    int m_kind;
+    bool m_hasBox = true;
+};
