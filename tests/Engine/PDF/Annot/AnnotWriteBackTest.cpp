@@ -13,12 +13,14 @@
 
 #include "Engine/PDF/Annot/AnnotAppearance.h"
 #include "Engine/PDF/Annot/AnnotEditor.h"
+#include "Engine/PDF/Annot/AnnotValues.h"
 #include "Engine/PDF/Annot/MarkupAnnot.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfObject.h"
 #include "Engine/PDF/Object/PdfString.h"
+#include "Engine/PDF/Parser/Parser.h"
 #include "support/PdfAnnotPage.h"
 #include "support/QpdfFixture.h"
 #include "support/ScratchFolder.h"
@@ -145,6 +147,42 @@ TEST_F(AnnotWriteBackTest, CommonAndMarkupKeys)
         c.edit(*Editor(*list, 0), MarkupEditor(*list, 0));
         Object(*list, 0)->WriteBack();
         EXPECT_EQ(Entry(*Object(*list, 0), c.key), c.expected);
+    }
+}
+
+TEST_F(AnnotWriteBackTest, ValueWriters)
+{
+    const double quad[8] = {0, 10, 20, 10, 0, 0, 20, 0.5};
+    const double rgb[3] = {1, 0, 0.5};
+    using Write = std::function<void(CDPKObjectOwner*, CDPKDict&)>;
+    const struct {
+        const char* name;
+        Write write;
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"no line endings remove LE", [](auto* o, auto& d) { DPKWriteLineEndings(o, d, 0, 0); }, "LE", "-"},
+        {"line endings", [](auto* o, auto& d) { DPKWriteLineEndings(o, d, 1, 9); }, "LE", "[/Square/Slash ]"},
+        {"a style out of range adds nothing", [](auto* o, auto& d) { DPKWriteLineEndings(o, d, 5, 12); }, "LE",
+         "[/ClosedArrow ]"},
+        {"cloudy", [](auto* o, auto& d) { DPKWriteBorderEffect(o, d, true, 1.5); }, "BE", "<</I 1.5/S/C>>"},
+        {"not cloudy removes BE", [](auto* o, auto& d) { DPKWriteBorderEffect(o, d, false, 1); }, "BE", "-"},
+        {"quadrilaterals", [&](auto* o, auto& d) { DPKWriteQuadPoints(o, d, quad, 1); }, "QuadPoints",
+         "[ 0 10 20 10 0 0 20 0.5 ]"},
+        {"no quadrilaterals", [&](auto* o, auto& d) { DPKWriteQuadPoints(o, d, quad, 0); }, "QuadPoints", "[ ]"},
+        {"null quadrilaterals leave it", [](auto* o, auto& d) { DPKWriteQuadPoints(o, d, nullptr, 1); }, "QuadPoints",
+         "[ 1 2 3 4 5 6 7 8 ]"},
+        {"interior colour", [&](auto* o, auto& d) { DPKWriteColorArray(o, d, rgb, 3, true); }, "IC", "[ 1 0 0.5 ]"},
+        {"two components leave C", [&](auto* o, auto& d) { DPKWriteColorArray(o, d, rgb, 2, false); }, "C",
+         "[ 0 0 1 ]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto list = pages.List("<</Subtype/Line/Rect[0 0 9 9]/LE[/Circle/Circle]/BE<</S/C>>/C[0 0 1]"
+                               "/QuadPoints[1 2 3 4 5 6 7 8]>>");
+        CDPKAnnotation* annotation = Object(*list, 0);
+        c.write(annotation->Owner()->Parser(), *annotation->Dictionary().GetDict());
+        EXPECT_EQ(Entry(*annotation, c.key), c.expected);
     }
 }
 
