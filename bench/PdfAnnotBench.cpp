@@ -17,7 +17,8 @@
 //   (pdf_set_annot_color, _contents, _border, pdf_update_annot redrawing the
 //   appearance) and saving with do_incremental.
 //   AnnotAppearanceBuild: 1,000,000 builder operations in the highlight and
-//   ink patterns (q gs rg m l h f w d S Q) into one appearance, against
+//   ink patterns (q gs rg m l h f w d S Q; highlights of six lines, strokes
+//   of forty points) into one appearance, against
 //   fz_append_printf writing the same operators and numbers into a
 //   fz_buffer.
 #include <benchmark/benchmark.h>
@@ -463,6 +464,11 @@ void PdfRenderAnnotsRef(benchmark::State& state) { PdfRenderAnnots(state, false)
 
 constexpr int kEditPages = 20;
 constexpr int kBuildOperations = 1000000;
+// The patterns of the build benchmark: a highlight over several lines, an
+// ink stroke of many points, and the operations the two take together.
+constexpr int kHighlightLines = 6;
+constexpr int kInkPoints = 40;
+constexpr int kPatternOperations = 4 + 6 * kHighlightLines + 6 + kInkPoints;
 const double kEditColor[] = {0.2, 0.8, 0.3};
 
 // A fresh copy of the book to edit; "" without the book.
@@ -647,29 +653,32 @@ void AnnotAppearanceBuildOurs(benchmark::State& state)
         CDPKAnnotAppearance* a = editor->BeginAppearance();
         int done = 0;
         for (int i = 0; done < kBuildOperations; ++i) {
-            // Highlight: q gs rg m l l l h f Q (10 operations).
+            // A highlight over kHighlightLines lines: q gs rg, per line
+            // m l l l h f, Q.
             a->SaveState();
             a->SetBlendMode(1);
             a->SetFillColor(yellow, 3);
-            a->MoveTo(Coordinate(i, 0), Coordinate(i, 1));
-            a->LineTo(Coordinate(i, 2), Coordinate(i, 1));
-            a->LineTo(Coordinate(i, 2), Coordinate(i, 3));
-            a->LineTo(Coordinate(i, 0), Coordinate(i, 3));
-            a->ClosePath();
-            a->Fill(true);
+            for (int line = 0; line < kHighlightLines; ++line) {
+                const int k = i * kHighlightLines + line;
+                a->MoveTo(Coordinate(k, 0), Coordinate(k, 1));
+                a->LineTo(Coordinate(k, 2), Coordinate(k, 1));
+                a->LineTo(Coordinate(k, 2), Coordinate(k, 3));
+                a->LineTo(Coordinate(k, 0), Coordinate(k, 3));
+                a->ClosePath();
+                a->Fill(true);
+            }
             a->RestoreState();
-            // Ink: q w d RG m l l l S Q (10 operations).
+            // An ink stroke of kInkPoints points: q w d RG m l... S Q.
             a->SaveState();
             a->SetLineWidth(1.5);
             a->SetDash(0, dash, 2);
             a->SetStrokeColor(yellow, 3);
             a->MoveTo(Coordinate(i, 4), Coordinate(i, 5));
-            a->LineTo(Coordinate(i, 6), Coordinate(i, 7));
-            a->LineTo(Coordinate(i, 8), Coordinate(i, 9));
-            a->LineTo(Coordinate(i, 10), Coordinate(i, 11));
+            for (int point = 1; point < kInkPoints; ++point)
+                a->LineTo(Coordinate(i + point, 6), Coordinate(i + point, 7));
             a->Stroke();
             a->RestoreState();
-            done += 20;
+            done += kPatternOperations;
         }
         bytesWritten = a->ContentLength();
         benchmark::DoNotOptimize(a->Content());
@@ -690,24 +699,26 @@ void AnnotAppearanceBuildRef(benchmark::State& state)
             fz_append_printf(ctx, buf, "q\n");
             fz_append_printf(ctx, buf, "/%s gs\n", "OrviaGS_0");
             fz_append_printf(ctx, buf, "%g %g %g rg\n", 1.0, 0.9, 0.1);
-            fz_append_printf(ctx, buf, "%g %g m\n", Coordinate(i, 0), Coordinate(i, 1));
-            fz_append_printf(ctx, buf, "%g %g l\n", Coordinate(i, 2), Coordinate(i, 1));
-            fz_append_printf(ctx, buf, "%g %g l\n", Coordinate(i, 2), Coordinate(i, 3));
-            fz_append_printf(ctx, buf, "%g %g l\n", Coordinate(i, 0), Coordinate(i, 3));
-            fz_append_printf(ctx, buf, "h\n");
-            fz_append_printf(ctx, buf, "f\n");
+            for (int line = 0; line < kHighlightLines; ++line) {
+                const int k = i * kHighlightLines + line;
+                fz_append_printf(ctx, buf, "%g %g m\n", Coordinate(k, 0), Coordinate(k, 1));
+                fz_append_printf(ctx, buf, "%g %g l\n", Coordinate(k, 2), Coordinate(k, 1));
+                fz_append_printf(ctx, buf, "%g %g l\n", Coordinate(k, 2), Coordinate(k, 3));
+                fz_append_printf(ctx, buf, "%g %g l\n", Coordinate(k, 0), Coordinate(k, 3));
+                fz_append_printf(ctx, buf, "h\n");
+                fz_append_printf(ctx, buf, "f\n");
+            }
             fz_append_printf(ctx, buf, "Q\n");
             fz_append_printf(ctx, buf, "q\n");
             fz_append_printf(ctx, buf, "%g w\n", 1.5);
             fz_append_printf(ctx, buf, "[ %g %g] %g d\n", 3.0, 2.0, 0.0);
             fz_append_printf(ctx, buf, "%g %g %g RG\n", 1.0, 0.9, 0.1);
             fz_append_printf(ctx, buf, "%g %g m\n", Coordinate(i, 4), Coordinate(i, 5));
-            fz_append_printf(ctx, buf, "%g %g l\n", Coordinate(i, 6), Coordinate(i, 7));
-            fz_append_printf(ctx, buf, "%g %g l\n", Coordinate(i, 8), Coordinate(i, 9));
-            fz_append_printf(ctx, buf, "%g %g l\n", Coordinate(i, 10), Coordinate(i, 11));
+            for (int point = 1; point < kInkPoints; ++point)
+                fz_append_printf(ctx, buf, "%g %g l\n", Coordinate(i + point, 6), Coordinate(i + point, 7));
             fz_append_printf(ctx, buf, "S\n");
             fz_append_printf(ctx, buf, "Q\n");
-            done += 20;
+            done += kPatternOperations;
         }
         unsigned char* data = nullptr;
         bytesWritten = static_cast<int64_t>(fz_buffer_storage(ctx, buf, &data));

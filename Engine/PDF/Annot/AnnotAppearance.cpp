@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "Engine/Base/Charset.h"
@@ -57,16 +60,26 @@ public:
         Add(text);
     }
     bool Bad() const { return m_bad; }
-    const char* Text() const { return m_text.c_str(); }
+    const char* Text() const { return m_text; }
 
 private:
+    // Operands are short (at most eleven numbers of a few dozen characters);
+    // a fixed buffer keeps the allocator out of every operation.
     void Add(const char* text)
     {
-        if (!m_text.empty())
-            m_text += ' ';
-        m_text += text;
+        const size_t length = std::strlen(text);
+        const size_t blank = m_length > 0 ? 1 : 0;
+        if (m_length + blank + length >= sizeof(m_text)) {
+            m_bad = true;
+            return;
+        }
+        if (blank != 0)
+            m_text[m_length++] = ' ';
+        std::memcpy(m_text + m_length, text, length + 1);
+        m_length += length;
     }
-    std::string m_text;
+    char m_text[512] = {};
+    size_t m_length = 0;
     bool m_bad = false;
 };
 
@@ -111,23 +124,37 @@ bool CDPKAnnotAppearance::IsActive() const
     return stream != nullptr && stream->IsInMemory() && stream->GetDataHolder() != nullptr;
 }
 
+bool CDPKAnnotAppearance::Reserve(int extra)
+{
+    if (m_content == nullptr) {
+        m_content.reset(static_cast<uint8_t*>(std::calloc(kFirstCapacity, 1)));
+        if (m_content == nullptr)
+            return false;
+        m_capacity = kFirstCapacity;
+    }
+    if (m_length + extra <= m_capacity)
+        return true;
+    int64_t capacity = m_capacity;
+    while (m_length + extra > capacity)
+        capacity *= 2;
+    if (capacity > INT32_MAX)
+        return false;
+    // Growing in place where the allocator can (large blocks are moved by
+    // remapping their pages) keeps a long appearance from touching its whole
+    // content again at every doubling.
+    auto* grown = static_cast<uint8_t*>(std::realloc(m_content.get(), static_cast<size_t>(capacity)));
+    if (grown == nullptr)
+        return false;
+    (void)m_content.release();
+    m_content.reset(grown);
+    m_capacity = static_cast<int>(capacity);
+    return true;
+}
+
 void CDPKAnnotAppearance::Append(const char* piece, int length)
 {
-    if (length <= 0)
+    if (length <= 0 || !Reserve(length))
         return;
-    if (m_content == nullptr) {
-        m_capacity = 256;
-        m_content = std::make_unique<uint8_t[]>(static_cast<size_t>(m_capacity));
-    }
-    if (m_length + length > m_capacity) {
-        int capacity = m_capacity;
-        while (m_length + length > capacity)
-            capacity *= 2;
-        auto grown = std::make_unique<uint8_t[]>(static_cast<size_t>(capacity));
-        std::memcpy(grown.get(), m_content.get(), static_cast<size_t>(m_length));
-        m_content = std::move(grown);
-        m_capacity = capacity;
-    }
     std::memcpy(m_content.get() + m_length, piece, static_cast<size_t>(length));
     m_length += length;
     m_contentChanged = true;
@@ -135,14 +162,21 @@ void CDPKAnnotAppearance::Append(const char* piece, int length)
 
 void CDPKAnnotAppearance::AppendOperation(const char* operands, const char* op)
 {
-    std::string piece;
-    if (operands != nullptr && operands[0] != '\0') {
-        piece += operands;
-        piece += ' ';
+    const size_t operandLength = operands != nullptr ? std::strlen(operands) : 0;
+    const size_t opLength = std::strlen(op);
+    const size_t length = operandLength + (operandLength > 0 ? 1 : 0) + opLength + 1;
+    if (!Reserve(static_cast<int>(length)))
+        return;
+    uint8_t* at = m_content.get() + m_length;
+    if (operandLength > 0) {
+        std::memcpy(at, operands, operandLength);
+        at += operandLength;
+        *at++ = ' ';
     }
-    piece += op;
-    piece += '\n';
-    Append(piece.data(), static_cast<int>(piece.size()));
+    std::memcpy(at, op, opLength);
+    at[opLength] = '\n';
+    m_length += static_cast<int>(length);
+    m_contentChanged = true;
 }
 
 #define ORVIA_APPEARANCE_ACTIVE()                                                                                      \

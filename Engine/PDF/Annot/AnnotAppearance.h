@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -146,6 +147,13 @@ private:
     // just the operator, and a line feed.
     void AppendOperation(const char* operands, const char* op);
     void Append(const char* piece, int length);
+    // Room for extra more bytes: 256 zero bytes at first, then doubling;
+    // false when memory runs out (the piece is then dropped).
+    bool Reserve(int extra);
+    static constexpr int kFirstCapacity = 256;
+    struct CFreeDeleter {
+        void operator()(uint8_t* bytes) const { std::free(bytes); }
+    };
     // One graphics-state resource named OrviaGS_<counter>, then its "gs".
     void AppendNewState(bool opacity, double alpha, int mode);
     // The document's object owner and name pool; null without them.
@@ -164,7 +172,7 @@ private:
     int m_resourceCounter = 0;
     bool m_blend = false;
     bool m_contentChanged = false;
-    std::unique_ptr<uint8_t[]> m_content;
+    std::unique_ptr<uint8_t, CFreeDeleter> m_content;
     int m_length = 0;
     int m_capacity = 0;
 };

@@ -37,22 +37,26 @@ CDPKAnnotationEditor* CDPKMarkupBase::NewEditor() { return new CDPKMarkupBaseEdi
 
 bool CDPKMarkupBase::LinkValue(CDPKAnnotation* target, CDPKValue& out)
 {
-    out = target != nullptr ? target->Dictionary() : CDPKValue();
-    CDPKObject* object = out.GetObject();
-    if (object == nullptr || !out.IsDict())
+    out.SetNull();
+    const CDPKValue& dictionary = target != nullptr ? target->Dictionary() : CDPKValue::None();
+    CDPKObject* object = dictionary.GetObject();
+    if (object == nullptr || !dictionary.IsDict())
         return false;
     // A link is a reference: a target without a number of the file gets one
     // now. One that lived inside the Annots array is written as an object of
     // its own from here on, so it is queued at its new number (the array is
     // written again by the list and refers to it).
     const bool direct = !object->IsIndirect();
-    if (EnsureNumber(out) && direct && m_owner != nullptr) {
+    if (EnsureNumber(dictionary) && direct && m_owner != nullptr) {
         auto record = std::make_unique<CDPKNewObject>();
-        record->value = out;
+        record->value = dictionary;
         record->changeKind = CDPKNewObject::kNew;
         m_owner->QueueObject(std::move(record));
     }
-    return true;
+    // A reference, not the dictionary itself: two annotations that point at
+    // each other (or one at itself) would otherwise hold each other alive.
+    CDPKRef::Create(out, object->GetObjNum(), object->GetGenNum());
+    return !out.IsNull();
 }
 
 void CDPKMarkupBase::WriteShared()

@@ -45,7 +45,7 @@ IDPKMarkupAnnotationEditor* MarkupEditor(IDPKAnnotList& list, unsigned index)
 }
 
 // The entry under key as written: "-" when absent, "ref N G" for a numbered
-// object.
+// object held in place.
 std::string Entry(const CDPKAnnotation& annotation, const char* key)
 {
     CDPKDict* dict = annotation.Dictionary().GetDict();
@@ -219,8 +219,8 @@ TEST_F(AnnotWriteBackTest, LinksAreReferences)
     MarkupEditor(*list, 0)->SetPopup(list->GetAt(1));
     text->WriteBack();
     EXPECT_EQ(Entry(*text, "RT"), "/R");
-    EXPECT_EQ(Entry(*text, "IRT"), "ref 21 0");
-    EXPECT_EQ(Entry(*text, "Popup"), "ref 21 0");
+    EXPECT_EQ(Entry(*text, "IRT"), "21 0 R");
+    EXPECT_EQ(Entry(*text, "Popup"), "21 0 R");
     MarkupEditor(*list, 0)->SetReplyTo(1, list->GetAt(1));
     text->WriteBack();
     EXPECT_EQ(Entry(*text, "RT"), "/Group");
@@ -230,7 +230,7 @@ TEST_F(AnnotWriteBackTest, LinksAreReferences)
     const int next = document->NextObjectNumber();
     MarkupEditor(*list, 0)->SetPopup(list->GetAt(2));
     text->WriteBack();
-    EXPECT_EQ(Entry(*text, "Popup"), "ref " + std::to_string(next) + " 0");
+    EXPECT_EQ(Entry(*text, "Popup"), std::to_string(next) + " 0 R");
     ASSERT_FALSE(document->Queue().empty());
     EXPECT_EQ(document->Queue().back()->changeKind, CDPKNewObject::kNew);
     MarkupEditor(*list, 0)->SetReplyTo(1, nullptr);
