@@ -10,6 +10,17 @@
 //   files' contents).
 //   PdfRenderAnnots: `orvia render annots.pdf --pages 1-20 --dpi 150` to
 //   PGM against `mutool draw -r 150 -c gray`, whole processes.
+//   PdfAnnotEditSave: a fresh copy of the book opened, every highlight of
+//   pages 1-20 given a colour, contents and border width and its appearance
+//   drawn again (removed, begun, the reading kit's highlight pattern), and
+//   the copy saved incrementally; against MuPDF making the same edits
+//   (pdf_set_annot_color, _contents, _border, pdf_update_annot redrawing the
+//   appearance) and saving with do_incremental.
+//   AnnotAppearanceBuild: 1,000,000 builder operations in the highlight and
+//   ink patterns (q gs rg m l h f w d S Q; highlights of six lines, strokes
+//   of forty points) into one appearance, against
+//   fz_append_printf writing the same operators and numbers into a
+//   fz_buffer.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -23,6 +34,8 @@
 #include <vector>
 
 #include "BenchProcess.h"
+#include "Engine/PDF/Annot/AnnotAppearance.h"
+#include "Engine/PDF/Annot/AnnotEditor.h"
 #include "Engine/PDF/Annot/AnnotList.h"
 #include "Engine/PDF/Annot/Annotation.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
@@ -449,9 +462,283 @@ void PdfRenderAnnots(benchmark::State& state, bool ours)
 void PdfRenderAnnotsOurs(benchmark::State& state) { PdfRenderAnnots(state, true); }
 void PdfRenderAnnotsRef(benchmark::State& state) { PdfRenderAnnots(state, false); }
 
+constexpr int kEditPages = 20;
+constexpr int kBuildOperations = 1000000;
+// The patterns of the build benchmark: a highlight over several lines, an
+// ink stroke of many points, and the operations the two take together.
+constexpr int kHighlightLines = 6;
+constexpr int kInkPoints = 40;
+constexpr int kPatternOperations = 4 + 6 * kHighlightLines + 6 + kInkPoints;
+const double kEditColor[] = {0.2, 0.8, 0.3};
+
+// A fresh copy of the book to edit; "" without the book.
+std::string EditCopy()
+{
+    const std::string path = AnnotsBook();
+    if (path.empty())
+        return path;
+    const std::string copy = BesideBenchmark("..") + "/annots-edit.pdf";
+    std::error_code error;
+    std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, error);
+    return error ? std::string() : copy;
+}
+
+// The reading kit's highlight: a multiplied fill of each quadrilateral.
+void DrawHighlight(CDPKAnnotAppearance& a, const double* quads, int count)
+{
+    a.SaveState();
+    a.SetBlendMode(1);
+    a.SetFillColor(kEditColor, 3);
+    for (int q = 0; q < count; ++q) {
+        const double* p = quads + 8 * q;
+        a.MoveTo(p[0], p[1]);
+        a.LineTo(p[2], p[3]);
+        a.LineTo(p[6], p[7]);
+        a.LineTo(p[4], p[5]);
+        a.ClosePath();
+        a.Fill(true);
+    }
+    a.RestoreState();
+}
+
+// The edits and the save; the number of highlights edited, -1 on failure.
+int EditOurs(const std::string& path)
+{
+    CDPKDoc document;
+    const std::wstring wide(path.begin(), path.end());
+    if (document.Open(wide.c_str(), nullptr, 0) != 1)
+        return -1;
+    int edited = 0;
+    std::vector<IDPKPage*> pages;
+    for (int n = 1; n <= kEditPages; ++n) {
+        IDPKPage* page = document.GetPage(n);
+        pages.push_back(page);
+        IDPKAnnotList* list = page != nullptr ? page->GetAnnotList() : nullptr;
+        for (int i = 0; list != nullptr && i < list->GetCount(); ++i) {
+            IDPKAnnotation* a = list->GetAt(static_cast<unsigned>(i));
+            if (a->GetKind() != kDPKAnnotHighlight)
+                continue;
+            auto* editor = static_cast<IDPKAnnotationEditor*>(a->QueryInterface(kDPKAnnotInterfaceEditor));
+            editor->SetColor(3, kEditColor);
+            editor->SetContents(L"Edited highlight");
+            editor->SetBorderWidth(2);
+            editor->RemoveAppearance();
+            const double* quads = nullptr;
+            const int count = static_cast<IDPKTextMarkupAnnotation*>(a->QueryInterface(kDPKAnnotInterfaceTextMarkup))
+                                  ->GetQuadPoints(&quads);
+            DrawHighlight(*editor->BeginAppearance(), quads, count);
+            ++edited;
+        }
+    }
+    const int saved = document.SaveAnnotations(1);
+    for (IDPKPage* page : pages) {
+        if (page != nullptr)
+            document.ReleasePage(page, 0);
+    }
+    return saved == 1 ? edited : -1;
+}
+
+void PdfAnnotEditSaveOurs(benchmark::State& state)
+{
+    DPKInit(nullptr);
+    int edited = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string copy = EditCopy();
+        state.ResumeTiming();
+        if (copy.empty()) {
+            state.SkipWithError("no annots.pdf: the corpus (scripts/fetch-corpus.sh) and qpdf are needed");
+            return;
+        }
+        edited = EditOurs(copy);
+    }
+    if (edited <= 0)
+        state.SkipWithError("no highlight edited");
+    state.counters["highlights"] = edited;
+}
+
+#ifdef ORVIA_HAVE_MUPDF
+struct MupdfEdit {
+    pdf_document* doc = nullptr;
+    int edited = 0;
+};
+
+void EditMupdfPages(fz_context* ctx, const std::string& path, MupdfEdit* e)
+{
+    e->doc = pdf_open_document(ctx, path.c_str());
+    const float color[] = {0.2f, 0.8f, 0.3f};
+    for (int n = 0; n < kEditPages; ++n) {
+        pdf_page* page = pdf_load_page(ctx, e->doc, n);
+        for (pdf_annot* a = pdf_first_annot(ctx, page); a != nullptr; a = pdf_next_annot(ctx, a)) {
+            if (pdf_annot_type(ctx, a) != PDF_ANNOT_HIGHLIGHT)
+                continue;
+            pdf_set_annot_color(ctx, a, 3, color);
+            pdf_set_annot_contents(ctx, a, "Edited highlight");
+            pdf_set_annot_border(ctx, a, 2);
+            pdf_update_annot(ctx, a);
+            ++e->edited;
+        }
+        fz_drop_page(ctx, &page->super);
+    }
+    pdf_write_options options = pdf_default_write_options;
+    options.do_incremental = 1;
+    pdf_save_document(ctx, e->doc, path.c_str(), &options);
+}
+
+int EditMupdf(fz_context* ctx, const std::string& path)
+{
+    MupdfEdit e;
+    MupdfEdit* held = &e;
+    fz_try(ctx) { EditMupdfPages(ctx, path, held); }
+    fz_always(ctx) { pdf_drop_document(ctx, held->doc); }
+    fz_catch(ctx) { held->edited = -1; }
+    return held->edited;
+}
+#endif
+
+void PdfAnnotEditSaveRef(benchmark::State& state)
+{
+#ifdef ORVIA_HAVE_MUPDF
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    fz_set_warning_callback(ctx, [](void*, const char*) {}, nullptr);
+    int edited = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string copy = EditCopy();
+        state.ResumeTiming();
+        if (copy.empty()) {
+            state.SkipWithError("no annots.pdf: the corpus (scripts/fetch-corpus.sh) and qpdf are needed");
+            break;
+        }
+        edited = EditMupdf(ctx, copy);
+    }
+    fz_drop_context(ctx);
+    if (edited <= 0)
+        state.SkipWithError("MuPDF edited no highlight");
+    state.counters["highlights"] = edited;
+#else
+    state.SkipWithError("built without MuPDF");
+#endif
+}
+
+// The numbers of step i of the patterns: a highlight quadrilateral and an
+// ink stroke on an A4 page.
+double Coordinate(int i, int k) { return 36.0 + ((i * 7 + k * 13) % 5000) * 0.1037; }
+
+void AnnotAppearanceBuildOurs(benchmark::State& state)
+{
+    DPKInit(nullptr);
+    PdfFileBuilder b;
+    b.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    b.Object(2, "<</Type/Pages/Count 1/Kids[3 0 R]>>");
+    b.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 600 800]/Annots[<</Subtype/Ink/Rect[0 0 600 800]>>]>>");
+    const int64_t xref = b.XrefTable(4);
+    b.Trailer("/Size 4/Root 1 0 R");
+    b.StartXref(xref);
+    const std::string bytes = b.Text();
+    MemoryFileOp file(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    CDPKDoc document;
+    IDPKPage* page = document.OpenFromFileOp(&file, 0, 0) == 1 ? document.GetPage(1) : nullptr;
+    IDPKAnnotList* list = page != nullptr ? page->GetAnnotList() : nullptr;
+    if (list == nullptr || list->GetCount() != 1) {
+        state.SkipWithError("no annotation to draw into");
+        return;
+    }
+    auto* editor = static_cast<IDPKAnnotationEditor*>(list->GetAt(0)->QueryInterface(kDPKAnnotInterfaceEditor));
+    const double yellow[] = {1, 0.9, 0.1};
+    const double dash[] = {3, 2};
+    int64_t bytesWritten = 0;
+    for (auto _ : state) {
+        editor->RemoveAppearance();
+        CDPKAnnotAppearance* a = editor->BeginAppearance();
+        int done = 0;
+        for (int i = 0; done < kBuildOperations; ++i) {
+            // A highlight over kHighlightLines lines: q gs rg, per line
+            // m l l l h f, Q.
+            a->SaveState();
+            a->SetBlendMode(1);
+            a->SetFillColor(yellow, 3);
+            for (int line = 0; line < kHighlightLines; ++line) {
+                const int k = i * kHighlightLines + line;
+                a->MoveTo(Coordinate(k, 0), Coordinate(k, 1));
+                a->LineTo(Coordinate(k, 2), Coordinate(k, 1));
+                a->LineTo(Coordinate(k, 2), Coordinate(k, 3));
+                a->LineTo(Coordinate(k, 0), Coordinate(k, 3));
+                a->ClosePath();
+                a->Fill(true);
+            }
+            a->RestoreState();
+            // An ink stroke of kInkPoints points: q w d RG m l... S Q.
+            a->SaveState();
+            a->SetLineWidth(1.5);
+            a->SetDash(0, dash, 2);
+            a->SetStrokeColor(yellow, 3);
+            a->MoveTo(Coordinate(i, 4), Coordinate(i, 5));
+            for (int point = 1; point < kInkPoints; ++point)
+                a->LineTo(Coordinate(i + point, 6), Coordinate(i + point, 7));
+            a->Stroke();
+            a->RestoreState();
+            done += kPatternOperations;
+        }
+        bytesWritten = a->ContentLength();
+        benchmark::DoNotOptimize(a->Content());
+    }
+    state.counters["bytes"] = static_cast<double>(bytesWritten);
+    document.ReleasePage(page, 0);
+}
+
+void AnnotAppearanceBuildRef(benchmark::State& state)
+{
+#ifdef ORVIA_HAVE_MUPDF
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    int64_t bytesWritten = 0;
+    for (auto _ : state) {
+        fz_buffer* buf = fz_new_buffer(ctx, 256);
+        int done = 0;
+        for (int i = 0; done < kBuildOperations; ++i) {
+            fz_append_printf(ctx, buf, "q\n");
+            fz_append_printf(ctx, buf, "/%s gs\n", "OrviaGS_0");
+            fz_append_printf(ctx, buf, "%g %g %g rg\n", 1.0, 0.9, 0.1);
+            for (int line = 0; line < kHighlightLines; ++line) {
+                const int k = i * kHighlightLines + line;
+                fz_append_printf(ctx, buf, "%g %g m\n", Coordinate(k, 0), Coordinate(k, 1));
+                fz_append_printf(ctx, buf, "%g %g l\n", Coordinate(k, 2), Coordinate(k, 1));
+                fz_append_printf(ctx, buf, "%g %g l\n", Coordinate(k, 2), Coordinate(k, 3));
+                fz_append_printf(ctx, buf, "%g %g l\n", Coordinate(k, 0), Coordinate(k, 3));
+                fz_append_printf(ctx, buf, "h\n");
+                fz_append_printf(ctx, buf, "f\n");
+            }
+            fz_append_printf(ctx, buf, "Q\n");
+            fz_append_printf(ctx, buf, "q\n");
+            fz_append_printf(ctx, buf, "%g w\n", 1.5);
+            fz_append_printf(ctx, buf, "[ %g %g] %g d\n", 3.0, 2.0, 0.0);
+            fz_append_printf(ctx, buf, "%g %g %g RG\n", 1.0, 0.9, 0.1);
+            fz_append_printf(ctx, buf, "%g %g m\n", Coordinate(i, 4), Coordinate(i, 5));
+            for (int point = 1; point < kInkPoints; ++point)
+                fz_append_printf(ctx, buf, "%g %g l\n", Coordinate(i + point, 6), Coordinate(i + point, 7));
+            fz_append_printf(ctx, buf, "S\n");
+            fz_append_printf(ctx, buf, "Q\n");
+            done += kPatternOperations;
+        }
+        unsigned char* data = nullptr;
+        bytesWritten = static_cast<int64_t>(fz_buffer_storage(ctx, buf, &data));
+        benchmark::DoNotOptimize(data);
+        fz_drop_buffer(ctx, buf);
+    }
+    fz_drop_context(ctx);
+    state.counters["bytes"] = static_cast<double>(bytesWritten);
+#else
+    state.SkipWithError("built without MuPDF");
+#endif
+}
+
 } // namespace
 
 BENCHMARK(PdfAnnotListOurs)->Name("PdfAnnotList/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(PdfAnnotListRef)->Name("PdfAnnotList/ref")->Unit(benchmark::kMillisecond);
 BENCHMARK(PdfRenderAnnotsOurs)->Name("PdfRenderAnnots/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PdfRenderAnnotsRef)->Name("PdfRenderAnnots/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PdfAnnotEditSaveOurs)->Name("PdfAnnotEditSave/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(PdfAnnotEditSaveRef)->Name("PdfAnnotEditSave/ref")->Unit(benchmark::kMillisecond);
+BENCHMARK(AnnotAppearanceBuildOurs)->Name("AnnotAppearanceBuild/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(AnnotAppearanceBuildRef)->Name("AnnotAppearanceBuild/ref")->Unit(benchmark::kMillisecond);

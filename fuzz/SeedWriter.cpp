@@ -60,6 +60,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"pdf_render", PdfRenderSeeds},
         {"pdf_filter_chain", PdfFilterChainSeeds},
         {"pdf_annotations", PdfAnnotationSeeds},
+        {"pdf_annot_edit", PdfAnnotEditSeeds},
         {"pdf_image", PdfImageSeeds},
         {"pdf_colorspace", PdfColorSpaceSeeds},
         {"pdf_function", PdfFunctionSeeds},

@@ -15,6 +15,7 @@
 #include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Graphics/TextList.h"
 #include "fuzz/FuzzTarget.h"
+#include "fuzz/PdfObjectsFile.h"
 #include "fuzz/PdfEngineStart.h"
 #include "support/MemoryFileOp.h"
 
@@ -29,7 +30,7 @@ std::string Fixture(const std::string& content)
     for (int c = 32; c <= 126; ++c)
         widths += std::to_string(250 + 5 * c) + " ";
     const std::string form = "BT /F1 9 Tf 5 5 Td (form) Tj ET /Fm Do";
-    const std::string objects[] = {
+    const std::vector<std::string> objects = {
         "<</Type/Catalog/Pages 2 0 R>>",
         "<</Type/Pages/Count 1/Kids[3 0 R]>>",
         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 100]/Contents 4 0 R"
@@ -44,23 +45,7 @@ std::string Fixture(const std::string& content)
         "/Length " +
             std::to_string(form.size()) + ">>stream\n" + form + "\nendstream",
     };
-    constexpr int kObjects = static_cast<int>(sizeof objects / sizeof objects[0]);
-    std::string file = "%PDF-1.7\n";
-    std::vector<size_t> offsets;
-    for (int i = 0; i < kObjects; ++i) {
-        offsets.push_back(file.size());
-        file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = file.size();
-    file += "xref\n0 " + std::to_string(kObjects + 1) + "\n0000000000 65535 f\r\n";
-    for (size_t offset : offsets) {
-        char entry[24];
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n\r\n", offset);
-        file += entry;
-    }
-    file += "trailer\n<</Size " + std::to_string(kObjects + 1) + "/Root 1 0 R>>\nstartxref\n" + std::to_string(xref) +
-            "\n%%EOF\n";
-    return file;
+    return PdfObjectsFile(objects);
 }
 
 } // namespace

@@ -4,8 +4,13 @@
 // attached files (one that claims a huge Size, one that inflates far).
 #include "fuzz/seeds/SeedFolder.h"
 
+#include <cstring>
+#include <initializer_list>
+#include <limits>
 #include <map>
 #include <string>
+
+#include "fuzz/FuzzInput.h"
 
 #include "support/PdfFileBuilder.h"
 #include "support/PdfMemoryDocument.h"
@@ -53,4 +58,115 @@ void PdfAnnotationSeeds(SeedFolder& seeds)
     AddPdfPages(objects, 3, 2, 4, {{0, "/Annots[" + annots + "]"}, {1, "/Annots 27 0 R"}});
     objects[27] = "[22 0 R <</Subtype/Popup/Parent 22 0 R>>]";
     seeds.Add("every-kind", Text(PdfFileOfObjects(objects)));
+}
+
+namespace {
+
+// The program of the edit target: per step the annotation (0xFF saves),
+// the editor operation and its operands, numbers as raw doubles.
+class EditProgram {
+public:
+    EditProgram& Save()
+    {
+        m_out.Byte(0xFF);
+        return *this;
+    }
+    EditProgram& Op(uint8_t annotation, uint8_t op)
+    {
+        m_out.Byte(annotation).Byte(op);
+        return *this;
+    }
+    EditProgram& Byte(uint8_t b)
+    {
+        m_out.Byte(b);
+        return *this;
+    }
+    EditProgram& U32(uint32_t v)
+    {
+        m_out.U32(v);
+        return *this;
+    }
+    EditProgram& Number(double v)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        m_out.U32(uint32_t(bits)).U32(uint32_t(bits >> 32));
+        return *this;
+    }
+    EditProgram& Numbers(std::initializer_list<double> values)
+    {
+        m_out.Byte(uint8_t(values.size()));
+        for (double v : values)
+            Number(v);
+        return *this;
+    }
+    EditProgram& Text(const std::u32string& text)
+    {
+        m_out.Byte(uint8_t(text.size()));
+        for (char32_t c : text)
+            m_out.U32(uint32_t(c));
+        return *this;
+    }
+    // A builder operation on annotation's appearance (op 10: the one it has).
+    EditProgram& Draw(uint8_t annotation, uint8_t builderOp, bool begin = false)
+    {
+        return Op(annotation, begin ? 9 : 10).Byte(builderOp);
+    }
+    Bytes Done() const { return m_out.Bytes(); }
+
+private:
+    FuzzInputWriter m_out;
+};
+
+} // namespace
+
+void PdfAnnotEditSeeds(SeedFolder& seeds)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+
+    // Every setter on every annotation, the highlight drawn again as the
+    // reading kit draws it, saves in between.
+    EditProgram every;
+    for (uint8_t a = 0; a < 8; ++a) {
+        every.Op(a, 0).U32(4).Op(a, 1).Text(U"n" + std::u32string(1, char32_t('0' + a)));
+        every.Op(a, 2).Text(U"edited \u4E2D").Op(a, 3).Number(100).Number(720).Number(300).Number(700);
+        every.Op(a, 4).Number(2).Op(a, 5).Numbers({3, 2}).Op(a, 6).Numbers({0, 1, 0});
+        every.Op(a, 7).Text(U"D:20240102").Op(a, 16).Text(U"Ann").Op(a, 15).Number(0.5);
+        every.Op(a, 17).Text(U"D:2023").Op(a, 18).Text(U"Callout").Op(a, 13).Byte(1).Op(a, 14).Byte(3).Byte(1);
+    }
+    every.Op(0, 8).Draw(0, 8, true).Draw(0, 7).Byte(1).Draw(0, 23).Numbers({0, 1, 0});
+    every.Draw(0, 11).Number(100).Number(720).Draw(0, 12).Number(300).Number(720);
+    every.Draw(0, 12).Number(300).Number(700).Draw(0, 15).Draw(0, 18).Byte(1).Draw(0, 9);
+    every.Save().Op(3, 0).U32(0).Save();
+    seeds.Add("every-setter", every.Done());
+
+    // Numbers that have no PDF form, in setters and builder operations.
+    EditProgram odd;
+    for (double v : {nan, inf, -inf, 1e300, -1e300}) {
+        odd.Op(2, 3).Number(v).Number(v).Number(v).Number(v).Op(2, 4).Number(v).Op(2, 5).Numbers({v, 1});
+        odd.Op(2, 6).Numbers({v, v, v}).Op(0, 15).Number(v);
+        odd.Draw(2, 0, true).Number(v).Draw(2, 3).Number(v).Draw(2, 4).Number(v).Numbers({1, v});
+        odd.Draw(2, 6).Number(v).Draw(2, 10).Numbers({}).Draw(2, 11).Number(v).Number(1);
+        odd.Draw(2, 16).Number(0).Number(v).Number(1).Number(0).Draw(2, 22).Numbers({v});
+        odd.Draw(2, 27).Number(v).Number(v).Draw(2, 26).Byte(0).U32(0x7FFFFFFF);
+    }
+    odd.Op(2, 0).U32(1).Save();
+    seeds.Add("odd-numbers", odd.Done());
+
+    // Text in both fonts: GBK, WinAnsi, characters neither has, beyond
+    // U+FFFF, and text strings with surrogates.
+    EditProgram text;
+    text.Draw(3, 24, true).Draw(3, 26).Byte(1).U32(12).Draw(3, 29).Text(U"\u4E2D\u6587(x)\\").Number(10).Number(20);
+    text.Draw(3, 26).Byte(0).U32(9).Draw(3, 28).Text(U"\u00E9\u20AC\U0001F600").Draw(3, 25);
+    text.Draw(3, 28).Byte(0xFF).Draw(3, 30).Draw(3, 27).Number(1).Number(2);
+    text.Op(3, 2).Text(U"\U0001F600\U0010FFFF").Op(3, 16).Text(std::u32string(1, char32_t(0xD800))).Save();
+    seeds.Add("text", text.Done());
+
+    // Links to pop-ups and replies, direct dictionaries among them, and
+    // appearances removed from the file.
+    EditProgram links;
+    links.Op(3, 13).Byte(6).Op(3, 14).Byte(0).Byte(7).Op(6, 0).U32(2).Op(0, 8).Op(2, 8).Save();
+    links.Op(0, 13).Byte(8).Op(6, 6).Numbers({1}).Save().Save();
+    seeds.Add("links", links.Done());
 }

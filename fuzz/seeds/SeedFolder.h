@@ -121,3 +121,4 @@ void PdfPathSeeds(SeedFolder& seeds);
 
 // PdfAnnotSeeds.cpp
 void PdfAnnotationSeeds(SeedFolder& seeds);
+void PdfAnnotEditSeeds(SeedFolder& seeds);

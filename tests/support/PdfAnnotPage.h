@@ -15,7 +15,26 @@
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Parser/Parser.h"
+#include "support/MemoryFileOp.h"
 #include "support/PdfMemoryDocument.h"
+
+// What the object writer writes for value, without its line ends and the
+// blanks it puts before delimiters, so that expected texts stay short.
+inline std::string PdfValueText(const CDPKValue& value)
+{
+    MemoryFileOp file({});
+    value.Write(&file);
+    std::string text;
+    const std::vector<uint8_t>& bytes = file.Bytes();
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const char c = static_cast<char>(bytes[i]);
+        const char next = i + 1 < bytes.size() ? static_cast<char>(bytes[i + 1]) : '\0';
+        if (c == '\r' || (c == ' ' && (next == '/' || next == '<' || next == '>' || next == '\r' || next == '\0')))
+            continue;
+        text += c;
+    }
+    return text;
+}
 
 // The read interface id of the annotation at index of list.
 template <typename T>
@@ -36,6 +55,8 @@ public:
         page.GetDict()->Get(array, DPKNames::Annots);
         return std::make_unique<CDPKAnnotList>(book.document.get(), array, kDPKChangeNone);
     }
+
+    static std::string Written(const CDPKValue& value) { return PdfValueText(value); }
 
     // Object 20 of a book, parsed from text (a dictionary, an array ...).
     CDPKValue Value(const std::string& text)

@@ -4,12 +4,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 
+#include "Engine/Base/Charset.h"
 #include "Engine/Base/NumberFormat.h"
+#include "Engine/PDF/Annot/AnnotValues.h"
 #include "Engine/PDF/Annot/Annotation.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Content/ContentInterpreter.h"
+#include "Engine/PDF/Font/FontTables.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
@@ -17,6 +23,7 @@
 #include "Engine/PDF/Object/NamePool.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfStream.h"
+#include "Engine/PDF/Object/PdfString.h"
 #include "Engine/PDF/Object/StreamData.h"
 #include "Engine/PDF/Parser/Parser.h"
 #include "Engine/PDF/Parser/ByteStream.h"
@@ -53,16 +60,26 @@ public:
         Add(text);
     }
     bool Bad() const { return m_bad; }
-    const char* Text() const { return m_text.c_str(); }
+    const char* Text() const { return m_text; }
 
 private:
+    // Operands are short (at most eleven numbers of a few dozen characters);
+    // a fixed buffer keeps the allocator out of every operation.
     void Add(const char* text)
     {
-        if (!m_text.empty())
-            m_text += ' ';
-        m_text += text;
+        const size_t length = std::strlen(text);
+        const size_t blank = m_length > 0 ? 1 : 0;
+        if (m_length + blank + length >= sizeof(m_text)) {
+            m_bad = true;
+            return;
+        }
+        if (blank != 0)
+            m_text[m_length++] = ' ';
+        std::memcpy(m_text + m_length, text, length + 1);
+        m_length += length;
     }
-    std::string m_text;
+    char m_text[512] = {};
+    size_t m_length = 0;
     bool m_bad = false;
 };
 
@@ -107,23 +124,37 @@ bool CDPKAnnotAppearance::IsActive() const
     return stream != nullptr && stream->IsInMemory() && stream->GetDataHolder() != nullptr;
 }
 
+bool CDPKAnnotAppearance::Reserve(int extra)
+{
+    if (m_content == nullptr) {
+        m_content.reset(static_cast<uint8_t*>(std::calloc(kFirstCapacity, 1)));
+        if (m_content == nullptr)
+            return false;
+        m_capacity = kFirstCapacity;
+    }
+    if (m_length + extra <= m_capacity)
+        return true;
+    int64_t capacity = m_capacity;
+    while (m_length + extra > capacity)
+        capacity *= 2;
+    if (capacity > INT32_MAX)
+        return false;
+    // Growing in place where the allocator can (large blocks are moved by
+    // remapping their pages) keeps a long appearance from touching its whole
+    // content again at every doubling.
+    auto* grown = static_cast<uint8_t*>(std::realloc(m_content.get(), static_cast<size_t>(capacity)));
+    if (grown == nullptr)
+        return false;
+    (void)m_content.release();
+    m_content.reset(grown);
+    m_capacity = static_cast<int>(capacity);
+    return true;
+}
+
 void CDPKAnnotAppearance::Append(const char* piece, int length)
 {
-    if (length <= 0)
+    if (length <= 0 || !Reserve(length))
         return;
-    if (m_content == nullptr) {
-        m_capacity = 256;
-        m_content = std::make_unique<uint8_t[]>(static_cast<size_t>(m_capacity));
-    }
-    if (m_length + length > m_capacity) {
-        int capacity = m_capacity;
-        while (m_length + length > capacity)
-            capacity *= 2;
-        auto grown = std::make_unique<uint8_t[]>(static_cast<size_t>(capacity));
-        std::memcpy(grown.get(), m_content.get(), static_cast<size_t>(m_length));
-        m_content = std::move(grown);
-        m_capacity = capacity;
-    }
     std::memcpy(m_content.get() + m_length, piece, static_cast<size_t>(length));
     m_length += length;
     m_contentChanged = true;
@@ -131,14 +162,21 @@ void CDPKAnnotAppearance::Append(const char* piece, int length)
 
 void CDPKAnnotAppearance::AppendOperation(const char* operands, const char* op)
 {
-    std::string piece;
-    if (operands != nullptr && operands[0] != '\0') {
-        piece += operands;
-        piece += ' ';
+    const size_t operandLength = operands != nullptr ? std::strlen(operands) : 0;
+    const size_t opLength = std::strlen(op);
+    const size_t length = operandLength + (operandLength > 0 ? 1 : 0) + opLength + 1;
+    if (!Reserve(static_cast<int>(length)))
+        return;
+    uint8_t* at = m_content.get() + m_length;
+    if (operandLength > 0) {
+        std::memcpy(at, operands, operandLength);
+        at += operandLength;
+        *at++ = ' ';
     }
-    piece += op;
-    piece += '\n';
-    Append(piece.data(), static_cast<int>(piece.size()));
+    std::memcpy(at, op, opLength);
+    at[opLength] = '\n';
+    m_length += static_cast<int>(length);
+    m_contentChanged = true;
 }
 
 #define ORVIA_APPEARANCE_ACTIVE()                                                                                      \
@@ -210,21 +248,38 @@ void CDPKAnnotAppearance::SetFlatness(int flatness)
     AppendOperation(operands.Text(), "i");
 }
 
-void CDPKAnnotAppearance::NewExtGState(const char* name, CDPKValue& out)
+CDPKObjectOwner* CDPKAnnotAppearance::DocumentOwner() const
+{
+    CDPKObjectOwner* owner = m_annotation != nullptr && m_annotation->Owner() != nullptr
+                                 ? m_annotation->Owner()->Parser()
+                                 : nullptr;
+    return owner != nullptr && owner->GetNamePool() != nullptr ? owner : nullptr;
+}
+
+bool CDPKAnnotAppearance::ResourceDict(const char* key, CDPKValue& out)
 {
     out.SetNull();
     CDPKValue dictValue;
     DPKStreamDict(dictValue, m_stream);
     CDPKDict* dict = dictValue.GetDict();
-    CDPKObjectOwner* owner = m_annotation != nullptr && m_annotation->Owner() != nullptr
-                                 ? m_annotation->Owner()->Parser()
-                                 : nullptr;
-    if (dict == nullptr || owner == nullptr || owner->GetNamePool() == nullptr)
-        return;
+    CDPKObjectOwner* owner = DocumentOwner();
+    if (dict == nullptr || owner == nullptr)
+        return false;
     CDPKValue resources;
     ChildDict(dict, DPKNames::Resources, owner, resources);
+    if (resources.GetDict() == nullptr)
+        return false;
+    ChildDict(resources.GetDict(), key, owner, out);
+    return out.GetDict() != nullptr;
+}
+
+void CDPKAnnotAppearance::NewExtGState(const char* name, CDPKValue& out)
+{
+    out.SetNull();
     CDPKValue states;
-    ChildDict(resources.GetDict(), DPKNames::ExtGState, owner, states);
+    if (!ResourceDict(DPKNames::ExtGState, states))
+        return;
+    CDPKObjectOwner* owner = DocumentOwner();
     CDPKValue state;
     CDPKDict::Create(state, owner, 0, 0, 0);
     CDPKDict* gs = state.GetDict();
@@ -240,14 +295,12 @@ void CDPKAnnotAppearance::NewExtGState(const char* name, CDPKValue& out)
         for (const char* key : {DPKNames::CA, DPKNames::ca}) {
             current->Get(value, key);
             if (value.IsNumber()) {
-                const double number = value.GetNumber();
-                value.SetReal(number);
+                DPKMakeReal(value, value.GetNumber());
                 gs->Set(key, value);
             }
         }
     }
-    if (states.GetDict() != nullptr)
-        states.GetDict()->Set(owner->GetNamePool()->Intern(name), state);
+    states.GetDict()->Set(owner->GetNamePool()->Intern(name), state);
     m_currentState = state;
     out = state;
 }
@@ -262,7 +315,7 @@ void CDPKAnnotAppearance::AppendNewState(bool opacity, double alpha, int mode)
     if (CDPKDict* gs = state.GetDict(); gs != nullptr) {
         CDPKValue value;
         if (opacity) {
-            value.SetReal(std::clamp(alpha, 0.0, 1.0));
+            DPKMakeReal(value, std::clamp(alpha, 0.0, 1.0));
             gs->Set(DPKNames::CA, value);
             gs->Set(DPKNames::ca, value);
         } else {
@@ -424,6 +477,249 @@ void CDPKAnnotAppearance::WriteColor(bool stroking, const double* components, in
     static const char* const kStroking[] = {"G", "", "RG", "K"};
     static const char* const kFilling[] = {"g", "", "rg", "k"};
     AppendOperation(operands.Text(), (stroking ? kStroking : kFilling)[count - 1]);
+}
+
+namespace {
+
+// Unicode to WinAnsi codes, from the built-in encoding's glyph names: codes
+// below 0x20 have none.
+const std::vector<std::pair<uint32_t, uint8_t>>& WinAnsiCodes()
+{
+    static const std::vector<std::pair<uint32_t, uint8_t>> codes = [] {
+        std::vector<std::pair<uint32_t, uint8_t>> table;
+        const char* const* names = DPKGetBuiltinEncoding(DPKBuiltinEncoding::WinAnsi);
+        CDPKFontTables* tables = CDPKFontTables::Get();
+        for (int code = 0; names != nullptr && tables != nullptr && code < 256; ++code) {
+            uint32_t values[kDPKMaxGlyphNameValues];
+            if (names[code] != nullptr && tables->GlyphNameToUnicode(names[code], values, 1) == 1)
+                table.emplace_back(values[0], static_cast<uint8_t>(code));
+        }
+        // The first code of a character wins (space and hyphen have two).
+        std::stable_sort(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        table.erase(std::unique(table.begin(), table.end(),
+                                [](const auto& a, const auto& b) { return a.first == b.first; }),
+                    table.end());
+        return table;
+    }();
+    return codes;
+}
+
+// The bytes of text in the font's encoding: GBK for Song, WinAnsi for Helv.
+// A character the encoding lacks becomes "?", so the string keeps its
+// length in characters and stays readable.
+std::string EncodeForFont(const wchar_t* text, bool chinese)
+{
+    std::string bytes;
+    for (const wchar_t* p = text; *p != 0; ++p) {
+        const auto c = static_cast<uint32_t>(*p);
+        if (c < 0x80) {
+            bytes += static_cast<char>(c);
+            continue;
+        }
+        if (chinese) {
+            char out[8];
+            const char* in = reinterpret_cast<const char*>(p);
+            size_t inLeft = sizeof(wchar_t);
+            char* o = out;
+            size_t outLeft = sizeof(out);
+            if (CodeConvert(kConvWideToGBK, &in, &inLeft, &o, &outLeft) >= 0 && inLeft == 0 && o > out) {
+                bytes.append(out, static_cast<size_t>(o - out));
+                continue;
+            }
+            bytes += '?';
+            continue;
+        }
+        const auto& codes = WinAnsiCodes();
+        const auto it = std::lower_bound(codes.begin(), codes.end(), c,
+                                         [](const auto& entry, uint32_t value) { return entry.first < value; });
+        bytes += it != codes.end() && it->first == c ? static_cast<char>(it->second) : '?';
+    }
+    return bytes;
+}
+
+} // namespace
+
+void CDPKAnnotAppearance::BeginText()
+{
+    if (m_textPosition == nullptr) {
+        m_textPosition = std::make_unique<double[]>(2);
+        m_textPosition[0] = 0;
+        m_textPosition[1] = 0;
+    }
+    ORVIA_APPEARANCE_ACTIVE();
+    AppendOperation(nullptr, "BT ");
+}
+
+void CDPKAnnotAppearance::EndText()
+{
+    ORVIA_APPEARANCE_ACTIVE();
+    m_textPosition.reset();
+    AppendOperation(nullptr, "ET ");
+}
+
+void CDPKAnnotAppearance::MakeHelveticaFont(CDPKValue& out)
+{
+    out.SetNull();
+    CDPKObjectOwner* owner = DocumentOwner();
+    if (owner == nullptr)
+        return;
+    CDPKNamePool* names = owner->GetNamePool();
+    CDPKDict::Create(out, owner, 0, 0, 0);
+    CDPKDict* font = out.GetDict();
+    if (font == nullptr)
+        return;
+    CDPKValue value;
+    value.SetName(DPKNames::Font);
+    font->Set(DPKNames::Type, value);
+    value.SetName(DPKNames::Type1);
+    font->Set(DPKNames::Subtype, value);
+    value.SetName(names->Intern("Helvetica"));
+    font->Set(DPKNames::BaseFont, value);
+    // The codes ShowText writes for Helv are WinAnsi codes; saying so keeps
+    // viewers from reading them in the font's own encoding.
+    value.SetName(DPKNames::WinAnsiEncoding);
+    font->Set(DPKNames::Encoding, value);
+}
+
+void CDPKAnnotAppearance::MakeSimSunFont(CDPKValue& out)
+{
+    out.SetNull();
+    CDPKObjectOwner* owner = DocumentOwner();
+    if (owner == nullptr)
+        return;
+    CDPKNamePool* names = owner->GetNamePool();
+    const char* simSun = names->Intern("SimSun");
+    CDPKValue value;
+    const auto integer = [&value](CDPKDict* dict, const char* key, int number) {
+        value.SetInteger(number);
+        dict->Set(key, value);
+    };
+    const auto name = [&value](CDPKDict* dict, const char* key, const char* handle) {
+        value.SetName(handle);
+        dict->Set(key, value);
+    };
+    const auto string = [&value, owner](CDPKDict* dict, const char* key, const char* text) {
+        CDPKString::Create(value, owner, 0, 0, 0, reinterpret_cast<const uint8_t*>(text),
+                           static_cast<int>(std::strlen(text)));
+        dict->Set(key, value);
+    };
+
+    CDPKValue descriptorValue;
+    CDPKDict::Create(descriptorValue, owner, 0, 0, 0);
+    CDPKValue bboxValue;
+    CDPKArray::Create(bboxValue, owner, 0, 0, 0);
+    CDPKValue infoValue;
+    CDPKDict::Create(infoValue, owner, 0, 0, 0);
+    CDPKValue cidFontValue;
+    CDPKDict::Create(cidFontValue, owner, 0, 0, 0);
+    CDPKValue descendantsValue;
+    CDPKArray::Create(descendantsValue, owner, 0, 0, 0);
+    CDPKDict::Create(out, owner, 0, 0, 0);
+    CDPKDict* descriptor = descriptorValue.GetDict();
+    CDPKArray* bbox = bboxValue.GetArray();
+    CDPKDict* info = infoValue.GetDict();
+    CDPKDict* cidFont = cidFontValue.GetDict();
+    CDPKArray* descendants = descendantsValue.GetArray();
+    CDPKDict* font = out.GetDict();
+    if (descriptor == nullptr || bbox == nullptr || info == nullptr || cidFont == nullptr || descendants == nullptr ||
+        font == nullptr) {
+        out.SetNull();
+        return;
+    }
+
+    name(descriptor, DPKNames::Type, DPKNames::FontDescriptor);
+    integer(descriptor, DPKNames::Flags, 32);
+    name(descriptor, DPKNames::FontName, simSun);
+    for (int number : {-8, -145, 1000, 859}) {
+        value.SetInteger(number);
+        bbox->Append(value);
+    }
+    descriptor->Set(DPKNames::FontBBox, bboxValue);
+    integer(descriptor, DPKNames::Ascent, 859);
+    integer(descriptor, DPKNames::Descent, -145);
+    integer(descriptor, DPKNames::CapHeight, 500);
+    integer(descriptor, DPKNames::ItalicAngle, 0);
+    integer(descriptor, DPKNames::StemV, 80);
+
+    string(info, DPKNames::Ordering, "GB1");
+    string(info, DPKNames::Registry, "Adobe");
+    integer(info, DPKNames::Supplement, 2);
+
+    name(cidFont, DPKNames::Type, DPKNames::Font);
+    name(cidFont, DPKNames::Subtype, DPKNames::CIDFontType2);
+    name(cidFont, DPKNames::BaseFont, simSun);
+    integer(cidFont, DPKNames::DW, 1000);
+    cidFont->Set(DPKNames::CIDSystemInfo, infoValue);
+    cidFont->Set(DPKNames::FontDescriptor, descriptorValue);
+    descendants->Append(cidFontValue);
+
+    name(font, DPKNames::Type, DPKNames::Font);
+    name(font, DPKNames::Subtype, DPKNames::Type0);
+    name(font, DPKNames::BaseFont, simSun);
+    name(font, DPKNames::Encoding, names->Intern("GBK-EUC-H"));
+    font->Set(DPKNames::DescendantFonts, descendantsValue);
+}
+
+void CDPKAnnotAppearance::SetFont(bool chinese, int size)
+{
+    ORVIA_APPEARANCE_ACTIVE();
+    CDPKValue fonts;
+    if (!ResourceDict(DPKNames::Font, fonts))
+        return;
+    CDPKValue font;
+    if (chinese)
+        MakeSimSunFont(font);
+    else
+        MakeHelveticaFont(font);
+    if (!font.IsDict())
+        return;
+    const char* name = chinese ? "Song" : "Helv";
+    fonts.GetDict()->Set(DocumentOwner()->GetNamePool()->Intern(name), font);
+    m_chineseFont = chinese;
+    char operands[32];
+    std::snprintf(operands, sizeof(operands), "/%s %d", name, size);
+    AppendOperation(operands, "Tf");
+}
+
+void CDPKAnnotAppearance::MoveText(double x, double y)
+{
+    ORVIA_APPEARANCE_ACTIVE();
+    // Outside a text object the offset is taken from the origin.
+    const double fromX = m_textPosition != nullptr ? m_textPosition[0] : 0;
+    const double fromY = m_textPosition != nullptr ? m_textPosition[1] : 0;
+    CAnnotOperands operands;
+    operands.Number(x - fromX);
+    operands.Number(y - fromY);
+    if (operands.Bad())
+        return;
+    AppendOperation(operands.Text(), "Td");
+    if (m_textPosition != nullptr) {
+        m_textPosition[0] = x;
+        m_textPosition[1] = y;
+    }
+}
+
+void CDPKAnnotAppearance::ShowText(const wchar_t* text)
+{
+    ORVIA_APPEARANCE_ACTIVE();
+    if (text == nullptr)
+        return;
+    const std::string bytes = EncodeForFont(text, m_chineseFont);
+    std::string piece = "(";
+    for (const char c : bytes) {
+        if (c == '(' || c == ')' || c == '\\')
+            piece += '\\';
+        piece += c;
+    }
+    piece += ')';
+    AppendOperation(piece.c_str(), "Tj");
+}
+
+void CDPKAnnotAppearance::ShowTextAt(const wchar_t* text, double x, double y)
+{
+    ORVIA_APPEARANCE_ACTIVE();
+    MoveText(x, y);
+    ShowText(text);
 }
 
 void CDPKAnnotAppearance::Reset()

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,7 @@ class CDPKAnnotation;
 class CDPKDisplayList;
 class CDPKGraphicsList;
 class CDPKGState;
+class CDPKObjectOwner;
 class CDPKParser;
 class CDPKResourceCache;
 class CDPKResources;
@@ -43,7 +45,6 @@ public:
     CDPKAnnotAppearance(CDPKAnnotation* annotation, const CDPKValue& stream);
     CDPKAnnotAppearance(const CDPKAnnotAppearance&) = delete;
     CDPKAnnotAppearance& operator=(const CDPKAnnotAppearance&) = delete;
-    virtual ~CDPKAnnotAppearance();
 
     // The builder's operations; their order is the interface's slot order.
     virtual void SetLineWidth(double width);
@@ -77,9 +78,24 @@ public:
     // 1, 3 or 4 components; any other count writes nothing.
     virtual void SetStrokeColor(const double* components, int count);
     virtual void SetFillColor(const double* components, int count);
+    // A text object: BeginText makes the text position record (at 0, 0)
+    // even over a stream from the file; EndText frees it.
+    virtual void BeginText();
+    virtual void EndText();
+    // Helv (Helvetica, WinAnsi codes) or, for chinese, Song (SimSun through
+    // GBK-EUC-H) at an integer size.
+    virtual void SetFont(bool chinese, int size);
+    // Moves to an absolute position; the content gets the offset from the
+    // last one.
+    virtual void MoveText(double x, double y);
+    // The text in the selected font's encoding as a literal string; a
+    // character the encoding lacks is written as "?".
+    virtual void ShowText(const wchar_t* text);
+    virtual void ShowTextAt(const wchar_t* text, double x, double y);
     // Empties the content and drops the Font and ExtGState resources; the
     // resource counter and the current graphics state stay.
     virtual void Reset();
+    virtual ~CDPKAnnotAppearance();
 
     // Stores the content as the in-memory stream's data and its Length. The
     // content stays, so a later flush writes it again with what followed.
@@ -88,10 +104,16 @@ public:
     // A new ExtGState dictionary under name in the stream's Resources,
     // inheriting BM, CA and ca from the current one; it becomes current.
     void NewExtGState(const char* name, CDPKValue& out);
+    // The two built-in font dictionaries, direct and owned by the document.
+    void MakeHelveticaFont(CDPKValue& out);
+    void MakeSimSunFont(CDPKValue& out);
 
     // True over a stream whose data the engine holds in memory.
     bool IsActive() const;
     bool ContentChanged() const { return m_contentChanged; }
+    // The content went into the file: only what is drawn from now on counts
+    // as changed.
+    void MarkSaved() { m_contentChanged = false; }
     const uint8_t* Content() const { return m_content.get(); }
     int ContentLength() const { return m_length; }
 
@@ -125,18 +147,32 @@ private:
     // just the operator, and a line feed.
     void AppendOperation(const char* operands, const char* op);
     void Append(const char* piece, int length);
+    // Room for extra more bytes: 256 zero bytes at first, then doubling;
+    // false when memory runs out (the piece is then dropped).
+    bool Reserve(int extra);
+    static constexpr int kFirstCapacity = 256;
+    struct CFreeDeleter {
+        void operator()(uint8_t* bytes) const { std::free(bytes); }
+    };
     // One graphics-state resource named OrviaGS_<counter>, then its "gs".
     void AppendNewState(bool opacity, double alpha, int mode);
+    // The document's object owner and name pool; null without them.
+    CDPKObjectOwner* DocumentOwner() const;
+    // The stream dictionary's Resources and its sub-dictionary under key,
+    // made where missing; false when the stream has no dictionary.
+    bool ResourceDict(const char* key, CDPKValue& out);
 
     CDPKValue m_stream;
     CDPKValue m_currentState;
     std::vector<CDPKValue> m_savedStates;
     CDPKAnnotation* m_annotation; // not owned
     std::unique_ptr<double[]> m_textPosition;
+    // The font of the last SetFont decides the bytes ShowText writes.
+    bool m_chineseFont = false;
     int m_resourceCounter = 0;
     bool m_blend = false;
     bool m_contentChanged = false;
-    std::unique_ptr<uint8_t[]> m_content;
+    std::unique_ptr<uint8_t, CFreeDeleter> m_content;
     int m_length = 0;
     int m_capacity = 0;
 };

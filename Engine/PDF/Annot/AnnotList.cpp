@@ -159,10 +159,32 @@ void CDPKAnnotList::RemoveAll()
         m_changeState = kDPKChangeChanged;
 }
 
-int CDPKAnnotList::Commit()
+void CDPKAnnotList::MarkSaved()
 {
     for (const auto& annotation : m_annotations)
+        annotation->MarkSaved();
+    m_deletionSaved = m_changeState == kDPKChangeDeleted;
+    if (m_changeState == kDPKChangeChanged || m_changeState == kDPKChangeNew)
+        m_changeState = kDPKChangeNone;
+}
+
+int CDPKAnnotList::Commit()
+{
+    // A list whose removal is in the file already has nothing more to say.
+    if (m_changeState == kDPKChangeDeleted && m_deletionSaved)
+        return 0;
+    bool arrayChanged = false;
+    for (const auto& annotation : m_annotations) {
+        const bool direct = !IsIndirect(annotation->Dictionary());
         annotation->Commit();
+        // A dictionary inside the array reaches the file only with the
+        // array; it also has to be written again when it became an object
+        // of its own (a pop-up or reply target that is now referred to).
+        if (direct && (annotation->GetChangeState() != kDPKChangeNone || IsIndirect(annotation->Dictionary())))
+            arrayChanged = true;
+    }
+    if (arrayChanged && m_changeState == kDPKChangeNone)
+        m_changeState = kDPKChangeChanged;
     if (m_changeState == kDPKChangeNone)
         return 0;
     if (!IsIndirect(m_annots))

@@ -49,6 +49,9 @@ public:
     int Commit();
     // Nothing to write back for the list itself.
     void WriteBack() {}
+    // After a save that wrote the update: the list and its annotations
+    // count as unchanged, so the next save writes only what changes after.
+    void MarkSaved();
 
     // Removes every annotation: those read from the file are queued to be
     // freed, all are destroyed, the array is emptied, and an unchanged list
@@ -72,4 +75,6 @@ private:
     CDPKValue m_annots;
     std::vector<std::unique_ptr<CDPKAnnotation>> m_annotations;
     bool m_blend = false;
+    // The list was removed and that removal is saved.
+    bool m_deletionSaved = false;
 };

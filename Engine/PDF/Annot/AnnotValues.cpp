@@ -6,12 +6,16 @@
 #include <functional>
 #include <new>
 
+#include "Engine/Base/Charset.h"
 #include "Engine/PDF/Core/TextString.h"
 #include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfObject.h"
+#include "Engine/PDF/Object/NamePool.h"
+#include "Engine/PDF/Object/ObjectOwner.h"
+#include "Engine/PDF/Object/PdfScalars.h"
 #include "Engine/PDF/Object/PdfString.h"
 
 namespace {
@@ -351,4 +355,119 @@ void DPKClearFileSpec(CDPKFileSpec& record)
     record.m_checkSum.clear();
     record.m_data.reset();
     record.m_stream.Drop();
+}
+
+void DPKMakeReal(CDPKValue& out, double value)
+{
+    // -1: the number of a direct real.
+    CDPKReal::Create(out, -1, 0, value);
+}
+
+void DPKMakeRealArray(CDPKValue& out, CDPKObjectOwner* owner, const double* values, size_t count)
+{
+    CDPKArray::Create(out, owner, 0, 0, 0);
+    CDPKArray* array = out.GetArray();
+    for (size_t i = 0; array != nullptr && i < count; ++i) {
+        CDPKValue number;
+        DPKMakeReal(number, values[i]);
+        array->Append(number);
+    }
+}
+
+void DPKWriteColorArray(CDPKObjectOwner* owner, CDPKDict& dict, const double* color, int count, bool interior)
+{
+    if (color == nullptr || (count != 1 && count != 3 && count != 4))
+        return;
+    CDPKValue array;
+    DPKMakeRealArray(array, owner, color, static_cast<size_t>(count));
+    if (array.IsArray())
+        dict.Set(interior ? DPKNames::IC : DPKNames::C, array);
+}
+
+void DPKWriteQuadPoints(CDPKObjectOwner* owner, CDPKDict& dict, const double* quads, int count)
+{
+    if (quads == nullptr)
+        return;
+    CDPKValue array;
+    DPKMakeRealArray(array, owner, quads, static_cast<size_t>(std::max(count, 0)) * kQuadNumbers);
+    if (array.IsArray())
+        dict.Set(DPKNames::QuadPoints, array);
+}
+
+void DPKWriteLineEndings(CDPKObjectOwner* owner, CDPKDict& dict, int start, int end)
+{
+    if (start == kDPKLineEndingNone && end == kDPKLineEndingNone) {
+        dict.Remove(DPKNames::LE);
+        return;
+    }
+    CDPKValue array;
+    CDPKArray::Create(array, owner, 0, 0, 0);
+    CDPKArray* styles = array.GetArray();
+    if (styles == nullptr || owner == nullptr || owner->GetNamePool() == nullptr)
+        return;
+    for (int style : {start, end}) {
+        const char* name = DPKLineEndingName(style);
+        if (name == nullptr)
+            continue;
+        CDPKValue value;
+        value.SetName(owner->GetNamePool()->Intern(name));
+        styles->Append(value);
+    }
+    dict.Set(DPKNames::LE, array);
+}
+
+void DPKWriteBorderEffect(CDPKObjectOwner* owner, CDPKDict& dict, bool cloudy, double intensity)
+{
+    if (!cloudy) {
+        dict.Remove(DPKNames::BE);
+        return;
+    }
+    CDPKValue effect;
+    CDPKDict::Create(effect, owner, 0, 0, 0);
+    CDPKDict* be = effect.GetDict();
+    if (be == nullptr)
+        return;
+    CDPKValue value;
+    value.SetName(DPKNames::C);
+    be->Set(DPKNames::S, value);
+    DPKMakeReal(value, intensity);
+    be->Set(DPKNames::I, value);
+    dict.Set(DPKNames::BE, effect);
+}
+
+void DPKWideToTextString(CDPKValue& out, CDPKObjectOwner* owner, const wchar_t* text)
+{
+    std::vector<uint8_t> bytes;
+    const auto unit = [&bytes](uint32_t u) {
+        bytes.push_back(static_cast<uint8_t>(u >> 8));
+        bytes.push_back(static_cast<uint8_t>(u & 0xFF));
+    };
+    for (const wchar_t* p = text; p != nullptr && *p != 0; ++p) {
+        if (bytes.empty()) {
+            bytes.push_back(0xFE);
+            bytes.push_back(0xFF);
+        }
+        const auto c = static_cast<uint32_t>(*p);
+        // Beyond the 16 bits of one unit a character takes a surrogate
+        // pair; cut to 16 bits it would read back as another character.
+        if (c > 0xFFFF && c <= 0x10FFFF) {
+            unit(0xD800 + ((c - 0x10000) >> 10));
+            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else if (c > 0x10FFFF) {
+            unit(0xFFFD);
+        } else {
+            unit(c);
+        }
+    }
+    CDPKString::Create(out, owner, 0, 0, 0, bytes.empty() ? nullptr : bytes.data(), static_cast<int>(bytes.size()));
+}
+
+bool DPKWideToDateString(CDPKValue& out, CDPKObjectOwner* owner, const wchar_t* text)
+{
+    std::unique_ptr<char[]> narrow(text != nullptr ? WideToNarrowPath(text, kCodePageLocale) : nullptr);
+    if (narrow == nullptr)
+        return false;
+    CDPKString::Create(out, owner, 0, 0, 0, reinterpret_cast<const uint8_t*>(narrow.get()),
+                       static_cast<int>(std::strlen(narrow.get())));
+    return out.GetString() != nullptr;
 }

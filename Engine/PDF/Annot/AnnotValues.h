@@ -16,6 +16,7 @@
 
 class CDPKArray;
 class CDPKObject;
+class CDPKObjectOwner;
 
 // LE: start and end style (0 None ... 9 Slash). Only a pair is read; an
 // element that is no known name takes the style before it (None first).
@@ -74,6 +75,31 @@ void DPKReadNameCode(const CDPKDict& dict, const char* key, const char* const (&
 // The string under key as wide text; null when absent, of another kind or
 // empty.
 std::unique_ptr<wchar_t[]> DPKReadTextEntry(const CDPKDict& dict, const char* key);
+
+// The writers put fields back into an annotation dictionary as new direct
+// values of owner (the document's object owner); numbers become reals.
+
+// A direct real, written with at most three decimals.
+void DPKMakeReal(CDPKValue& out, double value);
+// A new direct array of the numbers as reals.
+void DPKMakeRealArray(CDPKValue& out, CDPKObjectOwner* owner, const double* values, size_t count);
+// IC (interior) or C: 1, 3 or 4 components; another count or no colour
+// leaves the dictionary alone.
+void DPKWriteColorArray(CDPKObjectOwner* owner, CDPKDict& dict, const double* color, int count, bool interior);
+// QuadPoints: eight numbers per quadrilateral (an empty array for count 0);
+// nothing for null quadrilaterals.
+void DPKWriteQuadPoints(CDPKObjectOwner* owner, CDPKDict& dict, const double* quads, int count);
+// LE: both None removes it; a style outside 0-9 adds no element.
+void DPKWriteLineEndings(CDPKObjectOwner* owner, CDPKDict& dict, int start, int end);
+// BE << /S /C /I intensity >> when cloudy; removed otherwise.
+void DPKWriteBorderEffect(CDPKObjectOwner* owner, CDPKDict& dict, bool cloudy, double intensity);
+
+// A text string of wide text: FE FF and UTF-16BE, characters above U+FFFF
+// as surrogate pairs; empty text gives an empty string.
+void DPKWideToTextString(CDPKValue& out, CDPKObjectOwner* owner, const wchar_t* text);
+// A date string: the text in the locale's code set; false when it cannot
+// be converted.
+bool DPKWideToDateString(CDPKValue& out, CDPKObjectOwner* owner, const wchar_t* text);
 
 // The embedded files of one annotation list: the decoded bytes of each file
 // stream, decoded once however many annotations name it, and the list's

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <string>
 
 #include "Engine/Base/WideString.h"
 #include "Engine/PDF/Annot/AnnotAppearance.h"
+#include "Engine/PDF/Annot/AnnotEditor.h"
 #include "Engine/PDF/Annot/AnnotValues.h"
 #include "Engine/PDF/Annot/LinkAnnot.h"
 #include "Engine/PDF/Annot/MarkupAnnot.h"
@@ -18,14 +20,20 @@
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/NewObject.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/PDF/Object/NamePool.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
+#include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Object/PdfString.h"
+#include "Engine/PDF/Object/StreamData.h"
+#include "Engine/PDF/Parser/Parser.h"
 
 namespace {
 
 constexpr int kFlagHidden = 2;
 constexpr int kFlagNoView = 32;
+// A width this close to 1 is the default border and is not written.
+constexpr double kDefaultTolerance = 0.0001;
 
 template <typename T>
 std::unique_ptr<CDPKAnnotation> Make(CDPKDoc* owner, int kind)
@@ -125,9 +133,21 @@ void* CDPKAnnotation::QueryInterface(int id)
         return this;
     if (id == kDPKAnnotInterfaceAnnotation)
         return static_cast<IDPKAnnotation*>(this);
-    // Editors come with the editing of annotations; none is made here.
+    if (id == kDPKAnnotInterfaceEditor) {
+        auto* editor = static_cast<CDPKAnnotationEditor*>(GetEditor());
+        return editor != nullptr ? static_cast<IDPKAnnotationEditor*>(editor) : nullptr;
+    }
     return nullptr;
 }
+
+CDPKChangeTracker* CDPKAnnotation::GetEditor()
+{
+    if (m_editor == nullptr)
+        m_editor = NewEditor();
+    return m_editor;
+}
+
+CDPKAnnotationEditor* CDPKAnnotation::NewEditor() { return new CDPKAnnotationEditor(this); }
 
 void CDPKAnnotation::Read(const CDPKValue& dictionary)
 {
@@ -235,6 +255,23 @@ bool CDPKAnnotation::HitTest(CDPKAnnotation* annotation, double x, double y, DPK
     return true;
 }
 
+CDPKObjectOwner* CDPKAnnotation::ObjectOwner() const
+{
+    CDPKParser* parser = m_owner != nullptr ? m_owner->Parser() : nullptr;
+    return parser != nullptr && parser->GetNamePool() != nullptr ? parser : nullptr;
+}
+
+bool CDPKAnnotation::EnsureNumber(const CDPKValue& value)
+{
+    const CDPKObject* object = value.GetObject();
+    if (m_owner == nullptr || object == nullptr)
+        return false;
+    if (object->IsIndirect() && object->GetObjNum() > 0 && object->GetGenNum() >= 0)
+        return false;
+    m_owner->AllocObjectNumber(value);
+    return true;
+}
+
 void CDPKAnnotation::Commit()
 {
     if (m_owner == nullptr || m_changeState == kDPKChangeNone)
@@ -242,8 +279,10 @@ void CDPKAnnotation::Commit()
     auto record = std::make_unique<CDPKNewObject>();
     record->value = m_dictionary;
     if (m_changeState == kDPKChangeNew) {
+        // Numbered before its keys are written: a pop-up written back
+        // before or after refers to this number, never to a provisional one.
+        EnsureNumber(m_dictionary);
         WriteBack();
-        m_owner->AllocObjectNumber(m_dictionary);
         record->changeKind = CDPKNewObject::kNew;
     } else if (m_changeState == kDPKChangeDeleted) {
         record->changeKind = CDPKNewObject::kFreed;
@@ -252,4 +291,231 @@ void CDPKAnnotation::Commit()
         record->changeKind = CDPKNewObject::kChanged;
     }
     m_owner->QueueObject(std::move(record));
+}
+
+void CDPKAnnotation::MarkSaved()
+{
+    if (m_changeState == kDPKChangeChanged || m_changeState == kDPKChangeNew)
+        m_changeState = kDPKChangeNone;
+    if (m_appearance != nullptr)
+        m_appearance->MarkSaved();
+}
+
+void CDPKAnnotation::WriteBack()
+{
+    CDPKDict* dict = m_dictionary.GetDict();
+    if (dict == nullptr || ObjectOwner() == nullptr)
+        return;
+    if (const char* subtype = SubtypeName(m_kind); subtype != nullptr) {
+        CDPKValue value;
+        value.SetName(ObjectOwner()->GetNamePool()->Intern(subtype));
+        dict->Set(DPKNames::Subtype, value);
+    }
+    WriteKind();
+    WriteShared();
+}
+
+bool CDPKAnnotation::UsesBorderStyle() const
+{
+    switch (m_kind) {
+    case kDPKAnnotFreeText:
+    case kDPKAnnotInk:
+    case kDPKAnnotLine:
+    case kDPKAnnotPolygon:
+    case kDPKAnnotPolyLine:
+    case kDPKAnnotSquare:
+    case kDPKAnnotCircle:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CDPKAnnotation::WriteCommon()
+{
+    CDPKDict* dict = m_dictionary.GetDict();
+    CDPKObjectOwner* owner = ObjectOwner();
+    if (dict == nullptr || owner == nullptr)
+        return;
+    CDPKValue value;
+    if (m_flags != 0) {
+        value.SetInteger(m_flags);
+        dict->Set(DPKNames::F, value);
+    } else {
+        dict->Remove(DPKNames::F);
+    }
+    const auto text = [&](const char* key, const wchar_t* field) {
+        if (field == nullptr) {
+            dict->Remove(key);
+            return;
+        }
+        DPKWideToTextString(value, owner, field);
+        if (value.GetString() != nullptr)
+            dict->Set(key, value);
+    };
+    text(DPKNames::NM, m_name.get());
+    text(DPKNames::Contents, m_contents.get());
+
+    const double rect[4] = {m_rect.left, m_rect.bottom, m_rect.right, m_rect.top};
+    DPKMakeRealArray(value, owner, rect, 4);
+    if (value.IsArray())
+        dict->Set(DPKNames::Rect, value);
+
+    const bool defaultWidth = std::fabs(m_borderWidth - 1.0) <= kDefaultTolerance;
+    const bool dashed = !m_dash.empty();
+    if (UsesBorderStyle()) {
+        if (defaultWidth && !dashed) {
+            dict->Remove(DPKNames::BS);
+        } else {
+            CDPKValue bs;
+            dict->Get(bs, DPKNames::BS);
+            if (!bs.IsDict())
+                CDPKDict::Create(bs, owner, 0, 0, 0);
+            if (CDPKDict* style = bs.GetDict(); style != nullptr) {
+                if (defaultWidth) {
+                    style->Remove(DPKNames::W);
+                } else {
+                    DPKMakeReal(value, m_borderWidth);
+                    style->Set(DPKNames::W, value);
+                }
+                if (dashed) {
+                    DPKMakeRealArray(value, owner, m_dash.data(), m_dash.size());
+                    style->Set(DPKNames::D, value);
+                    value.SetName(DPKNames::D);
+                    style->Set(DPKNames::S, value);
+                } else {
+                    style->Remove(DPKNames::D);
+                    style->Remove(DPKNames::S);
+                }
+                dict->Set(DPKNames::BS, bs);
+            }
+        }
+    } else if (defaultWidth && !dashed) {
+        dict->Remove(DPKNames::Border);
+    } else {
+        const double numbers[3] = {0, 0, m_borderWidth};
+        CDPKValue border;
+        DPKMakeRealArray(border, owner, numbers, 3);
+        if (CDPKArray* array = border.GetArray(); array != nullptr) {
+            if (dashed) {
+                DPKMakeRealArray(value, owner, m_dash.data(), m_dash.size());
+                array->Append(value);
+            }
+            dict->Set(DPKNames::Border, border);
+        }
+    }
+
+    if (m_color.empty())
+        dict->Remove(DPKNames::C);
+    else
+        DPKWriteColorArray(owner, *dict, m_color.data(), static_cast<int>(m_color.size()), false);
+
+    if (m_modDate == nullptr)
+        dict->Remove(DPKNames::M);
+    else if (DPKWideToDateString(value, owner, m_modDate.get()))
+        dict->Set(DPKNames::M, value);
+
+    if (m_appearance != nullptr && m_appearance->ContentChanged() && m_appearance->Stream().IsStream()) {
+        CDPKValue ap;
+        dict->Get(ap, DPKNames::AP);
+        if (!ap.IsDict()) {
+            CDPKDict::Create(ap, owner, 0, 0, 0);
+            dict->Set(DPKNames::AP, ap);
+        }
+        m_appearance->Flush();
+        const CDPKValue& stream = m_appearance->Stream();
+        if (CDPKDict* appearances = ap.GetDict(); appearances != nullptr)
+            appearances->Set(DPKNames::N, stream);
+        // A stream saved before keeps its number and is written again there.
+        const bool fresh = EnsureNumber(stream);
+        auto record = std::make_unique<CDPKNewObject>();
+        record->value = stream;
+        record->changeKind = fresh ? CDPKNewObject::kNew : CDPKNewObject::kChanged;
+        m_owner->QueueObject(std::move(record));
+    }
+}
+
+CDPKAnnotAppearance* CDPKAnnotation::BeginAppearance()
+{
+    if (m_appearance != nullptr)
+        return m_appearance.get();
+    CDPKObjectOwner* owner = ObjectOwner();
+    if (owner == nullptr)
+        return nullptr;
+    CDPKValue dictValue;
+    CDPKDict::Create(dictValue, owner, 0, 0, 0);
+    CDPKDict* dict = dictValue.GetDict();
+    if (dict == nullptr)
+        return nullptr;
+    CDPKValue value;
+    value.SetName(DPKNames::XObject);
+    dict->Set(DPKNames::Type, value);
+    value.SetName(DPKNames::Form);
+    dict->Set(DPKNames::Subtype, value);
+    value.SetInteger(1);
+    dict->Set(DPKNames::FormType, value);
+    value.SetName(DPKNames::FlateDecode);
+    dict->Set(DPKNames::Filter, value);
+    const double bbox[4] = {m_rect.left, m_rect.bottom, m_rect.right, m_rect.top};
+    DPKMakeRealArray(value, owner, bbox, 4);
+    dict->Set(DPKNames::BBox, value);
+    CDPKValue matrix;
+    CDPKArray::Create(matrix, owner, 0, 0, 0);
+    if (CDPKArray* m = matrix.GetArray(); m != nullptr) {
+        for (int number : {1, 0, 0, 1}) {
+            value.SetInteger(number);
+            m->Append(value);
+        }
+        for (double offset : {-m_rect.left, -m_rect.bottom}) {
+            DPKMakeReal(value, offset);
+            m->Append(value);
+        }
+    }
+    dict->Set(DPKNames::Matrix, matrix);
+    CDPKValue resources;
+    CDPKDict::Create(resources, owner, 0, 0, 0);
+    CDPKValue procSet;
+    CDPKArray::Create(procSet, owner, 0, 0, 0);
+    if (resources.GetDict() != nullptr && procSet.GetArray() != nullptr) {
+        value.SetName(DPKNames::PDF);
+        procSet.GetArray()->Append(value);
+        resources.GetDict()->Set(DPKNames::ProcSet, procSet);
+    }
+    dict->Set(DPKNames::Resources, resources);
+
+    CDPKStreamData* holder = CDPKStreamData::Create();
+    if (holder == nullptr)
+        return nullptr;
+    if (!holder->SetDataAndDict(owner, nullptr, 0, dictValue)) {
+        delete holder;
+        return nullptr;
+    }
+    // Object 0 until the save gives the stream a number of the document.
+    CDPKValue stream;
+    CDPKStream::CreateInMemory(stream, owner, 1, 0, 0, holder);
+    if (!stream.IsStream())
+        return nullptr;
+    m_appearance = std::make_unique<CDPKAnnotAppearance>(this, stream);
+    return m_appearance.get();
+}
+
+void CDPKAnnotation::RemoveAppearance()
+{
+    if (m_appearance == nullptr)
+        return;
+    const CDPKValue& stream = m_appearance->Stream();
+    const auto* object = stream.IsStream() ? static_cast<const CDPKStream*>(stream.GetObject()) : nullptr;
+    if (object != nullptr && !object->IsInMemory()) {
+        if (m_owner != nullptr && object->IsIndirect() && object->GetObjNum() > 0) {
+            auto record = std::make_unique<CDPKNewObject>();
+            record->value = stream;
+            record->changeKind = CDPKNewObject::kFreed;
+            m_owner->QueueObject(std::move(record));
+        }
+        if (CDPKDict* dict = m_dictionary.GetDict(); dict != nullptr)
+            dict->Remove(DPKNames::AP);
+        if (m_changeState == kDPKChangeNone)
+            m_changeState = kDPKChangeChanged;
+    }
+    m_appearance.reset();
 }

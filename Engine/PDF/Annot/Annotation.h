@@ -14,9 +14,11 @@
 #include "Engine/PDF/Object/PdfValue.h"
 
 class CDPKAnnotAppearance;
+class CDPKAnnotationEditor;
 class CDPKArray;
 class CDPKAttachmentStore;
 class CDPKDoc;
+class CDPKObjectOwner;
 
 class CDPKAnnotation : public CDPKRefHolder, public IDPKAnnotation {
 public:
@@ -33,12 +35,26 @@ public:
 
     void* QueryInterface(int id) override;
     virtual bool IsMarkup() const { return false; }
-    // Writes the fields back into the dictionary; nothing to write until
-    // annotations are edited.
-    virtual void WriteBack() {}
+    // The editor, made on first call; null for the kinds that cannot be
+    // changed.
+    CDPKChangeTracker* GetEditor() override;
+    // Writes the fields back into the dictionary: the Subtype, the kind's
+    // own keys, then the shared ones.
+    virtual void WriteBack();
     // Queues the dictionary in the owner's save queue by the change state:
     // changed, new (numbered first) or deleted.
     virtual void Commit();
+
+    // The appearance object; without one a new empty Form XObject over the
+    // rectangle (BBox the rectangle, Matrix moving its lower-left corner to
+    // the origin) in memory.
+    CDPKAnnotAppearance* BeginAppearance();
+    // Drops the appearance object. One read from the file leaves the
+    // dictionary at once and its stream is queued to be freed.
+    void RemoveAppearance();
+    // After a save that wrote the update: what was written counts as
+    // unchanged (the appearance's new content too).
+    void MarkSaved();
 
     int GetKind() override { return m_kind; }
     int GetFlags() override { return m_flags; }
@@ -68,6 +84,24 @@ public:
     CDPKDoc* Owner() const { return m_owner; }
 
 protected:
+    friend class CDPKAnnotationEditor;
+
+    // A new editor of the class's kind; null where the kind cannot be
+    // changed.
+    virtual CDPKAnnotationEditor* NewEditor();
+    // The keys of the kind itself, written before the shared ones.
+    virtual void WriteKind() {}
+    // The shared keys: the markup classes add theirs before the common ones.
+    virtual void WriteShared() { WriteCommon(); }
+    void WriteCommon();
+    // The kinds whose border is a BS dictionary rather than a Border array.
+    bool UsesBorderStyle() const;
+    // The document's object owner (its parser); null without one.
+    CDPKObjectOwner* ObjectOwner() const;
+    // value's heap object gets the document's next free number unless it
+    // already has a number of the file (a provisional number, generation
+    // -1 or number 0, does not count). True when it was numbered now.
+    bool EnsureNumber(const CDPKValue& value);
     // Stores the dictionary and reads the common keys; subclasses read their
     // own after it.
     virtual void Read(const CDPKValue& dictionary);

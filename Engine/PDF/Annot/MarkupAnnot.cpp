@@ -1,16 +1,118 @@
 #include "Engine/PDF/Annot/MarkupAnnot.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "Engine/PDF/Annot/AnnotEditor.h"
 #include "Engine/PDF/Annot/AnnotValues.h"
+#include "Engine/Base/Charset.h"
+#include "Engine/PDF/Document/Doc.h"
+#include "Engine/PDF/Document/NewObject.h"
+#include "Engine/PDF/Object/NamePool.h"
+#include "Engine/PDF/Object/ObjectOwner.h"
+#include "Engine/PDF/Object/PdfObject.h"
+#include "Engine/PDF/Object/PdfScalars.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfDict.h"
+
+namespace {
+
+// An opacity this close to 1 is the default and is not written.
+constexpr double kOpaqueTolerance = 0.0001;
+
+} // namespace
 
 void* CDPKMarkupBase::QueryInterface(int id)
 {
     if (id == kDPKAnnotInterfaceMarkup)
         return static_cast<IDPKMarkupAnnotation*>(this);
+    if (id == kDPKAnnotInterfaceMarkupEditor) {
+        auto* editor = dynamic_cast<CDPKMarkupBaseEditor*>(static_cast<CDPKAnnotationEditor*>(GetEditor()));
+        return editor != nullptr ? static_cast<IDPKMarkupAnnotationEditor*>(editor) : nullptr;
+    }
     return CDPKAnnotation::QueryInterface(id);
+}
+
+CDPKAnnotationEditor* CDPKMarkupBase::NewEditor() { return new CDPKMarkupBaseEditor(this); }
+
+bool CDPKMarkupBase::LinkValue(CDPKAnnotation* target, CDPKValue& out)
+{
+    out.SetNull();
+    const CDPKValue& dictionary = target != nullptr ? target->Dictionary() : CDPKValue::None();
+    CDPKObject* object = dictionary.GetObject();
+    if (object == nullptr || !dictionary.IsDict())
+        return false;
+    // A link is a reference: a target without a number of the file gets one
+    // now. One that lived inside the Annots array is written as an object of
+    // its own from here on, so it is queued at its new number (the array is
+    // written again by the list and refers to it).
+    const bool direct = !object->IsIndirect();
+    if (EnsureNumber(dictionary) && direct && m_owner != nullptr) {
+        auto record = std::make_unique<CDPKNewObject>();
+        record->value = dictionary;
+        record->changeKind = CDPKNewObject::kNew;
+        m_owner->QueueObject(std::move(record));
+    }
+    // A reference, not the dictionary itself: two annotations that point at
+    // each other (or one at itself) would otherwise hold each other alive.
+    CDPKRef::Create(out, object->GetObjNum(), object->GetGenNum());
+    return !out.IsNull();
+}
+
+void CDPKMarkupBase::WriteShared()
+{
+    CDPKDict* dict = m_dictionary.GetDict();
+    CDPKObjectOwner* owner = ObjectOwner();
+    if (dict == nullptr || owner == nullptr) {
+        WriteCommon();
+        return;
+    }
+    CDPKValue value;
+    if (LinkValue(m_popup, value))
+        dict->Set(DPKNames::Popup, value);
+    else
+        dict->Remove(DPKNames::Popup);
+
+    if (m_title == nullptr) {
+        dict->Remove(DPKNames::T);
+    } else {
+        DPKWideToTextString(value, owner, m_title.get());
+        if (value.GetString() != nullptr)
+            dict->Set(DPKNames::T, value);
+    }
+
+    if (std::fabs(m_opacity - 1.0) <= kOpaqueTolerance) {
+        dict->Remove(DPKNames::CA);
+    } else {
+        DPKMakeReal(value, m_opacity);
+        dict->Set(DPKNames::CA, value);
+    }
+
+    if (m_creationDate == nullptr)
+        dict->Remove(DPKNames::CreationDate);
+    else if (DPKWideToDateString(value, owner, m_creationDate.get()))
+        dict->Set(DPKNames::CreationDate, value);
+
+    CDPKValue target;
+    if (LinkValue(m_inReplyTo, target)) {
+        value.SetName(m_replyType != kDPKReplyTypeReply ? DPKNames::Group : DPKNames::R);
+        dict->Set(DPKNames::RT, value);
+        dict->Set(DPKNames::IRT, target);
+    } else {
+        dict->Remove(DPKNames::RT);
+        dict->Remove(DPKNames::IRT);
+    }
+
+    if (m_intent == nullptr) {
+        dict->Remove(DPKNames::IT);
+    } else {
+        std::unique_ptr<char[]> narrow(WideToNarrowPath(m_intent.get(), kCodePageLocale));
+        if (narrow != nullptr) {
+            value.SetName(owner->GetNamePool()->Intern(narrow.get()));
+            dict->Set(DPKNames::IT, value);
+        }
+    }
+    WriteCommon();
 }
 
 void CDPKMarkupBase::Read(const CDPKValue& dictionary)

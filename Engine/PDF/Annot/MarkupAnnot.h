@@ -33,6 +33,14 @@ public:
     void SetInReplyTo(CDPKAnnotation* annotation) { m_inReplyTo = annotation; }
 
 protected:
+    friend class CDPKMarkupBaseEditor;
+
+    CDPKAnnotationEditor* NewEditor() override;
+    // The markup keys, then the common ones.
+    void WriteShared() override;
+    // The dictionary of a linked annotation as a reference: one without a
+    // number of the file is numbered first.
+    bool LinkValue(CDPKAnnotation* target, CDPKValue& out);
     // Stores the dictionary, reads the common keys and then the markup keys;
     // each subtype reads its own after it.
     void Read(const CDPKValue& dictionary) override;

@@ -39,6 +39,12 @@ public:
     ~CDPKFileAttachmentAnnot() override { DPKClearFileSpec(m_file); }
 
     void* QueryInterface(int id) override;
+
+protected:
+    // Read only: no editor.
+    CDPKAnnotationEditor* NewEditor() override { return nullptr; }
+
+public:
     int GetIcon() override { return m_icon; }
     const wchar_t* GetFileName() override { return m_file.GetFileName(); }
     const wchar_t* GetUnicodeFileName() override { return m_file.GetUnicodeFileName(); }
@@ -55,6 +61,12 @@ public:
     CDPKSoundAnnot(CDPKDoc* owner, int kind) : CDPKMarkupBase(owner, kind) {}
 
     void* QueryInterface(int id) override;
+
+protected:
+    // Read only: no editor.
+    CDPKAnnotationEditor* NewEditor() override { return nullptr; }
+
+public:
     int GetIcon() override { return m_icon; }
     double GetSamplingRate() override { return m_rate; }
     int GetChannels() override { return m_channels; }
@@ -77,6 +89,12 @@ public:
     ~CDPKMovieAnnot() override { DPKClearFileSpec(m_file); }
 
     void* QueryInterface(int id) override;
+
+protected:
+    // Read only: no editor.
+    CDPKAnnotationEditor* NewEditor() override { return nullptr; }
+
+public:
     const wchar_t* GetTitle() override { return m_title.get(); }
     const int* GetAspect() override { return m_aspect.empty() ? nullptr : m_aspect.data(); }
     int GetAspectCount() override { return static_cast<int>(m_aspect.size()); }
@@ -101,6 +119,12 @@ public:
     ~CDPKScreenAnnot() override { DPKClearFileSpec(m_file); }
 
     void* QueryInterface(int id) override;
+
+protected:
+    // Read only: no editor.
+    CDPKAnnotationEditor* NewEditor() override { return nullptr; }
+
+public:
     // Only on the class: the Screen read interface has no file names.
     const wchar_t* GetFileName() { return m_file.GetFileName(); }
     const wchar_t* GetUnicodeFileName() { return m_file.GetUnicodeFileName(); }

@@ -15,11 +15,23 @@ void DecodeUTF16(CByteSpan units, bool bigEndian, CWideString& out)
 {
     std::vector<wchar_t> text;
     text.reserve(units.Size() / 2 + 2);
-    for (size_t i = 0; i < units.Size(); i += 2) {
+    const auto unitAt = [&units, bigEndian](size_t i) {
         // U8 past the end is 0: a last odd byte pairs with 0.
-        uint32_t first = units.U8(i);
-        uint32_t second = units.U8(i + 1);
-        text.push_back(wchar_t(bigEndian ? (first << 8) | second : first | (second << 8)));
+        const uint32_t first = units.U8(i);
+        const uint32_t second = units.U8(i + 1);
+        return bigEndian ? (first << 8) | second : first | (second << 8);
+    };
+    for (size_t i = 0; i < units.Size(); i += 2) {
+        uint32_t unit = unitAt(i);
+        // A surrogate pair is one character beyond U+FFFF in the wide text.
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < units.Size()) {
+            const uint32_t low = unitAt(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        text.push_back(wchar_t(unit));
     }
     text.push_back(L'\0');
     out = text.data();

@@ -9,7 +9,7 @@
 
 // length bytes of a text string into out:
 //   - FE FF: UTF-16BE from byte 2 on; FF FE: UTF-16LE. A last odd byte pairs
-//     with a missing byte of 0; surrogate pairs stay two characters; a zero
+//     with a missing byte of 0; a surrogate pair becomes one character; a zero
 //     unit ends the text.
 //   - otherwise PDFDocEncoding up to the first zero byte or length. When one
 //     of its bytes has no PDFDocEncoding character (also every byte when the

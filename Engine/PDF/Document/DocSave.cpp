@@ -17,6 +17,7 @@
 #include "Engine/Base/ByteReader.h"
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/MD5.h"
+#include "Engine/PDF/Annot/AnnotList.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
@@ -169,7 +170,23 @@ int CDPKDoc::SaveAnnotations(int flag)
         if (CDPKPage* page = m_catalog->PageAt(i); page != nullptr)
             page->QueueChanges();
     }
-    return WriteUpdate();
+    const int written = WriteUpdate();
+    if (written != 0) {
+        // What was queued is in the file now: without this every later save
+        // would append each change again, new objects under new numbers. A
+        // failed save keeps the states, and the next save queues it all
+        // again.
+        for (int i = 0; i < pages; ++i) {
+            CDPKPage* page = m_catalog->PageAt(i);
+            if (page == nullptr)
+                continue;
+            if (CDPKAnnotList* list = page->AnnotList(); list != nullptr)
+                list->MarkSaved();
+            if (page->GetChangeState() == kDPKChangeChanged || page->GetChangeState() == kDPKChangeNew)
+                page->SetChangeState(kDPKChangeNone);
+        }
+    }
+    return written;
 }
 
 int CDPKDoc::WriteUpdate()

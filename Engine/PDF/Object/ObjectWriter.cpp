@@ -111,6 +111,11 @@ void PutName(CWriteBuffer& out, const char* name)
 // past its first significant one instead, so it stays nonzero.
 void PutReal(CWriteBuffer& out, double value)
 {
+    // NaN and the infinities have no PDF form; 0 keeps the object readable.
+    if (!std::isfinite(value)) {
+        out.Put("0 ");
+        return;
+    }
     int decimals = 3;
     const double magnitude = std::fabs(value);
     if (magnitude != 0 && magnitude < 0.0005) {
@@ -161,8 +166,12 @@ int CDPKValue::Write(IDPKCBFileOP* output) const
         out.Format("%d ", m_payload.word);
         break;
     case kDPKTagReal:
-        // Single precision, six decimals.
-        out.Format("%3f ", double(float(m_payload.real)));
+        // Single precision, six decimals; NaN, the infinities and what
+        // single precision cannot hold have no PDF form and are written as 0.
+        if (std::isfinite(float(m_payload.real)))
+            out.Format("%3f ", double(float(m_payload.real)));
+        else
+            out.Put("0 ");
         break;
     case kDPKTagBool:
         out.Put(m_payload.boolean != 0 ? "true " : "false ");

@@ -1,6 +1,6 @@
 // The appearance content builder: the bytes each operation appends, the
 // graphics-state resources it adds (the object writer sorts dictionary keys
-// and writes reals with six decimals), Reset, Flush, and the operations that
+// and writes reals with at most three decimals), Reset, Flush, and the operations that
 // must leave the content alone (inactive appearances, unwritable numbers).
 #include "Engine/PDF/Annot/AnnotAppearance.h"
 
@@ -21,30 +21,14 @@
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Object/StreamData.h"
 #include "Engine/PDF/Parser/Parser.h"
-#include "support/MemoryFileOp.h"
+#include "support/PdfAnnotPage.h"
 #include "support/PdfMemoryDocument.h"
 
 namespace ORVIA_UNITY_ID {
 
 namespace {
 
-// What the object writer writes for value, without its line ends and the
-// blanks it puts before delimiters, so that the expected texts stay short.
-std::string Written(const CDPKValue& value)
-{
-    MemoryFileOp file({});
-    value.Write(&file);
-    std::string text;
-    const std::vector<uint8_t>& bytes = file.Bytes();
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const char c = static_cast<char>(bytes[i]);
-        const char next = i + 1 < bytes.size() ? static_cast<char>(bytes[i + 1]) : '\0';
-        if (c == '\r' || (c == ' ' && (next == '/' || next == '<' || next == '>' || next == '\r' || next == '\0')))
-            continue;
-        text += c;
-    }
-    return text;
-}
+std::string Written(const CDPKValue& value) { return PdfValueText(value); }
 
 class AnnotBuilderTest : public testing::Test {
 protected:
@@ -197,23 +181,23 @@ TEST_F(AnnotBuilderTest, GraphicsStateResources)
         const char* resources;
     } cases[] = {
         {"clamped opacity", [](auto& a) { a.SetOpacity(1.7), a.SetOpacity(-2); }, "/OrviaGS_0 gs\n/OrviaGS_1 gs\n",
-         "<</ExtGState<</OrviaGS_0<</AIS false/CA 1.000000/Type/ExtGState/ca 1.000000>>"
-         "/OrviaGS_1<</AIS false/CA 0.000000/Type/ExtGState/ca 0.000000>>>>/ProcSet/PDF>>"},
+         "<</ExtGState<</OrviaGS_0<</AIS false/CA 1/Type/ExtGState/ca 1>>"
+         "/OrviaGS_1<</AIS false/CA 0/Type/ExtGState/ca 0>>>>/ProcSet/PDF>>"},
         {"blend inherited", [](auto& a) { a.SetBlendMode(1), a.SetOpacity(0.5); }, "/OrviaGS_0 gs\n/OrviaGS_1 gs\n",
          "<</ExtGState<</OrviaGS_0<</AIS false/BM/Multiply/Type/ExtGState>>"
-         "/OrviaGS_1<</AIS false/BM/Multiply/CA 0.500000/Type/ExtGState/ca 0.500000>>>>/ProcSet/PDF>>"},
+         "/OrviaGS_1<</AIS false/BM/Multiply/CA 0.5/Type/ExtGState/ca 0.5>>>>/ProcSet/PDF>>"},
         {"other modes are Normal", [](auto& a) { a.SetBlendMode(7); }, "/OrviaGS_0 gs\n",
          "<</ExtGState<</OrviaGS_0<</AIS false/BM/Normal/Type/ExtGState>>>>/ProcSet/PDF>>"},
         {"restored state", [](auto& a) { a.SaveState(), a.SetBlendMode(1), a.RestoreState(), a.SetOpacity(0.5); },
          "q\n/OrviaGS_0 gs\nQ\n/OrviaGS_1 gs\n",
          "<</ExtGState<</OrviaGS_0<</AIS false/BM/Multiply/Type/ExtGState>>"
-         "/OrviaGS_1<</AIS false/CA 0.500000/Type/ExtGState/ca 0.500000>>>>/ProcSet/PDF>>"},
+         "/OrviaGS_1<</AIS false/CA 0.5/Type/ExtGState/ca 0.5>>>>/ProcSet/PDF>>"},
         {"opacity over blend and opacity",
          [](auto& a) { a.SetOpacity(0.25), a.SaveState(), a.SetBlendMode(1), a.SetOpacity(0.75), a.RestoreState(); },
          "/OrviaGS_0 gs\nq\n/OrviaGS_1 gs\n/OrviaGS_2 gs\nQ\n",
-         "<</ExtGState<</OrviaGS_0<</AIS false/CA 0.250000/Type/ExtGState/ca 0.250000>>"
-         "/OrviaGS_1<</AIS false/BM/Multiply/CA 0.250000/Type/ExtGState/ca 0.250000>>"
-         "/OrviaGS_2<</AIS false/BM/Multiply/CA 0.750000/Type/ExtGState/ca 0.750000>>>>/ProcSet/PDF>>"},
+         "<</ExtGState<</OrviaGS_0<</AIS false/CA 0.25/Type/ExtGState/ca 0.25>>"
+         "/OrviaGS_1<</AIS false/BM/Multiply/CA 0.25/Type/ExtGState/ca 0.25>>"
+         "/OrviaGS_2<</AIS false/BM/Multiply/CA 0.75/Type/ExtGState/ca 0.75>>>>/ProcSet/PDF>>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,8 +277,8 @@ TEST_F(AnnotBuilderTest, ResetKeepsCounterAndCurrentState)
     EXPECT_EQ(Resources(*a), "<</ProcSet/PDF>>");
     a->SetOpacity(0.5);
     EXPECT_EQ(Content(*a), "/OrviaGS_1 gs\n");
-    EXPECT_EQ(Resources(*a), "<</ExtGState<</OrviaGS_1<</AIS false/BM/Multiply/CA 0.500000/Type/ExtGState/ca "
-                             "0.500000>>>>/ProcSet/PDF>>");
+    EXPECT_EQ(Resources(*a), "<</ExtGState<</OrviaGS_1<</AIS false/BM/Multiply/CA 0.5/Type/ExtGState/ca 0.5>>>>"
+                             "/ProcSet/PDF>>");
 }
 
 TEST_F(AnnotBuilderTest, FlushStoresContentAndLength)
@@ -314,6 +298,96 @@ TEST_F(AnnotBuilderTest, FlushStoresContentAndLength)
     EXPECT_EQ(length.GetInteger(), 12);
     EXPECT_EQ(Content(*a), "1 2 m\n3 4 l\n");
     EXPECT_TRUE(a->ContentChanged());
+}
+
+TEST_F(AnnotBuilderTest, TextOperationsWriteTheirBytes)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        Calls calls;
+        const char* bytes;
+    } cases[] = {
+        {"text object",
+         [](auto& a) { a.BeginText(), a.SetFont(false, 12), a.ShowTextAt(L"Hi", 10, 20), a.EndText(); },
+         "BT \n/Helv 12 Tf\n10 20 Td\n(Hi) Tj\nET \n"},
+        {"relative moves", [](auto& a) { a.BeginText(), a.MoveText(10, 20), a.MoveText(15, 18); },
+         "BT \n10 20 Td\n5 -2 Td\n"},
+        {"position starts again with each text object",
+         [](auto& a) { a.BeginText(), a.MoveText(10, 20), a.EndText(), a.BeginText(), a.MoveText(10, 20); },
+         "BT \n10 20 Td\nET \nBT \n10 20 Td\n"},
+        {"escapes", [](auto& a) { a.BeginText(), a.ShowText(L"a(b)c\\"); }, "BT \n(a\\(b\\)c\\\\) Tj\n"},
+        {"empty text", [](auto& a) { a.ShowText(L""); }, "() Tj\n"},
+        {"null text still moves", [](auto& a) { a.BeginText(), a.ShowTextAt(nullptr, 1, 2), a.ShowText(nullptr); },
+         "BT \n1 2 Td\n"},
+        {"song twice", [](auto& a) { a.SetFont(true, 9), a.SetFont(true, 9); }, "/Song 9 Tf\n/Song 9 Tf\n"},
+        // Helv shows WinAnsi codes: e-acute is E9, the euro sign 80; a
+        // character WinAnsi lacks is "?".
+        {"winansi", [](auto& a) { a.SetFont(false, 10), a.ShowText(L"\u00E9\u20AC\u4E2D"); },
+         "/Helv 10 Tf\n(\xE9\x80?) Tj\n"},
+        // Song shows GBK: U+4E2D is D6 D0; beyond GBK "?".
+        {"gbk", [](auto& a) { a.SetFont(true, 10), a.ShowText(L"A\u4E2D\U0001F600"); }, "/Song 10 Tf\n(A\xD6\xD0?) Tj\n"},
+        {"unwritable move", [&](auto& a) { a.BeginText(), a.MoveText(inf, 0), a.MoveText(1, 1); }, "BT \n1 1 Td\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = Active();
+        c.calls(*a);
+        EXPECT_EQ(Content(*a), c.bytes);
+    }
+}
+
+TEST_F(AnnotBuilderTest, FontResources)
+{
+    auto a = Active();
+    a->SetFont(false, 12);
+    EXPECT_EQ(Resources(*a),
+              "<</Font<</Helv<</BaseFont/Helvetica/Encoding/WinAnsiEncoding/Subtype/Type1/Type/Font>>>>/ProcSet/PDF>>");
+    auto b = Active();
+    b->SetFont(true, 9);
+    b->SetFont(true, 9);
+    CDPKValue dict;
+    DPKStreamDict(dict, b->Stream());
+    CDPKValue resources;
+    dict.GetDict()->Get(resources, DPKNames::Resources);
+    CDPKValue fonts;
+    resources.GetDict()->Get(fonts, DPKNames::Font);
+    ASSERT_TRUE(fonts.IsDict());
+    EXPECT_EQ(fonts.GetDict()->GetCount(), 1);
+    CDPKValue song;
+    fonts.GetDict()->GetByName(song, "Song");
+    const std::string descriptor = "<</Ascent 859/CapHeight 500/Descent -145/Flags 32/FontBBox [ -8 -145 1000 859 ]"
+                                   "/FontName/SimSun/ItalicAngle 0/StemV 80/Type/FontDescriptor>>";
+    const std::string cidFont = "<</BaseFont/SimSun/CIDSystemInfo<</Ordering (GB1)/Registry (Adobe)/Supplement 2>>"
+                                "/DW 1000/FontDescriptor" + descriptor + "/Subtype/CIDFontType2/Type/Font>>";
+    EXPECT_EQ(Written(song), "<</BaseFont/SimSun/DescendantFonts [" + cidFont +
+                                 "]/Encoding/GBK-EUC-H/Subtype/Type0/Type/Font>>");
+    b->Reset();
+    EXPECT_EQ(Resources(*b), "<</ProcSet/PDF>>");
+}
+
+TEST_F(AnnotBuilderTest, TextOnAnAppearanceFromTheFileWritesNothing)
+{
+    auto a = FromFile();
+    a->BeginText();
+    a->SetFont(true, 12);
+    a->ShowTextAt(L"x", 1, 2);
+    a->EndText();
+    EXPECT_EQ(a->ContentLength(), 0);
+    EXPECT_EQ(Resources(*a), "<</ExtGState<</A<</CA 0.5>>>>>>");
+}
+
+TEST_F(AnnotBuilderTest, TextPositionIsFreedWithTheObject)
+{
+    // A text object left open, on an active and on an inactive appearance:
+    // the leak checker of the sanitizer builds sees the record go.
+    auto a = Active();
+    a->BeginText();
+    auto b = FromFile();
+    b->BeginText();
+    a.reset();
+    b.reset();
+    SUCCEED();
 }
 
 } // namespace

@@ -78,12 +78,15 @@ TEST_F(AnnotationTest, TheFactoryTakesDictionariesWithASubtypeName)
     IDPKAnnotation* first = list->GetAt(0);
     EXPECT_EQ(first->QueryInterface(9), first);
     EXPECT_EQ(first->QueryInterface(14), nullptr);
-    EXPECT_EQ(first->QueryInterface(28), nullptr);
+    // A link has the common editor only.
+    EXPECT_NE(first->QueryInterface(28), nullptr);
+    EXPECT_EQ(first->QueryInterface(30), nullptr);
 }
 
 // Each subtype of the table gets its own class and answers exactly the
-// interface ids of its reads (editor ids stay null until annotations are
-// edited); any other subtype is kind 0 with the common reads only.
+// interface ids of its reads and its editors (28 for the editable kinds,
+// 30 for editable markup kinds); any other subtype is kind 0 with the common
+// reads and the common editor.
 TEST_F(AnnotationTest, EverySubtypeAnswersItsInterfaces)
 {
     const struct {
@@ -92,29 +95,29 @@ TEST_F(AnnotationTest, EverySubtypeAnswersItsInterfaces)
         std::vector<int> ids;
         bool markup;
     } cases[] = {
-        {"Text", kDPKAnnotText, {0, 9, 11, 13}, true},
-        {"Popup", kDPKAnnotPopup, {0, 9, 12}, false},
-        {"Link", kDPKAnnotLink, {0, 9, 14}, false},
-        {"FreeText", kDPKAnnotFreeText, {0, 9, 11, 15}, true},
-        {"Highlight", kDPKAnnotHighlight, {0, 9, 11, 16}, true},
-        {"Underline", kDPKAnnotUnderline, {0, 9, 11, 16}, true},
-        {"Squiggly", kDPKAnnotSquiggly, {0, 9, 11, 16}, true},
-        {"StrikeOut", kDPKAnnotStrikeOut, {0, 9, 11, 16}, true},
-        {"Caret", kDPKAnnotCaret, {0, 9, 11, 17}, true},
-        {"Stamp", kDPKAnnotStamp, {0, 9, 11, 18}, true},
-        {"Ink", kDPKAnnotInk, {0, 9, 11, 19}, true},
-        {"Line", kDPKAnnotLine, {0, 9, 11, 27}, true},
+        {"Text", kDPKAnnotText, {0, 9, 11, 13, 28, 30}, true},
+        {"Popup", kDPKAnnotPopup, {0, 9, 12, 28}, false},
+        {"Link", kDPKAnnotLink, {0, 9, 14, 28}, false},
+        {"FreeText", kDPKAnnotFreeText, {0, 9, 11, 15, 28, 30}, true},
+        {"Highlight", kDPKAnnotHighlight, {0, 9, 11, 16, 28, 30}, true},
+        {"Underline", kDPKAnnotUnderline, {0, 9, 11, 16, 28, 30}, true},
+        {"Squiggly", kDPKAnnotSquiggly, {0, 9, 11, 16, 28, 30}, true},
+        {"StrikeOut", kDPKAnnotStrikeOut, {0, 9, 11, 16, 28, 30}, true},
+        {"Caret", kDPKAnnotCaret, {0, 9, 11, 17, 28, 30}, true},
+        {"Stamp", kDPKAnnotStamp, {0, 9, 11, 18, 28, 30}, true},
+        {"Ink", kDPKAnnotInk, {0, 9, 11, 19, 28, 30}, true},
+        {"Line", kDPKAnnotLine, {0, 9, 11, 27, 28, 30}, true},
         {"FileAttachment", kDPKAnnotFileAttachment, {0, 9, 11, 20}, true},
         {"Sound", kDPKAnnotSound, {0, 9, 11, 21}, true},
         {"Movie", kDPKAnnotMovie, {0, 9, 22}, false},
         {"Screen", kDPKAnnotScreen, {0, 9, 23}, false},
-        {"Watermark", kDPKAnnotWatermark, {0, 9, 24}, false},
-        {"Polygon", kDPKAnnotPolygon, {0, 9, 11, 25}, true},
-        {"PolyLine", kDPKAnnotPolyLine, {0, 9, 11, 25}, true},
-        {"Square", kDPKAnnotSquare, {0, 9, 11, 26}, true},
-        {"Circle", kDPKAnnotCircle, {0, 9, 11, 26}, true},
-        {"Widget", kDPKAnnotOther, {0, 9}, false},
-        {"text", kDPKAnnotOther, {0, 9}, false},
+        {"Watermark", kDPKAnnotWatermark, {0, 9, 24, 28}, false},
+        {"Polygon", kDPKAnnotPolygon, {0, 9, 11, 25, 28, 30}, true},
+        {"PolyLine", kDPKAnnotPolyLine, {0, 9, 11, 25, 28, 30}, true},
+        {"Square", kDPKAnnotSquare, {0, 9, 11, 26, 28, 30}, true},
+        {"Circle", kDPKAnnotCircle, {0, 9, 11, 26, 28, 30}, true},
+        {"Widget", kDPKAnnotOther, {0, 9, 28}, false},
+        {"text", kDPKAnnotOther, {0, 9, 28}, false},
     };
     std::string annots;
     for (const auto& c : cases)

@@ -33,7 +33,8 @@ TEST(TextStringTest, DecodesUnicodeAndPDFDocEncoding)
         {"FEFF 0041 4E2D", L"A\u4E2D"},
         {"FEFF", L""},
         {"FEFF 0041 4E", L"A\u4E00"},        // a last odd byte pairs with 0
-        {"FEFF D83D DE00", L"\xD83D\xDE00"}, // surrogates stay two characters
+        {"FEFF D83D DE00", L"\U0001F600"},   // a surrogate pair is one character
+        {"FEFF D83D 0041", L"\xD83D" L"A"},  // an unpaired high surrogate stays as it is
         {"FEFF 0041 0000 0042", L"A"},       // a zero unit ends the text
         {"FFFE 4100 2D4E", L"A\u4E2D"},      // byte-order mark FF FE: little-endian
         {"FFFE 41", L"A"},

@@ -1,0 +1,151 @@
+#include "Engine/PDF/Annot/AnnotEditor.h"
+
+#include <cwchar>
+
+#include "Engine/PDF/Annot/AnnotAppearance.h"
+#include "Engine/PDF/Annot/Annotation.h"
+#include "Engine/PDF/Annot/MarkupAnnot.h"
+
+namespace {
+
+// A copy of text into the field; null text frees the field. True when a
+// text was given (only then does the setter mark the annotation).
+bool CopyText(std::unique_ptr<wchar_t[]>& field, const wchar_t* text)
+{
+    if (text == nullptr) {
+        field.reset();
+        return false;
+    }
+    const size_t length = std::wcslen(text);
+    auto copy = std::make_unique<wchar_t[]>(length + 1);
+    std::wmemcpy(copy.get(), text, length + 1);
+    field = std::move(copy);
+    return true;
+}
+
+// The annotation object behind an IDPKAnnotation of any annotation.
+CDPKAnnotation* AnnotationOf(IDPKAnnotation* annotation)
+{
+    return annotation != nullptr
+               ? static_cast<CDPKAnnotation*>(annotation->QueryInterface(kDPKAnnotInterfaceObject))
+               : nullptr;
+}
+
+// At most four colour components.
+constexpr unsigned kMaxColorComponents = 4;
+
+} // namespace
+
+CDPKAnnotationEditor::CDPKAnnotationEditor(CDPKAnnotation* annotation) : CDPKChangeTracker(annotation) {}
+
+CDPKAnnotation* CDPKAnnotationEditor::Annotation() const { return static_cast<CDPKAnnotation*>(m_target); }
+
+void* CDPKAnnotationEditor::QueryInterface(int id) { return Annotation()->QueryInterface(id); }
+
+void CDPKAnnotationEditor::SetFlags(int flags)
+{
+    Annotation()->m_flags = flags;
+    MarkChanged();
+}
+
+void CDPKAnnotationEditor::SetName(const wchar_t* name)
+{
+    if (CopyText(Annotation()->m_name, name))
+        MarkChanged();
+}
+
+void CDPKAnnotationEditor::SetContents(const wchar_t* contents)
+{
+    if (CopyText(Annotation()->m_contents, contents))
+        MarkChanged();
+}
+
+void CDPKAnnotationEditor::SetRect(const DPKRect& rect)
+{
+    Annotation()->m_rect = rect;
+    MarkChanged();
+}
+
+void CDPKAnnotationEditor::SetBorderWidth(double width)
+{
+    // NaN is no width either: it goes the way of a negative one.
+    Annotation()->m_borderWidth = width >= 0 ? width : 0;
+    MarkChanged();
+}
+
+void CDPKAnnotationEditor::SetDash(const double* values, unsigned count)
+{
+    std::vector<double>& dash = Annotation()->m_dash;
+    if (count != 0 && values != nullptr)
+        dash.assign(values, values + count);
+    else
+        dash.clear();
+    MarkChanged();
+}
+
+void CDPKAnnotationEditor::SetColor(unsigned count, const double* values)
+{
+    std::vector<double>& color = Annotation()->m_color;
+    if (count == 0 || values == nullptr)
+        color.clear();
+    else if (count <= kMaxColorComponents)
+        color.assign(values, values + count);
+    MarkChanged();
+}
+
+void CDPKAnnotationEditor::SetModDate(const wchar_t* date)
+{
+    if (CopyText(Annotation()->m_modDate, date))
+        MarkChanged();
+}
+
+CDPKAnnotAppearance* CDPKAnnotationEditor::GetAppearance() { return Annotation()->Appearance(); }
+
+CDPKAnnotAppearance* CDPKAnnotationEditor::BeginAppearance() { return Annotation()->BeginAppearance(); }
+
+void CDPKAnnotationEditor::RemoveAppearance() { Annotation()->RemoveAppearance(); }
+
+CDPKMarkupBaseEditor::CDPKMarkupBaseEditor(CDPKMarkupBase* annotation) : CDPKAnnotationEditor(annotation) {}
+
+CDPKMarkupBase* CDPKMarkupBaseEditor::Markup() const { return static_cast<CDPKMarkupBase*>(m_target); }
+
+void* CDPKMarkupBaseEditor::QueryInterface(int id) { return CDPKAnnotationEditor::QueryInterface(id); }
+
+void CDPKMarkupBaseEditor::SetPopup(IDPKAnnotation* popup)
+{
+    Markup()->m_popup = AnnotationOf(popup);
+    MarkChanged();
+}
+
+void CDPKMarkupBaseEditor::SetTitle(const wchar_t* title)
+{
+    if (CopyText(Markup()->m_title, title))
+        MarkChanged();
+}
+
+void CDPKMarkupBaseEditor::SetOpacity(double opacity)
+{
+    if (!(opacity >= 0 && opacity <= 1))
+        return;
+    Markup()->m_opacity = opacity;
+    MarkChanged();
+}
+
+void CDPKMarkupBaseEditor::SetCreationDate(const wchar_t* date)
+{
+    if (CopyText(Markup()->m_creationDate, date))
+        MarkChanged();
+}
+
+void CDPKMarkupBaseEditor::SetReplyTo(int replyType, IDPKAnnotation* target)
+{
+    Markup()->m_replyType = replyType == kDPKReplyTypeReply ? kDPKReplyTypeReply : kDPKReplyTypeGroup;
+    Markup()->m_inReplyTo = AnnotationOf(target);
+    MarkChanged();
+}
+
+void CDPKMarkupBaseEditor::SetIntent(const wchar_t* intent)
+{
+    if (CopyText(Markup()->m_intent, intent))
+        MarkChanged();
+}

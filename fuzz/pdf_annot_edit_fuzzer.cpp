@@ -1,0 +1,315 @@
+// Annotations edited by hostile input: the input is a program of builder
+// operations and editor setters (numbers taken raw from the input, so NaN,
+// the infinities and 1e300 come along) on the annotations of a fixed page,
+// with saves in between, into a file object in memory. Afterwards the file
+// reopens, page 1 has as many annotations as before and each reads back,
+// the page draws (every appearance stream runs through the interpreter),
+// and one more save adds no byte.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Engine/PDF/Annot/AnnotAppearance.h"
+#include "Engine/PDF/Annot/AnnotEditor.h"
+#include "Engine/PDF/Annot/AnnotList.h"
+#include "Engine/PDF/Document/Doc.h"
+#include "Engine/PDF/Document/Page.h"
+#include "Engine/PDF/Render/RenderRequest.h"
+#include "Engine/Render/Device/BitmapBuffer.h"
+#include "fuzz/FuzzInput.h"
+#include "fuzz/FuzzTarget.h"
+#include "fuzz/PdfEngineStart.h"
+#include "fuzz/PdfObjectsFile.h"
+#include "support/MemoryFileOp.h"
+
+namespace {
+
+constexpr int kMaxSteps = 400;
+constexpr int kSide = 48;
+constexpr unsigned kMaxValues = 12;
+constexpr unsigned kMaxText = 16;
+
+// The page every input edits: one annotation of each editable family, with
+// appearances from the file and links between them.
+const std::string& FixtureBook()
+{
+    static const std::string book = [] {
+        const auto stream = [](const std::string& entries, const std::string& data) {
+            return "<<" + entries + "/Length " + std::to_string(data.size()) + ">>stream\n" + data + "\nendstream";
+        };
+        return PdfObjectsFile({
+            "<</Type/Catalog/Pages 2 0 R>>",
+            "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+            "<</Type/Page/Parent 2 0 R/MediaBox[0 0 600 800]/Contents 4 0 R/Resources<<>>"
+            "/Annots[5 0 R 6 0 R 7 0 R 8 0 R 9 0 R 10 0 R"
+            "<</Type/Annot/Subtype/Circle/Rect[300 100 400 200]/C[1 0 0]>>"
+            "<</Type/Annot/Subtype/Screen/Rect[0 0 9 9]>>]>>",
+            stream("", "0 0 1 rg 0 0 10 10 re f"),
+            "<</Type/Annot/Subtype/Highlight/Rect[100 700 300 720]/QuadPoints[100 720 300 720 100 700 300 700]"
+            "/C[1 1 0]/AP<</N 11 0 R>>/Popup 6 0 R/T(Ann)>>",
+            "<</Type/Annot/Subtype/Popup/Rect[300 600 400 700]/Parent 5 0 R>>",
+            "<</Type/Annot/Subtype/Square/Rect[100 500 200 600]/C[0 0 1]/BS<</W 3>>/AP<</N 12 0 R>>>>",
+            "<</Type/Annot/Subtype/Text/Rect[400 400 420 420]/Contents(old)/IRT 5 0 R>>",
+            "<</Type/Annot/Subtype/Ink/Rect[100 300 200 400]/InkList[[100 300 200 400]]>>",
+            "<</Type/Annot/Subtype/Link/Rect[100 100 200 120]/Border[0 0 0]>>",
+            stream("/Type/XObject/Subtype/Form/BBox[100 700 300 720]", "1 1 0 rg 100 700 200 20 re f"),
+            stream("/Type/XObject/Subtype/Form/BBox[0 0 100 100]/Resources<</ExtGState<</G<</CA 0.5>>>>>>",
+                   "/G gs 0 0 1 RG 2 w 1 1 98 98 re S"),
+        });
+    }();
+    return book;
+}
+
+double Number(FuzzInput& in)
+{
+    const uint64_t bits = uint64_t(in.U32()) | (uint64_t(in.U32()) << 32);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+std::vector<double> Numbers(FuzzInput& in)
+{
+    std::vector<double> values(in.Byte() % (kMaxValues + 1));
+    for (double& v : values)
+        v = Number(in);
+    return values;
+}
+
+// Up to kMaxText characters (any 32-bit values but 0), or null.
+std::wstring Text(FuzzInput& in, bool& null)
+{
+    const uint8_t length = in.Byte();
+    null = length == 0xFF;
+    std::wstring text;
+    for (unsigned i = 0; !null && i < length % (kMaxText + 1); ++i) {
+        const uint32_t c = in.U32();
+        text += wchar_t(c != 0 ? c : 'x');
+    }
+    return text;
+}
+
+void Build(FuzzInput& in, CDPKAnnotAppearance& a)
+{
+    const uint8_t op = in.Byte() % 31;
+    std::vector<double> v;
+    switch (op) {
+    case 0: a.SetLineWidth(Number(in)); break;
+    case 1: a.SetLineCap(int(in.U32())); break;
+    case 2: a.SetLineJoin(int(in.U32())); break;
+    case 3: a.SetMiterLimit(Number(in)); break;
+    case 4: {
+        const double phase = Number(in);
+        v = Numbers(in);
+        a.SetDash(phase, v.data(), unsigned(v.size()));
+        break;
+    }
+    case 5: a.SetFlatness(int(in.U32())); break;
+    case 6: a.SetOpacity(Number(in)); break;
+    case 7: a.SetBlendMode(in.Byte()); break;
+    case 8: a.SaveState(); break;
+    case 9: a.RestoreState(); break;
+    case 10: {
+        double m[6];
+        for (double& x : m)
+            x = Number(in);
+        a.ConcatMatrix(m);
+        break;
+    }
+    case 11: a.MoveTo(Number(in), Number(in)); break;
+    case 12: a.LineTo(Number(in), Number(in)); break;
+    case 13: {
+        v = Numbers(in);
+        std::vector<DPKPoint> points(v.size() / 2);
+        for (size_t i = 0; i < points.size(); ++i)
+            points[i] = {v[2 * i], v[2 * i + 1]};
+        a.AddPolyline(points.data(), unsigned(points.size()));
+        break;
+    }
+    case 14: {
+        double c[6];
+        for (double& x : c)
+            x = Number(in);
+        a.CurveTo(c[0], c[1], c[2], c[3], c[4], c[5]);
+        break;
+    }
+    case 15: a.ClosePath(); break;
+    case 16: {
+        DPKRect r{Number(in), Number(in), Number(in), Number(in)};
+        a.AddRect(&r);
+        break;
+    }
+    case 17: a.Stroke(); break;
+    case 18: a.Fill(in.Byte() & 1); break;
+    case 19: a.FillStroke(in.Byte() & 1); break;
+    case 20: a.EndPath(); break;
+    case 21: a.Clip(in.Byte() & 1); break;
+    case 22:
+        v = Numbers(in);
+        a.SetStrokeColor(v.data(), int(v.size()));
+        break;
+    case 23:
+        v = Numbers(in);
+        a.SetFillColor(v.data(), int(v.size()));
+        break;
+    case 24: a.BeginText(); break;
+    case 25: a.EndText(); break;
+    case 26: a.SetFont(in.Byte() & 1, int(in.U32())); break;
+    case 27: a.MoveText(Number(in), Number(in)); break;
+    case 28: {
+        bool null = false;
+        const std::wstring text = Text(in, null);
+        a.ShowText(null ? nullptr : text.c_str());
+        break;
+    }
+    case 29: {
+        bool null = false;
+        const std::wstring text = Text(in, null);
+        const double x = Number(in);
+        a.ShowTextAt(null ? nullptr : text.c_str(), x, Number(in));
+        break;
+    }
+    default: a.Reset(); break;
+    }
+}
+
+void Edit(FuzzInput& in, IDPKAnnotList& list, IDPKAnnotation& annotation)
+{
+    auto* e = static_cast<IDPKAnnotationEditor*>(annotation.QueryInterface(kDPKAnnotInterfaceEditor));
+    if (e == nullptr)
+        return;
+    auto* m = static_cast<IDPKMarkupAnnotationEditor*>(annotation.QueryInterface(kDPKAnnotInterfaceMarkupEditor));
+    const uint8_t op = in.Byte() % 20;
+    bool null = false;
+    std::vector<double> v;
+    switch (op) {
+    case 0: e->SetFlags(int(in.U32())); break;
+    case 1: {
+        const std::wstring text = Text(in, null);
+        e->SetName(null ? nullptr : text.c_str());
+        break;
+    }
+    case 2: {
+        const std::wstring text = Text(in, null);
+        e->SetContents(null ? nullptr : text.c_str());
+        break;
+    }
+    case 3: e->SetRect(DPKRect{Number(in), Number(in), Number(in), Number(in)}); break;
+    case 4: e->SetBorderWidth(Number(in)); break;
+    case 5:
+        v = Numbers(in);
+        e->SetDash(v.data(), unsigned(v.size()));
+        break;
+    case 6:
+        v = Numbers(in);
+        e->SetColor(unsigned(v.size()), v.data());
+        break;
+    case 7: {
+        const std::wstring text = Text(in, null);
+        e->SetModDate(null ? nullptr : text.c_str());
+        break;
+    }
+    case 8: e->RemoveAppearance(); break;
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+        if (CDPKAnnotAppearance* a = op == 9 ? e->BeginAppearance() : e->GetAppearance())
+            Build(in, *a);
+        break;
+    default: {
+        if (m == nullptr)
+            break;
+        IDPKAnnotation* other = list.GetAt(in.Byte() % unsigned(list.GetCount() + 1));
+        if (op == 13)
+            m->SetPopup(other);
+        else if (op == 14)
+            m->SetReplyTo(in.Byte() & 1, other);
+        else if (op == 15)
+            m->SetOpacity(Number(in));
+        else {
+            const std::wstring text = Text(in, null);
+            const wchar_t* t = null ? nullptr : text.c_str();
+            if (op == 16)
+                m->SetTitle(t);
+            else if (op == 17)
+                m->SetCreationDate(t);
+            else
+                m->SetIntent(t);
+        }
+        break;
+    }
+    }
+}
+
+void Draw(CDPKDoc& document)
+{
+    std::vector<uint32_t> pixels(kSide * kSide, 0xFFFFFFFFu);
+    __EK_BITMAPBUFFER_DEV buffer{kSide,     kSide, kBitmapFormatOpaque,
+                                 kSide * 4, 72,    reinterpret_cast<unsigned char*>(pixels.data())};
+    DPKRenderRequest request;
+    request.page = 1;
+    request.target = &buffer;
+    request.right = 600;
+    request.top = 800;
+    request.xScale = request.yScale = double(kSide) / 800;
+    document.RenderPage(&request, nullptr);
+}
+
+IDPKAnnotList* ListOf(CDPKDoc& document)
+{
+    auto* page = static_cast<CDPKPage*>(document.GetPage(1));
+    return page != nullptr ? page->GetAnnotList() : nullptr;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    StartPdfEngineOnce();
+    FuzzInput in(data, size);
+    const std::string& book = FixtureBook();
+    MemoryFileOp file(std::vector<uint8_t>(book.begin(), book.end()));
+    int count = 0;
+    {
+        CDPKDoc document;
+        FUZZ_CHECK(document.OpenFromFileOp(&file, 0, 0) == 1);
+        IDPKAnnotList* list = ListOf(document);
+        FUZZ_CHECK(list != nullptr);
+        count = list->GetCount();
+        for (int step = 0; step < kMaxSteps && in.Left() > 0; ++step) {
+            const uint8_t what = in.Byte();
+            if (what == 0xFF) {
+                FUZZ_CHECK(document.SaveAnnotations(1) == 1);
+                continue;
+            }
+            Edit(in, *list, *list->GetAt(what % unsigned(count)));
+        }
+        FUZZ_CHECK(document.SaveAnnotations(1) == 1);
+        const size_t saved = file.Bytes().size();
+        FUZZ_CHECK(document.SaveAnnotations(1) == 1);
+        FUZZ_CHECK(file.Bytes().size() == saved);
+    }
+
+    const std::vector<uint8_t> bytes = file.Bytes();
+    MemoryFileOp again(bytes);
+    CDPKDoc reopened;
+    FUZZ_CHECK(reopened.OpenFromFileOp(&again, 0, 0) == 1);
+    IDPKAnnotList* list = ListOf(reopened);
+    FUZZ_CHECK(list != nullptr && list->GetCount() == count);
+    for (int i = 0; i < count; ++i) {
+        IDPKAnnotation* a = list->GetAt(unsigned(i));
+        const double* values = nullptr;
+        const int colors = a->GetColor(&values);
+        FUZZ_CHECK(colors == 0 || colors == 1 || colors == 3 || colors == 4);
+        a->GetContents();
+        a->GetName();
+        a->GetModDate();
+        DPKRect r;
+        a->GetRect(&r);
+    }
+    Draw(reopened);
+    return 0;
+}
