@@ -91,7 +91,7 @@ int WriteDocumentParts(CXEKDocContext& context, CXEKSecurityPart* security, cons
                        const VelmBookDoc& doc, const std::string& version)
 {
     std::vector<std::pair<std::wstring, std::string>> parts;
-    parts.emplace_back(folder + L"Document.xml", VelmDocumentXml(version, doc.pages));
+    parts.emplace_back(folder + L"Document.xml", VelmDocumentXml(version, doc.pages, doc.outlineEntries));
     VelmPageShape shape;
     shape.nesting = 1;
     shape.objectsPerBlock = 2;
