@@ -182,9 +182,15 @@ int CXEKDoc::FinishLoad()
     CXEKDocContext* context = GetContext();
     if (context == nullptr)
         return kReadNoContext;
+    // Part paths become absolute against the root part's folder; a document
+    // bound without a root part keeps them as read.
+    const auto resolve = [this](CWideString& path) {
+        if (!m_folder.IsEmpty() && !path.IsEmpty())
+            CombinePath(path, m_folder);
+    };
     if (commonData != nullptr && commonData->publicRes != nullptr) {
         for (CWideString& path : *commonData->publicRes)
-            CombinePath(path, m_folder);
+            resolve(path);
         // The public resource set is built with the page objects; until
         // then each part is bound on its own.
         for (const CWideString& path : *commonData->publicRes) {
@@ -198,7 +204,7 @@ int CXEKDoc::FinishLoad()
     }
     if (commonData != nullptr && commonData->templatePage != nullptr) {
         for (CXEKPageItem* item : *commonData->templatePage)
-            CombinePath(item->baseLoc, m_folder);
+            resolve(item->baseLoc);
     }
     if (pages != nullptr) {
         m_pagePaths.assign(static_cast<size_t>(pages->GetPageCount()) + 1, CWideString());
@@ -209,16 +215,15 @@ int CXEKDoc::FinishLoad()
     const int table = InitPageTable();
     if (table != EngineResult::kOk)
         return Propagate(table, kReadPageTable);
-    if (!forms.IsEmpty())
-        CombinePath(forms, m_folder);
-    if (!structureRoot.IsEmpty())
-        CombinePath(structureRoot, m_folder);
+    resolve(forms);
+    resolve(structureRoot);
     if (extension != nullptr) {
         extension->SetParent(this);
         if (extension->extPart != nullptr) {
             for (CXEKExtension* part : *extension->extPart) {
                 part->SetParent(extension);
-                part->data.ResolvePath(m_folder);
+                if (!m_folder.IsEmpty())
+                    part->data.ResolvePath(m_folder);
             }
         }
     }

@@ -277,7 +277,8 @@ int XEKPageMap::ResolvePagePaths(std::vector<CWideString>& paths, const CWideStr
     const bool fits = WalkPages(pageSet, [&](CXEKPageRef* page, const std::vector<int>* inherited) {
         if (counter >= paths.size())
             return false;
-        CombinePath(page->baseLoc, folder);
+        if (!folder.IsEmpty())
+            CombinePath(page->baseLoc, folder);
         paths[counter] = page->baseLoc;
         page->index = static_cast<int32_t>(counter);
         page->templates = inherited;

@@ -98,8 +98,9 @@ struct XEKPageMap {
     int Build();
     // An empty top set when there is none, then Build: 0 or 8.
     int EnsureRoot();
-    // Every page's part path made absolute against the folder and copied to
-    // paths[index]; each page learns its index and inherited templates.
+    // Every page's part path made absolute against the folder (left as read
+    // without one) and copied to paths[index]; each page learns its index
+    // and inherited templates.
     // 1 when the tree holds more pages than paths has room for.
     int ResolvePagePaths(std::vector<CWideString>& paths, const CWideString& folder);
     // 0 when the index is not a page.
