@@ -113,20 +113,12 @@ public:
     void Attribute(const wchar_t* name, const CWideString& value, int location)
     {
         if (Ok())
-            m_result = Propagate(m_writer.StartAttribute(name), location);
-        if (Ok())
-            m_result = Propagate(m_writer.WriteString(value), location);
-        if (Ok())
-            m_result = Propagate(m_writer.EndAttribute(), location);
+            m_result = Propagate(WriteTextAttribute(m_writer, name, value), location);
     }
     void IntAttribute(const wchar_t* name, int32_t value, int location)
     {
         if (Ok())
-            m_result = Propagate(m_writer.StartAttribute(name), location);
-        if (Ok())
-            m_result = Propagate(m_writer.WriteInt(value), location);
-        if (Ok())
-            m_result = Propagate(m_writer.EndAttribute(), location);
+            m_result = Propagate(WriteIntAttribute(m_writer, name, value), location);
     }
     void Box(const wchar_t* name, const CDoubleRect& box, int location)
     {

@@ -56,12 +56,7 @@ void DeleteEntries(std::vector<CXEKOutlineElem*>*& list)
 
 int WriteAttribute(CXMLWriter& writer, const wchar_t* name, const CWideString& value, int location)
 {
-    int result = Propagate(writer.StartAttribute(name), location);
-    if (result == EngineResult::kOk)
-        result = Propagate(writer.WriteString(value), location);
-    if (result == EngineResult::kOk)
-        result = Propagate(writer.EndAttribute(), location);
-    return result;
+    return Propagate(WriteTextAttribute(writer, name, value), location);
 }
 
 } // namespace

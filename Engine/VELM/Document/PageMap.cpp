@@ -40,24 +40,14 @@ constexpr int kRootStart = Location(kFile, 479);
 constexpr int kRootContent = Location(kFile, 480);
 constexpr int kRootEnd = Location(kFile, 481);
 
-int WriteIntAttribute(CXMLWriter& writer, const wchar_t* name, int32_t value, int location)
+int WriteInt(CXMLWriter& writer, const wchar_t* name, int32_t value, int location)
 {
-    int result = Propagate(writer.StartAttribute(name), location);
-    if (result == EngineResult::kOk)
-        result = Propagate(writer.WriteInt(value), location);
-    if (result == EngineResult::kOk)
-        result = Propagate(writer.EndAttribute(), location);
-    return result;
+    return Propagate(WriteIntAttribute(writer, name, value), location);
 }
 
-int WriteStringAttribute(CXMLWriter& writer, const wchar_t* name, const CWideString& value, int location)
+int WriteText(CXMLWriter& writer, const wchar_t* name, const CWideString& value, int location)
 {
-    int result = Propagate(writer.StartAttribute(name), location);
-    if (result == EngineResult::kOk)
-        result = Propagate(writer.WriteString(value), location);
-    if (result == EngineResult::kOk)
-        result = Propagate(writer.EndAttribute(), location);
-    return result;
+    return Propagate(WriteTextAttribute(writer, name, value), location);
 }
 
 // Visits every page reference of the tree in document order with the
@@ -98,14 +88,14 @@ int CXEKPageRef::Write(CXMLWriter* writer) const
         return EngineResult::kInvalidArgument;
     if (id == 0)
         return kRefNoID;
-    int result = WriteIntAttribute(*writer, L"ID", id, kRefID);
+    int result = WriteInt(*writer, L"ID", id, kRefID);
     if (result != EngineResult::kOk)
         return result;
     if (baseLoc.IsEmpty())
         return kRefNoBaseLoc;
     CWideString path = baseLoc;
     writer->MakeRelative(path);
-    return WriteStringAttribute(*writer, L"BaseLoc", path, kRefBaseLoc);
+    return WriteText(*writer, L"BaseLoc", path, kRefBaseLoc);
 }
 
 CXEKPageSet::~CXEKPageSet()
@@ -195,14 +185,14 @@ int CXEKPageSet::Write(CXMLWriter* writer, int32_t profile, int32_t version) con
 {
     if (writer == nullptr)
         return EngineResult::kInvalidArgument;
-    int result = WriteIntAttribute(*writer, L"Count", count, kSetCount);
+    int result = WriteInt(*writer, L"Count", count, kSetCount);
     if (result == EngineResult::kOk && templateIDs != nullptr && !templateIDs->empty()) {
         if (version >= kXEKFormat12) {
             CWideString list;
             FormatIntList(*templateIDs, list);
-            result = WriteStringAttribute(*writer, L"Template", list, kSetTemplates);
+            result = WriteText(*writer, L"Template", list, kSetTemplates);
         } else if (version == kXEKFormat11) {
-            result = WriteIntAttribute(*writer, L"Template", templateIDs->front(), kSetTemplate);
+            result = WriteInt(*writer, L"Template", templateIDs->front(), kSetTemplate);
         }
     }
     if (result != EngineResult::kOk || entries == nullptr)

@@ -1,7 +1,6 @@
 // The page sections of a document: the table operations behind the
 // document's section queries and edits, and the writer of PageSections.
 #include <new>
-#include <type_traits>
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/DocContext.h"
@@ -34,19 +33,14 @@ constexpr int kWritePrefix = Location(kFile, 145);
 constexpr int kWriteSuffix = Location(kFile, 149);
 constexpr int kWriteEnd = Location(kFile, 151);
 
-template <class Value>
-int WriteAttribute(CXMLWriter& writer, const wchar_t* name, const Value& value, int location)
+int WriteAttribute(CXMLWriter& writer, const wchar_t* name, int32_t value, int location)
 {
-    int result = Propagate(writer.StartAttribute(name), location);
-    if (result == EngineResult::kOk) {
-        if constexpr (std::is_same_v<Value, int32_t>)
-            result = Propagate(writer.WriteInt(value), location);
-        else
-            result = Propagate(writer.WriteString(CWideString(value)), location);
-    }
-    if (result == EngineResult::kOk)
-        result = Propagate(writer.EndAttribute(), location);
-    return result;
+    return Propagate(WriteIntAttribute(writer, name, value), location);
+}
+
+int WriteAttribute(CXMLWriter& writer, const wchar_t* name, const wchar_t* value, int location)
+{
+    return Propagate(WriteTextAttribute(writer, name, CWideString(value)), location);
 }
 
 // The word of a style for the version, with the location of its failure;
