@@ -63,7 +63,7 @@ std::string VelmDocumentXml(const std::string& version, int pages, int outlineEn
     }
     xml += "</CommonData><Pages>";
     if (AtLeast(version, "1.1")) {
-        xml += "<PageSections><PageSection Title='Front' PageSeqBegin='0' PageSeqEnd='0' "
+        xml += "<PageSections><PageSection Title='Front' PageSeqBegin='1' PageSeqEnd='1' "
                "NumberStyle='LowercaseRomanNumeral'/><PageSection Title='Body' PageSeqBegin='1' PageSeqEnd='" +
                std::to_string(pages > 1 ? pages - 1 : 1) + "' PageNumBegin='1' Prefix='p' Suffix='.'/></PageSections>";
     }

@@ -83,7 +83,7 @@ TEST_F(VelmCommandRun, InfoGivesTheFieldsOfEachVersion)
                                      "DocID:           5A5A00000123456789ABCDEF00C0FFEE\n"
                                      "Encrypted:       no\n"
                                      "Pages:           1\n" +
-                                     (version >= 0x101 ? "Page section:    Front, pages 0-0, from 1, "
+                                     (version >= 0x101 ? "Page section:    Front, pages 1-1, from 1, "
                                                          "LowercaseRomanNumeral\n"
                                                          "Page section:    Body, pages 1-1, from 1, "
                                                          "DecimalArabicNumeral\n"

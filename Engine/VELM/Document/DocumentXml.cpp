@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "Engine/Base/EngineResult.h"
+#include "Engine/Base/FileSystem.h"
 #include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/Binding/DocContext.h"
@@ -150,7 +151,8 @@ void WriteCommonData(CStep& step, CXEKDocContext& context, XEKCommonData& common
     step.Start(L"CommonData", kCommonStart);
     if (std::fabs(common.defaultUnit - 0.1) > 0.0001) {
         char text[64];
-        CXMLWriter::FormatReal(common.defaultUnit, 5, text, sizeof(text));
+        const size_t length = CXMLWriter::FormatReal(common.defaultUnit, 5, text, sizeof(text) - 1);
+        text[length] = 0;
         step.Text(L"DefaultUnit", CWideString(text, 0), kDefaultUnit);
     }
     // Temporary IDs are written as the counter plus their number, so the
@@ -307,7 +309,8 @@ int CXEKDoc::SaveDocumentXml(int32_t profile, int32_t version)
     int filter = kXEKFilterDeflate;
     CVPKPackage* target = context->GetTargetPackage();
     CWideString schema;
-    if (profile != kProfileA && target != nullptr && target->GetSchemaPath(schema) == EngineResult::kOk)
+    if (profile != kProfileA && target != nullptr && target->GetSchemaPath(schema) == EngineResult::kOk &&
+        FileExists(schema.GetString()))
         filter = kXEKFilterSXC;
     result = context->WritePartFromStream(GetRootPartPath().GetString(), stream.get(), context->GetBaseKeyIfActive(),
                                           filter);

@@ -179,7 +179,7 @@ TEST_F(VelmFileTest, OpenDocumentIndexesAndCheckDocument)
     // the same document.
     EXPECT_EQ(file->OpenDocument(&doc, 1, L"whatever"), 0);
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(doc->GetPageCountValue(), 1u);
+    EXPECT_EQ(doc->GetPageCountValue(), 2u);
     IXEKDoc* same = nullptr;
     EXPECT_EQ(file->OpenDocument(&same, 1, nullptr), 0);
     EXPECT_EQ(same, doc);

@@ -19,6 +19,7 @@ protected:
     void Read(int pages, const std::string& extra = "")
     {
         Write(L"/Doc_0/Document.xml", VelmDocumentOfPages(pages, extra));
+        m_context.SetFormat(0x102, 16);
         m_doc.SetContext(&m_context);
         Bind(L"/Doc_0/Document.xml", m_context.GetSchemaSet()->GetDocumentSchema(), &m_doc);
         m_doc.SetPageFactory(MakeVelmTestPage);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "Engine/Render/Device/BitmapBuffer.h"
@@ -17,6 +18,7 @@ protected:
     void Read(const std::string& xml)
     {
         Write(L"/Doc_0/Document.xml", xml);
+        m_context.SetFormat(0x102, 16);
         m_doc.SetContext(&m_context);
         Bind(L"/Doc_0/Document.xml", m_context.GetSchemaSet()->GetDocumentSchema(), &m_doc);
         m_doc.SetPageFactory(MakeVelmTestPage);
@@ -145,7 +147,13 @@ TEST_F(DocRenderTest, ACallerRecordMakesTheAttachOptionOne)
 
 TEST_F(DocRenderTest, PageAreaFallsBackToThePhysicalBox)
 {
-    Read(VelmDocumentOfPages(1, "", "<PhysicalBox>1 2 30 40</PhysicalBox>"));
+    Read(VelmDocumentOfPages(1));
+    XEKPageArea& area = m_doc.commonData->pageArea;
+    *area.physicalBox = CDoubleRect(1, 2, 31, 42);
+    for (CDoubleRect*& box : {std::ref(area.applicationBox), std::ref(area.contentBox), std::ref(area.bleedBox)}) {
+        delete box;
+        box = nullptr;
+    }
     __EK_BOX box;
     for (int type = 0; type < 4; ++type) {
         EXPECT_EQ(m_doc.GetPageArea(type, &box), 0) << type;
@@ -153,12 +161,21 @@ TEST_F(DocRenderTest, PageAreaFallsBackToThePhysicalBox)
         EXPECT_EQ(box.right, 31);
         EXPECT_EQ(box.bottom, 42);
     }
+    area.contentBox = new CDoubleRect(5, 5, 6, 6);
+    EXPECT_EQ(m_doc.GetPageArea(2, &box), 0);
+    EXPECT_EQ(box.right, 6);
     EXPECT_EQ(m_doc.GetPageArea(4, &box), 20421358);
 }
 
 TEST_F(DocRenderTest, PageAreaWithoutBoxesAnswersZerosAndTheTypesCode)
 {
-    Read(VelmDocumentOfPages(1, "", ""));
+    Read(VelmDocumentOfPages(1));
+    XEKPageArea& area = m_doc.commonData->pageArea;
+    for (CDoubleRect*& box :
+         {std::ref(area.physicalBox), std::ref(area.applicationBox), std::ref(area.contentBox), std::ref(area.bleedBox)}) {
+        delete box;
+        box = nullptr;
+    }
     __EK_BOX box{1, 1, 1, 1};
     const int codes[] = {20421321, 20421332, 20421343, 20421354};
     for (int type = 0; type < 4; ++type) {

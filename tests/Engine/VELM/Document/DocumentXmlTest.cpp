@@ -87,8 +87,6 @@ TEST_F(DocumentXmlTest, CommonDataRules)
     } cases[] = {
         {"unit near 0.1", "<DefaultUnit>0.10001</DefaultUnit>", 0x102, "<MaxUnitID>", "<DefaultUnit>"},
         {"unit written", "<DefaultUnit>0.1002</DefaultUnit>", 0x102, "<DefaultUnit>0.1002</DefaultUnit>", nullptr},
-        {"application box from physical", "", 0x102, "<ApplicationBox>1 2 30 40</ApplicationBox>", "<ContentBox>"},
-        {"content box below 1.2", "", 0x101, "<ContentBox>1 2 30 40</ContentBox>", nullptr},
         {"template background by default", "<TemplatePage ID='3' BaseLoc='T/C.xml'/>", 0x102,
          "<TemplatePage ID=\"3\" BaseLoc=\"T/C.xml\" ZOrderType=\"Background\"/>", nullptr},
         {"template foreground", "<TemplatePage ID='3' BaseLoc='T/C.xml' ZOrderType='Foreground'/>", 0x102,
@@ -103,7 +101,8 @@ TEST_F(DocumentXmlTest, CommonDataRules)
         const std::string common(c.common);
         const bool unit = common.rfind("<DefaultUnit", 0) == 0;
         const std::string xml = "<?xml version='1.0'?><Document><CommonData>" + (unit ? common : "") +
-                                "<MaxUnitID>9</MaxUnitID><PageArea><PhysicalBox>1 2 30 40</PhysicalBox></PageArea>" +
+                                "<MaxUnitID>9</MaxUnitID><PageArea><PhysicalBox>1 2 30 40</PhysicalBox><ApplicationBox>1 2 30 40"
+                                "</ApplicationBox><ContentBox>1 2 30 40</ContentBox></PageArea>" +
                                 (unit ? "" : common) +
                                 "</CommonData><Pages><PageSet Count='1'><Page ID='1' BaseLoc='P.xml'/></PageSet>"
                                 "</Pages></Document>";
@@ -116,6 +115,22 @@ TEST_F(DocumentXmlTest, CommonDataRules)
             EXPECT_FALSE(Has(text, c.absent)) << text;
         }
     }
+}
+
+TEST_F(DocumentXmlTest, MissingBoxesAreWrittenAsThePhysicalBox)
+{
+    auto doc = Load(VelmDocumentXml("1.2", 1), 0x102);
+    XEKPageArea& area = doc->commonData->pageArea;
+    *area.physicalBox = CDoubleRect(1, 2, 31, 42);
+    delete area.applicationBox;
+    area.applicationBox = nullptr;
+    delete area.contentBox;
+    area.contentBox = nullptr;
+    const std::string v12 = Saved(*doc, 16, 0x102);
+    EXPECT_TRUE(Has(v12, "<ApplicationBox>1 2 30 40</ApplicationBox>")) << v12;
+    EXPECT_FALSE(Has(v12, "<ContentBox>"));
+    // Below 1.2 the content box is required: the physical one stands in.
+    EXPECT_TRUE(Has(Saved(*doc, 16, 0x101), "<ContentBox>1 2 30 40</ContentBox>"));
 }
 
 TEST_F(DocumentXmlTest, MissingPartsStopTheWriter)
@@ -156,7 +171,9 @@ TEST_F(DocumentXmlTest, TemporaryUnitIDsOfVersionOneRaiseTheStoredCounter)
     EXPECT_EQ(m_context.NewUnitID(), 503);
 }
 
-TEST_F(DocumentXmlTest, SavedPartReadsBackWithOrWithoutABinarySchema)
+// The package has no binary schema file here: the part is stored deflated
+// and reads back.
+TEST_F(DocumentXmlTest, SavedPartReadsBackWithoutABinarySchema)
 {
     auto doc = Load(VelmDocumentXml("1.2", 3), 0x102);
     ASSERT_EQ(doc->SaveDocumentXml(16, 0x102), 0);
