@@ -4,7 +4,10 @@
 // empty), packed by the book builder into a package in memory and opened
 // through the caller-stream road as the reading kit opens a book: the
 // documents' metadata, the security type, OpenDocument with a fixed
-// password, CheckDocument, a clone, and Close.
+// password and then the document itself (every page index and ID, the page
+// sections, the outline walked with its destinations, the document's
+// actions, every page fetched and given back at a page cache of three),
+// CheckDocument, a clone, and Close.
 //
 // Every failure must be a code: no crash, no leak, no half-open object and
 // no work folder left behind.
@@ -17,7 +20,10 @@
 
 #include <unistd.h>
 
+#include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/DocInfo.h"
+#include "Engine/VELM/Document/Outline.h"
+#include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Structure/FileData.h"
 #include "fuzz/FuzzTarget.h"
@@ -52,6 +58,72 @@ void Touch(const wchar_t* text)
         FUZZ_CHECK(std::wcslen(text) < (size_t(1) << 30));
 }
 
+void TouchActions(const CXEKActions* actions)
+{
+    if (actions == nullptr)
+        return;
+    for (int a = 0; a < actions->GetActionCount(); ++a) {
+        const CXEKAction* action = actions->GetAction(a);
+        for (int n = 0; n < action->GetOperationCount(); ++n) {
+            const CXEKActionOp* op = action->GetOperation(n);
+            FUZZ_CHECK(op->GetKind() >= 1 && op->GetKind() <= 9);
+            XEKGotoRInfo record; // the largest record a go-to writes
+            if (op->GetKind() == CXEKActionOp::kGoto || op->GetKind() == CXEKActionOp::kGotoR)
+                op->GetInfo(&record);
+        }
+    }
+    if (const CXEKGotoAction* go = actions->GetFirstGoto()) {
+        go->GetPageIndex();
+        go->GetPageId();
+    }
+}
+
+// The outline walked depth first without recursion.
+void WalkOutline(const CXEKOutline& outline)
+{
+    std::vector<const CXEKOutlineElem*> pending;
+    for (int n = outline.GetChildCount() - 1; n >= 0; --n)
+        pending.push_back(outline.GetChild(n));
+    while (!pending.empty()) {
+        const CXEKOutlineElem* entry = pending.back();
+        pending.pop_back();
+        Touch(entry->GetTitle());
+        TouchActions(entry->actions);
+        for (int n = entry->GetChildCount() - 1; n >= 0; --n)
+            pending.push_back(entry->GetChild(n));
+    }
+}
+
+void DriveDocument(IXEKDoc& doc)
+{
+    const uint32_t count = doc.GetPageCountValue();
+    doc.SetPageCacheSize(3);
+    for (uint32_t i = 0; i <= count + 1; ++i) {
+        const int32_t id = doc.GetPageId(i);
+        if (i >= 1 && i <= count)
+            FUZZ_CHECK(doc.GetPageIndex(id) >= 1);
+        else
+            FUZZ_CHECK(id == 0);
+    }
+    for (int n = 0; n < doc.GetPageSectionCount(); ++n) {
+        __EK_PAGESECTION section;
+        if (doc.GetPageSection(static_cast<uint32_t>(n), &section) == 0)
+            Touch(section.Title);
+    }
+    __EK_BOX box;
+    for (int type = 0; type < 5; ++type)
+        doc.GetPageArea(type, &box);
+    if (const CXEKOutline* outline = doc.GetOutline())
+        WalkOutline(*outline);
+    TouchActions(doc.GetActions());
+    for (uint32_t i = 1; i <= count; ++i) {
+        if (CXEKPage* page = doc.GetPage(i))
+            doc.ReleasePage(page);
+    }
+    auto* impl = static_cast<CXEKDoc*>(doc.QueryInterface(0));
+    FUZZ_CHECK(impl->GetRecentPages().size() <= 3);
+}
+
 void Drive(IXEKVELMFile& file)
 {
     int count = 0;
@@ -84,8 +156,10 @@ void Drive(IXEKVELMFile& file)
         IXEKDoc* doc = nullptr;
         const int opened = file.OpenDocument(&doc, n, L"u");
         FUZZ_CHECK(opened != 0 || doc != nullptr);
-        if (doc != nullptr)
+        if (doc != nullptr) {
+            DriveDocument(*doc);
             file.CloseDocument(doc);
+        }
         XEKDiagnostic* records = nullptr;
         int recordCount = 0;
         if (file.CheckDocument(n, &records, &recordCount, L"o") == 0)

@@ -7,10 +7,13 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Render/Font/SystemFonts.h"
+#include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/DocInfo.h"
+#include "Engine/VELM/Document/Outline.h"
 #include "Engine/VELM/Document/PackageRoot.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Document/XEKEngine.h"
+#include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Structure/SecurityPart.h"
 #include "Engine/VELM/Structure/SecuritySegment.h"
 #include "tools/CommandText.h"
@@ -123,49 +126,107 @@ void PrintSegments(std::FILE* out, CXEKSecurityPart& security)
     }
 }
 
-int Info(const CommandRun& run)
-{
+const char* const kNumberStyles[] = {"DecimalArabicNumeral",    "SimpleChineseNumeral",    "TraditionalChineseNumeral",
+                                      "UppercaseChineseNumeral", "LowercaseChineseNumeral", "UppercaseRomanNumeral",
+                                      "LowercaseRomanNumeral",   "UppercaseLetter",         "LowercaseLetter"};
+
+// The package opened with the first document, the password asked for
+// where the document is protected.
+class CVelmBook {
+public:
+    // info and toc read no glyph: the fonts are left to the verbs that draw.
+    explicit CVelmBook(const CommandRun& run)
+        : m_engine(Resources(run), WidenArgument(run.setup.tempFolder), false)
+    {
+    }
+    ~CVelmBook()
+    {
+        if (m_doc != nullptr)
+            m_file->CloseDocument(m_doc);
+    }
+    CVelmBook(const CVelmBook&) = delete;
+    CVelmBook& operator=(const CVelmBook&) = delete;
+
+    // kExitDone when the package opened; the document too unless an exit
+    // code says why not.
+    int Open(const CommandRun& run)
+    {
+        if (m_engine.Status() != EngineResult::kOk)
+            return run.Fail("the VELM engine does not start", m_engine.Status());
+        const int made = XEKCreateFile(m_file.Slot());
+        if (made != EngineResult::kOk)
+            return run.Fail("the VELM engine cannot make a package file", made);
+        const std::wstring path = WidenArgument(run.args.book);
+        const int opened = m_file->Open(path.c_str(), 0);
+        if (opened != EngineResult::kOk)
+            return run.Fail("cannot read " + run.args.book + ": the VELM package does not open", opened);
+        int documents = 0;
+        m_file->GetDocCount(&documents);
+        m_protected = documents > 0 && m_file->GetSecurityType(0) != 0;
+        if (m_protected && !run.args.hasPassword)
+            return run.PasswordRefused();
+        if (documents > 0) {
+            const std::wstring password = WidenArgument(run.args.password);
+            m_docResult = m_file->OpenDocument(&m_doc, 0, password.c_str());
+            if (m_docResult == kWrongPassword)
+                return run.PasswordRefused();
+        }
+        return kExitDone;
+    }
+
+    CXEKVELMFile& File() { return *m_file.Get(); }
+    CXEKDoc* Doc() const { return m_doc != nullptr ? static_cast<CXEKDoc*>(m_doc->QueryInterface(0)) : nullptr; }
+    int DocResult() const { return m_docResult; }
+    bool IsProtected() const { return m_protected; }
+
+private:
     // The package looks its binary schemas up under "Resource/" of this
     // folder.
-    std::wstring resources = L"/";
-    if (!run.setup.resourceRoot.empty())
-        resources = WidenArgument(run.setup.resourceRoot + "/");
-    // info reads no glyph: the fonts are left to the verbs that draw.
-    const CVelmEngineStart engine(resources, WidenArgument(run.setup.tempFolder), false);
-    if (engine.Status() != EngineResult::kOk)
-        return run.Fail("the VELM engine does not start", engine.Status());
-    VelmFileHolder file;
-    const int made = XEKCreateFile(file.Slot());
-    if (made != EngineResult::kOk)
-        return run.Fail("the VELM engine cannot make a package file", made);
-    const std::wstring path = WidenArgument(run.args.book);
-    const int opened = file->Open(path.c_str(), 0);
-    if (opened != EngineResult::kOk)
-        return run.Fail("cannot read " + run.args.book + ": the VELM package does not open", opened);
+    static std::wstring Resources(const CommandRun& run)
+    {
+        return run.setup.resourceRoot.empty() ? std::wstring(L"/") : WidenArgument(run.setup.resourceRoot + "/");
+    }
+
+    // Stopped after the file below is released.
+    CVelmEngineStart m_engine;
+    VelmFileHolder m_file;
+    IXEKDoc* m_doc = nullptr;
+    int m_docResult = EngineResult::kOk;
+    bool m_protected = false;
+};
+
+void PrintSections(const CommandRun& run, CXEKDoc& doc)
+{
+    const int count = doc.GetPageSectionCount();
+    for (int n = 0; n < count; ++n) {
+        __EK_PAGESECTION section;
+        if (doc.GetPageSection(static_cast<uint32_t>(n), &section) != EngineResult::kOk)
+            continue;
+        const int style = section.NumberStyle >= 0 && section.NumberStyle < 9 ? section.NumberStyle : 0;
+        PrintInfoLine(run.out, "Page section",
+                      Text(section.Title) + ", pages " + std::to_string(section.PageSeqBegin) + "-" +
+                          std::to_string(section.PageSeqEnd) + ", from " + std::to_string(section.PageNumBegin) +
+                          ", " + kNumberStyles[style]);
+    }
+}
+
+int Info(const CommandRun& run)
+{
+    CVelmBook book(run);
+    const int opened = book.Open(run);
+    if (opened != kExitDone)
+        return opened;
+    CXEKVELMFile& file = book.File();
     int32_t version = 0;
     int32_t profile = 0;
     int documents = 0;
-    file->GetFormatVersion(&version, &profile);
-    file->GetDocCount(&documents);
-    const bool protectedDoc = documents > 0 && file->GetSecurityType(0) != 0;
-    if (protectedDoc) {
-        if (!run.args.hasPassword)
-            return run.PasswordRefused();
-        const std::wstring password = WidenArgument(run.args.password);
-        IXEKDoc* doc = nullptr;
-        // The password is checked before the document is read; a document
-        // the model cannot read yet still proves the password right.
-        const int result = file->OpenDocument(&doc, 0, password.c_str());
-        if (result == kWrongPassword)
-            return run.PasswordRefused();
-        if (doc != nullptr)
-            file->CloseDocument(doc);
-    }
+    file.GetFormatVersion(&version, &profile);
+    file.GetDocCount(&documents);
     PrintInfoLine(run.out, "Format", "VELM");
     PrintInfoLine(run.out, "VELM version", VersionText(version));
     PrintInfoLine(run.out, "Profile", ProfileText(profile));
     PrintInfoLine(run.out, "Documents", std::to_string(documents));
-    if (IXEKDocInfo* info = file->GetDocInfo(0)) {
+    if (IXEKDocInfo* info = file.GetDocInfo(0)) {
         PrintIfAny(run.out, "Title", info->GetTitle());
         PrintIfAny(run.out, "Author", info->GetAuthor());
         PrintIfAny(run.out, "Subject", info->GetSubject());
@@ -184,18 +245,51 @@ int Info(const CommandRun& run)
         PrintIfAny(run.out, "DocType", info->GetDocType());
         PrintInfoLine(run.out, "DocID", Text(info->GetDocId()));
     }
-    PrintInfoLine(run.out, "Encrypted", protectedDoc ? "yes (password)" : "no");
-    CXEKPackageRoot* root = file.Get()->GetPackageRoot();
+    PrintInfoLine(run.out, "Encrypted", book.IsProtected() ? "yes (password)" : "no");
+    CXEKPackageRoot* root = file.GetPackageRoot();
     if (CXEKSecurityPart* security = documents > 0 && root != nullptr ? root->GetSecurityPart(0) : nullptr) {
         // Without a password the level is the part's own: a book whose
         // security names only segments reads in full.
         PrintInfoLine(run.out, "Access level", std::to_string(security->GetAccessLevel()));
         PrintSegments(run.out, *security);
     }
+    if (CXEKDoc* doc = book.Doc()) {
+        PrintInfoLine(run.out, "Pages", std::to_string(doc->GetPageCountValue()));
+        PrintSections(run, *doc);
+    }
     std::error_code error;
     const auto size = std::filesystem::file_size(run.args.book, error);
     if (!error)
         PrintInfoLine(run.out, "File size", std::to_string(size) + " bytes");
+    return kExitDone;
+}
+
+// The outline in the toc form: two spaces of indent per level, the title, a
+// TAB and the page of the entry's first go-to, "-" without one. The binding
+// bounds the outline's depth, so the recursion is bounded too.
+void PrintOutlineLevel(const CommandRun& run, const CXEKOutlineElem& entry, int level)
+{
+    const CXEKGotoAction* target = entry.actions != nullptr ? entry.actions->GetFirstGoto() : nullptr;
+    const int32_t page = target != nullptr ? target->GetPageIndex() : 0;
+    std::fprintf(run.out, "%s%s\t%s\n", std::string(static_cast<size_t>(level) * 2, ' ').c_str(),
+                 Text(entry.GetTitle()).c_str(), page > 0 ? std::to_string(page).c_str() : "-");
+    for (int n = 0; n < entry.GetChildCount(); ++n)
+        PrintOutlineLevel(run, *entry.GetChild(n), level + 1);
+}
+
+int Toc(const CommandRun& run)
+{
+    CVelmBook book(run);
+    const int opened = book.Open(run);
+    if (opened != kExitDone)
+        return opened;
+    CXEKDoc* doc = book.Doc();
+    if (doc == nullptr)
+        return run.Fail("cannot read " + run.args.book + ": the VELM document does not open", book.DocResult());
+    if (const CXEKOutline* outline = doc->GetOutline()) {
+        for (int n = 0; n < outline->GetChildCount(); ++n)
+            PrintOutlineLevel(run, *outline->GetChild(n), 0);
+    }
     return kExitDone;
 }
 
@@ -205,8 +299,10 @@ int RunVelmCommand(const CommandRun& run)
 {
     if (run.args.command == OrviaCommand::kInfo)
         return Info(run);
-    // The front end's table sends only info here; the rest needs the
-    // document model.
-    return run.Fail(run.args.book + " is a VELM book; this build reads the info of VELM books only",
+    if (run.args.command == OrviaCommand::kToc)
+        return Toc(run);
+    // The front end's table sends only info and toc here; pages and text
+    // need the page drawing.
+    return run.Fail(run.args.book + " is a VELM book; this build reads the info and table of contents of VELM books",
                     EngineResult::kNotSupported);
 }

@@ -77,6 +77,12 @@ constexpr int kXEKDocInfo = 2040;           // document metadata and its editing
 constexpr int kXEKDocInfoWrite = 2041;      // writing document metadata
 constexpr int kXEKLocalSecurity = 2081;     // password security: key handlers, checks, new entries and keys
 constexpr int kXEKPackageRootWrite = 2084;  // writing the package root part
+constexpr int kXEKActions = 2011;           // actions, destinations and action regions
+constexpr int kXEKDoc = 2042;               // the document object, its page cache and rendering
+constexpr int kXEKDocWrite = 2043;          // writing the document root part
+constexpr int kXEKOutline = 2093;           // the outline, its editing and writing
+constexpr int kXEKPageMap = 2101;           // the page map and page sets
+constexpr int kXEKPageSections = 2102;      // page sections
 constexpr int kTxtFile = 2009;             // reading a TXT book's bytes (a number no other file has)
 constexpr int kTxtRender = 2010;           // the TXT page renderer
 constexpr int kXEKFontSubset = 2049;       // subset programs of embedded font clusters
@@ -108,7 +114,8 @@ constexpr int kAll[] = {
     kXEKSecurityPart, kXEKSecuritySegments, kXEKSignatureEntry, kXEKResourceWrite,
     kXEKFontSubset, kXEKFontFile, kXEKFontFileCodes, kXEKFont, kXEKFontElement, kXEKFontCache, kXEKWidthTable,
     kXEKVELMFile, kXEKDocInfo, kXEKDocInfoWrite, kXEKLocalSecurity, kXEKPackageRootWrite,
-    kXEKCustomObject, kXEKGraphicUnit, kXEKPageObject, kXEKResourceSet, kXEKResourcePartWrite};
+    kXEKCustomObject, kXEKGraphicUnit, kXEKPageObject, kXEKResourceSet, kXEKResourcePartWrite,
+    kXEKActions, kXEKDoc, kXEKDocWrite, kXEKOutline, kXEKPageMap, kXEKPageSections};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;

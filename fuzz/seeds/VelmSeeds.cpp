@@ -355,6 +355,13 @@ void VelmBookSeeds(SeedFolder& seeds)
             seeds.Add("protected-1.2", Text(main + "\n@@\n" + BuiltPart(spec, L"/Doc_0/Sec.xml") + "\n@@\n" +
                                             VelmDocumentXml(versions[v], 1)));
             seeds.Add("missing-security", Text(main));
+            // Seven pages in nested sets with a generated outline of thirty
+            // entries going to them.
+            const std::string pagesParts[] = {parts[0], "", VelmDocumentXml(versions[v], 7, 30), parts[3], parts[4]};
+            std::string pages;
+            for (size_t i = 0; i < std::size(pagesParts); ++i)
+                pages += (i == 0 ? "" : "\n@@\n") + pagesParts[i];
+            seeds.Add("pages-1.2", Text(pages));
         }
     }
 }

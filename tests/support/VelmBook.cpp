@@ -97,7 +97,7 @@ int WriteDocumentParts(CXEKDocContext& context, CXEKSecurityPart* security, cons
         int page;
     };
     std::vector<Part> parts;
-    parts.push_back({folder + L"Document.xml", VelmDocumentXml(version, doc.pages), 0});
+    parts.push_back({folder + L"Document.xml", VelmDocumentXml(version, doc.pages, doc.outlineEntries), 0});
     VelmPageShape shape;
     shape.nesting = 1;
     shape.objectsPerBlock = 2;

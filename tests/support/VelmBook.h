@@ -33,6 +33,8 @@ struct VelmBookDoc {
     std::wstring docType;
     std::vector<std::pair<std::wstring, std::wstring>> custom;
     int pages = 1;
+    // Above 0: a generated outline of this many entries (VelmDocumentXml).
+    int outlineEntries = 0;
     // With protect set the document gets a password security with these
     // passwords and its parts are enciphered.
     bool protect = false;

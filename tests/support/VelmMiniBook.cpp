@@ -1,5 +1,7 @@
 #include "VelmMiniBook.h"
 
+#include <algorithm>
+
 namespace {
 
 bool AtLeast(const std::string& version, const char* minimum) { return version >= minimum; }
@@ -24,7 +26,29 @@ std::string Actions(const std::string& version)
 
 } // namespace
 
-std::string VelmDocumentXml(const std::string& version, int pages)
+std::string VelmDocumentXml(const std::string& version, int pages) { return VelmDocumentXml(version, pages, 0); }
+
+namespace {
+
+std::string GeneratedOutline(int pages, int entries)
+{
+    std::string xml = "<Outlines>";
+    for (int k = 0; k < entries; ++k) {
+        const bool top = k % 10 == 0;
+        if (top && k > 0)
+            xml += "</OutlineElem>";
+        xml += "<OutlineElem Title='Entry " + std::to_string(k) +
+               "'><Actions><Action Event='LMD'><Goto><Dest Type='XYZ' PageNum='" +
+               std::to_string(k % std::max(pages, 1) + 1) + "'/></Goto></Action></Actions>";
+        if (!top)
+            xml += "</OutlineElem>";
+    }
+    return xml + (entries > 0 ? "</OutlineElem>" : "") + "</Outlines>";
+}
+
+} // namespace
+
+std::string VelmDocumentXml(const std::string& version, int pages, int outlineEntries)
 {
     std::string xml = "<?xml version='1.0' encoding='UTF-8'?><Document><CommonData><DefaultUnit>0.25</DefaultUnit>"
                       "<MaxUnitID>500</MaxUnitID><PageArea><PhysicalBox>0 0 210 297</PhysicalBox>"
@@ -39,7 +63,7 @@ std::string VelmDocumentXml(const std::string& version, int pages)
     }
     xml += "</CommonData><Pages>";
     if (AtLeast(version, "1.1")) {
-        xml += "<PageSections><PageSection Title='Front' PageSeqBegin='0' PageSeqEnd='0' "
+        xml += "<PageSections><PageSection Title='Front' PageSeqBegin='1' PageSeqEnd='1' "
                "NumberStyle='LowercaseRomanNumeral'/><PageSection Title='Body' PageSeqBegin='1' PageSeqEnd='" +
                std::to_string(pages > 1 ? pages - 1 : 1) + "' PageNumBegin='1' Prefix='p' Suffix='.'/></PageSections>";
     }
@@ -52,9 +76,13 @@ std::string VelmDocumentXml(const std::string& version, int pages)
     }
     xml += "<PageSet Count='0'" + tpl + ">" + sets[0] + "<PageSet Count='0'>" + sets[1] + "<PageSet Count='0'>" +
            sets[2] + "</PageSet></PageSet></PageSet></Pages>";
-    xml += "<Outlines><OutlineElem Title='One' Count='2' Expanded='true'>" + Actions(version) +
-           "<OutlineElem Title='One.A'><OutlineElem Title='One.A.i'/></OutlineElem></OutlineElem>"
-           "<OutlineElem Title='Two'/></Outlines>";
+    if (outlineEntries > 0) {
+        xml += GeneratedOutline(pages, outlineEntries);
+    } else {
+        xml += "<Outlines><OutlineElem Title='One' Count='2' Expanded='true'>" + Actions(version) +
+               "<OutlineElem Title='One.A'><OutlineElem Title='One.A.i'/></OutlineElem></OutlineElem>"
+               "<OutlineElem Title='Two'/></Outlines>";
+    }
     if (AtLeast(version, "1.1"))
         xml += "<Forms>Forms.xml</Forms>";
     xml += Actions(version);

@@ -10,6 +10,10 @@
 // nested page sets, page sections, an outline with actions and an
 // extension. Pages are "Pages/Page_<n>/Content.xml".
 std::string VelmDocumentXml(const std::string& version, int pages);
+// The same with an outline of outlineEntries entries instead (when above 0):
+// chapters of ten, each a top entry with nine below it, entry k going to
+// page k % pages + 1.
+std::string VelmDocumentXml(const std::string& version, int pages, int outlineEntries);
 
 struct VelmPageShape {
     int layers = 2;

@@ -26,7 +26,8 @@ protected:
         std::filesystem::create_directories(setup.tempFolder);
     }
 
-    CapturedRun Info(const VelmBookSpec& spec, const std::vector<std::string>& options = {})
+    CapturedRun Info(const VelmBookSpec& spec, const std::vector<std::string>& options = {},
+                     OrviaCommand command = OrviaCommand::kInfo)
     {
         const std::string path = folder.Join("book" + std::to_string(++m_books) + ".velm");
         EXPECT_EQ(WriteVelmBook(spec, path), 0);
@@ -35,7 +36,7 @@ protected:
         std::string error;
         std::vector<std::string> words = options;
         words.push_back(path);
-        EXPECT_TRUE(ParseCommandArgs(OrviaCommand::kInfo, words, parsed, error)) << error;
+        EXPECT_TRUE(ParseCommandArgs(command, words, parsed, error)) << error;
         return CaptureRun([&](std::FILE* out, std::FILE* err) {
             return RunFormatCommand(BookFormat::kVelm, CommandRun{parsed, setup, out, err});
         });
@@ -84,6 +85,12 @@ TEST_F(VelmCommandRun, InfoGivesTheFieldsOfEachVersion)
                                      "DocType:         VELM\n"
                                      "DocID:           5A5A00000123456789ABCDEF00C0FFEE\n"
                                      "Encrypted:       no\n"
+                                     "Pages:           1\n" +
+                                     (version >= 0x101 ? "Page section:    Front, pages 1-1, from 1, "
+                                                         "LowercaseRomanNumeral\n"
+                                                         "Page section:    Body, pages 1-1, from 1, "
+                                                         "DecimalArabicNumeral\n"
+                                                       : "") +
                                      "File size:       " +
                                      std::to_string(std::filesystem::file_size(lastPath)) + " bytes\n";
         EXPECT_EQ(o.out, expected);
@@ -121,7 +128,7 @@ TEST_F(VelmCommandRun, AProtectedBookNeedsItsPassword)
             if (c.status == 0) {
                 EXPECT_EQ(o.err, "");
                 EXPECT_NE(o.out.find("Title:           Locked\n"), std::string::npos) << o.out;
-                EXPECT_NE(o.out.find("Encrypted:       yes (password)\nAccess level:    " + c.access + "\nFile size:"),
+                EXPECT_NE(o.out.find("Encrypted:       yes (password)\nAccess level:    " + c.access + "\nPages:           1\n"),
                           std::string::npos)
                     << o.out;
             } else {
@@ -175,9 +182,41 @@ TEST_F(VelmCommandRun, InfoListsTheSecuritySegments)
     EXPECT_NE(o.out.find("Access level:    10\n"
                          "Segment:         1 pages [1-5 8 ] components Text Image\n"
                          "Segment:         2 pages [9 ]\n"
-                         "File size:"),
+                         "Pages:           9\n"),
               std::string::npos)
         << o.out;
+    EXPECT_FALSE(WorkFoldersLeft());
+}
+
+TEST_F(VelmCommandRun, TocPrintsTheOutlineWithTheTargetPages)
+{
+    for (int version : {0x100, 0x102}) {
+        SCOPED_TRACE(version);
+        VelmBookSpec spec;
+        spec.version = version;
+        spec.documents[0].pages = 4;
+        const CapturedRun o = Info(spec, {}, OrviaCommand::kToc);
+        EXPECT_EQ(o.status, 0) << o.err;
+        // The builder's outline: "One" goes to page 2, its children and
+        // "Two" nowhere.
+        EXPECT_EQ(o.out, "One\t2\n  One.A\t-\n    One.A.i\t-\nTwo\t-\n");
+        EXPECT_FALSE(WorkFoldersLeft());
+    }
+}
+
+TEST_F(VelmCommandRun, TocOfAProtectedBookTakesEitherPassword)
+{
+    VelmBookSpec spec;
+    spec.documents[0].protect = true;
+    spec.documents[0].ownerPassword = L"o";
+    spec.documents[0].userPassword = L"u";
+    spec.documents[0].pages = 3;
+    for (const char* password : {"u", "o"}) {
+        const CapturedRun o = Info(spec, {"--password", password}, OrviaCommand::kToc);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.out.rfind("One\t2\n", 0), 0u) << o.out;
+    }
+    EXPECT_EQ(Info(spec, {"--password", "x"}, OrviaCommand::kToc).status, 3);
     EXPECT_FALSE(WorkFoldersLeft());
 }
 

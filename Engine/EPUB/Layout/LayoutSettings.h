@@ -14,15 +14,9 @@
 #include <map>
 #include <utility>
 
+#include "Engine/Base/EngineRecords.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/WideString.h"
-
-struct __EK_BOX {
-    double left = 0;
-    double top = 0;
-    double right = 0;
-    double bottom = 0;
-};
 
 // Measured inward from the page box.
 struct __EKMARGIN {

@@ -108,6 +108,8 @@ public:
     int32_t GetMaxUnitID() const;
     int32_t NewUnitID();
     void MergeTempUnitIDs();
+    // Temporary (negative) unit IDs handed out since the last merge.
+    int32_t GetTempUnitIDCount() const { return -m_tempUnitID; }
     CXEKIDMap* AttachMaxUnitID(int32_t value);
     void SetMaxUnitID(int32_t value) { AttachMaxUnitID(value); }
     CXEKIDMap* GetIDMap() const { return m_idMap; }

@@ -1,8 +1,91 @@
 #include "Engine/VELM/Document/Doc.h"
 
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "Engine/Base/EngineResult.h"
+#include "Engine/Base/FilePath.h"
+#include "Engine/Base/FloatMatrix.h"
+#include "Engine/Render/Device/DeviceFactory.h"
+#include "Engine/Render/Device/DeviceGeometry.h"
+#include "Engine/Render/Device/DrawDevice.h"
+#include "Engine/Render/Device/DrawPath.h"
+#include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Binding/SaxHandler.h"
+#include "Engine/VELM/Binding/Schemas/SchemaSet.h"
+#include "Engine/VELM/Document/DocInfo.h"
 #include "Engine/VELM/Document/Outline.h"
+#include "Engine/VELM/Document/PackageRoot.h"
+#include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/PageMap.h"
+#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/Interactive/Actions.h"
+#include "Engine/VELM/Structure/PartNamer.h"
+#include "Engine/VELM/Structure/SecurityPart.h"
+
+using EngineResult::Location;
+using EngineResult::Propagate;
+
+namespace {
+
+constexpr int kFile = EngineResult::LocationFile::kXEKDoc;
+constexpr int kLoadNoContext = Location(kFile, 311);
+constexpr int kLoadNoRootPath = Location(kFile, 312);
+constexpr int kLoadNoPackage = Location(kFile, 314);
+constexpr int kLoadXmlHelper = Location(kFile, 315);
+constexpr int kLoadNoXmlHelper = Location(kFile, 316);
+constexpr int kLoadFontManager = Location(kFile, 319);
+constexpr int kLoadParse = Location(kFile, 328);
+constexpr int kLoadNoCommonData = Location(kFile, 329);
+constexpr int kLoadNoPartNamer = Location(kFile, 338);
+constexpr int kReadNoContext = Location(kFile, 671);
+constexpr int kReadPagePaths = Location(kFile, 700);
+constexpr int kReadPageTable = Location(kFile, 702);
+constexpr int kPageNullSlot = Location(kFile, 1095);
+constexpr int kPageNoPath = Location(kFile, 1100);
+constexpr int kPageLoad = Location(kFile, 1109);
+constexpr int kRenderBadIndex = Location(kFile, 1139);
+constexpr int kRenderNoTarget = Location(kFile, 1140);
+constexpr int kRenderBadScale = Location(kFile, 1141);
+constexpr int kRenderDevice = Location(kFile, 1143);
+constexpr int kRenderDraw = Location(kFile, 1148);
+constexpr int kTargetBadIndex = Location(kFile, 1174);
+constexpr int kTargetNoTarget = Location(kFile, 1175);
+constexpr int kTargetBadScale = Location(kFile, 1176);
+constexpr int kTargetDevice = Location(kFile, 1178);
+constexpr int kTargetDraw = Location(kFile, 1187);
+constexpr int kDrawNoTable = Location(kFile, 1218);
+constexpr int kDrawNoPage = Location(kFile, 1221);
+constexpr int kDrawBox = Location(kFile, 1223);
+constexpr int kDrawAttach = Location(kFile, 1229);
+constexpr int kAreaNoCommonData = Location(kFile, 1310);
+constexpr int kAreaNoPhysical = Location(kFile, 1321);
+constexpr int kAreaNoApplication = Location(kFile, 1332);
+constexpr int kAreaNoContent = Location(kFile, 1343);
+constexpr int kAreaNoBleed = Location(kFile, 1354);
+constexpr int kAreaBadType = Location(kFile, 1358);
+constexpr int kNoSection = Location(kFile, 1617);
+constexpr int kBadSection = Location(kFile, 1620);
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kMillimetresPerInch = 25.4;
+constexpr double kDefaultDpi = 96;
+
+// The page part's own loader: the page read to its first level.
+CXEKPage* LoadPartPage(CXEKDoc* doc, uint32_t index, const CWideString& path, int* result)
+{
+    auto page = std::unique_ptr<CXEKPage>(new (std::nothrow) CXEKPage(doc, index, path.GetString()));
+    if (page == nullptr) {
+        *result = EngineResult::kOutOfMemory;
+        return nullptr;
+    }
+    *result = page->LoadContent();
+    return *result == EngineResult::kOk ? page.release() : nullptr;
+}
+
+} // namespace
 
 XEKCommonData::~XEKCommonData()
 {
@@ -13,11 +96,641 @@ XEKCommonData::~XEKCommonData()
 
 CXEKExtensionList::~CXEKExtensionList() { XEKDeleteOwnedList(extPart); }
 
+CXEKDoc::CXEKDoc() { CRWLock::Create(&m_lock); }
+
+CXEKDoc::CXEKDoc(CXEKDocContext* context, const CWideString& rootPath, int32_t index, CXEKDocEntry* entry,
+                 CXEKVELMFile* file)
+    : m_file(file), m_entry(entry), m_rootPath(rootPath), m_index(index)
+{
+    CRWLock::Create(&m_lock);
+    SetContext(context);
+}
+
 CXEKDoc::~CXEKDoc()
 {
+    for (CXEKResourcePart* part : m_publicRes)
+        delete part;
     delete commonData;
     delete pages;
     delete outlines;
     delete actions;
     delete extension;
+    for (PageSlot& slot : m_pageTable)
+        delete slot.page;
+    m_pageTable.clear();
+    CXEKDocContext* context = GetContext();
+    if (context != nullptr && context->document == this)
+        context->document = nullptr;
+    if (m_ownedContext != nullptr) {
+        m_ownedContext->ReleaseFontManager();
+        delete m_ownedContext;
+    }
+    CRWLock::Destroy(&m_lock);
+}
+
+int CXEKDoc::Load()
+{
+    const CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
+    if (m_loaded)
+        return EngineResult::kOk;
+    CXEKDocContext* context = GetContext();
+    if (context == nullptr)
+        return kLoadNoContext;
+    if (m_rootPath.IsEmpty())
+        return kLoadNoRootPath;
+    if (context->GetSourcePackage() == nullptr)
+        return kLoadNoPackage;
+    int result = EngineResult::kOk;
+    if (context->GetXmlHelper() == nullptr) {
+        result = context->CreateXmlHelper();
+        if (result != EngineResult::kOk)
+            return Propagate(result, kLoadXmlHelper);
+    }
+    if (context->GetXmlHelper() == nullptr)
+        return kLoadNoXmlHelper;
+    result = context->CreateFontManager();
+    if (result != EngineResult::kOk)
+        return Propagate(result, kLoadFontManager);
+    GetParentFolder(m_rootPath, m_folder);
+    context->GetDiagLog().SetLocation(m_rootPath.GetString());
+    const CXEKElementDesc* schema = context->GetSchemaSet() != nullptr ? context->GetSchemaSet()->GetDocumentSchema()
+                                                                        : nullptr;
+    {
+        CXEKSaxHandler handler(schema, this, &context->GetDiagLog());
+        result = Propagate(context->ParsePart(m_rootPath.GetString(), context->GetBaseKey(), &handler,
+                                              static_cast<IXEKSaxUserData*>(&handler)),
+                           kLoadParse);
+    }
+    if (result == EngineResult::kOk && commonData == nullptr)
+        result = kLoadNoCommonData;
+    if (result == EngineResult::kOk && context->GetPartNamer() == nullptr)
+        result = kLoadNoPartNamer;
+    if (result != EngineResult::kOk) {
+        context->ReleaseFontManager();
+        context->ReleasePartNamer();
+        return result;
+    }
+    m_loaded = true;
+    context->SetUnit(commonData->defaultUnit);
+    context->AttachMaxUnitID(commonData->maxUnitID);
+    context->GetPartNamer()->SetPrefix(m_folder);
+    return EngineResult::kOk;
+}
+
+int CXEKDoc::FinishLoad()
+{
+    CXEKDocContext* context = GetContext();
+    if (context == nullptr)
+        return kReadNoContext;
+    // Part paths become absolute against the root part's folder; a document
+    // bound without a root part keeps them as read.
+    const auto resolve = [this](CWideString& path) {
+        if (!m_folder.IsEmpty() && !path.IsEmpty())
+            CombinePath(path, m_folder);
+    };
+    if (commonData != nullptr && commonData->publicRes != nullptr) {
+        for (CWideString& path : *commonData->publicRes)
+            resolve(path);
+        // The public resource set is built with the page objects; until
+        // then each part is bound on its own.
+        for (const CWideString& path : *commonData->publicRes) {
+            auto part = std::unique_ptr<CXEKResourcePart>(new (std::nothrow) CXEKResourcePart(this, path.GetString()));
+            if (part == nullptr)
+                return EngineResult::kOutOfMemory;
+            if (!m_rootPath.IsEmpty())
+                part->Load();
+            m_publicRes.push_back(part.release());
+        }
+    }
+    if (commonData != nullptr && commonData->templatePage != nullptr) {
+        for (CXEKPageItem* item : *commonData->templatePage)
+            resolve(item->baseLoc);
+    }
+    if (pages != nullptr) {
+        m_pagePaths.assign(static_cast<size_t>(pages->GetPageCount()) + 1, CWideString());
+        if (pages->ResolvePagePaths(m_pagePaths, m_folder) != EngineResult::kOk)
+            return kReadPagePaths;
+        m_pageCount = pages->GetPageCount();
+    }
+    const int table = InitPageTable();
+    if (table != EngineResult::kOk)
+        return Propagate(table, kReadPageTable);
+    resolve(forms);
+    resolve(structureRoot);
+    if (extension != nullptr) {
+        extension->SetParent(this);
+        if (extension->extPart != nullptr) {
+            for (CXEKExtension* part : *extension->extPart) {
+                part->SetParent(extension);
+                if (!m_folder.IsEmpty())
+                    part->data.ResolvePath(m_folder);
+            }
+        }
+    }
+    context->document = this;
+    return EngineResult::kOk;
+}
+
+void* CXEKDoc::QueryInterface(int id)
+{
+    if (id == 0)
+        return this;
+    if (id == kInterfaceID)
+        return static_cast<IXEKDoc*>(this);
+    return nullptr;
+}
+
+float CXEKDoc::GetUnit() const
+{
+    const CXEKDocContext* context = GetContext();
+    return static_cast<float>(context != nullptr ? context->GetUnit() : 0.1);
+}
+
+void CXEKDoc::BoxUnitToInch(__EK_BOX* box) const
+{
+    if (box == nullptr)
+        return;
+    box->left = UnitToInch(box->left);
+    box->top = UnitToInch(box->top);
+    box->right = UnitToInch(box->right);
+    box->bottom = UnitToInch(box->bottom);
+}
+
+int CXEKDoc::GetAccessLevel()
+{
+    const CXEKDocContext* context = GetContext();
+    const CXEKSecurityPart* security = context != nullptr ? context->GetSecurityPart() : nullptr;
+    return security != nullptr ? security->GetAccessLevel() : CXEKSecurityPart::kOwner;
+}
+
+IXEKDocInfo* CXEKDoc::GetDocInfo()
+{
+    return m_entry != nullptr && m_entry->docInfo != nullptr ? static_cast<IXEKDocInfo*>(m_entry->docInfo) : nullptr;
+}
+
+int CXEKDoc::GetPageArea(int type, __EK_BOX* out)
+{
+    if (commonData == nullptr)
+        return kAreaNoCommonData;
+    if (out == nullptr)
+        return EngineResult::kInvalidArgument;
+    const XEKPageArea& area = commonData->pageArea;
+    const CDoubleRect* box = nullptr;
+    int missing = 0;
+    switch (type) {
+    case 0:
+        box = area.physicalBox;
+        missing = kAreaNoPhysical;
+        break;
+    case 1:
+        box = area.applicationBox;
+        missing = kAreaNoApplication;
+        break;
+    case 2:
+        box = area.contentBox;
+        missing = kAreaNoContent;
+        break;
+    case 3:
+        box = area.bleedBox;
+        missing = kAreaNoBleed;
+        break;
+    default:
+        return kAreaBadType;
+    }
+    if (box == nullptr)
+        box = area.physicalBox;
+    if (box == nullptr) {
+        *out = __EK_BOX();
+        return missing;
+    }
+    out->left = box->left;
+    out->top = box->top;
+    out->right = box->right;
+    out->bottom = box->bottom;
+    return EngineResult::kOk;
+}
+
+int CXEKDoc::GetPageCount(uint32_t* out) const
+{
+    if (out != nullptr)
+        *out = m_pageCount;
+    return EngineResult::kOk;
+}
+
+uint32_t CXEKDoc::GetPageIndex(int32_t pageID) const
+{
+    const CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
+    return pages != nullptr ? pages->GetPageIndex(pageID) : 0;
+}
+
+int32_t CXEKDoc::GetPageId(uint32_t index) const
+{
+    const CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
+    if (pages == nullptr || index == 0 || index > m_pageCount)
+        return 0;
+    return pages->GetPageId(index);
+}
+
+CXEKPage* CXEKDoc::GetPage(uint32_t index)
+{
+    const CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
+    return AcquirePage(index, 1);
+}
+
+void CXEKDoc::ReleasePageEx(CXEKPage* page, int mode)
+{
+    if (page == nullptr)
+        return;
+    const CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
+    ReleaseIndex(page->GetPageIndex(), mode);
+}
+
+int CXEKDoc::SetPageCacheSize(int n)
+{
+    const std::lock_guard<std::mutex> hold(m_cacheMutex);
+    m_cacheSize = n < 1 ? 1 : n;
+    TrimLocked();
+    return EngineResult::kOk;
+}
+
+int CXEKDoc::InitPageTable()
+{
+    const std::lock_guard<std::mutex> hold(m_cacheMutex);
+    if (m_pageTable.empty()) {
+        try {
+            m_pageTable.resize(static_cast<size_t>(m_pageCount) + 1);
+        } catch (const std::bad_alloc&) {
+            return EngineResult::kOutOfMemory;
+        }
+    }
+    return EngineResult::kOk;
+}
+
+const CWideString* CXEKDoc::GetPagePath(uint32_t index) const
+{
+    if (index == 0 || index >= m_pagePaths.size())
+        return nullptr;
+    return &m_pagePaths[index];
+}
+
+void CXEKDoc::PreloadAllPages()
+{
+    const CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
+    for (uint32_t i = 1; i <= m_pageCount; ++i) {
+        const CWideString* path = GetPagePath(i);
+        if (path == nullptr || path->IsEmpty())
+            continue;
+        int result = EngineResult::kOk;
+        delete LoadPartPage(this, i, *path, &result);
+    }
+}
+
+int CXEKDoc::LoadPageLocked(uint32_t index)
+{
+    if (index == 0 || index > m_pageCount || index >= m_pageTable.size())
+        return EngineResult::kInvalidArgument;
+    PageSlot& slot = m_pageTable[index];
+    if (slot.page != nullptr)
+        return EngineResult::kOk;
+    const CWideString* path = GetPagePath(index);
+    if (path == nullptr || path->IsEmpty())
+        return kPageNoPath;
+    int result = EngineResult::kOk;
+    CXEKPage* page = (m_pageFactory != nullptr ? m_pageFactory : LoadPartPage)(this, index, *path, &result);
+    if (page == nullptr)
+        return result == EngineResult::kOk ? kPageNullSlot : Propagate(result, kPageLoad);
+    // A page that names no template of its own takes the one its page set
+    // gives it.
+    if (page->templateIDs == nullptr && pages != nullptr) {
+        if (const std::vector<int>* inherited = pages->GetInheritedTemplates(index); inherited != nullptr)
+            page->templateIDs = new (std::nothrow) std::vector<int>(*inherited);
+    }
+    slot.page = page;
+    return EngineResult::kOk;
+}
+
+CXEKPage* CXEKDoc::AcquirePage(uint32_t index, int callerFlag)
+{
+    const std::lock_guard<std::mutex> hold(m_cacheMutex);
+    if (LoadPageLocked(index) != EngineResult::kOk)
+        return nullptr;
+    PageSlot& slot = m_pageTable[index];
+    if (callerFlag != 0)
+        ++slot.callerHolds;
+    else
+        ++slot.engineHolds;
+    if (slot.inRecent)
+        m_recent.erase(slot.recent);
+    m_recent.push_front(index);
+    slot.recent = m_recent.begin();
+    slot.inRecent = true;
+    return slot.page;
+}
+
+void CXEKDoc::ReleaseIndex(uint32_t index, int mode)
+{
+    const std::lock_guard<std::mutex> hold(m_cacheMutex);
+    ReleaseIndexLocked(index, mode);
+}
+
+void CXEKDoc::ReleaseIndexLocked(uint32_t index, int mode)
+{
+    if (index == 0 || index > m_pageCount || index >= m_pageTable.size())
+        return;
+    PageSlot* found = nullptr;
+    if (m_pageTable[index].page != nullptr && m_pageTable[index].page->GetPageIndex() == index) {
+        found = &m_pageTable[index];
+    } else {
+        for (uint32_t recent : m_recent) {
+            PageSlot& slot = m_pageTable[recent];
+            if (slot.page != nullptr && slot.page->GetPageIndex() == index) {
+                found = &slot;
+                break;
+            }
+        }
+    }
+    if (found == nullptr)
+        return;
+    if (mode == 1) {
+        if (found->callerHolds > 0)
+            --found->callerHolds;
+    } else if (found->engineHolds > 0)
+        --found->engineHolds;
+    TrimLocked();
+}
+
+bool CXEKDoc::SlotEvictable(const PageSlot& slot) const
+{
+    return slot.page != nullptr && slot.callerHolds == 0 && slot.engineHolds == 0 && !slot.page->IsModified() &&
+           slot.page->unsavedChanges == 0;
+}
+
+void CXEKDoc::TrimLocked()
+{
+    const size_t count = m_recent.size();
+    const size_t bound = static_cast<size_t>(m_cacheSize);
+    if (count <= bound)
+        return;
+    size_t remove = count - (3 * bound) / 4;
+    // Least recently used first; a page that is held or changed keeps its
+    // place, so it is still evicted once it is free.
+    for (auto node = m_recent.end(); remove > 0 && node != m_recent.begin();) {
+        --node;
+        const uint32_t index = *node;
+        if (!SlotEvictable(m_pageTable[index]))
+            continue;
+        UnloadSlotLocked(index);
+        m_pageTable[index].inRecent = false;
+        node = m_recent.erase(node);
+        --remove;
+    }
+}
+
+int CXEKDoc::UnloadSlotLocked(uint32_t index)
+{
+    if (index == 0 || index > m_pageCount || index >= m_pageTable.size())
+        return EngineResult::kFailed;
+    PageSlot& slot = m_pageTable[index];
+    if (slot.page == nullptr || slot.page->IsModified() || slot.page->unsavedChanges != 0)
+        return EngineResult::kFailed;
+    delete slot.page;
+    slot.page = nullptr;
+    return EngineResult::kOk;
+}
+
+int CXEKDoc::UnloadPage(CXEKPage* page)
+{
+    if (page == nullptr)
+        return EngineResult::kFailed;
+    const CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
+    const std::lock_guard<std::mutex> hold(m_cacheMutex);
+    uint32_t index = page->GetPageIndex();
+    if (index >= m_pageTable.size() || m_pageTable[index].page != page) {
+        index = 0;
+        for (uint32_t i = 1; i < m_pageTable.size(); ++i) {
+            if (m_pageTable[i].page == page) {
+                index = i;
+                break;
+            }
+        }
+    }
+    if (index == 0)
+        return EngineResult::kFailed;
+    PageSlot& slot = m_pageTable[index];
+    // A page someone holds or changed stays: destroying it would leave the
+    // holder a dangling page, or lose the changes.
+    if (!SlotEvictable(slot))
+        return EngineResult::kFailed;
+    delete slot.page;
+    slot.page = nullptr;
+    if (slot.inRecent) {
+        m_recent.erase(slot.recent);
+        slot.inRecent = false;
+    }
+    return EngineResult::kOk;
+}
+
+std::vector<uint32_t> CXEKDoc::GetRecentPages() const
+{
+    const std::lock_guard<std::mutex> hold(m_cacheMutex);
+    return std::vector<uint32_t>(m_recent.begin(), m_recent.end());
+}
+
+bool CXEKDoc::IsPageLoaded(uint32_t index) const
+{
+    const std::lock_guard<std::mutex> hold(m_cacheMutex);
+    return index < m_pageTable.size() && m_pageTable[index].page != nullptr;
+}
+
+void CXEKDoc::BuildRenderMatrix(const __EK_RENDEROPTION& option, double unit, double dpiX, double dpiY,
+                                CFloatMatrix& out)
+{
+    CFloatMatrix zoom;
+    CFloatMatrix::Compose(option.dScaleX, option.dScaleY, 0, 0, -option.rcView.left * option.dScaleX,
+                          -option.rcView.top * option.dScaleY, zoom);
+    CFloatMatrix turn;
+    CFloatMatrix::Compose(1, 1, 0, -option.dRotate * kPi / 180, option.dOffsetX, option.dOffsetY, turn);
+    CFloatMatrix device;
+    CFloatMatrix::Compose(unit * dpiX / kMillimetresPerInch, unit * dpiY / kMillimetresPerInch, 0, 0, 0, 0, device);
+    CFloatMatrix::Concat(zoom, turn, out);
+    CFloatMatrix::Concat(out, device, out);
+}
+
+int CXEKDoc::RenderOnDevice(CDrawDevice* device, const __EK_RENDEROPTION* option, void* extra,
+                            IXEKDrawCancel* cancel)
+{
+    if (device == nullptr || option == nullptr)
+        return EngineResult::kInvalidArgument;
+    {
+        const std::lock_guard<std::mutex> hold(m_cacheMutex);
+        if (m_pageTable.empty())
+            return kDrawNoTable;
+    }
+    // The page is held while it is drawn, and only then: the caller's own
+    // GetPage and ReleasePage keep it beyond.
+    const auto index = static_cast<uint32_t>(option->nPageIndex);
+    CXEKPage* page = AcquirePage(index, 0);
+    if (page == nullptr)
+        return kDrawNoPage;
+    const int result = DrawAcquired(page, device, option, extra, cancel);
+    ReleaseIndex(index, 0);
+    return result;
+}
+
+int CXEKDoc::DrawAcquired(CXEKPage* page, CDrawDevice* device, const __EK_RENDEROPTION* option, void* extra,
+                          IXEKDrawCancel* cancel)
+{
+    CDoubleRect box;
+    int result = page->GetPageBox(1, &box);
+    if (result != EngineResult::kOk)
+        return Propagate(result, kDrawBox);
+    const __EK_BOX& view = option->rcView;
+    if (box.left > view.right || box.right < view.left || box.top > view.bottom || box.bottom < view.top)
+        return EngineResult::kOk;
+    // The device keeps zoom and rotation beside the target.
+    int attach[6];
+    const double triple[3] = {option->dScaleX, option->dScaleY, option->dRotate};
+    std::memcpy(attach, triple, sizeof(attach));
+    if (!device->AttachTarget(option->nDevType, option->pDevTarget, extra != nullptr ? 1 : 0, extra, attach))
+        return kDrawAttach;
+    device->SetRenderFlags(static_cast<int>(option->nRenderFlags));
+    device->SetTextGamma(option->gamma.gamma);
+    double dpiX = 0;
+    double dpiY = 0;
+    device->GetResolution(&dpiX, &dpiY);
+    if (dpiX <= 0 || dpiY <= 0) {
+        dpiX = kDefaultDpi;
+        dpiY = kDefaultDpi;
+    }
+    const CXEKDocContext* context = GetContext();
+    CFloatMatrix matrix;
+    BuildRenderMatrix(*option, context != nullptr ? context->GetUnit() : 0.1, dpiX, dpiY, matrix);
+    CDrawState* state = device->SaveState();
+    CDoubleRect clip;
+    CDoubleRect::Intersect(clip, box, CDoubleRect(view.left, view.top, view.right, view.bottom));
+    if (std::fabs(option->dRotate) < 0.0001) {
+        CDoubleRect mapped;
+        CFloatMatrix::TransformRect(mapped, matrix, clip);
+        device->ClipRect(mapped.left, mapped.top, mapped.right, mapped.bottom, 1);
+        result = page->Draw(device, matrix, option->pAnimation, cancel);
+    } else {
+        CDrawPath* path = device->CreatePath(nullptr);
+        if (path == nullptr) {
+            if (state != nullptr)
+                device->FreeState(state);
+            device->DetachTarget();
+            return EngineResult::kOutOfMemory;
+        }
+        AddTransformedRectToPath(matrix, clip, path);
+        device->ClipPath(path, 1);
+        device->ReleaseObject(path);
+        result = page->Draw(device, matrix, option->pAnimation, cancel);
+    }
+    if (state != nullptr)
+        device->RestoreState(state);
+    device->DetachTarget();
+    return result;
+}
+
+int CXEKDoc::RenderWith(const __EK_RENDEROPTION* option, void* extra, IXEKDrawCancel* cancel, int badIndex,
+                        int noTarget, int badScale, int deviceFailed, int drawFailed)
+{
+    const CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
+    if (option == nullptr)
+        return EngineResult::kInvalidArgument;
+    if (option->nPageIndex <= 0 || static_cast<uint32_t>(option->nPageIndex) > m_pageCount)
+        return badIndex;
+    if (option->pDevTarget == nullptr)
+        return noTarget;
+    if (!(option->dScaleX > 0) || !(option->dScaleY > 0))
+        return badScale;
+    CDrawDevice* made = nullptr;
+    const int created = CreateDrawDevice(option->nDevType, option->pDevTarget, &made);
+    std::unique_ptr<CDrawDevice> device(made);
+    if (created != EngineResult::kOk)
+        return Propagate(created, deviceFailed);
+    if (device == nullptr)
+        return EngineResult::kUnsupportedAlgorithm;
+    return Propagate(RenderOnDevice(device.get(), option, extra, cancel), drawFailed);
+}
+
+int CXEKDoc::RenderPage(const __EK_RENDEROPTION* option, IXEKDrawCancel* cancel)
+{
+    return RenderWith(option, nullptr, cancel, kRenderBadIndex, kRenderNoTarget, kRenderBadScale, kRenderDevice,
+                      kRenderDraw);
+}
+
+int CXEKDoc::RenderPageToTarget(const __EK_RENDEROPTION* option, void* target)
+{
+    static int noRecord = 0;
+    return RenderWith(option, target != nullptr ? target : &noRecord, nullptr, kTargetBadIndex, kTargetNoTarget,
+                      kTargetBadScale, kTargetDevice, kTargetDraw);
+}
+
+int CXEKDoc::GetTemplatePageCount()
+{
+    const CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
+    return commonData != nullptr && commonData->templatePage != nullptr
+               ? static_cast<int>(commonData->templatePage->size())
+               : 0;
+}
+
+// Template pages are loaded and drawn by the template page class, which
+// this build does not have yet: no template is handed out.
+CXEKPageItem* CXEKDoc::GetTemplatePage(uint32_t) { return nullptr; }
+
+CXEKPageItem* CXEKDoc::FindTemplatePage(int32_t) { return nullptr; }
+
+int CXEKDoc::GetPreferredReadingMode() const
+{
+    return commonData != nullptr && commonData->preferredReadingMode != nullptr
+               ? commonData->preferredReadingMode->defaultType
+               : 0;
+}
+
+int CXEKDoc::GetReadingModeCount() const
+{
+    const XEKPreferredReadingMode* mode = commonData != nullptr ? commonData->preferredReadingMode : nullptr;
+    return mode != nullptr && mode->readingMode != nullptr ? static_cast<int>(mode->readingMode->size()) : 0;
+}
+
+int CXEKDoc::GetReadingMode(uint32_t n, __EK_READINGMODE* out) const
+{
+    if (out == nullptr || n >= static_cast<uint32_t>(GetReadingModeCount()))
+        return EngineResult::kInvalidArgument;
+    const XEKReadingMode& mode = (*commonData->preferredReadingMode->readingMode)[n];
+    out->ScreenSize = mode.screenSize;
+    out->Type = mode.type;
+    return EngineResult::kOk;
+}
+
+int CXEKDoc::GetPageSectionCount()
+{
+    const CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
+    return pages != nullptr ? XEKPageSections::Count(pages->pageSections) : 0;
+}
+
+int CXEKDoc::GetPageSection(uint32_t n, __EK_PAGESECTION* out)
+{
+    const CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
+    if (pages == nullptr || XEKPageSections::Count(pages->pageSections) == 0)
+        return kNoSection;
+    const XEKPageSectionRecord* record = XEKPageSections::Get(pages->pageSections, static_cast<int>(n));
+    if (record == nullptr)
+        return kBadSection;
+    if (out == nullptr)
+        return EngineResult::kInvalidArgument;
+    out->Title = record->title.GetString();
+    out->PageSeqBegin = record->pageSeqBegin;
+    out->PageSeqEnd = record->pageSeqEnd;
+    out->PageNumBegin = record->pageNumBegin;
+    out->NumberStyle = record->numberStyle;
+    out->Prefix = record->prefix.GetString();
+    out->Suffix = record->suffix.GetString();
+    return EngineResult::kOk;
+}
+
+int CXEKDoc::GetExtensionCount() const
+{
+    return extension != nullptr && extension->extPart != nullptr ? static_cast<int>(extension->extPart->size()) : 0;
 }

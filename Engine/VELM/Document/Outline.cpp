@@ -1,9 +1,35 @@
 #include "Engine/VELM/Document/Outline.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <new>
+
 #include "Engine/Base/EngineResult.h"
+#include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Interactive/Actions.h"
+#include "Engine/VELM/XML/XMLWriter.h"
+
+using EngineResult::Location;
+using EngineResult::Propagate;
 
 namespace {
+
+constexpr int kFile = EngineResult::LocationFile::kXEKOutline;
+constexpr int kMoveNoChildren = Location(kFile, 126);
+constexpr int kMoveFromInsert = Location(kFile, 141);
+constexpr int kWriteTitle = Location(kFile, 190);
+constexpr int kWriteExpanded = Location(kFile, 197);
+constexpr int kWriteColorStart = Location(kFile, 201);
+constexpr int kWriteColorValue = Location(kFile, 205);
+constexpr int kWriteColorEnd = Location(kFile, 207);
+constexpr int kWriteStyle = Location(kFile, 210);
+constexpr int kWriteChildStart = Location(kFile, 228);
+constexpr int kWriteChildBody = Location(kFile, 229);
+constexpr int kWriteChildEnd = Location(kFile, 230);
+constexpr int kWriteRootStart = Location(kFile, 296);
+constexpr int kWriteRootBody = Location(kFile, 297);
+constexpr int kWriteRootEnd = Location(kFile, 298);
 
 constexpr int kNoTitle = 1250;
 
@@ -28,6 +54,11 @@ void DeleteEntries(std::vector<CXEKOutlineElem*>*& list)
     }
 }
 
+int WriteAttribute(CXMLWriter& writer, const wchar_t* name, const CWideString& value, int location)
+{
+    return Propagate(WriteTextAttribute(writer, name, value), location);
+}
+
 } // namespace
 
 CXEKOutlineElem::~CXEKOutlineElem()
@@ -38,13 +69,29 @@ CXEKOutlineElem::~CXEKOutlineElem()
     DeleteEntries(outlineElem);
 }
 
+CXEKElement* CXEKOutlineElem::GetElement() { return EnsureElement(); }
+
+CXEKOutlineEntryElement* CXEKOutlineElem::EnsureElement() { return EnsureCompanion<CXEKOutlineEntryElement>(); }
+
 int CXEKOutlineElem::FinishLoad()
 {
     if (title.IsEmpty()) {
         XEKReportModelError(this, kNoTitle);
         return kNoTitle;
     }
+    if (textStyle != nullptr) {
+        unsigned value = 0;
+        const char* narrow = textStyle->IsEmpty() ? nullptr : textStyle->GetMultiByte();
+        if (narrow != nullptr && std::sscanf(narrow, "%02x", &value) == 1) {
+            style = static_cast<uint8_t>(value);
+            hasStyle = true;
+        }
+        delete textStyle;
+        textStyle = nullptr;
+    }
     if (textColor != nullptr) {
+        // A colour given by index has no colour space to be read in here:
+        // the default stays.
         if (textColor->value != nullptr) {
             color = *textColor->value;
             hasColor = true;
@@ -52,12 +99,232 @@ int CXEKOutlineElem::FinishLoad()
         delete textColor;
         textColor = nullptr;
     }
-    if (textStyle != nullptr) {
-        style = *textStyle;
-        delete textStyle;
-        textStyle = nullptr;
+    return EngineResult::kOk;
+}
+
+void CXEKOutlineElem::GetTextColor(int32_t argb[4]) const
+{
+    int a = 0;
+    int r = 0;
+    int g = 0;
+    int b = 0;
+    color.GetARGB(&a, &r, &g, &b);
+    argb[0] = a;
+    argb[1] = r;
+    argb[2] = g;
+    argb[3] = b;
+}
+
+CXEKOutline::~CXEKOutline() { DeleteEntries(outlineElem); }
+
+CXEKElement* CXEKOutline::GetElement() { return EnsureElement(); }
+
+CXEKOutlineElement* CXEKOutline::EnsureElement() { return EnsureCompanion<CXEKOutlineElement>(); }
+
+int CXEKOutlineChildren::InsertChild(int index, CXEKOutlineElem** out)
+{
+    if (out != nullptr)
+        *out = nullptr;
+    auto child = std::unique_ptr<CXEKOutlineElem>(new (std::nothrow) CXEKOutlineElem());
+    if (child == nullptr)
+        return EngineResult::kOutOfMemory;
+    const int result = InsertChildAt(index, child.get());
+    if (result != EngineResult::kOk)
+        return result;
+    if (out != nullptr)
+        *out = child.get();
+    child.release();
+    return EngineResult::kOk;
+}
+
+int CXEKOutlineChildren::AppendChild(CXEKOutlineElem** out)
+{
+    return InsertChild(m_list != nullptr ? static_cast<int>(m_list->size()) : 0, out);
+}
+
+int CXEKOutlineChildren::InsertChildAt(int index, CXEKOutlineElem* child)
+{
+    if (child == nullptr)
+        return EngineResult::kInvalidArgument;
+    if (m_list == nullptr) {
+        m_list = new (std::nothrow) std::vector<CXEKOutlineElem*>();
+        if (m_list == nullptr)
+            return EngineResult::kOutOfMemory;
+    }
+    const int count = static_cast<int>(m_list->size());
+    const int at = std::clamp(index, 0, count);
+    child->SetParent(m_owner);
+    m_list->insert(m_list->begin() + at, child);
+    SetModified();
+    return EngineResult::kOk;
+}
+
+int CXEKOutlineChildren::RemoveAt(int index, bool release)
+{
+    if (m_list == nullptr || index < 0 || index >= static_cast<int>(m_list->size()))
+        return EngineResult::kInvalidArgument;
+    CXEKOutlineElem* child = (*m_list)[static_cast<size_t>(index)];
+    m_list->erase(m_list->begin() + index);
+    if (release) {
+        std::vector<CXEKOutlineElem*>* single = new (std::nothrow) std::vector<CXEKOutlineElem*>{child};
+        if (single != nullptr)
+            DeleteEntries(single);
+        else
+            delete child;
+    }
+    SetModified();
+    return EngineResult::kOk;
+}
+
+int CXEKOutlineChildren::ClearChildren()
+{
+    DeleteEntries(m_list);
+    SetModified();
+    return EngineResult::kOk;
+}
+
+int CXEKOutlineChildren::MoveChild(int from, int to)
+{
+    const int result = MovePointerInVector(m_list, from, to);
+    if (result == EngineResult::kFailed)
+        return kMoveNoChildren;
+    if (result == EngineResult::kOk)
+        SetModified();
+    return result;
+}
+
+int CXEKOutlineChildren::MoveChildFrom(int index, CXEKOutlineChildren* source, int sourceIndex)
+{
+    if (source == nullptr || source->m_list == nullptr || sourceIndex < 0 ||
+        sourceIndex >= static_cast<int>(source->m_list->size()))
+        return EngineResult::kInvalidArgument;
+    CXEKOutlineElem* child = (*source->m_list)[static_cast<size_t>(sourceIndex)];
+    if (source == this || &source->m_list == &m_list) {
+        // Within one list the child is taken out first, so no index goes
+        // stale and no entry is doubled or lost.
+        m_list->erase(m_list->begin() + sourceIndex);
+        const int at = std::clamp(index, 0, static_cast<int>(m_list->size()));
+        m_list->insert(m_list->begin() + at, child);
+        SetModified();
+        return EngineResult::kOk;
+    }
+    const int result = InsertChildAt(index, child);
+    if (result != EngineResult::kOk)
+        return Propagate(result, kMoveFromInsert);
+    return source->RemoveAt(sourceIndex, false);
+}
+
+int CXEKOutlineChildren::WriteChildren(CXMLWriter* writer, int32_t profile, int32_t version, int start, int body,
+                                       int end)
+{
+    if (writer == nullptr)
+        return EngineResult::kInvalidArgument;
+    if (m_list == nullptr)
+        return EngineResult::kOk;
+    for (CXEKOutlineElem* child : *m_list) {
+        CXEKOutlineEntryElement* element = child->EnsureElement();
+        if (element == nullptr)
+            return EngineResult::kOutOfMemory;
+        int result = Propagate(writer->StartElement(L"OutlineElem"), start);
+        if (result == EngineResult::kOk)
+            result = Propagate(element->Write(writer, profile, version), body);
+        if (result == EngineResult::kOk)
+            result = Propagate(writer->EndElement(L"OutlineElem"), end);
+        if (result != EngineResult::kOk)
+            return result;
     }
     return EngineResult::kOk;
 }
 
-CXEKOutline::~CXEKOutline() { DeleteEntries(outlineElem); }
+void CXEKOutlineEntryElement::SetTitle(const wchar_t* title)
+{
+    Entry().title = title != nullptr ? title : L"";
+    SetModified();
+}
+
+void CXEKOutlineEntryElement::SetExpanded(uint8_t expanded)
+{
+    Entry().expanded = expanded != 0;
+    SetModified();
+}
+
+void CXEKOutlineEntryElement::SetTextStyle(uint8_t style)
+{
+    Entry().style = style;
+    Entry().hasStyle = true;
+    SetModified();
+}
+
+void CXEKOutlineEntryElement::SetTextColor(int32_t red, int32_t green, int32_t blue)
+{
+    Entry().color.SetRGB(std::clamp(red, 0, 255), std::clamp(green, 0, 255), std::clamp(blue, 0, 255));
+    Entry().hasColor = true;
+    SetModified();
+}
+
+CXEKActions* CXEKOutlineEntryElement::GetOrCreateActions()
+{
+    if (Entry().actions == nullptr) {
+        Entry().actions = new (std::nothrow) CXEKActions();
+        if (Entry().actions == nullptr)
+            return nullptr;
+        Entry().actions->SetParent(&Entry());
+        SetModified();
+    }
+    return Entry().actions;
+}
+
+void CXEKOutlineEntryElement::RemoveActions()
+{
+    if (Entry().actions == nullptr)
+        return;
+    SetModified();
+    delete Entry().actions;
+    Entry().actions = nullptr;
+}
+
+int CXEKOutlineEntryElement::Write(CXMLWriter* writer, int32_t profile, int32_t version)
+{
+    if (writer == nullptr)
+        return EngineResult::kInvalidArgument;
+    const CXEKOutlineElem& entry = Entry();
+    if (entry.title.IsEmpty())
+        return kNoTitle;
+    int result = WriteAttribute(*writer, L"Title", entry.title, kWriteTitle);
+    if (result == EngineResult::kOk && !entry.expanded) {
+        result = Propagate(writer->StartAttribute(L"Expanded"), kWriteExpanded);
+        if (result == EngineResult::kOk)
+            result = Propagate(writer->WriteBool(0), kWriteExpanded);
+        if (result == EngineResult::kOk)
+            result = Propagate(writer->EndAttribute(), kWriteExpanded);
+    }
+    if (result == EngineResult::kOk && version == kXEKFormat10 && entry.hasColor) {
+        CWideString value;
+        entry.color.ToString(value);
+        result = Propagate(writer->StartElement(L"TextColor"), kWriteColorStart);
+        if (result == EngineResult::kOk)
+            result = WriteAttribute(*writer, L"Value", value, kWriteColorValue);
+        if (result == EngineResult::kOk)
+            result = Propagate(writer->EndElement(L"TextColor"), kWriteColorEnd);
+    }
+    if (result == EngineResult::kOk && version == kXEKFormat10) {
+        // Text styles are known to 1.0 only: what was read there is
+        // written back.
+        if (result == EngineResult::kOk && entry.hasStyle) {
+            wchar_t text[8];
+            std::swprintf(text, 8, L"%02x", static_cast<unsigned>(entry.style));
+            result = Propagate(WriteTextElement(*writer, L"TextStyle", CWideString(text)), kWriteStyle);
+        }
+    }
+    // Actions are written by their own companions, which this build does
+    // not have yet.
+    if (result == EngineResult::kOk)
+        result = WriteChildren(writer, profile, version, kWriteChildStart, kWriteChildBody, kWriteChildEnd);
+    return result;
+}
+
+int CXEKOutlineElement::WriteChildren(CXMLWriter* writer, int32_t profile, int32_t version)
+{
+    return CXEKOutlineChildren::WriteChildren(writer, profile, version, kWriteRootStart, kWriteRootBody,
+                                              kWriteRootEnd);
+}

@@ -4,6 +4,7 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/SaxHandler.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
+#include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/Animation.h"
 #include "Engine/VELM/PageContent/PageContent.h"
@@ -19,6 +20,36 @@ constexpr int kLoadNoSchema = Location(kFile, 11);
 constexpr int kLoadParseFailed = Location(kFile, 12);
 
 } // namespace
+
+CXEKPage::CXEKPage(CXEKDoc* doc, uint32_t index, const wchar_t* path) : m_index(index)
+{
+    SetPath(path);
+    if (doc != nullptr)
+        SetParent(doc);
+}
+
+int CXEKPage::GetPageBox(int type, CDoubleRect* out)
+{
+    if (out == nullptr)
+        return EngineResult::kInvalidArgument;
+    const CDoubleRect* boxes[] = {area.physicalBox, area.applicationBox, area.contentBox, area.bleedBox};
+    if (type >= 0 && type < 4) {
+        const CDoubleRect* box = boxes[type] != nullptr ? boxes[type] : area.physicalBox;
+        if (box != nullptr) {
+            *out = *box;
+            return EngineResult::kOk;
+        }
+    }
+    auto* doc = dynamic_cast<CXEKDoc*>(GetParent());
+    if (doc == nullptr)
+        return EngineResult::kFailed;
+    __EK_BOX box;
+    const int result = doc->GetPageArea(type, &box);
+    *out = CDoubleRect(box.left, box.top, box.right, box.bottom);
+    return result;
+}
+
+int CXEKPage::Draw(CDrawDevice*, const CFloatMatrix&, void*, IXEKDrawCancel*) { return EngineResult::kOk; }
 
 CXEKPage::~CXEKPage()
 {

@@ -10,14 +10,32 @@
 #include "Engine/VELM/Document/PageArea.h"
 #include "Engine/VELM/PageContent/Node.h"
 
+class CDrawDevice;
+class CFloatMatrix;
 class CXEKActions;
+class CXEKDoc;
 class CXEKPageAnimation;
 class CXEKPageContent;
+class IXEKDrawCancel;
 
-class CXEKPage final : public CXEKNode {
+class CXEKPage : public CXEKNode {
 public:
+    CXEKPage() = default;
+    // Page index of the document, read from the part at path.
+    CXEKPage(CXEKDoc* doc, uint32_t index, const wchar_t* path);
     ~CXEKPage() override;
     int GetTypeCode() const override { return 23; }
+
+    uint32_t GetPageIndex() const { return m_index; }
+    // Box type 0 physical, 1 application, 2 content, 3 bleed, in document
+    // units: the page's own box, else its physical box, else the
+    // document's page area. 0, or a status code.
+    virtual int GetPageBox(int type, CDoubleRect* out);
+    // Draws the page through the matrix onto the device. The page content
+    // is drawn by the page drawing; a page without it draws nothing.
+    virtual int Draw(CDrawDevice* device, const CFloatMatrix& matrix, void* animation, IXEKDrawCancel* cancel);
+    // Changes not yet saved, beside the companion's modified state.
+    uint32_t unsavedChanges = 0;
 
     void SetPath(const wchar_t* path) { m_path = path != nullptr ? path : L""; }
     const CWideString& GetPath() const { return m_path; }
@@ -37,4 +55,5 @@ public:
 
 private:
     CWideString m_path;
+    uint32_t m_index = 0;
 };

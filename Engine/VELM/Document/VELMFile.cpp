@@ -350,17 +350,38 @@ int CXEKVELMFile::OpenDocument(IXEKDoc** out, int n, const wchar_t* password)
     const int access = CheckAccess(n, context.get(), password);
     if (access != EngineResult::kOk)
         return access;
-    // The password is right; the document itself is read by the document
-    // model, which this build does not have yet.
-    return Propagate(EngineResult::kNotSupported, kOpenDocLoad);
+    if (m_documents[static_cast<size_t>(n)] != nullptr) {
+        *out = m_documents[static_cast<size_t>(n)];
+        return EngineResult::kOk;
+    }
+    CWideString docRoot;
+    m_root->GetDocRootPath(n, docRoot);
+    auto doc = std::unique_ptr<CXEKDoc>(new (std::nothrow)
+                                            CXEKDoc(context.get(), docRoot, n, m_root->GetDocEntry(n), this));
+    if (doc == nullptr)
+        return EngineResult::kOutOfMemory;
+    context.release();
+    doc->OwnContext();
+    const int loaded = doc->Load();
+    if (loaded != EngineResult::kOk)
+        return Propagate(loaded, kOpenDocLoad);
+    m_documents[static_cast<size_t>(n)] = doc.get();
+    *out = doc.release();
+    return EngineResult::kOk;
 }
 
 void CXEKVELMFile::CloseDocument(IXEKDoc* doc)
 {
     if (doc == nullptr)
         return;
-    // No document is handed out until the document model reads them; a
-    // pointer that names no open document does nothing.
+    // A pointer that names no open document does nothing.
+    for (CXEKDoc*& open : m_documents) {
+        if (open != nullptr && static_cast<IXEKDoc*>(open) == doc) {
+            delete open;
+            open = nullptr;
+            return;
+        }
+    }
 }
 
 int CXEKVELMFile::CheckDocument(int n, XEKDiagnostic** out, int* count, const wchar_t* password)
@@ -382,10 +403,17 @@ int CXEKVELMFile::CheckDocument(int n, XEKDiagnostic** out, int* count, const wc
         return access;
     CWideString docRoot;
     m_root->GetDocRootPath(n, docRoot);
-    // Loading the document is the document model's; until it reads one, the
-    // pass reports the root as not read.
-    context->GetDiagLog().Add(3, kDocRootFailed, L"Failed to parse Document root.", docRoot.GetString(), 0);
-    CXEKDiagLog& log = context->GetDiagLog();
+    auto doc = std::unique_ptr<CXEKDoc>(new (std::nothrow)
+                                            CXEKDoc(context.get(), docRoot, n, m_root->GetDocEntry(n), this));
+    if (doc == nullptr)
+        return EngineResult::kOutOfMemory;
+    CXEKDocContext* checked = context.release();
+    doc->OwnContext();
+    if (doc->Load() != EngineResult::kOk)
+        checked->GetDiagLog().Add(3, kDocRootFailed, L"Failed to parse Document root.", docRoot.GetString(), 0);
+    else
+        doc->PreloadAllPages();
+    CXEKDiagLog& log = checked->GetDiagLog();
     if (log.GetCount() == 0)
         return EngineResult::kOk;
     auto* records = new (std::nothrow) XEKDiagnostic[static_cast<size_t>(log.GetCount())];

@@ -15,6 +15,55 @@
 class CXMLWriter;
 
 // Where a go-to operation leads.
+class CXEKDoc;
+
+// The destination as the reading kit receives it: the type counted from 0
+// (XYZ), the sides in the order left, top, right, bottom.
+struct XEKDestRecord {
+    int32_t type = 0;
+    int32_t pageID = 0;
+    int32_t pageIndex = 0;
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+    float zoom = 0;
+    const wchar_t* anchorName = nullptr;
+};
+
+// Lengths of the text fields of the info records, the terminating zero
+// included; a longer string is cut to fit.
+constexpr size_t kXEKInfoLongText = 2048;
+constexpr size_t kXEKInfoPathText = 260;
+
+struct XEKURIInfo {
+    wchar_t uri[kXEKInfoLongText];
+    wchar_t base[kXEKInfoLongText];
+};
+
+struct XEKLaunchInfo {
+    int32_t osType;
+    wchar_t file[kXEKInfoPathText];
+    wchar_t parameters[kXEKInfoPathText];
+};
+
+struct XEKGotoRInfo {
+    uint8_t newWindow;
+    wchar_t file[kXEKInfoPathText];
+    XEKDestRecord dest;
+};
+
+struct XEKRunScriptInfo {
+    uint8_t refresh;
+    int32_t script;
+};
+
+// Copies text into a field of count characters, cut so that the zero still
+// fits.
+void XEKCopyInfoText(wchar_t* field, size_t count, const CWideString& text);
+
+// Where a go-to operation leads. Only one of page index and page ID is
+// stored; the other is asked of the document.
 struct CXEKDest {
     int32_t type = 0;
     CWideString anchorName;
@@ -25,11 +74,36 @@ struct CXEKDest {
     double top = 0;
     double bottom = 0;
     double zoom = 0;
+
+    void SetPageIndex(int32_t index)
+    {
+        pageNum = index;
+        pageID = 0;
+    }
+    void SetPageId(int32_t id)
+    {
+        pageID = id;
+        pageNum = 0;
+    }
+    // The stored index, or the index of the stored ID in the document; 0.
+    int32_t GetPageIndex(const CXEKDoc* doc) const;
+    // The stored ID, or the ID of the stored index in the document; 0.
+    int32_t GetPageId(const CXEKDoc* doc) const;
+    // The record; location for a type outside 1-5.
+    int FillRecord(const CXEKDoc* doc, XEKDestRecord* out, int location) const;
+};
+
+// What operations look their resources up in: a sound (kind 17) or a script
+// (kind 11) by ID through the resource chain.
+class IXEKResourceFinder {
+public:
+    virtual ~IXEKResourceFinder() = default;
+    virtual CXEKNode* FindResourceInChain(int kind, int32_t id) = 0;
 };
 
 class CXEKActionOp : public CXEKNode {
 public:
-    enum Kind { kGoto = 1, kGotoR, kLaunch, kURI, kSound, kMovie, kRunScript };
+    enum Kind { kGoto = 1, kGotoR, kLaunch, kURI, kSound, kMovie, kSubmit, kReset, kRunScript };
     int GetTypeCode() const override { return 3; }
     virtual int GetKind() const = 0;
     // What an operation answers when a unit runs it; the operations' own
@@ -39,18 +113,43 @@ public:
     // The document's action registration, handed to every operation when
     // its unit joins a document.
     void* registration = nullptr;
+    // Points the operation at its resources: 0, or a status code.
+    virtual int ResolveResources(IXEKResourceFinder* finder)
+    {
+        (void)finder;
+        return 0;
+    }
+    // The kind's info record: 3 for a kind without one, 5 for a null record.
+    virtual int GetInfo(void* out) const
+    {
+        (void)out;
+        return 3;
+    }
+
+protected:
+    // The document of the operation's context, for page conversions.
+    const CXEKDoc* GetDocument() const;
 };
 
 class CXEKGotoAction final : public CXEKActionOp {
 public:
     int GetKind() const override { return kGoto; }
+    // The destination record (XEKDestRecord).
+    int GetInfo(void* out) const override;
+    int GetDest(XEKDestRecord* out) const;
+    int32_t GetPageIndex() const { return dest.GetPageIndex(GetDocument()); }
+    int32_t GetPageId() const { return dest.GetPageId(GetDocument()); }
     CXEKDest dest;
 };
 
 class CXEKGotoRAction final : public CXEKActionOp {
 public:
     int GetKind() const override { return kGotoR; }
-    bool newWindow = false;
+    // XEKGotoRInfo.
+    int GetInfo(void* out) const override;
+    // A page in another file has no index here.
+    int32_t GetPageIndex() const { return 0; }
+    bool newWindow = true;
     CWideString file;
     CXEKDest dest;
 };
@@ -59,6 +158,8 @@ class CXEKLaunchAction final : public CXEKActionOp {
 public:
     int GetKind() const override { return kLaunch; }
     int SetParent(CXEKNode* parent) override { return XEKSetParentEmbedding(this, parent, {&file}); }
+    // XEKLaunchInfo.
+    int GetInfo(void* out) const override;
     int32_t osType = 0;
     CXEKPartRef file;
     CWideString parameters;
@@ -67,6 +168,8 @@ public:
 class CXEKURIAction final : public CXEKActionOp {
 public:
     int GetKind() const override { return kURI; }
+    // XEKURIInfo.
+    int GetInfo(void* out) const override;
     CWideString uri;
     CWideString base;
 };
@@ -74,30 +177,60 @@ public:
 class CXEKSoundAction final : public CXEKActionOp {
 public:
     int GetKind() const override { return kSound; }
-    int32_t volume = 0;
+    int ResolveResources(IXEKResourceFinder* finder) override;
+    int GetInfo(void* out) const override { return out == nullptr ? 5 : 3; }
+    int32_t volume = 100;
     bool synchronous = false;
     bool repeat = false;
     int32_t sound = 0;
+    CXEKNode* soundResource = nullptr;
 };
 
 class CXEKMovieAction final : public CXEKActionOp {
 public:
     int GetKind() const override { return kMovie; }
+    int ResolveResources(IXEKResourceFinder* finder) override { return finder == nullptr ? 5 : 0; }
+    int GetInfo(void* out) const override { return out == nullptr ? 5 : 3; }
     int32_t movie = 0;
     int32_t operatorCode = 0;
+};
+
+// Sends form fields: the binding does not read it yet; made by the
+// companions.
+class CXEKSubmitAction final : public CXEKActionOp {
+public:
+    int GetKind() const override { return kSubmit; }
+    int GetInfo(void*) const override { return 0; }
+    int32_t type = 1;
+    CWideString uri;
+    std::vector<CWideString> fields;
+};
+
+class CXEKResetAction final : public CXEKActionOp {
+public:
+    int GetKind() const override { return kReset; }
+    int GetInfo(void*) const override { return 0; }
+    std::vector<CWideString> fields;
 };
 
 class CXEKRunScriptAction final : public CXEKActionOp {
 public:
     int GetKind() const override { return kRunScript; }
+    int ResolveResources(IXEKResourceFinder* finder) override;
+    // XEKRunScriptInfo.
+    int GetInfo(void* out) const override;
     bool refresh = false;
     int32_t script = 0;
+    CXEKNode* scriptResource = nullptr;
 };
 
 // An area of an action's region: a path of its own kind.
 class CXEKRegionPath final : public CXEKPathUnit {
 public:
-    bool isRegionArea = false;
+    // The first operation's point: 0, or a location code.
+    int GetStartPoint(double* x, double* y) const;
+    // The segments after the start.
+    int GetSegmentCount() const;
 };
 
 // The areas of a region, owned.
@@ -116,12 +249,19 @@ public:
     ~CXEKAction() override;
     int GetTypeCode() const override { return 4; }
     // End hook: 1090 without an operation, 1091 for a region without areas;
-    // both also go to the diagnostics log.
+    // both also go to the diagnostics log. Region areas are outlines only:
+    // stroked, never filled.
     int FinishLoad();
+    int GetOperationCount() const { return operations != nullptr ? static_cast<int>(operations->size()) : 0; }
+    CXEKActionOp* GetOperation(int n) const
+    {
+        return n >= 0 && n < GetOperationCount() ? (*operations)[static_cast<size_t>(n)] : nullptr;
+    }
 
     int32_t event = 0;
     XEKRegion* region = nullptr;
     std::vector<CXEKActionOp*>* operations = nullptr;
+    bool ownsOperations = true;
 };
 
 class CXEKActionsElement;
@@ -145,6 +285,18 @@ public:
                     if (operation != nullptr)
                         visit(operation);
     }
+
+    int GetActionCount() const { return action != nullptr ? static_cast<int>(action->size()) : 0; }
+    CXEKAction* GetAction(int n) const
+    {
+        return n >= 0 && n < GetActionCount() ? (*action)[static_cast<size_t>(n)] : nullptr;
+    }
+    // Resolves the resources of every operation in order: 5 without a
+    // finder; an operation's 1 becomes a location code, other codes stop.
+    int ForEachOperation(IXEKResourceFinder* finder);
+    // The first go-to operation of the actions in document order: where a
+    // table of contents entry leads. Null when there is none.
+    const CXEKGotoAction* GetFirstGoto() const;
 
     int32_t highlightMode = 0;
     std::vector<CXEKAction*>* action = nullptr;

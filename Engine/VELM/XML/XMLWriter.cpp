@@ -85,6 +85,26 @@ int WriteTextElement(CXMLWriter& writer, const wchar_t* name, const CWideString&
     return result;
 }
 
+int WriteTextAttribute(CXMLWriter& writer, const wchar_t* name, const CWideString& value)
+{
+    int result = writer.StartAttribute(name);
+    if (result == 0)
+        result = writer.WriteString(value);
+    if (result == 0)
+        result = writer.EndAttribute();
+    return result;
+}
+
+int WriteIntAttribute(CXMLWriter& writer, const wchar_t* name, int32_t value)
+{
+    int result = writer.StartAttribute(name);
+    if (result == 0)
+        result = writer.WriteInt(value);
+    if (result == 0)
+        result = writer.EndAttribute();
+    return result;
+}
+
 CXMLWriter* CreateXMLWriter(IEosStream* stream, const CWideString* partPath)
 {
     if (stream == nullptr)

@@ -143,3 +143,7 @@ CXMLWriter* CreateXMLWriter(IEosStream* stream, const CWideString* partPath);
 
 // <name>text</name>: 0, or the writer's code of the step that failed.
 int WriteTextElement(CXMLWriter& writer, const wchar_t* name, const CWideString& text);
+// name="value" on the open start tag: 0, or the writer's code of the step
+// that failed.
+int WriteTextAttribute(CXMLWriter& writer, const wchar_t* name, const CWideString& value);
+int WriteIntAttribute(CXMLWriter& writer, const wchar_t* name, int32_t value);

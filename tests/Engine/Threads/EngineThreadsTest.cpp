@@ -293,7 +293,7 @@ Outcome VelmJob(const ScratchFolder& folder, int index)
     GetParentFolder(docRoot, docFolder);
     for (const CXEKPageRef* ref : doc.pages->pageTable) {
         if (ref == nullptr)
-            break;
+            continue; // entry 0 is not a page
         CWideString path = ref->baseLoc;
         CombinePath(path, docFolder);
         CXEKPage page;

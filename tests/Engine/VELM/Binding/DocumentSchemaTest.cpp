@@ -56,18 +56,18 @@ TEST_F(DocumentSchemaTest, GeneratedDocumentsBindInEveryVersion)
             EXPECT_EQ((*common.preferredReadingMode->readingMode)[1].screenSize, 2);
         }
 
-        // Pages: counts summed bottom up, the table in document order with
-        // a null end.
+        // Pages: counts summed bottom up, the list in document order after
+        // the null entry 0.
         ASSERT_NE(doc.pages, nullptr);
         ASSERT_NE(doc.pages->pageSet, nullptr);
         EXPECT_EQ(doc.pages->pageSet->count, 7);
         const std::vector<CXEKPageRef*>& table = doc.pages->pageTable;
         ASSERT_EQ(table.size(), 8u);
+        EXPECT_EQ(table[0], nullptr);
         const int order[] = {100, 103, 106, 101, 104, 102, 105};
         for (int i = 0; i < 7; ++i)
-            EXPECT_EQ(table[i]->id, order[i]) << i;
-        EXPECT_EQ(table[7], nullptr);
-        EXPECT_EQ(table[0]->baseLoc, L"Pages/Page_0/Content.xml");
+            EXPECT_EQ(table[i + 1]->id, order[i]) << i;
+        EXPECT_EQ(table[1]->baseLoc, L"Pages/Page_0/Content.xml");
         EXPECT_EQ(doc.pages->pageSet->templateIDs != nullptr, v.version >= 0x101);
         EXPECT_EQ(doc.pages->pageSections != nullptr, v.version >= 0x101);
         if (doc.pages->pageSections != nullptr) {
@@ -104,7 +104,8 @@ TEST_F(DocumentSchemaTest, GeneratedDocumentsBindInEveryVersion)
         const CXEKAction* second = (*one->actions->action)[1];
         ASSERT_NE(second->region, nullptr);
         const CXEKRegionPath* area = second->region->area->front();
-        EXPECT_TRUE(area->isRegionArea);
+        EXPECT_TRUE(area->stroke);
+        EXPECT_FALSE(area->fill);
         ASSERT_EQ(area->operations->size(), 5u);
         EXPECT_EQ(area->operations->front()->GetKind(), CXEKPathOp::kStart);
         const auto* cubic = static_cast<const CXEKPathCubicBezier*>((*area->operations)[3]);

@@ -6,6 +6,7 @@
 #include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/PackageRoot.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Structure/SecurityPart.h"
@@ -15,7 +16,7 @@
 namespace ORVIA_UNITY_ID {
 
 constexpr int kWrongPassword = 50;
-constexpr int kPasswordRight = 3; // the password opened it; reading the document is not built yet
+constexpr int kPasswordRight = 0;
 constexpr int kBadIdentifier = 20810088;
 
 struct PasswordCase {
@@ -65,7 +66,12 @@ TEST_P(PasswordSecurityTest, PasswordsGiveTheirAccessLevel)
         // Through the package file as the reading kit asks.
         IXEKDoc* doc = reinterpret_cast<IXEKDoc*>(&length);
         EXPECT_EQ(file->OpenDocument(&doc, 0, c.typed), c.level != 0 ? kPasswordRight : kWrongPassword);
-        EXPECT_EQ(doc, nullptr);
+        // The right password reads the enciphered document.
+        EXPECT_EQ(doc != nullptr, c.level != 0);
+        if (doc != nullptr) {
+            EXPECT_EQ(doc->GetPageCountValue(), 1u);
+            EXPECT_EQ(doc->GetAccessLevel(), c.level);
+        }
     }
 }
 

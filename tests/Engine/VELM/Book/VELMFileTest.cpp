@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/DocInfo.h"
 #include "Engine/VELM/Document/PackageRoot.h"
 #include "Engine/VELM/Document/VELMFile.h"
@@ -174,16 +175,22 @@ TEST_F(VelmFileTest, OpenDocumentIndexesAndCheckDocument)
     EXPECT_EQ(file->OpenDocument(&doc, -1, nullptr), 20220570);
     EXPECT_EQ(file->OpenDocument(&doc, 2, nullptr), 20220570);
     EXPECT_EQ(doc, nullptr);
-    // An unprotected document takes any password; reading it is not built
-    // yet.
-    EXPECT_EQ(file->OpenDocument(&doc, 1, L"whatever"), 3);
+    // An unprotected document takes any password; a second open hands out
+    // the same document.
+    EXPECT_EQ(file->OpenDocument(&doc, 1, L"whatever"), 0);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetPageCountValue(), 2u);
+    IXEKDoc* same = nullptr;
+    EXPECT_EQ(file->OpenDocument(&same, 1, nullptr), 0);
+    EXPECT_EQ(same, doc);
     file->CloseDocument(nullptr);
+    file->CloseDocument(doc);
+    // The whole document is read: the root part parses, so no 1180.
     XEKDiagnostic* records = nullptr;
     int count = 0;
     ASSERT_EQ(file->CheckDocument(0, &records, &count, nullptr), 0);
-    ASSERT_EQ(count, 1);
-    EXPECT_EQ(records[0].code, 1180);
-    EXPECT_EQ(records[0].level, 3);
+    for (int i = 0; i < count; ++i)
+        EXPECT_NE(records[i].code, 1180);
     file->ReleaseDiagnostics(records, count);
     EXPECT_EQ(file->CheckDocument(3, &records, &count, nullptr), 20220844);
 }

@@ -59,7 +59,7 @@ protected:
         GetParentFolder(docRoot, folder);
         for (const CXEKPageRef* ref : doc.pages->pageTable) {
             if (ref == nullptr)
-                break;
+                continue;
             CWideString path = ref->baseLoc;
             CombinePath(path, folder);
             CXEKPage page;
