@@ -38,6 +38,10 @@ bool IsBlendingName(const CDPKValue& value) { return value.IsName() && std::strc
 // operation then appends nothing rather than an empty or garbled operand.
 class CAnnotOperands {
 public:
+    // The buffer is only ever read up to the length, so it is left
+    // uninitialised: clearing it cost more than the formatting itself.
+    CAnnotOperands() { m_text[0] = '\0'; }
+
     void Number(double value)
     {
         // Thousandths past 2^64 do not fit the formatter's integer.
@@ -45,40 +49,63 @@ public:
             m_bad = true;
             return;
         }
-        char text[256];
-        DoubleToNarrowText(value, text, static_cast<int>(sizeof(text)), 3);
-        if (text[0] == '\0') {
+        if (!Separate(kNumberRoom))
+            return;
+        // The formatter writes straight behind the operands; it leaves ""
+        // only for what the check above already refused.
+        char* at = m_text + m_length;
+        DoubleToNarrowText(value, at, kNumberRoom, 3);
+        if (at[0] == '\0') {
             m_bad = true;
             return;
         }
-        Add(text);
+        m_length += std::strlen(at);
     }
     void Integer(int value)
     {
-        char text[16];
-        std::snprintf(text, sizeof(text), "%d", value);
-        Add(text);
+        if (!Separate(kNumberRoom))
+            return;
+        char* at = m_text + m_length;
+        IntToText(value, at, kNumberRoom, 10);
+        m_length += std::strlen(at);
     }
-    bool Bad() const { return m_bad; }
-    const char* Text() const { return m_text; }
-
-private:
-    // Operands are short (at most eleven numbers of a few dozen characters);
-    // a fixed buffer keeps the allocator out of every operation.
-    void Add(const char* text)
+    // Text of the operation's own layout, with no blank in front.
+    void Put(const char* text, size_t length)
     {
-        const size_t length = std::strlen(text);
-        const size_t blank = m_length > 0 ? 1 : 0;
-        if (m_length + blank + length >= sizeof(m_text)) {
+        if (m_length + length >= sizeof(m_text)) {
             m_bad = true;
             return;
         }
+        std::memcpy(m_text + m_length, text, length);
+        m_length += length;
+        m_text[m_length] = '\0';
+    }
+    bool Bad() const { return m_bad; }
+    const char* Text() const { return m_text; }
+    size_t Length() const { return m_length; }
+
+private:
+    // A 64-bit integer part, the point, three decimals, the sign and the
+    // terminator, with room to spare.
+    static constexpr int kNumberRoom = 32;
+
+    // The blank before an operand that is not the first; false (the list
+    // spoilt) when the operand might not fit.
+    bool Separate(int room)
+    {
+        const size_t blank = m_length > 0 ? 1 : 0;
+        if (m_length + blank + static_cast<size_t>(room) > sizeof(m_text)) {
+            m_bad = true;
+            return false;
+        }
         if (blank != 0)
             m_text[m_length++] = ' ';
-        std::memcpy(m_text + m_length, text, length + 1);
-        m_length += length;
+        return true;
     }
-    char m_text[512] = {};
+
+    // Operands are short (at most eleven numbers of a few dozen characters);
+    // a fixed buffer keeps the allocator out of every operation.
+    char m_text[512];
     size_t m_length = 0;
     bool m_bad = false;
 };
@@ -162,8 +189,11 @@ void CDPKAnnotAppearance::Append(const char* piece, int length)
 
 void CDPKAnnotAppearance::AppendOperation(const char* operands, const char* op)
 {
-    const size_t operandLength = operands != nullptr ? std::strlen(operands) : 0;
-    const size_t opLength = std::strlen(op);
+    AppendPiece(operands, operands != nullptr ? std::strlen(operands) : 0, op, std::strlen(op));
+}
+
+void CDPKAnnotAppearance::AppendPiece(const char* operands, size_t operandLength, const char* op, size_t opLength)
+{
     const size_t length = operandLength + (operandLength > 0 ? 1 : 0) + opLength + 1;
     if (!Reserve(static_cast<int>(length)))
         return;
@@ -189,7 +219,7 @@ void CDPKAnnotAppearance::SetLineWidth(double width)
     CAnnotOperands operands;
     operands.Number(width);
     if (!operands.Bad())
-        AppendOperation(operands.Text(), "w");
+        AppendOperation(operands.Text(), operands.Length(), "w");
 }
 
 void CDPKAnnotAppearance::SetLineCap(int cap)
@@ -197,7 +227,7 @@ void CDPKAnnotAppearance::SetLineCap(int cap)
     ORVIA_APPEARANCE_ACTIVE();
     CAnnotOperands operands;
     operands.Integer(CapOrJoin(cap));
-    AppendOperation(operands.Text(), "J");
+    AppendOperation(operands.Text(), operands.Length(), "J");
 }
 
 void CDPKAnnotAppearance::SetLineJoin(int join)
@@ -205,7 +235,7 @@ void CDPKAnnotAppearance::SetLineJoin(int join)
     ORVIA_APPEARANCE_ACTIVE();
     CAnnotOperands operands;
     operands.Integer(CapOrJoin(join));
-    AppendOperation(operands.Text(), "j");
+    AppendOperation(operands.Text(), operands.Length(), "j");
 }
 
 void CDPKAnnotAppearance::SetMiterLimit(double limit)
@@ -214,7 +244,7 @@ void CDPKAnnotAppearance::SetMiterLimit(double limit)
     CAnnotOperands operands;
     operands.Number(limit);
     if (!operands.Bad())
-        AppendOperation(operands.Text(), "M ");
+        AppendOperation(operands.Text(), operands.Length(), "M ");
 }
 
 void CDPKAnnotAppearance::SetDash(double phase, const double* values, unsigned count)
@@ -222,22 +252,16 @@ void CDPKAnnotAppearance::SetDash(double phase, const double* values, unsigned c
     ORVIA_APPEARANCE_ACTIVE();
     if (count >= 11 || (values == nullptr && count > 0))
         return;
-    std::string piece = "[";
-    for (unsigned i = 0; i < count; ++i) {
-        CAnnotOperands value;
-        value.Number(values[i]);
-        if (value.Bad())
-            return;
-        piece += ' ';
-        piece += value.Text();
-    }
-    CAnnotOperands tail;
-    tail.Number(phase);
-    if (tail.Bad())
-        return;
-    piece += "] ";
-    piece += tail.Text();
-    AppendOperation(piece.c_str(), "d");
+    // The values each behind a blank, so a list opens with "[ " and an empty
+    // one is "[]"; the phase follows the bracket.
+    CAnnotOperands operands;
+    operands.Put("[", 1);
+    for (unsigned i = 0; i < count; ++i)
+        operands.Number(values[i]);
+    operands.Put("]", 1);
+    operands.Number(phase);
+    if (!operands.Bad())
+        AppendOperation(operands.Text(), operands.Length(), "d");
 }
 
 void CDPKAnnotAppearance::SetFlatness(int flatness)
@@ -245,7 +269,7 @@ void CDPKAnnotAppearance::SetFlatness(int flatness)
     ORVIA_APPEARANCE_ACTIVE();
     CAnnotOperands operands;
     operands.Integer(flatness);
-    AppendOperation(operands.Text(), "i");
+    AppendOperation(operands.Text(), operands.Length(), "i");
 }
 
 CDPKObjectOwner* CDPKAnnotAppearance::DocumentOwner() const
@@ -307,8 +331,12 @@ void CDPKAnnotAppearance::NewExtGState(const char* name, CDPKValue& out)
 
 void CDPKAnnotAppearance::AppendNewState(bool opacity, double alpha, int mode)
 {
-    char name[32];
-    std::snprintf(name, sizeof(name), "OrviaGS_%d", m_resourceCounter);
+    // "/OrviaGS_<counter>": the operand, and without its slash the name.
+    static constexpr char kPrefix[] = "/OrviaGS_";
+    char operand[sizeof(kPrefix) + 24];
+    std::memcpy(operand, kPrefix, sizeof(kPrefix) - 1);
+    IntToText(m_resourceCounter, operand + sizeof(kPrefix) - 1, 24, 10);
+    const char* name = operand + 1;
     ++m_resourceCounter;
     CDPKValue state;
     NewExtGState(name, state);
@@ -323,9 +351,7 @@ void CDPKAnnotAppearance::AppendNewState(bool opacity, double alpha, int mode)
             gs->Set(DPKNames::BM, value);
         }
     }
-    std::string piece = "/";
-    piece += name;
-    AppendOperation(piece.c_str(), "gs");
+    AppendOperation(operand, std::strlen(operand), "gs");
 }
 
 void CDPKAnnotAppearance::SetOpacity(double alpha)
@@ -347,7 +373,7 @@ void CDPKAnnotAppearance::SaveState()
 {
     ORVIA_APPEARANCE_ACTIVE();
     m_savedStates.push_back(m_currentState);
-    AppendOperation(nullptr, "q");
+    AppendOperation(nullptr, 0, "q");
 }
 
 void CDPKAnnotAppearance::RestoreState()
@@ -357,7 +383,7 @@ void CDPKAnnotAppearance::RestoreState()
         m_currentState = m_savedStates.back();
         m_savedStates.pop_back();
     }
-    AppendOperation(nullptr, "Q");
+    AppendOperation(nullptr, 0, "Q");
 }
 
 void CDPKAnnotAppearance::ConcatMatrix(const double m[6])
@@ -369,7 +395,7 @@ void CDPKAnnotAppearance::ConcatMatrix(const double m[6])
     for (int i = 0; i < 6; ++i)
         operands.Number(m[i]);
     if (!operands.Bad())
-        AppendOperation(operands.Text(), "cm");
+        AppendOperation(operands.Text(), operands.Length(), "cm");
 }
 
 void CDPKAnnotAppearance::MoveTo(double x, double y)
@@ -379,7 +405,7 @@ void CDPKAnnotAppearance::MoveTo(double x, double y)
     operands.Number(x);
     operands.Number(y);
     if (!operands.Bad())
-        AppendOperation(operands.Text(), "m");
+        AppendOperation(operands.Text(), operands.Length(), "m");
 }
 
 void CDPKAnnotAppearance::LineTo(double x, double y)
@@ -389,7 +415,7 @@ void CDPKAnnotAppearance::LineTo(double x, double y)
     operands.Number(x);
     operands.Number(y);
     if (!operands.Bad())
-        AppendOperation(operands.Text(), "l");
+        AppendOperation(operands.Text(), operands.Length(), "l");
 }
 
 void CDPKAnnotAppearance::AddPolyline(const DPKPoint* points, unsigned count)
@@ -409,13 +435,13 @@ void CDPKAnnotAppearance::CurveTo(double x1, double y1, double x2, double y2, do
     for (double v : {x1, y1, x2, y2, x3, y3})
         operands.Number(v);
     if (!operands.Bad())
-        AppendOperation(operands.Text(), "c");
+        AppendOperation(operands.Text(), operands.Length(), "c");
 }
 
 void CDPKAnnotAppearance::ClosePath()
 {
     ORVIA_APPEARANCE_ACTIVE();
-    AppendOperation(nullptr, "h");
+    AppendOperation(nullptr, 0, "h");
 }
 
 void CDPKAnnotAppearance::AddRect(const DPKRect* rect)
@@ -427,13 +453,13 @@ void CDPKAnnotAppearance::AddRect(const DPKRect* rect)
     for (double v : {rect->left, rect->bottom, rect->right - rect->left, rect->top - rect->bottom})
         operands.Number(v);
     if (!operands.Bad())
-        AppendOperation(operands.Text(), "re");
+        AppendOperation(operands.Text(), operands.Length(), "re");
 }
 
 void CDPKAnnotAppearance::Stroke()
 {
     ORVIA_APPEARANCE_ACTIVE();
-    AppendOperation(nullptr, "S");
+    AppendOperation(nullptr, 0, "S");
 }
 
 void CDPKAnnotAppearance::Fill(bool nonzero)
@@ -451,7 +477,7 @@ void CDPKAnnotAppearance::FillStroke(bool nonzero)
 void CDPKAnnotAppearance::EndPath()
 {
     ORVIA_APPEARANCE_ACTIVE();
-    AppendOperation(nullptr, "n");
+    AppendOperation(nullptr, 0, "n");
 }
 
 void CDPKAnnotAppearance::Clip(bool nonzero)
@@ -547,14 +573,14 @@ void CDPKAnnotAppearance::BeginText()
         m_textPosition[1] = 0;
     }
     ORVIA_APPEARANCE_ACTIVE();
-    AppendOperation(nullptr, "BT ");
+    AppendOperation(nullptr, 0, "BT ");
 }
 
 void CDPKAnnotAppearance::EndText()
 {
     ORVIA_APPEARANCE_ACTIVE();
     m_textPosition.reset();
-    AppendOperation(nullptr, "ET ");
+    AppendOperation(nullptr, 0, "ET ");
 }
 
 void CDPKAnnotAppearance::MakeHelveticaFont(CDPKValue& out)
@@ -692,7 +718,7 @@ void CDPKAnnotAppearance::MoveText(double x, double y)
     operands.Number(y - fromY);
     if (operands.Bad())
         return;
-    AppendOperation(operands.Text(), "Td");
+    AppendOperation(operands.Text(), operands.Length(), "Td");
     if (m_textPosition != nullptr) {
         m_textPosition[0] = x;
         m_textPosition[1] = y;

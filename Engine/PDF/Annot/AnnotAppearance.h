@@ -14,6 +14,7 @@
 // or too large) appends nothing, so the stream stays well-formed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -146,6 +147,13 @@ private:
     // Appends the operands (already text), a blank and the operator, or
     // just the operator, and a line feed.
     void AppendOperation(const char* operands, const char* op);
+    // The same with the lengths known, so a hot operation measures nothing.
+    template <size_t N>
+    void AppendOperation(const char* operands, size_t operandLength, const char (&op)[N])
+    {
+        AppendPiece(operands, operandLength, op, N - 1);
+    }
+    void AppendPiece(const char* operands, size_t operandLength, const char* op, size_t opLength);
     void Append(const char* piece, int length);
     // Room for extra more bytes: 256 zero bytes at first, then doubling;
     // false when memory runs out (the piece is then dropped).

@@ -4,9 +4,13 @@
 // their cross-reference offsets are made from. Every writer returns the
 // number of bytes it handed to the output, whatever the output did with
 // them; callers add the counts up to know the offsets.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <iterator>
+#include <vector>
 
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
@@ -331,11 +335,54 @@ int CDPKArray::Write(IDPKCBFileOP* output)
     return out.Count();
 }
 
+namespace {
+
+// Name texts in byte order; the empty built-in name and a pool copy of the
+// empty text compare equal by text, so their handles decide between them.
+bool KeyTextLess(const char* a, const char* b)
+{
+    const int order = std::strcmp(a, b);
+    return order != 0 ? order < 0 : std::less<const char*>()(a, b);
+}
+
+} // namespace
+
 int CDPKDict::Write(IDPKCBFileOP* output)
 {
+    // The entries are ordered by handle, and a pool name's handle is wherever
+    // the allocator put its copy, so that order hangs on what ran before in
+    // the process. The file gets the keys in text order instead: the same
+    // dictionary always writes the same bytes. Built-in handles ascend in
+    // text order already, so most dictionaries are walked as they stand.
+    const EntryMap::value_type* small[32];
+    std::vector<const EntryMap::value_type*> large;
+    const EntryMap::value_type** ordered = nullptr;
+    bool inTextOrder = true;
+    const char* previous = nullptr;
+    for (const auto& entry : m_entries) {
+        if (previous != nullptr && !KeyTextLess(previous, entry.first)) {
+            inTextOrder = false;
+            break;
+        }
+        previous = entry.first;
+    }
+    if (!inTextOrder) {
+        if (m_entries.size() <= std::size(small)) {
+            ordered = small;
+        } else {
+            large.resize(m_entries.size());
+            ordered = large.data();
+        }
+        size_t n = 0;
+        for (const auto& entry : m_entries)
+            ordered[n++] = &entry;
+        std::sort(ordered, ordered + n, [](const auto* a, const auto* b) { return KeyTextLess(a->first, b->first); });
+    }
     CWriteBuffer out(output);
     bool opened = false;
-    for (const auto& [key, value] : m_entries) {
+    auto next = m_entries.begin();
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const auto& [key, value] = ordered != nullptr ? *ordered[i] : *next++;
         // A value that writes nothing (none, markers, end of input, error
         // tokens, an empty keyword) leaves its key out too, or the key would
         // take the next key as its value.

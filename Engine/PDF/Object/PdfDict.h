@@ -2,8 +2,10 @@
 // CDPKValue. Entries are ordered by the handle itself, not by insertion or
 // text: built-in keys come in the built-in table's order, pool keys in the
 // order of their copies' addresses. Every walk (GetAt, GetKeyAt, ForEach,
-// reference visits, writing) follows that order, which stays the same while
-// the document lives, so two dictionaries with the same keys walk alike.
+// reference visits) follows that order, which stays the same while the
+// document lives, so two dictionaries with the same keys walk alike. Write
+// alone puts the keys in text order, since the addresses of pool copies
+// depend on what the process allocated before and a file must not.
 //
 // Reads resolve references through the owner (the document's parser) on
 // every call and never store the result back; the Raw forms hand references

@@ -17,6 +17,7 @@
 #include "Engine/PDF/Annot/Annotation.h"
 #include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/PDF/Object/NamePool.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Object/StreamData.h"
@@ -32,7 +33,9 @@ std::string Written(const CDPKValue& value) { return PdfValueText(value); }
 
 class AnnotBuilderTest : public testing::Test {
 protected:
-    AnnotBuilderTest()
+    AnnotBuilderTest() { OpenBook(book, annotation); }
+
+    static void OpenBook(std::unique_ptr<PdfMemoryDocument>& book, std::unique_ptr<CDPKAnnotation>& annotation)
     {
         std::map<int, std::string> objects = {{1, "<</Type/Catalog/Pages 2 0 R>>"}};
         AddPdfPages(objects, 3, 1, 4);
@@ -44,9 +47,10 @@ protected:
 
     // An appearance over a new in-memory stream with dictionary entries
     // /Resources<</ProcSet[/PDF]>> (and nothing else).
-    std::unique_ptr<CDPKAnnotAppearance> Active()
+    std::unique_ptr<CDPKAnnotAppearance> Active() { return ActiveIn(*book, annotation.get()); }
+    static std::unique_ptr<CDPKAnnotAppearance> ActiveIn(PdfMemoryDocument& book, CDPKAnnotation* annotation)
     {
-        CDPKObjectOwner* owner = book->document->Parser();
+        CDPKObjectOwner* owner = book.document->Parser();
         CDPKValue dict;
         CDPKDict::Create(dict, owner, 0, 0, 0);
         CDPKValue resources;
@@ -59,7 +63,7 @@ protected:
         EXPECT_TRUE(holder->SetDataAndDict(owner, nullptr, 0, dict));
         CDPKValue stream;
         CDPKStream::CreateInMemory(stream, owner, 0, 0, 0, holder);
-        return std::make_unique<CDPKAnnotAppearance>(annotation.get(), stream);
+        return std::make_unique<CDPKAnnotAppearance>(annotation, stream);
     }
     // An appearance over stream object 20 of the file.
     std::unique_ptr<CDPKAnnotAppearance> FromFile()
@@ -205,6 +209,39 @@ TEST_F(AnnotBuilderTest, GraphicsStateResources)
         c.calls(*a);
         EXPECT_EQ(Content(*a), c.bytes);
         EXPECT_EQ(Resources(*a), c.resources);
+    }
+}
+
+// The resource names' pool copies lie wherever the allocator put them; a
+// document that met the names before (here in reverse order) must still get
+// the same bytes as a fresh one.
+TEST_F(AnnotBuilderTest, GraphicsStateResourcesDoNotDependOnNamesMetBefore)
+{
+    const auto build = [](CDPKAnnotAppearance& a) {
+        for (int i = 0; i < 12; ++i)
+            i % 3 == 0 ? a.SetBlendMode(1) : a.SetOpacity(i / 16.0);
+    };
+    auto first = Active();
+    build(*first);
+    const std::string written = Resources(*first);
+
+    std::unique_ptr<PdfMemoryDocument> otherBook;
+    std::unique_ptr<CDPKAnnotation> otherAnnotation;
+    OpenBook(otherBook, otherAnnotation);
+    CDPKNamePool* pool = otherBook->document->Parser()->GetNamePool();
+    for (int i = 11; i >= 0; --i)
+        pool->Intern(("OrviaGS_" + std::to_string(i)).c_str());
+    auto second = ActiveIn(*otherBook, otherAnnotation.get());
+    build(*second);
+    EXPECT_EQ(Content(*second), Content(*first));
+    EXPECT_EQ(Resources(*second), written);
+
+    size_t at = 0;
+    for (const char* key : {"OrviaGS_0<<", "OrviaGS_1<<", "OrviaGS_10<<", "OrviaGS_11<<", "OrviaGS_2<<", "OrviaGS_9<<"}) {
+        SCOPED_TRACE(key);
+        const size_t found = written.find(key, at);
+        ASSERT_NE(found, std::string::npos);
+        at = found;
     }
 }
 

@@ -261,6 +261,28 @@ TEST(ObjectWriterTest, ArraysAndDictionaries)
     EXPECT_NE(written.find("/" + long200 + " 2 "), std::string::npos);
     EXPECT_NE(written.find("/ 3 "), std::string::npos);
 
+    // Keys go out in text order whatever the order (and so the addresses)
+    // their pool copies were made in; built-in keys fall in between.
+    const struct {
+        const char* what;
+        std::vector<const char*> keys;
+    } orders[] = {
+        {"ascending", {"Aa", "Mm", "Zz", "OrviaGS_10", "OrviaGS_2"}},
+        {"descending", {"Zz", "OrviaGS_2", "OrviaGS_10", "Mm", "Aa"}},
+        {"mixed", {"Mm", "OrviaGS_10", "Aa", "Zz", "OrviaGS_2"}},
+    };
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.what);
+        CPdfDocumentDouble fresh;
+        CDPKValue dict = Dict(fresh);
+        dict.GetDict()->Set(DPKNames::ca, PdfInteger(0));
+        dict.GetDict()->Set(DPKNames::Type, PdfName(DPKNames::Page));
+        for (const char* key : order.keys)
+            dict.GetDict()->Set(fresh.Name(key), PdfInteger(int(key[0])));
+        EXPECT_EQ(Written(dict),
+                  "<</Aa 65 /Mm 77 /OrviaGS_10 79 /OrviaGS_2 79 /Type /Page /Zz 90 /ca 0 \r>>\r");
+    }
+
     // Values that write nothing leave their key out, so no key pairs with
     // the next key.
     CDPKValue junk = Dict(doc);
