@@ -64,8 +64,9 @@ std::string VelmDocumentXml(const std::string& version, int pages, int outlineEn
     xml += "</CommonData><Pages>";
     if (AtLeast(version, "1.1")) {
         xml += "<PageSections><PageSection Title='Front' PageSeqBegin='1' PageSeqEnd='1' "
-               "NumberStyle='LowercaseRomanNumeral'/><PageSection Title='Body' PageSeqBegin='1' PageSeqEnd='" +
-               std::to_string(pages > 1 ? pages - 1 : 1) + "' PageNumBegin='1' Prefix='p' Suffix='.'/></PageSections>";
+               "NumberStyle='LowercaseRomanNumeral'/><PageSection Title='Body' PageSeqBegin='" +
+               std::to_string(pages > 1 ? 2 : 1) + "' PageSeqEnd='" + std::to_string(pages) +
+               "' PageNumBegin='1' Prefix='p' Suffix='.'/></PageSections>";
     }
     // Pages go into the top set, a nested set and a set nested in that.
     const std::string tpl = AtLeast(version, "1.1") ? " Template='3'" : "";

@@ -221,7 +221,7 @@ int CXEKActionsElement::RemapGotos(int32_t, int32_t, int32_t, int32_t) { return 
 
 int CXEKActionsElement::RemoveGotosInRange(int32_t, int32_t) { return EngineResult::kNotSupported; }
 
-int CXEKActions::ForEachOperation(IXEKResourceFinder* finder)
+int CXEKActions::ResolveResources(IXEKResourceFinder* finder)
 {
     if (finder == nullptr)
         return EngineResult::kInvalidArgument;

@@ -293,7 +293,7 @@ public:
     }
     // Resolves the resources of every operation in order: 5 without a
     // finder; an operation's 1 becomes a location code, other codes stop.
-    int ForEachOperation(IXEKResourceFinder* finder);
+    int ResolveResources(IXEKResourceFinder* finder);
     // The first go-to operation of the actions in document order: where a
     // table of contents entry leads. Null when there is none.
     const CXEKGotoAction* GetFirstGoto() const;

@@ -74,7 +74,8 @@ TEST_F(DocumentSchemaTest, GeneratedDocumentsBindInEveryVersion)
             const auto& sections = *doc.pages->pageSections->pageSection;
             ASSERT_EQ(sections.size(), 2u);
             EXPECT_EQ(sections[0].numberStyle, 6);
-            EXPECT_EQ(sections[1].pageSeqEnd, 6);
+            EXPECT_EQ(sections[1].pageSeqBegin, 2);
+            EXPECT_EQ(sections[1].pageSeqEnd, 7);
             EXPECT_EQ(sections[1].suffix, L".");
         }
 

@@ -173,11 +173,11 @@ TEST_F(ActionsTest, ResourcesResolveThroughTheChain)
                                 "<RunScript><Script>6</Script></RunScript></Action></Actions>");
     ASSERT_NE(actions, nullptr);
     FoundResources finder;
-    EXPECT_EQ(actions->ForEachOperation(&finder), 20110686);
+    EXPECT_EQ(actions->ResolveResources(&finder), 20110686);
     EXPECT_EQ(finder.asked, (std::vector<int>{17005, 11006}));
     EXPECT_EQ(static_cast<const CXEKSoundAction*>(actions->GetAction(0)->GetOperation(0))->soundResource,
               &finder.resource);
-    EXPECT_EQ(actions->ForEachOperation(nullptr), 5);
+    EXPECT_EQ(actions->ResolveResources(nullptr), 5);
     CXEKSoundAction silent;
     EXPECT_EQ(silent.ResolveResources(&finder), 20110549);
 }

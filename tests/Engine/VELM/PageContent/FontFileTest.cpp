@@ -177,13 +177,13 @@ TEST_F(FontFileInBook, EagerContextsReadTheClusterWithItsElement)
         part.SetContext(&m_context);
         const int before = m_context.GetDiagLog().GetCount();
         part.Load();
-        auto* cluster = dynamic_cast<CXEKFontFile*>(part.FindResource(kXEKKindFontFile, 3));
+        auto* cluster = dynamic_cast<CXEKFontFile*>(part.FindResource(3, kXEKKindFontFile));
         ASSERT_NE(cluster, nullptr) << eager;
         EXPECT_EQ(cluster->baseLoc, L"/Doc_0/Res/Fonts.efc");
         EXPECT_EQ(cluster->IsLoaded(), eager);
         EXPECT_EQ(cluster->GetFontCount(), eager ? 2u : 0u);
         // A cluster part that is not there fails its element only when read at once.
-        EXPECT_EQ(part.FindResource(kXEKKindFontFile, 4) == nullptr, eager);
+        EXPECT_EQ(part.FindResource(4, kXEKKindFontFile) == nullptr, eager);
         EXPECT_EQ(DescribeFrom(before).find(L":1050:") != std::wstring::npos, eager) << DescribeFrom(before);
     }
 }
