@@ -7,6 +7,7 @@ namespace {
 
 // Curve pieces per curve never exceed this, whatever the tolerance asks.
 constexpr int kMaxCurvePieces = 1024;
+constexpr size_t kFirstReserve = 8;
 
 FlatPoint Map(const cairo_matrix_t* m, const PathPoint& p)
 {
@@ -60,6 +61,12 @@ void CPathData::MoveTo(float x, float y)
     if (!m_verbs.empty() && m_verbs.back() == PathVerb::kMove) {
         m_points.back() = {x, y};
         return;
+    }
+    if (m_verbs.capacity() == 0) {
+        // Most paths are a few segments (a rectangle is five verbs): one
+        // allocation each instead of growing one element at a time.
+        m_verbs.reserve(kFirstReserve);
+        m_points.reserve(kFirstReserve);
     }
     m_lastMoveIndex = m_points.size();
     m_verbs.push_back(PathVerb::kMove);

@@ -23,11 +23,14 @@ CXEKResourcePart::CXEKResourcePart(CXEKNode* owner, const wchar_t* partName, CXE
 
 CXEKResourcePart::~CXEKResourcePart()
 {
-    XEKDeleteOwnedList(cluster);
+    // The tables go first: the clusters then find nothing to take out,
+    // instead of rebalancing the trees once per resource of a dying part.
+    m_units.clear();
     for (auto*& map : m_kinds) {
         delete map;
         map = nullptr;
     }
+    XEKDeleteOwnedList(cluster);
 }
 
 void* CXEKResourcePart::QueryInterface(int interfaceId)
@@ -63,12 +66,15 @@ int CXEKResourcePart::Register(CXEKIdObject* object)
     if (object == nullptr)
         return EngineResult::kInvalidArgument;
     try {
-        if (!m_units.emplace(object->id, object).second) {
+        // IDs mostly come in rising order: the end is the likely place.
+        const size_t count = m_units.size();
+        m_units.emplace_hint(m_units.end(), object->id, object);
+        if (m_units.size() == count) {
             XEKReportModelError(this, kDuplicateUnitID, nullptr, object->id, kXEKDiagError);
             return EngineResult::kOk;
         }
         if (std::map<int32_t, CXEKIdObject*>* map = GetOrCreateResourceMap(object->GetKind()))
-            map->emplace(object->id, object);
+            map->emplace_hint(map->end(), object->id, object);
     } catch (const std::bad_alloc&) {
         return EngineResult::kOutOfMemory;
     }

@@ -60,9 +60,12 @@ int CXEKResourcePartElement::AddResource(CXEKIdObject* resource, int loading, CX
             return EngineResult::kOutOfMemory;
         if (const int added = groupElement->AddItem(resource); added != EngineResult::kOk)
             return Propagate(added, kAddItemFailed);
-        part.m_units.emplace(resource->id, resource);
+        // Parts list their resources mostly in rising ID order: hinting the
+        // end makes each such insertion constant time. An ID already present
+        // keeps its first entry either way.
+        part.m_units.emplace_hint(part.m_units.end(), resource->id, resource);
         if (std::map<int32_t, CXEKIdObject*>* map = part.GetOrCreateResourceMap(kind))
-            map->emplace(resource->id, resource);
+            map->emplace_hint(map->end(), resource->id, resource);
         if (loading == 0 && AddModifiedResource(resource) != EngineResult::kOk)
             return EngineResult::kOutOfMemory;
     } catch (const std::bad_alloc&) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <typeinfo>
 
 #include "Engine/Base/GeometryText.h"
 #include "Engine/Render/Device/DeviceGeometry.h"
@@ -35,6 +36,26 @@ struct XEKBlockLevel {
     const std::vector<CXEKNode*>* items;
     size_t pos;
 };
+
+// Both classes are final, so the exact type answers what a cast down the
+// hierarchy would, without the cast's walk on every item of a page.
+CXEKPageObject* AsPageObject(CXEKNode* item)
+{
+    return item != nullptr && typeid(*item) == typeid(CXEKPageObject) ? static_cast<CXEKPageObject*>(item) : nullptr;
+}
+
+CXEKPageBlock* AsPageBlock(CXEKNode* item)
+{
+    if (item == nullptr)
+        return nullptr;
+    // Most items are page objects. Telling two different types apart
+    // compares their names, while a match compares addresses: matching the
+    // common type first keeps the usual answer cheap.
+    const std::type_info& type = typeid(*item);
+    if (type == typeid(CXEKPageObject))
+        return nullptr;
+    return type == typeid(CXEKPageBlock) ? static_cast<CXEKPageBlock*>(item) : nullptr;
+}
 
 } // namespace
 
@@ -208,7 +229,7 @@ CXEKPageBlock::~CXEKPageBlock()
         std::vector<CXEKNode*>* list = pending.back();
         pending.pop_back();
         for (CXEKNode* item : *list) {
-            if (auto* block = dynamic_cast<CXEKPageBlock*>(item); block != nullptr && block->items != nullptr) {
+            if (auto* block = AsPageBlock(item); block != nullptr && block->items != nullptr) {
                 pending.push_back(block->items);
                 block->items = nullptr;
             }
@@ -235,10 +256,9 @@ void CXEKPageBlock::Draw(IDrawDevice* device, const CFloatMatrix& matrix, CXEKDr
         CXEKNode* item = (*level.items)[level.pos++];
         if (cancel != nullptr && cancel->IsCancelled())
             return;
-        auto* object = dynamic_cast<CXEKPageObject*>(item);
+        auto* object = AsPageObject(item);
         if (object == nullptr) {
-            if (auto* block = dynamic_cast<CXEKPageBlock*>(item); block != nullptr && block->items != nullptr &&
-                                                                  !block->items->empty())
+            if (auto* block = AsPageBlock(item); block != nullptr && block->items != nullptr && !block->items->empty())
                 stack.push_back({block->items, 0});
             continue;
         }
@@ -293,7 +313,7 @@ void ForEachBlockItem(const std::vector<CXEKPageBlock*>* blocks, Visit visit)
             }
             CXEKNode* item = (*level.items)[level.pos++];
             visit(item);
-            if (auto* block = dynamic_cast<CXEKPageBlock*>(item); block != nullptr && block->items != nullptr)
+            if (auto* block = AsPageBlock(item); block != nullptr && block->items != nullptr)
                 stack.push_back({block->items, 0});
         }
     }
@@ -304,7 +324,7 @@ void ForEachBlockItem(const std::vector<CXEKPageBlock*>* blocks, Visit visit)
 void CXEKLayer::ResolveObjects(CXEKResourceContainer* container)
 {
     ForEachBlockItem(pageBlock, [this, container](CXEKNode* item) {
-        if (auto* object = dynamic_cast<CXEKPageObject*>(item))
+        if (auto* object = AsPageObject(item))
             object->ResolveBaseRef(container, drawParamId);
     });
 }
@@ -342,7 +362,7 @@ CXEKPageObject* CXEKLayer::FindObjectByID(int32_t id) const
 {
     CXEKPageObject* result = nullptr;
     ForEachBlockItem(pageBlock, [&result, id](CXEKNode* item) {
-        if (auto* object = dynamic_cast<CXEKPageObject*>(item); result == nullptr && object != nullptr && object->id == id)
+        if (auto* object = AsPageObject(item); result == nullptr && object != nullptr && object->id == id)
             result = object;
     });
     return result;

@@ -284,11 +284,15 @@ void CXEKPageObject::Draw(IDrawDevice* device, const CFloatMatrix& matrix, CXEKD
         return;
     if (cancel != nullptr && cancel->IsCancelled())
         return;
-    const int32_t segmentId = GetSegmentId();
+    const int unitKind = unit->GetKind();
+    const bool composite = unitKind == kXEKKindComposite;
     const CXEKDocContext* docContext = GetContext();
-    if (const CXEKSecurityPart* security = docContext != nullptr ? docContext->GetSecurityPart() : nullptr)
-        if (security->IsComponentEncrypted(segmentId, unit->GetKind()) == 0)
-            return;
+    const CXEKSecurityPart* security = docContext != nullptr ? docContext->GetSecurityPart() : nullptr;
+    // Only a secured book and composite units need the segment; a plain
+    // page skips the walk up to the page for every object.
+    const int32_t segmentId = security != nullptr || composite ? GetSegmentId() : 0;
+    if (security != nullptr && security->IsComponentEncrypted(segmentId, unitKind) == 0)
+        return;
     if (device == nullptr) {
         if (!boundaryValid)
             UpdateBoundary();
@@ -317,7 +321,6 @@ void CXEKPageObject::Draw(IDrawDevice* device, const CFloatMatrix& matrix, CXEKD
     CFloatMatrix::Concat(ctm, m, full);
     if (!IsFinite(full))
         return;
-    const bool composite = unit->GetKind() == kXEKKindComposite;
     if (composite)
         unit->SetSegment(segmentId);
     CXEKGraphicUnit::DrawUnit(unit, device, full, drawParam);
