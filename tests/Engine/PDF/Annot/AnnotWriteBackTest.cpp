@@ -433,6 +433,107 @@ TEST_F(AnnotWriteBackTest, EditSaveAndReopen)
     EXPECT_LT(pixel.b, 40);
 }
 
+// A file MuPDF annotated itself, with its own dictionaries and appearance
+// streams: edited here, saved, and read back by qpdf, MuPDF and us.
+TEST_F(AnnotWriteBackTest, EditsOfAFileMuPdfAnnotated)
+{
+    ScratchFolder folder;
+    // MuPDF's script coordinates run down the page: the highlight covers
+    // y 680-700 in PDF space.
+    const std::string script = folder.WriteFile("make.js", R"(
+var doc = new PDFDocument();
+var page = doc.addPage([0, 0, 600, 800], 0, {}, "");
+doc.insertPage(-1, page);
+page = doc.loadPage(0);
+var add = function (type, rect, extra) {
+    var a = page.createAnnotation(type);
+    try { a.setRect(rect); } catch (e) {}
+    a.setContents(type + " by MuPDF");
+    if (extra) extra(a);
+    a.update();
+};
+add("Highlight", [100, 100, 300, 120], function (a) { a.setQuadPoints([[100, 100, 300, 100, 100, 120, 300, 120]]); });
+add("Text", [50, 50, 70, 70]);
+add("FreeText", [100, 200, 250, 240]);
+add("Square", [50, 300, 150, 360], function (a) { a.setColor([1, 0, 0]); });
+add("Ink", [50, 420, 200, 500], function (a) { a.setInkList([[[60, 430], [100, 490], [190, 440]]]); });
+doc.save(scriptArgs[0]);
+)");
+    const std::string path = folder.Join("mupdf.pdf");
+    if (RunTool("mutool", {"run", script, path}) != 0)
+        GTEST_SKIP() << "mutool run is not available";
+    const double green[] = {0, 1, 0};
+    {
+        CDPKDoc document;
+        ASSERT_EQ(document.Open(folder.WideJoin("mupdf.pdf").c_str(), nullptr, 0), 1);
+        auto* page = static_cast<CDPKPage*>(document.GetPage(1)->GetInterface(kDPKPageInterfaceObject));
+        IDPKAnnotList* list = page->GetAnnotList();
+        ASSERT_NE(list, nullptr);
+        // MuPDF gives the note a Popup of its own, which stays as it is.
+        ASSERT_EQ(list->GetCount(), 6);
+        for (unsigned i = 0; i < 6; ++i) {
+            if (list->GetAt(i)->GetKind() == kDPKAnnotPopup)
+                continue;
+            IDPKAnnotationEditor* editor = Editor(*list, i);
+            ASSERT_NE(editor, nullptr) << i;
+            editor->SetColor(3, green);
+            editor->SetContents(L"edited here");
+            editor->SetBorderWidth(2);
+        }
+        IDPKAnnotationEditor* highlight = Editor(*list, 0);
+        highlight->RemoveAppearance();
+        CDPKAnnotAppearance* a = highlight->BeginAppearance();
+        a->SaveState();
+        a->SetBlendMode(1);
+        a->SetFillColor(green, 3);
+        a->MoveTo(100, 700);
+        a->LineTo(300, 700);
+        a->LineTo(300, 680);
+        a->LineTo(100, 680);
+        a->ClosePath();
+        a->Fill(true);
+        a->RestoreState();
+        ASSERT_EQ(document.SaveAnnotations(1), 1);
+        const std::string once = ScratchFolder::ReadFile(path);
+        ASSERT_EQ(document.SaveAnnotations(1), 1);
+        EXPECT_EQ(ScratchFolder::ReadFile(path), once) << "a second save leaves the file as it was";
+    }
+
+    std::string report;
+    EXPECT_EQ(RunTool("sh", {"-c", "qpdf --check '" + path + "' 2>&1"}, &report), 0) << report;
+
+    PdfMemoryDocument reopened(ScratchFolder::ReadFile(path));
+    ASSERT_TRUE(reopened.opened);
+    auto* page = static_cast<CDPKPage*>(reopened.document->GetPage(1)->GetInterface(kDPKPageInterfaceObject));
+    IDPKAnnotList* list = page->GetAnnotList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCount(), 6);
+    int edited = 0;
+    for (unsigned i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        IDPKAnnotation* annotation = list->GetAt(i);
+        if (annotation->GetKind() == kDPKAnnotPopup)
+            continue;
+        ++edited;
+        const double* color = nullptr;
+        ASSERT_EQ(annotation->GetColor(&color), 3);
+        EXPECT_EQ(color[0], 0);
+        EXPECT_EQ(color[1], 1);
+        ASSERT_NE(annotation->GetContents(), nullptr);
+        EXPECT_EQ(std::wstring(annotation->GetContents()), L"edited here");
+        EXPECT_EQ(annotation->GetBorderWidth(), 2);
+    }
+    EXPECT_EQ(edited, 5);
+
+    Drawn drawn(path, folder.Join("page.ppm"));
+    const Rgb pixel = drawn.At(200, 690);
+    if (pixel.r < 0)
+        GTEST_SKIP() << "mutool draw is not available";
+    EXPECT_LT(pixel.r, 40);
+    EXPECT_GT(pixel.g, 200);
+    EXPECT_LT(pixel.b, 40);
+}
+
 TEST_F(AnnotWriteBackTest, AppearanceTextReadsBackInMupdf)
 {
     ScratchFolder folder;
