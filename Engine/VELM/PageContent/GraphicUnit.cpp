@@ -381,51 +381,41 @@ int CXEKGraphicUnitElement::RemoveCustomObjectProperty(int index, const wchar_t*
     return (*unit.customObject)[static_cast<size_t>(index)]->RemoveProperty(type);
 }
 
-CXEKActions* CXEKGraphicUnitElement::GetOrCreateActions()
+namespace {
+
+// The unit's optional child in slot, made and parented on first request.
+template <class Child>
+Child* GetOrCreateChild(CXEKGraphicUnitElement& element, CXEKGraphicUnit& unit, Child*& slot)
 {
-    CXEKGraphicUnit& unit = Unit();
-    if (unit.actions == nullptr) {
-        unit.actions = new (std::nothrow) CXEKActions();
-        if (unit.actions == nullptr)
+    if (slot == nullptr) {
+        slot = new (std::nothrow) Child();
+        if (slot == nullptr)
             return nullptr;
-        unit.actions->SetParent(&unit);
-        SetModified();
+        slot->SetParent(&unit);
+        element.SetModified();
     }
-    return unit.actions;
+    return slot;
 }
 
-void CXEKGraphicUnitElement::RemoveActions()
+template <class Child>
+void RemoveChild(CXEKGraphicUnitElement& element, Child*& slot)
 {
-    CXEKGraphicUnit& unit = Unit();
-    if (unit.actions == nullptr)
+    if (slot == nullptr)
         return;
-    delete unit.actions;
-    unit.actions = nullptr;
-    SetModified();
+    delete slot;
+    slot = nullptr;
+    element.SetModified();
 }
 
-CXEKAnnot* CXEKGraphicUnitElement::GetOrCreateAnnot()
-{
-    CXEKGraphicUnit& unit = Unit();
-    if (unit.annot == nullptr) {
-        unit.annot = new (std::nothrow) CXEKAnnot();
-        if (unit.annot == nullptr)
-            return nullptr;
-        unit.annot->SetParent(&unit);
-        SetModified();
-    }
-    return unit.annot;
-}
+} // namespace
 
-void CXEKGraphicUnitElement::RemoveAnnot()
-{
-    CXEKGraphicUnit& unit = Unit();
-    if (unit.annot == nullptr)
-        return;
-    delete unit.annot;
-    unit.annot = nullptr;
-    SetModified();
-}
+CXEKActions* CXEKGraphicUnitElement::GetOrCreateActions() { return GetOrCreateChild(*this, Unit(), Unit().actions); }
+
+void CXEKGraphicUnitElement::RemoveActions() { RemoveChild(*this, Unit().actions); }
+
+CXEKAnnot* CXEKGraphicUnitElement::GetOrCreateAnnot() { return GetOrCreateChild(*this, Unit(), Unit().annot); }
+
+void CXEKGraphicUnitElement::RemoveAnnot() { RemoveChild(*this, Unit().annot); }
 
 void CXEKGraphicUnitElement::UpdateBounds() { Unit().ComputeBounds(nullptr, Unit().bounds); }
 

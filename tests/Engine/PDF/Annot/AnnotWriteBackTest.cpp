@@ -292,6 +292,25 @@ TEST_F(AnnotWriteBackTest, NewAnnotationsAreNumberedBeforeTheirKeys)
 
 // A page of every common kind, with appearances from the file, in a book
 // on disk.
+// The highlight's appearance drawn again in green over x 100-300 between
+// bottom and top, as the reading kit draws a highlight.
+void RedrawHighlight(IDPKAnnotationEditor* highlight, double top, double bottom)
+{
+    const double green[] = {0, 1, 0};
+    highlight->RemoveAppearance();
+    CDPKAnnotAppearance* a = highlight->BeginAppearance();
+    a->SaveState();
+    a->SetBlendMode(1);
+    a->SetFillColor(green, 3);
+    a->MoveTo(100, top);
+    a->LineTo(300, top);
+    a->LineTo(300, bottom);
+    a->LineTo(100, bottom);
+    a->ClosePath();
+    a->Fill(true);
+    a->RestoreState();
+}
+
 std::map<int, std::string> EditBook()
 {
     std::map<int, std::string> objects = {
@@ -365,20 +384,7 @@ TEST_F(AnnotWriteBackTest, EditSaveAndReopen)
             editor->SetBorderWidth(2);
             editor->SetDash(dash, 2);
         }
-        // The highlight drawn again, as the reading kit draws it.
-        IDPKAnnotationEditor* highlight = Editor(*list, 0);
-        highlight->RemoveAppearance();
-        CDPKAnnotAppearance* a = highlight->BeginAppearance();
-        a->SaveState();
-        a->SetBlendMode(1);
-        a->SetFillColor(green, 3);
-        a->MoveTo(100, 720);
-        a->LineTo(300, 720);
-        a->LineTo(300, 700);
-        a->LineTo(100, 700);
-        a->ClosePath();
-        a->Fill(true);
-        a->RestoreState();
+        RedrawHighlight(Editor(*list, 0), 720, 700);
         ASSERT_EQ(document.SaveAnnotations(1), 1);
         const std::string once = ScratchFolder::ReadFile(path);
         // Nothing changed since: a second save adds no byte.
@@ -480,19 +486,7 @@ doc.save(scriptArgs[0]);
             editor->SetContents(L"edited here");
             editor->SetBorderWidth(2);
         }
-        IDPKAnnotationEditor* highlight = Editor(*list, 0);
-        highlight->RemoveAppearance();
-        CDPKAnnotAppearance* a = highlight->BeginAppearance();
-        a->SaveState();
-        a->SetBlendMode(1);
-        a->SetFillColor(green, 3);
-        a->MoveTo(100, 700);
-        a->LineTo(300, 700);
-        a->LineTo(300, 680);
-        a->LineTo(100, 680);
-        a->ClosePath();
-        a->Fill(true);
-        a->RestoreState();
+        RedrawHighlight(Editor(*list, 0), 700, 680);
         ASSERT_EQ(document.SaveAnnotations(1), 1);
         const std::string once = ScratchFolder::ReadFile(path);
         ASSERT_EQ(document.SaveAnnotations(1), 1);
