@@ -58,37 +58,46 @@ void Touch(const wchar_t* text)
         FUZZ_CHECK(std::wcslen(text) < (size_t(1) << 30));
 }
 
-void TouchActions(const CXEKActions* actions)
+// The actions as the kit reads them: every operation's record, every
+// region's segments and a hit test.
+void TouchActions(IXEKActions* actions)
 {
     if (actions == nullptr)
         return;
     for (int a = 0; a < actions->GetActionCount(); ++a) {
-        const CXEKAction* action = actions->GetAction(a);
+        IXEKAction* action = actions->GetAction(a);
         for (int n = 0; n < action->GetOperationCount(); ++n) {
-            const CXEKActionOp* op = action->GetOperation(n);
+            IXEKActionOperation* op = action->GetOperation(n);
             FUZZ_CHECK(op->GetKind() >= 1 && op->GetKind() <= 9);
             XEKGotoRInfo record; // the largest record a go-to writes
             if (op->GetKind() == CXEKActionOp::kGoto || op->GetKind() == CXEKActionOp::kGotoR)
                 op->GetInfo(&record);
+            if (auto* go = static_cast<IXEKGotoAction*>(op->QueryInterface(kXEKIIDGotoAction))) {
+                go->GetPageIndex();
+                go->GetPageId();
+            }
         }
-    }
-    if (const CXEKGotoAction* go = actions->GetFirstGoto()) {
-        go->GetPageIndex();
-        go->GetPageId();
+        for (int r = 0; r < action->GetRegionCount(); ++r) {
+            IXEKActionRegion* region = action->GetRegion(r);
+            XEKPathSegment segment;
+            for (int n = 0; n <= region->GetSegmentCount(); ++n)
+                region->GetSegment(n, &segment);
+        }
+        static_cast<CXEKAction*>(static_cast<CXEKNode*>(action->QueryInterface(0)))->HitTest(1, 1);
     }
 }
 
 // The outline walked depth first without recursion.
-void WalkOutline(const CXEKOutline& outline)
+void WalkOutline(IXEKOutlineElem& outline)
 {
-    std::vector<const CXEKOutlineElem*> pending;
+    std::vector<IXEKOutlineElem*> pending;
     for (int n = outline.GetChildCount() - 1; n >= 0; --n)
         pending.push_back(outline.GetChild(n));
     while (!pending.empty()) {
-        const CXEKOutlineElem* entry = pending.back();
+        IXEKOutlineElem* entry = pending.back();
         pending.pop_back();
         Touch(entry->GetTitle());
-        TouchActions(entry->actions);
+        TouchActions(entry->GetActions());
         for (int n = entry->GetChildCount() - 1; n >= 0; --n)
             pending.push_back(entry->GetChild(n));
     }
@@ -113,8 +122,8 @@ void DriveDocument(IXEKDoc& doc)
     __EK_BOX box;
     for (int type = 0; type < 5; ++type)
         doc.GetPageArea(type, &box);
-    if (const CXEKOutline* outline = doc.GetOutline())
-        WalkOutline(*outline);
+    if (IXEKOutline* outline = doc.GetOutline())
+        WalkOutline(*static_cast<IXEKOutlineElem*>(outline->QueryInterface(IXEKOutlineElem::kInterfaceID)));
     TouchActions(doc.GetActions());
     for (uint32_t i = 1; i <= count; ++i) {
         if (CXEKPage* page = doc.GetPage(i))

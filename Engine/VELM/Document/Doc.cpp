@@ -22,8 +22,11 @@
 #include "Engine/VELM/Document/PageMap.h"
 #include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/Interactive/Actions.h"
+#include "Engine/VELM/Interactive/Forms.h"
+#include "Engine/VELM/PageContent/FontCache.h"
 #include "Engine/VELM/Structure/PartNamer.h"
 #include "Engine/VELM/Structure/SecurityPart.h"
+#include "Engine/VELM/Structure/StructureDoc.h"
 
 using EngineResult::Location;
 using EngineResult::Propagate;
@@ -68,6 +71,14 @@ constexpr int kAreaNoBleed = Location(kFile, 1354);
 constexpr int kAreaBadType = Location(kFile, 1358);
 constexpr int kNoSection = Location(kFile, 1617);
 constexpr int kBadSection = Location(kFile, 1620);
+constexpr int kFontList = Location(kFile, 1731);
+constexpr int kNoExtension = Location(kFile, 1756);
+constexpr int kExtensionRead = Location(kFile, 1759);
+constexpr int kNoExtensionID = Location(kFile, 1769);
+constexpr int kExtensionIDRead = Location(kFile, 1772);
+
+constexpr int kSignatureValue = 1;
+constexpr int kSignatureOtherType = 2;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kMillimetresPerInch = 25.4;
@@ -83,6 +94,16 @@ CXEKPage* LoadPartPage(CXEKDoc* doc, uint32_t index, const CWideString& path, in
     }
     *result = page->LoadContent();
     return *result == EngineResult::kOk ? page.release() : nullptr;
+}
+
+CXEKExtension* FindExtensionIn(const CXEKExtensionList* list, const wchar_t* partID)
+{
+    if (list == nullptr || list->extPart == nullptr || partID == nullptr)
+        return nullptr;
+    for (CXEKExtension* entry : *list->extPart)
+        if (entry != nullptr && entry->partID.CompareNoCase(partID) == 0)
+            return entry;
+    return nullptr;
 }
 
 } // namespace
@@ -108,8 +129,14 @@ CXEKDoc::CXEKDoc(CXEKDocContext* context, const CWideString& rootPath, int32_t i
 
 CXEKDoc::~CXEKDoc()
 {
-    for (CXEKResourcePart* part : m_publicRes)
-        delete part;
+    delete m_resources;
+    if (CXEKStructureDoc* structure = m_structureDoc.load()) {
+        CXEKDocContext* context = GetContext();
+        if (context != nullptr && context->GetStructureDoc() == structure)
+            context->SetStructureDoc(nullptr);
+        delete structure;
+    }
+    delete m_forms;
     delete commonData;
     delete pages;
     delete outlines;
@@ -191,15 +218,16 @@ int CXEKDoc::FinishLoad()
     if (commonData != nullptr && commonData->publicRes != nullptr) {
         for (CWideString& path : *commonData->publicRes)
             resolve(path);
-        // The public resource set is built with the page objects; until
-        // then each part is bound on its own.
-        for (const CWideString& path : *commonData->publicRes) {
-            auto part = std::unique_ptr<CXEKResourcePart>(new (std::nothrow) CXEKResourcePart(this, path.GetString()));
-            if (part == nullptr)
-                return EngineResult::kOutOfMemory;
-            if (!m_rootPath.IsEmpty())
-                part->Load();
-            m_publicRes.push_back(part.release());
+    }
+    if (m_resources == nullptr) {
+        m_resources = new (std::nothrow) CXEKResourceSet(this, m_folder.GetString(), nullptr);
+        if (m_resources == nullptr)
+            return EngineResult::kOutOfMemory;
+        // A document bound without a root part has no package to read from.
+        if (commonData != nullptr && commonData->publicRes != nullptr && !m_rootPath.IsEmpty()) {
+            const int loaded = m_resources->LoadParts(commonData->publicRes);
+            if (loaded != EngineResult::kOk)
+                return loaded;
         }
     }
     if (commonData != nullptr && commonData->templatePage != nullptr) {
@@ -215,7 +243,24 @@ int CXEKDoc::FinishLoad()
     const int table = InitPageTable();
     if (table != EngineResult::kOk)
         return Propagate(table, kReadPageTable);
-    resolve(forms);
+    // Sound and script operations find their resources; one that finds
+    // none stays unresolved and the document loads all the same.
+    if (actions != nullptr) {
+        CXEKContainerFinder finder(m_resources);
+        actions->ResolveResources(&finder);
+    }
+    if (m_forms == nullptr && !forms.IsEmpty()) {
+        resolve(forms);
+        if (!m_rootPath.IsEmpty()) {
+            auto made = std::unique_ptr<CXEKForms>(new (std::nothrow) CXEKForms(this, forms.GetString()));
+            if (made == nullptr)
+                return EngineResult::kOutOfMemory;
+            // A Forms part that does not load leaves the document without
+            // forms; the log holds why.
+            if (made->LoadPart(m_resources) == EngineResult::kOk)
+                m_forms = made.release();
+        }
+    }
     resolve(structureRoot);
     if (extension != nullptr) {
         extension->SetParent(this);
@@ -254,6 +299,171 @@ void CXEKDoc::BoxUnitToInch(__EK_BOX* box) const
     box->top = UnitToInch(box->top);
     box->right = UnitToInch(box->right);
     box->bottom = UnitToInch(box->bottom);
+}
+
+void CXEKDoc::PointUnitToMM(__EK_POS* pos) const
+{
+    if (pos == nullptr)
+        return;
+    pos->x = UnitToMM(pos->x);
+    pos->y = UnitToMM(pos->y);
+}
+
+void CXEKDoc::BoxUnitToMM(__EK_BOX* box) const
+{
+    if (box == nullptr)
+        return;
+    box->left = UnitToMM(box->left);
+    box->top = UnitToMM(box->top);
+    box->right = UnitToMM(box->right);
+    box->bottom = UnitToMM(box->bottom);
+}
+
+void CXEKDoc::PointUnitToInch(__EK_POS* pos) const
+{
+    if (pos == nullptr)
+        return;
+    pos->x = UnitToInch(pos->x);
+    pos->y = UnitToInch(pos->y);
+}
+
+void CXEKDoc::PointMMToUnit(__EK_POS* pos) const
+{
+    if (pos == nullptr)
+        return;
+    pos->x = MMToUnit(pos->x);
+    pos->y = MMToUnit(pos->y);
+}
+
+void CXEKDoc::BoxMMToUnit(__EK_BOX* box) const
+{
+    if (box == nullptr)
+        return;
+    box->left = MMToUnit(box->left);
+    box->top = MMToUnit(box->top);
+    box->right = MMToUnit(box->right);
+    box->bottom = MMToUnit(box->bottom);
+}
+
+void CXEKDoc::PointInchToUnit(__EK_POS* pos) const
+{
+    if (pos == nullptr)
+        return;
+    pos->x = InchToUnit(pos->x);
+    pos->y = InchToUnit(pos->y);
+}
+
+void CXEKDoc::BoxInchToUnit(__EK_BOX* box) const
+{
+    if (box == nullptr)
+        return;
+    box->left = InchToUnit(box->left);
+    box->top = InchToUnit(box->top);
+    box->right = InchToUnit(box->right);
+    box->bottom = InchToUnit(box->bottom);
+}
+
+int CXEKDoc::CheckPassword(const wchar_t* password)
+{
+    CXEKDocContext* context = GetContext();
+    CXEKSecurityPart* security = context != nullptr ? context->GetSecurityPart() : nullptr;
+    if (security == nullptr)
+        return CXEKSecurityPart::kOwner;
+    return security->CheckPassword(CWideString(password != nullptr ? password : L""));
+}
+
+int CXEKDoc::GetSegmentIDs(const int32_t** ids, uint32_t* count)
+{
+    CXEKDocContext* context = GetContext();
+    CXEKSecurityPart* security = context != nullptr ? context->GetSecurityPart() : nullptr;
+    if (security == nullptr || ids == nullptr || count == nullptr)
+        return EngineResult::kFailed;
+    int n = 0;
+    const int result = security->GetSegmentIDs(ids, &n);
+    *count = n > 0 ? static_cast<uint32_t>(n) : 0;
+    return result;
+}
+
+int32_t CXEKDoc::GetSegmentOfPage(uint32_t page)
+{
+    const CXEKDocContext* context = GetContext();
+    const CXEKSecurityPart* security = context != nullptr ? context->GetSecurityPart() : nullptr;
+    if (security == nullptr || page == 0 || page > m_pageCount)
+        return 0;
+    return security->GetSegmentOfPage(page);
+}
+
+int CXEKDoc::GetSegmentPageRanges(int32_t segID, const XEKPageRange** ranges, int* count)
+{
+    const CXEKDocContext* context = GetContext();
+    const CXEKSecurityPart* security = context != nullptr ? context->GetSecurityPart() : nullptr;
+    if (security == nullptr || segID < 1 || ranges == nullptr || count == nullptr)
+        return EngineResult::kFailed;
+    return security->GetSegmentPageRanges(segID, ranges, count);
+}
+
+int CXEKDoc::GetSegmentInfo(int32_t segID, XEKSegmentInfo** info)
+{
+    const CXEKDocContext* context = GetContext();
+    const CXEKSecurityPart* security = context != nullptr ? context->GetSecurityPart() : nullptr;
+    if (security == nullptr || segID < 1 || info == nullptr)
+        return EngineResult::kFailed;
+    return security->GetSegmentInfo(segID, info);
+}
+
+void CXEKDoc::FreeSegmentInfo(XEKSegmentInfo* info) { ::FreeSegmentInfo(info); }
+
+int CXEKDoc::ReleaseBuffer(int type, XEKSignatureValue* value)
+{
+    if (value == nullptr)
+        return EngineResult::kOk;
+    if (type == kSignatureOtherType)
+        return EngineResult::kNotSupported;
+    if (type != kSignatureValue)
+        return EngineResult::kInvalidArgument;
+    delete[] value->data;
+    delete value;
+    return EngineResult::kOk;
+}
+
+CXEKResourceSetElement* CXEKDoc::GetResourceFactory()
+{
+    return m_resources != nullptr ? m_resources->EnsureElement() : nullptr;
+}
+
+int CXEKDoc::GetFontList(XEKFontInfo** list, int* count)
+{
+    const CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
+    if (list != nullptr)
+        *list = nullptr;
+    if (count != nullptr)
+        *count = 0;
+    if (m_resources == nullptr)
+        return EngineResult::kOk;
+    return Propagate(m_resources->GetFontInfoList(list, count), kFontList);
+}
+
+void CXEKDoc::FreeFontList(XEKFontInfo* list, int count)
+{
+    if (m_resources != nullptr)
+        CXEKResourceSet::FreeFontInfoList(list, count);
+}
+
+CWideString CXEKDoc::GetDefaultFontName(int charset)
+{
+    const CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
+    const CXEKDocContext* context = GetContext();
+    CXEKFontCache* cache = context != nullptr ? context->GetFontCache() : nullptr;
+    return cache != nullptr ? XEKGetDefaultFontName(cache, charset) : CWideString();
+}
+
+int CXEKDoc::SetDefaultFont(const wchar_t* name, int charset)
+{
+    const CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
+    const CXEKDocContext* context = GetContext();
+    if (CXEKFontCache* cache = context != nullptr ? context->GetFontCache() : nullptr; cache != nullptr)
+        XEKSetDefaultFont(cache, name, charset);
+    return EngineResult::kOk;
 }
 
 int CXEKDoc::GetAccessLevel()
@@ -733,4 +943,98 @@ int CXEKDoc::GetPageSection(uint32_t n, __EK_PAGESECTION* out)
 int CXEKDoc::GetExtensionCount() const
 {
     return extension != nullptr && extension->extPart != nullptr ? static_cast<int>(extension->extPart->size()) : 0;
+}
+
+int CXEKDoc::FillExtensionData(CXEKExtension* entry, __EK_EXTENSIONDATA* out, int readFailed)
+{
+    out->PartID = entry->partID.GetString();
+    out->Name = entry->name.GetString();
+    out->Version = entry->version.GetString();
+    out->Author = entry->author.GetString();
+    out->Company = entry->company.GetString();
+    const CXEKDocContext* context = GetContext();
+    return Propagate(entry->data.ReadPart(context != nullptr ? context->GetBaseKey() : CXEKPartKey(), &out->Data),
+                     readFailed);
+}
+
+int CXEKDoc::GetExtensionData(uint32_t n, __EK_EXTENSIONDATA* out)
+{
+    const CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
+    if (out == nullptr)
+        return EngineResult::kInvalidArgument;
+    if (n >= static_cast<uint32_t>(GetExtensionCount()))
+        return kNoExtension;
+    return FillExtensionData((*extension->extPart)[n], out, kExtensionRead);
+}
+
+int CXEKDoc::GetExtensionDataByID(__EK_EXTENSIONDATA* data)
+{
+    const CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
+    if (data == nullptr)
+        return EngineResult::kInvalidArgument;
+    CXEKExtension* entry = FindExtensionIn(extension, data->PartID);
+    if (entry == nullptr)
+        return kNoExtensionID;
+    return FillExtensionData(entry, data, kExtensionIDRead);
+}
+
+int CXEKDoc::ReleaseExtensionData(__EK_EXTENSIONDATA* data)
+{
+    if (data != nullptr)
+        data->Data.Release();
+    return EngineResult::kOk;
+}
+
+CXEKExtension* CXEKDoc::FindExtension(const wchar_t* partID)
+{
+    const CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
+    return FindExtensionIn(extension, partID);
+}
+
+int CXEKDoc::GetExtensionIndex(const CXEKExtension* entry) const
+{
+    for (int i = 0, n = GetExtensionCount(); i < n; ++i)
+        if ((*extension->extPart)[static_cast<size_t>(i)] == entry)
+            return i;
+    return -1;
+}
+
+CXEKStructureDoc* CXEKDoc::GetStructureDocument(int mode)
+{
+    // Building a structure document from the content needs the reflow
+    // builder, which this engine does not have: mode 1 finds none.
+    if (mode != 0)
+        return nullptr;
+    if (CXEKStructureDoc* cached = m_structureDoc.load())
+        return cached;
+    if (structureRoot.IsEmpty())
+        return nullptr;
+    auto made = std::unique_ptr<CXEKStructureDoc>(new (std::nothrow) CXEKStructureDoc());
+    if (made == nullptr)
+        return nullptr;
+    made->SetParent(this);
+    if (made->LoadStory(structureRoot.GetString()) != EngineResult::kOk) {
+        CXEKDocContext* context = GetContext();
+        if (context != nullptr && context->GetStructureDoc() == made.get())
+            context->SetStructureDoc(nullptr);
+        // A part that does not load is not tried again.
+        structureRoot = CWideString();
+        return nullptr;
+    }
+    m_structureDoc.store(made.get());
+    return made.release();
+}
+
+CXEKStructureDoc* CXEKDoc::GetStructureDoc()
+{
+    if (CXEKStructureDoc* cached = m_structureDoc.load())
+        return cached;
+    const CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
+    return GetStructureDocument(0);
+}
+
+CXEKStructureDoc* CXEKDoc::GetBuiltStructureDoc()
+{
+    const CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
+    return GetStructureDocument(1);
 }

@@ -3,6 +3,7 @@
 // tag parts, and its extensions.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <mutex>
@@ -11,17 +12,20 @@
 #include "Engine/Base/EngineRecords.h"
 #include "Engine/Base/RWLock.h"
 #include "Engine/Base/WideString.h"
+#include "Engine/VELM/Document/Outline.h"
 #include "Engine/VELM/Document/PageArea.h"
 #include "Engine/VELM/Document/PartRef.h"
+#include "Engine/VELM/Document/ResourceSet.h"
+#include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/PageContent/Node.h"
+#include "Engine/VELM/Structure/SecuritySegment.h"
 
 class CDrawDevice;
 class CFloatMatrix;
-class CXEKActions;
 class CXEKDocEntry;
-class CXEKOutline;
+class CXEKForms;
 class CXEKPage;
-class CXEKResourcePart;
+class CXEKStructureDoc;
 class CXEKVELMFile;
 class IXEKDocInfo;
 class IXEKDrawCancel;
@@ -132,6 +136,26 @@ struct __EK_READINGMODE {
     int32_t Type = 0;
 };
 
+// An extension as the reading kit reads it: its five strings (the
+// document's) and the bytes of its data part (the caller's until
+// ReleaseExtensionData).
+struct __EK_EXTENSIONDATA {
+    const wchar_t* PartID = nullptr;
+    const wchar_t* Name = nullptr;
+    const wchar_t* Version = nullptr;
+    const wchar_t* Author = nullptr;
+    const wchar_t* Company = nullptr;
+    XEKFileData Data;
+};
+
+// A signature value handed to the kit: its kind (1 or 2) and its bytes,
+// both new[]-allocated with the record (new), freed by ReleaseBuffer.
+struct XEKSignatureValue {
+    int32_t kind = 0;
+    uint8_t* data = nullptr;
+    int32_t size = 0;
+};
+
 // The document as the reading kit reaches it. Pages are taken as the kit
 // does: GetPage, use or RenderPage, ReleasePage.
 class IXEKDoc {
@@ -147,10 +171,42 @@ public:
     virtual double MMToUnit(double v) const = 0;
     virtual double InchToUnit(double v) const = 0;
     virtual void BoxUnitToInch(__EK_BOX* box) const = 0;
+    virtual void PointUnitToMM(__EK_POS* pos) const = 0;
+    virtual void BoxUnitToMM(__EK_BOX* box) const = 0;
+    virtual void PointUnitToInch(__EK_POS* pos) const = 0;
+    virtual void PointMMToUnit(__EK_POS* pos) const = 0;
+    virtual void BoxMMToUnit(__EK_BOX* box) const = 0;
+    virtual void PointInchToUnit(__EK_POS* pos) const = 0;
+    virtual void BoxInchToUnit(__EK_BOX* box) const = 0;
     virtual int GetAccessLevel() = 0;
+    // The access level the password reaches (99 owner, 10 user), which
+    // becomes the document's; 99 without a security part.
+    virtual int CheckPassword(const wchar_t* password) = 0;
+    // The segment queries of the security part; 1 (0 for the page query)
+    // without one.
+    virtual int GetSegmentIDs(const int32_t** ids, uint32_t* count) = 0;
+    virtual int32_t GetSegmentOfPage(uint32_t page) = 0;
+    virtual int GetSegmentPageRanges(int32_t segID, const XEKPageRange** ranges, int* count) = 0;
+    virtual int GetSegmentInfo(int32_t segID, XEKSegmentInfo** info) = 0;
+    virtual void FreeSegmentInfo(XEKSegmentInfo* info) = 0;
+    // Frees a signature value: 0 for null and type 1, 3 for type 2, 5 for
+    // other types.
+    virtual int ReleaseBuffer(int type, XEKSignatureValue* value) = 0;
     virtual IXEKDocInfo* GetDocInfo() = 0;
-    virtual CXEKOutline* GetOutline() = 0;
-    virtual CXEKActions* GetActions() = 0;
+    // The public resource set and its factory (its companion); null before
+    // loading.
+    virtual CXEKResourceSet* GetResources() = 0;
+    virtual CXEKResourceSetElement* GetResourceFactory() = 0;
+    virtual IXEKOutline* GetOutline() = 0;
+    virtual IXEKActions* GetActions() = 0;
+    // The fonts of the public resources (0 and no list without them); the
+    // list is the caller's until FreeFontList.
+    virtual int GetFontList(XEKFontInfo** list, int* count) = 0;
+    virtual void FreeFontList(XEKFontInfo* list, int count) = 0;
+    // The default font of a character set (0, 134, 136); empty without a
+    // font cache.
+    virtual CWideString GetDefaultFontName(int charset) = 0;
+    virtual int SetDefaultFont(const wchar_t* name, int charset) = 0;
     virtual int GetPageArea(int type, __EK_BOX* out) = 0;
     virtual uint32_t GetPageCountValue() const = 0;
     virtual int GetPageCount(uint32_t* out) const = 0;
@@ -171,6 +227,18 @@ public:
     virtual int GetPageSectionCount() = 0;
     virtual int GetPageSection(uint32_t n, __EK_PAGESECTION* out) = 0;
     virtual int GetExtensionCount() const = 0;
+    // Extension n: its strings and the bytes of its data part.
+    virtual int GetExtensionData(uint32_t n, __EK_EXTENSIONDATA* out) = 0;
+    // The first extension whose PartID (given in the record) matches,
+    // letter case ignored.
+    virtual int GetExtensionDataByID(__EK_EXTENSIONDATA* data) = 0;
+    virtual int ReleaseExtensionData(__EK_EXTENSIONDATA* data) = 0;
+    virtual CXEKForms* GetForms() = 0;
+    // The structure document read from the StructureRoot part, null
+    // without one or when it did not load (then it is not tried again).
+    virtual CXEKStructureDoc* GetStructureDoc() = 0;
+    // The structure document built from the document's own content.
+    virtual CXEKStructureDoc* GetBuiltStructureDoc() = 0;
 };
 
 class CXEKDoc final : public CXEKNode, public IXEKDoc {
@@ -213,10 +281,30 @@ public:
     double MMToUnit(double v) const override { return v / GetUnit(); }
     double InchToUnit(double v) const override { return v * 25.4 / GetUnit(); }
     void BoxUnitToInch(__EK_BOX* box) const override;
+    void PointUnitToMM(__EK_POS* pos) const override;
+    void BoxUnitToMM(__EK_BOX* box) const override;
+    void PointUnitToInch(__EK_POS* pos) const override;
+    void PointMMToUnit(__EK_POS* pos) const override;
+    void BoxMMToUnit(__EK_BOX* box) const override;
+    void PointInchToUnit(__EK_POS* pos) const override;
+    void BoxInchToUnit(__EK_BOX* box) const override;
     int GetAccessLevel() override;
+    int CheckPassword(const wchar_t* password) override;
+    int GetSegmentIDs(const int32_t** ids, uint32_t* count) override;
+    int32_t GetSegmentOfPage(uint32_t page) override;
+    int GetSegmentPageRanges(int32_t segID, const XEKPageRange** ranges, int* count) override;
+    int GetSegmentInfo(int32_t segID, XEKSegmentInfo** info) override;
+    void FreeSegmentInfo(XEKSegmentInfo* info) override;
+    int ReleaseBuffer(int type, XEKSignatureValue* value) override;
     IXEKDocInfo* GetDocInfo() override;
+    CXEKResourceSet* GetResources() override { return m_resources; }
+    CXEKResourceSetElement* GetResourceFactory() override;
     CXEKOutline* GetOutline() override { return outlines; }
     CXEKActions* GetActions() override { return actions; }
+    int GetFontList(XEKFontInfo** list, int* count) override;
+    void FreeFontList(XEKFontInfo* list, int count) override;
+    CWideString GetDefaultFontName(int charset) override;
+    int SetDefaultFont(const wchar_t* name, int charset) override;
     int GetPageArea(int type, __EK_BOX* out) override;
     uint32_t GetPageCountValue() const override { return m_pageCount; }
     int GetPageCount(uint32_t* out) const override;
@@ -237,6 +325,21 @@ public:
     int GetPageSectionCount() override;
     int GetPageSection(uint32_t n, __EK_PAGESECTION* out) override;
     int GetExtensionCount() const override;
+    int GetExtensionData(uint32_t n, __EK_EXTENSIONDATA* out) override;
+    int GetExtensionDataByID(__EK_EXTENSIONDATA* data) override;
+    int ReleaseExtensionData(__EK_EXTENSIONDATA* data) override;
+    CXEKForms* GetForms() override { return m_forms; }
+    CXEKStructureDoc* GetStructureDoc() override;
+    CXEKStructureDoc* GetBuiltStructureDoc() override;
+
+    // The first extension whose PartID matches, letter case ignored; null.
+    CXEKExtension* FindExtension(const wchar_t* partID);
+    // The place of the entry among the extensions, or -1.
+    int GetExtensionIndex(const CXEKExtension* entry) const;
+    // Mode 0 the structure document of the StructureRoot part, mode 1 the
+    // one built from the content; made on first request, without locking
+    // (the caller holds the write lock). Null for other modes.
+    CXEKStructureDoc* GetStructureDocument(int mode);
 
     // The page cache. AcquirePage loads the page when needed and holds it:
     // callerFlag nonzero for the kit's hold (released by ReleasePage), 0
@@ -272,7 +375,6 @@ public:
     int SaveDocumentXml(int32_t profile, int32_t version);
     const CWideString& GetRootPartPath() const { return m_rootPath; }
     const CWideString& GetDocumentFolder() const { return m_folder; }
-    const std::vector<CXEKResourcePart*>& GetPublicResourceParts() const { return m_publicRes; }
 
     XEKCommonData* commonData = nullptr;
     XEKPageMap* pages = nullptr;
@@ -303,6 +405,7 @@ private:
     bool SlotEvictable(const PageSlot& slot) const;
     int DrawAcquired(CXEKPage* page, CDrawDevice* device, const __EK_RENDEROPTION* option, void* extra,
                      IXEKDrawCancel* cancel);
+    int FillExtensionData(CXEKExtension* entry, __EK_EXTENSIONDATA* out, int readFailed);
     int RenderWith(const __EK_RENDEROPTION* option, void* extra, IXEKDrawCancel* cancel, int badIndex,
                    int noTarget, int badScale, int deviceFailed, int drawFailed);
 
@@ -323,5 +426,8 @@ private:
     std::list<uint32_t> m_recent;
     int m_cacheSize = kDefaultCacheSize;
     PageFactory m_pageFactory = nullptr;
-    std::vector<CXEKResourcePart*> m_publicRes;
+    CXEKResourceSet* m_resources = nullptr;
+    CXEKForms* m_forms = nullptr;
+    // Read without the lock once made.
+    std::atomic<CXEKStructureDoc*> m_structureDoc{nullptr};
 };

@@ -115,7 +115,52 @@ void CXEKOutlineElem::GetTextColor(int32_t argb[4]) const
     argb[3] = b;
 }
 
+void* CXEKOutlineElem::QueryInterface(int id)
+{
+    if (id == 0)
+        return static_cast<CXEKNode*>(this);
+    if (id == kInterfaceID)
+        return static_cast<IXEKOutlineElem*>(this);
+    if (id == kEditorID)
+        return EnsureElement();
+    return nullptr;
+}
+
+IXEKActions* CXEKOutlineElem::GetActions() const { return actions; }
+
 CXEKOutline::~CXEKOutline() { DeleteEntries(outlineElem); }
+
+void* CXEKOutline::QueryInterface(int id)
+{
+    switch (id) {
+    case 0:
+        return static_cast<CXEKNode*>(this);
+    case IXEKOutline::kInterfaceID:
+        return static_cast<IXEKOutline*>(this);
+    case IXEKOutlineElem::kInterfaceID:
+        return static_cast<IXEKOutlineElem*>(this);
+    case IXEKOutline::kEditorID:
+    case IXEKOutlineElem::kEditorID:
+        return EnsureElement();
+    default:
+        return nullptr;
+    }
+}
+
+void CXEKOutline::GetTextColor(int32_t argb[4]) const
+{
+    // The root has no colour of its own: an entry's default.
+    const CColorValue none;
+    int a = 0;
+    int r = 0;
+    int g = 0;
+    int b = 0;
+    none.GetARGB(&a, &r, &g, &b);
+    argb[0] = a;
+    argb[1] = r;
+    argb[2] = g;
+    argb[3] = b;
+}
 
 CXEKElement* CXEKOutline::GetElement() { return EnsureElement(); }
 

@@ -8,6 +8,7 @@
 
 #include "Engine/Base/ColorValue.h"
 #include "Engine/Base/WideString.h"
+#include "Engine/VELM/Document/IXEKOutline.h"
 #include "Engine/VELM/PageContent/Node.h"
 
 class CXEKActions;
@@ -26,10 +27,12 @@ struct XEKColorEntry {
     int32_t index = -1;
 };
 
-class CXEKOutlineElem final : public CXEKNode {
+class CXEKOutlineElem final : public CXEKNode, public IXEKOutlineElem {
 public:
     ~CXEKOutlineElem() override;
     int GetTypeCode() const override { return 22; }
+    // 0 the entry, 51 its interface, 129 its companion; other ids null.
+    void* QueryInterface(int id) override;
     CXEKElement* GetElement() override;
     CXEKOutlineEntryElement* EnsureElement();
     // End hook: 1250 without a title; the stored text colour and style
@@ -37,15 +40,21 @@ public:
     int FinishLoad();
 
     // Null when the title is empty.
-    const wchar_t* GetTitle() const { return title.GetStringOrNull(); }
-    int GetChildCount() const { return outlineElem != nullptr ? static_cast<int>(outlineElem->size()) : 0; }
+    const wchar_t* GetTitle() const override { return title.GetStringOrNull(); }
+    uint8_t GetExpanded() const override { return expanded ? 1 : 0; }
+    uint8_t GetTextStyle() const override { return style; }
+    IXEKActions* GetActions() const override;
+    int GetChildCount() const override
+    {
+        return outlineElem != nullptr ? static_cast<int>(outlineElem->size()) : 0;
+    }
     // Null unless the index is below the count.
-    CXEKOutlineElem* GetChild(int n) const
+    CXEKOutlineElem* GetChild(int n) const override
     {
         return n >= 0 && n < GetChildCount() ? (*outlineElem)[static_cast<size_t>(n)] : nullptr;
     }
     // A, R, G, B.
-    void GetTextColor(int32_t argb[4]) const;
+    void GetTextColor(int32_t argb[4]) const override;
 
     CWideString title;
     // An entry without Expanded is open.
@@ -62,15 +71,27 @@ public:
     uint8_t style = 0;
 };
 
-class CXEKOutline final : public CXEKNode {
+// The root: an entry without title, colour or actions of its own.
+class CXEKOutline final : public CXEKNode, public IXEKOutline, public IXEKOutlineElem {
 public:
     ~CXEKOutline() override;
     int GetTypeCode() const override { return 22; }
     CXEKElement* GetElement() override;
     CXEKOutlineElement* EnsureElement();
+    // 0 the root, 50 and 51 its interfaces, 128 and 129 its companion;
+    // other ids null.
+    void* QueryInterface(int id) override;
 
-    int GetChildCount() const { return outlineElem != nullptr ? static_cast<int>(outlineElem->size()) : 0; }
-    CXEKOutlineElem* GetChild(int n) const
+    const wchar_t* GetTitle() const override { return nullptr; }
+    uint8_t GetExpanded() const override { return 1; }
+    uint8_t GetTextStyle() const override { return 0; }
+    void GetTextColor(int32_t argb[4]) const override;
+    IXEKActions* GetActions() const override { return nullptr; }
+    int GetChildCount() const override
+    {
+        return outlineElem != nullptr ? static_cast<int>(outlineElem->size()) : 0;
+    }
+    CXEKOutlineElem* GetChild(int n) const override
     {
         return n >= 0 && n < GetChildCount() ? (*outlineElem)[static_cast<size_t>(n)] : nullptr;
     }

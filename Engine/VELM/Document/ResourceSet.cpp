@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/PageContent/Font.h"
 #include "Engine/VELM/Structure/PartNamer.h"
 #include "Engine/VELM/Structure/SecurityPart.h"
 
@@ -228,3 +229,34 @@ int CXEKResourceSetElement::WriteParts(int32_t format, int32_t version)
         ForgetModified();
     return EngineResult::kOk;
 }
+
+int CXEKResourceSet::GetFontInfoList(XEKFontInfo** list, int* count) const
+{
+    if (list == nullptr || count == nullptr)
+        return EngineResult::kInvalidArgument;
+    *list = nullptr;
+    *count = 0;
+    std::vector<const CXEKFont*> fonts;
+    for (int i = 0, n = GetResourceCount(); i < n; ++i)
+        if (const CXEKIdObject* resource = GetResourceAt(i);
+            resource != nullptr && resource->GetResourceKind() == kXEKKindFont)
+            fonts.push_back(static_cast<const CXEKFont*>(resource));
+    if (fonts.empty())
+        return EngineResult::kOk;
+    auto* out = new (std::nothrow) XEKFontInfo[fonts.size()];
+    if (out == nullptr)
+        return EngineResult::kOutOfMemory;
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        out[i].id = fonts[i]->id;
+        out[i].fontName = fonts[i]->fontName;
+        out[i].familyName = fonts[i]->familyName;
+        out[i].italic = fonts[i]->italic;
+        out[i].weight = fonts[i]->weight;
+        out[i].embedded = fonts[i]->embeddedFont != nullptr;
+    }
+    *list = out;
+    *count = static_cast<int>(fonts.size());
+    return EngineResult::kOk;
+}
+
+void CXEKResourceSet::FreeFontInfoList(XEKFontInfo* list, int /*count*/) { delete[] list; }

@@ -12,6 +12,17 @@
 
 class CXEKResourceSet;
 
+// A font of a resource set as the reading kit lists it.
+struct XEKFontInfo {
+    int32_t id = 0;
+    CWideString fontName;
+    CWideString familyName;
+    int32_t italic = 0;
+    int32_t weight = 0;
+    // The font carries its own program.
+    bool embedded = false;
+};
+
 // The companion of a resource set: new parts, and the resources added
 // through the set, which go to its last part.
 class CXEKResourceSetElement final : public CXEKElement {
@@ -68,6 +79,11 @@ public:
     void CollectPartPaths(std::vector<CWideString>& paths) const;
     int GetResourceCount() const override;
     CXEKIdObject* GetResourceAt(int index) const override;
+
+    // The fonts of every part in order, in a new array (null when there are
+    // none): 0, or 8.
+    int GetFontInfoList(XEKFontInfo** list, int* count) const;
+    static void FreeFontInfoList(XEKFontInfo* list, int count);
 
     int GetPartCount() const { return static_cast<int>(parts.size()); }
     CXEKResourcePart* GetPartAt(int index) const;

@@ -1,11 +1,17 @@
 #include "Engine/VELM/Interactive/Actions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cwchar>
+#include <memory>
 
 #include "Engine/Base/EngineResult.h"
+#include "Engine/Render/Device/DeviceFactory.h"
+#include "Engine/Render/Device/DrawDevice.h"
+#include "Engine/Render/Device/DrawPath.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Document/Doc.h"
+#include "Engine/VELM/Document/ResourcePart.h"
 
 using EngineResult::Location;
 using EngineResult::Propagate;
@@ -16,6 +22,9 @@ constexpr int kFile = EngineResult::LocationFile::kXEKActions;
 constexpr int kRegionNoPath = Location(kFile, 108);
 constexpr int kRegionTooShort = Location(kFile, 109);
 constexpr int kRegionStartFailed = Location(kFile, 110);
+constexpr int kSegmentNoPath = Location(kFile, 136);
+constexpr int kSegmentTooShort = Location(kFile, 138);
+constexpr int kSegmentReadFailed = Location(kFile, 139);
 constexpr int kResolveFailed = Location(kFile, 197);
 constexpr int kGotoBadType = Location(kFile, 355);
 constexpr int kGotoRBadType = Location(kFile, 415);
@@ -26,6 +35,77 @@ constexpr int kNoOperation = 1090;
 constexpr int kRegionWithoutArea = 1091;
 constexpr int kSoundKind = 17;
 constexpr int kScriptKind = 11;
+
+constexpr double kPi = 3.14159265358979323846;
+// Straight pieces per full turn of an arc taken into a hit-test path.
+constexpr int kArcPiecesPerTurn = 64;
+
+// The radii of an arc: "[rx ry]", one number for both.
+void ArcRadii(const CXEKPathArc& arc, double* rx, double* ry)
+{
+    BracketNumberArray numbers;
+    if (arc.ellipseSize.ToNumberArray(&numbers) == nullptr || numbers.values.empty()) {
+        *rx = 0;
+        *ry = 0;
+        return;
+    }
+    *rx = std::fabs(numbers.values[0]);
+    *ry = numbers.values.size() > 1 ? std::fabs(numbers.values[1]) : *rx;
+}
+
+double AngleBetween(double ux, double uy, double vx, double vy)
+{
+    return std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
+}
+
+// An elliptical arc from the current point to its end point, given by its
+// radii, rotation and flags, as the short lines of its centre form.
+void AddArcLines(CDrawPath& path, const CDoubleVector& from, const CXEKPathArc& arc)
+{
+    const CDoubleVector& to = arc.endPoint;
+    double rx = 0;
+    double ry = 0;
+    ArcRadii(arc, &rx, &ry);
+    if (rx == 0 || ry == 0 || (from.x == to.x && from.y == to.y)) {
+        path.LineTo(to.x, to.y);
+        return;
+    }
+    const double phi = arc.rotationAngle * kPi / 180;
+    const double cosPhi = std::cos(phi);
+    const double sinPhi = std::sin(phi);
+    const double dx = (from.x - to.x) / 2;
+    const double dy = (from.y - to.y) / 2;
+    const double x1 = cosPhi * dx + sinPhi * dy;
+    const double y1 = -sinPhi * dx + cosPhi * dy;
+    // Radii too small for the two points grow until the arc reaches.
+    const double lambda = (x1 * x1) / (rx * rx) + (y1 * y1) / (ry * ry);
+    if (lambda > 1) {
+        rx *= std::sqrt(lambda);
+        ry *= std::sqrt(lambda);
+    }
+    const double numerator = rx * rx * ry * ry - rx * rx * y1 * y1 - ry * ry * x1 * x1;
+    const double denominator = rx * rx * y1 * y1 + ry * ry * x1 * x1;
+    double coefficient = denominator > 0 ? std::sqrt(std::max(0.0, numerator / denominator)) : 0;
+    if (arc.largeArc == arc.sweepDirection)
+        coefficient = -coefficient;
+    const double cx1 = coefficient * rx * y1 / ry;
+    const double cy1 = -coefficient * ry * x1 / rx;
+    const double cx = cosPhi * cx1 - sinPhi * cy1 + (from.x + to.x) / 2;
+    const double cy = sinPhi * cx1 + cosPhi * cy1 + (from.y + to.y) / 2;
+    const double start = AngleBetween(1, 0, (x1 - cx1) / rx, (y1 - cy1) / ry);
+    double sweep = AngleBetween((x1 - cx1) / rx, (y1 - cy1) / ry, (-x1 - cx1) / rx, (-y1 - cy1) / ry);
+    if (!arc.sweepDirection && sweep > 0)
+        sweep -= 2 * kPi;
+    else if (arc.sweepDirection && sweep < 0)
+        sweep += 2 * kPi;
+    const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (2 * kPi) * kArcPiecesPerTurn)));
+    for (int i = 1; i < pieces; ++i) {
+        const double t = start + sweep * i / pieces;
+        path.LineTo(cx + rx * cosPhi * std::cos(t) - ry * sinPhi * std::sin(t),
+                    cy + rx * sinPhi * std::cos(t) + ry * cosPhi * std::sin(t));
+    }
+    path.LineTo(to.x, to.y);
+}
 
 } // namespace
 
@@ -246,5 +326,243 @@ const CXEKGotoAction* CXEKActions::GetFirstGoto() const
                 return static_cast<const CXEKGotoAction*>(op);
         }
     }
+    return nullptr;
+}
+
+CXEKNode* CXEKContainerFinder::FindResourceInChain(int kind, int32_t id)
+{
+    return ::FindResourceInChain(m_container, id, kind);
+}
+
+void* CXEKActionOp::QueryInterface(int id)
+{
+    if (id == 0)
+        return static_cast<CXEKNode*>(this);
+    if (id == kXEKIIDActionOperation)
+        return static_cast<IXEKActionOperation*>(this);
+    return QueryOwn(id);
+}
+
+void* CXEKActionOp::QueryCompanion(int id, int companionID) { return id == companionID ? GetElement() : nullptr; }
+
+void* CXEKGotoAction::QueryOwn(int id)
+{
+    return id == kXEKIIDGotoAction ? static_cast<IXEKGotoAction*>(this) : QueryCompanion(id, 83);
+}
+
+void* CXEKGotoRAction::QueryOwn(int id)
+{
+    return id == kXEKIIDGotoRAction ? static_cast<IXEKGotoRAction*>(this) : QueryCompanion(id, 84);
+}
+
+void* CXEKLaunchAction::QueryOwn(int id)
+{
+    return id == kXEKIIDLaunchAction ? static_cast<IXEKLaunchAction*>(this) : QueryCompanion(id, 85);
+}
+
+void* CXEKMovieAction::QueryOwn(int id)
+{
+    return id == kXEKIIDMovieAction ? static_cast<IXEKMovieAction*>(this) : QueryCompanion(id, 86);
+}
+
+void* CXEKResetAction::QueryOwn(int id)
+{
+    return id == kXEKIIDResetAction ? static_cast<IXEKResetAction*>(this) : QueryCompanion(id, 87);
+}
+
+void* CXEKRunScriptAction::QueryOwn(int id)
+{
+    return id == kXEKIIDRunScriptAction ? static_cast<IXEKRunScriptAction*>(this) : QueryCompanion(id, 88);
+}
+
+void* CXEKSoundAction::QueryOwn(int id)
+{
+    return id == kXEKIIDSoundAction ? static_cast<IXEKSoundAction*>(this) : QueryCompanion(id, 90);
+}
+
+void* CXEKSubmitAction::QueryOwn(int id)
+{
+    return id == kXEKIIDSubmitAction ? static_cast<IXEKSubmitAction*>(this) : QueryCompanion(id, 91);
+}
+
+void* CXEKURIAction::QueryOwn(int id)
+{
+    return id == kXEKIIDURIAction ? static_cast<IXEKURIAction*>(this) : QueryCompanion(id, 92);
+}
+
+int CXEKLaunchAction::ReadFileData(XEKFileData* out)
+{
+    if (out == nullptr)
+        return EngineResult::kInvalidArgument;
+    const CXEKDocContext* context = GetContext();
+    // A protected package hands out the deciphered bytes.
+    return file.ReadPart(context != nullptr ? context->GetBaseKey() : CXEKPartKey(), out);
+}
+
+void CXEKLaunchAction::FreeFileData(XEKFileData* data)
+{
+    if (data != nullptr)
+        data->Release();
+}
+
+void* CXEKRegionPath::QueryInterface(int id)
+{
+    if (id == 0)
+        return static_cast<CXEKNode*>(this);
+    if (id == kXEKIIDActionRegion)
+        return static_cast<IXEKActionRegion*>(this);
+    if (id == kXEKIIDRegionPathElement)
+        return GetElement();
+    return nullptr;
+}
+
+int CXEKRegionPath::GetSegment(int index, XEKPathSegment* out) const
+{
+    if (operations == nullptr)
+        return kSegmentNoPath;
+    if (operations->size() < 2)
+        return kSegmentTooShort;
+    if (index < 0 || static_cast<size_t>(index) >= operations->size())
+        return EngineResult::kInvalidArgument;
+    const CXEKPathOp* op = (*operations)[static_cast<size_t>(index)];
+    if (op == nullptr || out == nullptr)
+        return kSegmentReadFailed;
+    *out = XEKPathSegment();
+    out->op = op->GetKind();
+    const auto put = [out](double value) { out->values[out->valueCount++] = value; };
+    switch (op->GetKind()) {
+    case CXEKPathOp::kQuadraticBezier: {
+        const auto* quad = static_cast<const CXEKPathQuadraticBezier*>(op);
+        put(quad->point1.x);
+        put(quad->point1.y);
+        put(quad->point2.x);
+        put(quad->point2.y);
+        break;
+    }
+    case CXEKPathOp::kCubicBezier: {
+        const auto* cubic = static_cast<const CXEKPathCubicBezier*>(op);
+        const CDoubleVector& first = cubic->point1 != nullptr ? *cubic->point1 : cubic->point3;
+        const CDoubleVector& second = cubic->point2 != nullptr ? *cubic->point2 : cubic->point3;
+        put(first.x);
+        put(first.y);
+        put(second.x);
+        put(second.y);
+        put(cubic->point3.x);
+        put(cubic->point3.y);
+        break;
+    }
+    case CXEKPathOp::kArc: {
+        const auto* arc = static_cast<const CXEKPathArc*>(op);
+        double rx = 0;
+        double ry = 0;
+        ArcRadii(*arc, &rx, &ry);
+        put(arc->endPoint.x);
+        put(arc->endPoint.y);
+        put(rx);
+        put(ry);
+        put(arc->rotationAngle);
+        put(arc->largeArc ? 1 : 0);
+        put(arc->sweepDirection ? 1 : 0);
+        break;
+    }
+    default:
+        put(op->point.x);
+        put(op->point.y);
+        break;
+    }
+    return EngineResult::kOk;
+}
+
+bool CXEKRegionPath::Contains(double x, double y, CDrawDevice* device) const
+{
+    if (device == nullptr || operations == nullptr || operations->empty())
+        return false;
+    CDrawPath* path = device->CreatePath(nullptr);
+    if (path == nullptr)
+        return false;
+    CDoubleVector current;
+    for (const CXEKPathOp* op : *operations) {
+        if (op == nullptr)
+            continue;
+        switch (op->GetKind()) {
+        case CXEKPathOp::kStart:
+            path->MoveTo(op->point.x, op->point.y);
+            current = op->point;
+            break;
+        case CXEKPathOp::kQuadraticBezier: {
+            const auto* quad = static_cast<const CXEKPathQuadraticBezier*>(op);
+            path->QuadTo(&quad->point1, &quad->point2);
+            current = quad->point2;
+            break;
+        }
+        case CXEKPathOp::kCubicBezier: {
+            const auto* cubic = static_cast<const CXEKPathCubicBezier*>(op);
+            const CDoubleVector first = cubic->point1 != nullptr ? *cubic->point1 : current;
+            const CDoubleVector second = cubic->point2 != nullptr ? *cubic->point2 : cubic->point3;
+            path->CubicTo(&first, &second, &cubic->point3);
+            current = cubic->point3;
+            break;
+        }
+        case CXEKPathOp::kArc: {
+            const auto* arc = static_cast<const CXEKPathArc*>(op);
+            AddArcLines(*path, current, *arc);
+            current = arc->endPoint;
+            break;
+        }
+        default:
+            path->LineTo(op->point.x, op->point.y);
+            current = op->point;
+            break;
+        }
+    }
+    path->Close();
+    path->SetFillRule(rule == 0 ? 0 : 1);
+    const bool inside = path->HitTest(x, y);
+    device->ReleaseObject(path);
+    return inside;
+}
+
+void* CXEKAction::QueryInterface(int id)
+{
+    if (id == 0)
+        return static_cast<CXEKNode*>(this);
+    if (id == kXEKIIDAction)
+        return static_cast<IXEKAction*>(this);
+    if (id == kXEKIIDActionElement)
+        return GetElement();
+    return nullptr;
+}
+
+int CXEKAction::GetRegionCount() const
+{
+    return region != nullptr && region->area != nullptr ? static_cast<int>(region->area->size()) : 0;
+}
+
+CXEKRegionPath* CXEKAction::GetRegion(int n) const
+{
+    return n >= 0 && n < GetRegionCount() ? (*region->area)[static_cast<size_t>(n)] : nullptr;
+}
+
+int CXEKAction::HitTest(double x, double y) const
+{
+    if (region == nullptr || region->area == nullptr)
+        return 1;
+    std::unique_ptr<CDrawDevice> device(CreateDrawDeviceDefault());
+    if (device == nullptr)
+        return 0;
+    for (const CXEKRegionPath* area : *region->area)
+        if (area != nullptr && area->Contains(x, y, device.get()))
+            return 1;
+    return 0;
+}
+
+void* CXEKActions::QueryInterface(int id)
+{
+    if (id == 0)
+        return static_cast<CXEKNode*>(this);
+    if (id == kXEKIIDActions)
+        return static_cast<IXEKActions*>(this);
+    if (id == kXEKIIDActionsElement)
+        return EnsureElement();
     return nullptr;
 }

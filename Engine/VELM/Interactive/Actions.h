@@ -10,8 +10,10 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/Document/PartRef.h"
+#include "Engine/VELM/Interactive/IXEKAction.h"
 #include "Engine/VELM/PageContent/PathUnit.h"
 
+class CDrawDevice;
 class CXMLWriter;
 
 // Where a go-to operation leads.
@@ -101,11 +103,26 @@ public:
     virtual CXEKNode* FindResourceInChain(int kind, int32_t id) = 0;
 };
 
-class CXEKActionOp : public CXEKNode {
+class CXEKResourceContainer;
+
+// The finder of a resource container: along its chain of parent containers.
+class CXEKContainerFinder final : public IXEKResourceFinder {
+public:
+    explicit CXEKContainerFinder(const CXEKResourceContainer* container) : m_container(container) {}
+    CXEKNode* FindResourceInChain(int kind, int32_t id) override;
+
+private:
+    const CXEKResourceContainer* m_container;
+};
+
+class CXEKActionOp : public CXEKNode, public IXEKActionOperation {
 public:
     enum Kind { kGoto = 1, kGotoR, kLaunch, kURI, kSound, kMovie, kSubmit, kReset, kRunScript };
     int GetTypeCode() const override { return 3; }
-    virtual int GetKind() const = 0;
+    int GetKind() const override = 0;
+    // 0 the operation, 6 its operation interface, the kind's own id and its
+    // companion's id; other ids null.
+    void* QueryInterface(int id) override;
     // What an operation answers when a unit runs it; the operations' own
     // behaviour comes with the interactive content.
     virtual int Run(int /*argument*/) { return EngineResult::kNotSupported; }
@@ -120,117 +137,194 @@ public:
         return 0;
     }
     // The kind's info record: 3 for a kind without one, 5 for a null record.
-    virtual int GetInfo(void* out) const
+    int GetInfo(void* out) const override
     {
         (void)out;
         return 3;
     }
 
 protected:
+    // The answer of a kind to its own interface id and companion id.
+    virtual void* QueryOwn(int id) = 0;
+    void* QueryCompanion(int id, int companionID);
     // The document of the operation's context, for page conversions.
     const CXEKDoc* GetDocument() const;
 };
 
-class CXEKGotoAction final : public CXEKActionOp {
+class CXEKGotoAction final : public CXEKActionOp, public IXEKGotoAction {
 public:
     int GetKind() const override { return kGoto; }
+    void* QueryInterface(int id) override { return CXEKActionOp::QueryInterface(id); }
     // The destination record (XEKDestRecord).
     int GetInfo(void* out) const override;
     int GetDest(XEKDestRecord* out) const;
-    int32_t GetPageIndex() const { return dest.GetPageIndex(GetDocument()); }
-    int32_t GetPageId() const { return dest.GetPageId(GetDocument()); }
+    int GetDestType() const override { return dest.type; }
+    int32_t GetPageIndex() const override { return dest.GetPageIndex(GetDocument()); }
+    int32_t GetPageId() const override { return dest.GetPageId(GetDocument()); }
+    const wchar_t* GetAnchorName() const override { return dest.anchorName.GetStringOrNull(); }
+    double GetLeft() const override { return dest.left; }
+    double GetRight() const override { return dest.right; }
+    double GetTop() const override { return dest.top; }
+    double GetBottom() const override { return dest.bottom; }
+    double GetZoom() const override { return dest.zoom; }
     CXEKDest dest;
+
+protected:
+    void* QueryOwn(int id) override;
 };
 
-class CXEKGotoRAction final : public CXEKActionOp {
+class CXEKGotoRAction final : public CXEKActionOp, public IXEKGotoRAction {
 public:
     int GetKind() const override { return kGotoR; }
+    void* QueryInterface(int id) override { return CXEKActionOp::QueryInterface(id); }
     // XEKGotoRInfo.
     int GetInfo(void* out) const override;
+    uint8_t GetNewWindow() const override { return newWindow ? 1 : 0; }
+    const wchar_t* GetFile() const override { return file.GetStringOrNull(); }
+    int GetDestType() const override { return dest.type; }
     // A page in another file has no index here.
-    int32_t GetPageIndex() const { return 0; }
+    int32_t GetPageIndex() const override { return 0; }
+    int32_t GetPageId() const override { return dest.GetPageId(GetDocument()); }
+    const wchar_t* GetAnchorName() const override { return dest.anchorName.GetStringOrNull(); }
+    double GetLeft() const override { return dest.left; }
+    double GetRight() const override { return dest.right; }
+    double GetTop() const override { return dest.top; }
+    double GetBottom() const override { return dest.bottom; }
+    double GetZoom() const override { return dest.zoom; }
     bool newWindow = true;
     CWideString file;
     CXEKDest dest;
+
+protected:
+    void* QueryOwn(int id) override;
 };
 
-class CXEKLaunchAction final : public CXEKActionOp {
+class CXEKLaunchAction final : public CXEKActionOp, public IXEKLaunchAction {
 public:
     int GetKind() const override { return kLaunch; }
+    void* QueryInterface(int id) override { return CXEKActionOp::QueryInterface(id); }
     int SetParent(CXEKNode* parent) override { return XEKSetParentEmbedding(this, parent, {&file}); }
     // XEKLaunchInfo.
     int GetInfo(void* out) const override;
+    int GetOSType() const override { return osType; }
+    const wchar_t* GetFilePath() const override { return file.GetPath().GetStringOrNull(); }
+    int ReadFileData(XEKFileData* out) override;
+    void FreeFileData(XEKFileData* data) override;
+    const wchar_t* GetParameters() const override { return parameters.GetStringOrNull(); }
     int32_t osType = 0;
     CXEKPartRef file;
     CWideString parameters;
+
+protected:
+    void* QueryOwn(int id) override;
 };
 
-class CXEKURIAction final : public CXEKActionOp {
+class CXEKURIAction final : public CXEKActionOp, public IXEKURIAction {
 public:
     int GetKind() const override { return kURI; }
+    void* QueryInterface(int id) override { return CXEKActionOp::QueryInterface(id); }
     // XEKURIInfo.
     int GetInfo(void* out) const override;
+    const wchar_t* GetURI() const override { return uri.GetStringOrNull(); }
+    const wchar_t* GetBase() const override { return base.GetStringOrNull(); }
     CWideString uri;
     CWideString base;
+
+protected:
+    void* QueryOwn(int id) override;
 };
 
-class CXEKSoundAction final : public CXEKActionOp {
+class CXEKSoundAction final : public CXEKActionOp, public IXEKSoundAction {
 public:
     int GetKind() const override { return kSound; }
+    void* QueryInterface(int id) override { return CXEKActionOp::QueryInterface(id); }
     int ResolveResources(IXEKResourceFinder* finder) override;
     int GetInfo(void* out) const override { return out == nullptr ? 5 : 3; }
+    int GetVolume() const override { return volume; }
+    uint8_t GetSynchronous() const override { return synchronous ? 1 : 0; }
+    uint8_t GetRepeat() const override { return repeat ? 1 : 0; }
+    CXEKNode* GetSound() const override { return soundResource; }
     int32_t volume = 100;
     bool synchronous = false;
     bool repeat = false;
     int32_t sound = 0;
     CXEKNode* soundResource = nullptr;
+
+protected:
+    void* QueryOwn(int id) override;
 };
 
-class CXEKMovieAction final : public CXEKActionOp {
+class CXEKMovieAction final : public CXEKActionOp, public IXEKMovieAction {
 public:
     int GetKind() const override { return kMovie; }
+    void* QueryInterface(int id) override { return CXEKActionOp::QueryInterface(id); }
     int ResolveResources(IXEKResourceFinder* finder) override { return finder == nullptr ? 5 : 0; }
     int GetInfo(void* out) const override { return out == nullptr ? 5 : 3; }
+    int32_t GetMovie() const override { return movie; }
+    int GetOperator() const override { return operatorCode; }
     int32_t movie = 0;
     int32_t operatorCode = 0;
+
+protected:
+    void* QueryOwn(int id) override;
 };
 
 // Sends form fields: the binding does not read it yet; made by the
 // companions.
-class CXEKSubmitAction final : public CXEKActionOp {
+class CXEKSubmitAction final : public CXEKActionOp, public IXEKSubmitAction {
 public:
     int GetKind() const override { return kSubmit; }
+    void* QueryInterface(int id) override { return CXEKActionOp::QueryInterface(id); }
     int GetInfo(void*) const override { return 0; }
     int32_t type = 1;
     CWideString uri;
     std::vector<CWideString> fields;
+
+protected:
+    void* QueryOwn(int id) override;
 };
 
-class CXEKResetAction final : public CXEKActionOp {
+class CXEKResetAction final : public CXEKActionOp, public IXEKResetAction {
 public:
     int GetKind() const override { return kReset; }
+    void* QueryInterface(int id) override { return CXEKActionOp::QueryInterface(id); }
     int GetInfo(void*) const override { return 0; }
     std::vector<CWideString> fields;
+
+protected:
+    void* QueryOwn(int id) override;
 };
 
-class CXEKRunScriptAction final : public CXEKActionOp {
+class CXEKRunScriptAction final : public CXEKActionOp, public IXEKRunScriptAction {
 public:
     int GetKind() const override { return kRunScript; }
+    void* QueryInterface(int id) override { return CXEKActionOp::QueryInterface(id); }
     int ResolveResources(IXEKResourceFinder* finder) override;
     // XEKRunScriptInfo.
     int GetInfo(void* out) const override;
+    uint8_t GetRefresh() const override { return refresh ? 1 : 0; }
+    CXEKNode* GetScript() const override { return scriptResource; }
     bool refresh = false;
     int32_t script = 0;
     CXEKNode* scriptResource = nullptr;
+
+protected:
+    void* QueryOwn(int id) override;
 };
 
 // An area of an action's region: a path of its own kind.
-class CXEKRegionPath final : public CXEKPathUnit {
+class CXEKRegionPath final : public CXEKPathUnit, public IXEKActionRegion {
 public:
+    // 0 the path, 63 the region interface, 141 the companion.
+    void* QueryInterface(int id) override;
     // The first operation's point: 0, or a location code.
-    int GetStartPoint(double* x, double* y) const;
+    int GetStartPoint(double* x, double* y) const override;
     // The segments after the start.
-    int GetSegmentCount() const;
+    int GetSegmentCount() const override;
+    int GetSegment(int index, XEKPathSegment* out) const override;
+    // Whether the point lies inside the area, as the device's path of the
+    // area answers.
+    bool Contains(double x, double y, CDrawDevice* device) const;
 };
 
 // The areas of a region, owned.
@@ -244,16 +338,27 @@ struct XEKRegion {
     bool ownsAreas = true;
 };
 
-class CXEKAction final : public CXEKNode {
+class CXEKAction final : public CXEKNode, public IXEKAction {
 public:
     ~CXEKAction() override;
     int GetTypeCode() const override { return 4; }
+    // 0 the action, 1 its interface, 82 its companion; other ids null.
+    void* QueryInterface(int id) override;
+    int GetEvent() const override { return event; }
+    int GetRegionCount() const override;
+    CXEKRegionPath* GetRegion(int n) const override;
+    // 1 when the point lies in some area of the region, or when the action
+    // has no region (it is hit everywhere); 0 otherwise.
+    int HitTest(double x, double y) const;
     // End hook: 1090 without an operation, 1091 for a region without areas;
     // both also go to the diagnostics log. Region areas are outlines only:
     // stroked, never filled.
     int FinishLoad();
-    int GetOperationCount() const { return operations != nullptr ? static_cast<int>(operations->size()) : 0; }
-    CXEKActionOp* GetOperation(int n) const
+    int GetOperationCount() const override
+    {
+        return operations != nullptr ? static_cast<int>(operations->size()) : 0;
+    }
+    CXEKActionOp* GetOperation(int n) const override
     {
         return n >= 0 && n < GetOperationCount() ? (*operations)[static_cast<size_t>(n)] : nullptr;
     }
@@ -266,10 +371,13 @@ public:
 
 class CXEKActionsElement;
 
-class CXEKActions final : public CXEKNode {
+class CXEKActions final : public CXEKNode, public IXEKActions {
 public:
     ~CXEKActions() override;
     int GetTypeCode() const override { return 5; }
+    // 0 the set, 9 its interface, 89 its companion; other ids null.
+    void* QueryInterface(int id) override;
+    int GetHighlightMode() const override { return highlightMode; }
     CXEKElement* GetElement() override;
     CXEKActionsElement* EnsureElement();
 
@@ -286,8 +394,8 @@ public:
                         visit(operation);
     }
 
-    int GetActionCount() const { return action != nullptr ? static_cast<int>(action->size()) : 0; }
-    CXEKAction* GetAction(int n) const
+    int GetActionCount() const override { return action != nullptr ? static_cast<int>(action->size()) : 0; }
+    CXEKAction* GetAction(int n) const override
     {
         return n >= 0 && n < GetActionCount() ? (*action)[static_cast<size_t>(n)] : nullptr;
     }

@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/Outline.h"
@@ -180,6 +181,149 @@ TEST_F(ActionsTest, ResourcesResolveThroughTheChain)
     EXPECT_EQ(actions->ResolveResources(nullptr), 5);
     CXEKSoundAction silent;
     EXPECT_EQ(silent.ResolveResources(&finder), 20110549);
+}
+
+TEST_F(ActionsTest, RegionsAreHitInsideTheirAreasAndActionsWithoutRegionEverywhere)
+{
+    CXEKActions* actions = Read("<Actions><Action Event='ME'><Region>"
+                                "<Area Start='0 0'><Line>10 0</Line><Line>10 10</Line><Line>0 10</Line></Area>"
+                                "<Area Start='100 0'><Arc EndPoint='120 0' EllipseSize='[10 10]' RotationAngle='0' "
+                                "LargeArc='false' SweepDirection='true'/></Area>"
+                                "</Region><URI URI='u'/></Action><Action Event='ME'><URI URI='v'/></Action></Actions>");
+    ASSERT_NE(actions, nullptr);
+    const CXEKAction* regioned = actions->GetAction(0);
+    EXPECT_EQ(regioned->HitTest(5, 5), 1);
+    EXPECT_EQ(regioned->HitTest(15, 5), 0);
+    // The half disc over 100..120 lies on one side of its chord only.
+    EXPECT_NE(regioned->HitTest(110, 5), regioned->HitTest(110, -5));
+    EXPECT_EQ(regioned->HitTest(110, 15) + regioned->HitTest(110, -15), 0);
+    EXPECT_EQ(actions->GetAction(1)->HitTest(-1000, 1000), 1);
+    // A region whose area list is empty is hit nowhere.
+    CXEKAction empty;
+    empty.region = new XEKRegion();
+    empty.region->area = new std::vector<CXEKRegionPath*>();
+    EXPECT_EQ(empty.HitTest(0, 0), 0);
+}
+
+TEST_F(ActionsTest, RegionSegmentsCountFromOneAfterTheStart)
+{
+    CXEKActions* actions = Read("<Actions><Action Event='ME'><Region><Area Start='1 2'><Line>3 4</Line>"
+                                "<QuadraticBezier Point1='5 6' Point2='7 8'/><CubicBezier Point2='9 10' Point3='11 12'/>"
+                                "<Arc EndPoint='13 14' EllipseSize='[2 3]' RotationAngle='30' LargeArc='true' "
+                                "SweepDirection='false'/></Area></Region><URI URI='u'/></Action></Actions>");
+    ASSERT_NE(actions, nullptr);
+    const IXEKActionRegion* region = actions->GetAction(0)->GetRegion(0);
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(actions->GetAction(0)->GetRegionCount(), 1);
+    EXPECT_EQ(actions->GetAction(0)->GetRegion(1), nullptr);
+    ASSERT_EQ(region->GetSegmentCount(), 4);
+    struct Case {
+        int index;
+        int op;
+        std::vector<double> values;
+    } cases[] = {
+        {0, 1, {1, 2}},
+        {1, 2, {3, 4}},
+        {2, 3, {5, 6, 7, 8}},
+        // An absent control point is reported as the end point.
+        {3, 4, {11, 12, 9, 10, 11, 12}},
+        {4, 5, {13, 14, 2, 3, 30, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        XEKPathSegment segment;
+        ASSERT_EQ(region->GetSegment(c.index, &segment), 0);
+        EXPECT_EQ(segment.op, c.op);
+        EXPECT_EQ(std::vector<double>(segment.values, segment.values + segment.valueCount), c.values);
+    }
+    XEKPathSegment segment;
+    EXPECT_EQ(region->GetSegment(5, &segment), 5);
+    EXPECT_EQ(region->GetSegment(-1, &segment), 5);
+    CXEKRegionPath bare;
+    EXPECT_EQ(bare.GetSegment(1, &segment), 20110136);
+    bare.operations = new std::vector<CXEKPathOp*>{new CXEKPathStart()};
+    EXPECT_EQ(bare.GetSegment(0, &segment), 20110138);
+}
+
+TEST_F(ActionsTest, InterfacesAnswerTheirIdsOnly)
+{
+    CXEKGotoAction go;
+    CXEKGotoRAction remote;
+    CXEKLaunchAction launch;
+    CXEKURIAction uri;
+    CXEKSoundAction sound;
+    CXEKMovieAction movie;
+    CXEKSubmitAction submit;
+    CXEKResetAction reset;
+    CXEKRunScriptAction script;
+    struct Case {
+        CXEKActionOp* op;
+        int own;
+    } cases[] = {{&go, 2}, {&remote, 3}, {&launch, 4}, {&movie, 5}, {&reset, 7},
+                 {&script, 8}, {&sound, 10}, {&submit, 11}, {&uri, 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.own);
+        EXPECT_EQ(c.op->QueryInterface(0), static_cast<CXEKNode*>(c.op));
+        EXPECT_EQ(c.op->QueryInterface(6), static_cast<IXEKActionOperation*>(c.op));
+        EXPECT_NE(c.op->QueryInterface(c.own), nullptr);
+        for (int other : {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 63, 99}) {
+            if (other != c.own) {
+                EXPECT_EQ(c.op->QueryInterface(other), nullptr) << other;
+            }
+        }
+    }
+    EXPECT_EQ(sound.QueryInterface(10), static_cast<IXEKSoundAction*>(&sound));
+    // The kit reads a Goto's destination through its own interface.
+    go.dest.type = 2;
+    go.dest.SetPageIndex(3);
+    go.dest.left = 7;
+    auto* asGoto = static_cast<IXEKGotoAction*>(go.QueryInterface(2));
+    EXPECT_EQ(asGoto->GetDestType(), 2);
+    EXPECT_EQ(asGoto->GetPageIndex(), 3);
+    EXPECT_EQ(asGoto->GetLeft(), 7);
+    EXPECT_EQ(asGoto->GetAnchorName(), nullptr);
+    remote.dest.SetPageIndex(3);
+    EXPECT_EQ(static_cast<IXEKGotoRAction*>(remote.QueryInterface(3))->GetPageIndex(), 0);
+    EXPECT_EQ(static_cast<IXEKGotoRAction*>(remote.QueryInterface(3))->GetNewWindow(), 1);
+
+    CXEKActions* actions = Read("<Actions><HighlightMode>InvertBorder</HighlightMode><Action Event='LMD'><Region><Area Start='0 0'>"
+                                "<Line>1 1</Line></Area></Region><URI URI='u'/></Action></Actions>");
+    ASSERT_NE(actions, nullptr);
+    auto* set = static_cast<IXEKActions*>(actions->QueryInterface(9));
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->GetHighlightMode(), 2);
+    EXPECT_EQ(actions->QueryInterface(1), nullptr);
+    EXPECT_NE(actions->QueryInterface(89), nullptr);
+    IXEKAction* action = set->GetAction(0);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(set->GetAction(1), nullptr);
+    EXPECT_EQ(action->QueryInterface(1), action);
+    EXPECT_EQ(action->QueryInterface(9), nullptr);
+    EXPECT_EQ(action->GetEvent(), 3);
+    ASSERT_EQ(action->GetOperationCount(), 1);
+    EXPECT_EQ(action->GetOperation(0)->GetKind(), 4);
+    EXPECT_EQ(action->GetOperation(1), nullptr);
+    IXEKActionRegion* region = action->GetRegion(0);
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(region->QueryInterface(63), region);
+    EXPECT_EQ(region->QueryInterface(1), nullptr);
+}
+
+TEST_F(ActionsTest, ALaunchedPartIsReadAndFreedThroughItsInterface)
+{
+    Write(L"/Doc_0/run.bin", "launch me");
+    CXEKActions* actions = Read("<Actions><Action Event='LMD'><Launch><File>/Doc_0/run.bin</File></Launch>"
+                                "</Action></Actions>");
+    ASSERT_NE(actions, nullptr);
+    auto* launch = static_cast<IXEKLaunchAction*>(FirstOperation(actions)->QueryInterface(4));
+    ASSERT_NE(launch, nullptr);
+    XEKFileData data;
+    ASSERT_EQ(launch->ReadFileData(&data), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.data), data.size), "launch me");
+    launch->FreeFileData(&data);
+    EXPECT_EQ(data.data, nullptr);
+    EXPECT_EQ(data.size, 0u);
+    EXPECT_EQ(launch->ReadFileData(nullptr), 5);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/Outline.h"
+#include "Engine/VELM/Interactive/Actions.h"
 #include "support/VelmBookFixture.h"
 #include "support/VelmDocDoubles.h"
 #include "support/VelmXmlOut.h"
@@ -131,6 +132,45 @@ TEST_F(OutlineTest, ChildEditsClampCheckAndMoveWithinTheList)
     EXPECT_EQ(edit.ClearChildren(), 0);
     EXPECT_EQ(top.GetChildCount(), 0);
     EXPECT_EQ(edit.MoveChild(0, 1), 20930126);
+}
+
+TEST_F(OutlineTest, TheKitWalksTheTreeThroughItsInterfaces)
+{
+    CXEKOutline* outline = Read("<OutlineElem Title='a'><Actions><Action Event='LMD'><Goto><Dest Type='Fit' "
+                                "PageID='101'/></Goto></Action></Actions><OutlineElem Title='a1'/></OutlineElem>"
+                                "<OutlineElem Title='b' Expanded='false'/>");
+    ASSERT_NE(outline, nullptr);
+    ASSERT_NE(outline->QueryInterface(IXEKOutline::kInterfaceID), nullptr);
+    auto* root = static_cast<IXEKOutlineElem*>(outline->QueryInterface(IXEKOutlineElem::kInterfaceID));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(outline->QueryInterface(0), static_cast<CXEKNode*>(outline));
+    EXPECT_EQ(outline->QueryInterface(128), outline->QueryInterface(129));
+    EXPECT_NE(outline->QueryInterface(128), nullptr);
+    EXPECT_EQ(outline->QueryInterface(52), nullptr);
+    EXPECT_EQ(root->GetTitle(), nullptr);
+    ASSERT_EQ(root->GetChildCount(), 2);
+    EXPECT_EQ(root->GetChild(2), nullptr);
+    IXEKOutlineElem* a = root->GetChild(0);
+    EXPECT_STREQ(a->GetTitle(), L"a");
+    EXPECT_EQ(a->GetExpanded(), 1);
+    EXPECT_EQ(root->GetChild(1)->GetExpanded(), 0);
+    EXPECT_EQ(root->GetChild(1)->GetActions(), nullptr);
+    ASSERT_EQ(a->GetChildCount(), 1);
+    EXPECT_STREQ(a->GetChild(0)->GetTitle(), L"a1");
+    // An entry answers its own interface and its companion, not the root's.
+    EXPECT_EQ(a->QueryInterface(51), a);
+    EXPECT_NE(a->QueryInterface(129), nullptr);
+    EXPECT_EQ(a->QueryInterface(50), nullptr);
+    EXPECT_EQ(a->QueryInterface(128), nullptr);
+    // The table of contents takes the first operation of the first action.
+    IXEKActions* actions = a->GetActions();
+    ASSERT_NE(actions, nullptr);
+    IXEKActionOperation* first = actions->GetAction(0)->GetOperation(0);
+    ASSERT_EQ(first->GetKind(), 1);
+    auto* go = static_cast<IXEKGotoAction*>(first->QueryInterface(2));
+    ASSERT_NE(go, nullptr);
+    EXPECT_EQ(go->GetDestType(), 2);
+    EXPECT_EQ(go->GetPageId(), 101);
 }
 
 } // namespace
