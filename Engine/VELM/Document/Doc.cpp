@@ -129,7 +129,6 @@ CXEKDoc::CXEKDoc(CXEKDocContext* context, const CWideString& rootPath, int32_t i
 
 CXEKDoc::~CXEKDoc()
 {
-    delete m_resources;
     if (CXEKStructureDoc* structure = m_structureDoc.load()) {
         CXEKDocContext* context = GetContext();
         if (context != nullptr && context->GetStructureDoc() == structure)
@@ -145,6 +144,8 @@ CXEKDoc::~CXEKDoc()
     for (PageSlot& slot : m_pageTable)
         delete slot.page;
     m_pageTable.clear();
+    // Pages and actions point into the public resources: those go last.
+    delete m_resources;
     CXEKDocContext* context = GetContext();
     if (context != nullptr && context->document == this)
         context->document = nullptr;

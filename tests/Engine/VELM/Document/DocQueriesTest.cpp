@@ -7,6 +7,7 @@
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/ResourceSet.h"
 #include "Engine/VELM/Interactive/Actions.h"
+#include "Engine/VELM/Interactive/Forms.h"
 #include "support/VelmBookFixture.h"
 #include "support/VelmResPart.h"
 
@@ -208,6 +209,19 @@ TEST_F(DocQueriesTest, DefaultFontsComeFromTheFontCache)
     // A character set without a default changes nothing and still answers 0.
     EXPECT_EQ(doc->SetDefaultFont(L"Serif", 7), 0);
     EXPECT_EQ(doc->GetDefaultFontName(0), L"Arial");
+}
+
+TEST_F(DocQueriesTest, AFormsPartLoadsWithTheDocumentAndOneThatFailsIsLeftOut)
+{
+    Write(L"/Doc_0/Forms.xml", "<?xml version='1.0' encoding='UTF-8'?><Forms><Form ID='1' Name='order'>"
+                               "<DefaultFormData>d.xml</DefaultFormData></Form></Forms>");
+    auto doc = Load(DocumentXml("", "<Forms>Forms.xml</Forms>"));
+    ASSERT_NE(doc->GetForms(), nullptr);
+    EXPECT_EQ(doc->GetForms()->GetPartName(), L"/Doc_0/Forms.xml");
+    EXPECT_NE(doc->GetForms()->FindFormByName(L"order"), nullptr);
+    auto without = Load(DocumentXml("", "<Forms>Missing.xml</Forms>"));
+    EXPECT_EQ(without->GetForms(), nullptr);
+    EXPECT_EQ(without->forms, L"/Doc_0/Missing.xml");
 }
 
 } // namespace
