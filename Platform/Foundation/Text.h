@@ -1,7 +1,9 @@
 // Platform text: UTF-16 in std::u16string, so lengths and ranges count UTF-16
 // units as the application's text does. Bridges to the engine's UTF-8 and
 // UTF-32 (wide) text, strict decoding of bytes by encoding id, case mapping
-// and the leading-number reads of text fields.
+// and the leading-number reads of text fields. Decoding, encoding and case
+// mapping go through ICU and are built apart (TextEncoding.cpp), so that a
+// program using only the UTF bridges does not load it.
 #pragma once
 
 #include <cstddef>
