@@ -295,6 +295,8 @@ void CEPKPackage::ReleaseParsedChapter(int chapter)
     EPKSpineEntry* entry = Entry(chapter);
     if (entry == nullptr)
         return;
+    if (m_reader)
+        m_reader->Recycle(std::move(entry->content));
     entry->content.reset();
     if (entry->status != EPKChapterStatus::kNeverParsed)
         entry->status = EPKChapterStatus::kReleased;

@@ -92,7 +92,7 @@ void CEPKXmlPart::CEvents::OnEndElement(const char* name)
 {
     CEPKXmlPart* part = Active();
     if (part != nullptr)
-        part->OnEndElement(WidenName(name));
+        part->OnEndElement(part->EndNamesWanted() ? WidenName(name) : nullptr);
 }
 
 void CEPKXmlPart::CEvents::OnCharacters(const char* text, size_t length)

@@ -54,6 +54,9 @@ protected:
     virtual int OnEndElement(const wchar_t* name);
     virtual int OnCharacterData(const wchar_t* text, int length);
     virtual bool IgnoresCase() const { return false; }
+    // False when OnEndElement does not look at the name (it is then null):
+    // a reader that knows which element ends spares widening every name.
+    virtual bool EndNamesWanted() const { return true; }
     // The value of the first attribute of that name (NamesEqual), or null.
     virtual const wchar_t* FindAttribute(const wchar_t** attributes, const wchar_t* name) const;
 

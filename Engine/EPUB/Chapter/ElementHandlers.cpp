@@ -180,7 +180,7 @@ void CEPKPictureHandler::OnStart(CEPKXHTMLReader& reader, const wchar_t** attrib
         return;
     item->type = EPKItemType::kPicture;
     if (!item->data)
-        item->data = std::make_unique<EPKTextData>();
+        item->data = reader.NewTextData();
     auto* data = static_cast<EPKTextData*>(item->data.get());
     if (!data->picture)
         data->picture = std::make_unique<EPKImageRef>();

@@ -66,6 +66,8 @@ constexpr int kBorder = 25;
 
 // Ended elements kept for reuse at most.
 constexpr size_t kSpareElements = 256;
+// Items and text records of released chapters kept for reuse at most.
+constexpr size_t kSpareItems = 4096;
 // Linked sheets bring their imports this many levels deep.
 constexpr int kImportLevels = 5;
 
@@ -196,6 +198,7 @@ void CEPKXHTMLReader::Reset()
     m_stylesParsed = false;
     m_phase = EPKReaderPhase::kOutside;
     m_headStack.clear();
+    m_tagStack.clear();
     m_endedVisible = false;
     m_bodyStarted = false;
     m_headSeen = false;
@@ -222,10 +225,11 @@ const EPKTagEntry* CEPKXHTMLReader::FindTag(const wchar_t* name)
 
 int CEPKXHTMLReader::OnStartElement(const wchar_t* name, const wchar_t** attributes)
 {
-    if (name == nullptr || *name == 0 || m_chapter == nullptr)
-        return 0;
-    const EPKTagEntry* tag = FindTag(name);
-    if (tag == nullptr)
+    // Every start is matched by its end (the XML reader refuses a document
+    // whose tags do not nest), so the end takes the entry its start found.
+    const EPKTagEntry* tag = name != nullptr && *name != 0 ? FindTag(name) : nullptr;
+    m_tagStack.push_back(tag);
+    if (tag == nullptr || m_chapter == nullptr)
         return 0;
     switch (m_phase) {
     case EPKReaderPhase::kOutside:
@@ -263,7 +267,7 @@ void CEPKXHTMLReader::StartOutside(const EPKTagEntry& tag, const wchar_t** attri
     if (tag.tagId == Tag::kBody) {
         m_bodyStarted = true;
         m_phase = EPKReaderPhase::kBody;
-        m_item = std::make_unique<EPKContentItem>();
+        m_item = NewItem();
         CreateElement(attributes, Tag::kBody);
         PushElementStyle(1, false);
         AddMarker(EPKItemType::kBody, Tag::kBody, nullptr);
@@ -308,6 +312,7 @@ void CEPKXHTMLReader::StartInHead(const EPKTagEntry& tag, const wchar_t** attrib
         m_phase = EPKReaderPhase::kOutside;
         m_headSeen = false;
         m_headStack.clear();
+        m_tagStack.clear();
         m_text.clear();
         break;
     }
@@ -323,7 +328,13 @@ void CEPKXHTMLReader::StartInHead(const EPKTagEntry& tag, const wchar_t** attrib
 
 int CEPKXHTMLReader::OnEndElement(const wchar_t* name)
 {
-    const EPKTagEntry* tag = FindTag(name);
+    // The name is not widened for this reader (see EndNamesWanted): the
+    // entry comes from the start.
+    (void)name;
+    if (m_tagStack.empty())
+        return 0;
+    const EPKTagEntry* tag = m_tagStack.back();
+    m_tagStack.pop_back();
     if (tag == nullptr || m_chapter == nullptr)
         return 0;
     switch (m_phase) {
@@ -367,7 +378,7 @@ int CEPKXHTMLReader::OnCharacterData(const wchar_t* text, int length)
             return 0;
         if (m_item->type == 0) {
             m_item->type = EPKItemType::kTextRun;
-            m_item->data = std::make_unique<EPKTextData>();
+            m_item->data = NewTextData();
         }
         // The XML reader hands out whole characters, so a character beyond
         // U+FFFF is appended as one.
@@ -701,10 +712,10 @@ void CEPKXHTMLReader::FlushText(bool end, bool noStyle, bool keepText)
         m_item->style = nullptr;
     }
     if (!m_item)
-        m_item = std::make_unique<EPKContentItem>();
+        m_item = NewItem();
     if (m_picture) {
         if (!m_picture->shapes.empty() || !m_picture->images.empty()) {
-            auto item = std::make_unique<EPKContentItem>();
+            auto item = NewItem();
             item->type = EPKItemType::kSvgPicture;
             // Like every other item it carries a style, that of a picture.
             item->style = ComposeStyle(EPKStyleUsage::kPicture, false);
@@ -738,7 +749,7 @@ void CEPKXHTMLReader::Emit(std::unique_ptr<EPKContentItem> item, bool end)
     const bool current = item.get() == m_item.get();
     content->items.push_back(std::move(item));
     if (current || !m_item)
-        m_item = std::make_unique<EPKContentItem>();
+        m_item = NewItem();
 }
 
 void CEPKXHTMLReader::AddMarker(int type, int tagId, std::unique_ptr<EPKItemData> data)
@@ -746,7 +757,7 @@ void CEPKXHTMLReader::AddMarker(int type, int tagId, std::unique_ptr<EPKItemData
     EPKChapterContent* content = Content();
     if (content == nullptr)
         return;
-    auto item = std::make_unique<EPKContentItem>();
+    auto item = NewItem();
     item->type = type;
     item->tagId = tagId;
     const EPKElement* top = TopElement();
@@ -794,6 +805,51 @@ void CEPKXHTMLReader::SpareChildren(EPKElement& element)
         }
     }
     DestroyElementChildren(&element);
+}
+
+std::unique_ptr<EPKContentItem> CEPKXHTMLReader::NewItem()
+{
+    if (m_spareItems.empty())
+        return std::make_unique<EPKContentItem>();
+    std::unique_ptr<EPKContentItem> item = std::move(m_spareItems.back());
+    m_spareItems.pop_back();
+    return item;
+}
+
+std::unique_ptr<EPKTextData> CEPKXHTMLReader::NewTextData()
+{
+    if (m_spareTexts.empty())
+        return std::make_unique<EPKTextData>();
+    std::unique_ptr<EPKTextData> data = std::move(m_spareTexts.back());
+    m_spareTexts.pop_back();
+    return data;
+}
+
+void CEPKXHTMLReader::Recycle(std::unique_ptr<EPKChapterContent> content)
+{
+    if (!content)
+        return;
+    try {
+        for (std::unique_ptr<EPKContentItem>& item : content->items) {
+            if (!item || m_spareItems.size() >= kSpareItems)
+                break;
+            // Runs and pictures carry a text record (the chapter reader
+            // makes no other kind for them); it is kept emptied.
+            const bool textRecord = item->type == EPKItemType::kTextRun || item->type == EPKItemType::kPicture;
+            if (textRecord && item->data && m_spareTexts.size() < kSpareItems) {
+                std::unique_ptr<EPKTextData> data(static_cast<EPKTextData*>(item->data.release()));
+                data->text.Clear();
+                data->picture.reset();
+                data->link.reset();
+                data->reserved = 0;
+                m_spareTexts.push_back(std::move(data));
+            }
+            *item = EPKContentItem();
+            m_spareItems.push_back(std::move(item));
+        }
+    } catch (const std::bad_alloc&) {
+        // What was not kept goes with the content.
+    }
 }
 
 EPKSvgPicture* CEPKXHTMLReader::TakeOrMakePicture()

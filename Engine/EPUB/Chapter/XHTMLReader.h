@@ -72,6 +72,16 @@ public:
     // otherwise) and its resource id; null when the package lacks the file.
     EPKManifestItem* RegisterResource(const CWideString& path, int* resourceId);
 
+    // Takes a released chapter's content: its items and their text
+    // records wait, emptied and up to a bound, for the chapters read next,
+    // so a book does not allocate and free an item and a record for each
+    // run of each chapter.
+    void Recycle(std::unique_ptr<EPKChapterContent> content);
+    // A new item, or a spare one (as made).
+    std::unique_ptr<EPKContentItem> NewItem();
+    // A new text record, or a spare one (as made).
+    std::unique_ptr<EPKTextData> NewTextData();
+
     IEPKChapterHost* Host() const { return m_host; }
     EPKChapterContent* Content() const;
     EPKElement* TopElement() const { return m_elements.empty() ? nullptr : m_elements.back(); }
@@ -89,6 +99,7 @@ protected:
     int OnEndElement(const wchar_t* name) override;
     int OnCharacterData(const wchar_t* text, int length) override;
     bool IgnoresCase() const override { return true; }
+    bool EndNamesWanted() const override { return false; }
 
 private:
     // The vocabulary's entry of a tag name, or null for a name it does not
@@ -115,6 +126,9 @@ private:
     bool m_stylesParsed = false; // a second reading: the chapter's CSS is in the store already
     int m_phase = EPKReaderPhase::kOutside;
     std::vector<int> m_headStack;
+    // The vocabulary entry of each open tag (null for a tag it does not
+    // know), outermost first.
+    std::vector<const EPKTagEntry*> m_tagStack;
     bool m_endedVisible = false;
     bool m_bodyStarted = false;
     bool m_headSeen = false;
@@ -138,6 +152,8 @@ private:
     // wait here, emptied, for the elements that follow, so a chapter does
     // not allocate and free a record, a key list and a child list for each.
     std::vector<std::unique_ptr<EPKElement>> m_spareElements;
+    std::vector<std::unique_ptr<EPKContentItem>> m_spareItems;
+    std::vector<std::unique_ptr<EPKTextData>> m_spareTexts;
     std::vector<std::unique_ptr<EPKLinkRef>> m_links;
     std::unique_ptr<EPKSvgPicture> m_picture;
     std::unique_ptr<EPKContentItem> m_item;

@@ -364,6 +364,62 @@ TEST_F(ChapterTest, DeepNestingDoesNotExhaustTheStack)
     EXPECT_EQ(Items(*package), "5 \"deep\"");
 }
 
+// Every field of every item of a chapter, one item a line.
+std::string ItemDetails(const CEPKPackage& package, int chapter)
+{
+    const EPKChapterContent* content = package.ChapterContent(chapter);
+    if (content == nullptr)
+        return "(none)";
+    std::string out;
+    for (const auto& item : content->items) {
+        out += std::to_string(item->type) + " tag=" + std::to_string(item->tagId) +
+               " flags=" + std::to_string(item->flags) + " at=" + std::to_string(item->position) +
+               " para=" + std::to_string(item->paragraph) + (item->style != nullptr ? " styled" : "");
+        if (item->type == EPKItemType::kTextRun || item->type == EPKItemType::kPicture) {
+            const auto& data = static_cast<const EPKTextData&>(*item->data);
+            out += " text=\"" + StyleText::Narrow(data.text) + "\"";
+            if (data.picture)
+                out += " picture=" + StyleText::Narrow(data.picture->path);
+            if (data.link)
+                out += " link=" + StyleText::Narrow(data.link->target) + "#" + StyleText::Narrow(data.link->anchor);
+            out += " reserved=" + std::to_string(data.reserved);
+        } else if (item->data) {
+            out += " data";
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+// The items of a released chapter are used again for the chapters read
+// after it: a chapter reads the same whichever chapters went before, and no
+// text, picture or link of an earlier chapter stays on its items.
+TEST_F(ChapterTest, ReleasedItemsCarryNothingIntoTheNextChapter)
+{
+    const std::string linked =
+        Page("<p>a <a href=\"ch2.xhtml#x\">linked <img src=\"../images/cover.png\"/> text</a> b</p>"
+             "<table><tr><td>c</td></tr></table><br clear=\"all\"/><p>d</p>");
+    const std::string plain = Page("<p>one</p><p>two <em>three</em></p><ul><li>four</li></ul><p>five six</p>");
+    auto package = Parse(linked, {{"OEBPS/text/ch2.xhtml", plain}});
+    ASSERT_EQ(parsed, 0);
+    const std::string first = ItemDetails(*package, 1);
+    EXPECT_NE(first.find("link="), std::string::npos) << first;
+    EXPECT_NE(first.find("picture="), std::string::npos) << first;
+
+    // The plain chapter read on its own, in a book of its own, is what the
+    // plain chapter must read as after the linked one.
+    auto alone = Parse(plain);
+    ASSERT_EQ(parsed, 0);
+    const std::string expected = ItemDetails(*alone, 1);
+
+    package->ReleaseParsedChapter(1);
+    ASSERT_EQ(package->EnsureChapterParsed(2), 0);
+    EXPECT_EQ(ItemDetails(*package, 2), expected);
+    package->ReleaseParsedChapter(2);
+    ASSERT_EQ(package->EnsureChapterParsed(1), 0);
+    EXPECT_EQ(ItemDetails(*package, 1), first);
+}
+
 } // namespace
 
 // A center is a block whose text-align reaches its lines; a font styles its
