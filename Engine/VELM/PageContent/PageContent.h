@@ -24,6 +24,7 @@ class CXEKDrawParam;
 class CXEKGraphicUnit;
 class CXEKObjectStateTable;
 class CXEKPageObjectElement;
+class CXEKPageObjectIterator;
 class CXEKResourceContainer;
 class IDrawDevice;
 class IXEKCancel;
@@ -176,10 +177,23 @@ private:
     CXEKPageObject& Object() const { return *static_cast<CXEKPageObject*>(m_owner); }
 };
 
+class CXEKPageBlockElement;
+class CXEKLayerElement;
+class CXEKPageContentElement;
+
 class CXEKPageBlock final : public CXEKNode {
 public:
+    // Reflow flags and layouts as stored.
+    static constexpr int32_t kReflow = 0;
+    static constexpr int32_t kReflowAsBlock = 1;
+    static constexpr int32_t kNotReflow = 2;
+
     ~CXEKPageBlock() override;
     int GetTypeCode() const override { return 6; }
+    CXEKElement* GetElement() override;
+    CXEKPageBlockElement* EnsureElement();
+    // 0, 22 and 52 the block, 130 the companion; others null.
+    void* QueryInterface(int interfaceId);
 
     int32_t id = 0;
     CDoubleRect boundary;
@@ -189,18 +203,138 @@ public:
     std::vector<XEKCustomTag*>* customTag = nullptr;
     // Page objects and nested blocks, in document order.
     std::vector<CXEKNode*>* items = nullptr;
+    // The draw parameter the layer hands its objects; set when resolving.
+    int32_t drawParamId = 0;
+
+    int GetChildCount() const { return items != nullptr ? static_cast<int>(items->size()) : 0; }
+    CXEKNode* GetChild(int index) const;
+    // Null when absent or empty.
+    const wchar_t* GetAnchorName() const;
 
     // Draws the page objects and nested blocks in order, skipping objects
     // the state table hides and, when asked, animated ones.
     void Draw(IDrawDevice* device, const CFloatMatrix& matrix, CXEKDrawContext* context,
               const CXEKObjectStateTable* states, bool skipAnimated, IXEKCancel* cancel);
+    // Nested blocks take the block's draw parameter; every page object
+    // resolves its unit with it. 0.
+    int ResolveObjects(CXEKResourceContainer* container);
+
+    // The block (this one or one nested, depth first) whose own list holds
+    // the object; null for null or none.
+    CXEKPageBlock* FindParentBlock(const CXEKNode* object);
+    // The child after the object in this block's own list; null when last
+    // or absent.
+    CXEKNode* GetNextObject(const CXEKNode* object) const;
+    // This block when its anchor name is the name (out null); else the
+    // first match depth first: a nested block so named, or the block whose
+    // page object is so named (out the object). Null when none.
+    CXEKPageBlock* FindByAnchorName(const wchar_t* name, CXEKPageObject** out);
+    // The union of the boundaries of the page objects below; all 0 when
+    // none has one.
+    void GetBoundingBox(CDoubleRect& out);
+    // A point-sized boundary takes the rectangle; else the union, unless
+    // the rectangle is a point.
+    void UnionBoundary(const CDoubleRect& rect);
+    // This block, then every nested one depth first.
+    void CollectBlocks(std::vector<CXEKPageBlock*>& out);
+    void CollectBlockIDs(std::vector<int32_t>& out);
+    // What the block gives a reflow: nothing when NotReflow; itself once
+    // when ReflowAsBlock in mode 0; else its resolved page objects and
+    // those of its nested blocks, in order.
+    void CollectReflowItems(std::vector<CXEKNode*>& out, int mode);
+    // The page that holds the block through its layer and content; null
+    // anywhere else (a composite unit's content, a loose block).
+    CXEKNode* GetOwnerContent() const;
+    bool IsSamePage(const CXEKPageBlock* other) const;
+};
+
+// The companion of a page block: its edits, each marking the block changed,
+// and the writer of the PageBlock element.
+class CXEKPageBlockElement final : public CXEKElement {
+public:
+    static constexpr int kFile = EngineResult::LocationFile::kXEKPageBlock;
+    static constexpr int kInsertBlockFailed = EngineResult::Location(kFile, 119);
+    static constexpr int kInsertObjectFailed = EngineResult::Location(kFile, 135);
+    static constexpr int kMoveNoList = EngineResult::Location(kFile, 147);
+    static constexpr int kMoveOtherPage = EngineResult::Location(kFile, 158);
+    static constexpr int kMoveInsertFailed = EngineResult::Location(kFile, 164);
+    static constexpr int kWriteId = EngineResult::Location(kFile, 176);
+    static constexpr int kWriteBoundary = EngineResult::Location(kFile, 180);
+    static constexpr int kWriteFlag = EngineResult::Location(kFile, 190);
+    static constexpr int kWriteLayout = EngineResult::Location(kFile, 206);
+    static constexpr int kWriteAnchorName = EngineResult::Location(kFile, 221);
+    static constexpr int kWriteCustomTag = EngineResult::Location(kFile, 230);
+    static constexpr int kWriteObjectStart = EngineResult::Location(kFile, 237);
+    static constexpr int kWriteObject = EngineResult::Location(kFile, 238);
+    static constexpr int kWriteObjectEnd = EngineResult::Location(kFile, 239);
+    static constexpr int kWriteBlockStart = EngineResult::Location(kFile, 244);
+    static constexpr int kWriteBlock = EngineResult::Location(kFile, 245);
+    static constexpr int kWriteBlockEnd = EngineResult::Location(kFile, 246);
+    static constexpr int kAddObjectFailed = EngineResult::Location(kFile, 281);
+
+    using CXEKElement::CXEKElement;
+
+    // The block's ID and draw parameter are renumbered; the children join
+    // with it.
+    void SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy) override;
+    // 52 the block, 130 itself; others the block's.
+    void* QueryInterface(int interfaceId);
+
+    void SetBoundary(const CDoubleRect& rect);
+    void SetReflowFlag(int32_t value);
+    void SetLayout(int32_t value);
+    // Null or empty removes the name. No change mark.
+    void SetAnchorName(const wchar_t* name);
+    // A new empty block or page object at the index (clamped to the child
+    // count), the block's next unit ID; out the new child. 8 without memory.
+    int InsertBlock(int index, CXEKPageBlock** out);
+    int InsertPageObject(int index, CXEKPageObject** out);
+    int AppendBlock(CXEKPageBlock** out) { return InsertBlock(GetChildCount(), out); }
+    int AppendPageObject(CXEKPageObject** out) { return InsertPageObject(GetChildCount(), out); }
+    // Destroys the child at the index: 5 when there is none.
+    int DeleteChild(int index);
+    // The child at from goes to to (counted once it is out): 5 for equal
+    // or missing indices.
+    int MoveChild(int from, int to);
+    // Takes the child at sourceIndex out of the source block (any block of
+    // the same page, this one too) and puts it at index here. 5 for a null
+    // source or a missing child; blocks of two pages are refused.
+    int MoveChildFrom(int index, CXEKPageBlock* source, int sourceIndex);
+    // Appends the object and widens the boundary to it: 5 for null.
+    int AddObject(CXEKPageObject* object);
+    // In front of before when before is a page object of this block's own
+    // list, else at the end.
+    int InsertObject(CXEKPageObject* object, CXEKNode* before);
+    // Takes out the child at the index, destroyed when release is set.
+    int RemoveAt(int index, bool release);
+    // The page object with the ID, at any depth: 0 when taken out (and
+    // destroyed when release is set), 1 when none has it.
+    int RemoveObjectByID(int32_t id, bool release);
+    // Nested blocks are cleared and destroyed; page objects are only let go.
+    void ClearChildren();
+    // Boundaries become the boxes of their corners under the matrix; page
+    // objects move with them. 0.
+    int Transform(const CFloatMatrix& matrix);
+    int EnsureChildList();
+    // The attributes and children of the PageBlock element the caller has
+    // opened: 5 without a writer.
+    int Write(CXMLWriter* writer, int32_t profile, int32_t version);
+
+private:
+    CXEKPageBlock& Block() const { return *static_cast<CXEKPageBlock*>(m_owner); }
+    int GetChildCount() const { return Block().GetChildCount(); }
+    int InsertChild(int index, CXEKNode* child);
+    // Marks the block changed and drops its layer's index.
+    void Changed();
 };
 
 class CXEKLayer final : public CXEKNode {
 public:
     ~CXEKLayer() override;
     int GetTypeCode() const override { return 17; }
-    // 0 and 47 the layer; others null.
+    CXEKElement* GetElement() override;
+    CXEKLayerElement* EnsureElement();
+    // 0 and 47 the layer, 125 the companion; others null.
     void* QueryInterface(int interfaceId);
 
     // The blocks in order, unless the pass is cancelled first.
@@ -213,11 +347,17 @@ public:
     int GetType() const { return type.kind; }
     int GetBlockCount() const { return pageBlock != nullptr ? static_cast<int>(pageBlock->size()) : 0; }
     CXEKPageBlock* GetBlock(int index) const;
+    // The block with the ID, nested ones included; null when none.
+    CXEKPageBlock* FindBlockByID(int32_t id) const;
+    // The block whose own list holds the object; null when none.
+    CXEKPageBlock* FindParentBlockOf(const CXEKNode* object) const;
     // The ID object of the blocks with the ID, through an index by ID
     // built on first use; null when none.
     CXEKIdObject* FindObjectInIndex(int32_t id);
     // The first page object with the ID in block order.
     CXEKPageObject* FindObjectByID(int32_t id) const;
+    // The first page object whose anchor name is the name; null when none.
+    CXEKPageObject* FindObjectByName(const wchar_t* name) const;
     // Blocks call it whenever their objects change.
     void DropObjectIndex();
     // The page of the content holding the layer; null elsewhere.
@@ -233,13 +373,155 @@ private:
     std::vector<CXEKIdObject*>* m_objectIndex = nullptr;
 };
 
+// The companion of a layer: its edits of the block list, each marking the
+// layer changed and dropping its index, and the writer of the Layer element.
+class CXEKLayerElement final : public CXEKElement {
+public:
+    static constexpr int kFile = EngineResult::LocationFile::kXEKLayer;
+    static constexpr int kResolveFailed = EngineResult::Location(kFile, 59);
+    static constexpr int kTransformFailed = EngineResult::Location(kFile, 67);
+    static constexpr int kEnsureParentFailed = EngineResult::Location(kFile, 95);
+    static constexpr int kEnsureListFailed = EngineResult::Location(kFile, 98);
+    static constexpr int kWriteAnnotation = EngineResult::Location(kFile, 120);
+    static constexpr int kWriteForm = EngineResult::Location(kFile, 124);
+    static constexpr int kWriteForeground = EngineResult::Location(kFile, 127);
+    static constexpr int kWriteCustomType = EngineResult::Location(kFile, 131);
+    static constexpr int kWriteBackground = EngineResult::Location(kFile, 134);
+    static constexpr int kWriteDrawParam = EngineResult::Location(kFile, 142);
+    static constexpr int kWriteLayout = EngineResult::Location(kFile, 152);
+    static constexpr int kWriteCustomTag = EngineResult::Location(kFile, 165);
+    static constexpr int kWriteBlockStart = EngineResult::Location(kFile, 174);
+    static constexpr int kWriteBlock = EngineResult::Location(kFile, 175);
+    static constexpr int kWriteBlockEnd = EngineResult::Location(kFile, 176);
+    static constexpr int kMoveNoList = EngineResult::Location(kFile, 226);
+    static constexpr int kAddEnsureFailed = EngineResult::Location(kFile, 251);
+
+    using CXEKElement::CXEKElement;
+
+    // The draw parameter is renumbered; the blocks join with the layer.
+    void SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy) override;
+    // 125 itself, 47 the layer; others the layer's.
+    void* QueryInterface(int interfaceId);
+
+    void SetType(int32_t value);
+    // A new empty block at the index (clamped), the next unit ID. 8 without
+    // memory.
+    int InsertBlock(int index, CXEKPageBlock** out);
+    int AppendBlock(CXEKPageBlock** out) { return InsertBlock(Layer().GetBlockCount(), out); }
+    int DeleteBlock(int index);
+    int MoveBlock(int from, int to);
+    // A layer without a block gets its first one (with an empty child list).
+    int EnsureBlock();
+    // The object goes in front of before in the block that holds before;
+    // else to the end of the last block, made when the layer has none.
+    int AddObject(CXEKPageObject* object, CXEKNode* before);
+    // Takes the page object with the ID out of every block.
+    int RemoveObject(int32_t id, bool release);
+    void ClearBlocks();
+    int Transform(const CFloatMatrix& matrix);
+    // The attributes and blocks of the Layer element the caller has opened.
+    int Write(CXMLWriter* writer, int32_t profile, int32_t version);
+
+private:
+    CXEKLayer& Layer() const { return *static_cast<CXEKLayer*>(m_owner); }
+    void Changed();
+};
+
 class CXEKPageContent : public CXEKNode {
 public:
     ~CXEKPageContent() override;
     int GetTypeCode() const override { return 10; }
+    CXEKElement* GetElement() override;
+    CXEKPageContentElement* EnsureElement();
+    // 0 and 29 the content, 109 the companion; others null.
+    void* QueryInterface(int interfaceId);
     // End hook of the content: nothing to complete.
     int FinishLoad() { return 0; }
 
+    int GetLayerCount() const { return layer != nullptr ? static_cast<int>(layer->size()) : 0; }
+    CXEKLayer* GetLayer(int index) const;
+    CXEKLayer* FindLayerOfType(int type) const;
+
+    // Draws the layers in order with one drawing context; without a device
+    // only the objects' boundaries are made. A cancel object that answers at
+    // once leaves the content unprepared.
+    void Draw(IDrawDevice* device, const CFloatMatrix& matrix, const CXEKObjectStateTable* states, bool skipAnimated,
+              IXEKCancel* cancel);
+    bool IsPrepared() const { return m_prepared; }
+    // Prepares the content when it is not, then an iterator over its
+    // layers (kind 0: every object). The caller owns it.
+    CXEKPageObjectIterator* CreateIterator(int kind);
+    CXEKPageObjectIterator* CreateIteratorAll() { return CreateIterator(0); }
+    // Every layer resolves its objects (the layer's draw parameter handed to
+    // its blocks). 0.
+    int ForEachLayer(CXEKResourceContainer* container);
+    // The first block with the ID, its layer in layerOut.
+    CXEKPageBlock* FindLayerEntry(int32_t blockId, CXEKLayer** layerOut) const;
+    CXEKNode* GetNextObject(const CXEKNode* object) const;
+    CXEKPageObject* ForEachLayerFind(const wchar_t* name) const;
+    // The Layer elements, one per layer; the caller writes Content.
+    int WriteLayers(CXMLWriter* writer, int32_t profile, int32_t version);
+    // Moves every layer of other into this content (to the front, in
+    // reverse order, when front is set); other is left without layers.
+    int TakeLayersFrom(CXEKPageContent* other, CXEKDocContext* context, const XEKPartCopyInfo* copy, bool front);
+
     std::vector<XEKCustomTag*>* customTag = nullptr;
     std::vector<CXEKLayer*>* layer = nullptr;
+
+private:
+    friend class CXEKPageContentElement;
+    bool m_prepared = false;
+};
+
+// The companion of a page content: its edits of the layer list, each
+// marking the content changed.
+class CXEKPageContentElement final : public CXEKElement {
+public:
+    static constexpr int kFile = EngineResult::LocationFile::kXEKPageContent;
+    static constexpr int kResolveFailed = EngineResult::Location(kFile, 96);
+    static constexpr int kWriteLayerStart = EngineResult::Location(kFile, 118);
+    static constexpr int kWriteLayer = EngineResult::Location(kFile, 119);
+    static constexpr int kWriteLayerEnd = EngineResult::Location(kFile, 120);
+    static constexpr int kEnsureParentFailed = EngineResult::Location(kFile, 140);
+    static constexpr int kEnsureBlockFailed = EngineResult::Location(kFile, 142);
+    static constexpr int kInsertEnsureFailed = EngineResult::Location(kFile, 160);
+    static constexpr int kMoveNoList = EngineResult::Location(kFile, 191);
+    static constexpr int kApplyTypeEnsureFailed = EngineResult::Location(kFile, 206);
+    static constexpr int kApplyTypeAddFailed = EngineResult::Location(kFile, 215);
+    static constexpr int kApplyTypeAppendFailed = EngineResult::Location(kFile, 227);
+    static constexpr int kApplyTypeBlockFailed = EngineResult::Location(kFile, 232);
+    static constexpr int kApplyTypeNewAddFailed = EngineResult::Location(kFile, 233);
+    static constexpr int kApplyAtEnsureFailed = EngineResult::Location(kFile, 247);
+    static constexpr int kApplyAtAppendFailed = EngineResult::Location(kFile, 267);
+    static constexpr int kApplyAtBlockFailed = EngineResult::Location(kFile, 271);
+    static constexpr int kApplyAtAddFailed = EngineResult::Location(kFile, 272);
+
+    using CXEKElement::CXEKElement;
+
+    // The layers join first.
+    void SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy) override;
+    // 109 itself, 29 the content; others the content's.
+    void* QueryInterface(int interfaceId);
+
+    // A content without a layer list gets one body layer with one block.
+    int EnsureLayer();
+    // A new body layer without blocks at the index (clamped).
+    int InsertLayer(int index, CXEKLayer** out);
+    int AppendLayer(CXEKLayer** out) { return InsertLayer(Content().GetLayerCount(), out); }
+    int RemoveLayer(int index);
+    int MoveLayer(int from, int to);
+    // The object goes to the first layer of the type (made at the end when
+    // none is), in front of before or at the end of its last block.
+    int ApplyToLayerOfType(int type, CXEKPageObject* object, CXEKNode* before);
+    // The object goes into the block with the ID of the layer at the index;
+    // past the last layer, into a new layer.
+    int ApplyToLayerAt(int index, int32_t blockId, CXEKPageObject* object, CXEKNode* before);
+    // Every block and page object moves by the matrix.
+    int ForEachLayerDo(const CFloatMatrix& matrix);
+    // Takes the page object with the ID out of every block holding it.
+    int ForEachLayerDo2(int32_t id, bool release);
+
+private:
+    CXEKPageContent& Content() const { return *static_cast<CXEKPageContent*>(m_owner); }
+    int NewLayer(CXEKLayer** out);
 };
