@@ -35,7 +35,7 @@ public:
     int FinishLoad(CXEKResourceCluster* collection);
     // Finds the base (Relative) and the colour space in the container's
     // chain and turns the colour references into colours against the set's
-    // own colour space: 5 without a container. A base whose chain leads
+    // own colour space: 1 without a container. A base whose chain leads
     // back to this set is refused (logged with 1131): the set keeps no base.
     int Resolve(const CXEKResourceContainer* container);
 

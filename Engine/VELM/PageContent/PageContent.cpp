@@ -14,6 +14,9 @@
 #include "Engine/VELM/PageContent/DrawContext.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
 #include "Engine/VELM/PageContent/IXEKCancel.h"
+#include "Engine/VELM/PageContent/LayerElement.h"
+#include "Engine/VELM/PageContent/PageBlockElement.h"
+#include "Engine/VELM/PageContent/PageContentElement.h"
 #include "Engine/VELM/PageContent/PageItems.h"
 #include "Engine/VELM/PageContent/PageObjectIterator.h"
 #include "Engine/VELM/XML/XMLWriter.h"
@@ -34,13 +37,6 @@ bool NearlyEqual(const CFloatMatrix& a, const CFloatMatrix& b)
            std::fabs(a.c - b.c) <= kTolerance && std::fabs(a.d - b.d) <= kTolerance &&
            std::fabs(a.e - b.e) <= kTolerance && std::fabs(a.f - b.f) <= kTolerance;
 }
-
-// One level of a block walk: the items of a block and the draw parameter
-// its objects inherit.
-struct XEKBlockLevel {
-    const std::vector<CXEKNode*>* items;
-    size_t pos;
-};
 
 } // namespace
 
@@ -227,32 +223,19 @@ CXEKPageBlock::~CXEKPageBlock()
 void CXEKPageBlock::Draw(IDrawDevice* device, const CFloatMatrix& matrix, CXEKDrawContext* context,
                          const CXEKObjectStateTable* states, bool skipAnimated, IXEKCancel* cancel)
 {
-    // An explicit stack: a hostile part may nest blocks deeper than the
-    // call stack would take.
-    std::vector<XEKBlockLevel> stack;
-    if (items != nullptr)
-        stack.push_back({items, 0});
-    while (!stack.empty()) {
-        XEKBlockLevel& level = stack.back();
-        if (level.pos >= level.items->size()) {
-            stack.pop_back();
-            continue;
-        }
-        CXEKNode* item = (*level.items)[level.pos++];
+    XEKWalkBlock(this, [&](CXEKNode* item, CXEKPageBlock*) {
         if (cancel != nullptr && cancel->IsCancelled())
-            return;
+            return XEKWalk::kStop;
         auto* object = AsPageObject(item);
-        if (object == nullptr) {
-            if (auto* block = AsPageBlock(item); block != nullptr && block->items != nullptr && !block->items->empty())
-                stack.push_back({block->items, 0});
-            continue;
-        }
+        if (object == nullptr)
+            return XEKWalk::kContinue;
         if (states != nullptr && states->Lookup(reinterpret_cast<uintptr_t>(object), device))
-            continue;
+            return XEKWalk::kContinue;
         if (skipAnimated && object->animated)
-            continue;
+            return XEKWalk::kContinue;
         object->Draw(device, matrix, context, cancel);
-    }
+        return XEKWalk::kContinue;
+    });
 }
 
 CXEKLayer::~CXEKLayer()
@@ -287,22 +270,12 @@ void ForEachBlockItem(const std::vector<CXEKPageBlock*>* blocks, Visit visit)
 {
     if (blocks == nullptr)
         return;
-    std::vector<XEKBlockLevel> stack;
-    for (const CXEKPageBlock* top : *blocks) {
-        visit(static_cast<CXEKNode*>(const_cast<CXEKPageBlock*>(top)));
-        if (top->items != nullptr)
-            stack.push_back({top->items, 0});
-        while (!stack.empty()) {
-            XEKBlockLevel& level = stack.back();
-            if (level.pos >= level.items->size()) {
-                stack.pop_back();
-                continue;
-            }
-            CXEKNode* item = (*level.items)[level.pos++];
+    for (CXEKPageBlock* top : *blocks) {
+        visit(static_cast<CXEKNode*>(top));
+        XEKWalkBlock(top, [&visit](CXEKNode* item, CXEKPageBlock*) {
             visit(item);
-            if (auto* block = AsPageBlock(item); block != nullptr && block->items != nullptr)
-                stack.push_back({block->items, 0});
-        }
+            return XEKWalk::kContinue;
+        });
     }
 }
 

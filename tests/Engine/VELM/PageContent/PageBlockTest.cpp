@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "Engine/VELM/Document/Page.h"
+#include "Engine/VELM/PageContent/LayerElement.h"
+#include "Engine/VELM/PageContent/PageBlockElement.h"
+#include "Engine/VELM/PageContent/PageContentElement.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/PageContent/PatternUnit.h"
 #include "support/VelmPageScene.h"

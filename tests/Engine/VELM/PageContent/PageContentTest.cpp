@@ -6,6 +6,8 @@
 
 #include "Engine/VELM/PageContent/DrawParam.h"
 #include "Engine/VELM/PageContent/IXEKCancel.h"
+#include "Engine/VELM/PageContent/LayerElement.h"
+#include "Engine/VELM/PageContent/PageContentElement.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/PageContent/PageObjectIterator.h"
 #include "support/CallLogDevice.h"
