@@ -97,6 +97,11 @@ constexpr int kXEKGraphicUnit = 2120;      // the graphic unit base and its comp
 constexpr int kXEKPageObject = 2121;       // page objects, their companion and drawing
 constexpr int kXEKResourceSet = 2122;      // resource sets and their companion
 constexpr int kXEKResourcePartWrite = 2124; // adding resources to Res parts and writing them
+constexpr int kXEKPageBlock = 2140;        // page blocks: editing and writing
+constexpr int kXEKLayer = 2141;            // layers: resolving, editing and writing
+constexpr int kXEKPageContent = 2142;      // page content: resolving, editing and writing its layers
+constexpr int kXEKColorSpace = 2143;       // colour spaces: writing
+constexpr int kXEKDrawParam = 2144;        // draw parameters: writing
 constexpr int kEpubPackage = 5101;         // the EPUB package object
 constexpr int kEpubStyleSheets = 5102;     // the EPUB chapter reader and style sheet parser
 constexpr int kEpubPackageFiles = 5103;    // the readers of container.xml, encryption.xml, the OPF and the NCX
@@ -115,7 +120,8 @@ constexpr int kAll[] = {
     kXEKFontSubset, kXEKFontFile, kXEKFontFileCodes, kXEKFont, kXEKFontElement, kXEKFontCache, kXEKWidthTable,
     kXEKVELMFile, kXEKDocInfo, kXEKDocInfoWrite, kXEKLocalSecurity, kXEKPackageRootWrite,
     kXEKCustomObject, kXEKGraphicUnit, kXEKPageObject, kXEKResourceSet, kXEKResourcePartWrite,
-    kXEKActions, kXEKDoc, kXEKDocWrite, kXEKOutline, kXEKPageMap, kXEKPageSections};
+    kXEKActions, kXEKDoc, kXEKDocWrite, kXEKOutline, kXEKPageMap, kXEKPageSections,
+    kXEKPageBlock, kXEKLayer, kXEKPageContent, kXEKColorSpace, kXEKDrawParam};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;

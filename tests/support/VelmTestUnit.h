@@ -3,7 +3,9 @@
 // records the matrices it was drawn under and can refuse hit tests.
 #pragma once
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Engine/Render/Device/DrawBrush.h"
@@ -69,4 +71,59 @@ private:
     uint32_t m_color;
     int m_kind;
     bool m_hasBox = true;
+};
+
+// A polyline unit for the tests of draw parameters until the real path
+// units draw: its points under the matrix, filled and stroked with the draw
+// parameter's effective settings as a path unit applies them.
+class CTestLineUnit final : public CXEKGraphicUnit {
+public:
+    CTestLineUnit(int32_t unitId, std::vector<CDoubleVector> points, bool fill, bool stroke, bool closed = false)
+        : m_points(std::move(points)), m_fill(fill), m_stroke(stroke), m_closed(closed)
+    {
+        id = unitId;
+    }
+    int GetResourceKind() const override { return kXEKKindPath; }
+    CXEKElement* GetElement() override { return EnsureCompanion<CXEKGraphicUnitElement>(); }
+
+    bool ComputeBounds(const CXEKDrawParam*, double* out) override
+    {
+        if (m_points.empty())
+            return false;
+        out[0] = out[2] = m_points[0].x;
+        out[1] = out[3] = m_points[0].y;
+        for (const CDoubleVector& p : m_points) {
+            out[0] = std::min(out[0], p.x);
+            out[1] = std::min(out[1], p.y);
+            out[2] = std::max(out[2], p.x);
+            out[3] = std::max(out[3], p.y);
+        }
+        return true;
+    }
+    void Draw(IDrawDevice* device, const CFloatMatrix& matrix, const CXEKDrawParam* drawParam) override
+    {
+        if (device == nullptr || m_points.empty())
+            return;
+        std::unique_ptr<CDrawPath> path(device->CreatePath(nullptr));
+        for (size_t i = 0; i < m_points.size(); ++i) {
+            const double x = matrix.a * m_points[i].x + matrix.c * m_points[i].y + matrix.e;
+            const double y = matrix.b * m_points[i].x + matrix.d * m_points[i].y + matrix.f;
+            if (i == 0)
+                path->MoveTo(x, y);
+            else
+                path->LineTo(x, y);
+        }
+        if (m_closed)
+            path->Close();
+        XEKApplyDrawParam(drawParam, device, alpha, matrix);
+        const bool fill = m_fill && (drawParam == nullptr || drawParam->GetFillColor() != nullptr);
+        const bool stroke = m_stroke && (drawParam == nullptr || drawParam->GetStrokeColor() != nullptr);
+        device->DrawPath(path.get(), fill, stroke);
+    }
+
+private:
+    std::vector<CDoubleVector> m_points;
+    bool m_fill;
+    bool m_stroke;
+    bool m_closed;
 };

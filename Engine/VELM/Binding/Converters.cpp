@@ -62,6 +62,14 @@ int32_t XEKMatchEnumWord(const wchar_t* text, const XEKEnumWord* words, size_t c
     return fallback;
 }
 
+const wchar_t* XEKEnumWordOf(int32_t value, const XEKEnumWord* words, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (words[i].value == value)
+            return words[i].word;
+    return nullptr;
+}
+
 int CXEKTextConverter::ConvertTo(CWideString* destination, const CXEKBindValue& value) const
 {
     if (!IsText(value))
@@ -278,18 +286,40 @@ int ConvertAngle(int32_t* destination, const CXEKBindValue& value)
     return EngineResult::kOk;
 }
 
-// Joins and caps are written 1 for round and 2 for the other shape; the
-// drawing side numbers them the other way round.
+// Joins and caps are written 1 for round and 2 for the other shape (bevel,
+// square); the drawing side numbers them the other way round.
+struct XEKLineCode {
+    int32_t file;
+    int32_t model;
+};
+constexpr XEKLineCode kLineCodes[] = {{0, 0}, {1, 2}, {2, 1}};
+
 int ConvertLineCode(int32_t* destination, const CXEKBindValue& value)
 {
     int32_t code = 0;
     if (!ReadInteger(value, &code))
         return kBadKind;
-    *destination = code == 1 ? 2 : code == 2 ? 1 : 0;
+    *destination = XEKLineCodeFromFile(code);
     return EngineResult::kOk;
 }
 
 } // namespace
+
+int32_t XEKLineCodeFromFile(int32_t fileCode)
+{
+    for (const XEKLineCode& code : kLineCodes)
+        if (code.file == fileCode)
+            return code.model;
+    return 0;
+}
+
+int32_t XEKLineCodeToFile(int32_t modelCode)
+{
+    for (const XEKLineCode& code : kLineCodes)
+        if (code.model == modelCode)
+            return code.file;
+    return 0;
+}
 
 int CXEKReadDirectionConverter::ConvertTo(int32_t* destination, const CXEKBindValue& value) const
 {
@@ -340,12 +370,10 @@ int CXEKVersionConverter::ConvertTo(int32_t* destination, const CXEKBindValue& v
 
 int CXEKLayerTypeConverter::ConvertTo(XEKLayerType* destination, const CXEKBindValue& value) const
 {
-    static constexpr XEKEnumWord kWords[] = {
-        {L"Body", 4}, {L"Annotation", 0}, {L"Form", 1}, {L"Foreground", 2}, {L"Background", 5}};
     constexpr int32_t kOther = 3;
     if (!IsText(value))
         return kBadKind;
-    destination->kind = XEKMatchEnumWord(value.text, kWords, std::size(kWords), kOther);
+    destination->kind = XEKMatchEnumWord(value.text, XEKWords::kLayerType, std::size(XEKWords::kLayerType), kOther);
     destination->name.Clear();
     if (destination->kind == kOther && value.text != nullptr)
         destination->name = value.text;

@@ -90,6 +90,19 @@ struct XEKEnumWord {
 // The value of the first word that equals the text ignoring case, else the
 // default (also for a null text).
 int32_t XEKMatchEnumWord(const wchar_t* text, const XEKEnumWord* words, size_t count, int32_t fallback);
+// The word a writer puts for the value: the first one standing for it, else
+// null.
+const wchar_t* XEKEnumWordOf(int32_t value, const XEKEnumWord* words, size_t count);
+template <size_t N>
+const wchar_t* XEKEnumWordOf(int32_t value, const XEKEnumWord (&words)[N])
+{
+    return XEKEnumWordOf(value, words, N);
+}
+
+// Joins and caps: the number a file writes and the number the model and the
+// pen use, each way through one table; a number outside it is 0 either way.
+int32_t XEKLineCodeFromFile(int32_t fileCode);
+int32_t XEKLineCodeToFile(int32_t modelCode);
 
 // An enumeration converter over a table of words. Only text is taken.
 template <const auto& Words, int32_t Default>
@@ -122,6 +135,9 @@ inline constexpr XEKEnumWord kVAlign[] = {{L"Top", 0}, {L"Middle", 1}, {L"Bottom
 inline constexpr XEKEnumWord kLayout[] = {
     {L"CanvasLayout", 0}, {L"HorizonLayout", 1}, {L"VerticalLayout", 2}, {L"WrapLayout", 3}};
 inline constexpr XEKEnumWord kReflowFlag[] = {{L"Reflow", 0}, {L"ReflowAsBlock", 1}, {L"NotReflow", 2}};
+// Any other word is a layer type of its own name (3).
+inline constexpr XEKEnumWord kLayerType[] = {
+    {L"Body", 4}, {L"Annotation", 0}, {L"Form", 1}, {L"Foreground", 2}, {L"Background", 5}};
 inline constexpr XEKEnumWord kPhysicalModel[] = {{L"VPK", 1}};
 inline constexpr XEKEnumWord kProfile[] = {{L"VELM_Full", 16}, {L"VELM_A", 1},   {L"VELM_M", 8}, {L"VELM_P", 2},
                                            {L"VELM_I", 4},     {L"VELM_A-1", 1}, {L"OFD", 1}};

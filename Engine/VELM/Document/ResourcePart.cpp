@@ -9,6 +9,7 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 #include "Engine/VELM/Diag/IXEKDiagLog.h"
+#include "Engine/VELM/PageContent/DrawParam.h"
 #include "Engine/VELM/PageContent/Font.h"
 #include "Engine/VELM/PageContent/Function.h"
 #include "Engine/VELM/PageContent/MediaUnit.h"
@@ -49,6 +50,7 @@ int CXEKResourcePart::Load()
     CXEKDocContext* context = GetContext();
     const int result = XEKLoadPart(context, m_partName.GetString(), &CXEKSchemaSet::GetResSchema, this,
                                    {kLoadNoContext, kLoadNoSchema, kLoadParseFailed});
+    XEKResolveDrawParams(*this);
     if (result == EngineResult::kOk) {
         GetPartFolder();
         return result;

@@ -14,12 +14,20 @@
 #include "Engine/VELM/PageContent/DrawContext.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
 #include "Engine/VELM/PageContent/IXEKCancel.h"
+#include "Engine/VELM/PageContent/LayerElement.h"
+#include "Engine/VELM/PageContent/PageBlockElement.h"
+#include "Engine/VELM/PageContent/PageContentElement.h"
+#include "Engine/VELM/PageContent/PageItems.h"
+#include "Engine/VELM/PageContent/PageObjectIterator.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 namespace {
 
 constexpr double kTolerance = 0.0001;
 constexpr int kContentType = 10;
+constexpr int kContentInterfaceId = 29;
+constexpr int kContentEditorInterfaceId = 109;
+constexpr int kBodyLayer = 4;
 constexpr int kFile = EngineResult::LocationFile::kXEKPageObject;
 constexpr int kClipWriteArea = EngineResult::Location(kFile, 40);
 
@@ -28,33 +36,6 @@ bool NearlyEqual(const CFloatMatrix& a, const CFloatMatrix& b)
     return std::fabs(a.a - b.a) <= kTolerance && std::fabs(a.b - b.b) <= kTolerance &&
            std::fabs(a.c - b.c) <= kTolerance && std::fabs(a.d - b.d) <= kTolerance &&
            std::fabs(a.e - b.e) <= kTolerance && std::fabs(a.f - b.f) <= kTolerance;
-}
-
-// One level of a block walk: the items of a block and the draw parameter
-// its objects inherit.
-struct XEKBlockLevel {
-    const std::vector<CXEKNode*>* items;
-    size_t pos;
-};
-
-// Both classes are final, so the exact type answers what a cast down the
-// hierarchy would, without the cast's walk on every item of a page.
-CXEKPageObject* AsPageObject(CXEKNode* item)
-{
-    return item != nullptr && typeid(*item) == typeid(CXEKPageObject) ? static_cast<CXEKPageObject*>(item) : nullptr;
-}
-
-CXEKPageBlock* AsPageBlock(CXEKNode* item)
-{
-    if (item == nullptr)
-        return nullptr;
-    // Most items are page objects. Telling two different types apart
-    // compares their names, while a match compares addresses: matching the
-    // common type first keeps the usual answer cheap.
-    const std::type_info& type = typeid(*item);
-    if (type == typeid(CXEKPageObject))
-        return nullptr;
-    return type == typeid(CXEKPageBlock) ? static_cast<CXEKPageBlock*>(item) : nullptr;
 }
 
 } // namespace
@@ -242,32 +223,19 @@ CXEKPageBlock::~CXEKPageBlock()
 void CXEKPageBlock::Draw(IDrawDevice* device, const CFloatMatrix& matrix, CXEKDrawContext* context,
                          const CXEKObjectStateTable* states, bool skipAnimated, IXEKCancel* cancel)
 {
-    // An explicit stack: a hostile part may nest blocks deeper than the
-    // call stack would take.
-    std::vector<XEKBlockLevel> stack;
-    if (items != nullptr)
-        stack.push_back({items, 0});
-    while (!stack.empty()) {
-        XEKBlockLevel& level = stack.back();
-        if (level.pos >= level.items->size()) {
-            stack.pop_back();
-            continue;
-        }
-        CXEKNode* item = (*level.items)[level.pos++];
+    XEKWalkBlock(this, [&](CXEKNode* item, CXEKPageBlock*) {
         if (cancel != nullptr && cancel->IsCancelled())
-            return;
+            return XEKWalk::kStop;
         auto* object = AsPageObject(item);
-        if (object == nullptr) {
-            if (auto* block = AsPageBlock(item); block != nullptr && block->items != nullptr && !block->items->empty())
-                stack.push_back({block->items, 0});
-            continue;
-        }
+        if (object == nullptr)
+            return XEKWalk::kContinue;
         if (states != nullptr && states->Lookup(reinterpret_cast<uintptr_t>(object), device))
-            continue;
+            return XEKWalk::kContinue;
         if (skipAnimated && object->animated)
-            continue;
+            return XEKWalk::kContinue;
         object->Draw(device, matrix, context, cancel);
-    }
+        return XEKWalk::kContinue;
+    });
 }
 
 CXEKLayer::~CXEKLayer()
@@ -279,6 +247,8 @@ CXEKLayer::~CXEKLayer()
 
 void* CXEKLayer::QueryInterface(int interfaceId)
 {
+    if (interfaceId == 125)
+        return EnsureElement();
     return interfaceId == 0 || interfaceId == 47 ? this : nullptr;
 }
 
@@ -300,22 +270,12 @@ void ForEachBlockItem(const std::vector<CXEKPageBlock*>* blocks, Visit visit)
 {
     if (blocks == nullptr)
         return;
-    std::vector<XEKBlockLevel> stack;
-    for (const CXEKPageBlock* top : *blocks) {
-        visit(static_cast<CXEKNode*>(const_cast<CXEKPageBlock*>(top)));
-        if (top->items != nullptr)
-            stack.push_back({top->items, 0});
-        while (!stack.empty()) {
-            XEKBlockLevel& level = stack.back();
-            if (level.pos >= level.items->size()) {
-                stack.pop_back();
-                continue;
-            }
-            CXEKNode* item = (*level.items)[level.pos++];
+    for (CXEKPageBlock* top : *blocks) {
+        visit(static_cast<CXEKNode*>(top));
+        XEKWalkBlock(top, [&visit](CXEKNode* item, CXEKPageBlock*) {
             visit(item);
-            if (auto* block = AsPageBlock(item); block != nullptr && block->items != nullptr)
-                stack.push_back({block->items, 0});
-        }
+            return XEKWalk::kContinue;
+        });
     }
 }
 
@@ -323,10 +283,12 @@ void ForEachBlockItem(const std::vector<CXEKPageBlock*>* blocks, Visit visit)
 
 void CXEKLayer::ResolveObjects(CXEKResourceContainer* container)
 {
-    ForEachBlockItem(pageBlock, [this, container](CXEKNode* item) {
-        if (auto* object = AsPageObject(item))
-            object->ResolveBaseRef(container, drawParamId);
-    });
+    if (pageBlock == nullptr)
+        return;
+    for (CXEKPageBlock* block : *pageBlock) {
+        block->drawParamId = drawParamId;
+        block->ResolveObjects(container);
+    }
 }
 
 CXEKPageBlock* CXEKLayer::GetBlock(int index) const
@@ -386,4 +348,340 @@ CXEKPageContent::~CXEKPageContent()
 {
     XEKDeleteOwnedList(customTag);
     XEKDeleteOwnedList(layer);
+}
+
+CXEKElement* CXEKPageContent::GetElement() { return EnsureElement(); }
+
+CXEKPageContentElement* CXEKPageContent::EnsureElement() { return EnsureCompanion<CXEKPageContentElement>(); }
+
+void* CXEKPageContent::QueryInterface(int interfaceId)
+{
+    if (interfaceId == 0 || interfaceId == kContentInterfaceId)
+        return this;
+    if (interfaceId == kContentEditorInterfaceId)
+        return EnsureElement();
+    return nullptr;
+}
+
+CXEKLayer* CXEKPageContent::GetLayer(int index) const
+{
+    return index >= 0 && index < GetLayerCount() ? (*layer)[static_cast<size_t>(index)] : nullptr;
+}
+
+CXEKLayer* CXEKPageContent::FindLayerOfType(int type) const
+{
+    if (layer != nullptr)
+        for (CXEKLayer* item : *layer)
+            if (item->GetType() == type)
+                return item;
+    return nullptr;
+}
+
+void CXEKPageContent::Draw(IDrawDevice* device, const CFloatMatrix& matrix, const CXEKObjectStateTable* states,
+                           bool skipAnimated, IXEKCancel* cancel)
+{
+    if (cancel != nullptr && cancel->IsCancelled())
+        return;
+    if (layer != nullptr && !layer->empty()) {
+        // One context for the pass: page objects with equal clips share the
+        // device state it saves, and its release restores the device.
+        CXEKDrawContext context(device, matrix);
+        for (CXEKLayer* item : *layer)
+            item->Draw(device, matrix, &context, states, skipAnimated, cancel);
+        context.Release();
+    }
+    m_prepared = true;
+}
+
+CXEKPageObjectIterator* CXEKPageContent::CreateIterator(int kind)
+{
+    if (!m_prepared)
+        Draw(nullptr, CFloatMatrix(), nullptr, false, nullptr);
+    auto* iterator = new (std::nothrow) CXEKPageObjectIterator();
+    if (iterator != nullptr)
+        iterator->Init(layer, kind);
+    return iterator;
+}
+
+int CXEKPageContent::ForEachLayer(CXEKResourceContainer* container)
+{
+    if (layer != nullptr)
+        for (CXEKLayer* item : *layer)
+            item->ResolveObjects(container);
+    return EngineResult::kOk;
+}
+
+CXEKPageBlock* CXEKPageContent::FindLayerEntry(int32_t blockId, CXEKLayer** layerOut) const
+{
+    if (layer != nullptr)
+        for (CXEKLayer* item : *layer)
+            if (CXEKPageBlock* block = item->FindBlockByID(blockId)) {
+                if (layerOut != nullptr)
+                    *layerOut = item;
+                return block;
+            }
+    return nullptr;
+}
+
+CXEKNode* CXEKPageContent::GetNextObject(const CXEKNode* object) const
+{
+    if (layer != nullptr)
+        for (CXEKLayer* item : *layer)
+            if (CXEKPageBlock* block = item->FindParentBlockOf(object))
+                return block->GetNextObject(object);
+    return nullptr;
+}
+
+CXEKPageObject* CXEKPageContent::ForEachLayerFind(const wchar_t* name) const
+{
+    if (layer != nullptr)
+        for (CXEKLayer* item : *layer)
+            if (CXEKPageObject* found = item->FindObjectByName(name))
+                return found;
+    return nullptr;
+}
+
+int CXEKPageContent::WriteLayers(CXMLWriter* writer, int32_t profile, int32_t version)
+{
+    if (writer == nullptr)
+        return EngineResult::kInvalidArgument;
+    if (layer == nullptr)
+        return EngineResult::kOk;
+    for (CXEKLayer* item : *layer) {
+        CXEKLayerElement* element = item->EnsureElement();
+        if (element == nullptr)
+            return EngineResult::kOutOfMemory;
+        if (writer->StartElement(L"Layer") != EngineResult::kOk)
+            return CXEKPageContentElement::kWriteLayerStart;
+        if (const int result = element->Write(writer, profile, version); result != EngineResult::kOk)
+            return EngineResult::Propagate(result, CXEKPageContentElement::kWriteLayer);
+        if (writer->EndElement(L"Layer") != EngineResult::kOk)
+            return CXEKPageContentElement::kWriteLayerEnd;
+    }
+    return EngineResult::kOk;
+}
+
+int CXEKPageContent::TakeLayersFrom(CXEKPageContent* other, CXEKDocContext* context, const XEKPartCopyInfo* copy,
+                                    bool front)
+{
+    if (other == nullptr || other == this || other->layer == nullptr)
+        return EngineResult::kOk;
+    if (layer == nullptr)
+        layer = new (std::nothrow) std::vector<CXEKLayer*>();
+    if (layer == nullptr)
+        return EngineResult::kOutOfMemory;
+    try {
+        layer->reserve(layer->size() + other->layer->size());
+    } catch (const std::bad_alloc&) {
+        return EngineResult::kOutOfMemory;
+    }
+    for (CXEKLayer* item : *other->layer) {
+        item->SetParent(this);
+        if (front)
+            layer->insert(layer->begin(), item);
+        else
+            layer->push_back(item);
+    }
+    // The layers have one owner: left listed in the source, both contents
+    // would draw and write them and the source would destroy them under us.
+    delete other->layer;
+    other->layer = nullptr;
+    if (CXEKPageContentElement* element = EnsureElement()) {
+        if (context != nullptr)
+            element->SetContext(context, copy);
+        else
+            element->SetModified();
+    }
+    if (CXEKPageContentElement* source = other->EnsureElement())
+        source->SetModified();
+    return EngineResult::kOk;
+}
+
+void CXEKPageContentElement::SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy)
+{
+    const CXEKPageContent& content = Content();
+    if (content.layer != nullptr)
+        for (CXEKLayer* item : *content.layer)
+            if (CXEKLayerElement* element = item->EnsureElement())
+                element->SetContext(context, copy);
+    CXEKElement::SetContext(context, copy);
+}
+
+void* CXEKPageContentElement::QueryInterface(int interfaceId)
+{
+    if (interfaceId == kContentEditorInterfaceId)
+        return this;
+    return Content().QueryInterface(interfaceId);
+}
+
+int CXEKPageContentElement::NewLayer(CXEKLayer** out)
+{
+    auto* made = new (std::nothrow) CXEKLayer();
+    if (made == nullptr)
+        return EngineResult::kOutOfMemory;
+    made->SetParent(m_owner);
+    *out = made;
+    return EngineResult::kOk;
+}
+
+int CXEKPageContentElement::EnsureLayer()
+{
+    CXEKPageContent& content = Content();
+    if (content.layer != nullptr)
+        return EngineResult::kOk;
+    content.layer = new (std::nothrow) std::vector<CXEKLayer*>();
+    if (content.layer == nullptr)
+        return EngineResult::kOutOfMemory;
+    CXEKLayer* made = nullptr;
+    if (const int result = NewLayer(&made); result != EngineResult::kOk)
+        return result;
+    std::unique_ptr<CXEKLayer> owned(made);
+    CXEKLayerElement* element = made->EnsureElement();
+    if (element == nullptr)
+        return EngineResult::kOutOfMemory;
+    element->SetType(kBodyLayer);
+    if (const int result = element->EnsureBlock(); result != EngineResult::kOk)
+        return EngineResult::Propagate(result, kEnsureBlockFailed);
+    try {
+        content.layer->push_back(made);
+    } catch (const std::bad_alloc&) {
+        return EngineResult::kOutOfMemory;
+    }
+    owned.release();
+    SetModified();
+    return EngineResult::kOk;
+}
+
+int CXEKPageContentElement::InsertLayer(int index, CXEKLayer** out)
+{
+    if (const int ensured = EnsureLayer(); ensured != EngineResult::kOk)
+        return EngineResult::Propagate(ensured, kInsertEnsureFailed);
+    CXEKPageContent& content = Content();
+    CXEKLayer* made = nullptr;
+    if (const int result = NewLayer(&made); result != EngineResult::kOk)
+        return result;
+    const size_t at = static_cast<size_t>(std::clamp(index, 0, content.GetLayerCount()));
+    try {
+        content.layer->insert(content.layer->begin() + static_cast<std::ptrdiff_t>(at), made);
+    } catch (const std::bad_alloc&) {
+        delete made;
+        return EngineResult::kOutOfMemory;
+    }
+    if (out != nullptr)
+        *out = made;
+    SetModified();
+    return EngineResult::kOk;
+}
+
+int CXEKPageContentElement::RemoveLayer(int index)
+{
+    CXEKPageContent& content = Content();
+    CXEKLayer* item = content.GetLayer(index);
+    if (item == nullptr)
+        return EngineResult::kInvalidArgument;
+    content.layer->erase(content.layer->begin() + index);
+    delete item;
+    SetModified();
+    return EngineResult::kOk;
+}
+
+int CXEKPageContentElement::MoveLayer(int from, int to)
+{
+    CXEKPageContent& content = Content();
+    if (content.layer == nullptr)
+        return kMoveNoList;
+    const int count = content.GetLayerCount();
+    if (from < 0 || from >= count || to < 0 || to >= count || from == to)
+        return EngineResult::kInvalidArgument;
+    CXEKLayer* item = (*content.layer)[static_cast<size_t>(from)];
+    content.layer->erase(content.layer->begin() + from);
+    content.layer->insert(content.layer->begin() + to, item);
+    SetModified();
+    return EngineResult::kOk;
+}
+
+int CXEKPageContentElement::ApplyToLayerOfType(int type, CXEKPageObject* object, CXEKNode* before)
+{
+    if (const int ensured = EnsureLayer(); ensured != EngineResult::kOk)
+        return EngineResult::Propagate(ensured, kApplyTypeEnsureFailed);
+    if (CXEKLayer* found = Content().FindLayerOfType(type)) {
+        CXEKLayerElement* element = found->EnsureElement();
+        if (element == nullptr)
+            return EngineResult::kOutOfMemory;
+        if (const int added = element->AddObject(object, before); added != EngineResult::kOk)
+            return EngineResult::Propagate(added, kApplyTypeAddFailed);
+        SetModified();
+        return EngineResult::kOk;
+    }
+    CXEKLayer* made = nullptr;
+    if (const int appended = AppendLayer(&made); appended != EngineResult::kOk)
+        return EngineResult::Propagate(appended, kApplyTypeAppendFailed);
+    CXEKLayerElement* element = made->EnsureElement();
+    if (element == nullptr)
+        return EngineResult::kOutOfMemory;
+    element->SetType(type);
+    if (const int ensured = element->EnsureBlock(); ensured != EngineResult::kOk)
+        return EngineResult::Propagate(ensured, kApplyTypeBlockFailed);
+    if (const int added = element->AddObject(object, before); added != EngineResult::kOk)
+        return EngineResult::Propagate(added, kApplyTypeNewAddFailed);
+    SetModified();
+    return EngineResult::kOk;
+}
+
+int CXEKPageContentElement::ApplyToLayerAt(int index, int32_t blockId, CXEKPageObject* object, CXEKNode* before)
+{
+    if (const int ensured = EnsureLayer(); ensured != EngineResult::kOk)
+        return EngineResult::Propagate(ensured, kApplyAtEnsureFailed);
+    if (CXEKLayer* found = Content().GetLayer(index)) {
+        if (CXEKPageBlock* block = found->FindBlockByID(blockId)) {
+            CXEKPageBlockElement* element = block->EnsureElement();
+            if (element == nullptr)
+                return EngineResult::kOutOfMemory;
+            if (const int added = element->InsertObject(object, before); added != EngineResult::kOk)
+                return added;
+        }
+        SetModified();
+        return EngineResult::kOk;
+    }
+    CXEKLayer* made = nullptr;
+    if (const int appended = AppendLayer(&made); appended != EngineResult::kOk)
+        return EngineResult::Propagate(appended, kApplyAtAppendFailed);
+    CXEKLayerElement* element = made->EnsureElement();
+    if (element == nullptr)
+        return EngineResult::kOutOfMemory;
+    if (const int ensured = element->EnsureBlock(); ensured != EngineResult::kOk)
+        return EngineResult::Propagate(ensured, kApplyAtBlockFailed);
+    if (const int added = element->AddObject(object, nullptr); added != EngineResult::kOk)
+        return EngineResult::Propagate(added, kApplyAtAddFailed);
+    SetModified();
+    return EngineResult::kOk;
+}
+
+int CXEKPageContentElement::ForEachLayerDo(const CFloatMatrix& matrix)
+{
+    const CXEKPageContent& content = Content();
+    if (content.layer != nullptr)
+        for (CXEKLayer* item : *content.layer) {
+            CXEKLayerElement* element = item->EnsureElement();
+            if (element == nullptr)
+                return EngineResult::kOutOfMemory;
+            if (const int result = element->Transform(matrix); result != EngineResult::kOk)
+                return result;
+        }
+    SetModified();
+    return EngineResult::kOk;
+}
+
+int CXEKPageContentElement::ForEachLayerDo2(int32_t id, bool release)
+{
+    const CXEKPageContent& content = Content();
+    if (content.layer != nullptr)
+        for (CXEKLayer* item : *content.layer) {
+            CXEKLayerElement* element = item->EnsureElement();
+            if (element == nullptr)
+                return EngineResult::kOutOfMemory;
+            if (const int result = element->RemoveObject(id, release); result != EngineResult::kOk)
+                return result;
+        }
+    return EngineResult::kOk;
 }

@@ -24,6 +24,7 @@ class CXEKDrawParam;
 class CXEKGraphicUnit;
 class CXEKObjectStateTable;
 class CXEKPageObjectElement;
+class CXEKPageObjectIterator;
 class CXEKResourceContainer;
 class IDrawDevice;
 class IXEKCancel;
@@ -176,10 +177,23 @@ private:
     CXEKPageObject& Object() const { return *static_cast<CXEKPageObject*>(m_owner); }
 };
 
+class CXEKPageBlockElement;
+class CXEKLayerElement;
+class CXEKPageContentElement;
+
 class CXEKPageBlock final : public CXEKNode {
 public:
+    // Reflow flags and layouts as stored.
+    static constexpr int32_t kReflow = 0;
+    static constexpr int32_t kReflowAsBlock = 1;
+    static constexpr int32_t kNotReflow = 2;
+
     ~CXEKPageBlock() override;
     int GetTypeCode() const override { return 6; }
+    CXEKElement* GetElement() override;
+    CXEKPageBlockElement* EnsureElement();
+    // 0, 22 and 52 the block, 130 the companion; others null.
+    void* QueryInterface(int interfaceId);
 
     int32_t id = 0;
     CDoubleRect boundary;
@@ -189,18 +203,58 @@ public:
     std::vector<XEKCustomTag*>* customTag = nullptr;
     // Page objects and nested blocks, in document order.
     std::vector<CXEKNode*>* items = nullptr;
+    // The draw parameter the layer hands its objects; set when resolving.
+    int32_t drawParamId = 0;
+
+    int GetChildCount() const { return items != nullptr ? static_cast<int>(items->size()) : 0; }
+    CXEKNode* GetChild(int index) const;
+    // Null when absent or empty.
+    const wchar_t* GetAnchorName() const;
 
     // Draws the page objects and nested blocks in order, skipping objects
     // the state table hides and, when asked, animated ones.
     void Draw(IDrawDevice* device, const CFloatMatrix& matrix, CXEKDrawContext* context,
               const CXEKObjectStateTable* states, bool skipAnimated, IXEKCancel* cancel);
+    // Nested blocks take the block's draw parameter; every page object
+    // resolves its unit with it. 0.
+    int ResolveObjects(CXEKResourceContainer* container);
+
+    // The block (this one or one nested, depth first) whose own list holds
+    // the object; null for null or none.
+    CXEKPageBlock* FindParentBlock(const CXEKNode* object);
+    // The child after the object in this block's own list; null when last
+    // or absent.
+    CXEKNode* GetNextObject(const CXEKNode* object) const;
+    // This block when its anchor name is the name (out null); else the
+    // first match depth first: a nested block so named, or the block whose
+    // page object is so named (out the object). Null when none.
+    CXEKPageBlock* FindByAnchorName(const wchar_t* name, CXEKPageObject** out);
+    // The union of the boundaries of the page objects below; all 0 when
+    // none has one.
+    void GetBoundingBox(CDoubleRect& out);
+    // A point-sized boundary takes the rectangle; else the union, unless
+    // the rectangle is a point.
+    void UnionBoundary(const CDoubleRect& rect);
+    // This block, then every nested one depth first.
+    void CollectBlocks(std::vector<CXEKPageBlock*>& out);
+    void CollectBlockIDs(std::vector<int32_t>& out);
+    // What the block gives a reflow: nothing when NotReflow; itself once
+    // when ReflowAsBlock in mode 0; else its resolved page objects and
+    // those of its nested blocks, in order.
+    void CollectReflowItems(std::vector<CXEKNode*>& out, int mode);
+    // The page that holds the block through its layer and content; null
+    // anywhere else (a composite unit's content, a loose block).
+    CXEKNode* GetOwnerContent() const;
+    bool IsSamePage(const CXEKPageBlock* other) const;
 };
 
 class CXEKLayer final : public CXEKNode {
 public:
     ~CXEKLayer() override;
     int GetTypeCode() const override { return 17; }
-    // 0 and 47 the layer; others null.
+    CXEKElement* GetElement() override;
+    CXEKLayerElement* EnsureElement();
+    // 0 and 47 the layer, 125 the companion; others null.
     void* QueryInterface(int interfaceId);
 
     // The blocks in order, unless the pass is cancelled first.
@@ -213,11 +267,17 @@ public:
     int GetType() const { return type.kind; }
     int GetBlockCount() const { return pageBlock != nullptr ? static_cast<int>(pageBlock->size()) : 0; }
     CXEKPageBlock* GetBlock(int index) const;
+    // The block with the ID, nested ones included; null when none.
+    CXEKPageBlock* FindBlockByID(int32_t id) const;
+    // The block whose own list holds the object; null when none.
+    CXEKPageBlock* FindParentBlockOf(const CXEKNode* object) const;
     // The ID object of the blocks with the ID, through an index by ID
     // built on first use; null when none.
     CXEKIdObject* FindObjectInIndex(int32_t id);
     // The first page object with the ID in block order.
     CXEKPageObject* FindObjectByID(int32_t id) const;
+    // The first page object whose anchor name is the name; null when none.
+    CXEKPageObject* FindObjectByName(const wchar_t* name) const;
     // Blocks call it whenever their objects change.
     void DropObjectIndex();
     // The page of the content holding the layer; null elsewhere.
@@ -237,9 +297,44 @@ class CXEKPageContent : public CXEKNode {
 public:
     ~CXEKPageContent() override;
     int GetTypeCode() const override { return 10; }
+    CXEKElement* GetElement() override;
+    CXEKPageContentElement* EnsureElement();
+    // 0 and 29 the content, 109 the companion; others null.
+    void* QueryInterface(int interfaceId);
     // End hook of the content: nothing to complete.
     int FinishLoad() { return 0; }
 
+    int GetLayerCount() const { return layer != nullptr ? static_cast<int>(layer->size()) : 0; }
+    CXEKLayer* GetLayer(int index) const;
+    CXEKLayer* FindLayerOfType(int type) const;
+
+    // Draws the layers in order with one drawing context; without a device
+    // only the objects' boundaries are made. A cancel object that answers at
+    // once leaves the content unprepared.
+    void Draw(IDrawDevice* device, const CFloatMatrix& matrix, const CXEKObjectStateTable* states, bool skipAnimated,
+              IXEKCancel* cancel);
+    bool IsPrepared() const { return m_prepared; }
+    // Prepares the content when it is not, then an iterator over its
+    // layers (kind 0: every object). The caller owns it.
+    CXEKPageObjectIterator* CreateIterator(int kind);
+    CXEKPageObjectIterator* CreateIteratorAll() { return CreateIterator(0); }
+    // Every layer resolves its objects (the layer's draw parameter handed to
+    // its blocks). 0.
+    int ForEachLayer(CXEKResourceContainer* container);
+    // The first block with the ID, its layer in layerOut.
+    CXEKPageBlock* FindLayerEntry(int32_t blockId, CXEKLayer** layerOut) const;
+    CXEKNode* GetNextObject(const CXEKNode* object) const;
+    CXEKPageObject* ForEachLayerFind(const wchar_t* name) const;
+    // The Layer elements, one per layer; the caller writes Content.
+    int WriteLayers(CXMLWriter* writer, int32_t profile, int32_t version);
+    // Moves every layer of other into this content (to the front, in
+    // reverse order, when front is set); other is left without layers.
+    int TakeLayersFrom(CXEKPageContent* other, CXEKDocContext* context, const XEKPartCopyInfo* copy, bool front);
+
     std::vector<XEKCustomTag*>* customTag = nullptr;
     std::vector<CXEKLayer*>* layer = nullptr;
+
+private:
+    friend class CXEKPageContentElement;
+    bool m_prepared = false;
 };
