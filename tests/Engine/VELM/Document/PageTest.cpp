@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +14,8 @@
 #include "Engine/VELM/PageContent/IXEKCancel.h"
 #include "support/CallLogDevice.h"
 #include "support/PixelTarget.h"
+#include "support/VelmBookFixture.h"
+#include "support/VelmDocDoubles.h"
 #include "support/VelmScenePage.h"
 
 namespace ORVIA_UNITY_ID {
@@ -344,6 +347,107 @@ TEST(PageTest, HiddenObjectsAreNotDrawn)
     CCallLogDevice shown(16, 16);
     scene.page.Draw(&shown, CFloatMatrix(), nullptr, nullptr);
     EXPECT_EQ(shown.target.At(5, 5), kRed);
+}
+
+// A page of 40 x 20 units with a red square of 10 units in its top-left
+// corner, made by the document's page cache.
+class CornerPage final : public CXEKPage {
+public:
+    CornerPage(CXEKDoc* doc, uint32_t index) : CXEKPage(doc, index, L""), m_res(nullptr, L"/Doc_0/Res.xml")
+    {
+        area.physicalBox = new CDoubleRect(0, 0, 40, 20);
+        content = new CXEKPageContent();
+        content->SetParent(this);
+        m_res.EnsureElement()->AddResource(new CTestRectUnit(1, 0, 0, 10, 10, kRed), 1, nullptr);
+        auto* layer = new CXEKLayer();
+        content->layer = new std::vector<CXEKLayer*>{layer};
+        layer->SetParent(content);
+        VelmScenePage::Place(VelmScenePage::AddBlock(layer), 1, 1);
+        CXEKResourceSet* set = GetResourceSet();
+        set->ownsParts = false;
+        set->parts.push_back(&m_res);
+        BindContent();
+    }
+
+    static CXEKPage* Make(CXEKDoc* doc, uint32_t index, const CWideString&, int* result)
+    {
+        *result = 0;
+        return new CornerPage(doc, index);
+    }
+
+private:
+    CXEKResourcePart m_res;
+};
+
+class PageRenderTest : public VelmBookTest {};
+
+// The page drawn through the document's RenderPage at quarter turns and
+// offsets: the square lands where the request puts the page's corner.
+TEST_F(PageRenderTest, RotationsAndOffsetsPlaceThePage)
+{
+    Write(L"/Doc_0/Document.xml", VelmDocumentOfPages(1));
+    m_context.SetFormat(0x102, 16);
+    CXEKDoc doc;
+    doc.SetContext(&m_context);
+    Bind(L"/Doc_0/Document.xml", m_context.GetSchemaSet()->GetDocumentSchema(), &doc);
+    doc.SetPageFactory(CornerPage::Make);
+    struct Case {
+        double rotate;
+        double offsetX;
+        double offsetY;
+    } cases[] = {{0, 0, 0}, {0, 7, 5}, {90, 20, 40}, {180, 40, 20}, {270, 20, 0}, {90, 30, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rotate) + " " + std::to_string(c.offsetX));
+        // 0.1 mm a unit at 254 dpi: a pixel a unit.
+        PixelTarget target(64, 64, kWhite, kBitmapFormatOpaque, 254);
+        __EK_RENDEROPTION option;
+        option.nPageIndex = 1;
+        option.pDevTarget = &target.buffer;
+        option.rcView = {0, 0, 40, 20};
+        option.dRotate = c.rotate;
+        option.dOffsetX = c.offsetX;
+        option.dOffsetY = c.offsetY;
+        ASSERT_EQ(doc.RenderPage(&option, nullptr), 0);
+        CFloatMatrix m;
+        CXEKDoc::BuildRenderMatrix(option, 0.1, 254, 254, m);
+        CDoubleVector inside(5, 5);
+        CDoubleVector blank(30, 15);
+        CFloatMatrix::TransformPoint(m, inside);
+        CFloatMatrix::TransformPoint(m, blank);
+        for (const CDoubleVector& p : {inside, blank}) {
+            ASSERT_GE(p.x, 0);
+            ASSERT_GE(p.y, 0);
+            ASSERT_LT(p.x, 64);
+            ASSERT_LT(p.y, 64);
+        }
+        EXPECT_EQ(target.At(static_cast<int>(inside.x), static_cast<int>(inside.y)), kRed);
+        EXPECT_EQ(target.At(static_cast<int>(blank.x), static_cast<int>(blank.y)), kWhite);
+        EXPECT_NEAR(target.Count(kRed), 100, 12);
+        if (c.rotate == 180) {
+            // Turned half way: the square is the far corner.
+            EXPECT_EQ(target.At(35, 15), kRed);
+        }
+        if (c.rotate == 0) {
+            EXPECT_EQ(target.At(static_cast<int>(c.offsetX) + 1, static_cast<int>(c.offsetY) + 1), kRed);
+        }
+    }
+}
+
+// An object at opacity 0.5 goes through the layer guard: black over white
+// comes out middle grey.
+TEST(PageTest, TranslucentUnitsDrawThroughALayer)
+{
+    VelmScenePage scene;
+    CTestRectUnit* unit = scene.AddUnit(1, 4, 4, 20, 20, 0xFF000000);
+    unit->alpha = 0.5f;
+    VelmScenePage::Place(VelmScenePage::AddBlock(scene.AddLayer()), 1, 1);
+    scene.Bind();
+    CCallLogDevice device(32, 32);
+    EXPECT_EQ(scene.page.Draw(&device, CFloatMatrix(), nullptr, nullptr), 0);
+    EXPECT_TRUE(NearColor(device.target.At(10, 10), 0xFF808080, 2)) << std::hex << device.target.At(10, 10);
+    EXPECT_EQ(device.target.At(2, 2), kWhite);
+    EXPECT_EQ(device.Count("BeginLayer"), 1);
+    EXPECT_EQ(device.Count("DrawLayer"), 1);
 }
 
 }  // namespace ORVIA_UNITY_ID
