@@ -174,5 +174,4 @@ private:
     // Set while the page draws: a template chain that comes back to the
     // page draws it once only, and never takes its lock twice.
     std::atomic<bool> m_drawing{false};
-    int m_boxDepth = 0;
 };
