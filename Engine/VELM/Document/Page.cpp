@@ -27,7 +27,7 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = CXEKPage::kFile;
+constexpr int kFile = EngineResult::LocationFile::kXEKPage;
 constexpr int kLoadNoContext = Location(kFile, 10);
 constexpr int kLoadNoSchema = Location(kFile, 11);
 
