@@ -2,8 +2,9 @@
 #   make test   install what is missing, configure, build, fetch the real-document
 #               corpus (once; scripts/fetch-corpus.sh), run the whole test suite
 #   make run    build the orvia command-line front end and render the first
-#               pages of the bundled sample book and of the sample PDF (made
-#               at build time with Cairo's PDF surface) into build/pages
+#               pages of the bundled sample book, of the sample PDF (made
+#               at build time with Cairo's PDF surface) and of the sample
+#               VELM book into build/pages
 # Further: make bench (benchmark ratios), make build, make fuzz (the fuzz
 # targets under clang's sanitizers, FUZZ_SECONDS each, in fuzz-build/), make
 # tsan (the engine threads test under ThreadSanitizer, in tsan-build/).
@@ -45,6 +46,7 @@ run: build
 	@$(BUILD)/tools/orvia render Resource/Sample/sample.txt --size 600x800 --font-size 16 \
 	  --pages 1-3 -o $(BUILD)/pages/page-%d.png
 	@$(BUILD)/tools/orvia render $(BUILD)/pages/sample.pdf --dpi 100 --pages 1-2 -o $(BUILD)/pages/sample-%d.png
+	@$(BUILD)/tools/orvia render $(BUILD)/pages/sample.velm --pages 1-2 -o $(BUILD)/pages/velm-%d.png
 	@echo "PNG pages written to $(abspath $(BUILD))/pages/"
 	@$(BUILD)/tools/orvia info $(BUILD)/pages/sample.velm
 

@@ -6,7 +6,9 @@
 // documents' metadata, the security type, OpenDocument with a fixed
 // password and then the document itself (every page index and ID, the page
 // sections, the outline walked with its destinations, the document's
-// actions, every page fetched and given back at a page cache of three),
+// actions, every page fetched and given back at a page cache of three, each
+// page brought to level 3, drawn at two zooms and a quarter turn into a
+// 64 x 64 buffer and hit-tested on a grid, a page beyond the count refused),
 // CheckDocument, a clone, and Close.
 //
 // Every failure must be a code: no crash, no leak, no half-open object and
@@ -20,7 +22,11 @@
 
 #include <unistd.h>
 
+#include "Engine/Render/Device/BitmapBuffer.h"
 #include "Engine/VELM/Document/Doc.h"
+#include "Engine/VELM/Document/Page.h"
+#include "Engine/VELM/PageContent/GraphicUnit.h"
+#include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/Document/DocInfo.h"
 #include "Engine/VELM/Document/Outline.h"
 #include "Engine/VELM/Interactive/Actions.h"
@@ -103,6 +109,58 @@ void WalkOutline(IXEKOutlineElem& outline)
     }
 }
 
+constexpr int kSide = 64;
+
+// Every box type; the page brought to level 3; its application box drawn
+// into a 64 x 64 ARGB buffer at two zooms and a quarter turn; hit tests on a
+// grid over the box and the objects touching it.
+void DrivePage(IXEKDoc& doc, CXEKPage& page)
+{
+    CDoubleRect box;
+    for (int type = 0; type < 5; ++type)
+        page.GetPageBox(type, &box);
+    page.GetChildCount();
+    if (page.EnsureLevel(3) != 0)
+        return;
+    if (page.GetPageBox(1, &box) != 0)
+        box = CDoubleRect(0, 0, 100, 100);
+    std::vector<uint32_t> pixels(kSide * kSide);
+    __EK_BITMAPBUFFER_DEV buffer{kSide, kSide, kBitmapFormatAlpha, kSide * 4, 96,
+                                 reinterpret_cast<unsigned char*>(pixels.data())};
+    const struct {
+        double zoom;
+        double rotate;
+    } views[] = {{0.05, 0}, {1, 0}, {0.2, 90}};
+    for (const auto& view : views) {
+        __EK_RENDEROPTION option;
+        option.nPageIndex = static_cast<int32_t>(page.GetPageIndex());
+        option.pDevTarget = &buffer;
+        option.rcView = __EK_BOX{box.left, box.top, box.right, box.bottom};
+        option.dScaleX = option.dScaleY = view.zoom;
+        option.dRotate = view.rotate;
+        option.dOffsetX = view.rotate != 0 ? kSide : 0;
+        doc.RenderPage(&option, nullptr);
+    }
+    for (int gy = 0; gy < 8; ++gy) {
+        for (int gx = 0; gx < 8; ++gx) {
+            const double x = box.left + (box.right - box.left) * gx / 7;
+            const double y = box.top + (box.bottom - box.top) * gy / 7;
+            if (CXEKPageObject* hit = page.HitTest(x, y, false))
+                page.HitTestBelow(x, y, hit, gx % 2 == 0);
+            XEKObjectInfo info;
+            page.GetObjectInfoAt(x, y, &info);
+        }
+    }
+    uint32_t found = 0;
+    CXEKPageObject** objects = nullptr;
+    if (page.GetObjectsInRect(box, 1, &found, &objects) == 0) {
+        for (uint32_t n = 0; n < found; ++n)
+            FUZZ_CHECK(objects[n]->GetUnit() != nullptr);
+        page.ReleaseBuffer(objects);
+    }
+    page.GetObjectById(21);
+}
+
 void DriveDocument(IXEKDoc& doc)
 {
     const uint32_t count = doc.GetPageCountValue();
@@ -126,9 +184,19 @@ void DriveDocument(IXEKDoc& doc)
         WalkOutline(*static_cast<IXEKOutlineElem*>(outline->QueryInterface(IXEKOutlineElem::kInterfaceID)));
     TouchActions(doc.GetActions());
     for (uint32_t i = 1; i <= count; ++i) {
-        if (CXEKPage* page = doc.GetPage(i))
+        if (CXEKPage* page = doc.GetPage(i)) {
+            DrivePage(doc, *page);
             doc.ReleasePage(page);
+        }
     }
+    // A page beyond the count is refused before any drawing.
+    std::vector<uint32_t> pixels(kSide * kSide);
+    __EK_BITMAPBUFFER_DEV buffer{kSide, kSide, kBitmapFormatAlpha, kSide * 4, 96,
+                                 reinterpret_cast<unsigned char*>(pixels.data())};
+    __EK_RENDEROPTION beyond;
+    beyond.nPageIndex = static_cast<int32_t>(count) + 1;
+    beyond.pDevTarget = &buffer;
+    FUZZ_CHECK(doc.RenderPage(&beyond, nullptr) != 0);
     auto* impl = static_cast<CXEKDoc*>(doc.QueryInterface(0));
     FUZZ_CHECK(impl->GetRecentPages().size() <= 3);
 }

@@ -29,3 +29,10 @@ void PrintInfoLine(std::FILE* out, const char* name, const std::string& value)
 {
     std::fprintf(out, "%-*s %s\n", kInfoNameWidth, (std::string(name) + ":").c_str(), value.c_str());
 }
+
+std::string InfoNumber(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}

@@ -12,3 +12,5 @@ std::wstring WidenArgument(const std::string& text);
 std::string ToUTF8(std::wstring_view text);
 // One line of info: the name and its colon padded as pdfinfo pads them.
 void PrintInfoLine(std::FILE* out, const char* name, const std::string& value);
+// A number of info as pdfinfo prints it ("%g").
+std::string InfoNumber(double value);

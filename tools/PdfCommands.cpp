@@ -86,13 +86,6 @@ std::string OpenFailureText(DPKOpenFailure failure)
     }
 }
 
-std::string Number(double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
 const char* FitName(int fit)
 {
     static const char* const kNames[] = {"XYZ", "Fit", "FitH", "FitV", "FitR", "FitB", "FitBH", "FitBV"};
@@ -147,7 +140,7 @@ void PrintLinks(const CommandRun& run, IDPKPage& page, const char* name)
             continue;
         const DPKRect& r = records[i].rectangle;
         PrintInfoLine(run.out, name,
-                      Number(r.left) + " " + Number(r.bottom) + " " + Number(r.right) + " " + Number(r.top) + " " +
+                      InfoNumber(r.left) + " " + InfoNumber(r.bottom) + " " + InfoNumber(r.right) + " " + InfoNumber(r.top) + " " +
                           LinkTarget(records[i], *annotation));
     }
     page.FreeLinks(records, count);
@@ -184,7 +177,7 @@ std::string Numbers(const double* values, int count, char separator = ',')
         return "-";
     std::string out;
     for (int i = 0; i < count; ++i)
-        out += (i > 0 ? std::string(1, separator) : "") + Number(values[i]);
+        out += (i > 0 ? std::string(1, separator) : "") + InfoNumber(values[i]);
     return out;
 }
 
@@ -262,7 +255,7 @@ std::string KindItems(IDPKAnnotList& list, IDPKAnnotation& a)
     }
     case kDPKAnnotSound: {
         auto* sound = Reads<IDPKSoundAnnotation>(a, kDPKAnnotInterfaceSound);
-        return " rate=" + Number(sound->GetSamplingRate()) + " channels=" + std::to_string(sound->GetChannels());
+        return " rate=" + InfoNumber(sound->GetSamplingRate()) + " channels=" + std::to_string(sound->GetChannels());
     }
     case kDPKAnnotMovie: {
         auto* movie = Reads<IDPKMovieAnnotation>(a, kDPKAnnotInterfaceMovie);
@@ -313,8 +306,8 @@ void PrintAnnots(const CommandRun& run, IDPKPage& page, const char* name)
         const double* color = nullptr;
         const int components = a->GetColor(&color);
         auto* markup = static_cast<IDPKMarkupAnnotation*>(a->QueryInterface(kDPKAnnotInterfaceMarkup));
-        std::string line = std::to_string(i) + " " + SubtypeText(*a) + " " + Number(r.left) + " " +
-                           Number(r.bottom) + " " + Number(r.right) + " " + Number(r.top) +
+        std::string line = std::to_string(i) + " " + SubtypeText(*a) + " " + InfoNumber(r.left) + " " +
+                           InfoNumber(r.bottom) + " " + InfoNumber(r.right) + " " + InfoNumber(r.top) +
                            " flags=" + std::to_string(a->GetFlags()) + " color=" + Numbers(color, components) +
                            " author=" + Quoted(markup != nullptr ? markup->GetTitle() : nullptr) +
                            " created=" + Quoted(markup != nullptr ? markup->GetCreationDate() : nullptr) +
@@ -327,8 +320,6 @@ void PrintAnnots(const CommandRun& run, IDPKPage& page, const char* name)
         page.FreeLinks(records, count);
 }
 
-// Pages are refused above this many pixels (1 GiB of 32-bit pixels).
-constexpr double kMaxPagePixels = 268435456.0;
 constexpr double kPointsPerInch = 72.0;
 
 // How long a unit of the page's default space is, in points: its UserUnit.
@@ -395,7 +386,7 @@ int Info(const CommandRun& run, CDPKDoc& document)
         DPKRect box;
         first->GetBox(kDPKBoxVisible, &box);
         PrintInfoLine(run.out, "Page size",
-                      Number(box.right - box.left) + " x " + Number(box.top - box.bottom) + " pts");
+                      InfoNumber(box.right - box.left) + " x " + InfoNumber(box.top - box.bottom) + " pts");
         document.ReleasePage(first, 0);
     }
     std::error_code error;
@@ -417,9 +408,9 @@ int Info(const CommandRun& run, CDPKDoc& document)
             std::snprintf(name, sizeof name, "Page %4d", n);
             const std::string prefix = name;
             PrintInfoLine(run.out, (prefix + " size").c_str(),
-                          Number(box.right - box.left) + " x " + Number(box.top - box.bottom) + " pts");
+                          InfoNumber(box.right - box.left) + " x " + InfoNumber(box.top - box.bottom) + " pts");
             PrintInfoLine(run.out, (prefix + " rot").c_str(), std::to_string(page->GetRotation()));
-            PrintInfoLine(run.out, (prefix + " UserUnit").c_str(), Number(PointsPerUnit(*page)));
+            PrintInfoLine(run.out, (prefix + " UserUnit").c_str(), InfoNumber(PointsPerUnit(*page)));
             if (run.args.links)
                 PrintLinks(run, *page, (prefix + " link").c_str());
             if (run.args.annots)
@@ -482,7 +473,7 @@ bool PlacePage(IDPKPage& page, int dpi, PagePlacement& placement, std::string& w
         return false;
     }
     if (w * h > kMaxPagePixels) {
-        why = "it would be " + Number(w) + " x " + Number(h) + " pixels, more than " +
+        why = "it would be " + InfoNumber(w) + " x " + InfoNumber(h) + " pixels, more than " +
               std::to_string(static_cast<long long>(kMaxPagePixels)) + "; lower --dpi";
         return false;
     }

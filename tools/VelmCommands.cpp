@@ -1,15 +1,19 @@
 #include "tools/VelmCommands.h"
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Engine/Base/EngineResult.h"
+#include "Engine/Render/Device/BitmapBuffer.h"
 #include "Engine/Render/Font/SystemFonts.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/DocInfo.h"
 #include "Engine/VELM/Document/Outline.h"
+#include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/PackageRoot.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Document/XEKEngine.h"
@@ -17,6 +21,8 @@
 #include "Engine/VELM/Structure/SecurityPart.h"
 #include "Engine/VELM/Structure/SecuritySegment.h"
 #include "tools/CommandText.h"
+#include "tools/PageBuffer.h"
+#include "tools/PageImageFile.h"
 
 namespace {
 
@@ -135,8 +141,8 @@ const char* const kNumberStyles[] = {"DecimalArabicNumeral",    "SimpleChineseNu
 class CVelmBook {
 public:
     // info and toc read no glyph: the fonts are left to the verbs that draw.
-    explicit CVelmBook(const CommandRun& run)
-        : m_engine(Resources(run), WidenArgument(run.setup.tempFolder), false)
+    explicit CVelmBook(const CommandRun& run, bool withFonts = false)
+        : m_engine(Resources(run), WidenArgument(run.setup.tempFolder), withFonts)
     {
     }
     ~CVelmBook()
@@ -210,6 +216,46 @@ void PrintSections(const CommandRun& run, CXEKDoc& doc)
     }
 }
 
+constexpr double kPointsPerInch = 72.0;
+constexpr double kMillimetresPerInch = 25.4;
+// The zoom of a render request is against this resolution.
+constexpr int kRequestDpi = 96;
+
+// Page n's application box (what the reading kit shows), in document
+// units; false when the page or its box cannot be had.
+bool ApplicationBox(IXEKDoc& doc, uint32_t n, CDoubleRect& box)
+{
+    CXEKPage* page = doc.GetPage(n);
+    if (page == nullptr)
+        return false;
+    const int found = page->GetPageBox(1, &box);
+    doc.ReleasePage(page);
+    return found == EngineResult::kOk;
+}
+
+std::string SizeInPoints(IXEKDoc& doc, const CDoubleRect& box)
+{
+    const double points = doc.GetUnit() / kMillimetresPerInch * kPointsPerInch;
+    return InfoNumber((box.right - box.left) * points) + " x " + InfoNumber((box.bottom - box.top) * points) + " pts";
+}
+
+// pdfinfo's page lines for pages first to last: size and the page's ID.
+int PrintPageLines(const CommandRun& run, IXEKDoc& doc)
+{
+    const int last = std::min<int64_t>(run.args.lastPage, doc.GetPageCountValue());
+    for (int n = run.args.firstPage; n <= last; ++n) {
+        CDoubleRect box;
+        if (!ApplicationBox(doc, static_cast<uint32_t>(n), box))
+            return run.Fail("page " + std::to_string(n) + " cannot be read");
+        char name[32];
+        std::snprintf(name, sizeof name, "Page %4d", n);
+        const std::string prefix = name;
+        PrintInfoLine(run.out, (prefix + " size").c_str(), SizeInPoints(doc, box));
+        PrintInfoLine(run.out, (prefix + " ID").c_str(), std::to_string(doc.GetPageId(static_cast<uint32_t>(n))));
+    }
+    return kExitDone;
+}
+
 int Info(const CommandRun& run)
 {
     CVelmBook book(run);
@@ -253,15 +299,112 @@ int Info(const CommandRun& run)
         PrintInfoLine(run.out, "Access level", std::to_string(security->GetAccessLevel()));
         PrintSegments(run.out, *security);
     }
-    if (CXEKDoc* doc = book.Doc()) {
+    CXEKDoc* doc = book.Doc();
+    if (doc != nullptr) {
         PrintInfoLine(run.out, "Pages", std::to_string(doc->GetPageCountValue()));
         PrintSections(run, *doc);
+        CDoubleRect box;
+        if (doc->GetPageCountValue() > 0 && ApplicationBox(*doc, 1, box))
+            PrintInfoLine(run.out, "Page size", SizeInPoints(*doc, box));
     }
     std::error_code error;
     const auto size = std::filesystem::file_size(run.args.book, error);
     if (!error)
         PrintInfoLine(run.out, "File size", std::to_string(size) + " bytes");
+    if (!run.args.allPages && doc != nullptr)
+        return PrintPageLines(run, *doc);
     return kExitDone;
+}
+
+// Draws page n's application box whole at dpi into pixels; false with the
+// reason when it is not drawn.
+bool DrawPage(IXEKDoc& doc, uint32_t n, int dpi, CPageBuffer& pixels, __EK_BITMAPBUFFER_DEV& buffer,
+              std::string& why)
+{
+    CXEKPage* page = doc.GetPage(n);
+    if (page == nullptr) {
+        why = "cannot be read";
+        return false;
+    }
+    // Released once drawn, so the document's cache may move past it.
+    struct Release {
+        IXEKDoc& doc;
+        CXEKPage* page;
+        ~Release() { doc.ReleasePage(page); }
+    } release{doc, page};
+    CDoubleRect box;
+    if (page->GetPageBox(1, &box) != EngineResult::kOk) {
+        why = "has no page box";
+        return false;
+    }
+    const double pixelsPerUnit = doc.GetUnit() / kMillimetresPerInch * dpi;
+    const double w = std::ceil((box.right - box.left) * pixelsPerUnit - 1e-6);
+    const double h = std::ceil((box.bottom - box.top) * pixelsPerUnit - 1e-6);
+    if (!(w >= 1 && h >= 1)) {
+        why = "is not drawn: its page box is empty";
+        return false;
+    }
+    if (w * h > kMaxPagePixels) {
+        why = "is not drawn: it would be " + InfoNumber(w) + " x " + InfoNumber(h) + " pixels, more than " +
+              std::to_string(static_cast<long long>(kMaxPagePixels)) + "; lower --dpi";
+        return false;
+    }
+    const int width = static_cast<int>(w);
+    const int height = static_cast<int>(h);
+    unsigned char* memory = pixels.Reserve(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    if (memory == nullptr) {
+        why = "is not drawn: out of memory";
+        return false;
+    }
+    buffer = __EK_BITMAPBUFFER_DEV{width, height, kBitmapFormatOpaque, width * 4, kRequestDpi, memory};
+    FillOpaqueWhite(buffer);
+    __EK_RENDEROPTION option;
+    option.nPageIndex = static_cast<int32_t>(n);
+    option.nDevType = kTargetBitmapBuffer;
+    option.pDevTarget = &buffer;
+    option.rcView = __EK_BOX{box.left, box.top, box.right, box.bottom};
+    option.dScaleX = option.dScaleY = static_cast<double>(dpi) / kRequestDpi;
+    const int drawn = doc.RenderPage(&option, nullptr);
+    if (drawn != EngineResult::kOk) {
+        why = "could not be drawn (code " + std::to_string(drawn) + ")";
+        return false;
+    }
+    return true;
+}
+
+int Render(const CommandRun& run)
+{
+    CVelmBook book(run, true);
+    const int opened = book.Open(run);
+    if (opened != kExitDone)
+        return opened;
+    CXEKDoc* doc = book.Doc();
+    if (doc == nullptr)
+        return run.Fail("cannot read " + run.args.book + ": the VELM document does not open", book.DocResult());
+    const CommandArgs& args = run.args;
+    const int pages = static_cast<int>(doc->GetPageCountValue());
+    if (args.firstPage > pages)
+        return run.Fail(args.book + " has only " + std::to_string(pages) + (pages == 1 ? " page" : " pages"));
+    const int last = std::min(args.lastPage, pages);
+    bool failed = false;
+    CPageBuffer pixels;
+    for (int n = args.firstPage; n <= last; ++n) {
+        __EK_BITMAPBUFFER_DEV buffer{};
+        std::string why;
+        if (!DrawPage(*doc, static_cast<uint32_t>(n), args.dpi, pixels, buffer, why)) {
+            std::fprintf(run.err, "orvia render: page %d %s\n", n, why.c_str());
+            failed = true;
+            continue;
+        }
+        const std::string name = PageFileName(args.output, n);
+        std::string error;
+        if (!WritePageImage(buffer, name, &error))
+            return run.Fail(error);
+        std::fprintf(run.out, "page %d: %s (%d x %d)\n", n, name.c_str(), buffer.nWidth, buffer.nHeight);
+    }
+    if (args.lastPage > pages)
+        std::fprintf(run.out, "the book ends with page %d\n", pages);
+    return failed ? kExitFailed : kExitDone;
 }
 
 // The outline in the toc form: two spaces of indent per level, the title, a
@@ -297,12 +440,14 @@ int Toc(const CommandRun& run)
 
 int RunVelmCommand(const CommandRun& run)
 {
+    if (run.args.command == OrviaCommand::kRender)
+        return Render(run);
     if (run.args.command == OrviaCommand::kInfo)
         return Info(run);
     if (run.args.command == OrviaCommand::kToc)
         return Toc(run);
-    // The front end's table sends only info and toc here; pages and text
-    // need the page drawing.
-    return run.Fail(run.args.book + " is a VELM book; this build reads the info and table of contents of VELM books",
+    // The front end's table sends only render, info and toc here.
+    return run.Fail(run.args.book + " is a VELM book; this command needs the page text, which VELM books do not "
+                    "give yet",
                     EngineResult::kNotSupported);
 }

@@ -3,8 +3,10 @@
 // metadata, its password, its security part, its page map) and prints the
 // package's version and profile, the document count, document 1's metadata,
 // its protection, access level and segments, its pages and page sections and
-// the file size; toc prints the first document's outline. The commands that
-// need drawn pages are refused with 3 (not built) until the pages draw.
+// the file size, page 1's size and, with --pages, each page's size and ID;
+// toc prints the first document's outline; render draws each page's
+// application box whole through the document's RenderPage. Text and search
+// are refused with 3 (not built) until the pages give their text.
 #pragma once
 
 #include <string>

@@ -362,6 +362,35 @@ void VelmBookSeeds(SeedFolder& seeds)
             for (size_t i = 0; i < std::size(pagesParts); ++i)
                 pages += (i == 0 ? "" : "\n@@\n") + pagesParts[i];
             seeds.Add("pages-1.2", Text(pages));
+            // Pages that draw: layers of nested blocks, clips of several
+            // areas (one naming its own object), draw parameters with a
+            // relative chain, colour spaces; and a page of hostile boxes and
+            // matrices.
+            const std::string drawn =
+                "<?xml version='1.0' encoding='UTF-8'?><Page Template='3'><Area><PhysicalBox>0 0 210 297</PhysicalBox>"
+                "<ApplicationBox>0 0 210 297</ApplicationBox></Area><PageRes>Res.xml</PageRes><Content>"
+                "<Layer Type='Background' DrawParam='2'><PageBlock ID='20'><PageObject ID='21' BaseRef='6' "
+                "CTM='2 0 0 2 10 10'><Clips><Area PageObject='6' DrawParam='2' CTM='1 0 0 1 5 5'/>"
+                "<Area PageObject='5' CTM='-1 0 0 1 40 0'/></Clips></PageObject><PageBlock ID='22'>"
+                "<PageObject ID='23' BaseRef='5'><Clips><Area PageObject='23'/></Clips></PageObject>"
+                "<PageObject ID='24' BaseRef='17' CTM='0.5 0 0 0.5 100 100'/></PageBlock></PageBlock></Layer>"
+                "<Layer Type='Body'><PageBlock ID='30'><PageObject ID='31' BaseRef='6' DrawParam='2'/></PageBlock>"
+                "</Layer></Content></Page>";
+            const std::string hostile =
+                "<?xml version='1.0' encoding='UTF-8'?><Page Template='3 3'><Area><PhysicalBox>0 0 1e300 1e300"
+                "</PhysicalBox><ApplicationBox>-1e308 -1e308 1e308 1e308</ApplicationBox></Area>"
+                "<PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID='20'><PageObject ID='21' BaseRef='6' "
+                "CTM='nan 0 0 1 0 0'/><PageObject ID='22' BaseRef='6' CTM='1e38 0 0 1e38 -1e38 0'><Clips>"
+                "<Area PageObject='6' CTM='inf 0 0 1 0 0'/><Area PageObject='6'/></Clips></PageObject>"
+                "</PageBlock></Layer></Content></Page>";
+            const std::string relative = "<DrawParams><DrawParam ID='40' Relative='41'><Width>1</Width></DrawParam>"
+                                         "<DrawParam ID='41' Relative='40'><Join>Round</Join></DrawParam>"
+                                         "<DrawParam ID='42' Relative='42'/></DrawParams>";
+            const std::string res = VelmResPartXml(VelmResPartEveryResource() + relative);
+            seeds.Add("drawn-1.2", Text(parts[0] + "\n@@\n\n@@\n" + VelmDocumentXml(versions[v], 1) + "\n@@\n" + drawn +
+                                        "\n@@\n" + res));
+            seeds.Add("drawn-hostile-1.2", Text(parts[0] + "\n@@\n\n@@\n" + VelmDocumentXml(versions[v], 1) +
+                                                "\n@@\n" + hostile + "\n@@\n" + res));
         }
     }
 }

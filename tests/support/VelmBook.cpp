@@ -105,6 +105,7 @@ int WriteDocumentParts(CXEKDocContext& context, CXEKSecurityPart* security, cons
     shape.blocksPerLayer = 1;
     for (int p = 0; p < doc.pages; ++p) {
         const std::wstring page = folder + L"Pages/Page_" + std::to_wstring(p) + L"/";
+        shape.area = doc.ownAreaEvery <= 1 || p % doc.ownAreaEvery == 0;
         parts.push_back({page + L"Content.xml", VelmPageXml(version, shape), p + 1});
         parts.push_back({page + L"Res.xml", VelmResPartXml(VelmResPartLarge(2, 2, 2)), p + 1});
     }

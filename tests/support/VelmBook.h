@@ -33,6 +33,9 @@ struct VelmBookDoc {
     std::wstring docType;
     std::vector<std::pair<std::wstring, std::wstring>> custom;
     int pages = 1;
+    // Every n-th page has an Area of its own; the others take the
+    // document's page area.
+    int ownAreaEvery = 1;
     // Above 0: a generated outline of this many entries (VelmDocumentXml).
     int outlineEntries = 0;
     // With protect set the document gets a password security with these

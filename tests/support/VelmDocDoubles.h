@@ -40,7 +40,7 @@ public:
         *out = box;
         return 0;
     }
-    int Draw(CDrawDevice*, const CFloatMatrix& matrix, void*, IXEKDrawCancel*) override
+    int Draw(IDrawDevice*, const CFloatMatrix& matrix, void*, IXEKDrawCancel*) override
     {
         drawn.push_back(matrix);
         return 0;

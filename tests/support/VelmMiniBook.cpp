@@ -124,10 +124,11 @@ void AppendBlock(std::string& xml, const std::string& version, const VelmPageSha
 
 std::string VelmPageXml(const std::string& version, const VelmPageShape& shape)
 {
-    std::string xml = "<?xml version='1.0' encoding='UTF-8'?><Page Template='3 4'><Area><PhysicalBox>0 0 210 297"
-                      "</PhysicalBox><ApplicationBox>0 0 210 297</ApplicationBox><ContentBox>0 0 200 280</ContentBox>"
-                      "<BleedBox>0 0 212 299</BleedBox></Area><PageRes>Pages/Page_0/Res.xml</PageRes>"
-                      "<Content><CustomTag ID='9'/>";
+    std::string xml = "<?xml version='1.0' encoding='UTF-8'?><Page Template='3 4'>";
+    if (shape.area)
+        xml += "<Area><PhysicalBox>0 0 210 297</PhysicalBox><ApplicationBox>0 0 210 297</ApplicationBox>"
+               "<ContentBox>0 0 200 280</ContentBox><BleedBox>0 0 212 299</BleedBox></Area>";
+    xml += "<PageRes>Res.xml</PageRes><Content><CustomTag ID='9'/>";
     int id = 10;
     for (int l = 0; l < shape.layers; ++l) {
         xml += std::string("<Layer Type='") + (l == 0 ? "Background" : "Body") +

@@ -23,6 +23,7 @@ struct VelmPageShape {
     int clipsPerObject = 1;
     bool actions = true;
     bool timeLine = true; // written only from 1.2
+    bool area = true;     // false: no Area, the boxes fall back to the page area
 };
 
 // A Page part of the shape.

@@ -12,6 +12,7 @@
 #include "Engine/Render/Device/DrawPath.h"
 #include "Engine/Render/Device/IDrawDevice.h"
 #include "Engine/Render/Device/DeviceGeometry.h"
+#include "Engine/VELM/Document/DrawGuard.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
 
@@ -43,10 +44,17 @@ public:
             drawn.push_back(matrix);
         if (device == nullptr)
             return;
+        // A translucent unit draws through a layer of its box, as units
+        // with a box of their own do.
+        CFloatMatrix boxMatrix;
+        CFloatMatrix::Concat(CFloatMatrix{1, 0, 0, 1, static_cast<float>(m_box.left), static_cast<float>(m_box.top)},
+                             matrix, boxMatrix);
+        CXEKLayerGuard layer(device, boxMatrix, m_box.right - m_box.left, m_box.bottom - m_box.top, alpha);
         std::unique_ptr<CDrawPath> path(device->CreatePath(nullptr));
         if (path == nullptr)
             return;
-        AddTransformedRectToPath(matrix, m_box, path.get());
+        AddTransformedRectToPath(layer.GetMatrix(), CDoubleRect(0, 0, m_box.right - m_box.left, m_box.bottom - m_box.top),
+                                 path.get());
         device->GetBrush()->SetColor(drawParam != nullptr ? ColorOfDrawParam(drawParam->id) : m_color);
         device->FillPath(path.get());
     }

@@ -88,7 +88,7 @@ TEST_F(FrontEnd, ExitStatusAndMessageOfEachCommandLine)
         {{"text", velm},
          1,
          "orvia text: " + velm +
-             " is a VELM book; this build reads the info and table of contents of VELM books only (code 3)\n"},
+             " is a VELM book; this build reads the pages, info and table of contents of VELM books only (code 3)\n"},
         {{"info", velm}, 1, "orvia info: cannot read " + velm + ": the VELM package does not open (code "},
         {{"render", zip}, 1, "orvia render: " + zip + " is a ZIP archive, not a book (code 3)\n"},
         {{"search", png, "x"}, 1, "orvia search: " + png + " is a PNG image, not a book (code 3)\n"},
@@ -157,14 +157,14 @@ TEST_F(FrontEnd, EveryFormatAnswersEveryCommandAsDocumented)
     const std::string epubRefusal = " is an EPUB book; this build reads the info, table of contents and text of EPUB "
                                     "books only (code 3)\n";
     const std::string velmRefusal =
-        " is a VELM book; this build reads the info and table of contents of VELM books only (code 3)\n";
+        " is a VELM book; this build reads the pages, info and table of contents of VELM books only (code 3)\n";
     // Per format: the refusal of each command ("" when it is answered), in
     // the order render, info, toc, text, search.
     const std::map<BookFormat, std::vector<std::string>> refusals = {
         {BookFormat::kTxt, {"", "", "", "", ""}},
         {BookFormat::kPdf, {"", "", "", "", ""}},
         {BookFormat::kEpub, {epubRefusal, "", "", "", epubRefusal}},
-        {BookFormat::kVelm, {velmRefusal, "", "", velmRefusal, velmRefusal}},
+        {BookFormat::kVelm, {"", "", "", velmRefusal, velmRefusal}},
     };
     const OrviaCommand commands[] = {OrviaCommand::kRender, OrviaCommand::kInfo, OrviaCommand::kToc,
                                      OrviaCommand::kText, OrviaCommand::kSearch};

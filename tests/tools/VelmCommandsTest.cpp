@@ -91,11 +91,73 @@ TEST_F(VelmCommandRun, InfoGivesTheFieldsOfEachVersion)
                                                          "Page section:    Body, pages 1-1, from 1, "
                                                          "DecimalArabicNumeral\n"
                                                        : "") +
+                                     // 210 x 297 units of a quarter millimetre.
+                                     "Page size:       148.819 x 210.472 pts\n"
                                      "File size:       " +
                                      std::to_string(std::filesystem::file_size(lastPath)) + " bytes\n";
         EXPECT_EQ(o.out, expected);
         EXPECT_FALSE(WorkFoldersLeft());
     }
+}
+
+TEST_F(VelmCommandRun, InfoWithPagesGivesEachPageSizeAndId)
+{
+    VelmBookSpec spec;
+    spec.documents[0].pages = 3;
+    const CapturedRun o = Info(spec, {"--pages", "2-7"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    const std::string lines = "Page    2 size:  148.819 x 210.472 pts\n"
+                              "Page    2 ID:    101\n"
+                              "Page    3 size:  148.819 x 210.472 pts\n"
+                              "Page    3 ID:    102\n";
+    ASSERT_GE(o.out.size(), lines.size());
+    EXPECT_EQ(o.out.substr(o.out.size() - lines.size()), lines);
+    EXPECT_EQ(o.out.find("Page    1 "), std::string::npos);
+}
+
+// Each page's application box whole at the resolution, into the file the
+// pattern names; pages past the end are told, pages too large refused.
+TEST_F(VelmCommandRun, RenderDrawsEachPageIntoItsFile)
+{
+    VelmBookSpec spec;
+    spec.documents[0].pages = 2;
+    const std::string pattern = folder.Join("page-%d.pgm");
+    const CapturedRun o = Info(spec, {"--dpi", "72", "--pages", "1-3", "-o", pattern}, OrviaCommand::kRender);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, "page 1: " + folder.Join("page-1.pgm") + " (149 x 211)\npage 2: " + folder.Join("page-2.pgm") +
+                         " (149 x 211)\nthe book ends with page 2\n");
+    // A binary grey map of the page size, white where nothing is drawn.
+    std::FILE* file = std::fopen(folder.Join("page-2.pgm").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    int width = 0;
+    int height = 0;
+    int maximum = 0;
+    EXPECT_EQ(std::fscanf(file, "P5 %d %d %d", &width, &height, &maximum), 3);
+    std::fgetc(file);
+    std::vector<unsigned char> grey(static_cast<size_t>(width) * height);
+    EXPECT_EQ(std::fread(grey.data(), 1, grey.size(), file), grey.size());
+    std::fclose(file);
+    EXPECT_EQ(width, 149);
+    EXPECT_EQ(height, 211);
+    EXPECT_EQ(grey[grey.size() / 2], 255);
+    EXPECT_FALSE(WorkFoldersLeft());
+
+    const CapturedRun beyond = Info(spec, {"--pages", "3-4", "-o", pattern}, OrviaCommand::kRender);
+    EXPECT_EQ(beyond.status, 1);
+    EXPECT_EQ(beyond.err, "orvia render: " + lastPath + " has only 2 pages\n");
+    const CapturedRun huge = Info(spec, {"--dpi", "9600", "-o", pattern}, OrviaCommand::kRender);
+    EXPECT_EQ(huge.status, 1);
+    EXPECT_NE(huge.err.find("orvia render: page 1 is not drawn: it would be "), std::string::npos) << huge.err;
+    EXPECT_NE(huge.err.find("; lower --dpi\n"), std::string::npos) << huge.err;
+
+    VelmBookSpec locked;
+    locked.documents[0].protect = true;
+    locked.documents[0].ownerPassword = L"o";
+    locked.documents[0].userPassword = L"u";
+    EXPECT_EQ(Info(locked, {"-o", pattern}, OrviaCommand::kRender).status, 3);
+    const CapturedRun opened = Info(locked, {"--password", "u", "-o", pattern}, OrviaCommand::kRender);
+    EXPECT_EQ(opened.status, 0) << opened.err;
 }
 
 TEST_F(VelmCommandRun, AProtectedBookNeedsItsPassword)

@@ -612,10 +612,8 @@ int CXEKDoc::LoadPageLocked(uint32_t index)
         return result == EngineResult::kOk ? kPageNullSlot : Propagate(result, kPageLoad);
     // A page that names no template of its own takes the one its page set
     // gives it.
-    if (page->templateIDs == nullptr && pages != nullptr) {
-        if (const std::vector<int>* inherited = pages->GetInheritedTemplates(index); inherited != nullptr)
-            page->templateIDs = new (std::nothrow) std::vector<int>(*inherited);
-    }
+    if (page->templateIDs == nullptr && pages != nullptr)
+        page->SetTemplateIds(pages->GetInheritedTemplates(index), 1);
     slot.page = page;
     return EngineResult::kOk;
 }

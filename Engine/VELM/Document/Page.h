@@ -1,47 +1,143 @@
 // One page of a document as its page part describes it: templates, its own
 // page area, the names of its resource parts, its content, actions and
-// animation time line.
+// animation time line. The page loads in levels (1 part parsed, 2 resources
+// bound, 3 every object prepared by a first drawing), draws itself between
+// its background and foreground templates, and answers hit tests and
+// object lookups.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <map>
 #include <vector>
 
+#include "Engine/Base/DoubleRect.h"
+#include "Engine/Base/EngineResult.h"
+#include "Engine/Base/RWLock.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/Document/PageArea.h"
 #include "Engine/VELM/PageContent/Node.h"
 
-class CDrawDevice;
 class CFloatMatrix;
 class CXEKActions;
 class CXEKDoc;
+class CXEKObjectStateTable;
+class CXEKPage;
 class CXEKPageAnimation;
 class CXEKPageContent;
+class CXEKPageObject;
+class CXEKResourceSet;
+class IDrawDevice;
 class IXEKDrawCancel;
+
+// A template page as a page resolves it: its ID, its layering (1 drawn
+// before the page's content, 0 after it) and its page object.
+struct XEKTemplateRef {
+    int32_t id = 0;
+    int32_t zOrderType = 1;
+    CXEKPage* page = nullptr;
+};
+
+// Where pages find their template pages by ID: the document's template list.
+class IXEKTemplateSource {
+public:
+    virtual ~IXEKTemplateSource() = default;
+    // The template with the ID, loaded; false when there is none.
+    virtual bool FindTemplatePage(int32_t id, XEKTemplateRef* out) = 0;
+};
+
+// What GetObjectInfoAt tells about the topmost object under a point.
+struct XEKObjectInfo {
+    int32_t unitKind = 0;
+    int32_t objectId = 0;
+    double boundary[4] = {0, 0, 0, 0};
+    uint8_t hasAnnot = 0;
+    uint8_t onActionRegion = 0;
+    int32_t actionEvent = 3;
+    int32_t operationKind = 1;
+};
 
 class CXEKPage : public CXEKNode {
 public:
-    CXEKPage() = default;
+    static constexpr int kFile = EngineResult::LocationFile::kXEKPage;
+    // The part could not be parsed: the page stays at its level.
+    static constexpr int kParseFailed = EngineResult::Location(kFile, 227);
+    static constexpr int kDocumentBox = EngineResult::Location(kFile, 191);
+    static constexpr int kNoContent = EngineResult::Location(kFile, 801);
+    static constexpr int kLoadResources = EngineResult::Location(kFile, 817);
+    // Templates of templates are followed this deep, so a template list
+    // that names its own page ends.
+    static constexpr int kMaxTemplateDepth = 8;
+
+    CXEKPage();
     // Page index of the document, read from the part at path.
     CXEKPage(CXEKDoc* doc, uint32_t index, const wchar_t* path);
     ~CXEKPage() override;
+    CXEKPage(const CXEKPage&) = delete;
+    CXEKPage& operator=(const CXEKPage&) = delete;
     int GetTypeCode() const override { return 23; }
+    int GetType() const { return 3; }
 
     uint32_t GetPageIndex() const { return m_index; }
     // Box type 0 physical, 1 application, 2 content, 3 bleed, in document
-    // units: the page's own box, else its physical box, else the
-    // document's page area. 0, or a status code.
+    // units: the page's own box, else its physical box; else the first
+    // template page with a box of its own; else the document's page area.
+    // Types above 3 skip the page's own boxes.
     virtual int GetPageBox(int type, CDoubleRect* out);
-    // Draws the page through the matrix onto the device. The page content
-    // is drawn by the page drawing; a page without it draws nothing.
-    virtual int Draw(CDrawDevice* device, const CFloatMatrix& matrix, void* animation, IXEKDrawCancel* cancel);
+    // Whether the page has any box of its own.
+    bool HasOwnBox() const;
+    // Brings the page to level 2, then draws the background templates, the
+    // content layer by layer and the foreground templates through the
+    // matrix; the cancel object is asked before each layer, block and
+    // object. Without a device every object is only prepared.
+    virtual int Draw(IDrawDevice* device, const CFloatMatrix& matrix, void* animation, IXEKDrawCancel* cancel);
     // Changes not yet saved, beside the companion's modified state.
     uint32_t unsavedChanges = 0;
 
     void SetPath(const wchar_t* path) { m_path = path != nullptr ? path : L""; }
     const CWideString& GetPath() const { return m_path; }
-    // Binds the page's part with the page schema of the context's schema
-    // set: 0, or a status code (a location code when the part fails).
-    int LoadContent();
+    // Loads the page up to the level: 0, or a status code (a location
+    // code when the part fails to parse; the level then stays).
+    int LoadContent(int level = 1);
+    // LoadContent for levels 1 and 2; level 3 draws once without a device.
+    int EnsureLevel(int level);
+    int GetLevel() const { return m_level; }
+
+    // Templates: the IDs (own or inherited from the page set), resolved in
+    // order through the source; IDs without a template are dropped.
+    void SetTemplateIds(const std::vector<int>* ids, uint8_t inherited);
+    void SetTemplateSource(IXEKTemplateSource* source) { m_templateSource = source; }
+    void ResolveTemplates();
+    bool TemplatesInherited() const { return m_templatesInherited != 0; }
+    uint32_t GetChildCount() const { return templateIDs != nullptr ? static_cast<uint32_t>(templateIDs->size()) : 0; }
+    CXEKPage* GetChild(uint32_t n) const;
+
+    // The resources after level 2 (null when the level fails).
+    CXEKResourceSet* GetResourceSet();
+    // Binds every layer's objects and the actions to the resource set
+    // (level 2 does it; so do changes of the resources).
+    void BindContent();
+    // Level 3, then the content; null when the level fails.
+    CXEKPageContent* GetContent();
+
+    // The object with the ID whose unit is resolved; null for 0 or below.
+    CXEKPageObject* GetObjectById(int32_t id);
+    void ClearObjectMap();
+    // The topmost object hit by the page point below stop (all objects
+    // when stop is not on the page); annotatedOnly skips objects whose unit
+    // has no annotation.
+    CXEKPageObject* HitTestBelow(double x, double y, const CXEKPageObject* stop, bool annotatedOnly);
+    CXEKPageObject* HitTest(double x, double y, bool annotatedOnly) { return HitTestBelow(x, y, nullptr, annotatedOnly); }
+    // 1 with out filled when an object lies under the point, else 0.
+    int GetObjectInfoAt(double x, double y, XEKObjectInfo* out);
+    // Mode 0 objects inside the rectangle, 1 objects touching it, other
+    // modes all objects; a new[] array for ReleaseBuffer, null when none.
+    int GetObjectsInRect(const CDoubleRect& rect, int mode, uint32_t* count, CXEKPageObject*** array);
+    void ReleaseBuffer(void* buffer) { delete[] static_cast<CXEKPageObject**>(buffer); }
+    // 5 when both flags are 0.
+    int SetObjectState(CXEKPageObject* object, int hide, int hideWhenPrinting);
+    int ShowObject(CXEKPageObject* object) { return SetObjectState(object, 1, 1); }
+    void ClearObjectStates();
 
     std::vector<int>* templateIDs = nullptr;
     XEKPageArea area;
@@ -54,6 +150,28 @@ public:
     int32_t pageNumber = 0;
 
 private:
+    int GetPageBoxAt(int type, CDoubleRect* out, int depth);
+    int LoadResources();
+    // The security segment the page's parts are enciphered under; 0 when
+    // the document is not protected.
+    int32_t SegmentOfPage() const;
+    void DrawTemplates(IDrawDevice* device, const CFloatMatrix& matrix, void* animation, IXEKDrawCancel* cancel,
+                       int32_t zOrderType);
+    // Calls visit on every object with a resolved unit, in drawing order.
+    template <class Visit>
+    void ForEachResolvedObject(Visit visit);
+
     CWideString m_path;
     uint32_t m_index = 0;
+    int m_level = 0;
+    CRWLock m_lock;
+    uint8_t m_templatesInherited = 0;
+    std::vector<XEKTemplateRef> m_templates;
+    IXEKTemplateSource* m_templateSource = nullptr;
+    CXEKResourceSet* m_resources = nullptr;
+    CXEKObjectStateTable* m_objectStates = nullptr;
+    std::map<int32_t, CXEKPageObject*>* m_objectMap = nullptr;
+    // Set while the page draws: a template chain that comes back to the
+    // page draws it once only, and never takes its lock twice.
+    std::atomic<bool> m_drawing{false};
 };

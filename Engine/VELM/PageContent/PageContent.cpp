@@ -8,10 +8,12 @@
 
 #include "Engine/Base/GeometryText.h"
 #include "Engine/Render/Device/DeviceGeometry.h"
+#include "Engine/Render/Device/DrawClip.h"
 #include "Engine/Render/Device/DrawPath.h"
 #include "Engine/Render/Device/IDrawDevice.h"
 #include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/PageContent/DrawContext.h"
+#include "Engine/VELM/PageContent/DrawParam.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
 #include "Engine/VELM/PageContent/IXEKCancel.h"
 #include "Engine/VELM/PageContent/LayerElement.h"
@@ -28,8 +30,7 @@ constexpr int kContentType = 10;
 constexpr int kContentInterfaceId = 29;
 constexpr int kContentEditorInterfaceId = 109;
 constexpr int kBodyLayer = 4;
-constexpr int kFile = EngineResult::LocationFile::kXEKPageObject;
-constexpr int kClipWriteArea = EngineResult::Location(kFile, 40);
+constexpr int32_t kClipMatrixVersion = 0x101;
 
 bool NearlyEqual(const CFloatMatrix& a, const CFloatMatrix& b)
 {
@@ -42,16 +43,33 @@ bool NearlyEqual(const CFloatMatrix& a, const CFloatMatrix& b)
 
 CXEKPageAreaList::~CXEKPageAreaList() { delete area; }
 
-void CXEKPageAreaList::ResolveObjects(CXEKResourceContainer* container, const CXEKDrawParam*)
+int CXEKPageAreaList::ResolveObjects(CXEKResourceContainer* container, const CXEKDrawParam*)
 {
     m_units.clear();
-    if (area == nullptr)
-        return;
+    m_drawParams.clear();
+    if (area == nullptr || area->empty())
+        return EngineResult::kOk;
+    if (container == nullptr)
+        return EngineResult::kInvalidArgument;
     m_units.reserve(area->size());
+    m_drawParams.reserve(area->size());
     for (const XEKClipArea& item : *area) {
         CXEKIdObject* found = FindResourceInChain(container, item.pageObject, kXEKKindNone);
-        m_units.push_back(found != nullptr && found->IsGraphicUnit() ? static_cast<CXEKGraphicUnit*>(found) : nullptr);
+        const int kind = found != nullptr ? found->GetKind() : kXEKKindNone;
+        // Only the outlines of text and paths make clip areas.
+        const bool usable = found != nullptr && found->IsGraphicUnit() && (kind == kXEKKindText || kind == kXEKKindPath);
+        if (!usable)
+            XEKReportModelError(container, kMissingUnit, nullptr, item.pageObject);
+        m_units.push_back(usable ? static_cast<CXEKGraphicUnit*>(found) : nullptr);
+        const CXEKDrawParam* drawParam = nullptr;
+        if (item.drawParam != 0) {
+            drawParam = static_cast<const CXEKDrawParam*>(FindResourceInChain(container, item.drawParam, kXEKKindDrawParam));
+            if (drawParam == nullptr)
+                XEKReportModelError(container, kMissingDrawParam, nullptr, item.drawParam);
+        }
+        m_drawParams.push_back(drawParam);
     }
+    return EngineResult::kOk;
 }
 
 bool CXEKPageAreaList::AreaBox(size_t index, CDoubleRect& box) const
@@ -60,24 +78,33 @@ bool CXEKPageAreaList::AreaBox(size_t index, CDoubleRect& box) const
     if (unit == nullptr)
         return false;
     double bounds[4];
-    if (!unit->ComputeBounds(nullptr, bounds))
+    if (!unit->ComputeBounds(index < m_drawParams.size() ? m_drawParams[index] : nullptr, bounds))
         return false;
     box = CDoubleRect(bounds[0], bounds[1], bounds[2], bounds[3]);
     return std::isfinite(box.left) && std::isfinite(box.top) && std::isfinite(box.right) && std::isfinite(box.bottom);
 }
 
-void CXEKPageAreaList::GetBoundingBox(CDoubleRect& out) const
+void CXEKPageAreaList::GetAreaBox(int index, CDoubleRect& out) const
 {
     out = CDoubleRect(0, 0, -1, -1);
-    if (area == nullptr)
+    CDoubleRect box;
+    if (index < 0 || index >= GetAreaCount() || !AreaBox(static_cast<size_t>(index), box))
         return;
+    CFloatMatrix::TransformRect(out, (*area)[static_cast<size_t>(index)].ctm, box);
+}
+
+void CXEKPageAreaList::GetBoundingBox(CDoubleRect& out) const
+{
+    const CDoubleRect empty(0, 0, -1, -1);
+    out = empty;
     bool first = true;
-    for (size_t i = 0; i < area->size(); ++i) {
-        CDoubleRect box;
-        if (!AreaBox(i, box))
-            continue;
+    for (int i = 0; i < GetAreaCount(); ++i) {
         CDoubleRect placed;
-        CFloatMatrix::TransformRect(placed, (*area)[i].ctm, box);
+        GetAreaBox(i, placed);
+        if (std::fabs(placed.left - empty.left) <= kTolerance && std::fabs(placed.top - empty.top) <= kTolerance &&
+            std::fabs(placed.right - empty.right) <= kTolerance &&
+            std::fabs(placed.bottom - empty.bottom) <= kTolerance)
+            continue;
         if (first)
             out = placed;
         else
@@ -86,27 +113,52 @@ void CXEKPageAreaList::GetBoundingBox(CDoubleRect& out) const
     }
 }
 
+bool CXEKPageAreaList::AddAreaPath(size_t index, const CFloatMatrix& matrix, CDrawPath* path) const
+{
+    CDoubleRect box;
+    if (!AreaBox(index, box))
+        return false;
+    // Until the units hand out their outlines, an area is its unit's box.
+    const CFloatMatrix& ctm = (*area)[index].ctm;
+    CFloatMatrix placed = matrix;
+    if (!NearlyEqual(ctm, CFloatMatrix()))
+        CFloatMatrix::Concat(ctm, matrix, placed);
+    AddTransformedRectToPath(placed, box, path);
+    return true;
+}
+
 void CXEKPageAreaList::ApplyClip(IDrawDevice* device, const CFloatMatrix& matrix) const
 {
-    if (device == nullptr)
+    const int count = GetAreaCount();
+    if (device == nullptr || count == 0)
         return;
-    std::unique_ptr<CDrawPath> path(device->CreatePath(nullptr));
-    if (path == nullptr)
+    if (count == 1) {
+        // An area without an outline (its unit missing or of another kind,
+        // which the log holds) applies no clip.
+        std::unique_ptr<CDrawPath> path(device->CreatePath(nullptr));
+        if (path != nullptr && AddAreaPath(0, matrix, path.get()))
+            device->ClipPath(path.get(), 1);
         return;
-    std::unique_ptr<CDrawPath> figure(device->CreatePath(nullptr));
-    if (area != nullptr && figure != nullptr) {
-        for (size_t i = 0; i < area->size(); ++i) {
-            CDoubleRect box;
-            if (!AreaBox(i, box))
-                continue;
-            CFloatMatrix placed;
-            CFloatMatrix::Concat((*area)[i].ctm, matrix, placed);
-            AddTransformedRectToPath(placed, box, figure.get());
-            path->AddPath(figure.get(), nullptr);
-        }
     }
-    // Areas without a box leave an empty path: the clip then hides all.
-    device->ClipPath(path.get(), 1);
+    // Several areas are united as regions, not as one path: figures of
+    // opposite turning (a mirrored area) would cancel where they overlap
+    // under the winding rule.
+    std::unique_ptr<CDrawClip> clip(device->CreateClip());
+    if (clip == nullptr)
+        return;
+    bool any = false;
+    for (size_t i = 0; i < area->size(); ++i) {
+        std::unique_ptr<CDrawPath> path(device->CreatePath(nullptr));
+        if (path == nullptr || !AddAreaPath(i, matrix, path.get()))
+            continue;
+        if (!any)
+            clip->IntersectPath(path.get());
+        else
+            clip->UnionPath(path.get());
+        any = true;
+    }
+    if (any)
+        device->ClipRegion(clip.get(), 1);
 }
 
 bool CXEKPageAreaList::IsEqual(const CXEKPageAreaList& other) const
@@ -166,32 +218,37 @@ CXEKPageAreaList* CXEKPageAreaList::Clone() const
         if (area != nullptr)
             copy->area = new std::vector<XEKClipArea>(*area);
         copy->m_units = m_units;
+        copy->m_drawParams = m_drawParams;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
     return copy.release();
 }
 
-int CXEKPageAreaList::WriteContent(CXMLWriter* writer) const
+int CXEKPageAreaList::Write(CXMLWriter* writer, int32_t version) const
 {
     if (writer == nullptr)
         return EngineResult::kInvalidArgument;
-    if (area == nullptr)
-        return EngineResult::kOk;
+    if (GetAreaCount() == 0)
+        return kWriteNoAreas;
     for (const XEKClipArea& item : *area) {
-        bool ok = writer->StartElement(L"Area") == 0;
-        if (ok && !NearlyEqual(item.ctm, CFloatMatrix())) {
+        if (writer->StartElement(L"Area") != 0)
+            return kWriteArea;
+        // The matrix attribute came with 1.1.
+        if (version >= kClipMatrixVersion && !NearlyEqual(item.ctm, CFloatMatrix())) {
             CWideString text;
             FormatMatrixValues(item.ctm, text);
-            ok = writer->StartAttribute(L"CTM") == 0 && writer->WriteString(text) == 0 && writer->EndAttribute() == 0;
+            if (writer->StartAttribute(L"CTM") != 0 || writer->WriteString(text) != 0 || writer->EndAttribute() != 0)
+                return kWriteCTM;
         }
-        if (ok && item.drawParam != 0)
-            ok = writer->StartAttribute(L"DrawParam") == 0 && writer->WriteInt(item.drawParam) == 0 &&
-                 writer->EndAttribute() == 0;
-        ok = ok && writer->StartAttribute(L"PageObject") == 0 && writer->WriteInt(item.pageObject) == 0 &&
-             writer->EndAttribute() == 0 && writer->EndElement(L"Area") == 0;
-        if (!ok)
-            return kClipWriteArea;
+        if (item.drawParam != 0 && (writer->StartAttribute(L"DrawParam") != 0 ||
+                                    writer->WriteInt(item.drawParam) != 0 || writer->EndAttribute() != 0))
+            return kWriteDrawParam;
+        if (writer->StartAttribute(L"PageObject") != 0 || writer->WriteInt(item.pageObject) != 0 ||
+            writer->EndAttribute() != 0)
+            return kWriteUnit;
+        if (writer->EndElement(L"Area") != 0)
+            return kWriteAreaEnd;
     }
     return EngineResult::kOk;
 }

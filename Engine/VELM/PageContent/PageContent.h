@@ -18,6 +18,7 @@ struct XEKCustomTag {
     int32_t id = 0;
 };
 
+class CDrawPath;
 class CXEKDrawContext;
 class CXMLWriter;
 class CXEKDrawParam;
@@ -39,17 +40,34 @@ struct XEKClipArea {
 };
 
 // One Clips element of a page object: the areas whose union clips it. An
-// area is the box of its unit under the area's matrix.
+// area is the outline of its unit (a Text or a Path) under the area's
+// matrix.
 class CXEKPageAreaList final : public CXEKNode {
 public:
+    static constexpr int kMissingUnit = 1132;
+    static constexpr int kMissingDrawParam = 1133;
+    static constexpr int kFile = EngineResult::LocationFile::kXEKPageAreaList;
+    static constexpr int kWriteNoAreas = EngineResult::Location(kFile, 227);
+    static constexpr int kWriteArea = EngineResult::Location(kFile, 231);
+    static constexpr int kWriteCTM = EngineResult::Location(kFile, 236);
+    static constexpr int kWriteDrawParam = EngineResult::Location(kFile, 239);
+    static constexpr int kWriteUnit = EngineResult::Location(kFile, 241);
+    static constexpr int kWriteAreaEnd = EngineResult::Location(kFile, 242);
+
     ~CXEKPageAreaList() override;
     int GetTypeCode() const override { return 9; }
 
-    // Finds each area's unit; an area whose unit is missing clips nothing.
-    void ResolveObjects(CXEKResourceContainer* container, const CXEKDrawParam* drawParam);
-    // The box of all areas in page space; (0, 0, -1, -1) when none has one.
+    // Finds each area's unit (a Text or a Path) and draw parameter along
+    // the resource chain; what is missing is logged and clips nothing. 5
+    // when there are areas and no resources.
+    int ResolveObjects(CXEKResourceContainer* container, const CXEKDrawParam* drawParam = nullptr);
+    int GetAreaCount() const { return area != nullptr ? static_cast<int>(area->size()) : 0; }
+    // The area's unit box under its matrix; (0, 0, -1, -1) without one.
+    void GetAreaBox(int index, CDoubleRect& out) const;
+    // The union of the area boxes; (0, 0, -1, -1) when none has one.
     void GetBoundingBox(CDoubleRect& out) const;
-    // Intersects the device clip with the areas under the page matrix.
+    // Intersects the device clip with the union of the areas under the page
+    // matrix.
     void ApplyClip(IDrawDevice* device, const CFloatMatrix& matrix) const;
     bool IsEqual(const CXEKPageAreaList& other) const;
     // Whether the page point lies in some area.
@@ -58,16 +76,21 @@ public:
     void Transform(const CFloatMatrix& m);
     void Offset(double dx, double dy);
     CXEKPageAreaList* Clone() const;
-    // The Area children of the Clips element.
-    int WriteContent(CXMLWriter* writer) const;
+    // The Area children of the Clips element; the matrix only from 1.1. A
+    // list without areas is refused.
+    int Write(CXMLWriter* writer, int32_t version) const;
 
     std::vector<XEKClipArea>* area = nullptr;
 
 private:
     // The box of the area's unit in the unit's space; false without one.
     bool AreaBox(size_t index, CDoubleRect& box) const;
+    // The area's outline under its matrix and then matrix, added to path:
+    // false when the area has no outline.
+    bool AddAreaPath(size_t index, const CFloatMatrix& matrix, CDrawPath* path) const;
 
     std::vector<CXEKGraphicUnit*> m_units;
+    std::vector<const CXEKDrawParam*> m_drawParams;
 };
 
 // A page object places one graphic unit on a page: the unit by ID, its

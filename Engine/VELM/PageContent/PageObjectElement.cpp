@@ -97,9 +97,13 @@ int CXEKPageObjectElement::Write(CXMLWriter* writer, int32_t profile, int32_t ve
             return kWriteAnchorName;
     if (object.clips != nullptr) {
         for (CXEKPageAreaList* clip : *object.clips) {
+            // A list without areas clips nothing, and a Clips element
+            // without an Area would not read back.
+            if (clip->GetAreaCount() == 0)
+                continue;
             if (writer->StartElement(L"Clips") != 0)
                 return kWriteClipsStart;
-            if (const int result = clip->WriteContent(writer); result != EngineResult::kOk)
+            if (const int result = clip->Write(writer, version); result != EngineResult::kOk)
                 return Propagate(result, kWriteClip);
             if (writer->EndElement(L"Clips") != 0)
                 return kWriteClipsEnd;

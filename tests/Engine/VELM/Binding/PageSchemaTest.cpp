@@ -62,7 +62,8 @@ TEST_F(PageSchemaTest, GeneratedPagesBindInEveryVersion)
         ASSERT_NE(page.area.bleedBox, nullptr);
         EXPECT_EQ(*page.area.bleedBox, CDoubleRect(0, 0, 212, 299));
         ASSERT_NE(page.pageRes, nullptr);
-        EXPECT_EQ(page.pageRes->front(), L"Pages/Page_0/Res.xml");
+        // Made absolute against the page part's folder.
+        EXPECT_EQ(page.pageRes->front(), L"/Doc_0/Pages/Page_0/Res.xml");
         ASSERT_NE(page.content, nullptr);
         EXPECT_EQ(page.content->GetParent(), &page);
         EXPECT_EQ(page.content->customTag->front()->id, 9);

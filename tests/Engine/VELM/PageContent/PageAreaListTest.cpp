@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine/Base/EngineResult.h"
+#include "Engine/Render/Device/DeviceGeometry.h"
+#include "Engine/Render/Device/DrawBrush.h"
+#include "Engine/Render/Device/DrawPath.h"
+#include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/PageContent/DrawParam.h"
+#include "Engine/VELM/PageContent/PageContent.h"
+#include "support/CallLogDevice.h"
+#include "support/VelmModelDoubles.h"
+#include "support/VelmPageScene.h"
+
+namespace ORVIA_UNITY_ID {
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+constexpr uint32_t kBlack = 0xFF000000;
+
+// A list of areas over the scene's resources: (unit, matrix, draw parameter).
+struct AreaSpec {
+    int32_t unit;
+    CFloatMatrix ctm;
+    int32_t drawParam = 0;
+};
+
+std::unique_ptr<CXEKPageAreaList> MakeList(const std::vector<AreaSpec>& specs)
+{
+    auto list = std::make_unique<CXEKPageAreaList>();
+    list->area = new std::vector<XEKClipArea>();
+    for (const AreaSpec& spec : specs) {
+        XEKClipArea area;
+        area.pageObject = spec.unit;
+        area.ctm = spec.ctm;
+        area.drawParam = spec.drawParam;
+        list->area->push_back(area);
+    }
+    return list;
+}
+
+void FillAll(IDrawDevice& device)
+{
+    std::unique_ptr<CDrawPath> path(device.CreatePath(nullptr));
+    AddTransformedRectToPath(CFloatMatrix(), CDoubleRect(0, 0, 64, 64), path.get());
+    device.GetBrush()->SetColor(kBlack);
+    device.FillPath(path.get());
+}
+
+} // namespace
+
+// The clip is the union of the areas, also where an area is mirrored: the
+// two outlines then turn opposite ways and must not cancel where they
+// overlap.
+TEST(PageAreaListTest, TheClipIsTheUnionOfTheAreas)
+{
+    VelmPageScene scene;
+    scene.AddUnit(2, 0, 0, 16, 16);
+    const std::unique_ptr<CXEKPageAreaList> list = MakeList({{2, {}}, {2, {-1, 0, 0, 1, 24, 0}}});
+    ASSERT_EQ(list->ResolveObjects(&scene.res), 0);
+    CCallLogDevice device(32, 32);
+    const CDrawState* state = device.SaveState();
+    list->ApplyClip(&device, CFloatMatrix{1, 0, 0, 1, 0, 4});
+    FillAll(device);
+    EXPECT_NE(state, nullptr);
+    struct Probe {
+        int x, y;
+        uint32_t color;
+    } probes[] = {{4, 8, kBlack}, {12, 8, kBlack}, {20, 8, kBlack}, {28, 8, kWhite}, {4, 2, kWhite}, {12, 24, kWhite}};
+    for (const Probe& p : probes)
+        EXPECT_EQ(device.target.At(p.x, p.y), p.color) << p.x << "," << p.y;
+    EXPECT_EQ(device.Count("ClipRegion"), 1);
+
+    CDoubleRect box;
+    list->GetBoundingBox(box);
+    EXPECT_EQ(box.left, 0);
+    EXPECT_EQ(box.right, 24);
+    EXPECT_EQ(box.bottom, 16);
+    list->GetAreaBox(1, box);
+    EXPECT_EQ(box.left, 8);
+    list->GetAreaBox(2, box);
+    EXPECT_EQ(box.right, -1);
+    EXPECT_TRUE(list->HitTest(20, 8));
+    EXPECT_FALSE(list->HitTest(28, 8));
+}
+
+// What a list names that is missing, or is not a text or a path, is logged
+// and clips nothing; its box is the empty one.
+TEST(PageAreaListTest, MissingUnitsAndDrawParamsAreLoggedAndClipNothing)
+{
+    CXEKDocContext context(L"/tmp");
+    context.GetDiagLog().enabled = true;
+    VelmPageScene scene;
+    scene.res.SetContext(&context);
+    scene.AddUnit(2, 0, 0, 16, 16);
+    scene.res.EnsureElement()->AddResource(new CTestResource(kXEKKindColorSpace, 9), 1, nullptr);
+    auto* drawParam = new CXEKDrawParam();
+    drawParam->id = 8;
+    scene.res.EnsureElement()->AddResource(drawParam, 1, nullptr);
+    struct Case {
+        const char* name;
+        std::vector<AreaSpec> areas;
+        std::vector<int> codes;
+        bool clips;
+    } cases[] = {
+        {"a colour space as the unit", {{9, {}}}, {1132}, false},
+        {"a missing unit among good ones", {{2, {}}, {77, {}}}, {1132}, true},
+        {"a missing draw parameter", {{2, {}, 55}}, {1133}, true},
+        {"a draw parameter found", {{2, {}, 8}}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<CXEKPageAreaList> list = MakeList(c.areas);
+        const int before = context.GetDiagLog().GetCount();
+        EXPECT_EQ(list->ResolveObjects(&scene.res), 0);
+        std::vector<int> codes;
+        for (int i = before; i < context.GetDiagLog().GetCount(); ++i)
+            codes.push_back(context.GetDiagLog().EntryAt(i)->code);
+        EXPECT_EQ(codes, c.codes);
+        CCallLogDevice device(32, 32);
+        list->ApplyClip(&device, CFloatMatrix());
+        FillAll(device);
+        EXPECT_EQ(device.target.At(24, 24), c.clips ? kWhite : kBlack);
+        CDoubleRect box;
+        if (!c.clips) {
+            list->GetBoundingBox(box);
+            EXPECT_EQ(box.right, -1);
+            EXPECT_EQ(box.bottom, -1);
+        }
+    }
+    const std::unique_ptr<CXEKPageAreaList> list = MakeList({{2, {}}});
+    EXPECT_EQ(list->ResolveObjects(nullptr), EngineResult::kInvalidArgument);
+    CXEKPageAreaList empty;
+    EXPECT_EQ(empty.ResolveObjects(nullptr), 0);
+}
+
+TEST(PageAreaListTest, TheWriterLeavesOutWhatTheVersionDoesNotHave)
+{
+    struct Case {
+        const char* name;
+        std::vector<AreaSpec> areas;
+        int32_t version;
+        int result;
+        const char* xml;
+    } cases[] = {
+        {"identity matrix", {{5, {}}}, 0x102, 0, "<Clips><Area PageObject=\"5\"/></Clips>"},
+        {"matrix and draw parameter",
+         {{5, {2, 0, 0, 2, 1, 1}, 7}},
+         0x101,
+         0,
+         "<Clips><Area CTM=\"2 0 0 2 1 1\" DrawParam=\"7\" PageObject=\"5\"/></Clips>"},
+        {"no matrix at 1.0", {{5, {2, 0, 0, 2, 1, 1}}, {6, {}}}, 0x100, 0,
+         "<Clips><Area PageObject=\"5\"/><Area PageObject=\"6\"/></Clips>"},
+        {"no areas", {}, 0x102, CXEKPageAreaList::kWriteNoAreas, "<Clips/>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<CXEKPageAreaList> list = MakeList(c.areas);
+        int result = -1;
+        const std::string xml = XEKWrittenXml(
+            [&](CXMLWriter* writer) {
+                writer->StartElement(L"Clips");
+                const int r = list->Write(writer, c.version);
+                writer->EndElement(L"Clips");
+                return r;
+            },
+            &result);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(xml, c.xml);
+    }
+}
+
+// A page object whose clip list is empty writes no Clips element, which
+// could not be read back without an Area.
+TEST(PageAreaListTest, AnEmptyClipListIsNotWritten)
+{
+    VelmPageScene scene;
+    scene.AddUnit(5, 0, 0, 10, 10);
+    CXEKPageObject* object = scene.Place(scene.AddBlock(), VelmPageScene::MakeObject(3, 5));
+    object->EnsureElement()->AddClip();
+    VelmPageScene::AddClip(object, 5);
+    scene.Resolve();
+    int result = -1;
+    const std::string xml = XEKWrittenXml(
+        [&](CXMLWriter* writer) {
+            writer->StartElement(L"PageObject");
+            const int r = object->EnsureElement()->Write(writer, 16, 0x102);
+            writer->EndElement(L"PageObject");
+            return r;
+        },
+        &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(xml, "<PageObject ID=\"3\" BaseRef=\"5\"><Clips><Area PageObject=\"5\"/></Clips></PageObject>");
+}
+
+}  // namespace ORVIA_UNITY_ID
