@@ -97,6 +97,7 @@ constexpr int kXEKGraphicUnit = 2120;      // the graphic unit base and its comp
 constexpr int kXEKPageObject = 2121;       // page objects, their companion and drawing
 constexpr int kXEKResourceSet = 2122;      // resource sets and their companion
 constexpr int kXEKResourcePartWrite = 2124; // adding resources to Res parts and writing them
+constexpr int kXEKPageObjectRender = 2125; // a page object drawn alone into a bitmap
 constexpr int kEpubPackage = 5101;         // the EPUB package object
 constexpr int kEpubStyleSheets = 5102;     // the EPUB chapter reader and style sheet parser
 constexpr int kEpubPackageFiles = 5103;    // the readers of container.xml, encryption.xml, the OPF and the NCX
@@ -114,7 +115,7 @@ constexpr int kAll[] = {
     kXEKSecurityPart, kXEKSecuritySegments, kXEKSignatureEntry, kXEKResourceWrite,
     kXEKFontSubset, kXEKFontFile, kXEKFontFileCodes, kXEKFont, kXEKFontElement, kXEKFontCache, kXEKWidthTable,
     kXEKVELMFile, kXEKDocInfo, kXEKDocInfoWrite, kXEKLocalSecurity, kXEKPackageRootWrite,
-    kXEKCustomObject, kXEKGraphicUnit, kXEKPageObject, kXEKResourceSet, kXEKResourcePartWrite,
+    kXEKCustomObject, kXEKGraphicUnit, kXEKPageObject, kXEKResourceSet, kXEKResourcePartWrite, kXEKPageObjectRender,
     kXEKActions, kXEKDoc, kXEKDocWrite, kXEKOutline, kXEKPageMap, kXEKPageSections};
 } // namespace LocationFile
 

@@ -9,6 +9,7 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 #include "Engine/VELM/Diag/IXEKDiagLog.h"
+#include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/PageContent/Font.h"
 #include "Engine/VELM/PageContent/Function.h"
 #include "Engine/VELM/PageContent/MediaUnit.h"
@@ -37,8 +38,10 @@ void* CXEKResourcePart::QueryInterface(int interfaceId)
 {
     if (interfaceId == 0)
         return this;
+    // The factory is a base of the companion beside its element base: the
+    // pointer handed out must be the factory's own.
     if (interfaceId == 142)
-        return EnsureElement();
+        return static_cast<CXEKResourceFactoryElement*>(EnsureElement());
     return nullptr;
 }
 
@@ -199,6 +202,24 @@ void CXEKResourcePart::SetSegment(int32_t value)
             object->partSegment = value;
 }
 
+int CXEKResourcePart::GetFontDescriptions(XEKFontRequest** out) const
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    const std::map<int32_t, CXEKIdObject*>* fonts = GetResourceMap(kXEKKindFont);
+    if (fonts == nullptr || fonts->empty())
+        return 0;
+    auto* descriptions = new (std::nothrow) XEKFontRequest[fonts->size()];
+    if (descriptions == nullptr)
+        return 0;
+    int count = 0;
+    for (const auto& [id, object] : *fonts)
+        static_cast<const CXEKFont*>(object)->GetInfo(&descriptions[count++]);
+    *out = descriptions;
+    return count;
+}
+
 const CWideString& CXEKResourcePart::GetPartFolder()
 {
     if (m_folderResolved)
@@ -213,6 +234,38 @@ const CWideString& CXEKResourcePart::GetPartFolder()
     folder = resolved;
     m_folderResolved = true;
     return folder;
+}
+
+int CXEKResourceContainer::GetPartInfoList(XEKPartInfoEntry** out, int* count) const
+{
+    if (out == nullptr || count == nullptr)
+        return EngineResult::kInvalidArgument;
+    *out = nullptr;
+    *count = 0;
+    std::vector<CWideString> names;
+    try {
+        CollectFilePaths(names);
+    } catch (const std::bad_alloc&) {
+        return EngineResult::kOutOfMemory;
+    }
+    CXEKDocContext* context = GetContext();
+    CVPKPackage* package = context != nullptr ? context->GetSourcePackage() : nullptr;
+    if (names.empty() || package == nullptr)
+        return CXEKResourcePart::kNoPartInfo;
+    auto* entries = new (std::nothrow) XEKPartInfoEntry[names.size()];
+    if (entries == nullptr)
+        return EngineResult::kOutOfMemory;
+    int found = 0;
+    for (const CWideString& name : names) {
+        XEKPartInfoEntry& entry = entries[found];
+        if (package->GetPartLocation(name, &entry.offset, &entry.length) == EngineResult::kOk)
+            ++found;
+        else
+            entry = XEKPartInfoEntry();
+    }
+    *out = entries;
+    *count = found;
+    return EngineResult::kOk;
 }
 
 bool CXEKResourceContainer::ContainsResource(const CXEKIdObject* resource) const

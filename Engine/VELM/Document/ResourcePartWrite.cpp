@@ -10,6 +10,9 @@
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Document/ResourcePart.h"
+#include "Engine/VELM/PageContent/Font.h"
+#include "Engine/VELM/PageContent/ImageUnit.h"
+#include "Engine/VELM/PageContent/MediaUnit.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/Structure/FileData.h"
 #include "Engine/VELM/XML/XMLWriter.h"
@@ -17,6 +20,15 @@
 using EngineResult::Propagate;
 
 CXEKResourcePart& CXEKResourcePartElement::Owner() const { return *static_cast<CXEKResourcePart*>(m_owner); }
+
+void CXEKResourcePartElement::SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy)
+{
+    if (Owner().cluster != nullptr)
+        for (CXEKResourceCluster* group : *Owner().cluster)
+            if (CXEKResourceClusterElement* element = group->EnsureElement())
+                element->SetContext(context, copy);
+    CXEKPartElement::SetContext(context, copy);
+}
 
 int CXEKResourcePartElement::AddModifiedResource(CXEKIdObject* resource)
 {
@@ -200,6 +212,78 @@ int CXEKResourcePartElement::CopyFileParts()
     return EngineResult::kOk;
 }
 
+namespace {
+
+// The reference through which an added image, audio or video unit keeps
+// the file it brings along; null for other resources.
+CXEKPartRef* FileOf(CXEKIdObject* resource)
+{
+    if (auto* audio = dynamic_cast<CXEKAudioUnit*>(resource))
+        return &audio->file;
+    if (auto* video = dynamic_cast<CXEKVideoUnit*>(resource))
+        return &video->file;
+    if (auto* image = dynamic_cast<CXEKImageUnit*>(resource))
+        if (auto* file = dynamic_cast<CXEKImageFile*>(image->data.file))
+            return &file->path;
+    return nullptr;
+}
+
+} // namespace
+
+int CXEKResourcePartElement::WriteAddedFiles()
+{
+    CXEKResourcePart& part = Owner();
+    CXEKDocContext* context = part.GetContext();
+    const auto keyOf = [&](int32_t segment, const CWideString& name) {
+        return context->GetPartKeyIfActive(segment, name.GetString(), segment);
+    };
+    // Font files first: a cluster that a font of this write fills must not
+    // have its content replaced by the placeholder afterwards.
+    for (CXEKIdObject* resource : m_modified) {
+        const auto* fontFile = dynamic_cast<const CXEKFontFile*>(resource);
+        if (fontFile == nullptr || fontFile->baseLoc.IsEmpty())
+            continue;
+        static const uint8_t kPlaceholder = 0;
+        if (const int result = context->WritePartFromBuffer(fontFile->baseLoc.GetString(), &kPlaceholder, 1,
+                                                            keyOf(part.targetSegment, fontFile->baseLoc),
+                                                            kXEKFilterNone);
+            result != EngineResult::kOk)
+            return Propagate(result, kAddedPlaceholder);
+    }
+    for (CXEKIdObject* resource : m_modified) {
+        if (auto* font = dynamic_cast<CXEKFont*>(resource)) {
+            XEKFontNameRecord* record = font->embeddedFont;
+            if (record == nullptr)
+                continue;
+            int result = EngineResult::kOk;
+            if (!record->fontFile.IsEmpty()) {
+                const uint8_t* program = nullptr;
+                int32_t size = 0;
+                result = font->LoadFontProgram(&program, &size);
+                if (result == EngineResult::kOk)
+                    result = context->WritePartFromBuffer(record->fontFile.GetString(), program, size,
+                                                          keyOf(part.targetSegment, record->fontFile),
+                                                          kXEKFilterDeflate);
+                if (result == EngineResult::kOk)
+                    record->programDirty = false;
+            } else if (record->cluster != nullptr && record->cluster->IsModified()) {
+                result = record->cluster->SavePart();
+            }
+            if (result != EngineResult::kOk)
+                return Propagate(result, kAddedFontProgram);
+        } else if (CXEKPartRef* file = FileOf(resource); file != nullptr && !file->GetPath().IsEmpty()) {
+            CXEKPartRefData* data = file->EnsureElement();
+            if (data == nullptr)
+                return EngineResult::kOutOfMemory;
+            if (const int result = data->WritePart(keyOf(part.readSegment, file->GetPath()),
+                                                   keyOf(part.targetSegment, file->GetPath()));
+                result != EngineResult::kOk)
+                return Propagate(result, kAddedFile);
+        }
+    }
+    return EngineResult::kOk;
+}
+
 int CXEKResourcePartElement::WritePart(int32_t format, int32_t version)
 {
     CXEKResourcePart& part = Owner();
@@ -224,6 +308,8 @@ int CXEKResourcePartElement::WritePart(int32_t format, int32_t version)
         if (writeAll && (result = CopyFileParts()) != EngineResult::kOk)
             return result;
     }
+    if (const int result = WriteAddedFiles(); result != EngineResult::kOk)
+        return result;
     if (!writeAll)
         for (const CWideString& name : m_partsToDelete)
             context->GetSourcePackage()->RemovePart(name);
