@@ -173,10 +173,15 @@ void CXEKResourceCluster::SetItemValue(int32_t id, int32_t value)
 
 void CXEKResourceClusterElement::SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy)
 {
+    // Every item joins, whether or not its companion was made before: one
+    // left behind would keep its old ID and the files it names.
     if (CXEKResourceCluster& owner = Owner(); owner.items != nullptr)
-        for (CXEKNode* item : *owner.items)
-            if (CXEKElement* element = item->GetExistingElement())
+        for (CXEKNode* item : *owner.items) {
+            if (CXEKElement* element = item->GetElement())
                 element->SetContext(context, copy);
+            else
+                item->SetContext(context);
+        }
     CXEKElement::SetContext(context, copy);
 }
 

@@ -12,6 +12,7 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/Document/ResourceFactory.h"
+#include "Engine/VELM/Document/ResourceIdIndex.h"
 #include "Engine/VELM/PageContent/IdObject.h"
 #include "Engine/VELM/PageContent/Node.h"
 
@@ -281,8 +282,8 @@ public:
 
     // The map of a kind: 0 all kinds, 1 to 26 the kind's (null when never
     // made); null above 26.
-    const std::map<int32_t, CXEKIdObject*>* GetResourceMap(int kind) const;
-    std::map<int32_t, CXEKIdObject*>* GetOrCreateResourceMap(int kind);
+    const CXEKResourceIdIndex* GetResourceMap(int kind) const;
+    CXEKResourceIdIndex* GetOrCreateResourceMap(int kind);
 
     // The folder the relative file names of the part's resources are
     // resolved against: the part's own folder joined with "BaseLoc", ending
@@ -306,6 +307,6 @@ private:
 
     CWideString m_partName;
     bool m_folderResolved = false;
-    std::map<int32_t, CXEKIdObject*> m_units;
-    std::map<int32_t, CXEKIdObject*>* m_kinds[kXEKKindSlots] = {};
+    CXEKResourceIdIndex m_units;
+    CXEKResourceIdIndex* m_kinds[kXEKKindSlots] = {};
 };

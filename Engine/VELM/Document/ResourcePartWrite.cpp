@@ -23,10 +23,31 @@ CXEKResourcePart& CXEKResourcePartElement::Owner() const { return *static_cast<C
 
 void CXEKResourcePartElement::SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy)
 {
-    if (Owner().cluster != nullptr)
-        for (CXEKResourceCluster* group : *Owner().cluster)
+    CXEKResourcePart& part = Owner();
+    if (part.cluster != nullptr) {
+        for (CXEKResourceCluster* group : *part.cluster)
             if (CXEKResourceClusterElement* element = group->EnsureElement())
                 element->SetContext(context, copy);
+        // The new context may have renumbered the resources: the ID tables
+        // are made again from the clusters, so that lookups find them under
+        // their new IDs.
+        part.m_units.Clear();
+        for (auto* map : part.m_kinds)
+            if (map != nullptr)
+                map->Clear();
+        try {
+            for (CXEKResourceCluster* group : *part.cluster)
+                if (group->items != nullptr)
+                    for (CXEKNode* item : *group->items)
+                        if (auto* resource = dynamic_cast<CXEKIdObject*>(item)) {
+                            part.m_units.Insert(resource->id, resource);
+                            if (auto* map = part.GetOrCreateResourceMap(resource->GetKind()))
+                                map->Insert(resource->id, resource);
+                        }
+        } catch (const std::bad_alloc&) {
+            // Out of memory: the resources not indexed are not found.
+        }
+    }
     CXEKPartElement::SetContext(context, copy);
 }
 
@@ -57,8 +78,10 @@ int CXEKResourcePartElement::AddResource(CXEKIdObject* resource, int loading, CX
             part.cluster = new std::vector<CXEKResourceCluster*>();
         CXEKResourceCluster* group = nullptr;
         for (CXEKResourceCluster* candidate : *part.cluster)
-            if (candidate->GetFirstItemKind() == kind || (candidate->IsEmpty() && candidate->GetKind() == kind))
+            if (candidate->GetFirstItemKind() == kind || (candidate->IsEmpty() && candidate->GetKind() == kind)) {
                 group = candidate;
+                break;
+            }
         if (group == nullptr) {
             std::unique_ptr<CXEKResourceCluster> made(new CXEKResourceCluster());
             made->SetKind(kind);
@@ -72,12 +95,10 @@ int CXEKResourcePartElement::AddResource(CXEKIdObject* resource, int loading, CX
             return EngineResult::kOutOfMemory;
         if (const int added = groupElement->AddItem(resource); added != EngineResult::kOk)
             return Propagate(added, kAddItemFailed);
-        // Parts list their resources mostly in rising ID order: hinting the
-        // end makes each such insertion constant time. An ID already present
-        // keeps its first entry either way.
-        part.m_units.emplace_hint(part.m_units.end(), resource->id, resource);
-        if (std::map<int32_t, CXEKIdObject*>* map = part.GetOrCreateResourceMap(kind))
-            map->emplace_hint(map->end(), resource->id, resource);
+        // An ID already present keeps its first entry.
+        part.m_units.Insert(resource->id, resource);
+        if (CXEKResourceIdIndex* map = part.GetOrCreateResourceMap(kind))
+            map->Insert(resource->id, resource);
         if (loading == 0 && AddModifiedResource(resource) != EngineResult::kOk)
             return EngineResult::kOutOfMemory;
     } catch (const std::bad_alloc&) {
@@ -105,9 +126,9 @@ int CXEKResourcePartElement::RemoveResourceEx(int kind, int32_t id, int keepFile
             XEKAppendResourceFilePaths(resource, files);
             m_partsToDelete.insert(m_partsToDelete.end(), files.begin(), files.end());
         }
-        part.m_units.erase(id);
-        if (std::map<int32_t, CXEKIdObject*>* map = part.GetOrCreateResourceMap(kind))
-            map->erase(id);
+        part.m_units.Erase(id);
+        if (CXEKResourceIdIndex* map = part.GetOrCreateResourceMap(kind))
+            map->Erase(id);
         m_modified.erase(std::remove(m_modified.begin(), m_modified.end(), resource), m_modified.end());
         CXEKResourceClusterElement* groupElement = group->EnsureElement();
         if (groupElement != nullptr && groupElement->RemoveItem(id, release != 0)) {
@@ -191,8 +212,7 @@ int CXEKResourcePartElement::CopyFileParts()
     CXEKResourcePart& part = Owner();
     CXEKDocContext* context = part.GetContext();
     std::vector<CWideString> files;
-    for (const auto& [id, object] : part.m_units)
-        XEKAppendResourceFilePaths(object, files);
+    part.m_units.ForEach([&](int32_t, CXEKIdObject* object) { XEKAppendResourceFilePaths(object, files); });
     for (const CWideString& name : files) {
         uint8_t* bytes = nullptr;
         int64_t size = 0;
