@@ -157,7 +157,16 @@ int CXEKResourceCluster::AttachToRes(CXEKResourcePart* res)
     return SetParent(res);
 }
 
-int CXEKResourceCluster::GetFirstItemKind() const { return IsEmpty() ? kXEKKindNone : ItemKind(items->front()); }
+int CXEKResourceCluster::GetFirstItemKind() const
+{
+    if (IsEmpty())
+        return kXEKKindNone;
+    if (items->front() != m_firstItem) {
+        m_firstItem = items->front();
+        m_firstItemKind = ItemKind(m_firstItem);
+    }
+    return m_firstItemKind;
+}
 
 void CXEKResourceCluster::SetItemValue(int32_t id, int32_t value)
 {
@@ -269,6 +278,7 @@ bool CXEKResourceClusterElement::RemoveItem(int32_t id, bool release)
         return false;
     CXEKNode* item = *found;
     owner.items->erase(found);
+    owner.ForgetFirstItem();
     if (release)
         delete item;
     SetModified();

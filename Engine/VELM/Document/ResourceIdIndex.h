@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -98,11 +99,28 @@ public:
 private:
     std::vector<Entry>::const_iterator FindSorted(int32_t id) const
     {
+        // Pages name the same unit again and again and their draw
+        // parameters in rising order: the last hit and the entry after it
+        // answer most lookups without a search.
+        const size_t hint = m_hint.load(std::memory_order_relaxed);
+        const size_t size = m_sorted.size();
+        if (hint < size && m_sorted[hint].first == id)
+            return m_sorted.begin() + static_cast<std::ptrdiff_t>(hint);
+        if (hint + 1 < size && m_sorted[hint + 1].first == id) {
+            m_hint.store(hint + 1, std::memory_order_relaxed);
+            return m_sorted.begin() + static_cast<std::ptrdiff_t>(hint + 1);
+        }
         const auto at = std::lower_bound(m_sorted.begin(), m_sorted.end(), id,
                                          [](const Entry& entry, int32_t wanted) { return entry.first < wanted; });
-        return at != m_sorted.end() && at->first == id ? at : m_sorted.end();
+        if (at == m_sorted.end() || at->first != id)
+            return m_sorted.end();
+        m_hint.store(static_cast<size_t>(at - m_sorted.begin()), std::memory_order_relaxed);
+        return at;
     }
 
     std::vector<Entry> m_sorted;
+    // Where the last lookup hit; any value is safe, lookups on several
+    // threads at once only move it.
+    mutable std::atomic<size_t> m_hint{0};
     std::map<int32_t, CXEKIdObject*> m_late;
 };

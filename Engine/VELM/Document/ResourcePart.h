@@ -53,6 +53,8 @@ public:
     int GetKind() const { return m_kind; }
     // The resource kind of the first item; 0 when empty or not an ID object.
     int GetFirstItemKind() const;
+    // Whoever deletes an item says so: a new item could take its address.
+    void ForgetFirstItem() const { m_firstItem = nullptr; }
     // The first item with the ID takes the value; nothing when none has it.
     void SetItemValue(int32_t id, int32_t value);
 
@@ -61,6 +63,10 @@ public:
 private:
     CXEKResourcePart* m_res = nullptr;
     int m_kind = 0;
+    // The first item and its kind as last asked: resources added one by one
+    // ask for it every time.
+    mutable const CXEKNode* m_firstItem = nullptr;
+    mutable int m_firstItemKind = 0;
 };
 
 // Writes a cluster as one element with a child element per resource, named
