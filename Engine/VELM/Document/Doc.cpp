@@ -432,7 +432,7 @@ CXEKResourceSetElement* CXEKDoc::GetResourceFactory()
     return m_resources != nullptr ? m_resources->EnsureElement() : nullptr;
 }
 
-int CXEKDoc::GetFontList(XEKFontInfo** list, int* count)
+int CXEKDoc::GetFontList(XEKFontListEntry** list, int* count)
 {
     const CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
     if (list != nullptr)
@@ -444,10 +444,10 @@ int CXEKDoc::GetFontList(XEKFontInfo** list, int* count)
     return Propagate(m_resources->GetFontInfoList(list, count), kFontList);
 }
 
-void CXEKDoc::FreeFontList(XEKFontInfo* list, int count)
+void CXEKDoc::FreeFontList(XEKFontListEntry* list, int count)
 {
     if (m_resources != nullptr)
-        CXEKResourceSet::FreeFontInfoList(list, count);
+        ::FreeFontInfoList(list, count);
 }
 
 CWideString CXEKDoc::GetDefaultFontName(int charset)

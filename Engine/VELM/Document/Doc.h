@@ -201,8 +201,8 @@ public:
     virtual IXEKActions* GetActions() = 0;
     // The fonts of the public resources (0 and no list without them); the
     // list is the caller's until FreeFontList.
-    virtual int GetFontList(XEKFontInfo** list, int* count) = 0;
-    virtual void FreeFontList(XEKFontInfo* list, int count) = 0;
+    virtual int GetFontList(XEKFontListEntry** list, int* count) = 0;
+    virtual void FreeFontList(XEKFontListEntry* list, int count) = 0;
     // The default font of a character set (0, 134, 136); empty without a
     // font cache.
     virtual CWideString GetDefaultFontName(int charset) = 0;
@@ -301,8 +301,8 @@ public:
     CXEKResourceSetElement* GetResourceFactory() override;
     CXEKOutline* GetOutline() override { return outlines; }
     CXEKActions* GetActions() override { return actions; }
-    int GetFontList(XEKFontInfo** list, int* count) override;
-    void FreeFontList(XEKFontInfo* list, int count) override;
+    int GetFontList(XEKFontListEntry** list, int* count) override;
+    void FreeFontList(XEKFontListEntry* list, int count) override;
     CWideString GetDefaultFontName(int charset) override;
     int SetDefaultFont(const wchar_t* name, int charset) override;
     int GetPageArea(int type, __EK_BOX* out) override;

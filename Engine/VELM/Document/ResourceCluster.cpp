@@ -157,7 +157,16 @@ int CXEKResourceCluster::AttachToRes(CXEKResourcePart* res)
     return SetParent(res);
 }
 
-int CXEKResourceCluster::GetFirstItemKind() const { return IsEmpty() ? kXEKKindNone : ItemKind(items->front()); }
+int CXEKResourceCluster::GetFirstItemKind() const
+{
+    if (IsEmpty())
+        return kXEKKindNone;
+    if (items->front() != m_firstItem) {
+        m_firstItem = items->front();
+        m_firstItemKind = ItemKind(m_firstItem);
+    }
+    return m_firstItemKind;
+}
 
 void CXEKResourceCluster::SetItemValue(int32_t id, int32_t value)
 {
@@ -173,10 +182,15 @@ void CXEKResourceCluster::SetItemValue(int32_t id, int32_t value)
 
 void CXEKResourceClusterElement::SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy)
 {
+    // Every item joins, whether or not its companion was made before: one
+    // left behind would keep its old ID and the files it names.
     if (CXEKResourceCluster& owner = Owner(); owner.items != nullptr)
-        for (CXEKNode* item : *owner.items)
-            if (CXEKElement* element = item->GetExistingElement())
+        for (CXEKNode* item : *owner.items) {
+            if (CXEKElement* element = item->GetElement())
                 element->SetContext(context, copy);
+            else
+                item->SetContext(context);
+        }
     CXEKElement::SetContext(context, copy);
 }
 
@@ -264,6 +278,7 @@ bool CXEKResourceClusterElement::RemoveItem(int32_t id, bool release)
         return false;
     CXEKNode* item = *found;
     owner.items->erase(found);
+    owner.ForgetFirstItem();
     if (release)
         delete item;
     SetModified();

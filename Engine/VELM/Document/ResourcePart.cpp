@@ -10,6 +10,7 @@
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 #include "Engine/VELM/Diag/IXEKDiagLog.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
+#include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/PageContent/Font.h"
 #include "Engine/VELM/PageContent/Function.h"
 #include "Engine/VELM/PageContent/MediaUnit.h"
@@ -26,7 +27,7 @@ CXEKResourcePart::~CXEKResourcePart()
 {
     // The tables go first: the clusters then find nothing to take out,
     // instead of rebalancing the trees once per resource of a dying part.
-    m_units.clear();
+    m_units.Clear();
     for (auto*& map : m_kinds) {
         delete map;
         map = nullptr;
@@ -38,8 +39,10 @@ void* CXEKResourcePart::QueryInterface(int interfaceId)
 {
     if (interfaceId == 0)
         return this;
+    // The factory is a base of the companion beside its element base: the
+    // pointer handed out must be the factory's own.
     if (interfaceId == 142)
-        return EnsureElement();
+        return static_cast<CXEKResourceFactoryElement*>(EnsureElement());
     return nullptr;
 }
 
@@ -68,15 +71,12 @@ int CXEKResourcePart::Register(CXEKIdObject* object)
     if (object == nullptr)
         return EngineResult::kInvalidArgument;
     try {
-        // IDs mostly come in rising order: the end is the likely place.
-        const size_t count = m_units.size();
-        m_units.emplace_hint(m_units.end(), object->id, object);
-        if (m_units.size() == count) {
+        if (!m_units.Insert(object->id, object)) {
             XEKReportModelError(this, kDuplicateUnitID, nullptr, object->id, kXEKDiagError);
             return EngineResult::kOk;
         }
-        if (std::map<int32_t, CXEKIdObject*>* map = GetOrCreateResourceMap(object->GetKind()))
-            map->emplace_hint(map->end(), object->id, object);
+        if (CXEKResourceIdIndex* map = GetOrCreateResourceMap(object->GetKind()))
+            map->Insert(object->id, object);
     } catch (const std::bad_alloc&) {
         return EngineResult::kOutOfMemory;
     }
@@ -87,12 +87,9 @@ void CXEKResourcePart::Forget(const CXEKIdObject* object)
 {
     if (object == nullptr)
         return;
-    const auto erase = [object](std::map<int32_t, CXEKIdObject*>* map) {
-        if (map == nullptr)
-            return;
-        const auto found = map->find(object->id);
-        if (found != map->end() && found->second == object)
-            map->erase(found);
+    const auto erase = [object](CXEKResourceIdIndex* map) {
+        if (map != nullptr)
+            map->Erase(object->id, object);
     };
     erase(&m_units);
     const int kind = object->GetKind();
@@ -100,7 +97,7 @@ void CXEKResourcePart::Forget(const CXEKIdObject* object)
         erase(m_kinds[kind]);
 }
 
-const std::map<int32_t, CXEKIdObject*>* CXEKResourcePart::GetResourceMap(int kind) const
+const CXEKResourceIdIndex* CXEKResourcePart::GetResourceMap(int kind) const
 {
     if (kind == kXEKKindNone)
         return &m_units;
@@ -109,35 +106,35 @@ const std::map<int32_t, CXEKIdObject*>* CXEKResourcePart::GetResourceMap(int kin
     return m_kinds[kind];
 }
 
-std::map<int32_t, CXEKIdObject*>* CXEKResourcePart::GetOrCreateResourceMap(int kind)
+CXEKResourceIdIndex* CXEKResourcePart::GetOrCreateResourceMap(int kind)
 {
     if (kind <= 0 || kind >= kXEKKindSlots)
         return nullptr;
     if (m_kinds[kind] == nullptr)
-        m_kinds[kind] = new (std::nothrow) std::map<int32_t, CXEKIdObject*>();
+        m_kinds[kind] = new (std::nothrow) CXEKResourceIdIndex();
     return m_kinds[kind];
 }
 
 CXEKIdObject* CXEKResourcePart::FindResource(int32_t id, int kind) const
 {
-    const std::map<int32_t, CXEKIdObject*>* map = GetResourceMap(kind);
-    if (map == nullptr)
-        return nullptr;
-    const auto found = map->find(id);
-    return found != map->end() ? found->second : nullptr;
+    const CXEKResourceIdIndex* map = GetResourceMap(kind);
+    return map != nullptr ? map->Find(id) : nullptr;
 }
 
 CXEKIdObject* CXEKResourcePart::FindFunctionByName(const wchar_t* name) const
 {
-    const std::map<int32_t, CXEKIdObject*>* map = GetResourceMap(kXEKKindFunction);
+    const CXEKResourceIdIndex* map = GetResourceMap(kXEKKindFunction);
     if (name == nullptr || *name == 0 || map == nullptr)
         return nullptr;
-    for (const auto& [id, object] : *map) {
+    CXEKIdObject* found = nullptr;
+    map->Any([&](int32_t, CXEKIdObject* object) {
         const auto* function = dynamic_cast<const CXEKFunction*>(object);
-        if (function != nullptr && WideCompareNoCase(function->name.GetString(), name) == 0)
-            return object;
-    }
-    return nullptr;
+        if (function == nullptr || WideCompareNoCase(function->name.GetString(), name) != 0)
+            return false;
+        found = object;
+        return true;
+    });
+    return found;
 }
 
 CXEKResourcePart* CXEKResourcePart::FindContainerOf(int32_t id, int kind)
@@ -166,8 +163,7 @@ void XEKAppendResourceFilePaths(const CXEKIdObject* resource, std::vector<CWideS
 
 void CXEKResourcePart::CollectFilePaths(std::vector<CWideString>& paths) const
 {
-    for (const auto& [id, object] : m_units)
-        XEKAppendResourceFilePaths(object, paths);
+    m_units.ForEach([&](int32_t, CXEKIdObject* object) { XEKAppendResourceFilePaths(object, paths); });
     paths.push_back(m_partName);
 }
 
@@ -196,9 +192,28 @@ CXEKIdObject* CXEKResourcePart::GetResourceAt(int index) const
 void CXEKResourcePart::SetSegment(int32_t value)
 {
     targetSegment = value;
-    if (const auto* fontFiles = GetResourceMap(kXEKKindFontFile))
-        for (const auto& [id, object] : *fontFiles)
-            object->partSegment = value;
+    if (const CXEKResourceIdIndex* fontFiles = GetResourceMap(kXEKKindFontFile))
+        fontFiles->ForEach([value](int32_t, CXEKIdObject* object) { object->partSegment = value; });
+}
+
+int CXEKResourcePart::GetFontDescriptions(XEKFontRequest** out) const
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    const CXEKResourceIdIndex* fonts = GetResourceMap(kXEKKindFont);
+    if (fonts == nullptr || fonts->Empty())
+        return 0;
+    auto* descriptions = new (std::nothrow) XEKFontRequest[fonts->Size()];
+    if (descriptions == nullptr)
+        return 0;
+    int count = 0;
+    // Only fonts answer kind 10.
+    fonts->ForEach([&](int32_t, CXEKIdObject* object) {
+        static_cast<const CXEKFont*>(object)->GetInfo(&descriptions[count++]);
+    });
+    *out = descriptions;
+    return count;
 }
 
 const CWideString& CXEKResourcePart::GetPartFolder()
@@ -215,6 +230,38 @@ const CWideString& CXEKResourcePart::GetPartFolder()
     folder = resolved;
     m_folderResolved = true;
     return folder;
+}
+
+int CXEKResourceContainer::GetPartInfoList(XEKPartInfoEntry** out, int* count) const
+{
+    if (out == nullptr || count == nullptr)
+        return EngineResult::kInvalidArgument;
+    *out = nullptr;
+    *count = 0;
+    std::vector<CWideString> names;
+    try {
+        CollectFilePaths(names);
+    } catch (const std::bad_alloc&) {
+        return EngineResult::kOutOfMemory;
+    }
+    CXEKDocContext* context = GetContext();
+    CVPKPackage* package = context != nullptr ? context->GetSourcePackage() : nullptr;
+    if (names.empty() || package == nullptr)
+        return CXEKResourcePart::kNoPartInfo;
+    auto* entries = new (std::nothrow) XEKPartInfoEntry[names.size()];
+    if (entries == nullptr)
+        return EngineResult::kOutOfMemory;
+    int found = 0;
+    for (const CWideString& name : names) {
+        XEKPartInfoEntry& entry = entries[found];
+        if (package->GetPartLocation(name, &entry.offset, &entry.length) == EngineResult::kOk)
+            ++found;
+        else
+            entry = XEKPartInfoEntry();
+    }
+    *out = entries;
+    *count = found;
+    return EngineResult::kOk;
 }
 
 bool CXEKResourceContainer::ContainsResource(const CXEKIdObject* resource) const

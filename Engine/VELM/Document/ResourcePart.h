@@ -11,11 +11,14 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/WideString.h"
+#include "Engine/VELM/Document/ResourceFactory.h"
+#include "Engine/VELM/Document/ResourceIdIndex.h"
 #include "Engine/VELM/PageContent/IdObject.h"
 #include "Engine/VELM/PageContent/Node.h"
 
 class CXEKResourcePart;
 class CXEKResourceClusterElement;
+struct XEKFontRequest;
 class CXMLWriter;
 class IEosStream;
 
@@ -50,6 +53,8 @@ public:
     int GetKind() const { return m_kind; }
     // The resource kind of the first item; 0 when empty or not an ID object.
     int GetFirstItemKind() const;
+    // Whoever deletes an item says so: a new item could take its address.
+    void ForgetFirstItem() const { m_firstItem = nullptr; }
     // The first item with the ID takes the value; nothing when none has it.
     void SetItemValue(int32_t id, int32_t value);
 
@@ -58,6 +63,10 @@ public:
 private:
     CXEKResourcePart* m_res = nullptr;
     int m_kind = 0;
+    // The first item and its kind as last asked: resources added one by one
+    // ask for it every time.
+    mutable const CXEKNode* m_firstItem = nullptr;
+    mutable int m_firstItemKind = 0;
 };
 
 // Writes a cluster as one element with a child element per resource, named
@@ -99,6 +108,13 @@ private:
     int ApplyToItems(Edit edit, int failed);
 };
 
+// Where one file of a container's resources lies in the package: the
+// offset of its block and its stored length.
+struct XEKPartInfoEntry {
+    int64_t offset = 0;
+    int64_t length = 0;
+};
+
 // The common base of a resource part and a resource set: the link of the
 // lookup chain (a part's set, a page's set then the document's) and the
 // security segments its parts are read and written under.
@@ -118,6 +134,13 @@ public:
     virtual void CollectFilePaths(std::vector<CWideString>& paths) const = 0;
     virtual int GetResourceCount() const = 0;
     virtual CXEKIdObject* GetResourceAt(int index) const = 0;
+
+    // One entry per file of the container (its resources' files, then its
+    // parts) that the source package can place, in a new[] array freed with
+    // FreePartInfoList. The container's location code when it names no
+    // file or there is no package, 8 without memory.
+    int GetPartInfoList(XEKPartInfoEntry** out, int* count) const;
+    static void FreePartInfoList(XEKPartInfoEntry* entries) { delete[] entries; }
 
     bool ContainsResource(const CXEKIdObject* resource) const;
     bool ContainsId(int32_t id) const;
@@ -146,7 +169,7 @@ void XEKAppendResourceFilePaths(const CXEKIdObject* resource, std::vector<CWideS
 // The companion of a resource part: its part state and the resources
 // added or changed since the part was last written, and the writers of the
 // part and of the file parts its resources name.
-class CXEKResourcePartElement final : public CXEKPartElement {
+class CXEKResourcePartElement final : public CXEKPartElement, public CXEKResourceFactoryElement {
 public:
     static constexpr int kFile = EngineResult::LocationFile::kXEKResourcePartWrite;
     static constexpr int kAddKindTooLarge = EngineResult::Location(kFile, 10);
@@ -163,8 +186,15 @@ public:
     static constexpr int kPartStore = EngineResult::Location(kFile, 32);
     static constexpr int kFileUnreadable = EngineResult::Location(kFile, 33);
     static constexpr int kFileStore = EngineResult::Location(kFile, 34);
+    static constexpr int kAddedPlaceholder = EngineResult::Location(kFile, 35);
+    static constexpr int kAddedFontProgram = EngineResult::Location(kFile, 36);
+    static constexpr int kAddedFile = EngineResult::Location(kFile, 37);
 
     using CXEKPartElement::CXEKPartElement;
+
+    // Every cluster's companion joins the context first, with the copy
+    // record, so that the resources carry their files along.
+    void SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy) override;
 
     // Each resource once; 8 without memory.
     int AddModifiedResource(CXEKIdObject* resource);
@@ -180,10 +210,10 @@ public:
     // resource not read from the part (loading 0) joins the changed ones.
     // 8 for null, a location code for a kind above 26. outPart (when given)
     // receives the part.
-    int AddResource(CXEKIdObject* resource, int loading, CXEKResourcePart** outPart);
+    int AddResource(CXEKIdObject* resource, int loading, CXEKResourcePart** outPart) override;
     // Takes the resource with the ID out of the clusters of the kind (its
     // files named for deletion unless keepFiles): 1 when removed, else 0.
-    int RemoveResourceEx(int kind, int32_t id, int keepFiles, int release);
+    int RemoveResourceEx(int kind, int32_t id, int keepFiles, int release) override;
     // The "Res" XML of the part into the stream.
     int WriteRes(IEosStream* stream, int32_t profile, int32_t version);
     // Writes the part into the context's target package when it changed
@@ -193,10 +223,15 @@ public:
     int WritePart(int32_t format, int32_t version);
     const std::vector<CWideString>& GetPartsToDelete() const { return m_partsToDelete; }
 
+protected:
+    CXEKDocContext* GetFactoryContext() const override { return m_owner->GetContext(); }
+
 private:
     CXEKResourcePart& Owner() const;
     void SortClusters();
     int CopyFileParts();
+    // The files of the resources added since the last write.
+    int WriteAddedFiles();
 
     std::vector<CXEKIdObject*> m_modified;
     std::vector<CWideString> m_partsToDelete;
@@ -209,6 +244,7 @@ public:
     static constexpr int kLoadNoSchema = EngineResult::Location(kFile, 141);
     static constexpr int kLoadParseFailed = EngineResult::Location(kFile, 142);
     static constexpr int kEmptyPartName = EngineResult::Location(kFile, 143);
+    static constexpr int kNoPartInfo = EngineResult::Location(kFile, 144);
     // The log entry of a part that could not be bound.
     static constexpr int kInvalidResourceFile = 1170;
     static constexpr int kDuplicateUnitID = 1171;
@@ -219,7 +255,7 @@ public:
     ~CXEKResourcePart() override;
     CXEKElement* GetElement() override { return EnsureElement(); }
     CXEKResourcePartElement* EnsureElement() { return EnsureCompanion<CXEKResourcePartElement>(); }
-    // 0 the part, 142 the companion; others null.
+    // 0 the part, 142 the companion as its factory; others null.
     void* QueryInterface(int interfaceId);
 
     // Binds the part: 0, or a status code; a failed part also leaves 1170
@@ -245,11 +281,15 @@ public:
     // Hands the segment to the part's font files; the part is written
     // under it.
     void SetSegment(int32_t value);
+    // One description per font of the part, in ID order, in a new[] array
+    // the caller frees (null when the part has no fonts); the count. The
+    // names point into the fonts.
+    int GetFontDescriptions(XEKFontRequest** out) const;
 
     // The map of a kind: 0 all kinds, 1 to 26 the kind's (null when never
     // made); null above 26.
-    const std::map<int32_t, CXEKIdObject*>* GetResourceMap(int kind) const;
-    std::map<int32_t, CXEKIdObject*>* GetOrCreateResourceMap(int kind);
+    const CXEKResourceIdIndex* GetResourceMap(int kind) const;
+    CXEKResourceIdIndex* GetOrCreateResourceMap(int kind);
 
     // The folder the relative file names of the part's resources are
     // resolved against: the part's own folder joined with "BaseLoc", ending
@@ -273,6 +313,6 @@ private:
 
     CWideString m_partName;
     bool m_folderResolved = false;
-    std::map<int32_t, CXEKIdObject*> m_units;
-    std::map<int32_t, CXEKIdObject*>* m_kinds[kXEKKindSlots] = {};
+    CXEKResourceIdIndex m_units;
+    CXEKResourceIdIndex* m_kinds[kXEKKindSlots] = {};
 };

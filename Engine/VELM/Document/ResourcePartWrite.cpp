@@ -10,6 +10,9 @@
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Document/ResourcePart.h"
+#include "Engine/VELM/PageContent/Font.h"
+#include "Engine/VELM/PageContent/ImageUnit.h"
+#include "Engine/VELM/PageContent/MediaUnit.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/Structure/FileData.h"
 #include "Engine/VELM/XML/XMLWriter.h"
@@ -17,6 +20,36 @@
 using EngineResult::Propagate;
 
 CXEKResourcePart& CXEKResourcePartElement::Owner() const { return *static_cast<CXEKResourcePart*>(m_owner); }
+
+void CXEKResourcePartElement::SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy)
+{
+    CXEKResourcePart& part = Owner();
+    if (part.cluster != nullptr) {
+        for (CXEKResourceCluster* group : *part.cluster)
+            if (CXEKResourceClusterElement* element = group->EnsureElement())
+                element->SetContext(context, copy);
+        // The new context may have renumbered the resources: the ID tables
+        // are made again from the clusters, so that lookups find them under
+        // their new IDs.
+        part.m_units.Clear();
+        for (auto* map : part.m_kinds)
+            if (map != nullptr)
+                map->Clear();
+        try {
+            for (CXEKResourceCluster* group : *part.cluster)
+                if (group->items != nullptr)
+                    for (CXEKNode* item : *group->items)
+                        if (auto* resource = dynamic_cast<CXEKIdObject*>(item)) {
+                            part.m_units.Insert(resource->id, resource);
+                            if (auto* map = part.GetOrCreateResourceMap(resource->GetKind()))
+                                map->Insert(resource->id, resource);
+                        }
+        } catch (const std::bad_alloc&) {
+            // Out of memory: the resources not indexed are not found.
+        }
+    }
+    CXEKPartElement::SetContext(context, copy);
+}
 
 int CXEKResourcePartElement::AddModifiedResource(CXEKIdObject* resource)
 {
@@ -45,8 +78,10 @@ int CXEKResourcePartElement::AddResource(CXEKIdObject* resource, int loading, CX
             part.cluster = new std::vector<CXEKResourceCluster*>();
         CXEKResourceCluster* group = nullptr;
         for (CXEKResourceCluster* candidate : *part.cluster)
-            if (candidate->GetFirstItemKind() == kind || (candidate->IsEmpty() && candidate->GetKind() == kind))
+            if (candidate->GetFirstItemKind() == kind || (candidate->IsEmpty() && candidate->GetKind() == kind)) {
                 group = candidate;
+                break;
+            }
         if (group == nullptr) {
             std::unique_ptr<CXEKResourceCluster> made(new CXEKResourceCluster());
             made->SetKind(kind);
@@ -60,12 +95,10 @@ int CXEKResourcePartElement::AddResource(CXEKIdObject* resource, int loading, CX
             return EngineResult::kOutOfMemory;
         if (const int added = groupElement->AddItem(resource); added != EngineResult::kOk)
             return Propagate(added, kAddItemFailed);
-        // Parts list their resources mostly in rising ID order: hinting the
-        // end makes each such insertion constant time. An ID already present
-        // keeps its first entry either way.
-        part.m_units.emplace_hint(part.m_units.end(), resource->id, resource);
-        if (std::map<int32_t, CXEKIdObject*>* map = part.GetOrCreateResourceMap(kind))
-            map->emplace_hint(map->end(), resource->id, resource);
+        // An ID already present keeps its first entry.
+        part.m_units.Insert(resource->id, resource);
+        if (CXEKResourceIdIndex* map = part.GetOrCreateResourceMap(kind))
+            map->Insert(resource->id, resource);
         if (loading == 0 && AddModifiedResource(resource) != EngineResult::kOk)
             return EngineResult::kOutOfMemory;
     } catch (const std::bad_alloc&) {
@@ -93,9 +126,9 @@ int CXEKResourcePartElement::RemoveResourceEx(int kind, int32_t id, int keepFile
             XEKAppendResourceFilePaths(resource, files);
             m_partsToDelete.insert(m_partsToDelete.end(), files.begin(), files.end());
         }
-        part.m_units.erase(id);
-        if (std::map<int32_t, CXEKIdObject*>* map = part.GetOrCreateResourceMap(kind))
-            map->erase(id);
+        part.m_units.Erase(id);
+        if (CXEKResourceIdIndex* map = part.GetOrCreateResourceMap(kind))
+            map->Erase(id);
         m_modified.erase(std::remove(m_modified.begin(), m_modified.end(), resource), m_modified.end());
         CXEKResourceClusterElement* groupElement = group->EnsureElement();
         if (groupElement != nullptr && groupElement->RemoveItem(id, release != 0)) {
@@ -179,8 +212,7 @@ int CXEKResourcePartElement::CopyFileParts()
     CXEKResourcePart& part = Owner();
     CXEKDocContext* context = part.GetContext();
     std::vector<CWideString> files;
-    for (const auto& [id, object] : part.m_units)
-        XEKAppendResourceFilePaths(object, files);
+    part.m_units.ForEach([&](int32_t, CXEKIdObject* object) { XEKAppendResourceFilePaths(object, files); });
     for (const CWideString& name : files) {
         uint8_t* bytes = nullptr;
         int64_t size = 0;
@@ -196,6 +228,78 @@ int CXEKResourcePartElement::CopyFileParts()
                                                             kXEKFilterDeflate);
             result != EngineResult::kOk)
             return Propagate(result, kFileStore);
+    }
+    return EngineResult::kOk;
+}
+
+namespace {
+
+// The reference through which an added image, audio or video unit keeps
+// the file it brings along; null for other resources.
+CXEKPartRef* FileOf(CXEKIdObject* resource)
+{
+    if (auto* audio = dynamic_cast<CXEKAudioUnit*>(resource))
+        return &audio->file;
+    if (auto* video = dynamic_cast<CXEKVideoUnit*>(resource))
+        return &video->file;
+    if (auto* image = dynamic_cast<CXEKImageUnit*>(resource))
+        if (auto* file = dynamic_cast<CXEKImageFile*>(image->data.file))
+            return &file->path;
+    return nullptr;
+}
+
+} // namespace
+
+int CXEKResourcePartElement::WriteAddedFiles()
+{
+    CXEKResourcePart& part = Owner();
+    CXEKDocContext* context = part.GetContext();
+    const auto keyOf = [&](int32_t segment, const CWideString& name) {
+        return context->GetPartKeyIfActive(segment, name.GetString(), segment);
+    };
+    // Font files first: a cluster that a font of this write fills must not
+    // have its content replaced by the placeholder afterwards.
+    for (CXEKIdObject* resource : m_modified) {
+        const auto* fontFile = dynamic_cast<const CXEKFontFile*>(resource);
+        if (fontFile == nullptr || fontFile->baseLoc.IsEmpty())
+            continue;
+        static const uint8_t kPlaceholder = 0;
+        if (const int result = context->WritePartFromBuffer(fontFile->baseLoc.GetString(), &kPlaceholder, 1,
+                                                            keyOf(part.targetSegment, fontFile->baseLoc),
+                                                            kXEKFilterNone);
+            result != EngineResult::kOk)
+            return Propagate(result, kAddedPlaceholder);
+    }
+    for (CXEKIdObject* resource : m_modified) {
+        if (auto* font = dynamic_cast<CXEKFont*>(resource)) {
+            XEKFontNameRecord* record = font->embeddedFont;
+            if (record == nullptr)
+                continue;
+            int result = EngineResult::kOk;
+            if (!record->fontFile.IsEmpty()) {
+                const uint8_t* program = nullptr;
+                int32_t size = 0;
+                result = font->LoadFontProgram(&program, &size);
+                if (result == EngineResult::kOk)
+                    result = context->WritePartFromBuffer(record->fontFile.GetString(), program, size,
+                                                          keyOf(part.targetSegment, record->fontFile),
+                                                          kXEKFilterDeflate);
+                if (result == EngineResult::kOk)
+                    record->programDirty = false;
+            } else if (record->cluster != nullptr && record->cluster->IsModified()) {
+                result = record->cluster->SavePart();
+            }
+            if (result != EngineResult::kOk)
+                return Propagate(result, kAddedFontProgram);
+        } else if (CXEKPartRef* file = FileOf(resource); file != nullptr && !file->GetPath().IsEmpty()) {
+            CXEKPartRefData* data = file->EnsureElement();
+            if (data == nullptr)
+                return EngineResult::kOutOfMemory;
+            if (const int result = data->WritePart(keyOf(part.readSegment, file->GetPath()),
+                                                   keyOf(part.targetSegment, file->GetPath()));
+                result != EngineResult::kOk)
+                return Propagate(result, kAddedFile);
+        }
     }
     return EngineResult::kOk;
 }
@@ -224,6 +328,8 @@ int CXEKResourcePartElement::WritePart(int32_t format, int32_t version)
         if (writeAll && (result = CopyFileParts()) != EngineResult::kOk)
             return result;
     }
+    if (const int result = WriteAddedFiles(); result != EngineResult::kOk)
+        return result;
     if (!writeAll)
         for (const CWideString& name : m_partsToDelete)
             context->GetSourcePackage()->RemovePart(name);

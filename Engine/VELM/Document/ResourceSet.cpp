@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "Engine/Base/FilePath.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/PageContent/Font.h"
 #include "Engine/VELM/Structure/PartNamer.h"
@@ -29,7 +30,9 @@ void* CXEKResourceSet::QueryInterface(int interfaceId)
 {
     if (interfaceId == 0)
         return this;
-    if (interfaceId == 142 || interfaceId == 143)
+    if (interfaceId == 142)
+        return static_cast<CXEKResourceFactoryElement*>(EnsureElement());
+    if (interfaceId == 143)
         return EnsureElement();
     return nullptr;
 }
@@ -122,6 +125,75 @@ CXEKIdObject* CXEKResourceSet::GetResourceAt(int index) const
         index -= count;
     }
     return nullptr;
+}
+
+void FreeFontInfoList(XEKFontListEntry* entries, int count)
+{
+    if (entries == nullptr || count <= 0)
+        return;
+    for (int i = 0; i < count; ++i) {
+        delete[] entries[i].name;
+        delete[] entries[i].filePath;
+    }
+    delete[] entries;
+}
+
+int CXEKResourceSet::GetFontInfoList(XEKFontListEntry** entries, int* count) const
+{
+    if (entries == nullptr || count == nullptr)
+        return EngineResult::kInvalidArgument;
+    *entries = nullptr;
+    *count = 0;
+    std::vector<std::unique_ptr<XEKFontRequest[]>> held;
+    std::vector<const XEKFontRequest*> fonts;
+    try {
+        for (const CXEKResourcePart* part : parts) {
+            XEKFontRequest* descriptions = nullptr;
+            const int found = part->GetFontDescriptions(&descriptions);
+            held.emplace_back(descriptions);
+            for (int i = 0; i < found; ++i)
+                fonts.push_back(&descriptions[i]);
+        }
+    } catch (const std::bad_alloc&) {
+        return EngineResult::kOutOfMemory;
+    }
+    if (fonts.empty())
+        return EngineResult::kOk;
+    auto* made = new (std::nothrow) XEKFontListEntry[fonts.size()];
+    if (made == nullptr)
+        return EngineResult::kOutOfMemory;
+    int filled = 0;
+    for (const XEKFontRequest* font : fonts) {
+        XEKFontListEntry& entry = made[filled++];
+        entry.name = WideStrDupN(font->name != nullptr ? font->name : L"", -1);
+        entry.embedded = font->hasEmbeddedFont ? 1 : 0;
+        entry.flags = font->encoding;
+        if (!font->hasEmbeddedFont) {
+            CWideString face;
+            CWideString file;
+            CXEKFont::FindSystemFont(font->name, face, nullptr, &file);
+            if (!file.IsEmpty())
+                entry.filePath = WideStrDupN(file.GetString(), -1);
+        }
+        if (entry.name == nullptr) {
+            FreeFontInfoList(made, filled);
+            return EngineResult::kOutOfMemory;
+        }
+    }
+    *entries = made;
+    *count = filled;
+    return EngineResult::kOk;
+}
+
+void CXEKResourceSet::SetSegment(int32_t value)
+{
+    CXEKDocContext* context = GetContext();
+    CXEKSecurityPart* security = context != nullptr ? context->GetSecurity() : nullptr;
+    if (security == nullptr || !security->IsEncrypted())
+        return;
+    for (CXEKResourcePart* part : parts)
+        if (security->FindSegmentOfPartName(part->GetPartName()) == 0)
+            part->SetSegment(value);
 }
 
 CXEKResourcePart* CXEKResourceSet::GetPartAt(int index) const
@@ -230,33 +302,52 @@ int CXEKResourceSetElement::WriteParts(int32_t format, int32_t version)
     return EngineResult::kOk;
 }
 
-int CXEKResourceSet::GetFontInfoList(XEKFontInfo** list, int* count) const
+int CXEKResourceSetElement::MovePartsFrom(CXEKResourceSet* source, CXEKDocContext* target, int32_t segment)
 {
-    if (list == nullptr || count == nullptr)
+    if (source == nullptr)
         return EngineResult::kInvalidArgument;
-    *list = nullptr;
-    *count = 0;
-    std::vector<const CXEKFont*> fonts;
-    for (int i = 0, n = GetResourceCount(); i < n; ++i)
-        if (const CXEKIdObject* resource = GetResourceAt(i);
-            resource != nullptr && resource->GetResourceKind() == kXEKKindFont)
-            fonts.push_back(static_cast<const CXEKFont*>(resource));
-    if (fonts.empty())
-        return EngineResult::kOk;
-    auto* out = new (std::nothrow) XEKFontInfo[fonts.size()];
-    if (out == nullptr)
+    CXEKPartNamer* namer = target != nullptr ? target->GetPartNamer() : nullptr;
+    if (namer == nullptr)
+        return kMoveNoNamer;
+    CXEKResourceSet& set = Owner();
+    try {
+        set.parts.reserve(set.parts.size() + source->parts.size());
+    } catch (const std::bad_alloc&) {
         return EngineResult::kOutOfMemory;
-    for (size_t i = 0; i < fonts.size(); ++i) {
-        out[i].id = fonts[i]->id;
-        out[i].fontName = fonts[i]->fontName;
-        out[i].familyName = fonts[i]->familyName;
-        out[i].italic = fonts[i]->italic;
-        out[i].weight = fonts[i]->weight;
-        out[i].embedded = fonts[i]->embeddedFont != nullptr;
     }
-    *list = out;
-    *count = static_cast<int>(fonts.size());
+    for (CXEKResourcePart* part : source->parts) {
+        CWideString path;
+        if (const int result = namer->NewResPartName(set.folder, path); result != EngineResult::kOk)
+            return Propagate(result, kMovePartName);
+        CWideString folderName;
+        if (const int result = namer->NewResFolderName(path, folderName); result != EngineResult::kOk)
+            return Propagate(result, kMoveFolderName);
+        CWideString resolved;
+        GetParentFolder(path, resolved);
+        resolved += folderName;
+        resolved.AppendChar(L'/');
+        // The resources copy their file parts under the new folder while
+        // they still know where to read them.
+        XEKPartCopyInfo copy;
+        copy.folder = resolved.GetString();
+        copy.sourceSegment = part->readSegment;
+        copy.targetSegment = part->segment;
+        if (CXEKResourcePartElement* element = part->EnsureElement())
+            element->SetContext(target, &copy);
+        else
+            part->SetContext(target);
+        part->SetPartPath(path.GetString());
+        part->SetFolder(resolved.GetString());
+        part->SetSegment(segment);
+        part->page = set.page;
+        part->parentContainer = &set;
+        part->SetParent(&set);
+    }
+    set.parts.insert(set.parts.end(), source->parts.begin(), source->parts.end());
+    // The source keeps no pointers to parts it no longer owns: this set may
+    // delete them while the source lives on.
+    source->parts.clear();
+    source->ownsParts = false;
+    SetModified();
     return EngineResult::kOk;
 }
-
-void CXEKResourceSet::FreeFontInfoList(XEKFontInfo* list, int /*count*/) { delete[] list; }

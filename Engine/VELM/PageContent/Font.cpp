@@ -228,22 +228,27 @@ void CXEKFont::ListPartNames(std::vector<CWideString>& names) const
         names.push_back(embeddedFont->fontFile);
 }
 
-void CXEKFont::FindSystemFont(const wchar_t* name, CWideString& out, IFontRegistry* registry)
+void CXEKFont::FindSystemFont(const wchar_t* name, CWideString& out, IFontRegistry* registry, CWideString* file)
 {
     if (registry == nullptr)
         registry = XEKGetFontRegistry();
     CWideString path;
     const wchar_t* found = nullptr;
+    bool located = false;
     if (registry != nullptr && name != nullptr) {
-        if (!registry->FindFontFile(name, path, &found)) {
+        located = registry->FindFontFile(name, path, &found) != 0;
+        if (!located) {
             found = nullptr;
             CWideString substitute;
-            if (!registry->FindSubstitution(name, substitute) ||
-                !registry->FindFontFile(substitute.GetString(), path, &found))
+            located = registry->FindSubstitution(name, substitute) &&
+                      registry->FindFontFile(substitute.GetString(), path, &found);
+            if (!located)
                 found = nullptr;
         }
     }
     out = found != nullptr && *found != 0 ? found : L"SimSun";
+    if (file != nullptr)
+        *file = located ? path : CWideString();
 }
 
 CWideString CXEKFont::GetResourceFolder() const

@@ -211,8 +211,10 @@ public:
     // Appends the program part's path, when there is one.
     void ListPartNames(std::vector<CWideString>& names) const;
     // The registry's name of a system font (or of its substitute); "SimSun"
-    // when neither is installed. A null registry means the engine's.
-    static void FindSystemFont(const wchar_t* name, CWideString& out, IFontRegistry* registry = nullptr);
+    // when neither is installed. A null registry means the engine's. file,
+    // when given, receives the face's file ("" when none was found).
+    static void FindSystemFont(const wchar_t* name, CWideString& out, IFontRegistry* registry = nullptr,
+                               CWideString* file = nullptr);
     // A TrueType subset of a cluster font holding the glyphs of its pairs,
     // made through temporary "~FONT" files.
     static int MakeSubsetProgram(const XEKCodeMapView* view, XEKFontProgram* out);

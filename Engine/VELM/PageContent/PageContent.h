@@ -20,6 +20,7 @@ struct XEKCustomTag {
 
 class CDrawPath;
 class CXEKDrawContext;
+struct XEKRenderParams;
 class CXMLWriter;
 class CXEKDrawParam;
 class CXEKGraphicUnit;
@@ -117,6 +118,10 @@ public:
     // unless it lies outside the device clip. Without a device only the
     // boundary is made (a measuring pass).
     void Draw(IDrawDevice* device, const CFloatMatrix& matrix, CXEKDrawContext* context, IXEKCancel* cancel);
+    // Draws the object alone on a device made for the parameters' target,
+    // under the zoom and origin (after the caller's matrix when given) and
+    // inside the clip box; the object's own clips are not applied.
+    int RenderToBitmap(const XEKRenderParams* params, const CFloatMatrix* matrix);
     bool HitTest(double x, double y, const CFloatMatrix& matrix);
     static bool HitTestAt(CXEKPageObject* object, double x, double y);
     // Finds the unit, the draw parameter (the inherited one when the object

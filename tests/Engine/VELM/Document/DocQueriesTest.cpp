@@ -58,16 +58,13 @@ TEST_F(DocQueriesTest, PublicResourcesLoadIntoTheSetAndBindTheDocumentActions)
     const auto* sound = static_cast<const CXEKSoundAction*>(doc->actions->GetAction(0)->GetOperation(0));
     EXPECT_EQ(sound->GetSound(), bell);
 
-    XEKFontInfo* fonts = nullptr;
+    XEKFontListEntry* fonts = nullptr;
     int count = -1;
     ASSERT_EQ(doc->GetFontList(&fonts, &count), 0);
     ASSERT_EQ(count, 2);
-    EXPECT_EQ(fonts[0].id, 4);
-    EXPECT_EQ(fonts[0].fontName, L"Serif");
-    EXPECT_EQ(fonts[0].familyName, L"Book");
-    EXPECT_EQ(fonts[0].weight, 700);
-    EXPECT_FALSE(fonts[0].embedded);
-    EXPECT_EQ(fonts[1].fontName, L"Sans");
+    EXPECT_STREQ(fonts[0].name, L"Serif");
+    EXPECT_EQ(fonts[0].embedded, 0);
+    EXPECT_STREQ(fonts[1].name, L"Sans");
     doc->FreeFontList(fonts, count);
 }
 
@@ -76,7 +73,7 @@ TEST_F(DocQueriesTest, ADocumentWithoutPublicResourcesListsNoFonts)
     auto doc = Load(DocumentXml("", ""));
     ASSERT_NE(doc->GetResources(), nullptr);
     EXPECT_EQ(doc->GetResources()->GetPartCount(), 0);
-    XEKFontInfo* fonts = reinterpret_cast<XEKFontInfo*>(1);
+    XEKFontListEntry* fonts = reinterpret_cast<XEKFontListEntry*>(1);
     int count = -1;
     EXPECT_EQ(doc->GetFontList(&fonts, &count), 0);
     EXPECT_EQ(fonts, nullptr);

@@ -353,14 +353,22 @@ TEST_F(VelmFontEditing, ProgramsHandedOut)
 
 TEST_F(VelmFontEditing, SystemFontNames)
 {
+    const std::wstring serifFile = folder.WideJoin("zq-serif.ttf");
     struct Case {
         const wchar_t* name;
         const wchar_t* found;
-    } cases[] = {{L"Serif", L"Serif"}, {L"Times", L"Serif"}, {L"Not Installed", L"SimSun"}, {nullptr, L"SimSun"}};
+        const wchar_t* file; // the face's file; "" when none was found
+    } cases[] = {{L"Serif", L"Serif", serifFile.c_str()},
+                 {L"Times", L"Serif", serifFile.c_str()},
+                 {L"Not Installed", L"SimSun", L""},
+                 {nullptr, L"SimSun", L""}};
     for (const Case& c : cases) {
         CWideString out;
         CXEKFont::FindSystemFont(c.name, out, &registry);
         EXPECT_EQ(out, c.found);
+        CWideString file(L"stale");
+        CXEKFont::FindSystemFont(c.name, out, &registry, &file);
+        EXPECT_EQ(file, c.file);
     }
 }
 

@@ -10,7 +10,9 @@
 #include "Engine/VELM/PageContent/DrawContext.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
 #include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/PageContent/RenderParams.h"
 #include "support/CallLogDevice.h"
+#include "support/PixelTarget.h"
 #include "support/VelmModelDoubles.h"
 #include "support/VelmPageScene.h"
 
@@ -311,6 +313,60 @@ TEST(PageObjectTest, StateTableHidesObjectsOnScreenOrInPrint)
     EXPECT_FALSE(table.Lookup(reinterpret_cast<uintptr_t>(&b), &screen));
     table.Clear();
     EXPECT_FALSE(table.Lookup(reinterpret_cast<uintptr_t>(&a), &print));
+}
+
+// Drawn alone into a bitmap: the zoom and origin place the object, the
+// clip box limits it and the object's own clips stay off.
+TEST(PageObjectTest, RenderToBitmapDrawsTheObjectAloneInsideTheClipBox)
+{
+    VelmPageScene scene;
+    scene.AddUnit(5, 0, 0, 20, 20, kRed);
+    scene.AddUnit(6, 0, 0, 1, 1);
+    CXEKPageObject* object = scene.Place(scene.AddBlock(), VelmPageScene::MakeObject(1, 5));
+    VelmPageScene::AddClip(object, 6);
+    scene.Resolve();
+
+    PixelTarget target(40, 40);
+    XEKRenderParams params;
+    params.target = &target.buffer;
+    // 96 dots per inch and document units of 0.1 mm: this zoom makes one
+    // unit one pixel.
+    params.zoomX = params.zoomY = 25.4 / 9.6;
+    params.originX = params.originY = 5;
+    params.clipBox = {0, 0, 10, 40};
+    ASSERT_EQ(object->RenderToBitmap(&params, nullptr), 0);
+    EXPECT_EQ(target.At(7, 10), kRed);   // beyond the object's own 1x1 clip
+    EXPECT_EQ(target.At(3, 10), kWhite); // before the origin
+    EXPECT_EQ(target.At(17, 10), kWhite); // outside the clip box
+
+    // The caller's matrix comes first.
+    PixelTarget shifted(40, 40);
+    params.target = &shifted.buffer;
+    const CFloatMatrix move{1, 0, 0, 1, 0, 15};
+    ASSERT_EQ(object->RenderToBitmap(&params, &move), 0);
+    EXPECT_EQ(shifted.At(7, 10), kWhite);
+    EXPECT_EQ(shifted.At(7, 30), kRed);
+
+    struct Case {
+        void* target;
+        double zoomX;
+        double zoomY;
+        bool fails;
+    };
+    const Case cases[] = {
+        {nullptr, 1, 1, true},
+        {&target.buffer, 0, 1, true},
+        {&target.buffer, 1, -1, true},
+        {&target.buffer, std::numeric_limits<double>::quiet_NaN(), 1, true},
+        {&target.buffer, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        params.target = c.target;
+        params.zoomX = c.zoomX;
+        params.zoomY = c.zoomY;
+        EXPECT_EQ(object->RenderToBitmap(&params, nullptr) != 0, c.fails) << c.zoomX << "/" << c.zoomY;
+    }
+    EXPECT_NE(object->RenderToBitmap(nullptr, nullptr), 0);
 }
 
 }  // namespace ORVIA_UNITY_ID

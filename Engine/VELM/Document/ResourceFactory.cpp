@@ -1,0 +1,166 @@
+#include "Engine/VELM/Document/ResourceFactory.h"
+
+#include <algorithm>
+#include <new>
+
+#include "Engine/Base/EngineResult.h"
+#include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Document/ResourcePart.h"
+#include "Engine/VELM/Interactive/FormControl.h"
+#include "Engine/VELM/PageContent/ColorSpace.h"
+#include "Engine/VELM/PageContent/CompositeUnit.h"
+#include "Engine/VELM/PageContent/DrawParam.h"
+#include "Engine/VELM/PageContent/Font.h"
+#include "Engine/VELM/PageContent/FontCache.h"
+#include "Engine/VELM/PageContent/Function.h"
+#include "Engine/VELM/PageContent/ImageUnit.h"
+#include "Engine/VELM/PageContent/MediaUnit.h"
+#include "Engine/VELM/PageContent/PathUnit.h"
+#include "Engine/VELM/PageContent/PatternUnit.h"
+#include "Engine/VELM/PageContent/Shading.h"
+#include "Engine/VELM/PageContent/TextUnit.h"
+#include "Engine/VELM/Structure/Script.h"
+
+namespace {
+
+// Whether a cluster took the object: it then owns it even when indexing it
+// failed afterwards.
+bool HeldByCluster(const CXEKIdObject* object)
+{
+    const auto* group = dynamic_cast<const CXEKResourceCluster*>(object->GetParent());
+    return group != nullptr && group->items != nullptr &&
+           std::find(group->items->begin(), group->items->end(), object) != group->items->end();
+}
+
+} // namespace
+
+CXEKIdObject* CXEKResourceFactoryElement::Adopt(CXEKIdObject* made, CXEKResourcePart** outPart)
+{
+    if (made == nullptr)
+        return nullptr;
+    CXEKDocContext* context = GetFactoryContext();
+    made->id = context != nullptr ? context->NextUnitID() : 0;
+    if (AddResource(made, 0, outPart) != EngineResult::kOk) {
+        if (!HeldByCluster(made))
+            delete made;
+        return nullptr;
+    }
+    return made;
+}
+
+CXEKIdObject* CXEKResourceFactoryElement::CreateResource(int kind)
+{
+    CXEKIdObject* made = nullptr;
+    switch (kind) {
+    case kXEKKindColorSpace:
+        made = new (std::nothrow) CXEKColorSpace();
+        break;
+    case kXEKKindDrawParam:
+        made = new (std::nothrow) CXEKDrawParam();
+        break;
+    case kXEKKindFont:
+        made = new (std::nothrow) CXEKFont();
+        break;
+    case kXEKKindScript:
+        made = new (std::nothrow) CXEKScript();
+        break;
+    case kXEKKindFunction:
+        made = new (std::nothrow) CXEKFunction();
+        break;
+    default:
+        return nullptr;
+    }
+    CXEKIdObject* added = Adopt(made, nullptr);
+    if (kind == kXEKKindFont && added != nullptr) {
+        CXEKDocContext* context = added->GetContext();
+        if (context != nullptr && context->GetFontCache() != nullptr)
+            context->GetFontCache()->RegisterFont(static_cast<CXEKFont*>(added));
+    }
+    return added;
+}
+
+CXEKGraphicUnit* CXEKResourceFactoryElement::CreateGraphicUnit(int kind)
+{
+    CXEKGraphicUnit* made = nullptr;
+    switch (kind) {
+    case kXEKKindText:
+        made = new (std::nothrow) CXEKTextUnit();
+        break;
+    case kXEKKindPath:
+        made = new (std::nothrow) CXEKPathUnit();
+        break;
+    case kXEKKindImage:
+        made = new (std::nothrow) CXEKImageUnit();
+        break;
+    case kXEKKindAudio:
+        made = new (std::nothrow) CXEKAudioUnit();
+        break;
+    case kXEKKindVideo:
+        made = new (std::nothrow) CXEKVideoUnit();
+        break;
+    case kXEKKindComposite:
+        made = new (std::nothrow) CXEKCompositeUnit();
+        break;
+    case kXEKKindAxialShading:
+        made = new (std::nothrow) CXEKAxialShading();
+        break;
+    case kXEKKindRadialShading:
+        made = new (std::nothrow) CXEKRadialShading();
+        break;
+    case kXEKKindTriangleShading:
+        made = new (std::nothrow) CXEKTriangleShading();
+        break;
+    case kXEKKindPattern:
+        made = new (std::nothrow) CXEKPatternUnit();
+        break;
+    default:
+        return nullptr;
+    }
+    auto* unit = static_cast<CXEKGraphicUnit*>(Adopt(made, nullptr));
+    if (unit == nullptr)
+        return nullptr;
+    // A new composite or pattern starts with empty content of its own, so
+    // that page blocks can be added to it at once.
+    if (auto* composite = dynamic_cast<CXEKCompositeUnit*>(unit); composite != nullptr && composite->content == nullptr) {
+        composite->content = new (std::nothrow) CXEKPageContent();
+        if (composite->content != nullptr)
+            composite->content->SetParent(composite);
+    } else if (auto* pattern = dynamic_cast<CXEKPatternUnit*>(unit);
+               pattern != nullptr && pattern->cellContent == nullptr) {
+        pattern->cellContent = new (std::nothrow) CXEKPatternCell();
+        if (pattern->cellContent != nullptr)
+            pattern->cellContent->SetParent(pattern);
+    }
+    return unit;
+}
+
+CXEKFormControl* CXEKResourceFactoryElement::CreateControl(int controlKind)
+{
+    CXEKFormControl* made = nullptr;
+    switch (controlKind) {
+    case CXEKFormControl::kButton:
+        made = new (std::nothrow) CXEKButton();
+        break;
+    case CXEKFormControl::kImageField:
+        made = new (std::nothrow) CXEKImageField();
+        break;
+    case CXEKFormControl::kCheckBox:
+        made = new (std::nothrow) CXEKCheckBox();
+        break;
+    case CXEKFormControl::kRadioGroup:
+        made = new (std::nothrow) CXEKRadioGroup();
+        break;
+    case CXEKFormControl::kTextField:
+        made = new (std::nothrow) CXEKTextField();
+        break;
+    case CXEKFormControl::kDropdownList:
+        made = new (std::nothrow) CXEKDropdownList();
+        break;
+    case CXEKFormControl::kListBox:
+        made = new (std::nothrow) CXEKListBox();
+        break;
+    default:
+        return nullptr;
+    }
+    return static_cast<CXEKFormControl*>(Adopt(made, nullptr));
+}
