@@ -15,7 +15,6 @@
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/Animation.h"
 #include "Engine/VELM/Interactive/Annot.h"
-#include "Engine/VELM/PageContent/DrawContext.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
 #include "Engine/VELM/PageContent/IXEKCancel.h"
 #include "Engine/VELM/PageContent/PageContent.h"
@@ -37,22 +36,6 @@ struct XEKAnimationRequest {
     int32_t restart = 0;
     int32_t number = 0;
 };
-
-// Draws the layers of the content in order; the cancel object is asked
-// before each layer, and by the layers before each block and object.
-void DrawLayers(CXEKPageContent& content, IDrawDevice* device, const CFloatMatrix& matrix,
-                const CXEKObjectStateTable* states, bool skipAnimated, IXEKCancel* cancel)
-{
-    if (content.layer == nullptr)
-        return;
-    CXEKDrawContext context(device, matrix);
-    for (CXEKLayer* layer : *content.layer) {
-        if (cancel != nullptr && cancel->IsCancelled())
-            return;
-        if (layer != nullptr)
-            layer->Draw(device, matrix, &context, states, skipAnimated, cancel);
-    }
-}
 
 bool Inside(const CDoubleRect& box, const CDoubleRect& rect)
 {
@@ -275,8 +258,8 @@ int CXEKPage::LoadResources()
     GetParentFolder(m_path, folder);
     auto* doc = dynamic_cast<CXEKDoc*>(GetParent());
     CXEKResourceContainer* parent = nullptr;
-    if (doc != nullptr && !doc->GetPublicResourceParts().empty())
-        parent = doc->GetPublicResourceParts().front();
+    if (doc != nullptr)
+        parent = doc->GetResources();
     m_resources = new (std::nothrow) CXEKResourceSet(this, folder.GetString(), parent);
     if (m_resources == nullptr)
         return EngineResult::kOutOfMemory;
@@ -324,9 +307,8 @@ int CXEKPage::Draw(IDrawDevice* device, const CFloatMatrix& matrix, void* animat
     bool skipAnimated = false;
     if (animation != nullptr && (device == nullptr || device->GetAttachOption() == 0))
         skipAnimated = static_cast<const XEKAnimationRequest*>(animation)->restart != 0;
-    if (content != nullptr && !(cancel != nullptr && cancel->IsCancelled())) {
-        DrawLayers(*content, device, matrix, m_objectStates, skipAnimated, cancel);
-    }
+    if (content != nullptr)
+        content->Draw(device, matrix, m_objectStates, skipAnimated, cancel);
     DrawTemplates(device, matrix, animation, cancel, 0);
     m_drawing.store(false);
     if (m_level < 3)

@@ -442,10 +442,11 @@ void XEKApplyDrawParam(const CXEKDrawParam* param, IDrawDevice* device, float op
 
 void XEKResolveDrawParams(CXEKResourcePart& part)
 {
-    const std::map<int32_t, CXEKIdObject*>* params = part.GetResourceMap(kXEKKindDrawParam);
+    const CXEKResourceIdIndex* params = part.GetResourceMap(kXEKKindDrawParam);
     if (params == nullptr)
         return;
-    for (const auto& [id, object] : *params)
+    params->ForEach([&part](int32_t, CXEKIdObject* object) {
         if (auto* param = dynamic_cast<CXEKDrawParam*>(object))
             param->Resolve(&part);
+    });
 }

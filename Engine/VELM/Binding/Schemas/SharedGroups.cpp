@@ -246,8 +246,11 @@ CXEKElementDesc* XEKFillPageObject(CXEKSchemaSet* set, CXEKElementDesc* object)
         ->AddAttribute(XEKMemberAttribute<CXEKIDConverter>(set, L"BaseRef", kXEKUseRequired, &CXEKPageObject::baseRef))
         ->AddAttribute(XEKMemberAttribute<CXEKMatrixConverter>(set, L"CTM", kXEKUseOptional, &CXEKPageObject::ctm))
         // Kept for the annotated units of newer books, whose box it restores.
+        // Optional when reading: from 1.1 on the writer leaves it out of
+        // every page object whose unit has no annotation, and such objects
+        // must read back rather than be dropped.
         ->AddAttribute(
-            XEKMemberAttribute<CXEKBoxConverter>(set, L"Boundary", kXEKUseRequired, &CXEKPageObject::boundary))
+            XEKMemberAttribute<CXEKBoxConverter>(set, L"Boundary", kXEKUseOptional, &CXEKPageObject::boundary))
         ->AddAttribute(
             XEKMemberAttribute<CXEKIDConverter>(set, L"DrawParam", kXEKUseOptional, &CXEKPageObject::drawParamId))
         ->AddAttribute(S::BindNewValue<CXEKTextConverter, CWideString>(

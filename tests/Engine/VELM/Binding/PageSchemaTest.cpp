@@ -145,8 +145,10 @@ TEST_F(PageSchemaTest, PlantedFaultsGiveTheirCodes)
          "</Animation></TimeLine>",
          L"2:1009:AttributeName@/Page/TimeLine/Animation/SimpleAnimation"},
         {0x102, "<Content/><Content/>", L"2:1008:Content@/Page"},
-        {0x102, "<Content>" + object + "<PageObject ID='2' BaseRef='3'/></PageBlock></Layer></Content>",
-         L"2:1009:Boundary@/Page/Content/Layer/PageBlock/PageObject"},
+        {0x102, "<Content>" + object + "<PageObject ID='2' Boundary='0 0 1 1'/></PageBlock></Layer></Content>",
+         L"2:1009:BaseRef@/Page/Content/Layer/PageBlock/PageObject"},
+        // Newer writers leave the Boundary out: the object reads without a word.
+        {0x102, "<Content>" + object + "<PageObject ID='2' BaseRef='3'/></PageBlock></Layer></Content>", L""},
         {0x100,
          "<Content>" + object +
              "<PageObject ID='2' BaseRef='3' Boundary='0 0 1 1'><Clips>"

@@ -454,15 +454,9 @@ TEST_F(PageBlockWriteTest, LayersRoundTripPerVersionAndProfile)
                 (small ? "0 lay2 " : "2 lay0 ") + anchor + " tags2 {O6 B22(0 0) f" + (small ? "0 lay2" : "1 lay1") +
                 " a0 tags0 {B23(0 0) f0 lay2 a0 tags0 {O6 } } } ] L5 dp0 lay2 tags0 [B30(0 0) f0 lay2 a0 tags0 {} ] "
                 "L3: dp0 lay2 tags0 [] L4 dp0 lay2 tags0 [] ";
-            // From 1.1 on the page object's writer leaves out the Boundary that
-            // the reader still requires, so only 1.0 reads its objects back;
-            // the objects are written in every version.
-            const bool objects = version == 0x100;
-            std::string wanted = expected;
-            if (!objects)
-                for (size_t at = wanted.find("O6 "); at != std::string::npos; at = wanted.find("O6 "))
-                    wanted.erase(at, 3);
-            EXPECT_EQ(Describe(Cell(*again), objects), wanted) << inner;
+            // From 1.1 on the page object's writer leaves out the Boundary of
+            // units without an annotation; the objects still read back.
+            EXPECT_EQ(Describe(Cell(*again), true), expected) << inner;
             size_t objectCount = 0;
             for (size_t at = inner.find("<PageObject "); at != std::string::npos; at = inner.find("<PageObject ", at + 1))
                 ++objectCount;
