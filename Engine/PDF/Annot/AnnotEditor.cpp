@@ -83,13 +83,54 @@ void CDPKAnnotationEditor::SetDash(const double* values, unsigned count)
     MarkChanged();
 }
 
-void CDPKAnnotationEditor::SetColor(unsigned count, const double* values)
+void DPKStoreColor(std::vector<double>& color, const double* values, unsigned count)
 {
-    std::vector<double>& color = Annotation()->m_color;
     if (count == 0 || values == nullptr)
         color.clear();
     else if (count <= kMaxColorComponents)
         color.assign(values, values + count);
+}
+
+bool DPKStoreQuadPoints(const DPKRect& rect, const DPKQuad* quads, unsigned count, std::vector<double>& out)
+{
+    out.clear();
+    if (quads == nullptr || count == 0)
+        return true;
+    std::vector<double> admitted;
+    admitted.reserve(size_t(count) * 8);
+    for (unsigned i = 0; i < count; ++i) {
+        const DPKQuad& q = quads[i];
+        for (double x : {q.x1, q.x2, q.x3, q.x4}) {
+            if (!(rect.left <= x && x <= rect.right))
+                return false;
+        }
+        for (double y : {q.y1, q.y2, q.y3, q.y4}) {
+            if (!(rect.bottom <= y && y <= rect.top))
+                return false;
+        }
+        admitted.insert(admitted.end(), {q.x1, q.y1, q.x2, q.y2, q.x3, q.y3, q.x4, q.y4});
+    }
+    out = std::move(admitted);
+    return true;
+}
+
+bool DPKRectDifferencesFit(const DPKRect& rect, const DPKRect& d)
+{
+    // Written so that NaN fails every test.
+    if (!(d.left >= 0 && d.top >= 0 && d.right >= 0 && d.bottom >= 0))
+        return false;
+    return d.left + d.right <= rect.right - rect.left && d.top + d.bottom <= rect.top - rect.bottom;
+}
+
+double DPKClampIntensity(double intensity)
+{
+    constexpr double kMaxIntensity = 2;
+    return intensity > kMaxIntensity ? kMaxIntensity : intensity >= 0 ? intensity : 0;
+}
+
+void CDPKAnnotationEditor::SetColor(unsigned count, const double* values)
+{
+    DPKStoreColor(Annotation()->m_color, values, count);
     MarkChanged();
 }
 
