@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <string>
 
 namespace {
 
@@ -159,13 +161,32 @@ void CMKPDFAnnotation::updateAnnObject(const std::shared_ptr<CMKAnnotationObject
 
 std::u16string CMKPDFAnnotation::getCurrentTime()
 {
+    // Making a formatter loads its zone's rules: one pair is kept for the
+    // device's zone, not made again for every annotation.
+    struct Formatters {
+        std::string zone;
+        std::unique_ptr<pf::CDateFormatter> local;
+        std::unique_ptr<pf::CDateFormatter> offset;
+    };
+    static std::mutex lock;
+    static Formatters kept;
     const pf::CDeviceFacts device = pf::CurrentDevice();
     const pf::CDate now = pf::CDate::Now();
-    pf::CDateFormatter local(u"yyyyMMddHHmmss", device.timeZone);
-    pf::CDateFormatter offset(u"xx", device.timeZone);
-    std::u16string stamp = local.Format(now);
-    std::u16string zone = offset.Format(now); // "+0800"
-    if (!local.IsValid() || !offset.IsValid() || zone.size() != 5) {
+    std::u16string stamp;
+    std::u16string zone;
+    bool valid = false;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (kept.local == nullptr || kept.zone != device.timeZone) {
+            kept.zone = device.timeZone;
+            kept.local = std::make_unique<pf::CDateFormatter>(u"yyyyMMddHHmmss", device.timeZone);
+            kept.offset = std::make_unique<pf::CDateFormatter>(u"xx", device.timeZone);
+        }
+        valid = kept.local->IsValid() && kept.offset->IsValid();
+        stamp = kept.local->Format(now);
+        zone = kept.offset->Format(now); // "+0800"
+    }
+    if (!valid || zone.size() != 5) {
         // A zone the formatter does not know: UT.
         stamp = pf::CDateFormatter(u"yyyyMMddHHmmss").Format(now);
         zone = u"+0000";

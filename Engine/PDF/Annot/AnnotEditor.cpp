@@ -6,11 +6,7 @@
 #include "Engine/PDF/Annot/Annotation.h"
 #include "Engine/PDF/Annot/MarkupAnnot.h"
 
-namespace {
-
-// A copy of text into the field; null text frees the field. True when a
-// text was given (only then does the setter mark the annotation).
-bool CopyText(std::unique_ptr<wchar_t[]>& field, const wchar_t* text)
+bool DPKCopyText(std::unique_ptr<wchar_t[]>& field, const wchar_t* text)
 {
     if (text == nullptr) {
         field.reset();
@@ -23,13 +19,14 @@ bool CopyText(std::unique_ptr<wchar_t[]>& field, const wchar_t* text)
     return true;
 }
 
-// The annotation object behind an IDPKAnnotation of any annotation.
-CDPKAnnotation* AnnotationOf(IDPKAnnotation* annotation)
+CDPKAnnotation* DPKAnnotationOf(IDPKAnnotation* annotation)
 {
     return annotation != nullptr
                ? static_cast<CDPKAnnotation*>(annotation->QueryInterface(kDPKAnnotInterfaceObject))
                : nullptr;
 }
+
+namespace {
 
 // At most four colour components.
 constexpr unsigned kMaxColorComponents = 4;
@@ -50,13 +47,13 @@ void CDPKAnnotationEditor::SetFlags(int flags)
 
 void CDPKAnnotationEditor::SetName(const wchar_t* name)
 {
-    if (CopyText(Annotation()->m_name, name))
+    if (DPKCopyText(Annotation()->m_name, name))
         MarkChanged();
 }
 
 void CDPKAnnotationEditor::SetContents(const wchar_t* contents)
 {
-    if (CopyText(Annotation()->m_contents, contents))
+    if (DPKCopyText(Annotation()->m_contents, contents))
         MarkChanged();
 }
 
@@ -136,7 +133,7 @@ void CDPKAnnotationEditor::SetColor(unsigned count, const double* values)
 
 void CDPKAnnotationEditor::SetModDate(const wchar_t* date)
 {
-    if (CopyText(Annotation()->m_modDate, date))
+    if (DPKCopyText(Annotation()->m_modDate, date))
         MarkChanged();
 }
 
@@ -154,13 +151,13 @@ void* CDPKMarkupBaseEditor::QueryInterface(int id) { return CDPKAnnotationEditor
 
 void CDPKMarkupBaseEditor::SetPopup(IDPKAnnotation* popup)
 {
-    Markup()->m_popup = AnnotationOf(popup);
+    Markup()->m_popup = DPKAnnotationOf(popup);
     MarkChanged();
 }
 
 void CDPKMarkupBaseEditor::SetTitle(const wchar_t* title)
 {
-    if (CopyText(Markup()->m_title, title))
+    if (DPKCopyText(Markup()->m_title, title))
         MarkChanged();
 }
 
@@ -174,19 +171,19 @@ void CDPKMarkupBaseEditor::SetOpacity(double opacity)
 
 void CDPKMarkupBaseEditor::SetCreationDate(const wchar_t* date)
 {
-    if (CopyText(Markup()->m_creationDate, date))
+    if (DPKCopyText(Markup()->m_creationDate, date))
         MarkChanged();
 }
 
 void CDPKMarkupBaseEditor::SetReplyTo(int replyType, IDPKAnnotation* target)
 {
     Markup()->m_replyType = replyType == kDPKReplyTypeReply ? kDPKReplyTypeReply : kDPKReplyTypeGroup;
-    Markup()->m_inReplyTo = AnnotationOf(target);
+    Markup()->m_inReplyTo = DPKAnnotationOf(target);
     MarkChanged();
 }
 
 void CDPKMarkupBaseEditor::SetIntent(const wchar_t* intent)
 {
-    if (CopyText(Markup()->m_intent, intent))
+    if (DPKCopyText(Markup()->m_intent, intent))
         MarkChanged();
 }

@@ -4,6 +4,7 @@
 // only holds a pointer to its annotation and changes its fields.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "Engine/PDF/Annot/IDPKAnnotationEditor.h"
@@ -51,6 +52,12 @@ protected:
 };
 
 // The value rules the kind editors share.
+
+// A copy of text into field; null text frees the field. True when a text
+// was given.
+bool DPKCopyText(std::unique_ptr<wchar_t[]>& field, const wchar_t* text);
+// The annotation object behind an IDPKAnnotation; null for null.
+CDPKAnnotation* DPKAnnotationOf(IDPKAnnotation* annotation);
 
 // Quadrilaterals admitted by a rectangle as stored (left, top, right,
 // bottom): every corner's x in left..right and y in bottom..top, bounds

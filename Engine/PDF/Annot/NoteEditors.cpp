@@ -15,13 +15,6 @@ constexpr int kStateMarked = 7;
 constexpr int kModelReview = 1;
 constexpr int kModelMarking = 2;
 
-CDPKAnnotation* AnnotationBehind(IDPKAnnotation* annotation)
-{
-    return annotation != nullptr
-               ? static_cast<CDPKAnnotation*>(annotation->QueryInterface(kDPKAnnotInterfaceObject))
-               : nullptr;
-}
-
 } // namespace
 
 CDPKPopupAnnotEditor::CDPKPopupAnnotEditor(CDPKPopupAnnot* annotation) : CDPKAnnotationEditor(annotation) {}
@@ -32,7 +25,7 @@ void* CDPKPopupAnnotEditor::QueryInterface(int id) { return CDPKAnnotationEditor
 
 void CDPKPopupAnnotEditor::SetParent(IDPKAnnotation* parent)
 {
-    Popup()->m_parent = AnnotationBehind(parent);
+    Popup()->m_parent = DPKAnnotationOf(parent);
     MarkChanged();
 }
 
@@ -83,17 +76,7 @@ void* CDPKFreeTextAnnotEditor::QueryInterface(int id) { return CDPKMarkupBaseEdi
 void CDPKFreeTextAnnotEditor::SetDefaultAppearance(const wchar_t* appearance)
 {
     MarkChanged();
-    std::unique_ptr<wchar_t[]>& field = FreeText()->m_defaultAppearance;
-    if (appearance == nullptr) {
-        field.reset();
-        FreeText()->m_defaultAppearanceSet = false;
-        return;
-    }
-    const size_t length = std::wcslen(appearance);
-    auto copy = std::make_unique<wchar_t[]>(length + 1);
-    std::wmemcpy(copy.get(), appearance, length + 1);
-    field = std::move(copy);
-    FreeText()->m_defaultAppearanceSet = true;
+    FreeText()->m_defaultAppearanceSet = DPKCopyText(FreeText()->m_defaultAppearance, appearance);
 }
 
 void CDPKFreeTextAnnotEditor::SetQuadding(int quadding)

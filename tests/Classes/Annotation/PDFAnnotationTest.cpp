@@ -293,20 +293,25 @@ TEST(PDFAnnotationTest, RealBookAnnotatedThroughTheStore)
     EXPECT_EQ(RunTool("sh", {"-c", "qpdf --check '" + path + "' 2>&1"}, &report), 0) << report;
 
     const std::string script = folder.WriteFile("list.js", R"(
-var doc = Document.openDocument(scriptArgs[0]);
+var doc = new Document(scriptArgs[0]);
 var page = doc.loadPage(0);
 var annots = page.getAnnotations();
 for (var i = 0; i < annots.length; ++i) {
-    var a = annots[i];
-    var c = a.hasColor ? (a.hasColor() ? a.getColor() : []) : a.getColor();
-    print(a.getType() + " " + a.getRect().join(" ") + " flags=" + a.getFlags() + " color=" + c.join(","));
+    var o = annots[i].getObject();
+    var p = o.get("Popup");
+    var none = p === undefined || p === null || String(p) == "undefined" || String(p) == "null";
+    var popup = none ? "" : " popup=" + p.get("Subtype") + " F=" + p.get("F") + " " + p.get("Rect");
+    print(annots[i].getType() + " " + o.get("Rect") + " F=" + o.get("F") + " C=" + o.get("C") + popup);
 }
 )");
     std::string listing;
-    if (RunTool("mutool", {"run", script, path}, &listing) == 0) {
-        for (const char* line : {"Highlight 20 40 120 60 flags=4 color=0,1,0", "Underline 20 108 120 120 flags=4 color=1,0,0",
-                                 "StrikeOut 20 148 120 160 flags=4 color=1,0,0", "Ink 20 200 100 240 flags=0 color=0,0,1",
-                                 "Text 20 260 49 285 flags=0", "Popup 20 260 49 285 flags=28"})
+    const int listed = RunTool("mutool", {"run", script, path}, &listing);
+    if (listed != 127 && listed != -1) {
+        EXPECT_EQ(listed, 0);
+        for (const char* line :
+             {"Highlight [20 40 120 60] F=4 C=[0 1 0]", "Underline [20 108 120 120] F=4 C=[1 0 0]",
+              "StrikeOut [20 148 120 160] F=4 C=[1 0 0]", "Ink [20 200 100 240] F=undefined C=[0 0 1]",
+              "Text [20 260 49 285] F=undefined C=undefined popup=", "Popup F=28 [20 260 49 285]"})
             EXPECT_NE(listing.find(line), std::string::npos) << line << "\n" << listing;
     }
 
@@ -335,7 +340,7 @@ for (var i = 0; i < annots.length; ++i) {
             EXPECT_NE(info.find(std::string(" ") + kind + " "), std::string::npos) << kind << "\n" << info;
     }
 
-    // And the store reads back five kit objects.
+    // And the store reads back five kit objects (the pop-up is the note's).
     PdfEngineHolder engine;
     CDPKDoc reopened;
     ASSERT_EQ(reopened.Open(folder.WideJoin("book.pdf").c_str(), nullptr, 0), 1);
