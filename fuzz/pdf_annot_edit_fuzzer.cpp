@@ -1,16 +1,19 @@
 // Annotations edited by hostile input: the input is a program of builder
-// operations and editor setters (numbers taken raw from the input, so NaN,
-// the infinities and 1e300 come along) on the annotations of a fixed page,
-// with saves in between, into a file object in memory. Afterwards the file
-// reopens, page 1 has as many annotations as before and each reads back,
-// the page draws (every appearance stream runs through the interpreter),
-// and one more save adds no byte.
+// operations, editor and kind-editor setters (numbers taken raw from the
+// input, so NaN, the infinities and 1e300 come along), new annotations of
+// any kind, removals of one or all, and the kit store's adding and
+// deleting, on the annotations of a fixed page, with saves in between, into
+// a file object in memory. Afterwards the file reopens, page 1 holds as many
+// annotations as the list did and each reads back, the page draws (every
+// appearance stream runs through the interpreter), and one more save adds
+// no byte. Under ASan no removed annotation may be read through a link.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Classes/Annotation/PDFAnnotation.h"
 #include "Engine/PDF/Annot/AnnotAppearance.h"
 #include "Engine/PDF/Annot/AnnotEditor.h"
 #include "Engine/PDF/Annot/AnnotList.h"
@@ -175,13 +178,23 @@ void Build(FuzzInput& in, CDPKAnnotAppearance& a)
     }
 }
 
+// Edit operations from this byte on go to the kind editors.
+constexpr uint8_t kKindEditOps = 0xE0;
+
+void EditKind(FuzzInput& in, IDPKAnnotList& list, IDPKAnnotation& a);
+
 void Edit(FuzzInput& in, IDPKAnnotList& list, IDPKAnnotation& annotation)
 {
     auto* e = static_cast<IDPKAnnotationEditor*>(annotation.QueryInterface(kDPKAnnotInterfaceEditor));
     if (e == nullptr)
         return;
     auto* m = static_cast<IDPKMarkupAnnotationEditor*>(annotation.QueryInterface(kDPKAnnotInterfaceMarkupEditor));
-    const uint8_t op = in.Byte() % 20;
+    const uint8_t raw = in.Byte();
+    if (raw >= kKindEditOps) {
+        EditKind(in, list, annotation);
+        return;
+    }
+    const uint8_t op = raw % 20;
     bool null = false;
     std::vector<double> v;
     switch (op) {
@@ -244,6 +257,149 @@ void Edit(FuzzInput& in, IDPKAnnotList& list, IDPKAnnotation& annotation)
     }
 }
 
+std::vector<DPKPoint> Points(FuzzInput& in)
+{
+    const std::vector<double> v = Numbers(in);
+    std::vector<DPKPoint> points(v.size() / 2);
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i] = {v[2 * i], v[2 * i + 1]};
+    return points;
+}
+
+DPKRect Rect(FuzzInput& in) { return DPKRect{Number(in), Number(in), Number(in), Number(in)}; }
+
+// The setters of the kind editors, whichever the annotation has.
+void EditKind(FuzzInput& in, IDPKAnnotList& list, IDPKAnnotation& a)
+{
+    const uint8_t op = in.Byte();
+    bool null = false;
+    std::vector<double> v;
+    if (auto* e = static_cast<IDPKTextAnnotationEditor*>(a.QueryInterface(kDPKAnnotInterfaceTextEditor))) {
+        op % 3 == 0 ? e->SetOpen(op & 8) : op % 3 == 1 ? e->SetIcon(int(in.U32())) : e->SetState(int(in.U32()), op & 8);
+    } else if (auto* e = static_cast<IDPKPopupAnnotationEditor*>(a.QueryInterface(kDPKAnnotInterfacePopupEditor))) {
+        if (op & 1)
+            e->SetOpen(op & 2);
+        else
+            e->SetParent(list.GetAt(in.Byte() % unsigned(list.GetCount() + 1)));
+    } else if (auto* e = static_cast<IDPKLinkAnnotationEditor*>(a.QueryInterface(kDPKAnnotInterfaceLinkEditor))) {
+        v = Numbers(in);
+        if (op & 1)
+            e->SetHighlightMode(int(in.U32()));
+        else
+            e->SetQuadPoints(unsigned(v.size() / 8), reinterpret_cast<const DPKQuad*>(v.data()));
+    } else if (auto* e = static_cast<IDPKTextMarkupAnnotationEditor*>(
+                   a.QueryInterface(kDPKAnnotInterfaceTextMarkupEditor))) {
+        v = Numbers(in);
+        e->SetQuadPoints(unsigned(v.size() / 8), reinterpret_cast<const DPKQuad*>(v.data()));
+    } else if (auto* e = static_cast<IDPKInkAnnotationEditor*>(a.QueryInterface(kDPKAnnotInterfaceInkEditor))) {
+        const std::vector<DPKPoint> p = Points(in);
+        const unsigned i = in.Byte(), j = in.Byte();
+        switch (op % 4) {
+        case 0: e->AddStroke(p.data(), unsigned(p.size())); break;
+        case 1: e->InsertStroke(i, p.data(), unsigned(p.size())); break;
+        case 2: e->RemoveStroke(i); break;
+        default: e->MoveStroke(i, j); break;
+        }
+    } else if (auto* e = static_cast<IDPKFreeTextAnnotationEditor*>(
+                   a.QueryInterface(kDPKAnnotInterfaceFreeTextEditor))) {
+        const std::wstring text = Text(in, null);
+        const std::vector<DPKPoint> p = Points(in);
+        switch (op % 6) {
+        case 0: e->SetDefaultAppearance(null ? nullptr : text.c_str()); break;
+        case 1: e->SetQuadding(int(in.U32())); break;
+        case 2: e->SetCalloutLine(null ? nullptr : p.data(), unsigned(p.size())); break;
+        case 3: e->SetRectDifferences(Rect(in)); break;
+        case 4: e->SetBorderEffect(int(in.U32()), Number(in)); break;
+        default: e->SetLineEnding(int(in.U32()), op & 8); break;
+        }
+    } else if (auto* e = static_cast<IDPKCaretAnnotationEditor*>(a.QueryInterface(kDPKAnnotInterfaceCaretEditor))) {
+        if (op & 1)
+            e->SetSymbol(int(in.U32()));
+        else
+            e->SetRectDifferences(Rect(in));
+    } else if (auto* e = static_cast<IDPKStampAnnotationEditor*>(a.QueryInterface(kDPKAnnotInterfaceStampEditor))) {
+        e->SetIcon(int(in.U32()));
+    } else if (auto* e = static_cast<IDPKWatermarkAnnotationEditor*>(
+                   a.QueryInterface(kDPKAnnotInterfaceWatermarkEditor))) {
+        double m[6];
+        for (double& x : m)
+            x = Number(in);
+        op % 3 == 0 ? e->SetMatrix(op & 8 ? nullptr : m)
+                    : op % 3 == 1 ? e->SetHorizontalOffset(Number(in)) : e->SetVerticalOffset(Number(in));
+    } else if (auto* e = static_cast<IDPKLineAnnotationEditor*>(a.QueryInterface(kDPKAnnotInterfaceLineEditor))) {
+        v = Numbers(in);
+        op % 3 == 0 ? e->SetLine(v.size() >= 4 ? v.data() : nullptr)
+                    : op % 3 == 1 ? e->SetInteriorColor(v.data(), unsigned(v.size()))
+                                  : e->SetLineEnding(int(in.U32()), op & 8);
+    } else if (auto* e = static_cast<IDPKPolygonAnnotationEditor*>(
+                   a.QueryInterface(kDPKAnnotInterfacePolygonEditor))) {
+        const std::vector<DPKPoint> p = Points(in);
+        v = Numbers(in);
+        switch (op % 4) {
+        case 0: e->SetVertices(p.data(), unsigned(p.size())); break;
+        case 1: e->SetInteriorColor(v.data(), unsigned(v.size())); break;
+        case 2: e->SetBorderEffect(int(in.U32()), Number(in)); break;
+        default: e->SetLineEnding(int(in.U32()), op & 8); break;
+        }
+    } else if (auto* e = static_cast<IDPKSquareCircleAnnotationEditor*>(
+                   a.QueryInterface(kDPKAnnotInterfaceSquareCircleEditor))) {
+        v = Numbers(in);
+        op % 3 == 0 ? e->SetInteriorColor(v.data(), unsigned(v.size()))
+                    : op % 3 == 1 ? e->SetBorderEffect(int(in.U32()), Number(in)) : (void)e->SetRectDifferences(Rect(in));
+    }
+}
+
+// The kit store's adding and deleting, with geometry from the input.
+void StoreStep(FuzzInput& in, CMKPDFAnnotation& store, IDPKAnnotList& list)
+{
+    const uint8_t op = in.Byte();
+    if (op & 1) {
+        auto object = std::make_shared<CMKAnnNoteObject>();
+        object->setNPageNumber(1);
+        object->setNIndex(in.Byte() % unsigned(list.GetCount() + 1));
+        store.deleteAnnot(object);
+        return;
+    }
+    const std::vector<double> v = Numbers(in);
+    std::shared_ptr<CMKAnnotationObject> object;
+    switch ((op >> 1) % 5) {
+    case 0:
+    case 1:
+    case 2: {
+        std::shared_ptr<CMKAnnTextBlockObject> mark;
+        if ((op >> 1) % 5 == 0)
+            mark = std::make_shared<CMKAnnHighlightObject>();
+        else if ((op >> 1) % 5 == 1)
+            mark = std::make_shared<CMKAnnUnderlineObject>();
+        else
+            mark = std::make_shared<CMKAnnCrosslineObject>();
+        std::vector<pf::CRect> rects;
+        for (size_t i = 0; i + 3 < v.size(); i += 4)
+            rects.push_back(pf::MakeRect(v[i], v[i + 1], v[i + 2], v[i + 3]));
+        mark->setRectsArray(std::move(rects));
+        object = mark;
+        break;
+    }
+    case 3: {
+        auto pencil = std::make_shared<CMKAnnPencilObject>();
+        std::vector<pf::CPoint> points;
+        for (size_t i = 0; i + 1 < v.size(); i += 2)
+            points.push_back(pf::MakePoint(v[i], v[i + 1]));
+        pencil->setArrayPoints(std::move(points));
+        object = pencil;
+        break;
+    }
+    default: {
+        auto note = std::make_shared<CMKAnnNoteObject>();
+        note->setPtPosition(pf::MakePoint(v.empty() ? 0 : v[0], v.size() < 2 ? 0 : v[1]));
+        object = note;
+        break;
+    }
+    }
+    object->setNPageNumber(1);
+    store.addAnnot(object);
+}
+
 void Draw(CDPKDoc& document)
 {
     std::vector<uint32_t> pixels(kSide * kSide, 0xFFFFFFFFu);
@@ -278,15 +434,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(document.OpenFromFileOp(&file, 0, 0) == 1);
         IDPKAnnotList* list = ListOf(document);
         FUZZ_CHECK(list != nullptr);
-        count = list->GetCount();
+        auto* editor = static_cast<IDPKAnnotListEditor*>(list->QueryInterface(kDPKAnnotInterfaceListEditor));
+        CMKPDFAnnotation store(&document);
         for (int step = 0; step < kMaxSteps && in.Left() > 0; ++step) {
             const uint8_t what = in.Byte();
-            if (what == 0xFF) {
+            switch (what) {
+            case 0xFF:
                 FUZZ_CHECK(document.SaveAnnotations(1) == 1);
                 continue;
+            case 0xFE:
+                editor->CreateAnnot(int(in.Byte() % 24) - 1);
+                continue;
+            case 0xFD:
+                editor->RemoveAnnot(int(in.Byte() % unsigned(list->GetCount() + 2)) - 1);
+                continue;
+            case 0xFC:
+                if (in.Byte() == 0xFC)
+                    editor->RemoveAllAnnots();
+                continue;
+            case 0xFB:
+                StoreStep(in, store, *list);
+                continue;
+            default:
+                break;
             }
-            Edit(in, *list, *list->GetAt(what % unsigned(count)));
+            if (list->GetCount() == 0)
+                continue;
+            Edit(in, *list, *list->GetAt(what % unsigned(list->GetCount())));
         }
+        count = list->GetCount();
         FUZZ_CHECK(document.SaveAnnotations(1) == 1);
         const size_t saved = file.Bytes().size();
         FUZZ_CHECK(document.SaveAnnotations(1) == 1);

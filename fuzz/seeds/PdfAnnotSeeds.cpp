@@ -169,4 +169,21 @@ void PdfAnnotEditSeeds(SeedFolder& seeds)
     links.Op(3, 13).Byte(6).Op(3, 14).Byte(0).Byte(7).Op(6, 0).U32(2).Op(0, 8).Op(2, 8).Save();
     links.Op(0, 13).Byte(8).Op(6, 6).Numbers({1}).Save().Save();
     seeds.Add("links", links.Done());
+
+    // New annotations of every kind (and kinds that cannot be made), kind
+    // setters on them, removals of linked ones, the kit store adding and
+    // deleting, and everything removed at the end.
+    EditProgram made;
+    for (uint8_t kind = 0; kind <= 22; ++kind)
+        made.Byte(0xFE).Byte(uint8_t(kind + 1));
+    for (uint8_t a = 8; a < 25; ++a) {
+        made.Op(a, 3).Number(100).Number(720).Number(300).Number(700);
+        made.Op(a, 0xE0).Byte(0).Numbers({100, 720, 300, 720, 100, 700, 300, 700}).Byte(1).Byte(2);
+        made.Op(a, 0xE1).Byte(3).Numbers({1, 2, 3, 4}).Byte(0).Byte(1);
+    }
+    made.Save().Byte(0xFD).Byte(1).Byte(0xFD).Byte(4).Save();
+    made.Byte(0xFB).Byte(0).Numbers({100, 720, 200, -20}).Byte(0xFB).Byte(8).Numbers({50, 50});
+    made.Byte(0xFB).Byte(6).Numbers({10, 10, 20, 30, 40, 20}).Byte(0xFB).Byte(1).Byte(2).Save();
+    made.Byte(0xFC).Byte(0xFC).Byte(0xFE).Byte(12).Save();
+    seeds.Add("create-remove", made.Done());
 }

@@ -4,6 +4,7 @@
 // fixture ends. Also single values parsed from text through such a book.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +35,19 @@ inline std::string PdfValueText(const CDPKValue& value)
         text += c;
     }
     return text;
+}
+
+// The entry under key of an annotation dictionary as written: "-" when
+// absent, "ref N G" for a numbered object held in place.
+inline std::string PdfAnnotEntry(const CDPKValue& dictionary, const char* key)
+{
+    CDPKValue value;
+    dictionary.GetDict()->GetRawByName(value, key);
+    if (value.IsNone() || value.IsNull())
+        return "-";
+    if (const CDPKObject* object = value.GetObject(); object != nullptr && object->IsIndirect())
+        return "ref " + std::to_string(object->GetObjNum()) + " " + std::to_string(object->GetGenNum());
+    return PdfValueText(value);
 }
 
 // The read interface id of the annotation at index of list.
@@ -80,3 +94,26 @@ public:
 private:
     std::vector<std::unique_ptr<PdfMemoryDocument>> m_books;
 };
+
+// One write-back case: the list of an Annots array, an edit of it, then the
+// first annotation written back and one key of its dictionary compared.
+struct PdfWriteBackCase {
+    const char* name;
+    const char* annots;
+    std::function<void(IDPKAnnotList&)> edit;
+    const char* key;
+    const char* expected;
+};
+
+inline void RunWriteBackCases(PdfAnnotPages& pages, const std::vector<PdfWriteBackCase>& cases)
+{
+    for (const PdfWriteBackCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto list = pages.List(c.annots);
+        ASSERT_GE(list->GetCount(), 1);
+        c.edit(*list);
+        auto* annotation = static_cast<CDPKAnnotation*>(list->GetAt(0)->QueryInterface(kDPKAnnotInterfaceObject));
+        annotation->WriteBack();
+        EXPECT_EQ(PdfAnnotEntry(annotation->Dictionary(), c.key), c.expected);
+    }
+}

@@ -23,12 +23,6 @@
 #include "Engine/PDF/Graphics/Geometry.h"
 #include "Engine/PDF/Object/PdfValue.h"
 
-// A point of a path in user space.
-struct DPKPoint {
-    double x = 0;
-    double y = 0;
-};
-
 class CDPKAnnotation;
 class CDPKDisplayList;
 class CDPKGraphicsList;

@@ -6,11 +6,7 @@
 #include "Engine/PDF/Annot/Annotation.h"
 #include "Engine/PDF/Annot/MarkupAnnot.h"
 
-namespace {
-
-// A copy of text into the field; null text frees the field. True when a
-// text was given (only then does the setter mark the annotation).
-bool CopyText(std::unique_ptr<wchar_t[]>& field, const wchar_t* text)
+bool DPKCopyText(std::unique_ptr<wchar_t[]>& field, const wchar_t* text)
 {
     if (text == nullptr) {
         field.reset();
@@ -23,13 +19,14 @@ bool CopyText(std::unique_ptr<wchar_t[]>& field, const wchar_t* text)
     return true;
 }
 
-// The annotation object behind an IDPKAnnotation of any annotation.
-CDPKAnnotation* AnnotationOf(IDPKAnnotation* annotation)
+CDPKAnnotation* DPKAnnotationOf(IDPKAnnotation* annotation)
 {
     return annotation != nullptr
                ? static_cast<CDPKAnnotation*>(annotation->QueryInterface(kDPKAnnotInterfaceObject))
                : nullptr;
 }
+
+namespace {
 
 // At most four colour components.
 constexpr unsigned kMaxColorComponents = 4;
@@ -50,13 +47,13 @@ void CDPKAnnotationEditor::SetFlags(int flags)
 
 void CDPKAnnotationEditor::SetName(const wchar_t* name)
 {
-    if (CopyText(Annotation()->m_name, name))
+    if (DPKCopyText(Annotation()->m_name, name))
         MarkChanged();
 }
 
 void CDPKAnnotationEditor::SetContents(const wchar_t* contents)
 {
-    if (CopyText(Annotation()->m_contents, contents))
+    if (DPKCopyText(Annotation()->m_contents, contents))
         MarkChanged();
 }
 
@@ -83,19 +80,60 @@ void CDPKAnnotationEditor::SetDash(const double* values, unsigned count)
     MarkChanged();
 }
 
-void CDPKAnnotationEditor::SetColor(unsigned count, const double* values)
+void DPKStoreColor(std::vector<double>& color, const double* values, unsigned count)
 {
-    std::vector<double>& color = Annotation()->m_color;
     if (count == 0 || values == nullptr)
         color.clear();
     else if (count <= kMaxColorComponents)
         color.assign(values, values + count);
+}
+
+bool DPKStoreQuadPoints(const DPKRect& rect, const DPKQuad* quads, unsigned count, std::vector<double>& out)
+{
+    out.clear();
+    if (quads == nullptr || count == 0)
+        return true;
+    std::vector<double> admitted;
+    admitted.reserve(size_t(count) * 8);
+    for (unsigned i = 0; i < count; ++i) {
+        const DPKQuad& q = quads[i];
+        for (double x : {q.x1, q.x2, q.x3, q.x4}) {
+            if (!(rect.left <= x && x <= rect.right))
+                return false;
+        }
+        for (double y : {q.y1, q.y2, q.y3, q.y4}) {
+            if (!(rect.bottom <= y && y <= rect.top))
+                return false;
+        }
+        admitted.insert(admitted.end(), {q.x1, q.y1, q.x2, q.y2, q.x3, q.y3, q.x4, q.y4});
+    }
+    out = std::move(admitted);
+    return true;
+}
+
+bool DPKRectDifferencesFit(const DPKRect& rect, const DPKRect& d)
+{
+    // Written so that NaN fails every test.
+    if (!(d.left >= 0 && d.top >= 0 && d.right >= 0 && d.bottom >= 0))
+        return false;
+    return d.left + d.right <= rect.right - rect.left && d.top + d.bottom <= rect.top - rect.bottom;
+}
+
+double DPKClampIntensity(double intensity)
+{
+    constexpr double kMaxIntensity = 2;
+    return intensity > kMaxIntensity ? kMaxIntensity : intensity >= 0 ? intensity : 0;
+}
+
+void CDPKAnnotationEditor::SetColor(unsigned count, const double* values)
+{
+    DPKStoreColor(Annotation()->m_color, values, count);
     MarkChanged();
 }
 
 void CDPKAnnotationEditor::SetModDate(const wchar_t* date)
 {
-    if (CopyText(Annotation()->m_modDate, date))
+    if (DPKCopyText(Annotation()->m_modDate, date))
         MarkChanged();
 }
 
@@ -113,13 +151,13 @@ void* CDPKMarkupBaseEditor::QueryInterface(int id) { return CDPKAnnotationEditor
 
 void CDPKMarkupBaseEditor::SetPopup(IDPKAnnotation* popup)
 {
-    Markup()->m_popup = AnnotationOf(popup);
+    Markup()->m_popup = DPKAnnotationOf(popup);
     MarkChanged();
 }
 
 void CDPKMarkupBaseEditor::SetTitle(const wchar_t* title)
 {
-    if (CopyText(Markup()->m_title, title))
+    if (DPKCopyText(Markup()->m_title, title))
         MarkChanged();
 }
 
@@ -133,19 +171,19 @@ void CDPKMarkupBaseEditor::SetOpacity(double opacity)
 
 void CDPKMarkupBaseEditor::SetCreationDate(const wchar_t* date)
 {
-    if (CopyText(Markup()->m_creationDate, date))
+    if (DPKCopyText(Markup()->m_creationDate, date))
         MarkChanged();
 }
 
 void CDPKMarkupBaseEditor::SetReplyTo(int replyType, IDPKAnnotation* target)
 {
     Markup()->m_replyType = replyType == kDPKReplyTypeReply ? kDPKReplyTypeReply : kDPKReplyTypeGroup;
-    Markup()->m_inReplyTo = AnnotationOf(target);
+    Markup()->m_inReplyTo = DPKAnnotationOf(target);
     MarkChanged();
 }
 
 void CDPKMarkupBaseEditor::SetIntent(const wchar_t* intent)
 {
-    if (CopyText(Markup()->m_intent, intent))
+    if (DPKCopyText(Markup()->m_intent, intent))
         MarkChanged();
 }

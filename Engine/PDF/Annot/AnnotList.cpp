@@ -1,5 +1,7 @@
 #include "Engine/PDF/Annot/AnnotList.h"
 
+#include <atomic>
+
 #include "Engine/PDF/Annot/AnnotAppearance.h"
 #include "Engine/PDF/Annot/MarkupAnnot.h"
 #include "Engine/PDF/Document/Doc.h"
@@ -33,18 +35,30 @@ bool SameDictionary(const CDPKValue& a, const CDPKValue& b)
 
 CDPKAnnotListEditor::CDPKAnnotListEditor(CDPKAnnotList* list) : CDPKChangeTracker(list) {}
 
-void* CDPKAnnotListEditor::QueryInterface(int id)
+CDPKAnnotList* CDPKAnnotListEditor::List() const { return static_cast<CDPKAnnotList*>(m_target); }
+
+void* CDPKAnnotListEditor::QueryInterface(int id) { return List()->QueryInterface(id); }
+
+int CDPKAnnotListEditor::NextProvisionalNumber()
 {
-    if (id == kDPKAnnotInterfaceObject)
-        return this;
-    if (id == kDPKAnnotInterfaceListEditor)
-        return static_cast<IDPKAnnotListEditor*>(this);
-    return nullptr;
+    static std::atomic<int> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed);
 }
+
+IDPKAnnotation* CDPKAnnotListEditor::CreateAnnot(int kind)
+{
+    CDPKAnnotation* annotation = List()->Add(kind);
+    if (annotation == nullptr)
+        return nullptr;
+    MarkChangedIfIdle();
+    return annotation;
+}
+
+int CDPKAnnotListEditor::RemoveAnnot(int index) { return List()->Remove(index); }
 
 int CDPKAnnotListEditor::RemoveAllAnnots()
 {
-    static_cast<CDPKAnnotList*>(m_target)->RemoveAll();
+    List()->RemoveAll();
     return 1;
 }
 
@@ -137,20 +151,108 @@ int CDPKAnnotList::IndexOf(IDPKAnnotation* annotation)
     return -1;
 }
 
+void CDPKAnnotList::QueueFreed(CDPKAnnotation& annotation)
+{
+    annotation.SetChangeState(kDPKChangeDeleted);
+    // A dictionary written inside the Annots array has no number to free:
+    // it goes with the array's element.
+    if (m_owner == nullptr || !IsIndirect(annotation.Dictionary()))
+        return;
+    auto record = std::make_unique<CDPKNewObject>();
+    record->value = annotation.Dictionary();
+    record->changeKind = CDPKNewObject::kFreed;
+    m_owner->QueueObject(std::move(record));
+}
+
+void CDPKAnnotList::Unlink(const CDPKAnnotation* removed)
+{
+    const auto* gone = static_cast<const IDPKAnnotation*>(removed);
+    for (const auto& annotation : m_annotations) {
+        bool cleared = false;
+        if (annotation->IsMarkup()) {
+            auto* markup = static_cast<CDPKMarkupBase*>(annotation.get());
+            if (markup->GetPopup() == gone) {
+                markup->SetPopup(nullptr);
+                cleared = true;
+            }
+            if (markup->GetInReplyTo() == gone) {
+                markup->SetInReplyTo(nullptr);
+                cleared = true;
+            }
+        } else if (annotation->GetKind() == kDPKAnnotPopup) {
+            auto* popup = static_cast<CDPKPopupAnnot*>(annotation.get());
+            if (popup->GetParent() == gone) {
+                popup->SetParent(nullptr);
+                cleared = true;
+            }
+        }
+        // The dictionary still names the removed object: written again, it
+        // loses that key instead of pointing at a freed number.
+        if (cleared && annotation->GetChangeState() == kDPKChangeNone)
+            annotation->SetChangeState(kDPKChangeChanged);
+    }
+}
+
+CDPKAnnotation* CDPKAnnotList::Add(int kind)
+{
+    if (!CDPKAnnotation::IsCreatable(kind) || !m_annots.IsArray())
+        return nullptr;
+    std::unique_ptr<CDPKAnnotation> annotation =
+        CDPKAnnotation::CreateNew(m_owner, kind, CDPKAnnotListEditor::NextProvisionalNumber(), m_annots);
+    CDPKArray* array = m_annots.GetArray();
+    if (annotation == nullptr || array == nullptr)
+        return nullptr;
+    array->Append(annotation->Dictionary());
+    annotation->SetAttachmentStore(&m_attachments);
+    m_annotations.push_back(std::move(annotation));
+    return m_annotations.back().get();
+}
+
+int CDPKAnnotList::Remove(int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_annotations.size() || m_annotations[size_t(index)] == nullptr)
+        return -1;
+    CDPKAnnotation& annotation = *m_annotations[size_t(index)];
+    CDPKArray* array = m_annots.GetArray();
+    int entry = -1;
+    for (int i = 0; array != nullptr && i < array->GetCount() && entry < 0; ++i) {
+        CDPKValue element;
+        array->GetAt(element, i);
+        // By identity: two direct dictionaries are never the same entry,
+        // whatever numbers they carry.
+        if (SameDictionary(element, annotation.Dictionary()))
+            entry = i;
+    }
+    if (entry < 0)
+        return -1;
+    if (annotation.GetChangeState() != kDPKChangeNew) {
+        QueueFreed(annotation);
+        // Its appearance from the file goes with it.
+        if (annotation.Appearance() != nullptr)
+            annotation.RemoveAppearance();
+    }
+    // The array loses an element, so it is written again in either case.
+    if (m_changeState == kDPKChangeNone)
+        m_changeState = kDPKChangeChanged;
+    array->RemoveAt(entry);
+    Unlink(&annotation);
+    m_annotations.erase(m_annotations.begin() + index);
+    return static_cast<int>(m_annotations.size());
+}
+
 void CDPKAnnotList::RemoveAll()
 {
-    for (const auto& annotation : m_annotations) {
-        if (annotation->GetChangeState() == kDPKChangeNew)
-            continue;
-        annotation->SetChangeState(kDPKChangeDeleted);
-        // A dictionary written inside the Annots array has no number to free:
-        // it goes with the emptied array.
-        if (m_owner == nullptr || !IsIndirect(annotation->Dictionary()))
-            continue;
-        auto record = std::make_unique<CDPKNewObject>();
-        record->value = annotation->Dictionary();
-        record->changeKind = CDPKNewObject::kFreed;
-        m_owner->QueueObject(std::move(record));
+    for (size_t i = m_annotations.size(); i-- > 0;) {
+        CDPKAnnotation& annotation = *m_annotations[i];
+        if (annotation.GetChangeState() != kDPKChangeNew)
+            QueueFreed(annotation);
+        // They all go, but none may keep a link to one destroyed before it.
+        if (annotation.IsMarkup()) {
+            static_cast<CDPKMarkupBase&>(annotation).SetPopup(nullptr);
+            static_cast<CDPKMarkupBase&>(annotation).SetInReplyTo(nullptr);
+        } else if (annotation.GetKind() == kDPKAnnotPopup) {
+            static_cast<CDPKPopupAnnot&>(annotation).SetParent(nullptr);
+        }
     }
     m_annotations.clear();
     if (CDPKArray* array = m_annots.GetArray(); array != nullptr)

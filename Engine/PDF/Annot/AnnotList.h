@@ -20,12 +20,24 @@
 class CDPKAnnotList;
 class CDPKDoc;
 
-// The list's editor: here, removing every annotation.
+// The list's editor: the only way annotations are added to a page or taken
+// away. It changes the dictionaries and the Annots array in memory and
+// records what the next save writes or frees.
 class CDPKAnnotListEditor final : public CDPKChangeTracker, public IDPKAnnotListEditor {
 public:
     explicit CDPKAnnotListEditor(CDPKAnnotList* list);
     void* QueryInterface(int id) override;
+    IDPKAnnotation* CreateAnnot(int kind) override;
+    int RemoveAnnot(int index) override;
     int RemoveAllAnnots() override;
+
+    // The provisional object number the next new dictionary gets: one
+    // counter for the process, so new dictionaries of any document stay
+    // apart until their save numbers them.
+    static int NextProvisionalNumber();
+
+private:
+    CDPKAnnotList* List() const;
 };
 
 class CDPKAnnotList final : public CDPKRefHolder, public IDPKAnnotList {
@@ -57,6 +69,11 @@ public:
     // freed, all are destroyed, the array is emptied, and an unchanged list
     // becomes changed.
     void RemoveAll();
+    // Appends a new annotation of kind (see CDPKAnnotListEditor); null for a
+    // kind that cannot be made.
+    CDPKAnnotation* Add(int kind);
+    // Removes the annotation at index; the count left or -1.
+    int Remove(int index);
 
     // Some appearance blends: the page draws in a transparency group.
     bool BlendFlag() const { return m_blend; }
@@ -69,6 +86,12 @@ private:
     void LinkRelated();
     // The first annotation whose dictionary is value's; null for none.
     CDPKAnnotation* FindByDictionary(const CDPKValue& value) const;
+    // Every pop-up, parent and in-reply-to link of the other annotations to
+    // removed is cleared (their dictionaries are written again without it),
+    // so nothing reads the removed object after it is destroyed.
+    void Unlink(const CDPKAnnotation* removed);
+    // Queues a removed annotation read from the file to be freed.
+    void QueueFreed(CDPKAnnotation& annotation);
 
     CDPKDoc* m_owner; // not owned
     CDPKAttachmentStore m_attachments;

@@ -23,6 +23,7 @@
 #include "Engine/PDF/Object/NamePool.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
+#include "Engine/PDF/Object/PdfScalars.h"
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Object/PdfString.h"
 #include "Engine/PDF/Object/StreamData.h"
@@ -124,6 +125,42 @@ std::unique_ptr<CDPKAnnotation> CDPKAnnotation::Create(CDPKDoc* owner, const CDP
         annotation = std::make_unique<CDPKGenericAnnot>(owner);
     annotation->m_annots = annots;
     annotation->Read(dictionary);
+    return annotation;
+}
+
+bool CDPKAnnotation::IsCreatable(int kind)
+{
+    // Files, sounds and movies need data the reader cannot make.
+    return kind >= kDPKAnnotText && kind <= kDPKAnnotCircle && (kind < kDPKAnnotFileAttachment || kind > kDPKAnnotScreen);
+}
+
+std::unique_ptr<CDPKAnnotation> CDPKAnnotation::CreateNew(CDPKDoc* owner, int kind, int number,
+                                                          const CDPKValue& annots)
+{
+    if (owner == nullptr || !IsCreatable(kind))
+        return nullptr;
+    const SubtypeClass* entry = nullptr;
+    for (const SubtypeClass& candidate : kSubtypes) {
+        if (candidate.kind == kind)
+            entry = &candidate;
+    }
+    if (entry == nullptr)
+        return nullptr;
+    std::unique_ptr<CDPKAnnotation> annotation = entry->make(owner, kind);
+    CDPKObjectOwner* objects = annotation->ObjectOwner();
+    if (objects == nullptr)
+        return nullptr;
+    CDPKValue dictionary;
+    CDPKDict::Create(dictionary, objects, 1, number, -1);
+    CDPKDict* dict = dictionary.GetDict();
+    if (dict == nullptr)
+        return nullptr;
+    CDPKValue type;
+    type.SetName(DPKNames::Annot);
+    dict->Set(DPKNames::Type, type);
+    annotation->m_annots = annots;
+    annotation->m_dictionary = dictionary;
+    annotation->m_changeState = kDPKChangeNew;
     return annotation;
 }
 
@@ -270,6 +307,30 @@ bool CDPKAnnotation::EnsureNumber(const CDPKValue& value)
         return false;
     m_owner->AllocObjectNumber(value);
     return true;
+}
+
+bool CDPKAnnotation::LinkValue(CDPKAnnotation* target, CDPKValue& out)
+{
+    out.SetNull();
+    const CDPKValue& dictionary = target != nullptr ? target->Dictionary() : CDPKValue::None();
+    CDPKObject* object = dictionary.GetObject();
+    if (object == nullptr || !dictionary.IsDict())
+        return false;
+    // A link is a reference: a target without a number of the file gets one
+    // now. One that lived inside the Annots array is written as an object of
+    // its own from here on, so it is queued at its new number (the array is
+    // written again by the list and refers to it).
+    const bool direct = !object->IsIndirect();
+    if (EnsureNumber(dictionary) && direct && m_owner != nullptr) {
+        auto record = std::make_unique<CDPKNewObject>();
+        record->value = dictionary;
+        record->changeKind = CDPKNewObject::kNew;
+        m_owner->QueueObject(std::move(record));
+    }
+    // A reference, not the dictionary itself: two annotations that point at
+    // each other (or one at itself) would otherwise hold each other alive.
+    CDPKRef::Create(out, object->GetObjNum(), object->GetGenNum());
+    return !out.IsNull();
 }
 
 void CDPKAnnotation::Commit()

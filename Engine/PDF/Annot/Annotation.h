@@ -28,6 +28,12 @@ public:
     // The annotation of a dictionary, its class chosen by Subtype; null
     // without a document, without a value or when Subtype is no name.
     static std::unique_ptr<CDPKAnnotation> Create(CDPKDoc* owner, const CDPKValue& dictionary, const CDPKValue& annots);
+    // A new annotation of kind over a fresh empty dictionary of owner,
+    // numbered provisionally (number, generation -1) and holding /Type
+    // /Annot; new (change state 2). Null for kinds 13-16 and those outside
+    // 1-21.
+    static bool IsCreatable(int kind);
+    static std::unique_ptr<CDPKAnnotation> CreateNew(CDPKDoc* owner, int kind, int number, const CDPKValue& annots);
     // The kind of a Subtype name; kDPKAnnotOther for names outside the table.
     static int KindOfSubtype(const char* name);
     // The Subtype name of a kind of the table; null for kind 0 and others.
@@ -96,6 +102,9 @@ protected:
     void WriteCommon();
     // The kinds whose border is a BS dictionary rather than a Border array.
     bool UsesBorderStyle() const;
+    // The dictionary of a linked annotation as a reference: one without a
+    // number of the file is numbered first. False (out null) without one.
+    bool LinkValue(CDPKAnnotation* target, CDPKValue& out);
     // The document's object owner (its parser); null without one.
     CDPKObjectOwner* ObjectOwner() const;
     // value's heap object gets the document's next free number unless it

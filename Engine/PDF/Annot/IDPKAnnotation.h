@@ -98,7 +98,17 @@ public:
 class IDPKAnnotListEditor {
 public:
     virtual ~IDPKAnnotListEditor() = default;
+    // The owning list's answer.
     virtual void* QueryInterface(int id) = 0;
+    // A new annotation of kind (1-21 but 13-16) at the end of the list, its
+    // dictionary holding only /Type /Annot until the next save; null for
+    // another kind.
+    virtual IDPKAnnotation* CreateAnnot(int kind) = 0;
+    // Removes the annotation at index: one read from the file (and its
+    // appearance stream from the file) is queued to be freed at the next
+    // save. The count left, or -1 when index is outside the list or its
+    // dictionary is not in the Annots array.
+    virtual int RemoveAnnot(int index) = 0;
     // Removes every annotation of the list: those read from the file are
     // queued to be freed at the next save.
     virtual int RemoveAllAnnots() = 0;

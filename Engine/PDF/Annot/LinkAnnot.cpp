@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "Engine/PDF/Annot/AnnotValues.h"
+#include "Engine/PDF/Annot/LinkEditor.h"
+#include "Engine/PDF/Object/NamePool.h"
+#include "Engine/PDF/Object/ObjectOwner.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
@@ -29,7 +32,34 @@ void* CDPKLinkAnnot::QueryInterface(int id)
 {
     if (id == kDPKAnnotInterfaceLink)
         return static_cast<IDPKLinkAnnotation*>(this);
+    if (id == kDPKAnnotInterfaceLinkEditor)
+        return DPKKindEditor<IDPKLinkAnnotationEditor>(GetEditor());
     return CDPKAnnotation::QueryInterface(id);
+}
+
+CDPKAnnotationEditor* CDPKLinkAnnot::NewEditor() { return new CDPKLinkAnnotEditor(this); }
+
+void CDPKLinkAnnot::WriteKind()
+{
+    CDPKDict* dict = m_dictionary.GetDict();
+    CDPKObjectOwner* owner = ObjectOwner();
+    if (dict == nullptr || owner == nullptr)
+        return;
+    if (m_highlightMode == kDPKHighlightInvert) {
+        dict->Remove(DPKNames::H);
+    } else {
+        for (const ModeName& entry : kModes) {
+            if (entry.mode != m_highlightMode)
+                continue;
+            CDPKValue value;
+            value.SetName(owner->GetNamePool()->Intern(entry.name));
+            dict->Set(DPKNames::H, value);
+        }
+    }
+    if (m_quadPoints.empty())
+        dict->Remove(DPKNames::QuadPoints);
+    else
+        DPKWriteQuadPoints(owner, *dict, m_quadPoints.data(), GetQuadPoints(nullptr));
 }
 
 int CDPKLinkAnnot::GetQuadPoints(const double** points)

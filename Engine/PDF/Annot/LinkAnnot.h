@@ -28,6 +28,10 @@ public:
     CDPKAction* Action() const { return m_action.get(); }
 
 private:
+    friend class CDPKLinkAnnotEditor;
+
+    CDPKAnnotationEditor* NewEditor() override;
+    void WriteKind() override;
     void Read(const CDPKValue& dictionary) override;
 
     std::unique_ptr<CDPKAction> m_action;

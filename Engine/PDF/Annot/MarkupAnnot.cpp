@@ -5,6 +5,7 @@
 
 #include "Engine/PDF/Annot/AnnotEditor.h"
 #include "Engine/PDF/Annot/AnnotValues.h"
+#include "Engine/PDF/Annot/NoteEditors.h"
 #include "Engine/Base/Charset.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/NewObject.h"
@@ -34,30 +35,6 @@ void* CDPKMarkupBase::QueryInterface(int id)
 }
 
 CDPKAnnotationEditor* CDPKMarkupBase::NewEditor() { return new CDPKMarkupBaseEditor(this); }
-
-bool CDPKMarkupBase::LinkValue(CDPKAnnotation* target, CDPKValue& out)
-{
-    out.SetNull();
-    const CDPKValue& dictionary = target != nullptr ? target->Dictionary() : CDPKValue::None();
-    CDPKObject* object = dictionary.GetObject();
-    if (object == nullptr || !dictionary.IsDict())
-        return false;
-    // A link is a reference: a target without a number of the file gets one
-    // now. One that lived inside the Annots array is written as an object of
-    // its own from here on, so it is queued at its new number (the array is
-    // written again by the list and refers to it).
-    const bool direct = !object->IsIndirect();
-    if (EnsureNumber(dictionary) && direct && m_owner != nullptr) {
-        auto record = std::make_unique<CDPKNewObject>();
-        record->value = dictionary;
-        record->changeKind = CDPKNewObject::kNew;
-        m_owner->QueueObject(std::move(record));
-    }
-    // A reference, not the dictionary itself: two annotations that point at
-    // each other (or one at itself) would otherwise hold each other alive.
-    CDPKRef::Create(out, object->GetObjNum(), object->GetGenNum());
-    return !out.IsNull();
-}
 
 void CDPKMarkupBase::WriteShared()
 {
@@ -148,7 +125,29 @@ void* CDPKPopupAnnot::QueryInterface(int id)
 {
     if (id == kDPKAnnotInterfacePopup)
         return static_cast<IDPKPopupAnnotation*>(this);
+    if (id == kDPKAnnotInterfacePopupEditor)
+        return DPKKindEditor<IDPKPopupAnnotationEditor>(GetEditor());
     return CDPKAnnotation::QueryInterface(id);
+}
+
+CDPKAnnotationEditor* CDPKPopupAnnot::NewEditor() { return new CDPKPopupAnnotEditor(this); }
+
+void CDPKPopupAnnot::WriteKind()
+{
+    CDPKDict* dict = m_dictionary.GetDict();
+    if (dict == nullptr)
+        return;
+    CDPKValue value;
+    if (m_open) {
+        value.SetBool(true);
+        dict->Set(DPKNames::Open, value);
+    } else {
+        dict->Remove(DPKNames::Open);
+    }
+    if (LinkValue(m_parent, value))
+        dict->Set(DPKNames::Parent, value);
+    else
+        dict->Remove(DPKNames::Parent);
 }
 
 void CDPKPopupAnnot::Read(const CDPKValue& dictionary)

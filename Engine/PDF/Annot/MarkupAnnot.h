@@ -38,9 +38,6 @@ protected:
     CDPKAnnotationEditor* NewEditor() override;
     // The markup keys, then the common ones.
     void WriteShared() override;
-    // The dictionary of a linked annotation as a reference: one without a
-    // number of the file is numbered first.
-    bool LinkValue(CDPKAnnotation* target, CDPKValue& out);
     // Stores the dictionary, reads the common keys and then the markup keys;
     // each subtype reads its own after it.
     void Read(const CDPKValue& dictionary) override;
@@ -67,6 +64,11 @@ public:
     void SetParent(CDPKAnnotation* parent) { m_parent = parent; }
 
 private:
+    friend class CDPKPopupAnnotEditor;
+
+    CDPKAnnotationEditor* NewEditor() override;
+    // Open and Parent; a pop-up has no markup keys.
+    void WriteKind() override;
     void Read(const CDPKValue& dictionary) override;
 
     CDPKAnnotation* m_parent = nullptr; // not owned

@@ -1,9 +1,14 @@
 #include "Engine/PDF/Annot/NoteAnnots.h"
 
 #include <cstring>
+#include <string>
 #include <iterator>
 
 #include "Engine/PDF/Annot/AnnotValues.h"
+#include "Engine/PDF/Annot/NoteEditors.h"
+#include "Engine/PDF/Object/NamePool.h"
+#include "Engine/PDF/Object/ObjectOwner.h"
+#include "Engine/PDF/Object/PdfScalars.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
@@ -30,6 +35,79 @@ constexpr StateEntry kStates[] = {
 };
 
 constexpr int kQuaddingRight = 2;
+constexpr int kQuaddingCentred = 1;
+constexpr int kCaretParagraph = 1;
+
+// Text states written: the State and StateModel strings of each code, null
+// where the key is removed.
+struct StateKeys {
+    const char* state;
+    const char* model;
+};
+constexpr StateKeys kStateKeys[] = {
+    {nullptr, nullptr},  {nullptr, "Review"},   {"Accepted", "Review"}, {"Rejected", "Review"},
+    {"Cancelled", "Review"}, {"Completed", "Review"}, {nullptr, "Marked"},  {"Marked", "Marked"},
+};
+
+// A string of plain ASCII bytes under key, or the key removed for null.
+void SetAsciiString(CDPKDict& dict, CDPKObjectOwner* owner, const char* key, const char* text)
+{
+    if (text == nullptr) {
+        dict.Remove(key);
+        return;
+    }
+    CDPKValue value;
+    CDPKString::Create(value, owner, 0, 0, 0, reinterpret_cast<const uint8_t*>(text),
+                       static_cast<int>(std::strlen(text)));
+    if (value.GetString() != nullptr)
+        dict.Set(key, value);
+}
+
+// The name of code in names under key: code 0 removes the key (the
+// default), a code outside the table leaves it.
+template <size_t N>
+void WriteNameCode(CDPKDict& dict, CDPKObjectOwner* owner, const char* key, const char* const (&names)[N], int code)
+{
+    if (code == 0) {
+        dict.Remove(key);
+        return;
+    }
+    if (code < 0 || static_cast<size_t>(code) >= N)
+        return;
+    CDPKValue value;
+    value.SetName(owner->GetNamePool()->Intern(names[code]));
+    dict.Set(key, value);
+}
+
+// RD: the four differences as reals, left, top, right, bottom.
+void WriteRectDifferences(CDPKDict& dict, CDPKObjectOwner* owner, const DPKRect& d)
+{
+    const double numbers[4] = {d.left, d.top, d.right, d.bottom};
+    CDPKValue value;
+    DPKMakeRealArray(value, owner, numbers, 4);
+    if (value.IsArray())
+        dict.Set(DPKNames::RD, value);
+}
+
+// A default appearance is a run of content operators that viewers read
+// as bytes: plain ASCII stays bytes, anything else becomes a text string.
+void WriteDefaultAppearance(CDPKDict& dict, CDPKObjectOwner* owner, const wchar_t* text)
+{
+    std::string bytes;
+    bool ascii = true;
+    for (const wchar_t* p = text; *p != 0 && ascii; ++p) {
+        ascii = static_cast<uint32_t>(*p) < 0x80;
+        bytes += static_cast<char>(*p);
+    }
+    CDPKValue value;
+    if (ascii)
+        CDPKString::Create(value, owner, 0, 0, 0, reinterpret_cast<const uint8_t*>(bytes.data()),
+                           static_cast<int>(bytes.size()));
+    else
+        DPKWideToTextString(value, owner, text);
+    if (value.GetString() != nullptr)
+        dict.Set(DPKNames::DA, value);
+}
 
 } // namespace
 
@@ -50,7 +128,31 @@ void* CDPKTextAnnot::QueryInterface(int id)
 {
     if (id == kDPKAnnotInterfaceText)
         return static_cast<IDPKTextAnnotation*>(this);
+    if (id == kDPKAnnotInterfaceTextEditor)
+        return DPKKindEditor<IDPKTextAnnotationEditor>(GetEditor());
     return CDPKMarkupBase::QueryInterface(id);
+}
+
+CDPKAnnotationEditor* CDPKTextAnnot::NewEditor() { return new CDPKTextAnnotEditor(this); }
+
+void CDPKTextAnnot::WriteKind()
+{
+    CDPKDict* dict = m_dictionary.GetDict();
+    CDPKObjectOwner* owner = ObjectOwner();
+    if (dict == nullptr || owner == nullptr)
+        return;
+    CDPKValue value;
+    if (m_open) {
+        value.SetBool(true);
+        dict->Set(DPKNames::Open, value);
+    } else {
+        dict->Remove(DPKNames::Open);
+    }
+    WriteNameCode(*dict, owner, DPKNames::Name, kTextIcons, m_icon);
+    if (m_state >= 0 && static_cast<size_t>(m_state) < std::size(kStateKeys)) {
+        SetAsciiString(*dict, owner, DPKNames::State, kStateKeys[m_state].state);
+        SetAsciiString(*dict, owner, DPKNames::StateModel, kStateKeys[m_state].model);
+    }
 }
 
 void CDPKTextAnnot::Read(const CDPKValue& dictionary)
@@ -81,7 +183,38 @@ void* CDPKFreeTextAnnot::QueryInterface(int id)
 {
     if (id == kDPKAnnotInterfaceFreeText)
         return static_cast<IDPKFreeTextAnnotation*>(this);
+    if (id == kDPKAnnotInterfaceFreeTextEditor)
+        return DPKKindEditor<IDPKFreeTextAnnotationEditor>(GetEditor());
     return CDPKMarkupBase::QueryInterface(id);
+}
+
+CDPKAnnotationEditor* CDPKFreeTextAnnot::NewEditor() { return new CDPKFreeTextAnnotEditor(this); }
+
+void CDPKFreeTextAnnot::WriteKind()
+{
+    CDPKDict* dict = m_dictionary.GetDict();
+    CDPKObjectOwner* owner = ObjectOwner();
+    if (dict == nullptr || owner == nullptr)
+        return;
+    if (m_defaultAppearanceSet && m_defaultAppearance != nullptr)
+        WriteDefaultAppearance(*dict, owner, m_defaultAppearance.get());
+    CDPKValue value;
+    if (m_quadding == kQuaddingRight || m_quadding == kQuaddingCentred) {
+        value.SetInteger(m_quadding);
+        dict->Set(DPKNames::Q, value);
+    } else if (m_quadding == 0) {
+        dict->Remove(DPKNames::Q);
+    }
+    if (m_callout.empty()) {
+        dict->Remove(DPKNames::CL);
+    } else {
+        DPKMakeRealArray(value, owner, m_callout.data(), m_callout.size());
+        if (value.IsArray())
+            dict->Set(DPKNames::CL, value);
+    }
+    WriteRectDifferences(*dict, owner, m_differences);
+    DPKWriteBorderEffect(owner, *dict, m_cloudy, m_intensity);
+    DPKWriteLineEndings(owner, *dict, m_lineStart, m_lineEnd);
 }
 
 int CDPKFreeTextAnnot::GetCalloutLine(const double** points)
@@ -127,7 +260,27 @@ void* CDPKCaretAnnot::QueryInterface(int id)
 {
     if (id == kDPKAnnotInterfaceCaret)
         return static_cast<IDPKCaretAnnotation*>(this);
+    if (id == kDPKAnnotInterfaceCaretEditor)
+        return DPKKindEditor<IDPKCaretAnnotationEditor>(GetEditor());
     return CDPKMarkupBase::QueryInterface(id);
+}
+
+CDPKAnnotationEditor* CDPKCaretAnnot::NewEditor() { return new CDPKCaretAnnotEditor(this); }
+
+void CDPKCaretAnnot::WriteKind()
+{
+    CDPKDict* dict = m_dictionary.GetDict();
+    CDPKObjectOwner* owner = ObjectOwner();
+    if (dict == nullptr || owner == nullptr)
+        return;
+    WriteRectDifferences(*dict, owner, m_differences);
+    if (m_symbol == kCaretParagraph) {
+        CDPKValue value;
+        value.SetName(owner->GetNamePool()->Intern(kCaretSymbols[kCaretParagraph]));
+        dict->Set(DPKNames::Sy, value);
+    } else if (m_symbol == 0) {
+        dict->Remove(DPKNames::Sy);
+    }
 }
 
 void CDPKCaretAnnot::GetRectDifferences(DPKRect* differences)
@@ -150,7 +303,19 @@ void* CDPKStampAnnot::QueryInterface(int id)
 {
     if (id == kDPKAnnotInterfaceStamp)
         return static_cast<IDPKStampAnnotation*>(this);
+    if (id == kDPKAnnotInterfaceStampEditor)
+        return DPKKindEditor<IDPKStampAnnotationEditor>(GetEditor());
     return CDPKMarkupBase::QueryInterface(id);
+}
+
+CDPKAnnotationEditor* CDPKStampAnnot::NewEditor() { return new CDPKStampAnnotEditor(this); }
+
+void CDPKStampAnnot::WriteKind()
+{
+    CDPKDict* dict = m_dictionary.GetDict();
+    CDPKObjectOwner* owner = ObjectOwner();
+    if (dict != nullptr && owner != nullptr)
+        WriteNameCode(*dict, owner, DPKNames::Name, kStampIcons, m_icon);
 }
 
 void CDPKStampAnnot::Read(const CDPKValue& dictionary)

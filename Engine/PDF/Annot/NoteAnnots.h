@@ -20,6 +20,10 @@ public:
     int GetStateModel() override { return m_stateModel; }
 
 private:
+    friend class CDPKTextAnnotEditor;
+
+    CDPKAnnotationEditor* NewEditor() override;
+    void WriteKind() override;
     void Read(const CDPKValue& dictionary) override;
 
     int m_icon = 0;
@@ -42,6 +46,10 @@ public:
     int GetLineEnding(bool start) override { return start ? m_lineStart : m_lineEnd; }
 
 private:
+    friend class CDPKFreeTextAnnotEditor;
+
+    CDPKAnnotationEditor* NewEditor() override;
+    void WriteKind() override;
     void Read(const CDPKValue& dictionary) override;
 
     std::vector<double> m_callout;
@@ -49,6 +57,9 @@ private:
     double m_intensity = 0;
     DPKRect m_differences;
     std::unique_ptr<wchar_t[]> m_defaultAppearance;
+    // Given through the editor: only then is DA written; the one read stays
+    // as the file has it.
+    bool m_defaultAppearanceSet = false;
     int m_lineStart = 0;
     int m_lineEnd = 0;
     int m_quadding = 0;
@@ -63,6 +74,10 @@ public:
     void GetRectDifferences(DPKRect* differences) override;
 
 private:
+    friend class CDPKCaretAnnotEditor;
+
+    CDPKAnnotationEditor* NewEditor() override;
+    void WriteKind() override;
     void Read(const CDPKValue& dictionary) override;
 
     int m_symbol = 0;
@@ -77,6 +92,10 @@ public:
     int GetIcon() override { return m_icon; }
 
 private:
+    friend class CDPKStampAnnotEditor;
+
+    CDPKAnnotationEditor* NewEditor() override;
+    void WriteKind() override;
     void Read(const CDPKValue& dictionary) override;
 
     int m_icon = 0;

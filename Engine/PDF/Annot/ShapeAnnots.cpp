@@ -2,6 +2,8 @@
 
 #include "Engine/PDF/Annot/AnnotValues.h"
 #include "Engine/PDF/Annot/NoteAnnots.h"
+#include "Engine/PDF/Annot/ShapeEditors.h"
+#include "Engine/PDF/Object/ObjectOwner.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
@@ -50,13 +52,45 @@ void ReadShapeEntries(const CDPKDict& dict, const ShapeEntries& entries)
     }
 }
 
+// IC: no colour removes it, 1, 3 or 4 components are written, another
+// count leaves it.
+void WriteInterior(CDPKObjectOwner* owner, CDPKDict& dict, const std::vector<double>& interior)
+{
+    if (interior.empty())
+        dict.Remove(DPKNames::IC);
+    else
+        DPKWriteColorArray(owner, dict, interior.data(), static_cast<int>(interior.size()), true);
+}
+
+// key set to a new array of the numbers as reals.
+void WriteNumbers(CDPKObjectOwner* owner, CDPKDict& dict, const char* key, const std::vector<double>& numbers)
+{
+    CDPKValue value;
+    DPKMakeRealArray(value, owner, numbers.data(), numbers.size());
+    if (value.IsArray())
+        dict.Set(key, value);
+}
+
 } // namespace
 
 void* CDPKMarkupAnnot::QueryInterface(int id)
 {
     if (id == kDPKAnnotInterfaceTextMarkup)
         return static_cast<IDPKTextMarkupAnnotation*>(this);
+    if (id == kDPKAnnotInterfaceTextMarkupEditor)
+        return DPKKindEditor<IDPKTextMarkupAnnotationEditor>(GetEditor());
     return CDPKMarkupBase::QueryInterface(id);
+}
+
+CDPKAnnotationEditor* CDPKMarkupAnnot::NewEditor() { return new CDPKMarkupAnnotEditor(this); }
+
+void CDPKMarkupAnnot::WriteKind()
+{
+    CDPKDict* dict = m_dictionary.GetDict();
+    CDPKObjectOwner* owner = ObjectOwner();
+    // Without quadrilaterals (none read, or refused) the file's stay.
+    if (dict != nullptr && owner != nullptr && !m_quadPoints.empty())
+        DPKWriteQuadPoints(owner, *dict, m_quadPoints.data(), GetQuadPoints(nullptr));
 }
 
 int CDPKMarkupAnnot::GetQuadPoints(const double** points) { return Points(m_quadPoints, points, kQuadNumbers); }
@@ -77,7 +111,32 @@ void* CDPKInkAnnot::QueryInterface(int id)
 {
     if (id == kDPKAnnotInterfaceInk)
         return static_cast<IDPKInkAnnotation*>(this);
+    if (id == kDPKAnnotInterfaceInkEditor)
+        return DPKKindEditor<IDPKInkAnnotationEditor>(GetEditor());
     return CDPKMarkupBase::QueryInterface(id);
+}
+
+CDPKAnnotationEditor* CDPKInkAnnot::NewEditor() { return new CDPKInkAnnotEditor(this); }
+
+void CDPKInkAnnot::WriteKind()
+{
+    CDPKDict* dict = m_dictionary.GetDict();
+    CDPKObjectOwner* owner = ObjectOwner();
+    // Without strokes the file's InkList stays; the rectangle, colour and
+    // flags are written all the same (WriteShared), so no edit is lost.
+    if (dict == nullptr || owner == nullptr || m_strokes.empty())
+        return;
+    CDPKValue list;
+    CDPKArray::Create(list, owner, 0, 0, 0);
+    CDPKArray* array = list.GetArray();
+    if (array == nullptr)
+        return;
+    for (const std::vector<double>& stroke : m_strokes) {
+        CDPKValue points;
+        DPKMakeRealArray(points, owner, stroke.data(), stroke.size());
+        array->Append(points);
+    }
+    dict->Set(DPKNames::InkList, list);
 }
 
 int CDPKInkAnnot::GetStroke(unsigned index, const double** points)
@@ -109,7 +168,24 @@ void* CDPKLineAnnot::QueryInterface(int id)
 {
     if (id == kDPKAnnotInterfaceLine)
         return static_cast<IDPKLineAnnotation*>(this);
+    if (id == kDPKAnnotInterfaceLineEditor)
+        return DPKKindEditor<IDPKLineAnnotationEditor>(GetEditor());
     return CDPKMarkupBase::QueryInterface(id);
+}
+
+CDPKAnnotationEditor* CDPKLineAnnot::NewEditor() { return new CDPKLineAnnotEditor(this); }
+
+void CDPKLineAnnot::WriteKind()
+{
+    CDPKDict* dict = m_dictionary.GetDict();
+    CDPKObjectOwner* owner = ObjectOwner();
+    if (dict == nullptr || owner == nullptr)
+        return;
+    // A line whose endpoints were never given keeps the file's L.
+    if (m_line.size() == 4)
+        WriteNumbers(owner, *dict, DPKNames::L, m_line);
+    WriteInterior(owner, *dict, m_interior);
+    DPKWriteLineEndings(owner, *dict, m_lineStart, m_lineEnd);
 }
 
 int CDPKLineAnnot::GetInteriorColor(const double** components) { return Points(m_interior, components, 1); }
@@ -137,7 +213,23 @@ void* CDPKSquareCircleAnnot::QueryInterface(int id)
 {
     if (id == kDPKAnnotInterfaceSquareCircle)
         return static_cast<IDPKSquareCircleAnnotation*>(this);
+    if (id == kDPKAnnotInterfaceSquareCircleEditor)
+        return DPKKindEditor<IDPKSquareCircleAnnotationEditor>(GetEditor());
     return CDPKMarkupBase::QueryInterface(id);
+}
+
+CDPKAnnotationEditor* CDPKSquareCircleAnnot::NewEditor() { return new CDPKSquareCircleAnnotEditor(this); }
+
+void CDPKSquareCircleAnnot::WriteKind()
+{
+    CDPKDict* dict = m_dictionary.GetDict();
+    CDPKObjectOwner* owner = ObjectOwner();
+    if (dict == nullptr || owner == nullptr)
+        return;
+    WriteInterior(owner, *dict, m_interior);
+    DPKWriteBorderEffect(owner, *dict, m_cloudy, m_intensity);
+    WriteNumbers(owner, *dict, DPKNames::RD,
+                 {m_differences.left, m_differences.top, m_differences.right, m_differences.bottom});
 }
 
 int CDPKSquareCircleAnnot::GetInteriorColor(const double** components) { return Points(m_interior, components, 1); }
@@ -168,7 +260,25 @@ void* CDPKPolygonAnnot::QueryInterface(int id)
 {
     if (id == kDPKAnnotInterfacePolygon)
         return static_cast<IDPKPolygonAnnotation*>(this);
+    if (id == kDPKAnnotInterfacePolygonEditor)
+        return DPKKindEditor<IDPKPolygonAnnotationEditor>(GetEditor());
     return CDPKMarkupBase::QueryInterface(id);
+}
+
+CDPKAnnotationEditor* CDPKPolygonAnnot::NewEditor() { return new CDPKPolygonAnnotEditor(this); }
+
+void CDPKPolygonAnnot::WriteKind()
+{
+    CDPKDict* dict = m_dictionary.GetDict();
+    CDPKObjectOwner* owner = ObjectOwner();
+    if (dict == nullptr || owner == nullptr)
+        return;
+    // No vertices given keeps the file's.
+    if (!m_vertices.empty())
+        WriteNumbers(owner, *dict, DPKNames::Vertices, m_vertices);
+    WriteInterior(owner, *dict, m_interior);
+    DPKWriteBorderEffect(owner, *dict, m_cloudy, m_intensity);
+    DPKWriteLineEndings(owner, *dict, m_lineStart, m_lineEnd);
 }
 
 int CDPKPolygonAnnot::GetVertices(const double** points) { return Points(m_vertices, points, 2); }

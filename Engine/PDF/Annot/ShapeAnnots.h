@@ -16,6 +16,10 @@ public:
     int GetQuadPoints(const double** points) override;
 
 private:
+    friend class CDPKMarkupAnnotEditor;
+
+    CDPKAnnotationEditor* NewEditor() override;
+    void WriteKind() override;
     void Read(const CDPKValue& dictionary) override;
 
     std::vector<double> m_quadPoints;
@@ -30,6 +34,10 @@ public:
     int GetStroke(unsigned index, const double** points) override;
 
 private:
+    friend class CDPKInkAnnotEditor;
+
+    CDPKAnnotationEditor* NewEditor() override;
+    void WriteKind() override;
     void Read(const CDPKValue& dictionary) override;
 
     std::vector<std::vector<double>> m_strokes;
@@ -45,6 +53,10 @@ public:
     int GetLineEnding(bool start) override { return start ? m_lineStart : m_lineEnd; }
 
 private:
+    friend class CDPKLineAnnotEditor;
+
+    CDPKAnnotationEditor* NewEditor() override;
+    void WriteKind() override;
     void Read(const CDPKValue& dictionary) override;
 
     std::vector<double> m_line;
@@ -64,6 +76,10 @@ public:
     void GetRectDifferences(DPKRect* differences) override;
 
 private:
+    friend class CDPKSquareCircleAnnotEditor;
+
+    CDPKAnnotationEditor* NewEditor() override;
+    void WriteKind() override;
     void Read(const CDPKValue& dictionary) override;
 
     std::vector<double> m_interior;
@@ -84,6 +100,10 @@ public:
     int GetLineEnding(bool start) override { return start ? m_lineStart : m_lineEnd; }
 
 private:
+    friend class CDPKPolygonAnnotEditor;
+
+    CDPKAnnotationEditor* NewEditor() override;
+    void WriteKind() override;
     void Read(const CDPKValue& dictionary) override;
 
     int m_lineStart = 0;

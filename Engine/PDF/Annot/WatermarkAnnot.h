@@ -16,6 +16,10 @@ public:
     double GetVerticalOffset() override { return m_v; }
 
 private:
+    friend class CDPKWatermarkAnnotEditor;
+
+    CDPKAnnotationEditor* NewEditor() override;
+    void WriteKind() override;
     void Read(const CDPKValue& dictionary) override;
 
     std::vector<double> m_matrix;

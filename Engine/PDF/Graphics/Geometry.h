@@ -30,6 +30,17 @@ struct DPKRect {
     double bottom = 0;
 };
 
+// A point in user space (a path's, a stroke's, a vertex).
+struct DPKPoint {
+    double x = 0;
+    double y = 0;
+};
+
+// A quadrilateral: four corners x1 y1 ... x4 y4 in the order a caller gives.
+struct DPKQuad {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0, x3 = 0, y3 = 0, x4 = 0, y4 = 0;
+};
+
 struct DPKIntPoint {
     int32_t x = 0;
     int32_t y = 0;

@@ -63,7 +63,9 @@ TEST_F(AnnotEditorTest, EditingInterfacesByClass)
         EXPECT_EQ(editor != nullptr, cases[i].editor);
         EXPECT_EQ(annotation->QueryInterface(kDPKAnnotInterfaceMarkupEditor) != nullptr, cases[i].markupEditor);
         EXPECT_EQ(annotation->QueryInterface(kDPKAnnotInterfaceListEditor), nullptr);
-        EXPECT_EQ(annotation->QueryInterface(31), nullptr);
+        // The pop-up editor is the pop-up's alone.
+        EXPECT_EQ(annotation->QueryInterface(kDPKAnnotInterfacePopupEditor) != nullptr,
+                  std::string(cases[i].subtype) == "Popup");
         if (editor == nullptr)
             continue;
         // One editor for the annotation's life; it answers as the annotation.

@@ -48,14 +48,7 @@ IDPKMarkupAnnotationEditor* MarkupEditor(IDPKAnnotList& list, unsigned index)
 // object held in place.
 std::string Entry(const CDPKAnnotation& annotation, const char* key)
 {
-    CDPKDict* dict = annotation.Dictionary().GetDict();
-    CDPKValue value;
-    dict->GetRawByName(value, key);
-    if (value.IsNone() || value.IsNull())
-        return "-";
-    if (const CDPKObject* object = value.GetObject(); object != nullptr && object->IsIndirect())
-        return "ref " + std::to_string(object->GetObjNum()) + " " + std::to_string(object->GetGenNum());
-    return PdfValueText(value);
+    return PdfAnnotEntry(annotation.Dictionary(), key);
 }
 
 std::string Hex(const std::string& bytes)

@@ -85,7 +85,7 @@ TEST_F(AnnotationTest, TheFactoryTakesDictionariesWithASubtypeName)
 
 // Each subtype of the table gets its own class and answers exactly the
 // interface ids of its reads and its editors (28 for the editable kinds,
-// 30 for editable markup kinds); any other subtype is kind 0 with the common
+// 30 for editable markup kinds, 31-44 the kind's own); any other subtype is kind 0 with the common
 // reads and the common editor.
 TEST_F(AnnotationTest, EverySubtypeAnswersItsInterfaces)
 {
@@ -95,27 +95,27 @@ TEST_F(AnnotationTest, EverySubtypeAnswersItsInterfaces)
         std::vector<int> ids;
         bool markup;
     } cases[] = {
-        {"Text", kDPKAnnotText, {0, 9, 11, 13, 28, 30}, true},
-        {"Popup", kDPKAnnotPopup, {0, 9, 12, 28}, false},
-        {"Link", kDPKAnnotLink, {0, 9, 14, 28}, false},
-        {"FreeText", kDPKAnnotFreeText, {0, 9, 11, 15, 28, 30}, true},
-        {"Highlight", kDPKAnnotHighlight, {0, 9, 11, 16, 28, 30}, true},
-        {"Underline", kDPKAnnotUnderline, {0, 9, 11, 16, 28, 30}, true},
-        {"Squiggly", kDPKAnnotSquiggly, {0, 9, 11, 16, 28, 30}, true},
-        {"StrikeOut", kDPKAnnotStrikeOut, {0, 9, 11, 16, 28, 30}, true},
-        {"Caret", kDPKAnnotCaret, {0, 9, 11, 17, 28, 30}, true},
-        {"Stamp", kDPKAnnotStamp, {0, 9, 11, 18, 28, 30}, true},
-        {"Ink", kDPKAnnotInk, {0, 9, 11, 19, 28, 30}, true},
-        {"Line", kDPKAnnotLine, {0, 9, 11, 27, 28, 30}, true},
+        {"Text", kDPKAnnotText, {0, 9, 11, 13, 28, 30, 32}, true},
+        {"Popup", kDPKAnnotPopup, {0, 9, 12, 28, 31}, false},
+        {"Link", kDPKAnnotLink, {0, 9, 14, 28, 33}, false},
+        {"FreeText", kDPKAnnotFreeText, {0, 9, 11, 15, 28, 30, 34}, true},
+        {"Highlight", kDPKAnnotHighlight, {0, 9, 11, 16, 28, 30, 35}, true},
+        {"Underline", kDPKAnnotUnderline, {0, 9, 11, 16, 28, 30, 35}, true},
+        {"Squiggly", kDPKAnnotSquiggly, {0, 9, 11, 16, 28, 30, 35}, true},
+        {"StrikeOut", kDPKAnnotStrikeOut, {0, 9, 11, 16, 28, 30, 35}, true},
+        {"Caret", kDPKAnnotCaret, {0, 9, 11, 17, 28, 30, 36}, true},
+        {"Stamp", kDPKAnnotStamp, {0, 9, 11, 18, 28, 30, 37}, true},
+        {"Ink", kDPKAnnotInk, {0, 9, 11, 19, 28, 30, 38}, true},
+        {"Line", kDPKAnnotLine, {0, 9, 11, 27, 28, 30, 44}, true},
         {"FileAttachment", kDPKAnnotFileAttachment, {0, 9, 11, 20}, true},
         {"Sound", kDPKAnnotSound, {0, 9, 11, 21}, true},
         {"Movie", kDPKAnnotMovie, {0, 9, 22}, false},
         {"Screen", kDPKAnnotScreen, {0, 9, 23}, false},
-        {"Watermark", kDPKAnnotWatermark, {0, 9, 24, 28}, false},
-        {"Polygon", kDPKAnnotPolygon, {0, 9, 11, 25, 28, 30}, true},
-        {"PolyLine", kDPKAnnotPolyLine, {0, 9, 11, 25, 28, 30}, true},
-        {"Square", kDPKAnnotSquare, {0, 9, 11, 26, 28, 30}, true},
-        {"Circle", kDPKAnnotCircle, {0, 9, 11, 26, 28, 30}, true},
+        {"Watermark", kDPKAnnotWatermark, {0, 9, 24, 28, 41}, false},
+        {"Polygon", kDPKAnnotPolygon, {0, 9, 11, 25, 28, 30, 42}, true},
+        {"PolyLine", kDPKAnnotPolyLine, {0, 9, 11, 25, 28, 30, 42}, true},
+        {"Square", kDPKAnnotSquare, {0, 9, 11, 26, 28, 30, 43}, true},
+        {"Circle", kDPKAnnotCircle, {0, 9, 11, 26, 28, 30, 43}, true},
         {"Widget", kDPKAnnotOther, {0, 9, 28}, false},
         {"text", kDPKAnnotOther, {0, 9, 28}, false},
     };

@@ -1,0 +1,101 @@
+// The annotation store of PDF books. The reader's marks are real
+// annotations of the PDF file: a page's annotations are read into kit
+// objects, new ones are written with their appearance streams, edited and
+// deleted through the PDF engine's annotation interfaces, the kinds the
+// kit draws itself are hidden before the engine renders a page, and the
+// file is saved by an incremental update. Bookmarks use the base's file.
+//
+// A kit object is tied to its PDF annotation by page number and index in
+// the page's annotation list. The store keeps the objects it handed out or
+// was given per page, so that a deletion (a note takes its pop-up with it)
+// moves the index of every later object of that page down with the list.
+//
+// Documents under the standard security handler are never written: adding,
+// deleting and editing give 0 and change nothing.
+#pragma once
+
+#include "Classes/Annotation/DocAnnotation.h"
+#include "Platform/Graphics/Geometry.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class IDPKAnnotation;
+class IDPKAnnotationEditor;
+class IDPKAnnotList;
+class IDPKDoc;
+class IDPKPage;
+struct DPKRect;
+struct DPKQuad;
+struct DPKPoint;
+
+class CMKPDFAnnotation : public CMKDocAnnotation {
+public:
+    // The document is not owned: the engine releases it.
+    explicit CMKPDFAnnotation(IDPKDoc* doc);
+
+    IDPKDoc* pdfDoc() const { return _pdfDoc; }
+
+    // Writes the changed annotations into the file as an incremental update
+    // when something changed.
+    void saveAnnotation() override;
+    // 1 when written into the document, 0 when not.
+    int addAnnot(const std::shared_ptr<CMKAnnotationObject>& object) override;
+    int deleteAnnot(const std::shared_ptr<CMKAnnotationObject>& object) override;
+    void updateAnnObject(const std::shared_ptr<CMKAnnotationObject>& object) override;
+    // The kit objects of a page's notes, highlights, underlines, strike-outs
+    // and drawings, with their geometry in the view; null when there are
+    // none. viewRect: the page view; pageRect: the page in its own space.
+    std::shared_ptr<CMKAnnotationObjects> getAnnObjectsfromPage(int32_t page, const pf::CRect& viewRect,
+                                                                const pf::CRect& pageRect);
+    std::shared_ptr<CMKPageTextObject> getContentTextforAnnObject(
+        const std::shared_ptr<CMKAnnotationObject>& object) override;
+    // Hides what the kit draws itself: notes and pop-ups, and the marks it
+    // read with geometry (text marks with quadrilaterals, drawings with a
+    // stroke). Marks it could not read stay drawn by the engine.
+    void hiddenAnnot(int32_t page) override;
+
+    // "D:yyyyMMddHHmmss" in the device's local time, then its offset from
+    // UT as +HH'mm' (or -HH'mm').
+    static std::u16string getCurrentTime();
+    // The kit's "yyyy-MM-dd HH:mm:ss" of a PDF date, read with or without
+    // its "D:"; empty when it has fewer than fourteen digits.
+    static std::u16string createdTimeOfDate(const std::u16string& date);
+    // The kit's line style of a dash array.
+    static int32_t lineStyleOfDash(const double* dashes, int count);
+
+private:
+    // The page, its list and the page's release, together.
+    struct PageHold;
+
+    int addAnnotation(const std::shared_ptr<CMKAnnotationObject>& object);
+    int deleteAnnotation(const std::shared_ptr<CMKAnnotationObject>& object);
+    int editAnnot(const std::shared_ptr<CMKAnnotationObject>& object);
+
+    void addBaseAnnotInfo(IDPKAnnotation* annotation);
+    void setAnnotInfofromIDPK(IDPKAnnotation* annotation, CMKAnnotationObject& object);
+    void setAnnotInfoLineStyle(IDPKAnnotation* annotation, CMKAnnotationObject& object);
+    static DPKRect getBoundaryfromRectArray(const std::vector<pf::CRect>& rects, std::vector<DPKQuad>& quads);
+    static DPKRect getBoundaryfromPointArray(const std::vector<pf::CPoint>& points, std::vector<DPKPoint>& dpk);
+
+    int addTextMark(const std::shared_ptr<CMKAnnotationObject>& object, int kind);
+    int addPencil(const std::shared_ptr<CMKAnnotationObject>& object);
+    int addNote(const std::shared_ptr<CMKAnnotationObject>& object);
+
+    int editHighLight(CMKAnnotationObject& object, IDPKAnnotation* annotation);
+    // Underline (crossLine false) and strike-out (true) differ only in
+    // where the line runs.
+    int editLineMark(CMKAnnotationObject& object, IDPKAnnotation* annotation, bool crossLine);
+    int editPencil(CMKAnnotationObject& object, IDPKAnnotation* annotation);
+    int editNote(CMKAnnotationObject& object, IDPKAnnotation* annotation);
+
+    // The objects of a page the store answers for, kept to move their
+    // indexes with the list.
+    void remember(const std::shared_ptr<CMKAnnotationObject>& object);
+    // The list lost its entry at index: later objects of the page move down.
+    void forgetIndex(int32_t page, uint32_t index);
+
+    IDPKDoc* _pdfDoc; // not owned
+    std::map<int32_t, std::vector<std::weak_ptr<CMKAnnotationObject>>> m_pageObjects;
+};
