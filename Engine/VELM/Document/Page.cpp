@@ -15,6 +15,7 @@
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/Animation.h"
 #include "Engine/VELM/Interactive/Annot.h"
+#include "Engine/VELM/PageContent/DrawContext.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
 #include "Engine/VELM/PageContent/IXEKCancel.h"
 #include "Engine/VELM/PageContent/PageContent.h"

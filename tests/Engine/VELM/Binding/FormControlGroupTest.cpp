@@ -114,8 +114,9 @@ TEST(FormControlGroupTest, StructuralFaultsAreReported)
          true, L"2:1008:Caption@/Control", 1},
         // Here the control is the part's root, so the missing caption fails it.
         {"", false, L"2:1010:Caption@", 0},
-        // A caption object without its box is reported though the box is not kept.
-        {"<Caption><TextObj ID='1' BaseRef='2'/></Caption>", true, L"2:1009:Boundary@/Control/Caption/TextObj", 0},
+        // A caption object without its box reads: newer writers leave it out.
+        {"<Caption><TextObj ID='1' BaseRef='2'/></Caption>", true, L"", 1},
+        {"<Caption><TextObj ID='1' Boundary='0 0 1 1'/></Caption>", true, L"2:1009:BaseRef@/Control/Caption/TextObj", 0},
         {"<Caption/><Border/><Border/>", true, L"2:1008:Border@/Control", 0},
     };
     for (const auto& c : cases) {
