@@ -95,13 +95,11 @@ int32_t PixelFromCoordinate(double v)
     return static_cast<int32_t>(r);
 }
 
-CDrawPath::CDrawPath() : m_path(new (std::nothrow) CPathData) {}
+CDrawPath::CDrawPath() = default;
 
 CDrawPath::CDrawPath(const CDrawPath& other)
-    : IDrawPath(), m_path(new (std::nothrow) CPathData), m_awaitingFirstPoint(other.m_awaitingFirstPoint)
+    : IDrawPath(), m_data(other.m_data), m_awaitingFirstPoint(other.m_awaitingFirstPoint)
 {
-    if (m_path && other.m_path)
-        *m_path = *other.m_path;
 }
 
 void CDrawPath::GetCurrentPoint(CDoubleVector* point)

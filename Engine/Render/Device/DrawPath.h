@@ -12,9 +12,9 @@ public:
     CDrawPath(const CDrawPath& other);
     CDrawPath& operator=(const CDrawPath&) = delete;
 
-    // The geometry, or null when it could not be allocated.
-    CPathData* Data() { return m_path.get(); }
-    const CPathData* Data() const { return m_path.get(); }
+    // The geometry; never null.
+    CPathData* Data() { return m_path; }
+    const CPathData* Data() const { return m_path; }
     bool IsAwaitingFirstPoint() const { return m_awaitingFirstPoint; }
 
     void GetCurrentPoint(CDoubleVector* point) override;
@@ -48,7 +48,12 @@ private:
     // when the path ends elsewhere.
     void JoinStart(double x, double y);
 
-    std::unique_ptr<CPathData> m_path;
+    // The geometry lives inside the path: a unit drawing one figure per
+    // object makes and drops a path each time, and a second block per path
+    // showed in the page pass. m_path keeps the checks of the path's
+    // operations unchanged.
+    CPathData m_data;
+    CPathData* const m_path = &m_data;
     bool m_awaitingFirstPoint = true;
 };
 
