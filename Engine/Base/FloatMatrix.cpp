@@ -66,10 +66,16 @@ void CFloatMatrix::TransformPoint(const CFloatMatrix& m, CDoubleVector& point)
 
 void CFloatMatrix::TransformRect(CDoubleRect& out, const CFloatMatrix& m, const CDoubleRect& rect)
 {
+    // The corners are mapped here rather than through TransformPoint: the
+    // page pass maps a box per object and the call showed in its profile.
     CDoubleVector corners[4] = {
         {rect.left, rect.top}, {rect.right, rect.top}, {rect.left, rect.bottom}, {rect.right, rect.bottom}};
-    for (CDoubleVector& p : corners)
-        TransformPoint(m, p);
+    for (CDoubleVector& p : corners) {
+        const double x = p.x;
+        const double y = p.y;
+        p.x = m.a * x + m.c * y + m.e;
+        p.y = m.b * x + m.d * y + m.f;
+    }
     CDoubleRect box(corners[0].x, corners[0].y, corners[0].x, corners[0].y);
     for (const CDoubleVector& p : corners) {
         box.left = std::min(box.left, p.x);
