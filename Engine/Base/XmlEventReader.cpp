@@ -101,6 +101,7 @@ bool CXmlEventReader::Begin(const Settings& settings)
     m_failure = XmlReadStatus::kOk;
     m_suspended = false;
     m_depth = 0;
+    m_bytesRead = 0;
     m_unitForm = UnitForm::kUnknown;
     m_hasCarry = false;
     if (m_parser == nullptr) {
@@ -161,6 +162,7 @@ XmlReadStatus CXmlEventReader::Feed(const void* data, size_t length, bool final)
     do {
         const size_t piece = length < kLargestFeed ? length : kLargestFeed;
         const bool last = piece == length;
+        m_bytesRead += piece;
         const XmlReadStatus status = StatusOfParse(
             XML_Parse(m_parser, bytes, static_cast<int>(piece), last && final ? XML_TRUE : XML_FALSE));
         if (status != XmlReadStatus::kOk)
@@ -217,6 +219,7 @@ XmlReadStatus CXmlEventReader::ReadStream(IEosStream* stream, size_t chunk, bool
             return XmlReadStatus::kOk;
         const bool last = final && static_cast<size_t>(got) < chunk;
         held += static_cast<size_t>(got);
+        m_bytesRead += static_cast<uint64_t>(got);
         size_t ready = held;
         if (m_settings.replaceControlCharacters) {
             ready = ScrubChunk(buffer, held);

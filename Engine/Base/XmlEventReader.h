@@ -87,6 +87,8 @@ public:
     void Suspend();
     // The depth of the open elements.
     int Depth() const { return m_depth; }
+    // The bytes handed to Expat since Begin.
+    uint64_t BytesRead() const { return m_bytesRead; }
 
     // Replaces the control bytes of UTF-8 or single-byte text as a read
     // with replaceControlCharacters does.
@@ -130,6 +132,7 @@ private:
     XmlReadStatus m_failure = XmlReadStatus::kOk;
     bool m_suspended = false;
     int m_depth = 0;
+    uint64_t m_bytesRead = 0;
     UnitForm m_unitForm = UnitForm::kUnknown;
     uint8_t m_carry = 0;
     bool m_hasCarry = false;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Engine/Base/EngineResult.h"
+#include "Engine/VELM/Binding/ExpatPartParser.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 #include "Engine/VELM/Document/XmlHelper.h"
 #include "Engine/VELM/Package/VPKPackage.h"
@@ -34,6 +35,7 @@ CXEKDocContext::~CXEKDocContext()
     ReleasePartNamer();
     ReleaseFontManager();
     m_schemaRecord.reset();
+    delete m_spareXmlParser.exchange(nullptr);
     if (m_idMap != nullptr) {
         m_idMap->Destroy();
         delete m_idMap;

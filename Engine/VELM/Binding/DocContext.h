@@ -8,6 +8,7 @@
 // lock is held around every use.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -17,6 +18,7 @@
 #include "Engine/VELM/Binding/DiagLog.h"
 
 class CVPKPackage;
+class CXEKExpatPartParser;
 class CXEKFontCache;
 class CXEKIDMap;
 class CXEKNode;
@@ -189,6 +191,13 @@ private:
     // an SXC filter undone and stays 1 when the part is binary.
     int OpenPart(const wchar_t* partPath, const CXEKPartKey& key, uint8_t code, IEosStream** out, bool* binary);
     int MakeBinaryParser(std::unique_ptr<class IXEKPartParser>* out);
+    // The XML parser of a part: the one kept from the last part when no
+    // other parse holds it (a part's handler may load another part), else a
+    // new one. Null out of memory.
+    CXEKExpatPartParser* TakeXmlParser();
+    // Keeps the parser for the next part, unless the part was large enough
+    // that what Expat holds on to is better freed.
+    void KeepXmlParser(CXEKExpatPartParser* parser);
     // The most the part may decode to; *stored (when given) its stored size,
     // 0 when unknown.
     int64_t ExpandedSizeLimit(const wchar_t* partPath, int64_t* stored = nullptr);
@@ -196,6 +205,9 @@ private:
     CWideString m_workingDirectory;
     CWideString m_schemaFilePath;
     std::unique_ptr<uint8_t[]> m_schemaRecord;
+    // A parser reset for each part costs far less than a new one: Expat's
+    // pools, tables and buffers are kept.
+    std::atomic<CXEKExpatPartParser*> m_spareXmlParser{nullptr};
     CVPKPackage* m_sourcePackage = nullptr;
     CVPKPackage* m_targetPackage = nullptr;
     CXEKPartNamer* m_partNamer = nullptr;

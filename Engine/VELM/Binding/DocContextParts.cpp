@@ -41,6 +41,8 @@ constexpr int kReadSizeFailed = Location(kFile, 115);
 constexpr int kReadStoredFailed = Location(kFile, 116);
 
 constexpr int kReadPiece = 65536;
+// The largest part after which the XML parser is kept for the next one.
+constexpr uint64_t kKeptParserPartBytes = uint64_t(1) << 20;
 // What stored bytes are first taken to decode to: deflated text shrinks to
 // about an eighth.
 constexpr int64_t kGuessedExpansion = 8;
@@ -117,6 +119,25 @@ int CXEKDocContext::MakeBinaryParser(std::unique_ptr<IXEKPartParser>* out)
     return EngineResult::kOk;
 }
 
+CXEKExpatPartParser* CXEKDocContext::TakeXmlParser()
+{
+    if (CXEKExpatPartParser* kept = m_spareXmlParser.exchange(nullptr))
+        return kept;
+    return new (std::nothrow) CXEKExpatPartParser();
+}
+
+void CXEKDocContext::KeepXmlParser(CXEKExpatPartParser* parser)
+{
+    if (parser == nullptr)
+        return;
+    if (parser->BytesRead() > kKeptParserPartBytes) {
+        delete parser;
+        return;
+    }
+    parser->SetHandler(nullptr)->SetUserData(nullptr);
+    delete m_spareXmlParser.exchange(parser);
+}
+
 int CXEKDocContext::ParsePart(const wchar_t* partPath, const CXEKPartKey& key, CXEKSaxEvents* handler, void* userData)
 {
     if (m_sourcePackage == nullptr)
@@ -131,6 +152,14 @@ int CXEKDocContext::ParsePart(const wchar_t* partPath, const CXEKPartKey& key, C
         if (stream == nullptr)
             return kParseNoStream;
         std::unique_ptr<IXEKPartParser> parser;
+        // The XML parser goes back for the next part however the parse
+        // ends; the binary one is made from the schema each time.
+        CXEKExpatPartParser* xml = nullptr;
+        struct KeepXml {
+            CXEKDocContext* context;
+            CXEKExpatPartParser*& parser;
+            ~KeepXml() { context->KeepXmlParser(parser); }
+        } keep{this, xml};
         if (request.code == 1) {
             result = MakeBinaryParser(&parser);
             if (result != EngineResult::kOk) {
@@ -138,19 +167,20 @@ int CXEKDocContext::ParsePart(const wchar_t* partPath, const CXEKPartKey& key, C
                 return result;
             }
         } else {
-            parser.reset(new (std::nothrow) CXEKExpatPartParser());
+            xml = TakeXmlParser();
         }
-        if (parser == nullptr) {
+        IXEKPartParser* active = xml != nullptr ? static_cast<IXEKPartParser*>(xml) : parser.get();
+        if (active == nullptr) {
             stream->Close();
             return EngineResult::kOutOfMemory;
         }
-        parser->SetHandler(handler)->SetUserData(userData);
+        active->SetHandler(handler)->SetUserData(userData);
         result = stream->Open(kEosOpenRead);
         if (result != EngineResult::kOk) {
             stream->Close();
             return Propagate(result, kParseStreamOpenFailed);
         }
-        result = parser->ParseStream(stream);
+        result = active->ParseStream(stream);
         if (result != EngineResult::kOk) {
             m_diagLog.FatalWithText(XEKDiagCode::kGenericParse, nullptr, partPath);
             result = Propagate(result, kParseFailed);

@@ -33,6 +33,8 @@ public:
     // Binary parts are not this parser's: 3.
     int ParseWrappedStream(ISXCStream* stream) override;
     int ParseBuffer(const void* data, int64_t size) override;
+    // The bytes of the last part read.
+    using CXmlEventReader::BytesRead;
 
     // The size of the chunks a stream is read in.
     static constexpr int kChunkSize = 65536;

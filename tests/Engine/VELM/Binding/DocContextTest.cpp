@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -265,6 +266,74 @@ TEST_F(DocContextPackageTest, FailedPartsAreLoggedWithTheirPath)
     EXPECT_EQ(root.bound, L"{v=0 title= label= Item(1,0.000000,F,,,'',fin)}");
     // The enciphered part did not open without its key: nothing parsed.
     EXPECT_EQ(DescribeLog(m_context.GetDiagLog()), L"3:1001:@; 2:1009:version@; 3:1001:@");
+    EXPECT_EQ(ToyLiveObjects(), 0);
+}
+
+// Binds like its handler, and parses another part through the same
+// context when the first element starts, as a page's loader may do.
+class NestingHandler : public CXEKSaxEvents {
+public:
+    NestingHandler(CXEKSaxHandler& bound, std::function<void()> nested) : m_bound(bound), m_nested(std::move(nested)) {}
+    int OnStartDocument() override { return m_bound.OnStartDocument(); }
+    int OnAttribute(const wchar_t* name, const CXEKBindValue& value) override
+    {
+        return m_bound.OnAttribute(name, value);
+    }
+    int OnStartElement(const wchar_t* name) override
+    {
+        if (m_nested) {
+            m_nested();
+            m_nested = nullptr;
+        }
+        return m_bound.OnStartElement(name);
+    }
+    int OnCharacters(const CXEKBindValue& value) override { return m_bound.OnCharacters(value); }
+    int OnEndElement(const wchar_t* name) override { return m_bound.OnEndElement(name); }
+    int OnEndDocument() override { return m_bound.OnEndDocument(); }
+
+private:
+    CXEKSaxHandler& m_bound;
+    std::function<void()> m_nested;
+};
+
+TEST_F(DocContextPackageTest, APartParsedWhileAnotherIsReadLeavesBothWhole)
+{
+    // Larger than one read chunk, so the outer part is still being fed
+    // when the inner one is parsed.
+    std::string outer = "<Book version='3' title='T'>";
+    for (int i = 0; i < 2000; ++i)
+        outer += "<Group label='g" + std::to_string(i) + "'/>";
+    outer += "</Book>";
+    ASSERT_EQ(Write(L"/Outer.xml", outer, CXEKPartKey(), kXEKFilterDeflate), 0);
+    ASSERT_EQ(Write(L"/Inner.xml", kBook, CXEKPartKey(), kXEKFilterDeflate), 0);
+    static const ToyBindTree tree;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ToyNode innerRoot;
+        int innerResult = -1;
+        ToyNode outerRoot;
+        {
+            CXEKSaxHandler bound(tree.Root(), &outerRoot, &m_context.GetDiagLog());
+            NestingHandler nesting(bound, [&] {
+                CXEKSaxHandler inner(tree.Root(), &innerRoot, &m_context.GetDiagLog());
+                innerResult = m_context.ParsePartDefault(L"/Inner.xml", &inner, nullptr);
+            });
+            EXPECT_EQ(m_context.ParsePartDefault(L"/Outer.xml", &nesting, nullptr), 0);
+        }
+        EXPECT_EQ(innerResult, 0);
+        EXPECT_EQ(innerRoot.Dump(), kBookBound);
+        const std::wstring dump = outerRoot.Dump();
+        EXPECT_NE(dump.find(L"label=g0}"), std::wstring::npos);
+        EXPECT_NE(dump.find(L"label=g1999}"), std::wstring::npos);
+        // The parser kept from either part reads the next one whole.
+        ToyNode again;
+        {
+            CXEKSaxHandler handler(tree.Root(), &again, &m_context.GetDiagLog());
+            EXPECT_EQ(m_context.ParsePartDefault(L"/Inner.xml", &handler, nullptr), 0);
+        }
+        EXPECT_EQ(again.Dump(), kBookBound);
+    }
+    EXPECT_EQ(DescribeLog(m_context.GetDiagLog()), L"");
     EXPECT_EQ(ToyLiveObjects(), 0);
 }
 
