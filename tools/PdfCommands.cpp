@@ -472,11 +472,8 @@ bool PlacePage(IDPKPage& page, int dpi, PagePlacement& placement, std::string& w
         why = "its visible box is empty";
         return false;
     }
-    if (w * h > kMaxPagePixels) {
-        why = "it would be " + InfoNumber(w) + " x " + InfoNumber(h) + " pixels, more than " +
-              std::to_string(static_cast<long long>(kMaxPagePixels)) + "; lower --dpi";
+    if (why = PagePixelsRefusal(w, h); !why.empty())
         return false;
-    }
     placement.requestScale = pixelsPerUnit * unit;
     placement.width = static_cast<int>(w);
     placement.height = static_cast<int>(h);

@@ -344,9 +344,8 @@ bool DrawPage(IXEKDoc& doc, uint32_t n, int dpi, CPageBuffer& pixels, __EK_BITMA
         why = "is not drawn: its page box is empty";
         return false;
     }
-    if (w * h > kMaxPagePixels) {
-        why = "is not drawn: it would be " + InfoNumber(w) + " x " + InfoNumber(h) + " pixels, more than " +
-              std::to_string(static_cast<long long>(kMaxPagePixels)) + "; lower --dpi";
+    if (const std::string refusal = PagePixelsRefusal(w, h); !refusal.empty()) {
+        why = "is not drawn: " + refusal;
         return false;
     }
     const int width = static_cast<int>(w);

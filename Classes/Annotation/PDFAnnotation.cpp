@@ -576,23 +576,33 @@ int CMKPDFAnnotation::editAnnot(const std::shared_ptr<CMKAnnotationObject>& obje
     }
 }
 
-int CMKPDFAnnotation::editHighLight(CMKAnnotationObject& object, IDPKAnnotation* annotation)
+IDPKAnnotationEditor* CMKPDFAnnotation::setTextMarkKeys(const CMKAnnotationObject& object,
+                                                        IDPKAnnotation* annotation, double border,
+                                                        double (&rgb)[3], std::vector<DPKQuad>& quads)
 {
-    auto* mark = dynamic_cast<CMKAnnTextBlockObject*>(&object);
+    const auto* mark = dynamic_cast<const CMKAnnTextBlockObject*>(&object);
     auto* common = Query<IDPKAnnotationEditor>(annotation, kDPKAnnotInterfaceEditor);
     auto* quadEditor = Query<IDPKTextMarkupAnnotationEditor>(annotation, kDPKAnnotInterfaceTextMarkupEditor);
     if (mark == nullptr || mark->rectsArray().empty() || common == nullptr || quadEditor == nullptr)
-        return 0;
-    std::vector<DPKQuad> quads;
+        return nullptr;
     const DPKRect rect = getBoundaryfromRectArray(mark->rectsArray(), quads);
     common->SetFlags(kFlagsTextMark);
     common->SetRect(rect);
-    common->SetBorderWidth(kHighlightBorder);
-    double rgb[3] = {1, 1, 0};
+    common->SetBorderWidth(border);
     if (object.color().has_value())
         Rgb(*object.color(), rgb);
     common->SetColor(3, rgb);
     quadEditor->SetQuadPoints(static_cast<unsigned>(quads.size()), quads.data());
+    return common;
+}
+
+int CMKPDFAnnotation::editHighLight(CMKAnnotationObject& object, IDPKAnnotation* annotation)
+{
+    double rgb[3] = {1, 1, 0};
+    std::vector<DPKQuad> quads;
+    IDPKAnnotationEditor* common = setTextMarkKeys(object, annotation, kHighlightBorder, rgb, quads);
+    if (common == nullptr)
+        return 0;
     CDPKAnnotAppearance* appearance = common->BeginAppearance();
     if (appearance == nullptr)
         return 1;
@@ -614,22 +624,15 @@ int CMKPDFAnnotation::editHighLight(CMKAnnotationObject& object, IDPKAnnotation*
 int CMKPDFAnnotation::editLineMark(CMKAnnotationObject& object, IDPKAnnotation* annotation, bool crossLine)
 {
     auto* mark = dynamic_cast<CMKAnnLineMarkObject*>(&object);
-    auto* common = Query<IDPKAnnotationEditor>(annotation, kDPKAnnotInterfaceEditor);
-    auto* quadEditor = Query<IDPKTextMarkupAnnotationEditor>(annotation, kDPKAnnotInterfaceTextMarkupEditor);
-    if (mark == nullptr || mark->rectsArray().empty() || common == nullptr || quadEditor == nullptr)
+    if (mark == nullptr)
         return 0;
-    std::vector<DPKQuad> quads;
-    const DPKRect rect = getBoundaryfromRectArray(mark->rectsArray(), quads);
-    common->SetFlags(kFlagsTextMark);
-    common->SetRect(rect);
-    common->SetBorderWidth(kLineMarkBorder);
     double rgb[3] = {1, 0, 0};
-    if (object.color().has_value())
-        Rgb(*object.color(), rgb);
-    common->SetColor(3, rgb);
+    std::vector<DPKQuad> quads;
+    IDPKAnnotationEditor* common = setTextMarkKeys(object, annotation, kLineMarkBorder, rgb, quads);
+    if (common == nullptr)
+        return 0;
     const Dash dash = DashOfStyle(mark->style());
     common->SetDash(dash.values, dash.count);
-    quadEditor->SetQuadPoints(static_cast<unsigned>(quads.size()), quads.data());
     CDPKAnnotAppearance* appearance = common->BeginAppearance();
     if (appearance == nullptr)
         return 1;

@@ -83,6 +83,12 @@ private:
     int addPencil(const std::shared_ptr<CMKAnnotationObject>& object);
     int addNote(const std::shared_ptr<CMKAnnotationObject>& object);
 
+    // The keys every text mark writes: flags, the bounds of its rectangles,
+    // border width, colour (the kind's own when the object has none) and
+    // quadrilaterals. The common editor, or null when the object or the
+    // annotation is not a text mark; rgb and quads are filled for drawing.
+    static IDPKAnnotationEditor* setTextMarkKeys(const CMKAnnotationObject& object, IDPKAnnotation* annotation,
+                                                 double border, double (&rgb)[3], std::vector<DPKQuad>& quads);
     int editHighLight(CMKAnnotationObject& object, IDPKAnnotation* annotation);
     // Underline (crossLine false) and strike-out (true) differ only in
     // where the line runs.

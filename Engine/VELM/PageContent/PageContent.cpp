@@ -670,17 +670,24 @@ int CXEKPageContentElement::ApplyToLayerOfType(int type, CXEKPageObject* object,
         SetModified();
         return EngineResult::kOk;
     }
+    return AddToNewLayer(type, object, before, {kApplyTypeAppendFailed, kApplyTypeBlockFailed, kApplyTypeNewAddFailed});
+}
+
+int CXEKPageContentElement::AddToNewLayer(int type, CXEKPageObject* object, CXEKNode* before,
+                                          const NewLayerPlaces& places)
+{
     CXEKLayer* made = nullptr;
     if (const int appended = AppendLayer(&made); appended != EngineResult::kOk)
-        return EngineResult::Propagate(appended, kApplyTypeAppendFailed);
+        return EngineResult::Propagate(appended, places.append);
     CXEKLayerElement* element = made->EnsureElement();
     if (element == nullptr)
         return EngineResult::kOutOfMemory;
-    element->SetType(type);
+    if (type >= 0)
+        element->SetType(type);
     if (const int ensured = element->EnsureBlock(); ensured != EngineResult::kOk)
-        return EngineResult::Propagate(ensured, kApplyTypeBlockFailed);
+        return EngineResult::Propagate(ensured, places.block);
     if (const int added = element->AddObject(object, before); added != EngineResult::kOk)
-        return EngineResult::Propagate(added, kApplyTypeNewAddFailed);
+        return EngineResult::Propagate(added, places.add);
     SetModified();
     return EngineResult::kOk;
 }
@@ -700,18 +707,7 @@ int CXEKPageContentElement::ApplyToLayerAt(int index, int32_t blockId, CXEKPageO
         SetModified();
         return EngineResult::kOk;
     }
-    CXEKLayer* made = nullptr;
-    if (const int appended = AppendLayer(&made); appended != EngineResult::kOk)
-        return EngineResult::Propagate(appended, kApplyAtAppendFailed);
-    CXEKLayerElement* element = made->EnsureElement();
-    if (element == nullptr)
-        return EngineResult::kOutOfMemory;
-    if (const int ensured = element->EnsureBlock(); ensured != EngineResult::kOk)
-        return EngineResult::Propagate(ensured, kApplyAtBlockFailed);
-    if (const int added = element->AddObject(object, nullptr); added != EngineResult::kOk)
-        return EngineResult::Propagate(added, kApplyAtAddFailed);
-    SetModified();
-    return EngineResult::kOk;
+    return AddToNewLayer(-1, object, nullptr, {kApplyAtAppendFailed, kApplyAtBlockFailed, kApplyAtAddFailed});
 }
 
 int CXEKPageContentElement::ForEachLayerDo(const CFloatMatrix& matrix)

@@ -54,4 +54,13 @@ public:
 private:
     CXEKPageContent& Content() const { return *static_cast<CXEKPageContent*>(m_owner); }
     int NewLayer(CXEKLayer** out);
+    // A layer appended at the end (of the type, unless negative) with one
+    // block, which takes the object in front of before; codes name the
+    // caller's places of the three steps.
+    struct NewLayerPlaces {
+        int append;
+        int block;
+        int add;
+    };
+    int AddToNewLayer(int type, CXEKPageObject* object, CXEKNode* before, const NewLayerPlaces& places);
 };
