@@ -102,6 +102,11 @@ constexpr int kXEKLayer = 2141;            // layers: resolving, editing and wri
 constexpr int kXEKPageContent = 2142;      // page content: resolving, editing and writing its layers
 constexpr int kXEKColorSpace = 2143;       // colour spaces: writing
 constexpr int kXEKDrawParam = 2144;        // draw parameters: writing
+constexpr int kXEKPathUnit = 2150;         // path units: preparing, editing, drawing
+constexpr int kXEKPathData = 2151;         // the abbreviated path data text: reading
+constexpr int kXEKPathUnitWrite = 2152;    // path units: writing the Path element
+constexpr int kXEKPathOpWrite = 2153;      // path operations: writing their element form
+constexpr int kXEKPathCursor = 2154;       // walking and exporting prepared path operations
 constexpr int kXEKPage = 2130;              // the page object: levels, boxes, drawing, hit tests
 constexpr int kXEKPageAreaList = 2131;      // clip area lists and their companion
 constexpr int kXEKPageObjectRender = 2125; // a page object drawn alone into a bitmap
@@ -125,7 +130,8 @@ constexpr int kAll[] = {
     kXEKCustomObject, kXEKGraphicUnit, kXEKPageObject, kXEKResourceSet, kXEKResourcePartWrite, kXEKPage,
     kXEKPageAreaList, kXEKPageObjectRender,
     kXEKActions, kXEKDoc, kXEKDocWrite, kXEKOutline, kXEKPageMap, kXEKPageSections,
-    kXEKPageBlock, kXEKLayer, kXEKPageContent, kXEKColorSpace, kXEKDrawParam};
+    kXEKPageBlock, kXEKLayer, kXEKPageContent, kXEKColorSpace, kXEKDrawParam,
+    kXEKPathUnit, kXEKPathData, kXEKPathUnitWrite, kXEKPathOpWrite, kXEKPathCursor};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;

@@ -167,6 +167,30 @@ int CDrawPath::AddArc(const CDoubleRect* oval, double startDegrees, double sweep
     return 1;
 }
 
+int CDrawPath::ContinueArc(const CDoubleRect* oval, double startDegrees, double sweepDegrees,
+                           const CFloatMatrix* matrix)
+{
+    if (!m_path || !oval)
+        return 0;
+    PathBounds r = DoubleRectToFloatRect(*oval);
+    CPathData arc;
+    arc.AddArc(r.left, r.top, r.right, r.bottom, startDegrees, sweepDegrees);
+    if (arc.IsEmpty())
+        return 1;
+    if (matrix && !IsNearIdentity(*matrix))
+        arc.Transform(MatrixToGraphicsMatrix(*matrix));
+    // The arc's own figure is a move followed by curves: the move becomes
+    // the join, the curves follow on the current figure.
+    const std::vector<PathVerb>& verbs = arc.Verbs();
+    const std::vector<PathPoint>& pts = arc.Points();
+    JoinStart(pts[0].x, pts[0].y);
+    size_t p = 1;
+    for (size_t i = 1; i < verbs.size() && p + 2 < pts.size(); ++i, p += 3)
+        m_path->CubicTo(pts[p].x, pts[p].y, pts[p + 1].x, pts[p + 1].y, pts[p + 2].x, pts[p + 2].y);
+    m_awaitingFirstPoint = false;
+    return 1;
+}
+
 int CDrawPath::Reset()
 {
     if (!m_path)

@@ -23,6 +23,11 @@ public:
     int QuadTo(const CDoubleVector* control, const CDoubleVector* end) override;
     int CubicTo(const CDoubleVector* control1, const CDoubleVector* control2, const CDoubleVector* end) override;
     int AddArc(const CDoubleRect* oval, double startDegrees, double sweepDegrees, const CFloatMatrix* matrix) override;
+    // The arc AddArc makes, continuing the current figure instead of
+    // opening one of its own: a line joins the figure's last point to the
+    // arc's start, so a rounded outline stays one figure and its Close ends
+    // the whole outline. On a fresh figure the arc starts it.
+    int ContinueArc(const CDoubleRect* oval, double startDegrees, double sweepDegrees, const CFloatMatrix* matrix);
     int Reset() override;
     int BeginFigure() override;
     int Close() override;

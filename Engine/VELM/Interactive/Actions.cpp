@@ -40,24 +40,6 @@ constexpr double kPi = 3.14159265358979323846;
 // Straight pieces per full turn of an arc taken into a hit-test path.
 constexpr int kArcPiecesPerTurn = 64;
 
-// The radii of an arc: "[rx ry]", one number for both.
-void ArcRadii(const CXEKPathArc& arc, double* rx, double* ry)
-{
-    BracketNumberArray numbers;
-    if (arc.ellipseSize.ToNumberArray(&numbers) == nullptr || numbers.values.empty()) {
-        *rx = 0;
-        *ry = 0;
-        return;
-    }
-    *rx = std::fabs(numbers.values[0]);
-    *ry = numbers.values.size() > 1 ? std::fabs(numbers.values[1]) : *rx;
-}
-
-double AngleBetween(double ux, double uy, double vx, double vy)
-{
-    return std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
-}
-
 // An elliptical arc from the current point to its end point, given by its
 // radii, rotation and flags, as the short lines of its centre form.
 void AddArcLines(CDrawPath& path, const CDoubleVector& from, const CXEKPathArc& arc)
@@ -65,44 +47,20 @@ void AddArcLines(CDrawPath& path, const CDoubleVector& from, const CXEKPathArc& 
     const CDoubleVector& to = arc.endPoint;
     double rx = 0;
     double ry = 0;
-    ArcRadii(arc, &rx, &ry);
-    if (rx == 0 || ry == 0 || (from.x == to.x && from.y == to.y)) {
+    arc.GetRadii(&rx, &ry);
+    XEKArcGeometry geometry;
+    if (XEKArcEndsMeet(from, to) || !XEKComputeArcGeometry(from, to, rx, ry, arc.rotationAngle, arc.largeArc,
+                                                            arc.sweepDirection, geometry)) {
         path.LineTo(to.x, to.y);
         return;
     }
-    const double phi = arc.rotationAngle * kPi / 180;
-    const double cosPhi = std::cos(phi);
-    const double sinPhi = std::sin(phi);
-    const double dx = (from.x - to.x) / 2;
-    const double dy = (from.y - to.y) / 2;
-    const double x1 = cosPhi * dx + sinPhi * dy;
-    const double y1 = -sinPhi * dx + cosPhi * dy;
-    // Radii too small for the two points grow until the arc reaches.
-    const double lambda = (x1 * x1) / (rx * rx) + (y1 * y1) / (ry * ry);
-    if (lambda > 1) {
-        rx *= std::sqrt(lambda);
-        ry *= std::sqrt(lambda);
-    }
-    const double numerator = rx * rx * ry * ry - rx * rx * y1 * y1 - ry * ry * x1 * x1;
-    const double denominator = rx * rx * y1 * y1 + ry * ry * x1 * x1;
-    double coefficient = denominator > 0 ? std::sqrt(std::max(0.0, numerator / denominator)) : 0;
-    if (arc.largeArc == arc.sweepDirection)
-        coefficient = -coefficient;
-    const double cx1 = coefficient * rx * y1 / ry;
-    const double cy1 = -coefficient * ry * x1 / rx;
-    const double cx = cosPhi * cx1 - sinPhi * cy1 + (from.x + to.x) / 2;
-    const double cy = sinPhi * cx1 + cosPhi * cy1 + (from.y + to.y) / 2;
-    const double start = AngleBetween(1, 0, (x1 - cx1) / rx, (y1 - cy1) / ry);
-    double sweep = AngleBetween((x1 - cx1) / rx, (y1 - cy1) / ry, (-x1 - cx1) / rx, (-y1 - cy1) / ry);
-    if (!arc.sweepDirection && sweep > 0)
-        sweep -= 2 * kPi;
-    else if (arc.sweepDirection && sweep < 0)
-        sweep += 2 * kPi;
+    const double sweep = geometry.sweepAngle;
     const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (2 * kPi) * kArcPiecesPerTurn)));
     for (int i = 1; i < pieces; ++i) {
-        const double t = start + sweep * i / pieces;
-        path.LineTo(cx + rx * cosPhi * std::cos(t) - ry * sinPhi * std::sin(t),
-                    cy + rx * sinPhi * std::cos(t) + ry * cosPhi * std::sin(t));
+        const double t = geometry.startAngle + sweep * i / pieces;
+        CDoubleVector point(geometry.radiusX * std::cos(t), geometry.radiusY * std::sin(t));
+        CFloatMatrix::TransformPoint(geometry.matrix, point);
+        path.LineTo(point.x, point.y);
     }
     path.LineTo(to.x, to.y);
 }
@@ -455,7 +413,7 @@ int CXEKRegionPath::GetSegment(int index, XEKPathSegment* out) const
         const auto* arc = static_cast<const CXEKPathArc*>(op);
         double rx = 0;
         double ry = 0;
-        ArcRadii(*arc, &rx, &ry);
+        arc->GetRadii(&rx, &ry);
         put(arc->endPoint.x);
         put(arc->endPoint.y);
         put(rx);

@@ -153,14 +153,15 @@ TEST_F(ResSchemaTest, EveryResourceOfAGeneratedPartBinds)
     ASSERT_NE(path, nullptr);
     EXPECT_TRUE(path->fill);
     EXPECT_EQ(path->rule, 2);
-    ASSERT_NE(path->operations, nullptr);
-    const int kinds[] = {CXEKPathOp::kStart,           CXEKPathOp::kCurrent,     CXEKPathOp::kLine,
-                         CXEKPathOp::kQuadraticBezier, CXEKPathOp::kCubicBezier, CXEKPathOp::kArc,
-                         CXEKPathOp::kClose,           CXEKPathOp::kRect,        CXEKPathOp::kEllipse};
-    ASSERT_EQ(path->operations->size(), std::size(kinds));
-    for (size_t i = 0; i < std::size(kinds); ++i)
-        EXPECT_EQ((*path->operations)[i]->GetKind(), kinds[i]) << i;
-    EXPECT_EQ((*path->operations)[2]->GetParent(), path);
+    // The operation elements are prepared as the path ends: one code each,
+    // in document order, and the elements are let go.
+    EXPECT_TRUE(path->IsPrepared());
+    EXPECT_EQ(path->operations, nullptr);
+    const uint8_t codes[] = {kXEKPathOpStart,       kXEKPathOpCurrent, kXEKPathOpLine,
+                             kXEKPathOpQuadraticBezier, kXEKPathOpCubicBezier, kXEKPathOpArc,
+                             kXEKPathOpClose,       kXEKPathOpRect,    kXEKPathOpEllipse};
+    EXPECT_EQ(path->GetOpcodes(), std::vector<uint8_t>(std::begin(codes), std::end(codes)));
+    EXPECT_EQ(path->GetValues()[2], 1); // the Current point
 
     const auto* imageFiles = Item<CXEKMediaFile>(part, 5, 0);
     ASSERT_NE(imageFiles, nullptr);
@@ -481,9 +482,10 @@ TEST_F(ResSchemaTest, ValuesLandInOrder)
     }
 
     const CXEKPathUnit& path = *Item<CXEKPathUnit>(part, 3);
-    ASSERT_EQ(path.operations->size(), 4u);
-    EXPECT_EQ((*path.operations)[2]->GetKind(), CXEKPathOp::kArc);
-    EXPECT_TRUE(static_cast<const CXEKPathClose*>((*path.operations)[3])->close);
+    ASSERT_EQ(path.GetOpCount(), 4);
+    EXPECT_EQ(path.GetOpcodes()[2], kXEKPathOpArc);
+    // A Close whose text is true closes the figure.
+    EXPECT_EQ(path.GetOpcodes()[3], kXEKPathOpClose);
 
     EXPECT_EQ(Item<CXEKScript>(part, 4, 0)->languageType, Item<CXEKScript>(part, 4, 1)->languageType);
 }
