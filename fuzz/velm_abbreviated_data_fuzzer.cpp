@@ -51,6 +51,10 @@ void WriteElementForm(CXEKPathUnit& unit, int32_t profile)
     {
         std::unique_ptr<CXMLWriter> writer(CreateXMLWriter(stream, nullptr));
         FUZZ_CHECK(writer != nullptr);
+        XMLWriterSettings settings;
+        settings.noDeclaration = 1;
+        settings.noByteOrderMark = 1;
+        FUZZ_CHECK(writer->WriteDeclaration(&settings) == 0);
         writer->StartElement(L"Path");
         const int result = unit.EnsureElement()->Save(writer.get(), profile, 0x100);
         FUZZ_CHECK(result == 0 || unit.GetOpCount() == 0);

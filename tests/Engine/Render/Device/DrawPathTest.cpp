@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -104,6 +105,35 @@ TEST(DrawPathTest, ArcsAndEllipsesRunClockwise)
     EXPECT_NEAR(b.bottom, 10, 1e-4);
     EXPECT_TRUE(path.HitTest(5, 5));
     EXPECT_FALSE(path.HitTest(0.5, 0.5));
+}
+
+// The continuing arc joins the figure it is drawn in with a line to its
+// start, so a Close after it closes the whole outline; on a fresh figure it
+// starts one, and under a matrix it lands where AddArc's arc lands.
+TEST(DrawPathTest, ContinuedArcStaysInItsFigure)
+{
+    CDrawPath path;
+    CDoubleRect oval(0, 0, 20, 20);
+    path.MoveTo(0, 30);
+    path.LineTo(20, 30);
+    path.ContinueArc(&oval, 0, 90, nullptr);
+    path.Close();
+    const std::string dump = Dump(path);
+    EXPECT_EQ(dump.substr(0, 21), "M0,30 L20,30 L20,10 C") << dump;
+    EXPECT_EQ(std::count(dump.begin(), dump.end(), 'M'), 1) << dump;
+    EXPECT_EQ(dump.back(), 'Z');
+
+    CFloatMatrix shift;
+    shift.e = 100;
+    CDrawPath fresh;
+    fresh.ContinueArc(&oval, 180, -90, &shift);
+    CDrawPath own;
+    own.AddArc(&oval, 180, -90, &shift);
+    EXPECT_EQ(Dump(fresh), Dump(own));
+    CDoubleRect empty(0, 0, 0, 0);
+    EXPECT_EQ(fresh.ContinueArc(&empty, 0, 90, nullptr), 1);
+    EXPECT_EQ(Dump(fresh), Dump(own));
+    EXPECT_EQ(fresh.ContinueArc(nullptr, 0, 90, nullptr), 0);
 }
 
 TEST(DrawPathTest, BoundsRulesAndTransforms)

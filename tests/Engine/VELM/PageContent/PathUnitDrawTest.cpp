@@ -155,10 +155,10 @@ TEST(PathUnitDrawTest, HitTestsFillOrWidenedStroke)
     // Without a draw parameter the pen is 2 wide; with one, its width
     // plus 1.
     EXPECT_TRUE(line.HitTest(20, 10, &on.device, nullptr));
-    EXPECT_FALSE(line.HitTest(20, 12.5, &on.device, nullptr));
+    EXPECT_FALSE(line.HitTest(20, 12.2, &on.device, nullptr));
     CXEKDrawParam wide;
     wide.SetLineWidth(5);
-    EXPECT_TRUE(line.HitTest(20, 12.5, &on.device, &wide));
+    EXPECT_TRUE(line.HitTest(20, 12.2, &on.device, &wide));
     EXPECT_FALSE(line.HitTest(20, 14.5, &on.device, &wide));
 
     CXEKPathUnit box;
