@@ -31,7 +31,8 @@ public:
     static constexpr int kStartNotFirst = EngineResult::Location(kFile, 1);
     static constexpr int kAbbreviatedAlloc = EngineResult::Location(kFile, 2);
     static constexpr int kPrepareFailed = EngineResult::Location(kFile, 3);
-    static constexpr int kParseFailed = EngineResult::Location(EngineResult::LocationFile::kXEKPathData, 1);
+    // Abbreviated data that does not read.
+    static constexpr int kParseFailed = EngineResult::Location(kFile, 4);
 
     static constexpr int kNoData = 1060;
     static constexpr int kNoStart = 1061;
@@ -149,22 +150,23 @@ private:
 // element form (1.0) or as abbreviated data (1.1 and later).
 class CXEKPathUnitElement final : public CXEKGraphicUnitElement {
 public:
-    static constexpr int kFile = EngineResult::LocationFile::kXEKPathUnitWrite;
-    static constexpr int kPrepareFailed = EngineResult::Location(kFile, 1);
-    static constexpr int kWriteCommon = EngineResult::Location(kFile, 2);
-    static constexpr int kWriteStroke = EngineResult::Location(kFile, 3);
-    static constexpr int kWriteFill = EngineResult::Location(kFile, 4);
-    static constexpr int kWriteRule = EngineResult::Location(kFile, 5);
-    static constexpr int kWriteChildren = EngineResult::Location(kFile, 6);
-    static constexpr int kNoOperations = EngineResult::Location(kFile, 7);
-    static constexpr int kWriteOpStart = EngineResult::Location(kFile, 8);
-    static constexpr int kWriteOp = EngineResult::Location(kFile, 9);
-    static constexpr int kWriteOpEnd = EngineResult::Location(kFile, 10);
-    static constexpr int kWriteDataStart = EngineResult::Location(kFile, 11);
-    static constexpr int kWriteData = EngineResult::Location(kFile, 12);
-    static constexpr int kWriteDataEnd = EngineResult::Location(kFile, 13);
-    static constexpr int kDataStream = EngineResult::Location(kFile, 14);
-    static constexpr int kEditFailed = EngineResult::Location(kFile, 15);
+    // The path unit's table number: the two share one file.
+    static constexpr int kFile = CXEKPathUnit::kFile;
+    static constexpr int kPrepareFailed = EngineResult::Location(kFile, 21);
+    static constexpr int kWriteCommon = EngineResult::Location(kFile, 22);
+    static constexpr int kWriteStroke = EngineResult::Location(kFile, 23);
+    static constexpr int kWriteFill = EngineResult::Location(kFile, 24);
+    static constexpr int kWriteRule = EngineResult::Location(kFile, 25);
+    static constexpr int kWriteChildren = EngineResult::Location(kFile, 26);
+    static constexpr int kNoOperations = EngineResult::Location(kFile, 27);
+    static constexpr int kWriteOpStart = EngineResult::Location(kFile, 28);
+    static constexpr int kWriteOp = EngineResult::Location(kFile, 29);
+    static constexpr int kWriteOpEnd = EngineResult::Location(kFile, 30);
+    static constexpr int kWriteDataStart = EngineResult::Location(kFile, 31);
+    static constexpr int kWriteData = EngineResult::Location(kFile, 32);
+    static constexpr int kWriteDataEnd = EngineResult::Location(kFile, 33);
+    static constexpr int kDataStream = EngineResult::Location(kFile, 34);
+    static constexpr int kEditFailed = EngineResult::Location(kFile, 35);
 
     using CXEKGraphicUnitElement::CXEKGraphicUnitElement;
 
