@@ -102,6 +102,11 @@ constexpr int kXEKLayer = 2141;            // layers: resolving, editing and wri
 constexpr int kXEKPageContent = 2142;      // page content: resolving, editing and writing its layers
 constexpr int kXEKColorSpace = 2143;       // colour spaces: writing
 constexpr int kXEKDrawParam = 2144;        // draw parameters: writing
+constexpr int kXEKImageFileCluster = 2160; // image file clusters: loading, blocks, writing, copying
+constexpr int kXEKImageUnit = 2161;        // image units: sources, load checks, image data
+constexpr int kXEKImageBitmap = 2162;      // inline image blocks: bitmap headers and BMP files
+constexpr int kXEKImageUnitElement = 2163; // the image unit companion: writing and editing
+constexpr int kXEKImageDraw = 2164;        // image units drawn through the device
 constexpr int kXEKPage = 2130;              // the page object: levels, boxes, drawing, hit tests
 constexpr int kXEKPageAreaList = 2131;      // clip area lists and their companion
 constexpr int kXEKPageObjectRender = 2125; // a page object drawn alone into a bitmap
@@ -125,7 +130,8 @@ constexpr int kAll[] = {
     kXEKCustomObject, kXEKGraphicUnit, kXEKPageObject, kXEKResourceSet, kXEKResourcePartWrite, kXEKPage,
     kXEKPageAreaList, kXEKPageObjectRender,
     kXEKActions, kXEKDoc, kXEKDocWrite, kXEKOutline, kXEKPageMap, kXEKPageSections,
-    kXEKPageBlock, kXEKLayer, kXEKPageContent, kXEKColorSpace, kXEKDrawParam};
+    kXEKPageBlock, kXEKLayer, kXEKPageContent, kXEKColorSpace, kXEKDrawParam,
+    kXEKImageFileCluster, kXEKImageUnit, kXEKImageBitmap, kXEKImageUnitElement, kXEKImageDraw};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;
