@@ -374,4 +374,4 @@ TEST_F(ImageUnitTest, CopiedClusterKeepsItsPathWhenTheWriteFails)
     delete[] stored;
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
