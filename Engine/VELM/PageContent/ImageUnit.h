@@ -43,7 +43,8 @@ public:
 // A picture stored as a part of the package.
 class CXEKImageFile final : public CXEKImageSource {
 public:
-    static constexpr int kEmptyPath = EngineResult::Location(EngineResult::LocationFile::kXEKImageUnit, 2);
+    static constexpr int kFile = EngineResult::LocationFile::kXEKImageUnit;
+    static constexpr int kEmptyPath = EngineResult::Location(kFile, 2);
 
     int SetParent(CXEKNode* parent) override { return XEKSetParentEmbedding(this, parent, {&path}); }
     int GetKind() const override { return kKindFile; }
@@ -58,14 +59,14 @@ public:
 // depth given by a colour space.
 class CXEKImageRecord final : public CXEKImageSource {
 public:
-    static constexpr int kFile = EngineResult::LocationFile::kXEKImageBitmap;
-    static constexpr int kNoCluster = EngineResult::Location(kFile, 1);
-    static constexpr int kNoColorSpace = EngineResult::Location(kFile, 2);
-    static constexpr int kSizeMismatch = EngineResult::Location(kFile, 10);
-    static constexpr int kBadDepth = EngineResult::Location(kFile, 11);
-    static constexpr int kBadBlockSize = EngineResult::Location(kFile, 12);
-    static constexpr int kBlockFailed = EngineResult::Location(kFile, 13);
-    static constexpr int kNoBitmap = EngineResult::Location(kFile, 20);
+    static constexpr int kFile = EngineResult::LocationFile::kXEKImageUnit;
+    static constexpr int kNoCluster = EngineResult::Location(kFile, 41);
+    static constexpr int kNoColorSpace = EngineResult::Location(kFile, 42);
+    static constexpr int kSizeMismatch = EngineResult::Location(kFile, 50);
+    static constexpr int kBadDepth = EngineResult::Location(kFile, 51);
+    static constexpr int kBadBlockSize = EngineResult::Location(kFile, 52);
+    static constexpr int kBlockFailed = EngineResult::Location(kFile, 53);
+    static constexpr int kNoBitmap = EngineResult::Location(kFile, 60);
 
     // Pictures beyond this many pixels are refused (8) whatever the block
     // holds: the device could not hold them either.
@@ -111,26 +112,26 @@ struct XEKImageData {
 // version and edits it.
 class CXEKImageUnitElement final : public CXEKGraphicUnitElement {
 public:
-    static constexpr int kFile = EngineResult::LocationFile::kXEKImageUnitElement;
-    static constexpr int kWriteWidth = EngineResult::Location(kFile, 1);
-    static constexpr int kWriteHeight = EngineResult::Location(kFile, 2);
-    static constexpr int kWriteUnitWidth = EngineResult::Location(kFile, 3);
-    static constexpr int kWriteUnitHeight = EngineResult::Location(kFile, 4);
-    static constexpr int kWriteSubstitution = EngineResult::Location(kFile, 5);
-    static constexpr int kWriteDataStart = EngineResult::Location(kFile, 10);
-    static constexpr int kWriteDataEnd = EngineResult::Location(kFile, 11);
-    static constexpr int kNoSource = EngineResult::Location(kFile, 12);
-    static constexpr int kEmptyPath = EngineResult::Location(kFile, 13);
-    static constexpr int kWriteFile = EngineResult::Location(kFile, 14);
-    static constexpr int kBadRecord = EngineResult::Location(kFile, 15);
-    static constexpr int kWriteRecord = EngineResult::Location(kFile, 16);
-    static constexpr int kUnknownSource = EngineResult::Location(kFile, 17);
-    static constexpr int kConvertName = EngineResult::Location(kFile, 20);
-    static constexpr int kConvertBitmap = EngineResult::Location(kFile, 21);
-    static constexpr int kConvertStore = EngineResult::Location(kFile, 22);
-    static constexpr int kSubstitutionBad = EngineResult::Location(kFile, 30);
-    static constexpr int kSubstitutionName = EngineResult::Location(kFile, 31);
-    static constexpr int kSubstitutionStore = EngineResult::Location(kFile, 32);
+    static constexpr int kFile = EngineResult::LocationFile::kXEKImageUnit;
+    static constexpr int kWriteWidth = EngineResult::Location(kFile, 101);
+    static constexpr int kWriteHeight = EngineResult::Location(kFile, 102);
+    static constexpr int kWriteUnitWidth = EngineResult::Location(kFile, 103);
+    static constexpr int kWriteUnitHeight = EngineResult::Location(kFile, 104);
+    static constexpr int kWriteSubstitution = EngineResult::Location(kFile, 105);
+    static constexpr int kWriteDataStart = EngineResult::Location(kFile, 110);
+    static constexpr int kWriteDataEnd = EngineResult::Location(kFile, 111);
+    static constexpr int kNoSource = EngineResult::Location(kFile, 112);
+    static constexpr int kEmptyPath = EngineResult::Location(kFile, 113);
+    static constexpr int kWriteFile = EngineResult::Location(kFile, 114);
+    static constexpr int kBadRecord = EngineResult::Location(kFile, 115);
+    static constexpr int kWriteRecord = EngineResult::Location(kFile, 116);
+    static constexpr int kUnknownSource = EngineResult::Location(kFile, 117);
+    static constexpr int kConvertName = EngineResult::Location(kFile, 120);
+    static constexpr int kConvertBitmap = EngineResult::Location(kFile, 121);
+    static constexpr int kConvertStore = EngineResult::Location(kFile, 122);
+    static constexpr int kSubstitutionBad = EngineResult::Location(kFile, 130);
+    static constexpr int kSubstitutionName = EngineResult::Location(kFile, 131);
+    static constexpr int kSubstitutionStore = EngineResult::Location(kFile, 132);
 
     explicit CXEKImageUnitElement(CXEKNode* owner);
     ~CXEKImageUnitElement() override;
