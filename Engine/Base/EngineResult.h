@@ -107,6 +107,11 @@ constexpr int kXEKPathData = 2151;         // the abbreviated path data text: re
 constexpr int kXEKPathUnitWrite = 2152;    // path units: writing the Path element
 constexpr int kXEKPathOpWrite = 2153;      // path operations: writing their element form
 constexpr int kXEKPathCursor = 2154;       // walking and exporting prepared path operations
+constexpr int kXEKImageFileCluster = 2160; // image file clusters: loading, blocks, writing, copying
+constexpr int kXEKImageUnit = 2161;        // image units: sources, load checks, image data
+constexpr int kXEKImageBitmap = 2162;      // inline image blocks: bitmap headers and BMP files
+constexpr int kXEKImageUnitElement = 2163; // the image unit companion: writing and editing
+constexpr int kXEKImageDraw = 2164;        // image units drawn through the device
 constexpr int kXEKPage = 2130;              // the page object: levels, boxes, drawing, hit tests
 constexpr int kXEKPageAreaList = 2131;      // clip area lists and their companion
 constexpr int kXEKPageObjectRender = 2125; // a page object drawn alone into a bitmap
@@ -131,7 +136,8 @@ constexpr int kAll[] = {
     kXEKPageAreaList, kXEKPageObjectRender,
     kXEKActions, kXEKDoc, kXEKDocWrite, kXEKOutline, kXEKPageMap, kXEKPageSections,
     kXEKPageBlock, kXEKLayer, kXEKPageContent, kXEKColorSpace, kXEKDrawParam,
-    kXEKPathUnit, kXEKPathData, kXEKPathUnitWrite, kXEKPathOpWrite, kXEKPathCursor};
+    kXEKPathUnit, kXEKPathData, kXEKPathUnitWrite, kXEKPathOpWrite, kXEKPathCursor,
+    kXEKImageFileCluster, kXEKImageUnit, kXEKImageBitmap, kXEKImageUnitElement, kXEKImageDraw};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;

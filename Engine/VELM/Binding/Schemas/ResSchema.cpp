@@ -168,7 +168,7 @@ CXEKElementDesc* Images(CXEKSchemaSet* set)
                 XEKElement(set, L"Substitution", kXEKUseOptional), &CXEKImageUnit::substitution))
             ->AddChild(data);
     return XEKResCluster<kXEKKindImageFile>(set, L"Images")
-        ->AddChild(FileCluster<CXEKMediaFile>(set, L"ImageFileCluster"))
+        ->AddChild(FileCluster<CXEKImageFileCluster>(set, L"ImageFileCluster"))
         ->AddChild(image);
 }
 

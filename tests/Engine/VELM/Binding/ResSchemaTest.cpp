@@ -163,9 +163,9 @@ TEST_F(ResSchemaTest, EveryResourceOfAGeneratedPartBinds)
     EXPECT_EQ(path->GetOpcodes(), std::vector<uint8_t>(std::begin(codes), std::end(codes)));
     EXPECT_EQ(path->GetValues()[2], 1); // the Current point
 
-    const auto* imageFiles = Item<CXEKMediaFile>(part, 5, 0);
+    const auto* imageFiles = Item<CXEKImageFileCluster>(part, 5, 0);
     ASSERT_NE(imageFiles, nullptr);
-    EXPECT_EQ(imageFiles->baseLoc, L"Images");
+    EXPECT_EQ(imageFiles->baseLoc, L"/Doc_0/Res/Images");
     const auto* image = Item<CXEKImageUnit>(part, 5, 1);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->width, 64);
@@ -352,18 +352,28 @@ TEST_F(ResSchemaTest, ImageDataKeepsTheLaterFormOnly)
         {std::string(kRecord) + kFile, true, false, L""},
         // A third form is a repeated element: refused, the second stays.
         {std::string(kFile) + kRecord + kFile, false, true, L"2:1008:ImageFile@/Res/Images/Image/Data"},
-        {"", false, false, L""},
+        // No picture at all: the image is refused.
+        {"", false, false, L"2:1122:@; 2:1023:Image@/Res/Images/Image; 2:1010:Image@/Res/Images"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.data);
         CXEKResourcePart part(nullptr, kPath);
-        EXPECT_EQ(Load(0x102, "<Images><Image ID='8'><Data>" + c.data + "</Data></Image></Images>", part), c.log);
-        const auto* image = Item<CXEKImageUnit>(part, 0);
+        EXPECT_EQ(Load(0x102,
+                       "<ColorSpaces><ColorSpace ID='1' Type='GRAY'/></ColorSpaces><Images>"
+                       "<ImageFileCluster ID='7' BaseLoc='c.ifc'/><Image ID='8'><Data>" +
+                           c.data + "</Data></Image></Images>",
+                       part),
+                  c.log);
+        const auto* image = Item<CXEKImageUnit>(part, 1, 1);
+        if (!c.file && !c.record) {
+            EXPECT_EQ(image, nullptr);
+            continue;
+        }
         ASSERT_NE(image, nullptr);
         const auto* file = dynamic_cast<const CXEKImageFile*>(image->data.file);
         EXPECT_EQ(file != nullptr, c.file);
         if (file != nullptr) {
-            EXPECT_EQ(file->path.GetPath(), L"Res/a.png");
+            EXPECT_EQ(file->path.GetPath(), L"/Doc_0/Res/Res/a.png");
         }
         EXPECT_EQ(dynamic_cast<const CXEKImageRecord*>(image->data.file) != nullptr, c.record);
         EXPECT_EQ(image->data.file == nullptr, !c.file && !c.record);
@@ -382,7 +392,10 @@ TEST_F(ResSchemaTest, FaultsOfOneResource)
         {"<Images><Image ID='8'/></Images>", L"2:1010:Data@/Res/Images/Image; 2:1010:Image@/Res/Images", false},
         {"<Images><Image ID='8' Width='-1'><Data/></Image></Images>",
          L"2:1123:@; 2:1023:Image@/Res/Images/Image; 2:1010:Image@/Res/Images", false},
-        {"<Images><Image ID='8' UnitWidth='0'><Data/></Image></Images>", L"1:1124:@", true},
+        {"<Images><Image ID='8' UnitWidth='0'><Data><ImageFile>a.png</ImageFile></Data></Image></Images>",
+         L"1:1124:@", true},
+        {"<Images><Image ID='8'><Data/></Image></Images>",
+         L"2:1122:@; 2:1023:Image@/Res/Images/Image; 2:1010:Image@/Res/Images", false},
         {"<Images><Image ID='8'><Data><ImageFile></ImageFile></Data></Image></Images>",
          L"2:1122:@; 2:1023:Image@/Res/Images/Image; 2:1010:Image@/Res/Images", false},
         {"<ColorSpaces><ColorSpace ID='1' Type='RGB' BitsPerComponent='0'/></ColorSpaces>", L"1:1211:@", true},
@@ -499,7 +512,7 @@ TEST_F(ResSchemaTest, RecordsStartFromTheirDefaults)
                    "<Texts><Text ID='2' Font='1' Size='1'><CGTransform CodePosition='4'/><TextCode>a</TextCode>"
                    "</Text></Texts>"
                    "<Media><Video ID='3' Type='MP4'><File>v.mp4</File><Poster/><Border/></Video></Media>"
-                   "<Images><Image ID='4'><Data/></Image></Images>"
+                   "<Images><Image ID='4'><Data><ImageFile>a.png</ImageFile></Data></Image></Images>"
                    "<ColorSpaces><ColorSpace ID='5' Type='GRAY'/></ColorSpaces>",
                    part),
               L"");

@@ -82,7 +82,7 @@ TEST(ModelTypeCodeTest, EveryModelClassAnswersItsTableCode)
         {"CXEKDrawParam", Make<CXEKDrawParam>(), 6},
         {"CXEKFont", Make<CXEKFont>(), 6},
         {"CXEKFontFile", Make<CXEKFontFile>(), 6},
-        {"CXEKMediaFile", Make<CXEKMediaFile>(), 6},
+        {"CXEKImageFileCluster", Make<CXEKImageFileCluster>(), 6},
         {"CXEKFunction", Make<CXEKFunction>(), 6},
         {"CXEKPieceStyle", Make<CXEKPieceStyle>(), 6},
         {"CXEKScript", Make<CXEKScript>(), 6},
