@@ -102,6 +102,9 @@ constexpr int kXEKLayer = 2141;            // layers: resolving, editing and wri
 constexpr int kXEKPageContent = 2142;      // page content: resolving, editing and writing its layers
 constexpr int kXEKColorSpace = 2143;       // colour spaces: writing
 constexpr int kXEKDrawParam = 2144;        // draw parameters: writing
+constexpr int kXEKShading = 2170;          // shadings: editing and writing
+constexpr int kXEKPatternUnit = 2171;      // pattern units: writing
+constexpr int kXEKTableUnit = 2172;        // table units: grids and writing
 constexpr int kXEKPage = 2130;              // the page object: levels, boxes, drawing, hit tests
 constexpr int kXEKPageAreaList = 2131;      // clip area lists and their companion
 constexpr int kXEKPageObjectRender = 2125; // a page object drawn alone into a bitmap
@@ -125,7 +128,8 @@ constexpr int kAll[] = {
     kXEKCustomObject, kXEKGraphicUnit, kXEKPageObject, kXEKResourceSet, kXEKResourcePartWrite, kXEKPage,
     kXEKPageAreaList, kXEKPageObjectRender,
     kXEKActions, kXEKDoc, kXEKDocWrite, kXEKOutline, kXEKPageMap, kXEKPageSections,
-    kXEKPageBlock, kXEKLayer, kXEKPageContent, kXEKColorSpace, kXEKDrawParam};
+    kXEKPageBlock, kXEKLayer, kXEKPageContent, kXEKColorSpace, kXEKDrawParam,
+    kXEKShading, kXEKPatternUnit, kXEKTableUnit};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;
