@@ -4,10 +4,13 @@
 #include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "Engine/Render/Device/Shading.h"
 #include "Engine/VELM/PageContent/Function.h"
 #include "Engine/VELM/PageContent/Shading.h"
 #include "support/CallLogDevice.h"
+#include "support/PixelTarget.h"
 #include "support/VelmResRoundTrip.h"
 
 namespace ORVIA_UNITY_ID {
@@ -40,6 +43,26 @@ public:
 private:
     int m_outputs;
     double m_first;
+};
+
+// The real device over a pixel target, keeping the records the shadings
+// hand it.
+class CShadingRecordDevice final : public CDrawDevice {
+public:
+    CShadingRecordDevice() : target(64, 64) { AttachTarget(1, &target.buffer, 0, nullptr, nullptr); }
+    void DrawAxialShading(const AxialShadingParams* params) override
+    {
+        axial.push_back(*params);
+        CDrawDevice::DrawAxialShading(params);
+    }
+    void DrawRadialShading(const RadialShadingParams* params) override
+    {
+        radial.push_back(*params);
+        CDrawDevice::DrawRadialShading(params);
+    }
+    PixelTarget target;
+    std::vector<AxialShadingParams> axial;
+    std::vector<RadialShadingParams> radial;
 };
 
 const char kSpaces[] = "<ColorSpaces><ColorSpace ID='1' Type='RGB'/><ColorSpace ID='2' Type='ARGB'/>"
@@ -242,6 +265,40 @@ TEST_F(ShadingTest, RepeatPeriodFollowsTheMatrix)
     CCallLogDevice point(64, 8);
     axial->Draw(&point, CFloatMatrix{2, 0, 0, 2, 0, 0}, nullptr);
     EXPECT_EQ(point.target.At(10, 4), 0xFFFFFFFFu);
+}
+
+// The period of a repeating shading is carried into device space by the
+// change of the distance it runs along; ellipses with one centre have no
+// such distance and keep their period, never a quotient of zeros.
+TEST_F(ShadingTest, PeriodFollowsTheDistanceAndStaysFinite)
+{
+    auto part = LoadPart(VelmResPartXml(std::string(kSpaces) + "<Shadings>" +
+                                        Axial(" MapType='Repeat' MapUnit='8'") +
+                                        "<RadialShd ID='10' MapType='Reflect' MapUnit='3' Angle='10'>"
+                                        "<ColorSpace>1</ColorSpace>"
+                                        "<Ellipse Center='16 16' Radius='1'><Color Value='R 255 0 0'/></Ellipse>"
+                                        "<Ellipse Center='16 16' Radius='8'><Color Value='R 0 0 255'/></Ellipse>"
+                                        "</RadialShd></Shadings>"),
+                         0x102);
+    auto* axial = Shading<CXEKAxialShading>(*part, 9);
+    auto* radial = Shading<CXEKRadialShading>(*part, 10);
+    ASSERT_NE(axial, nullptr);
+    ASSERT_NE(radial, nullptr);
+    CShadingRecordDevice device;
+    const CFloatMatrix twice{2, 0, 0, 2, 1, 0};
+    axial->Draw(&device, twice, nullptr);
+    radial->Draw(&device, twice, nullptr);
+    ASSERT_EQ(device.axial.size(), 1u);
+    EXPECT_DOUBLE_EQ(device.axial[0].period, 16);
+    EXPECT_DOUBLE_EQ(device.axial[0].startX, 1);
+    EXPECT_DOUBLE_EQ(device.axial[0].endX, 129);
+    ASSERT_EQ(device.radial.size(), 1u);
+    EXPECT_DOUBLE_EQ(device.radial[0].period, 3);
+    EXPECT_EQ(device.radial[0].mapMode, 2);
+    EXPECT_DOUBLE_EQ(device.radial[0].startRadius, 2);
+    EXPECT_DOUBLE_EQ(device.radial[0].endRadius, 16);
+    EXPECT_NEAR(device.radial[0].angle, 10, 1e-6);
+    EXPECT_EQ(device.radial[0].endColor[0], 255); // blue, in the device's byte order
 }
 
 // Every kind writes back what it read, at each version; a radial shading
