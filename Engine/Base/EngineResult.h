@@ -112,6 +112,9 @@ constexpr int kXEKImageUnit = 2161;        // image units: sources, load checks,
 constexpr int kXEKImageBitmap = 2162;      // inline image blocks: bitmap headers and BMP files
 constexpr int kXEKImageUnitElement = 2163; // the image unit companion: writing and editing
 constexpr int kXEKImageDraw = 2164;        // image units drawn through the device
+constexpr int kXEKShading = 2170;          // shadings: editing and writing
+constexpr int kXEKPatternUnit = 2171;      // pattern units: writing
+constexpr int kXEKTableUnit = 2172;        // table units: grids and writing
 constexpr int kXEKPage = 2130;              // the page object: levels, boxes, drawing, hit tests
 constexpr int kXEKPageAreaList = 2131;      // clip area lists and their companion
 constexpr int kXEKPageObjectRender = 2125; // a page object drawn alone into a bitmap
@@ -137,7 +140,8 @@ constexpr int kAll[] = {
     kXEKActions, kXEKDoc, kXEKDocWrite, kXEKOutline, kXEKPageMap, kXEKPageSections,
     kXEKPageBlock, kXEKLayer, kXEKPageContent, kXEKColorSpace, kXEKDrawParam,
     kXEKPathUnit, kXEKPathData, kXEKPathUnitWrite, kXEKPathOpWrite, kXEKPathCursor,
-    kXEKImageFileCluster, kXEKImageUnit, kXEKImageBitmap, kXEKImageUnitElement, kXEKImageDraw};
+    kXEKImageFileCluster, kXEKImageUnit, kXEKImageBitmap, kXEKImageUnitElement, kXEKImageDraw,
+    kXEKShading, kXEKPatternUnit, kXEKTableUnit};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;

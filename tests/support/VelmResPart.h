@@ -60,7 +60,7 @@ inline std::string VelmResPartEveryResource()
            "<Tables><Table ID='16' Width='100' Height='50' GridV='2' GridH='1' GridVGroup='[50 50]' "
            "GridHGroup='[50]'><Title>Prices</Title><Description>Two cells</Description>"
            "<TableInfo><Header Width='2' Height='1' X='0' Y='4'/></TableInfo><Content/>"
-           "<Row RowNum='0' MaxHeight='50' StartGridH='0'><Cell Class='head' StartGridV='0'>"
+           "<Row RowNum='0' MaxHeight='1' StartGridH='0'><Cell Class='head' StartGridV='0'>"
            "<Spans><Span Width='2' Height='1'/><SpanEx Width='1' Height='1' X='0' Y='0'/>"
            "<SpanEx Width='1' Height='1' X='1' Y='0'/></Spans><Content><Layer/></Content></Cell></Row></Table>"
            "</Tables>"

@@ -81,3 +81,26 @@ CXEKLayerGuard::~CXEKLayerGuard()
     delete m_layer;
     m_layer = nullptr;
 }
+
+namespace {
+
+thread_local int g_nestingDepth = 0;
+
+} // namespace
+
+CXEKNestingGuard::CXEKNestingGuard(bool& drawing)
+{
+    if (drawing || g_nestingDepth >= kMaxDepth)
+        return;
+    drawing = true;
+    ++g_nestingDepth;
+    m_flag = &drawing;
+}
+
+CXEKNestingGuard::~CXEKNestingGuard()
+{
+    if (m_flag == nullptr)
+        return;
+    *m_flag = false;
+    --g_nestingDepth;
+}

@@ -49,3 +49,22 @@ private:
     CDoubleRect m_box;
     float m_opacity;
 };
+
+// Units that draw page content of their own (pattern cells, tables) can
+// hold each other, and a hostile part can make them hold themselves: the
+// guard refuses a unit already being drawn and nesting deeper than a few
+// levels, so drawing always ends.
+class CXEKNestingGuard {
+public:
+    static constexpr int kMaxDepth = 8;
+
+    explicit CXEKNestingGuard(bool& drawing);
+    ~CXEKNestingGuard();
+    CXEKNestingGuard(const CXEKNestingGuard&) = delete;
+    CXEKNestingGuard& operator=(const CXEKNestingGuard&) = delete;
+
+    bool Entered() const { return m_flag != nullptr; }
+
+private:
+    bool* m_flag = nullptr;
+};

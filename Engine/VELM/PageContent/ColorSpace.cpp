@@ -208,3 +208,15 @@ void XEKResolveIndexedColor(const XEKColorEntry* reference, CColorValue* out, co
         return;
     *out = *(*space->palette.cv)[static_cast<size_t>(reference->index)];
 }
+
+void XEKColorText(const CColorValue& color, CWideString& out)
+{
+    color.ToString(out);
+    if (!out.IsEmpty())
+        return;
+    int argb[4];
+    color.GetARGB(&argb[0], &argb[1], &argb[2], &argb[3]);
+    CColorValue copy;
+    copy.SetARGB(argb[0], argb[1], argb[2], argb[3]);
+    copy.ToString(out);
+}

@@ -103,3 +103,8 @@ private:
 // palette entry of an index. Nothing is written for a null reference, an
 // index without a space or an index past the palette.
 void XEKResolveIndexedColor(const XEKColorEntry* reference, CColorValue* out, const CXEKColorSpace* space);
+
+// The text a colour is written as: its own text form where it has one, else
+// its cached colour as ARGB, so a colour of a kind without a text form (a
+// gray from a palette, the empty colour of a missing index) is not lost.
+void XEKColorText(const CColorValue& color, CWideString& out);

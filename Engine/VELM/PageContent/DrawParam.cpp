@@ -61,29 +61,14 @@ int ColorARGB(const CColorValue* color, int argb[4])
     return 1;
 }
 
-// The text of a colour setting: its own text form where it has one, else
-// its cached colour as ARGB, so a colour of a kind without a text form (a
-// gray from a palette, the empty colour of a missing index) is not lost.
-void ColorText(const CColorValue& color, CWideString& out)
-{
-    color.ToString(out);
-    if (!out.IsEmpty())
-        return;
-    int argb[4];
-    color.GetARGB(&argb[0], &argb[1], &argb[2], &argb[3]);
-    CColorValue copy;
-    copy.SetARGB(argb[0], argb[1], argb[2], argb[3]);
-    copy.ToString(out);
-}
-
 bool WriteColor(CXMLWriter& writer, const wchar_t* name, bool set, const CColorValue& color,
                 const XEKColorEntry* pending)
 {
     CWideString text;
     if (set) {
-        ColorText(color, text);
+        XEKColorText(color, text);
     } else if (pending != nullptr && pending->value != nullptr) {
-        ColorText(*pending->value, text);
+        XEKColorText(*pending->value, text);
     } else if (pending == nullptr || pending->index < 0) {
         return true;
     }

@@ -16,3 +16,11 @@ int CXEKFunction::FinishLoad(CXEKResourceCluster* collection)
         return EngineResult::kInvalidArgument;
     return RegisterId(collection);
 }
+
+int CXEKFunction::GetInOutArgCount() const { return inOutArgs != nullptr ? inOutArgs->GetCount() : 0; }
+
+int CXEKFunction::RunOverArrays(double* const*, int, size_t)
+{
+    // The expression evaluator is not built yet: nothing runs.
+    return EngineResult::kFailed;
+}

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Engine/Base/DoubleVector.h"
+#include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 
@@ -17,12 +18,34 @@ public:
 
 class CXEKPatternUnit final : public CXEKGraphicUnit {
 public:
+    static constexpr int kBadSize = 1080;
+    static constexpr int kBadCell = 1081;
+    static constexpr int kBadStep = 1082;
+    // The cell is rendered once per draw into a bitmap of at most this many
+    // pixels (a finer cell is rendered smaller and scaled up when tiled),
+    // and a pattern of more copies than kMaxTiles is not drawn.
+    static constexpr double kMaxCellPixels = 2048.0 * 2048.0;
+    static constexpr double kMaxCellSide = 8192.0;
+    static constexpr double kMaxTiles = 16777216.0;
+
     ~CXEKPatternUnit() override;
     int GetResourceKind() const override { return kXEKKindPattern; }
-    // End hook: 5 without a collection; 1080 for a size, 1081 for a cell
-    // size and 1082 for a given step that is not positive; then the ID is
-    // registered.
+    CXEKElement* GetElement() override;
+    // The box (0, 0, Width, Height); true.
+    bool ComputeBounds(const CXEKDrawParam* drawParam, double* bounds) override;
+    // The cell's page objects find their units along the container's chain.
+    void ResolveResources(CXEKResourceContainer* container) override;
+    // Renders the cell once at the scale of the matrix and tiles the area
+    // with it. A pattern whose sizes or steps are not positive numbers draws
+    // nothing.
+    void Draw(IDrawDevice* device, const CFloatMatrix& matrix, const CXEKDrawParam* drawParam) override;
+    // End hook: 5 without a collection; 1080 for a size, 1082 for a given
+    // step and 1081 for a cell size that is not positive (each reported);
+    // the cell's objects are resolved; then the ID is registered.
     int FinishLoad(CXEKResourceCluster* collection);
+    // The steps used when drawing: the given ones, else the cell's size.
+    double GetXStep() const;
+    double GetYStep() const;
 
     double width = 0.0;
     double height = 0.0;
@@ -31,4 +54,43 @@ public:
     double* yStep = nullptr;
     int32_t reflectMethod = 0;
     CXEKPatternCell* cellContent = nullptr;
+
+private:
+    bool m_drawing = false;
+    bool m_resolving = false;
+};
+
+class CXEKPatternUnitElement final : public CXEKGraphicUnitElement {
+public:
+    static constexpr int kFile = EngineResult::LocationFile::kXEKPatternUnit;
+    static constexpr int kWriteNoCell = EngineResult::Location(kFile, 10);
+    static constexpr int kWriteSize = EngineResult::Location(kFile, 11);
+    static constexpr int kWriteViewportOrg = EngineResult::Location(kFile, 12);
+    static constexpr int kWriteStep = EngineResult::Location(kFile, 13);
+    static constexpr int kWriteReflectMethod = EngineResult::Location(kFile, 14);
+    static constexpr int kWriteCell = EngineResult::Location(kFile, 15);
+    static constexpr int kWriteCellLayers = EngineResult::Location(kFile, 16);
+    static constexpr int kSetCellWithoutCell = EngineResult::Location(kFile, 20);
+
+    using CXEKGraphicUnitElement::CXEKGraphicUnitElement;
+
+    // The cell content's companion joins the context too.
+    void SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy) override;
+    // The attributes and the CellContent child; 1080 or 1081 for sizes that
+    // are not positive.
+    int WriteContent(CXMLWriter* writer, int32_t profile, int32_t version) override;
+
+    void SetWidth(double value);
+    void SetHeight(double value);
+    void SetViewportOrg(double x, double y);
+    void SetXStep(double value);
+    void SetYStep(double value);
+    // Values outside 0 to 3 are stored as 0.
+    void SetReflectMethod(int32_t value);
+    // The cell's size: its location code without a cell.
+    int SetCellWidth(double value);
+    int SetCellHeight(double value);
+
+private:
+    CXEKPatternUnit& Pattern() const { return *static_cast<CXEKPatternUnit*>(m_owner); }
 };

@@ -105,6 +105,27 @@ int WriteIntAttribute(CXMLWriter& writer, const wchar_t* name, int32_t value)
     return result;
 }
 
+int WriteRealAttribute(CXMLWriter& writer, const wchar_t* name, double value)
+{
+    int result = writer.StartAttribute(name);
+    if (result == 0)
+        result = writer.WriteReal(value);
+    if (result == 0)
+        result = writer.EndAttribute();
+    return result;
+}
+
+int WritePointAttribute(CXMLWriter& writer, const wchar_t* name, double x, double y)
+{
+    const double point[2] = {x, y};
+    int result = writer.StartAttribute(name);
+    if (result == 0)
+        result = writer.WritePoint(point);
+    if (result == 0)
+        result = writer.EndAttribute();
+    return result;
+}
+
 CXMLWriter* CreateXMLWriter(IEosStream* stream, const CWideString* partPath)
 {
     if (stream == nullptr)

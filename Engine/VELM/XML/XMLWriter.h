@@ -147,3 +147,6 @@ int WriteTextElement(CXMLWriter& writer, const wchar_t* name, const CWideString&
 // that failed.
 int WriteTextAttribute(CXMLWriter& writer, const wchar_t* name, const CWideString& value);
 int WriteIntAttribute(CXMLWriter& writer, const wchar_t* name, int32_t value);
+int WriteRealAttribute(CXMLWriter& writer, const wchar_t* name, double value);
+// name="x y" through the writer's point form.
+int WritePointAttribute(CXMLWriter& writer, const wchar_t* name, double x, double y);
