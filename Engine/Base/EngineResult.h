@@ -105,6 +105,9 @@ constexpr int kXEKDrawParam = 2144;        // draw parameters: writing
 constexpr int kXEKPage = 2130;              // the page object: levels, boxes, drawing, hit tests
 constexpr int kXEKPageAreaList = 2131;      // clip area lists and their companion
 constexpr int kXEKPageObjectRender = 2125; // a page object drawn alone into a bitmap
+constexpr int kXEKTextUnit = 2180;         // text units: runs, glyph transforms, queries and loading
+constexpr int kXEKTextUnitElement = 2181;  // the text unit companion: editing and writing
+constexpr int kXEKTextLayout = 2182;       // text layout and the glyph painters
 constexpr int kEpubPackage = 5101;         // the EPUB package object
 constexpr int kEpubStyleSheets = 5102;     // the EPUB chapter reader and style sheet parser
 constexpr int kEpubPackageFiles = 5103;    // the readers of container.xml, encryption.xml, the OPF and the NCX
@@ -125,7 +128,8 @@ constexpr int kAll[] = {
     kXEKCustomObject, kXEKGraphicUnit, kXEKPageObject, kXEKResourceSet, kXEKResourcePartWrite, kXEKPage,
     kXEKPageAreaList, kXEKPageObjectRender,
     kXEKActions, kXEKDoc, kXEKDocWrite, kXEKOutline, kXEKPageMap, kXEKPageSections,
-    kXEKPageBlock, kXEKLayer, kXEKPageContent, kXEKColorSpace, kXEKDrawParam};
+    kXEKPageBlock, kXEKLayer, kXEKPageContent, kXEKColorSpace, kXEKDrawParam,
+    kXEKTextUnit, kXEKTextUnitElement, kXEKTextLayout};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;
