@@ -118,6 +118,9 @@ constexpr int kXEKTableUnit = 2172;        // table units: grids and writing
 constexpr int kXEKPage = 2130;              // the page object: levels, boxes, drawing, hit tests
 constexpr int kXEKPageAreaList = 2131;      // clip area lists and their companion
 constexpr int kXEKPageObjectRender = 2125; // a page object drawn alone into a bitmap
+constexpr int kXEKTextUnit = 2180;         // text units: runs, glyph transforms, queries and loading
+constexpr int kXEKTextUnitElement = 2181;  // the text unit companion: editing and writing
+constexpr int kXEKTextLayout = 2182;       // text layout and the glyph painters
 constexpr int kEpubPackage = 5101;         // the EPUB package object
 constexpr int kEpubStyleSheets = 5102;     // the EPUB chapter reader and style sheet parser
 constexpr int kEpubPackageFiles = 5103;    // the readers of container.xml, encryption.xml, the OPF and the NCX
@@ -141,7 +144,8 @@ constexpr int kAll[] = {
     kXEKPageBlock, kXEKLayer, kXEKPageContent, kXEKColorSpace, kXEKDrawParam,
     kXEKPathUnit, kXEKPathData, kXEKPathUnitWrite, kXEKPathOpWrite, kXEKPathCursor,
     kXEKImageFileCluster, kXEKImageUnit, kXEKImageBitmap, kXEKImageUnitElement, kXEKImageDraw,
-    kXEKShading, kXEKPatternUnit, kXEKTableUnit};
+    kXEKShading, kXEKPatternUnit, kXEKTableUnit,
+    kXEKTextUnit, kXEKTextUnitElement, kXEKTextLayout};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;

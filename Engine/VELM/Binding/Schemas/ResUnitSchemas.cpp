@@ -24,33 +24,33 @@ public:
 CXEKElementDesc* TextCode(CXEKSchemaSet* set)
 {
     CXEKElementDesc* code =
-        S::BindChild<XEKTextCode>(XEKElement(set, L"TextCode", kXEKUseRequiredRepeatable), &CXEKTextUnit::textCode);
-    S::StartHook<XEKTextCode, CXEKTextUnit>(code, &XEKTextCode::InheritPosition);
-    S::EndHook<XEKTextCode, CXEKTextUnit>(code, &XEKTextCode::FinishLoad);
+        S::BindChild<CXEKTextCode>(XEKElement(set, L"TextCode", kXEKUseRequiredRepeatable), &CXEKTextUnit::textCode);
+    S::StartHook<CXEKTextCode, CXEKTextUnit>(code, &CXEKTextCode::InheritPosition);
+    S::EndHook<CXEKTextCode, CXEKTextUnit>(code, &CXEKTextCode::FinishLoad);
     const struct {
         const wchar_t* name;
-        double XEKTextCode::*member;
-    } numbers[] = {{L"x", &XEKTextCode::x},
-                   {L"y", &XEKTextCode::y},
-                   {L"CharSpace", &XEKTextCode::charSpace},
-                   {L"WordSpace", &XEKTextCode::wordSpace}};
+        double CXEKTextCode::*member;
+    } numbers[] = {{L"x", &CXEKTextCode::x},
+                   {L"y", &CXEKTextCode::y},
+                   {L"CharSpace", &CXEKTextCode::charSpace},
+                   {L"WordSpace", &CXEKTextCode::wordSpace}};
     for (const auto& number : numbers)
         code->AddAttribute(XEKMemberAttribute<CXEKDoubleConverter>(set, number.name, kXEKUseOptional, number.member));
-    code->SetValue(S::BindNewValue<CXEKTextItemConverter, CXEKStringValue>(XEKTextValue(set), &XEKTextCode::items));
+    code->SetValue(S::BindNewValue<CXEKTextItemConverter, CXEKStringValue>(XEKTextValue(set), &CXEKTextCode::items));
     return code
         ->AddAttribute(S::BindNewValue<CXEKDoubleConverter, double>(XEKAttribute(set, L"CharDistance", kXEKUseOptional),
-                                                                    &XEKTextCode::charDistance))
+                                                                    &CXEKTextCode::charDistance))
         ->AddAttribute(
-            XEKMemberAttribute<CXEKBoolConverter>(set, L"UnderLine", kXEKUseOptional, &XEKTextCode::underLine))
+            XEKMemberAttribute<CXEKBoolConverter>(set, L"UnderLine", kXEKUseOptional, &CXEKTextCode::underLine))
         ->AddAttribute(
-            XEKMemberAttribute<CXEKBoolConverter>(set, L"DeleteLine", kXEKUseOptional, &XEKTextCode::deleteLine))
+            XEKMemberAttribute<CXEKBoolConverter>(set, L"DeleteLine", kXEKUseOptional, &CXEKTextCode::deleteLine))
         ->AddChild(S::BindNewValue<CXEKKerningConverter, CXEKTextCodeKerning>(
-            XEKElement(set, L"Kerning", kXEKUseRepeatable, kXEKSince12), &XEKTextCode::items));
+            XEKElement(set, L"Kerning", kXEKUseRepeatable, kXEKSince12), &CXEKTextCode::items));
 }
 
 CXEKElementDesc* CGTransform(CXEKSchemaSet* set)
 {
-    using T = XEKCGTransform;
+    using T = CXEKCGTransform;
     return S::BindChild<T>(XEKElement(set, L"CGTransform", kXEKUseRepeatable), &CXEKTextUnit::cgTransform)
         ->AddAttribute(XEKMemberAttribute<CXEKIntConverter>(set, L"CodePosition", kXEKUseRequired, &T::codePosition))
         ->AddAttribute(XEKMemberAttribute<CXEKIntConverter>(set, L"CodeCount", kXEKUseOptional, &T::codeCount))
