@@ -159,6 +159,8 @@ int WriteDocumentParts(CXEKDocContext& context, CXEKSecurityPart* security, cons
         }
         for (const VelmBookFile& file : content.files)
             parts.push_back({folder + file.path, std::string(file.data.begin(), file.data.end()), 0});
+    } else {
+        parts.push_back({folder + L"Document.xml", VelmDocumentXml(version, doc.pages, doc.outlineEntries), 0});
     }
     VelmPageShape shape;
     shape.nesting = 1;
