@@ -7,7 +7,8 @@
 #               VELM book into build/pages
 # Further: make bench (benchmark ratios), make build, make fuzz (the fuzz
 # targets under clang's sanitizers, FUZZ_SECONDS each, in fuzz-build/), make
-# tsan (the engine threads test under ThreadSanitizer, in tsan-build/).
+# tsan (the engine threads test under ThreadSanitizer, in tsan-build/), make
+# velm-check (generated VELM pages against mutool on their PDF twins).
 
 BUILD      ?= build
 BUILD_TYPE ?= RelWithDebInfo
@@ -25,7 +26,7 @@ export CCACHE_DIR      ?= $(HOME)/.cache/orvia-ccache
 export CCACHE_BASEDIR  := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps configure build test run bench fuzz-configure fuzz tsan corpus-check
+.PHONY: deps configure build test run bench fuzz-configure fuzz tsan corpus-check velm-check
 
 deps:
 	@scripts/install-deps.sh
@@ -46,9 +47,15 @@ run: build
 	@$(BUILD)/tools/orvia render Resource/Sample/sample.txt --size 600x800 --font-size 16 \
 	  --pages 1-3 -o $(BUILD)/pages/page-%d.png
 	@$(BUILD)/tools/orvia render $(BUILD)/pages/sample.pdf --dpi 100 --pages 1-2 -o $(BUILD)/pages/sample-%d.png
-	@$(BUILD)/tools/orvia render $(BUILD)/pages/sample.velm --pages 1-2 -o $(BUILD)/pages/velm-%d.png
+	@$(BUILD)/tools/orvia render $(BUILD)/pages/sample.velm --pages 1-3 -o $(BUILD)/pages/velm-%d.png
 	@echo "PNG pages written to $(abspath $(BUILD))/pages/"
 	@$(BUILD)/tools/orvia info $(BUILD)/pages/sample.velm
+
+# Generated VELM pages against mutool's drawing of their PDF twins, page by
+# page (scripts/velm-page-check.sh); VELM_BOOKS="vector" or "text" for one.
+VELM_BOOKS ?= vector text
+velm-check: build
+	@scripts/velm-page-check.sh $(BUILD) $(VELM_BOOKS)
 
 bench: build
 	@$(BUILD)/bench/orvia_bench --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json >/dev/null

@@ -85,6 +85,53 @@ void FillInfo(CXEKDocInfo& info, const VelmBookDoc& doc, int n)
         element->AddCustomInfo(XEKCustomItem{item.first.c_str(), item.second.c_str()});
 }
 
+std::string Number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", value);
+    std::string out = text;
+    out.erase(out.find_last_not_of('0') + 1);
+    if (out.back() == '.')
+        out.pop_back();
+    return out == "-0" ? "0" : out;
+}
+
+// The Document part of a book of the caller's pages: page IDs follow the
+// highest unit ID the caller used.
+std::string ContentDocumentXml(const VelmBookContent& content, int maxUnitID)
+{
+    const std::string box = "0 0 " + Number(content.width) + " " + Number(content.height);
+    const int pages = static_cast<int>(content.pages.size());
+    std::string xml = "<?xml version='1.0' encoding='UTF-8'?><Document><CommonData><DefaultUnit>" +
+                      Number(content.unit) + "</DefaultUnit><MaxUnitID>" + std::to_string(maxUnitID + pages) +
+                      "</MaxUnitID><PageArea><PhysicalBox>" + box + "</PhysicalBox><ApplicationBox>" + box +
+                      "</ApplicationBox><ContentBox>" + box + "</ContentBox></PageArea>";
+    if (!content.publicRes.empty())
+        xml += "<PublicRes>PublicRes.xml</PublicRes>";
+    xml += "</CommonData><Pages><PageSet Count='0'>";
+    for (int p = 0; p < pages; ++p) {
+        xml += "<Page ID='" + std::to_string(maxUnitID + 1 + p) + "' BaseLoc='Pages/Page_" + std::to_string(p) +
+               "/Content.xml'/>";
+    }
+    return xml + "</PageSet></Pages></Document>";
+}
+
+// The highest ID='n' the caller's parts use.
+int HighestID(const VelmBookContent& content)
+{
+    int highest = 0;
+    auto scan = [&](const std::string& xml) {
+        for (size_t at = xml.find(" ID='"); at != std::string::npos; at = xml.find(" ID='", at + 5))
+            highest = std::max(highest, std::atoi(xml.c_str() + at + 5));
+    };
+    scan(content.publicRes);
+    for (const VelmBookPage& page : content.pages) {
+        scan(page.content);
+        scan(page.res);
+    }
+    return highest;
+}
+
 // The document's parts, enciphered under the security part's keys when it
 // has one.
 int WriteDocumentParts(CXEKDocContext& context, CXEKSecurityPart* security, const std::wstring& folder,
@@ -97,13 +144,30 @@ int WriteDocumentParts(CXEKDocContext& context, CXEKSecurityPart* security, cons
         int page;
     };
     std::vector<Part> parts;
-    parts.push_back({folder + L"Document.xml", VelmDocumentXml(version, doc.pages, doc.outlineEntries), 0});
+    const VelmBookContent& content = doc.content;
+    if (!content.pages.empty()) {
+        parts.push_back({folder + L"Document.xml", ContentDocumentXml(content, HighestID(content)), 0});
+        if (!content.publicRes.empty())
+            parts.push_back({folder + L"PublicRes.xml", VelmResPartXml(content.publicRes), 0});
+        for (size_t p = 0; p < content.pages.size(); ++p) {
+            const std::wstring page = folder + L"Pages/Page_" + std::to_wstring(p) + L"/";
+            parts.push_back({page + L"Content.xml",
+                             "<?xml version='1.0' encoding='UTF-8'?><Page><PageRes>Res.xml</PageRes><Content>" +
+                                 content.pages[p].content + "</Content></Page>",
+                             static_cast<int>(p) + 1});
+            parts.push_back({page + L"Res.xml", VelmResPartXml(content.pages[p].res), static_cast<int>(p) + 1});
+        }
+        for (const VelmBookFile& file : content.files)
+            parts.push_back({folder + file.path, std::string(file.data.begin(), file.data.end()), 0});
+    } else {
+        parts.push_back({folder + L"Document.xml", VelmDocumentXml(version, doc.pages, doc.outlineEntries), 0});
+    }
     VelmPageShape shape;
     shape.nesting = 1;
     shape.objectsPerBlock = 2;
     shape.layers = 1;
     shape.blocksPerLayer = 1;
-    for (int p = 0; p < doc.pages; ++p) {
+    for (int p = 0; content.pages.empty() && p < doc.pages; ++p) {
         const std::wstring page = folder + L"Pages/Page_" + std::to_wstring(p) + L"/";
         shape.area = doc.ownAreaEvery <= 1 || p % doc.ownAreaEvery == 0;
         parts.push_back({page + L"Content.xml", VelmPageXml(version, shape), p + 1});

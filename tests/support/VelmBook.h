@@ -21,6 +21,33 @@ struct VelmBookSegment {
     std::vector<std::wstring> components;
 };
 
+// A page written by the caller: the body of its Content element and of its
+// resource part ("Res.xml" beside the page).
+struct VelmBookPage {
+    std::string content;
+    std::string res;
+};
+
+// A part of the document given as bytes (a font cluster, an image), its
+// path relative to the document's folder ("Res/photo.png").
+struct VelmBookFile {
+    std::wstring path;
+    std::vector<uint8_t> data;
+};
+
+// Pages of the caller's own making. With pages the document has exactly
+// these, under a plain Document part: DefaultUnit unit millimetres, every
+// page width x height units, and one public resource part ("PublicRes.xml",
+// the body publicRes) when publicRes is not empty.
+struct VelmBookContent {
+    double unit = 1.0;
+    double width = 148;
+    double height = 210;
+    std::string publicRes;
+    std::vector<VelmBookPage> pages;
+    std::vector<VelmBookFile> files;
+};
+
 struct VelmBookDoc {
     std::wstring docID; // empty: a fixed one made from the document's index
     std::wstring title;
@@ -46,6 +73,9 @@ struct VelmBookDoc {
     // Segments of the protected document; its pages are enciphered under
     // their segment's key.
     std::vector<VelmBookSegment> segments;
+    // Not empty: these pages and parts instead of the generated ones (pages
+    // is then ignored).
+    VelmBookContent content;
 };
 
 struct VelmBookSpec {

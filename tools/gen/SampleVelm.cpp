@@ -1,9 +1,11 @@
 // Writes the sample VELM book of `make run`: one document of three pages
-// with an outline, a page section and its metadata, made by the test
-// support's book builder.
+// with its metadata, made by the test support's book builder: a page of
+// vector art with a picture of our own, a page of English text and a page
+// of Chinese text, DejaVu Sans and WenQuanYi Zen Hei embedded.
 #include <cstdio>
+#include <random>
 
-#include "VelmBook.h"
+#include "VelmTwinPages.h"
 
 int main(int argc, char** argv)
 {
@@ -11,8 +13,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: orvia_sample_velm OUT.velm\n");
         return 2;
     }
-    VelmBookSpec spec;
-    VelmBookDoc& doc = spec.documents[0];
+    VelmBookDoc doc;
     doc.title = L"A Walk by the River";
     doc.author = L"Orvia Reader";
     doc.subject = L"The sample book of the VELM engine";
@@ -21,8 +22,22 @@ int main(int argc, char** argv)
     doc.creationDate = L"2026-01-01";
     doc.modDate = L"2026-01-02";
     doc.docType = L"VELM";
-    doc.pages = 3;
-    const int result = WriteVelmBook(spec, argv[1]);
+
+    std::mt19937 random(7);
+    CVelmTwinPages pages("", 148, 210);
+    CVelmTwinText text(pages);
+    int result = text.Embed({VelmEnglishText(), VelmChineseText()});
+    if (result == 0) {
+        // Variant 2 carries the PNG picture.
+        AddVelmVectorPage(pages, random, 2);
+        pages.BeginPage();
+        text.AddParagraphs(random, {{false, VelmEnglishText()}});
+        pages.EndPage();
+        pages.BeginPage();
+        text.AddParagraphs(random, {{true, VelmChineseText()}});
+        pages.EndPage();
+        result = pages.Finish(argv[1], doc);
+    }
     if (result != 0) {
         std::fprintf(stderr, "orvia_sample_velm: the book was not written (code %d)\n", result);
         std::remove(argv[1]);

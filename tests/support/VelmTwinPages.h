@@ -1,0 +1,127 @@
+// Generated VELM pages with a PDF twin: every page is written once as the
+// parts of a VELM book (through the book builder) and drawn once through
+// Cairo's PDF surface with the same geometry, colours, images and glyphs, so
+// a rendering of the book can be held against a rendering of the PDF.
+// Coordinates are millimetres on both sides (the book's DefaultUnit is 1).
+// Used by the page benchmarks, the page check and the sample book.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "VelmBook.h"
+
+class CVelmTwinPages {
+public:
+    // pdfPath empty: the VELM side only.
+    CVelmTwinPages(const std::string& pdfPath, double width, double height);
+    ~CVelmTwinPages();
+    CVelmTwinPages(const CVelmTwinPages&) = delete;
+    CVelmTwinPages& operator=(const CVelmTwinPages&) = delete;
+
+    // The PDF side; null when it is not written.
+    cairo_t* Cairo() const { return m_cr; }
+    double Width() const { return m_width; }
+    double Height() const { return m_height; }
+    int NewID() { return m_nextID++; }
+
+    void BeginPage();
+    void EndPage();
+
+    // Resource elements of the current page by cluster ("Paths", "Shadings"
+    // and so on); the clusters are written in the order the format wants.
+    std::string& Res(const std::string& cluster);
+    // A DrawParam of the current page: its ID. Empty colours are left out;
+    // dash lengths in pairs.
+    int AddDrawParam(const std::string& fill, const std::string& stroke, double width = 0, bool round = false,
+                     const std::vector<double>& dash = {});
+    // A page object of the current page's one block.
+    void Place(int unit, int drawParam = 0, double x = 0, double y = 0, int clipPath = 0);
+    // A page object's XML without adding it (cell and table contents).
+    std::string PlacementXml(int unit, int drawParam = 0, double x = 0, double y = 0, int clipPath = 0);
+    // A binary part of the current page beside its resource part: the path
+    // its resource elements name ("Res/<name>").
+    std::string AddPageFile(const std::string& name, std::vector<uint8_t> data);
+
+    VelmBookContent& Content() { return m_content; }
+    // Ends the PDF and writes the book: 0, or the book builder's code (1
+    // when the PDF failed).
+    int Finish(const std::string& velmPath, VelmBookDoc doc = VelmBookDoc());
+
+private:
+    void FinishPdf();
+
+    double m_width;
+    double m_height;
+    cairo_surface_t* m_surface = nullptr;
+    cairo_t* m_cr = nullptr;
+    bool m_pdfFailed = false;
+    int m_nextID = 1;
+    VelmBookContent m_content;
+    std::string m_objects;
+    std::vector<std::pair<std::string, std::string>> m_clusters;
+};
+
+// Numbers as the generated XML writes them: three decimals at most.
+std::string VelmNumber(double value);
+// "R r g b" of a 0xRRGGBB colour; the Cairo source of the same colour.
+std::string VelmColor(uint32_t rgb);
+void VelmSetCairoColor(cairo_t* cr, uint32_t rgb);
+
+// A page of vector art: paths of lines, curves, arcs and dashes, an
+// even-odd star, axial and radial gradients in clips, and by variant (0 to
+// 3) a mirrored pattern, a table, a PNG or a JPEG picture.
+void AddVelmVectorPage(CVelmTwinPages& pages, std::mt19937& random, int variant);
+
+// Writes the vector book and its PDF twin: 0 or the builder's code.
+int WriteVelmVectorBook(const std::string& velmPath, const std::string& pdfPath, int pageCount, uint32_t seed);
+
+// Runs of text on twin pages: DejaVu Sans and WenQuanYi Zen Hei, subset to
+// the characters the texts use and embedded as one font cluster of the
+// public resources; the PDF side shows the same glyphs of the system fonts
+// at the same positions. Words are runs of their own with their x, some
+// with Kerning or glyph transforms (the fi ligature, an advance
+// adjustment); Chinese lines are runs at a character distance of one em.
+class CVelmTwinText {
+public:
+    explicit CVelmTwinText(CVelmTwinPages& pages);
+    ~CVelmTwinText();
+    CVelmTwinText(const CVelmTwinText&) = delete;
+    CVelmTwinText& operator=(const CVelmTwinText&) = delete;
+
+    // 0, or 1 when a font is missing or could not be subset.
+    int Embed(const std::vector<std::wstring>& texts);
+    // Lays out paragraphs (Chinese when the flag is set) from the top of the
+    // page at sizes of 9 to 14 points; a paragraph that does not fit is cut.
+    // Call between BeginPage and EndPage.
+    void AddParagraphs(std::mt19937& random, const std::vector<std::pair<bool, std::wstring>>& paragraphs,
+                       double top = 14);
+
+private:
+    struct Font;
+    void AddLine(std::mt19937& random, Font& font, const std::vector<std::wstring>& words, double x, double y,
+                 double size, bool chinese, uint32_t color);
+    CVelmTwinPages& m_pages;
+    std::vector<std::unique_ptr<Font>> m_fonts;
+    void* m_library = nullptr;
+};
+
+// Texts of our own for the text pages and the sample book.
+const std::wstring& VelmEnglishText();
+const std::wstring& VelmChineseText();
+
+// Writes the text book and its PDF twin: 0, 1 without the fonts, or the
+// builder's code.
+int WriteVelmTextBook(const std::string& velmPath, const std::string& pdfPath, int pageCount, uint32_t seed);
+
+// The generated books of the page benchmarks and the page check.
+constexpr int kVelmVectorPages = 20;
+constexpr uint32_t kVelmVectorSeed = 50;
+constexpr int kVelmTextPages = 50;
+constexpr uint32_t kVelmTextSeed = 53;

@@ -1,0 +1,26 @@
+// Writes the generated VELM books of the page benchmarks and the page check
+// with their PDF twins: 20 pages of vector art and 50 pages of text.
+#include <cstdio>
+#include <string>
+
+#include "VelmTwinPages.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: orvia_velm_twins OUTDIR\n");
+        return 2;
+    }
+    const std::string dir = std::string(argv[1]) + "/";
+    int result = WriteVelmVectorBook(dir + "vector.velm", dir + "vector.pdf", kVelmVectorPages, kVelmVectorSeed);
+    if (result != 0) {
+        std::fprintf(stderr, "orvia_velm_twins: the vector book was not written (code %d)\n", result);
+        return 1;
+    }
+    result = WriteVelmTextBook(dir + "text.velm", dir + "text.pdf", kVelmTextPages, kVelmTextSeed);
+    if (result != 0) {
+        std::fprintf(stderr, "orvia_velm_twins: the text book was not written (code %d)\n", result);
+        return 1;
+    }
+    return 0;
+}
