@@ -7,6 +7,7 @@
 // annotations as the list did and each reads back, the page draws (every
 // appearance stream runs through the interpreter), and one more save adds
 // no byte. Under ASan no removed annotation may be read through a link.
+// An input that is itself a PDF is edited in place of the fixed page.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -420,62 +421,120 @@ IDPKAnnotList* ListOf(CDPKDoc& document)
     return page != nullptr ? page->GetAnnotList() : nullptr;
 }
 
+// A PDF input is itself the book to edit. Its program is what follows the
+// last "%%EOF" (where a mutation leaves the file readable), or a fixed one
+// that makes, edits, stores and removes when fewer than eight bytes are left.
+const std::vector<uint8_t>& FixedProgram()
+{
+    static const std::vector<uint8_t> program = {0xFE, 4,    0xFE, 9,    0xFE, 15, 0xFF, 0xFB, 3,   0,    0xFD,
+                                                 1,    0xFF, 0x00, 0x04, 0x01, 0xFC, 0xFC, 0xFE, 1,   0xFF};
+    return program;
+}
+
+bool IsPdf(const uint8_t* data, size_t size) { return size >= 5 && std::memcmp(data, "%PDF-", 5) == 0; }
+
+std::vector<uint8_t> ProgramOf(const uint8_t* data, size_t size)
+{
+    static const char kEnd[] = "%%EOF";
+    const uint8_t* end = data + size;
+    const uint8_t* found = std::find_end(data, end, kEnd, kEnd + 5);
+    if (found == end)
+        return FixedProgram();
+    const uint8_t* program = found + 5;
+    while (program < end && (*program == '\r' || *program == '\n'))
+        ++program;
+    if (end - program >= 8)
+        return std::vector<uint8_t>(program, end);
+    return FixedProgram();
+}
+
+// Runs the program on the book in file; false when the book cannot be
+// edited (an input PDF without a page, or one that refuses to open). With
+// strict set (the fixture book) every save must succeed; an input PDF may
+// refuse a save (encrypted, damaged) and must then stay unharmed.
+bool RunProgram(FuzzInput& in, MemoryFileOp& file, bool strict, int& count)
+{
+    CDPKDoc document;
+    if (document.OpenFromFileOp(&file, 0, 0) != 1) {
+        FUZZ_CHECK(!strict);
+        return false;
+    }
+    IDPKAnnotList* list = ListOf(document);
+    if (list == nullptr) {
+        FUZZ_CHECK(!strict);
+        return false;
+    }
+    auto* editor = static_cast<IDPKAnnotListEditor*>(list->QueryInterface(kDPKAnnotInterfaceListEditor));
+    FUZZ_CHECK(editor != nullptr);
+    CMKPDFAnnotation store(&document);
+    bool saved = true;
+    for (int step = 0; step < kMaxSteps && in.Left() > 0; ++step) {
+        const uint8_t what = in.Byte();
+        switch (what) {
+        case 0xFF:
+            saved = document.SaveAnnotations(1) == 1 && saved;
+            FUZZ_CHECK(saved || !strict);
+            continue;
+        case 0xFE:
+            editor->CreateAnnot(int(in.Byte() % 24) - 1);
+            continue;
+        case 0xFD:
+            editor->RemoveAnnot(int(in.Byte() % unsigned(list->GetCount() + 2)) - 1);
+            continue;
+        case 0xFC:
+            if (in.Byte() == 0xFC)
+                editor->RemoveAllAnnots();
+            continue;
+        case 0xFB:
+            StoreStep(in, store, *list);
+            continue;
+        default:
+            break;
+        }
+        if (list->GetCount() == 0)
+            continue;
+        Edit(in, *list, *list->GetAt(what % unsigned(list->GetCount())));
+    }
+    count = list->GetCount();
+    saved = document.SaveAnnotations(1) == 1 && saved;
+    FUZZ_CHECK(saved || !strict);
+    if (saved) {
+        const size_t size = file.Bytes().size();
+        FUZZ_CHECK(document.SaveAnnotations(1) == 1);
+        FUZZ_CHECK(file.Bytes().size() == size);
+    }
+    return saved;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartPdfEngineOnce();
-    FuzzInput in(data, size);
+    const bool own = IsPdf(data, size);
+    const std::vector<uint8_t> program = own ? ProgramOf(data, size) : std::vector<uint8_t>();
+    FuzzInput in = own ? FuzzInput(program.data(), program.size()) : FuzzInput(data, size);
     const std::string& book = FixtureBook();
-    MemoryFileOp file(std::vector<uint8_t>(book.begin(), book.end()));
+    MemoryFileOp file(own ? std::vector<uint8_t>(data, data + size) : std::vector<uint8_t>(book.begin(), book.end()));
     int count = 0;
-    {
-        CDPKDoc document;
-        FUZZ_CHECK(document.OpenFromFileOp(&file, 0, 0) == 1);
-        IDPKAnnotList* list = ListOf(document);
-        FUZZ_CHECK(list != nullptr);
-        auto* editor = static_cast<IDPKAnnotListEditor*>(list->QueryInterface(kDPKAnnotInterfaceListEditor));
-        CMKPDFAnnotation store(&document);
-        for (int step = 0; step < kMaxSteps && in.Left() > 0; ++step) {
-            const uint8_t what = in.Byte();
-            switch (what) {
-            case 0xFF:
-                FUZZ_CHECK(document.SaveAnnotations(1) == 1);
-                continue;
-            case 0xFE:
-                editor->CreateAnnot(int(in.Byte() % 24) - 1);
-                continue;
-            case 0xFD:
-                editor->RemoveAnnot(int(in.Byte() % unsigned(list->GetCount() + 2)) - 1);
-                continue;
-            case 0xFC:
-                if (in.Byte() == 0xFC)
-                    editor->RemoveAllAnnots();
-                continue;
-            case 0xFB:
-                StoreStep(in, store, *list);
-                continue;
-            default:
-                break;
-            }
-            if (list->GetCount() == 0)
-                continue;
-            Edit(in, *list, *list->GetAt(what % unsigned(list->GetCount())));
-        }
-        count = list->GetCount();
-        FUZZ_CHECK(document.SaveAnnotations(1) == 1);
-        const size_t saved = file.Bytes().size();
-        FUZZ_CHECK(document.SaveAnnotations(1) == 1);
-        FUZZ_CHECK(file.Bytes().size() == saved);
-    }
+    if (!RunProgram(in, file, !own, count))
+        return 0;
 
     const std::vector<uint8_t> bytes = file.Bytes();
     MemoryFileOp again(bytes);
     CDPKDoc reopened;
-    FUZZ_CHECK(reopened.OpenFromFileOp(&again, 0, 0) == 1);
+    const bool opened = reopened.OpenFromFileOp(&again, 0, 0) == 1;
+    FUZZ_CHECK(opened || own);
+    if (!opened)
+        return 0;
     IDPKAnnotList* list = ListOf(reopened);
-    FUZZ_CHECK(list != nullptr && list->GetCount() == count);
-    for (int i = 0; i < count; ++i) {
+    // A damaged input can be read apart after the update: what was made is
+    // counted again only on the fixture book.
+    FUZZ_CHECK(list != nullptr || own);
+    if (list == nullptr)
+        return 0;
+    FUZZ_CHECK(own || list->GetCount() == count);
+    for (int i = 0; i < list->GetCount(); ++i) {
         IDPKAnnotation* a = list->GetAt(unsigned(i));
         const double* values = nullptr;
         const int colors = a->GetColor(&values);

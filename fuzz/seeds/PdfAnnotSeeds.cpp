@@ -11,6 +11,7 @@
 #include <string>
 
 #include "fuzz/FuzzInput.h"
+#include "fuzz/PdfObjectsFile.h"
 
 #include "support/PdfFileBuilder.h"
 #include "support/PdfMemoryDocument.h"
@@ -186,4 +187,24 @@ void PdfAnnotEditSeeds(SeedFolder& seeds)
     made.Byte(0xFB).Byte(6).Numbers({10, 10, 20, 30, 40, 20}).Byte(0xFB).Byte(1).Byte(2).Save();
     made.Byte(0xFC).Byte(0xFC).Byte(0xFE).Byte(12).Save();
     seeds.Add("create-remove", made.Done());
+
+    // Books of their own: a page with a highlight and its pop-up, the
+    // program after its end; the same book with its cross-reference offset
+    // wrong (read by reconstruction), edited by the fixed program.
+    const std::string book = PdfObjectsFile({
+        "<</Type/Catalog/Pages 2 0 R>>",
+        "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 600 800]/Annots[4 0 R 5 0 R]>>",
+        "<</Type/Annot/Subtype/Highlight/Rect[100 700 300 720]/QuadPoints[100 720 300 720 100 700 300 700]"
+        "/C[1 1 0]/Popup 5 0 R>>",
+        "<</Type/Annot/Subtype/Popup/Rect[300 600 400 700]/Parent 4 0 R>>",
+    });
+    const Bytes program = made.Done();
+    Bytes own(book.begin(), book.end());
+    own.insert(own.end(), program.begin(), program.end());
+    seeds.Add("own-book", own);
+    std::string damaged = book;
+    const size_t offset = damaged.rfind("startxref\n") + 10;
+    damaged.replace(offset, damaged.find('\n', offset) - offset, "99999");
+    seeds.Add("own-book-damaged", Bytes(damaged.begin(), damaged.end()));
 }

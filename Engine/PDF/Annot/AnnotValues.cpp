@@ -367,11 +367,14 @@ void DPKMakeRealArray(CDPKValue& out, CDPKObjectOwner* owner, const double* valu
 {
     CDPKArray::Create(out, owner, 0, 0, 0);
     CDPKArray* array = out.GetArray();
-    for (size_t i = 0; array != nullptr && i < count; ++i) {
-        CDPKValue number;
-        DPKMakeReal(number, values[i]);
-        array->Append(number);
-    }
+    if (array == nullptr || count == 0)
+        return;
+    // Made apart and moved in at once: an ink list of a few hundred points
+    // would otherwise grow the array step by step, copying as it goes.
+    std::vector<CDPKValue> numbers(count);
+    for (size_t i = 0; i < count; ++i)
+        DPKMakeReal(numbers[i], values[i]);
+    array->AppendMoved(numbers.data(), count);
 }
 
 void DPKWriteColorArray(CDPKObjectOwner* owner, CDPKDict& dict, const double* color, int count, bool interior)

@@ -5,6 +5,7 @@
 // number of bytes it handed to the output, whatever the output did with
 // them; callers add the counts up to know the offsets.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -129,10 +130,15 @@ void PutReal(CWriteBuffer& out, double value)
             decimals = 15;
     }
     // The largest doubles have 309 digits before the point.
+    // to_chars rounds exactly as "%.*f" does, without printf's cost: a save
+    // of drawn annotations writes tens of thousands of reals.
     char text[352];
-    int n = std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    if (n <= 0 || size_t(n) >= sizeof text)
-        n = std::snprintf(text, sizeof text, "0");
+    const std::to_chars_result done = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    int n = done.ec == std::errc() ? int(done.ptr - text) : 0;
+    if (n <= 0) {
+        text[0] = '0';
+        n = 1;
+    }
     if (std::memchr(text, '.', size_t(n)) != nullptr) {
         while (n > 0 && text[n - 1] == '0')
             --n;

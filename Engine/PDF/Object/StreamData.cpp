@@ -1,5 +1,6 @@
 #include "Engine/PDF/Object/StreamData.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -52,8 +53,17 @@ bool CDPKStreamData::Compress()
 {
     if (m_compressed != 0)
         return true;
+    // The window and hash table are sized to the data: an appearance stream
+    // of a few hundred bytes needs no 32 KB window, and setting up and
+    // tearing down zlib's full-size state (about 270 KB, cleared on every
+    // start) cost far more than compressing it. A window at least as long as
+    // the data finds every match the full one would.
+    int windowBits = 9;
+    while (windowBits < 15 && (int64_t(1) << windowBits) < int64_t(m_length) + 262)
+        ++windowBits;
+    const int memLevel = windowBits >= 15 ? 8 : std::max(1, windowBits - 7);
     z_stream stream{};
-    if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK)
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, memLevel, Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
     // Room for the whole result, so that one Z_FINISH call completes it: the
     // classic bound of length x 1.001 + 12.5, or zlib's own where that is

@@ -37,7 +37,11 @@ TEST(StreamDataTest, CompressesOnceToAZlibStream)
         ASSERT_TRUE(holder.Compress()) << c.label;
         EXPECT_TRUE(holder.IsCompressed());
         const Bytes compressed = Data(holder);
-        EXPECT_EQ(compressed[0], 0x78) << c.label;
+        // A zlib header: deflate, a window no larger than 32 KB, check bits.
+        ASSERT_GE(compressed.size(), 2u) << c.label;
+        EXPECT_EQ(compressed[0] & 0x0F, 8) << c.label;
+        EXPECT_LE(compressed[0] >> 4, 7) << c.label;
+        EXPECT_EQ((compressed[0] * 256 + compressed[1]) % 31, 0) << c.label;
         EXPECT_EQ(Inflate(compressed), c.plain) << c.label;
         EXPECT_EQ(holder.GetData()[holder.GetLength()], 0) << c.label;
         ASSERT_TRUE(holder.Compress());
