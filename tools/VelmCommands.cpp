@@ -225,12 +225,7 @@ constexpr int kRequestDpi = 96;
 // units; false when the page or its box cannot be had.
 bool ApplicationBox(IXEKDoc& doc, uint32_t n, CDoubleRect& box)
 {
-    CXEKPage* page = doc.GetPage(n);
-    if (page == nullptr)
-        return false;
-    const int found = page->GetPageBox(1, &box);
-    doc.ReleasePage(page);
-    return found == EngineResult::kOk;
+    return doc.GetPageBox(n, 1, &box) == EngineResult::kOk;
 }
 
 std::string SizeInPoints(IXEKDoc& doc, const CDoubleRect& box)

@@ -33,9 +33,14 @@ void CXEKExpatPartParser::OnStartElement(const char* name, const char** attribut
         return;
     FlushText();
     m_elementName = WidenName(name);
-    if (m_handler->OnStartElement(m_elementName.c_str()) != 0) {
+    const int answer = m_handler->OnStartElement(m_elementName.c_str());
+    if (answer != 0) {
         m_elementName.clear();
         m_skipDepth = 1;
+        if (answer == kXEKSaxStopReading) {
+            m_stopped = true;
+            Suspend();
+        }
         return;
     }
     const wchar_t** wide = WidenAttributes(attributes);
@@ -85,6 +90,7 @@ bool CXEKExpatPartParser::BeginPart()
     m_elementName.clear();
     m_pending.clear();
     m_skipDepth = 0;
+    m_stopped = false;
     return Begin();
 }
 
@@ -131,7 +137,10 @@ int CXEKExpatPartParser::ParseStream(IEosStream* stream)
     if (!StartDocument())
         return EngineResult::kFailed;
     int streamResult = EngineResult::kOk;
-    const XmlReadStatus status = ReadStream(stream, kChunkSize, true, &streamResult);
+    XmlReadStatus status = ReadStream(stream, kChunkSize, true, &streamResult);
+    // A stop the handler asked for leaves the rest of the stream unread.
+    if (m_stopped && status == XmlReadStatus::kSuspended)
+        status = XmlReadStatus::kOk;
     // A missing buffer, a failed read or a handler that threw end the parse
     // at once, without the end of the document.
     switch (status) {
@@ -164,7 +173,9 @@ int CXEKExpatPartParser::ParseText(const wchar_t* text)
     std::unique_ptr<char[]> owned(utf8);
     if (length < 0)
         return EngineResult::kFailed;
-    const XmlReadStatus status = Feed(owned ? owned.get() : "", static_cast<size_t>(length), true);
+    XmlReadStatus status = Feed(owned ? owned.get() : "", static_cast<size_t>(length), true);
+    if (m_stopped && status == XmlReadStatus::kSuspended)
+        status = XmlReadStatus::kOk;
     if (status == XmlReadStatus::kOutOfMemory)
         return EngineResult::kOutOfMemory;
     if (status == XmlReadStatus::kHandlerFailed)

@@ -57,4 +57,6 @@ private:
     std::wstring m_elementName;
     std::wstring m_pending;
     int m_skipDepth = 0;
+    // The handler asked to stop reading: the rest of the part is not wanted.
+    bool m_stopped = false;
 };

@@ -18,6 +18,11 @@
 class CXEKDiagLog;
 class CXEKElementDesc;
 
+// An answer of OnStartElement that ends the reading of the part there: the
+// parser reads no further and ends the document as it stands. A parser that
+// cannot stop early skips the element instead.
+constexpr int kXEKSaxStopReading = -1;
+
 // What a part parser calls; every callback of the base answers 0.
 class CXEKSaxEvents {
 public:

@@ -542,6 +542,41 @@ int32_t CXEKDoc::GetPageId(uint32_t index) const
     return pages->GetPageId(index);
 }
 
+int CXEKDoc::GetPageBox(uint32_t index, int type, CDoubleRect* out)
+{
+    if (out == nullptr)
+        return EngineResult::kInvalidArgument;
+    std::unique_ptr<CXEKPage> head;
+    {
+        const CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
+        const std::lock_guard<std::mutex> hold(m_cacheMutex);
+        if (index == 0 || index > m_pageCount || index >= m_pageTable.size())
+            return EngineResult::kInvalidArgument;
+        // A page in the cache, or one a factory makes, answers for itself.
+        if (m_pageTable[index].page == nullptr && m_pageFactory == nullptr) {
+            const CWideString* path = GetPagePath(index);
+            if (path == nullptr || path->IsEmpty())
+                return kPageNoPath;
+            head.reset(new (std::nothrow) CXEKPage(this, index, path->GetString()));
+            if (head == nullptr)
+                return EngineResult::kOutOfMemory;
+            const int result = head->LoadHead();
+            if (result != EngineResult::kOk)
+                return Propagate(result, kPageLoad);
+            if (head->templateIDs == nullptr && pages != nullptr)
+                head->SetTemplateIds(pages->GetInheritedTemplates(index), 1);
+        }
+    }
+    if (head != nullptr)
+        return head->GetPageBox(type, out);
+    CXEKPage* page = GetPage(index);
+    if (page == nullptr)
+        return kPageLoad;
+    const int result = page->GetPageBox(type, out);
+    ReleasePage(page);
+    return result;
+}
+
 CXEKPage* CXEKDoc::GetPage(uint32_t index)
 {
     const CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);

@@ -24,6 +24,7 @@ class CDrawDevice;
 class CFloatMatrix;
 class CXEKDocEntry;
 class CXEKForms;
+class CDoubleRect;
 class CXEKPage;
 class CXEKStructureDoc;
 class CXEKVELMFile;
@@ -208,6 +209,11 @@ public:
     virtual CWideString GetDefaultFontName(int charset) = 0;
     virtual int SetDefaultFont(const wchar_t* name, int charset) = 0;
     virtual int GetPageArea(int type, __EK_BOX* out) = 0;
+    // The effective box of a type (as the page's GetPageBox answers it) of
+    // the page at index, read from the page's head alone when the page is
+    // not loaded: listing the sizes of many pages reads none of their
+    // content.
+    virtual int GetPageBox(uint32_t index, int type, CDoubleRect* out) = 0;
     virtual uint32_t GetPageCountValue() const = 0;
     virtual int GetPageCount(uint32_t* out) const = 0;
     virtual uint32_t GetPageIndex(int32_t pageID) const = 0;
@@ -306,6 +312,7 @@ public:
     CWideString GetDefaultFontName(int charset) override;
     int SetDefaultFont(const wchar_t* name, int charset) override;
     int GetPageArea(int type, __EK_BOX* out) override;
+    int GetPageBox(uint32_t index, int type, CDoubleRect* out) override;
     uint32_t GetPageCountValue() const override { return m_pageCount; }
     int GetPageCount(uint32_t* out) const override;
     uint32_t GetPageIndex(int32_t pageID) const override;

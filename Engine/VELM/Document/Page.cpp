@@ -1,6 +1,7 @@
 #include "Engine/VELM/Document/Page.h"
 
 #include <cmath>
+#include <cwchar>
 #include <memory>
 #include <new>
 
@@ -74,6 +75,42 @@ public:
 
 private:
     CXEKResourceContainer* m_resources;
+};
+
+// The page element's children that hold its body rather than its head.
+bool IsBodyElement(const wchar_t* name)
+{
+    return name != nullptr && (std::wcscmp(name, L"Content") == 0 || std::wcscmp(name, L"Actions") == 0 ||
+                               std::wcscmp(name, L"TimeLine") == 0);
+}
+
+// Hands the binding the page's head only: the body's elements are skipped
+// unread, and once the page's own boxes are known the first of them ends
+// the reading. A part that puts its Area after its content is read on.
+class CXEKPageHeadEvents final : public CXEKSaxEvents {
+public:
+    CXEKPageHeadEvents(CXEKSaxHandler& handler, const CXEKPage& page) : m_handler(handler), m_page(page) {}
+    int OnStartDocument() override { return m_handler.OnStartDocument(); }
+    int OnAttribute(const wchar_t* name, const CXEKBindValue& value) override
+    {
+        return m_handler.OnAttribute(name, value);
+    }
+    int OnStartElement(const wchar_t* name) override
+    {
+        if (m_handler.GetDepth() != 1 || !IsBodyElement(name))
+            return m_handler.OnStartElement(name);
+        if (!m_page.HasOwnBox())
+            return EngineResult::kFailed; // skipped
+        m_handler.Finish();
+        return kXEKSaxStopReading;
+    }
+    int OnCharacters(const CXEKBindValue& value) override { return m_handler.OnCharacters(value); }
+    int OnEndElement(const wchar_t* name) override { return m_handler.OnEndElement(name); }
+    int OnEndDocument() override { return m_handler.OnEndDocument(); }
+
+private:
+    CXEKSaxHandler& m_handler;
+    const CXEKPage& m_page;
 };
 
 } // namespace
@@ -185,23 +222,12 @@ int CXEKPage::LoadContent(int level)
     // given.
     if (m_level < 1 && m_path.IsEmpty() && content != nullptr)
         m_level = 1;
+    if (m_level < 1 && m_headLoaded)
+        return kHeadOnly;
     if (m_level < 1) {
-        CXEKDocContext* context = GetContext();
-        if (context == nullptr || m_path.IsEmpty())
-            return kLoadNoContext;
-        CXEKSchemaSet* set = context->GetSchemaSet();
-        const CXEKElementDesc* root = set != nullptr ? set->GetPageSchema() : nullptr;
-        if (root == nullptr)
-            return kLoadNoSchema;
-        context->GetDiagLog().SetLocation(m_path.GetString());
-        CXEKSaxHandler handler(root, this, &context->GetDiagLog());
-        // A protected page is enciphered under its security segment's key.
-        const int32_t segment = SegmentOfPage();
-        const int result = context->ParsePart(m_path.GetString(),
-                                              context->GetPartKeyIfActive(segment, m_path.GetString(), segment),
-                                              &handler, static_cast<IXEKSaxUserData*>(&handler));
+        const int result = ParseOwnPart(false);
         if (result != EngineResult::kOk)
-            return Propagate(result, kParseFailed);
+            return result;
         if (content == nullptr) {
             content = new (std::nothrow) CXEKPageContent();
             if (content == nullptr)
@@ -225,6 +251,37 @@ int CXEKPage::LoadContent(int level)
     if (m_level < level)
         m_level = level;
     return EngineResult::kOk;
+}
+
+int CXEKPage::LoadHead()
+{
+    if (m_level >= 1 || m_headLoaded)
+        return EngineResult::kOk;
+    const int result = ParseOwnPart(true);
+    if (result == EngineResult::kOk)
+        m_headLoaded = true;
+    return result;
+}
+
+int CXEKPage::ParseOwnPart(bool headOnly)
+{
+    CXEKDocContext* context = GetContext();
+    if (context == nullptr || m_path.IsEmpty())
+        return kLoadNoContext;
+    CXEKSchemaSet* set = context->GetSchemaSet();
+    const CXEKElementDesc* root = set != nullptr ? set->GetPageSchema() : nullptr;
+    if (root == nullptr)
+        return kLoadNoSchema;
+    context->GetDiagLog().SetLocation(m_path.GetString());
+    CXEKSaxHandler handler(root, this, &context->GetDiagLog());
+    CXEKPageHeadEvents head(handler, *this);
+    CXEKSaxEvents* events = headOnly ? static_cast<CXEKSaxEvents*>(&head) : &handler;
+    // A protected page is enciphered under its security segment's key.
+    const int32_t segment = SegmentOfPage();
+    const int result =
+        context->ParsePart(m_path.GetString(), context->GetPartKeyIfActive(segment, m_path.GetString(), segment),
+                           events, static_cast<IXEKSaxUserData*>(&handler));
+    return result == EngineResult::kOk ? result : Propagate(result, kParseFailed);
 }
 
 int32_t CXEKPage::SegmentOfPage() const

@@ -65,6 +65,8 @@ public:
     static constexpr int kDocumentBox = EngineResult::Location(kFile, 191);
     static constexpr int kNoContent = EngineResult::Location(kFile, 801);
     static constexpr int kLoadResources = EngineResult::Location(kFile, 817);
+    // LoadContent on a page that holds its head only.
+    static constexpr int kHeadOnly = EngineResult::Location(kFile, 12);
     // Templates of templates are followed this deep, so a template list
     // that names its own page ends.
     static constexpr int kMaxTemplateDepth = 8;
@@ -102,6 +104,11 @@ public:
     // LoadContent for levels 1 and 2; level 3 draws once without a device.
     int EnsureLevel(int level);
     int GetLevel() const { return m_level; }
+    // Reads only the page's head (template IDs, boxes, resource paths), for
+    // a page wanted for its boxes alone: its content is neither read nor
+    // made. 0, or a location code when the part fails to parse. A page so
+    // read is not brought to a level afterwards: load its part anew.
+    int LoadHead();
 
     // Templates: the IDs (own or inherited from the page set), resolved in
     // order through the source; IDs without a template are dropped.
@@ -151,6 +158,8 @@ public:
 
 private:
     int GetPageBoxAt(int type, CDoubleRect* out, int depth);
+    // Parses the page part into the page, whole or its head only.
+    int ParseOwnPart(bool headOnly);
     int LoadResources();
     // The security segment the page's parts are enciphered under; 0 when
     // the document is not protected.
@@ -164,6 +173,8 @@ private:
     CWideString m_path;
     uint32_t m_index = 0;
     int m_level = 0;
+    // LoadHead read the part: the page holds its head only.
+    bool m_headLoaded = false;
     CRWLock m_lock;
     uint8_t m_templatesInherited = 0;
     std::vector<XEKTemplateRef> m_templates;
