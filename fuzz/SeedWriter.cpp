@@ -86,6 +86,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"velm_part", VelmPartSeeds},
         {"velm_page_draw", VelmPageDrawSeeds},
         {"velm_security", VelmSecuritySeeds},
+        {"velm_text_unit", VelmTextUnitSeeds},
         {"velm_font_data", VelmFontDataSeeds},
         {"velm_book", VelmBookSeeds},
     };

@@ -42,6 +42,9 @@ public:
     const CBracketList& GetItem(int index) const;
     // The text of a text item; null for a list.
     const wchar_t* GetText() const { return m_kind == kText ? m_text : nullptr; }
+    // The whole text a root was parsed from, as it was given (blanks
+    // included); null for a nested list, which borrows its root's text.
+    const wchar_t* GetSourceText() const { return m_ownsText ? m_text : nullptr; }
     void Clear();
 
     // The numbers of the list into *out, or null when the list is not one of

@@ -88,6 +88,9 @@ void VelmPartSeeds(SeedFolder& seeds);
 void VelmPageDrawSeeds(SeedFolder& seeds);
 void VelmSecuritySeeds(SeedFolder& seeds);
 
+// VelmTextSeeds.cpp
+void VelmTextUnitSeeds(SeedFolder& seeds);
+
 // VelmFontSeeds.cpp
 void VelmFontDataSeeds(SeedFolder& seeds);
 void VelmBookSeeds(SeedFolder& seeds);

@@ -24,6 +24,15 @@ class CXEKWidthTable;
 class CXMLWriter;
 class IDrawPath;
 
+// UTF-16 surrogates met in a run's text. Text is UTF-32, so these are only
+// lone surrogates or pairs that arrived unjoined.
+inline bool XEKIsHighSurrogate(uint32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+inline bool XEKIsLowSurrogate(uint32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+inline uint32_t XEKCombineSurrogates(uint32_t high, uint32_t low)
+{
+    return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+}
+
 // One glyph of a character: the glyph index (0: the one the font's
 // character map gives), the advance adjustment and the offsets, all in
 // thousandths of the font size (the y offset counts upward).
@@ -204,7 +213,9 @@ public:
     // font, normalises the directions and registers the ID. 5 without a
     // collection, kNoContainer when it has no resource container.
     int FinishLoad(CXEKResourceCluster* collection);
-    // The same with the resource container the font is looked up in.
+    // Resolves the font in the container (1030 when it is not there, 1032
+    // for a negative size) and normalises the directions; kNoContainer
+    // without a container.
     int FinishText(CXEKResourceContainer* container);
 
     // Graphic-unit slots. ComputeBounds lays the runs out first when the

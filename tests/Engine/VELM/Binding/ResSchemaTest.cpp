@@ -136,18 +136,20 @@ TEST_F(ResSchemaTest, EveryResourceOfAGeneratedPartBinds)
     EXPECT_EQ(text->readDirection, 90);
     ASSERT_NE(text->name, nullptr);
     EXPECT_EQ(*text->name, L"Caption");
-    ASSERT_NE(text->cgTransform, nullptr);
-    const XEKCGTransform& transform = *text->cgTransform->front();
+    // The glyph transform read before the first run belongs to that run.
+    EXPECT_EQ(text->cgTransform, nullptr);
+    ASSERT_NE(text->GetTextCode(0), nullptr);
+    ASSERT_NE(text->GetTextCode(0)->transforms, nullptr);
+    const CXEKCGTransform& transform = *text->GetTextCode(0)->transforms->front();
     EXPECT_EQ(transform.codePosition, 0);
     EXPECT_EQ(transform.codeCount, 2);
     ASSERT_NE(transform.glyphs, nullptr);
     ASSERT_NE(transform.advancedPosition, nullptr);
     EXPECT_EQ(transform.advancedPosition->size(), 2u);
-    ASSERT_NE(text->textCode, nullptr);
-    ASSERT_EQ(text->textCode->size(), 2u);
-    EXPECT_EQ(text->textCode->front()->text, L"AB");
-    ASSERT_NE(text->textCode->front()->charDistance, nullptr);
-    EXPECT_DOUBLE_EQ(*text->textCode->front()->charDistance, 1.25);
+    ASSERT_EQ(text->GetTextCodeCount(), 2);
+    EXPECT_EQ(text->GetTextCode(0)->text, L"AB");
+    ASSERT_NE(text->GetTextCode(0)->charDistance, nullptr);
+    EXPECT_DOUBLE_EQ(*text->GetTextCode(0)->charDistance, 1.25);
 
     const auto* path = Item<CXEKPathUnit>(part, 4);
     ASSERT_NE(path, nullptr);
@@ -311,8 +313,9 @@ TEST_F(ResSchemaTest, VersionGates)
         {"<Paths><Path ID='1'><Start>0 0</Start><Rect>0 0 1 1</Rect><Ellipse Center='1 1' Radius='1'/></Path></Paths>",
          L"2:1003:Rect@/Res/Paths/Path; 2:1003:Ellipse@/Res/Paths/Path",
          L"2:1003:Rect@/Res/Paths/Path; 2:1003:Ellipse@/Res/Paths/Path", L"", 1},
-        {"<Texts><Text ID='1' Font='2' Size='3'><TextCode>a<Kerning>20</Kerning>b</TextCode></Text></Texts>", L"", L"",
-         L"", 1},
+        // The part holds no font 2: the text unit says so in every version.
+        {"<Texts><Text ID='1' Font='2' Size='3'><TextCode>a<Kerning>20</Kerning>b</TextCode></Text></Texts>",
+         L"2:1030:@", L"2:1030:@", L"2:1030:@", 1},
         {"<Fonts><Font ID='1' FontName='A'><FontDescriptor FixedPitch='false' Serif='true'/></Font></Fonts>",
          L"2:1003:FontDescriptor@/Res/Fonts/Font", L"", L"", 1},
         {"<Paths><Path ID='1'><AbbreviatedData>M 0 0 L 1 1</AbbreviatedData></Path></Paths>",
@@ -463,21 +466,23 @@ TEST_F(ResSchemaTest, ValuesLandInOrder)
     const CXEKTextUnit& text = *Item<CXEKTextUnit>(part, 2);
     EXPECT_EQ(text.readDirection, 0);
     EXPECT_EQ(text.charDirection, 270);
-    ASSERT_EQ(text.textCode->size(), 3u);
-    const XEKTextCode& first = *(*text.textCode)[0];
-    ASSERT_NE(first.items, nullptr);
-    ASSERT_EQ(first.items->size(), 3u);
-    EXPECT_EQ((*first.items)[0]->GetKind(), 0);
-    EXPECT_EQ(static_cast<const CXEKTextCodeKerning*>((*first.items)[1])->value, -20);
-    EXPECT_EQ(static_cast<const CXEKStringValue*>((*first.items)[2])->text, L"cd");
+    ASSERT_EQ(text.GetTextCodeCount(), 3);
+    const CXEKTextCode& first = *text.GetTextCode(0);
+    // The content items, in order, became the text and the gap between
+    // its pieces.
+    EXPECT_EQ(first.items, nullptr);
+    ASSERT_NE(first.positionEntries, nullptr);
+    ASSERT_EQ(first.positionEntries->size(), 1u);
+    EXPECT_EQ(first.positionEntries->front().charIndex, 2);
+    EXPECT_EQ(first.positionEntries->front().amount, -20);
     EXPECT_EQ(first.text, L"abcd");
     // A code without a position continues from the one before it.
     const struct {
         double x, y;
     } positions[] = {{5, 6}, {5, 9}, {5, 9}};
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_DOUBLE_EQ((*text.textCode)[i]->x, positions[i].x) << i;
-        EXPECT_DOUBLE_EQ((*text.textCode)[i]->y, positions[i].y) << i;
+        EXPECT_DOUBLE_EQ(text.GetTextCode(int(i))->x, positions[i].x) << i;
+        EXPECT_DOUBLE_EQ(text.GetTextCode(int(i))->y, positions[i].y) << i;
     }
 
     const CXEKPathUnit& path = *Item<CXEKPathUnit>(part, 3);
@@ -500,10 +505,12 @@ TEST_F(ResSchemaTest, RecordsStartFromTheirDefaults)
                    "<Images><Image ID='4'><Data/></Image></Images>"
                    "<ColorSpaces><ColorSpace ID='5' Type='GRAY'/></ColorSpaces>",
                    part),
-              L"");
+              // The transform lies beyond the one character and Font names
+              // a draw parameter.
+              L"2:1031:@; 2:1030:@");
     const CXEKDrawParam& param = *Item<CXEKDrawParam>(part, 0);
-    const XEKCGTransform& transform = *Item<CXEKTextUnit>(part, 1)->cgTransform->front();
-    const XEKTextCode& code = *Item<CXEKTextUnit>(part, 1)->textCode->front();
+    const CXEKTextCode& code = *Item<CXEKTextUnit>(part, 1)->GetTextCode(0);
+    const CXEKCGTransform& transform = *code.transforms->front();
     const CXEKVideoUnit& video = *Item<CXEKVideoUnit>(part, 2);
     const CXEKImageUnit& image = *Item<CXEKImageUnit>(part, 3);
     const CXEKColorSpace& space = *Item<CXEKColorSpace>(part, 4);
