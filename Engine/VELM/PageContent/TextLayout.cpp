@@ -17,7 +17,6 @@
 #include "Engine/VELM/PageContent/DrawParam.h"
 #include "Engine/VELM/PageContent/FontCache.h"
 #include "Engine/VELM/PageContent/GlyphPainter.h"
-#include "Engine/VELM/XML/XmlText.h"
 
 namespace {
 
@@ -240,6 +239,12 @@ void CXEKTextUnit::LayoutTextCode(CXEKTextUnit* unit, CXEKGlyphPainter* painter,
                 if (measured != EngineResult::kOk)
                     m = XEKGlyphMetrics();
                 space.Correct(m);
+                // Some fonts carry vertical metrics whose advances are all
+                // zero (WenQuanYi Zen Hei among them): a column set with them
+                // would pile every glyph on the first. Such glyphs advance
+                // by the em, as ideographs do.
+                if (vertical && measured == EngineResult::kOk && !(m.vertAdvance > 0))
+                    m.vertAdvance = em;
                 g = m.horiAdvance;
                 v = m.vertAdvance;
             }
@@ -336,7 +341,11 @@ void CXEKTextUnit::LayoutTextCode(CXEKTextUnit* unit, CXEKGlyphPainter* painter,
                 else if (charDirection == 180)
                     glyphBox = CDoubleRect(gx - g, gy - d, gx, gy + e);
                 else if (charDirection == 270)
-                    glyphBox = CDoubleRect(gx - e, gy + g, gx + d, gy);
+                    // Turned a quarter to the left, the glyph advances upward
+                    // from its origin: its box reaches up by the advance, not
+                    // down, or the edges of a run read upward would trail
+                    // their characters by one.
+                    glyphBox = CDoubleRect(gx - e, gy - g, gx + d, gy);
                 const double edge = readDirection == 90    ? glyphBox.bottom
                                     : readDirection == 180 ? glyphBox.left
                                     : readDirection == 270 ? glyphBox.top
@@ -425,83 +434,5 @@ int CXEKTextUnit::DrawRuns(CXEKTextUnit* unit, IDrawPath* path, const CFloatMatr
         LayoutTextCode(unit, &painter, run, matrix, false, vertical, nullptr, nullptr);
         path->Close();
     }
-    return EngineResult::kOk;
-}
-
-int CXEKTextUnit::CharIndexInRun(double x, double y, const CXEKTextCode* run, bool snap, bool countSpaces) const
-{
-    if (run == nullptr || run->charEdges == nullptr)
-        return -1;
-    if (x < run->box[0] || x > run->box[2] || y < run->box[1] || y > run->box[3])
-        return -1;
-    const int n = run->text.GetLength();
-    int c = n;
-    double d = 0;
-    for (int i = 0; i < n; ++i) {
-        const double edge = run->charEdges[i];
-        if (readDirection == 90)
-            d = edge - y;
-        else if (readDirection == 180)
-            d = x - edge;
-        else if (readDirection == 270)
-            d = y - edge;
-        else
-            d = edge - x;
-        if (d > 0) {
-            c = i;
-            break;
-        }
-    }
-    if (snap && run->glyphTable != nullptr) {
-        while (c < n - 1 && run->glyphTable[c + 1].count == 0)
-            ++c;
-    }
-    if (countSpaces && run->positionEntries != nullptr) {
-        int spaces = 0;
-        for (const XEKPositionEntry& entry : *run->positionEntries) {
-            if (entry.charIndex > c)
-                break;
-            if (entry.charIndex < c)
-                spaces += entry.isSpace ? 1 : 0;
-            else if (entry.isSpace && d < entry.gap)
-                ++spaces;
-        }
-        c += spaces;
-    }
-    return c;
-}
-
-int CXEKTextUnit::CharIndexAtPoint(double x, double y, const CFloatMatrix& matrix, const CXEKTextCode* run, bool snap,
-                                   bool countSpaces) const
-{
-    CFloatMatrix inverse;
-    if (!CFloatMatrix::Invert(matrix, inverse))
-        return -1;
-    CDoubleVector point(x, y);
-    CFloatMatrix::TransformPoint(inverse, point);
-    return CharIndexInRun(point.x, point.y, run, snap, countSpaces);
-}
-
-int CXEKTextUnit::HitTestChar(double x, double y, const CFloatMatrix* matrix, int* runIndex, int* charIndex) const
-{
-    int foundRun = -1, foundChar = -1;
-    CFloatMatrix inverse;
-    if (CFloatMatrix::Invert(matrix != nullptr ? *matrix : CFloatMatrix(), inverse)) {
-        CDoubleVector point(x, y);
-        CFloatMatrix::TransformPoint(inverse, point);
-        int index = 0;
-        for (const CXEKTextCode* run = firstTextCode; run != nullptr; run = run->next, ++index) {
-            const int c = CharIndexInRun(point.x, point.y, run, false, false);
-            if (c >= 0) {
-                foundRun = index;
-                foundChar = c;
-                break;
-            }
-        }
-    }
-    if (runIndex != nullptr)
-        *runIndex = foundRun;
-    if (charIndex != nullptr)
-        *charIndex = foundChar;
     return EngineResult::kOk;
 }

@@ -31,16 +31,6 @@ const char* XmlEntityOf(uint32_t c);
 constexpr size_t kBackslashEscapeMax = 10;
 size_t FormatBackslashEscape(uint32_t c, char* out);
 
-// Lone UTF-16 surrogates a wide text may still carry (a pair read from
-// 16-bit text that nobody joined): layout and subsetting take a pair as one
-// character.
-constexpr bool XEKIsHighSurrogate(uint32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-constexpr bool XEKIsLowSurrogate(uint32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-constexpr uint32_t XEKCombineSurrogates(uint32_t high, uint32_t low)
-{
-    return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
-}
-
 // Joins every high surrogate directly followed by a low surrogate into the
 // character the pair stands for; what the unescaping of an escaped pair
 // leaves behind.

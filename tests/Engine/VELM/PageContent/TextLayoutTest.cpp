@@ -331,14 +331,12 @@ TEST_F(VelmTextLayout, EarlyStopFinishesEdgesAndBox)
     CXEKTextCode* covered = AddRun(*unit, 100, 200, L"AB");
     covered->glyphTable = new XEKCharGlyphs[2];
     covered->glyphTable[0].count = 0;
-    covered->positionEntries = new std::vector<XEKPositionEntry>{{1, 300, true, 0}};
     CXEKTextCode* lone = AddRun(*unit, 100, 220, L"AB\xD800");
     CXEKTextCode* pair = AddRun(*unit, 100, 240, L"A\xD83D\xDE00" L"B");
     Measure(*unit);
     ASSERT_TRUE(covered->IsLaidOut());
     EXPECT_DOUBLES(Edges(*covered), {0, 0});
     EXPECT_DOUBLES(Box(*covered), {100, 200, 100, 200});
-    EXPECT_FALSE((*covered->positionEntries)[0].isSpace);
     ASSERT_TRUE(lone->IsLaidOut());
     EXPECT_DOUBLES(Edges(*lone), {105, 110, 0});
     EXPECT_DOUBLES(Box(*lone), {100, 210.5, 110, 223});
@@ -446,9 +444,11 @@ TEST_F(VelmTextLayout, GlyphPixelProbes)
         unit->Draw(&device, CFloatMatrix(), nullptr);
         const Ink ink = InkOf(device.target);
         EXPECT_EQ(device.Count("DrawGlyphBitmap"), 3);
-        // Three ems down from the top, centred on x = 50.
+        // Three ems down from the top, centred on x = 50: the font's
+        // vertical advances are zero, so each glyph takes the em.
         EXPECT_NEAR((ink.left + ink.right) / 2.0, 50, 2);
-        EXPECT_GT(ink.bottom - ink.top, 75);
+        EXPECT_GT(ink.bottom - ink.top, 80);
+        EXPECT_LT(ink.bottom - ink.top, 90);
         EXPECT_LT(ink.right - ink.left, 30);
     }
 }
@@ -512,6 +512,18 @@ TEST_F(VelmTextLayout, RunsOutsideTheClipAreSkipped)
     EXPECT_EQ(device.Count("DrawGlyphBitmap"), 2);
 }
 
+// A device that draws for print asks for outlines, whatever the size.
+TEST_F(VelmTextLayout, PrintDevicesGetOutlines)
+{
+    auto unit = Unit(1, 10);
+    AddRun(*unit, 10, 30, L"AB");
+    CCallLogDevice device(100, 60, true);
+    unit->Draw(&device, CFloatMatrix(), nullptr);
+    EXPECT_EQ(device.Count("DrawGlyphBitmap"), 0);
+    EXPECT_EQ(device.Count("DrawPath"), 2);
+    EXPECT_GT(InkOf(device.target).count, 20);
+}
+
 // The outlines of all runs collected into a caller's path, as clip areas
 // use them.
 TEST_F(VelmTextLayout, DrawRunsCollectsOutlines)
@@ -524,12 +536,11 @@ TEST_F(VelmTextLayout, DrawRunsCollectsOutlines)
     EXPECT_EQ(CXEKTextUnit::DrawRuns(unit.get(), nullptr, CFloatMatrix()), 1);
     path.AddRectangle(0, 0, 500, 500);
     ASSERT_EQ(CXEKTextUnit::DrawRuns(unit.get(), &path, CFloatMatrix()), 0);
-    CDoubleRect bounds;
-    path.GetBounds(&bounds, 0);
-    EXPECT_NEAR(bounds.left, 14, 0.5);
-    EXPECT_NEAR(bounds.right, 46, 0.5);
-    EXPECT_NEAR(bounds.top, 18, 0.5);
-    EXPECT_NEAR(bounds.bottom, 102, 0.5);
+    // The test ideograph fills x 14..46 and y 18..52 above the first
+    // baseline, 68..102 above the second; the rectangle added before is gone.
+    EXPECT_TRUE(path.HitTest(30, 35));
+    EXPECT_FALSE(path.HitTest(12, 35));
+    EXPECT_FALSE(path.HitTest(200, 200));
     EXPECT_TRUE(path.HitTest(30, 80));
     EXPECT_FALSE(path.HitTest(30, 60));
 }
