@@ -160,16 +160,34 @@ struct CairoRun {
     std::vector<cairo_glyph_t> glyphs;
 };
 
+// The FreeType faces and their cairo faces, made once and kept for the
+// process: cairo keeps scaled fonts of a face alive after the last user.
+struct CairoFaces {
+    FT_Library library = nullptr;
+    FT_Face faces[2] = {};
+    cairo_font_face_t* cairoFaces[2] = {};
+    bool ok = false;
+    CairoFaces()
+    {
+        ok = CreateFreeTypeLibrary(&library) == 0 && FT_New_Face(library, kLatinPath, 0, &faces[0]) == 0 &&
+             FT_New_Face(library, kCjkPath, 0, &faces[1]) == 0;
+        if (ok) {
+            cairoFaces[0] = cairo_ft_font_face_create_for_ft_face(faces[0], 0);
+            cairoFaces[1] = cairo_ft_font_face_create_for_ft_face(faces[1], 0);
+        }
+    }
+};
+
 void TextRunGlyphsRef(benchmark::State& state)
 {
     TextPages& pages = Pages();
-    FT_Library library = nullptr;
-    FT_Face faces[2] = {};
-    if (!pages.ok || CreateFreeTypeLibrary(&library) != 0 || FT_New_Face(library, kLatinPath, 0, &faces[0]) != 0 ||
-        FT_New_Face(library, kCjkPath, 0, &faces[1]) != 0) {
+    static CairoFaces* shared = new CairoFaces;
+    if (!pages.ok || !shared->ok) {
         state.SkipWithError("the Debian fonts cannot be opened");
         return;
     }
+    FT_Face* faces = shared->faces;
+    cairo_font_face_t** cairoFaces = shared->cairoFaces;
     // The same positions: the laid-out glyph origins mapped to the device.
     std::vector<std::vector<CairoRun>> runs;
     CXEKFontCache* cache = pages.context.GetFontCache();
@@ -203,8 +221,6 @@ void TextRunGlyphsRef(benchmark::State& state)
         reinterpret_cast<unsigned char*>(target.pixels.data()), CAIRO_FORMAT_ARGB32, kPageWidth, kPageHeight,
         kPageWidth * 4);
     cairo_t* cr = cairo_create(surface);
-    cairo_font_face_t* cairoFaces[2] = {cairo_ft_font_face_create_for_ft_face(faces[0], 0),
-                                        cairo_ft_font_face_create_for_ft_face(faces[1], 0)};
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
@@ -228,13 +244,8 @@ void TextRunGlyphsRef(benchmark::State& state)
     }
     state.SetItemsProcessed(glyphs);
     cairo_font_options_destroy(options);
-    cairo_font_face_destroy(cairoFaces[0]);
-    cairo_font_face_destroy(cairoFaces[1]);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
-    FT_Done_Face(faces[0]);
-    FT_Done_Face(faces[1]);
-    FT_Done_FreeType(library);
 }
 
 } // namespace

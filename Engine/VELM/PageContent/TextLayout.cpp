@@ -232,10 +232,20 @@ void CXEKTextUnit::LayoutTextCode(CXEKTextUnit* unit, CXEKGlyphPainter* painter,
             XEKGlyphMetrics m;
             double g = 0, v = 0;
             if (engine) {
-                const int measured =
-                    record.glyphIndex != 0
-                        ? cache->GlyphMetricsByIndex(state.fontInfo, uint32_t(record.glyphIndex), space.matrix, &m)
-                        : cache->CharMetrics(state.fontInfo, int(character), space.matrix, vertical, &m);
+                // Glyphs upright along their own reading direction need
+                // nothing but their advance, which the font's metrics table
+                // answers without loading the glyph.
+                int measured = EngineResult::kOk;
+                if (turn == 0)
+                    measured = record.glyphIndex != 0
+                                   ? cache->GlyphAdvanceByIndex(state.fontInfo, uint32_t(record.glyphIndex),
+                                                                space.matrix, false, &m)
+                                   : cache->CharAdvanceFast(state.fontInfo, int(character), space.matrix, false, &m);
+                else
+                    measured = record.glyphIndex != 0 ? cache->GlyphMetricsByIndex(
+                                                            state.fontInfo, uint32_t(record.glyphIndex), space.matrix, &m)
+                                                      : cache->CharMetrics(state.fontInfo, int(character),
+                                                                           space.matrix, vertical, &m);
                 if (measured != EngineResult::kOk)
                     m = XEKGlyphMetrics();
                 space.Correct(m);
