@@ -430,8 +430,9 @@ bool InBox(const double* box, double x, double y)
 
 bool CXEKTextUnit::HitTest(double x, double y, IDrawDevice*, const CXEKDrawParam*)
 {
+    // A run that was never laid out has no box yet.
     for (const CXEKTextCode* run = firstTextCode; run != nullptr; run = run->next)
-        if (InBox(run->box, x, y))
+        if (run->IsLaidOut() && InBox(run->box, x, y))
             return true;
     return false;
 }

@@ -313,22 +313,23 @@ public:
 // The companion of a text unit: its editing operations and its writer.
 class CXEKTextUnitElement final : public CXEKGraphicUnitElement {
 public:
+    // Steps from 50 on, apart from the unit's own in this header.
     static constexpr int kFile = EngineResult::LocationFile::kXEKTextUnitElement;
-    static constexpr int kNoRuns = EngineResult::Location(kFile, 10);
-    static constexpr int kWriteFont = EngineResult::Location(kFile, 20);
-    static constexpr int kWriteSize = EngineResult::Location(kFile, 21);
-    static constexpr int kWriteStroke = EngineResult::Location(kFile, 22);
-    static constexpr int kWriteFill = EngineResult::Location(kFile, 23);
-    static constexpr int kWriteHScale = EngineResult::Location(kFile, 24);
-    static constexpr int kWriteReadDirection = EngineResult::Location(kFile, 25);
-    static constexpr int kWriteCharDirection = EngineResult::Location(kFile, 26);
-    static constexpr int kWriteTransform = EngineResult::Location(kFile, 30);
-    static constexpr int kWriteGlyphs = EngineResult::Location(kFile, 31);
-    static constexpr int kWriteAdvanced = EngineResult::Location(kFile, 32);
-    static constexpr int kWriteTextCode = EngineResult::Location(kFile, 40);
-    static constexpr int kWriteTextAttribute = EngineResult::Location(kFile, 41);
-    static constexpr int kWriteText = EngineResult::Location(kFile, 42);
-    static constexpr int kWriteKerning = EngineResult::Location(kFile, 43);
+    static constexpr int kNoRuns = EngineResult::Location(kFile, 50);
+    static constexpr int kWriteFont = EngineResult::Location(kFile, 60);
+    static constexpr int kWriteSize = EngineResult::Location(kFile, 61);
+    static constexpr int kWriteStroke = EngineResult::Location(kFile, 62);
+    static constexpr int kWriteFill = EngineResult::Location(kFile, 63);
+    static constexpr int kWriteHScale = EngineResult::Location(kFile, 64);
+    static constexpr int kWriteReadDirection = EngineResult::Location(kFile, 65);
+    static constexpr int kWriteCharDirection = EngineResult::Location(kFile, 66);
+    static constexpr int kWriteTransform = EngineResult::Location(kFile, 70);
+    static constexpr int kWriteGlyphs = EngineResult::Location(kFile, 71);
+    static constexpr int kWriteAdvanced = EngineResult::Location(kFile, 72);
+    static constexpr int kWriteTextCode = EngineResult::Location(kFile, 80);
+    static constexpr int kWriteTextAttribute = EngineResult::Location(kFile, 81);
+    static constexpr int kWriteText = EngineResult::Location(kFile, 82);
+    static constexpr int kWriteKerning = EngineResult::Location(kFile, 83);
     static constexpr int kInterfaceId = 154;
 
     using CXEKGraphicUnitElement::CXEKGraphicUnitElement;
