@@ -121,6 +121,7 @@ constexpr int kXEKPageObjectRender = 2125; // a page object drawn alone into a b
 constexpr int kXEKTextUnit = 2180;         // text units: runs, glyph transforms, queries and loading
 constexpr int kXEKTextUnitElement = 2181;  // the text unit companion: editing and writing
 constexpr int kXEKTextLayout = 2182;       // text layout and the glyph painters
+constexpr int kXEKGlyphPainter = 2183;     // the glyph painters of text units (bitmaps and outlines)
 constexpr int kEpubPackage = 5101;         // the EPUB package object
 constexpr int kEpubStyleSheets = 5102;     // the EPUB chapter reader and style sheet parser
 constexpr int kEpubPackageFiles = 5103;    // the readers of container.xml, encryption.xml, the OPF and the NCX
@@ -145,7 +146,8 @@ constexpr int kAll[] = {
     kXEKPathUnit, kXEKPathData, kXEKPathUnitWrite, kXEKPathOpWrite, kXEKPathCursor,
     kXEKImageFileCluster, kXEKImageUnit, kXEKImageBitmap, kXEKImageUnitElement, kXEKImageDraw,
     kXEKShading, kXEKPatternUnit, kXEKTableUnit,
-    kXEKTextUnit, kXEKTextUnitElement, kXEKTextLayout};
+    kXEKTextUnit, kXEKTextUnitElement, kXEKTextLayout,
+    kXEKGlyphPainter};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;
