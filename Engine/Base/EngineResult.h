@@ -105,6 +105,10 @@ constexpr int kXEKDrawParam = 2144;        // draw parameters: writing
 constexpr int kXEKPage = 2130;              // the page object: levels, boxes, drawing, hit tests
 constexpr int kXEKPageAreaList = 2131;      // clip area lists and their companion
 constexpr int kXEKPageObjectRender = 2125; // a page object drawn alone into a bitmap
+constexpr int kXEKMediaUnit = 2190;       // audio and video units: loading, editing and writing
+constexpr int kXEKMarker = 2191;          // story markers: writing
+constexpr int kXEKTemplatePage = 2192;    // template page entries: loading their page
+constexpr int kXEKPageAnimation = 2193;   // page animation state: timeline and writing
 constexpr int kEpubPackage = 5101;         // the EPUB package object
 constexpr int kEpubStyleSheets = 5102;     // the EPUB chapter reader and style sheet parser
 constexpr int kEpubPackageFiles = 5103;    // the readers of container.xml, encryption.xml, the OPF and the NCX
@@ -124,6 +128,7 @@ constexpr int kAll[] = {
     kXEKVELMFile, kXEKDocInfo, kXEKDocInfoWrite, kXEKLocalSecurity, kXEKPackageRootWrite,
     kXEKCustomObject, kXEKGraphicUnit, kXEKPageObject, kXEKResourceSet, kXEKResourcePartWrite, kXEKPage,
     kXEKPageAreaList, kXEKPageObjectRender,
+    kXEKMediaUnit, kXEKMarker, kXEKTemplatePage, kXEKPageAnimation,
     kXEKActions, kXEKDoc, kXEKDocWrite, kXEKOutline, kXEKPageMap, kXEKPageSections,
     kXEKPageBlock, kXEKLayer, kXEKPageContent, kXEKColorSpace, kXEKDrawParam};
 } // namespace LocationFile
