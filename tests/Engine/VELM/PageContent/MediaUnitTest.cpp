@@ -105,6 +105,31 @@ TEST_F(MediaUnitTest, AudioEndChecksSizesAndResolvesBothParts)
     EXPECT_DOUBLE_EQ(bounds[2], 1.0);
 }
 
+// Media written into a Res part read back the same, a border without a
+// colour included.
+TEST_F(MediaUnitTest, MediaRoundTripsThroughTheResWriter)
+{
+    std::string text;
+    auto part = RoundTrip("<Media><Audio ID='2' Type='MP3' IconType='Song' UnitWidth='3'><File>a.mp3</File></Audio>"
+                          "<Video ID='3' Type='MP4' Rotate='180'><File>v.mp4</File>"
+                          "<Border><BS>[1 2 3 [4 5]]</BS></Border></Video></Media>",
+                          0x102, 16, &text);
+    EXPECT_EQ(text.find("<BC"), std::string::npos) << text;
+    auto* audio = Find<CXEKAudioUnit>(*part, 2, kXEKKindAudio);
+    auto* video = Find<CXEKVideoUnit>(*part, 3, kXEKKindVideo);
+    ASSERT_NE(audio, nullptr);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(audio->GetIconType(), 2);
+    EXPECT_DOUBLE_EQ(audio->GetUnitWidth(), 3.0);
+    EXPECT_EQ(std::wstring(audio->file.GetPath().GetString()), L"/Doc_0/Res/a.mp3");
+    EXPECT_EQ(video->GetRotate(), 180);
+    XEKBorderInfo border;
+    ASSERT_EQ(video->GetBorder(&border), 0);
+    EXPECT_DOUBLE_EQ(border.numbers[1], 2.0);
+    ASSERT_EQ(border.dashCount, 2);
+    EXPECT_DOUBLE_EQ(border.dashes[1], 5.0);
+}
+
 // Rotation is stored in quarter turns only; the border style text holds
 // three numbers (negative ones as 0), a blank, then the dash list.
 TEST(MediaUnitWriteTest, VideoRotateAndBorderStyleTexts)
