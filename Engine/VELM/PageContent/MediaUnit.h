@@ -202,13 +202,14 @@ private:
 
 class CXEKAudioUnitElement final : public CXEKMediaUnitElement {
 public:
-    static constexpr int kWriteType = EngineResult::Location(CXEKMediaUnit::kFile, 20);
-    static constexpr int kBadIconType = EngineResult::Location(CXEKMediaUnit::kFile, 21);
-    static constexpr int kWriteIconType = EngineResult::Location(CXEKMediaUnit::kFile, 22);
-    static constexpr int kWriteTitle = EngineResult::Location(CXEKMediaUnit::kFile, 23);
-    static constexpr int kWriteCustomFace = EngineResult::Location(CXEKMediaUnit::kFile, 24);
-    static constexpr int kWriteUnitSize = EngineResult::Location(CXEKMediaUnit::kFile, 25);
-    static constexpr int kWriteFile = EngineResult::Location(CXEKMediaUnit::kFile, 26);
+    static constexpr int kFile = EngineResult::LocationFile::kXEKMediaUnit;
+    static constexpr int kWriteType = EngineResult::Location(kFile, 20);
+    static constexpr int kBadIconType = EngineResult::Location(kFile, 21);
+    static constexpr int kWriteIconType = EngineResult::Location(kFile, 22);
+    static constexpr int kWriteTitle = EngineResult::Location(kFile, 23);
+    static constexpr int kWriteCustomFace = EngineResult::Location(kFile, 24);
+    static constexpr int kWriteUnitSize = EngineResult::Location(kFile, 25);
+    static constexpr int kWriteFile = EngineResult::Location(kFile, 26);
 
     using CXEKMediaUnitElement::CXEKMediaUnitElement;
 
@@ -235,14 +236,15 @@ private:
 
 class CXEKVideoUnitElement final : public CXEKMediaUnitElement {
 public:
-    static constexpr int kWriteType = EngineResult::Location(CXEKMediaUnit::kFile, 40);
-    static constexpr int kWriteTitle = EngineResult::Location(CXEKMediaUnit::kFile, 41);
-    static constexpr int kWriteSize = EngineResult::Location(CXEKMediaUnit::kFile, 42);
-    static constexpr int kWriteUnitSize = EngineResult::Location(CXEKMediaUnit::kFile, 43);
-    static constexpr int kWriteRotate = EngineResult::Location(CXEKMediaUnit::kFile, 44);
-    static constexpr int kWriteFile = EngineResult::Location(CXEKMediaUnit::kFile, 45);
-    static constexpr int kWritePoster = EngineResult::Location(CXEKMediaUnit::kFile, 46);
-    static constexpr int kWriteBorder = EngineResult::Location(CXEKMediaUnit::kFile, 47);
+    static constexpr int kFile = EngineResult::LocationFile::kXEKMediaUnit;
+    static constexpr int kWriteType = EngineResult::Location(kFile, 40);
+    static constexpr int kWriteTitle = EngineResult::Location(kFile, 41);
+    static constexpr int kWriteSize = EngineResult::Location(kFile, 42);
+    static constexpr int kWriteUnitSize = EngineResult::Location(kFile, 43);
+    static constexpr int kWriteRotate = EngineResult::Location(kFile, 44);
+    static constexpr int kWriteFile = EngineResult::Location(kFile, 45);
+    static constexpr int kWritePoster = EngineResult::Location(kFile, 46);
+    static constexpr int kWriteBorder = EngineResult::Location(kFile, 47);
 
     using CXEKMediaUnitElement::CXEKMediaUnitElement;
 
