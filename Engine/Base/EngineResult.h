@@ -122,6 +122,10 @@ constexpr int kXEKTextUnit = 2180;         // text units: runs, glyph transforms
 constexpr int kXEKTextUnitElement = 2181;  // the text unit companion: editing and writing
 constexpr int kXEKTextLayout = 2182;       // text layout and the glyph painters
 constexpr int kXEKGlyphPainter = 2183;     // the glyph painters of text units (bitmaps and outlines)
+constexpr int kXEKMediaUnit = 2190;       // audio and video units: loading, editing and writing
+constexpr int kXEKMarker = 2191;          // story markers: writing
+constexpr int kXEKTemplatePage = 2192;    // template page entries: loading their page
+constexpr int kXEKPageAnimation = 2193;   // page animation state: timeline and writing
 constexpr int kEpubPackage = 5101;         // the EPUB package object
 constexpr int kEpubStyleSheets = 5102;     // the EPUB chapter reader and style sheet parser
 constexpr int kEpubPackageFiles = 5103;    // the readers of container.xml, encryption.xml, the OPF and the NCX
@@ -141,6 +145,7 @@ constexpr int kAll[] = {
     kXEKVELMFile, kXEKDocInfo, kXEKDocInfoWrite, kXEKLocalSecurity, kXEKPackageRootWrite,
     kXEKCustomObject, kXEKGraphicUnit, kXEKPageObject, kXEKResourceSet, kXEKResourcePartWrite, kXEKPage,
     kXEKPageAreaList, kXEKPageObjectRender,
+    kXEKMediaUnit, kXEKMarker, kXEKTemplatePage, kXEKPageAnimation,
     kXEKActions, kXEKDoc, kXEKDocWrite, kXEKOutline, kXEKPageMap, kXEKPageSections,
     kXEKPageBlock, kXEKLayer, kXEKPageContent, kXEKColorSpace, kXEKDrawParam,
     kXEKPathUnit, kXEKPathData, kXEKPathUnitWrite, kXEKPathOpWrite, kXEKPathCursor,

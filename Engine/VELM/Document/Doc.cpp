@@ -232,7 +232,7 @@ int CXEKDoc::FinishLoad()
         }
     }
     if (commonData != nullptr && commonData->templatePage != nullptr) {
-        for (CXEKPageItem* item : *commonData->templatePage)
+        for (CXEKTemplatePage* item : *commonData->templatePage)
             resolve(item->baseLoc);
     }
     if (pages != nullptr) {
@@ -919,11 +919,31 @@ int CXEKDoc::GetTemplatePageCount()
                : 0;
 }
 
-// Template pages are loaded and drawn by the template page class, which
-// this build does not have yet: no template is handed out.
-CXEKPageItem* CXEKDoc::GetTemplatePage(uint32_t) { return nullptr; }
+// An entry handed out has its page loaded; a failed load still hands out
+// the entry, whose page then stays null.
+CXEKTemplatePage* CXEKDoc::GetTemplatePage(uint32_t n)
+{
+    const CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
+    if (commonData == nullptr || commonData->templatePage == nullptr || n >= commonData->templatePage->size())
+        return nullptr;
+    CXEKTemplatePage* entry = (*commonData->templatePage)[n];
+    entry->EnsureLoaded(this);
+    return entry;
+}
 
-CXEKPageItem* CXEKDoc::FindTemplatePage(int32_t) { return nullptr; }
+CXEKTemplatePage* CXEKDoc::FindTemplatePage(int32_t id)
+{
+    const CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
+    if (id <= 0 || commonData == nullptr || commonData->templatePage == nullptr)
+        return nullptr;
+    for (CXEKTemplatePage* entry : *commonData->templatePage) {
+        if (entry->id == id) {
+            entry->EnsureLoaded(this);
+            return entry;
+        }
+    }
+    return nullptr;
+}
 
 int CXEKDoc::GetPreferredReadingMode() const
 {

@@ -16,6 +16,7 @@
 #include "Engine/VELM/Document/PageArea.h"
 #include "Engine/VELM/Document/PartRef.h"
 #include "Engine/VELM/Document/ResourceSet.h"
+#include "Engine/VELM/Document/TemplatePage.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/PageContent/Node.h"
 #include "Engine/VELM/Structure/SecuritySegment.h"
@@ -34,16 +35,6 @@ class IEosStream;
 struct XEKPageMap;
 struct XEKPageSectionRecord;
 
-// A template page of the document.
-class CXEKPageItem final : public CXEKNode {
-public:
-    int GetTypeCode() const override { return 6; }
-    int32_t id = 0;
-    CWideString baseLoc;
-    CWideString name;
-    // 0 foreground, 1 background, which an entry without ZOrderType is.
-    int32_t zOrderType = 1;
-};
 
 struct XEKReadingMode {
     int32_t screenSize = 2;
@@ -70,7 +61,7 @@ struct XEKCommonData {
     int32_t maxUnitID = 0;
     XEKPageArea pageArea;
     std::vector<CWideString>* publicRes = nullptr;
-    std::vector<CXEKPageItem*>* templatePage = nullptr;
+    std::vector<CXEKTemplatePage*>* templatePage = nullptr;
     int32_t defaultCS = 0;
     XEKPreferredReadingMode* preferredReadingMode = nullptr;
 };
@@ -225,8 +216,8 @@ public:
     virtual int RenderPage(const __EK_RENDEROPTION* option, IXEKDrawCancel* cancel) = 0;
     virtual int RenderPageToTarget(const __EK_RENDEROPTION* option, void* target) = 0;
     virtual int GetTemplatePageCount() = 0;
-    virtual CXEKPageItem* GetTemplatePage(uint32_t n) = 0;
-    virtual CXEKPageItem* FindTemplatePage(int32_t id) = 0;
+    virtual CXEKTemplatePage* GetTemplatePage(uint32_t n) = 0;
+    virtual CXEKTemplatePage* FindTemplatePage(int32_t id) = 0;
     virtual int GetPreferredReadingMode() const = 0;
     virtual int GetReadingModeCount() const = 0;
     virtual int GetReadingMode(uint32_t n, __EK_READINGMODE* out) const = 0;
@@ -324,8 +315,8 @@ public:
     int RenderPage(const __EK_RENDEROPTION* option, IXEKDrawCancel* cancel) override;
     int RenderPageToTarget(const __EK_RENDEROPTION* option, void* target) override;
     int GetTemplatePageCount() override;
-    CXEKPageItem* GetTemplatePage(uint32_t n) override;
-    CXEKPageItem* FindTemplatePage(int32_t id) override;
+    CXEKTemplatePage* GetTemplatePage(uint32_t n) override;
+    CXEKTemplatePage* FindTemplatePage(int32_t id) override;
     int GetPreferredReadingMode() const override;
     int GetReadingModeCount() const override;
     int GetReadingMode(uint32_t n, __EK_READINGMODE* out) const override;

@@ -190,7 +190,7 @@ void WriteCommonData(CStep& step, CXEKDocContext& context, XEKCommonData& common
             step.Path(L"PublicRes", path, kPublicRes);
     }
     if (version >= kXEKFormat11 && common.templatePage != nullptr) {
-        for (const CXEKPageItem* item : *common.templatePage) {
+        for (const CXEKTemplatePage* item : *common.templatePage) {
             step.Start(L"TemplatePage", kTemplateStart);
             step.IntAttribute(L"ID", item->id, kTemplateID);
             step.Attribute(L"BaseLoc", step.Relative(item->baseLoc), kTemplateBaseLoc);

@@ -349,7 +349,7 @@ CXEKResourceCluster* CXEKResourceClusterElement::ExtractVideoImages(const std::v
     moved->SetContext(owner.GetContext());
     for (CXEKNode* node : *owner.items) {
         const auto* video = dynamic_cast<const CXEKVideoUnit*>(node);
-        if (video == nullptr || video->poster == nullptr || video->poster->image == 0)
+        if (video == nullptr || video->poster == nullptr || video->poster->imageId == 0)
             continue;
         for (CXEKResourceCluster* group : imageGroups) {
             if (group == nullptr || group->items == nullptr)
@@ -360,7 +360,7 @@ CXEKResourceCluster* CXEKResourceClusterElement::ExtractVideoImages(const std::v
             const auto found =
                 std::find_if(group->items->begin(), group->items->end(), [video](const CXEKNode* item) {
                     const CXEKIdObject* object = AsIdObject(item);
-                    return object != nullptr && object->id == video->poster->image;
+                    return object != nullptr && object->id == video->poster->imageId;
                 });
             if (found == group->items->end())
                 continue;

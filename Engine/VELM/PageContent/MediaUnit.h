@@ -1,35 +1,138 @@
 // Audio and video units: a media part with its title, icon or poster, and
-// the size the unit takes on the page.
+// the size the unit takes on the page. They draw nothing: playing the media
+// is the application's, which reads the part through the unit.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "Engine/Base/ColorValue.h"
+#include "Engine/Base/EngineResult.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/Document/Outline.h"
 #include "Engine/VELM/Document/PartRef.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
 
-class CXEKAudioUnit final : public CXEKGraphicUnit {
+class CXEKImageUnit;
+class CXEKResourceCluster;
+class IXEKStream;
+struct CXEKPartKey;
+
+// What audio and video share: the MIME type, the title, the media part and
+// the unit size.
+class CXEKMediaUnit : public CXEKGraphicUnit {
 public:
-    // The media file and the face picture join the unit's tree and context.
-    int SetParent(CXEKNode* parent) override { return XEKSetParentEmbedding(this, parent, {&customFace, &file}); }
-    int GetResourceKind() const override { return kXEKKindAudio; }
-    // End hook: 1 without a collection; unit sizes that are not positive
-    // become 1.0 (1240); 1241 without a file; then the ID is registered.
-    int FinishLoad(CXEKResourceCluster* collection);
+    static constexpr int kFile = EngineResult::LocationFile::kXEKMediaUnit;
+    static constexpr int kNoBuffer = EngineResult::Location(kFile, 1);
+    static constexpr int kEmptyPath = EngineResult::Location(kFile, 2);
+    static constexpr int kNameFailed = EngineResult::Location(kFile, 3);
+    static constexpr int kNoContainer = EngineResult::Location(kFile, 4);
+    static constexpr int kRegisterFailed = EngineResult::Location(kFile, 5);
+
+    // (0, 0, unit width, unit height): true.
+    bool ComputeBounds(const CXEKDrawParam* drawParam, double* out) override;
+    // The annotation's texts, then the parts the unit names.
+    virtual void CollectStrings(std::vector<CWideString>& strings) const;
+
+    // Null when empty.
+    const wchar_t* GetType() const { return type.GetStringOrNull(); }
+    const wchar_t* GetTitle() const { return title.GetStringOrNull(); }
+    double GetUnitWidth() const { return unitWidth; }
+    double GetUnitHeight() const { return unitHeight; }
+    // The media part's extension (no dot), cut to the size of the buffer
+    // (in characters, with the terminating zero): the location code without
+    // a buffer or room.
+    int GetFileExtension(wchar_t* buffer, int size) const;
+    // The media part's bytes, released with FreeFileData.
+    int ReadFile(XEKFileData* out);
+    // A stream over the media part, kept until CloseFileStream or the
+    // unit's end.
+    int OpenFileStream(IXEKStream** out);
+    static void FreeFileData(XEKFileData* data);
+    void CloseFileStream(IXEKStream* stream) { file.RemoveChild(stream); }
+
+    // Names a new media part in the unit's folder when the unit has none
+    // and takes the file at path as its content when the package is saved.
+    int SetFilePath(const wchar_t* path);
 
     CWideString type;
-    int32_t iconType = 1;
     CWideString title;
-    CXEKPartRef customFace;
+    CXEKPartRef file;
+    // Where new media parts of the unit are named.
+    CWideString folder;
     double unitWidth = 1.0;
     double unitHeight = 1.0;
-    CXEKPartRef file;
+
+protected:
+    // The key the part at path is read with under the unit's segment.
+    int ReadPartOf(CXEKPartRef& part, XEKFileData* out);
+    // The folder of the resource part that holds the unit, once its
+    // companion is made.
+    void TakeFolderFromResourcePart();
 };
 
-struct XEKPosterRecord {
-    int32_t image = 0;
+// The companion both media units share: the setters of the common fields.
+class CXEKMediaUnitElement : public CXEKGraphicUnitElement {
+public:
+    using CXEKGraphicUnitElement::CXEKGraphicUnitElement;
+
+    void SetType(const wchar_t* value);
+    void SetTitle(const wchar_t* value);
+    void SetUnitWidth(double value);
+    void SetUnitHeight(double value);
+    int SetFile(const wchar_t* path);
+
+protected:
+    CXEKMediaUnit& Media() const { return *static_cast<CXEKMediaUnit*>(m_owner); }
+    // "Type", "Title" and the unit sizes as both elements write them.
+    int WriteType(CXMLWriter* writer, int32_t version, int location);
+    int WriteUnitSize(CXMLWriter* writer, int32_t version, int location);
+    int WriteFileChild(CXMLWriter* writer, int location);
+};
+
+class CXEKAudioUnitElement;
+
+class CXEKAudioUnit final : public CXEKMediaUnit {
+public:
+    static constexpr int kBadSize = 1240;
+    static constexpr int kNoFile = 1241;
+
+    // The media file and the face picture join the unit's tree and context.
+    int SetParent(CXEKNode* parent) override { return XEKSetParentEmbedding(this, parent, {&customFace, &file}); }
+    CXEKElement* GetElement() override;
+    CXEKAudioUnitElement* EnsureElement();
+    // 20 the unit, 100 the companion (made on demand), 44 the unit; others
+    // as a graphic unit.
+    void* QueryInterface(int interfaceId) override;
+    int GetResourceKind() const override { return kXEKKindAudio; }
+    void CollectStrings(std::vector<CWideString>& strings) const override;
+    // End hook: 1 without a collection or its resource part; unit sizes
+    // that are not positive become 1.0 (1240); both parts are resolved
+    // against the resource part's folder; 1241 without a file; then the ID
+    // is registered.
+    int FinishLoad(CXEKResourceCluster* collection);
+
+    int GetIconType() const { return iconType; }
+    int ReadCustomFace(XEKFileData* out) { return ReadPartOf(customFace, out); }
+
+    int32_t iconType = 1;
+    CXEKPartRef customFace;
+};
+
+// A video's poster: an image unit, or a frame of the video itself.
+struct XEKVideoPoster {
+    int32_t imageId = 0;
     bool local = true;
+    // Resolved when the element ends; not owned.
+    CXEKImageUnit* image = nullptr;
+};
+
+// A video's border as the interfaces exchange it.
+struct XEKBorderInfo {
+    double numbers[3] = {0, 0, 0};
+    const double* dashes = nullptr;
+    int32_t dashCount = 0;
+    uint32_t color = 0;
 };
 
 struct XEKVideoRecord {
@@ -38,30 +141,138 @@ struct XEKVideoRecord {
     XEKVideoRecord(const XEKVideoRecord&) = delete;
     XEKVideoRecord& operator=(const XEKVideoRecord&) = delete;
 
+    double numbers[3] = {0, 0, 0};
+    double dashPhase = 0;
+    std::vector<double> dashes;
+    CColorValue color;
+    // "BS" and "BC" as read, consumed when the element ends.
     CWideString* bs = nullptr;
     int32_t bcs = 0;
     XEKColorEntry* bc = nullptr;
 };
 
-class CXEKVideoUnit final : public CXEKGraphicUnit {
+class CXEKVideoUnitElement;
+
+class CXEKVideoUnit final : public CXEKMediaUnit {
 public:
+    static constexpr int kBadBorder = 1100;
+    static constexpr int kBadPoster = 1101;
+    static constexpr int kBadUnitSize = 1102;
+    static constexpr int kBadSize = 1103;
+    static constexpr int kNoFile = 1104;
+
     int SetParent(CXEKNode* parent) override { return XEKSetParentEmbedding(this, parent, {&file}); }
     ~CXEKVideoUnit() override;
+    CXEKElement* GetElement() override;
+    CXEKVideoUnitElement* EnsureElement();
+    // 81 the unit, 158 the companion (made on demand), 44 the unit; others
+    // as a graphic unit.
+    void* QueryInterface(int interfaceId) override;
     int GetResourceKind() const override { return kXEKKindVideo; }
-    // End hook: 1 without a collection; 1101 for a poster that names no
-    // image and is not local; unit sizes that are not positive become 1.0
-    // (1102); negative pixel sizes become 0 (1103); 1104 without a file;
-    // then the ID is registered.
+    // End hook: the location code without a collection or its resource
+    // part; negative pixel sizes become 0 (1103) and unit sizes that are
+    // not positive 1.0 (1102); 1104 without a file; a poster image that
+    // cannot be found is dropped (1101); a "BS" that is not a list of three
+    // numbers and an optional dash list drops the border style (1100); the
+    // border colour is resolved in its colour space; then the ID is
+    // registered.
     int FinishLoad(CXEKResourceCluster* collection);
 
-    CWideString type;
-    CWideString title;
+    int GetWidth() const { return width; }
+    int GetHeight() const { return height; }
+    int GetRotate() const { return rotate; }
+    // 0 without a poster, 2 for a resolved image, 1 for a frame of the
+    // video, else 0.
+    int GetPosterKind() const;
+    CXEKImageUnit* GetPosterImage() const { return GetPosterKind() == 2 ? poster->image : nullptr; }
+    // 1 without a border; else the record (the dashes are the unit's own)
+    // and 0.
+    int GetBorder(XEKBorderInfo* out) const;
+
     int32_t width = 0;
     int32_t height = 0;
-    double unitWidth = 1.0;
-    double unitHeight = 1.0;
     int32_t rotate = 0;
-    CXEKPartRef file;
-    XEKPosterRecord* poster = nullptr;
+    XEKVideoPoster* poster = nullptr;
     XEKVideoRecord* border = nullptr;
+
+private:
+    void ParseBorderStyle();
+    void ResolveBorderColor(const CXEKResourceContainer* container);
+};
+
+class CXEKAudioUnitElement final : public CXEKMediaUnitElement {
+public:
+    static constexpr int kFile = EngineResult::LocationFile::kXEKMediaUnit;
+    static constexpr int kWriteType = EngineResult::Location(kFile, 20);
+    static constexpr int kBadIconType = EngineResult::Location(kFile, 21);
+    static constexpr int kWriteIconType = EngineResult::Location(kFile, 22);
+    static constexpr int kWriteTitle = EngineResult::Location(kFile, 23);
+    static constexpr int kWriteCustomFace = EngineResult::Location(kFile, 24);
+    static constexpr int kWriteUnitSize = EngineResult::Location(kFile, 25);
+    static constexpr int kWriteFile = EngineResult::Location(kFile, 26);
+
+    using CXEKMediaUnitElement::CXEKMediaUnitElement;
+
+    // 20 the owner, 100 this companion, 122 the graphic-unit companion.
+    void* QueryInterface(int interfaceId) override;
+    // The face and the file move into the new document first.
+    void SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy) override;
+    int WriteContent(CXMLWriter* writer, int32_t profile, int32_t version) override
+    {
+        return Save(writer, profile, version);
+    }
+    // The attributes and children of the "Audio" element: 5 without a
+    // writer, the location code for an icon type other than 1 and 2, 1241
+    // without a file.
+    int Save(CXMLWriter* writer, int32_t profile, int32_t version);
+
+    void SetIconType(int value);
+    // A face picture cannot be given: always 3.
+    int SetCustomFace(const wchar_t*) { return 3; }
+
+private:
+    CXEKAudioUnit& Audio() const { return *static_cast<CXEKAudioUnit*>(m_owner); }
+};
+
+class CXEKVideoUnitElement final : public CXEKMediaUnitElement {
+public:
+    static constexpr int kFile = EngineResult::LocationFile::kXEKMediaUnit;
+    static constexpr int kWriteType = EngineResult::Location(kFile, 40);
+    static constexpr int kWriteTitle = EngineResult::Location(kFile, 41);
+    static constexpr int kWriteSize = EngineResult::Location(kFile, 42);
+    static constexpr int kWriteUnitSize = EngineResult::Location(kFile, 43);
+    static constexpr int kWriteRotate = EngineResult::Location(kFile, 44);
+    static constexpr int kWriteFile = EngineResult::Location(kFile, 45);
+    static constexpr int kWritePoster = EngineResult::Location(kFile, 46);
+    static constexpr int kWriteBorder = EngineResult::Location(kFile, 47);
+
+    using CXEKMediaUnitElement::CXEKMediaUnitElement;
+
+    // 44 and 81 the owner, 158 this companion.
+    void* QueryInterface(int interfaceId) override;
+    // The poster's image ID is renumbered and the file moves into the new
+    // document.
+    void SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy) override;
+    int WriteContent(CXMLWriter* writer, int32_t profile, int32_t version) override
+    {
+        return Save(writer, profile, version);
+    }
+    // The attributes and children of the "Video" element: 5 without a
+    // writer, 1104 without a file.
+    int Save(CXMLWriter* writer, int32_t profile, int32_t version);
+
+    void SetWidth(int value);
+    void SetHeight(int value);
+    void SetRotate(int value);
+    // 1 a frame of the video, 0 none; other values change nothing.
+    void SetPosterLocal(int value);
+    // The image (null for none) becomes the poster: 0, 8 without memory.
+    int SetPosterImage(CXEKImageUnit* image);
+    // 5 without a record, 8 without memory.
+    int SetBorder(const XEKBorderInfo* info);
+    int SetBorderRecord(const XEKVideoRecord& record);
+
+private:
+    CXEKVideoUnit& Video() const { return *static_cast<CXEKVideoUnit*>(m_owner); }
+    int WriteBorder(CXMLWriter* writer) const;
 };

@@ -1,7 +1,10 @@
 #include "Engine/VELM/Structure/Story.h"
 
+#include <new>
+
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/XML/XMLWriter.h"
 
 namespace {
 
@@ -50,7 +53,7 @@ int CXEKPiece::FinishLoad()
     return EngineResult::kOk;
 }
 
-int CXEKTextContent::FinishLoad()
+int CXEKMarker::FinishLoad()
 {
     int32_t corrected = value;
     switch (type) {
@@ -75,6 +78,49 @@ int CXEKTextContent::FinishLoad()
         value = corrected;
     }
     return EngineResult::kOk;
+}
+
+CXEKElement* CXEKMarker::GetElement() { return EnsureElement(); }
+
+CXEKMarkerElement* CXEKMarker::EnsureElement() { return EnsureCompanion<CXEKMarkerElement>(); }
+
+void CXEKMarkerElement::SetType(int value)
+{
+    Marker().type = value;
+    SetModified();
+}
+
+void CXEKMarkerElement::SetValue(int value)
+{
+    Marker().value = value;
+    SetModified();
+}
+
+int CXEKMarkerElement::Save(CXMLWriter* writer)
+{
+    if (writer == nullptr)
+        return EngineResult::kInvalidArgument;
+    static constexpr const wchar_t* kTypeNames[] = {L"Space", L"Tab", L"NewLine", L"NewParagraph", L"NewPage"};
+    const CXEKMarker& marker = Marker();
+    if (marker.type < CXEKMarker::kSpace || marker.type > CXEKMarker::kNewPage)
+        return kBadType;
+    if (WriteTextAttribute(*writer, L"Type", CWideString(kTypeNames[marker.type - 1])) != EngineResult::kOk)
+        return kWriteType;
+    const bool counts = marker.type == CXEKMarker::kSpace || marker.type == CXEKMarker::kTab;
+    if (counts ? marker.value < 0 : (marker.value != 0 && marker.value != 1))
+        return kBadValue;
+    return WriteIntAttribute(*writer, L"Value", marker.value) == EngineResult::kOk ? EngineResult::kOk : kWriteValue;
+}
+
+CXEKMarker* CXEKMarkerElement::Clone(CXEKDocContext* context) const
+{
+    auto* copy = new (std::nothrow) CXEKMarker();
+    if (copy == nullptr)
+        return nullptr;
+    copy->SetContext(context);
+    copy->type = Marker().type;
+    copy->value = Marker().value;
+    return copy;
 }
 
 CXEKFragment::~CXEKFragment()

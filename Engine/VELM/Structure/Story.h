@@ -9,8 +9,11 @@
 #include <memory>
 #include <vector>
 
+#include "Engine/Base/EngineResult.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/PageContent/Node.h"
+
+class CXMLWriter;
 
 // A style and the page objects of one reference, by their IDs.
 struct XEKReferenceObj {
@@ -74,17 +77,52 @@ public:
     std::unique_ptr<std::vector<int>> referenceBlockList;
 };
 
-class CXEKTextContent final : public CXEKNode {
+class CXEKMarkerElement;
+
+// A layout mark between runs of story text: a space, a tab or a break.
+class CXEKMarker final : public CXEKNode {
 public:
     enum MarkerType { kSpace = 1, kTab, kNewLine, kNewParagraph, kNewPage };
 
     int GetTypeCode() const override { return 47; }
+    CXEKElement* GetElement() override;
+    CXEKMarkerElement* EnsureElement();
     // End hook: 1 for an unknown kind; a value that does not fit its kind
     // is corrected and logged with 1192.
     int FinishLoad();
 
+    int GetType() const { return type; }
+    int GetValue() const { return value; }
+
     int32_t type = 0;
     int32_t value = 0;
+};
+
+// The companion of a marker: its edits and the attributes of its element.
+class CXEKMarkerElement final : public CXEKElement {
+public:
+    static constexpr int kFile = EngineResult::LocationFile::kXEKMarker;
+    static constexpr int kBadType = EngineResult::Location(kFile, 1);
+    static constexpr int kWriteType = EngineResult::Location(kFile, 2);
+    static constexpr int kWriteValue = EngineResult::Location(kFile, 3);
+    // A value its kind cannot have; the writer does not log it.
+    static constexpr int kBadValue = 1192;
+
+    using CXEKElement::CXEKElement;
+
+    void SetType(int value);
+    void SetValue(int value);
+    // "Type" and "Value" of the "Marker" element the fragment writer has
+    // opened: 5 without a writer, the location code for an unknown type,
+    // 1192 for a value the type cannot have (a negative space or tab, a
+    // break other than 0 or 1).
+    int Save(CXMLWriter* writer);
+    // A new marker in the context with the same type and value; null
+    // without memory.
+    CXEKMarker* Clone(CXEKDocContext* context) const;
+
+private:
+    CXEKMarker& Marker() const { return *static_cast<CXEKMarker*>(m_owner); }
 };
 
 // One ruby of a group: the guide text over its base, each as references.

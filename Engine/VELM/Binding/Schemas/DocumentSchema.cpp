@@ -14,14 +14,14 @@ CXEKElementDesc* CommonData(CXEKSchemaSet* set)
         S::BindEmbedded(XEKElement(set, L"PageArea", kXEKUseRequired), &XEKCommonData::pageArea);
     XEKAddPageAreaBoxes(set, pageArea);
     CXEKElementDesc* templatePage =
-        S::BindChild<CXEKPageItem>(XEKElement(set, L"TemplatePage", kXEKUseRepeatable, kXEKSince11),
-                                   &XEKCommonData::templatePage)
-            ->AddAttribute(XEKMemberAttribute<CXEKIDConverter>(set, L"ID", kXEKUseRequired, &CXEKPageItem::id))
+        S::BindChild<CXEKTemplatePage>(XEKElement(set, L"TemplatePage", kXEKUseRepeatable, kXEKSince11),
+                                       &XEKCommonData::templatePage)
+            ->AddAttribute(XEKMemberAttribute<CXEKIDConverter>(set, L"ID", kXEKUseRequired, S::Of<CXEKTemplatePage>(&CXEKIdObject::id)))
             ->AddAttribute(
-                XEKMemberAttribute<CXEKTextConverter>(set, L"BaseLoc", kXEKUseRequired, &CXEKPageItem::baseLoc))
-            ->AddAttribute(XEKMemberAttribute<CXEKTextConverter>(set, L"Name", kXEKUseOptional, &CXEKPageItem::name))
+                XEKMemberAttribute<CXEKTextConverter>(set, L"BaseLoc", kXEKUseRequired, &CXEKTemplatePage::baseLoc))
+            ->AddAttribute(XEKMemberAttribute<CXEKTextConverter>(set, L"Name", kXEKUseOptional, &CXEKTemplatePage::name))
             ->AddAttribute(XEKMemberAttribute<CXEKZOrderTypeConverter>(set, L"ZOrderType", kXEKUseOptional,
-                                                                       &CXEKPageItem::zOrderType));
+                                                                       &CXEKTemplatePage::zOrderType));
     CXEKElementDesc* readingMode =
         S::BindChild<XEKReadingMode>(XEKElement(set, L"ReadingMode", kXEKUseRepeatable),
                                      &XEKPreferredReadingMode::readingMode)

@@ -68,7 +68,7 @@ CXEKElementDesc* TimeLine(CXEKSchemaSet* set)
     CXEKElementDesc* animationSet =
         XEKWithParentHook<CXEKAnimationSet, CXEKPageAnimation>(
             S::BindChild<CXEKAnimationSet>(XEKElement(set, L"Animation", kXEKUseRequiredRepeatable),
-                                           &CXEKPageAnimation::animation))
+                                           &CXEKPageAnimation::sets))
             ->AddAttribute(S::BindNewValue<CXEKIntListConverter, std::vector<int>>(
                 XEKAttribute(set, L"RefIDList", kXEKUseRequired), &CXEKAnimationSet::refIDList))
             ->AddAttribute(

@@ -232,13 +232,14 @@ template <class Kind>
 CXEKElementDesc* MediaUnit(CXEKSchemaSet* set, const wchar_t* name)
 {
     return XEKResUnit<Kind>(set, name, kXEKUseRepeatable)
-        ->AddAttribute(XEKMemberAttribute<CXEKTextConverter>(set, L"Type", kXEKUseRequired, &Kind::type, kXEKSince12))
-        ->AddAttribute(XEKMemberAttribute<CXEKTextConverter>(set, L"Title", kXEKUseOptional, &Kind::title))
+        ->AddAttribute(XEKMemberAttribute<CXEKTextConverter>(set, L"Type", kXEKUseRequired, S::Of<Kind>(&CXEKMediaUnit::type), kXEKSince12))
+        ->AddAttribute(XEKMemberAttribute<CXEKTextConverter>(set, L"Title", kXEKUseOptional, S::Of<Kind>(&CXEKMediaUnit::title)))
         ->AddAttribute(
-            XEKMemberAttribute<CXEKDoubleConverter>(set, L"UnitWidth", kXEKUseOptional, &Kind::unitWidth, kXEKSince11))
-        ->AddAttribute(XEKMemberAttribute<CXEKDoubleConverter>(set, L"UnitHeight", kXEKUseOptional, &Kind::unitHeight,
+            XEKMemberAttribute<CXEKDoubleConverter>(set, L"UnitWidth", kXEKUseOptional, S::Of<Kind>(&CXEKMediaUnit::unitWidth),
                                                                kXEKSince11))
-        ->AddChild(XEKMemberElement<CXEKPartPathConverter>(set, L"File", kXEKUseRequired, &Kind::file));
+        ->AddAttribute(XEKMemberAttribute<CXEKDoubleConverter>(set, L"UnitHeight", kXEKUseOptional, S::Of<Kind>(&CXEKMediaUnit::unitHeight),
+                                                               kXEKSince11))
+        ->AddChild(XEKMemberElement<CXEKPartPathConverter>(set, L"File", kXEKUseRequired, S::Of<Kind>(&CXEKMediaUnit::file)));
 }
 
 CXEKElementDesc* Media(CXEKSchemaSet* set)
@@ -250,9 +251,9 @@ CXEKElementDesc* Media(CXEKSchemaSet* set)
             ->AddAttribute(XEKMemberAttribute<CXEKPartPathConverter>(set, L"CustomFace", kXEKUseOptional,
                                                                      &CXEKAudioUnit::customFace));
     CXEKElementDesc* poster =
-        S::BindChild<XEKPosterRecord>(XEKElement(set, L"Poster", kXEKUseOptional), &CXEKVideoUnit::poster)
-            ->AddChild(XEKMemberElement<CXEKIDConverter>(set, L"Image", kXEKUseOptional, &XEKPosterRecord::image))
-            ->AddChild(XEKMemberElement<CXEKBoolConverter>(set, L"Local", kXEKUseOptional, &XEKPosterRecord::local));
+        S::BindChild<XEKVideoPoster>(XEKElement(set, L"Poster", kXEKUseOptional), &CXEKVideoUnit::poster)
+            ->AddChild(XEKMemberElement<CXEKIDConverter>(set, L"Image", kXEKUseOptional, &XEKVideoPoster::imageId))
+            ->AddChild(XEKMemberElement<CXEKBoolConverter>(set, L"Local", kXEKUseOptional, &XEKVideoPoster::local));
     CXEKElementDesc* border =
         S::BindChild<XEKVideoRecord>(XEKElement(set, L"Border", kXEKUseOptional), &CXEKVideoUnit::border)
             ->AddChild(S::BindNewValue<CXEKTextConverter, CWideString>(XEKElement(set, L"BS", kXEKUseOptional),

@@ -89,13 +89,13 @@ CXEKElementDesc* RubyGroup(CXEKSchemaSet* set)
 CXEKElementDesc* Paragraph(CXEKSchemaSet* set)
 {
     CXEKElementDesc* marker =
-        XEKWithParentHook<CXEKTextContent, CXEKFragment>(
-            S::BindChild<CXEKTextContent>(XEKElement(set, L"Marker", kXEKUseRepeatable), &CXEKFragment::items))
+        XEKWithParentHook<CXEKMarker, CXEKFragment>(
+            S::BindChild<CXEKMarker>(XEKElement(set, L"Marker", kXEKUseRepeatable), &CXEKFragment::items))
             ->AddAttribute(
-                XEKMemberAttribute<CXEKMarkerTypeConverter>(set, L"Type", kXEKUseRequired, &CXEKTextContent::type))
+                XEKMemberAttribute<CXEKMarkerTypeConverter>(set, L"Type", kXEKUseRequired, &CXEKMarker::type))
             ->AddAttribute(
-                XEKMemberAttribute<CXEKIntConverter>(set, L"Value", kXEKUseRequired, &CXEKTextContent::value));
-    S::EndHook<CXEKTextContent>(marker, &CXEKTextContent::FinishLoad);
+                XEKMemberAttribute<CXEKIntConverter>(set, L"Value", kXEKUseRequired, &CXEKMarker::value));
+    S::EndHook<CXEKMarker>(marker, &CXEKMarker::FinishLoad);
     CXEKElementDesc* fragment =
         XEKWithParentHook<CXEKFragment, CXEKStructItem>(
             S::BindChild<CXEKFragment>(XEKElement(set, L"Fragment", kXEKUseRepeatable), &CXEKStructItem::fragment))

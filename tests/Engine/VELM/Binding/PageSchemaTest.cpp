@@ -107,7 +107,7 @@ TEST_F(PageSchemaTest, GeneratedPagesBindInEveryVersion)
         ASSERT_EQ(page.timeLine != nullptr, v.version >= 0x102);
         if (page.timeLine == nullptr)
             continue;
-        const CXEKAnimationSet* set = page.timeLine->animation->front();
+        const CXEKAnimationSet* set = page.timeLine->sets->front();
         EXPECT_EQ(*set->refIDList, (std::vector<int>{10, 11}));
         EXPECT_EQ(set->trigger, 3);
         ASSERT_EQ(set->animations->size(), 4u);

@@ -53,7 +53,7 @@ TEST(RecordDefaultsTest, EmptyElementsGetTheirRecordsDefaults)
         {"clip area matrix b", [] { return double(XEKClipArea().ctm.b); }, 0},
         {"clip area matrix d", [] { return double(XEKClipArea().ctm.d); }, 1},
         {"clip area matrix e", [] { return double(XEKClipArea().ctm.e); }, 0},
-        {"marker value", [] { return double(CXEKTextContent().value); }, 0},
+        {"marker value", [] { return double(CXEKMarker().value); }, 0},
         {"piece visible", [] { return double(CXEKPiece().visible); }, 1},
     };
     for (const auto& c : cases) {

@@ -210,15 +210,18 @@ TEST_F(ResSchemaTest, EveryResourceOfAGeneratedPartBinds)
     ASSERT_NE(audio, nullptr);
     EXPECT_EQ(audio->type, L"MP3");
     EXPECT_EQ(audio->iconType, 2);
-    EXPECT_EQ(audio->file.GetPath(), L"Res/a.mp3");
+    EXPECT_EQ(std::wstring(audio->file.GetPath().GetString()), L"/Doc_0/Res/Res/a.mp3");
     const auto* video = Item<CXEKVideoUnit>(part, 8, 1);
     ASSERT_NE(video, nullptr);
     ASSERT_NE(video->poster, nullptr);
-    EXPECT_EQ(video->poster->image, 12);
+    EXPECT_EQ(video->poster->imageId, 8);
+    EXPECT_EQ(video->GetPosterKind(), 2);
     EXPECT_FALSE(video->poster->local);
     ASSERT_NE(video->border, nullptr);
-    ASSERT_NE(video->border->bs, nullptr);
-    ASSERT_NE(video->border->bc, nullptr);
+    // The end of the element turns the style and colour texts into the border.
+    EXPECT_EQ(video->border->bs, nullptr);
+    EXPECT_EQ(video->border->bc, nullptr);
+    EXPECT_DOUBLE_EQ(video->border->numbers[2], 3.0);
 
     const auto* table = Item<CXEKTableUnit>(part, 9);
     ASSERT_NE(table, nullptr);
@@ -543,7 +546,7 @@ TEST_F(ResSchemaTest, RecordsStartFromTheirDefaults)
         {"text code x", code.x, 0},
         {"text code char distance", double(code.charDistance != nullptr), 0},
         {"poster local", double(video.poster->local), 1},
-        {"poster image", double(video.poster->image), 0},
+        {"poster image", double(video.poster->imageId), 0},
         {"border colour", double(video.border->bc != nullptr), 0},
         {"video unit width", video.unitWidth, 1.0},
         {"image unit height", image.unitHeight, 1.0},

@@ -94,7 +94,7 @@ TEST_F(StorySchemaTest, GeneratedStoryKeepsDocumentOrderAtEveryLevel)
     EXPECT_EQ(fragment.pageID, 7);
     ASSERT_EQ(fragment.items->size(), 5u);
     const int piece = CXEKPiece().GetTypeCode();
-    const int marker = CXEKTextContent().GetTypeCode();
+    const int marker = CXEKMarker().GetTypeCode();
     const int group = CXEKRuby().GetTypeCode();
     const int kinds[] = {piece, marker, piece, group, marker};
     for (size_t i = 0; i < 5; ++i) {
@@ -117,8 +117,8 @@ TEST_F(StorySchemaTest, GeneratedStoryKeepsDocumentOrderAtEveryLevel)
     EXPECT_TRUE(first.advAttr->horizontalInVertical->fitLine);
     EXPECT_EQ(*first.referenceBlockList, (std::vector<int>{1, 2, 3}));
 
-    const auto& space = *static_cast<const CXEKTextContent*>((*fragment.items)[1]);
-    EXPECT_EQ(space.type, CXEKTextContent::kSpace);
+    const auto& space = *static_cast<const CXEKMarker*>((*fragment.items)[1]);
+    EXPECT_EQ(space.type, CXEKMarker::kSpace);
     EXPECT_EQ(space.value, 2);
 
     const auto& second = *static_cast<const CXEKPiece*>((*fragment.items)[2]);
@@ -213,7 +213,7 @@ TEST_F(StorySchemaTest, PiecesAndMarkersCheckThemselves)
         ASSERT_EQ(kept, c.kept);
         int32_t value = -1;
         if (kept > 0) {
-            if (const auto* m = dynamic_cast<const CXEKTextContent*>(fragment.items->front()))
+            if (const auto* m = dynamic_cast<const CXEKMarker*>(fragment.items->front()))
                 value = m->value;
             const auto* p = dynamic_cast<const CXEKPiece*>(fragment.items->front());
             if (p != nullptr && p->advAttr != nullptr && p->advAttr->combineLines != nullptr)

@@ -318,7 +318,7 @@ TEST(ResourceClusterTest, VideoPostersMoveIntoAGroupOfTheirOwn)
     media.SetKind(kXEKKindAudio);
     auto* video = new CXEKVideoUnit();
     video->id = 5;
-    video->poster = new XEKPosterRecord{12, false};
+    video->poster = new XEKVideoPoster{12, false};
     auto* silent = new CXEKVideoUnit();
     silent->id = 6;
     media.items = new std::vector<CXEKNode*>{video, silent};

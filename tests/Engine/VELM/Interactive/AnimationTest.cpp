@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine/Render/Device/DrawDevice.h"
+#include "Engine/VELM/Interactive/Animation.h"
+#include "Engine/VELM/Interactive/Animator.h"
+#include "support/PixelTarget.h"
+#include "support/VelmBookFixture.h"
+#include "support/VelmScenePage.h"
+
+namespace ORVIA_UNITY_ID {
+
+namespace {
+
+constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kBlue = 0xFF0000FF;
+
+// The length in milliseconds of the animator each item gets (negative: it
+// never ends); an item without a length gets no animator.
+std::map<const CXEKAnimation*, double> g_lengths;
+// What the test animators did, in order.
+std::vector<std::string> g_calls;
+
+class CTestAnimator final : public CXEKAnimator {
+public:
+    bool Apply(uint32_t atStep, const XEKTimeValue* time) override
+    {
+        if (atStep != step)
+            return false;
+        g_calls.push_back("apply " + std::to_string(pageObject->id) + " at " +
+                          std::to_string(static_cast<int>(time->value)));
+        return true;
+    }
+    void Restore() override { g_calls.push_back("restore " + std::to_string(pageObject->id)); }
+};
+
+CXEKAnimator* MakeTestAnimator(uint32_t step, CXEKPageObject* object, CXEKAnimation* item, const XEKTimeValue& base)
+{
+    const auto found = g_lengths.find(item);
+    if (found == g_lengths.end())
+        return nullptr;
+    auto* animator = new CTestAnimator();
+    animator->item = item;
+    animator->step = step;
+    animator->pageObject = object;
+    animator->begin = base;
+    if (found->second < 0)
+        animator->end = XEKTimeValue{0, 1};
+    else
+        animator->end = XEKTimeValue{base.value + found->second, base.indefinite};
+    return animator;
+}
+
+// A page of two overlapping objects (IDs 1 red, 2 blue, 2 drawn over 1) and
+// its animation state, with the test animators installed.
+class AnimationTest : public VelmBookTest {
+protected:
+    void SetUp() override
+    {
+        VelmBookTest::SetUp();
+        m_previous = XEKSetAnimatorFactory(MakeTestAnimator);
+        g_lengths.clear();
+        g_calls.clear();
+        scene.page.SetContext(&m_context);
+        scene.AddUnit(11, 0, 0, 20, 20, kRed);
+        scene.AddUnit(12, 0, 0, 20, 20, kBlue);
+        CXEKPageBlock* block = VelmScenePage::AddBlock(scene.AddLayer());
+        first = VelmScenePage::Place(block, 1, 11);
+        second = VelmScenePage::Place(block, 2, 12);
+        scene.Bind();
+        scene.page.timeLine = new CXEKPageAnimation();
+        animation = scene.page.timeLine;
+        animation->id = 40;
+        animation->SetParent(&scene.page);
+    }
+    void TearDown() override { XEKSetAnimatorFactory(m_previous); }
+
+    // A set of the start kind over the targets with one item of the length.
+    CXEKAnimationSet* AddSet(int kind, std::vector<int> targets, double length)
+    {
+        CXEKAnimationSet* set = animation->EnsureElement()->AddAnimationSet();
+        set->trigger = kind;
+        set->refIDList = new std::vector<int>(std::move(targets));
+        set->animations = new std::vector<CXEKAnimation*>{new CXEKSimpleAnimation()};
+        g_lengths[set->animations->front()] = length;
+        return set;
+    }
+
+    VelmScenePage scene;
+    CXEKPageObject* first = nullptr;
+    CXEKPageObject* second = nullptr;
+    CXEKPageAnimation* animation = nullptr;
+
+private:
+    XEKAnimatorFactory m_previous = nullptr;
+};
+
+struct StepSeen {
+    int byClick;
+    double duration;
+    int indefinite;
+};
+
+} // namespace
+
+// How start kinds turn sets into steps and step lengths.
+TEST_F(AnimationTest, StartKindsMakeSteps)
+{
+    const struct {
+        const char* what;
+        std::vector<int> kinds;
+        std::vector<double> lengths;
+        std::vector<StepSeen> steps;
+    } cases[] = {
+        {"click, with previous, click", {1, 3, 1}, {2000, 1000, 500}, {{1, 2, 0}, {1, 0.5, 0}}},
+        {"a first set after the previous runs by itself", {2}, {1500}, {{0, 1.5, 0}}},
+        {"after the previous starts at its end", {1, 2}, {2000, 1000}, {{1, 3, 0}}},
+        {"an animator without end", {1, 3}, {-1, 1000}, {{1, 0, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (animation->GetAnimationSetCount() > 0)
+            ASSERT_EQ(animation->EnsureElement()->RemoveAnimationSet(0), 0);
+        for (size_t i = 0; i < c.kinds.size(); ++i)
+            AddSet(c.kinds[i], {1}, c.lengths[i]);
+        ASSERT_EQ(animation->GetStepCount(), static_cast<int>(c.steps.size()));
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            int byClick = -1;
+            double duration = -1;
+            uint8_t indefinite = 9;
+            ASSERT_EQ(animation->GetStep(static_cast<int>(i), &byClick, &duration, &indefinite), 0);
+            EXPECT_EQ(byClick, c.steps[i].byClick);
+            EXPECT_EQ(indefinite, c.steps[i].indefinite);
+            if (!indefinite) {
+                EXPECT_DOUBLE_EQ(duration, c.steps[i].duration);
+            }
+        }
+        EXPECT_EQ(animation->GetStep(static_cast<int>(c.steps.size()), nullptr, nullptr, nullptr), 5);
+    }
+}
+
+// The second set of "click, with previous, click" runs together with the
+// first: both start at 0 in step 0.
+TEST_F(AnimationTest, TimeSpansOfSetsAndPage)
+{
+    CXEKAnimationSet* a = AddSet(1, {1}, 2000);
+    CXEKAnimationSet* b = AddSet(3, {2}, 1000);
+    CXEKAnimationSet* c = AddSet(1, {1, 2}, 500);
+    XEKAnimationTime start;
+    XEKAnimationTime end;
+    start.reserved = 77;
+    ASSERT_EQ(animation->GetSetTimeSpan(b, &start, &end), 0);
+    EXPECT_EQ(start.reserved, 77);
+    EXPECT_EQ(start.step, 0);
+    EXPECT_DOUBLE_EQ(start.time, 0);
+    EXPECT_DOUBLE_EQ(end.time, 1);
+    ASSERT_EQ(animation->GetPageTimeSpan(&start, &end), 0);
+    EXPECT_EQ(start.step, 0);
+    EXPECT_EQ(end.step, 1);
+    EXPECT_DOUBLE_EQ(end.time, 0.5);
+    ASSERT_EQ(animation->GetSetTimeSpan(a, &start, &end), 0);
+    EXPECT_DOUBLE_EQ(end.time, 2);
+    EXPECT_EQ(animation->GetSetTimeSpan(nullptr, &start, &end), 5);
+    (void)c;
+}
+
+// Targets the page does not have and items without an animator are logged
+// and left out; the rest still runs.
+TEST_F(AnimationTest, MissingTargetsAndAnimatorsAreLogged)
+{
+    AddSet(1, {99}, 1000);
+    CXEKAnimationSet* set = AddSet(2, {1}, 1000);
+    set->animations->push_back(new CXEKSimpleAnimation()); // no length: no animator
+    const int before = m_context.GetDiagLog().GetCount();
+    EXPECT_EQ(animation->GetStepCount(), 1);
+    EXPECT_EQ(DescribeFrom(before), L"2:1222:@; 2:1223:@");
+    EXPECT_TRUE(first->animated);
+    EXPECT_FALSE(second->animated);
+}
+
+// Until the animation model's animators join, the factory makes none.
+TEST(AnimatorFactoryTest, WithoutAFactoryNoAnimatorIsMade)
+{
+    const XEKAnimatorFactory previous = XEKSetAnimatorFactory(nullptr);
+    CXEKSimpleAnimation item;
+    EXPECT_EQ(XEKCreateAnimatorForItem(0, nullptr, &item, XEKTimeValue()), nullptr);
+    XEKSetAnimatorFactory(previous);
+}
+
+TEST_F(AnimationTest, FramesStartOnceAndStopInReverse)
+{
+    XEKTimeValue time{250, 0};
+    EXPECT_EQ(animation->Start(0, &time), 5); // no sets, no steps
+    AddSet(1, {1, 2}, 1000);
+    AddSet(1, {2}, 1000);
+    EXPECT_EQ(animation->Start(2, &time), 5);
+    ASSERT_EQ(animation->Start(0, &time), 0);
+    EXPECT_EQ(animation->Start(1, &time), 1);
+    animation->Stop();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"apply 1 at 250", "apply 2 at 250", "restore 2", "restore 1"}));
+    g_calls.clear();
+    ASSERT_EQ(animation->Start(1, &time), 0);
+    animation->Stop();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"apply 2 at 250", "restore 2"}));
+}
+
+// Overlapping animated objects stack as the page stacks them, whatever
+// order the sets name them in.
+TEST_F(AnimationTest, FramesDrawInPageOrder)
+{
+    AddSet(1, {2, 1}, 1000);
+    PixelTarget target(32, 32);
+    CDrawDevice device;
+    ASSERT_TRUE(device.AttachTarget(1, &target.buffer, 0, nullptr, nullptr));
+    animation->DrawFrame(&device, CFloatMatrix(), nullptr);
+    device.DetachTarget();
+    ASSERT_EQ(animation->animatedObjects.size(), 2u);
+    EXPECT_EQ(animation->animatedObjects[0], first);
+    EXPECT_EQ(target.At(5, 5), kBlue);
+}
+
+TEST_F(AnimationTest, EditsRebuildTheTimeline)
+{
+    CXEKPageAnimationElement& editor = *animation->EnsureElement();
+    AddSet(1, {1}, 1000);
+    EXPECT_EQ(animation->GetStepCount(), 1);
+    AddSet(1, {2}, 1000);
+    EXPECT_EQ(animation->GetStepCount(), 2);
+    EXPECT_EQ(editor.MoveAnimationSet(0, 0), 5);
+    EXPECT_EQ(editor.MoveAnimationSet(0, 2), 5);
+    CXEKAnimationSet* firstSet = animation->GetAnimationSet(0);
+    ASSERT_EQ(editor.MoveAnimationSet(0, 1), 0);
+    EXPECT_EQ(animation->GetAnimationSet(1), firstSet);
+    EXPECT_EQ(editor.RemoveAnimationSet(2), 1);
+    ASSERT_EQ(editor.RemoveAnimationSet(0), 0);
+    EXPECT_EQ(animation->GetStepCount(), 1);
+    EXPECT_TRUE(first->animated);
+    EXPECT_FALSE(second->animated);
+    EXPECT_EQ(animation->QueryInterface(79), animation);
+    EXPECT_EQ(animation->QueryInterface(156), &editor);
+}
+
+// Merged pages: the sets move, and the page they came from no longer has
+// them, so no set is built into two timelines or destroyed twice.
+TEST_F(AnimationTest, TakenSetsLeaveTheirPage)
+{
+    AddSet(1, {1}, 1000);
+    AddSet(3, {2}, 1000);
+    auto target = std::make_unique<CXEKPageAnimation>();
+    ASSERT_EQ(target->EnsureElement()->TakeAnimationsFrom(animation, &m_context, nullptr), 0);
+    EXPECT_EQ(target->GetAnimationSetCount(), 2);
+    EXPECT_EQ(target->GetAnimationSet(0)->GetParent(), target.get());
+    EXPECT_EQ(animation->GetAnimationSetCount(), 0);
+    EXPECT_EQ(animation->GetStepCount(), 0);
+    EXPECT_FALSE(first->animated);
+    // The page's own state can still be given sets of its own.
+    AddSet(1, {2}, 1000);
+    EXPECT_EQ(animation->GetStepCount(), 1);
+}
+
+}  // namespace ORVIA_UNITY_ID
