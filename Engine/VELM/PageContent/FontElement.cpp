@@ -79,10 +79,7 @@ int WriteIntAttribute(CXMLWriter* writer, const wchar_t* name, int32_t value, in
 
 int WriteBoolAttribute(CXMLWriter* writer, const wchar_t* name, bool value, int location)
 {
-    if (writer->StartAttribute(name) != EngineResult::kOk || writer->WriteBool(value) != EngineResult::kOk ||
-        writer->EndAttribute() != EngineResult::kOk)
-        return location;
-    return EngineResult::kOk;
+    return ::WriteBoolAttribute(*writer, name, value) == EngineResult::kOk ? EngineResult::kOk : location;
 }
 
 int WriteEncoding(CXMLWriter* writer, int32_t encoding)

@@ -368,14 +368,6 @@ CXEKImageUnit& CXEKImageUnitElement::Image() const { return *static_cast<CXEKIma
 
 namespace {
 
-int WriteRealAttribute(CXMLWriter* writer, const wchar_t* name, double value)
-{
-    if (writer->StartAttribute(name) != EngineResult::kOk || writer->WriteReal(value) != EngineResult::kOk ||
-        writer->EndAttribute() != EngineResult::kOk)
-        return EngineResult::kFailed;
-    return EngineResult::kOk;
-}
-
 bool DiffersFromOne(double value) { return std::fabs(value - 1) > kUnitTolerance && value > 0; }
 
 int WritePathElement(CXMLWriter* writer, const wchar_t* name, const CWideString& path)
@@ -405,10 +397,10 @@ int CXEKImageUnitElement::WriteContent(CXMLWriter* writer, int32_t profile, int3
         return kWriteWidth;
     if (unit.height > 0 && WriteIntAttribute(*writer, L"Height", unit.height) != EngineResult::kOk)
         return kWriteHeight;
-    if (DiffersFromOne(unit.unitWidth) && WriteRealAttribute(writer, L"UnitWidth", unit.unitWidth) != EngineResult::kOk)
+    if (DiffersFromOne(unit.unitWidth) && WriteRealAttribute(*writer, L"UnitWidth", unit.unitWidth) != EngineResult::kOk)
         return kWriteUnitWidth;
     if (DiffersFromOne(unit.unitHeight) &&
-        WriteRealAttribute(writer, L"UnitHeight", unit.unitHeight) != EngineResult::kOk)
+        WriteRealAttribute(*writer, L"UnitHeight", unit.unitHeight) != EngineResult::kOk)
         return kWriteUnitHeight;
     if (const int result = WriteCommonChildren(writer, profile, version); result != EngineResult::kOk)
         return result;

@@ -39,18 +39,12 @@ int WritePointAttribute(CXMLWriter& writer, const wchar_t* name, const CDoubleVe
 
 int WriteRealAttribute(CXMLWriter& writer, const wchar_t* name, double value, int location)
 {
-    if (writer.StartAttribute(name) != EngineResult::kOk || writer.WriteReal(value) != EngineResult::kOk ||
-        writer.EndAttribute() != EngineResult::kOk)
-        return location;
-    return EngineResult::kOk;
+    return ::WriteRealAttribute(writer, name, value) == EngineResult::kOk ? EngineResult::kOk : location;
 }
 
 int WriteBoolAttribute(CXMLWriter& writer, const wchar_t* name, bool value, int location)
 {
-    if (writer.StartAttribute(name) != EngineResult::kOk || writer.WriteBool(value ? 1 : 0) != EngineResult::kOk ||
-        writer.EndAttribute() != EngineResult::kOk)
-        return location;
-    return EngineResult::kOk;
+    return ::WriteBoolAttribute(writer, name, value) == EngineResult::kOk ? EngineResult::kOk : location;
 }
 
 } // namespace

@@ -115,6 +115,16 @@ int WriteRealAttribute(CXMLWriter& writer, const wchar_t* name, double value)
     return result;
 }
 
+int WriteBoolAttribute(CXMLWriter& writer, const wchar_t* name, bool value)
+{
+    int result = writer.StartAttribute(name);
+    if (result == 0)
+        result = writer.WriteBool(value ? 1 : 0);
+    if (result == 0)
+        result = writer.EndAttribute();
+    return result;
+}
+
 int WritePointAttribute(CXMLWriter& writer, const wchar_t* name, double x, double y)
 {
     const double point[2] = {x, y};

@@ -148,5 +148,6 @@ int WriteTextElement(CXMLWriter& writer, const wchar_t* name, const CWideString&
 int WriteTextAttribute(CXMLWriter& writer, const wchar_t* name, const CWideString& value);
 int WriteIntAttribute(CXMLWriter& writer, const wchar_t* name, int32_t value);
 int WriteRealAttribute(CXMLWriter& writer, const wchar_t* name, double value);
+int WriteBoolAttribute(CXMLWriter& writer, const wchar_t* name, bool value);
 // name="x y" through the writer's point form.
 int WritePointAttribute(CXMLWriter& writer, const wchar_t* name, double x, double y);
