@@ -9,6 +9,7 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Render/Device/BitmapBuffer.h"
+#include "Engine/Render/Device/DrawDevice.h"
 #include "Engine/Render/Font/SystemFonts.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/DocInfo.h"
@@ -358,6 +359,11 @@ bool DrawPage(IXEKDoc& doc, uint32_t n, int dpi, CPageBuffer& pixels, __EK_BITMA
     option.pDevTarget = &buffer;
     option.rcView = __EK_BOX{box.left, box.top, box.right, box.bottom};
     option.dScaleX = option.dScaleY = static_cast<double>(dpi) / kRequestDpi;
+    // Screen pages: smoothed glyph and path edges and filtered images, as
+    // the other formats draw theirs; without them text comes out in hard
+    // one-bit glyphs.
+    option.nRenderFlags =
+        CDrawDevice::kFlagFilterBitmaps | CDrawDevice::kFlagAntiAlias | CDrawDevice::kFlagPathAntiAlias;
     const int drawn = doc.RenderPage(&option, nullptr);
     if (drawn != EngineResult::kOk) {
         why = "could not be drawn (code " + std::to_string(drawn) + ")";

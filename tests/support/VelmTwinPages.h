@@ -102,6 +102,9 @@ public:
     // Call between BeginPage and EndPage.
     void AddParagraphs(std::mt19937& random, const std::vector<std::pair<bool, std::wstring>>& paragraphs,
                        double top = 14);
+    // True when a glyph transform named a glyph the embedded subset lacks
+    // (it would have been written as glyph 0, the character's own glyph).
+    bool NamedGlyphOutsideSubset() const { return m_outsideSubset; }
 
 private:
     struct Font;
@@ -110,13 +113,15 @@ private:
     CVelmTwinPages& m_pages;
     std::vector<std::unique_ptr<Font>> m_fonts;
     void* m_library = nullptr;
+    bool m_outsideSubset = false;
 };
 
 // Texts of our own for the text pages and the sample book.
 const std::wstring& VelmEnglishText();
 const std::wstring& VelmChineseText();
 
-// Writes the text book and its PDF twin: 0, 1 without the fonts, or the
+// Writes the text book and its PDF twin: 0, 1 without the fonts, 2 when a
+// glyph transform named a glyph outside the embedded subset, or the
 // builder's code.
 int WriteVelmTextBook(const std::string& velmPath, const std::string& pdfPath, int pageCount, uint32_t seed);
 

@@ -111,11 +111,13 @@ int CVelmTwinText::Embed(const std::vector<std::wstring>& texts)
             return 1;
         font.cairoFace = cairo_ft_font_face_create_for_ft_face(font.face, FT_LOAD_NO_HINTING);
         // Each font holds the characters it has; DejaVu those below the
-        // ideographs, the Chinese font the rest.
+        // ideographs and the Latin ligatures (which lie above them but are
+        // drawn in the English runs), the Chinese font the rest.
         std::vector<int> codes;
         std::vector<int> glyphs;
         for (wchar_t c : characters) {
-            const bool chinese = c >= 0x2E80;
+            const bool latinLigature = c >= 0xFB00 && c <= 0xFB06;
+            const bool chinese = c >= 0x2E80 && !latinLigature;
             if (chinese != (n == 1))
                 continue;
             const FT_UInt glyph = FT_Get_Char_Index(font.face, static_cast<FT_ULong>(c));
@@ -206,6 +208,8 @@ void CVelmTwinText::AddLine(std::mt19937& random, Font& font, const std::vector<
             const bool ligature = !chinese && c == L'f' && i + 1 < word.size() && word[i + 1] == L'i' &&
                                   FT_Get_Char_Index(font.face, kLigatureFi) != 0;
             const FT_UInt glyph = FT_Get_Char_Index(font.face, ligature ? kLigatureFi : static_cast<FT_ULong>(c));
+            if ((ligature || static_cast<int>(i) == adjustAt) && font.subsetGlyph.count(glyph) == 0)
+                m_outsideSubset = true;
             if (ligature) {
                 transforms += "<CGTransform CodePosition='" + std::to_string(i) + "' CodeCount='2'><Glyphs>[" +
                               std::to_string(font.subsetGlyph[glyph]) + "]</Glyphs></CGTransform>";
@@ -356,6 +360,10 @@ int WriteVelmTextBook(const std::string& velmPath, const std::string& pdfPath, i
         text.AddParagraphs(random, paragraphs);
         pages.EndPage();
     }
+    // A page that names glyph 0 for a ligature draws another glyph than
+    // its PDF twin.
+    if (text.NamedGlyphOutsideSubset())
+        return 2;
     VelmBookDoc doc;
     doc.title = L"Text pages";
     return pages.Finish(velmPath, doc);

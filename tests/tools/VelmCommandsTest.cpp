@@ -1,6 +1,8 @@
 #include "tools/VelmCommands.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "FrontEndFixture.h" // beside the tests
 #include "support/ScratchFolder.h"
 #include "support/VelmBook.h"
+#include "support/VelmTwinPages.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -200,6 +203,38 @@ TEST_F(VelmCommandRun, AProtectedBookNeedsItsPassword)
             EXPECT_FALSE(WorkFoldersLeft());
         }
     }
+}
+
+// Rendered pages smooth their glyph edges: a text page in six colours
+// drawn in one-bit glyphs holds a handful of grey levels, smoothed edges
+// give dozens.
+TEST_F(VelmCommandRun, RenderSmoothsTheEdgesOfText)
+{
+    const std::string book = folder.Join("text.velm");
+    const int written = WriteVelmTextBook(book, folder.Join("text.pdf"), 1, kVelmTextSeed);
+    if (written == 1)
+        GTEST_SKIP() << "DejaVu Sans or WenQuanYi Zen Hei is not installed";
+    ASSERT_EQ(written, 0);
+    const std::string image = folder.Join("text-%d.pgm");
+    CommandArgs parsed;
+    std::string error;
+    ASSERT_TRUE(ParseCommandArgs(OrviaCommand::kRender, {"--dpi", "150", "-o", image, book}, parsed, error)) << error;
+    const CapturedRun o = CaptureRun([&](std::FILE* out, std::FILE* err) {
+        return RunFormatCommand(BookFormat::kVelm, CommandRun{parsed, setup, out, err});
+    });
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::FILE* file = std::fopen(folder.Join("text-1.pgm").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    int width = 0;
+    int height = 0;
+    int maximum = 0;
+    EXPECT_EQ(std::fscanf(file, "P5 %d %d %d", &width, &height, &maximum), 3);
+    std::fgetc(file);
+    std::vector<unsigned char> grey(static_cast<size_t>(width) * static_cast<size_t>(height));
+    EXPECT_EQ(std::fread(grey.data(), 1, grey.size(), file), grey.size());
+    std::fclose(file);
+    const std::set<unsigned char> levels(grey.begin(), grey.end());
+    EXPECT_GT(levels.size(), 64u);
 }
 
 // The start a drawing verb makes registers the kit's default font under its
