@@ -143,7 +143,9 @@ std::string CVelmTwinPages::AddPageFile(const std::string& name, std::vector<uin
 {
     const std::string page = "Pages/Page_" + std::to_string(m_content.pages.size()) + "/Res/" + name;
     m_content.files.push_back({std::wstring(page.begin(), page.end()), std::move(data)});
-    return "Res/" + name;
+    // The page's resource part names "Res" as its base folder: the files it
+    // refers to are named relative to that folder.
+    return name;
 }
 
 int CVelmTwinPages::Finish(const std::string& velmPath, VelmBookDoc doc)

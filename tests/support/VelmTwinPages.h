@@ -46,7 +46,7 @@ public:
     // A page object's XML without adding it (cell and table contents).
     std::string PlacementXml(int unit, int drawParam = 0, double x = 0, double y = 0, int clipPath = 0);
     // A binary part of the current page beside its resource part: the path
-    // its resource elements name ("Res/<name>").
+    // its resource elements name (<name>, under the part's "Res" base folder).
     std::string AddPageFile(const std::string& name, std::vector<uint8_t> data);
 
     VelmBookContent& Content() { return m_content; }

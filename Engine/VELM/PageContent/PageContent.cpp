@@ -21,6 +21,7 @@
 #include "Engine/VELM/PageContent/PageContentElement.h"
 #include "Engine/VELM/PageContent/PageItems.h"
 #include "Engine/VELM/PageContent/PageObjectIterator.h"
+#include "Engine/VELM/PageContent/PathUnit.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 namespace {
@@ -118,11 +119,15 @@ bool CXEKPageAreaList::AddAreaPath(size_t index, const CFloatMatrix& matrix, CDr
     CDoubleRect box;
     if (!AreaBox(index, box))
         return false;
-    // Until the units hand out their outlines, an area is its unit's box.
     const CFloatMatrix& ctm = (*area)[index].ctm;
     CFloatMatrix placed = matrix;
     if (!NearlyEqual(ctm, CFloatMatrix()))
         CFloatMatrix::Concat(ctm, matrix, placed);
+    // A path clips to its own outline (a rounded frame, a disc), with its
+    // own fill rule; text, whose glyph outlines are not at hand here, clips
+    // to its box.
+    if (auto* outline = dynamic_cast<CXEKPathUnit*>(m_units[index]))
+        return outline->BuildDevicePath(path, placed) == EngineResult::kOk;
     AddTransformedRectToPath(placed, box, path);
     return true;
 }

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/Page.h"
+#include "Engine/VELM/Document/ResourcePart.h"
+#include "Engine/VELM/Document/ResourceSet.h"
 #include "Engine/VELM/Document/VELMFile.h"
+#include "Engine/VELM/PageContent/ImageUnit.h"
+#include "Engine/VELM/Structure/FileData.h"
 #include "support/VelmBookFixture.h"
 #include "support/VelmTwinPages.h"
 
@@ -49,6 +55,44 @@ TEST_F(VelmTwinBookTest, VectorPagesBindWithoutErrors)
     const std::string velm = m_scratch.Join("vector.velm");
     ASSERT_EQ(WriteVelmVectorBook(velm, m_scratch.Join("vector.pdf"), 4, kVelmVectorSeed), 0);
     ExpectCleanBook(velm, 4);
+}
+
+// The pictures of the vector pages are parts beside each page's resource
+// part; what the images name must open, or the pages show no picture (the
+// binding alone never opens them). PNG and JPEG begin with their magic.
+TEST_F(VelmTwinBookTest, VectorPagePicturesOpen)
+{
+    const std::string velm = m_scratch.Join("vector.velm");
+    ASSERT_EQ(WriteVelmVectorBook(velm, m_scratch.Join("vector.pdf"), 4, kVelmVectorSeed), 0);
+    auto file = Opened(velm);
+    IXEKDoc* opened = nullptr;
+    ASSERT_EQ(file->OpenDocument(&opened, 0, nullptr), 0);
+    auto* doc = dynamic_cast<CXEKDoc*>(opened);
+    ASSERT_NE(doc, nullptr);
+    std::vector<std::wstring> types;
+    for (uint32_t i = 1; i <= 4; ++i) {
+        CXEKPage* page = doc->GetPage(i);
+        ASSERT_NE(page, nullptr) << i;
+        ASSERT_EQ(page->LoadContent(3), 0) << i;
+        // The generator numbers its resources in the low thousands.
+        for (int32_t id = 1; id < 5000; ++id) {
+            auto* image = dynamic_cast<CXEKImageUnit*>(FindResourceInChain(page->GetResourceSet(), id, kXEKKindImage));
+            if (image == nullptr)
+                continue;
+            XEKFileData data;
+            ASSERT_EQ(image->GetImageData(&data), 0) << "page " << i << " image " << id;
+            ASSERT_GE(data.size, 4u);
+            const bool png = data.data[0] == 0x89 && data.data[1] == 'P';
+            const bool jpeg = data.data[0] == 0xFF && data.data[1] == 0xD8;
+            EXPECT_TRUE(png || jpeg) << "page " << i << " image " << id;
+            types.push_back(data.fileType);
+            CXEKImageUnit::FreeFileData(&data);
+        }
+        doc->ReleasePage(page);
+    }
+    EXPECT_NE(std::find(types.begin(), types.end(), L"png"), types.end());
+    EXPECT_NE(std::find(types.begin(), types.end(), L"jpg"), types.end());
+    file->CloseDocument(opened);
 }
 
 TEST_F(VelmTwinBookTest, TextPagesBindWithoutErrors)

@@ -11,6 +11,7 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
 #include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/PageContent/PathUnit.h"
 #include "support/CallLogDevice.h"
 #include "support/VelmModelDoubles.h"
 #include "support/VelmPageScene.h"
@@ -86,6 +87,40 @@ TEST(PageAreaListTest, TheClipIsTheUnionOfTheAreas)
     EXPECT_EQ(box.right, -1);
     EXPECT_TRUE(list->HitTest(20, 8));
     EXPECT_FALSE(list->HitTest(28, 8));
+}
+
+// A path clips to its outline, not to its box: a triangle keeps the corner
+// of its box that it does not cover clear, alone (one area) and together
+// with a second area (the united region), and under the clip's matrix.
+TEST(PageAreaListTest, APathClipsToItsOutline)
+{
+    VelmPageScene scene;
+    auto* triangle = new CXEKPathUnit();
+    triangle->id = 3;
+    triangle->fill = true;
+    ASSERT_EQ(triangle->SetAbbreviatedData(L"S 0 0 L 16 0 L 0 16 C"), 0);
+    scene.res.EnsureElement()->AddResource(triangle, 1, nullptr);
+    scene.AddUnit(2, 0, 0, 4, 4);
+    struct Case {
+        std::vector<AreaSpec> areas;
+        const char* calls;
+    } cases[] = {{{{3, {}}}, "ClipPath"}, {{{3, {}}, {2, {1, 0, 0, 1, 40, 40}}}, "ClipRegion"}};
+    for (const Case& c : cases) {
+        const std::unique_ptr<CXEKPageAreaList> list = MakeList(c.areas);
+        ASSERT_EQ(list->ResolveObjects(&scene.res), 0);
+        CCallLogDevice device(32, 32);
+        device.SaveState();
+        list->ApplyClip(&device, CFloatMatrix{2, 0, 0, 2, 0, 0});
+        FillAll(device);
+        EXPECT_EQ(device.Count(c.calls), 1) << c.calls;
+        // Inside the triangle (scaled twice), beyond its slanted side but
+        // within its box, and outside the box.
+        EXPECT_EQ(device.target.At(4, 4), kBlack) << c.calls;
+        EXPECT_EQ(device.target.At(12, 12), kBlack) << c.calls;
+        EXPECT_EQ(device.target.At(26, 26), kWhite) << c.calls;
+        EXPECT_EQ(device.target.At(20, 24), kWhite) << c.calls;
+        EXPECT_EQ(device.target.At(26, 2), kBlack) << c.calls;
+    }
 }
 
 // What a list names that is missing, or is not a text or a path, is logged
