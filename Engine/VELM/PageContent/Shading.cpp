@@ -604,23 +604,34 @@ void CXEKRadialShadingElement::SetAngle(double value)
     SetModified();
 }
 
-XEKShadingEllipse* CXEKRadialShadingElement::EnsureEllipse(int index)
+namespace {
+
+// Entry index of an owned list made on first use, growing it with fresh
+// entries up to index; null for an index outside 0..last or out of memory.
+template <class Entry>
+Entry* EnsureListEntry(std::vector<Entry*>*& list, int index, int last)
 {
-    if (index < 0 || index > 1)
+    if (index < 0 || index > last)
         return nullptr;
-    CXEKRadialShading& radial = Radial();
     try {
-        if (radial.ellipse == nullptr)
-            radial.ellipse = new std::vector<XEKShadingEllipse*>();
-        while (radial.ellipse->size() <= static_cast<size_t>(index)) {
-            auto made = std::make_unique<XEKShadingEllipse>();
-            radial.ellipse->push_back(made.get());
+        if (list == nullptr)
+            list = new std::vector<Entry*>();
+        while (list->size() <= static_cast<size_t>(index)) {
+            auto made = std::make_unique<Entry>();
+            list->push_back(made.get());
             made.release();
         }
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    return (*radial.ellipse)[static_cast<size_t>(index)];
+    return (*list)[static_cast<size_t>(index)];
+}
+
+} // namespace
+
+XEKShadingEllipse* CXEKRadialShadingElement::EnsureEllipse(int index)
+{
+    return EnsureListEntry(Radial().ellipse, index, 1);
 }
 
 int CXEKRadialShadingElement::SetEllipseCenter(int index, double x, double y)
@@ -695,21 +706,7 @@ int CXEKTriangleShadingElement::WriteContent(CXMLWriter* writer, int32_t profile
 
 XEKShadingPoint* CXEKTriangleShadingElement::EnsureVertex(int index)
 {
-    if (index < 0 || index > 2)
-        return nullptr;
-    CXEKTriangleShading& triangle = Triangle();
-    try {
-        if (triangle.point == nullptr)
-            triangle.point = new std::vector<XEKShadingPoint*>();
-        while (triangle.point->size() <= static_cast<size_t>(index)) {
-            auto made = std::make_unique<XEKShadingPoint>();
-            triangle.point->push_back(made.get());
-            made.release();
-        }
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    return (*triangle.point)[static_cast<size_t>(index)];
+    return EnsureListEntry(Triangle().point, index, 2);
 }
 
 int CXEKTriangleShadingElement::SetVertexPoint(int index, double x, double y)
