@@ -89,6 +89,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"velm_text_unit", VelmTextUnitSeeds},
         {"velm_font_data", VelmFontDataSeeds},
         {"velm_book", VelmBookSeeds},
+        {"velm_animation", VelmAnimationSeeds},
     };
     return makers;
 }

@@ -5,6 +5,8 @@
 #include "Engine/Base/WideString.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -267,6 +269,30 @@ void ColorDifference(ColorDifferenceValue* out, const CColorValue& a, const CCol
     out->red = x.red - y.red;
     out->green = x.green - y.green;
     out->blue = x.blue - y.blue;
+}
+
+namespace {
+
+int ScaleChannel(int channel, double factor)
+{
+    const double value = std::trunc(static_cast<double>(channel) * factor);
+    if (!(value == value))
+        return 0;
+    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+void ScaleColorDifference(ColorDifferenceValue* out, const ColorDifferenceValue& d, double factor)
+{
+    out->alpha = ScaleChannel(d.alpha, factor);
+    out->red = ScaleChannel(d.red, factor);
+    out->green = ScaleChannel(d.green, factor);
+    out->blue = ScaleChannel(d.blue, factor);
 }
 
 void ColorAddDifference(CColorValue* out, const CColorValue& color, const ColorDifferenceValue& d)

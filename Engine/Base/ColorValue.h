@@ -72,6 +72,9 @@ void BlendCMYKCorners(const double ink[4], double rgb[3]);
 double ClampUnit(double value);
 // a minus b per channel of the cached colours.
 void ColorDifference(ColorDifferenceValue* out, const CColorValue& a, const CColorValue& b);
+// Each channel of the difference times the factor, truncated toward zero
+// (saturating at the int range; NaN gives 0).
+void ScaleColorDifference(ColorDifferenceValue* out, const ColorDifferenceValue& d, double factor);
 // out becomes an RGB colour without components whose cached colour is color
 // plus the difference per channel, alpha included, clamped to 0 to 255.
 void ColorAddDifference(CColorValue* out, const CColorValue& color, const ColorDifferenceValue& d);

@@ -126,6 +126,7 @@ constexpr int kXEKMediaUnit = 2190;       // audio and video units: loading, edi
 constexpr int kXEKMarker = 2191;          // story markers: writing
 constexpr int kXEKTemplatePage = 2192;    // template page entries: loading their page
 constexpr int kXEKPageAnimation = 2193;   // page animation state: timeline and writing
+constexpr int kXEKAnimationWrite = 2014;  // animation sets and items: editing and writing
 constexpr int kEpubPackage = 5101;         // the EPUB package object
 constexpr int kEpubStyleSheets = 5102;     // the EPUB chapter reader and style sheet parser
 constexpr int kEpubPackageFiles = 5103;    // the readers of container.xml, encryption.xml, the OPF and the NCX
@@ -145,7 +146,7 @@ constexpr int kAll[] = {
     kXEKVELMFile, kXEKDocInfo, kXEKDocInfoWrite, kXEKLocalSecurity, kXEKPackageRootWrite,
     kXEKCustomObject, kXEKGraphicUnit, kXEKPageObject, kXEKResourceSet, kXEKResourcePartWrite, kXEKPage,
     kXEKPageAreaList, kXEKPageObjectRender,
-    kXEKMediaUnit, kXEKMarker, kXEKTemplatePage, kXEKPageAnimation,
+    kXEKMediaUnit, kXEKMarker, kXEKTemplatePage, kXEKPageAnimation, kXEKAnimationWrite,
     kXEKActions, kXEKDoc, kXEKDocWrite, kXEKOutline, kXEKPageMap, kXEKPageSections,
     kXEKPageBlock, kXEKLayer, kXEKPageContent, kXEKColorSpace, kXEKDrawParam,
     kXEKPathUnit, kXEKPathData, kXEKPathUnitWrite, kXEKPathOpWrite, kXEKPathCursor,

@@ -91,6 +91,9 @@ void VelmSecuritySeeds(SeedFolder& seeds);
 // VelmTextSeeds.cpp
 void VelmTextUnitSeeds(SeedFolder& seeds);
 
+// VelmAnimationSeeds.cpp
+void VelmAnimationSeeds(SeedFolder& seeds);
+
 // VelmFontSeeds.cpp
 void VelmFontDataSeeds(SeedFolder& seeds);
 void VelmBookSeeds(SeedFolder& seeds);

@@ -16,11 +16,12 @@
 
 namespace {
 
+std::atomic<XEKAnimatorFactory> g_animatorFactory{nullptr};
+
 constexpr int kPageAnimationInterfaceId = 79;
 constexpr int kPageAnimationEditorId = 156;
 constexpr double kMillisecondsPerSecond = 1000.0;
 
-std::atomic<XEKAnimatorFactory> g_animatorFactory{nullptr};
 
 // A time of the timeline in seconds.
 struct XEKSpan {
@@ -28,24 +29,23 @@ struct XEKSpan {
     bool indefinite = false;
 };
 
-XEKSpan Seconds(const XEKTimeValue& value)
-{
-    return {value.value / kMillisecondsPerSecond, value.indefinite != 0};
-}
+XEKSpan Seconds(const CDuration& value) { return {value.value / kMillisecondsPerSecond, value.indefinite}; }
 
 // Whether b ends later than a, an indefinite end being the latest.
 bool EndsLater(const XEKSpan& a, const XEKSpan& b) { return !a.indefinite && (b.indefinite || b.time > a.time); }
 
 } // namespace
 
-CXEKAnimator* XEKCreateAnimatorForItem(uint32_t step, CXEKPageObject* pageObject, CXEKAnimation* item,
-                                       const XEKTimeValue& base)
+XEKAnimatorFactory XEKSetAnimatorFactory(XEKAnimatorFactory factory) { return g_animatorFactory.exchange(factory); }
+
+// The timeline's one way to its animators: the factory, unless a test put
+// its own in place.
+static CXEKAnimator* MakeAnimator(uint32_t step, CXEKPageObject* pageObject, CXEKAnimation* item, const CDuration& base)
 {
     const XEKAnimatorFactory factory = g_animatorFactory.load();
-    return factory != nullptr ? factory(step, pageObject, item, base) : nullptr;
+    return factory != nullptr ? factory(step, pageObject, item, base)
+                              : XEKCreateAnimatorForItem(step, pageObject, item, base);
 }
-
-XEKAnimatorFactory XEKSetAnimatorFactory(XEKAnimatorFactory factory) { return g_animatorFactory.exchange(factory); }
 
 CXEKAnimationSet::~CXEKAnimationSet()
 {
@@ -237,10 +237,10 @@ void CXEKPageAnimation::Rebuild()
             XEKReportModelError(this, kNoTarget, nullptr, id, kXEKDiagError);
             continue;
         }
-        const XEKTimeValue base{from.time * kMillisecondsPerSecond, static_cast<uint8_t>(from.indefinite ? 1 : 0)};
+        const CDuration base{from.time * kMillisecondsPerSecond, from.indefinite};
         for (int n = 0; n < set->GetItemCount(); ++n) {
             for (CXEKPageObject* object : targets) {
-                CXEKAnimator* animator = XEKCreateAnimatorForItem(step, object, set->GetItem(n), base);
+                CXEKAnimator* animator = MakeAnimator(step, object, set->GetItem(n), base);
                 if (animator == nullptr) {
                     XEKReportModelError(this, kNoAnimator, nullptr, id, kXEKDiagError);
                     continue;
@@ -285,7 +285,7 @@ void CXEKPageAnimation::SortInPageOrder(std::vector<CXEKPageObject*>& objects) c
                      [&](const CXEKPageObject* a, const CXEKPageObject* b) { return rank(a) < rank(b); });
 }
 
-int CXEKPageAnimation::Start(int step, const XEKTimeValue* time)
+int CXEKPageAnimation::Start(int step, const CDuration* time)
 {
     Reset();
     if (step < 0 || static_cast<size_t>(step) >= steps.size())

@@ -244,6 +244,18 @@ int CXEKDrawParam::SetBase(CXEKDrawParam* base)
     return EngineResult::kOk;
 }
 
+void CXEKDrawParam::SetShownFillColor(const CColorValue& color)
+{
+    fillSet = color.GetKind() != CColorValue::kNone;
+    fill = fillSet ? color : CColorValue();
+}
+
+void CXEKDrawParam::SetShownStrokeColor(const CColorValue& color)
+{
+    strokeSet = color.GetKind() != CColorValue::kNone;
+    stroke = strokeSet ? color : CColorValue();
+}
+
 void CXEKDrawParam::SetFillColor(const CColorValue& color)
 {
     if (&color != &fill)

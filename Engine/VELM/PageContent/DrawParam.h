@@ -62,6 +62,11 @@ public:
     int SetBase(CXEKDrawParam* base);
     void SetFillColor(const CColorValue& color);
     void SetStrokeColor(const CColorValue& color);
+    // The colours an animation shows for a while: the colour references read
+    // from the file stay, and a colour without a kind (what the getters give
+    // when none is set) leaves the set without a colour of its own again.
+    void SetShownFillColor(const CColorValue& color);
+    void SetShownStrokeColor(const CColorValue& color);
     void SetLineWidth(double value);
     // Codes 0 to 2 (miter, bevel, round; butt, square, round); any other
     // stores 0.

@@ -340,6 +340,26 @@ void CXEKTextUnit::UpdateCharDirection()
     CFloatMatrix::FromRotation(charDirection, charDirectionMatrix);
 }
 
+void CXEKTextUnit::SetSizeValue(double value)
+{
+    size = value;
+    fontInfo.size = value;
+    RelayoutAll(this);
+}
+
+void CXEKTextUnit::SetReadDirectionValue(int32_t value)
+{
+    readDirection = NormalizeDirection(value);
+    RelayoutAll(this);
+}
+
+void CXEKTextUnit::SetCharDirectionValue(int32_t value)
+{
+    charDirection = value;
+    UpdateCharDirection();
+    RelayoutAll(this);
+}
+
 // ---- queries ----
 
 double CXEKTextUnit::GetEmSize() const { return ScaleSize(1000.0); }
@@ -813,17 +833,13 @@ void CXEKTextUnitElement::SetFill(bool value)
 
 void CXEKTextUnitElement::SetReadDirection(int32_t value)
 {
-    Text().readDirection = CXEKTextUnit::NormalizeDirection(value);
-    CXEKTextUnit::RelayoutAll(&Text());
+    Text().SetReadDirectionValue(value);
     SetModified();
 }
 
 void CXEKTextUnitElement::SetCharDirection(int32_t value)
 {
-    CXEKTextUnit& unit = Text();
-    unit.charDirection = value;
-    unit.UpdateCharDirection();
-    CXEKTextUnit::RelayoutAll(&unit);
+    Text().SetCharDirectionValue(value);
     SetModified();
 }
 

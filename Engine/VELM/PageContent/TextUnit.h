@@ -266,6 +266,11 @@ public:
     void RefreshFont();
     void ResolveFont(CXEKResourceContainer* container);
     void UpdateCharDirection();
+    // The size, reading and character directions with the layout they give,
+    // marking nothing modified: animation writes through these.
+    void SetSizeValue(double value);
+    void SetReadDirectionValue(int32_t value);
+    void SetCharDirectionValue(int32_t value);
     static int32_t NormalizeDirection(int32_t degrees);
 
     // Loading: the last run read so far gives x and y; 1 without a unit.

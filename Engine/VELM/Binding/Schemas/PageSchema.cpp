@@ -52,7 +52,8 @@ template <class Kind>
 CXEKElementDesc* NamedAnimation(CXEKSchemaSet* set, const wchar_t* name)
 {
     return Animation<Kind>(set, name)->AddAttribute(
-        XEKMemberAttribute<CXEKTextConverter>(set, L"AttributeName", kXEKUseRequired, &Kind::attributeName));
+        XEKMemberAttribute<CXEKTextConverter>(set, L"AttributeName", kXEKUseRequired,
+                                              S::Of<Kind>(&CXEKAttributeAnimation::attributeName)));
 }
 
 CXEKElementDesc* TimeLine(CXEKSchemaSet* set)

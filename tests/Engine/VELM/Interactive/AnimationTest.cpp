@@ -27,7 +27,7 @@ std::vector<std::string> g_calls;
 
 class CTestAnimator final : public CXEKAnimator {
 public:
-    bool Apply(uint32_t atStep, const XEKTimeValue* time) override
+    bool Apply(uint32_t atStep, const CDuration* time) override
     {
         if (atStep != step)
             return false;
@@ -38,7 +38,7 @@ public:
     void Restore() override { g_calls.push_back("restore " + std::to_string(pageObject->id)); }
 };
 
-CXEKAnimator* MakeTestAnimator(uint32_t step, CXEKPageObject* object, CXEKAnimation* item, const XEKTimeValue& base)
+CXEKAnimator* MakeTestAnimator(uint32_t step, CXEKPageObject* object, CXEKAnimation* item, const CDuration& base)
 {
     const auto found = g_lengths.find(item);
     if (found == g_lengths.end())
@@ -49,9 +49,9 @@ CXEKAnimator* MakeTestAnimator(uint32_t step, CXEKPageObject* object, CXEKAnimat
     animator->pageObject = object;
     animator->begin = base;
     if (found->second < 0)
-        animator->end = XEKTimeValue{0, 1};
+        animator->end = CDuration{0, true};
     else
-        animator->end = XEKTimeValue{base.value + found->second, base.indefinite};
+        animator->end = CDuration{base.value + found->second, base.indefinite};
     return animator;
 }
 
@@ -182,18 +182,30 @@ TEST_F(AnimationTest, MissingTargetsAndAnimatorsAreLogged)
     EXPECT_FALSE(second->animated);
 }
 
-// Until the animation model's animators join, the factory makes none.
-TEST(AnimatorFactoryTest, WithoutAFactoryNoAnimatorIsMade)
+// With the engine's own factory a frame gives the unit its animated value
+// and the end of the frame takes it back.
+TEST_F(AnimationTest, TheFactoryAnimatesUnits)
 {
-    const XEKAnimatorFactory previous = XEKSetAnimatorFactory(nullptr);
-    CXEKSimpleAnimation item;
-    EXPECT_EQ(XEKCreateAnimatorForItem(0, nullptr, &item, XEKTimeValue()), nullptr);
-    XEKSetAnimatorFactory(previous);
+    XEKSetAnimatorFactory(nullptr);
+    CXEKAnimationSet* set = animation->EnsureElement()->AddAnimationSet();
+    set->trigger = CXEKAnimationSet::kByClick;
+    set->refIDList = new std::vector<int>{1};
+    CXEKSetAnimation* item = set->EnsureElement()->AddSetAnimation();
+    item->attributeName = L"Alpha";
+    item->to = L"0.5";
+    item->end = CDuration{1000, false};
+    ASSERT_EQ(animation->GetStepCount(), 1);
+    ASSERT_NE(first->GetUnit(), nullptr);
+    const CDuration time{500, false};
+    ASSERT_EQ(animation->Start(0, &time), 0);
+    EXPECT_FLOAT_EQ(first->GetUnit()->GetAlpha(), 0.5f);
+    animation->Stop();
+    EXPECT_FLOAT_EQ(first->GetUnit()->GetAlpha(), 1.0f);
 }
 
 TEST_F(AnimationTest, FramesStartOnceAndStopInReverse)
 {
-    XEKTimeValue time{250, 0};
+    CDuration time{250, false};
     EXPECT_EQ(animation->Start(0, &time), 5); // no sets, no steps
     AddSet(1, {1, 2}, 1000);
     AddSet(1, {2}, 1000);

@@ -1,0 +1,145 @@
+// The motion animator: moves a page object along the flattened path of a
+// motion item, turned to follow the path or at a fixed angle, by rewriting
+// the object's matrix.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "Engine/Base/DoubleVector.h"
+#include "Engine/Render/Device/DeviceFactory.h"
+#include "Engine/Render/Device/DrawDevice.h"
+#include "Engine/Render/Device/DrawPath.h"
+#include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Interactive/MotionAnimator.h"
+#include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/PageContent/PathUnit.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// A segment shorter than this moves nothing.
+constexpr double kZeroLength = 0.0001;
+// The document unit in millimetres unless the document sets another.
+constexpr double kDefaultUnit = 0.1;
+
+} // namespace
+
+bool CXEKMotionAnimator::BuildLengthTable(const std::vector<CDoubleVector>& points, const std::vector<int>& starts)
+{
+    if (points.empty() || starts.empty() || starts.front() != 0)
+        return false;
+    std::vector<XEKMotionEntry> built;
+    try {
+        built.reserve(points.size());
+        double running = 0;
+        for (size_t s = 0; s < starts.size(); ++s) {
+            const size_t first = static_cast<size_t>(std::max(starts[s], 0));
+            const size_t last = s + 1 < starts.size() ? static_cast<size_t>(std::max(starts[s + 1], 0)) : points.size();
+            // Starts out of order or past the points make no table.
+            if (first > last || last > points.size())
+                return false;
+            for (size_t i = first; i < last; ++i) {
+                const double segment = i == first ? 0.0 : DistancePointToPoint(points[i - 1], points[i]);
+                running += segment;
+                built.push_back({points[i], segment, running});
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    m_table.swap(built);
+    m_total = m_table.empty() ? 0.0 : m_table.back().running;
+    return !m_table.empty();
+}
+
+bool CXEKMotionAnimator::Init(CXEKPageObject* object, CXEKAnimation* animation, const CDuration& base)
+{
+    auto* motion = dynamic_cast<CXEKMotionAnimation*>(animation);
+    // A motion needs a definite iteration to measure its progress by.
+    if (object == nullptr || motion == nullptr || InitTiming(motion, base) != 0 || duration.indefinite)
+        return false;
+    std::vector<CDoubleVector> points;
+    std::vector<int> starts;
+    {
+        CXEKPathUnit path;
+        path.SetContext(object->GetContext());
+        std::unique_ptr<CDrawDevice> device(CreateDrawDeviceOfKind(1));
+        if (!device)
+            return false;
+        std::unique_ptr<CDrawPath> devicePath(device->CreatePath(nullptr));
+        if (!devicePath || motion->path.IsEmpty() || path.SetAbbreviatedData(motion->path.GetString()) != 0 ||
+            path.BuildDevicePath(devicePath.get(), CFloatMatrix()) != 0)
+            return false;
+        const CXEKDocContext* context = object->GetContext();
+        const double unit = context != nullptr && context->GetUnit() > 0 ? context->GetUnit() : kDefaultUnit;
+        if (devicePath->Flatten(unit, &points, &starts) == 0)
+            return false;
+    }
+    // A path of one vertex has no segment to move along.
+    if (!BuildLengthTable(points, starts) || m_table.size() < 2)
+        return false;
+    m_rotateType = motion->rotateType;
+    m_angle = motion->rotateAngle * kPi / 180.0;
+    m_target = object;
+    m_saved = object->GetCTM();
+    return true;
+}
+
+bool CXEKMotionAnimator::Apply(uint32_t atStep, const CDuration* time)
+{
+    double x = 0;
+    if (m_target == nullptr || m_table.size() < 2 || !GetProgress(atStep, time, &x))
+        return false;
+    const double distance = m_total * x;
+    const auto found = std::lower_bound(m_table.begin(), m_table.end(), distance,
+                                        [](const XEKMotionEntry& entry, double d) { return entry.running < d; });
+    if (found == m_table.end())
+        return false;
+    const size_t index = std::max<size_t>(static_cast<size_t>(found - m_table.begin()), 1);
+    const XEKMotionEntry& e = m_table[index];
+    const XEKMotionEntry& p = m_table[index - 1];
+    if (std::fabs(e.segment) < kZeroLength)
+        return false;
+    const double u = (distance - (e.running - e.segment)) / e.segment;
+    const double px = p.point.x + (e.point.x - p.point.x) * u;
+    const double py = p.point.y + (e.point.y - p.point.y) * u;
+    double theta = m_angle;
+    if (m_rotateType != CXEKMotionAnimation::kRotateFixed) {
+        theta = VectorAngle(1.0, 0.0, e.point.x - p.point.x, e.point.y - p.point.y);
+        if (m_rotateType == CXEKMotionAnimation::kRotateAutoReverse)
+            theta += kPi;
+    }
+    CFloatMatrix move;
+    CFloatMatrix::Compose(1.0, 1.0, 0.0, theta, px, py, move);
+    if (additive)
+        m_saved = m_target->GetCTM();
+    // The path lies in the object's frame: the saved matrix turns and
+    // scales the move, its own translation takes no part.
+    CFloatMatrix linear = m_saved;
+    linear.e = 0;
+    linear.f = 0;
+    CFloatMatrix placed;
+    CFloatMatrix::Concat(move, linear, placed);
+    m_target->SetCTM(placed);
+    return true;
+}
+
+void CXEKMotionAnimator::Restore()
+{
+    if (m_target != nullptr)
+        m_target->SetCTM(m_saved);
+}
+
+CXEKAnimator* XEKCreateMotionAnimator(CXEKPageObject* pageObject, CXEKAnimation* item, const CDuration& base)
+{
+    if (pageObject == nullptr || pageObject->GetUnit() == nullptr)
+        return nullptr;
+    auto* animator = new (std::nothrow) CXEKMotionAnimator();
+    if (animator != nullptr && !animator->Init(pageObject, item, base)) {
+        delete animator;
+        animator = nullptr;
+    }
+    return animator;
+}
