@@ -356,10 +356,10 @@ private:
 // asks for the timeline to be built again.
 class CXEKPageAnimationElement final : public CXEKIdObjectElement {
 public:
-    static constexpr int kFile = EngineResult::LocationFile::kXEKPageAnimation;
-    static constexpr int kWriteIdFailed = EngineResult::Location(kFile, 90);
-    static constexpr int kNoSets = EngineResult::Location(kFile, 91);
-    static constexpr int kWriteSet = EngineResult::Location(kFile, 92);
+    static constexpr int kFile = EngineResult::LocationFile::kXEKAnimationWrite;
+    static constexpr int kWriteIdFailed = EngineResult::Location(kFile, 900);
+    static constexpr int kNoSets = EngineResult::Location(kFile, 901);
+    static constexpr int kWriteSet = EngineResult::Location(kFile, 902);
 
     using CXEKIdObjectElement::CXEKIdObjectElement;
 
