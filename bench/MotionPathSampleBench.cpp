@@ -24,8 +24,9 @@ namespace {
 constexpr int kPaths = 1000;
 constexpr int kFrames = 600;
 constexpr double kDuration = 1000.0;
-// The flattening tolerance in path units: the document unit.
-constexpr double kTolerance = 0.1;
+// Cairo's flattening tolerance: what the animator's pieces of one unit
+// give on the bench's tightest arc (radius 3).
+constexpr double kTolerance = 0.05;
 
 struct Curve {
     double x0, y0, c1x, c1y, c2x, c2y, ex, ey, r;

@@ -11,7 +11,6 @@
 #include "Engine/Render/Device/DeviceFactory.h"
 #include "Engine/Render/Device/DrawDevice.h"
 #include "Engine/Render/Device/DrawPath.h"
-#include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Interactive/MotionAnimator.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/PageContent/PathUnit.h"
@@ -21,8 +20,9 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 // A segment shorter than this moves nothing.
 constexpr double kZeroLength = 0.0001;
-// The document unit in millimetres unless the document sets another.
-constexpr double kDefaultUnit = 0.1;
+// Curves become pieces no longer than one document unit: a tenth of a
+// millimetre on the default unit, finer than a step of any animation.
+constexpr double kFlattenStep = 1.0;
 
 } // namespace
 
@@ -72,9 +72,7 @@ bool CXEKMotionAnimator::Init(CXEKPageObject* object, CXEKAnimation* animation, 
         if (!devicePath || motion->path.IsEmpty() || path.SetAbbreviatedData(motion->path.GetString()) != 0 ||
             path.BuildDevicePath(devicePath.get(), CFloatMatrix()) != 0)
             return false;
-        const CXEKDocContext* context = object->GetContext();
-        const double unit = context != nullptr && context->GetUnit() > 0 ? context->GetUnit() : kDefaultUnit;
-        if (devicePath->Flatten(unit, &points, &starts) == 0)
+        if (devicePath->Flatten(kFlattenStep, &points, &starts) == 0)
             return false;
     }
     // A path of one vertex has no segment to move along.
@@ -82,6 +80,8 @@ bool CXEKMotionAnimator::Init(CXEKPageObject* object, CXEKAnimation* animation, 
         return false;
     m_rotateType = motion->rotateType;
     m_angle = motion->rotateAngle * kPi / 180.0;
+    m_cos = std::cos(m_angle);
+    m_sin = std::sin(m_angle);
     m_target = object;
     m_saved = object->GetCTM();
     return true;
@@ -105,14 +105,16 @@ bool CXEKMotionAnimator::Apply(uint32_t atStep, const CDuration* time)
     const double u = (distance - (e.running - e.segment)) / e.segment;
     const double px = p.point.x + (e.point.x - p.point.x) * u;
     const double py = p.point.y + (e.point.y - p.point.y) * u;
-    double theta = m_angle;
+    // A turn by the fixed angle, or to the segment's direction (its cosine
+    // and sine are the segment's own), then the move to the path position.
+    double cosine = m_cos, sine = m_sin;
     if (m_rotateType != CXEKMotionAnimation::kRotateFixed) {
-        theta = VectorAngle(1.0, 0.0, e.point.x - p.point.x, e.point.y - p.point.y);
-        if (m_rotateType == CXEKMotionAnimation::kRotateAutoReverse)
-            theta += kPi;
+        const double sign = m_rotateType == CXEKMotionAnimation::kRotateAutoReverse ? -1.0 : 1.0;
+        cosine = sign * (e.point.x - p.point.x) / e.segment;
+        sine = sign * (e.point.y - p.point.y) / e.segment;
     }
-    CFloatMatrix move;
-    CFloatMatrix::Compose(1.0, 1.0, 0.0, theta, px, py, move);
+    const CFloatMatrix move{static_cast<float>(cosine), static_cast<float>(sine), static_cast<float>(-sine),
+                            static_cast<float>(cosine), static_cast<float>(px), static_cast<float>(py)};
     if (additive)
         m_saved = m_target->GetCTM();
     // The path lies in the object's frame: the saved matrix turns and

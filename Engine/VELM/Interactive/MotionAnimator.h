@@ -35,6 +35,8 @@ private:
     CFloatMatrix m_saved;
     int32_t m_rotateType = CXEKMotionAnimation::kRotateFixed;
     double m_angle = 0;
+    double m_cos = 1;
+    double m_sin = 0;
     std::vector<XEKMotionEntry> m_table;
     double m_total = 0;
 };
