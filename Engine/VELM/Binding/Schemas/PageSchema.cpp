@@ -81,6 +81,9 @@ CXEKElementDesc* TimeLine(CXEKSchemaSet* set)
     return XEKWithParentHook<CXEKPageAnimation, CXEKPage>(
                S::BindChild<CXEKPageAnimation>(XEKElement(set, L"TimeLine", kXEKUseOptional, kXEKSince12),
                                                &CXEKPage::timeLine))
+        // The ID is written back: a TimeLine read without it would lose it.
+        ->AddAttribute(XEKMemberAttribute<CXEKIDConverter>(set, L"ID", kXEKUseOptional,
+                                                           S::Of<CXEKPageAnimation>(&CXEKIdObject::id)))
         ->AddChild(animationSet);
 }
 

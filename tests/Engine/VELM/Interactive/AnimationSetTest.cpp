@@ -7,6 +7,8 @@
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/Interactive/Animation.h"
 #include "Engine/VELM/XML/XMLWriter.h"
+#include "Engine/VELM/Document/Page.h"
+#include "support/VelmBookFixture.h"
 #include "support/VelmXmlOut.h"
 
 namespace ORVIA_UNITY_ID {
@@ -219,6 +221,53 @@ TEST(AnimationSetTest, Editing)
     EXPECT_EQ(set.GetItem(0), b);
     EXPECT_EQ(edit->ClearItems(), 0);
     EXPECT_EQ(set.GetItemCount(), 0);
+}
+
+namespace {
+
+class TimeLineRoundTripTest : public VelmBookTest {
+protected:
+    // The TimeLine of a page part around the element, as its writer writes
+    // it.
+    std::string BindAndWrite(const std::string& timeline)
+    {
+        Write(L"/Doc_0/Pages/Page_0/Content.xml", "<Page>" + timeline + "</Page>");
+        m_context.SetFormat(0x102, 16);
+        CXEKPage page;
+        page.SetContext(&m_context);
+        page.SetPath(L"/Doc_0/Pages/Page_0/Content.xml");
+        EXPECT_EQ(page.LoadContent(), 0);
+        if (page.timeLine == nullptr)
+            return "";
+        return VelmWrittenXml(L"TimeLine", [&](CXMLWriter* writer) {
+            return page.timeLine->EnsureElement()->Save(writer, 16, 0x102);
+        });
+    }
+};
+
+} // namespace
+
+// A TimeLine read and written comes back the same, and so again.
+TEST_F(TimeLineRoundTripTest, WrittenTimeLinesBindBack)
+{
+    const std::string first = BindAndWrite(
+        "<TimeLine ID='9'><Animation RefIDList='[3 7]' Trigger='Click'>"
+        "<SimpleAnimation AttributeName='Alpha' From='0.2' To='1' Begin='0.5' Duration='50ms' RepeatCount='2.5' "
+        "Fill='Freeze' Additive='Sum' Accumulate='Sum'/>"
+        "<MotionAnimation Path='S 0 0 L 10 0' RotateType='AutoReverse' End='indefinite'/></Animation>"
+        "<Animation RefIDList='[4]' Trigger='Parallel'><SetAnimation AttributeName='Invisible' To='true' "
+        "RepeatDuration='3'/><ColorAnimation AttributeName='FillColor' By='[R 1 2 3]' End='2'/>"
+        "<MotionAnimation Path='S 1 1 L 2 2' RotateAngle='45'/></Animation></TimeLine>");
+    EXPECT_EQ(first,
+              "<TimeLine ID=\"9\"><Animation RefIDList=\"[3 7]\" Trigger=\"Click\">"
+              "<SimpleAnimation From=\"0.2\" To=\"1\" Begin=\"0.5\" Duration=\"50ms\" RepeatCount=\"2.5\" "
+              "Fill=\"Freeze\" Additive=\"Sum\" Accumulate=\"Sum\" AttributeName=\"Alpha\"/>"
+              "<MotionAnimation End=\"indefinite\" Path=\"S 0 0 L 10 0\" RotateType=\"AutoReverse\"/></Animation>"
+              "<Animation RefIDList=\"[4]\" Trigger=\"Parallel\"><SetAnimation To=\"true\" RepeatDuration=\"3\" "
+              "AttributeName=\"Invisible\"/><ColorAnimation By=\"[R 1 2 3]\" End=\"2\" "
+              "AttributeName=\"FillColor\"/><MotionAnimation Path=\"S 1 1 L 2 2\" RotateAngle=\"45\"/>"
+              "</Animation></TimeLine>");
+    EXPECT_EQ(BindAndWrite(first), first);
 }
 
 }  // namespace ORVIA_UNITY_ID
