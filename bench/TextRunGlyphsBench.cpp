@@ -1,10 +1,13 @@
-// TextRunGlyphs: 8 pages of positioned text runs (English on DejaVu Sans,
-// Chinese on WenQuanYi Zen Hei, 9 to 14 points, some with kerning gaps and
-// glyph groups) drawn at 150 dpi on a 1536 x 2048 page through
-// CXEKTextUnit::Draw, with the fonts realised and the runs laid out before
-// timing and the text gamma 1, against the same glyphs at the same device
-// positions shown by cairo_show_glyphs with cairo faces over FreeType faces
-// of the same files.
+// TextRunGlyphs: the text units of the 50 generated text pages (the book of
+// VelmTextPages: positioned runs in English on DejaVu Sans and in Chinese on
+// WenQuanYi Zen Hei, both embedded as subsets, 9 to 14 points, some with
+// Kerning and glyph transforms) drawn through CXEKTextUnit::Draw at 150 dpi
+// on a 1536 x 2048 buffer, with the book opened, the fonts realised and the
+// runs laid out before timing and the text gamma 1. Against the same glyphs
+// at the same device positions and in the same colours shown by
+// cairo_show_glyphs, with cairo faces over FreeType faces of the same
+// embedded font programs. Each side clears the page's pixels before drawing
+// it.
 #include "Engine/VELM/PageContent/TextUnit.h"
 
 #include <benchmark/benchmark.h>
@@ -12,237 +15,313 @@
 #include <cairo-ft.h>
 #include <cairo.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "BenchCjkText.h"
-#include "BenchRandom.h"
+#include "Engine/Base/ColorValue.h"
 #include "Engine/Render/Device/DrawDevice.h"
-#include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/Render/Font/FreeTypeLibrary.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Document/Doc.h"
+#include "Engine/VELM/Document/Page.h"
+#include "Engine/VELM/Document/VELMFile.h"
+#include "Engine/VELM/PageContent/DrawParam.h"
 #include "Engine/VELM/PageContent/FontCache.h"
+#include "Engine/VELM/PageContent/GlyphPainter.h"
+#include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/PageContent/PageObjectIterator.h"
+#include "support/ScratchFolder.h"
+#include "support/VelmTwinPages.h"
 
 namespace {
 
-constexpr int kPageWidth = 1536;
-constexpr int kPageHeight = 2048;
-constexpr int kPages = 8;
-constexpr double kScale = 150.0 / 72.0;
-const char* const kLatinPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const char* const kCjkPath = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+constexpr int kTargetWidth = 1536;
+constexpr int kTargetHeight = 2048;
+constexpr double kDpi = 150;
+constexpr double kMillimetresPerInch = 25.4;
 
-std::wstring Wide(const char* s) { return std::wstring(s, s + std::char_traits<char>::length(s)); }
-
-// The pages as text units over a document in points, laid out once.
-struct TextPages {
-    CFontRegistry registry;
-    CXEKDocContext context{L"/tmp/"};
-    CXEKFont latin, cjk;
-    std::vector<std::vector<std::unique_ptr<CXEKTextUnit>>> pages;
+// A text unit placed on its page: the page object's matrix on the page
+// matrix, and its draw parameter.
+struct PlacedText {
+    CXEKTextUnit* unit = nullptr;
     CFloatMatrix matrix;
-    bool ok = false;
+    const CXEKDrawParam* drawParam = nullptr;
+};
 
-    TextPages()
+// What cairo shows for one placed unit: its face, em in pixels, colour and
+// glyphs at their device positions.
+struct CairoRun {
+    int face = 0;
+    double pixels = 0;
+    double rgb[3] = {0, 0, 0};
+    std::vector<cairo_glyph_t> glyphs;
+};
+
+// Takes the glyphs layout hands to a painter: the glyph the unit's face
+// draws for each, at its device position.
+class GlyphRecorder final : public CXEKGlyphPainter {
+public:
+    GlyphRecorder(CXEKTextState* state, const CFloatMatrix& matrix, CXEKFontCache* cache,
+                  std::vector<cairo_glyph_t>* glyphs)
+        : CXEKGlyphPainter(state, matrix, nullptr), m_cache(cache), m_glyphs(glyphs)
     {
-        registry.RegisterFontFile(L"DejaVu Sans", Wide(kLatinPath).c_str());
-        registry.RegisterFontFile(L"WenQuanYi Zen Hei", Wide(kCjkPath).c_str());
-        context.SetUnit(25.4 / 72.0);
-        if (context.CreateFontManager() != 0)
+    }
+    int DrawGlyph(double x, double y, int character, const XEKGlyphRecord& glyph, bool vertical) override
+    {
+        CDoubleVector origin{x, y};
+        CFloatMatrix::TransformPoint(m_textMatrix, origin);
+        unsigned long index = static_cast<unsigned long>(glyph.glyphIndex);
+        if (index == 0 && m_cache->SelectFace(m_state->fontInfo.key) != 0)
+            index = m_cache->LookupGlyph(character, vertical, nullptr);
+        m_glyphs->push_back({index, origin.x, origin.y});
+        return EngineResult::kOk;
+    }
+
+private:
+    CXEKFontCache* m_cache;
+    std::vector<cairo_glyph_t>* m_glyphs;
+};
+
+// The generated text book opened once for the process, its pages held with
+// their text units placed, and what cairo shows of each page.
+struct TextBook {
+    ScratchFolder folder;
+    std::unique_ptr<CXEKVELMFile> file;
+    IXEKDoc* opened = nullptr;
+    CXEKDoc* doc = nullptr;
+    std::vector<CXEKPage*> held;
+    std::vector<std::vector<PlacedText>> pages;
+    std::vector<std::vector<CairoRun>> cairoPages;
+    // The cache's faces the units draw with (their embedded programs), in
+    // the order cairo's faces are made.
+    std::vector<const XEKFaceEntry*> faces;
+    int pageWidth = 0;
+    int pageHeight = 0;
+    int64_t glyphsPerPass = 0;
+    bool ok = false;
+    // Why the book is not at hand, for the skip message.
+    std::string why = "the text book cannot be made (DejaVu Sans or WenQuanYi Zen Hei missing)";
+
+    TextBook()
+    {
+        const std::string path = folder.Join("text.velm");
+        if (WriteVelmTextBook(path, "", kVelmTextPages, kVelmTextSeed) != 0)
             return;
-        CXEKFontCache* cache = context.GetFontCache();
-        cache->SetRegistry(&registry);
-        CXEKFont* fonts[2] = {&latin, &cjk};
-        const wchar_t* names[2] = {L"DejaVu Sans", L"WenQuanYi Zen Hei"};
-        for (int i = 0; i < 2; ++i) {
-            fonts[i]->SetContext(&context);
-            fonts[i]->id = i + 1;
-            fonts[i]->fontName = names[i];
-            cache->RegisterFont(fonts[i]);
-        }
-        matrix.a = matrix.d = float(kScale);
-        const std::string words = "The quick brown fox jumps over the lazy dog while the reader lays out pages, "
-                                  "measures every glyph and draws text with care. ";
-        BenchRandom r{53};
-        size_t latinAt = 0, cjkAt = 0;
-        for (int p = 0; p < kPages; ++p) {
-            std::vector<std::unique_ptr<CXEKTextUnit>> units;
-            double y = 40;
-            while (y < 940) {
-                const bool chinese = r.Next() % 3 == 0;
-                auto unit = std::make_unique<CXEKTextUnit>();
-                unit->SetContext(&context);
-                unit->fontResource = chinese ? &cjk : &latin;
-                unit->fontResource->GetInfo(&unit->fontInfo);
-                unit->size = 9 + r.Next() % 6;
-                unit->fontInfo.size = unit->size;
-                auto* run = new CXEKTextCode;
-                run->x = 36;
-                run->y = y + unit->size;
-                const int length = chinese ? int(640 / unit->size) : int(1150 / unit->size);
-                std::wstring text;
-                for (int i = 0; i < length; ++i) {
-                    text += chinese ? wchar_t(BenchCjkText()[cjkAt++ % BenchCjkText().size()])
-                                    : wchar_t(words[latinAt++ % words.size()]);
+        why = "the text book does not open";
+        file = std::make_unique<CXEKVELMFile>(CWideString(L"/tmp/"), CWideString(L"/tmp/"), CWideString());
+        const std::wstring wide(path.begin(), path.end());
+        if (file->Open(wide.c_str(), 0) != 0 || file->OpenDocument(&opened, 0, nullptr) != 0)
+            return;
+        doc = dynamic_cast<CXEKDoc*>(opened);
+        if (doc == nullptr || doc->GetPageCountValue() != uint32_t(kVelmTextPages))
+            return;
+        CXEKFontCache* cache = doc->GetContext()->GetFontCache();
+        if (cache == nullptr)
+            return;
+        why = "a page of the text book does not load";
+        const double scale = doc->GetUnit() / kMillimetresPerInch * kDpi;
+        const CFloatMatrix pageMatrix{float(scale), 0, 0, float(scale), 0, 0};
+        for (uint32_t n = 1; n <= uint32_t(kVelmTextPages); ++n) {
+            CXEKPage* page = doc->GetPage(n);
+            if (page == nullptr)
+                return;
+            held.push_back(page);
+            CDoubleRect box;
+            if (page->LoadContent(3) != 0 || page->GetPageBox(1, &box) != 0 || page->GetContent() == nullptr)
+                return;
+            pageWidth = std::max(pageWidth, int(std::ceil(box.right * scale)));
+            pageHeight = std::max(pageHeight, int(std::ceil(box.bottom * scale)));
+            std::unique_ptr<CXEKPageObjectIterator> iterator(page->GetContent()->CreateIterator(kXEKKindText));
+            if (iterator == nullptr)
+                return;
+            std::vector<PlacedText> placed;
+            std::vector<CairoRun> runs;
+            while (iterator->Next()) {
+                CXEKPageObject* object = iterator->GetObject();
+                auto* unit = object != nullptr ? dynamic_cast<CXEKTextUnit*>(object->GetUnit()) : nullptr;
+                if (unit == nullptr)
+                    continue;
+                PlacedText text{unit, CFloatMatrix(), object->GetDrawParam()};
+                CFloatMatrix m = pageMatrix;
+                if (object->offset[0] != 0 || object->offset[1] != 0) {
+                    const CFloatMatrix shift{1, 0, 0, 1, float(object->offset[0]), float(object->offset[1])};
+                    CFloatMatrix::Concat(shift, pageMatrix, m);
                 }
-                run->text = text.c_str();
-                if (r.Next() % 4 == 0) {
-                    run->positionEntries = new std::vector<XEKPositionEntry>;
-                    for (int i = 3; i < length; i += 7)
-                        run->positionEntries->push_back({i, int32_t(r.Next() % 200) - 100, false, 0});
+                CFloatMatrix::Concat(object->GetCTM(), m, text.matrix);
+                CairoRun run;
+                if (!Record(cache, text, &run)) {
+                    why = "a font of the text book is not realised";
+                    return;
                 }
-                if (!chinese && r.Next() % 4 == 0) {
-                    // A glyph group: a letter drawn by its glyph index with an
-                    // adjustment, as ligature and kerning tools write them.
-                    run->glyphTable = new XEKCharGlyphs[size_t(length)];
-                    for (int i = 5; i < length; i += 11) {
-                        run->glyphTable[i].record.glyphIndex = 36 + int(r.Next() % 26);
-                        run->glyphTable[i].record.advanceAdjust = 20;
-                    }
-                }
-                unit->firstTextCode = run;
-                unit->textCodeCount = 1;
-                CXEKTextUnit::RelayoutAll(unit.get());
-                units.push_back(std::move(unit));
-                y += 9 + 14 * 1.2 - 9 + r.Next() % 4;
+                placed.push_back(text);
+                glyphsPerPass += int64_t(run.glyphs.size());
+                runs.push_back(std::move(run));
             }
-            pages.push_back(std::move(units));
+            pages.push_back(std::move(placed));
+            cairoPages.push_back(std::move(runs));
         }
-        ok = cache->FindFace(1) != nullptr && cache->FindFace(2) != nullptr;
+        why = "the pages do not fit the buffer or hold no glyph";
+        ok = pageWidth > 0 && pageWidth <= kTargetWidth && pageHeight > 0 && pageHeight <= kTargetHeight &&
+             glyphsPerPass > 0;
+    }
+
+    ~TextBook()
+    {
+        for (CXEKPage* page : held)
+            doc->ReleasePage(page);
+        if (opened != nullptr)
+            file->CloseDocument(opened);
+    }
+
+    // Realises the unit's font, lays its runs out and records the glyphs
+    // and colour cairo is to show; false when the face is not at hand.
+    bool Record(CXEKFontCache* cache, const PlacedText& text, CairoRun* run)
+    {
+        CXEKTextUnit* unit = text.unit;
+        CRWLockGuard hold(cache->GetLock(), CRWLockGuard::kWrite);
+        CXEKTextState state;
+        state.FromTextUnit(unit);
+        if (unit->GetFont() == nullptr || unit->GetFont()->Realize(cache, &state.fontInfo) != 0)
+            return false;
+        const XEKFaceEntry* entry = cache->FindFace(state.fontInfo.key);
+        if (entry == nullptr)
+            return false;
+        auto known = std::find(faces.begin(), faces.end(), entry);
+        if (known == faces.end())
+            known = faces.insert(faces.end(), entry);
+        run->face = int(known - faces.begin());
+        run->pixels = unit->GetEmSize() * std::hypot(double(text.matrix.a), double(text.matrix.b));
+        if (text.drawParam != nullptr && text.drawParam->GetFillColor() != nullptr) {
+            int alpha = 0, red = 0, green = 0, blue = 0;
+            text.drawParam->GetFillColor()->GetARGB(&alpha, &red, &green, &blue);
+            run->rgb[0] = red / 255.0;
+            run->rgb[1] = green / 255.0;
+            run->rgb[2] = blue / 255.0;
+        }
+        GlyphRecorder recorder(&state, text.matrix, cache, &run->glyphs);
+        const bool vertical = unit->IsVertical();
+        for (CXEKTextCode* code = unit->firstTextCode; code != nullptr; code = code->next)
+            CXEKTextUnit::LayoutTextCode(unit, &recorder, code, text.matrix, false, vertical, nullptr, nullptr);
+        return true;
     }
 };
 
-TextPages& Pages()
+TextBook& Book()
 {
-    static TextPages pages;
-    return pages;
+    static TextBook book;
+    return book;
 }
 
 struct Target {
-    std::vector<uint32_t> pixels = std::vector<uint32_t>(size_t(kPageWidth) * kPageHeight, 0xFFFFFFFF);
-    __EK_BITMAPBUFFER_DEV buffer{kPageWidth,     kPageHeight, kBitmapFormatOpaque,
-                                 kPageWidth * 4, 96,          reinterpret_cast<unsigned char*>(pixels.data())};
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(size_t(kTargetWidth) * kTargetHeight, 0xFFFFFFFF);
+    __EK_BITMAPBUFFER_DEV buffer{kTargetWidth,
+                                 kTargetHeight,
+                                 kBitmapFormatOpaque,
+                                 kTargetWidth * 4,
+                                 96,
+                                 reinterpret_cast<unsigned char*>(pixels.data())};
+
+    // The page's pixels back to white before it is drawn.
+    void ClearPage(int width, int height)
+    {
+        for (int y = 0; y < height; ++y)
+            std::fill_n(pixels.begin() + ptrdiff_t(y) * kTargetWidth, width, 0xFFFFFFFFu);
+    }
 };
 
 void TextRunGlyphsOurs(benchmark::State& state)
 {
-    TextPages& pages = Pages();
-    if (!pages.ok) {
-        state.SkipWithError("the Debian fonts cannot be opened");
+    TextBook& book = Book();
+    if (!book.ok) {
+        state.SkipWithError(book.why.c_str());
         return;
     }
     Target target;
     CDrawDevice device;
     device.AttachTarget(1, &target.buffer, 0, nullptr, nullptr);
-    device.SetRenderFlags(0x0E);
+    device.SetRenderFlags(CDrawDevice::kFlagFilterBitmaps | CDrawDevice::kFlagAntiAlias |
+                          CDrawDevice::kFlagPathAntiAlias);
     device.SetTextGamma(1.0);
-    int64_t glyphs = 0;
     for (auto _ : state) {
-        for (const auto& page : pages.pages) {
-            std::fill(target.pixels.begin(), target.pixels.end(), 0xFFFFFFFF);
-            for (const auto& unit : page) {
-                unit->Draw(&device, pages.matrix, nullptr);
-                glyphs += unit->firstTextCode->text.GetLength();
-            }
+        for (const auto& page : book.pages) {
+            target.ClearPage(book.pageWidth, book.pageHeight);
+            for (const PlacedText& text : page)
+                text.unit->Draw(&device, text.matrix, text.drawParam);
         }
         benchmark::DoNotOptimize(target.pixels.data());
     }
-    state.SetItemsProcessed(glyphs);
+    state.SetItemsProcessed(int64_t(state.iterations()) * book.glyphsPerPass);
 }
 
-// The glyphs of a page as cairo shows them: per run its face, size and the
-// device positions of its glyphs.
-struct CairoRun {
-    int face = 0;
-    double pixels = 0;
-    std::vector<cairo_glyph_t> glyphs;
-};
-
-// The FreeType faces and their cairo faces, made once and kept for the
-// process: cairo keeps scaled fonts of a face alive after the last user.
+// FreeType faces of the embedded programs and cairo faces over them, made
+// once and kept for the process: cairo keeps scaled fonts of a face alive
+// after the last user.
 struct CairoFaces {
     FT_Library library = nullptr;
-    FT_Face faces[2] = {};
-    cairo_font_face_t* cairoFaces[2] = {};
+    std::vector<FT_Face> faces;
+    std::vector<cairo_font_face_t*> cairoFaces;
     bool ok = false;
-    CairoFaces()
+
+    explicit CairoFaces(const std::vector<const XEKFaceEntry*>& entries)
     {
-        ok = CreateFreeTypeLibrary(&library) == 0 && FT_New_Face(library, kLatinPath, 0, &faces[0]) == 0 &&
-             FT_New_Face(library, kCjkPath, 0, &faces[1]) == 0;
-        if (ok) {
-            cairoFaces[0] = cairo_ft_font_face_create_for_ft_face(faces[0], 0);
-            cairoFaces[1] = cairo_ft_font_face_create_for_ft_face(faces[1], 0);
+        if (CreateFreeTypeLibrary(&library) != 0)
+            return;
+        for (const XEKFaceEntry* entry : entries) {
+            FT_Face face = nullptr;
+            const int opened =
+                entry->programData != nullptr
+                    ? FT_New_Memory_Face(library, entry->programData, entry->programSize, entry->faceIndex, &face)
+                    : FT_New_Face(library, entry->narrowPath.c_str(), entry->faceIndex, &face);
+            if (opened != 0)
+                return;
+            faces.push_back(face);
+            cairoFaces.push_back(cairo_ft_font_face_create_for_ft_face(face, 0));
         }
+        ok = !faces.empty();
     }
 };
 
 void TextRunGlyphsRef(benchmark::State& state)
 {
-    TextPages& pages = Pages();
-    static CairoFaces* shared = new CairoFaces;
-    if (!pages.ok || !shared->ok) {
-        state.SkipWithError("the Debian fonts cannot be opened");
+    TextBook& book = Book();
+    if (!book.ok) {
+        state.SkipWithError(book.why.c_str());
         return;
     }
-    FT_Face* faces = shared->faces;
-    cairo_font_face_t** cairoFaces = shared->cairoFaces;
-    // The same positions: the laid-out glyph origins mapped to the device.
-    std::vector<std::vector<CairoRun>> runs;
-    CXEKFontCache* cache = pages.context.GetFontCache();
-    for (const auto& page : pages.pages) {
-        std::vector<CairoRun> pageRuns;
-        for (const auto& unit : page) {
-            CXEKTextCode* code = unit->firstTextCode;
-            CairoRun run;
-            run.face = unit->fontResource == &pages.cjk ? 1 : 0;
-            run.pixels = unit->GetEmSize() * kScale;
-            std::vector<double> origins(2 * size_t(code->GetGlyphCount()));
-            uint32_t count = code->GetGlyphCount();
-            {
-                CRWLockGuard hold(cache->GetLock(), CRWLockGuard::kWrite);
-                CXEKTextUnit::LayoutTextCode(unit.get(), nullptr, code, pages.matrix, true, false, origins.data(),
-                                             &count);
-            }
-            for (uint32_t i = 0; i < count; ++i) {
-                const XEKCharGlyphs* table = code->glyphTable != nullptr ? &code->glyphTable[i] : nullptr;
-                const unsigned long index = table != nullptr && table->record.glyphIndex != 0
-                                                ? static_cast<unsigned long>(table->record.glyphIndex)
-                                                : FT_Get_Char_Index(faces[run.face], FT_ULong(code->text[i]));
-                run.glyphs.push_back({index, origins[2 * i] * kScale, origins[2 * i + 1] * kScale});
-            }
-            pageRuns.push_back(std::move(run));
-        }
-        runs.push_back(std::move(pageRuns));
+    static CairoFaces* shared = new CairoFaces(book.faces);
+    if (!shared->ok) {
+        state.SkipWithError("the embedded fonts do not open in FreeType");
+        return;
     }
     Target target;
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(target.pixels.data()), CAIRO_FORMAT_ARGB32, kPageWidth, kPageHeight,
-        kPageWidth * 4);
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(target.pixels.data()), CAIRO_FORMAT_ARGB32,
+                                            kTargetWidth, kTargetHeight, kTargetWidth * 4);
     cairo_t* cr = cairo_create(surface);
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     cairo_set_font_options(cr, options);
-    int64_t glyphs = 0;
     for (auto _ : state) {
-        for (const auto& page : runs) {
-            std::fill(target.pixels.begin(), target.pixels.end(), 0xFFFFFFFF);
+        for (const auto& page : book.cairoPages) {
+            target.ClearPage(book.pageWidth, book.pageHeight);
             cairo_surface_mark_dirty(surface);
-            cairo_set_source_rgb(cr, 0, 0, 0);
             for (const CairoRun& run : page) {
-                cairo_set_font_face(cr, cairoFaces[run.face]);
+                cairo_set_source_rgb(cr, run.rgb[0], run.rgb[1], run.rgb[2]);
+                cairo_set_font_face(cr, shared->cairoFaces[size_t(run.face)]);
                 cairo_set_font_size(cr, run.pixels);
                 cairo_show_glyphs(cr, run.glyphs.data(), int(run.glyphs.size()));
-                glyphs += int64_t(run.glyphs.size());
             }
             cairo_surface_flush(surface);
         }
         benchmark::DoNotOptimize(target.pixels.data());
     }
-    state.SetItemsProcessed(glyphs);
+    state.SetItemsProcessed(int64_t(state.iterations()) * book.glyphsPerPass);
     cairo_font_options_destroy(options);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
