@@ -172,9 +172,12 @@ int WriteDocumentParts(CXEKDocContext& context, CXEKSecurityPart* security, cons
         }
         for (size_t t = 0; t < content.templates.size(); ++t) {
             const std::wstring tpl = folder + L"Tpls/Tpl_" + std::to_wstring(t) + L"/";
+            const std::string& named = content.templates[t].templates;
             parts.push_back({tpl + L"Content.xml",
-                             "<?xml version='1.0' encoding='UTF-8'?><Page><PageRes>Res.xml</PageRes><Content>" +
-                                 content.templates[t].content + "</Content></Page>",
+                             "<?xml version='1.0' encoding='UTF-8'?><Page" +
+                                 (named.empty() ? std::string() : " Template='" + named + "'") +
+                                 "><PageRes>Res.xml</PageRes><Content>" + content.templates[t].content +
+                                 "</Content></Page>",
                              0});
             parts.push_back({tpl + L"Res.xml", VelmResPartXml(content.templates[t].res), 0});
         }

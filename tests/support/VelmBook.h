@@ -38,6 +38,8 @@ struct VelmBookTemplate {
     bool foreground = false;
     std::string content;
     std::string res;
+    // The template page's own Template attribute, left out when empty.
+    std::string templates;
 };
 
 // A part of the document given as bytes (a font cluster, an image), its

@@ -41,7 +41,8 @@ protected:
     // A 30 mm square book: template 5 (background) fills the left two
     // thirds red, template 6 (foreground) the top right quarter blue; page 1
     // names both (the foreground first) over green content on the right two
-    // thirds, page 2 the background one alone, page 3 none.
+    // thirds, page 2 the background one alone, page 3 none, page 4 template
+    // 7, which draws nothing of its own but names template 5.
     std::string TemplatedBook()
     {
         VelmBookSpec spec;
@@ -57,7 +58,10 @@ protected:
         foreground.id = 6;
         foreground.foreground = true;
         AddRect(nextID, "R 0 0 255", 20, 0, 10, 15, foreground.res, foreground.content);
-        book.templates = {background, foreground};
+        VelmBookTemplate chained;
+        chained.id = 7;
+        chained.templates = "5";
+        book.templates = {background, foreground, chained};
         VelmBookPage first;
         first.templates = "6 5";
         AddRect(nextID, "R 0 255 0", 10, 0, 20, 30, first.res, first.content);
@@ -66,7 +70,9 @@ protected:
         AddRect(nextID, "R 0 255 0", 25, 25, 5, 5, second.res, second.content);
         VelmBookPage third = second;
         third.templates.clear();
-        book.pages = {first, second, third};
+        VelmBookPage fourth = second;
+        fourth.templates = "7";
+        book.pages = {first, second, third, fourth};
         return Book(spec);
     }
 
@@ -116,9 +122,12 @@ TEST_F(TemplatePagesDrawTest, PagesDrawTheDocumentsTemplatesAroundTheirContent)
         {2, 27, 27, kGreen},
         {3, 5, 5, kWhite},
         {3, 27, 27, kGreen},
+        {4, 5, 5, kRed}, // through the template's own template
+        {4, 27, 27, kGreen},
     };
-    PixelTarget pages[] = {PixelTarget(114, 114), PixelTarget(114, 114), PixelTarget(114, 114)};
-    for (int n = 1; n <= 3; ++n)
+    PixelTarget pages[] = {PixelTarget(114, 114), PixelTarget(114, 114), PixelTarget(114, 114),
+                           PixelTarget(114, 114)};
+    for (int n = 1; n <= 4; ++n)
         ASSERT_EQ(Render(*doc, n, pages[n - 1]), 0) << n;
     for (const Probe& p : probes)
         EXPECT_EQ(At(pages[p.page - 1], p.x, p.y), p.color) << "page " << p.page << " at " << p.x << "," << p.y;
