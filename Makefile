@@ -51,9 +51,10 @@ run: build
 	@echo "PNG pages written to $(abspath $(BUILD))/pages/"
 	@$(BUILD)/tools/orvia info $(BUILD)/pages/sample.velm
 
-# Generated VELM pages against mutool's drawing of their PDF twins, page by
-# page (scripts/velm-page-check.sh); VELM_BOOKS="vector" or "text" for one.
-VELM_BOOKS ?= vector text
+# Generated VELM pages against mutool's (pdftoppm's for the shapes) drawing
+# of their PDF twins, page by page (scripts/velm-page-check.sh);
+# VELM_BOOKS="vector", "shapes" or "text" for one.
+VELM_BOOKS ?= vector shapes text
 velm-check: build
 	@scripts/velm-page-check.sh $(BUILD) $(VELM_BOOKS)
 

@@ -1,15 +1,16 @@
 // Whole VELM books over hostile parts. The input is cut at each "\n@@\n" into
 // the texts of "/__main.xml", "/Doc_0/Sec.xml", "/Doc_0/Document.xml", a page
-// and its resource part (missing ones are left out, an empty one is stored
-// empty), packed by the book builder into a package in memory and opened
+// and its resource part, and a template page and its resource part (missing
+// ones are left out, an empty one is stored empty), packed by the book builder into a package in memory and opened
 // through the caller-stream road as the reading kit opens a book: the
 // documents' metadata, the security type, OpenDocument with a fixed
 // password and then the document itself (every page index and ID, the page
 // sections, the outline walked with its destinations, the document's
 // actions, every page fetched and given back at a page cache of three, each
 // page brought to level 3, drawn at two zooms and a quarter turn into a
-// 64 x 64 buffer and hit-tested on a grid, a page beyond the count refused),
-// CheckDocument, a clone, and Close.
+// 64 x 64 buffer and hit-tested on a grid, its clip lists read area by
+// area, a page beyond the count refused, every template page entry loaded
+// and looked up by its ID), CheckDocument, a clone, and Close.
 //
 // Every failure must be a code: no crash, no leak, no half-open object and
 // no work folder left behind.
@@ -25,8 +26,10 @@
 #include "Engine/Render/Device/BitmapBuffer.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/Page.h"
+#include "Engine/VELM/Document/TemplatePage.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
 #include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/PageContent/PageObjectIterator.h"
 #include "Engine/VELM/Document/DocInfo.h"
 #include "Engine/VELM/Document/Outline.h"
 #include "Engine/VELM/Interactive/Actions.h"
@@ -39,7 +42,8 @@ namespace {
 
 const char kSeparator[] = "\n@@\n";
 const wchar_t* const kPartPaths[] = {L"/__main.xml", L"/Doc_0/Sec.xml", L"/Doc_0/Document.xml",
-                                     L"/Doc_0/Pages/Page_0/Content.xml", L"/Doc_0/Pages/Page_0/Res.xml"};
+                                     L"/Doc_0/Pages/Page_0/Content.xml", L"/Doc_0/Pages/Page_0/Res.xml",
+                                     L"/Doc_0/Tpls/Tpl_0/Content.xml", L"/Doc_0/Tpls/Tpl_0/Res.xml"};
 
 const std::string& WorkParent()
 {
@@ -111,6 +115,51 @@ void WalkOutline(IXEKOutlineElem& outline)
 
 constexpr int kSide = 64;
 
+// Every clip list of the page's objects read as the kit reads it: each
+// area's unit, matrix and draw parameters, each area's box and the union.
+void DriveClips(CXEKPage& page)
+{
+    CXEKPageContent* content = page.GetContent();
+    if (content == nullptr)
+        return;
+    CXEKPageObjectIterator iterator;
+    iterator.Init(content->layer);
+    while (iterator.Next()) {
+        const CXEKPageObject* object = iterator.GetObject();
+        for (int c = 0; object != nullptr && c < object->GetClipCount(); ++c) {
+            const CXEKPageAreaList* clip = object->GetClip(c);
+            FUZZ_CHECK(clip != nullptr);
+            CDoubleRect box;
+            for (int a = 0; a <= clip->GetAreaCount(); ++a) {
+                CXEKGraphicUnit* unit = nullptr;
+                CFloatMatrix ctm;
+                const CXEKDrawParam* drawParam = nullptr;
+                const int got = clip->GetArea(a, &unit, &ctm, &drawParam);
+                FUZZ_CHECK((got == 0) == (a < clip->GetAreaCount()));
+                clip->GetAreaBox(a, box);
+            }
+            clip->GetBoundingBox(box);
+        }
+    }
+}
+
+// The document's template page entries: each loaded (once) by index and
+// found again by its ID; a loaded one is at least at level 2.
+void DriveTemplates(IXEKDoc& doc)
+{
+    const int count = doc.GetTemplatePageCount();
+    for (int n = 0; n < count; ++n) {
+        CXEKTemplatePage* entry = doc.GetTemplatePage(static_cast<uint32_t>(n));
+        FUZZ_CHECK(entry != nullptr);
+        Touch(entry->GetName());
+        if (CXEKPage* page = entry->GetPage())
+            FUZZ_CHECK(page->GetLevel() >= 2);
+        if (entry->id > 0)
+            FUZZ_CHECK(doc.FindTemplatePage(entry->id) != nullptr);
+    }
+    FUZZ_CHECK(doc.GetTemplatePage(static_cast<uint32_t>(count)) == nullptr);
+}
+
 // Every box type; the page brought to level 3; its application box drawn
 // into a 64 x 64 ARGB buffer at two zooms and a quarter turn; hit tests on a
 // grid over the box and the objects touching it.
@@ -159,6 +208,7 @@ void DrivePage(IXEKDoc& doc, CXEKPage& page)
         page.ReleaseBuffer(objects);
     }
     page.GetObjectById(21);
+    DriveClips(page);
 }
 
 void DriveDocument(IXEKDoc& doc)
@@ -183,6 +233,7 @@ void DriveDocument(IXEKDoc& doc)
     if (IXEKOutline* outline = doc.GetOutline())
         WalkOutline(*static_cast<IXEKOutlineElem*>(outline->QueryInterface(IXEKOutlineElem::kInterfaceID)));
     TouchActions(doc.GetActions());
+    DriveTemplates(doc);
     for (uint32_t i = 1; i <= count; ++i) {
         if (CXEKPage* page = doc.GetPage(i)) {
             DrivePage(doc, *page);

@@ -391,6 +391,18 @@ void VelmBookSeeds(SeedFolder& seeds)
                                         "\n@@\n" + res));
             seeds.Add("drawn-hostile-1.2", Text(parts[0] + "\n@@\n\n@@\n" + VelmDocumentXml(versions[v], 1) +
                                                 "\n@@\n" + hostile + "\n@@\n" + res));
+            // The document's template 3 drawn behind the page: a template of
+            // clipped objects in nested blocks that names itself as its own
+            // template, with a box of its own for pages without one.
+            const std::string templatePage =
+                "<?xml version='1.0' encoding='UTF-8'?><Page Template='3'><Area><PhysicalBox>0 0 100 150"
+                "</PhysicalBox></Area><PageRes>Res.xml</PageRes><Content><Layer Type='Background'>"
+                "<PageBlock ID='50'><PageBlock ID='51'><PageObject ID='52' BaseRef='6' CTM='3 0 0 3 0 0'><Clips>"
+                "<Area PageObject='5'/><Area PageObject='6' CTM='1 0 0 1 20 20'/></Clips></PageObject>"
+                "</PageBlock></PageBlock></Layer></Content></Page>";
+            seeds.Add("templates-1.2", Text(parts[0] + "\n@@\n\n@@\n" + VelmDocumentXml(versions[v], 1) +
+                                            "\n@@\n" + drawn + "\n@@\n" + res + "\n@@\n" + templatePage +
+                                            "\n@@\n" + res));
         }
     }
 }

@@ -108,6 +108,11 @@ std::string ContentDocumentXml(const VelmBookContent& content, int maxUnitID)
                       "</ApplicationBox><ContentBox>" + box + "</ContentBox></PageArea>";
     if (!content.publicRes.empty())
         xml += "<PublicRes>PublicRes.xml</PublicRes>";
+    for (size_t t = 0; t < content.templates.size(); ++t) {
+        const VelmBookTemplate& tpl = content.templates[t];
+        xml += "<TemplatePage ID='" + std::to_string(tpl.id) + "' BaseLoc='Tpls/Tpl_" + std::to_string(t) +
+               "/Content.xml' ZOrderType='" + (tpl.foreground ? "Foreground" : "Background") + "'/>";
+    }
     xml += "</CommonData><Pages><PageSet Count='0'>";
     for (int p = 0; p < pages; ++p) {
         xml += "<Page ID='" + std::to_string(maxUnitID + 1 + p) + "' BaseLoc='Pages/Page_" + std::to_string(p) +
@@ -128,6 +133,11 @@ int HighestID(const VelmBookContent& content)
     for (const VelmBookPage& page : content.pages) {
         scan(page.content);
         scan(page.res);
+    }
+    for (const VelmBookTemplate& tpl : content.templates) {
+        highest = std::max(highest, tpl.id);
+        scan(tpl.content);
+        scan(tpl.res);
     }
     return highest;
 }
@@ -151,11 +161,25 @@ int WriteDocumentParts(CXEKDocContext& context, CXEKSecurityPart* security, cons
             parts.push_back({folder + L"PublicRes.xml", VelmResPartXml(content.publicRes), 0});
         for (size_t p = 0; p < content.pages.size(); ++p) {
             const std::wstring page = folder + L"Pages/Page_" + std::to_wstring(p) + L"/";
+            const std::string& templates = content.pages[p].templates;
             parts.push_back({page + L"Content.xml",
-                             "<?xml version='1.0' encoding='UTF-8'?><Page><PageRes>Res.xml</PageRes><Content>" +
-                                 content.pages[p].content + "</Content></Page>",
+                             "<?xml version='1.0' encoding='UTF-8'?><Page" +
+                                 (templates.empty() ? std::string() : " Template='" + templates + "'") +
+                                 "><PageRes>Res.xml</PageRes><Content>" + content.pages[p].content +
+                                 "</Content></Page>",
                              static_cast<int>(p) + 1});
             parts.push_back({page + L"Res.xml", VelmResPartXml(content.pages[p].res), static_cast<int>(p) + 1});
+        }
+        for (size_t t = 0; t < content.templates.size(); ++t) {
+            const std::wstring tpl = folder + L"Tpls/Tpl_" + std::to_wstring(t) + L"/";
+            const std::string& named = content.templates[t].templates;
+            parts.push_back({tpl + L"Content.xml",
+                             "<?xml version='1.0' encoding='UTF-8'?><Page" +
+                                 (named.empty() ? std::string() : " Template='" + named + "'") +
+                                 "><PageRes>Res.xml</PageRes><Content>" + content.templates[t].content +
+                                 "</Content></Page>",
+                             0});
+            parts.push_back({tpl + L"Res.xml", VelmResPartXml(content.templates[t].res), 0});
         }
         for (const VelmBookFile& file : content.files)
             parts.push_back({folder + file.path, std::string(file.data.begin(), file.data.end()), 0});

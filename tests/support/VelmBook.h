@@ -26,6 +26,20 @@ struct VelmBookSegment {
 struct VelmBookPage {
     std::string content;
     std::string res;
+    // The page's Template attribute ("3 4"), left out when empty.
+    std::string templates;
+};
+
+// A template page of the document: its entry's ID and layering, the body
+// of its Content element and of its resource part, written under
+// "Tpls/Tpl_n/".
+struct VelmBookTemplate {
+    int id = 0;
+    bool foreground = false;
+    std::string content;
+    std::string res;
+    // The template page's own Template attribute, left out when empty.
+    std::string templates;
 };
 
 // A part of the document given as bytes (a font cluster, an image), its
@@ -45,6 +59,7 @@ struct VelmBookContent {
     double height = 210;
     std::string publicRes;
     std::vector<VelmBookPage> pages;
+    std::vector<VelmBookTemplate> templates;
     std::vector<VelmBookFile> files;
 };
 

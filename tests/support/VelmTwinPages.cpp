@@ -74,7 +74,7 @@ void CVelmTwinPages::BeginPage()
     m_clusters.clear();
 }
 
-void CVelmTwinPages::EndPage()
+VelmBookPage CVelmTwinPages::TakePage()
 {
     VelmBookPage page;
     page.content = "<Layer><PageBlock ID='" + std::to_string(NewID()) + "'>" + m_objects + "</PageBlock></Layer>";
@@ -83,9 +83,41 @@ void CVelmTwinPages::EndPage()
             if (cluster == name)
                 page.res += "<" + cluster + ">" + body + "</" + cluster + ">";
     }
+    m_objects.clear();
+    m_clusters.clear();
+    return page;
+}
+
+void CVelmTwinPages::EndPage()
+{
+    VelmBookPage page = TakePage();
+    page.templates = m_pageTemplates;
+    m_pageTemplates.clear();
     m_content.pages.push_back(std::move(page));
     if (m_cr != nullptr)
         cairo_show_page(m_cr);
+}
+
+void CVelmTwinPages::BeginTemplate()
+{
+    BeginPage();
+    m_heldCr = m_cr;
+    m_cr = nullptr;
+}
+
+int CVelmTwinPages::EndTemplate(bool foreground)
+{
+    const int id = NewID();
+    VelmBookPage page = TakePage();
+    VelmBookTemplate tpl;
+    tpl.id = id;
+    tpl.foreground = foreground;
+    tpl.content = std::move(page.content);
+    tpl.res = std::move(page.res);
+    m_content.templates.push_back(std::move(tpl));
+    m_cr = m_heldCr;
+    m_heldCr = nullptr;
+    return id;
 }
 
 std::string& CVelmTwinPages::Res(const std::string& cluster)
@@ -98,8 +130,10 @@ std::string& CVelmTwinPages::Res(const std::string& cluster)
 }
 
 int CVelmTwinPages::AddDrawParam(const std::string& fill, const std::string& stroke, double width, bool round,
-                                 const std::vector<double>& dash)
+                                 const std::vector<double>& dash, int join, int cap)
 {
+    if (round)
+        join = cap = 1;
     const int id = NewID();
     std::string xml = "<DrawParam ID='" + std::to_string(id) + "'>";
     if (!fill.empty())
@@ -108,16 +142,16 @@ int CVelmTwinPages::AddDrawParam(const std::string& fill, const std::string& str
         xml += "<StrokeColor Value='" + stroke + "'/>";
     if (width > 0)
         xml += "<Width>" + VelmNumber(width) + "</Width>";
-    if (round)
-        xml += "<Join>1</Join>";
+    if (join != 0)
+        xml += "<Join>" + std::to_string(join) + "</Join>";
     if (!dash.empty()) {
         xml += "<Dash>[0 [";
         for (size_t i = 0; i < dash.size(); ++i)
             xml += (i > 0 ? " " : "") + VelmNumber(dash[i]);
         xml += "]]</Dash>";
     }
-    if (round)
-        xml += "<Cap>1</Cap>";
+    if (cap != 0)
+        xml += "<Cap>" + std::to_string(cap) + "</Cap>";
     Res("DrawParams") += xml + "</DrawParam>";
     return id;
 }
@@ -137,6 +171,20 @@ std::string CVelmTwinPages::PlacementXml(int unit, int drawParam, double x, doub
 void CVelmTwinPages::Place(int unit, int drawParam, double x, double y, int clipPath)
 {
     m_objects += PlacementXml(unit, drawParam, x, y, clipPath);
+}
+
+void CVelmTwinPages::PlaceClipped(int unit, int drawParam, const std::vector<int>& areaPaths)
+{
+    std::string xml = PlacementXml(unit, drawParam);
+    if (areaPaths.empty()) {
+        m_objects += xml;
+        return;
+    }
+    xml.erase(xml.size() - 2);
+    xml += "><Clips>";
+    for (const int area : areaPaths)
+        xml += "<Area PageObject='" + std::to_string(area) + "'/>";
+    m_objects += xml + "</Clips></PageObject>";
 }
 
 std::string CVelmTwinPages::AddPageFile(const std::string& name, std::vector<uint8_t> data)
@@ -223,11 +271,13 @@ public:
         return out;
     }
 
-    void Replay(cairo_t* cr) const
+    // fresh: the figure starts a new Cairo path, else it joins the current one.
+    void Replay(cairo_t* cr, bool fresh = true) const
     {
         if (cr == nullptr)
             return;
-        cairo_new_path(cr);
+        if (fresh)
+            cairo_new_path(cr);
         size_t arc = 0;
         double x = 0, y = 0;
         for (const Op& op : m_ops) {
@@ -313,7 +363,24 @@ struct Style {
     bool round = false;
     bool evenOdd = false;
     std::vector<double> dash;
+    // The file's codes: 1 round, 2 bevel (join) or square (cap).
+    int join = 0;
+    int cap = 0;
+    // The unit's opacity.
+    double alpha = 1;
 };
+
+int JoinOf(const Style& style) { return style.round ? 1 : style.join; }
+int CapOf(const Style& style) { return style.round ? 1 : style.cap; }
+
+void SetCairoColor(cairo_t* cr, uint32_t rgb, double alpha)
+{
+    if (alpha >= 1) {
+        VelmSetCairoColor(cr, rgb);
+        return;
+    }
+    cairo_set_source_rgba(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, alpha);
+}
 
 // A path unit of the current page (its ID).
 int AddPathUnit(CVelmTwinPages& pages, const CTwinPath& path, const Style& style)
@@ -321,6 +388,7 @@ int AddPathUnit(CVelmTwinPages& pages, const CTwinPath& path, const Style& style
     const int id = pages.NewID();
     pages.Res("Paths") += "<Path ID='" + std::to_string(id) + "'" + (style.stroked ? "" : " Stroke='false'") +
                           (style.filled ? " Fill='true'" : "") + (style.evenOdd ? " Rule='Even-Odd'" : "") +
+                          (style.alpha < 1 ? " Alpha='" + VelmNumber(style.alpha) + "'" : std::string()) +
                           "><AbbreviatedData>" + path.Abbreviated() + "</AbbreviatedData></Path>";
     return id;
 }
@@ -328,7 +396,7 @@ int AddPathUnit(CVelmTwinPages& pages, const CTwinPath& path, const Style& style
 int AddStyleParam(CVelmTwinPages& pages, const Style& style)
 {
     return pages.AddDrawParam(style.filled ? VelmColor(style.fill) : "", style.stroked ? VelmColor(style.stroke) : "",
-                              style.width, style.round, style.dash);
+                              style.width, style.round, style.dash, JoinOf(style), CapOf(style));
 }
 
 // The Cairo side of a styled path, at an offset: fill, then stroke.
@@ -341,14 +409,16 @@ void PaintPath(cairo_t* cr, const CTwinPath& path, const Style& style, double x 
     path.Replay(cr);
     if (style.filled) {
         cairo_set_fill_rule(cr, style.evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-        VelmSetCairoColor(cr, style.fill);
+        SetCairoColor(cr, style.fill, style.alpha);
         cairo_fill_preserve(cr);
     }
     if (style.stroked) {
-        VelmSetCairoColor(cr, style.stroke);
+        static const cairo_line_join_t kJoins[] = {CAIRO_LINE_JOIN_MITER, CAIRO_LINE_JOIN_ROUND, CAIRO_LINE_JOIN_BEVEL};
+        static const cairo_line_cap_t kCaps[] = {CAIRO_LINE_CAP_BUTT, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_CAP_SQUARE};
+        SetCairoColor(cr, style.stroke, style.alpha);
         cairo_set_line_width(cr, style.width);
-        cairo_set_line_join(cr, style.round ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
-        cairo_set_line_cap(cr, style.round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+        cairo_set_line_join(cr, kJoins[JoinOf(style) % 3]);
+        cairo_set_line_cap(cr, kCaps[CapOf(style) % 3]);
         cairo_set_dash(cr, style.dash.data(), static_cast<int>(style.dash.size()), 0);
         cairo_stroke(cr);
     }
@@ -757,5 +827,179 @@ int WriteVelmVectorBook(const std::string& velmPath, const std::string& pdfPath,
         AddVelmVectorPage(pages, random, p);
     VelmBookDoc doc;
     doc.title = L"Vector pages";
+    return pages.Finish(velmPath, doc);
+}
+
+namespace {
+
+// The background template of the shape book: a header band, a dashed
+// frame and a disc in each corner.
+struct ShapeTemplate {
+    std::vector<std::pair<CTwinPath, Style>> figures;
+
+    ShapeTemplate(double w, double h)
+    {
+        CTwinPath band;
+        band.Rect(0, 0, w, 18);
+        Style bandStyle;
+        bandStyle.filled = true;
+        bandStyle.fill = 0xDDE6F0;
+        figures.emplace_back(band, bandStyle);
+        CTwinPath frame;
+        frame.Rect(6, 22, w - 12, h - 28);
+        Style frameStyle;
+        frameStyle.stroked = true;
+        frameStyle.stroke = 0x5A6B7C;
+        frameStyle.width = 0.8;
+        frameStyle.dash = {4, 2};
+        frameStyle.join = 2;
+        figures.emplace_back(frame, frameStyle);
+        for (const double x : {6.0, w - 6})
+            for (const double y : {22.0, h - 6}) {
+                CTwinPath disc;
+                disc.Start(x + 3, y);
+                disc.Arc(x, y, 3, 3, 0, 0, 180);
+                disc.Arc(x, y, 3, 3, 0, 180, 180);
+                disc.Close();
+                Style discStyle;
+                discStyle.filled = true;
+                discStyle.fill = 0x8090A0;
+                figures.emplace_back(disc, discStyle);
+            }
+    }
+
+    int AddTo(CVelmTwinPages& pages) const
+    {
+        pages.BeginTemplate();
+        for (const auto& [path, style] : figures)
+            DrawPath(pages, path, style);
+        return pages.EndTemplate(false);
+    }
+
+    void Paint(cairo_t* cr) const
+    {
+        for (const auto& [path, style] : figures)
+            PaintPath(cr, path, style);
+    }
+};
+
+CTwinPath Circle(double cx, double cy, double r)
+{
+    CTwinPath circle;
+    circle.Start(cx + r, cy);
+    circle.Arc(cx, cy, r, r, 0, 0, 180);
+    circle.Arc(cx, cy, r, r, 0, 180, 180);
+    circle.Close();
+    return circle;
+}
+
+CTwinPath Zigzag(std::mt19937& random, double x, double y, double w, double h)
+{
+    std::uniform_real_distribution<double> unit(0, 1);
+    CTwinPath path;
+    path.Start(x, y + h * unit(random));
+    const int steps = 4 + static_cast<int>(unit(random) * 4);
+    for (int i = 1; i <= steps; ++i)
+        path.Line(x + w * i / steps, y + (i % 2 == 0 ? h * 0.1 : h * 0.9) * (0.8 + 0.2 * unit(random)));
+    return path;
+}
+
+// A clip area path unit of the current page: its ID.
+int AddClipArea(CVelmTwinPages& pages, const CTwinPath& area)
+{
+    const int id = pages.NewID();
+    pages.Res("Paths") += "<Path ID='" + std::to_string(id) + "' Stroke='false' Fill='true'><AbbreviatedData>" +
+                          area.Abbreviated() + "</AbbreviatedData></Path>";
+    return id;
+}
+
+} // namespace
+
+void AddVelmShapePage(CVelmTwinPages& pages, std::mt19937& random, int templateId)
+{
+    pages.BeginPage();
+    pages.UseTemplates(std::to_string(templateId));
+    const ShapeTemplate background(pages.Width(), pages.Height());
+    background.Paint(pages.Cairo());
+    std::uniform_real_distribution<double> unit(0, 1);
+    auto between = [&](double a, double b) { return a + (b - a) * unit(random); };
+    const double W = pages.Width();
+    const double H = pages.Height();
+    constexpr int kShapes = 40;
+    for (int i = 0; i < kShapes; ++i) {
+        const double x = between(10, W - 40);
+        const double y = between(26, H - 40);
+        const double size = between(10, 30);
+        Style style;
+        CTwinPath path;
+        switch (static_cast<int>(unit(random) * 4)) {
+        case 0:
+            path = Star(x + size / 2, y + size / 2, size / 2, 5, between(0, 1));
+            style.filled = true;
+            style.fill = RandomColor(random);
+            break;
+        case 1:
+            path = RoundedRect(x, y, size, size * 0.7, size * 0.15);
+            style.filled = true;
+            style.fill = RandomColor(random);
+            style.stroked = true;
+            style.stroke = RandomColor(random);
+            style.width = between(0.4, 1.5);
+            break;
+        case 2:
+            path = Circle(x + size / 2, y + size / 2, size / 2);
+            style.filled = true;
+            style.fill = RandomColor(random);
+            break;
+        default:
+            path = Zigzag(random, x, y, size * 1.3, size * 0.6);
+            style.stroked = true;
+            style.stroke = RandomColor(random);
+            style.width = between(0.8, 2.5);
+            break;
+        }
+        // Every join and cap; every third stroke dashed.
+        style.join = i % 3;
+        style.cap = (i / 3) % 3;
+        if (style.stroked && i % 3 == 0)
+            style.dash = {between(1.5, 4), between(1, 2.5)};
+        if (i % 5 == 2)
+            style.alpha = 0.5;
+        const int pathId = AddPathUnit(pages, path, style);
+        const int param = AddStyleParam(pages, style);
+        if (i % 4 != 1) {
+            pages.Place(pathId, param);
+            PaintPath(pages.Cairo(), path, style);
+            continue;
+        }
+        // Clipped to the union of a box over the shape's left half and a
+        // disc at its lower right.
+        CTwinPath box;
+        box.Rect(x - 2, y - 2, size * 0.55 + 2, size + 4);
+        const CTwinPath disc = Circle(x + size * 0.75, y + size * 0.7, size * 0.35);
+        pages.PlaceClipped(pathId, param, {AddClipArea(pages, box), AddClipArea(pages, disc)});
+        cairo_t* cr = pages.Cairo();
+        if (cr != nullptr) {
+            cairo_save(cr);
+            box.Replay(cr);
+            disc.Replay(cr, false);
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+            cairo_clip(cr);
+            PaintPath(cr, path, style);
+            cairo_restore(cr);
+        }
+    }
+    pages.EndPage();
+}
+
+int WriteVelmShapeBook(const std::string& velmPath, const std::string& pdfPath, int pageCount, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    CVelmTwinPages pages(pdfPath, 148, 210);
+    const int templateId = ShapeTemplate(pages.Width(), pages.Height()).AddTo(pages);
+    for (int p = 0; p < pageCount; ++p)
+        AddVelmShapePage(pages, random, templateId);
+    VelmBookDoc doc;
+    doc.title = L"Shape pages";
     return pages.Finish(velmPath, doc);
 }

@@ -33,18 +33,30 @@ public:
 
     void BeginPage();
     void EndPage();
+    // The current page names these template IDs ("3 4").
+    void UseTemplates(const std::string& ids) { m_pageTemplates = ids; }
+    // What is placed between BeginTemplate and EndTemplate becomes a
+    // template page of the book, on the VELM side only (Cairo() is null
+    // meanwhile): its ID. The caller draws its twin on each PDF page.
+    void BeginTemplate();
+    int EndTemplate(bool foreground);
 
     // Resource elements of the current page by cluster ("Paths", "Shadings"
     // and so on); the clusters are written in the order the format wants.
     std::string& Res(const std::string& cluster);
     // A DrawParam of the current page: its ID. Empty colours are left out;
     // dash lengths in pairs.
+    // Join and cap are the file's codes (1 round, 2 bevel or square); round
+    // sets both to 1.
     int AddDrawParam(const std::string& fill, const std::string& stroke, double width = 0, bool round = false,
-                     const std::vector<double>& dash = {});
+                     const std::vector<double>& dash = {}, int join = 0, int cap = 0);
     // A page object of the current page's one block.
     void Place(int unit, int drawParam = 0, double x = 0, double y = 0, int clipPath = 0);
     // A page object's XML without adding it (cell and table contents).
     std::string PlacementXml(int unit, int drawParam = 0, double x = 0, double y = 0, int clipPath = 0);
+    // A page object clipped to the union of the path units' outlines (one
+    // clip list of several areas).
+    void PlaceClipped(int unit, int drawParam, const std::vector<int>& areaPaths);
     // A binary part of the current page beside its resource part: the path
     // its resource elements name (<name>, under the part's "Res" base folder).
     std::string AddPageFile(const std::string& name, std::vector<uint8_t> data);
@@ -56,6 +68,8 @@ public:
 
 private:
     void FinishPdf();
+    // The current page's objects and resource clusters as a page.
+    VelmBookPage TakePage();
 
     double m_width;
     double m_height;
@@ -64,6 +78,8 @@ private:
     bool m_pdfFailed = false;
     int m_nextID = 1;
     VelmBookContent m_content;
+    cairo_t* m_heldCr = nullptr;
+    std::string m_pageTemplates;
     std::string m_objects;
     std::vector<std::pair<std::string, std::string>> m_clusters;
 };
@@ -81,6 +97,16 @@ void AddVelmVectorPage(CVelmTwinPages& pages, std::mt19937& random, int variant)
 
 // Writes the vector book and its PDF twin: 0 or the builder's code.
 int WriteVelmVectorBook(const std::string& velmPath, const std::string& pdfPath, int pageCount, uint32_t seed);
+
+// A page of shapes over the book's background template: stars, rounded
+// boxes, circles and zigzags, dashed or not, with every join and cap; a
+// fifth of them translucent, some clipped to the union of a box and a disc.
+// The template's twin is drawn first on the PDF side.
+void AddVelmShapePage(CVelmTwinPages& pages, std::mt19937& random, int templateId);
+
+// Writes the shape book (one background template, then the pages) and its
+// PDF twin: 0 or the builder's code.
+int WriteVelmShapeBook(const std::string& velmPath, const std::string& pdfPath, int pageCount, uint32_t seed);
 
 // Runs of text on twin pages: DejaVu Sans and WenQuanYi Zen Hei, subset to
 // the characters the texts use and embedded as one font cluster of the
@@ -128,5 +154,7 @@ int WriteVelmTextBook(const std::string& velmPath, const std::string& pdfPath, i
 // The generated books of the page benchmarks and the page check.
 constexpr int kVelmVectorPages = 20;
 constexpr uint32_t kVelmVectorSeed = 50;
+constexpr int kVelmShapePages = 20;
+constexpr uint32_t kVelmShapeSeed = 48;
 constexpr int kVelmTextPages = 50;
 constexpr uint32_t kVelmTextSeed = 53;

@@ -1,5 +1,6 @@
 // Writes the generated VELM books of the page benchmarks and the page check
-// with their PDF twins: 20 pages of vector art and 50 pages of text.
+// with their PDF twins: 20 pages of vector art, 20 pages of shapes over a
+// background template and 50 pages of text.
 #include <cstdio>
 #include <string>
 
@@ -15,6 +16,11 @@ int main(int argc, char** argv)
     int result = WriteVelmVectorBook(dir + "vector.velm", dir + "vector.pdf", kVelmVectorPages, kVelmVectorSeed);
     if (result != 0) {
         std::fprintf(stderr, "orvia_velm_twins: the vector book was not written (code %d)\n", result);
+        return 1;
+    }
+    result = WriteVelmShapeBook(dir + "shapes.velm", dir + "shapes.pdf", kVelmShapePages, kVelmShapeSeed);
+    if (result != 0) {
+        std::fprintf(stderr, "orvia_velm_twins: the shape book was not written (code %d)\n", result);
         return 1;
     }
     result = WriteVelmTextBook(dir + "text.velm", dir + "text.pdf", kVelmTextPages, kVelmTextSeed);

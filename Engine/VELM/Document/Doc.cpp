@@ -565,6 +565,7 @@ int CXEKDoc::GetPageBox(uint32_t index, int type, CDoubleRect* out)
                 return Propagate(result, kPageLoad);
             if (head->templateIDs == nullptr && pages != nullptr)
                 head->SetTemplateIds(pages->GetInheritedTemplates(index), 1);
+            head->SetTemplateSource(&m_templateSource);
         }
     }
     if (head != nullptr)
@@ -649,6 +650,7 @@ int CXEKDoc::LoadPageLocked(uint32_t index)
     // gives it.
     if (page->templateIDs == nullptr && pages != nullptr)
         page->SetTemplateIds(pages->GetInheritedTemplates(index), 1);
+    page->SetTemplateSource(&m_templateSource);
     slot.page = page;
     return EngineResult::kOk;
 }
@@ -926,23 +928,46 @@ CXEKTemplatePage* CXEKDoc::GetTemplatePage(uint32_t n)
     const CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
     if (commonData == nullptr || commonData->templatePage == nullptr || n >= commonData->templatePage->size())
         return nullptr;
-    CXEKTemplatePage* entry = (*commonData->templatePage)[n];
-    entry->EnsureLoaded(this);
-    return entry;
+    return m_templateSource.Load((*commonData->templatePage)[n]);
 }
 
 CXEKTemplatePage* CXEKDoc::FindTemplatePage(int32_t id)
 {
     const CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
-    if (id <= 0 || commonData == nullptr || commonData->templatePage == nullptr)
+    return m_templateSource.Find(id);
+}
+
+CXEKTemplatePage* CXEKDoc::CTemplateSource::Load(CXEKTemplatePage* entry)
+{
+    if (entry == nullptr)
         return nullptr;
-    for (CXEKTemplatePage* entry : *commonData->templatePage) {
-        if (entry->id == id) {
-            entry->EnsureLoaded(this);
-            return entry;
-        }
-    }
+    const std::lock_guard<std::mutex> hold(m_mutex);
+    entry->EnsureLoaded(&m_doc);
+    if (CXEKPage* page = entry->GetPage())
+        page->SetTemplateSource(this);
+    return entry;
+}
+
+CXEKTemplatePage* CXEKDoc::CTemplateSource::Find(int32_t id)
+{
+    const XEKCommonData* common = m_doc.commonData;
+    if (id <= 0 || common == nullptr || common->templatePage == nullptr)
+        return nullptr;
+    for (CXEKTemplatePage* entry : *common->templatePage)
+        if (entry != nullptr && entry->id == id)
+            return Load(entry);
     return nullptr;
+}
+
+bool CXEKDoc::CTemplateSource::FindTemplatePage(int32_t id, XEKTemplateRef* out)
+{
+    const CXEKTemplatePage* entry = Find(id);
+    if (entry == nullptr || out == nullptr)
+        return entry != nullptr;
+    out->id = id;
+    out->zOrderType = entry->GetZOrderType();
+    out->page = entry->GetPage();
+    return true;
 }
 
 int CXEKDoc::GetPreferredReadingMode() const

@@ -13,6 +13,7 @@
 #include "Engine/Base/RWLock.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/Document/Outline.h"
+#include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/PageArea.h"
 #include "Engine/VELM/Document/PartRef.h"
 #include "Engine/VELM/Document/ResourceSet.h"
@@ -360,6 +361,9 @@ public:
     int GetPageCacheSize() const { return m_cacheSize; }
     // Installs the maker of cache pages (null: the page part's own loader).
     void SetPageFactory(PageFactory factory) { m_pageFactory = factory; }
+    // Where the document's pages, and its template pages in turn, find
+    // their templates: the document's template page entries.
+    IXEKTemplateSource* GetTemplateSource() { return &m_templateSource; }
     // Draws page option->nPageIndex on a device not yet attached; the page
     // is held while it is drawn.
     int RenderOnDevice(CDrawDevice* device, const __EK_RENDEROPTION* option, void* extra, IXEKDrawCancel* cancel);
@@ -384,6 +388,24 @@ public:
     CXEKExtensionList* extension = nullptr;
 
 private:
+    // The template page entries as pages draw them: looked up in list order
+    // and loaded under a mutex of their own, never under the document's
+    // lock, which the caller of a drawing page already holds.
+    class CTemplateSource final : public IXEKTemplateSource {
+    public:
+        explicit CTemplateSource(CXEKDoc& doc) : m_doc(doc) {}
+        // Found entries answer true even when their part failed to load
+        // (page null): the page keeps the ID for its writer.
+        bool FindTemplatePage(int32_t id, XEKTemplateRef* out) override;
+        // The entry, loaded once; its page finds its own templates here.
+        CXEKTemplatePage* Load(CXEKTemplatePage* entry);
+        CXEKTemplatePage* Find(int32_t id);
+
+    private:
+        CXEKDoc& m_doc;
+        std::mutex m_mutex;
+    };
+
     struct PageSlot {
         CXEKPage* page = nullptr;
         // Holds of the kit's callers and of engine users, each counted: one
@@ -426,6 +448,7 @@ private:
     PageFactory m_pageFactory = nullptr;
     CXEKResourceSet* m_resources = nullptr;
     CXEKForms* m_forms = nullptr;
+    CTemplateSource m_templateSource{*this};
     // Read without the lock once made.
     std::atomic<CXEKStructureDoc*> m_structureDoc{nullptr};
 };

@@ -203,11 +203,15 @@ void CXEKPage::ResolveTemplates()
     std::vector<int> kept;
     for (const int id : *templateIDs) {
         XEKTemplateRef ref;
-        if (!m_templateSource->FindTemplatePage(id, &ref) || ref.page == nullptr)
+        if (!m_templateSource->FindTemplatePage(id, &ref))
+            continue;
+        // A template whose part failed to load draws nothing, but the page
+        // still names it: saving must not lose the reference.
+        kept.push_back(id);
+        if (ref.page == nullptr)
             continue;
         ref.id = id;
         m_templates.push_back(ref);
-        kept.push_back(id);
     }
     templateIDs->swap(kept);
 }

@@ -111,7 +111,8 @@ public:
     int LoadHead();
 
     // Templates: the IDs (own or inherited from the page set), resolved in
-    // order through the source; IDs without a template are dropped.
+    // order through the source; IDs without a template are dropped, those
+    // of a template whose part failed to load stay but draw nothing.
     void SetTemplateIds(const std::vector<int>* ids, uint8_t inherited);
     void SetTemplateSource(IXEKTemplateSource* source) { m_templateSource = source; }
     void ResolveTemplates();

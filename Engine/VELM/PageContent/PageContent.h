@@ -25,6 +25,7 @@ class CXMLWriter;
 class CXEKDrawParam;
 class CXEKGraphicUnit;
 class CXEKObjectStateTable;
+class CXEKPageAreaListElement;
 class CXEKPageObjectElement;
 class CXEKPageObjectIterator;
 class CXEKResourceContainer;
@@ -55,8 +56,19 @@ public:
     static constexpr int kWriteUnit = EngineResult::Location(kFile, 241);
     static constexpr int kWriteAreaEnd = EngineResult::Location(kFile, 242);
 
+    static constexpr int kInterfaceId = 26;
+    static constexpr int kElementInterfaceId = 106;
+
     ~CXEKPageAreaList() override;
     int GetTypeCode() const override { return 9; }
+    CXEKElement* GetElement() override;
+    // The editing companion, made on first use; null without memory.
+    CXEKPageAreaListElement* EnsureElement();
+    // 0 and 26 the list, 106 the companion (made on demand); else null.
+    void* QueryInterface(int interfaceId);
+    // Area index: its resolved unit and draw parameters (null while
+    // unresolved) and its matrix; 5 for an index beyond the list.
+    int GetArea(int index, CXEKGraphicUnit** unit, CFloatMatrix* ctm, const CXEKDrawParam** drawParam) const;
 
     // Finds each area's unit (a Text or a Path) and draw parameter along
     // the resource chain; what is missing is logged and clips nothing. 5
@@ -84,6 +96,8 @@ public:
     std::vector<XEKClipArea>* area = nullptr;
 
 private:
+    friend class CXEKPageAreaListElement;
+
     // The box of the area's unit in the unit's space; false without one.
     bool AreaBox(size_t index, CDoubleRect& box) const;
     // The area's outline under its matrix and then matrix, added to path:
@@ -92,6 +106,35 @@ private:
 
     std::vector<CXEKGraphicUnit*> m_units;
     std::vector<const CXEKDrawParam*> m_drawParams;
+};
+
+// The editing companion of a clip list: areas added, removed, moved and
+// renumbered; every change marks the list modified and has the page object
+// that owns the list compute its boundary again.
+class CXEKPageAreaListElement final : public CXEKElement {
+public:
+    using CXEKElement::CXEKElement;
+
+    // 106 this companion, 26 the list; else as the list.
+    void* QueryInterface(int interfaceId);
+    // Appends an area of the unit (a Text or a Path) under the matrix, with
+    // the draw parameters or none: 5 for a null unit, 8 without memory.
+    int AddArea(CXEKGraphicUnit* unit, const CFloatMatrix& matrix, const CXEKDrawParam* drawParam);
+    // 5 for an index beyond the list.
+    int RemoveArea(int index);
+    void Clear();
+    void Offset(double dx, double dy);
+    // Every area's matrix followed by m.
+    void Transform(const CFloatMatrix& m);
+    // The areas' unit and draw parameter IDs follow the ID map of the
+    // context the list moves into.
+    void SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy) override;
+    int Write(CXMLWriter* writer, int32_t version) const { return List().Write(writer, version); }
+
+private:
+    CXEKPageAreaList& List() const { return *static_cast<CXEKPageAreaList*>(m_owner); }
+    // Marks the change and refreshes the owning page object.
+    void Changed();
 };
 
 // A page object places one graphic unit on a page: the unit by ID, its

@@ -156,6 +156,28 @@ TEST(PageTest, BoxesFallBackToOwnPhysicalBoxTemplatesAndTheDocument)
     EXPECT_EQ(own->GetPageBox(1, nullptr), EngineResult::kInvalidArgument);
 }
 
+// A template entry whose part failed to load draws nothing, but the page
+// keeps naming it, so saving the page does not lose the reference; an ID
+// without any entry is dropped.
+TEST(PageTest, AnUnloadedTemplateKeepsItsId)
+{
+    TemplateList list;
+    std::unique_ptr<CXEKPage> loaded = EmptyPage();
+    list.Add(3, loaded.get(), 1);
+    list.Add(9, nullptr, 1);
+    std::unique_ptr<CXEKPage> page = EmptyPage();
+    page->SetTemplateSource(&list);
+    const std::vector<int> ids{9, 99, 3};
+    page->SetTemplateIds(&ids, 0);
+    page->ResolveTemplates();
+    ASSERT_NE(page->templateIDs, nullptr);
+    EXPECT_EQ(*page->templateIDs, (std::vector<int>{9, 3}));
+    EXPECT_EQ(page->GetChild(0), loaded.get());
+    EXPECT_EQ(page->GetChild(1), nullptr);
+    CCallLogDevice device(16, 16);
+    EXPECT_EQ(page->Draw(&device, CFloatMatrix(), nullptr, nullptr), 0);
+}
+
 // A template that names itself, or two that name each other, end: boxes
 // fall to the document and each page draws once.
 TEST(PageTest, TemplateCyclesEnd)

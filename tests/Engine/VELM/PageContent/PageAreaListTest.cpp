@@ -10,6 +10,7 @@
 #include "Engine/Render/Device/DrawPath.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
+#include "Engine/VELM/PageContent/IDMap.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/PageContent/PathUnit.h"
 #include "support/CallLogDevice.h"
@@ -230,6 +231,106 @@ TEST(PageAreaListTest, AnEmptyClipListIsNotWritten)
         &result);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(xml, "<PageObject ID=\"3\" BaseRef=\"5\"><Clips><Area PageObject=\"5\"/></Clips></PageObject>");
+}
+
+// The companion edits the list: areas added with their IDs and resolved
+// units, removed by index, moved, turned and cleared; each edit reaches the
+// page object that owns the list.
+TEST(PageAreaListTest, TheCompanionEditsTheAreas)
+{
+    VelmPageScene scene;
+    CTestRectUnit* square = scene.AddUnit(2, 0, 0, 16, 16);
+    CTestRectUnit* bar = scene.AddUnit(4, 0, 0, 8, 2);
+    scene.AddUnit(5, 0, 0, 10, 10);
+    auto* drawParam = new CXEKDrawParam();
+    drawParam->id = 8;
+    scene.res.EnsureElement()->AddResource(drawParam, 1, nullptr);
+    CXEKPageObject* object = scene.Place(scene.AddBlock(), VelmPageScene::MakeObject(3, 5));
+    CXEKPageAreaList* list = VelmPageScene::AddClip(object, 2);
+    scene.Resolve();
+    CXEKPageAreaListElement* element = list->EnsureElement();
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(list->GetElement(), element);
+    EXPECT_EQ(list->QueryInterface(106), element);
+    EXPECT_EQ(list->QueryInterface(26), list);
+    EXPECT_EQ(element->QueryInterface(26), list);
+    EXPECT_EQ(element->QueryInterface(106), element);
+    EXPECT_EQ(list->QueryInterface(7), nullptr);
+    // A stale boundary shows whether the edit reached the page object,
+    // which then measures its unit again.
+    object->boundaryValid = true;
+    object->boundary = CDoubleRect(0, 0, 1, 1);
+
+    EXPECT_EQ(element->AddArea(nullptr, CFloatMatrix(), nullptr), EngineResult::kInvalidArgument);
+    EXPECT_EQ(object->GetBoundary().right, 1);
+    EXPECT_EQ(element->AddArea(bar, CFloatMatrix{1, 0, 0, 1, 20, 0}, drawParam), 0);
+    EXPECT_EQ(object->GetBoundary().right, 10);
+    ASSERT_EQ(list->GetAreaCount(), 2);
+    CXEKGraphicUnit* unit = nullptr;
+    CFloatMatrix ctm;
+    const CXEKDrawParam* param = nullptr;
+    EXPECT_EQ(list->GetArea(1, &unit, &ctm, &param), 0);
+    EXPECT_EQ(unit, bar);
+    EXPECT_EQ(param, drawParam);
+    EXPECT_EQ(ctm.e, 20);
+    EXPECT_EQ((*list->area)[1].pageObject, 4);
+    EXPECT_EQ((*list->area)[1].drawParam, 8);
+    EXPECT_EQ(list->GetArea(2, &unit, &ctm, &param), EngineResult::kInvalidArgument);
+    CDoubleRect box;
+    list->GetBoundingBox(box);
+    EXPECT_EQ(box.right, 28);
+
+    element->Offset(10, 5);
+    list->GetAreaBox(1, box);
+    EXPECT_EQ(box.left, 30);
+    EXPECT_EQ(box.top, 5);
+    element->Transform(CFloatMatrix{2, 0, 0, 2, 0, 0});
+    list->GetAreaBox(0, box);
+    EXPECT_EQ(box.left, 20);
+    EXPECT_EQ(box.right, 52);
+
+    EXPECT_EQ(element->RemoveArea(2), EngineResult::kInvalidArgument);
+    EXPECT_EQ(element->RemoveArea(0), 0);
+    ASSERT_EQ(list->GetAreaCount(), 1);
+    EXPECT_EQ(list->GetArea(0, &unit, &ctm, &param), 0);
+    EXPECT_EQ(unit, bar);
+    EXPECT_TRUE(list->HitTest(62, 12));
+    EXPECT_FALSE(list->HitTest(20, 12));
+    element->Clear();
+    EXPECT_EQ(list->GetAreaCount(), 0);
+    EXPECT_EQ(element->AddArea(square, CFloatMatrix(), nullptr), 0);
+    EXPECT_EQ(list->GetArea(0, &unit, &ctm, &param), 0);
+    EXPECT_EQ(unit, square);
+    EXPECT_EQ(param, nullptr);
+
+    // An unresolved list still lines its new area up with its unit.
+    CXEKPageAreaList loose;
+    loose.area = new std::vector<XEKClipArea>(2);
+    ASSERT_EQ(loose.EnsureElement()->AddArea(square, CFloatMatrix(), nullptr), 0);
+    EXPECT_EQ(loose.GetArea(0, &unit, &ctm, &param), 0);
+    EXPECT_EQ(unit, nullptr);
+    EXPECT_EQ(loose.GetArea(2, &unit, &ctm, &param), 0);
+    EXPECT_EQ(unit, square);
+}
+
+// A page object copied into another document takes its clips along: their
+// unit and draw parameter IDs follow the target's renumbering.
+TEST(PageAreaListTest, JoiningAContextRenumbersTheAreas)
+{
+    VelmPageScene scene;
+    scene.AddUnit(5, 0, 0, 10, 10);
+    CXEKPageObject* object = scene.Place(scene.AddBlock(), VelmPageScene::MakeObject(3, 5));
+    CXEKPageAreaList* list = VelmPageScene::AddClip(object, 2);
+    (*list->area)[0].drawParam = 7;
+    CXEKDocContext target(L"/tmp/");
+    CXEKIDMap* map = target.AttachMaxUnitID(40);
+    ASSERT_NE(map, nullptr);
+    const int32_t unitId = map->Add(2);
+    const int32_t drawParamId = map->Add(7);
+    object->EnsureElement()->SetContext(&target, nullptr);
+    EXPECT_EQ((*list->area)[0].pageObject, unitId);
+    EXPECT_EQ((*list->area)[0].drawParam, drawParamId);
+    EXPECT_EQ(list->GetContext(), &target);
 }
 
 }  // namespace ORVIA_UNITY_ID
