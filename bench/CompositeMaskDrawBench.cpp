@@ -99,6 +99,17 @@ void CompositeMaskDraw_ours(benchmark::State& state)
         VelmPageScene::Place(block, VelmPageScene::MakeObject(kFirstObject + 2 * kUnits + i, unit->id, MatrixOf(i)));
     }
     scene.Resolve();
+    {
+        // The first unit must show: a red tint where its mask is partly open.
+        CXEKDrawContext context(&device, CFloatMatrix());
+        scene.layer.Draw(&device, CFloatMatrix(), &context, nullptr, false, nullptr);
+        context.Release();
+        const uint32_t probe = target.At(12, 12);
+        if ((probe & 0xFFFFFF) == 0xFFFFFF || ((probe >> 16) & 0xFF) < (probe & 0xFF)) {
+            state.SkipWithError("the composite units drew nothing");
+            return;
+        }
+    }
     for (auto _ : state) {
         CXEKDrawContext context(&device, CFloatMatrix());
         scene.layer.Draw(&device, CFloatMatrix(), &context, nullptr, false, nullptr);

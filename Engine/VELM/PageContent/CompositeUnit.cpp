@@ -189,6 +189,16 @@ void CXEKCompositeUnit::Empty()
     DropCache();
 }
 
+CXEKResourcePart* CXEKCompositeUnit::HoldingPart(CXEKResourceContainer* container) const
+{
+    // The part that holds the unit names its paths; the container a page
+    // object resolves with may be the page's whole resource set.
+    if (const auto* cluster = dynamic_cast<const CXEKResourceCluster*>(GetParent()))
+        if (CXEKResourcePart* part = cluster->GetResourcePart())
+            return part;
+    return dynamic_cast<CXEKResourcePart*>(container);
+}
+
 CXEKResourceContainer* CXEKCompositeUnit::LookupContainer() const
 {
     return ownResources != nullptr ? static_cast<CXEKResourceContainer*>(ownResources) : parentResources;
@@ -249,14 +259,14 @@ int CXEKCompositeUnit::ResolveMask(CXEKResourceContainer* container)
     }
     const int result = CheckAlphaArray();
     if (result == EngineResult::kOk)
-        if (auto* holder = dynamic_cast<CXEKResourcePart*>(container))
+        if (CXEKResourcePart* holder = HoldingPart(container))
             mask->alphaArray->data.ResolvePath(holder->GetPartFolder());
     return result;
 }
 
 int CXEKCompositeUnit::LoadOwnResources(CXEKResourceContainer* container)
 {
-    auto* holder = dynamic_cast<CXEKResourcePart*>(container);
+    CXEKResourcePart* holder = HoldingPart(container);
     CWideString path = res;
     if (holder != nullptr && !CombinePath(path, holder->GetPartFolder()))
         return kOwnResourcesFailed;
@@ -282,7 +292,7 @@ int CXEKCompositeUnit::ResolveLinks(CXEKResourceContainer* container)
 {
     m_resolved = true;
     parentResources = container;
-    auto* holder = dynamic_cast<CXEKResourcePart*>(container);
+    CXEKResourcePart* holder = HoldingPart(container);
     if (holder != nullptr)
         for (CXEKPartRef* ref : {thumbnail, substitution})
             if (ref != nullptr) {
@@ -491,6 +501,10 @@ void CXEKCompositeUnit::DrawThroughBitmap(IDrawDevice* device, const CFloatMatri
 {
     double sx = 0, rotation = 0, skew = 0, sy = 0, e = 0, f = 0;
     CFloatMatrix::Decompose(matrix, sx, rotation, skew, sy, e, f);
+    // A matrix that is not a number places nothing.
+    for (double value : {sx, rotation, skew, sy, e, f})
+        if (!std::isfinite(value))
+            return;
     // One pixel per unit, rounded; the count is formed in 64 bits and a
     // larger unit is rendered proportionally smaller.
     double w = std::trunc(width + 0.5);
@@ -720,7 +734,7 @@ int CXEKCompositeUnitElement::SetImagePart(CXEKPartRef*& part, const XEKFileData
     CXEKPartNamer* namer = context->GetPartNamer();
     if (namer == nullptr)
         return kNoPartNamer;
-    auto* holder = dynamic_cast<CXEKResourcePart*>(unit.parentResources);
+    CXEKResourcePart* holder = unit.HoldingPart(unit.parentResources);
     const CWideString parentFolder = holder != nullptr ? holder->GetPartFolder() : CWideString(L"/");
     CWideString folder;
     if (namer->NewCGUFolder(parentFolder, IdText(unit.id), folder) != EngineResult::kOk)

@@ -152,6 +152,7 @@ private:
     void Empty();
     void DropCache();
     CXEKResourceContainer* LookupContainer() const;
+    CXEKResourcePart* HoldingPart(CXEKResourceContainer* container) const;
     void DrawThroughBitmap(IDrawDevice* device, const CFloatMatrix& matrix, const CXEKDrawParam* drawParam);
     CDrawBitmap* RenderBitmap(IDrawDevice* device, int w, int h, const CXEKDrawParam* drawParam);
     // The alpha array's bytes, read once.
