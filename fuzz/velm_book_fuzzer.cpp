@@ -1,7 +1,9 @@
 // Whole VELM books over hostile parts. The input is cut at each "\n@@\n" into
 // the texts of "/__main.xml", "/Doc_0/Sec.xml", "/Doc_0/Document.xml", a page
-// and its resource part, and a template page and its resource part (missing
-// ones are left out, an empty one is stored empty), packed by the book builder into a package in memory and opened
+// and its resource part, a template page and its resource part, and one
+// binary part beside the page's resources, "Res/mask.bin" (the data of
+// composite units' alpha masks and mask images; missing ones are left out,
+// an empty one is stored empty), packed by the book builder into a package in memory and opened
 // through the caller-stream road as the reading kit opens a book: the
 // documents' metadata, the security type, OpenDocument with a fixed
 // password and then the document itself (every page index and ID, the page
@@ -43,7 +45,8 @@ namespace {
 const char kSeparator[] = "\n@@\n";
 const wchar_t* const kPartPaths[] = {L"/__main.xml", L"/Doc_0/Sec.xml", L"/Doc_0/Document.xml",
                                      L"/Doc_0/Pages/Page_0/Content.xml", L"/Doc_0/Pages/Page_0/Res.xml",
-                                     L"/Doc_0/Tpls/Tpl_0/Content.xml", L"/Doc_0/Tpls/Tpl_0/Res.xml"};
+                                     L"/Doc_0/Tpls/Tpl_0/Content.xml", L"/Doc_0/Tpls/Tpl_0/Res.xml",
+                                     L"/Doc_0/Pages/Page_0/Res/mask.bin"};
 
 const std::string& WorkParent()
 {

@@ -122,6 +122,8 @@ constexpr int kXEKTextUnit = 2180;         // text units: runs, glyph transforms
 constexpr int kXEKTextUnitElement = 2181;  // the text unit companion: editing and writing
 constexpr int kXEKTextLayout = 2182;       // text layout and the glyph painters
 constexpr int kXEKGlyphPainter = 2183;     // the glyph painters of text units (bitmaps and outlines)
+constexpr int kXEKCompositeUnit = 2028;        // composite units: loading, resolving and drawing
+constexpr int kXEKCompositeUnitElement = 2029; // the composite unit companion: editing and writing
 constexpr int kXEKMediaUnit = 2190;       // audio and video units: loading, editing and writing
 constexpr int kXEKMarker = 2191;          // story markers: writing
 constexpr int kXEKTemplatePage = 2192;    // template page entries: loading their page
@@ -153,7 +155,8 @@ constexpr int kAll[] = {
     kXEKImageFileCluster, kXEKImageUnit, kXEKImageBitmap, kXEKImageUnitElement, kXEKImageDraw,
     kXEKShading, kXEKPatternUnit, kXEKTableUnit,
     kXEKTextUnit, kXEKTextUnitElement, kXEKTextLayout,
-    kXEKGlyphPainter};
+    kXEKGlyphPainter,
+    kXEKCompositeUnit, kXEKCompositeUnitElement};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;

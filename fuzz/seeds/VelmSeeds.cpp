@@ -403,6 +403,47 @@ void VelmBookSeeds(SeedFolder& seeds)
             seeds.Add("templates-1.2", Text(parts[0] + "\n@@\n\n@@\n" + VelmDocumentXml(versions[v], 1) +
                                             "\n@@\n" + drawn + "\n@@\n" + res + "\n@@\n" + templatePage +
                                             "\n@@\n" + res));
+            // Composite units: an alpha mask read from the binary part, a
+            // mask image over the same bytes with a Function, a unit far
+            // wider than any bitmap holding another, and one holding itself.
+            const std::string object = "<Content><Layer><PageBlock ID='%B'><PageObject ID='%O' BaseRef='%U' "
+                                       "DrawParam='2'/></PageBlock></Layer></Content>";
+            const auto content = [&](int block, int unit) {
+                std::string text = object;
+                text.replace(text.find("%B"), 2, std::to_string(block));
+                text.replace(text.find("%O"), 2, std::to_string(block + 1));
+                text.replace(text.find("%U"), 2, std::to_string(unit));
+                return text;
+            };
+            const std::string composites = VelmResPartXml(
+                "<DrawParams><DrawParam ID='2'><FillColor Value='R 255 0 0'/></DrawParam></DrawParams>"
+                "<Paths><Path ID='5' Stroke='false' Fill='true'><AbbreviatedData>S 0 0 L 40 0 L 40 40 L 0 40 C"
+                "</AbbreviatedData></Path></Paths>"
+                "<Images><Image ID='7'><Data><ImageFile>mask.bin</ImageFile></Data></Image></Images>"
+                "<CompositeGraphicUnits><CompositeGraphicUnit ID='50' Width='40' Height='40'><Mask><AlphaArray "
+                "Width='4' Height='4' BitsPerChannel='8' Data='mask.bin'/></Mask>" +
+                content(100, 5) +
+                "</CompositeGraphicUnit><CompositeGraphicUnit ID='51' Width='16' Height='16' Alpha='0.5'>"
+                "<Function>60</Function><Mask><Image>7</Image></Mask>" +
+                content(110, 5) +
+                "</CompositeGraphicUnit><CompositeGraphicUnit ID='52' Width='1e6' Height='3'><Function>60"
+                "</Function>" +
+                content(120, 50) + "</CompositeGraphicUnit><CompositeGraphicUnit ID='53' Width='8' Height='8'>" +
+                content(130, 53) +
+                "</CompositeGraphicUnit></CompositeGraphicUnits><Functions><Function ID='60' Name='invert'>"
+                "<InOutArgs>[a r g b oa or og ob]</InOutArgs><Expression>[set or [sub 1.0 r]]</Expression>"
+                "</Function></Functions>");
+            const std::string compositePage =
+                "<?xml version='1.0' encoding='UTF-8'?><Page><Area><PhysicalBox>0 0 210 297</PhysicalBox></Area>"
+                "<PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID='20'><PageObject ID='21' BaseRef='50'/>"
+                "<PageObject ID='22' BaseRef='51' CTM='2 0 0 2 50 0'/><PageObject ID='23' BaseRef='52' "
+                "CTM='1e-4 0 0 10 0 100'/><PageObject ID='24' BaseRef='53' CTM='1 0 0 1 100 100'/></PageBlock>"
+                "</Layer></Content></Page>";
+            std::string mask;
+            for (int k = 0; k < 16; ++k)
+                mask += static_cast<char>(k * 17);
+            seeds.Add("composite-1.2", Text(parts[0] + "\n@@\n\n@@\n" + VelmDocumentXml(versions[v], 1) + "\n@@\n" +
+                                            compositePage + "\n@@\n" + composites + "\n@@\n\n@@\n\n@@\n" + mask));
         }
     }
 }

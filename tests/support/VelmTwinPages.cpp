@@ -15,7 +15,8 @@ constexpr double kPointsPerMm = 72.0 / 25.4;
 
 // The order in which a resource part holds its clusters.
 const char* const kClusterOrder[] = {"ColorSpaces", "DrawParams", "Fonts",  "Texts",  "Paths",
-                                     "Images",      "Shadings",   "Patterns", "Tables"};
+                                     "Images",      "Shadings",   "Patterns", "Tables",
+                                     "CompositeGraphicUnits"};
 
 } // namespace
 
@@ -1002,4 +1003,64 @@ int WriteVelmShapeBook(const std::string& velmPath, const std::string& pdfPath, 
     VelmBookDoc doc;
     doc.title = L"Shape pages";
     return pages.Finish(velmPath, doc);
+}
+
+void AddVelmCompositePage(CVelmTwinPages& pages)
+{
+    pages.BeginPage();
+    const int red = pages.AddDrawParam(VelmColor(0xFF0000), "");
+    const int blue = pages.AddDrawParam(VelmColor(0x0000FF), "");
+    const double half = kVelmCompositeSize / 2;
+    std::string paths;
+    int halves[2] = {};
+    for (int side = 0; side < 2; ++side) {
+        halves[side] = pages.NewID();
+        const double left = side * half;
+        pages.Res("Paths") += "<Path ID='" + std::to_string(halves[side]) +
+                              "' Stroke='false' Fill='true'><AbbreviatedData>S " + VelmNumber(left) + " 0 L " +
+                              VelmNumber(left + half) + " 0 L " + VelmNumber(left + half) + " " +
+                              VelmNumber(kVelmCompositeSize) + " L " + VelmNumber(left) + " " +
+                              VelmNumber(kVelmCompositeSize) + " C</AbbreviatedData></Path>";
+    }
+    std::vector<uint8_t> samples;
+    for (int k = 0; k < kVelmCompositeCells * kVelmCompositeCells; ++k)
+        samples.push_back(static_cast<uint8_t>(k * 17));
+    const std::string data = pages.AddPageFile("composite-mask.bin", samples);
+    const int unit = pages.NewID();
+    const std::string cells = std::to_string(kVelmCompositeCells);
+    pages.Res("CompositeGraphicUnits") +=
+        "<CompositeGraphicUnit ID='" + std::to_string(unit) + "' Width='" + VelmNumber(kVelmCompositeSize) +
+        "' Height='" + VelmNumber(kVelmCompositeSize) + "'><Mask><AlphaArray Width='" + cells + "' Height='" + cells +
+        "' BitsPerChannel='8' Data='" + data + "'/></Mask><Content><Layer><PageBlock ID='" +
+        std::to_string(pages.NewID()) + "'>" + pages.PlacementXml(halves[0], red) +
+        pages.PlacementXml(halves[1], blue) + "</PageBlock></Layer></Content></CompositeGraphicUnit>";
+    pages.Place(unit, 0, kVelmCompositeX, kVelmCompositeY);
+    if (cairo_t* cr = pages.Cairo()) {
+        cairo_save(cr);
+        cairo_translate(cr, kVelmCompositeX, kVelmCompositeY);
+        cairo_push_group(cr);
+        for (int side = 0; side < 2; ++side) {
+            VelmSetCairoColor(cr, side == 0 ? 0xFF0000 : 0x0000FF);
+            cairo_rectangle(cr, side * half, 0, half, kVelmCompositeSize);
+            cairo_fill(cr);
+        }
+        cairo_pop_group_to_source(cr);
+        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, kVelmCompositeCells, kVelmCompositeCells);
+        cairo_surface_flush(mask);
+        unsigned char* bytes = cairo_image_surface_get_data(mask);
+        const int stride = cairo_image_surface_get_stride(mask);
+        for (int y = 0; y < kVelmCompositeCells; ++y)
+            for (int x = 0; x < kVelmCompositeCells; ++x)
+                bytes[y * stride + x] = samples[static_cast<size_t>(y * kVelmCompositeCells + x)];
+        cairo_surface_mark_dirty(mask);
+        const double cell = kVelmCompositeSize / kVelmCompositeCells;
+        cairo_scale(cr, cell, cell);
+        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask);
+        cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+        cairo_mask(cr, pattern);
+        cairo_pattern_destroy(pattern);
+        cairo_surface_destroy(mask);
+        cairo_restore(cr);
+    }
+    pages.EndPage();
 }

@@ -95,6 +95,16 @@ void VelmSetCairoColor(cairo_t* cr, uint32_t rgb);
 // 3) a mirrored pattern, a table, a PNG or a JPEG picture.
 void AddVelmVectorPage(CVelmTwinPages& pages, std::mt19937& random, int variant);
 
+// A page with one masked composite unit: a square of kVelmCompositeSize
+// units at (kVelmCompositeX, kVelmCompositeY), red on its left half and
+// blue on its right, under an 8-bit alpha array of kVelmCompositeCells
+// squared cells whose cell k (row by row) covers k * 17 / 255.
+constexpr double kVelmCompositeSize = 100;
+constexpr double kVelmCompositeX = 24;
+constexpr double kVelmCompositeY = 40;
+constexpr int kVelmCompositeCells = 4;
+void AddVelmCompositePage(CVelmTwinPages& pages);
+
 // Writes the vector book and its PDF twin: 0 or the builder's code.
 int WriteVelmVectorBook(const std::string& velmPath, const std::string& pdfPath, int pageCount, uint32_t seed);
 

@@ -1,7 +1,8 @@
-// Writes the sample VELM book of `make run`: one document of three pages
+// Writes the sample VELM book of `make run`: one document of four pages
 // with its metadata, made by the test support's book builder: a page of
 // vector art with a picture of our own, a page of English text and a page
-// of Chinese text, DejaVu Sans and WenQuanYi Zen Hei embedded.
+// of Chinese text, DejaVu Sans and WenQuanYi Zen Hei embedded, and a page
+// of a composite unit under an alpha mask.
 #include <cstdio>
 #include <random>
 
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
         pages.BeginPage();
         text.AddParagraphs(random, {{true, VelmChineseText()}});
         pages.EndPage();
+        AddVelmCompositePage(pages);
         result = pages.Finish(argv[1], doc);
     }
     if (result != 0) {

@@ -1,5 +1,7 @@
 #include "Engine/VELM/Interactive/FormControl.h"
 
+#include <algorithm>
+#include <new>
 #include <string>
 
 #include "Engine/Base/EngineResult.h"
@@ -23,6 +25,81 @@ CXEKTextAppearance::~CXEKTextAppearance()
     delete bottom;
     delete left;
     delete right;
+}
+
+CXEKElement* CXEKTextAppearance::GetElement() { return EnsureElement(); }
+
+CXEKTextAppearanceElement* CXEKTextAppearance::EnsureElement() { return EnsureCompanion<CXEKTextAppearanceElement>(); }
+
+void* CXEKTextAppearance::QueryInterface(int interfaceId)
+{
+    if (interfaceId == 0 || interfaceId == kInterfaceId)
+        return this;
+    if (interfaceId == kEditorInterfaceId)
+        return EnsureElement();
+    return nullptr;
+}
+
+void CXEKTextAppearance::GetColor(int* a, int* r, int* g, int* b) const
+{
+    if (a != nullptr && r != nullptr && g != nullptr && b != nullptr)
+        color.GetARGB(a, r, g, b);
+}
+
+int CXEKTextAppearance::GetSide(const XEKBorderSide* side, XEKBorderSideValue* out)
+{
+    if (side == nullptr || out == nullptr)
+        return EngineResult::kFailed;
+    out->lineWidth = side->lineWidth;
+    side->color.GetARGB(&out->alpha, &out->red, &out->green, &out->blue);
+    out->type = side->type;
+    return EngineResult::kOk;
+}
+
+namespace {
+
+int Channel(int value) { return std::clamp(value, 0, 255); }
+
+} // namespace
+
+void CXEKTextAppearanceElement::SetAppearance(int value)
+{
+    Border().appearance = value;
+    SetModified();
+}
+
+void CXEKTextAppearanceElement::SetLineWidth(double value)
+{
+    Border().lineWidth = value;
+    SetModified();
+}
+
+void CXEKTextAppearanceElement::SetColor(int a, int r, int g, int b)
+{
+    Border().color.SetARGB(Channel(a), Channel(r), Channel(g), Channel(b));
+    SetModified();
+}
+
+void CXEKTextAppearanceElement::SetType(int value)
+{
+    Border().type = value;
+    SetModified();
+}
+
+int CXEKTextAppearanceElement::SetSide(XEKBorderSide*& side, const XEKBorderSideValue* value)
+{
+    if (value == nullptr)
+        return EngineResult::kInvalidArgument;
+    if (side == nullptr) {
+        side = new (std::nothrow) XEKBorderSide();
+        if (side == nullptr)
+            return EngineResult::kOutOfMemory;
+    }
+    side->lineWidth = value->lineWidth;
+    side->color.SetARGB(Channel(value->alpha), Channel(value->red), Channel(value->green), Channel(value->blue));
+    side->type = value->type;
+    SetModified();
+    return EngineResult::kOk;
 }
 
 CXEKObjectGroup::~CXEKObjectGroup() { XEKDeleteOwnedList(textObj); }

@@ -26,12 +26,43 @@ struct XEKBorderSide {
     int32_t type = 1; // 0 none, 1 solid, 2 dash
 };
 
+// A side as it crosses the border's interfaces: the colour as four 8-bit
+// channels.
+struct XEKBorderSideValue {
+    double lineWidth = 0.0;
+    int alpha = 255;
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    int type = 1;
+};
+
+class CXEKTextAppearanceElement;
+
 // The border of a control's box, of its input area or of a control style.
 class CXEKTextAppearance final : public CXEKNode {
 public:
+    static constexpr int kInterfaceId = 39;
+    static constexpr int kEditorInterfaceId = 118;
+
     int GetTypeCode() const override { return 28; }
     CXEKTextAppearance() { color.SetRGB(0, 0, 0); }
     ~CXEKTextAppearance() override;
+    CXEKElement* GetElement() override;
+    CXEKTextAppearanceElement* EnsureElement();
+    // 0 and 39 the border, 118 its companion (made on demand); others null.
+    void* QueryInterface(int interfaceId);
+
+    int GetAppearance() const { return appearance; }
+    double GetLineWidth() const { return lineWidth; }
+    void GetColor(int* a, int* r, int* g, int* b) const;
+    int GetType() const { return type; }
+    // A side copied into out: 0, or 1 when the border has no such side (out
+    // untouched).
+    int GetTop(XEKBorderSideValue* out) const { return GetSide(top, out); }
+    int GetBottom(XEKBorderSideValue* out) const { return GetSide(bottom, out); }
+    int GetLeft(XEKBorderSideValue* out) const { return GetSide(left, out); }
+    int GetRight(XEKBorderSideValue* out) const { return GetSide(right, out); }
 
     int32_t appearance = 0; // 0 raised, 1 sunken, 2 flat
     double lineWidth = 0.0;
@@ -41,6 +72,31 @@ public:
     XEKBorderSide* bottom = nullptr;
     XEKBorderSide* left = nullptr;
     XEKBorderSide* right = nullptr;
+
+private:
+    static int GetSide(const XEKBorderSide* side, XEKBorderSideValue* out);
+};
+
+// The border's editing: every setter marks the border modified. The owning
+// control's companion writes the element.
+class CXEKTextAppearanceElement final : public CXEKElement {
+public:
+    using CXEKElement::CXEKElement;
+
+    void SetAppearance(int value);
+    void SetLineWidth(double value);
+    // Each channel limited to 0..255; the colour becomes ARGB.
+    void SetColor(int a, int r, int g, int b);
+    void SetType(int value);
+    // The side is made with the side defaults on first use.
+    int SetTop(const XEKBorderSideValue* value) { return SetSide(Border().top, value); }
+    int SetBottom(const XEKBorderSideValue* value) { return SetSide(Border().bottom, value); }
+    int SetLeft(const XEKBorderSideValue* value) { return SetSide(Border().left, value); }
+    int SetRight(const XEKBorderSideValue* value) { return SetSide(Border().right, value); }
+
+private:
+    CXEKTextAppearance& Border() const { return *static_cast<CXEKTextAppearance*>(m_owner); }
+    int SetSide(XEKBorderSide*& side, const XEKBorderSideValue* value);
 };
 
 // The fill of a control's box or input area: a colour, or a shading or an
