@@ -277,6 +277,8 @@ TEST_F(FunctionTest, SetStoresInOrder)
         {{L"[set x 2]"}, 1, 0, kXEKReal, {2, 2, 2, 2}},
         {{L"[set x [cond [lt x 0] -1 [gt x 0] 1]]"}, 1, 0, kXEKReal, {-1, 0, 1, 1}},
         {{L"[if [gt x 0] [set i 9]]"}, 2, 0, kXEKInt, {-7, 0, 9, 9}},
+        // No test true in any lane: zeros, as under a mask.
+        {{L"[set x [cond [gt x 100.0] 1.0]]"}, 1, 0, kXEKReal, {0, 0, 0, 0}},
         {{L"[set x true]"}, 1, CXEKExprMachine::kStoreMismatch, 0, {}},
         {{L"[set i 1.5]"}, 2, CXEKExprMachine::kStoreMismatch, 0, {}},
         {{L"[set [add x 1] 2]"}, 1, kSetTarget, 0, {}},
@@ -585,4 +587,4 @@ TEST_F(FunctionTest, AxialShadingRunsTheFunction)
     EXPECT_TRUE(NearColor(device.target.At(32, 4), 0xFF7F0080, 12)) << std::hex << device.target.At(32, 4);
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
