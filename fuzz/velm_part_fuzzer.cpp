@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(set != nullptr);
     const int type = ((drive >> 2) & 3) | ((drive >> 3) & 12);
     if (BindNewerPart(type, set, context, input.Rest(), input.Left())) {
-        CheckVelmLog(context.GetDiagLog(), (drive & 16) == 0, 3054);
+        CheckVelmLog(context.GetDiagLog(), (drive & 16) == 0, 3085);
         return 0;
     }
     switch (type) {

@@ -68,6 +68,8 @@ PACKAGES=(
   python3-numpy python3-pil
   # the kit's annotation table in the library database
   libsqlite3-dev
+  # reference of the expression-language benchmark (bulk evaluation)
+  libmuparser-dev
 )
 
 missing=()

@@ -115,6 +115,8 @@ constexpr int kXEKImageDraw = 2164;        // image units drawn through the devi
 constexpr int kXEKShading = 2170;          // shadings: editing and writing
 constexpr int kXEKPatternUnit = 2171;      // pattern units: writing
 constexpr int kXEKTableUnit = 2172;        // table units: grids and writing
+constexpr int kXEKExpression = 2173;       // the Function language: compiling, parsing, evaluation
+constexpr int kXEKFunctionWrite = 2174;    // Function resources written back
 constexpr int kXEKPage = 2130;              // the page object: levels, boxes, drawing, hit tests
 constexpr int kXEKPageAreaList = 2131;      // clip area lists and their companion
 constexpr int kXEKPageObjectRender = 2125; // a page object drawn alone into a bitmap
@@ -154,6 +156,7 @@ constexpr int kAll[] = {
     kXEKPathUnit, kXEKPathData, kXEKPathUnitWrite, kXEKPathOpWrite, kXEKPathCursor,
     kXEKImageFileCluster, kXEKImageUnit, kXEKImageBitmap, kXEKImageUnitElement, kXEKImageDraw,
     kXEKShading, kXEKPatternUnit, kXEKTableUnit,
+    kXEKExpression, kXEKFunctionWrite,
     kXEKTextUnit, kXEKTextUnitElement, kXEKTextLayout,
     kXEKGlyphPainter,
     kXEKCompositeUnit, kXEKCompositeUnitElement};

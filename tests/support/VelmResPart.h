@@ -69,7 +69,7 @@ inline std::string VelmResPartEveryResource()
            "<Mask><Image>8</Image><AlphaArray Width='4' Height='4' BitsPerChannel='8' Data='Res/alpha.bin'/></Mask>"
            "<Content><Layer><PageBlock ID='22'/></Layer></Content></CompositeGraphicUnit></CompositeGraphicUnits>"
            "<Functions><Function ID='30' Name='ramp'><InOutArgs>[x y]</InOutArgs><LocalVars>[t]</LocalVars>"
-           "<Expression>[t = x]</Expression><Expression>[y = t]</Expression></Function></Functions>"
+           "<Expression>[set t x]</Expression><Expression>[set y t]</Expression></Function></Functions>"
            "<Scripts><Script ID='40' LanguageType='JavaScript'><Code>var a;</Code></Script>"
            "<Script ID='41' LanguageType='JavaScript'><Include RefID='40'/><Code>go();</Code></Script></Scripts>";
 }

@@ -118,6 +118,9 @@ const MessageRow kMessages[] = {
     {1250, L"Outline has no Title.", false, false},
     {1260, L"Annotation has no Modify Date.", true, true},
     {1261, L"Annotation has no Creator.", true, true},
+    {3083, L"Function %d has invalid InOutArgs.", true, true},
+    {3084, L"Function %d has invalid LocalVars.", true, true},
+    {3085, L"Function %d cannot be compiled.", true, true},
 };
 
 // The format with its one placeholder ("%ls" or "%d") replaced. Names come
