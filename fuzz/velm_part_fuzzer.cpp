@@ -6,6 +6,12 @@
 // the real schemas onto fresh model objects, which are then destroyed.
 // Bit 4 turns the diagnostics log off.
 //
+// After a Page or a Res part is bound, every Actions set found (the page's,
+// the units') is written under each profile and version, and what is
+// written binds again; then the sets are relocated with ranges taken from
+// the input (gotos of a page range removed, later pages moved) and copied
+// into a second set, and both sets are released.
+//
 // Hostile parts get diagnostics and codes, never a crash, a leak or
 // unbounded recursion: objects made while binding are all handed on or
 // destroyed, and every log entry is a known code with a message.
@@ -22,7 +28,11 @@
 #include "Engine/VELM/Document/PackageRoot.h"
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/ResourcePart.h"
+#include "Engine/Base/Stream/DynamicMemoryStream.h"
+#include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/Forms.h"
+#include "Engine/VELM/PageContent/GraphicUnit.h"
+#include "Engine/VELM/XML/XMLWriter.h"
 #include "Engine/VELM/Structure/SecurityPart.h"
 #include "Engine/VELM/Structure/Signature.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
@@ -54,6 +64,76 @@ void Bind(const CXEKElementDesc* root, CXEKDocContext& context, const uint8_t* d
     BindOnto(object.get(), root, context, data, size);
 }
 
+// The XML of the set under the profile and version; empty when writing
+// failed, which must be a status or location code.
+std::string WriteActions(CXEKActions& actions, int32_t profile, int32_t version)
+{
+    CEosDynamicMemoryStream stream;
+    std::unique_ptr<CXMLWriter> writer(CreateXMLWriter(&stream, nullptr));
+    FUZZ_CHECK(writer != nullptr);
+    XMLWriterSettings settings;
+    settings.noByteOrderMark = 1;
+    settings.noDeclaration = 1;
+    FUZZ_CHECK(writer->WriteDeclaration(&settings) == 0);
+    FUZZ_CHECK(writer->StartElement(L"Page") == 0);
+    const int result = XEKWriteActionsChild(writer.get(), &actions, profile, version, 1, 1, 1);
+    FUZZ_CHECK(result >= 0);
+    if (result != 0)
+        return std::string();
+    FUZZ_CHECK(writer->EndElement(L"Page") == 0);
+    FUZZ_CHECK(writer->Close() == 0);
+    writer.reset();
+    FUZZ_CHECK(stream.Open(kEosOpenRead) == 0);
+    std::string text(static_cast<size_t>(stream.GetSize()), '\0');
+    int64_t read = 0;
+    FUZZ_CHECK(stream.Read(text.data(), int64_t(text.size()), &read) == 0 && read == int64_t(text.size()));
+    return text;
+}
+
+// Written actions bind again under the newest format, with a log of their
+// own.
+std::unique_ptr<CXEKDocContext> MakeRebindContext()
+{
+    auto context = std::make_unique<CXEKDocContext>(L"/tmp");
+    context->SetFormat(0x102, 16);
+    context->GetDiagLog().enabled = false;
+    return context;
+}
+
+// Writes the set every way, binds what was written into a page again, then
+// relocates and copies it and releases the copy.
+void WriteBackActions(CXEKActions& actions, CXEKDocContext& rebind, const uint8_t* data, size_t size)
+{
+    static const int32_t kProfiles[] = {1, 2, 8, 16};
+    for (int32_t version = 0x100; version <= 0x102; ++version) {
+        for (int32_t profile : kProfiles) {
+            const std::string text = WriteActions(actions, profile, version);
+            if (text.empty())
+                continue;
+            CXEKPage page;
+            page.SetContext(&rebind);
+            CXEKSaxHandler handler(rebind.GetSchemaSet()->GetPageSchema(), &page, &rebind.GetDiagLog());
+            CXEKExpatPartParser parser;
+            parser.SetHandler(&handler);
+            FUZZ_CHECK(parser.ParseBuffer(reinterpret_cast<const uint8_t*>(text.data()), int64_t(text.size())) == 0);
+            parser.SetHandler(nullptr);
+        }
+    }
+    const auto pick = [&](size_t at) { return size > 0 ? data[(at * 7919) % size] : uint8_t(0); };
+    const int32_t first = pick(1) % 8;
+    CXEKActionsElement* element = actions.EnsureElement();
+    FUZZ_CHECK(element != nullptr);
+    FUZZ_CHECK(element->RemoveGotosInRange(first, first + pick(2) % 8) == 0);
+    FUZZ_CHECK(element->RemapGotos(pick(3) % 8, int32_t(pick(4) % 9) - 4, (pick(5) & 1) != 0 ? 0.5 : 2.0) == 0);
+    const XEKPageRelocation pages{pick(6) % 8, pick(7) % 8, pick(8) % 8};
+    XEKPartCopyInfo copy;
+    copy.pages = (pick(9) & 1) != 0 ? &pages : nullptr;
+    auto other = std::make_unique<CXEKActions>();
+    other->SetContext(actions.GetContext());
+    FUZZ_CHECK(other->EnsureElement()->AppendCopies(&actions, &copy) == 0);
+    WriteActions(*other, 16, 0x102);
+}
+
 // A resource cluster of controls, as a resource part holds one.
 class ControlCluster final : public CXEKNode {
 public:
@@ -70,6 +150,18 @@ bool BindNewerPart(int type, CXEKSchemaSet* set, CXEKDocContext& context, const 
         CXEKResourcePart res(nullptr, L"/Doc_0/Res.xml");
         res.SetContext(&context);
         BindOnto(&res, set->GetResSchema(), context, data, size);
+        std::unique_ptr<CXEKDocContext> rebind;
+        for (int n = 0; n < res.GetResourceCount(); ++n) {
+            CXEKIdObject* resource = res.GetResourceAt(n);
+            if (resource == nullptr || !resource->IsGraphicUnit())
+                continue;
+            CXEKActions* actions = static_cast<CXEKGraphicUnit*>(resource)->actions;
+            if (actions == nullptr)
+                continue;
+            if (rebind == nullptr)
+                rebind = MakeRebindContext();
+            WriteBackActions(*actions, *rebind, data, size);
+        }
         return true;
     }
     case 5: {
@@ -143,9 +235,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 2:
         Bind<CXEKDoc>(set->GetDocumentSchema(), context, input.Rest(), input.Left());
         break;
-    case 3:
-        Bind<CXEKPage>(set->GetPageSchema(), context, input.Rest(), input.Left());
+    case 3: {
+        auto page = std::make_unique<CXEKPage>();
+        page->SetContext(&context);
+        BindOnto(page.get(), set->GetPageSchema(), context, input.Rest(), input.Left());
+        if (page->actions != nullptr) {
+            std::unique_ptr<CXEKDocContext> rebind = MakeRebindContext();
+            WriteBackActions(*page->actions, *rebind, input.Rest(), input.Left());
+        }
         break;
+    }
     default:
         break;
     }

@@ -78,6 +78,7 @@ constexpr int kXEKDocInfoWrite = 2041;      // writing document metadata
 constexpr int kXEKLocalSecurity = 2081;     // password security: key handlers, checks, new entries and keys
 constexpr int kXEKPackageRootWrite = 2084;  // writing the package root part
 constexpr int kXEKActions = 2011;           // actions, destinations and action regions
+constexpr int kXEKActionsWrite = 2012;      // writing, editing and relocating actions
 constexpr int kXEKDoc = 2042;               // the document object, its page cache and rendering
 constexpr int kXEKDocWrite = 2043;          // writing the document root part
 constexpr int kXEKOutline = 2093;           // the outline, its editing and writing
@@ -151,7 +152,7 @@ constexpr int kAll[] = {
     kXEKCustomObject, kXEKGraphicUnit, kXEKPageObject, kXEKResourceSet, kXEKResourcePartWrite, kXEKPage,
     kXEKPageAreaList, kXEKPageObjectRender,
     kXEKMediaUnit, kXEKMarker, kXEKTemplatePage, kXEKPageAnimation, kXEKAnimationWrite,
-    kXEKActions, kXEKDoc, kXEKDocWrite, kXEKOutline, kXEKPageMap, kXEKPageSections,
+    kXEKActions, kXEKActionsWrite, kXEKDoc, kXEKDocWrite, kXEKOutline, kXEKPageMap, kXEKPageSections,
     kXEKPageBlock, kXEKLayer, kXEKPageContent, kXEKColorSpace, kXEKDrawParam,
     kXEKPathUnit, kXEKPathData, kXEKPathUnitWrite, kXEKPathOpWrite, kXEKPathCursor,
     kXEKImageFileCluster, kXEKImageUnit, kXEKImageBitmap, kXEKImageUnitElement, kXEKImageDraw,

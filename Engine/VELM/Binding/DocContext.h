@@ -47,6 +47,10 @@ constexpr int32_t kXEKFormat10 = 0x100;
 constexpr int32_t kXEKFormat11 = 0x101;
 constexpr int32_t kXEKFormat12 = 0x102;
 constexpr int32_t kXEKProfileFull = 16;
+constexpr int32_t kXEKProfileA = 1;
+constexpr int32_t kXEKProfileP = 2;
+constexpr int32_t kXEKProfileI = 4;
+constexpr int32_t kXEKProfileM = 8;
 
 // Part write filters.
 constexpr int kXEKFilterNone = 255;

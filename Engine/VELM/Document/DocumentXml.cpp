@@ -59,6 +59,9 @@ constexpr int kOutlinesStart = Location(kFile, 1960);
 constexpr int kOutlinesContent = Location(kFile, 1961);
 constexpr int kOutlinesEnd = Location(kFile, 1962);
 constexpr int kForms = Location(kFile, 1990);
+constexpr int kActionsStart = Location(kFile, 1995);
+constexpr int kActions = Location(kFile, 1996);
+constexpr int kActionsEnd = Location(kFile, 1997);
 constexpr int kStructureRoot = Location(kFile, 2040);
 constexpr int kNoStructureRoot = Location(kFile, 2047);
 constexpr int kCustomTags = Location(kFile, 2050);
@@ -262,6 +265,12 @@ int CXEKDoc::WriteDocumentXml(IEosStream* stream, int32_t profile, int32_t versi
         // reference survives a save.
         if (profile == kXEKProfileFull && version >= kXEKFormat11 && !forms.IsEmpty())
             step.Path(L"Forms", forms, kForms);
+    }
+    // The document's own actions come after the forms in every profile.
+    if (step.Ok())
+        step.Call(XEKWriteActionsChild(writer.get(), actions, profile, version, kActionsStart, kActions, kActionsEnd),
+                  kActions);
+    if (profile != kProfileA) {
         if (version >= kXEKFormat11) {
             if (!structureRoot.IsEmpty())
                 step.Path(L"StructureRoot", structureRoot, kStructureRoot);

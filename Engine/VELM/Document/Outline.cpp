@@ -24,6 +24,9 @@ constexpr int kWriteColorStart = Location(kFile, 201);
 constexpr int kWriteColorValue = Location(kFile, 205);
 constexpr int kWriteColorEnd = Location(kFile, 207);
 constexpr int kWriteStyle = Location(kFile, 210);
+constexpr int kWriteActionsStart = Location(kFile, 215);
+constexpr int kWriteActions = Location(kFile, 216);
+constexpr int kWriteActionsEnd = Location(kFile, 217);
 constexpr int kWriteChildStart = Location(kFile, 228);
 constexpr int kWriteChildBody = Location(kFile, 229);
 constexpr int kWriteChildEnd = Location(kFile, 230);
@@ -361,8 +364,9 @@ int CXEKOutlineEntryElement::Write(CXMLWriter* writer, int32_t profile, int32_t 
             result = Propagate(WriteTextElement(*writer, L"TextStyle", CWideString(text)), kWriteStyle);
         }
     }
-    // Actions are written by their own companions, which this build does
-    // not have yet.
+    if (result == EngineResult::kOk)
+        result = XEKWriteActionsChild(writer, entry.actions, profile, version, kWriteActionsStart, kWriteActions,
+                                      kWriteActionsEnd);
     if (result == EngineResult::kOk)
         result = WriteChildren(writer, profile, version, kWriteChildStart, kWriteChildBody, kWriteChildEnd);
     return result;

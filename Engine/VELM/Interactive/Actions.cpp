@@ -78,16 +78,16 @@ void XEKCopyInfoText(wchar_t* field, size_t count, const CWideString& text)
 
 int32_t CXEKDest::GetPageIndex(const CXEKDoc* doc) const
 {
-    if (pageNum >= 1)
+    if (pageNum != 0)
         return pageNum;
-    if (pageID != 0 && doc != nullptr)
+    if (pageID >= 1 && doc != nullptr)
         return static_cast<int32_t>(doc->GetPageIndex(pageID));
     return 0;
 }
 
 int32_t CXEKDest::GetPageId(const CXEKDoc* doc) const
 {
-    if (pageID != 0)
+    if (pageID >= 1)
         return pageID;
     if (pageNum >= 1 && doc != nullptr)
         return doc->GetPageId(static_cast<uint32_t>(pageNum));
@@ -186,6 +186,15 @@ int CXEKRunScriptAction::ResolveResources(IXEKResourceFinder* finder)
 
 int CXEKRegionPath::GetStartPoint(double* x, double* y) const
 {
+    if (operations == nullptr && GetOpCount() > 0) {
+        if (GetOpCount() < 2)
+            return kRegionTooShort;
+        if (GetOpcodes().front() != kXEKPathOpStart || x == nullptr || y == nullptr)
+            return kRegionStartFailed;
+        *x = GetValues()[0];
+        *y = GetValues()[1];
+        return EngineResult::kOk;
+    }
     if (operations == nullptr)
         return kRegionNoPath;
     if (operations->size() < 2)
@@ -200,7 +209,37 @@ int CXEKRegionPath::GetStartPoint(double* x, double* y) const
 
 int CXEKRegionPath::GetSegmentCount() const
 {
-    return operations != nullptr && !operations->empty() ? static_cast<int>(operations->size()) - 1 : 0;
+    if (operations == nullptr)
+        return GetOpCount() > 0 ? GetOpCount() - 1 : 0;
+    return !operations->empty() ? static_cast<int>(operations->size()) - 1 : 0;
+}
+
+int CXEKRegionPath::GetPreparedSegment(int index, XEKPathSegment* out) const
+{
+    if (GetOpCount() < 2)
+        return kSegmentTooShort;
+    CXEKPathOpRecord record;
+    if (GetOp(index, &record) != EngineResult::kOk)
+        return EngineResult::kInvalidArgument;
+    if (out == nullptr)
+        return kSegmentReadFailed;
+    // The codes of the loaded form: start, line, quadratic, cubic, arc,
+    // then the shapes an area does not use.
+    static constexpr int kKinds[] = {0,
+                                     CXEKPathOp::kStart,
+                                     CXEKPathOp::kCurrent,
+                                     CXEKPathOp::kLine,
+                                     CXEKPathOp::kQuadraticBezier,
+                                     CXEKPathOp::kCubicBezier,
+                                     CXEKPathOp::kArc,
+                                     CXEKPathOp::kClose,
+                                     CXEKPathOp::kRect,
+                                     CXEKPathOp::kEllipse};
+    *out = XEKPathSegment();
+    out->op = record.opcode >= 0 && record.opcode <= 9 ? kKinds[record.opcode] : 0;
+    out->valueCount = XEKPathValueCount(record.opcode);
+    std::copy_n(record.values, out->valueCount, out->values);
+    return EngineResult::kOk;
 }
 
 XEKRegion::~XEKRegion()
@@ -246,18 +285,6 @@ CXEKActions::~CXEKActions() { XEKDeleteOwnedList(action); }
 CXEKElement* CXEKActions::GetElement() { return EnsureElement(); }
 
 CXEKActionsElement* CXEKActions::EnsureElement() { return EnsureCompanion<CXEKActionsElement>(); }
-
-bool CXEKActionsElement::HasWritableActions(int32_t, int32_t) const
-{
-    const auto& owner = *static_cast<const CXEKActions*>(m_owner);
-    return owner.action != nullptr && !owner.action->empty();
-}
-
-int CXEKActionsElement::Write(CXMLWriter*, int32_t, int32_t) { return EngineResult::kNotSupported; }
-
-int CXEKActionsElement::RemapGotos(int32_t, int32_t, int32_t, int32_t) { return EngineResult::kNotSupported; }
-
-int CXEKActionsElement::RemoveGotosInRange(int32_t, int32_t) { return EngineResult::kNotSupported; }
 
 int CXEKActions::ResolveResources(IXEKResourceFinder* finder)
 {
@@ -376,6 +403,8 @@ void* CXEKRegionPath::QueryInterface(int id)
 
 int CXEKRegionPath::GetSegment(int index, XEKPathSegment* out) const
 {
+    if (operations == nullptr && GetOpCount() > 0)
+        return GetPreparedSegment(index, out);
     if (operations == nullptr)
         return kSegmentNoPath;
     if (operations->size() < 2)
@@ -433,7 +462,23 @@ int CXEKRegionPath::GetSegment(int index, XEKPathSegment* out) const
 
 bool CXEKRegionPath::Contains(double x, double y, CDrawDevice* device) const
 {
-    if (device == nullptr || operations == nullptr || operations->empty())
+    if (device == nullptr)
+        return false;
+    if (operations == nullptr && GetOpCount() > 0) {
+        CDrawPath* path = device->CreatePath(nullptr);
+        if (path == nullptr)
+            return false;
+        // Building the device path of prepared operations reads them only.
+        bool inside = false;
+        if (const_cast<CXEKRegionPath*>(this)->BuildDevicePath(path, CFloatMatrix()) == EngineResult::kOk) {
+            path->Close();
+            path->SetFillRule(rule == 0 ? 0 : 1);
+            inside = path->HitTest(x, y);
+        }
+        device->ReleaseObject(path);
+        return inside;
+    }
+    if (operations == nullptr || operations->empty())
         return false;
     CDrawPath* path = device->CreatePath(nullptr);
     if (path == nullptr)

@@ -14,6 +14,7 @@
 #include "Engine/VELM/PageContent/PathUnit.h"
 
 class CDrawDevice;
+class CXEKIdObject;
 class CXMLWriter;
 
 // Where a go-to operation leads.
@@ -77,6 +78,7 @@ struct CXEKDest {
     double bottom = 0;
     double zoom = 0;
 
+    // Setting either page field clears the other.
     void SetPageIndex(int32_t index)
     {
         pageNum = index;
@@ -115,10 +117,16 @@ private:
     const CXEKResourceContainer* m_container;
 };
 
+class CXEKActionOpElement;
+class CXEKRegionPathElement;
+
 class CXEKActionOp : public CXEKNode, public IXEKActionOperation {
 public:
     enum Kind { kGoto = 1, kGotoR, kLaunch, kURI, kSound, kMovie, kSubmit, kReset, kRunScript };
     int GetTypeCode() const override { return 3; }
+    CXEKElement* GetElement() override;
+    // The kind's companion, made on first use; null when memory runs out.
+    virtual CXEKActionOpElement* EnsureElement() = 0;
     int GetKind() const override = 0;
     // 0 the operation, 6 its operation interface, the kind's own id and its
     // companion's id; other ids null.
@@ -155,6 +163,7 @@ class CXEKGotoAction final : public CXEKActionOp, public IXEKGotoAction {
 public:
     int GetKind() const override { return kGoto; }
     void* QueryInterface(int id) override { return CXEKActionOp::QueryInterface(id); }
+    CXEKActionOpElement* EnsureElement() override;
     // The destination record (XEKDestRecord).
     int GetInfo(void* out) const override;
     int GetDest(XEKDestRecord* out) const;
@@ -177,6 +186,7 @@ class CXEKGotoRAction final : public CXEKActionOp, public IXEKGotoRAction {
 public:
     int GetKind() const override { return kGotoR; }
     void* QueryInterface(int id) override { return CXEKActionOp::QueryInterface(id); }
+    CXEKActionOpElement* EnsureElement() override;
     // XEKGotoRInfo.
     int GetInfo(void* out) const override;
     uint8_t GetNewWindow() const override { return newWindow ? 1 : 0; }
@@ -203,6 +213,7 @@ class CXEKLaunchAction final : public CXEKActionOp, public IXEKLaunchAction {
 public:
     int GetKind() const override { return kLaunch; }
     void* QueryInterface(int id) override { return CXEKActionOp::QueryInterface(id); }
+    CXEKActionOpElement* EnsureElement() override;
     int SetParent(CXEKNode* parent) override { return XEKSetParentEmbedding(this, parent, {&file}); }
     // XEKLaunchInfo.
     int GetInfo(void* out) const override;
@@ -223,6 +234,7 @@ class CXEKURIAction final : public CXEKActionOp, public IXEKURIAction {
 public:
     int GetKind() const override { return kURI; }
     void* QueryInterface(int id) override { return CXEKActionOp::QueryInterface(id); }
+    CXEKActionOpElement* EnsureElement() override;
     // XEKURIInfo.
     int GetInfo(void* out) const override;
     const wchar_t* GetURI() const override { return uri.GetStringOrNull(); }
@@ -238,6 +250,7 @@ class CXEKSoundAction final : public CXEKActionOp, public IXEKSoundAction {
 public:
     int GetKind() const override { return kSound; }
     void* QueryInterface(int id) override { return CXEKActionOp::QueryInterface(id); }
+    CXEKActionOpElement* EnsureElement() override;
     int ResolveResources(IXEKResourceFinder* finder) override;
     int GetInfo(void* out) const override { return out == nullptr ? 5 : 3; }
     int GetVolume() const override { return volume; }
@@ -258,6 +271,7 @@ class CXEKMovieAction final : public CXEKActionOp, public IXEKMovieAction {
 public:
     int GetKind() const override { return kMovie; }
     void* QueryInterface(int id) override { return CXEKActionOp::QueryInterface(id); }
+    CXEKActionOpElement* EnsureElement() override;
     int ResolveResources(IXEKResourceFinder* finder) override { return finder == nullptr ? 5 : 0; }
     int GetInfo(void* out) const override { return out == nullptr ? 5 : 3; }
     int32_t GetMovie() const override { return movie; }
@@ -275,6 +289,7 @@ class CXEKSubmitAction final : public CXEKActionOp, public IXEKSubmitAction {
 public:
     int GetKind() const override { return kSubmit; }
     void* QueryInterface(int id) override { return CXEKActionOp::QueryInterface(id); }
+    CXEKActionOpElement* EnsureElement() override;
     int GetInfo(void*) const override { return 0; }
     int32_t type = 1;
     CWideString uri;
@@ -288,6 +303,7 @@ class CXEKResetAction final : public CXEKActionOp, public IXEKResetAction {
 public:
     int GetKind() const override { return kReset; }
     void* QueryInterface(int id) override { return CXEKActionOp::QueryInterface(id); }
+    CXEKActionOpElement* EnsureElement() override;
     int GetInfo(void*) const override { return 0; }
     std::vector<CWideString> fields;
 
@@ -299,6 +315,7 @@ class CXEKRunScriptAction final : public CXEKActionOp, public IXEKRunScriptActio
 public:
     int GetKind() const override { return kRunScript; }
     void* QueryInterface(int id) override { return CXEKActionOp::QueryInterface(id); }
+    CXEKActionOpElement* EnsureElement() override;
     int ResolveResources(IXEKResourceFinder* finder) override;
     // XEKRunScriptInfo.
     int GetInfo(void* out) const override;
@@ -312,9 +329,13 @@ protected:
     void* QueryOwn(int id) override;
 };
 
-// An area of an action's region: a path of its own kind.
+// An area of an action's region: a path of its own kind. A loaded area
+// keeps its operation elements until it is first written or edited; from
+// then on it answers from the prepared operations.
 class CXEKRegionPath final : public CXEKPathUnit, public IXEKActionRegion {
 public:
+    CXEKElement* GetElement() override;
+    CXEKRegionPathElement* EnsureRegionElement();
     // 0 the path, 63 the region interface, 141 the companion.
     void* QueryInterface(int id) override;
     // The first operation's point: 0, or a location code.
@@ -325,9 +346,14 @@ public:
     // Whether the point lies inside the area, as the device's path of the
     // area answers.
     bool Contains(double x, double y, CDrawDevice* device) const;
+
+private:
+    // The operations of a written or edited area, as the loaded form
+    // reports them.
+    int GetPreparedSegment(int index, XEKPathSegment* out) const;
 };
 
-// The areas of a region, owned.
+// The areas of a region; owned while ownsAreas is set.
 struct XEKRegion {
     XEKRegion() = default;
     ~XEKRegion();
@@ -338,10 +364,14 @@ struct XEKRegion {
     bool ownsAreas = true;
 };
 
+class CXEKActionElement;
+
 class CXEKAction final : public CXEKNode, public IXEKAction {
 public:
     ~CXEKAction() override;
     int GetTypeCode() const override { return 4; }
+    CXEKElement* GetElement() override;
+    CXEKActionElement* EnsureElement();
     // 0 the action, 1 its interface, 82 its companion; other ids null.
     void* QueryInterface(int id) override;
     int GetEvent() const override { return event; }
@@ -366,6 +396,8 @@ public:
     int32_t event = 0;
     XEKRegion* region = nullptr;
     std::vector<CXEKActionOp*>* operations = nullptr;
+    // Cleared when another action took the operations over: the list is
+    // then freed without releasing them.
     bool ownsOperations = true;
 };
 
@@ -410,16 +442,224 @@ public:
     std::vector<CXEKAction*>* action = nullptr;
 };
 
-// The companion of an action set. Writing actions and renumbering their
-// go-to operations come with the interactive content: until then they
-// answer 3, so a unit carrying actions is never saved without them.
+// Whether an operation of the kind is written for the profile and version.
+bool XEKActionOpWritable(int kind, int32_t profile, int32_t version);
+
+// The attributes of a "Dest" element the caller has opened: pages by ID
+// (from 1.2) when byID is set, else by number. 5 without a writer or
+// context.
+int XEKWriteDest(CXEKDocContext* context, CXMLWriter* writer, int32_t profile, int32_t version, const CXEKDest& dest,
+                 bool byID);
+
+// Writes an "Actions" child for the set when something in it is written
+// for the profile and version; nothing (0) otherwise. The locations are
+// the caller's for the start tag, the content and the end tag.
+int XEKWriteActionsChild(CXMLWriter* writer, CXEKActions* actions, int32_t profile, int32_t version, int startLocation,
+                         int contentLocation, int endLocation);
+
+// The companion of an action set: writing, editing and relocating.
 class CXEKActionsElement final : public CXEKElement {
 public:
     using CXEKElement::CXEKElement;
 
     // Whether some action is written for the profile and version.
     bool HasWritableActions(int32_t profile, int32_t version) const;
+    // The children of an "Actions" element the owner has opened.
     int Write(CXMLWriter* writer, int32_t profile, int32_t version);
-    int RemapGotos(int32_t a, int32_t b, int32_t c, int32_t d);
+
+    void SetHighlightMode(int32_t mode);
+    // A bad index changes nothing.
+    void RemoveAction(uint32_t index);
+    // A new action (event 0, no region, an empty list of operations it
+    // owns) appended, or inserted before index (a bad index appends). Null
+    // when memory runs out.
+    CXEKAction* AddAction();
+    CXEKAction* InsertAction(uint32_t index);
+    int MoveAction(uint32_t from, uint32_t to);
+
+    // Drops the go-to operations leading to a page in [first, last) or to
+    // no page at all; one naming an anchor stays.
     int RemoveGotosInRange(int32_t first, int32_t last);
+    // Go-to operations at or after page first move by offset; their sides
+    // are scaled by factor.
+    int RemapGotos(int32_t first, int32_t offset, double factor);
+    // The actions of other taken over into new actions of this set, then
+    // carried into the copy's context.
+    int AppendCopies(CXEKActions* other, const XEKPartCopyInfo* copy);
+    void SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy) override;
+
+private:
+    CXEKActions& Owner() const { return *static_cast<CXEKActions*>(m_owner); }
+    CXEKAction* MakeAction();
+};
+
+// The companion of one action.
+class CXEKActionElement final : public CXEKElement {
+public:
+    using CXEKElement::CXEKElement;
+
+    // The attributes and children of one "Action" element.
+    int Write(CXMLWriter* writer, int32_t profile, int32_t version);
+
+    void SetEvent(int32_t code);
+    // 5 without a list or for a bad index. The operation is released only
+    // while the action owns its operations.
+    int RemoveOperation(uint32_t index);
+    // Frees the list; the operations go with it only while they are owned.
+    int ClearOperations();
+    int MoveOperation(uint32_t from, uint32_t to);
+    // A new prepared area appended to the region; null without memory.
+    CXEKRegionPath* AddRegionPath();
+    // 5 without a region or for a bad index.
+    int RemoveRegionPath(uint32_t index);
+    int ClearRegion();
+    // A new operation of the kind (1-9) appended; null for another kind or
+    // without memory.
+    CXEKActionOp* AddOperation(int kind);
+
+    // Takes the event, the owned areas and the owned operations of other:
+    // both then list the same objects and only this action releases them.
+    int CopyFrom(CXEKAction* other);
+    void SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy) override;
+
+private:
+    CXEKAction& Owner() const { return *static_cast<CXEKAction*>(m_owner); }
+    int WriteRegion(CXMLWriter* writer, int32_t profile, int32_t version);
+};
+
+// The companion of an operation: its element's content and its edits.
+class CXEKActionOpElement : public CXEKElement {
+public:
+    using CXEKElement::CXEKElement;
+    // The attributes and children of the operation's element.
+    virtual int Write(CXMLWriter* writer, int32_t profile, int32_t version) = 0;
+    // Stores the context; the kinds that name resources translate them.
+    void SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy) override;
+};
+
+// The destination setters shared by Goto and GotoR.
+class CXEKDestElement : public CXEKActionOpElement {
+public:
+    using CXEKActionOpElement::CXEKActionOpElement;
+    void SetDestType(int32_t type);
+    virtual void SetPageID(int32_t id);
+    void SetPageNum(int32_t number);
+    void SetAnchorName(const wchar_t* name);
+    void SetLeft(double value);
+    void SetRight(double value);
+    void SetTop(double value);
+    void SetBottom(double value);
+    void SetZoom(double value);
+
+protected:
+    virtual CXEKDest& Dest() const = 0;
+};
+
+class CXEKGotoActionElement final : public CXEKDestElement {
+public:
+    using CXEKDestElement::CXEKDestElement;
+    int Write(CXMLWriter* writer, int32_t profile, int32_t version) override;
+    // Pages follow the copy's relocation; without one the page is lost.
+    void SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy) override;
+
+protected:
+    CXEKDest& Dest() const override { return static_cast<CXEKGotoAction*>(m_owner)->dest; }
+};
+
+class CXEKGotoRActionElement final : public CXEKDestElement {
+public:
+    using CXEKDestElement::CXEKDestElement;
+    int Write(CXMLWriter* writer, int32_t profile, int32_t version) override;
+    void SetNewWindow(bool value);
+    void SetFile(const wchar_t* file);
+    // A page of another file is named by number only: ignored.
+    void SetPageID(int32_t id) override;
+
+protected:
+    CXEKDest& Dest() const override { return static_cast<CXEKGotoRAction*>(m_owner)->dest; }
+};
+
+class CXEKLaunchActionElement final : public CXEKActionOpElement {
+public:
+    using CXEKActionOpElement::CXEKActionOpElement;
+    int Write(CXMLWriter* writer, int32_t profile, int32_t version) override;
+    void SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy) override;
+    void SetOSType(int32_t type);
+    // Taken only when it begins with "file://" or "@", in any case.
+    void SetFile(const wchar_t* reference);
+    // The launched part's content from a local file; a part name is made
+    // when the operation has no File yet.
+    int SetFileData(const wchar_t* path);
+    void SetParameters(const wchar_t* text);
+
+private:
+    CXEKLaunchAction& Op() const { return *static_cast<CXEKLaunchAction*>(m_owner); }
+};
+
+class CXEKURIActionElement final : public CXEKActionOpElement {
+public:
+    using CXEKActionOpElement::CXEKActionOpElement;
+    int Write(CXMLWriter* writer, int32_t profile, int32_t version) override;
+    void SetURI(const wchar_t* uri);
+    void SetBase(const wchar_t* base);
+};
+
+class CXEKSoundActionElement final : public CXEKActionOpElement {
+public:
+    using CXEKActionOpElement::CXEKActionOpElement;
+    int Write(CXMLWriter* writer, int32_t profile, int32_t version) override;
+    void SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy) override;
+    void SetVolume(int32_t volume);
+    void SetSynchronous(bool value);
+    void SetRepeat(bool value);
+    void SetSound(CXEKIdObject* sound);
+};
+
+class CXEKMovieActionElement final : public CXEKActionOpElement {
+public:
+    using CXEKActionOpElement::CXEKActionOpElement;
+    int Write(CXMLWriter* writer, int32_t profile, int32_t version) override;
+    void SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy) override;
+    void SetMovie(CXEKIdObject* movie);
+    void SetOperator(int32_t code);
+};
+
+class CXEKSubmitActionElement final : public CXEKActionOpElement {
+public:
+    using CXEKActionOpElement::CXEKActionOpElement;
+    int Write(CXMLWriter* writer, int32_t profile, int32_t version) override;
+    void SetType(int32_t type);
+    void SetURI(const wchar_t* uri);
+    // A null or empty name is ignored.
+    void AddField(const wchar_t* name);
+};
+
+class CXEKResetActionElement final : public CXEKActionOpElement {
+public:
+    using CXEKActionOpElement::CXEKActionOpElement;
+    int Write(CXMLWriter* writer, int32_t profile, int32_t version) override;
+    void AddField(const wchar_t* name);
+};
+
+class CXEKRunScriptActionElement final : public CXEKActionOpElement {
+public:
+    using CXEKActionOpElement::CXEKActionOpElement;
+    int Write(CXMLWriter* writer, int32_t profile, int32_t version) override;
+    void SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy) override;
+    void SetRefresh(bool value);
+    void SetScript(CXEKIdObject* script);
+};
+
+// The companion of a region area: the path companion's edits and the
+// region's own, each marking the area modified when it succeeds.
+class CXEKRegionPathElement final : public CXEKPathUnitElement {
+public:
+    using CXEKPathUnitElement::CXEKPathUnitElement;
+    // One start at (0, 0) and nothing else.
+    int Reset();
+    int SetStart(double x, double y);
+    int LineTo(double x, double y);
+    int QuadraticBezierTo(double cx, double cy, double x, double y);
+    int CubicBezierTo(double c1x, double c1y, double c2x, double c2y, double x, double y);
+    int ArcTo(double x, double y, double radiusX, double radiusY, double rotation, bool largeArc, bool sweep);
 };

@@ -263,7 +263,7 @@ int CXEKGraphicUnitElement::WriteContent(CXMLWriter* writer, int32_t profile, in
     return WriteCommonChildren(writer, profile, version);
 }
 
-int CXEKGraphicUnitElement::RemapGotos(int32_t a, int32_t b, int32_t c, int32_t d)
+int CXEKGraphicUnitElement::RemapGotos(int32_t first, int32_t offset, double factor)
 {
     CXEKActions* actions = Unit().actions;
     if (actions == nullptr)
@@ -271,7 +271,7 @@ int CXEKGraphicUnitElement::RemapGotos(int32_t a, int32_t b, int32_t c, int32_t 
     CXEKActionsElement* element = actions->EnsureElement();
     if (element == nullptr)
         return EngineResult::kOutOfMemory;
-    return Propagate(element->RemapGotos(a, b, c, d), kRemapFailed);
+    return Propagate(element->RemapGotos(first, offset, factor), kRemapFailed);
 }
 
 int CXEKGraphicUnitElement::RemoveGotosInRange(int32_t first, int32_t last)
@@ -450,17 +450,10 @@ int CXEKGraphicUnitElement::WriteCommonChildren(CXMLWriter* writer, int32_t prof
     if (writer == nullptr)
         return EngineResult::kInvalidArgument;
     const CXEKGraphicUnit& unit = Unit();
-    if (unit.actions != nullptr) {
-        CXEKActionsElement* element = unit.actions->EnsureElement();
-        if (element != nullptr && element->HasWritableActions(profile, version)) {
-            if (writer->StartElement(L"Actions") != 0)
-                return kWriteActionsStart;
-            if (const int result = element->Write(writer, profile, version); result != EngineResult::kOk)
-                return Propagate(result, kWriteActions);
-            if (writer->EndElement(L"Actions") != 0)
-                return kWriteActionsEnd;
-        }
-    }
+    if (const int result = XEKWriteActionsChild(writer, unit.actions, profile, version, kWriteActionsStart,
+                                                kWriteActions, kWriteActionsEnd);
+        result != EngineResult::kOk)
+        return result;
     if (unit.annot != nullptr) {
         CXEKAnnotElement* element = unit.annot->EnsureElement();
         if (element == nullptr)

@@ -119,7 +119,7 @@ public:
     // The common attributes and children, then the unit's own.
     int WriteContent(CXMLWriter* writer, int32_t profile, int32_t version) override;
 
-    int RemapGotos(int32_t a, int32_t b, int32_t c, int32_t d);
+    int RemapGotos(int32_t first, int32_t offset, double factor);
     int RemoveGotosInRange(int32_t first, int32_t last);
     void SetName(const wchar_t* value);
     void SetInvisible(bool value);

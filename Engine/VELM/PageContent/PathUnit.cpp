@@ -90,9 +90,10 @@ CDoubleVector Mapped(const CFloatMatrix& m, double x, double y)
 
 CXEKPathUnit::~CXEKPathUnit() { XEKDeleteOwnedList(operations); }
 
-CXEKElement* CXEKPathUnit::GetElement() { return EnsureElement(); }
+CXEKElement* CXEKPathUnit::GetElement() { return EnsureCompanion<CXEKPathUnitElement>(); }
 
-CXEKPathUnitElement* CXEKPathUnit::EnsureElement() { return EnsureCompanion<CXEKPathUnitElement>(); }
+// Paths of another kind bring a companion of their own.
+CXEKPathUnitElement* CXEKPathUnit::EnsureElement() { return static_cast<CXEKPathUnitElement*>(GetElement()); }
 
 void* CXEKPathUnit::QueryInterface(int interfaceId)
 {

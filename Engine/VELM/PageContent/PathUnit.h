@@ -148,7 +148,7 @@ private:
 
 // The companion of a path unit: its edits, and its Path element in the
 // element form (1.0) or as abbreviated data (1.1 and later).
-class CXEKPathUnitElement final : public CXEKGraphicUnitElement {
+class CXEKPathUnitElement : public CXEKGraphicUnitElement {
 public:
     // The path unit's table number: the two share one file.
     static constexpr int kFile = CXEKPathUnit::kFile;
