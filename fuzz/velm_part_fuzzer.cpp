@@ -30,6 +30,7 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/VelmLogCheck.h"
+#include "fuzz/VelmWriteBackAnnot.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ bool BindNewerPart(int type, CXEKSchemaSet* set, CXEKDocContext& context, const 
         CXEKResourcePart res(nullptr, L"/Doc_0/Res.xml");
         res.SetContext(&context);
         BindOnto(&res, set->GetResSchema(), context, data, size);
+        VelmWriteBackAnnot(res);
         return true;
     }
     case 5: {
