@@ -13,7 +13,6 @@
 #include "Engine/VELM/PageContent/IdObject.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
-
 namespace {
 
 constexpr int32_t kProfileA = 1;
@@ -214,7 +213,7 @@ int CXEKAnnotElement::Write(CXMLWriter* writer, int32_t profile, int32_t)
     const wchar_t* word = CXEKAnnot::TypeWord(annot.type);
     if (word == nullptr)
         return kNoTypeWord;
-    if (WriteTextAttribute(*writer, L"Type", CWideString(word)) != 0)
+    if (writer->StartAttribute(L"Type") != 0 || writer->WriteTextW(word, -1, 0) != 0 || writer->EndAttribute() != 0)
         return kWriteType;
     if (annot.creator.IsEmpty())
         return CXEKAnnot::kNoCreator;
