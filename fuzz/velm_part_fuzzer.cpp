@@ -40,6 +40,7 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/VelmLogCheck.h"
+#include "fuzz/VelmWriteBackAnnot.h"
 
 namespace {
 
@@ -162,6 +163,7 @@ bool BindNewerPart(int type, CXEKSchemaSet* set, CXEKDocContext& context, const 
                 rebind = MakeRebindContext();
             WriteBackActions(*actions, *rebind, data, size);
         }
+        VelmWriteBackAnnot(res);
         return true;
     }
     case 5: {

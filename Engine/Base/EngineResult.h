@@ -94,6 +94,7 @@ constexpr int kXEKFontElement = 2056;      // the font companion: writing and ed
 constexpr int kXEKFontCache = 2057;        // the VELM document font cache and its glyphs
 constexpr int kXEKWidthTable = 2058;       // font width tables
 constexpr int kXEKCustomObject = 2038;     // custom objects of graphic units
+constexpr int kXEKAnnot = 2017;            // annotations of graphic units: writing
 constexpr int kXEKGraphicUnit = 2120;      // the graphic unit base and its companion
 constexpr int kXEKPageObject = 2121;       // page objects, their companion and drawing
 constexpr int kXEKResourceSet = 2122;      // resource sets and their companion
@@ -159,6 +160,7 @@ constexpr int kAll[] = {
     kXEKShading, kXEKPatternUnit, kXEKTableUnit,
     kXEKExpression, kXEKFunctionWrite,
     kXEKTextUnit, kXEKTextUnitElement, kXEKTextLayout,
+    kXEKAnnot,
     kXEKGlyphPainter,
     kXEKCompositeUnit, kXEKCompositeUnitElement};
 } // namespace LocationFile

@@ -150,8 +150,8 @@ int CXEKGraphicUnit::RunAction(int event, int argument)
 void CXEKGraphicUnit::CollectAnnotText(std::vector<CWideString>& texts) const
 {
     // An annotation's own parts (a stamp's or an attachment's file).
-    if (annot != nullptr && annot->galleries != nullptr && !annot->galleries->attachment.GetPath().IsEmpty())
-        texts.push_back(annot->galleries->attachment.GetPath());
+    if (annot != nullptr)
+        annot->CollectPartPaths(texts);
 }
 
 CXEKCustomObject* CXEKGraphicUnit::CustomObjectAt(int index) const

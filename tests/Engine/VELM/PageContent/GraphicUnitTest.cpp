@@ -119,9 +119,10 @@ TEST(GraphicUnitTest, CommonAttributesFollowTheAlphaRule)
     EXPECT_EQ(named.GetName(), nullptr);
 }
 
-// Until the interactive content writes them, a unit carrying an annotation
-// or custom objects fails to write rather than dropping them; without a
-// form in the version or profile the custom objects are left out.
+// A unit carrying an annotation without a type word or a custom object
+// without properties fails to write with their codes rather than dropping
+// them; without a form in the version or profile the custom objects are
+// left out.
 TEST(GraphicUnitTest, ChildrenThatCannotBeWrittenFailTheUnit)
 {
     struct Case {
@@ -133,8 +134,8 @@ TEST(GraphicUnitTest, ChildrenThatCannotBeWrittenFailTheUnit)
     };
     const Case cases[] = {
         {false, false, 16, 0x102, 0},
-        {true, false, 16, 0x102, EngineResult::kNotSupported},
-        {false, true, 16, 0x102, EngineResult::kNotSupported},
+        {true, false, 16, 0x102, CXEKAnnotElement::kNoTypeWord},
+        {false, true, 16, 0x102, CXEKCustomObject::kWriteNoProperties},
         {false, true, 16, 0x100, 0},
         {false, true, 1, 0x102, 0},
     };
