@@ -35,6 +35,8 @@ pkg_check_modules(LCMS2    REQUIRED IMPORTED_TARGET lcms2)
 pkg_check_modules(MUPDF mupdf)
 # qpdf's library, the reference of the PDF file parser's benchmark only.
 pkg_check_modules(LIBQPDF IMPORTED_TARGET libqpdf)
+# poppler-cpp, the reference of the VELM page search benchmark only.
+pkg_check_modules(POPPLER_CPP IMPORTED_TARGET poppler-cpp)
 # Only the benchmarks link it: the reference ZIP reader of the EPUB package pair.
 pkg_check_modules(LIBZIP   REQUIRED IMPORTED_TARGET libzip)
 # Only the benchmarks link it: the reference CSS compiler of the style sheet pair.
