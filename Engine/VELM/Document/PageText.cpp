@@ -20,6 +20,10 @@ namespace {
 // Tops of layout-order fragments this close start one row.
 constexpr double kRowTopTolerance = 1e-4;
 
+// Sort keys of fragment boxes: a coordinate that is not a number sorts last,
+// so the order the sorts rely on stays strict.
+double SortKey(double v) { return std::isnan(v) ? HUGE_VAL : v; }
+
 // Makes the fragment of the walk's current run; null when memory runs out.
 std::unique_ptr<CXEKTextFragment> CurrentFragment(const CXEKObjectWalk& walk)
 {
@@ -135,7 +139,7 @@ int CXEKPage::CollectTextInRect(std::wstring& out, const CDoubleRect* rect, int 
             }
         }
         std::stable_sort(kept.begin(), kept.end(),
-                         [](const auto& a, const auto& b) { return CXEKTextFragment::LessByTop(a.get(), b.get()); });
+                         [](const auto& a, const auto& b) { return SortKey(a->y0) < SortKey(b->y0); });
         for (auto& fragment : kept) {
             if (list.empty() || std::fabs(fragment->y0 - list.back().front()->y0) > kRowTopTolerance)
                 list.emplace_back();
@@ -182,9 +186,8 @@ int CXEKPage::CollectTextInRect(std::wstring& out, const CDoubleRect* rect, int 
         }
 
         for (XEKFragmentLine& row : list) {
-            std::stable_sort(row.begin(), row.end(), [](const auto& a, const auto& b) {
-                return CXEKTextFragment::LessByLeft(a.get(), b.get());
-            });
+            std::stable_sort(row.begin(), row.end(),
+                             [](const auto& a, const auto& b) { return SortKey(a->x0) < SortKey(b->x0); });
             for (size_t i = 0; i + 1 < row.size(); ++i)
                 row[i]->JoinWithSpace(*row[i + 1]);
         }
@@ -360,7 +363,9 @@ int CXEKPage::Search(const XEKSearchOptions* options, XEKSearchHit** hits, uint3
             if (withContext) {
                 const std::wstring& own = fragments[k]->text;
                 const size_t begin = f > static_cast<size_t>(context) ? f - static_cast<size_t>(context) : 0;
-                first.text = own.substr(begin);
+                // What follows the hit beyond the context is cut in the end
+                // anyway: a long run is not copied once per hit.
+                first.text = own.substr(begin, (f - begin) + n + static_cast<size_t>(context));
                 size_t gathered = f - begin;
                 for (size_t p = k; gathered < static_cast<size_t>(context) && p-- > 0;) {
                     const std::wstring& tail = fragments[p]->text;
