@@ -374,4 +374,4 @@ TEST_F(VelmCommandRun, TocOfAProtectedBookTakesEitherPassword)
 
 } // namespace
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
