@@ -37,6 +37,8 @@ pkg_check_modules(MUPDF mupdf)
 pkg_check_modules(LIBQPDF IMPORTED_TARGET libqpdf)
 # muParser, the reference of the expression-language benchmark only.
 pkg_check_modules(MUPARSER IMPORTED_TARGET muparser)
+# poppler-cpp, the reference of the VELM page search benchmark only.
+pkg_check_modules(POPPLER_CPP IMPORTED_TARGET poppler-cpp)
 # Only the benchmarks link it: the reference ZIP reader of the EPUB package pair.
 pkg_check_modules(LIBZIP   REQUIRED IMPORTED_TARGET libzip)
 # Only the benchmarks link it: the reference CSS compiler of the style sheet pair.

@@ -34,8 +34,11 @@
 #include "Engine/VELM/PageContent/PageObjectIterator.h"
 #include "Engine/VELM/Document/DocInfo.h"
 #include "Engine/VELM/Document/Outline.h"
-#include "Engine/VELM/Interactive/Actions.h"
+#include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/VELMFile.h"
+#include "Engine/VELM/Interactive/Actions.h"
+#include "Engine/VELM/PageContent/GraphicUnit.h"
+#include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/Structure/FileData.h"
 #include "fuzz/FuzzTarget.h"
 #include "support/VelmBook.h"
@@ -51,8 +54,8 @@ const wchar_t* const kPartPaths[] = {L"/__main.xml", L"/Doc_0/Sec.xml", L"/Doc_0
 const std::string& WorkParent()
 {
     static const std::string parent = [] {
-        const std::string made = std::filesystem::temp_directory_path().string() + "/orvia-velm-book-fuzz-" +
-                                 std::to_string(getpid());
+        const std::string made =
+            std::filesystem::temp_directory_path().string() + "/orvia-velm-book-fuzz-" + std::to_string(getpid());
         std::filesystem::create_directories(made);
         return made;
     }();
@@ -177,8 +180,8 @@ void DrivePage(IXEKDoc& doc, CXEKPage& page)
     if (page.GetPageBox(1, &box) != 0)
         box = CDoubleRect(0, 0, 100, 100);
     std::vector<uint32_t> pixels(kSide * kSide);
-    __EK_BITMAPBUFFER_DEV buffer{kSide, kSide, kBitmapFormatAlpha, kSide * 4, 96,
-                                 reinterpret_cast<unsigned char*>(pixels.data())};
+    __EK_BITMAPBUFFER_DEV buffer{kSide,     kSide, kBitmapFormatAlpha,
+                                 kSide * 4, 96,    reinterpret_cast<unsigned char*>(pixels.data())};
     const struct {
         double zoom;
         double rotate;
@@ -212,6 +215,39 @@ void DrivePage(IXEKDoc& doc, CXEKPage& page)
     }
     page.GetObjectById(21);
     DriveClips(page);
+    // The page text in both orders and options, then a search for its
+    // first word (split, whole word and context on by turns).
+    std::wstring firstWord = L"a";
+    for (int mode = 1; mode <= 2; ++mode) {
+        for (int option = 0; option <= 1; ++option) {
+            wchar_t* text = nullptr;
+            int length = 0;
+            if (page.GetText(&text, &length, option, mode) != 0)
+                continue;
+            FUZZ_CHECK(text != nullptr && length >= 1 && text[length - 1] == L'\0');
+            if (mode == 1 && option == 0) {
+                std::wstring all(text, static_cast<size_t>(length - 1));
+                const size_t start = all.find_first_not_of(L' ');
+                if (start != std::wstring::npos)
+                    firstWord = all.substr(start, std::min<size_t>(all.find(L' ', start) - start, 16));
+            }
+        }
+    }
+    for (int turn = 0; turn < 2; ++turn) {
+        XEKSearchOptions options;
+        options.keyword = firstWord.c_str();
+        options.wholeWord = static_cast<uint8_t>(turn);
+        options.splitWords = static_cast<uint8_t>(1 - turn);
+        options.contextLength = turn == 0 ? 20 : -1;
+        XEKSearchHit* hits = nullptr;
+        uint32_t found = 0;
+        const int result = page.Search(&options, &hits, &found);
+        FUZZ_CHECK(result == 1 || result == 2 || result == 4);
+        FUZZ_CHECK((result == 1) == (hits != nullptr && found > 0));
+        for (uint32_t n = 0; n < found; ++n)
+            FUZZ_CHECK(hits[n].rectangleCount > 0);
+    }
+    page.FreeTextRecords();
 }
 
 void DriveDocument(IXEKDoc& doc)
@@ -245,8 +281,8 @@ void DriveDocument(IXEKDoc& doc)
     }
     // A page beyond the count is refused before any drawing.
     std::vector<uint32_t> pixels(kSide * kSide);
-    __EK_BITMAPBUFFER_DEV buffer{kSide, kSide, kBitmapFormatAlpha, kSide * 4, 96,
-                                 reinterpret_cast<unsigned char*>(pixels.data())};
+    __EK_BITMAPBUFFER_DEV buffer{kSide,     kSide, kBitmapFormatAlpha,
+                                 kSide * 4, 96,    reinterpret_cast<unsigned char*>(pixels.data())};
     __EK_RENDEROPTION beyond;
     beyond.nPageIndex = static_cast<int32_t>(count) + 1;
     beyond.pDevTarget = &buffer;

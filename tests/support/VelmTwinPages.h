@@ -156,10 +156,21 @@ private:
 const std::wstring& VelmEnglishText();
 const std::wstring& VelmChineseText();
 
+// The page size and density of a generated text book; a planted word, when
+// given, stands as the fifth word of the first English paragraph of every
+// page (planted once a page).
+struct VelmTextBookShape {
+    double width = 148;
+    double height = 210;
+    int paragraphs = 6;
+    std::wstring planted;
+};
+
 // Writes the text book and its PDF twin: 0, 1 without the fonts, 2 when a
 // glyph transform named a glyph outside the embedded subset, or the
 // builder's code.
-int WriteVelmTextBook(const std::string& velmPath, const std::string& pdfPath, int pageCount, uint32_t seed);
+int WriteVelmTextBook(const std::string& velmPath, const std::string& pdfPath, int pageCount, uint32_t seed,
+                      const VelmTextBookShape& shape = VelmTextBookShape());
 
 // The generated books of the page benchmarks and the page check.
 constexpr int kVelmVectorPages = 20;
@@ -168,3 +179,8 @@ constexpr int kVelmShapePages = 20;
 constexpr uint32_t kVelmShapeSeed = 48;
 constexpr int kVelmTextPages = 50;
 constexpr uint32_t kVelmTextSeed = 53;
+// The book of the page text benchmarks and the text agreement check: 200
+// pages of 240 x 340 mm filled with paragraphs, about 2,500 characters each,
+// with a planted word.
+constexpr int kVelmTextBookPages = 200;
+VelmTextBookShape VelmDenseTextShape();

@@ -127,8 +127,7 @@ int CVelmTwinText::Embed(const std::vector<std::wstring>& texts)
             glyphs.push_back(static_cast<int>(glyph));
             font.subsetGlyph[glyph] = 3 + static_cast<int>(glyphs.size() - 1);
         }
-        const std::string temp =
-            "/tmp/orvia-twin-font-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".ttf";
+        const std::string temp = "/tmp/orvia-twin-font-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".ttf";
         CTrueTypeSubsetter subsetter;
         subsetter.SetOption(font.clusterIndex);
         const std::wstring wide(temp.begin(), temp.end());
@@ -332,24 +331,43 @@ const std::wstring& VelmChineseText()
     return text;
 }
 
-int WriteVelmTextBook(const std::string& velmPath, const std::string& pdfPath, int pageCount, uint32_t seed)
+VelmTextBookShape VelmDenseTextShape()
+{
+    VelmTextBookShape shape;
+    shape.width = 240;
+    shape.height = 340;
+    shape.paragraphs = 30;
+    shape.planted = L"Zanzibar";
+    return shape;
+}
+
+int WriteVelmTextBook(const std::string& velmPath, const std::string& pdfPath, int pageCount, uint32_t seed,
+                      const VelmTextBookShape& shape)
 {
     std::mt19937 random(seed);
-    CVelmTwinPages pages(pdfPath, 148, 210);
+    CVelmTwinPages pages(pdfPath, shape.width, shape.height);
     CVelmTwinText text(pages);
-    if (text.Embed({VelmEnglishText(), VelmChineseText()}) != 0)
+    if (text.Embed({VelmEnglishText(), VelmChineseText(), shape.planted}) != 0)
         return 1;
     const std::vector<std::wstring> english = Words(VelmEnglishText());
     const std::wstring& chinese = VelmChineseText();
     for (int p = 0; p < pageCount; ++p) {
         // Slices of both texts in turn, from places of the seed's choosing.
         std::vector<std::pair<bool, std::wstring>> paragraphs;
-        for (int k = 0; k < 6; ++k) {
+        bool planted = shape.planted.empty();
+        for (int k = 0; k < shape.paragraphs; ++k) {
             if ((k + p) % 2 == 0) {
                 const size_t from = random() % (english.size() - 60);
                 std::wstring slice;
-                for (size_t i = from; i < from + 30 + random() % 30; ++i)
+                // The bound is drawn anew on every step, as the books of
+                // the page benchmarks were always made.
+                for (size_t i = from; i < from + 30 + random() % 30; ++i) {
                     slice += (slice.empty() ? L"" : L" ") + english[i];
+                    if (!planted && i == from + 3) {
+                        slice += L" " + shape.planted;
+                        planted = true;
+                    }
+                }
                 paragraphs.emplace_back(false, slice);
             } else {
                 const size_t from = random() % (chinese.size() - 120);

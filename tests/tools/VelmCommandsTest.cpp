@@ -1,5 +1,6 @@
 #include "tools/VelmCommands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -75,7 +76,9 @@ TEST_F(VelmCommandRun, InfoGivesTheFieldsOfEachVersion)
         EXPECT_EQ(o.status, 0) << o.err;
         const std::string versionText = version == 0x100 ? "1.0" : version == 0x101 ? "1.1" : "1.2";
         const std::string expected = "Format:          VELM\n"
-                                     "VELM version:    " + versionText + "\n"
+                                     "VELM version:    " +
+                                     versionText +
+                                     "\n"
                                      "Profile:         VELM_Full\n"
                                      "Documents:       2\n"
                                      "Title:           T\xC3\xA9\n"
@@ -193,7 +196,8 @@ TEST_F(VelmCommandRun, AProtectedBookNeedsItsPassword)
             if (c.status == 0) {
                 EXPECT_EQ(o.err, "");
                 EXPECT_NE(o.out.find("Title:           Locked\n"), std::string::npos) << o.out;
-                EXPECT_NE(o.out.find("Encrypted:       yes (password)\nAccess level:    " + c.access + "\nPages:           1\n"),
+                EXPECT_NE(o.out.find("Encrypted:       yes (password)\nAccess level:    " + c.access +
+                                     "\nPages:           1\n"),
                           std::string::npos)
                     << o.out;
             } else {
@@ -235,6 +239,57 @@ TEST_F(VelmCommandRun, RenderSmoothsTheEdgesOfText)
     std::fclose(file);
     const std::set<unsigned char> levels(grey.begin(), grey.end());
     EXPECT_GT(levels.size(), 64u);
+}
+
+// text writes each page's lines with a form feed between pages; search
+// prints a line per hit (page, rectangles in points with y negative below
+// the top, context with the hit marked) and the count, exit 0 also without
+// hits.
+TEST_F(VelmCommandRun, TextAndSearchReadThePages)
+{
+    const std::string book = folder.Join("planted.velm");
+    VelmTextBookShape shape;
+    shape.planted = L"Zanzibar";
+    const int written = WriteVelmTextBook(book, folder.Join("planted.pdf"), 2, kVelmTextSeed, shape);
+    if (written == 1)
+        GTEST_SKIP() << "DejaVu Sans or WenQuanYi Zen Hei is not installed";
+    ASSERT_EQ(written, 0);
+    const auto run = [&](OrviaCommand command, const std::vector<std::string>& words) {
+        CommandArgs parsed;
+        std::string error;
+        EXPECT_TRUE(ParseCommandArgs(command, words, parsed, error)) << error;
+        return CaptureRun([&](std::FILE* out, std::FILE* err) {
+            return RunFormatCommand(BookFormat::kVelm, CommandRun{parsed, setup, out, err});
+        });
+    };
+    const CapturedRun text = run(OrviaCommand::kText, {book});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\f'), 1);
+    EXPECT_NE(text.out.find("Zanzibar"), std::string::npos);
+    EXPECT_EQ(text.out.back(), '\n');
+
+    const CapturedRun found = run(OrviaCommand::kSearch, {book, "zanzibar", "--context", "5"});
+    ASSERT_EQ(found.status, 0) << found.err;
+    std::vector<std::string> lines;
+    for (size_t at = 0, next = 0; at < found.out.size(); at = next + 1) {
+        next = found.out.find('\n', at);
+        lines.push_back(found.out.substr(at, next - at));
+    }
+    ASSERT_EQ(lines.size(), 3u) << found.out;
+    EXPECT_EQ(lines[2], "2 matches");
+    for (int page = 1; page <= 2; ++page) {
+        const std::string& line = lines[static_cast<size_t>(page - 1)];
+        EXPECT_EQ(line.substr(0, 2), std::to_string(page) + "\t");
+        EXPECT_NE(line.find("[[Zanzibar]]"), std::string::npos) << line;
+        double left = 0, bottom = 0, right = 0, top = 0;
+        ASSERT_EQ(std::sscanf(line.c_str() + 2, "%lf,%lf,%lf,%lf", &left, &bottom, &right, &top), 4) << line;
+        EXPECT_LT(left, right);
+        EXPECT_LT(bottom, top);
+        EXPECT_LT(top, 0);
+    }
+    const CapturedRun none = run(OrviaCommand::kSearch, {book, "zanzibar", "--case"});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "0 matches\n");
 }
 
 // The start a drawing verb makes registers the kit's default font under its
