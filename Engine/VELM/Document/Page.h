@@ -25,10 +25,20 @@ class CXEKObjectStateTable;
 class CXEKPage;
 class CXEKPageAnimation;
 class CXEKPageContent;
+class CXEKImageUnitEnumerator;
+class CXEKPageDistiller;
 class CXEKPageObject;
+class CXEKPageObjectEnumerator;
+class CXEKPageObjectIterator;
+class CXEKPathUnitEnumerator;
 class CXEKResourceSet;
+class CXEKTextUnitEnumerator;
 class IDrawDevice;
 class IXEKDrawCancel;
+struct XEKImageUnitInfo;
+struct XEKPathUnitInfo;
+struct XEKTextRunInfo;
+struct XEKTextUnitInfo;
 
 // A template page as a page resolves it: its ID, its layering (1 drawn
 // before the page's content, 0 after it) and its page object.
@@ -70,6 +80,14 @@ public:
     // Templates of templates are followed this deep, so a template list
     // that names its own page ends.
     static constexpr int kMaxTemplateDepth = 8;
+    // A record list asked of a page without units of its kind.
+    static constexpr int kRecordsFile = EngineResult::LocationFile::kXEKPageRecords;
+    static constexpr int kNoTextUnits = EngineResult::Location(kRecordsFile, 922);
+    static constexpr int kNoTextRuns = EngineResult::Location(kRecordsFile, 967);
+    static constexpr int kNoPathUnits = EngineResult::Location(kRecordsFile, 1005);
+    static constexpr int kNoImageUnits = EngineResult::Location(kRecordsFile, 1042);
+    static constexpr int kDistillerInterfaceId = 160;
+    static constexpr int kPageInterfaceId = 53;
 
     CXEKPage();
     // Page index of the document, read from the part at path.
@@ -127,6 +145,12 @@ public:
     // Level 3, then the content; null when the level fails.
     CXEKPageContent* GetContent();
 
+    // Level 3, then a new iterator over the content's objects of the unit
+    // kind (0 every kind), in run mode when asked; an empty iterator when the
+    // level fails or there is no content, so callers always have one to free.
+    CXEKPageObjectIterator* CreateObjectIterator(int kind, bool runMode = false);
+    CXEKPageObjectIterator* CreateObjectIteratorAll() { return CreateObjectIterator(0); }
+
     // The object with the ID whose unit is resolved; null for 0 or below.
     CXEKPageObject* GetObjectById(int32_t id);
     void ClearObjectMap();
@@ -145,6 +169,38 @@ public:
     int SetObjectState(CXEKPageObject* object, int hide, int hideWhenPrinting);
     int ShowObject(CXEKPageObject* object) { return SetObjectState(object, 1, 1); }
     void ClearObjectStates();
+
+    // The page's reader-writer lock, which the page's companions take
+    // before their own.
+    CRWLock& GetLock() { return m_lock; }
+    // 0 and 53 the page, 160 its distiller (made on the first request and
+    // kept until FreeRecords); null for any other ID.
+    void* QueryInterface(int interfaceId);
+
+    // Record lists of the page's text units, their runs, path units and
+    // image units: the list replaces the page's previous one of its kind and
+    // stays valid until the next call, FreeRecords or the page's end. 0;
+    // kNoTextUnits (and the others) with null when there is none, and 8.
+    int GetTextObjects(XEKTextUnitInfo** out);
+    int GetTextRuns(XEKTextRunInfo** out);
+    int GetPathObjects(XEKPathUnitInfo** out);
+    int GetImageObjects(XEKImageUnitInfo** out);
+    // Enumerators always come back (over nothing when the page has no
+    // content) unless memory runs out; Release deletes them, null is
+    // nothing.
+    CXEKTextUnitEnumerator* EnumerateTextUnits();
+    void ReleaseTextUnitEnumerator(CXEKTextUnitEnumerator* enumerator);
+    CXEKPathUnitEnumerator* EnumeratePathUnits();
+    void ReleasePathUnitEnumerator(CXEKPathUnitEnumerator* enumerator);
+    CXEKImageUnitEnumerator* EnumerateImageUnits();
+    void ReleaseImageUnitEnumerator(CXEKImageUnitEnumerator* enumerator);
+    CXEKPageObjectEnumerator* EnumerateObjects(int kind);
+    CXEKPageObjectEnumerator* EnumerateAnnotatedObjects();
+    CXEKPageObjectEnumerator* EnumerateObjectsWithCustomData();
+    void ReleaseObjectEnumerator(CXEKPageObjectEnumerator* enumerator);
+    // Frees the record lists with what their records own and releases the
+    // distiller. 0.
+    int FreeRecords();
 
     std::vector<int>* templateIDs = nullptr;
     XEKPageArea area;
@@ -185,4 +241,10 @@ private:
     // Set while the page draws: a template chain that comes back to the
     // page draws it once only, and never takes its lock twice.
     std::atomic<bool> m_drawing{false};
+    // What the record operations handed out last; owned.
+    XEKTextUnitInfo* m_textRecords = nullptr;
+    XEKTextRunInfo* m_runRecords = nullptr;
+    XEKPathUnitInfo* m_pathRecords = nullptr;
+    XEKImageUnitInfo* m_imageRecords = nullptr;
+    CXEKPageDistiller* m_distiller = nullptr;
 };
