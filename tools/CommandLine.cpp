@@ -37,7 +37,7 @@ const struct CommandRow {
     {OrviaCommand::kSearch, "search", "BOOK TEXT...", "print where TEXT occurs in the book",
      "A line per place: the page number, a TAB and the text around it, \"...\" where it was\n"
      "cut short. Letters are compared as they are. Several words are joined by spaces.\n"
-     "PDF books: a line per match: the page number, a TAB, the match's rectangles in page\n"
+     "PDF and VELM books: a line per match: the page number, a TAB, the match's rectangles in page\n"
      "points (left,bottom,right,top; y from 0 at the page's top down to minus its height), a TAB\n"
      "and the text around it with the match in [[ ]]; several words are each looked for and the\n"
      "earliest is taken. The last line gives the number of matches.\n"},
@@ -89,13 +89,13 @@ const struct OptionRow {
     {Option::kOutput, "--output", "-o", "FILE", Bit(OrviaCommand::kText),
      "output file, - for standard output (default -)"},
     {Option::kPages, "--pages", nullptr, "N[-M]", Bit(OrviaCommand::kSearch),
-     "PDF books: pages to search, from 1 (default all)"},
+     "PDF and VELM books: pages to search, from 1 (default all)"},
     {Option::kCase, "--case", nullptr, nullptr, Bit(OrviaCommand::kSearch),
-     "PDF books: letters compared as they are (default: A-Z match a-z)"},
+     "PDF and VELM books: letters compared as they are (default: A-Z match a-z)"},
     {Option::kWholeWord, "--whole-word", nullptr, nullptr, Bit(OrviaCommand::kSearch),
-     "PDF books: a match may not stand inside a word of letters and digits"},
+     "PDF and VELM books: a match may not stand inside a word of letters and digits"},
     {Option::kContext, "--context", nullptr, "N", Bit(OrviaCommand::kSearch),
-     "PDF books: characters of text around a match, 0 to 1000 (default 20)"},
+     "PDF and VELM books: characters of text around a match, 0 to 1000 (default 20)"},
     {Option::kDpi, "--dpi", nullptr, "N", Bit(OrviaCommand::kRender),
      "PDF books: pixels per inch, 1 to 9600 (default 150); files ending .ppm or .pgm are written as binary "
      "RGB or grey"},

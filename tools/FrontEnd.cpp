@@ -24,7 +24,7 @@ const std::vector<FormatEngine> kEngines = {
     {BookFormat::kTxt, TxtRender, TxtInfo, TxtToc, TxtText, TxtSearch},
     {BookFormat::kPdf, PdfRender, PdfInfo, PdfToc, PdfText, PdfSearch},
     {BookFormat::kEpub, nullptr, EpubInfo, EpubToc, EpubText, nullptr},
-    {BookFormat::kVelm, RunVelmCommand, RunVelmCommand, RunVelmCommand, nullptr, nullptr},
+    {BookFormat::kVelm, RunVelmCommand, RunVelmCommand, RunVelmCommand, RunVelmCommand, RunVelmCommand},
 };
 
 // The columns of the table in the order of OrviaCommand, and what each

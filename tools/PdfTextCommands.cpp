@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Engine/Base/Charset.h"
 #include "Engine/PDF/Document/Doc.h"
@@ -58,10 +59,9 @@ std::wstring OneLine(std::wstring text)
 
 } // namespace
 
-int WritePdfText(const CommandRun& run, CDPKDoc& document)
+int WritePagesText(const CommandRun& run, int pages, const PageTextSource& pageText)
 {
     const CommandArgs& args = run.args;
-    const int pages = document.GetPageCount();
     const int first = args.allPages ? 1 : args.firstPage;
     const int last = args.allPages ? pages : std::min(args.lastPage, pages);
     if (first > pages && pages > 0)
@@ -76,7 +76,7 @@ int WritePdfText(const CommandRun& run, CDPKDoc& document)
     for (int n = first; n <= last; ++n) {
         if (n > first)
             std::fputc('\f', out);
-        if (!PageText(document, n, text)) {
+        if (!pageText(n, text)) {
             std::fprintf(run.err, "orvia text: page %d cannot be read\n", n);
             failed = true;
             continue;
@@ -92,7 +92,7 @@ int WritePdfText(const CommandRun& run, CDPKDoc& document)
     return failed ? kExitFailed : kExitDone;
 }
 
-int SearchPdfText(const CommandRun& run, CDPKDoc& document)
+int SearchPages(const CommandRun& run, int pages, const PageSearcher& searchPage)
 {
     const CommandArgs& args = run.args;
     wchar_t* decoded = nullptr;
@@ -100,53 +100,76 @@ int SearchPdfText(const CommandRun& run, CDPKDoc& document)
     std::unique_ptr<wchar_t[]> owned(decoded);
     if (decodedLength <= 0 || decoded == nullptr)
         return run.Fail("the search text is not UTF-8"); // the command line was checked
-    const int pages = document.GetPageCount();
     const int first = args.allPages ? 1 : args.firstPage;
     const int last = args.allPages ? pages : std::min(args.lastPage, pages);
     if (first > pages && pages > 0)
         return run.Fail(args.book + " has only " + PageCount(pages));
-
-    __DPK_SEARCHOPTION options;
-    options.pattern = decoded;
-    options.caseSensitive = args.caseSensitive ? 1 : 0;
-    options.wholeWord = args.wholeWord ? 1 : 0;
-    options.splitWords = args.queryWords > 1 ? 1 : 0;
-    options.context = args.context;
     long total = 0;
     bool failed = false;
+    std::vector<TextMatch> matches;
     for (int n = first; n <= last; ++n) {
-        IDPKPage* page = document.GetPage(n);
-        if (page == nullptr) {
+        matches.clear();
+        if (!searchPage(n, decoded, matches)) {
             std::fprintf(run.err, "orvia search: page %d cannot be read\n", n);
             failed = true;
             continue;
         }
-        __DPK_SEARCHRESULT* results = nullptr;
-        int count = 0;
-        if (page->FindText(&options, &results, &count) == 1) {
-            for (int i = 0; i < count; ++i) {
-                const __DPK_SEARCHRESULT& match = results[i];
-                std::string rects;
-                for (int r = 0; r < match.rectCount; ++r) {
-                    const DPKRect& box = match.rects[r];
-                    rects += (r > 0 ? " " : "") + Number(box.left) + "," + Number(box.bottom) + "," +
-                             Number(box.right) + "," + Number(box.top);
-                }
-                const std::wstring text = match.text != nullptr ? match.text : L"";
-                const size_t start = std::min(text.size(), static_cast<size_t>(std::max(0, match.matchOffset)));
-                const size_t length =
-                    std::min(text.size() - start, static_cast<size_t>(std::max(0, match.matchLength)));
-                const std::wstring marked =
-                    text.substr(0, start) + L"[[" + text.substr(start, length) + L"]]" + text.substr(start + length);
-                std::fprintf(run.out, "%d\t%s\t%s\n", n, rects.c_str(), ToUTF8(OneLine(marked)).c_str());
-                ++total;
+        for (const TextMatch& match : matches) {
+            std::string rects;
+            for (size_t r = 0; r < match.rects.size(); ++r) {
+                const DPKRect& box = match.rects[r];
+                rects += (r > 0 ? " " : "") + Number(box.left) + "," + Number(box.bottom) + "," + Number(box.right) +
+                         "," + Number(box.top);
             }
+            const std::wstring& text = match.text;
+            const size_t start = std::min(text.size(), static_cast<size_t>(std::max(0, match.matchOffset)));
+            const size_t length = std::min(text.size() - start, static_cast<size_t>(std::max(0, match.matchLength)));
+            const std::wstring marked =
+                text.substr(0, start) + L"[[" + text.substr(start, length) + L"]]" + text.substr(start + length);
+            std::fprintf(run.out, "%d\t%s\t%s\n", n, rects.c_str(), ToUTF8(OneLine(marked)).c_str());
+            ++total;
         }
-        page->ReleaseCaches();
-        document.ReleasePage(page, 0);
     }
     std::fprintf(run.out, "%ld %s\n", total, total == 1 ? "match" : "matches");
     if (std::fflush(run.out) != 0)
         return run.Fail(std::string("cannot write the standard output: ") + std::strerror(errno));
     return failed ? kExitFailed : kExitDone;
+}
+
+int WritePdfText(const CommandRun& run, CDPKDoc& document)
+{
+    return WritePagesText(run, document.GetPageCount(),
+                          [&](int n, std::wstring& text) { return PageText(document, n, text); });
+}
+
+int SearchPdfText(const CommandRun& run, CDPKDoc& document)
+{
+    const CommandArgs& args = run.args;
+    __DPK_SEARCHOPTION options;
+    options.caseSensitive = args.caseSensitive ? 1 : 0;
+    options.wholeWord = args.wholeWord ? 1 : 0;
+    options.splitWords = args.queryWords > 1 ? 1 : 0;
+    options.context = args.context;
+    return SearchPages(run, document.GetPageCount(), [&](int n, const wchar_t* query, std::vector<TextMatch>& out) {
+        IDPKPage* page = document.GetPage(n);
+        if (page == nullptr)
+            return false;
+        options.pattern = query;
+        __DPK_SEARCHRESULT* results = nullptr;
+        int count = 0;
+        if (page->FindText(&options, &results, &count) == 1) {
+            for (int i = 0; i < count; ++i) {
+                const __DPK_SEARCHRESULT& match = results[i];
+                TextMatch found;
+                found.rects.assign(match.rects, match.rects + std::max(0, match.rectCount));
+                found.text = match.text != nullptr ? match.text : L"";
+                found.matchOffset = match.matchOffset;
+                found.matchLength = match.matchLength;
+                out.push_back(std::move(found));
+            }
+        }
+        page->ReleaseCaches();
+        document.ReleasePage(page, 0);
+        return true;
+    });
 }

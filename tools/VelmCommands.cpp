@@ -14,8 +14,8 @@
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/DocInfo.h"
 #include "Engine/VELM/Document/Outline.h"
-#include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/PackageRoot.h"
+#include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Document/XEKEngine.h"
 #include "Engine/VELM/Interactive/Actions.h"
@@ -24,8 +24,13 @@
 #include "tools/CommandText.h"
 #include "tools/PageBuffer.h"
 #include "tools/PageImageFile.h"
+#include "tools/PdfTextCommands.h"
 
 namespace {
+
+// GetText's content order, a line feed after every line.
+constexpr int kContentOrder = 1;
+constexpr int kWithLineFeeds = 1;
 
 constexpr int kWrongPassword = 50;
 
@@ -134,8 +139,8 @@ void PrintSegments(std::FILE* out, CXEKSecurityPart& security)
 }
 
 const char* const kNumberStyles[] = {"DecimalArabicNumeral",    "SimpleChineseNumeral",    "TraditionalChineseNumeral",
-                                      "UppercaseChineseNumeral", "LowercaseChineseNumeral", "UppercaseRomanNumeral",
-                                      "LowercaseRomanNumeral",   "UppercaseLetter",         "LowercaseLetter"};
+                                     "UppercaseChineseNumeral", "LowercaseChineseNumeral", "UppercaseRomanNumeral",
+                                     "LowercaseRomanNumeral",   "UppercaseLetter",         "LowercaseLetter"};
 
 // The package opened with the first document, the password asked for
 // where the document is protected.
@@ -212,8 +217,8 @@ void PrintSections(const CommandRun& run, CXEKDoc& doc)
         const int style = section.NumberStyle >= 0 && section.NumberStyle < 9 ? section.NumberStyle : 0;
         PrintInfoLine(run.out, "Page section",
                       Text(section.Title) + ", pages " + std::to_string(section.PageSeqBegin) + "-" +
-                          std::to_string(section.PageSeqEnd) + ", from " + std::to_string(section.PageNumBegin) +
-                          ", " + kNumberStyles[style]);
+                          std::to_string(section.PageSeqEnd) + ", from " + std::to_string(section.PageNumBegin) + ", " +
+                          kNumberStyles[style]);
     }
 }
 
@@ -314,8 +319,7 @@ int Info(const CommandRun& run)
 
 // Draws page n's application box whole at dpi into pixels; false with the
 // reason when it is not drawn.
-bool DrawPage(IXEKDoc& doc, uint32_t n, int dpi, CPageBuffer& pixels, __EK_BITMAPBUFFER_DEV& buffer,
-              std::string& why)
+bool DrawPage(IXEKDoc& doc, uint32_t n, int dpi, CPageBuffer& pixels, __EK_BITMAPBUFFER_DEV& buffer, std::string& why)
 {
     CXEKPage* page = doc.GetPage(n);
     if (page == nullptr) {
@@ -436,6 +440,87 @@ int Toc(const CommandRun& run)
     return kExitDone;
 }
 
+// The page's text in content order, a line feed after each line; false
+// when the page cannot be read.
+bool VelmPageText(IXEKDoc& doc, int n, std::wstring& text)
+{
+    text.clear();
+    CXEKPage* page = doc.GetPage(static_cast<uint32_t>(n));
+    if (page == nullptr)
+        return false;
+    wchar_t* chars = nullptr;
+    int length = 0;
+    const int result = page->GetText(&chars, &length, kWithLineFeeds, kContentOrder);
+    if (result == EngineResult::kOk && chars != nullptr && length > 1)
+        text.assign(chars, static_cast<size_t>(length - 1));
+    page->FreeTextRecords();
+    doc.ReleasePage(page);
+    return result == EngineResult::kOk;
+}
+
+int WriteText(const CommandRun& run)
+{
+    CVelmBook book(run, true);
+    const int opened = book.Open(run);
+    if (opened != kExitDone)
+        return opened;
+    CXEKDoc* doc = book.Doc();
+    if (doc == nullptr)
+        return run.Fail("cannot read " + run.args.book + ": the VELM document does not open", book.DocResult());
+    return WritePagesText(run, static_cast<int>(doc->GetPageCountValue()),
+                          [&](int n, std::wstring& text) { return VelmPageText(*doc, n, text); });
+}
+
+int Search(const CommandRun& run)
+{
+    CVelmBook book(run, true);
+    const int opened = book.Open(run);
+    if (opened != kExitDone)
+        return opened;
+    CXEKDoc* doc = book.Doc();
+    if (doc == nullptr)
+        return run.Fail("cannot read " + run.args.book + ": the VELM document does not open", book.DocResult());
+    const CommandArgs& args = run.args;
+    XEKSearchOptions options;
+    options.caseSensitive = args.caseSensitive ? 1 : 0;
+    options.wholeWord = args.wholeWord ? 1 : 0;
+    options.splitWords = args.queryWords > 1 ? 1 : 0;
+    options.contextLength = args.context;
+    // Rectangles in points, y from 0 at the page's top downward negative,
+    // as the PDF books print theirs.
+    const double points = doc->GetUnit() / kMillimetresPerInch * kPointsPerInch;
+    return SearchPages(run, static_cast<int>(doc->GetPageCountValue()),
+                       [&](int n, const wchar_t* query, std::vector<TextMatch>& out) {
+                           CXEKPage* page = doc->GetPage(static_cast<uint32_t>(n));
+                           if (page == nullptr)
+                               return false;
+                           options.keyword = query;
+                           XEKSearchHit* hits = nullptr;
+                           uint32_t count = 0;
+                           const int result = page->Search(&options, &hits, &count);
+                           for (uint32_t i = 0; result == XEKSearchResult::kFound && i < count; ++i) {
+                               const XEKSearchHit& hit = hits[i];
+                               TextMatch match;
+                               for (int32_t r = 0; r < hit.rectangleCount; ++r) {
+                                   const XEKTextBox& box = hit.rectangles[r];
+                                   DPKRect rect;
+                                   rect.left = box.left * points;
+                                   rect.right = box.right * points;
+                                   rect.top = -box.top * points;
+                                   rect.bottom = -box.bottom * points;
+                                   match.rects.push_back(rect);
+                               }
+                               match.text = hit.context != nullptr ? hit.context : L"";
+                               match.matchOffset = hit.matchBegin;
+                               match.matchLength = hit.matchLength;
+                               out.push_back(std::move(match));
+                           }
+                           page->FreeTextRecords();
+                           doc->ReleasePage(page);
+                           return result != XEKSearchResult::kFailed;
+                       });
+}
+
 } // namespace
 
 int RunVelmCommand(const CommandRun& run)
@@ -446,8 +531,7 @@ int RunVelmCommand(const CommandRun& run)
         return Info(run);
     if (run.args.command == OrviaCommand::kToc)
         return Toc(run);
-    // The front end's table sends only render, info and toc here.
-    return run.Fail(run.args.book + " is a VELM book; this command needs the page text, which VELM books do not "
-                    "give yet",
-                    EngineResult::kNotSupported);
+    if (run.args.command == OrviaCommand::kText)
+        return WriteText(run);
+    return Search(run);
 }

@@ -5,8 +5,9 @@
 // its protection, access level and segments, its pages and page sections and
 // the file size, page 1's size and, with --pages, each page's size and ID;
 // toc prints the first document's outline; render draws each page's
-// application box whole through the document's RenderPage. Text and search
-// are refused with 3 (not built) until the pages give their text.
+// application box whole through the document's RenderPage; text writes each
+// page's text in content order and search prints every hit of the words
+// with its rectangles and context, in the forms of the PDF commands.
 #pragma once
 
 #include <string>

@@ -4,8 +4,10 @@
 #include "Engine/Base/NumberParse.h"
 #include "Engine/Base/WideString.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
 #include <new>
 #include <string>
 
@@ -78,4 +80,65 @@ int CopyDataRecord(const CDataRecord& source, CDataRecord& destination)
     }
     destination.name[n] = 0;
     return EngineResult::kOk;
+}
+
+void XEKRemoveLineBreaks(std::wstring& text)
+{
+    text.erase(std::remove_if(text.begin(), text.end(), [](wchar_t c) { return c == L'\r' || c == L'\n'; }),
+               text.end());
+}
+
+void XEKExpandLigatures(std::wstring& text)
+{
+    static const struct {
+        wchar_t ligature;
+        const wchar_t* letters;
+    } kLigatures[] = {{0xFB00, L"ff"},  {0xFB01, L"fi"}, {0xFB02, L"fl"}, {0xFB03, L"ffi"},
+                      {0xFB04, L"ffl"}, {0xFB05, L"st"}, {0xFB06, L"st"}};
+    bool any = false;
+    for (wchar_t c : text)
+        any = any || (c >= 0xFB00 && c <= 0xFB06);
+    if (!any)
+        return;
+    std::wstring out;
+    out.reserve(text.size() + 8);
+    for (wchar_t c : text) {
+        if (c >= 0xFB00 && c <= 0xFB06)
+            out += kLigatures[c - 0xFB00].letters;
+        else
+            out += c;
+    }
+    text.swap(out);
+}
+
+int XEKFindFirstOf(const std::wstring& text, const std::vector<std::wstring>& needles, int from,
+                   const std::wstring** needle)
+{
+    if (needle != nullptr)
+        *needle = nullptr;
+    if (text.empty() || needles.empty() || from < 0)
+        return -1;
+    size_t best = std::wstring::npos;
+    const std::wstring* found = nullptr;
+    for (const std::wstring& candidate : needles) {
+        if (candidate.empty())
+            continue;
+        const size_t at = text.find(candidate, static_cast<size_t>(from));
+        // Strictly earlier only: on a tie the needle listed first stays.
+        if (at != std::wstring::npos && (best == std::wstring::npos || at < best)) {
+            best = at;
+            found = &candidate;
+        }
+    }
+    if (found == nullptr)
+        return -1;
+    if (needle != nullptr)
+        *needle = found;
+    return static_cast<int>(best);
+}
+
+void XEKToLower(std::wstring& text)
+{
+    for (wchar_t& c : text)
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
 }

@@ -85,10 +85,7 @@ TEST_F(FrontEnd, ExitStatusAndMessageOfEachCommandLine)
          "orvia render: " + epub +
              " is an EPUB book; this build reads the info, table of contents and text of EPUB "
              "books only (code 3)\n"},
-        {{"text", velm},
-         1,
-         "orvia text: " + velm +
-             " is a VELM book; this build reads the pages, info and table of contents of VELM books only (code 3)\n"},
+        {{"text", velm}, 1, "orvia text: cannot read " + velm + ": the VELM package does not open (code "},
         {{"info", velm}, 1, "orvia info: cannot read " + velm + ": the VELM package does not open (code "},
         {{"render", zip}, 1, "orvia render: " + zip + " is a ZIP archive, not a book (code 3)\n"},
         {{"search", png, "x"}, 1, "orvia search: " + png + " is a PNG image, not a book (code 3)\n"},
@@ -156,15 +153,13 @@ TEST_F(FrontEnd, EveryFormatAnswersEveryCommandAsDocumented)
     };
     const std::string epubRefusal = " is an EPUB book; this build reads the info, table of contents and text of EPUB "
                                     "books only (code 3)\n";
-    const std::string velmRefusal =
-        " is a VELM book; this build reads the pages, info and table of contents of VELM books only (code 3)\n";
     // Per format: the refusal of each command ("" when it is answered), in
     // the order render, info, toc, text, search.
     const std::map<BookFormat, std::vector<std::string>> refusals = {
         {BookFormat::kTxt, {"", "", "", "", ""}},
         {BookFormat::kPdf, {"", "", "", "", ""}},
         {BookFormat::kEpub, {epubRefusal, "", "", "", epubRefusal}},
-        {BookFormat::kVelm, {"", "", "", velmRefusal, velmRefusal}},
+        {BookFormat::kVelm, {"", "", "", "", ""}},
     };
     const OrviaCommand commands[] = {OrviaCommand::kRender, OrviaCommand::kInfo, OrviaCommand::kToc,
                                      OrviaCommand::kText, OrviaCommand::kSearch};

@@ -4,19 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Base/TextHelpers.h"
 #include "Engine/PDF/Text/TextRunStore.h"
 
 namespace {
 
-constexpr uint32_t kSpaceCode = 32;
 // The best resume position of split words starts beyond any real one.
 constexpr int kNoPosition = 65535;
-
-bool IsAsciiWordChar(uint32_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-uint32_t FoldAscii(uint32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
-
-bool IsSurrogate(uint32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
 // One run a match touches: the run (numbered in content order), where the
 // match starts in it and how it ends (0 whole match here, 1 runs on into the
@@ -28,26 +22,6 @@ struct Fragment {
     int mode;
     int end;
 };
-
-// The pieces of a pattern split at spaces, runs of spaces and leading
-// spaces ignored.
-std::vector<std::vector<uint32_t>> SplitWords(const std::vector<uint32_t>& pattern)
-{
-    std::vector<std::vector<uint32_t>> words;
-    std::vector<uint32_t> word;
-    for (uint32_t c : pattern) {
-        if (c == kSpaceCode) {
-            if (!word.empty())
-                words.push_back(std::move(word));
-            word.clear();
-        } else {
-            word.push_back(c);
-        }
-    }
-    if (!word.empty())
-        words.push_back(std::move(word));
-    return words;
-}
 
 bool Earlier(const CDPKTextSpan& span, DPKTextPosition best)
 {
@@ -65,7 +39,7 @@ CDPKTextSpanList* CDPKTextRunStore::FindText(const CWideString& pattern, const D
     bool malformed = false;
     for (int i = 0; i < pattern.GetLength(); ++i) {
         const uint32_t c = static_cast<uint32_t>(pattern.GetString()[i]);
-        malformed = malformed || IsSurrogate(c) || c > 0x10FFFF;
+        malformed = malformed || XEKIsSurrogate(c) || c > 0x10FFFF;
         codes.push_back(c);
     }
     CDPKTextSpanList* list = NewResults();
@@ -73,7 +47,7 @@ CDPKTextSpanList* CDPKTextRunStore::FindText(const CWideString& pattern, const D
         return list;
     std::vector<std::vector<uint32_t>> words;
     if (options.splitWords)
-        words = SplitWords(codes);
+        XEKSplitWordsOf(codes, words);
     if (words.size() < 2) {
         std::unique_ptr<CDPKTextSpanList> found;
         if (FindFrom(codes, options, start, found))
@@ -100,8 +74,10 @@ bool CDPKTextRunStore::FindFrom(const std::vector<uint32_t>& pattern, const DPKT
     const int n = static_cast<int>(pattern.size());
     if (n == 0)
         return false;
-    const bool wholeWord = options.wholeWord && std::all_of(pattern.begin(), pattern.end(), IsAsciiWordChar);
-    auto same = [&](uint32_t a, uint32_t b) { return options.caseSensitive ? a == b : FoldAscii(a) == FoldAscii(b); };
+    const bool wholeWord = options.wholeWord && std::all_of(pattern.begin(), pattern.end(), XEKIsAsciiAlnum);
+    auto same = [&](uint32_t a, uint32_t b) {
+        return options.caseSensitive ? a == b : XEKFoldAscii(a) == XEKFoldAscii(b);
+    };
     const std::vector<const CDPKTextRun*> runs = [&] {
         std::vector<const CDPKTextRun*> all;
         for (const auto& entry : m_content)
@@ -114,7 +90,7 @@ bool CDPKTextRunStore::FindFrom(const std::vector<uint32_t>& pattern, const DPKT
         const CDPKTextRun& run = *runs[static_cast<size_t>(r)];
         const int count = run.Count();
         for (int s = r == start.run ? std::max(start.character, 0) : 0; s < count; ++s) {
-            if (wholeWord && s > 0 && IsAsciiWordChar(run.codes[static_cast<size_t>(s - 1)]))
+            if (wholeWord && s > 0 && XEKIsAsciiAlnum(run.codes[static_cast<size_t>(s - 1)]))
                 continue;
             // Match from (r, s), running on into the following runs.
             std::vector<Fragment> pieces;
@@ -146,7 +122,7 @@ bool CDPKTextRunStore::FindFrom(const std::vector<uint32_t>& pattern, const DPKT
             if (failed)
                 continue;
             const CDPKTextRun& last = *runs[static_cast<size_t>(at)];
-            if (wholeWord && pos < last.Count() && IsAsciiWordChar(last.codes[static_cast<size_t>(pos)]))
+            if (wholeWord && pos < last.Count() && XEKIsAsciiAlnum(last.codes[static_cast<size_t>(pos)]))
                 continue;
             pieces.push_back({&last, at, from, pieces.empty() ? 0 : 2, pos - 1});
             fragments = std::move(pieces);

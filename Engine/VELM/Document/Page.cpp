@@ -379,6 +379,19 @@ CXEKResourceSet* CXEKPage::GetResourceSet() { return EnsureLevel(2) == EngineRes
 
 CXEKPageContent* CXEKPage::GetContent() { return EnsureLevel(3) == EngineResult::kOk ? content : nullptr; }
 
+CXEKPageObjectIterator* CXEKPage::CreateObjectIterator(int kind, bool runMode)
+{
+    CXEKPageContent* prepared = GetContent();
+    CXEKPageObjectIterator* iterator = nullptr;
+    if (prepared != nullptr)
+        iterator = prepared->CreateIterator(kind);
+    else if ((iterator = new (std::nothrow) CXEKPageObjectIterator()) != nullptr)
+        iterator->Init();
+    if (iterator != nullptr)
+        iterator->SetRunMode(runMode);
+    return iterator;
+}
+
 template <class Visit>
 void CXEKPage::ForEachResolvedObject(Visit visit)
 {

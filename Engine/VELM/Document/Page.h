@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "Engine/Base/DoubleRect.h"
@@ -16,6 +18,8 @@
 #include "Engine/Base/RWLock.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/Document/PageArea.h"
+#include "Engine/VELM/Document/PageSearch.h"
+#include "Engine/VELM/Document/TextFragment.h"
 #include "Engine/VELM/PageContent/Node.h"
 
 class CFloatMatrix;
@@ -151,6 +155,23 @@ public:
     CXEKPageObjectIterator* CreateObjectIterator(int kind, bool runMode = false);
     CXEKPageObjectIterator* CreateObjectIteratorAll() { return CreateObjectIterator(0); }
 
+    // The page's plain text: mode 1 in content order, mode 2 in layout order
+    // inside the physical box (5 for other modes; 8 when memory runs out).
+    // Option 0 joins words broken by a line-end hyphen and writes no line
+    // breaks; any other option ends every line with "\n" and joins nothing.
+    // out gets a buffer the page keeps until the next GetText or
+    // FreeTextRecords, length the text length with its terminator.
+    int GetText(wchar_t** out, int* length, int option, int mode);
+    // The text in content order and in layout order inside rect, with the
+    // fragments by line or row when lines is given. 0, or 8.
+    int CollectLines(std::wstring& out, int option, XEKFragmentLines* lines);
+    int CollectTextInRect(std::wstring& out, const CDoubleRect* rect, int option, XEKFragmentLines* rows);
+    // Every hit of the keyword(s) in the content-order text: XEKSearchResult
+    // kFound with the page's hit array, kNone, or kFailed.
+    int Search(const XEKSearchOptions* options, XEKSearchHit** hits, uint32_t* count);
+    // Frees the text buffer and the hits the page handed out.
+    void FreeTextRecords();
+
     // The object with the ID whose unit is resolved; null for 0 or below.
     CXEKPageObject* GetObjectById(int32_t id);
     void ClearObjectMap();
@@ -247,4 +268,9 @@ private:
     XEKPathUnitInfo* m_pathRecords = nullptr;
     XEKImageUnitInfo* m_imageRecords = nullptr;
     CXEKPageDistiller* m_distiller = nullptr;
+    // What GetText and Search handed out.
+    std::unique_ptr<wchar_t[]> m_textBuffer;
+    std::vector<XEKSearchHit> m_hits;
+    std::vector<std::unique_ptr<XEKTextBox[]>> m_hitBoxes;
+    std::vector<std::unique_ptr<wchar_t[]>> m_hitContexts;
 };

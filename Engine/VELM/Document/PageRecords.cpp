@@ -104,17 +104,6 @@ void XEKFreeImageUnitInfos(XEKImageUnitInfo* head)
     FreeChain<XEKImageUnitInfo>(head, CXEKImageUnitEnumerator::ReleaseData);
 }
 
-CXEKPageObjectIterator* CXEKPage::CreateObjectIterator(int kind, bool runMode)
-{
-    auto* iterator = new (std::nothrow) CXEKPageObjectIterator();
-    if (iterator == nullptr)
-        return nullptr;
-    if (EnsureLevel(3) == EngineResult::kOk && content != nullptr)
-        iterator->Init(content->layer, kind);
-    (void)runMode;
-    return iterator;
-}
-
 CXEKTextUnitEnumerator* CXEKPage::EnumerateTextUnits()
 {
     const CRWLockGuard hold(m_lock, CRWLockGuard::kRead);

@@ -27,6 +27,10 @@ public:
     void Init(const std::vector<CXEKLayer*>* layers, int kindFilter = 0);
     void Init() { Init(nullptr); }
     void SetIntoComposites(bool value) { intoComposites = value; }
+    // Run by run: the text walks over the iterator visit every run of each
+    // text object rather than the object once.
+    void SetRunMode(bool value) { runMode = value; }
+    bool IsRunMode() const { return runMode; }
 
     bool Next();
     CXEKPageObject* GetObject() const;
@@ -52,6 +56,7 @@ private:
     bool done = false;
     int kindFilter = 0;
     bool intoComposites = false;
+    bool runMode = false;
     // Composite units nested inside each other as deep as this are not
     // entered: a unit that shows itself would never end the walk.
     int depth = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Engine/Base/BracketList.h"
+#include "Engine/Base/TextHelpers.h"
 #include "Engine/Base/FloatMatrix.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/PageContent/Font.h"
@@ -23,15 +24,6 @@ class CXEKTextUnitElement;
 class CXEKWidthTable;
 class CXMLWriter;
 class IDrawPath;
-
-// UTF-16 surrogates met in a run's text. Text is UTF-32, so these are only
-// lone surrogates or pairs that arrived unjoined.
-inline bool XEKIsHighSurrogate(uint32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-inline bool XEKIsLowSurrogate(uint32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-inline uint32_t XEKCombineSurrogates(uint32_t high, uint32_t low)
-{
-    return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
-}
 
 // One glyph of a character: the glyph index (0: the one the font's
 // character map gives), the advance adjustment and the offsets, all in

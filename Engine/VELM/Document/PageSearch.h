@@ -1,0 +1,37 @@
+// What a page search takes and hands back.
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/VELM/Document/TextFragment.h"
+
+struct XEKSearchOptions {
+    const wchar_t* keyword = nullptr;
+    // 0 folds the page text and the keywords to lower case.
+    uint8_t caseSensitive = 0;
+    // Non-zero passes text and keywords through the width-folding hook.
+    uint8_t foldWidth = 0;
+    // Honoured only for keywords made of ASCII letters and digits.
+    uint8_t wholeWord = 0;
+    // Non-zero finds any of the keyword's space-separated words.
+    uint8_t splitWords = 0;
+    // Characters of context on each side of a hit; negative: none.
+    int32_t contextLength = 20;
+};
+
+// One hit, in text order: its rectangles in page space, and the context
+// around it (null when none was asked or it is empty) with the place of the
+// match in it. Owned by the page until its next search or FreeTextRecords.
+struct XEKSearchHit {
+    XEKTextBox* rectangles = nullptr;
+    int32_t rectangleCount = 0;
+    wchar_t* context = nullptr;
+    int32_t matchBegin = 0;
+    int32_t matchLength = 0;
+};
+
+namespace XEKSearchResult {
+constexpr int kFound = 1;
+constexpr int kNone = 2;
+constexpr int kFailed = 4;
+} // namespace XEKSearchResult
