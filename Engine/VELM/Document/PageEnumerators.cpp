@@ -275,3 +275,11 @@ CFloatMatrix CXEKPageObjectEnumerator::GetTransform() const
 {
     return m_object != nullptr ? m_iterator->GetTransform() : CFloatMatrix();
 }
+
+bool CXEKPageObjectEnumerator::IsRunMode() const { return m_iterator && m_iterator->IsRunMode(); }
+
+void CXEKPageObjectEnumerator::SetRunMode(bool value)
+{
+    if (m_iterator)
+        m_iterator->SetRunMode(value);
+}

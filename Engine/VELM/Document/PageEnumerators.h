@@ -103,8 +103,9 @@ public:
     CXEKPageObject* GetObject() const { return m_object; }
     // The iterator's matrix of the current object; the identity without one.
     CFloatMatrix GetTransform() const;
-    bool IsRunMode() const { return m_runMode; }
-    void SetRunMode(bool value) { m_runMode = value; }
+    // The iterator's run-by-run flag.
+    bool IsRunMode() const;
+    void SetRunMode(bool value);
 
 private:
     bool Passes(const CXEKPageObject* object) const;
@@ -112,6 +113,5 @@ private:
     std::unique_ptr<CXEKPageObjectIterator> m_iterator;
     bool m_annotated = false;
     bool m_customData = false;
-    bool m_runMode = false;
     CXEKPageObject* m_object = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Engine/VELM/Document/Page.h"
+#include "Engine/VELM/Document/PageDistiller.h"
 #include "Engine/VELM/Document/PageEnumerators.h"
 #include "Engine/VELM/Document/PageRecords.h"
 #include "Engine/VELM/PageContent/IdObject.h"
@@ -102,6 +103,18 @@ void XEKFreePathUnitInfos(XEKPathUnitInfo* head) { FreeChain<XEKPathUnitInfo>(he
 void XEKFreeImageUnitInfos(XEKImageUnitInfo* head)
 {
     FreeChain<XEKImageUnitInfo>(head, CXEKImageUnitEnumerator::ReleaseData);
+}
+
+void* CXEKPage::QueryInterface(int interfaceId)
+{
+    if (interfaceId == 0 || interfaceId == kPageInterfaceId)
+        return this;
+    if (interfaceId != kDistillerInterfaceId)
+        return nullptr;
+    const CRWLockGuard hold(m_lock, CRWLockGuard::kWrite);
+    if (m_distiller == nullptr)
+        m_distiller = CXEKPageDistiller::Create(this, &m_lock);
+    return static_cast<IXEKPageDistiller*>(m_distiller);
 }
 
 CXEKTextUnitEnumerator* CXEKPage::EnumerateTextUnits()
@@ -229,20 +242,25 @@ int CXEKPage::GetImageObjects(XEKImageUnitInfo** out)
 
 int CXEKPage::FreeRecords()
 {
+    FreeTextRecords();
     XEKTextUnitInfo* texts = nullptr;
     XEKTextRunInfo* runs = nullptr;
     XEKPathUnitInfo* paths = nullptr;
     XEKImageUnitInfo* images = nullptr;
+    CXEKPageDistiller* distiller = nullptr;
     {
         const CRWLockGuard hold(m_lock, CRWLockGuard::kWrite);
         std::swap(texts, m_textRecords);
         std::swap(runs, m_runRecords);
         std::swap(paths, m_pathRecords);
         std::swap(images, m_imageRecords);
+        std::swap(distiller, m_distiller);
     }
     XEKFreeTextUnitInfos(texts);
     XEKFreeTextRunInfos(runs);
     XEKFreePathUnitInfos(paths);
     XEKFreeImageUnitInfos(images);
+    if (distiller != nullptr)
+        distiller->Release();
     return EngineResult::kOk;
 }
