@@ -84,12 +84,6 @@ public:
     // Templates of templates are followed this deep, so a template list
     // that names its own page ends.
     static constexpr int kMaxTemplateDepth = 8;
-    // A record list asked of a page without units of its kind.
-    static constexpr int kRecordsFile = EngineResult::LocationFile::kXEKPageRecords;
-    static constexpr int kNoTextUnits = EngineResult::Location(kRecordsFile, 922);
-    static constexpr int kNoTextRuns = EngineResult::Location(kRecordsFile, 967);
-    static constexpr int kNoPathUnits = EngineResult::Location(kRecordsFile, 1005);
-    static constexpr int kNoImageUnits = EngineResult::Location(kRecordsFile, 1042);
     static constexpr int kDistillerInterfaceId = 160;
     static constexpr int kPageInterfaceId = 53;
 
@@ -201,7 +195,7 @@ public:
     // Record lists of the page's text units, their runs, path units and
     // image units: the list replaces the page's previous one of its kind and
     // stays valid until the next call, FreeRecords or the page's end. 0;
-    // kNoTextUnits (and the others) with null when there is none, and 8.
+    // XEKPageRecordCodes::kNoTextUnits (and the others) with null when there is none, and 8.
     int GetTextObjects(XEKTextUnitInfo** out);
     int GetTextRuns(XEKTextRunInfo** out);
     int GetPathObjects(XEKPathUnitInfo** out);

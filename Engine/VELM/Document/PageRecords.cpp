@@ -193,7 +193,7 @@ int CXEKPage::GetTextObjects(XEKTextUnitInfo** out)
     std::unique_ptr<CXEKTextUnitEnumerator> units(EnumerateTextUnits());
     CRecordChain<XEKTextUnitInfo, XEKFreeTextUnitInfos> chain;
     const int result = units ? CollectUnits(*units, chain) : EngineResult::kOutOfMemory;
-    return ReplaceList(m_lock, m_textRecords, chain, out, kNoTextUnits, result);
+    return ReplaceList(m_lock, m_textRecords, chain, out, XEKPageRecordCodes::kNoTextUnits, result);
 }
 
 int CXEKPage::GetTextRuns(XEKTextRunInfo** out)
@@ -217,7 +217,7 @@ int CXEKPage::GetTextRuns(XEKTextRunInfo** out)
             }
         }
     }
-    return ReplaceList(m_lock, m_runRecords, chain, out, kNoTextRuns, result);
+    return ReplaceList(m_lock, m_runRecords, chain, out, XEKPageRecordCodes::kNoTextRuns, result);
 }
 
 int CXEKPage::GetPathObjects(XEKPathUnitInfo** out)
@@ -227,7 +227,7 @@ int CXEKPage::GetPathObjects(XEKPathUnitInfo** out)
     std::unique_ptr<CXEKPathUnitEnumerator> units(EnumeratePathUnits());
     CRecordChain<XEKPathUnitInfo, XEKFreePathUnitInfos> chain;
     const int result = units ? CollectUnits(*units, chain) : EngineResult::kOutOfMemory;
-    return ReplaceList(m_lock, m_pathRecords, chain, out, kNoPathUnits, result);
+    return ReplaceList(m_lock, m_pathRecords, chain, out, XEKPageRecordCodes::kNoPathUnits, result);
 }
 
 int CXEKPage::GetImageObjects(XEKImageUnitInfo** out)
@@ -237,7 +237,7 @@ int CXEKPage::GetImageObjects(XEKImageUnitInfo** out)
     std::unique_ptr<CXEKImageUnitEnumerator> units(EnumerateImageUnits());
     CRecordChain<XEKImageUnitInfo, XEKFreeImageUnitInfos> chain;
     const int result = units ? CollectUnits(*units, chain) : EngineResult::kOutOfMemory;
-    return ReplaceList(m_lock, m_imageRecords, chain, out, kNoImageUnits, result);
+    return ReplaceList(m_lock, m_imageRecords, chain, out, XEKPageRecordCodes::kNoImageUnits, result);
 }
 
 int CXEKPage::FreeRecords()

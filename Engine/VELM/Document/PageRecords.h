@@ -5,8 +5,19 @@
 
 #include <cstdint>
 
+#include "Engine/Base/EngineResult.h"
+
 #include "Engine/VELM/PageContent/PathUnit.h"
 #include "Engine/VELM/Structure/FileData.h"
+
+// A record list asked of a page without units of its kind.
+namespace XEKPageRecordCodes {
+constexpr int kFile = EngineResult::LocationFile::kXEKPageRecords;
+constexpr int kNoTextUnits = EngineResult::Location(kFile, 922);
+constexpr int kNoTextRuns = EngineResult::Location(kFile, 967);
+constexpr int kNoPathUnits = EngineResult::Location(kFile, 1005);
+constexpr int kNoImageUnits = EngineResult::Location(kFile, 1042);
+} // namespace XEKPageRecordCodes
 
 // Where a page object puts its unit: the unit's ID (the page object's for
 // images), the object's boundary and clip box in page space (left, top,
