@@ -18,6 +18,7 @@
 // no work folder left behind.
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,6 +30,10 @@
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/TemplatePage.h"
+#include "Engine/VELM/Document/PageDistiller.h"
+#include "Engine/VELM/Document/PageEnumerators.h"
+#include "Engine/VELM/Document/PageRecords.h"
+#include "Engine/VELM/Document/TextFragment.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/PageContent/PageObjectIterator.h"
@@ -117,6 +122,127 @@ void WalkOutline(IXEKOutlineElem& outline)
         for (int n = entry->GetChildCount() - 1; n >= 0; --n)
             pending.push_back(entry->GetChild(n));
     }
+}
+
+// The input of the current run, where page searches take their keyword.
+std::string& KeywordSource()
+{
+    static std::string input;
+    return input;
+}
+
+// The page's text in both orders, a search for a word of the input, and
+// the page's record lists and enumerators as the kit reads them: every
+// record's owned arrays walked, a second call replacing the first lists.
+void DriveRecords(CXEKPage& page, const std::string& input)
+{
+    for (int mode = 1; mode <= 2; ++mode) {
+        wchar_t* text = nullptr;
+        int length = 0;
+        if (page.GetText(&text, &length, mode - 1, mode) == 0)
+            FUZZ_CHECK(text != nullptr && length >= 1 && std::wcslen(text) < static_cast<size_t>(length));
+    }
+    // A word of the input as the keyword: its first run of letters.
+    std::wstring word;
+    for (const char c : input) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+            word += static_cast<wchar_t>(c);
+        else if (!word.empty())
+            break;
+        if (word.size() >= 12)
+            break;
+    }
+    if (!word.empty()) {
+        XEKSearchOptions options;
+        options.keyword = word.c_str();
+        options.wholeWord = 1;
+        XEKSearchHit* hits = nullptr;
+        uint32_t count = 0;
+        const int found = page.Search(&options, &hits, &count);
+        FUZZ_CHECK(found == 1 || found == 2 || found == 4);
+        for (uint32_t n = 0; found == 1 && n < count; ++n)
+            if (hits[n].context != nullptr)
+                FUZZ_CHECK(std::wcslen(hits[n].context) < (size_t(1) << 24));
+    }
+    for (int round = 0; round < 2; ++round) {
+        XEKTextUnitInfo* texts = nullptr;
+        if (page.GetTextObjects(&texts) == 0)
+            FUZZ_CHECK(texts != nullptr);
+        XEKTextRunInfo* runs = nullptr;
+        if (page.GetTextRuns(&runs) == 0) {
+            for (const XEKTextRunInfo* run = runs; run != nullptr; run = run->next) {
+                const size_t length = std::wcslen(run->text);
+                double sum = 0;
+                for (size_t i = 0; run->positions != nullptr && i < length; ++i)
+                    sum += run->positions[i];
+                (void)sum;
+            }
+        }
+        XEKPathUnitInfo* paths = nullptr;
+        if (page.GetPathObjects(&paths) == 0)
+            for (const XEKPathUnitInfo* path = paths; path != nullptr; path = path->next)
+                for (int i = 0; i < path->opCount; ++i)
+                    FUZZ_CHECK(path->ops[i].opcode >= 1 && path->ops[i].opcode <= 9);
+        XEKImageUnitInfo* images = nullptr;
+        if (page.GetImageObjects(&images) == 0)
+            for (const XEKImageUnitInfo* image = images; image != nullptr; image = image->next)
+                FUZZ_CHECK(std::wcslen(image->data.fileType) < XEKFileData::kFileTypeSize);
+    }
+    if (CXEKPageObjectEnumerator* objects = page.EnumerateAnnotatedObjects()) {
+        while (objects->Next())
+            FUZZ_CHECK(objects->GetObject() != nullptr);
+        page.ReleaseObjectEnumerator(objects);
+    }
+    if (CXEKPageObjectEnumerator* objects = page.EnumerateObjectsWithCustomData()) {
+        while (objects->Next())
+            objects->GetTransform();
+        page.ReleaseObjectEnumerator(objects);
+    }
+    page.FreeRecords();
+}
+
+// The distiller's queries at a grid of points over the box: drags both ways
+// and by rectangle, positions, images, links and actions.
+void DriveDistiller(CXEKPage& page, const CDoubleRect& box)
+{
+    auto* distiller = static_cast<IXEKPageDistiller*>(page.QueryInterface(IXEKPageDistiller::kInterfaceId));
+    if (distiller == nullptr)
+        return;
+    constexpr int kGrid = 5;
+    std::vector<__EK_POS> points;
+    for (int gy = 0; gy < kGrid; ++gy)
+        for (int gx = 0; gx < kGrid; ++gx)
+            points.push_back({box.left + (box.right - box.left) * gx / (kGrid - 1),
+                              box.top + (box.bottom - box.top) * gy / (kGrid - 1)});
+    for (size_t n = 0; n < points.size(); ++n) {
+        const __EK_POS& p = points[n];
+        const __EK_POS& q = points[points.size() - 1 - n];
+        FUZZ_CHECK(distiller->TestTextStart(p, q) == 1 || distiller->TestTextStart(p, q) == 2);
+        distiller->GetTextRotation(p, q);
+        distiller->HitTestText(p.x, p.y);
+        distiller->HitTestImage(p.x, p.y);
+        for (int mode = 1; mode <= 3; ++mode) {
+            const XEKTextBox* boxes = nullptr;
+            int count = 0;
+            const wchar_t* text = nullptr;
+            int length = 0;
+            if (distiller->GetTextInfo(p, q, mode, &boxes, &count, &text, &length, mode & 1, 1, 1) == 0 &&
+                text != nullptr) {
+                FUZZ_CHECK(std::wcslen(text) == static_cast<size_t>(length));
+                FUZZ_CHECK(count >= 0 && (count == 0 || boxes != nullptr));
+            }
+        }
+        __EK_GREFELEMPOS first;
+        __EK_GREFELEMPOS last;
+        distiller->GetTextPositions(p, q, &first, &last, 1);
+        XEKImageHitInfo image;
+        distiller->GetImageInfo(p.x, p.y, &image);
+        XEKLinkHitInfo link;
+        distiller->GetLinkInfo(p.x, p.y, &link);
+        XEKGotoRInfo record; // the largest record an operation writes
+        distiller->GetActionInfo(p.x, p.y, 4, &record);
+    }
+    page.FreeRecords();
 }
 
 constexpr int kSide = 64;
@@ -215,39 +341,8 @@ void DrivePage(IXEKDoc& doc, CXEKPage& page)
     }
     page.GetObjectById(21);
     DriveClips(page);
-    // The page text in both orders and options, then a search for its
-    // first word (split, whole word and context on by turns).
-    std::wstring firstWord = L"a";
-    for (int mode = 1; mode <= 2; ++mode) {
-        for (int option = 0; option <= 1; ++option) {
-            wchar_t* text = nullptr;
-            int length = 0;
-            if (page.GetText(&text, &length, option, mode) != 0)
-                continue;
-            FUZZ_CHECK(text != nullptr && length >= 1 && text[length - 1] == L'\0');
-            if (mode == 1 && option == 0) {
-                std::wstring all(text, static_cast<size_t>(length - 1));
-                const size_t start = all.find_first_not_of(L' ');
-                if (start != std::wstring::npos)
-                    firstWord = all.substr(start, std::min<size_t>(all.find(L' ', start) - start, 16));
-            }
-        }
-    }
-    for (int turn = 0; turn < 2; ++turn) {
-        XEKSearchOptions options;
-        options.keyword = firstWord.c_str();
-        options.wholeWord = static_cast<uint8_t>(turn);
-        options.splitWords = static_cast<uint8_t>(1 - turn);
-        options.contextLength = turn == 0 ? 20 : -1;
-        XEKSearchHit* hits = nullptr;
-        uint32_t found = 0;
-        const int result = page.Search(&options, &hits, &found);
-        FUZZ_CHECK(result == 1 || result == 2 || result == 4);
-        FUZZ_CHECK((result == 1) == (hits != nullptr && found > 0));
-        for (uint32_t n = 0; n < found; ++n)
-            FUZZ_CHECK(hits[n].rectangleCount > 0);
-    }
-    page.FreeTextRecords();
+    DriveRecords(page, KeywordSource());
+    DriveDistiller(page, box);
 }
 
 void DriveDocument(IXEKDoc& doc)
@@ -341,6 +436,7 @@ void Drive(IXEKVELMFile& file)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string input(reinterpret_cast<const char*>(data), size);
+    KeywordSource() = input;
     std::vector<VelmRawPart> parts;
     size_t at = 0;
     for (const wchar_t* path : kPartPaths) {

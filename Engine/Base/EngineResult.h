@@ -120,6 +120,8 @@ constexpr int kXEKTableUnit = 2172;        // table units: grids and writing
 constexpr int kXEKExpression = 2173;       // the Function language: compiling, parsing, evaluation
 constexpr int kXEKFunctionWrite = 2174;    // Function resources written back
 constexpr int kXEKPage = 2130;              // the page object: levels, boxes, drawing, hit tests
+constexpr int kXEKPageRecords = 2094;       // the page's record lists and enumerators
+constexpr int kXEKPageDistiller = 2097;     // the page distiller: selection, positions, image and link queries
 constexpr int kXEKPageAreaList = 2131;      // clip area lists and their companion
 constexpr int kXEKPageObjectRender = 2125; // a page object drawn alone into a bitmap
 constexpr int kXEKTextUnit = 2180;         // text units: runs, glyph transforms, queries and loading
@@ -151,7 +153,7 @@ constexpr int kAll[] = {
     kXEKFontSubset, kXEKFontFile, kXEKFontFileCodes, kXEKFont, kXEKFontElement, kXEKFontCache, kXEKWidthTable,
     kXEKVELMFile, kXEKDocInfo, kXEKDocInfoWrite, kXEKLocalSecurity, kXEKPackageRootWrite,
     kXEKCustomObject, kXEKGraphicUnit, kXEKPageObject, kXEKResourceSet, kXEKResourcePartWrite, kXEKPage,
-    kXEKPageAreaList, kXEKPageObjectRender,
+    kXEKPageAreaList, kXEKPageObjectRender, kXEKPageRecords, kXEKPageDistiller,
     kXEKMediaUnit, kXEKMarker, kXEKTemplatePage, kXEKPageAnimation, kXEKAnimationWrite,
     kXEKActions, kXEKActionsWrite, kXEKDoc, kXEKDocWrite, kXEKOutline, kXEKPageMap, kXEKPageSections,
     kXEKPageBlock, kXEKLayer, kXEKPageContent, kXEKColorSpace, kXEKDrawParam,

@@ -325,6 +325,44 @@ std::string BuiltPart(const VelmBookSpec& spec, const wchar_t* path)
     return text;
 }
 
+// Text that reads back badly: a zero and a NaN font size, empty runs, a run
+// of 100,000 characters, kerning past the end of its text, a glyph group
+// wider than its run, turned runs, and an object under a NaN matrix; with a
+// picture and a linked square for the distiller's queries.
+std::string HostileTextPage()
+{
+    return "<?xml version='1.0' encoding='UTF-8'?><Page><Area><PhysicalBox>0 0 210 297</PhysicalBox></Area>"
+           "<PageRes>Res.xml</PageRes><Content><Layer><PageBlock ID='20'>"
+           "<PageObject ID='21' BaseRef='5'/><PageObject ID='22' BaseRef='6' CTM='nan 0 0 1 0 0'/>"
+           "<PageObject ID='23' BaseRef='6'/><PageObject ID='24' BaseRef='7' CTM='0 1 -1 0 100 0'/>"
+           "<PageObject ID='25' BaseRef='8'/><PageObject ID='26' BaseRef='9' CTM='1 0 0 1 50 50'/>"
+           "<PageObject ID='27' BaseRef='10' CTM='10 0 0 10 120 120'/></PageBlock></Layer></Content></Page>";
+}
+
+std::string HostileTextRes()
+{
+    std::string longRun;
+    for (int i = 0; i < 100000; ++i)
+        longRun += i % 50 == 49 ? ' ' : 'x';
+    return VelmResPartXml(
+        "<Fonts><Font ID='1' FontName='DejaVu Sans'/></Fonts><Texts>"
+        "<Text ID='5' Font='1' Size='0'><TextCode x='1' y='2'>zero size</TextCode><TextCode/></Text>"
+        "<Text ID='6' Font='1' Size='nan'><TextCode x='nan' y='5'>nan box</TextCode>"
+        "<TextCode x='10' y='30'>ab<Kerning>-3000</Kerning><Kerning>900</Kerning></TextCode>"
+        "<CGTransform CodePosition='0' CodeCount='40' GlyphCount='3'><Glyphs>[1 2 3]</Glyphs></CGTransform>"
+        "<TextCode x='10' y='40' CharDistance='2.5'>hy-</TextCode><TextCode x='10' y='50'>phen</TextCode></Text>"
+        "<Text ID='7' Font='1' Size='3' ReadDirection='90' CharDirection='270'><TextCode x='1' y='1'>turned"
+        "</TextCode><TextCode x='1' y='9'>turned</TextCode></Text>"
+        "<Text ID='8' Font='1' Size='1'><TextCode x='0' y='200'>" +
+        longRun +
+        "</TextCode></Text></Texts>"
+        "<Paths><Path ID='9' Fill='true'>"
+        "<Actions><Action Event='LMU'><URI URI='u'/></Action></Actions>"
+        "<Annot Type='Highlight' Creator='me' Flag='0' LastModDate='2024-01-01'/><Rect>0 0 20 20</Rect></Path></Paths>"
+        "<Images><Image ID='10' Width='2' Height='2' UnitWidth='1' UnitHeight='1'><Data><ImageFile>p</ImageFile>"
+        "</Data></Image></Images>");
+}
+
 } // namespace
 
 // Books as the builder makes them, cut into the target's parts: plain books
@@ -444,6 +482,8 @@ void VelmBookSeeds(SeedFolder& seeds)
                 mask += static_cast<char>(k * 17);
             seeds.Add("composite-1.2", Text(parts[0] + "\n@@\n\n@@\n" + VelmDocumentXml(versions[v], 1) + "\n@@\n" +
                                             compositePage + "\n@@\n" + composites + "\n@@\n\n@@\n\n@@\n" + mask));
+            seeds.Add("text-hostile-1.2", Text(parts[0] + "\n@@\n\n@@\n" + VelmDocumentXml(versions[v], 1) +
+                                               "\n@@\n" + HostileTextPage() + "\n@@\n" + HostileTextRes()));
         }
     }
 }

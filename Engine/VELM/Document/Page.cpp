@@ -127,6 +127,7 @@ CXEKPage::CXEKPage(CXEKDoc* doc, uint32_t index, const wchar_t* path) : m_index(
 
 CXEKPage::~CXEKPage()
 {
+    FreeRecords();
     delete actions;
     delete m_resources;
     delete pageRes;

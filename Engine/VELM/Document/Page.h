@@ -29,11 +29,20 @@ class CXEKObjectStateTable;
 class CXEKPage;
 class CXEKPageAnimation;
 class CXEKPageContent;
+class CXEKImageUnitEnumerator;
+class CXEKPageDistiller;
 class CXEKPageObject;
+class CXEKPageObjectEnumerator;
 class CXEKPageObjectIterator;
+class CXEKPathUnitEnumerator;
 class CXEKResourceSet;
+class CXEKTextUnitEnumerator;
 class IDrawDevice;
 class IXEKDrawCancel;
+struct XEKImageUnitInfo;
+struct XEKPathUnitInfo;
+struct XEKTextRunInfo;
+struct XEKTextUnitInfo;
 
 // A template page as a page resolves it: its ID, its layering (1 drawn
 // before the page's content, 0 after it) and its page object.
@@ -75,6 +84,8 @@ public:
     // Templates of templates are followed this deep, so a template list
     // that names its own page ends.
     static constexpr int kMaxTemplateDepth = 8;
+    static constexpr int kDistillerInterfaceId = 160;
+    static constexpr int kPageInterfaceId = 53;
 
     CXEKPage();
     // Page index of the document, read from the part at path.
@@ -175,6 +186,38 @@ public:
     int ShowObject(CXEKPageObject* object) { return SetObjectState(object, 1, 1); }
     void ClearObjectStates();
 
+    // The page's reader-writer lock, which the page's companions take
+    // before their own.
+    CRWLock& GetLock() { return m_lock; }
+    // 0 and 53 the page, 160 its distiller (made on the first request and
+    // kept until FreeRecords); null for any other ID.
+    void* QueryInterface(int interfaceId);
+
+    // Record lists of the page's text units, their runs, path units and
+    // image units: the list replaces the page's previous one of its kind and
+    // stays valid until the next call, FreeRecords or the page's end. 0;
+    // XEKPageRecordCodes::kNoTextUnits (and the others) with null when there is none, and 8.
+    int GetTextObjects(XEKTextUnitInfo** out);
+    int GetTextRuns(XEKTextRunInfo** out);
+    int GetPathObjects(XEKPathUnitInfo** out);
+    int GetImageObjects(XEKImageUnitInfo** out);
+    // Enumerators always come back (over nothing when the page has no
+    // content) unless memory runs out; Release deletes them, null is
+    // nothing.
+    CXEKTextUnitEnumerator* EnumerateTextUnits();
+    void ReleaseTextUnitEnumerator(CXEKTextUnitEnumerator* enumerator);
+    CXEKPathUnitEnumerator* EnumeratePathUnits();
+    void ReleasePathUnitEnumerator(CXEKPathUnitEnumerator* enumerator);
+    CXEKImageUnitEnumerator* EnumerateImageUnits();
+    void ReleaseImageUnitEnumerator(CXEKImageUnitEnumerator* enumerator);
+    CXEKPageObjectEnumerator* EnumerateObjects(int kind);
+    CXEKPageObjectEnumerator* EnumerateAnnotatedObjects();
+    CXEKPageObjectEnumerator* EnumerateObjectsWithCustomData();
+    void ReleaseObjectEnumerator(CXEKPageObjectEnumerator* enumerator);
+    // Frees the record lists with what their records own and releases the
+    // distiller. 0.
+    int FreeRecords();
+
     std::vector<int>* templateIDs = nullptr;
     XEKPageArea area;
     std::vector<CWideString>* pageRes = nullptr;
@@ -214,6 +257,12 @@ private:
     // Set while the page draws: a template chain that comes back to the
     // page draws it once only, and never takes its lock twice.
     std::atomic<bool> m_drawing{false};
+    // What the record operations handed out last; owned.
+    XEKTextUnitInfo* m_textRecords = nullptr;
+    XEKTextRunInfo* m_runRecords = nullptr;
+    XEKPathUnitInfo* m_pathRecords = nullptr;
+    XEKImageUnitInfo* m_imageRecords = nullptr;
+    CXEKPageDistiller* m_distiller = nullptr;
     // What GetText and Search handed out.
     std::unique_ptr<wchar_t[]> m_textBuffer;
     std::vector<XEKSearchHit> m_hits;
