@@ -64,7 +64,7 @@ std::vector<VelmBookFile> RecordsFiles()
 VelmBookPage PathOnlyPage()
 {
     return {"<Layer><PageBlock ID='90'><PageObject ID='201' BaseRef='6'/></PageBlock></Layer>",
-            "<Paths><Path ID='6'><Rect>0 0 5 5</Rect></Path></Paths>"};
+            "<Paths><Path ID='6'><Rect>0 0 5 5</Rect></Path></Paths>", ""};
 }
 
 template <class Record>

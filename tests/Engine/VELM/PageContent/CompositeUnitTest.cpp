@@ -355,8 +355,7 @@ TEST_F(CompositeFunctionTest, FunctionProgramTransformsTheBitmap)
         std::vector<double*> arrays;
         for (double& value : probe)
             arrays.push_back(&value);
-        if (function->RunOverArrays(arrays.data(), function->GetInOutArgCount(), 1) == 1)
-            GTEST_SKIP() << "needs the expression language";
+        ASSERT_EQ(function->RunOverArrays(arrays.data(), function->GetInOutArgCount(), 1), 0);
         const CXEKDrawParam* param =
             c.drawParam != 0 ? Find<CXEKDrawParam>(*part, c.drawParam, kXEKKindDrawParam) : nullptr;
         DeviceOnTarget device(64, 64);
