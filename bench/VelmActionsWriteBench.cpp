@@ -1,8 +1,9 @@
 // VelmActionsWrite: 100,000 actions (a go-to with an XYZ destination and a
 // URI each, every one limited to an area of lines, a cubic Bézier and an
-// arc) written through their companions into a growable memory stream, and
-// the same elements with the same attribute texts written through libxml2's
-// text writer into its memory buffer.
+// arc), then 10,000 annotations and 10,000 custom objects of five
+// properties, written through their companions into a growable memory
+// stream; and the same elements with the same attribute texts written
+// through libxml2's text writer into its memory buffer.
 #include <benchmark/benchmark.h>
 
 #include <libxml/xmlwriter.h>
@@ -16,6 +17,7 @@
 
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "bench/VelmAnnotWriteParts.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
@@ -117,9 +119,18 @@ std::string PointText(double x, double y)
     return std::string(a) + " " + b;
 }
 
+// The 10,000 annotations and 10,000 custom objects written after the
+// actions, made once.
+const VelmAnnotWriteInput& AnnotInput()
+{
+    static const std::unique_ptr<VelmAnnotWriteInput> input = MakeVelmAnnotWriteInput();
+    return *input;
+}
+
 void VelmActionsWriteOurs(benchmark::State& state)
 {
     ActionsModel& model = Model();
+    AnnotInput();
     int64_t bytes = 0;
     for (auto _ : state) {
         CEosDynamicMemoryStream stream;
@@ -130,9 +141,11 @@ void VelmActionsWriteOurs(benchmark::State& state)
             state.SkipWithError("writing failed");
             return;
         }
+        if (VelmAnnotWriteOurs(writer.get(), AnnotInput()) != 0) {
+            state.SkipWithError("writing the annotations failed");
+            return;
+        }
         writer->EndElement(L"Actions");
-        // The coordinator adds 10,000 Annot and 10,000 CustomObject elements
-        // here once the annotation writers have landed.
         writer->Close();
         bytes = stream.GetSize();
         benchmark::DoNotOptimize(bytes);
@@ -145,6 +158,7 @@ void VelmActionsWriteRef(benchmark::State& state)
     static const char* const kEvents[] = {"ME", "MX", "LMD", "LMU", "RMD", "RMU", "FO",  "FL",
                                           "DO", "WC", "WS",  "DS",  "WP",  "DP",  "FWC", "FDC"};
     Model();
+    AnnotInput();
     int64_t bytes = 0;
     char text[64];
     for (auto _ : state) {
@@ -195,8 +209,11 @@ void VelmActionsWriteRef(benchmark::State& state)
             xmlTextWriterEndElement(w);
             xmlTextWriterEndElement(w); // Action
         }
+        if (VelmAnnotWriteRef(w, AnnotInput()) != 0) {
+            state.SkipWithError("writing the annotations failed");
+            return;
+        }
         xmlTextWriterEndElement(w);
-        // The annotation and custom-object elements join here with ours.
         xmlTextWriterEndDocument(w);
         xmlFreeTextWriter(w);
         bytes = xmlBufferLength(buffer);

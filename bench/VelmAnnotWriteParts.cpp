@@ -1,6 +1,5 @@
 #include "bench/VelmAnnotWriteParts.h"
 
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 
@@ -153,53 +152,3 @@ int VelmAnnotWriteRef(xmlTextWriterPtr w, const VelmAnnotWriteInput& input)
 }
 
 #undef XW
-
-// The pair on its own until the interactive-content pair takes the two
-// writers in.
-namespace {
-
-void VelmAnnotWriteOursBench(benchmark::State& state)
-{
-    const auto input = MakeVelmAnnotWriteInput();
-    const CWideString path(L"/Doc_0/Res.xml");
-    int64_t bytes = 0;
-    for (auto _ : state) {
-        CEosDynamicMemoryStream stream;
-        std::unique_ptr<CXMLWriter> writer(CreateXMLWriter(&stream, &path));
-        writer->WriteDeclaration(nullptr);
-        writer->StartElement(L"Units");
-        if (VelmAnnotWriteOurs(writer.get(), *input) != 0)
-            state.SkipWithError("write failed");
-        writer->EndElement(L"Units");
-        writer->Close();
-        bytes = stream.GetSize();
-        benchmark::DoNotOptimize(bytes);
-    }
-    state.counters["KiB"] = double(bytes) / 1024;
-}
-
-void VelmAnnotWriteRefBench(benchmark::State& state)
-{
-    const auto input = MakeVelmAnnotWriteInput();
-    int64_t bytes = 0;
-    for (auto _ : state) {
-        xmlBufferPtr buffer = xmlBufferCreate();
-        xmlTextWriterPtr writer = xmlNewTextWriterMemory(buffer, 0);
-        xmlTextWriterStartDocument(writer, "1.0", "UTF-8", "no");
-        xmlTextWriterStartElement(writer, reinterpret_cast<const xmlChar*>("Units"));
-        if (VelmAnnotWriteRef(writer, *input) != 0)
-            state.SkipWithError("write failed");
-        xmlTextWriterEndElement(writer);
-        xmlTextWriterEndDocument(writer);
-        xmlFreeTextWriter(writer);
-        bytes = xmlBufferLength(buffer);
-        benchmark::DoNotOptimize(bytes);
-        xmlBufferFree(buffer);
-    }
-    state.counters["KiB"] = double(bytes) / 1024;
-}
-
-} // namespace
-
-BENCHMARK(VelmAnnotWriteOursBench)->Name("VelmAnnotWrite/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(VelmAnnotWriteRefBench)->Name("VelmAnnotWrite/ref")->Unit(benchmark::kMillisecond);
