@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "Engine/Base/EngineResult.h"
+#include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Diag/IXEKDiagLog.h"
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Interactive/Animator.h"
@@ -385,17 +386,10 @@ int CXEKPageAnimationElement::RemoveAnimationSet(int index)
 
 int CXEKPageAnimationElement::MoveAnimationSet(int from, int to)
 {
-    CXEKPageAnimation& owner = Owner();
-    const int count = owner.GetAnimationSetCount();
-    if (owner.sets == nullptr)
-        return EngineResult::kFailed;
-    if (from < 0 || from >= count || to < 0 || to >= count || from == to)
-        return EngineResult::kInvalidArgument;
-    CXEKAnimationSet* set = (*owner.sets)[static_cast<size_t>(from)];
-    owner.sets->erase(owner.sets->begin() + from);
-    owner.sets->insert(owner.sets->begin() + to, set);
-    SetModified();
-    return EngineResult::kOk;
+    const int result = MovePointerInVector(Owner().sets, from, to);
+    if (result == EngineResult::kOk)
+        SetModified();
+    return result;
 }
 
 int CXEKPageAnimationElement::TakeAnimationsFrom(CXEKPageAnimation* other, CXEKDocContext* context,

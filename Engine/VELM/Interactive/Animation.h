@@ -181,6 +181,9 @@ public:
     // 5 without items or for a bad index.
     int RemoveItem(int index);
     int ClearItems();
+    // The item at from ends at to: 5 for an index out of range or equal
+    // indexes, kMoveNoList without items.
+    int MoveItem(int from, int to);
     CXEKSimpleAnimation* AddSimpleAnimation() { return Add<CXEKSimpleAnimation>(); }
     CXEKSetAnimation* AddSetAnimation() { return Add<CXEKSetAnimation>(); }
     CXEKMotionAnimation* AddMotionAnimation() { return Add<CXEKMotionAnimation>(); }

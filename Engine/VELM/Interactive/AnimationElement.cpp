@@ -336,6 +336,16 @@ int CXEKAnimationSetElement::ClearItems()
     return EngineResult::kOk;
 }
 
+int CXEKAnimationSetElement::MoveItem(int from, int to)
+{
+    if (Set().animations == nullptr)
+        return kMoveNoList;
+    const int result = MovePointerInVector(Set().animations, from, to);
+    if (result == EngineResult::kOk)
+        SetModified();
+    return result;
+}
+
 bool CXEKAnimationSetElement::AppendItem(CXEKAnimation* item)
 {
     CXEKAnimationSet& set = Set();

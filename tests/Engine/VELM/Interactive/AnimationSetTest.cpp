@@ -208,6 +208,7 @@ TEST(AnimationSetTest, Editing)
     EXPECT_EQ(set.GetTargetCount(), 0);
 
     EXPECT_EQ(edit->RemoveItem(0), EngineResult::kInvalidArgument);
+    EXPECT_EQ(edit->MoveItem(0, 1), CXEKAnimationSetElement::kMoveNoList);
     CXEKSimpleAnimation* a = edit->AddSimpleAnimation();
     CXEKSetAnimation* b = edit->AddSetAnimation();
     EXPECT_EQ(a->GetKind(), CXEKAnimation::kSimple);
@@ -217,6 +218,15 @@ TEST(AnimationSetTest, Editing)
     EXPECT_EQ(a->QueryInterface(17), nullptr);
     EXPECT_EQ(b->QueryInterface(97), b->EnsureElement());
     EXPECT_EQ(edit->RemoveItem(2), EngineResult::kInvalidArgument);
+    CXEKColorAnimation* c = edit->AddColorAnimation();
+    ASSERT_EQ(edit->MoveItem(2, 0), 0);
+    EXPECT_EQ(set.GetItem(0), c);
+    EXPECT_EQ(set.GetItem(1), a);
+    EXPECT_EQ(edit->MoveItem(1, 1), EngineResult::kInvalidArgument);
+    EXPECT_EQ(edit->MoveItem(0, 3), EngineResult::kInvalidArgument);
+    ASSERT_EQ(edit->MoveItem(0, 2), 0);
+    EXPECT_EQ(set.GetItem(2), c);
+    ASSERT_EQ(edit->RemoveItem(2), 0);
     ASSERT_EQ(edit->RemoveItem(0), 0);
     EXPECT_EQ(set.GetItem(0), b);
     EXPECT_EQ(edit->ClearItems(), 0);
