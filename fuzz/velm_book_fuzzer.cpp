@@ -2,8 +2,8 @@
 // the texts of "/__main.xml", "/Doc_0/Sec.xml", "/Doc_0/Document.xml", a page
 // and its resource part, a template page and its resource part, and one
 // binary part beside the page's resources, "Res/mask.bin" (the data of
-// composite units' alpha masks and mask images; missing ones are left out,
-// an empty one is stored empty), packed by the book builder into a package in memory and opened
+// composite units' alpha masks and mask images; missing or empty ones are
+// left out), packed by the book builder into a package in memory and opened
 // through the caller-stream road as the reading kit opens a book: the
 // documents' metadata, the security type, OpenDocument with a fixed
 // password and then the document itself (every page index and ID, the page
@@ -444,7 +444,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         const size_t cut = input.find(kSeparator, at);
         const size_t end = cut == std::string::npos ? input.size() : cut;
-        parts.push_back({path, input.substr(at, end - at)});
+        // An empty text leaves the part out: the package stores no empty
+        // part, and a book without Sec.xml is a book without security.
+        if (end > at)
+            parts.push_back({path, input.substr(at, end - at)});
         at = cut == std::string::npos ? input.size() + 1 : cut + std::strlen(kSeparator);
     }
     std::vector<uint8_t> bytes;
