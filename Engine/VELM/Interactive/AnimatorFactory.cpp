@@ -521,33 +521,40 @@ CXEKAnimator* XEKCreateAnimator(CXEKPageObject* pageObject, CXEKAnimation* item,
     if (Is(name, L"Invisible"))
         return Make(kBySet, item, base, unit, +[](const CXEKGraphicUnit* u) { return u->invisible; },
                     +[](CXEKGraphicUnit* u, const bool& v) { u->invisible = v; }, ParseBool);
+    // The unit's own class decides; a kind reported by a class that is not
+    // that kind's gets no rows.
     bool matched = false;
     switch (unit->GetResourceKind()) {
     case kXEKKindText: {
         CXEKAnimator* animator = ForDrawParam(name, item, base, pageObject->GetDrawParam(), &matched);
-        return matched ? animator : ForText(name, item, base, static_cast<CXEKTextUnit*>(unit));
+        auto* text = dynamic_cast<CXEKTextUnit*>(unit);
+        return matched || text == nullptr ? animator : ForText(name, item, base, text);
     }
     case kXEKKindPath: {
         CXEKAnimator* animator = ForDrawParam(name, item, base, pageObject->GetDrawParam(), &matched);
-        return matched ? animator : ForPath(name, item, base, static_cast<CXEKPathUnit*>(unit));
+        auto* path = dynamic_cast<CXEKPathUnit*>(unit);
+        return matched || path == nullptr ? animator : ForPath(name, item, base, path);
     }
-    case kXEKKindImage:
-        return ForImage(name, item, base, static_cast<CXEKImageUnit*>(unit));
-    case kXEKKindComposite:
-        return ForComposite(name, item, base, static_cast<CXEKCompositeUnit*>(unit));
+    case kXEKKindImage: {
+        auto* image = dynamic_cast<CXEKImageUnit*>(unit);
+        return image != nullptr ? ForImage(name, item, base, image) : nullptr;
+    }
+    case kXEKKindComposite: {
+        auto* composite = dynamic_cast<CXEKCompositeUnit*>(unit);
+        return composite != nullptr ? ForComposite(name, item, base, composite) : nullptr;
+    }
     case kXEKKindShading:
-        switch (unit->GetItemType()) {
-        case 0:
-            return ForAxial(name, item, base, static_cast<CXEKAxialShading*>(unit));
-        case 1:
-            return ForRadial(name, item, base, static_cast<CXEKRadialShading*>(unit));
-        case 2:
-            return ForTriangle(name, item, base, static_cast<CXEKTriangleShading*>(unit));
-        default:
-            return nullptr;
-        }
-    case kXEKKindPattern:
-        return ForPattern(name, item, base, static_cast<CXEKPatternUnit*>(unit));
+        if (auto* axial = dynamic_cast<CXEKAxialShading*>(unit))
+            return ForAxial(name, item, base, axial);
+        if (auto* radial = dynamic_cast<CXEKRadialShading*>(unit))
+            return ForRadial(name, item, base, radial);
+        if (auto* triangle = dynamic_cast<CXEKTriangleShading*>(unit))
+            return ForTriangle(name, item, base, triangle);
+        return nullptr;
+    case kXEKKindPattern: {
+        auto* pattern = dynamic_cast<CXEKPatternUnit*>(unit);
+        return pattern != nullptr ? ForPattern(name, item, base, pattern) : nullptr;
+    }
     default:
         return nullptr;
     }

@@ -203,6 +203,78 @@ TEST_F(AnimationTest, TheFactoryAnimatesUnits)
     EXPECT_FLOAT_EQ(first->GetUnit()->GetAlpha(), 1.0f);
 }
 
+// A click step of an alpha set and an offset interpolation, then a motion
+// in sequence and a colour in parallel with it: each frame shows the values
+// of its moment, and Stop gives the page back exactly.
+TEST_F(AnimationTest, ClickSequenceAndParallelSetsAnimateThePage)
+{
+    XEKSetAnimatorFactory(nullptr);
+    CXEKDrawParam param;
+    CColorValue blue;
+    blue.SetRGB(0, 0, 255);
+    param.SetFillColor(blue);
+    second->drawParam = &param;
+    second->ctm = CFloatMatrix{2, 0, 0, 2, 7, 9};
+    CXEKPageAnimationElement* timeline = animation->EnsureElement();
+    const auto makeSet = [&](int trigger, int target) {
+        CXEKAnimationSet* set = timeline->AddAnimationSet();
+        const int32_t id = target;
+        EXPECT_EQ(set->EnsureElement()->SetRefIDs(&id, 1), 0);
+        set->EnsureElement()->SetTrigger(trigger);
+        return set->EnsureElement();
+    };
+    CXEKAnimationSetElement* click = makeSet(CXEKAnimationSet::kByClick, 1);
+    CXEKSetAnimation* alpha = click->AddSetAnimation();
+    alpha->attributeName = L"Alpha";
+    alpha->to = L"0.5";
+    alpha->end = CDuration{1000, false};
+    CXEKSimpleAnimation* offset = click->AddSimpleAnimation();
+    offset->attributeName = L"_Offset";
+    offset->from = L"0 0";
+    offset->to = L"10 20";
+    offset->end = CDuration{1000, false};
+    CXEKMotionAnimation* motion = makeSet(CXEKAnimationSet::kAfterPrevious, 2)->AddMotionAnimation();
+    motion->path = L"S 0 0 L 100 0";
+    motion->duration = CDuration{1000, false};
+    motion->repeatCount = CDuration{1, false};
+    CXEKColorAnimation* color = makeSet(CXEKAnimationSet::kWithPrevious, 2)->AddColorAnimation();
+    color->attributeName = L"FillColor";
+    color->from = L"[R 0 0 0]";
+    color->to = L"[R 255 255 255]";
+    color->duration = CDuration{1000, false};
+    color->repeatCount = CDuration{1, false};
+    ASSERT_EQ(animation->GetStepCount(), 1);
+    ASSERT_EQ(animation->animators.size(), 4u);
+
+    CXEKGraphicUnit* unit = first->GetUnit();
+    ASSERT_NE(unit, nullptr);
+    const struct {
+        double time;
+        float alpha;
+        double offsetX, offsetY;
+        float e, f;
+        int red;
+    } frames[] = {{500, 0.5f, 5, 10, 7, 9, 0}, {1500, 1.0f, 0, 0, 100, 0, 127}};
+    for (const auto& frame : frames) {
+        const CDuration time{frame.time, false};
+        ASSERT_EQ(animation->Start(0, &time), 0);
+        EXPECT_FLOAT_EQ(unit->GetAlpha(), frame.alpha) << frame.time;
+        EXPECT_DOUBLE_EQ(first->offset[0], frame.offsetX) << frame.time;
+        EXPECT_DOUBLE_EQ(first->offset[1], frame.offsetY) << frame.time;
+        EXPECT_NEAR(second->GetCTM().e, frame.e, 1e-4) << frame.time;
+        EXPECT_NEAR(second->GetCTM().f, frame.f, 1e-4) << frame.time;
+        EXPECT_EQ(param.GetFillColorOrDefault().GetColor().red, frame.time < 1000 ? 0 : frame.red) << frame.time;
+        animation->Stop();
+        EXPECT_FLOAT_EQ(unit->GetAlpha(), 1.0f);
+        EXPECT_EQ(first->offset[0], 0);
+        EXPECT_EQ(first->offset[1], 0);
+        const CFloatMatrix& ctm = second->GetCTM();
+        EXPECT_TRUE(ctm.a == 2 && ctm.b == 0 && ctm.c == 0 && ctm.d == 2 && ctm.e == 7 && ctm.f == 9);
+        EXPECT_EQ(param.GetFillColorOrDefault().GetColor().blue, 255);
+    }
+    second->drawParam = nullptr;
+}
+
 TEST_F(AnimationTest, FramesStartOnceAndStopInReverse)
 {
     CDuration time{250, false};
