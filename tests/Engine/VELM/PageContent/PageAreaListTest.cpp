@@ -65,10 +65,11 @@ TEST(PageAreaListTest, TheClipIsTheUnionOfTheAreas)
     const std::unique_ptr<CXEKPageAreaList> list = MakeList({{2, {}}, {2, {-1, 0, 0, 1, 24, 0}}});
     ASSERT_EQ(list->ResolveObjects(&scene.res), 0);
     CCallLogDevice device(32, 32);
-    const CDrawState* state = device.SaveState();
+    CDrawState* state = device.SaveState();
     list->ApplyClip(&device, CFloatMatrix{1, 0, 0, 1, 0, 4});
     FillAll(device);
     EXPECT_NE(state, nullptr);
+    device.FreeState(state);
     struct Probe {
         int x, y;
         uint32_t color;
@@ -110,7 +111,7 @@ TEST(PageAreaListTest, APathClipsToItsOutline)
         const std::unique_ptr<CXEKPageAreaList> list = MakeList(c.areas);
         ASSERT_EQ(list->ResolveObjects(&scene.res), 0);
         CCallLogDevice device(32, 32);
-        device.SaveState();
+        device.FreeState(device.SaveState());
         list->ApplyClip(&device, CFloatMatrix{2, 0, 0, 2, 0, 0});
         FillAll(device);
         EXPECT_EQ(device.Count(c.calls), 1) << c.calls;
