@@ -6,6 +6,7 @@
 #include "Engine/Base/BracketList.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Interactive/Animation.h"
+#include "Engine/VELM/Interactive/Animator.h"
 #include "Engine/VELM/PageContent/IDMap.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
@@ -25,10 +26,8 @@ constexpr const wchar_t* kAttributeNames[kXEKAnimAttributeCount] = {
     L"Fill",              L"Rule",              L"MapType",          L"Extend",           L"MapType",
     L"Ellipse[0].Extend", L"Ellipse[1].Extend", L"ReflectMethod"};
 
-// Below this a time or count is taken for not given.
-constexpr double kTimeEpsilon = 0.0001;
-
-bool IsGiven(const CDuration& value) { return value.indefinite || std::fabs(value.value) >= kTimeEpsilon; }
+// A rotation angle closer to 0 than this is not written.
+constexpr double kAngleEpsilon = 0.0001;
 
 // Writes one attribute through the writer's text form; the location code
 // when the writer fails.
@@ -39,7 +38,7 @@ int WriteText(CXMLWriter& writer, const wchar_t* name, const CWideString& text, 
 
 int WriteTime(CXMLWriter& writer, const wchar_t* name, const CDuration& value, bool count, int location)
 {
-    if (!IsGiven(value))
+    if (!XEKIsTimeGiven(value))
         return EngineResult::kOk;
     CWideString text;
     if (count)
@@ -255,7 +254,7 @@ int CXEKMotionAnimationElement::WriteKind(CXMLWriter* writer)
         return kWritePath;
     switch (motion.rotateType) {
     case CXEKMotionAnimation::kRotateFixed:
-        if (std::fabs(motion.rotateAngle) >= kTimeEpsilon &&
+        if (std::fabs(motion.rotateAngle) >= kAngleEpsilon &&
             WriteRealAttribute(*writer, L"RotateAngle", motion.rotateAngle) != EngineResult::kOk)
             return kWriteAngle;
         return EngineResult::kOk;

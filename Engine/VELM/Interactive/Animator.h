@@ -5,12 +5,16 @@
 // milliseconds; an indefinite time is later than every definite one.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "Engine/Base/TimeText.h"
 
 class CXEKAnimation;
 class CXEKPageObject;
+
+// A time or count closer to 0 than this, and not indefinite, is not given.
+inline bool XEKIsTimeGiven(const CDuration& value) { return value.indefinite || std::fabs(value.value) >= 0.0001; }
 
 class CXEKAnimator {
 public:

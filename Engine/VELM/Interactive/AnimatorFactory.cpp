@@ -23,11 +23,6 @@
 
 namespace {
 
-// Below this a time is taken for not given.
-constexpr double kTimeEpsilon = 0.0001;
-
-bool IsGiven(const CDuration& value) { return value.indefinite || std::fabs(value.value) >= kTimeEpsilon; }
-
 CDuration Indefinite() { return CDuration{0, true}; }
 
 CDuration Sum(const CDuration& a, const CDuration& b)
@@ -409,9 +404,9 @@ int CXEKAnimator::InitTiming(const CXEKAnimation* animation, const CDuration& ba
     if (animation == nullptr)
         return 1;
     begin = animation->begin;
-    if (!IsGiven(animation->duration)) {
+    if (!XEKIsTimeGiven(animation->duration)) {
         // The End then also serves as the simple duration.
-        if (!IsGiven(animation->end))
+        if (!XEKIsTimeGiven(animation->end))
             return 1;
         duration = animation->end;
         end = animation->end;
@@ -419,11 +414,11 @@ int CXEKAnimator::InitTiming(const CXEKAnimation* animation, const CDuration& ba
         duration = animation->duration;
         end = Indefinite();
         bool bounded = false;
-        if (IsGiven(animation->repeatDuration)) {
+        if (XEKIsTimeGiven(animation->repeatDuration)) {
             end = Earlier(end, Sum(begin, animation->repeatDuration));
             bounded = true;
         }
-        if (IsGiven(animation->repeatCount)) {
+        if (XEKIsTimeGiven(animation->repeatCount)) {
             const CDuration& count = animation->repeatCount;
             const CDuration repeated = duration.indefinite || count.indefinite || begin.indefinite
                                            ? Indefinite()
@@ -431,7 +426,7 @@ int CXEKAnimator::InitTiming(const CXEKAnimation* animation, const CDuration& ba
             end = Earlier(end, repeated);
             bounded = true;
         }
-        if (IsGiven(animation->end))
+        if (XEKIsTimeGiven(animation->end))
             end = Earlier(end, animation->end);
         else if (!bounded)
             return 1;

@@ -38,35 +38,66 @@ struct XEKAnimBinding {
     bool IsBound() const { return holder != nullptr && get != nullptr && set != nullptr && parse != nullptr; }
 };
 
-// Sets the To value from begin to end (and on, when frozen).
+// What every family shares: the bound holder, the value found there when
+// the animator was made (or at the last additive Apply), and Restore.
 template <class T, class Holder>
-class CXEKSetAnimator final : public CXEKAnimator {
+class CXEKBoundAnimator : public CXEKAnimator {
 public:
-    bool Init(const XEKAnimBinding<T, Holder>& binding, CXEKAnimation* animation, const CDuration& base)
+    void Restore() override
     {
-        if (animation == nullptr || !binding.IsBound() || InitTiming(animation, base) != 0)
+        if (CanWrite())
+            m_binding.set(m_binding.holder, m_saved);
+    }
+
+protected:
+    // Timing and binding, then the value to restore: false when the item or
+    // any accessor is missing, the timing is rejected, or an interpolation
+    // has no definite duration to measure its progress by.
+    bool Bind(const XEKAnimBinding<T, Holder>& binding, CXEKAnimation* animation, const CDuration& base,
+              bool interpolates)
+    {
+        if (animation == nullptr || !binding.IsBound() || InitTiming(animation, base) != 0 ||
+            (interpolates && duration.indefinite))
             return false;
         m_binding = binding;
         m_saved = binding.get(binding.holder);
+        return true;
+    }
+    bool CanWrite() const { return m_binding.holder != nullptr && m_binding.set != nullptr; }
+    // The factor that makes an interpolation reach To at end also when end
+    // is not one duration after begin; 1 when end is not definite.
+    double ReachFactor() const
+    {
+        const double span = this->end.value - this->begin.value;
+        return !this->end.indefinite && std::fabs(span) >= 0.0001 ? this->duration.value / span : 1.0;
+    }
+
+    XEKAnimBinding<T, Holder> m_binding;
+    T m_saved{};
+};
+
+// Sets the To value from begin to end (and on, when frozen).
+template <class T, class Holder>
+class CXEKSetAnimator final : public CXEKBoundAnimator<T, Holder> {
+    using Base = CXEKBoundAnimator<T, Holder>;
+
+public:
+    bool Init(const XEKAnimBinding<T, Holder>& binding, CXEKAnimation* animation, const CDuration& base)
+    {
+        if (!Base::Bind(binding, animation, base, false))
+            return false;
         const wchar_t* text = animation->GetToText();
         return text != nullptr && binding.parse(text, &m_to);
     }
     bool Apply(uint32_t atStep, const CDuration* time) override
     {
-        if (m_binding.holder == nullptr || m_binding.set == nullptr || !GetProgress(atStep, time, nullptr))
+        if (!Base::CanWrite() || !this->GetProgress(atStep, time, nullptr))
             return false;
-        m_binding.set(m_binding.holder, m_to);
+        this->m_binding.set(this->m_binding.holder, m_to);
         return true;
-    }
-    void Restore() override
-    {
-        if (m_binding.holder != nullptr && m_binding.set != nullptr)
-            m_binding.set(m_binding.holder, m_saved);
     }
 
 private:
-    XEKAnimBinding<T, Holder> m_binding;
-    T m_saved{};
     T m_to{};
 };
 
@@ -76,19 +107,18 @@ using CXEKColorSetAnimator = CXEKSetAnimator<CColorValue, Holder>;
 // Interpolates a float, a double or a point from From by a change per unit
 // of progress.
 template <class T, class Holder>
-class CXEKSimpleAnimator final : public CXEKAnimator {
+class CXEKSimpleAnimator final : public CXEKBoundAnimator<T, Holder> {
+    using Base = CXEKBoundAnimator<T, Holder>;
+
 public:
     bool Init(const XEKAnimBinding<T, Holder>& binding, CXEKAnimation* animation, const CDuration& base)
     {
-        // Without a definite duration there is no progress to interpolate by.
-        if (animation == nullptr || !binding.IsBound() || InitTiming(animation, base) != 0 || duration.indefinite)
+        if (!Base::Bind(binding, animation, base, true))
             return false;
-        m_binding = binding;
-        m_saved = binding.get(binding.holder);
         const wchar_t* from = animation->GetFromText();
         if (from == nullptr) {
-            if (additive)
-                m_from = m_saved;
+            if (this->additive)
+                m_from = this->m_saved;
         } else if (!binding.parse(from, &m_from)) {
             return false;
         }
@@ -100,87 +130,69 @@ public:
         T target{};
         if (!binding.parse(to, &target))
             return false;
-        m_delta = AnimSub(target, m_from);
-        // Reaches To at end also when end is not one duration after begin.
-        if (!end.indefinite && std::fabs(end.value - begin.value) >= 0.0001)
-            m_delta = AnimScale(m_delta, duration.value / (end.value - begin.value));
+        m_delta = AnimScale(AnimSub(target, m_from), Base::ReachFactor());
         return true;
     }
     bool Apply(uint32_t atStep, const CDuration* time) override
     {
         double x = 0;
-        if (m_binding.holder == nullptr || m_binding.set == nullptr || !GetProgress(atStep, time, &x))
+        if (!Base::CanWrite() || !this->GetProgress(atStep, time, &x))
             return false;
         T start = m_from;
-        if (additive) {
-            const T current = m_binding.get(m_binding.holder);
-            m_saved = current;
+        if (this->additive) {
+            const T current = this->m_binding.get(this->m_binding.holder);
+            this->m_saved = current;
             start = AnimAdd(current, m_from);
         }
-        m_binding.set(m_binding.holder, AnimAdd(start, AnimScale(m_delta, x)));
+        this->m_binding.set(this->m_binding.holder, AnimAdd(start, AnimScale(m_delta, x)));
         return true;
-    }
-    void Restore() override
-    {
-        if (m_binding.holder != nullptr && m_binding.set != nullptr)
-            m_binding.set(m_binding.holder, m_saved);
     }
 
 private:
-    XEKAnimBinding<T, Holder> m_binding;
-    T m_saved{};
     T m_from{};
     T m_delta{};
 };
 
 // Interpolates a colour channel by channel.
 template <class Holder>
-class CXEKColorAnimator final : public CXEKAnimator {
+class CXEKColorAnimator final : public CXEKBoundAnimator<CColorValue, Holder> {
+    using Base = CXEKBoundAnimator<CColorValue, Holder>;
+
 public:
     bool Init(const XEKAnimBinding<CColorValue, Holder>& binding, CXEKAnimation* animation, const CDuration& base)
     {
-        if (animation == nullptr || !binding.IsBound() || InitTiming(animation, base) != 0 || duration.indefinite)
+        if (!Base::Bind(binding, animation, base, true))
             return false;
-        m_binding = binding;
-        m_saved = binding.get(binding.holder);
         const wchar_t* fromText = animation->GetFromText();
         if (fromText == nullptr)
-            m_from = m_saved;
+            m_from = this->m_saved;
         else if (!binding.parse(fromText, &m_from))
             return false;
         // Colours do not add up.
-        if (additive)
+        if (this->additive)
             return false;
         const wchar_t* toText = animation->GetToText();
         CColorValue to;
         if (toText == nullptr || !binding.parse(toText, &to))
             return false;
         ColorDifference(&m_delta, to, m_from);
-        if (!end.indefinite && std::fabs(end.value - begin.value) >= 0.0001)
-            ScaleColorDifference(&m_delta, m_delta, duration.value / (end.value - begin.value));
+        ScaleColorDifference(&m_delta, m_delta, Base::ReachFactor());
         return true;
     }
     bool Apply(uint32_t atStep, const CDuration* time) override
     {
         double x = 0;
-        if (m_binding.holder == nullptr || m_binding.set == nullptr || !GetProgress(atStep, time, &x))
+        if (!Base::CanWrite() || !this->GetProgress(atStep, time, &x))
             return false;
         ColorDifferenceValue scaled;
         ScaleColorDifference(&scaled, m_delta, x);
         CColorValue value;
         ColorAddDifference(&value, m_from, scaled);
-        m_binding.set(m_binding.holder, value);
+        this->m_binding.set(this->m_binding.holder, value);
         return true;
-    }
-    void Restore() override
-    {
-        if (m_binding.holder != nullptr && m_binding.set != nullptr)
-            m_binding.set(m_binding.holder, m_saved);
     }
 
 private:
-    XEKAnimBinding<CColorValue, Holder> m_binding;
-    CColorValue m_saved;
     CColorValue m_from;
     ColorDifferenceValue m_delta;
 };
