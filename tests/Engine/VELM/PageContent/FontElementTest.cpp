@@ -158,8 +158,14 @@ protected:
         cache->RegisterFont(font.get());
         return font;
     }
-    // Rows of the bitmap of 'A' at 20 pixels, the font realised first.
-    int RowsOfA(CXEKFont& font) { return int(Pixels(font, 'A').size()) / std::max(1, m_width); }
+    // Rows of the bitmap of 'A' at 20 pixels, the font realised first. The
+    // bitmap is taken before the width is read: Pixels sets it, and the two
+    // operands of a division are not sequenced.
+    int RowsOfA(CXEKFont& font)
+    {
+        const int size = int(Pixels(font, 'A').size());
+        return size / std::max(1, m_width);
+    }
     // The coverage of a character's bitmap at 20 pixels.
     std::vector<uint8_t> Pixels(CXEKFont& font, int character)
     {
