@@ -423,6 +423,42 @@ IDPKOutline* CDPKDoc::GetOutlineRoot()
     return m_catalog->GetOutlineRoot();
 }
 
+int CDPKDoc::GetUsedFonts(int number, DPKUsedFontEntry** entries, int* count)
+{
+    if (m_resourceCache == nullptr)
+        return 0;
+    if (number == 1)
+        m_resourceCache->RestartFontList();
+    if (!m_allFontsCollected) {
+        CDPKPage* page = m_catalog != nullptr ? m_catalog->PageAt(number - 1) : nullptr;
+        if (page == nullptr)
+            return 0;
+        page->CollectFonts();
+        ReleasePage(page, 0);
+        if (number == GetPageCount())
+            m_allFontsCollected = true;
+    } else if (number != 1) {
+        if (entries != nullptr)
+            *entries = nullptr;
+        if (count != nullptr)
+            *count = 0;
+        return 1;
+    }
+    m_resourceCache->GetFontList(entries, count);
+    return m_resourceCache->FontListSize();
+}
+
+void CDPKDoc::FreeUsedFonts(DPKUsedFontEntry* entries, int count)
+{
+    if (entries == nullptr || count <= 0)
+        return;
+    for (int i = 0; i < count; ++i) {
+        delete[] entries[i].name;
+        delete[] entries[i].encodingName;
+    }
+    delete[] entries;
+}
+
 void CDPKDoc::MarkPageUsed(CDPKPage* page)
 {
     auto it = std::find_if(m_pageUse.begin(), m_pageUse.end(), [&](const DPKPageUseEntry& e) { return e.page == page; });

@@ -89,6 +89,8 @@ public:
     IDPKPage* GetPage(int number) override;
     void ReleasePage(IDPKPage* page, int flag) override;
     IDPKOutline* GetOutlineRoot() override;
+    int GetUsedFonts(int number, DPKUsedFontEntry** entries, int* count) override;
+    void FreeUsedFonts(DPKUsedFontEntry* entries, int count) override;
     int SetDefaultFont(const wchar_t* name, int charset) override;
     int GetDocInfo(const DPKDocInfo** info) override;
     int FreeDocInfo() override;
@@ -204,6 +206,8 @@ private:
     int m_major = 0;
     int m_minor = 0;
     std::unique_ptr<DPKDocInfo> m_docInfo;
+    // Every page's fonts are in the resource cache's list.
+    bool m_allFontsCollected = false;
     bool m_closed = false;
     int m_nextObjectNumber = 0;
     std::vector<std::unique_ptr<CDPKNewObject>> m_queue;

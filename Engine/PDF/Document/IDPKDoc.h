@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "Engine/PDF/Font/FontListEntry.h"
 #include "Engine/PDF/Font/GlyphRecord.h"
 
 class DPKRenderProgress;
@@ -66,6 +67,14 @@ public:
     virtual void ReleasePage(IDPKPage* page, int flag) = 0;
     // The outline, owned by the document; null when the file has none.
     virtual IDPKOutline* GetOutlineRoot() = 0;
+    // Collects the fonts of page number (1-based; 1 starts the export over)
+    // and hands out the entries of the document's font list added since the
+    // last call: *entries gets a new array only when it was null and there
+    // is something new, *count their number. Answers the fonts listed in
+    // all, 0 when the page does not exist, 1 with nothing once every page was
+    // collected and number is not 1. Free the array with FreeUsedFonts.
+    virtual int GetUsedFonts(int number, DPKUsedFontEntry** entries, int* count) = 0;
+    virtual void FreeUsedFonts(DPKUsedFontEntry* entries, int count) = 0;
     // The font cache's default font of a Windows charset; 1 when set.
     virtual int SetDefaultFont(const wchar_t* name, int charset) = 0;
     // The document information (Info, else XMP), owned by the document

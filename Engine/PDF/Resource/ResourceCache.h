@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Engine/PDF/Font/Font.h"
+#include "Engine/PDF/Font/FontListEntry.h"
 #include "Engine/PDF/Font/Type3FontKey.h"
 #include "Engine/PDF/Graphics/Geometry.h"
 #include "Engine/PDF/Object/PdfValue.h"
@@ -51,21 +52,6 @@ struct DPKType3GlyphRecord {
     double parameters[6] = {};
 };
 
-// One loaded font as the document hands it out (the fonts a document uses).
-// The fields keep the order of the record the engine's callers know;
-// pointers are the platform's width.
-struct DPKFontListEntry {
-    // Embedded font name when the font has a program, else its lookup name
-    // (new[], freed by the holder of the list).
-    wchar_t* name = nullptr;
-    int32_t kind = 0; // DPKFontKind
-    uint8_t embedded = 0;
-    int32_t reserved = -1;
-    // The encoding name ("Build-In", "Custom", ...), new[].
-    wchar_t* encodingName = nullptr;
-    int32_t reserved2 = 0;
-};
-
 class CDPKResourceCache {
 public:
     explicit CDPKResourceCache(CDPKParser* document) : m_document(document) {}
@@ -94,6 +80,9 @@ public:
     // frees each entry's texts and the array with delete[]. Nothing is
     // allocated when there is nothing new.
     void GetFontList(DPKFontListEntry** entries, int* count);
+    // The next GetFontList hands out the whole list again.
+    void RestartFontList() { m_exportedFonts = 0; }
+    int FontListSize() const { return int(m_fontList.size()); }
     // Releases the fonts and the font programs (after a page's text is made).
     void ClearFonts();
 
