@@ -11,6 +11,7 @@
 #include "Engine/PDF/Font/FontResource.h"
 #include "Engine/PDF/Graphics/ColorSpace.h"
 #include "Engine/PDF/Graphics/DisplayList.h"
+#include "Engine/PDF/Graphics/Form.h"
 #include "Engine/PDF/Graphics/GraphicsList.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Object/PdfArray.h"
@@ -156,6 +157,31 @@ CDPKResourceUseList* CDPKFontResource::EnsureUseList()
     return m_useList.get();
 }
 
+// A form the procedure painted ran in glyph space, and its items are in the
+// form's own list under states of that space. A later showing places the
+// glyph's items from its own state, with no form run to fall back on, so the
+// form's items are kept with the glyph between the form's two brackets.
+namespace {
+
+template <typename Keep>
+void KeepGlyphItem(const DPKPaintedItem& item, Keep& keep, int depth)
+{
+    keep(item);
+    if (item.object == nullptr || item.object->GetKind() != kDPKResourceForm ||
+        depth >= CDPKContentInterpreter::kMaxNestedRuns)
+        return;
+    const CDPKResourceUseList* inner = static_cast<CDPKForm*>(item.object)->FindUseList(item.state);
+    for (int i = 0; inner != nullptr && i < inner->Count(); ++i) {
+        DPKPaintedItem nested;
+        inner->GetAt(i, nested);
+        if (nested.object != nullptr)
+            KeepGlyphItem(nested, keep, depth + 1);
+    }
+    keep(item);
+}
+
+} // namespace
+
 int CDPKFontResource::Show(CDPKGState* state, const DPKShownString& string, CDPKDisplayList* displayList)
 {
     if (font == nullptr || type3 == 0 || font->GetKind() != kDPKFontType3)
@@ -252,7 +278,7 @@ int CDPKFontResource::Show(CDPKGState* state, const DPKShownString& string, CDPK
         }
         // Known from now on, also when it drew nothing: a glyph is run once.
         cache->RecordType3Glyph(key, record.code, nullptr, nullptr);
-        for (const DPKPaintedItem& item : interpreter.GetPaintedItems()) {
+        auto keep = [&](const DPKPaintedItem& item) {
             // A d1 glyph has no colour of its own: colours its procedure
             // sets are ignored.
             uint8_t own = 0;
@@ -263,12 +289,14 @@ int CDPKFontResource::Show(CDPKGState* state, const DPKShownString& string, CDPK
             cache->RecordType3Glyph(key, record.code, &item, interpreter.GetType3Metrics(), own);
             DPKPaintedItem entry = item;
             entry.state = nullptr;
-            if (item.state != nullptr) {
+            if (item.state != nullptr)
                 entry.state = CDPKResourceCache::Type3EntryState(glyphState, *item.state, own);
-                delete item.state;
-            }
             if (uses == nullptr || uses->Add(entry) == 0)
                 delete entry.state;
+        };
+        for (const DPKPaintedItem& item : interpreter.GetPaintedItems()) {
+            KeepGlyphItem(item, keep, 0);
+            delete item.state;
         }
         delete start;
         delete glyphState;

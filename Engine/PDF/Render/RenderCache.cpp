@@ -224,13 +224,10 @@ void CDPKRenderCache::AddNestedItems(const CDPKResourceUseList* list, int depth,
         list->GetAt(i, inner);
         if (inner.object == nullptr)
             continue;
-        if (inner.object->GetKind() == kDPKResourceForm) {
-            // A form's items in a glyph were recorded under the glyph's own
-            // space when the procedure ran, and its resources are gone with
-            // that run: placed by a later showing it would land at the glyph
-            // space's origin, so a form inside a glyph draws nothing.
-            if (!inGlyph)
-                AddFormItems(inner.object, inner.state, inner.stateWord, depth + 1);
+        // A glyph keeps its forms' items between their brackets already (the
+        // form's own list is in glyph space): there a form is a bracket.
+        if (inner.object->GetKind() == kDPKResourceForm && !inGlyph) {
+            AddFormItems(inner.object, inner.state, inner.stateWord, depth + 1);
         } else if (CDPKFontResource::GlyphItemsOf(inner.object) != nullptr) {
             AddGlyphItems(inner, depth + 1);
         } else {

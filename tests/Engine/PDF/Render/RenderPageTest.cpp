@@ -465,6 +465,8 @@ const std::vector<std::string>& GlyphProcedures()
         std::string(kSquare) + " BT /T3 1 Tf (h) Tj ET",
         // A clip without q ... Q stays inside the glyph.
         "100 0 0 0 100 100 d1 0 0 50 100 re W n 0 0 100 100 re f",
+        // A form of the font's resources, its square in the lower half.
+        "100 0 0 0 100 100 d1 /Gf Do",
     };
     return procedures;
 }
@@ -497,19 +499,23 @@ TEST_F(RenderPageTest, Type3GlyphsAreDrawn)
         {"clip-stays-inside",
          show + "(i) Tj ET 0 1 0 rg 100 0 100 100 re f",
          {{15, 50, kBlue}, {25, 50, kWhite}, {150, 50, kGreen}}},
+        {"form-in-glyph", show + "(j) Tj ET", {{20, 55, kBlue}, {20, 45, kWhite}, {35, 55, kWhite}}},
         {"inside-a-form", "/Fm Do", {{20, 50, kBlue}, {40, 50, kWhite}}},
         {"in-a-pattern-cell", "/Pattern cs /P1 scn 0 0 200 100 re f", {{20, 50, kBlue}, {40, 50, kWhite}}},
         // A quarter turn of the page's matrix: x 40..60, rows 70..90.
         {"turned-by-the-ctm",
          "q 0 1 -1 0 100 0 cm 0 0 1 rg BT /T3 20 Tf 10 40 Td (a) Tj ET Q",
          {{50, 80, kBlue}, {50, 95, kWhite}}},
+        // The second glyph comes from what the first run kept, form and all.
+        {"form-in-glyph-replayed", show + "(jj) Tj ET", {{40, 55, kBlue}, {40, 45, kWhite}, {55, 55, kWhite}}},
     };
     const size_t pages = std::size(cases);
     const int font = PdfPagesFirstFree(pages);
     const int image = font + 1;
     const int form = font + 2;
     const int pattern = font + 3;
-    const int firstProc = font + 4;
+    const int glyphForm = font + 4;
+    const int firstProc = font + 5;
     const std::string fontRef = std::to_string(font) + " 0 R";
     std::string charProcs;
     std::string names;
@@ -523,7 +529,8 @@ TEST_F(RenderPageTest, Type3GlyphsAreDrawn)
         objects.emplace_back(firstProc + static_cast<int>(i), StreamObject(GlyphProcedures()[i]));
     }
     const std::string fontResources =
-        "<</Font<</T3 " + fontRef + ">>/XObject<</Im " + std::to_string(image) + " 0 R>>>>";
+        "<</Font<</T3 " + fontRef + ">>/XObject<</Im " + std::to_string(image) + " 0 R/Gf " +
+                                       std::to_string(glyphForm) + " 0 R>>>>";
     objects.emplace_back(font, "<</Type/Font/Subtype/Type3/FontBBox[0 0 100 100]/FontMatrix[0.01 0 0 0.01 0 0]"
                                "/CharProcs<<" +
                                    charProcs + ">>/Encoding<</Type/Encoding/Differences[97" + names +
@@ -533,6 +540,7 @@ TEST_F(RenderPageTest, Type3GlyphsAreDrawn)
                                              "/Type/XObject/Subtype/Image/Width 1/Height 1/ImageMask true"
                                              "/BitsPerComponent 1"));
     objects.emplace_back(form, FormObject(show + "(a) Tj ET", "/Resources<</Font<</T3 " + fontRef + ">>>>"));
+    objects.emplace_back(glyphForm, FormObject("0 0 100 50 re f"));
     objects.emplace_back(pattern, StreamObject(show + "(a) Tj ET", "/PatternType 1/PaintType 1/TilingType 1"
                                                                    "/BBox[0 0 200 100]/XStep 200/YStep 100"
                                                                    "/Resources<</Font<</T3 " +
@@ -556,7 +564,7 @@ TEST_F(RenderPageTest, Type3GlyphsAreDrawn)
     // the form's two items.
     EXPECT_EQ(FlattenedKinds(1), "tpptt");
     EXPECT_EQ(FlattenedKinds(2), "tcpctt");
-    EXPECT_EQ(FlattenedKinds(11), "FtpttF");
+    EXPECT_EQ(FlattenedKinds(12), "FtpttF");
 }
 
 // Each glyph shows two glyphs of the next font, forty fonts deep: the
