@@ -90,8 +90,8 @@ int CDPKRenderTask::Execute(DPKRenderJob& job)
         document->MarkPageUsed(page);
         if (cache != nullptr && renderer != nullptr) {
             cache->SetReady(true);
-            // A page that needs a group is drawn on the given context: the
-            // device draws every group on its current canvas.
+            if (cache->GroupFlag())
+                context = job.device->BeginGroup(context, request.left, request.top, request.right, request.bottom);
             if (renderer->BeginPage(request, context, job.device, job.progress, 0, box,
                                     page->Interpreter().GetRecorder(), job.quiet != 0, job.passThrough) != 0) {
                 for (int i = 0; i < cache->GetItemCount(); ++i) {
@@ -109,6 +109,8 @@ int CDPKRenderTask::Execute(DPKRenderJob& job)
                     ReportProgress(job.progress, request);
                 renderer->EndPage();
             }
+            if (job.device->HasPendingCanvas())
+                context = job.device->GetCurrentCanvas();
             cache->ClearItems();
         }
         if (reporting)

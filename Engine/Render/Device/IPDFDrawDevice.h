@@ -96,4 +96,12 @@ public:
                                                   const uint8_t* end) = 0;
     virtual int ReservedE() = 0;
     virtual CDrawPen* CreatePen() = 0;
+    // A page that needs a transparency group is drawn through the canvas this
+    // answers, which becomes the device's current one (the area is not used:
+    // groups are composed on the current canvas).
+    virtual CDrawCanvas* BeginGroup(CDrawCanvas* canvas, double left, double top, double right, double bottom) = 0;
+    // Whether a group canvas is current, and that canvas: the one the caller
+    // ends drawing on (layers are the device's own and never handed out).
+    virtual bool HasPendingCanvas() = 0;
+    virtual CDrawCanvas* GetCurrentCanvas() = 0;
 };

@@ -338,8 +338,16 @@ CDrawCanvas* CPDFDrawDevice::CreateTargetCanvas(int kind, __EK_BITMAPBUFFER_DEV*
     return canvas.release();
 }
 
+CDrawCanvas* CPDFDrawDevice::BeginGroup(CDrawCanvas* canvas, double, double, double, double)
+{
+    m_groupCanvas = canvas;
+    return canvas;
+}
+
 void CPDFDrawDevice::ReleaseCanvas(CDrawCanvas* canvas)
 {
+    if (canvas == m_groupCanvas)
+        m_groupCanvas = nullptr;
     delete canvas;
     m_glyphScratch.clear();
     m_glyphScratch.shrink_to_fit();

@@ -89,6 +89,9 @@ public:
                                           const uint8_t* end) override;
     int ReservedE() override { return 0; }
     CDrawPen* CreatePen() override;
+    CDrawCanvas* BeginGroup(CDrawCanvas* canvas, double left, double top, double right, double bottom) override;
+    bool HasPendingCanvas() override { return m_groupCanvas != nullptr; }
+    CDrawCanvas* GetCurrentCanvas() override { return m_groupCanvas; }
 
     int BlendMode() const { return m_blendMode; }
     // When set, the canvases CreateTargetCanvas makes start as opaque white
@@ -108,6 +111,8 @@ private:
 
     MutexHandle m_mutex;
     std::vector<std::unique_ptr<CDrawCanvas>> m_layers;
+    // The canvas BeginGroup made current, until it is released.
+    CDrawCanvas* m_groupCanvas = nullptr;
     int m_option = 0;
     int m_blendMode = 0;
     double m_resolutionX = 72;

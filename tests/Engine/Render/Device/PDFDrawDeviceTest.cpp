@@ -106,6 +106,28 @@ TEST(PDFDrawDeviceTest, TargetCanvasMakesThePageOpaque)
     EXPECT_EQ(device.CreateTargetCanvas(2, &target.buffer, &x, &y), nullptr);
 }
 
+// A group is drawn on the canvas it is begun on; the device hands that
+// canvas back as the one to end on, never a layer of its own, and forgets it
+// once it is released.
+TEST(PDFDrawDeviceTest, GroupCanvasIsTheGivenOne)
+{
+    auto page = std::make_unique<Page>(4, 4);
+    CPDFDrawDevice& device = page->device;
+    EXPECT_FALSE(device.HasPendingCanvas());
+    EXPECT_EQ(device.BeginGroup(page->canvas, 0, 4, 4, 0), page->canvas);
+    EXPECT_TRUE(device.HasPendingCanvas());
+    std::unique_ptr<CPDFDrawBitmap> layer(device.BeginLayer(2, 2));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(device.GetCurrentCanvas(), page->canvas);
+    device.EndLayer();
+    page->Fill(0, 0, 4, 4, 0xFF0000FF);
+    EXPECT_EQ(page->target.At(2, 2), 0xFF0000FFu);
+    device.ReleaseCanvas(page->canvas);
+    page->canvas = nullptr;
+    EXPECT_FALSE(device.HasPendingCanvas());
+    EXPECT_EQ(device.GetCurrentCanvas(), nullptr);
+}
+
 // Glyphs inside the clip are blended straight into the store, those reaching
 // past an edge go through the rasteriser: both give the same bytes on any
 // background, in colours with any alpha and at every coverage.
