@@ -84,23 +84,30 @@ CXEKLayerGuard::~CXEKLayerGuard()
 
 namespace {
 
+// The units this thread is drawing, outermost first.
+thread_local const void* g_drawing[CXEKNestingGuard::kMaxDepth];
 thread_local int g_nestingDepth = 0;
 
 } // namespace
 
-CXEKNestingGuard::CXEKNestingGuard(bool& drawing)
+bool CXEKNestingGuard::IsDrawing(const void* unit)
 {
-    if (drawing || g_nestingDepth >= kMaxDepth)
+    for (int i = 0; i < g_nestingDepth; ++i)
+        if (g_drawing[i] == unit)
+            return true;
+    return false;
+}
+
+CXEKNestingGuard::CXEKNestingGuard(const void* unit)
+{
+    if (g_nestingDepth >= kMaxDepth || IsDrawing(unit))
         return;
-    drawing = true;
-    ++g_nestingDepth;
-    m_flag = &drawing;
+    g_drawing[g_nestingDepth++] = unit;
+    m_entered = true;
 }
 
 CXEKNestingGuard::~CXEKNestingGuard()
 {
-    if (m_flag == nullptr)
-        return;
-    *m_flag = false;
-    --g_nestingDepth;
+    if (m_entered)
+        --g_nestingDepth;
 }

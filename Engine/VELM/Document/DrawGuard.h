@@ -50,21 +50,25 @@ private:
     float m_opacity;
 };
 
-// Units that draw page content of their own (pattern cells, tables) can
-// hold each other, and a hostile part can make them hold themselves: the
-// guard refuses a unit already being drawn and nesting deeper than a few
-// levels, so drawing always ends.
+// Units that draw page content of their own (pages through their templates,
+// pattern cells, tables, composites) can hold each other, and a hostile part
+// can make them hold themselves: the guard refuses a unit this thread is
+// already drawing and nesting deeper than a few levels, so drawing always
+// ends. The record is the thread's own: units are shared by the pages of a
+// document, and another thread drawing the same unit is no loop.
 class CXEKNestingGuard {
 public:
     static constexpr int kMaxDepth = 8;
 
-    explicit CXEKNestingGuard(bool& drawing);
+    explicit CXEKNestingGuard(const void* unit);
     ~CXEKNestingGuard();
     CXEKNestingGuard(const CXEKNestingGuard&) = delete;
     CXEKNestingGuard& operator=(const CXEKNestingGuard&) = delete;
 
-    bool Entered() const { return m_flag != nullptr; }
+    bool Entered() const { return m_entered; }
+    // Whether this thread is drawing the unit now.
+    static bool IsDrawing(const void* unit);
 
 private:
-    bool* m_flag = nullptr;
+    bool m_entered = false;
 };

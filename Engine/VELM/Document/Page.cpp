@@ -12,6 +12,7 @@
 #include "Engine/VELM/Binding/SaxHandler.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 #include "Engine/VELM/Document/Doc.h"
+#include "Engine/VELM/Document/DrawGuard.h"
 #include "Engine/VELM/Document/ResourceSet.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/Animation.h"
@@ -351,7 +352,8 @@ void CXEKPage::DrawTemplates(IDrawDevice* device, const CFloatMatrix& matrix, vo
 {
     ResolveTemplates();
     for (const XEKTemplateRef& ref : m_templates) {
-        if (ref.zOrderType != zOrderType || ref.page == nullptr || ref.page->m_drawing.load())
+        // A template this thread is drawing already is left before its lock.
+        if (ref.zOrderType != zOrderType || ref.page == nullptr || CXEKNestingGuard::IsDrawing(ref.page))
             continue;
         const CRWLockGuard hold(ref.page->m_lock, CRWLockGuard::kWrite);
         ref.page->Draw(device, matrix, animation, cancel);
@@ -364,7 +366,8 @@ int CXEKPage::Draw(IDrawDevice* device, const CFloatMatrix& matrix, void* animat
     if (loaded != EngineResult::kOk)
         return loaded;
     // A template chain that comes back to a page being drawn ends here.
-    if (m_drawing.exchange(true))
+    const CXEKNestingGuard nesting(this);
+    if (!nesting.Entered())
         return EngineResult::kOk;
     DrawTemplates(device, matrix, animation, cancel, 1);
     bool skipAnimated = false;
@@ -373,7 +376,6 @@ int CXEKPage::Draw(IDrawDevice* device, const CFloatMatrix& matrix, void* animat
     if (content != nullptr)
         content->Draw(device, matrix, m_objectStates, skipAnimated, cancel);
     DrawTemplates(device, matrix, animation, cancel, 0);
-    m_drawing.store(false);
     if (m_level < 3)
         m_level = 3;
     return EngineResult::kOk;

@@ -6,7 +6,6 @@
 // object lookups.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -254,9 +253,6 @@ private:
     CXEKResourceSet* m_resources = nullptr;
     CXEKObjectStateTable* m_objectStates = nullptr;
     std::map<int32_t, CXEKPageObject*>* m_objectMap = nullptr;
-    // Set while the page draws: a template chain that comes back to the
-    // page draws it once only, and never takes its lock twice.
-    std::atomic<bool> m_drawing{false};
     // What the record operations handed out last; owned.
     XEKTextUnitInfo* m_textRecords = nullptr;
     XEKTextRunInfo* m_runRecords = nullptr;

@@ -340,7 +340,7 @@ int CXEKCompositeUnit::Resolve(CXEKResourceContainer* container)
 void CXEKCompositeUnit::ResolveResources(CXEKResourceContainer* container)
 {
     // A composite that holds itself resolves once.
-    CXEKNestingGuard nesting(m_drawing);
+    CXEKNestingGuard nesting(this);
     if (!nesting.Entered() || m_resolved || container == nullptr)
         return;
     if (ResolveLinks(container) != EngineResult::kOk)
@@ -536,7 +536,7 @@ void CXEKCompositeUnit::Draw(IDrawDevice* device, const CFloatMatrix& matrix, co
 {
     if (content == nullptr || !IsPositive(width) || !IsPositive(height))
         return;
-    CXEKNestingGuard nesting(m_drawing);
+    CXEKNestingGuard nesting(this);
     if (!nesting.Entered())
         return;
     if (device == nullptr || invisible) {

@@ -164,7 +164,6 @@ private:
     std::vector<uint8_t> m_alphaBytes;
     bool m_alphaRead = false;
     bool m_resolved = false;
-    bool m_drawing = false;
 };
 
 // The companion: the editing of the unit and the body of its

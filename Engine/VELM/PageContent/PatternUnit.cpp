@@ -87,7 +87,7 @@ bool CXEKPatternUnit::ComputeBounds(const CXEKDrawParam*, double* bounds)
 void CXEKPatternUnit::ResolveResources(CXEKResourceContainer* container)
 {
     // A cell that holds the pattern itself resolves it once.
-    CXEKNestingGuard nesting(m_resolving);
+    CXEKNestingGuard nesting(&m_resolving);
     if (nesting.Entered() && cellContent != nullptr && container != nullptr)
         cellContent->ForEachLayer(container);
 }
@@ -136,7 +136,7 @@ void CXEKPatternUnit::Draw(IDrawDevice* device, const CFloatMatrix& matrix, cons
     const double h = std::max(1.0, std::ceil(cellHeight * ay));
     if (!std::isfinite(w) || !std::isfinite(h))
         return;
-    CXEKNestingGuard nesting(m_drawing);
+    CXEKNestingGuard nesting(this);
     if (!nesting.Entered())
         return;
     std::unique_ptr<CDrawBitmap> bitmap(device->BeginLayer(static_cast<int>(w), static_cast<int>(h)));

@@ -56,7 +56,8 @@ public:
     CXEKPatternCell* cellContent = nullptr;
 
 private:
-    bool m_drawing = false;
+    // Its address stands for the unit resolving its references in the
+    // nesting guard, apart from the unit drawing.
     bool m_resolving = false;
 };
 

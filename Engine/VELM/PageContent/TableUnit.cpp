@@ -267,7 +267,7 @@ bool CXEKTableUnit::ComputeBounds(const CXEKDrawParam*, double* bounds)
 void CXEKTableUnit::ResolveResources(CXEKResourceContainer* container)
 {
     // Contents that hold the table itself resolve it once.
-    CXEKNestingGuard nesting(m_resolving);
+    CXEKNestingGuard nesting(&m_resolving);
     if (!nesting.Entered() || container == nullptr)
         return;
     if (content != nullptr)
@@ -282,7 +282,7 @@ void CXEKTableUnit::Draw(IDrawDevice* device, const CFloatMatrix& matrix, const 
 {
     if (device == nullptr || invisible)
         return;
-    CXEKNestingGuard nesting(m_drawing);
+    CXEKNestingGuard nesting(this);
     if (!nesting.Entered())
         return;
     CXEKClipGuard clip(device, matrix, width, height);

@@ -162,7 +162,8 @@ public:
 
 private:
     std::unique_ptr<CXEKTableGrid> m_grid;
-    bool m_drawing = false;
+    // Its address stands for the unit resolving its references in the
+    // nesting guard, apart from the unit drawing.
     bool m_resolving = false;
 };
 

@@ -2,6 +2,8 @@
 
 #include <limits>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "Engine/Render/Device/DeviceGeometry.h"
 #include "Engine/Render/Device/DrawBrush.h"
@@ -112,6 +114,47 @@ TEST(DrawGuardTest, TheClipGuardLimitsDrawingWhileItLives)
         EXPECT_FALSE(guard.SavedState());
     }
     EXPECT_EQ(flat.Joined(), "");
+}
+
+// A unit drawn again inside itself is refused, and so is nesting past the
+// limit; another thread drawing the same unit at that moment is no loop and
+// draws it whole (units are shared by the pages of a document).
+TEST(DrawGuardTest, NestingIsRefusedPerThread)
+{
+    int units[CXEKNestingGuard::kMaxDepth + 1] = {};
+    {
+        const CXEKNestingGuard outer(&units[0]);
+        ASSERT_TRUE(outer.Entered());
+        EXPECT_TRUE(CXEKNestingGuard::IsDrawing(&units[0]));
+        {
+            const CXEKNestingGuard again(&units[0]);
+            EXPECT_FALSE(again.Entered());
+        }
+        // Still drawn after the refused guard has gone.
+        EXPECT_TRUE(CXEKNestingGuard::IsDrawing(&units[0]));
+
+        bool otherEntered = false;
+        bool otherSawIt = true;
+        std::thread other([&] {
+            otherSawIt = CXEKNestingGuard::IsDrawing(&units[0]);
+            const CXEKNestingGuard same(&units[0]);
+            otherEntered = same.Entered();
+        });
+        other.join();
+        EXPECT_FALSE(otherSawIt);
+        EXPECT_TRUE(otherEntered);
+
+        std::vector<std::unique_ptr<CXEKNestingGuard>> chain;
+        for (int i = 1; i <= CXEKNestingGuard::kMaxDepth; ++i)
+            chain.push_back(std::make_unique<CXEKNestingGuard>(&units[i]));
+        EXPECT_TRUE(chain[CXEKNestingGuard::kMaxDepth - 2]->Entered());
+        EXPECT_FALSE(chain.back()->Entered());
+        while (!chain.empty())
+            chain.pop_back();
+    }
+    EXPECT_FALSE(CXEKNestingGuard::IsDrawing(&units[0]));
+    const CXEKNestingGuard afterwards(&units[0]);
+    EXPECT_TRUE(afterwards.Entered());
 }
 
 }  // namespace ORVIA_UNITY_ID
