@@ -236,29 +236,9 @@ void* CXEKAudioUnit::QueryInterface(int interfaceId)
     }
 }
 
-const wchar_t* CXEKAudioInterface::GetType() const { return m_owner.GetType(); }
-
-const wchar_t* CXEKAudioInterface::GetTitle() const { return m_owner.GetTitle(); }
-
 int CXEKAudioInterface::GetIconType() const { return m_owner.GetIconType(); }
 
 int CXEKAudioInterface::ReadCustomFace(XEKFileData* out) { return m_owner.ReadCustomFace(out); }
-
-double CXEKAudioInterface::GetUnitWidth() const { return m_owner.GetUnitWidth(); }
-
-double CXEKAudioInterface::GetUnitHeight() const { return m_owner.GetUnitHeight(); }
-
-int CXEKAudioInterface::ReadFile(XEKFileData* out) { return m_owner.ReadFile(out); }
-
-int CXEKAudioInterface::OpenFileStream(IXEKStream** out) { return m_owner.OpenFileStream(out); }
-
-int CXEKAudioInterface::FreeFileData(XEKFileData* data)
-{
-    CXEKMediaUnit::FreeFileData(data);
-    return EngineResult::kOk;
-}
-
-void CXEKAudioInterface::CloseFileStream(IXEKStream* stream) { m_owner.CloseFileStream(stream); }
 
 void CXEKAudioUnit::CollectStrings(std::vector<CWideString>& strings) const
 {
@@ -391,17 +371,9 @@ void* CXEKVideoUnit::QueryInterface(int interfaceId)
     }
 }
 
-const wchar_t* CXEKVideoInterface::GetType() const { return m_owner.GetType(); }
-
-const wchar_t* CXEKVideoInterface::GetTitle() const { return m_owner.GetTitle(); }
-
 int CXEKVideoInterface::GetWidth() const { return m_owner.GetWidth(); }
 
 int CXEKVideoInterface::GetHeight() const { return m_owner.GetHeight(); }
-
-double CXEKVideoInterface::GetUnitWidth() const { return m_owner.GetUnitWidth(); }
-
-double CXEKVideoInterface::GetUnitHeight() const { return m_owner.GetUnitHeight(); }
 
 int CXEKVideoInterface::GetRotate() const { return m_owner.GetRotate(); }
 
@@ -409,18 +381,6 @@ int CXEKVideoInterface::GetFileExtension(wchar_t* buffer, int size) const
 {
     return m_owner.GetFileExtension(buffer, size);
 }
-
-int CXEKVideoInterface::ReadFile(XEKFileData* out) { return m_owner.ReadFile(out); }
-
-int CXEKVideoInterface::OpenFileStream(IXEKStream** out) { return m_owner.OpenFileStream(out); }
-
-int CXEKVideoInterface::FreeFileData(XEKFileData* data)
-{
-    CXEKMediaUnit::FreeFileData(data);
-    return EngineResult::kOk;
-}
-
-void CXEKVideoInterface::CloseFileStream(IXEKStream* stream) { m_owner.CloseFileStream(stream); }
 
 int CXEKVideoInterface::GetPosterKind() const { return m_owner.GetPosterKind(); }
 

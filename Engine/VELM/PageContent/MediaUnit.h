@@ -92,45 +92,64 @@ protected:
     int WriteFileChild(CXMLWriter* writer, int location);
 };
 
+// The editor both media companions are: the setters of the common fields
+// as the editing interface names them.
+template <class Editor>
+class CXEKMediaEditor : public CXEKMediaUnitElement, public Editor {
+public:
+    using CXEKMediaUnitElement::CXEKMediaUnitElement;
+
+    void SetType(const wchar_t* value) override { CXEKMediaUnitElement::SetType(value); }
+    void SetTitle(const wchar_t* value) override { CXEKMediaUnitElement::SetTitle(value); }
+    void SetUnitWidth(double value) override { CXEKMediaUnitElement::SetUnitWidth(value); }
+    void SetUnitHeight(double value) override { CXEKMediaUnitElement::SetUnitHeight(value); }
+    int SetFile(const wchar_t* path) override { return CXEKMediaUnitElement::SetFile(path); }
+};
+
 class CXEKAudioUnit;
 class CXEKAudioUnitElement;
 class CXEKVideoUnit;
 
-// The audio interface of a unit: each operation is the unit's own.
-class CXEKAudioInterface final : public CXEKInterfaceObject<IXEKAudio, CXEKAudioUnit> {
+// What the audio and the video interface share: the media base's own
+// operations.
+template <class Interface, class Unit>
+class CXEKMediaInterface : public CXEKInterfaceObject<Interface, Unit> {
 public:
-    using CXEKInterfaceObject::CXEKInterfaceObject;
+    using CXEKInterfaceObject<Interface, Unit>::CXEKInterfaceObject;
 
-    const wchar_t* GetType() const override;
-    const wchar_t* GetTitle() const override;
+    const wchar_t* GetType() const override { return this->m_owner.GetType(); }
+    const wchar_t* GetTitle() const override { return this->m_owner.GetTitle(); }
+    double GetUnitWidth() const override { return this->m_owner.GetUnitWidth(); }
+    double GetUnitHeight() const override { return this->m_owner.GetUnitHeight(); }
+    int ReadFile(XEKFileData* out) override { return this->m_owner.ReadFile(out); }
+    int OpenFileStream(IXEKStream** out) override { return this->m_owner.OpenFileStream(out); }
+    int FreeFileData(XEKFileData* data) override
+    {
+        CXEKMediaUnit::FreeFileData(data);
+        return EngineResult::kOk;
+    }
+    void CloseFileStream(IXEKStream* stream) override { this->m_owner.CloseFileStream(stream); }
+};
+
+// The audio interface of a unit: each operation is the unit's own.
+class CXEKAudioInterface final : public CXEKMediaInterface<IXEKAudio, CXEKAudioUnit> {
+public:
+    using CXEKMediaInterface::CXEKMediaInterface;
+
     int GetIconType() const override;
     int ReadCustomFace(XEKFileData* out) override;
-    double GetUnitWidth() const override;
-    double GetUnitHeight() const override;
-    int ReadFile(XEKFileData* out) override;
-    int OpenFileStream(IXEKStream** out) override;
-    int FreeFileData(XEKFileData* data) override;
-    void CloseFileStream(IXEKStream* stream) override;
 };
 
 // The video interface of a unit: each operation is the unit's own; the
 // poster comes out as its image interface.
-class CXEKVideoInterface final : public CXEKInterfaceObject<IXEKVideo, CXEKVideoUnit> {
+class CXEKVideoInterface final : public CXEKMediaInterface<IXEKVideo, CXEKVideoUnit> {
 public:
-    using CXEKInterfaceObject::CXEKInterfaceObject;
+    using CXEKMediaInterface::CXEKMediaInterface;
 
-    const wchar_t* GetType() const override;
-    const wchar_t* GetTitle() const override;
     int GetWidth() const override;
     int GetHeight() const override;
-    double GetUnitWidth() const override;
-    double GetUnitHeight() const override;
     int GetRotate() const override;
     int GetFileExtension(wchar_t* buffer, int size) const override;
-    int ReadFile(XEKFileData* out) override;
-    int OpenFileStream(IXEKStream** out) override;
-    int FreeFileData(XEKFileData* data) override;
-    void CloseFileStream(IXEKStream* stream) override;
     int GetPosterKind() const override;
     IXEKImage* GetPosterImage() const override;
     int GetBorder(XEKBorderInfo* out) const override;
@@ -244,7 +263,7 @@ private:
 };
 
 // The companion of an audio unit; it is the unit's audio editor.
-class CXEKAudioUnitElement final : public CXEKMediaUnitElement, public IXEKAudioEditor {
+class CXEKAudioUnitElement final : public CXEKMediaEditor<IXEKAudioEditor> {
 public:
     static constexpr int kFile = EngineResult::LocationFile::kXEKMediaUnit;
     static constexpr int kWriteType = EngineResult::Location(kFile, 20);
@@ -255,7 +274,7 @@ public:
     static constexpr int kWriteUnitSize = EngineResult::Location(kFile, 25);
     static constexpr int kWriteFile = EngineResult::Location(kFile, 26);
 
-    using CXEKMediaUnitElement::CXEKMediaUnitElement;
+    using CXEKMediaEditor::CXEKMediaEditor;
 
     // 20 the owner's audio interface, 100 the audio editor, 122 the
     // graphic-unit companion.
@@ -271,21 +290,16 @@ public:
     // without a file.
     int Save(CXMLWriter* writer, int32_t profile, int32_t version);
 
-    void SetType(const wchar_t* value) override { CXEKMediaUnitElement::SetType(value); }
-    void SetTitle(const wchar_t* value) override { CXEKMediaUnitElement::SetTitle(value); }
     void SetIconType(int value) override;
     // A face picture cannot be given: always 3.
     int SetCustomFace(const wchar_t*) override { return 3; }
-    void SetUnitWidth(double value) override { CXEKMediaUnitElement::SetUnitWidth(value); }
-    void SetUnitHeight(double value) override { CXEKMediaUnitElement::SetUnitHeight(value); }
-    int SetFile(const wchar_t* path) override { return CXEKMediaUnitElement::SetFile(path); }
 
 private:
     CXEKAudioUnit& Audio() const { return *static_cast<CXEKAudioUnit*>(m_owner); }
 };
 
 // The companion of a video unit; it is the unit's video editor.
-class CXEKVideoUnitElement final : public CXEKMediaUnitElement, public IXEKVideoEditor {
+class CXEKVideoUnitElement final : public CXEKMediaEditor<IXEKVideoEditor> {
 public:
     static constexpr int kFile = EngineResult::LocationFile::kXEKMediaUnit;
     static constexpr int kWriteType = EngineResult::Location(kFile, 40);
@@ -298,7 +312,7 @@ public:
     static constexpr int kWriteBorder = EngineResult::Location(kFile, 47);
     static constexpr int kNotAnImage = EngineResult::Location(kFile, 48);
 
-    using CXEKMediaUnitElement::CXEKMediaUnitElement;
+    using CXEKMediaEditor::CXEKMediaEditor;
 
     // 44 the owner, 81 the owner's video interface, 158 the video editor.
     void* QueryInterface(int interfaceId) override;
@@ -313,14 +327,9 @@ public:
     // writer, 1104 without a file.
     int Save(CXMLWriter* writer, int32_t profile, int32_t version);
 
-    void SetType(const wchar_t* value) override { CXEKMediaUnitElement::SetType(value); }
-    void SetTitle(const wchar_t* value) override { CXEKMediaUnitElement::SetTitle(value); }
     void SetWidth(int value) override;
     void SetHeight(int value) override;
-    void SetUnitWidth(double value) override { CXEKMediaUnitElement::SetUnitWidth(value); }
-    void SetUnitHeight(double value) override { CXEKMediaUnitElement::SetUnitHeight(value); }
     void SetRotate(int value) override;
-    int SetFile(const wchar_t* path) override { return CXEKMediaUnitElement::SetFile(path); }
     // 1 a frame of the video, 0 none; other values change nothing.
     void SetPosterLocal(int value) override;
     // The image (null for none) becomes the poster: 0, 8 without memory.
