@@ -119,17 +119,16 @@ CXEKGraphicUnit* CXEKResourceFactoryElement::CreateGraphicUnit(int kind)
     auto* unit = static_cast<CXEKGraphicUnit*>(Adopt(made, nullptr));
     if (unit == nullptr)
         return nullptr;
-    // A new composite or pattern starts with empty content of its own, so
-    // that page blocks can be added to it at once.
+    // A new composite starts with empty content of its own, so that page
+    // blocks can be added to it at once; a new pattern with a cell holding
+    // its first layer.
     if (auto* composite = dynamic_cast<CXEKCompositeUnit*>(unit); composite != nullptr && composite->content == nullptr) {
         composite->content = new (std::nothrow) CXEKPageContent();
         if (composite->content != nullptr)
             composite->content->SetParent(composite);
-    } else if (auto* pattern = dynamic_cast<CXEKPatternUnit*>(unit);
-               pattern != nullptr && pattern->cellContent == nullptr) {
-        pattern->cellContent = new (std::nothrow) CXEKPatternCell();
-        if (pattern->cellContent != nullptr)
-            pattern->cellContent->SetParent(pattern);
+    } else if (auto* pattern = dynamic_cast<CXEKPatternUnit*>(unit); pattern != nullptr) {
+        if (auto* element = static_cast<CXEKPatternUnitElement*>(pattern->GetElement()))
+            element->InitCell();
     }
     return unit;
 }

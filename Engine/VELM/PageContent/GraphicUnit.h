@@ -20,6 +20,11 @@ class CXEKGraphicUnitElement;
 class CXEKResourceContainer;
 class IDrawDevice;
 
+// The interface ids every graphic unit answers: the unit's own public
+// interface and its companion's.
+constexpr int kXEKUnitInterfaceId = 44;
+constexpr int kXEKUnitElementInterfaceId = 122;
+
 class CXEKGraphicUnit : public CXEKIdObject {
 public:
     ~CXEKGraphicUnit() override;

@@ -360,7 +360,51 @@ int CXEKImageUnit::FreeFileData(XEKFileData* data)
     return EngineResult::kOk;
 }
 
+void* CXEKImageUnit::QueryInterface(int interfaceId)
+{
+    switch (interfaceId) {
+    case IXEKImage::kInterfaceId:
+        return static_cast<IXEKImage*>(&m_imageInterface);
+    case kXEKUnitInterfaceId:
+        return static_cast<CXEKGraphicUnit*>(this);
+    case IXEKImageEditor::kInterfaceId: {
+        CXEKImageUnitElement* element = EnsureElement();
+        return element != nullptr ? static_cast<IXEKImageEditor*>(element) : nullptr;
+    }
+    default:
+        return CXEKGraphicUnit::QueryInterface(interfaceId);
+    }
+}
+
+int CXEKImageInterface::GetWidth() const { return m_owner.GetWidth(); }
+
+int CXEKImageInterface::GetHeight() const { return m_owner.GetHeight(); }
+
+double CXEKImageInterface::GetUnitWidth() const { return m_owner.GetUnitWidth(); }
+
+double CXEKImageInterface::GetUnitHeight() const { return m_owner.GetUnitHeight(); }
+
+int CXEKImageInterface::GetImageData(XEKFileData* out) { return m_owner.GetImageData(out); }
+
+int CXEKImageInterface::FreeFileData(XEKFileData* data) { return CXEKImageUnit::FreeFileData(data); }
+
+int CXEKImageInterface::GetSubstitutionData(XEKFileData* out) { return m_owner.GetSubstitutionData(out); }
+
 CXEKImageUnitElement::CXEKImageUnitElement(CXEKNode* owner) : CXEKGraphicUnitElement(owner) {}
+
+void* CXEKImageUnitElement::QueryInterface(int interfaceId)
+{
+    switch (interfaceId) {
+    case IXEKImage::kInterfaceId:
+        return Image().QueryInterface(interfaceId);
+    case kXEKUnitElementInterfaceId:
+        return static_cast<CXEKGraphicUnitElement*>(this);
+    case IXEKImageEditor::kInterfaceId:
+        return static_cast<IXEKImageEditor*>(this);
+    default:
+        return CXEKGraphicUnitElement::QueryInterface(interfaceId);
+    }
+}
 
 CXEKImageUnitElement::~CXEKImageUnitElement() { delete convertedFile; }
 

@@ -12,6 +12,8 @@
 #include "Engine/Render/Image/DIBHeader.h"
 #include "Engine/VELM/Document/PartRef.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
+#include "Engine/VELM/PageContent/IXEKImage.h"
+#include "Engine/VELM/PageContent/XEKInterfaceObject.h"
 
 class CXEKColorSpace;
 class CXEKImageFileCluster;
@@ -109,8 +111,8 @@ struct XEKImageData {
 };
 
 // The companion of an image unit: writes its element in every format
-// version and edits it.
-class CXEKImageUnitElement final : public CXEKGraphicUnitElement {
+// version and edits it; it is the unit's image editor.
+class CXEKImageUnitElement final : public CXEKGraphicUnitElement, public IXEKImageEditor {
 public:
     static constexpr int kFile = EngineResult::LocationFile::kXEKImageUnit;
     static constexpr int kWriteWidth = EngineResult::Location(kFile, 101);
@@ -136,6 +138,9 @@ public:
     explicit CXEKImageUnitElement(CXEKNode* owner);
     ~CXEKImageUnitElement() override;
 
+    // 45 the unit's image interface, 122 the graphic-unit companion, 123
+    // the image editor; others as the graphic-unit companion.
+    void* QueryInterface(int interfaceId) override;
     int WriteContent(CXMLWriter* writer, int32_t profile, int32_t version) override;
     // The file and cluster references follow the unit into the new
     // document, then the base's.
@@ -143,15 +148,15 @@ public:
 
     // A file of the file system becomes the picture (drawn from that file
     // until the document is saved): 0, or 8.
-    int SetImage(const wchar_t* path, float unitWidth, float unitHeight);
-    int SetImageFile(const wchar_t* path);
-    void SetWidth(int32_t value);
-    void SetHeight(int32_t value);
-    void SetUnitWidth(double value);
-    void SetUnitHeight(double value);
+    int SetImage(const wchar_t* path, float unitWidth, float unitHeight) override;
+    int SetImageFile(const wchar_t* path) override;
+    void SetWidth(int32_t value) override;
+    void SetHeight(int32_t value) override;
+    void SetUnitWidth(double value) override;
+    void SetUnitHeight(double value) override;
     // Stores the bytes as the unit's substitution picture,
     // "Image_<id>_Substitution.<type>" in the unit's folder.
-    int SetSubstitution(const XEKFileData* data);
+    int SetSubstitution(const XEKFileData* data) override;
 
     // A part picture as the source when the unit has none: 0, or 8.
     int EnsureImageFile();
@@ -167,6 +172,20 @@ public:
 private:
     CXEKImageUnit& Image() const;
     int WriteConverted(CXMLWriter* writer);
+};
+
+// The image interface of a unit: each operation is the unit's own.
+class CXEKImageInterface final : public CXEKInterfaceObject<IXEKImage, CXEKImageUnit> {
+public:
+    using CXEKInterfaceObject::CXEKInterfaceObject;
+
+    int GetWidth() const override;
+    int GetHeight() const override;
+    double GetUnitWidth() const override;
+    double GetUnitHeight() const override;
+    int GetImageData(XEKFileData* out) override;
+    int FreeFileData(XEKFileData* data) override;
+    int GetSubstitutionData(XEKFileData* out) override;
 };
 
 class CXEKImageUnit final : public CXEKGraphicUnit {
@@ -193,6 +212,10 @@ public:
     int GetResourceKind() const override { return kXEKKindImage; }
     CXEKElement* GetElement() override { return EnsureElement(); }
     CXEKImageUnitElement* EnsureElement() { return EnsureCompanion<CXEKImageUnitElement>(); }
+    // 45 the image interface, 44 the unit, 123 the companion's image editor
+    // (the companion made on demand); others as the graphic unit.
+    void* QueryInterface(int interfaceId) override;
+    IXEKImage* GetImageInterface() { return &m_imageInterface; }
     void CollectFilePaths(std::vector<CWideString>& paths) const override;
     // (0, 0) to the unit sizes.
     bool ComputeBounds(const CXEKDrawParam* drawParam, double* bounds) override;
@@ -235,4 +258,5 @@ private:
 
     CXEKResourcePart* resourcePart = nullptr;
     IEosStream* cachedStream = nullptr;
+    CXEKImageInterface m_imageInterface{*this};
 };

@@ -19,12 +19,6 @@
 
 namespace {
 
-constexpr int kAudioInterfaceId = 20;
-constexpr int kUnitInterfaceId = 44;
-constexpr int kVideoInterfaceId = 81;
-constexpr int kAudioEditorId = 100;
-constexpr int kUnitElementId = 122;
-constexpr int kVideoEditorId = 158;
 constexpr double kUnitSizeTolerance = 0.0001;
 
 // A unit size that is not positive becomes 1.0, logged with code.
@@ -228,12 +222,23 @@ CXEKAudioUnitElement* CXEKAudioUnit::EnsureElement()
 
 void* CXEKAudioUnit::QueryInterface(int interfaceId)
 {
-    if (interfaceId == kAudioInterfaceId || interfaceId == kUnitInterfaceId)
-        return this;
-    if (interfaceId == kAudioEditorId)
-        return EnsureElement();
-    return CXEKGraphicUnit::QueryInterface(interfaceId);
+    switch (interfaceId) {
+    case IXEKAudio::kInterfaceId:
+        return static_cast<IXEKAudio*>(&m_audioInterface);
+    case kXEKUnitInterfaceId:
+        return static_cast<CXEKGraphicUnit*>(this);
+    case IXEKAudioEditor::kInterfaceId: {
+        CXEKAudioUnitElement* element = EnsureElement();
+        return element != nullptr ? static_cast<IXEKAudioEditor*>(element) : nullptr;
+    }
+    default:
+        return CXEKGraphicUnit::QueryInterface(interfaceId);
+    }
 }
+
+int CXEKAudioInterface::GetIconType() const { return m_owner.GetIconType(); }
+
+int CXEKAudioInterface::ReadCustomFace(XEKFileData* out) { return m_owner.ReadCustomFace(out); }
 
 void CXEKAudioUnit::CollectStrings(std::vector<CWideString>& strings) const
 {
@@ -265,13 +270,16 @@ int CXEKAudioUnit::FinishLoad(CXEKResourceCluster* collection)
 
 void* CXEKAudioUnitElement::QueryInterface(int interfaceId)
 {
-    if (interfaceId == kAudioInterfaceId)
-        return m_owner;
-    if (interfaceId == kAudioEditorId)
-        return this;
-    if (interfaceId == kUnitElementId)
+    switch (interfaceId) {
+    case IXEKAudio::kInterfaceId:
+        return Audio().QueryInterface(interfaceId);
+    case IXEKAudioEditor::kInterfaceId:
+        return static_cast<IXEKAudioEditor*>(this);
+    case kXEKUnitElementInterfaceId:
         return static_cast<CXEKGraphicUnitElement*>(this);
-    return CXEKGraphicUnitElement::QueryInterface(interfaceId);
+    default:
+        return CXEKGraphicUnitElement::QueryInterface(interfaceId);
+    }
 }
 
 void CXEKAudioUnitElement::SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy)
@@ -349,12 +357,40 @@ CXEKVideoUnitElement* CXEKVideoUnit::EnsureElement()
 
 void* CXEKVideoUnit::QueryInterface(int interfaceId)
 {
-    if (interfaceId == kVideoInterfaceId || interfaceId == kUnitInterfaceId)
-        return this;
-    if (interfaceId == kVideoEditorId)
-        return EnsureElement();
-    return CXEKGraphicUnit::QueryInterface(interfaceId);
+    switch (interfaceId) {
+    case IXEKVideo::kInterfaceId:
+        return static_cast<IXEKVideo*>(&m_videoInterface);
+    case kXEKUnitInterfaceId:
+        return static_cast<CXEKGraphicUnit*>(this);
+    case IXEKVideoEditor::kInterfaceId: {
+        CXEKVideoUnitElement* element = EnsureElement();
+        return element != nullptr ? static_cast<IXEKVideoEditor*>(element) : nullptr;
+    }
+    default:
+        return CXEKGraphicUnit::QueryInterface(interfaceId);
+    }
 }
+
+int CXEKVideoInterface::GetWidth() const { return m_owner.GetWidth(); }
+
+int CXEKVideoInterface::GetHeight() const { return m_owner.GetHeight(); }
+
+int CXEKVideoInterface::GetRotate() const { return m_owner.GetRotate(); }
+
+int CXEKVideoInterface::GetFileExtension(wchar_t* buffer, int size) const
+{
+    return m_owner.GetFileExtension(buffer, size);
+}
+
+int CXEKVideoInterface::GetPosterKind() const { return m_owner.GetPosterKind(); }
+
+IXEKImage* CXEKVideoInterface::GetPosterImage() const
+{
+    CXEKImageUnit* image = m_owner.GetPosterImage();
+    return image != nullptr ? image->GetImageInterface() : nullptr;
+}
+
+int CXEKVideoInterface::GetBorder(XEKBorderInfo* out) const { return m_owner.GetBorder(out); }
 
 int CXEKVideoUnit::GetPosterKind() const
 {
@@ -448,11 +484,15 @@ int CXEKVideoUnit::FinishLoad(CXEKResourceCluster* collection)
 
 void* CXEKVideoUnitElement::QueryInterface(int interfaceId)
 {
-    if (interfaceId == kUnitInterfaceId || interfaceId == kVideoInterfaceId)
-        return m_owner;
-    if (interfaceId == kVideoEditorId)
-        return this;
-    return CXEKGraphicUnitElement::QueryInterface(interfaceId);
+    switch (interfaceId) {
+    case kXEKUnitInterfaceId:
+    case IXEKVideo::kInterfaceId:
+        return Video().QueryInterface(interfaceId);
+    case IXEKVideoEditor::kInterfaceId:
+        return static_cast<IXEKVideoEditor*>(this);
+    default:
+        return CXEKGraphicUnitElement::QueryInterface(interfaceId);
+    }
 }
 
 void CXEKVideoUnitElement::SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy)
@@ -595,6 +635,18 @@ int CXEKVideoUnitElement::SetPosterImage(CXEKImageUnit* image)
     unit.poster->image = image;
     SetModified();
     return EngineResult::kOk;
+}
+
+int CXEKVideoUnitElement::SetPosterImage(IXEKImage* image)
+{
+    if (image == nullptr)
+        return SetPosterImage(static_cast<CXEKImageUnit*>(nullptr));
+    // An interface of some other object must not become a poster the video
+    // would later read as an image unit.
+    auto* unit = dynamic_cast<CXEKImageUnit*>(static_cast<CXEKNode*>(image->QueryInterface(0)));
+    if (unit == nullptr)
+        return kNotAnImage;
+    return SetPosterImage(unit);
 }
 
 int CXEKVideoUnitElement::SetBorder(const XEKBorderInfo* info)

@@ -12,6 +12,8 @@
 #include "Engine/VELM/Document/Outline.h"
 #include "Engine/VELM/Document/PartRef.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
+#include "Engine/VELM/PageContent/IXEKMedia.h"
+#include "Engine/VELM/PageContent/XEKInterfaceObject.h"
 
 class CXEKImageUnit;
 class CXEKResourceCluster;
@@ -90,7 +92,68 @@ protected:
     int WriteFileChild(CXMLWriter* writer, int location);
 };
 
+// The editor both media companions are: the setters of the common fields
+// as the editing interface names them.
+template <class Editor>
+class CXEKMediaEditor : public CXEKMediaUnitElement, public Editor {
+public:
+    using CXEKMediaUnitElement::CXEKMediaUnitElement;
+
+    void SetType(const wchar_t* value) override { CXEKMediaUnitElement::SetType(value); }
+    void SetTitle(const wchar_t* value) override { CXEKMediaUnitElement::SetTitle(value); }
+    void SetUnitWidth(double value) override { CXEKMediaUnitElement::SetUnitWidth(value); }
+    void SetUnitHeight(double value) override { CXEKMediaUnitElement::SetUnitHeight(value); }
+    int SetFile(const wchar_t* path) override { return CXEKMediaUnitElement::SetFile(path); }
+};
+
+class CXEKAudioUnit;
 class CXEKAudioUnitElement;
+class CXEKVideoUnit;
+
+// What the audio and the video interface share: the media base's own
+// operations.
+template <class Interface, class Unit>
+class CXEKMediaInterface : public CXEKInterfaceObject<Interface, Unit> {
+public:
+    using CXEKInterfaceObject<Interface, Unit>::CXEKInterfaceObject;
+
+    const wchar_t* GetType() const override { return this->m_owner.GetType(); }
+    const wchar_t* GetTitle() const override { return this->m_owner.GetTitle(); }
+    double GetUnitWidth() const override { return this->m_owner.GetUnitWidth(); }
+    double GetUnitHeight() const override { return this->m_owner.GetUnitHeight(); }
+    int ReadFile(XEKFileData* out) override { return this->m_owner.ReadFile(out); }
+    int OpenFileStream(IXEKStream** out) override { return this->m_owner.OpenFileStream(out); }
+    int FreeFileData(XEKFileData* data) override
+    {
+        CXEKMediaUnit::FreeFileData(data);
+        return EngineResult::kOk;
+    }
+    void CloseFileStream(IXEKStream* stream) override { this->m_owner.CloseFileStream(stream); }
+};
+
+// The audio interface of a unit: each operation is the unit's own.
+class CXEKAudioInterface final : public CXEKMediaInterface<IXEKAudio, CXEKAudioUnit> {
+public:
+    using CXEKMediaInterface::CXEKMediaInterface;
+
+    int GetIconType() const override;
+    int ReadCustomFace(XEKFileData* out) override;
+};
+
+// The video interface of a unit: each operation is the unit's own; the
+// poster comes out as its image interface.
+class CXEKVideoInterface final : public CXEKMediaInterface<IXEKVideo, CXEKVideoUnit> {
+public:
+    using CXEKMediaInterface::CXEKMediaInterface;
+
+    int GetWidth() const override;
+    int GetHeight() const override;
+    int GetRotate() const override;
+    int GetFileExtension(wchar_t* buffer, int size) const override;
+    int GetPosterKind() const override;
+    IXEKImage* GetPosterImage() const override;
+    int GetBorder(XEKBorderInfo* out) const override;
+};
 
 class CXEKAudioUnit final : public CXEKMediaUnit {
 public:
@@ -101,9 +164,10 @@ public:
     int SetParent(CXEKNode* parent) override { return XEKSetParentEmbedding(this, parent, {&customFace, &file}); }
     CXEKElement* GetElement() override;
     CXEKAudioUnitElement* EnsureElement();
-    // 20 the unit, 100 the companion (made on demand), 44 the unit; others
-    // as a graphic unit.
+    // 20 the audio interface, 100 the companion's audio editor (the
+    // companion made on demand), 44 the unit; others as a graphic unit.
     void* QueryInterface(int interfaceId) override;
+    IXEKAudio* GetAudioInterface() { return &m_audioInterface; }
     int GetResourceKind() const override { return kXEKKindAudio; }
     void CollectStrings(std::vector<CWideString>& strings) const override;
     // End hook: 1 without a collection or its resource part; unit sizes
@@ -117,6 +181,9 @@ public:
 
     int32_t iconType = 1;
     CXEKPartRef customFace;
+
+private:
+    CXEKAudioInterface m_audioInterface{*this};
 };
 
 // A video's poster: an image unit, or a frame of the video itself.
@@ -125,14 +192,6 @@ struct XEKVideoPoster {
     bool local = true;
     // Resolved when the element ends; not owned.
     CXEKImageUnit* image = nullptr;
-};
-
-// A video's border as the interfaces exchange it.
-struct XEKBorderInfo {
-    double numbers[3] = {0, 0, 0};
-    const double* dashes = nullptr;
-    int32_t dashCount = 0;
-    uint32_t color = 0;
 };
 
 struct XEKVideoRecord {
@@ -165,9 +224,10 @@ public:
     ~CXEKVideoUnit() override;
     CXEKElement* GetElement() override;
     CXEKVideoUnitElement* EnsureElement();
-    // 81 the unit, 158 the companion (made on demand), 44 the unit; others
-    // as a graphic unit.
+    // 81 the video interface, 158 the companion's video editor (the
+    // companion made on demand), 44 the unit; others as a graphic unit.
     void* QueryInterface(int interfaceId) override;
+    IXEKVideo* GetVideoInterface() { return &m_videoInterface; }
     int GetResourceKind() const override { return kXEKKindVideo; }
     // End hook: the location code without a collection or its resource
     // part; negative pixel sizes become 0 (1103) and unit sizes that are
@@ -198,9 +258,12 @@ public:
 private:
     void ParseBorderStyle();
     void ResolveBorderColor(const CXEKResourceContainer* container);
+
+    CXEKVideoInterface m_videoInterface{*this};
 };
 
-class CXEKAudioUnitElement final : public CXEKMediaUnitElement {
+// The companion of an audio unit; it is the unit's audio editor.
+class CXEKAudioUnitElement final : public CXEKMediaEditor<IXEKAudioEditor> {
 public:
     static constexpr int kFile = EngineResult::LocationFile::kXEKMediaUnit;
     static constexpr int kWriteType = EngineResult::Location(kFile, 20);
@@ -211,9 +274,10 @@ public:
     static constexpr int kWriteUnitSize = EngineResult::Location(kFile, 25);
     static constexpr int kWriteFile = EngineResult::Location(kFile, 26);
 
-    using CXEKMediaUnitElement::CXEKMediaUnitElement;
+    using CXEKMediaEditor::CXEKMediaEditor;
 
-    // 20 the owner, 100 this companion, 122 the graphic-unit companion.
+    // 20 the owner's audio interface, 100 the audio editor, 122 the
+    // graphic-unit companion.
     void* QueryInterface(int interfaceId) override;
     // The face and the file move into the new document first.
     void SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy) override;
@@ -226,15 +290,16 @@ public:
     // without a file.
     int Save(CXMLWriter* writer, int32_t profile, int32_t version);
 
-    void SetIconType(int value);
+    void SetIconType(int value) override;
     // A face picture cannot be given: always 3.
-    int SetCustomFace(const wchar_t*) { return 3; }
+    int SetCustomFace(const wchar_t*) override { return 3; }
 
 private:
     CXEKAudioUnit& Audio() const { return *static_cast<CXEKAudioUnit*>(m_owner); }
 };
 
-class CXEKVideoUnitElement final : public CXEKMediaUnitElement {
+// The companion of a video unit; it is the unit's video editor.
+class CXEKVideoUnitElement final : public CXEKMediaEditor<IXEKVideoEditor> {
 public:
     static constexpr int kFile = EngineResult::LocationFile::kXEKMediaUnit;
     static constexpr int kWriteType = EngineResult::Location(kFile, 40);
@@ -245,10 +310,11 @@ public:
     static constexpr int kWriteFile = EngineResult::Location(kFile, 45);
     static constexpr int kWritePoster = EngineResult::Location(kFile, 46);
     static constexpr int kWriteBorder = EngineResult::Location(kFile, 47);
+    static constexpr int kNotAnImage = EngineResult::Location(kFile, 48);
 
-    using CXEKMediaUnitElement::CXEKMediaUnitElement;
+    using CXEKMediaEditor::CXEKMediaEditor;
 
-    // 44 and 81 the owner, 158 this companion.
+    // 44 the owner, 81 the owner's video interface, 158 the video editor.
     void* QueryInterface(int interfaceId) override;
     // The poster's image ID is renumbered and the file moves into the new
     // document.
@@ -261,15 +327,18 @@ public:
     // writer, 1104 without a file.
     int Save(CXMLWriter* writer, int32_t profile, int32_t version);
 
-    void SetWidth(int value);
-    void SetHeight(int value);
-    void SetRotate(int value);
+    void SetWidth(int value) override;
+    void SetHeight(int value) override;
+    void SetRotate(int value) override;
     // 1 a frame of the video, 0 none; other values change nothing.
-    void SetPosterLocal(int value);
+    void SetPosterLocal(int value) override;
     // The image (null for none) becomes the poster: 0, 8 without memory.
     int SetPosterImage(CXEKImageUnit* image);
+    // The image unit behind the interface: kNotAnImage when there is none
+    // (nothing changes).
+    int SetPosterImage(IXEKImage* image) override;
     // 5 without a record, 8 without memory.
-    int SetBorder(const XEKBorderInfo* info);
+    int SetBorder(const XEKBorderInfo* info) override;
     int SetBorderRecord(const XEKVideoRecord& record);
 
 private:

@@ -73,6 +73,52 @@ CXEKPatternUnit::~CXEKPatternUnit()
 
 CXEKElement* CXEKPatternUnit::GetElement() { return EnsureCompanion<CXEKPatternUnitElement>(); }
 
+void* CXEKPatternUnit::QueryInterface(int interfaceId)
+{
+    switch (interfaceId) {
+    case IXEKPattern::kInterfaceId:
+        return static_cast<IXEKPattern*>(&m_patternInterface);
+    case kXEKUnitInterfaceId:
+        return static_cast<CXEKGraphicUnit*>(this);
+    case IXEKPatternEditor::kInterfaceId: {
+        auto* element = static_cast<CXEKPatternUnitElement*>(GetElement());
+        return element != nullptr ? static_cast<IXEKPatternEditor*>(element) : nullptr;
+    }
+    default:
+        return CXEKGraphicUnit::QueryInterface(interfaceId);
+    }
+}
+
+double CXEKPatternInterface::GetWidth() const { return m_owner.width; }
+
+double CXEKPatternInterface::GetHeight() const { return m_owner.height; }
+
+void CXEKPatternInterface::GetViewportOrg(double* x, double* y) const
+{
+    if (x != nullptr)
+        *x = m_owner.viewportOrg.x;
+    if (y != nullptr)
+        *y = m_owner.viewportOrg.y;
+}
+
+double CXEKPatternInterface::GetXStep() const { return m_owner.GetXStep(); }
+
+double CXEKPatternInterface::GetYStep() const { return m_owner.GetYStep(); }
+
+int32_t CXEKPatternInterface::GetReflectMethod() const { return m_owner.reflectMethod; }
+
+double CXEKPatternInterface::GetCellWidth() const
+{
+    return m_owner.cellContent != nullptr ? m_owner.cellContent->cellWidth : 0.0;
+}
+
+double CXEKPatternInterface::GetCellHeight() const
+{
+    return m_owner.cellContent != nullptr ? m_owner.cellContent->cellHeight : 0.0;
+}
+
+CXEKPageContent* CXEKPatternInterface::GetCellContent() const { return m_owner.cellContent; }
+
 bool CXEKPatternUnit::ComputeBounds(const CXEKDrawParam*, double* bounds)
 {
     if (bounds == nullptr)
@@ -177,6 +223,34 @@ int CXEKPatternUnit::FinishLoad(CXEKResourceCluster* collection)
     if (CXEKResourcePart* part = collection->GetResourcePart())
         cellContent->ForEachLayer(part);
     return CXEKGraphicUnit::RegisterId(this, collection);
+}
+
+void* CXEKPatternUnitElement::QueryInterface(int interfaceId)
+{
+    if (interfaceId == kXEKUnitElementInterfaceId)
+        return static_cast<CXEKGraphicUnitElement*>(this);
+    if (interfaceId == IXEKPatternEditor::kInterfaceId)
+        return static_cast<IXEKPatternEditor*>(this);
+    return CXEKGraphicUnitElement::QueryInterface(interfaceId);
+}
+
+int CXEKPatternUnitElement::InitCell()
+{
+    CXEKPatternUnit& pattern = Pattern();
+    if (pattern.cellContent == nullptr) {
+        pattern.cellContent = new (std::nothrow) CXEKPatternCell();
+        if (pattern.cellContent == nullptr)
+            return EngineResult::kOutOfMemory;
+    }
+    CXEKPatternCell& cell = *pattern.cellContent;
+    CXEKPageContentElement* element = cell.EnsureElement();
+    if (element == nullptr)
+        return EngineResult::kOutOfMemory;
+    cell.SetParent(&pattern);
+    if (const int result = element->EnsureLayer(); result != EngineResult::kOk)
+        return Propagate(result, kInitCellLayer);
+    SetModified();
+    return EngineResult::kOk;
 }
 
 void CXEKPatternUnitElement::SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy)

@@ -107,6 +107,25 @@ void DropReference(XEKColorEntry*& reference)
     reference = nullptr;
 }
 
+// Getter outputs the caller left null are skipped.
+void ReadPoint(const CDoubleVector& point, double* x, double* y)
+{
+    if (x != nullptr)
+        *x = point.x;
+    if (y != nullptr)
+        *y = point.y;
+}
+
+void ReadColor(const CColorValue& color, int* alpha, int* red, int* green, int* blue)
+{
+    int values[4] = {0, 0, 0, 0};
+    color.GetARGB(&values[0], &values[1], &values[2], &values[3]);
+    int* outputs[4] = {alpha, red, green, blue};
+    for (int i = 0; i < 4; ++i)
+        if (outputs[i] != nullptr)
+            *outputs[i] = values[i];
+}
+
 } // namespace
 
 int CXEKShading::ResolveShadingResources(const CXEKResourceContainer* container)
@@ -183,6 +202,24 @@ void CXEKShading::PrepareColors(uint32_t* colors, size_t count) const
         colors[i] = (colors[i] & 0x00FFFFFFu) | ClampChannel(alpha * static_cast<double>(colors[i] >> 24)) << 24;
 }
 
+void* CXEKShading::QueryInterface(int interfaceId)
+{
+    switch (interfaceId) {
+    case IXEKShading::kInterfaceId:
+        return static_cast<IXEKShading*>(&m_shadingInterface);
+    case kXEKUnitInterfaceId:
+        return static_cast<CXEKGraphicUnit*>(this);
+    case IXEKShadingEditor::kInterfaceId: {
+        auto* element = dynamic_cast<CXEKShadingElement*>(GetElement());
+        return element != nullptr ? static_cast<IXEKShadingEditor*>(element) : nullptr;
+    }
+    default:
+        return CXEKGraphicUnit::QueryInterface(interfaceId);
+    }
+}
+
+int CXEKShadingInterface::GetShadingType() const { return m_owner.GetItemType(); }
+
 void CXEKShading::ResolveResources(CXEKResourceContainer* container)
 {
     if (m_resolved || container == nullptr)
@@ -208,6 +245,37 @@ CXEKAxialShading::~CXEKAxialShading()
 }
 
 CXEKElement* CXEKAxialShading::GetElement() { return EnsureCompanion<CXEKAxialShadingElement>(); }
+
+void* CXEKAxialShading::QueryInterface(int interfaceId)
+{
+    if (interfaceId == IXEKAxialShading::kInterfaceId)
+        return static_cast<IXEKAxialShading*>(&m_axialInterface);
+    if (interfaceId == IXEKAxialShadingEditor::kInterfaceId) {
+        auto* element = static_cast<CXEKAxialShadingElement*>(GetElement());
+        return element != nullptr ? static_cast<IXEKAxialShadingEditor*>(element) : nullptr;
+    }
+    return CXEKShading::QueryInterface(interfaceId);
+}
+
+int32_t CXEKAxialShadingInterface::GetMapType() const { return m_owner.mapType; }
+
+double CXEKAxialShadingInterface::GetMapUnit() const { return m_owner.mapUnit; }
+
+int32_t CXEKAxialShadingInterface::GetExtend() const { return m_owner.extend; }
+
+void CXEKAxialShadingInterface::GetStartPoint(double* x, double* y) const { ReadPoint(m_owner.startPoint, x, y); }
+
+void CXEKAxialShadingInterface::GetEndPoint(double* x, double* y) const { ReadPoint(m_owner.endPoint, x, y); }
+
+void CXEKAxialShadingInterface::GetStartColor(int* alpha, int* red, int* green, int* blue) const
+{
+    ReadColor(m_owner.startValue, alpha, red, green, blue);
+}
+
+void CXEKAxialShadingInterface::GetEndColor(int* alpha, int* red, int* green, int* blue) const
+{
+    ReadColor(m_owner.endValue, alpha, red, green, blue);
+}
 
 bool CXEKAxialShading::ComputeBounds(const CXEKDrawParam*, double*) { return false; }
 
@@ -255,6 +323,63 @@ void CXEKAxialShading::ResolveColors()
 CXEKRadialShading::~CXEKRadialShading() { XEKDeleteOwnedList(ellipse); }
 
 CXEKElement* CXEKRadialShading::GetElement() { return EnsureCompanion<CXEKRadialShadingElement>(); }
+
+void* CXEKRadialShading::QueryInterface(int interfaceId)
+{
+    if (interfaceId == IXEKRadialShading::kInterfaceId)
+        return static_cast<IXEKRadialShading*>(&m_radialInterface);
+    if (interfaceId == IXEKRadialShadingEditor::kInterfaceId) {
+        auto* element = static_cast<CXEKRadialShadingElement*>(GetElement());
+        return element != nullptr ? static_cast<IXEKRadialShadingEditor*>(element) : nullptr;
+    }
+    return CXEKShading::QueryInterface(interfaceId);
+}
+
+int32_t CXEKRadialShadingInterface::GetMapType() const { return m_owner.mapType; }
+
+double CXEKRadialShadingInterface::GetMapUnit() const { return m_owner.mapUnit; }
+
+double CXEKRadialShadingInterface::GetEccentricity() const { return m_owner.eccentricity; }
+
+double CXEKRadialShadingInterface::GetAngle() const { return m_owner.angle; }
+
+int CXEKRadialShadingInterface::GetEllipseCenter(int index, double* x, double* y) const
+{
+    const XEKShadingEllipse* entry = m_owner.GetEllipse(index);
+    if (entry == nullptr)
+        return kNoEllipse;
+    ReadPoint(entry->center, x, y);
+    return EngineResult::kOk;
+}
+
+int CXEKRadialShadingInterface::GetEllipseRadius(int index, double* radius) const
+{
+    const XEKShadingEllipse* entry = m_owner.GetEllipse(index);
+    if (entry == nullptr)
+        return kNoEllipse;
+    if (radius != nullptr)
+        *radius = entry->radius;
+    return EngineResult::kOk;
+}
+
+int CXEKRadialShadingInterface::GetEllipseExtend(int index, bool* extend) const
+{
+    const XEKShadingEllipse* entry = m_owner.GetEllipse(index);
+    if (entry == nullptr)
+        return kNoEllipse;
+    if (extend != nullptr)
+        *extend = entry->extend;
+    return EngineResult::kOk;
+}
+
+int CXEKRadialShadingInterface::GetEllipseColor(int index, int* alpha, int* red, int* green, int* blue) const
+{
+    const XEKShadingEllipse* entry = m_owner.GetEllipse(index);
+    if (entry == nullptr)
+        return kNoEllipse;
+    ReadColor(entry->value, alpha, red, green, blue);
+    return EngineResult::kOk;
+}
 
 XEKShadingEllipse* CXEKRadialShading::GetEllipse(int index) const
 {
@@ -345,6 +470,37 @@ CXEKTriangleShading::~CXEKTriangleShading() { XEKDeleteOwnedList(point); }
 
 CXEKElement* CXEKTriangleShading::GetElement() { return EnsureCompanion<CXEKTriangleShadingElement>(); }
 
+void* CXEKTriangleShading::QueryInterface(int interfaceId)
+{
+    if (interfaceId == IXEKTriangleShading::kInterfaceId)
+        return static_cast<IXEKTriangleShading*>(&m_triangleInterface);
+    if (interfaceId == IXEKTriangleShadingEditor::kInterfaceId) {
+        auto* element = static_cast<CXEKTriangleShadingElement*>(GetElement());
+        return element != nullptr ? static_cast<IXEKTriangleShadingEditor*>(element) : nullptr;
+    }
+    return CXEKShading::QueryInterface(interfaceId);
+}
+
+int CXEKTriangleShadingInterface::GetVertexPoint(int index, double* x, double* y) const
+{
+    const XEKShadingPoint* entry = m_owner.GetVertex(index);
+    if (entry == nullptr)
+        return kNoVertex;
+    ReadPoint(entry->pos, x, y);
+    return EngineResult::kOk;
+}
+
+int CXEKTriangleShadingInterface::GetVertexColor(int index, int* alpha, int* red, int* green, int* blue) const
+{
+    // Past the third point the colour is refused, where the point reads
+    // the third one.
+    const XEKShadingPoint* entry = index <= 2 ? m_owner.GetVertex(index) : nullptr;
+    if (entry == nullptr)
+        return kNoVertex;
+    ReadColor(entry->value, alpha, red, green, blue);
+    return EngineResult::kOk;
+}
+
 XEKShadingPoint* CXEKTriangleShading::GetVertex(int index) const
 {
     if (point == nullptr || point->size() < 3 || index < 0)
@@ -407,6 +563,36 @@ void CXEKTriangleShading::ResolveColors()
 }
 
 // The companions.
+
+void* CXEKShadingElement::QueryInterface(int interfaceId)
+{
+    if (interfaceId == kXEKUnitElementInterfaceId)
+        return static_cast<CXEKGraphicUnitElement*>(this);
+    if (interfaceId == IXEKShadingEditor::kInterfaceId)
+        return static_cast<IXEKShadingEditor*>(this);
+    return CXEKGraphicUnitElement::QueryInterface(interfaceId);
+}
+
+void* CXEKAxialShadingElement::QueryInterface(int interfaceId)
+{
+    if (interfaceId == IXEKAxialShadingEditor::kInterfaceId)
+        return static_cast<IXEKAxialShadingEditor*>(this);
+    return CXEKShadingElement::QueryInterface(interfaceId);
+}
+
+void* CXEKRadialShadingElement::QueryInterface(int interfaceId)
+{
+    if (interfaceId == IXEKRadialShadingEditor::kInterfaceId)
+        return static_cast<IXEKRadialShadingEditor*>(this);
+    return CXEKShadingElement::QueryInterface(interfaceId);
+}
+
+void* CXEKTriangleShadingElement::QueryInterface(int interfaceId)
+{
+    if (interfaceId == IXEKTriangleShadingEditor::kInterfaceId)
+        return static_cast<IXEKTriangleShadingEditor*>(this);
+    return CXEKShadingElement::QueryInterface(interfaceId);
+}
 
 void CXEKShadingElement::SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy)
 {

@@ -12,6 +12,8 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Document/Outline.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
+#include "Engine/VELM/PageContent/IXEKShading.h"
+#include "Engine/VELM/PageContent/XEKInterfaceObject.h"
 
 class CXEKColorSpace;
 class CXEKFunction;
@@ -45,6 +47,56 @@ struct XEKShadingPoint {
     CColorValue value;
 };
 
+class CXEKShading;
+class CXEKAxialShading;
+class CXEKRadialShading;
+class CXEKTriangleShading;
+
+// The interface every shading hands out: which kind it is.
+class CXEKShadingInterface final : public CXEKInterfaceObject<IXEKShading, CXEKShading> {
+public:
+    using CXEKInterfaceObject::CXEKInterfaceObject;
+    int GetShadingType() const override;
+};
+
+class CXEKAxialShadingInterface final : public CXEKInterfaceObject<IXEKAxialShading, CXEKAxialShading> {
+public:
+    using CXEKInterfaceObject::CXEKInterfaceObject;
+    int32_t GetMapType() const override;
+    double GetMapUnit() const override;
+    int32_t GetExtend() const override;
+    void GetStartPoint(double* x, double* y) const override;
+    void GetEndPoint(double* x, double* y) const override;
+    void GetStartColor(int* alpha, int* red, int* green, int* blue) const override;
+    void GetEndColor(int* alpha, int* red, int* green, int* blue) const override;
+};
+
+class CXEKRadialShadingInterface final : public CXEKInterfaceObject<IXEKRadialShading, CXEKRadialShading> {
+public:
+    static constexpr int kFile = EngineResult::LocationFile::kXEKShading;
+    static constexpr int kNoEllipse = EngineResult::Location(kFile, 60);
+
+    using CXEKInterfaceObject::CXEKInterfaceObject;
+    int32_t GetMapType() const override;
+    double GetMapUnit() const override;
+    double GetEccentricity() const override;
+    double GetAngle() const override;
+    int GetEllipseCenter(int index, double* x, double* y) const override;
+    int GetEllipseRadius(int index, double* radius) const override;
+    int GetEllipseExtend(int index, bool* extend) const override;
+    int GetEllipseColor(int index, int* alpha, int* red, int* green, int* blue) const override;
+};
+
+class CXEKTriangleShadingInterface final : public CXEKInterfaceObject<IXEKTriangleShading, CXEKTriangleShading> {
+public:
+    static constexpr int kFile = EngineResult::LocationFile::kXEKShading;
+    static constexpr int kNoVertex = EngineResult::Location(kFile, 61);
+
+    using CXEKInterfaceObject::CXEKInterfaceObject;
+    int GetVertexPoint(int index, double* x, double* y) const override;
+    int GetVertexColor(int index, int* alpha, int* red, int* green, int* blue) const override;
+};
+
 class CXEKShading : public CXEKGraphicUnit {
 public:
     static constexpr int kInvalidColorSpace = 1070;
@@ -54,6 +106,10 @@ public:
     static constexpr int kInvalidFunction = 1074;
 
     int GetResourceKind() const override { return kXEKKindShading; }
+    // 71 the shading interface, 44 the unit, 148 the companion's shading
+    // editor (the companion made on demand); others as the graphic unit.
+    // Each kind answers its own interface and editor first.
+    void* QueryInterface(int interfaceId) override;
 
     // Finds the colour space and the Function along the container's chain
     // and resolves the colours in the colour space: 5 without a container.
@@ -88,6 +144,7 @@ protected:
 
 private:
     bool m_resolved = false;
+    CXEKShadingInterface m_shadingInterface{*this};
 };
 
 class CXEKAxialShading final : public CXEKShading {
@@ -95,6 +152,9 @@ public:
     int GetItemType() const override { return 0; }
     ~CXEKAxialShading() override;
     CXEKElement* GetElement() override;
+    // 21 the axial interface, 101 the companion's axial editor; others as
+    // a shading.
+    void* QueryInterface(int interfaceId) override;
     // An axial shading has no box of its own: false, bounds untouched.
     bool ComputeBounds(const CXEKDrawParam* drawParam, double* bounds) override;
     void Draw(IDrawDevice* device, const CFloatMatrix& matrix, const CXEKDrawParam* drawParam) override;
@@ -113,6 +173,9 @@ public:
 
 protected:
     void ResolveColors() override;
+
+private:
+    CXEKAxialShadingInterface m_axialInterface{*this};
 };
 
 class CXEKRadialShading final : public CXEKShading {
@@ -120,6 +183,9 @@ public:
     int GetItemType() const override { return 1; }
     ~CXEKRadialShading() override;
     CXEKElement* GetElement() override;
+    // 59 the radial interface, 137 the companion's radial editor; others as
+    // a shading.
+    void* QueryInterface(int interfaceId) override;
     // The union of the boxes of the first two ellipses; a zero box with
     // fewer. True.
     bool ComputeBounds(const CXEKDrawParam* drawParam, double* bounds) override;
@@ -140,6 +206,9 @@ public:
 
 protected:
     void ResolveColors() override;
+
+private:
+    CXEKRadialShadingInterface m_radialInterface{*this};
 };
 
 class CXEKTriangleShading final : public CXEKShading {
@@ -147,6 +216,9 @@ public:
     int GetItemType() const override { return 2; }
     ~CXEKTriangleShading() override;
     CXEKElement* GetElement() override;
+    // 80 the triangle interface, 157 the companion's triangle editor;
+    // others as a shading.
+    void* QueryInterface(int interfaceId) override;
     // The smallest box of the first three points; a zero box with fewer.
     // True.
     bool ComputeBounds(const CXEKDrawParam* drawParam, double* bounds) override;
@@ -162,11 +234,15 @@ public:
 
 protected:
     void ResolveColors() override;
+
+private:
+    CXEKTriangleShadingInterface m_triangleInterface{*this};
 };
 
 // The companion shared by the three shadings: the IDs it renumbers when
-// the shading joins another document and the children all three write.
-class CXEKShadingElement : public CXEKGraphicUnitElement {
+// the shading joins another document and the children all three write. It
+// is the shading's editor; each kind's companion its kind's editor.
+class CXEKShadingElement : public CXEKGraphicUnitElement, public IXEKShadingEditor {
 public:
     static constexpr int kFile = EngineResult::LocationFile::kXEKShading;
     static constexpr int kWriteColorSpace = EngineResult::Location(kFile, 10);
@@ -187,6 +263,9 @@ public:
 
     using CXEKGraphicUnitElement::CXEKGraphicUnitElement;
 
+    // 122 the graphic-unit companion, 148 the shading editor; the owner's
+    // answer for the others (71, the kind's interface and its editor).
+    void* QueryInterface(int interfaceId) override;
     void SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy) override;
 
 protected:
@@ -203,58 +282,61 @@ protected:
     static void SetColor(CColorValue& color, int alpha, int red, int green, int blue);
 };
 
-class CXEKAxialShadingElement final : public CXEKShadingElement {
+class CXEKAxialShadingElement final : public CXEKShadingElement, public IXEKAxialShadingEditor {
 public:
     using CXEKShadingElement::CXEKShadingElement;
 
+    void* QueryInterface(int interfaceId) override;
     int WriteContent(CXMLWriter* writer, int32_t profile, int32_t version) override;
 
     // A map type above 2 and an extend above 3 are stored as 0.
-    void SetMapType(int32_t value);
-    void SetMapUnit(double value);
-    void SetExtend(int32_t value);
-    void SetStartPoint(double x, double y);
-    void SetEndPoint(double x, double y);
-    void SetStartColor(int alpha, int red, int green, int blue);
-    void SetEndColor(int alpha, int red, int green, int blue);
+    void SetMapType(int32_t value) override;
+    void SetMapUnit(double value) override;
+    void SetExtend(int32_t value) override;
+    void SetStartPoint(double x, double y) override;
+    void SetEndPoint(double x, double y) override;
+    void SetStartColor(int alpha, int red, int green, int blue) override;
+    void SetEndColor(int alpha, int red, int green, int blue) override;
 
 private:
     CXEKAxialShading& Axial() const { return *static_cast<CXEKAxialShading*>(m_owner); }
 };
 
-class CXEKRadialShadingElement final : public CXEKShadingElement {
+class CXEKRadialShadingElement final : public CXEKShadingElement, public IXEKRadialShadingEditor {
 public:
     using CXEKShadingElement::CXEKShadingElement;
 
+    void* QueryInterface(int interfaceId) override;
     // Writes the ellipses only when there are exactly two.
     int WriteContent(CXMLWriter* writer, int32_t profile, int32_t version) override;
 
-    void SetMapType(int32_t value);
-    void SetMapUnit(double value);
-    void SetEccentricity(double value);
-    void SetAngle(double value);
+    void SetMapType(int32_t value) override;
+    void SetMapUnit(double value) override;
+    void SetEccentricity(double value) override;
+    void SetAngle(double value) override;
     // Ellipse 0 or 1 (made when the shading has fewer); another index
     // returns its location code and changes nothing.
-    int SetEllipseCenter(int index, double x, double y);
-    int SetEllipseRadius(int index, double radius);
-    int SetEllipseExtend(int index, bool extend);
-    int SetEllipseColor(int index, int alpha, int red, int green, int blue);
+    int SetEllipseCenter(int index, double x, double y) override;
+    int SetEllipseRadius(int index, double radius) override;
+    int SetEllipseExtend(int index, bool extend) override;
+    int SetEllipseColor(int index, int alpha, int red, int green, int blue) override;
 
 private:
     CXEKRadialShading& Radial() const { return *static_cast<CXEKRadialShading*>(m_owner); }
     XEKShadingEllipse* EnsureEllipse(int index);
 };
 
-class CXEKTriangleShadingElement final : public CXEKShadingElement {
+class CXEKTriangleShadingElement final : public CXEKShadingElement, public IXEKTriangleShadingEditor {
 public:
     using CXEKShadingElement::CXEKShadingElement;
 
+    void* QueryInterface(int interfaceId) override;
     int WriteContent(CXMLWriter* writer, int32_t profile, int32_t version) override;
 
     // Point 0, 1 or 2 (made when the shading has fewer); another index
     // returns its location code and changes nothing.
-    int SetVertexPoint(int index, double x, double y);
-    int SetVertexColor(int index, int alpha, int red, int green, int blue);
+    int SetVertexPoint(int index, double x, double y) override;
+    int SetVertexColor(int index, int alpha, int red, int green, int blue) override;
 
 private:
     CXEKTriangleShading& Triangle() const { return *static_cast<CXEKTriangleShading*>(m_owner); }

@@ -253,6 +253,20 @@ CXEKTableUnit::~CXEKTableUnit()
 
 CXEKElement* CXEKTableUnit::GetElement() { return EnsureCompanion<CXEKTableUnitElement>(); }
 
+void* CXEKTableUnit::QueryInterface(int interfaceId)
+{
+    switch (interfaceId) {
+    case IXEKTable::kInterfaceId:
+        return static_cast<IXEKTable*>(&m_tableInterface);
+    case kXEKUnitInterfaceId:
+        return static_cast<CXEKGraphicUnit*>(this);
+    case kElementInterfaceId:
+        return GetElement();
+    default:
+        return CXEKGraphicUnit::QueryInterface(interfaceId);
+    }
+}
+
 bool CXEKTableUnit::ComputeBounds(const CXEKDrawParam*, double* bounds)
 {
     if (bounds == nullptr)
@@ -344,6 +358,15 @@ int CXEKTableUnit::FinishLoad(CXEKResourceCluster* collection)
 }
 
 // The companion.
+
+void* CXEKTableUnitElement::QueryInterface(int interfaceId)
+{
+    if (interfaceId == kXEKUnitElementInterfaceId)
+        return static_cast<CXEKGraphicUnitElement*>(this);
+    if (interfaceId == CXEKTableUnit::kElementInterfaceId)
+        return this;
+    return CXEKGraphicUnitElement::QueryInterface(interfaceId);
+}
 
 void CXEKTableUnitElement::SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy)
 {

@@ -11,7 +11,9 @@
 #include "Engine/Base/FloatMatrix.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
+#include "Engine/VELM/PageContent/IXEKTable.h"
 #include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/PageContent/XEKInterfaceObject.h"
 
 // A table area (header, footer, first or last column) and a span: a size
 // and a place in grid units.
@@ -119,8 +121,19 @@ public:
     const CXEKTableGrid* grid = nullptr;
 };
 
+class CXEKTableUnit;
+
+// The table interface of a unit: nothing but the way to its other ids.
+class CXEKTableInterface final : public CXEKInterfaceObject<IXEKTable, CXEKTableUnit> {
+public:
+    using CXEKInterfaceObject::CXEKInterfaceObject;
+};
+
 class CXEKTableUnit final : public CXEKGraphicUnit {
 public:
+    // The companion's own interface id: the companion itself.
+    static constexpr int kElementInterfaceId = 152;
+
     static constexpr int kBadSize = 1200;
     static constexpr int kBadGrid = 1201;
     static constexpr int kBadRow = 1202;
@@ -130,6 +143,10 @@ public:
     ~CXEKTableUnit() override;
     int GetResourceKind() const override { return kXEKKindTable; }
     CXEKElement* GetElement() override;
+    // 75 the table interface, 44 the unit, 152 the companion (made on
+    // demand); others as the graphic unit.
+    void* QueryInterface(int interfaceId) override;
+    IXEKTable* GetTableInterface() { return &m_tableInterface; }
     // The box (0, 0, Width, Height); true.
     bool ComputeBounds(const CXEKDrawParam* drawParam, double* bounds) override;
     void ResolveResources(CXEKResourceContainer* container) override;
@@ -165,6 +182,7 @@ private:
     // Its address stands for the unit resolving its references in the
     // nesting guard, apart from the unit drawing.
     bool m_resolving = false;
+    CXEKTableInterface m_tableInterface{*this};
 };
 
 class CXEKTableUnitElement final : public CXEKGraphicUnitElement {
@@ -184,6 +202,9 @@ public:
 
     using CXEKGraphicUnitElement::CXEKGraphicUnitElement;
 
+    // 122 the graphic-unit companion, 152 this companion; others as the
+    // graphic-unit companion (the owner's answer).
+    void* QueryInterface(int interfaceId) override;
     // The contents' companions (the table's and every cell's) join first.
     void SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy) override;
     // Stops at the first failure: 1200, 1201, 1202, 3070 or a location

@@ -374,4 +374,66 @@ TEST_F(ImageUnitTest, CopiedClusterKeepsItsPathWhenTheWriteFails)
     delete[] stored;
 }
 
+// The image interface reads the unit as loaded, and the editor, reached
+// from the unit, its companion or either interface alike, changes it: the
+// part is marked modified and writes back what was set.
+TEST_F(ImageUnitTest, InterfacesReadAndEditTheUnit)
+{
+    Write(kPngPath, "png bytes");
+    auto part = LoadPart(PartImage(" Width='3' Height='2' UnitWidth='2' UnitHeight='0.5'"), 0x102);
+    CXEKImageUnit* unit = Image(*part);
+    ASSERT_NE(unit, nullptr);
+    auto* image = static_cast<IXEKImage*>(unit->QueryInterface(IXEKImage::kInterfaceId));
+    auto* editor = static_cast<IXEKImageEditor*>(unit->QueryInterface(IXEKImageEditor::kInterfaceId));
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(editor, nullptr);
+    CXEKImageUnitElement* companion = unit->EnsureElement();
+    const struct {
+        void* asked;
+        void* expected;
+    } ways[] = {
+        {companion->QueryInterface(45), image},
+        {companion->QueryInterface(123), editor},
+        {image->QueryInterface(123), editor},
+        {editor->QueryInterface(45), image},
+        {image->QueryInterface(44), static_cast<CXEKGraphicUnit*>(unit)},
+        {image->QueryInterface(0), static_cast<CXEKIdObject*>(unit)},
+        {editor->QueryInterface(122), static_cast<CXEKGraphicUnitElement*>(companion)},
+    };
+    for (const auto& way : ways)
+        EXPECT_EQ(way.asked, way.expected);
+
+    EXPECT_EQ(image->GetWidth(), 3);
+    EXPECT_EQ(image->GetHeight(), 2);
+    EXPECT_DOUBLE_EQ(image->GetUnitWidth(), 2.0);
+    EXPECT_DOUBLE_EQ(image->GetUnitHeight(), 0.5);
+    XEKFileData data;
+    ASSERT_EQ(image->GetImageData(&data), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.data), data.size), "png bytes");
+    EXPECT_EQ(image->FreeFileData(&data), 0);
+    EXPECT_EQ(data.data, nullptr);
+    EXPECT_EQ(data.size, 0u);
+    EXPECT_EQ(image->GetSubstitutionData(&data), CXEKImageUnit::kNoSubstitution);
+
+    EXPECT_FALSE(part->IsModified());
+    editor->SetWidth(640);
+    editor->SetHeight(480);
+    editor->SetUnitWidth(4);
+    editor->SetUnitHeight(3);
+    EXPECT_TRUE(part->IsModified());
+    EXPECT_EQ(unit->width, 640);
+    EXPECT_DOUBLE_EQ(unit->GetBounds()[2], 4.0);
+    EXPECT_DOUBLE_EQ(unit->GetBounds()[3], 3.0);
+
+    const std::string text = Written(*part, 16, 0x102);
+    EXPECT_NE(text.find("Width=\"640\" Height=\"480\" UnitWidth=\"4\" UnitHeight=\"3\""), std::string::npos) << text;
+    auto again = LoadPart(text, 0x102, 16, nullptr, L"/Doc_0/Res2.xml");
+    ASSERT_NE(Image(*again), nullptr);
+    auto* reread = static_cast<IXEKImage*>(Image(*again)->QueryInterface(IXEKImage::kInterfaceId));
+    EXPECT_EQ(reread->GetWidth(), 640);
+    EXPECT_EQ(reread->GetHeight(), 480);
+    EXPECT_DOUBLE_EQ(reread->GetUnitWidth(), 4.0);
+    EXPECT_DOUBLE_EQ(reread->GetUnitHeight(), 3.0);
+}
+
 }  // namespace ORVIA_UNITY_ID

@@ -19,6 +19,23 @@ protected:
     }
 };
 
+// An image interface of something that is no image unit.
+class CNotAnImage final : public IXEKImage {
+public:
+    explicit CNotAnImage(CXEKNode* node) : m_node(node) {}
+    void* QueryInterface(int id) override { return id == 0 ? m_node : nullptr; }
+    int GetWidth() const override { return 0; }
+    int GetHeight() const override { return 0; }
+    double GetUnitWidth() const override { return 0; }
+    double GetUnitHeight() const override { return 0; }
+    int GetImageData(XEKFileData*) override { return 1; }
+    int FreeFileData(XEKFileData*) override { return 0; }
+    int GetSubstitutionData(XEKFileData*) override { return 1; }
+
+private:
+    CXEKNode* m_node;
+};
+
 template <class Unit>
 std::string Saved(Unit& unit, int32_t version, int* result)
 {
@@ -257,8 +274,122 @@ TEST(MediaUnitEditTest, PosterEditsKeepTheirRules)
     editor.SetPosterLocal(0);
     EXPECT_EQ(video.GetPosterKind(), 0);
     EXPECT_EQ(video.poster->imageId, 0);
-    EXPECT_EQ(video.QueryInterface(81), &video);
-    EXPECT_EQ(video.QueryInterface(158), &editor);
+    EXPECT_EQ(video.QueryInterface(81), video.GetVideoInterface());
+    EXPECT_EQ(video.QueryInterface(158), static_cast<IXEKVideoEditor*>(&editor));
+}
+
+// The audio and video interfaces read the units as loaded, and their
+// editors, reached from the unit, its companion or either interface alike,
+// change them: the part is marked modified and writes back what was set.
+TEST_F(MediaUnitTest, InterfacesReadAndEditTheUnits)
+{
+    Write(L"/Doc_0/Res/v.mp4", "video bytes");
+    auto part = LoadPart(VelmResPartXml("<Images><Image ID='4'><Data><ImageFile>p.png</ImageFile></Data></Image>"
+                                        "</Images><Media><Audio ID='2' Type='MP3' Title='Tune' IconType='Song' "
+                                        "UnitWidth='2'><File>a.mp3</File></Audio>"
+                                        "<Video ID='3' Type='MP4' Title='Clip' Width='320' Height='240' Rotate='90' "
+                                        "UnitHeight='3'><File>v.mp4</File><Poster><Image>4</Image></Poster>"
+                                        "<Border><BS>[1 2 3 [4 5]]</BS></Border></Video></Media>"),
+                         0x102);
+    auto* audioUnit = Find<CXEKAudioUnit>(*part, 2, kXEKKindAudio);
+    auto* videoUnit = Find<CXEKVideoUnit>(*part, 3, kXEKKindVideo);
+    auto* imageUnit = Find<CXEKImageUnit>(*part, 4, kXEKKindImage);
+    ASSERT_NE(audioUnit, nullptr);
+    ASSERT_NE(videoUnit, nullptr);
+    ASSERT_NE(imageUnit, nullptr);
+    auto* audio = static_cast<IXEKAudio*>(audioUnit->QueryInterface(IXEKAudio::kInterfaceId));
+    auto* audioEditor = static_cast<IXEKAudioEditor*>(audioUnit->QueryInterface(IXEKAudioEditor::kInterfaceId));
+    auto* video = static_cast<IXEKVideo*>(videoUnit->QueryInterface(IXEKVideo::kInterfaceId));
+    auto* videoEditor = static_cast<IXEKVideoEditor*>(videoUnit->QueryInterface(IXEKVideoEditor::kInterfaceId));
+    ASSERT_NE(audio, nullptr);
+    ASSERT_NE(audioEditor, nullptr);
+    ASSERT_NE(video, nullptr);
+    ASSERT_NE(videoEditor, nullptr);
+    CXEKAudioUnitElement* audioCompanion = audioUnit->EnsureElement();
+    CXEKVideoUnitElement* videoCompanion = videoUnit->EnsureElement();
+    const struct {
+        void* asked;
+        void* expected;
+    } ways[] = {
+        {audioCompanion->QueryInterface(20), audio},
+        {audioCompanion->QueryInterface(100), audioEditor},
+        {audio->QueryInterface(100), audioEditor},
+        {audioEditor->QueryInterface(20), audio},
+        {audio->QueryInterface(44), static_cast<CXEKGraphicUnit*>(audioUnit)},
+        {audioEditor->QueryInterface(122), static_cast<CXEKGraphicUnitElement*>(audioCompanion)},
+        {videoCompanion->QueryInterface(81), video},
+        {videoCompanion->QueryInterface(158), videoEditor},
+        {videoCompanion->QueryInterface(44), static_cast<CXEKGraphicUnit*>(videoUnit)},
+        {video->QueryInterface(158), videoEditor},
+        {videoEditor->QueryInterface(81), video},
+    };
+    for (const auto& way : ways)
+        EXPECT_EQ(way.asked, way.expected);
+
+    EXPECT_EQ(std::wstring(audio->GetType()), L"MP3");
+    EXPECT_EQ(std::wstring(audio->GetTitle()), L"Tune");
+    EXPECT_EQ(audio->GetIconType(), 2);
+    EXPECT_DOUBLE_EQ(audio->GetUnitWidth(), 2.0);
+    EXPECT_DOUBLE_EQ(audio->GetUnitHeight(), 1.0);
+    EXPECT_EQ(std::wstring(video->GetTitle()), L"Clip");
+    EXPECT_EQ(video->GetWidth(), 320);
+    EXPECT_EQ(video->GetHeight(), 240);
+    EXPECT_EQ(video->GetRotate(), 90);
+    EXPECT_DOUBLE_EQ(video->GetUnitHeight(), 3.0);
+    EXPECT_EQ(video->GetPosterKind(), 2);
+    EXPECT_EQ(video->GetPosterImage(), imageUnit->QueryInterface(IXEKImage::kInterfaceId));
+    XEKBorderInfo border;
+    ASSERT_EQ(video->GetBorder(&border), 0);
+    EXPECT_DOUBLE_EQ(border.numbers[2], 3.0);
+    ASSERT_EQ(border.dashCount, 2);
+    EXPECT_DOUBLE_EQ(border.dashes[0], 4.0);
+    wchar_t extension[8] = {};
+    ASSERT_EQ(video->GetFileExtension(extension, 8), 0);
+    EXPECT_EQ(std::wstring(extension), L"mp4");
+    XEKFileData data;
+    ASSERT_EQ(video->ReadFile(&data), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.data), data.size), "video bytes");
+    EXPECT_EQ(video->FreeFileData(&data), 0);
+    EXPECT_EQ(data.data, nullptr);
+
+    // An interface of an object that is no image unit is refused; the
+    // poster stays.
+    CNotAnImage stranger(audioUnit);
+    EXPECT_EQ(videoEditor->SetPosterImage(&stranger), CXEKVideoUnitElement::kNotAnImage);
+    EXPECT_EQ(video->GetPosterKind(), 2);
+    EXPECT_FALSE(part->IsModified());
+
+    audioEditor->SetTitle(L"Song two");
+    audioEditor->SetIconType(1);
+    audioEditor->SetUnitHeight(2.5);
+    EXPECT_EQ(audioEditor->SetCustomFace(L"face.png"), 3);
+    videoEditor->SetWidth(640);
+    videoEditor->SetRotate(180);
+    videoEditor->SetPosterLocal(1);
+    XEKBorderInfo newBorder;
+    newBorder.numbers[0] = 0.5;
+    newBorder.color = 0xFF102030;
+    ASSERT_EQ(videoEditor->SetBorder(&newBorder), 0);
+    EXPECT_TRUE(part->IsModified());
+
+    const std::string text = Written(*part, 16, 0x102);
+    auto again = LoadPart(text, 0x102, 16, nullptr, L"/Doc_0/Res2.xml");
+    auto* audioAgain = Find<CXEKAudioUnit>(*again, 2, kXEKKindAudio);
+    auto* videoAgain = Find<CXEKVideoUnit>(*again, 3, kXEKKindVideo);
+    ASSERT_NE(audioAgain, nullptr) << text;
+    ASSERT_NE(videoAgain, nullptr) << text;
+    audio = static_cast<IXEKAudio*>(audioAgain->QueryInterface(IXEKAudio::kInterfaceId));
+    video = static_cast<IXEKVideo*>(videoAgain->QueryInterface(IXEKVideo::kInterfaceId));
+    EXPECT_EQ(std::wstring(audio->GetTitle()), L"Song two");
+    EXPECT_EQ(audio->GetIconType(), 1);
+    EXPECT_DOUBLE_EQ(audio->GetUnitHeight(), 2.5);
+    EXPECT_EQ(video->GetWidth(), 640);
+    EXPECT_EQ(video->GetRotate(), 180);
+    EXPECT_EQ(video->GetPosterKind(), 1);
+    EXPECT_EQ(video->GetPosterImage(), nullptr);
+    ASSERT_EQ(video->GetBorder(&border), 0);
+    EXPECT_DOUBLE_EQ(border.numbers[0], 0.5);
+    EXPECT_EQ(border.dashCount, 0);
 }
 
 }  // namespace ORVIA_UNITY_ID

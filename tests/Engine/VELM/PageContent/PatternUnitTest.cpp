@@ -5,6 +5,8 @@
 #include <limits>
 #include <string>
 
+#include "Engine/VELM/Document/ResourceFactory.h"
+#include "Engine/VELM/PageContent/PageContentElement.h"
 #include "Engine/VELM/PageContent/PatternUnit.h"
 #include "Engine/VELM/PageContent/Shading.h"
 #include "support/CallLogDevice.h"
@@ -222,6 +224,102 @@ TEST_F(PatternUnitTest, WritingRoundTrips)
     }
     edit->SetReflectMethod(7);
     EXPECT_EQ(Pattern(*part)->reflectMethod, 0);
+}
+
+// The pattern interface reads the unit as loaded, and the editor, reached
+// from the unit, its companion or the interface alike, changes it: the
+// part is marked modified and writes back what was set.
+TEST_F(PatternUnitTest, InterfacesReadAndEditThePattern)
+{
+    auto part =
+        LoadPart(PatternPart("Width='40' Height='30' ViewportOrg='1.5 2' XStep='12' ReflectMethod='Column'"), 0x102);
+    CXEKPatternUnit* unit = Pattern(*part);
+    ASSERT_NE(unit, nullptr);
+    auto* pattern = static_cast<IXEKPattern*>(unit->QueryInterface(IXEKPattern::kInterfaceId));
+    auto* editor = static_cast<IXEKPatternEditor*>(unit->QueryInterface(IXEKPatternEditor::kInterfaceId));
+    ASSERT_NE(pattern, nullptr);
+    ASSERT_NE(editor, nullptr);
+    CXEKElement* companion = unit->GetElement();
+    auto* element = static_cast<CXEKPatternUnitElement*>(companion);
+    EXPECT_EQ(element->QueryInterface(56), pattern);
+    EXPECT_EQ(element->QueryInterface(134), editor);
+    EXPECT_EQ(element->QueryInterface(122), static_cast<CXEKGraphicUnitElement*>(element));
+    EXPECT_EQ(pattern->QueryInterface(134), editor);
+    EXPECT_EQ(editor->QueryInterface(56), pattern);
+    EXPECT_EQ(pattern->QueryInterface(44), static_cast<CXEKGraphicUnit*>(unit));
+
+    EXPECT_DOUBLE_EQ(pattern->GetWidth(), 40.0);
+    EXPECT_DOUBLE_EQ(pattern->GetHeight(), 30.0);
+    double x = 0, y = 0;
+    pattern->GetViewportOrg(&x, &y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(1.5, 2.0));
+    EXPECT_DOUBLE_EQ(pattern->GetXStep(), 12.0);
+    EXPECT_DOUBLE_EQ(pattern->GetYStep(), 10.0); // the cell's height
+    EXPECT_EQ(pattern->GetReflectMethod(), 2);
+    EXPECT_DOUBLE_EQ(pattern->GetCellWidth(), 10.0);
+    EXPECT_DOUBLE_EQ(pattern->GetCellHeight(), 10.0);
+    EXPECT_EQ(pattern->GetCellContent(), unit->cellContent);
+
+    EXPECT_FALSE(part->IsModified());
+    editor->SetWidth(50);
+    editor->SetViewportOrg(0, 0);
+    editor->SetYStep(5);
+    editor->SetReflectMethod(3);
+    EXPECT_EQ(editor->SetCellWidth(8), 0);
+    EXPECT_TRUE(part->IsModified());
+    EXPECT_DOUBLE_EQ(unit->GetBounds()[2], 50.0);
+
+    const std::string text = Written(*part, 16, 0x102);
+    EXPECT_EQ(text.find("ViewportOrg"), std::string::npos) << text;
+    auto again = LoadPart(text, 0x102, 16, nullptr, L"/Doc_0/Res2.xml");
+    ASSERT_NE(Pattern(*again), nullptr) << text;
+    pattern = static_cast<IXEKPattern*>(Pattern(*again)->QueryInterface(IXEKPattern::kInterfaceId));
+    EXPECT_DOUBLE_EQ(pattern->GetWidth(), 50.0);
+    EXPECT_DOUBLE_EQ(pattern->GetXStep(), 12.0);
+    EXPECT_DOUBLE_EQ(pattern->GetYStep(), 5.0);
+    EXPECT_EQ(pattern->GetReflectMethod(), 3);
+    EXPECT_DOUBLE_EQ(pattern->GetCellWidth(), 8.0);
+    EXPECT_DOUBLE_EQ(pattern->GetCellHeight(), 10.0);
+}
+
+// A pattern made by the resource factory gets a cell of its own with one
+// layer and the part is marked modified; it cannot be written until the
+// cell has a size. A second InitCell keeps the cell.
+TEST_F(PatternUnitTest, NewPatternGetsItsCellWithOneLayer)
+{
+    // Without a cell the cell's values read as nothing.
+    CXEKPatternUnit bare;
+    auto* empty = static_cast<IXEKPattern*>(bare.QueryInterface(IXEKPattern::kInterfaceId));
+    EXPECT_EQ(empty->GetCellWidth(), 0.0);
+    EXPECT_EQ(empty->GetCellContent(), nullptr);
+
+    auto part = LoadPart(PatternPart("Width='40' Height='30'"), 0x102);
+    auto* factory = static_cast<CXEKResourceFactoryElement*>(part->QueryInterface(142));
+    ASSERT_NE(factory, nullptr);
+    auto* unit = dynamic_cast<CXEKPatternUnit*>(factory->CreateGraphicUnit(kXEKKindPattern));
+    ASSERT_NE(unit, nullptr);
+    EXPECT_TRUE(part->IsModified());
+    CXEKPatternCell* cell = unit->cellContent;
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->GetParent(), unit);
+    EXPECT_TRUE(cell->HasElement());
+    ASSERT_EQ(cell->GetLayerCount(), 1);
+    EXPECT_EQ(cell->GetLayer(0)->GetParent(), cell);
+
+    auto* element = static_cast<CXEKPatternUnitElement*>(unit->GetElement());
+    EXPECT_EQ(element->InitCell(), 0);
+    EXPECT_EQ(unit->cellContent, cell);
+    EXPECT_EQ(cell->GetLayerCount(), 1);
+
+    element->SetWidth(10);
+    element->SetHeight(10);
+    int result = 0;
+    Written(*part, 16, 0x102, &result);
+    EXPECT_EQ(result, CXEKPatternUnit::kBadCell);
+    element->SetCellWidth(5);
+    element->SetCellHeight(5);
+    Written(*part, 16, 0x102, &result);
+    EXPECT_EQ(result, 0);
 }
 
 }  // namespace ORVIA_UNITY_ID

@@ -393,4 +393,162 @@ TEST_F(ShadingTest, EditsAreCheckedAndWritten)
     EXPECT_NE(text.find("<Point Pos=\"0 1\"><Color Value=\"[AR 255 7 8 9]\"/></Point>"), std::string::npos) << text;
 }
 
+// Each kind's interfaces read the shading as loaded, and its editors,
+// reached from the unit, its companion or any interface alike, change it:
+// the part is marked modified and writes back what was set.
+TEST_F(ShadingTest, InterfacesReadAndEditEachKind)
+{
+    const std::string body =
+        std::string(kSpaces) + "<Shadings>" + Axial(" MapType='Repeat' MapUnit='8' Extend='3'") +
+        "<RadialShd ID='10' MapType='Reflect' MapUnit='2' Eccentricity='0.5' Angle='30'><ColorSpace>1</ColorSpace>"
+        "<Ellipse Center='1 2' Radius='3'><Color Value='R 1 2 3'/></Ellipse>"
+        "<Ellipse Center='4 5' Radius='6' Extend='true'><Color Value='AR 128 4 5 6'/></Ellipse></RadialShd>"
+        "<TriShd ID='11'><ColorSpace>1</ColorSpace><Point Pos='0 0'><Color Value='R 1 0 0'/></Point>"
+        "<Point Pos='1.5 0'><Color Value='R 0 1 0'/></Point><Point Pos='0 1'><Color Value='R 0 0 1'/></Point>"
+        "</TriShd></Shadings>";
+    auto part = LoadPart(VelmResPartXml(body), 0x102);
+    auto* axialUnit = Shading<CXEKAxialShading>(*part, 9);
+    auto* radialUnit = Shading<CXEKRadialShading>(*part, 10);
+    auto* triangleUnit = Shading<CXEKTriangleShading>(*part, 11);
+    ASSERT_NE(axialUnit, nullptr);
+    ASSERT_NE(radialUnit, nullptr);
+    ASSERT_NE(triangleUnit, nullptr);
+
+    const struct {
+        CXEKShading* unit;
+        int type;
+        int typeId;
+        int editorId;
+    } kinds[] = {{axialUnit, 0, 21, 101}, {radialUnit, 1, 59, 137}, {triangleUnit, 2, 80, 157}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.type);
+        auto* shading = static_cast<IXEKShading*>(k.unit->QueryInterface(IXEKShading::kInterfaceId));
+        ASSERT_NE(shading, nullptr);
+        EXPECT_EQ(shading->GetShadingType(), k.type);
+        void* typeInterface = k.unit->QueryInterface(k.typeId);
+        auto* shadingEditor = static_cast<IXEKShadingEditor*>(k.unit->QueryInterface(IXEKShadingEditor::kInterfaceId));
+        void* editor = k.unit->QueryInterface(k.editorId);
+        ASSERT_NE(typeInterface, nullptr);
+        ASSERT_NE(shadingEditor, nullptr);
+        ASSERT_NE(editor, nullptr);
+        auto* companion = dynamic_cast<CXEKShadingElement*>(k.unit->GetElement());
+        ASSERT_NE(companion, nullptr);
+        EXPECT_EQ(companion->QueryInterface(71), shading);
+        EXPECT_EQ(companion->QueryInterface(k.typeId), typeInterface);
+        EXPECT_EQ(companion->QueryInterface(148), shadingEditor);
+        EXPECT_EQ(companion->QueryInterface(k.editorId), editor);
+        EXPECT_EQ(companion->QueryInterface(122), static_cast<CXEKGraphicUnitElement*>(companion));
+        EXPECT_EQ(shading->QueryInterface(k.editorId), editor);
+        EXPECT_EQ(shadingEditor->QueryInterface(k.typeId), typeInterface);
+        EXPECT_EQ(shading->QueryInterface(44), static_cast<CXEKGraphicUnit*>(k.unit));
+    }
+
+    auto* axial = static_cast<IXEKAxialShading*>(axialUnit->QueryInterface(IXEKAxialShading::kInterfaceId));
+    EXPECT_EQ(axial->GetMapType(), 1);
+    EXPECT_DOUBLE_EQ(axial->GetMapUnit(), 8.0);
+    EXPECT_EQ(axial->GetExtend(), 3);
+    double x = -1, y = -1;
+    axial->GetEndPoint(&x, &y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(64.0, 0.0));
+    int argb[4] = {-1, -1, -1, -1};
+    axial->GetStartColor(&argb[0], &argb[1], &argb[2], &argb[3]);
+    EXPECT_EQ(std::vector<int>(argb, argb + 4), (std::vector<int>{255, 255, 0, 0}));
+
+    auto* radial = static_cast<IXEKRadialShading*>(radialUnit->QueryInterface(IXEKRadialShading::kInterfaceId));
+    EXPECT_EQ(radial->GetMapType(), 2);
+    EXPECT_DOUBLE_EQ(radial->GetEccentricity(), 0.5);
+    EXPECT_DOUBLE_EQ(radial->GetAngle(), 30.0);
+    ASSERT_EQ(radial->GetEllipseCenter(0, &x, &y), 0);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(1.0, 2.0));
+    double radius = 0;
+    bool extend = false;
+    // Any index but 0 reads the second ellipse.
+    ASSERT_EQ(radial->GetEllipseRadius(5, &radius), 0);
+    EXPECT_DOUBLE_EQ(radius, 6.0);
+    ASSERT_EQ(radial->GetEllipseExtend(-1, &extend), 0);
+    EXPECT_TRUE(extend);
+    ASSERT_EQ(radial->GetEllipseColor(1, &argb[0], &argb[1], &argb[2], &argb[3]), 0);
+    EXPECT_EQ(std::vector<int>(argb, argb + 4), (std::vector<int>{128, 4, 5, 6}));
+
+    auto* triangle =
+        static_cast<IXEKTriangleShading*>(triangleUnit->QueryInterface(IXEKTriangleShading::kInterfaceId));
+    const struct {
+        int index;
+        int result;
+        double x;
+        double y;
+    } points[] = {{1, 0, 1.5, 0}, {7, 0, 0, 1}, {-1, CXEKTriangleShadingInterface::kNoVertex, -9, -9}};
+    for (const auto& p : points) {
+        x = y = -9;
+        EXPECT_EQ(triangle->GetVertexPoint(p.index, &x, &y), p.result);
+        EXPECT_EQ(std::make_pair(x, y), std::make_pair(p.x, p.y)) << p.index;
+    }
+    ASSERT_EQ(triangle->GetVertexColor(2, &argb[0], &argb[1], &argb[2], &argb[3]), 0);
+    EXPECT_EQ(std::vector<int>(argb, argb + 4), (std::vector<int>{255, 0, 0, 1}));
+    // Past the third point a colour is refused and the outputs stay.
+    EXPECT_EQ(triangle->GetVertexColor(3, &argb[0], &argb[1], &argb[2], &argb[3]),
+              CXEKTriangleShadingInterface::kNoVertex);
+    EXPECT_EQ(std::vector<int>(argb, argb + 4), (std::vector<int>{255, 0, 0, 1}));
+
+    EXPECT_FALSE(part->IsModified());
+    auto* axialEditor = static_cast<IXEKAxialShadingEditor*>(axialUnit->QueryInterface(101));
+    axialEditor->SetMapType(2);
+    axialEditor->SetEndPoint(32, 8);
+    axialEditor->SetEndColor(255, 0, 128, 0);
+    auto* radialEditor = static_cast<IXEKRadialShadingEditor*>(radialUnit->QueryInterface(137));
+    radialEditor->SetAngle(45);
+    EXPECT_EQ(radialEditor->SetEllipseRadius(1, 1), 0);
+    EXPECT_EQ(radialEditor->SetEllipseExtend(0, true), 0);
+    EXPECT_EQ(radialEditor->SetEllipseCenter(2, 0, 0), CXEKShadingElement::kEllipseIndex);
+    // The second ellipse shrank inside the first one's reach.
+    EXPECT_DOUBLE_EQ(radialUnit->GetBounds()[2], 5.0);
+    auto* triangleEditor = static_cast<IXEKTriangleShadingEditor*>(triangleUnit->QueryInterface(157));
+    EXPECT_EQ(triangleEditor->SetVertexPoint(0, 2, 3), 0);
+    EXPECT_EQ(triangleEditor->SetVertexColor(1, 255, 9, 9, 9), 0);
+    EXPECT_TRUE(part->IsModified());
+
+    const std::string text = Written(*part, 16, 0x102);
+    auto again = LoadPart(text, 0x102, 16, nullptr, L"/Doc_0/Res2.xml");
+    axialUnit = Shading<CXEKAxialShading>(*again, 9);
+    radialUnit = Shading<CXEKRadialShading>(*again, 10);
+    triangleUnit = Shading<CXEKTriangleShading>(*again, 11);
+    ASSERT_NE(axialUnit, nullptr) << text;
+    ASSERT_NE(radialUnit, nullptr) << text;
+    ASSERT_NE(triangleUnit, nullptr) << text;
+    axial = static_cast<IXEKAxialShading*>(axialUnit->QueryInterface(IXEKAxialShading::kInterfaceId));
+    EXPECT_EQ(axial->GetMapType(), 2);
+    axial->GetEndPoint(&x, &y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(32.0, 8.0));
+    axial->GetEndColor(&argb[0], &argb[1], &argb[2], &argb[3]);
+    EXPECT_EQ(std::vector<int>(argb, argb + 4), (std::vector<int>{255, 0, 128, 0}));
+    radial = static_cast<IXEKRadialShading*>(radialUnit->QueryInterface(IXEKRadialShading::kInterfaceId));
+    EXPECT_DOUBLE_EQ(radial->GetAngle(), 45.0);
+    ASSERT_EQ(radial->GetEllipseRadius(1, &radius), 0);
+    EXPECT_DOUBLE_EQ(radius, 1.0);
+    extend = false;
+    ASSERT_EQ(radial->GetEllipseExtend(0, &extend), 0);
+    EXPECT_TRUE(extend);
+    triangle = static_cast<IXEKTriangleShading*>(triangleUnit->QueryInterface(IXEKTriangleShading::kInterfaceId));
+    ASSERT_EQ(triangle->GetVertexPoint(0, &x, &y), 0);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(2.0, 3.0));
+    ASSERT_EQ(triangle->GetVertexColor(1, &argb[0], &argb[1], &argb[2], &argb[3]), 0);
+    EXPECT_EQ(std::vector<int>(argb, argb + 4), (std::vector<int>{255, 9, 9, 9}));
+}
+
+// A shading short of its ellipses or points answers the indexed getters
+// with a code and leaves the outputs alone.
+TEST(ShadingInterfaceTest, MissingEntriesAreReportedNotRead)
+{
+    CXEKRadialShading radial;
+    auto* ellipses = static_cast<IXEKRadialShading*>(radial.QueryInterface(IXEKRadialShading::kInterfaceId));
+    double radius = -1;
+    EXPECT_EQ(ellipses->GetEllipseRadius(0, &radius), CXEKRadialShadingInterface::kNoEllipse);
+    EXPECT_EQ(radius, -1);
+    CXEKTriangleShading triangle;
+    auto* points = static_cast<IXEKTriangleShading*>(triangle.QueryInterface(IXEKTriangleShading::kInterfaceId));
+    double x = -1, y = -1;
+    EXPECT_EQ(points->GetVertexPoint(0, &x, &y), CXEKTriangleShadingInterface::kNoVertex);
+    EXPECT_EQ(x, -1);
+}
+
 }  // namespace ORVIA_UNITY_ID

@@ -229,4 +229,24 @@ TEST_F(TableUnitTest, WritingRoundTrips)
     EXPECT_EQ(result, CXEKTableUnit::kBadGrid);
 }
 
+// The table interface and the companion answer each other's ids, always
+// with the same pointers.
+TEST_F(TableUnitTest, InterfacesAnswerTheirIds)
+{
+    auto part = LoadPart(VelmResPartXml(GridTable()), 0x102);
+    CXEKTableUnit* unit = Table(*part);
+    ASSERT_NE(unit, nullptr);
+    auto* table = static_cast<IXEKTable*>(unit->QueryInterface(IXEKTable::kInterfaceId));
+    ASSERT_NE(table, nullptr);
+    void* companion = unit->QueryInterface(CXEKTableUnit::kElementInterfaceId);
+    ASSERT_EQ(companion, static_cast<void*>(unit->GetElement()));
+    auto* element = static_cast<CXEKTableUnitElement*>(companion);
+    EXPECT_EQ(element->QueryInterface(75), table);
+    EXPECT_EQ(element->QueryInterface(152), companion);
+    EXPECT_EQ(element->QueryInterface(122), static_cast<CXEKGraphicUnitElement*>(element));
+    EXPECT_EQ(table->QueryInterface(152), companion);
+    EXPECT_EQ(table->QueryInterface(44), static_cast<CXEKGraphicUnit*>(unit));
+    EXPECT_EQ(table->QueryInterface(0), static_cast<CXEKIdObject*>(unit));
+}
+
 }  // namespace ORVIA_UNITY_ID

@@ -291,6 +291,7 @@ TEST_F(ResourceSetBookTest, FactoriesMakeResourcesByKind)
         {2, 0, 0},                                   {2, 10, 0},
     };
     int32_t lastId = 100;
+    int madeCount = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.which << "/" << c.kind);
         CXEKIdObject* made = c.which == 0   ? factory->CreateResource(c.kind)
@@ -304,10 +305,15 @@ TEST_F(ResourceSetBookTest, FactoriesMakeResourcesByKind)
         EXPECT_EQ(made->GetKind(), c.madeKind);
         EXPECT_EQ(made->id, ++lastId);
         EXPECT_EQ(set.FindResource(made->id, c.madeKind), made);
+        ++madeCount;
+        // A new pattern's cell holds its first page block, which takes the
+        // next ID.
+        if (c.madeKind == kXEKKindPattern)
+            ++lastId;
     }
     ASSERT_EQ(set.GetPartCount(), 1);
     CXEKResourcePartElement* part = set.GetPartAt(0)->EnsureElement();
-    EXPECT_EQ(part->GetModifiedResources().size(), static_cast<size_t>(lastId - 100));
+    EXPECT_EQ(part->GetModifiedResources().size(), static_cast<size_t>(madeCount));
     // A made composite or pattern can take page blocks at once.
     auto* composite = dynamic_cast<CXEKCompositeUnit*>(factory->CreateGraphicUnit(kXEKKindComposite));
     ASSERT_NE(composite, nullptr);
