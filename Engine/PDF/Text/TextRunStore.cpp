@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 #include "Engine/PDF/Font/FontResource.h"
 #include "Engine/PDF/Font/SimpleFont.h"
@@ -34,6 +35,10 @@ constexpr double kShareOfSpace = 0.5;
 // Space widths outside these shares of the em are no usable measure.
 constexpr double kLeastSpace = 0.1;
 constexpr double kMostSpace = 1.0;
+// A font without a space width of its own: the space guessed from the middle
+// of its glyph widths, when it has enough of them to tell.
+constexpr double kSpaceOfMiddleWidth = 0.5;
+constexpr size_t kLeastWidthsForSpace = 10;
 // Neighbouring code points closer than this are taken as the same script,
 // whose font size sets the space threshold.
 constexpr uint32_t kSameScript = 16384;
@@ -82,9 +87,23 @@ double SpaceShareOf(const CDPKFont* font)
     }
     const auto* simple = static_cast<const CDPKSimpleFont*>(font);
     const double width = simple->GetWidth(32);
-    if (!(width >= kLeastSpace && width <= kMostSpace) || width == simple->GetMissingWidth() / 1000)
+    if (width >= kLeastSpace && width <= kMostSpace && width != simple->GetMissingWidth() / 1000)
+        return kShareOfSpace * width;
+    // Fonts that never show a space (subsets made for typeset text, whose
+    // spaces are gaps) still tell their glyph widths: a word space runs about
+    // half the middle one.
+    std::vector<double> widths;
+    widths.reserve(256);
+    for (int code = 0; code < 256; ++code) {
+        const double glyph = simple->GetWidth(code);
+        if (glyph >= kLeastSpace && glyph <= kMostSpace)
+            widths.push_back(glyph);
+    }
+    if (widths.size() < kLeastWidthsForSpace)
         return kDPKDefaultSpaceShare;
-    return kShareOfSpace * width;
+    const auto middle = widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2);
+    std::nth_element(widths.begin(), middle, widths.end());
+    return kShareOfSpace * kSpaceOfMiddleWidth * *middle;
 }
 
 // A Type 3 font draws its glyphs in a space of its own choosing, so the text
@@ -206,7 +225,12 @@ void CDPKTextRunStore::OpenRun()
     try {
         m_current = NewRun(nullptr);
         m_current->fontSize = m_fontSize;
-        m_current->spaceShare = SpaceShareOf(m_text != nullptr ? m_text->font : nullptr);
+        const CDPKFont* font = m_text != nullptr ? m_text->font : nullptr;
+        if (font != m_spacedFont || font == nullptr) {
+            m_spacedFont = font;
+            m_spaceShare = SpaceShareOf(font);
+        }
+        m_current->spaceShare = m_spaceShare;
     } catch (const std::bad_alloc&) {
         m_current.reset();
     }

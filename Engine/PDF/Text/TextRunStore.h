@@ -146,6 +146,9 @@ private:
     // The glyph-space scale of the Type 3 font met last.
     const CDPKFont* m_scaledFont = nullptr;
     double m_glyphScale = 1;
+    // The word-space share of the last font a run started in.
+    const CDPKFont* m_spacedFont = nullptr;
+    double m_spaceShare = kDPKDefaultSpaceShare;
     RunList m_ordered;
     RunList m_content;
     RunList::iterator m_lastInserted;

@@ -86,7 +86,7 @@ protected:
         PdfTestPage page(content);
         page.entries = pageEntries;
         page.resources =
-            "<</Font<</F1 20 0 R/C1 24 0 R/V1 25 0 R/T3 26 0 R/S1 29 0 R/N1 30 0 R>>/XObject<</Fa 21 0 R/Fb 22 0 R/Im 27 0 R/Jp 28 0 R>>>>";
+            "<</Font<</F1 20 0 R/C1 24 0 R/V1 25 0 R/T3 26 0 R/S1 29 0 R/N1 30 0 R/T1 31 0 R>>/XObject<</Fa 21 0 R/Fb 22 0 R/Im 27 0 R/Jp 28 0 R>>>>";
         objects.push_back({kFont, SimpleFont()});
         objects.push_back({kHorizontalCJK, CompositeFont("Identity-H", kToUnicodeObject)});
         objects.push_back({kVerticalCJK, CompositeFont("Identity-V", kToUnicodeObject)});
@@ -177,12 +177,14 @@ TEST_F(PageTextTest, ContentBecomesText)
 
 // Word spaces are judged against the font's own space width: half of it
 // (from Widths) is the threshold, so the tight gaps of a justified line in
-// a font with a narrow space still part words while kerning does not; a
-// font that gives no space width keeps 0.22 of its size.
+// a font with a narrow space still part words while kerning does not. A
+// font that gives no space width has its space guessed as half its middle
+// glyph width; one with too few widths to tell keeps 0.22 of its size.
 TEST_F(PageTextTest, WordGapsAgainstTheFontsSpace)
 {
     // S1: space 250, every other character 500 (threshold 0.125 em). N1: no
-    // width for code 32 (FirstChar 33).
+    // width for code 32 (FirstChar 33), the others 500 (the same threshold).
+    // T1: three widths only.
     std::string narrow = "250 ", none;
     for (int c = 33; c <= 126; ++c) {
         narrow += "500 ";
@@ -191,6 +193,7 @@ TEST_F(PageTextTest, WordGapsAgainstTheFontsSpace)
     const std::vector<std::pair<int, std::string>> fonts = {
         {29, "<</Type/Font/Subtype/Type1/BaseFont/Narrow/FirstChar 32/LastChar 126/Widths[" + narrow + "]>>"},
         {30, "<</Type/Font/Subtype/Type1/BaseFont/NoSpace/FirstChar 33/LastChar 126/Widths[" + none + "]>>"},
+        {31, "<</Type/Font/Subtype/Type1/BaseFont/Three/FirstChar 65/LastChar 67/Widths[500 500 500]>>"},
     };
     const struct {
         const char* font;
@@ -198,7 +201,8 @@ TEST_F(PageTextTest, WordGapsAgainstTheFontsSpace)
         const char* text;
     } kCases[] = {
         {"S1", 200, "AB C"}, {"S1", 140, "AB C"}, {"S1", 100, "ABC"},  {"F1", 200, "ABC"},
-        {"F1", 300, "AB C"}, {"N1", 200, "ABC"},  {"N1", 250, "AB C"},
+        {"F1", 300, "AB C"}, {"N1", 100, "ABC"},  {"N1", 140, "AB C"}, {"T1", 200, "ABC"},
+        {"T1", 250, "AB C"},
     };
     for (const auto& c : kCases) {
         const std::string content =
