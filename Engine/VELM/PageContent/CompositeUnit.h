@@ -182,7 +182,9 @@ class CXEKCompositeUnitElement final : public CXEKGraphicUnitElement {
 public:
     static constexpr int kFile = EngineResult::LocationFile::kXEKCompositeUnitElement;
     static constexpr int kInitContent = EngineResult::Location(kFile, 58);
-    static constexpr int kShiftGotos = EngineResult::Location(kFile, 127);
+    // The unit and its companion share this header, and a number is used
+    // once in it: the unit already has 127.
+    static constexpr int kShiftGotos = EngineResult::Location(kFile, 126);
     static constexpr int kShiftOwnGotos = EngineResult::Location(kFile, 131);
     static constexpr int kRemoveGotos = EngineResult::Location(kFile, 139);
     static constexpr int kRemoveOwnGotos = EngineResult::Location(kFile, 143);
