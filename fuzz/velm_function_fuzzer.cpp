@@ -1,10 +1,11 @@
 // Functions of the expression language. The input holds up to two Function
 // texts separated by "\n@@\n"; each is lines: the Name, the InOutArgs list,
-// the LocalVars list, then one Expression per line. The second is compiled
-// and added to a resource part first, so the first can call it by name; the
-// first then compiles against that part and, when it compiles, runs over 64
-// lanes with its arguments bound to fixed arrays (real, int or bool by
-// argument number), then over 70 samples of real arrays.
+// the LocalVars list, then one Expression per line. Both join a resource
+// part before either compiles, as a part's Functions do when it is read, so
+// each may call the other or itself by name (a cycle is refused). The first,
+// when it compiles, runs over 64 lanes with its arguments bound to fixed
+// arrays (real, int or bool by argument number), then over 70 samples of real
+// arrays.
 //
 // Deep nesting, recursion, huge literals and every mix of types must end
 // with a code: no crash and no undefined behaviour.
@@ -165,14 +166,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t cut = input.find("\n@@\n");
     const std::string first = input.substr(0, cut);
     CXEKResourcePart part(nullptr, L"/Doc_0/Res.xml");
+    CXEKFunction* callee = nullptr;
     if (cut != std::string::npos) {
-        CXEKFunction* callee = MakeFunction(input.substr(cut + 4), 2);
-        callee->Compile(&part);
+        callee = MakeFunction(input.substr(cut + 4), 2);
         FUZZ_CHECK(part.EnsureElement()->AddResource(callee, 1, nullptr) == 0);
     }
     CXEKFunction* function = MakeFunction(first, 1);
     FUZZ_CHECK(part.EnsureElement()->AddResource(function, 1, nullptr) == 0);
-    // Compiled once the part holds it, so a Function may find itself.
+    if (callee != nullptr)
+        callee->Compile(&part);
     const int status = function->Compile(&part);
     FUZZ_CHECK(status == function->status);
     if (status != 0) {

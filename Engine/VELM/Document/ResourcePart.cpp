@@ -9,6 +9,7 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 #include "Engine/VELM/Diag/IXEKDiagLog.h"
+#include "Engine/VELM/PageContent/CompositeUnit.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/PageContent/Font.h"
@@ -46,7 +47,7 @@ void* CXEKResourcePart::QueryInterface(int interfaceId)
     return nullptr;
 }
 
-int CXEKResourcePart::Load()
+int CXEKResourcePart::Load(bool compileFunctions)
 {
     if (m_partName.IsEmpty())
         return kEmptyPartName;
@@ -54,6 +55,8 @@ int CXEKResourcePart::Load()
     const int result = XEKLoadPart(context, m_partName.GetString(), &CXEKSchemaSet::GetResSchema, this,
                                    {kLoadNoContext, kLoadNoSchema, kLoadParseFailed});
     XEKResolveDrawParams(*this);
+    if (compileFunctions)
+        CompileFunctions();
     if (result == EngineResult::kOk) {
         GetPartFolder();
         return result;
@@ -194,6 +197,20 @@ void CXEKResourcePart::SetSegment(int32_t value)
     targetSegment = value;
     if (const CXEKResourceIdIndex* fontFiles = GetResourceMap(kXEKKindFontFile))
         fontFiles->ForEach([value](int32_t, CXEKIdObject* object) { object->partSegment = value; });
+    if (const CXEKResourceIdIndex* composites = GetResourceMap(kXEKKindComposite))
+        composites->ForEach([value](int32_t, CXEKIdObject* object) {
+            if (auto* composite = dynamic_cast<CXEKCompositeUnit*>(object))
+                composite->PropagateToResources(value);
+        });
+}
+
+void CXEKResourcePart::CompileFunctions()
+{
+    if (const CXEKResourceIdIndex* functions = GetResourceMap(kXEKKindFunction))
+        functions->ForEach([](int32_t, CXEKIdObject* object) {
+            if (auto* function = dynamic_cast<CXEKFunction*>(object))
+                function->CompileLoaded();
+        });
 }
 
 int CXEKResourcePart::GetFontDescriptions(XEKFontRequest** out) const

@@ -222,6 +222,12 @@ public:
     // fails the write: a save-as never silently drops a resource's file.
     int WritePart(int32_t format, int32_t version);
     const std::vector<CWideString>& GetPartsToDelete() const { return m_partsToDelete; }
+    // The Goto operations of every graphic unit of the part, in document
+    // order: those at or after the first page move by the offset with their
+    // coordinates scaled by the factor, or those into [first, last) go. 0,
+    // 8 for a unit without a companion, else the first failing unit's code.
+    int ShiftGotos(int32_t first, int32_t offset, double factor);
+    int RemoveGotosInRange(int32_t first, int32_t last);
 
 protected:
     CXEKDocContext* GetFactoryContext() const override { return m_owner->GetContext(); }
@@ -230,6 +236,8 @@ private:
     CXEKResourcePart& Owner() const;
     void SortClusters();
     int CopyFileParts();
+    template <typename Edit>
+    int ForEachUnitElement(Edit edit);
     // The files of the resources added since the last write.
     int WriteAddedFiles();
 
@@ -260,8 +268,12 @@ public:
 
     // Binds the part: 0, or a status code; a failed part also leaves 1170
     // in the log. Resources bound before a failure stay. The folder is
-    // resolved after a successful load.
-    int Load();
+    // resolved after a successful load. The part's Functions then compile,
+    // unless the caller compiles them once more parts are read.
+    int Load(bool compileFunctions = true);
+    // Compiles every Function of the part against the lookup chain as it
+    // stands; failures are logged and stay in each Function's status.
+    void CompileFunctions();
 
     // Registers the object's ID: 0 (a duplicate is logged with 1171 and
     // left out of both tables); 5 for a null object.
@@ -278,8 +290,8 @@ public:
     void CollectFilePaths(std::vector<CWideString>& paths) const override;
     int GetResourceCount() const override;
     CXEKIdObject* GetResourceAt(int index) const override;
-    // Hands the segment to the part's font files; the part is written
-    // under it.
+    // Hands the segment to the part's font files and to the own resources
+    // of its composite units; the part is written under it.
     void SetSegment(int32_t value);
     // One description per font of the part, in ID order, in a new[] array
     // the caller frees (null when the part has no fonts); the count. The

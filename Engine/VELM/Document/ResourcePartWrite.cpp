@@ -10,6 +10,7 @@
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Document/ResourcePart.h"
+#include "Engine/VELM/PageContent/GraphicUnit.h"
 #include "Engine/VELM/PageContent/Font.h"
 #include "Engine/VELM/PageContent/ImageUnit.h"
 #include "Engine/VELM/PageContent/MediaUnit.h"
@@ -205,6 +206,40 @@ int CXEKResourcePartElement::WriteRes(IEosStream* stream, int32_t profile, int32
     if (writer->EndElement(L"Res") != EngineResult::kOk)
         return kWriteResEnd;
     return writer->Close() == EngineResult::kOk ? EngineResult::kOk : kWriteClose;
+}
+
+template <typename Edit>
+int CXEKResourcePartElement::ForEachUnitElement(Edit edit)
+{
+    CXEKResourcePart& part = Owner();
+    if (part.cluster == nullptr)
+        return EngineResult::kOk;
+    for (CXEKResourceCluster* group : *part.cluster) {
+        if (group == nullptr || group->items == nullptr)
+            continue;
+        for (CXEKNode* item : *group->items) {
+            auto* unit = dynamic_cast<CXEKGraphicUnit*>(item);
+            if (unit == nullptr)
+                continue;
+            CXEKGraphicUnitElement* element = unit->EnsureUnitElement();
+            if (element == nullptr)
+                return EngineResult::kOutOfMemory;
+            if (const int result = edit(*element); result != EngineResult::kOk)
+                return result;
+        }
+    }
+    return EngineResult::kOk;
+}
+
+int CXEKResourcePartElement::ShiftGotos(int32_t first, int32_t offset, double factor)
+{
+    return ForEachUnitElement(
+        [&](CXEKGraphicUnitElement& element) { return element.RemapGotos(first, offset, factor); });
+}
+
+int CXEKResourcePartElement::RemoveGotosInRange(int32_t first, int32_t last)
+{
+    return ForEachUnitElement([&](CXEKGraphicUnitElement& element) { return element.RemoveGotosInRange(first, last); });
 }
 
 int CXEKResourcePartElement::CopyFileParts()

@@ -43,6 +43,7 @@ int CXEKResourceSet::LoadParts(const std::vector<CWideString>* paths)
         return EngineResult::kInvalidArgument;
     CXEKDocContext* context = GetContext();
     CXEKSecurityPart* security = context != nullptr ? context->GetSecurity() : nullptr;
+    const size_t first = parts.size();
     for (const CWideString& path : *paths) {
         std::unique_ptr<CXEKResourcePart> part(new (std::nothrow) CXEKResourcePart(this, path.GetString(), this));
         if (part == nullptr)
@@ -59,7 +60,9 @@ int CXEKResourceSet::LoadParts(const std::vector<CWideString>* paths)
             }
         }
         // A part that cannot be read keeps what was bound; the log holds why.
-        part->Load();
+        // Its Functions wait for the other parts: they may call one another
+        // across parts of the set.
+        part->Load(false);
         try {
             parts.push_back(part.get());
         } catch (const std::bad_alloc&) {
@@ -67,6 +70,8 @@ int CXEKResourceSet::LoadParts(const std::vector<CWideString>* paths)
         }
         part.release();
     }
+    for (size_t i = first; i < parts.size(); ++i)
+        parts[i]->CompileFunctions();
     return EngineResult::kOk;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "Engine/Base/DoubleRect.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Render/Device/IDrawDevice.h"
 #include "Engine/Render/Image/DrawBitmap.h"
@@ -34,6 +35,8 @@ constexpr int kInterfaceId = 28;
 constexpr int kEditorInterfaceId = 108;
 constexpr int32_t kProfileA = 1;
 constexpr int32_t kVersion11 = 0x101;
+// The layer type of a content's body.
+constexpr int kBodyLayer = 4;
 
 bool IsPositive(double value) { return value > 0 && std::isfinite(value); }
 
@@ -311,6 +314,10 @@ int CXEKCompositeUnit::ResolveLinks(CXEKResourceContainer* container)
     if (function != 0) {
         functionResource =
             dynamic_cast<CXEKFunction*>(FindResourceInChain(LookupContainer(), function, kXEKKindFunction));
+        // A Function that did not compile would fail on every pixel: the
+        // unit draws as if it had none.
+        if (functionResource != nullptr && functionResource->status != EngineResult::kOk)
+            functionResource = nullptr;
         if (functionResource == nullptr)
             XEKReportModelError(this, kBadFunction, nullptr, id, kXEKDiagWarning);
     }
@@ -587,6 +594,24 @@ int CXEKCompositeUnit::FreeBuffer(XEKFileData* buffer)
     return EngineResult::kOk;
 }
 
+void CXEKCompositeUnit::CollectFilePaths(std::vector<CWideString>& paths) const
+{
+    CXEKGraphicUnit::CollectFilePaths(paths);
+    if (ownResources != nullptr)
+        ownResources->CollectFilePaths(paths);
+    const CXEKPartRef* parts[] = {thumbnail, substitution,
+                                  mask != nullptr && mask->alphaArray != nullptr ? &mask->alphaArray->data : nullptr};
+    for (const CXEKPartRef* part : parts)
+        if (part != nullptr && !part->GetPath().IsEmpty())
+            paths.push_back(part->GetPath());
+}
+
+void CXEKCompositeUnit::PropagateToResources(int32_t value)
+{
+    if (ownResources != nullptr)
+        ownResources->SetSegment(value);
+}
+
 CXEKPageObjectIterator* CXEKCompositeUnit::GetIterator() { return CreateIterator(0); }
 
 CXEKPageObjectIterator* CXEKCompositeUnit::CreateIterator(int kind)
@@ -722,6 +747,117 @@ void CXEKCompositeUnitElement::SetHeight(double value)
     UpdateBounds();
 }
 
+int CXEKCompositeUnitElement::NewUnitFolder(CXEKPartNamer& namer, CWideString& folder) const
+{
+    CXEKCompositeUnit& unit = Composite();
+    CXEKResourcePart* holder = unit.HoldingPart(unit.parentResources);
+    const CWideString parentFolder = holder != nullptr ? holder->GetPartFolder() : CWideString(L"/");
+    return namer.NewCGUFolder(parentFolder, IdText(unit.id), folder);
+}
+
+CXEKResourcePart* CXEKCompositeUnitElement::EnsureOwnResources()
+{
+    CXEKCompositeUnit& unit = Composite();
+    if (unit.ownResources != nullptr)
+        return unit.ownResources;
+    CXEKDocContext* context = unit.GetContext();
+    CXEKPartNamer* namer = context != nullptr ? context->GetPartNamer() : nullptr;
+    if (namer == nullptr)
+        return nullptr;
+    CWideString folder;
+    CWideString name;
+    if (NewUnitFolder(*namer, folder) != EngineResult::kOk || namer->NewResPartName(folder, name) != EngineResult::kOk)
+        return nullptr;
+    auto* part = new (std::nothrow) CXEKResourcePart(&unit, name.GetString(), unit.parentResources);
+    if (part == nullptr)
+        return nullptr;
+    part->SetParent(&unit);
+    unit.ownResources = part;
+    unit.res = name;
+    SetModified();
+    return part;
+}
+
+CDoubleVector CXEKCompositeUnitElement::FitToContent()
+{
+    CXEKCompositeUnit& unit = Composite();
+    std::unique_ptr<CXEKPageObjectIterator> walk(unit.GetIterator());
+    std::vector<CXEKPageObject*> objects;
+    CDoubleRect all;
+    bool any = false;
+    while (walk != nullptr && walk->Next()) {
+        CXEKPageObject* object = walk->GetObject();
+        if (object == nullptr)
+            continue;
+        objects.push_back(object);
+        CDoubleRect box = object->GetBoundary();
+        box.Normalize();
+        // A boundary that is not a number would make the whole box one.
+        if (!std::isfinite(box.left) || !std::isfinite(box.top) || !std::isfinite(box.right) ||
+            !std::isfinite(box.bottom))
+            continue;
+        if (any)
+            CDoubleRect::Union(all, all, box);
+        else
+            all = box;
+        any = true;
+    }
+    if (!any)
+        return CDoubleVector();
+    unit.width = std::fabs(all.Width());
+    unit.height = std::fabs(all.Height());
+    for (CXEKPageObject* object : objects)
+        if (CXEKPageObjectElement* element = object->EnsureElement())
+            element->Translate(-all.left, -all.top);
+    unit.DropCache();
+    SetModified();
+    UpdateBounds();
+    return CDoubleVector(all.left, all.top);
+}
+
+int CXEKCompositeUnitElement::ApplyToBodyLayer(CXEKPageObject* object)
+{
+    if (object == nullptr)
+        return EngineResult::kInvalidArgument;
+    CXEKCompositeUnit& unit = Composite();
+    if (const int made = unit.InitContent(unit.parentResources); made != EngineResult::kOk)
+        return made;
+    CXEKPageContentElement* content = unit.content->EnsureElement();
+    if (content == nullptr)
+        return EngineResult::kOutOfMemory;
+    if (const int added = content->ApplyToLayerOfType(kBodyLayer, object, nullptr); added != EngineResult::kOk)
+        return added;
+    unit.DropCache();
+    SetModified();
+    return EngineResult::kOk;
+}
+
+int CXEKCompositeUnitElement::RemapGotos(int32_t first, int32_t offset, double factor)
+{
+    if (const int result = CXEKGraphicUnitElement::RemapGotos(first, offset, factor); result != EngineResult::kOk)
+        return Propagate(result, kShiftGotos);
+    CXEKResourcePart* own = Composite().ownResources;
+    if (own == nullptr)
+        return EngineResult::kOk;
+    CXEKResourcePartElement* element = own->EnsureElement();
+    if (element == nullptr)
+        return EngineResult::kOutOfMemory;
+    return Propagate(element->ShiftGotos(first, offset, factor), kShiftOwnGotos);
+}
+
+int CXEKCompositeUnitElement::RemoveGotosInRange(int32_t first, int32_t last)
+{
+    if (const int result = CXEKGraphicUnitElement::RemoveGotosInRange(first, last); result != EngineResult::kOk)
+        return Propagate(result, kRemoveGotos);
+    CXEKResourcePart* own = Composite().ownResources;
+    if (own == nullptr)
+        return EngineResult::kOk;
+    CXEKResourcePartElement* element = own->EnsureElement();
+    if (element == nullptr)
+        return EngineResult::kOutOfMemory;
+    return Propagate(element->RemoveGotosInRange(first, last), kRemoveOwnGotos);
+}
+
 int CXEKCompositeUnitElement::SetImagePart(CXEKPartRef*& part, const XEKFileData* buffer, const wchar_t* suffix,
                                            int badBuffer, int failed)
 {
@@ -734,10 +870,8 @@ int CXEKCompositeUnitElement::SetImagePart(CXEKPartRef*& part, const XEKFileData
     CXEKPartNamer* namer = context->GetPartNamer();
     if (namer == nullptr)
         return kNoPartNamer;
-    CXEKResourcePart* holder = unit.HoldingPart(unit.parentResources);
-    const CWideString parentFolder = holder != nullptr ? holder->GetPartFolder() : CWideString(L"/");
     CWideString folder;
-    if (namer->NewCGUFolder(parentFolder, IdText(unit.id), folder) != EngineResult::kOk)
+    if (NewUnitFolder(*namer, folder) != EngineResult::kOk)
         return Propagate(EngineResult::kFailed, kNameFolder);
     CWideString name;
     if (namer->NewImagePartName(folder, CWideString(buffer->fileType), IdText(unit.id), CWideString(suffix), name) !=

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Engine/Base/DoubleVector.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/Document/PartRef.h"
@@ -19,6 +20,7 @@ class CXEKFunction;
 class CXEKImageUnit;
 class CXEKPageObject;
 class CXEKPageObjectIterator;
+class CXEKPartNamer;
 class CXEKResourceContainer;
 class CXEKResourcePart;
 class CXEKCompositeUnitElement;
@@ -88,6 +90,13 @@ public:
     void ResolveResources(CXEKResourceContainer* container) override;
     void Draw(IDrawDevice* device, const CFloatMatrix& matrix, const CXEKDrawParam* drawParam) override;
     void SetSegment(int32_t value) override { segment = value; }
+    // The parts the unit keeps in the package: its own resource part's
+    // files and name, then the thumbnail, substitution and alpha-array
+    // parts that are named.
+    void CollectFilePaths(std::vector<CWideString>& paths) const override;
+    // The key segment the part holding the unit is written under, handed on
+    // to the own resource part; nothing without one.
+    void PropagateToResources(int32_t value);
 
     // End hook: 5 without a collection; 1110 for a size that is not
     // positive and 1111 for a bad alpha array (both reported, and the unit
@@ -172,6 +181,12 @@ class CXEKCompositeUnitElement final : public CXEKGraphicUnitElement {
 public:
     static constexpr int kFile = EngineResult::LocationFile::kXEKCompositeUnitElement;
     static constexpr int kInitContent = EngineResult::Location(kFile, 58);
+    // The unit and its companion share this header, and a number is used
+    // once in it: the unit already has 127.
+    static constexpr int kShiftGotos = EngineResult::Location(kFile, 126);
+    static constexpr int kShiftOwnGotos = EngineResult::Location(kFile, 131);
+    static constexpr int kRemoveGotos = EngineResult::Location(kFile, 139);
+    static constexpr int kRemoveOwnGotos = EngineResult::Location(kFile, 143);
     static constexpr int kWriteWidth = EngineResult::Location(kFile, 158);
     static constexpr int kWriteHeight = EngineResult::Location(kFile, 159);
     static constexpr int kWriteRes = EngineResult::Location(kFile, 168);
@@ -205,8 +220,24 @@ public:
     // not positive, 1111 for an alpha array that cannot be written.
     int WriteContent(CXMLWriter* writer, int32_t profile, int32_t version) override;
 
+    // The unit's Actions first, then every unit of the own resources.
+    int RemapGotos(int32_t first, int32_t offset, double factor) override;
+    int RemoveGotosInRange(int32_t first, int32_t last) override;
+
     void SetWidth(double value);
     void SetHeight(double value);
+    // The own resource part, made when missing in a new folder of the unit
+    // beside the part that holds it (which stays the next link of the
+    // lookup chain); null without a document context or part namer.
+    CXEKResourcePart* EnsureOwnResources();
+    // The box fitted around every page object of the content: the objects
+    // move so that the union of their boundaries starts at 0, 0, and the
+    // size becomes the union's. The union's former origin, or 0, 0 without
+    // objects.
+    CDoubleVector FitToContent();
+    // The object joins the content's body layer (the content is made when
+    // missing); the unit then owns it. 0, 5 for null, or a code.
+    int ApplyToBodyLayer(CXEKPageObject* object);
     // The thumbnail or substitution image from the buffer's bytes, in a new
     // part; the old part is removed only once the new one is written.
     int SetThumbnail(const XEKFileData* buffer);
@@ -218,4 +249,6 @@ public:
 private:
     CXEKCompositeUnit& Composite() const { return *static_cast<CXEKCompositeUnit*>(m_owner); }
     int SetImagePart(CXEKPartRef*& part, const XEKFileData* buffer, const wchar_t* suffix, int badBuffer, int failed);
+    // The unit's own folder ("CGU_" and its ID) beside the part holding it.
+    int NewUnitFolder(CXEKPartNamer& namer, CWideString& folder) const;
 };

@@ -1,6 +1,7 @@
 #include "Engine/VELM/PageContent/Function.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Diag/IXEKDiagLog.h"
@@ -19,6 +20,22 @@ struct MachineDeleter {
     void operator()(CXEKExprMachine* machine) const { XEKDeleteExprMachine(machine); }
 };
 using MachinePtr = std::unique_ptr<CXEKExprMachine, MachineDeleter>;
+
+// The Functions an expression list calls, found by name along the chain the
+// way the compile finds them: list heads that are not operators.
+void CollectCalled(const CBracketList& list, const CXEKResourceContainer* chain, std::vector<CXEKFunction*>& out,
+                   int depth)
+{
+    if (list.GetKind() != CBracketList::kList || list.GetCount() < 1 || depth > CBracketList::kMaxDepth)
+        return;
+    const wchar_t* head = list.GetItem(0).GetText();
+    if (head != nullptr && *head != 0 && XEKFindOperator(head) == nullptr)
+        if (auto* called = dynamic_cast<CXEKFunction*>(FindFunctionInChain(chain, head)))
+            out.push_back(called);
+    for (int i = 1; i < list.GetCount(); ++i)
+        if (list.GetItem(i).GetText() == nullptr)
+            CollectCalled(list.GetItem(i), chain, out, depth + 1);
+}
 
 } // namespace
 
@@ -42,12 +59,19 @@ int CXEKFunction::FinishLoad(CXEKResourceCluster* collection)
 {
     if (collection == nullptr)
         return EngineResult::kInvalidArgument;
+    resources = collection->GetResourcePart();
+    return RegisterId(collection);
+}
+
+int CXEKFunction::CompileLoaded()
+{
     // The log names the failing list, or the Function as a whole; the exact
     // place stays in the status.
-    if (const int result = Compile(collection->GetResourcePart()); result != EngineResult::kOk)
+    const int result = Compile(resources);
+    if (result != EngineResult::kOk)
         XEKReportModelError(this, result == kArgumentsFailed || result == kLocalsFailed ? result : kExpressionFailed,
                             nullptr, id, kXEKDiagWarning);
-    return RegisterId(collection);
+    return result;
 }
 
 int CXEKFunction::GetInOutArgCount() const { return inOutArgs != nullptr ? inOutArgs->GetCount() : 0; }
@@ -123,13 +147,43 @@ int CXEKFunction::Compile(const CXEKResourceContainer* container)
                 return EngineResult::kOutOfMemory;
             }
         }
-        return EngineResult::kOk;
+        // Calls may name Functions read later, so a cycle is only seen once
+        // the whole program is parsed; the machine's call-depth limit stays
+        // for programs changed after their callees compiled.
+        return CheckCallCycle();
     }();
     if (status != EngineResult::kOk) {
         body.clear();
         nodes.clear();
     }
     return status;
+}
+
+int CXEKFunction::CheckCallCycle() const
+{
+    try {
+        std::vector<CXEKFunction*> pending;
+        for (const auto& node : nodes)
+            if (node->called != nullptr)
+                pending.push_back(node->called);
+        std::unordered_set<const CXEKFunction*> seen;
+        while (!pending.empty()) {
+            CXEKFunction* called = pending.back();
+            pending.pop_back();
+            if (called == this)
+                return kCallsItself;
+            if (!seen.insert(called).second || called->expression == nullptr)
+                continue;
+            // Each callee's calls as it would find them itself, compiled or
+            // not yet.
+            for (const CBracketList* list : *called->expression)
+                if (list != nullptr)
+                    CollectCalled(*list, called->resources, pending, 0);
+        }
+    } catch (const std::bad_alloc&) {
+        return EngineResult::kOutOfMemory;
+    }
+    return EngineResult::kOk;
 }
 
 int CXEKFunction::ParseExpression(const CBracketList& list, CXEKExprNode** out)

@@ -1,6 +1,6 @@
 // A function resource of the expression language: its arguments, local
 // variables and expressions as bracket lists as read, and the program the
-// read-time compile makes of them.
+// compile makes of them once every Function of its resources is read.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +37,8 @@ public:
     static constexpr int kNoContainer = EngineResult::Location(kFile, 181);
     static constexpr int kBadFunctionName = EngineResult::Location(kFile, 186);
     static constexpr int kNoExpression = EngineResult::Location(kFile, 193);
+    // The Function calls itself, directly or through the Functions it calls.
+    static constexpr int kCallsItself = EngineResult::Location(kFile, 196);
     static constexpr int kEmptyName = EngineResult::Location(kFile, 219);
     static constexpr int kNameStartsWithDigit = EngineResult::Location(kFile, 230);
     static constexpr int kNameCharacters = EngineResult::Location(kFile, 233);
@@ -59,13 +61,18 @@ public:
     int GetResourceKind() const override { return kXEKKindFunction; }
     CXEKElement* GetElement() override;
     void* QueryInterface(int interfaceId) override;
-    // End hook: 5 without a collection; otherwise the Function compiles
-    // against the resource part of the collection (a failure stays in its
-    // status and is logged, the part still loads) and its ID is registered.
+    // End hook: 5 without a collection; otherwise the Function keeps the
+    // resource part of the collection and its ID is registered. It compiles
+    // when its part (or the set the part belongs to) has read every
+    // Function, so that it may call one read after it.
     int FinishLoad(CXEKResourceCluster* collection);
+    // The compile of a Function read from a part, against that part: a
+    // failure stays in its status and is logged; the part still loads.
+    int CompileLoaded();
     // Compiles the lists as read into the program; the result becomes the
     // status. Called Functions are found by name along the container's
-    // chain.
+    // chain; a Function that reaches itself again through its calls is
+    // refused (kCallsItself).
     int Compile(const CXEKResourceContainer* container);
     // 0 for a name of ASCII letters, digits and '_' that does not start with
     // a digit; while the Function's own Name is an operator's, every name
@@ -102,6 +109,9 @@ public:
 
 private:
     int RegisterNames(const CBracketList* list);
+    // Whether the Functions the compiled program calls lead back to this
+    // one; 8 without memory.
+    int CheckCallCycle() const;
     int FindVariable(const wchar_t* text) const;
     int ParseNode(const CBracketList& list, CXEKExprNode** out);
 };

@@ -124,8 +124,10 @@ public:
     // The common attributes and children, then the unit's own.
     int WriteContent(CXMLWriter* writer, int32_t profile, int32_t version) override;
 
-    int RemapGotos(int32_t first, int32_t offset, double factor);
-    int RemoveGotosInRange(int32_t first, int32_t last);
+    // The Goto operations of the unit's Actions, when pages move or go;
+    // units that hold resources of their own pass them on there too.
+    virtual int RemapGotos(int32_t first, int32_t offset, double factor);
+    virtual int RemoveGotosInRange(int32_t first, int32_t last);
     void SetName(const wchar_t* value);
     void SetInvisible(bool value);
     void SetAlpha(float value);

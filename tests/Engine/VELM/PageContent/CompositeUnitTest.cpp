@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/PageContent/CompositeUnit.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
@@ -96,7 +97,11 @@ Bytes Pack(const std::vector<uint32_t>& samples, int bits)
 // half (CMYK); with three arguments it halves the alpha.
 class FakeFunction final : public CXEKFunction {
 public:
-    explicit FakeFunction(int count) : m_count(count) { id = kFunctionId; }
+    explicit FakeFunction(int count) : m_count(count)
+    {
+        id = kFunctionId;
+        status = 0;
+    }
     int GetInOutArgCount() const override { return m_count; }
     int RunOverArrays(double* const* channels, int channelCount, size_t count) override
     {
@@ -154,6 +159,14 @@ protected:
         if (unit != nullptr)
             unit->ResolveResources(part.get());
         return unit;
+    }
+
+    // "own.xml" beside the part: path 75, an 8 x 8 square.
+    void WriteOwnPart()
+    {
+        Write(L"/Doc_0/Res/own.xml",
+              VelmResPartXml("<Paths><Path ID='75' Stroke='false' Fill='true'><AbbreviatedData>S 0 0 L 8 0 L 8 8 L 0 8 C"
+                             "</AbbreviatedData></Path></Paths>"));
     }
 
     // An 8 x 8 PNG of four 4 x 4 quadrants as the Mask image.
@@ -449,6 +462,11 @@ TEST_F(CompositeUnitTest, BadSizesMasksAndFunctionsAreReported)
         {Body("", "<Mask><AlphaArray BitsPerChannel='8' Data=''/></Mask>"), L"1111", false},
         {Body("", "", 0, 8), L"1110", false},
         {Body("", "<Function>99</Function>"), L"1112", true},
+        // Found but not compiled: the unit draws as if it had none.
+        {Body("", "<Function>30</Function>") + "<Functions><Function ID='30' Name='broken'>"
+                                                  "<InOutArgs>[a r g b oa or og ob]</InOutArgs>"
+                                                  "<Expression>[add r]</Expression></Function></Functions>",
+         L"1112", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.code);
@@ -594,6 +612,248 @@ TEST_F(CompositeUnitTest, InvisibleUnitPreparesItsContent)
     while (iterator->Next())
         ++objects;
     EXPECT_EQ(objects, 2);
+}
+
+namespace {
+
+// A unit with resources of its own ("own.xml": path 75) and a thumbnail,
+// substitution and alpha array named; unit 10 in part "/Doc_0/Res.xml".
+std::string OwnResourcesBody()
+{
+    return "<DrawParams><DrawParam ID='3'><FillColor Value='R 255 0 0'/></DrawParam></DrawParams>"
+           "<CompositeGraphicUnits><CompositeGraphicUnit ID='10' Width='8' Height='8'><Res>own.xml</Res>"
+           "<Thumbnail>t.png</Thumbnail><Substitution>s.jpg</Substitution>" +
+           AlphaMask(8, 1, 1) +
+           "<Content><Layer><PageBlock ID='11'><PageObject ID='12' BaseRef='75' DrawParam='3'/></PageBlock></Layer>"
+           "</Content></CompositeGraphicUnit></CompositeGraphicUnits>";
+}
+
+// A Goto to the page at left 10 in the unit's Actions.
+void AddGoto(CXEKGraphicUnit& unit, int32_t page)
+{
+    CXEKActionElement* action = unit.EnsureUnitElement()->GetOrCreateActions()->EnsureElement()->AddAction()->EnsureElement();
+    auto* go = static_cast<CXEKGotoAction*>(action->AddOperation(CXEKActionOp::kGoto));
+    auto* element = static_cast<CXEKGotoActionElement*>(go->EnsureElement());
+    element->SetDestType(1);
+    element->SetPageNum(page);
+    element->SetLeft(10);
+}
+
+// The pages of the unit's Gotos in order, with their left sides.
+std::vector<std::pair<int, double>> Gotos(const CXEKGraphicUnit& unit)
+{
+    std::vector<std::pair<int, double>> out;
+    if (unit.GetActions() != nullptr)
+        unit.GetActions()->ForEachOperation([&](const CXEKActionOp* op) {
+            if (op->GetKind() == CXEKActionOp::kGoto) {
+                const auto* go = static_cast<const CXEKGotoAction*>(op);
+                out.emplace_back(go->dest.pageNum, go->dest.left);
+            }
+        });
+    return out;
+}
+
+} // namespace
+
+// The parts a unit keeps: its own resource part's, then the thumbnail,
+// substitution and alpha-array parts. The part that holds the unit counts
+// them as its files, so removing the unit names them all for deletion.
+TEST_F(CompositeUnitTest, PartNamesCoverOwnResourcesAndImages)
+{
+    WriteOwnPart();
+    std::unique_ptr<CXEKResourcePart> part;
+    CXEKCompositeUnit* unit = Load(OwnResourcesBody(), part);
+    ASSERT_NE(unit, nullptr);
+    ASSERT_NE(unit->GetRes(), nullptr);
+    const std::vector<CWideString> expected = {L"/Doc_0/Res/own.xml", L"/Doc_0/Res/t.png", L"/Doc_0/Res/s.jpg",
+                                               L"/Doc_0/Res/a.bin"};
+    std::vector<CWideString> names;
+    unit->CollectFilePaths(names);
+    EXPECT_EQ(names, expected);
+
+    ASSERT_EQ(part->EnsureElement()->RemoveResourceEx(kXEKKindComposite, kUnitId, 0, 1), 1);
+    const std::vector<CWideString>& doomed = part->EnsureElement()->GetPartsToDelete();
+    for (const CWideString& name : expected)
+        EXPECT_NE(std::find(doomed.begin(), doomed.end(), name), doomed.end()) << std::wstring(name.GetString());
+
+    CXEKCompositeUnit bare;
+    names.clear();
+    bare.CollectFilePaths(names);
+    EXPECT_TRUE(names.empty());
+}
+
+// The segment the holding part is written under reaches the own resource
+// part, and through it the units nested there.
+TEST_F(CompositeUnitTest, KeySegmentReachesTheOwnResources)
+{
+    WriteOwnPart();
+    std::unique_ptr<CXEKResourcePart> part;
+    CXEKCompositeUnit* unit = Load(OwnResourcesBody(), part);
+    ASSERT_NE(unit, nullptr);
+    ASSERT_NE(unit->GetRes(), nullptr);
+    part->SetSegment(7);
+    EXPECT_EQ(unit->GetRes()->targetSegment, 7);
+    unit->PropagateToResources(9);
+    EXPECT_EQ(unit->GetRes()->targetSegment, 9);
+    // Without own resources nothing is there to take it.
+    CXEKCompositeUnit bare;
+    bare.PropagateToResources(9);
+    EXPECT_EQ(bare.GetRes(), nullptr);
+}
+
+// When pages move or go, the Gotos of the unit's own Actions and of the
+// units in its own resources follow; other operations and pages before the
+// first stay.
+TEST_F(CompositeUnitTest, GotosOfTheUnitAndItsOwnResourcesFollowPages)
+{
+    WriteOwnPart();
+    std::unique_ptr<CXEKResourcePart> part;
+    CXEKCompositeUnit* unit = Load(OwnResourcesBody(), part);
+    ASSERT_NE(unit, nullptr);
+    ASSERT_NE(unit->GetRes(), nullptr);
+    auto* inner = dynamic_cast<CXEKGraphicUnit*>(unit->GetRes()->FindResource(75, kXEKKindPath));
+    ASSERT_NE(inner, nullptr);
+    for (int page : {1, 3})
+        AddGoto(*unit, page);
+    for (int page : {2, 4})
+        AddGoto(*inner, page);
+    CXEKCompositeUnitElement* element = unit->EnsureElement();
+    // Through the part that holds the unit, as a page move does.
+    ASSERT_EQ(part->EnsureElement()->ShiftGotos(3, 2, 0.5), 0);
+    using Gotos_ = std::vector<std::pair<int, double>>;
+    EXPECT_EQ(Gotos(*unit), (Gotos_{{1, 10.0}, {5, 5.0}}));
+    EXPECT_EQ(Gotos(*inner), (Gotos_{{2, 10.0}, {6, 5.0}}));
+    ASSERT_EQ(element->RemapGotos(2, 1, 1.0), 0);
+    EXPECT_EQ(Gotos(*unit), (Gotos_{{1, 10.0}, {6, 5.0}}));
+    EXPECT_EQ(Gotos(*inner), (Gotos_{{3, 10.0}, {7, 5.0}}));
+    ASSERT_EQ(element->RemoveGotosInRange(3, 7), 0);
+    EXPECT_EQ(Gotos(*unit), (Gotos_{{1, 10.0}}));
+    EXPECT_EQ(Gotos(*inner), (Gotos_{{7, 5.0}}));
+    ASSERT_EQ(part->EnsureElement()->RemoveGotosInRange(1, 100), 0);
+    EXPECT_TRUE(Gotos(*unit).empty());
+    EXPECT_TRUE(Gotos(*inner).empty());
+}
+
+// The own resource part is made once, named in the unit's folder beside the
+// holding part, and chains to it; without a context there is none.
+TEST_F(CompositeUnitTest, EnsureOwnResourcesMakesOnePartInTheUnitFolder)
+{
+    std::unique_ptr<CXEKResourcePart> part;
+    CXEKCompositeUnit* unit = Load(Body("", ""), part);
+    ASSERT_NE(unit, nullptr);
+    ASSERT_EQ(unit->GetRes(), nullptr);
+    CXEKCompositeUnitElement* element = unit->EnsureElement();
+    EXPECT_FALSE(part->IsModified());
+    CXEKResourcePart* own = element->EnsureOwnResources();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own, unit->GetRes());
+    EXPECT_EQ(own->GetPartName(), L"/Doc_0/Res/CGU_10/Res_1.xml");
+    EXPECT_EQ(unit->res, own->GetPartName());
+    EXPECT_TRUE(part->IsModified());
+    EXPECT_EQ(element->EnsureOwnResources(), own);
+    // Lookups go on from the new part to the one holding the unit.
+    EXPECT_EQ(FindResourceInChain(own, 5, kXEKKindPath), part->FindResource(5, kXEKKindPath));
+    std::string text = Written(*part, 16, 0x102);
+    EXPECT_NE(text.find("<Res>CGU_10/Res_1.xml</Res>"), std::string::npos) << text;
+
+    CXEKCompositeUnit loose;
+    EXPECT_EQ(loose.EnsureElement()->EnsureOwnResources(), nullptr);
+    EXPECT_EQ(loose.GetRes(), nullptr);
+}
+
+// Fitting moves the objects so that their union starts at 0, 0 and sizes
+// the unit to it; the old origin comes back. Without objects nothing moves.
+TEST_F(CompositeUnitTest, FitToContentMovesObjectsToTheOrigin)
+{
+    std::unique_ptr<CXEKResourcePart> part;
+    CXEKCompositeUnit* unit = Load(
+        "<DrawParams><DrawParam ID='3'><FillColor Value='R 255 0 0'/></DrawParam></DrawParams>"
+        "<Paths><Path ID='5' Stroke='false' Fill='true'><AbbreviatedData>S 0 0 L 4 0 L 4 2 L 0 2 C</AbbreviatedData>"
+        "</Path></Paths>"
+        "<CompositeGraphicUnits><CompositeGraphicUnit ID='10' Width='50' Height='50'><Content><Layer>"
+        "<PageBlock ID='11'><PageObject ID='12' BaseRef='5' DrawParam='3' CTM='1 0 0 1 3 5'/>"
+        "<PageObject ID='13' BaseRef='5' DrawParam='3' CTM='2 0 0 2 10 -1'/></PageBlock></Layer></Content>"
+        "</CompositeGraphicUnit></CompositeGraphicUnits>",
+        part);
+    ASSERT_NE(unit, nullptr);
+    CXEKCompositeUnitElement* element = unit->EnsureElement();
+    const CDoubleVector origin = element->FitToContent();
+    EXPECT_EQ(origin, CDoubleVector(3, -1));
+    // The union ran from (3, -1) to (18, 7).
+    EXPECT_DOUBLE_EQ(unit->width, 15.0);
+    EXPECT_DOUBLE_EQ(unit->height, 8.0);
+    EXPECT_TRUE(part->IsModified());
+    double box[4];
+    ASSERT_TRUE(unit->ComputeBounds(nullptr, box));
+    EXPECT_EQ(box[2], 15.0);
+    const struct {
+        int32_t id;
+        CDoubleRect boundary;
+    } moved[] = {{12, {0, 6, 4, 8}}, {13, {7, 0, 15, 4}}};
+    std::unique_ptr<CXEKPageObjectIterator> walk(unit->GetIterator());
+    ASSERT_NE(walk, nullptr);
+    size_t seen = 0;
+    while (walk->Next()) {
+        CXEKPageObject* object = walk->GetObject();
+        ASSERT_LT(seen, std::size(moved));
+        EXPECT_EQ(object->id, moved[seen].id);
+        CDoubleRect boundary = object->GetBoundary();
+        boundary.Normalize();
+        EXPECT_EQ(boundary, moved[seen].boundary) << boundary.left << " " << boundary.top;
+        ++seen;
+    }
+    EXPECT_EQ(seen, std::size(moved));
+    // Fitted once, a second fit finds the union at the origin already.
+    EXPECT_EQ(element->FitToContent(), CDoubleVector(0, 0));
+
+    CXEKCompositeUnit empty;
+    empty.width = 5;
+    ASSERT_EQ(empty.InitContent(nullptr), 0);
+    EXPECT_EQ(empty.EnsureElement()->FitToContent(), CDoubleVector(0, 0));
+    EXPECT_EQ(empty.width, 5.0);
+}
+
+// A page object joins the body layer of the content, which a unit without
+// content first gets; the unit owns the object afterwards.
+TEST_F(CompositeUnitTest, ApplyToBodyLayerAddsTheObject)
+{
+    std::unique_ptr<CXEKResourcePart> part;
+    CXEKCompositeUnit* loaded = Load(Body("", ""), part);
+    ASSERT_NE(loaded, nullptr);
+    auto* path = Find<CXEKGraphicUnit>(*part, 5, kXEKKindPath);
+    ASSERT_NE(path, nullptr);
+    CXEKCompositeUnit fresh;
+    fresh.width = fresh.height = 8;
+    for (CXEKCompositeUnit* unit : {loaded, &fresh}) {
+        const int before = [&] {
+            std::unique_ptr<CXEKPageObjectIterator> walk(unit->GetIterator());
+            int count = 0;
+            while (walk != nullptr && walk->Next())
+                ++count;
+            return count;
+        }();
+        auto* object = new CXEKPageObject();
+        object->id = 99;
+        object->EnsureElement()->SetUnit(path);
+        CXEKCompositeUnitElement* element = unit->EnsureElement();
+        ASSERT_EQ(element->ApplyToBodyLayer(object), 0);
+        // The part holding the loaded unit must be written again.
+        if (unit == loaded) {
+            EXPECT_TRUE(part->IsModified());
+        }
+        ASSERT_NE(unit->GetContent(), nullptr);
+        EXPECT_EQ(unit->GetContent()->GetParent(), unit);
+        std::unique_ptr<CXEKPageObjectIterator> walk(unit->GetIterator());
+        int count = 0;
+        CXEKPageObject* last = nullptr;
+        while (walk->Next()) {
+            ++count;
+            last = walk->GetObject();
+        }
+        EXPECT_EQ(count, before + 1);
+        EXPECT_EQ(last, object);
+        EXPECT_EQ(element->ApplyToBodyLayer(nullptr), EngineResult::kInvalidArgument);
+    }
 }
 
 }  // namespace ORVIA_UNITY_ID

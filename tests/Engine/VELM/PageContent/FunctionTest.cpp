@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/VELM/Document/ResourceSet.h"
 #include "Engine/VELM/PageContent/ExprMachine.h"
 #include "Engine/VELM/PageContent/ExprOperators.h"
 #include "Engine/VELM/PageContent/Function.h"
@@ -508,35 +509,142 @@ TEST_F(FunctionTest, FunctionsCallFunctions)
     EXPECT_EQ(callsBroken->RunOverArrays(one, 1, 1), CXEKFunction::kExpressionFailed);
 }
 
-// A Function that reaches itself again, directly or through another, stops
-// at the call-depth limit with a code instead of exhausting the stack.
-TEST_F(FunctionTest, RecursionIsStopped)
+// A call may name a Function read after the caller, in the same part or in
+// a later part of the same resource set: Functions compile once all of them
+// are read.
+TEST_F(FunctionTest, CallsMayNameFunctionsReadLater)
 {
+    auto part = LoadPart(VelmResPartXml("<Functions>"
+                                        "<Function ID='1' Name='main'><InOutArgs>[v]</InOutArgs>"
+                                        "<Expression>[twice v]</Expression><Expression>[other v]</Expression></Function>"
+                                        "<Function ID='2' Name='twice'><InOutArgs>[v]</InOutArgs>"
+                                        "<Expression>[set v [mul v 2.0]]</Expression></Function>"
+                                        "<Function ID='3' Name='other'><InOutArgs>[v]</InOutArgs>"
+                                        "<Expression>[set v [add v 1.0]]</Expression></Function>"
+                                        "</Functions>"),
+                         0x102);
+    auto* main = Find<CXEKFunction>(*part, 1, kXEKKindFunction);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->status, 0);
+    double lane = 3.0;
+    double* one[] = {&lane};
+    ASSERT_EQ(main->RunOverArrays(one, 1, 1), 0);
+    EXPECT_EQ(lane, 7.0);
+
+    // Across the parts of a set: the first part's Function calls one of the
+    // second part.
+    Write(L"/Doc_0/Res_A.xml", VelmResPartXml("<Functions><Function ID='11' Name='first'><InOutArgs>[v]</InOutArgs>"
+                                              "<Expression>[second v]</Expression></Function></Functions>"));
+    Write(L"/Doc_0/Res_B.xml", VelmResPartXml("<Functions><Function ID='12' Name='second'><InOutArgs>[v]</InOutArgs>"
+                                              "<Expression>[set v [sub 0.0 v]]</Expression></Function></Functions>"));
+    CXEKResourceSet set(nullptr, L"/Doc_0/", nullptr);
+    set.SetContext(&m_context);
+    const std::vector<CWideString> paths = {L"/Doc_0/Res_A.xml", L"/Doc_0/Res_B.xml"};
+    const int before = m_context.GetDiagLog().GetCount();
+    ASSERT_EQ(set.LoadParts(&paths), 0);
+    EXPECT_EQ(DescribeFrom(before), L"");
+    auto* first = dynamic_cast<CXEKFunction*>(set.FindResource(11, kXEKKindFunction));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->status, 0);
+    ASSERT_EQ(first->RunOverArrays(one, 1, 1), 0);
+    EXPECT_EQ(lane, -7.0);
+}
+
+// A Function that reaches itself again, directly, through another or from
+// inside an operand, is refused when it compiles: every Function of the
+// cycle, whatever order they were read in. One that only calls into a
+// cycle compiles and fails with the callee's status when it runs.
+TEST_F(FunctionTest, CallCyclesAreRefused)
+{
+    std::wstring log;
     auto part = LoadPart(VelmResPartXml("<Functions>"
                                         "<Function ID='1' Name='self'><InOutArgs>[v]</InOutArgs>"
                                         "<Expression>[set v [add v 1.0]]</Expression>"
                                         "<Expression>[self v]</Expression></Function>"
                                         "<Function ID='2' Name='ping'><InOutArgs>[v]</InOutArgs>"
-                                        "<Expression>[set v [add v 1.0]]</Expression></Function>"
+                                        "<Expression>[pong v]</Expression></Function>"
                                         "<Function ID='3' Name='pong'><InOutArgs>[v]</InOutArgs>"
+                                        "<Expression>[PING v]</Expression></Function>"
+                                        "<Function ID='4' Name='tri1'><InOutArgs>[v]</InOutArgs>"
+                                        "<Expression>[if [gt v 0.5] [tri2 v] [set v 1.0]]</Expression></Function>"
+                                        "<Function ID='5' Name='tri2'><InOutArgs>[v]</InOutArgs>"
+                                        "<Expression>[tri3 v]</Expression></Function>"
+                                        "<Function ID='6' Name='tri3'><InOutArgs>[v]</InOutArgs>"
+                                        "<Expression>[tri1 v]</Expression></Function>"
+                                        "<Function ID='7' Name='outer'><InOutArgs>[v]</InOutArgs>"
                                         "<Expression>[ping v]</Expression></Function>"
                                         "</Functions>"),
-                         0x102);
-    auto* self = Find<CXEKFunction>(*part, 1, kXEKKindFunction);
-    auto* ping = Find<CXEKFunction>(*part, 2, kXEKKindFunction);
-    ASSERT_NE(self, nullptr);
-    ASSERT_NE(ping, nullptr);
-    // Read in order, self could not yet find itself; compiled again it can.
-    EXPECT_EQ(self->status, CXEKFunction::kExpressionFailed);
-    ASSERT_EQ(self->Compile(part.get()), 0);
+                         0x102, 16, &log);
+    const struct {
+        int32_t id;
+        int status;
+    } cases[] = {{1, CXEKFunction::kCallsItself}, {2, CXEKFunction::kCallsItself}, {3, CXEKFunction::kCallsItself},
+                 {4, CXEKFunction::kCallsItself}, {5, CXEKFunction::kCallsItself}, {6, CXEKFunction::kCallsItself},
+                 {7, 0}};
     double lane = 0.0;
     double* one[] = {&lane};
-    EXPECT_EQ(self->RunOverArrays(one, 1, 1), CXEKExprMachine::kCallTooDeep);
-    EXPECT_EQ(lane, CXEKExprMachine::kMaxCallDepth + 1);
-    // ping now calls pong, which calls ping.
-    ping->expression->push_back(List(L"[pong v]"));
-    ASSERT_EQ(ping->Compile(part.get()), 0);
-    EXPECT_EQ(ping->RunOverArrays(one, 1, 1), CXEKExprMachine::kCallTooDeep);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        auto* function = Find<CXEKFunction>(*part, c.id, kXEKKindFunction);
+        ASSERT_NE(function, nullptr);
+        EXPECT_EQ(function->status, c.status);
+        EXPECT_EQ(function->RunOverArrays(one, 1, 1), CXEKFunction::kCallsItself);
+        EXPECT_EQ(lane, 0.0);
+    }
+    // Each refused Function is a warning of the load.
+    EXPECT_NE(log.find(L"3085"), std::wstring::npos) << log;
+    auto* self = Find<CXEKFunction>(*part, 1, kXEKKindFunction);
+    EXPECT_EQ(self->Compile(part.get()), CXEKFunction::kCallsItself);
+
+    // A Function edited into a cycle is refused when compiled again; its
+    // caller, compiled before, then fails with its status.
+    auto leafPart = LoadPart(VelmResPartXml("<Functions>"
+                                            "<Function ID='8' Name='leaf'><InOutArgs>[v]</InOutArgs>"
+                                            "<Expression>[set v [add v 1.0]]</Expression></Function>"
+                                            "<Function ID='9' Name='caller'><InOutArgs>[v]</InOutArgs>"
+                                            "<Expression>[leaf v]</Expression></Function>"
+                                            "</Functions>"),
+                             0x102);
+    auto* leaf = Find<CXEKFunction>(*leafPart, 8, kXEKKindFunction);
+    auto* caller = Find<CXEKFunction>(*leafPart, 9, kXEKKindFunction);
+    ASSERT_NE(leaf, nullptr);
+    ASSERT_NE(caller, nullptr);
+    ASSERT_EQ(caller->RunOverArrays(one, 1, 1), 0);
+    EXPECT_EQ(lane, 1.0);
+    leaf->expression->push_back(List(L"[caller v]"));
+    EXPECT_EQ(leaf->Compile(leafPart.get()), CXEKFunction::kCallsItself);
+    EXPECT_EQ(caller->RunOverArrays(one, 1, 1), CXEKFunction::kCallsItself);
+}
+
+// Calls nest only so deep: a chain of Functions, each calling the next one
+// (read after it), runs through 64 calls and stops with a code at the 65th
+// instead of exhausting the stack.
+TEST_F(FunctionTest, CallDepthIsLimited)
+{
+    constexpr int kLast = CXEKExprMachine::kMaxCallDepth + 1;
+    std::string functions;
+    for (int n = 0; n <= kLast; ++n) {
+        const std::string body =
+            n < kLast ? "[f" + std::to_string(n + 1) + " v]" : std::string("[set v [add v 1.0]]");
+        functions += "<Function ID='" + std::to_string(n + 1) + "' Name='f" + std::to_string(n) +
+                     "'><InOutArgs>[v]</InOutArgs><Expression>" + body + "</Expression></Function>";
+    }
+    auto part = LoadPart(VelmResPartXml("<Functions>" + functions + "</Functions>"), 0x102);
+    const struct {
+        int first; // the Function the run starts from
+        int status;
+        double lane;
+    } cases[] = {{1, 0, 1.0}, {0, CXEKExprMachine::kCallTooDeep, 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        auto* function = Find<CXEKFunction>(*part, c.first + 1, kXEKKindFunction);
+        ASSERT_NE(function, nullptr);
+        EXPECT_EQ(function->status, 0);
+        double lane = 0.0;
+        double* one[] = {&lane};
+        EXPECT_EQ(function->RunOverArrays(one, 1, 1), c.status);
+        EXPECT_EQ(lane, c.lane);
+    }
 }
 
 // Functions are written back with their name, lists and expressions and
