@@ -150,17 +150,24 @@ CXEKTextFragment::CXEKTextFragment(const CXEKTextUnit* unit, const CXEKTextCode*
     if (unit != nullptr && run->positionEntries != nullptr)
         for (const XEKPositionEntry& entry : *run->positionEntries)
             spaced = spaced || entry.isSpace;
+    // Room for the one space a join may append, so that it does not move
+    // the text.
     if (!spaced) {
+        text.reserve(static_cast<size_t>(run->text.GetLength()) + 1);
         text.assign(run->text.GetString(), static_cast<size_t>(run->text.GetLength()));
         return;
     }
     CWideString withSpaces;
     unit->GetTextWithSpaces(run, withSpaces);
+    text.reserve(static_cast<size_t>(withSpaces.GetLength()) + 1);
     text.assign(withSpaces.GetString(), static_cast<size_t>(withSpaces.GetLength()));
 }
 
 void CXEKTextFragment::PlaceOnPage()
 {
+    // Runs of objects without a transform of their own are already there.
+    if (matrix == CFloatMatrix())
+        return;
     CDoubleRect placed;
     CFloatMatrix::TransformRect(placed, matrix, CDoubleRect(x0, y0, x1, y1));
     x0 = placed.left;
