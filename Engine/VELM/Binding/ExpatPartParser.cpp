@@ -123,9 +123,9 @@ void CXEKExpatPartParser::FlushText()
     if (m_pending.empty())
         return;
     // The handler may throw; the run is reported once either way.
-    const std::wstring text = std::move(m_pending);
+    m_reported.swap(m_pending);
     m_pending.clear();
-    m_handler->OnCharacters(CXEKBindValue::Text(text.c_str()));
+    m_handler->OnCharacters(CXEKBindValue::Text(m_reported.c_str()));
 }
 
 int CXEKExpatPartParser::ParseStream(IEosStream* stream)

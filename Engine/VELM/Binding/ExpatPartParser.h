@@ -56,6 +56,9 @@ private:
     void* m_userData = nullptr;
     std::wstring m_elementName;
     std::wstring m_pending;
+    // The run being reported; kept with its storage, so that texts do not
+    // each allocate anew.
+    std::wstring m_reported;
     int m_skipDepth = 0;
     // The handler asked to stop reading: the rest of the part is not wanted.
     bool m_stopped = false;

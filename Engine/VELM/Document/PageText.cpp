@@ -24,7 +24,10 @@ constexpr double kRowTopTolerance = 1e-4;
 // so the order the sorts rely on stays strict.
 double SortKey(double v) { return std::isnan(v) ? HUGE_VAL : v; }
 
-// Makes the fragment of the walk's current run; null when memory runs out.
+// Makes the fragment of the walk's current run, its box on the page: runs
+// are compared where they are drawn, not where their own text places them,
+// or objects that only their transforms set apart would share a line. Null
+// when memory runs out.
 std::unique_ptr<CXEKTextFragment> CurrentFragment(const CXEKObjectWalk& walk)
 {
     CFloatMatrix transform;
@@ -33,7 +36,9 @@ std::unique_ptr<CXEKTextFragment> CurrentFragment(const CXEKObjectWalk& walk)
     walk.Current(nullptr, &transform, &unit, &run);
     const int32_t rotation = CXEKTextUnit::NormalizeDirection(unit != nullptr ? unit->GetReadDirection() : 0);
     try {
-        return std::make_unique<CXEKTextFragment>(unit, run, &transform, rotation);
+        auto fragment = std::make_unique<CXEKTextFragment>(unit, run, &transform, rotation);
+        fragment->PlaceOnPage();
+        return fragment;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -123,18 +128,12 @@ int CXEKPage::CollectTextInRect(std::wstring& out, const CDoubleRect* rect, int 
         {
             CXEKObjectWalk walk(CreateObjectIterator(kXEKKindText, true));
             while (walk.Next()) {
-                CFloatMatrix transform;
-                CXEKTextCode* run = nullptr;
-                walk.Current(nullptr, &transform, nullptr, &run);
-                CDoubleRect box;
-                CFloatMatrix::TransformRect(box, transform,
-                                            CDoubleRect(run->box[0], run->box[1], run->box[2], run->box[3]));
-                if (!(box.left <= area.right && area.left <= box.right && area.bottom >= box.top &&
-                      area.top <= box.bottom))
-                    continue;
                 std::unique_ptr<CXEKTextFragment> fragment = CurrentFragment(walk);
                 if (!fragment)
                     return EngineResult::kOutOfMemory;
+                const CXEKTextFragment& f = *fragment;
+                if (!(f.x0 <= area.right && area.left <= f.x1 && area.bottom >= f.y0 && area.top <= f.y1))
+                    continue;
                 kept.push_back(std::move(fragment));
             }
         }

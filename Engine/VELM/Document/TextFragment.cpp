@@ -144,12 +144,40 @@ CXEKTextFragment::CXEKTextFragment(const CXEKTextUnit* unit, const CXEKTextCode*
     y0 = run->box[1];
     x1 = run->box[2];
     y1 = run->box[3];
-    CWideString spaced;
-    if (unit != nullptr)
-        unit->GetTextWithSpaces(run, spaced);
-    else
-        spaced = run->text;
-    text.assign(spaced.GetString(), static_cast<size_t>(spaced.GetLength()));
+    // Most runs have no inserted space: their text is taken as it stands,
+    // without the detour through a spaced copy.
+    bool spaced = false;
+    if (unit != nullptr && run->positionEntries != nullptr)
+        for (const XEKPositionEntry& entry : *run->positionEntries)
+            spaced = spaced || entry.isSpace;
+    // Room for the one space a join may append, so that it does not move
+    // the text.
+    if (!spaced) {
+        text.reserve(static_cast<size_t>(run->text.GetLength()) + 1);
+        text.assign(run->text.GetString(), static_cast<size_t>(run->text.GetLength()));
+        return;
+    }
+    CWideString withSpaces;
+    unit->GetTextWithSpaces(run, withSpaces);
+    text.reserve(static_cast<size_t>(withSpaces.GetLength()) + 1);
+    text.assign(withSpaces.GetString(), static_cast<size_t>(withSpaces.GetLength()));
+}
+
+void CXEKTextFragment::PlaceOnPage()
+{
+    // Runs of objects without a transform of their own are already there.
+    if (matrix == CFloatMatrix())
+        return;
+    CDoubleRect placed;
+    CFloatMatrix::TransformRect(placed, matrix, CDoubleRect(x0, y0, x1, y1));
+    x0 = placed.left;
+    y0 = placed.top;
+    x1 = placed.right;
+    y1 = placed.bottom;
+    CFloatMatrix carried;
+    CFloatMatrix::Concat(runMatrix, matrix, carried);
+    runMatrix = carried;
+    matrix = CFloatMatrix();
 }
 
 CXEKTextFragment::CXEKTextFragment(const std::wstring& text, const CDoubleRect& box, int32_t rotation)
@@ -166,10 +194,15 @@ void CXEKTextFragment::TransformBox(CDoubleRect* out) const
 
 void CXEKTextFragment::GetRangeBox(CDoubleRect* out, int from, int to) const
 {
-    CDoubleRect box(x0, y0, x1, y1);
-    if (run != nullptr)
-        XEKGetTextRangeBox(&box, run, rotation, from, to, true);
-    CFloatMatrix::TransformRect(*out, matrix, box);
+    if (run == nullptr) {
+        TransformBox(out);
+        return;
+    }
+    CDoubleRect box;
+    XEKGetTextRangeBox(&box, run, rotation, from, to, true);
+    CFloatMatrix toPage;
+    CFloatMatrix::Concat(runMatrix, matrix, toPage);
+    CFloatMatrix::TransformRect(*out, toPage, box);
 }
 
 bool CXEKTextFragment::IsOnSameLine(const CXEKTextFragment& other) const
@@ -236,19 +269,23 @@ void CXEKTextFragment::JoinHyphenated(const CXEKTextFragment* previous, const CX
     // The box reaches at least to the end of the last glyph, so the space
     // has a place on the line.
     if (run != nullptr && run->charEdges != nullptr && run->text.GetLength() > 0) {
-        const double edge = run->charEdges[run->text.GetLength() - 1];
+        // The whole run's range box ends at its last glyph; it is taken into
+        // the box's space like the box itself.
+        CDoubleRect whole;
+        XEKGetTextRangeBox(&whole, run, rotation, 0, -1, false);
+        CFloatMatrix::TransformRect(whole, runMatrix, whole);
         switch (rotation) {
         case 90:
-            y1 = std::max(y1, edge);
+            y1 = std::max(y1, whole.bottom);
             break;
         case 180:
-            x0 = std::min(x0, edge);
+            x0 = std::min(x0, whole.left);
             break;
         case 270:
-            y0 = std::min(y0, edge);
+            y0 = std::min(y0, whole.top);
             break;
         default:
-            x1 = std::max(x1, edge);
+            x1 = std::max(x1, whole.right);
             break;
         }
     }

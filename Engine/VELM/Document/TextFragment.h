@@ -57,6 +57,12 @@ public:
     // A fragment of plain text and box, without a run behind it.
     CXEKTextFragment(const std::wstring& text, const CDoubleRect& box, int32_t rotation);
 
+    // Takes the matrix into the box: the box, and every test and join after
+    // this, are then in the matrix's space (the page's), so runs that only
+    // their objects' transforms set apart are told apart. The run's
+    // characters still reach their range boxes through the old matrix.
+    void PlaceOnPage();
+
     // The text's length less the space a join appended.
     int GetTextLength() const;
     // The box mapped through the matrix.
@@ -82,6 +88,8 @@ public:
     const CXEKTextUnit* unit = nullptr;
     const CXEKTextCode* run = nullptr;
     CFloatMatrix matrix;
+    // Maps the run's own space into the box's: identity until PlaceOnPage.
+    CFloatMatrix runMatrix;
     int32_t rotation = 0;
     double x0 = 0;
     double y0 = 0;

@@ -58,6 +58,10 @@ struct XEKFaceEntry {
     bool tricky = false;
     bool symbolCharmap = false;
     bool needsEUConversion = false;
+    // Unscaled horizontal advances by glyph index, each read from the face
+    // once when first asked for: measuring a page asks the same few glyphs
+    // again and again.
+    std::vector<int32_t> advances;
 };
 
 // A rendered glyph: 8-bit coverage (LCD mode 0) or LCD subpixels.

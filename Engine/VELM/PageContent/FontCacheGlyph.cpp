@@ -2,7 +2,9 @@
 #include "Engine/VELM/PageContent/FontCache.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include FT_BITMAP_H
@@ -115,6 +117,35 @@ int CubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vecto
     const CDoubleVector p = sink->Map(to);
     sink->path->CubicTo(&c1, &c2, &p);
     return 0;
+}
+
+// Marks a glyph of the advance table not read yet.
+constexpr int32_t kAdvanceUnread = INT32_MIN;
+
+// The glyph's advance in font units: from the entry's table when it was read
+// before, else from the face (and kept). False when the face cannot say.
+bool UnscaledAdvance(XEKFaceEntry* entry, FT_Face face, uint32_t glyph, FT_Fixed* advance)
+{
+    if (entry == nullptr || face == nullptr || face->num_glyphs <= 0 || glyph >= uint32_t(face->num_glyphs))
+        return face != nullptr && FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, advance) == 0;
+    if (entry->advances.size() != size_t(face->num_glyphs)) {
+        try {
+            entry->advances.assign(size_t(face->num_glyphs), kAdvanceUnread);
+        } catch (const std::bad_alloc&) {
+            entry->advances.clear();
+            return FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, advance) == 0;
+        }
+    }
+    int32_t& known = entry->advances[glyph];
+    if (known != kAdvanceUnread) {
+        *advance = known;
+        return true;
+    }
+    if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, advance) != 0)
+        return false;
+    if (*advance > kAdvanceUnread && *advance <= INT32_MAX)
+        known = int32_t(*advance);
+    return true;
 }
 
 } // namespace
@@ -699,7 +730,7 @@ int CXEKFontCache::GlyphAdvanceByIndex(const XEKFontRequest& request, uint32_t g
     if (glyph == 0)
         return kAdvanceByIndexGlyph;
     FT_Fixed advance = 0;
-    if (FT_Get_Advance(m_currentFace, glyph, FT_LOAD_NO_SCALE, &advance) != 0)
+    if (!UnscaledAdvance(m_currentEntry, m_currentFace, glyph, &advance))
         return kAdvanceByIndexLoad;
     double sx = 1, sy = 1;
     CFloatMatrix::GetScale(transform, sx, sy);
@@ -752,7 +783,7 @@ int CXEKFontCache::CharAdvance(const XEKFontRequest& request, int character, dou
     if (glyph == 0)
         return kAdvanceGlyph;
     FT_Fixed advance = 0;
-    if (FT_Get_Advance(m_currentFace, glyph, FT_LOAD_NO_SCALE, &advance) != 0)
+    if (!UnscaledAdvance(m_currentEntry, m_currentFace, glyph, &advance))
         return kAdvanceStep;
     const double em = m_currentFace->units_per_EM != 0 ? m_currentFace->units_per_EM : 1000;
     *value = advance * request.size / em;

@@ -60,14 +60,22 @@ struct MetricsSpace {
     void Prepare(const CXEKTextUnit* unit, const CFloatMatrix& drawing)
     {
         double scaleX = 1, rotation = 0, skew = 0, scaleY = 1, e = 0, f = 0;
-        CFloatMatrix::Decompose(drawing, scaleX, rotation, skew, scaleY, e, f);
-        // A matrix that flattens the page has no scale to correct by: such
-        // text is measured as it stands in unit space.
-        if (!(std::fabs(scaleX) > kNegligible && std::fabs(scaleY) > kNegligible)) {
-            scaleX = scaleY = 1;
-            skew = 0;
+        // The page is measured through the identity once per run: it needs
+        // neither the decomposition nor the composition, which give the
+        // identity back.
+        const bool identity = drawing.a == 1 && drawing.b == 0 && drawing.c == 0 && drawing.d == 1;
+        if (identity) {
+            matrix = CFloatMatrix();
+        } else {
+            CFloatMatrix::Decompose(drawing, scaleX, rotation, skew, scaleY, e, f);
+            // A matrix that flattens the page has no scale to correct by:
+            // such text is measured as it stands in unit space.
+            if (!(std::fabs(scaleX) > kNegligible && std::fabs(scaleY) > kNegligible)) {
+                scaleX = scaleY = 1;
+                skew = 0;
+            }
+            CFloatMatrix::Compose(scaleX, scaleY, skew, 0, 0, 0, matrix);
         }
-        CFloatMatrix::Compose(scaleX, scaleY, skew, 0, 0, 0, matrix);
         if (unit->charDirection != 0)
             CFloatMatrix::Concat(unit->charDirectionMatrix, matrix, matrix);
         inverseX = 1.0 / scaleX;

@@ -167,6 +167,10 @@ int CXEKTextUnit::BuildPositionEntries(CXEKTextCode* run)
     run->positionEntries = nullptr;
     if (run->items == nullptr)
         return EngineResult::kOk;
+    // Most runs are text alone: no list is made (and dropped) for them.
+    if (std::none_of(run->items->begin(), run->items->end(),
+                     [](const CXEKTextCodeItem* item) { return item->GetKind() != 0; }))
+        return EngineResult::kOk;
     auto* entries = new (std::nothrow) std::vector<XEKPositionEntry>();
     if (entries == nullptr)
         return EngineResult::kOutOfMemory;

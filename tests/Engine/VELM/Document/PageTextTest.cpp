@@ -21,6 +21,9 @@ struct PlacedRun {
     double y;
     std::wstring text;
     int readDirection = 0;
+    // The page object's transform moves the run by this much.
+    double placeX = 0;
+    double placeY = 0;
 };
 
 constexpr double kAdvance = 4;
@@ -72,7 +75,7 @@ protected:
                                   "><TextCode x='" + VelmNumber(run.x) + "' y='" + VelmNumber(run.y) +
                                   "' CharDistance='" + VelmNumber(kAdvance) + "'>" + Utf8(run.text) +
                                   "</TextCode></Text>";
-            pages.Place(id);
+            pages.Place(id, 0, run.placeX, run.placeY);
         }
         pages.EndPage();
         const std::string path = m_scratch.Join("text" + std::to_string(m_books++) + ".velm");
@@ -168,6 +171,32 @@ TEST_F(PageTextTest, LayoutOrder)
     }
     // The run below the page stays in content order.
     EXPECT_EQ(Text({{10, 20, L"in"}, {10, 140, L"out"}}, 1, 1), L"in\nout\n");
+}
+
+// Runs written at one place in their own text and set apart only by their
+// objects' transforms are read where they are drawn.
+TEST_F(PageTextTest, ObjectTransformsPlaceTheRuns)
+{
+    const struct {
+        const char* name;
+        std::vector<PlacedRun> runs;
+        int option;
+        int mode;
+        const wchar_t* text;
+    } cases[] = {
+        {"two lines", {{10, 20, L"left"}, {10, 20, L"right", 0, 0, 30}}, 1, 1, L"left\nright\n"},
+        {"the same text twice is no shadow", {{10, 20, L"twice"}, {10, 20, L"twice", 0, 0, 30}}, 1, 1,
+         L"twice\ntwice\n"},
+        {"moved along the line, a wide gap", {{10, 20, L"abc"}, {10, 20, L"def", 0, 16, 0}}, 1, 1, L"abc def\n"},
+        {"a hyphen at the end of a moved line", {{10, 20, L"exam-"}, {10, 20, L"ple", 0, 0, 10}}, 0, 1, L"example"},
+        {"rows in layout order", {{10, 20, L"low", 0, 0, 30}, {10, 40, L"high", 0, 0, -20}}, 1, 2,
+         L"high\nlow\n"},
+        {"left of the page in layout order", {{10, 20, L"in"}, {10, 20, L"out", 0, -200, 0}}, 1, 2, L"in\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Text(c.runs, c.option, c.mode), c.text);
+    }
 }
 
 TEST_F(PageTextTest, GetTextBufferAndModes)
