@@ -73,6 +73,7 @@ constexpr int kSignEntryNoDigestName = Location(kFile, 600);
 constexpr int kSignEntryNoHandler = Location(kFile, 602);
 constexpr int kSignEntryDigestSize = Location(kFile, 604);
 constexpr int kSignEntryTime = Location(kFile, 609);
+constexpr int kSignEntryUnsaved = Location(kFile, 612);
 constexpr int kSignEntryDigest = Location(kFile, 616);
 constexpr int kSignEntrySign = Location(kFile, 619);
 constexpr int kEditBegin = Location(kFile, 2483);
@@ -438,8 +439,12 @@ int CXEKDocElement::SignEntry(CXEKSignatureEntry& entry, const XEKSignParams& si
     std::vector<uint8_t> digest(static_cast<size_t>(size));
     if (entry.SetTimeStampNow() != EngineResult::kOk)
         return kSignEntryTime;
-    // The digest covers the parts as the package holds them; saving the
-    // document first is the document save's part of signing.
+    // The digest covers the parts as the package stores them. Parts written
+    // since the last save are not stored yet (their filters run when the
+    // package is saved): a digest over them would never verify again.
+    CVPKPackage* package = Doc().GetFile() != nullptr ? Doc().GetFile()->GetPackage() : nullptr;
+    if (package == nullptr || package->IsModified())
+        return kSignEntryUnsaved;
     if (created != nullptr)
         *created = 1;
     int result = Doc().ComputeDocumentDigest(handler.get(), digest.data(), size, entry.timeStamp);

@@ -211,6 +211,19 @@ int CXEKDoc::ComputeDocumentDigest(IDigestHandler* handler, uint8_t* out, int si
         for (const CWideString& path : paths) {
             if (path.IsEmpty())
                 continue;
+            // Most parts are one block of a saved section, read from the
+            // package's open stream; the others through a part stream.
+            result = package->ReadStoredBlock(path, bytes);
+            if (result == EngineResult::kOk) {
+                if (bytes.empty() || bytes.size() > INT32_MAX)
+                    return kDigestPartEmpty;
+                if (handler->Digest(bytes.data(), static_cast<int>(bytes.size()), out, size) < 1)
+                    return kDigestPart;
+                buffer.insert(buffer.end(), out, out + size);
+                continue;
+            }
+            if (result != EngineResult::kFailed)
+                return result;
             VPKPartRequest request{kStoredBytes, nullptr};
             int64_t stored = 0;
             result = package->ReadPart(path, nullptr, &stored, 0, &request);

@@ -447,6 +447,26 @@ TEST_F(DocSecurityTest, DigestCoversEachStoredPartOnce)
               0);
     EXPECT_EQ(digest, IndependentDigest(path, *m_file->GetPackage(), expected, "2026-01-02T03:04:05Z"));
     EXPECT_EQ(m_doc->ComputeDocumentDigest(handler.get(), digest.data(), 32, CWideString()), 20420465);
+
+    // A part written since the last save is not stored yet: the digest
+    // changes, and signing waits for the save (a signature over bytes the
+    // save then filters would never verify).
+    Bytes before(32);
+    ASSERT_EQ(m_doc->ComputeDocumentDigest(handler.get(), before.data(), 32, CWideString(L"t")), 0);
+    const std::string changed = "<?xml version='1.0' encoding='UTF-8'?><Page><Content/></Page>";
+    ASSERT_EQ(m_doc->GetContext()->WritePartFromBuffer(L"/Doc_0/Pages/Page_1/Content.xml", changed.data(),
+                                                       static_cast<int64_t>(changed.size()), CXEKPartKey(),
+                                                       kXEKFilterDeflate),
+              0);
+    const XEKSignParams signer = Signer();
+    int saved = -1;
+    EXPECT_EQ(m_doc->EnsureElement()->Sign(1, &signer, &saved, nullptr), 20430612);
+    ASSERT_EQ(m_file->GetPackage()->Save(true, false), 0);
+    ASSERT_NE(Open(path), nullptr);
+    Bytes after(32);
+    ASSERT_EQ(m_doc->ComputeDocumentDigest(handler.get(), after.data(), 32, CWideString(L"t")), 0);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(m_doc->EnsureElement()->Sign(1, &signer, &saved, nullptr), 0);
     EXPECT_EQ(m_doc->ComputeDocumentDigest(nullptr, digest.data(), 32, CWideString(L"x")), 5);
 }
 
