@@ -17,6 +17,7 @@
 #include "Engine/VELM/Document/DocElement.h"
 #include "Engine/VELM/Document/PackageRoot.h"
 #include "Engine/VELM/Document/VELMFile.h"
+#include "Engine/VELM/Interactive/Annot.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/Structure/SecurityPart.h"
 #include "Engine/VELM/Structure/Signature.h"
@@ -556,6 +557,25 @@ TEST_F(DocSecurityTest, SignedBookVerifiesWithItsKeyOnly)
     EXPECT_EQ(m_doc->VerifySignature(1, &other, id, nullptr), 20210276);
     // The revision's package and document are let go with the query.
     EXPECT_EQ(WorkFolders(), 1);
+}
+
+// A visible signature: the stamp annotation takes the new signature's ID;
+// an annotation that cannot carry one stops the signing.
+TEST_F(DocSecurityTest, AStampIsLinkedToItsSignature)
+{
+    ASSERT_NE(Open(Book(Spec(0x102, false))), nullptr);
+    const XEKSignParams signer = Signer();
+    int saved = 0;
+    CXEKAnnot highlight;
+    highlight.type = 1;
+    EXPECT_EQ(m_doc->EnsureElement()->Sign(1, &signer, &saved, &highlight), 20430496);
+    EXPECT_TRUE(Editable()->signature == nullptr || Editable()->signature->empty());
+    CXEKAnnot stamp;
+    stamp.type = CXEKAnnot::kTypeStamp;
+    ASSERT_EQ(m_doc->EnsureElement()->Sign(1, &signer, &saved, &stamp), 0);
+    ASSERT_NE(stamp.galleries, nullptr);
+    ASSERT_EQ(Editable()->signature->size(), 1u);
+    EXPECT_EQ(stamp.galleries->signature, Editable()->signature->front()->id);
 }
 
 TEST_F(DocSecurityTest, RemovingSecurityKeepsASignedBooksSecurityPart)
