@@ -81,6 +81,7 @@ constexpr int kXEKActions = 2011;           // actions, destinations and action 
 constexpr int kXEKActionsWrite = 2012;      // writing, editing and relocating actions
 constexpr int kXEKDoc = 2042;               // the document object, its page cache and rendering
 constexpr int kXEKDocWrite = 2043;          // writing the document root part
+constexpr int kXEKSignatureData = 2021;     // signature data: signing, checking and writing
 constexpr int kXEKOutline = 2093;           // the outline, its editing and writing
 constexpr int kXEKPageMap = 2101;           // the page map and page sets
 constexpr int kXEKPageSections = 2102;      // page sections
@@ -164,7 +165,8 @@ constexpr int kAll[] = {
     kXEKTextUnit, kXEKTextUnitElement, kXEKTextLayout,
     kXEKAnnot,
     kXEKGlyphPainter,
-    kXEKCompositeUnit, kXEKCompositeUnitElement};
+    kXEKCompositeUnit, kXEKCompositeUnitElement,
+    kXEKSignatureData};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;

@@ -567,6 +567,44 @@ int CryptoVerifyMessage(const unsigned char* message, int messageLength, const u
     return kUnsupported;
 }
 
+int CryptoSign(const unsigned char* data, int dataLength, const unsigned char* keyData, int keyDataLength,
+               unsigned char** out, int* outLength, unsigned int keyType)
+{
+    ClearOutput(out, outLength);
+    if (!out || !outLength || !data || dataLength <= 0)
+        return kMissingArgument;
+    const unsigned int kind = keyType & 0xFFFFu;
+    if (kind == CryptoSignature::kEcdsa)
+        return CryptoVerifySignature(data, dataLength, keyData, keyDataLength, out, outLength, keyType);
+    if (kind != CryptoSignature::kRsa)
+        return kUnsupported;
+    PubKeyParts parts;
+    if (!ReadPubKeyString(keyData, keyDataLength, parts) || parts.modulusLength == 0 ||
+        parts.publicExponentLength == 0 || parts.privateExponentLength == 0)
+        return kBadKey;
+    auto key = MakeRsaKey(parts);
+    if (!key)
+        return kBadKey;
+    std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr));
+    // No digest is set: the data is padded and signed as given, which is
+    // what the recovering check compares against.
+    if (!ctx || EVP_PKEY_sign_init(ctx.get()) != 1 || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1)
+        return kPrimitiveFailed;
+    size_t produced = 0;
+    if (EVP_PKEY_sign(ctx.get(), nullptr, &produced, data, static_cast<size_t>(dataLength)) != 1 || produced == 0)
+        return kPrimitiveFailed;
+    auto* buffer = static_cast<unsigned char*>(std::malloc(produced));
+    if (!buffer)
+        return kOutOfMemory;
+    if (EVP_PKEY_sign(ctx.get(), buffer, &produced, data, static_cast<size_t>(dataLength)) != 1) {
+        std::free(buffer);
+        return kPrimitiveFailed;
+    }
+    *out = buffer;
+    *outLength = static_cast<int>(produced);
+    return kOk;
+}
+
 int CryptoRandomBytes(unsigned char** out, int size, const unsigned char* seed, int seedLength)
 {
     if (out)

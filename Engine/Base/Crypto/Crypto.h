@@ -65,6 +65,15 @@ int CryptoVerifyMessage(const unsigned char* message, int messageLength, const u
                         int keyDataLength, const unsigned char* signature, int signatureLength, unsigned int algorithm,
                         int* valid);
 
+// Signs data (a digest) with a private key. Key type 1: RSA, the key a
+// public key string that carries the private exponent; the data is padded
+// as PKCS #1 v1.5 block type 1 and enciphered with the private key, so that
+// CryptoVerifyMessage recovers it. Key type 0: ECDSA as CryptoVerifySignature
+// signs. 0 with a malloc'd signature; 4 for a key that cannot be built, 6
+// when the primitive fails, 7 for another key type.
+int CryptoSign(const unsigned char* data, int dataLength, const unsigned char* keyData, int keyDataLength,
+               unsigned char** out, int* outLength, unsigned int keyType);
+
 int CryptoRandomBytes(unsigned char** out, int size, const unsigned char* seed, int seedLength);
 
 // Line mode 0: one line; any other: lines of 64 characters, each ended by a

@@ -24,7 +24,12 @@
 
 class CDrawDevice;
 class CFloatMatrix;
+class CXEKDocElement;
 class CXEKDocEntry;
+class CXEKSignatureEntry;
+class IDigestHandler;
+struct XEKSignatureCheck;
+struct XEKVerifyParams;
 class CXEKForms;
 class CDoubleRect;
 class CXEKPage;
@@ -185,6 +190,17 @@ public:
     // Frees a signature value: 0 for null and type 1, 3 for type 2, 5 for
     // other types.
     virtual int ReleaseBuffer(int type, XEKSignatureValue* value) = 0;
+    // The type, value (freed by ReleaseBuffer with type 1), revision and
+    // time stamp of a signature, read in the revision it signed.
+    virtual int GetSignatureInfo(int32_t* type, XEKSignatureValue** value, int32_t* revision, CWideString* timeStamp,
+                                 int32_t signatureID, const wchar_t* password) = 0;
+    // 0 when the signature holds for the document as its revision saved it,
+    // checked with the caller's public key.
+    virtual int VerifySignature(int type, const XEKVerifyParams* certificate, int32_t signatureID,
+                                const wchar_t* password) = 0;
+    // The signature before the one with ID after (after 0: the last one), its
+    // revision and the package section that revision saved.
+    virtual int GetNextSignature(int32_t after, int32_t* signatureID, int32_t* revision, int32_t* physicalSeq) = 0;
     virtual IXEKDocInfo* GetDocInfo() = 0;
     // The public resource set and its factory (its companion); null before
     // loading.
@@ -294,6 +310,11 @@ public:
     int GetSegmentInfo(int32_t segID, XEKSegmentInfo** info) override;
     void FreeSegmentInfo(XEKSegmentInfo* info) override;
     int ReleaseBuffer(int type, XEKSignatureValue* value) override;
+    int GetSignatureInfo(int32_t* type, XEKSignatureValue** value, int32_t* revision, CWideString* timeStamp,
+                         int32_t signatureID, const wchar_t* password) override;
+    int VerifySignature(int type, const XEKVerifyParams* certificate, int32_t signatureID,
+                        const wchar_t* password) override;
+    int GetNextSignature(int32_t after, int32_t* signatureID, int32_t* revision, int32_t* physicalSeq) override;
     IXEKDocInfo* GetDocInfo() override;
     CXEKResourceSet* GetResources() override { return m_resources; }
     CXEKResourceSetElement* GetResourceFactory() override;
@@ -377,6 +398,34 @@ public:
     int SaveDocumentXml(int32_t profile, int32_t version);
     const CWideString& GetRootPartPath() const { return m_rootPath; }
     const CWideString& GetDocumentFolder() const { return m_folder; }
+
+    // The editing companion, made on the first call; null out of memory.
+    CXEKElement* GetElement() override;
+    CXEKDocElement* EnsureElement();
+    // The document lock that readers and editors take.
+    CRWLock& GetLock() const { return m_lock; }
+    CXEKVELMFile* GetFile() const { return m_file; }
+    CXEKDocEntry* GetEntry() const { return m_entry; }
+
+    // Signatures. The parts a signature covers: the root part, forms,
+    // structure root, custom tags, public resources, extension data, the
+    // templates' and every page's parts (pages not loaded are read for
+    // their head only). Appended to paths: 0 or a location code.
+    int CollectPartPaths(std::vector<CWideString>& paths);
+    // The digest of the prefix's UTF-8 followed by the digest of each part's
+    // stored bytes, parts in sorted order and each once: 0, 5, or a location
+    // code.
+    int ComputeDocumentDigest(IDigestHandler* handler, uint8_t* out, int size, const CWideString& prefix);
+    // The highest revision of the document's track (0 without one).
+    int GetLatestRevision(int32_t* out);
+    // The revision the package's newest section saved (0 when unknown).
+    int GetCurrentRevision(int32_t* out);
+    int GetPhysicalSeqOfRevision(int32_t revision, int32_t* out);
+    // Finds the signature and the document as its revision saved it.
+    int PrepareSignatureCheck(int32_t signatureID, const wchar_t* password, XEKSignatureCheck& state);
+    // The stored signature checked against this document's digest.
+    int VerifyEntry(const CXEKSignatureEntry& entry, const XEKVerifyParams& certificate);
+    int GetSignatureValue(const CXEKSignatureEntry& entry, XEKSignatureValue** out);
 
     XEKCommonData* commonData = nullptr;
     XEKPageMap* pages = nullptr;

@@ -121,6 +121,11 @@ public:
                                bool materialise);
     virtual int ReadPart(const CWideString& path, void* buffer, int64_t* size, int sectionLimit,
                          VPKPartRequest* request);
+    // The bytes of a part as stored (no filter undone) when the part is one
+    // block of a saved section: read from the package's own stream, which
+    // stays open, so a run of small parts opens no file each. 0; 1 for a
+    // part stored otherwise (ReadPart reads it); a read code.
+    virtual int ReadStoredBlock(const CWideString& path, std::vector<uint8_t>& out);
     virtual int ReleasePartCache(const CWideString& path);
 
     // Queries.

@@ -438,6 +438,37 @@ int CVPKPackage::ReadPart(const CWideString& path, void* buffer, int64_t* size, 
     return kOk;
 }
 
+int CVPKPackage::ReadStoredBlock(const CWideString& path, std::vector<uint8_t>& out)
+{
+    CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
+    out.clear();
+    CWideString name;
+    int result = Normalize(path, &name);
+    if (result != kOk)
+        return result;
+    const auto found = m_nameIndex.find(name);
+    if (found == m_nameIndex.end())
+        return VPKResult::kNoPart;
+    EntryList pieces;
+    VPKPartRequest request{0, nullptr};
+    if ((result = CollectReadEntries(found->second, 0, &request, &pieces)) != kOk)
+        return result;
+    const CVPKEntry* entry = pieces.size() == 1 ? pieces.front() : nullptr;
+    const CVPKIndexSection* section = entry != nullptr ? SectionOf(entry) : nullptr;
+    if (section == nullptr || section->IsUnsaved() || !entry->blockKnown || m_stream == nullptr)
+        return kFailed;
+    try {
+        out.resize(static_cast<size_t>(entry->dataLength));
+    } catch (const std::bad_alloc&) {
+        return kOutOfMemory;
+    }
+    if (!ReadAt(m_stream, entry->dataOffset, out.data(), entry->dataLength)) {
+        out.clear();
+        return kReadFailed;
+    }
+    return kOk;
+}
+
 int CVPKPackage::ExtractPart(const CWideString& path, CWideString& target, int sectionLimit, VPKPartRequest* request)
 {
     CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);

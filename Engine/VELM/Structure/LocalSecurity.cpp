@@ -46,6 +46,7 @@ constexpr int kPrepareCipherInit = Location(kFile, 107);
 constexpr int kRightsNoElement = Location(kFile, 75);
 constexpr int kWriteLocal = Location(kFile, 210);
 constexpr int kNoHandler = 2003;
+constexpr int kPasswordUnknown = 50;
 
 constexpr int kWritePwdMethod = Location(kFile, 219);
 constexpr int kWriteRightsBytes = Location(kFile, 234);
@@ -129,7 +130,7 @@ int CXEKPasswordChange::SetOwnerPassword(const wchar_t* password)
 {
     const int result = StoreBytes(newOwnerPassword, password);
     if (result == EngineResult::kOk)
-        changed = 1;
+        changed = ownerSet = 1;
     return result;
 }
 
@@ -137,7 +138,7 @@ int CXEKPasswordChange::SetUserPassword(const wchar_t* password)
 {
     const int result = StoreBytes(newUserPassword, password);
     if (result == EngineResult::kOk)
-        changed = 1;
+        changed = userSet = 1;
     return result;
 }
 
@@ -153,6 +154,8 @@ CXEKLocalSecurity::~CXEKLocalSecurity()
 {
     delete rightsObject;
     std::fill(m_contentKey.begin(), m_contentKey.end(), 0);
+    std::fill(m_knownOwner.begin(), m_knownOwner.end(), 0);
+    std::fill(m_knownUser.begin(), m_knownUser.end(), 0);
 }
 
 int CXEKLocalSecurity::AttachDocumentID(CXEKNode* part)
@@ -225,17 +228,30 @@ int CXEKLocalSecurity::CheckPassword(const CWideString& password)
         NewArray<char> ownerEntry;
         if (m_keyDerivation->EncodeKey(key.data, key.length, &ownerEntry.data, &ownerEntry.length) ==
                 EngineResult::kOk &&
-            matches(ownerEntry, admin)) {
+            matches(ownerEntry, admin))
             access = CXEKSecurityPart::kOwner;
-        } else {
-            const bool first = GetContext() != nullptr && GetContext()->GetFormatVersion() == kXEKFormat10;
-            NewArray<char> userEntry;
-            const int made =
-                first ? m_keyDerivation->EncodeKey(key.data, key.length, &userEntry.data, &userEntry.length)
-                      : m_keyDerivation->EncodeKeyWith(key.data, key.length, rights, Size(rightsObjectBytes),
-                                                       &userEntry.data, &userEntry.length);
-            if (made == EngineResult::kOk && matches(userEntry, user))
-                access = CXEKSecurityPart::kUser;
+        // The user entry is made even after the owner's matched: a password
+        // that is both is then known as both.
+        const bool first = GetContext() != nullptr && GetContext()->GetFormatVersion() == kXEKFormat10;
+        NewArray<char> userEntry;
+        const int made = first ? m_keyDerivation->EncodeKey(key.data, key.length, &userEntry.data, &userEntry.length)
+                               : m_keyDerivation->EncodeKeyWith(key.data, key.length, rights,
+                                                                Size(rightsObjectBytes), &userEntry.data,
+                                                                &userEntry.length);
+        const bool userMatches = made == EngineResult::kOk && matches(userEntry, user);
+        if (access == 0 && userMatches)
+            access = CXEKSecurityPart::kUser;
+        try {
+            if (access == CXEKSecurityPart::kOwner) {
+                m_knownOwner = bytes;
+                m_ownerKnown = true;
+            }
+            if (userMatches) {
+                m_knownUser = bytes;
+                m_userKnown = true;
+            }
+        } catch (const std::bad_alloc&) {
+            // Not kept: a later change of the other password is refused.
         }
     }
     int level = CXEKSecurityPart::kNotGranted;
@@ -391,9 +407,12 @@ int CXEKLocalSecurity::Write(CXMLWriter* writer, int32_t, int32_t version)
         if (bytes.empty())
             return kWriteRightsEmpty;
         rightsObjectBytes = std::move(bytes);
-        if ((result = Propagate(ComputePasswordEntries(*change, version), kWriteEntries)) != EngineResult::kOk ||
-            (result = Propagate(ReencryptContentKey(*change), kWriteReencrypt)) != EngineResult::kOk)
+        CXEKPasswordChange effective(this);
+        if ((result = EffectivePasswords(*change, effective)) != EngineResult::kOk ||
+            (result = Propagate(ComputePasswordEntries(effective, version), kWriteEntries)) != EngineResult::kOk ||
+            (result = Propagate(ReencryptContentKey(effective), kWriteReencrypt)) != EngineResult::kOk)
             return result;
+        change->newEck = effective.newEck;
     }
     if ((result = WriteText(*writer, L"AdminPassword", adminPassword, kWriteAdmin)) != EngineResult::kOk ||
         (result = WriteText(*writer, L"UserPassword", userPassword, kWriteUser)) != EngineResult::kOk ||
@@ -412,6 +431,22 @@ int CXEKLocalSecurity::Write(CXMLWriter* writer, int32_t, int32_t version)
     return EngineResult::kOk;
 }
 
+int CXEKLocalSecurity::EffectivePasswords(const CXEKPasswordChange& change, CXEKPasswordChange& out) const
+{
+    // A security made for editing has no entries yet: a password not set
+    // is the empty one, as asked.
+    const bool existing = !adminPassword.IsEmpty() || !userPassword.IsEmpty();
+    if (existing && ((change.ownerSet == 0 && !m_ownerKnown) || (change.userSet == 0 && !m_userKnown)))
+        return kPasswordUnknown;
+    try {
+        out.newOwnerPassword = change.ownerSet != 0 || !existing ? change.newOwnerPassword : m_knownOwner;
+        out.newUserPassword = change.userSet != 0 || !existing ? change.newUserPassword : m_knownUser;
+    } catch (const std::bad_alloc&) {
+        return EngineResult::kOutOfMemory;
+    }
+    return EngineResult::kOk;
+}
+
 void CXEKLocalSecurity::CopyInto(CXEKLocalSecurity& copy) const
 {
     copy.SetParent(GetParent());
@@ -425,6 +460,10 @@ void CXEKLocalSecurity::CopyInto(CXEKLocalSecurity& copy) const
     copy.digestHandler = digestHandler;
     copy.rightsObjectBytes = rightsObjectBytes;
     copy.m_contentKey = m_contentKey;
+    copy.m_knownOwner = m_knownOwner;
+    copy.m_knownUser = m_knownUser;
+    copy.m_ownerKnown = m_ownerKnown;
+    copy.m_userKnown = m_userKnown;
     if (rightsObject != nullptr) {
         copy.rightsObject = rightsObject->Clone().release();
         copy.rightsObject->SetParent(&copy);
@@ -447,6 +486,8 @@ CXEKLocalSecurity* CXEKLocalSecurity::Copy() const
             target->newOwnerPassword = change->newOwnerPassword;
             target->newUserPassword = change->newUserPassword;
             target->newEck = change->newEck;
+            target->ownerSet = change->ownerSet;
+            target->userSet = change->userSet;
             // Only pending passwords are computed again: a copy of an
             // unchanged security keeps the entries and key it was read with.
             target->changed = change->changed;

@@ -662,6 +662,15 @@ int CXEKSecurityPart::AddPageRange(int32_t segID, uint32_t first, uint32_t last)
     return result;
 }
 
+int CXEKSecurityPart::SetSegmentPageRanges(int32_t segID, const XEKPageRange* ranges, int count)
+{
+    CXEKSegment* segment = nullptr;
+    int result = FindSegmentFor(segID, &segment);
+    if (result == EngineResult::kOk && (result = segment->SetPageRanges(ranges, count)) == EngineResult::kOk)
+        MarkModified();
+    return result;
+}
+
 int CXEKSecurityPart::AddComponent(int32_t segID, const CWideString& name)
 {
     CXEKSegment* segment = nullptr;

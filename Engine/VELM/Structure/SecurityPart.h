@@ -66,6 +66,9 @@ public:
     int SetUserPassword(const wchar_t* password);
 
     uint8_t changed = 0;
+    // Which of the two passwords the caller set; the other one is kept.
+    uint8_t ownerSet = 0;
+    uint8_t userSet = 0;
     std::vector<unsigned char> newOwnerPassword;
     std::vector<unsigned char> newUserPassword;
     std::string newEck;
@@ -110,7 +113,10 @@ public:
     int ReadRightsObjectBytes(const CXMLDOMNode& localSecurity);
     // The LocalSecurity element. When the passwords changed, the entries, a
     // new content key and ECK are computed first from the companion's
-    // passwords and the rights bytes for the version.
+    // passwords and the rights bytes for the version. A password the caller
+    // did not set keeps its value when a check has seen it; when it was
+    // never seen the part is not written (50): its entry cannot be made
+    // again, and an empty password in its place would open the document.
     virtual int Write(CXMLWriter* writer, int32_t profile, int32_t version);
     // A copy for a cloned security part, with its own handlers and the
     // pending passwords; null when memory runs out or the handlers fail.
@@ -132,8 +138,16 @@ protected:
     void CopyInto(CXEKLocalSecurity& copy) const;
 
     std::vector<unsigned char> m_contentKey;
+    // The passwords a check accepted, kept for a change of the other one.
+    std::vector<unsigned char> m_knownOwner;
+    std::vector<unsigned char> m_knownUser;
+    bool m_ownerKnown = false;
+    bool m_userKnown = false;
 
 private:
+    // The passwords the new entries are made from: the ones set, else the
+    // ones known. 0, or 50 for an existing password that is neither.
+    int EffectivePasswords(const CXEKPasswordChange& change, CXEKPasswordChange& out) const;
     int ComputePasswordEntries(const CXEKPasswordChange& change, int32_t version);
     int ReencryptContentKey(CXEKPasswordChange& change);
     int DeriveKey(const std::vector<unsigned char>& password, std::unique_ptr<unsigned char[]>& key, int* length);
@@ -237,6 +251,7 @@ public:
     int SetSegmentMethod(const CWideString& name);
     int AddSegment(uint32_t first, uint32_t last, int32_t* segID);
     int AddPageRange(int32_t segID, uint32_t first, uint32_t last);
+    int SetSegmentPageRanges(int32_t segID, const XEKPageRange* ranges, int count);
     int AddComponent(int32_t segID, const CWideString& name);
     int AddComponents(int32_t segID, const std::vector<CWideString>& names);
     int RemoveSegment(int32_t segID);

@@ -294,6 +294,22 @@ int CXEKSegment::AddPageRange(uint32_t a, uint32_t b)
     return EngineResult::kOk;
 }
 
+int CXEKSegment::SetPageRanges(const XEKPageRange* ranges, int count)
+{
+    if (count < 0 || (ranges == nullptr && count > 0))
+        return EngineResult::kInvalidArgument;
+    std::vector<XEKPageRange> old;
+    old.swap(m_ranges);
+    for (int i = 0; i < count; ++i) {
+        const int result = AddPageRange(ranges[i].first, ranges[i].second);
+        if (result != EngineResult::kOk) {
+            m_ranges.swap(old);
+            return result;
+        }
+    }
+    return EngineResult::kOk;
+}
+
 int CXEKSegment::AddComponent(const CWideString& name)
 {
     if (HasComponentNamed(name))

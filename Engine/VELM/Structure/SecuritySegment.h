@@ -63,6 +63,9 @@ public:
     // 3067 for a range overlapping one of the segment's own, a location code
     // for a first page 0.
     int AddPageRange(uint32_t a, uint32_t b);
+    // The segment's ranges become the pairs given (each in either order),
+    // checked as AddPageRange checks them; on failure the old ranges stay.
+    int SetPageRanges(const XEKPageRange* ranges, int count);
     // An equal name (case ignored) is already there: 0. A part name is taken
     // by a single-page segment only (else a location code).
     int AddComponent(const CWideString& name);

@@ -9,8 +9,6 @@
 #include "Engine/VELM/Binding/BindPart.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
-#include "Engine/VELM/Structure/AlgorithmNames.h"
-#include "Engine/VELM/XML/XMLWriter.h"
 
 namespace {
 
@@ -21,8 +19,6 @@ constexpr int kUnknownCertificate = EngineResult::Location(kFile, 222);
 constexpr int kValueDoesNotDecode = EngineResult::Location(kFile, 223);
 constexpr int kLoadNoSchema = EngineResult::Location(kFile, 224);
 constexpr int kLoadParseFailed = EngineResult::Location(kFile, 225);
-constexpr int kWriteNoWriter = EngineResult::Location(kFile, 226);
-constexpr int kWriteFailed = EngineResult::Location(kFile, 227);
 
 bool IsDigest(int32_t method) { return method >= 1 && method <= 3; }
 bool IsSignature(int32_t method) { return method == 6 || method == 7; }
@@ -58,7 +54,7 @@ int CXEKSignatureData::Load(CXEKDocContext* context, const wchar_t* partName)
 
 CXEKSignatureData* CXEKSignatureData::Clone() const
 {
-    std::unique_ptr<CXEKSignatureData> copy(new (std::nothrow) CXEKSignatureData());
+    std::unique_ptr<CXEKSignatureData> copy(new (std::nothrow) CXEKSignatureData(m_owner, m_partName));
     if (copy == nullptr)
         return nullptr;
     try {
@@ -69,6 +65,7 @@ CXEKSignatureData* CXEKSignatureData::Clone() const
         copy->certificationType = certificationType;
         copy->certificationData = certificationData;
         copy->extData = extData;
+        copy->m_certificate = m_certificate;
         if (relatedList != nullptr) {
             copy->relatedList = new XEKRelatedList();
             if (relatedList->relatedPage != nullptr)
@@ -80,66 +77,4 @@ CXEKSignatureData* CXEKSignatureData::Clone() const
         return nullptr;
     }
     return copy.release();
-}
-
-namespace {
-
-CWideString AlgorithmWord(int32_t code)
-{
-    CWideString name;
-    GetCryptoAlgorithmName(code, name);
-    return name;
-}
-
-} // namespace
-
-int CXEKSignatureData::Write(IEosStream* stream, const CWideString& partPath, int32_t id) const
-{
-    std::unique_ptr<CXMLWriter> writer(CreateXMLWriter(stream, &partPath));
-    if (writer == nullptr)
-        return kWriteNoWriter;
-    int result = writer->WriteDeclaration(nullptr);
-    if (result == EngineResult::kOk)
-        result = writer->StartElement(L"BinarySignature");
-    if (result == EngineResult::kOk)
-        result = writer->StartAttribute(L"ID");
-    if (result == EngineResult::kOk)
-        result = writer->WriteInt(id);
-    if (result == EngineResult::kOk)
-        result = writer->EndAttribute();
-    if (result == EngineResult::kOk)
-        result = WriteTextElement(*writer, L"DigestMethod", AlgorithmWord(digestMethod));
-    if (result == EngineResult::kOk)
-        result = WriteTextElement(*writer, L"DigestValue", digestValue);
-    if (result == EngineResult::kOk)
-        result = WriteTextElement(*writer, L"SignatureMethod", AlgorithmWord(signatureMethod));
-    if (result == EngineResult::kOk)
-        result = WriteTextElement(*writer, L"SignatureValue", signatureValue);
-    if (result == EngineResult::kOk)
-        result = WriteTextElement(*writer, L"CertificationType", CWideString(L"X509"));
-    if (result == EngineResult::kOk)
-        result = WriteTextElement(*writer, L"CertificationData", certificationData);
-    if (result == EngineResult::kOk && relatedList != nullptr) {
-        result = writer->StartElement(L"RelatedList");
-        if (relatedList->relatedPage != nullptr)
-            for (size_t i = 0; i < relatedList->relatedPage->size() && result == EngineResult::kOk; ++i) {
-                result = writer->StartElement(L"RelatedPage");
-                if (result == EngineResult::kOk)
-                    result = writer->WriteInt((*relatedList->relatedPage)[i]);
-                if (result == EngineResult::kOk)
-                    result = writer->EndElement(L"RelatedPage");
-            }
-        if (relatedList->relatedAnchor != nullptr)
-            for (size_t i = 0; i < relatedList->relatedAnchor->size() && result == EngineResult::kOk; ++i)
-                result = WriteTextElement(*writer, L"RelatedAnchor", (*relatedList->relatedAnchor)[i]);
-        if (result == EngineResult::kOk)
-            result = writer->EndElement(L"RelatedList");
-    }
-    if (result == EngineResult::kOk && !extData.IsEmpty())
-        result = WriteTextElement(*writer, L"ExtData", extData);
-    if (result == EngineResult::kOk)
-        result = writer->EndElement(L"BinarySignature");
-    if (result == EngineResult::kOk)
-        result = writer->Close();
-    return EngineResult::Propagate(result, kWriteFailed);
 }

@@ -63,11 +63,11 @@ int WriteAttribute(CXMLWriter* writer, const wchar_t* name, const CWideString* t
 
 void XEKSetSignatureClock(XEKClock clock) { g_clock = clock; }
 
-CXEKSignatureData* XEKCreateSignatureData(int32_t type, const CWideString&, CXEKSignatureEntry*)
+CXEKSignatureData* XEKCreateSignatureData(int32_t type, const CWideString& path, CXEKSignatureEntry* entry)
 {
     if (type != CXEKSignatureEntry::kBinary)
         return nullptr;
-    return new (std::nothrow) CXEKSignatureData();
+    return new (std::nothrow) CXEKSignatureData(entry, path);
 }
 
 CXEKSignatureEntry::~CXEKSignatureEntry() { delete data; }
@@ -153,6 +153,7 @@ CXEKSignatureEntry* CXEKSignatureEntry::Clone() const
         copy->data = data->Clone();
         if (copy->data == nullptr)
             return nullptr;
+        copy->data->SetOwner(copy.get());
     }
     return copy.release();
 }

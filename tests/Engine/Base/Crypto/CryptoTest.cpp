@@ -398,6 +398,41 @@ TEST_F(RsaSignature, VerifyMessage)
     EXPECT_EQ(Verify(Message(), s_keyString, garbled, &valid), 1);
 }
 
+// The signer gives what the library's own signer gives (PKCS #1 v1.5 is
+// deterministic), so the recovering check accepts it.
+TEST_F(RsaSignature, SignMatchesTheLibraryAndVerifies)
+{
+    unsigned char* out = nullptr;
+    int outLength = 0;
+    ASSERT_EQ(CryptoSign(Message().data(), static_cast<int>(Message().size()), s_keyString.data(),
+                         static_cast<int>(s_keyString.size()), &out, &outLength, 1),
+              0);
+    const Bytes signature(out, out + outLength);
+    std::free(out);
+    EXPECT_EQ(signature, s_signature);
+    int valid = -1;
+    ASSERT_EQ(Verify(Message(), KeyString(false), signature, &valid), 0);
+    EXPECT_EQ(valid, 1);
+
+    // A key string without its private exponent cannot sign; nor can one
+    // whose lengths run past its bytes; other key types are not known.
+    const Bytes publicOnly = KeyString(false);
+    const Bytes truncated(s_keyString.begin(), s_keyString.end() - 10);
+    struct Case {
+        const Bytes* key;
+        unsigned int type;
+        int code;
+    } cases[] = {{&publicOnly, 1, 4}, {&truncated, 1, 4}, {&s_keyString, 2, 7}};
+    for (const Case& c : cases) {
+        out = reinterpret_cast<unsigned char*>(&valid);
+        EXPECT_EQ(CryptoSign(Message().data(), static_cast<int>(Message().size()), c.key->data(),
+                             static_cast<int>(c.key->size()), &out, &outLength, c.type),
+                  c.code);
+        EXPECT_EQ(out, nullptr);
+    }
+    EXPECT_EQ(CryptoSign(nullptr, 0, s_keyString.data(), static_cast<int>(s_keyString.size()), &out, &outLength, 1), 1);
+}
+
 } // namespace
 
 }  // namespace ORVIA_UNITY_ID

@@ -408,6 +408,8 @@ TEST_F(SecurityPartTest, SignatureEntries)
     entry.data->signatureMethod = 7;
     entry.data->certificationType = 1;
     entry.data->signatureValue = L"c2ln";
+    entry.data->digestValue = L"ZGln";
+    entry.data->certificationData = L"Y2VydA==";
     EXPECT_EQ(entry.EnsureElement()->SavePart(1, kXEKFormat10), 23);
     ASSERT_EQ(entry.EnsureElement()->SavePart(1, kXEKFormat12), 0);
     EXPECT_EQ(entry.EnsureElement()->changed, 0);
