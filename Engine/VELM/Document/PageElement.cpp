@@ -36,7 +36,6 @@ namespace {
 constexpr int kBodyLayer = 4;
 constexpr int kAnnotationLayer = 0;
 constexpr int kFormLayer = 1;
-constexpr int kMergeSourceResources = EngineResult::Location(EngineResult::LocationFile::kXEKPageElement, 100);
 
 // The first page object with the ID among the layers, with a unit or not
 // (a new object gets its unit from the caller); null when none.

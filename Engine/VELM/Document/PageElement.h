@@ -24,6 +24,7 @@ public:
     static constexpr int kMergeNoSource = EngineResult::Location(kFile, 84);
     static constexpr int kMergeNotLoaded = EngineResult::Location(kFile, 86);
     static constexpr int kMergeResources = EngineResult::Location(kFile, 97);
+    static constexpr int kMergeSourceResources = EngineResult::Location(kFile, 100);
     static constexpr int kMergeLayers = EngineResult::Location(kFile, 123);
     static constexpr int kMergeMatrix = EngineResult::Location(kFile, 126);
     // Boxes and rotation.
