@@ -10,7 +10,9 @@
 // the units') is written under each profile and version, and what is
 // written binds again; then the sets are relocated with ranges taken from
 // the input (gotos of a page range removed, later pages moved) and copied
-// into a second set, and both sets are released.
+// into a second set, and both sets are released. A Page part is also
+// written back whole through its companion under each profile and version,
+// and what is written binds again.
 //
 // Hostile parts get diagnostics and codes, never a crash, a leak or
 // unbounded recursion: objects made while binding are all handed on or
@@ -27,6 +29,7 @@
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/PackageRoot.h"
 #include "Engine/VELM/Document/Page.h"
+#include "Engine/VELM/Document/PageElement.h"
 #include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
 #include "Engine/VELM/Interactive/Actions.h"
@@ -135,6 +138,35 @@ void WriteBackActions(CXEKActions& actions, CXEKDocContext& rebind, const uint8_
     WriteActions(*other, 16, 0x102);
 }
 
+// The whole page part written every way: a status or location code, or XML
+// that binds again onto a new page.
+void WriteBackPage(CXEKPage& page, CXEKDocContext& rebind)
+{
+    static const int32_t kProfiles[] = {1, 2, 8, 16};
+    CXEKPageElement* element = page.EnsureElement();
+    FUZZ_CHECK(element != nullptr);
+    for (int32_t version = 0x100; version <= 0x102; ++version) {
+        for (int32_t profile : kProfiles) {
+            CEosDynamicMemoryStream stream;
+            const int result = element->WritePage(&stream, profile, version);
+            FUZZ_CHECK(result >= 0);
+            if (result != 0)
+                continue;
+            FUZZ_CHECK(stream.Open(kEosOpenRead) == 0);
+            std::string text(static_cast<size_t>(stream.GetSize()), '\0');
+            int64_t read = 0;
+            FUZZ_CHECK(stream.Read(text.data(), int64_t(text.size()), &read) == 0 && read == int64_t(text.size()));
+            CXEKPage again;
+            again.SetContext(&rebind);
+            CXEKSaxHandler handler(rebind.GetSchemaSet()->GetPageSchema(), &again, &rebind.GetDiagLog());
+            CXEKExpatPartParser parser;
+            parser.SetHandler(&handler);
+            FUZZ_CHECK(parser.ParseBuffer(reinterpret_cast<const uint8_t*>(text.data()), int64_t(text.size())) == 0);
+            parser.SetHandler(nullptr);
+        }
+    }
+}
+
 // A resource cluster of controls, as a resource part holds one.
 class ControlCluster final : public CXEKNode {
 public:
@@ -240,11 +272,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 3: {
         auto page = std::make_unique<CXEKPage>();
         page->SetContext(&context);
+        page->SetPath(L"/Doc_0/Pages/Page_0/Content.xml");
         BindOnto(page.get(), set->GetPageSchema(), context, input.Rest(), input.Left());
-        if (page->actions != nullptr) {
-            std::unique_ptr<CXEKDocContext> rebind = MakeRebindContext();
+        std::unique_ptr<CXEKDocContext> rebind = MakeRebindContext();
+        WriteBackPage(*page, *rebind);
+        if (page->actions != nullptr)
             WriteBackActions(*page->actions, *rebind, input.Rest(), input.Left());
-        }
         break;
     }
     default:

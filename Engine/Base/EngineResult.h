@@ -124,6 +124,7 @@ constexpr int kXEKPage = 2130;              // the page object: levels, boxes, d
 constexpr int kXEKPageRecords = 2094;       // the page's record lists and enumerators
 constexpr int kXEKPageDistiller = 2097;     // the page distiller: selection, positions, image and link queries
 constexpr int kXEKPageAreaList = 2131;      // clip area lists and their companion
+constexpr int kXEKPageElement = 2098;       // the page companion: page edits, writing and saving the page part
 constexpr int kXEKPageObjectRender = 2125; // a page object drawn alone into a bitmap
 constexpr int kXEKTextUnit = 2180;         // text units: runs, glyph transforms, queries and loading
 constexpr int kXEKTextUnitElement = 2181;  // the text unit companion: editing and writing
@@ -166,7 +167,7 @@ constexpr int kAll[] = {
     kXEKAnnot,
     kXEKGlyphPainter,
     kXEKCompositeUnit, kXEKCompositeUnitElement,
-    kXEKSignatureData};
+    kXEKSignatureData, kXEKPageElement};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;

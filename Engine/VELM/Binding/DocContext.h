@@ -139,6 +139,10 @@ public:
     int WritePartFromFile(const wchar_t* partPath, const wchar_t* filePath, const CXEKPartKey& key, int filter);
     int WritePartFromBuffer(const wchar_t* partPath, const void* data, int64_t size, const CXEKPartKey& key,
                             int filter);
+    // The filter of an XML part written for the profile: the binary
+    // container only when the target package has its schema to read it back
+    // with (never for profile A), else deflate.
+    int GetXmlPartFilter(int32_t profile) const;
     int WritePartFromDOM(const wchar_t* partPath, const CXMLDOMDocument* document, const CXEKPartKey& key, int filter);
 
     // The part being read or copied: its security segment and a second

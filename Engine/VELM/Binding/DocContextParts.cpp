@@ -9,6 +9,7 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/Stream/IEosStream.h"
+#include "Engine/Base/FileSystem.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/ExpatPartParser.h"
 #include "Engine/VELM/Document/BinaryPartParser.h"
@@ -320,6 +321,16 @@ int CXEKDocContext::OpenPartStream(const wchar_t* partPath, const CXEKPartKey& k
     VPKPartKey packageKey{};
     VPKPartRequest request{VPKFormat::kCodeEndOfList, PackageKey(key, &packageKey)};
     return m_sourcePackage->OpenPartStream(CWideString(partPath), out, 0, &request, materialise);
+}
+
+int CXEKDocContext::GetXmlPartFilter(int32_t profile) const
+{
+    CVPKPackage* target = GetTargetPackage();
+    CWideString schema;
+    if (profile != kXEKProfileA && target != nullptr && target->GetSchemaPath(schema) == EngineResult::kOk &&
+        FileExists(schema.GetString()))
+        return kXEKFilterSXC;
+    return kXEKFilterDeflate;
 }
 
 int CXEKDocContext::WritePartFromStream(const wchar_t* partPath, IEosStream* stream, const CXEKPartKey& key, int filter)

@@ -313,15 +313,7 @@ int CXEKDoc::SaveDocumentXml(int32_t profile, int32_t version)
     CXEKDocContext* context = GetContext();
     if (context == nullptr)
         return kSaveNoContext;
-    // The binary container needs the package's schema to be read back;
-    // without one the part is deflated.
-    int filter = kXEKFilterDeflate;
-    CVPKPackage* target = context->GetTargetPackage();
-    CWideString schema;
-    if (profile != kProfileA && target != nullptr && target->GetSchemaPath(schema) == EngineResult::kOk &&
-        FileExists(schema.GetString()))
-        filter = kXEKFilterSXC;
     result = context->WritePartFromStream(GetRootPartPath().GetString(), stream.get(), context->GetBaseKeyIfActive(),
-                                          filter);
+                                          context->GetXmlPartFilter(profile));
     return Propagate(result, kSaveStore);
 }

@@ -13,6 +13,7 @@
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/DrawGuard.h"
+#include "Engine/VELM/Document/PageElement.h"
 #include "Engine/VELM/Document/ResourceSet.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/Animation.h"
@@ -139,6 +140,10 @@ CXEKPage::~CXEKPage()
     delete m_objectMap;
     CRWLock::Destroy(&m_lock);
 }
+
+CXEKElement* CXEKPage::GetElement() { return EnsureElement(); }
+
+CXEKPageElement* CXEKPage::EnsureElement() { return EnsureCompanion<CXEKPageElement>(); }
 
 bool CXEKPage::HasOwnBox() const
 {

@@ -30,6 +30,7 @@ class CXEKPageAnimation;
 class CXEKPageContent;
 class CXEKImageUnitEnumerator;
 class CXEKPageDistiller;
+class CXEKPageElement;
 class CXEKPageObject;
 class CXEKPageObjectEnumerator;
 class CXEKPageObjectIterator;
@@ -85,6 +86,7 @@ public:
     static constexpr int kMaxTemplateDepth = 8;
     static constexpr int kDistillerInterfaceId = 160;
     static constexpr int kPageInterfaceId = 53;
+    static constexpr int kPageEditInterfaceId = 131;
 
     CXEKPage();
     // Page index of the document, read from the part at path.
@@ -94,6 +96,9 @@ public:
     CXEKPage& operator=(const CXEKPage&) = delete;
     int GetTypeCode() const override { return 23; }
     int GetType() const { return 3; }
+    // The editing companion, made on the first call; null without memory.
+    CXEKElement* GetElement() override;
+    CXEKPageElement* EnsureElement();
 
     uint32_t GetPageIndex() const { return m_index; }
     // Box type 0 physical, 1 application, 2 content, 3 bleed, in document
@@ -189,7 +194,8 @@ public:
     // before their own.
     CRWLock& GetLock() { return m_lock; }
     // 0 and 53 the page, 160 its distiller (made on the first request and
-    // kept until FreeRecords); null for any other ID.
+    // kept until FreeRecords), 131 the editing interface of its companion;
+    // null for any other ID.
     void* QueryInterface(int interfaceId);
 
     // Record lists of the page's text units, their runs, path units and
@@ -228,6 +234,10 @@ public:
     int32_t pageNumber = 0;
 
 private:
+    // The companion edits the page's template lists, level, resources and
+    // object map.
+    friend class CXEKPageElement;
+
     int GetPageBoxAt(int type, CDoubleRect* out, int depth);
     // Parses the page part into the page, whole or its head only.
     int ParseOwnPart(bool headOnly);

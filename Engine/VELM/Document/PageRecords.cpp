@@ -5,6 +5,7 @@
 
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/PageDistiller.h"
+#include "Engine/VELM/Document/PageElement.h"
 #include "Engine/VELM/Document/PageEnumerators.h"
 #include "Engine/VELM/Document/PageRecords.h"
 #include "Engine/VELM/PageContent/IdObject.h"
@@ -109,6 +110,10 @@ void* CXEKPage::QueryInterface(int interfaceId)
 {
     if (interfaceId == 0 || interfaceId == kPageInterfaceId)
         return this;
+    if (interfaceId == kPageEditInterfaceId) {
+        CXEKPageElement* element = EnsureElement();
+        return element != nullptr ? static_cast<IXEKPageEdit*>(element) : nullptr;
+    }
     if (interfaceId != kDistillerInterfaceId)
         return nullptr;
     const CRWLockGuard hold(m_lock, CRWLockGuard::kWrite);

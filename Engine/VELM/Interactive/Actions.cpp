@@ -179,8 +179,10 @@ int CXEKRunScriptAction::ResolveResources(IXEKResourceFinder* finder)
 {
     if (finder == nullptr)
         return EngineResult::kInvalidArgument;
-    if (script != 0)
+    if (script != 0) {
         scriptResource = finder->FindResourceInChain(kScriptKind, script);
+        lookedUp = true;
+    }
     return scriptResource != nullptr ? EngineResult::kOk : kScriptNotFound;
 }
 
@@ -292,14 +294,18 @@ int CXEKActions::ResolveResources(IXEKResourceFinder* finder)
         return EngineResult::kInvalidArgument;
     if (action == nullptr)
         return EngineResult::kOk;
+    // Every operation looks for its resources, also after one failed: a
+    // missing sound must not leave the script of a later operation unfound.
+    // The first failure is the answer.
+    int first = EngineResult::kOk;
     for (CXEKAction* one : *action) {
         for (int n = 0; n < one->GetOperationCount(); ++n) {
             const int result = one->GetOperation(n)->ResolveResources(finder);
-            if (result != EngineResult::kOk)
-                return Propagate(result, kResolveFailed);
+            if (result != EngineResult::kOk && first == EngineResult::kOk)
+                first = Propagate(result, kResolveFailed);
         }
     }
-    return EngineResult::kOk;
+    return first;
 }
 
 const CXEKGotoAction* CXEKActions::GetFirstGoto() const

@@ -324,6 +324,9 @@ public:
     bool refresh = false;
     int32_t script = 0;
     CXEKNode* scriptResource = nullptr;
+    // The script's ID was looked up in the resources (and found when
+    // scriptResource is set).
+    bool lookedUp = false;
 
 protected:
     void* QueryOwn(int id) override;
@@ -432,7 +435,8 @@ public:
         return n >= 0 && n < GetActionCount() ? (*action)[static_cast<size_t>(n)] : nullptr;
     }
     // Resolves the resources of every operation in order: 5 without a
-    // finder; an operation's 1 becomes a location code, other codes stop.
+    // finder; else the first failure (an operation's 1 becomes a location
+    // code), after every operation had its turn.
     int ResolveResources(IXEKResourceFinder* finder);
     // The first go-to operation of the actions in document order: where a
     // table of contents entry leads. Null when there is none.

@@ -565,9 +565,10 @@ int CXEKRunScriptActionElement::Write(CXMLWriter* writer, int32_t, int32_t)
     if (writer == nullptr)
         return EngineResult::kInvalidArgument;
     const auto& op = *static_cast<CXEKRunScriptAction*>(m_owner);
-    // A loaded operation names its script by ID until its resources are
-    // resolved; either way the ID is what is written.
-    if (op.scriptResource == nullptr && op.script == 0)
+    // A script looked for in the resources and not found fails the write:
+    // its ID would go into the book as a link to nothing. An operation whose
+    // owner never looks its resources up keeps the ID it was read with.
+    if (op.scriptResource == nullptr && (op.script == 0 || op.lookedUp))
         return kNoScript;
     if (op.refresh && WriteBoolTrue(*writer, L"Refresh", kWriteRefresh) != EngineResult::kOk)
         return kWriteRefresh;

@@ -8,6 +8,7 @@
 #include "Engine/VELM/Document/Outline.h"
 #include "Engine/VELM/Document/PageMap.h"
 #include "support/VelmBookFixture.h"
+#include "support/VelmResPart.h"
 #include "support/VelmDocDoubles.h"
 #include "support/VelmMiniBook.h"
 #include "support/VelmXmlOut.h"
@@ -28,6 +29,10 @@ protected:
     {
         m_context.SetFormat(version, profile);
         Write(path, xml);
+        // The public resources hold the script the generated document's
+        // RunScript names, so that its actions are written back.
+        Write(L"/Doc_0/PublicRes.xml",
+              VelmResPartXml("<Scripts><Script ID='14' LanguageType='JavaScript'><Code>x</Code></Script></Scripts>"));
         auto doc = std::make_unique<CXEKDoc>(&m_context, CWideString(path), 0, nullptr, nullptr);
         EXPECT_EQ(doc->Load(), 0);
         return doc;
