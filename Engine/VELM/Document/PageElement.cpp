@@ -506,12 +506,40 @@ int CXEKPageElement::ExplodeComposite(CXEKPageObject* object, CXEKPageObject** o
 
 CXEKPageObject* CXEKPageElement::GroupObjects(CXEKPageObject** objects, uint32_t count)
 {
-    // Grouping needs the composite unit to take page objects into its body
-    // layer and fit itself to them, which the composite unit does not offer
-    // yet: nothing is grouped.
-    (void)objects;
-    (void)count;
-    return nullptr;
+    CXEKPage& page = Page();
+    if (objects == nullptr || count < 1 || page.m_resources == nullptr || page.content == nullptr)
+        return nullptr;
+    // Every object must be on this page before any moves, so a refused group
+    // leaves the page as it was.
+    for (uint32_t i = 0; i < count; ++i)
+        if (objects[i] == nullptr || FindObject(page.content->layer, objects[i]->id) != objects[i])
+            return nullptr;
+    CXEKResourceSetElement* set = page.m_resources->EnsureElement();
+    auto* composite = set != nullptr ? dynamic_cast<CXEKCompositeUnit*>(set->CreateGraphicUnit(kXEKKindComposite))
+                                     : nullptr;
+    if (composite == nullptr)
+        return nullptr;
+    CXEKCompositeUnitElement* unit = composite->EnsureElement();
+    CXEKPageObject* group = nullptr;
+    if (unit == nullptr || AddObject(&group, nullptr) != EngineResult::kOk) {
+        set->RemoveResource(kXEKKindComposite, composite->id);
+        return nullptr;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        // Taken by the composite first, then let go by the page's layers
+        // without being destroyed: the object is never in neither.
+        if (unit->ApplyToBodyLayer(objects[i]) == EngineResult::kOk)
+            RemoveObjectImpl(objects[i]->id, 0, false);
+    }
+    const CDoubleVector origin = unit->FitToContent();
+    CXEKPageObjectElement* element = group->EnsureElement();
+    if (element == nullptr)
+        return nullptr;
+    element->SetUnit(composite);
+    element->Translate(origin.x, origin.y);
+    page.ClearObjectMap();
+    SetModified();
+    return group;
 }
 
 // --- characters --------------------------------------------------------------

@@ -443,6 +443,50 @@ TEST(PageEditObjects, ExplodeCompositeOnlyForComposites)
     }
 }
 
+// Grouping moves the objects into a new composite placed where they were:
+// exploding the group gives them back at their places. A group with an
+// object that is not on the page is refused before anything moves.
+TEST(PageEditObjects, GroupedObjectsComeBackWhereTheyWere)
+{
+    VelmOpenedBook book({EditPage()});
+    CXEKPage* page = book.Page(1);
+    ASSERT_NE(page, nullptr);
+    CXEKPageElement* element = page->EnsureElement();
+    CXEKPageObject* objects[] = {page->GetObjectById(103), page->GetObjectById(104)};
+    ASSERT_NE(objects[0], nullptr);
+    ASSERT_NE(objects[1], nullptr);
+    EXPECT_EQ(element->GroupObjects(nullptr, 2), nullptr);
+    EXPECT_EQ(element->GroupObjects(objects, 0), nullptr);
+    CXEKPageObject stray;
+    stray.id = 103;
+    CXEKPageObject* withStray[] = {objects[1], &stray};
+    EXPECT_EQ(element->GroupObjects(withStray, 2), nullptr);
+    EXPECT_EQ(page->GetObjectById(104), objects[1]);
+    EXPECT_FALSE(element->IsModified());
+
+    CXEKPageObject* group = element->GroupObjects(objects, 2);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(page->GetObjectById(103), nullptr);
+    EXPECT_EQ(page->GetObjectById(104), nullptr);
+    EXPECT_EQ(page->GetObjectById(group->id), group);
+    auto* composite = dynamic_cast<CXEKCompositeUnit*>(group->GetUnit());
+    ASSERT_NE(composite, nullptr);
+    EXPECT_EQ(group->GetBaseRef(), composite->id);
+    EXPECT_EQ(group->GetCTM().e, 10);
+    EXPECT_EQ(group->GetCTM().f, 20);
+    EXPECT_TRUE(element->IsModified());
+    EXPECT_EQ(page->EnsureLevel(3), 0);
+
+    CXEKPageObject* out[2] = {};
+    ASSERT_EQ(element->ExplodeComposite(group, out), 2);
+    ASSERT_NE(out[0], nullptr);
+    ASSERT_NE(out[1], nullptr);
+    EXPECT_EQ(out[0]->GetCTM().e, 10);
+    EXPECT_EQ(out[0]->GetCTM().f, 20);
+    EXPECT_EQ(out[1]->GetCTM().e, 50);
+    EXPECT_EQ(out[1]->GetCTM().f, 60);
+}
+
 TEST(PageEditObjects, ReplaceCharChangesTheFontsTextUnitsOnly)
 {
     VelmOpenedBook book({EditPage()});
