@@ -104,4 +104,4 @@ TEST_F(DocUsedFontsTest, MissingPageAndCallerArray)
 
 } // namespace
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
