@@ -279,7 +279,8 @@ int CXEKHtmlImage::ExportBlock(CXEKPageHolder* pages, IXEKHtmlHost* /*host*/, Ex
 {
     out.number = blockID;
     CXEKPage* page = pages != nullptr ? pages->GetPage(pageID) : nullptr;
-    if (page == nullptr)
+    CXEKPageContent* content = page != nullptr ? page->GetContent() : nullptr;
+    if (content == nullptr || content->FindLayerEntry(blockID, nullptr) == nullptr)
         return 0;
     // The block's picture is drawn by the reflow document's object drawing;
     // until it is there the block is written without a source.
@@ -500,10 +501,28 @@ void XEKWriteItemList(CXEKPageHolder* pages, const XEKHtmlItemList& items, CWide
         return;
     XEKRunRecord* records = XEKComputeRunStates(items, host);
     CWideString piece;
+    // An item that writes nothing takes its span tags with it; the run's
+    // tags are moved so that every span opened is closed exactly once.
+    bool spanOpen = false;
     for (size_t i = 0; i < items.size(); ++i) {
-        if (XEKWriteItemInSpan(items[i], pages, piece, host, records != nullptr ? &records[i] : nullptr))
+        XEKRunRecord record;
+        if (records != nullptr)
+            record = records[i];
+        if (!spanOpen && record.state == XEKRunMiddle)
+            record.state = XEKRunFirst;
+        else if (!spanOpen && record.state == XEKRunLast)
+            record.state = XEKRunAlone;
+        if (XEKWriteItemInSpan(items[i], pages, piece, host, &record)) {
             out += piece;
+            spanOpen = record.state == XEKRunFirst || record.state == XEKRunMiddle;
+        } else if (spanOpen && record.state == XEKRunLast) {
+            out += L"</span>";
+            spanOpen = false;
+        }
     }
+    // A run whose last items wrote nothing.
+    if (spanOpen)
+        out += L"</span>";
     delete[] records;
 }
 

@@ -160,6 +160,10 @@ public:
     XEKStyleMargin* margin = nullptr;
 
 private:
+    // A style merged from another table is a copy made into a style of its
+    // own: its changes must reach the document again.
+    friend class CXEKStyleTableElement;
+
     // The companion marks itself modified, unless this is a copy.
     void NotifyModified();
     int AddFontEntry(const XEKPieceStyleFont& value);

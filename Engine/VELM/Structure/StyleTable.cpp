@@ -373,6 +373,7 @@ int CXEKStyleTableElement::CopyFrom(CXEKStyleTable* other)
         std::unique_ptr<CXEKPieceStyle> copy(source->MakeEffectiveStyle());
         if (copy == nullptr)
             return EngineResult::kOutOfMemory;
+        copy->m_isCopy = 0;
         copy->SetParent(&table);
         copy->RemapReferences(map);
         try {
