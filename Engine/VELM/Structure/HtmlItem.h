@@ -18,6 +18,7 @@ class CXEKPageBlock;
 class CXEKFont;
 class CXEKDrawParam;
 class IXEKHtmlHost;
+struct XEKLayoutFont;
 
 // Item kinds.
 constexpr int kXEKItemBase = 0;
@@ -244,6 +245,21 @@ bool XEKIsLikeRun(const CXEKHtmlItem* item, const CXEKHtmlItem* previous, int fl
 // The font (resource kind 10) and draw parameter (kind 8) of a text item,
 // found through its page's resource chain: 1 when the font was found.
 int ResolveTextResources(const CXEKHtmlText* item, CXEKPageHolder* pages, CXEKFont** font, CXEKDrawParam** drawParam);
+
+// Sizes and margins come from the book: whatever it holds, the layout gets
+// finite lengths inside these bounds. Run sizes in points (NaN the default
+// size), device lengths never negative (NaN 0).
+constexpr double kXEKMaxRunSize = 1000.0;
+constexpr double kXEKMaxDeviceLength = 1.0e6;
+double XEKBoundRunSize(double points);
+double XEKBoundDeviceLength(double value);
+
+// The font fields of a text run: by the page's font resource or by the
+// style's first font name, as the style table's override flags ask, with
+// the size in device units. Slant and weight come in as the record holds
+// them; a 0 stays 0.
+void XEKResolveTextRunFont(CXEKLayoutContext* context, const CXEKHtmlText& item, const CXEKPieceStyle* style,
+                           XEKLayoutFont& font);
 
 // One run per item that fills one, into the vector; the start (null when
 // none) and the count of the filled runs.
