@@ -43,13 +43,6 @@ int SumLengths(const XEKHtmlItemList& items)
     return total > INT32_MAX ? INT32_MAX : static_cast<int>(total);
 }
 
-void AppendFormatted(CWideString& out, const wchar_t* format, int value)
-{
-    CWideString piece;
-    piece.Format(format, value);
-    out += piece;
-}
-
 bool IsStretchEnd(wchar_t c)
 {
     return (c >= 0 && c < 0x20 && c != L'\t') || c == L' ' || c == L'&' || c == L'<' || c == L'>';
