@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Engine/Base/WideString.h"
 #include "Engine/Layout/LayoutItems.h"
 
 class CXEKLayoutContext;
+class CXEKNode;
 class CXEKPageHolder;
 class CXEKPieceStyle;
 class CXEKPageObject;
@@ -115,6 +117,9 @@ public:
     int FillLayoutRun(CXEKLayoutContext* context, XEKLayoutRun* run) override;
     void CopyAttributes(const CXEKHtmlItem* other) override;
     int WriteHTML(CXEKPageHolder* pages, CWideString& out, IXEKHtmlHost* host) override;
+    // The page, and from a text object its font, draw parameter, size (the
+    // unit's size under the object's scale) and alpha.
+    void SetAttributesFromObject(int32_t page, const CXEKPageObject* object);
 
     int32_t pageID = 0;
     int32_t fontID = 0;
@@ -137,6 +142,9 @@ public:
     int GetLength() const override { return 1; }
     int FillLayoutRun(CXEKLayoutContext* context, XEKLayoutRun* run) override;
     int WriteHTML(CXEKPageHolder* pages, CWideString& out, IXEKHtmlHost* host) override;
+    // Appends the text inside what the item shows: the page objects of a
+    // composite unit, or the reflow items of a block, read joined.
+    static void GetText(CWideString& out, const CXEKHtmlImage& item, CXEKPageHolder* pages);
 
     int32_t pageID = 0;
     int32_t objectID = 0;
@@ -245,6 +253,33 @@ bool XEKIsLikeRun(const CXEKHtmlItem* item, const CXEKHtmlItem* previous, int fl
 // The font (resource kind 10) and draw parameter (kind 8) of a text item,
 // found through its page's resource chain: 1 when the font was found.
 int ResolveTextResources(const CXEKHtmlText* item, CXEKPageHolder* pages, CXEKFont** font, CXEKDrawParam** drawParam);
+
+// What position queries need of every character the builders make: the page
+// object it came from, the index of its text line (or joined fragment) and
+// its index in that line. An image of a page object takes one entry.
+struct XEKCharMapEntry {
+    int32_t objectID = 0;
+    int32_t line = 0;
+    int32_t index = 0;
+};
+using XEKCharMap = std::vector<XEKCharMapEntry>;
+
+// Items for page objects (and blocks reflowed as one), styles being one per
+// object (or null): runs of text objects become text items, graphic objects
+// images; other objects are skipped. join reads the lines as they sit on the
+// page; parenthesise wraps the texts of each run of text objects.
+void XEKBuildItemsFromObjects(const std::vector<CXEKNode*>& objects, const std::vector<CXEKPieceStyle*>& styles,
+                              int32_t pageID, bool join, bool parenthesise, XEKHtmlItemList& out, XEKCharMap* map);
+void XEKBuildTextItems(const std::vector<CXEKPageObject*>& objects, const std::vector<CXEKPieceStyle*>& styles,
+                       int32_t pageID, bool join, bool parenthesise, XEKHtmlItemList& out, XEKCharMap* map);
+void XEKBuildJoinedTextItems(const std::vector<CXEKPageObject*>& objects, const std::vector<CXEKPieceStyle*>& styles,
+                             int32_t pageID, XEKHtmlItemList& out, XEKCharMap* map);
+void XEKBuildPlainTextItems(const std::vector<CXEKPageObject*>& objects, const std::vector<CXEKPieceStyle*>& styles,
+                            int32_t pageID, XEKHtmlItemList& out, XEKCharMap* map);
+// A text item of the text without line breaks and with ligatures spelt
+// out; nothing when that leaves it empty.
+void XEKMakeTextItem(const std::wstring& text, int32_t pageID, const CXEKPageObject* object, CXEKPieceStyle* style,
+                     XEKHtmlItemList& out);
 
 // Sizes and margins come from the book: whatever it holds, the layout gets
 // finite lengths inside these bounds. Run sizes in points (NaN the default

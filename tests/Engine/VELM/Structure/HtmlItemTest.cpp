@@ -495,3 +495,161 @@ TEST_F(HtmlImageTest, ImagesOfPageObjectsAndBlocksTakeTheirBoxes)
 } // namespace
 
 }  // namespace ORVIA_UNITY_ID
+
+namespace ORVIA_UNITY_ID {
+
+namespace {
+
+// Text object 101 of two lines, object 102 of one line at twice the size,
+// 103 the same text drawn again where 102 is, and a path 111.
+class HtmlItemBuildTest : public ::testing::Test {
+protected:
+    HtmlItemBuildTest() : m_book({Page()}), m_pages(static_cast<CXEKDoc*>(m_book.Doc()))
+    {
+        EXPECT_NE(m_book.Page(), nullptr);
+        EXPECT_NE(m_pages.GetPageByIndex(1, &m_pageID), nullptr);
+        m_page = m_pages.GetPage(m_pageID);
+        EXPECT_NE(m_page, nullptr);
+    }
+
+    static VelmBookPage Page()
+    {
+        VelmBookPage page;
+        page.res = "<Fonts><Font ID='3' FontName='DejaVu Sans'/></Fonts>"
+                   "<DrawParams><DrawParam ID='4'><Width>2</Width></DrawParam></DrawParams>"
+                   "<Texts><Text ID='5' Font='3' Size='10'><TextCode x='10' y='20' CharDistance='4'>Hello world"
+                   "</TextCode><TextCode x='10' y='40' CharDistance='4'>second line</TextCode></Text>"
+                   "<Text ID='6' Font='3' Size='10'><TextCode x='10' y='60' CharDistance='4'>third</TextCode></Text>"
+                   "</Texts><Paths><Path ID='11' Fill='true'><Rect>0 0 20 20</Rect></Path></Paths>";
+        page.content = "<Layer><PageBlock ID='90'>"
+                       "<PageObject ID='101' BaseRef='5'/>"
+                       "<PageObject ID='102' BaseRef='6' DrawParam='4' CTM='2 0 0 2 0 0'/>"
+                       "<PageObject ID='103' BaseRef='6' DrawParam='4' CTM='2 0 0 2 0 0'/>"
+                       "<PageObject ID='111' BaseRef='11' CTM='1 0 0 1 100 150'/>"
+                       "</PageBlock></Layer>";
+        return page;
+    }
+
+    std::vector<CXEKNode*> Objects(std::initializer_list<int32_t> ids)
+    {
+        std::vector<CXEKNode*> out;
+        for (int32_t id : ids)
+            out.push_back(m_page->GetObjectById(id));
+        return out;
+    }
+
+    static std::wstring TextOf(const CXEKHtmlItem* item)
+    {
+        return item->GetKind() == kXEKItemText ? static_cast<const CXEKHtmlText*>(item)->text.GetString() : L"<image>";
+    }
+
+    VelmOpenedBook m_book;
+    CXEKPageHolder m_pages;
+    int32_t m_pageID = 0;
+    CXEKPage* m_page = nullptr;
+};
+
+TEST_F(HtmlItemBuildTest, PlainMethodMakesAnItemPerObjectAndMapsEveryCharacter)
+{
+    CXEKPieceStyle a;
+    CXEKPieceStyle b;
+    Items items;
+    XEKCharMap map;
+    XEKBuildItemsFromObjects(Objects({101, 111, 102, 103}), {&a, &b, nullptr, &a}, m_pageID, false, false, items.list,
+                             &map);
+    ASSERT_EQ(items.list.size(), 4u);
+    const std::wstring first = TextOf(items.list[0]);
+    EXPECT_NE(first.find(L"Hello"), std::wstring::npos);
+    EXPECT_NE(first.find(L"line"), std::wstring::npos);
+    EXPECT_EQ(items.list[0]->style, &a);
+    // The path flushed nothing yet: texts before it come first.
+    EXPECT_EQ(items.list[1]->GetKind(), kXEKItemImage);
+    EXPECT_EQ(static_cast<CXEKHtmlImage*>(items.list[1])->objectID, 111);
+    EXPECT_EQ(items.list[1]->style, &b);
+    EXPECT_EQ(TextOf(items.list[2]), L"third");
+    EXPECT_EQ(TextOf(items.list[3]), L"third");
+    EXPECT_EQ(items.list[3]->style, &a);
+
+    ASSERT_EQ(map.size(), first.size() + 1 + 5 + 5);
+    EXPECT_EQ(map[0].objectID, 101);
+    const size_t second = first.find(L"second");
+    ASSERT_NE(second, std::wstring::npos);
+    EXPECT_EQ(map[second].line, 1);
+    EXPECT_EQ(map[second].index, 0);
+    EXPECT_EQ(map[first.size()].objectID, 111);
+    EXPECT_EQ(map[first.size() + 1].objectID, 102);
+    EXPECT_EQ(map.back().objectID, 103);
+    EXPECT_EQ(map.back().index, 4);
+}
+
+TEST_F(HtmlItemBuildTest, JoinedMethodReadsADuplicateOnce)
+{
+    Items items;
+    XEKCharMap map;
+    XEKBuildItemsFromObjects(Objects({101, 102, 103}), {}, m_pageID, true, false, items.list, &map);
+    ASSERT_EQ(items.list.size(), 2u);
+    EXPECT_NE(TextOf(items.list[0]).find(L"second line"), std::wstring::npos);
+    EXPECT_EQ(TextOf(items.list[1]).find(L"third"), 0u);
+    size_t characters = 0;
+    for (const CXEKHtmlItem* item : items.list)
+        characters += TextOf(item).size();
+    EXPECT_EQ(map.size(), characters);
+    for (const XEKCharMapEntry& entry : map)
+        EXPECT_NE(entry.objectID, 103);
+}
+
+TEST_F(HtmlItemBuildTest, ParenthesesWrapTheRunOfTextObjects)
+{
+    Items items;
+    XEKCharMap map;
+    XEKBuildItemsFromObjects(Objects({102, 103}), {}, m_pageID, false, true, items.list, &map);
+    ASSERT_EQ(items.list.size(), 2u);
+    EXPECT_EQ(TextOf(items.list[0]), L"(third");
+    EXPECT_EQ(TextOf(items.list[1]), L"third)");
+    ASSERT_EQ(map.size(), 12u);
+    EXPECT_EQ(map[0].objectID, 102);
+    EXPECT_EQ(map[0].index, 0);
+    EXPECT_EQ(map[11].objectID, 103);
+    EXPECT_EQ(map[11].index, 4);
+}
+
+TEST_F(HtmlItemBuildTest, TextItemsTakeTheirObjectsAttributes)
+{
+    Items items;
+    XEKMakeTextItem(L"\xFB01nd\r\nit", m_pageID, m_page->GetObjectById(102), nullptr, items.list);
+    XEKMakeTextItem(L"\r\n", m_pageID, m_page->GetObjectById(102), nullptr, items.list);
+    ASSERT_EQ(items.list.size(), 1u);
+    const auto& text = *static_cast<CXEKHtmlText*>(items.list[0]);
+    EXPECT_EQ(text.text, L"findit");
+    EXPECT_EQ(text.pageID, m_pageID);
+    EXPECT_EQ(text.fontID, 3);
+    EXPECT_EQ(text.drawParamID, 4);
+    EXPECT_DOUBLE_EQ(text.size, 20.0);
+    EXPECT_FLOAT_EQ(text.alpha, 1.0f);
+
+    CXEKHtmlText path(L"x", 0, 0);
+    path.SetAttributesFromObject(m_pageID, m_page->GetObjectById(111));
+    EXPECT_EQ(path.fontID, 0);
+    EXPECT_EQ(path.size, 0.0);
+}
+
+TEST_F(HtmlItemBuildTest, TextOfABlockImage)
+{
+    CXEKHtmlImage image(m_pageID, static_cast<const CXEKPageObject*>(nullptr));
+    image.blockID = 90;
+    CWideString text;
+    CXEKHtmlImage::GetText(text, image, &m_pages);
+    const std::wstring read = text.GetString();
+    EXPECT_NE(read.find(L"Hello"), std::wstring::npos);
+    EXPECT_EQ(read.find(L"third"), read.rfind(L"third"));
+    CWideString none;
+    CXEKHtmlImage::GetText(none, image, nullptr);
+    EXPECT_TRUE(none.IsEmpty());
+    image.pageID = 4242;
+    CXEKHtmlImage::GetText(none, image, &m_pages);
+    EXPECT_TRUE(none.IsEmpty());
+}
+
+}  // namespace
+
+}  // namespace ORVIA_UNITY_ID
