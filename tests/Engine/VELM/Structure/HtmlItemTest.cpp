@@ -510,6 +510,9 @@ protected:
         EXPECT_NE(m_pages.GetPageByIndex(1, &m_pageID), nullptr);
         m_page = m_pages.GetPage(m_pageID);
         EXPECT_NE(m_page, nullptr);
+        // Runs are measured by the first drawing; the joined reading needs
+        // their boxes.
+        EXPECT_EQ(m_page->EnsureLevel(3), 0);
     }
 
     static VelmBookPage Page()
