@@ -10,9 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <set>
-#include <string>
 #include <vector>
 
 #include "Engine/Base/WideString.h"
@@ -74,8 +71,6 @@ public:
     void PutFont(const XEKLayoutFont& font, Record& record);
     template <class Record>
     XEKLayoutFont TakeFont(const Record& record) const;
-    // A name that lives as long as the context (null for null).
-    const wchar_t* KeepName(const wchar_t* name);
 
     void SetScale(double scale) { m_scale = scale; }
     void SetDpi(int32_t dpi) { m_dpi = dpi; }
@@ -125,7 +120,6 @@ private:
     XEKLayoutFont m_defaultRun;
     CWideString m_defaultFontName;
     CXEKLayoutFontTable m_fontTable;
-    std::set<std::wstring, std::less<>> m_names;
 };
 
 template <class Record>
