@@ -90,6 +90,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"velm_font_data", VelmFontDataSeeds},
         {"velm_book", VelmBookSeeds},
         {"velm_animation", VelmAnimationSeeds},
+        {"velm_reflow_items", VelmReflowItemsSeeds},
     };
     return makers;
 }

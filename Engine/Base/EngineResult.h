@@ -126,6 +126,8 @@ constexpr int kXEKPageDistiller = 2097;     // the page distiller: selection, po
 constexpr int kXEKPageAreaList = 2131;      // clip area lists and their companion
 constexpr int kXEKPageElement = 2098;       // the page companion: page edits, writing and saving the page part
 constexpr int kXEKPageObjectRender = 2125; // a page object drawn alone into a bitmap
+constexpr int kXEKPieceStyle = 2126;      // piece styles: writing the PieceStyle element
+constexpr int kXEKStyleTable = 2127;      // the style table: loading, CSS, writing its part
 constexpr int kXEKTextUnit = 2180;         // text units: runs, glyph transforms, queries and loading
 constexpr int kXEKTextUnitElement = 2181;  // the text unit companion: editing and writing
 constexpr int kXEKTextLayout = 2182;       // text layout and the glyph painters
@@ -156,6 +158,7 @@ constexpr int kAll[] = {
     kXEKVELMFile, kXEKDocInfo, kXEKDocInfoWrite, kXEKLocalSecurity, kXEKPackageRootWrite,
     kXEKCustomObject, kXEKGraphicUnit, kXEKPageObject, kXEKResourceSet, kXEKResourcePartWrite, kXEKPage,
     kXEKPageAreaList, kXEKPageObjectRender, kXEKPageRecords, kXEKPageDistiller,
+    kXEKPieceStyle, kXEKStyleTable,
     kXEKMediaUnit, kXEKMarker, kXEKTemplatePage, kXEKPageAnimation, kXEKAnimationWrite,
     kXEKActions, kXEKActionsWrite, kXEKDoc, kXEKDocWrite, kXEKOutline, kXEKPageMap, kXEKPageSections,
     kXEKPageBlock, kXEKLayer, kXEKPageContent, kXEKColorSpace, kXEKDrawParam,

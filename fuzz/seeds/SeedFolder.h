@@ -91,6 +91,9 @@ void VelmSecuritySeeds(SeedFolder& seeds);
 // VelmTextSeeds.cpp
 void VelmTextUnitSeeds(SeedFolder& seeds);
 
+// VelmReflowSeeds.cpp
+void VelmReflowItemsSeeds(SeedFolder& seeds);
+
 // VelmAnimationSeeds.cpp
 void VelmAnimationSeeds(SeedFolder& seeds);
 

@@ -26,6 +26,7 @@ public:
     CXEKPage* GetPage(int32_t id);
     // The page at the index (and its ID when asked); null for index 0.
     CXEKPage* GetPageByIndex(uint32_t index, int32_t* id);
+    CXEKDoc* GetDoc() const { return m_doc; }
 
 private:
     CXEKDoc* m_doc;

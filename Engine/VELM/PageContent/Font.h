@@ -197,8 +197,9 @@ public:
     void GetInfo(XEKFontRequest* request) const;
     // 0 when the request can be drawn with some face, its own or a default;
     // 1 when not even a default face opens. The caller holds the cache's
-    // lock for writing.
-    int Realize(CXEKFontCache* cache, XEKFontRequest* request);
+    // lock for writing. The font is found by the request's key, so a
+    // description made from a name realizes too.
+    static int Realize(CXEKFontCache* cache, XEKFontRequest* request);
     // The embedded program, read on first use and then kept.
     int LoadFontProgram(const uint8_t** data, int32_t* size);
     // The codes of the font's cluster entry: with null codes the count only,

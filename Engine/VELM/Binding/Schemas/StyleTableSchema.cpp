@@ -58,7 +58,7 @@ CXEKElementDesc* XEKBuildStyleTableSchema(CXEKSchemaSet* set)
     // Kept in 1.1 books, and still read from 1.2 with a deprecation note.
     CXEKAttributeDesc* type =
         CXEKSchema::AddAttribute(set, L"Type", kXEKUseOptional, kXEKAllProfiles, kXEKSince11, kXEKSince12);
-    style->AddAttribute(XEKMemberAttribute<CXEKIDConverter>(set, L"ID", kXEKUseRequired, &CXEKPieceStyle::id))
+    style->AddAttribute(XEKMemberAttribute<CXEKIDConverter>(set, L"ID", kXEKUseRequired, S::Of<CXEKPieceStyle>(&CXEKIdObject::id)))
         ->AddAttribute(S::BindNewValue<CXEKTextConverter, CWideString>(XEKAttribute(set, L"Name", kXEKUseOptional),
                                                                        &CXEKPieceStyle::name))
         ->AddAttribute(S::BindMember<CXEKPieceTypeConverter>(type, &CXEKPieceStyle::type))
