@@ -25,8 +25,6 @@ namespace {
 constexpr double kSame = 0.0001;
 // Millimetres per document unit when the document tells none.
 constexpr double kDefaultUnitSize = 0.1;
-// The rendering factor of exported images without a host.
-constexpr double kDefaultImageScale = 2.0;
 
 void DeleteItems(XEKHtmlItemList& items)
 {

@@ -409,8 +409,9 @@ int CXEKPieceStyleElement::Write(CXMLWriter* writer, int32_t /*flag*/, int32_t v
         return EngineResult::kInvalidArgument;
     const CXEKPieceStyle& style = Style();
     CXMLWriter& w = *writer;
+    // The ID attribute answers the ID object's own location.
     if (const int result = WriteId(writer); result != EngineResult::kOk)
-        return EngineResult::Propagate(result, kWriteId);
+        return result;
 
     if (const wchar_t* styleName = style.GetName(); styleName != nullptr &&
                                                     !Ok(WriteTextAttribute(w, L"Name", CWideString(styleName))))

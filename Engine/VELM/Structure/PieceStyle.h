@@ -179,7 +179,6 @@ private:
 class CXEKPieceStyleElement final : public CXEKIdObjectElement {
 public:
     static constexpr int kFile = EngineResult::LocationFile::kXEKPieceStyle;
-    static constexpr int kWriteId = EngineResult::Location(kFile, 1);
     static constexpr int kWriteName = EngineResult::Location(kFile, 2);
     static constexpr int kWriteType = EngineResult::Location(kFile, 3);
     static constexpr int kWriteBase = EngineResult::Location(kFile, 4);

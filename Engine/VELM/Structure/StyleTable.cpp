@@ -7,11 +7,13 @@
 #include <new>
 
 #include "Engine/Base/EngineResult.h"
+#include "Engine/Base/FileSystem.h"
 #include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/Binding/BindPart.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
+#include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/PageContent/IDMap.h"
 #include "Engine/VELM/Structure/FileData.h"
 #include "Engine/VELM/XML/XMLWriter.h"
@@ -438,8 +440,15 @@ int CXEKStyleTableElement::WritePart(int32_t profile, int32_t version)
         XEKStreamPtr stream(made);
         if ((result = WriteXML(stream.get(), profile, version)) != EngineResult::kOk)
             return result;
+        // The binary container can be read back only with the package's
+        // schema; without one the part is deflated.
+        int filter = kXEKFilterDeflate;
+        CVPKPackage* target = context->GetTargetPackage();
+        CWideString schema;
+        if (target != nullptr && target->GetSchemaPath(schema) == EngineResult::kOk && FileExists(schema.GetString()))
+            filter = kXEKFilterSXC;
         result = context->WritePartFromStream(table.m_partName.GetString(), stream.get(), context->GetBaseKeyIfActive(),
-                                              kXEKFilterSXC);
+                                              filter);
         if (result != EngineResult::kOk)
             return Propagate(result, kStorePart);
     }

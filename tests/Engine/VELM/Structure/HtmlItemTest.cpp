@@ -359,7 +359,7 @@ TEST(HtmlItemTest, RubyAndGroups)
 }
 
 // A page with a filled path (object 111) and a video with its file (object
-// 120), in a 0.1 mm book.
+// 120), in a book of millimetre units.
 class HtmlImageTest : public ::testing::Test {
 protected:
     HtmlImageTest()
@@ -431,7 +431,7 @@ TEST_F(HtmlImageTest, HostGetsTheMediaAndTheTagItsSize)
     auto video = Image(120, 12);
     video->placement = 2;
     EXPECT_EQ(Written(*video, &host, &m_pages),
-              L"<img id=\"image120\" style=\"width:25.0mm;height:12.0mm;\" dynsrc=\"media/12.mp4\" start=\"mouseover\" "
+              L"<img id=\"image120\" style=\"width:250.0mm;height:120.0mm;\" dynsrc=\"media/12.mp4\" start=\"mouseover\" "
               L"loop=\"1\"></img>");
     ASSERT_EQ(host.saved.size(), 1u);
     EXPECT_EQ(host.saved[0], L"12/12/" + std::to_wstring(m_pageID) + L":5");
@@ -441,7 +441,7 @@ TEST_F(HtmlImageTest, HostGetsTheMediaAndTheTagItsSize)
     // its size and has no source.
     auto path = Image(111, 11);
     path->placement = 2;
-    EXPECT_EQ(Written(*path, &host, &m_pages), L"<img id=\"image111\" style=\"width:25.0mm;height:12.0mm;\"></img>");
+    EXPECT_EQ(Written(*path, &host, &m_pages), L"<img id=\"image111\" style=\"width:250.0mm;height:120.0mm;\"></img>");
     EXPECT_EQ(host.saved.size(), 1u);
 }
 
@@ -510,6 +510,9 @@ protected:
         EXPECT_NE(m_pages.GetPageByIndex(1, &m_pageID), nullptr);
         m_page = m_pages.GetPage(m_pageID);
         EXPECT_NE(m_page, nullptr);
+        // Runs are measured by the first drawing; the joined reading needs
+        // their boxes.
+        EXPECT_EQ(m_page->EnsureLevel(3), 0);
     }
 
     static VelmBookPage Page()

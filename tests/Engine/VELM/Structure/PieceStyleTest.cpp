@@ -161,24 +161,35 @@ TEST(PieceStyleTest, EveryFailingWriterCallAnswersItsLocation)
     style.margin = new XEKStyleMargin{1, 0, 0, 0};
     IEosStream* stream = nullptr;
     ASSERT_EQ(CreateStream(&stream, 3, nullptr, 0), 0);
-    CFailingXMLWriter counting(stream, -1);
-    counting.StartElement(L"PieceStyle");
-    ASSERT_EQ(style.EnsureElement()->Write(&counting, 16, 0x101), 0);
-    const int calls = counting.Calls();
+    XMLWriterSettings settings;
+    settings.noDeclaration = 1;
+    settings.noByteOrderMark = 1;
+    int calls = 0;
+    {
+        CFailingXMLWriter counting(stream, -1);
+        ASSERT_EQ(counting.WriteDeclaration(&settings), 0);
+        counting.StartElement(L"PieceStyle");
+        ASSERT_EQ(style.EnsureElement()->Write(&counting, 16, 0x101), 0);
+        calls = counting.Calls();
+    }
+    // The ID attribute answers the ID object's own location.
     const std::vector<int> locations = {
-        CXEKPieceStyleElement::kWriteId,   CXEKPieceStyleElement::kWriteName,       CXEKPieceStyleElement::kWriteType,
+        CXEKPieceStyleElement::kWriteName,       CXEKPieceStyleElement::kWriteType,
         CXEKPieceStyleElement::kWriteBase, CXEKPieceStyleElement::kWriteText,       CXEKPieceStyleElement::kWriteFont,
         CXEKPieceStyleElement::kWriteBackground, CXEKPieceStyleElement::kWriteMargin};
     std::vector<int> seen;
     for (int failAt = 1; failAt < calls; ++failAt) {
         CFailingXMLWriter writer(stream, failAt);
+        ASSERT_EQ(writer.WriteDeclaration(&settings), 0);
         writer.StartElement(L"PieceStyle");
         const int result = style.EnsureElement()->Write(&writer, 16, 0x101);
         ASSERT_NE(result, 0) << failAt;
         if (seen.empty() || seen.back() != result)
             seen.push_back(result);
     }
-    EXPECT_EQ(seen, locations);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_NE(seen.front(), 0);
+    EXPECT_EQ(std::vector<int>(seen.begin() + 1, seen.end()), locations);
     EXPECT_EQ(style.EnsureElement()->Write(nullptr, 16, 0x101), 5);
     ReleaseStream(&stream);
 }

@@ -236,6 +236,7 @@ TEST_F(StyleTableBookTest, FindStyleNeverAnswersIdZero)
 TEST_F(StyleTableBookTest, PartWrittenAndReadBack)
 {
     const wchar_t* path = L"/Doc_0/StyleTable.xml";
+    m_context.SetMaxUnitID(7);
     CXEKStyleTable table(nullptr, path);
     table.SetContext(&m_context);
     CXEKStyleTableElement* element = table.EnsureElement();
