@@ -1,8 +1,6 @@
 #include "Engine/VELM/PageContent/LayoutContext.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/PageContent/FontCache.h"
@@ -23,6 +21,7 @@ constexpr int32_t kPieceValueVersion = 0x101;
 constexpr int kPieceSuperscript = 14;
 constexpr int kPieceSubscript = 15;
 constexpr int kPieceParagraphImage = 11;
+
 bool IsAlignment(int32_t value, int32_t last) { return value >= 0 && value <= last; }
 
 } // namespace
@@ -47,7 +46,7 @@ void CXEKLayoutContext::Reset(CXEKPageHolder* pages, const std::vector<CXEKHtmlI
     m_pending = false;
     m_skip = startOffset;
     m_currentFont = m_defaultRun;
-    m_lastBaseSize = 10.0;
+    m_lastBaseSize = kDefaultRunSize;
 }
 
 CXEKStyleTable* CXEKLayoutContext::GetStyleTable() const

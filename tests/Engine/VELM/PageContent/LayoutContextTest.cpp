@@ -319,6 +319,25 @@ TEST_F(LayoutContextTest, ScriptSizes)
     EXPECT_DOUBLE_EQ(layout->GetLastBaseSize(), 7);
 }
 
+// Items that take their style's font (images, groups) carry its size in
+// device units like text does, so a script piece after them is measured
+// against a size of the same unit.
+TEST_F(LayoutContextTest, StyleFontSizesAreDeviceSizes)
+{
+    layout->SetDpi(144);
+    CXEKHtmlImage* image = Image(10, 10, Style(Font(L"Latin", 12)));
+    (void)image;
+    Text(L"2", Style(Font(L"Latin", 7)), 14);
+    Start();
+    ASSERT_TRUE(Next());
+    EXPECT_DOUBLE_EQ(record.dFontSize, 24);
+    EXPECT_DOUBLE_EQ(layout->GetLastBaseSize(), 24);
+    ASSERT_TRUE(Next());
+    EXPECT_DOUBLE_EQ(record.dFontSize, 24);
+    EXPECT_DOUBLE_EQ(record.dScriptSize, 14);
+    EXPECT_EQ(record.bRaised, 1);
+}
+
 // Images are shrunk into the room the margins leave, keeping their
 // proportions, and never enlarged.
 TEST_F(LayoutContextTest, ImageScaling)

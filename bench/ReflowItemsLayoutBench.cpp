@@ -1,0 +1,243 @@
+// ReflowItemsLayout: the reflow story (bench/BenchReflowStory.h) laid out
+// into 600x800 pages to the end, counting characters per page: ours as a
+// reflowed VELM book does it, the stream block processor pulling the reflow
+// items through the layout context and measuring with the layout font engine
+// over the document's font cache; the reference through Pango, the same runs
+// with the same fonts and sizes as attributed paragraphs at the same width,
+// paged by height (images take their height).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/BenchReflowStory.h"
+#include "Engine/Base/Charset.h"
+#include "Engine/Base/RWLock.h"
+#include "Engine/Layout/LayoutEngine.h"
+#include "Engine/Render/Font/FontRegistry.h"
+#include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/PageContent/FontCache.h"
+#include "Engine/VELM/PageContent/LayoutContext.h"
+#include "Engine/VELM/Structure/HtmlItem.h"
+#include "Engine/VELM/Structure/PieceStyle.h"
+
+#ifdef ORVIA_HAVE_PANGO
+#include <pango/pangoft2.h>
+#endif
+
+namespace {
+
+constexpr double kWidth = 600;
+constexpr double kHeight = 800;
+// A document unit that is one device unit at 72 dpi and scale 1.
+constexpr double kPointUnit = 25.4 / 72.0;
+
+std::wstring Wide(const char* s) { return std::wstring(s, s + std::char_traits<char>::length(s)); }
+
+// The story as reflow items with their six piece styles, in a document
+// whose font cache knows the two Debian fonts (also as the defaults).
+struct ReflowBook {
+    CFontRegistry registry;
+    CXEKDocContext context{L"/tmp/"};
+    std::vector<std::unique_ptr<CXEKPieceStyle>> styles;
+    std::vector<CXEKHtmlItem*> items;
+    int length = 0;
+    bool ok = false;
+
+    ReflowBook()
+    {
+        for (const wchar_t* name : {L"DejaVu Sans", L"Arial"})
+            registry.RegisterFontFile(name, Wide(kBenchLatinFontPath).c_str());
+        for (const wchar_t* name : {L"WenQuanYi Zen Hei", L"SimSun"})
+            registry.RegisterFontFile(name, Wide(kBenchCjkFontPath).c_str());
+        if (context.CreateFontManager() != 0)
+            return;
+        context.GetFontCache()->SetRegistry(&registry);
+        context.SetUnit(kPointUnit);
+        for (int i = 0; i < 6; ++i) {
+            const BenchReflowStyle& s = BenchReflowStyles()[i];
+            auto style = std::make_unique<CXEKPieceStyle>();
+            XEKPieceStyleFont font;
+            font.name = s.font;
+            font.size = s.size;
+            font.style = s.italic ? 1 : 0;
+            font.weight = s.bold ? 1 : 0;
+            style->AddFont(font);
+            styles.push_back(std::move(style));
+        }
+        for (const BenchReflowItem& b : BenchReflowStory()) {
+            CXEKHtmlItem* item = nullptr;
+            if (b.kind == BenchReflowItem::Break) {
+                item = new CXEKHtmlBreak(0);
+            } else if (b.kind == BenchReflowItem::Image) {
+                auto* image = new CXEKHtmlImage(1, static_cast<const CXEKPageObject*>(nullptr));
+                image->box[2] = b.width;
+                image->box[3] = b.height;
+                item = image;
+            } else {
+                item = new CXEKHtmlText(b.text.c_str(), 0, 0);
+                item->style = styles[static_cast<size_t>(b.style)].get();
+            }
+            length += item->GetLength();
+            items.push_back(item);
+        }
+        int style = 0, key = 0;
+        CXEKFontCache* cache = context.GetFontCache();
+        ok = cache->FindFaceByName(L"WenQuanYi Zen Hei", &style, &key) == 0 && !cache->IsFallbackKey(key) &&
+             cache->FindFaceByName(L"DejaVu Sans", &style, &key) == 0 && !cache->IsFallbackKey(key);
+    }
+    ~ReflowBook()
+    {
+        for (CXEKHtmlItem* item : items)
+            delete item;
+    }
+};
+
+void ReflowItemsLayoutOurs(benchmark::State& state)
+{
+    InitLayoutEngine(L"" ORVIA_SOURCE_DIR);
+    ReflowBook book;
+    if (!book.ok) {
+        state.SkipWithError("the Debian fonts cannot be opened");
+        UninitLayoutEngine();
+        return;
+    }
+    CXEKFontCache* cache = book.context.GetFontCache();
+    int pages = 0;
+    for (auto _ : state) {
+        // A reflow pass holds the font cache for writing throughout.
+        CRWLockGuard hold(cache->GetLock(), CRWLockGuard::kWrite);
+        CXEKLayoutContext context(&book.context);
+        context.SetDpi(72);
+        context.SetScale(1);
+        context.SetLayoutSize(kWidth, kHeight);
+        CXEKLayoutFontEngine engine(cache);
+        engine.SetFontTable(&context.GetFontTable());
+        const __MP_BOX rect{0, 0, kWidth, kHeight};
+        IStreamBlockProcessor* p =
+            CreateStreamBlockProcessor(&rect, kLayoutUnitPixel, 0, &context, &CXEKLayoutContext::NextItem, &engine);
+        p->SetHyphenationLanguage(0);
+        pages = 0;
+        int offset = 0;
+        while (offset < book.length) {
+            context.Reset(nullptr, &book.items, offset);
+            const bool fresh = true;
+            const int result = p->LayoutStreamEx(&fresh, true);
+            const int consumed = p->GetLayoutEnumerator()->GetCharCount();
+            if ((result != 1 && result != 2) || consumed <= 0) {
+                state.SkipWithError("layout stopped");
+                break;
+            }
+            offset += consumed;
+            ++pages;
+        }
+        DestroyStreamBlockProcessor(p);
+        benchmark::DoNotOptimize(pages);
+    }
+    state.counters["pages"] = pages;
+    UninitLayoutEngine();
+}
+BENCHMARK(ReflowItemsLayoutOurs)->Name("ReflowItemsLayout/ours")->Unit(benchmark::kMillisecond)->Iterations(2);
+
+#ifdef ORVIA_HAVE_PANGO
+// A paragraph as UTF-8 text with the byte range and style of each run, or an
+// image on a line of its own.
+struct PangoBlock {
+    std::string text;
+    std::vector<std::pair<std::pair<unsigned, unsigned>, const BenchReflowStyle*>> runs;
+    double imageHeight = -1;
+};
+
+std::vector<PangoBlock> Blocks()
+{
+    std::vector<PangoBlock> out(1);
+    for (const BenchReflowItem& item : BenchReflowStory()) {
+        if (item.kind == BenchReflowItem::Break) {
+            out.emplace_back();
+            continue;
+        }
+        if (item.kind == BenchReflowItem::Image) {
+            // Shrunk to the page as ours shrinks it, keeping proportions.
+            double scale = std::min({1.0, kWidth / item.width, kHeight / item.height});
+            PangoBlock image;
+            image.imageHeight = item.height * scale;
+            out.push_back(image);
+            out.emplace_back();
+            continue;
+        }
+        PangoBlock& para = out.back();
+        const unsigned from = static_cast<unsigned>(para.text.size());
+        char* utf8 = nullptr;
+        if (WideToUTF8Alloc(&utf8, item.text.c_str(), static_cast<int>(item.text.size())) > 0)
+            para.text += utf8;
+        delete[] utf8;
+        para.runs.push_back({{from, static_cast<unsigned>(para.text.size())}, &BenchReflowStyles()[item.style]});
+    }
+    return out;
+}
+
+void ReflowItemsLayoutRef(benchmark::State& state)
+{
+    const std::vector<PangoBlock> blocks = Blocks();
+    PangoFontMap* map = pango_ft2_font_map_new();
+    pango_ft2_font_map_set_resolution(PANGO_FT2_FONT_MAP(map), 72, 72);
+    PangoContext* context = pango_font_map_create_context(map);
+    PangoLayout* layout = pango_layout_new(context);
+    pango_layout_set_width(layout, static_cast<int>(kWidth * PANGO_SCALE));
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    int pages = 0;
+    for (auto _ : state) {
+        pages = 1;
+        double y = 0;
+        auto place = [&](double height) {
+            if (y + height > kHeight) {
+                ++pages;
+                y = 0;
+            }
+            y += height;
+        };
+        for (const PangoBlock& block : blocks) {
+            if (block.imageHeight >= 0) {
+                place(block.imageHeight);
+                continue;
+            }
+            if (block.text.empty())
+                continue;
+            PangoAttrList* attrs = pango_attr_list_new();
+            for (const auto& [range, style] : block.runs) {
+                PangoAttribute* attr[4] = {
+                    pango_attr_family_new(style->family),
+                    pango_attr_size_new_absolute(static_cast<int>(style->size * PANGO_SCALE)),
+                    pango_attr_weight_new(style->bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL),
+                    pango_attr_style_new(style->italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL),
+                };
+                for (PangoAttribute* a : attr) {
+                    a->start_index = range.first;
+                    a->end_index = range.second;
+                    pango_attr_list_insert(attrs, a);
+                }
+            }
+            pango_layout_set_text(layout, block.text.c_str(), static_cast<int>(block.text.size()));
+            pango_layout_set_attributes(layout, attrs);
+            pango_attr_list_unref(attrs);
+            PangoLayoutIter* iter = pango_layout_get_iter(layout);
+            do {
+                PangoRectangle line;
+                pango_layout_iter_get_line_extents(iter, nullptr, &line);
+                place(PANGO_PIXELS(line.height));
+            } while (pango_layout_iter_next_line(iter));
+            pango_layout_iter_free(iter);
+        }
+        benchmark::DoNotOptimize(pages);
+    }
+    state.counters["pages"] = pages;
+    g_object_unref(layout);
+    g_object_unref(context);
+    g_object_unref(map);
+}
+BENCHMARK(ReflowItemsLayoutRef)->Name("ReflowItemsLayout/ref")->Unit(benchmark::kMillisecond)->Iterations(2);
+#endif
+
+} // namespace
