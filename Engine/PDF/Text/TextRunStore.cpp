@@ -671,6 +671,8 @@ void CDPKTextRunStore::Merge(RunList& list, bool ordered)
             }
             a.codes.insert(a.codes.end(), b.codes.begin(), b.codes.end());
             a.boundaries.insert(a.boundaries.end(), b.boundaries.begin(), b.boundaries.end());
+            // The next gap follows B's last glyph: its font's space judges it.
+            a.spaceShare = b.spaceShare;
         } catch (const std::bad_alloc&) {
             it = next;
             continue;

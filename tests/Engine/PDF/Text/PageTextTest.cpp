@@ -86,7 +86,7 @@ protected:
         PdfTestPage page(content);
         page.entries = pageEntries;
         page.resources =
-            "<</Font<</F1 20 0 R/C1 24 0 R/V1 25 0 R/T3 26 0 R/S1 29 0 R/N1 30 0 R/T1 31 0 R>>/XObject<</Fa 21 0 R/Fb 22 0 R/Im 27 0 R/Jp 28 0 R>>>>";
+            "<</Font<</F1 20 0 R/C1 24 0 R/V1 25 0 R/T3 26 0 R/S1 29 0 R/N1 30 0 R/T1 31 0 R/W1 32 0 R>>/XObject<</Fa 21 0 R/Fb 22 0 R/Im 27 0 R/Jp 28 0 R>>>>";
         objects.push_back({kFont, SimpleFont()});
         objects.push_back({kHorizontalCJK, CompositeFont("Identity-H", kToUnicodeObject)});
         objects.push_back({kVerticalCJK, CompositeFont("Identity-V", kToUnicodeObject)});
@@ -194,6 +194,7 @@ TEST_F(PageTextTest, WordGapsAgainstTheFontsSpace)
         {29, "<</Type/Font/Subtype/Type1/BaseFont/Narrow/FirstChar 32/LastChar 126/Widths[" + narrow + "]>>"},
         {30, "<</Type/Font/Subtype/Type1/BaseFont/NoSpace/FirstChar 33/LastChar 126/Widths[" + none + "]>>"},
         {31, "<</Type/Font/Subtype/Type1/BaseFont/Three/FirstChar 65/LastChar 67/Widths[500 500 500]>>"},
+        {32, "<</Type/Font/Subtype/Type1/BaseFont/Wide/FirstChar 32/LastChar 126/Widths[600 " + none + "]>>"},
     };
     const struct {
         const char* font;
@@ -212,6 +213,11 @@ TEST_F(PageTextTest, WordGapsAgainstTheFontsSpace)
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(Text(*page), c.text);
     }
+    // Runs joined on a line: the gap after B is judged by B's font (S1, a
+    // narrow space), not by the wide space of the font the line began in.
+    CDPKPage* page = Open("BT /W1 10 Tf 10 80 Td (A) Tj /S1 10 Tf (B) Tj /W1 10 Tf [-200 (C)] TJ ET", "", fonts);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(Text(*page), "AB C");
 }
 
 // Text placed wholly outside the crop box (a running head above it, a
