@@ -186,9 +186,21 @@ public:
         return kExitDone;
     }
 
+    // The opened document for the verbs that read pages: kExitDone with
+    // *doc set, or the exit code of what failed.
+    int OpenDocument(const CommandRun& run, CXEKDoc** doc)
+    {
+        *doc = nullptr;
+        if (const int opened = Open(run); opened != kExitDone)
+            return opened;
+        *doc = Doc();
+        if (*doc == nullptr)
+            return run.Fail("cannot read " + run.args.book + ": the VELM document does not open", m_docResult);
+        return kExitDone;
+    }
+
     CXEKVELMFile& File() { return *m_file.Get(); }
     CXEKDoc* Doc() const { return m_doc != nullptr ? static_cast<CXEKDoc*>(m_doc->QueryInterface(0)) : nullptr; }
-    int DocResult() const { return m_docResult; }
     bool IsProtected() const { return m_protected; }
 
 private:
@@ -379,12 +391,9 @@ bool DrawPage(IXEKDoc& doc, uint32_t n, int dpi, CPageBuffer& pixels, __EK_BITMA
 int Render(const CommandRun& run)
 {
     CVelmBook book(run, true);
-    const int opened = book.Open(run);
-    if (opened != kExitDone)
+    CXEKDoc* doc = nullptr;
+    if (const int opened = book.OpenDocument(run, &doc); opened != kExitDone)
         return opened;
-    CXEKDoc* doc = book.Doc();
-    if (doc == nullptr)
-        return run.Fail("cannot read " + run.args.book + ": the VELM document does not open", book.DocResult());
     const CommandArgs& args = run.args;
     const int pages = static_cast<int>(doc->GetPageCountValue());
     if (args.firstPage > pages)
@@ -427,12 +436,9 @@ void PrintOutlineLevel(const CommandRun& run, const CXEKOutlineElem& entry, int 
 int Toc(const CommandRun& run)
 {
     CVelmBook book(run);
-    const int opened = book.Open(run);
-    if (opened != kExitDone)
+    CXEKDoc* doc = nullptr;
+    if (const int opened = book.OpenDocument(run, &doc); opened != kExitDone)
         return opened;
-    CXEKDoc* doc = book.Doc();
-    if (doc == nullptr)
-        return run.Fail("cannot read " + run.args.book + ": the VELM document does not open", book.DocResult());
     if (const CXEKOutline* outline = doc->GetOutline()) {
         for (int n = 0; n < outline->GetChildCount(); ++n)
             PrintOutlineLevel(run, *outline->GetChild(n), 0);
@@ -461,12 +467,9 @@ bool VelmPageText(IXEKDoc& doc, int n, std::wstring& text)
 int WriteText(const CommandRun& run)
 {
     CVelmBook book(run, true);
-    const int opened = book.Open(run);
-    if (opened != kExitDone)
+    CXEKDoc* doc = nullptr;
+    if (const int opened = book.OpenDocument(run, &doc); opened != kExitDone)
         return opened;
-    CXEKDoc* doc = book.Doc();
-    if (doc == nullptr)
-        return run.Fail("cannot read " + run.args.book + ": the VELM document does not open", book.DocResult());
     return WritePagesText(run, static_cast<int>(doc->GetPageCountValue()),
                           [&](int n, std::wstring& text) { return VelmPageText(*doc, n, text); });
 }
@@ -474,12 +477,9 @@ int WriteText(const CommandRun& run)
 int Search(const CommandRun& run)
 {
     CVelmBook book(run, true);
-    const int opened = book.Open(run);
-    if (opened != kExitDone)
+    CXEKDoc* doc = nullptr;
+    if (const int opened = book.OpenDocument(run, &doc); opened != kExitDone)
         return opened;
-    CXEKDoc* doc = book.Doc();
-    if (doc == nullptr)
-        return run.Fail("cannot read " + run.args.book + ": the VELM document does not open", book.DocResult());
     const CommandArgs& args = run.args;
     XEKSearchOptions options;
     options.caseSensitive = args.caseSensitive ? 1 : 0;

@@ -146,57 +146,44 @@ int CXEKPageElement::SetPageBox(int type, const CDoubleRect* box)
     return EngineResult::kOk;
 }
 
-IXEKActions* CXEKPageElement::GetOrCreateActions()
+// A child of the page made on first request (after the page's own part has
+// been read, so an existing one is not hidden), and dropped again.
+template <typename Child>
+Child* CXEKPageElement::GetOrCreateChild(Child*& slot)
 {
+    if (slot != nullptr)
+        return slot;
     CXEKPage& page = Page();
-    if (page.actions != nullptr)
-        return page.actions;
     if (page.EnsureLevel(2) != EngineResult::kOk)
         return nullptr;
-    auto* actions = new (std::nothrow) CXEKActions();
-    if (actions == nullptr)
+    if (slot != nullptr)
+        return slot;
+    auto* child = new (std::nothrow) Child();
+    if (child == nullptr)
         return nullptr;
-    actions->SetParent(&page);
-    page.actions = actions;
+    child->SetParent(&page);
+    slot = child;
     SetModified();
-    return actions;
+    return child;
 }
 
-void CXEKPageElement::RemoveActions()
+template <typename Child>
+void CXEKPageElement::RemoveChild(Child*& slot)
 {
-    CXEKPage& page = Page();
-    if (page.actions == nullptr)
+    if (slot == nullptr)
         return;
-    delete page.actions;
-    page.actions = nullptr;
+    delete slot;
+    slot = nullptr;
     SetModified();
 }
 
-CXEKPageAnimation* CXEKPageElement::GetOrCreateTimeLine()
-{
-    CXEKPage& page = Page();
-    if (page.timeLine != nullptr)
-        return page.timeLine;
-    if (page.EnsureLevel(2) != EngineResult::kOk)
-        return nullptr;
-    auto* timeLine = new (std::nothrow) CXEKPageAnimation();
-    if (timeLine == nullptr)
-        return nullptr;
-    timeLine->SetParent(&page);
-    page.timeLine = timeLine;
-    SetModified();
-    return timeLine;
-}
+IXEKActions* CXEKPageElement::GetOrCreateActions() { return GetOrCreateChild(Page().actions); }
 
-void CXEKPageElement::RemoveTimeLine()
-{
-    CXEKPage& page = Page();
-    if (page.timeLine == nullptr)
-        return;
-    delete page.timeLine;
-    page.timeLine = nullptr;
-    SetModified();
-}
+void CXEKPageElement::RemoveActions() { RemoveChild(Page().actions); }
+
+CXEKPageAnimation* CXEKPageElement::GetOrCreateTimeLine() { return GetOrCreateChild(Page().timeLine); }
+
+void CXEKPageElement::RemoveTimeLine() { RemoveChild(Page().timeLine); }
 
 void CXEKPageElement::DropPrepared()
 {

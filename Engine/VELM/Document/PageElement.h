@@ -168,6 +168,10 @@ public:
     int MergePage(CXEKPage* source, const CFloatMatrix& matrix, int where, CXEKResourceSet* resourceSource);
 
 private:
+    template <typename Child>
+    Child* GetOrCreateChild(Child*& slot);
+    template <typename Child>
+    void RemoveChild(Child*& slot);
     CXEKPage& Page() const;
     // Level 2, and the content's companion (made with an empty content when
     // the page has none): the level's code, 8 without memory.

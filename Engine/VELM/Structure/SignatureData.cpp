@@ -136,6 +136,20 @@ int WriteText(CXMLWriter& writer, const wchar_t* name, const CWideString& text, 
     return Propagate(WriteTextElement(writer, name, text), location);
 }
 
+// The key as the signer takes it: an RSA key block becomes key text, any
+// other key is used as given. *key and *keyLength start as the caller's.
+int SignerKey(bool rsa, int keyFormat, bool privateKey, MallocBytes& text, const unsigned char** key, int* keyLength)
+{
+    if (!rsa)
+        return EngineResult::kOk;
+    if (keyFormat != kXEKKeyFormatRsaBlock)
+        return EngineResult::kInvalidArgument;
+    const int result = RsaKeyText(*key, *keyLength, privateKey, text, keyLength);
+    if (result == EngineResult::kOk)
+        *key = text.get();
+    return result;
+}
+
 } // namespace
 
 int CXEKSignatureData::SetCertificate(const uint8_t* bytes, int32_t length, int32_t type)
@@ -178,13 +192,9 @@ int CXEKSignatureData::Sign(const XEKSignParams& params, const uint8_t* digest, 
     MallocBytes keyText;
     const unsigned char* key = params.key;
     int keyLength = params.keyLength;
-    if (signatureMethod == kRsa) {
-        if (params.keyFormat != kXEKKeyFormatRsaBlock)
-            return EngineResult::kInvalidArgument;
-        if ((result = RsaKeyText(params.key, params.keyLength, true, keyText, &keyLength)) != EngineResult::kOk)
-            return result;
-        key = keyText.get();
-    }
+    if ((result = SignerKey(signatureMethod == kRsa, params.keyFormat, true, keyText, &key, &keyLength)) !=
+        EngineResult::kOk)
+        return result;
     unsigned char* signature = nullptr;
     int signatureLength = 0;
     if (CryptoSign(digest, length, key, keyLength, &signature, &signatureLength,
@@ -205,18 +215,14 @@ int CXEKSignatureData::Verify(const XEKVerifyParams& params, const uint8_t* dige
         return result;
     if (signature == nullptr || signatureLength < 1)
         return kSignatureEmpty;
+    if (signatureMethod != kRsa && signatureMethod != kEcdsa)
+        return EngineResult::kInvalidArgument;
     MallocBytes keyText;
     const unsigned char* key = params.key;
     int keyLength = params.keyLength;
-    if (signatureMethod == kRsa) {
-        if (params.keyFormat != kXEKKeyFormatRsaBlock)
-            return EngineResult::kInvalidArgument;
-        if ((result = RsaKeyText(params.key, params.keyLength, false, keyText, &keyLength)) != EngineResult::kOk)
-            return result;
-        key = keyText.get();
-    } else if (signatureMethod != kEcdsa) {
-        return EngineResult::kInvalidArgument;
-    }
+    if ((result = SignerKey(signatureMethod == kRsa, params.keyFormat, false, keyText, &key, &keyLength)) !=
+        EngineResult::kOk)
+        return result;
     int valid = 0;
     if (CryptoVerifyMessage(digest, length, key, keyLength, signature.get(), signatureLength,
                             signatureMethod == kRsa ? CryptoSignature::kRsa : CryptoSignature::kEcdsa,
