@@ -21,6 +21,7 @@
 #include "Engine/VELM/Binding/SaxHandler.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 #include "Engine/VELM/Document/ResourcePart.h"
+#include "Engine/VELM/PageContent/FontSubsetter.h"
 #include "Engine/VELM/PageContent/TextUnit.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
@@ -30,9 +31,10 @@ namespace {
 // Counts what a subset would keep.
 class CountingSubsetter final : public CXEKFontSubsetter {
 public:
+    CountingSubsetter() : CXEKFontSubsetter(nullptr) {}
     bool HasFont(int32_t fontId) const override { return fontId == 1 || fontId == 2; }
     void AddGlyph(int32_t, uint32_t) override { ++glyphs; }
-    void AddChar(int32_t, uint32_t) override { ++chars; }
+    void AddCharacter(int32_t, uint32_t) override { ++chars; }
     size_t glyphs = 0;
     size_t chars = 0;
 };

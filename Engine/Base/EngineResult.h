@@ -81,6 +81,7 @@ constexpr int kXEKActions = 2011;           // actions, destinations and action 
 constexpr int kXEKActionsWrite = 2012;      // writing, editing and relocating actions
 constexpr int kXEKDoc = 2042;               // the document object, its page cache and rendering
 constexpr int kXEKDocWrite = 2043;          // writing the document root part
+constexpr int kXEKDocUpdater = 2044;        // the document updater: extensions and saving in place
 constexpr int kXEKSignatureData = 2021;     // signature data: signing, checking and writing
 constexpr int kXEKOutline = 2093;           // the outline, its editing and writing
 constexpr int kXEKPageMap = 2101;           // the page map and page sets
@@ -88,6 +89,7 @@ constexpr int kXEKPageSections = 2102;      // page sections
 constexpr int kTxtFile = 2009;             // reading a TXT book's bytes (a number no other file has)
 constexpr int kTxtRender = 2010;           // the TXT page renderer
 constexpr int kXEKFontSubset = 2049;       // subset programs of embedded font clusters
+constexpr int kXEKFontSubsetter = 2055;    // font subsetting during a save
 constexpr int kXEKFontFile = 2050;         // embedded font clusters
 constexpr int kXEKFontFileCodes = 2051;    // codes of embedded font clusters
 constexpr int kXEKFont = 2054;             // font resources
@@ -154,13 +156,13 @@ constexpr int kAll[] = {
     kTxtRender,      kEpubPackage,       kEpubStyleSheets, kEpubPackageFiles, kEpubXmlReRead,       kXEKPackageRoot,
     kXEKPageModel,   kXEKResourcePart,   kEpubBook,        kEpubChapter,      kXEKPartRef,          kXEKSharedFunctions,
     kXEKSecurityPart, kXEKSecuritySegments, kXEKSignatureEntry, kXEKResourceWrite,
-    kXEKFontSubset, kXEKFontFile, kXEKFontFileCodes, kXEKFont, kXEKFontElement, kXEKFontCache, kXEKWidthTable,
+    kXEKFontSubset, kXEKFontSubsetter, kXEKFontFile, kXEKFontFileCodes, kXEKFont, kXEKFontElement, kXEKFontCache, kXEKWidthTable,
     kXEKVELMFile, kXEKDocInfo, kXEKDocInfoWrite, kXEKLocalSecurity, kXEKPackageRootWrite,
     kXEKCustomObject, kXEKGraphicUnit, kXEKPageObject, kXEKResourceSet, kXEKResourcePartWrite, kXEKPage,
     kXEKPageAreaList, kXEKPageObjectRender, kXEKPageRecords, kXEKPageDistiller,
     kXEKPieceStyle, kXEKStyleTable,
     kXEKMediaUnit, kXEKMarker, kXEKTemplatePage, kXEKPageAnimation, kXEKAnimationWrite,
-    kXEKActions, kXEKActionsWrite, kXEKDoc, kXEKDocWrite, kXEKOutline, kXEKPageMap, kXEKPageSections,
+    kXEKActions, kXEKActionsWrite, kXEKDoc, kXEKDocWrite, kXEKDocUpdater, kXEKOutline, kXEKPageMap, kXEKPageSections,
     kXEKPageBlock, kXEKLayer, kXEKPageContent, kXEKColorSpace, kXEKDrawParam,
     kXEKPathUnit, kXEKPathData, kXEKPathUnitWrite, kXEKPathOpWrite, kXEKPathCursor,
     kXEKImageFileCluster, kXEKImageUnit, kXEKImageBitmap, kXEKImageUnitElement, kXEKImageDraw,

@@ -16,6 +16,7 @@
 #include "Engine/VELM/Binding/SaxHandler.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 #include "Engine/VELM/Document/DocInfo.h"
+#include "Engine/VELM/Document/DocUpdater.h"
 #include "Engine/VELM/Document/Outline.h"
 #include "Engine/VELM/Document/PackageRoot.h"
 #include "Engine/VELM/Document/Page.h"
@@ -283,6 +284,10 @@ void* CXEKDoc::QueryInterface(int id)
         return this;
     if (id == kInterfaceID)
         return static_cast<IXEKDoc*>(this);
+    if (id == IXEKDocUpdater::kInterfaceId) {
+        std::call_once(m_updaterOnce, [this] { m_updater.reset(new (std::nothrow) CXEKDocUpdater(this)); });
+        return static_cast<IXEKDocUpdater*>(m_updater.get());
+    }
     return nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -25,6 +26,7 @@
 class CDrawDevice;
 class CFloatMatrix;
 class CXEKDocElement;
+class CXEKDocUpdater;
 class CXEKDocEntry;
 class CXEKSignatureEntry;
 class IDigestHandler;
@@ -500,4 +502,7 @@ private:
     CTemplateSource m_templateSource{*this};
     // Read without the lock once made.
     std::atomic<CXEKStructureDoc*> m_structureDoc{nullptr};
+    // The updater (interface 159), made on first request and kept.
+    std::unique_ptr<CXEKDocUpdater> m_updater;
+    std::once_flag m_updaterOnce;
 };

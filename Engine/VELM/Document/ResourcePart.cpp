@@ -159,7 +159,8 @@ void XEKAppendResourceFilePaths(const CXEKIdObject* resource, std::vector<CWideS
         if (!video->file.GetPath().IsEmpty())
             paths.push_back(video->file.GetPath());
     } else if (const auto* fontFile = dynamic_cast<const CXEKFontFile*>(resource)) {
-        if (!fontFile->baseLoc.IsEmpty())
+        // A cluster the save's subsetting is still to fill has no part yet.
+        if (!fontFile->baseLoc.IsEmpty() && !fontFile->pendingSubset)
             paths.push_back(fontFile->baseLoc);
     }
 }

@@ -19,6 +19,7 @@
 class CXEKResourcePart;
 class CXEKResourceClusterElement;
 struct XEKFontRequest;
+class CXEKFontSubsetter;
 class CXMLWriter;
 class IEosStream;
 
@@ -214,6 +215,9 @@ public:
     // Takes the resource with the ID out of the clusters of the kind (its
     // files named for deletion unless keepFiles): 1 when removed, else 0.
     int RemoveResourceEx(int kind, int32_t id, int keepFiles, int release) override;
+    // Hands the part's fonts that are to be embedded, and then its text
+    // units, to a save's font subsetter.
+    void CollectFontUsage(CXEKFontSubsetter* subsetter);
     // The "Res" XML of the part into the stream.
     int WriteRes(IEosStream* stream, int32_t profile, int32_t version);
     // Writes the part into the context's target package when it changed

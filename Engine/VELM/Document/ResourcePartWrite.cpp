@@ -12,6 +12,7 @@
 #include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
 #include "Engine/VELM/PageContent/Font.h"
+#include "Engine/VELM/PageContent/FontSubsetter.h"
 #include "Engine/VELM/PageContent/ImageUnit.h"
 #include "Engine/VELM/PageContent/MediaUnit.h"
 #include "Engine/VELM/Package/VPKPackage.h"
@@ -114,13 +115,15 @@ int CXEKResourcePartElement::AddResource(CXEKIdObject* resource, int loading, CX
 int CXEKResourcePartElement::RemoveResourceEx(int kind, int32_t id, int keepFiles, int release)
 {
     CXEKResourcePart& part = Owner();
-    if (part.cluster == nullptr)
+    CXEKIdObject* resource = part.cluster != nullptr ? part.FindResource(id, kind) : nullptr;
+    if (resource == nullptr)
         return 0;
     for (CXEKResourceCluster* group : *part.cluster) {
-        if (group->GetFirstItemKind() != kind && group->GetKind() != kind)
-            continue;
-        CXEKIdObject* resource = part.FindResource(id, kind);
-        if (resource == nullptr)
+        // The group that holds the resource itself: a part may hold several
+        // groups of one kind, and the indexes must only forget a resource
+        // that really goes.
+        if (group->items == nullptr ||
+            std::find(group->items->begin(), group->items->end(), resource) == group->items->end())
             continue;
         if (keepFiles == 0) {
             std::vector<CWideString> files;
@@ -138,6 +141,14 @@ int CXEKResourcePartElement::RemoveResourceEx(int kind, int32_t id, int keepFile
         }
     }
     return 0;
+}
+
+void CXEKResourcePartElement::CollectFontUsage(CXEKFontSubsetter* subsetter)
+{
+    if (subsetter == nullptr)
+        return;
+    subsetter->CollectFonts(&Owner());
+    subsetter->CollectText(&Owner());
 }
 
 void CXEKResourcePartElement::SortClusters()
@@ -296,7 +307,7 @@ int CXEKResourcePartElement::WriteAddedFiles()
     // have its content replaced by the placeholder afterwards.
     for (CXEKIdObject* resource : m_modified) {
         const auto* fontFile = dynamic_cast<const CXEKFontFile*>(resource);
-        if (fontFile == nullptr || fontFile->baseLoc.IsEmpty())
+        if (fontFile == nullptr || fontFile->baseLoc.IsEmpty() || fontFile->pendingSubset)
             continue;
         static const uint8_t kPlaceholder = 0;
         if (const int result = context->WritePartFromBuffer(fontFile->baseLoc.GetString(), &kPlaceholder, 1,

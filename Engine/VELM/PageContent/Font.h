@@ -170,6 +170,8 @@ public:
     // Asks the document save to embed a subset of the system font used;
     // ignored for a font with an embedded program. Answers 1.
     int SetEmbedOnSave(bool embed);
+    // Renames the font (its "FontName"); 5 for an empty name.
+    int SetFontName(const wchar_t* name);
     // The cluster glyph, width and vertical metrics of oldCode move to
     // newCode.
     int RecodeCharacter(uint32_t oldCode, uint32_t newCode);
@@ -300,6 +302,9 @@ public:
     bool IsModified() const { return m_modified; }
 
     int32_t keySegment = 0;
+    // Made by a save's font subsetting and not written yet: the part's own
+    // writers neither store a placeholder for it nor copy its part.
+    bool pendingSubset = false;
 
 private:
     std::unique_ptr<CEFCIndexFile> m_indexFile;

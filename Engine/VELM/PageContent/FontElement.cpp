@@ -260,6 +260,15 @@ int CXEKFontElement::SetEmbedOnSave(bool embed)
     return 1;
 }
 
+int CXEKFontElement::SetFontName(const wchar_t* name)
+{
+    if (name == nullptr || *name == 0)
+        return EngineResult::kInvalidArgument;
+    static_cast<CXEKFont&>(Owner()).fontName = name;
+    SetModified();
+    return EngineResult::kOk;
+}
+
 int CXEKFontElement::RecodeCharacter(uint32_t oldCode, uint32_t newCode)
 {
     auto& font = static_cast<CXEKFont&>(Owner());

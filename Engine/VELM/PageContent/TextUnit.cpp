@@ -1,5 +1,7 @@
 #include "Engine/VELM/PageContent/TextUnit.h"
 
+#include "Engine/VELM/PageContent/FontSubsetter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "Engine/VELM/Diag/IXEKDiagLog.h"
 #include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/PageContent/FontCache.h"
+#include "Engine/VELM/PageContent/FontSubsetter.h"
 #include "Engine/VELM/PageContent/IDMap.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 #include "Engine/VELM/XML/XmlText.h"
@@ -764,8 +767,27 @@ void CXEKTextUnit::CollectSubsetChars(CXEKFontSubsetter* subsetter) const
                 if (records[k].glyphIndex != 0)
                     subsetter->AddGlyph(font, static_cast<uint32_t>(records[k].glyphIndex));
                 else
-                    subsetter->AddChar(font, character);
+                    subsetter->AddCharacter(font, character);
             }
+        }
+    }
+}
+
+void CXEKTextUnit::RemapSubsetGlyphs(const CXEKFontSubsetter& subsetter)
+{
+    if (!subsetter.HasFont(font))
+        return;
+    for (CXEKTextCode* run = firstTextCode; run != nullptr; run = run->next) {
+        if (run->glyphTable == nullptr)
+            continue;
+        const int32_t length = run->text.GetLength();
+        for (int32_t i = 0; i < length; ++i) {
+            XEKCharGlyphs& glyphs = run->glyphTable[i];
+            XEKGlyphRecord* records = glyphs.Records();
+            for (int32_t k = 0; k < glyphs.count; ++k)
+                if (records[k].glyphIndex != 0)
+                    records[k].glyphIndex =
+                        int32_t(subsetter.MapGlyph(font, static_cast<uint32_t>(records[k].glyphIndex)));
         }
     }
 }

@@ -169,15 +169,7 @@ struct CXEKTextCode {
     std::vector<CXEKTextCodeItem*>* items = nullptr;
 };
 
-// What collects the characters and glyphs a saved font subset must keep.
-class CXEKFontSubsetter {
-public:
-    virtual ~CXEKFontSubsetter() = default;
-    // Whether the subset of the font with this ID is being made.
-    virtual bool HasFont(int32_t fontId) const = 0;
-    virtual void AddGlyph(int32_t fontId, uint32_t glyph) = 0;
-    virtual void AddChar(int32_t fontId, uint32_t character) = 0;
-};
+class CXEKFontSubsetter;
 
 class CXEKTextUnit final : public CXEKGraphicUnit {
 public:
@@ -253,6 +245,9 @@ public:
                          bool countSpaces) const;
     int CharIndexInRun(double x, double y, const CXEKTextCode* run, bool snap, bool countSpaces) const;
     void CollectSubsetChars(CXEKFontSubsetter* subsetter) const;
+    // Glyphs the unit names directly take their numbers in the font's
+    // subset, once every unit has reported to the subsetter.
+    void RemapSubsetGlyphs(const CXEKFontSubsetter& subsetter);
 
     // Font and directions.
     void RefreshFont();

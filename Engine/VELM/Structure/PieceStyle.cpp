@@ -121,10 +121,14 @@ CXEKPieceStyleElement* CXEKPieceStyle::EnsureElement() { return EnsureCompanion<
 
 void* CXEKPieceStyle::QueryInterface(int interfaceId)
 {
-    if (interfaceId == kXEKResourceInterfaceId || interfaceId == kXEKPieceStyleInterfaceId)
-        return this;
-    if (interfaceId == kXEKPieceStyleEditorInterfaceId)
-        return EnsureElement();
+    if (interfaceId == kXEKResourceInterfaceId)
+        return static_cast<CXEKIdObject*>(this);
+    if (interfaceId == kXEKPieceStyleInterfaceId)
+        return static_cast<IXEKPieceStyle*>(this);
+    if (interfaceId == kXEKPieceStyleEditorInterfaceId) {
+        CXEKPieceStyleElement* element = EnsureElement();
+        return element != nullptr ? static_cast<IXEKPieceStyleEditor*>(element) : nullptr;
+    }
     return CXEKIdObject::QueryInterface(interfaceId);
 }
 
@@ -397,9 +401,11 @@ void* CXEKPieceStyleElement::QueryInterface(int interfaceId)
     if (m_owner == nullptr)
         return nullptr;
     if (interfaceId == kXEKPieceStyleInterfaceId)
-        return &Style();
-    if (interfaceId == kXEKIdElementInterfaceId || interfaceId == kXEKPieceStyleEditorInterfaceId)
-        return this;
+        return static_cast<IXEKPieceStyle*>(&Style());
+    if (interfaceId == kXEKIdElementInterfaceId)
+        return static_cast<CXEKIdObjectElement*>(this);
+    if (interfaceId == kXEKPieceStyleEditorInterfaceId)
+        return static_cast<IXEKPieceStyleEditor*>(this);
     return CXEKIdObjectElement::QueryInterface(interfaceId);
 }
 

@@ -83,15 +83,44 @@ constexpr int kXEKPieceStyleEditorInterfaceId = 136;
 
 class CXEKPieceStyleElement;
 
-class CXEKPieceStyle final : public CXEKIdObject {
+// What a piece style shows the reading kit: its records, read and changed.
+class IXEKPieceStyle {
+public:
+    virtual void* QueryInterface(int interfaceId) = 0;
+    virtual ~IXEKPieceStyle() = default;
+    // Null when the style has no name.
+    virtual const wchar_t* GetName() const = 0;
+    virtual int32_t GetType() const = 0;
+    // GetText and GetMargin answer 1 without their record, the font
+    // operations 1 for an index out of range.
+    virtual int GetText(XEKPieceStyleText* out) const = 0;
+    virtual int GetFontCount() const = 0;
+    virtual int GetFont(int index, XEKPieceStyleFont* out) const = 0;
+    virtual int GetMargin(XEKStyleMargin* out) const = 0;
+    virtual void SetText(const XEKPieceStyleText& value) = 0;
+    virtual int SetFont(int index, const XEKPieceStyleFont& value) = 0;
+    virtual int AddFont(const XEKPieceStyleFont& value) = 0;
+    virtual void SetMargin(const XEKStyleMargin& value) = 0;
+};
+
+// The style's name and type, changed through its companion.
+class IXEKPieceStyleEditor {
+public:
+    virtual void* QueryInterface(int interfaceId) = 0;
+    virtual ~IXEKPieceStyleEditor() = default;
+    virtual void SetName(const wchar_t* value) = 0;
+    virtual void SetType(int32_t value) = 0;
+};
+
+class CXEKPieceStyle final : public CXEKIdObject, public IXEKPieceStyle {
 public:
     CXEKPieceStyle() = default;
     ~CXEKPieceStyle() override;
     int GetResourceKind() const override { return kXEKKindPieceStyle; }
     CXEKElement* GetElement() override;
     CXEKPieceStyleElement* EnsureElement();
-    // 22 and 58 the style, 136 and 102 the companion; others as the ID
-    // object.
+    // 22 the style as a resource, 58 its IXEKPieceStyle, 136 the
+    // companion's IXEKPieceStyleEditor; others as the ID object.
     void* QueryInterface(int interfaceId) override;
     void CollectFilePaths(std::vector<CWideString>& paths) const override { CollectPartPaths(paths); }
 
@@ -103,23 +132,23 @@ public:
     // Record access. GetName answers null when absent or empty; GetText and
     // GetMargin answer 1 without their record; the index operations 1 out of
     // range.
-    const wchar_t* GetName() const;
-    int32_t GetType() const { return type; }
-    int GetText(XEKPieceStyleText* out) const;
-    int GetFontCount() const { return font != nullptr ? static_cast<int>(font->size()) : 0; }
-    int GetFont(int index, XEKPieceStyleFont* out) const;
-    int GetMargin(XEKStyleMargin* out) const;
+    const wchar_t* GetName() const override;
+    int32_t GetType() const override { return type; }
+    int GetText(XEKPieceStyleText* out) const override;
+    int GetFontCount() const override { return font != nullptr ? static_cast<int>(font->size()) : 0; }
+    int GetFont(int index, XEKPieceStyleFont* out) const override;
+    int GetMargin(XEKStyleMargin* out) const override;
     const XEKStyleFont* GetFontEntry(int index) const;
 
     // Changes: applied to the effective copy first, then to the style (its
     // record made with the defaults when absent), then reported. A record
     // that cannot be made leaves the style as it was, and the change is
     // still reported.
-    void SetText(const XEKPieceStyleText& value);
-    int SetFont(int index, const XEKPieceStyleFont& value);
+    void SetText(const XEKPieceStyleText& value) override;
+    int SetFont(int index, const XEKPieceStyleFont& value) override;
     // 8 when memory runs out.
-    int AddFont(const XEKPieceStyleFont& value);
-    void SetMargin(const XEKStyleMargin& value);
+    int AddFont(const XEKPieceStyleFont& value) override;
+    void SetMargin(const XEKStyleMargin& value) override;
     void SetBackground(const CColorValue& color, const wchar_t* imagePath);
     // A null or empty name removes it.
     void SetName(const wchar_t* value);
@@ -176,7 +205,7 @@ private:
 };
 
 // The companion of a piece style: writes the PieceStyle element.
-class CXEKPieceStyleElement final : public CXEKIdObjectElement {
+class CXEKPieceStyleElement final : public CXEKIdObjectElement, public IXEKPieceStyleEditor {
 public:
     static constexpr int kFile = EngineResult::LocationFile::kXEKPieceStyle;
     static constexpr int kWriteName = EngineResult::Location(kFile, 2);
@@ -190,7 +219,8 @@ public:
 
     using CXEKIdObjectElement::CXEKIdObjectElement;
 
-    // 58 the owner, 102 and 136 the companion; others as the ID object's.
+    // 58 the owner's IXEKPieceStyle, 102 the companion, 136 its
+    // IXEKPieceStyleEditor; others as the ID object's.
     void* QueryInterface(int interfaceId) override;
     int WriteContent(CXMLWriter* writer, int32_t profile, int32_t version) override
     {
@@ -199,8 +229,8 @@ public:
     // The attributes and children of the PieceStyle element: 5 without a
     // writer, a location code when the writer fails.
     int Write(CXMLWriter* writer, int32_t flag, int32_t version);
-    void SetName(const wchar_t* value) { Style().SetName(value); }
-    void SetType(int32_t value) { Style().SetType(value); }
+    void SetName(const wchar_t* value) override { Style().SetName(value); }
+    void SetType(int32_t value) override { Style().SetType(value); }
 
 private:
     CXEKPieceStyle& Style() const { return *static_cast<CXEKPieceStyle*>(m_owner); }

@@ -107,11 +107,22 @@ CXEKStyleTableElement* CXEKStyleTable::EnsureElement() { return EnsureCompanion<
 
 void* CXEKStyleTable::QueryInterface(int interfaceId)
 {
-    if (interfaceId == 0 || interfaceId == kXEKStyleTableInterfaceId)
+    if (interfaceId == 0)
         return this;
-    if (interfaceId == kXEKStyleTableEditorInterfaceId)
-        return EnsureElement();
+    if (interfaceId == kXEKStyleTableInterfaceId)
+        return static_cast<IXEKStyleTable*>(this);
+    if (interfaceId == kXEKStyleTableEditorInterfaceId) {
+        CXEKStyleTableElement* element = EnsureElement();
+        return element != nullptr ? static_cast<IXEKStyleTableEditor*>(element) : nullptr;
+    }
     return nullptr;
+}
+
+void* CXEKStyleTableElement::QueryInterface(int interfaceId)
+{
+    if (interfaceId == kXEKStyleTableEditorInterfaceId)
+        return static_cast<IXEKStyleTableEditor*>(this);
+    return m_owner != nullptr ? Table().QueryInterface(interfaceId) : nullptr;
 }
 
 int CXEKStyleTable::Load()

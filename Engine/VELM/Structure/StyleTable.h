@@ -27,7 +27,46 @@ constexpr int kXEKStyleFlagKeepWeight = 8;
 constexpr int kXEKStyleTableInterfaceId = 74;
 constexpr int kXEKStyleTableEditorInterfaceId = 151;
 
-class CXEKStyleTable final : public CXEKNode {
+// The style table as the reading kit sees it: the reading-time settings
+// and the styles' effective copies.
+class IXEKStyleTable {
+public:
+    virtual void* QueryInterface(int interfaceId) = 0;
+    virtual ~IXEKStyleTable() = default;
+    virtual int GetFlags() const = 0;
+    virtual void SetFlags(int flags) = 0;
+    virtual int GetSizeLimit(double* out) const = 0;
+    virtual void SetSizeLimit(double value, int enable) = 0;
+    virtual int GetHyphenation() const = 0;
+    virtual void SetHyphenation(int value) = 0;
+    virtual int GetSettingA() const = 0;
+    virtual void SetSettingA(int value) = 0;
+    virtual void SetSettingB(uint8_t value) = 0;
+    virtual uint8_t GetSettingB() const = 0;
+    virtual int GetStyleCount() const = 0;
+    virtual IXEKPieceStyle* GetStyle(int index) = 0;
+    virtual int ResetStyle(int index) = 0;
+    virtual IXEKPieceStyle* GetDefaultStyle() = 0;
+    virtual int ResetDefaultStyle() = 0;
+    virtual int GetCSS(wchar_t** out) const = 0;
+    virtual void FreeCSS(wchar_t* css) const = 0;
+};
+
+// Editing the table's style list through its companion; each edit marks
+// the part changed.
+class IXEKStyleTableEditor {
+public:
+    virtual void* QueryInterface(int interfaceId) = 0;
+    virtual ~IXEKStyleTableEditor() = default;
+    virtual IXEKPieceStyle* GetStyleAt(int index) const = 0;
+    virtual IXEKPieceStyle* FindStyle(int32_t id) const = 0;
+    virtual int AddStyle(int index, CXEKPieceStyle** out) = 0;
+    virtual int AppendStyle(CXEKPieceStyle** out) = 0;
+    virtual int RemoveStyle(int index) = 0;
+    virtual int Clear() = 0;
+};
+
+class CXEKStyleTable final : public CXEKNode, public IXEKStyleTable {
 public:
     static constexpr int kFile = EngineResult::LocationFile::kXEKStyleTable;
     static constexpr int kEmptyPartName = 1191;
@@ -39,8 +78,9 @@ public:
     int GetTypeCode() const override { return 53; }
     CXEKElement* GetElement() override;
     CXEKStyleTableElement* EnsureElement();
-    // 0 and 74 the table, 151 the companion; others null.
-    void* QueryInterface(int interfaceId);
+    // 0 the table, 74 its IXEKStyleTable, 151 the companion's
+    // IXEKStyleTableEditor; others null.
+    void* QueryInterface(int interfaceId) override;
 
     // Binds the part: 0; 1191 for an empty part name; 8 without memory; a
     // location code when there is no context or schema or the part cannot
@@ -48,7 +88,7 @@ public:
     int Load();
 
     const CWideString& GetPartName() const { return m_partName; }
-    int GetStyleCount() const { return pieceStyle != nullptr ? static_cast<int>(pieceStyle->size()) : 0; }
+    int GetStyleCount() const override { return pieceStyle != nullptr ? static_cast<int>(pieceStyle->size()) : 0; }
     CXEKPieceStyle* GetStyleAt(int index) const;
     // The style with the ID, or null (always for ID 0).
     CXEKPieceStyle* FindStyle(int32_t id) const;
@@ -56,10 +96,10 @@ public:
     CXEKPieceStyle* FindStyleIndexed(int32_t id, int* position) const;
 
     // The effective copy of the n-th style (or null), and dropping it.
-    CXEKPieceStyle* GetStyle(int index);
-    int ResetStyle(int index);
-    CXEKPieceStyle* GetDefaultStyle() { return m_defaultStyle.GetEffectiveStyle(); }
-    int ResetDefaultStyle();
+    CXEKPieceStyle* GetStyle(int index) override;
+    int ResetStyle(int index) override;
+    CXEKPieceStyle* GetDefaultStyle() override { return m_defaultStyle.GetEffectiveStyle(); }
+    int ResetDefaultStyle() override;
 
     // A new style with the next unit ID and the default records, placed at
     // min(index, count): 0, or 8.
@@ -70,26 +110,26 @@ public:
     // 5 when there has never been a list.
     int Clear();
 
-    int GetFlags() const { return m_flags; }
-    void SetFlags(int flags) { m_flags = flags; }
+    int GetFlags() const override { return m_flags; }
+    void SetFlags(int flags) override { m_flags = flags; }
     // 1 and the limit when the limit is on, else 0.
-    int GetSizeLimit(double* out) const;
+    int GetSizeLimit(double* out) const override;
     // A value that is not a positive number changes nothing.
-    void SetSizeLimit(double value, int enable);
+    void SetSizeLimit(double value, int enable) override;
     // Lowers the size to the limit when the limit is on.
     void ApplySizeLimit(double* size) const;
-    int GetHyphenation() const { return m_hyphenation; }
-    void SetHyphenation(int value) { m_hyphenation = value; }
-    int GetSettingA() const { return m_settingA; }
-    void SetSettingA(int value) { m_settingA = value; }
-    void SetSettingB(uint8_t value) { m_settingB = value; }
-    uint8_t GetSettingB() const { return m_settingB; }
+    int GetHyphenation() const override { return m_hyphenation; }
+    void SetHyphenation(int value) override { m_hyphenation = value; }
+    int GetSettingA() const override { return m_settingA; }
+    void SetSettingA(int value) override { m_settingA = value; }
+    void SetSettingB(uint8_t value) override { m_settingB = value; }
+    uint8_t GetSettingB() const override { return m_settingB; }
 
     // The styles' CSS into out: 0, or 1 (out untouched) without styles.
     int WriteCSS(CWideString& out) const;
     // A new[] copy of the CSS (empty without styles): 0 or 8.
-    int GetCSS(wchar_t** out) const;
-    static void FreeCSS(wchar_t* css) { delete[] css; }
+    int GetCSS(wchar_t** out) const override;
+    void FreeCSS(wchar_t* css) const override { delete[] css; }
     int CollectPartPaths(std::vector<CWideString>& paths) const;
 
     // Bound from the part; null until the first style arrives.
@@ -113,7 +153,7 @@ private:
 
 // The companion of the style table: edits that mark the part changed, and
 // the writers of the part.
-class CXEKStyleTableElement final : public CXEKPartElement {
+class CXEKStyleTableElement final : public CXEKPartElement, public IXEKStyleTableEditor {
 public:
     static constexpr int kFile = EngineResult::LocationFile::kXEKStyleTable;
     static constexpr int kRemoveFailed = EngineResult::Location(kFile, 10);
@@ -129,12 +169,14 @@ public:
 
     using CXEKPartElement::CXEKPartElement;
 
-    CXEKPieceStyle* GetStyleAt(int index) const { return Table().GetStyleAt(index); }
-    CXEKPieceStyle* FindStyle(int32_t id) const { return Table().FindStyle(id); }
-    int AddStyle(int index, CXEKPieceStyle** out);
-    int AppendStyle(CXEKPieceStyle** out);
-    int RemoveStyle(int index);
-    int Clear();
+    // 151 the companion's IXEKStyleTableEditor; others as the table.
+    void* QueryInterface(int interfaceId) override;
+    CXEKPieceStyle* GetStyleAt(int index) const override { return Table().GetStyleAt(index); }
+    CXEKPieceStyle* FindStyle(int32_t id) const override { return Table().FindStyle(id); }
+    int AddStyle(int index, CXEKPieceStyle** out) override;
+    int AppendStyle(CXEKPieceStyle** out) override;
+    int RemoveStyle(int index) override;
+    int Clear() override;
     // Appends copies of the other table's styles under new IDs: 0, 5 for
     // null or this table, 8 without memory.
     int CopyFrom(CXEKStyleTable* other);

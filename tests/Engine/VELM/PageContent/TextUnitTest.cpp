@@ -8,6 +8,7 @@
 
 #include "Engine/VELM/Binding/DiagLog.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/PageContent/FontSubsetter.h"
 #include "Engine/VELM/PageContent/TextUnit.h"
 #include "support/VelmResRoundTrip.h"
 #include "support/VelmXmlOut.h"
@@ -522,9 +523,10 @@ TEST(TextUnitQueries, SubsetCollectsCharactersAndGlyphs)
 {
     class Subsetter final : public CXEKFontSubsetter {
     public:
+        Subsetter() : CXEKFontSubsetter(nullptr) {}
         bool HasFont(int32_t fontId) const override { return fontId == 1; }
         void AddGlyph(int32_t, uint32_t glyph) override { glyphs.insert(glyph); }
-        void AddChar(int32_t, uint32_t character) override { chars.insert(character); }
+        void AddCharacter(int32_t, uint32_t character) override { chars.insert(character); }
         std::set<uint32_t> glyphs;
         std::set<uint32_t> chars;
     };

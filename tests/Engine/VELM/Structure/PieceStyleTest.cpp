@@ -213,9 +213,10 @@ TEST(PieceStyleTest, ReadersFallBackToTheDefaultsWithoutRecords)
     XEKPieceStyleFont font;
     EXPECT_EQ(style.GetFont(0, &font), 1);
     EXPECT_EQ(style.SetFont(0, font), 1);
-    EXPECT_EQ(style.QueryInterface(58), &style);
-    EXPECT_EQ(style.QueryInterface(22), &style);
-    EXPECT_EQ(style.QueryInterface(136), style.EnsureElement());
+    EXPECT_EQ(style.QueryInterface(58), static_cast<IXEKPieceStyle*>(&style));
+    EXPECT_EQ(style.QueryInterface(22), static_cast<CXEKIdObject*>(&style));
+    EXPECT_EQ(style.QueryInterface(136), static_cast<IXEKPieceStyleEditor*>(style.EnsureElement()));
+    EXPECT_EQ(style.EnsureElement()->QueryInterface(58), style.QueryInterface(58));
 
     ASSERT_EQ(style.InitDefaults(), 0);
     ASSERT_EQ(style.GetFontCount(), 1);
@@ -288,6 +289,41 @@ TEST(PieceStyleTest, ChangesMarkTheStyleModified)
     element->SetType(8);
     EXPECT_STREQ(style.GetName(), L"Note");
     EXPECT_EQ(style.GetType(), 8);
+}
+
+// The kit's interfaces change the style as its own operations do, and the
+// companion numbers the style's ID anew in the document it joins.
+TEST(PieceStyleTest, InterfacesEditTheStyleAndTheIdIsRegistered)
+{
+    CXEKPieceStyle style;
+    auto* shown = static_cast<IXEKPieceStyle*>(style.QueryInterface(58));
+    auto* editor = static_cast<IXEKPieceStyleEditor*>(style.QueryInterface(136));
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->QueryInterface(58), shown);
+    XEKPieceStyleFont font;
+    font.name = L"Serif";
+    font.size = 12;
+    EXPECT_EQ(shown->AddFont(font), 0);
+    shown->SetMargin(XEKStyleMargin{1, 2, 3, 4});
+    editor->SetName(L"Quote");
+    editor->SetType(3);
+    EXPECT_STREQ(style.GetName(), L"Quote");
+    EXPECT_EQ(shown->GetType(), 3);
+    ASSERT_EQ(shown->GetFontCount(), 1);
+    EXPECT_EQ(*style.GetFontName(0), L"Serif");
+    XEKStyleMargin margin;
+    ASSERT_EQ(style.GetMargin(&margin), 0);
+    EXPECT_DOUBLE_EQ(margin.bottom, 4);
+
+    CXEKDocContext context(L"/tmp");
+    CXEKIDMap* map = context.AttachMaxUnitID(10);
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(map->HasMap());
+    style.id = 7;
+    style.EnsureElement()->SetContext(&context, nullptr);
+    EXPECT_EQ(style.id, 11);
+    EXPECT_EQ(map->Translate(7), 11);
 }
 
 TEST(PieceStyleTest, RemapRenumbersTheStyleAndTranslatesItsBase)

@@ -103,14 +103,14 @@ TEST(StyleTableTest, CssFollowsTableOrderAndEmptyTablesWriteNothing)
     ASSERT_EQ(table.GetCSS(&css), 0);
     ASSERT_NE(css, nullptr);
     EXPECT_STREQ(css, L"");
-    CXEKStyleTable::FreeCSS(css);
+    table.FreeCSS(css);
 
     AddStyle(table, 9);
     AddStyle(table, 2);
     EXPECT_EQ(Css(table), L".style9 { }\n.style2 { }\n");
     ASSERT_EQ(table.GetCSS(&css), 0);
     EXPECT_STREQ(css, L".style9 { }\n.style2 { }\n");
-    CXEKStyleTable::FreeCSS(css);
+    table.FreeCSS(css);
 }
 
 TEST(StyleTableTest, SizeLimit)
@@ -160,9 +160,29 @@ TEST(StyleTableTest, SettingsStartAsTheReaderExpects)
     EXPECT_EQ(table.GetHyphenation(), 3);
     EXPECT_EQ(table.GetSettingA(), 4);
     EXPECT_EQ(table.GetSettingB(), 0);
-    EXPECT_EQ(table.QueryInterface(74), &table);
-    EXPECT_EQ(table.QueryInterface(151), table.EnsureElement());
+    EXPECT_EQ(table.QueryInterface(0), &table);
+    auto* facade = static_cast<IXEKStyleTable*>(table.QueryInterface(74));
+    ASSERT_EQ(facade, static_cast<IXEKStyleTable*>(&table));
+    auto* editor = static_cast<IXEKStyleTableEditor*>(table.QueryInterface(151));
+    ASSERT_EQ(editor, static_cast<IXEKStyleTableEditor*>(table.EnsureElement()));
+    EXPECT_EQ(editor->QueryInterface(74), facade);
     EXPECT_EQ(table.QueryInterface(58), nullptr);
+    // The kit reads and sets through the interface what the table holds.
+    facade->SetSizeLimit(12.5, 1);
+    double limit = 0;
+    EXPECT_EQ(table.GetSizeLimit(&limit), 1);
+    EXPECT_DOUBLE_EQ(limit, 12.5);
+    EXPECT_EQ(facade->GetFlags(), -17);
+    EXPECT_EQ(facade->GetStyleCount(), 0);
+    EXPECT_EQ(facade->GetStyle(0), nullptr);
+    IXEKPieceStyle* shown = facade->GetDefaultStyle();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown, static_cast<IXEKPieceStyle*>(table.GetDefaultStyle()));
+    EXPECT_EQ(shown->GetFontCount(), 1);
+    wchar_t* css = nullptr;
+    ASSERT_EQ(facade->GetCSS(&css), 0);
+    EXPECT_STREQ(css, L"");
+    facade->FreeCSS(css);
 
     CXEKPieceStyle* fallback = table.GetDefaultStyle();
     ASSERT_NE(fallback, nullptr);
@@ -197,6 +217,9 @@ TEST_F(StyleTableBookTest, EditsKeepTheIdOrderAndEffectiveCopies)
     EXPECT_EQ(table.FindStyleIndexed(b->id, &position), b);
     EXPECT_EQ(position, 1);
     EXPECT_EQ(element->FindStyle(c->id), c);
+    auto* editor = static_cast<IXEKStyleTableEditor*>(table.QueryInterface(151));
+    EXPECT_EQ(editor->FindStyle(c->id), static_cast<IXEKPieceStyle*>(c));
+    EXPECT_EQ(editor->GetStyleAt(1), static_cast<IXEKPieceStyle*>(a));
 
     CXEKPieceStyle* copy = table.GetStyle(1);
     ASSERT_NE(copy, nullptr);
