@@ -13,11 +13,11 @@
 
 #include <pango/pangocairo.h>
 
-#include "bench/BenchReflowBook.h"
 #include "Engine/Layout/LayoutEngine.h"
 #include "Engine/Render/Device/BitmapBuffer.h"
 #include "Engine/Render/Device/DrawDevice.h"
 #include "Engine/VELM/PageContent/ReflowTextLayout.h"
+#include "bench/BenchReflowBook.h"
 
 namespace {
 

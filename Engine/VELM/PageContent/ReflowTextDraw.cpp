@@ -42,8 +42,7 @@ struct TrailingEnd {
 // to.
 class CReflowGlyphDrawer {
 public:
-    CReflowGlyphDrawer(CXEKDocContext* context, IDrawDevice* device, const CFloatMatrix& layoutMatrix,
-                       bool vertical)
+    CReflowGlyphDrawer(CXEKDocContext* context, IDrawDevice* device, const CFloatMatrix& layoutMatrix, bool vertical)
         : m_layoutMatrix(layoutMatrix), m_vertical(vertical)
     {
         m_state.context = context;

@@ -153,8 +153,8 @@ int CXEKTextLayout::PrepareProcessor(bool bounded)
     return 1;
 }
 
-int CXEKTextLayout::Begin(CXEKPageHolder* pages, const std::vector<CXEKHtmlItem*>* items, int32_t start,
-                          bool bounded, int64_t* total)
+int CXEKTextLayout::Begin(CXEKPageHolder* pages, const std::vector<CXEKHtmlItem*>* items, int32_t start, bool bounded,
+                          int64_t* total)
 {
     m_glyphs.clear();
     m_lines.clear();
@@ -367,11 +367,11 @@ int32_t CXEKTextLayout::LineOfChar(int32_t index, int32_t* row) const
     return static_cast<int32_t>(m_lines.size()) - 1;
 }
 
-int CXEKTextLayout::GetGlyphRange(int32_t lineIndex, double dx, double dy, bool withoutTrailing,
-                                  XEKLineGlyphInfo* out, int32_t* count) const
+int CXEKTextLayout::GetGlyphRange(int32_t lineIndex, double dx, double dy, bool withoutTrailing, XEKLineGlyphInfo* out,
+                                  int32_t* count) const
 {
-    if (lineIndex < 0 || static_cast<size_t>(lineIndex) >= m_lines.size() || m_items == nullptr ||
-        m_glyphs.empty() || out == nullptr || count == nullptr)
+    if (lineIndex < 0 || static_cast<size_t>(lineIndex) >= m_lines.size() || m_items == nullptr || m_glyphs.empty() ||
+        out == nullptr || count == nullptr)
         return kFailed;
     const XEKLayoutLine& line = m_lines[static_cast<size_t>(lineIndex)];
     const int32_t requested = std::max(*count, 0);
@@ -429,8 +429,8 @@ int CXEKTextLayout::HitTest(double x, double y, int32_t first, int32_t count, do
     x -= dx;
     y -= dy;
     const int64_t from = std::clamp<int64_t>(first, 0, static_cast<int64_t>(m_lines.size()) - 1);
-    const int64_t to = std::clamp<int64_t>(int64_t(first) + std::max(count, 1) - 1, from,
-                                           static_cast<int64_t>(m_lines.size()) - 1);
+    const int64_t to =
+        std::clamp<int64_t>(int64_t(first) + std::max(count, 1) - 1, from, static_cast<int64_t>(m_lines.size()) - 1);
     int64_t found = -1;
     for (int64_t i = from; i <= to && found < 0; ++i) {
         const XEKLayoutLine& line = m_lines[static_cast<size_t>(i)];

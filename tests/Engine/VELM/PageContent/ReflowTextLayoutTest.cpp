@@ -217,13 +217,13 @@ TEST_F(ReflowTextLayoutTest, LineOfCharAndHitTest)
         double y;
         int32_t index;
     } hits[] = {
-        {-50, middle0, 0},          // left of the first glyph: the line's first
-        {0.5, middle0, 0},          // on the first glyph
-        {11, middle0, 2},           // over the third glyph
-        {12, middle1, 7},           // the second line
-        {300, middle1, 9},          // right of the line: its last glyph
+        {-50, middle0, 0},              // left of the first glyph: the line's first
+        {0.5, middle0, 0},              // on the first glyph
+        {11, middle0, 2},               // over the third glyph
+        {12, middle1, 7},               // the second line
+        {300, middle1, 9},              // right of the line: its last glyph
         {11, lines[0].y1 + gap / 4, 2}, // between lines, nearer the first
-        {11, 1000, 12},             // below everything: the last line
+        {11, 1000, 12},                 // below everything: the last line
     };
     for (const HitCase& c : hits) {
         int32_t index = -1;
@@ -473,4 +473,4 @@ TEST_F(ReflowTextLayoutTest, RendersAReflowedPage)
     EXPECT_GT(Ink(page.target, last.x0 + 10, last.y0 + 10, last.x1 + 10, last.y1 + 10), 0);
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
