@@ -89,6 +89,8 @@ public:
     const XEKLayoutFont& GetDefaultRun() const { return m_defaultRun; }
     double GetLastBaseSize() const { return m_lastBaseSize; }
     CXEKPageHolder* GetPageHolder() const { return m_pages; }
+    // The effective copy of a style, or the table's default style.
+    const CXEKPieceStyle* EffectiveStyle(CXEKPieceStyle* style) const;
     // The style table of the document context's structure document, or null.
     CXEKStyleTable* GetStyleTable() const;
     // The handles the font engine selects resource fonts by.
@@ -100,8 +102,6 @@ private:
     int Next(StreamLayoutItem* record);
     void FillTextFont(const CXEKHtmlItem* item, const CXEKPieceStyle* own, StreamLayoutItem* record);
     void FillImage(const CXEKHtmlItem* item, const CXEKPieceStyle* own, StreamLayoutItem* record);
-    // The effective copy of a style, or the table's default style.
-    const CXEKPieceStyle* EffectiveStyle(CXEKPieceStyle* style) const;
     // A length in document units in device units, never negative.
     double MarginToDevice(double units) const;
 
