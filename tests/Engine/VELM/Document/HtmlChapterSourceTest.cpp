@@ -11,6 +11,7 @@
 #include "Engine/VELM/Document/XEKEngine.h"
 #include "Engine/VELM/PageContent/FontCache.h"
 #include "Engine/VELM/Structure/StyleTable.h"
+#include "support/FailingAllocations.h"
 #include "support/ImageFileBuilder.h"
 #include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
@@ -216,6 +217,18 @@ TEST_F(HtmlChapterSourceTest, FailedRequestsLeaveOutAlone)
         EXPECT_EQ(result, untouched) << c.name;
     }
     EXPECT_EQ(source.GetChapterData({3, 0, nullptr, 0, 0, -1}, nullptr), 5);
+
+    // No memory for the numbers: the request fails as such rather than
+    // answering an empty list.
+    part = GeneratedStructure({1000});
+    auto* untouched = reinterpret_cast<XEKChapterResult*>(0x1);
+    XEKChapterResult* result = untouched;
+    {
+        CFailingAllocations failing(2048);
+        EXPECT_EQ(source.GetChapterData({4, 0, nullptr, 0, 0, -1}, &result), 8);
+        EXPECT_GE(failing.Refused(), 1);
+    }
+    EXPECT_EQ(result, untouched);
 }
 
 TEST_F(HtmlChapterSourceTest, FontNamesResolveToKnownFontsOrTheDefault)
