@@ -20,7 +20,7 @@ namespace {
 
 using EngineResult::Location;
 
-constexpr int kFile = 2008; // TEMP-TABLE
+constexpr int kFile = EngineResult::LocationFile::kXEKChapterSource;
 constexpr int kNoStructure = Location(kFile, 131);
 constexpr int kStructureNotLoaded = Location(kFile, 133);
 constexpr int kSectionParagraphsFailed = Location(kFile, 142);
