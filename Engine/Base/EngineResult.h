@@ -88,6 +88,7 @@ constexpr int kXEKPageMap = 2101;           // the page map and page sets
 constexpr int kXEKPageSections = 2102;      // page sections
 constexpr int kTxtFile = 2009;             // reading a TXT book's bytes (a number no other file has)
 constexpr int kTxtRender = 2010;           // the TXT page renderer
+constexpr int kXEKChapterSource = 2008;    // the HTML chapter source of the EPUB engine
 constexpr int kXEKFontSubset = 2049;       // subset programs of embedded font clusters
 constexpr int kXEKFontSubsetter = 2055;    // font subsetting during a save
 constexpr int kXEKFontFile = 2050;         // embedded font clusters
@@ -172,6 +173,7 @@ constexpr int kAll[] = {
     kXEKAnnot,
     kXEKGlyphPainter,
     kXEKCompositeUnit, kXEKCompositeUnitElement,
+    kXEKChapterSource,
     kXEKSignatureData, kXEKPageElement};
 } // namespace LocationFile
 

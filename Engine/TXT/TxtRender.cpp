@@ -8,13 +8,10 @@
 
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/EngineResult.h"
-#include "Engine/Layout/Font/MPFontEngine.h"
 #include "Engine/Layout/LayoutEngine.h"
-#include "Engine/Render/Device/DeviceFactory.h"
-#include "Engine/Render/Device/DrawBrush.h"
-#include "Engine/Render/Device/DrawDevice.h"
-#include "Engine/Render/Font/FontCache.h"
 #include "Engine/Render/Font/FontRegistry.h"
+#include "Engine/VELM/Document/TextRenderer.h"
+#include "Engine/VELM/Document/XEKEngine.h"
 
 namespace {
 
@@ -36,11 +33,17 @@ constexpr int kLayoutFailed = Location(kFile, 43);
 constexpr int kEmptyPage = Location(kFile, 44);
 constexpr int kTargetRefused = Location(kFile, 50);
 
-// Font ids of the renderer's font cache.
-constexpr int kNarrowFontId = 1;
-constexpr int kWideFontId = 2;
+// The renderer's processor slots: font A sets wide (East Asian) characters,
+// font B all others.
+constexpr int kWideSlot = 1;
+constexpr int kNarrowSlot = 0;
 
-constexpr uint32_t kInk = 0xFF000000;
+// What the reading kit hands the renderer for a page: a bitmap buffer
+// target, glyphs anti-aliased, opaque black ink.
+constexpr int kPageRenderFlags = 8;
+constexpr float kIdentity[6] = {1, 0, 0, 1, 0, 0};
+constexpr XEKTextColor kInk{255, 0, 0, 0};
+
 // How far past the first guess a block looks for the end of a paragraph.
 constexpr size_t kParagraphCutFactor = 16;
 
@@ -70,6 +73,9 @@ bool IsFolder(const std::wstring& path)
     return narrow && stat(narrow.get(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Line ends and tabs take room in the layout but have no glyph.
+bool HasNoGlyph(int ch) { return ch == L'\t' || ch == L'\n' || ch == L'\r'; }
+
 } // namespace
 
 CTxtRender::CTxtRender() = default;
@@ -78,37 +84,37 @@ CTxtRender::~CTxtRender() { Close(); }
 
 void CTxtRender::Close()
 {
-    DestroySimpleBlockProcessor(m_processor);
-    m_processor = nullptr;
-    m_engine.reset();
-    if (m_cache) {
-        m_cache->ReleaseFaces();
-        m_cache.reset();
+    if (m_renderer != nullptr) {
+        XEKReleaseTextRenderer(m_renderer);
+        m_renderer = nullptr;
     }
-    m_registry.reset();
-    if (m_layoutStarted) {
-        UninitLayoutEngine();
-        m_layoutStarted = false;
+    m_processor = nullptr;
+    if (m_engineStarted) {
+        XEKTerminate();
+        m_engineStarted = false;
     }
 }
 
-int CTxtRender::OpenFont(int slot, const std::wstring& name, int fontId, int charset, std::string* error)
+int CTxtRender::OpenFont(int slot, const std::wstring& name, int charset, std::string* error)
 {
     CWideString path;
-    if (name.empty() || !m_registry->FindFontFile(name.c_str(), path, nullptr) || path.IsEmpty()) {
+    CFontRegistry* registry = XEKGetFontRegistry();
+    if (name.empty() || registry == nullptr || !registry->FindFontFile(name.c_str(), path, nullptr) ||
+        path.IsEmpty()) {
         return Fail(error, kNoFontFile, "no font file for the font name " + Narrow(name));
     }
     const std::wstring file(path.GetString());
     const std::string shown = file == name ? Narrow(name) : Narrow(name) + " (" + Narrow(file) + ")";
-    // The layout measures on the face the cache draws the name with.
-    if (m_processor->SetFont(slot, name.c_str(), m_options.fontSize) != 1) {
+    // The default font of the charset is what the renderer falls back to
+    // for characters the selected face lacks; the kit sets it before the
+    // processor's fonts. The font manager takes it only when the face opens.
+    m_renderer->SetDefaultFont(name.c_str(), charset);
+    const wchar_t* taken = m_renderer->GetDefaultFontName(charset);
+    if (taken == nullptr || name != taken) {
         return Fail(error, kFontOpenFailed, "cannot open font " + shown);
     }
-    CWideString resolved(name.c_str());
-    int style = 0;
-    if (m_cache->ResolveFont(resolved, &style, charset, fontId, 1) != 1 ||
-        m_cache->SetDefaultFontForCharset(name.c_str(), charset) != 1) {
-        return Fail(error, kFontCacheFailed, "the font cache cannot open font " + shown);
+    if (m_processor->SetFont(slot, name.c_str(), m_options.fontSize) != 1) {
+        return Fail(error, kFontCacheFailed, "the layout cannot select font " + shown);
     }
     return EngineResult::kOk;
 }
@@ -136,39 +142,31 @@ int CTxtRender::Open(const TxtRenderOptions& options, std::string* error)
         if (!root.empty() && !IsFolder(root + L"Resource")) {
             return Fail(error, kNoResourceFolder, "no resource folder " + Narrow(root) + "Resource");
         }
-        m_layoutStarted = InitLayoutEngine(root.empty() ? nullptr : root.c_str()) == 1;
-        if (!m_layoutStarted) {
+        m_engineStarted = XEKInitialize(root.empty() ? nullptr : root.c_str(), nullptr, nullptr) == 0;
+        if (!m_engineStarted) {
             return Fail(error, kLayoutNotStarted, "the layout engine could not start");
         }
-        m_registry = std::make_unique<CFontRegistry>();
         for (const TxtFontFile& font : options.fontFiles) {
-            m_registry->RegisterFontFile(font.name.c_str(), font.path.c_str());
+            XEKRegisterFont(font.name.c_str(), font.path.c_str());
         }
-        const wchar_t* rootText = GetLayoutResourceRoot();
-        m_registry->LoadResourceFonts(rootText != nullptr ? rootText : L"", 1);
-        m_cache = std::make_unique<CFontCache>();
-        m_cache->SetRegistry(m_registry.get());
-        m_cache->InitFreeType();
-
-        m_engine = std::make_unique<CMPFontEngine>(kLayoutUnitPixel, 0, m_cache.get());
-        if (m_engine->InitEngine() != 0) {
+        const int made = XEKCreateTextRenderer(&m_renderer);
+        if (made != EngineResult::kOk) {
+            Close();
+            return Fail(error, made, made == EngineResult::kOutOfMemory ? "out of memory" : "no text renderer");
+        }
+        m_processor = m_renderer->GetProcessor();
+        if (m_processor == nullptr) {
             Close();
             return Fail(error, kFontEngineFailed, "the font engine could not start");
         }
-        m_processor = CreateSimpleBlockProcessor(&rect, kLayoutUnitPixel, 0, m_engine.get());
-        if (m_processor == nullptr) {
-            Close();
-            return Fail(error, EngineResult::kOutOfMemory, "out of memory");
-        }
+        m_processor->SetLayoutRect(&rect);
         const struct {
             int slot;
             const std::wstring& name;
-            int fontId;
             int charset;
-        } fonts[] = {{1, options.wideFont, kWideFontId, kCharsetGb2312},
-                     {0, options.narrowFont, kNarrowFontId, kCharsetAnsi}};
+        } fonts[] = {{kNarrowSlot, options.narrowFont, kCharsetAnsi}, {kWideSlot, options.wideFont, kCharsetGb2312}};
         for (const auto& font : fonts) {
-            const int status = OpenFont(font.slot, font.name, font.fontId, font.charset, error);
+            const int status = OpenFont(font.slot, font.name, font.charset, error);
             if (status != EngineResult::kOk) {
                 Close();
                 return status;
@@ -278,55 +276,45 @@ int CTxtRender::LayoutPage(size_t start, TxtPage& page, std::string* error)
     return EngineResult::kOk;
 }
 
-int CTxtRender::DrawPage(const TxtPage& page, __EK_BITMAPBUFFER_DEV& target, std::string* error)
+int CTxtRender::DrawRecords(const TxtPage& page, int slot, __EK_BITMAPBUFFER_DEV& target, std::string* error)
 {
-    if (!m_cache) {
-        return Fail(error, kNotOpen, "no fonts opened");
+    // A pass draws with the font the renderer's engine has selected: the
+    // slot's own, so that each glyph comes from the face it was measured on.
+    const std::wstring& name = slot == kWideSlot ? m_options.wideFont : m_options.narrowFont;
+    m_renderer->GetFontEngine()->SelectFontByName(name.c_str(), m_options.fontSize, 1, 1);
+    int status = m_renderer->BeginDraw(kTargetBitmapBuffer, &target, kIdentity, kPageRenderFlags);
+    if (status == EngineResult::kOk) {
+        m_renderer->SetTextColor(kInk);
+        const bool oneFont = m_options.wideFont == m_options.narrowFont;
+        for (const __MP_CHARINFO& record : page.records) {
+            if (HasNoGlyph(record.nChar) || (!oneFont && (record.nWide ? kWideSlot : kNarrowSlot) != slot)) {
+                continue;
+            }
+            const XEKTextPosition at{m_margin + record.x, m_margin + record.y};
+            m_renderer->DrawChar(static_cast<uint32_t>(record.nChar), at);
+        }
     }
-    CDrawDevice* made = nullptr;
-    const int status = CreateDrawDevice(kTargetBitmapBuffer, &target, &made);
-    std::unique_ptr<CDrawDevice> device(made);
-    if (status != 0 || !device) {
-        return Fail(error, status != 0 ? status : EngineResult::kOutOfMemory,
-                    "no drawing device for the page buffer (status " + std::to_string(status) + ")");
-    }
-    if (!device->AttachTarget(kTargetBitmapBuffer, &target, 0, nullptr, nullptr)) {
+    m_renderer->EndDraw();
+    if (status == CXEKTextRenderer::kTargetRefused) {
         return Fail(error, kTargetRefused, "the drawing device refused the page buffer");
     }
-    device->SetRenderFlags(CDrawDevice::kFlagAntiAlias | CDrawDevice::kFlagPathAntiAlias);
-    device->GetBrush()->SetColor(kInk);
-
-    // The cache sizes faces in whole pixels; the layout measured at the
-    // exact size, which the nearest whole size follows best.
-    const double pixels = std::max(1.0, std::round(m_options.fontSize));
-    GlyphFontRequest fonts[2];
-    fonts[0].fontName = m_options.narrowFont.c_str();
-    fonts[0].fontId = kNarrowFontId;
-    fonts[1].fontName = m_options.wideFont.c_str();
-    fonts[1].fontId = kWideFontId;
-    for (GlyphFontRequest& font : fonts) {
-        font.sizeX = pixels;
-        font.sizeY = pixels;
+    if (status != EngineResult::kOk) {
+        const int shown = status == CXEKTextRenderer::kNoDevice ? EngineResult::kFailed : status;
+        return Fail(error, shown, "no drawing device for the page buffer (status " + std::to_string(shown) + ")");
     }
-    for (const __MP_CHARINFO& record : page.records) {
-        if (!record.bVisible) {
-            continue;
-        }
-        GlyphRequest glyph;
-        glyph.code = record.nChar;
-        glyph.unicode = record.nChar;
-        glyph.originX = m_margin + record.x;
-        glyph.originY = m_margin + record.y;
-        GlyphBitmapView view;
-        double left = 0;
-        double top = 0;
-        m_cache->GetGlyphBitmapLocked(fonts[record.nWide ? 1 : 0], glyph, 1, &view, &left, &top, 1);
-        if (view.pixels != nullptr && view.width > 0 && view.rows > 0) {
-            const GlyphCoverageImage image{0, view.width, view.rows, view.pitch, view.pixels};
-            device->DrawGlyphBitmap(&image, left, top);
-        }
-        CFontCache::FreeGlyphHandles(&view);
-    }
-    device->DetachTarget();
     return EngineResult::kOk;
+}
+
+int CTxtRender::DrawPage(const TxtPage& page, __EK_BITMAPBUFFER_DEV& target, std::string* error)
+{
+    if (m_renderer == nullptr || m_processor == nullptr) {
+        return Fail(error, kNotOpen, "no fonts opened");
+    }
+    // The kit sets one font for all characters and draws a page in one
+    // pass; two fonts take a pass each.
+    if (m_options.wideFont == m_options.narrowFont) {
+        return DrawRecords(page, kNarrowSlot, target, error);
+    }
+    const int status = DrawRecords(page, kNarrowSlot, target, error);
+    return status != EngineResult::kOk ? status : DrawRecords(page, kWideSlot, target, error);
 }

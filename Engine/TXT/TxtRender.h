@@ -1,9 +1,9 @@
-// Pages of a plain text: the text is laid out page by page with the simple
-// block processor and each page's glyphs are drawn through a drawing device
-// into a caller's pixel buffer. Fonts are named, not given as files: the
-// renderer's font registry holds the resource fonts of the engine's resource
-// folder and any files the caller registers, and the layout measures with
-// the very face that the font cache draws glyphs from.
+// Pages of a plain text: the text is laid out page by page with the block
+// processor of a VELM text renderer and each page's glyphs are drawn through
+// that renderer into a caller's pixel buffer, as the reading kit does. Fonts
+// are named, not given as files: the engine's font registry holds the
+// resource fonts of the resource folder and any files the caller registers,
+// and the layout measures with the very faces the renderer draws.
 #pragma once
 
 #include <cstddef>
@@ -15,10 +15,8 @@
 #include "Engine/Layout/LayoutTypes.h"
 #include "Engine/Render/Device/BitmapBuffer.h"
 
-class CFontCache;
-class CFontRegistry;
-class CMPFontEngine;
 class ISimpleBlockProcessor;
+class IXEKTextRenderer;
 
 // A font file made known under a name.
 struct TxtFontFile {
@@ -66,10 +64,10 @@ public:
     CTxtRender(const CTxtRender&) = delete;
     CTxtRender& operator=(const CTxtRender&) = delete;
 
-    // Starts the layout engine, finds and opens the fonts and sizes the page.
-    // Fails when the page or font size is not positive, the resource folder
-    // is missing, the layout engine does not start, or a font has no file or
-    // cannot be opened.
+    // Starts the VELM engine (with the layout engine), makes the text
+    // renderer, finds and opens the fonts and sizes the page. Fails when the
+    // page or font size is not positive, the resource folder is missing, the
+    // engine does not start, or a font has no file or cannot be opened.
     int Open(const TxtRenderOptions& options, std::string* error);
     void SetText(const CWideString& text);
     size_t TextLength() const { return static_cast<size_t>(m_text.GetLength()); }
@@ -83,20 +81,21 @@ public:
     int LayoutPage(size_t start, TxtPage& page, std::string* error);
 
     // Draws the page's glyphs in black onto the buffer as it is (the caller
-    // clears it). Fails when no device can be made for the buffer.
+    // clears it) through the renderer. Fails when no device can be made for
+    // the buffer.
     int DrawPage(const TxtPage& page, __EK_BITMAPBUFFER_DEV& target, std::string* error);
 
 private:
-    int OpenFont(int slot, const std::wstring& name, int fontId, int charset, std::string* error);
+    int OpenFont(int slot, const std::wstring& name, int charset, std::string* error);
     size_t BlockEnd(size_t start, size_t want) const;
+    // One drawing pass with the font of a slot over the records of that slot.
+    int DrawRecords(const TxtPage& page, int slot, __EK_BITMAPBUFFER_DEV& target, std::string* error);
     void Close();
 
     TxtRenderOptions m_options;
-    std::unique_ptr<CFontRegistry> m_registry;
-    std::unique_ptr<CFontCache> m_cache;
-    std::unique_ptr<CMPFontEngine> m_engine;
+    IXEKTextRenderer* m_renderer = nullptr;
     ISimpleBlockProcessor* m_processor = nullptr;
-    bool m_layoutStarted = false;
+    bool m_engineStarted = false;
     int m_margin = 0;
     CWideString m_text;
 };

@@ -131,3 +131,6 @@ void PdfPathSeeds(SeedFolder& seeds);
 // PdfAnnotSeeds.cpp
 void PdfAnnotationSeeds(SeedFolder& seeds);
 void PdfAnnotEditSeeds(SeedFolder& seeds);
+
+// TxtSeeds.cpp
+void TxtRenderSeeds(SeedFolder& seeds);

@@ -10,6 +10,8 @@
 #include "Engine/Layout/LayoutEngine.h"
 #include "Engine/Render/Device/DeviceFactory.h"
 #include "Engine/Render/Font/FontRegistry.h"
+#include "Engine/VELM/Document/HtmlChapterSource.h"
+#include "Engine/VELM/Document/TextRenderer.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/XML/XMLDOMDocument.h"
 
@@ -178,24 +180,40 @@ int XEKCreateHtmlChapterSource(IXEKDoc* doc, IXEKHtmlChapterSource** out)
         return EngineResult::kNotInitialised;
     if (doc == nullptr || out == nullptr)
         return EngineResult::kInvalidArgument;
-    return EngineResult::kNotSupported;
+    auto* source = new (std::nothrow) CXEKHtmlChapterSource(doc);
+    if (source == nullptr)
+        return EngineResult::kOutOfMemory;
+    *out = source;
+    return EngineResult::kOk;
 }
 
 int XEKReleaseHtmlChapterSource(IXEKHtmlChapterSource* source)
 {
-    return source == nullptr ? EngineResult::kInvalidArgument : EngineResult::kNotSupported;
+    if (source == nullptr)
+        return EngineResult::kInvalidArgument;
+    delete source;
+    return EngineResult::kOk;
 }
 
 int XEKCreateTextRenderer(IXEKTextRenderer** out)
 {
     if (!XEKIsInitialized())
         return EngineResult::kNotInitialised;
-    return out == nullptr ? EngineResult::kInvalidArgument : EngineResult::kNotSupported;
+    if (out == nullptr)
+        return EngineResult::kInvalidArgument;
+    auto* renderer = new (std::nothrow) CXEKTextRenderer(XEKGetResourceFolder());
+    if (renderer == nullptr)
+        return EngineResult::kOutOfMemory;
+    *out = renderer;
+    return EngineResult::kOk;
 }
 
 int XEKReleaseTextRenderer(IXEKTextRenderer* renderer)
 {
-    return renderer == nullptr ? EngineResult::kInvalidArgument : EngineResult::kNotSupported;
+    if (renderer == nullptr)
+        return EngineResult::kInvalidArgument;
+    renderer->Release();
+    return EngineResult::kOk;
 }
 
 bool XEKIsInitialized()

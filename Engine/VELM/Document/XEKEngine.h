@@ -37,13 +37,15 @@ int XEKReleaseFile(IXEKVELMFile* file);
 int XEKReleaseBookFile(IXEKVELMFile* file);
 
 // The HTML chapter source over a document, for the EPUB engine: 10 before
-// the start, 5 without a document, 3 until chapters are served.
+// the start, 5 without a document or out pointer, 8 without memory, 0.
 int XEKCreateHtmlChapterSource(IXEKDoc* doc, IXEKHtmlChapterSource** out);
-// 5 for null, 3 otherwise (no source is made yet).
+// 5 for null; otherwise the source is destroyed, 0.
 int XEKReleaseHtmlChapterSource(IXEKHtmlChapterSource* source);
-// The plain-text renderer of TXT books: 10 before the start, 3 until it is
-// built.
+// The plain-text renderer of TXT books, over a context of its own on the
+// engine's resource folder: 10 before the start (out untouched), 5 without
+// an out pointer, 8 without memory, 0.
 int XEKCreateTextRenderer(IXEKTextRenderer** out);
+// 5 for null; otherwise the renderer is released, 0.
 int XEKReleaseTextRenderer(IXEKTextRenderer* renderer);
 
 // What the first start set up, unchanged until the last stop; the folders

@@ -277,6 +277,9 @@ int CXEKFontCache::OpenFaces(int key, const wchar_t* name, const wchar_t* tricky
 {
     IFontRegistry* registry = source.fromFile ? GetRegistry() : nullptr;
     std::vector<std::unique_ptr<XEKFaceEntry>> entries;
+    // Family and style of each face, as a collection's faces are told apart
+    // when they share one family.
+    std::vector<CWideString> fullNames;
     long count = 1;
     for (long i = 0; i < count && i < kMaxFacesPerFile; ++i) {
         FT_Face face = nullptr;
@@ -314,8 +317,24 @@ int CXEKFontCache::OpenFaces(int key, const wchar_t* name, const wchar_t* tricky
             else
                 entry->name = family;
         }
+        CWideString fullName(face->family_name != nullptr ? face->family_name : "", kCodePageUTF8);
+        if (face->style_name != nullptr && *face->style_name != 0)
+            fullName += CWideString(L" ") + CWideString(face->style_name, kCodePageUTF8);
         FT_Done_Face(face);
         entries.push_back(std::move(entry));
+        fullNames.push_back(fullName);
+    }
+    // Faces of one family that differ in style only ("Pair Narrow", "Pair
+    // Wide") all answer to the family: a request by the full name of a later
+    // face would otherwise get the first one, which measures and draws other
+    // glyphs than the font asked for.
+    if (name != nullptr && *name != 0) {
+        for (size_t j = 1; j < entries.size() && j < fullNames.size(); ++j) {
+            if (NoCaseEqual(fullNames[j], CWideString(name)) && !NoCaseEqual(entries[0]->name, CWideString(name))) {
+                std::swap(entries[0], entries[j]);
+                break;
+            }
+        }
     }
     return AdoptFace(key, name, entries);
 }

@@ -21,7 +21,6 @@ namespace {
 
 using EngineResult::kInvalidArgument;
 using EngineResult::kNotInitialised;
-using EngineResult::kNotSupported;
 
 const std::wstring kResourceRoot = std::wstring(L"" ORVIA_RESOURCE_DIR) + L"/../";
 
@@ -171,7 +170,7 @@ TEST_F(XEKEngineTest, PackageFilesAreMadeOnlyWhileStarted)
     }
 }
 
-TEST_F(XEKEngineTest, FactoriesNotYetBuiltAnswerNotSupported)
+TEST_F(XEKEngineTest, FactoriesCheckTheEngineAndTheirArguments)
 {
     IXEKHtmlChapterSource* source = nullptr;
     IXEKTextRenderer* renderer = nullptr;
@@ -180,8 +179,8 @@ TEST_F(XEKEngineTest, FactoriesNotYetBuiltAnswerNotSupported)
     EXPECT_EQ(XEKCreateTextRenderer(&renderer), kNotInitialised);
     ASSERT_EQ(XEKInitialize(L"/res/", nullptr, nullptr), 0);
     EXPECT_EQ(XEKCreateHtmlChapterSource(nullptr, &source), kInvalidArgument);
-    EXPECT_EQ(XEKCreateHtmlChapterSource(doc, &source), kNotSupported);
-    EXPECT_EQ(XEKCreateTextRenderer(&renderer), kNotSupported);
+    EXPECT_EQ(XEKCreateHtmlChapterSource(doc, nullptr), kInvalidArgument);
+    EXPECT_EQ(XEKCreateTextRenderer(nullptr), kInvalidArgument);
     EXPECT_EQ(source, nullptr);
     EXPECT_EQ(renderer, nullptr);
     EXPECT_EQ(XEKReleaseHtmlChapterSource(nullptr), kInvalidArgument);

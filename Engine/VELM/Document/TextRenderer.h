@@ -1,0 +1,123 @@
+// The plain-text renderer handed to the reading kit: a simple block
+// processor that measures with the VELM fonts, the default fonts of its own
+// font manager, and glyph drawing at positions the kit took from the
+// processor's layout into a pixel buffer the kit owns. Each renderer has a
+// document context of its own (and so its own font manager), so the
+// background paginator's renderer never waits for the one drawing pages.
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/Base/EngineResult.h"
+#include "Engine/Base/WideString.h"
+
+class CDrawDevice;
+class CDrawPath;
+class CXEKDocContext;
+class CXEKGlyphPainter;
+class CXEKLayoutFontEngine;
+class IMPFontEngine;
+class ISimpleBlockProcessor;
+struct CXEKTextState;
+
+// A glyph origin in text space (the drawing pass's matrix maps it).
+struct XEKTextPosition {
+    double x = 0;
+    double y = 0;
+};
+
+// Components are clamped to 0-255 when used.
+struct XEKTextColor {
+    int32_t alpha = 255;
+    int32_t red = 0;
+    int32_t green = 0;
+    int32_t blue = 0;
+};
+
+struct XEKClipRect {
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+};
+
+class IXEKTextRenderer {
+public:
+    // Null when the renderer could not make one (treat as a failed open).
+    virtual ISimpleBlockProcessor* GetProcessor() = 0;
+    virtual IMPFontEngine* GetFontEngine() = 0;
+    // Starts a drawing pass on a device of the kind over the target. The
+    // matrix is six floats a, b, c, d, e, f. End every pass with EndDraw,
+    // whether it started or not.
+    virtual int BeginDraw(int kind, void* target, const float* matrix, int renderFlags) = 0;
+    // 0; harmless when no pass is open.
+    virtual int EndDraw() = 0;
+    virtual int SetClipRect(const XEKClipRect& rect) = 0;
+    virtual int SetTextColor(const XEKTextColor& color) = 0;
+    virtual int DrawChar(uint32_t character, const XEKTextPosition& position) = 0;
+    // One position per character; a negative count draws up to the end of
+    // the string.
+    virtual int DrawText(const wchar_t* text, const XEKTextPosition* positions, int count) = 0;
+    // The name stays valid until the next call on the renderer; null
+    // without font manager.
+    virtual const wchar_t* GetDefaultFontName(int charset) = 0;
+    virtual int SetDefaultFont(const wchar_t* name, int charset) = 0;
+    virtual ~IXEKTextRenderer() = default;
+    // Tears the renderer down and frees it.
+    virtual void Release() = 0;
+};
+
+class CXEKTextRenderer final : public IXEKTextRenderer {
+public:
+    // The TXT page renderer reports under the same file number; its places
+    // stay below 100.
+    static constexpr int kFile = EngineResult::LocationFile::kTxtRender;
+    static constexpr int kPassOpen = EngineResult::Location(kFile, 149);
+    static constexpr int kNoFontEngine = EngineResult::Location(kFile, 150);
+    static constexpr int kNoDevice = EngineResult::Location(kFile, 154);
+    static constexpr int kTargetRefused = EngineResult::Location(kFile, 155);
+
+    // Makes the context on the resource folder, its font manager, the font
+    // engine and the processor; a renderer whose processor could not be made
+    // still exists and answers GetProcessor with null.
+    explicit CXEKTextRenderer(const CWideString& resourceFolder);
+    ~CXEKTextRenderer() override;
+    CXEKTextRenderer(const CXEKTextRenderer&) = delete;
+    CXEKTextRenderer& operator=(const CXEKTextRenderer&) = delete;
+
+    ISimpleBlockProcessor* GetProcessor() override { return m_processor; }
+    IMPFontEngine* GetFontEngine() override;
+    int BeginDraw(int kind, void* target, const float* matrix, int renderFlags) override;
+    int EndDraw() override;
+    int SetClipRect(const XEKClipRect& rect) override;
+    int SetTextColor(const XEKTextColor& color) override;
+    int DrawChar(uint32_t character, const XEKTextPosition& position) override;
+    int DrawText(const wchar_t* text, const XEKTextPosition* positions, int count) override;
+    const wchar_t* GetDefaultFontName(int charset) override;
+    int SetDefaultFont(const wchar_t* name, int charset) override;
+    void Release() override;
+
+    // What a drawing pass holds, for tests.
+    bool IsDrawing() const { return m_device != nullptr; }
+    CDrawDevice* GetDevice() const { return m_device; }
+    CXEKDocContext* GetContext() const { return m_context; }
+
+    // Packs a colour as 0xAARRGGBB, each component clamped to 0-255.
+    static uint32_t PackColor(const XEKTextColor& color);
+
+private:
+    void TearDown();
+
+    ISimpleBlockProcessor* m_processor = nullptr;
+    CDrawDevice* m_device = nullptr;
+    CDrawPath* m_glyphPath = nullptr;
+    CXEKTextState* m_textState = nullptr;
+    CXEKGlyphPainter* m_painter = nullptr;
+    CXEKLayoutFontEngine* m_fontEngine = nullptr;
+    CXEKDocContext* m_context = nullptr;
+    uint8_t m_ownsContext = 1;
+    // The font name the pass draws with: the font engine may select another
+    // name while the pass is open.
+    CWideString m_drawFontName;
+    CWideString m_defaultFontName;
+};
