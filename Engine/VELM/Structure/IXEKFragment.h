@@ -42,7 +42,8 @@ public:
     virtual int InsertPiece(int index, CXEKNode** out) = 0;
     virtual int InsertMarker(int index, CXEKNode** out) = 0;
     virtual int InsertRubyGroup(int index, CXEKNode** out) = 0;
-    // 0; 1 without children; 5 for a bad index or the same index twice.
+    // 0; a location code without children; 5 for a bad index or the same
+    // index twice.
     virtual int MoveChild(int from, int to) = 0;
     // Moves child n of the other fragment (of the same page) to the index
     // here; the other fragment may be this one.

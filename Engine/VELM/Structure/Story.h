@@ -237,9 +237,9 @@ public:
     std::vector<CXEKFragment*>* fragment = nullptr;
 
 private:
-    // Calls visit(fragment, child, first item, item count, character
-    // start) for every child in order, the items being those the child
-    // left in the list; stops when visit answers true.
+    // Calls visit(fragment, child, character start, character length) for
+    // every child in order, over the items the child left in the list;
+    // stops when visit answers true.
     template <class Visit>
     void WalkChildren(Visit visit) const;
 
