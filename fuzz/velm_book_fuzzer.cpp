@@ -46,6 +46,7 @@
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/Structure/FileData.h"
 #include "fuzz/FuzzTarget.h"
+#include "fuzz/VelmStoryStage.h"
 #include "support/VelmBook.h"
 
 namespace {
@@ -54,7 +55,8 @@ const char kSeparator[] = "\n@@\n";
 const wchar_t* const kPartPaths[] = {L"/__main.xml", L"/Doc_0/Sec.xml", L"/Doc_0/Document.xml",
                                      L"/Doc_0/Pages/Page_0/Content.xml", L"/Doc_0/Pages/Page_0/Res.xml",
                                      L"/Doc_0/Tpls/Tpl_0/Content.xml", L"/Doc_0/Tpls/Tpl_0/Res.xml",
-                                     L"/Doc_0/Pages/Page_0/Res/mask.bin"};
+                                     L"/Doc_0/Pages/Page_0/Res/mask.bin",
+                                     L"/Doc_0/Story.xml"};
 
 const std::string& WorkParent()
 {
@@ -384,6 +386,7 @@ void DriveDocument(IXEKDoc& doc)
     FUZZ_CHECK(doc.RenderPage(&beyond, nullptr) != 0);
     auto* impl = static_cast<CXEKDoc*>(doc.QueryInterface(0));
     FUZZ_CHECK(impl->GetRecentPages().size() <= 3);
+    DriveStory(*impl);
 }
 
 void Drive(IXEKVELMFile& file)

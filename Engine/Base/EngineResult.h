@@ -142,6 +142,9 @@ constexpr int kXEKMarker = 2191;          // story markers: writing
 constexpr int kXEKTemplatePage = 2192;    // template page entries: loading their page
 constexpr int kXEKPageAnimation = 2193;   // page animation state: timeline and writing
 constexpr int kXEKAnimationWrite = 2014;  // animation sets and items: editing and writing
+constexpr int kXEKStoryFragment = 2066;   // story fragments: editing and writing
+constexpr int kXEKPageStoryLink = 2099;   // the story link table of a page
+constexpr int kXEKStructItem = 2103;      // structure paragraph items
 constexpr int kEpubPackage = 5101;         // the EPUB package object
 constexpr int kEpubStyleSheets = 5102;     // the EPUB chapter reader and style sheet parser
 constexpr int kEpubPackageFiles = 5103;    // the readers of container.xml, encryption.xml, the OPF and the NCX
@@ -174,7 +177,8 @@ constexpr int kAll[] = {
     kXEKGlyphPainter,
     kXEKCompositeUnit, kXEKCompositeUnitElement,
     kXEKChapterSource,
-    kXEKSignatureData, kXEKPageElement};
+    kXEKSignatureData, kXEKPageElement,
+    kXEKStoryFragment, kXEKPageStoryLink, kXEKStructItem};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;

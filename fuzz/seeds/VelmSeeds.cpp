@@ -400,6 +400,24 @@ void VelmBookSeeds(SeedFolder& seeds)
             for (size_t i = 0; i < std::size(pagesParts); ++i)
                 pages += (i == 0 ? "" : "\n@@\n") + pagesParts[i];
             seeds.Add("pages-1.2", Text(pages));
+            // A story over two pages and a missing one: fragments of pieces,
+            // markers of every kind and a ruby group, nested sections.
+            const std::string story =
+                "<?xml version='1.0' encoding='UTF-8'?><StructureRoot><Story Name='main'><Section Name='s'>"
+                "<Paragraph Name='p1'><Fragment PageID='100'><Marker Type='Space' Value='3'/>"
+                "<Piece><ReferenceBlockList>[1]</ReferenceBlockList></Piece><Marker Type='NewPage' Value='1'/>"
+                "<Marker Type='Tab' Value='1'/></Fragment><Fragment PageID='101'><Marker Type='newline' Value='0'/>"
+                "<RubyGroup Align='Left'><Ruby><GuideText><ReferenceObj RefIDList='[3]'/></GuideText><Base>"
+                "<ReferenceObj RefIDList='[4]'/></Base></Ruby></RubyGroup><Marker Type='NewParagraph' Value='0'/>"
+                "</Fragment><Fragment PageID='999'><Marker Type='Space' Value='2'/></Fragment></Paragraph>"
+                "<SubSection Name='n'><Paragraph StyleID='7'><Fragment PageID='101'><Marker Type='NewPage' "
+                "Value='0'/></Fragment></Paragraph></SubSection><Paragraph/></Section></Story></StructureRoot>";
+            const std::string storyParts[] = {parts[0], "", VelmDocumentXml(versions[v], 2), parts[3], parts[4],
+                                              "", "", "", story};
+            std::string storyBook;
+            for (size_t i = 0; i < std::size(storyParts); ++i)
+                storyBook += (i == 0 ? "" : "\n@@\n") + storyParts[i];
+            seeds.Add("story-1.2", Text(storyBook));
             // Pages that draw: layers of nested blocks, clips of several
             // areas (one naming its own object), draw parameters with a
             // relative chain, colour spaces; and a page of hostile boxes and

@@ -15,6 +15,7 @@
 #include "Engine/VELM/Document/DrawGuard.h"
 #include "Engine/VELM/Document/PageElement.h"
 #include "Engine/VELM/Document/ResourceSet.h"
+#include "Engine/VELM/Document/PageStoryLink.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/Animation.h"
 #include "Engine/VELM/Interactive/Annot.h"
@@ -130,6 +131,7 @@ CXEKPage::CXEKPage(CXEKDoc* doc, uint32_t index, const wchar_t* path) : m_index(
 CXEKPage::~CXEKPage()
 {
     FreeRecords();
+    delete m_storyLink;
     delete actions;
     delete m_resources;
     delete pageRes;

@@ -31,6 +31,7 @@ class CXEKPageContent;
 class CXEKImageUnitEnumerator;
 class CXEKPageDistiller;
 class CXEKPageElement;
+class CXEKPageStoryLink;
 class CXEKPageObject;
 class CXEKPageObjectEnumerator;
 class CXEKPageObjectIterator;
@@ -87,6 +88,7 @@ public:
     static constexpr int kDistillerInterfaceId = 160;
     static constexpr int kPageInterfaceId = 53;
     static constexpr int kPageEditInterfaceId = 131;
+    static constexpr int kStoryLinkInterfaceId = 161;
 
     CXEKPage();
     // Page index of the document, read from the part at path.
@@ -194,9 +196,12 @@ public:
     // before their own.
     CRWLock& GetLock() { return m_lock; }
     // 0 and 53 the page, 160 its distiller (made on the first request and
-    // kept until FreeRecords), 131 the editing interface of its companion;
-    // null for any other ID.
+    // kept until FreeRecords), 131 the editing interface of its companion,
+    // 161 its story link table (made on the first request, kept with the
+    // page); null for any other ID.
     void* QueryInterface(int interfaceId);
+    // The story link table when one was asked for, else null.
+    CXEKPageStoryLink* GetStoryLink() const { return m_storyLink; }
 
     // Record lists of the page's text units, their runs, path units and
     // image units: the list replaces the page's previous one of its kind and
@@ -269,6 +274,7 @@ private:
     XEKPathUnitInfo* m_pathRecords = nullptr;
     XEKImageUnitInfo* m_imageRecords = nullptr;
     CXEKPageDistiller* m_distiller = nullptr;
+    CXEKPageStoryLink* m_storyLink = nullptr;
     // What GetText and Search handed out.
     std::unique_ptr<wchar_t[]> m_textBuffer;
     std::vector<XEKSearchHit> m_hits;

@@ -3,11 +3,13 @@
 #include <new>
 #include <utility>
 
+#include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/PageDistiller.h"
 #include "Engine/VELM/Document/PageElement.h"
 #include "Engine/VELM/Document/PageEnumerators.h"
 #include "Engine/VELM/Document/PageRecords.h"
+#include "Engine/VELM/Document/PageStoryLink.h"
 #include "Engine/VELM/PageContent/IdObject.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/PageContent/PageObjectIterator.h"
@@ -113,6 +115,11 @@ void* CXEKPage::QueryInterface(int interfaceId)
     if (interfaceId == kPageEditInterfaceId) {
         CXEKPageElement* element = EnsureElement();
         return element != nullptr ? static_cast<IXEKPageEdit*>(element) : nullptr;
+    }
+    if (interfaceId == kStoryLinkInterfaceId) {
+        if (m_storyLink == nullptr)
+            m_storyLink = new (std::nothrow) CXEKPageStoryLink(this, dynamic_cast<CXEKDoc*>(GetParent()));
+        return m_storyLink;
     }
     if (interfaceId != kDistillerInterfaceId)
         return nullptr;

@@ -83,6 +83,8 @@ public:
 
     int32_t reserved = 0;
     CXEKPieceStyle* style = nullptr; // not owned
+    // The style of the paragraph the item is laid out in; not owned.
+    CXEKPieceStyle* paragraphStyle = nullptr;
     int32_t pieceKind = 0;
     int32_t placement = kXEKPlaceParagraph;
     int32_t pieceValue = 1000;

@@ -9,7 +9,6 @@
 namespace {
 
 constexpr int kFile = EngineResult::LocationFile::kXEKPageModel;
-constexpr int kParagraphWithoutStructureDoc = EngineResult::Location(kFile, 200);
 constexpr int kPieceWithoutContent = 1190;
 constexpr int kMarkerValue = 1192;
 constexpr int kBadLineCount = 1193;
@@ -121,26 +120,6 @@ CXEKMarker* CXEKMarkerElement::Clone(CXEKDocContext* context) const
     copy->type = Marker().type;
     copy->value = Marker().value;
     return copy;
-}
-
-CXEKFragment::~CXEKFragment()
-{
-    delete name;
-    XEKDeleteOwnedList(items);
-}
-
-CXEKStructItem::~CXEKStructItem()
-{
-    delete name;
-    XEKDeleteOwnedList(fragment);
-}
-
-int CXEKStructItem::FinishLoad()
-{
-    const CXEKDocContext* context = GetContext();
-    if (context == nullptr || context->GetStructureDoc() == nullptr)
-        return kParagraphWithoutStructureDoc;
-    return EngineResult::kOk;
 }
 
 CXEKStructGroup::~CXEKStructGroup() { XEKDeleteOwnedList(items); }

@@ -12,8 +12,15 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/PageContent/Node.h"
+#include "Engine/VELM/Structure/IXEKFragment.h"
+#include "Engine/VELM/Structure/IXEKReflowParagraph.h"
+#include "Engine/VELM/Structure/StoryObject.h"
 
 class CXMLWriter;
+class CXEKFragmentElement;
+class CXEKIDMap;
+class CXEKPieceStyle;
+class CXEKSection;
 
 // A style and the page objects of one reference, by their IDs.
 struct XEKReferenceObj {
@@ -80,11 +87,15 @@ public:
 class CXEKMarkerElement;
 
 // A layout mark between runs of story text: a space, a tab or a break.
-class CXEKMarker final : public CXEKNode {
+class CXEKMarker final : public CXEKStoryObjectBase {
 public:
     enum MarkerType { kSpace = 1, kTab, kNewLine, kNewParagraph, kNewPage };
 
-    int GetTypeCode() const override { return 47; }
+    int GetKind() const override { return kXEKStoryMarker; }
+    // At most one item: the spaces, a tab, a line break, a paragraph end or
+    // a page break.
+    void CollectItems(XEKHtmlItemList& list, CXEKPage* page, CXEKPageHolder* pages, int mode,
+                      XEKStoryPositions* positions) override;
     CXEKElement* GetElement() override;
     CXEKMarkerElement* EnsureElement();
     // End hook: 1 for an unknown kind; a value that does not fit its kind
@@ -145,10 +156,36 @@ public:
     std::vector<CXEKRubyPart*>* ruby = nullptr;
 };
 
-class CXEKFragment final : public CXEKNode {
+// The stretch of a paragraph that lies on one page. The page is never kept:
+// whoever walks the story holds its pages through a page holder, so a page
+// the cache drops leaves nothing pointing at it here.
+class CXEKFragment final : public CXEKNode, public IXEKFragment {
 public:
     ~CXEKFragment() override;
     int GetTypeCode() const override { return 46; }
+    CXEKElement* GetElement() override;
+    CXEKFragmentElement* EnsureElement();
+
+    void* QueryInterface(int interfaceId) override;
+    const wchar_t* GetName() const override;
+    int32_t GetPageID() const override { return pageID; }
+    int GetChildCount() const override { return items != nullptr ? static_cast<int>(items->size()) : 0; }
+    CXEKNode* GetChild(int n) const override;
+
+    // The children's collected counts added up.
+    int32_t GetLength() const;
+    // Every child's Collect, in order.
+    void CollectChildren(XEKHtmlItemList& list, CXEKPage* page, CXEKPageHolder* pages, int mode);
+    // The fragment's page through the holder; null without one.
+    CXEKPage* GetPage(CXEKPageHolder* pages) const;
+    // Ends the list with a line feed for the last child, unless the list
+    // already ends with a page break or an image standing as a block.
+    void AppendNewline(XEKHtmlItemList& list);
+    // A copy for another context with copies of the children it knows; null
+    // when nothing would be left or a copy fails.
+    CXEKFragment* Clone(CXEKDocContext* context) const;
+    // The page ID through the map.
+    void RemapIDs(const CXEKIDMap& map);
 
     CWideString* name = nullptr;
     int32_t pageID = 0;
@@ -156,18 +193,64 @@ public:
     std::vector<CXEKNode*>* items = nullptr;
 };
 
-class CXEKStructItem final : public CXEKNode {
+class CXEKStructItem final : public CXEKNode, public IXEKReflowParagraph {
 public:
+    static constexpr int kParagraphInterfaceId = 54;
+    static constexpr int kMemberInterfaceId = 70;
+
     ~CXEKStructItem() override;
     int GetTypeCode() const override { return 50; }
-    // End hook: the paragraph belongs to the structure document of its
-    // context; a location code when the context has none.
+    // End hook: the paragraph joins the paragraph list of its context's
+    // structure document; a location code when the context has none.
     int FinishLoad();
+    int RegisterParagraph() { return FinishLoad(); }
+    // 0 and 54 the item, 70 its group-member face; null otherwise.
+    void* QueryInterface(int interfaceId);
+    bool IsParagraph() const { return true; }
+
+    const wchar_t* GetName() const;
+    int32_t GetStyleID() const { return styleID; }
+    int GetFragmentCount() const { return fragment != nullptr ? static_cast<int>(fragment->size()) : 0; }
+    // Null beyond the list.
+    CXEKFragment* GetFragment(int n) const;
+
+    void BuildItems(CXEKPageHolder* pages, int mode) override;
+    XEKHtmlItemList* GetItems() override { return m_items; }
+    int FreeItems() override;
+    int32_t GetTotalLength() const override { return m_totalLength; }
+    bool FirstFragmentOnPage(int32_t pageID) const override;
+    bool HasFragmentOnPage(int32_t pageID) const override;
+    bool OffsetAtPoint(int32_t pageID, double x, double y, double* distance, int32_t* offset) const override;
+    bool PieceHitAt(int mode, int32_t pageID, int32_t character, const CDoubleVector& point,
+                    int32_t* offset) override;
+    bool OffsetOfPage(int32_t pageID, int32_t* offset) const override;
+    int PointOfOffset(uint32_t offset, int32_t* pageID, CDoubleVector* point) const override;
+    int PieceActionAt(CXEKPageHolder* pages, uint32_t offset, int32_t* pageID, int flag) override;
+    bool EndsWithBreak() const override;
+    CXEKNode* PieceAtOffset(uint32_t offset) const override;
+    // The item lengths before item from, and up to item to, as begin and
+    // end: 0, or 1 without items.
+    int RangeOfItems(int32_t from, int32_t to, int32_t* begin, int32_t* end) const;
 
     CWideString* name = nullptr;
     int32_t styleID = 0;
     std::vector<CXEKFragment*>* fragment = nullptr;
+
+private:
+    // Calls visit(fragment, child, character start, character length) for
+    // every child in order, over the items the child left in the list;
+    // stops when visit answers true.
+    template <class Visit>
+    void WalkChildren(Visit visit) const;
+
+    XEKHtmlItemList* m_items = nullptr;
+    int32_t m_totalLength = 0;
+    // The mode of the last build, which the children act in.
+    int m_mode = 0;
 };
+
+// Every paragraph of the stories, depth first in document order.
+void XEKCollectParagraphs(const std::vector<CXEKSection*>* story, std::vector<CXEKStructItem*>& out);
 
 // A section or sub-section: paragraphs and sub-sections in document order.
 class CXEKStructGroup final : public CXEKNode {

@@ -32,6 +32,16 @@ CXEKStructureDocElement* CXEKStructureDoc::EnsureElement()
 
 int CXEKStructureDoc::UnloadContent(int) { return 0; }
 
+int CXEKStructureDoc::AddParagraph(CXEKStructItem* paragraph)
+{
+    try {
+        m_paragraphs.push_back(paragraph);
+    } catch (const std::bad_alloc&) {
+        return EngineResult::kOutOfMemory;
+    }
+    return EngineResult::kOk;
+}
+
 int CXEKStructureDoc::LoadStory(const wchar_t* partName)
 {
     if (partName == nullptr || *partName == 0)
@@ -40,6 +50,12 @@ int CXEKStructureDoc::LoadStory(const wchar_t* partName)
     // Paragraphs join the structure document of their context as they end.
     if (context != nullptr)
         context->SetStructureDoc(this);
-    return XEKLoadPart(context, partName, &CXEKSchemaSet::GetStorySchema, this,
-                       {kStoryNoContext, kStoryNoSchema, kStoryParseFailed});
+    const int result = XEKLoadPart(context, partName, &CXEKSchemaSet::GetStorySchema, this,
+                                   {kStoryNoContext, kStoryNoSchema, kStoryParseFailed});
+    // A paragraph joins the list as it ends, but a section that then fails
+    // its own checks is dropped with its paragraphs: the list keeps exactly
+    // the paragraphs the story holds.
+    m_paragraphs.clear();
+    XEKCollectParagraphs(story, m_paragraphs);
+    return result;
 }

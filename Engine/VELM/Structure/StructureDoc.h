@@ -10,6 +10,7 @@
 #include "Engine/VELM/PageContent/Node.h"
 
 class CXEKSection;
+class CXEKStructItem;
 
 class CXEKStructureDocElement {
 public:
@@ -35,10 +36,16 @@ public:
     // there is no context or schema or the part cannot be read.
     int LoadStory(const wchar_t* partName);
 
+    // A paragraph of the story joins the list as the binding ends it; the
+    // list does not own it. 0, or 8 without memory.
+    int AddParagraph(CXEKStructItem* paragraph);
+    const std::vector<CXEKStructItem*>& GetParagraphs() const { return m_paragraphs; }
+
     // Bound from the story part.
     CWideString styles;
     std::vector<CXEKSection*>* story = nullptr;
 
 private:
     std::unique_ptr<CXEKStructureDocElement> m_element;
+    std::vector<CXEKStructItem*> m_paragraphs;
 };

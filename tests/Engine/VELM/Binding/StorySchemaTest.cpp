@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
@@ -249,6 +250,31 @@ TEST_F(StorySchemaTest, StructuralFaults)
         EXPECT_EQ(Load(0x102, c.body, doc, &result), c.log);
         EXPECT_EQ(result, 0);
     }
+}
+
+TEST_F(StorySchemaTest, ParagraphsJoinTheirStructureDocumentInOrder)
+{
+    CXEKStructureDoc doc;
+    int result = -1;
+    EXPECT_EQ(Load(0x102, kStory, doc, &result), L"");
+    ASSERT_EQ(result, 0);
+    std::vector<std::wstring> names;
+    for (const CXEKStructItem* paragraph : doc.GetParagraphs())
+        names.push_back(paragraph->GetName() != nullptr ? paragraph->GetName() : L"-");
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"p1", L"-", L"deep", L"p2"}));
+}
+
+TEST_F(StorySchemaTest, ParagraphsOfADroppedSectionLeaveTheList)
+{
+    CXEKStructureDoc doc;
+    int result = -1;
+    EXPECT_EQ(Load(0x102,
+                   "<Story Name='s'><Section><Paragraph Name='lost'/></Section><Section Name='x'>"
+                   "<SubSection><Paragraph Name='lost too'/></SubSection><Paragraph Name='kept'/></Section></Story>",
+                   doc, &result),
+              L"2:1009:Name@/StructureRoot/Story/Section; 2:1009:Name@/StructureRoot/Story/Section/SubSection");
+    ASSERT_EQ(doc.GetParagraphs().size(), 1u);
+    EXPECT_STREQ(doc.GetParagraphs()[0]->GetName(), L"kept");
 }
 
 TEST_F(StorySchemaTest, ParagraphsNeedTheirStructureDocument)

@@ -1,0 +1,46 @@
+// What the structure document asks of every paragraph of a reflowed book,
+// whether the story part gave it or the page text was walked to derive it:
+// its reflow items, and the mapping between character offsets in them and
+// points on the fixed pages.
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/Base/DoubleVector.h"
+#include "Engine/VELM/Structure/HtmlItem.h"
+
+class CXEKNode;
+class CXEKPageHolder;
+
+class IXEKReflowParagraph {
+public:
+    virtual ~IXEKReflowParagraph() = default;
+
+    // Makes the items once, taking pages through the holder.
+    virtual void BuildItems(CXEKPageHolder* pages, int mode) = 0;
+    // Null before the items are made.
+    virtual XEKHtmlItemList* GetItems() = 0;
+    // Drops the items; 0.
+    virtual int FreeItems() = 0;
+    virtual int32_t GetTotalLength() const = 0;
+    virtual bool FirstFragmentOnPage(int32_t pageID) const = 0;
+    virtual bool HasFragmentOnPage(int32_t pageID) const = 0;
+    // The offset nearest the page point, with its distance (0 inside an
+    // item's box); false when nothing of the paragraph lies on the page.
+    virtual bool OffsetAtPoint(int32_t pageID, double x, double y, double* distance, int32_t* offset) const = 0;
+    virtual bool PieceHitAt(int mode, int32_t pageID, int32_t character, const CDoubleVector& point,
+                            int32_t* offset) = 0;
+    // The offset of the paragraph's text on the page.
+    virtual bool OffsetOfPage(int32_t pageID, int32_t* offset) const = 0;
+    // The page and the point of the character at the offset.
+    virtual int PointOfOffset(uint32_t offset, int32_t* pageID, CDoubleVector* point) const = 0;
+    virtual int PieceActionAt(CXEKPageHolder* pages, uint32_t offset, int32_t* pageID, int flag) = 0;
+    virtual bool EndsWithBreak() const = 0;
+    // The story item that made the character at the offset; null beyond
+    // the text.
+    virtual CXEKNode* PieceAtOffset(uint32_t offset) const = 0;
+};
+
+// The point a fraction of the way down a box (clamped to the box): where a
+// paragraph puts a character of a vertical run of text.
+CDoubleVector XEKPointInBox(double left, double top, double bottom, double fraction);
