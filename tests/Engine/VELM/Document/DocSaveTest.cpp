@@ -677,8 +677,9 @@ TEST_F(DocSaveTest, SampleBookWrittenByTheEngineDrawsAsTheBuilders)
         // the pieces between Kerning elements are lost when read): their
         // characters agree, their spacing and drawing do not yet.
         const bool kerned = n == 2 || n == 3;
-        if (!kerned)
+        if (!kerned) {
             EXPECT_LT(Differing(got, expected), expected.size() / 200);
+        }
         made.erase(std::remove(made.begin(), made.end(), L' '), made.end());
         builtText.erase(std::remove(builtText.begin(), builtText.end(), L' '), builtText.end());
         EXPECT_EQ(made, builtText);
