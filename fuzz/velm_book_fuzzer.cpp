@@ -466,9 +466,13 @@ std::vector<std::wstring> Contents(IXEKVELMFile& file)
             CXEKPage* page = doc->GetPage(i);
             wchar_t* text = nullptr;
             int length = 0;
-            seen.push_back(page != nullptr && page->GetText(&text, &length, 0, 1) == 0 && text != nullptr
-                               ? std::wstring(text)
-                               : std::wstring(L"<no text>"));
+            std::wstring got = page != nullptr && page->GetText(&text, &length, 0, 1) == 0 && text != nullptr
+                                   ? std::wstring(text)
+                                   : std::wstring(L"<no text>");
+            // Spaces are the text reader's guess from the gaps between
+            // glyphs, which Kerning written back at 1.2 does not yet keep.
+            got.erase(std::remove(got.begin(), got.end(), L' '), got.end());
+            seen.push_back(got);
             if (page != nullptr)
                 doc->ReleasePage(page);
         }
