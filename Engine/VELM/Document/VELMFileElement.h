@@ -57,10 +57,10 @@ public:
     static constexpr int kSaveAsDocument = EngineResult::Location(kFile, 601);
     static constexpr int kSaveAsWrite = EngineResult::Location(kFile, 610);
     // The target is the open package's own file.
-    static constexpr int kSaveAsOntoSource = EngineResult::Location(EngineResult::LocationFile::kXEKSaveAsTarget, 1);
+    static constexpr int kSaveAsOntoSource = EngineResult::Location(kFile, 700);
     // No temporary file beside the target, or it could not replace it.
-    static constexpr int kSaveAsTempFile = EngineResult::Location(EngineResult::LocationFile::kXEKSaveAsTarget, 2);
-    static constexpr int kSaveAsReplace = EngineResult::Location(EngineResult::LocationFile::kXEKSaveAsTarget, 3);
+    static constexpr int kSaveAsTempFile = EngineResult::Location(kFile, 701);
+    static constexpr int kSaveAsReplace = EngineResult::Location(kFile, 702);
     static constexpr int kSaveNoRoot = EngineResult::Location(kFile, 624);
     static constexpr int kSaveRoot = EngineResult::Location(kFile, 626);
     static constexpr int kSavePackage = EngineResult::Location(kFile, 431);
