@@ -73,6 +73,8 @@ constexpr int kXEKSecurityPart = 2112;     // the password security part
 constexpr int kXEKSecuritySegments = 2113; // its security segments
 constexpr int kXEKSignatureEntry = 2114;   // its signature list
 constexpr int kXEKVELMFile = 2022;          // the VELM package file object
+constexpr int kXEKPackageEditor = 2023;     // creating, saving and saving-as VELM packages
+constexpr int kXEKSaveAsTarget = 2184;      // the save-as target file: its temporary twin and the swap
 constexpr int kXEKDocInfo = 2040;           // document metadata and its editing
 constexpr int kXEKDocInfoWrite = 2041;      // writing document metadata
 constexpr int kXEKLocalSecurity = 2081;     // password security: key handlers, checks, new entries and keys
@@ -162,6 +164,7 @@ constexpr int kAll[] = {
     kXEKSecurityPart, kXEKSecuritySegments, kXEKSignatureEntry, kXEKResourceWrite,
     kXEKFontSubset, kXEKFontSubsetter, kXEKFontFile, kXEKFontFileCodes, kXEKFont, kXEKFontElement, kXEKFontCache, kXEKWidthTable,
     kXEKVELMFile, kXEKDocInfo, kXEKDocInfoWrite, kXEKLocalSecurity, kXEKPackageRootWrite,
+    kXEKPackageEditor, kXEKSaveAsTarget,
     kXEKCustomObject, kXEKGraphicUnit, kXEKPageObject, kXEKResourceSet, kXEKResourcePartWrite, kXEKPage,
     kXEKPageAreaList, kXEKPageObjectRender, kXEKPageRecords, kXEKPageDistiller,
     kXEKPieceStyle, kXEKStyleTable,

@@ -113,12 +113,12 @@ std::string ContentDocumentXml(const VelmBookContent& content, int maxUnitID)
         xml += "<TemplatePage ID='" + std::to_string(tpl.id) + "' BaseLoc='Tpls/Tpl_" + std::to_string(t) +
                "/Content.xml' ZOrderType='" + (tpl.foreground ? "Foreground" : "Background") + "'/>";
     }
-    xml += "</CommonData><Pages><PageSet Count='0'>";
+    xml += "</CommonData><Pages>" + content.pageSections + "<PageSet Count='0'>";
     for (int p = 0; p < pages; ++p) {
         xml += "<Page ID='" + std::to_string(maxUnitID + 1 + p) + "' BaseLoc='Pages/Page_" + std::to_string(p) +
                "/Content.xml'/>";
     }
-    return xml + "</PageSet></Pages></Document>";
+    return xml + "</PageSet></Pages>" + content.afterPages + "</Document>";
 }
 
 // The highest ID='n' the caller's parts use.

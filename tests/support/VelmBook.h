@@ -61,6 +61,10 @@ struct VelmBookContent {
     std::vector<VelmBookPage> pages;
     std::vector<VelmBookTemplate> templates;
     std::vector<VelmBookFile> files;
+    // More of the Document part: the page sections ("<PageSections>...")
+    // before the page set, and what follows the pages (outline, actions).
+    std::string pageSections;
+    std::string afterPages;
 };
 
 struct VelmBookDoc {

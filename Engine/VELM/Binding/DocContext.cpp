@@ -156,8 +156,9 @@ CXEKPartKey CXEKDocContext::GetBaseKey() const
 
 CXEKSecurityPart* CXEKDocContext::GetSecurity() const
 {
-    // Parts copied into another package keep their stored (enciphered) form.
-    if (m_targetPackage != nullptr || m_securityPart == nullptr)
+    // Also while the document is written into another package: its copy
+    // keeps the security part, and its parts are enciphered there as here.
+    if (m_securityPart == nullptr)
         return nullptr;
     CXEKSecurityPart* copy = m_securityPart->GetEditCopy();
     return copy != nullptr ? copy : m_securityPart;

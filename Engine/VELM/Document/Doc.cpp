@@ -1,4 +1,5 @@
 #include "Engine/VELM/Document/Doc.h"
+#include "Engine/VELM/Document/DocElement.h"
 
 #include <cmath>
 #include <cstring>
@@ -145,6 +146,10 @@ CXEKDoc::~CXEKDoc()
     for (PageSlot& slot : m_pageTable)
         delete slot.page;
     m_pageTable.clear();
+    // Pages deleted since the last save go with the others, while their
+    // context is still there.
+    if (auto* editor = static_cast<CXEKDocElement*>(GetExistingElement()))
+        editor->ReleaseRemovedPages();
     // Pages and actions point into the public resources: those go last.
     delete m_resources;
     CXEKDocContext* context = GetContext();

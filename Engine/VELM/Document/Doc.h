@@ -259,6 +259,7 @@ public:
 
 class CXEKDoc final : public CXEKNode, public IXEKDoc {
 public:
+    friend class CXEKDocElement;
     // Makes a page for a slot of the cache: the page loaded to its first
     // level, or null with the status in result.
     using PageFactory = CXEKPage* (*)(CXEKDoc* doc, uint32_t index, const CWideString& path, int* result);
@@ -408,6 +409,25 @@ public:
     CRWLock& GetLock() const { return m_lock; }
     CXEKVELMFile* GetFile() const { return m_file; }
     CXEKDocEntry* GetEntry() const { return m_entry; }
+
+    // Editing the page list (DocPageList.cpp). The page in slot index when
+    // one is loaded, without loading or holding it; null otherwise.
+    CXEKPage* GetLoadedPage(uint32_t index) const;
+    // A page object for index read to level 2 that no slot holds: the
+    // caller's to destroy. Null with the status in result.
+    CXEKPage* LoadDetachedPage(uint32_t index, int* result);
+    // Path list and page table sized for the page count (a document made
+    // empty): 0 or 8.
+    int InitEmptyPageTable();
+    // The public resource set, made empty when the document has none.
+    CXEKResourceSet* MakeResources();
+    // A new page, held by no one, with its part path at index
+    // (count + 1 appends): later slots, loaded pages and the recent list
+    // move up by one. 0, 5 or 8.
+    int InsertPageSlot(uint32_t index, CXEKPage* page, const CWideString& path);
+    // Slot index leaves the page list: later slots move down by one; the
+    // page it held (null when none) is the caller's.
+    CXEKPage* ErasePageSlot(uint32_t index);
 
     // Signatures. The parts a signature covers: the root part, forms,
     // structure root, custom tags, public resources, extension data, the

@@ -1,23 +1,90 @@
 // The document's editing companion: it records that the document changed
-// and carries the edits of the document as a whole. Here: protecting the
-// document with passwords, dividing its pages into security segments and
-// signing it.
+// and carries the edits of the document as a whole: its pages (inserted,
+// merged, deleted), page area, template pages, reading modes and
+// extensions; protecting it with passwords, dividing its pages into
+// security segments and signing it; and saving it.
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "Engine/Base/FloatMatrix.h"
 
 #include "Engine/VELM/PageContent/Node.h"
 #include "Engine/VELM/Structure/SecuritySegment.h"
 
 class CXEKDoc;
+class CXEKFontSubsetter;
+class CXEKOutline;
+class CXEKPage;
 class CXEKSecurityPart;
+class CXEKTemplatePage;
+class IXEKSaveProgress;
+struct __EK_BOX;
+struct __EK_READINGMODE;
 class CXEKSignatureEntry;
 class IXEKAnnot;
 struct XEKSignParams;
 
+// How a page is placed on another: fit 0 none, 1 stretched to the target's
+// box, 2 inside it keeping proportions; alignments 0 left/top, 1 centre,
+// 2 right/bottom.
+struct XEKPlacement {
+    int32_t fit = 0;
+    int32_t horizontal = 0;
+    int32_t vertical = 0;
+};
+
 class CXEKDocElement final : public CXEKPartElement {
 public:
     explicit CXEKDocElement(CXEKNode* owner) : CXEKPartElement(owner) {}
+    ~CXEKDocElement() override;
+
+    // Saving. Every changed part of the document goes into the save target
+    // (the document's package, or the new package of a save-as), the root
+    // part last; with savePackage the package is then saved with mode (1
+    // keeps earlier sections) and flags. 11 when progress cancels, 53 for a
+    // password new to a format 1.0 document.
+    int Save(int32_t profile, int32_t version, int mode, int flags, int savePackage, IXEKSaveProgress* progress);
+    int SaveExtensionParts();
+    int ReleaseRemovedPages();
+    // The edited security part becomes the document's after a save in place.
+    void CommitSecurity();
+    // A save in place with the package's own version and profile.
+    int SaveDocumentPart(int mode, int flags, IXEKSaveProgress* progress);
+    // The model of a document made empty in a new package.
+    int InitNewDocument();
+
+    // Page edits. Indexes are 1-based. size mode 0 copies the source page's
+    // area, 1 gives none, 2 copies the neighbouring page's.
+    void SetEditOptions(uint8_t updateOutline, uint8_t updateStructure, uint8_t copyForms);
+    int InsertPages(uint32_t at, CXEKDoc* source, uint32_t first, uint32_t count, int sizeMode,
+                    const XEKPlacement* placement, CXEKPage** out);
+    // One page copied from source (another document's page, or none for a
+    // blank page) to index at.
+    int InsertPage(uint32_t at, CXEKPage* source, CXEKPage** out);
+    // Pages first..first + count - 1 of the first document of the package at
+    // path.
+    int InsertPagesFromPackage(uint32_t at, const wchar_t* path, int first, int count);
+    // The source page's content joins pages at..at + count - 1 (count 0:
+    // to the last page); where 1 puts it in front.
+    int MergePage(uint32_t at, uint32_t count, CXEKPage* source, int where, const XEKPlacement* placement);
+    int MergePageFromPackage(uint32_t at, const wchar_t* path, uint32_t sourcePage, int where);
+    int DeletePage(uint32_t index) { return DeletePages(index, 1); }
+    int DeletePages(uint32_t first, uint32_t count);
+    int ComputePlacement(CXEKPage* target, CXEKPage* source, const XEKPlacement* placement, CFloatMatrix& out);
+    int SetPageArea(int type, const __EK_BOX* box);
+    int NewTemplatePage(CXEKTemplatePage** out);
+    CXEKOutline* GetOrCreateOutline();
+    void RemoveOutline();
+    int SetPreferredReadingMode(int defaultType);
+    int AddReadingMode(const __EK_READINGMODE* mode);
+    int SetReadingMode(uint32_t n, const __EK_READINGMODE* mode);
+    int RemoveReadingMode(uint32_t n);
+    int RemoveExtension(uint32_t n);
+    int RemoveExtensionByID(const wchar_t* partID);
+    // Pages deleted since the last save, kept until it.
+    size_t GetRemovedPageCount() const { return m_removedPages != nullptr ? m_removedPages->size() : 0; }
 
     // Drops the password security and the segments. The package entry
     // forgets its security part when no signature is left in it.
@@ -53,6 +120,16 @@ public:
 
 private:
     CXEKDoc& Doc() const;
+    int InitNewPageArea(int sizeMode, uint32_t at, CXEKPage* page, CXEKPage* source);
+    // The font subsetter of a save and its last step (none yet: fonts are
+    // written whole).
+    CXEKFontSubsetter* MakeFontSubsetter(int32_t profile);
+    int WriteFontSubsets(CXEKFontSubsetter* subsetter);
+
+    uint8_t m_updateOutline = 1;
+    uint8_t m_updateStructure = 1;
+    uint8_t m_copyForms = 1;
+    std::vector<CXEKPage*>* m_removedPages = nullptr;
     // The editable copy of the document's security part; null without one.
     CXEKSecurityPart* EditableSecurity() const;
     int SetPassword(bool user, const wchar_t* password);

@@ -18,6 +18,7 @@
 #include "Engine/VELM/Document/DocInfo.h"
 #include "Engine/VELM/Document/PackageRoot.h"
 #include "Engine/VELM/Document/VELMFile.h"
+#include "Engine/VELM/Document/VELMFileElement.h"
 #include "Engine/VELM/Interactive/Annot.h"
 #include "Engine/VELM/Interactive/IXEKAnnot.h"
 #include "Engine/VELM/Package/VPKPackage.h"
@@ -64,6 +65,7 @@ constexpr int kSignAnnotObject = Location(kFile, 493);
 constexpr int kSignAnnotLink = Location(kFile, 496);
 constexpr int kSignAdd = Location(kFile, 502);
 constexpr int kSignNewRevision = Location(kFile, 518);
+constexpr int kSignSave = Location(kFile, 521);
 constexpr int kAddSignatureEdit = Location(kFile, 541);
 constexpr int kAddSignatureNoNamer = Location(kFile, 545);
 constexpr int kAddSignatureInit = Location(kFile, 557);
@@ -358,21 +360,29 @@ int CXEKDocElement::Sign(int type, const XEKSignParams* signer, int* saved, IXEK
     if (type != CXEKSignatureEntry::kBinary)
         return EngineResult::kInvalidArgument;
     int created = 0;
-    result = AddSignature(type, signer, &created, id, revision + 1, version, profile);
-    if (result != EngineResult::kOk)
-        return Propagate(result, kSignAdd);
-    CXEKPackageRoot* root = file->GetPackageRoot();
-    CXEKPackageRootElement* rootElement = root != nullptr ? root->EnsureElement() : nullptr;
-    CVPKPackage* package = file->GetPackage();
-    const CXEKDocEntry* entry = doc.GetEntry();
-    if (rootElement == nullptr || package == nullptr || entry == nullptr || entry->docInfo == nullptr)
-        return kSignNewRevision;
-    // The revision names the index section the next save appends.
-    result = rootElement->AddRevision(root->FindDocByID(entry->docInfo->docID), package->GetSectionCount() + 1);
-    if (result != EngineResult::kOk)
-        return Propagate(result, kSignNewRevision);
-    SetModified();
-    return EngineResult::kOk;
+    result = Propagate(AddSignature(type, signer, &created, id, revision + 1, version, profile), kSignAdd);
+    if (result == EngineResult::kOk) {
+        CXEKPackageRoot* root = file->GetPackageRoot();
+        CXEKVELMFileElement* fileElement = file->EnsureElement();
+        const CXEKDocEntry* entry = doc.GetEntry();
+        if (root == nullptr || fileElement == nullptr || entry == nullptr || entry->docInfo == nullptr)
+            result = kSignNewRevision;
+        else
+            // The revision names the index section the next save appends.
+            result = Propagate(fileElement->AddRevision(root->FindDocByID(entry->docInfo->docID)), kSignNewRevision);
+    }
+    if (result == EngineResult::kOk) {
+        result = Propagate(SaveDocumentPart(1, 0, nullptr), kSignSave);
+        if (result == EngineResult::kOk && saved != nullptr)
+            *saved = 1;
+        return result;
+    }
+    // A signature entry was made (and the document saved once for its
+    // digest): the package is saved again so that what was made is kept
+    // together; the first failure is the answer.
+    if (created != 0 && SaveDocumentPart(1, 0, nullptr) == EngineResult::kOk && saved != nullptr)
+        *saved = 1;
+    return result;
 }
 
 int CXEKDocElement::AddSignature(int type, const XEKSignParams* signer, int* created, int32_t id,
@@ -419,8 +429,8 @@ int CXEKDocElement::AddSignature(int type, const XEKSignParams* signer, int* cre
     return EngineResult::kOk;
 }
 
-int CXEKDocElement::SignEntry(CXEKSignatureEntry& entry, const XEKSignParams& signer, int* created, int32_t,
-                              int32_t)
+int CXEKDocElement::SignEntry(CXEKSignatureEntry& entry, const XEKSignParams& signer, int* created, int32_t version,
+                              int32_t profile)
 {
     if (entry.EnsureElement() == nullptr)
         return EngineResult::kOutOfMemory;
@@ -439,12 +449,11 @@ int CXEKDocElement::SignEntry(CXEKSignatureEntry& entry, const XEKSignParams& si
     std::vector<uint8_t> digest(static_cast<size_t>(size));
     if (entry.SetTimeStampNow() != EngineResult::kOk)
         return kSignEntryTime;
-    // The digest covers the parts as the package stores them. Parts written
-    // since the last save are not stored yet (their filters run when the
-    // package is saved): a digest over them would never verify again.
-    CVPKPackage* package = Doc().GetFile() != nullptr ? Doc().GetFile()->GetPackage() : nullptr;
-    if (package == nullptr || package->IsModified())
-        return kSignEntryUnsaved;
+    // The digest covers the parts as the package stores them: the document
+    // is saved first, so that every part it covers is stored as it will be
+    // read back.
+    if (const int stored = Save(profile, version, 1, 0, 1, nullptr); stored != EngineResult::kOk)
+        return Propagate(stored, kSignEntryUnsaved);
     if (created != nullptr)
         *created = 1;
     int result = Doc().ComputeDocumentDigest(handler.get(), digest.data(), size, entry.timeStamp);

@@ -159,6 +159,15 @@ int CXEKDocEntryElement::Write(CXMLWriter* writer, int32_t version, int32_t prof
 {
     const auto& entry = *static_cast<CXEKDocEntry*>(m_owner);
     int result = EngineResult::kOk;
+    // A copy of a document with passwords keeps its security part and its
+    // DocID, which salts the password entries: without either the copy's
+    // enciphered parts could never be read again.
+    const CXEKSecurityPart* security = entry.securityPart;
+    if (security != nullptr && security->GetEditCopy() != nullptr)
+        security = security->GetEditCopy();
+    const bool keepIdentity = saveAs != 0 && security != nullptr && security->GetSecurityType() == 1;
+    if (keepIdentity)
+        saveAs = 0;
     if (saveAs == 0 && !entry.secDescription.IsEmpty() &&
         (result = WriteText(*writer, L"SecDescription", FromRoot(entry.secDescription), kWriteSecDescription)) !=
             EngineResult::kOk)

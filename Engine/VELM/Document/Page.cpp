@@ -289,10 +289,16 @@ int CXEKPage::ParseOwnPart(bool headOnly)
     CXEKSaxHandler handler(root, this, &context->GetDiagLog());
     CXEKPageHeadEvents head(handler, *this);
     CXEKSaxEvents* events = headOnly ? static_cast<CXEKSaxEvents*>(&head) : &handler;
-    // A protected page is enciphered under its security segment's key.
-    const int32_t segment = SegmentOfPage();
+    // A protected page is enciphered under its security segment's key: the
+    // key it is stored under, also while new passwords wait for the save or
+    // the save goes into another package.
+    const CXEKSecurityPart* stored = context->GetSecurityPart();
+    const int32_t segment =
+        stored != nullptr && stored->IsEncrypted()
+            ? stored->GetSegmentOfPage(pageNumber != 0 ? static_cast<uint32_t>(pageNumber) : m_index)
+            : 0;
     const int result =
-        context->ParsePart(m_path.GetString(), context->GetPartKeyIfActive(segment, m_path.GetString(), segment),
+        context->ParsePart(m_path.GetString(), context->GetPartKey(segment, m_path.GetString(), segment),
                            events, static_cast<IXEKSaxUserData*>(&handler));
     return result == EngineResult::kOk ? result : Propagate(result, kParseFailed);
 }

@@ -103,6 +103,8 @@ public:
     CXEKPageElement* EnsureElement();
 
     uint32_t GetPageIndex() const { return m_index; }
+    // The page moved in its document's page list.
+    void SetPageIndex(uint32_t index) { m_index = index; }
     // Box type 0 physical, 1 application, 2 content, 3 bleed, in document
     // units: the page's own box, else its physical box; else the first
     // template page with a box of its own; else the document's page area.

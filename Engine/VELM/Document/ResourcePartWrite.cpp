@@ -262,7 +262,9 @@ int CXEKResourcePartElement::CopyFileParts()
     for (const CWideString& name : files) {
         uint8_t* bytes = nullptr;
         int64_t size = 0;
-        const CXEKPartKey readKey = context->GetPartKeyIfActive(part.readSegment, name.GetString(), part.readSegment);
+        // Read with the key it is stored under, also while the save goes
+        // into another package (where no key is in force for writing).
+        const CXEKPartKey readKey = context->GetPartKey(part.readSegment, name.GetString(), part.readSegment);
         // A file that cannot be read fails the part: writing the part
         // without it would lose the resource's data in the new package.
         if (context->ReadPartData(name.GetString(), readKey, &bytes, &size, 1) != EngineResult::kOk)
@@ -357,7 +359,11 @@ int CXEKResourcePartElement::WritePart(int32_t format, int32_t version)
     if (context == nullptr || context->GetSourcePackage() == nullptr || context->GetTargetPackage() == nullptr)
         return kPartNoPackage;
     const bool writeAll = context->GetWriteAll();
-    if (m_state.touched != 0 || m_state.modified != 0 || writeAll) {
+    // New keys (a password changed) mean every part and every file it
+    // brings along is enciphered again: left alone they would stay under
+    // a key the saved security part no longer gives.
+    const bool rewrite = writeAll || context->GetSecurityChanged() != 0;
+    if (m_state.touched != 0 || m_state.modified != 0 || rewrite) {
         IEosStream* made = nullptr;
         int result = CreateStream(&made, 3, nullptr, 0);
         if (result != EngineResult::kOk || made == nullptr)
@@ -368,10 +374,10 @@ int CXEKResourcePartElement::WritePart(int32_t format, int32_t version)
         const CXEKPartKey key =
             context->GetPartKeyIfActive(part.targetSegment, part.GetPartName().GetString(), part.targetSegment);
         result = context->WritePartFromStream(part.GetPartName().GetString(), stream.get(), key,
-                                              format == 1 ? kXEKFilterDeflate : kXEKFilterSXC);
+                                              context->GetXmlPartFilter(format));
         if (result != EngineResult::kOk)
             return Propagate(result, kPartStore);
-        if (writeAll && (result = CopyFileParts()) != EngineResult::kOk)
+        if (rewrite && (result = CopyFileParts()) != EngineResult::kOk)
             return result;
     }
     if (const int result = WriteAddedFiles(); result != EngineResult::kOk)

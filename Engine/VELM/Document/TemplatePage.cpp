@@ -54,6 +54,14 @@ int CXEKTemplatePage::EnsureLoaded(CXEKDoc* doc)
     return EngineResult::kOk;
 }
 
+int CXEKTemplatePage::AdoptPage(CXEKPage* page)
+{
+    if (page == nullptr || m_page != nullptr)
+        return EngineResult::kInvalidArgument;
+    m_page = page;
+    return EngineResult::kOk;
+}
+
 void* CXEKTemplatePageElement::QueryInterface(int interfaceId)
 {
     if (interfaceId == kTemplatePageElementId)

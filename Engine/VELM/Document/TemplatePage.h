@@ -38,6 +38,8 @@ public:
     int EnsureLoaded(CXEKDoc* doc);
     // Null until loaded.
     CXEKPage* GetPage() const { return m_page; }
+    // A page made in memory for a new template entry becomes its page.
+    int AdoptPage(CXEKPage* page);
     const wchar_t* GetName() const { return name.GetString(); }
     int GetZOrderType() const { return zOrderType; }
 

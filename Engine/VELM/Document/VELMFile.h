@@ -15,6 +15,7 @@ class CVPKPackage;
 class CXEKDoc;
 class CXEKDocContext;
 class CXEKPackageRoot;
+class CXEKVELMFileElement;
 class IEosStream;
 class IXEKDoc;
 class IXEKDocInfo;
@@ -56,6 +57,7 @@ public:
 
 class CXEKVELMFile final : public CXEKNode, public IXEKVELMFile {
 public:
+    friend class CXEKVELMFileElement;
     // The engine's resource folder, working folder (under which the work
     // folders of packages are made) and third folder.
     CXEKVELMFile(const CWideString& resourceFolder, const CWideString& workingFolder, const CWideString& thirdFolder);
@@ -84,6 +86,13 @@ public:
     CXEKPackageRoot* GetPackageRoot() const { return m_root; }
     CVPKPackage* GetPackage() const { return m_package; }
     const CWideString& GetWorkFolder() const { return m_workFolder; }
+    const CWideString& GetPath() const { return m_path; }
+    const CWideString& GetResourceFolder() const { return m_resourceFolder; }
+    const CWideString& GetWorkingFolder() const { return m_workingFolder; }
+    // The companion that creates and writes packages (IXEKPackageEditor),
+    // made on the first call; null without memory.
+    CXEKElement* GetElement() override;
+    CXEKVELMFileElement* EnsureElement();
 
 private:
     int OpenPackage(int sectionCount, int mode);

@@ -832,7 +832,7 @@ int CXEKSecurityPart::Save(int saveFlag, int32_t version)
         if ((result = Write(stream.get(), saveFlag, version)) != EngineResult::kOk)
             return result;
         result = context->WritePartFromStream(m_partName.GetString(), stream.get(), CXEKPartKey(),
-                                              saveFlag == 1 ? kXEKFilterDeflate : kXEKFilterSXC);
+                                              context->GetXmlPartFilter(saveFlag));
         if (result != EngineResult::kOk)
             return Propagate(result, kSaveStore);
     } else if (CVPKPackage* target = context->GetTargetPackage();

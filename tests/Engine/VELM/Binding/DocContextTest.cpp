@@ -474,9 +474,10 @@ TEST_F(DocContextPackageTest, TargetPackageAndSecurityInForce)
     m_context.SetTargetPackage(target.get());
     EXPECT_TRUE(m_context.HasTargetPackage());
     EXPECT_EQ(m_context.GetTargetPackage(), target.get());
-    EXPECT_EQ(m_context.GetSecurity(), nullptr);
-    EXPECT_TRUE(m_context.GetPartKeyIfActive(0, L"/a", 0).IsEmpty());
-    EXPECT_TRUE(m_context.GetBaseKeyIfActive().IsEmpty());
+    // A copy into another package is enciphered as the document is, with
+    // the edited copy's keys.
+    EXPECT_EQ(m_context.GetSecurity(), second);
+    EXPECT_EQ(m_context.GetBaseKeyIfActive().method, L"Second");
     EXPECT_FALSE(m_context.GetPartKey(0, L"/a", 0).IsEmpty());
     // Writers go to the target, readers stay with the source.
     ASSERT_EQ(Write(L"/Saved.xml", kBook, CXEKPartKey(), kXEKFilterNone), 0);

@@ -78,6 +78,9 @@ protected:
         return Security() != nullptr ? Security()->GetEditCopy() : nullptr;
     }
     CXEKDocEntry* Entry() const { return m_file->GetPackageRoot()->GetDocEntry(0); }
+    // The security part a save leaves in force: the edited copy until the
+    // document is saved, then the part itself.
+    CXEKSecurityPart* Current() const { return Editable() != nullptr ? Editable() : Security(); }
 
     // The security part as its own writer writes it, read back as a new part
     // of the document; null when either step fails.
@@ -90,21 +93,6 @@ protected:
                                                        0);
         EXPECT_EQ(read->Load(part.GetPartName().GetString()), 0);
         return read;
-    }
-
-    // What a document save does for the parts a signature adds: the
-    // security part with its signature parts and the root part, saved as a
-    // new section of the package.
-    void SaveSecurityAndRoot()
-    {
-        int32_t version = 0;
-        int32_t profile = 0;
-        ASSERT_EQ(m_file->GetFormatVersion(&version, &profile), 0);
-        ASSERT_NE(Editable(), nullptr);
-        ASSERT_EQ(Editable()->Save(1, version), 0);
-        CVPKPackage* package = m_file->GetPackage();
-        ASSERT_EQ(m_file->GetPackageRoot()->EnsureElement()->SavePart(package, 0, version, profile), 0);
-        ASSERT_EQ(package->Save(true, false), 0);
     }
 
     static XEKSignParams Signer()
@@ -461,8 +449,10 @@ TEST_F(DocSecurityTest, DigestCoversEachStoredPartOnce)
               0);
     const XEKSignParams signer = Signer();
     int saved = -1;
-    EXPECT_EQ(m_doc->EnsureElement()->Sign(1, &signer, &saved, nullptr), 20430612);
-    ASSERT_EQ(m_file->GetPackage()->Save(true, false), 0);
+    // Signing saves the document first, so that it signs what is stored.
+    EXPECT_EQ(m_doc->EnsureElement()->Sign(1, &signer, &saved, nullptr), 0);
+    EXPECT_EQ(saved, 1);
+    EXPECT_FALSE(m_file->GetPackage()->IsModified());
     ASSERT_NE(Open(path), nullptr);
     Bytes after(32);
     ASSERT_EQ(m_doc->ComputeDocumentDigest(handler.get(), after.data(), 32, CWideString(L"t")), 0);
@@ -489,12 +479,13 @@ TEST_F(DocSecurityTest, SignedBookVerifiesWithItsKeyOnly)
     const XEKSignParams signer = Signer();
     EXPECT_EQ(m_doc->EnsureElement()->Sign(2, &signer, &saved, nullptr), 3);
     ASSERT_EQ(m_doc->EnsureElement()->Sign(1, &signer, &saved, nullptr), 0);
-    // The document save is not part of signing here.
-    EXPECT_EQ(saved, 0);
-    ASSERT_NE(Editable(), nullptr);
-    ASSERT_NE(Editable()->signature, nullptr);
-    ASSERT_EQ(Editable()->signature->size(), 1u);
-    const CXEKSignatureEntry& entry = *Editable()->signature->front();
+    // Signing saved the document: the signed security part is the
+    // document's own now.
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(Editable(), nullptr);
+    ASSERT_NE(Current()->signature, nullptr);
+    ASSERT_EQ(Current()->signature->size(), 1u);
+    const CXEKSignatureEntry& entry = *Current()->signature->front();
     const int32_t id = entry.id;
     EXPECT_GE(id, 1);
     EXPECT_EQ(entry.revisionNumber, 1);
@@ -503,11 +494,10 @@ TEST_F(DocSecurityTest, SignedBookVerifiesWithItsKeyOnly)
     ASSERT_NE(entry.data, nullptr);
     EXPECT_EQ(entry.data->digestMethod, 3);
     const CWideString timeStamp = entry.timeStamp;
-    // The new revision names the section the next save appends.
+    // The new revision names the section the signing save appended.
     const int sections = m_file->GetPackage()->GetSectionCount();
     ASSERT_NE(Entry()->revision, nullptr);
-    EXPECT_EQ(Entry()->revision->FindPhysicalSeqNumber(1), sections + 1);
-    SaveSecurityAndRoot();
+    EXPECT_EQ(Entry()->revision->FindPhysicalSeqNumber(1), sections);
 
     ASSERT_NE(Open(path), nullptr);
     int32_t next = 0;
@@ -516,7 +506,7 @@ TEST_F(DocSecurityTest, SignedBookVerifiesWithItsKeyOnly)
     ASSERT_EQ(m_doc->GetNextSignature(0, &next, &revision, &seq), 0);
     EXPECT_EQ(next, id);
     EXPECT_EQ(revision, 1);
-    EXPECT_EQ(seq, sections + 1);
+    EXPECT_EQ(seq, sections);
     EXPECT_NE(m_doc->GetNextSignature(id, &next, &revision, &seq), 0);
     EXPECT_EQ(next, 0);
 
@@ -569,13 +559,13 @@ TEST_F(DocSecurityTest, AStampIsLinkedToItsSignature)
     CXEKAnnot highlight;
     highlight.type = 1;
     EXPECT_EQ(m_doc->EnsureElement()->Sign(1, &signer, &saved, &highlight), 20430496);
-    EXPECT_TRUE(Editable()->signature == nullptr || Editable()->signature->empty());
+    EXPECT_TRUE(Current()->signature == nullptr || Current()->signature->empty());
     CXEKAnnot stamp;
     stamp.type = CXEKAnnot::kTypeStamp;
     ASSERT_EQ(m_doc->EnsureElement()->Sign(1, &signer, &saved, &stamp), 0);
     ASSERT_NE(stamp.galleries, nullptr);
-    ASSERT_EQ(Editable()->signature->size(), 1u);
-    EXPECT_EQ(stamp.galleries->signature, Editable()->signature->front()->id);
+    ASSERT_EQ(Current()->signature->size(), 1u);
+    EXPECT_EQ(stamp.galleries->signature, Current()->signature->front()->id);
 }
 
 TEST_F(DocSecurityTest, RemovingSecurityKeepsASignedBooksSecurityPart)

@@ -1,0 +1,351 @@
+// The document save: every changed part of one document written into the
+// save target (its own package, or a new package during a save-as), the
+// root part last, then the package itself when asked. Also the common save
+// entry of the companion and the setup of a document made empty.
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "Engine/Base/EngineResult.h"
+#include "Engine/Base/FilePath.h"
+#include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Document/Doc.h"
+#include "Engine/VELM/Document/DocElement.h"
+#include "Engine/VELM/Document/DocInfo.h"
+#include "Engine/VELM/Document/IXEKSaveProgress.h"
+#include "Engine/VELM/Document/PackageRoot.h"
+#include "Engine/VELM/Document/PageElement.h"
+#include "Engine/VELM/Document/PageMap.h"
+#include "Engine/VELM/Document/PartRef.h"
+#include "Engine/VELM/Document/VELMFile.h"
+#include "Engine/VELM/Document/VELMFileElement.h"
+#include "Engine/VELM/Package/VPKPackage.h"
+#include "Engine/VELM/Structure/PartNamer.h"
+#include "Engine/VELM/Structure/SecurityPart.h"
+#include "Engine/VELM/PageContent/TextUnit.h"
+
+using EngineResult::Location;
+using EngineResult::Propagate;
+
+namespace {
+
+constexpr int kFile = EngineResult::LocationFile::kXEKDocWrite;
+constexpr int kInitPageMap = Location(kFile, 140);
+constexpr int kInitUnitIDs = Location(kFile, 158);
+constexpr int kInitFontManager = Location(kFile, 159);
+constexpr int kInitNoNamer = Location(kFile, 164);
+constexpr int kSaveEntryVersion = Location(kFile, 215);
+constexpr int kSaveEntrySave = Location(kFile, 222);
+constexpr int kSaveNoContext = Location(kFile, 2205);
+constexpr int kSaveNoTarget = Location(kFile, 2207);
+constexpr int kSaveSecurity = Location(kFile, 2261);
+constexpr int kSavePlaceholder = Location(kFile, 2268);
+constexpr int kSaveExtensions = Location(kFile, 2273);
+constexpr int kSaveStructure = Location(kFile, 2284);
+constexpr int kSavePublicResources = Location(kFile, 2299);
+constexpr int kSaveTemplateLoad = Location(kFile, 2309);
+constexpr int kSaveTemplate = Location(kFile, 2313);
+constexpr int kSaveForms = Location(kFile, 2319);
+constexpr int kSavePage = Location(kFile, 2330);
+constexpr int kSaveUnloadedPageLoad = Location(kFile, 2339);
+constexpr int kSaveUnloadedPage = Location(kFile, 2341);
+constexpr int kSaveRemovedPage = Location(kFile, 2357);
+constexpr int kSaveSubsets = Location(kFile, 2363);
+constexpr int kSaveRootPart = Location(kFile, 2367);
+constexpr int kSavePackage = Location(kFile, 2377);
+constexpr int kSaveExtensionPart = Location(kFile, 2424);
+
+constexpr int kCancelled = 11;
+constexpr int kNoPasswordInFormat10 = 53;
+constexpr int kProfileA = 1;
+constexpr uint8_t kPlaceholderByte = 0;
+constexpr int kPlaceholderFilter = 255;
+
+// A part the save has no writer for yet (forms, structure parts) keeps its
+// bytes when the document is written into a new package: without them the
+// copy's root part would name a part it does not have. Read with the key it
+// was stored under, written with the one the copy's security gives.
+int CopyStoredPart(CXEKDocContext& context, const CWideString& path, int location)
+{
+    CVPKPackage* source = context.GetSourcePackage();
+    if (!context.HasTargetPackage() || path.IsEmpty() || source == nullptr || source->GetPathKind(path) != 2)
+        return EngineResult::kOk;
+    uint8_t* bytes = nullptr;
+    int64_t size = 0;
+    int result = context.ReadPartData(path.GetString(), context.GetPartKey(0, path.GetString(), 0), &bytes, &size, 1);
+    if (result != EngineResult::kOk)
+        return Propagate(result, location);
+    std::unique_ptr<uint8_t[]> owned(bytes);
+    if (size <= 0)
+        return EngineResult::kOk;
+    result = context.WritePartFromBuffer(path.GetString(), owned.get(), size,
+                                         context.GetPartKeyIfActive(0, path.GetString(), 0), kXEKFilterDeflate);
+    return Propagate(result, location);
+}
+
+} // namespace
+
+// Font subsets: the subsetter that cuts embedded fonts to the characters a
+// save uses plugs in here. Until it does every font is written whole, which
+// reads back correctly, only larger.
+CXEKFontSubsetter* CXEKDocElement::MakeFontSubsetter(int32_t /*profile*/) { return nullptr; }
+
+int CXEKDocElement::WriteFontSubsets(CXEKFontSubsetter* /*subsetter*/) { return EngineResult::kOk; }
+
+int CXEKDocElement::Save(int32_t profile, int32_t version, int mode, int flags, int savePackage,
+                         IXEKSaveProgress* progress)
+{
+    CXEKDoc& doc = Doc();
+    CXEKDocContext* context = doc.GetContext();
+    if (context == nullptr)
+        return kSaveNoContext;
+    CVPKPackage* target = context->GetTargetPackage();
+    if (target == nullptr)
+        return kSaveNoTarget;
+    // Only a new unit ID (or IDs still temporary) changed: the root part
+    // carries MaxUnitID and must be written all the same.
+    if (!IsModified() && m_state.touched == 0 && doc.commonData != nullptr &&
+        (doc.commonData->maxUnitID != context->GetMaxUnitID() ||
+         (version >= kXEKFormat11 && context->GetTempUnitIDCount() > 0)))
+        SetModified();
+
+    CXEKSecurityPart* old = context->GetSecurityPart();
+    CXEKSecurityPart* current = old != nullptr && old->GetEditCopy() != nullptr ? old->GetEditCopy() : old;
+    int result = EngineResult::kOk;
+    if (current != nullptr) {
+        if (old != current && (old->IsEncrypted() || current->IsEncrypted()))
+            context->SetSecurityChanged(1);
+        if (current->IsEncrypted()) {
+            mode = 0;
+            const CXEKDocEntry* entry = doc.GetEntry();
+            if (entry != nullptr && entry->docInfo != nullptr && entry->docInfo->GetExistingElement() != nullptr &&
+                entry->docInfo->GetExistingElement()->IsModified())
+                context->SetSecurityChanged(1);
+        } else if (current->signature != nullptr && !current->signature->empty()) {
+            // Earlier revisions stay readable for their signatures.
+            mode = 1;
+        }
+        if (version == kXEKFormat10 && current->IsEncrypted() && !old->IsEncrypted() && old != current &&
+            current->GetSecurityType() == 1)
+            return kNoPasswordInFormat10;
+        if (current->IsModified() || context->GetSecurityChanged() != 0) {
+            if ((result = current->Save(profile, version)) != EngineResult::kOk)
+                return Propagate(result, kSaveSecurity);
+        }
+    }
+    const bool rewriteAll = context->GetSecurityChanged() != 0;
+    // The root part's name is taken in a new package before any other part
+    // could be given it.
+    if (context->HasTargetPackage()) {
+        result = context->WritePartFromBuffer(doc.GetRootPartPath().GetString(), &kPlaceholderByte, 1, CXEKPartKey(),
+                                              kPlaceholderFilter);
+        if (result != EngineResult::kOk)
+            return Propagate(result, kSavePlaceholder);
+    }
+    if (profile != kProfileA) {
+        if ((result = SaveExtensionParts()) != EngineResult::kOk)
+            return Propagate(result, kSaveExtensions);
+        // The structure parts are written by the structure document when it
+        // can write them; a copy meanwhile keeps them as they are stored.
+        if (version >= kXEKFormat11 && (result = CopyStoredPart(*context, doc.structureRoot, kSaveStructure)) !=
+                                           EngineResult::kOk)
+            return result;
+    }
+    std::unique_ptr<CXEKFontSubsetter> subsetter(
+        profile == kProfileA || context->GetEmbedFonts() ? MakeFontSubsetter(profile) : nullptr);
+
+    if (CXEKResourceSet* resources = doc.GetResources()) {
+        CXEKResourceSetElement* element = resources->EnsureElement();
+        if (element == nullptr)
+            return EngineResult::kOutOfMemory;
+        if ((result = element->WriteParts(profile, version)) != EngineResult::kOk)
+            return Propagate(result, kSavePublicResources);
+    }
+    if (version >= kXEKFormat11 && doc.commonData != nullptr && doc.commonData->templatePage != nullptr) {
+        for (CXEKTemplatePage* entry : *doc.commonData->templatePage) {
+            if (rewriteAll && (result = entry->EnsureLoaded(&doc)) != EngineResult::kOk)
+                return Propagate(result, kSaveTemplateLoad);
+            CXEKPage* page = entry->GetPage();
+            if (page == nullptr)
+                continue;
+            CXEKPageElement* element = page->EnsureElement();
+            if (element == nullptr)
+                return EngineResult::kOutOfMemory;
+            if ((result = element->SavePart(profile, version, profile)) != EngineResult::kOk)
+                return Propagate(result, kSaveTemplate);
+        }
+    }
+    if (version >= kXEKFormat11 && profile == kXEKProfileFull &&
+        (result = CopyStoredPart(*context, doc.forms, kSaveForms)) != EngineResult::kOk)
+        return result;
+
+    const uint32_t count = doc.GetPageCountValue();
+    for (uint32_t i = 1; i <= count; ++i) {
+        if (progress != nullptr)
+            progress->PageBegin(count, i);
+        if (CXEKPage* page = doc.GetLoadedPage(i)) {
+            CXEKPageElement* element = page->EnsureElement();
+            if (element == nullptr)
+                return EngineResult::kOutOfMemory;
+            if ((result = element->SavePart(profile, version, profile)) != EngineResult::kOk)
+                return Propagate(result, kSavePage);
+        } else if (rewriteAll) {
+            // Every part is written again with the new keys: a page nobody
+            // holds is read for this alone and dropped.
+            const CWideString* path = doc.GetPagePath(i);
+            if (path != nullptr && !path->IsEmpty()) {
+                auto page = std::unique_ptr<CXEKPage>(new (std::nothrow) CXEKPage(&doc, i, path->GetString()));
+                if (page == nullptr)
+                    return EngineResult::kOutOfMemory;
+                if ((result = page->EnsureLevel(2)) != EngineResult::kOk)
+                    return Propagate(result, kSaveUnloadedPageLoad);
+                CXEKPageElement* element = page->EnsureElement();
+                if (element == nullptr)
+                    return EngineResult::kOutOfMemory;
+                if ((result = element->SavePart(profile, version, profile)) != EngineResult::kOk)
+                    return Propagate(result, kSaveUnloadedPage);
+            }
+        }
+        if (progress != nullptr) {
+            progress->PageEnd(count, i);
+            if (progress->IsCancelled() != 0)
+                return kCancelled;
+        }
+    }
+    if (!rewriteAll && m_removedPages != nullptr) {
+        for (CXEKPage* page : *m_removedPages) {
+            CXEKPageElement* element = page != nullptr ? page->EnsureElement() : nullptr;
+            if (element != nullptr && (result = element->SavePart(profile, version, profile)) != EngineResult::kOk)
+                return Propagate(result, kSaveRemovedPage);
+        }
+    }
+    if ((result = WriteFontSubsets(subsetter.get())) != EngineResult::kOk)
+        return Propagate(result, kSaveSubsets);
+    if ((IsModified() || rewriteAll || context->HasTargetPackage()) &&
+        (result = doc.SaveDocumentXml(profile, version)) != EngineResult::kOk)
+        return Propagate(result, kSaveRootPart);
+    if (!context->HasTargetPackage())
+        ClearModified();
+    if (savePackage != 0) {
+        if (progress != nullptr)
+            progress->PackageBegin(-1);
+        if ((result = target->Save(mode != 0, flags != 0)) != EngineResult::kOk)
+            return Propagate(result, kSavePackage);
+        if (progress != nullptr)
+            progress->PackageEnd(-1);
+    }
+    ReleaseRemovedPages();
+    CommitSecurity();
+    context->SetSecurityChanged(0);
+    return EngineResult::kOk;
+}
+
+int CXEKDocElement::SaveExtensionParts()
+{
+    CXEKDoc& doc = Doc();
+    CXEKDocContext* context = doc.GetContext();
+    if (doc.extension == nullptr || doc.extension->extPart == nullptr || context == nullptr)
+        return EngineResult::kOk;
+    for (CXEKExtension* entry : *doc.extension->extPart) {
+        if (entry->data.GetPath().IsEmpty())
+            continue;
+        CXEKPartRefData* data = entry->data.EnsureElement();
+        if (data == nullptr)
+            return EngineResult::kOutOfMemory;
+        // Read under the key it is stored with, written under the one the
+        // save gives (another after a password change).
+        if (const int result = data->WritePart(context->GetBaseKey(), context->GetBaseKeyIfActive());
+            result != EngineResult::kOk)
+            return Propagate(result, kSaveExtensionPart);
+    }
+    return EngineResult::kOk;
+}
+
+int CXEKDocElement::ReleaseRemovedPages()
+{
+    if (CXEKDocContext* context = Doc().GetContext(); context != nullptr && context->GetPartNamer() != nullptr)
+        context->GetPartNamer()->Clear();
+    if (m_removedPages != nullptr) {
+        for (CXEKPage* page : *m_removedPages)
+            delete page;
+        delete m_removedPages;
+        m_removedPages = nullptr;
+    }
+    return EngineResult::kOk;
+}
+
+void CXEKDocElement::CommitSecurity()
+{
+    CXEKDoc& doc = Doc();
+    CXEKDocContext* context = doc.GetContext();
+    if (context == nullptr || context->HasTargetPackage())
+        return;
+    CXEKSecurityPart* old = context->GetSecurityPart();
+    if (old == nullptr || old->GetEditCopy() == nullptr)
+        return;
+    CXEKSecurityPart* copy = old->DetachEditCopy();
+    if (copy == nullptr)
+        return;
+    context->SetSecurityPart(copy);
+    CXEKDocEntry* entry = doc.GetEntry();
+    if (entry != nullptr && entry->securityPart == old)
+        entry->securityPart = copy;
+    delete old;
+}
+
+int CXEKDocElement::SaveDocumentPart(int mode, int flags, IXEKSaveProgress* progress)
+{
+    CXEKDoc& doc = Doc();
+    CXEKVELMFile* file = doc.GetFile();
+    int32_t version = 0;
+    int32_t profile = 0;
+    if (file == nullptr || file->GetFormatVersion(&version, &profile) != EngineResult::kOk)
+        return kSaveEntryVersion;
+    CXEKVELMFileElement* fileElement = file->EnsureElement();
+    if (fileElement == nullptr)
+        return EngineResult::kOutOfMemory;
+    // The root part is written as it stands; a failure shows again when the
+    // package is saved.
+    fileElement->SaveRootPart();
+    const int result = Save(profile, version, mode, flags, 1, progress);
+    if (result != EngineResult::kOk)
+        return Propagate(result, kSaveEntrySave);
+    ClearModified();
+    return EngineResult::kOk;
+}
+
+int CXEKDocElement::InitNewDocument()
+{
+    CXEKDoc& doc = Doc();
+    CXEKDocContext* context = doc.GetContext();
+    if (context == nullptr)
+        return EngineResult::kOutOfMemory;
+    const auto fail = [context](int code) {
+        context->ReleaseFontManager();
+        context->ReleasePartNamer();
+        return code;
+    };
+    if (doc.commonData == nullptr && (doc.commonData = new (std::nothrow) XEKCommonData()) == nullptr)
+        return fail(EngineResult::kOutOfMemory);
+    if (doc.pages == nullptr) {
+        doc.pages = new (std::nothrow) XEKPageMap();
+        if (doc.pages == nullptr)
+            return fail(EngineResult::kOutOfMemory);
+        if (doc.pages->EnsureRoot() != EngineResult::kOk)
+            return fail(kInitPageMap);
+    }
+    if (const int result = doc.InitEmptyPageTable(); result != EngineResult::kOk)
+        return fail(result);
+    context->SetUnit(doc.commonData->defaultUnit);
+    if (context->AttachMaxUnitID(doc.commonData->maxUnitID) == nullptr)
+        return fail(kInitUnitIDs);
+    if (const int result = context->CreateFontManager(); result != EngineResult::kOk)
+        return fail(Propagate(result, kInitFontManager));
+    if (context->GetPartNamer() == nullptr)
+        return fail(kInitNoNamer);
+    context->GetPartNamer()->SetPrefix(doc.GetDocumentFolder());
+    if (doc.GetResources() == nullptr && doc.MakeResources() == nullptr)
+        return fail(EngineResult::kOutOfMemory);
+    SetModified();
+    return EngineResult::kOk;
+}

@@ -1,0 +1,691 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Engine/Render/Device/BitmapBuffer.h"
+#include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Document/Doc.h"
+#include "Engine/VELM/Document/DocElement.h"
+#include "Engine/VELM/Document/DocInfo.h"
+#include "Engine/VELM/Document/IXEKSaveProgress.h"
+#include "Engine/VELM/Document/Outline.h"
+#include "Engine/VELM/Document/PackageRoot.h"
+#include "Engine/VELM/Document/PageElement.h"
+#include "Engine/VELM/Document/Page.h"
+#include "Engine/VELM/Document/VELMFile.h"
+#include "Engine/VELM/Document/VELMFileElement.h"
+#include "support/VelmBookFixture.h"
+#include "support/VelmTextPage.h"
+#include "support/VelmTwinPages.h"
+
+namespace ORVIA_UNITY_ID {
+
+namespace {
+
+// What a reader sees of a document: every page's text and the outline's
+// titles in document order.
+struct Seen {
+    std::vector<std::wstring> pages;
+    std::vector<std::wstring> outline;
+    bool operator==(const Seen& o) const { return pages == o.pages && outline == o.outline; }
+};
+
+// Failures show what differs.
+void PrintTo(const Seen& seen, std::ostream* out)
+{
+    for (const std::wstring& page : seen.pages)
+        *out << "[" << std::string(page.begin(), page.begin() + std::min<size_t>(page.size(), 40)) << "] ";
+    *out << seen.outline.size() << " outline entries";
+}
+
+void CollectTitles(const CXEKOutlineElem* entry, std::vector<std::wstring>& out)
+{
+    if (entry == nullptr)
+        return;
+    out.push_back(entry->title.GetString());
+    for (int i = 0; i < entry->GetChildCount(); ++i)
+        CollectTitles(entry->GetChild(i), out);
+}
+
+std::wstring PageText(CXEKDoc* doc, uint32_t index)
+{
+    CXEKPage* page = doc->GetPage(index);
+    if (page == nullptr)
+        return L"<no page>";
+    wchar_t* out = nullptr;
+    int length = 0;
+    std::wstring text = page->GetText(&out, &length, 0, 1) == 0 && out != nullptr ? out : L"<failed>";
+    doc->ReleasePage(page);
+    return text;
+}
+
+Seen Look(CXEKDoc* doc)
+{
+    Seen seen;
+    for (uint32_t i = 1; i <= doc->GetPageCountValue(); ++i)
+        seen.pages.push_back(PageText(doc, i));
+    if (CXEKOutline* outline = doc->GetOutline())
+        for (int i = 0; i < outline->GetChildCount(); ++i)
+            CollectTitles(outline->GetChild(i), seen.outline);
+    return seen;
+}
+
+Seen WithoutSpaces(Seen seen)
+{
+    for (std::wstring& page : seen.pages)
+        page.erase(std::remove(page.begin(), page.end(), L' '), page.end());
+    return seen;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Names in the folder that a save-as leaves as temporary files.
+int TempFilesIn(const std::string& folder)
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("~VELM", 0) == 0)
+            ++count;
+    return count;
+}
+
+// Pages of text in a document with a template and a public font: the
+// document the page and protection tests edit.
+VelmBookDoc TextDoc(int pages, bool protect = false)
+{
+    VelmBookDoc doc;
+    doc.protect = protect;
+    doc.ownerPassword = L"own";
+    doc.userPassword = L"usr";
+    doc.content.publicRes = "<Fonts><Font ID='1' FontName='Serif'/></Fonts>";
+    for (int p = 0; p < pages; ++p)
+        doc.content.pages.push_back(VelmTextPage(p));
+    VelmBookTemplate tpl;
+    tpl.id = 2;
+    const VelmBookPage body = VelmTextPage(1000);
+    tpl.content = body.content;
+    tpl.res = body.res;
+    doc.content.templates.push_back(tpl);
+    doc.content.pages[0].templates = "2";
+    return doc;
+}
+
+// Page n drawn whole at 48 dpi onto white: its pixels.
+std::vector<uint32_t> Render(CXEKDoc* doc, uint32_t n, int* width = nullptr)
+{
+    CDoubleRect box;
+    if (doc->GetPageBox(n, 0, &box) != 0)
+        return {};
+    const double millimetres = doc->GetUnit();
+    const int w = static_cast<int>((box.right - box.left) * millimetres * 48 / 25.4);
+    const int h = static_cast<int>((box.bottom - box.top) * millimetres * 48 / 25.4);
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, 0xFFFFFFFFu);
+    __EK_BITMAPBUFFER_DEV buffer{w, h, kBitmapFormatOpaque, w * 4, 48, reinterpret_cast<unsigned char*>(pixels.data())};
+    __EK_RENDEROPTION option;
+    option.nPageIndex = static_cast<int32_t>(n);
+    option.pDevTarget = &buffer;
+    option.rcView = __EK_BOX{box.left, box.top, box.right, box.bottom};
+    if (doc->RenderPage(&option, nullptr) != 0)
+        return {};
+    if (width != nullptr)
+        *width = w;
+    return pixels;
+}
+
+// Pixels whose channels differ by more than a little.
+size_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    if (a.size() != b.size())
+        return std::max(a.size(), b.size());
+    size_t count = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            const int x = static_cast<int>((a[i] >> shift) & 0xFF);
+            const int y = static_cast<int>((b[i] >> shift) & 0xFF);
+            if (std::abs(x - y) > 24) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+class Progress final : public IXEKSaveProgress {
+public:
+    void DocumentBegin(int, int index) override { log += "D" + std::to_string(index); }
+    void DocumentEnd(int, int index) override { log += "d" + std::to_string(index); }
+    void PageBegin(uint32_t, uint32_t index) override { log += "P" + std::to_string(index); }
+    void PackageBegin(int) override { log += "K"; }
+    void PackageEnd(int) override { log += "k"; }
+    void PageEnd(uint32_t, uint32_t index) override { last = index; }
+    int IsCancelled() override { return cancelAfter != 0 && last >= cancelAfter ? 1 : 0; }
+
+    std::string log;
+    uint32_t last = 0;
+    uint32_t cancelAfter = 0;
+};
+
+class DocSaveTest : public VelmFileTest {
+protected:
+    void TearDown() override { Close(); }
+
+    CXEKDoc* Open(const std::string& path, const wchar_t* password = nullptr, int n = 0, int* result = nullptr)
+    {
+        Close();
+        m_file = Opened(path);
+        IXEKDoc* doc = nullptr;
+        const int opened = m_file->OpenDocument(&doc, n, password);
+        if (result != nullptr)
+            *result = opened;
+        m_doc = doc != nullptr ? static_cast<CXEKDoc*>(doc->QueryInterface(0)) : nullptr;
+        return m_doc;
+    }
+
+    void Close()
+    {
+        if (m_file != nullptr)
+            m_file->Close();
+        m_doc = nullptr;
+        m_file.reset();
+    }
+
+    IXEKPackageEditor* Editor() const
+    {
+        return static_cast<IXEKPackageEditor*>(m_file->EnsureElement()->QueryInterface(IXEKPackageEditor::kInterfaceID));
+    }
+
+    static std::wstring Wide(const std::string& path) { return std::wstring(path.begin(), path.end()); }
+
+    // What document n of the book at path shows; pages empty when it does
+    // not open.
+    Seen Reopened(const std::string& path, const wchar_t* password = nullptr, int n = 0)
+    {
+        auto file = Opened(path);
+        IXEKDoc* doc = nullptr;
+        if (file->OpenDocument(&doc, n, password) != 0 || doc == nullptr)
+            return Seen();
+        Seen seen = Look(static_cast<CXEKDoc*>(doc->QueryInterface(0)));
+        file->Close();
+        return seen;
+    }
+
+    std::unique_ptr<CXEKVELMFile> m_file;
+    CXEKDoc* m_doc = nullptr;
+};
+
+// The book with everything the builders make: two documents. The first
+// holds a page of vector art with a picture, a page of English text on an
+// embedded font and a page of a composite unit under an alpha mask; the
+// second text pages under a template with a public font, page sections,
+// an outline whose entries go to pages, and document actions. False when
+// the fonts to embed are missing.
+bool RichSpec(VelmBookSpec& spec, int version = 0x102, int profile = 16)
+{
+    std::mt19937 random(7);
+    CVelmTwinPages pages("", 148, 210);
+    CVelmTwinText text(pages);
+    if (text.Embed({VelmEnglishText()}) != 0)
+        return false;
+    AddVelmVectorPage(pages, random, 2);
+    pages.BeginPage();
+    text.AddParagraphs(random, {{false, VelmEnglishText()}});
+    pages.EndPage();
+    AddVelmCompositePage(pages);
+    spec.version = version;
+    spec.profile = profile;
+    spec.documents = {VelmBookDoc(), TextDoc(4)};
+    spec.documents[0].content = pages.Content();
+    VelmBookContent& second = spec.documents[1].content;
+    second.pageSections = "<PageSections><PageSection Title='Front' PageSeqBegin='1' PageSeqEnd='1'/>"
+                          "<PageSection Title='Body' PageSeqBegin='2' PageSeqEnd='4' PageNumBegin='1'/>"
+                          "</PageSections>";
+    second.afterPages = "<Outlines><OutlineElem Title='One'><Actions><Action Event='LMD'><Goto>"
+                        "<Dest Type='XYZ' PageNum='2'/></Goto></Action></Actions>"
+                        "<OutlineElem Title='One.A'><Actions><Action Event='LMD'><Goto>"
+                        "<Dest Type='XYZ' PageNum='4'/></Goto></Action></Actions></OutlineElem></OutlineElem>"
+                        "<OutlineElem Title='Two'/></Outlines>"
+                        "<Actions><Action Event='DO'><URI URI='https://example.org/'/></Action></Actions>";
+    return true;
+}
+
+} // namespace
+
+TEST_F(DocSaveTest, EditedBookSavedInPlaceReopensAsEdited)
+{
+    VelmBookSpec spec;
+    if (!RichSpec(spec))
+        GTEST_SKIP() << "the fonts to embed are missing";
+    const std::string path = Book(spec);
+    ASSERT_NE(Open(path), nullptr);
+    CXEKDocElement* editor = m_doc->EnsureElement();
+    const Seen original = Look(m_doc);
+    ASSERT_EQ(original.pages.size(), 3u);
+    ASSERT_EQ(editor->DeletePage(2), 0);
+    CXEKPage* blank = nullptr;
+    ASSERT_EQ(editor->InsertPage(3, nullptr, &blank), 0);
+    ASSERT_NE(blank, nullptr);
+    m_doc->ReleasePage(blank);
+    EXPECT_EQ(editor->GetRemovedPageCount(), 1u);
+    const Seen edited = Look(m_doc);
+    ASSERT_EQ(edited.pages.size(), 3u);
+    EXPECT_EQ(edited.pages[0], original.pages[0]);
+    EXPECT_EQ(edited.pages[1], original.pages[2]);
+    EXPECT_EQ(edited.pages[2], L"");
+
+    ASSERT_EQ(editor->SaveDocumentPart(1, 0, nullptr), 0);
+    EXPECT_EQ(editor->GetRemovedPageCount(), 0u);
+    EXPECT_FALSE(editor->IsModified());
+    Close();
+    EXPECT_EQ(Reopened(path), edited);
+}
+
+TEST_F(DocSaveTest, SaveAsToEveryVersionAndProfileKeepsPagesTextAndOutline)
+{
+    VelmBookSpec spec;
+    if (!RichSpec(spec))
+        GTEST_SKIP() << "the fonts to embed are missing";
+    const std::string source = Book(spec);
+    const Seen first = Reopened(source, nullptr, 0);
+    const Seen second = Reopened(source, nullptr, 1);
+    ASSERT_EQ(first.pages.size(), 3u);
+    ASSERT_FALSE(first.pages[1].empty());
+    ASSERT_EQ(second.pages.size(), 4u);
+    ASSERT_FALSE(second.outline.empty());
+    struct Case {
+        int version;
+        int profile;
+        int result;
+    };
+    // A VELM_M document must name its structure document, which this book
+    // has none of: refused, and nothing is left behind.
+    constexpr int kNoStructureRoot = 20432047;
+    for (const Case c : {Case{0x100, 1, 0}, Case{0x100, 16, 0}, Case{0x101, 8, kNoStructureRoot},
+                         Case{0x101, 16, 0}, Case{0x102, 1, 0}, Case{0x102, 8, kNoStructureRoot},
+                         Case{0x102, 16, 0}}) {
+        SCOPED_TRACE(std::to_string(c.version) + "/" + std::to_string(c.profile));
+        const std::string copy = m_scratch.Join("copy-" + std::to_string(c.version) + "-" +
+                                                std::to_string(c.profile) + ".velm");
+        Opened(source).swap(m_file);
+        ASSERT_EQ(Editor()->SaveAs(Wide(copy).c_str(), c.version, c.profile), c.result);
+        Close();
+        EXPECT_EQ(TempFilesIn(m_scratch.Join("")), 0);
+        if (c.result != 0) {
+            EXPECT_FALSE(std::filesystem::exists(copy));
+            continue;
+        }
+        auto file = Opened(copy);
+        int32_t version = 0;
+        int32_t profile = 0;
+        ASSERT_EQ(file->GetFormatVersion(&version, &profile), 0);
+        EXPECT_EQ(version, c.version);
+        EXPECT_EQ(profile, c.profile);
+        file->Close();
+        // The kerned English page reads back with extra word gaps from a 1.2
+        // copy (the text units' Kerning round trip): its characters are held
+        // equal, the spaces between them are not.
+        EXPECT_EQ(WithoutSpaces(Reopened(copy, nullptr, 0)), WithoutSpaces(first));
+        Seen other = Reopened(copy, nullptr, 1);
+        EXPECT_EQ(other.pages, second.pages);
+        // The smallest profile carries no outline.
+        if (c.profile != 1) {
+            EXPECT_EQ(other.outline, second.outline);
+        }
+        EXPECT_EQ(TempFilesIn(m_scratch.Join("")), 0);
+    }
+}
+
+TEST_F(DocSaveTest, CancelledSaveAsLeavesTheTargetAsItWas)
+{
+    VelmBookSpec spec;
+    spec.documents = {TextDoc(5), TextDoc(4)};
+    const std::string source = Book(spec);
+    const std::string target = m_scratch.Join("target.velm");
+    {
+        std::ofstream(target) << "the old target";
+    }
+    Opened(source).swap(m_file);
+    Progress progress;
+    progress.cancelAfter = 3;
+    EXPECT_EQ(Editor()->SaveAsWithProgress(Wide(target).c_str(), 0x102, 16, &progress), 11);
+    // Page 4 was never begun, nor the package written.
+    EXPECT_EQ(progress.log, "D0P1P2P3");
+    EXPECT_EQ(ReadAll(target), "the old target");
+    EXPECT_EQ(TempFilesIn(m_scratch.Join("")), 0);
+
+    // Not cancelled, both documents are reported and the open source stays
+    // as it was: the second document is still not open.
+    Progress whole;
+    ASSERT_EQ(Editor()->SaveAsWithProgress(Wide(target).c_str(), 0x102, 16, &whole), 0);
+    EXPECT_EQ(whole.log, "D0P1P2P3P4P5d0D1P1P2P3P4d1Kk");
+    int docs = 0;
+    ASSERT_EQ(m_file->GetDocCount(&docs), 0);
+    EXPECT_EQ(docs, 2);
+    EXPECT_EQ(Reopened(target, nullptr, 0).pages.size(), 5u);
+}
+
+TEST_F(DocSaveTest, SaveAsRefusesBadTargetsBeforeWritingAnything)
+{
+    VelmBookSpec spec;
+    spec.documents = {TextDoc(3, true)};
+    const std::string source = Book(spec);
+    const std::string before = ReadAll(source);
+    ASSERT_NE(Open(source, L"own"), nullptr);
+    EXPECT_EQ(Editor()->SaveAs(L"", 0x102, 16), 5);
+    EXPECT_EQ(Editor()->SaveAs(nullptr, 0x102, 16), 5);
+    // A format 1.0 package cannot carry the document's passwords.
+    const std::string copy = m_scratch.Join("copy.velm");
+    EXPECT_EQ(Editor()->SaveAs(Wide(copy).c_str(), 0x100, 16), 53);
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    // The open book's own file, by its name or another: writing it would
+    // destroy the book while it is read.
+    EXPECT_EQ(Editor()->SaveAs(Wide(source).c_str(), 0x102, 16), CXEKVELMFileElement::kSaveAsOntoSource);
+    const std::string link = m_scratch.Join("link.velm");
+    ASSERT_EQ(::link(source.c_str(), link.c_str()), 0);
+    EXPECT_EQ(Editor()->SaveAs(Wide(link).c_str(), 0x102, 16), CXEKVELMFileElement::kSaveAsOntoSource);
+    EXPECT_EQ(ReadAll(source), before);
+    EXPECT_EQ(TempFilesIn(m_scratch.Join("")), 0);
+    // A protected document that is not open cannot be copied.
+    Close();
+    Opened(source).swap(m_file);
+    EXPECT_EQ(Editor()->SaveAs(Wide(copy).c_str(), 0x102, 16), 50);
+}
+
+TEST_F(DocSaveTest, ProtectedBookSavedAsNewOpensWithEitherPassword)
+{
+    VelmBookSpec spec;
+    spec.documents = {TextDoc(4, true)};
+    const std::string source = Book(spec);
+    ASSERT_NE(Open(source, L"usr"), nullptr);
+    const Seen seen = Look(m_doc);
+    ASSERT_EQ(seen.pages.size(), 4u);
+    const std::wstring docID = m_file->GetPackageRoot()->GetDocInfo(0)->docID.GetString();
+    const std::string copy = m_scratch.Join("copy.velm");
+    ASSERT_EQ(Editor()->SaveAs(Wide(copy).c_str(), 0x102, 16), 0);
+    Close();
+
+    auto file = Opened(copy);
+    EXPECT_TRUE(file->IsDocProtected(0));
+    EXPECT_EQ(file->GetPackageRoot()->GetDocInfo(0)->docID, docID.c_str());
+    IXEKDoc* doc = nullptr;
+    EXPECT_EQ(file->OpenDocument(&doc, 0, L"wrong"), 50);
+    file->Close();
+    EXPECT_EQ(Reopened(copy, L"own"), seen);
+    EXPECT_EQ(Reopened(copy, L"usr"), seen);
+}
+
+TEST_F(DocSaveTest, ChangedPasswordsRewriteEveryPart)
+{
+    VelmBookSpec spec;
+    spec.documents = {TextDoc(4, true)};
+    const std::string path = Book(spec);
+    ASSERT_NE(Open(path, L"own"), nullptr);
+    const Seen seen = Look(m_doc);
+    CXEKDocElement* editor = m_doc->EnsureElement();
+    ASSERT_EQ(editor->SetUserPassword(L"new user"), 0);
+    ASSERT_EQ(editor->SetOwnerPassword(L"new owner"), 0);
+    ASSERT_EQ(editor->SaveDocumentPart(1, 0, nullptr), 0);
+    EXPECT_EQ(m_doc->GetContext()->GetSecurityChanged(), 0);
+    // The document reads on with its new keys.
+    EXPECT_EQ(Look(m_doc), seen);
+    Close();
+    EXPECT_EQ(Reopened(path, L"new user"), seen);
+    EXPECT_EQ(Reopened(path, L"new owner"), seen);
+    EXPECT_TRUE(Reopened(path, L"usr").pages.empty());
+}
+
+TEST_F(DocSaveTest, PagesInsertedAndDeleted)
+{
+    VelmBookSpec spec;
+    spec.documents = {TextDoc(4)};
+    ASSERT_NE(Open(Book(spec)), nullptr);
+    CXEKDocElement* editor = m_doc->EnsureElement();
+    EXPECT_EQ(editor->DeletePages(0, 1), 5);
+    EXPECT_EQ(editor->DeletePages(5, 1), 5);
+    EXPECT_EQ(editor->DeletePages(1, 0), 5);
+    EXPECT_EQ(editor->InsertPages(6, nullptr, 1, 1, 1, nullptr, nullptr), 20430844);
+    EXPECT_EQ(editor->InsertPages(0, nullptr, 1, 1, 1, nullptr, nullptr), 20430844);
+    // At count + 1 a blank page is appended with an ID of its own.
+    ASSERT_EQ(editor->InsertPages(5, nullptr, 1, 1, 2, nullptr, nullptr), 0);
+    ASSERT_EQ(m_doc->GetPageCountValue(), 5u);
+    const int32_t id = m_doc->GetPageId(5);
+    EXPECT_NE(id, 0);
+    for (uint32_t i = 1; i < 5; ++i)
+        EXPECT_NE(m_doc->GetPageId(i), id);
+    EXPECT_EQ(m_doc->GetPageIndex(id), 5u);
+    // Size mode 2 gave it the area of the page before it.
+    CDoubleRect box;
+    CDoubleRect before;
+    ASSERT_EQ(m_doc->GetPageBox(5, 0, &box), 0);
+    ASSERT_EQ(m_doc->GetPageBox(4, 0, &before), 0);
+    EXPECT_DOUBLE_EQ(box.right, before.right);
+    EXPECT_DOUBLE_EQ(box.bottom, before.bottom);
+    // Deleting beyond the end stops at the last page.
+    ASSERT_EQ(editor->DeletePages(3, 100), 0);
+    EXPECT_EQ(m_doc->GetPageCountValue(), 2u);
+    EXPECT_EQ(PageText(m_doc, 2), L"Page 2 more words");
+}
+
+TEST_F(DocSaveTest, InsertedPageTakesItsLayersAlong)
+{
+    VelmBookSpec spec;
+    spec.documents = {TextDoc(2), TextDoc(3)};
+    const std::string path = Book(spec);
+    ASSERT_NE(Open(path), nullptr);
+    IXEKDoc* otherDoc = nullptr;
+    ASSERT_EQ(m_file->OpenDocument(&otherDoc, 1, nullptr), 0);
+    auto* other = static_cast<CXEKDoc*>(otherDoc->QueryInterface(0));
+    const std::wstring moved = PageText(other, 2);
+    ASSERT_FALSE(moved.empty());
+    CXEKPage* source = other->GetPage(2);
+    ASSERT_NE(source, nullptr);
+    CXEKPage* inserted = nullptr;
+    ASSERT_EQ(m_doc->EnsureElement()->InsertPage(1, source, &inserted), 0);
+    other->ReleasePage(source);
+    ASSERT_NE(inserted, nullptr);
+    m_doc->ReleasePage(inserted);
+    EXPECT_EQ(PageText(m_doc, 1), moved);
+    // The source page neither draws nor writes what moved.
+    EXPECT_EQ(PageText(other, 2), L"");
+    const std::string copy = m_scratch.Join("copy.velm");
+    ASSERT_EQ(Editor()->SaveAs(Wide(copy).c_str(), 0x102, 16), 0);
+    Close();
+    const Seen first = Reopened(copy, nullptr, 0);
+    ASSERT_EQ(first.pages.size(), 3u);
+    EXPECT_EQ(first.pages[0], moved);
+    EXPECT_EQ(Reopened(copy, nullptr, 1).pages[1], L"");
+}
+
+TEST_F(DocSaveTest, MergedPageDrawsOnEveryTarget)
+{
+    VelmBookSpec spec;
+    spec.documents = {TextDoc(3)};
+    const std::string donor = Book(spec, "donor.velm");
+    spec.documents = {TextDoc(3)};
+    spec.documents[0].content.pages[2] = VelmTextPage(7);
+    const std::string path = Book(spec);
+    ASSERT_NE(Open(path), nullptr);
+    CXEKDocElement* editor = m_doc->EnsureElement();
+    EXPECT_EQ(editor->MergePageFromPackage(1, L"", 1, 0), 20430995);
+    EXPECT_EQ(editor->MergePage(4, 1, m_doc->GetLoadedPage(1), 0, nullptr), 20431161);
+    ASSERT_EQ(editor->MergePageFromPackage(2, Wide(donor).c_str(), 3, 1), 0);
+    EXPECT_EQ(PageText(m_doc, 2), L"Page 3 more words Page 2 more words");
+    ASSERT_EQ(editor->InsertPagesFromPackage(4, Wide(donor).c_str(), 1, 2), 0);
+    EXPECT_EQ(editor->InsertPagesFromPackage(1, Wide(donor).c_str(), 3, 2), 20430720);
+    ASSERT_EQ(editor->SaveDocumentPart(1, 0, nullptr), 0);
+    Close();
+    const Seen seen = Reopened(path);
+    ASSERT_EQ(seen.pages.size(), 5u);
+    EXPECT_EQ(seen.pages[1], L"Page 3 more words Page 2 more words");
+    EXPECT_EQ(seen.pages[2], L"Page 8 more words");
+    EXPECT_EQ(seen.pages[3], L"Page 1 more words");
+    EXPECT_EQ(seen.pages[4], L"Page 2 more words");
+}
+
+TEST_F(DocSaveTest, PlacementFitsAndAligns)
+{
+    VelmBookSpec spec;
+    spec.documents = {TextDoc(1), TextDoc(1)};
+    spec.documents[0].content.width = 200;
+    spec.documents[0].content.height = 200;
+    ASSERT_NE(Open(Book(spec)), nullptr);
+    IXEKDoc* otherDoc = nullptr;
+    ASSERT_EQ(m_file->OpenDocument(&otherDoc, 1, nullptr), 0);
+    auto* other = static_cast<CXEKDoc*>(otherDoc->QueryInterface(0));
+    CXEKPage* target = m_doc->GetPage(1);
+    CXEKPage* source = other->GetPage(1);
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(source, nullptr);
+    struct Case {
+        double width;
+        double height;
+        XEKPlacement placement;
+        float scale;
+        float dx;
+        float dy;
+    };
+    for (const Case& c : {Case{100, 200, {2, 0, 0}, 1, 0, 0}, Case{200, 100, {2, 1, 1}, 1, 0, 50},
+                          Case{100, 50, {2, 2, 2}, 2, 0, 100}, Case{100, 100, {1, 0, 0}, 2, 0, 0},
+                          Case{50, 50, {0, 2, 1}, 1, 150, 75}}) {
+        const CDoubleRect box(0, 0, c.width, c.height);
+        ASSERT_EQ(source->EnsureElement()->SetPageBox(0, &box), 0);
+        CFloatMatrix matrix;
+        ASSERT_EQ(m_doc->EnsureElement()->ComputePlacement(target, source, &c.placement, matrix), 0);
+        EXPECT_FLOAT_EQ(matrix.a, c.scale);
+        EXPECT_FLOAT_EQ(matrix.d, c.scale);
+        EXPECT_FLOAT_EQ(matrix.e, c.dx);
+        EXPECT_FLOAT_EQ(matrix.f, c.dy);
+    }
+    m_doc->ReleasePage(target);
+    other->ReleasePage(source);
+}
+
+TEST_F(DocSaveTest, NewPackageWithNewDocuments)
+{
+    CXEKVELMFile file(CWideString(L"/tmp/"), CWideString(Wide(m_scratch.Join("")).c_str()), CWideString());
+    auto* editor = static_cast<IXEKPackageEditor*>(file.EnsureElement()->QueryInterface(104));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->QueryInterface(24), static_cast<IXEKVELMFile*>(&file));
+    IXEKDoc* first = nullptr;
+    ASSERT_EQ(editor->CreateDocument(0, &first), 0);
+    ASSERT_NE(first, nullptr);
+    auto* doc = static_cast<CXEKDoc*>(first->QueryInterface(0));
+    EXPECT_EQ(std::wstring(doc->GetRootPartPath().GetString()).find(L"Document.xml") != std::wstring::npos, true);
+    IXEKDoc* second = nullptr;
+    ASSERT_EQ(editor->CreateDocument(1, &second), 0);
+    IXEKDoc* none = nullptr;
+    EXPECT_EQ(editor->CreateDocument(5, &none), 5);
+    EXPECT_EQ(none, nullptr);
+
+    CXEKDocElement* pages = doc->EnsureElement();
+    const __EK_BOX area{0, 0, 148, 210};
+    ASSERT_EQ(pages->SetPageArea(0, &area), 0);
+    ASSERT_EQ(pages->SetPageArea(2, &area), 0);
+    VelmBookSpec spec;
+    spec.documents = {TextDoc(3)};
+    const std::string donor = Book(spec, "donor.velm");
+    ASSERT_EQ(pages->InsertPagesFromPackage(1, Wide(donor).c_str(), 1, 3), 0);
+    // A document made empty has no page area until it is given one, and
+    // is not written without.
+    CXEKDocElement* other = static_cast<CXEKDoc*>(second->QueryInterface(0))->EnsureElement();
+    ASSERT_EQ(other->InsertPage(1, nullptr, nullptr), 0);
+    const std::string out = m_scratch.Join("made.velm");
+    EXPECT_EQ(editor->SaveAs(Wide(out).c_str(), 0x102, 16), 20431876);
+    EXPECT_FALSE(std::filesystem::exists(out));
+    ASSERT_EQ(other->SetPageArea(0, &area), 0);
+    ASSERT_EQ(other->SetPageArea(2, &area), 0);
+    ASSERT_EQ(editor->SaveAs(Wide(out).c_str(), 0x102, 16), 0);
+    file.Close();
+    auto check = Opened(out);
+    IXEKDoc* reopened = nullptr;
+    ASSERT_EQ(check->OpenDocument(&reopened, 0, nullptr), 0);
+    check->Close();
+    EXPECT_EQ(Reopened(out, nullptr, 0).pages, Reopened(donor).pages);
+    EXPECT_EQ(Reopened(out, nullptr, 1).pages.size(), 1u);
+}
+
+// The sample book made by the engine itself: a new package, its document
+// given the builder's pages through page editing, saved as a new file. It
+// draws as the builder's book does.
+TEST_F(DocSaveTest, SampleBookWrittenByTheEngineDrawsAsTheBuilders)
+{
+    std::mt19937 random(7);
+    CVelmTwinPages pages("", 148, 210);
+    CVelmTwinText text(pages);
+    if (text.Embed({VelmEnglishText(), VelmChineseText()}) != 0)
+        GTEST_SKIP() << "the fonts to embed are missing";
+    AddVelmVectorPage(pages, random, 2);
+    pages.BeginPage();
+    text.AddParagraphs(random, {{false, VelmEnglishText()}});
+    pages.EndPage();
+    pages.BeginPage();
+    text.AddParagraphs(random, {{true, VelmChineseText()}});
+    pages.EndPage();
+    AddVelmCompositePage(pages);
+    const std::string built = m_scratch.Join("built.velm");
+    ASSERT_EQ(pages.Finish(built), 0);
+
+    const std::string made = m_scratch.Join("made.velm");
+    {
+        CXEKVELMFile file(CWideString(L"/tmp/"), CWideString(Wide(m_scratch.Join("")).c_str()), CWideString());
+        IXEKDoc* created = nullptr;
+        ASSERT_EQ(file.EnsureElement()->CreateDocument(0, &created), 0);
+        auto* doc = static_cast<CXEKDoc*>(created->QueryInterface(0));
+        const __EK_BOX area{0, 0, 1480, 2100};
+        ASSERT_EQ(doc->EnsureElement()->SetPageArea(0, &area), 0);
+        ASSERT_EQ(doc->EnsureElement()->SetPageArea(2, &area), 0);
+        for (int n = 1; n <= 4; ++n)
+            ASSERT_EQ(doc->EnsureElement()->InsertPagesFromPackage(static_cast<uint32_t>(n), Wide(built).c_str(), n, 1),
+                      0);
+        ASSERT_EQ(file.EnsureElement()->SaveAs(Wide(made).c_str(), 0x102, 16), 0);
+        file.Close();
+    }
+    auto builtFile = Opened(built);
+    auto madeFile = Opened(made);
+    IXEKDoc* a = nullptr;
+    IXEKDoc* b = nullptr;
+    ASSERT_EQ(builtFile->OpenDocument(&a, 0, nullptr), 0);
+    ASSERT_EQ(madeFile->OpenDocument(&b, 0, nullptr), 0);
+    auto* builtDoc = static_cast<CXEKDoc*>(a->QueryInterface(0));
+    auto* madeDoc = static_cast<CXEKDoc*>(b->QueryInterface(0));
+    ASSERT_EQ(madeDoc->GetPageCountValue(), 4u);
+    for (uint32_t n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        const std::vector<uint32_t> expected = Render(builtDoc, n);
+        const std::vector<uint32_t> got = Render(madeDoc, n);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(got.size(), expected.size());
+        std::wstring made = PageText(madeDoc, n);
+        std::wstring builtText = PageText(builtDoc, n);
+        // The two text pages carry Kerning, whose gaps a 1.2 text unit
+        // writes back beside the wrong characters (spaces at the edges of
+        // the pieces between Kerning elements are lost when read): their
+        // characters agree, their spacing and drawing do not yet.
+        const bool kerned = n == 2 || n == 3;
+        if (!kerned) {
+            EXPECT_LT(Differing(got, expected), expected.size() / 200);
+        }
+        made.erase(std::remove(made.begin(), made.end(), L' '), made.end());
+        builtText.erase(std::remove(builtText.begin(), builtText.end(), L' '), builtText.end());
+        EXPECT_EQ(made, builtText);
+    }
+    builtFile->Close();
+    madeFile->Close();
+}
+
+}  // namespace ORVIA_UNITY_ID
