@@ -74,7 +74,6 @@ constexpr int kXEKSecuritySegments = 2113; // its security segments
 constexpr int kXEKSignatureEntry = 2114;   // its signature list
 constexpr int kXEKVELMFile = 2022;          // the VELM package file object
 constexpr int kXEKPackageEditor = 2023;     // creating, saving and saving-as VELM packages
-constexpr int kXEKSaveAsTarget = 2184;      // the save-as target file: its temporary twin and the swap
 constexpr int kXEKDocInfo = 2040;           // document metadata and its editing
 constexpr int kXEKDocInfoWrite = 2041;      // writing document metadata
 constexpr int kXEKLocalSecurity = 2081;     // password security: key handlers, checks, new entries and keys
@@ -164,7 +163,7 @@ constexpr int kAll[] = {
     kXEKSecurityPart, kXEKSecuritySegments, kXEKSignatureEntry, kXEKResourceWrite,
     kXEKFontSubset, kXEKFontSubsetter, kXEKFontFile, kXEKFontFileCodes, kXEKFont, kXEKFontElement, kXEKFontCache, kXEKWidthTable,
     kXEKVELMFile, kXEKDocInfo, kXEKDocInfoWrite, kXEKLocalSecurity, kXEKPackageRootWrite,
-    kXEKPackageEditor, kXEKSaveAsTarget,
+    kXEKPackageEditor,
     kXEKCustomObject, kXEKGraphicUnit, kXEKPageObject, kXEKResourceSet, kXEKResourcePartWrite, kXEKPage,
     kXEKPageAreaList, kXEKPageObjectRender, kXEKPageRecords, kXEKPageDistiller,
     kXEKPieceStyle, kXEKStyleTable,
