@@ -15,8 +15,11 @@
 #include "Engine/VELM/PageContent/Node.h"
 #include "Engine/VELM/Structure/FlowSectionEntry.h"
 
+class CXEKHtmlItem;
 class CXEKIDMap;
+class CXEKPage;
 class CXEKPageObject;
+struct XEKCharMapEntry;
 class CXEKPieceStyle;
 class CXMLWriter;
 
@@ -88,11 +91,10 @@ public:
 // The companion of a reference: its edits and its ReferenceObj elements.
 class CXEKReferenceElement final : public CXEKElement {
 public:
-    static constexpr int kFile = EngineResult::LocationFile::kXEKStoryPiece;
-    static constexpr int kWriteEmpty = EngineResult::Location(kFile, 1);
-    static constexpr int kWriteEntry = EngineResult::Location(kFile, 2);
-    static constexpr int kWriteStyle = EngineResult::Location(kFile, 3);
-    static constexpr int kWriteIds = EngineResult::Location(kFile, 4);
+    static const int kWriteEmpty;
+    static const int kWriteEntry;
+    static const int kWriteStyle;
+    static const int kWriteIds;
 
     using CXEKElement::CXEKElement;
 
@@ -189,6 +191,20 @@ public:
     // holds the block.
     bool FindBlock(int32_t blockId, int32_t objectId) const;
 
+    // The reflow items of the content on the fragment's page (pageID),
+    // appended to out with the piece's kind, wrapping, ascent and alignment;
+    // nothing for a hidden or empty piece or without a page. load first
+    // loads the page's content, and the builder joins lines by it; positions
+    // (or null) gets the character map. Collect also keeps the count.
+    void GatherReflowItems(std::vector<CXEKHtmlItem*>& out, int32_t pageID, CXEKPage* page, int load,
+                           std::vector<XEKCharMapEntry>* positions);
+    int Collect(std::vector<CXEKHtmlItem*>& out, int32_t pageID, CXEKPage* page, int load,
+                std::vector<XEKCharMapEntry>* positions);
+    // What the blocks of the list (IDs from 1) give a reflow, each with the
+    // style, and the union of their boxes (all 0 when none has one).
+    void CollectBlockItems(CXEKPage* page, CXEKPieceStyle* style, std::vector<CXEKNode*>& items,
+                           std::vector<CXEKPieceStyle*>& styles, CDoubleRect& box) const;
+
     // A copy for the target context, built from the piece of the source
     // companion; null when any part cannot be copied.
     static CXEKPiece* Clone(const CXEKPieceElement* source, CXEKDocContext* context);
@@ -206,23 +222,26 @@ public:
     XEKAdvAttr* advAttr = nullptr;
     CXEKReference* referenceObjList = nullptr;
     std::unique_ptr<std::vector<int>> referenceBlockList;
+
+    // Items the last Collect added, and the box of the last block gathering.
+    int32_t itemCount = 0;
+    CDoubleRect box;
 };
 
 // The companion of a piece: its setters and its Piece element.
 class CXEKPieceElement final : public CXEKElement {
 public:
-    static constexpr int kFile = EngineResult::LocationFile::kXEKStoryPiece;
-    static constexpr int kWriteName = EngineResult::Location(kFile, 20);
-    static constexpr int kWriteType = EngineResult::Location(kFile, 21);
-    static constexpr int kWriteStyle = EngineResult::Location(kFile, 22);
-    static constexpr int kWriteVisible = EngineResult::Location(kFile, 23);
-    static constexpr int kWriteAlign = EngineResult::Location(kFile, 24);
-    static constexpr int kWriteAlternative = EngineResult::Location(kFile, 25);
-    static constexpr int kWriteAlternativeText = EngineResult::Location(kFile, 26);
-    static constexpr int kWriteAdvAttr = EngineResult::Location(kFile, 27);
-    static constexpr int kWriteReferences = EngineResult::Location(kFile, 28);
-    static constexpr int kWriteBlocks = EngineResult::Location(kFile, 29);
-    static constexpr int kNoContent = EngineResult::Location(kFile, 30);
+    static const int kWriteName;
+    static const int kWriteType;
+    static const int kWriteStyle;
+    static const int kWriteVisible;
+    static const int kWriteAlign;
+    static const int kWriteAlternative;
+    static const int kWriteAlternativeText;
+    static const int kWriteAdvAttr;
+    static const int kWriteReferences;
+    static const int kWriteBlocks;
+    static const int kNoContent;
 
     using CXEKElement::CXEKElement;
 
@@ -426,15 +445,14 @@ public:
 // content of its Section or SubSection element.
 class CXEKStructGroupElement final : public CXEKElement {
 public:
-    static constexpr int kFile = EngineResult::LocationFile::kXEKStoryTree;
-    static constexpr int kInsertFailed = EngineResult::Location(kFile, 1);
-    static constexpr int kWriteName = EngineResult::Location(kFile, 2);
-    static constexpr int kWriteType = EngineResult::Location(kFile, 3);
-    static constexpr int kWriteChild = EngineResult::Location(kFile, 4);
-    static constexpr int kWriteChildContent = EngineResult::Location(kFile, 5);
-    static constexpr int kNoChildren = EngineResult::Location(kFile, 6);
+    static const int kInsertFailed;
+    static const int kWriteName;
+    static const int kWriteType;
+    static const int kWriteChild;
+    static const int kWriteChildContent;
+    static const int kNoChildren;
     // An item with fragments while no writer for them is installed.
-    static constexpr int kItemNotWritten = EngineResult::Location(kFile, 40);
+    static const int kItemNotWritten;
 
     using CXEKElement::CXEKElement;
 
@@ -516,12 +534,11 @@ public:
 // The companion of a section: edits of its groups and its Story element.
 class CXEKSectionElement final : public CXEKElement {
 public:
-    static constexpr int kFile = EngineResult::LocationFile::kXEKStoryTree;
-    static constexpr int kNoGroups = EngineResult::Location(kFile, 20);
-    static constexpr int kInsertFailed = EngineResult::Location(kFile, 21);
-    static constexpr int kWriteName = EngineResult::Location(kFile, 22);
-    static constexpr int kWriteGroup = EngineResult::Location(kFile, 23);
-    static constexpr int kWriteGroupContent = EngineResult::Location(kFile, 24);
+    static const int kNoGroups;
+    static const int kInsertFailed;
+    static const int kWriteName;
+    static const int kWriteGroup;
+    static const int kWriteGroupContent;
 
     using CXEKElement::CXEKElement;
 

@@ -5,11 +5,17 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/Converters.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/PageContent/IDMap.h"
+#include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/Structure/HtmlItem.h"
+#include "Engine/VELM/Structure/StyleTable.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 namespace {
+
+constexpr int kFile = EngineResult::LocationFile::kXEKStoryPiece;
 
 constexpr int32_t kVersion12 = 0x102;
 
@@ -99,7 +105,36 @@ XEKAdvAttr* CopyAdvAttr(const XEKAdvAttr* source, bool& ok)
     return copy;
 }
 
+// The page's objects by ID, for the reference's lookup.
+class PageObjects final : public IXEKObjectLocator {
+public:
+    explicit PageObjects(CXEKPage& page) : m_page(page) {}
+    CXEKPageObject* FindObject(int32_t id) override { return m_page.GetObjectById(id); }
+
+private:
+    CXEKPage& m_page;
+};
+
+void DeleteItems(XEKHtmlItemList& items)
+{
+    for (CXEKHtmlItem* item : items)
+        delete item;
+    items.clear();
+}
+
 } // namespace
+
+const int CXEKPieceElement::kWriteName = EngineResult::Location(kFile, 20);
+const int CXEKPieceElement::kWriteType = EngineResult::Location(kFile, 21);
+const int CXEKPieceElement::kWriteStyle = EngineResult::Location(kFile, 22);
+const int CXEKPieceElement::kWriteVisible = EngineResult::Location(kFile, 23);
+const int CXEKPieceElement::kWriteAlign = EngineResult::Location(kFile, 24);
+const int CXEKPieceElement::kWriteAlternative = EngineResult::Location(kFile, 25);
+const int CXEKPieceElement::kWriteAlternativeText = EngineResult::Location(kFile, 26);
+const int CXEKPieceElement::kWriteAdvAttr = EngineResult::Location(kFile, 27);
+const int CXEKPieceElement::kWriteReferences = EngineResult::Location(kFile, 28);
+const int CXEKPieceElement::kWriteBlocks = EngineResult::Location(kFile, 29);
+const int CXEKPieceElement::kNoContent = EngineResult::Location(kFile, 30);
 
 CXEKElement* CXEKPiece::GetElement() { return EnsureElement(); }
 
@@ -154,6 +189,106 @@ bool CXEKPiece::FindBlock(int32_t blockId, int32_t objectId) const
         return true;
     return referenceBlockList != nullptr &&
            std::find(referenceBlockList->begin(), referenceBlockList->end(), blockId) != referenceBlockList->end();
+}
+
+void CXEKPiece::CollectBlockItems(CXEKPage* page, CXEKPieceStyle* style, std::vector<CXEKNode*>& items,
+                                  std::vector<CXEKPieceStyle*>& styles, CDoubleRect& box) const
+{
+    box = CDoubleRect();
+    CXEKPageContent* content = page != nullptr ? page->GetContent() : nullptr;
+    if (content == nullptr || referenceBlockList == nullptr)
+        return;
+    bool first = true;
+    for (int id : *referenceBlockList) {
+        if (id < 1)
+            continue;
+        CXEKPageBlock* block = content->FindLayerEntry(id, nullptr);
+        if (block == nullptr)
+            continue;
+        const size_t start = items.size();
+        block->CollectReflowItems(items, 0);
+        for (size_t i = start; i < items.size(); ++i) {
+            styles.push_back(style);
+            CDoubleRect itemBox;
+            bool has = false;
+            if (auto* itemBlock = dynamic_cast<CXEKPageBlock*>(items[i])) {
+                itemBlock->GetBoundingBox(itemBox);
+                has = true;
+            } else if (auto* object = dynamic_cast<CXEKPageObject*>(items[i])) {
+                itemBox = object->GetBoundary();
+                has = true;
+            }
+            if (!has)
+                continue;
+            if (first)
+                box = itemBox;
+            else
+                CDoubleRect::Union(box, box, itemBox);
+            first = false;
+        }
+    }
+}
+
+void CXEKPiece::GatherReflowItems(std::vector<CXEKHtmlItem*>& out, int32_t pageID, CXEKPage* page, int load,
+                                  std::vector<XEKCharMapEntry>* positions)
+{
+    const bool blocks = GetBlockIDCount() > 0;
+    const bool objects = referenceObjList != nullptr && referenceObjList->GetEntryCount() > 0;
+    if (!visible || page == nullptr || (!blocks && !objects))
+        return;
+    const CXEKDocContext* context = GetContext();
+    const CXEKStyleTable* table = context != nullptr ? context->GetCurrentStyleTable() : nullptr;
+    CXEKPieceStyle* style = table != nullptr ? table->FindStyle(styleID) : nullptr;
+    if (load != 0)
+        page->LoadContent();
+    std::vector<CXEKNode*> nodes;
+    std::vector<CXEKPieceStyle*> styles;
+    if (referenceObjList != nullptr) {
+        PageObjects locator(*page);
+        std::vector<CXEKPageObject*> found;
+        referenceObjList->CollectObjects(&locator, style, found, styles, box);
+        nodes.assign(found.begin(), found.end());
+    } else {
+        CollectBlockItems(page, style, nodes, styles, box);
+    }
+    if (nodes.empty())
+        return;
+    XEKHtmlItemList made;
+    XEKBuildItemsFromObjects(nodes, styles, pageID, load != 0, type == 17, made, positions);
+    CXEKHtmlItem* group = nullptr;
+    if (advAttr != nullptr && advAttr->combineLines != nullptr)
+        group = new (std::nothrow) CXEKHtmlIntGroup(made, advAttr->combineLines->lineCount);
+    else if (advAttr != nullptr && advAttr->horizontalInVertical != nullptr)
+        group = new (std::nothrow) CXEKHtmlCharGroup(made, advAttr->horizontalInVertical->fitLine ? 1 : 0);
+    if (advAttr != nullptr && (advAttr->combineLines != nullptr || advAttr->horizontalInVertical != nullptr)) {
+        if (group == nullptr) {
+            DeleteItems(made);
+            return;
+        }
+        // The group owns the items now and stands for them.
+        group->style = style;
+        made.assign(1, group);
+    }
+    for (CXEKHtmlItem* item : made) {
+        item->pieceKind = type;
+        item->placement = GetWrapping();
+        item->pieceValue = GetAscent();
+        item->alignment = align;
+    }
+    try {
+        out.insert(out.end(), made.begin(), made.end());
+    } catch (const std::bad_alloc&) {
+        DeleteItems(made);
+    }
+}
+
+int CXEKPiece::Collect(std::vector<CXEKHtmlItem*>& out, int32_t pageID, CXEKPage* page, int load,
+                       std::vector<XEKCharMapEntry>* positions)
+{
+    const size_t before = out.size();
+    GatherReflowItems(out, pageID, page, load, positions);
+    itemCount = static_cast<int32_t>(out.size() - before);
+    return itemCount;
 }
 
 CXEKPiece* CXEKPiece::Clone(const CXEKPieceElement* source, CXEKDocContext* context)

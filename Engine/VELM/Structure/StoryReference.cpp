@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr int kFile = EngineResult::LocationFile::kXEKStoryPiece;
+
 bool Ok(int result) { return result == EngineResult::kOk; }
 
 // A new entry with a copy of the record's IDs; null without memory.
@@ -33,6 +35,11 @@ XEKReferenceObj* NewEntry(int32_t styleId, const int32_t* ids, int count)
 }
 
 } // namespace
+
+const int CXEKReferenceElement::kWriteEmpty = EngineResult::Location(kFile, 1);
+const int CXEKReferenceElement::kWriteEntry = EngineResult::Location(kFile, 2);
+const int CXEKReferenceElement::kWriteStyle = EngineResult::Location(kFile, 3);
+const int CXEKReferenceElement::kWriteIds = EngineResult::Location(kFile, 4);
 
 CXEKReference::CXEKReference(const CXEKReference* source)
 {

@@ -7,9 +7,17 @@
 
 namespace {
 
+constexpr int kFile = EngineResult::LocationFile::kXEKStoryTree;
+
 bool Ok(int result) { return result == EngineResult::kOk; }
 
 } // namespace
+
+const int CXEKSectionElement::kNoGroups = EngineResult::Location(kFile, 20);
+const int CXEKSectionElement::kInsertFailed = EngineResult::Location(kFile, 21);
+const int CXEKSectionElement::kWriteName = EngineResult::Location(kFile, 22);
+const int CXEKSectionElement::kWriteGroup = EngineResult::Location(kFile, 23);
+const int CXEKSectionElement::kWriteGroupContent = EngineResult::Location(kFile, 24);
 
 CXEKElement* CXEKSection::GetElement() { return EnsureElement(); }
 
@@ -156,7 +164,7 @@ int CXEKSectionElement::TakeGroupFromSection(int index, CXEKSection* source, int
     if (source == nullptr || source == &Section())
         return EngineResult::kInvalidArgument;
     CXEKStructGroup* group = source->GetGroup(sourceIndex);
-    if (group == nullptr)
+    if (group == nullptr || group->GetHeight() > CXEKStructGroup::MaxDepth())
         return EngineResult::kInvalidArgument;
     CXEKSectionElement* sourceElement = source->EnsureElement();
     if (sourceElement == nullptr)
@@ -175,7 +183,7 @@ int CXEKSectionElement::TakeGroupFromGroup(int index, CXEKStructGroup* source, i
     if (source == nullptr)
         return EngineResult::kInvalidArgument;
     CXEKStructGroup* group = CXEKStructGroup::AsGroup(source->GetChild(sourceIndex));
-    if (group == nullptr)
+    if (group == nullptr || group->GetHeight() > CXEKStructGroup::MaxDepth())
         return EngineResult::kInvalidArgument;
     CXEKStructGroupElement* sourceElement = source->EnsureElement();
     if (sourceElement == nullptr)

@@ -73,6 +73,14 @@ int HeightOf(const CXEKNode* node)
 
 } // namespace
 
+const int CXEKStructGroupElement::kInsertFailed = EngineResult::Location(kFile, 1);
+const int CXEKStructGroupElement::kWriteName = EngineResult::Location(kFile, 2);
+const int CXEKStructGroupElement::kWriteType = EngineResult::Location(kFile, 3);
+const int CXEKStructGroupElement::kWriteChild = EngineResult::Location(kFile, 4);
+const int CXEKStructGroupElement::kWriteChildContent = EngineResult::Location(kFile, 5);
+const int CXEKStructGroupElement::kNoChildren = EngineResult::Location(kFile, 6);
+const int CXEKStructGroupElement::kItemNotWritten = EngineResult::Location(kFile, 40);
+
 void XEKSetStructItemOps(const XEKStructItemOps* ops)
 {
     const XEKStructItemOps defaults = MakeDefaultItemOps();

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "Engine/VELM/PageContent/IDMap.h"
+#include "Engine/VELM/Structure/HtmlItem.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "support/VelmBookFixture.h"
+#include "support/VelmScenePage.h"
 #include "support/VelmXmlOut.h"
 
 namespace ORVIA_UNITY_ID {
@@ -328,6 +330,81 @@ TEST(StoryPieceEditTest, CloneAndRemap)
     objectCopy->RemapReferences(map);
     EXPECT_TRUE(objectCopy->FindBlock(0, 54));
     EXPECT_TRUE(objects.FindBlock(0, 6)); // the source keeps its IDs
+}
+
+// A page with block 5 of two rectangles and block 6 of one; the pieces
+// gather the items of the blocks and objects they name.
+TEST(StoryPieceReflowTest, GathersItemsOfNamedBlocksAndObjects)
+{
+    VelmScenePage scene;
+    scene.AddUnit(1, 0, 0, 10, 10);
+    scene.AddUnit(2, 30, 20, 40, 50);
+    CXEKLayer* layer = scene.AddLayer();
+    CXEKPageBlock* five = VelmScenePage::AddBlock(layer);
+    five->id = 5;
+    VelmScenePage::Place(five, 11, 1);
+    VelmScenePage::Place(five, 12, 2);
+    CXEKPageBlock* six = VelmScenePage::AddBlock(layer);
+    six->id = 6;
+    VelmScenePage::Place(six, 13, 2);
+    scene.Bind();
+
+    CXEKPiece blocks;
+    const int32_t ids[] = {0, 5, 99};
+    ASSERT_EQ(blocks.EnsureElement()->SetBlockIDs(ids, 3), 0);
+    std::vector<CXEKNode*> nodes;
+    std::vector<CXEKPieceStyle*> styles;
+    CDoubleRect box;
+    blocks.CollectBlockItems(&scene.page, nullptr, nodes, styles, box);
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(styles.size(), 2u);
+    EXPECT_EQ(box, CDoubleRect(0, 0, 40, 50));
+
+    XEKHtmlItemList items;
+    EXPECT_EQ(blocks.Collect(items, 3, &scene.page, 0, nullptr), 2);
+    ASSERT_EQ(items.size(), 2u);
+    for (CXEKHtmlItem* item : items) {
+        EXPECT_EQ(item->pieceKind, 0);
+        EXPECT_EQ(item->placement, 1);
+        EXPECT_EQ(item->pieceValue, 1000);
+        delete item;
+    }
+    items.clear();
+
+    // Combined lines make one group over the items, which take the piece's
+    // attributes; a hidden piece gives nothing.
+    CXEKPiece combined;
+    CXEKPieceElement& edit = *combined.EnsureElement();
+    CXEKReference* reference = edit.GetReference();
+    std::vector<int32_t> refIds = {13, 40, 11};
+    XEKReferenceEntry entry{0, refIds.data(), 3};
+    ASSERT_EQ(reference->EnsureElement()->AppendEntry(&entry), 0);
+    XEKPieceAdvAttr attr;
+    attr.wrapping = 0;
+    attr.ascent = 700;
+    attr.hasLineCount = 1;
+    attr.lineCount = 3;
+    ASSERT_EQ(edit.SetAdvAttr(&attr), 0);
+    edit.SetAlign(2);
+    edit.SetType(3);
+    EXPECT_EQ(combined.Collect(items, 3, &scene.page, 0, nullptr), 1);
+    ASSERT_EQ(items.size(), 1u);
+    auto* group = dynamic_cast<CXEKHtmlIntGroup*>(items[0]);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->value, 3);
+    EXPECT_EQ(group->children.size(), 2u);
+    EXPECT_EQ(group->pieceKind, 3);
+    EXPECT_EQ(group->placement, 0);
+    EXPECT_EQ(group->pieceValue, 700);
+    EXPECT_EQ(group->alignment, 2);
+    EXPECT_EQ(combined.box, CDoubleRect(0, 0, 40, 50));
+    delete items[0];
+    items.clear();
+
+    edit.SetVisible(false);
+    EXPECT_EQ(combined.Collect(items, 3, &scene.page, 0, nullptr), 0);
+    EXPECT_EQ(blocks.Collect(items, 3, nullptr, 0, nullptr), 0);
+    EXPECT_TRUE(items.empty());
 }
 
 }  // namespace ORVIA_UNITY_ID
