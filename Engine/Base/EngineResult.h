@@ -132,6 +132,8 @@ constexpr int kXEKPageElement = 2098;       // the page companion: page edits, w
 constexpr int kXEKPageObjectRender = 2125; // a page object drawn alone into a bitmap
 constexpr int kXEKPieceStyle = 2126;      // piece styles: writing the PieceStyle element
 constexpr int kXEKStyleTable = 2127;      // the style table: loading, CSS, writing its part
+constexpr int kXEKStoryPiece = 2128;      // story references and pieces: editing and writing
+constexpr int kXEKStoryTree = 2129;       // structure groups and story sections: editing and writing
 constexpr int kXEKTextUnit = 2180;         // text units: runs, glyph transforms, queries and loading
 constexpr int kXEKTextUnitElement = 2181;  // the text unit companion: editing and writing
 constexpr int kXEKTextLayout = 2182;       // text layout and the glyph painters
@@ -179,6 +181,7 @@ constexpr int kAll[] = {
     kXEKGlyphPainter,
     kXEKCompositeUnit, kXEKCompositeUnitElement,
     kXEKChapterSource,
+    kXEKStoryPiece, kXEKStoryTree,
     kXEKSignatureData, kXEKPageElement,
     kXEKStoryFragment, kXEKPageStoryLink, kXEKStructItem};
 } // namespace LocationFile

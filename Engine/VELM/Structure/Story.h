@@ -11,15 +11,21 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/WideString.h"
+#include "Engine/Base/DoubleRect.h"
 #include "Engine/VELM/PageContent/Node.h"
 #include "Engine/VELM/Structure/IXEKFragment.h"
 #include "Engine/VELM/Structure/IXEKReflowParagraph.h"
 #include "Engine/VELM/Structure/StoryObject.h"
+#include "Engine/VELM/Structure/FlowSectionEntry.h"
 
+class CXEKHtmlItem;
+class CXEKIDMap;
+class CXEKPage;
+class CXEKPageObject;
+struct XEKCharMapEntry;
+class CXEKPieceStyle;
 class CXMLWriter;
 class CXEKFragmentElement;
-class CXEKIDMap;
-class CXEKPieceStyle;
 class CXEKSection;
 
 // A style and the page objects of one reference, by their IDs.
@@ -28,15 +34,92 @@ struct XEKReferenceObj {
     std::vector<int> refIDList;
 };
 
+// One entry as callers read and give it: ids is a new[] array owned by the
+// record (FreeEntry releases what GetEntry made).
+struct XEKReferenceEntry {
+    int32_t styleId = 0;
+    int32_t* ids = nullptr;
+    int32_t count = 0;
+};
+
+// Where a reference finds the page objects it names: the page's lookup by ID.
+class IXEKObjectLocator {
+public:
+    // The object with the ID, or null.
+    virtual CXEKPageObject* FindObject(int32_t id) = 0;
+
+protected:
+    ~IXEKObjectLocator() = default;
+};
+
+class CXEKReferenceElement;
+
 class CXEKReference final : public CXEKNode {
 public:
+    static constexpr int kInterfaceId = 62;
+    static constexpr int kEditInterfaceId = 140;
+
+    CXEKReference() = default;
+    // A copy of source's entries in no context; an entry that cannot be
+    // copied is left out (Clone reports that case).
+    explicit CXEKReference(const CXEKReference* source);
     int GetTypeCode() const override { return 48; }
     ~CXEKReference() override { XEKDeleteOwnedList(referenceObj); }
+    CXEKElement* GetElement() override;
+    CXEKReferenceElement* EnsureElement();
+    // 0 and 62 the reference, 140 the companion; others null.
+    void* QueryInterface(int interfaceId);
 
     // True when some reference object names at least one page object.
     bool HasObjects() const;
 
+    int GetEntryCount() const { return referenceObj != nullptr ? static_cast<int>(referenceObj->size()) : 0; }
+    // 5 for an index out of range or no record, 8 without memory.
+    int GetEntry(int index, XEKReferenceEntry* out) const;
+    static int FreeEntry(XEKReferenceEntry* entry);
+    bool ReferencesId(int32_t id) const;
+    // The objects the entries name that the locator finds, in entry and ID
+    // order, each with its entry's style (the context's style of styleID,
+    // else defaultStyle), and the union of their boundaries (all 0 when
+    // none is found).
+    void CollectObjects(IXEKObjectLocator* locator, CXEKPieceStyle* defaultStyle,
+                        std::vector<CXEKPageObject*>& objects, std::vector<CXEKPieceStyle*>& styles,
+                        CDoubleRect& box) const;
+    // Style and object IDs renumbered through the map of a copy.
+    void RemapIds(const CXEKIDMap& map);
+    // A copy for the context; null without memory.
+    CXEKReference* Clone(CXEKDocContext* context) const;
+
     std::vector<XEKReferenceObj*>* referenceObj = nullptr;
+};
+
+// The companion of a reference: its edits and its ReferenceObj elements.
+class CXEKReferenceElement final : public CXEKElement {
+public:
+    static const int kWriteEmpty;
+    static const int kWriteEntry;
+    static const int kWriteStyle;
+    static const int kWriteIds;
+
+    using CXEKElement::CXEKElement;
+
+    // 140 the companion, 62 the reference; others as the reference's.
+    void* QueryInterface(int interfaceId);
+    // 5 for a record without IDs, 8 without memory; an index past the end
+    // appends.
+    int InsertEntry(int index, const XEKReferenceEntry* entry);
+    int AppendEntry(const XEKReferenceEntry* entry);
+    int RemoveEntry(int index);
+    void Clear();
+    // 5 for an index out of range or two equal indexes.
+    int SwapEntries(int first, int second);
+    // One "ReferenceObj" element per entry into the element the caller has
+    // open: 5 without a writer; kWriteEmpty (nothing written) without
+    // entries; a location code when the writer fails.
+    int Write(CXMLWriter* writer);
+
+private:
+    CXEKReference& Reference() const { return *static_cast<CXEKReference*>(m_owner); }
 };
 
 struct XEKCombineLines {
@@ -63,14 +146,76 @@ struct XEKAdvAttr {
     XEKHorizontalInVertical* horizontalInVertical = nullptr;
 };
 
+// The advanced attributes as callers read and give them.
+struct XEKPieceAdvAttr {
+    int32_t wrapping = 1;
+    int32_t ascent = 1000;
+    uint8_t hasLineCount = 0;
+    int32_t lineCount = 2;
+    uint8_t hasFitLine = 0;
+    uint8_t fitLine = 0;
+};
+
+class CXEKPieceElement;
+
 class CXEKPiece final : public CXEKNode {
 public:
+    static constexpr int kItemInterfaceId = 42;
+    static constexpr int kInterfaceId = 57;
+    static constexpr int kEditInterfaceId = 135;
+
     ~CXEKPiece() override;
     int GetTypeCode() const override { return 47; }
+    CXEKElement* GetElement() override;
+    CXEKPieceElement* EnsureElement();
+    // 0, 42 and 57 the piece, 135 the companion; others null.
+    void* QueryInterface(int interfaceId);
     // End hook: 1190 (logged with the name) when the piece names no block
     // and no page object; a CombineLines other than 2 or 3 lines is logged
     // with 1193 and dropped.
     int FinishLoad();
+
+    int GetItemKind() const { return 0; }
+    // Null when absent or empty.
+    const wchar_t* GetName() const;
+    int32_t GetType() const { return type; }
+    int32_t GetStyleID() const { return styleID; }
+    bool IsVisible() const { return visible; }
+    int32_t GetAlign() const { return align; }
+    int32_t GetAlternative() const { return alternative; }
+    const wchar_t* GetAlternativeText() const;
+    int32_t GetWrapping() const { return advAttr != nullptr ? advAttr->wrapping : 1; }
+    int32_t GetAscent() const { return advAttr != nullptr ? advAttr->ascent : 1000; }
+    // 1 (nothing written) without AdvAttr or record.
+    int GetAdvAttr(XEKPieceAdvAttr* out) const;
+    int GetBlockIDCount() const;
+    // 0 past the end.
+    int32_t GetBlockID(int index) const;
+    CXEKReference* GetReference() const { return referenceObjList; }
+    // 1 when the reference names the object, else whether the block list
+    // holds the block.
+    bool FindBlock(int32_t blockId, int32_t objectId) const;
+
+    // The reflow items of the content on the fragment's page (pageID),
+    // appended to out with the piece's kind, wrapping, ascent and alignment;
+    // nothing for a hidden or empty piece or without a page. load first
+    // loads the page's content, and the builder joins lines by it; positions
+    // (or null) gets the character map. Collect also keeps the count.
+    void GatherReflowItems(std::vector<CXEKHtmlItem*>& out, int32_t pageID, CXEKPage* page, int load,
+                           std::vector<XEKCharMapEntry>* positions);
+    int Collect(std::vector<CXEKHtmlItem*>& out, int32_t pageID, CXEKPage* page, int load,
+                std::vector<XEKCharMapEntry>* positions);
+    // What the blocks of the list (IDs from 1) give a reflow, each with the
+    // style, and the union of their boxes (all 0 when none has one).
+    void CollectBlockItems(CXEKPage* page, CXEKPieceStyle* style, std::vector<CXEKNode*>& items,
+                           std::vector<CXEKPieceStyle*>& styles, CDoubleRect& box) const;
+
+    // A copy for the target context, built from the piece of the source
+    // companion; null when any part cannot be copied.
+    static CXEKPiece* Clone(const CXEKPieceElement* source, CXEKDocContext* context);
+    // Style, alternative and block IDs renumbered through the map of a copy,
+    // and the reference's IDs with them.
+    void RemapReferences(const CXEKIDMap& map);
 
     CWideString* name = nullptr;
     int32_t type = 0;
@@ -82,6 +227,60 @@ public:
     XEKAdvAttr* advAttr = nullptr;
     CXEKReference* referenceObjList = nullptr;
     std::unique_ptr<std::vector<int>> referenceBlockList;
+
+    // Items the last Collect added, and the box of the last block gathering.
+    int32_t itemCount = 0;
+    CDoubleRect box;
+};
+
+// The companion of a piece: its setters and its Piece element.
+class CXEKPieceElement final : public CXEKElement {
+public:
+    static const int kWriteName;
+    static const int kWriteType;
+    static const int kWriteStyle;
+    static const int kWriteVisible;
+    static const int kWriteAlign;
+    static const int kWriteAlternative;
+    static const int kWriteAlternativeText;
+    static const int kWriteAdvAttr;
+    static const int kWriteReferences;
+    static const int kWriteBlocks;
+    static const int kNoContent;
+
+    using CXEKElement::CXEKElement;
+
+    // 135 the companion, 57 the piece; others as the piece's.
+    void* QueryInterface(int interfaceId);
+    // A null or empty text clears the value. Setters report 8 without memory.
+    int SetName(const wchar_t* value);
+    void SetType(int32_t value);
+    void SetStyleID(int32_t value);
+    void ClearStyleID() { SetStyleID(0); }
+    void SetVisible(bool value);
+    void SetAlign(int32_t value);
+    int SetAlternativeText(const wchar_t* value);
+    int SetWrapping(int32_t value);
+    int SetAscent(int32_t value);
+    int SetAdvAttr(const XEKPieceAdvAttr* value);
+    // 5 for no IDs; the reference goes.
+    int SetBlockIDs(const int32_t* ids, int count);
+    void ClearBlockIDs();
+    // The reference, made when absent (the block IDs go); null without
+    // memory.
+    CXEKReference* GetReference();
+    void RemoveReference();
+    int AppendId(int32_t id);
+    // The attributes and children of the Piece element the fragment writer
+    // has opened, for the format version: 5 without a writer; kNoContent
+    // when the piece names nothing to write; a location code when the writer
+    // fails.
+    int Write(CXMLWriter* writer, int32_t flag, int32_t version);
+
+    CXEKPiece& Piece() const { return *static_cast<CXEKPiece*>(m_owner); }
+
+private:
+    XEKAdvAttr* EnsureAdvAttr();
 };
 
 class CXEKMarkerElement;
@@ -251,24 +450,208 @@ private:
 
 // Every paragraph of the stories, depth first in document order.
 void XEKCollectParagraphs(const std::vector<CXEKSection*>* story, std::vector<CXEKStructItem*>& out);
+class CXEKStructGroupElement;
+
+// What the story tree asks of its paragraph items: their element's content,
+// pruning and copying by page range, renumbering after a copy. The paragraph
+// item's companion provides them (XEKSetStructItemOps); until it does, an
+// item writes its own attributes and refuses to write fragments rather than
+// drop them, prunes nothing, copies to nothing and keeps its IDs.
+struct XEKStructItemOps {
+    int (*write)(CXEKStructItem* item, CXMLWriter* writer, int32_t format, int32_t version) = nullptr;
+    // True when no fragment is left.
+    bool (*prune)(CXEKStructItem* item, int32_t from, int32_t to) = nullptr;
+    CXEKStructItem* (*clone)(CXEKStructItem* item, CXEKDocContext* context, int32_t from, int32_t to) = nullptr;
+    void (*remap)(CXEKStructItem* item, const CXEKIDMap& map) = nullptr;
+};
+// Null restores the defaults; the table is copied.
+void XEKSetStructItemOps(const XEKStructItemOps* ops);
+const XEKStructItemOps& XEKGetStructItemOps();
 
 // A section or sub-section: paragraphs and sub-sections in document order.
 class CXEKStructGroup final : public CXEKNode {
 public:
+    static constexpr int kGroupInterfaceId = 69;
+    static constexpr int kNodeInterfaceId = 70;
+    static constexpr int kEditInterfaceId = 147;
+
     ~CXEKStructGroup() override;
     int GetTypeCode() const override { return 50; }
+    CXEKElement* GetElement() override;
+    CXEKStructGroupElement* EnsureElement();
+    // 0, 69 and 70 the group, 147 the companion; others null.
+    void* QueryInterface(int interfaceId);
+
+    // The nesting of groups a story part can hold and still be read back:
+    // the binding's element depth less the levels around and below groups.
+    static int MaxDepth();
+    // The group, when the node is one; null for items and other nodes.
+    static CXEKStructGroup* AsGroup(CXEKNode* node);
+
+    int IsItem() const { return 0; }
+    int GetNodeKind() const { return 0; }
+    // Null when empty.
+    const wchar_t* GetName() const { return name.GetStringOrNull(); }
+    int32_t GetType() const { return type; }
+    int GetChildCount() const { return items != nullptr ? static_cast<int>(items->size()) : 0; }
+    // Null past the end.
+    CXEKNode* GetChild(int index) const;
+
+    // 1 for a group held by a section (or by nothing), one more per group
+    // above it.
+    int GetDepth() const;
+    // Levels of groups in the subtree, this group's included.
+    int GetHeight() const;
+    // True when the group is ancestor or lies below it.
+    bool IsWithin(const CXEKStructGroup* ancestor) const;
+
+    // One entry for this group and each group below it, depth first; the
+    // entry's index is its place in entries.
+    void CollectOutline(int depth, std::vector<__EK_FLOWSECTIONENTRY>& entries) const;
+    void CollectItems(std::vector<CXEKStructItem*>& out) const;
+    int CountItems() const;
+    // The n-th group of the subtree depth first (this group is 0): its
+    // items' range [before, end) and true; false, with n and before moved
+    // past the subtree, when the subtree has fewer groups.
+    bool FindGroupItemRange(int& n, int& before, int& end) const;
 
     CWideString name;
     int32_t type = 0;
     std::vector<CXEKNode*>* items = nullptr;
 };
 
+// The companion of a group: edits of its children, pruning, copying and the
+// content of its Section or SubSection element.
+class CXEKStructGroupElement final : public CXEKElement {
+public:
+    static const int kInsertFailed;
+    static const int kWriteName;
+    static const int kWriteType;
+    static const int kWriteChild;
+    static const int kWriteChildContent;
+    static const int kNoChildren;
+    // An item with fragments while no writer for them is installed.
+    static const int kItemNotWritten;
+
+    using CXEKElement::CXEKElement;
+
+    // 147 the companion, 69 the group; others as the group's.
+    void* QueryInterface(int interfaceId);
+    int SetName(const wchar_t* value);
+    void SetType(int32_t value);
+    // A new child at index (appended past the end): 8 without memory, 5
+    // when a new group would nest deeper than MaxDepth.
+    int NewGroup(int index, CXEKStructGroup** out);
+    int NewItem(int index, CXEKStructItem** out);
+    // kNoChildren without children, 5 for indexes out of range or equal.
+    int MoveChild(int from, int to);
+    // Moves source's child at sourceIndex to index here: 5 for a null
+    // source, a missing child, this group as source, a group taken into
+    // itself or below itself, or a tree deeper than MaxDepth; 8 without
+    // memory.
+    int TakeGroupChild(int index, CXEKStructGroup* source, int sourceIndex);
+    int TakeSectionChild(int index, CXEKSection* source, int sourceIndex);
+    // kNoChildren without children, 5 out of range.
+    int RemoveChild(int index);
+    // Inserts without checks (an index past the end appends): 8 without
+    // memory. The child takes the group as its parent.
+    int InsertChild(int index, CXEKNode* child);
+    // The child leaves the list, unreleased; null out of range.
+    CXEKNode* DetachChild(int index);
+    // The Name and Type attributes, then a SubSection or Paragraph element
+    // per child, into the element the caller has open: 5 without a writer,
+    // a location code when the writer fails.
+    int Write(CXMLWriter* writer, int32_t format, int32_t version);
+
+    // Removes the content on pages [from, to); true when the group is left
+    // empty.
+    bool PruneRange(int32_t from, int32_t to);
+    void RemapIds(const CXEKIDMap& map);
+    // A copy for the context of what lies on pages [from, to); null when
+    // nothing does or memory runs out.
+    CXEKStructGroup* Clone(CXEKDocContext* context, int32_t from, int32_t to) const;
+
+private:
+    CXEKStructGroup& Group() const { return *static_cast<CXEKStructGroup*>(m_owner); }
+    // 5 when child (a group) cannot be placed here: this group itself, one
+    // of its ancestors, or a subtree too deep.
+    int CheckPlacement(const CXEKNode* child) const;
+    void ChangedStructure();
+};
+
+class CXEKSectionElement;
+
 // A story: its sections in document order.
 class CXEKSection final : public CXEKNode {
 public:
+    static constexpr int kInterfaceId = 72;
+    static constexpr int kEditInterfaceId = 149;
+
     ~CXEKSection() override { XEKDeleteOwnedList(section); }
     int GetTypeCode() const override { return 51; }
+    CXEKElement* GetElement() override;
+    CXEKSectionElement* EnsureElement();
+    // 0 and 72 the section, 149 the companion; others null.
+    void* QueryInterface(int interfaceId);
+
+    const wchar_t* GetName() const { return name.GetStringOrNull(); }
+    int GetGroupCount() const { return section != nullptr ? static_cast<int>(section->size()) : 0; }
+    CXEKStructGroup* GetGroup(int index) const;
+
+    // number 0 is this section, then its groups depth first: 1 with the
+    // items' range [counter, end); 0 with counter moved past the section's
+    // items and number past its groups.
+    int FindRange(int& number, int& counter, int& end) const;
+    void CollectItems(std::vector<CXEKStructItem*>& out) const;
+    // The section's entry (depth 0), then its groups' from depth 1: 0.
+    int AddTreeEntries(std::vector<__EK_FLOWSECTIONENTRY>& entries) const;
 
     CWideString name;
     std::vector<CXEKStructGroup*>* section = nullptr;
+};
+
+// The companion of a section: edits of its groups and its Story element.
+class CXEKSectionElement final : public CXEKElement {
+public:
+    static const int kNoGroups;
+    static const int kInsertFailed;
+    static const int kWriteName;
+    static const int kWriteGroup;
+    static const int kWriteGroupContent;
+
+    using CXEKElement::CXEKElement;
+
+    // 149 the companion, 72 the section; others as the section's.
+    void* QueryInterface(int interfaceId);
+    int SetName(const wchar_t* value);
+    // 8 without memory; an index past the end appends.
+    int InsertNewGroup(int index, CXEKStructGroup** out);
+    // kNoGroups without groups, 5 for indexes out of range or equal.
+    int MoveGroup(int from, int to);
+    // 5 for a null source, a missing group, this section as source or a
+    // tree deeper than MaxDepth; 8 without memory.
+    int TakeGroupFromSection(int index, CXEKSection* source, int sourceIndex);
+    // As above; a paragraph item at sourceIndex is refused with 5.
+    int TakeGroupFromGroup(int index, CXEKStructGroup* source, int sourceIndex);
+    // kNoGroups without groups, 5 out of range.
+    int RemoveGroup(int index);
+    // 8 without memory; the group takes the section as its parent.
+    int InsertGroup(int index, CXEKStructGroup* group);
+    // The group leaves the list, unreleased; null out of range.
+    CXEKStructGroup* DetachGroup(int index);
+    // The Name attribute and a Section element per group, into the Story
+    // element the caller has open.
+    int Write(CXMLWriter* writer, int32_t profile, int32_t version);
+
+    // Removes the content on pages [first, end); 1 when no group is left.
+    int PruneGroups(int32_t first, int32_t end);
+    // Renumbers the groups' IDs through the map of a copy.
+    void UpdateGroups(const CXEKIDMap& map);
+    // A copy for the context of what lies on pages [first, end); null when
+    // nothing does or memory runs out.
+    CXEKSection* CopyForRange(CXEKDocContext* context, int32_t first, int32_t end) const;
+
+private:
+    CXEKSection& Section() const { return *static_cast<CXEKSection*>(m_owner); }
+    void ChangedStructure();
 };
