@@ -91,6 +91,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"velm_book", VelmBookSeeds},
         {"velm_animation", VelmAnimationSeeds},
         {"velm_reflow_items", VelmReflowItemsSeeds},
+        {"velm_story", VelmStorySeeds},
     };
     return makers;
 }

@@ -139,6 +139,9 @@ constexpr int kXEKMarker = 2191;          // story markers: writing
 constexpr int kXEKTemplatePage = 2192;    // template page entries: loading their page
 constexpr int kXEKPageAnimation = 2193;   // page animation state: timeline and writing
 constexpr int kXEKAnimationWrite = 2014;  // animation sets and items: editing and writing
+constexpr int kXEKStructureDoc = 2132;        // the structure document: loading, section tree, queries
+constexpr int kXEKStoryLoader = 2133;         // the background loader of the story part
+constexpr int kXEKStructureDocElement = 2134; // the structure document's companion: parts and section edits
 constexpr int kEpubPackage = 5101;         // the EPUB package object
 constexpr int kEpubStyleSheets = 5102;     // the EPUB chapter reader and style sheet parser
 constexpr int kEpubPackageFiles = 5103;    // the readers of container.xml, encryption.xml, the OPF and the NCX
@@ -170,7 +173,8 @@ constexpr int kAll[] = {
     kXEKAnnot,
     kXEKGlyphPainter,
     kXEKCompositeUnit, kXEKCompositeUnitElement,
-    kXEKSignatureData, kXEKPageElement};
+    kXEKSignatureData, kXEKPageElement,
+    kXEKStructureDoc, kXEKStoryLoader, kXEKStructureDocElement};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;

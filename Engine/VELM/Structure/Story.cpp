@@ -4,6 +4,7 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Structure/StructureDoc.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 namespace {
@@ -140,7 +141,7 @@ int CXEKStructItem::FinishLoad()
     const CXEKDocContext* context = GetContext();
     if (context == nullptr || context->GetStructureDoc() == nullptr)
         return kParagraphWithoutStructureDoc;
-    return EngineResult::kOk;
+    return context->GetStructureDoc()->AddParagraph(this);
 }
 
 CXEKStructGroup::~CXEKStructGroup() { XEKDeleteOwnedList(items); }
