@@ -85,10 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Package package;
     FUZZ_CHECK(MakePackage(package));
     CXEKDocContext& context = *package.context;
-    FUZZ_CHECK(context.WritePartFromBuffer(kStory, story.data(), int64_t(story.size()), CXEKPartKey(),
-                                           kXEKFilterDeflate) == 0);
-    FUZZ_CHECK(context.WritePartFromBuffer(kStyles, styles.data(), int64_t(styles.size()), CXEKPartKey(),
-                                           kXEKFilterDeflate) == 0);
+    // An empty part is not stored: the story is then missing, the style
+    // table too.
+    if (story.empty() || context.WritePartFromBuffer(kStory, story.data(), int64_t(story.size()), CXEKPartKey(),
+                                                     kXEKFilterDeflate) != 0)
+        return 0;
+    if (!styles.empty())
+        FUZZ_CHECK(context.WritePartFromBuffer(kStyles, styles.data(), int64_t(styles.size()), CXEKPartKey(),
+                                               kXEKFilterDeflate) == 0);
     std::string written;
     {
         CXEKStructureDoc doc(nullptr, 0, kStory);

@@ -15,6 +15,8 @@
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/PageContent/Node.h"
 #include "Engine/VELM/Structure/IXEKStructureDoc.h"
+#include "Engine/VELM/Structure/StructureDocElement.h"
+#include "Engine/VELM/Structure/StructureDocLoader.h"
 
 class CXEKDataCache;
 class CXEKDoc;
@@ -26,124 +28,6 @@ class CXEKStructItem;
 class CXEKStructureDoc;
 class CXEKStyleTable;
 class IEosStream;
-
-// Where the paragraphs of a structure document come from.
-class CXEKStorySource {
-public:
-    virtual ~CXEKStorySource() = default;
-    virtual int Start(CXEKStructureDoc* doc) = 0;
-    virtual bool IsDone() = 0;
-    // 0 when the paragraph exists, loading as far as needed; a location
-    // code when the story ends before it.
-    virtual int EnsureParagraph(uint32_t index, CXEKPageHolder* pages) = 0;
-    virtual int EnsureLoaded(CXEKPageHolder* pages) = 0;
-    virtual bool IsEmpty() = 0;
-    virtual uint32_t GetCount() = 0;
-    // The paragraph at the index, or null out of range.
-    virtual CXEKStructItem* GetParagraph(uint32_t index) = 0;
-};
-
-// Reads the story part on a worker thread, one paragraph at a time: the
-// worker stops after each paragraph a caller asked for and goes on when the
-// next request comes, so a reader of the first pages never waits for the
-// whole book.
-class CXEKStoryLoader final : public CXEKStorySource {
-public:
-    static constexpr int kFile = EngineResult::LocationFile::kXEKStoryLoader;
-    static constexpr int kNoEvents = EngineResult::Location(kFile, 1);
-    static constexpr int kNoThread = EngineResult::Location(kFile, 2);
-    static constexpr int kStartFailed = EngineResult::Location(kFile, 3);
-    static constexpr int kPastTheEnd = EngineResult::Location(kFile, 4);
-    static constexpr int kNoOwner = EngineResult::Location(kFile, 5);
-    static constexpr int kLoadFailed = EngineResult::Location(kFile, 6);
-    static constexpr int kParseFailed = EngineResult::Location(kFile, 7);
-
-    explicit CXEKStoryLoader(CXEKStructureDoc* doc);
-    // Wakes a parked worker with stop set and joins it before anything it
-    // touches goes away.
-    ~CXEKStoryLoader() override;
-    CXEKStoryLoader(const CXEKStoryLoader&) = delete;
-    CXEKStoryLoader& operator=(const CXEKStoryLoader&) = delete;
-
-    int Start(CXEKStructureDoc* doc) override;
-    bool IsDone() override;
-    int EnsureParagraph(uint32_t index, CXEKPageHolder* pages) override;
-    int EnsureLoaded(CXEKPageHolder* pages) override;
-    bool IsEmpty() override { return GetCount() == 0; }
-    uint32_t GetCount() override;
-    CXEKStructItem* GetParagraph(uint32_t index) override;
-    // The worker's callback for every paragraph the parse finishes.
-    int AddParagraph(CXEKStructItem* item);
-    // After edits of the story: the paragraphs again from the sections.
-    int Rebuild();
-    // Whether the parse of the part failed.
-    bool HasFailed();
-    // Stops the worker and waits for it (the destructor's first step).
-    void Stop();
-
-private:
-    static void* WorkerMain(void* argument);
-    void Work();
-
-    CXEKStructureDoc* m_doc;
-    std::vector<CXEKStructItem*> m_paragraphs;
-    bool m_done = true;
-    bool m_failed = false;
-    uint32_t m_requested = 0;
-    CXEKSaxHandler* m_parse = nullptr;
-    ThreadHandle m_thread = 0;
-    CEvent* m_wanted = nullptr;
-    CEvent* m_progress = nullptr;
-    MutexHandle m_mutex = nullptr;
-    bool m_stop = false;
-};
-
-// The companion of the structure document: edits of the section list and
-// of the style table, the StructureRoot part written back, and the story
-// kept in step when pages leave the book or join it from another.
-class CXEKStructureDocElement : public CXEKPartElement {
-public:
-    static constexpr int kFile = EngineResult::LocationFile::kXEKStructureDocElement;
-    static constexpr int kNoWriter = EngineResult::Location(kFile, 1);
-    static constexpr int kWriteDeclaration = EngineResult::Location(kFile, 2);
-    static constexpr int kWriteRoot = EngineResult::Location(kFile, 3);
-    static constexpr int kWriteStyles = EngineResult::Location(kFile, 4);
-    static constexpr int kWriteStory = EngineResult::Location(kFile, 5);
-    static constexpr int kWriteEnd = EngineResult::Location(kFile, 6);
-    static constexpr int kNoStream = EngineResult::Location(kFile, 7);
-    static constexpr int kNoPartPath = EngineResult::Location(kFile, 8);
-    static constexpr int kLoadFailed = EngineResult::Location(kFile, 9);
-    static constexpr int kStorePart = EngineResult::Location(kFile, 10);
-    static constexpr int kStyleTablePart = EngineResult::Location(kFile, 11);
-    static constexpr int kNoLoader = EngineResult::Location(kFile, 12);
-    static constexpr int kCopyStyles = EngineResult::Location(kFile, 13);
-    static constexpr int kDerived = EngineResult::Location(kFile, 14);
-
-    explicit CXEKStructureDocElement(CXEKNode* owner) : CXEKPartElement(owner) {}
-
-    void* QueryInterface(int id);
-    // The style table, made in the StructureRoot part's folder when there is
-    // none; null without a part namer or memory.
-    CXEKStyleTable* GetStyleTable();
-    int RemoveStyleTable();
-    int AddSection(int index, CXEKSection** out);
-    int MoveSection(int from, int to);
-    int RemoveSection(int index);
-
-    int WriteXML(IEosStream* stream, int32_t profile, int32_t version);
-    int WriteParts(int32_t profile, int32_t version);
-    // Drops what lies on pages first..end-1: 1 when no section is left.
-    int RemoveMatchingSections(int32_t firstPage, int32_t endPage);
-    // Takes the story of other's pages from..end-1 in at the insert page.
-    int UpdateSections(CXEKStructureDoc* other, int32_t insertAt, int32_t fromPage, int32_t endPage);
-    // The paragraph list again after an edit of the story.
-    virtual int Reload();
-
-private:
-    CXEKStructureDoc* Doc() const;
-    // 1 in mode 1 or without a loader, a load failure as its code, else 0.
-    int EnsureEditable();
-};
 
 class CXEKStructureDoc : public CXEKNode, public IXEKStructureDoc {
 public:
