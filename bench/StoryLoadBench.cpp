@@ -121,5 +121,6 @@ void StoryLoad_ref(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(StoryLoad_ours)->Name("StoryLoad/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(StoryLoad_ref)->Name("StoryLoad/ref")->Unit(benchmark::kMillisecond);
+// The work of ours is on the loader thread: wall time on both sides.
+BENCHMARK(StoryLoad_ours)->Name("StoryLoad/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(StoryLoad_ref)->Name("StoryLoad/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
