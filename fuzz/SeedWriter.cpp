@@ -92,6 +92,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"velm_animation", VelmAnimationSeeds},
         {"velm_reflow_items", VelmReflowItemsSeeds},
         {"txt_render", TxtRenderSeeds},
+        {"velm_story", VelmStorySeeds},
     };
     return makers;
 }

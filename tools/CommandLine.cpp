@@ -56,7 +56,8 @@ enum class Option {
     kAnnots,
     kCase,
     kWholeWord,
-    kContext
+    kContext,
+    kReflow
 };
 
 // The layout options are taken by every command: page numbers of a
@@ -84,6 +85,8 @@ const struct OptionRow {
      "PDF books, with --pages: also each page's links (rectangle and target)"},
     {Option::kAnnots, "--annots", nullptr, nullptr, Bit(OrviaCommand::kInfo),
      "PDF books, with --pages: also each page's annotations (kind, rectangle, author, contents...)"},
+    {Option::kReflow, "--reflow", nullptr, nullptr, Bit(OrviaCommand::kToc),
+     "VELM books: the sections of the book's story, each with the page of its first paragraph"},
     {Option::kOutput, "--output", "-o", "PATTERN", Bit(OrviaCommand::kRender),
      "output files: %d becomes the page number, %% a percent sign (default page-%d.png)"},
     {Option::kOutput, "--output", "-o", "FILE", Bit(OrviaCommand::kText),
@@ -211,6 +214,9 @@ bool ApplyOption(const OptionRow& row, const std::string& word, const std::strin
         return true;
     case Option::kAnnots:
         parsed.annots = true;
+        return true;
+    case Option::kReflow:
+        parsed.reflow = true;
         return true;
     case Option::kPassword:
         parsed.password = value;

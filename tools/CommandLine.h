@@ -31,6 +31,8 @@ struct CommandArgs {
     bool links = false;
     // info of a PDF book with --pages: each page's annotations as well.
     bool annots = false;
+    // toc of a VELM book: the story's section tree instead of the outline.
+    bool reflow = false;
     // text of an EPUB book: the spine chapters to write, from 1; without
     // --chapters every chapter.
     int firstChapter = 1;

@@ -21,6 +21,8 @@
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Structure/SecurityPart.h"
 #include "Engine/VELM/Structure/SecuritySegment.h"
+#include "Engine/VELM/Structure/Story.h"
+#include "Engine/VELM/Structure/StructureDoc.h"
 #include "tools/CommandText.h"
 #include "tools/PageBuffer.h"
 #include "tools/PageImageFile.h"
@@ -316,6 +318,10 @@ int Info(const CommandRun& run)
     if (doc != nullptr) {
         PrintInfoLine(run.out, "Pages", std::to_string(doc->GetPageCountValue()));
         PrintSections(run, *doc);
+        if (CXEKStructureDoc* structure = doc->GetStructureDoc()) {
+            PrintInfoLine(run.out, "Structure", "story");
+            PrintInfoLine(run.out, "Paragraphs", std::to_string(structure->GetParagraphCount()));
+        }
         CDoubleRect box;
         if (doc->GetPageCountValue() > 0 && ApplicationBox(*doc, 1, box))
             PrintInfoLine(run.out, "Page size", SizeInPoints(*doc, box));
@@ -433,12 +439,61 @@ void PrintOutlineLevel(const CommandRun& run, const CXEKOutlineElem& entry, int 
         PrintOutlineLevel(run, *entry.GetChild(n), level + 1);
 }
 
+// The page of a paragraph's first fragment, 0 when it has none or the page
+// is not in the book.
+uint32_t FirstPageOf(const CXEKDoc& doc, const CXEKStructItem* item)
+{
+    if (item == nullptr || item->fragment == nullptr || item->fragment->empty())
+        return 0;
+    return doc.GetPageIndex(item->fragment->front()->pageID);
+}
+
+void PrintStoryLine(const CommandRun& run, int depth, const CWideString& name, uint32_t page)
+{
+    std::fprintf(run.out, "%s%s\t%s\n", std::string(static_cast<size_t>(depth) * 2, ' ').c_str(),
+                 Text(name.GetString()).c_str(), page > 0 ? std::to_string(page).c_str() : "-");
+}
+
+// A group's line and its sub-groups' lines; the binding bounds the story's
+// depth, so the recursion is bounded too.
+void PrintStoryGroup(const CommandRun& run, const CXEKDoc& doc, const CXEKStructGroup& group, int depth)
+{
+    std::vector<CXEKStructItem*> items;
+    XEKCollectGroupItems(group, items);
+    PrintStoryLine(run, depth, group.name, items.empty() ? 0 : FirstPageOf(doc, items.front()));
+    if (group.items != nullptr)
+        for (const CXEKNode* node : *group.items)
+            if (const auto* nested = dynamic_cast<const CXEKStructGroup*>(node))
+                PrintStoryGroup(run, doc, *nested, depth + 1);
+}
+
+int StoryToc(const CommandRun& run, CXEKDoc& doc)
+{
+    CXEKStructureDoc* structure = doc.GetStructureDoc();
+    if (structure == nullptr)
+        return run.Fail(run.args.book + " has no story to reflow");
+    if (const int loaded = structure->EnsureLoaded(); loaded != EngineResult::kOk)
+        return run.Fail("the story of " + run.args.book + " does not load", loaded);
+    for (int n = 0, count = structure->GetSectionCount(); n < count; ++n) {
+        const CXEKSection* section = structure->GetSection(static_cast<unsigned>(n));
+        std::vector<CXEKStructItem*> items;
+        XEKCollectSectionItems(*section, items);
+        PrintStoryLine(run, 0, section->name, items.empty() ? 0 : FirstPageOf(doc, items.front()));
+        if (section->section != nullptr)
+            for (const CXEKStructGroup* group : *section->section)
+                PrintStoryGroup(run, doc, *group, 1);
+    }
+    return kExitDone;
+}
+
 int Toc(const CommandRun& run)
 {
     CVelmBook book(run);
     CXEKDoc* doc = nullptr;
     if (const int opened = book.OpenDocument(run, &doc); opened != kExitDone)
         return opened;
+    if (run.args.reflow)
+        return StoryToc(run, *doc);
     if (const CXEKOutline* outline = doc->GetOutline()) {
         for (int n = 0; n < outline->GetChildCount(); ++n)
             PrintOutlineLevel(run, *outline->GetChild(n), 0);

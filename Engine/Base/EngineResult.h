@@ -148,6 +148,9 @@ constexpr int kXEKAnimationWrite = 2014;  // animation sets and items: editing a
 constexpr int kXEKStoryFragment = 2066;   // story fragments: editing and writing
 constexpr int kXEKPageStoryLink = 2099;   // the story link table of a page
 constexpr int kXEKStructItem = 2103;      // structure paragraph items
+constexpr int kXEKStructureDoc = 2132;        // the structure document: loading, section tree, queries
+constexpr int kXEKStoryLoader = 2133;         // the background loader of the story part
+constexpr int kXEKStructureDocElement = 2134; // the structure document's companion: parts and section edits
 constexpr int kEpubPackage = 5101;         // the EPUB package object
 constexpr int kEpubStyleSheets = 5102;     // the EPUB chapter reader and style sheet parser
 constexpr int kEpubPackageFiles = 5103;    // the readers of container.xml, encryption.xml, the OPF and the NCX
@@ -183,7 +186,8 @@ constexpr int kAll[] = {
     kXEKChapterSource,
     kXEKStoryPiece, kXEKStoryTree,
     kXEKSignatureData, kXEKPageElement,
-    kXEKStoryFragment, kXEKPageStoryLink, kXEKStructItem};
+    kXEKStoryFragment, kXEKPageStoryLink, kXEKStructItem,
+    kXEKStructureDoc, kXEKStoryLoader, kXEKStructureDocElement};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;

@@ -94,6 +94,9 @@ void VelmTextUnitSeeds(SeedFolder& seeds);
 // VelmReflowSeeds.cpp
 void VelmReflowItemsSeeds(SeedFolder& seeds);
 
+// VelmStorySeeds.cpp
+void VelmStorySeeds(SeedFolder& seeds);
+
 // VelmAnimationSeeds.cpp
 void VelmAnimationSeeds(SeedFolder& seeds);
 

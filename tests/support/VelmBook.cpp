@@ -118,7 +118,10 @@ std::string ContentDocumentXml(const VelmBookContent& content, int maxUnitID)
         xml += "<Page ID='" + std::to_string(maxUnitID + 1 + p) + "' BaseLoc='Pages/Page_" + std::to_string(p) +
                "/Content.xml'/>";
     }
-    return xml + "</PageSet></Pages>" + content.afterPages + "</Document>";
+    xml += "</PageSet></Pages>" + content.afterPages;
+    if (!content.structureRoot.empty())
+        xml += "<StructureRoot>StructureRoot.xml</StructureRoot>";
+    return xml + "</Document>";
 }
 
 // The highest ID='n' the caller's parts use.
@@ -183,6 +186,8 @@ int WriteDocumentParts(CXEKDocContext& context, CXEKSecurityPart* security, cons
         }
         for (const VelmBookFile& file : content.files)
             parts.push_back({folder + file.path, std::string(file.data.begin(), file.data.end()), 0});
+        if (!content.structureRoot.empty())
+            parts.push_back({folder + L"StructureRoot.xml", content.structureRoot, 0});
     } else {
         parts.push_back({folder + L"Document.xml", VelmDocumentXml(version, doc.pages, doc.outlineEntries), 0});
     }
@@ -231,6 +236,8 @@ int AddSegments(CXEKSecurityPart& security, const std::vector<VelmBookSegment>& 
 }
 
 } // namespace
+
+int VelmBookPageID(const VelmBookContent& content, int n) { return HighestID(content) + 1 + n; }
 
 std::wstring VelmBookDocID(int n)
 {

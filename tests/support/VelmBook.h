@@ -65,7 +65,15 @@ struct VelmBookContent {
     // before the page set, and what follows the pages (outline, actions).
     std::string pageSections;
     std::string afterPages;
+    // Not empty: the whole "StructureRoot.xml" part, which the Document
+    // part then names (a story's fragments name pages by ID: the n-th page,
+    // from 0, has VelmBookPageID(content, n)).
+    std::string structureRoot;
 };
+
+// The ID the builder gives the n-th page (from 0) of a book of the
+// caller's pages.
+int VelmBookPageID(const VelmBookContent& content, int n);
 
 struct VelmBookDoc {
     std::wstring docID; // empty: a fixed one made from the document's index

@@ -21,10 +21,12 @@ class VelmOpenedBook {
 public:
     // Pages of width x height millimetres with the content and resource
     // bodies given; files are parts relative to the document's folder.
+    // A StructureRoot part when structureRoot is not empty.
     explicit VelmOpenedBook(const std::vector<VelmBookPage>& pages, const std::vector<VelmBookFile>& files = {},
-                            double width = 200, double height = 200)
+                            double width = 200, double height = 200, const std::string& structureRoot = "")
     {
         VelmBookSpec spec;
+        spec.documents[0].content.structureRoot = structureRoot;
         spec.documents[0].content.width = width;
         spec.documents[0].content.height = height;
         spec.documents[0].content.pages = pages;

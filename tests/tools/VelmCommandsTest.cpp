@@ -15,6 +15,7 @@
 #include "FrontEndFixture.h" // beside the tests
 #include "support/ScratchFolder.h"
 #include "support/VelmBook.h"
+#include "support/VelmStoryBuilder.h"
 #include "support/VelmTwinPages.h"
 
 namespace ORVIA_UNITY_ID {
@@ -354,6 +355,39 @@ TEST_F(VelmCommandRun, TocPrintsTheOutlineWithTheTargetPages)
         EXPECT_EQ(o.out, "One\t2\n  One.A\t-\n    One.A.i\t-\nTwo\t-\n");
         EXPECT_FALSE(WorkFoldersLeft());
     }
+}
+
+TEST_F(VelmCommandRun, ABookWithAStoryGivesItsParagraphsAndSectionTree)
+{
+    VelmBookSpec spec;
+    VelmBookContent& content = spec.documents[0].content;
+    content.pages.resize(3);
+    VelmStorySpec story;
+    story.sections = 2;
+    story.styles = false;
+    // The second section's paragraphs lie on page 3; a page ID no page has
+    // leaves the first without one.
+    story.pageIDs = {9999, VelmBookPageID(content, 2)};
+    content.structureRoot = VelmStructureRootXml(story);
+
+    const CapturedRun info = Info(spec);
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("Structure:       story\nParagraphs:      " +
+                            std::to_string(VelmStoryParagraphCount(story)) + "\n"),
+              std::string::npos)
+        << info.out;
+
+    const CapturedRun toc = Info(spec, {"--reflow"}, OrviaCommand::kToc);
+    EXPECT_EQ(toc.status, 0) << toc.err;
+    std::string expected;
+    for (const std::string& line : VelmStoryTreeNames(story))
+        expected += line + (line.find("story1") != std::string::npos ? "\t3\n" : "\t-\n");
+    EXPECT_EQ(toc.out, expected);
+
+    // A book without a story has no Structure line, and no tree to print.
+    VelmBookSpec plain;
+    EXPECT_EQ(Info(plain).out.find("Structure:"), std::string::npos);
+    EXPECT_NE(Info(plain, {"--reflow"}, OrviaCommand::kToc).status, 0);
 }
 
 TEST_F(VelmCommandRun, TocOfAProtectedBookTakesEitherPassword)

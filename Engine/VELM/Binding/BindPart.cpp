@@ -5,7 +5,8 @@
 #include "Engine/VELM/Binding/SaxHandler.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 
-int XEKBindPart(CXEKDocContext* context, const wchar_t* partPath, const CXEKElementDesc* root, void* object)
+int XEKBindPart(CXEKDocContext* context, const wchar_t* partPath, const CXEKElementDesc* root, void* object,
+                CXEKSaxHandler** running)
 {
     if (context == nullptr || root == nullptr)
         return EngineResult::kFailed;
@@ -17,7 +18,14 @@ int XEKBindPart(CXEKDocContext* context, const wchar_t* partPath, const CXEKElem
     int result = EngineResult::kOk;
     {
         CXEKSaxHandler handler(root, object, &log);
+        if (running != nullptr)
+            *running = &handler;
         result = context->ParsePartDefault(partPath, &handler, static_cast<IXEKSaxUserData*>(&handler));
+        if (running != nullptr) {
+            if (result != EngineResult::kOk)
+                handler.Finish();
+            *running = nullptr;
+        }
     }
     log.SetLocation(outer.GetString());
     return result;

@@ -7,9 +7,16 @@ class CXEKDocContext;
 class CXEKElementDesc;
 class CXEKSchemaSet;
 
+class CXEKSaxHandler;
+
 // 0 or the parse status; 1 when the context or root is missing (the
-// caller turns it into its own location code).
-int XEKBindPart(CXEKDocContext* context, const wchar_t* partPath, const CXEKElementDesc* root, void* object);
+// caller turns it into its own location code). With running given, the
+// handler is put there for the parse (so a hook can end it early), and a
+// parse that fails closes its open elements into their parents instead of
+// discarding them: a loader that handed out objects while the part was read
+// keeps them alive.
+int XEKBindPart(CXEKDocContext* context, const wchar_t* partPath, const CXEKElementDesc* root, void* object,
+                CXEKSaxHandler** running = nullptr);
 
 // The codes a part loader reports when it has no context, when the schema
 // set answers no root for its part type, and when the binding fails.

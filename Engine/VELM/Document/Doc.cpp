@@ -1098,11 +1098,12 @@ CXEKStructureDoc* CXEKDoc::GetStructureDocument(int mode)
         return cached;
     if (structureRoot.IsEmpty())
         return nullptr;
-    auto made = std::unique_ptr<CXEKStructureDoc>(new (std::nothrow) CXEKStructureDoc());
+    auto made = std::unique_ptr<CXEKStructureDoc>(new (std::nothrow) CXEKStructureDoc(this, 0, structureRoot.GetString()));
     if (made == nullptr)
         return nullptr;
-    made->SetParent(this);
-    if (made->LoadStory(structureRoot.GetString()) != EngineResult::kOk) {
+    // The story is read in the background from here on; the first
+    // paragraph is there when Load answers.
+    if (made->Load() != EngineResult::kOk) {
         CXEKDocContext* context = GetContext();
         if (context != nullptr && context->GetStructureDoc() == made.get())
             context->SetStructureDoc(nullptr);

@@ -4,6 +4,7 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Structure/StructureDoc.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 namespace {

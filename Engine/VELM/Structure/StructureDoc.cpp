@@ -3,10 +3,15 @@
 #include <new>
 
 #include "Engine/Base/EngineResult.h"
+#include "Engine/Base/FilePath.h"
 #include "Engine/VELM/Binding/BindPart.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
+#include "Engine/VELM/Document/Doc.h"
+#include "Engine/VELM/Document/PageHolder.h"
+#include "Engine/VELM/Structure/PartNamer.h"
 #include "Engine/VELM/Structure/Story.h"
+#include "Engine/VELM/Structure/StyleTable.h"
 
 namespace {
 
@@ -15,31 +20,101 @@ constexpr int kStoryNoContext = EngineResult::Location(kFile, 201);
 constexpr int kStoryNoSchema = EngineResult::Location(kFile, 202);
 constexpr int kStoryParseFailed = EngineResult::Location(kFile, 203);
 
+// Entries of the groups under a group, depth first.
+void AppendGroupEntries(const CXEKStructGroup& group, int depth, std::vector<__EK_FLOWSECTIONENTRY>& out)
+{
+    out.push_back({1, static_cast<int>(out.size()), depth, group.name.IsEmpty() ? nullptr : group.name.GetString()});
+    if (group.items == nullptr)
+        return;
+    for (const CXEKNode* node : *group.items)
+        if (const auto* nested = dynamic_cast<const CXEKStructGroup*>(node))
+            AppendGroupEntries(*nested, depth + 1, out);
+}
+
+bool FragmentsOnPage(const CXEKStructItem& item, int32_t pageID)
+{
+    if (item.fragment == nullptr)
+        return false;
+    for (const CXEKFragment* fragment : *item.fragment)
+        if (fragment != nullptr && fragment->pageID == pageID)
+            return true;
+    return false;
+}
+
 } // namespace
 
-int CXEKStructureDocElement::Reload() { return 0; }
+void XEKCollectGroupItems(const CXEKStructGroup& group, std::vector<CXEKStructItem*>& out)
+{
+    if (group.items == nullptr)
+        return;
+    for (CXEKNode* node : *group.items) {
+        if (auto* item = dynamic_cast<CXEKStructItem*>(node))
+            out.push_back(item);
+        else if (const auto* nested = dynamic_cast<const CXEKStructGroup*>(node))
+            XEKCollectGroupItems(*nested, out);
+    }
+}
+
+void XEKCollectSectionItems(const CXEKSection& section, std::vector<CXEKStructItem*>& out)
+{
+    if (section.section == nullptr)
+        return;
+    for (const CXEKStructGroup* group : *section.section)
+        if (group != nullptr)
+            XEKCollectGroupItems(*group, out);
+}
 
 CXEKStructureDoc::CXEKStructureDoc() = default;
 
-CXEKStructureDoc::~CXEKStructureDoc() { XEKDeleteOwnedList(story); }
-
-CXEKStructureDocElement* CXEKStructureDoc::EnsureElement()
+CXEKStructureDoc::CXEKStructureDoc(CXEKDoc* document, int mode, const wchar_t* partPath)
+    : m_owner(document), m_mode(mode)
 {
-    if (m_element == nullptr)
-        m_element.reset(new (std::nothrow) CXEKStructureDocElement());
-    return m_element.get();
+    if (partPath != nullptr)
+        m_partPath = partPath;
+    if (document != nullptr)
+        SetParent(document);
+    // The derived story of mode 1 is built by the reflow builder, which the
+    // engine does not have yet: such a document has a style table and no
+    // content.
+    if (mode == 1) {
+        InstallStyleTable(new (std::nothrow) CXEKStyleTable(this, L""));
+    } else if (mode == 0) {
+        m_content.reset(new (std::nothrow) CXEKStoryLoader(this));
+    }
+    m_cache.reset(new (std::nothrow) CXEKDataCache());
 }
 
-int CXEKStructureDoc::UnloadContent(int) { return 0; }
-
-int CXEKStructureDoc::AddParagraph(CXEKStructItem* paragraph)
+CXEKStructureDoc::~CXEKStructureDoc()
 {
-    try {
-        m_paragraphs.push_back(paragraph);
-    } catch (const std::bad_alloc&) {
-        return EngineResult::kOutOfMemory;
+    // The worker binds into the story and the style table path: it is
+    // stopped and joined before either goes.
+    m_content.reset();
+    CXEKDocContext* context = GetContext();
+    if (context != nullptr && m_styleTable != nullptr && context->GetCurrentStyleTable() == m_styleTable)
+        context->SetCurrentStyleTable(nullptr);
+    if (context != nullptr && context->GetStructureDoc() == this)
+        context->SetStructureDoc(nullptr);
+    // An edited structure document leaves the context's set of modified
+    // nodes with it.
+    if (CXEKElement* element = GetExistingElement())
+        element->ForgetModified();
+    delete m_styleTable;
+    XEKDeleteOwnedList(story);
+}
+
+CXEKStructureDocElement* CXEKStructureDoc::EnsureElement() { return EnsureCompanion<CXEKStructureDocElement>(); }
+
+void CXEKStructureDoc::InstallStyleTable(CXEKStyleTable* table)
+{
+    CXEKDocContext* context = GetContext();
+    if (m_styleTable != nullptr && m_styleTable != table) {
+        if (context != nullptr && context->GetCurrentStyleTable() == m_styleTable)
+            context->SetCurrentStyleTable(nullptr);
+        delete m_styleTable;
     }
-    return EngineResult::kOk;
+    m_styleTable = table;
+    if (context != nullptr && table != nullptr)
+        context->SetCurrentStyleTable(table);
 }
 
 int CXEKStructureDoc::LoadStory(const wchar_t* partName)
@@ -58,4 +133,340 @@ int CXEKStructureDoc::LoadStory(const wchar_t* partName)
     m_paragraphs.clear();
     XEKCollectParagraphs(story, m_paragraphs);
     return result;
+}
+
+int CXEKStructureDoc::AddParagraph(CXEKStructItem* item)
+{
+    if (item == nullptr)
+        return EngineResult::kInvalidArgument;
+    // A structure document that only binds its part lists the paragraphs as
+    // they end; LoadStory then keeps those its story still holds.
+    if (m_content == nullptr) {
+        try {
+            m_paragraphs.push_back(item);
+        } catch (const std::bad_alloc&) {
+            return EngineResult::kOutOfMemory;
+        }
+        return EngineResult::kOk;
+    }
+    if (m_mode != 0)
+        return EngineResult::kOk;
+    return static_cast<CXEKStoryLoader*>(m_content.get())->AddParagraph(item);
+}
+
+int CXEKStructureDoc::Load()
+{
+    if (m_content == nullptr)
+        return kNoContent;
+    if (m_mode == 0 && m_partPath.IsEmpty())
+        return kNoPartPath;
+    const int started = m_content->Start(this);
+    if (started != EngineResult::kOk)
+        return EngineResult::Propagate(started, kStartFailed);
+    if (m_mode == 1)
+        return m_styleTable != nullptr ? EngineResult::kOk : EngineResult::kOutOfMemory;
+    // The worker is parked after the first paragraph, so the style table
+    // path it bound before is read here without a race.
+    CWideString folder;
+    GetParentFolder(m_partPath, folder);
+    CXEKStyleTable* table = nullptr;
+    if (styles.IsEmpty()) {
+        CXEKDocContext* context = GetContext();
+        CXEKPartNamer* namer = context != nullptr ? context->GetPartNamer() : nullptr;
+        CWideString name;
+        if (namer != nullptr && namer->NewStyleTablePartName(folder, name) != EngineResult::kOk)
+            return kStyleTableName;
+        // Without a namer the table stays nameless until it is first saved.
+        if ((table = new (std::nothrow) CXEKStyleTable(this, name.GetString())) == nullptr)
+            return EngineResult::kOutOfMemory;
+    } else {
+        CWideString path = styles;
+        CombinePath(path, folder);
+        if ((table = new (std::nothrow) CXEKStyleTable(this, path.GetString())) == nullptr)
+            return EngineResult::kOutOfMemory;
+        if (table->Load() != EngineResult::kOk) {
+            // A style table that does not load leaves the story readable
+            // with the default styles.
+            delete table;
+            if ((table = new (std::nothrow) CXEKStyleTable(this, path.GetString())) == nullptr)
+                return EngineResult::kOutOfMemory;
+        }
+    }
+    InstallStyleTable(table);
+    return EngineResult::kOk;
+}
+
+int CXEKStructureDoc::EnsureLoaded()
+{
+    if (m_content == nullptr)
+        return kNoContent;
+    CXEKPageHolder pages(m_owner);
+    return EngineResult::Propagate(m_content->EnsureLoaded(&pages), kLoadFailed);
+}
+
+int CXEKStructureDoc::CollectPartPaths(std::vector<CWideString>& paths) const
+{
+    if (m_styleTable == nullptr)
+        return EngineResult::kOk;
+    if (!m_styleTable->GetPartName().IsEmpty())
+        paths.push_back(m_styleTable->GetPartName());
+    return m_styleTable->CollectPartPaths(paths);
+}
+
+uint32_t CXEKStructureDoc::GetParagraphCount()
+{
+    if (EnsureLoaded() != EngineResult::kOk)
+        return 0;
+    return m_content->GetCount();
+}
+
+CXEKSection* CXEKStructureDoc::GetSectionByIndex(uint32_t index)
+{
+    if (EnsureLoaded() != EngineResult::kOk || story == nullptr || index >= story->size())
+        return nullptr;
+    return (*story)[index];
+}
+
+int CXEKStructureDoc::FindParagraphIndex(CXEKStructItem* item, bool /*layOut*/, uint32_t* index)
+{
+    if (m_mode != 0 || m_content == nullptr)
+        return EngineResult::kFailed;
+    if (item == nullptr || index == nullptr)
+        return EngineResult::kInvalidArgument;
+    // Laying out waits for the reflow paragraph items; the index does not
+    // depend on it.
+    if (EnsureLoaded() != EngineResult::kOk)
+        return EngineResult::kFailed;
+    for (uint32_t i = 0, n = m_content->GetCount(); i < n; ++i) {
+        if (m_content->GetParagraph(i) == item) {
+            *index = i;
+            return EngineResult::kOk;
+        }
+    }
+    return EngineResult::kFailed;
+}
+
+void* CXEKStructureDoc::QueryInterface(int id)
+{
+    switch (id) {
+    case 0:
+        return static_cast<CXEKNode*>(this);
+    case kXEKStructureDocInterfaceId:
+        return static_cast<IXEKStructureDoc*>(this);
+    case kXEKStructureDocEditorInterfaceId:
+        return EnsureElement();
+    default:
+        // The reflow paginator comes with the reflow pages.
+        return nullptr;
+    }
+}
+
+int CXEKStructureDoc::IsEmpty() { return m_content == nullptr || m_content->IsEmpty() ? 1 : 0; }
+
+int CXEKStructureDoc::UnloadContent(int /*mode*/)
+{
+    if (m_mode == 1) {
+        if (m_styleTable != nullptr)
+            m_styleTable->Clear();
+        return EngineResult::kOk;
+    }
+    // The paragraphs keep no prepared items until they are laid out; the
+    // cache of laid-out paragraphs is what there is to drop.
+    if (m_cache != nullptr)
+        m_cache->Clear();
+    return EngineResult::kOk;
+}
+
+int CXEKStructureDoc::Unload()
+{
+    UnloadContent(m_mode);
+    return EngineResult::kOk;
+}
+
+int CXEKStructureDoc::SetReflowFlag(uint8_t flag)
+{
+    if (flag == m_reflowFlag)
+        return EngineResult::kOk;
+    m_reflowFlag = flag;
+    return UnloadContent(m_mode);
+}
+
+int CXEKStructureDoc::InvalidatePage(int pageIndex)
+{
+    const int32_t pageID = m_owner != nullptr && pageIndex > 0 ? m_owner->GetPageId(static_cast<uint32_t>(pageIndex))
+                                                                : 0;
+    if (pageID == 0)
+        return kNoPageID;
+    if (m_content == nullptr || m_cache == nullptr)
+        return EngineResult::kOk;
+    bool any = false;
+    for (uint32_t i = 0, n = m_content->GetCount(); i < n; ++i) {
+        const CXEKStructItem* item = m_content->GetParagraph(i);
+        any = any || (item != nullptr && FragmentsOnPage(*item, pageID));
+    }
+    // Until the paragraphs keep prepared items themselves, a paragraph on
+    // the page is dropped with the whole cache.
+    if (any)
+        m_cache->Clear();
+    return EngineResult::kOk;
+}
+
+int CXEKStructureDoc::GetSectionTree(__EK_FLOWSECTIONENTRY** entries, int* count)
+{
+    if (entries == nullptr || count == nullptr)
+        return EngineResult::kInvalidArgument;
+    *entries = nullptr;
+    *count = 0;
+    if (m_mode != 0)
+        return kNotStory;
+    if (const int loaded = EnsureLoaded(); loaded != EngineResult::kOk)
+        return loaded;
+    if (story == nullptr)
+        return EngineResult::kOk;
+    std::vector<__EK_FLOWSECTIONENTRY> list;
+    for (const CXEKSection* section : *story) {
+        list.push_back({0, static_cast<int>(list.size()), 0, section->name.IsEmpty() ? nullptr : section->name.GetString()});
+        if (section->section != nullptr)
+            for (const CXEKStructGroup* group : *section->section)
+                AppendGroupEntries(*group, 1, list);
+    }
+    if (list.empty())
+        return EngineResult::kOk;
+    auto* array = new (std::nothrow) __EK_FLOWSECTIONENTRY[list.size()];
+    if (array == nullptr)
+        return EngineResult::kOutOfMemory;
+    std::copy(list.begin(), list.end(), array);
+    *entries = array;
+    *count = static_cast<int>(list.size());
+    return EngineResult::kOk;
+}
+
+int CXEKStructureDoc::FreeSectionTree(__EK_FLOWSECTIONENTRY* entries)
+{
+    delete[] entries;
+    return EngineResult::kOk;
+}
+
+int CXEKStructureDoc::GetSectionCount()
+{
+    if (m_mode != 0 || EnsureLoaded() != EngineResult::kOk || story == nullptr)
+        return 0;
+    return static_cast<int>(story->size());
+}
+
+CXEKSection* CXEKStructureDoc::GetSection(unsigned index)
+{
+    if (m_mode != 0 || story == nullptr || index >= story->size())
+        return nullptr;
+    return (*story)[index];
+}
+
+CXEKPieceStyle* CXEKStructureDoc::GetElementStyle(__EK_FLOWPOSITION* pos)
+{
+    if (pos == nullptr || m_content == nullptr)
+        return nullptr;
+    CXEKPageHolder pages(m_owner);
+    if (m_content->EnsureParagraph(pos->nParaIndex, &pages) != EngineResult::kOk)
+        return nullptr;
+    // A paragraph has no items before the reflow items lay it out.
+    return nullptr;
+}
+
+// The page, query, render and HTML operations work on laid-out reflow
+// pages, which the engine does not build yet.
+int CXEKStructureDoc::RenderPage(__EK_FLOWRENDEROPTION*, __EK_FLOWRENDERRESULT*) { return EngineResult::kNotSupported; }
+int CXEKStructureDoc::RenderPageFrom(__EK_FLOWPAGEREQUEST*, __EK_FLOWRENDERRESULT*)
+{
+    return EngineResult::kNotSupported;
+}
+int CXEKStructureDoc::RenderRange(__EK_FLOWRANGEOPTION*, int*) { return EngineResult::kNotSupported; }
+int CXEKStructureDoc::GetLineIndexAt(__EK_POS*, int*) { return EngineResult::kNotSupported; }
+int CXEKStructureDoc::GetLineBox(int, __EK_BOX*, __EK_FLOWPOSITION*) { return EngineResult::kNotSupported; }
+int CXEKStructureDoc::GetLineInfo(int, __EK_BOX*, __EK_FLOWPOSITION*, int*, __EK_FLOWELEMINFO**)
+{
+    return EngineResult::kNotSupported;
+}
+int CXEKStructureDoc::FreeLineInfo(__EK_FLOWELEMINFO* elements)
+{
+    delete[] elements;
+    return EngineResult::kOk;
+}
+int CXEKStructureDoc::GetRangeRects(__EK_FLOWPOSITION* start, __EK_FLOWPOSITION* end, __EK_BOX** rects, int* count)
+{
+    return GetRangeRectsOfKind(start, end, 0, rects, count);
+}
+int CXEKStructureDoc::GetRangeRectsOfKind(__EK_FLOWPOSITION*, __EK_FLOWPOSITION*, int, __EK_BOX**, int*)
+{
+    return EngineResult::kNotSupported;
+}
+int CXEKStructureDoc::FreeRects(__EK_BOX* rects)
+{
+    delete[] rects;
+    return EngineResult::kOk;
+}
+int CXEKStructureDoc::GetPositionOfPage(int, __EK_FLOWPOSITION*) { return EngineResult::kNotSupported; }
+int CXEKStructureDoc::GetPositionAtPoint(int, double, double, __EK_FLOWPOSITION*)
+{
+    return EngineResult::kNotSupported;
+}
+int CXEKStructureDoc::GetPositionOfNamedObject(int, const wchar_t*, __EK_FLOWPOSITION*)
+{
+    return EngineResult::kNotSupported;
+}
+int CXEKStructureDoc::GetPositionOfElement(int, __EK_GREFELEMPOS*, __EK_FLOWPOSITION*)
+{
+    return EngineResult::kNotSupported;
+}
+int CXEKStructureDoc::GetPageOfPosition(__EK_FLOWPOSITION*, int*, __EK_POS*) { return EngineResult::kNotSupported; }
+int CXEKStructureDoc::GetPointOfPosition(__EK_FLOWPOSITION*, int*, __EK_GREFELEMPOS*)
+{
+    return EngineResult::kNotSupported;
+}
+int CXEKStructureDoc::GetPrevPosition(__EK_FLOWPOSITION*) { return EngineResult::kNotSupported; }
+int CXEKStructureDoc::GetNextPosition(__EK_FLOWPOSITION*) { return EngineResult::kNotSupported; }
+int CXEKStructureDoc::HitTestLine(__EK_POS*, __EK_POS*, __EK_FLOWPOSITION*, __EK_FLOWPOSITION*)
+{
+    return EngineResult::kNotSupported;
+}
+int CXEKStructureDoc::GetText(__EK_FLOWPOSITION*, __EK_FLOWPOSITION*, wchar_t**, int*)
+{
+    return EngineResult::kNotSupported;
+}
+int CXEKStructureDoc::FreeText(wchar_t* text)
+{
+    delete[] text;
+    return EngineResult::kOk;
+}
+int CXEKStructureDoc::Search(__EK_FLOWSEARCHOPTION*, __EK_FLOWPOSITION*, __EK_FLOWSEARCHRESULT**, int*)
+{
+    return EngineResult::kNotSupported;
+}
+int CXEKStructureDoc::FreeSearchResults(__EK_FLOWSEARCHRESULT* hits, int count)
+{
+    for (int i = 0; hits != nullptr && i < count; ++i)
+        delete[] hits[i].context;
+    delete[] hits;
+    return EngineResult::kOk;
+}
+int CXEKStructureDoc::GetPageHTML(int, wchar_t**) { return EngineResult::kNotSupported; }
+int CXEKStructureDoc::ExportObjectImage(int, int, double, __EK_FLOWIMAGEDATA*) { return EngineResult::kNotSupported; }
+int CXEKStructureDoc::FreeHTML(wchar_t* html)
+{
+    delete[] html;
+    return EngineResult::kOk;
+}
+int CXEKStructureDoc::GetSectionHTML(int, wchar_t**) { return EngineResult::kNotSupported; }
+int CXEKStructureDoc::FreeSectionHTML(wchar_t* html)
+{
+    delete[] html;
+    return EngineResult::kOk;
+}
+int CXEKStructureDoc::GetParagraphsHTML(const unsigned*, const unsigned*, wchar_t**)
+{
+    return EngineResult::kNotSupported;
+}
+int CXEKStructureDoc::FreeParagraphsHTML(wchar_t* html)
+{
+    delete[] html;
+    return EngineResult::kOk;
 }

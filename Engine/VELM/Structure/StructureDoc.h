@@ -1,34 +1,59 @@
-// The structure (reflow) document of a VELM book, as far as the document
-// context drives it: its companion element reloads the sections after a
-// structure change, and the document unloads its content on demand.
+// The structure (reflow) document of a VELM book: the book's story as a
+// list of paragraphs read in the background from its StructureRoot part,
+// the sections and style table that go with it, and the companion that
+// edits the sections and writes the parts back.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
+#include "Engine/Base/EngineResult.h"
+#include "Engine/Base/Event.h"
+#include "Engine/Base/Mutex.h"
+#include "Engine/Base/Thread.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/PageContent/Node.h"
+#include "Engine/VELM/Structure/IXEKStructureDoc.h"
+#include "Engine/VELM/Structure/StructureDocElement.h"
+#include "Engine/VELM/Structure/StructureDocLoader.h"
 
+class CXEKDataCache;
+class CXEKDoc;
+class CXEKPageHolder;
+class CXEKSaxHandler;
 class CXEKSection;
+class CXEKStructGroup;
 class CXEKStructItem;
+class CXEKStructureDoc;
+class CXEKStyleTable;
+class IEosStream;
 
-class CXEKStructureDocElement {
+class CXEKStructureDoc : public CXEKNode, public IXEKStructureDoc {
 public:
-    virtual ~CXEKStructureDocElement() = default;
-    // Reloads the sections after a change; 0 or a status code.
-    virtual int Reload();
-};
+    static constexpr int kFile = EngineResult::LocationFile::kXEKStructureDoc;
+    static constexpr int kNoContent = EngineResult::Location(kFile, 1);
+    static constexpr int kNoPartPath = EngineResult::Location(kFile, 2);
+    static constexpr int kStartFailed = EngineResult::Location(kFile, 3);
+    static constexpr int kNoPageID = EngineResult::Location(kFile, 4);
+    static constexpr int kNotStory = EngineResult::Location(kFile, 5);
+    static constexpr int kLoadFailed = EngineResult::Location(kFile, 6);
+    static constexpr int kStyleTableName = EngineResult::Location(kFile, 7);
 
-class CXEKStructureDoc : public CXEKNode {
-public:
     int GetTypeCode() const override { return 52; }
+    // A structure document that only binds a part (LoadStory), without a
+    // paragraph source.
     CXEKStructureDoc();
+    // The structure document of a book: mode 0 reads the story of the part,
+    // mode 1 derives it from the pages.
+    CXEKStructureDoc(CXEKDoc* document, int mode, const wchar_t* partPath);
     ~CXEKStructureDoc() override;
     CXEKStructureDoc(const CXEKStructureDoc&) = delete;
     CXEKStructureDoc& operator=(const CXEKStructureDoc&) = delete;
 
     // The companion element, made on first use; null without memory.
     virtual CXEKStructureDocElement* EnsureElement();
+    CXEKElement* GetElement() override { return EnsureElement(); }
     // Mode 1: the style table and the content; mode 0: every section.
     virtual int UnloadContent(int mode);
     // Binds the story part onto the document, which becomes its context's
@@ -36,16 +61,96 @@ public:
     // there is no context or schema or the part cannot be read.
     int LoadStory(const wchar_t* partName);
 
-    // A paragraph of the story joins the list as the binding ends it; the
-    // list does not own it. 0, or 8 without memory.
-    int AddParagraph(CXEKStructItem* paragraph);
+    // Starts the paragraph source and sets up the style table.
+    int Load();
+    int EnsureLoaded();
+    int CollectPartPaths(std::vector<CWideString>& paths) const;
+    uint32_t GetParagraphCount();
+    CXEKSection* GetSectionByIndex(uint32_t index);
+    int FindParagraphIndex(CXEKStructItem* item, bool layOut, uint32_t* index);
+    // The paragraph-level items of the loader's paragraph list, handed over
+    // as the parse ends each one.
+    int AddParagraph(CXEKStructItem* item);
+    // The paragraphs of a structure document that only binds its part.
     const std::vector<CXEKStructItem*>& GetParagraphs() const { return m_paragraphs; }
 
-    // Bound from the story part.
+    CXEKDoc* GetOwner() const { return m_owner; }
+    int GetMode() const { return m_mode; }
+    const CWideString& GetPartPath() const { return m_partPath; }
+    CXEKStorySource* GetContent() const { return m_content.get(); }
+    CXEKStyleTable* GetStyleTableObject() const { return m_styleTable; }
+    CXEKDataCache* GetParagraphCache() const { return m_cache.get(); }
+
+    // IXEKStructureDoc.
+    void* QueryInterface(int id) override;
+    int IsEmpty() override;
+    int RenderPage(__EK_FLOWRENDEROPTION* option, __EK_FLOWRENDERRESULT* result) override;
+    int RenderPageFrom(__EK_FLOWPAGEREQUEST* request, __EK_FLOWRENDERRESULT* result) override;
+    int RenderRange(__EK_FLOWRANGEOPTION* option, int* lineCount) override;
+    int GetLineIndexAt(__EK_POS* point, int* line) override;
+    int GetLineBox(int line, __EK_BOX* box, __EK_FLOWPOSITION* start) override;
+    int GetLineInfo(int line, __EK_BOX* box, __EK_FLOWPOSITION* start, int* count,
+                    __EK_FLOWELEMINFO** elements) override;
+    int FreeLineInfo(__EK_FLOWELEMINFO* elements) override;
+    int GetRangeRects(__EK_FLOWPOSITION* start, __EK_FLOWPOSITION* end, __EK_BOX** rects, int* count) override;
+    int GetRangeRectsOfKind(__EK_FLOWPOSITION* start, __EK_FLOWPOSITION* end, int kind, __EK_BOX** rects,
+                            int* count) override;
+    int FreeRects(__EK_BOX* rects) override;
+    int GetPositionOfPage(int pageIndex, __EK_FLOWPOSITION* out) override;
+    int GetPositionAtPoint(int pageIndex, double x, double y, __EK_FLOWPOSITION* out) override;
+    int GetPositionOfNamedObject(int pageIndex, const wchar_t* name, __EK_FLOWPOSITION* out) override;
+    int GetPositionOfElement(int pageIndex, __EK_GREFELEMPOS* reference, __EK_FLOWPOSITION* out) override;
+    int GetPageOfPosition(__EK_FLOWPOSITION* pos, int* pageIndex, __EK_POS* point) override;
+    int GetPointOfPosition(__EK_FLOWPOSITION* pos, int* pageIndex, __EK_GREFELEMPOS* reference) override;
+    int GetPrevPosition(__EK_FLOWPOSITION* pos) override;
+    int GetNextPosition(__EK_FLOWPOSITION* pos) override;
+    int InvalidatePage(int pageIndex) override;
+    int Unload() override;
+    int HitTestLine(__EK_POS* from, __EK_POS* to, __EK_FLOWPOSITION* start, __EK_FLOWPOSITION* end) override;
+    int GetText(__EK_FLOWPOSITION* start, __EK_FLOWPOSITION* end, wchar_t** text, int* length) override;
+    int FreeText(wchar_t* text) override;
+    int Search(__EK_FLOWSEARCHOPTION* option, __EK_FLOWPOSITION* pos, __EK_FLOWSEARCHRESULT** hits,
+               int* count) override;
+    int FreeSearchResults(__EK_FLOWSEARCHRESULT* hits, int count) override;
+    int GetPageHTML(int pageIndex, wchar_t** html) override;
+    int ExportObjectImage(int pageIndex, int objectID, double scale, __EK_FLOWIMAGEDATA* out) override;
+    int FreeHTML(wchar_t* html) override;
+    int GetSectionTree(__EK_FLOWSECTIONENTRY** entries, int* count) override;
+    int FreeSectionTree(__EK_FLOWSECTIONENTRY* entries) override;
+    int GetSectionHTML(int sectionNumber, wchar_t** html) override;
+    int FreeSectionHTML(wchar_t* html) override;
+    int GetParagraphsHTML(const unsigned* from, const unsigned* to, wchar_t** html) override;
+    int FreeParagraphsHTML(wchar_t* html) override;
+    uint8_t GetReflowFlag() override { return m_reflowFlag; }
+    int SetReflowFlag(uint8_t flag) override;
+    CXEKStyleTable* GetStyleTable() override { return m_styleTable; }
+    int GetSectionCount() override;
+    CXEKSection* GetSection(unsigned index) override;
+    CXEKPieceStyle* GetElementStyle(__EK_FLOWPOSITION* pos) override;
+
+    // Bound from the story part: the style table's path and the sections.
     CWideString styles;
     std::vector<CXEKSection*>* story = nullptr;
 
 private:
-    std::unique_ptr<CXEKStructureDocElement> m_element;
+    friend class CXEKStructureDocElement;
     std::vector<CXEKStructItem*> m_paragraphs;
+    friend class CXEKStoryLoader;
+
+    // Replaces the style table (owned) and makes it the context's current
+    // one.
+    void InstallStyleTable(CXEKStyleTable* table);
+
+    CXEKDoc* m_owner = nullptr;
+    CWideString m_partPath;
+    int m_mode = 0;
+    CXEKStyleTable* m_styleTable = nullptr;
+    std::unique_ptr<CXEKStorySource> m_content;
+    std::unique_ptr<CXEKDataCache> m_cache;
+    uint8_t m_reflowFlag = 1;
 };
+
+// The paragraph-level items of a section, in document order; the story
+// bounds its depth, so the walk's recursion is bounded too.
+void XEKCollectSectionItems(const CXEKSection& section, std::vector<CXEKStructItem*>& out);
+void XEKCollectGroupItems(const CXEKStructGroup& group, std::vector<CXEKStructItem*>& out);

@@ -135,6 +135,7 @@ class CountingStructureDoc : public CXEKStructureDoc {
 public:
     class Element : public CXEKStructureDocElement {
     public:
+        Element() : CXEKStructureDocElement(nullptr) {}
         int Reload() override { return ++reloads, 0; }
         int reloads = 0;
     };
