@@ -139,6 +139,9 @@ constexpr int kXEKMarker = 2191;          // story markers: writing
 constexpr int kXEKTemplatePage = 2192;    // template page entries: loading their page
 constexpr int kXEKPageAnimation = 2193;   // page animation state: timeline and writing
 constexpr int kXEKAnimationWrite = 2014;  // animation sets and items: editing and writing
+constexpr int kXEKFormControl = 2032;        // form controls: the base model and its checks after loading
+constexpr int kXEKFormControlElement = 2033; // the form-control companion base: editing and the bound value
+constexpr int kXEKFormControlKinds = 2034;   // the form-control kinds: group checks and text measuring
 constexpr int kEpubPackage = 5101;         // the EPUB package object
 constexpr int kEpubStyleSheets = 5102;     // the EPUB chapter reader and style sheet parser
 constexpr int kEpubPackageFiles = 5103;    // the readers of container.xml, encryption.xml, the OPF and the NCX
@@ -170,7 +173,8 @@ constexpr int kAll[] = {
     kXEKAnnot,
     kXEKGlyphPainter,
     kXEKCompositeUnit, kXEKCompositeUnitElement,
-    kXEKSignatureData, kXEKPageElement};
+    kXEKSignatureData, kXEKPageElement,
+    kXEKFormControl, kXEKFormControlElement, kXEKFormControlKinds};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;
