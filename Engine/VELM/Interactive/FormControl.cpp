@@ -11,6 +11,10 @@
 
 namespace {
 
+// The group check's code for a null radio; the form-control kinds share this
+// file number.
+constexpr int kFile = EngineResult::LocationFile::kXEKFormControlKinds;
+constexpr int kNullRadio = EngineResult::Location(kFile, 339);
 constexpr int kRadioGroupWithoutRadio = 1161;
 constexpr int kDropdownWithoutItem = 1162;
 constexpr int kListBoxWithoutItem = 1163;

@@ -255,6 +255,10 @@ public:
     CXEKObjectGroup caption;
     CXEKTextAppearance* border = nullptr;
     CXEKControlAppearance* background = nullptr;
+    // The code of the check after loading that the control failed and was
+    // kept with (0: none): its writer then puts it back as it was read
+    // instead of refusing it, so a save does not lose it.
+    int32_t loadCheck = 0;
 };
 
 // The companion every control kind's companion derives from: the editing of
@@ -263,11 +267,6 @@ public:
 // setter marks the control modified, so its resources part is written again.
 class CXEKFormControlElement : public CXEKGraphicUnitElement {
 public:
-    static constexpr int kFile = EngineResult::LocationFile::kXEKFormControlElement;
-    static constexpr int kBadBinding = EngineResult::Location(kFile, 77);
-    static constexpr int kNoFormsToSet = EngineResult::Location(kFile, 267);
-    static constexpr int kFieldNotSet = EngineResult::Location(kFile, 269);
-
     using CXEKGraphicUnitElement::CXEKGraphicUnitElement;
 
     // The caption objects join first; a merge that renamed forms renames
@@ -383,9 +382,6 @@ public:
     int GetControlType() const override { return kRadioGroup; }
     int GetKindInterfaceId() const override { return 61; }
     int GetKindEditorId() const override { return 139; }
-    static constexpr int kFile = EngineResult::LocationFile::kXEKFormControlKinds;
-    static constexpr int kNullRadio = EngineResult::Location(kFile, 339);
-
     // 1161 without radios; each radio joins through the group and resolves
     // its caption, then the group's own checks.
     int FinishLoad(CXEKNode* collection) override;
@@ -402,11 +398,6 @@ public:
     int GetControlType() const override { return kTextField; }
     int GetKindInterfaceId() const override { return 78; }
     int GetKindEditorId() const override { return 155; }
-    static constexpr int kFile = EngineResult::LocationFile::kXEKFormControlKinds;
-    static constexpr int kMeasureBadStatus = EngineResult::Location(kFile, 549);
-    static constexpr int kMeasureFontFailed = EngineResult::Location(kFile, 520);
-    static constexpr int kMeasureNoLines = EngineResult::Location(kFile, 551);
-
     int GetTextStyle(XEKTextStyleInfo* out) const { return XEKGetTextStyleInfo(textStyle, out); }
     // The height the bound value needs in the width of UIBoundary, with
     // 1.0 of padding above and below: 0 (height written), or the bound

@@ -15,6 +15,11 @@
 
 namespace {
 
+constexpr int kFile = EngineResult::LocationFile::kXEKFormControlElement;
+constexpr int kBadBinding = EngineResult::Location(kFile, 77);
+constexpr int kNoFormsToSet = EngineResult::Location(kFile, 267);
+constexpr int kFieldNotSet = EngineResult::Location(kFile, 269);
+
 // The forms' answer for a field that cannot be set.
 constexpr int kFieldRefused = 1;
 
@@ -94,10 +99,9 @@ int CXEKFormControlElement::AddCaptionText(CXEKPageObject** out)
         if (CXEKDocContext* context = control.GetContext())
             object->id = context->NewUnitID();
         control.caption.textObj->push_back(object.get());
+        CXEKPageObject* added = object.release();
         if (out != nullptr)
-            *out = object.release();
-        else
-            object.release();
+            *out = added;
     } catch (const std::bad_alloc&) {
         // A list made for this object stays: an empty list is an empty
         // caption.

@@ -13,6 +13,11 @@
 
 namespace {
 
+constexpr int kFile = EngineResult::LocationFile::kXEKFormControlKinds;
+constexpr int kMeasureFontFailed = EngineResult::Location(kFile, 520);
+constexpr int kMeasureBadStatus = EngineResult::Location(kFile, 549);
+constexpr int kMeasureNoLines = EngineResult::Location(kFile, 551);
+
 // The font a text style without one names: the default of the GB2312
 // character set.
 constexpr int kCharsetGb2312 = 134;

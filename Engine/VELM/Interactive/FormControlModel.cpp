@@ -135,7 +135,9 @@ int CXEKFormControl::FinishLoadKeeping(CXEKNode* collection)
     const int result = FinishLoad(collection);
     // The check codes were logged with the control's ID; dropping the
     // control here would lose it from the book at the next save.
-    if (result >= kFirstCheckCode && result <= kLastCheckCode)
+    if (result >= kFirstCheckCode && result <= kLastCheckCode) {
+        loadCheck = result;
         return EngineResult::kOk;
+    }
     return result;
 }

@@ -5,6 +5,7 @@
 
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Document/ResourcePart.h"
+#include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/Interactive/Forms.h"
 #include "Engine/VELM/PageContent/PageContent.h"
@@ -98,6 +99,8 @@ TEST_F(FormControlTest, ChecksAfterLoadingLogAndKeepTheControl)
         ASSERT_NE(control, nullptr);
         EXPECT_EQ(control->id, 100);
         EXPECT_EQ(part->FindResource(100, kXEKKindFormControl) != nullptr, c.registered);
+        // The writer puts a kept control back as it was read.
+        EXPECT_EQ(control->loadCheck != 0, !c.registered);
     }
     // A list that failed its check keeps its items.
     std::unique_ptr<CXEKResourcePart> part;
@@ -154,8 +157,11 @@ TEST_F(FormControlTest, CaptionKeepsOnlyTextObjects)
 TEST_F(FormControlTest, GroupAndListChecksAfterLoading)
 {
     std::unique_ptr<CXEKResourcePart> part;
-    const std::string radio = "<Radio ID='300' Width='1' Height='1' UIBoundary='0 0 1 1' Pos='0 0' Value='x'>" +
+    const std::string radio = "<Radio ID='300' Width='1' Height='1' UIBoundary='0 0 1 1' Pos='0 0' Value='x'>"
+                              "<Actions><Action Event='Click'><URI URI='http://example.org/'/></Action></Actions>" +
                               Caption(TextObj(95, 6) + TextObj(96, 5)) + "</Radio>";
+    int registration = 0;
+    m_context.actionRegistration = &registration;
     EXPECT_EQ(Load("<RadioGroup ID='100' Width='4' Height='4' Binding='f:r'>" + Caption("") + radio +
                        "</RadioGroup><DropdownList ID='101' " + kField + ">" + Caption("") +
                        "<Items ItemHeight='0'><Item ItemText='a'/><Item ItemText='b' ItemValue='B'/><Item ItemText='c'/></Items>"
@@ -169,7 +175,11 @@ TEST_F(FormControlTest, GroupAndListChecksAfterLoading)
     const CXEKRadio* first = group->GetRadio(0);
     ASSERT_EQ(first->GetCaptionCount(), 1);
     EXPECT_EQ(first->GetCaption(0)->id, 96);
-    // Radios take the part's segments but stay out of its table.
+    // Radios hand the document's registration to their actions as every
+    // unit does, but stay out of the part's table.
+    ASSERT_NE(first->GetActions(), nullptr);
+    EXPECT_EQ(first->GetActions()->action->front()->operations->front()->registration, &registration);
+    m_context.actionRegistration = nullptr;
     EXPECT_EQ(part->FindResource(300, kXEKKindNone), nullptr);
     EXPECT_EQ(part->FindResource(100, kXEKKindFormControl), group);
 
@@ -201,7 +211,7 @@ TEST(FormControlModelTest, GroupAndListChecksWithoutEntries)
     group.binding = L"f:r";
     EXPECT_EQ(group.FinishLoad(nullptr), 1161);
     group.radio = new std::vector<CXEKRadio*>{nullptr};
-    EXPECT_EQ(group.FinishLoad(nullptr), CXEKRadioGroup::kNullRadio);
+    EXPECT_EQ(group.FinishLoad(nullptr), 20340339);
     (*group.radio)[0] = new CXEKRadio();
     EXPECT_EQ(group.FinishLoad(nullptr), 0);
 
@@ -273,13 +283,13 @@ TEST(FormControlModelTest, ReadingInterface)
 
     // Without forms, or without a Binding, there is no value.
     const wchar_t* value = L"?";
-    EXPECT_EQ(field.GetBoundValue(&value), CXEKFormControl::kNoBoundValue);
+    EXPECT_EQ(field.GetBoundValue(&value), 20320092);
     EXPECT_EQ(value, nullptr);
     VelmFormFields forms;
     forms.values[L"order:qty"] = L"12";
     context.formFields = &forms;
     value = L"?";
-    EXPECT_EQ(field.GetBoundValue(&value), CXEKFormControl::kNoBoundValue);
+    EXPECT_EQ(field.GetBoundValue(&value), 20320092);
     EXPECT_EQ(value, nullptr);
     field.binding = L"order:qty";
     EXPECT_EQ(field.GetBoundValue(&value), 0);
@@ -417,9 +427,9 @@ TEST(FormControlModelTest, BindingIsSetAndRenamed)
         {L"order:qty", 0, L"order:qty"},
         {L"Other:qty", 0, L"Other:qty"},
         {L"", 0, L""},
-        {L":qty", CXEKFormControlElement::kBadBinding, L":qty"},
-        {L"Order:", CXEKFormControlElement::kBadBinding, L"Order:"},
-        {L"Order", CXEKFormControlElement::kBadBinding, L"Order"},
+        {L":qty", 20330077, L":qty"},
+        {L"Order:", 20330077, L"Order:"},
+        {L"Order", 20330077, L"Order"},
         {L"a:b", 0, L"b:b"},
     };
     for (const auto& c : cases) {
@@ -454,9 +464,9 @@ TEST(FormControlModelTest, BoundValueIsWrittenThroughTheForms)
     EXPECT_EQ(button.EnsureElement()->SetBoundValue(L"x"), 0);
     EXPECT_EQ(radio.EnsureElement()->SetBoundValue(L"x"), 0);
     CXEKFormControlElement* editor = field.EnsureElement();
-    EXPECT_EQ(editor->SetBoundValue(L"x"), CXEKFormControlElement::kNoFormsToSet);
+    EXPECT_EQ(editor->SetBoundValue(L"x"), 20330267);
     context.formFields = &forms;
-    EXPECT_EQ(editor->SetBoundValue(L"x"), CXEKFormControlElement::kNoFormsToSet);
+    EXPECT_EQ(editor->SetBoundValue(L"x"), 20330267);
     field.binding = L"f:a";
     EXPECT_EQ(editor->SetBoundValue(L"hello"), 0);
     EXPECT_EQ(forms.values[L"f:a"], L"hello");
@@ -464,7 +474,7 @@ TEST(FormControlModelTest, BoundValueIsWrittenThroughTheForms)
     const struct {
         int answer;
         int result;
-    } refusals[] = {{1, CXEKFormControlElement::kFieldNotSet}, {8, 8}, {20370002, 20370002}};
+    } refusals[] = {{1, 20330269}, {8, 8}, {20370002, 20370002}};
     for (const auto& r : refusals) {
         forms.setResult = r.answer;
         EXPECT_EQ(editor->SetBoundValue(L"again"), r.result) << r.answer;

@@ -85,7 +85,7 @@ TEST_F(TextFieldMeasureTest, EmptyValuesAndTinyBoxes)
     EXPECT_EQ(field.MeasureTextHeight(0, &height), 20370003);
     EXPECT_EQ(height, -1);
     context.formFields = nullptr;
-    EXPECT_EQ(field.MeasureTextHeight(0, &height), CXEKFormControl::kNoBoundValue);
+    EXPECT_EQ(field.MeasureTextHeight(0, &height), 20320092);
     EXPECT_EQ(height, -1);
 }
 
