@@ -251,6 +251,15 @@ void CColorValue::SetRGB(int red, int green, int blue)
     m_color = ColorBytes{ClampByte(blue), ClampByte(green), ClampByte(red), 255};
 }
 
+void CColorValue::SetEmptyRGB()
+{
+    m_kind = kRGB;
+    m_ints.clear();
+    m_reals.clear();
+    m_count = 0;
+    m_color = ColorBytes{};
+}
+
 uint32_t CColorValue::GetColorWord() const
 {
     return (static_cast<uint32_t>(m_color.alpha) << 24) | (static_cast<uint32_t>(m_color.red) << 16) |
@@ -298,10 +307,7 @@ void ScaleColorDifference(ColorDifferenceValue* out, const ColorDifferenceValue&
 void ColorAddDifference(CColorValue* out, const CColorValue& color, const ColorDifferenceValue& d)
 {
     const ColorBytes c = color.GetColor();
-    out->m_kind = CColorValue::kRGB;
-    out->m_ints.clear();
-    out->m_reals.clear();
-    out->m_count = 0;
+    out->SetEmptyRGB();
     out->m_color = ColorBytes{ClampByte(int64_t{c.blue} + d.blue), ClampByte(int64_t{c.green} + d.green),
                               ClampByte(int64_t{c.red} + d.red), ClampByte(int64_t{c.alpha} + d.alpha)};
 }

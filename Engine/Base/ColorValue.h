@@ -43,6 +43,9 @@ public:
     // The components are stored as given; the cached colour clamps them.
     void SetARGB(int alpha, int red, int green, int blue);
     void SetRGB(int red, int green, int blue);
+    // An RGB colour without components: it writes nothing until a setter
+    // gives it a colour, and its cached colour is all zero.
+    void SetEmptyRGB();
 
     int GetKind() const { return m_kind; }
     int GetCount() const { return m_count; }

@@ -151,6 +151,9 @@ constexpr int kXEKStructItem = 2103;      // structure paragraph items
 constexpr int kXEKStructureDoc = 2132;        // the structure document: loading, section tree, queries
 constexpr int kXEKStoryLoader = 2133;         // the background loader of the story part
 constexpr int kXEKStructureDocElement = 2134; // the structure document's companion: parts and section edits
+constexpr int kXEKFormControl = 2032;        // form controls: the base model and its checks after loading
+constexpr int kXEKFormControlElement = 2033; // the form-control companion base: editing and the bound value
+constexpr int kXEKFormControlKinds = 2034;   // the form-control kinds: group checks and text measuring
 constexpr int kEpubPackage = 5101;         // the EPUB package object
 constexpr int kEpubStyleSheets = 5102;     // the EPUB chapter reader and style sheet parser
 constexpr int kEpubPackageFiles = 5103;    // the readers of container.xml, encryption.xml, the OPF and the NCX
@@ -187,7 +190,8 @@ constexpr int kAll[] = {
     kXEKStoryPiece, kXEKStoryTree,
     kXEKSignatureData, kXEKPageElement,
     kXEKStoryFragment, kXEKPageStoryLink, kXEKStructItem,
-    kXEKStructureDoc, kXEKStoryLoader, kXEKStructureDocElement};
+    kXEKStructureDoc, kXEKStoryLoader, kXEKStructureDocElement,
+    kXEKFormControl, kXEKFormControlElement, kXEKFormControlKinds};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;

@@ -31,6 +31,7 @@ class CXEKStyleTable;
 class CXEKXmlHelper;
 class CXMLDOMDocument;
 class IEosStream;
+class IXEKFormFields;
 
 // The key of an enciphered part. The bytes belong to the security part; an
 // empty key has null bytes, length 0 and an empty method.
@@ -193,6 +194,10 @@ public:
     uint8_t modelFlag = 0;
     // Handed to every action operation of a unit that joins the document.
     void* actionRegistration = nullptr;
+    // The field values of the document's forms, where the form controls
+    // read and write their bound values; null while the document has no
+    // forms.
+    IXEKFormFields* formFields = nullptr;
 
 private:
     // Opens the part through the package's filters; code 1 asks to leave

@@ -5,10 +5,16 @@
 #include <string>
 
 #include "Engine/Base/EngineResult.h"
+#include "Engine/Base/NumberFormat.h"
+#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 
 namespace {
 
+// The group check's code for a null radio; the form-control kinds share this
+// file number.
+constexpr int kFile = EngineResult::LocationFile::kXEKFormControlKinds;
+constexpr int kNullRadio = EngineResult::Location(kFile, 339);
 constexpr int kRadioGroupWithoutRadio = 1161;
 constexpr int kDropdownWithoutItem = 1162;
 constexpr int kListBoxWithoutItem = 1163;
@@ -121,7 +127,10 @@ int CXEKFormControl::FinishLoad(CXEKNode* collection)
         XEKReportModelError(this, kNoBinding, nullptr, id);
         return kNoBinding;
     }
-    return RegisterId(collection);
+    if (const int registered = CXEKGraphicUnit::RegisterId(this, collection); registered != EngineResult::kOk)
+        return registered;
+    ResolveCaption(LoadingResources(collection));
+    return EngineResult::kOk;
 }
 
 CXEKFieldControl::~CXEKFieldControl()
@@ -132,10 +141,14 @@ CXEKFieldControl::~CXEKFieldControl()
 
 int CXEKRadio::RegisterInGroup(CXEKNode* collection)
 {
-    // The radio takes the document of the collection it was read in, but
-    // its ID stays out of the table: two radios may share one.
-    if (collection != nullptr && GetContext() == nullptr)
-        SetContext(collection->GetContext());
+    // The radio's actions and segments are set up as the group's, but its
+    // ID stays out of the table: two radios may share one.
+    const CXEKResourcePart* resources = LoadingResources(collection);
+    if (resources == nullptr)
+        return EngineResult::kOk;
+    RegisterActions();
+    setSegment = resources->readSegment;
+    partSegment = resources->segment;
     return EngineResult::kOk;
 }
 
@@ -147,10 +160,12 @@ int CXEKRadioGroup::FinishLoad(CXEKNode* collection)
         XEKReportModelError(this, kRadioGroupWithoutRadio, nullptr, id);
         return kRadioGroupWithoutRadio;
     }
+    CXEKResourcePart* resources = LoadingResources(collection);
     for (CXEKRadio* entry : *radio) {
-        const int result = entry->RegisterInGroup(collection);
-        if (result != EngineResult::kOk)
-            return result;
+        if (entry == nullptr)
+            return kNullRadio;
+        entry->RegisterInGroup(collection);
+        entry->ResolveCaption(resources);
     }
     return CXEKFormControl::FinishLoad(collection);
 }
@@ -168,7 +183,7 @@ CXEKListControl::~CXEKListControl()
 int CXEKListControl::FinishLoad(CXEKNode* collection)
 {
     const bool dropdown = GetControlType() == kDropdownList;
-    if (items == nullptr || items->item == nullptr || items->item->empty()) {
+    if (GetItemCount() == 0) {
         const int code = dropdown ? kDropdownWithoutItem : kListBoxWithoutItem;
         XEKReportModelError(this, code, nullptr, id);
         return code;
@@ -178,11 +193,14 @@ int CXEKListControl::FinishLoad(CXEKNode* collection)
         XEKReportModelError(this, code, nullptr, id);
         return code;
     }
+    // An item without a value stands for its position, counted over every
+    // item, so a later item keeps its number when an earlier one has a
+    // value of its own.
     int position = 0;
     for (CXEKListItem* entry : *items->item) {
         ++position;
-        if (entry->itemValue.IsEmpty())
-            entry->itemValue = std::to_wstring(position).c_str();
+        if (entry != nullptr && entry->itemValue.IsEmpty())
+            FormatInteger(position, entry->itemValue);
     }
     return CXEKFormControl::FinishLoad(collection);
 }

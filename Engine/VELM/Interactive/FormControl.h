@@ -16,7 +16,29 @@
 #include "Engine/VELM/Document/Outline.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
 
+class CXEKForm;
+class CXEKFormControlElement;
 class CXEKPageObject;
+class CXEKResourceContainer;
+class CXEKResourcePart;
+struct XEKFormRename;
+
+// A colour as it crosses the controls' interfaces: four 8-bit channels.
+struct XEKARGBValue {
+    int alpha = 0;
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+};
+
+// A control's text style as its getters hand it out.
+struct XEKTextStyleInfo {
+    int hAlign = 0;
+    int vAlign = 0;
+    CWideString font;
+    double size = 0.0;
+    XEKARGBValue color;
+};
 
 // One side of a border that differs from the border as a whole.
 struct XEKBorderSide {
@@ -110,6 +132,10 @@ struct CXEKControlAppearance {
     CXEKNode* shadingObject = nullptr;
 };
 
+// The colour of a fill as four channels: 0, or 1 when there is no fill or it
+// has no colour (out untouched).
+int XEKGetFillColor(const CXEKControlAppearance* fill, XEKARGBValue* out);
+
 struct CXEKControlTextStyle {
     CXEKControlTextStyle() { color.SetRGB(0, 0, 0); }
     int32_t hAlign = 0; // 0 left, 1 middle, 2 right, 3 justify
@@ -118,6 +144,9 @@ struct CXEKControlTextStyle {
     float size = 10.0f;
     CColorValue color;
 };
+
+// The style copied into out: 0, or 1 without a style (out untouched).
+int XEKGetTextStyleInfo(const CXEKControlTextStyle* style, XEKTextStyleInfo* out);
 
 struct CXEKListItem {
     CWideString itemText;
@@ -145,6 +174,13 @@ public:
 
 class CXEKFormControl : public CXEKGraphicUnit {
 public:
+    static constexpr int kFile = EngineResult::LocationFile::kXEKFormControl;
+    static constexpr int kNoBoundValue = EngineResult::Location(kFile, 92);
+    static constexpr int kInterfaceId = 30;
+    static constexpr int kEditorInterfaceId = 110;
+    // Logged for a caption object that does not place a Text unit.
+    static constexpr int kInvalidCaption = 1160;
+
     int GetResourceKind() const override { return kXEKKindFormControl; }
     enum Kind {
         kButton = 1,
@@ -163,11 +199,52 @@ public:
     int SetParent(CXEKNode* parent) override { return XEKSetParentEmbedding(this, parent, {&caption}); }
     virtual int GetControlType() const = 0;
     int GetItemType() const override { return GetControlType(); }
-    // End hook in the Controls cluster: 1165 for a size that is not
-    // positive, 1164 for a control other than a button or radio without a
-    // Binding (both logged with the control's ID), then the unit ID is
-    // registered.
+    // The kind's read interface id and its companion's editor id.
+    virtual int GetKindInterfaceId() const = 0;
+    virtual int GetKindEditorId() const = 0;
+    // The checks after loading (1165 for a size that is not positive, 1164
+    // for a control other than a button or radio without a Binding, both
+    // logged with the control's ID), then the unit and its actions are
+    // registered and the caption is resolved against the collection's
+    // resources. Kinds with checks of their own run them first.
     virtual int FinishLoad(CXEKNode* collection);
+    // The binding's end hook: a control that fails its checks stays in the
+    // model (it was logged), so the book keeps it when it is saved again.
+    // Only a failure to register it drops it.
+    int FinishLoadKeeping(CXEKNode* collection);
+
+    CXEKElement* GetElement() override;
+    CXEKFormControlElement* EnsureElement();
+    // The kind's id and 30 the control, the kind's editor id and 110 the
+    // companion (made on demand); others as every graphic unit.
+    void* QueryInterface(int interfaceId) override;
+    // (0, 0, Width, Height) whatever the draw parameter.
+    bool ComputeBounds(const CXEKDrawParam* drawParam, double* bounds) override;
+    // A page object resolving the control resolves its caption.
+    void ResolveResources(CXEKResourceContainer* container) override { ResolveCaption(container); }
+    // Keeps the caption objects that place a Text unit, without anchor name
+    // or clips; the others are released and logged with 1160.
+    void ResolveCaption(CXEKResourceContainer* resources);
+
+    // The value of the bound field, owned by the forms and valid until
+    // their next lookup: 0, or the forms' code; a location code without
+    // forms or Binding. out is null on failure.
+    int GetBoundValue(const wchar_t** out) const;
+    double GetWidth() const { return width; }
+    double GetHeight() const { return height; }
+    bool IsDisabled() const { return disabled; }
+    // Texts are null when empty.
+    const wchar_t* GetStyleName() const { return styleName.GetStringOrNull(); }
+    const wchar_t* GetPromptText() const { return promptText.GetStringOrNull(); }
+    const wchar_t* GetBinding() const { return binding.GetStringOrNull(); }
+    int GetCaptionCount() const;
+    // Null for an index outside the caption.
+    CXEKPageObject* GetCaption(int index) const;
+    CXEKTextAppearance* GetBorder() const { return border; }
+    int GetBackgroundColor(XEKARGBValue* out) const { return XEKGetFillColor(background, out); }
+    // The resources of the part a control is read into: its collection's
+    // resource part, or null when the collection is no cluster of one.
+    static CXEKResourcePart* LoadingResources(CXEKNode* collection);
 
     CWideString binding;
     double width = 0.0;
@@ -178,11 +255,67 @@ public:
     CXEKObjectGroup caption;
     CXEKTextAppearance* border = nullptr;
     CXEKControlAppearance* background = nullptr;
+    // The code of the check after loading that the control failed and was
+    // kept with (0: none): its writer then puts it back as it was read
+    // instead of refusing it, so a save does not lose it.
+    int32_t loadCheck = 0;
+};
+
+// The companion every control kind's companion derives from: the editing of
+// the fields all kinds share, the value written back through the Binding
+// and the fix-up of the Binding when forms are renamed by a merge. Every
+// setter marks the control modified, so its resources part is written again.
+class CXEKFormControlElement : public CXEKGraphicUnitElement {
+public:
+    using CXEKGraphicUnitElement::CXEKGraphicUnitElement;
+
+    // The caption objects join first; a merge that renamed forms renames
+    // the form of the Binding; then the unit joins as every unit does.
+    void SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy) override;
+    // 30 and the kind's id the control, 122, 110 and the kind's editor id
+    // this companion; others as every unit companion.
+    void* QueryInterface(int interfaceId) override;
+
+    // Binding becomes the form's name, a colon and the field name; nothing
+    // for a null form or an empty field name.
+    void SetBinding(const CXEKForm* form, const wchar_t* fieldName);
+    // Writes the text into the bound field. A button and a radio bind
+    // nothing and answer 0; the others answer a location code without
+    // forms or Binding, 8 when the forms cannot be edited, a location code
+    // when the field cannot be set. The control is not marked modified:
+    // the value lives in the form's data.
+    virtual int SetBoundValue(const wchar_t* text);
+    // Null clears the field.
+    void SetStyleName(const wchar_t* text);
+    void SetPromptText(const wchar_t* text);
+    // A new caption object with a fresh unit ID and no BaseRef yet (the
+    // caller points it at a Text unit): 0, or 8 with out null.
+    int AddCaptionText(CXEKPageObject** out);
+    // The border, made with its defaults when missing; null out of memory.
+    CXEKTextAppearance* EnsureBorder();
+    void ClearBorder();
+    // The background, made (colour Index -1, no Image or Shading) when
+    // missing, with an RGB colour value when it has none; null out of
+    // memory.
+    CXEKControlAppearance* EnsureBackground();
+    // Each channel limited to 0..255; nothing when no background can be
+    // made.
+    void SetBackgroundColor(const XEKARGBValue& color);
+    // "form:field" becomes "new form:field" when the map renames the form:
+    // 0 (also for an empty Binding or a form the map does not name), or a
+    // location code for a Binding whose first colon is missing, first or
+    // last (the Binding stays).
+    int RenameBinding(const XEKFormRename* map);
+
+protected:
+    CXEKFormControl& Control() const { return *static_cast<CXEKFormControl*>(m_owner); }
 };
 
 class CXEKButton final : public CXEKFormControl {
 public:
     int GetControlType() const override { return kButton; }
+    int GetKindInterfaceId() const override { return 23; }
+    int GetKindEditorId() const override { return 103; }
 
     int32_t highlighting = 1; // 0 push, 1 inverted
 };
@@ -191,6 +324,8 @@ public:
 class CXEKFieldControl : public CXEKFormControl {
 public:
     ~CXEKFieldControl() override;
+    CXEKTextAppearance* GetUIBorder() const { return uiBorder; }
+    int GetUIBackgroundColor(XEKARGBValue* out) const { return XEKGetFillColor(uiBackground, out); }
 
     CDoubleRect uiBoundary;
     CXEKTextAppearance* uiBorder = nullptr;
@@ -200,6 +335,8 @@ public:
 class CXEKImageField final : public CXEKFieldControl {
 public:
     int GetControlType() const override { return kImageField; }
+    int GetKindInterfaceId() const override { return 46; }
+    int GetKindEditorId() const override { return 124; }
 
     bool scaleToFit = false;
     bool anisotropic = false;
@@ -208,6 +345,8 @@ public:
 class CXEKCheckBox final : public CXEKFieldControl {
 public:
     int GetControlType() const override { return kCheckBox; }
+    int GetKindInterfaceId() const override { return 25; }
+    int GetKindEditorId() const override { return 105; }
 
     int32_t shape = 1; // 0 solid circle, 1 solid square, 2 sunken circle, 3 sunken square
     int32_t mark = 0;  // 0 check, 1 cross, 2 star, 3 circle
@@ -220,12 +359,14 @@ public:
 class CXEKRadio final : public CXEKFieldControl {
 public:
     int GetControlType() const override { return kRadio; }
+    int GetKindInterfaceId() const override { return 60; }
+    int GetKindEditorId() const override { return 138; }
     using CXEKFormControl::FinishLoad;
     // End hook of a radio: its group finishes it.
     int FinishLoad() { return 0; }
-    // Run by the group for each radio: the radio joins the document without
-    // entering its ID in the table of unit IDs (radios are reached through
-    // their group only).
+    // Run by the group for each radio: the radio's actions and security
+    // segments are set up as for any unit, but its ID stays out of the
+    // table of unit IDs (radios are reached through their group only). 0.
     int RegisterInGroup(CXEKNode* collection);
 
     CDoubleVector pos;
@@ -239,9 +380,14 @@ class CXEKRadioGroup final : public CXEKFormControl {
 public:
     ~CXEKRadioGroup() override;
     int GetControlType() const override { return kRadioGroup; }
-    // 1161 without radios; each radio joins through the group, then the
-    // group's own checks.
+    int GetKindInterfaceId() const override { return 61; }
+    int GetKindEditorId() const override { return 139; }
+    // 1161 without radios; each radio joins through the group and resolves
+    // its caption, then the group's own checks.
     int FinishLoad(CXEKNode* collection) override;
+    int GetRadioCount() const { return radio != nullptr ? static_cast<int>(radio->size()) : 0; }
+    // Null for an index outside the list.
+    CXEKRadio* GetRadio(int index) const;
 
     std::vector<CXEKRadio*>* radio = nullptr;
 };
@@ -250,6 +396,14 @@ class CXEKTextField final : public CXEKFieldControl {
 public:
     ~CXEKTextField() override;
     int GetControlType() const override { return kTextField; }
+    int GetKindInterfaceId() const override { return 78; }
+    int GetKindEditorId() const override { return 155; }
+    int GetTextStyle(XEKTextStyleInfo* out) const { return XEKGetTextStyleInfo(textStyle, out); }
+    // The height the bound value needs in the width of UIBoundary, with
+    // 1.0 of padding above and below: 0 (height written), or the bound
+    // value's code or a location code of the layout. With a maximum height
+    // above 0, a value that does not fit measures 0.
+    int MeasureTextHeight(double maxHeight, double* height) const;
 
     bool echoChar = false;
     bool readOnly = false;
@@ -265,6 +419,8 @@ public:
 class CXEKRichTextField final : public CXEKFieldControl {
 public:
     int GetControlType() const override { return kRichTextField; }
+    int GetKindInterfaceId() const override { return 66; }
+    int GetKindEditorId() const override { return 144; }
 
     int32_t contentType = 0; // XHTML
     bool readOnly = false;
@@ -278,6 +434,15 @@ public:
     // No item: 1162 or 1163; an ItemHeight below 0: 1166 or 1167; items
     // without a value get their 1-based position; then the common checks.
     int FinishLoad(CXEKNode* collection) override;
+    double GetItemHeight() const { return items != nullptr ? items->itemHeight : 0.0; }
+    int GetItemCount() const;
+    // Null for an index outside the list.
+    CXEKListItem* GetItemAt(int index) const;
+    // Both texts null first; for an item, its texts (empty, never null).
+    void GetItem(int index, const wchar_t** itemText, const wchar_t** itemValue) const;
+    CXEKTextAppearance* GetInputFieldBorder() const { return inputFieldBorder; }
+    int GetInputFieldBackgroundColor(XEKARGBValue* out) const { return XEKGetFillColor(inputFieldBackground, out); }
+    int GetTextStyle(XEKTextStyleInfo* out) const { return XEKGetTextStyleInfo(textStyle, out); }
 
     CDoubleRect uiBoundary;
     CXEKListItems* items = nullptr;
@@ -289,6 +454,8 @@ public:
 class CXEKDropdownList final : public CXEKListControl {
 public:
     int GetControlType() const override { return kDropdownList; }
+    int GetKindInterfaceId() const override { return 35; }
+    int GetKindEditorId() const override { return 115; }
 
     bool readOnly = true;
 };
@@ -296,6 +463,8 @@ public:
 class CXEKListBox final : public CXEKListControl {
 public:
     int GetControlType() const override { return kListBox; }
+    int GetKindInterfaceId() const override { return 48; }
+    int GetKindEditorId() const override { return 126; }
 
     bool multipleSelection = false;
 };

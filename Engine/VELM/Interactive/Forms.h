@@ -12,6 +12,12 @@
 #include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/PageContent/IdObject.h"
 
+// Forms renamed by a merge of two documents: old form name to new, compared
+// exactly. Copied controls rename the form of their Binding through it.
+struct XEKFormRename {
+    std::map<std::wstring, std::wstring> names;
+};
+
 class CXEKForm final : public CXEKIdObject {
 public:
     // The form's data parts join its tree and context.

@@ -126,12 +126,17 @@ int CXEKGraphicUnit::RegisterId(CXEKGraphicUnit* unit, CXEKNode* collection)
 {
     if (unit == nullptr)
         return EngineResult::kInvalidArgument;
-    if (unit->actions != nullptr) {
-        CXEKDocContext* context = unit->GetContext();
-        void* registration = context != nullptr ? context->actionRegistration : nullptr;
-        unit->actions->ForEachOperation([registration](CXEKActionOp* operation) { operation->registration = registration; });
-    }
+    unit->RegisterActions();
     return unit->RegisterId(collection);
+}
+
+void CXEKGraphicUnit::RegisterActions()
+{
+    if (actions == nullptr)
+        return;
+    CXEKDocContext* context = GetContext();
+    void* registration = context != nullptr ? context->actionRegistration : nullptr;
+    actions->ForEachOperation([registration](CXEKActionOp* operation) { operation->registration = registration; });
 }
 
 const wchar_t* CXEKGraphicUnit::GetName() const { return name != nullptr ? name->GetStringOrNull() : nullptr; }

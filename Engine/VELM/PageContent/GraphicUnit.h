@@ -56,6 +56,9 @@ public:
     // unit's actions, then registers the ID.
     static int RegisterId(CXEKGraphicUnit* unit, CXEKNode* collection);
     using CXEKIdObject::RegisterId;
+    // The first half of RegisterId: the document's action registration
+    // handed to every operation of the unit's actions.
+    void RegisterActions();
 
     const wchar_t* GetName() const;
     bool IsInvisible() const { return invisible; }

@@ -159,6 +159,22 @@ TEST(ColorValueTest, DifferencesAddBackWithClamping)
     EXPECT_EQ(out.GetColor().alpha, 200);
 }
 
+// An RGB colour without components drops what it held and writes nothing
+// until a setter gives it a colour.
+TEST(ColorValueTest, EmptyRGBHoldsNoComponents)
+{
+    CColorValue color;
+    ASSERT_EQ(color.Parse(L"[AR 10 20 30 40]"), 0);
+    color.SetEmptyRGB();
+    EXPECT_EQ(color.GetKind(), CColorValue::kRGB);
+    EXPECT_EQ(color.GetCount(), 0);
+    EXPECT_TRUE(color.GetIntComponents().empty());
+    EXPECT_EQ(color.GetColorWord(), 0u);
+    EXPECT_EQ(Text(color), L"");
+    color.SetARGB(1, 2, 3, 4);
+    EXPECT_EQ(Text(color), L"[AR 1 2 3 4]");
+}
+
 } // namespace
 
 }  // namespace ORVIA_UNITY_ID

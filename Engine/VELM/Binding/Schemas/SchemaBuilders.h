@@ -271,7 +271,7 @@ CXEKElementDesc* XEKControlElement(CXEKSchemaSet* set, const wchar_t* name, Memb
     using S = CXEKSchema;
     CXEKElementDesc* control = S::StartHook<Kind, Cluster>(
         S::BindChild<Kind>(XEKElement(set, name, kXEKUseRepeatable), units), &CXEKNode::SetParentChecked);
-    S::EndHook<Kind, Cluster>(control, &CXEKFormControl::FinishLoad);
+    S::EndHook<Kind, Cluster>(control, &CXEKFormControl::FinishLoadKeeping);
     return XEKFillControl<Kind>(set, control);
 }
 

@@ -191,19 +191,20 @@ TEST_F(FormsSchemaTest, ControlChecks)
         const wchar_t* log;
         size_t kept;
     } cases[] = {
-        {Control("Button", "ID='1' Width='0' Height='5'"), L"2:1165:@; 2:1023:Button@/Controls/Button", 0},
-        {Control("Button", "ID='1' Width='4' Height='-1'"), L"2:1165:@; 2:1023:Button@/Controls/Button", 0},
+        // A control that fails a check is logged and kept.
+        {Control("Button", "ID='1' Width='0' Height='5'"), L"2:1165:@", 1},
+        {Control("Button", "ID='1' Width='4' Height='-1'"), L"2:1165:@", 1},
         // Only a button and a radio may go without a Binding.
         {Control("TextField", "ID='1' Width='4' Height='4' Binding='' UIBoundary='0 0 1 1'"),
-         L"2:1164:@; 2:1023:TextField@/Controls/TextField", 0},
+         L"2:1164:@", 1},
         {Control("TextField", "ID='1' Width='4' Height='4' UIBoundary='0 0 1 1'"),
          L"2:1009:Binding@/Controls/TextField", 0},
         {Control("ListBox", "ID='1' Width='4' Height='4' Binding='b' UIBoundary='0 0 1 1'",
                  "<Items ItemHeight='-1'><Item ItemText='a'/></Items>"),
-         L"2:1167:@; 2:1023:ListBox@/Controls/ListBox", 0},
+         L"2:1167:@", 1},
         {Control("DropdownList", "ID='1' Width='4' Height='4' Binding='b' UIBoundary='0 0 1 1'",
                  "<Items ItemHeight='-1'><Item ItemText='a'/></Items>"),
-         L"2:1166:@; 2:1023:DropdownList@/Controls/DropdownList", 0},
+         L"2:1166:@", 1},
         {Control("ListBox", "ID='1' Width='4' Height='4' Binding='b' UIBoundary='0 0 1 1'",
                  "<Items ItemHeight='0'><Item ItemText='a'/></Items>"),
          L"", 1},

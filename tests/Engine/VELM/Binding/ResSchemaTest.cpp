@@ -570,7 +570,8 @@ TEST_F(ResSchemaTest, ControlsClusterHoldsControls)
     for (int32_t version : {0x101, 0x102}) {
         SCOPED_TRACE(version);
         CXEKResourcePart part(nullptr, kPath);
-        EXPECT_EQ(Load(version, body, part), L"");
+        // The captions name no Text unit of the part: both lose them.
+        EXPECT_EQ(Load(version, body, part), L"2:1160:@; 2:1160:@");
         ASSERT_EQ(part.GetClusterCount(), 1);
         const CXEKResourceCluster& cluster = *part.cluster->front();
         ASSERT_NE(cluster.items, nullptr);

@@ -57,7 +57,10 @@ protected:
               VelmRootXml("1.2", "<DocBody><DocInfo><DocID>ID0</DocID></DocInfo><DocRoot>Doc_0/Document.xml</DocRoot>"
                                  "<SecDescription>Doc_0/Sec.xml</SecDescription></DocBody>"));
         Write(L"/Doc_0/Document.xml", VelmDocumentXml("1.2", 1));
-        Write(L"/Doc_0/PublicRes.xml", VelmResPartXml(Controls()));
+        // The controls' captions place this Text unit.
+        const std::string text = "<Fonts><Font ID='902' FontName='Serif'/></Fonts>"
+                                 "<Texts><Text ID='901' Font='902' Size='3'><TextCode>a</TextCode></Text></Texts>";
+        Write(L"/Doc_0/PublicRes.xml", VelmResPartXml(text + Controls()));
         Write(L"/Doc_0/Forms.xml",
               "<?xml version='1.0' encoding='UTF-8'?><Forms><Form ID='600' Name='order'>"
               "<DefaultFormData>order_DefaultData.xml</DefaultFormData></Form><Form ID='601' Name='survey'>"
