@@ -5,6 +5,8 @@
 #include <string>
 
 #include "Engine/Base/EngineResult.h"
+#include "Engine/VELM/Document/ResourcePart.h"
+#include "Engine/VELM/Interactive/FormControlWrite.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 
 namespace {
@@ -112,6 +114,11 @@ CXEKFormControl::~CXEKFormControl()
 
 int CXEKFormControl::FinishLoad(CXEKNode* collection)
 {
+    // The Image and Shading of the backgrounds are looked up now, as the
+    // resources read before the control are all there; otherwise they
+    // would never be written back.
+    const auto* cluster = dynamic_cast<const CXEKResourceCluster*>(collection);
+    XEKResolveControlBackgrounds(*this, cluster != nullptr ? cluster->GetResourcePart() : nullptr);
     if (!(width > 0.0) || !(height > 0.0)) {
         XEKReportModelError(this, kBadSize, nullptr, id);
         return kBadSize;

@@ -16,6 +16,7 @@
 #include "Engine/VELM/Document/Outline.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
 
+class CXEKFormControlElement;
 class CXEKPageObject;
 
 // One side of a border that differs from the border as a whole.
@@ -169,6 +170,9 @@ public:
     // registered.
     virtual int FinishLoad(CXEKNode* collection);
 
+    CXEKElement* GetElement() override;
+    CXEKFormControlElement* EnsureElement();
+
     CWideString binding;
     double width = 0.0;
     double height = 0.0;
@@ -178,6 +182,19 @@ public:
     CXEKObjectGroup caption;
     CXEKTextAppearance* border = nullptr;
     CXEKControlAppearance* background = nullptr;
+    // The code of the check after loading that the control failed and was
+    // kept with (0: none): its writer then puts it back as it was read
+    // instead of refusing it, so a save does not lose it.
+    int32_t loadCheck = 0;
+};
+
+// The companion every control kind's companion derives from.
+class CXEKFormControlElement : public CXEKGraphicUnitElement {
+public:
+    using CXEKGraphicUnitElement::CXEKGraphicUnitElement;
+
+    // The control's element content in the order of its kind.
+    int WriteContent(CXMLWriter* writer, int32_t profile, int32_t version) override;
 };
 
 class CXEKButton final : public CXEKFormControl {
