@@ -24,8 +24,26 @@ constexpr int kMissing = EngineResult::kInvalidArgument;
             return Propagate(stepResult, location);                                                                    \
     } while (0)
 
+// The colour's text form; the two forms controls carry nearly always go
+// straight through the writer's own formatters (a control writes ten or so
+// colours, and a wide printf for each is most of its cost).
 int WriteColorAttribute(CXMLWriter& writer, const wchar_t* name, const CColorValue& color)
 {
+    const int kind = color.GetKind();
+    if ((kind == CColorValue::kRGB || kind == CColorValue::kARGB) && color.GetCount() > 0) {
+        const ColorBytes& bytes = color.GetColor();
+        int result = writer.StartAttribute(name);
+        if (result == kOk) {
+            if (kind == CColorValue::kRGB) {
+                const int32_t rgb[3] = {bytes.red, bytes.green, bytes.blue};
+                result = writer.WriteRGBComponents(rgb);
+            } else {
+                const int32_t argb[4] = {bytes.alpha, bytes.red, bytes.green, bytes.blue};
+                result = writer.WriteARGB(argb);
+            }
+        }
+        return result == kOk ? writer.EndAttribute() : result;
+    }
     CWideString text;
     XEKColorText(color, text);
     return WriteTextAttribute(writer, name, text);
