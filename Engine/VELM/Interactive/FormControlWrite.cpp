@@ -11,6 +11,7 @@
 
 using EngineResult::Propagate;
 using namespace XEKFormControlWrite;
+using namespace XEKControlRecordsWrite;
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Engine/Base/EngineResult.h"
+#include "Engine/VELM/Interactive/ControlRecordsWrite.h"
 
 struct CXEKControlTextStyle;
 class CXEKFormControl;
@@ -21,7 +22,6 @@ struct XEKBorderSide;
 namespace XEKFormControlWrite {
 
 constexpr int kFile = EngineResult::LocationFile::kXEKFormControlWrite;
-constexpr int kRecordFile = EngineResult::LocationFile::kXEKControlRecordsWrite;
 
 // Shared attributes and children of every control.
 constexpr int kWriteWidth = EngineResult::Location(kFile, 40);
@@ -69,38 +69,8 @@ constexpr int kRadioGroupWithoutRadio = 1161;
 constexpr int kNoBinding = 1164;
 constexpr int kBadSize = 1165;
 
-// Border, fill and text style.
-constexpr int kWriteSideStart = EngineResult::Location(kRecordFile, 110);
-constexpr int kWriteSideLineWidth = EngineResult::Location(kRecordFile, 112);
-constexpr int kWriteSideColor = EngineResult::Location(kRecordFile, 114);
-constexpr int kWriteSideType = EngineResult::Location(kRecordFile, 120);
-constexpr int kBadSideType = EngineResult::Location(kRecordFile, 128);
-constexpr int kWriteSideEnd = EngineResult::Location(kRecordFile, 130);
-constexpr int kWriteBorderStart = EngineResult::Location(kRecordFile, 150);
-constexpr int kWriteAppearance = EngineResult::Location(kRecordFile, 155);
-constexpr int kBadAppearance = EngineResult::Location(kRecordFile, 162);
-constexpr int kWriteLineWidth = EngineResult::Location(kRecordFile, 170);
-constexpr int kWriteColor = EngineResult::Location(kRecordFile, 175);
-constexpr int kWriteType = EngineResult::Location(kRecordFile, 185);
-constexpr int kBadType = EngineResult::Location(kRecordFile, 192);
-constexpr int kWriteSide = EngineResult::Location(kRecordFile, 200);
-constexpr int kWriteBorderEnd = EngineResult::Location(kRecordFile, 205);
-constexpr int kWriteBackgroundStart = EngineResult::Location(kRecordFile, 220);
-constexpr int kWriteFillColor = EngineResult::Location(kRecordFile, 225);
-constexpr int kWriteImage = EngineResult::Location(kRecordFile, 230);
-constexpr int kWriteShading = EngineResult::Location(kRecordFile, 235);
-constexpr int kWriteBackgroundEnd = EngineResult::Location(kRecordFile, 240);
-constexpr int kWriteStyleStart = EngineResult::Location(kRecordFile, 260);
-constexpr int kWriteHAlign = EngineResult::Location(kRecordFile, 268);
-constexpr int kBadHAlign = EngineResult::Location(kRecordFile, 275);
-constexpr int kWriteVAlign = EngineResult::Location(kRecordFile, 285);
-constexpr int kBadVAlign = EngineResult::Location(kRecordFile, 294);
-constexpr int kWriteFont = EngineResult::Location(kRecordFile, 300);
-constexpr int kWriteSize = EngineResult::Location(kRecordFile, 305);
-constexpr int kWriteStyleColor = EngineResult::Location(kRecordFile, 310);
-constexpr int kWriteStyleEnd = EngineResult::Location(kRecordFile, 315);
-
 } // namespace XEKFormControlWrite
+
 
 // Each writes <name ...>...</name>: 0, 5 when the name, the record or the
 // writer is missing, the location of a value it has no word for, or of

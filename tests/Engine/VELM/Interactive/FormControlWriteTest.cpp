@@ -20,6 +20,7 @@ namespace ORVIA_UNITY_ID {
 namespace {
 
 namespace W = XEKFormControlWrite;
+namespace R = XEKControlRecordsWrite;
 
 const CXEKResourceCluster* ControlsOf(const CXEKResourcePart& part)
 {
@@ -256,7 +257,7 @@ TEST_F(FormControlWriteTest, InvalidControlsAndRecordsFailTheWrite)
              c->border->appearance = 3;
              return c;
          },
-         W::kBadAppearance},
+         R::kBadAppearance},
         {"border type 5",
          [&] {
              auto* c = sized(new CXEKButton());
@@ -264,7 +265,7 @@ TEST_F(FormControlWriteTest, InvalidControlsAndRecordsFailTheWrite)
              c->border->type = 5;
              return c;
          },
-         W::kBadType},
+         R::kBadType},
         {"side type -1",
          [&] {
              auto* c = static_cast<CXEKFieldControl*>(sized(new CXEKImageField()));
@@ -273,7 +274,7 @@ TEST_F(FormControlWriteTest, InvalidControlsAndRecordsFailTheWrite)
              c->uiBorder->left->type = -1;
              return c;
          },
-         W::kBadSideType},
+         R::kBadSideType},
         {"HAlign 4",
          [&] {
              auto* c = static_cast<CXEKTextField*>(sized(new CXEKTextField()));
@@ -281,7 +282,7 @@ TEST_F(FormControlWriteTest, InvalidControlsAndRecordsFailTheWrite)
              c->textStyle->hAlign = 4;
              return c;
          },
-         W::kBadHAlign},
+         R::kBadHAlign},
         {"VAlign 3",
          [&] {
              auto* c = static_cast<CXEKTextField*>(sized(new CXEKTextField()));
@@ -289,7 +290,7 @@ TEST_F(FormControlWriteTest, InvalidControlsAndRecordsFailTheWrite)
              c->textStyle->vAlign = 3;
              return c;
          },
-         W::kBadVAlign},
+         R::kBadVAlign},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
