@@ -12,7 +12,8 @@
 // the input (gotos of a page range removed, later pages moved) and copied
 // into a second set, and both sets are released. A Page part is also
 // written back whole through its companion under each profile and version,
-// and what is written binds again.
+// and what is written binds again; so is every Controls cluster of a Res
+// part, once its controls have run their checks after loading.
 //
 // Hostile parts get diagnostics and codes, never a crash, a leak or
 // unbounded recursion: objects made while binding are all handed on or
@@ -33,8 +34,10 @@
 #include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
 #include "Engine/VELM/Interactive/Actions.h"
+#include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/Interactive/Forms.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
+#include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 #include "Engine/VELM/Structure/SecurityPart.h"
 #include "Engine/VELM/Structure/Signature.h"
@@ -167,6 +170,65 @@ void WriteBackPage(CXEKPage& page, CXEKDocContext& rebind)
     }
 }
 
+// Every Controls cluster of the part, its caption objects resolved as a
+// page placing the controls resolves them, written inside a Res element
+// under each profile and version: a status or location code, or XML that
+// binds again onto a new part.
+void WriteBackControls(CXEKResourcePart& res, CXEKDocContext& rebind)
+{
+    static const int32_t kProfiles[] = {1, 2, 8, 16};
+    if (res.cluster == nullptr)
+        return;
+    for (CXEKResourceCluster* cluster : *res.cluster) {
+        if (cluster == nullptr || cluster->GetKind() != kXEKKindFormControl || cluster->items == nullptr)
+            continue;
+        for (CXEKNode* node : *cluster->items) {
+            auto* control = dynamic_cast<CXEKFormControl*>(node);
+            FUZZ_CHECK(control != nullptr);
+            std::vector<CXEKFormControl*> all{control};
+            if (auto* group = dynamic_cast<CXEKRadioGroup*>(control); group != nullptr && group->radio != nullptr)
+                all.insert(all.end(), group->radio->begin(), group->radio->end());
+            for (CXEKFormControl* each : all)
+                if (each->caption.textObj != nullptr)
+                    for (CXEKPageObject* object : *each->caption.textObj)
+                        object->ResolveBaseRef(&res, 0);
+        }
+        CXEKResourceClusterElement* element = cluster->EnsureElement();
+        FUZZ_CHECK(element != nullptr);
+        for (int32_t version = 0x100; version <= 0x102; ++version) {
+            for (int32_t profile : kProfiles) {
+                CEosDynamicMemoryStream stream;
+                {
+                    std::unique_ptr<CXMLWriter> writer(CreateXMLWriter(&stream, nullptr));
+                    FUZZ_CHECK(writer != nullptr);
+                    FUZZ_CHECK(writer->WriteDeclaration(nullptr) == 0);
+                    FUZZ_CHECK(writer->StartElement(L"Res") == 0);
+                    FUZZ_CHECK(WriteTextAttribute(*writer, L"BaseLoc", CWideString(L"Res")) == 0);
+                    const int result = element->Write(writer.get(), profile, version);
+                    FUZZ_CHECK(result >= 0);
+                    if (result != 0)
+                        continue;
+                    FUZZ_CHECK(writer->EndElement(L"Res") == 0);
+                    FUZZ_CHECK(writer->Close() == 0);
+                }
+                FUZZ_CHECK(stream.Open(kEosOpenRead) == 0);
+                std::string text(static_cast<size_t>(stream.GetSize()), '\0');
+                int64_t read = 0;
+                FUZZ_CHECK(stream.Read(text.data(), int64_t(text.size()), &read) == 0 &&
+                           read == int64_t(text.size()));
+                CXEKResourcePart again(nullptr, L"/Doc_0/Res2.xml");
+                again.SetContext(&rebind);
+                CXEKSaxHandler handler(rebind.GetSchemaSet()->GetResSchema(), &again, &rebind.GetDiagLog());
+                CXEKExpatPartParser parser;
+                parser.SetHandler(&handler);
+                FUZZ_CHECK(parser.ParseBuffer(reinterpret_cast<const uint8_t*>(text.data()), int64_t(text.size())) ==
+                           0);
+                parser.SetHandler(nullptr);
+            }
+        }
+    }
+}
+
 // A resource cluster of controls, as a resource part holds one.
 class ControlCluster final : public CXEKNode {
 public:
@@ -196,6 +258,9 @@ bool BindNewerPart(int type, CXEKSchemaSet* set, CXEKDocContext& context, const 
             WriteBackActions(*actions, *rebind, data, size);
         }
         VelmWriteBackAnnot(res);
+        if (rebind == nullptr)
+            rebind = MakeRebindContext();
+        WriteBackControls(res, *rebind);
         return true;
     }
     case 5: {

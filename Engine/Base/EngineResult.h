@@ -99,6 +99,8 @@ constexpr int kXEKFontElement = 2056;      // the font companion: writing and ed
 constexpr int kXEKFontCache = 2057;        // the VELM document font cache and its glyphs
 constexpr int kXEKWidthTable = 2058;       // font width tables
 constexpr int kXEKCustomObject = 2038;     // custom objects of graphic units
+constexpr int kXEKFormControlWrite = 2035;   // form controls: writing each kind's element
+constexpr int kXEKControlRecordsWrite = 2037; // borders, fills and text styles of controls and styles: writing
 constexpr int kXEKAnnot = 2017;            // annotations of graphic units: writing
 constexpr int kXEKGraphicUnit = 2120;      // the graphic unit base and its companion
 constexpr int kXEKPageObject = 2121;       // page objects, their companion and drawing
@@ -185,6 +187,7 @@ constexpr int kAll[] = {
     kXEKTextUnit, kXEKTextUnitElement, kXEKTextLayout,
     kXEKAnnot,
     kXEKGlyphPainter,
+    kXEKFormControlWrite, kXEKControlRecordsWrite,
     kXEKCompositeUnit, kXEKCompositeUnitElement,
     kXEKChapterSource,
     kXEKStoryPiece, kXEKStoryTree,

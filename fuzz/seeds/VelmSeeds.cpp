@@ -39,6 +39,7 @@
 #include "support/SxcEvents.h"
 #include "support/SxcTestSchemas.h"
 #include "support/VelmBook.h"
+#include "support/VelmControlsPart.h"
 #include "support/VelmMiniBook.h"
 #include "support/VelmResPart.h"
 #include "support/VelmSecurityParts.h"
@@ -230,6 +231,13 @@ void VelmPartSeeds(SeedFolder& seeds)
         FuzzInputWriter part;
         part.Byte(uint8_t(v | (1 << 5)));
         seeds.Add(std::string("res-") + versions[v], part.Append(Text(res)).Bytes());
+    }
+    // Res parts holding controls of every kind with what they refer to.
+    const std::string controls = VelmResPartXml(VelmControlsResources() + VelmControlsCluster(9, 100, 3));
+    for (int v = 0; v < 3; ++v) {
+        FuzzInputWriter part;
+        part.Byte(uint8_t(v | (1 << 5)));
+        seeds.Add(std::string("res-controls-") + versions[v], part.Append(Text(controls)).Bytes());
     }
 }
 

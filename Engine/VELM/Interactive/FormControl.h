@@ -275,6 +275,8 @@ public:
     // 30 and the kind's id the control, 122, 110 and the kind's editor id
     // this companion; others as every unit companion.
     void* QueryInterface(int interfaceId) override;
+    // The control's element content in the order of its kind.
+    int WriteContent(CXMLWriter* writer, int32_t profile, int32_t version) override;
 
     // Binding becomes the form's name, a colon and the field name; nothing
     // for a null form or an empty field name.

@@ -6,6 +6,8 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/Interactive/FormControl.h"
+
+#include "Engine/VELM/Interactive/FormControlWrite.h"
 #include "Engine/VELM/Interactive/IXEKFormFields.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 
@@ -132,6 +134,10 @@ CXEKResourcePart* CXEKFormControl::LoadingResources(CXEKNode* collection)
 
 int CXEKFormControl::FinishLoadKeeping(CXEKNode* collection)
 {
+    // The Image and Shading of the backgrounds are looked up now, as the
+    // resources read before the control are all there; otherwise they
+    // would never be written back.
+    XEKResolveControlBackgrounds(*this, LoadingResources(collection));
     const int result = FinishLoad(collection);
     // The check codes were logged with the control's ID; dropping the
     // control here would lose it from the book at the next save.

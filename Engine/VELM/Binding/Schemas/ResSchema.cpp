@@ -319,7 +319,7 @@ CXEKElementDesc* XEKBuildResSchema(CXEKSchemaSet* set)
         ->AddChild(XEKBuildResTables(set))
         ->AddChild(XEKBuildResComposites(set))
         ->AddChild(
-            XEKAddControlElements(set, XEKResCluster<kXEKKindFormControl>(set, L"Controls", kXEKSince11), &CXEKResourceCluster::items))
+            XEKAddControlElements(set, XEKResCluster<kXEKKindFormControl>(set, L"Controls"), &CXEKResourceCluster::items))
         ->AddChild(Functions(set))
         ->AddChild(Scripts(set));
 }

@@ -306,7 +306,8 @@ TEST_F(ResSchemaTest, VersionGates)
         const wchar_t* log12;
         int clusters10; // clusters bound in a 1.0 part
     } cases[] = {
-        {"<Controls/><Fonts><Font ID='1' FontName='A'/></Fonts>", L"2:1003:Controls@/Res", L"", L"", 1},
+        // Controls are read in every version (written from 1.1 on).
+        {"<Controls/><Fonts><Font ID='1' FontName='A'/></Fonts>", L"", L"", L"", 2},
         {"<Tables><Table ID='1' Width='1' Height='1' GridV='1' GridH='1'><Content/><Row StartGridH='0'>"
          "<Cell StartGridV='0'><Content/></Cell></Row></Table></Tables>",
          L"2:1003:Tables@/Res", L"", L"", 0},
