@@ -221,7 +221,7 @@ void CheckCss(const CXEKStyleTable& table)
     FUZZ_CHECK(written == 0 || css == L"kept");
     wchar_t* copy = nullptr;
     FUZZ_CHECK(table.GetCSS(&copy) == 0 && copy != nullptr);
-    CXEKStyleTable::FreeCSS(copy);
+    table.FreeCSS(copy);
 }
 
 bool Bounded(double value, double limit) { return std::isfinite(value) && value >= 0 && value <= limit; }

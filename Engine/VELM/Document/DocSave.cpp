@@ -22,6 +22,7 @@
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/Structure/PartNamer.h"
 #include "Engine/VELM/Structure/SecurityPart.h"
+#include "Engine/VELM/PageContent/FontSubsetter.h"
 #include "Engine/VELM/PageContent/TextUnit.h"
 
 using EngineResult::Location;

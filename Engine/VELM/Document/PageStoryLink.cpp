@@ -53,6 +53,10 @@ int CXEKPageStoryLink::Build()
     CXEKStructureDoc* structure = m_doc->GetStructureDoc();
     if (structure == nullptr)
         return EngineResult::kFailed;
+    // The story is read in the background: the whole of it must be there
+    // before its pieces are walked.
+    if (const int loaded = structure->EnsureLoaded(); loaded != EngineResult::kOk)
+        return loaded;
     const int32_t pageID = m_doc->GetPageId(m_page->GetPageIndex());
     std::vector<CXEKStructItem*> paragraphs;
     XEKCollectParagraphs(structure->story, paragraphs);

@@ -8,6 +8,7 @@
 #include "Engine/Base/EngineRecords.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/PageDistiller.h"
+#include "Engine/VELM/Structure/FlowSectionEntry.h"
 
 class CXEKPieceStyle;
 class CXEKSection;
@@ -17,16 +18,6 @@ class CXEKStyleTable;
 struct __EK_FLOWPOSITION {
     uint32_t nParaIndex;
     uint32_t nElemIndex;
-};
-
-// One entry of the section tree: kind 0 a section, 1 a structure group in
-// one; its place in the array; its depth (0 for sections); its name, owned
-// by the story, null when it has none.
-struct __EK_FLOWSECTIONENTRY {
-    int kind;
-    int index;
-    int depth;
-    const wchar_t* name;
 };
 
 struct __EK_FLOWRENDEROPTION {
