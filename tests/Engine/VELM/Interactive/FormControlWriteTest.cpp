@@ -342,6 +342,42 @@ TEST_F(FormControlWriteTest, KeptControlsAreWrittenAsRead)
                    "</DropdownList></X>");
 }
 
+// Controls that fail their checks after loading stay in the book: read,
+// logged, written back as they were read, and read again the same.
+TEST_F(FormControlWriteTest, ControlsFailingTheirChecksSurviveLoadAndSave)
+{
+    const std::string controls =
+        "<Controls><TextField ID='40' Width='0' Height='10' Binding='f:name' UIBoundary='0 0 0 10'><Caption/>"
+        "</TextField><ListBox ID='41' Width='60' Height='40' Binding='f:many' UIBoundary='0 0 60 40'><Caption/>"
+        "<Items ItemHeight='-1'><Item ItemText='A' ItemValue='a'/></Items></ListBox></Controls>";
+    std::wstring log;
+    auto part = LoadPart(VelmResPartXml(VelmControlsResources() + controls), 0x102, 16, &log);
+    EXPECT_NE(log.find(L":1165:"), std::wstring::npos) << std::string(log.begin(), log.end());
+    EXPECT_NE(log.find(L":1167:"), std::wstring::npos) << std::string(log.begin(), log.end());
+    // Kept in their cluster, though not entered under their IDs: nothing
+    // may draw them.
+    const auto kept = [](const CXEKResourcePart& from, int32_t id) -> CXEKFormControl* {
+        for (int i = 0; i < from.GetResourceCount(); ++i)
+            if (auto* control = dynamic_cast<CXEKFormControl*>(from.GetResourceAt(i)); control && control->id == id)
+                return control;
+        return nullptr;
+    };
+    CXEKFormControl* field = kept(*part, 40);
+    CXEKFormControl* list = kept(*part, 41);
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(part->FindResource(40, kXEKKindFormControl), nullptr);
+    EXPECT_NE(field->loadCheck, 0);
+    EXPECT_NE(list->loadCheck, 0);
+    const std::string first = WrittenControls(*part);
+    EXPECT_NE(first.find("<TextField ID=\"40\" Width=\"0\""), std::string::npos) << first;
+    EXPECT_NE(first.find("<ListBox ID=\"41\""), std::string::npos) << first;
+    auto again = LoadPart(VelmResPartXml(VelmControlsResources() + first), 0x102, 16, nullptr, L"/Doc_0/Res2.xml");
+    EXPECT_NE(kept(*again, 40), nullptr);
+    EXPECT_NE(kept(*again, 41), nullptr);
+    EXPECT_EQ(WrittenControls(*again), first);
+}
+
 // Every writer step that fails reports its own location, and what was
 // streamed before it stays.
 TEST_F(FormControlWriteTest, WriterFailuresReportTheFailingStep)
