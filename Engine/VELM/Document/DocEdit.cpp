@@ -27,7 +27,6 @@ namespace {
 
 constexpr int kFile = EngineResult::LocationFile::kXEKDocWrite;
 constexpr int kInsertPage = Location(kFile, 645);
-constexpr int kSpecOpen = Location(kFile, 663);
 constexpr int kFromPackageNoPath = Location(kFile, 711);
 constexpr int kFromPackageOpen = Location(kFile, 714);
 constexpr int kFromPackageDoc = Location(kFile, 716);
