@@ -158,6 +158,11 @@ CXEKDoc::~CXEKDoc()
     if (m_ownedContext != nullptr) {
         m_ownedContext->ReleaseFontManager();
         delete m_ownedContext;
+        // The companion is destroyed after this body: it must not reach the
+        // context it would find through the document.
+        if (GetContext() == m_ownedContext)
+            SetContext(nullptr);
+        m_ownedContext = nullptr;
     }
     CRWLock::Destroy(&m_lock);
 }

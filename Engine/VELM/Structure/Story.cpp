@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKPageModel;
 constexpr int kPieceWithoutContent = 1190;
 constexpr int kMarkerValue = 1192;
 constexpr int kBadLineCount = 1193;
