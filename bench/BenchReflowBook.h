@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <pango/pango.h>
+
 #include "Engine/Base/Charset.h"
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/VELM/Binding/DocContext.h"
@@ -119,6 +121,30 @@ inline std::vector<PangoBlock> Blocks()
         para.runs.push_back({{from, static_cast<unsigned>(para.text.size())}, &BenchReflowStyles()[item.style]});
     }
     return out;
+}
+
+// The block's text and run attributes into the layout: sizes in points, or
+// in device units when absolute.
+inline void SetBlockText(PangoLayout* layout, const PangoBlock& block, bool absoluteSize)
+{
+    PangoAttrList* attrs = pango_attr_list_new();
+    for (const auto& [range, style] : block.runs) {
+        const int size = static_cast<int>(style->size * PANGO_SCALE);
+        PangoAttribute* attr[4] = {
+            pango_attr_family_new(style->family),
+            absoluteSize ? pango_attr_size_new_absolute(size) : pango_attr_size_new(size),
+            pango_attr_weight_new(style->bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL),
+            pango_attr_style_new(style->italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL),
+        };
+        for (PangoAttribute* a : attr) {
+            a->start_index = range.first;
+            a->end_index = range.second;
+            pango_attr_list_insert(attrs, a);
+        }
+    }
+    pango_layout_set_text(layout, block.text.c_str(), static_cast<int>(block.text.size()));
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
 }
 
 } // namespace benchreflow

@@ -113,23 +113,7 @@ void ReflowDrawPagesRef(benchmark::State& state)
             }
             if (block.text.empty())
                 continue;
-            PangoAttrList* attrs = pango_attr_list_new();
-            for (const auto& [range, style] : block.runs) {
-                PangoAttribute* attr[4] = {
-                    pango_attr_family_new(style->family),
-                    pango_attr_size_new(static_cast<int>(style->size * PANGO_SCALE)),
-                    pango_attr_weight_new(style->bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL),
-                    pango_attr_style_new(style->italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL),
-                };
-                for (PangoAttribute* a : attr) {
-                    a->start_index = range.first;
-                    a->end_index = range.second;
-                    pango_attr_list_insert(attrs, a);
-                }
-            }
-            pango_layout_set_text(layout, block.text.c_str(), static_cast<int>(block.text.size()));
-            pango_layout_set_attributes(layout, attrs);
-            pango_attr_list_unref(attrs);
+            SetBlockText(layout, block, false);
             PangoLayoutIter* iter = pango_layout_get_iter(layout);
             bool more = true;
             do {

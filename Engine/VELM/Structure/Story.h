@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "Engine/Base/EngineResult.h"
@@ -281,6 +282,8 @@ public:
 
 private:
     XEKAdvAttr* EnsureAdvAttr();
+    // Sets one of the piece's optional texts, made when missing: 0 or 8.
+    int SetText(CWideString*& text, const wchar_t* value);
 };
 
 class CXEKMarkerElement;
@@ -467,6 +470,25 @@ struct XEKStructItemOps {
 // Null restores the defaults; the table is copied.
 void XEKSetStructItemOps(const XEKStructItemOps* ops);
 const XEKStructItemOps& XEKGetStructItemOps();
+
+// Puts the item at the index of an owned list, made when missing; an index
+// outside the list appends. 0, or 8 without memory (the list unchanged).
+template <class T>
+int XEKInsertIntoList(std::vector<T*>*& list, int index, T* item)
+{
+    if (list == nullptr) {
+        list = new (std::nothrow) std::vector<T*>;
+        if (list == nullptr)
+            return EngineResult::kOutOfMemory;
+    }
+    const size_t at = index < 0 || static_cast<size_t>(index) >= list->size() ? list->size() : static_cast<size_t>(index);
+    try {
+        list->insert(list->begin() + static_cast<std::ptrdiff_t>(at), item);
+    } catch (const std::bad_alloc&) {
+        return EngineResult::kOutOfMemory;
+    }
+    return EngineResult::kOk;
+}
 
 // A section or sub-section: paragraphs and sub-sections in document order.
 class CXEKStructGroup final : public CXEKNode {

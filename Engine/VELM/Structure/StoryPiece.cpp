@@ -358,17 +358,21 @@ void* CXEKPieceElement::QueryInterface(int interfaceId)
     return Piece().QueryInterface(interfaceId);
 }
 
-int CXEKPieceElement::SetName(const wchar_t* value)
+int CXEKPieceElement::SetText(CWideString*& text, const wchar_t* value)
 {
-    CXEKPiece& piece = Piece();
-    if (piece.name == nullptr) {
-        piece.name = new (std::nothrow) CWideString;
-        if (piece.name == nullptr)
+    if (text == nullptr) {
+        text = new (std::nothrow) CWideString;
+        if (text == nullptr)
             return EngineResult::kOutOfMemory;
     }
-    *piece.name = value;
+    *text = value;
     SetModified();
     return EngineResult::kOk;
+}
+
+int CXEKPieceElement::SetName(const wchar_t* value)
+{
+    return SetText(Piece().name, value);
 }
 
 void CXEKPieceElement::SetType(int32_t value)
@@ -397,15 +401,7 @@ void CXEKPieceElement::SetAlign(int32_t value)
 
 int CXEKPieceElement::SetAlternativeText(const wchar_t* value)
 {
-    CXEKPiece& piece = Piece();
-    if (piece.alternativeText == nullptr) {
-        piece.alternativeText = new (std::nothrow) CWideString;
-        if (piece.alternativeText == nullptr)
-            return EngineResult::kOutOfMemory;
-    }
-    *piece.alternativeText = value;
-    SetModified();
-    return EngineResult::kOk;
+    return SetText(Piece().alternativeText, value);
 }
 
 XEKAdvAttr* CXEKPieceElement::EnsureAdvAttr()

@@ -102,18 +102,8 @@ int CXEKSectionElement::SetName(const wchar_t* value)
 int CXEKSectionElement::InsertGroup(int index, CXEKStructGroup* group)
 {
     CXEKSection& owner = Section();
-    if (owner.section == nullptr) {
-        owner.section = new (std::nothrow) std::vector<CXEKStructGroup*>;
-        if (owner.section == nullptr)
-            return EngineResult::kOutOfMemory;
-    }
-    std::vector<CXEKStructGroup*>& list = *owner.section;
-    const size_t at = index < 0 || static_cast<size_t>(index) >= list.size() ? list.size() : static_cast<size_t>(index);
-    try {
-        list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), group);
-    } catch (const std::bad_alloc&) {
-        return EngineResult::kOutOfMemory;
-    }
+    if (const int inserted = XEKInsertIntoList(owner.section, index, group); inserted != EngineResult::kOk)
+        return inserted;
     group->SetParent(&owner);
     SetModified();
     return EngineResult::kOk;

@@ -271,18 +271,8 @@ int CXEKStructGroupElement::CheckPlacement(const CXEKNode* child) const
 int CXEKStructGroupElement::InsertChild(int index, CXEKNode* child)
 {
     CXEKStructGroup& group = Group();
-    if (group.items == nullptr) {
-        group.items = new (std::nothrow) std::vector<CXEKNode*>;
-        if (group.items == nullptr)
-            return EngineResult::kOutOfMemory;
-    }
-    std::vector<CXEKNode*>& list = *group.items;
-    const size_t at = index < 0 || static_cast<size_t>(index) >= list.size() ? list.size() : static_cast<size_t>(index);
-    try {
-        list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), child);
-    } catch (const std::bad_alloc&) {
-        return EngineResult::kOutOfMemory;
-    }
+    if (const int inserted = XEKInsertIntoList(group.items, index, child); inserted != EngineResult::kOk)
+        return inserted;
     child->SetParent(&group);
     SetModified();
     return EngineResult::kOk;
