@@ -28,6 +28,10 @@ constexpr int kDuplicateComparisons = 4096;
 constexpr double kThicknessRatio = 1.25;
 constexpr double kSameLine = 0.25;
 constexpr double kBackOverlap = 0.75;
+// A script's line is at most this share of its base's, and it may start
+// this share of its own thickness back over the base's end (an italic base).
+constexpr double kScriptSize = 0.9;
+constexpr double kScriptOverlap = 0.1;
 // A gap is a word space beyond this share of the font's own space width:
 // justified lines shrink their spaces to about four fifths of it, while
 // kerning and italic corrections stay well below half.
@@ -66,6 +70,22 @@ bool ApartOnLine(const CDPKTextRun& a, const CDPKTextRun& b)
     const double gap = leftward ? a.x0 - b.x1 : b.x0 - a.x1;
     const bool before = leftward ? b.x0 >= a.x1 : b.x1 <= a.x0;
     return gap > std::min(a.spaceShare * a.fontSize, b.spaceShare * b.fontSize) || before;
+}
+
+// A sub- or superscript stands right after its base, smaller and off the
+// base's line: it goes on that line, so a name and its index ("token" and a
+// lowered "1") stay one word rather than two lines. The same holds for the
+// base that follows a script.
+bool ScriptBeside(const CDPKTextRun& a, const CDPKTextRun& b)
+{
+    if (!DPKSameTextClass(a.rotation, kDPKTextRightward) || !DPKSameTextClass(b.rotation, kDPKTextRightward))
+        return false;
+    const double ha = a.y1 - a.y0, hb = b.y1 - b.y0;
+    const double smaller = std::min(ha, hb);
+    if (!(smaller < kScriptSize * std::max(ha, hb)))
+        return false;
+    const double gap = b.x0 - a.x1;
+    return gap > -kScriptOverlap * smaller && gap < kSameLine * smaller;
 }
 
 // The word-space share of the font size for text in this font: half its
@@ -703,7 +723,7 @@ void CDPKTextRunStore::GetContentText(int separateLines, CWideString& out) const
             const bool inside = (b.y1 >= a.y0 && b.y1 <= a.y1) || (b.y0 >= a.y0 && b.y0 <= a.y1);
             const double centres = std::fabs((a.y0 + a.y1) / 2 - (b.y0 + b.y1) / 2);
             const double smaller = std::min(a.y1 - a.y0, b.y1 - b.y0);
-            if (a.y1 < b.y0 || b.y1 < a.y0 || (inside && centres > kSameLine * smaller))
+            if (a.y1 < b.y0 || b.y1 < a.y0 || (inside && centres > kSameLine * smaller && !ScriptBeside(a, b)))
                 text += L'\n';
             else if (ApartOnLine(a, b) && !text.empty() && text.back() != L' ' && b.Count() > 0 && b.codes[0] != 32)
                 text += L' ';

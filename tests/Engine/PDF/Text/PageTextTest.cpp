@@ -162,6 +162,11 @@ TEST_F(PageTextTest, ContentBecomesText)
         {"drawn twice to look bold", "BT /F1 10 Tf 10 80 Td (Bold) Tj ET BT /F1 10 Tf 10.4 80 Td (Bold) Tj ET", "Bold"},
         {"ligature spelt out", "BT /F1 10 Tf 10 80 Td <93> Tj ET", "fi"},
         {"composite font with a ToUnicode map", "BT /C1 10 Tf 10 80 Td <00010002> Tj ET", "<20013><25991>"},
+        {"subscript stays in its word", "BT /F1 10 Tf 10 80 Td (x) Tj /F1 7 Tf -3 Ts (11) Tj /F1 10 Tf 0 Ts (y) Tj ET",
+         "x11y"},
+        {"superscript stays in its word", "BT /F1 10 Tf 10 80 Td (x) Tj /F1 7 Tf 4 Ts (2) Tj ET", "x2"},
+        {"smaller text under the line's start is a line",
+         "BT /F1 10 Tf 10 80 Td (x) Tj ET BT /F1 7 Tf 10 74 Td (note) Tj ET", "x\nnote"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
