@@ -11,6 +11,7 @@
 #include <limits>
 #include <new>
 #include <sys/mman.h>
+#include <utility>
 #include <wchar.h>
 
 namespace {
@@ -407,6 +408,13 @@ bool CWideString::AssignRaw(const wchar_t* text)
         return true;
     }
     return SetConcat(text, n, nullptr, 0);
+}
+
+void CWideString::Swap(CWideString& other) noexcept
+{
+    std::swap(m_nLength, other.m_nLength);
+    std::swap(m_pBuffer, other.m_pBuffer);
+    std::swap(m_pNarrow, other.m_pNarrow);
 }
 
 CWideString& CWideString::operator=(const wchar_t* text)

@@ -108,6 +108,8 @@ public:
     bool AssignRaw(const wchar_t* text);
     // False when the conversion fails (the string is then empty).
     bool AssignMultiByte(const char* text, int codePage);
+    // Exchanges the two strings' texts (and narrow texts) without copying.
+    void Swap(CWideString& other) noexcept;
 
     // Substrings.
     CWideString Mid(uint32_t start, uint32_t count) const;

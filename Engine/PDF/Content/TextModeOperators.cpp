@@ -458,10 +458,14 @@ void CDPKContentInterpreter::ShowStringToTextList(CDPKFontResource& text, const 
                     static_cast<uint32_t>(run.fillBlue) << 16;
     run.hasProgram = font->IsEmbedded() ? 1 : 0;
     const FontNames& names = NamesOf(*font);
-    run.displayName = names.display;
-    run.lookupName = names.lookup;
+    // A display list keeps the font's names once, in its font table; only
+    // the text list's runs carry them.
+    if (m_textList != nullptr) {
+        run.displayName = names.display;
+        run.lookupName = names.lookup;
+        run.resourceName = font->GetResourceName();
+    }
     run.encodingName = names.encoding;
-    run.resourceName = font->GetResourceName();
     run.fontId = font->GetFontId();
     run.programObject = font->GetProgramObject();
     run.style = font->GetStyle();
@@ -495,7 +499,7 @@ void CDPKContentInterpreter::ShowStringToTextList(CDPKFontResource& text, const 
         for (int i = 0; i < g.count && i < 8; ++i)
             glyph->unicode[i] = g.unicode[i];
         glyph->glyphIndex = g.glyphIndex;
-        glyph->glyphName = DPKWidenName(g.glyphName);
+        DPKWidenNameInto(g.glyphName, glyph->glyphName);
         glyph->originX = g.x;
         glyph->originY = g.y;
         glyph->advance = DPKTruncateToInt32(g.w0 * 1000);

@@ -529,6 +529,8 @@ void CDPKDisplayList::AddTextRun(const DPKTextRun* run, CDPKGState* state)
         (last == nullptr ? item->glyphs : last->next) = copy;
         last = copy;
     }
+    item->text = run->text;
+    item->encodingName = run->encodingName;
     FinishTextRunItem(item, *run, state);
 }
 
@@ -541,14 +543,14 @@ void CDPKDisplayList::AdoptTextRun(DPKTextRun* run, CDPKGState* state)
         return;
     item->glyphs = run->glyphs;
     run->glyphs = nullptr;
+    item->text.Swap(run->text);
+    item->encodingName.Swap(run->encodingName);
     FinishTextRunItem(item, *run, state);
 }
 
 void CDPKDisplayList::FinishTextRunItem(DPKTextRunItem* item, const DPKTextRun& source, CDPKGState* state)
 {
     const DPKTextRun* run = &source;
-    item->text = run->text;
-    item->encodingName = run->encodingName;
     item->programObject = run->programObject;
     item->fontId = run->fontId;
     item->fontObject = run->fontObject;

@@ -315,7 +315,8 @@ private:
     // The style an item takes: a new one when the state changed or there is
     // none yet, else the current one.
     DPKPaintStyle* StyleFor(CDPKGState* state);
-    // Everything of a text-run item but its glyphs, which it holds already.
+    // Everything of a text-run item but its glyphs and texts, which it holds
+    // already.
     void FinishTextRunItem(DPKTextRunItem* item, const DPKTextRun& run, CDPKGState* state);
     DPKPaintStyle* BuildStyle(CDPKGState* state);
     void AppendStyle(DPKPaintStyle* style);

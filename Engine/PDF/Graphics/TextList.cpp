@@ -10,8 +10,16 @@
 CWideString DPKWidenName(const std::string& text)
 {
     CWideString out;
-    if (text.empty())
-        return out;
+    DPKWidenNameInto(text, out);
+    return out;
+}
+
+void DPKWidenNameInto(const std::string& text, CWideString& out)
+{
+    if (text.empty()) {
+        out.Clear();
+        return;
+    }
     // Glyph names and most font names are ASCII, which converts as it is.
     if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         wchar_t shortText[64];
@@ -22,14 +30,15 @@ CWideString DPKWidenName(const std::string& text)
         } else {
             out = std::wstring(text.begin(), text.end()).c_str();
         }
-        return out;
+        return;
     }
     wchar_t* wide = NarrowToWidePath(text.c_str(), 0);
     if (wide != nullptr) {
         out = wide;
         delete[] wide;
+    } else {
+        out.Clear();
     }
-    return out;
 }
 
 DPKTextRun::~DPKTextRun()

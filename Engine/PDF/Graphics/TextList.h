@@ -15,6 +15,9 @@
 // Narrow text (font and encoding names) as wide text; empty when it does
 // not convert.
 CWideString DPKWidenName(const std::string& text);
+// The same into an existing string, which spares the copy of a returned one
+// where a name is set per glyph.
+void DPKWidenNameInto(const std::string& text, CWideString& out);
 
 struct DPKTextGlyph {
     uint32_t code = 0;
