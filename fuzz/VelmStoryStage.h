@@ -1,7 +1,8 @@
 // The story stage of the whole-book target: the document's story part as
 // reflow reads it. Every paragraph's items are built through a page holder,
 // every offset is mapped to its page point and back, the paragraph's
-// fragments are written at two versions, copied and reordered in the copy.
+// fragments are written at two versions, copied and reordered in the copy;
+// every section is copied for page ranges, written and pruned.
 // The paragraph list the structure document keeps must name exactly the
 // paragraphs of the tree.
 #pragma once
@@ -117,6 +118,39 @@ inline void DriveLinks(CXEKPage& page)
     }
 }
 
+// Every section copied for the first page and for the rest, each copy
+// written and then pruned over the whole book: a copy holds only fragments
+// of the book's pages, so the pruning leaves nothing.
+inline void DriveSectionRanges(CXEKStructureDoc& structure, uint32_t pageCount)
+{
+    if (structure.story == nullptr)
+        return;
+    const int32_t end = static_cast<int32_t>(pageCount) + 1;
+    const int32_t ranges[][2] = {{1, 2}, {2, end}};
+    for (CXEKSection* section : *structure.story) {
+        CXEKSectionElement* element = section->EnsureElement();
+        if (element == nullptr)
+            continue;
+        for (const auto& range : ranges) {
+            std::unique_ptr<CXEKSection> copy(element->CopyForRange(section->GetContext(), range[0], range[1]));
+            if (copy == nullptr)
+                continue;
+            // The copy finds the book through the structure document above
+            // it, as a section of the story does.
+            copy->SetParent(&structure);
+            IEosStream* stream = nullptr;
+            if (CreateStream(&stream, 3, nullptr, 0) == 0) {
+                std::unique_ptr<CXMLWriter> writer(CreateXMLWriter(stream, nullptr));
+                if (writer != nullptr && writer->StartElement(L"Story") == 0)
+                    copy->EnsureElement()->Write(writer.get(), 16, 0x102);
+                writer.reset();
+                ReleaseStream(&stream);
+            }
+            FUZZ_CHECK(copy->EnsureElement()->PruneGroups(1, end) == 1);
+        }
+    }
+}
+
 } // namespace velm_story_stage
 
 inline void DriveStory(CXEKDoc& doc)
@@ -138,4 +172,5 @@ inline void DriveStory(CXEKDoc& doc)
                 velm_story_stage::DriveLinks(*page);
         }
     }
+    velm_story_stage::DriveSectionRanges(*structure, doc.GetPageCountValue());
 }

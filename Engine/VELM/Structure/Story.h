@@ -235,7 +235,7 @@ public:
 };
 
 // The companion of a piece: its setters and its Piece element.
-class CXEKPieceElement final : public CXEKElement {
+class CXEKPieceElement final : public CXEKElement, public IXEKStoryItemWriter {
 public:
     static const int kWriteName;
     static const int kWriteType;
@@ -276,7 +276,7 @@ public:
     // has opened, for the format version: 5 without a writer; kNoContent
     // when the piece names nothing to write; a location code when the writer
     // fails.
-    int Write(CXMLWriter* writer, int32_t flag, int32_t version);
+    int Write(CXMLWriter* writer, int32_t flag, int32_t version) override;
 
     CXEKPiece& Piece() const { return *static_cast<CXEKPiece*>(m_owner); }
 
@@ -386,7 +386,7 @@ public:
     // A copy for another context with copies of the children it knows; null
     // when nothing would be left or a copy fails.
     CXEKFragment* Clone(CXEKDocContext* context) const;
-    // The page ID through the map.
+    // The page ID and the pieces' IDs through the map.
     void RemapIDs(const CXEKIDMap& map);
 
     CWideString* name = nullptr;
@@ -395,6 +395,8 @@ public:
     std::vector<CXEKNode*>* items = nullptr;
 };
 
+class CXEKStructItemElement;
+
 class CXEKStructItem final : public CXEKNode, public IXEKReflowParagraph {
 public:
     static constexpr int kParagraphInterfaceId = 54;
@@ -402,6 +404,8 @@ public:
 
     ~CXEKStructItem() override;
     int GetTypeCode() const override { return 50; }
+    CXEKElement* GetElement() override;
+    CXEKStructItemElement* EnsureElement();
     // End hook: the paragraph joins the paragraph list of its context's
     // structure document; a location code when the context has none.
     int FinishLoad();
@@ -455,11 +459,40 @@ private:
 void XEKCollectParagraphs(const std::vector<CXEKSection*>* story, std::vector<CXEKStructItem*>& out);
 class CXEKStructGroupElement;
 
+// The companion of a paragraph item: the content of its Paragraph element,
+// and its fragments pruned, copied and renumbered by page.
+class CXEKStructItemElement final : public CXEKElement {
+public:
+    static const int kWriteName;
+    static const int kWriteStyle;
+    static const int kWriteFragment;
+    static const int kWriteFragmentContent;
+
+    using CXEKElement::CXEKElement;
+
+    // The Name and StyleID attributes, then a Fragment element per
+    // fragment, into the Paragraph element the caller has open: 5 without a
+    // writer, 8 without memory, a location code when a step fails.
+    int Write(CXMLWriter* writer, int32_t format, int32_t version);
+    // Removes the fragments on the pages with index in [from, to) of the
+    // item's book; true when the item is left without fragments. An item
+    // whose book cannot be found keeps everything and answers false.
+    bool PruneRange(int32_t from, int32_t to);
+    // A copy for the context holding copies of the fragments on pages
+    // [from, to); null when none lies there, the book cannot be found or
+    // memory runs out.
+    CXEKStructItem* Clone(CXEKDocContext* context, int32_t from, int32_t to) const;
+    // Every fragment's IDs through the map of a copy.
+    void RemapIds(const CXEKIDMap& map);
+
+private:
+    CXEKStructItem& Item() const { return *static_cast<CXEKStructItem*>(m_owner); }
+};
+
 // What the story tree asks of its paragraph items: their element's content,
-// pruning and copying by page range, renumbering after a copy. The paragraph
-// item's companion provides them (XEKSetStructItemOps); until it does, an
-// item writes its own attributes and refuses to write fragments rather than
-// drop them, prunes nothing, copies to nothing and keeps its IDs.
+// pruning and copying by page range, renumbering after a copy. The defaults
+// are the item companion's; tests put doubles in their place
+// (XEKSetStructItemOps).
 struct XEKStructItemOps {
     int (*write)(CXEKStructItem* item, CXMLWriter* writer, int32_t format, int32_t version) = nullptr;
     // True when no fragment is left.
@@ -552,8 +585,6 @@ public:
     static const int kWriteChild;
     static const int kWriteChildContent;
     static const int kNoChildren;
-    // An item with fragments while no writer for them is installed.
-    static const int kItemNotWritten;
 
     using CXEKElement::CXEKElement;
 

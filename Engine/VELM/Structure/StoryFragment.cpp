@@ -224,6 +224,8 @@ CXEKFragment* CXEKFragment::Clone(CXEKDocContext* context) const
         if (const auto* marker = dynamic_cast<const CXEKMarker*>(child)) {
             CXEKMarkerElement* element = const_cast<CXEKMarker*>(marker)->EnsureElement();
             made = element != nullptr ? element->Clone(context) : nullptr;
+        } else if (auto* piece = dynamic_cast<CXEKPiece*>(child)) {
+            made = CXEKPiece::Clone(piece->EnsureElement(), context);
         } else if (XEKStoryItemKind(child) < 0) {
             continue;
         }
@@ -247,7 +249,14 @@ CXEKFragment* CXEKFragment::Clone(CXEKDocContext* context) const
     return copy;
 }
 
-void CXEKFragment::RemapIDs(const CXEKIDMap& map) { pageID = map.Translate(pageID); }
+void CXEKFragment::RemapIDs(const CXEKIDMap& map)
+{
+    pageID = map.Translate(pageID);
+    for (int i = 0; i < GetChildCount(); ++i) {
+        if (auto* piece = dynamic_cast<CXEKPiece*>((*items)[static_cast<size_t>(i)]))
+            piece->RemapReferences(map);
+    }
+}
 
 void* CXEKFragmentElement::QueryInterface(int interfaceId)
 {

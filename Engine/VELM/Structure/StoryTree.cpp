@@ -5,44 +5,65 @@
 #include "Engine/VELM/Binding/Converters.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/SaxHandler.h"
+#include "Engine/VELM/Document/Doc.h"
+#include "Engine/VELM/PageContent/IDMap.h"
+#include "Engine/VELM/Structure/FragmentElement.h"
 #include "Engine/VELM/Structure/Story.h"
+#include "Engine/VELM/Structure/StructureDoc.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 namespace {
 
 constexpr int kFile = EngineResult::LocationFile::kXEKStoryTree;
-constexpr int kItemWriteName = EngineResult::Location(kFile, 41);
-constexpr int kItemWriteStyle = EngineResult::Location(kFile, 42);
 
 constexpr int32_t kVersion12 = 0x102;
 
 bool Ok(int result) { return result == EngineResult::kOk; }
 
-int DefaultItemWrite(CXEKStructItem* item, CXMLWriter* writer, int32_t, int32_t version)
+int DefaultItemWrite(CXEKStructItem* item, CXMLWriter* writer, int32_t format, int32_t version)
 {
-    if (writer == nullptr)
-        return EngineResult::kInvalidArgument;
-    if (item->name != nullptr && !item->name->IsEmpty()) {
-        const int result = WriteTextAttribute(*writer, L"Name", *item->name);
-        if (!Ok(result))
-            return EngineResult::Propagate(result, kItemWriteName);
-    }
-    if (version >= kVersion12 && item->styleID != 0) {
-        const int result = WriteIntAttribute(*writer, L"StyleID", item->styleID);
-        if (!Ok(result))
-            return EngineResult::Propagate(result, kItemWriteStyle);
-    }
-    // Failing keeps the story from being saved without the fragments.
-    if (item->fragment != nullptr && !item->fragment->empty())
-        return CXEKStructGroupElement::kItemNotWritten;
-    return EngineResult::kOk;
+    CXEKStructItemElement* element = item->EnsureElement();
+    return element != nullptr ? element->Write(writer, format, version) : EngineResult::kOutOfMemory;
 }
 
-bool DefaultItemPrune(CXEKStructItem*, int32_t, int32_t) { return false; }
+bool DefaultItemPrune(CXEKStructItem* item, int32_t from, int32_t to)
+{
+    CXEKStructItemElement* element = item->EnsureElement();
+    return element != nullptr && element->PruneRange(from, to);
+}
 
-CXEKStructItem* DefaultItemClone(CXEKStructItem*, CXEKDocContext*, int32_t, int32_t) { return nullptr; }
+CXEKStructItem* DefaultItemClone(CXEKStructItem* item, CXEKDocContext* context, int32_t from, int32_t to)
+{
+    CXEKStructItemElement* element = item->EnsureElement();
+    return element != nullptr ? element->Clone(context, from, to) : nullptr;
+}
 
-void DefaultItemRemap(CXEKStructItem*, const CXEKIDMap&) {}
+void DefaultItemRemap(CXEKStructItem* item, const CXEKIDMap& map)
+{
+    if (CXEKStructItemElement* element = item->EnsureElement())
+        element->RemapIds(map);
+}
+
+// The book whose pages the item's fragments name: the owner of the
+// structure document above the item, else of the context's.
+const CXEKDoc* BookOf(const CXEKNode& node)
+{
+    for (const CXEKNode* up = node.GetParent(); up != nullptr; up = up->GetParent()) {
+        if (const auto* doc = dynamic_cast<const CXEKStructureDoc*>(up))
+            return doc->GetOwner();
+    }
+    CXEKDocContext* context = node.GetContext();
+    const CXEKStructureDoc* doc = context != nullptr ? context->GetStructureDoc() : nullptr;
+    return doc != nullptr ? doc->GetOwner() : nullptr;
+}
+
+// Whether the fragment's page has an index in [from, to); a page the book
+// does not hold (index 0) lies in no range.
+bool OnPages(const CXEKDoc& book, const CXEKFragment& fragment, int32_t from, int32_t to)
+{
+    const int64_t index = book.GetPageIndex(fragment.pageID);
+    return index > 0 && index >= from && index < to;
+}
 
 XEKStructItemOps MakeDefaultItemOps()
 {
@@ -79,7 +100,10 @@ const int CXEKStructGroupElement::kWriteType = EngineResult::Location(kFile, 3);
 const int CXEKStructGroupElement::kWriteChild = EngineResult::Location(kFile, 4);
 const int CXEKStructGroupElement::kWriteChildContent = EngineResult::Location(kFile, 5);
 const int CXEKStructGroupElement::kNoChildren = EngineResult::Location(kFile, 6);
-const int CXEKStructGroupElement::kItemNotWritten = EngineResult::Location(kFile, 40);
+const int CXEKStructItemElement::kWriteName = EngineResult::Location(kFile, 41);
+const int CXEKStructItemElement::kWriteStyle = EngineResult::Location(kFile, 42);
+const int CXEKStructItemElement::kWriteFragment = EngineResult::Location(kFile, 43);
+const int CXEKStructItemElement::kWriteFragmentContent = EngineResult::Location(kFile, 44);
 
 void XEKSetStructItemOps(const XEKStructItemOps* ops)
 {
@@ -514,4 +538,111 @@ CXEKStructGroup* CXEKStructGroupElement::Clone(CXEKDocContext* context, int32_t 
         return nullptr;
     }
     return copy;
+}
+
+// ---------------------------------------------------------------- item companion
+
+CXEKElement* CXEKStructItem::GetElement() { return EnsureElement(); }
+
+CXEKStructItemElement* CXEKStructItem::EnsureElement() { return EnsureCompanion<CXEKStructItemElement>(); }
+
+int CXEKStructItemElement::Write(CXMLWriter* writer, int32_t format, int32_t version)
+{
+    if (writer == nullptr)
+        return EngineResult::kInvalidArgument;
+    const CXEKStructItem& item = Item();
+    if (item.name != nullptr && !item.name->IsEmpty()) {
+        const int result = WriteTextAttribute(*writer, L"Name", *item.name);
+        if (!Ok(result))
+            return EngineResult::Propagate(result, kWriteName);
+    }
+    if (version >= kVersion12 && item.styleID != 0) {
+        const int result = WriteIntAttribute(*writer, L"StyleID", item.styleID);
+        if (!Ok(result))
+            return EngineResult::Propagate(result, kWriteStyle);
+    }
+    for (int n = 0; n < item.GetFragmentCount(); ++n) {
+        CXEKFragmentElement* element = item.GetFragment(n)->EnsureElement();
+        if (element == nullptr)
+            return EngineResult::kOutOfMemory;
+        int result = writer->StartElement(L"Fragment");
+        if (!Ok(result))
+            return EngineResult::Propagate(result, kWriteFragment);
+        result = element->Write(writer, format, version);
+        if (!Ok(result))
+            return EngineResult::Propagate(result, kWriteFragmentContent);
+        result = writer->EndElement(L"Fragment");
+        if (!Ok(result))
+            return EngineResult::Propagate(result, kWriteFragment);
+    }
+    return EngineResult::kOk;
+}
+
+bool CXEKStructItemElement::PruneRange(int32_t from, int32_t to)
+{
+    CXEKStructItem& item = Item();
+    // Without the page table no fragment can be placed on a page; dropping
+    // them all would lose the paragraph for pages it may not touch.
+    const CXEKDoc* book = BookOf(item);
+    if (book == nullptr)
+        return false;
+    if (item.fragment == nullptr)
+        return true;
+    std::vector<CXEKFragment*>& list = *item.fragment;
+    bool removed = false;
+    for (size_t i = 0; i < list.size();) {
+        if (!OnPages(*book, *list[i], from, to)) {
+            ++i;
+            continue;
+        }
+        CXEKFragment* fragment = list[i];
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        delete fragment;
+        removed = true;
+    }
+    if (removed)
+        SetModified();
+    return list.empty();
+}
+
+CXEKStructItem* CXEKStructItemElement::Clone(CXEKDocContext* context, int32_t from, int32_t to) const
+{
+    const CXEKStructItem& item = Item();
+    const CXEKDoc* book = BookOf(item);
+    if (book == nullptr || item.GetFragmentCount() == 0)
+        return nullptr;
+    auto* copy = new (std::nothrow) CXEKStructItem;
+    if (copy == nullptr)
+        return nullptr;
+    copy->SetContext(context);
+    copy->styleID = item.styleID;
+    if (item.name != nullptr && (copy->name = new (std::nothrow) CWideString(*item.name)) == nullptr) {
+        delete copy;
+        return nullptr;
+    }
+    for (const CXEKFragment* fragment : *item.fragment) {
+        if (!OnPages(*book, *fragment, from, to))
+            continue;
+        CXEKFragment* made = fragment->Clone(context);
+        if (made == nullptr)
+            continue;
+        if (!Ok(XEKInsertIntoList(copy->fragment, copy->GetFragmentCount(), made))) {
+            delete made;
+            delete copy;
+            return nullptr;
+        }
+        made->SetParent(copy);
+    }
+    if (copy->GetFragmentCount() == 0) {
+        delete copy;
+        return nullptr;
+    }
+    return copy;
+}
+
+void CXEKStructItemElement::RemapIds(const CXEKIDMap& map)
+{
+    CXEKStructItem& item = Item();
+    for (int n = 0; n < item.GetFragmentCount(); ++n)
+        item.GetFragment(n)->RemapIDs(map);
 }

@@ -12,7 +12,6 @@
 #include "Engine/VELM/Structure/PartNamer.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
-#include "Engine/VELM/Structure/StructureDocSections.h"
 #include "Engine/VELM/Structure/StyleTable.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
@@ -21,19 +20,6 @@ namespace {
 struct WriterDelete {
     void operator()(CXMLWriter* writer) const { delete writer; }
 };
-
-// The IDs of the owner's pages first..end-1 (1-based).
-std::set<int32_t> PageIDs(const CXEKDoc* doc, int32_t first, int32_t end)
-{
-    std::set<int32_t> ids;
-    if (doc == nullptr)
-        return ids;
-    const int32_t count = static_cast<int32_t>(doc->GetPageCountValue());
-    for (int32_t index = std::max(first, 1); index < end && index <= count; ++index)
-        if (const int32_t id = doc->GetPageId(static_cast<uint32_t>(index)))
-            ids.insert(id);
-    return ids;
-}
 
 int32_t PageCountOf(const CXEKStructureDoc& doc)
 {
@@ -157,7 +143,7 @@ int CXEKStructureDocElement::RemoveSection(int index)
     return EngineResult::kOk;
 }
 
-int CXEKStructureDocElement::WriteXML(IEosStream* stream, int32_t /*profile*/, int32_t version)
+int CXEKStructureDocElement::WriteXML(IEosStream* stream, int32_t profile, int32_t version)
 {
     if (stream == nullptr)
         return EngineResult::kInvalidArgument;
@@ -183,11 +169,14 @@ int CXEKStructureDocElement::WriteXML(IEosStream* stream, int32_t /*profile*/, i
         r = step(WriteTextElement(*writer, L"Styles", relative), kWriteStyles);
     }
     if (doc->story != nullptr) {
-        for (const CXEKSection* section : *doc->story) {
+        for (CXEKSection* section : *doc->story) {
+            CXEKSectionElement* element = section->EnsureElement();
+            if (r == 0 && element == nullptr)
+                r = EngineResult::kOutOfMemory;
             if (r == 0)
                 r = step(writer->StartElement(L"Story"), kWriteStory);
             if (r == 0)
-                r = step(XEKWriteStorySection(*section, *writer, version), kWriteStory);
+                r = step(element->Write(writer.get(), profile, version), kWriteStory);
             if (r == 0)
                 r = step(writer->EndElement(L"Story"), kWriteStory);
         }
@@ -246,12 +235,13 @@ int CXEKStructureDocElement::RemoveMatchingSections(int32_t firstPage, int32_t e
     if (EnsureEditable() != EngineResult::kOk)
         return EngineResult::kFailed;
     CXEKStructureDoc* doc = Doc();
-    const std::set<int32_t> ids = PageIDs(doc->m_owner, firstPage, endPage);
     bool changed = false;
     for (size_t i = 0; doc->story != nullptr && i < doc->story->size();) {
-        CXEKSection* section = (*doc->story)[i];
+        CXEKSectionElement* element = (*doc->story)[i]->EnsureElement();
+        if (element == nullptr)
+            break;
         // Paragraphs may lose fragments here: the list is taken again below.
-        const int empty = XEKPruneStorySection(*section, ids);
+        const int empty = element->PruneGroups(firstPage, endPage);
         changed = true;
         if (empty != 0)
             RemoveSection(static_cast<int>(i));
@@ -303,26 +293,35 @@ int CXEKStructureDocElement::UpdateSections(CXEKStructureDoc* other, int32_t ins
         if (list == nullptr)
             return EngineResult::kOutOfMemory;
         CXEKDocContext* context = doc->GetContext();
-        const auto adopt = [&](CXEKSection* section) {
-            section->SetParent(doc);
-            list->push_back(section);
+        bool failed = false;
+        const auto adopt = [&](const CXEKSection* section, int32_t first, int32_t last) {
+            CXEKSectionElement* element = const_cast<CXEKSection*>(section)->EnsureElement();
+            if (element == nullptr) {
+                failed = true;
+                return;
+            }
+            if (CXEKSection* copy = element->CopyForRange(context, first, last)) {
+                copy->SetParent(doc);
+                if (!failed && XEKInsertIntoList(list, -1, copy) == EngineResult::kOk)
+                    return;
+                failed = true;
+                delete copy;
+            }
         };
         // Our story on the pages before the insert, then theirs, then ours
         // from the insert on.
-        const std::set<int32_t> before = PageIDs(doc->m_owner, 1, insert);
-        const std::set<int32_t> after = PageIDs(doc->m_owner, insert, count + 1);
-        const std::set<int32_t> taken = PageIDs(other->m_owner, from, end);
         if (doc->story != nullptr)
             for (const CXEKSection* section : *doc->story)
-                if (CXEKSection* copy = XEKCopyStorySection(*section, context, before))
-                    adopt(copy);
+                adopt(section, 1, insert);
         for (const CXEKSection* section : *other->story)
-            if (CXEKSection* copy = XEKCopyStorySection(*section, context, taken))
-                adopt(copy);
+            adopt(section, from, end);
         if (doc->story != nullptr)
             for (const CXEKSection* section : *doc->story)
-                if (CXEKSection* copy = XEKCopyStorySection(*section, context, after))
-                    adopt(copy);
+                adopt(section, insert, count + 1);
+        if (failed) {
+            XEKDeleteOwnedList(list);
+            return EngineResult::kOutOfMemory;
+        }
         std::vector<CXEKSection*>* old = doc->story;
         doc->story = list;
         // The paragraph list points into the old story until it is taken

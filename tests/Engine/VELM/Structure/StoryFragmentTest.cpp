@@ -329,10 +329,26 @@ TEST(StoryFragmentTest, CloneCopiesWhatItCanAndRemapsThePage)
     copy->RemapIDs(map);
     EXPECT_EQ(copy->GetPageID(), 102);
 
-    // A piece this engine cannot copy fails the copy instead of dropping its
+    // A piece is copied whole and renumbered with the page.
+    auto* piece = new CXEKPiece();
+    const int32_t blocks[] = {7, 3};
+    ASSERT_EQ(piece->EnsureElement()->SetBlockIDs(blocks, 2), 0);
+    auto withPiece = FragmentOf(20, {NewMarker(CXEKMarker::kTab, 2), piece});
+    std::unique_ptr<CXEKFragment> pieceCopy(withPiece->Clone(nullptr));
+    ASSERT_NE(pieceCopy, nullptr);
+    auto* copied = dynamic_cast<CXEKPiece*>(pieceCopy->GetChild(1));
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(copied, piece);
+    EXPECT_EQ(copied->GetParent(), pieceCopy.get());
+    pieceCopy->RemapIDs(map);
+    EXPECT_EQ(copied->GetBlockID(0), 101);
+    EXPECT_EQ(copied->GetBlockID(1), 3);
+    EXPECT_EQ(piece->GetBlockID(0), 7);
+
+    // A child this engine cannot copy fails the copy instead of dropping its
     // text.
-    auto withPiece = FragmentOf(20, {NewMarker(CXEKMarker::kTab, 2), new CXEKPiece()});
-    EXPECT_EQ(withPiece->Clone(nullptr), nullptr);
+    auto withRuby = FragmentOf(20, {NewMarker(CXEKMarker::kTab, 2), new CXEKRuby()});
+    EXPECT_EQ(withRuby->Clone(nullptr), nullptr);
 }
 
 TEST(StoryFragmentTest, PositionsOfCollectedItems)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/VELM/Structure/FragmentElement.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "support/VelmBookFixture.h"
@@ -288,16 +289,34 @@ TEST(StoryTreeTest, PruneAndCloneByPageRange)
     EXPECT_EQ(root.GetChildCount(), 0);
 }
 
-// Until the items' own operations are installed, an item with fragments
-// fails the write instead of being saved without them.
-TEST(StoryTreeTest, ItemWithoutItsWriterFailsTheWrite)
+// An item writes its fragments with their pieces and markers; a fragment
+// that cannot be written fails the whole write instead of being left out.
+TEST(StoryTreeTest, ItemWritesItsFragments)
 {
     CXEKStructGroup root;
-    CXEKStructItem* item = VelmAddItem(root, L"p");
-    item->fragment = new std::vector<CXEKFragment*>{new CXEKFragment};
-    int result = 0;
+    CXEKStructItem* item = VelmAddItem(root, L"p", 7);
+    auto* fragment = new CXEKFragment;
+    fragment->pageID = 12;
+    item->fragment = new std::vector<CXEKFragment*>{fragment};
+    fragment->SetParent(item);
+    CXEKNode* piece = nullptr;
+    ASSERT_EQ(fragment->EnsureElement()->InsertPiece(0, &piece), 0);
+    const int32_t blocks[] = {1, 2};
+    ASSERT_EQ(static_cast<CXEKPiece*>(piece)->EnsureElement()->SetBlockIDs(blocks, 2), 0);
+    CXEKNode* marker = nullptr;
+    ASSERT_EQ(fragment->EnsureElement()->InsertMarker(1, &marker), 0);
+    static_cast<CXEKMarker*>(marker)->type = CXEKMarker::kNewParagraph;
+
+    int result = -1;
+    EXPECT_EQ(Written(root, 0x102, &result),
+              "<Section Name=\"\"><Paragraph Name=\"p\" StyleID=\"7\"><Fragment PageID=\"12\"><Piece>"
+              "<ReferenceBlockList>[1 2]</ReferenceBlockList></Piece><Marker Type=\"NewParagraph\" Value=\"0\"/>"
+              "</Fragment></Paragraph></Section>");
+    EXPECT_EQ(result, 0);
+
+    fragment->pageID = 0;
     Written(root, 0x102, &result);
-    EXPECT_EQ(result, CXEKStructGroupElement::kItemNotWritten);
+    EXPECT_EQ(result, CXEKFragmentElement::kNoPageID);
 }
 
 class StoryTreeDepthTest : public VelmBookTest {};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,8 +52,9 @@ std::vector<VelmBookFile> StyleFiles(int styles = 2)
 
 // A book whose story is the spec's.
 struct StoryBook {
-    explicit StoryBook(const VelmStorySpec& spec, int pages)
-        : book(BlankPages(pages), StyleFiles(), 200, 200, VelmStructureRootXml(spec))
+    explicit StoryBook(const VelmStorySpec& spec, int pages) : StoryBook(VelmStructureRootXml(spec), pages) {}
+    StoryBook(const std::string& structureRoot, int pages)
+        : book(BlankPages(pages), StyleFiles(), 200, 200, structureRoot)
     {
     }
     CXEKDoc* Doc() const { return dynamic_cast<CXEKDoc*>(book.Doc()); }
@@ -280,6 +282,108 @@ TEST_F(StructureDocPartsTest, SectionEditsAsATable)
         EXPECT_EQ(doc->GetParagraphCount(), perSection * filled) << edit;
         EXPECT_EQ(element->IsModified(), c.result == 0) << edit;
     }
+}
+
+// The story part as read, written back as the writer quotes it and without
+// the piece type that is the default.
+std::string AsWritten(std::string xml)
+{
+    std::replace(xml.begin(), xml.end(), '\'', '"');
+    for (size_t at = xml.find(" Type=\"Text\""); at != std::string::npos; at = xml.find(" Type=\"Text\""))
+        xml.erase(at, 12);
+    return xml.substr(xml.find("<StructureRoot>"));
+}
+
+std::string StoryBody(CXEKStructureDoc& doc)
+{
+    const std::string text = WrittenStory(doc);
+    return text.substr(std::min(text.find("<StructureRoot>"), text.size()));
+}
+
+TEST_F(StructureDocPartsTest, StoryWithFragmentsWritesBackAsRead)
+{
+    const VelmStorySpec spec = OnePagePerSection(2);
+    Write(L"/Doc_0/StructureRoot.xml", VelmStructureRootXml(spec));
+    Write(L"/Doc_0/StyleTable.xml", VelmStyleTableXml(3, 40));
+    auto doc = Load(L"/Doc_0/StructureRoot.xml");
+    const std::string written = StoryBody(*doc);
+    EXPECT_EQ(written, AsWritten(VelmStructureRootXml(spec)));
+    ASSERT_NE(written.find("<Marker Type=\"NewParagraph\" Value=\"1\"/>"), std::string::npos);
+}
+
+// A paragraph on three pages and one on the last, in a book of three pages.
+std::string SpreadStory(const std::vector<int>& pageIDs)
+{
+    std::string fragments;
+    for (size_t i = 0; i < 3; ++i)
+        fragments += "<Fragment PageID='" + std::to_string(pageIDs[i]) + "'><Piece><ReferenceBlockList>[" +
+                     std::to_string(i + 1) + "]</ReferenceBlockList></Piece><Marker Type='Space' Value='1'/></Fragment>";
+    return "<?xml version='1.0' encoding='UTF-8'?><StructureRoot><Story Name='s'><Section Name='g'><Paragraph Name='p'>" +
+           fragments + "</Paragraph><Paragraph Name='q'><Fragment PageID='" + std::to_string(pageIDs[2]) +
+           "'><Marker Type='NewLine' Value='1'/></Fragment></Paragraph></Section></Story></StructureRoot>";
+}
+
+std::string PagesOfParagraphs(CXEKStructureDoc& doc)
+{
+    std::string out;
+    for (uint32_t i = 0; i < doc.GetParagraphCount(); ++i) {
+        const CXEKStructItem* item = doc.GetContent()->GetParagraph(i);
+        out += (i ? " " : "") + Narrow(item->GetName()) + ":";
+        for (int n = 0; n < item->GetFragmentCount(); ++n)
+            out += std::to_string(item->GetFragment(n)->GetChildCount()) + "@" +
+                   std::to_string(item->GetFragment(n)->GetPageID()) + (n + 1 < item->GetFragmentCount() ? "," : "");
+    }
+    return out;
+}
+
+// Page removals and insertions reach into paragraphs: a paragraph keeps its
+// fragments on the pages that stay, and a copy takes only the fragments of
+// the pages it covers, with their pieces and markers.
+TEST(StructureDocTest, PagesCutAndCopyFragmentsWithinParagraphs)
+{
+    VelmBookContent content;
+    content.pages = BlankPages(3);
+    std::vector<int> ids;
+    for (int p = 0; p < 3; ++p)
+        ids.push_back(VelmBookPageID(content, p));
+    const std::string a = std::to_string(ids[0]), b = std::to_string(ids[1]), c = std::to_string(ids[2]);
+    StoryBook book(SpreadStory(ids), 3);
+    const struct {
+        int32_t first;
+        int32_t end;
+        int result;
+        std::string paragraphs;
+    } cuts[] = {
+        {1, 3, 0, "p:2@" + c + " q:1@" + c},
+        {3, 4, 0, "p:2@" + a + ",2@" + b},
+        {2, 3, 0, "p:2@" + a + ",2@" + c + " q:1@" + c},
+        {1, 4, 1, ""},
+    };
+    for (const auto& cut : cuts) {
+        auto doc = book.Own();
+        ASSERT_EQ(doc->Load(), 0);
+        EXPECT_EQ(doc->EnsureElement()->RemoveMatchingSections(cut.first, cut.end), cut.result) << cut.first;
+        EXPECT_EQ(PagesOfParagraphs(*doc), cut.paragraphs) << cut.first << "-" << cut.end;
+    }
+
+    // Pages 2 and 3 of the spread book go after page 1 of a one-page book.
+    const VelmStorySpec ours = OnePagePerSection(1);
+    StoryBook target(ours, 1);
+    auto doc = target.Own();
+    auto other = book.Own();
+    ASSERT_EQ(doc->Load(), 0);
+    ASSERT_EQ(other->Load(), 0);
+    ASSERT_EQ(doc->EnsureElement()->UpdateSections(other.get(), 2, 2, 4), 0);
+    ASSERT_EQ(SectionNames(*doc), (std::vector<std::string>{"story0", "s"}));
+    const std::string written = StoryBody(*doc);
+    const std::string copied = written.substr(written.find("<Story Name=\"s\">"));
+    EXPECT_EQ(copied, "<Story Name=\"s\"><Section Name=\"g\"><Paragraph Name=\"p\"><Fragment PageID=\"" + b +
+                          "\"><Piece><ReferenceBlockList>[2]</ReferenceBlockList></Piece>"
+                          "<Marker Type=\"Space\" Value=\"1\"/></Fragment><Fragment PageID=\"" + c +
+                          "\"><Piece><ReferenceBlockList>[3]</ReferenceBlockList></Piece>"
+                          "<Marker Type=\"Space\" Value=\"1\"/></Fragment></Paragraph><Paragraph Name=\"q\">"
+                          "<Fragment PageID=\"" + c + "\"><Marker Type=\"NewLine\" Value=\"1\"/></Fragment>"
+                          "</Paragraph></Section></Story></StructureRoot>");
 }
 
 TEST(StructureDocTest, RemoveMatchingSectionsByPages)
