@@ -1,5 +1,5 @@
-// JPEG samples made with the engine's JPEG writer, JPEG 2000 ones with the
-// library's own encoder, and a direct libjpeg decode for comparison.
+// JPEG and JPEG 2000 samples made with the libraries' own encoders, and a
+// direct libjpeg decode for comparison.
 #pragma once
 
 #include <cstdint>
