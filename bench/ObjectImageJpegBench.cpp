@@ -4,8 +4,9 @@
 // stroked vector figures, each about 12 x 9 units of a 1 mm book) at scale 2,
 // each drawn on white and encoded as a baseline JPEG of quality 80. Ref: the
 // same pictures and figures drawn by Cairo into image surfaces of the same
-// pixel sizes and encoded by libjpeg-turbo at quality 80. Both sides hold
-// their decoded pictures across iterations (the image units keep theirs).
+// pixel sizes and encoded by libjpeg-turbo at quality 80. The reference
+// holds its decoded pictures across iterations; ours decodes a picture
+// again for each export.
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
@@ -61,7 +62,7 @@ std::vector<uint8_t> PicturePixels(int seed)
 }
 
 // The figure of the vector objects, in its own units.
-constexpr const char* kFigure = "M 0 0 L 12 0 L 12 6 C 9 9 3 9 0 6 Z";
+constexpr const char* kFigure = "S 0 0 L 12 0 L 12 6 B 9 9 3 9 0 6 C";
 
 void TraceFigure(cairo_t* cr)
 {
@@ -168,8 +169,13 @@ void ObjectImageJpeg_ours(benchmark::State& state)
         bytes = 0;
         for (const Figure& figure : page.figures) {
             __EK_FLOWIMAGEDATA image{};
-            if (CXEKStructureDoc::ExportObjectImage(page.page, figure.objectID, kUnitMM, kScale, &image) != 0) {
-                state.SkipWithError("an object image failed");
+            const int result = CXEKStructureDoc::ExportObjectImage(page.page, figure.objectID, kUnitMM, kScale, &image);
+            if (result != 0) {
+                const std::string why = "the image of object " + std::to_string(figure.objectID) + " failed with " +
+                                        std::to_string(result) + " box " + std::to_string(figure.box.left) + "," +
+                                        std::to_string(figure.box.top) + "," + std::to_string(figure.box.right) +
+                                        "," + std::to_string(figure.box.bottom) + (figure.picture ? " picture" : " path");
+                state.SkipWithError(why.c_str());
                 return;
             }
             bytes += image.size;
