@@ -8,6 +8,8 @@
 #include <jpeglib.h>
 #include <openjpeg.h>
 
+#include "Engine/Render/Image/JPEGImageEncoder.h"
+
 namespace ImageSamples {
 
 Bytes Pattern(int width, int height, int components)
@@ -23,30 +25,12 @@ Bytes Pattern(int width, int height, int components)
 
 Bytes MakeJpeg(const Bytes& pixels, int width, int height, int components, int quality, bool progressive)
 {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &mem, &size);
-    cinfo.image_width = JDIMENSION(width);
-    cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = components;
-    cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    if (progressive)
-        jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + size_t(cinfo.next_scanline) * width * components);
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    Bytes out(mem, mem + size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(mem);
+    unsigned char* data = nullptr;
+    size_t size = 0;
+    if (!EncodeJPEG(pixels.data(), width, height, components, quality, progressive, &data, &size))
+        return {};
+    Bytes out(data, data + size);
+    std::free(data);
     return out;
 }
 

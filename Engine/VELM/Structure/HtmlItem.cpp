@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cwchar>
 #include <new>
 
 #include "Engine/Base/DoubleRect.h"
@@ -18,7 +19,9 @@
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/Structure/FileData.h"
 #include "Engine/VELM/Structure/IXEKHtmlHost.h"
+#include "Engine/VELM/Structure/ObjectImage.h"
 #include "Engine/VELM/Structure/PieceStyle.h"
+#include "Engine/VELM/Structure/StructureDoc.h"
 
 namespace {
 
@@ -188,13 +191,7 @@ CXEKHtmlImage::CXEKHtmlImage(int32_t page, const CXEKPageObject* object) : pageI
     objectID = object->id;
     unitID = object->GetBaseRef();
     // The boundary is computed on demand, hence the non-const access.
-    auto* mutableObject = const_cast<CXEKPageObject*>(object);
-    CDoubleRect rect = mutableObject->GetBoundary();
-    if (object->GetClipCount() > 0) {
-        CDoubleRect clip;
-        object->GetClipBounds(clip);
-        CDoubleRect::Intersect(rect, CDoubleRect(rect), clip);
-    }
+    const CDoubleRect rect = XEKObjectImageBox(const_cast<CXEKPageObject*>(object));
     box[0] = rect.left;
     box[1] = rect.top;
     box[2] = rect.right;
@@ -237,6 +234,28 @@ void SaveThroughHost(IXEKHtmlHost* host, int32_t number, int32_t id, int32_t pag
     host->FreeString(saved);
 }
 
+// The object (or block) drawn into a JPEG image at the host's scale and
+// saved through the host; the path it answers becomes the source.
+void SaveDrawnPicture(CXEKPageHolder* pages, IXEKHtmlHost* host, CXEKPage* page, int32_t number, int32_t objectID,
+                      int32_t id, int32_t pageID, CWideString& path)
+{
+    if (host == nullptr || page == nullptr)
+        return;
+    __EK_FLOWIMAGEDATA image{};
+    if (CXEKStructureDoc::ExportObjectImage(page, objectID, UnitSizeOf(pages), host->GetImageScale(), &image) ==
+            EngineResult::kOk &&
+        image.data != nullptr) {
+        XEKFileData file;
+        std::wcsncpy(file.fileType, image.type, XEKFileData::kFileTypeSize - 1);
+        file.size = static_cast<uint32_t>(image.size);
+        file.data = static_cast<uint8_t*>(image.data);
+        SaveThroughHost(host, number, id, pageID, &file, path);
+        // The bytes stay the image record's, freed with it below.
+        file.data = nullptr;
+    }
+    CXEKStructureDoc::FreeImageData(&image);
+}
+
 } // namespace
 
 int CXEKHtmlImage::ExportObject(CXEKPageHolder* pages, IXEKHtmlHost* host, Export& out)
@@ -251,11 +270,12 @@ int CXEKHtmlImage::ExportObject(CXEKPageHolder* pages, IXEKHtmlHost* host, Expor
     if (unit == nullptr)
         return 0;
     const int kind = unit->GetKind();
-    if (kind != kXEKKindAudio && kind != kXEKKindVideo)
-        // Other units become pictures of the page object, which needs the
-        // object drawing of the reflow document; until it is there they
-        // are written without a source.
+    if (kind != kXEKKindAudio && kind != kXEKKindVideo) {
+        // Other units become pictures of the page object; a drawing that
+        // fails leaves the image without a source.
+        SaveDrawnPicture(pages, host, page, objectID, objectID, unitID, pageID, out.src);
         return 1;
+    }
     auto* media = static_cast<CXEKMediaUnit*>(unit);
     if (host == nullptr || media->file.GetPath().IsEmpty())
         return 1;
@@ -266,15 +286,14 @@ int CXEKHtmlImage::ExportObject(CXEKPageHolder* pages, IXEKHtmlHost* host, Expor
     return 1;
 }
 
-int CXEKHtmlImage::ExportBlock(CXEKPageHolder* pages, IXEKHtmlHost* /*host*/, Export& out)
+int CXEKHtmlImage::ExportBlock(CXEKPageHolder* pages, IXEKHtmlHost* host, Export& out)
 {
     out.number = blockID;
     CXEKPage* page = pages != nullptr ? pages->GetPage(pageID) : nullptr;
     CXEKPageContent* content = page != nullptr ? page->GetContent() : nullptr;
     if (content == nullptr || content->FindLayerEntry(blockID, nullptr) == nullptr)
         return 0;
-    // The block's picture is drawn by the reflow document's object drawing;
-    // until it is there the block is written without a source.
+    SaveDrawnPicture(pages, host, page, blockID, blockID, blockID, pageID, out.src);
     return 1;
 }
 

@@ -448,22 +448,15 @@ int CXEKStructureDoc::FreeSearchResults(__EK_FLOWSEARCHRESULT* hits, int count)
     delete[] hits;
     return EngineResult::kOk;
 }
-int CXEKStructureDoc::GetPageHTML(int, wchar_t**) { return EngineResult::kNotSupported; }
-int CXEKStructureDoc::ExportObjectImage(int, int, double, __EK_FLOWIMAGEDATA*) { return EngineResult::kNotSupported; }
 int CXEKStructureDoc::FreeHTML(wchar_t* html)
 {
     delete[] html;
     return EngineResult::kOk;
 }
-int CXEKStructureDoc::GetSectionHTML(int, wchar_t**) { return EngineResult::kNotSupported; }
 int CXEKStructureDoc::FreeSectionHTML(wchar_t* html)
 {
     delete[] html;
     return EngineResult::kOk;
-}
-int CXEKStructureDoc::GetParagraphsHTML(const unsigned*, const unsigned*, wchar_t**)
-{
-    return EngineResult::kNotSupported;
 }
 int CXEKStructureDoc::FreeParagraphsHTML(wchar_t* html)
 {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "Engine/Base/EngineResult.h"
@@ -28,6 +29,11 @@ class CXEKStructItem;
 class CXEKStructureDoc;
 class CXEKStyleTable;
 class IEosStream;
+class CXEKPage;
+class IDrawDevice;
+class IXEKHtmlHost;
+class IXEKReflowParagraph;
+class CDoubleRect;
 
 class CXEKStructureDoc : public CXEKNode, public IXEKStructureDoc {
 public:
@@ -128,6 +134,69 @@ public:
     CXEKSection* GetSection(unsigned index) override;
     CXEKPieceStyle* GetElementStyle(__EK_FLOWPOSITION* pos) override;
 
+    // ---- Object images and the HTML of paragraphs, sections and pages;
+    // their locations lie apart from the document's others, from 5101 on.
+    static constexpr int kObjectNoPage = EngineResult::Location(kFile, 5101);
+    static constexpr int kObjectEmptyBox = EngineResult::Location(kFile, 5102);
+    static constexpr int kObjectDevice = EngineResult::Location(kFile, 5103);
+    static constexpr int kObjectAttach = EngineResult::Location(kFile, 5104);
+    static constexpr int kObjectDetach = EngineResult::Location(kFile, 5105);
+    static constexpr int kObjectEncode = EngineResult::Location(kFile, 5106);
+    static constexpr int kObjectNoDevice = EngineResult::Location(kFile, 5107);
+    static constexpr int kHtmlEmpty = EngineResult::Location(kFile, 5201);
+    static constexpr int kHtmlSection = EngineResult::Location(kFile, 5202);
+    static constexpr int kHtmlParagraphs = EngineResult::Location(kFile, 5203);
+    static constexpr int kHtmlNoContent = EngineResult::Location(kFile, 5204);
+    static constexpr int kHtmlNoPageID = EngineResult::Location(kFile, 5205);
+    static constexpr int kHtmlPastStory = EngineResult::Location(kFile, 5206);
+    static constexpr int kHtmlPage = EngineResult::Location(kFile, 5207);
+    static constexpr int kHtmlPageEmpty = EngineResult::Location(kFile, 5208);
+    static constexpr int kVisitNotStory = EngineResult::Location(kFile, 5209);
+    static constexpr int kVisitNoSections = EngineResult::Location(kFile, 5210);
+    static constexpr int kVisitNoSection = EngineResult::Location(kFile, 5211);
+    // Object images never grow beyond this many pixels (128 MiB of pixels).
+    static constexpr int64_t kMaxObjectImagePixels = int64_t(1) << 25;
+
+    // Draws the page object with the ID (else the page block with it) from
+    // the source box into the destination on the device, turned by 90, 180
+    // or 270 degrees (any other angle: none). 0; 1 when the page is null or
+    // has neither; 5 for a source box without width or height.
+    static int DrawObject(CXEKPage* page, int32_t objectID, IDrawDevice* device, const CDoubleRect& source, double x,
+                          double y, double width, double height, int rotation);
+    // The page object (or a block reflowed as one) drawn on white at unitSize
+    // * scale * 96 / 25.4 pixels per document unit and encoded as a baseline
+    // JPEG of quality 80; the record owns the bytes (malloc'd). 1 without
+    // the page or the object, 8 beyond kMaxObjectImagePixels, a location
+    // code for an empty box, a bad unit size or scale and failed drawing or
+    // encoding (the record then has no data).
+    static int ExportObjectImage(CXEKPage* page, int32_t objectID, double unitSize, double scale,
+                                 __EK_FLOWIMAGEDATA* out);
+    // Frees the bytes with free() and clears size, data and type.
+    static void FreeImageData(__EK_FLOWIMAGEDATA* record);
+
+    // Paragraphs [from, to) as HTML into out, one "<p>" per paragraph with
+    // the host's anchors before their items. 0, or kHtmlEmpty when
+    // paragraphs with items wrote nothing at all.
+    int WriteParagraphsHTML(CXEKPageHolder* pages, uint32_t from, uint32_t to, CWideString& out, IXEKHtmlHost* host);
+    int GetParagraphsHTML(uint32_t from, uint32_t to, CWideString& out, IXEKHtmlHost* host);
+    // The paragraphs of the section-tree entry with the number (depth
+    // first, from 0); 1 in mode 1 and for a number no section has.
+    int GetSectionHTML(int number, CWideString& out, IXEKHtmlHost* host);
+    // The paragraphs that start on the fixed page with the index (from 1).
+    int GetPageHTML(int pageIndex, CWideString& out);
+    // The IDs the loaded paragraphs of a section entry or of [from, to)
+    // carry; neither loads a paragraph.
+    int VisitSectionParagraphs(int number, std::set<int32_t>& ids);
+    int VisitParagraphRange(uint32_t from, uint32_t to, std::set<int32_t>& ids);
+
+private:
+    // The paragraph at the index with its reflow items made (loading the
+    // story as far as it); null past the story's end.
+    IXEKReflowParagraph* LayOutParagraphForHtml(CXEKPageHolder* pages, uint32_t index);
+    // The paragraph range [from, to) of a section-tree entry: 1 when found.
+    int FindSectionRange(int number, uint32_t* from, uint32_t* to);
+
+public:
     // Bound from the story part: the style table's path and the sections.
     CWideString styles;
     std::vector<CXEKSection*>* story = nullptr;

@@ -437,12 +437,15 @@ TEST_F(HtmlImageTest, HostGetsTheMediaAndTheTagItsSize)
     EXPECT_EQ(host.saved[0], L"12/12/" + std::to_wstring(m_pageID) + L":5");
     EXPECT_EQ(host.handedBack, 1);
 
-    // A path is a picture of the page object; without the drawing it keeps
-    // its size and has no source.
+    // A path is a picture of the page object, drawn into a JPEG image that
+    // the host keeps under the object's number, with the unit's ID.
     auto path = Image(111, 11);
     path->placement = 2;
-    EXPECT_EQ(Written(*path, &host, &m_pages), L"<img id=\"image111\" style=\"width:250.0mm;height:120.0mm;\"></img>");
-    EXPECT_EQ(host.saved.size(), 1u);
+    EXPECT_EQ(Written(*path, &host, &m_pages),
+              L"<img id=\"image111\" style=\"width:250.0mm;height:120.0mm;\" src=\"media/111.jpg\"></img>");
+    ASSERT_EQ(host.saved.size(), 2u);
+    EXPECT_EQ(host.saved[1].rfind(L"111/11/" + std::to_wstring(m_pageID) + L":", 0), 0u) << host.saved[1];
+    EXPECT_EQ(host.handedBack, 2);
 }
 
 TEST_F(HtmlImageTest, NothingIsWrittenForWhatCannotBeFound)
