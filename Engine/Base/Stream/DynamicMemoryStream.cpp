@@ -197,6 +197,19 @@ int CEosDynamicMemoryStream::Write(const void* data, int64_t length)
         return kWriteBadArgument;
     if (length == 0)
         return kOk;
+    // Writers hand over a few bytes at a time: when they fit in the chunk
+    // the position is in, copy them without the general walk.
+    const size_t index = ChunkIndex(m_position);
+    if (index < m_chunks.size()) {
+        const int64_t offset = m_position - ChunkStart(index);
+        if (length <= ChunkCapacity(index) - offset) {
+            std::memmove(m_chunks[index].get() + offset, data, static_cast<size_t>(length));
+            m_position += length;
+            if (m_position > m_end)
+                m_end = m_position;
+            return kOk;
+        }
+    }
     int64_t last;
     if (!AddStreamOffset(m_position, length - 1, &last))
         return kWriteTooLong;

@@ -250,14 +250,23 @@ private:
     int UnscaledGlyph(const XEKFontRequest& request, int character, FT_Glyph_Metrics* metrics, int selectFailed,
                       int noGlyph, int stepFailed);
 
-    // Unstyled, unrotated coverage bitmaps of running text, kept so that a
-    // repeated character skips the charmap and bitmap caches: one slot per
-    // hash of (face, pixel sizes, load flags, character, vertical), replaced
-    // on collision, all emptied when a face goes.
+    // The synthetic style a memo bitmap was drawn with (all zero when none).
+    struct MemoLook {
+        int style = 0;
+        int weight = 0;
+        int italicAngle = 0;
+        bool operator==(const MemoLook&) const = default;
+    };
+    // Unrotated coverage bitmaps of running text, kept so that a repeated
+    // character skips the charmap and bitmap caches and, for synthetic bold
+    // and slant, loading and rendering again: two slots per hash of (face,
+    // pixel sizes, load flags, synthetic style, character, vertical), the
+    // one used longer ago replaced, all emptied when a face goes.
     struct MemoSlot {
         const XEKFaceEntry* entry = nullptr;
         unsigned width = 0, height = 0;
         FT_Int32 flags = 0;
+        MemoLook look;
         int character = -1;
         bool vertical = false;
         int faceKey = 0;
@@ -266,7 +275,8 @@ private:
     };
     static constexpr size_t kMemoSlots = 4096;
     static constexpr size_t kMemoMaxPixels = 1024;
-    MemoSlot* MemoSlotOf(const XEKFaceEntry* entry, int character, bool vertical);
+    static MemoLook MemoLookOf(const XEKFontRequest& request);
+    MemoSlot* MemoSlotOf(const XEKFaceEntry* entry, const MemoLook& look, int character, bool vertical);
     void ClearMemo();
     // The placement of the last bitmap request, reused while it repeats.
     struct LastPlacement {

@@ -476,14 +476,29 @@ void CXEKFontCache::ClearMemo()
     m_lastPlacement = LastPlacement{};
 }
 
-CXEKFontCache::MemoSlot* CXEKFontCache::MemoSlotOf(const XEKFaceEntry* entry, int character, bool vertical)
+CXEKFontCache::MemoSlot* CXEKFontCache::MemoSlotOf(const XEKFaceEntry* entry, const MemoLook& look, int character,
+                                                   bool vertical)
 {
+    // Two slots per hash, the one used last first: a page of Chinese in a
+    // few sizes and styles asks for thousands of bitmaps, and with one slot
+    // per hash every repeat of a colliding pair drew both again.
     if (m_memo.empty())
-        m_memo.resize(kMemoSlots);
+        m_memo.resize(2 * kMemoSlots);
     uint64_t h = uint64_t(uint32_t(character)) * 0x9E3779B97F4A7C15ull;
     h ^= (reinterpret_cast<uintptr_t>(entry) >> 4) * 0xC2B2AE3D27D4EB4Full;
     h ^= (uint64_t(m_scaler.width) << 20 | uint64_t(m_scaler.height) << 4 | (vertical ? 1 : 0)) * 0x165667B19E3779F9ull;
-    return &m_memo[(h >> 40) % kMemoSlots];
+    h ^= (uint64_t(uint32_t(look.style)) << 40 ^ uint64_t(uint32_t(look.weight)) << 20 ^ uint32_t(look.italicAngle)) *
+         0x27D4EB2F165667C5ull;
+    return &m_memo[2 * ((h >> 40) % kMemoSlots)];
+}
+
+// What of a request shapes its outline besides the face and size: the
+// synthetic bold and slant apply only while style bits are left to simulate.
+CXEKFontCache::MemoLook CXEKFontCache::MemoLookOf(const XEKFontRequest& request)
+{
+    if (request.style == 0)
+        return MemoLook{};
+    return MemoLook{request.style, request.weight, request.italicAngle};
 }
 
 bool CXEKFontCache::RepeatsPlacement(const XEKFontRequest& request, const CFloatMatrix& transform, bool antialias,
@@ -502,12 +517,14 @@ int CXEKFontCache::CharBitmap(const XEKFontRequest& request, int character, cons
     *bitmap = XEKGlyphBitmap{};
     m_currentChar = character;
     // Running text asks for the same characters again and again: an
-    // unstyled, unrotated repeat is answered from the memo.
+    // unrotated repeat in the same face, size and synthetic style is
+    // answered from the memo.
     MemoSlot* slot = nullptr;
     const XEKFaceEntry* asked = nullptr;
     unsigned memoWidth = 0, memoHeight = 0;
     FT_Int32 memoFlags = 0;
-    if (request.style == 0 && lcdMode == 0 && SelectFace(request.key)) {
+    const MemoLook look = MemoLookOf(request);
+    if (lcdMode == 0 && SelectFace(request.key)) {
         asked = m_currentEntry;
         if (!RepeatsPlacement(request, transform, antialias, lcdMode)) {
             Placement p;
@@ -518,10 +535,18 @@ int CXEKFontCache::CharBitmap(const XEKFontRequest& request, int character, cons
             memoWidth = m_scaler.width;
             memoHeight = m_scaler.height;
             memoFlags = m_loadFlags;
-            slot = MemoSlotOf(asked, character, vertical);
-            if (slot->entry == asked && slot->character == character && slot->vertical == vertical &&
-                slot->width == m_scaler.width && slot->height == m_scaler.height && slot->flags == m_loadFlags &&
-                SelectFace(slot->faceKey)) {
+            slot = MemoSlotOf(asked, look, character, vertical);
+            auto holds = [&](const MemoSlot& s) {
+                return s.entry == asked && s.character == character && s.vertical == vertical &&
+                       s.width == m_scaler.width && s.height == m_scaler.height && s.flags == m_loadFlags &&
+                       s.look == look;
+            };
+            const bool inFirst = holds(slot[0]);
+            // A hit in the second slot moves up; a miss moves the first
+            // slot's bitmap to the second, and the new one takes the first.
+            if (!inFirst)
+                std::swap(slot[0], slot[1]);
+            if ((inFirst || holds(slot[0])) && SelectFace(slot->faceKey)) {
                 bitmap->width = slot->columns;
                 bitmap->rows = slot->rows;
                 bitmap->pitch = slot->columns;
@@ -558,8 +583,18 @@ int CXEKFontCache::CharBitmap(const XEKFontRequest& request, int character, cons
             for (int y = 0; y < bitmap->rows; ++y)
                 std::copy_n(bitmap->buffer + ptrdiff_t(y) * bitmap->pitch, bitmap->width,
                             slot->pixels.data() + size_t(y) * size_t(bitmap->width));
-            *slot = MemoSlot{asked, memoWidth, memoHeight, memoFlags, character, vertical, m_currentKey, placedLeft, placedTop,
-                             bitmap->width, bitmap->rows, std::move(slot->pixels)};
+            slot->entry = asked;
+            slot->width = memoWidth;
+            slot->height = memoHeight;
+            slot->flags = memoFlags;
+            slot->look = look;
+            slot->character = character;
+            slot->vertical = vertical;
+            slot->faceKey = m_currentKey;
+            slot->left = placedLeft;
+            slot->top = placedTop;
+            slot->columns = bitmap->width;
+            slot->rows = bitmap->rows;
         } catch (const std::bad_alloc&) {
             *slot = MemoSlot{};
         }

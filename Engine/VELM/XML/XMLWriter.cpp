@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <cwchar>
 #include <limits>
@@ -566,11 +567,57 @@ int CXMLWriter::WriteInt(int32_t value)
 
 int CXMLWriter::WriteLong(int32_t value) { return WriteInt(value); }
 
+namespace {
+
+// The real format of a value that is a whole number of 1/2^precision below
+// 2^31 in size: such a value has at most precision decimals, so its text is
+// exact and needs no rounding. Most lengths in documents (whole units,
+// halves, quarters) are of this kind, and the general conversion costs
+// several times more. 0 when the value is not of this kind (-0 included:
+// it keeps its sign through the general conversion).
+size_t FormatDyadicReal(double value, int precision, char* out, size_t size)
+{
+    if (!(value > -2147483648.0 && value < 2147483648.0) || (value == 0 && std::signbit(value)) || size < 24)
+        return 0;
+    const double scaled = std::ldexp(value, precision);
+    const double whole = std::trunc(scaled);
+    if (whole != scaled)
+        return 0;
+    const bool negative = value < 0;
+    const uint64_t units = static_cast<uint64_t>(negative ? -whole : whole);
+    const uint64_t integer = units >> precision;
+    uint64_t fraction = units & ((uint64_t{1} << precision) - 1);
+    size_t length = 0;
+    if (negative)
+        out[length++] = '-';
+    length += static_cast<size_t>(std::to_chars(out + length, out + size, integer).ptr - (out + length));
+    if (fraction == 0)
+        return length;
+    // fraction / 2^p is fraction * 5^p / 10^p: p decimals, then trimmed.
+    for (int i = 0; i < precision; ++i)
+        fraction *= 5;
+    char digits[16];
+    for (int i = precision - 1; i >= 0; --i) {
+        digits[i] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    int last = precision;
+    while (last > 0 && digits[last - 1] == '0')
+        --last;
+    out[length++] = '.';
+    std::memcpy(out + length, digits, static_cast<size_t>(last));
+    return length + static_cast<size_t>(last);
+}
+
+} // namespace
+
 size_t CXMLWriter::FormatReal(double value, int precision, char* out, size_t size)
 {
     precision %= 11;
     if (precision < 0)
         precision += 11;
+    if (const size_t length = FormatDyadicReal(value, precision, out, size); length != 0)
+        return length;
     auto [end, error] = std::to_chars(out, out + size, value, std::chars_format::fixed, precision);
     if (error != std::errc())
         return 0;

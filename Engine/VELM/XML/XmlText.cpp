@@ -78,17 +78,27 @@ bool AppendWideAsUTF8(std::string& out, const wchar_t* text, size_t count)
 {
     size_t i = 0;
     while (i < count) {
-        // Runs of ASCII go out in one piece.
-        size_t run = i;
-        while (run < count && static_cast<uint32_t>(text[run]) < 0x80)
-            ++run;
-        if (run > i) {
-            const size_t base = out.size();
-            out.resize(base + (run - i));
-            char* p = out.data() + base;
-            for (size_t k = i; k < run; ++k)
-                *p++ = static_cast<char>(text[k]);
-            i = run;
+        // Runs of ASCII go out a buffer at a time: most texts written are
+        // a short name or number, and growing the string by each run would
+        // clear the bytes before they are written.
+        if (static_cast<uint32_t>(text[i]) < 0x80) {
+            char narrow[64];
+            size_t n = 0;
+            // Eight characters at a time while they are all ASCII.
+            while (i + 8 <= count && n + 8 <= sizeof narrow) {
+                uint32_t any = 0;
+                for (size_t k = 0; k < 8; ++k)
+                    any |= static_cast<uint32_t>(text[i + k]);
+                if (any >= 0x80)
+                    break;
+                for (size_t k = 0; k < 8; ++k)
+                    narrow[n + k] = static_cast<char>(text[i + k]);
+                i += 8;
+                n += 8;
+            }
+            while (i < count && n < sizeof narrow && static_cast<uint32_t>(text[i]) < 0x80)
+                narrow[n++] = static_cast<char>(text[i++]);
+            out.append(narrow, n);
             continue;
         }
         const uint32_t c = static_cast<uint32_t>(text[i++]);

@@ -402,6 +402,46 @@ TEST_F(VelmFontCacheTest, RepeatedBitmapsFollowTheFace)
     CXEKFontCache::FreeGlyphBitmap(&bitmap);
 }
 
+// Synthetic bold and slant are memoised too: repeats, asked in turns with
+// the same character in other styles, still draw each style's own bitmap.
+TEST_F(VelmFontCacheTest, RepeatedStyledBitmapsKeepTheirStyle)
+{
+    const FT_Int32 flags = FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
+    struct Case {
+        const char* what;
+        int style, weight, angle;
+    } cases[] = {
+        {"plain", 0, 400, 0},
+        {"bold", kXEKStyleBold, 700, 0},
+        {"heavier bold", kXEKStyleBold, 900, 0},
+        {"italic", kXEKStyleItalic, 400, 12},
+        {"steeper italic", kXEKStyleItalic, 400, 20},
+        {"bold italic", kXEKStyleBold | kXEKStyleItalic, 700, 12},
+        // A weight left over on an unstyled request changes nothing.
+        {"plain with a weight", 0, 700, 0},
+    };
+    ASSERT_EQ(cache->OpenMemoryFace(1, L"Latin", latin.data(), int(latin.size()), nullptr), 0);
+    for (int round = 0; round < 3; ++round) {
+        for (const Case& c : cases) {
+            XEKFontRequest request = Request(1);
+            request.style = c.style;
+            request.weight = c.weight;
+            request.italicAngle = c.angle;
+            XEKGlyphBitmap bitmap;
+            int left = 0, top = 0;
+            ASSERT_EQ(cache->CharBitmap(request, 'B', CFloatMatrix(), true, false, 0, &bitmap, &left, &top), 0)
+                << c.what;
+            const Reference expected = RenderDirect(latin, 'B', 20, 20, c.style == 0 ? 400 : c.weight,
+                                                    c.style == 0 ? 0 : c.angle, nullptr, flags, FT_RENDER_MODE_NORMAL);
+            EXPECT_EQ(bitmap.width, expected.width) << c.what << " round " << round;
+            EXPECT_EQ(left, expected.left) << c.what << " round " << round;
+            EXPECT_EQ(top, expected.top) << c.what << " round " << round;
+            EXPECT_EQ(PixelsOf(bitmap), expected.pixels) << c.what << " round " << round;
+            CXEKFontCache::FreeGlyphBitmap(&bitmap);
+        }
+    }
+}
+
 TEST_F(VelmFontCacheTest, MonochromeAndLcd)
 {
     ASSERT_EQ(cache->OpenMemoryFace(1, L"Latin", latin.data(), int(latin.size()), nullptr), 0);

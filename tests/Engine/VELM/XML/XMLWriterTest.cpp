@@ -8,7 +8,9 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -273,6 +275,33 @@ TEST(XMLWriterTest, RealFormat)
         char text[400];
         size_t n = CXMLWriter::FormatReal(100.0, precision, text, sizeof(text));
         EXPECT_EQ(std::string(text, n), "100") << precision;
+    }
+}
+
+// Whole numbers of halves, quarters ... 1/4096 take a shorter road than
+// other values: their text must still be what printf's rounding gives, for
+// every precision, whether they have more binary places than it or fewer.
+TEST(XMLWriterTest, RealFormatOfBinaryFractions)
+{
+    const double numerators[] = {0, 1, -1, 3, -3, 5, 7, 241, -1023, 4097, 65535, 2147483647.0, -2147483647.0};
+    for (int places = 0; places <= 12; ++places) {
+        for (double numerator : numerators) {
+            const double value = std::ldexp(numerator, -places);
+            for (int precision = 0; precision <= 10; ++precision) {
+                char expected[400];
+                int length = std::snprintf(expected, sizeof expected, "%.*f", precision, value);
+                if (std::strchr(expected, '.') != nullptr) {
+                    while (length > 0 && expected[length - 1] == '0')
+                        --length;
+                    if (length > 0 && expected[length - 1] == '.')
+                        --length;
+                }
+                char text[400];
+                const size_t n = CXMLWriter::FormatReal(value, precision, text, sizeof(text));
+                EXPECT_EQ(std::string(text, n), std::string(expected, size_t(length)))
+                    << numerator << "/2^" << places << " at " << precision;
+            }
+        }
     }
 }
 
