@@ -9,41 +9,45 @@ std::string Caption(int id, int text)
     return "<Caption><TextObj ID='" + Id(id) + "' BaseRef='" + Id(text) + "' Boundary='0 0 5 5'/></Caption>";
 }
 
-const char kBevel[] = "<UIBorder LineWidth='0.5' Color='[R 60 60 60]' Appearance='Sunken'/>"
+const char kBevel[] = "<UIBorder LineWidth='0.25' Color='[R 60 60 60]' Appearance='Sunken'/>"
                       "<UIBackground><Color Value='[R 255 255 255]'/></UIBackground>";
 const char kInputField[] = "<InputFieldBorder LineWidth='0.5' Color='[R 60 60 60]' Appearance='Flat'/>"
                            "<InputFieldBackground><Color Value='[R 255 255 255]'/></InputFieldBackground>";
 const char kItems[] = "<Items ItemHeight='5'><Item ItemText='Red' ItemValue='r'/><Item ItemText='Green' "
                       "ItemValue='g'/><Item ItemText='Blue' ItemValue='b'/></Items>";
-const char kTextStyle[] = "<TextStyle Font='DejaVu Sans' Size='10' Color='[R 0 0 160]'/>";
+const char kTextStyle[] = "<TextStyle Font='Arial' Size='10' Color='[R 0 0 160]'/>";
 
 } // namespace
 
 std::string VelmEveryControlXml(int firstID, int captionText)
 {
+    // Each control takes two IDs, its own and its caption object's.
     int id = firstID;
-    auto next = [&]() { return Id(id++); };
+    auto open = [&](const std::string& kind, const std::string& attributes) {
+        const int own = id;
+        id += 2;
+        return "<" + kind + " ID='" + Id(own) + "' " + attributes + ">" + Caption(own + 1, captionText);
+    };
     std::string xml;
-    xml += "<Button ID='" + next() + "' Width='30' Height='10'>" + Caption(id++, captionText) +
+    xml += open("Button", "Width='30' Height='10'") +
            "<Border LineWidth='0.5' Color='[R 90 90 90]'/><Background><Color Value='[R 200 200 230]'/></Background>"
            "</Button>";
-    xml += "<CheckBox ID='" + next() + "' Width='10' Height='10' Binding='f:/data/agree' UIBoundary='1 1 9 9' "
-           "Shape='SunkenSquare' Mark='Check' OnValue='yes'>" + Caption(id++, captionText) + kBevel + "</CheckBox>";
-    xml += "<RadioGroup ID='" + next() + "' Width='40' Height='12' Binding='f:/data/size'>" +
-           Caption(id++, captionText);
+    xml += open("CheckBox", "Width='10' Height='10' Binding='f:/data/agree' UIBoundary='1 1 9 9' "
+                            "Shape='SunkenSquare' Mark='Check' OnValue='yes'") +
+           kBevel + "</CheckBox>";
+    xml += open("RadioGroup", "Width='40' Height='12' Binding='f:/data/size'");
     for (int r = 0; r < 3; ++r) {
-        xml += "<Radio ID='" + next() + "' Width='10' Height='10' UIBoundary='1 1 9 9' Pos='" + Id(r * 13) +
-               " 1' Value='" + std::string(1, static_cast<char>('s' + r)) + "' Shape='SolidCircle'>" +
-               Caption(id++, captionText) + kBevel + "</Radio>";
+        xml += open("Radio", "Width='10' Height='10' UIBoundary='1 1 9 9' Pos='" + Id(r * 13) + " 1' Value='" +
+                                 std::string(1, static_cast<char>('s' + r)) + "' Shape='SolidCircle'") +
+               kBevel + "</Radio>";
     }
     xml += "</RadioGroup>";
-    xml += "<TextField ID='" + next() + "' Width='60' Height='12' Binding='f:/data/name' UIBoundary='0 0 60 12'>" +
-           Caption(id++, captionText) + kBevel + kTextStyle + "</TextField>";
-    xml += "<DropdownList ID='" + next() + "' Width='50' Height='10' Binding='f:/data/colour' "
-           "UIBoundary='0 0 50 10'>" + Caption(id++, captionText) + kItems + kInputField + kTextStyle +
-           "</DropdownList>";
-    xml += "<ListBox ID='" + next() + "' Width='50' Height='24' Binding='f:/data/colour' UIBoundary='0 0 50 24'>" +
-           Caption(id++, captionText) + kItems + kInputField + kTextStyle + "</ListBox>";
+    xml += open("TextField", "Width='60' Height='12' Binding='f:/data/name' UIBoundary='0 0 60 12'") + kBevel +
+           kTextStyle + "</TextField>";
+    xml += open("DropdownList", "Width='50' Height='10' Binding='f:/data/colour' UIBoundary='0 0 50 10'") + kItems +
+           kInputField + kTextStyle + "</DropdownList>";
+    xml += open("ListBox", "Width='50' Height='24' Binding='f:/data/colour' UIBoundary='0 0 50 24'") + kItems +
+           kInputField + kTextStyle + "</ListBox>";
     return xml;
 }
 
@@ -56,7 +60,7 @@ std::string VelmFormsData()
 std::string VelmFormsPartXml(int formID)
 {
     const std::string style = "<Border LineWidth='1'/><Background><Color Value='[R 250 250 250]'/></Background>"
-                              "<UIBorder/><UIBackground/><TextStyle Size='9'/>";
+                              "<UIBorder/><UIBackground/><TextStyle Font='Arial' Size='9'/>";
     return "<?xml version='1.0' encoding='UTF-8'?><Forms><Form ID='" + Id(formID) +
            "' Name='f'><DefaultFormData>f_DefaultData.xml</DefaultFormData><FormData>f_Data.xml</FormData></Form>"
            "<ControlStyle Name='plain'>" + style + "</ControlStyle><ControlStyle Name='framed'>" + style +
@@ -68,7 +72,7 @@ VelmBookDoc VelmFormsDoc()
     VelmBookDoc doc;
     VelmBookContent& content = doc.content;
     VelmBookPage page;
-    page.res = "<Fonts><Font ID='1' FontName='DejaVu Sans'/></Fonts><Texts><Text ID='2' Font='1' Size='3'>"
+    page.res = "<Fonts><Font ID='1' FontName='Arial'/></Fonts><Texts><Text ID='2' Font='1' Size='3'>"
                "<TextCode x='0' y='3'>*</TextCode></Text></Texts><Controls>" +
                VelmEveryControlXml(100, 2) + "</Controls>";
     // Each control's page object places it in a row of its own.

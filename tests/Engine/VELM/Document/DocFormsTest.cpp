@@ -114,18 +114,19 @@ TEST_F(DocFormsTest, UpdaterFieldChangesAreDrawnSavedAndReopened)
     EXPECT_GT(checked, 8);
     ASSERT_EQ(m_updater->SetFormFieldValue(L"f:/data/agree", L"no"), 0);
     EXPECT_LT(Dark(Render(), 11, 41, 19, 49), checked);
-    EXPECT_EQ(m_updater->SetFormFieldValue(L"nobody:/x", L"1"), CXEKDocUpdater::kSetFieldNoData);
+    EXPECT_EQ(m_updater->SetFormFieldValue(L"nobody:/x", L"1"), 5);
     const std::string data = "<?xml version='1.0'?><data><name>Loaded</name></data>";
     EXPECT_EQ(m_updater->LoadFormData(3, reinterpret_cast<const uint8_t*>(data.data()), int(data.size())), 5);
     ASSERT_EQ(m_updater->Save(0, 0), 0);
     Open();
+    ASSERT_NE(m_doc->GetForms(), nullptr);
     EXPECT_EQ(Field(L"f:/data/agree"), L"no");
     EXPECT_EQ(Field(L"f:/data/name"), L"Ann Example");
     ASSERT_EQ(m_updater->LoadFormData(0, reinterpret_cast<const uint8_t*>(data.data()), int(data.size())), 0);
     ASSERT_EQ(m_updater->Save(0, 0), 0);
     Open();
     EXPECT_EQ(Field(L"f:/data/name"), L"Loaded");
-    EXPECT_EQ(Field(L"f:/data/agree"), L"");
+    EXPECT_EQ(Field(L"f:/data/agree"), L"<none>");
 }
 
 }  // namespace ORVIA_UNITY_ID

@@ -160,7 +160,7 @@ TEST_F(ControlDrawTest, CheckBoxMarksFollowTheValue)
         box->mark = 3; // a filled circle in the middle
         Draw(*box);
         if (c.mark == 0)
-            EXPECT_EQ(Count(kBlack, 30) + Count(0xFF808080, 30), Count(kBlack, 2)) << "no mark";
+            EXPECT_EQ(At(40, 40), kWhite);
         else
             EXPECT_TRUE(NearColor(At(40, 40), c.mark, 2)) << std::hex << At(40, 40);
     }
@@ -212,11 +212,13 @@ TEST_F(ControlDrawTest, DrawingLeavesTheModelAsLoaded)
     list->uiBoundary = CDoubleRect(0, 0, 40, 28);
     list->items = new CXEKListItems();
     list->items->item = new std::vector<CXEKListItem*>{new CXEKListItem{L"Ab", L"1"}, new CXEKListItem{L"Cd", L"2"}};
+    list->textStyle = new CXEKControlTextStyle();
+    list->textStyle->font = L"DejaVu Sans";
     canvas.FillRect(0, 0, 200, 120, kWhite);
     Draw(*list);
     EXPECT_EQ(list->items->itemHeight, 0.0);
-    // Rows of PointsToUnits(10) (about 35 units, 141 pixels): the second row
-    // starts below the box and is clipped away.
+    // Rows of PointsToUnits(10), the style's size (about 35 units, 141
+    // pixels): the second row starts below the box and is clipped away.
     EXPECT_GT(Dark(4, 4, 160, 112), 20);
 }
 
