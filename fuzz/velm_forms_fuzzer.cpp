@@ -61,7 +61,9 @@ std::unique_ptr<CXEKForms> Load(CXEKDocContext& context)
     auto forms = std::make_unique<CXEKForms>(nullptr, kForms);
     forms->SetContext(&context);
     const int result = forms->LoadPart();
-    FUZZ_CHECK(result == 0 || result == 1140 || result == 5 || result == 8 || result > 10000);
+    // A part that is missing or does not bind answers the package's or the
+    // binding's code.
+    FUZZ_CHECK(result >= 0);
     return forms;
 }
 
@@ -158,9 +160,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     context.SetFormat(0x102, 16);
     context.GetDiagLog().enabled = true;
     const wchar_t* paths[] = {kForms, L"/Doc_0/a.xml", L"/Doc_0/b.xml"};
-    for (int i = 0; i < 3; ++i)
-        FUZZ_CHECK(context.WritePartFromBuffer(paths[i], pieces[i].data(), int64_t(pieces[i].size()), CXEKPartKey(),
-                                               kXEKFilterDeflate) == 0);
+    // An empty piece leaves its part out, so nothing of an earlier input
+    // stays behind.
+    for (int i = 0; i < 3; ++i) {
+        const CWideString path(paths[i]);
+        if (Package()->GetPathKind(path) == 2)
+            Package()->RemovePart(path);
+        if (!pieces[i].empty())
+            FUZZ_CHECK(context.WritePartFromBuffer(paths[i], pieces[i].data(), int64_t(pieces[i].size()),
+                                                   CXEKPartKey(), kXEKFilterDeflate) == 0);
+    }
 
     std::unique_ptr<CXEKForms> forms = Load(context);
     const std::vector<std::wstring> names = Names(pieces[3], *forms);
