@@ -335,7 +335,7 @@ CXEKForm* CXEKForms::FindFormByName(const wchar_t* name) const
 {
     if (name == nullptr || *name == 0)
         return nullptr;
-    const auto found = m_formsByName.find(name);
+    const auto found = m_formsByName.find(std::wstring_view(name));
     return found != m_formsByName.end() ? found->second : nullptr;
 }
 
@@ -343,7 +343,7 @@ CXEKControlStyle* CXEKForms::FindControlStyle(const wchar_t* name) const
 {
     if (name == nullptr || *name == 0)
         return nullptr;
-    const auto found = m_stylesByName.find(name);
+    const auto found = m_stylesByName.find(std::wstring_view(name));
     return found != m_stylesByName.end() ? found->second : nullptr;
 }
 
@@ -358,7 +358,7 @@ CXEKForm* CXEKForms::FindForm(const wchar_t* qualifiedName, CWideString* fieldPa
         return nullptr;
     if (fieldPath != nullptr)
         *fieldPath = colon + 1;
-    const auto found = m_formsByName.find(std::wstring(qualifiedName, colon));
+    const auto found = m_formsByName.find(std::wstring_view(qualifiedName, static_cast<size_t>(colon - qualifiedName)));
     return found != m_formsByName.end() ? found->second : nullptr;
 }
 

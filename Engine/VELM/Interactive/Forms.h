@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Engine/Base/EngineResult.h"
@@ -264,8 +265,9 @@ private:
     int MergeControlStyle(CXEKControlStyle* other, XEKFormRename* rename);
 
     CWideString m_partName;
-    std::map<std::wstring, CXEKForm*> m_formsByName;
-    std::map<std::wstring, CXEKControlStyle*> m_stylesByName;
+    // Looked up by views of the caller's text, without a copy.
+    std::map<std::wstring, CXEKForm*, std::less<>> m_formsByName;
+    std::map<std::wstring, CXEKControlStyle*, std::less<>> m_stylesByName;
     CWideString m_fieldText;
     uint8_t m_ownsStyles = 1;
 };
