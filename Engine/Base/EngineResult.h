@@ -156,6 +156,10 @@ constexpr int kXEKStructureDocElement = 2134; // the structure document's compan
 constexpr int kXEKFormControl = 2032;        // form controls: the base model and its checks after loading
 constexpr int kXEKFormControlElement = 2033; // the form-control companion base: editing and the bound value
 constexpr int kXEKFormControlKinds = 2034;   // the form-control kinds: group checks and text measuring
+constexpr int kXEKControlStyle = 2036;       // control styles: resolving their backgrounds
+constexpr int kXEKFormData = 2061;           // form data holders: loading and saving data parts
+constexpr int kXEKFormsLoad = 2062;          // the Forms part: loading, form names, field text
+constexpr int kXEKFormsEdit = 2063;          // the Forms part: editing, writing, saving and merging
 constexpr int kEpubPackage = 5101;         // the EPUB package object
 constexpr int kEpubStyleSheets = 5102;     // the EPUB chapter reader and style sheet parser
 constexpr int kEpubPackageFiles = 5103;    // the readers of container.xml, encryption.xml, the OPF and the NCX
@@ -188,6 +192,7 @@ constexpr int kAll[] = {
     kXEKAnnot,
     kXEKGlyphPainter,
     kXEKFormControlWrite, kXEKControlRecordsWrite,
+    kXEKControlStyle, kXEKFormData, kXEKFormsLoad, kXEKFormsEdit,
     kXEKCompositeUnit, kXEKCompositeUnitElement,
     kXEKChapterSource,
     kXEKStoryPiece, kXEKStoryTree,

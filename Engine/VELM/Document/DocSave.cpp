@@ -10,6 +10,7 @@
 #include "Engine/Base/FilePath.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Document/Doc.h"
+#include "Engine/VELM/Interactive/Forms.h"
 #include "Engine/VELM/Document/DocElement.h"
 #include "Engine/VELM/Document/DocInfo.h"
 #include "Engine/VELM/Document/IXEKSaveProgress.h"
@@ -176,9 +177,16 @@ int CXEKDocElement::Save(int32_t profile, int32_t version, int mode, int flags, 
                 return Propagate(result, kSaveTemplate);
         }
     }
-    if (version >= kXEKFormat11 && profile == kXEKProfileFull &&
-        (result = CopyStoredPart(*context, doc.forms, kSaveForms)) != EngineResult::kOk)
-        return result;
+    // Forms that were read are written by their part (with the data parts
+    // that changed); a Forms part that did not load keeps its stored bytes.
+    if (version >= kXEKFormat11 && profile == kXEKProfileFull) {
+        if (CXEKForms* forms = doc.GetForms())
+            result = Propagate(forms->SavePart(profile, version), kSaveForms);
+        else
+            result = CopyStoredPart(*context, doc.forms, kSaveForms);
+        if (result != EngineResult::kOk)
+            return result;
+    }
 
     const uint32_t count = doc.GetPageCountValue();
     for (uint32_t i = 1; i <= count; ++i) {

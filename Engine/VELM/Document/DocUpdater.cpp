@@ -9,6 +9,7 @@
 #include "Engine/Base/RWLock.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Document/Doc.h"
+#include "Engine/VELM/Interactive/Forms.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/Structure/PartNamer.h"
 #include "Engine/VELM/Structure/SecurityPart.h"
@@ -81,6 +82,15 @@ int CXEKDocUpdater::Save(int mode, int flags)
     CVPKPackage* package = context->GetTargetPackage();
     if (package == nullptr)
         return kSaveFailed;
+    // Field values changed here live in the forms' data parts (and a new
+    // data part is named in the Forms part): both are written before the
+    // package is.
+    CXEKForms* forms = m_doc->GetForms();
+    if (forms != nullptr && context->GetProfile() == kXEKProfileFull && context->GetFormatVersion() >= kXEKFormat11) {
+        const int written = forms->SavePart(context->GetProfile(), context->GetFormatVersion());
+        if (written != EngineResult::kOk)
+            return Propagate(written, kSaveForms);
+    }
     return Propagate(package->Save(effective != 0, flags != 0), kSaveFailed);
 }
 
@@ -265,6 +275,59 @@ int CXEKDocUpdater::RemoveExtension(const wchar_t* partID)
     return EngineResult::kOk;
 }
 
-int CXEKDocUpdater::SetFormFieldValue(const wchar_t*, const wchar_t*) { return EngineResult::kNotSupported; }
+int CXEKDocUpdater::EnsureFormData(CXEKForm* form, int failed)
+{
+    CXEKDocContext* context = m_doc->GetContext();
+    if (context != nullptr && context->GetProfile() == kXEKProfileA)
+        return kFormsInProfileA;
+    if (form == nullptr)
+        return EngineResult::kInvalidArgument;
+    if (form->GetFormData() != nullptr)
+        return EngineResult::kOk;
+    bool created = false;
+    const int result = form->CreateFormData(&created);
+    if (created) {
+        if (CXEKFormElement* element = form->EnsureElement())
+            element->SetModified();
+    }
+    return Propagate(Propagate(result, kFormDataMade), failed);
+}
 
-int CXEKDocUpdater::LoadFormData(int, const uint8_t*, int) { return EngineResult::kNotSupported; }
+int CXEKDocUpdater::SetFormFieldValue(const wchar_t* path, const wchar_t* value)
+{
+    CXEKForms* forms = m_doc != nullptr ? m_doc->GetForms() : nullptr;
+    if (forms == nullptr)
+        return kSetFieldNoForms;
+    CRWLockGuard hold(m_doc->GetLock(), CRWLockGuard::kWrite);
+    CWideString field;
+    CXEKForm* form = forms->FindForm(path, &field);
+    int result = EnsureFormData(form, kSetFieldNoData);
+    if (result != EngineResult::kOk)
+        return result;
+    result = form->GetFormData()->SetValue(field, CWideString(value != nullptr ? value : L""));
+    if (result != EngineResult::kOk)
+        return Propagate(result, kSetFieldValue);
+    if (CXEKFormElement* element = form->EnsureElement())
+        element->SetModified();
+    m_changed = 1;
+    return EngineResult::kOk;
+}
+
+int CXEKDocUpdater::LoadFormData(int formIndex, const uint8_t* bytes, int count)
+{
+    CXEKForms* forms = m_doc != nullptr ? m_doc->GetForms() : nullptr;
+    if (forms == nullptr)
+        return kLoadDataNoForms;
+    CRWLockGuard hold(m_doc->GetLock(), CRWLockGuard::kWrite);
+    CXEKForm* form = forms->GetForm(formIndex);
+    int result = EnsureFormData(form, kLoadDataNoData);
+    if (result != EngineResult::kOk)
+        return result;
+    result = form->GetFormData()->Load(m_doc->GetContext(), bytes, count);
+    if (result != EngineResult::kOk)
+        return Propagate(result, kLoadData);
+    if (CXEKFormElement* element = form->EnsureElement())
+        element->SetModified();
+    m_changed = 1;
+    return EngineResult::kOk;
+}

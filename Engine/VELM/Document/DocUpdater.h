@@ -36,6 +36,15 @@ public:
     static constexpr int kRemoveNoEntry = EngineResult::Location(kFile, 256);
     static constexpr int kRemoveEntry = EngineResult::Location(kFile, 257);
     static constexpr int kRemoveWriteRoot = EngineResult::Location(kFile, 259);
+    static constexpr int kFormsInProfileA = EngineResult::Location(kFile, 282);
+    static constexpr int kFormDataMade = EngineResult::Location(kFile, 284);
+    static constexpr int kSetFieldNoForms = EngineResult::Location(kFile, 324);
+    static constexpr int kSetFieldNoData = EngineResult::Location(kFile, 327);
+    static constexpr int kSetFieldValue = EngineResult::Location(kFile, 329);
+    static constexpr int kLoadDataNoForms = EngineResult::Location(kFile, 342);
+    static constexpr int kLoadDataNoData = EngineResult::Location(kFile, 345);
+    static constexpr int kLoadData = EngineResult::Location(kFile, 347);
+    static constexpr int kSaveForms = EngineResult::Location(kFile, 350);
 
     explicit CXEKDocUpdater(CXEKDoc* doc) : m_doc(doc) {}
 
@@ -44,8 +53,8 @@ public:
     int Save(int mode, int flags) override;
     int AddExtension(const XEKExtensionRecord* record) override;
     int RemoveExtension(const wchar_t* partID) override;
-    // Form values live in the forms' data parts, which this engine does not
-    // read yet: both answer 3.
+    // Form values go into the current data of the document's forms; Save
+    // writes the data parts that changed.
     int SetFormFieldValue(const wchar_t* path, const wchar_t* value) override;
     int LoadFormData(int formIndex, const uint8_t* bytes, int count) override;
 
@@ -58,6 +67,8 @@ private:
     // Writes the entry's "ExtPart" into Document.xml (a new one when the
     // entry is new).
     int PatchExtension(const CXEKExtension& entry, bool isNew);
+    // The form's current data, made when missing: 0, 5, or a code.
+    int EnsureFormData(class CXEKForm* form, int failed);
 
     CXEKDoc* m_doc;
     uint8_t m_changed = 0;

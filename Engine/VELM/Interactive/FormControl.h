@@ -18,6 +18,7 @@
 
 class CXEKForm;
 class CXEKFormControlElement;
+class CXEKRadio;
 class CXEKPageObject;
 class CXEKResourceContainer;
 class CXEKResourcePart;
@@ -225,6 +226,10 @@ public:
     // Keeps the caption objects that place a Text unit, without anchor name
     // or clips; the others are released and logged with 1160.
     void ResolveCaption(CXEKResourceContainer* resources);
+    // The box with the control's fill and border, then the caption;
+    // nothing for an invisible control or without a device.
+    void DrawFrame(IDrawDevice* device, const CFloatMatrix& matrix);
+    void DrawCaption(IDrawDevice* device, const CFloatMatrix& matrix);
 
     // The value of the bound field, owned by the forms and valid until
     // their next lookup: 0, or the forms' code; a location code without
@@ -309,8 +314,81 @@ public:
     // last (the Binding stays).
     int RenameBinding(const XEKFormRename* map);
 
+    // The editing every kind offers: the box's size (the cached bounds
+    // follow) and the disabled flag.
+    void SetWidth(double value);
+    void SetHeight(double value);
+    void SetDisabled(bool value);
+
+    // The kind editors. A setter a kind does not have answers 5 (or null)
+    // and changes nothing; every change marks the control modified.
+    // Button.
+    int SetHighlighting(int value);
+    // Image field, check box, radio, text field and both lists: the box
+    // record copied as it is.
+    int SetUIBoundary(const CDoubleRect* box);
+    // Image field.
+    int SetScaleToFit(bool value);
+    int SetAnisotropic(bool value);
+    // Check box and radio.
+    int SetShape(int value);
+    int SetMark(int value);
+    // Check box; null empties a text.
+    int SetAllowNeutral(bool value);
+    int SetOnValue(const wchar_t* text);
+    int SetOffValue(const wchar_t* text);
+    int SetNeutralValue(const wchar_t* text);
+    // Radio.
+    int SetPos(const CDoubleVector* point);
+    int SetValue(const wchar_t* text);
+    // The input area of the controls that have one: the border made with
+    // its defaults when missing (null out of memory), or released; the
+    // fill made when missing, its colour each channel limited to 0..255.
+    CXEKTextAppearance* EnsureUIBorder();
+    void ClearUIBorder();
+    void SetUIBackgroundColor(const XEKARGBValue* color);
+    // Text field; SetReadOnly also serves the rich-text field and the
+    // drop-down list.
+    int SetEchoChar(bool value);
+    int SetReadOnly(bool value);
+    int SetNumberOnly(bool value);
+    int SetMultipleLine(bool value);
+    int SetVertical(bool value);
+    int SetRightToLeft(bool value);
+    int SetLineSpacing(double value);
+    int SetMaxChars(int value);
+    // Text field and both lists: the style made with its defaults when
+    // missing, then every field copied from the record. 0, 5, or 8.
+    int SetTextStyle(const XEKTextStyleInfo* info);
+    // Radio group: a new radio with its defaults and a new unit ID, added
+    // at the end or before the radio at index (appended past the end);
+    // InsertRadio does nothing on a group that never held a radio list.
+    CXEKRadio* AddRadio();
+    CXEKRadio* InsertRadio(int index);
+    int RemoveRadio(int index);
+    int MoveRadio(int from, int to);
+    // Both lists.
+    int SetMultipleSelection(bool value);
+    int SetItemHeight(double value);
+    int SetItem(int index, const wchar_t* itemText, const wchar_t* itemValue);
+    int InsertItem(int index, const wchar_t* itemText, const wchar_t* itemValue);
+    int AddItem(int* index, const wchar_t* itemText, const wchar_t* itemValue);
+    int RemoveItem(int index);
+    int RemoveAllItems();
+    // List box only.
+    int MoveItem(int from, int to);
+    CXEKTextAppearance* EnsureInputFieldBorder();
+    int ClearInputFieldBorder();
+    int SetInputFieldBackgroundColor(const XEKARGBValue* color);
+
 protected:
     CXEKFormControl& Control() const { return *static_cast<CXEKFormControl*>(m_owner); }
+    // The fill made when missing, then its colour value: null out of
+    // memory.
+    CXEKControlAppearance* EnsureFill(CXEKControlAppearance*& fill);
+    // The fill's colour from the channels, each limited to 0..255: 0, or 8
+    // when the fill cannot be made.
+    int SetFillColor(CXEKControlAppearance*& fill, const XEKARGBValue& color);
 };
 
 class CXEKButton final : public CXEKFormControl {
@@ -318,6 +396,7 @@ public:
     int GetControlType() const override { return kButton; }
     int GetKindInterfaceId() const override { return 23; }
     int GetKindEditorId() const override { return 103; }
+    void Draw(IDrawDevice* device, const CFloatMatrix& matrix, const CXEKDrawParam* drawParam) override;
 
     int32_t highlighting = 1; // 0 push, 1 inverted
 };
@@ -339,6 +418,7 @@ public:
     int GetControlType() const override { return kImageField; }
     int GetKindInterfaceId() const override { return 46; }
     int GetKindEditorId() const override { return 124; }
+    void Draw(IDrawDevice* device, const CFloatMatrix& matrix, const CXEKDrawParam* drawParam) override;
 
     bool scaleToFit = false;
     bool anisotropic = false;
@@ -349,6 +429,7 @@ public:
     int GetControlType() const override { return kCheckBox; }
     int GetKindInterfaceId() const override { return 25; }
     int GetKindEditorId() const override { return 105; }
+    void Draw(IDrawDevice* device, const CFloatMatrix& matrix, const CXEKDrawParam* drawParam) override;
 
     int32_t shape = 1; // 0 solid circle, 1 solid square, 2 sunken circle, 3 sunken square
     int32_t mark = 0;  // 0 check, 1 cross, 2 star, 3 circle
@@ -363,6 +444,8 @@ public:
     int GetControlType() const override { return kRadio; }
     int GetKindInterfaceId() const override { return 60; }
     int GetKindEditorId() const override { return 138; }
+    // Drawn by its group, under the group's matrix: no layer of its own.
+    void Draw(IDrawDevice* device, const CFloatMatrix& matrix, const CXEKDrawParam* drawParam) override;
     using CXEKFormControl::FinishLoad;
     // End hook of a radio: its group finishes it.
     int FinishLoad() { return 0; }
@@ -384,6 +467,8 @@ public:
     int GetControlType() const override { return kRadioGroup; }
     int GetKindInterfaceId() const override { return 61; }
     int GetKindEditorId() const override { return 139; }
+    // Each radio is drawn selected when its Value is the group's value.
+    void Draw(IDrawDevice* device, const CFloatMatrix& matrix, const CXEKDrawParam* drawParam) override;
     // 1161 without radios; each radio joins through the group and resolves
     // its caption, then the group's own checks.
     int FinishLoad(CXEKNode* collection) override;
@@ -400,6 +485,7 @@ public:
     int GetControlType() const override { return kTextField; }
     int GetKindInterfaceId() const override { return 78; }
     int GetKindEditorId() const override { return 155; }
+    void Draw(IDrawDevice* device, const CFloatMatrix& matrix, const CXEKDrawParam* drawParam) override;
     int GetTextStyle(XEKTextStyleInfo* out) const { return XEKGetTextStyleInfo(textStyle, out); }
     // The height the bound value needs in the width of UIBoundary, with
     // 1.0 of padding above and below: 0 (height written), or the bound
@@ -458,6 +544,7 @@ public:
     int GetControlType() const override { return kDropdownList; }
     int GetKindInterfaceId() const override { return 35; }
     int GetKindEditorId() const override { return 115; }
+    void Draw(IDrawDevice* device, const CFloatMatrix& matrix, const CXEKDrawParam* drawParam) override;
 
     bool readOnly = true;
 };
@@ -467,6 +554,7 @@ public:
     int GetControlType() const override { return kListBox; }
     int GetKindInterfaceId() const override { return 48; }
     int GetKindEditorId() const override { return 126; }
+    void Draw(IDrawDevice* device, const CFloatMatrix& matrix, const CXEKDrawParam* drawParam) override;
 
     bool multipleSelection = false;
 };

@@ -32,6 +32,13 @@ void CXEKFormControlElement::SetContext(CXEKDocContext* context, const XEKPartCo
         for (CXEKPageObject* object : *control.caption.textObj)
             if (CXEKElement* element = object != nullptr ? object->GetElement() : nullptr)
                 element->SetContext(context, copy);
+    // A group's radios move with it, each through its own companion.
+    if (auto* group = dynamic_cast<CXEKRadioGroup*>(&control); group != nullptr && group->radio != nullptr) {
+        for (CXEKRadio* radio : *group->radio)
+            if (CXEKFormControlElement* element = radio != nullptr ? radio->EnsureElement() : nullptr)
+                element->SetContext(context, copy);
+        SetModified();
+    }
     // A Binding that cannot be split stays as it is; the copy goes on.
     if (!control.binding.IsEmpty() && copy != nullptr && copy->forms != nullptr)
         RenameBinding(copy->forms);
@@ -134,36 +141,9 @@ void CXEKFormControlElement::ClearBorder()
     SetModified();
 }
 
-CXEKControlAppearance* CXEKFormControlElement::EnsureBackground()
-{
-    CXEKFormControl& control = Control();
-    if (control.background == nullptr) {
-        control.background = new (std::nothrow) CXEKControlAppearance();
-        if (control.background == nullptr)
-            return nullptr;
-        SetModified();
-    }
-    XEKColorEntry& color = control.background->color;
-    if (color.value == nullptr) {
-        color.value = new (std::nothrow) CColorValue();
-        if (color.value == nullptr)
-            return nullptr;
-        color.value->SetEmptyRGB();
-        SetModified();
-    }
-    return control.background;
-}
+CXEKControlAppearance* CXEKFormControlElement::EnsureBackground() { return EnsureFill(Control().background); }
 
-void CXEKFormControlElement::SetBackgroundColor(const XEKARGBValue& color)
-{
-    CXEKControlAppearance* background = EnsureBackground();
-    if (background == nullptr)
-        return;
-    const auto channel = [](int value) { return std::clamp(value, 0, 255); };
-    background->color.value->SetARGB(channel(color.alpha), channel(color.red), channel(color.green),
-                                     channel(color.blue));
-    SetModified();
-}
+void CXEKFormControlElement::SetBackgroundColor(const XEKARGBValue& color) { SetFillColor(Control().background, color); }
 
 int CXEKFormControlElement::RenameBinding(const XEKFormRename* map)
 {

@@ -135,6 +135,12 @@ int CXMLDOMNode::SetText(const CWideString& text, int escape)
     std::string utf8;
     if (!ToUTF8(prepared, utf8))
         utf8.clear();
+    // An element that holds just its text keeps that node and takes the new
+    // text in it: a field set again and again does not leave a dead node
+    // behind each time.
+    pugi::xml_node only = m_element.first_child();
+    if (only && only.type() == pugi::node_pcdata && !only.next_sibling())
+        return only.set_value(utf8.c_str()) ? kOk : kFailed;
     while (pugi::xml_node child = m_element.first_child())
         DestroyXmlSubtree(child);
     pugi::xml_node node = m_element.append_child(pugi::node_pcdata);

@@ -67,6 +67,10 @@ protected:
               "<DefaultFormData>survey_DefaultData.xml</DefaultFormData><FormData>survey_Data.xml</FormData></Form>"
               "<ControlStyle Name='plain'><Border/><Background/><UIBorder/><UIBackground/>"
               "<TextStyle Font='Sans' Size='10'/></ControlStyle></Forms>");
+        // The forms' data parts, which the Forms part loads with it.
+        for (const wchar_t* data : {L"/Doc_0/order_DefaultData.xml", L"/Doc_0/survey_DefaultData.xml",
+                                    L"/Doc_0/survey_Data.xml"})
+            Write(data, "<?xml version='1.0' encoding='UTF-8'?><data/>");
         Write(L"/Doc_0/Story.xml",
               "<?xml version='1.0' encoding='UTF-8'?><StructureRoot><Styles>StyleTable.xml</Styles>"
               "<Story Name='main'><Section Name='body'><Paragraph StyleID='40'><Fragment PageID='100'>"

@@ -149,7 +149,9 @@ TEST_F(DocUpdaterTest, InterfaceIsTheDocumentsOwn)
     EXPECT_EQ(m_updater->QueryInterface(IXEKDocUpdater::kInterfaceId), m_updater);
     EXPECT_EQ(m_updater->QueryInterface(CXEKDoc::kInterfaceID), static_cast<IXEKDoc*>(m_doc));
     EXPECT_EQ(m_doc->QueryInterface(IXEKDocUpdater::kInterfaceId), m_updater);
-    EXPECT_EQ(m_updater->SetFormFieldValue(L"Form:Field", L"x"), 3);
+    // A document without forms has no field to set.
+    EXPECT_EQ(m_updater->SetFormFieldValue(L"Form:Field", L"x"), CXEKDocUpdater::kSetFieldNoForms);
+    EXPECT_EQ(m_updater->LoadFormData(0, nullptr, 0), CXEKDocUpdater::kLoadDataNoForms);
 }
 
 // An extension added to a document without any: Document.xml gains its
