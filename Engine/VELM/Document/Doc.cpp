@@ -294,6 +294,10 @@ void* CXEKDoc::QueryInterface(int id)
         return this;
     if (id == kInterfaceID)
         return static_cast<IXEKDoc*>(this);
+    if (id == IXEKDocEditor::kInterfaceID) {
+        CXEKDocElement* element = EnsureElement();
+        return element != nullptr ? static_cast<IXEKDocEditor*>(element) : nullptr;
+    }
     if (id == IXEKDocUpdater::kInterfaceId) {
         std::call_once(m_updaterOnce, [this] { m_updater.reset(new (std::nothrow) CXEKDocUpdater(this)); });
         return static_cast<IXEKDocUpdater*>(m_updater.get());

@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Engine/Base/FloatMatrix.h"
 
+#include "Engine/VELM/Document/IXEKDocEditor.h"
 #include "Engine/VELM/PageContent/Node.h"
 #include "Engine/VELM/Structure/SecuritySegment.h"
 
@@ -35,10 +37,19 @@ struct XEKPlacement {
     int32_t vertical = 0;
 };
 
-class CXEKDocElement final : public CXEKPartElement {
+class CXEKDocElement final : public CXEKPartElement, public IXEKDocEditor {
 public:
     explicit CXEKDocElement(CXEKNode* owner) : CXEKPartElement(owner) {}
     ~CXEKDocElement() override;
+
+    // 112 the editor, others as the document answers them.
+    void* QueryInterface(int interfaceId) override;
+    int SaveDocument(int mode) override { return SaveDocumentPart(mode, 0, nullptr); }
+    int SaveDocument(int mode, IXEKSaveProgress* progress) override { return SaveDocumentPart(mode, 0, progress); }
+    int SaveDocument(int mode, int flags, IXEKSaveProgress* progress) override
+    {
+        return SaveDocumentPart(mode, flags, progress);
+    }
 
     // Saving. Every changed part of the document goes into the save target
     // (the document's package, or the new package of a save-as), the root
@@ -57,59 +68,69 @@ public:
 
     // Page edits. Indexes are 1-based. size mode 0 copies the source page's
     // area, 1 gives none, 2 copies the neighbouring page's.
-    void SetEditOptions(uint8_t updateOutline, uint8_t updateStructure, uint8_t copyForms);
+    void SetEditOptions(uint8_t updateOutline, uint8_t updateStructure, uint8_t copyForms) override;
     int InsertPages(uint32_t at, CXEKDoc* source, uint32_t first, uint32_t count, int sizeMode,
                     const XEKPlacement* placement, CXEKPage** out);
     // One page copied from source (another document's page, or none for a
     // blank page) to index at.
-    int InsertPage(uint32_t at, CXEKPage* source, CXEKPage** out);
+    int InsertPage(uint32_t at, CXEKPage* source, CXEKPage** out) override;
     // Pages first..first + count - 1 of the first document of the package at
     // path.
-    int InsertPagesFromPackage(uint32_t at, const wchar_t* path, int first, int count);
+    int InsertPagesFromPackage(uint32_t at, const wchar_t* path, int first, int count) override;
     // The source page's content joins pages at..at + count - 1 (count 0:
     // to the last page); where 1 puts it in front.
     int MergePage(uint32_t at, uint32_t count, CXEKPage* source, int where, const XEKPlacement* placement);
-    int MergePageFromPackage(uint32_t at, const wchar_t* path, uint32_t sourcePage, int where);
-    int DeletePage(uint32_t index) { return DeletePages(index, 1); }
-    int DeletePages(uint32_t first, uint32_t count);
+    int MergePageFromPackage(uint32_t at, const wchar_t* path, uint32_t sourcePage, int where) override;
+    int DeletePage(uint32_t index) override { return DeletePages(index, 1); }
+    int DeletePages(uint32_t first, uint32_t count) override;
     int ComputePlacement(CXEKPage* target, CXEKPage* source, const XEKPlacement* placement, CFloatMatrix& out);
-    int SetPageArea(int type, const __EK_BOX* box);
-    int NewTemplatePage(CXEKTemplatePage** out);
-    CXEKOutline* GetOrCreateOutline();
-    void RemoveOutline();
-    int SetPreferredReadingMode(int defaultType);
-    int AddReadingMode(const __EK_READINGMODE* mode);
-    int SetReadingMode(uint32_t n, const __EK_READINGMODE* mode);
-    int RemoveReadingMode(uint32_t n);
-    int RemoveExtension(uint32_t n);
-    int RemoveExtensionByID(const wchar_t* partID);
+    int SetPageArea(int type, const __EK_BOX* box) override;
+    int NewTemplatePage(CXEKTemplatePage** out) override;
+    CXEKOutline* GetOrCreateOutline() override;
+    void RemoveOutline() override;
+    CXEKActions* GetOrCreateActions() override;
+    void RemoveActions() override;
+    int SetPreferredReadingMode(int defaultType) override;
+    int AddReadingMode(const __EK_READINGMODE* mode) override;
+    int SetReadingMode(uint32_t n, const __EK_READINGMODE* mode) override;
+    int RemoveReadingMode(uint32_t n) override;
+    int SetPageSection(uint32_t n, const __EK_PAGESECTION* section) override;
+    int InsertPageSection(uint32_t n, const __EK_PAGESECTION* section) override;
+    int AppendPageSection(const __EK_PAGESECTION* section) override;
+    int RemovePageSection(uint32_t n) override;
+    int RemoveAllPageSections() override;
+    int MovePageSection(uint32_t from, uint32_t to) override;
+    int SetExtension(const __EK_EXTENSIONDATA* data) override;
+    int GetExtensionDataByID(__EK_EXTENSIONDATA* data) override;
+    int RemoveExtension(uint32_t n) override;
+    int RemoveExtensionByID(const wchar_t* partID) override;
     // Pages deleted since the last save, kept until it.
     size_t GetRemovedPageCount() const { return m_removedPages != nullptr ? m_removedPages->size() : 0; }
 
     // Drops the password security and the segments. The package entry
     // forgets its security part when no signature is left in it.
-    int RemoveSecurity();
+    int RemoveSecurity() override;
     // The new passwords; each change makes a new content key, so every part
     // is written again. 53 for a format 1.0 package whose document has no
     // password yet: that format cannot carry one.
-    int SetUserPassword(const wchar_t* password);
-    int SetOwnerPassword(const wchar_t* password);
+    int SetUserPassword(const wchar_t* password) override;
+    int SetOwnerPassword(const wchar_t* password) override;
 
-    int RemoveSegment(int32_t segID);
-    int RemoveAllSegments();
+    int RemoveSegment(int32_t segID) override;
+    int RemoveAllSegments() override;
     // A new segment over firstPage..lastPage (in either order).
-    int AddSegment(int32_t firstPage, int32_t lastPage, int32_t* segID);
+    int AddSegment(int32_t firstPage, int32_t lastPage, int32_t* segID) override;
     // Replaces the segment's page ranges with count pairs.
-    int SetSegmentPageRanges(int32_t segID, const XEKPageRange* ranges, int count);
+    int SetSegmentPageRanges(int32_t segID, const XEKPageRange* ranges, int count) override;
     // A named component, or without a name the resource parts of every page
     // the segment covers.
-    int AddSegmentComponent(int32_t segID, const wchar_t* name);
+    int AddSegmentComponent(int32_t segID, const wchar_t* name) override;
 
     // Signs the document (type 1) with the signer's key: a new signature
     // entry, over the digest of the parts as the package holds them, and a
     // new revision of the document. A visible annotation is linked to the
     // signature's ID. saved tells whether the document was saved.
-    int Sign(int type, const XEKSignParams* signer, int* saved, IXEKAnnot* annotation);
+    int Sign(int type, const XEKSignParams* signer, int* saved, IXEKAnnot* annotation) override;
 
     // The editable security part, made first when the document has none.
     int EnsureSecurityForEdit();
@@ -121,9 +142,12 @@ public:
 private:
     CXEKDoc& Doc() const;
     int InitNewPageArea(int sizeMode, uint32_t at, CXEKPage* page, CXEKPage* source);
-    // The font subsetter of a save and its last step (none yet: fonts are
-    // written whole).
+    // The font subsetter of a save; the walk over every resource part the
+    // document has (public, template and page parts) before any is
+    // written, with the pages the cache does not hold read into held; the
+    // subsets written last.
     CXEKFontSubsetter* MakeFontSubsetter(int32_t profile);
+    int CollectFontUsage(CXEKFontSubsetter& subsetter, std::vector<std::unique_ptr<CXEKPage>>& held);
     int WriteFontSubsets(CXEKFontSubsetter* subsetter);
 
     uint8_t m_updateOutline = 1;

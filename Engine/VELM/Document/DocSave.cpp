@@ -18,6 +18,9 @@
 #include "Engine/VELM/Document/PageElement.h"
 #include "Engine/VELM/Document/PageMap.h"
 #include "Engine/VELM/Document/PartRef.h"
+#include "Engine/VELM/Document/Page.h"
+#include "Engine/VELM/Document/ResourceSet.h"
+#include "Engine/VELM/Document/TemplatePage.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Document/VELMFileElement.h"
 #include "Engine/VELM/Package/VPKPackage.h"
@@ -56,6 +59,8 @@ constexpr int kSaveSubsets = Location(kFile, 2363);
 constexpr int kSaveRootPart = Location(kFile, 2367);
 constexpr int kSavePackage = Location(kFile, 2377);
 constexpr int kSaveExtensionPart = Location(kFile, 2424);
+constexpr int kSubsetTemplateLoad = Location(kFile, 2430);
+constexpr int kSubsetPageLoad = Location(kFile, 2431);
 
 constexpr int kCancelled = 11;
 constexpr int kNoPasswordInFormat10 = 53;
@@ -87,12 +92,64 @@ int CopyStoredPart(CXEKDocContext& context, const CWideString& path, int locatio
 
 } // namespace
 
-// Font subsets: the subsetter that cuts embedded fonts to the characters a
-// save uses plugs in here. Until it does every font is written whole, which
-// reads back correctly, only larger.
-CXEKFontSubsetter* CXEKDocElement::MakeFontSubsetter(int32_t /*profile*/) { return nullptr; }
+CXEKFontSubsetter* CXEKDocElement::MakeFontSubsetter(int32_t profile)
+{
+    auto* subsetter = new (std::nothrow) CXEKFontSubsetter(Doc().GetContext());
+    if (subsetter != nullptr)
+        subsetter->embedAll = profile == kProfileA;
+    return subsetter;
+}
 
-int CXEKDocElement::WriteFontSubsets(CXEKFontSubsetter* /*subsetter*/) { return EngineResult::kOk; }
+int CXEKDocElement::CollectFontUsage(CXEKFontSubsetter& subsetter, std::vector<std::unique_ptr<CXEKPage>>& held)
+{
+    CXEKDoc& doc = Doc();
+    std::vector<CXEKResourcePart*> parts;
+    const auto take = [&parts](CXEKResourceSet* set) {
+        if (set != nullptr)
+            parts.insert(parts.end(), set->parts.begin(), set->parts.end());
+    };
+    try {
+        take(doc.GetResources());
+        if (doc.commonData != nullptr && doc.commonData->templatePage != nullptr) {
+            for (CXEKTemplatePage* entry : *doc.commonData->templatePage) {
+                if (const int result = entry->EnsureLoaded(&doc); result != EngineResult::kOk)
+                    return Propagate(result, kSubsetTemplateLoad);
+                if (CXEKPage* page = entry->GetPage())
+                    take(page->GetResourceSet());
+            }
+        }
+        // A subset holds only the characters reported before it is cut: a
+        // page read after the collection would find its characters missing,
+        // so every page the cache does not hold is read now and kept until
+        // it is written.
+        const uint32_t count = doc.GetPageCountValue();
+        held.resize(static_cast<size_t>(count) + 1);
+        for (uint32_t i = 1; i <= count; ++i) {
+            CXEKPage* page = doc.GetLoadedPage(i);
+            if (page == nullptr) {
+                const CWideString* path = doc.GetPagePath(i);
+                if (path == nullptr || path->IsEmpty())
+                    continue;
+                int result = EngineResult::kOk;
+                held[i].reset(doc.LoadDetachedPage(i, &result));
+                if (held[i] == nullptr)
+                    return Propagate(result == EngineResult::kOk ? EngineResult::kOutOfMemory : result,
+                                     kSubsetPageLoad);
+                page = held[i].get();
+            }
+            take(page->GetResourceSet());
+        }
+    } catch (const std::bad_alloc&) {
+        return EngineResult::kOutOfMemory;
+    }
+    subsetter.CollectFromParts(parts);
+    return EngineResult::kOk;
+}
+
+int CXEKDocElement::WriteFontSubsets(CXEKFontSubsetter* subsetter)
+{
+    return subsetter != nullptr ? subsetter->WriteSubsets() : EngineResult::kOk;
+}
 
 int CXEKDocElement::Save(int32_t profile, int32_t version, int mode, int flags, int savePackage,
                          IXEKSaveProgress* progress)
@@ -153,8 +210,17 @@ int CXEKDocElement::Save(int32_t profile, int32_t version, int mode, int flags, 
                                            EngineResult::kOk)
             return result;
     }
-    std::unique_ptr<CXEKFontSubsetter> subsetter(
-        profile == kProfileA || context->GetEmbedFonts() ? MakeFontSubsetter(profile) : nullptr);
+    // Fonts are cut to what the text uses before any part is written: the
+    // parts name the subsets' clusters and glyph numbers.
+    std::unique_ptr<CXEKFontSubsetter> subsetter;
+    std::vector<std::unique_ptr<CXEKPage>> held;
+    if (profile == kProfileA || context->GetEmbedFonts()) {
+        subsetter.reset(MakeFontSubsetter(profile));
+        if (subsetter == nullptr)
+            return EngineResult::kOutOfMemory;
+        if ((result = CollectFontUsage(*subsetter, held)) != EngineResult::kOk)
+            return result;
+    }
 
     if (CXEKResourceSet* resources = doc.GetResources()) {
         CXEKResourceSetElement* element = resources->EnsureElement();
@@ -198,6 +264,15 @@ int CXEKDocElement::Save(int32_t profile, int32_t version, int mode, int flags, 
                 return EngineResult::kOutOfMemory;
             if ((result = element->SavePart(profile, version, profile)) != EngineResult::kOk)
                 return Propagate(result, kSavePage);
+        } else if (i < held.size() && held[i] != nullptr) {
+            // Read for the font collection: written when it changed (or
+            // every part is), then dropped.
+            CXEKPageElement* element = held[i]->EnsureElement();
+            if (element == nullptr)
+                return EngineResult::kOutOfMemory;
+            if ((result = element->SavePart(profile, version, profile)) != EngineResult::kOk)
+                return Propagate(result, kSaveUnloadedPage);
+            held[i].reset();
         } else if (rewriteAll) {
             // Every part is written again with the new keys: a page nobody
             // holds is read for this alone and dropped.

@@ -157,6 +157,12 @@ int CXEKResourceCluster::AttachToRes(CXEKResourcePart* res)
     return SetParent(res);
 }
 
+int CXEKResourceCluster::GroupKindOf(int kind)
+{
+    const XEKGroupForm* form = FindGroup(kind);
+    return form != nullptr ? form->kinds[0] : kind;
+}
+
 int CXEKResourceCluster::GetFirstItemKind() const
 {
     if (IsEmpty())
@@ -249,7 +255,7 @@ int CXEKResourceClusterElement::WriteItem(CXMLWriter* writer, CXEKNode* item, co
     return writer->EndElement(name) == EngineResult::kOk ? EngineResult::kOk : kItemEndFailed;
 }
 
-int CXEKResourceClusterElement::AddItem(CXEKIdObject* item)
+int CXEKResourceClusterElement::AddItem(CXEKIdObject* item, bool atFront)
 {
     if (item == nullptr)
         return EngineResult::kInvalidArgument;
@@ -257,7 +263,7 @@ int CXEKResourceClusterElement::AddItem(CXEKIdObject* item)
     try {
         if (owner.items == nullptr)
             owner.items = new std::vector<CXEKNode*>();
-        owner.items->push_back(item);
+        owner.items->insert(atFront ? owner.items->begin() : owner.items->end(), item);
     } catch (const std::bad_alloc&) {
         return EngineResult::kOutOfMemory;
     }

@@ -58,6 +58,9 @@ public:
     void ForgetFirstItem() const { m_firstItem = nullptr; }
     // The first item with the ID takes the value; nothing when none has it.
     void SetItemValue(int32_t id, int32_t value);
+    // The kind a group holding resources of the kind carries: the first of
+    // a two-kind group's kinds, else the kind itself.
+    static int GroupKindOf(int kind);
 
     std::vector<CXEKNode*>* items = nullptr;
 
@@ -84,7 +87,8 @@ public:
     int Write(CXMLWriter* writer, int32_t profile, int32_t version);
     // Appends the object and marks the cluster changed: 5 for null, 8
     // without memory (the object then stays the caller's).
-    int AddItem(CXEKIdObject* item);
+    // Appended, or put before every other item with atFront.
+    int AddItem(CXEKIdObject* item, bool atFront = false);
     // Takes out the first item with the ID, deleted when release is set:
     // true when one was found.
     bool RemoveItem(int32_t id, bool release);

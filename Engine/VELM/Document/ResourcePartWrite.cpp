@@ -78,9 +78,14 @@ int CXEKResourcePartElement::AddResource(CXEKIdObject* resource, int loading, CX
     try {
         if (part.cluster == nullptr)
             part.cluster = new std::vector<CXEKResourceCluster*>();
+        // A kind shares the group of its element with the other kind the
+        // element holds (font clusters beside fonts): a second element of
+        // the same name would not be read back.
+        const int groupKind = CXEKResourceCluster::GroupKindOf(kind);
         CXEKResourceCluster* group = nullptr;
         for (CXEKResourceCluster* candidate : *part.cluster)
-            if (candidate->GetFirstItemKind() == kind || (candidate->IsEmpty() && candidate->GetKind() == kind)) {
+            if (CXEKResourceCluster::GroupKindOf(candidate->IsEmpty() ? candidate->GetKind()
+                                                                      : candidate->GetFirstItemKind()) == groupKind) {
                 group = candidate;
                 break;
             }
@@ -95,7 +100,10 @@ int CXEKResourcePartElement::AddResource(CXEKIdObject* resource, int loading, CX
         CXEKResourceClusterElement* groupElement = group->EnsureElement();
         if (groupElement == nullptr)
             return EngineResult::kOutOfMemory;
-        if (const int added = groupElement->AddItem(resource); added != EngineResult::kOk)
+        // The files a group's resources name come before them, as they are
+        // read: a resource finds its file when it is read.
+        const bool atFront = kind == groupKind && !group->IsEmpty() && group->GetFirstItemKind() != kind;
+        if (const int added = groupElement->AddItem(resource, atFront); added != EngineResult::kOk)
             return Propagate(added, kAddItemFailed);
         // An ID already present keeps its first entry.
         part.m_units.Insert(resource->id, resource);

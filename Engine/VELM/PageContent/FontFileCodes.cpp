@@ -1,11 +1,13 @@
 // Renaming the codes of a font of an embedded font cluster, and writing the
 // cluster back: its element and its part.
 #include <algorithm>
+#include <cwchar>
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/FilePath.h"
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/PageContent/Font.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
@@ -99,8 +101,24 @@ int CXEKFontFileElement::WriteContent(CXMLWriter* writer, int32_t, int32_t)
     const int result = WriteId(writer);
     if (result != EngineResult::kOk)
         return Propagate(result, kWriteId);
-    CWideString path = static_cast<const CXEKFontFile&>(Owner()).baseLoc;
-    writer->MakeRelative(path);
+    const auto& cluster = static_cast<const CXEKFontFile&>(Owner());
+    CWideString path = cluster.baseLoc;
+    // A cluster's BaseLoc is read against the folder of its resource part's
+    // own part, not the part's resource folder the writer makes other paths
+    // relative to: written against the latter, the copy would name a part
+    // one folder up.
+    const auto* group = dynamic_cast<const CXEKResourceCluster*>(cluster.GetParent());
+    const CXEKResourcePart* part = group != nullptr ? group->GetResourcePart() : nullptr;
+    CWideString folder;
+    if (part != nullptr)
+        GetParentFolder(part->GetPartName(), folder);
+    if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != L'/')
+        folder.AppendChar(L'/');
+    if (!folder.IsEmpty() && path.GetLength() > folder.GetLength() &&
+        std::wcsncmp(path.GetString(), folder.GetString(), folder.GetLength()) == 0)
+        path.Delete(0, folder.GetLength());
+    else
+        writer->MakeRelative(path);
     if (writer->StartAttribute(L"BaseLoc") != EngineResult::kOk || writer->WriteString(path) != EngineResult::kOk ||
         writer->EndAttribute() != EngineResult::kOk)
         return kWriteBaseLoc;

@@ -246,8 +246,12 @@ void CXEKFontSubsetter::FinishCollection()
     // Only once every unit has reported are the subsets' glyph numbers
     // known; after the renumbering a unit reporting again would report the
     // new numbers as glyphs of their own, so nothing more is taken.
+    // A unit whose numbers changed is written again, or its part would keep
+    // naming glyphs of the whole font while the font draws from the subset.
     for (CXEKTextUnit* unit : m_units)
-        unit->RemapSubsetGlyphs(*this);
+        if (unit->RemapSubsetGlyphs(*this))
+            if (CXEKElement* element = unit->GetElement())
+                element->SetModified();
     m_units.clear();
     m_sealed = true;
 }

@@ -773,10 +773,11 @@ void CXEKTextUnit::CollectSubsetChars(CXEKFontSubsetter* subsetter) const
     }
 }
 
-void CXEKTextUnit::RemapSubsetGlyphs(const CXEKFontSubsetter& subsetter)
+bool CXEKTextUnit::RemapSubsetGlyphs(const CXEKFontSubsetter& subsetter)
 {
     if (!subsetter.HasFont(font))
-        return;
+        return false;
+    bool changed = false;
     for (CXEKTextCode* run = firstTextCode; run != nullptr; run = run->next) {
         if (run->glyphTable == nullptr)
             continue;
@@ -784,12 +785,17 @@ void CXEKTextUnit::RemapSubsetGlyphs(const CXEKFontSubsetter& subsetter)
         for (int32_t i = 0; i < length; ++i) {
             XEKCharGlyphs& glyphs = run->glyphTable[i];
             XEKGlyphRecord* records = glyphs.Records();
-            for (int32_t k = 0; k < glyphs.count; ++k)
-                if (records[k].glyphIndex != 0)
-                    records[k].glyphIndex =
-                        int32_t(subsetter.MapGlyph(font, static_cast<uint32_t>(records[k].glyphIndex)));
+            for (int32_t k = 0; k < glyphs.count; ++k) {
+                if (records[k].glyphIndex == 0)
+                    continue;
+                const auto mapped =
+                    int32_t(subsetter.MapGlyph(font, static_cast<uint32_t>(records[k].glyphIndex)));
+                changed = changed || mapped != records[k].glyphIndex;
+                records[k].glyphIndex = mapped;
+            }
         }
     }
+    return changed;
 }
 
 // ---- the companion: editing ----

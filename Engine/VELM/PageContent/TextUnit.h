@@ -246,8 +246,9 @@ public:
     int CharIndexInRun(double x, double y, const CXEKTextCode* run, bool snap, bool countSpaces) const;
     void CollectSubsetChars(CXEKFontSubsetter* subsetter) const;
     // Glyphs the unit names directly take their numbers in the font's
-    // subset, once every unit has reported to the subsetter.
-    void RemapSubsetGlyphs(const CXEKFontSubsetter& subsetter);
+    // subset, once every unit has reported to the subsetter. True when a
+    // number changed: the unit must then be written again.
+    bool RemapSubsetGlyphs(const CXEKFontSubsetter& subsetter);
 
     // Font and directions.
     void RefreshFont();

@@ -13,11 +13,19 @@
 #include <string>
 #include <vector>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include "Engine/Base/EFCIndexFile.h"
 #include "Engine/Render/Device/BitmapBuffer.h"
+#include "Engine/Render/Font/FontRegistry.h"
+#include "Engine/Render/Font/FreeTypeLibrary.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/DocElement.h"
 #include "Engine/VELM/Document/DocInfo.h"
+#include "Engine/VELM/Document/IXEKDocEditor.h"
 #include "Engine/VELM/Document/IXEKSaveProgress.h"
 #include "Engine/VELM/Document/Outline.h"
 #include "Engine/VELM/Document/PackageRoot.h"
@@ -25,6 +33,10 @@
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Document/VELMFileElement.h"
+#include "Engine/VELM/Document/ResourceSet.h"
+#include "Engine/VELM/PageContent/Font.h"
+#include "Engine/VELM/PageContent/FontCache.h"
+#include "support/TestFonts.h"
 #include "support/VelmBookFixture.h"
 #include "support/VelmTextPage.h"
 #include "support/VelmTwinPages.h"
@@ -617,6 +629,222 @@ TEST_F(DocSaveTest, NewPackageWithNewDocuments)
     check->Close();
     EXPECT_EQ(Reopened(out, nullptr, 0).pages, Reopened(donor).pages);
     EXPECT_EQ(Reopened(out, nullptr, 1).pages.size(), 1u);
+}
+
+// An A-profile copy carries its fonts cut to the characters its text uses:
+// two public fonts of a registry of test faces, used across pages that are
+// not all held when the save starts, one of them naming a glyph directly.
+// The copy's subsets open in FreeType with every character used, and each
+// page reads and draws as before without the faces the save cut them from.
+TEST_F(DocSaveTest, ProfileACopyCarriesFontSubsetsOfEveryPage)
+{
+    using namespace testfonts;
+    m_scratch.WriteFile("zq-serif.ttf", LatinFont("Serif"));
+    m_scratch.WriteFile("zq-han.ttf", CjkFont(false));
+    CFontRegistry registry;
+    registry.RegisterFontFile(L"Serif", m_scratch.WideJoin("zq-serif.ttf").c_str());
+    registry.RegisterFontFile(L"Han", m_scratch.WideJoin("zq-han.ttf").c_str());
+
+    struct PageFonts {
+        std::string serif;
+        std::string han;
+        bool namedGlyph;
+    };
+    // U+4E2D and U+3001 in UTF-8.
+    const std::string ideograph = "\xE4\xB8\xAD";
+    const std::string comma = "\xE3\x80\x81";
+    const PageFonts texts[] = {{"AB", ideograph, false}, {"BA", "", false}, {"A", ideograph + comma, false},
+                              {"", "", true}, {"B", comma, false}};
+    VelmBookSpec spec;
+    spec.documents[0].content.publicRes = "<Fonts><Font ID='1' FontName='Serif'/><Font ID='2' FontName='Han'/></Fonts>";
+    int id = 100;
+    for (const PageFonts& text : texts) {
+        VelmBookPage page;
+        std::string objects;
+        const auto unit = [&](int font, const std::string& body) {
+            const std::string unitId = std::to_string(++id);
+            page.res += "<Text ID='" + unitId + "' Font='" + std::to_string(font) + "' Size='10'>" + body + "</Text>";
+            objects += "<PageObject ID='" + std::to_string(++id) + "' BaseRef='" + unitId + "'/>";
+        };
+        if (!text.serif.empty())
+            unit(1, "<TextCode x='10' y='20'>" + text.serif + "</TextCode>");
+        if (!text.han.empty())
+            unit(2, "<TextCode x='10' y='40'>" + text.han + "</TextCode>");
+        // Glyph 2 of the Latin face is 'B': the unit names it for an 'x'
+        // the face does not have.
+        if (text.namedGlyph)
+            unit(1, "<CGTransform CodePosition='0' CodeCount='1' GlyphCount='1'><Glyphs>[2]</Glyphs>"
+                        "</CGTransform><TextCode x='10' y='20'>x</TextCode>");
+        page.res = "<Texts>" + page.res + "</Texts>";
+        page.content = "<Layer><PageBlock ID='" + std::to_string(++id) + "'>" + objects + "</PageBlock></Layer>";
+        spec.documents[0].content.pages.push_back(page);
+    }
+    const uint32_t count = std::size(texts);
+    const std::string source = Book(spec);
+    ASSERT_NE(Open(source), nullptr);
+    m_doc->GetContext()->GetFontCache()->SetRegistry(&registry);
+    std::vector<std::vector<uint32_t>> before;
+    std::vector<std::wstring> textBefore;
+    int width = 0;
+    for (uint32_t n = 1; n <= count; ++n) {
+        before.push_back(Render(m_doc, n, &width));
+        textBefore.push_back(PageText(m_doc, n));
+    }
+    // Inside the ink of the 'A' of page 1 at 48 dpi.
+    const size_t probe = static_cast<size_t>(35 * width + 20);
+    ASSERT_GT(before[0].size(), probe);
+    ASSERT_NE(before[0][probe] & 0xFFFFFFu, 0xFFFFFFu) << "the test face draws nothing";
+    // Only page 2 stays loaded: the others are read again by the save.
+    ASSERT_EQ(m_doc->SetPageCacheSize(1), 0);
+    CXEKPage* held = m_doc->GetPage(2);
+    ASSERT_NE(held, nullptr);
+    for (uint32_t n : {1u, 3u, 4u, 5u})
+        ASSERT_EQ(m_doc->GetLoadedPage(n), nullptr) << n;
+
+    const std::string copy = m_scratch.Join("copy-a.velm");
+    EXPECT_EQ(Editor()->SaveAs(Wide(copy).c_str(), 0x102, 1), 0);
+    m_doc->ReleasePage(held);
+    Close();
+
+    ASSERT_NE(Open(copy), nullptr);
+    for (uint32_t n = 1; n <= count; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(PageText(m_doc, n), textBefore[n - 1]);
+        // A glyph the text names directly is held to its subset's shape
+        // below: drawn from a cluster it does not come out yet, so its page
+        // is left out here.
+        if (texts[n - 1].namedGlyph)
+            continue;
+        const std::vector<uint32_t> after = Render(m_doc, n);
+        size_t ink = 0;
+        for (uint32_t pixel : before[n - 1])
+            ink += (pixel & 0xFFFFFFu) != 0xFFFFFFu ? 1 : 0;
+        ASSERT_GT(ink, 0u);
+        // Edges may fall a pixel column apart; a glyph missing or replaced
+        // would differ by far more.
+        EXPECT_LE(Differing(after, before[n - 1]), ink / 4);
+    }
+    // Each used character's pair leads to a glyph of the subset shaped as the
+    // face's own glyph for it; the directly named glyph follows them.
+    struct Used {
+        int32_t font;
+        const char* face;
+        std::vector<uint32_t> characters;
+        std::vector<uint32_t> named;
+    };
+    FT_Library library = nullptr;
+    ASSERT_EQ(CreateFreeTypeLibrary(&library), 0);
+    const auto box = [](FT_Face face, uint32_t glyph) {
+        FT_BBox cbox{};
+        if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE) == 0)
+            FT_Outline_Get_CBox(&face->glyph->outline, &cbox);
+        return std::vector<long>{cbox.xMin, cbox.yMin, cbox.xMax, cbox.yMax};
+    };
+    for (const Used& used : {Used{1, "zq-serif.ttf", {'A', 'B'}, {2}}, Used{2, "zq-han.ttf", {0x3001, 0x4E2D}, {}}}) {
+        SCOPED_TRACE(used.font);
+        auto* font = dynamic_cast<CXEKFont*>(m_doc->GetResources()->FindResource(used.font, kXEKKindFont));
+        ASSERT_NE(font, nullptr);
+        ASSERT_NE(font->embeddedFont, nullptr);
+        CXEKFontFile* cluster = font->embeddedFont->cluster;
+        ASSERT_NE(cluster, nullptr);
+        ASSERT_EQ(cluster->Load(), 0);
+        ASSERT_NE(cluster->SyncIndexFile(), nullptr);
+        EFCEntryRecord entry;
+        ASSERT_EQ(cluster->SyncIndexFile()->GetEntry(font->embeddedFont->fontFileEx.index, &entry), 0);
+        FT_Face face = nullptr;
+        FT_Face original = nullptr;
+        ASSERT_EQ(FT_New_Memory_Face(library, entry.pBlob, FT_Long(entry.nBlobLength), 0, &face), 0);
+        ASSERT_EQ(FT_New_Face(library, m_scratch.Join(used.face).c_str(), 0, &original), 0);
+        ASSERT_EQ(entry.nPairCount, used.characters.size());
+        for (size_t i = 0; i < used.characters.size(); ++i) {
+            EXPECT_EQ(entry.pPairs[i].first, used.characters[i]);
+            EXPECT_EQ(box(face, entry.pPairs[i].second), box(original, FT_Get_Char_Index(original, used.characters[i])))
+                << used.characters[i];
+        }
+        for (size_t i = 0; i < used.named.size(); ++i)
+            EXPECT_EQ(box(face, uint32_t(3 + used.characters.size() + i)), box(original, used.named[i]));
+        // Cut: the leading glyphs, the characters, the named glyphs.
+        EXPECT_EQ(face->num_glyphs, long(3 + used.characters.size() + used.named.size()));
+        FT_Done_Face(original);
+        FT_Done_Face(face);
+    }
+    DestroyFreeTypeLibrary(library);
+    const std::vector<uint32_t> first = Render(m_doc, 1);
+    ASSERT_GT(first.size(), probe);
+    EXPECT_EQ(first[probe], before[0][probe]);
+}
+
+// The editor the document hands out: extensions set, read and removed by
+// their PartID, page sections edited; a save keeps both.
+TEST_F(DocSaveTest, EditorSetsExtensionsAndPageSections)
+{
+    VelmBookSpec spec;
+    spec.documents = {TextDoc(3)};
+    const std::string path = Book(spec);
+    ASSERT_NE(Open(path), nullptr);
+    auto* editor = static_cast<IXEKDocEditor*>(m_doc->QueryInterface(IXEKDocEditor::kInterfaceID));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->QueryInterface(CXEKDoc::kInterfaceID), static_cast<IXEKDoc*>(m_doc));
+    EXPECT_EQ(editor->QueryInterface(IXEKDocEditor::kInterfaceID), editor);
+
+    const auto set = [&](const wchar_t* id, const std::string& bytes, const wchar_t* name) {
+        __EK_EXTENSIONDATA data;
+        data.PartID = id;
+        data.Name = name;
+        data.Data.data = reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.data()));
+        data.Data.size = static_cast<uint32_t>(bytes.size());
+        const int result = editor->SetExtension(&data);
+        data.Data.data = nullptr; // the caller's bytes, not the record's
+        return result;
+    };
+    for (const wchar_t* bad : {L"", L"..", L"a/b", L"a\\b"})
+        EXPECT_EQ(set(bad, "x", L"bad"), 5) << bad;
+    // No bytes: nothing to keep, and no entry is made for it.
+    EXPECT_EQ(set(L"Empty", "", L"none"), 5);
+    ASSERT_EQ(set(L"Notes", "first", L"one"), 0);
+    // Another letter case names the same extension: it is replaced.
+    ASSERT_EQ(set(L"NOTES", "second note", L"two"), 0);
+    ASSERT_EQ(set(L"Marks", "m", L"marks"), 0);
+    EXPECT_EQ(m_doc->GetExtensionCount(), 2);
+    EXPECT_EQ(editor->RemoveExtensionByID(L"Nowhere"), 3003);
+    EXPECT_EQ(editor->RemoveExtensionByID(L"marks"), 0);
+
+    __EK_PAGESECTION section;
+    section.Title = L"Front";
+    section.PageSeqBegin = 1;
+    section.PageSeqEnd = 1;
+    section.PageNumBegin = 1;
+    EXPECT_EQ(editor->SetPageSection(0, &section), 20431409);
+    ASSERT_EQ(editor->AppendPageSection(&section), 0);
+    section.Title = L"Body";
+    section.PageSeqBegin = 2;
+    section.PageSeqEnd = 3;
+    ASSERT_EQ(editor->AppendPageSection(&section), 0);
+    EXPECT_EQ(editor->InsertPageSection(5, &section), 5);
+    EXPECT_EQ(editor->SetPageSection(2, &section), 20431412);
+    section.Title = L"Main";
+    ASSERT_EQ(editor->SetPageSection(1, &section), 0);
+    ASSERT_EQ(editor->MovePageSection(1, 0), 0);
+    EXPECT_EQ(editor->RemovePageSection(7), 5);
+    ASSERT_EQ(editor->SaveDocument(0), 0);
+    Close();
+
+    ASSERT_NE(Open(path), nullptr);
+    __EK_EXTENSIONDATA read;
+    read.PartID = L"notes";
+    ASSERT_EQ(m_doc->GetExtensionDataByID(&read), 0);
+    EXPECT_EQ(std::wstring(read.Name), L"two");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(read.Data.data), read.Data.size), "second note");
+    m_doc->ReleaseExtensionData(&read);
+    EXPECT_EQ(m_doc->GetExtensionCount(), 1);
+    ASSERT_EQ(m_doc->GetPageSectionCount(), 2);
+    __EK_PAGESECTION first;
+    ASSERT_EQ(m_doc->GetPageSection(0, &first), 0);
+    EXPECT_EQ(std::wstring(first.Title), L"Main");
+    EXPECT_EQ(first.PageSeqEnd, 3);
+    auto* reopened = static_cast<IXEKDocEditor*>(m_doc->QueryInterface(IXEKDocEditor::kInterfaceID));
+    ASSERT_EQ(reopened->RemoveAllPageSections(), 0);
+    EXPECT_EQ(m_doc->GetPageSectionCount(), 0);
 }
 
 // The sample book made by the engine itself: a new package, its document

@@ -202,7 +202,7 @@ TEST_F(FontSubsetterTest, OnePartsFontsGoIntoOneCluster)
     }
 
     const std::string written = Written(*part, 1, 0x102);
-    EXPECT_NE(written.find("<EmbeddedFontCluster ID=\"101\" BaseLoc=\"EmbeddedFontCluster_101.efc\"/>"),
+    EXPECT_NE(written.find("<EmbeddedFontCluster ID=\"101\" BaseLoc=\"Res/EmbeddedFontCluster_101.efc\"/>"),
               std::string::npos)
         << written;
     for (int index = 1; index <= 4; ++index)
