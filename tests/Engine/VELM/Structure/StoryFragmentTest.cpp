@@ -284,14 +284,23 @@ TEST(StoryFragmentTest, WritesAttributesAndChildrenPerVersion)
               "<Marker Type=\"NewParagraph\" Value=\"0\"/><Marker Type=\"NewPage\" Value=\"1\"/></Fragment>");
     EXPECT_EQ(result, 0);
 
-    // Ruby groups are left out before 1.2; from 1.2 on they need the
-    // writer of their companion.
+    // Ruby groups are left out before 1.2; from 1.2 on their companion
+    // writes them, and a group without entries is refused.
     CXEKNode* ruby = nullptr;
     ASSERT_EQ(fragment->EnsureElement()->InsertRubyGroup(1, &ruby), 0);
     EXPECT_EQ(Written(*fragment, 0x101, &result).find("RubyGroup"), std::string::npos);
     EXPECT_EQ(result, 0);
     Written(*fragment, 0x102, &result);
-    EXPECT_EQ(result, 8);
+    EXPECT_EQ(result, CXEKFragmentElement::kRubyContent);
+    CXEKReference* guideText = nullptr;
+    CXEKReference* base = nullptr;
+    ASSERT_EQ(static_cast<CXEKRuby*>(ruby)->EnsureElement()->AppendEntry(&guideText, &base), 0);
+    std::vector<int32_t> ids = {5};
+    XEKReferenceEntry entry{0, ids.data(), 1};
+    ASSERT_EQ(base->EnsureElement()->AppendEntry(&entry), 0);
+    EXPECT_NE(Written(*fragment, 0x102, &result).find("<RubyGroup><Ruby><GuideText/><Base><ReferenceObj RefIDList=\"[5]\"/>"),
+              std::string::npos);
+    EXPECT_EQ(result, 0);
 
     const struct {
         int32_t pageID;
