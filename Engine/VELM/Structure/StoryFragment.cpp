@@ -224,6 +224,8 @@ CXEKFragment* CXEKFragment::Clone(CXEKDocContext* context) const
         if (const auto* marker = dynamic_cast<const CXEKMarker*>(child)) {
             CXEKMarkerElement* element = const_cast<CXEKMarker*>(marker)->EnsureElement();
             made = element != nullptr ? element->Clone(context) : nullptr;
+        } else if (const auto* ruby = dynamic_cast<const CXEKRuby*>(child)) {
+            made = CXEKRuby::Clone(ruby, context);
         } else if (XEKStoryItemKind(child) < 0) {
             continue;
         }

@@ -338,6 +338,18 @@ TEST(StoryFragmentTest, CloneCopiesWhatItCanAndRemapsThePage)
     copy->RemapIDs(map);
     EXPECT_EQ(copy->GetPageID(), 102);
 
+    // A ruby group is copied with its entries.
+    auto withRuby = FragmentOf(20, {new CXEKRuby()});
+    static_cast<CXEKRuby*>(withRuby->GetChild(0))->align = 2;
+    std::unique_ptr<CXEKFragment> rubyCopy(withRuby->Clone(nullptr));
+    ASSERT_NE(rubyCopy, nullptr);
+    ASSERT_EQ(rubyCopy->GetChildCount(), 1);
+    auto* copiedRuby = dynamic_cast<CXEKRuby*>(rubyCopy->GetChild(0));
+    ASSERT_NE(copiedRuby, nullptr);
+    EXPECT_NE(copiedRuby, withRuby->GetChild(0));
+    EXPECT_EQ(copiedRuby->align, 2);
+    EXPECT_EQ(copiedRuby->GetParent(), rubyCopy.get());
+
     // A piece this engine cannot copy fails the copy instead of dropping its
     // text.
     auto withPiece = FragmentOf(20, {NewMarker(CXEKMarker::kTab, 2), new CXEKPiece()});
