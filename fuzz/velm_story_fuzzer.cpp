@@ -72,7 +72,7 @@ void Walk(CXEKStructureDoc& doc)
     }
     CXEKStorySource* content = doc.GetContent();
     for (uint32_t i = 0, n = content->GetCount(); i < n; ++i)
-        FUZZ_CHECK(content->GetParagraph(i) != nullptr && content->GetParagraph(i)->GetTypeCode() == 50);
+        FUZZ_CHECK(content->GetStoryItem(i) != nullptr && content->GetStoryItem(i)->GetTypeCode() == 50);
 }
 
 } // namespace

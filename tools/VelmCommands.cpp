@@ -318,7 +318,7 @@ int Info(const CommandRun& run)
     if (doc != nullptr) {
         PrintInfoLine(run.out, "Pages", std::to_string(doc->GetPageCountValue()));
         PrintSections(run, *doc);
-        if (CXEKStructureDoc* structure = doc->GetStructureDoc()) {
+        if (CXEKStructureDoc* structure = doc->GetStructureDoc(); structure != nullptr && structure->GetMode() == 0) {
             PrintInfoLine(run.out, "Structure", "story");
             PrintInfoLine(run.out, "Paragraphs", std::to_string(structure->GetParagraphCount()));
         }
@@ -470,7 +470,7 @@ void PrintStoryGroup(const CommandRun& run, const CXEKDoc& doc, const CXEKStruct
 int StoryToc(const CommandRun& run, CXEKDoc& doc)
 {
     CXEKStructureDoc* structure = doc.GetStructureDoc();
-    if (structure == nullptr)
+    if (structure == nullptr || structure->GetMode() != 0)
         return run.Fail(run.args.book + " has no story to reflow");
     if (const int loaded = structure->EnsureLoaded(); loaded != EngineResult::kOk)
         return run.Fail("the story of " + run.args.book + " does not load", loaded);

@@ -1099,17 +1099,24 @@ int CXEKDoc::GetExtensionIndex(const CXEKExtension* entry) const
 
 CXEKStructureDoc* CXEKDoc::GetStructureDocument(int mode)
 {
-    // Building a structure document from the content needs the reflow
-    // builder, which this engine does not have: mode 1 finds none.
-    if (mode != 0)
+    if (mode != 0 && mode != 1)
         return nullptr;
+    // The document keeps one structure document: a book with a story part
+    // reflows its story, any other book the story derived from its pages.
     if (CXEKStructureDoc* cached = m_structureDoc.load())
-        return cached;
-    if (structureRoot.IsEmpty())
+        return cached->GetMode() == mode ? cached : nullptr;
+    if (mode == 0 && structureRoot.IsEmpty())
         return nullptr;
-    auto made = std::unique_ptr<CXEKStructureDoc>(new (std::nothrow) CXEKStructureDoc(this, 0, structureRoot.GetString()));
+    auto made = std::unique_ptr<CXEKStructureDoc>(
+        new (std::nothrow) CXEKStructureDoc(this, mode, mode == 0 ? structureRoot.GetString() : nullptr));
     if (made == nullptr)
         return nullptr;
+    if (mode == 1) {
+        if (made->Load() != EngineResult::kOk)
+            return nullptr;
+        m_structureDoc.store(made.get());
+        return made.release();
+    }
     // The story is read in the background from here on; the first
     // paragraph is there when Load answers.
     if (made->Load() != EngineResult::kOk) {
@@ -1129,7 +1136,9 @@ CXEKStructureDoc* CXEKDoc::GetStructureDoc()
     if (CXEKStructureDoc* cached = m_structureDoc.load())
         return cached;
     const CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
-    return GetStructureDocument(0);
+    if (CXEKStructureDoc* cached = m_structureDoc.load())
+        return cached;
+    return GetStructureDocument(structureRoot.IsEmpty() ? 1 : 0);
 }
 
 CXEKStructureDoc* CXEKDoc::GetBuiltStructureDoc()

@@ -250,8 +250,9 @@ public:
     virtual int GetExtensionDataByID(__EK_EXTENSIONDATA* data) = 0;
     virtual int ReleaseExtensionData(__EK_EXTENSIONDATA* data) = 0;
     virtual CXEKForms* GetForms() = 0;
-    // The structure document read from the StructureRoot part, null
-    // without one or when it did not load (then it is not tried again).
+    // The structure document read from the StructureRoot part; without
+    // one, the one that derives its story from the pages. Null when the
+    // part did not load (then it is not tried again).
     virtual CXEKStructureDoc* GetStructureDoc() = 0;
     // The structure document built from the document's own content.
     virtual CXEKStructureDoc* GetBuiltStructureDoc() = 0;
@@ -361,7 +362,8 @@ public:
     int GetExtensionIndex(const CXEKExtension* entry) const;
     // Mode 0 the structure document of the StructureRoot part, mode 1 the
     // one built from the content; made on first request, without locking
-    // (the caller holds the write lock). Null for other modes.
+    // (the caller holds the write lock). The document keeps one: null for
+    // another mode than the one made, and for other modes.
     CXEKStructureDoc* GetStructureDocument(int mode);
 
     // The page cache. AcquirePage loads the page when needed and holds it:

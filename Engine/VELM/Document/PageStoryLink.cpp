@@ -51,7 +51,8 @@ int CXEKPageStoryLink::Build()
     if (m_page == nullptr || m_doc == nullptr)
         return EngineResult::kFailed;
     CXEKStructureDoc* structure = m_doc->GetStructureDoc();
-    if (structure == nullptr)
+    // Pieces live in a story part; a story derived from the pages has none.
+    if (structure == nullptr || structure->GetMode() != 0)
         return EngineResult::kFailed;
     // The story is read in the background: the whole of it must be there
     // before its pieces are walked.

@@ -341,21 +341,129 @@ private:
 // One ruby of a group: the guide text over its base, each as references.
 class CXEKRubyPart final : public CXEKNode {
 public:
+    CXEKRubyPart() = default;
+    // Copies of both references of source, in no context; Copied tells
+    // whether every entry made it.
+    explicit CXEKRubyPart(const CXEKRubyPart& source);
+    CXEKRubyPart& operator=(const CXEKRubyPart&) = delete;
     int GetTypeCode() const override { return 49; }
     int SetParent(CXEKNode* parent) override { return XEKSetParentEmbedding(this, parent, {&guideText, &base}); }
+    bool Copied(const CXEKRubyPart& source) const;
 
     CXEKReference guideText;
     CXEKReference base;
 };
 
-class CXEKRuby final : public CXEKNode {
+// What a ruby group shows the reading kit.
+class IXEKRuby {
 public:
-    ~CXEKRuby() override { XEKDeleteOwnedList(ruby); }
-    int GetTypeCode() const override { return 47; }
+    virtual void* QueryInterface(int interfaceId) = 0;
+    virtual ~IXEKRuby() = default;
+    virtual int GetAlign() const = 0;
+    virtual int GetPosition() const = 0;
+    virtual int GetEntryCount() const = 0;
+    // The references of entry index: 5 when the index is not below the
+    // count.
+    virtual int GetEntry(int index, CXEKReference** guideText, CXEKReference** base) const = 0;
+};
 
+class CXEKRubyElement;
+
+// Base text on a fixed page paired with its ruby text, both page objects
+// named by ID; it reflows as one ruby item per entry.
+class CXEKRuby final : public CXEKStoryObjectBase, public IXEKRuby {
+public:
+    static constexpr int kStoryObjectInterfaceId = 42;
+    static constexpr int kInterfaceId = 67;
+    static constexpr int kEditInterfaceId = 145;
+
+    ~CXEKRuby() override { XEKDeleteOwnedList(ruby); }
+    int GetKind() const override { return kXEKStoryRuby; }
+    CXEKElement* GetElement() override;
+    CXEKRubyElement* EnsureElement();
+    // 0 and 42 the group, 67 its IXEKRuby, 145 the companion's editing
+    // face (made on demand); others null.
+    void* QueryInterface(int interfaceId) override;
+
+    // Whether the base or guide text of an entry names the ID.
+    bool ContainsId(int32_t id) const;
+    // One ruby item per entry whose base text is on the page, appended to
+    // out; join loads the page's content first and reads lines as they sit
+    // on the page; map (or null) gets a record per character.
+    void AppendItems(XEKHtmlItemList& out, int32_t pageID, CXEKPage* page, int join, XEKCharMap* map);
+    void CollectItems(XEKHtmlItemList& list, CXEKPage* page, CXEKPageHolder* pages, int mode,
+                      XEKStoryPositions* positions) override;
+    CDoubleRect GetBox() const override { return box; }
+
+    int GetAlign() const override { return align; }
+    int GetPosition() const override { return position; }
+    int GetEntryCount() const override { return ruby != nullptr ? static_cast<int>(ruby->size()) : 0; }
+    int GetEntry(int index, CXEKReference** guideText, CXEKReference** base) const override;
+    int GetStoryKind() const { return kXEKStoryRuby; }
+
+    // The IDs of every entry's base, then guide text, through the map of a
+    // copy.
+    void RemapReferences(const CXEKIDMap& map);
+    // A copy for the target context; null when memory runs out.
+    static CXEKRuby* Clone(const CXEKRuby* source, CXEKDocContext* context);
+
+    CDoubleRect box;
     int32_t align = 0;    // 0 center, 1 left, 2 right, 3 distribute letter, 4 distribute space
     int32_t position = 0; // 0 before, 1 after
     std::vector<CXEKRubyPart*>* ruby = nullptr;
+};
+
+// The editing face of a ruby group's companion.
+class IXEKRubyEditor {
+public:
+    virtual void* QueryInterface(int interfaceId) = 0;
+    virtual ~IXEKRubyEditor() = default;
+    virtual void SetAlign(int32_t value) = 0;
+    virtual void SetPosition(int32_t value) = 0;
+    virtual int AddEntry(int index, CXEKReference** guideText, CXEKReference** base) = 0;
+    virtual int AppendEntry(CXEKReference** guideText, CXEKReference** base) = 0;
+    virtual int MoveEntry(int from, int to) = 0;
+    virtual int RemoveEntry(int index) = 0;
+};
+
+// The companion of a ruby group: its edits and the content of the
+// RubyGroup element the fragment writer opens.
+class CXEKRubyElement final : public CXEKElement, public IXEKRubyEditor, public IXEKStoryItemWriter {
+public:
+    static constexpr int kFile = EngineResult::LocationFile::kXEKStoryPiece;
+    static constexpr int kBadVersion = EngineResult::Location(kFile, 101);
+    static constexpr int kNoEntries = EngineResult::Location(kFile, 102);
+    static constexpr int kWriteAlign = EngineResult::Location(kFile, 103);
+    static constexpr int kWritePosition = EngineResult::Location(kFile, 104);
+    static constexpr int kWriteRuby = EngineResult::Location(kFile, 105);
+    static constexpr int kWriteGuideText = EngineResult::Location(kFile, 106);
+    static constexpr int kWriteGuideTextContent = EngineResult::Location(kFile, 107);
+    static constexpr int kWriteBase = EngineResult::Location(kFile, 108);
+    static constexpr int kWriteBaseContent = EngineResult::Location(kFile, 109);
+
+    using CXEKElement::CXEKElement;
+
+    // 145 the editing face, 67 the group's IXEKRuby; others null.
+    void* QueryInterface(int interfaceId) override;
+    void SetAlign(int32_t value) override;
+    void SetPosition(int32_t value) override;
+    // A new entry before index, at the end when index is not below the
+    // count: 0, or 8 without memory.
+    int AddEntry(int index, CXEKReference** guideText, CXEKReference** base) override;
+    int AppendEntry(CXEKReference** guideText, CXEKReference** base) override;
+    // 1 without entries, 5 for an index not below the count or two equal
+    // ones.
+    int MoveEntry(int from, int to) override;
+    // 5 when index is not below the count.
+    int RemoveEntry(int index) override;
+    // Align, Position and one Ruby element per entry: 5 without a writer;
+    // location codes for a version before 1.2, a group without entries and
+    // writer failures; 8 for a reference without a companion.
+    int WriteXML(CXMLWriter* writer, int32_t profile, int32_t version);
+    int Write(CXMLWriter* writer, int32_t profile, int32_t version) override { return WriteXML(writer, profile, version); }
+
+private:
+    CXEKRuby& Ruby() const { return *static_cast<CXEKRuby*>(m_owner); }
 };
 
 // The stretch of a paragraph that lies on one page. The page is never kept:

@@ -226,6 +226,8 @@ CXEKFragment* CXEKFragment::Clone(CXEKDocContext* context) const
             made = element != nullptr ? element->Clone(context) : nullptr;
         } else if (auto* piece = dynamic_cast<CXEKPiece*>(child)) {
             made = CXEKPiece::Clone(piece->EnsureElement(), context);
+        } else if (const auto* ruby = dynamic_cast<const CXEKRuby*>(child)) {
+            made = CXEKRuby::Clone(ruby, context);
         } else if (XEKStoryItemKind(child) < 0) {
             continue;
         }

@@ -9,6 +9,7 @@
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/PageHolder.h"
+#include "Engine/VELM/Structure/DerivedStory.h"
 #include "Engine/VELM/Structure/PartNamer.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StyleTable.h"
@@ -29,16 +30,6 @@ void AppendGroupEntries(const CXEKStructGroup& group, int depth, std::vector<__E
     for (const CXEKNode* node : *group.items)
         if (const auto* nested = dynamic_cast<const CXEKStructGroup*>(node))
             AppendGroupEntries(*nested, depth + 1, out);
-}
-
-bool FragmentsOnPage(const CXEKStructItem& item, int32_t pageID)
-{
-    if (item.fragment == nullptr)
-        return false;
-    for (const CXEKFragment* fragment : *item.fragment)
-        if (fragment != nullptr && fragment->pageID == pageID)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -73,11 +64,11 @@ CXEKStructureDoc::CXEKStructureDoc(CXEKDoc* document, int mode, const wchar_t* p
         m_partPath = partPath;
     if (document != nullptr)
         SetParent(document);
-    // The derived story of mode 1 is built by the reflow builder, which the
-    // engine does not have yet: such a document has a style table and no
-    // content.
+    // Mode 1 derives its paragraphs from the pages and builds its style
+    // table along the way.
     if (mode == 1) {
         InstallStyleTable(new (std::nothrow) CXEKStyleTable(this, L""));
+        m_content.reset(new (std::nothrow) CXEKDerivedStory());
     } else if (mode == 0) {
         m_content.reset(new (std::nothrow) CXEKStoryLoader(this));
     }
@@ -266,8 +257,14 @@ int CXEKStructureDoc::IsEmpty() { return m_content == nullptr || m_content->IsEm
 int CXEKStructureDoc::UnloadContent(int /*mode*/)
 {
     if (m_mode == 1) {
+        // The derived styles go with the table's contents; the story then
+        // derives its paragraphs and styles again from page 1.
         if (m_styleTable != nullptr)
             m_styleTable->Clear();
+        if (auto* derived = dynamic_cast<CXEKDerivedStory*>(m_content.get()))
+            derived->Reset();
+        if (m_cache != nullptr)
+            m_cache->Clear();
         return EngineResult::kOk;
     }
     // The paragraphs keep no prepared items until they are laid out; the
@@ -301,8 +298,8 @@ int CXEKStructureDoc::InvalidatePage(int pageIndex)
         return EngineResult::kOk;
     bool any = false;
     for (uint32_t i = 0, n = m_content->GetCount(); i < n; ++i) {
-        const CXEKStructItem* item = m_content->GetParagraph(i);
-        any = any || (item != nullptr && FragmentsOnPage(*item, pageID));
+        const IXEKReflowParagraph* paragraph = m_content->GetParagraph(i);
+        any = any || (paragraph != nullptr && paragraph->HasFragmentOnPage(pageID));
     }
     // Until the paragraphs keep prepared items themselves, a paragraph on
     // the page is dropped with the whole cache.

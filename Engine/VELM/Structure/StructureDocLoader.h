@@ -9,10 +9,10 @@
 #include "Engine/Base/Event.h"
 #include "Engine/Base/Mutex.h"
 #include "Engine/Base/Thread.h"
+#include "Engine/VELM/Structure/Story.h"
 
 class CXEKPageHolder;
 class CXEKSaxHandler;
-class CXEKStructItem;
 class CXEKStructureDoc;
 
 // Where the paragraphs of a structure document come from.
@@ -27,8 +27,12 @@ public:
     virtual int EnsureLoaded(CXEKPageHolder* pages) = 0;
     virtual bool IsEmpty() = 0;
     virtual uint32_t GetCount() = 0;
-    // The paragraph at the index, or null out of range.
-    virtual CXEKStructItem* GetParagraph(uint32_t index) = 0;
+    // The paragraph at the index, or null out of range: a story item of
+    // the story part, or a paragraph derived from the pages.
+    virtual IXEKReflowParagraph* GetParagraph(uint32_t index) = 0;
+    // The story item at the index; null out of range and for a paragraph
+    // derived from the pages.
+    CXEKStructItem* GetStoryItem(uint32_t index) { return dynamic_cast<CXEKStructItem*>(GetParagraph(index)); }
 };
 
 // Reads the story part on a worker thread, one paragraph at a time: the

@@ -46,7 +46,7 @@ TEST(StoryLoaderThreads, DestroyedAtAnyMomentOfTheParse)
             const int answer = doc->GetContent()->EnsureParagraph(wanted, nullptr);
             EXPECT_EQ(answer == 0, wanted < total) << wanted;
             if (wanted < total) {
-                EXPECT_EQ(doc->GetContent()->GetParagraph(wanted)->GetTypeCode(), 50);
+                EXPECT_EQ(doc->GetContent()->GetStoryItem(wanted)->GetTypeCode(), 50);
             }
         }
         if (round % 2 != 0)

@@ -6,6 +6,7 @@
 
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/ResourceSet.h"
+#include "Engine/VELM/Structure/StructureDoc.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/Forms.h"
 #include "support/VelmBookFixture.h"
@@ -187,9 +188,13 @@ TEST_F(DocQueriesTest, ReleaseBufferFreesValuesOfTheFirstKindOnly)
 
 TEST_F(DocQueriesTest, AStructureRootThatDoesNotLoadIsNotTriedAgain)
 {
+    // A book without a story part derives its story from the pages.
     auto plain = Load(DocumentXml("", ""));
-    EXPECT_EQ(plain->GetStructureDoc(), nullptr);
-    EXPECT_EQ(plain->GetBuiltStructureDoc(), nullptr);
+    CXEKStructureDoc* derived = plain->GetStructureDoc();
+    ASSERT_NE(derived, nullptr);
+    EXPECT_EQ(derived->GetMode(), 1);
+    EXPECT_EQ(plain->GetBuiltStructureDoc(), derived);
+    EXPECT_EQ(plain->GetStructureDocument(0), nullptr);
     EXPECT_EQ(plain->GetStructureDocument(2), nullptr);
     auto broken = Load(DocumentXml("", "<StructureRoot>Story/missing.xml</StructureRoot>"));
     EXPECT_EQ(broken->structureRoot, L"/Doc_0/Story/missing.xml");

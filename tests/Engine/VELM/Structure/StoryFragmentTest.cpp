@@ -284,14 +284,23 @@ TEST(StoryFragmentTest, WritesAttributesAndChildrenPerVersion)
               "<Marker Type=\"NewParagraph\" Value=\"0\"/><Marker Type=\"NewPage\" Value=\"1\"/></Fragment>");
     EXPECT_EQ(result, 0);
 
-    // Ruby groups are left out before 1.2; from 1.2 on they need the
-    // writer of their companion.
+    // Ruby groups are left out before 1.2; from 1.2 on their companion
+    // writes them, and a group without entries is refused.
     CXEKNode* ruby = nullptr;
     ASSERT_EQ(fragment->EnsureElement()->InsertRubyGroup(1, &ruby), 0);
     EXPECT_EQ(Written(*fragment, 0x101, &result).find("RubyGroup"), std::string::npos);
     EXPECT_EQ(result, 0);
     Written(*fragment, 0x102, &result);
-    EXPECT_EQ(result, 8);
+    EXPECT_EQ(result, CXEKFragmentElement::kRubyContent);
+    CXEKReference* guideText = nullptr;
+    CXEKReference* base = nullptr;
+    ASSERT_EQ(static_cast<CXEKRuby*>(ruby)->EnsureElement()->AppendEntry(&guideText, &base), 0);
+    std::vector<int32_t> ids = {5};
+    XEKReferenceEntry entry{0, ids.data(), 1};
+    ASSERT_EQ(base->EnsureElement()->AppendEntry(&entry), 0);
+    EXPECT_NE(Written(*fragment, 0x102, &result).find("<RubyGroup><Ruby><GuideText/><Base><ReferenceObj RefIDList=\"[5]\"/>"),
+              std::string::npos);
+    EXPECT_EQ(result, 0);
 
     const struct {
         int32_t pageID;
@@ -345,10 +354,17 @@ TEST(StoryFragmentTest, CloneCopiesWhatItCanAndRemapsThePage)
     EXPECT_EQ(copied->GetBlockID(1), 3);
     EXPECT_EQ(piece->GetBlockID(0), 7);
 
-    // A child this engine cannot copy fails the copy instead of dropping its
-    // text.
-    auto withRuby = FragmentOf(20, {NewMarker(CXEKMarker::kTab, 2), new CXEKRuby()});
-    EXPECT_EQ(withRuby->Clone(nullptr), nullptr);
+    // A ruby group is copied with its entries.
+    auto withRuby = FragmentOf(20, {new CXEKRuby()});
+    static_cast<CXEKRuby*>(withRuby->GetChild(0))->align = 2;
+    std::unique_ptr<CXEKFragment> rubyCopy(withRuby->Clone(nullptr));
+    ASSERT_NE(rubyCopy, nullptr);
+    ASSERT_EQ(rubyCopy->GetChildCount(), 1);
+    auto* copiedRuby = dynamic_cast<CXEKRuby*>(rubyCopy->GetChild(0));
+    ASSERT_NE(copiedRuby, nullptr);
+    EXPECT_NE(copiedRuby, withRuby->GetChild(0));
+    EXPECT_EQ(copiedRuby->align, 2);
+    EXPECT_EQ(copiedRuby->GetParent(), rubyCopy.get());
 }
 
 TEST(StoryFragmentTest, PositionsOfCollectedItems)

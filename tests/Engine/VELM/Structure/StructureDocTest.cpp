@@ -154,7 +154,7 @@ TEST(StructureDocTest, ServesParagraphBeforeTheParseEnds)
 
     EXPECT_EQ(content->EnsureParagraph(250, nullptr), 0);
     ASSERT_NE(content->GetParagraph(250), nullptr);
-    EXPECT_EQ(Narrow(content->GetParagraph(250)->name->GetString()), "p250");
+    EXPECT_EQ(Narrow(content->GetStoryItem(250)->name->GetString()), "p250");
     EXPECT_LT(content->GetCount(), total);
     EXPECT_FALSE(content->IsDone());
     EXPECT_EQ(content->GetParagraph(total - 1), nullptr);
@@ -165,7 +165,7 @@ TEST(StructureDocTest, ServesParagraphBeforeTheParseEnds)
     EXPECT_EQ(content->GetCount(), total);
     EXPECT_EQ(doc->EnsureLoaded(), 0);
     for (uint32_t i = 0; i < total; ++i)
-        ASSERT_EQ(Narrow(content->GetParagraph(i)->name->GetString()), "p" + std::to_string(i));
+        ASSERT_EQ(Narrow(content->GetStoryItem(i)->name->GetString()), "p" + std::to_string(i));
 }
 
 TEST(StructureDocTest, BrokenPartKeepsTheParagraphsRead)
@@ -180,7 +180,7 @@ TEST(StructureDocTest, BrokenPartKeepsTheParagraphsRead)
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->GetParagraphCount(), 5u);
     for (uint32_t i = 0; i < 5; ++i)
-        EXPECT_EQ(Narrow(doc->GetContent()->GetParagraph(i)->name->GetString()), "p" + std::to_string(i));
+        EXPECT_EQ(Narrow(doc->GetContent()->GetStoryItem(i)->name->GetString()), "p" + std::to_string(i));
     EXPECT_EQ(doc->GetSectionCount(), 1);
 
     // Broken before the first paragraph: there is no structure document.
@@ -410,7 +410,7 @@ TEST(StructureDocTest, RemoveMatchingSectionsByPages)
         EXPECT_EQ(SectionNames(*doc), c.names) << c.first << "-" << c.end;
         EXPECT_EQ(doc->GetParagraphCount(), perSection * c.names.size());
         for (uint32_t i = 0; i < doc->GetParagraphCount(); ++i)
-            EXPECT_NE(doc->GetContent()->GetParagraph(i)->fragment, nullptr);
+            EXPECT_NE(doc->GetContent()->GetStoryItem(i)->fragment, nullptr);
     }
 }
 
