@@ -82,7 +82,7 @@ IXEKReflowParagraph* CXEKStructureDoc::LayOutParagraphForHtml(CXEKPageHolder* pa
 {
     if (m_content == nullptr || m_content->EnsureParagraph(index, pages) != EngineResult::kOk)
         return nullptr;
-    CXEKStructItem* item = m_content->GetParagraph(index);
+    CXEKStructItem* item = m_content->GetStoryItem(index);
     if (item == nullptr)
         return nullptr;
     item->BuildItems(pages, m_reflowFlag);
@@ -111,7 +111,7 @@ int CXEKStructureDoc::WriteParagraphsHTML(CXEKPageHolder* pages, uint32_t from, 
             }
         }
         CXEKStructItem* item = m_content != nullptr && m_content->EnsureParagraph(i, pages) == EngineResult::kOk
-                                   ? m_content->GetParagraph(i)
+                                   ? m_content->GetStoryItem(i)
                                    : nullptr;
         if (item == nullptr)
             continue;
@@ -254,7 +254,7 @@ int CXEKStructureDoc::GetPageHTML(int pageIndex, CWideString& out)
         return kHtmlNoPageID;
     CXEKPageHolder pages(m_owner);
     auto startsOnPage = [&](uint32_t index) {
-        const CXEKStructItem* item = m_content->GetParagraph(index);
+        const CXEKStructItem* item = m_content->GetStoryItem(index);
         return item != nullptr && item->FirstFragmentOnPage(pageID);
     };
     uint32_t from = 0;
@@ -295,7 +295,7 @@ int CXEKStructureDoc::VisitParagraphRange(uint32_t from, uint32_t to, std::set<i
     // Only what is loaded already: the count never waits for the loader.
     const uint32_t loaded = m_content->GetCount();
     for (uint32_t i = from; i < to && i < loaded; ++i)
-        if (const CXEKStructItem* item = m_content->GetParagraph(i))
+        if (const CXEKStructItem* item = m_content->GetStoryItem(i))
             CollectItemIds(*item, ids);
     return EngineResult::kOk;
 }

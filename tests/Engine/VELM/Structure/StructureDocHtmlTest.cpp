@@ -172,7 +172,7 @@ public:
     // A child of the paragraph's fragment at the index.
     void AddChild(uint32_t paragraph, int index, CXEKNode* child)
     {
-        CXEKStructItem* item = doc->GetContent()->GetParagraph(paragraph);
+        CXEKStructItem* item = doc->GetContent()->GetStoryItem(paragraph);
         ASSERT_NE(item, nullptr);
         CXEKFragment* fragment = item->GetFragment(0);
         ASSERT_NE(fragment, nullptr);

@@ -327,7 +327,7 @@ std::string PagesOfParagraphs(CXEKStructureDoc& doc)
 {
     std::string out;
     for (uint32_t i = 0; i < doc.GetParagraphCount(); ++i) {
-        const CXEKStructItem* item = doc.GetContent()->GetParagraph(i);
+        const CXEKStructItem* item = doc.GetContent()->GetStoryItem(i);
         out += (i ? " " : "") + Narrow(item->GetName()) + ":";
         for (int n = 0; n < item->GetFragmentCount(); ++n)
             out += std::to_string(item->GetFragment(n)->GetChildCount()) + "@" +
