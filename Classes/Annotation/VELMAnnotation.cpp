@@ -143,7 +143,9 @@ std::shared_ptr<CMKAnnBookmarkObject> CMKVELMAnnotation::BookmarkOfDictionary(co
     auto bookmark = std::make_shared<CMKAnnBookmarkObject>();
     bookmark->setStrContent(dictionary.Get(u"title").AsText());
     bookmark->setNPageNumber(static_cast<int32_t>(dictionary.Get(u"pageNo").AsInteger()));
-    if (const pf::CDateValue* date = dictionary.Get(u"date").DateValue())
+    // The date lives in the value, which must outlive the pointer to it.
+    const pf::CValue dateValue = dictionary.Get(u"date");
+    if (const pf::CDateValue* date = dateValue.DateValue())
         bookmark->setCreatedTime(MKDeviceDateFormatter(kMKPlainTimePattern).Format(pf::CDate(date->seconds)));
     bookmark->setNParaIndex(static_cast<uint32_t>(dictionary.Get(u"paraIndex").AsInteger()));
     bookmark->setNElemIndex(static_cast<uint32_t>(dictionary.Get(u"elemIndex").AsInteger()));

@@ -202,8 +202,9 @@ TEST_F(VELMAnnotationTest, AnnotationsAndBookmarksKeptAcrossCloseAndReopen) {
     EXPECT_EQ(read.Get(u"title").AsText(), u"Chapter one");
     EXPECT_EQ(read.Get(u"pageNo").AsInteger(), 1);
     EXPECT_EQ(read.Get(u"annID").AsInteger(), 5);
-    ASSERT_NE(read.Get(u"date").DateValue(), nullptr);
-    EXPECT_EQ(read.Get(u"date").DateValue()->seconds, 1709597350);
+    const CValue date = read.Get(u"date");
+    ASSERT_NE(date.DateValue(), nullptr);
+    EXPECT_EQ(date.DateValue()->seconds, 1709597350);
     EXPECT_TRUE(reopened.hasBookMark(1));
     EXPECT_FALSE(reopened.bChanged());
 }
