@@ -14,3 +14,9 @@ constexpr int kMKBookmarkFileDamaged = 6701;
 constexpr int kMKBookmarkFileHeld = 6702;
 // Writing the bookmark file failed; the list in memory keeps the change.
 constexpr int kMKBookmarkWriteFailed = 6703;
+// The book could not be written with its reading data; the store keeps its
+// changes (bChanged stays set) and the file keeps what it held.
+constexpr int kMKReadingDataSaveFailed = 6704;
+// The annotation table refused the change (no connection, or a failed
+// statement).
+constexpr int kMKAnnotTableFailed = 6705;

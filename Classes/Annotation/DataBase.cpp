@@ -1,5 +1,6 @@
 #include "Classes/Annotation/DataBase.h"
 
+#include "Classes/Annotation/AnnotationDates.h"
 #include "Classes/Annotation/AnnotationParser.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Device.h"
@@ -76,26 +77,6 @@ enum ResultColumn : int {
     kColElemIndex = 27,
     kColContent = 28,
 };
-
-constexpr char16_t kStoredTimePattern[] = u"yyyy-MM-dd'T'HH:mm:ss";
-constexpr char16_t kPlainTimePattern[] = u"yyyy-MM-dd HH:mm:ss";
-constexpr char16_t kZonedTimePattern[] = u"yyyy-MM-dd HH:mm:ss Z";
-
-// Date texts follow the device's time zone. Formatters are dear to make and
-// safe to share, so one is kept per pattern and zone.
-const pf::CDateFormatter& DeviceFormatter(const char16_t* pattern) {
-    static std::mutex mutex;
-    static std::map<std::pair<std::u16string, std::string>, std::unique_ptr<pf::CDateFormatter>> formatters;
-    const std::string zone = pf::CurrentDevice().timeZone;
-    std::lock_guard<std::mutex> guard(mutex);
-    auto& slot = formatters[{pattern, zone}];
-    if (!slot) {
-        slot = std::make_unique<pf::CDateFormatter>(pattern, zone);
-        if (!slot->IsValid())
-            slot = std::make_unique<pf::CDateFormatter>(pattern, "UTC");
-    }
-    return *slot;
-}
 
 std::u16string DeviceName() {
     return pf::FromUTF8(pf::CurrentDevice().name);
@@ -412,9 +393,9 @@ void CMKDataBase::setObjectTime(sqlite3_stmt* statement, const CMKAnnotationObje
     const std::u16string& created = object.createdTime();
     std::u16string text;
     if (created.empty()) {
-        text = DeviceFormatter(kStoredTimePattern).Format(pf::CDate::Now());
-    } else if (auto date = DeviceFormatter(kPlainTimePattern).Parse(created)) {
-        text = DeviceFormatter(kStoredTimePattern).Format(*date);
+        text = MKDeviceDateFormatter(kMKStoredTimePattern).Format(pf::CDate::Now());
+    } else if (auto date = MKDeviceDateFormatter(kMKPlainTimePattern).Parse(created)) {
+        text = MKDeviceDateFormatter(kMKStoredTimePattern).Format(*date);
     } else {
         text = created;
     }
@@ -439,7 +420,7 @@ namespace {
 
 void BindNote(sqlite3_stmt* statement, int32_t fileID, const CMKAnnNoteObject& note) {
     BindCommon(statement, fileID, note, AuthorOrDevice(note));
-    BindText(statement, kParamLastModTime, DeviceFormatter(kStoredTimePattern).Format(pf::CDate::Now()));
+    BindText(statement, kParamLastModTime, MKDeviceDateFormatter(kMKStoredTimePattern).Format(pf::CDate::Now()));
     // Page and paragraph numbers go in as reals; the column stores them whole.
     sqlite3_bind_double(statement, kParamPageNum, note.nPageNumber());
     sqlite3_bind_double(statement, kParamPositionX, note.ptPosition().x);
@@ -611,7 +592,7 @@ int CMKDataBase::updateAnnObject(const CMKAnnotationObject* object) {
         return 1;
     sqlite3_stmt* s = statement.get();
     if (auto* text = dynamic_cast<const CMKAnnSimpleTextObject*>(object)) {
-        BindText(s, 1, DeviceFormatter(kZonedTimePattern).Format(pf::CDate::Now()));
+        BindText(s, 1, MKDeviceDateFormatter(kMKZonedTimePattern).Format(pf::CDate::Now()));
         BindText(s, 2, text->strContent());
     } else {
         BindOptionalText(s, 1, AnnotationParser::fromColor2NSString(object->color()));

@@ -26,6 +26,9 @@ struct sqlite3_stmt;
 
 class CMKDataBase {
 public:
+    // The annotation table's name.
+    static constexpr char16_t kTableName[] = u"FileAnnotationsInfo";
+
     // A store over the application's connection and lock, neither owned.
     CMKDataBase(sqlite3* database, std::mutex* lock) : _database(database), databaseLock(lock) {}
 

@@ -38,7 +38,11 @@ public:
     const pf::CValue& bookMarkArray() const { return m_bookMarkArray; }
 
     virtual void loadAnnotation() {}
-    virtual void saveAnnotation() { m_bChanged = false; }
+    // Clears bChanged; 0.
+    virtual int saveAnnotation() {
+        m_bChanged = false;
+        return 0;
+    }
     virtual int addAnnot(const std::shared_ptr<CMKAnnotationObject>& object);
     virtual int deleteAnnot(const std::shared_ptr<CMKAnnotationObject>& object);
     virtual void updateAnnObject(const std::shared_ptr<CMKAnnotationObject>& object);

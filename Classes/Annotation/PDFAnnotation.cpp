@@ -129,11 +129,11 @@ private:
 
 CMKPDFAnnotation::CMKPDFAnnotation(IDPKDoc* doc) : _pdfDoc(doc) {}
 
-void CMKPDFAnnotation::saveAnnotation()
+int CMKPDFAnnotation::saveAnnotation()
 {
     if (bChanged() && _pdfDoc != nullptr)
         _pdfDoc->SaveAnnotations(1);
-    CMKDocAnnotation::saveAnnotation();
+    return CMKDocAnnotation::saveAnnotation();
 }
 
 int CMKPDFAnnotation::addAnnot(const std::shared_ptr<CMKAnnotationObject>& object)

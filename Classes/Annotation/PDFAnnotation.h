@@ -39,7 +39,7 @@ public:
 
     // Writes the changed annotations into the file as an incremental update
     // when something changed.
-    void saveAnnotation() override;
+    int saveAnnotation() override;
     // 1 when written into the document, 0 when not.
     int addAnnot(const std::shared_ptr<CMKAnnotationObject>& object) override;
     int deleteAnnot(const std::shared_ptr<CMKAnnotationObject>& object) override;
