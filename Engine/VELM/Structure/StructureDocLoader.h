@@ -14,6 +14,7 @@ class CXEKPageHolder;
 class CXEKSaxHandler;
 class CXEKStructItem;
 class CXEKStructureDoc;
+class IXEKReflowParagraph;
 
 // Where the paragraphs of a structure document come from.
 class CXEKStorySource {
@@ -29,6 +30,9 @@ public:
     virtual uint32_t GetCount() = 0;
     // The paragraph at the index, or null out of range.
     virtual CXEKStructItem* GetParagraph(uint32_t index) = 0;
+    // The paragraph at the index as reflow reads it: the story item of a
+    // story, a derived paragraph of a derived story; null out of range.
+    virtual IXEKReflowParagraph* GetReflowParagraph(uint32_t index);
 };
 
 // Reads the story part on a worker thread, one paragraph at a time: the
