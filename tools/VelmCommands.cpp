@@ -274,132 +274,6 @@ int PrintPageLines(const CommandRun& run, IXEKDoc& doc)
     return kExitDone;
 }
 
-int Info(const CommandRun& run)
-{
-    CVelmBook book(run, run.args.reflow);
-    const int opened = book.Open(run);
-    if (opened != kExitDone)
-        return opened;
-    CXEKVELMFile& file = book.File();
-    int32_t version = 0;
-    int32_t profile = 0;
-    int documents = 0;
-    file.GetFormatVersion(&version, &profile);
-    file.GetDocCount(&documents);
-    PrintInfoLine(run.out, "Format", "VELM");
-    PrintInfoLine(run.out, "VELM version", VersionText(version));
-    PrintInfoLine(run.out, "Profile", ProfileText(profile));
-    PrintInfoLine(run.out, "Documents", std::to_string(documents));
-    if (IXEKDocInfo* info = file.GetDocInfo(0)) {
-        PrintIfAny(run.out, "Title", info->GetTitle());
-        PrintIfAny(run.out, "Author", info->GetAuthor());
-        PrintIfAny(run.out, "Subject", info->GetSubject());
-        PrintIfAny(run.out, "Keywords", info->GetKeywords());
-        XEKStringRecord4 creator;
-        if (info->GetCreatorInfo(&creator) == EngineResult::kOk) {
-            PrintIfAny(run.out, "Creator", creator.text[0]);
-            PrintIfAny(run.out, "CreationDate", creator.text[1]);
-        }
-        // From 1.2 the date of the last change is the modifier record's.
-        XEKStringRecord4 modifier;
-        const wchar_t* modDate = info->GetModDate();
-        if ((modDate == nullptr || *modDate == 0) && info->GetModifierInfo(&modifier) == EngineResult::kOk)
-            modDate = modifier.text[1];
-        PrintIfAny(run.out, "ModDate", modDate);
-        PrintIfAny(run.out, "DocType", info->GetDocType());
-        PrintInfoLine(run.out, "DocID", Text(info->GetDocId()));
-    }
-    PrintInfoLine(run.out, "Encrypted", book.IsProtected() ? "yes (password)" : "no");
-    CXEKPackageRoot* root = file.GetPackageRoot();
-    if (CXEKSecurityPart* security = documents > 0 && root != nullptr ? root->GetSecurityPart(0) : nullptr) {
-        // Without a password the level is the part's own: a book whose
-        // security names only segments reads in full.
-        PrintInfoLine(run.out, "Access level", std::to_string(security->GetAccessLevel()));
-        PrintSegments(run.out, *security);
-    }
-    CXEKDoc* doc = book.Doc();
-    if (doc != nullptr) {
-        PrintInfoLine(run.out, "Pages", std::to_string(doc->GetPageCountValue()));
-        PrintSections(run, *doc);
-        if (CXEKStructureDoc* structure = doc->GetStructureDoc()) {
-            PrintInfoLine(run.out, "Structure", "story");
-            PrintInfoLine(run.out, "Paragraphs", std::to_string(structure->GetParagraphCount()));
-        }
-        if (run.args.reflow && doc->GetStructureDoc() != nullptr)
-            PrintReflowInfo(run, *doc);
-        CDoubleRect box;
-        if (doc->GetPageCountValue() > 0 && ApplicationBox(*doc, 1, box))
-            PrintInfoLine(run.out, "Page size", SizeInPoints(*doc, box));
-    }
-    std::error_code error;
-    const auto size = std::filesystem::file_size(run.args.book, error);
-    if (!error)
-        PrintInfoLine(run.out, "File size", std::to_string(size) + " bytes");
-    if (!run.args.allPages && doc != nullptr)
-        return PrintPageLines(run, *doc);
-    return kExitDone;
-}
-
-// Draws page n's application box whole at dpi into pixels; false with the
-// reason when it is not drawn.
-bool DrawPage(IXEKDoc& doc, uint32_t n, int dpi, CPageBuffer& pixels, __EK_BITMAPBUFFER_DEV& buffer, std::string& why)
-{
-    CXEKPage* page = doc.GetPage(n);
-    if (page == nullptr) {
-        why = "cannot be read";
-        return false;
-    }
-    // Released once drawn, so the document's cache may move past it.
-    struct Release {
-        IXEKDoc& doc;
-        CXEKPage* page;
-        ~Release() { doc.ReleasePage(page); }
-    } release{doc, page};
-    CDoubleRect box;
-    if (page->GetPageBox(1, &box) != EngineResult::kOk) {
-        why = "has no page box";
-        return false;
-    }
-    const double pixelsPerUnit = doc.GetUnit() / kMillimetresPerInch * dpi;
-    const double w = std::ceil((box.right - box.left) * pixelsPerUnit - 1e-6);
-    const double h = std::ceil((box.bottom - box.top) * pixelsPerUnit - 1e-6);
-    if (!(w >= 1 && h >= 1)) {
-        why = "is not drawn: its page box is empty";
-        return false;
-    }
-    if (const std::string refusal = PagePixelsRefusal(w, h); !refusal.empty()) {
-        why = "is not drawn: " + refusal;
-        return false;
-    }
-    const int width = static_cast<int>(w);
-    const int height = static_cast<int>(h);
-    unsigned char* memory = pixels.Reserve(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    if (memory == nullptr) {
-        why = "is not drawn: out of memory";
-        return false;
-    }
-    buffer = __EK_BITMAPBUFFER_DEV{width, height, kBitmapFormatOpaque, width * 4, kRequestDpi, memory};
-    FillOpaqueWhite(buffer);
-    __EK_RENDEROPTION option;
-    option.nPageIndex = static_cast<int32_t>(n);
-    option.nDevType = kTargetBitmapBuffer;
-    option.pDevTarget = &buffer;
-    option.rcView = __EK_BOX{box.left, box.top, box.right, box.bottom};
-    option.dScaleX = option.dScaleY = static_cast<double>(dpi) / kRequestDpi;
-    // Screen pages: smoothed glyph and path edges and filtered images, as
-    // the other formats draw theirs; without them text comes out in hard
-    // one-bit glyphs.
-    option.nRenderFlags =
-        CDrawDevice::kFlagFilterBitmaps | CDrawDevice::kFlagAntiAlias | CDrawDevice::kFlagPathAntiAlias;
-    const int drawn = doc.RenderPage(&option, nullptr);
-    if (drawn != EngineResult::kOk) {
-        why = "could not be drawn (code " + std::to_string(drawn) + ")";
-        return false;
-    }
-    return true;
-}
-
-
 // ---- Reflowed pages of the story: the reading kit's layout options and
 // drawing settings.
 constexpr int kReflowDefaultDpi = 96;
@@ -682,6 +556,133 @@ int ReflowSearch(const CommandRun& run)
                            return true;
                        });
 }
+
+
+int Info(const CommandRun& run)
+{
+    CVelmBook book(run, run.args.reflow);
+    const int opened = book.Open(run);
+    if (opened != kExitDone)
+        return opened;
+    CXEKVELMFile& file = book.File();
+    int32_t version = 0;
+    int32_t profile = 0;
+    int documents = 0;
+    file.GetFormatVersion(&version, &profile);
+    file.GetDocCount(&documents);
+    PrintInfoLine(run.out, "Format", "VELM");
+    PrintInfoLine(run.out, "VELM version", VersionText(version));
+    PrintInfoLine(run.out, "Profile", ProfileText(profile));
+    PrintInfoLine(run.out, "Documents", std::to_string(documents));
+    if (IXEKDocInfo* info = file.GetDocInfo(0)) {
+        PrintIfAny(run.out, "Title", info->GetTitle());
+        PrintIfAny(run.out, "Author", info->GetAuthor());
+        PrintIfAny(run.out, "Subject", info->GetSubject());
+        PrintIfAny(run.out, "Keywords", info->GetKeywords());
+        XEKStringRecord4 creator;
+        if (info->GetCreatorInfo(&creator) == EngineResult::kOk) {
+            PrintIfAny(run.out, "Creator", creator.text[0]);
+            PrintIfAny(run.out, "CreationDate", creator.text[1]);
+        }
+        // From 1.2 the date of the last change is the modifier record's.
+        XEKStringRecord4 modifier;
+        const wchar_t* modDate = info->GetModDate();
+        if ((modDate == nullptr || *modDate == 0) && info->GetModifierInfo(&modifier) == EngineResult::kOk)
+            modDate = modifier.text[1];
+        PrintIfAny(run.out, "ModDate", modDate);
+        PrintIfAny(run.out, "DocType", info->GetDocType());
+        PrintInfoLine(run.out, "DocID", Text(info->GetDocId()));
+    }
+    PrintInfoLine(run.out, "Encrypted", book.IsProtected() ? "yes (password)" : "no");
+    CXEKPackageRoot* root = file.GetPackageRoot();
+    if (CXEKSecurityPart* security = documents > 0 && root != nullptr ? root->GetSecurityPart(0) : nullptr) {
+        // Without a password the level is the part's own: a book whose
+        // security names only segments reads in full.
+        PrintInfoLine(run.out, "Access level", std::to_string(security->GetAccessLevel()));
+        PrintSegments(run.out, *security);
+    }
+    CXEKDoc* doc = book.Doc();
+    if (doc != nullptr) {
+        PrintInfoLine(run.out, "Pages", std::to_string(doc->GetPageCountValue()));
+        PrintSections(run, *doc);
+        if (CXEKStructureDoc* structure = doc->GetStructureDoc()) {
+            PrintInfoLine(run.out, "Structure", "story");
+            PrintInfoLine(run.out, "Paragraphs", std::to_string(structure->GetParagraphCount()));
+        }
+        if (run.args.reflow && doc->GetStructureDoc() != nullptr)
+            PrintReflowInfo(run, *doc);
+        CDoubleRect box;
+        if (doc->GetPageCountValue() > 0 && ApplicationBox(*doc, 1, box))
+            PrintInfoLine(run.out, "Page size", SizeInPoints(*doc, box));
+    }
+    std::error_code error;
+    const auto size = std::filesystem::file_size(run.args.book, error);
+    if (!error)
+        PrintInfoLine(run.out, "File size", std::to_string(size) + " bytes");
+    if (!run.args.allPages && doc != nullptr)
+        return PrintPageLines(run, *doc);
+    return kExitDone;
+}
+
+// Draws page n's application box whole at dpi into pixels; false with the
+// reason when it is not drawn.
+bool DrawPage(IXEKDoc& doc, uint32_t n, int dpi, CPageBuffer& pixels, __EK_BITMAPBUFFER_DEV& buffer, std::string& why)
+{
+    CXEKPage* page = doc.GetPage(n);
+    if (page == nullptr) {
+        why = "cannot be read";
+        return false;
+    }
+    // Released once drawn, so the document's cache may move past it.
+    struct Release {
+        IXEKDoc& doc;
+        CXEKPage* page;
+        ~Release() { doc.ReleasePage(page); }
+    } release{doc, page};
+    CDoubleRect box;
+    if (page->GetPageBox(1, &box) != EngineResult::kOk) {
+        why = "has no page box";
+        return false;
+    }
+    const double pixelsPerUnit = doc.GetUnit() / kMillimetresPerInch * dpi;
+    const double w = std::ceil((box.right - box.left) * pixelsPerUnit - 1e-6);
+    const double h = std::ceil((box.bottom - box.top) * pixelsPerUnit - 1e-6);
+    if (!(w >= 1 && h >= 1)) {
+        why = "is not drawn: its page box is empty";
+        return false;
+    }
+    if (const std::string refusal = PagePixelsRefusal(w, h); !refusal.empty()) {
+        why = "is not drawn: " + refusal;
+        return false;
+    }
+    const int width = static_cast<int>(w);
+    const int height = static_cast<int>(h);
+    unsigned char* memory = pixels.Reserve(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    if (memory == nullptr) {
+        why = "is not drawn: out of memory";
+        return false;
+    }
+    buffer = __EK_BITMAPBUFFER_DEV{width, height, kBitmapFormatOpaque, width * 4, kRequestDpi, memory};
+    FillOpaqueWhite(buffer);
+    __EK_RENDEROPTION option;
+    option.nPageIndex = static_cast<int32_t>(n);
+    option.nDevType = kTargetBitmapBuffer;
+    option.pDevTarget = &buffer;
+    option.rcView = __EK_BOX{box.left, box.top, box.right, box.bottom};
+    option.dScaleX = option.dScaleY = static_cast<double>(dpi) / kRequestDpi;
+    // Screen pages: smoothed glyph and path edges and filtered images, as
+    // the other formats draw theirs; without them text comes out in hard
+    // one-bit glyphs.
+    option.nRenderFlags =
+        CDrawDevice::kFlagFilterBitmaps | CDrawDevice::kFlagAntiAlias | CDrawDevice::kFlagPathAntiAlias;
+    const int drawn = doc.RenderPage(&option, nullptr);
+    if (drawn != EngineResult::kOk) {
+        why = "could not be drawn (code " + std::to_string(drawn) + ")";
+        return false;
+    }
+    return true;
+}
+
 
 int Render(const CommandRun& run)
 {
