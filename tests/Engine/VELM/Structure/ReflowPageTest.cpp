@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "Engine/VELM/Document/XEKEngine.h"
 #include "Engine/VELM/PageContent/FontCache.h"
 #include "Engine/VELM/PageContent/ReflowTextLayout.h"
+#include "Engine/VELM/Structure/ReflowPaginator.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Document/PageHolder.h"
@@ -551,6 +555,193 @@ TEST_F(ReflowBookTest, TheCurrentPageKeepsItsItemsWhileTheCacheTrims)
         line += static_cast<wchar_t>(elements[k].character);
     doc->FreeLineInfo(elements);
     EXPECT_EQ(before.substr(0, line.size()), line);
+}
+
+// A listener that asks the paginator for its counts from every callback,
+// as a reader's progress display does, and counts what it heard.
+class QueryingListener final : public IXEKPaginationListener {
+public:
+    explicit QueryingListener(CXEKReflowPaginator*& paginator) : m_paginator(paginator) {}
+    void OnReset() override
+    {
+        ++resets;
+        Query();
+    }
+    void OnChapterStart(int) override { Query(); }
+    void OnPage(int, int) override
+    {
+        ++pages;
+        Query();
+    }
+    void OnChapterDone(int chapter) override
+    {
+        ++chapters;
+        Query();
+        // Held after the first chapter until the test lets go: the pass is
+        // then cancelled before it found the rest of the book.
+        if (hold && chapter == 0) {
+            hold = false;
+            held = true;
+            while (!release)
+                std::this_thread::yield();
+        }
+    }
+    void OnFinished(int) override
+    {
+        ++finished;
+        Query();
+    }
+    void OnStopped() override { ++stopped; }
+
+    std::atomic<int> resets{0}, pages{0}, chapters{0}, finished{0}, stopped{0};
+    std::atomic<bool> hold{false}, held{false}, release{false};
+    // What the queries saw before the first pass ended.
+    std::atomic<int> countsBeforeEnd{0};
+
+private:
+    void Query()
+    {
+        CXEKReflowPaginator* p = m_paginator;
+        if (p == nullptr)
+            return;
+        int chapter = 0, page = 0;
+        if (!p->IsFinished())
+            countsBeforeEnd += p->GetChapterCount() + p->GetTotalPageCount() + (p->LocatePage(1, &chapter, &page) != 1);
+        p->GetChapterPageCount(0);
+        __EK_FLOWPOSITION start{0, 0}, end{};
+        p->GetPageRange(0, 1, &start, &end);
+        p->FindPage(&start, &chapter, &page);
+    }
+    CXEKReflowPaginator*& m_paginator;
+};
+
+// A pass finds the chapters (one per section) and their pages; the pages
+// match the forward pages of the same geometry; the queries answer nothing
+// before the pass ends.
+TEST_F(ReflowBookTest, ThePaginatorCountsChaptersAndPages)
+{
+    const VelmReflowBookSpec spec = Book(3, 4, 40);
+    CXEKStructureDoc* doc = Open(spec);
+    ASSERT_NE(doc, nullptr);
+    auto* paginator = static_cast<CXEKReflowPaginator*>(doc->QueryInterface(kXEKReflowPaginatorInterfaceId));
+    ASSERT_NE(paginator, nullptr);
+    EXPECT_EQ(paginator->QueryInterface(kXEKStructureDocInterfaceId), static_cast<IXEKStructureDoc*>(doc));
+    CXEKReflowPaginator* shared = nullptr;
+    QueryingListener listener(shared);
+    paginator->SetListener(&listener);
+    paginator->SetPageSize(240, 200);
+    shared = paginator;
+    int chapter = -1, page = -1;
+    EXPECT_EQ(paginator->LocatePage(1, &chapter, &page), 1);
+    ASSERT_EQ(paginator->Start(), 0);
+    EXPECT_EQ(paginator->Stop(), 0);
+    EXPECT_EQ(paginator->Stop(), 1);
+    ASSERT_TRUE(paginator->IsFinished());
+    EXPECT_EQ(listener.countsBeforeEnd.load(), 0);
+    EXPECT_EQ(listener.finished.load(), 1);
+    EXPECT_EQ(paginator->GetChapterCount(), 3);
+    EXPECT_EQ(listener.chapters.load(), 3);
+    const int total = paginator->GetTotalPageCount();
+    EXPECT_EQ(total, listener.pages.load());
+    int sum = 0;
+    for (int c = 0; c < 3; ++c)
+        sum += paginator->GetChapterPageCount(c);
+    EXPECT_EQ(sum, total);
+    EXPECT_GE(total, 6);
+    EXPECT_EQ(paginator->LocatePage(1, &chapter, &page), 0);
+    EXPECT_EQ(chapter, 0);
+    EXPECT_EQ(page, 1);
+    EXPECT_EQ(paginator->LocatePage(total + 1, &chapter, &page), 5);
+    EXPECT_EQ(paginator->LocatePage(total, &chapter, &page), 0);
+    EXPECT_EQ(chapter, 2);
+
+    // Pages join up and hold the whole story; each position is found on
+    // the page that holds it.
+    std::wstring joined;
+    __EK_FLOWPOSITION previous{0, 0};
+    for (int c = 0; c < 3; ++c) {
+        for (int p = 1; p <= paginator->GetChapterPageCount(c); ++p) {
+            __EK_FLOWPOSITION start{}, end{};
+            ASSERT_EQ(paginator->GetPageRange(c, p, &start, &end), 0);
+            EXPECT_EQ(start.nParaIndex, previous.nParaIndex);
+            EXPECT_EQ(start.nElemIndex, previous.nElemIndex);
+            joined += Text(*doc, start, end.nParaIndex >= 12 ? __EK_FLOWPOSITION{kAllBits, kAllBits} : end);
+            int foundChapter = -1, foundPage = -1;
+            ASSERT_EQ(paginator->FindPage(&start, &foundChapter, &foundPage), 0);
+            EXPECT_EQ(foundChapter, c);
+            EXPECT_EQ(foundPage, p);
+            previous = end;
+        }
+        EXPECT_EQ(paginator->GetPageRange(c, 0, &previous, &previous), 1);
+    }
+    EXPECT_EQ(joined, VelmReflowStoryText(spec));
+    paginator->SetListener(nullptr);
+}
+
+// A pass cancelled by a new font scale before it found every chapter:
+// the next pass goes on finding them (the whole book gets pages), and
+// pages of the old scale are gone.
+TEST_F(ReflowBookTest, ARestartedPaginatorFindsTheRestOfTheBook)
+{
+    const VelmReflowBookSpec spec = Book(6, 3, 40);
+    CXEKStructureDoc* doc = Open(spec);
+    ASSERT_NE(doc, nullptr);
+    CXEKReflowPaginator* paginator = doc->EnsurePaginator();
+    ASSERT_NE(paginator, nullptr);
+    CXEKReflowPaginator* shared = paginator;
+    QueryingListener listener(shared);
+    paginator->SetListener(&listener);
+    paginator->SetPageSize(240, 200);
+    const int resetsBefore = listener.resets.load();
+    listener.hold = true;
+    ASSERT_EQ(paginator->Start(), 0);
+    while (!listener.held)
+        std::this_thread::yield();
+    // The pass is cancelled while it still has five chapters to find.
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        listener.release = true;
+    });
+    paginator->SetFontScale(1.5);
+    releaser.join();
+    EXPECT_EQ(listener.resets.load(), resetsBefore + 1);
+    EXPECT_GE(listener.stopped.load(), 1);
+    EXPECT_FALSE(paginator->IsFinished());
+    EXPECT_EQ(paginator->GetTotalPageCount(), 0);
+    ASSERT_EQ(paginator->Start(), 0);
+    EXPECT_EQ(paginator->Stop(), 0);
+    ASSERT_TRUE(paginator->IsFinished());
+    EXPECT_EQ(paginator->GetChapterCount(), 6);
+    const int larger = paginator->GetTotalPageCount();
+    // The same book at scale 1 from a clean start has fewer pages.
+    paginator->SetFontScale(1.0);
+    ASSERT_EQ(paginator->Start(), 0);
+    EXPECT_EQ(paginator->Stop(), 0);
+    EXPECT_EQ(paginator->GetChapterCount(), 6);
+    EXPECT_LT(paginator->GetTotalPageCount(), larger);
+    __EK_FLOWPOSITION last{17, 0};
+    int chapter = 0, page = 0;
+    EXPECT_EQ(paginator->FindPage(&last, &chapter, &page), 0);
+    EXPECT_EQ(chapter, 5);
+    paginator->SetListener(nullptr);
+}
+
+// Bad geometry ends the first chapter at once: a finished pass without
+// chapters.
+TEST_F(ReflowBookTest, APaginatorWithoutAPageSizeFindsNothing)
+{
+    CXEKStructureDoc* doc = Open(Book(1, 2, 5));
+    ASSERT_NE(doc, nullptr);
+    CXEKReflowPaginator* paginator = doc->EnsurePaginator();
+    ASSERT_NE(paginator, nullptr);
+    ASSERT_EQ(paginator->Start(), 0);
+    EXPECT_EQ(paginator->Stop(), 0);
+    EXPECT_TRUE(paginator->IsFinished());
+    EXPECT_EQ(paginator->GetChapterCount(), 0);
+    EXPECT_EQ(paginator->GetTotalPageCount(), 0);
+    __EK_FLOWPOSITION start{0, 0};
+    int chapter = 0, page = 0;
+    EXPECT_EQ(paginator->FindPage(&start, &chapter, &page), 1);
 }
 
 } // namespace
