@@ -153,7 +153,6 @@ constexpr int kXEKStructItem = 2103;      // structure paragraph items
 constexpr int kXEKStructureDoc = 2132;        // the structure document: loading, section tree, queries
 constexpr int kXEKStoryLoader = 2133;         // the background loader of the story part
 constexpr int kXEKStructureDocElement = 2134; // the structure document's companion: parts and section edits
-constexpr int kXEKReflowPage = 2136;          // reflow pages: layout, line queries, positions, text and search
 constexpr int kXEKReflowPaginator = 2137;     // the background reflow paginator
 constexpr int kXEKFormControl = 2032;        // form controls: the base model and its checks after loading
 constexpr int kXEKFormControlElement = 2033; // the form-control companion base: editing and the bound value
@@ -197,7 +196,7 @@ constexpr int kAll[] = {
     kXEKStoryFragment, kXEKPageStoryLink, kXEKStructItem,
     kXEKStructureDoc, kXEKStoryLoader, kXEKStructureDocElement,
     kXEKFormControl, kXEKFormControlElement, kXEKFormControlKinds,
-    kXEKReflowPage, kXEKReflowPaginator};
+    kXEKReflowPaginator};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;

@@ -54,6 +54,26 @@ PageAxis AxisOf(const __EK_BOX& box, double start, int writingMode)
 
 } // namespace
 
+void XEKPreloadItems(CXEKPageHolder* pages, const XEKHtmlItemList& items)
+{
+    // The layout and the drawing hold the font cache's lock while they ask
+    // for a run's font; a page bound then would register its fonts under
+    // the same lock. The pages are bound here, before either.
+    XEKHtmlItemList leaves;
+    for (CXEKHtmlItem* item : items) {
+        if (item == nullptr)
+            continue;
+        leaves.clear();
+        try {
+            item->CollectLeaves(leaves);
+        } catch (const std::bad_alloc&) {
+            leaves.assign(1, item);
+        }
+        for (CXEKHtmlItem* leaf : leaves)
+            leaf->PreloadResources(pages);
+    }
+}
+
 IXEKReflowParagraph* CXEKStorySource::GetReflowParagraph(uint32_t index) { return GetParagraph(index); }
 
 int CXEKStructureDoc::GetWritingMode() const { return m_styleTable != nullptr ? m_styleTable->GetSettingA() : 0; }
@@ -329,6 +349,7 @@ int CXEKStructureDoc::LayoutPage(CXEKPageHolder* pages, CDrawDevice* device, con
     for (;;) {
         PinParagraphs(first, last);
         CollectItems(pages, first, last, m_pageItems, &option.start, &before);
+        XEKPreloadItems(pages, m_pageItems);
         if (!m_pageItems.empty()) {
             if (layout.Build(pages, &m_pageItems, ClampToInt(before), axis.start, false) != CXEKTextLayout::kOk) {
                 ForgetPage();
@@ -627,6 +648,7 @@ int CXEKStructureDoc::RenderRange(__EK_FLOWRANGEOPTION* option, int* lineCount)
     const uint32_t last = std::max(first, option->end.nParaIndex);
     PinParagraphs(first, last);
     CollectItems(&pages, first, last, m_pageItems, nullptr, nullptr);
+    XEKPreloadItems(&pages, m_pageItems);
     if (m_pageItems.empty()) {
         ForgetPage();
         return EngineResult::kOk;

@@ -203,6 +203,7 @@ int CXEKReflowPaginator::PaginateChapter(XEKChapterPages& chapter, int index, CX
         const int64_t count = m_doc->CollectItems(&pages, position.nParaIndex, last, items, nullptr, nullptr);
         if (items.empty())
             break;
+        XEKPreloadItems(&pages, items);
         int32_t end = 0;
         int32_t textEnded = 0;
         if (layout.MeasurePage(&pages, &items, static_cast<int32_t>(position.nElemIndex), &end, &textEnded) !=

@@ -141,22 +141,21 @@ public:
     // ---- Reflow pages: page layout, line queries, positions, text, search,
     // drawing and the background paginator (ReflowPage.cpp,
     // StructureDocQuery.cpp, ReflowPaginator.cpp).
-    static constexpr int kPageFile = EngineResult::LocationFile::kXEKReflowPage;
-    static constexpr int kNoPageContent = EngineResult::Location(kPageFile, 1);
-    static constexpr int kNoTextLayout = EngineResult::Location(kPageFile, 2);
-    static constexpr int kLayoutFailed = EngineResult::Location(kPageFile, 3);
-    static constexpr int kBadScale = EngineResult::Location(kPageFile, 4);
-    static constexpr int kNoTarget = EngineResult::Location(kPageFile, 5);
-    static constexpr int kDeviceFailed = EngineResult::Location(kPageFile, 6);
-    static constexpr int kAttachFailed = EngineResult::Location(kPageFile, 7);
-    static constexpr int kNoLines = EngineResult::Location(kPageFile, 8);
-    static constexpr int kNoRange = EngineResult::Location(kPageFile, 9);
-    static constexpr int kNoParagraph = EngineResult::Location(kPageFile, 10);
-    static constexpr int kPastTheStory = EngineResult::Location(kPageFile, 11);
-    static constexpr int kNotOnPage = EngineResult::Location(kPageFile, 12);
-    static constexpr int kNoPageIndex = EngineResult::Location(kPageFile, 13);
-    static constexpr int kNoElements = EngineResult::Location(kPageFile, 14);
-    static constexpr int kNoStoryBegin = EngineResult::Location(kPageFile, 15);
+    static constexpr int kNoPageContent = EngineResult::Location(kFile, 201);
+    static constexpr int kNoTextLayout = EngineResult::Location(kFile, 202);
+    static constexpr int kLayoutFailed = EngineResult::Location(kFile, 203);
+    static constexpr int kBadScale = EngineResult::Location(kFile, 204);
+    static constexpr int kNoTarget = EngineResult::Location(kFile, 205);
+    static constexpr int kDeviceFailed = EngineResult::Location(kFile, 206);
+    static constexpr int kAttachFailed = EngineResult::Location(kFile, 207);
+    static constexpr int kNoLines = EngineResult::Location(kFile, 208);
+    static constexpr int kNoRange = EngineResult::Location(kFile, 209);
+    static constexpr int kNoParagraph = EngineResult::Location(kFile, 210);
+    static constexpr int kPastTheStory = EngineResult::Location(kFile, 211);
+    static constexpr int kNotOnPage = EngineResult::Location(kFile, 212);
+    static constexpr int kNoPageIndex = EngineResult::Location(kFile, 213);
+    static constexpr int kNoElements = EngineResult::Location(kFile, 214);
+    static constexpr int kNoStoryBegin = EngineResult::Location(kFile, 215);
 
     // The page last laid out (or the range last drawn): what the line
     // queries read.
@@ -259,6 +258,10 @@ private:
     std::unique_ptr<CXEKDataCache> m_cache;
     uint8_t m_reflowFlag = 1;
 };
+
+// Binds the pages every item needs before a layout or a drawing takes the
+// font cache's lock.
+void XEKPreloadItems(CXEKPageHolder* pages, const XEKHtmlItemList& items);
 
 // The paragraph-level items of a section, in document order; the story
 // bounds its depth, so the walk's recursion is bounded too.
