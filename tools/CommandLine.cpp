@@ -87,6 +87,9 @@ const struct OptionRow {
      "PDF books, with --pages: also each page's annotations (kind, rectangle, author, contents...)"},
     {Option::kReflow, "--reflow", nullptr, nullptr, Bit(OrviaCommand::kToc),
      "VELM books: the sections of the book's story, each with the page of its first paragraph"},
+    {Option::kReflow, "--reflow", nullptr, nullptr,
+     Bit(OrviaCommand::kRender) | Bit(OrviaCommand::kInfo) | Bit(OrviaCommand::kText) | Bit(OrviaCommand::kSearch),
+     "VELM books: the book's story laid out again into pages of --size and --font-size (--dpi default 96)"},
     {Option::kOutput, "--output", "-o", "PATTERN", Bit(OrviaCommand::kRender),
      "output files: %d becomes the page number, %% a percent sign (default page-%d.png)"},
     {Option::kOutput, "--output", "-o", "FILE", Bit(OrviaCommand::kText),
@@ -196,6 +199,7 @@ bool ApplyOption(const OptionRow& row, const std::string& word, const std::strin
             error = "bad --dpi '" + value + "': expected a whole number from 1 to " + std::to_string(kMaxDpi);
             return false;
         }
+        parsed.dpiGiven = true;
         return true;
     case Option::kCase:
         parsed.caseSensitive = true;

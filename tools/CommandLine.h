@@ -23,6 +23,8 @@ struct CommandArgs {
     double fontSize = 16;
     // render of a PDF book: pixels per inch.
     int dpi = 150;
+    // Whether --dpi was given: reflowed VELM pages default to 96 instead.
+    bool dpiGiven = false;
     // Pages to work on; without --pages render takes page 1, text every page.
     int firstPage = 1;
     int lastPage = 1;
@@ -31,7 +33,8 @@ struct CommandArgs {
     bool links = false;
     // info of a PDF book with --pages: each page's annotations as well.
     bool annots = false;
-    // toc of a VELM book: the story's section tree instead of the outline.
+    // toc of a VELM book: the story's section tree instead of the outline;
+    // render, info, text and search: the reflow pages of the story.
     bool reflow = false;
     // text of an EPUB book: the spine chapters to write, from 1; without
     // --chapters every chapter.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,10 +20,12 @@
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Document/XEKEngine.h"
 #include "Engine/VELM/Interactive/Actions.h"
+#include "Engine/VELM/Structure/ReflowPaginator.h"
 #include "Engine/VELM/Structure/SecurityPart.h"
 #include "Engine/VELM/Structure/SecuritySegment.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
+#include "Engine/VELM/Structure/StyleTable.h"
 #include "tools/CommandText.h"
 #include "tools/PageBuffer.h"
 #include "tools/PageImageFile.h"
@@ -271,9 +274,293 @@ int PrintPageLines(const CommandRun& run, IXEKDoc& doc)
     return kExitDone;
 }
 
+// ---- Reflowed pages of the story: the reading kit's layout options and
+// drawing settings.
+constexpr int kReflowDefaultDpi = 96;
+constexpr double kReflowBaseFontSize = 16;
+// Only whole rows are drawn.
+constexpr double kWholeRows = 65536.0;
+constexpr unsigned kReflowRenderFlags = 14;
+// What the kit gives the style table's flags and size limit for a
+// reflowed page.
+constexpr int kReflowStyleFlags = -1;
+constexpr int kReflowSizeLimit = 50;
+
+struct ReflowSettings {
+    int width = 600;
+    int height = 800;
+    double scale = 1.0;
+    int dpi = kReflowDefaultDpi;
+};
+
+ReflowSettings ReflowSettingsOf(const CommandArgs& args)
+{
+    ReflowSettings settings;
+    settings.width = args.width;
+    settings.height = args.height;
+    settings.scale = args.fontSize / kReflowBaseFontSize;
+    settings.dpi = args.dpiGiven ? args.dpi : kReflowDefaultDpi;
+    return settings;
+}
+
+// The story's structure document, loaded, with the kit's style settings;
+// null (with the message printed) when the book has none.
+CXEKStructureDoc* ReflowStructure(const CommandRun& run, CXEKDoc& doc, int* status)
+{
+    CXEKStructureDoc* structure = doc.GetStructureDoc();
+    if (structure == nullptr || structure->IsEmpty()) {
+        *status = run.Fail(run.args.book + " has no story to reflow");
+        return nullptr;
+    }
+    if (CXEKStyleTable* table = structure->GetStyleTableObject()) {
+        table->SetFlags(kReflowStyleFlags);
+        table->SetSizeLimit(kReflowSizeLimit, 1);
+    }
+    *status = kExitDone;
+    return structure;
+}
+
+__EK_FLOWRENDEROPTION ReflowOption(const ReflowSettings& settings, const __EK_FLOWPOSITION& start)
+{
+    __EK_FLOWRENDEROPTION option{};
+    option.targetKind = kTargetBitmapBuffer;
+    option.dpi = settings.dpi;
+    option.paintBox = __EK_BOX{0, 0, static_cast<double>(settings.width), static_cast<double>(settings.height)};
+    option.start = start;
+    option.startCoordinate = 0;
+    option.direction = 2;
+    option.overhang = kWholeRows;
+    option.scale = settings.scale;
+    option.renderFlags = kReflowRenderFlags;
+    option.textGamma.gamma = 1.0;
+    option.measureOnly = true;
+    return option;
+}
+
+// Walks the reflow pages from the book's start, each laid out forward from
+// the previous page's end, calling page(n, option, result) for pages 1 to
+// last (the option measures only; page may draw it). Stops at the book's
+// end or when page answers false; the code of a failed layout, else 0.
+template <class Visit>
+int WalkReflowPages(CXEKStructureDoc& structure, const ReflowSettings& settings, int last, Visit page)
+{
+    __EK_FLOWPOSITION position{0, 0};
+    for (int n = 1; n <= last; ++n) {
+        __EK_FLOWRENDEROPTION option = ReflowOption(settings, position);
+        __EK_FLOWRENDERRESULT result{};
+        const int laid = structure.RenderPage(&option, &result);
+        if (laid != EngineResult::kOk)
+            return laid;
+        if (result.nRowCount == 0 && result.bDocEnd)
+            return EngineResult::kOk;
+        if (!page(n, option, result))
+            return EngineResult::kOk;
+        // A page that takes nothing would repeat for ever.
+        if (result.bDocEnd || (result.posEnd.nParaIndex == position.nParaIndex &&
+                               result.posEnd.nElemIndex == position.nElemIndex))
+            return EngineResult::kOk;
+        position = result.posEnd;
+    }
+    return EngineResult::kOk;
+}
+
+// The page range of every reflow page.
+int ReflowPageRanges(CXEKStructureDoc& structure, const ReflowSettings& settings,
+                     std::vector<std::pair<__EK_FLOWPOSITION, __EK_FLOWPOSITION>>& ranges)
+{
+    ranges.clear();
+    return WalkReflowPages(structure, settings, std::numeric_limits<int>::max(),
+                           [&](int, const __EK_FLOWRENDEROPTION&, const __EK_FLOWRENDERRESULT& result) {
+                               ranges.emplace_back(result.posStart, result.posEnd);
+                               return true;
+                           });
+}
+
+int ReflowRender(const CommandRun& run)
+{
+    CVelmBook book(run, true);
+    CXEKDoc* doc = nullptr;
+    if (const int opened = book.OpenDocument(run, &doc); opened != kExitDone)
+        return opened;
+    int status = kExitDone;
+    CXEKStructureDoc* structure = ReflowStructure(run, *doc, &status);
+    if (structure == nullptr)
+        return status;
+    const CommandArgs& args = run.args;
+    const ReflowSettings settings = ReflowSettingsOf(args);
+    if (const std::string refusal = PagePixelsRefusal(settings.width, settings.height); !refusal.empty())
+        return run.Fail("reflow pages are not drawn: " + refusal);
+    CPageBuffer pixels;
+    unsigned char* memory =
+        pixels.Reserve(static_cast<size_t>(settings.width) * static_cast<size_t>(settings.height) * 4);
+    if (memory == nullptr)
+        return run.Fail("reflow pages are not drawn: out of memory");
+    __EK_BITMAPBUFFER_DEV buffer{settings.width, settings.height, kBitmapFormatOpaque, settings.width * 4,
+                                 settings.dpi, memory};
+    std::string error;
+    int pages = 0;
+    int drawFailure = EngineResult::kOk;
+    const int walked = WalkReflowPages(
+        *structure, settings, args.lastPage,
+        [&](int n, const __EK_FLOWRENDEROPTION& measured, const __EK_FLOWRENDERRESULT&) {
+            pages = n;
+            if (n < args.firstPage)
+                return true;
+            FillOpaqueWhite(buffer);
+            __EK_FLOWRENDEROPTION option = measured;
+            option.target = &buffer;
+            option.measureOnly = false;
+            __EK_FLOWRENDERRESULT drawn{};
+            drawFailure = structure->RenderPage(&option, &drawn);
+            if (drawFailure != EngineResult::kOk)
+                return false;
+            const std::string name = PageFileName(args.output, n);
+            if (!WritePageImage(buffer, name, &error))
+                return false;
+            std::fprintf(run.out, "page %d: %s (%d x %d)\n", n, name.c_str(), buffer.nWidth, buffer.nHeight);
+            return true;
+        });
+    if (!error.empty())
+        return run.Fail(error);
+    if (walked != EngineResult::kOk || drawFailure != EngineResult::kOk)
+        return run.Fail("the reflow pages of " + args.book + " could not be laid out",
+                        walked != EngineResult::kOk ? walked : drawFailure);
+    if (args.firstPage > pages)
+        return run.Fail(args.book + " has only " + std::to_string(pages) +
+                        (pages == 1 ? " reflow page" : " reflow pages"));
+    if (args.lastPage > pages)
+        std::fprintf(run.out, "the book ends with reflow page %d\n", pages);
+    return kExitDone;
+}
+
+// The paginator's pass at the layout options, run to its end.
+CXEKReflowPaginator* PaginateStory(CXEKStructureDoc& structure, const ReflowSettings& settings)
+{
+    CXEKReflowPaginator* paginator = structure.EnsurePaginator();
+    if (paginator == nullptr)
+        return nullptr;
+    paginator->SetPageSize(settings.width, settings.height);
+    paginator->SetFontScale(settings.scale);
+    paginator->SetDpi(settings.dpi);
+    if (paginator->Start() != EngineResult::kOk)
+        return nullptr;
+    paginator->Stop();
+    return paginator;
+}
+
+void PrintReflowInfo(const CommandRun& run, CXEKDoc& doc)
+{
+    int status = kExitDone;
+    CXEKStructureDoc* structure = ReflowStructure(run, doc, &status);
+    CXEKReflowPaginator* paginator =
+        structure != nullptr ? PaginateStory(*structure, ReflowSettingsOf(run.args)) : nullptr;
+    if (paginator == nullptr)
+        return;
+    PrintInfoLine(run.out, "Reflow chapters", std::to_string(paginator->GetChapterCount()));
+    PrintInfoLine(run.out, "Reflow pages", std::to_string(paginator->GetTotalPageCount()));
+}
+
+// The reflow page (from 1) that holds the paragraph's start; 0 when none.
+int ReflowPageOf(CXEKReflowPaginator& paginator, uint32_t paragraph)
+{
+    const __EK_FLOWPOSITION position{paragraph, 0};
+    int chapter = 0;
+    int page = 0;
+    if (paginator.FindPage(&position, &chapter, &page) != EngineResult::kOk)
+        return 0;
+    for (int c = 0; c < chapter; ++c)
+        page += paginator.GetChapterPageCount(c);
+    return page;
+}
+
+int ReflowText(const CommandRun& run)
+{
+    CVelmBook book(run, true);
+    CXEKDoc* doc = nullptr;
+    if (const int opened = book.OpenDocument(run, &doc); opened != kExitDone)
+        return opened;
+    int status = kExitDone;
+    CXEKStructureDoc* structure = ReflowStructure(run, *doc, &status);
+    if (structure == nullptr)
+        return status;
+    std::vector<std::pair<__EK_FLOWPOSITION, __EK_FLOWPOSITION>> ranges;
+    if (const int walked = ReflowPageRanges(*structure, ReflowSettingsOf(run.args), ranges);
+        walked != EngineResult::kOk)
+        return run.Fail("the reflow pages of " + run.args.book + " could not be laid out", walked);
+    return WritePagesText(run, static_cast<int>(ranges.size()), [&](int n, std::wstring& text) {
+        text.clear();
+        auto [start, end] = ranges[static_cast<size_t>(n - 1)];
+        wchar_t* chars = nullptr;
+        int length = 0;
+        // The last page ends past the story: its end is the story's end.
+        if (end.nParaIndex == 0xFFFFFFFFu)
+            end = {0xFFFFFFFEu, 0};
+        const int result = structure->GetText(&start, &end, &chars, &length);
+        if (result == EngineResult::kOk && chars != nullptr)
+            text.assign(chars, static_cast<size_t>(length));
+        structure->FreeText(chars);
+        return result == EngineResult::kOk || result == EngineResult::kFailed;
+    });
+}
+
+int ReflowSearch(const CommandRun& run)
+{
+    CVelmBook book(run, true);
+    CXEKDoc* doc = nullptr;
+    if (const int opened = book.OpenDocument(run, &doc); opened != kExitDone)
+        return opened;
+    int status = kExitDone;
+    CXEKStructureDoc* structure = ReflowStructure(run, *doc, &status);
+    if (structure == nullptr)
+        return status;
+    std::vector<std::pair<__EK_FLOWPOSITION, __EK_FLOWPOSITION>> ranges;
+    if (const int walked = ReflowPageRanges(*structure, ReflowSettingsOf(run.args), ranges);
+        walked != EngineResult::kOk)
+        return run.Fail("the reflow pages of " + run.args.book + " could not be laid out", walked);
+    const CommandArgs& args = run.args;
+    auto before = [](const __EK_FLOWPOSITION& a, unsigned p, unsigned e) {
+        return a.nParaIndex != p ? a.nParaIndex < p : a.nElemIndex < e;
+    };
+    return SearchPages(run, static_cast<int>(ranges.size()),
+                       [&](int n, const wchar_t* query, std::vector<TextMatch>& out) {
+                           const auto& [start, end] = ranges[static_cast<size_t>(n - 1)];
+                           __EK_FLOWSEARCHOPTION option{query, args.caseSensitive, false, args.wholeWord,
+                                                        args.queryWords > 1, args.context};
+                           __EK_FLOWPOSITION position{start.nParaIndex, 0};
+                           while (position.nParaIndex <= end.nParaIndex && position.nParaIndex != 0xFFFFFFFFu) {
+                               const uint32_t paragraph = position.nParaIndex;
+                               __EK_FLOWSEARCHRESULT* hits = nullptr;
+                               int count = 0;
+                               const int found = structure->Search(&option, &position, &hits, &count);
+                               for (int i = 0; found == 0 && i < count; ++i) {
+                                   const __EK_FLOWSEARCHRESULT& hit = hits[i];
+                                   // A hit belongs to the page that holds its start.
+                                   const bool onPage = !before({hit.startParagraph, hit.startElement},
+                                                               start.nParaIndex, start.nElemIndex) &&
+                                                       before({hit.startParagraph, hit.startElement},
+                                                              end.nParaIndex, end.nElemIndex);
+                                   if (!onPage)
+                                       continue;
+                                   TextMatch match;
+                                   match.text = hit.context != nullptr ? hit.context : L"";
+                                   match.matchOffset = hit.offset;
+                                   match.matchLength = hit.length;
+                                   out.push_back(std::move(match));
+                               }
+                               structure->FreeSearchResults(hits, count);
+                               if (found == 2 || found == 3 || found == EngineResult::kOutOfMemory)
+                                   break;
+                               if (position.nParaIndex <= paragraph)
+                                   break;
+                           }
+                           return true;
+                       });
+}
+
+
 int Info(const CommandRun& run)
 {
-    CVelmBook book(run);
+    CVelmBook book(run, run.args.reflow);
     const int opened = book.Open(run);
     if (opened != kExitDone)
         return opened;
@@ -322,6 +609,8 @@ int Info(const CommandRun& run)
             PrintInfoLine(run.out, "Structure", "story");
             PrintInfoLine(run.out, "Paragraphs", std::to_string(structure->GetParagraphCount()));
         }
+        if (run.args.reflow && doc->GetStructureDoc() != nullptr)
+            PrintReflowInfo(run, *doc);
         CDoubleRect box;
         if (doc->GetPageCountValue() > 0 && ApplicationBox(*doc, 1, box))
             PrintInfoLine(run.out, "Page size", SizeInPoints(*doc, box));
@@ -394,8 +683,11 @@ bool DrawPage(IXEKDoc& doc, uint32_t n, int dpi, CPageBuffer& pixels, __EK_BITMA
     return true;
 }
 
+
 int Render(const CommandRun& run)
 {
+    if (run.args.reflow)
+        return ReflowRender(run);
     CVelmBook book(run, true);
     CXEKDoc* doc = nullptr;
     if (const int opened = book.OpenDocument(run, &doc); opened != kExitDone)
@@ -448,23 +740,42 @@ uint32_t FirstPageOf(const CXEKDoc& doc, const CXEKStructItem* item)
     return doc.GetPageIndex(item->fragment->front()->pageID);
 }
 
-void PrintStoryLine(const CommandRun& run, int depth, const CWideString& name, uint32_t page)
+// The section's reflow page, when the story was paginated, follows its
+// fixed page.
+void PrintStoryLine(const CommandRun& run, int depth, const CWideString& name, uint32_t page, int reflowPage = -1)
 {
-    std::fprintf(run.out, "%s%s\t%s\n", std::string(static_cast<size_t>(depth) * 2, ' ').c_str(),
-                 Text(name.GetString()).c_str(), page > 0 ? std::to_string(page).c_str() : "-");
+    std::string line = std::string(static_cast<size_t>(depth) * 2, ' ') + Text(name.GetString()) + "\t" +
+                       (page > 0 ? std::to_string(page) : "-");
+    if (reflowPage >= 0)
+        line += "\t" + (reflowPage > 0 ? std::to_string(reflowPage) : std::string("-"));
+    std::fprintf(run.out, "%s\n", line.c_str());
 }
 
 // A group's line and its sub-groups' lines; the binding bounds the story's
 // depth, so the recursion is bounded too.
-void PrintStoryGroup(const CommandRun& run, const CXEKDoc& doc, const CXEKStructGroup& group, int depth)
+// The reflow page of the first of the items, -1 without a paginated story.
+int ReflowPageOfItems(CXEKStructureDoc& structure, CXEKReflowPaginator* paginator,
+                      const std::vector<CXEKStructItem*>& items)
+{
+    if (paginator == nullptr)
+        return -1;
+    uint32_t index = 0;
+    if (items.empty() || structure.FindParagraphIndex(items.front(), false, &index) != EngineResult::kOk)
+        return 0;
+    return ReflowPageOf(*paginator, index);
+}
+
+void PrintStoryGroup(const CommandRun& run, const CXEKDoc& doc, CXEKStructureDoc& structure,
+                     CXEKReflowPaginator* paginator, const CXEKStructGroup& group, int depth)
 {
     std::vector<CXEKStructItem*> items;
     XEKCollectGroupItems(group, items);
-    PrintStoryLine(run, depth, group.name, items.empty() ? 0 : FirstPageOf(doc, items.front()));
+    PrintStoryLine(run, depth, group.name, items.empty() ? 0 : FirstPageOf(doc, items.front()),
+                   ReflowPageOfItems(structure, paginator, items));
     if (group.items != nullptr)
         for (const CXEKNode* node : *group.items)
             if (const auto* nested = dynamic_cast<const CXEKStructGroup*>(node))
-                PrintStoryGroup(run, doc, *nested, depth + 1);
+                PrintStoryGroup(run, doc, structure, paginator, *nested, depth + 1);
 }
 
 int StoryToc(const CommandRun& run, CXEKDoc& doc)
@@ -474,21 +785,27 @@ int StoryToc(const CommandRun& run, CXEKDoc& doc)
         return run.Fail(run.args.book + " has no story to reflow");
     if (const int loaded = structure->EnsureLoaded(); loaded != EngineResult::kOk)
         return run.Fail("the story of " + run.args.book + " does not load", loaded);
+    // Each section also gets its reflow page at the layout options.
+    int status = kExitDone;
+    CXEKReflowPaginator* paginator = nullptr;
+    if (ReflowStructure(run, doc, &status) != nullptr)
+        paginator = PaginateStory(*structure, ReflowSettingsOf(run.args));
     for (int n = 0, count = structure->GetSectionCount(); n < count; ++n) {
         const CXEKSection* section = structure->GetSection(static_cast<unsigned>(n));
         std::vector<CXEKStructItem*> items;
         XEKCollectSectionItems(*section, items);
-        PrintStoryLine(run, 0, section->name, items.empty() ? 0 : FirstPageOf(doc, items.front()));
+        PrintStoryLine(run, 0, section->name, items.empty() ? 0 : FirstPageOf(doc, items.front()),
+                       ReflowPageOfItems(*structure, paginator, items));
         if (section->section != nullptr)
             for (const CXEKStructGroup* group : *section->section)
-                PrintStoryGroup(run, doc, *group, 1);
+                PrintStoryGroup(run, doc, *structure, paginator, *group, 1);
     }
     return kExitDone;
 }
 
 int Toc(const CommandRun& run)
 {
-    CVelmBook book(run);
+    CVelmBook book(run, run.args.reflow);
     CXEKDoc* doc = nullptr;
     if (const int opened = book.OpenDocument(run, &doc); opened != kExitDone)
         return opened;
@@ -521,6 +838,8 @@ bool VelmPageText(IXEKDoc& doc, int n, std::wstring& text)
 
 int WriteText(const CommandRun& run)
 {
+    if (run.args.reflow)
+        return ReflowText(run);
     CVelmBook book(run, true);
     CXEKDoc* doc = nullptr;
     if (const int opened = book.OpenDocument(run, &doc); opened != kExitDone)
@@ -531,6 +850,8 @@ int WriteText(const CommandRun& run)
 
 int Search(const CommandRun& run)
 {
+    if (run.args.reflow)
+        return ReflowSearch(run);
     CVelmBook book(run, true);
     CXEKDoc* doc = nullptr;
     if (const int opened = book.OpenDocument(run, &doc); opened != kExitDone)

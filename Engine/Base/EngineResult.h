@@ -153,6 +153,7 @@ constexpr int kXEKStructItem = 2103;      // structure paragraph items
 constexpr int kXEKStructureDoc = 2132;        // the structure document: loading, section tree, queries
 constexpr int kXEKStoryLoader = 2133;         // the background loader of the story part
 constexpr int kXEKStructureDocElement = 2134; // the structure document's companion: parts and section edits
+constexpr int kXEKReflowPaginator = 2137;     // the background reflow paginator
 constexpr int kXEKFormControl = 2032;        // form controls: the base model and its checks after loading
 constexpr int kXEKFormControlElement = 2033; // the form-control companion base: editing and the bound value
 constexpr int kXEKFormControlKinds = 2034;   // the form-control kinds: group checks and text measuring
@@ -199,7 +200,8 @@ constexpr int kAll[] = {
     kXEKSignatureData, kXEKPageElement,
     kXEKStoryFragment, kXEKPageStoryLink, kXEKStructItem,
     kXEKStructureDoc, kXEKStoryLoader, kXEKStructureDocElement,
-    kXEKFormControl, kXEKFormControlElement, kXEKFormControlKinds};
+    kXEKFormControl, kXEKFormControlElement, kXEKFormControlKinds,
+    kXEKReflowPaginator};
 } // namespace LocationFile
 
 // When a called operation answers 1 the caller reports its own location;

@@ -16,6 +16,7 @@
 #include "support/ScratchFolder.h"
 #include "support/VelmBook.h"
 #include "support/VelmStoryBuilder.h"
+#include "support/VelmReflowBook.h"
 #include "support/VelmTwinPages.h"
 
 namespace ORVIA_UNITY_ID {
@@ -381,7 +382,8 @@ TEST_F(VelmCommandRun, ABookWithAStoryGivesItsParagraphsAndSectionTree)
     EXPECT_EQ(toc.status, 0) << toc.err;
     std::string expected;
     for (const std::string& line : VelmStoryTreeNames(story))
-        expected += line + (line.find("story1") != std::string::npos ? "\t3\n" : "\t-\n");
+        // Blank pages give the story no text: no section has a reflow page.
+        expected += line + (line.find("story1") != std::string::npos ? "\t3\t-\n" : "\t-\t-\n");
     EXPECT_EQ(toc.out, expected);
 
     // A book without a story has no Structure line, and no tree to print.
@@ -403,6 +405,77 @@ TEST_F(VelmCommandRun, TocOfAProtectedBookTakesEitherPassword)
         EXPECT_EQ(o.out.rfind("One\t2\n", 0), 0u) << o.out;
     }
     EXPECT_EQ(Info(spec, {"--password", "x"}, OrviaCommand::kToc).status, 3);
+    EXPECT_FALSE(WorkFoldersLeft());
+}
+
+// A reflowable book: pages drawn from the story, counted, listed per
+// section, written and searched with their reflow page numbers.
+TEST_F(VelmCommandRun, ReflowPagesOfTheStory)
+{
+    VelmReflowBookSpec reflow;
+    reflow.fontName = "DejaVu Sans";
+    for (int c = 0; c < 2; ++c) {
+        reflow.chapters.emplace_back();
+        for (int p = 0; p < 4; ++p) {
+            std::wstring text = c == 1 && p == 3 ? L"lighthouse" : L"";
+            for (int w = 0; w < 60; ++w)
+                text += L" word" + std::to_wstring(w);
+            reflow.chapters.back().push_back(text);
+        }
+    }
+    VelmBookSpec spec;
+    spec.documents[0].content = VelmReflowBookContent(reflow);
+    const std::vector<std::string> layout = {"--reflow", "--size", "300x300"};
+
+    const CapturedRun info = Info(spec, layout);
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("Reflow chapters: 2\n"), std::string::npos) << info.out;
+    const size_t at = info.out.find("Reflow pages:");
+    ASSERT_NE(at, std::string::npos);
+    const int pages = std::stoi(info.out.substr(at + 13));
+    EXPECT_GE(pages, 4);
+
+    std::vector<std::string> render = layout;
+    const std::string pattern = folder.Join("r%d.pgm");
+    render.insert(render.end(), {"--pages", "1-2", "-o", pattern});
+    const CapturedRun drawn = Info(spec, render, OrviaCommand::kRender);
+    EXPECT_EQ(drawn.status, 0) << drawn.err;
+    EXPECT_TRUE(std::filesystem::exists(folder.Join("r2.pgm")));
+    EXPECT_GT(std::filesystem::file_size(folder.Join("r1.pgm")), 300u * 300u);
+
+    // The text of every page joined is the story's (line ends aside),
+    // pages apart by form feeds.
+    std::vector<std::string> text = layout;
+    text.insert(text.end(), {"-o", "-"});
+    const CapturedRun written = Info(spec, text, OrviaCommand::kText);
+    ASSERT_EQ(written.status, 0) << written.err;
+    std::string joined;
+    for (char c : written.out)
+        if (c != '\f' && c != '\n')
+            joined += c;
+    std::string story;
+    for (wchar_t c : VelmReflowStoryText(reflow))
+        if (c != L'\n')
+            story += static_cast<char>(c);
+    EXPECT_EQ(joined, story);
+    EXPECT_GE(static_cast<int>(std::count(written.out.begin(), written.out.end(), '\f')), pages - 1);
+
+    // The word of the last paragraph is found on the last pages, and the
+    // second section starts on a later reflow page than the first.
+    std::vector<std::string> search = layout;
+    search.insert(search.end(), {lastPath, "lighthouse"});
+    CommandArgs parsed;
+    std::string error;
+    ASSERT_TRUE(ParseCommandArgs(OrviaCommand::kSearch, search, parsed, error)) << error;
+    const CapturedRun found = CaptureRun([&](std::FILE* out, std::FILE* err) {
+        return RunFormatCommand(BookFormat::kVelm, CommandRun{parsed, setup, out, err});
+    });
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_NE(found.out.find("lighthouse"), std::string::npos) << found.out;
+    const CapturedRun toc = Info(spec, layout, OrviaCommand::kToc);
+    ASSERT_EQ(toc.status, 0) << toc.err;
+    EXPECT_EQ(toc.out.rfind("chapter1\t1\t1\n", 0), 0u) << toc.out;
+    EXPECT_NE(toc.out.find("chapter2\t"), std::string::npos) << toc.out;
     EXPECT_FALSE(WorkFoldersLeft());
 }
 

@@ -176,8 +176,12 @@ int32_t CXEKFragment::GetLength() const
 void CXEKFragment::CollectChildren(XEKHtmlItemList& list, CXEKPage* page, CXEKPageHolder* pages, int mode)
 {
     for (int i = 0; i < GetChildCount(); ++i) {
-        if (auto* item = dynamic_cast<CXEKStoryObjectBase*>((*items)[static_cast<size_t>(i)]))
+        CXEKNode* child = (*items)[static_cast<size_t>(i)];
+        if (auto* item = dynamic_cast<CXEKStoryObjectBase*>(child))
             item->Collect(list, page, pages, mode);
+        // Pieces carry the text of the page objects they name.
+        else if (auto* piece = dynamic_cast<CXEKPiece*>(child))
+            piece->Collect(list, pageID, page, mode, nullptr);
     }
 }
 

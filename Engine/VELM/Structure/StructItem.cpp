@@ -84,6 +84,16 @@ void CXEKStructItem::WalkChildren(Visit visit) const
     int64_t start = 0;
     for (CXEKFragment* f : *fragment) {
         for (int i = 0; i < f->GetChildCount(); ++i) {
+            // A piece's items are passed over: the children after it own
+            // the items after its own.
+            if (const auto* piece = dynamic_cast<const CXEKPiece*>(f->GetChild(i))) {
+                const size_t count =
+                    std::min(static_cast<size_t>(std::max(piece->itemCount, 0)), m_items->size() - item);
+                for (size_t k = item; k < item + count; ++k)
+                    start += (*m_items)[k]->GetLength();
+                item += count;
+                continue;
+            }
             auto* child = dynamic_cast<CXEKStoryObjectBase*>(f->GetChild(i));
             if (child == nullptr)
                 continue;
@@ -117,6 +127,14 @@ void CXEKStructItem::BuildItems(CXEKPageHolder* pages, int mode)
         if (page != nullptr)
             f->CollectChildren(*m_items, page, pages, mode);
         for (int i = 0; i < f->GetChildCount(); ++i) {
+            // A piece's items keep their places in the owner list, so the
+            // items after them lead back to their own children.
+            if (auto* piece = dynamic_cast<CXEKPiece*>(f->GetChild(i))) {
+                if (page == nullptr)
+                    piece->itemCount = 0;
+                owners.insert(owners.end(), static_cast<size_t>(std::max(piece->itemCount, 0)), nullptr);
+                continue;
+            }
             auto* child = dynamic_cast<CXEKStoryObjectBase*>(f->GetChild(i));
             if (child == nullptr)
                 continue;

@@ -9,8 +9,10 @@
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/PageHolder.h"
+#include "Engine/VELM/PageContent/ReflowTextLayout.h"
 #include "Engine/VELM/Structure/DerivedStory.h"
 #include "Engine/VELM/Structure/PartNamer.h"
+#include "Engine/VELM/Structure/ReflowPaginator.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StyleTable.h"
 
@@ -77,6 +79,9 @@ CXEKStructureDoc::CXEKStructureDoc(CXEKDoc* document, int mode, const wchar_t* p
 
 CXEKStructureDoc::~CXEKStructureDoc()
 {
+    // A pagination pass reads the content: it ends first.
+    m_paginator.reset();
+    ForgetPage();
     // The worker binds into the story and the style table path: it is
     // stopped and joined before either goes.
     m_content.reset();
@@ -246,8 +251,9 @@ void* CXEKStructureDoc::QueryInterface(int id)
         return static_cast<IXEKStructureDoc*>(this);
     case kXEKStructureDocEditorInterfaceId:
         return EnsureElement();
+    case kXEKReflowPaginatorInterfaceId:
+        return EnsurePaginator();
     default:
-        // The reflow paginator comes with the reflow pages.
         return nullptr;
     }
 }
@@ -256,6 +262,7 @@ int CXEKStructureDoc::IsEmpty() { return m_content == nullptr || m_content->IsEm
 
 int CXEKStructureDoc::UnloadContent(int /*mode*/)
 {
+    ForgetPage();
     if (m_mode == 1) {
         // The derived styles go with the table's contents; the story then
         // derives its paragraphs and styles again from page 1.
@@ -303,8 +310,10 @@ int CXEKStructureDoc::InvalidatePage(int pageIndex)
     }
     // Until the paragraphs keep prepared items themselves, a paragraph on
     // the page is dropped with the whole cache.
-    if (any)
+    if (any) {
+        ForgetPage();
         m_cache->Clear();
+    }
     return EngineResult::kOk;
 }
 
@@ -358,31 +367,8 @@ CXEKSection* CXEKStructureDoc::GetSection(unsigned index)
     return (*story)[index];
 }
 
-CXEKPieceStyle* CXEKStructureDoc::GetElementStyle(__EK_FLOWPOSITION* pos)
-{
-    if (pos == nullptr || m_content == nullptr)
-        return nullptr;
-    CXEKPageHolder pages(m_owner);
-    if (m_content->EnsureParagraph(pos->nParaIndex, &pages) != EngineResult::kOk)
-        return nullptr;
-    // A paragraph has no items before the reflow items lay it out.
-    return nullptr;
-}
-
-// The page, query, render and HTML operations work on laid-out reflow
-// pages, which the engine does not build yet.
-int CXEKStructureDoc::RenderPage(__EK_FLOWRENDEROPTION*, __EK_FLOWRENDERRESULT*) { return EngineResult::kNotSupported; }
-int CXEKStructureDoc::RenderPageFrom(__EK_FLOWPAGEREQUEST*, __EK_FLOWRENDERRESULT*)
-{
-    return EngineResult::kNotSupported;
-}
-int CXEKStructureDoc::RenderRange(__EK_FLOWRANGEOPTION*, int*) { return EngineResult::kNotSupported; }
-int CXEKStructureDoc::GetLineIndexAt(__EK_POS*, int*) { return EngineResult::kNotSupported; }
-int CXEKStructureDoc::GetLineBox(int, __EK_BOX*, __EK_FLOWPOSITION*) { return EngineResult::kNotSupported; }
-int CXEKStructureDoc::GetLineInfo(int, __EK_BOX*, __EK_FLOWPOSITION*, int*, __EK_FLOWELEMINFO**)
-{
-    return EngineResult::kNotSupported;
-}
+// The object and HTML operations and the mapping to page objects are not
+// built yet.
 int CXEKStructureDoc::FreeLineInfo(__EK_FLOWELEMINFO* elements)
 {
     delete[] elements;
@@ -392,19 +378,10 @@ int CXEKStructureDoc::GetRangeRects(__EK_FLOWPOSITION* start, __EK_FLOWPOSITION*
 {
     return GetRangeRectsOfKind(start, end, 0, rects, count);
 }
-int CXEKStructureDoc::GetRangeRectsOfKind(__EK_FLOWPOSITION*, __EK_FLOWPOSITION*, int, __EK_BOX**, int*)
-{
-    return EngineResult::kNotSupported;
-}
 int CXEKStructureDoc::FreeRects(__EK_BOX* rects)
 {
     delete[] rects;
     return EngineResult::kOk;
-}
-int CXEKStructureDoc::GetPositionOfPage(int, __EK_FLOWPOSITION*) { return EngineResult::kNotSupported; }
-int CXEKStructureDoc::GetPositionAtPoint(int, double, double, __EK_FLOWPOSITION*)
-{
-    return EngineResult::kNotSupported;
 }
 int CXEKStructureDoc::GetPositionOfNamedObject(int, const wchar_t*, __EK_FLOWPOSITION*)
 {
@@ -414,18 +391,7 @@ int CXEKStructureDoc::GetPositionOfElement(int, __EK_GREFELEMPOS*, __EK_FLOWPOSI
 {
     return EngineResult::kNotSupported;
 }
-int CXEKStructureDoc::GetPageOfPosition(__EK_FLOWPOSITION*, int*, __EK_POS*) { return EngineResult::kNotSupported; }
 int CXEKStructureDoc::GetPointOfPosition(__EK_FLOWPOSITION*, int*, __EK_GREFELEMPOS*)
-{
-    return EngineResult::kNotSupported;
-}
-int CXEKStructureDoc::GetPrevPosition(__EK_FLOWPOSITION*) { return EngineResult::kNotSupported; }
-int CXEKStructureDoc::GetNextPosition(__EK_FLOWPOSITION*) { return EngineResult::kNotSupported; }
-int CXEKStructureDoc::HitTestLine(__EK_POS*, __EK_POS*, __EK_FLOWPOSITION*, __EK_FLOWPOSITION*)
-{
-    return EngineResult::kNotSupported;
-}
-int CXEKStructureDoc::GetText(__EK_FLOWPOSITION*, __EK_FLOWPOSITION*, wchar_t**, int*)
 {
     return EngineResult::kNotSupported;
 }
@@ -433,10 +399,6 @@ int CXEKStructureDoc::FreeText(wchar_t* text)
 {
     delete[] text;
     return EngineResult::kOk;
-}
-int CXEKStructureDoc::Search(__EK_FLOWSEARCHOPTION*, __EK_FLOWPOSITION*, __EK_FLOWSEARCHRESULT**, int*)
-{
-    return EngineResult::kNotSupported;
 }
 int CXEKStructureDoc::FreeSearchResults(__EK_FLOWSEARCHRESULT* hits, int count)
 {

@@ -14,13 +14,19 @@
 #include "Engine/Base/Mutex.h"
 #include "Engine/Base/Thread.h"
 #include "Engine/Base/WideString.h"
+#include "Engine/VELM/Document/PageHolder.h"
 #include "Engine/VELM/PageContent/Node.h"
+#include "Engine/VELM/Structure/HtmlItem.h"
+#include "Engine/VELM/Structure/IXEKReflowParagraph.h"
 #include "Engine/VELM/Structure/IXEKStructureDoc.h"
 #include "Engine/VELM/Structure/StructureDocElement.h"
 #include "Engine/VELM/Structure/StructureDocLoader.h"
 
+class CDrawDevice;
 class CXEKDataCache;
 class CXEKDoc;
+class CXEKReflowPaginator;
+class CXEKTextLayout;
 class CXEKPageHolder;
 class CXEKSaxHandler;
 class CXEKSection;
@@ -201,6 +207,109 @@ public:
     CWideString styles;
     std::vector<CXEKSection*>* story = nullptr;
 
+    // ---- Reflow pages: page layout, line queries, positions, text, search,
+    // drawing and the background paginator (ReflowPage.cpp,
+    // StructureDocQuery.cpp, ReflowPaginator.cpp).
+    static constexpr int kNoPageContent = EngineResult::Location(kFile, 201);
+    static constexpr int kNoTextLayout = EngineResult::Location(kFile, 202);
+    static constexpr int kLayoutFailed = EngineResult::Location(kFile, 203);
+    static constexpr int kBadScale = EngineResult::Location(kFile, 204);
+    static constexpr int kNoTarget = EngineResult::Location(kFile, 205);
+    static constexpr int kDeviceFailed = EngineResult::Location(kFile, 206);
+    static constexpr int kAttachFailed = EngineResult::Location(kFile, 207);
+    static constexpr int kNoLines = EngineResult::Location(kFile, 208);
+    static constexpr int kNoRange = EngineResult::Location(kFile, 209);
+    static constexpr int kNoParagraph = EngineResult::Location(kFile, 210);
+    static constexpr int kPastTheStory = EngineResult::Location(kFile, 211);
+    static constexpr int kNotOnPage = EngineResult::Location(kFile, 212);
+    static constexpr int kNoPageIndex = EngineResult::Location(kFile, 213);
+    static constexpr int kNoElements = EngineResult::Location(kFile, 214);
+    static constexpr int kNoStoryBegin = EngineResult::Location(kFile, 215);
+
+    // The page last laid out (or the range last drawn): what the line
+    // queries read.
+    struct XEKReflowPageState {
+        int32_t firstLine = 0;
+        int32_t lineCount = 0;
+        uint32_t startParagraph = 0;
+        uint32_t startOffset = 0;
+        double crossOrigin = 0;
+        double shift = 0;
+        int64_t pageElements = 0;
+        int64_t itemElements = 0;
+        // The paragraphs whose items the page holds.
+        uint32_t lastParagraph = 0;
+        bool holdsItems = false;
+    };
+
+    // Lays the page of the option out and draws it on the device (null with
+    // measure only).
+    int LayoutPage(CXEKPageHolder* pages, CDrawDevice* device, const __EK_FLOWRENDEROPTION& option,
+                   __EK_FLOWRENDERRESULT* result);
+    // The items of paragraphs first..last into items; before gets the
+    // elements of those paragraphs ahead of the start position. The total
+    // length of the items.
+    int64_t CollectItems(CXEKPageHolder* pages, uint32_t first, uint32_t last, XEKHtmlItemList& items,
+                         const __EK_FLOWPOSITION* start, int64_t* before);
+    void EstimateRange(CXEKPageHolder* pages, uint32_t* first, uint32_t startElement, double fraction, uint32_t* last);
+    // The paragraph after `after` where count more elements end; the last
+    // existing one (with stopped set) when the story ends first.
+    uint32_t FindParagraphForElements(CXEKPageHolder* pages, uint32_t after, int64_t count, bool* stopped);
+    int PositionOfOffset(CXEKPageHolder* pages, uint32_t first, int64_t offset, __EK_FLOWPOSITION* out);
+    bool IsAtEnd(CXEKPageHolder* pages, const __EK_FLOWPOSITION& position);
+    int GetLineElements(int line, std::vector<__EK_FLOWELEMINFO>& out);
+    // The paragraph with its items built, through the paragraph cache; null
+    // past the story or without content.
+    IXEKReflowParagraph* GetLaidOutParagraph(CXEKPageHolder* pages, uint32_t index);
+    bool EnsureTextLayout();
+    CXEKTextLayout* GetTextLayout() const { return m_textLayout.get(); }
+    const XEKReflowPageState& GetPageState() const { return m_page; }
+    // The paginator handed out for interface 162, made on first use.
+    CXEKReflowPaginator* EnsurePaginator();
+    // The writing mode of the style table: 0 horizontal, 1 vertical.
+    int GetWritingMode() const;
+
+private:
+    friend class CXEKReflowPaginator;
+    // A laid-out paragraph in the paragraph cache: dropping it from the
+    // cache frees its items, unless a page or an operation still reads them.
+    class ReflowCacheEntry final : public IXEKCacheEntry {
+    public:
+        ReflowCacheEntry(CXEKStructureDoc* owner, uint32_t index) : m_owner(owner), m_index(index) {}
+        uint32_t GetCacheSize() const override { return size; }
+        void ReleaseData() override
+        {
+            if (paragraph != nullptr && !m_owner->IsPinned(m_index))
+                paragraph->FreeItems();
+        }
+
+        IXEKReflowParagraph* paragraph = nullptr;
+        uint32_t size = 0;
+
+    private:
+        CXEKStructureDoc* m_owner;
+        uint32_t m_index;
+    };
+    // Keeps the items of paragraphs first..last while an operation reads
+    // them: the cache may trim others but not these.
+    void PinParagraphs(uint32_t first, uint32_t last);
+    void UnpinToPage();
+    bool IsPinned(uint32_t index) const { return m_pinned && index >= m_pinFirst && index <= m_pinLast; }
+    // Forgets the page's items and the layout's lines (before the items
+    // may go).
+    void ForgetPage();
+    int DrawLines(CXEKPageHolder* pages, CDrawDevice* device, int targetKind, void* target, unsigned flags,
+                  double gamma, int32_t first, int32_t last);
+    std::unique_ptr<CXEKTextLayout> m_textLayout;
+    std::unique_ptr<CXEKReflowPaginator> m_paginator;
+    XEKHtmlItemList m_pageItems;
+    XEKReflowPageState m_page;
+    std::vector<std::unique_ptr<ReflowCacheEntry>> m_cacheEntries;
+    bool m_pinned = false;
+    uint32_t m_pinFirst = 0;
+    uint32_t m_pinLast = 0;
+    // ---- end of the reflow pages
+
 private:
     friend class CXEKStructureDocElement;
     std::vector<CXEKStructItem*> m_paragraphs;
@@ -218,6 +327,10 @@ private:
     std::unique_ptr<CXEKDataCache> m_cache;
     uint8_t m_reflowFlag = 1;
 };
+
+// Binds the pages every item needs before a layout or a drawing takes the
+// font cache's lock.
+void XEKPreloadItems(CXEKPageHolder* pages, const XEKHtmlItemList& items);
 
 // The paragraph-level items of a section, in document order; the story
 // bounds its depth, so the walk's recursion is bounded too.

@@ -14,6 +14,7 @@
 class CXEKPageHolder;
 class CXEKSaxHandler;
 class CXEKStructureDoc;
+class IXEKReflowParagraph;
 
 // Where the paragraphs of a structure document come from.
 class CXEKStorySource {
@@ -33,6 +34,9 @@ public:
     // The story item at the index; null out of range and for a paragraph
     // derived from the pages.
     CXEKStructItem* GetStoryItem(uint32_t index) { return dynamic_cast<CXEKStructItem*>(GetParagraph(index)); }
+    // The paragraph at the index as reflow reads it: the story item of a
+    // story, a derived paragraph of a derived story; null out of range.
+    virtual IXEKReflowParagraph* GetReflowParagraph(uint32_t index);
 };
 
 // Reads the story part on a worker thread, one paragraph at a time: the

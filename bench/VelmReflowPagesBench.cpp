@@ -1,0 +1,161 @@
+// The reflow pages of a VELM book whose story holds the reflow story's
+// paragraphs (DejaVu Sans, 12 points, 96 dpi, pages of 600x800).
+// VelmReflowPaginate: ours is a full pass of the book's reflow paginator;
+// the reference is Pango laying out the same paragraphs in the same font
+// and size at the same width, paged by line heights.
+// VelmReflowRender10: ours is `orvia render --reflow` of pages 1-10 as
+// PGM; the reference `mutool draw` of the book's XHTML twin, pages 1-10 at
+// the same size, whole processes both.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include <pango/pangocairo.h>
+
+#include "Engine/VELM/Document/Doc.h"
+#include "Engine/VELM/Document/VELMFile.h"
+#include "Engine/VELM/Document/XEKEngine.h"
+#include "Engine/VELM/Structure/ReflowPaginator.h"
+#include "Engine/VELM/Structure/StructureDoc.h"
+#include "bench/BenchProcess.h"
+#include "bench/BenchReflowBook.h"
+
+namespace {
+
+using namespace benchreflow;
+
+constexpr int kDpi = 96;
+
+// The book and its XHTML twin, written once per run.
+struct StoryFiles {
+    std::string folder;
+    std::string book;
+    std::string xhtml;
+    bool ok = false;
+    StoryFiles()
+    {
+        folder = (std::filesystem::temp_directory_path() / "orvia-bench-reflow").string();
+        std::filesystem::create_directories(folder);
+        book = folder + "/book.velm";
+        xhtml = folder + "/book.xhtml";
+        ok = WriteStoryVelmBook(book) == 0 && WriteStoryXhtml(xhtml);
+    }
+};
+
+const StoryFiles& Files()
+{
+    static const StoryFiles files;
+    return files;
+}
+
+std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+void VelmReflowPaginateOurs(benchmark::State& state)
+{
+    if (!Files().ok) {
+        state.SkipWithError("the book cannot be written");
+        return;
+    }
+    const std::wstring resources = std::wstring(L"" ORVIA_RESOURCE_DIR) + L"/../";
+    XEKInitialize(resources.c_str(), nullptr, nullptr);
+    XEKRegisterFont(L"DejaVu Sans", Wide(kBenchLatinFontPath).c_str());
+    XEKRegisterFont(L"WenQuanYi Zen Hei", Wide(kBenchCjkFontPath).c_str());
+    int pages = 0;
+    for (auto _ : state) {
+        IXEKVELMFile* file = nullptr;
+        IXEKDoc* opened = nullptr;
+        if (XEKCreateFile(&file) != 0 || file->Open(Wide(Files().book).c_str(), 0) != 0 ||
+            file->OpenDocument(&opened, 0, nullptr) != 0) {
+            state.SkipWithError("the book does not open");
+            break;
+        }
+        CXEKStructureDoc* doc = static_cast<CXEKDoc*>(opened->QueryInterface(0))->GetStructureDoc();
+        CXEKReflowPaginator* paginator = doc != nullptr ? doc->EnsurePaginator() : nullptr;
+        if (paginator != nullptr) {
+            paginator->SetPageSize(kWidth, kHeight);
+            paginator->SetDpi(kDpi);
+            paginator->Start();
+            paginator->Stop();
+            pages = paginator->GetTotalPageCount();
+        }
+        file->CloseDocument(opened);
+        XEKReleaseFile(file);
+    }
+    state.counters["pages"] = pages;
+    while (XEKIsInitialized())
+        XEKTerminate();
+}
+BENCHMARK(VelmReflowPaginateOurs)->Name("VelmReflowPaginate/ours")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void VelmReflowPaginateRef(benchmark::State& state)
+{
+    PangoFontMap* map = pango_cairo_font_map_new();
+    pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map), kDpi);
+    PangoContext* context = pango_font_map_create_context(map);
+    PangoLayout* layout = pango_layout_new(context);
+    pango_layout_set_width(layout, static_cast<int>(kWidth * PANGO_SCALE));
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans 12");
+    pango_layout_set_font_description(layout, font);
+    int pages = 0;
+    for (auto _ : state) {
+        pages = 1;
+        double y = 0;
+        for (const std::wstring& paragraph : StoryParagraphs()) {
+            char* utf8 = nullptr;
+            if (WideToUTF8Alloc(&utf8, paragraph.c_str(), static_cast<int>(paragraph.size())) <= 0)
+                continue;
+            pango_layout_set_text(layout, utf8, -1);
+            delete[] utf8;
+            PangoLayoutIter* iter = pango_layout_get_iter(layout);
+            do {
+                PangoRectangle extents;
+                pango_layout_iter_get_line_extents(iter, nullptr, &extents);
+                const double height = PANGO_PIXELS(extents.height);
+                if (y + height > kHeight) {
+                    ++pages;
+                    y = 0;
+                }
+                y += height;
+            } while (pango_layout_iter_next_line(iter));
+            pango_layout_iter_free(iter);
+        }
+    }
+    state.counters["pages"] = pages;
+    pango_font_description_free(font);
+    g_object_unref(layout);
+    g_object_unref(context);
+    g_object_unref(map);
+}
+BENCHMARK(VelmReflowPaginateRef)->Name("VelmReflowPaginate/ref")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void VelmReflowRender10(benchmark::State& state, bool ours)
+{
+    if (!Files().ok) {
+        state.SkipWithError("the book cannot be written");
+        return;
+    }
+    const std::string& folder = Files().folder;
+    const std::vector<std::string> command =
+        ours ? std::vector<std::string>{BesideBenchmark("../tools/orvia"), "render", Files().book, "--reflow", "--size",
+                                        "600x800", "--pages", "1-10", "-o", folder + "/r%d.pgm"}
+             : std::vector<std::string>{"mutool", "draw", "-q", "-W", "600", "-H", "800", "-r", "72", "-c", "gray",
+                                        "-o", folder + "/m%d.pgm", Files().xhtml, "1-10"};
+    for (auto _ : state) {
+        if (RunProcess(command) != 0) {
+            state.SkipWithError(ours ? "orvia render failed" : "mutool draw failed or is missing");
+            break;
+        }
+    }
+}
+BENCHMARK_CAPTURE(VelmReflowRender10, ours, true)
+    ->Name("VelmReflowRender10/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(VelmReflowRender10, ref, false)
+    ->Name("VelmReflowRender10/ref")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+} // namespace

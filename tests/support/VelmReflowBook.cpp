@@ -1,0 +1,87 @@
+#include "VelmReflowBook.h"
+
+#include "Engine/Base/Charset.h"
+
+namespace {
+
+std::string Utf8(const std::wstring& text)
+{
+    std::string out;
+    char* utf8 = nullptr;
+    if (WideToUTF8Alloc(&utf8, text.c_str(), static_cast<int>(text.size())) > 0)
+        out = utf8;
+    delete[] utf8;
+    return out;
+}
+
+std::string Escaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '<')
+            out += "&lt;";
+        else if (c == '&')
+            out += "&amp;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+VelmBookContent VelmReflowBookContent(const VelmReflowBookSpec& spec)
+{
+    VelmBookContent content;
+    content.width = 200;
+    content.height = 280;
+    std::vector<std::wstring> paragraphs;
+    std::vector<size_t> chapterOf;
+    for (size_t c = 0; c < spec.chapters.size(); ++c)
+        for (const std::wstring& text : spec.chapters[c]) {
+            paragraphs.push_back(text);
+            chapterOf.push_back(c);
+        }
+    const int perPage = spec.paragraphsPerPage > 0 ? spec.paragraphsPerPage : 1;
+    const size_t pageCount = paragraphs.empty() ? 1 : (paragraphs.size() + static_cast<size_t>(perPage) - 1) / perPage;
+    content.pages.resize(pageCount);
+    // IDs: the font 1 of each page, then per paragraph n its text unit
+    // 100 + 3n, block 101 + 3n and page object 102 + 3n.
+    for (size_t p = 0; p < pageCount; ++p) {
+        std::string texts;
+        std::string blocks;
+        for (size_t n = p * perPage; n < paragraphs.size() && n < (p + 1) * perPage; ++n) {
+            const std::string id = std::to_string(100 + 3 * n);
+            const double y = 10 + 20.0 * static_cast<double>(n - p * perPage);
+            texts += "<Text ID='" + id + "' Font='1' Size='" + std::to_string(spec.size) + "'><TextCode x='5' y='" +
+                     std::to_string(y) + "'>" + Escaped(Utf8(paragraphs[n])) + "</TextCode></Text>";
+            blocks += "<PageBlock ID='" + std::to_string(101 + 3 * n) + "'><PageObject ID='" +
+                      std::to_string(102 + 3 * n) + "' BaseRef='" + id + "'/></PageBlock>";
+        }
+        content.pages[p].res = "<Fonts><Font ID='1' FontName='" + spec.fontName + "'/></Fonts><Texts>" + texts + "</Texts>";
+        content.pages[p].content = "<Layer>" + blocks + "</Layer>";
+    }
+    std::string story = "<?xml version='1.0' encoding='UTF-8'?><StructureRoot>";
+    size_t n = 0;
+    for (size_t c = 0; c < spec.chapters.size(); ++c) {
+        story += "<Story Name='chapter" + std::to_string(c + 1) + "'><Section Name='part" + std::to_string(c + 1) + "'>";
+        for (size_t k = 0; k < spec.chapters[c].size(); ++k, ++n) {
+            const int page = VelmBookPageID(content, static_cast<int>(n / perPage));
+            story += "<Paragraph Name='p" + std::to_string(n) + "'><Fragment PageID='" + std::to_string(page) +
+                     "'><Piece><ReferenceBlockList>[" + std::to_string(101 + 3 * n) +
+                     "]</ReferenceBlockList></Piece></Fragment></Paragraph>";
+        }
+        story += "</Section></Story>";
+    }
+    content.structureRoot = story + "</StructureRoot>";
+    return content;
+}
+
+std::wstring VelmReflowStoryText(const VelmReflowBookSpec& spec)
+{
+    std::wstring text;
+    for (const auto& chapter : spec.chapters)
+        for (const std::wstring& paragraph : chapter)
+            text += paragraph + L"\n";
+    return text;
+}
