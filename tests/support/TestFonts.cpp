@@ -87,9 +87,10 @@ TrueTypeFontBuilder CjkTestFont()
     return b;
 }
 
-std::vector<uint8_t> LatinFont(const std::string& family, const std::string& style)
+std::vector<uint8_t> LatinFont(const std::string& family, const std::string& style, uint16_t weightClass)
 {
     TrueTypeFontBuilder b = Named(family, style);
+    b.weightClass = weightClass;
     AddRect(b, 'A', kLatinA);
     AddRect(b, 'B', kLatinB);
     b.AddEmpty(' ', 250);

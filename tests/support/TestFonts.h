@@ -40,8 +40,9 @@ constexpr GlyphRect kIdeographComma{100, -100, 300, 100};
 constexpr GlyphRect kVerticalComma{600, 500, 900, 900};
 constexpr GlyphRect kNotdef{20, 0, 980, 990};
 
-// 'A', 'B', space and U+B0A1; named family/style.
-std::vector<uint8_t> LatinFont(const std::string& family, const std::string& style = "Regular");
+// 'A', 'B', space and U+B0A1; named family/style, of the OS/2 weight class.
+std::vector<uint8_t> LatinFont(const std::string& family, const std::string& style = "Regular",
+                               uint16_t weightClass = 400);
 // 'A' and the Euro sign.
 std::vector<uint8_t> EuroFont();
 // U+4E2D and U+3001, with a 'vert' form of U+3001 when asked.

@@ -620,7 +620,7 @@ std::vector<uint8_t> TrueTypeFontBuilder::Build() const
     tables["maxp"] = MaxpTable();
 
     BE os2 = Big();
-    os2.U16(4).I16(500).U16(400).U16(5).U16(0).Zeros(96 - 10);
+    os2.U16(4).I16(500).U16(weightClass).U16(5).U16(0).Zeros(96 - 10);
     tables["OS/2"] = os2.Bytes();
     tables["post"] = PostTable();
     tables["name"] = NameTable();

@@ -113,6 +113,7 @@ public:
     int16_t descender = -200;
     int16_t lineGap = 90;
     int32_t italicAngle = 0; // 16.16 fixed
+    uint16_t weightClass = 400; // OS/2 usWeightClass
     std::string familyName = "Test Font";
     std::string styleName; // name 2, written only when set
     std::string postscriptName = "TestFont-Regular";

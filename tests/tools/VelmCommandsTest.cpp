@@ -315,6 +315,11 @@ TEST(VelmEngineStartTest, FontsAreRegisteredWhenTheVerbDraws)
                 EXPECT_EQ(path, dejaVu);
             }
             EXPECT_EQ(registry->FindFontFile(L"DejaVu Sans", path, nullptr) != 0, withFonts);
+            // The family's plain face, not the bold file fontconfig may list
+            // first: text in the family with no weight draws regular.
+            if (withFonts) {
+                EXPECT_EQ(path, dejaVu);
+            }
         }
         EXPECT_FALSE(XEKIsInitialized());
     }

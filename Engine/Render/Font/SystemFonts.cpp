@@ -2,8 +2,10 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cstdlib>
+#include <map>
 #include <memory>
-#include <set>
+#include <vector>
 
 #include "Engine/Base/Charset.h"
 
@@ -17,6 +19,37 @@ CWideString Widen(const FcChar8* text)
     return wide ? CWideString(wide.get()) : CWideString();
 }
 
+// How far a listed face is from the family's plain face: upright first, then
+// the weight nearest regular, then the width nearest normal. A value the face
+// does not state (or states as a range, as a variable font does) counts as
+// plain.
+struct Distance {
+    int slanted;
+    int weight;
+    int width;
+    bool operator<(const Distance& other) const
+    {
+        if (slanted != other.slanted) {
+            return slanted < other.slanted;
+        }
+        if (weight != other.weight) {
+            return weight < other.weight;
+        }
+        return width < other.width;
+    }
+};
+
+Distance DistanceFromPlain(FcPattern* face)
+{
+    int slant = FC_SLANT_ROMAN;
+    int weight = FC_WEIGHT_REGULAR;
+    int width = FC_WIDTH_NORMAL;
+    FcPatternGetInteger(face, FC_SLANT, 0, &slant);
+    FcPatternGetInteger(face, FC_WEIGHT, 0, &weight);
+    FcPatternGetInteger(face, FC_WIDTH, 0, &width);
+    return {slant != FC_SLANT_ROMAN ? 1 : 0, std::abs(weight - FC_WEIGHT_REGULAR), std::abs(width - FC_WIDTH_NORMAL)};
+}
+
 } // namespace
 
 int RegisterSystemFonts(SystemFontRegistrar registrar)
@@ -25,11 +58,19 @@ int RegisterSystemFonts(SystemFontRegistrar registrar)
         return 0;
     }
     FcPattern* pattern = FcPatternCreate();
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, nullptr);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_SLANT, FC_WEIGHT, FC_WIDTH, nullptr);
     FcFontSet* fonts = pattern != nullptr && objects != nullptr ? FcFontList(nullptr, pattern, objects) : nullptr;
     int registered = 0;
     if (fonts != nullptr) {
-        std::set<CWideString, CWideStringLess> seen;
+        // fontconfig lists a family's files in no useful order (its bold
+        // file often first): the name stands for the family's plain face, so
+        // each family keeps the listed face nearest to it, the first of equals.
+        struct Pick {
+            CWideString file;
+            Distance distance;
+        };
+        std::vector<CWideString> order;
+        std::map<CWideString, Pick, CWideStringLess> picks;
         for (int i = 0; i < fonts->nfont; ++i) {
             FcChar8* family = nullptr;
             FcChar8* file = nullptr;
@@ -38,10 +79,19 @@ int RegisterSystemFonts(SystemFontRegistrar registrar)
                 continue;
             }
             const CWideString name = Widen(family);
-            if (name.IsEmpty() || !seen.insert(name).second) {
+            if (name.IsEmpty()) {
                 continue;
             }
-            registrar(name.GetString(), Widen(file).GetString());
+            const Distance distance = DistanceFromPlain(fonts->fonts[i]);
+            auto [it, added] = picks.try_emplace(name, Pick{Widen(file), distance});
+            if (added) {
+                order.push_back(name);
+            } else if (distance < it->second.distance) {
+                it->second = Pick{Widen(file), distance};
+            }
+        }
+        for (const CWideString& name : order) {
+            registrar(name.GetString(), picks[name].file.GetString());
             ++registered;
         }
         FcFontSetDestroy(fonts);

@@ -11,8 +11,9 @@
 using SystemFontRegistrar = int (*)(const wchar_t* name, const wchar_t* path);
 
 // Hands every font fontconfig lists to the registrar under its family name;
-// a family met again under another file keeps its first file. The number of
-// families handed over.
+// a family of several files is handed its plain face (upright, the weight and
+// width nearest regular), the first listed of equals. The number of families
+// handed over.
 int RegisterSystemFonts(SystemFontRegistrar registrar);
 
 // The file fontconfig matches best for a family name ("DejaVu Sans"); empty

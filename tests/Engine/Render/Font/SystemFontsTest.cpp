@@ -26,14 +26,18 @@ int Record(const wchar_t* name, const wchar_t* path)
 }
 
 // fontconfig set up, for one test, to know only the fonts of a scratch
-// folder: two files of one family and a file of another.
+// folder: five weights of one family, which fontconfig lists in an order of
+// its own, and a file of another.
 class SystemFontsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         g_registered.clear();
+        m_folder.WriteFile("serif-thin.ttf", testfonts::LatinFont("Test Serif", "Thin", 100));
+        m_folder.WriteFile("serif-light.ttf", testfonts::LatinFont("Test Serif", "Light", 300));
         m_folder.WriteFile("serif-regular.ttf", testfonts::LatinFont("Test Serif", "Regular"));
-        m_folder.WriteFile("serif-bold.ttf", testfonts::LatinFont("Test Serif", "Bold"));
+        m_folder.WriteFile("serif-bold.ttf", testfonts::LatinFont("Test Serif", "Bold", 700));
+        m_folder.WriteFile("serif-black.ttf", testfonts::LatinFont("Test Serif", "Black", 900));
         m_folder.WriteFile("other.ttf", testfonts::LatinFont("Other Face"));
         const std::string conf = m_folder.WriteFile(
             "fonts.conf", "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig><dir>" +
@@ -66,11 +70,11 @@ TEST_F(SystemFontsTest, EachFamilyIsRegisteredOnceUnderItsName)
     ASSERT_EQ(g_registered.size(), 2u);
     ASSERT_EQ(g_registered[L"Other Face"].size(), 1u);
     EXPECT_EQ(g_registered[L"Other Face"][0], m_folder.WideJoin("other.ttf"));
-    // Either file of the family, the one fontconfig lists first.
+    // The family's name stands for its plain face, whichever file fontconfig
+    // lists first: a text asking for the family with no weight must not draw
+    // bold or light.
     ASSERT_EQ(g_registered[L"Test Serif"].size(), 1u);
-    const std::wstring serif = g_registered[L"Test Serif"][0];
-    EXPECT_TRUE(serif == m_folder.WideJoin("serif-regular.ttf") || serif == m_folder.WideJoin("serif-bold.ttf"))
-        << std::string(serif.begin(), serif.end());
+    EXPECT_EQ(g_registered[L"Test Serif"][0], m_folder.WideJoin("serif-regular.ttf"));
 
     EXPECT_EQ(RegisterSystemFonts(nullptr), 0);
 }
@@ -79,6 +83,7 @@ TEST_F(SystemFontsTest, FamilyNameFindsItsFile)
 {
     EXPECT_EQ(std::wstring(FindSystemFontFile("Other Face").GetString()), m_folder.WideJoin("other.ttf"));
     EXPECT_EQ(std::wstring(FindSystemFontFile("Test Serif:bold").GetString()), m_folder.WideJoin("serif-bold.ttf"));
+    EXPECT_EQ(std::wstring(FindSystemFontFile("Test Serif:light").GetString()), m_folder.WideJoin("serif-light.ttf"));
     EXPECT_TRUE(FindSystemFontFile(nullptr).IsEmpty());
 }
 
