@@ -205,6 +205,7 @@ void CXEKPage::SetTemplateIds(const std::vector<int>* ids, uint8_t inherited)
 
 void CXEKPage::ResolveTemplates()
 {
+    std::lock_guard<std::mutex> hold(m_templateMutex);
     // Without a source nothing can be resolved, and the IDs stay for the
     // writer: the page keeps what its part said.
     if (m_templateSource == nullptr || templateIDs == nullptr || !m_templates.empty())

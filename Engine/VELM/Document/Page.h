@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <mutex>
 #include <vector>
 
 #include "Engine/Base/DoubleRect.h"
@@ -266,6 +267,9 @@ private:
     CRWLock m_lock;
     uint8_t m_templatesInherited = 0;
     std::vector<XEKTemplateRef> m_templates;
+    // Drawing resolves the templates lazily under the document's read lock,
+    // so threads drawing one page at once take turns here.
+    std::mutex m_templateMutex;
     IXEKTemplateSource* m_templateSource = nullptr;
     CXEKResourceSet* m_resources = nullptr;
     CXEKObjectStateTable* m_objectStates = nullptr;

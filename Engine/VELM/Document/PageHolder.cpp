@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 #include "Engine/VELM/Document/Doc.h"
 
@@ -17,6 +18,8 @@ CXEKPage* CXEKPageHolder::GetPage(int32_t id)
 {
     if (m_looked && id == m_lastID)
         return m_lastPage;
+    if (const auto found = m_found.find(id); found != m_found.end())
+        return found->second;
     CXEKPage* page = nullptr;
     const uint32_t index = m_doc != nullptr ? m_doc->GetPageIndex(id) : 0;
     if (index != 0) {
@@ -24,6 +27,13 @@ CXEKPage* CXEKPageHolder::GetPage(int32_t id)
         page = m_doc->AcquirePage(index, 0);
         if (page != nullptr && !m_held.insert(index).second)
             m_doc->ReleaseIndex(index, 0);
+    }
+    if (page != nullptr) {
+        try {
+            m_found.emplace(id, page);
+        } catch (const std::bad_alloc&) {
+            // Only the shortcut is lost: the page stays held.
+        }
     }
     m_looked = true;
     m_lastID = id;

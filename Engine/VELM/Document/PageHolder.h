@@ -22,7 +22,9 @@ public:
     CXEKPageHolder& operator=(const CXEKPageHolder&) = delete;
 
     // The page with the ID, acquired once however often it is asked for;
-    // null when no page has the ID (the miss is remembered too).
+    // null when no page has the ID (the last miss is remembered too). A page
+    // the holder found once is answered again without the document's lock,
+    // so code that holds the font lock can reach pages looked up before it.
     CXEKPage* GetPage(int32_t id);
     // The page at the index (and its ID when asked); null for index 0.
     CXEKPage* GetPageByIndex(uint32_t index, int32_t* id);
@@ -31,6 +33,7 @@ public:
 private:
     CXEKDoc* m_doc;
     std::set<uint32_t> m_held;
+    std::map<int32_t, CXEKPage*> m_found;
     bool m_looked = false;
     int32_t m_lastID = 0;
     CXEKPage* m_lastPage = nullptr;

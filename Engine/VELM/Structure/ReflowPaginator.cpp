@@ -50,8 +50,11 @@ void CXEKReflowPaginator::GetPageSize(double* width, double* height) const
         *height = m_height;
 }
 
+// The settings change only once a running pass has stopped: the worker
+// reads them throughout its pass.
 void CXEKReflowPaginator::SetPageSize(double width, double height)
 {
+    CancelAndJoin();
     m_width = width;
     m_height = height;
     Reset();
@@ -59,12 +62,14 @@ void CXEKReflowPaginator::SetPageSize(double width, double height)
 
 void CXEKReflowPaginator::SetFontScale(double scale)
 {
+    CancelAndJoin();
     m_fontScale = scale;
     Reset();
 }
 
 void CXEKReflowPaginator::SetDpi(int dpi)
 {
+    CancelAndJoin();
     m_dpi = dpi;
     Reset();
 }
