@@ -29,6 +29,33 @@ std::vector<std::u16string_view> SplitAtBlanks(std::u16string_view text) {
 }
 
 void AppendFixed2(std::string& out, double value) {
+    // Most values are short and their hundredths lie well clear of a tie:
+    // then the nearest whole number of hundredths is what the exact
+    // conversion below prints, found without it. 100 times a value below
+    // 1e9 is off by less than 2e-5, far inside the margin kept from a tie.
+    if (const double magnitude = std::fabs(value); magnitude < 1e9) {
+        const double scaled = magnitude * 100.0;
+        const double whole = std::floor(scaled);
+        const double fraction = scaled - whole;
+        if (std::fabs(fraction - 0.5) > 1e-4) {
+            const uint64_t hundredths = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+            char digits[32];
+            char* end = digits + sizeof digits;
+            char* p = end;
+            *--p = static_cast<char>('0' + hundredths % 10);
+            *--p = static_cast<char>('0' + hundredths / 10 % 10);
+            *--p = '.';
+            uint64_t units = hundredths / 100;
+            do {
+                *--p = static_cast<char>('0' + units % 10);
+                units /= 10;
+            } while (units != 0);
+            if (std::signbit(value))
+                *--p = '-';
+            out.append(p, end);
+            return;
+        }
+    }
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
     out.append(buffer, result.ptr);
@@ -443,12 +470,9 @@ std::vector<uint8_t> AnnotationParser::saveAnnotation(const CMKAnnotationObjects
     pugi::xml_node declaration = document.Document()->prepend_child(pugi::node_declaration);
     declaration.append_attribute("version").set_value("1.0");
     declaration.append_attribute("encoding").set_value("UTF-8");
-    uint8_t* buffer = nullptr;
-    int32_t length = 0;
-    if (!document.SaveToBuffer(kXMLDOMSaveUTF8, &buffer, &length))
+    std::vector<uint8_t> data;
+    if (!document.SaveToBytes(kXMLDOMSaveUTF8, data))
         return {};
-    std::vector<uint8_t> data(buffer, buffer + length);
-    CXMLDOMDocument::FreeBuffer(buffer);
     return data;
 }
 

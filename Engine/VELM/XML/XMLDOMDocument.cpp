@@ -29,6 +29,19 @@ private:
     std::string& m_out;
 };
 
+class CBytesWriter : public pugi::xml_writer {
+public:
+    explicit CBytesWriter(std::vector<uint8_t>& out) : m_out(out) {}
+    void write(const void* data, size_t size) override
+    {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        m_out.insert(m_out.end(), bytes, bytes + size);
+    }
+
+private:
+    std::vector<uint8_t>& m_out;
+};
+
 // One step of a path: an element name and its 1-based index.
 struct PathStep {
     std::string name;
@@ -244,17 +257,14 @@ int CXMLDOMDocument::GetTextByPath(const CWideString& path, CWideString& out)
     return kOk;
 }
 
-bool CXMLDOMDocument::SaveToBuffer(int format, uint8_t** buffer, int32_t* length) const
+bool CXMLDOMDocument::SaveToBytes(int format, std::vector<uint8_t>& out) const
 {
-    if (!m_document || buffer == nullptr || length == nullptr)
-        return false;
-    if (format != kXMLDOMSaveUTF8 && format != kXMLDOMSaveUTF16)
+    out.clear();
+    if (!m_document || (format != kXMLDOMSaveUTF8 && format != kXMLDOMSaveUTF16))
         return false;
     try {
-        std::string printed;
-        CStringWriter writer(printed);
-        std::string bytes;
         if (format == kXMLDOMSaveUTF8) {
+            CBytesWriter writer(out);
             for (pugi::xml_node node = m_document->first_child(); node; node = node.next_sibling()) {
                 // A document read from UTF-16 declares that encoding; written
                 // as UTF-8 it must say so, or a reader refuses it.
@@ -268,35 +278,48 @@ bool CXMLDOMDocument::SaveToBuffer(int format, uint8_t** buffer, int32_t* length
                 }
                 node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
             }
-            bytes.swap(printed);
-            bytes.push_back('\0');
         } else {
             // The 16-bit form carries its own declaration only: a second one
             // after it would make the document unreadable.
+            std::string printed;
+            CStringWriter writer(printed);
             for (pugi::xml_node node = m_document->first_child(); node; node = node.next_sibling())
                 if (node.type() != pugi::node_declaration)
                     node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
             std::wstring wide;
             if (!DecodeWhole(kUTF16Declaration + printed, wide))
                 return false;
-            bytes.assign("\xFF\xFE", 2);
+            std::string bytes("\xFF\xFE", 2);
             if (!AppendWideAsUTF16LE(bytes, wide.data(), wide.size()))
                 return false;
-            bytes.append(2, '\0');
+            out.assign(bytes.begin(), bytes.end());
         }
-        const size_t size = bytes.size() - (format == kXMLDOMSaveUTF8 ? 1 : 2);
-        if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
-            return false;
-        uint8_t* out = new (std::nothrow) uint8_t[bytes.size()];
-        if (out == nullptr)
-            return false;
-        std::memcpy(out, bytes.data(), bytes.size());
-        *buffer = out;
-        *length = static_cast<int32_t>(size);
         return true;
     } catch (...) {
+        out.clear();
         return false;
     }
+}
+
+bool CXMLDOMDocument::SaveToBuffer(int format, uint8_t** buffer, int32_t* length) const
+{
+    if (buffer == nullptr || length == nullptr)
+        return false;
+    std::vector<uint8_t> bytes;
+    if (!SaveToBytes(format, bytes))
+        return false;
+    if (bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+        return false;
+    const size_t terminator = format == kXMLDOMSaveUTF8 ? 1 : 2;
+    uint8_t* out = new (std::nothrow) uint8_t[bytes.size() + terminator];
+    if (out == nullptr)
+        return false;
+    if (!bytes.empty())
+        std::memcpy(out, bytes.data(), bytes.size());
+    std::memset(out + bytes.size(), 0, terminator);
+    *buffer = out;
+    *length = static_cast<int32_t>(bytes.size());
+    return true;
 }
 
 void CXMLDOMDocument::FreeBuffer(uint8_t* buffer) { delete[] buffer; }

@@ -72,6 +72,9 @@ public:
     // FF FE, the UTF-16 declaration, the document without its own declaration,
     // a 16-bit NUL not counted. Free the buffer with FreeBuffer.
     bool SaveToBuffer(int format, uint8_t** buffer, int32_t* length) const;
+    // The same bytes without the terminating NUL, straight into the
+    // caller's vector (no second copy of a large document).
+    bool SaveToBytes(int format, std::vector<uint8_t>& out) const;
     static void FreeBuffer(uint8_t* buffer);
 
     // The parsed document; null before CreateRoot or loading.

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
+#include <cmath>
 
 namespace ORVIA_UNITY_ID {
 
@@ -55,6 +57,32 @@ TEST(AnnotationParserText, PointTexts)
     EXPECT_EQ(AnnotationParser::fromNSString2Point(u"3.5 -7"), (CPoint{3.5f, -7}));
     EXPECT_EQ(AnnotationParser::fromNSString2Point(u"3.5"), CPoint{});
     EXPECT_EQ(AnnotationParser::fromNSString2Point(std::nullopt), CPoint{});
+}
+
+// Points are written with exactly two decimals, rounded as the exact
+// conversion rounds: ties and near-ties, signs, zero and large values too.
+TEST(AnnotationParserText, PointsPrintAsTheExactTwoDecimalConversion)
+{
+    const auto exact = [](double value) {
+        char buffer[64];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2).ptr;
+        return std::string(buffer, end);
+    };
+    std::vector<double> values = {0.0, -0.0, 0.125, 0.375, 2.675, 1.005, -0.004, -0.005, 0.995, 99.995, -1e-9,
+                                  999999999.995, 1e9, 1e9 + 0.005, 4e15, -123456.785, 1.0 / 3.0, 0.5, 0.015};
+    uint32_t state = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const double v = (static_cast<double>(state) / 4294967296.0 - 0.5) * 20000.0;
+        values.push_back(v);
+        values.push_back(static_cast<float>(v));
+        values.push_back(std::round(v * 1000.0) / 1000.0);
+    }
+    for (double v : values) {
+        const CPoint point{static_cast<decltype(CPoint{}.x)>(v), 0};
+        const std::string printed = ToUTF8(AnnotationParser::fromPoint2NSString(point));
+        ASSERT_EQ(printed, exact(point.x) + " 0.00") << v;
+    }
 }
 
 TEST(AnnotationParserText, RectTexts)
