@@ -169,8 +169,8 @@ int CEosFileStream::Reload()
     if (m_position > m_size)
         return kReloadPastSize;
     int64_t want = m_size - m_position;
-    if (want > kBuffer)
-        want = kBuffer;
+    if (want > m_readAhead)
+        want = m_readAhead;
     int64_t got = 0;
     // A write-only descriptor cannot be read: the buffer then holds only what
     // the stream writes into it, and only those bytes go out.
@@ -410,6 +410,8 @@ IEosStream* CEosFileStream::Clone()
 }
 
 int CEosFileStream::GetAccess() { return m_access; }
+
+void CEosFileStream::SetReadAhead(int64_t bytes) { m_readAhead = bytes < 1 ? 1 : bytes > kBuffer ? kBuffer : bytes; }
 
 int CEosFileStream::SetAccess(int access)
 {

@@ -47,6 +47,11 @@ public:
     // The stream's buffer comes from the cache while it is open and goes
     // back at close; clones use the same cache.
     void UseBufferCache(std::shared_ptr<CStreamBufferCache> cache) { m_bufferCache = std::move(cache); }
+    // How many bytes a refill of the buffer reads at most (1 to a buffer;
+    // a buffer unless set). A reader that takes a few bytes here and there,
+    // or only a short window of the file, sets it low: every refill copies
+    // what it reads out of the file, used or not.
+    void SetReadAhead(int64_t bytes);
 
 private:
     // The buffer serves the position as it stands (the position lies in its
@@ -78,5 +83,6 @@ private:
     std::shared_ptr<CStreamBufferCache> m_bufferCache;
     int64_t m_bufferStart = 0; // stream position of the buffer's first byte
     int64_t m_valid = 0;       // valid bytes in the buffer
+    int64_t m_readAhead = kBufferSize;
     bool m_dirty = false;
 };

@@ -413,6 +413,10 @@ int CZipArchive::OpenEntryStream(Member* member, int mode)
     IEosStream* clone = m_stream != nullptr ? m_stream->Clone() : nullptr;
     if (clone == nullptr)
         return kNoClone;
+    // The clone serves this member's window only: a refill past it would
+    // copy bytes of other members for nothing.
+    if (auto* file = dynamic_cast<CEosFileStream*>(clone))
+        file->SetReadAhead(windowLength);
     IEosStream* window = nullptr;
     const EosSubStreamParam windowParam{clone, member->dataOffset, windowLength};
     int result = CreateStream(&window, kEosStreamSubStream, &windowParam, kEosOpenNone);

@@ -165,9 +165,13 @@ TEST_F(FileStreamTest, LargeAndSmallReadsInAnyOrderGiveTheFile)
         {70000, 70000, 10, 131072, 500000},
         {400000, 1},
     };
+    // Refills of a whole buffer, and the short refills of a reader that
+    // takes a few bytes here and there.
+    for (const int64_t readAhead : {int64_t(65536), int64_t(4096), int64_t(30), int64_t(1)})
     for (const std::vector<int64_t>& reads : sequences) {
-        SCOPED_TRACE(testing::PrintToString(reads));
+        SCOPED_TRACE(testing::PrintToString(reads) + " read ahead " + std::to_string(readAhead));
         auto s = Stream("mixed");
+        s->SetReadAhead(readAhead);
         ASSERT_EQ(s->Open(kEosOpenRead), kOk);
         int64_t position = 0;
         for (int64_t want : reads) {
@@ -199,12 +203,17 @@ TEST_F(FileStreamTest, LargeReadSeesBytesNotYetWritten)
 
 TEST_F(FileStreamTest, MatchesAByteModelAndTheDisk)
 {
-    auto s = Stream("model");
-    ASSERT_EQ(s->Open(kEosOpenTruncRW), kOk);
-    CheckAgainstByteModel(s.get(), 777, 300, 400000);
-    ASSERT_EQ(s->Close(), kOk);
-    ASSERT_EQ(s->Open(kEosOpenRead), kOk);
-    EXPECT_EQ(Text(ReadAll(s.get(), 65536)), Disk("model"));
+    // Short refills leave the buffer partly filled under writes that follow.
+    for (const int64_t readAhead : {int64_t(65536), int64_t(100)}) {
+        SCOPED_TRACE(readAhead);
+        auto s = Stream("model");
+        s->SetReadAhead(readAhead);
+        ASSERT_EQ(s->Open(kEosOpenTruncRW), kOk);
+        CheckAgainstByteModel(s.get(), 777, 300, 400000);
+        ASSERT_EQ(s->Close(), kOk);
+        ASSERT_EQ(s->Open(kEosOpenRead), kOk);
+        EXPECT_EQ(Text(ReadAll(s.get(), 65536)), Disk("model"));
+    }
 }
 
 TEST_F(FileStreamTest, WriteOnlyStreamRewritesEarlierBytes)
