@@ -37,6 +37,11 @@ public:
     int GetUse() const { return m_use & 0xFFFF; }
     bool IsRequired() const { return GetUse() == kXEKUseRequired || GetUse() == kXEKUseRequiredRepeatable; }
     bool IsRepeatable() const { return GetUse() == kXEKUseRepeatable || GetUse() == kXEKUseRequiredRepeatable; }
+    // A required attribute that our own writer leaves out when its value is
+    // empty: its absence is still logged, but the element keeps the default
+    // instead of being dropped with everything it holds.
+    void SetKeptWhenMissing() { m_keptWhenMissing = true; }
+    bool IsKeptWhenMissing() const { return m_keptWhenMissing; }
     const wchar_t* GetName() const { return m_name; }
     // The bit index of the addition made last (each parent keeps its own).
     uint32_t GetBitIndex() const { return m_bitIndex; }
@@ -62,6 +67,7 @@ protected:
     uint32_t m_bitIndex = 0;
     const wchar_t* m_name;
     int32_t m_use;
+    bool m_keptWhenMissing = false;
     std::unique_ptr<CXEKBindTarget> m_target;
     std::unique_ptr<CXEKBindConverter> m_converter;
     std::unique_ptr<CXEKBindSetter> m_setter;

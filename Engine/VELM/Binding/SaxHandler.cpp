@@ -244,7 +244,10 @@ int CXEKSaxHandler::OnEndElement(const wchar_t* name)
     for (const CXEKElementDesc::Slot& slot : desc->GetRequiredAttributes()) {
         if (!m_frames[index].seen.test(slot.bit % 32)) {
             Log(kXEKDiagError, XEKDiagCode::kMissingAttribute, slot.desc->GetName());
-            failed = true;
+            if (slot.desc->IsKeptWhenMissing())
+                RecordPath();
+            else
+                failed = true;
         }
     }
     if (!failed) {

@@ -9,14 +9,19 @@ using EngineResult::kOk;
 
 int CXEKFormData::SetValue(const CWideString& path, const CWideString& value)
 {
-    if (path.IsEmpty())
+    return SetValue(path.GetString(), value.GetString());
+}
+
+int CXEKFormData::SetValue(const wchar_t* path, const wchar_t* value)
+{
+    if (path == nullptr || *path == 0)
         return kFailed;
     if (!document) {
         document.reset(new (std::nothrow) CXMLDOMDocument());
         if (!document)
             return EngineResult::kOutOfMemory;
     }
-    if (document->SetTextByPath(path, value) != kOk)
+    if (document->SetTextByPath(path, value != nullptr ? value : L"") != kOk)
         return kFailed;
     changed = 1;
     return kOk;
@@ -24,7 +29,12 @@ int CXEKFormData::SetValue(const CWideString& path, const CWideString& value)
 
 int CXEKFormData::GetValue(const CWideString& path, CWideString& out) const
 {
-    if (path.IsEmpty() || !document)
+    return GetValue(path.GetString(), out);
+}
+
+int CXEKFormData::GetValue(const wchar_t* path, CWideString& out) const
+{
+    if (path == nullptr || *path == 0 || !document)
         return EngineResult::kEmptyHandle;
     out.Clear();
     return document->GetTextByPath(path, out) == kOk ? kOk : kFailed;

@@ -34,6 +34,10 @@ public:
     // 4 for an empty path or without document; else out is emptied and 0
     // (the text copied out) or 1 when the path does not resolve.
     int GetValue(const CWideString& path, CWideString& out) const;
+    // The same over the caller's texts (a null text is empty): a field
+    // path taken from a qualified name is not copied first.
+    int SetValue(const wchar_t* path, const wchar_t* value);
+    int GetValue(const wchar_t* path, CWideString& out) const;
     // A caller's bytes replace the document; the holder is then changed.
     // Without a document after a parse that failed.
     int Load(CXEKDocContext* context, const uint8_t* buffer, int length);

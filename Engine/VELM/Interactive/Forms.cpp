@@ -347,7 +347,7 @@ CXEKControlStyle* CXEKForms::FindControlStyle(const wchar_t* name) const
     return found != m_stylesByName.end() ? found->second : nullptr;
 }
 
-CXEKForm* CXEKForms::FindForm(const wchar_t* qualifiedName, CWideString* fieldPath) const
+CXEKForm* CXEKForms::FindFormOfField(const wchar_t* qualifiedName, const wchar_t** fieldPath) const
 {
     if (qualifiedName == nullptr || *qualifiedName == 0 || GetFormCount() == 0)
         return nullptr;
@@ -362,10 +362,19 @@ CXEKForm* CXEKForms::FindForm(const wchar_t* qualifiedName, CWideString* fieldPa
     return found != m_formsByName.end() ? found->second : nullptr;
 }
 
+CXEKForm* CXEKForms::FindForm(const wchar_t* qualifiedName, CWideString* fieldPath) const
+{
+    const wchar_t* path = nullptr;
+    CXEKForm* found = FindFormOfField(qualifiedName, &path);
+    if (path != nullptr && fieldPath != nullptr)
+        *fieldPath = path;
+    return found;
+}
+
 int CXEKForms::GetFieldValue(const wchar_t* qualifiedName, CWideString& out) const
 {
-    CWideString path;
-    const CXEKForm* entry = FindForm(qualifiedName, &path);
+    const wchar_t* path = nullptr;
+    const CXEKForm* entry = FindFormOfField(qualifiedName, &path);
     if (entry == nullptr || entry->GetFormData() == nullptr)
         return EngineResult::kFailed;
     return entry->GetFormData()->GetValue(path, out);

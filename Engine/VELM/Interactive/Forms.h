@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Engine/Base/EngineResult.h"
@@ -103,6 +104,7 @@ public:
     // Sets one field of the current data, making the data (and its part
     // name) when missing: 0, 20630392 when the path cannot be set, 8.
     int SetFieldValue(const CWideString& path, const CWideString& value);
+    int SetFieldValue(const wchar_t* path, const wchar_t* value);
     // A form without initial data gets an empty, changed holder, and a part
     // name when it has none; nothing for a form without Name. 0 or 8.
     int EnsureDefaultFormData();
@@ -238,6 +240,8 @@ public:
     // the form, or null; the field path is given back also when the form
     // is not found.
     CXEKForm* FindForm(const wchar_t* qualifiedName, CWideString* fieldPath) const;
+    // As FindForm, the field path pointing into the caller's text.
+    CXEKForm* FindFormOfField(const wchar_t* qualifiedName, const wchar_t** fieldPath) const;
     // The field's text in the form's current data: 0; 1 without the form,
     // its current data or the path; 4 for an empty path.
     int GetFieldValue(const wchar_t* qualifiedName, CWideString& out) const;
@@ -264,9 +268,16 @@ private:
     int MergeForm(CXEKForm& other, XEKFormRename* rename);
     int MergeControlStyle(CXEKControlStyle* other, XEKFormRename* rename);
 
+    // Hash of a name by its view, so that keys are found without a copy.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::wstring_view name) const noexcept { return std::hash<std::wstring_view>{}(name); }
+    };
+
     CWideString m_partName;
-    // Looked up by views of the caller's text, without a copy.
-    std::map<std::wstring, CXEKForm*, std::less<>> m_formsByName;
+    // Looked up by views of the caller's text, without a copy: every field
+    // access finds its form here first.
+    std::unordered_map<std::wstring, CXEKForm*, NameHash, std::equal_to<>> m_formsByName;
     std::map<std::wstring, CXEKControlStyle*, std::less<>> m_stylesByName;
     CWideString m_fieldText;
     uint8_t m_ownsStyles = 1;

@@ -169,6 +169,11 @@ int CXEKFormElement::EnsureDefaultFormData()
 
 int CXEKFormElement::SetFieldValue(const CWideString& path, const CWideString& value)
 {
+    return SetFieldValue(path.GetString(), value.GetString());
+}
+
+int CXEKFormElement::SetFieldValue(const wchar_t* path, const wchar_t* value)
+{
     CXEKForm& form = Form();
     bool created = false;
     const int made = form.CreateFormData(&created);
@@ -343,14 +348,14 @@ void* CXEKFormsElement::QueryInterface(int interfaceId)
 
 int CXEKFormsElement::SetFieldValue(const wchar_t* qualifiedName, const wchar_t* value)
 {
-    CWideString path;
-    CXEKForm* form = Forms().FindForm(qualifiedName, &path);
+    const wchar_t* path = nullptr;
+    CXEKForm* form = Forms().FindFormOfField(qualifiedName, &path);
     if (form == nullptr)
         return kFailed;
     CXEKFormElement* element = form->EnsureElement();
     if (element == nullptr)
         return kFailed;
-    return element->SetFieldValue(path, CWideString(value != nullptr ? value : L""));
+    return element->SetFieldValue(path, value != nullptr ? value : L"");
 }
 
 CXEKForm* CXEKFormsElement::AddForm(const wchar_t* name)

@@ -1,6 +1,7 @@
 #include "Engine/VELM/XML/XMLDOMDocument.h"
 
 #include <cstring>
+#include <cwchar>
 #include <limits>
 #include <new>
 #include <string>
@@ -42,54 +43,80 @@ private:
     std::vector<uint8_t>& m_out;
 };
 
-// One step of a path: an element name and its 1-based index.
+// One step of a path, as it stands in the path text: the element name and
+// its 1-based index.
 struct PathStep {
-    std::string name;
+    const wchar_t* name = nullptr;
+    size_t length = 0;
     int index = 1;
 };
 
-// Splits "/a/b[2]/c" into its steps; false for any other form.
-bool ParsePath(const CWideString& path, std::vector<PathStep>& steps)
+// The step that starts at `at` (just past a slash) and runs to the next
+// slash or the end, which `at` is then moved to; false for a step of any
+// other form than "name" or "name[n]", or a name without a UTF-8 form.
+bool NextStep(const wchar_t*& at, const wchar_t* end, PathStep& step)
 {
-    const int length = path.GetLength();
-    if (length == 0 || path[0] != L'/' || path[length - 1] == L'/')
+    const wchar_t* start = at;
+    const wchar_t* open = nullptr;
+    bool close = false;
+    while (at < end && *at != L'/') {
+        if (*at == L'[' && open == nullptr)
+            open = at;
+        else if (*at == L']')
+            close = true;
+        ++at;
+    }
+    if (at == start)
         return false;
-    const wchar_t* text = path.GetString();
-    int start = 1;
-    while (start <= length) {
-        int end = start;
-        while (end < length && text[end] != L'/')
-            ++end;
-        if (end == start)
+    step.name = start;
+    step.index = 1;
+    if (open == nullptr) {
+        if (close)
             return false;
-        std::wstring segment(text + start, text + end);
-        PathStep step;
-        const size_t open = segment.find(L'[');
-        std::wstring name = segment;
-        if (open == std::wstring::npos) {
-            if (segment.find(L']') != std::wstring::npos)
-                return false;
-        } else {
-            if (open == 0 || segment.back() != L']')
-                return false;
-            name = segment.substr(0, open);
-            std::wstring number = segment.substr(open + 1, segment.size() - open - 2);
-            step.index = WideToInt(number.c_str());
-        }
-        if (!AppendWideAsUTF8(step.name, name.data(), name.size()))
+        step.length = static_cast<size_t>(at - start);
+    } else {
+        if (open == start || at[-1] != L']')
             return false;
-        steps.push_back(std::move(step));
-        start = end + 1;
+        step.length = static_cast<size_t>(open - start);
+        // The number ends at the closing bracket at the latest.
+        step.index = WideToInt(open + 1);
+    }
+    for (size_t i = 0; i < step.length; ++i) {
+        const uint32_t c = static_cast<uint32_t>(step.name[i]);
+        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+            return false;
     }
     return true;
 }
 
-// The index-th child element of that name, or a null node.
+// Checks the whole of "/a/b[2]/c" and gives its first step; false for any
+// other form. Nothing is created before the whole path is known good.
+bool CheckPath(const wchar_t* path, size_t length, PathStep& first)
+{
+    if (length == 0 || path[0] != L'/' || path[length - 1] == L'/')
+        return false;
+    const wchar_t* end = path + length;
+    const wchar_t* at = path + 1;
+    if (!NextStep(at, end, first))
+        return false;
+    PathStep step;
+    while (at < end) {
+        ++at;
+        if (!NextStep(at, end, step))
+            return false;
+    }
+    return true;
+}
+
+// The index-th child element of that name, or a null node (count then
+// says how many there are). The library's own search by name walks the
+// children; only the nodes it finds are checked for being elements, since a
+// processing instruction may carry the same name.
 pugi::xml_node NthChild(pugi::xml_node parent, const std::string& name, int index, int* count)
 {
     int seen = 0;
-    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element && std::strcmp(child.name(), name.c_str()) == 0 && ++seen == index)
+    for (pugi::xml_node child = parent.child(name.c_str()); child; child = child.next_sibling(name.c_str())) {
+        if (child.type() == pugi::node_element && ++seen == index)
             return child;
     }
     if (count != nullptr)
@@ -203,55 +230,93 @@ CXMLDOMNode* CXMLDOMDocument::CreateRoot(const CWideString& name)
     return handle;
 }
 
+pugi::xml_node CXMLDOMDocument::FindElement(const wchar_t* path, size_t length, int lookupOnly)
+{
+    PathStep step;
+    if (path == nullptr || !CheckPath(path, length, step))
+        return pugi::xml_node();
+    try {
+        // Names are compared as UTF-8, each converted into this one string;
+        // the usual short names never leave its own storage.
+        std::string name;
+        if (!AppendWideAsUTF8(name, step.name, step.length))
+            return pugi::xml_node();
+        if (!m_document && (lookupOnly != 0 || !CreateRootElement(name)))
+            return pugi::xml_node();
+        pugi::xml_node current = m_document->document_element();
+        if (!current || name != current.name())
+            return pugi::xml_node();
+        const wchar_t* end = path + length;
+        const wchar_t* at = step.name + step.length;
+        while (at < end && *at != L'/')
+            ++at;
+        while (at < end) {
+            ++at;
+            if (!NextStep(at, end, step))
+                return pugi::xml_node();
+            if (step.index < 1 || step.index > kXMLDOMMaxPathIndex)
+                return pugi::xml_node();
+            name.clear();
+            if (!AppendWideAsUTF8(name, step.name, step.length))
+                return pugi::xml_node();
+            int existing = 0;
+            pugi::xml_node next = NthChild(current, name, step.index, &existing);
+            if (!next) {
+                if (lookupOnly != 0 || !IsXmlName(name.c_str()))
+                    return pugi::xml_node();
+                for (int k = existing; k < step.index; ++k) {
+                    next = current.append_child(name.c_str());
+                    if (!next)
+                        return pugi::xml_node();
+                }
+            }
+            current = next;
+        }
+        return current;
+    } catch (...) {
+        return pugi::xml_node();
+    }
+}
+
 int CXMLDOMDocument::FindNode(const CWideString& path, CXMLDOMNode* out, int lookupOnly)
 {
     if (out == nullptr)
         return kInvalidArgument;
-    std::vector<PathStep> steps;
-    try {
-        if (!ParsePath(path, steps))
-            return kFailed;
-    } catch (...) {
+    pugi::xml_node found = FindElement(path.GetString(), static_cast<size_t>(path.GetLength()), lookupOnly);
+    if (!found)
         return kFailed;
-    }
-    if (!m_document && (lookupOnly != 0 || !CreateRootElement(steps[0].name)))
-        return kFailed;
-    pugi::xml_node current = m_document->document_element();
-    if (!current || steps[0].name != current.name())
-        return kFailed;
-    for (size_t i = 1; i < steps.size(); ++i) {
-        const PathStep& step = steps[i];
-        if (step.index < 1 || step.index > kXMLDOMMaxPathIndex)
-            return kFailed;
-        int existing = 0;
-        pugi::xml_node next = NthChild(current, step.name, step.index, &existing);
-        if (!next) {
-            if (lookupOnly != 0 || !IsXmlName(step.name.c_str()))
-                return kFailed;
-            for (int k = existing; k < step.index; ++k) {
-                next = current.append_child(step.name.c_str());
-                if (!next)
-                    return kFailed;
-            }
-        }
-        current = next;
-    }
-    out->Attach(current);
+    out->Attach(found);
     return kOk;
 }
 
 int CXMLDOMDocument::SetTextByPath(const CWideString& path, const CWideString& text)
 {
-    CXMLDOMNode node;
-    if (path.IsEmpty() || FindNode(path, &node, 0) != kOk)
+    return SetTextByPath(path.GetString(), text.GetString());
+}
+
+int CXMLDOMDocument::SetTextByPath(const wchar_t* path, const wchar_t* text)
+{
+    if (path == nullptr || *path == 0)
         return kFailed;
-    return node.SetText(text, 0);
+    CXMLDOMNode node;
+    node.Attach(FindElement(path, std::wcslen(path), 0));
+    if (node.IsEmpty())
+        return kFailed;
+    return node.SetText(text != nullptr ? text : L"", 0);
 }
 
 int CXMLDOMDocument::GetTextByPath(const CWideString& path, CWideString& out)
 {
+    return GetTextByPath(path.GetString(), out);
+}
+
+int CXMLDOMDocument::GetTextByPath(const wchar_t* path, CWideString& out)
+{
+    if (!m_document || path == nullptr || *path == 0)
+        return kFailed;
     CXMLDOMNode node;
-    if (!m_document || path.IsEmpty() || FindNode(path, &node, 1) != kOk)
+    node.Attach(FindElement(path, std::wcslen(path), 1));
+    if (node.IsEmpty())
         return kFailed;
     node.GetText(out, 0);
     return kOk;

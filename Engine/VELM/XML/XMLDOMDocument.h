@@ -68,6 +68,9 @@ public:
     int FindElementsByName(const CWideString& name, std::vector<CXMLDOMNode>& out) const;
     int SetTextByPath(const CWideString& path, const CWideString& text);
     int GetTextByPath(const CWideString& path, CWideString& out);
+    // The same over the caller's texts, not copied (a null text is empty).
+    int SetTextByPath(const wchar_t* path, const wchar_t* text);
+    int GetTextByPath(const wchar_t* path, CWideString& out);
     // format 0: UTF-8 as printed plus a NUL not counted in length; format 1:
     // FF FE, the UTF-16 declaration, the document without its own declaration,
     // a 16-bit NUL not counted. Free the buffer with FreeBuffer.
@@ -84,6 +87,9 @@ private:
     // The new document with one root element of that (UTF-8) name; a null
     // node when a document exists or the name is not an XML name.
     pugi::xml_node CreateRootElement(const std::string& name);
+    // The element a path names, made when missing unless lookupOnly; a null
+    // node for a path of another form or one that does not resolve.
+    pugi::xml_node FindElement(const wchar_t* path, size_t length, int lookupOnly);
 
     std::unique_ptr<pugi::xml_document> m_document;
 };

@@ -121,30 +121,45 @@ CWideString CXMLDOMNode::EscapeText(const CWideString& text)
     return out;
 }
 
-int CXMLDOMNode::SetText(const CWideString& text, int escape)
+int CXMLDOMNode::SetText(const CWideString& text, int escape) { return SetText(text.GetString(), escape); }
+
+int CXMLDOMNode::SetText(const wchar_t* text, int escape)
 {
     if (!m_element)
         return kEmptyHandle;
-    CWideString prepared;
-    if (escape == 0)
-        prepared = SpacesForDisallowed(text.GetString());
-    else if (NeedsEscape(text))
-        prepared = EscapeText(text);
-    else
-        prepared = text;
+    if (text == nullptr)
+        text = L"";
+    const size_t length = std::wcslen(text);
     std::string utf8;
-    if (!ToUTF8(prepared, utf8))
+    bool converted = true;
+    if (escape == 0) {
+        // Allowed runs go straight to UTF-8; a character XML does not allow
+        // is a space.
+        size_t run = 0;
+        for (size_t i = 0; converted && i < length; ++i) {
+            if (IsXmlAllowedChar(static_cast<uint32_t>(text[i])))
+                continue;
+            converted = AppendWideAsUTF8(utf8, text + run, i - run);
+            utf8.push_back(' ');
+            run = i + 1;
+        }
+        converted = converted && AppendWideAsUTF8(utf8, text + run, length - run);
+    } else {
+        const CWideString whole(text);
+        converted = NeedsEscape(whole) ? ToUTF8(EscapeText(whole), utf8) : ToUTF8(whole, utf8);
+    }
+    if (!converted)
         utf8.clear();
     // An element that holds just its text keeps that node and takes the new
     // text in it: a field set again and again does not leave a dead node
     // behind each time.
     pugi::xml_node only = m_element.first_child();
     if (only && only.type() == pugi::node_pcdata && !only.next_sibling())
-        return only.set_value(utf8.c_str()) ? kOk : kFailed;
+        return only.set_value(utf8.data(), utf8.size()) ? kOk : kFailed;
     while (pugi::xml_node child = m_element.first_child())
         DestroyXmlSubtree(child);
     pugi::xml_node node = m_element.append_child(pugi::node_pcdata);
-    if (!node || !node.set_value(utf8.c_str()))
+    if (!node || !node.set_value(utf8.data(), utf8.size()))
         return kFailed;
     return kOk;
 }

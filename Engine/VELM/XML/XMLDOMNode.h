@@ -34,6 +34,8 @@ public:
     // backslashes and characters XML does not allow as backslash escapes,
     // escape 0 turns the characters XML does not allow into spaces.
     int SetText(const CWideString& text, int escape);
+    // The same over the caller's text (null is empty), not copied.
+    int SetText(const wchar_t* text, int escape);
     int GetAttribute(const CWideString& name, CWideString& out) const;
     // A null value stores "". 5 for a name that is not an XML name.
     int SetAttribute(const wchar_t* name, const wchar_t* value);

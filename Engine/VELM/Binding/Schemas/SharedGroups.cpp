@@ -308,13 +308,18 @@ CXEKElementDesc* XEKFillBackground(CXEKSchemaSet* set, CXEKElementDesc* backgrou
 
 CXEKElementDesc* XEKFillControlTextStyle(CXEKSchemaSet* set, CXEKElementDesc* style)
 {
+    // A style with no font name is written without "Font"; read back it
+    // keeps its other settings, with the empty name.
+    CXEKAttributeDesc* font =
+        XEKMemberAttribute<CXEKTextConverter>(set, L"Font", kXEKUseRequired, &CXEKControlTextStyle::font);
+    if (!font->IsNull())
+        font->SetKeptWhenMissing();
     return style
         ->AddAttribute(
             XEKMemberAttribute<CXEKHAlignConverter>(set, L"HAlign", kXEKUseOptional, &CXEKControlTextStyle::hAlign))
         ->AddAttribute(
             XEKMemberAttribute<CXEKVAlignConverter>(set, L"VAlign", kXEKUseOptional, &CXEKControlTextStyle::vAlign))
-        ->AddAttribute(
-            XEKMemberAttribute<CXEKTextConverter>(set, L"Font", kXEKUseRequired, &CXEKControlTextStyle::font))
+        ->AddAttribute(font)
         ->AddAttribute(
             XEKMemberAttribute<CXEKFloatConverter>(set, L"Size", kXEKUseRequired, &CXEKControlTextStyle::size))
         ->AddAttribute(

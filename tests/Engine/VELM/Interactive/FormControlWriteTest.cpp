@@ -95,8 +95,8 @@ TEST_F(FormControlWriteTest, EachKindWritesItsElementAndBindsBackToTheSameBytes)
         const char* what;
         const char* in;
         const char* out;
-        // What the written element loses when bound again (the binding
-        // drops an element without its required attributes).
+        // What binding the written element again logs; it binds all the
+        // same (a text style without font keeps its other settings).
         const char* log = "";
     } cases[] = {
         {"button, all written",
@@ -206,13 +206,10 @@ TEST_F(FormControlWriteTest, EachKindWritesItsElementAndBindsBackToTheSameBytes)
         std::wstring log;
         auto again = LoadPart(VelmResPartXml(VelmControlsResources() + first), 0x102, 16, &log, L"/Doc_0/Res2.xml");
         ResolveCaptions(*again);
-        const std::string second = WrittenControls(*again);
-        if (*c.log == 0) {
-            EXPECT_EQ(second, first);
-        } else {
+        EXPECT_EQ(WrittenControls(*again), first);
+        if (*c.log != 0) {
             EXPECT_NE(log.find(std::wstring(c.log, c.log + std::char_traits<char>::length(c.log))), std::wstring::npos)
                 << std::string(log.begin(), log.end());
-            EXPECT_EQ(second.find("TextStyle"), std::string::npos);
         }
     }
 }

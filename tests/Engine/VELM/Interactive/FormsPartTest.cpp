@@ -309,6 +309,64 @@ TEST_F(FormsPartTest, MergeRenamesTakenNamesAndCopiesTheData)
     EXPECT_NE(reopened->FindControlStyle(L"plain-1"), nullptr);
 }
 
+// The other part belongs to another document: its own package and context,
+// closed after the merge. What it stored travels, styles keep working, and
+// this document's saved part reads back with the data.
+TEST_F(FormsPartTest, MergeFromAnotherDocumentKeepsTheData)
+{
+    VpkPackagePtr otherPackage = MakePackage();
+    ASSERT_EQ(otherPackage->Create(CWideString(), 16, 0x102, 4, 0), 0);
+    auto otherContext = std::make_unique<CXEKDocContext>(L"/tmp");
+    ASSERT_EQ(otherContext->SetPackage(otherPackage.get()), 0);
+    otherContext->SetFormat(0x102, 16);
+    const auto writeOther = [&](const wchar_t* path, const std::string& xml) {
+        ASSERT_EQ(otherContext->WritePartFromBuffer(path, xml.data(), static_cast<int64_t>(xml.size()), CXEKPartKey(),
+                                                    kXEKFilterDeflate),
+                  0);
+    };
+    writeOther(kForms, "<?xml version='1.0' encoding='UTF-8'?><Forms>" +
+                           Form(1, "order", "order_DefaultData.xml", "order_Data.xml") +
+                           "<ControlStyle Name='plain'>" + kStyleBody + "</ControlStyle></Forms>");
+    writeOther(L"/Doc_0/order_DefaultData.xml", "<?xml version='1.0'?><data><name>none</name></data>");
+    writeOther(L"/Doc_0/order_Data.xml", "<?xml version='1.0'?><data><name>Ann \xF0\x9D\x84\x9E</name></data>");
+    auto other = std::make_unique<CXEKForms>(nullptr, kForms);
+    other->SetContext(otherContext.get());
+    ASSERT_EQ(other->LoadPart(), 0);
+    // An edit saved there: the data part, with its character beyond the
+    // 16-bit range, is stored again as UTF-16.
+    ASSERT_EQ(other->SetFieldValue(L"order:/data/city", L"Łódź"), 0);
+    ASSERT_EQ(other->SavePart(16, 0x102), 0);
+
+    WriteForms(Form(1, "order", "mine.xml", "mine.xml"));
+    Write(L"/Doc_0/mine.xml", "<?xml version='1.0'?><data><name>Bo</name></data>");
+    auto forms = Load();
+    XEKFormRename rename;
+    ASSERT_EQ(forms->MergeFrom(other.get(), &rename), 0);
+    EXPECT_EQ(rename.names[L"order"], L"order-1");
+    other.reset();
+    otherContext.reset();
+
+    CXEKControlStyle* style = forms->FindControlStyle(L"plain");
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->GetContext(), &m_context);
+    EXPECT_EQ(Field(*forms, L"order-1:/data/name"), L"Ann \U0001D11E");
+    ASSERT_EQ(forms->SavePart(16, 0x102), 0);
+    EXPECT_NE(Part(L"/Doc_0/order-1_Data.xml"), "<missing>");
+    std::wstring log;
+    auto reopened = Load(nullptr, &log);
+    EXPECT_EQ(log, L"");
+    EXPECT_EQ(Field(*reopened, L"order:/data/name"), L"Bo");
+    EXPECT_EQ(Field(*reopened, L"order-1:/data/name"), L"Ann \U0001D11E");
+    EXPECT_EQ(Field(*reopened, L"order-1:/data/city"), L"Łódź");
+    const CXEKForm* merged = reopened->FindFormByName(L"order-1");
+    ASSERT_NE(merged, nullptr);
+    ASSERT_NE(merged->GetDefaultFormData(), nullptr);
+    CWideString initial;
+    EXPECT_EQ(merged->GetDefaultFormData()->GetValue(L"/data/name", initial), 0);
+    EXPECT_EQ(initial, L"none");
+    EXPECT_NE(reopened->FindControlStyle(L"plain"), nullptr);
+}
+
 TEST_F(FormsPartTest, StylesLoadWithChecks)
 {
     WriteForms(Form(1, "a", "a.xml") + "<ControlStyle Name='A'>" + kStyleBody + "</ControlStyle><ControlStyle Name='A'>" +
@@ -369,6 +427,19 @@ TEST_F(FormsPartTest, NewStylesCarryTheDefaultsAndScaleWithCopies)
               "<ControlStyle Name=\"S\"><Border LineWidth=\"0\" Color=\"[R 0 0 0]\"/><Background/>"
               "<UIBorder LineWidth=\"0\" Color=\"[R 0 0 0]\"/><UIBackground/>"
               "<TextStyle Size=\"10\" Color=\"[R 0 0 0]\"/>");
+    // Read back, the style without a font name logs the missing attribute
+    // and keeps its text style, so it is found and written as before.
+    std::wstring log;
+    auto reopened = Load(nullptr, &log);
+    EXPECT_EQ(log, L"2:1009:Font@/Forms/ControlStyle/TextStyle");
+    CXEKControlStyle* reread = reopened->FindControlStyle(L"S");
+    ASSERT_NE(reread, nullptr);
+    ASSERT_NE(reread->textStyle, nullptr);
+    EXPECT_EQ(reread->textStyle->font, L"");
+    EXPECT_FLOAT_EQ(reread->textStyle->size, 10.0f);
+    reopened->EnsureElement()->SetModified();
+    ASSERT_EQ(reopened->SavePart(16, 0x102), 0);
+    EXPECT_EQ(Part(kForms), xml);
 
     XEKPartCopyInfo copy;
     copy.scale = 2.0;

@@ -185,6 +185,22 @@ TEST(XMLDOMDocumentTest, CreateModePathsAppendUpToTheIndex)
     EXPECT_EQ(node.GetChildElement(L"c", &node, 1), 1);
 }
 
+// Steps count elements only: a processing instruction of the same name
+// among them is neither found nor counted, and a new element goes after it.
+TEST(XMLDOMDocumentTest, PathStepsSkipInstructionsOfTheSameName)
+{
+    auto document = Load(Utf8("<a><?b pi?><b>1</b><!-- b --><?b pi?><b>2</b></a>"));
+    ASSERT_NE(document, nullptr);
+    CWideString text;
+    EXPECT_EQ(document->GetTextByPath(L"/a/b", text), 0);
+    EXPECT_TRUE(text == L"1");
+    EXPECT_EQ(document->GetTextByPath(L"/a/b[2]", text), 0);
+    EXPECT_TRUE(text == L"2");
+    EXPECT_EQ(document->GetTextByPath(L"/a/b[3]", text), 1);
+    ASSERT_EQ(document->SetTextByPath(L"/a/b[3]", L"3"), 0);
+    EXPECT_EQ(SaveUtf8(*document), "<a><?b pi?><b>1</b><!-- b --><?b pi?><b>2</b><b>3</b></a>");
+}
+
 TEST(XMLDOMDocumentTest, BadPathsFailInBothModes)
 {
     const wchar_t* bad[] = {L"",        L"a",        L"/a/",        L"/a//b",  L"/a/[1]", L"/a/b]", L"/a/b[1",
