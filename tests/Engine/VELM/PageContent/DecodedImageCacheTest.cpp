@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -11,13 +12,15 @@ namespace ORVIA_UNITY_ID {
 
 namespace {
 
+// Opaque pixels that differ from one another and from seed to seed.
 std::unique_ptr<CDrawBitmap> Picture(int width, int height, uint32_t seed)
 {
     auto picture = std::make_unique<CDrawBitmap>(width, height);
+    CRasterBitmap& raster = picture->Raster();
+    uint32_t value = seed * 2654435761u;
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            picture->Raster().Row32(y)[x] = 0xFF000000u | (seed * 2654435761u + uint32_t(y * width + x));
-    picture->Raster().SetOpaque(true);
+        std::generate_n(raster.Row32(y), width, [&value] { return 0xFF000000u | ++value; });
+    raster.SetOpaque(true);
     return picture;
 }
 
