@@ -107,4 +107,4 @@ TEST(DecodedImageCacheTest, LargePicturesAndTheBudget)
 
 } // namespace
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
