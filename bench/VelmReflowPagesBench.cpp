@@ -86,7 +86,11 @@ void VelmReflowPaginateOurs(benchmark::State& state)
     while (XEKIsInitialized())
         XEKTerminate();
 }
-BENCHMARK(VelmReflowPaginateOurs)->Name("VelmReflowPaginate/ours")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(VelmReflowPaginateOurs)
+    ->Name("VelmReflowPaginate/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime();
 
 void VelmReflowPaginateRef(benchmark::State& state)
 {
@@ -128,7 +132,11 @@ void VelmReflowPaginateRef(benchmark::State& state)
     g_object_unref(context);
     g_object_unref(map);
 }
-BENCHMARK(VelmReflowPaginateRef)->Name("VelmReflowPaginate/ref")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(VelmReflowPaginateRef)
+    ->Name("VelmReflowPaginate/ref")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime();
 
 void VelmReflowRender10(benchmark::State& state, bool ours)
 {

@@ -178,16 +178,31 @@ void GetDominantBlocks(std::wstring& out, const std::wstring& text)
     }
 }
 
-void BuildTrigramProfile(const std::wstring& text, TrigramProfile& profile)
+namespace {
+
+// A trigram of the profile before it becomes a string: its three characters,
+// its count, and its place in the order of the keys (what a stable sort by
+// count keeps among equal counts).
+struct RankedTrigram {
+    int32_t a = 0;
+    int32_t b = 0;
+    int32_t c = 0;
+    int count = 0;
+    size_t order = 0;
+};
+
+// The profile's trigrams, most frequent first. Every window of three
+// characters, sorted and counted in runs: the order of a map keyed by the
+// three characters as signed values, without a node per trigram. Characters
+// of 0..U+1FFFFF pack into one 64-bit key that sorts the same way; other
+// values fall back to the triples. Singletons are kept only while fewer than
+// 20 trigrams are.
+void RankTrigrams(const std::wstring& text, std::vector<RankedTrigram>& ranked)
 {
-    profile.clear();
+    ranked.clear();
     if (text.size() < 3) {
         return;
     }
-    // Every window of three characters, sorted and counted in runs: the order
-    // of a map keyed by the three characters as signed values, without a
-    // node per trigram. Characters of 0..U+1FFFFF pack into one 64-bit key
-    // that sorts the same way; other values fall back to the triples.
     bool packable = true;
     for (wchar_t c : text) {
         if (c < 0 || c >= (1 << 21)) {
@@ -195,13 +210,9 @@ void BuildTrigramProfile(const std::wstring& text, TrigramProfile& profile)
             break;
         }
     }
-    auto emit = [&profile](int32_t a, int32_t b, int32_t c, int count) {
-        if (profile.size() < 20 || count != 1) {
-            std::wstring tri;
-            tri.push_back(static_cast<wchar_t>(a));
-            tri.push_back(static_cast<wchar_t>(b));
-            tri.push_back(static_cast<wchar_t>(c));
-            profile.emplace_back(std::move(tri), count);
+    auto emit = [&ranked](int32_t a, int32_t b, int32_t c, int count) {
+        if (ranked.size() < 20 || count != 1) {
+            ranked.push_back({a, b, c, count, ranked.size()});
         }
     };
     const size_t n = text.size() - 2;
@@ -239,7 +250,43 @@ void BuildTrigramProfile(const std::wstring& text, TrigramProfile& profile)
             i = j;
         }
     }
-    std::stable_sort(profile.begin(), profile.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    // Plain records sort far faster than strings; the key order breaks ties
+    // as a stable sort would.
+    std::sort(ranked.begin(), ranked.end(), [](const RankedTrigram& x, const RankedTrigram& y) {
+        return x.count != y.count ? x.count > y.count : x.order < y.order;
+    });
+}
+
+bool HasDoubleSpace(const RankedTrigram& t) { return (t.a == L' ' && t.b == L' ') || (t.b == L' ' && t.c == L' '); }
+
+// The ranked trigrams as profile entries; with scoredOnly, only as many as a
+// score reads (the first 20 without two blanks in a row, and those before
+// them).
+void FillProfile(const std::vector<RankedTrigram>& ranked, TrigramProfile& profile, bool scoredOnly)
+{
+    profile.clear();
+    profile.reserve(ranked.size());
+    int scored = 0;
+    for (const RankedTrigram& t : ranked) {
+        if (scoredOnly && scored >= 20) {
+            break;
+        }
+        scored += HasDoubleSpace(t) ? 0 : 1;
+        std::wstring tri;
+        tri.push_back(static_cast<wchar_t>(t.a));
+        tri.push_back(static_cast<wchar_t>(t.b));
+        tri.push_back(static_cast<wchar_t>(t.c));
+        profile.emplace_back(std::move(tri), t.count);
+    }
+}
+
+} // namespace
+
+void BuildTrigramProfile(const std::wstring& text, TrigramProfile& profile)
+{
+    std::vector<RankedTrigram> ranked;
+    RankTrigrams(text, ranked);
+    FillProfile(ranked, profile, false);
 }
 
 long ScoreTrigramProfile(const TrigramProfile& profile, const char* modelName)
@@ -273,8 +320,11 @@ long ScoreTrigramProfile(const TrigramProfile& profile, const char* modelName)
 
 const char* PickLanguage(const std::wstring& text, const std::vector<std::string>& candidates)
 {
+    // Only the entries a score reads are made into strings.
+    std::vector<RankedTrigram> ranked;
+    RankTrigrams(text, ranked);
     TrigramProfile profile;
-    BuildTrigramProfile(text, profile);
+    FillProfile(ranked, profile, true);
     const char* best = kChinese;
     long bestDistance = -1;
     for (const std::string& name : candidates) {
@@ -298,7 +348,11 @@ const char* GuessLanguage(const wchar_t* text, int length)
     }
     std::wstring lower(text, static_cast<size_t>(length));
     for (wchar_t& c : lower) {
-        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+        // ASCII other than the capitals is its own lower case in every
+        // locale; the rest asks the locale.
+        if (c >= 0x80 || (c >= L'A' && c <= L'Z')) {
+            c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+        }
     }
     std::wstring blocks;
     GetDominantBlocks(blocks, lower);

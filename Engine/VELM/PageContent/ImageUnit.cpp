@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cwchar>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "Engine/Base/ByteReader.h"
@@ -16,6 +17,7 @@
 #include "Engine/VELM/Diag/IXEKDiagLog.h"
 #include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/PageContent/ColorSpace.h"
+#include "Engine/VELM/PageContent/DecodedImageCache.h"
 #include "Engine/VELM/PageContent/FileCluster.h"
 #include "Engine/VELM/PageContent/IDMap.h"
 #include "Engine/VELM/Package/VPKPackage.h"
@@ -157,11 +159,17 @@ int CXEKImageRecord::BuildBmpFile(uint8_t** bytes, int64_t* length)
 
 CXEKImageUnit::~CXEKImageUnit()
 {
-    ReleaseCachedStream();
+    ForgetDrawnPicture();
     delete substitution;
 }
 
 void CXEKImageUnit::ReleaseCachedStream() { ReleaseStream(&cachedStream); }
+
+void CXEKImageUnit::ForgetDrawnPicture()
+{
+    ReleaseCachedStream();
+    CXEKDecodedImageCache::Instance().Forget(this);
+}
 
 void CXEKImageUnit::CollectFilePaths(std::vector<CWideString>& paths) const
 {
@@ -262,6 +270,12 @@ void CXEKImageUnit::Draw(IDrawDevice* device, const CFloatMatrix& matrix, const 
     if (!filePath.IsEmpty()) {
         bitmap = device->LoadBitmapFromFile(filePath.GetString());
     } else if (source->GetKind() == CXEKImageSource::kKindFile) {
+        // A small picture decoded before is drawn from its pixels.
+        if (std::unique_ptr<CDrawBitmap> kept = CXEKDecodedImageCache::Instance().Find(this, source)) {
+            const CDoubleRect rect(0.0, 0.0, unitWidth, unitHeight);
+            device->DrawBitmap(kept.get(), &rect, alpha, &matrix);
+            return;
+        }
         IEosStream* stream = cachedStream;
         bool copied = false;
         if (stream == nullptr)
@@ -273,6 +287,8 @@ void CXEKImageUnit::Draw(IDrawDevice* device, const CFloatMatrix& matrix, const 
         if ((stream->IsOpen() || stream->Open(kEosOpenRead) == EngineResult::kOk) &&
             stream->SeekToBegin() == EngineResult::kOk)
             bitmap = device->LoadBitmapFromStream(stream);
+        if (bitmap != nullptr)
+            CXEKDecodedImageCache::Instance().Keep(this, source, *bitmap);
         if (stream != cachedStream) {
             const int64_t size = stream->GetSize();
             // Small pictures stay in memory; large ones are read from the
@@ -578,6 +594,7 @@ void CXEKImageUnitElement::SetImageFilePath(const wchar_t* path)
         data->SetPathW(path);
     // The picture is now the file's: what was drawn before is forgotten.
     unit.filePath = CWideString();
+    unit.ForgetDrawnPicture();
     SetModified();
 }
 

@@ -239,6 +239,9 @@ public:
     static int FreeFileData(XEKFileData* data);
 
     CXEKImageSource* GetSource() const { return dynamic_cast<CXEKImageSource*>(data.file); }
+    // Drops what the unit keeps of its picture between draws (the stored
+    // bytes and the decoded pixels): when it goes or its picture changes.
+    void ForgetDrawnPicture();
     CXEKResourcePart* GetResourcePart() const { return resourcePart; }
 
     int32_t width = 0;

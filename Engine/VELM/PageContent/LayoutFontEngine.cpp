@@ -1,6 +1,8 @@
 #include "Engine/VELM/PageContent/LayoutFontEngine.h"
 
 #include <cmath>
+#include <limits>
+#include <new>
 
 #include "Engine/Base/FloatMatrix.h"
 #include "Engine/VELM/PageContent/FontCache.h"
@@ -229,6 +231,7 @@ void CXEKLayoutFontEngine::SelectWidthEntry(int32_t fontId, double size)
     victim->useCount = 0;
     victim->stamp = now;
     victim->widths.Clear();
+    victim->kerning.reset();
     cache.current = victim;
 }
 
@@ -313,9 +316,26 @@ int CXEKLayoutFontEngine::GetKerning(int first, int second, double* x, double* y
 {
     if (!CanMeasure())
         return 0;
-    Realize();
+    // The pair's value depends on the font and the size only, which the
+    // current width entry stands for.
+    XEKWidthCache::Entry& entry = *m_sizeCache.current;
+    if (entry.kerning == nullptr)
+        entry.kerning.reset(new (std::nothrow) XEKWidthCache::KerningSlot[XEKWidthCache::kKerningSlots]);
+    const uint64_t pair = (uint64_t(uint32_t(first)) << 32) | uint32_t(second);
+    XEKWidthCache::KerningSlot* slot = nullptr;
+    if (entry.kerning != nullptr)
+        slot = &entry.kerning[(uint32_t(first) * 131u + uint32_t(second)) % XEKWidthCache::kKerningSlots];
     double value = 0;
-    if (m_fontManager->GetKerning(m_fontInfo, first, second, &value) != 0)
+    if (slot != nullptr && slot->pair == pair) {
+        value = slot->value;
+    } else {
+        Realize();
+        if (m_fontManager->GetKerning(m_fontInfo, first, second, &value) != 0)
+            value = std::numeric_limits<double>::quiet_NaN();
+        if (slot != nullptr)
+            *slot = {pair, value};
+    }
+    if (std::isnan(value))
         return 0;
     if (x != nullptr)
         *x = value;

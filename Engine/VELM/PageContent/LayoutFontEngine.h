@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -63,10 +64,21 @@ struct XEKWidthCache {
         std::map<int, std::unique_ptr<double[]>> m_far;
     };
 
+    // Kerning of character pairs: the layout asks for every pair of a line
+    // each time the line is laid out again. A slot per hash of the pair (a
+    // pair that lands on a taken slot replaces it), holding the value or NaN
+    // where the font gives none.
+    struct KerningSlot {
+        uint64_t pair = ~uint64_t(0);
+        double value = std::numeric_limits<double>::quiet_NaN();
+    };
+    static constexpr size_t kKerningSlots = 4096;
+
     struct Entry {
         int32_t fontId = 0;
         double size = 0;
         CWidthMap widths;
+        std::unique_ptr<KerningSlot[]> kerning;
         uint32_t stamp = 0;
         uint32_t useCount = 0;
     };

@@ -164,7 +164,8 @@ bool CXEKReflowPaginator::EndsChapter(uint32_t paragraph)
     return std::binary_search(m_sectionStarts.begin(), m_sectionStarts.end(), paragraph + 1);
 }
 
-int CXEKReflowPaginator::PaginateChapter(XEKChapterPages& chapter, int index, CXEKPageHolder& pages)
+int CXEKReflowPaginator::PaginateChapter(XEKChapterPages& chapter, int index, CXEKPageHolder& pages,
+                                         int64_t& budget)
 {
     if (!m_doc->EnsureTextLayout() || !(m_fontScale > kTolerance) || m_dpi < 1 || !(m_width > kTolerance) ||
         !(m_height > kTolerance))
@@ -177,7 +178,6 @@ int CXEKReflowPaginator::PaginateChapter(XEKChapterPages& chapter, int index, CX
     layout.SetSize(m_width, m_height);
     layout.SetZoom(m_fontScale);
     __EK_FLOWPOSITION position{static_cast<uint32_t>(chapter.startParagraph), 0};
-    int64_t budget = 1;
     if (m_listener != nullptr)
         m_listener->OnChapterStart(index);
     XEKHtmlItemList items;
@@ -232,7 +232,13 @@ int CXEKReflowPaginator::PaginateChapter(XEKChapterPages& chapter, int index, CX
             } catch (const std::bad_alloc&) {
                 break;
             }
-            budget = std::max<int64_t>(int64_t(end) - position.nElemIndex, 1);
+            // The next page may hold more than this one (fewer pictures,
+            // fuller lines): what a page fits and half as much again is
+            // collected, so that a page is seldom laid out twice for want of
+            // text. The layout stops where the page is full, so the text
+            // collected past it changes no break.
+            const int64_t fitted = std::max<int64_t>(int64_t(end) - position.nElemIndex, 1);
+            budget = fitted + fitted / 2;
             position = next;
             if (m_listener != nullptr)
                 m_listener->OnPage(index, static_cast<int>(chapter.pages.size()));
@@ -263,6 +269,9 @@ int CXEKReflowPaginator::PaginateChapter(XEKChapterPages& chapter, int index, CX
 void CXEKReflowPaginator::Run()
 {
     CXEKPageHolder pages(m_doc->GetOwner());
+    // The characters collected for a page, carried from chapter to chapter
+    // so that a chapter's first page starts from what the last page held.
+    int64_t budget = 1;
     CollectSectionStarts();
     size_t known = 0;
     {
@@ -279,7 +288,7 @@ void CXEKReflowPaginator::Run()
         }
         // A chapter that fails stays incomplete: it reports no pages rather
         // than a part of them.
-        if (PaginateChapter(*chapter, static_cast<int>(i), pages) == 0 && m_cancel)
+        if (PaginateChapter(*chapter, static_cast<int>(i), pages, budget) == 0 && m_cancel)
             return;
         if (m_cancel) {
             if (m_listener != nullptr)
@@ -301,7 +310,7 @@ void CXEKReflowPaginator::Run()
             return;
         }
         chapter->startParagraph = start;
-        if (PaginateChapter(*chapter, static_cast<int>(known), pages) == 0) {
+        if (PaginateChapter(*chapter, static_cast<int>(known), pages, budget) == 0) {
             delete chapter;
             if (m_cancel)
                 return;

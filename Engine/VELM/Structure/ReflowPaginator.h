@@ -85,8 +85,9 @@ public:
 private:
     static void* ThreadMain(void* argument);
     void Run();
-    // 1 when the chapter was completed, else 0.
-    int PaginateChapter(XEKChapterPages& chapter, int index, CXEKPageHolder& pages);
+    // 1 when the chapter was completed, else 0. budget: the characters to
+    // collect for the next page, kept up to date.
+    int PaginateChapter(XEKChapterPages& chapter, int index, CXEKPageHolder& pages, int64_t& budget);
     // Whether the paragraph ends its chapter: a forced break, or the next
     // paragraph opens a section.
     bool EndsChapter(uint32_t paragraph);

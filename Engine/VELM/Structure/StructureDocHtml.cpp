@@ -82,7 +82,8 @@ IXEKReflowParagraph* CXEKStructureDoc::LayOutParagraphForHtml(CXEKPageHolder* pa
 {
     if (m_content == nullptr || m_content->EnsureParagraph(index, pages) != EngineResult::kOk)
         return nullptr;
-    CXEKStructItem* item = m_content->GetStoryItem(index);
+    // A story item (mode 0) or a derived paragraph (mode 1).
+    IXEKReflowParagraph* item = m_content->GetReflowParagraph(index);
     if (item == nullptr)
         return nullptr;
     item->BuildItems(pages, m_reflowFlag);
@@ -110,9 +111,9 @@ int CXEKStructureDoc::WriteParagraphsHTML(CXEKPageHolder* pages, uint32_t from, 
                 anchorCount = 0;
             }
         }
-        CXEKStructItem* item = m_content != nullptr && m_content->EnsureParagraph(i, pages) == EngineResult::kOk
-                                   ? m_content->GetStoryItem(i)
-                                   : nullptr;
+        IXEKReflowParagraph* item = m_content != nullptr && m_content->EnsureParagraph(i, pages) == EngineResult::kOk
+                                        ? m_content->GetReflowParagraph(i)
+                                        : nullptr;
         if (item == nullptr)
             continue;
         // Items made here only for the HTML go again afterwards, so that
@@ -254,7 +255,7 @@ int CXEKStructureDoc::GetPageHTML(int pageIndex, CWideString& out)
         return kHtmlNoPageID;
     CXEKPageHolder pages(m_owner);
     auto startsOnPage = [&](uint32_t index) {
-        const CXEKStructItem* item = m_content->GetStoryItem(index);
+        const IXEKReflowParagraph* item = m_content->GetReflowParagraph(index);
         return item != nullptr && item->FirstFragmentOnPage(pageID);
     };
     uint32_t from = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,39 @@ TEST_F(BundledData, Guesses)
         EXPECT_STREQ(GuessLanguage(c.text), c.expected) << std::string(c.expected);
     }
     EXPECT_STREQ(GuessLanguage(nullptr, 30), "zh");
+}
+
+// The pick reads only the head of the profile; it must score the same as the
+// whole profile does, including texts whose head is full of double blanks
+// (skipped by the score) and of ties broken by trigram order.
+TEST_F(BundledData, PickScoresTheWholeProfile)
+{
+    const std::vector<std::string> candidates{"en", "de"};
+    std::wstring spaced;
+    for (int i = 0; i < 30; ++i) {
+        spaced += L"a  b   c    ";
+    }
+    const std::wstring texts[] = {
+        kEnglish, kGerman, spaced + kGerman, std::wstring(kEnglish) + L"    " + kGerman,
+        L"abcdefghijklmnopqrstuvwxyz zyxwvutsrqponmlkjihgfedcba", L"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+    };
+    for (const std::wstring& text : texts) {
+        TrigramProfile profile;
+        BuildTrigramProfile(text, profile);
+        const char* best = "zh";
+        long bestDistance = -1;
+        for (const std::string& name : candidates) {
+            const long distance = ScoreTrigramProfile(profile, name.c_str());
+            if (distance >= 0 && (bestDistance < 0 || distance < bestDistance)) {
+                bestDistance = distance;
+                best = name == "en" ? "en" : "de";
+            }
+        }
+        EXPECT_STREQ(PickLanguage(text, candidates), best) << text.size();
+    }
+    // Capitals are folded whatever the letters around them.
+    EXPECT_STREQ(GuessLanguage(L"DER LESER BLÄTTERT DIE SEITEN DES BUCHES UM, EINE NACH DER ANDEREN"),
+                 GuessLanguage(L"der leser blättert die seiten des buches um, eine nach der anderen"));
 }
 
 TEST_F(BundledData, DominantBlocks)

@@ -224,6 +224,34 @@ TEST_F(LayoutFontEngineTest, SelectionByNameMeasuresTheFont)
     EXPECT_DOUBLE_EQ(engine.GetAscent(), 16);
 }
 
+// Kerning is kept per font and size: asked again, at another size, and for
+// pairs that share a slot of the table, every pair answers what the font
+// manager answers.
+TEST_F(LayoutFontEngineTest, KeptKerningAnswersAsTheFontManager)
+{
+    Lock();
+    CXEKLayoutFontEngine engine(cache);
+    ASSERT_EQ(engine.SelectFontByName(L"Latin", 10, 1, 1), 1);
+    // (0, 131) and (1, 0) land on the same slot; kUnmapped has no glyph.
+    const int pairs[][2] = {{'A', 'V'}, {0, 131}, {1, 0}, {kUnmapped, 'V'}, {'V', 'A'}, {'A', 'V'}};
+    int kerned = 0;
+    for (const double size : {10.0, 20.0, 10.0}) {
+        ASSERT_EQ(engine.SetFontSize(size), 1);
+        for (int round = 0; round < 2; ++round) {
+            for (const auto& p : pairs) {
+                XEKFontRequest request = engine.GetFontInfo();
+                double expected = 0;
+                const bool has = cache->GetKerning(request, p[0], p[1], &expected) == 0;
+                double x = 7, y = 7;
+                EXPECT_EQ(engine.GetKerning(p[0], p[1], &x, &y), has ? 1 : 0) << p[0] << " " << p[1];
+                EXPECT_DOUBLE_EQ(x, has ? expected : 7) << p[0] << " " << p[1];
+                kerned += has && expected != 0 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(kerned, 0);
+}
+
 TEST_F(LayoutFontEngineTest, StyleFlagsOfSlantAndWeight)
 {
     Lock();

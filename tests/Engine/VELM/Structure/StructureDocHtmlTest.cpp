@@ -3,6 +3,7 @@
 #include <libxml/HTMLparser.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <functional>
 #include <map>
@@ -21,6 +22,7 @@
 #include "support/VelmOpenedBook.h"
 #include "support/VelmStoryDoubles.h"
 #include "support/VelmStoryBuilder.h"
+#include "support/VelmTextPage.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -239,6 +241,56 @@ TEST(StructureDocHtmlTest, EveryPartOfABookParsesAndKeepsItsText)
     const Parsed parsed = ParseHtml(html.GetString());
     EXPECT_TRUE(parsed.errors.empty());
     EXPECT_EQ(parsed.text, whole);
+}
+
+// The complaints other than about the end tag a picture written without a
+// host carries ("<img ...></img>" is the writer's fixed form).
+size_t OtherThanPictureEnds(const std::vector<std::string>& errors)
+{
+    return static_cast<size_t>(std::count_if(errors.begin(), errors.end(), [](const std::string& e) {
+        return e != "Unexpected end tag : img";
+    }));
+}
+
+// A book without a story part reflows the paragraphs derived from its page
+// text (pictures among them): its pages and paragraphs read as HTML too,
+// and say the page text.
+TEST(StructureDocHtmlTest, DerivedParagraphsAreWrittenToo)
+{
+    std::vector<VelmBookPage> pages;
+    for (int n = 0; n < 3; ++n)
+        pages.push_back(VelmTextPage(n));
+    VelmOpenedBook book(pages);
+    auto* owner = dynamic_cast<CXEKDoc*>(book.Doc());
+    ASSERT_NE(owner, nullptr);
+    CXEKStructureDoc* doc = owner->GetStructureDoc();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->GetMode(), 1);
+    std::wstring expected;
+    for (uint32_t n = 1; n <= 3; ++n) {
+        std::wstring text;
+        ASSERT_EQ(book.Page(n)->CollectLines(text, 0, nullptr), 0);
+        expected += text;
+    }
+    std::erase(expected, L'\n');
+    ASSERT_FALSE(expected.empty());
+    for (int n = 1; n <= 3; ++n) {
+        CWideString html;
+        ASSERT_EQ(doc->GetPageHTML(n, html), 0) << n;
+        const Parsed parsed = ParseHtml(html.GetString());
+        EXPECT_EQ(OtherThanPictureEnds(parsed.errors), 0u) << n << "\n" << Utf8(html.GetString());
+        EXPECT_FALSE(parsed.text.empty()) << n;
+        EXPECT_NE(Utf8(expected).find(parsed.text), std::string::npos) << n << ": " << parsed.text;
+    }
+    const uint32_t count = doc->GetParagraphCount();
+    ASSERT_GT(count, 0u);
+    CWideString html;
+    ASSERT_EQ(doc->GetParagraphsHTML(0, count, html, nullptr), 0);
+    const Parsed parsed = ParseHtml(html.GetString());
+    EXPECT_EQ(OtherThanPictureEnds(parsed.errors), 0u);
+    EXPECT_EQ(parsed.text, Utf8(expected));
+    // Sections are the story part's: none here.
+    EXPECT_EQ(doc->GetSectionHTML(0, html, nullptr), 1);
 }
 
 // The interface hands out new[] copies with their terminating 0; the
