@@ -47,4 +47,4 @@ TEST(TextGlyph, NodesFreedOnAnotherThreadComeBackFresh)
     EXPECT_EQ(count, 3);
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
