@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -154,6 +155,12 @@ public:
     // document ask once per code. False when the code has none kept.
     bool FindGlyphBox(uint32_t code, double box[4]) const
     {
+        if (code < kByteCodes) {
+            if (!m_byteBoxes || !(*m_byteBoxes)[code].kept)
+                return false;
+            std::copy((*m_byteBoxes)[code].box, (*m_byteBoxes)[code].box + 4, box);
+            return true;
+        }
         const auto found = m_glyphBoxes.find(code);
         if (found == m_glyphBoxes.end())
             return false;
@@ -162,6 +169,13 @@ public:
     }
     void KeepGlyphBox(uint32_t code, const double box[4])
     {
+        if (code < kByteCodes) {
+            if (!m_byteBoxes)
+                m_byteBoxes.reset(new (std::nothrow) std::array<KeptBox, kByteCodes>());
+            if (m_byteBoxes && !(*m_byteBoxes)[code].kept)
+                (*m_byteBoxes)[code] = KeptBox{{box[0], box[1], box[2], box[3]}, true};
+            return;
+        }
         if (m_glyphBoxes.size() < kMaxKeptGlyphBoxes)
             m_glyphBoxes.emplace(code, std::array<double, 4>{box[0], box[1], box[2], box[3]});
     }
@@ -209,6 +223,14 @@ private:
     // A composite font may use tens of thousands of codes.
     static constexpr size_t kMaxKeptGlyphBoxes = 8192;
     std::unordered_map<uint32_t, std::array<double, 4>> m_glyphBoxes;
+    // One-byte codes, by far the most shown, are kept in a table looked up
+    // by the code instead of a hashed search per glyph.
+    static constexpr uint32_t kByteCodes = 256;
+    struct KeptBox {
+        double box[4];
+        bool kept;
+    };
+    std::unique_ptr<std::array<KeptBox, kByteCodes>> m_byteBoxes;
 };
 
 // Reads a dictionary entry: out = the value under key (a built-in name

@@ -570,9 +570,18 @@ void CDPKDisplayList::FinishTextRunItem(DPKTextRunItem* item, const DPKTextRun& 
     std::copy(run->matrix, run->matrix + 6, item->placement);
 
     // The run's colour goes into a style of its own: the shared style keeps
-    // the colour of the paths that use it.
+    // the colour of the paths that use it. Runs in a row under one shared
+    // style and in one colour (a paragraph of body text) share that style.
     const DPKPaintStyle* shared = StyleFor(state);
-    auto* style = new (std::nothrow) DPKPaintStyle;
+    DPKPaintStyle* style = nullptr;
+    if (m_textStyle != nullptr && m_textStyleBase == shared && m_textStyle->fillRed == run->fillRed &&
+        m_textStyle->fillGreen == run->fillGreen && m_textStyle->fillBlue == run->fillBlue) {
+        item->style = m_textStyle;
+    } else {
+        style = new (std::nothrow) DPKPaintStyle;
+        if (style == nullptr)
+            item->style = const_cast<DPKPaintStyle*>(shared);
+    }
     if (style != nullptr) {
         if (shared != nullptr) {
             *style = *shared;
@@ -603,8 +612,8 @@ void CDPKDisplayList::FinishTextRunItem(DPKTextRunItem* item, const DPKTextRun& 
         style->fillBlue = run->fillBlue;
         AppendStyle(style);
         item->style = style;
-    } else {
-        item->style = const_cast<DPKPaintStyle*>(shared);
+        m_textStyle = style;
+        m_textStyleBase = shared;
     }
     if (state != nullptr && state->fillColorSpace != nullptr && state->fillColorSpace->GetFamily() == kDPKFamilyPattern)
         item->fillPattern = m_fillPattern;
@@ -719,6 +728,8 @@ void CDPKDisplayList::Clear()
     }
     m_lastStyle = nullptr;
     m_currentStyle = nullptr;
+    m_textStyle = nullptr;
+    m_textStyleBase = nullptr;
     m_glyphs.clear();
     m_fonts.clear();
     m_images.clear();

@@ -339,6 +339,10 @@ private:
     // The style shared by the items painted while the state stays unchanged;
     // text runs take styles of their own that never become current.
     DPKPaintStyle* m_currentStyle = nullptr;
+    // The style the last text run took, and the shared style it was made
+    // from.
+    DPKPaintStyle* m_textStyle = nullptr;
+    const DPKPaintStyle* m_textStyleBase = nullptr;
     std::map<int32_t, std::unique_ptr<DPKFontRecord>> m_fonts;
     std::map<int32_t, const DPKFontRecord*> m_allFonts;
     std::map<int32_t, std::unique_ptr<DPKDisplayImageRecord>> m_images;

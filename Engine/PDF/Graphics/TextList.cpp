@@ -1,11 +1,89 @@
 #include "Engine/PDF/Graphics/TextList.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <new>
 #include <string>
 
 #include "Engine/Base/Charset.h"
+
+namespace {
+
+// At most this many freed nodes wait for reuse on a thread (a few MiB): a
+// page's worth, so that one huge page does not keep its memory for good.
+constexpr size_t kMaxKeptGlyphs = 16384;
+
+struct FreeGlyph {
+    FreeGlyph* next;
+};
+
+static_assert(sizeof(DPKTextGlyph) >= sizeof(FreeGlyph));
+
+// The freed nodes of one thread, handed back to the heap when it ends.
+struct GlyphCache {
+    FreeGlyph* first = nullptr;
+    size_t count = 0;
+    ~GlyphCache();
+};
+
+thread_local GlyphCache t_glyphs;
+// Set once the thread's cache is gone: nodes freed later in the thread's
+// exit go straight to the heap.
+thread_local bool t_glyphsGone = false;
+
+GlyphCache::~GlyphCache()
+{
+    t_glyphsGone = true;
+    while (first != nullptr) {
+        FreeGlyph* next = first->next;
+        std::free(first);
+        first = next;
+    }
+    count = 0;
+}
+
+void* TakeGlyphBlock() noexcept
+{
+    if (!t_glyphsGone && t_glyphs.first != nullptr) {
+        FreeGlyph* block = t_glyphs.first;
+        t_glyphs.first = block->next;
+        --t_glyphs.count;
+        return block;
+    }
+    return std::malloc(sizeof(DPKTextGlyph));
+}
+
+} // namespace
+
+void* DPKTextGlyph::operator new(size_t size)
+{
+    void* block = size == sizeof(DPKTextGlyph) ? TakeGlyphBlock() : std::malloc(size);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+
+void* DPKTextGlyph::operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return size == sizeof(DPKTextGlyph) ? TakeGlyphBlock() : std::malloc(size);
+}
+
+void DPKTextGlyph::operator delete(void* block) noexcept
+{
+    if (block == nullptr)
+        return;
+    if (t_glyphsGone || t_glyphs.count >= kMaxKeptGlyphs) {
+        std::free(block);
+        return;
+    }
+    auto* node = static_cast<FreeGlyph*>(block);
+    node->next = t_glyphs.first;
+    t_glyphs.first = node;
+    ++t_glyphs.count;
+}
+
+void DPKTextGlyph::operator delete(void* block, const std::nothrow_t&) noexcept { operator delete(block); }
 
 CWideString DPKWidenName(const std::string& text)
 {

@@ -5,7 +5,9 @@
 // of everything it is given.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "Engine/Base/WideString.h"
@@ -20,6 +22,13 @@ CWideString DPKWidenName(const std::string& text);
 void DPKWidenNameInto(const std::string& text, CWideString& out);
 
 struct DPKTextGlyph {
+    // A page makes and frees its glyphs by the thousand; the nodes a thread
+    // frees are kept for its next ones instead of going back to the heap.
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* block) noexcept;
+    static void operator delete(void* block, const std::nothrow_t&) noexcept;
+
     uint32_t code = 0;
     uint32_t unicode[8] = {};
     uint32_t glyphIndex = 0;

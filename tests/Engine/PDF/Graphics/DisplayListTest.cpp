@@ -91,6 +91,52 @@ TEST(DisplayList, StylesFollowTheStateAndTextRunsKeepTheirOwn)
     EXPECT_DOUBLE_EQ(style(4)->lineWidth, 3);
 }
 
+TEST(DisplayList, TextRunsShareAStyleOnlyInOneColourUnderOneState)
+{
+    StatePtr state = RgbState();
+    state->fillColor[2] = 1;
+    CDPKDisplayList list;
+    const DPKGraphicsPath path = PathRecord();
+    // red of each run; a state change (a new width under a clip) before it
+    struct Step {
+        int red;
+        bool newState;
+    };
+    const Step steps[] = {{255, false}, {255, false}, {0, false}, {0, false}, {0, true}, {255, false}, {255, false}};
+    for (const Step& step : steps) {
+        if (step.newState) {
+            state->lineWidth = 4;
+            state->styleChanged = 1;
+            list.PushState();
+            std::unique_ptr<DPKTextRun> clipping(OneGlyphRun(0, 0, 7, 0));
+            list.AddTextRun(clipping.get(), state.get());
+            state->styleChanged = 1;
+        }
+        std::unique_ptr<DPKTextRun> run(OneGlyphRun(10, 10, 0, step.red));
+        list.AddTextRun(run.get(), state.get());
+    }
+    list.AddPathItem(&path, 0, state.get());
+    ASSERT_EQ(list.ItemCount(), 9);
+    const auto style = [&](int i) { return list.ItemAt(i)->style; };
+    EXPECT_EQ(style(0), style(1));
+    EXPECT_NE(style(1), style(2));
+    EXPECT_EQ(style(2), style(3));
+    // After the state change the runs take the new width and the text clip;
+    // the run in red again gets a style of its own.
+    EXPECT_NE(style(3), style(5));
+    EXPECT_DOUBLE_EQ(style(5)->lineWidth, 4);
+    ASSERT_NE(style(5)->clip, nullptr);
+    EXPECT_EQ(style(5)->clip->items.size(), 1u);
+    EXPECT_NE(style(5), style(6));
+    EXPECT_EQ(style(6), style(7));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(style(i)->fillRed, i == 0 || i == 1 || i >= 6 ? 255 : 0) << i;
+    // The path keeps the state's blue.
+    EXPECT_EQ(style(8)->fillRed, 0);
+    EXPECT_EQ(style(8)->fillBlue, 255);
+    EXPECT_NE(style(8), style(7));
+}
+
 TEST(DisplayList, TextClipsLiveBetweenSaveAndRestore)
 {
     StatePtr state = RgbState();
