@@ -75,13 +75,8 @@ void PrintIfAny(std::FILE* out, const char* name, const wchar_t* text)
 // of its bundle.
 constexpr const char* kDefaultFaces[] = {"DejaVu Sans", "WenQuanYi Zen Hei"};
 
-} // namespace
-
-CVelmEngineStart::CVelmEngineStart(const std::wstring& resources, const std::wstring& work, bool withFonts)
-    : m_status(XEKInitialize(resources.c_str(), work.c_str(), nullptr))
+void RegisterStartFonts()
 {
-    if (m_status != EngineResult::kOk || !withFonts)
-        return;
     for (const char* face : kDefaultFaces) {
         const CWideString path = FindSystemFontFile(face);
         if (path.IsEmpty())
@@ -90,6 +85,18 @@ CVelmEngineStart::CVelmEngineStart(const std::wstring& resources, const std::wst
         XEKRegisterFont(full.substr(full.rfind(L'/') + 1).c_str(), full.c_str());
     }
     RegisterSystemFonts(&XEKRegisterFont);
+}
+
+} // namespace
+
+CVelmEngineStart::CVelmEngineStart(const std::wstring& resources, const std::wstring& work, bool withFonts)
+    : m_status(XEKInitialize(resources.c_str(), work.c_str(), nullptr))
+{
+    if (m_status != EngineResult::kOk || !withFonts)
+        return;
+    // Put off until a font is looked up by name: a book with its fonts
+    // embedded then never reads fontconfig's configuration.
+    XEKDeferFontRegistration(&RegisterStartFonts);
 }
 
 CVelmEngineStart::~CVelmEngineStart()

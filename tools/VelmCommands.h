@@ -17,9 +17,11 @@
 // The VELM engine started as the reading kit starts it (the resource folder,
 // the temporary folder, no third folder) and stopped when the object goes.
 // With fonts, the kit's default fonts and every font fontconfig lists are
-// registered through XEKRegisterFont, as the PDF commands register theirs;
-// reading fontconfig's configuration is most of a short command's time, so
-// a verb that draws no text starts without them.
+// registered through XEKRegisterFont, as the PDF commands register theirs,
+// the first time the engine asks for its font registry; reading fontconfig's
+// configuration is most of a short command's time, so a verb that draws no
+// text starts without them, and a book whose fonts are embedded never reads
+// it.
 class CVelmEngineStart {
 public:
     CVelmEngineStart(const std::wstring& resources, const std::wstring& work, bool withFonts);

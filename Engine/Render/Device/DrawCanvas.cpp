@@ -160,6 +160,16 @@ bool CDrawCanvas::GetLocalClipBounds(CDoubleRect* bounds, double outset) const
         return false;
     }
     RegionBox b = m_clip.Bounds();
+    // Every object of a page asks before it draws, mostly under the same
+    // matrix and clip.
+    ClipBoundsMemo& memo = m_clipBoundsMemo;
+    if (memo.valid && memo.outset == outset && memo.box.left == b.left && memo.box.top == b.top &&
+        memo.box.right == b.right && memo.box.bottom == b.bottom && memo.matrix.xx == m_matrix.xx &&
+        memo.matrix.yx == m_matrix.yx && memo.matrix.xy == m_matrix.xy && memo.matrix.yy == m_matrix.yy &&
+        memo.matrix.x0 == m_matrix.x0 && memo.matrix.y0 == m_matrix.y0) {
+        *bounds = memo.bounds;
+        return true;
+    }
     cairo_matrix_t inverse = m_matrix;
     if (!Finite(inverse) || cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) {
         *bounds = CDoubleRect();
@@ -177,6 +187,7 @@ bool CDrawCanvas::GetLocalClipBounds(CDoubleRect* bounds, double outset) const
             maxY = std::max(maxY, py);
         }
     *bounds = CDoubleRect(minX, minY, maxX, maxY);
+    memo = ClipBoundsMemo{true, m_matrix, b, outset, *bounds};
     return true;
 }
 
@@ -221,16 +232,23 @@ void CDrawCanvas::CheckContext()
     cairo_destroy(m_cr);
     m_cr = fresh;
     m_clipDirty = true;
+    m_source = SourceSet{};
 }
 
 void CDrawCanvas::ApplySource(const CDrawPaint& paint)
 {
+    // A page of many small fills in a few colours would otherwise make and
+    // drop a solid pattern per fill.
+    if (!paint.shader && m_source.solid && m_source.color == paint.color && m_source.op == paint.op &&
+        m_source.antiAlias == paint.antiAlias)
+        return;
     if (paint.shader)
         cairo_set_source(m_cr, paint.shader.Get());
     else
         SetColor(m_cr, paint.color);
     cairo_set_operator(m_cr, paint.op);
     cairo_set_antialias(m_cr, paint.antiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    m_source = SourceSet{!paint.shader, paint.color, paint.op, paint.antiAlias};
 }
 
 void CDrawCanvas::Fill(const CDrawPaint& paint)
@@ -265,6 +283,7 @@ void CDrawCanvas::Stroke(const CDrawPaint& paint)
         cairo_set_operator(m_cr, CAIRO_OPERATOR_OVER);
         cairo_stroke(m_cr);
         cairo_pop_group_to_source(m_cr);
+        m_source = SourceSet{};
         cairo_set_operator(m_cr, paint.op);
         cairo_paint_with_alpha(m_cr, paint.Alpha() / 255.0);
     } else {
@@ -336,6 +355,7 @@ void CDrawCanvas::PaintSurfaceRect(cairo_surface_t* surface, const cairo_matrix_
     cairo_pattern_set_extend(pattern, extend);
     cairo_set_source(m_cr, pattern);
     cairo_pattern_destroy(pattern);
+    m_source = SourceSet{};
     cairo_set_operator(m_cr, paint.op);
     cairo_set_antialias(m_cr, paint.antiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     cairo_rectangle(m_cr, x, y, width, height);

@@ -4,6 +4,7 @@
 // the store belongs to the caller.
 #pragma once
 
+#include "Engine/Base/DoubleRect.h"
 #include "Engine/Render/Device/DrawPaint.h"
 #include "Engine/Render/Device/PathData.h"
 #include "Engine/Render/Device/Region.h"
@@ -93,4 +94,24 @@ private:
     CRegion m_clip;
     bool m_clipDirty = true;
     std::vector<Saved> m_saved;
+    // The solid colour, operator and antialiasing last set on the context;
+    // anything else put as the source clears it.
+    struct SourceSet {
+        bool solid = false;
+        uint32_t color = 0;
+        cairo_operator_t op = CAIRO_OPERATOR_OVER;
+        bool antiAlias = false;
+    };
+    SourceSet m_source;
+    // The last answer of GetLocalClipBounds with what it was worked out
+    // from; a finite matrix compares equal to itself, so a stale answer is
+    // never given.
+    struct ClipBoundsMemo {
+        bool valid = false;
+        cairo_matrix_t matrix{};
+        RegionBox box{};
+        double outset = 0;
+        CDoubleRect bounds;
+    };
+    mutable ClipBoundsMemo m_clipBoundsMemo;
 };

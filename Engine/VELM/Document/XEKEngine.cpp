@@ -1,5 +1,6 @@
 #include "Engine/VELM/Document/XEKEngine.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -36,6 +37,11 @@ struct XEKEngineState {
     CWideString thirdFolder;
     std::unique_ptr<CFontRegistry> registry;
     int drawModule = 0;
+    // The put-off registration; deferredLock keeps other askers waiting
+    // while it runs, so none sees a registry half filled.
+    void (*deferredFonts)() = nullptr;
+    std::atomic<bool> deferredPending{false};
+    std::mutex deferredLock;
 };
 
 XEKEngineState& State()
@@ -127,6 +133,8 @@ int XEKTerminate()
     state.workingFolder.Clear();
     state.thirdFolder.Clear();
     state.registry.reset();
+    state.deferredFonts = nullptr;
+    state.deferredPending.store(false, std::memory_order_release);
     DrawDeviceShutdown(state.drawModule);
     state.drawModule = 0;
     XMLDOMShutdown();
@@ -146,6 +154,20 @@ int XEKRegisterFont(const wchar_t* fontName, const wchar_t* fontPath)
     registration.name = fontName;
     registration.path = fontPath;
     return state.registry->RegisterFont(&registration) != 0 ? EngineResult::kOk : kFontRefused;
+}
+
+int XEKDeferFontRegistration(void (*registrar)())
+{
+    XEKEngineState& state = State();
+    std::lock_guard<std::mutex> running(state.deferredLock);
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.count < 1)
+        return EngineResult::kNotInitialised;
+    if (registrar == nullptr)
+        return EngineResult::kInvalidArgument;
+    state.deferredFonts = registrar;
+    state.deferredPending.store(true, std::memory_order_release);
+    return EngineResult::kOk;
 }
 
 int XEKCreateFile(IXEKVELMFile** out)
@@ -247,6 +269,19 @@ CWideString XEKGetThirdFolder()
 CFontRegistry* XEKGetFontRegistry()
 {
     XEKEngineState& state = State();
+    if (state.deferredPending.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> running(state.deferredLock);
+        void (*registrar)() = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(state.lock);
+            registrar = state.deferredFonts;
+            state.deferredFonts = nullptr;
+        }
+        if (registrar != nullptr)
+            registrar();
+        // Cleared only now: an asker that came meanwhile waited above.
+        state.deferredPending.store(false, std::memory_order_release);
+    }
     std::lock_guard<std::mutex> guard(state.lock);
     return state.registry.get();
 }

@@ -3,10 +3,12 @@
 #include "Engine/Base/DoubleRect.h"
 #include "Engine/Base/FloatMatrix.h"
 #include "Engine/Render/Device/DrawBrush.h"
+#include "Engine/Render/Device/DrawCanvas.h"
 #include "Engine/Render/Device/DrawClip.h"
 #include "Engine/Render/Device/DrawPath.h"
 #include "Engine/Render/Device/DrawPen.h"
 #include "Engine/Render/Image/DrawBitmap.h"
+#include "Engine/Render/Image/RasterBitmap.h"
 
 #include "support/DeviceOnTarget.h"
 
@@ -163,6 +165,63 @@ TEST(DrawDeviceTest, ClipOperationsAndSavedStates)
     EXPECT_EQ(b.device.SaveState(), nullptr);
     b.device.FreeState(token);
     b.device.FreeState(nullptr);
+}
+
+// Fills keep the colour last set on the rasteriser while it stays the same;
+// a fill after an image or another colour must still come out in its own.
+TEST(DrawDeviceTest, FillsTakeTheirColourAfterImagesAndOtherColours)
+{
+    DeviceOnTarget a(40, 10);
+    std::unique_ptr<CDrawBitmap> blue = Solid(4, 4, 0xFF0000FF);
+    a.FillRect(0, 0, 5, 5, 0xFFFF0000);
+    CDoubleRect r(5, 0, 10, 5);
+    a.device.DrawBitmap(blue.get(), &r, 1.0f, nullptr);
+    a.FillRect(10, 0, 15, 5, 0xFFFF0000);
+    a.FillRect(15, 0, 20, 5, 0xFF00FF00);
+    a.FillRect(20, 0, 25, 5, 0xFFFF0000);
+    a.device.DrawBitmap(blue.get(), &r, 0.5f, nullptr);
+    a.FillRect(25, 0, 30, 5, 0xFFFF0000);
+    // Translucent fills over the white page.
+    a.FillRect(30, 0, 35, 5, 0x80000000);
+    a.FillRect(35, 0, 40, 5, 0x80000000);
+    const struct {
+        int x;
+        uint32_t color;
+    } expected[] = {{2, 0xFFFF0000}, {7, 0xFF0000FF}, {12, 0xFFFF0000}, {17, 0xFF00FF00}, {22, 0xFFFF0000},
+                    {27, 0xFFFF0000}};
+    for (const auto& e : expected)
+        EXPECT_EQ(a.target.At(e.x, 2), e.color) << e.x;
+    EXPECT_TRUE(NearColor(a.target.At(32, 2), 0xFF7F7F7F, 1)) << std::hex << a.target.At(32, 2);
+    EXPECT_EQ(a.target.At(37, 2), a.target.At(32, 2));
+}
+
+// The clip's bounds in drawing coordinates follow the matrix as well as the
+// clip, asked again under each.
+TEST(DrawDeviceTest, ClipBoundsFollowTheMatrix)
+{
+    CRasterBitmap raster;
+    ASSERT_TRUE(raster.Allocate(40, 40, RasterFormat::kARGB32));
+    CDrawCanvas canvas(&raster);
+    ASSERT_TRUE(canvas.IsValid());
+    canvas.ClipRegion(CRegion(10, 10, 20, 20), RegionOp::kReplace);
+    cairo_matrix_t twice;
+    cairo_matrix_init_scale(&twice, 2, 2);
+    const struct {
+        bool scaled;
+        CDoubleRect bounds;
+    } steps[] = {{false, CDoubleRect(9, 9, 21, 21)},
+                 {true, CDoubleRect(4.5, 4.5, 10.5, 10.5)},
+                 {true, CDoubleRect(4.5, 4.5, 10.5, 10.5)},
+                 {false, CDoubleRect(9, 9, 21, 21)}};
+    for (const auto& step : steps) {
+        canvas.Save();
+        if (step.scaled)
+            canvas.SetMatrix(twice);
+        CDoubleRect bounds;
+        ASSERT_TRUE(canvas.GetLocalClipBounds(&bounds, 1));
+        EXPECT_EQ(bounds, step.bounds) << step.scaled;
+        canvas.Restore();
+    }
 }
 
 TEST(DrawDeviceTest, ClipRegionsCombine)

@@ -134,6 +134,50 @@ TEST_F(XEKEngineTest, FontsAreRegisteredOnlyWhileStarted)
     EXPECT_TRUE(registry->FindFontFile(L"Arial", path, nullptr));
 }
 
+// Counts its runs and registers one font, as a front end's put-off
+// registration of the system's fonts would.
+int g_deferredRuns = 0;
+void RegisterLateFont()
+{
+    ++g_deferredRuns;
+    XEKRegisterFont(L"Late", L"/fonts/late.ttf");
+}
+void RegisterOtherFont()
+{
+    ++g_deferredRuns;
+    XEKRegisterFont(L"Other", L"/fonts/other.ttf");
+}
+
+TEST_F(XEKEngineTest, PutOffRegistrationRunsOnceWhenTheRegistryIsFirstAskedFor)
+{
+    g_deferredRuns = 0;
+    EXPECT_EQ(XEKDeferFontRegistration(&RegisterLateFont), kNotInitialised);
+    ASSERT_EQ(XEKInitialize(kResourceRoot.c_str(), nullptr, nullptr), 0);
+    EXPECT_EQ(XEKDeferFontRegistration(nullptr), kInvalidArgument);
+    // A second registrar before the first ran takes its place.
+    ASSERT_EQ(XEKDeferFontRegistration(&RegisterOtherFont), 0);
+    ASSERT_EQ(XEKDeferFontRegistration(&RegisterLateFont), 0);
+    EXPECT_EQ(g_deferredRuns, 0);
+    CFontRegistry* registry = XEKGetFontRegistry();
+    ASSERT_NE(registry, nullptr);
+    EXPECT_EQ(g_deferredRuns, 1);
+    CWideString path;
+    ASSERT_TRUE(registry->FindFontFile(L"Late", path, nullptr));
+    EXPECT_EQ(path, L"/fonts/late.ttf");
+    EXPECT_FALSE(registry->FindFontFile(L"Other", path, nullptr));
+    EXPECT_EQ(XEKGetFontRegistry(), registry);
+    EXPECT_EQ(g_deferredRuns, 1);
+
+    // The last stop drops a registrar that never ran.
+    ASSERT_EQ(XEKDeferFontRegistration(&RegisterOtherFont), 0);
+    ASSERT_EQ(XEKTerminate(), 0);
+    ASSERT_EQ(XEKInitialize(kResourceRoot.c_str(), nullptr, nullptr), 0);
+    registry = XEKGetFontRegistry();
+    ASSERT_NE(registry, nullptr);
+    EXPECT_EQ(g_deferredRuns, 1);
+    EXPECT_FALSE(registry->FindFontFile(L"Other", path, nullptr));
+}
+
 TEST_F(XEKEngineTest, PackageFilesAreMadeOnlyWhileStarted)
 {
     int marker = 0;
