@@ -294,14 +294,26 @@ void CEPKPackage::ResolveTarget(EPKLinkTarget& target) const { ::ResolveTarget(*
 
 namespace {
 
-// What a reader sees of a chapter: its text, pictures and breaks. The
-// structure around them (blocks, lists, tables) stays whole so that the
-// items stay balanced.
-bool IsShownItem(int type)
+// Items that open an element another item closes: the start kinds, each
+// followed by its end kind.
+bool IsOpening(int type)
 {
-    return type == EPKItemType::kTextRun || type == EPKItemType::kPicture || type == EPKItemType::kSvgPicture ||
-           type == EPKItemType::kBreak;
+    switch (type) {
+    case EPKItemType::kBlockStart:
+    case EPKItemType::kListStart:
+    case EPKItemType::kListItemStart:
+    case EPKItemType::kTableStart:
+    case EPKItemType::kTablePartStart:
+    case EPKItemType::kRubyStart:
+    case EPKItemType::kRubyPartStart:
+    case EPKItemType::kFloatStart:
+        return true;
+    default:
+        return false;
+    }
 }
+
+bool IsClosing(int type) { return type != EPKItemType::kBody && IsOpening(type - 1); }
 
 // The anchor of an href ("" without one).
 std::wstring_view AnchorOf(const CWideString& href)
@@ -358,14 +370,50 @@ void CEPKPackage::KeepSpineRange(int chapter)
     end = std::clamp(end, start, count);
     if (start == 0 && end == count)
         return;
+    // Outside the range only the elements around it stay: before it the
+    // openings of the elements it lies in, after it their closings. Whole
+    // elements outside go, so that no empty box of another passage is laid
+    // out in this chapter.
+    std::vector<bool> keep(static_cast<size_t>(count), false);
+    std::vector<int> open;
+    for (int i = 0; i < start; ++i) {
+        const EPKContentItem* item = content.items[static_cast<size_t>(i)].get();
+        if (item == nullptr)
+            continue;
+        if (item->type == EPKItemType::kBody)
+            keep[static_cast<size_t>(i)] = true;
+        else if (IsOpening(item->type))
+            open.push_back(i);
+        else if (IsClosing(item->type) && !open.empty())
+            open.pop_back();
+    }
+    for (int i : open)
+        keep[static_cast<size_t>(i)] = true;
+    for (int i = start; i < end; ++i)
+        keep[static_cast<size_t>(i)] = true;
+    int nested = 0;
+    for (int i = end; i < count; ++i) {
+        const EPKContentItem* item = content.items[static_cast<size_t>(i)].get();
+        if (item == nullptr)
+            continue;
+        if (IsOpening(item->type)) {
+            ++nested;
+        } else if (IsClosing(item->type)) {
+            if (nested > 0)
+                --nested;
+            else
+                keep[static_cast<size_t>(i)] = true;
+        } else if (item->type == EPKItemType::kBody) {
+            keep[static_cast<size_t>(i)] = true;
+        }
+    }
     std::vector<int> newIndex(static_cast<size_t>(count) + 1, 0);
     std::vector<std::unique_ptr<EPKContentItem>> kept;
     kept.reserve(content.items.size());
     for (int i = 0; i < count; ++i) {
         newIndex[static_cast<size_t>(i)] = static_cast<int>(kept.size());
-        std::unique_ptr<EPKContentItem>& item = content.items[static_cast<size_t>(i)];
-        if ((i >= start && i < end) || item == nullptr || !IsShownItem(item->type))
-            kept.push_back(std::move(item));
+        if (keep[static_cast<size_t>(i)])
+            kept.push_back(std::move(content.items[static_cast<size_t>(i)]));
     }
     newIndex[static_cast<size_t>(count)] = static_cast<int>(kept.size());
     content.items = std::move(kept);

@@ -192,7 +192,8 @@ void CEPKPageBuilder::AddTextUnit(EPKPageRecord& record, const EPKTextObject& te
     if (element == nullptr)
         return;
     element->BeginUpdate();
-    element->SetSize(PxToUnits(text.fontSize));
+    // The layout measures in pixels; a text unit's size is in points.
+    element->SetSize(text.fontSize * 72.0 / m_dpi);
     if (CXEKFont* font = text.fontId != 0 ? m_book->Host()->FontObject(text.fontId) : nullptr)
         element->SetFont(font);
     // One run per glyph: the layout placed every glyph itself.

@@ -103,7 +103,7 @@ TEST(EPKPageBuilderLinks, TargetsOfInternalAndExternalLinks)
 TEST_F(EPKPageBuilderTest, DecorationsUnderTheTextAndTheReadersTextColour)
 {
     const std::string css = "body{margin:0} div{background-color:#00ff00; border:2px solid #0000ff; padding:4px}"
-                            "p{color:#ff0000; margin:0}";
+                            "p{color:#ff0000; margin:0; font-size:24px}";
     for (const bool reader : {false, true}) {
         SCOPED_TRACE(reader);
         int status = 0;
@@ -127,6 +127,8 @@ TEST_F(EPKPageBuilderTest, DecorationsUnderTheTextAndTheReadersTextColour)
             if (u.kind == kXEKKindText) {
                 if (firstText < 0)
                     firstText = static_cast<int>(i);
+                // Sizes of text units are points: 24 px at 96 dpi.
+                EXPECT_DOUBLE_EQ(static_cast<CXEKTextUnit*>(u.unit)->size, 18.0);
                 EXPECT_EQ(u.fill, reader ? 0xFF404040u : 0xFFFF0000u);
                 continue;
             }
