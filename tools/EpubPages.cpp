@@ -379,9 +379,11 @@ int EpubPageCountLines(const CommandRun& run)
     std::vector<std::pair<int, int>> perChapter;
     for (int n = 1; n <= book.ChapterCount(); ++n) {
         int status = 0;
-        const int count = book.Pages(n, &status);
-        if (count < 0)
-            return run.Fail("chapter " + std::to_string(n) + " cannot be laid out", status);
+        int count = book.Pages(n, &status);
+        if (count < 0) {
+            std::fprintf(run.err, "orvia info: chapter %d cannot be laid out (code %d)\n", n, status);
+            count = 0;
+        }
         total += count;
         if (args.chaptersGiven && n >= args.firstChapter && n <= args.lastChapter)
             perChapter.emplace_back(n, count);
