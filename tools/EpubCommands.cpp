@@ -22,23 +22,6 @@
 
 namespace {
 
-// Stops the engine when the command ends.
-class EngineStart {
-public:
-    EngineStart(const std::wstring& resources, const std::wstring& work)
-        : m_status(InitEPKEngine(resources.empty() ? nullptr : resources.c_str(), work.empty() ? nullptr : work.c_str(),
-                                 nullptr))
-    {
-    }
-    ~EngineStart() { UninitEPKEngine(); }
-    EngineStart(const EngineStart&) = delete;
-    EngineStart& operator=(const EngineStart&) = delete;
-    int Status() const { return m_status; }
-
-private:
-    int m_status;
-};
-
 // Text of a package file as one line: white space collapsed, none at the
 // ends.
 std::string DisplayText(const wchar_t* text)
@@ -219,7 +202,7 @@ int WithPackage(const CommandRun& run, Command command)
     if (!run.setup.resourceRoot.empty())
         resources = WidenArgument(run.setup.resourceRoot + "/Resource/");
     const std::wstring work = WidenArgument(run.setup.tempFolder);
-    const EngineStart engine(resources, work);
+    const CEpubEngineStart engine(resources, work);
     if (engine.Status() != EngineResult::kOk)
         return run.Fail("the EPUB engine did not start", EPKResult::kNotStarted);
     const std::wstring path = WidenArgument(run.args.book);

@@ -14,7 +14,6 @@
 #include "Engine/EPUB/EngineEntry.h"
 #include "Engine/EPUB/Outline.h"
 #include "Engine/Render/Device/BitmapBuffer.h"
-#include "Engine/Render/Device/DrawDevice.h"
 #include "Engine/TXT/TxtSearch.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/Page.h"
@@ -23,6 +22,7 @@
 #include "tools/PageBuffer.h"
 #include "tools/PageImageFile.h"
 #include "tools/TextOutput.h"
+#include "tools/TxtCommands.h"
 #include "tools/VelmCommands.h"
 
 namespace {
@@ -32,23 +32,6 @@ constexpr double kDpi = 96;
 constexpr double kDefaultPoints = 10.0;
 // The character sets --font stands for.
 constexpr int kCharsets[] = {0, 134, 136, 128, 129, 161, 162, 177, 178, 186, 204, 222, 238};
-
-// The EPUB engine started for the command and stopped at its end.
-class EpubStart {
-public:
-    EpubStart(const std::wstring& resources, const std::wstring& work)
-        : m_status(InitEPKEngine(resources.empty() ? nullptr : resources.c_str(), work.empty() ? nullptr : work.c_str(),
-                                 nullptr))
-    {
-    }
-    ~EpubStart() { UninitEPKEngine(); }
-    EpubStart(const EpubStart&) = delete;
-    EpubStart& operator=(const EpubStart&) = delete;
-    int Status() const { return m_status; }
-
-private:
-    int m_status;
-};
 
 // One chapter's page handed out and given back when the holder goes.
 class HeldPage {
@@ -209,7 +192,7 @@ private:
     const CommandRun& m_run;
     std::wstring m_work;
     CVelmEngineStart m_velm;
-    EpubStart m_epub;
+    CEpubEngineStart m_epub;
     CEPKBook* m_book = nullptr;
     int m_flags = 0;
     std::vector<int> m_counts;
@@ -218,46 +201,15 @@ private:
 
 std::string PageCount(int count) { return std::to_string(count) + (count == 1 ? " page" : " pages"); }
 
-// Draws the page whole at 96 dpi into pixels; false with the reason.
-bool DrawPage(CEPKBook& book, CXEKPage* page, CPageBuffer& pixels, __EK_BITMAPBUFFER_DEV& buffer, std::string& why)
+} // namespace
+
+CEpubEngineStart::CEpubEngineStart(const std::wstring& resources, const std::wstring& work)
+    : m_status(InitEPKEngine(resources.empty() ? nullptr : resources.c_str(), work.empty() ? nullptr : work.c_str(),
+                             nullptr))
 {
-    CDoubleRect box;
-    if (page->GetPageBox(1, &box) != EngineResult::kOk) {
-        why = "has no page box";
-        return false;
-    }
-    const double perUnit = book.GetDocumentUnit() / 25.4 * kDpi;
-    const double w = std::ceil((box.right - box.left) * perUnit - 1e-6);
-    const double h = std::ceil((box.bottom - box.top) * perUnit - 1e-6);
-    if (!(w >= 1 && h >= 1) || w * h > kMaxPagePixels) {
-        why = "has no size that can be drawn";
-        return false;
-    }
-    const int width = static_cast<int>(w);
-    const int height = static_cast<int>(h);
-    unsigned char* memory = pixels.Reserve(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    if (memory == nullptr) {
-        why = "is not drawn: out of memory";
-        return false;
-    }
-    buffer = __EK_BITMAPBUFFER_DEV{width, height, kBitmapFormatOpaque, width * 4, static_cast<int>(kDpi), memory};
-    FillOpaqueWhite(buffer);
-    __EK_RENDEROPTION option;
-    option.nPageIndex = static_cast<int32_t>(page->GetPageIndex());
-    option.nDevType = kTargetBitmapBuffer;
-    option.pDevTarget = &buffer;
-    option.rcView = __EK_BOX{box.left, box.top, box.right, box.bottom};
-    option.nRenderFlags =
-        CDrawDevice::kFlagFilterBitmaps | CDrawDevice::kFlagAntiAlias | CDrawDevice::kFlagPathAntiAlias;
-    const int drawn = book.Document()->RenderPage(&option, nullptr);
-    if (drawn != EngineResult::kOk) {
-        why = "could not be drawn (code " + std::to_string(drawn) + ")";
-        return false;
-    }
-    return true;
 }
 
-} // namespace
+CEpubEngineStart::~CEpubEngineStart() { UninitEPKEngine(); }
 
 int EpubRender(const CommandRun& run)
 {
@@ -274,7 +226,8 @@ int EpubRender(const CommandRun& run)
         [&](int number, CEPKChapter* chapter, int page, CXEKPage* velmPage) {
             const std::string name = PageFileName(args.output, number);
             std::string why;
-            if (!DrawPage(*book.Book(), velmPage, pixels, buffer, why)) {
+            if (!DrawVelmPage(*book.Book()->Document(), velmPage->GetPageIndex(), static_cast<int>(kDpi), pixels,
+                              buffer, why)) {
                 failure = "page " + std::to_string(number) + " " + why;
                 return false;
             }
@@ -361,11 +314,7 @@ int EpubSearch(const CommandRun& run)
     if (const int found = FindTxtHits(text, std::wstring_view(decoded, static_cast<size_t>(length)), hits);
         found != EngineResult::kOk)
         return run.Fail("out of memory", found);
-    for (const TxtHit& hit : hits) {
-        const size_t page =
-            static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), hit.index) - starts.begin());
-        std::fprintf(run.out, "%zu\t%s\n", page, ToUTF8(hit.context).c_str());
-    }
+    PrintTextHits(run.out, hits, starts);
     return kExitDone;
 }
 

@@ -134,6 +134,31 @@ CXEKPageObject* CEPKPageBuilder::Place(EPKPageRecord& record, CXEKGraphicUnit* u
     return object;
 }
 
+CXEKPathUnitElement* CEPKPageBuilder::NewPath(EPKPageRecord& record, CXEKPathUnit** unit)
+{
+    *unit = dynamic_cast<CXEKPathUnit*>(record.resources->CreateGraphicUnit(kXEKKindPath));
+    auto* element = *unit != nullptr ? dynamic_cast<CXEKPathUnitElement*>((*unit)->GetElement()) : nullptr;
+    if (element != nullptr)
+        element->BeginUpdate();
+    return element;
+}
+
+void CEPKPageBuilder::PlacePath(EPKPageRecord& record, CXEKPathUnit* unit, const EPKPaintKey& paint, bool bottom,
+                                const CFloatMatrix* matrix)
+{
+    auto* element = static_cast<CXEKPathUnitElement*>(unit->GetElement());
+    element->SetFill(paint.fill != 0);
+    element->SetStroke(paint.stroke != 0);
+    element->EndUpdate();
+    CXEKPageObject* object = Place(record, unit, bottom);
+    if (object == nullptr)
+        return;
+    if (matrix != nullptr)
+        object->EnsureElement()->SetCTM(*matrix);
+    if (CXEKDrawParam* param = m_book->Host()->Paint(paint))
+        object->EnsureElement()->SetDrawParam(param);
+}
+
 std::wstring CEPKPageBuilder::LinkTarget(int thisChapter, int linkChapter, const wchar_t* anchor, const wchar_t* href)
 {
     char number[24];
@@ -270,13 +295,12 @@ void CEPKPageBuilder::AddSvgPicture(EPKPageRecord& record, const EPKPlacedImage&
     for (const auto& shape : placed.picture->shapes) {
         if (shape == nullptr || shape->commands.empty())
             continue;
-        auto* unit = dynamic_cast<CXEKPathUnit*>(record.resources->CreateGraphicUnit(kXEKKindPath));
-        auto* element = unit != nullptr ? dynamic_cast<CXEKPathUnitElement*>(unit->GetElement()) : nullptr;
+        CXEKPathUnit* unit = nullptr;
+        CXEKPathUnitElement* element = NewPath(record, &unit);
         if (element == nullptr)
             continue;
         const std::vector<EPKPathCommand>& c = shape->commands;
         const size_t n = c.size();
-        element->BeginUpdate();
         for (size_t i = 0; i < n; ++i) {
             switch (c[i].operation) {
             case EPKPathOp::kMoveTo:
@@ -318,13 +342,6 @@ void CEPKPageBuilder::AddSvgPicture(EPKPageRecord& record, const EPKPlacedImage&
         }
         const bool fill = shape->fillOn != 0 && shape->fillColor.Kind == EPKColorKind::kRgb;
         const bool stroke = shape->strokeOn != 0;
-        element->SetFill(fill);
-        element->SetStroke(stroke);
-        element->EndUpdate();
-        CXEKPageObject* object = Place(record, unit, false);
-        if (object == nullptr)
-            continue;
-        object->EnsureElement()->SetCTM(matrix);
         EPKPaintKey key;
         key.fill = fill ? 1 : 0;
         key.fillColor = fill ? ArgbOf(shape->fillColor) : 0;
@@ -332,8 +349,7 @@ void CEPKPageBuilder::AddSvgPicture(EPKPageRecord& record, const EPKPlacedImage&
         key.strokeColor = stroke && shape->strokeColor.Kind == EPKColorKind::kRgb ? ArgbOf(shape->strokeColor) : kBlack;
         // The shape's width is one pixel of its own user space.
         key.width = stroke ? 1.0 : 0;
-        if (CXEKDrawParam* paint = m_book->Host()->Paint(key))
-            object->EnsureElement()->SetDrawParam(paint);
+        PlacePath(record, unit, key, false, &matrix);
     }
 }
 
@@ -365,8 +381,8 @@ void CEPKPageBuilder::StrokeEdges(EPKPageRecord& record, const EPKEdgeRect& edge
     const bool drawn[4] = {edge.leftEdge, edge.topEdge, edge.rightEdge, edge.bottomEdge};
     if (!drawn[0] && !drawn[1] && !drawn[2] && !drawn[3] && !edge.middleLine)
         return;
-    auto* unit = dynamic_cast<CXEKPathUnit*>(record.resources->CreateGraphicUnit(kXEKKindPath));
-    auto* element = unit != nullptr ? dynamic_cast<CXEKPathUnitElement*>(unit->GetElement()) : nullptr;
+    CXEKPathUnit* unit = nullptr;
+    CXEKPathUnitElement* element = NewPath(record, &unit);
     if (element == nullptr)
         return;
     // Page pixels to document units; a positive offset moves the sides in.
@@ -378,7 +394,6 @@ void CEPKPageBuilder::StrokeEdges(EPKPageRecord& record, const EPKEdgeRect& edge
     // up, top rightwards, right down, bottom leftwards.
     const double from[4][2] = {{l, b}, {l, t}, {r, t}, {r, b}};
     const double to[4][2] = {{l, t}, {r, t}, {r, b}, {l, b}};
-    element->BeginUpdate();
     const int start = StartSide(drawn);
     bool open = false;
     for (int k = 0; k < 4; ++k) {
@@ -399,19 +414,12 @@ void CEPKPageBuilder::StrokeEdges(EPKPageRecord& record, const EPKEdgeRect& edge
         element->AddStart(PxToUnits(edge.left), middle);
         element->AddLine(PxToUnits(edge.right), middle);
     }
-    element->SetFill(false);
-    element->SetStroke(true);
-    element->EndUpdate();
-    CXEKPageObject* object = Place(record, unit, true);
-    if (object == nullptr)
-        return;
     EPKPaintKey key;
     key.stroke = 1;
     key.strokeColor = color;
     key.width = width;
     key.dash = dash;
-    if (CXEKDrawParam* paint = m_book->Host()->Paint(key))
-        object->EnsureElement()->SetDrawParam(paint);
+    PlacePath(record, unit, key, true, nullptr);
 }
 
 void CEPKPageBuilder::DrawDecorations(EPKPageRecord& record, int pageNumber, int phase)
@@ -460,23 +468,15 @@ void CEPKPageBuilder::DrawDecorations(EPKPageRecord& record, int pageNumber, int
     for (const EPKBackgroundRecord& background : backgrounds->second) {
         if (background.color.Kind != EPKColorKind::kRgb)
             continue;
-        auto* unit = dynamic_cast<CXEKPathUnit*>(record.resources->CreateGraphicUnit(kXEKKindPath));
-        auto* element = unit != nullptr ? dynamic_cast<CXEKPathUnitElement*>(unit->GetElement()) : nullptr;
+        CXEKPathUnit* unit = nullptr;
+        CXEKPathUnitElement* element = NewPath(record, &unit);
         if (element == nullptr)
             continue;
-        element->BeginUpdate();
         element->AddRect(PxToUnits(background.left), PxToUnits(background.top), PxToUnits(background.right),
                          PxToUnits(background.bottom));
-        element->SetFill(true);
-        element->SetStroke(false);
-        element->EndUpdate();
-        CXEKPageObject* object = Place(record, unit, true);
-        if (object == nullptr)
-            continue;
         EPKPaintKey key;
         key.fill = 1;
         key.fillColor = ArgbOf(background.color);
-        if (CXEKDrawParam* paint = m_book->Host()->Paint(key))
-            object->EnsureElement()->SetDrawParam(paint);
+        PlacePath(record, unit, key, true, nullptr);
     }
 }

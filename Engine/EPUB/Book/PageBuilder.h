@@ -15,7 +15,9 @@ class CEPKChapter;
 class CFloatMatrix;
 class CXEKGraphicUnit;
 class CXEKPageObject;
-struct EPKDoublePoint;
+class CXEKPathUnit;
+class CXEKPathUnitElement;
+struct EPKPaintKey;
 struct EPKEdgeRect;
 struct EPKImageObject;
 struct EPKPageRecord;
@@ -44,6 +46,13 @@ private:
     void AddLinkAction(CXEKGraphicUnit* unit, int item);
     // Puts the unit on the page's layer: appended, or at the bottom.
     CXEKPageObject* Place(EPKPageRecord& record, CXEKGraphicUnit* unit, bool bottom);
+    // A new path unit of the page's resources, its edit begun; null when
+    // none is made.
+    CXEKPathUnitElement* NewPath(EPKPageRecord& record, CXEKPathUnit** unit);
+    // Ends the path's edit and places it painted (filled and stroked as the
+    // look says), under the matrix when one is given.
+    void PlacePath(EPKPageRecord& record, CXEKPathUnit* unit, const EPKPaintKey& paint, bool bottom,
+                   const CFloatMatrix* matrix);
     void StrokeEdges(EPKPageRecord& record, const EPKEdgeRect& edge, double offset, double width, int dash,
                      unsigned color);
     double PxToUnits(double px) const;

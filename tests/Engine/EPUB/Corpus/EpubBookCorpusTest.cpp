@@ -11,11 +11,10 @@
 #include "Engine/EPUB/Book/Book.h"
 #include "Engine/EPUB/Book/Chapter.h"
 #include "Engine/EPUB/Chapter/ChapterText.h"
+#include "Engine/EPUB/Book/BookFixture.h"
 #include "Engine/EPUB/EngineEntry.h"
 #include "Engine/EPUB/Package.h"
-#include "Engine/VELM/Document/XEKEngine.h"
 #include "support/Corpus.h"
-#include "support/ScratchFolder.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -31,29 +30,10 @@ std::wstring Letters(const std::wstring& text)
     return out;
 }
 
-class EpubBookCorpus : public ::testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override
-    {
-        const std::wstring resources = std::wstring(L"" ORVIA_RESOURCE_DIR) + L"/../";
-        ASSERT_EQ(XEKInitialize(resources.c_str(), folder.WidePath().c_str(), nullptr), 0);
-        ASSERT_EQ(InitEPKEngine(L"/tmp/", folder.WidePath().c_str(), nullptr), 0);
-        XEKRegisterFont(L"DejaVu Sans", L"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-    }
-    void TearDown() override
-    {
-        UninitEPKEngine();
-        while (XEKIsInitialized())
-            XEKTerminate();
-    }
-    ScratchFolder folder;
-};
+using EpubBookCorpus = EpkBookTest;
 
-} // namespace
-
-TEST_P(EpubBookCorpus, CountedPagesArePagedAndShowTheChaptersText)
+void PageThrough(const std::string& path)
 {
-    ORVIA_CORPUS_DOCUMENT_OR_SKIP(path, GetParam());
     const std::wstring wide(path.begin(), path.end());
     IEPKBook* book = CreateEPKBook(wide.c_str());
     ASSERT_NE(book, nullptr);
@@ -109,8 +89,15 @@ TEST_P(EpubBookCorpus, CountedPagesArePagedAndShowTheChaptersText)
     ReleaseEPKBook(book);
 }
 
-INSTANTIATE_TEST_SUITE_P(Books, EpubBookCorpus,
-                         ::testing::Values("ubuntu-packaging-guide.epub", "live-manual.en.epub",
-                                           "live-manual.ja.epub"));
+} // namespace
+
+TEST_F(EpubBookCorpus, CountedPagesArePagedAndShowTheChaptersText)
+{
+    for (const char* name : {"ubuntu-packaging-guide.epub", "live-manual.en.epub", "live-manual.ja.epub"}) {
+        SCOPED_TRACE(name);
+        ORVIA_CORPUS_DOCUMENT_OR_SKIP(path, name);
+        PageThrough(path);
+    }
+}
 
 } // namespace ORVIA_UNITY_ID
