@@ -23,7 +23,22 @@
 
 namespace {
 
-using namespace EPKBookResult;
+using EngineResult::Location;
+constexpr int kFile = EngineResult::LocationFile::kEpubBook;
+// A plain failure (1) of the open, per entry point.
+constexpr int kOpenFailed = Location(kFile, 102);
+constexpr int kOpenWithCodeFailed = Location(kFile, 79);
+constexpr int kResetFailed = Location(kFile, 93);
+// The open's steps.
+constexpr int kCreateFile = Location(kFile, 203);
+constexpr int kDocumentNotReady = Location(kFile, 215);
+constexpr int kChapterSource = Location(kFile, 216);
+constexpr int kPackageOpen = Location(kFile, 230);
+constexpr int kPrepareChapters = Location(kFile, 233);
+constexpr int kChapterParse = Location(kFile, 511);
+constexpr int kNoChapters = Location(kFile, 295);
+constexpr int kNoChapterBytes = Location(kFile, 308);
+constexpr int kNotInternalLink = Location(kFile, 593);
 
 // A callee's plain failure (1) becomes the caller's code.
 int Mapped(int status, int code) { return status == EngineResult::kFailed ? code : status; }

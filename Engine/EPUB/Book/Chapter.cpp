@@ -17,7 +17,23 @@
 
 namespace {
 
-using namespace EPKBookResult;
+using EngineResult::Location;
+constexpr int kFile = EngineResult::LocationFile::kEpubChapter;
+constexpr int kPositionPage = Location(kFile, 54);
+constexpr int kLinkResolve = Location(kFile, 74);
+constexpr int kLinkPage = Location(kFile, 77);
+constexpr int kPercentPosition = Location(kFile, 100);
+constexpr int kPercentPage = Location(kFile, 103);
+constexpr int kPageZero = Location(kFile, 121);
+constexpr int kPagePastEnd = Location(kFile, 151);
+constexpr int kPageFromEnd = Location(kFile, 157);
+constexpr int kSizes = Location(kFile, 187);
+constexpr int kCount = Location(kFile, 200);
+constexpr int kLinkPositionFailed = Location(kFile, 212);
+constexpr int kOtherChapter = Location(kFile, 245);
+constexpr int kNoParsedContent = Location(kFile, 254);
+constexpr int kNoPageAtPosition = Location(kFile, 277);
+constexpr int kPrepare = Location(kFile, 374);
 
 int Mapped(int status, int code) { return status == EngineResult::kFailed ? code : status; }
 

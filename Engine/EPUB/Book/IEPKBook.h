@@ -36,42 +36,9 @@ struct EPKLinkPosition {
     double fraction = 0;
 };
 
-// Status codes of the book (file kEpubBook) and its chapters (kEpubChapter).
-namespace EPKBookResult {
-using EngineResult::Location;
-constexpr int kBookFile = EngineResult::LocationFile::kEpubBook;
-constexpr int kChapterFile = EngineResult::LocationFile::kEpubChapter;
-// A plain failure (1) of the open, per entry point.
-constexpr int kOpenFailed = Location(kBookFile, 102);
-constexpr int kOpenWithCodeFailed = Location(kBookFile, 79);
-constexpr int kResetFailed = Location(kBookFile, 93);
-// The open's steps.
-constexpr int kCreateFile = Location(kBookFile, 203);
-constexpr int kDocumentNotReady = Location(kBookFile, 215);
-constexpr int kChapterSource = Location(kBookFile, 216);
-constexpr int kPackageOpen = Location(kBookFile, 230);
-constexpr int kPrepareChapters = Location(kBookFile, 233);
-constexpr int kChapterParse = Location(kBookFile, 511);
-constexpr int kNoChapters = Location(kBookFile, 295);
-constexpr int kNoChapterBytes = Location(kBookFile, 308);
-constexpr int kNotInternalLink = Location(kBookFile, 593);
-
-constexpr int kPositionPage = Location(kChapterFile, 54);
-constexpr int kLinkResolve = Location(kChapterFile, 74);
-constexpr int kLinkPage = Location(kChapterFile, 77);
-constexpr int kPercentPosition = Location(kChapterFile, 100);
-constexpr int kPercentPage = Location(kChapterFile, 103);
-constexpr int kPageZero = Location(kChapterFile, 121);
-constexpr int kPagePastEnd = Location(kChapterFile, 151);
-constexpr int kPageFromEnd = Location(kChapterFile, 157);
-constexpr int kSizes = Location(kChapterFile, 187);
-constexpr int kCount = Location(kChapterFile, 200);
-constexpr int kLinkPositionFailed = Location(kChapterFile, 212);
-constexpr int kOtherChapter = Location(kChapterFile, 245);
-constexpr int kNoParsedContent = Location(kChapterFile, 254);
-constexpr int kNoPageAtPosition = Location(kChapterFile, 277);
-constexpr int kPrepare = Location(kChapterFile, 374);
-} // namespace EPKBookResult
+// Status codes: the book's under the file number kEpubBook (Book.cpp), the
+// chapters' under kEpubChapter (Chapter.cpp); a callee's plain failure (1)
+// becomes the caller's location code.
 
 // The scheme of links between chapters of one book.
 constexpr wchar_t kEPKInternalScheme[] = L"ePub2VELM://";

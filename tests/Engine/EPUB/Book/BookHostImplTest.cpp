@@ -103,4 +103,4 @@ TEST_F(EPKBookHostTest, FontsByGenericFamilyAndFallback)
     EXPECT_NE(nameOf(host->GetFont(fields, &serif, 134, false)), L"Fallback Face");
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

@@ -149,4 +149,4 @@ TEST_F(EPKBookTest, SettersUnderTheLockEmptyTheFontLookupCache)
     EXPECT_EQ(book->Settings().TextColor().mode, 2);
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

@@ -253,4 +253,4 @@ TEST_F(EPKChapterTest, SpineEntriesWithFragmentsShowEachPassageOnce)
     }
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

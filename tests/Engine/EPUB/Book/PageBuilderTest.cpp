@@ -254,4 +254,4 @@ TEST_F(EPKPageBuilderTest, AnEmbeddedFontAndAPictureDraw)
     chapter->ReleasePage(page);
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

@@ -100,4 +100,4 @@ TEST_F(EpubBookCorpus, CountedPagesArePagedAndShowTheChaptersText)
     }
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
