@@ -24,6 +24,7 @@
 namespace {
 
 using EngineResult::Location;
+using EngineResult::Propagate;
 constexpr int kFile = EngineResult::LocationFile::kEpubBook;
 // A plain failure (1) of the open, per entry point.
 constexpr int kOpenFailed = Location(kFile, 102);
@@ -40,8 +41,6 @@ constexpr int kNoChapters = Location(kFile, 295);
 constexpr int kNoChapterBytes = Location(kFile, 308);
 constexpr int kNotInternalLink = Location(kFile, 593);
 
-// A callee's plain failure (1) becomes the caller's code.
-int Mapped(int status, int code) { return status == EngineResult::kFailed ? code : status; }
 
 } // namespace
 
@@ -102,14 +101,14 @@ int CEPKBook::Open(int* flags)
         *flags = 0;
     CRWLockGuard hold(m_lock, CRWLockGuard::kWrite);
     Close();
-    return Mapped(OpenProcedure(flags), kOpenFailed);
+    return Propagate(OpenProcedure(flags), kOpenFailed);
 }
 
 int CEPKBook::OpenWithCode(const void*, int)
 {
     CRWLockGuard hold(m_lock, CRWLockGuard::kWrite);
     Close();
-    return Mapped(OpenProcedure(nullptr), kOpenWithCodeFailed);
+    return Propagate(OpenProcedure(nullptr), kOpenWithCodeFailed);
 }
 
 int CEPKBook::Reset()
@@ -121,7 +120,7 @@ int CEPKBook::Reset()
     // The engine's time source measures nothing, so enabling statistics
     // only marks them asked for.
     m_statisticsEnabled = true;
-    return Mapped(OpenProcedure(nullptr), kResetFailed);
+    return Propagate(OpenProcedure(nullptr), kResetFailed);
 }
 
 int CEPKBook::OpenProcedure(int* flags)
@@ -146,7 +145,7 @@ int CEPKBook::OpenSteps(int* flags)
     m_state = kClosing;
     int status = XEKCreateFile(&m_file);
     if (status != EngineResult::kOk)
-        return Mapped(status, kCreateFile);
+        return Propagate(status, kCreateFile);
     // The package file's editing side is its companion's.
     auto* file = static_cast<CXEKVELMFile*>(m_file->QueryInterface(0));
     CXEKVELMFileElement* element = file != nullptr ? file->EnsureElement() : nullptr;
@@ -176,7 +175,7 @@ int CEPKBook::OpenSteps(int* flags)
         return kDocumentNotReady;
     status = XEKCreateHtmlChapterSource(doc, &m_source);
     if (status != EngineResult::kOk)
-        return Mapped(status, kChapterSource);
+        return Propagate(status, kChapterSource);
     try {
         m_host = std::make_unique<CEPKBookHostImpl>(this);
         m_package = std::make_unique<CEPKPackage>(m_path.GetString(), EPKWorkingDirectory());
@@ -186,7 +185,7 @@ int CEPKBook::OpenSteps(int* flags)
     }
     status = m_package->OpenPackage(flags);
     if (status != EngineResult::kOk)
-        return Mapped(status, kPackageOpen);
+        return Propagate(status, kPackageOpen);
     const int count = m_package->SpineCount();
     if (!m_layout->PrepareChapters(count))
         return kPrepareChapters;
@@ -396,7 +395,7 @@ int CEPKBook::PrepareChapter(int chapter, double* pageBox, int* pageCount)
     }
     const int parsed = m_package->EnsureChapterParsed(chapter);
     if (parsed != EngineResult::kOk)
-        return Mapped(parsed, kChapterParse);
+        return Propagate(parsed, kChapterParse);
     const EPKChapterContent* content = m_package->ChapterContent(chapter);
     if (content == nullptr)
         return EngineResult::kOk;

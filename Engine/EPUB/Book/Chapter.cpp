@@ -18,6 +18,7 @@
 namespace {
 
 using EngineResult::Location;
+using EngineResult::Propagate;
 constexpr int kFile = EngineResult::LocationFile::kEpubChapter;
 constexpr int kPositionPage = Location(kFile, 54);
 constexpr int kLinkResolve = Location(kFile, 74);
@@ -35,7 +36,6 @@ constexpr int kNoParsedContent = Location(kFile, 254);
 constexpr int kNoPageAtPosition = Location(kFile, 277);
 constexpr int kPrepare = Location(kFile, 374);
 
-int Mapped(int status, int code) { return status == EngineResult::kFailed ? code : status; }
 
 // Pages are laid out at least this many beyond those laid out already.
 constexpr int kLayoutBatch = 8;
@@ -104,7 +104,7 @@ int CEPKChapter::Prepare()
         return EngineResult::kOk;
     const int status = m_book->PrepareChapter(m_number, m_pageBox, nullptr);
     if (status != EngineResult::kOk)
-        return Mapped(status, kPrepare);
+        return Propagate(status, kPrepare);
     m_state = kPartial;
     m_laidOut = 0;
     return EngineResult::kOk;
@@ -201,7 +201,7 @@ CXEKPage* CEPKChapter::GetPageAtPosition(const __EKFLOWPOSITION* position, EPKPa
         return Fail(info, status);
     int status = EngineResult::kOk;
     CXEKPage* page = FindPageAtPosition(*position, info, &status);
-    return page != nullptr ? page : Fail(info, Mapped(status, kPositionPage));
+    return page != nullptr ? page : Fail(info, Propagate(status, kPositionPage));
 }
 
 int CEPKChapter::ResolveLinkPosition(const wchar_t* link, __EKFLOWPOSITION& position)
@@ -237,10 +237,10 @@ CXEKPage* CEPKChapter::GetPageAtLink(const wchar_t* link, EPKPageInfo* info)
     CRWLockGuard hold(m_book->Lock(), CRWLockGuard::kWrite);
     __EKFLOWPOSITION position;
     if (const int status = ResolveLinkPosition(link, position); status != EngineResult::kOk)
-        return Fail(info, Mapped(status, kLinkResolve));
+        return Fail(info, Propagate(status, kLinkResolve));
     int status = EngineResult::kOk;
     CXEKPage* page = FindPageAtPosition(position, info, &status);
-    return page != nullptr ? page : Fail(info, Mapped(status, kLinkPage));
+    return page != nullptr ? page : Fail(info, Propagate(status, kLinkPage));
 }
 
 CXEKPage* CEPKChapter::GetPageAtPercent(double fraction, EPKPageInfo* info)
@@ -253,7 +253,7 @@ CXEKPage* CEPKChapter::GetPageAtPercent(double fraction, EPKPageInfo* info)
         return Fail(info, kPercentPosition);
     int status = EngineResult::kOk;
     CXEKPage* page = FindPageAtPosition(position, info, &status);
-    return page != nullptr ? page : Fail(info, Mapped(status, kPercentPage));
+    return page != nullptr ? page : Fail(info, Propagate(status, kPercentPage));
 }
 
 int CEPKChapter::GetLinkPosition(const wchar_t* link, EPKLinkPosition* out)
@@ -262,7 +262,7 @@ int CEPKChapter::GetLinkPosition(const wchar_t* link, EPKLinkPosition* out)
     __EKFLOWPOSITION position;
     const int status = ResolveLinkPosition(link, position);
     if (status != EngineResult::kOk)
-        return Mapped(status, kLinkPositionFailed);
+        return Propagate(status, kLinkPositionFailed);
     if (out != nullptr) {
         out->position = position;
         out->fraction = 0;
@@ -283,7 +283,7 @@ int CEPKChapter::CountPages(int* count)
     m_state = kPartial;
     ReleaseChapterLayout();
     if (status != EngineResult::kOk)
-        return Mapped(status, kCount);
+        return Propagate(status, kCount);
     if (count != nullptr)
         *count = pages;
     return EngineResult::kOk;
@@ -294,7 +294,7 @@ int CEPKChapter::GetSizeInfo(EPKChapterSizeInfo* out)
     if (m_book->TotalChapterSize() == 0) {
         const int status = m_book->ComputeChapterSizes();
         if (status != EngineResult::kOk)
-            return Mapped(status, kSizes);
+            return Propagate(status, kSizes);
     }
     if (out != nullptr) {
         out->size = m_size;
