@@ -47,6 +47,7 @@ run: build
 	@$(BUILD)/tools/orvia render Resource/Sample/sample.txt --size 600x800 --font-size 16 \
 	  --pages 1-3 -o $(BUILD)/pages/page-%d.png
 	@$(BUILD)/tools/orvia render $(BUILD)/pages/sample.pdf --dpi 100 --pages 1-2 -o $(BUILD)/pages/sample-%d.png
+	@$(BUILD)/tools/orvia render $(BUILD)/pages/sample.epub --pages 1-3 -o $(BUILD)/pages/epub-%d.png
 	@$(BUILD)/tools/orvia render $(BUILD)/pages/sample.velm --pages 1-4 -o $(BUILD)/pages/velm-%d.png
 	@$(BUILD)/tools/orvia render $(BUILD)/pages/forms.velm --pages 1 -o $(BUILD)/pages/forms-%d.png
 	@$(BUILD)/tools/orvia render $(BUILD)/pages/sample-reflow.velm --reflow --pages 1-3 -o $(BUILD)/pages/reflow-%d.png

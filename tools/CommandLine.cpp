@@ -80,6 +80,8 @@ const struct OptionRow {
      "also a line per page: visible size in points, rotation, user unit (PDF)"},
     {Option::kChapters, "--chapters", nullptr, "A[-B]", Bit(OrviaCommand::kText),
      "EPUB books: the spine chapters to write, from 1 (default all)"},
+    {Option::kChapters, "--chapters", nullptr, "A[-B]", Bit(OrviaCommand::kInfo),
+     "EPUB books: also a line with the page count of each of these spine chapters"},
     {Option::kPassword, "--password", nullptr, "PW", kEveryCommand, "the password of a protected book"},
     {Option::kLinks, "--links", nullptr, nullptr, Bit(OrviaCommand::kInfo),
      "PDF books, with --pages: also each page's links (rectangle and target)"},

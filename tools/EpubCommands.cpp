@@ -17,26 +17,10 @@
 #include "Engine/EPUB/Style/ContentRecords.h"
 #include "Engine/EPUB/XmlPart.h"
 #include "tools/CommandText.h"
+#include "tools/EpubPages.h"
 #include "tools/TextOutput.h"
 
 namespace {
-
-// Stops the engine when the command ends.
-class EngineStart {
-public:
-    EngineStart(const std::wstring& resources, const std::wstring& work)
-        : m_status(InitEPKEngine(resources.empty() ? nullptr : resources.c_str(), work.empty() ? nullptr : work.c_str(),
-                                 nullptr))
-    {
-    }
-    ~EngineStart() { UninitEPKEngine(); }
-    EngineStart(const EngineStart&) = delete;
-    EngineStart& operator=(const EngineStart&) = delete;
-    int Status() const { return m_status; }
-
-private:
-    int m_status;
-};
 
 // Text of a package file as one line: white space collapsed, none at the
 // ends.
@@ -133,7 +117,9 @@ int Info(const CommandRun& run, const CEPKPackage& package, int flags)
     const EPKManifestItem* coverPage = package.CoverPageItem();
     PrintInfoLine(run.out, "Cover page", coverPage != nullptr ? ToUTF8(coverPage->href.GetString()) : "none");
     if (flags & EPKPackageFlags::kEncryptedResources)
-        PrintInfoLine(run.out, "Encryption", "encrypted resources");
+        PrintInfoLine(run.out, "Encryption", "encrypted resources (obfuscated fonts fall back to the default fonts)");
+    if (const int counted = EpubPageCountLines(run); counted != kExitDone)
+        return counted;
     std::error_code error;
     const auto size = std::filesystem::file_size(run.args.book, error);
     if (!error)
@@ -146,16 +132,22 @@ int Toc(const CommandRun& run, const CEPKPackage& package)
     CEPKOutline outline(&package);
     if (!outline.BuildOutline())
         return run.Fail("out of memory", EngineResult::kOutOfMemory);
+    std::vector<std::string> pages;
+    if (const int paged = EpubOutlinePages(run, pages); paged != kExitDone)
+        return paged;
+    size_t index = 0;
     ForEachOutlineEntry(outline, [&](IEPKOutlineElem* entry, int level) {
         const EPKOutlineTarget* target = entry->GetTarget();
+        const std::string page = index < pages.size() ? pages[index] : "-";
+        ++index;
         std::string where = "-";
         if (target != nullptr && target->chapter > 0) {
             where = "chapter " + std::to_string(target->chapter);
             if (target->anchor != nullptr)
                 where += "#" + ToUTF8(target->anchor);
         }
-        std::fprintf(run.out, "%s%s\t%s\n", std::string(static_cast<size_t>(level) * 2, ' ').c_str(),
-                     DisplayText(entry->GetTitle()).c_str(), where.c_str());
+        std::fprintf(run.out, "%s%s\t%s\t%s\n", std::string(static_cast<size_t>(level) * 2, ' ').c_str(),
+                     DisplayText(entry->GetTitle()).c_str(), page.c_str(), where.c_str());
     });
     return kExitDone;
 }
@@ -210,7 +202,7 @@ int WithPackage(const CommandRun& run, Command command)
     if (!run.setup.resourceRoot.empty())
         resources = WidenArgument(run.setup.resourceRoot + "/Resource/");
     const std::wstring work = WidenArgument(run.setup.tempFolder);
-    const EngineStart engine(resources, work);
+    const CEpubEngineStart engine(resources, work);
     if (engine.Status() != EngineResult::kOk)
         return run.Fail("the EPUB engine did not start", EPKResult::kNotStarted);
     const std::wstring path = WidenArgument(run.args.book);
@@ -236,5 +228,12 @@ int EpubToc(const CommandRun& run)
 
 int EpubText(const CommandRun& run)
 {
+    if (!run.args.allPages) {
+        if (run.args.chaptersGiven) {
+            std::fprintf(run.err, "orvia text: --pages and --chapters cannot be given together\n");
+            return kExitUsage;
+        }
+        return EpubPagesText(run);
+    }
     return WithPackage(run, [&](CEPKPackage& package, int) { return Text(run, package); });
 }

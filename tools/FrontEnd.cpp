@@ -10,6 +10,7 @@
 #include "Engine/Base/EngineResult.h"
 #include "tools/BookFormat.h"
 #include "tools/EpubCommands.h"
+#include "tools/EpubPages.h"
 #include "tools/PdfCommands.h"
 #include "tools/TxtCommands.h"
 #include "tools/VelmCommands.h"
@@ -23,7 +24,7 @@ namespace {
 const std::vector<FormatEngine> kEngines = {
     {BookFormat::kTxt, TxtRender, TxtInfo, TxtToc, TxtText, TxtSearch},
     {BookFormat::kPdf, PdfRender, PdfInfo, PdfToc, PdfText, PdfSearch},
-    {BookFormat::kEpub, nullptr, EpubInfo, EpubToc, EpubText, nullptr},
+    {BookFormat::kEpub, EpubRender, EpubInfo, EpubToc, EpubText, EpubSearch},
     {BookFormat::kVelm, RunVelmCommand, RunVelmCommand, RunVelmCommand, RunVelmCommand, RunVelmCommand},
 };
 

@@ -188,11 +188,7 @@ int Search(const CommandRun& run, CTxtRender& render)
     if (found != EngineResult::kOk) {
         return run.Fail("out of memory", found);
     }
-    for (const TxtHit& hit : hits) {
-        const size_t page =
-            static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), hit.index) - starts.begin());
-        std::fprintf(run.out, "%zu\t%s\n", page, ToUTF8(hit.context).c_str());
-    }
+    PrintTextHits(run.out, hits, starts);
     return kExitDone;
 }
 
@@ -249,6 +245,15 @@ int WithLaidOutBook(const CommandRun& run, Command command)
 }
 
 } // namespace
+
+void PrintTextHits(std::FILE* out, const std::vector<TxtHit>& hits, const std::vector<size_t>& pageStarts)
+{
+    for (const TxtHit& hit : hits) {
+        const size_t page = static_cast<size_t>(std::upper_bound(pageStarts.begin(), pageStarts.end(), hit.index) -
+                                                pageStarts.begin());
+        std::fprintf(out, "%zu\t%s\n", page, ToUTF8(hit.context).c_str());
+    }
+}
 
 int TxtRender(const CommandRun& run)
 {

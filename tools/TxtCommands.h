@@ -4,6 +4,10 @@
 // pages the layout makes at the command's page and font size.
 #pragma once
 
+#include <cstdio>
+#include <vector>
+
+#include "Engine/TXT/TxtSearch.h"
 #include "tools/FrontEnd.h"
 
 int TxtRender(const CommandRun& run);
@@ -11,3 +15,8 @@ int TxtInfo(const CommandRun& run);
 int TxtToc(const CommandRun& run);
 int TxtText(const CommandRun& run);
 int TxtSearch(const CommandRun& run);
+
+// A line per hit: the page it lies on (the number of page starts at or
+// before it), a TAB and its context. Paged EPUB text is searched the same
+// way.
+void PrintTextHits(std::FILE* out, const std::vector<TxtHit>& hits, const std::vector<size_t>& pageStarts);

@@ -631,65 +631,6 @@ int Info(const CommandRun& run)
     return kExitDone;
 }
 
-// Draws page n's application box whole at dpi into pixels; false with the
-// reason when it is not drawn.
-bool DrawPage(IXEKDoc& doc, uint32_t n, int dpi, CPageBuffer& pixels, __EK_BITMAPBUFFER_DEV& buffer, std::string& why)
-{
-    CXEKPage* page = doc.GetPage(n);
-    if (page == nullptr) {
-        why = "cannot be read";
-        return false;
-    }
-    // Released once drawn, so the document's cache may move past it.
-    struct Release {
-        IXEKDoc& doc;
-        CXEKPage* page;
-        ~Release() { doc.ReleasePage(page); }
-    } release{doc, page};
-    CDoubleRect box;
-    if (page->GetPageBox(1, &box) != EngineResult::kOk) {
-        why = "has no page box";
-        return false;
-    }
-    const double pixelsPerUnit = doc.GetUnit() / kMillimetresPerInch * dpi;
-    const double w = std::ceil((box.right - box.left) * pixelsPerUnit - 1e-6);
-    const double h = std::ceil((box.bottom - box.top) * pixelsPerUnit - 1e-6);
-    if (!(w >= 1 && h >= 1)) {
-        why = "is not drawn: its page box is empty";
-        return false;
-    }
-    if (const std::string refusal = PagePixelsRefusal(w, h); !refusal.empty()) {
-        why = "is not drawn: " + refusal;
-        return false;
-    }
-    const int width = static_cast<int>(w);
-    const int height = static_cast<int>(h);
-    unsigned char* memory = pixels.Reserve(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    if (memory == nullptr) {
-        why = "is not drawn: out of memory";
-        return false;
-    }
-    buffer = __EK_BITMAPBUFFER_DEV{width, height, kBitmapFormatOpaque, width * 4, kRequestDpi, memory};
-    FillOpaqueWhite(buffer);
-    __EK_RENDEROPTION option;
-    option.nPageIndex = static_cast<int32_t>(n);
-    option.nDevType = kTargetBitmapBuffer;
-    option.pDevTarget = &buffer;
-    option.rcView = __EK_BOX{box.left, box.top, box.right, box.bottom};
-    option.dScaleX = option.dScaleY = static_cast<double>(dpi) / kRequestDpi;
-    // Screen pages: smoothed glyph and path edges and filtered images, as
-    // the other formats draw theirs; without them text comes out in hard
-    // one-bit glyphs.
-    option.nRenderFlags =
-        CDrawDevice::kFlagFilterBitmaps | CDrawDevice::kFlagAntiAlias | CDrawDevice::kFlagPathAntiAlias;
-    const int drawn = doc.RenderPage(&option, nullptr);
-    if (drawn != EngineResult::kOk) {
-        why = "could not be drawn (code " + std::to_string(drawn) + ")";
-        return false;
-    }
-    return true;
-}
-
 
 int Render(const CommandRun& run)
 {
@@ -709,7 +650,7 @@ int Render(const CommandRun& run)
     for (int n = args.firstPage; n <= last; ++n) {
         __EK_BITMAPBUFFER_DEV buffer{};
         std::string why;
-        if (!DrawPage(*doc, static_cast<uint32_t>(n), args.dpi, pixels, buffer, why)) {
+        if (!DrawVelmPage(*doc, static_cast<uint32_t>(n), args.dpi, pixels, buffer, why)) {
             std::fprintf(run.err, "orvia render: page %d %s\n", n, why.c_str());
             failed = true;
             continue;
@@ -905,6 +846,64 @@ int Search(const CommandRun& run)
 }
 
 } // namespace
+
+bool DrawVelmPage(IXEKDoc& doc, uint32_t n, int dpi, CPageBuffer& pixels, __EK_BITMAPBUFFER_DEV& buffer, std::string& why)
+{
+    CXEKPage* page = doc.GetPage(n);
+    if (page == nullptr) {
+        why = "cannot be read";
+        return false;
+    }
+    // Released once drawn, so the document's cache may move past it.
+    struct Release {
+        IXEKDoc& doc;
+        CXEKPage* page;
+        ~Release() { doc.ReleasePage(page); }
+    } release{doc, page};
+    CDoubleRect box;
+    if (page->GetPageBox(1, &box) != EngineResult::kOk) {
+        why = "has no page box";
+        return false;
+    }
+    const double pixelsPerUnit = doc.GetUnit() / kMillimetresPerInch * dpi;
+    const double w = std::ceil((box.right - box.left) * pixelsPerUnit - 1e-6);
+    const double h = std::ceil((box.bottom - box.top) * pixelsPerUnit - 1e-6);
+    if (!(w >= 1 && h >= 1)) {
+        why = "is not drawn: its page box is empty";
+        return false;
+    }
+    if (const std::string refusal = PagePixelsRefusal(w, h); !refusal.empty()) {
+        why = "is not drawn: " + refusal;
+        return false;
+    }
+    const int width = static_cast<int>(w);
+    const int height = static_cast<int>(h);
+    unsigned char* memory = pixels.Reserve(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    if (memory == nullptr) {
+        why = "is not drawn: out of memory";
+        return false;
+    }
+    buffer = __EK_BITMAPBUFFER_DEV{width, height, kBitmapFormatOpaque, width * 4, kRequestDpi, memory};
+    FillOpaqueWhite(buffer);
+    __EK_RENDEROPTION option;
+    option.nPageIndex = static_cast<int32_t>(n);
+    option.nDevType = kTargetBitmapBuffer;
+    option.pDevTarget = &buffer;
+    option.rcView = __EK_BOX{box.left, box.top, box.right, box.bottom};
+    option.dScaleX = option.dScaleY = static_cast<double>(dpi) / kRequestDpi;
+    // Screen pages: smoothed glyph and path edges and filtered images, as
+    // the other formats draw theirs; without them text comes out in hard
+    // one-bit glyphs.
+    option.nRenderFlags =
+        CDrawDevice::kFlagFilterBitmaps | CDrawDevice::kFlagAntiAlias | CDrawDevice::kFlagPathAntiAlias;
+    const int drawn = doc.RenderPage(&option, nullptr);
+    if (drawn != EngineResult::kOk) {
+        why = "could not be drawn (code " + std::to_string(drawn) + ")";
+        return false;
+    }
+    return true;
+}
+
 
 int RunVelmCommand(const CommandRun& run)
 {

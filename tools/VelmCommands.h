@@ -10,9 +10,15 @@
 // with its rectangles and context, in the forms of the PDF commands.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "Engine/Render/Device/BitmapBuffer.h"
+#include "tools/PageBuffer.h"
+
 #include "tools/FrontEnd.h"
+
+class IXEKDoc;
 
 // The VELM engine started as the reading kit starts it (the resource folder,
 // the temporary folder, no third folder) and stopped when the object goes.
@@ -35,3 +41,10 @@ private:
 };
 
 int RunVelmCommand(const CommandRun& run);
+
+// Draws page n (from 1) of the document, its application box whole at dpi,
+// into pixels, which the buffer then describes; false with the reason when
+// it is not drawn. EPUB pages are pages of a VELM document and are drawn
+// the same way.
+bool DrawVelmPage(IXEKDoc& doc, uint32_t n, int dpi, CPageBuffer& pixels, __EK_BITMAPBUFFER_DEV& buffer,
+                  std::string& why);

@@ -15,6 +15,7 @@
 #include "Engine/EPUB/NcxReader.h"
 #include "Engine/EPUB/OpfReader.h"
 #include "Engine/EPUB/PackagePart.h"
+#include "Engine/EPUB/Style/ContentRecords.h"
 #include "Engine/EPUB/Vocabulary.h"
 #include "Engine/EPUB/XmlPart.h"
 
@@ -242,6 +243,7 @@ int CEPKPackage::EnsureChapterParsed(int chapter)
     const int result = Propagate(ParseChapterEntry(entry), kChapterParseFailed);
     if (result != EngineResult::kOk)
         return result;
+    KeepSpineRange(chapter);
     // Frames name further documents. Each is parsed once, breadth first and
     // to a bounded depth, so a frameset that shows itself, or a ring of
     // framesets, ends.
@@ -289,6 +291,142 @@ EPKSpineEntry* CEPKPackage::FindOrAddDocumentEntry(EPKManifestItem* item)
 }
 
 void CEPKPackage::ResolveTarget(EPKLinkTarget& target) const { ::ResolveTarget(*this, target); }
+
+namespace {
+
+// Items that open an element another item closes: the start kinds, each
+// followed by its end kind.
+bool IsOpening(int type)
+{
+    switch (type) {
+    case EPKItemType::kBlockStart:
+    case EPKItemType::kListStart:
+    case EPKItemType::kListItemStart:
+    case EPKItemType::kTableStart:
+    case EPKItemType::kTablePartStart:
+    case EPKItemType::kRubyStart:
+    case EPKItemType::kRubyPartStart:
+    case EPKItemType::kFloatStart:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsClosing(int type) { return type != EPKItemType::kBody && IsOpening(type - 1); }
+
+// The anchor of an href ("" without one).
+std::wstring_view AnchorOf(const CWideString& href)
+{
+    const std::wstring_view view(href.GetString(), static_cast<size_t>(href.GetLength()));
+    const size_t hash = view.find(L'#');
+    return hash == std::wstring_view::npos ? std::wstring_view() : view.substr(hash + 1);
+}
+
+} // namespace
+
+void CEPKPackage::KeepSpineRange(int chapter)
+{
+    EPKSpineEntry* entry = Entry(chapter);
+    if (entry == nullptr || entry->item == nullptr || !entry->content)
+        return;
+    const CWideString file = DocumentFile(m_archive.get(), entry->item->href);
+    std::vector<const EPKSpineEntry*> later; // spine entries into the file after this one
+    bool shared = false;
+    for (size_t i = 0; i < m_spine.size(); ++i) {
+        const EPKSpineEntry* other = m_spine[i];
+        if (other == entry || other == nullptr || other->item == nullptr ||
+            !(DocumentFile(m_archive.get(), other->item->href) == file))
+            continue;
+        shared = true;
+        if (static_cast<int>(i) >= chapter)
+            later.push_back(other);
+    }
+    if (!shared)
+        return;
+    EPKChapterContent& content = *entry->content;
+    auto indexOf = [&content](std::wstring_view anchor, int& index) {
+        if (anchor.empty())
+            return false;
+        auto found = content.idMap.find(CWideString(std::wstring(anchor).c_str()));
+        if (found == content.idMap.end())
+            return false;
+        index = found->second;
+        return true;
+    };
+    const int count = static_cast<int>(content.items.size());
+    int start = 0;
+    indexOf(AnchorOf(entry->item->href), start);
+    int end = count;
+    for (const EPKSpineEntry* next : later) {
+        int at = 0;
+        if (indexOf(AnchorOf(next->item->href), at)) {
+            if (at > start)
+                end = at;
+            break;
+        }
+    }
+    start = std::clamp(start, 0, count);
+    end = std::clamp(end, start, count);
+    if (start == 0 && end == count)
+        return;
+    // Outside the range only the elements around it stay: before it the
+    // openings of the elements it lies in, after it their closings. Whole
+    // elements outside go, so that no empty box of another passage is laid
+    // out in this chapter.
+    std::vector<bool> keep(static_cast<size_t>(count), false);
+    std::vector<int> open;
+    for (int i = 0; i < start; ++i) {
+        const EPKContentItem* item = content.items[static_cast<size_t>(i)].get();
+        if (item == nullptr)
+            continue;
+        if (item->type == EPKItemType::kBody)
+            keep[static_cast<size_t>(i)] = true;
+        else if (IsOpening(item->type))
+            open.push_back(i);
+        else if (IsClosing(item->type) && !open.empty())
+            open.pop_back();
+    }
+    for (int i : open)
+        keep[static_cast<size_t>(i)] = true;
+    for (int i = start; i < end; ++i)
+        keep[static_cast<size_t>(i)] = true;
+    int nested = 0;
+    for (int i = end; i < count; ++i) {
+        const EPKContentItem* item = content.items[static_cast<size_t>(i)].get();
+        if (item == nullptr)
+            continue;
+        if (IsOpening(item->type)) {
+            ++nested;
+        } else if (IsClosing(item->type)) {
+            if (nested > 0)
+                --nested;
+            else
+                keep[static_cast<size_t>(i)] = true;
+        } else if (item->type == EPKItemType::kBody) {
+            keep[static_cast<size_t>(i)] = true;
+        }
+    }
+    std::vector<int> newIndex(static_cast<size_t>(count) + 1, 0);
+    std::vector<std::unique_ptr<EPKContentItem>> kept;
+    kept.reserve(content.items.size());
+    for (int i = 0; i < count; ++i) {
+        newIndex[static_cast<size_t>(i)] = static_cast<int>(kept.size());
+        if (keep[static_cast<size_t>(i)])
+            kept.push_back(std::move(content.items[static_cast<size_t>(i)]));
+    }
+    newIndex[static_cast<size_t>(count)] = static_cast<int>(kept.size());
+    content.items = std::move(kept);
+    // Anchors outside the range lead nowhere in this chapter.
+    for (auto it = content.idMap.begin(); it != content.idMap.end();) {
+        if (it->second < start || it->second > end) {
+            it = content.idMap.erase(it);
+        } else {
+            it->second = newIndex[static_cast<size_t>(it->second)];
+            ++it;
+        }
+    }
+}
 
 void CEPKPackage::ReleaseParsedChapter(int chapter)
 {

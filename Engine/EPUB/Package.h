@@ -166,6 +166,11 @@ private:
     friend class CEPKNcxReader;
 
     int ReadEncryption(int* flags);
+    // A file the spine names more than once under different hrefs (each
+    // with its own "#anchor") is one chapter per entry: chapter n keeps the
+    // text, pictures and breaks from its anchor to the anchor of the next
+    // spine entry into the file, so that every passage shows once.
+    void KeepSpineRange(int chapter);
     void ParseDefaultStyleSheet();
     // The spine entry of chapter n, or null.
     EPKSpineEntry* Entry(int chapter) const;

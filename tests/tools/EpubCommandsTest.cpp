@@ -15,7 +15,8 @@ namespace {
 
 class EpubCommandRun : public ::testing::Test {
 protected:
-    CapturedRun Run(OrviaCommand command, const CEpubBookBuilder& book, const std::vector<std::string>& options = {})
+    CapturedRun Run(OrviaCommand command, const CEpubBookBuilder& book, const std::vector<std::string>& options = {},
+                    const std::vector<std::string>& after = {})
     {
         const std::string path = folder.Join("book" + std::to_string(++m_books) + ".epub");
         book.WriteTo(path);
@@ -23,6 +24,7 @@ protected:
         std::string error;
         std::vector<std::string> words = options;
         words.push_back(path);
+        words.insert(words.end(), after.begin(), after.end());
         EXPECT_TRUE(ParseCommandArgs(command, words, parsed, error)) << error;
         lastPath = path;
         return CaptureRun([&](std::FILE* out, std::FILE* err) {
@@ -55,6 +57,7 @@ TEST_F(EpubCommandRun, InfoOfASmallBook)
                      "NCX:             OEBPS/toc.ncx, 4 entries\n"
                      "Cover:           OEBPS/images/cover.png (image)\n"
                      "Cover page:      none\n"
+                     "Pages:           3\n"
                      "File size:       " +
                          std::to_string(book.Finish().size()) + " bytes\n");
 }
@@ -81,7 +84,8 @@ TEST_F(EpubCommandRun, InfoOfOtherBooks)
     EXPECT_NE(o.out.find("\nAuthor:          Alice; Bob\n"), std::string::npos) << o.out;
     EXPECT_EQ(o.out.find("Language:"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("\nChapters:        1\nNCX:             none\nCover:           none\n"
-                         "Cover page:      OEBPS/text/ch1.xhtml\nEncryption:      encrypted resources\n"),
+                         "Cover page:      OEBPS/text/ch1.xhtml\nEncryption:      encrypted resources (obfuscated fonts fall back "
+                         "to the default fonts)\nPages:           1\n"),
               std::string::npos)
         << o.out;
 }
@@ -90,21 +94,21 @@ TEST_F(EpubCommandRun, TocOfTheNcxAndOfTheGuide)
 {
     CapturedRun o = Run(OrviaCommand::kToc, CEpubBookBuilder::SmallBook());
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.out, "Chapter One\tchapter 1\n"
-                     "  Part A\tchapter 1#part-a\n"
-                     "Chapter Two\tchapter 2\n"
-                     "Chapter Three\tchapter 3\n");
+    EXPECT_EQ(o.out, "Chapter One\t1\tchapter 1\n"
+                     "  Part A\t1\tchapter 1#part-a\n"
+                     "Chapter Two\t2\tchapter 2\n"
+                     "Chapter Three\t3\tchapter 3\n");
 
     // Labels as one line; a target outside the spine.
     const std::string ncx = "<ncx><navMap><navPoint><navLabel><text>\n  Notes\tand\n  more </text></navLabel>"
                             "<content src=\"notes.xhtml#n1\"/></navPoint></navMap></ncx>";
     o = Run(OrviaCommand::kToc, CEpubBookBuilder::SmallBook().Set(CEpubBookBuilder::kNcxPath, ncx));
-    EXPECT_EQ(o.out, "Notes and more\t-\n");
+    EXPECT_EQ(o.out, "Notes and more\t-\t-\n");
 
     // Without an NCX the guide gives a flat list.
     o = Run(OrviaCommand::kToc, CEpubBookBuilder::SmallBook().Remove(CEpubBookBuilder::kNcxPath));
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.out, "Start\tchapter 1\n");
+    EXPECT_EQ(o.out, "Start\t1\tchapter 1\n");
 }
 
 TEST_F(EpubCommandRun, DamagedBooksNameTheEnginesCode)
@@ -139,12 +143,58 @@ TEST_F(EpubCommandRun, DamagedBooksNameTheEnginesCode)
     }
 }
 
-TEST_F(EpubCommandRun, PagesAreNotMadeYet)
+// Pages are numbered through the book; chapter 2 of many paragraphs takes
+// several pages at a small page size.
+TEST_F(EpubCommandRun, PagesOfTheBookRenderTextAndSearch)
 {
-    const CapturedRun o = Run(OrviaCommand::kRender, CEpubBookBuilder::SmallBook());
+    std::string paragraphs;
+    for (int i = 1; i <= 12; ++i)
+        paragraphs += "<p>Line " + std::to_string(i) + " of the second chapter.</p>";
+    CEpubBookBuilder book = CEpubBookBuilder::SmallBook();
+    book.Set("OEBPS/text/ch2.xhtml", "<html><head><title>T</title></head><body>" + paragraphs + "</body></html>");
+    const std::vector<std::string> small = {"--size", "300x200", "--font-size", "16"};
+
+    CapturedRun o = Run(OrviaCommand::kInfo, book, small);
+    ASSERT_EQ(o.status, 0) << o.err;
+    const size_t at = o.out.find("Pages:           ");
+    ASSERT_NE(at, std::string::npos) << o.out;
+    const int pages = std::stoi(o.out.substr(at + 17));
+    ASSERT_GT(pages, 4);
+
+    std::vector<std::string> options = small;
+    options.insert(options.end(), {"--pages", "2-3", "-o", folder.Join("e%d.pgm")});
+    o = Run(OrviaCommand::kRender, book, options);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "page 2: " + folder.Join("e2.pgm") + " (chapter 2 page 1)\npage 3: " + folder.Join("e3.pgm") +
+                         " (chapter 2 page 2)\n");
+    const std::string image = ScratchFolder::ReadFile(folder.Join("e2.pgm"));
+    ASSERT_EQ(image.rfind("P5\n300 200\n255\n", 0), 0u);
+    size_t dark = 0;
+    for (size_t i = 15; i < image.size(); ++i)
+        dark += static_cast<unsigned char>(image[i]) < 128 ? 1 : 0;
+    EXPECT_GT(dark, 100u);
+
+    options = small;
+    options.insert(options.end(), {"--pages", "1-2"});
+    o = Run(OrviaCommand::kText, book, options);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out.rfind("Text of chapter 1.\fLine 1 of the second chapter.", 0), 0u) << o.out;
+
+    o = Run(OrviaCommand::kSearch, book, small, {"Line 12"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    // Chapter 3 takes the last page.
+    EXPECT_EQ(o.out, std::to_string(pages - 1) + "\tLine 12 of the second chapt...\n");
+
+    options = small;
+    options.insert(options.end(), {"--pages", std::to_string(pages + 1), "-o", folder.Join("e%d.pgm")});
+    o = Run(OrviaCommand::kRender, book, options);
     EXPECT_EQ(o.status, 1);
-    EXPECT_NE(o.err.find("reads the info, table of contents and text of EPUB books only (code 3)"), std::string::npos)
-        << o.err;
+    EXPECT_NE(o.err.find("has only " + std::to_string(pages) + " pages"), std::string::npos) << o.err;
+
+    // A damaged book names the engine's code.
+    o = Run(OrviaCommand::kRender, CEpubBookBuilder::SmallBook().Remove("META-INF/container.xml"));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "orvia render: cannot read " + lastPath + " (code 7209)\n");
 }
 
 // A paragraph a line, a form feed between chapters; --chapters picks them.

@@ -80,11 +80,7 @@ TEST_F(FrontEnd, ExitStatusAndMessageOfEachCommandLine)
         {{"toc", epub},
          1,
          "orvia toc: cannot read " + epub + ": no rootfile in META-INF/container.xml (code 51030060)\n"},
-        {{"render", epub},
-         1,
-         "orvia render: " + epub +
-             " is an EPUB book; this build reads the info, table of contents and text of EPUB "
-             "books only (code 3)\n"},
+        {{"render", epub}, 1, "orvia render: cannot read " + epub + " (code 51030060)\n"},
         {{"text", velm}, 1, "orvia text: cannot read " + velm + ": the VELM package does not open (code "},
         {{"info", velm}, 1, "orvia info: cannot read " + velm + ": the VELM package does not open (code "},
         {{"render", zip}, 1, "orvia render: " + zip + " is a ZIP archive, not a book (code 3)\n"},
@@ -151,14 +147,12 @@ TEST_F(FrontEnd, EveryFormatAnswersEveryCommandAsDocumented)
         {BookFormat::kEpub, epub, "Format:          EPUB\n"},
         {BookFormat::kVelm, velm, "Format:          VELM\n"},
     };
-    const std::string epubRefusal = " is an EPUB book; this build reads the info, table of contents and text of EPUB "
-                                    "books only (code 3)\n";
     // Per format: the refusal of each command ("" when it is answered), in
     // the order render, info, toc, text, search.
     const std::map<BookFormat, std::vector<std::string>> refusals = {
         {BookFormat::kTxt, {"", "", "", "", ""}},
         {BookFormat::kPdf, {"", "", "", "", ""}},
-        {BookFormat::kEpub, {epubRefusal, "", "", "", epubRefusal}},
+        {BookFormat::kEpub, {"", "", "", "", ""}},
         {BookFormat::kVelm, {"", "", "", "", ""}},
     };
     const OrviaCommand commands[] = {OrviaCommand::kRender, OrviaCommand::kInfo, OrviaCommand::kToc,

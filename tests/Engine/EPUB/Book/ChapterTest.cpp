@@ -1,0 +1,256 @@
+#include "Engine/EPUB/Book/Chapter.h"
+
+#include <gtest/gtest.h>
+
+#include "BookFixture.h"
+#include "Engine/EPUB/Layout/Layout.h"
+
+namespace ORVIA_UNITY_ID {
+
+using EPKChapterTest = EpkBookTest;
+
+// Chapter 1 of 40 paragraphs fills many small pages.
+TEST_F(EPKChapterTest, GetPageLaysOutInBatchesAndCountsFromTheEnd)
+{
+    int status = 0;
+    CEPKBook* book = OpenBook(BookWithChapter(Paragraphs(40)), &status);
+    ASSERT_EQ(status, 0);
+    auto* chapter = static_cast<CEPKChapter*>(book->GetChapter(1));
+    EPKPageInfo info;
+
+    EXPECT_EQ(chapter->GetPage(0, &info), nullptr);
+    EXPECT_EQ(info.status, 52030121);
+
+    CXEKPage* first = chapter->GetPage(1, &info);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(info.status, 0);
+    EXPECT_EQ(info.pageNumber, 1);
+    EXPECT_EQ(info.pageCount, -1);
+    // A first request lays out eight pages (the chapter has more).
+    EXPECT_EQ(chapter->State(), 1);
+    EXPECT_EQ(chapter->LaidOutCount(), 8);
+    EXPECT_NE(PageText(chapter, 1).find(L"Paragraph 1 "), std::wstring::npos);
+    chapter->ReleasePage(first);
+
+    CXEKPage* third = chapter->GetPage(3, &info);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(info.pageNumber, 3);
+    EXPECT_GT(info.fraction, 0);
+    EXPECT_LT(info.fraction, 1);
+    chapter->ReleasePage(third);
+
+    CXEKPage* last = chapter->GetPage(-1, &info);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(chapter->State(), 2);
+    const int count = info.pageCount;
+    ASSERT_GT(count, 8);
+    EXPECT_EQ(info.pageNumber, count);
+    EXPECT_NE(PageText(chapter, count).find(L"Paragraph 40 "), std::wstring::npos);
+    chapter->ReleasePage(last);
+
+    EXPECT_EQ(chapter->GetPage(count + 1, &info), nullptr);
+    EXPECT_EQ(info.status, 52030151);
+    EXPECT_EQ(info.pageCount, count);
+    EXPECT_EQ(chapter->GetPage(-count - 1, &info), nullptr);
+    EXPECT_EQ(info.status, 52030157);
+
+    // Every paragraph on exactly one page, in order.
+    std::wstring all;
+    for (int n = 1; n <= count; ++n) {
+        CXEKPage* page = chapter->GetPage(n, nullptr);
+        ASSERT_NE(page, nullptr);
+        all += PageText(chapter, n);
+        chapter->ReleasePage(page);
+    }
+    size_t at = 0;
+    for (int p = 1; p <= 40; ++p) {
+        const std::wstring word = L"Paragraph " + std::to_wstring(p) + L" ";
+        const size_t found = all.find(word, at);
+        ASSERT_NE(found, std::wstring::npos) << p;
+        EXPECT_EQ(all.find(word, found + 1), std::wstring::npos) << p;
+        at = found;
+    }
+
+    // Counting leaves the chapter unprepared with no pages, and agrees.
+    int counted = 0;
+    ASSERT_EQ(chapter->CountPages(&counted), 0);
+    EXPECT_EQ(counted, count);
+    EXPECT_EQ(chapter->State(), 0);
+    EXPECT_EQ(chapter->RecordCount(), 0);
+}
+
+// A negative page on a fresh chapter lays it out whole at once.
+TEST_F(EPKChapterTest, TheLastPageOfAFreshChapter)
+{
+    int status = 0;
+    CEPKBook* book = OpenBook(BookWithChapter(Paragraphs(20)), &status);
+    ASSERT_EQ(status, 0);
+    auto* chapter = static_cast<CEPKChapter*>(book->GetChapter(1));
+    EPKPageInfo info;
+    CXEKPage* page = chapter->GetPage(-1, &info);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(chapter->State(), 2);
+    EXPECT_EQ(info.pageNumber, info.pageCount);
+    chapter->ReleasePage(page);
+}
+
+TEST_F(EPKChapterTest, ReleasedPagesStayBuiltForTheCacheSize)
+{
+    for (const unsigned size : {3u, 0u}) {
+        SCOPED_TRACE(size);
+        int status = 0;
+        CEPKBook* book = OpenBook(BookWithChapter(Paragraphs(40)), &status, nullptr, SmallPages(size));
+        ASSERT_EQ(status, 0);
+        auto* chapter = static_cast<CEPKChapter*>(book->GetChapter(1));
+        CXEKPage* one = chapter->GetPage(1, nullptr);
+        ASSERT_NE(one, nullptr);
+        chapter->ReleasePage(one);
+        const uint32_t built = book->Document()->GetPageCountValue();
+        // Two further hand-outs, then page 1 again.
+        for (int n : {2, 3}) {
+            CXEKPage* page = chapter->GetPage(n, nullptr);
+            ASSERT_NE(page, nullptr);
+            chapter->ReleasePage(page);
+        }
+        CXEKPage* again = chapter->GetPage(1, nullptr);
+        ASSERT_NE(again, nullptr);
+        if (size == 3) {
+            EXPECT_EQ(again, one);
+            EXPECT_EQ(chapter->Record(1)->page, one);
+            EXPECT_EQ(book->Document()->GetPageCountValue(), built + 2);
+        } else {
+            // Every release freed its page: page 1 was built anew.
+            EXPECT_EQ(book->Document()->GetPageCountValue(), built + 3);
+            EXPECT_EQ(chapter->CachedPages(), 0u);
+        }
+        chapter->ReleasePage(again);
+        // Releasing twice changes nothing.
+        chapter->ReleasePage(again);
+    }
+}
+
+// A page handed out outlives the layout that made it: counting, releasing
+// the layout or the book's chapters leave it drawable until it is given
+// back.
+TEST_F(EPKChapterTest, AHeldPageSurvivesCountingAndReleases)
+{
+    int status = 0;
+    CEPKBook* book = OpenBook(BookWithChapter(Paragraphs(10)), &status);
+    ASSERT_EQ(status, 0);
+    auto* chapter = static_cast<CEPKChapter*>(book->GetChapter(1));
+    for (int how = 0; how < 3; ++how) {
+        SCOPED_TRACE(how);
+        CXEKPage* held = chapter->GetPage(1, nullptr);
+        ASSERT_NE(held, nullptr);
+        const size_t inkBefore = Ink(Draw(book, held));
+        ASSERT_GT(inkBefore, 0u);
+        int count = 0;
+        if (how == 0)
+            ASSERT_EQ(chapter->CountPages(&count), 0);
+        else if (how == 1)
+            chapter->ReleaseLayout(0);
+        else
+            book->ReleaseChapters(0);
+        EXPECT_EQ(chapter->RecordCount(), 0);
+        EXPECT_EQ(Ink(Draw(book, held)), inkBefore);
+        chapter->ReleasePage(held);
+    }
+}
+
+TEST_F(EPKChapterTest, PagesByPositionPercentAndLink)
+{
+    int status = 0;
+    CEPKBook* book = OpenBook(BookWithChapter(Paragraphs(40)), &status);
+    ASSERT_EQ(status, 0);
+    auto* chapter = static_cast<CEPKChapter*>(book->GetChapter(1));
+    EPKPageInfo info;
+
+    CXEKPage* page = chapter->GetPageAtLink(L"ePub2VELM://1#p30", &info);
+    ASSERT_NE(page, nullptr);
+    const int linked = info.pageNumber;
+    EXPECT_GT(linked, 1);
+    EXPECT_NE(PageText(chapter, linked).find(L"Paragraph 30 "), std::wstring::npos);
+    chapter->ReleasePage(page);
+
+    // The bare anchor works too; an unknown anchor leads to the start.
+    page = chapter->GetPageAtLink(L"p30", &info);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(info.pageNumber, linked);
+    chapter->ReleasePage(page);
+    page = chapter->GetPageAtLink(L"ePub2VELM://1#nowhere", &info);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(info.pageNumber, 1);
+    chapter->ReleasePage(page);
+    EXPECT_EQ(chapter->GetPageAtLink(L"ePub2VELM://2#p30", &info), nullptr);
+    EXPECT_EQ(info.status, 52030245);
+
+    // The position of a page leads back to it.
+    page = chapter->GetPage(5, &info);
+    ASSERT_NE(page, nullptr);
+    chapter->ReleasePage(page);
+    const __EKFLOWPOSITION position = info.position;
+    page = chapter->GetPageAtPosition(&position, &info);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(info.pageNumber, 5);
+    chapter->ReleasePage(page);
+
+    page = chapter->GetPageAtPercent(0, &info);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(info.pageNumber, 1);
+    chapter->ReleasePage(page);
+    page = chapter->GetPageAtPercent(1.0, &info);
+    ASSERT_NE(page, nullptr);
+    EXPECT_GE(info.pageNumber, linked);
+    chapter->ReleasePage(page);
+
+    EPKLinkPosition where;
+    ASSERT_EQ(chapter->GetLinkPosition(L"ePub2VELM://1#p30", &where), 0);
+    EXPECT_GT(where.fraction, 0.5);
+    EXPECT_EQ(chapter->GetLinkPosition(L"ePub2VELM://3", &where), 52030245);
+
+    EPKChapterSizeInfo size;
+    ASSERT_EQ(chapter->GetSizeInfo(&size), 0);
+    EXPECT_GT(size.size, 0);
+    EXPECT_GT(size.fraction, 0.5);
+    EXPECT_LT(size.fraction, 1);
+}
+
+// A spine naming one file three times, each entry from its own anchor:
+// every passage shows once, in the chapter its entry begins.
+TEST_F(EPKChapterTest, SpineEntriesWithFragmentsShowEachPassageOnce)
+{
+    std::string opf = CEpubBookBuilder::SmallOpf();
+    auto replace = [&opf](const std::string& from, const std::string& to) {
+        opf.replace(opf.find(from), from.size(), to);
+    };
+    replace("<item id=\"ch1\" href=\"text/ch1.xhtml\" media-type=\"application/xhtml+xml\"/>",
+            "<item id=\"ch1\" href=\"text/ch1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+            "<item id=\"ch1b\" href=\"text/ch1.xhtml#b\" media-type=\"application/xhtml+xml\"/>"
+            "<item id=\"ch1c\" href=\"text/ch1.xhtml#c\" media-type=\"application/xhtml+xml\"/>");
+    replace("<itemref idref=\"ch1\"/>", "<itemref idref=\"ch1\"/><itemref idref=\"ch1b\"/><itemref idref=\"ch1c\"/>");
+    CEpubBookBuilder builder = BookWithChapter("<div><h1>Alpha</h1><p>First words.</p></div>"
+                                               "<div id=\"b\"><h1>Beta</h1><p>Second words.</p></div>"
+                                               "<h1 id=\"c\">Gamma</h1><p>Third words.</p>");
+    builder.Set(CEpubBookBuilder::kOpfPath, opf);
+    int status = 0;
+    CEPKBook* book = OpenBook(builder, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(book->GetChapterCount(), 5);
+    const wchar_t* expected[] = {L"AlphaFirstwords.", L"BetaSecondwords.", L"GammaThirdwords."};
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        auto* chapter = static_cast<CEPKChapter*>(book->GetChapter(n));
+        EPKPageInfo info;
+        CXEKPage* page = chapter->GetPage(-1, &info);
+        ASSERT_NE(page, nullptr);
+        std::wstring text;
+        for (int p = 1; p <= info.pageCount; ++p)
+            for (wchar_t c : PageText(chapter, p))
+                if (c > L' ')
+                    text += c;
+        chapter->ReleasePage(page);
+        EXPECT_EQ(text, expected[n - 1]);
+    }
+}
+
+}  // namespace ORVIA_UNITY_ID

@@ -1,0 +1,257 @@
+#include "Engine/EPUB/Book/PageBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "BookFixture.h"
+#include "Engine/Base/ColorValue.h"
+#include "Engine/VELM/Interactive/Actions.h"
+#include "Engine/VELM/PageContent/DrawParam.h"
+#include "Engine/VELM/PageContent/Font.h"
+#include "Engine/VELM/PageContent/GraphicUnit.h"
+#include "Engine/VELM/PageContent/IdObject.h"
+#include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/PageContent/PathUnit.h"
+#include "Engine/VELM/PageContent/TextUnit.h"
+#include "support/ImageFileBuilder.h"
+
+namespace ORVIA_UNITY_ID {
+
+namespace {
+
+// One unit on a page as the tests look at it, bottom first.
+struct Unit {
+    int kind = 0;
+    unsigned fill = 0;   // ARGB of the fill colour, 0 without
+    unsigned stroke = 0; // ARGB of the stroke colour, 0 without
+    double lineWidth = 0;
+    bool filled = false;
+    bool stroked = false;
+    CXEKGraphicUnit* unit = nullptr;
+};
+
+unsigned Word(const CColorValue* color)
+{
+    if (color == nullptr)
+        return 0;
+    int a = 0, r = 0, g = 0, b = 0;
+    color->GetARGB(&a, &r, &g, &b);
+    return static_cast<unsigned>(a) << 24 | static_cast<unsigned>(r) << 16 | static_cast<unsigned>(g) << 8 |
+           static_cast<unsigned>(b);
+}
+
+std::vector<Unit> Units(CXEKPage* page)
+{
+    std::vector<Unit> units;
+    CXEKLayer* layer = page->content != nullptr ? page->content->GetLayer(0) : nullptr;
+    if (layer == nullptr || layer->pageBlock == nullptr)
+        return units;
+    for (CXEKPageBlock* block : *layer->pageBlock) {
+        if (block->items == nullptr)
+            continue;
+        for (CXEKNode* node : *block->items) {
+            auto* object = dynamic_cast<CXEKPageObject*>(node);
+            if (object == nullptr || object->GetUnit() == nullptr)
+                continue;
+            Unit u;
+            u.unit = object->GetUnit();
+            u.kind = u.unit->GetResourceKind();
+            if (const CXEKDrawParam* param = object->GetDrawParam()) {
+                u.fill = Word(param->GetFillColor(true));
+                u.stroke = Word(param->GetStrokeColor(true));
+                u.lineWidth = param->GetLineWidth();
+            }
+            if (auto* path = dynamic_cast<CXEKPathUnit*>(u.unit)) {
+                u.filled = path->GetFill();
+                u.stroked = path->GetStroke();
+            }
+            units.push_back(u);
+        }
+    }
+    return units;
+}
+
+std::vector<std::wstring> LinkTargets(const Unit& unit)
+{
+    std::vector<std::wstring> targets;
+    if (CXEKActions* actions = unit.unit->GetActions()) {
+        actions->ForEachOperation([&](CXEKActionOp* op) {
+            if (auto* uri = dynamic_cast<CXEKURIAction*>(op))
+                targets.emplace_back(uri->uri.GetString());
+        });
+    }
+    return targets;
+}
+
+} // namespace
+
+using EPKPageBuilderTest = EpkBookTest;
+
+TEST(EPKPageBuilderLinks, TargetsOfInternalAndExternalLinks)
+{
+    EXPECT_EQ(CEPKPageBuilder::LinkTarget(3, 7, L"part2", nullptr), L"ePub2VELM://7#part2");
+    EXPECT_EQ(CEPKPageBuilder::LinkTarget(3, 12, L"", nullptr), L"ePub2VELM://12");
+    EXPECT_EQ(CEPKPageBuilder::LinkTarget(7, 0, nullptr, L"#note"), L"ePub2VELM://7#note");
+    EXPECT_EQ(CEPKPageBuilder::LinkTarget(7, 0, nullptr, L"http://example.org/a"), L"http://example.org/a");
+    EXPECT_EQ(CEPKPageBuilder::LinkTarget(7, 0, nullptr, nullptr), L"");
+}
+
+// Backgrounds, then borders, then the text; the reader's text colour takes
+// over text and borders and drops the backgrounds.
+TEST_F(EPKPageBuilderTest, DecorationsUnderTheTextAndTheReadersTextColour)
+{
+    const std::string css = "body{margin:0} div{background-color:#00ff00; border:2px solid #0000ff; padding:4px}"
+                            "p{color:#ff0000; margin:0; font-size:24px}";
+    for (const bool reader : {false, true}) {
+        SCOPED_TRACE(reader);
+        int status = 0;
+        CEPKBook* book = OpenBook(BookWithChapter("<div><p>Boxed words.</p></div>", css), &status);
+        ASSERT_EQ(status, 0);
+        if (reader) {
+            const int gray[4] = {255, 0x40, 0x40, 0x40};
+            ASSERT_EQ(book->SetTextColor(gray), 0);
+        }
+        IEPKChapter* chapter = book->GetChapter(1);
+        CXEKPage* page = chapter->GetPage(1, nullptr);
+        ASSERT_NE(page, nullptr);
+        const std::vector<Unit> units = Units(page);
+        ASSERT_FALSE(units.empty());
+        int lastDecoration = -1;
+        int firstText = -1;
+        int backgrounds = 0;
+        int borders = 0;
+        for (size_t i = 0; i < units.size(); ++i) {
+            const Unit& u = units[i];
+            if (u.kind == kXEKKindText) {
+                if (firstText < 0)
+                    firstText = static_cast<int>(i);
+                // Sizes of text units are points: 24 px at 96 dpi.
+                EXPECT_DOUBLE_EQ(static_cast<CXEKTextUnit*>(u.unit)->size, 18.0);
+                EXPECT_EQ(u.fill, reader ? 0xFF404040u : 0xFFFF0000u);
+                continue;
+            }
+            ASSERT_EQ(u.kind, kXEKKindPath);
+            lastDecoration = static_cast<int>(i);
+            if (u.filled) {
+                ++backgrounds;
+                EXPECT_EQ(u.fill, 0xFF00FF00u);
+                EXPECT_EQ(borders, 0) << "a background above a border";
+            } else {
+                ++borders;
+                EXPECT_EQ(u.stroke, reader ? 0xFF404040u : 0xFF0000FFu);
+            }
+        }
+        EXPECT_EQ(backgrounds, reader ? 0 : 1);
+        EXPECT_EQ(borders, 1);
+        ASSERT_GE(firstText, 0);
+        EXPECT_LT(lastDecoration, firstText);
+        chapter->ReleasePage(page);
+    }
+}
+
+// A double border of 3 px: two lines of 1 px, one px outside and inside the
+// edge line.
+TEST_F(EPKPageBuilderTest, ADoubleBorderDrawsTwoThinLines)
+{
+    int status = 0;
+    CEPKBook* book = OpenBook(BookWithChapter("<div><p>Double.</p></div>",
+                                              "body{margin:0} div{border:3px double #000000; margin:10px}"),
+                              &status);
+    ASSERT_EQ(status, 0);
+    IEPKChapter* chapter = book->GetChapter(1);
+    CXEKPage* page = chapter->GetPage(1, nullptr);
+    ASSERT_NE(page, nullptr);
+    const double px = 25.4 / 96 / book->GetDocumentUnit();
+    std::vector<double> lefts;
+    for (const Unit& u : Units(page)) {
+        if (u.kind != kXEKKindPath)
+            continue;
+        EXPECT_NEAR(u.lineWidth, px, 1e-3);
+        double bounds[4] = {0, 0, 0, 0};
+        ASSERT_TRUE(u.unit->ComputeBounds(nullptr, bounds));
+        lefts.push_back(bounds[0]);
+    }
+    ASSERT_EQ(lefts.size(), 2u);
+    EXPECT_NEAR(std::fabs(lefts[0] - lefts[1]), 2 * px, 1e-3);
+    chapter->ReleasePage(page);
+}
+
+TEST_F(EPKPageBuilderTest, LinksBecomeUriActionsOfTheirText)
+{
+    int status = 0;
+    CEPKBook* book = OpenBook(BookWithChapter("<p><a href=\"ch2.xhtml#x\">Inner</a> and "
+                                              "<a href=\"#here\">here</a> and "
+                                              "<a href=\"http://example.org/\">outer</a>.</p><p id=\"here\">H</p>"),
+                              &status);
+    ASSERT_EQ(status, 0);
+    IEPKChapter* chapter = book->GetChapter(1);
+    CXEKPage* page = chapter->GetPage(1, nullptr);
+    ASSERT_NE(page, nullptr);
+    std::vector<std::wstring> targets;
+    for (const Unit& u : Units(page))
+        for (const std::wstring& target : LinkTargets(u))
+            if (targets.empty() || targets.back() != target)
+                targets.push_back(target);
+    EXPECT_EQ(targets, (std::vector<std::wstring>{L"ePub2VELM://2#x", L"ePub2VELM://1#here", L"http://example.org/"}));
+    int chapterNumber = 0;
+    ASSERT_EQ(book->ResolveLink(targets[0].c_str(), &chapterNumber), 0);
+    EXPECT_EQ(chapterNumber, 2);
+    chapter->ReleasePage(page);
+}
+
+// An embedded font and a PNG picture: the text is set in the book's own
+// font, the picture becomes an image unit, and both draw.
+TEST_F(EPKPageBuilderTest, AnEmbeddedFontAndAPictureDraw)
+{
+    std::ifstream font(kDejaVu, std::ios::binary);
+    if (!font)
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    const std::string program((std::istreambuf_iterator<char>(font)), std::istreambuf_iterator<char>());
+    CEpubBookBuilder builder =
+        BookWithChapter("<p class=\"own\">Own font</p><p><img src=\"../images/dot.png\" alt=\"\"/></p>",
+                        "@font-face{font-family:Mine; src:url(../fonts/mine.ttf)} p.own{font-family:Mine}");
+    builder.Set("OEBPS/fonts/mine.ttf", program);
+    testimage::Picture black;
+    black.width = 40;
+    black.height = 20;
+    black.argb.assign(40 * 20, 0xFF000000u);
+    const testimage::Bytes png = testimage::EncodePNG(black, testimage::PngKind::kRGB);
+    builder.Set("OEBPS/images/dot.png", std::string(png.begin(), png.end()), false);
+    int status = 0;
+    CEPKBook* book = OpenBook(builder, &status);
+    ASSERT_EQ(status, 0);
+    IEPKChapter* chapter = book->GetChapter(1);
+    CXEKPage* page = chapter->GetPage(1, nullptr);
+    ASSERT_NE(page, nullptr);
+    bool ownFont = false;
+    int images = 0;
+    for (const Unit& u : Units(page)) {
+        if (auto* text = dynamic_cast<CXEKTextUnit*>(u.unit))
+            ownFont |= text->fontResource != nullptr && text->fontResource->embeddedFont != nullptr &&
+                       text->fontResource->fontName == CWideString(L"Mine");
+        images += u.kind == kXEKKindImage ? 1 : 0;
+    }
+    EXPECT_TRUE(ownFont);
+    EXPECT_EQ(images, 1);
+    int width = 0;
+    int height = 0;
+    const std::vector<unsigned char> gray = Draw(book, page, &width, &height);
+    ASSERT_FALSE(gray.empty());
+    // The picture: a black block of 40 x 20 px somewhere below the text.
+    int blackRows = 0;
+    for (int y = 0; y < height; ++y) {
+        int run = 0;
+        int longest = 0;
+        for (int x = 0; x < width; ++x) {
+            run = gray[static_cast<size_t>(y) * width + x] < 40 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        blackRows += longest >= 36 ? 1 : 0;
+    }
+    EXPECT_GE(blackRows, 16);
+    chapter->ReleasePage(page);
+}
+
+}  // namespace ORVIA_UNITY_ID

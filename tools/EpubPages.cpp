@@ -1,0 +1,371 @@
+#include "tools/EpubPages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine/Base/Charset.h"
+#include "Engine/Base/EngineResult.h"
+#include "Engine/EPUB/Book/Book.h"
+#include "Engine/EPUB/Book/Chapter.h"
+#include "Engine/EPUB/EPKResult.h"
+#include "Engine/EPUB/EngineEntry.h"
+#include "Engine/EPUB/Outline.h"
+#include "Engine/Render/Device/BitmapBuffer.h"
+#include "Engine/TXT/TxtSearch.h"
+#include "Engine/VELM/Document/Doc.h"
+#include "Engine/VELM/Document/Page.h"
+#include "Engine/VELM/Document/XEKEngine.h"
+#include "tools/CommandText.h"
+#include "tools/PageBuffer.h"
+#include "tools/PageImageFile.h"
+#include "tools/TextOutput.h"
+#include "tools/TxtCommands.h"
+#include "tools/VelmCommands.h"
+
+namespace {
+
+constexpr double kDpi = 96;
+// The kit's default text size (points) that its scale multiplies.
+constexpr double kDefaultPoints = 10.0;
+// The character sets --font stands for.
+constexpr int kCharsets[] = {0, 134, 136, 128, 129, 161, 162, 177, 178, 186, 204, 222, 238};
+
+// One chapter's page handed out and given back when the holder goes.
+class HeldPage {
+public:
+    HeldPage(IEPKChapter* chapter, CXEKPage* page) : m_chapter(chapter), m_page(page) {}
+    ~HeldPage()
+    {
+        if (m_page != nullptr)
+            m_chapter->ReleasePage(m_page);
+    }
+    HeldPage(const HeldPage&) = delete;
+    HeldPage& operator=(const HeldPage&) = delete;
+    CXEKPage* Get() const { return m_page; }
+
+private:
+    IEPKChapter* m_chapter;
+    CXEKPage* m_page;
+};
+
+// The book opened as the kit opens it, at the command's settings.
+class PagedBook {
+public:
+    explicit PagedBook(const CommandRun& run)
+        : m_run(run), m_work(WidenArgument(run.setup.tempFolder)),
+          m_velm(WidenArgument(run.setup.resourceRoot + "/"), m_work, true),
+          m_epub(run.setup.resourceRoot.empty() ? std::wstring()
+                                                : WidenArgument(run.setup.resourceRoot + "/Resource/"),
+                 m_work)
+    {
+    }
+    ~PagedBook()
+    {
+        if (m_book != nullptr)
+            ReleaseEPKBook(m_book);
+    }
+    PagedBook(const PagedBook&) = delete;
+    PagedBook& operator=(const PagedBook&) = delete;
+
+    // kExitDone, or the exit status of a failure already reported.
+    int Open()
+    {
+        if (m_run.setup.resourceRoot.empty())
+            return m_run.Fail(m_run.setup.resourceError);
+        if (m_velm.Status() != EngineResult::kOk)
+            return m_run.Fail("the VELM engine did not start", m_velm.Status());
+        if (m_epub.Status() != EngineResult::kOk)
+            return m_run.Fail("the EPUB engine did not start", EPKResult::kNotStarted);
+        const std::wstring path = WidenArgument(m_run.args.book);
+        m_book = static_cast<CEPKBook*>(CreateEPKBook(path.c_str()));
+        if (m_book == nullptr)
+            return m_run.Fail("out of memory", EngineResult::kOutOfMemory);
+        ApplySettings();
+        int flags = 0;
+        const int status = m_book->Open(&flags);
+        if (status != EngineResult::kOk)
+            return m_run.Fail("cannot read " + m_run.args.book, status);
+        m_flags = flags;
+        m_counts.assign(static_cast<size_t>(m_book->GetChapterCount()), -1);
+        return kExitDone;
+    }
+
+    CEPKBook* Book() const { return m_book; }
+    int Flags() const { return m_flags; }
+    int ChapterCount() const { return m_book->GetChapterCount(); }
+
+    // Chapter n's pages at the settings (counted once); -1 with the code in
+    // *status when the chapter cannot be laid out.
+    int Pages(int n, int* status)
+    {
+        int& count = m_counts[static_cast<size_t>(n - 1)];
+        *status = EngineResult::kOk;
+        if (count < 0) {
+            int counted = 0;
+            *status = m_book->GetChapter(n)->CountPages(&counted);
+            if (*status != EngineResult::kOk)
+                return -1;
+            count = counted;
+        }
+        return count;
+    }
+
+    // Visits book pages first to last (0: to the end) with their chapter
+    // and the chapter's page; visit answers false to stop. kExitDone, or a
+    // failure's exit status. *pages gets the pages the book has up to where
+    // the walk stopped.
+    template <class Visit>
+    int ForEachPage(int first, int last, Visit visit, int* pages)
+    {
+        int offset = 0;
+        for (int n = 1; n <= ChapterCount() && (last == 0 || offset < last); ++n) {
+            int status = 0;
+            const int count = Pages(n, &status);
+            if (count < 0) {
+                std::fprintf(m_run.err, "orvia %s: chapter %d cannot be laid out (code %d)\n",
+                             CommandName(m_run.args.command), n, status);
+                continue;
+            }
+            auto* chapter = static_cast<CEPKChapter*>(m_book->GetChapter(n));
+            const int from = std::max(1, first - offset);
+            const int to = last == 0 ? count : std::min(count, last - offset);
+            for (int p = from; p <= to; ++p) {
+                EPKPageInfo info;
+                HeldPage page(chapter, chapter->GetPage(p, &info));
+                if (page.Get() == nullptr)
+                    return m_run.Fail("page " + std::to_string(offset + p) + " cannot be laid out", info.status);
+                if (!visit(offset + p, chapter, p, page.Get())) {
+                    *pages = offset + count;
+                    return kExitDone;
+                }
+            }
+            offset += count;
+            // A book is paged in the memory of one chapter.
+            chapter->ReleaseLayout(0);
+        }
+        *pages = offset;
+        return kExitDone;
+    }
+
+    // The page of the chapters' pages before chapter n plus page p.
+    int BookPage(int n, int p)
+    {
+        int offset = 0;
+        for (int k = 1; k < n; ++k) {
+            int status = 0;
+            offset += std::max(Pages(k, &status), 0);
+        }
+        return offset + p;
+    }
+
+private:
+    void ApplySettings()
+    {
+        const CommandArgs& args = m_run.args;
+        __EKLAYOUTPARAM param;
+        const double width = args.width * 25.4 / kDpi;
+        const double height = args.height * 25.4 / kDpi;
+        param.portraitBox = {0, 0, width, height};
+        param.landscapeBox = {0, 0, width, height};
+        param.reserved = 1;
+        static __EKFONTFORCHARSET fonts[] = {{const_cast<wchar_t*>(L"DejaVu Serif"), 0, 0},
+                                             {const_cast<wchar_t*>(L"WenQuanYi Zen Hei"), 134, 0}};
+        param.fonts = fonts;
+        param.fontCount = 2;
+        param.defaultFontSize = kDefaultPoints;
+        param.dpi = static_cast<unsigned>(kDpi);
+        param.fontScale = std::clamp(args.fontSize / (kDefaultPoints * kDpi / 72.0), 0.5, 3.0);
+        m_book->SetLayoutParam(&param);
+        if (!args.font.empty()) {
+            m_font = WidenArgument(args.font);
+            XEKRegisterFont(m_font.c_str(), m_font.c_str());
+            std::vector<__EKFONTFORCHARSET> fallback;
+            for (int charset : kCharsets)
+                fallback.push_back({const_cast<wchar_t*>(m_font.c_str()), charset, 0});
+            m_book->SetFallbackFonts(fallback.data(), static_cast<unsigned>(fallback.size()));
+        }
+    }
+
+    const CommandRun& m_run;
+    std::wstring m_work;
+    CVelmEngineStart m_velm;
+    CEpubEngineStart m_epub;
+    CEPKBook* m_book = nullptr;
+    int m_flags = 0;
+    std::vector<int> m_counts;
+    std::wstring m_font;
+};
+
+std::string PageCount(int count) { return std::to_string(count) + (count == 1 ? " page" : " pages"); }
+
+} // namespace
+
+CEpubEngineStart::CEpubEngineStart(const std::wstring& resources, const std::wstring& work)
+    : m_status(InitEPKEngine(resources.empty() ? nullptr : resources.c_str(), work.empty() ? nullptr : work.c_str(),
+                             nullptr))
+{
+}
+
+CEpubEngineStart::~CEpubEngineStart() { UninitEPKEngine(); }
+
+int EpubRender(const CommandRun& run)
+{
+    const CommandArgs& args = run.args;
+    PagedBook book(run);
+    if (const int opened = book.Open(); opened != kExitDone)
+        return opened;
+    CPageBuffer pixels;
+    __EK_BITMAPBUFFER_DEV buffer{};
+    std::string failure;
+    int pages = 0;
+    const int status = book.ForEachPage(
+        args.firstPage, args.lastPage,
+        [&](int number, CEPKChapter* chapter, int page, CXEKPage* velmPage) {
+            const std::string name = PageFileName(args.output, number);
+            std::string why;
+            if (!DrawVelmPage(*book.Book()->Document(), velmPage->GetPageIndex(), static_cast<int>(kDpi), pixels,
+                              buffer, why)) {
+                failure = "page " + std::to_string(number) + " " + why;
+                return false;
+            }
+            if (!WritePageImage(buffer, name, &why)) {
+                failure = why;
+                return false;
+            }
+            std::fprintf(run.out, "page %d: %s (chapter %d page %d)\n", number, name.c_str(), chapter->GetNumber(),
+                         page);
+            return true;
+        },
+        &pages);
+    if (status != kExitDone)
+        return status;
+    if (!failure.empty())
+        return run.Fail(failure);
+    if (pages < args.firstPage)
+        return run.Fail(args.book + " has only " + PageCount(pages));
+    if (pages < args.lastPage)
+        std::fprintf(run.out, "the book ends with page %d\n", pages);
+    return kExitDone;
+}
+
+int EpubPagesText(const CommandRun& run)
+{
+    const CommandArgs& args = run.args;
+    PagedBook book(run);
+    if (const int opened = book.Open(); opened != kExitDone)
+        return opened;
+    CTextOutput output(run);
+    int opened = kExitDone;
+    if (!output.Open(&opened))
+        return opened;
+    std::FILE* out = output.Stream();
+    bool first = true;
+    int pages = 0;
+    const int status = book.ForEachPage(
+        args.firstPage, args.allPages ? 0 : args.lastPage,
+        [&](int, CEPKChapter* chapter, int page, CXEKPage*) {
+            if (!first)
+                std::fputc('\f', out);
+            first = false;
+            const std::string text = ToUTF8(chapter->PlacedText(page));
+            std::fwrite(text.data(), 1, text.size(), out);
+            return true;
+        },
+        &pages);
+    if (status != kExitDone) {
+        output.Discard();
+        return status;
+    }
+    if (!args.allPages && pages < args.firstPage) {
+        output.Discard();
+        return run.Fail(args.book + " has only " + PageCount(pages));
+    }
+    return output.Finish();
+}
+
+int EpubSearch(const CommandRun& run)
+{
+    wchar_t* decoded = nullptr;
+    const int length = UTF8ToWideAlloc(&decoded, run.args.query.c_str(), -1);
+    std::unique_ptr<wchar_t[]> owned(decoded);
+    if (length <= 0 || decoded == nullptr)
+        return run.Fail("the search text is not UTF-8");
+    PagedBook book(run);
+    if (const int opened = book.Open(); opened != kExitDone)
+        return opened;
+    std::wstring text;
+    std::vector<size_t> starts;
+    int pages = 0;
+    const int status = book.ForEachPage(
+        1, 0,
+        [&](int, CEPKChapter* chapter, int page, CXEKPage*) {
+            starts.push_back(text.size());
+            text += chapter->PlacedText(page);
+            text.push_back(L'\n');
+            return true;
+        },
+        &pages);
+    if (status != kExitDone)
+        return status;
+    std::vector<TxtHit> hits;
+    if (const int found = FindTxtHits(text, std::wstring_view(decoded, static_cast<size_t>(length)), hits);
+        found != EngineResult::kOk)
+        return run.Fail("out of memory", found);
+    PrintTextHits(run.out, hits, starts);
+    return kExitDone;
+}
+
+int EpubPageCountLines(const CommandRun& run)
+{
+    const CommandArgs& args = run.args;
+    PagedBook book(run);
+    if (const int opened = book.Open(); opened != kExitDone)
+        return opened;
+    int total = 0;
+    std::vector<std::pair<int, int>> perChapter;
+    for (int n = 1; n <= book.ChapterCount(); ++n) {
+        int status = 0;
+        int count = book.Pages(n, &status);
+        if (count < 0) {
+            std::fprintf(run.err, "orvia info: chapter %d cannot be laid out (code %d)\n", n, status);
+            count = 0;
+        }
+        total += count;
+        if (args.chaptersGiven && n >= args.firstChapter && n <= args.lastChapter)
+            perChapter.emplace_back(n, count);
+    }
+    PrintInfoLine(run.out, "Pages", std::to_string(total));
+    for (const auto& [n, count] : perChapter)
+        PrintInfoLine(run.out, ("Chapter " + std::to_string(n) + " pages").c_str(), std::to_string(count));
+    return kExitDone;
+}
+
+int EpubOutlinePages(const CommandRun& run, std::vector<std::string>& pages)
+{
+    pages.clear();
+    PagedBook book(run);
+    if (const int opened = book.Open(); opened != kExitDone)
+        return opened;
+    CEPKOutline* outline = book.Book()->GetOutlineRoot();
+    if (outline == nullptr)
+        return kExitDone;
+    ForEachOutlineEntry(*outline, [&](IEPKOutlineElem* entry, int) {
+        const EPKOutlineTarget* target = entry->GetTarget();
+        std::string page = "-";
+        if (target != nullptr && target->chapter > 0 && target->chapter <= book.ChapterCount()) {
+            std::wstring link = std::wstring(kEPKInternalScheme) + std::to_wstring(target->chapter);
+            if (target->anchor != nullptr)
+                link += L"#" + std::wstring(target->anchor);
+            IEPKChapter* chapter = book.Book()->GetChapter(target->chapter);
+            EPKPageInfo info;
+            HeldPage held(chapter, chapter->GetPageAtLink(link.c_str(), &info));
+            if (held.Get() != nullptr)
+                page = std::to_string(book.BookPage(target->chapter, info.pageNumber));
+        }
+        pages.push_back(page);
+    });
+    return kExitDone;
+}
