@@ -453,8 +453,23 @@ int CVPKPackage::RegisterEntry(std::unique_ptr<CVPKEntry> entry, CVPKIndexSectio
     return kOk;
 }
 
+int CVPKPackage::WriteStoredPart(const CWideString& path, const void* bytes, int64_t length, const ECSList& codes)
+{
+    CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
+    for (int i = 0; i < codes.GetCount(); ++i)
+        if (codes.Get(i) != kCodeDeflate)
+            return VPKResult::kBadWriteArgument;
+    if (bytes == nullptr || length < 0)
+        return VPKResult::kBadWriteArgument;
+    IEosStream* source = CEosMemoryStream::Create(const_cast<void*>(bytes), length, length);
+    if (source == nullptr)
+        return VPKResult::kNoDataStream;
+    std::unique_ptr<IEosStream> owner(source);
+    return WriteWorker(path, source, nullptr, 0, false, 3, &codes);
+}
+
 int CVPKPackage::WriteWorker(const CWideString& path, IEosStream* source, const VPKFilterSpec* filters, int count,
-                             bool digest, int mode)
+                             bool digest, int mode, const ECSList* stored)
 {
     int result = CheckFilterList(filters, count, kBadFilterCount, kBadFirstCode);
     if (result != kOk)
@@ -464,6 +479,11 @@ int CVPKPackage::WriteWorker(const CWideString& path, IEosStream* source, const 
     result = RecordedCodes(filters, count, 0, &codes, &sxc);
     if (result != kOk)
         return result;
+    if (stored != nullptr) {
+        if (count != 0)
+            return VPKResult::kBadWriteArgument;
+        codes = *stored;
+    }
     const bool honourDigest = digest && m_formatVersion >= 258;
 
     CWideString name;
