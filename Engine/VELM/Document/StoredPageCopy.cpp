@@ -141,6 +141,45 @@ private:
     bool m_inText = false;
 };
 
+// Bytes that end a word of plain text: markup, quotes, white space and the
+// separators of a path.
+bool EndsWord(uint8_t c)
+{
+    return c == '<' || c == '>' || c == '"' || c == '\'' || c == '=' || c == '/' || c == '\\' || c == ' ' ||
+           c == '\t' || c == '\r' || c == '\n';
+}
+
+// Whether UTF-8 XML text may name a part: some word of it (a leaf can only
+// appear as one) is a leaf. Text in another encoding, or with a reference
+// that could spell a name, is read by the XML reader instead.
+bool MayNamePart(const uint8_t* bytes, size_t size, const XEKStoredCopyScope& scope)
+{
+    if (scope.plainLeaves.empty())
+        return true;
+    if (size >= 2 && (bytes[0] == 0xFE || bytes[0] == 0xFF || bytes[0] == 0 || bytes[1] == 0))
+        return true;
+    std::string word;
+    bool dotted = false;
+    bool numeric = true;
+    for (size_t i = 0; i <= size; ++i) {
+        const uint8_t c = i < size ? bytes[i] : ' ';
+        if (c == '&')
+            return true;
+        if (!EndsWord(c)) {
+            dotted = dotted || c == '.';
+            numeric = numeric && ((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == ',');
+            word.push_back(char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+            continue;
+        }
+        if (dotted && !numeric && scope.plainLeaves.count(word) != 0)
+            return true;
+        word.clear();
+        dotted = false;
+        numeric = true;
+    }
+    return false;
+}
+
 // The names a part of the source holds; kFailed when it cannot be read as
 // XML text.
 int ScanPart(CXEKDocContext& context, const XEKStoredCopyScope& scope, const std::wstring& path, int32_t segment,
@@ -159,8 +198,14 @@ int ScanPart(CXEKDocContext& context, const XEKStoredCopyScope& scope, const std
     GetParentFolder(name, folder);
     CWideString documentFolder;
     GetParentFolder(folder.Left(folder.GetLength() > 0 ? folder.GetLength() - 1 : 0), documentFolder);
+    if (size <= 0)
+        return EngineResult::kFailed;
+    // The XML declaration's "1.0" is numeric and the root element comes
+    // first: text without a word that is a leaf has nothing to find.
+    if (onlyText == nullptr && !MayNamePart(owned.get(), size_t(size), scope))
+        return EngineResult::kOk;
     CPartNameScanner scanner(*source, scope, {folder, documentFolder, CWideString(L"/")}, onlyText);
-    if (!scanner.Begin() || size <= 0 || scanner.Feed(owned.get(), size_t(size), true) != XmlReadStatus::kOk)
+    if (!scanner.Begin() || scanner.Feed(owned.get(), size_t(size), true) != XmlReadStatus::kOk)
         return EngineResult::kFailed;
     out.insert(scanner.names.begin(), scanner.names.end());
     return EngineResult::kOk;
@@ -175,8 +220,25 @@ bool XEKFillStoredCopyLeaves(CXEKDocContext& context, XEKStoredCopyScope& scope)
     if (source == nullptr || source->ListParts(CWideString(L"/"), parts) != EngineResult::kOk)
         return false;
     try {
-        for (const CWideString& part : parts)
-            scope.leaves.insert(Leaf(part.GetString()));
+        bool plain = true;
+        for (const CWideString& part : parts) {
+            const std::wstring leaf = Leaf(part.GetString());
+            scope.leaves.insert(leaf);
+            std::string narrow;
+            for (const wchar_t c : leaf) {
+                if (c <= 0x20 || c >= 0x7F || EndsWord(uint8_t(c)) || c == L'&')
+                    plain = false;
+                narrow.push_back(char(c));
+            }
+            // A word of digits and points is never looked up.
+            if (leaf.find(L'.') == std::wstring::npos ||
+                leaf.find_first_not_of(L"0123456789.-+,") == std::wstring::npos)
+                plain = false;
+            if (plain)
+                scope.plainLeaves.insert(narrow);
+        }
+        if (!plain)
+            scope.plainLeaves.clear();
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -20,6 +20,11 @@ struct XEKStoredCopyScope {
     // lower case: a value whose last segment is not among them names no
     // part and is not looked up.
     std::unordered_set<std::wstring> leaves;
+    // The same leaves in UTF-8 when every one is plain ASCII text that XML
+    // writes as it is (no space, no character it escapes) and holds a '.':
+    // text in which no such word occurs names no part, seen without an XML
+    // reader. Empty when the leaves do not allow it.
+    std::unordered_set<std::string> plainLeaves;
 };
 
 // Fills the scope's leaves from the context's source package; false when
