@@ -758,11 +758,6 @@ TEST_F(DocSaveTest, ProfileACopyCarriesFontSubsetsOfEveryPage)
     for (uint32_t n = 1; n <= count; ++n) {
         SCOPED_TRACE(n);
         EXPECT_EQ(PageText(m_doc, n), textBefore[n - 1]);
-        // A glyph the text names directly is held to its subset's shape
-        // below: drawn from a cluster it does not come out yet, so its page
-        // is left out here.
-        if (texts[n - 1].namedGlyph)
-            continue;
         const std::vector<uint32_t> after = Render(m_doc, n);
         size_t ink = 0;
         for (uint32_t pixel : before[n - 1])
