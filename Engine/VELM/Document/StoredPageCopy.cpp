@@ -145,13 +145,14 @@ private:
 // separators of a path.
 bool EndsWord(uint8_t c)
 {
-    return c == '<' || c == '>' || c == '"' || c == '\'' || c == '=' || c == '/' || c == '\\' || c == ' ' ||
-           c == '\t' || c == '\r' || c == '\n';
+    return c == '<' || c == '>' || c == '"' || c == '\'' || c == '=' || c == '/' || c == '\\' || c == '[' ||
+           c == ']' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
 // Whether UTF-8 XML text may name a part: some word of it (a leaf can only
-// appear as one) is a leaf. Text in another encoding, or with a reference
-// that could spell a name, is read by the XML reader instead.
+// appear as one) is a leaf. Text in another encoding, with a reference that
+// could spell a name, or with a comment, CDATA section or processing
+// instruction that could split one, is read by the XML reader instead.
 bool MayNamePart(const uint8_t* bytes, size_t size, const XEKStoredCopyScope& scope)
 {
     if (scope.plainLeaves.empty())
@@ -164,6 +165,9 @@ bool MayNamePart(const uint8_t* bytes, size_t size, const XEKStoredCopyScope& sc
     for (size_t i = 0; i <= size; ++i) {
         const uint8_t c = i < size ? bytes[i] : ' ';
         if (c == '&')
+            return true;
+        // The declaration opens the text (after a byte-order mark).
+        if (c == '<' && i + 1 < size && (bytes[i + 1] == '!' || (bytes[i + 1] == '?' && i > 3)))
             return true;
         if (!EndsWord(c)) {
             dotted = dotted || c == '.';

@@ -219,7 +219,7 @@ private:
     int WriteWorker(const CWideString& path, IEosStream* source, const VPKFilterSpec* filters, int count, bool digest,
                     int mode, const ECSList* stored = nullptr);
     int WriteFromBuffer(const CWideString& path, const void* buffer, int64_t length, const VPKFilterSpec* filters,
-                        int count, bool digest, int mode);
+                        int count, bool digest, int mode, const ECSList* stored = nullptr);
     int WriteFromFile(const CWideString& path, const CWideString& filePath, const VPKFilterSpec* filters, int count,
                       bool digest, int mode);
     int EnsureWriteSection(CVPKIndexSection** out);

@@ -247,7 +247,7 @@ int CVPKPackage::WriteFromFile(const CWideString& path, const CWideString& fileP
 }
 
 int CVPKPackage::WriteFromBuffer(const CWideString& path, const void* buffer, int64_t length,
-                                 const VPKFilterSpec* filters, int count, bool digest, int mode)
+                                 const VPKFilterSpec* filters, int count, bool digest, int mode, const ECSList* stored)
 {
     if (buffer == nullptr || length < 0)
         return VPKResult::kBadWriteArgument;
@@ -255,7 +255,7 @@ int CVPKPackage::WriteFromBuffer(const CWideString& path, const void* buffer, in
     if (source == nullptr)
         return VPKResult::kNoDataStream;
     std::unique_ptr<IEosStream> owner(source);
-    return WriteWorker(path, source, filters, count, digest, mode);
+    return WriteWorker(path, source, filters, count, digest, mode, stored);
 }
 
 int CVPKPackage::EnsureWriteSection(CVPKIndexSection** out)
@@ -459,13 +459,7 @@ int CVPKPackage::WriteStoredPart(const CWideString& path, const void* bytes, int
     for (int i = 0; i < codes.GetCount(); ++i)
         if (codes.Get(i) != kCodeDeflate)
             return VPKResult::kBadWriteArgument;
-    if (bytes == nullptr || length < 0)
-        return VPKResult::kBadWriteArgument;
-    IEosStream* source = CEosMemoryStream::Create(const_cast<void*>(bytes), length, length);
-    if (source == nullptr)
-        return VPKResult::kNoDataStream;
-    std::unique_ptr<IEosStream> owner(source);
-    return WriteWorker(path, source, nullptr, 0, false, 3, &codes);
+    return WriteFromBuffer(path, bytes, length, nullptr, 0, false, 3, &codes);
 }
 
 int CVPKPackage::WriteWorker(const CWideString& path, IEosStream* source, const VPKFilterSpec* filters, int count,
