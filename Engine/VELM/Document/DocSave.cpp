@@ -252,7 +252,8 @@ int CXEKDocElement::Save(int32_t profile, int32_t version, int mode, int flags, 
         ~CCopyStored() { context.SetCopyStoredParts(false); }
         CCopyStored(const CCopyStored&) = delete;
         CCopyStored& operator=(const CCopyStored&) = delete;
-    } copyStored(*context, context->HasTargetPackage() && subsetter == nullptr &&
+    } copyStored(*context, context->HasTargetPackage() && context->GetTargetPackage() != context->GetSourcePackage() &&
+                               subsetter == nullptr &&
                                version == context->GetFormatVersion() && profile == context->GetProfile());
 
     if (CXEKResourceSet* resources = doc.GetResources()) {
