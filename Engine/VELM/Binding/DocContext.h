@@ -85,6 +85,11 @@ public:
     // into a new package, a replaced security).
     void SetWriteAll(int flag) { m_writeAll = flag != 0 ? 1 : 0; }
     bool GetWriteAll() const { return m_writeAll != 0; }
+    // While set (a save into a new package with the source's own version
+    // and profile, nothing cut or renumbered), a part that did not change
+    // may be copied as the source stores it instead of being written anew.
+    void SetCopyStoredParts(bool flag) { m_copyStoredParts = flag ? 1 : 0; }
+    bool GetCopyStoredParts() const { return m_copyStoredParts != 0; }
     // Beside the write-all flag: either asks a path read from XML to be
     // prepared at once.
     void SetPrepareAtOnce(uint8_t flag) { m_prepareAtOnce = flag; }
@@ -145,6 +150,13 @@ public:
     // with (never for profile A), else deflate.
     int GetXmlPartFilter(int32_t profile) const;
     int WritePartFromDOM(const wchar_t* partPath, const CXMLDOMDocument* document, const CXEKPartKey& key, int filter);
+    // The source's part written into the target package as it is stored,
+    // no filter undone or applied again: only while copying stored parts is
+    // allowed, for a part stored as one plain or deflated block, and when
+    // neither key (the one it is read with, the one it would be written
+    // with) is in force. 0 when copied; kFailed when the part is to be
+    // written the ordinary way; a write failure.
+    int CopyPartAsStored(const wchar_t* partPath, const CXEKPartKey& readKey, const CXEKPartKey& writeKey);
 
     // The part being read or copied: its security segment and a second
     // value its readers pass along.
@@ -226,6 +238,7 @@ private:
     CXEKPartNamer* m_partNamer = nullptr;
     uint8_t m_securityChanged = 0;
     uint8_t m_writeAll = 0;
+    uint8_t m_copyStoredParts = 0;
     uint8_t m_prepareAtOnce = 0;
     uint8_t m_loadImmediately = 0;
     uint8_t m_embedFonts = 0;

@@ -368,6 +368,24 @@ int CXEKDocContext::WritePartFromBuffer(const wchar_t* partPath, const void* dat
     return package->WritePartFromBufferMode3(CWideString(partPath), data, size, filters, 2, false);
 }
 
+int CXEKDocContext::CopyPartAsStored(const wchar_t* partPath, const CXEKPartKey& readKey,
+                                     const CXEKPartKey& writeKey)
+{
+    CVPKPackage* target = GetTargetPackage();
+    if (!GetCopyStoredParts() || m_sourcePackage == nullptr || target == nullptr || target == m_sourcePackage ||
+        IsEmptyPath(partPath) || !readKey.IsEmpty() || !writeKey.IsEmpty())
+        return EngineResult::kFailed;
+    const CWideString path(partPath);
+    std::vector<uint8_t> bytes;
+    ECSList codes;
+    if (m_sourcePackage->ReadStoredBlock(path, bytes, &codes) != EngineResult::kOk || bytes.empty())
+        return EngineResult::kFailed;
+    for (int i = 0; i < codes.GetCount(); ++i)
+        if (codes.Get(i) != VPKFormat::kCodeDeflate)
+            return EngineResult::kFailed;
+    return target->WriteStoredPart(path, bytes.data(), int64_t(bytes.size()), codes);
+}
+
 int CXEKDocContext::WritePartFromDOM(const wchar_t* partPath, const CXMLDOMDocument* document, const CXEKPartKey& key,
                                      int filter)
 {

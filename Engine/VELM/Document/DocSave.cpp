@@ -4,6 +4,8 @@
 // entry of the companion and the setup of a document made empty.
 #include <memory>
 #include <new>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "Engine/Base/EngineResult.h"
@@ -20,6 +22,7 @@
 #include "Engine/VELM/Document/PartRef.h"
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/ResourceSet.h"
+#include "Engine/VELM/Document/StoredPageCopy.h"
 #include "Engine/VELM/Document/TemplatePage.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Document/VELMFileElement.h"
@@ -88,6 +91,25 @@ int CopyStoredPart(CXEKDocContext& context, const CWideString& path, int locatio
     result = context.WritePartFromBuffer(path.GetString(), owned.get(), size,
                                          context.GetPartKeyIfActive(0, path.GetString(), 0), kXEKFilterDeflate);
     return Propagate(result, location);
+}
+
+// The parts a page copied as stored never takes along as files: the
+// document's root part and its pages, which the save writes itself.
+void ExcludedFromCopy(CXEKDoc& doc, std::set<std::wstring>& out)
+{
+    out.insert(doc.GetRootPartPath().GetString());
+    const uint32_t count = doc.GetPageCountValue();
+    for (uint32_t i = 1; i <= count; ++i)
+        if (const CWideString* path = doc.GetPagePath(i); path != nullptr && !path->IsEmpty())
+            out.insert(path->GetString());
+}
+
+// The security segment of the page at an index, as a page object there
+// would answer it: 0 without encryption.
+int32_t SegmentOfPageIndex(CXEKDocContext& context, uint32_t index)
+{
+    const CXEKSecurityPart* security = context.GetSecurity();
+    return security != nullptr && security->IsEncrypted() ? security->GetSegmentOfPage(index) : 0;
 }
 
 } // namespace
@@ -222,6 +244,18 @@ int CXEKDocElement::Save(int32_t profile, int32_t version, int mode, int flags, 
             return result;
     }
 
+    // A copy at the source's own version and profile with nothing cut may
+    // take the parts that did not change as they are stored.
+    struct CCopyStored {
+        CXEKDocContext& context;
+        CCopyStored(CXEKDocContext& made, bool allow) : context(made) { context.SetCopyStoredParts(allow); }
+        ~CCopyStored() { context.SetCopyStoredParts(false); }
+        CCopyStored(const CCopyStored&) = delete;
+        CCopyStored& operator=(const CCopyStored&) = delete;
+    } copyStored(*context, context->HasTargetPackage() && context->GetTargetPackage() != context->GetSourcePackage() &&
+                               subsetter == nullptr &&
+                               version == context->GetFormatVersion() && profile == context->GetProfile());
+
     if (CXEKResourceSet* resources = doc.GetResources()) {
         CXEKResourceSetElement* element = resources->EnsureElement();
         if (element == nullptr)
@@ -255,6 +289,7 @@ int CXEKDocElement::Save(int32_t profile, int32_t version, int mode, int flags, 
     }
 
     const uint32_t count = doc.GetPageCountValue();
+    XEKStoredCopyScope copyScope;
     for (uint32_t i = 1; i <= count; ++i) {
         if (progress != nullptr)
             progress->PageBegin(count, i);
@@ -275,9 +310,21 @@ int CXEKDocElement::Save(int32_t profile, int32_t version, int mode, int flags, 
             held[i].reset();
         } else if (rewriteAll) {
             // Every part is written again with the new keys: a page nobody
-            // holds is read for this alone and dropped.
+            // holds is read for this alone and dropped. Into a new package
+            // whose parts need no key it goes over as stored when it can.
             const CWideString* path = doc.GetPagePath(i);
-            if (path != nullptr && !path->IsEmpty()) {
+            int copied = EngineResult::kFailed;
+            if (path != nullptr && !path->IsEmpty() && context->GetCopyStoredParts()) {
+                if (copyScope.excluded.empty()) {
+                    ExcludedFromCopy(doc, copyScope.excluded);
+                    if (!XEKFillStoredCopyLeaves(*context, copyScope))
+                        context->SetCopyStoredParts(false);
+                }
+                copied = XEKCopyPageAsStored(*context, *path, SegmentOfPageIndex(*context, i), copyScope);
+                if (copied != EngineResult::kOk && copied != EngineResult::kFailed)
+                    return Propagate(copied, kSaveUnloadedPage);
+            }
+            if (copied != EngineResult::kOk && path != nullptr && !path->IsEmpty()) {
                 auto page = std::unique_ptr<CXEKPage>(new (std::nothrow) CXEKPage(&doc, i, path->GetString()));
                 if (page == nullptr)
                     return EngineResult::kOutOfMemory;

@@ -167,8 +167,19 @@ int CXEKPageElement::SavePart(int32_t profile, int32_t version, int32_t arg)
     CXEKDocContext* context = page.GetContext();
     if (context == nullptr)
         return EngineResult::kInvalidArgument;
-    // A save into a new package writes every part, changed or not.
-    if (IsModified() || context->GetSecurityChanged() != 0 || context->GetWriteAll()) {
+    // A save into a new package writes every part, changed or not; one
+    // that did not change may go over as it is stored.
+    bool write = IsModified() || context->GetSecurityChanged() != 0 || context->GetWriteAll();
+    if (write && m_state.touched == 0 && m_state.modified == 0 && !page.GetPath().IsEmpty()) {
+        const int32_t segment = page.SegmentOfPage();
+        const int copied = context->CopyPartAsStored(
+            page.GetPath().GetString(), context->GetPartKey(segment, page.GetPath().GetString(), segment),
+            context->GetPartKeyIfActive(segment, page.GetPath().GetString(), segment));
+        if (copied != EngineResult::kOk && copied != EngineResult::kFailed)
+            return Propagate(copied, kSaveStore);
+        write = copied != EngineResult::kOk;
+    }
+    if (write) {
         IEosStream* made = nullptr;
         int result = CreateStream(&made, 3, nullptr, 0);
         if (result != EngineResult::kOk || made == nullptr)

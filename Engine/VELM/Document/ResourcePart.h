@@ -244,6 +244,10 @@ private:
     CXEKResourcePart& Owner() const;
     void SortClusters();
     int CopyFileParts();
+    // A part of the source copied into the save's target as it is stored,
+    // read under the read segment's key and written under the target
+    // segment's; kFailed when it has to be written the ordinary way.
+    int CopyPartAsStored(const CWideString& name, int32_t readSegment, int32_t targetSegment);
     template <typename Edit>
     int ForEachUnitElement(Edit edit);
     // The files of the resources added since the last write.

@@ -261,6 +261,15 @@ int CXEKResourcePartElement::RemoveGotosInRange(int32_t first, int32_t last)
     return ForEachUnitElement([&](CXEKGraphicUnitElement& element) { return element.RemoveGotosInRange(first, last); });
 }
 
+int CXEKResourcePartElement::CopyPartAsStored(const CWideString& name, int32_t readSegment, int32_t targetSegment)
+{
+    CXEKDocContext* context = Owner().GetContext();
+    if (context == nullptr)
+        return EngineResult::kFailed;
+    return context->CopyPartAsStored(name.GetString(), context->GetPartKey(readSegment, name.GetString(), readSegment),
+                                     context->GetPartKeyIfActive(targetSegment, name.GetString(), targetSegment));
+}
+
 int CXEKResourcePartElement::CopyFileParts()
 {
     CXEKResourcePart& part = Owner();
@@ -268,6 +277,8 @@ int CXEKResourcePartElement::CopyFileParts()
     std::vector<CWideString> files;
     part.m_units.ForEach([&](int32_t, CXEKIdObject* object) { XEKAppendResourceFilePaths(object, files); });
     for (const CWideString& name : files) {
+        if (CopyPartAsStored(name, part.readSegment, part.targetSegment) == EngineResult::kOk)
+            continue;
         uint8_t* bytes = nullptr;
         int64_t size = 0;
         // Read with the key it is stored under, also while the save goes
@@ -371,7 +382,13 @@ int CXEKResourcePartElement::WritePart(int32_t format, int32_t version)
     // brings along is enciphered again: left alone they would stay under
     // a key the saved security part no longer gives.
     const bool rewrite = writeAll || context->GetSecurityChanged() != 0;
-    if (m_state.touched != 0 || m_state.modified != 0 || rewrite) {
+    const bool changed = m_state.touched != 0 || m_state.modified != 0;
+    // A part that did not change goes over as it is stored, and so do its
+    // files.
+    if (!changed && rewrite && CopyPartAsStored(part.GetPartName(), part.readSegment, part.targetSegment) == EngineResult::kOk) {
+        if (const int result = CopyFileParts(); result != EngineResult::kOk)
+            return result;
+    } else if (changed || rewrite) {
         IEosStream* made = nullptr;
         int result = CreateStream(&made, 3, nullptr, 0);
         if (result != EngineResult::kOk || made == nullptr)

@@ -98,6 +98,11 @@ public:
     virtual int WritePartFromStream(const CWideString& path, IEosStream* stream, const VPKFilterSpec* filters,
                                     int count, bool digest);
     virtual int RemovePart(const CWideString& path);
+    // Bytes encoded already (a block as another package stores it) written
+    // as the part with their codes recorded and no filter applied again.
+    // Neither the SXC nor the cipher code is taken: what they encode
+    // depends on the package's schema or on a key.
+    virtual int WriteStoredPart(const CWideString& path, const void* bytes, int64_t length, const ECSList& codes);
     // Mode 3.
     virtual int WritePartFromFileMode3(const CWideString& path, const CWideString& filePath,
                                        const VPKFilterSpec* filters, int count, bool digest);
@@ -124,8 +129,9 @@ public:
     // The bytes of a part as stored (no filter undone) when the part is one
     // block of a saved section: read from the package's own stream, which
     // stays open, so a run of small parts opens no file each. 0; 1 for a
-    // part stored otherwise (ReadPart reads it); a read code.
-    virtual int ReadStoredBlock(const CWideString& path, std::vector<uint8_t>& out);
+    // part stored otherwise (ReadPart reads it); a read code. codes, when
+    // given, receives the filter codes of the block.
+    virtual int ReadStoredBlock(const CWideString& path, std::vector<uint8_t>& out, ECSList* codes = nullptr);
     virtual int ReleasePartCache(const CWideString& path);
 
     // Queries.
@@ -209,10 +215,11 @@ private:
     int VerifyEntry(CVPKEntry* entry);
 
     // Writing (VPKPackageWrite.cpp).
+    // stored: the source is encoded already and these are its codes.
     int WriteWorker(const CWideString& path, IEosStream* source, const VPKFilterSpec* filters, int count, bool digest,
-                    int mode);
+                    int mode, const ECSList* stored = nullptr);
     int WriteFromBuffer(const CWideString& path, const void* buffer, int64_t length, const VPKFilterSpec* filters,
-                        int count, bool digest, int mode);
+                        int count, bool digest, int mode, const ECSList* stored = nullptr);
     int WriteFromFile(const CWideString& path, const CWideString& filePath, const VPKFilterSpec* filters, int count,
                       bool digest, int mode);
     int EnsureWriteSection(CVPKIndexSection** out);

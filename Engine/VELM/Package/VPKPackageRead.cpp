@@ -438,7 +438,7 @@ int CVPKPackage::ReadPart(const CWideString& path, void* buffer, int64_t* size, 
     return kOk;
 }
 
-int CVPKPackage::ReadStoredBlock(const CWideString& path, std::vector<uint8_t>& out)
+int CVPKPackage::ReadStoredBlock(const CWideString& path, std::vector<uint8_t>& out, ECSList* codes)
 {
     CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
     out.clear();
@@ -466,6 +466,8 @@ int CVPKPackage::ReadStoredBlock(const CWideString& path, std::vector<uint8_t>& 
         out.clear();
         return kReadFailed;
     }
+    if (codes != nullptr)
+        *codes = entry->ecs;
     return kOk;
 }
 

@@ -247,7 +247,7 @@ int CVPKPackage::WriteFromFile(const CWideString& path, const CWideString& fileP
 }
 
 int CVPKPackage::WriteFromBuffer(const CWideString& path, const void* buffer, int64_t length,
-                                 const VPKFilterSpec* filters, int count, bool digest, int mode)
+                                 const VPKFilterSpec* filters, int count, bool digest, int mode, const ECSList* stored)
 {
     if (buffer == nullptr || length < 0)
         return VPKResult::kBadWriteArgument;
@@ -255,7 +255,7 @@ int CVPKPackage::WriteFromBuffer(const CWideString& path, const void* buffer, in
     if (source == nullptr)
         return VPKResult::kNoDataStream;
     std::unique_ptr<IEosStream> owner(source);
-    return WriteWorker(path, source, filters, count, digest, mode);
+    return WriteWorker(path, source, filters, count, digest, mode, stored);
 }
 
 int CVPKPackage::EnsureWriteSection(CVPKIndexSection** out)
@@ -453,8 +453,17 @@ int CVPKPackage::RegisterEntry(std::unique_ptr<CVPKEntry> entry, CVPKIndexSectio
     return kOk;
 }
 
+int CVPKPackage::WriteStoredPart(const CWideString& path, const void* bytes, int64_t length, const ECSList& codes)
+{
+    CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
+    for (int i = 0; i < codes.GetCount(); ++i)
+        if (codes.Get(i) != kCodeDeflate)
+            return VPKResult::kBadWriteArgument;
+    return WriteFromBuffer(path, bytes, length, nullptr, 0, false, 3, &codes);
+}
+
 int CVPKPackage::WriteWorker(const CWideString& path, IEosStream* source, const VPKFilterSpec* filters, int count,
-                             bool digest, int mode)
+                             bool digest, int mode, const ECSList* stored)
 {
     int result = CheckFilterList(filters, count, kBadFilterCount, kBadFirstCode);
     if (result != kOk)
@@ -464,6 +473,11 @@ int CVPKPackage::WriteWorker(const CWideString& path, IEosStream* source, const 
     result = RecordedCodes(filters, count, 0, &codes, &sxc);
     if (result != kOk)
         return result;
+    if (stored != nullptr) {
+        if (count != 0)
+            return VPKResult::kBadWriteArgument;
+        codes = *stored;
+    }
     const bool honourDigest = digest && m_formatVersion >= 258;
 
     CWideString name;

@@ -779,6 +779,53 @@ bool CXEKTextUnit::RemapSubsetGlyphs(const CXEKFontSubsetter& subsetter)
         return false;
     bool changed = false;
     for (CXEKTextCode* run = firstTextCode; run != nullptr; run = run->next) {
+        // The transforms are what the unit writes: their glyph lists take
+        // the new numbers too, or the saved unit names glyphs of the whole
+        // font while its font becomes the subset.
+        if (run->transforms != nullptr) {
+            for (CXEKCGTransform* transform : *run->transforms) {
+                if (transform == nullptr || transform->glyphs == nullptr)
+                    continue;
+                const CBracketList& list = *transform->glyphs;
+                const int32_t n = std::min(transform->glyphCount, int32_t(list.GetCount()));
+                CWideString text(L"[");
+                bool renumbered = false;
+                for (int32_t j = 0; j < list.GetCount(); ++j) {
+                    const CBracketList& item = list.GetItem(j);
+                    CWideString itemText;
+                    if (item.GetKind() == CBracketList::kText)
+                        itemText = item.GetText();
+                    else
+                        FormatBracketList(item, itemText);
+                    if (j < n && IsPlainNumber(item)) {
+                        const int value = WideToInt(item.GetText());
+                        if (value > 0) {
+                            const auto mapped = int32_t(subsetter.MapGlyph(font, static_cast<uint32_t>(value)));
+                            if (mapped != value) {
+                                itemText.Format(L"%d", mapped);
+                                renumbered = true;
+                            }
+                        }
+                    }
+                    if (j > 0)
+                        text += L" ";
+                    text += itemText;
+                }
+                text += L"]";
+                if (!renumbered)
+                    continue;
+                auto* glyphs = new (std::nothrow) CBracketList();
+                if (glyphs == nullptr)
+                    continue;
+                if (glyphs->Parse(0, text.GetString()) < 0) {
+                    delete glyphs;
+                    continue;
+                }
+                delete transform->glyphs;
+                transform->glyphs = glyphs;
+                changed = true;
+            }
+        }
         if (run->glyphTable == nullptr)
             continue;
         const int32_t length = run->text.GetLength();

@@ -362,6 +362,54 @@ TEST_F(DocSaveTest, SaveAsToEveryVersionAndProfileKeepsPagesTextAndOutline)
     }
 }
 
+// A copy at the book's own version and profile takes the parts that did
+// not change as the book stores them: a page nobody read keeps its stored
+// bytes and brings the files its resources name (the picture, the embedded
+// font) along, so it draws exactly as before; an edited document reads back
+// as edited.
+TEST_F(DocSaveTest, SaveAsInTheOwnFormatCopiesUnchangedPartsAsStored)
+{
+    VelmBookSpec spec;
+    if (!RichSpec(spec))
+        GTEST_SKIP() << "the fonts to embed are missing";
+    const std::string source = Book(spec);
+    ASSERT_NE(Open(source), nullptr);
+    std::vector<std::vector<uint32_t>> before;
+    std::vector<std::wstring> paths;
+    for (uint32_t n = 1; n <= 3; ++n) {
+        before.push_back(Render(m_doc, n));
+        ASSERT_FALSE(before.back().empty()) << n;
+        ASSERT_NE(m_doc->GetPagePath(n), nullptr);
+        paths.push_back(m_doc->GetPagePath(n)->GetString());
+    }
+    ASSERT_NE(Open(source, nullptr, 1), nullptr);
+    CXEKDocElement* editor = m_doc->EnsureElement();
+    ASSERT_EQ(editor->DeletePage(2), 0);
+    CXEKPage* blank = nullptr;
+    ASSERT_EQ(editor->InsertPage(4, nullptr, &blank), 0);
+    m_doc->ReleasePage(blank);
+    const Seen edited = Look(m_doc);
+    const std::string copy = m_scratch.Join("copy-own.velm");
+    ASSERT_EQ(Editor()->SaveAs(Wide(copy).c_str(), 0x102, 16), 0);
+    Close();
+
+    EXPECT_EQ(Reopened(copy, nullptr, 1), edited);
+    auto original = Opened(source);
+    auto copied = Opened(copy);
+    for (const std::wstring& path : paths) {
+        std::vector<uint8_t> stored;
+        std::vector<uint8_t> taken;
+        ASSERT_EQ(original->GetPackage()->ReadStoredBlock(CWideString(path.c_str()), stored), 0);
+        ASSERT_EQ(copied->GetPackage()->ReadStoredBlock(CWideString(path.c_str()), taken), 0);
+        EXPECT_EQ(taken, stored) << std::string(path.begin(), path.end());
+    }
+    original->Close();
+    copied->Close();
+    ASSERT_NE(Open(copy), nullptr);
+    for (uint32_t n = 1; n <= 3; ++n)
+        EXPECT_EQ(Differing(Render(m_doc, n), before[n - 1]), 0u) << n;
+}
+
 TEST_F(DocSaveTest, CancelledSaveAsLeavesTheTargetAsItWas)
 {
     VelmBookSpec spec;
@@ -710,11 +758,6 @@ TEST_F(DocSaveTest, ProfileACopyCarriesFontSubsetsOfEveryPage)
     for (uint32_t n = 1; n <= count; ++n) {
         SCOPED_TRACE(n);
         EXPECT_EQ(PageText(m_doc, n), textBefore[n - 1]);
-        // A glyph the text names directly is held to its subset's shape
-        // below: drawn from a cluster it does not come out yet, so its page
-        // is left out here.
-        if (texts[n - 1].namedGlyph)
-            continue;
         const std::vector<uint32_t> after = Render(m_doc, n);
         size_t ink = 0;
         for (uint32_t pixel : before[n - 1])

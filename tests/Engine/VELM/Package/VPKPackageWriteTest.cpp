@@ -283,6 +283,45 @@ TEST_F(VPKPackageWriteTest, ReFilteringSavedParts)
               AsText(ZlibDeflate(AsBytes("old "), false, 9)) + AsText(ZlibDeflate(AsBytes("piece"), false, 9)));
 }
 
+// A block another package stores goes in as it is: its deflate code is
+// recorded, nothing is deflated again, and the part reads as the text it
+// holds. Codes that depend on a schema or a key are refused.
+TEST_F(VPKPackageWriteTest, StoredBlocksKeepTheirCodes)
+{
+    VpkPackagePtr source = OpenSample();
+    ASSERT_EQ(source->WritePartFromBuffer(CWideString(L"/text"), "some text", 9, kDeflate, 2, false), 0);
+    ASSERT_EQ(source->Save(true, false), 0);
+    std::vector<uint8_t> block;
+    ECSList codes;
+    ASSERT_EQ(source->ReadStoredBlock(CWideString(L"/text"), block, &codes), 0);
+    ASSERT_EQ(codes.GetCount(), 1);
+    EXPECT_EQ(codes.Get(0), 2);
+
+    VpkPackagePtr target = MakePackage();
+    const std::wstring copy = PutFile("copy.vpk", {});
+    ASSERT_EQ(target->Create(CWideString(copy.c_str()), 16, 0x102, 4, 0), 0);
+    ASSERT_EQ(target->WriteStoredPart(CWideString(L"/text"), block.data(), int64_t(block.size()), codes), 0);
+    for (const uint8_t code : {uint8_t(1), uint8_t(128)}) {
+        ECSList other;
+        other.Add(code);
+        EXPECT_EQ(target->WriteStoredPart(CWideString(L"/other"), block.data(), int64_t(block.size()), other),
+                  kBadWriteArgument)
+            << int(code);
+    }
+    ASSERT_EQ(target->Save(false, false), 0);
+    ASSERT_EQ(target->Close(), 0);
+
+    target = MakePackage();
+    ASSERT_EQ(target->OpenPath(CWideString(copy.c_str()), true), 0);
+    EXPECT_EQ(ReadText(*target, L"/text"), "some text");
+    std::vector<uint8_t> copied;
+    ECSList copiedCodes;
+    ASSERT_EQ(target->ReadStoredBlock(CWideString(L"/text"), copied, &copiedCodes), 0);
+    EXPECT_EQ(copied, block);
+    EXPECT_TRUE(copiedCodes == codes);
+    EXPECT_EQ(target->GetPathKind(CWideString(L"/other")), 0);
+}
+
 TEST_F(VPKPackageWriteTest, SourcesWithoutSizeAndPackagesWithoutWorkFolder)
 {
     // A source that reports no size is encoded into a file of its own.

@@ -209,6 +209,9 @@ TEST_F(FontSubsetterTest, OnePartsFontsGoIntoOneCluster)
         EXPECT_NE(written.find("<FontFileEx BaseRef=\"101\" Index=\"" + std::to_string(index) + "\"/>"),
                   std::string::npos)
             << index;
+    // The unit is written with the renumbered glyph, so it draws from the
+    // subset when the part is read again.
+    EXPECT_NE(written.find("<Glyphs>[5]</Glyphs>"), std::string::npos) << written;
     EXPECT_NE(written.find("FontName=\"Serif Bold\""), std::string::npos);
     EXPECT_EQ(written.find("Weight="), std::string::npos);
 }

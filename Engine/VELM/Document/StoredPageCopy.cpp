@@ -1,0 +1,287 @@
+// An unloaded page copied as stored: its part is read as plain XML text for
+// the names it holds, never bound to the model.
+#include "Engine/VELM/Document/StoredPageCopy.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Engine/Base/Charset.h"
+#include "Engine/Base/EngineResult.h"
+#include "Engine/Base/FilePath.h"
+#include "Engine/Base/WideString.h"
+#include "Engine/Base/XmlEventReader.h"
+#include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Package/VPKPackage.h"
+
+namespace {
+
+// Longer values are never part names.
+constexpr size_t kMaxNameBytes = 1024;
+// What GetPathKind answers for a folder and for a part.
+constexpr int kPathIsFolder = 1;
+constexpr int kPathIsPart = 2;
+// The folders a part's names are resolved against, at most.
+constexpr size_t kMaxFolders = 8;
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The last segment of a name, ASCII letters in lower case.
+std::wstring Leaf(const wchar_t* name)
+{
+    const std::wstring text = name != nullptr ? name : L"";
+    const size_t slash = text.find_last_of(L"/\\");
+    std::wstring leaf = slash == std::wstring::npos ? text : text.substr(slash + 1);
+    for (wchar_t& c : leaf)
+        if (c >= L'A' && c <= L'Z')
+            c = wchar_t(c - L'A' + L'a');
+    return leaf;
+}
+
+// Numbers and lists of numbers (coordinates, IDs, matrices) name no part:
+// they are not looked up.
+bool IsNumeric(const std::string& value)
+{
+    return value.find_first_not_of("0123456789+-.eE ,[]\t\r\n") == std::string::npos;
+}
+
+// Collects the values of a part (attribute values; the text of elements,
+// or only of the elements named onlyText when one is given) that name a
+// part of the package, resolved against the folders given and against a
+// folder a BaseLoc attribute names.
+class CPartNameScanner final : public CXmlEventReader {
+public:
+    CPartNameScanner(CVPKPackage& package, const XEKStoredCopyScope& scope, std::vector<CWideString> folders,
+                     const char* onlyText)
+        : m_package(package), m_scope(scope), m_folders(std::move(folders)), m_onlyText(onlyText)
+    {
+    }
+
+    std::set<std::wstring> names;
+
+protected:
+    void OnStartElement(const char* name, const char** attributes) override
+    {
+        m_text.clear();
+        m_inText = m_onlyText == nullptr || std::strcmp(name, m_onlyText) == 0;
+        if (m_onlyText != nullptr)
+            return;
+        for (size_t i = 0; attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2) {
+            if (std::strcmp(attributes[i], "BaseLoc") == 0)
+                AddFolder(attributes[i + 1]);
+            Consider(attributes[i + 1]);
+        }
+    }
+    void OnEndElement(const char*) override
+    {
+        if (m_inText)
+            Consider(m_text);
+        m_text.clear();
+        m_inText = m_onlyText == nullptr;
+    }
+    void OnCharacters(const char* text, size_t length) override
+    {
+        if (m_inText && m_text.size() + length <= kMaxNameBytes)
+            m_text.append(text, length);
+    }
+
+private:
+    static std::string Trimmed(const std::string& value)
+    {
+        size_t first = 0;
+        size_t last = value.size();
+        while (first < last && IsSpace(value[first]))
+            ++first;
+        while (last > first && IsSpace(value[last - 1]))
+            --last;
+        return value.substr(first, last - first);
+    }
+
+    // Names below a folder the part's BaseLoc gives are found there too.
+    void AddFolder(const std::string& value)
+    {
+        const std::string trimmed = Trimmed(value);
+        if (trimmed.empty() || trimmed.size() > kMaxNameBytes || m_folders.size() >= kMaxFolders)
+            return;
+        const size_t given = m_folders.size();
+        for (size_t i = 0; i < given; ++i) {
+            CWideString path(trimmed.c_str(), kCodePageUTF8);
+            if (path.IsEmpty())
+                return;
+            if (path[path.GetLength() - 1] != L'/')
+                path += L"/";
+            if (CombinePath(path, m_folders[i]) && m_package.GetPathKind(path) == kPathIsFolder)
+                m_folders.push_back(path);
+        }
+    }
+
+    void Consider(const std::string& raw)
+    {
+        const std::string value = Trimmed(raw);
+        if (value.empty() || value.size() > kMaxNameBytes || IsNumeric(value))
+            return;
+        const CWideString text(value.c_str(), kCodePageUTF8);
+        if (m_scope.leaves.count(Leaf(text.GetString())) == 0)
+            return;
+        for (const CWideString& folder : m_folders) {
+            CWideString path = text;
+            if (!CombinePath(path, folder) || m_package.GetPathKind(path) != kPathIsPart)
+                continue;
+            names.insert(path.GetString());
+        }
+    }
+
+    CVPKPackage& m_package;
+    const XEKStoredCopyScope& m_scope;
+    std::vector<CWideString> m_folders;
+    const char* m_onlyText;
+    std::string m_text;
+    bool m_inText = false;
+};
+
+// Bytes that end a word of plain text: markup, quotes, white space and the
+// separators of a path.
+bool EndsWord(uint8_t c)
+{
+    return c == '<' || c == '>' || c == '"' || c == '\'' || c == '=' || c == '/' || c == '\\' || c == '[' ||
+           c == ']' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Whether UTF-8 XML text may name a part: some word of it (a leaf can only
+// appear as one) is a leaf. Text in another encoding, with a reference that
+// could spell a name, or with a comment, CDATA section or processing
+// instruction that could split one, is read by the XML reader instead.
+bool MayNamePart(const uint8_t* bytes, size_t size, const XEKStoredCopyScope& scope)
+{
+    if (scope.plainLeaves.empty())
+        return true;
+    if (size >= 2 && (bytes[0] == 0xFE || bytes[0] == 0xFF || bytes[0] == 0 || bytes[1] == 0))
+        return true;
+    std::string word;
+    bool dotted = false;
+    bool numeric = true;
+    for (size_t i = 0; i <= size; ++i) {
+        const uint8_t c = i < size ? bytes[i] : ' ';
+        if (c == '&')
+            return true;
+        // The declaration opens the text (after a byte-order mark).
+        if (c == '<' && i + 1 < size && (bytes[i + 1] == '!' || (bytes[i + 1] == '?' && i > 3)))
+            return true;
+        if (!EndsWord(c)) {
+            dotted = dotted || c == '.';
+            numeric = numeric && ((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == ',');
+            word.push_back(char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+            continue;
+        }
+        if (dotted && !numeric && scope.plainLeaves.count(word) != 0)
+            return true;
+        word.clear();
+        dotted = false;
+        numeric = true;
+    }
+    return false;
+}
+
+// The names a part of the source holds; kFailed when it cannot be read as
+// XML text.
+int ScanPart(CXEKDocContext& context, const XEKStoredCopyScope& scope, const std::wstring& path, int32_t segment,
+             const char* onlyText, std::set<std::wstring>& out)
+{
+    CVPKPackage* source = context.GetSourcePackage();
+    uint8_t* bytes = nullptr;
+    int64_t size = 0;
+    if (source == nullptr ||
+        context.ReadPartData(path.c_str(), context.GetPartKey(segment, path.c_str(), segment), &bytes, &size, 1) !=
+            EngineResult::kOk)
+        return EngineResult::kFailed;
+    std::unique_ptr<uint8_t[]> owned(bytes);
+    const CWideString name(path.c_str());
+    CWideString folder;
+    GetParentFolder(name, folder);
+    CWideString documentFolder;
+    GetParentFolder(folder.Left(folder.GetLength() > 0 ? folder.GetLength() - 1 : 0), documentFolder);
+    if (size <= 0)
+        return EngineResult::kFailed;
+    // The XML declaration's "1.0" is numeric and the root element comes
+    // first: text without a word that is a leaf has nothing to find.
+    if (onlyText == nullptr && !MayNamePart(owned.get(), size_t(size), scope))
+        return EngineResult::kOk;
+    CPartNameScanner scanner(*source, scope, {folder, documentFolder, CWideString(L"/")}, onlyText);
+    if (!scanner.Begin() || scanner.Feed(owned.get(), size_t(size), true) != XmlReadStatus::kOk)
+        return EngineResult::kFailed;
+    out.insert(scanner.names.begin(), scanner.names.end());
+    return EngineResult::kOk;
+}
+
+} // namespace
+
+bool XEKFillStoredCopyLeaves(CXEKDocContext& context, XEKStoredCopyScope& scope)
+{
+    CVPKPackage* source = context.GetSourcePackage();
+    std::vector<CWideString> parts;
+    if (source == nullptr || source->ListParts(CWideString(L"/"), parts) != EngineResult::kOk)
+        return false;
+    try {
+        bool plain = true;
+        for (const CWideString& part : parts) {
+            const std::wstring leaf = Leaf(part.GetString());
+            scope.leaves.insert(leaf);
+            std::string narrow;
+            for (const wchar_t c : leaf) {
+                if (c <= 0x20 || c >= 0x7F || EndsWord(uint8_t(c)) || c == L'&')
+                    plain = false;
+                narrow.push_back(char(c));
+            }
+            // A word of digits and points is never looked up.
+            if (leaf.find(L'.') == std::wstring::npos ||
+                leaf.find_first_not_of(L"0123456789.-+,") == std::wstring::npos)
+                plain = false;
+            if (plain)
+                scope.plainLeaves.insert(narrow);
+        }
+        if (!plain)
+            scope.plainLeaves.clear();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+int XEKCopyPageAsStored(CXEKDocContext& context, const CWideString& pagePath, int32_t segment,
+                        const XEKStoredCopyScope& scope)
+{
+    CVPKPackage* target = context.GetTargetPackage();
+    if (!context.GetCopyStoredParts() || target == nullptr || pagePath.IsEmpty())
+        return EngineResult::kFailed;
+    try {
+        const std::wstring page = pagePath.GetString();
+        std::set<std::wstring> resources;
+        if (ScanPart(context, scope, page, segment, "PageRes", resources) != EngineResult::kOk)
+            return EngineResult::kFailed;
+        std::set<std::wstring> files;
+        for (const std::wstring& resource : resources) {
+            if (target->GetPathKind(CWideString(resource.c_str())) == kPathIsPart)
+                continue;
+            if (ScanPart(context, scope, resource, segment, nullptr, files) != EngineResult::kOk)
+                return EngineResult::kFailed;
+        }
+        std::vector<std::wstring> parts(files.begin(), files.end());
+        parts.insert(parts.end(), resources.begin(), resources.end());
+        parts.push_back(page);
+        for (const std::wstring& part : parts) {
+            if ((scope.excluded.count(part) != 0 && part != page) ||
+                target->GetPathKind(CWideString(part.c_str())) == kPathIsPart)
+                continue;
+            const int copied =
+                context.CopyPartAsStored(part.c_str(), context.GetPartKey(segment, part.c_str(), segment),
+                                         context.GetPartKeyIfActive(segment, part.c_str(), segment));
+            if (copied != EngineResult::kOk)
+                return copied;
+        }
+    } catch (const std::bad_alloc&) {
+        return EngineResult::kOutOfMemory;
+    }
+    return EngineResult::kOk;
+}
