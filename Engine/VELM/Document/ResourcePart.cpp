@@ -26,13 +26,17 @@ CXEKResourcePart::CXEKResourcePart(CXEKNode* owner, const wchar_t* partName, CXE
 
 CXEKResourcePart::~CXEKResourcePart()
 {
-    // The tables go first: the clusters then find nothing to take out,
-    // instead of rebalancing the trees once per resource of a dying part.
+    // The tables go and the clusters let go of the part first: a dying part
+    // would otherwise have every resource looked up and taken out of it.
     m_units.Clear();
     for (auto*& map : m_kinds) {
         delete map;
         map = nullptr;
     }
+    if (cluster != nullptr)
+        for (CXEKResourceCluster* each : *cluster)
+            if (each != nullptr)
+                each->DetachFromRes();
     XEKDeleteOwnedList(cluster);
 }
 

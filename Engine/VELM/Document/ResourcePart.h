@@ -49,6 +49,9 @@ public:
         return AttachToRes(res);
     }
     CXEKResourcePart* GetResourcePart() const { return m_res; }
+    // A dying part lets go of its clusters first: their items then take
+    // nothing out of the part's tables.
+    void DetachFromRes() { m_res = nullptr; }
     bool IsEmpty() const { return items == nullptr || items->empty(); }
     void SetKind(int kind) { m_kind = kind; }
     int GetKind() const { return m_kind; }
