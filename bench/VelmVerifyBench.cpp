@@ -99,10 +99,18 @@ bool Sign(SignedBook& book)
     int saved = 0;
     if (open.doc->EnsureElement()->Sign(1, &signer, &saved, nullptr) != 0)
         return false;
-    CXEKSecurityPart* editable = open.doc->GetContext()->GetSecurityPart()->GetEditCopy();
-    if (editable == nullptr || editable->signature == nullptr || editable->signature->empty())
+    // Signing saves the document itself; the signature then stands in the
+    // security part, else still in its edit copy.
+    CXEKSecurityPart* security = open.doc->GetContext()->GetSecurityPart();
+    CXEKSecurityPart* editable = security != nullptr ? security->GetEditCopy() : nullptr;
+    CXEKSecurityPart* holder = editable != nullptr ? editable : security;
+    if (holder == nullptr || holder->signature == nullptr || holder->signature->empty())
         return false;
-    book.id = editable->signature->front()->id;
+    book.id = holder->signature->front()->id;
+    if (saved != 0)
+        return true;
+    if (editable == nullptr)
+        return false;
     // What the document save writes for a signature: the security part with
     // its signature part, and the root part with the new revision.
     CVPKPackage* package = open.file->GetPackage();
