@@ -1,5 +1,6 @@
 #include "Engine/VELM/XML/XMLDOMDocument.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <limits>
@@ -30,17 +31,33 @@ private:
     std::string& m_out;
 };
 
+// Collects the printed pieces in blocks and joins them once into the
+// caller's vector: growing one vector as the pieces come copies a large
+// document several times over.
 class CBytesWriter : public pugi::xml_writer {
 public:
-    explicit CBytesWriter(std::vector<uint8_t>& out) : m_out(out) {}
     void write(const void* data, size_t size) override
     {
         const auto* bytes = static_cast<const uint8_t*>(data);
-        m_out.insert(m_out.end(), bytes, bytes + size);
+        if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < size) {
+            m_blocks.emplace_back();
+            m_blocks.back().reserve(std::max(size, kBlockSize));
+        }
+        m_blocks.back().insert(m_blocks.back().end(), bytes, bytes + size);
+        m_total += size;
+    }
+    void JoinInto(std::vector<uint8_t>& out) const
+    {
+        out.clear();
+        out.reserve(m_total);
+        for (const std::vector<uint8_t>& block : m_blocks)
+            out.insert(out.end(), block.begin(), block.end());
     }
 
 private:
-    std::vector<uint8_t>& m_out;
+    static constexpr size_t kBlockSize = 256 * 1024;
+    std::vector<std::vector<uint8_t>> m_blocks;
+    size_t m_total = 0;
 };
 
 // One step of a path, as it stands in the path text: the element name and
@@ -329,7 +346,7 @@ bool CXMLDOMDocument::SaveToBytes(int format, std::vector<uint8_t>& out) const
         return false;
     try {
         if (format == kXMLDOMSaveUTF8) {
-            CBytesWriter writer(out);
+            CBytesWriter writer;
             for (pugi::xml_node node = m_document->first_child(); node; node = node.next_sibling()) {
                 // A document read from UTF-16 declares that encoding; written
                 // as UTF-8 it must say so, or a reader refuses it.
@@ -343,6 +360,7 @@ bool CXMLDOMDocument::SaveToBytes(int format, std::vector<uint8_t>& out) const
                 }
                 node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
             }
+            writer.JoinInto(out);
         } else {
             // The 16-bit form carries its own declaration only: a second one
             // after it would make the document unreadable.
