@@ -18,6 +18,7 @@
 #include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/Interactive/Forms.h"
 #include "Engine/VELM/Package/VPKPackage.h"
+#include "Engine/VELM/Package/VPKResult.h"
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/VelmLogCheck.h"
 
@@ -182,7 +183,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     DrawControls(context, names);
     const int saved = forms->SavePart(16, 0x102);
-    FUZZ_CHECK(saved == 0 || saved == 8 || (saved >= 1140 && saved <= 1152) || saved > 10000);
+    // A form's data part is named by the input: the package refuses to
+    // write under a name it cannot hold, and the save says so.
+    FUZZ_CHECK(saved == 0 || saved == 8 || (saved >= 1140 && saved <= 1152) || saved == VPKResult::kBadPath ||
+               saved > 10000);
 
     std::unique_ptr<CXEKForms> again = Load(context);
     std::unique_ptr<CXEKForms> copy = Load(context);

@@ -161,8 +161,6 @@ private:
 
 } // namespace
 
-CXEKDocElement::~CXEKDocElement() { ReleaseRemovedPages(); }
-
 void CXEKDocElement::SetEditOptions(uint8_t updateOutline, uint8_t updateStructure, uint8_t copyForms)
 {
     m_updateOutline = updateOutline;

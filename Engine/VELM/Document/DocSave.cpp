@@ -392,16 +392,16 @@ int CXEKDocElement::SaveExtensionParts()
     return EngineResult::kOk;
 }
 
+// The document releases the removed pages while it still stands (its
+// destructor runs before this one): here it is no longer whole enough to be
+// asked for its context, so only what may be left is freed.
+CXEKDocElement::~CXEKDocElement() { XEKDeleteOwnedList(m_removedPages); }
+
 int CXEKDocElement::ReleaseRemovedPages()
 {
     if (CXEKDocContext* context = Doc().GetContext(); context != nullptr && context->GetPartNamer() != nullptr)
         context->GetPartNamer()->Clear();
-    if (m_removedPages != nullptr) {
-        for (CXEKPage* page : *m_removedPages)
-            delete page;
-        delete m_removedPages;
-        m_removedPages = nullptr;
-    }
+    XEKDeleteOwnedList(m_removedPages);
     return EngineResult::kOk;
 }
 
