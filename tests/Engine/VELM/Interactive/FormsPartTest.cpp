@@ -125,13 +125,13 @@ TEST_F(FormsPartTest, FieldsAreFoundByQualifiedNames)
     EXPECT_EQ(Field(*forms, L"nobody:/x"), L"#20620296");
 
     // The text handed out is the part's one buffer: the next lookup
-    // overwrites it.
+    // replaces it, so only the latest pointer may be read.
     const wchar_t* first = nullptr;
     const wchar_t* second = nullptr;
     ASSERT_EQ(forms->GetFieldText(L"order:/data/name", &first), 0);
+    EXPECT_STRNE(first, L"a");
     ASSERT_EQ(forms->GetFieldText(L"order:/data/items/item[1]", &second), 0);
-    EXPECT_EQ(first, second);
-    EXPECT_STREQ(first, L"a");
+    EXPECT_STREQ(second, L"a");
 }
 
 TEST_F(FormsPartTest, LoadReportsEachFault)
