@@ -52,6 +52,21 @@ PageAxis AxisOf(const __EK_BOX& box, double start, int writingMode)
     return {box.top, box.bottom, start, box.left};
 }
 
+// The page's items replaced by their leaves, as the laid-out lines name
+// them; false when memory runs out (the items stay as they were).
+bool XEKReplaceByLeaves(XEKHtmlItemList& items)
+{
+    XEKHtmlItemList leaves;
+    try {
+        for (CXEKHtmlItem* item : items)
+            item->CollectLeaves(leaves);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    items.swap(leaves);
+    return true;
+}
+
 } // namespace
 
 void XEKPreloadItems(CXEKPageHolder* pages, const XEKHtmlItemList& items)
@@ -355,15 +370,10 @@ int CXEKStructureDoc::LayoutPage(CXEKPageHolder* pages, CDrawDevice* device, con
                 ForgetPage();
                 return EngineResult::kFailed;
             }
-            XEKHtmlItemList leaves;
-            try {
-                for (CXEKHtmlItem* item : m_pageItems)
-                    item->CollectLeaves(leaves);
-            } catch (const std::bad_alloc&) {
+            if (!XEKReplaceByLeaves(m_pageItems)) {
                 ForgetPage();
                 return EngineResult::kOutOfMemory;
             }
-            m_pageItems.swap(leaves);
         } else {
             layout.Reset();
         }
@@ -658,15 +668,10 @@ int CXEKStructureDoc::RenderRange(__EK_FLOWRANGEOPTION* option, int* lineCount)
         ForgetPage();
         return kLayoutFailed;
     }
-    XEKHtmlItemList leaves;
-    try {
-        for (CXEKHtmlItem* item : m_pageItems)
-            item->CollectLeaves(leaves);
-    } catch (const std::bad_alloc&) {
+    if (!XEKReplaceByLeaves(m_pageItems)) {
         ForgetPage();
         return EngineResult::kOutOfMemory;
     }
-    m_pageItems.swap(leaves);
     const auto& lines = layout.GetLines();
     // The lines before the start element's line are not part of the range.
     const int32_t firstLine = layout.GetFirstLine();
