@@ -23,6 +23,7 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/VelmLogCheck.h"
+#include "fuzz/VelmMemoryPackage.h"
 #include "support/BindToy.h"
 #include "support/BindToySchema.h"
 
@@ -55,16 +56,8 @@ void BindWith(IXEKPartParser& parser, const uint8_t* data, size_t size, bool log
 
 CVPKPackage* Package()
 {
-    static std::unique_ptr<CVPKPackage> package;
-    if (!package) {
-        const std::wstring parent = WidePath(FuzzScratchPath("bindwork"));
-        const VPKPackageParams params{parent.c_str(), L"/nonexistent-resources/", 0, 1, 0};
-        CVPKPackage* made = nullptr;
-        FUZZ_CHECK(CreatePackage(1, &params, &made) == 0);
-        package.reset(made);
-        FUZZ_CHECK(package->Create(CWideString(), 16, 0x102, 4, 0) == 0);
-    }
-    return package.get();
+    static const std::wstring parent = WidePath(FuzzScratchPath("bindwork"));
+    return VelmFuzzPackage(parent.c_str());
 }
 
 void BindFromPackage(const uint8_t* data, size_t size, bool logOn)

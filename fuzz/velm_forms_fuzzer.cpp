@@ -21,23 +21,13 @@
 #include "Engine/VELM/Package/VPKResult.h"
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/VelmLogCheck.h"
+#include "fuzz/VelmMemoryPackage.h"
 
 namespace {
 
 const wchar_t kForms[] = L"/Doc_0/Forms.xml";
 
-CVPKPackage* Package()
-{
-    static std::unique_ptr<CVPKPackage> package;
-    if (!package) {
-        const VPKPackageParams params{nullptr, L"/nonexistent-resources/", 0, 1, 0};
-        CVPKPackage* made = nullptr;
-        FUZZ_CHECK(CreatePackage(1, &params, &made) == 0);
-        package.reset(made);
-        FUZZ_CHECK(package->Create(CWideString(), 16, 0x102, 4, 0) == 0);
-    }
-    return package.get();
-}
+CVPKPackage* Package() { return VelmFuzzPackage(nullptr); }
 
 std::vector<std::string> Pieces(const uint8_t* data, size_t size)
 {

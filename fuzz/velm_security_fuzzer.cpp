@@ -20,6 +20,7 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/VelmLogCheck.h"
+#include "fuzz/VelmMemoryPackage.h"
 
 namespace {
 
@@ -27,18 +28,7 @@ const wchar_t kSec[] = L"/Doc_0/Sec.xml";
 const unsigned char kKey[16] = {'o', 'r', 'v', 'i', 'a', '-', 'f', 'u', 'z', 'z', '-', 'k', 'e', 'y', '!', '!'};
 
 // One package in memory for the process; each input replaces the part.
-CVPKPackage* Package()
-{
-    static std::unique_ptr<CVPKPackage> package;
-    if (!package) {
-        const VPKPackageParams params{nullptr, L"/nonexistent-resources/", 0, 1, 0};
-        CVPKPackage* made = nullptr;
-        FUZZ_CHECK(CreatePackage(1, &params, &made) == 0);
-        package.reset(made);
-        FUZZ_CHECK(package->Create(CWideString(), 16, 0x102, 4, 0) == 0);
-    }
-    return package.get();
-}
+CVPKPackage* Package() { return VelmFuzzPackage(nullptr); }
 
 CWideString TextOf(const std::vector<uint8_t>& bytes)
 {
