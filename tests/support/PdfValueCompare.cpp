@@ -102,7 +102,9 @@ bool PdfWrittenValueEquals(const CDPKValue& original, const CDPKValue& written, 
             return original.GetInteger() == written.GetInteger() ||
                    Fail(why, "integer " + std::to_string(original.GetInteger()) + " became " +
                                  std::to_string(written.GetInteger()));
-        return std::fabs(original.GetNumber() - written.GetNumber()) <= tolerance ||
+        // Whole parts beyond 2^53 are read rounded: those compare relatively.
+        const double allowed = std::max(tolerance, std::fabs(original.GetNumber()) * 1e-12);
+        return std::fabs(original.GetNumber() - written.GetNumber()) <= allowed ||
                Fail(why, "number " + std::to_string(original.GetNumber()) + " became " +
                              std::to_string(written.GetNumber()));
     }

@@ -145,6 +145,11 @@ void PutReal(CWriteBuffer& out, double value)
         if (n > 0 && text[n - 1] == '.')
             --n;
     }
+    // Whole digits read back as an integer, which saturates at 32 bits: a
+    // whole value beyond that keeps its point so it reads back as itself.
+    const bool keepsPoint = magnitude > 2147483647.0 && std::memchr(text, '.', size_t(n)) == nullptr;
+    if (keepsPoint)
+        text[n++] = '.';
     out.Put(text, size_t(n));
     out.Put(' ');
 }

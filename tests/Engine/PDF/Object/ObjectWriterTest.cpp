@@ -121,6 +121,12 @@ TEST(ObjectWriterTest, Reals)
         {0.0000001, "0.0000001 "},
         {0.00012345, "0.000123 "},
         {1e-20, "0 "},
+        {2147483647.0, "2147483647 "},
+        // Beyond 32 bits whole digits would read back as a saturated
+        // integer: the point keeps them a real.
+        {2147483648.0, "2147483648. "},
+        {-4294967296.0, "-4294967296. "},
+        {5e9 + 0.25, "5000000000.25 "},
         {1e300, nullptr},
     };
     for (const auto& c : cases) {
@@ -129,7 +135,7 @@ TEST(ObjectWriterTest, Reals)
         if (c.bytes != nullptr)
             EXPECT_EQ(bytes, c.bytes);
         else
-            EXPECT_EQ(bytes.size(), 302u); // 1 and 300 digits, a space
+            EXPECT_EQ(bytes.size(), 303u); // 1 and 300 digits, the point, a space
     }
 }
 
