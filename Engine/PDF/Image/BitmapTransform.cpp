@@ -586,7 +586,10 @@ bool Scale(const View& v, CBitmap& out, double scaleX, double scaleY, const DPKB
     return To24(v, expanded) && Scale24(ViewOf(expanded), out, scaleX, scaleY, plan);
 }
 
-bool Map(const View& v, CBitmap& out, const CAffineMatrix& matrix)
+// window, when given, is the part of the mapped box to produce (offsets from
+// the box's top left): a rotated image far larger than the page is only
+// mapped where it can be seen.
+bool Map(const View& v, CBitmap& out, const CAffineMatrix& matrix, const DPKBitmapWindow* window = nullptr)
 {
     // NaN or infinite entries would make the box and the inverse meaningless.
     const DPKMatrix m{matrix.linear.row0.x, matrix.linear.row0.y, matrix.linear.row1.x,
@@ -597,13 +600,22 @@ bool Map(const View& v, CBitmap& out, const CAffineMatrix& matrix)
     DPKIntCorners corners;
     DPKIntBox box;
     DPKUnitSquareToDevice(m, corners, box);
-    const int64_t left = box.minX;
-    const int64_t top = box.minY;
-    const int64_t boxWidth = int64_t(box.maxX) - box.minX;
-    const int64_t boxHeight = int64_t(box.maxY) - box.minY;
+    int64_t left = box.minX;
+    int64_t top = box.minY;
+    int64_t boxWidth = int64_t(box.maxX) - box.minX;
+    int64_t boxHeight = int64_t(box.maxY) - box.minY;
     DPKMatrix inverse;
     if (boxWidth <= 0 || boxHeight <= 0 || !DPKInvertMatrix(m, inverse))
         return false;
+    if (window != nullptr) {
+        if (window->x < 0 || window->y < 0 || window->width <= 0 || window->height <= 0 || window->x >= boxWidth ||
+            window->y >= boxHeight)
+            return false;
+        left += window->x;
+        top += window->y;
+        boxWidth = std::min<int64_t>(window->width, boxWidth - window->x);
+        boxHeight = std::min<int64_t>(window->height, boxHeight - window->y);
+    }
 
     if (!MakeView(out, v, boxWidth, boxHeight, true))
         return false;
@@ -756,7 +768,7 @@ int DPKTransformBitmap24(const DPKBitmapHeader* header, const uint8_t* pixels, D
     if (!stepwise) {
         if (mapped)
             *mapped = 1;
-        if (!Map(ViewOf(header, pixels), out, matrix))
+        if (!Map(ViewOf(header, pixels), out, matrix, &window))
             return 0;
         return Hand(out, outHeader, outPixels);
     }

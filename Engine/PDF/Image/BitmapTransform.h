@@ -34,7 +34,8 @@ struct DPKBitmapWindow {
 };
 
 // The whole transform. matrix maps the unit square to device pixels. mapped
-// receives 1 when the general mapping ran: its rows then run from the device
+// receives 1 when the general mapping ran: it maps only the window of its
+// device box (offsets from the box's top left) and its rows run from the device
 // top downwards, while the stepwise result keeps the bottom-up row order of a
 // positive height. grey asks 1-bit bitmaps to be reduced to 8-bit grey.
 // precision sets how finely skew and rotation are compared (the image code

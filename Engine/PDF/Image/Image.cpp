@@ -1018,10 +1018,11 @@ bool CDPKImage::ClipToDevice(IPDFDrawDevice* device, CDrawCanvas* context, const
     if (DPKTransformBitmap24(header, bits, outHeader, outBits, affine, window, destination, &mapped, grey, 1000) != 1)
         return false;
     if (mapped) {
-        // The general mapping writes its rows from the device top down.
+        // The general mapping writes its rows from the device top down, and
+        // only the window of its box.
         (*outHeader)->height = -std::abs((*outHeader)->height);
-        *x = TruncateNumber(bounds.left);
-        *y = TruncateNumber(bounds.top);
+        *x = TruncateNumber(bounds.left) + window.x;
+        *y = TruncateNumber(bounds.top) + window.y;
     } else {
         *x = DPKRoundHalfAway(startX);
         *y = DPKRoundHalfAway(startY);

@@ -373,12 +373,50 @@ TEST(BitmapTransform, IntermediatesStayWithinTheBudget)
               0);
     Result sheared;
     EXPECT_EQ(DPKShearBitmap(image.Header(), image.pixels.data(), &sheared.header, &sheared.pixels, 89.99999999), 0);
+    // The general mapping of a huge turned image maps only the window that
+    // is seen, so it draws instead of failing.
+    int flag = 0;
+    Result seen;
+    EXPECT_EQ(DPKTransformBitmap24(image.Header(), image.pixels.data(), &seen.header, &seen.pixels,
+                                   Matrix(1e9, 1e7, 1e7, 1e9, 0, 0), {0, 0, 64, 64}, {0, 0, 63, 63}, &flag, 0, 1000),
+              1);
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(seen.Width(), 64);
+    EXPECT_EQ(seen.Rows(), 64);
+}
+
+// A window of the general mapping holds exactly the pixels the whole mapping
+// has there, and a window reaching past the box is cut at its edge.
+TEST(BitmapTransform, GeneralMappingProducesOnlyItsWindow)
+{
+    const TestBitmap image = Make24(4, 4, Probe);
+    const CAffineMatrix turned = Matrix(30, 12, -12, 30, 20, 20);
     int flag = 0;
     Result whole;
-    EXPECT_EQ(DPKTransformBitmap24(image.Header(), image.pixels.data(), &whole.header, &whole.pixels,
-                                   Matrix(1e9, 1e7, 1e7, 1e9, 0, 0), {0, 0, 64, 64}, {0, 0, 63, 63}, &flag, 0, 1000),
+    ASSERT_EQ(DPKTransformBitmap24(image.Header(), image.pixels.data(), &whole.header, &whole.pixels, turned,
+                                   {0, 0, 1000, 1000}, {0, 0, 999, 999}, &flag, 0, 1000),
+              1);
+    ASSERT_EQ(flag, 1);
+    const struct {
+        DPKBitmapWindow window;
+        int width, rows;
+    } cases[] = {{{5, 7, 10, 9}, 10, 9}, {{0, 0, 3, 3}, 3, 3}, {{whole.Width() - 4, whole.Rows() - 2, 50, 50}, 4, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window.x);
+        Result part;
+        ASSERT_EQ(DPKTransformBitmap24(image.Header(), image.pixels.data(), &part.header, &part.pixels, turned,
+                                       c.window, {0, 0, 999, 999}, &flag, 0, 1000),
+                  1);
+        ASSERT_EQ(part.Width(), c.width);
+        ASSERT_EQ(part.Rows(), c.rows);
+        for (int y = 0; y < c.rows; ++y)
+            for (int x = 0; x < c.width; ++x)
+                ASSERT_EQ(part.At24(x, y), whole.At24(c.window.x + x, c.window.y + y)) << x << "," << y;
+    }
+    Result outside;
+    EXPECT_EQ(DPKTransformBitmap24(image.Header(), image.pixels.data(), &outside.header, &outside.pixels, turned,
+                                   {whole.Width(), 0, 8, 8}, {0, 0, 999, 999}, &flag, 0, 1000),
               0);
-    EXPECT_EQ(flag, 1);
 }
 
 } // namespace
