@@ -130,9 +130,11 @@ int CEPKNcxReader::OnEndElement(const wchar_t*)
     return 0;
 }
 
+bool CEPKNcxReader::CharactersWanted() const { return TopState() == kLabelText && !m_open.empty(); }
+
 int CEPKNcxReader::OnCharacterData(const wchar_t* text, int)
 {
-    if (TopState() == kLabelText && !m_open.empty())
+    if (CharactersWanted())
         m_open.back().point->label.Append(text);
     return 0;
 }

@@ -38,6 +38,7 @@ protected:
     int OnStartElement(const wchar_t* name, const wchar_t** attributes) override;
     int OnEndElement(const wchar_t* name) override;
     int OnCharacterData(const wchar_t* text, int length) override;
+    bool CharactersWanted() const override;
 
 private:
     // A navPoint being read. Down to the deepest level it is owned here until

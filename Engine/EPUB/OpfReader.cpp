@@ -235,9 +235,14 @@ int CEPKOpfReader::OnEndElement(const wchar_t*)
     return 0;
 }
 
+bool CEPKOpfReader::CharactersWanted() const
+{
+    return TopState() == kMetadataElement && m_metadataIndex >= 1 && m_metadataIndex <= kMaxMetadataIndex;
+}
+
 int CEPKOpfReader::OnCharacterData(const wchar_t* text, int)
 {
-    if (TopState() == kMetadataElement && m_metadataIndex >= 1 && m_metadataIndex <= kMaxMetadataIndex)
+    if (CharactersWanted())
         m_text.Append(text);
     return 0;
 }

@@ -25,6 +25,7 @@ protected:
     int OnStartElement(const wchar_t* name, const wchar_t** attributes) override;
     int OnEndElement(const wchar_t* name) override;
     int OnCharacterData(const wchar_t* text, int length) override;
+    bool CharactersWanted() const override;
     // Attribute names match with or without the OPF prefix.
     const wchar_t* FindAttribute(const wchar_t** attributes, const wchar_t* name) const override;
 

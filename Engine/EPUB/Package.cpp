@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <new>
+#include <string_view>
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/Stream/IEosStream.h"
@@ -57,13 +58,23 @@ const CWideString& EmptyText()
 // inside a document as spine entries of their own ("part.xhtml#sec2"); such
 // an entry reads the whole file. A name that really holds a "#" is taken as
 // it stands.
+std::wstring_view DocumentFileView(CZipArchive* archive, const CWideString& href)
+{
+    const std::wstring_view view(href.GetString(), static_cast<size_t>(href.GetLength()));
+    const size_t hash = view.find(L'#');
+    ZipEntryInfo info{};
+    if (hash == 0 || hash == std::wstring_view::npos || archive == nullptr ||
+        archive->FindEntry(href.GetString(), &info) == EngineResult::kOk)
+        return view;
+    return view.substr(0, hash);
+}
+
 CWideString DocumentFile(CZipArchive* archive, const CWideString& href)
 {
-    const int hash = href.FindChar(L'#');
-    ZipEntryInfo info{};
-    if (hash <= 0 || archive == nullptr || archive->FindEntry(href.GetString(), &info) == EngineResult::kOk)
+    const std::wstring_view file = DocumentFileView(archive, href);
+    if (file.size() == static_cast<size_t>(href.GetLength()))
         return href;
-    return href.Left(static_cast<uint32_t>(hash));
+    return href.Left(static_cast<uint32_t>(file.size()));
 }
 
 } // namespace
@@ -330,13 +341,15 @@ void CEPKPackage::KeepSpineRange(int chapter)
     EPKSpineEntry* entry = Entry(chapter);
     if (entry == nullptr || entry->item == nullptr || !entry->content)
         return;
-    const CWideString file = DocumentFile(m_archive.get(), entry->item->href);
+    // Every chapter looks at the whole spine: the files are compared as views
+    // of the hrefs, so a long spine costs no string made per entry.
+    const std::wstring_view file = DocumentFileView(m_archive.get(), entry->item->href);
     std::vector<const EPKSpineEntry*> later; // spine entries into the file after this one
     bool shared = false;
     for (size_t i = 0; i < m_spine.size(); ++i) {
         const EPKSpineEntry* other = m_spine[i];
         if (other == entry || other == nullptr || other->item == nullptr ||
-            !(DocumentFile(m_archive.get(), other->item->href) == file))
+            DocumentFileView(m_archive.get(), other->item->href) != file)
             continue;
         shared = true;
         if (static_cast<int>(i) >= chapter)

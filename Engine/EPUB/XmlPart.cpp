@@ -98,7 +98,7 @@ void CEPKXmlPart::CEvents::OnEndElement(const char* name)
 void CEPKXmlPart::CEvents::OnCharacters(const char* text, size_t length)
 {
     CEPKXmlPart* part = Active();
-    if (part == nullptr)
+    if (part == nullptr || !part->CharactersWanted())
         return;
     size_t wideLength = 0;
     const wchar_t* wide = WidenText(text, length, &wideLength);

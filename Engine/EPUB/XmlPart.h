@@ -57,6 +57,10 @@ protected:
     // False when OnEndElement does not look at the name (it is then null):
     // a reader that knows which element ends spares widening every name.
     virtual bool EndNamesWanted() const { return true; }
+    // False while OnCharacterData would drop whatever text came: the text is
+    // then not widened (most text of a package file is the white space
+    // between its elements).
+    virtual bool CharactersWanted() const { return true; }
     // The value of the first attribute of that name (NamesEqual), or null.
     virtual const wchar_t* FindAttribute(const wchar_t** attributes, const wchar_t* name) const;
 
