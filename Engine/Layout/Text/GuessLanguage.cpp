@@ -138,8 +138,8 @@ bool LoadTrigramModel(const std::wstring& path)
     LanguageModel loaded;
     loaded.packed = true;
     for (const auto& [trigram, count] : model) {
-        if (trigram.size() != 3 || std::any_of(trigram.begin(), trigram.end(),
-                                               [](wchar_t c) { return c < 0 || c >= kPackLimit; })) {
+        if (trigram.size() != 3 ||
+            std::any_of(trigram.begin(), trigram.end(), [](wchar_t c) { return c < 0 || c >= kPackLimit; })) {
             loaded.packed = false;
             break;
         }
@@ -375,7 +375,8 @@ long ScorePacked(const std::vector<RankedTrigram>& ranked, const LanguageModel& 
         const uint64_t key = PackTrigram(t.a, t.b, t.c);
         const auto found = std::lower_bound(model.keys.begin(), model.keys.end(), key);
         if (found != model.keys.end() && *found == key) {
-            distance += std::labs(static_cast<long>(t.count) - model.counts[static_cast<size_t>(found - model.keys.begin())]);
+            distance +=
+                std::labs(static_cast<long>(t.count) - model.counts[static_cast<size_t>(found - model.keys.begin())]);
         } else {
             distance += 300;
         }
