@@ -113,17 +113,35 @@ public:
         return count;
     }
 
+    // Chapter n laid out whole with its pages' records kept; its pages, or
+    // -1 with the code in *status.
+    int LayOutAll(int n, int* status)
+    {
+        int count = 0;
+        *status = static_cast<CEPKChapter*>(m_book->GetChapter(n))->LayOutAll(&count);
+        if (*status != EngineResult::kOk)
+            return -1;
+        m_counts[static_cast<size_t>(n - 1)] = count;
+        return count;
+    }
+
     // Visits book pages first to last (0: to the end) with their chapter
-    // and the chapter's page; visit answers false to stop. kExitDone, or a
-    // failure's exit status. *pages gets the pages the book has up to where
-    // the walk stopped.
+    // and the chapter's page; visit answers false to stop. With build, each
+    // page is handed out as a VELM page; without, visit gets null and reads
+    // the chapter's records. kExitDone, or a failure's exit status. *pages
+    // gets the pages the book has up to where the walk stopped.
     template <class Visit>
-    int ForEachPage(int first, int last, Visit visit, int* pages)
+    int ForEachPage(int first, int last, bool build, Visit visit, int* pages)
     {
         int offset = 0;
         for (int n = 1; n <= ChapterCount() && (last == 0 || offset < last); ++n) {
             int status = 0;
-            const int count = Pages(n, &status);
+            // A chapter the range has reached is laid out once, for its
+            // count and its pages together; one before it is only counted,
+            // and laid out again only when the range starts inside it.
+            int count = first <= offset + 1 ? LayOutAll(n, &status) : Pages(n, &status);
+            if (count >= 0 && first > offset + 1 && first <= offset + count)
+                count = LayOutAll(n, &status);
             if (count < 0) {
                 std::fprintf(m_run.err, "orvia %s: chapter %d cannot be laid out (code %d)\n",
                              CommandName(m_run.args.command), n, status);
@@ -133,11 +151,12 @@ public:
             const int from = std::max(1, first - offset);
             const int to = last == 0 ? count : std::min(count, last - offset);
             for (int p = from; p <= to; ++p) {
+                CXEKPage* velmPage = nullptr;
                 EPKPageInfo info;
-                HeldPage page(chapter, chapter->GetPage(p, &info));
-                if (page.Get() == nullptr)
+                if (build && (velmPage = chapter->GetPage(p, &info)) == nullptr)
                     return m_run.Fail("page " + std::to_string(offset + p) + " cannot be laid out", info.status);
-                if (!visit(offset + p, chapter, p, page.Get())) {
+                HeldPage page(chapter, velmPage);
+                if (!visit(offset + p, chapter, p, velmPage)) {
                     *pages = offset + count;
                     return kExitDone;
                 }
@@ -222,7 +241,7 @@ int EpubRender(const CommandRun& run)
     std::string failure;
     int pages = 0;
     const int status = book.ForEachPage(
-        args.firstPage, args.lastPage,
+        args.firstPage, args.lastPage, true,
         [&](int number, CEPKChapter* chapter, int page, CXEKPage* velmPage) {
             const std::string name = PageFileName(args.output, number);
             std::string why;
@@ -265,7 +284,7 @@ int EpubPagesText(const CommandRun& run)
     bool first = true;
     int pages = 0;
     const int status = book.ForEachPage(
-        args.firstPage, args.allPages ? 0 : args.lastPage,
+        args.firstPage, args.allPages ? 0 : args.lastPage, false,
         [&](int, CEPKChapter* chapter, int page, CXEKPage*) {
             if (!first)
                 std::fputc('\f', out);
@@ -300,7 +319,7 @@ int EpubSearch(const CommandRun& run)
     std::vector<size_t> starts;
     int pages = 0;
     const int status = book.ForEachPage(
-        1, 0,
+        1, 0, false,
         [&](int, CEPKChapter* chapter, int page, CXEKPage*) {
             starts.push_back(text.size());
             text += chapter->PlacedText(page);

@@ -33,6 +33,10 @@ public:
     void SetPackage(CEPKPackage* package) { m_package = package; }
     // No chapter object: the layout keeps decorations in its own store.
     void SetWithoutStores(bool without) { m_withoutStores = without; }
+    // How the body's box and the book's margins combine (the book's host
+    // answers 2).
+    void SetMode(int mode) { m_mode = mode; }
+    int GetMode() override { return m_mode; }
 
     EPKDisplayStore* GetDisplayStore(int chapter) override;
     void AddLink(const EPKLinkRef* link, int value, int chapter) override;
@@ -81,6 +85,7 @@ private:
     std::wstring m_cjk;
     CEPKPackage* m_package = nullptr;
     bool m_withoutStores = false;
+    int m_mode = 2;
     std::map<std::pair<int, int>, Objects> m_objects;
     std::map<int, Anchors> m_anchors;
     std::map<int, int> m_told;

@@ -1,6 +1,7 @@
 #include "tools/EpubCommands.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -179,6 +180,33 @@ TEST_F(EpubCommandRun, PagesOfTheBookRenderTextAndSearch)
     o = Run(OrviaCommand::kText, book, options);
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out.rfind("Text of chapter 1.\fLine 1 of the second chapter.", 0), 0u) << o.out;
+
+    // Any range is its slice of the whole book's pages, also one that starts
+    // inside a chapter.
+    options = small;
+    options.insert(options.end(), {"--pages", "1-" + std::to_string(pages)});
+    o = Run(OrviaCommand::kText, book, options);
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::vector<std::string> all;
+    for (size_t from = 0;;) {
+        const size_t feed = o.out.find('\f', from);
+        all.push_back(o.out.substr(from, feed == std::string::npos ? std::string::npos : feed - from));
+        if (feed == std::string::npos)
+            break;
+        from = feed + 1;
+    }
+    ASSERT_EQ(all.size(), static_cast<size_t>(pages));
+    const std::pair<int, int> ranges[] = {{3, 4}, {2, 2}, {3, pages}, {pages, pages}};
+    for (const auto& [first, last] : ranges) {
+        options = small;
+        options.insert(options.end(), {"--pages", std::to_string(first) + "-" + std::to_string(last)});
+        o = Run(OrviaCommand::kText, book, options);
+        ASSERT_EQ(o.status, 0) << o.err;
+        std::string expected;
+        for (int p = first; p <= last; ++p)
+            expected += (p > first ? "\f" : "") + all[static_cast<size_t>(p - 1)];
+        EXPECT_EQ(o.out, expected) << first << "-" << last;
+    }
 
     o = Run(OrviaCommand::kSearch, book, small, {"Line 12"});
     ASSERT_EQ(o.status, 0) << o.err;

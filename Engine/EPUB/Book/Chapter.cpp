@@ -289,6 +289,20 @@ int CEPKChapter::CountPages(int* count)
     return EngineResult::kOk;
 }
 
+int CEPKChapter::LayOutAll(int* count)
+{
+    if (count != nullptr)
+        *count = 0;
+    CRWLockGuard hold(m_book->Lock(), CRWLockGuard::kWrite);
+    if (const int status = Prepare(); status != EngineResult::kOk)
+        return status;
+    if (m_state == kPartial)
+        Continue(0, 0);
+    if (count != nullptr)
+        *count = m_laidOut;
+    return EngineResult::kOk;
+}
+
 int CEPKChapter::GetSizeInfo(EPKChapterSizeInfo* out)
 {
     if (m_book->TotalChapterSize() == 0) {

@@ -44,6 +44,10 @@ public:
     int GetSizeInfo(EPKChapterSizeInfo* out) override;
     int GetLinkPosition(const wchar_t* link, EPKLinkPosition* out) override;
     int CountPages(int* count) override;
+    // Lays the whole chapter out at once, keeping every page's record (one
+    // pass where counting and then paging would lay it out twice); *count
+    // the chapter's pages.
+    int LayOutAll(int* count);
 
     // For the host and the book (under the book lock).
     EPKDisplayStore& DisplayStore() { return m_store; }

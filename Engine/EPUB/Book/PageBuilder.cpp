@@ -137,6 +137,11 @@ CXEKPageObject* CEPKPageBuilder::Place(EPKPageRecord& record, CXEKGraphicUnit* u
 CXEKPathUnitElement* CEPKPageBuilder::NewPath(EPKPageRecord& record, CXEKPathUnit** unit)
 {
     *unit = dynamic_cast<CXEKPathUnit*>(record.resources->CreateGraphicUnit(kXEKKindPath));
+    // The path is built here from nothing: there is no stored source to
+    // prepare, and preparing an empty one would refuse (and so lose) the
+    // first operation added.
+    if (*unit != nullptr)
+        (*unit)->MarkPrepared();
     auto* element = *unit != nullptr ? dynamic_cast<CXEKPathUnitElement*>((*unit)->GetElement()) : nullptr;
     if (element != nullptr)
         element->BeginUpdate();

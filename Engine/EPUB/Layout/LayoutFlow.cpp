@@ -410,7 +410,9 @@ void CEPKLayout::ApplyBodyBox(EPKPageContext& ctx, const EPKContentItem& body)
     }
     const double book[4] = {ctx.marginLeft, ctx.marginTop, ctx.marginRight, ctx.marginBottom};
     double out[4];
-    const int mode = Param().reserved;
+    // The host names how the body's box and the book's margins combine; the
+    // layout parameters' own int is the kit's and no layout step reads it.
+    const int mode = m_book.host != nullptr ? m_book.host->GetMode() : 2;
     for (int i = 0; i < 4; ++i) {
         switch (mode) {
         case 0:

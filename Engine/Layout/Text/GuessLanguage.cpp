@@ -20,6 +20,25 @@ struct NoCaseLess {
 
 using TrigramModel = std::vector<std::pair<std::wstring, int>>;
 
+// The trigrams of 0..U+1FFFFF pack into one 64-bit key (21 bits each) that
+// sorts as the three characters do.
+constexpr int32_t kPackLimit = 1 << 21;
+
+uint64_t PackTrigram(int32_t a, int32_t b, int32_t c)
+{
+    return (static_cast<uint64_t>(a) << 42) | (static_cast<uint64_t>(b) << 21) | static_cast<uint64_t>(c);
+}
+
+// A model as loaded, and the same trigrams as packed keys with their counts
+// (each key once, with the count a search of the list finds first) for
+// scoring a profile without making strings of it.
+struct LanguageModel {
+    TrigramModel list;
+    std::vector<uint64_t> keys;
+    std::vector<int> counts;
+    bool packed = false;
+};
+
 // Process-wide, loaded by the layout engine's first start and read-only until
 // its last stop.
 struct LanguageData {
@@ -27,7 +46,7 @@ struct LanguageData {
     std::array<int32_t, 4096> blockTable{};
     std::vector<std::string> basicLatin;
     std::vector<std::string> extendedLatin;
-    std::map<std::string, TrigramModel, NoCaseLess> models;
+    std::map<std::string, LanguageModel, NoCaseLess> models;
     bool modelsLoaded = false;
 };
 
@@ -116,7 +135,27 @@ bool LoadTrigramModel(const std::wstring& path)
     }
     // Searched by halving: a file out of order must not make trigrams vanish.
     std::stable_sort(model.begin(), model.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    Data().models[ModelName(path)] = std::move(model);
+    LanguageModel loaded;
+    loaded.packed = true;
+    for (const auto& [trigram, count] : model) {
+        if (trigram.size() != 3 ||
+            std::any_of(trigram.begin(), trigram.end(), [](wchar_t c) { return c < 0 || c >= kPackLimit; })) {
+            loaded.packed = false;
+            break;
+        }
+        const uint64_t key = PackTrigram(trigram[0], trigram[1], trigram[2]);
+        if (!loaded.keys.empty() && loaded.keys.back() == key) {
+            continue;
+        }
+        loaded.keys.push_back(key);
+        loaded.counts.push_back(count);
+    }
+    if (!loaded.packed) {
+        loaded.keys.clear();
+        loaded.counts.clear();
+    }
+    loaded.list = std::move(model);
+    Data().models[ModelName(path)] = std::move(loaded);
     return true;
 }
 
@@ -205,7 +244,7 @@ void RankTrigrams(const std::wstring& text, std::vector<RankedTrigram>& ranked)
     }
     bool packable = true;
     for (wchar_t c : text) {
-        if (c < 0 || c >= (1 << 21)) {
+        if (c < 0 || c >= kPackLimit) {
             packable = false;
             break;
         }
@@ -219,8 +258,7 @@ void RankTrigrams(const std::wstring& text, std::vector<RankedTrigram>& ranked)
     if (packable) {
         std::vector<uint64_t> windows(n);
         for (size_t i = 0; i < n; ++i) {
-            windows[i] = (static_cast<uint64_t>(text[i]) << 42) | (static_cast<uint64_t>(text[i + 1]) << 21) |
-                         static_cast<uint64_t>(text[i + 2]);
+            windows[i] = PackTrigram(text[i], text[i + 1], text[i + 2]);
         }
         std::sort(windows.begin(), windows.end());
         for (size_t i = 0; i < n;) {
@@ -296,7 +334,7 @@ long ScoreTrigramProfile(const TrigramProfile& profile, const char* modelName)
     if (it == d.models.end()) {
         return -1;
     }
-    const TrigramModel& model = it->second;
+    const TrigramModel& model = it->second.list;
     long distance = 0;
     int scored = 0;
     for (const auto& entry : profile) {
@@ -318,17 +356,70 @@ long ScoreTrigramProfile(const TrigramProfile& profile, const char* modelName)
     return distance;
 }
 
+namespace {
+
+// The distance ScoreTrigramProfile gives, read from the ranked trigrams and
+// the model's packed keys: the same entries scored, the same counts found.
+long ScorePacked(const std::vector<RankedTrigram>& ranked, const LanguageModel& model)
+{
+    long distance = 0;
+    int scored = 0;
+    for (const RankedTrigram& t : ranked) {
+        if (scored >= 20) {
+            break;
+        }
+        if (HasDoubleSpace(t)) {
+            continue;
+        }
+        ++scored;
+        const uint64_t key = PackTrigram(t.a, t.b, t.c);
+        const auto found = std::lower_bound(model.keys.begin(), model.keys.end(), key);
+        if (found != model.keys.end() && *found == key) {
+            distance +=
+                std::labs(static_cast<long>(t.count) - model.counts[static_cast<size_t>(found - model.keys.begin())]);
+        } else {
+            distance += 300;
+        }
+    }
+    return distance;
+}
+
+bool Packed(const std::vector<RankedTrigram>& ranked)
+{
+    return std::all_of(ranked.begin(), ranked.end(), [](const RankedTrigram& t) {
+        return t.a >= 0 && t.a < kPackLimit && t.b >= 0 && t.b < kPackLimit && t.c >= 0 && t.c < kPackLimit;
+    });
+}
+
+} // namespace
+
 const char* PickLanguage(const std::wstring& text, const std::vector<std::string>& candidates)
 {
-    // Only the entries a score reads are made into strings.
+    const LanguageData& d = Data();
     std::vector<RankedTrigram> ranked;
     RankTrigrams(text, ranked);
+    const bool packed = Packed(ranked);
+    // Only the entries a score reads are made into strings, and only when a
+    // model cannot be read by its packed keys.
     TrigramProfile profile;
-    FillProfile(ranked, profile, true);
+    bool profileFilled = false;
     const char* best = kChinese;
     long bestDistance = -1;
     for (const std::string& name : candidates) {
-        const long distance = ScoreTrigramProfile(profile, name.c_str());
+        const auto model = d.models.find(name);
+        if (model == d.models.end()) {
+            continue;
+        }
+        long distance = 0;
+        if (packed && model->second.packed) {
+            distance = ScorePacked(ranked, model->second);
+        } else {
+            if (!profileFilled) {
+                FillProfile(ranked, profile, true);
+                profileFilled = true;
+            }
+            distance = ScoreTrigramProfile(profile, name.c_str());
+        }
         if (distance < 0) {
             continue;
         }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <utility>
 
 #include "BookFixture.h"
 #include "Engine/Base/ColorValue.h"
@@ -87,7 +89,31 @@ std::vector<std::wstring> LinkTargets(const Unit& unit)
 
 } // namespace
 
-using EPKPageBuilderTest = EpkBookTest;
+class EPKPageBuilderTest : public EpkBookTest {
+protected:
+    // Chapter 1's first page of a small book of that body and style sheet,
+    // handed to inspect and drawn into grey pixels; empty when the book
+    // does not open or the page does not draw.
+    std::vector<unsigned char> DrawFirstPage(const std::string& body, const std::string& css, int* width,
+                                             int* height, const std::function<void(CXEKPage*)>& inspect = {})
+    {
+        int status = 0;
+        CEPKBook* book = OpenBook(BookWithChapter(body, css), &status);
+        EXPECT_EQ(status, 0);
+        if (status != 0)
+            return {};
+        IEPKChapter* chapter = book->GetChapter(1);
+        CXEKPage* page = chapter->GetPage(1, nullptr);
+        EXPECT_NE(page, nullptr);
+        if (page == nullptr)
+            return {};
+        if (inspect)
+            inspect(page);
+        std::vector<unsigned char> gray = Draw(book, page, width, height);
+        chapter->ReleasePage(page);
+        return gray;
+    }
+};
 
 TEST(EPKPageBuilderLinks, TargetsOfInternalAndExternalLinks)
 {
@@ -176,6 +202,80 @@ TEST_F(EPKPageBuilderTest, ADoubleBorderDrawsTwoThinLines)
     ASSERT_EQ(lefts.size(), 2u);
     EXPECT_NEAR(std::fabs(lefts[0] - lefts[1]), 2 * px, 1e-3);
     chapter->ReleasePage(page);
+}
+
+// A border on one side of a heading and a block's background: every path
+// keeps its first operation, so the border is one line (two when double)
+// across the heading with nothing running to it from the page's corner, and
+// the background is filled.
+TEST_F(EPKPageBuilderTest, OneSidedBordersAndBackgroundsDrawWhereTheyBelong)
+{
+    struct Case {
+        const char* style;
+        int lines;
+    } cases[] = {{"solid", 1}, {"double", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        const std::string css = std::string("body{margin:0} h1{margin:0 0 16px 0; font-size:12px; "
+                                            "border-bottom:6px ") +
+                                c.style + " #000000} div{background-color:#000000; color:#000000}";
+        int width = 0;
+        int height = 0;
+        const std::vector<unsigned char> gray =
+            DrawFirstPage("<h1>Title</h1><div>Shaded</div>", css, &width, &height, [](CXEKPage* page) {
+                for (const Unit& u : Units(page)) {
+                    if (auto* path = dynamic_cast<CXEKPathUnit*>(u.unit)) {
+                        ASSERT_FALSE(path->GetOpcodes().empty());
+                        const int first = path->GetOpcodes().front();
+                        EXPECT_TRUE(first == kXEKPathOpStart || first == kXEKPathOpRect);
+                    }
+                }
+            });
+        ASSERT_FALSE(gray.empty());
+        auto dark = [&](int x, int y) { return gray[static_cast<size_t>(y) * width + x] < 128; };
+        // Bands of rows dark across most of the page: the border's lines,
+        // then the shaded block.
+        std::vector<int> bandStarts;
+        bool inBand = false;
+        for (int y = 0; y < height; ++y) {
+            int run = 0;
+            int longest = 0;
+            for (int x = 0; x < width; ++x) {
+                run = dark(x, y) ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+            const bool across = longest >= width * 8 / 10;
+            if (across && !inBand)
+                bandStarts.push_back(y);
+            inBand = across;
+        }
+        ASSERT_EQ(bandStarts.size(), static_cast<size_t>(c.lines + 1));
+        // Left of the page's margin, above the border: untouched.
+        for (int y = 0; y < bandStarts[0]; ++y)
+            for (int x = 0; x < 5; ++x)
+                ASSERT_FALSE(dark(x, y)) << x << "," << y;
+    }
+}
+
+// With the kit's settings (its own int of the layout parameters at 1) the
+// body's margin and the book's margins (2 mm, 7.6 px) combine as the host
+// says: the larger of each pair.
+TEST_F(EPKPageBuilderTest, TheBodysMarginWidensTheBooksMargins)
+{
+    // The style sheet and where the text starts (px).
+    const std::pair<std::string, int> cases[] = {{"body{margin:0 0 0 30px}", 30}, {"body{margin:0}", 8}};
+    for (const auto& [css, left] : cases) {
+        SCOPED_TRACE(css);
+        int width = 0, height = 0;
+        const std::vector<unsigned char> gray = DrawFirstPage("<p>Margin</p>", css + " p{margin:0}", &width, &height);
+        ASSERT_FALSE(gray.empty());
+        int leftmost = width;
+        for (size_t i = 0; i < gray.size(); ++i)
+            if (gray[i] < 128)
+                leftmost = std::min(leftmost, static_cast<int>(i % static_cast<size_t>(width)));
+        EXPECT_GE(leftmost, left - 1);
+        EXPECT_LE(leftmost, left + 3);
+    }
 }
 
 TEST_F(EPKPageBuilderTest, LinksBecomeUriActionsOfTheirText)

@@ -21,10 +21,10 @@ protected:
     {
         ChapterTest::SetUp();
         host = CEpubLayoutHost::WithTestFonts();
+        host->SetMode(1); // the book's margins, not the body's
         param.portraitBox = {0, 0, kPageWidth / 10, kPageHeight / 10};
         param.dpi = 254;
         param.defaultFontSize = kFontPx * 72.0 / 254;
-        param.reserved = 1; // the book's margins, not the body's
         param.hyphenation = 0;
         ASSERT_EQ(settings.SetLayoutParam(&param), 0);
     }

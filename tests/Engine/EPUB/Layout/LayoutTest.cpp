@@ -79,9 +79,11 @@ TEST_F(LayoutTest, BodyMarginModes)
         double x;
     } cases[] = {{0, 25}, {1, 10}, {2, 25}, {3, 10}};
     param.portraitMargin = {0, 0, 1, 0}; // 10 px at the left
+    // The layout parameters' own int is the kit's: it does not choose.
+    param.reserved = 0;
+    ASSERT_EQ(settings.SetLayoutParam(&param), 0);
     for (const Case& c : cases) {
-        param.reserved = c.mode;
-        ASSERT_EQ(settings.SetLayoutParam(&param), 0);
+        host->SetMode(c.mode);
         Lay("<p>A</p>", "<style>body{margin:0 0 0 25px}</style>");
         int page = 0;
         double x = 0, y = 0;
