@@ -33,6 +33,14 @@ bool WritesAsInteger(const CDPKValue& v)
 
 bool WritesInteger(const CDPKValue& v) { return v.GetTag() == kDPKTagInteger || WritesAsInteger(v); }
 
+// An integer written bare: an indirect object's text is framed by "obj" and
+// "endobj", so it never joins the values around it into a reference.
+bool WritesBareInteger(const CDPKValue& v)
+{
+    const CDPKObject* object = v.GetObject();
+    return WritesInteger(v) && (object == nullptr || object->GetIndirectFlag() == 0);
+}
+
 // original's elements as they read once written: the ones the writer
 // leaves out dropped, and two numbers written as integers followed by the
 // keyword R read as a reference.
@@ -44,7 +52,7 @@ std::vector<CDPKValue> AsWritten(const std::vector<CDPKValue>& original)
             continue;
         out.push_back(v);
         const size_t n = out.size();
-        if (n >= 3 && out[n - 1].IsKeyword("R") && WritesInteger(out[n - 3]) && WritesInteger(out[n - 2])) {
+        if (n >= 3 && out[n - 1].IsKeyword("R") && WritesBareInteger(out[n - 3]) && WritesBareInteger(out[n - 2])) {
             CDPKValue ref;
             CDPKRef::Create(ref, int(out[n - 3].GetNumber()), int(out[n - 2].GetNumber()));
             out.resize(n - 3);
