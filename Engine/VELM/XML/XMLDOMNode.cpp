@@ -134,10 +134,13 @@ int CXMLDOMNode::SetText(const wchar_t* text, int escape)
     bool converted = true;
     if (escape == 0) {
         // Allowed runs go straight to UTF-8; a character XML does not allow
-        // is a space.
+        // is a space. Characters above U+FFFF stay: the data part is read
+        // back through the same parser, which keeps them, and a field value
+        // set here must not come back poorer than one loaded.
         size_t run = 0;
         for (size_t i = 0; converted && i < length; ++i) {
-            if (IsXmlAllowedChar(static_cast<uint32_t>(text[i])))
+            const uint32_t c = static_cast<uint32_t>(text[i]);
+            if (IsXmlAllowedChar(c) || (c >= 0x10000 && c <= 0x10FFFF))
                 continue;
             converted = AppendWideAsUTF8(utf8, text + run, i - run);
             utf8.push_back(' ');

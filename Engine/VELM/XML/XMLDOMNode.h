@@ -32,7 +32,8 @@ public:
     int GetText(CWideString& out, int unescape) const;
     // Replaces every child by one text node; escape nonzero writes LF, CR,
     // backslashes and characters XML does not allow as backslash escapes,
-    // escape 0 turns the characters XML does not allow into spaces.
+    // escape 0 turns the characters XML does not allow into spaces (those
+    // above U+FFFF are kept as they are).
     int SetText(const CWideString& text, int escape);
     // The same over the caller's text (null is empty), not copied.
     int SetText(const wchar_t* text, int escape);
