@@ -1,5 +1,6 @@
 #include "Engine/VELM/XML/XMLDOMNode.h"
 
+#include <atomic>
 #include <cstring>
 #include <cwchar>
 #include <new>
@@ -59,8 +60,17 @@ int AttachElementFrom(pugi::xml_node node, CXMLDOMNode* out)
 
 CXMLDOMNode::~CXMLDOMNode() = default;
 
+namespace {
+std::atomic<uint64_t> g_structureGeneration{0};
+} // namespace
+
+uint64_t XMLDOMStructureGeneration() { return g_structureGeneration.load(std::memory_order_acquire); }
+
+void XMLDOMStructureChanged() { g_structureGeneration.fetch_add(1, std::memory_order_acq_rel); }
+
 void DestroyXmlSubtree(pugi::xml_node node)
 {
+    XMLDOMStructureChanged();
     pugi::xml_node current = node;
     for (;;) {
         while (current.last_child())
@@ -275,6 +285,7 @@ CXMLDOMNode* CXMLDOMNode::AppendChild(const CWideString& name)
         return nullptr;
     CXMLDOMNode* handle = new (std::nothrow) CXMLDOMNode();
     if (handle == nullptr) {
+        XMLDOMStructureChanged();
         m_element.remove_child(child);
         return nullptr;
     }

@@ -5,6 +5,7 @@
 // argument.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -71,5 +72,13 @@ inline bool IsXmlTextNode(pugi::xml_node node)
 }
 
 // Removes and destroys a node with everything under it, deepest nodes first,
-// so that a deep subtree costs no stack.
+// so that a deep subtree costs no stack. Counts as a structural change.
 void DestroyXmlSubtree(pugi::xml_node node);
+
+// A count that moves whenever an element of any document may have been
+// removed, moved or renamed: documents remember where their paths led only
+// while it stands. Appending a child last needs no count: every path that led
+// somewhere before leads to the same element afterwards. Whoever changes a
+// tree otherwise than by appending calls XMLDOMStructureChanged.
+uint64_t XMLDOMStructureGeneration();
+void XMLDOMStructureChanged();
