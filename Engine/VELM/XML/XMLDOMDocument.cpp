@@ -249,6 +249,8 @@ CXMLDOMNode* CXMLDOMDocument::CreateRoot(const CWideString& name)
     return handle;
 }
 
+// A lookup writes the table: a document is used from one thread at a time,
+// as its callers already hand out one shared text buffer per lookup.
 pugi::xml_node CXMLDOMDocument::RememberedElement(std::wstring_view path)
 {
     const uint64_t generation = XMLDOMStructureGeneration();
