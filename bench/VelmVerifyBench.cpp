@@ -4,12 +4,13 @@
 // signature covers listed, each part's stored bytes read from the package
 // and digested with SHA-256, the digests and the time stamp digested again,
 // the signature checked with the public key. Against the same work written
-// directly with the system calls and OpenSSL over the same file: pread at
-// the offsets CVPKPackage::GetPartLocation gives, past each block's head
-// (the digest covers the bytes as stored, so nothing is inflated), SHA-256 of each part, SHA-256 of
-// the time stamp and those digests, and EVP_PKEY_verify of the signature.
-// The open document keeps its pages, as a reader that shows them does; the
-// reference is handed its part list and offsets, found once.
+// directly with the system calls and OpenSSL over the same file: pread of
+// each part's stored bytes (where CVPKPackage::GetPartLocation puts its
+// block, past the block's head, for a part written once; the digest covers
+// the bytes as stored, so nothing is inflated), SHA-256 of each part,
+// SHA-256 of the time stamp and those digests, and EVP_PKEY_verify of the
+// signature. The open document keeps its pages, as a reader that shows them
+// does; the reference is handed its part list and offsets, found once.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -200,6 +201,51 @@ std::unique_ptr<EVP_PKEY, PkeyFree> PublicKey(const RsaKeyBlocks& key)
     return std::unique_ptr<EVP_PKEY, PkeyFree>(made);
 }
 
+struct Place {
+    int64_t offset = 0;
+    int64_t length = 0;
+};
+
+std::vector<uint8_t> WholeFile(int fd)
+{
+    std::vector<uint8_t> bytes;
+    uint8_t piece[65536];
+    for (int64_t at = 0;;) {
+        const ssize_t got = pread(fd, piece, sizeof piece, at);
+        if (got <= 0)
+            return bytes;
+        bytes.insert(bytes.end(), piece, piece + got);
+        at += got;
+    }
+}
+
+// Where the bytes the digest takes for a part stand in the file. A part
+// written once has one block, where GetPartLocation puts it. The saves of
+// signing append a newer block of the document's root part, and the digest
+// takes the newest while GetPartLocation gives the oldest: that block is
+// looked for in the file by its bytes, read once here through the package.
+bool FindPlace(int fd, const std::vector<uint8_t>& whole, CVPKPackage& package, const CWideString& path,
+               Place& place)
+{
+    std::vector<uint8_t> stored;
+    if (package.ReadStoredBlock(path, stored) != 0 || stored.empty())
+        return false;
+    const auto length = static_cast<int64_t>(stored.size());
+    int64_t offset = 0;
+    int64_t oldest = 0;
+    if (package.GetPartLocation(path, &offset, &oldest) == 0 && oldest == length &&
+        (offset = VpkBlockDataOffset(fd, offset, oldest)) >= 0 && offset + length <= int64_t(whole.size()) &&
+        std::equal(stored.begin(), stored.end(), whole.begin() + offset)) {
+        place = {offset, length};
+        return true;
+    }
+    const auto found = std::find_end(whole.begin(), whole.end(), stored.begin(), stored.end());
+    if (found == whole.end())
+        return false;
+    place = {found - whole.begin(), length};
+    return true;
+}
+
 void VelmVerifyRef(benchmark::State& state)
 {
     const SignedBook& book = TheBook();
@@ -214,16 +260,12 @@ void VelmVerifyRef(benchmark::State& state)
     open.doc->CollectPartPaths(paths);
     std::sort(paths.begin(), paths.end());
     paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
-    struct Place {
-        int64_t offset = 0;
-        int64_t length = 0;
-    };
     const int fd = ::open(book.path.c_str(), O_RDONLY);
+    const std::vector<uint8_t> whole = fd >= 0 ? WholeFile(fd) : std::vector<uint8_t>();
     std::vector<Place> places;
     for (const CWideString& path : paths) {
         Place place;
-        if (fd < 0 || open.file->GetPackage()->GetPartLocation(path, &place.offset, &place.length) != 0 ||
-            (place.offset = VpkBlockDataOffset(fd, place.offset, place.length)) < 0) {
+        if (whole.empty() || !FindPlace(fd, whole, *open.file->GetPackage(), path, place)) {
             state.SkipWithError("a part has no place in the file");
             if (fd >= 0)
                 ::close(fd);

@@ -2,6 +2,7 @@
 // the names it holds, never bound to the model.
 #include "Engine/VELM/Document/StoredPageCopy.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -143,45 +144,90 @@ private:
 
 // Bytes that end a word of plain text: markup, quotes, white space and the
 // separators of a path.
-bool EndsWord(uint8_t c)
+constexpr bool EndsWord(uint8_t c)
 {
     return c == '<' || c == '>' || c == '"' || c == '\'' || c == '=' || c == '/' || c == '\\' || c == '[' ||
            c == ']' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Whether a word holding a point is one of the leaves; digits, points,
+// signs and commas alone are numbers and never looked up.
+bool IsPlainLeaf(const uint8_t* word, size_t length, const XEKStoredCopyScope& scope, std::string& lower)
+{
+    const auto isNumber = [](uint8_t c) {
+        return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == ',';
+    };
+    if (std::all_of(word, word + length, isNumber))
+        return false;
+    lower.assign(reinterpret_cast<const char*>(word), length);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return scope.plainLeaves.count(lower) != 0;
 }
 
 // Whether UTF-8 XML text may name a part: some word of it (a leaf can only
 // appear as one) is a leaf. Text in another encoding, with a reference that
 // could spell a name, or with a comment, CDATA section or processing
 // instruction that could split one, is read by the XML reader instead.
+// Resource parts are large and every leaf holds a point: the text is
+// searched for the few bytes that matter rather than walked byte by byte.
 bool MayNamePart(const uint8_t* bytes, size_t size, const XEKStoredCopyScope& scope)
 {
     if (scope.plainLeaves.empty())
         return true;
     if (size >= 2 && (bytes[0] == 0xFE || bytes[0] == 0xFF || bytes[0] == 0 || bytes[1] == 0))
         return true;
-    std::string word;
-    bool dotted = false;
-    bool numeric = true;
-    for (size_t i = 0; i <= size; ++i) {
-        const uint8_t c = i < size ? bytes[i] : ' ';
-        if (c == '&')
-            return true;
+    const uint8_t* const end = bytes + size;
+    if (std::memchr(bytes, '&', size) != nullptr)
+        return true;
+    for (const uint8_t* at = bytes; (at = static_cast<const uint8_t*>(std::memchr(at, '<', size_t(end - at))));) {
+        if (++at == end)
+            break;
         // The declaration opens the text (after a byte-order mark).
-        if (c == '<' && i + 1 < size && (bytes[i + 1] == '!' || (bytes[i + 1] == '?' && i > 3)))
+        if (*at == '!' || (*at == '?' && at - bytes > 4))
             return true;
-        if (!EndsWord(c)) {
-            dotted = dotted || c == '.';
-            numeric = numeric && ((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == ',');
-            word.push_back(char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
-            continue;
-        }
-        if (dotted && !numeric && scope.plainLeaves.count(word) != 0)
+    }
+    std::string lower;
+    for (const uint8_t* at = bytes; (at = static_cast<const uint8_t*>(std::memchr(at, '.', size_t(end - at))));) {
+        const uint8_t* first = at;
+        while (first > bytes && !EndsWord(first[-1]))
+            --first;
+        const uint8_t* last = at;
+        while (last < end && !EndsWord(*last))
+            ++last;
+        if (IsPlainLeaf(first, size_t(last - first), scope, lower))
             return true;
-        word.clear();
-        dotted = false;
-        numeric = true;
+        at = last;
     }
     return false;
+}
+
+// How much of a part the reader needs to see every element of that name:
+// up to the end of the tag after the name's last occurrence (a page's
+// PageRes elements come before its content, which is most of the part).
+// The whole text when it is not in an ASCII-based encoding, or when it has
+// a document type, whose entities could bring elements in from elsewhere.
+size_t PrefixNaming(const uint8_t* bytes, size_t size, const char* name)
+{
+    if (size < 2 || bytes[0] == 0xFE || bytes[0] == 0xFF || bytes[0] == 0 || bytes[1] == 0)
+        return size;
+    static constexpr char kDocType[] = "<!DOCTYPE";
+    if (memmem(bytes, size, kDocType, sizeof kDocType - 1) != nullptr)
+        return size;
+    const size_t length = std::strlen(name);
+    const uint8_t* last = nullptr;
+    for (const uint8_t* at = bytes; at < bytes + size;) {
+        const void* found = memmem(at, size_t(bytes + size - at), name, length);
+        if (found == nullptr)
+            break;
+        last = static_cast<const uint8_t*>(found);
+        at = last + length;
+    }
+    if (last == nullptr)
+        return 0;
+    const void* close = std::memchr(last, '>', size_t(bytes + size - last));
+    return close != nullptr ? size_t(static_cast<const uint8_t*>(close) - bytes) + 1 : size;
 }
 
 // The names a part of the source holds; kFailed when it cannot be read as
@@ -208,8 +254,17 @@ int ScanPart(CXEKDocContext& context, const XEKStoredCopyScope& scope, const std
     // first: text without a word that is a leaf has nothing to find.
     if (onlyText == nullptr && !MayNamePart(owned.get(), size_t(size), scope))
         return EngineResult::kOk;
+    const size_t needed = onlyText != nullptr ? PrefixNaming(owned.get(), size_t(size), onlyText) : size_t(size);
+    if (needed == 0)
+        return EngineResult::kOk;
+    const bool whole = needed == size_t(size);
     CPartNameScanner scanner(*source, scope, {folder, documentFolder, CWideString(L"/")}, onlyText);
-    if (!scanner.Begin() || scanner.Feed(owned.get(), size_t(size), true) != XmlReadStatus::kOk)
+    if (!scanner.Begin())
+        return EngineResult::kFailed;
+    XmlReadStatus status = scanner.Feed(owned.get(), needed, whole);
+    if (status == XmlReadStatus::kOk && !whole)
+        status = scanner.Flush();
+    if (status != XmlReadStatus::kOk)
         return EngineResult::kFailed;
     out.insert(scanner.names.begin(), scanner.names.end());
     return EngineResult::kOk;

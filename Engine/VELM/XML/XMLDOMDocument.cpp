@@ -20,6 +20,8 @@ using EngineResult::kOk;
 
 namespace {
 
+constexpr size_t kMaxRememberedPaths = 4096;
+
 constexpr char kUTF16Declaration[] = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>";
 
 class CStringWriter : public pugi::xml_writer {
@@ -247,10 +249,47 @@ CXMLDOMNode* CXMLDOMDocument::CreateRoot(const CWideString& name)
     return handle;
 }
 
+// A lookup writes the table: a document is used from one thread at a time,
+// as its callers already hand out one shared text buffer per lookup.
+pugi::xml_node CXMLDOMDocument::RememberedElement(std::wstring_view path)
+{
+    const uint64_t generation = XMLDOMStructureGeneration();
+    if (generation != m_pathsGeneration) {
+        m_paths.clear();
+        m_pathsGeneration = generation;
+        return pugi::xml_node();
+    }
+    const auto found = m_paths.find(path);
+    return found != m_paths.end() ? found->second : pugi::xml_node();
+}
+
+void CXMLDOMDocument::Remember(std::wstring_view path, pugi::xml_node element)
+{
+    const uint64_t generation = XMLDOMStructureGeneration();
+    // Paths come from book data: the table is bounded, and started afresh
+    // when full.
+    if (generation != m_pathsGeneration || m_paths.size() >= kMaxRememberedPaths) {
+        m_paths.clear();
+        m_pathsGeneration = generation;
+    }
+    try {
+        m_paths.emplace(path, element);
+    } catch (...) {
+        // Remembering is only a shortcut: without memory the next lookup walks.
+    }
+}
+
 pugi::xml_node CXMLDOMDocument::FindElement(const wchar_t* path, size_t length, int lookupOnly)
 {
+    if (path == nullptr)
+        return pugi::xml_node();
+    const std::wstring_view key(path, length);
+    if (m_document) {
+        if (pugi::xml_node known = RememberedElement(key))
+            return known;
+    }
     PathStep step;
-    if (path == nullptr || !CheckPath(path, length, step))
+    if (!CheckPath(path, length, step))
         return pugi::xml_node();
     try {
         // Names are compared as UTF-8, each converted into this one string;
@@ -289,6 +328,7 @@ pugi::xml_node CXMLDOMDocument::FindElement(const wchar_t* path, size_t length, 
             }
             current = next;
         }
+        Remember(key, current);
         return current;
     } catch (...) {
         return pugi::xml_node();

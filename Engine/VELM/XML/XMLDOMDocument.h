@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -90,6 +92,20 @@ private:
     // The element a path names, made when missing unless lookupOnly; a null
     // node for a path of another form or one that does not resolve.
     pugi::xml_node FindElement(const wchar_t* path, size_t length, int lookupOnly);
+    // The element a path led to before, while no element anywhere has been
+    // removed, moved or renamed since; a null node otherwise.
+    pugi::xml_node RememberedElement(std::wstring_view path);
+    void Remember(std::wstring_view path, pugi::xml_node element);
+
+    struct PathHash {
+        using is_transparent = void;
+        size_t operator()(std::wstring_view path) const noexcept { return std::hash<std::wstring_view>{}(path); }
+    };
 
     std::unique_ptr<pugi::xml_document> m_document;
+    // Form fields are read and set by path over and over; walking the
+    // children by name each time costs more than the rest of the access.
+    // Looked up by views of the caller's text, without a copy.
+    std::unordered_map<std::wstring, pugi::xml_node, PathHash, std::equal_to<>> m_paths;
+    uint64_t m_pathsGeneration = 0;
 };

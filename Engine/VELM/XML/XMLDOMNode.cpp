@@ -1,5 +1,6 @@
 #include "Engine/VELM/XML/XMLDOMNode.h"
 
+#include <atomic>
 #include <cstring>
 #include <cwchar>
 #include <new>
@@ -59,8 +60,17 @@ int AttachElementFrom(pugi::xml_node node, CXMLDOMNode* out)
 
 CXMLDOMNode::~CXMLDOMNode() = default;
 
+namespace {
+std::atomic<uint64_t> g_structureGeneration{0};
+} // namespace
+
+uint64_t XMLDOMStructureGeneration() { return g_structureGeneration.load(std::memory_order_acquire); }
+
+void XMLDOMStructureChanged() { g_structureGeneration.fetch_add(1, std::memory_order_acq_rel); }
+
 void DestroyXmlSubtree(pugi::xml_node node)
 {
+    XMLDOMStructureChanged();
     pugi::xml_node current = node;
     for (;;) {
         while (current.last_child())
@@ -134,10 +144,13 @@ int CXMLDOMNode::SetText(const wchar_t* text, int escape)
     bool converted = true;
     if (escape == 0) {
         // Allowed runs go straight to UTF-8; a character XML does not allow
-        // is a space.
+        // is a space. Characters above U+FFFF stay: the data part is read
+        // back through the same parser, which keeps them, and a field value
+        // set here must not come back poorer than one loaded.
         size_t run = 0;
         for (size_t i = 0; converted && i < length; ++i) {
-            if (IsXmlAllowedChar(static_cast<uint32_t>(text[i])))
+            const uint32_t c = static_cast<uint32_t>(text[i]);
+            if (IsXmlAllowedChar(c) || (c >= 0x10000 && c <= 0x10FFFF))
                 continue;
             converted = AppendWideAsUTF8(utf8, text + run, i - run);
             utf8.push_back(' ');
@@ -272,6 +285,7 @@ CXMLDOMNode* CXMLDOMNode::AppendChild(const CWideString& name)
         return nullptr;
     CXMLDOMNode* handle = new (std::nothrow) CXMLDOMNode();
     if (handle == nullptr) {
+        XMLDOMStructureChanged();
         m_element.remove_child(child);
         return nullptr;
     }

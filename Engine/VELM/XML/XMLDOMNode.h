@@ -5,6 +5,7 @@
 // argument.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -32,7 +33,8 @@ public:
     int GetText(CWideString& out, int unescape) const;
     // Replaces every child by one text node; escape nonzero writes LF, CR,
     // backslashes and characters XML does not allow as backslash escapes,
-    // escape 0 turns the characters XML does not allow into spaces.
+    // escape 0 turns the characters XML does not allow into spaces (those
+    // above U+FFFF are kept as they are).
     int SetText(const CWideString& text, int escape);
     // The same over the caller's text (null is empty), not copied.
     int SetText(const wchar_t* text, int escape);
@@ -70,5 +72,13 @@ inline bool IsXmlTextNode(pugi::xml_node node)
 }
 
 // Removes and destroys a node with everything under it, deepest nodes first,
-// so that a deep subtree costs no stack.
+// so that a deep subtree costs no stack. Counts as a structural change.
 void DestroyXmlSubtree(pugi::xml_node node);
+
+// A count that moves whenever an element of any document may have been
+// removed, moved or renamed: documents remember where their paths led only
+// while it stands. Appending a child last needs no count: every path that led
+// somewhere before leads to the same element afterwards. Whoever changes a
+// tree otherwise than by appending calls XMLDOMStructureChanged.
+uint64_t XMLDOMStructureGeneration();
+void XMLDOMStructureChanged();

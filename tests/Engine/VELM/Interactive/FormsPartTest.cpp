@@ -196,6 +196,11 @@ TEST_F(FormsPartTest, SaveWritesChangedDataAndKeepsTheRest)
                   0);
         ASSERT_EQ(forms->SetFieldValue(L"order:/data/city", L"Łódź"), 0);
         ASSERT_EQ(forms->SetFieldValue(L"order:/data/extra/deep", L"new"), 0);
+        // A value set with a character above U+FFFF keeps it, as loaded data does.
+        ASSERT_EQ(forms->SetFieldValue(L"order:/data/clef", L"\U0001D11E clef"), 0);
+        const wchar_t* clef = nullptr;
+        ASSERT_EQ(forms->GetFieldText(L"order:/data/clef", &clef), 0);
+        EXPECT_STREQ(clef, L"\U0001D11E clef");
         // The survey gets current data, and a part name for it.
         ASSERT_EQ(forms->SetFieldValue(L"survey:/s/q", L"no"), 0);
         EXPECT_EQ(forms->GetForm(1)->formData.GetPath(), L"/Doc_0/survey_Data.xml");
@@ -214,6 +219,7 @@ TEST_F(FormsPartTest, SaveWritesChangedDataAndKeepsTheRest)
     auto reopened = Load();
     EXPECT_EQ(Field(*reopened, L"order:/data/name"), L"Bo \U0001F600");
     EXPECT_EQ(Field(*reopened, L"order:/data/extra/deep"), L"new");
+    EXPECT_EQ(Field(*reopened, L"order:/data/clef"), L"\U0001D11E clef");
     EXPECT_EQ(Field(*reopened, L"order:/data/city"), L"Łódź");
     EXPECT_EQ(Field(*reopened, L"order:/data/items/item[2]"), L"b");
     EXPECT_EQ(Field(*reopened, L"survey:/s/q"), L"no");

@@ -201,6 +201,47 @@ TEST(XMLDOMDocumentTest, PathStepsSkipInstructionsOfTheSameName)
     EXPECT_EQ(SaveUtf8(*document), "<a><?b pi?><b>1</b><!-- b --><?b pi?><b>2</b><b>3</b></a>");
 }
 
+// Paths looked up before must lead where the tree now says after every kind
+// of change: an element removed, a text replacing child elements, an element
+// appended; a remembered element that was freed would be read otherwise.
+TEST(XMLDOMDocumentTest, PathsFollowTheTreeAfterItChanges)
+{
+    auto document = Load(Utf8("<r><a>1</a><a>2</a><b><c>deep</c></b></r>"));
+    ASSERT_NE(document, nullptr);
+    CWideString text;
+    auto read = [&](const wchar_t* path) {
+        text.Clear();
+        return document->GetTextByPath(path, text) == 0 ? std::wstring(text.GetString()) : std::wstring(L"<none>");
+    };
+    EXPECT_EQ(read(L"/r/a"), L"1");
+    EXPECT_EQ(read(L"/r/a[2]"), L"2");
+    EXPECT_EQ(read(L"/r/b/c"), L"deep");
+    EXPECT_EQ(read(L"/r/a[3]"), L"<none>");
+
+    CXMLDOMNode root;
+    ASSERT_EQ(document->GetRootNode(&root), 0);
+    CXMLDOMNode first;
+    ASSERT_EQ(root.GetChildElement(L"a", &first, 1), 0);
+    ASSERT_EQ(root.RemoveChild(&first), 0);
+    EXPECT_EQ(read(L"/r/a"), L"2");
+    EXPECT_EQ(read(L"/r/a[2]"), L"<none>");
+
+    CXMLDOMNode b;
+    ASSERT_EQ(document->FindNode(L"/r/b", &b, 1), 0);
+    ASSERT_EQ(b.SetText(L"flat", 0), 0);
+    EXPECT_EQ(read(L"/r/b/c"), L"<none>");
+    EXPECT_EQ(read(L"/r/b"), L"flat");
+
+    std::unique_ptr<CXMLDOMNode> appended(root.AppendChild(L"a"));
+    ASSERT_NE(appended, nullptr);
+    ASSERT_EQ(appended->SetText(L"3", 0), 0);
+    EXPECT_EQ(read(L"/r/a"), L"2");
+    EXPECT_EQ(read(L"/r/a[2]"), L"3");
+    ASSERT_EQ(document->SetTextByPath(L"/r/b/c", L"again"), 0);
+    EXPECT_EQ(read(L"/r/b/c"), L"again");
+    EXPECT_EQ(SaveUtf8(*document), "<r><a>2</a><b>flat<c>again</c></b><a>3</a></r>");
+}
+
 TEST(XMLDOMDocumentTest, BadPathsFailInBothModes)
 {
     const wchar_t* bad[] = {L"",        L"a",        L"/a/",        L"/a//b",  L"/a/[1]", L"/a/b]", L"/a/b[1",

@@ -44,7 +44,8 @@ TEST(XMLDOMNodeTest, SetTextPreparesTheTextAndGetTextRestoresIt)
          0, "<t>a b</t>", L"a b"},
         {L"tab\tlf\ncr\r", 0, "<t>tab\tlf\ncr\r</t>", L"tab\tlf\ncr\r"},
         {L"\\ stays", 0, "<t>\\ stays</t>", L"\\ stays"},
-        {L"\xFFFE\xFFFF\U0001F600", 0, "<t>   </t>", L"   "},
+        // Above U+FFFF is allowed as it is: the parser reads it back whole.
+        {L"\xFFFE\xFFFF\U0001F600", 0, "<t>  \xF0\x9F\x98\x80</t>", L"  \U0001F600"},
         {L"a\\b\nc", 1, "<t>a\\\\b\\000Ac</t>", L"a\\b\nc"},
         {L"x\x0001y\r", 1, "<t>x\\0001y\\000D</t>", L"x\x0001y\r"},
         // Above U+FFFF: the escapes of the two surrogates, joined again on reading.
