@@ -24,12 +24,17 @@ bool ToUTF8(const CWideString& text, std::string& out)
     return AppendWideAsUTF8(out, text.GetString(), static_cast<size_t>(text.GetLength()));
 }
 
-// Every character XML does not allow becomes a space.
+// What a value set through the facade keeps: the characters XML allows, and
+// those above U+FFFF, which the parser reads back, so a value set here never
+// comes back poorer than one loaded.
+bool KeptInValue(uint32_t c) { return IsXmlAllowedChar(c) || (c >= 0x10000 && c <= 0x10FFFF); }
+
+// Every other character becomes a space.
 CWideString SpacesForDisallowed(const wchar_t* text)
 {
     CWideString out(text);
     for (int i = 0; i < out.GetLength(); ++i)
-        if (!IsXmlAllowedChar(static_cast<uint32_t>(out[i])))
+        if (!KeptInValue(static_cast<uint32_t>(out[i])))
             out.SetAt(i, L' ');
     return out;
 }
@@ -143,14 +148,10 @@ int CXMLDOMNode::SetText(const wchar_t* text, int escape)
     std::string utf8;
     bool converted = true;
     if (escape == 0) {
-        // Allowed runs go straight to UTF-8; a character XML does not allow
-        // is a space. Characters above U+FFFF stay: the data part is read
-        // back through the same parser, which keeps them, and a field value
-        // set here must not come back poorer than one loaded.
+        // Kept runs go straight to UTF-8; any other character is a space.
         size_t run = 0;
         for (size_t i = 0; converted && i < length; ++i) {
-            const uint32_t c = static_cast<uint32_t>(text[i]);
-            if (IsXmlAllowedChar(c) || (c >= 0x10000 && c <= 0x10FFFF))
+            if (KeptInValue(static_cast<uint32_t>(text[i])))
                 continue;
             converted = AppendWideAsUTF8(utf8, text + run, i - run);
             utf8.push_back(' ');

@@ -113,8 +113,9 @@ TEST(XMLDOMNodeTest, Attributes)
     EXPECT_EQ(root.GetAttribute(L"b", value), 0);
     EXPECT_TRUE(value.IsEmpty());
     EXPECT_EQ(root.GetAttribute(L"c", value), 0);
-    EXPECT_TRUE(value == L"x \ty ");
-    EXPECT_EQ(SaveUtf8(*document), "<r b=\"\" a=\"&quot;1&quot;\" c=\"x &#09;y \"/>");
+    // A control character becomes a space; a character above U+FFFF stays.
+    EXPECT_TRUE(value == L"x \ty\U0001F600");
+    EXPECT_EQ(SaveUtf8(*document), "<r b=\"\" a=\"&quot;1&quot;\" c=\"x &#09;y\xF0\x9F\x98\x80\"/>");
 }
 
 TEST(XMLDOMNodeTest, EmptyHandlesAndBadArguments)
