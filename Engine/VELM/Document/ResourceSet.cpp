@@ -307,7 +307,8 @@ int CXEKResourceSetElement::WriteParts(int32_t format, int32_t version)
     return EngineResult::kOk;
 }
 
-int CXEKResourceSetElement::MovePartsFrom(CXEKResourceSet* source, CXEKDocContext* target, int32_t segment)
+int CXEKResourceSetElement::MovePartsFrom(CXEKResourceSet* source, CXEKDocContext* target, int32_t segment,
+                                          const XEKFormRename* forms)
 {
     if (source == nullptr)
         return EngineResult::kInvalidArgument;
@@ -337,6 +338,7 @@ int CXEKResourceSetElement::MovePartsFrom(CXEKResourceSet* source, CXEKDocContex
         copy.folder = resolved.GetString();
         copy.sourceSegment = part->readSegment;
         copy.targetSegment = part->segment;
+        copy.forms = forms;
         if (CXEKResourcePartElement* element = part->EnsureElement())
             element->SetContext(target, &copy);
         else

@@ -35,9 +35,13 @@
 #include "Engine/VELM/Document/VELMFileElement.h"
 #include "Engine/VELM/Document/ResourceSet.h"
 #include "Engine/VELM/PageContent/Font.h"
+#include "Engine/VELM/Interactive/FormControl.h"
+#include "Engine/VELM/Interactive/Forms.h"
 #include "Engine/VELM/PageContent/FontCache.h"
+#include "Engine/VELM/PageContent/PageContent.h"
 #include "support/TestFonts.h"
 #include "support/VelmBookFixture.h"
+#include "support/VelmFormsBook.h"
 #include "support/VelmTextPage.h"
 #include "support/VelmTwinPages.h"
 
@@ -958,5 +962,219 @@ TEST_F(DocSaveTest, SampleBookWrittenByTheEngineDrawsAsTheBuilders)
     builtFile->Close();
     madeFile->Close();
 }
+
+
+// Pages inserted from specs: from a package by path or from the caller's
+// stream, from any of its documents and pages, or blank; a page merged
+// from a spec onto a run of pages. The edited book reads the same after a
+// save in every version.
+TEST_F(DocSaveTest, PagesInsertedAndMergedFromSpecs)
+{
+    VelmBookSpec spec;
+    spec.documents = {TextDoc(2), TextDoc(3)};
+    for (int p = 0; p < 3; ++p)
+        spec.documents[1].content.pages[static_cast<size_t>(p)] = VelmTextPage(20 + p);
+    spec.documents[1].content.pages[0].templates = "2";
+    const std::string donor = Book(spec, "donor.velm");
+    const std::string donorText = ReadAll(donor);
+    const std::vector<uint8_t> donorBytes(donorText.begin(), donorText.end());
+    spec.documents = {TextDoc(2)};
+    ASSERT_NE(Open(Book(spec)), nullptr);
+    CXEKDocElement* editor = m_doc->EnsureElement();
+    const std::wstring path = Wide(donor);
+
+    XEKPageSource none;
+    XEKPageSource missing;
+    missing.path = L"/no/such/book.velm";
+    XEKPageSource noDoc;
+    noDoc.path = path.c_str();
+    noDoc.docIndex = 5;
+    XEKPageSource pastEnd;
+    pastEnd.path = path.c_str();
+    pastEnd.firstPage = 3;
+    const struct {
+        const XEKPageSource* source;
+        int32_t count;
+        int result; // -1: any failure
+    } refused[] = {{&none, 1, 20430672}, {&missing, 1, -1}, {&noDoc, 1, -1}, {&pastEnd, 1, 5}};
+    for (const auto& c : refused) {
+        XEKInsertPagesSpec insert;
+        insert.source = c.source;
+        insert.count = c.count;
+        const int result = editor->InsertPagesFromSpec(1, &insert);
+        if (c.result < 0) {
+            EXPECT_NE(result, 0);
+        } else {
+            EXPECT_EQ(result, c.result);
+        }
+    }
+    EXPECT_EQ(editor->InsertPagesFromSpec(1, nullptr), 5);
+    EXPECT_EQ(m_doc->GetPageCountValue(), 2u);
+
+    // Count 0: from page 2 of the second document to its end.
+    XEKPageSource second;
+    second.path = path.c_str();
+    second.docIndex = 1;
+    second.firstPage = 2;
+    XEKInsertPagesSpec rest;
+    rest.source = &second;
+    ASSERT_EQ(editor->InsertPagesFromSpec(3, &rest), 0);
+    // First page 0 is page 1, here read from the caller's stream.
+    VelmBytesStream stream(donorBytes);
+    XEKPageSource fromStream;
+    fromStream.stream = &stream;
+    XEKInsertPagesSpec one;
+    one.source = &fromStream;
+    one.count = 1;
+    ASSERT_EQ(editor->InsertPagesFromSpec(1, &one), 0);
+    // No source: one blank page with the area of the page before it.
+    XEKInsertPagesSpec blank;
+    blank.sizeMode = 2;
+    ASSERT_EQ(editor->InsertPagesFromSpec(6, &blank), 0);
+    ASSERT_EQ(m_doc->GetPageCountValue(), 6u);
+    CDoubleRect box;
+    CDoubleRect before;
+    ASSERT_EQ(m_doc->GetPageBox(6, 0, &box), 0);
+    ASSERT_EQ(m_doc->GetPageBox(5, 0, &before), 0);
+    EXPECT_DOUBLE_EQ(box.bottom, before.bottom);
+
+    XEKMergePageSpec merge;
+    EXPECT_EQ(editor->MergePageFromSpec(2, 2, &merge), 20430995);
+    merge.path = path.c_str();
+    merge.docIndex = 1;
+    for (const int32_t page : {0, 4})
+        EXPECT_EQ((merge.sourcePage = page, editor->MergePageFromSpec(2, 2, &merge)), 20431049);
+    merge.sourcePage = 1;
+    merge.where = 1;
+    ASSERT_EQ(editor->MergePageFromSpec(2, 2, &merge), 0);
+
+    const Seen edited = Look(m_doc);
+    const std::vector<std::wstring> expected = {L"Page 1 more words",
+                                                L"Page 21 more words Page 1 more words",
+                                                L"Page 21 more words Page 2 more words",
+                                                L"Page 22 more words",
+                                                L"Page 23 more words",
+                                                L""};
+    EXPECT_EQ(edited.pages, expected);
+    for (const int version : {0x100, 0x101, 0x102}) {
+        SCOPED_TRACE(version);
+        const std::string copy = m_scratch.Join("copy-" + std::to_string(version) + ".velm");
+        ASSERT_EQ(Editor()->SaveAs(Wide(copy).c_str(), version, 16), 0);
+        EXPECT_EQ(Reopened(copy), edited);
+    }
+}
+
+// A page object copied to another page keeps its original; a moved one
+// leaves its page. The resources they draw with become the document's, so
+// both pages read them back after a save in every version.
+TEST_F(DocSaveTest, PageObjectsCopiedAndMovedBetweenPages)
+{
+    VelmBookSpec spec;
+    spec.documents = {TextDoc(3)};
+    ASSERT_NE(Open(Book(spec)), nullptr);
+    CXEKDocElement* editor = m_doc->EnsureElement();
+    CXEKPage* first = m_doc->GetPage(1);
+    CXEKPage* second = m_doc->GetPage(2);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    // Objects 16 ("Page 1") and 27 ("more words" of page 2).
+    CXEKPageObject* title = first->EnsureElement()->FindObjectById(16);
+    CXEKPageObject* words = second->EnsureElement()->FindObjectById(27);
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(editor->CopyPageObject(1, nullptr, 3), nullptr);
+    // An object is taken only from the page it is on.
+    EXPECT_EQ(editor->CopyPageObject(2, title, 3), nullptr);
+    EXPECT_EQ(editor->MovePageObject(1, words, 3), nullptr);
+
+    CXEKPageObject* copied = editor->CopyPageObject(1, title, 3);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(copied, title);
+    EXPECT_NE(copied->id, title->id);
+    EXPECT_EQ(editor->MovePageObject(2, words, 3), words);
+    m_doc->ReleasePage(first);
+    m_doc->ReleasePage(second);
+
+    const Seen edited = Look(m_doc);
+    ASSERT_EQ(edited.pages.size(), 3u);
+    EXPECT_EQ(edited.pages[0], L"Page 1 more words");
+    EXPECT_EQ(edited.pages[1], L"Page 2");
+    for (const wchar_t* part : {L"Page 3", L"Page 1", L"more words"})
+        EXPECT_NE(edited.pages[2].find(part), std::wstring::npos) << part;
+    for (const int version : {0x100, 0x101, 0x102}) {
+        SCOPED_TRACE(version);
+        const std::string copy = m_scratch.Join("copy-" + std::to_string(version) + ".velm");
+        ASSERT_EQ(Editor()->SaveAs(Wide(copy).c_str(), version, 16), 0);
+        EXPECT_EQ(Reopened(copy), edited);
+    }
+}
+
+// A document given forms keeps them through a save; pages inserted from a
+// document with forms bring its forms along, renamed where the name is
+// taken, their controls bound to the new name; without the copy option
+// they come alone. Removed forms are gone after the next save.
+TEST_F(DocSaveTest, FormsMadeCopiedWithPagesAndRemoved)
+{
+    VelmBookSpec spec;
+    spec.documents[0] = VelmFormsDoc();
+    const std::string donor = Book(spec, "donor.velm");
+    spec.documents = {TextDoc(2)};
+    ASSERT_NE(Open(Book(spec)), nullptr);
+    CXEKDocElement* editor = m_doc->EnsureElement();
+    ASSERT_EQ(m_doc->GetForms(), nullptr);
+    CXEKForms* forms = editor->GetOrCreateForms();
+    ASSERT_NE(forms, nullptr);
+    EXPECT_EQ(editor->GetOrCreateForms(), forms);
+    ASSERT_NE(forms->EnsureElement()->AddForm(L"f"), nullptr);
+    ASSERT_EQ(editor->InsertPagesFromPackage(3, Wide(donor).c_str(), 1, 1), 0);
+    ASSERT_EQ(forms->GetFormCount(), 2);
+    const auto boundTo = [](CXEKDoc* doc, uint32_t n) {
+        std::vector<std::wstring> bindings;
+        CXEKPage* page = doc->GetPage(n);
+        CXEKResourceSet* set = page != nullptr ? page->GetResourceSet() : nullptr;
+        for (int r = 0; set != nullptr && r < set->GetResourceCount(); ++r)
+            if (auto* control = dynamic_cast<CXEKFormControl*>(set->GetResourceAt(r)))
+                if (control->GetBinding() != nullptr)
+                    bindings.emplace_back(control->GetBinding());
+        if (page != nullptr)
+            doc->ReleasePage(page);
+        return bindings;
+    };
+    const auto fieldText = [](CXEKDoc* doc, const wchar_t* name) {
+        const wchar_t* text = nullptr;
+        CXEKForms* found = doc->GetForms();
+        return found != nullptr && found->GetFieldText(name, &text) == 0 && text != nullptr ? std::wstring(text)
+                                                                                             : L"<none>";
+    };
+    const auto allRenamed = [](const std::vector<std::wstring>& bindings) {
+        return !bindings.empty() && std::all_of(bindings.begin(), bindings.end(), [](const std::wstring& b) {
+            return b.rfind(L"f-1:", 0) == 0;
+        });
+    };
+    EXPECT_TRUE(allRenamed(boundTo(m_doc, 3)));
+    EXPECT_EQ(fieldText(m_doc, L"f-1:/data/name"), L"Ann Example");
+    editor->SetEditOptions(1, 1, 0);
+    ASSERT_EQ(editor->InsertPagesFromPackage(4, Wide(donor).c_str(), 1, 1), 0);
+    EXPECT_EQ(forms->GetFormCount(), 2);
+
+    const std::string kept = m_scratch.Join("kept.velm");
+    ASSERT_EQ(Editor()->SaveAs(Wide(kept).c_str(), 0x102, 16), 0);
+    Open(kept);
+    ASSERT_NE(m_doc, nullptr);
+    ASSERT_NE(m_doc->GetForms(), nullptr);
+    EXPECT_EQ(m_doc->GetForms()->GetFormCount(), 2);
+    EXPECT_EQ(fieldText(m_doc, L"f-1:/data/name"), L"Ann Example");
+    EXPECT_TRUE(allRenamed(boundTo(m_doc, 3)));
+
+    m_doc->EnsureElement()->RemoveForms();
+    EXPECT_EQ(m_doc->GetForms(), nullptr);
+    const std::string removed = m_scratch.Join("removed.velm");
+    ASSERT_EQ(Editor()->SaveAs(Wide(removed).c_str(), 0x102, 16), 0);
+    Open(removed);
+    ASSERT_NE(m_doc, nullptr);
+    EXPECT_EQ(m_doc->GetForms(), nullptr);
+    EXPECT_EQ(m_doc->GetPageCountValue(), 4u);
+}
+
 
 }  // namespace ORVIA_UNITY_ID
