@@ -97,13 +97,6 @@ Seen Look(CXEKDoc* doc)
     return seen;
 }
 
-Seen WithoutSpaces(Seen seen)
-{
-    for (std::wstring& page : seen.pages)
-        page.erase(std::remove(page.begin(), page.end(), L' '), page.end());
-    return seen;
-}
-
 std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -352,10 +345,7 @@ TEST_F(DocSaveTest, SaveAsToEveryVersionAndProfileKeepsPagesTextAndOutline)
         EXPECT_EQ(version, c.version);
         EXPECT_EQ(profile, c.profile);
         file->Close();
-        // The kerned English page reads back with extra word gaps from a 1.2
-        // copy (the text units' Kerning round trip): its characters are held
-        // equal, the spaces between them are not.
-        EXPECT_EQ(WithoutSpaces(Reopened(copy, nullptr, 0)), WithoutSpaces(first));
+        EXPECT_EQ(Reopened(copy, nullptr, 0), first);
         Seen other = Reopened(copy, nullptr, 1);
         EXPECT_EQ(other.pages, second.pages);
         // The smallest profile carries no outline.
@@ -945,16 +935,12 @@ TEST_F(DocSaveTest, SampleBookWrittenByTheEngineDrawsAsTheBuilders)
         const std::vector<uint32_t> got = Render(madeDoc, n);
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(got.size(), expected.size());
+        EXPECT_LT(Differing(got, expected), expected.size() / 200);
         std::wstring made = PageText(madeDoc, n);
         std::wstring builtText = PageText(builtDoc, n);
-        // The two text pages carry Kerning, whose gaps a 1.2 text unit
-        // writes back beside the wrong characters (spaces at the edges of
-        // the pieces between Kerning elements are lost when read): their
-        // characters agree, their spacing and drawing do not yet.
-        const bool kerned = n == 2 || n == 3;
-        if (!kerned) {
-            EXPECT_LT(Differing(got, expected), expected.size() / 200);
-        }
+        // The made book's unit is a tenth of the builder's: the word gaps
+        // that the text reads as spaces are measured again at that scale,
+        // and a gap at the threshold may read otherwise.
         made.erase(std::remove(made.begin(), made.end(), L' '), made.end());
         builtText.erase(std::remove(builtText.begin(), builtText.end(), L' '), builtText.end());
         EXPECT_EQ(made, builtText);
