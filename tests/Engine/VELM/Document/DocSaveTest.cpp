@@ -234,6 +234,18 @@ protected:
         return seen;
     }
 
+    // The open book saved as a new package in each format version reads
+    // back as seen.
+    void ExpectEveryVersionReadsBack(const Seen& seen)
+    {
+        for (const int version : {0x100, 0x101, 0x102}) {
+            SCOPED_TRACE(version);
+            const std::string copy = m_scratch.Join("copy-" + std::to_string(version) + ".velm");
+            ASSERT_EQ(Editor()->SaveAs(Wide(copy).c_str(), version, 16), 0);
+            EXPECT_EQ(Reopened(copy), seen);
+        }
+    }
+
     std::unique_ptr<CXEKVELMFile> m_file;
     CXEKDoc* m_doc = nullptr;
 };
@@ -1042,12 +1054,7 @@ TEST_F(DocSaveTest, PagesInsertedAndMergedFromSpecs)
                                                 L"Page 23 more words",
                                                 L""};
     EXPECT_EQ(edited.pages, expected);
-    for (const int version : {0x100, 0x101, 0x102}) {
-        SCOPED_TRACE(version);
-        const std::string copy = m_scratch.Join("copy-" + std::to_string(version) + ".velm");
-        ASSERT_EQ(Editor()->SaveAs(Wide(copy).c_str(), version, 16), 0);
-        EXPECT_EQ(Reopened(copy), edited);
-    }
+    ExpectEveryVersionReadsBack(edited);
 }
 
 // A page object copied to another page keeps its original; a moved one
@@ -1087,12 +1094,19 @@ TEST_F(DocSaveTest, PageObjectsCopiedAndMovedBetweenPages)
     EXPECT_EQ(edited.pages[1], L"Page 2");
     for (const wchar_t* part : {L"Page 3", L"Page 1", L"more words"})
         EXPECT_NE(edited.pages[2].find(part), std::wstring::npos) << part;
-    for (const int version : {0x100, 0x101, 0x102}) {
-        SCOPED_TRACE(version);
-        const std::string copy = m_scratch.Join("copy-" + std::to_string(version) + ".velm");
-        ASSERT_EQ(Editor()->SaveAs(Wide(copy).c_str(), version, 16), 0);
-        EXPECT_EQ(Reopened(copy), edited);
-    }
+    ExpectEveryVersionReadsBack(edited);
+
+    // A composite object stays where it is.
+    CXEKPage* page = m_doc->GetPage(1);
+    ASSERT_NE(page, nullptr);
+    CXEKPageObject* parts[] = {page->EnsureElement()->FindObjectById(17), page->EnsureElement()->FindObjectById(18)};
+    CXEKPageObject* group = page->EnsureElement()->GroupObjects(parts, 2);
+    m_doc->ReleasePage(page);
+    ASSERT_NE(group, nullptr);
+    const Seen grouped = Look(m_doc);
+    EXPECT_EQ(editor->MovePageObject(1, group, 2), nullptr);
+    EXPECT_EQ(editor->CopyPageObject(1, group, 2), nullptr);
+    EXPECT_EQ(Look(m_doc), grouped);
 }
 
 // A document given forms keeps them through a save; pages inserted from a
