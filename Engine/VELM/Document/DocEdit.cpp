@@ -4,8 +4,10 @@
 // extensions.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "Engine/Base/EngineRecords.h"
 #include "Engine/Base/EngineResult.h"
@@ -17,7 +19,9 @@
 #include "Engine/VELM/Document/PageMap.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Interactive/Actions.h"
+#include "Engine/VELM/Interactive/Forms.h"
 #include "Engine/VELM/PageContent/IDMap.h"
+#include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/Structure/PartNamer.h"
 
 using EngineResult::Location;
@@ -27,14 +31,23 @@ namespace {
 
 constexpr int kFile = EngineResult::LocationFile::kXEKDocWrite;
 constexpr int kInsertPage = Location(kFile, 645);
+constexpr int kFromSpecOpenPath = Location(kFile, 663);
+constexpr int kFromSpecOpenStream = Location(kFile, 669);
+constexpr int kFromSpecNoStream = Location(kFile, 672);
+constexpr int kFromSpecDoc = Location(kFile, 674);
+constexpr int kFromSpecNoDoc = Location(kFile, 675);
+constexpr int kFromSpecInsert = Location(kFile, 690);
 constexpr int kFromPackageNoPath = Location(kFile, 711);
 constexpr int kFromPackageOpen = Location(kFile, 714);
 constexpr int kFromPackageDoc = Location(kFile, 716);
 constexpr int kFromPackageNoDoc = Location(kFile, 717);
 constexpr int kFromPackageRange = Location(kFile, 720);
 constexpr int kFromPackageInsert = Location(kFile, 722);
+constexpr int kCopyFormsNone = Location(kFile, 785);
+constexpr int kCopyFormsMerge = Location(kFile, 786);
 constexpr int kInsertNoContext = Location(kFile, 811);
 constexpr int kInsertSourceNotLoaded = Location(kFile, 821);
+constexpr int kInsertCopyForms = Location(kFile, 828);
 constexpr int kInsertBadIndex = Location(kFile, 844);
 constexpr int kInsertName = Location(kFile, 860);
 constexpr int kInsertLoadSource = Location(kFile, 879);
@@ -49,6 +62,7 @@ constexpr int kMergePkgOpen = Location(kFile, 998);
 constexpr int kMergePkgDoc = Location(kFile, 1000);
 constexpr int kMergePkgNoDoc = Location(kFile, 1001);
 constexpr int kMergePkgMerge = Location(kFile, 1004);
+constexpr int kMergeSpecRange = Location(kFile, 1049);
 constexpr int kPlacementNoPage = Location(kFile, 1075);
 constexpr int kPlacementSourceBox = Location(kFile, 1082);
 constexpr int kPlacementTargetBox = Location(kFile, 1083);
@@ -143,12 +157,19 @@ public:
     // 0, or the failing step's code (noDoc when the package has none).
     int Open(const wchar_t* path, int openCode, int docCode, int noDocCode)
     {
+        return Open(path, nullptr, 0, 0, openCode, docCode, noDocCode);
+    }
+    // The package at path, else the caller's stream, opened with openMode as
+    // its section count; its document docIndex.
+    int Open(const wchar_t* path, IXEKStream* stream, int openMode, int docIndex, int openCode, int docCode,
+             int noDocCode)
+    {
         if (m_file == nullptr)
             return EngineResult::kOutOfMemory;
-        int result = m_file->Open(path, 0);
+        int result = path != nullptr && *path != 0 ? m_file->Open(path, openMode) : m_file->OpenStream(stream, openMode);
         if (result != EngineResult::kOk)
             return Propagate(result, openCode);
-        if ((result = m_file->OpenDocument(&m_doc, 0, nullptr)) != EngineResult::kOk)
+        if ((result = m_file->OpenDocument(&m_doc, docIndex, nullptr)) != EngineResult::kOk)
             return Propagate(result, docCode);
         return m_doc != nullptr ? EngineResult::kOk : noDocCode;
     }
@@ -160,6 +181,8 @@ private:
 };
 
 } // namespace
+
+CXEKDocElement::CXEKDocElement(CXEKNode* owner) : CXEKPartElement(owner) {}
 
 void CXEKDocElement::SetEditOptions(uint8_t updateOutline, uint8_t updateStructure, uint8_t copyForms)
 {
@@ -283,6 +306,10 @@ int CXEKDocElement::InsertPages(uint32_t at, CXEKDoc* source, uint32_t first, ui
             return kInsertSourceNotLoaded;
         if (first == 0 || first + count - 1 > source->GetPageCountValue())
             return EngineResult::kInvalidArgument;
+        m_formRename.reset();
+        if (source != &doc && source->GetForms() != nullptr && m_copyForms != 0)
+            if (const int result = CopySourceForms(*source); result != EngineResult::kOk)
+                return Propagate(result, kInsertCopyForms);
         // Every inserted page gets a page ID of this document.
         for (uint32_t s = first; s < first + count; ++s)
             if (const int32_t id = source->GetPageId(s); id != 0 && ids != nullptr)
@@ -349,7 +376,8 @@ int CXEKDocElement::InsertPages(uint32_t at, CXEKDoc* source, uint32_t first, ui
                 // into its own resources.
                 shared = source->GetResources();
             }
-            if ((result = element->MergePage(from, matrix, 0, shared)) != EngineResult::kOk)
+            if ((result = element->MergePage(from, matrix, 0, shared, source != &doc ? m_formRename.get() : nullptr)) !=
+                EngineResult::kOk)
                 return Propagate(result, kInsertMerge);
             const int32_t sourceID = source->GetPageId(s);
             id = sourceID != 0 && ids != nullptr ? ids->Translate(sourceID) : context->NextUnitID();
@@ -371,6 +399,53 @@ int CXEKDocElement::InsertPages(uint32_t at, CXEKDoc* source, uint32_t first, ui
     }
     SetModified();
     return EngineResult::kOk;
+}
+
+int CXEKDocElement::CopySourceForms(CXEKDoc& source)
+{
+    CXEKForms* forms = GetOrCreateForms();
+    if (forms == nullptr)
+        return kCopyFormsNone;
+    m_formRename.reset(new (std::nothrow) XEKFormRename());
+    if (m_formRename == nullptr)
+        return EngineResult::kOutOfMemory;
+    // Controls of the copied pages find their forms under the names the
+    // merge gave them.
+    try {
+        return Propagate(forms->MergeFrom(source.GetForms(), m_formRename.get()), kCopyFormsMerge);
+    } catch (const std::bad_alloc&) {
+        return EngineResult::kOutOfMemory;
+    }
+}
+
+CXEKForms* CXEKDocElement::GetOrCreateForms()
+{
+    CXEKDoc& doc = Doc();
+    if (doc.m_forms == nullptr) {
+        std::unique_ptr<CXEKForms> made(CXEKForms::CreateForDocument(&doc, doc.GetDocumentFolder()));
+        CXEKFormsElement* element = made != nullptr ? made->EnsureElement() : nullptr;
+        if (element == nullptr)
+            return nullptr;
+        doc.forms = made->GetPartName();
+        // Written at the next save although it holds nothing yet.
+        element->SetModified();
+        if (CXEKDocContext* context = doc.GetContext())
+            context->formFields = made.get();
+        doc.m_forms = made.release();
+        SetModified();
+    }
+    return doc.m_forms;
+}
+
+void CXEKDocElement::RemoveForms()
+{
+    CXEKDoc& doc = Doc();
+    if (CXEKDocContext* context = doc.GetContext(); context != nullptr && context->formFields == doc.m_forms)
+        context->formFields = nullptr;
+    delete doc.m_forms;
+    doc.m_forms = nullptr;
+    doc.forms = CWideString();
+    SetModified();
 }
 
 int CXEKDocElement::InsertPage(uint32_t at, CXEKPage* source, CXEKPage** out)
@@ -405,6 +480,34 @@ int CXEKDocElement::InsertPagesFromPackage(uint32_t at, const wchar_t* path, int
     return Propagate(result, kFromPackageInsert);
 }
 
+int CXEKDocElement::InsertPagesFromSpec(uint32_t at, const XEKInsertPagesSpec* spec)
+{
+    if (spec == nullptr)
+        return EngineResult::kInvalidArgument;
+    const XEKPageSource* from = spec->source;
+    if (from == nullptr)
+        return InsertPages(at, nullptr, 1, 1, spec->sizeMode, &spec->placement, nullptr);
+    if (spec->count < 0 || from->firstPage < 0)
+        return EngineResult::kInvalidArgument;
+    const bool byPath = from->path != nullptr && *from->path != 0;
+    if (!byPath && from->stream == nullptr)
+        return kFromSpecNoStream;
+    COtherPackage other(Doc().GetFile());
+    const int result = other.Open(from->path, from->stream, from->openMode, from->docIndex,
+                                  byPath ? kFromSpecOpenPath : kFromSpecOpenStream, kFromSpecDoc, kFromSpecNoDoc);
+    if (result != EngineResult::kOk)
+        return result;
+    CXEKDoc* source = other.Doc();
+    const uint32_t first = from->firstPage == 0 ? 1 : static_cast<uint32_t>(from->firstPage);
+    const uint32_t available = source->GetPageCountValue();
+    const uint32_t count =
+        spec->count != 0 ? static_cast<uint32_t>(spec->count) : (first <= available ? available - first + 1 : 0);
+    if (count == 0)
+        return EngineResult::kOk;
+    return Propagate(InsertPages(at, source, first, count, spec->sizeMode, &spec->placement, nullptr),
+                     kFromSpecInsert);
+}
+
 int CXEKDocElement::MergePage(uint32_t at, uint32_t count, CXEKPage* source, int where,
                               const XEKPlacement* placement)
 {
@@ -421,9 +524,57 @@ int CXEKDocElement::MergePage(uint32_t at, uint32_t count, CXEKPage* source, int
     int result = source->EnsureLevel(2);
     if (result != EngineResult::kOk)
         return Propagate(result, kMergeLoadSource);
-    if (CXEKIDMap* ids = context->GetIDMap())
+    CXEKNode* owner = source->GetParent();
+    while (owner != nullptr && owner->GetTypeCode() != 16)
+        owner = owner->GetParent();
+    auto* sourceDoc = static_cast<CXEKDoc*>(owner);
+    // A merge takes the layers and resource parts of the page it merges:
+    // every target after the first merges a copy of the source page read
+    // again from its part, before the source document's resources move.
+    std::vector<std::unique_ptr<CXEKPage>> copies;
+    if (end - at > 1) {
+        if (sourceDoc == nullptr)
+            return kMergeLoadSource;
+        try {
+            copies.reserve(end - at - 1);
+        } catch (const std::bad_alloc&) {
+            return EngineResult::kOutOfMemory;
+        }
+        for (uint32_t t = at + 1; t < end; ++t) {
+            copies.emplace_back(sourceDoc->LoadDetachedPage(source->GetPageIndex(), &result));
+            if (copies.back() == nullptr)
+                return Propagate(result, kMergeLoadSource);
+        }
+    }
+    CXEKIDMap* ids = context->GetIDMap();
+    if (ids != nullptr)
         ids->Reset();
+    CXEKResourceSet* shared = sourceDoc != nullptr && sourceDoc != &doc ? sourceDoc->GetResources() : nullptr;
+    if (end - at > 1 && shared != nullptr) {
+        CXEKResourceSet* own = doc.MakeResources();
+        CXEKResourceSetElement* ownElement = own != nullptr ? own->EnsureElement() : nullptr;
+        if (ownElement == nullptr || ownElement->MovePartsFrom(shared, context, 0) != EngineResult::kOk)
+            return kMergePublicResources;
+        shared = nullptr;
+    }
+    // Each copy numbers its own objects anew; what the public resources
+    // were renumbered to holds for all of them.
+    std::map<int32_t, int32_t> common;
+    try {
+        if (ids != nullptr)
+            common = ids->SaveMap();
+    } catch (const std::bad_alloc&) {
+        return EngineResult::kOutOfMemory;
+    }
     for (uint32_t t = at; t < end; ++t) {
+        CXEKPage* from = t == at ? source : copies[t - at - 1].get();
+        if (t != at && ids != nullptr) {
+            try {
+                ids->RestoreMap(common);
+            } catch (const std::bad_alloc&) {
+                return EngineResult::kOutOfMemory;
+            }
+        }
         CXEKPage* page = doc.AcquirePage(t, 0);
         CXEKPageElement* element = page != nullptr ? page->EnsureElement() : nullptr;
         if (element == nullptr) {
@@ -438,27 +589,11 @@ int CXEKDocElement::MergePage(uint32_t at, uint32_t count, CXEKPage* source, int
         }
         element->Touch();
         CFloatMatrix matrix;
-        if ((result = ComputePlacement(page, source, placement, matrix)) != EngineResult::kOk) {
+        if ((result = ComputePlacement(page, from, placement, matrix)) != EngineResult::kOk) {
             doc.ReleaseIndex(t, 0);
             return Propagate(result, kMergePlacement);
         }
-        CXEKResourceSet* shared = nullptr;
-        CXEKNode* owner = source->GetParent();
-        while (owner != nullptr && owner->GetTypeCode() != 16)
-            owner = owner->GetParent();
-        auto* sourceDoc = static_cast<CXEKDoc*>(owner);
-        if (sourceDoc != nullptr && sourceDoc != &doc)
-            shared = sourceDoc->GetResources();
-        if (t == at && end - at > 1 && shared != nullptr) {
-            CXEKResourceSet* own = doc.MakeResources();
-            CXEKResourceSetElement* ownElement = own != nullptr ? own->EnsureElement() : nullptr;
-            if (ownElement == nullptr || ownElement->MovePartsFrom(shared, context, 0) != EngineResult::kOk) {
-                doc.ReleaseIndex(t, 0);
-                return kMergePublicResources;
-            }
-            shared = nullptr;
-        }
-        result = element->MergePage(source, matrix, where, shared);
+        result = element->MergePage(from, matrix, where, shared);
         doc.ReleaseIndex(t, 0);
         if (result != EngineResult::kOk)
             return Propagate(result, kMergeMerge);
@@ -480,6 +615,30 @@ int CXEKDocElement::MergePageFromPackage(uint32_t at, const wchar_t* path, uint3
     if (page == nullptr)
         return kMergePkgDoc;
     result = MergePage(at, 1, page, where, nullptr);
+    source->ReleaseIndex(sourcePage, 0);
+    return Propagate(result, kMergePkgMerge);
+}
+
+int CXEKDocElement::MergePageFromSpec(uint32_t at, uint32_t count, const XEKMergePageSpec* spec)
+{
+    if (spec == nullptr)
+        return EngineResult::kInvalidArgument;
+    const bool byPath = spec->path != nullptr && *spec->path != 0;
+    if (!byPath && spec->stream == nullptr)
+        return kMergePkgNoPath;
+    COtherPackage other(Doc().GetFile());
+    int result = other.Open(spec->path, spec->stream, spec->openMode, spec->docIndex, kMergePkgOpen, kMergePkgDoc,
+                            kMergePkgNoDoc);
+    if (result != EngineResult::kOk)
+        return result;
+    CXEKDoc* source = other.Doc();
+    if (spec->sourcePage < 1 || static_cast<uint32_t>(spec->sourcePage) > source->GetPageCountValue())
+        return kMergeSpecRange;
+    const auto sourcePage = static_cast<uint32_t>(spec->sourcePage);
+    CXEKPage* page = source->AcquirePage(sourcePage, 0);
+    if (page == nullptr)
+        return kMergePkgDoc;
+    result = MergePage(at, count, page, spec->where, &spec->placement);
     source->ReleaseIndex(sourcePage, 0);
     return Propagate(result, kMergePkgMerge);
 }
@@ -705,4 +864,78 @@ int CXEKDocElement::RemoveExtensionByID(const wchar_t* partID)
     CXEKDoc& doc = Doc();
     const int index = doc.GetExtensionIndex(doc.FindExtension(partID));
     return index < 0 ? kUnknownExtension : RemoveExtension(static_cast<uint32_t>(index));
+}
+
+CXEKPageObject* CXEKDocElement::TransferPageObject(uint32_t fromPage, CXEKPageObject* object, uint32_t toPage,
+                                                   bool move)
+{
+    if (object == nullptr)
+        return nullptr;
+    // A composite draws objects of its own content that name resources of
+    // their own: it does not travel as one object.
+    CXEKGraphicUnit* unit = object->GetUnit();
+    if (unit == nullptr || unit->GetKind() == kXEKKindComposite)
+        return nullptr;
+    CXEKDoc& doc = Doc();
+    CXEKDocContext* context = doc.GetContext();
+    if (context == nullptr)
+        return nullptr;
+    struct CHeld {
+        CXEKDoc& doc;
+        uint32_t index;
+        CXEKPage* page;
+        CHeld(CXEKDoc& d, uint32_t i) : doc(d), index(i), page(d.AcquirePage(i, 0)) {}
+        ~CHeld()
+        {
+            if (page != nullptr)
+                doc.ReleaseIndex(index, 0);
+        }
+        CHeld(const CHeld&) = delete;
+        CHeld& operator=(const CHeld&) = delete;
+    };
+    const CHeld from(doc, fromPage);
+    const CHeld to(doc, toPage);
+    CXEKPageElement* fromElement = from.page != nullptr ? from.page->EnsureElement() : nullptr;
+    CXEKPageElement* toElement = to.page != nullptr ? to.page->EnsureElement() : nullptr;
+    CXEKResourceSet* shared = doc.MakeResources();
+    if (fromElement == nullptr || toElement == nullptr || shared == nullptr || shared->EnsureElement() == nullptr)
+        return nullptr;
+    // Only an object of the page it is said to be on is taken.
+    if (fromElement->FindObjectById(object->id) != object)
+        return nullptr;
+    if (move && fromPage == toPage)
+        return object;
+    if (fromElement->PublishResources(object, shared) != EngineResult::kOk)
+        return nullptr;
+    std::unique_ptr<CXEKPageObject> clone;
+    CXEKPageObject* placed = object;
+    if (!move) {
+        CXEKPageObjectElement* element = object->EnsureElement();
+        clone.reset(element != nullptr ? element->Clone() : nullptr);
+        if (clone == nullptr)
+            return nullptr;
+        clone->id = context->NewUnitID();
+        placed = clone.get();
+    }
+    if (toElement->AttachObject(placed) != EngineResult::kOk) {
+        if (move)
+            object->SetParent(from.page);
+        return nullptr;
+    }
+    clone.release();
+    // The moved object leaves its page's layers, alive on the other page.
+    if (move && fromElement->DetachObject(object->id, 0) != EngineResult::kOk)
+        return nullptr;
+    SetModified();
+    return placed;
+}
+
+CXEKPageObject* CXEKDocElement::CopyPageObject(uint32_t fromPage, CXEKPageObject* object, uint32_t toPage)
+{
+    return TransferPageObject(fromPage, object, toPage, false);
+}
+
+CXEKPageObject* CXEKDocElement::MovePageObject(uint32_t fromPage, CXEKPageObject* object, uint32_t toPage)
+{
+    return TransferPageObject(fromPage, object, toPage, true);
 }

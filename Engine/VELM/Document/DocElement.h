@@ -16,6 +16,9 @@
 #include "Engine/VELM/Structure/SecuritySegment.h"
 
 class CXEKDoc;
+class CXEKForms;
+class CXEKPageObject;
+struct XEKFormRename;
 class CXEKFontSubsetter;
 class CXEKOutline;
 class CXEKPage;
@@ -28,18 +31,9 @@ class CXEKSignatureEntry;
 class IXEKAnnot;
 struct XEKSignParams;
 
-// How a page is placed on another: fit 0 none, 1 stretched to the target's
-// box, 2 inside it keeping proportions; alignments 0 left/top, 1 centre,
-// 2 right/bottom.
-struct XEKPlacement {
-    int32_t fit = 0;
-    int32_t horizontal = 0;
-    int32_t vertical = 0;
-};
-
 class CXEKDocElement final : public CXEKPartElement, public IXEKDocEditor {
 public:
-    explicit CXEKDocElement(CXEKNode* owner) : CXEKPartElement(owner) {}
+    explicit CXEKDocElement(CXEKNode* owner);
     ~CXEKDocElement() override;
 
     // 112 the editor, others as the document answers them.
@@ -77,10 +71,13 @@ public:
     // Pages first..first + count - 1 of the first document of the package at
     // path.
     int InsertPagesFromPackage(uint32_t at, const wchar_t* path, int first, int count) override;
+    // The spec's pages, or one blank page when it names no source.
+    int InsertPagesFromSpec(uint32_t at, const XEKInsertPagesSpec* spec) override;
     // The source page's content joins pages at..at + count - 1 (count 0:
     // to the last page); where 1 puts it in front.
     int MergePage(uint32_t at, uint32_t count, CXEKPage* source, int where, const XEKPlacement* placement);
     int MergePageFromPackage(uint32_t at, const wchar_t* path, uint32_t sourcePage, int where) override;
+    int MergePageFromSpec(uint32_t at, uint32_t count, const XEKMergePageSpec* spec) override;
     int DeletePage(uint32_t index) override { return DeletePages(index, 1); }
     int DeletePages(uint32_t first, uint32_t count) override;
     int ComputePlacement(CXEKPage* target, CXEKPage* source, const XEKPlacement* placement, CFloatMatrix& out);
@@ -90,6 +87,8 @@ public:
     void RemoveOutline() override;
     CXEKActions* GetOrCreateActions() override;
     void RemoveActions() override;
+    CXEKForms* GetOrCreateForms() override;
+    void RemoveForms() override;
     int SetPreferredReadingMode(int defaultType) override;
     int AddReadingMode(const __EK_READINGMODE* mode) override;
     int SetReadingMode(uint32_t n, const __EK_READINGMODE* mode) override;
@@ -104,6 +103,8 @@ public:
     int GetExtensionDataByID(__EK_EXTENSIONDATA* data) override;
     int RemoveExtension(uint32_t n) override;
     int RemoveExtensionByID(const wchar_t* partID) override;
+    CXEKPageObject* CopyPageObject(uint32_t fromPage, CXEKPageObject* object, uint32_t toPage) override;
+    CXEKPageObject* MovePageObject(uint32_t fromPage, CXEKPageObject* object, uint32_t toPage) override;
     // Pages deleted since the last save, kept until it.
     size_t GetRemovedPageCount() const { return m_removedPages != nullptr ? m_removedPages->size() : 0; }
 
@@ -142,6 +143,10 @@ public:
 private:
     CXEKDoc& Doc() const;
     int InitNewPageArea(int sizeMode, uint32_t at, CXEKPage* page, CXEKPage* source);
+    // The source's forms join this document's (made when missing); the
+    // names they changed are kept for the controls of the copied pages.
+    int CopySourceForms(CXEKDoc& source);
+    CXEKPageObject* TransferPageObject(uint32_t fromPage, CXEKPageObject* object, uint32_t toPage, bool move);
     // The font subsetter of a save; the walk over every resource part the
     // document has (public, template and page parts) before any is
     // written, with the pages the cache does not hold read into held; the
@@ -154,6 +159,8 @@ private:
     uint8_t m_updateStructure = 1;
     uint8_t m_copyForms = 1;
     std::vector<CXEKPage*>* m_removedPages = nullptr;
+    // The form names the last insertion's merge of forms changed.
+    std::unique_ptr<XEKFormRename> m_formRename;
     // The editable copy of the document's security part; null without one.
     CXEKSecurityPart* EditableSecurity() const;
     int SetPassword(bool user, const wchar_t* password);

@@ -702,6 +702,61 @@ int CXEKPageElement::DetachObject(int32_t id, int keepInLayers)
     return EngineResult::kOk;
 }
 
+CXEKPageObject* CXEKPageElement::FindObjectById(int32_t id)
+{
+    CXEKPage& page = Page();
+    if (page.EnsureLevel(2) != EngineResult::kOk || page.content == nullptr)
+        return nullptr;
+    return FindObject(page.content->layer, id);
+}
+
+int CXEKPageElement::PublishResources(CXEKPageObject* object, CXEKResourceSet* shared)
+{
+    if (object == nullptr || shared == nullptr)
+        return EngineResult::kInvalidArgument;
+    CXEKPage& page = Page();
+    if (page.m_resources == nullptr || page.m_resources == shared)
+        return EngineResult::kOk;
+    CXEKResourceSetElement* own = page.m_resources->EnsureElement();
+    CXEKResourceSetElement* target = shared->EnsureElement();
+    if (own == nullptr || target == nullptr)
+        return EngineResult::kOutOfMemory;
+    // Other objects of this page may draw with the same entries: they find
+    // them in the shared set through the page's resource chain.
+    const auto publish = [&](CXEKIdObject* resource) {
+        if (resource == nullptr || !InOwnParts(*page.m_resources, resource, resource->GetKind()))
+            return EngineResult::kOk;
+        if (own->RemoveResourceEx(resource->GetKind(), resource->id, 1, 0) != 1)
+            return EngineResult::kOutOfMemory;
+        return target->AddResource(resource, 0, nullptr);
+    };
+    CXEKGraphicUnit* unit = object->GetUnit();
+    if (const int result = publish(unit); result != EngineResult::kOk)
+        return result;
+    if (const int result = publish(object->GetDrawParam()); result != EngineResult::kOk)
+        return result;
+    if (auto* text = dynamic_cast<CXEKTextUnit*>(unit))
+        if (const int result = publish(text->GetFont()); result != EngineResult::kOk)
+            return result;
+    for (int c = 0; c < object->GetClipCount(); ++c) {
+        const CXEKPageAreaList* clip = object->GetClip(c);
+        for (int a = 0; clip != nullptr && a < clip->GetAreaCount(); ++a) {
+            CXEKGraphicUnit* area = nullptr;
+            const CXEKDrawParam* areaParam = nullptr;
+            if (clip->GetArea(a, &area, nullptr, &areaParam) != EngineResult::kOk)
+                continue;
+            if (const int result = publish(area); result != EngineResult::kOk)
+                return result;
+            if (const int result = publish(const_cast<CXEKDrawParam*>(areaParam)); result != EngineResult::kOk)
+                return result;
+        }
+    }
+    page.ClearObjectMap();
+    AfterStructureEdit();
+    SetModified();
+    return EngineResult::kOk;
+}
+
 int CXEKPageElement::RemoveGotosInRange(int32_t first, int32_t last)
 {
     CXEKPage& page = Page();
@@ -729,7 +784,7 @@ int CXEKPageElement::RemoveGotosInRange(int32_t first, int32_t last)
 }
 
 int CXEKPageElement::MergePage(CXEKPage* source, const CFloatMatrix& matrix, int where,
-                               CXEKResourceSet* resourceSource)
+                               CXEKResourceSet* resourceSource, const XEKFormRename* forms)
 {
     CXEKPage& page = Page();
     CXEKDocContext* context = page.GetContext();
@@ -747,10 +802,10 @@ int CXEKPageElement::MergePage(CXEKPage* source, const CFloatMatrix& matrix, int
         return EngineResult::kOutOfMemory;
     const int32_t segment = page.SegmentOfPage();
     if (resourceSource != nullptr && resourceSource != set)
-        if (const int result = setElement->MovePartsFrom(resourceSource, context, segment); result != EngineResult::kOk)
+        if (const int result = setElement->MovePartsFrom(resourceSource, context, segment, forms); result != EngineResult::kOk)
             return Propagate(result, kMergeResources);
     if (source->m_resources != nullptr)
-        if (const int result = setElement->MovePartsFrom(source->m_resources, context, segment);
+        if (const int result = setElement->MovePartsFrom(source->m_resources, context, segment, forms);
             result != EngineResult::kOk)
             return Propagate(result, kMergeSourceResources);
     setElement->Touch();

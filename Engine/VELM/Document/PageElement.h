@@ -155,6 +155,12 @@ public:
     // a text unit's font); unless keepInLayers it also leaves the layers,
     // still alive for the caller to place elsewhere.
     int DetachObject(int32_t id, int keepInLayers);
+    // The resources the object draws with (its unit, draw parameter, the
+    // units of its clips and a text unit's font) that this page's own parts
+    // hold move into the shared set, where every page finds them: 0, or 8.
+    int PublishResources(CXEKPageObject* object, CXEKResourceSet* shared);
+    // The object with the ID in this page's layers, or null.
+    CXEKPageObject* FindObjectById(int32_t id);
     // Drops the go-to operations into [first, last) from the page's actions
     // and from the units of its resources.
     int RemoveGotosInRange(int32_t first, int32_t last);
@@ -164,8 +170,10 @@ public:
     // Another page's resources, layers (through the matrix; where 1 in
     // front, else behind this page's), actions and animations move into
     // this page, renumbered through this document's ID map. resourceSource,
-    // when given, hands over its parts first.
-    int MergePage(CXEKPage* source, const CFloatMatrix& matrix, int where, CXEKResourceSet* resourceSource);
+    // when given, hands over its parts first; forms, when given, renames
+    // the forms the copied controls are bound to.
+    int MergePage(CXEKPage* source, const CFloatMatrix& matrix, int where, CXEKResourceSet* resourceSource,
+                  const XEKFormRename* forms = nullptr);
 
 private:
     template <typename Child>

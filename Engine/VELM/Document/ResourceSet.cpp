@@ -1,5 +1,6 @@
 #include "Engine/VELM/Document/ResourceSet.h"
 
+#include <cmath>
 #include <memory>
 #include <new>
 
@@ -10,6 +11,13 @@
 #include "Engine/VELM/Structure/SecurityPart.h"
 
 using EngineResult::Propagate;
+
+namespace {
+
+// A document unit this close to 0 gives no ratio.
+constexpr double kNearZeroUnit = 0.0001;
+
+} // namespace
 
 CXEKResourceSet::CXEKResourceSet(CXEKNode* owner, const wchar_t* folderName, CXEKResourceContainer* parent)
     : folder(folderName != nullptr ? folderName : L"")
@@ -307,7 +315,8 @@ int CXEKResourceSetElement::WriteParts(int32_t format, int32_t version)
     return EngineResult::kOk;
 }
 
-int CXEKResourceSetElement::MovePartsFrom(CXEKResourceSet* source, CXEKDocContext* target, int32_t segment)
+int CXEKResourceSetElement::MovePartsFrom(CXEKResourceSet* source, CXEKDocContext* target, int32_t segment,
+                                          const XEKFormRename* forms)
 {
     if (source == nullptr)
         return EngineResult::kInvalidArgument;
@@ -320,6 +329,13 @@ int CXEKResourceSetElement::MovePartsFrom(CXEKResourceSet* source, CXEKDocContex
     } catch (const std::bad_alloc&) {
         return EngineResult::kOutOfMemory;
     }
+    // Text sizes are points: moved into a document of another unit, whose
+    // pages scale the moved content by the ratio of the units, the glyphs
+    // keep their size on the page only when their sizes take the ratio out.
+    const CXEKDocContext* from = source->GetContext();
+    const double unitRatio = from != nullptr && std::fabs(target->GetUnit()) >= kNearZeroUnit
+                                 ? from->GetUnit() / target->GetUnit()
+                                 : 1.0;
     for (CXEKResourcePart* part : source->parts) {
         CWideString path;
         if (const int result = namer->NewResPartName(set.folder, path); result != EngineResult::kOk)
@@ -337,6 +353,8 @@ int CXEKResourceSetElement::MovePartsFrom(CXEKResourceSet* source, CXEKDocContex
         copy.folder = resolved.GetString();
         copy.sourceSegment = part->readSegment;
         copy.targetSegment = part->segment;
+        copy.forms = forms;
+        copy.scale = unitRatio;
         if (CXEKResourcePartElement* element = part->EnsureElement())
             element->SetContext(target, &copy);
         else

@@ -61,8 +61,10 @@ public:
     // the target's package): each is renamed in this set's folder with a
     // resource folder of its own, joins the target context so that its
     // resources copy their files there, and is written under the segment.
-    // The source then only forgets its parts. 5 for a null source.
-    int MovePartsFrom(CXEKResourceSet* source, CXEKDocContext* target, int32_t segment);
+    // The source then only forgets its parts. 5 for a null source. Form
+    // controls among the resources take the form names of forms, when given.
+    int MovePartsFrom(CXEKResourceSet* source, CXEKDocContext* target, int32_t segment,
+                      const XEKFormRename* forms = nullptr);
 
 protected:
     CXEKDocContext* GetFactoryContext() const override { return m_owner->GetContext(); }

@@ -127,12 +127,14 @@ int WriteEmbeddedFont(CXMLWriter* writer, const CXEKFont& font)
         if (WriteTextElement(*writer, L"FontFile", path) != EngineResult::kOk)
             return kFontFile;
     } else {
-        if (record.fontFileEx.baseRef == 0 || record.fontFileEx.index <= 0)
+        // The cluster may have been renumbered since the record was read (a
+        // page copied into another document): the font names it as it is now.
+        const int32_t clusterId = record.cluster->id != 0 ? record.cluster->id : record.fontFileEx.baseRef;
+        if (clusterId == 0 || record.fontFileEx.index <= 0)
             return kNoProgram;
         if (writer->StartElement(L"FontFileEx") != EngineResult::kOk)
             return kFileExStart;
-        if (writer->StartAttribute(L"BaseRef") != EngineResult::kOk ||
-            writer->WriteLong(record.fontFileEx.baseRef) != EngineResult::kOk ||
+        if (writer->StartAttribute(L"BaseRef") != EngineResult::kOk || writer->WriteLong(clusterId) != EngineResult::kOk ||
             writer->EndAttribute() != EngineResult::kOk)
             return kFileExBaseRef;
         result = WriteIntAttribute(writer, L"Index", record.fontFileEx.index, kFileExIndex);

@@ -25,6 +25,15 @@ public:
     int32_t Translate(int32_t old) const;
     // Starts a new empty map; the counter stays.
     void Reset();
+    // The renumbering so far, and a map set back to it: several copies of
+    // one source start from the same entries (those shared by all of them)
+    // and each numbers the rest anew. Out of memory raises std::bad_alloc.
+    std::map<int32_t, int32_t> SaveMap() const { return m_map != nullptr ? *m_map : std::map<int32_t, int32_t>(); }
+    void RestoreMap(const std::map<int32_t, int32_t>& saved)
+    {
+        if (m_map != nullptr)
+            *m_map = saved;
+    }
     bool HasMap() const { return m_map != nullptr; }
 
     // Enters the object under its unit ID: false when the ID is taken (the

@@ -35,9 +35,13 @@
 #include "Engine/VELM/Document/VELMFileElement.h"
 #include "Engine/VELM/Document/ResourceSet.h"
 #include "Engine/VELM/PageContent/Font.h"
+#include "Engine/VELM/Interactive/FormControl.h"
+#include "Engine/VELM/Interactive/Forms.h"
 #include "Engine/VELM/PageContent/FontCache.h"
+#include "Engine/VELM/PageContent/PageContent.h"
 #include "support/TestFonts.h"
 #include "support/VelmBookFixture.h"
+#include "support/VelmFormsBook.h"
 #include "support/VelmTextPage.h"
 #include "support/VelmTwinPages.h"
 
@@ -90,13 +94,6 @@ Seen Look(CXEKDoc* doc)
     if (CXEKOutline* outline = doc->GetOutline())
         for (int i = 0; i < outline->GetChildCount(); ++i)
             CollectTitles(outline->GetChild(i), seen.outline);
-    return seen;
-}
-
-Seen WithoutSpaces(Seen seen)
-{
-    for (std::wstring& page : seen.pages)
-        page.erase(std::remove(page.begin(), page.end(), L' '), page.end());
     return seen;
 }
 
@@ -237,6 +234,18 @@ protected:
         return seen;
     }
 
+    // The open book saved as a new package in each format version reads
+    // back as seen.
+    void ExpectEveryVersionReadsBack(const Seen& seen)
+    {
+        for (const int version : {0x100, 0x101, 0x102}) {
+            SCOPED_TRACE(version);
+            const std::string copy = m_scratch.Join("copy-" + std::to_string(version) + ".velm");
+            ASSERT_EQ(Editor()->SaveAs(Wide(copy).c_str(), version, 16), 0);
+            EXPECT_EQ(Reopened(copy), seen);
+        }
+    }
+
     std::unique_ptr<CXEKVELMFile> m_file;
     CXEKDoc* m_doc = nullptr;
 };
@@ -348,10 +357,7 @@ TEST_F(DocSaveTest, SaveAsToEveryVersionAndProfileKeepsPagesTextAndOutline)
         EXPECT_EQ(version, c.version);
         EXPECT_EQ(profile, c.profile);
         file->Close();
-        // The kerned English page reads back with extra word gaps from a 1.2
-        // copy (the text units' Kerning round trip): its characters are held
-        // equal, the spaces between them are not.
-        EXPECT_EQ(WithoutSpaces(Reopened(copy, nullptr, 0)), WithoutSpaces(first));
+        EXPECT_EQ(Reopened(copy, nullptr, 0), first);
         Seen other = Reopened(copy, nullptr, 1);
         EXPECT_EQ(other.pages, second.pages);
         // The smallest profile carries no outline.
@@ -941,16 +947,12 @@ TEST_F(DocSaveTest, SampleBookWrittenByTheEngineDrawsAsTheBuilders)
         const std::vector<uint32_t> got = Render(madeDoc, n);
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(got.size(), expected.size());
+        EXPECT_LT(Differing(got, expected), expected.size() / 200);
         std::wstring made = PageText(madeDoc, n);
         std::wstring builtText = PageText(builtDoc, n);
-        // The two text pages carry Kerning, whose gaps a 1.2 text unit
-        // writes back beside the wrong characters (spaces at the edges of
-        // the pieces between Kerning elements are lost when read): their
-        // characters agree, their spacing and drawing do not yet.
-        const bool kerned = n == 2 || n == 3;
-        if (!kerned) {
-            EXPECT_LT(Differing(got, expected), expected.size() / 200);
-        }
+        // The made book's unit is a tenth of the builder's: the word gaps
+        // that the text reads as spaces are measured again at that scale,
+        // and a gap at the threshold may read otherwise.
         made.erase(std::remove(made.begin(), made.end(), L' '), made.end());
         builtText.erase(std::remove(builtText.begin(), builtText.end(), L' '), builtText.end());
         EXPECT_EQ(made, builtText);
@@ -958,5 +960,221 @@ TEST_F(DocSaveTest, SampleBookWrittenByTheEngineDrawsAsTheBuilders)
     builtFile->Close();
     madeFile->Close();
 }
+
+
+// Pages inserted from specs: from a package by path or from the caller's
+// stream, from any of its documents and pages, or blank; a page merged
+// from a spec onto a run of pages. The edited book reads the same after a
+// save in every version.
+TEST_F(DocSaveTest, PagesInsertedAndMergedFromSpecs)
+{
+    VelmBookSpec spec;
+    spec.documents = {TextDoc(2), TextDoc(3)};
+    for (int p = 0; p < 3; ++p)
+        spec.documents[1].content.pages[static_cast<size_t>(p)] = VelmTextPage(20 + p);
+    spec.documents[1].content.pages[0].templates = "2";
+    const std::string donor = Book(spec, "donor.velm");
+    const std::string donorText = ReadAll(donor);
+    const std::vector<uint8_t> donorBytes(donorText.begin(), donorText.end());
+    spec.documents = {TextDoc(2)};
+    ASSERT_NE(Open(Book(spec)), nullptr);
+    CXEKDocElement* editor = m_doc->EnsureElement();
+    const std::wstring path = Wide(donor);
+
+    XEKPageSource none;
+    XEKPageSource missing;
+    missing.path = L"/no/such/book.velm";
+    XEKPageSource noDoc;
+    noDoc.path = path.c_str();
+    noDoc.docIndex = 5;
+    XEKPageSource pastEnd;
+    pastEnd.path = path.c_str();
+    pastEnd.firstPage = 3;
+    const struct {
+        const XEKPageSource* source;
+        int32_t count;
+        int result; // -1: any failure
+    } refused[] = {{&none, 1, 20430672}, {&missing, 1, -1}, {&noDoc, 1, -1}, {&pastEnd, 1, 5}};
+    for (const auto& c : refused) {
+        XEKInsertPagesSpec insert;
+        insert.source = c.source;
+        insert.count = c.count;
+        const int result = editor->InsertPagesFromSpec(1, &insert);
+        if (c.result < 0) {
+            EXPECT_NE(result, 0);
+        } else {
+            EXPECT_EQ(result, c.result);
+        }
+    }
+    EXPECT_EQ(editor->InsertPagesFromSpec(1, nullptr), 5);
+    EXPECT_EQ(m_doc->GetPageCountValue(), 2u);
+
+    // Count 0: from page 2 of the second document to its end.
+    XEKPageSource second;
+    second.path = path.c_str();
+    second.docIndex = 1;
+    second.firstPage = 2;
+    XEKInsertPagesSpec rest;
+    rest.source = &second;
+    ASSERT_EQ(editor->InsertPagesFromSpec(3, &rest), 0);
+    // First page 0 is page 1, here read from the caller's stream.
+    VelmBytesStream stream(donorBytes);
+    XEKPageSource fromStream;
+    fromStream.stream = &stream;
+    XEKInsertPagesSpec one;
+    one.source = &fromStream;
+    one.count = 1;
+    ASSERT_EQ(editor->InsertPagesFromSpec(1, &one), 0);
+    // No source: one blank page with the area of the page before it.
+    XEKInsertPagesSpec blank;
+    blank.sizeMode = 2;
+    ASSERT_EQ(editor->InsertPagesFromSpec(6, &blank), 0);
+    ASSERT_EQ(m_doc->GetPageCountValue(), 6u);
+    CDoubleRect box;
+    CDoubleRect before;
+    ASSERT_EQ(m_doc->GetPageBox(6, 0, &box), 0);
+    ASSERT_EQ(m_doc->GetPageBox(5, 0, &before), 0);
+    EXPECT_DOUBLE_EQ(box.bottom, before.bottom);
+
+    XEKMergePageSpec merge;
+    EXPECT_EQ(editor->MergePageFromSpec(2, 2, &merge), 20430995);
+    merge.path = path.c_str();
+    merge.docIndex = 1;
+    for (const int32_t page : {0, 4})
+        EXPECT_EQ((merge.sourcePage = page, editor->MergePageFromSpec(2, 2, &merge)), 20431049);
+    merge.sourcePage = 1;
+    merge.where = 1;
+    ASSERT_EQ(editor->MergePageFromSpec(2, 2, &merge), 0);
+
+    const Seen edited = Look(m_doc);
+    const std::vector<std::wstring> expected = {L"Page 1 more words",
+                                                L"Page 21 more words Page 1 more words",
+                                                L"Page 21 more words Page 2 more words",
+                                                L"Page 22 more words",
+                                                L"Page 23 more words",
+                                                L""};
+    EXPECT_EQ(edited.pages, expected);
+    ExpectEveryVersionReadsBack(edited);
+}
+
+// A page object copied to another page keeps its original; a moved one
+// leaves its page. The resources they draw with become the document's, so
+// both pages read them back after a save in every version.
+TEST_F(DocSaveTest, PageObjectsCopiedAndMovedBetweenPages)
+{
+    VelmBookSpec spec;
+    spec.documents = {TextDoc(3)};
+    ASSERT_NE(Open(Book(spec)), nullptr);
+    CXEKDocElement* editor = m_doc->EnsureElement();
+    CXEKPage* first = m_doc->GetPage(1);
+    CXEKPage* second = m_doc->GetPage(2);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    // Objects 16 ("Page 1") and 27 ("more words" of page 2).
+    CXEKPageObject* title = first->EnsureElement()->FindObjectById(16);
+    CXEKPageObject* words = second->EnsureElement()->FindObjectById(27);
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(editor->CopyPageObject(1, nullptr, 3), nullptr);
+    // An object is taken only from the page it is on.
+    EXPECT_EQ(editor->CopyPageObject(2, title, 3), nullptr);
+    EXPECT_EQ(editor->MovePageObject(1, words, 3), nullptr);
+
+    CXEKPageObject* copied = editor->CopyPageObject(1, title, 3);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(copied, title);
+    EXPECT_NE(copied->id, title->id);
+    EXPECT_EQ(editor->MovePageObject(2, words, 3), words);
+    m_doc->ReleasePage(first);
+    m_doc->ReleasePage(second);
+
+    const Seen edited = Look(m_doc);
+    ASSERT_EQ(edited.pages.size(), 3u);
+    EXPECT_EQ(edited.pages[0], L"Page 1 more words");
+    EXPECT_EQ(edited.pages[1], L"Page 2");
+    for (const wchar_t* part : {L"Page 3", L"Page 1", L"more words"})
+        EXPECT_NE(edited.pages[2].find(part), std::wstring::npos) << part;
+    ExpectEveryVersionReadsBack(edited);
+
+    // A composite object stays where it is.
+    CXEKPage* page = m_doc->GetPage(1);
+    ASSERT_NE(page, nullptr);
+    CXEKPageObject* parts[] = {page->EnsureElement()->FindObjectById(17), page->EnsureElement()->FindObjectById(18)};
+    CXEKPageObject* group = page->EnsureElement()->GroupObjects(parts, 2);
+    m_doc->ReleasePage(page);
+    ASSERT_NE(group, nullptr);
+    const Seen grouped = Look(m_doc);
+    EXPECT_EQ(editor->MovePageObject(1, group, 2), nullptr);
+    EXPECT_EQ(editor->CopyPageObject(1, group, 2), nullptr);
+    EXPECT_EQ(Look(m_doc), grouped);
+}
+
+// A document given forms keeps them through a save; pages inserted from a
+// document with forms bring its forms along, renamed where the name is
+// taken, their controls bound to the new name; without the copy option
+// they come alone. Removed forms are gone after the next save.
+TEST_F(DocSaveTest, FormsMadeCopiedWithPagesAndRemoved)
+{
+    VelmBookSpec spec;
+    spec.documents[0] = VelmFormsDoc();
+    const std::string donor = Book(spec, "donor.velm");
+    spec.documents = {TextDoc(2)};
+    ASSERT_NE(Open(Book(spec)), nullptr);
+    CXEKDocElement* editor = m_doc->EnsureElement();
+    ASSERT_EQ(m_doc->GetForms(), nullptr);
+    CXEKForms* forms = editor->GetOrCreateForms();
+    ASSERT_NE(forms, nullptr);
+    EXPECT_EQ(editor->GetOrCreateForms(), forms);
+    ASSERT_NE(forms->EnsureElement()->AddForm(L"f"), nullptr);
+    ASSERT_EQ(editor->InsertPagesFromPackage(3, Wide(donor).c_str(), 1, 1), 0);
+    ASSERT_EQ(forms->GetFormCount(), 2);
+    const auto boundTo = [](CXEKDoc* doc, uint32_t n) {
+        std::vector<std::wstring> bindings;
+        CXEKPage* page = doc->GetPage(n);
+        CXEKResourceSet* set = page != nullptr ? page->GetResourceSet() : nullptr;
+        for (int r = 0; set != nullptr && r < set->GetResourceCount(); ++r)
+            if (auto* control = dynamic_cast<CXEKFormControl*>(set->GetResourceAt(r)))
+                if (control->GetBinding() != nullptr)
+                    bindings.emplace_back(control->GetBinding());
+        if (page != nullptr)
+            doc->ReleasePage(page);
+        return bindings;
+    };
+    const auto fieldText = [](CXEKDoc* doc, const wchar_t* name) {
+        const wchar_t* text = nullptr;
+        CXEKForms* found = doc->GetForms();
+        return found != nullptr && found->GetFieldText(name, &text) == 0 && text != nullptr ? std::wstring(text)
+                                                                                             : L"<none>";
+    };
+    const auto allRenamed = [](const std::vector<std::wstring>& bindings) {
+        return !bindings.empty() && std::all_of(bindings.begin(), bindings.end(), [](const std::wstring& b) {
+            return b.rfind(L"f-1:", 0) == 0;
+        });
+    };
+    EXPECT_TRUE(allRenamed(boundTo(m_doc, 3)));
+    EXPECT_EQ(fieldText(m_doc, L"f-1:/data/name"), L"Ann Example");
+    editor->SetEditOptions(1, 1, 0);
+    ASSERT_EQ(editor->InsertPagesFromPackage(4, Wide(donor).c_str(), 1, 1), 0);
+    EXPECT_EQ(forms->GetFormCount(), 2);
+
+    const std::string kept = m_scratch.Join("kept.velm");
+    ASSERT_EQ(Editor()->SaveAs(Wide(kept).c_str(), 0x102, 16), 0);
+    Open(kept);
+    ASSERT_NE(m_doc, nullptr);
+    ASSERT_NE(m_doc->GetForms(), nullptr);
+    EXPECT_EQ(m_doc->GetForms()->GetFormCount(), 2);
+    EXPECT_EQ(fieldText(m_doc, L"f-1:/data/name"), L"Ann Example");
+    EXPECT_TRUE(allRenamed(boundTo(m_doc, 3)));
+
+    m_doc->EnsureElement()->RemoveForms();
+    EXPECT_EQ(m_doc->GetForms(), nullptr);
+    const std::string removed = m_scratch.Join("removed.velm");
+    ASSERT_EQ(Editor()->SaveAs(Wide(removed).c_str(), 0x102, 16), 0);
+    Open(removed);
+    ASSERT_NE(m_doc, nullptr);
+    EXPECT_EQ(m_doc->GetForms(), nullptr);
+    EXPECT_EQ(m_doc->GetPageCountValue(), 4u);
+}
+
 
 }  // namespace ORVIA_UNITY_ID

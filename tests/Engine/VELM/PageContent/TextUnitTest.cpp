@@ -306,6 +306,43 @@ TEST_F(TextUnitTest, WritesBackUnchangedAtTheLatestVersion)
     EXPECT_EQ(Counts(*reread->GetTextCode(0)), (std::vector<int32_t>{2, 0, 1, 1}));
 }
 
+// Spaces at the edges of the pieces between Kerning elements, at the edges
+// of the run and pieces of spaces alone are characters like any other:
+// written at 1.2 and read back, the run has the same text and the same
+// gaps before the same characters.
+TEST_F(TextUnitTest, SpacesAroundKerningSurviveTheLatestVersion)
+{
+    const struct {
+        const char* content;
+        const wchar_t* text;
+        std::vector<std::pair<int32_t, int32_t>> gaps;
+    } cases[] = {
+        {"A <Kerning>100</Kerning> B", L"A  B", {{2, 100}}},
+        {"A<Kerning>10</Kerning> <Kerning>20</Kerning>B", L"A B", {{1, 10}, {2, 20}}},
+        {" A<Kerning>5</Kerning>B ", L" AB ", {{2, 5}}},
+        {"  <Kerning>7</Kerning>x<Kerning>-3</Kerning>  ", L"  x  ", {{2, 7}, {3, -3}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        CXEKTextUnit* unit = LoadText(std::string("<Text ID='5' Font='1' Size='10'><TextCode x='0' y='0'>") +
+                                      c.content + "</TextCode></Text>");
+        ASSERT_NE(unit, nullptr);
+        const std::string written = Saved(*unit, 0x102);
+        auto again = LoadPart(VelmResPartXml(TextsBody(written)), 0x102, 16, nullptr, L"/Doc_0/Res2.xml");
+        CXEKTextUnit* reread = Find<CXEKTextUnit>(*again, 5, kXEKKindText);
+        ASSERT_NE(reread, nullptr) << written;
+        for (const CXEKTextUnit* u : {static_cast<const CXEKTextUnit*>(unit), static_cast<const CXEKTextUnit*>(reread)}) {
+            EXPECT_EQ(u->GetTextCode(0)->text, c.text) << written;
+            std::vector<std::pair<int32_t, int32_t>> gaps;
+            if (const auto* entries = u->GetTextCode(0)->positionEntries)
+                for (const XEKPositionEntry& entry : *entries)
+                    gaps.emplace_back(entry.charIndex, entry.amount);
+            EXPECT_EQ(gaps, c.gaps) << written;
+        }
+        EXPECT_EQ(Saved(*reread, 0x102), written);
+    }
+}
+
 // Older versions lose what they cannot hold: Kerning before 1.2, HScale
 // before 1.1; an HScale within 1e-4 of 1 is never written.
 TEST_F(TextUnitTest, OlderVersionsLoseKerningAndHScale)
