@@ -97,16 +97,21 @@ int CDPKPageTreeNode::ObjectNumberAt(int index) const
     return m_directNumbers[static_cast<size_t>(it - m_directPages.begin())];
 }
 
+const CDPKArray* CDPKPageTreeNode::OwnKids(CDPKValue& holder) const
+{
+    const CDPKDict* dict = m_dictionary.GetDict();
+    if (dict == nullptr || !m_ownsKids)
+        return nullptr;
+    dict->Get(holder, DPKNames::Kids);
+    return holder.GetArray();
+}
+
 bool CDPKPageTreeNode::IndexKids(int stop)
 {
     if (m_indexed || stop < m_resumeIndex)
         return !m_indexFailed;
-    const CDPKDict* dict = m_dictionary.GetDict();
-    if (dict == nullptr || !m_ownsKids)
-        return false;
     CDPKValue kidsValue;
-    dict->Get(kidsValue, DPKNames::Kids);
-    const CDPKArray* kids = kidsValue.GetArray();
+    const CDPKArray* kids = OwnKids(kidsValue);
     if (kids == nullptr)
         return false;
 
@@ -195,12 +200,8 @@ bool CDPKPageTreeNode::VisitKid(const CDPKArray& kids, int k, int& i)
 bool CDPKPageTreeNode::LoadKids(int stop)
 {
     const bool indexed = IndexKids(stop);
-    const CDPKDict* dict = m_dictionary.GetDict();
-    if (dict == nullptr || !m_ownsKids)
-        return false;
     CDPKValue kidsValue;
-    dict->Get(kidsValue, DPKNames::Kids);
-    const CDPKArray* kids = kidsValue.GetArray();
+    const CDPKArray* kids = OwnKids(kidsValue);
     if (kids == nullptr)
         return false;
     // The direct pages up to stop, as the index walk numbered them; the

@@ -66,6 +66,8 @@ public:
     const std::vector<int>& DirectPages() const { return m_directPages; }
 
 private:
+    // The Kids array when this node walks it, held by holder; else null.
+    const CDPKArray* OwnKids(CDPKValue& holder) const;
     // Reads kid k the first time the walk reaches it, at index i (advanced
     // past a page): records a page or makes a child node. False when the kid
     // is skipped as malformed.
