@@ -1,6 +1,7 @@
 #include "Engine/PDF/Document/CatalogState.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/NameTree.h"
@@ -231,6 +232,10 @@ void DPKCatalogState::RegisterPageNumber(int number, int index)
 
 int DPKCatalogState::PageIndexOf(int number)
 {
+    // A number may stand anywhere in the tree: the whole tree is indexed
+    // before the first answer.
+    if (m_treeRoot != nullptr)
+        m_treeRoot->IndexKids(INT_MAX);
     if (m_pageNumbers.empty()) {
         for (int i = 0; i < m_pageCount; ++i) {
             CDPKPage* page = PageAt(i);

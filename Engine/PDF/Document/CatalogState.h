@@ -1,8 +1,9 @@
 // DPKCatalogState: what the document reads of the file's catalog at open,
 // and its page table. Pages are made on first use: the open reads only the
-// catalog and the tree of Pages nodes (which gives every page its index and
-// object number); a page object is made when it is first asked for, through
-// the linearization hints or the page tree, and then stays in the table. Two
+// catalog and the root of the page tree, whose kids are read as far as the
+// pages asked for (which gives each page its index and object number); a
+// page object is made when it is first asked for, through the linearization
+// hints or the page tree, and then stays in the table. Two
 // box caches keep each made page's visible size and MediaBox for the
 // destination code.
 #pragma once

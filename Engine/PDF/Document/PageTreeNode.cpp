@@ -68,7 +68,7 @@ bool CDPKPageTreeNode::Init(DPKCatalogState* document, CDPKParser* parser, const
     CDPKValue kids;
     dict->Get(kids, DPKNames::Kids);
     m_ownsKids = !kids.IsArray() || document == nullptr || document->ClaimTreeObject(kids);
-    IndexKids(INT_MAX);
+    m_resumeIndex = first;
     return true;
 }
 
@@ -97,103 +97,141 @@ int CDPKPageTreeNode::ObjectNumberAt(int index) const
     return m_directNumbers[static_cast<size_t>(it - m_directPages.begin())];
 }
 
+const CDPKArray* CDPKPageTreeNode::OwnKids(CDPKValue& holder) const
+{
+    const CDPKDict* dict = m_dictionary.GetDict();
+    if (dict == nullptr || !m_ownsKids)
+        return nullptr;
+    dict->Get(holder, DPKNames::Kids);
+    return holder.GetArray();
+}
+
 bool CDPKPageTreeNode::IndexKids(int stop)
 {
-    return Walk(stop, false);
+    if (m_indexed || stop < m_resumeIndex)
+        return !m_indexFailed;
+    CDPKValue kidsValue;
+    const CDPKArray* kids = OwnKids(kidsValue);
+    if (kids == nullptr)
+        return false;
+
+    // The walk goes on where the last one stopped, so a book read page by
+    // page resolves each kid once. It visits the kids in the order a whole
+    // walk would, and the first place of a Pages object or page number
+    // stays the one that a whole walk at open would have found.
+    int i = m_resumeIndex;
+    for (int k = m_resumeKid; k < kids->GetCount(); ++k) {
+        if (static_cast<size_t>(k) == m_kidSlots.size()) {
+            m_kidSlots.emplace_back();
+            if (!VisitKid(*kids, k, i)) {
+                m_indexFailed = true;
+                continue;
+            }
+        }
+        CDPKPageTreeNode* node = m_kidSlots[static_cast<size_t>(k)].get();
+        if (node == nullptr) {
+            // A page kid: its index was given on the visit.
+            if (i - 1 >= stop) {
+                m_resumeKid = k + 1;
+                m_resumeIndex = i;
+                return !m_indexFailed;
+            }
+            continue;
+        }
+        node->IndexKids(stop);
+        if (node->m_last >= stop && !node->m_indexed) {
+            m_resumeKid = k;
+            m_resumeIndex = i;
+            return !m_indexFailed;
+        }
+        i = node->m_last + 1;
+        if (node->m_last >= stop) {
+            m_resumeKid = k + 1;
+            m_resumeIndex = i;
+            return !m_indexFailed;
+        }
+    }
+    m_resumeKid = kids->GetCount();
+    m_resumeIndex = i;
+    m_indexed = true;
+    return !m_indexFailed;
+}
+
+bool CDPKPageTreeNode::VisitKid(const CDPKArray& kids, int k, int& i)
+{
+    CDPKValue kid;
+    kids.GetAt(kid, k);
+    CDPKDict* kidDict = kid.GetDict();
+    if (kidDict == nullptr)
+        return true;
+    if (kidDict->HasType(DPKNames::Page)) {
+        // Kids beyond the node's Count have no index.
+        if (i > m_last)
+            return true;
+        const CDPKObject* object = kid.GetObject();
+        const int number = object->IsIndirect() ? object->GetObjNum() : -1;
+        if (m_document != nullptr)
+            m_document->RegisterPageNumber(number, i);
+        m_directPages.push_back(i);
+        m_directNumbers.push_back(number);
+        ++i;
+        return true;
+    }
+    if (!kidDict->HasType(DPKNames::Pages) || IsOnPath(kid) || Depth() + 1 >= kMaxDepth) {
+        // Another Type, a node too deep or one that leads back up the
+        // path: skipped without an index.
+        return false;
+    }
+    // Beyond the Count, as for pages.
+    if (i > m_last)
+        return true;
+    if (m_document != nullptr && !m_document->ClaimTreeObject(kid)) {
+        // Listed before elsewhere in the tree.
+        return false;
+    }
+    auto node = std::make_unique<CDPKPageTreeNode>();
+    if (!node->Init(m_document, m_parser, kid, this, m_attributes.get(), i))
+        return false;
+    m_childNodes.push_back(node.get());
+    m_kidSlots[static_cast<size_t>(k)] = std::move(node);
+    return true;
 }
 
 bool CDPKPageTreeNode::LoadKids(int stop)
 {
-    return Walk(stop, true);
-}
-
-bool CDPKPageTreeNode::Walk(int stop, bool makePages)
-{
-    const CDPKDict* dict = m_dictionary.GetDict();
-    if (dict == nullptr || !m_ownsKids)
-        return false;
+    const bool indexed = IndexKids(stop);
     CDPKValue kidsValue;
-    dict->Get(kidsValue, DPKNames::Kids);
-    const CDPKArray* kids = kidsValue.GetArray();
+    const CDPKArray* kids = OwnKids(kidsValue);
     if (kids == nullptr)
         return false;
-    m_kidSlots.reserve(static_cast<size_t>(kids->GetCount()));
-
+    // The direct pages up to stop, as the index walk numbered them; the
+    // walk has visited every kid that holds an index up to stop.
+    bool result = indexed;
+    size_t page = 0;
     int i = m_first;
-    bool result = true;
-    for (int k = 0; k < kids->GetCount(); ++k) {
-        bool firstVisit = false;
-        if (static_cast<size_t>(k) < m_kidSlots.size()) {
-            const CDPKPageTreeNode* node = m_kidSlots[static_cast<size_t>(k)].get();
-            if (node != nullptr) {
-                if (node->m_last >= stop)
-                    return result;
-                i = node->m_last + 1;
-                continue;
-            }
-        } else {
-            m_kidSlots.emplace_back();
-            firstVisit = true;
-        }
-
-        CDPKValue kid;
-        kids->GetAt(kid, k);
-        CDPKDict* kidDict = kid.GetDict();
-        if (kidDict == nullptr)
-            continue;
-        if (kidDict->HasType(DPKNames::Page)) {
-            // Kids beyond the node's Count have no index.
-            if (i > m_last)
-                continue;
-            if (makePages) {
-                if (m_document != nullptr && m_document->PeekPage(i) == nullptr) {
-                    m_document->BuildPageList(m_parser, kid, this, i);
-                    if (m_document->PeekPage(i) == nullptr)
-                        result = false;
-                }
-            } else {
-                const CDPKObject* object = kid.GetObject();
-                const int number = object->IsIndirect() ? object->GetObjNum() : -1;
-                if (m_document != nullptr)
-                    m_document->RegisterPageNumber(number, i);
-                if (firstVisit) {
-                    m_directPages.push_back(i);
-                    m_directNumbers.push_back(number);
-                }
-            }
-            if (i >= stop)
+    for (size_t k = 0; k < m_kidSlots.size() && static_cast<int>(k) < kids->GetCount(); ++k) {
+        if (const CDPKPageTreeNode* node = m_kidSlots[k].get(); node != nullptr) {
+            if (node->m_last >= stop)
                 return result;
-            ++i;
-        } else if (kidDict->HasType(DPKNames::Pages) && !IsOnPath(kid) && Depth() + 1 < kMaxDepth) {
-            std::unique_ptr<CDPKPageTreeNode>& slot = m_kidSlots[static_cast<size_t>(k)];
-            // Beyond the Count, as for pages.
-            if (i > m_last)
-                continue;
-            if (slot == nullptr && m_document != nullptr && !m_document->ClaimTreeObject(kid)) {
-                // Listed before elsewhere in the tree.
-                result = false;
-                continue;
-            }
-            if (slot == nullptr) {
-                auto node = std::make_unique<CDPKPageTreeNode>();
-                if (node->Init(m_document, m_parser, kid, this, m_attributes.get(), i)) {
-                    if (firstVisit)
-                        m_childNodes.push_back(node.get());
-                    slot = std::move(node);
-                } else {
-                    result = false;
-                }
-            }
-            if (slot != nullptr) {
-                i = slot->m_last + 1;
-                if (slot->m_last >= stop)
-                    return result;
-            }
-        } else {
-            // Another Type, a node too deep or one that leads back up the
-            // path: skipped without an index.
-            result = false;
+            i = node->m_last + 1;
+            continue;
         }
+        if (page >= m_directPages.size() || m_directPages[page] != i)
+            continue;
+        CDPKValue kid;
+        kids->GetAt(kid, static_cast<int>(k));
+        const CDPKDict* kidDict = kid.GetDict();
+        if (kidDict == nullptr || !kidDict->HasType(DPKNames::Page))
+            continue;
+        ++page;
+        if (m_document != nullptr && m_document->PeekPage(i) == nullptr) {
+            m_document->BuildPageList(m_parser, kid, this, i);
+            if (m_document->PeekPage(i) == nullptr)
+                result = false;
+        }
+        if (i >= stop)
+            return result;
+        ++i;
     }
     return result;
 }
@@ -238,6 +276,7 @@ CDPKPageTreeNode* CDPKPageTreeNode::FindNode(int index)
 {
     if (index < m_first || index > m_last)
         return nullptr;
+    IndexKids(index);
     for (CDPKPageTreeNode* child : m_childNodes) {
         CDPKPageTreeNode* found = child->FindNode(index);
         if (found != nullptr)

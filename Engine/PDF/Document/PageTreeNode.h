@@ -1,8 +1,10 @@
 // CDPKPageTreeNode: one Pages node of a document's page tree. It knows the
 // range of page indexes below it, the object numbers of those pages, its
 // child nodes and its inheritable attributes. The root node is initialised
-// when the catalog is read and builds the whole tree of nodes at once; page
-// objects are made later, one at a time, when a page is first needed.
+// when the catalog is read with its range only: the kids are read as far as
+// the pages asked for, so opening a book of thousands of pages does not
+// read every page object. Page objects are made one at a time, when a page
+// is first needed.
 //
 // A damaged tree is read as far as it goes: a Pages node without an integer
 // Count, a kid of another Type and a kid that leads back to a node on the
@@ -19,6 +21,7 @@
 #include "Engine/PDF/Document/PageTreeEntry.h"
 #include "Engine/PDF/Object/PdfValue.h"
 
+class CDPKArray;
 class CDPKPageAttributes;
 class CDPKParser;
 class DPKCatalogState;
@@ -32,20 +35,22 @@ public:
     ~CDPKPageTreeNode() override;
     int GetKind() const override { return kDPKTreeEntryNode; }
 
-    // Takes the range from first on and, with a dictionary, indexes the whole
-    // subtree. False when the dictionary has no usable Count (the node is
-    // then useless and is dropped by its parent).
+    // Takes the range from first on; the kids are indexed later, on demand.
+    // False when the dictionary has no usable Count (the node is then
+    // useless and is dropped by its parent).
     bool Init(DPKCatalogState* document, CDPKParser* parser, const CDPKValue& dictionary, CDPKPageTreeNode* parent,
               const CDPKPageAttributes* parentAttributes, int first);
-    // Records object numbers and makes child nodes up to the page of index
-    // stop; false when the tree below is malformed.
+    // Records object numbers and makes child nodes, indexed in turn, up to
+    // the page of index stop; false when the kids walked so far are
+    // malformed.
     bool IndexKids(int stop);
-    // The same walk, making the page objects up to index stop; false when a
-    // page cannot be made or the tree is malformed.
+    // Indexes up to stop, then makes this node's own page objects up to
+    // index stop; false when a page cannot be made or the tree is malformed.
     bool LoadKids(int stop);
     // Makes sure the page of index exists in the document; 1 or 0.
     int LoadPage(int index);
-    // The deepest node whose range holds index; null outside this node's.
+    // The deepest node whose range holds index, indexed up to index; null
+    // outside this node's range.
     CDPKPageTreeNode* FindNode(int index);
 
     int First() const { return m_first; }
@@ -61,7 +66,12 @@ public:
     const std::vector<int>& DirectPages() const { return m_directPages; }
 
 private:
-    bool Walk(int stop, bool makePages);
+    // The Kids array when this node walks it, held by holder; else null.
+    const CDPKArray* OwnKids(CDPKValue& holder) const;
+    // Reads kid k the first time the walk reaches it, at index i (advanced
+    // past a page): records a page or makes a child node. False when the kid
+    // is skipped as malformed.
+    bool VisitKid(const CDPKArray& kids, int k, int& i);
     // Whether kid is this node's dictionary or one of its ancestors'.
     bool IsOnPath(const CDPKValue& kid) const;
     int Depth() const;
@@ -82,4 +92,10 @@ private:
     int m_last = -1;
     // False when another node walks the same Kids array.
     bool m_ownsKids = false;
+    // Where the index walk goes on: the first kid not yet wholly indexed and
+    // the index it starts at.
+    int m_resumeKid = 0;
+    int m_resumeIndex = 0;
+    bool m_indexed = false;     // every kid is indexed
+    bool m_indexFailed = false; // a kid walked so far was malformed
 };

@@ -58,6 +58,15 @@ TEST_P(PageTreeCases, IndexesAndObjectNumbers)
     }
     for (int object : c.unindexed)
         EXPECT_EQ(catalog.PageIndexOf(object), -1) << "object " << object;
+
+    // The kids are read as far as the pages asked for: asked from the last
+    // page back, the tree numbers its pages as it does from the first on.
+    DPKCatalogState backwards;
+    ASSERT_EQ(backwards.ReadCatalog(&doc, tree.Catalog(2), nullptr, kObjectLimit, nullptr), 1);
+    for (size_t i = c.objects.size(); i-- > 0;) {
+        const int index = static_cast<int>(i);
+        EXPECT_EQ(backwards.TreeRoot()->FindNode(index)->ObjectNumberAt(index), c.objects[i]) << "index " << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -237,6 +246,51 @@ TEST(PageTreeNodeTest, LoadPageMakesOnlyThatPage)
     ASSERT_NE(catalog.PeekPage(4), nullptr);
     EXPECT_EQ(catalog.PeekPage(4)->ParentNode(), catalog.TreeRoot()->FindNode(4));
     EXPECT_EQ(catalog.TreeRoot()->FindNode(4)->First(), 3);
+}
+
+// Opening a book reads the root of its page tree only, and a page asked for
+// reads the nodes and page objects on the way to it, not the whole tree.
+TEST(PageTreeNodeTest, KidsAreReadAsFarAsThePageAskedFor)
+{
+    CPdfDocumentDouble doc;
+    CPdfPageTreeBuilder tree(doc);
+    constexpr int kNodes = 20;
+    constexpr int kPerNode = 50;
+    std::vector<int> pageNumbers;
+    for (int n = 0; n < kNodes; ++n) {
+        CDPKValue kids = doc.Array({});
+        for (int p = 0; p < kPerNode; ++p) {
+            const int number = 1000 + n * kPerNode + p;
+            kids.GetArray()->Append(PdfRef(number, 0));
+            tree.Page(number);
+            pageNumbers.push_back(number);
+        }
+        doc.IndirectDict(10 + n, 0,
+                         {{"Type", doc.NameValue("Pages")}, {"Count", PdfInteger(kPerNode)}, {"Kids", kids}});
+    }
+    CDPKValue rootKids = doc.Array({});
+    for (int n = 0; n < kNodes; ++n)
+        rootKids.GetArray()->Append(PdfRef(10 + n, 0));
+    doc.IndirectDict(2, 0,
+                     {{"Type", doc.NameValue("Pages")}, {"Count", PdfInteger(kNodes * kPerNode)}, {"Kids", rootKids}});
+    DPKCatalogState catalog;
+    doc.loads = 0;
+    ASSERT_EQ(catalog.ReadCatalog(&doc, tree.Catalog(2), nullptr, kObjectLimit * 10, nullptr), 1);
+    EXPECT_LE(doc.loads, 2);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(catalog.PageAt(i), nullptr);
+    EXPECT_LT(doc.loads, 20);
+
+    // A page object's index needs the whole tree; the pages then stay
+    // where they were.
+    const int last = kNodes * kPerNode - 1;
+    EXPECT_EQ(catalog.PageIndexOf(pageNumbers.back()), last);
+    EXPECT_EQ(catalog.PageIndexOf(pageNumbers[kPerNode + 1]), kPerNode + 1);
+    CDPKPage* page = catalog.PageAt(last);
+    ASSERT_NE(page, nullptr);
+    int number = 0;
+    page->GetObjectRef(&number, nullptr);
+    EXPECT_EQ(number, pageNumbers.back());
 }
 
 TEST(PageTreeNodeTest, FindNodeOutsideTheRangeIsNull)
