@@ -766,6 +766,11 @@ int Toc(const CommandRun& run)
     return kExitDone;
 }
 
+// Text and search read every page once, front to back: a page kept for a
+// later visit that never comes only holds memory, and a whole book's pages
+// spread over fresh memory cost more than one page's reused in place.
+void KeepOnePage(CXEKDoc& doc) { doc.SetPageCacheSize(1); }
+
 // The page's text in content order, a line feed after each line; false
 // when the page cannot be read.
 bool VelmPageText(IXEKDoc& doc, int n, std::wstring& text)
@@ -792,6 +797,7 @@ int WriteText(const CommandRun& run)
     CXEKDoc* doc = nullptr;
     if (const int opened = book.OpenDocument(run, &doc); opened != kExitDone)
         return opened;
+    KeepOnePage(*doc);
     return WritePagesText(run, static_cast<int>(doc->GetPageCountValue()),
                           [&](int n, std::wstring& text) { return VelmPageText(*doc, n, text); });
 }
@@ -804,6 +810,7 @@ int Search(const CommandRun& run)
     CXEKDoc* doc = nullptr;
     if (const int opened = book.OpenDocument(run, &doc); opened != kExitDone)
         return opened;
+    KeepOnePage(*doc);
     const CommandArgs& args = run.args;
     XEKSearchOptions options;
     options.caseSensitive = args.caseSensitive ? 1 : 0;

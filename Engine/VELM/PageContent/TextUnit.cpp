@@ -148,7 +148,12 @@ int CXEKTextUnit::FinishTextCode(CXEKTextCode* run, CXEKTextUnit* unit)
                 // two surrogates; the text holds it as one character.
                 JoinSurrogatePairs(piece);
             }
-            run->text += piece;
+            // Most runs are one piece of text: it becomes the run's text as
+            // it stands, without a copy made and the piece dropped.
+            if (run->items->size() == 1)
+                run->text.Swap(piece);
+            else
+                run->text += piece;
         }
         result = BuildPositionEntries(run);
         XEKDeleteOwnedList(run->items);
