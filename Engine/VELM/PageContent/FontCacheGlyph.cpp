@@ -573,8 +573,8 @@ int CXEKFontCache::CharBitmap(const XEKFontRequest& request, int character, cons
     if (shareable) {
         Placement p;
         Place(request, transform, antialias, lcdMode, &p);
-        shared.face = SharedGlyphFace{m_currentEntry->fileIdentity, m_currentEntry->faceIndex, look.style,
-                                      look.weight, look.italicAngle};
+        shared.face = SharedGlyphFace{m_currentEntry->fileIdentity, m_currentEntry->faceIndex, look.style, look.weight,
+                                      look.italicAngle};
         shared.pixelWidth = m_scaler.width;
         shared.pixelHeight = m_scaler.height;
         shared.loadFlags = m_loadFlags;

@@ -15,6 +15,7 @@
 #include "Engine/Render/Device/DrawPath.h"
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/Render/Font/FreeTypeLibrary.h"
+#include "Engine/Render/Font/SharedGlyphBitmaps.h"
 #include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
 #include "support/TrueTypeFontBuilder.h"
@@ -479,14 +480,13 @@ TEST_F(VelmFontCacheTest, FileBitmapsAreSharedBetweenDocuments)
                 request.italicAngle = c.angle;
                 XEKGlyphBitmap bitmap;
                 int left = 0, top = 0;
-                ASSERT_EQ(document->CharBitmap(request, character, CFloatMatrix(), true, false, 0, &bitmap, &left,
-                                               &top),
-                          0)
+                ASSERT_EQ(
+                    document->CharBitmap(request, character, CFloatMatrix(), true, false, 0, &bitmap, &left, &top), 0)
                     << c.what;
                 const unsigned pixels = unsigned(c.size);
-                const Reference expected = RenderDirect(font, uint32_t(character), pixels, pixels,
-                                                        c.style == 0 ? 400 : c.weight, c.angle, nullptr, flags,
-                                                        FT_RENDER_MODE_NORMAL);
+                const Reference expected =
+                    RenderDirect(font, uint32_t(character), pixels, pixels, c.style == 0 ? 400 : c.weight, c.angle,
+                                 nullptr, flags, FT_RENDER_MODE_NORMAL);
                 EXPECT_EQ(bitmap.width, expected.width) << c.what;
                 EXPECT_EQ(left, expected.left) << c.what;
                 EXPECT_EQ(top, expected.top) << c.what;
