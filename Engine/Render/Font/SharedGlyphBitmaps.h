@@ -43,9 +43,7 @@ struct FontFileIdentity {
 struct SharedGlyphFace {
     FontFileIdentity file;
     int faceIndex = 0;
-    int style = 0;
-    int weight = 0;
-    int italicAngle = 0;
+    int style = 0, weight = 0, italicAngle = 0;
     bool operator==(const SharedGlyphFace&) const = default;
 };
 
@@ -57,12 +55,11 @@ struct SharedGlyphKey {
     uint32_t glyph = 0;
 };
 
-// A bitmap found: 8-bit coverage, rows packed at the width.
+// A bitmap's size and bearings (in pixels); its 8-bit coverage has the rows
+// packed at the width.
 struct SharedGlyphBitmap {
-    int width = 0;
-    int rows = 0;
-    int left = 0;
-    int top = 0;
+    int width = 0, rows = 0;
+    int left = 0, top = 0;
 };
 
 class CSharedGlyphBitmaps {
