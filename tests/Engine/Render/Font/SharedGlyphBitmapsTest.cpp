@@ -183,4 +183,4 @@ TEST(SharedGlyphBitmapsTest, FileIdentityFollowsTheFileOnDisk)
 
 } // namespace
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
