@@ -265,6 +265,7 @@ int CXEKFontCache::OpenFileFace(int key, const wchar_t* name, const wchar_t* req
     if (source.narrowPath.empty())
         return EngineResult::kFailed;
     source.fromFile = true;
+    source.fileIdentity.Read(source.narrowPath.c_str());
     source.requestName = requestName != nullptr ? requestName : L"";
     return OpenFaces(key, name, requestName, source);
 }
@@ -302,6 +303,7 @@ int CXEKFontCache::OpenFaces(int key, const wchar_t* name, const wchar_t* tricky
         entry->fromFile = source.fromFile;
         entry->filePath = source.filePath;
         entry->narrowPath = source.narrowPath;
+        entry->fileIdentity = source.fileIdentity;
         entry->programData = source.programData;
         entry->programSize = source.programSize;
         entry->codeMap = source.codeMap;

@@ -30,6 +30,7 @@
 #include "Engine/Base/RWLock.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/Render/Font/GsubTable.h"
+#include "Engine/Render/Font/SharedGlyphBitmaps.h"
 #include "Engine/VELM/PageContent/EUCodeTable.h"
 #include "Engine/VELM/PageContent/Font.h"
 
@@ -50,6 +51,9 @@ struct XEKFaceEntry {
     bool fromFile = false;
     CWideString filePath;
     std::string narrowPath;
+    // The file as it was when opened; its upright bitmaps are shared with
+    // the other documents of the process under it.
+    FontFileIdentity fileIdentity;
     const uint8_t* programData = nullptr; // not owned
     int programSize = 0;
     int key = 0;
@@ -278,6 +282,8 @@ private:
     static MemoLook MemoLookOf(const XEKFontRequest& request);
     MemoSlot* MemoSlotOf(const XEKFaceEntry* entry, const MemoLook& look, int character, bool vertical);
     void ClearMemo();
+    void KeepInMemo(MemoSlot* slot, const XEKFaceEntry* asked, unsigned width, unsigned height, FT_Int32 flags,
+                    const MemoLook& look, int character, bool vertical, const SharedGlyphBitmap& placed);
     // The placement of the last bitmap request, reused while it repeats.
     struct LastPlacement {
         const XEKFaceEntry* entry = nullptr;

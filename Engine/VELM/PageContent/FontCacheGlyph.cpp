@@ -565,6 +565,36 @@ int CXEKFontCache::CharBitmap(const XEKFontRequest& request, int character, cons
         return kCharBitmapSelect;
     if (glyph == 0)
         return kCharBitmapGlyph;
+    // A bitmap this document has not drawn yet may have been drawn by
+    // another from the same font file: the face actually drawn (a default's
+    // when the asked face lacks the character) is placed as for rendering.
+    SharedGlyphKey shared;
+    const bool shareable = slot != nullptr && m_currentEntry != nullptr && m_currentEntry->fileIdentity.Known();
+    if (shareable) {
+        Placement p;
+        Place(request, transform, antialias, lcdMode, &p);
+        shared.face = SharedGlyphFace{m_currentEntry->fileIdentity, m_currentEntry->faceIndex, look.style, look.weight,
+                                      look.italicAngle};
+        shared.pixelWidth = m_scaler.width;
+        shared.pixelHeight = m_scaler.height;
+        shared.loadFlags = m_loadFlags;
+        shared.glyph = glyph;
+        SharedGlyphBitmap found;
+        if (CSharedGlyphBitmaps::Process().Find(shared, slot->pixels, &found)) {
+            if (m_currentEntry != asked)
+                m_lastPlacement = LastPlacement{};
+            KeepInMemo(slot, asked, memoWidth, memoHeight, memoFlags, look, character, vertical, found);
+            bitmap->width = found.width;
+            bitmap->rows = found.rows;
+            bitmap->pitch = found.width;
+            bitmap->buffer = slot->pixels.data();
+            if (left != nullptr)
+                *left = found.left;
+            if (top != nullptr)
+                *top = found.top;
+            return EngineResult::kOk;
+        }
+    }
     int placedLeft = 0, placedTop = 0;
     const int result = RenderBitmap(request, glyph, transform, antialias, lcdMode, bitmap, &placedLeft, &placedTop);
     if (left != nullptr)
@@ -580,26 +610,38 @@ int CXEKFontCache::CharBitmap(const XEKFontRequest& request, int character, cons
         size_t(bitmap->width) * size_t(bitmap->rows) <= kMemoMaxPixels) {
         try {
             slot->pixels.resize(size_t(bitmap->width) * size_t(bitmap->rows));
-            for (int y = 0; y < bitmap->rows; ++y)
-                std::copy_n(bitmap->buffer + ptrdiff_t(y) * bitmap->pitch, bitmap->width,
-                            slot->pixels.data() + size_t(y) * size_t(bitmap->width));
-            slot->entry = asked;
-            slot->width = memoWidth;
-            slot->height = memoHeight;
-            slot->flags = memoFlags;
-            slot->look = look;
-            slot->character = character;
-            slot->vertical = vertical;
-            slot->faceKey = m_currentKey;
-            slot->left = placedLeft;
-            slot->top = placedTop;
-            slot->columns = bitmap->width;
-            slot->rows = bitmap->rows;
         } catch (const std::bad_alloc&) {
             *slot = MemoSlot{};
+            return EngineResult::kOk;
         }
+        for (int y = 0; y < bitmap->rows; ++y)
+            std::copy_n(bitmap->buffer + ptrdiff_t(y) * bitmap->pitch, bitmap->width,
+                        slot->pixels.data() + size_t(y) * size_t(bitmap->width));
+        const SharedGlyphBitmap placed{bitmap->width, bitmap->rows, placedLeft, placedTop};
+        KeepInMemo(slot, asked, memoWidth, memoHeight, memoFlags, look, character, vertical, placed);
+        if (shareable)
+            CSharedGlyphBitmaps::Process().Keep(shared, slot->pixels.data(), bitmap->width, placed);
     }
     return EngineResult::kOk;
+}
+
+// The slot's pixels are in place; the rest of what it holds follows.
+void CXEKFontCache::KeepInMemo(MemoSlot* slot, const XEKFaceEntry* asked, unsigned width, unsigned height,
+                               FT_Int32 flags, const MemoLook& look, int character, bool vertical,
+                               const SharedGlyphBitmap& placed)
+{
+    slot->entry = asked;
+    slot->width = width;
+    slot->height = height;
+    slot->flags = flags;
+    slot->look = look;
+    slot->character = character;
+    slot->vertical = vertical;
+    slot->faceKey = m_currentKey;
+    slot->left = placed.left;
+    slot->top = placed.top;
+    slot->columns = placed.width;
+    slot->rows = placed.rows;
 }
 
 int CXEKFontCache::GlyphBitmapByIndex(const XEKFontRequest& request, uint32_t glyph, const CFloatMatrix& transform,

@@ -53,6 +53,19 @@ int64_t TotalLength(const std::vector<CXEKHtmlItem*>& items)
     return total;
 }
 
+// Whether the items go on past the offset. A page of a long story is built
+// from the items up to it, not from all of them: the walk stops there.
+bool ReachesPast(const std::vector<CXEKHtmlItem*>& items, int32_t offset)
+{
+    int64_t total = 0;
+    for (const CXEKHtmlItem* item : items) {
+        total += ItemLength(item);
+        if (total > offset)
+            return true;
+    }
+    return false;
+}
+
 bool LayoutSucceeded(int result) { return result == kComplexLayoutDone || result == kComplexLayoutFull; }
 
 // Distance from the point to the box; 0 inside.
@@ -153,8 +166,7 @@ int CXEKTextLayout::PrepareProcessor(bool bounded)
     return 1;
 }
 
-int CXEKTextLayout::Begin(CXEKPageHolder* pages, const std::vector<CXEKHtmlItem*>* items, int32_t start, bool bounded,
-                          int64_t* total)
+int CXEKTextLayout::Begin(CXEKPageHolder* pages, const std::vector<CXEKHtmlItem*>* items, int32_t start, bool bounded)
 {
     m_glyphs.clear();
     m_lines.clear();
@@ -164,8 +176,7 @@ int CXEKTextLayout::Begin(CXEKPageHolder* pages, const std::vector<CXEKHtmlItem*
         return kBadArgument;
     m_items = items;
     m_glyphBase = bounded ? start : 0;
-    *total = items != nullptr ? TotalLength(*items) : 0;
-    if (start >= *total)
+    if (items == nullptr || !ReachesPast(*items, start))
         return kNothingToLay;
     if (PrepareProcessor(bounded) != 1)
         return kFailed;
@@ -179,8 +190,7 @@ int CXEKTextLayout::Begin(CXEKPageHolder* pages, const std::vector<CXEKHtmlItem*
 int CXEKTextLayout::Build(CXEKPageHolder* pages, const std::vector<CXEKHtmlItem*>* items, int32_t start,
                           double position, bool bounded)
 {
-    int64_t total = 0;
-    const int begun = Begin(pages, items, start, bounded, &total);
+    const int begun = Begin(pages, items, start, bounded);
     if (begun == kNothingToLay)
         return kOk;
     if (begun != kOk)
@@ -208,7 +218,7 @@ int CXEKTextLayout::Build(CXEKPageHolder* pages, const std::vector<CXEKHtmlItem*
         if (!CFloatMatrix::Invert(m_matrix, m_inverse))
             m_inverse = CFloatMatrix();
 
-        m_glyphs.reserve(static_cast<size_t>(std::min<int64_t>(total, std::numeric_limits<int32_t>::max())));
+        m_glyphs.reserve(static_cast<size_t>(std::max(enumerator->GetCharCount(), 0)));
         CopyGlyphs(enumerator);
         CopyLines(enumerator);
         // The processor owns its enumerator; the records were copied out.
@@ -301,8 +311,7 @@ void CXEKTextLayout::ShiftToStart(int32_t start, double position)
 int CXEKTextLayout::MeasurePage(CXEKPageHolder* pages, const std::vector<CXEKHtmlItem*>* items, int32_t start,
                                 int32_t* endOffset, int32_t* textEnded)
 {
-    int64_t total = 0;
-    const int begun = Begin(pages, items, start, true, &total);
+    const int begun = Begin(pages, items, start, true);
     if (begun == kNothingToLay) {
         if (endOffset != nullptr)
             *endOffset = start;
@@ -322,6 +331,7 @@ int CXEKTextLayout::MeasurePage(CXEKPageHolder* pages, const std::vector<CXEKHtm
     // The processor counts from the page's first character; pagination goes
     // on from the offset in the items.
     const int64_t end = int64_t(start) + std::max(enumerator->GetCharCount(), 0);
+    const int64_t total = TotalLength(*items);
     if (endOffset != nullptr)
         *endOffset = static_cast<int32_t>(std::min<int64_t>(end, total));
     if (textEnded != nullptr)

@@ -154,8 +154,7 @@ public:
 private:
     // Steps 1-4 of a build: checks, items, processor, source. 0 to go on;
     // otherwise the result to return (nothing laid out is -1: return 0).
-    int Begin(CXEKPageHolder* pages, const std::vector<CXEKHtmlItem*>* items, int32_t start, bool bounded,
-              int64_t* total);
+    int Begin(CXEKPageHolder* pages, const std::vector<CXEKHtmlItem*>* items, int32_t start, bool bounded);
     void CopyGlyphs(IStreamBlockLayoutEnumerator* enumerator);
     void CopyLines(IStreamBlockLayoutEnumerator* enumerator);
     void ShiftToStart(int32_t start, double position);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "Engine/Render/Device/DrawPath.h"
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/Render/Font/FreeTypeLibrary.h"
+#include "Engine/Render/Font/SharedGlyphBitmaps.h"
 #include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
 #include "support/TrueTypeFontBuilder.h"
@@ -440,6 +442,77 @@ TEST_F(VelmFontCacheTest, RepeatedStyledBitmapsKeepTheirStyle)
             CXEKFontCache::FreeGlyphBitmap(&bitmap);
         }
     }
+}
+
+// A font file's bitmaps are drawn once for all the documents of the
+// process: a second document opening the file finds each style and size
+// drawn by the first, and a file rewritten under the same path is another
+// font.
+TEST_F(VelmFontCacheTest, FileBitmapsAreSharedBetweenDocuments)
+{
+    const FT_Int32 flags = FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
+    struct Case {
+        const char* what;
+        int style, weight, angle;
+        double size;
+    } cases[] = {
+        {"plain", 0, 400, 0, 20},
+        {"smaller", 0, 400, 0, 13},
+        {"bold", kXEKStyleBold, 700, 0, 20},
+        {"italic", kXEKStyleItalic, 400, 12, 20},
+    };
+    const std::wstring path = folder.WideJoin("zq-latin.ttf");
+    CSharedGlyphBitmaps& store = CSharedGlyphBitmaps::Process();
+    store.Clear();
+    // Each document draws every case twice; the repeat comes from its own
+    // memo.
+    auto drawAll = [&](const std::vector<uint8_t>& font, int character) {
+        std::unique_ptr<CXEKFontCache> document(CXEKFontCache::Create());
+        ASSERT_NE(document, nullptr);
+        document->SetRegistry(&registry);
+        ASSERT_EQ(document->Open(), 0);
+        ASSERT_EQ(document->OpenFileFace(1, L"Latin", L"Latin", path.c_str()), 0);
+        for (int round = 0; round < 2; ++round) {
+            for (const Case& c : cases) {
+                XEKFontRequest request = Request(1, c.size);
+                request.style = c.style;
+                request.weight = c.weight;
+                request.italicAngle = c.angle;
+                XEKGlyphBitmap bitmap;
+                int left = 0, top = 0;
+                ASSERT_EQ(
+                    document->CharBitmap(request, character, CFloatMatrix(), true, false, 0, &bitmap, &left, &top), 0)
+                    << c.what;
+                const unsigned pixels = unsigned(c.size);
+                const Reference expected =
+                    RenderDirect(font, uint32_t(character), pixels, pixels, c.style == 0 ? 400 : c.weight, c.angle,
+                                 nullptr, flags, FT_RENDER_MODE_NORMAL);
+                EXPECT_EQ(bitmap.width, expected.width) << c.what;
+                EXPECT_EQ(left, expected.left) << c.what;
+                EXPECT_EQ(top, expected.top) << c.what;
+                EXPECT_EQ(PixelsOf(bitmap), expected.pixels) << c.what;
+                CXEKFontCache::FreeGlyphBitmap(&bitmap);
+            }
+        }
+        EXPECT_EQ(document->Close(), 0);
+    };
+    const size_t hits = store.Hits();
+    drawAll(latin, 'B');
+    EXPECT_EQ(store.Entries(), std::size(cases));
+    EXPECT_EQ(store.Hits(), hits);
+    drawAll(latin, 'B');
+    EXPECT_EQ(store.Entries(), std::size(cases));
+    EXPECT_EQ(store.Hits(), hits + std::size(cases));
+
+    TrueTypeFontBuilder low = PlainFont();
+    low.familyName = "Latin Test";
+    low.AddBox('B', 500, 50, 0, 450, 300);
+    const std::vector<uint8_t> lowFont = low.Build();
+    folder.WriteFile("zq-latin.ttf", lowFont);
+    drawAll(lowFont, 'B');
+    EXPECT_EQ(store.Entries(), 2 * std::size(cases));
+    EXPECT_EQ(store.Hits(), hits + std::size(cases));
+    store.Clear();
 }
 
 TEST_F(VelmFontCacheTest, MonochromeAndLcd)

@@ -10,6 +10,7 @@
 #include "Engine/Layout/LayoutEngine.h"
 #include "Engine/Render/Device/DrawDevice.h"
 #include "Engine/Render/Font/FontRegistry.h"
+#include "Engine/Render/Font/SharedGlyphBitmaps.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/PageContent/FontCache.h"
 #include "Engine/VELM/Structure/HtmlItem.h"
@@ -68,12 +69,15 @@ protected:
         }
     }
 
-    CXEKPieceStyle* Style(const wchar_t* font, double size)
+    // weight 1: bold; slant 1: italic.
+    CXEKPieceStyle* Style(const wchar_t* font, double size, int weight = 0, int slant = 0)
     {
         auto style = std::make_unique<CXEKPieceStyle>();
         XEKPieceStyleFont entry;
         entry.name = font;
         entry.size = size;
+        entry.weight = weight;
+        entry.style = slant;
         EXPECT_EQ(style->AddFont(entry), 0);
         XEKPieceStyleText text;
         text.indent = 0;
@@ -471,6 +475,53 @@ TEST_F(ReflowTextLayoutTest, RendersAReflowedPage)
     EXPECT_EQ(Ink(page.target, 0, 0, 10, 420), 0);
     const XEKLayoutLine& last = layout->GetLines().back();
     EXPECT_GT(Ink(page.target, last.x0 + 10, last.y0 + 10, last.x1 + 10, last.y1 + 10), 0);
+}
+
+// A second document over the same font files draws its page from the
+// bitmaps the first one left in the process store, pixel for pixel as the
+// first drew it, in every size and synthetic style.
+TEST_F(ReflowTextLayoutTest, ASecondDocumentDrawsTheSamePage)
+{
+    CXEKPieceStyle* body = Style(L"Arial", 12);
+    // Synthetic bold and slant at the body size: the test font has neither
+    // face.
+    CXEKPieceStyle* bold = Style(L"Arial", 12, 1);
+    CXEKPieceStyle* italic = Style(L"Arial", 12, 0, 1);
+    CXEKPieceStyle* cjk = Style(L"SimSun", 14);
+    for (int i = 0; i < 6; ++i) {
+        Text(L"A BB AAA BBBB ", body);
+        Text(L"AB BA ", bold);
+        Text(L"BAAB ", italic);
+        Text(L"中文字国人大小天地日月", cjk);
+    }
+    auto drawPage = [&](CXEKTextLayout& pageLayout) {
+        pageLayout.SetResolution(72);
+        pageLayout.SetZoom(1);
+        pageLayout.SetSize(300, 400);
+        EXPECT_EQ(pageLayout.Build(nullptr, &items, 0, 0, true), 0);
+        DeviceOnTarget page(300, 400);
+        EXPECT_EQ(pageLayout.Draw(nullptr, &page.device, 0, int32_t(pageLayout.GetLines().size()) - 1, 0, 0, 0), 0);
+        return page.target.pixels;
+    };
+    CSharedGlyphBitmaps& store = CSharedGlyphBitmaps::Process();
+    store.Clear();
+    const std::vector<uint32_t> first = drawPage(*layout);
+    ASSERT_GT(store.Entries(), 0u);
+    const size_t hits = store.Hits();
+
+    CXEKDocContext second{L"/tmp/"};
+    ASSERT_EQ(second.CreateFontManager(), 0);
+    second.GetFontCache()->SetRegistry(&registry);
+    second.SetUnit(kPointUnit);
+    second.SetCurrentStyleTable(table.get());
+    {
+        CXEKTextLayout secondLayout(&second);
+        const std::vector<uint32_t> again = drawPage(secondLayout);
+        EXPECT_GE(store.Hits() - hits, store.Entries());
+        EXPECT_TRUE(again == first);
+    }
+    second.SetCurrentStyleTable(nullptr);
+    store.Clear();
 }
 
 }  // namespace ORVIA_UNITY_ID
