@@ -155,4 +155,4 @@ TEST(VPKFilterChainTest, CipherPlacesTheIvByFormatVersion)
 
 } // namespace
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
