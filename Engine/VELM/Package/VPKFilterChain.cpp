@@ -4,8 +4,8 @@
 #include "Engine/Base/FileSystem.h"
 #include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/Base/Stream/StreamFactory.h"
+#include "Engine/VELM/Package/IVPKFilterHost.h"
 #include "Engine/VELM/Package/VPKFormat.h"
-#include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/Package/VPKResult.h"
 #include "Engine/VELM/SXC/SXCStream.h"
 
@@ -36,9 +36,9 @@ void VPKStreamRecord::Drop()
     std::vector<unsigned char>().swap(bytes);
 }
 
-int BuildFilterChain(CVPKPackage* package, VPKStreamRecord* record, const VPKFilterSpec* list, int count, bool inMemory)
+int BuildFilterChain(IVPKFilterHost* host, VPKStreamRecord* record, const VPKFilterSpec* list, int count, bool inMemory)
 {
-    if (package == nullptr || record == nullptr || (count > 0 && list == nullptr))
+    if (host == nullptr || record == nullptr || (count > 0 && list == nullptr))
         return kInvalidArgument;
     IEosStream* current = record->stream;
     CWideString tempPath = record->tempPath;
@@ -49,7 +49,7 @@ int BuildFilterChain(CVPKPackage* package, VPKStreamRecord* record, const VPKFil
     } else if (inMemory) {
         if (CreateStream(&current, kEosStreamDynamicMemory, nullptr, kEosOpenNone) != kOk)
             return VPKResult::kNoTempStream;
-    } else if (package->MakeTempStream(&current, &tempPath) != kOk) {
+    } else if (host->MakeTempStream(&current, &tempPath) != kOk) {
         return VPKResult::kNoTempStream;
     }
     IEosStream* const base = current;
@@ -67,25 +67,26 @@ int BuildFilterChain(CVPKPackage* package, VPKStreamRecord* record, const VPKFil
         IEosStream* decorated = nullptr;
         int result = kOk;
         if (code == kCodeSXC) {
-            if (!package->HasWorkFolder())
+            const CWideString& workFolder = host->GetWorkFolder();
+            if (workFolder.IsEmpty())
                 return fail(kSXCWithoutWorkFolder);
-            const CWideString schema = package->GetSXCSchema();
+            const CWideString schema = host->GetSXCSchema();
             if (schema.IsEmpty())
                 return fail(VPKResult::kNoSchemaFile);
             RegisterSXCStreamType();
-            EosSXCStreamParam param{current, schema.GetString(), package->m_workFolder.GetString()};
+            EosSXCStreamParam param{current, schema.GetString(), workFolder.GetString()};
             result = CreateStream(&decorated, kEosStreamSXC, &param, kEosOpenNone);
         } else if (code == kCodeDeflate) {
             EosDeflateStreamParam param{current, 0};
             result = CreateStream(&decorated, kEosStreamDeflate, &param, kEosOpenNone);
             if (result == kOk)
-                package->ShareBuffers(decorated);
+                host->ShareBuffers(decorated);
         } else {
             const auto* key = static_cast<const VPKPartKey*>(list[i].parameter);
             if (key == nullptr)
                 return fail(kCipherWithoutKey);
             EosODMStreamParam param{current, key->keyBytes, key->keyLength, key->method,
-                                    static_cast<unsigned char>(package->m_formatVersion >= 258 ? 1 : 0)};
+                                    static_cast<unsigned char>(host->GetFormatVersion() >= 258 ? 1 : 0)};
             result = CreateStream(&decorated, kEosStreamODM, &param, kEosOpenNone);
         }
         if (result != kOk) {

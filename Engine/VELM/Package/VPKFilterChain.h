@@ -8,8 +8,8 @@
 
 #include "Engine/Base/WideString.h"
 
-class CVPKPackage;
 class IEosStream;
+class IVPKFilterHost;
 
 // The key of an enciphered part (filter code 128).
 struct VPKPartKey {
@@ -64,7 +64,7 @@ struct VPKStreamRecord {
 // Stacks decorators for the filter list (from its last element to its first;
 // codes other than 1, 2 and 128 are skipped) over a base: the record's own
 // stream when it has one, else a growable memory stream (inMemory) or a new
-// temporary stream of the package. The result replaces the record's content.
+// temporary stream of the host. The result replaces the record's content.
 // A failure discards what was built.
-int BuildFilterChain(CVPKPackage* package, VPKStreamRecord* record, const VPKFilterSpec* list, int count,
+int BuildFilterChain(IVPKFilterHost* host, VPKStreamRecord* record, const VPKFilterSpec* list, int count,
                      bool inMemory);

@@ -19,6 +19,7 @@
 
 #include "Engine/Base/RWLock.h"
 #include "Engine/Base/WideString.h"
+#include "Engine/VELM/Package/IVPKFilterHost.h"
 #include "Engine/VELM/Package/IVPKNode.h"
 #include "Engine/VELM/Package/VPKEntry.h"
 #include "Engine/VELM/Package/VPKFilterChain.h"
@@ -71,7 +72,9 @@ class CVPKPackage;
 // noWorkFolder is set.
 int CreatePackage(int version, const VPKPackageParams* params, CVPKPackage** out);
 
-class CVPKPackage {
+// Privately a filter host: only the package's own operations build filter
+// chains, so its callers see none of the host's calls.
+class CVPKPackage : private IVPKFilterHost {
 public:
     virtual ~CVPKPackage();
 
@@ -155,7 +158,6 @@ public:
 
 private:
     friend int CreatePackage(int, const VPKPackageParams*, CVPKPackage**);
-    friend int BuildFilterChain(CVPKPackage*, VPKStreamRecord*, const VPKFilterSpec*, int, bool);
 
     using EntryList = std::vector<CVPKEntry*>;
     using NameIndex = std::map<CWideString, EntryList, CWideStringLess>;
@@ -172,18 +174,20 @@ private:
     // Gives a new entry its group number and index.
     void NumberEntry(CVPKEntry* entry);
     bool HasWorkFolder() const { return !m_workFolder.IsEmpty(); }
-    // A new temporary stream: a file in the work folder (path set), or a
-    // growable memory stream without one; not opened.
-    int MakeTempStream(IEosStream** out, CWideString* path);
     int64_t PackageStreamSize();
+
+    // The filter host.
+    int MakeTempStream(IEosStream** out, CWideString* path) override;
+    const CWideString& GetWorkFolder() const override { return m_workFolder; }
     // File streams and deflate decorators of the package take their 64 KB
     // buffers from the package's cache: parts are opened one after another.
-    void ShareBuffers(IEosStream* stream) const;
+    void ShareBuffers(IEosStream* stream) const override;
+    int GetFormatVersion() const override { return m_formatVersion; }
+    CWideString GetSXCSchema() override;
 
     // Schema choice.
     int ResolveSchema();
     CWideString GetSchemaFileName() const;
-    CWideString GetSXCSchema();
     void ForgetSchema();
 
     // Folder tree (VPKPackage.cpp).
