@@ -14,11 +14,15 @@ std::string Utf8(const std::wstring& text)
     return out;
 }
 
+// For a TextCode: XML's two characters, and the backslash, which text
+// codes read as an escape.
 std::string Escaped(const std::string& text)
 {
     std::string out;
     for (char c : text) {
-        if (c == '<')
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '<')
             out += "&lt;";
         else if (c == '&')
             out += "&amp;";
