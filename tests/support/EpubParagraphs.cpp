@@ -1,6 +1,5 @@
 #include "EpubParagraphs.h"
 
-#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -10,30 +9,10 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include "Engine/Base/Charset.h"
 #include "Engine/Base/Zip/ZipArchive.h"
+#include "support/WideText.h"
 
 namespace {
-
-std::wstring Wide(const std::string& utf8)
-{
-    wchar_t* wide = nullptr;
-    std::wstring out;
-    if (UTF8ToWideAlloc(&wide, utf8.c_str(), static_cast<int>(utf8.size())) > 0)
-        out = wide;
-    delete[] wide;
-    return out;
-}
-
-std::string Narrow(const wchar_t* wide)
-{
-    char* utf8 = nullptr;
-    std::string out;
-    if (wide != nullptr && WideToUTF8Alloc(&utf8, wide, static_cast<int>(std::wcslen(wide))) > 0)
-        out = utf8;
-    delete[] utf8;
-    return out;
-}
 
 bool Named(const xmlNode* node, const char* name)
 {
@@ -93,7 +72,7 @@ public:
     {
         for (; node != nullptr; node = node->next) {
             if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-                const std::wstring text = Wide(reinterpret_cast<const char*>(node->content));
+                const std::wstring text = WideText(reinterpret_cast<const char*>(node->content));
                 if (!pre) {
                     AppendCollapsed(m_open, text);
                     continue;
@@ -149,14 +128,14 @@ std::vector<std::vector<std::wstring>> EpubChapterParagraphs(const std::string& 
     const std::wstring workWide = work.wstring() + L"/";
     {
         CZipArchive archive(ZipArchiveParam{workWide.c_str(), 0});
-        if (archive.Open(Wide(path).c_str()) != 0)
+        if (archive.Open(WideText(path).c_str()) != 0)
             return chapters;
         // The member as a parsed document (HTML parser for chapters), or null.
         auto read = [&archive](const std::string& name, bool html) -> xmlDoc* {
             const wchar_t* extracted = nullptr;
-            if (archive.ExtractEntry(Wide(name).c_str(), &extracted, 0) != 0 || extracted == nullptr)
+            if (archive.ExtractEntry(WideText(name).c_str(), &extracted, 0) != 0 || extracted == nullptr)
                 return nullptr;
-            const std::string file = Narrow(extracted);
+            const std::string file = Utf8Text(extracted);
             const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
             return html ? htmlReadFile(file.c_str(), "UTF-8", options | HTML_PARSE_RECOVER)
                         : xmlReadFile(file.c_str(), nullptr, options);

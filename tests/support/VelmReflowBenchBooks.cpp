@@ -2,22 +2,19 @@
 
 #include <cstdio>
 
-#include "Engine/Base/Charset.h"
 #include "bench/BenchReflowStory.h"
 #include "support/Corpus.h"
 #include "support/EpubParagraphs.h"
 #include "support/VelmBook.h"
+#include "support/WideText.h"
 
 namespace {
 
 std::string Escaped(const std::wstring& text)
 {
     std::string out;
-    char* utf8 = nullptr;
-    if (WideToUTF8Alloc(&utf8, text.c_str(), static_cast<int>(text.size())) > 0)
-        for (const char* c = utf8; *c != 0; ++c)
-            out += *c == '<' ? std::string("&lt;") : *c == '&' ? std::string("&amp;") : std::string(1, *c);
-    delete[] utf8;
+    for (char c : Utf8Text(text))
+        out += c == '<' ? std::string("&lt;") : c == '&' ? std::string("&amp;") : std::string(1, c);
     return out;
 }
 

@@ -202,6 +202,9 @@ private:
     // page character of the element itself.
     int FixedPageOfPosition(const __EK_FLOWPOSITION* pos, int* pageIndex, __EK_POS* point,
                             __EK_GREFELEMPOS* reference);
+    // The page ID and the page (through the holder) of a fixed page index:
+    // 5 out of range, location codes without its ID, content or page.
+    int FixedPage(CXEKPageHolder& pages, int pageIndex, int32_t* pageID, CXEKPage** page);
     // The paragraph at the index with its reflow items made (loading the
     // story as far as it); null past the story's end.
     IXEKReflowParagraph* LayOutParagraphForHtml(CXEKPageHolder* pages, uint32_t index);

@@ -442,6 +442,16 @@ int CXEKStructureDoc::GetPositionAtPoint(int pageIndex, double x, double y, __EK
     return hit ? EngineResult::kOk : kNotOnPage;
 }
 
+int CXEKStructureDoc::FixedPage(CXEKPageHolder& pages, int pageIndex, int32_t* pageID, CXEKPage** page)
+{
+    if (const int found = PageIDOf(m_owner, pageIndex, pageID, kNoPageIndex); found != EngineResult::kOk)
+        return found;
+    if (m_content == nullptr)
+        return kNoPageContent;
+    *page = pages.GetPage(*pageID);
+    return *page != nullptr ? EngineResult::kOk : kNoPage;
+}
+
 int CXEKStructureDoc::GetPositionOfNamedObject(int pageIndex, const wchar_t* name, __EK_FLOWPOSITION* out)
 {
     if (out == nullptr)
@@ -449,15 +459,11 @@ int CXEKStructureDoc::GetPositionOfNamedObject(int pageIndex, const wchar_t* nam
     // Derived paragraphs hold no pieces to name objects.
     if (m_mode != 0)
         return EngineResult::kFailed;
-    int32_t pageID = 0;
-    if (const int found = PageIDOf(m_owner, pageIndex, &pageID, kNoPageIndex); found != EngineResult::kOk)
-        return found;
-    if (m_content == nullptr)
-        return kNoPageContent;
     CXEKPageHolder pages(m_owner);
-    CXEKPage* page = pages.GetPage(pageID);
-    if (page == nullptr)
-        return kNoPage;
+    int32_t pageID = 0;
+    CXEKPage* page = nullptr;
+    if (const int found = FixedPage(pages, pageIndex, &pageID, &page); found != EngineResult::kOk)
+        return found;
     CXEKPageBlock* block = nullptr;
     const CXEKPageObject* object = page->FindObjectByName(name, &block);
     if (object == nullptr || block == nullptr)
@@ -476,15 +482,11 @@ int CXEKStructureDoc::GetPositionOfElement(int pageIndex, __EK_GREFELEMPOS* refe
 {
     if (reference == nullptr || out == nullptr)
         return EngineResult::kInvalidArgument;
-    int32_t pageID = 0;
-    if (const int found = PageIDOf(m_owner, pageIndex, &pageID, kNoPageIndex); found != EngineResult::kOk)
-        return found;
-    if (m_content == nullptr)
-        return kNoPageContent;
     CXEKPageHolder pages(m_owner);
-    CXEKPage* page = pages.GetPage(pageID);
-    if (page == nullptr)
-        return kNoPage;
+    int32_t pageID = 0;
+    CXEKPage* page = nullptr;
+    if (const int found = FixedPage(pages, pageIndex, &pageID, &page); found != EngineResult::kOk)
+        return found;
     if (page->GetObjectById(reference->objectId) == nullptr)
         return kNoReferencedObject;
     bool onPage = false;

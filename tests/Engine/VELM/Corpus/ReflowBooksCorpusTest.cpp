@@ -11,7 +11,6 @@
 #include <iostream>
 #include <string>
 
-#include "Engine/Base/Charset.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Document/XEKEngine.h"
@@ -20,24 +19,13 @@
 #include "bench/BenchReflowStory.h"
 #include "support/ScratchFolder.h"
 #include "support/VelmReflowBenchBooks.h"
+#include "support/WideText.h"
 
 namespace ORVIA_UNITY_ID {
 
 namespace {
 
 const std::wstring kResourceRoot = std::wstring(L"" ORVIA_RESOURCE_DIR) + L"/../";
-
-std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
-
-std::string Utf8(const std::wstring& text)
-{
-    char* utf8 = nullptr;
-    std::string out;
-    if (WideToUTF8Alloc(&utf8, text.c_str(), static_cast<int>(text.size())) > 0)
-        out = utf8;
-    delete[] utf8;
-    return out;
-}
 
 // Pages of mutool's layout of the XHTML at 600x800 (its text output ends
 // every page with a form feed); -1 when mutool cannot be run.
@@ -103,8 +91,8 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(XEKInitialize(kResourceRoot.c_str(), nullptr, nullptr), 0);
-        XEKRegisterFont(L"DejaVu Sans", Wide(kBenchLatinFontPath).c_str());
-        XEKRegisterFont(L"WenQuanYi Zen Hei", Wide(kBenchCjkFontPath).c_str());
+        XEKRegisterFont(L"DejaVu Sans", WideText(kBenchLatinFontPath).c_str());
+        XEKRegisterFont(L"WenQuanYi Zen Hei", WideText(kBenchCjkFontPath).c_str());
     }
     void TearDown() override
     {
@@ -121,7 +109,7 @@ protected:
         ASSERT_TRUE(WriteVelmReflowBenchXhtml(book, xhtml));
         IXEKVELMFile* file = nullptr;
         ASSERT_EQ(XEKCreateFile(&file), 0);
-        ASSERT_EQ(file->Open(Wide(velm).c_str(), 0), 0);
+        ASSERT_EQ(file->Open(WideText(velm).c_str(), 0), 0);
         IXEKDoc* opened = nullptr;
         ASSERT_EQ(file->OpenDocument(&opened, 0, nullptr), 0);
         auto* owner = static_cast<CXEKDoc*>(opened->QueryInterface(0));
@@ -142,8 +130,8 @@ protected:
         while (same < story.size() && same < reflowed.text.size() && story[same] == reflowed.text[same])
             ++same;
         EXPECT_TRUE(reflowed.text == story) << book.name << ": the texts part at character " << same << ": \""
-                                            << Utf8(story.substr(same >= 20 ? same - 20 : 0, 60)) << "\" and \""
-                                            << Utf8(reflowed.text.substr(same >= 20 ? same - 20 : 0, 60)) << "\"";
+                                            << Utf8Text(story.substr(same >= 20 ? same - 20 : 0, 60)) << "\" and \""
+                                            << Utf8Text(reflowed.text.substr(same >= 20 ? same - 20 : 0, 60)) << "\"";
 
         const int mutool = MutoolPages(xhtml, m_folder.Join(book.name + ".txt"));
         std::cout << "[reflow] " << book.name << ": " << story.size() << " characters, " << reflowed.pages
