@@ -161,4 +161,4 @@ TEST_F(ReflowBooksCorpusTest, TheLiveManualBookReflowsWhole)
 
 } // namespace
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
