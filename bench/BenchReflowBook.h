@@ -4,7 +4,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,7 +19,6 @@
 #include "Engine/VELM/Structure/PieceStyle.h"
 #include "bench/BenchReflowStory.h"
 #include "support/VelmBook.h"
-#include "support/VelmReflowBook.h"
 
 namespace benchreflow {
 
@@ -148,70 +146,6 @@ inline void SetBlockText(PangoLayout* layout, const PangoBlock& block, bool abso
     pango_layout_set_text(layout, block.text.c_str(), static_cast<int>(block.text.size()));
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
-}
-
-// The story's paragraphs as plain text (images left out): the VELM book of
-// the reflow pairs and its XHTML twin hold these, in DejaVu Sans at 12
-// points.
-inline const std::vector<std::wstring>& StoryParagraphs()
-{
-    static const std::vector<std::wstring> paragraphs = [] {
-        std::vector<std::wstring> out(1);
-        for (const BenchReflowItem& item : BenchReflowStory()) {
-            if (item.kind == BenchReflowItem::Break) {
-                if (!out.back().empty())
-                    out.emplace_back();
-            } else if (item.kind == BenchReflowItem::Text) {
-                out.back() += item.text;
-            }
-        }
-        if (out.back().empty())
-            out.pop_back();
-        return out;
-    }();
-    return paragraphs;
-}
-
-constexpr double kBookFontPoints = 12;
-
-// The paragraphs as a reflowable VELM book (chapters of 100 paragraphs).
-inline int WriteStoryVelmBook(const std::string& path)
-{
-    VelmReflowBookSpec spec;
-    spec.fontName = "DejaVu Sans";
-    spec.size = kBookFontPoints;
-    spec.paragraphsPerPage = 8;
-    const std::vector<std::wstring>& paragraphs = StoryParagraphs();
-    for (size_t i = 0; i < paragraphs.size(); ++i) {
-        if (i % 100 == 0)
-            spec.chapters.emplace_back();
-        spec.chapters.back().push_back(paragraphs[i]);
-    }
-    VelmBookSpec book;
-    book.documents[0].content = VelmReflowBookContent(spec);
-    return WriteVelmBook(book, path);
-}
-
-// The same paragraphs as XHTML with CSS, for mutool.
-inline bool WriteStoryXhtml(const std::string& path)
-{
-    std::string html = "<?xml version='1.0' encoding='UTF-8'?><html xmlns='http://www.w3.org/1999/xhtml'><head>"
-                       "<style>body{margin:0;font-family:'DejaVu Sans';font-size:12pt}p{margin:0}</style></head><body>";
-    for (const std::wstring& paragraph : StoryParagraphs()) {
-        char* utf8 = nullptr;
-        html += "<p>";
-        if (WideToUTF8Alloc(&utf8, paragraph.c_str(), static_cast<int>(paragraph.size())) > 0)
-            for (const char* c = utf8; *c != 0; ++c)
-                html += *c == '<' ? std::string("&lt;") : *c == '&' ? std::string("&amp;") : std::string(1, *c);
-        delete[] utf8;
-        html += "</p>";
-    }
-    html += "</body></html>";
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr)
-        return false;
-    const bool written = std::fwrite(html.data(), 1, html.size(), out) == html.size();
-    return std::fclose(out) == 0 && written;
 }
 
 } // namespace benchreflow

@@ -1,6 +1,8 @@
-// The reflow pages of a VELM book whose story holds the reflow story's
-// paragraphs (DejaVu Sans, 12 points, 96 dpi, pages of 600x800).
-// VelmReflowPaginate: ours is a full pass of the book's reflow paginator;
+// The reflow pages of VELM books whose stories hold the paragraphs of the
+// reflow story (English and our Chinese sample text) and, when the corpus
+// holds it, the chapters of live-manual.en.epub (DejaVu Sans, 12 points,
+// 96 dpi, pages of 600x800); every iteration goes through all the books.
+// VelmReflowPaginate: ours is a full pass of each book's reflow paginator;
 // the reference is Pango laying out the same paragraphs in the same font
 // and size at the same width, paged by line heights.
 // VelmReflowRender10: ours is `orvia render --reflow` of pages 1-10 as
@@ -20,6 +22,7 @@
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "bench/BenchProcess.h"
 #include "bench/BenchReflowBook.h"
+#include "support/VelmReflowBenchBooks.h"
 
 namespace {
 
@@ -27,19 +30,25 @@ using namespace benchreflow;
 
 constexpr int kDpi = 96;
 
-// The book and its XHTML twin, written once per run.
+// The books and their XHTML twins, written once per run.
 struct StoryFiles {
+    struct Files {
+        const VelmReflowBenchBook* book = nullptr;
+        std::string velm;
+        std::string xhtml;
+    };
     std::string folder;
-    std::string book;
-    std::string xhtml;
-    bool ok = false;
+    std::vector<Files> books;
+    bool ok = true;
     StoryFiles()
     {
         folder = (std::filesystem::temp_directory_path() / "orvia-bench-reflow").string();
         std::filesystem::create_directories(folder);
-        book = folder + "/book.velm";
-        xhtml = folder + "/book.xhtml";
-        ok = WriteStoryVelmBook(book) == 0 && WriteStoryXhtml(xhtml);
+        for (const VelmReflowBenchBook* book : VelmReflowBenchBooks()) {
+            Files files{book, folder + "/" + book->name + ".velm", folder + "/" + book->name + ".xhtml"};
+            ok = ok && WriteVelmReflowBenchBook(*book, files.velm) == 0 && WriteVelmReflowBenchXhtml(*book, files.xhtml);
+            books.push_back(files);
+        }
     }
 };
 
@@ -63,25 +72,31 @@ void VelmReflowPaginateOurs(benchmark::State& state)
     XEKRegisterFont(L"WenQuanYi Zen Hei", Wide(kBenchCjkFontPath).c_str());
     int pages = 0;
     for (auto _ : state) {
-        IXEKVELMFile* file = nullptr;
-        IXEKDoc* opened = nullptr;
-        if (XEKCreateFile(&file) != 0 || file->Open(Wide(Files().book).c_str(), 0) != 0 ||
-            file->OpenDocument(&opened, 0, nullptr) != 0) {
-            state.SkipWithError("the book does not open");
+        pages = 0;
+        for (const StoryFiles::Files& book : Files().books) {
+            IXEKVELMFile* file = nullptr;
+            IXEKDoc* opened = nullptr;
+            if (XEKCreateFile(&file) != 0 || file->Open(Wide(book.velm).c_str(), 0) != 0 ||
+                file->OpenDocument(&opened, 0, nullptr) != 0) {
+                state.SkipWithError("the book does not open");
+                break;
+            }
+            CXEKStructureDoc* doc = static_cast<CXEKDoc*>(opened->QueryInterface(0))->GetStructureDoc();
+            CXEKReflowPaginator* paginator = doc != nullptr ? doc->EnsurePaginator() : nullptr;
+            if (paginator != nullptr) {
+                paginator->SetPageSize(kWidth, kHeight);
+                paginator->SetDpi(kDpi);
+                paginator->Start();
+                paginator->Stop();
+                pages += paginator->GetTotalPageCount();
+            }
+            file->CloseDocument(opened);
+            XEKReleaseFile(file);
+        }
+        if (state.error_occurred())
             break;
-        }
-        CXEKStructureDoc* doc = static_cast<CXEKDoc*>(opened->QueryInterface(0))->GetStructureDoc();
-        CXEKReflowPaginator* paginator = doc != nullptr ? doc->EnsurePaginator() : nullptr;
-        if (paginator != nullptr) {
-            paginator->SetPageSize(kWidth, kHeight);
-            paginator->SetDpi(kDpi);
-            paginator->Start();
-            paginator->Stop();
-            pages = paginator->GetTotalPageCount();
-        }
-        file->CloseDocument(opened);
-        XEKReleaseFile(file);
     }
+    state.counters["books"] = static_cast<double>(Files().books.size());
     state.counters["pages"] = pages;
     while (XEKIsInitialized())
         XEKTerminate();
@@ -104,28 +119,34 @@ void VelmReflowPaginateRef(benchmark::State& state)
     pango_layout_set_font_description(layout, font);
     int pages = 0;
     for (auto _ : state) {
-        pages = 1;
-        double y = 0;
-        for (const std::wstring& paragraph : StoryParagraphs()) {
-            char* utf8 = nullptr;
-            if (WideToUTF8Alloc(&utf8, paragraph.c_str(), static_cast<int>(paragraph.size())) <= 0)
-                continue;
-            pango_layout_set_text(layout, utf8, -1);
-            delete[] utf8;
-            PangoLayoutIter* iter = pango_layout_get_iter(layout);
-            do {
-                PangoRectangle extents;
-                pango_layout_iter_get_line_extents(iter, nullptr, &extents);
-                const double height = PANGO_PIXELS(extents.height);
-                if (y + height > kHeight) {
-                    ++pages;
-                    y = 0;
+        pages = 0;
+        for (const StoryFiles::Files& book : Files().books) {
+            ++pages;
+            double y = 0;
+            for (const auto& chapter : book.book->chapters) {
+                for (const std::wstring& paragraph : chapter) {
+                    char* utf8 = nullptr;
+                    if (WideToUTF8Alloc(&utf8, paragraph.c_str(), static_cast<int>(paragraph.size())) <= 0)
+                        continue;
+                    pango_layout_set_text(layout, utf8, -1);
+                    delete[] utf8;
+                    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+                    do {
+                        PangoRectangle extents;
+                        pango_layout_iter_get_line_extents(iter, nullptr, &extents);
+                        const double height = PANGO_PIXELS(extents.height);
+                        if (y + height > kHeight) {
+                            ++pages;
+                            y = 0;
+                        }
+                        y += height;
+                    } while (pango_layout_iter_next_line(iter));
+                    pango_layout_iter_free(iter);
                 }
-                y += height;
-            } while (pango_layout_iter_next_line(iter));
-            pango_layout_iter_free(iter);
+            }
         }
     }
+    state.counters["books"] = static_cast<double>(Files().books.size());
     state.counters["pages"] = pages;
     pango_font_description_free(font);
     g_object_unref(layout);
@@ -145,17 +166,24 @@ void VelmReflowRender10(benchmark::State& state, bool ours)
         return;
     }
     const std::string& folder = Files().folder;
-    const std::vector<std::string> command =
-        ours ? std::vector<std::string>{BesideBenchmark("../tools/orvia"), "render", Files().book, "--reflow", "--size",
-                                        "600x800", "--pages", "1-10", "-o", folder + "/r%d.pgm"}
-             : std::vector<std::string>{"mutool", "draw", "-q", "-W", "600", "-H", "800", "-r", "72", "-c", "gray",
-                                        "-o", folder + "/m%d.pgm", Files().xhtml, "1-10"};
+    std::vector<std::vector<std::string>> commands;
+    for (const StoryFiles::Files& book : Files().books) {
+        const std::string out = folder + "/" + book.book->name;
+        commands.push_back(ours ? std::vector<std::string>{BesideBenchmark("../tools/orvia"), "render", book.velm,
+                                                           "--reflow", "--size", "600x800", "--pages", "1-10", "-o",
+                                                           out + "-r%d.pgm"}
+                                : std::vector<std::string>{"mutool", "draw", "-q", "-W", "600", "-H", "800", "-r", "72",
+                                                           "-c", "gray", "-o", out + "-m%d.pgm", book.xhtml, "1-10"});
+    }
     for (auto _ : state) {
-        if (RunProcess(command) != 0) {
-            state.SkipWithError(ours ? "orvia render failed" : "mutool draw failed or is missing");
-            break;
+        for (const std::vector<std::string>& command : commands) {
+            if (RunProcess(command) != 0) {
+                state.SkipWithError(ours ? "orvia render failed" : "mutool draw failed or is missing");
+                return;
+            }
         }
     }
+    state.counters["books"] = static_cast<double>(commands.size());
 }
 BENCHMARK_CAPTURE(VelmReflowRender10, ours, true)
     ->Name("VelmReflowRender10/ours")

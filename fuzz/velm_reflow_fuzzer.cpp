@@ -2,9 +2,11 @@
 // of one page's resource part, the body of its content and a StructureRoot
 // part, apart by "\n@@\n". The book is built around them (the page takes
 // the ID after the highest of its parts: 1000 in the seeds), opened as the reading kit opens it, and read in
-// reflow mode 0: three pages forward and back on 100x100, the line, range
-// and hit-test queries of each, stepping, text and search, and a paginator
-// pass joined before the next input.
+// reflow mode 0 (mode 1, paragraphs derived from the page text, without a
+// StructureRoot): three pages forward and back on 100x100, the line, range,
+// hit-test and fixed-page queries of each with the object image of its first
+// element, page and paragraph HTML, stepping, text and search, and a
+// paginator pass joined before the next input.
 #include <cstring>
 #include <cwchar>
 #include <filesystem>
@@ -15,6 +17,7 @@
 
 #include "Engine/Render/Device/BitmapBuffer.h"
 #include "Engine/VELM/Document/Doc.h"
+#include "Engine/VELM/Document/PageDistiller.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Structure/ReflowPaginator.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
@@ -70,7 +73,36 @@ void QueryPage(CXEKStructureDoc& doc, const __EK_FLOWRENDERRESULT& result)
     if (doc.GetText(&start, &end, &text, &length) == 0)
         FUZZ_CHECK(text != nullptr && static_cast<int>(std::wcslen(text)) <= length);
     doc.FreeText(text);
-    // (Page HTML and object images of the page join here.)
+    // The page's first element on its fixed page and back; the object it
+    // shows as an image at a small scale.
+    int pageIndex = 0;
+    __EK_GREFELEMPOS reference;
+    if (doc.GetPointOfPosition(&start, &pageIndex, &reference) == 0) {
+        FUZZ_CHECK(pageIndex >= 1);
+        __EK_FLOWPOSITION back{};
+        if (doc.GetPositionOfElement(pageIndex, &reference, &back) == 0)
+            FUZZ_CHECK(back.nParaIndex <= start.nParaIndex);
+        __EK_FLOWIMAGEDATA image{};
+        if (doc.ExportObjectImage(pageIndex, reference.objectId, 0.05, &image) == 0)
+            FUZZ_CHECK(image.data != nullptr && image.size > 0);
+        CXEKStructureDoc::FreeImageData(&image);
+    }
+    __EK_FLOWPOSITION named{};
+    doc.GetPositionOfNamedObject(1, L"a", &named);
+}
+
+// The HTML of the fixed page and of the first paragraphs.
+void QueryHtml(CXEKStructureDoc& doc)
+{
+    wchar_t* html = nullptr;
+    if (doc.GetPageHTML(1, &html) == 0)
+        FUZZ_CHECK(html != nullptr);
+    doc.FreeHTML(html);
+    const unsigned from = 0, to = 4;
+    html = nullptr;
+    if (doc.GetParagraphsHTML(&from, &to, &html) == 0)
+        FUZZ_CHECK(html != nullptr);
+    doc.FreeParagraphsHTML(html);
 }
 
 void Drive(CXEKStructureDoc& doc, unsigned flags)
@@ -117,6 +149,7 @@ void Drive(CXEKStructureDoc& doc, unsigned flags)
         if (doc.RenderPageFrom(&request, &result) == 0)
             QueryPage(doc, result);
     }
+    QueryHtml(doc);
     __EK_FLOWPOSITION step{0, 0};
     for (int i = 0; i < 64 && doc.GetNextPosition(&step) == 0; ++i) {
     }

@@ -14,11 +14,15 @@ std::string Utf8(const std::wstring& text)
     return out;
 }
 
+// For a TextCode: XML's two characters, and the backslash, which text
+// codes read as an escape.
 std::string Escaped(const std::string& text)
 {
     std::string out;
     for (char c : text) {
-        if (c == '<')
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '<')
             out += "&lt;";
         else if (c == '&')
             out += "&amp;";
@@ -55,8 +59,9 @@ VelmBookContent VelmReflowBookContent(const VelmReflowBookSpec& spec)
             const double y = 10 + 20.0 * static_cast<double>(n - p * perPage);
             texts += "<Text ID='" + id + "' Font='1' Size='" + std::to_string(spec.size) + "'><TextCode x='5' y='" +
                      std::to_string(y) + "'>" + Escaped(Utf8(paragraphs[n])) + "</TextCode></Text>";
+            const std::string anchor = spec.anchorNames ? "' AnchorName='p" + std::to_string(n) : "";
             blocks += "<PageBlock ID='" + std::to_string(101 + 3 * n) + "'><PageObject ID='" +
-                      std::to_string(102 + 3 * n) + "' BaseRef='" + id + "'/></PageBlock>";
+                      std::to_string(102 + 3 * n) + anchor + "' BaseRef='" + id + "'/></PageBlock>";
         }
         content.pages[p].res = "<Fonts><Font ID='1' FontName='" + spec.fontName + "'/></Fonts><Texts>" + texts + "</Texts>";
         content.pages[p].content = "<Layer>" + blocks + "</Layer>";

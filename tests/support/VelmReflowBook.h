@@ -16,6 +16,8 @@ struct VelmReflowBookSpec {
     // The text units' font name and size (document units).
     std::string fontName = "Test Latin";
     double size = 12;
+    // Page object n answers to the anchor name "p<n>".
+    bool anchorNames = false;
 };
 
 // The book's content: pages, their blocks and the story part.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Engine/Base/DoubleRect.h"
+#include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Structure/IXEKReflowParagraph.h"
 
 class CXEKDerivedParagraph final : public IXEKReflowParagraph {
@@ -45,6 +46,12 @@ public:
     bool OffsetOfPage(int32_t pageID, int32_t* offset) const override;
     int PointOfOffset(uint32_t offset, int32_t* pageID, CDoubleVector* point) const override;
     int PieceActionAt(CXEKPageHolder*, uint32_t, int32_t*, int) override { return 3; }
+    // Runs made from the page text keep no way back to their objects.
+    bool GetElementOfObject(CXEKPageHolder*, int32_t, const __EK_GREFELEMPOS&, int32_t*) override { return false; }
+    int GetElementPoint(CXEKPageHolder*, uint32_t, int32_t*, __EK_GREFELEMPOS*) override
+    {
+        return EngineResult::kNotSupported;
+    }
     bool EndsWithBreak() const override { return false; }
     CXEKNode* PieceAtOffset(uint32_t) const override { return nullptr; }
 

@@ -445,6 +445,18 @@ CXEKPageObject* CXEKPage::GetObjectById(int32_t id)
     return found != m_objectMap->end() && found->second->GetUnit() != nullptr ? found->second : nullptr;
 }
 
+CXEKPageObject* CXEKPage::FindObjectByName(const wchar_t* name, CXEKPageBlock** block)
+{
+    if (block != nullptr)
+        *block = nullptr;
+    if (name == nullptr || name[0] == 0 || EnsureLevel(2) != EngineResult::kOk || content == nullptr)
+        return nullptr;
+    CXEKPageObject* found = content->ForEachLayerFind(name);
+    if (found != nullptr && block != nullptr)
+        *block = dynamic_cast<CXEKPageBlock*>(found->GetParent());
+    return found;
+}
+
 void CXEKPage::ClearObjectMap()
 {
     delete m_objectMap;

@@ -29,6 +29,7 @@ class CXEKObjectStateTable;
 class CXEKPage;
 class CXEKPageAnimation;
 class CXEKPageContent;
+class CXEKPageBlock;
 class CXEKImageUnitEnumerator;
 class CXEKPageDistiller;
 class CXEKPageElement;
@@ -178,6 +179,10 @@ public:
 
     // The object with the ID whose unit is resolved; null for 0 or below.
     CXEKPageObject* GetObjectById(int32_t id);
+    // The first page object whose anchor name is the name, with the block
+    // that holds it in block (null when the object sits in no block); null
+    // for a null or empty name or when no object is so named.
+    CXEKPageObject* FindObjectByName(const wchar_t* name, CXEKPageBlock** block);
     void ClearObjectMap();
     // The topmost object hit by the page point below stop (all objects
     // when stop is not on the page); annotatedOnly skips objects whose unit

@@ -11,6 +11,7 @@
 
 class CXEKNode;
 class CXEKPageHolder;
+struct __EK_GREFELEMPOS;
 
 class IXEKReflowParagraph {
 public:
@@ -35,6 +36,19 @@ public:
     // The page and the point of the character at the offset.
     virtual int PointOfOffset(uint32_t offset, int32_t* pageID, CDoubleVector* point) const = 0;
     virtual int PieceActionAt(CXEKPageHolder* pages, uint32_t offset, int32_t* pageID, int flag) = 0;
+    // The offset of the element that shows the character the reference
+    // names on the page (the object's nearest character of that run when
+    // the very one made no element); false when none of the object's
+    // characters on the page are in the paragraph.
+    virtual bool GetElementOfObject(CXEKPageHolder* pages, int32_t pageID, const __EK_GREFELEMPOS& reference,
+                                    int32_t* element) = 0;
+    // The page and the page character (object, run, index) the element at
+    // the offset shows; elements without a character of their own answer
+    // with the nearest one before them (else after). 0, or a nonzero code
+    // when the paragraph has no items or nothing of it comes from a page
+    // object.
+    virtual int GetElementPoint(CXEKPageHolder* pages, uint32_t offset, int32_t* pageID,
+                                __EK_GREFELEMPOS* reference) = 0;
     virtual bool EndsWithBreak() const = 0;
     // The story item that made the character at the offset; null beyond
     // the text.

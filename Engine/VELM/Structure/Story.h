@@ -482,10 +482,13 @@ public:
     int GetChildCount() const override { return items != nullptr ? static_cast<int>(items->size()) : 0; }
     CXEKNode* GetChild(int n) const override;
 
-    // The children's collected counts added up.
+    // The items the children (pieces among them) left in the paragraph's
+    // list, added up.
     int32_t GetLength() const;
-    // Every child's Collect, in order.
-    void CollectChildren(XEKHtmlItemList& list, CXEKPage* page, CXEKPageHolder* pages, int mode);
+    // Every child's Collect, in order; itemChars (or null) gets, for every
+    // item appended, the page characters its elements show.
+    void CollectChildren(XEKHtmlItemList& list, CXEKPage* page, CXEKPageHolder* pages, int mode,
+                         std::vector<XEKCharMap>* itemChars = nullptr);
     // The fragment's page through the holder; null without one.
     CXEKPage* GetPage(CXEKPageHolder* pages) const;
     // Ends the list with a line feed for the last child, unless the list
@@ -504,6 +507,13 @@ public:
 };
 
 class CXEKStructItemElement;
+
+// The page and the page character one element of a paragraph shows
+// (object 0 for none).
+struct XEKElementSource {
+    int32_t pageID = 0;
+    XEKCharMapEntry at;
+};
 
 class CXEKStructItem final : public CXEKNode, public IXEKReflowParagraph {
 public:
@@ -542,6 +552,13 @@ public:
     int PieceActionAt(CXEKPageHolder* pages, uint32_t offset, int32_t* pageID, int flag) override;
     bool EndsWithBreak() const override;
     CXEKNode* PieceAtOffset(uint32_t offset) const override;
+    bool GetElementOfObject(CXEKPageHolder* pages, int32_t pageID, const __EK_GREFELEMPOS& reference,
+                            int32_t* element) override;
+    int GetElementPoint(CXEKPageHolder* pages, uint32_t offset, int32_t* pageID,
+                        __EK_GREFELEMPOS* reference) override;
+    // Whether a piece of the paragraph on the page names the object, or a
+    // block that holds it (nested blocks included).
+    bool ContainsPiece(int32_t pageID, const CXEKPageObject* object) const;
     // The item lengths before item from, and up to item to, as begin and
     // end: 0, or 1 without items.
     int RangeOfItems(int32_t from, int32_t to, int32_t* begin, int32_t* end) const;
@@ -556,6 +573,12 @@ private:
     // stops when visit answers true.
     template <class Visit>
     void WalkChildren(Visit visit) const;
+    // The paragraph's items as BuildItems keeps them (the children's counts
+    // set to match), with sources (or null) getting one record per element.
+    void Gather(CXEKPageHolder* pages, int mode, XEKHtmlItemList& list, std::vector<XEKElementSource>* sources);
+    // The records of the items as they are now, collected again for the
+    // query: empty without items.
+    std::vector<XEKElementSource> ElementSources(CXEKPageHolder* pages);
 
     XEKHtmlItemList* m_items = nullptr;
     int32_t m_totalLength = 0;

@@ -38,11 +38,12 @@ int XEKStoryItemKind(const CXEKNode* child)
     return -1;
 }
 
-int CXEKStoryObjectBase::Collect(XEKHtmlItemList& list, CXEKPage* page, CXEKPageHolder* pages, int mode)
+int CXEKStoryObjectBase::Collect(XEKHtmlItemList& list, CXEKPage* page, CXEKPageHolder* pages, int mode,
+                                 XEKStoryPositions* positions)
 {
     m_collected = 0;
     const size_t before = list.size();
-    CollectItems(list, page, pages, mode, nullptr);
+    CollectItems(list, page, pages, mode, positions);
     m_collected = static_cast<int32_t>(list.size() - before);
     return m_collected;
 }
@@ -167,21 +168,46 @@ int32_t CXEKFragment::GetLength() const
 {
     int32_t length = 0;
     for (int i = 0; i < GetChildCount(); ++i) {
-        if (const auto* item = dynamic_cast<const CXEKStoryObjectBase*>((*items)[static_cast<size_t>(i)]))
+        const CXEKNode* child = (*items)[static_cast<size_t>(i)];
+        if (const auto* item = dynamic_cast<const CXEKStoryObjectBase*>(child))
             length += item->GetCollectedCount();
+        // Pieces hold most of a story's text: a fragment of pieces only
+        // still has items.
+        else if (const auto* piece = dynamic_cast<const CXEKPiece*>(child))
+            length += std::max(piece->itemCount, 0);
     }
     return length;
 }
 
-void CXEKFragment::CollectChildren(XEKHtmlItemList& list, CXEKPage* page, CXEKPageHolder* pages, int mode)
+void CXEKFragment::CollectChildren(XEKHtmlItemList& list, CXEKPage* page, CXEKPageHolder* pages, int mode,
+                                   std::vector<XEKCharMap>* itemChars)
 {
+    XEKStoryPositions positions;
+    XEKStoryPositions* wanted = itemChars != nullptr ? &positions : nullptr;
     for (int i = 0; i < GetChildCount(); ++i) {
         CXEKNode* child = (*items)[static_cast<size_t>(i)];
+        const size_t before = list.size();
+        positions.clear();
         if (auto* item = dynamic_cast<CXEKStoryObjectBase*>(child))
-            item->Collect(list, page, pages, mode);
+            item->Collect(list, page, pages, mode, wanted);
         // Pieces carry the text of the page objects they name.
         else if (auto* piece = dynamic_cast<CXEKPiece*>(child))
-            piece->Collect(list, pageID, page, mode, nullptr);
+            piece->Collect(list, pageID, page, mode, wanted);
+        if (itemChars == nullptr)
+            continue;
+        // The child's records are handed out to its items by their lengths;
+        // builders that give one record for several characters (a run of
+        // spaces) or change the text (spelt-out ligatures) leave an item
+        // short, and its last record (or its predecessor's) stands for the
+        // rest.
+        size_t next = 0;
+        for (size_t k = before; k < list.size(); ++k) {
+            XEKCharMap chars;
+            const int length = std::max(list[k]->GetLength(), 0);
+            for (int c = 0; c < length && next < positions.size(); ++c)
+                chars.push_back(positions[next++]);
+            itemChars->push_back(std::move(chars));
+        }
     }
 }
 

@@ -35,8 +35,9 @@ public:
     virtual int GetKind() const = 0;
 
     // Appends the item's reflow items for the page and keeps their number;
-    // the number appended.
-    virtual int Collect(XEKHtmlItemList& list, CXEKPage* page, CXEKPageHolder* pages, int mode);
+    // the number appended. positions (or null) gets the items' records.
+    virtual int Collect(XEKHtmlItemList& list, CXEKPage* page, CXEKPageHolder* pages, int mode,
+                        XEKStoryPositions* positions = nullptr);
     // The items with, when positions is given, one record per item.
     virtual void CollectItems(XEKHtmlItemList& list, CXEKPage* page, CXEKPageHolder* pages, int mode,
                               XEKStoryPositions* positions) = 0;

@@ -7,7 +7,9 @@
 #include <new>
 
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Document/PageDistiller.h"
 #include "Engine/VELM/Document/PageHolder.h"
+#include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "Engine/VELM/Structure/StyleTable.h"
@@ -16,6 +18,8 @@ namespace {
 
 constexpr int kFile = EngineResult::LocationFile::kXEKStructItem;
 constexpr int kPointWithoutItems = EngineResult::Location(kFile, 340);
+constexpr int kReferenceWithoutItems = EngineResult::Location(kFile, 360);
+constexpr int kReferenceWithoutObjects = EngineResult::Location(kFile, 361);
 constexpr int kActionWithoutItems = EngineResult::Location(kFile, 413);
 constexpr int kActionRefused = EngineResult::Location(kFile, 448);
 constexpr int kActionNoChild = EngineResult::Location(kFile, 459);
@@ -111,21 +115,25 @@ void CXEKStructItem::WalkChildren(Visit visit) const
     }
 }
 
-void CXEKStructItem::BuildItems(CXEKPageHolder* pages, int mode)
+void CXEKStructItem::Gather(CXEKPageHolder* pages, int mode, XEKHtmlItemList& list,
+                            std::vector<XEKElementSource>* sources)
 {
-    if (m_items != nullptr || pages == nullptr)
-        return;
-    m_items = new (std::nothrow) XEKHtmlItemList();
-    if (m_items == nullptr)
-        return;
-    m_mode = mode;
+    // With sources, the page and the page characters of every item, kept
+    // in step with the list.
+    std::vector<XEKCharMap> itemChars;
+    std::vector<int32_t> itemPages;
+    std::vector<XEKCharMap>* chars = sources != nullptr ? &itemChars : nullptr;
     // The child each item came from, so a dropped item lowers its count.
     std::vector<CXEKStoryObjectBase*> owners;
     for (int n = 0; n < GetFragmentCount(); ++n) {
         CXEKFragment* f = (*fragment)[static_cast<size_t>(n)];
         CXEKPage* page = f->GetPage(pages);
         if (page != nullptr)
-            f->CollectChildren(*m_items, page, pages, mode);
+            f->CollectChildren(list, page, pages, mode, chars);
+        if (chars != nullptr) {
+            itemChars.resize(list.size());
+            itemPages.resize(list.size(), f->pageID);
+        }
         for (int i = 0; i < f->GetChildCount(); ++i) {
             // A piece's items keep their places in the owner list, so the
             // items after them lead back to their own children.
@@ -145,25 +153,60 @@ void CXEKStructItem::BuildItems(CXEKPageHolder* pages, int mode)
             owners.insert(owners.end(), static_cast<size_t>(std::max(child->GetCollectedCount(), 0)), child);
         }
     }
-    owners.resize(m_items->size(), nullptr);
-    if (!m_items->empty() && !EndsLine(m_items->back()) && GetFragmentCount() > 0) {
+    owners.resize(list.size(), nullptr);
+    if (!list.empty() && !EndsLine(list.back()) && GetFragmentCount() > 0) {
         CXEKFragment* last = fragment->back();
-        const size_t before = m_items->size();
-        last->AppendNewline(*m_items);
-        if (m_items->size() > before)
+        const size_t before = list.size();
+        last->AppendNewline(list);
+        if (list.size() > before)
             owners.push_back(dynamic_cast<CXEKStoryObjectBase*>(last->GetChild(last->GetChildCount() - 1)));
+        if (chars != nullptr) {
+            itemChars.resize(list.size());
+            itemPages.resize(list.size(), last->pageID);
+        }
     }
     // Page breaks inside a paragraph are where the fixed pages turned, not
     // where the text asks for one; only a last one stays.
-    for (size_t i = m_items->size() >= 2 ? m_items->size() - 1 : 0; i-- > 0;) {
-        if ((*m_items)[i]->GetKind() != kXEKItemPageBreak)
+    for (size_t i = list.size() >= 2 ? list.size() - 1 : 0; i-- > 0;) {
+        if (list[i]->GetKind() != kXEKItemPageBreak)
             continue;
-        delete (*m_items)[i];
-        m_items->erase(m_items->begin() + static_cast<std::ptrdiff_t>(i));
+        delete list[i];
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
         if (owners[i] != nullptr)
             owners[i]->AdjustCollectedCount(-1);
         owners.erase(owners.begin() + static_cast<std::ptrdiff_t>(i));
+        if (chars != nullptr) {
+            itemChars.erase(itemChars.begin() + static_cast<std::ptrdiff_t>(i));
+            itemPages.erase(itemPages.begin() + static_cast<std::ptrdiff_t>(i));
+        }
     }
+    if (sources == nullptr)
+        return;
+    sources->clear();
+    // One record per element; an element without a character of its own
+    // (a line end, a marker's space) takes the one before it.
+    XEKElementSource last;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const int length = std::max(list[i]->GetLength(), 0);
+        for (int c = 0; c < length; ++c) {
+            if (static_cast<size_t>(c) < itemChars[i].size() && itemChars[i][static_cast<size_t>(c)].objectID != 0)
+                last = {itemPages[i], itemChars[i][static_cast<size_t>(c)]};
+            else if (last.at.objectID == 0)
+                last.pageID = itemPages[i];
+            sources->push_back(last);
+        }
+    }
+}
+
+void CXEKStructItem::BuildItems(CXEKPageHolder* pages, int mode)
+{
+    if (m_items != nullptr || pages == nullptr)
+        return;
+    m_items = new (std::nothrow) XEKHtmlItemList();
+    if (m_items == nullptr)
+        return;
+    m_mode = mode;
+    Gather(pages, mode, *m_items, nullptr);
     auto styled = std::find_if(m_items->begin(), m_items->end(), [](const CXEKHtmlItem* i) { return i->style; });
     CXEKPieceStyle* first = styled != m_items->end() ? (*styled)->style : nullptr;
     CXEKPieceStyle* previous = first;
@@ -238,7 +281,19 @@ int CXEKStructItem::PointOfOffset(uint32_t offset, int32_t* pageID, CDoubleVecto
 {
     if (m_items == nullptr || GetFragmentCount() == 0)
         return kPointWithoutItems;
+    // The page of the fragment whose items hold the offset; a child with an
+    // extent of its own below tells the point too.
     int32_t page = fragment->front()->pageID;
+    int64_t itemsBefore = 0;
+    for (int n = 0; n < GetFragmentCount(); ++n) {
+        const CXEKFragment* f = (*fragment)[static_cast<size_t>(n)];
+        itemsBefore += f->GetLength();
+        int32_t end = 0;
+        RangeOfItems(0, static_cast<int32_t>(std::min<int64_t>(itemsBefore, INT32_MAX)), nullptr, &end);
+        page = f->pageID;
+        if (offset < static_cast<uint32_t>(std::max(end, 0)))
+            break;
+    }
     const CXEKStoryObjectBase* current = nullptr;
     double fraction = 0;
     WalkChildren([&](const CXEKFragment& f, CXEKStoryObjectBase& child, int64_t start, int64_t length) {
@@ -353,6 +408,114 @@ CXEKNode* CXEKStructItem::PieceAtOffset(uint32_t offset) const
         return true;
     });
     return found;
+}
+
+std::vector<XEKElementSource> CXEKStructItem::ElementSources(CXEKPageHolder* pages)
+{
+    std::vector<XEKElementSource> sources;
+    if (m_items == nullptr || pages == nullptr)
+        return sources;
+    // The items are made again with their characters rather than kept with
+    // them: only a position query needs them, and reflowing a book lays
+    // out every paragraph.
+    XEKHtmlItemList list;
+    try {
+        Gather(pages, m_mode, list, &sources);
+    } catch (const std::bad_alloc&) {
+        sources.clear();
+    }
+    for (CXEKHtmlItem* item : list)
+        delete item;
+    return sources;
+}
+
+bool CXEKStructItem::GetElementOfObject(CXEKPageHolder* pages, int32_t pageID, const __EK_GREFELEMPOS& reference,
+                                        int32_t* element)
+{
+    const std::vector<XEKElementSource> sources = ElementSources(pages);
+    // The very character, else the nearest before it in its run, else the
+    // object's first element on the page.
+    int64_t inRun = -1;
+    int64_t inObject = -1;
+    // Elements that stand for the same character (a line end after it)
+    // leave the first of them found.
+    int32_t nearest = -1;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const XEKElementSource& s = sources[i];
+        if (s.pageID != pageID || s.at.objectID != reference.objectId)
+            continue;
+        if (inObject < 0)
+            inObject = static_cast<int64_t>(i);
+        if (static_cast<uint32_t>(s.at.line) != reference.runIndex)
+            continue;
+        if (static_cast<uint32_t>(s.at.index) == reference.charIndex) {
+            inRun = static_cast<int64_t>(i);
+            break;
+        }
+        if (static_cast<uint32_t>(s.at.index) < reference.charIndex && s.at.index > nearest) {
+            inRun = static_cast<int64_t>(i);
+            nearest = s.at.index;
+        }
+    }
+    const int64_t found = inRun >= 0 ? inRun : inObject;
+    if (found < 0 || found > INT32_MAX)
+        return false;
+    if (element != nullptr)
+        *element = static_cast<int32_t>(found);
+    return true;
+}
+
+int CXEKStructItem::GetElementPoint(CXEKPageHolder* pages, uint32_t offset, int32_t* pageID,
+                                    __EK_GREFELEMPOS* reference)
+{
+    if (m_items == nullptr)
+        return kReferenceWithoutItems;
+    const std::vector<XEKElementSource> sources = ElementSources(pages);
+    if (sources.empty())
+        return kReferenceWithoutItems;
+    const size_t at = std::min<size_t>(offset, sources.size() - 1);
+    // Elements before the first character (a leading space) take the first
+    // one after them.
+    size_t found = at;
+    while (found < sources.size() && sources[found].at.objectID == 0)
+        ++found;
+    if (found == sources.size())
+        return kReferenceWithoutObjects;
+    const XEKElementSource& s = sources[found];
+    if (pageID != nullptr)
+        *pageID = s.pageID;
+    if (reference != nullptr) {
+        reference->objectId = s.at.objectID;
+        reference->runIndex = static_cast<uint32_t>(std::max(s.at.line, 0));
+        reference->charIndex = static_cast<uint32_t>(std::max(s.at.index, 0));
+    }
+    return EngineResult::kOk;
+}
+
+bool CXEKStructItem::ContainsPiece(int32_t pageID, const CXEKPageObject* object) const
+{
+    if (object == nullptr)
+        return false;
+    for (int n = 0; n < GetFragmentCount(); ++n) {
+        const CXEKFragment* f = (*fragment)[static_cast<size_t>(n)];
+        if (f->pageID != pageID)
+            continue;
+        for (int i = 0; i < f->GetChildCount(); ++i) {
+            const auto* piece = dynamic_cast<const CXEKPiece*>(f->GetChild(i));
+            if (piece == nullptr)
+                continue;
+            // Pieces name blocks at any depth: every block round the object
+            // is asked for.
+            if (piece->GetReference() != nullptr && piece->GetReference()->ReferencesId(object->id))
+                return true;
+            for (const CXEKNode* up = object->GetParent(); up != nullptr; up = up->GetParent()) {
+                const auto* holder = dynamic_cast<const CXEKPageBlock*>(up);
+                if (holder != nullptr && holder->id > 0 && piece->FindBlock(holder->id, object->id))
+                    return true;
+            }
+        }
+    }
+    return false;
 }
 
 int CXEKStructItem::RangeOfItems(int32_t from, int32_t to, int32_t* begin, int32_t* end) const

@@ -367,8 +367,6 @@ CXEKSection* CXEKStructureDoc::GetSection(unsigned index)
     return (*story)[index];
 }
 
-// The object and HTML operations and the mapping to page objects are not
-// built yet.
 int CXEKStructureDoc::FreeLineInfo(__EK_FLOWELEMINFO* elements)
 {
     delete[] elements;
@@ -382,18 +380,6 @@ int CXEKStructureDoc::FreeRects(__EK_BOX* rects)
 {
     delete[] rects;
     return EngineResult::kOk;
-}
-int CXEKStructureDoc::GetPositionOfNamedObject(int, const wchar_t*, __EK_FLOWPOSITION*)
-{
-    return EngineResult::kNotSupported;
-}
-int CXEKStructureDoc::GetPositionOfElement(int, __EK_GREFELEMPOS*, __EK_FLOWPOSITION*)
-{
-    return EngineResult::kNotSupported;
-}
-int CXEKStructureDoc::GetPointOfPosition(__EK_FLOWPOSITION*, int*, __EK_GREFELEMPOS*)
-{
-    return EngineResult::kNotSupported;
 }
 int CXEKStructureDoc::FreeText(wchar_t* text)
 {

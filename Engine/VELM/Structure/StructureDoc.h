@@ -196,6 +196,15 @@ public:
     int VisitParagraphRange(uint32_t from, uint32_t to, std::set<int32_t>& ids);
 
 private:
+    // The fixed page of the element at the position (the story's last one
+    // for a position past it) with, for point, the point of the last element
+    // of the paragraphs up to it that have items, or, for reference, the
+    // page character of the element itself.
+    int FixedPageOfPosition(const __EK_FLOWPOSITION* pos, int* pageIndex, __EK_POS* point,
+                            __EK_GREFELEMPOS* reference);
+    // The page ID and the page (through the holder) of a fixed page index:
+    // 5 out of range, location codes without its ID, content or page.
+    int FixedPage(CXEKPageHolder& pages, int pageIndex, int32_t* pageID, CXEKPage** page);
     // The paragraph at the index with its reflow items made (loading the
     // story as far as it); null past the story's end.
     IXEKReflowParagraph* LayOutParagraphForHtml(CXEKPageHolder* pages, uint32_t index);
@@ -225,6 +234,9 @@ public:
     static constexpr int kNoPageIndex = EngineResult::Location(kFile, 213);
     static constexpr int kNoElements = EngineResult::Location(kFile, 214);
     static constexpr int kNoStoryBegin = EngineResult::Location(kFile, 215);
+    static constexpr int kNoNamedObject = EngineResult::Location(kFile, 216);
+    static constexpr int kNoReferencedObject = EngineResult::Location(kFile, 217);
+    static constexpr int kNoPage = EngineResult::Location(kFile, 218);
 
     // The page last laid out (or the range last drawn): what the line
     // queries read.

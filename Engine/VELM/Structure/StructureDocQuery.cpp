@@ -12,6 +12,8 @@
 #include "Engine/Base/DoubleVector.h"
 #include "Engine/Base/FloatMatrix.h"
 #include "Engine/Base/TextHelpers.h"
+#include "Engine/VELM/Document/Page.h"
+#include "Engine/VELM/Document/PageDistiller.h"
 #include "Engine/VELM/Document/PageHolder.h"
 #include "Engine/VELM/PageContent/ReflowTextLayout.h"
 #include "Engine/VELM/Structure/Story.h"
@@ -440,12 +442,95 @@ int CXEKStructureDoc::GetPositionAtPoint(int pageIndex, double x, double y, __EK
     return hit ? EngineResult::kOk : kNotOnPage;
 }
 
+int CXEKStructureDoc::FixedPage(CXEKPageHolder& pages, int pageIndex, int32_t* pageID, CXEKPage** page)
+{
+    if (const int found = PageIDOf(m_owner, pageIndex, pageID, kNoPageIndex); found != EngineResult::kOk)
+        return found;
+    if (m_content == nullptr)
+        return kNoPageContent;
+    *page = pages.GetPage(*pageID);
+    return *page != nullptr ? EngineResult::kOk : kNoPage;
+}
+
+int CXEKStructureDoc::GetPositionOfNamedObject(int pageIndex, const wchar_t* name, __EK_FLOWPOSITION* out)
+{
+    if (out == nullptr)
+        return EngineResult::kInvalidArgument;
+    // Derived paragraphs hold no pieces to name objects.
+    if (m_mode != 0)
+        return EngineResult::kFailed;
+    CXEKPageHolder pages(m_owner);
+    int32_t pageID = 0;
+    CXEKPage* page = nullptr;
+    if (const int found = FixedPage(pages, pageIndex, &pageID, &page); found != EngineResult::kOk)
+        return found;
+    CXEKPageBlock* block = nullptr;
+    const CXEKPageObject* object = page->FindObjectByName(name, &block);
+    if (object == nullptr || block == nullptr)
+        return kNoNamedObject;
+    for (uint32_t i = 0; m_content->EnsureParagraph(i, &pages) == EngineResult::kOk; ++i) {
+        const CXEKStructItem* item = m_content->GetStoryItem(i);
+        if (item != nullptr && item->HasFragmentOnPage(pageID) && item->ContainsPiece(pageID, object)) {
+            *out = {i, 0};
+            return EngineResult::kOk;
+        }
+    }
+    return kNotOnPage;
+}
+
+int CXEKStructureDoc::GetPositionOfElement(int pageIndex, __EK_GREFELEMPOS* reference, __EK_FLOWPOSITION* out)
+{
+    if (reference == nullptr || out == nullptr)
+        return EngineResult::kInvalidArgument;
+    CXEKPageHolder pages(m_owner);
+    int32_t pageID = 0;
+    CXEKPage* page = nullptr;
+    if (const int found = FixedPage(pages, pageIndex, &pageID, &page); found != EngineResult::kOk)
+        return found;
+    if (page->GetObjectById(reference->objectId) == nullptr)
+        return kNoReferencedObject;
+    bool onPage = false;
+    for (uint32_t i = 0; m_content->EnsureParagraph(i, &pages) == EngineResult::kOk; ++i) {
+        IXEKReflowParagraph* paragraph = m_content->GetReflowParagraph(i);
+        if (paragraph == nullptr || !paragraph->HasFragmentOnPage(pageID)) {
+            // The paragraphs of a page follow each other: past them, done.
+            if (onPage)
+                break;
+            continue;
+        }
+        onPage = true;
+        paragraph = GetLaidOutParagraph(&pages, i);
+        int32_t element = 0;
+        if (paragraph != nullptr && paragraph->GetElementOfObject(&pages, pageID, *reference, &element)) {
+            *out = {i, static_cast<uint32_t>(std::max(element, 0))};
+            return EngineResult::kOk;
+        }
+    }
+    return kNotOnPage;
+}
+
 int CXEKStructureDoc::GetPageOfPosition(__EK_FLOWPOSITION* pos, int* pageIndex, __EK_POS* point)
 {
-    if (pos == nullptr || pageIndex == nullptr || point == nullptr)
+    if (point == nullptr)
+        return EngineResult::kInvalidArgument;
+    *point = __EK_POS();
+    return FixedPageOfPosition(pos, pageIndex, point, nullptr);
+}
+
+int CXEKStructureDoc::GetPointOfPosition(__EK_FLOWPOSITION* pos, int* pageIndex, __EK_GREFELEMPOS* reference)
+{
+    if (reference == nullptr)
+        return EngineResult::kInvalidArgument;
+    *reference = __EK_GREFELEMPOS();
+    return FixedPageOfPosition(pos, pageIndex, nullptr, reference);
+}
+
+int CXEKStructureDoc::FixedPageOfPosition(const __EK_FLOWPOSITION* pos, int* pageIndex, __EK_POS* point,
+                                          __EK_GREFELEMPOS* reference)
+{
+    if (pos == nullptr || pageIndex == nullptr)
         return EngineResult::kInvalidArgument;
     *pageIndex = 1;
-    *point = __EK_POS();
     if (m_content == nullptr)
         return kNoPageContent;
     CXEKPageHolder pages(m_owner);
@@ -458,27 +543,40 @@ int CXEKStructureDoc::GetPageOfPosition(__EK_FLOWPOSITION* pos, int* pageIndex, 
         paragraph = count - 1;
         element = kAllBits;
     }
-    for (uint32_t i = paragraph + 1; i > 0;) {
-        --i;
-        IXEKReflowParagraph* laid = GetLaidOutParagraph(&pages, i);
-        const int64_t length = LengthOf(laid);
-        if (length <= 0)
-            continue;
-        // Earlier paragraphs answer with their last element.
-        const uint32_t at = i == paragraph ? static_cast<uint32_t>(std::min<int64_t>(element, length - 1))
-                                           : static_cast<uint32_t>(length - 1);
-        int32_t pageID = 0;
-        CDoubleVector where;
-        if (laid->PointOfOffset(at, &pageID, &where) != EngineResult::kOk)
-            return kNotOnPage;
-        const uint32_t index = m_owner != nullptr ? m_owner->GetPageIndex(pageID) : 0;
-        if (index == 0)
-            return kNoPageIndex;
-        *pageIndex = static_cast<int>(index);
-        *point = {where.x, where.y};
-        return EngineResult::kOk;
+    int32_t pageID = 0;
+    CDoubleVector where;
+    if (reference != nullptr) {
+        // The page character of the very paragraph: no going back.
+        IXEKReflowParagraph* laid = GetLaidOutParagraph(&pages, paragraph);
+        if (LengthOf(laid) <= 0)
+            return kNoElements;
+        if (const int found = laid->GetElementPoint(&pages, element, &pageID, reference); found != EngineResult::kOk)
+            return found;
+    } else {
+        bool found = false;
+        for (uint32_t i = paragraph + 1; i > 0 && !found;) {
+            --i;
+            IXEKReflowParagraph* laid = GetLaidOutParagraph(&pages, i);
+            const int64_t length = LengthOf(laid);
+            if (length <= 0)
+                continue;
+            // Earlier paragraphs answer with their last element.
+            const uint32_t at = i == paragraph ? static_cast<uint32_t>(std::min<int64_t>(element, length - 1))
+                                               : static_cast<uint32_t>(length - 1);
+            if (laid->PointOfOffset(at, &pageID, &where) != EngineResult::kOk)
+                return kNotOnPage;
+            found = true;
+        }
+        if (!found)
+            return kNoParagraph;
     }
-    return kNoParagraph;
+    const uint32_t index = m_owner != nullptr ? m_owner->GetPageIndex(pageID) : 0;
+    if (index == 0)
+        return kNoPageIndex;
+    *pageIndex = static_cast<int>(index);
+    if (point != nullptr)
+        *point = {where.x, where.y};
+    return EngineResult::kOk;
 }
 
 int CXEKStructureDoc::GetText(__EK_FLOWPOSITION* start, __EK_FLOWPOSITION* end, wchar_t** text, int* length)

@@ -16,6 +16,7 @@
 #include "Engine/VELM/Structure/ReflowPaginator.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "Engine/VELM/Structure/Story.h"
+#include "Engine/VELM/Document/PageDistiller.h"
 #include "Engine/VELM/Document/PageHolder.h"
 #include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
@@ -65,11 +66,20 @@ protected:
     }
 
     // The book of the spec, its structure document (null on failure).
-    CXEKStructureDoc* Open(const VelmReflowBookSpec& spec)
+    // Without the story part the document derives its paragraphs from the
+    // page text.
+    CXEKStructureDoc* Open(const VelmReflowBookSpec& spec, bool withStory = true)
+    {
+        VelmBookContent content = VelmReflowBookContent(spec);
+        if (!withStory)
+            content.structureRoot.clear();
+        return OpenContent(content);
+    }
+    CXEKStructureDoc* OpenContent(const VelmBookContent& content)
     {
         Close();
         VelmBookSpec book;
-        book.documents[0].content = VelmReflowBookContent(spec);
+        book.documents[0].content = content;
         m_path = m_folder.Join("book" + std::to_string(++m_books) + ".velm");
         EXPECT_EQ(WriteVelmBook(book, m_path), 0);
         EXPECT_EQ(XEKCreateFile(&m_file), 0);
@@ -500,6 +510,146 @@ TEST_F(ReflowBookTest, PositionsAndFixedPages)
     __EK_POS point;
     EXPECT_EQ(doc->GetPageOfPosition(&pos, &index, &point), 0);
     EXPECT_EQ(index, 3);
+}
+
+// Positions and the page characters they show: every element of a story
+// paragraph leads to its page object's character and back; a name finds
+// the paragraph whose piece holds the object so named.
+TEST_F(ReflowBookTest, PositionsAndPageObjects)
+{
+    VelmReflowBookSpec spec = Book(1, 6, 3);
+    spec.paragraphsPerPage = 2;
+    spec.anchorNames = true;
+    CXEKStructureDoc* doc = Open(spec);
+    ASSERT_NE(doc, nullptr);
+    for (uint32_t n = 0; n < 6; ++n) {
+        const int page = static_cast<int>(n / 2 + 1);
+        const int32_t object = static_cast<int32_t>(102 + 3 * n);
+        const uint32_t length = static_cast<uint32_t>(spec.chapters[0][n].size());
+        // Every character, then the paragraph's line end, which shows the
+        // last character.
+        for (uint32_t k = 0; k <= length; ++k) {
+            __EK_FLOWPOSITION pos{n, k};
+            int index = 0;
+            __EK_GREFELEMPOS reference;
+            ASSERT_EQ(doc->GetPointOfPosition(&pos, &index, &reference), 0) << n << " " << k;
+            EXPECT_EQ(index, page);
+            EXPECT_EQ(reference.objectId, object);
+            EXPECT_EQ(reference.runIndex, 0u);
+            EXPECT_EQ(reference.charIndex, std::min(k, length - 1)) << n << " " << k;
+            __EK_FLOWPOSITION back{kAllBits, kAllBits};
+            ASSERT_EQ(doc->GetPositionOfElement(page, &reference, &back), 0) << n << " " << k;
+            EXPECT_EQ(back.nParaIndex, n);
+            EXPECT_EQ(back.nElemIndex, std::min(k, length - 1));
+        }
+        const std::wstring name = L"p" + std::to_wstring(n);
+        __EK_FLOWPOSITION named{kAllBits, kAllBits};
+        ASSERT_EQ(doc->GetPositionOfNamedObject(page, name.c_str(), &named), 0) << n;
+        EXPECT_EQ(named.nParaIndex, n);
+        EXPECT_EQ(named.nElemIndex, 0u);
+    }
+    // A position past the story shows the story's last character.
+    __EK_FLOWPOSITION past{99, 0};
+    int index = 0;
+    __EK_GREFELEMPOS reference;
+    ASSERT_EQ(doc->GetPointOfPosition(&past, &index, &reference), 0);
+    EXPECT_EQ(index, 3);
+    EXPECT_EQ(reference.objectId, 102 + 3 * 5);
+    EXPECT_EQ(reference.charIndex, static_cast<uint32_t>(spec.chapters[0][5].size() - 1));
+    // A character past its run's end finds the run's last one.
+    __EK_GREFELEMPOS beyond{102, 0, 1000};
+    __EK_FLOWPOSITION pos{};
+    ASSERT_EQ(doc->GetPositionOfElement(1, &beyond, &pos), 0);
+    EXPECT_EQ(pos.nParaIndex, 0u);
+    EXPECT_EQ(pos.nElemIndex, static_cast<uint32_t>(spec.chapters[0][0].size() - 1));
+
+    struct Refused {
+        int page;
+        int32_t object;
+        const wchar_t* name;
+        int expected;
+    };
+    const Refused refused[] = {
+        {0, 102, L"p0", 5},
+        {4, 102, L"p0", 5},
+        // IDs and names belong to their page: paragraph 2's object is on
+        // page 2.
+        {1, 102 + 3 * 2, L"p2", -1},
+        {1, 9999, L"nobody", -1},
+        {1, 0, L"", -1},
+    };
+    for (const Refused& r : refused) {
+        __EK_GREFELEMPOS ref{r.object, 0, 0};
+        __EK_FLOWPOSITION out{};
+        const int element = doc->GetPositionOfElement(r.page, &ref, &out);
+        const int named = doc->GetPositionOfNamedObject(r.page, r.name, &out);
+        if (r.expected >= 0) {
+            EXPECT_EQ(element, r.expected) << r.page << " " << r.object;
+            EXPECT_EQ(named, r.expected) << r.page;
+        } else {
+            EXPECT_EQ(element, CXEKStructureDoc::kNoReferencedObject) << r.object;
+            EXPECT_EQ(named, CXEKStructureDoc::kNoNamedObject) << r.object;
+        }
+    }
+    EXPECT_EQ(doc->GetPositionOfNamedObject(1, nullptr, &pos), CXEKStructureDoc::kNoNamedObject);
+    EXPECT_EQ(doc->GetPointOfPosition(nullptr, &index, &reference), 5);
+
+    // Paragraphs derived from the page text keep no way back to objects.
+    CXEKStructureDoc* derived = Open(spec, false);
+    ASSERT_NE(derived, nullptr);
+    ASSERT_EQ(derived->GetMode(), 1);
+    pos = {0, 0};
+    EXPECT_EQ(derived->GetPointOfPosition(&pos, &index, &reference), 3);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(reference.objectId, 0);
+    EXPECT_EQ(derived->GetPositionOfNamedObject(1, L"p0", &pos), 1);
+    __EK_GREFELEMPOS first{102, 0, 0};
+    EXPECT_EQ(derived->GetPositionOfElement(1, &first, &pos), CXEKStructureDoc::kNotOnPage);
+}
+
+// A paragraph whose pieces lie on two pages: its text on the second page
+// starts after the first page's, and its elements there are on that page.
+TEST_F(ReflowBookTest, AParagraphAcrossTwoPages)
+{
+    VelmReflowBookSpec spec = Book(1, 2, 3);
+    spec.paragraphsPerPage = 1;
+    VelmBookContent content = VelmReflowBookContent(spec);
+    const std::string first = std::to_string(VelmBookPageID(content, 0));
+    const std::string second = std::to_string(VelmBookPageID(content, 1));
+    content.structureRoot = "<?xml version='1.0' encoding='UTF-8'?><StructureRoot><Story><Section><Paragraph>"
+                            "<Fragment PageID='" + first + "'><Piece><ReferenceBlockList>[101]</ReferenceBlockList>"
+                            "</Piece></Fragment><Fragment PageID='" + second + "'><Piece><ReferenceBlockList>[104]"
+                            "</ReferenceBlockList></Piece></Fragment></Paragraph></Section></Story></StructureRoot>";
+    CXEKStructureDoc* doc = OpenContent(content);
+    ASSERT_NE(doc, nullptr);
+    const uint32_t firstLength = static_cast<uint32_t>(spec.chapters[0][0].size());
+    __EK_FLOWPOSITION pos{};
+    ASSERT_EQ(doc->GetPositionOfPage(2, &pos), 0);
+    EXPECT_EQ(pos.nParaIndex, 0u);
+    EXPECT_EQ(pos.nElemIndex, firstLength);
+    const struct {
+        uint32_t element;
+        int page;
+        int32_t object;
+        uint32_t character;
+    } cases[] = {
+        {0, 1, 102, 0},
+        {firstLength - 1, 1, 102, firstLength - 1},
+        {firstLength, 2, 105, 0},
+        {firstLength + 4, 2, 105, 4},
+    };
+    for (const auto& c : cases) {
+        __EK_FLOWPOSITION at{0, c.element};
+        int index = 0;
+        __EK_POS point;
+        ASSERT_EQ(doc->GetPageOfPosition(&at, &index, &point), 0) << c.element;
+        EXPECT_EQ(index, c.page) << c.element;
+        __EK_GREFELEMPOS reference;
+        ASSERT_EQ(doc->GetPointOfPosition(&at, &index, &reference), 0) << c.element;
+        EXPECT_EQ(index, c.page) << c.element;
+        EXPECT_EQ(reference.objectId, c.object) << c.element;
+        EXPECT_EQ(reference.charIndex, c.character) << c.element;
+    }
 }
 
 // Drawing a page puts ink on the buffer; a page drawn from a start past
