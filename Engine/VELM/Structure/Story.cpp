@@ -122,4 +122,20 @@ CXEKMarker* CXEKMarkerElement::Clone(CXEKDocContext* context) const
     return copy;
 }
 
-CXEKStructGroup::~CXEKStructGroup() { XEKDeleteOwnedList(items); }
+CXEKStructGroup::~CXEKStructGroup()
+{
+    if (items == nullptr)
+        return;
+    // A paragraph the story loader has handed over may be in a reader's
+    // hands when the parse drops this group: the loader keeps it instead.
+    CXEKDocContext* context = GetContext();
+    CXEKStructureDoc* doc = context != nullptr ? context->GetStructureDoc() : nullptr;
+    for (CXEKNode* node : *items) {
+        auto* paragraph = dynamic_cast<CXEKStructItem*>(node);
+        if (paragraph != nullptr && doc != nullptr && doc->KeepDroppedParagraph(paragraph))
+            continue;
+        delete node;
+    }
+    delete items;
+    items = nullptr;
+}

@@ -150,6 +150,13 @@ int CXEKStructureDoc::AddParagraph(CXEKStructItem* item)
     return static_cast<CXEKStoryLoader*>(m_content.get())->AddParagraph(item);
 }
 
+bool CXEKStructureDoc::KeepDroppedParagraph(CXEKStructItem* item)
+{
+    if (m_content == nullptr || m_mode != 0 || item == nullptr)
+        return false;
+    return static_cast<CXEKStoryLoader*>(m_content.get())->KeepDropped(item);
+}
+
 int CXEKStructureDoc::Load()
 {
     if (m_content == nullptr)

@@ -83,6 +83,9 @@ public:
     // The paragraph-level items of the loader's paragraph list, handed over
     // as the parse ends each one.
     int AddParagraph(CXEKStructItem* item);
+    // Takes over a handed-over paragraph whose parent the running parse
+    // drops: a reader may be laying it out. False when nobody was given it.
+    bool KeepDroppedParagraph(CXEKStructItem* item);
     // The paragraphs of a structure document that only binds its part.
     const std::vector<CXEKStructItem*>& GetParagraphs() const { return m_paragraphs; }
 

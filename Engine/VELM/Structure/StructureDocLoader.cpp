@@ -7,6 +7,7 @@
 // "progress", resets "wanted" and waits on "wanted" again. Every read of
 // the paragraph list also takes the mutex: before the first request the
 // worker runs on its own and may be growing the list.
+#include <algorithm>
 #include <new>
 
 #include "Engine/Base/EngineResult.h"
@@ -144,6 +145,20 @@ int CXEKStoryLoader::AddParagraph(CXEKStructItem* item)
     if (stop && m_parse != nullptr)
         m_parse->Finish();
     return EngineResult::kOk;
+}
+
+bool CXEKStoryLoader::KeepDropped(CXEKStructItem* item)
+{
+    const CMutexGuard guard(m_mutex);
+    if (m_done || std::find(m_paragraphs.begin(), m_paragraphs.end(), item) == m_paragraphs.end())
+        return false;
+    try {
+        m_dropped.emplace_back(item);
+    } catch (const std::bad_alloc&) {
+        // Without room to keep it, it is left to its parent as before.
+        return false;
+    }
+    return true;
 }
 
 int CXEKStoryLoader::EnsureParagraph(uint32_t index, CXEKPageHolder* /*pages*/)

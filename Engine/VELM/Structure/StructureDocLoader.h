@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Engine/Base/EngineResult.h"
@@ -70,6 +71,10 @@ public:
     CXEKStructItem* GetParagraph(uint32_t index) override;
     // The worker's callback for every paragraph the parse finishes.
     int AddParagraph(CXEKStructItem* item);
+    // While the parse runs, a paragraph already handed over whose parent
+    // is dropped stays alive here until the loader goes: a reader may hold
+    // it. False for one never handed over, or once the parse is done.
+    bool KeepDropped(CXEKStructItem* item);
     // After edits of the story: the paragraphs again from the sections.
     int Rebuild();
     // Whether the parse of the part failed.
@@ -83,6 +88,7 @@ private:
 
     CXEKStructureDoc* m_doc;
     std::vector<CXEKStructItem*> m_paragraphs;
+    std::vector<std::unique_ptr<CXEKStructItem>> m_dropped;
     bool m_done = true;
     bool m_failed = false;
     uint32_t m_requested = 0;
