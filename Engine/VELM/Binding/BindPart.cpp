@@ -6,7 +6,7 @@
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 
 int XEKBindPart(CXEKDocContext* context, const wchar_t* partPath, const CXEKElementDesc* root, void* object,
-                CXEKSaxHandler** running)
+                CXEKSaxHandler** running, const CXEKPartKey* key)
 {
     if (context == nullptr || root == nullptr)
         return EngineResult::kFailed;
@@ -20,7 +20,9 @@ int XEKBindPart(CXEKDocContext* context, const wchar_t* partPath, const CXEKElem
         CXEKSaxHandler handler(root, object, &log);
         if (running != nullptr)
             *running = &handler;
-        result = context->ParsePartDefault(partPath, &handler, static_cast<IXEKSaxUserData*>(&handler));
+        result = key != nullptr
+                     ? context->ParsePart(partPath, *key, &handler, static_cast<IXEKSaxUserData*>(&handler))
+                     : context->ParsePartDefault(partPath, &handler, static_cast<IXEKSaxUserData*>(&handler));
         if (running != nullptr) {
             if (result != EngineResult::kOk)
                 handler.Finish();
@@ -32,7 +34,7 @@ int XEKBindPart(CXEKDocContext* context, const wchar_t* partPath, const CXEKElem
 }
 
 int XEKLoadPart(CXEKDocContext* context, const wchar_t* partPath, XEKSchemaGetter schema, void* object,
-                const XEKPartLoadCodes& codes)
+                const XEKPartLoadCodes& codes, const CXEKPartKey* key)
 {
     if (context == nullptr)
         return codes.noContext;
@@ -40,5 +42,5 @@ int XEKLoadPart(CXEKDocContext* context, const wchar_t* partPath, XEKSchemaGette
     const CXEKElementDesc* root = set != nullptr ? (set->*schema)() : nullptr;
     if (root == nullptr)
         return codes.noSchema;
-    return EngineResult::Propagate(XEKBindPart(context, partPath, root, object), codes.parseFailed);
+    return EngineResult::Propagate(XEKBindPart(context, partPath, root, object, nullptr, key), codes.parseFailed);
 }

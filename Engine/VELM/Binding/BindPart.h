@@ -8,15 +8,17 @@ class CXEKElementDesc;
 class CXEKSchemaSet;
 
 class CXEKSaxHandler;
+struct CXEKPartKey;
 
 // 0 or the parse status; 1 when the context or root is missing (the
 // caller turns it into its own location code). With running given, the
 // handler is put there for the parse (so a hook can end it early), and a
 // parse that fails closes its open elements into their parents instead of
 // discarding them: a loader that handed out objects while the part was read
-// keeps them alive.
+// keeps them alive. A part of an enciphered document is read with its key
+// (none: as stored).
 int XEKBindPart(CXEKDocContext* context, const wchar_t* partPath, const CXEKElementDesc* root, void* object,
-                CXEKSaxHandler** running = nullptr);
+                CXEKSaxHandler** running = nullptr, const CXEKPartKey* key = nullptr);
 
 // The codes a part loader reports when it has no context, when the schema
 // set answers no root for its part type, and when the binding fails.
@@ -31,4 +33,4 @@ using XEKSchemaGetter = const CXEKElementDesc* (CXEKSchemaSet::*)();
 // Binds the part with the root `schema` answers from the context's schema
 // set: 0, the parse status, or the caller's code for what stopped it.
 int XEKLoadPart(CXEKDocContext* context, const wchar_t* partPath, XEKSchemaGetter schema, void* object,
-                const XEKPartLoadCodes& codes);
+                const XEKPartLoadCodes& codes, const CXEKPartKey* key = nullptr);

@@ -56,8 +56,11 @@ int CXEKResourcePart::Load(bool compileFunctions)
     if (m_partName.IsEmpty())
         return kEmptyPartName;
     CXEKDocContext* context = GetContext();
+    // In an enciphered document the part is stored under its segment's key.
+    const CXEKPartKey key = context != nullptr ? context->GetPartKey(segment, m_partName.GetString(), segment)
+                                               : CXEKPartKey();
     const int result = XEKLoadPart(context, m_partName.GetString(), &CXEKSchemaSet::GetResSchema, this,
-                                   {kLoadNoContext, kLoadNoSchema, kLoadParseFailed});
+                                   {kLoadNoContext, kLoadNoSchema, kLoadParseFailed}, &key);
     XEKResolveDrawParams(*this);
     if (compileFunctions)
         CompileFunctions();

@@ -234,8 +234,10 @@ int CXEKForms::LoadPart(const CXEKResourceContainer* resources)
     CXEKDocContext* context = GetContext();
     if (context != nullptr)
         context->GetDiagLog().SetLocation(m_partName.GetString());
+    // Written under the content key when the document is enciphered.
+    const CXEKPartKey key = context != nullptr ? context->GetPartKey(0, m_partName.GetString(), 0) : CXEKPartKey();
     const int result = XEKLoadPart(context, m_partName.GetString(), &CXEKSchemaSet::GetFormsSchema, this,
-                                   {kLoadNoContext, kLoadNoSchema, kLoadParseFailed});
+                                   {kLoadNoContext, kLoadNoSchema, kLoadParseFailed}, &key);
     if (result != kOk)
         return EngineResult::Propagate(result, kLoadParseFailed);
     if (GetFormCount() == 0) {

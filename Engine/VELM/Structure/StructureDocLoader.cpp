@@ -101,8 +101,12 @@ void CXEKStoryLoader::Work()
     CXEKSchemaSet* set = context != nullptr ? context->GetSchemaSet() : nullptr;
     const CXEKElementDesc* root = set != nullptr ? set->GetStorySchema() : nullptr;
     int result = EngineResult::kFailed;
-    if (root != nullptr)
-        result = XEKBindPart(context, m_doc->GetPartPath().GetString(), root, m_doc, &m_parse);
+    if (root != nullptr) {
+        // A part of the document as a whole: under the content key when the
+        // document is enciphered.
+        const CXEKPartKey key = context->GetPartKey(0, m_doc->GetPartPath().GetString(), 0);
+        result = XEKBindPart(context, m_doc->GetPartPath().GetString(), root, m_doc, &m_parse, &key);
+    }
     // A paragraph the binding dropped after handing it over (its parent
     // refused it) is gone: the list is taken again from what the story
     // holds, so no caller is given a freed paragraph.

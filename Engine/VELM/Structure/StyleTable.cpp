@@ -129,8 +129,12 @@ int CXEKStyleTable::Load()
 {
     if (m_partName.IsEmpty())
         return kEmptyPartName;
-    const int result = XEKLoadPart(GetContext(), m_partName.GetString(), &CXEKSchemaSet::GetStyleTableSchema, this,
-                                   {kLoadNoContext, kLoadNoSchema, kLoadParseFailed});
+    CXEKDocContext* context = GetContext();
+    // A part of the document as a whole: under the content key when the
+    // document is enciphered.
+    const CXEKPartKey key = context != nullptr ? context->GetPartKey(0, m_partName.GetString(), 0) : CXEKPartKey();
+    const int result = XEKLoadPart(context, m_partName.GetString(), &CXEKSchemaSet::GetStyleTableSchema, this,
+                                   {kLoadNoContext, kLoadNoSchema, kLoadParseFailed}, &key);
     // Styles bound before a failure stay, so they stay findable too.
     const int sorted = SortStyles();
     return result != EngineResult::kOk ? result : sorted;
