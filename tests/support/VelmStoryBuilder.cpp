@@ -15,9 +15,11 @@ std::string Paragraph(const VelmStorySpec& spec, const std::string& page, int& c
     const std::string n = std::to_string(counter++);
     const std::string style = std::to_string(spec.styleID);
     return "<Paragraph Name='p" + n + "' StyleID='" + style + "'><Fragment PageID='" + page + "'><Piece StyleID='" +
-           style + "'><ReferenceBlockList>[1 2]</ReferenceBlockList></Piece><Marker Type='Space' Value='1'/>"
-           "<Piece Type='Text'><ReferenceObjList><ReferenceObj RefIDList='[3 " + n +
-           "]'/></ReferenceObjList></Piece><Marker Type='NewParagraph' Value='1'/></Fragment></Paragraph>";
+           style + "'><ReferenceBlockList>[1 2]</ReferenceBlockList></Piece><Marker Type='Space' Value='1'/>" +
+           (spec.referenceLists ? "<Piece Type='Text'><ReferenceObjList><ReferenceObj RefIDList='[3 " + n +
+                                      "]'/></ReferenceObjList></Piece>"
+                                : "<Piece Type='Text'><ReferenceBlockList>[3]</ReferenceBlockList></Piece>") +
+           "<Marker Type='NewParagraph' Value='1'/></Fragment></Paragraph>";
 }
 
 std::string Group(const VelmStorySpec& spec, const std::string& element, const std::string& name,

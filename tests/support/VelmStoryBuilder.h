@@ -23,6 +23,9 @@ struct VelmStorySpec {
     // Sections are named prefix0, prefix1...; groups <section>.g<n>, with
     // ".sub" for each level below.
     std::string prefix = "story";
+    // The second piece of each paragraph names its objects by a reference
+    // list (a 1.2 element) when set, else by block IDs as the first does.
+    bool referenceLists = true;
 };
 
 std::string VelmStructureRootXml(const VelmStorySpec& spec);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Engine/Base/FloatMatrix.h"
+#include "Engine/Base/WideString.h"
 
 #include "Engine/VELM/Document/IXEKDocEditor.h"
 #include "Engine/VELM/PageContent/Node.h"
@@ -23,6 +24,7 @@ class CXEKFontSubsetter;
 class CXEKOutline;
 class CXEKPage;
 class CXEKSecurityPart;
+class CXEKStructureDoc;
 class CXEKTemplatePage;
 class IXEKSaveProgress;
 struct __EK_BOX;
@@ -89,6 +91,19 @@ public:
     void RemoveActions() override;
     CXEKForms* GetOrCreateForms() override;
     void RemoveForms() override;
+    IXEKStructureDoc* GetOrCreateStructureDoc() override;
+    void RemoveStructureDoc() override;
+    // The structure document of the StructureRoot part, made empty with a
+    // new part name when the document has none; null without a part namer
+    // or memory.
+    CXEKStructureDoc* EnsureStoryDoc();
+    // The structure document of a document's StructureRoot part, read when
+    // it was not yet; null for a document without one (or whose part does
+    // not load).
+    static CXEKStructureDoc* StoryDocOf(CXEKDoc& doc);
+    // The story read so far: its reader done with the package before the
+    // package is saved (and its file may be replaced).
+    static void FinishStoryRead(CXEKDoc& doc);
     int SetPreferredReadingMode(int defaultType) override;
     int AddReadingMode(const __EK_READINGMODE* mode) override;
     int SetReadingMode(uint32_t n, const __EK_READINGMODE* mode) override;
@@ -154,11 +169,17 @@ private:
     CXEKFontSubsetter* MakeFontSubsetter(int32_t profile);
     int CollectFontUsage(CXEKFontSubsetter& subsetter, std::vector<std::unique_ptr<CXEKPage>>& held);
     int WriteFontSubsets(CXEKFontSubsetter* subsetter);
+    // The structure parts of a save: the parts of a removed structure
+    // document leave the package (in place), the current one's are written.
+    int SaveStructureParts(int32_t profile, int32_t version, bool rewriteAll);
 
     uint8_t m_updateOutline = 1;
     uint8_t m_updateStructure = 1;
     uint8_t m_copyForms = 1;
     std::vector<CXEKPage*>* m_removedPages = nullptr;
+    // Parts of a removed structure document, taken out of the package by
+    // the next save in place.
+    std::vector<CWideString> m_droppedParts;
     // The form names the last insertion's merge of forms changed.
     std::unique_ptr<XEKFormRename> m_formRename;
     // The editable copy of the document's security part; null without one.

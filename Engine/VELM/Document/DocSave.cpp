@@ -29,6 +29,8 @@
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/Structure/PartNamer.h"
 #include "Engine/VELM/Structure/SecurityPart.h"
+#include "Engine/VELM/Structure/StructureDoc.h"
+#include "Engine/VELM/Structure/StyleTable.h"
 #include "Engine/VELM/PageContent/FontSubsetter.h"
 #include "Engine/VELM/PageContent/TextUnit.h"
 
@@ -71,7 +73,7 @@ constexpr int kProfileA = 1;
 constexpr uint8_t kPlaceholderByte = 0;
 constexpr int kPlaceholderFilter = 255;
 
-// A part the save has no writer for yet (forms, structure parts) keeps its
+// A part the save has no writer for (a Forms part that did not load) keeps its
 // bytes when the document is written into a new package: without them the
 // copy's root part would name a part it does not have. Read with the key it
 // was stored under, written with the one the copy's security gives.
@@ -226,10 +228,7 @@ int CXEKDocElement::Save(int32_t profile, int32_t version, int mode, int flags, 
     if (profile != kProfileA) {
         if ((result = SaveExtensionParts()) != EngineResult::kOk)
             return Propagate(result, kSaveExtensions);
-        // The structure parts are written by the structure document when it
-        // can write them; a copy meanwhile keeps them as they are stored.
-        if (version >= kXEKFormat11 && (result = CopyStoredPart(*context, doc.structureRoot, kSaveStructure)) !=
-                                           EngineResult::kOk)
+        if (version >= kXEKFormat11 && (result = SaveStructureParts(profile, version, rewriteAll)) != EngineResult::kOk)
             return result;
     }
     // Fonts are cut to what the text uses before any part is written: the
@@ -368,6 +367,52 @@ int CXEKDocElement::Save(int32_t profile, int32_t version, int mode, int flags, 
     ReleaseRemovedPages();
     CommitSecurity();
     context->SetSecurityChanged(0);
+    return EngineResult::kOk;
+}
+
+int CXEKDocElement::SaveStructureParts(int32_t profile, int32_t version, bool rewriteAll)
+{
+    CXEKDoc& doc = Doc();
+    CXEKDocContext* context = doc.GetContext();
+    if (!context->HasTargetPackage() && !m_droppedParts.empty()) {
+        CVPKPackage* package = context->GetSourcePackage();
+        for (const CWideString& path : m_droppedParts) {
+            // A structure document made again since may have taken the name.
+            if (package == nullptr || path == doc.structureRoot || package->GetPathKind(path) != 2)
+                continue;
+            if (const CXEKStructureDoc* story = doc.m_structureDoc.load();
+                story != nullptr && story->GetStyleTableObject() != nullptr &&
+                story->GetStyleTableObject()->GetPartName() == path)
+                continue;
+            if (const int result = package->RemovePart(path); result != EngineResult::kOk)
+                return Propagate(result, kSaveStructure);
+        }
+        m_droppedParts.clear();
+    }
+    // Parts written again (new keys, or a new package) need a story that was
+    // never read to be read now.
+    CXEKStructureDoc* story = rewriteAll ? StoryDocOf(doc) : doc.m_structureDoc.load();
+    if (story == nullptr || story->GetMode() != 0)
+        return EngineResult::kOk;
+    CXEKStructureDocElement* element = story->EnsureElement();
+    if (element == nullptr)
+        return EngineResult::kOutOfMemory;
+    // Every part goes out again when the keys change, changed or not.
+    struct CWriteAll {
+        CXEKDocContext& context;
+        bool was;
+        CWriteAll(CXEKDocContext& made, bool all) : context(made), was(made.GetWriteAll())
+        {
+            if (all)
+                context.SetWriteAll(1);
+        }
+        ~CWriteAll() { context.SetWriteAll(was ? 1 : 0); }
+        CWriteAll(const CWriteAll&) = delete;
+        CWriteAll& operator=(const CWriteAll&) = delete;
+    } writeAll(*context, rewriteAll);
+    if (const int result = element->WriteParts(profile, version); result != EngineResult::kOk)
+        return Propagate(result, kSaveStructure);
+    FinishStoryRead(doc);
     return EngineResult::kOk;
 }
 

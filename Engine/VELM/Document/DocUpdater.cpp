@@ -9,6 +9,7 @@
 #include "Engine/Base/RWLock.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Document/Doc.h"
+#include "Engine/VELM/Document/DocElement.h"
 #include "Engine/VELM/Interactive/Forms.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/Structure/PartNamer.h"
@@ -91,6 +92,7 @@ int CXEKDocUpdater::Save(int mode, int flags)
         if (written != EngineResult::kOk)
             return Propagate(written, kSaveForms);
     }
+    CXEKDocElement::FinishStoryRead(*m_doc);
     return Propagate(package->Save(effective != 0, flags != 0), kSaveFailed);
 }
 

@@ -17,6 +17,7 @@ class CXEKTemplatePage;
 class IXEKAnnot;
 class IXEKSaveProgress;
 class IXEKStream;
+class IXEKStructureDoc;
 struct XEKSignParams;
 struct __EK_BOX;
 struct __EK_EXTENSIONDATA;
@@ -97,6 +98,13 @@ public:
     // none; null out of memory.
     virtual CXEKForms* GetOrCreateForms() = 0;
     virtual void RemoveForms() = 0;
+    // The structure document of the document's StructureRoot part; a
+    // document without one gets a new, empty one with a part of its own,
+    // written at the next save. Null without a part namer or memory.
+    virtual IXEKStructureDoc* GetOrCreateStructureDoc() = 0;
+    // The structure document leaves the document; its parts leave the
+    // package at the next save in place.
+    virtual void RemoveStructureDoc() = 0;
 
     // Type 0-3: the physical, application, content or bleed box.
     virtual int SetPageArea(int type, const __EK_BOX* box) = 0;

@@ -8,6 +8,7 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/PageHolder.h"
+#include "Engine/VELM/PageContent/IDMap.h"
 #include "Engine/VELM/Structure/FileData.h"
 #include "Engine/VELM/Structure/PartNamer.h"
 #include "Engine/VELM/Structure/Story.h"
@@ -278,7 +279,8 @@ int CXEKStructureDocElement::UpdateSections(CXEKStructureDoc* other, int32_t ins
     if (const int loaded = other->EnsureLoaded(); loaded != EngineResult::kOk)
         return EngineResult::Propagate(loaded, kLoadFailed);
 
-    CXEKStyleTable* theirs = other->m_styleTable;
+    // Pages copied within one book share its styles already.
+    CXEKStyleTable* theirs = other != doc ? other->m_styleTable : nullptr;
     if (theirs != nullptr && theirs->GetStyleCount() > 0) {
         CXEKStyleTable* ours = GetStyleTable();
         CXEKStyleTableElement* element = ours != nullptr ? ours->EnsureElement() : nullptr;
@@ -293,8 +295,11 @@ int CXEKStructureDocElement::UpdateSections(CXEKStructureDoc* other, int32_t ins
         if (list == nullptr)
             return EngineResult::kOutOfMemory;
         CXEKDocContext* context = doc->GetContext();
+        // The inserted pages, and the styles copied above, have IDs of this
+        // book now: the context's ID map tells them.
+        const CXEKIDMap* ids = context != nullptr ? context->GetIDMap() : nullptr;
         bool failed = false;
-        const auto adopt = [&](const CXEKSection* section, int32_t first, int32_t last) {
+        const auto adopt = [&](const CXEKSection* section, int32_t first, int32_t last, bool theirs) {
             CXEKSectionElement* element = const_cast<CXEKSection*>(section)->EnsureElement();
             if (element == nullptr) {
                 failed = true;
@@ -302,6 +307,8 @@ int CXEKStructureDocElement::UpdateSections(CXEKStructureDoc* other, int32_t ins
             }
             if (CXEKSection* copy = element->CopyForRange(context, first, last)) {
                 copy->SetParent(doc);
+                if (theirs && ids != nullptr)
+                    copy->EnsureElement()->UpdateGroups(*ids);
                 if (!failed && XEKInsertIntoList(list, -1, copy) == EngineResult::kOk)
                     return;
                 failed = true;
@@ -312,12 +319,12 @@ int CXEKStructureDocElement::UpdateSections(CXEKStructureDoc* other, int32_t ins
         // from the insert on.
         if (doc->story != nullptr)
             for (const CXEKSection* section : *doc->story)
-                adopt(section, 1, insert);
+                adopt(section, 1, insert, false);
         for (const CXEKSection* section : *other->story)
-            adopt(section, from, end);
+            adopt(section, from, end, true);
         if (doc->story != nullptr)
             for (const CXEKSection* section : *doc->story)
-                adopt(section, insert, count + 1);
+                adopt(section, insert, count + 1, false);
         if (failed) {
             XEKDeleteOwnedList(list);
             return EngineResult::kOutOfMemory;

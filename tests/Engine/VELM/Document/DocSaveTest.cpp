@@ -39,9 +39,14 @@
 #include "Engine/VELM/Interactive/Forms.h"
 #include "Engine/VELM/PageContent/FontCache.h"
 #include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/Package/VPKPackage.h"
+#include "Engine/VELM/Structure/Story.h"
+#include "Engine/VELM/Structure/StructureDoc.h"
+#include "Engine/VELM/Structure/StyleTable.h"
 #include "support/TestFonts.h"
 #include "support/VelmBookFixture.h"
 #include "support/VelmFormsBook.h"
+#include "support/VelmStoryBuilder.h"
 #include "support/VelmTextPage.h"
 #include "support/VelmTwinPages.h"
 
@@ -285,6 +290,61 @@ bool RichSpec(VelmBookSpec& spec, int version = 0x102, int profile = 16)
     return true;
 }
 
+// Text pages firstText.. (VelmTextPage numbers) under a story of one
+// section per page, sections named prefix0, prefix1...; optionally
+// protected.
+VelmBookDoc StoryDoc(int pages, int firstText, const std::string& prefix, bool protect = false)
+{
+    VelmBookDoc doc;
+    doc.protect = protect;
+    doc.ownerPassword = L"own";
+    doc.userPassword = L"usr";
+    for (int p = 0; p < pages; ++p)
+        doc.content.pages.push_back(VelmTextPage(firstText + p));
+    VelmStorySpec story;
+    story.sections = pages;
+    story.depth = 1;
+    story.prefix = prefix;
+    // Saved down to 1.1 as well, which knows no reference lists.
+    story.referenceLists = false;
+    for (int p = 0; p < pages; ++p)
+        story.pageIDs.push_back(VelmBookPageID(doc.content, p));
+    doc.content.structureRoot = VelmStructureRootXml(story);
+    const std::string styles = VelmStyleTableXml(2, 40);
+    doc.content.files = {{L"StyleTable.xml", std::vector<uint8_t>(styles.begin(), styles.end())}};
+    return doc;
+}
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// Each section of the document's story with the text of the pages its
+// paragraphs lie on ("a1:Page 2 more words"); "<dangling>" for a page the
+// document does not hold. Empty without a story.
+std::vector<std::string> StoryOnPages(CXEKDoc* doc)
+{
+    std::vector<std::string> out;
+    CXEKStructureDoc* story = doc->structureRoot.IsEmpty() ? nullptr : doc->GetStructureDoc();
+    if (story == nullptr || story->GetMode() != 0)
+        return out;
+    for (int s = 0; s < story->GetSectionCount(); ++s) {
+        const CXEKSection* section = story->GetSection(static_cast<unsigned>(s));
+        std::vector<CXEKStructItem*> items;
+        XEKCollectSectionItems(*section, items);
+        std::vector<int32_t> ids;
+        for (const CXEKStructItem* item : items)
+            for (int n = 0; n < item->GetFragmentCount(); ++n)
+                if (std::find(ids.begin(), ids.end(), item->GetFragment(n)->GetPageID()) == ids.end())
+                    ids.push_back(item->GetFragment(n)->GetPageID());
+        std::string line = Narrow(section->name.GetString()) + ":";
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const uint32_t index = doc->GetPageIndex(ids[i]);
+            line += (i != 0 ? "," : "") + (index == 0 ? std::string("<dangling>") : Narrow(PageText(doc, index)));
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
 } // namespace
 
 TEST_F(DocSaveTest, EditedBookSavedInPlaceReopensAsEdited)
@@ -480,6 +540,9 @@ TEST_F(DocSaveTest, ProtectedBookSavedAsNewOpensWithEitherPassword)
     ASSERT_NE(Open(source, L"usr"), nullptr);
     const Seen seen = Look(m_doc);
     ASSERT_EQ(seen.pages.size(), 4u);
+    // The enciphered resource parts are read with their keys: the text is
+    // there to compare.
+    EXPECT_EQ(seen.pages[1], L"Page 2 more words");
     const std::wstring docID = m_file->GetPackageRoot()->GetDocInfo(0)->docID.GetString();
     const std::string copy = m_scratch.Join("copy.velm");
     ASSERT_EQ(Editor()->SaveAs(Wide(copy).c_str(), 0x102, 16), 0);
@@ -502,6 +565,7 @@ TEST_F(DocSaveTest, ChangedPasswordsRewriteEveryPart)
     const std::string path = Book(spec);
     ASSERT_NE(Open(path, L"own"), nullptr);
     const Seen seen = Look(m_doc);
+    EXPECT_EQ(seen.pages[3], L"Page 4 more words");
     CXEKDocElement* editor = m_doc->EnsureElement();
     ASSERT_EQ(editor->SetUserPassword(L"new user"), 0);
     ASSERT_EQ(editor->SetOwnerPassword(L"new owner"), 0);
@@ -1176,5 +1240,195 @@ TEST_F(DocSaveTest, FormsMadeCopiedWithPagesAndRemoved)
     EXPECT_EQ(m_doc->GetPageCountValue(), 4u);
 }
 
+
+
+class DocStoryTest : public DocSaveTest {
+protected:
+    // The story of document n of the book at path.
+    // The story of document n of the book at path, with the number of
+    // styles its style table holds into styles.
+    std::vector<std::string> ReopenedStory(const std::string& path, const wchar_t* password = nullptr,
+                                           int* styles = nullptr)
+    {
+        auto file = Opened(path);
+        IXEKDoc* opened = nullptr;
+        if (file->OpenDocument(&opened, 0, password) != 0 || opened == nullptr)
+            return {"<does not open>"};
+        auto* doc = static_cast<CXEKDoc*>(opened->QueryInterface(0));
+        std::vector<std::string> story = StoryOnPages(doc);
+        if (styles != nullptr) {
+            CXEKStructureDoc* structure = story.empty() ? nullptr : doc->GetStructureDoc();
+            *styles = structure != nullptr && structure->GetStyleTable() != nullptr
+                          ? structure->GetStyleTable()->GetStyleCount()
+                          : -1;
+        }
+        file->Close();
+        return story;
+    }
+};
+
+// Pages of another book join with their story, under the page IDs they are
+// given here; a deleted page takes its story along; the story reads back
+// so after a save in place and a save-as to the versions that carry one.
+TEST_F(DocStoryTest, StoryFollowsPagesInsertedAndDeleted)
+{
+    VelmBookSpec spec;
+    spec.documents = {StoryDoc(3, 0, "a"), StoryDoc(2, 10, "b")};
+    const std::string path = Book(spec);
+    ASSERT_NE(Open(path), nullptr);
+    ASSERT_EQ(StoryOnPages(m_doc), (std::vector<std::string>{"a0:Page 1 more words", "a1:Page 2 more words",
+                                                              "a2:Page 3 more words"}));
+    IXEKDoc* otherDoc = nullptr;
+    ASSERT_EQ(m_file->OpenDocument(&otherDoc, 1, nullptr), 0);
+    auto* other = static_cast<CXEKDoc*>(otherDoc->QueryInterface(0));
+    CXEKPage* source = other->GetPage(1);
+    ASSERT_NE(source, nullptr);
+    CXEKDocElement* editor = m_doc->EnsureElement();
+    CXEKPage* inserted = nullptr;
+    ASSERT_EQ(editor->InsertPage(2, source, &inserted), 0);
+    other->ReleasePage(source);
+    ASSERT_NE(inserted, nullptr);
+    m_doc->ReleasePage(inserted);
+    EXPECT_EQ(StoryOnPages(m_doc), (std::vector<std::string>{"a0:Page 1 more words", "b0:Page 11 more words",
+                                                              "a1:Page 2 more words", "a2:Page 3 more words"}));
+    ASSERT_EQ(editor->DeletePage(3), 0);
+    const std::vector<std::string> edited{"a0:Page 1 more words", "b0:Page 11 more words", "a2:Page 3 more words"};
+    EXPECT_EQ(StoryOnPages(m_doc), edited);
+    // The source book keeps its story; only the page's content moved.
+    EXPECT_EQ(StoryOnPages(other), (std::vector<std::string>{"b0:", "b1:Page 12 more words"}));
+
+    ASSERT_EQ(editor->SaveDocumentPart(1, 0, nullptr), 0);
+    Close();
+    EXPECT_EQ(ReopenedStory(path), edited);
+    ASSERT_NE(Open(path), nullptr);
+    for (const int version : {0x100, 0x101, 0x102}) {
+        SCOPED_TRACE(version);
+        const std::string copy = m_scratch.Join("copy-" + std::to_string(version) + ".velm");
+        ASSERT_EQ(Editor()->SaveAs(Wide(copy).c_str(), version, 16), 0);
+        // Format 1.0 carries no story; the others carry its style table
+        // too, with the other book's styles added.
+        int styles = 0;
+        EXPECT_EQ(ReopenedStory(copy, nullptr, &styles), version == 0x100 ? std::vector<std::string>{} : edited);
+        EXPECT_EQ(styles, version == 0x100 ? -1 : 4);
+    }
+}
+
+// Pages of the same book copied within it bring a copy of their story that
+// names the copies; the edit can also be told to leave the story alone.
+TEST_F(DocStoryTest, PagesCopiedWithinTheBookAndStoryLeftAlone)
+{
+    VelmBookSpec spec;
+    spec.documents = {StoryDoc(2, 0, "a")};
+    ASSERT_NE(Open(Book(spec)), nullptr);
+    CXEKDocElement* editor = m_doc->EnsureElement();
+    ASSERT_EQ(editor->InsertPages(1, m_doc, 2, 1, 0, nullptr, nullptr), 0);
+    // The page's content moved to the copy, which its story names now.
+    EXPECT_EQ(StoryOnPages(m_doc), (std::vector<std::string>{"a1:Page 2 more words", "a0:Page 1 more words", "a1:"}));
+    editor->SetEditOptions(1, 0, 1);
+    ASSERT_EQ(editor->DeletePage(2), 0);
+    EXPECT_EQ(StoryOnPages(m_doc), (std::vector<std::string>{"a1:Page 2 more words", "a0:<dangling>", "a1:"}));
+}
+
+// A document without a story is given an empty one, which a save writes
+// as a part of its own and a reopened book finds; removed, it leaves the
+// document and the package at the next save. Format 1.0 carries none.
+TEST_F(DocStoryTest, StructureDocCreatedAndRemovedAtEveryVersion)
+{
+    for (const int version : {0x100, 0x101, 0x102}) {
+        SCOPED_TRACE(version);
+        VelmBookSpec spec;
+        spec.version = version;
+        spec.documents = {TextDoc(2)};
+        const std::string path = Book(spec, "book-" + std::to_string(version) + ".velm");
+        ASSERT_NE(Open(path), nullptr);
+        CXEKDocElement* editor = m_doc->EnsureElement();
+        IXEKStructureDoc* made = editor->GetOrCreateStructureDoc();
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(editor->GetOrCreateStructureDoc(), made);
+        EXPECT_EQ(m_doc->GetStructureDoc(), made);
+        EXPECT_EQ(made->IsEmpty(), 1);
+        EXPECT_EQ(made->GetSectionCount(), 0);
+        const std::wstring part = m_doc->structureRoot.GetString();
+        EXPECT_EQ(part, std::wstring(m_doc->GetDocumentFolder().GetString()) + L"StructureRoot.xml");
+        ASSERT_EQ(editor->SaveDocumentPart(1, 0, nullptr), 0);
+        Close();
+
+        ASSERT_NE(Open(path), nullptr);
+        if (version == 0x100) {
+            EXPECT_TRUE(m_doc->structureRoot.IsEmpty());
+            continue;
+        }
+        EXPECT_EQ(m_doc->structureRoot.GetString(), part);
+        CXEKStructureDoc* found = m_doc->GetStructureDoc();
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->GetMode(), 0);
+        EXPECT_EQ(found->IsEmpty(), 1);
+        CVPKPackage* package = m_doc->GetContext()->GetSourcePackage();
+        EXPECT_EQ(package->GetPathKind(CWideString(part.c_str())), 2);
+
+        m_doc->EnsureElement()->RemoveStructureDoc();
+        EXPECT_TRUE(m_doc->structureRoot.IsEmpty());
+        ASSERT_EQ(m_doc->EnsureElement()->SaveDocumentPart(1, 0, nullptr), 0);
+        Close();
+        ASSERT_NE(Open(path), nullptr);
+        EXPECT_TRUE(m_doc->structureRoot.IsEmpty());
+        EXPECT_EQ(m_doc->GetContext()->GetSourcePackage()->GetPathKind(CWideString(part.c_str())), 0);
+        EXPECT_EQ(Look(m_doc).pages.size(), 2u);
+    }
+}
+
+// A story removed from a book that had one takes its style table's part
+// along; a story made again in its place is written whole.
+TEST_F(DocStoryTest, StoryRemovedThenMadeAgain)
+{
+    VelmBookSpec spec;
+    spec.documents = {StoryDoc(2, 0, "a"), StoryDoc(2, 10, "b")};
+    const std::string path = Book(spec);
+    ASSERT_NE(Open(path), nullptr);
+    const std::wstring styles = std::wstring(m_doc->GetDocumentFolder().GetString()) + L"StyleTable.xml";
+    CVPKPackage* package = m_doc->GetContext()->GetSourcePackage();
+    ASSERT_EQ(package->GetPathKind(CWideString(styles.c_str())), 2);
+    CXEKDocElement* editor = m_doc->EnsureElement();
+    editor->RemoveStructureDoc();
+    ASSERT_EQ(editor->SaveDocumentPart(1, 0, nullptr), 0);
+    EXPECT_EQ(package->GetPathKind(CWideString(styles.c_str())), 0);
+    Close();
+    EXPECT_EQ(ReopenedStory(path), std::vector<std::string>{});
+
+    ASSERT_NE(Open(path), nullptr);
+    IXEKDoc* otherDoc = nullptr;
+    ASSERT_EQ(m_file->OpenDocument(&otherDoc, 1, nullptr), 0);
+    auto* other = static_cast<CXEKDoc*>(otherDoc->QueryInterface(0));
+    // Inserting a page with a story makes this document's story again.
+    ASSERT_EQ(m_doc->EnsureElement()->InsertPages(3, other, 2, 1, 0, nullptr, nullptr), 0);
+    const std::vector<std::string> story{"b1:Page 12 more words"};
+    EXPECT_EQ(StoryOnPages(m_doc), story);
+    ASSERT_EQ(m_doc->EnsureElement()->SaveDocumentPart(1, 0, nullptr), 0);
+    Close();
+    EXPECT_EQ(ReopenedStory(path), story);
+}
+
+// A new password rewrites the story's parts under the new keys as well.
+TEST_F(DocStoryTest, StoryReadsOnAfterPasswordsChange)
+{
+    VelmBookSpec spec;
+    spec.documents = {StoryDoc(2, 0, "a", true)};
+    const std::string path = Book(spec);
+    ASSERT_NE(Open(path, L"own"), nullptr);
+    const std::vector<std::string> story = StoryOnPages(m_doc);
+    ASSERT_EQ(story, (std::vector<std::string>{"a0:Page 1 more words", "a1:Page 2 more words"}));
+    // Opened again, the story has not been read when the save needs it.
+    Close();
+    ASSERT_NE(Open(path, L"own"), nullptr);
+    CXEKDocElement* editor = m_doc->EnsureElement();
+    ASSERT_EQ(editor->SetUserPassword(L"new user"), 0);
+    ASSERT_EQ(editor->SaveDocumentPart(1, 0, nullptr), 0);
+    Close();
+    EXPECT_EQ(ReopenedStory(path, L"new user"), story);
+    const std::string copy = m_scratch.Join("copy.velm");
+    ASSERT_NE(Open(path, L"own"), nullptr);
+    ASSERT_EQ(Editor()->SaveAs(Wide(copy).c_str(), 0x102, 16), 0);
+    EXPECT_EQ(ReopenedStory(copy, L"new user"), story);
+}
 
 }  // namespace ORVIA_UNITY_ID
