@@ -1342,6 +1342,8 @@ TEST_F(DocStoryTest, StructureDocCreatedAndRemovedAtEveryVersion)
         const std::string path = Book(spec, "book-" + std::to_string(version) + ".velm");
         ASSERT_NE(Open(path), nullptr);
         CXEKDocElement* editor = m_doc->EnsureElement();
+        // The story derived from the pages gives way to the new one.
+        ASSERT_NE(m_doc->GetBuiltStructureDoc(), nullptr);
         IXEKStructureDoc* made = editor->GetOrCreateStructureDoc();
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(editor->GetOrCreateStructureDoc(), made);
