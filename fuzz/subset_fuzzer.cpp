@@ -9,7 +9,7 @@
 #include FT_FREETYPE_H
 
 #include "Engine/Render/Subset/TrueTypeSubsetter.h"
-#include "TrueTypeFontBuilder.h"
+#include "support/TrueTypeFontBuilder.h"
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
