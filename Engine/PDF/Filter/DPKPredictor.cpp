@@ -6,7 +6,7 @@
 
 #include "Engine/Filter/CodecLimits.h"
 #include "Engine/Filter/Predictor.h"
-#include "Engine/PDF/Filter/DecodeStages.h"
+#include "Engine/PDF/Filter/IDPKPredictorSource.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ bool IsTiffSampleSize(int bits) { return bits == 1 || bits == 2 || bits == 4 || 
 
 } // namespace
 
-CDPKPredictor::CDPKPredictor(CDPKPredictedStream* stage, int predictor, int columns, int colors, int bitsPerComponent)
+CDPKPredictor::CDPKPredictor(IDPKPredictorSource* stage, int predictor, int columns, int colors, int bitsPerComponent)
     : m_stage(stage), m_predictor(predictor), m_colors(colors), m_bitsPerComponent(bitsPerComponent)
 {
     if (columns < 1 || colors < 1 || bitsPerComponent < 1)

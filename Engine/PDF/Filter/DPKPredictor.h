@@ -15,14 +15,14 @@
 #include <cstdint>
 #include <memory>
 
-class CDPKPredictedStream;
+class IDPKPredictorSource;
 
 class CDPKPredictor {
 public:
     // Pixels wider than this many bytes are refused.
     static constexpr int32_t kMaxBytesPerPixel = 32;
 
-    CDPKPredictor(CDPKPredictedStream* stage, int predictor, int columns, int colors, int bitsPerComponent);
+    CDPKPredictor(IDPKPredictorSource* stage, int predictor, int columns, int colors, int bitsPerComponent);
     CDPKPredictor(const CDPKPredictor&) = delete;
     CDPKPredictor& operator=(const CDPKPredictor&) = delete;
 
@@ -68,7 +68,7 @@ private:
     // into out (room for at most maxRows); the number of rows decoded.
     int32_t DecodeRowsInPlace(uint8_t* out, int32_t maxRows);
 
-    CDPKPredictedStream* m_stage; // not owned
+    IDPKPredictorSource* m_stage; // not owned
     int32_t m_predictor;
     int32_t m_colors;
     int32_t m_bitsPerComponent;

@@ -15,6 +15,7 @@
 #include "Engine/Filter/LzwCodec.h"
 #include "Engine/PDF/Filter/DPKPredictor.h"
 #include "Engine/PDF/Filter/FilterStream.h"
+#include "Engine/PDF/Filter/IDPKPredictorSource.h"
 #include "Engine/PDF/Object/PdfValue.h"
 
 // Codec ids of CreateDecoder used by the stages.
@@ -34,7 +35,7 @@ constexpr int kDPKCodecJPX = 20;
 // A stage with an optional row predictor between its codec and its readers.
 // Predictor 1 means none; parameters the predictor cannot work with leave the
 // stage without data.
-class CDPKPredictedStream : public CDPKFilterStream {
+class CDPKPredictedStream : public CDPKFilterStream, public IDPKPredictorSource {
 public:
     void Reset() override;
     void ResetSmall() override;
@@ -46,12 +47,12 @@ public:
     int RawNextByte() override { return DecodedNextByte(); }
 
     // Up to n decoded bytes before prediction; the count copied.
-    int32_t RawRead(uint8_t* out, int32_t n) { return CopyDecoded(out, n); }
+    int32_t RawRead(uint8_t* out, int32_t n) override { return CopyDecoded(out, n); }
     // The decoded bytes standing in the current block (no refill), and their
     // consumption: the predictor takes whole rows straight from the block.
-    const uint8_t* RawData() const { return m_cursor; }
-    int32_t RawAvailable() const { return int32_t(m_end - m_cursor); }
-    void RawConsume(int32_t n) { m_cursor += n; }
+    const uint8_t* RawData() const override { return m_cursor; }
+    int32_t RawAvailable() const override { return int32_t(m_end - m_cursor); }
+    void RawConsume(int32_t n) override { m_cursor += n; }
     // Null without predictor.
     const CDPKPredictor* GetPredictor() const { return m_predictor.get(); }
 

@@ -7,9 +7,9 @@
 #include <strings.h>
 
 #include "Engine/PDF/Core/StdFile.h"
-#include "Engine/PDF/Font/CMapCache.h"
 #include "Engine/PDF/Font/CMapTokenizer.h"
-#include "Engine/PDF/Font/FontTables.h"
+#include "Engine/PDF/Font/IDPKCMapSource.h"
+#include "Engine/PDF/Font/ResourceFiles.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ int CDPKCMap::Release()
     return count;
 }
 
-CDPKCMap* CDPKCMap::Create(CDPKCMapCache* cache, const char* collection, const char* name, const char* embeddedText)
+CDPKCMap* CDPKCMap::Create(IDPKCMapSource* cache, const char* collection, const char* name, const char* embeddedText)
 {
     if (t_useDepth > kMaxUseDepth)
         return nullptr;
@@ -80,7 +80,7 @@ CDPKCMap* CDPKCMap::Create(CDPKCMapCache* cache, const char* collection, const c
     try {
         std::unique_ptr<CDPKStdFile> file;
         if (embeddedText == nullptr) {
-            file.reset(CDPKFontTables::OpenCMapFile(name));
+            file.reset(DPKOpenCMapFile(name));
             if (file == nullptr) {
                 if (name == nullptr)
                     return nullptr;
@@ -113,7 +113,7 @@ CDPKCMap* CDPKCMap::Create(CDPKCMapCache* cache, const char* collection, const c
     }
 }
 
-void CDPKCMap::Parse(CDPKCMapTokenizer& tokens, CDPKCMapCache* cache)
+void CDPKCMap::Parse(CDPKCMapTokenizer& tokens, IDPKCMapSource* cache)
 {
     char previous[CDPKCMapTokenizer::kTokenSize];
     char current[CDPKCMapTokenizer::kTokenSize];

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-class CDPKCMapCache;
+class IDPKCMapSource;
 class CDPKCMapTokenizer;
 
 // A digest of embedded CMap text (never 0), so that two documents' embedded
@@ -43,7 +43,7 @@ public:
     // embeddedText when given, else from the predefined file; the Identity
     // names answer without a file. usecmap names are fetched from cache (may
     // be null: then they are read directly). Null when there is no such CMap.
-    static CDPKCMap* Create(CDPKCMapCache* cache, const char* collection, const char* name, const char* embeddedText);
+    static CDPKCMap* Create(IDPKCMapSource* cache, const char* collection, const char* name, const char* embeddedText);
 
     // The CID of the code at the start of bytes (length available), and in
     // *used the bytes the code took: never more than length. An Identity CMap
@@ -80,7 +80,7 @@ private:
     CDPKCMap(const char* collection, const char* name);
     ~CDPKCMap() = default;
 
-    void Parse(CDPKCMapTokenizer& tokens, CDPKCMapCache* cache);
+    void Parse(CDPKCMapTokenizer& tokens, IDPKCMapSource* cache);
     // Index of a new empty node; -1 when the CMap is full.
     int64_t NewNode();
     void AddCodeSpace(uint32_t node, uint32_t low, uint32_t high, int bytes);

@@ -6,11 +6,12 @@
 
 #include <mutex>
 
+#include "Engine/PDF/Font/IDPKCMapSource.h"
 #include "Engine/PDF/Font/RecentSlots.h"
 
 class CDPKCMap;
 
-class CDPKCMapCache {
+class CDPKCMapCache final : public IDPKCMapSource {
 public:
     static constexpr int kSlotCount = 4;
 
@@ -23,7 +24,7 @@ public:
     // caller; null when there is none. The key is the collection, the name
     // (exact) and a digest of embeddedText: embedded CMaps that share a name
     // but differ in content are different CMaps.
-    CDPKCMap* Get(const char* collection, const char* name, const char* embeddedText);
+    CDPKCMap* Get(const char* collection, const char* name, const char* embeddedText) override;
     // Releases every slot (engine shutdown).
     void Destroy();
 

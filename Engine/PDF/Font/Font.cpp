@@ -5,9 +5,6 @@
 
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/WideString.h"
-#include "Engine/PDF/Font/CIDFont.h"
-#include "Engine/PDF/Font/SimpleFont.h"
-#include "Engine/PDF/Font/Type3Font.h"
 #include "Engine/PDF/Font/UnicodeTable.h"
 #include "Engine/PDF/Graphics/Geometry.h"
 #include "Engine/PDF/Graphics/StreamAccess.h"
@@ -111,37 +108,6 @@ int CDPKFont::Release()
         return 0;
     }
     return m_refCount;
-}
-
-CDPKFont* CDPKFont::Load(CDPKParser* document, const char* resourceName, CDPKFontProgramMap* programs,
-                         int metricsOnly, const CDPKValue& fontValue, const CDPKValue& fontDict)
-{
-    CDPKValue baseFont;
-    DPKFontDictGet(baseFont, fontDict, DPKNames::BaseFont);
-    const char* base = baseFont.IsName() && baseFont.GetName() != nullptr ? baseFont.GetName() : "";
-    CFontCache* cache = document != nullptr ? document->GetFontCache() : nullptr;
-    const int fontId = cache != nullptr ? cache->NextFontId() : 0;
-
-    CDPKValue subtype;
-    DPKFontDictGet(subtype, fontDict, DPKNames::Subtype);
-    try {
-        if (DPKIsNameValue(subtype, "Type0"))
-            return new CDPKCIDFont(document, resourceName, programs, metricsOnly, fontValue, base, fontId, fontDict);
-        DPKFontKind kind = kDPKFontOther;
-        if (DPKIsNameValue(subtype, "Type1") || DPKIsNameValue(subtype, "MMType1"))
-            kind = kDPKFontType1;
-        else if (DPKIsNameValue(subtype, "Type1C"))
-            kind = kDPKFontType1C;
-        else if (DPKIsNameValue(subtype, "Type3"))
-            return new CDPKType3Font(document, resourceName, programs, metricsOnly, fontValue, base, fontId,
-                                     fontDict);
-        else if (DPKIsNameValue(subtype, "TrueType"))
-            kind = kDPKFontTrueType;
-        return new CDPKSimpleFont(document, resourceName, programs, metricsOnly, fontValue, base, fontId, kind,
-                                  fontDict);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
 }
 
 bool CDPKFont::HasSubsetTag(const std::string& name)

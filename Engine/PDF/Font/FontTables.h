@@ -14,9 +14,8 @@
 #include <vector>
 
 #include "Engine/PDF/Font/CMapCache.h"
+#include "Engine/PDF/Font/ResourceFiles.h"
 #include "Engine/PDF/Font/UnicodeTableCache.h"
-
-class CDPKStdFile;
 
 // Rows of the generated data (FontTablesData.inc).
 struct DPKGlyphNameValue {
@@ -138,12 +137,9 @@ public:
     // or null.
     CDPKUnicodeTable* GetUnicodeTable(const char* collection);
 
-    // The predefined CMap "Resource/CMap/<name>" below the resource root, open
-    // for reading; the caller deletes it. Null when it does not open or the
-    // name is not a plain resource name (see DPKIsResourceFileName).
-    static CDPKStdFile* OpenCMapFile(const char* name);
-    // "Resource/CIDToUnicode/<collection>.cidToUnicode", as OpenCMapFile.
-    static CDPKStdFile* OpenUnicodeTableFile(const char* collection);
+    // The resource files of ResourceFiles.h, under the tables' names.
+    static CDPKStdFile* OpenCMapFile(const char* name) { return DPKOpenCMapFile(name); }
+    static CDPKStdFile* OpenUnicodeTableFile(const char* collection) { return DPKOpenUnicodeTableFile(collection); }
 
     // Frees every table and releases the caches' entries.
     void Destroy();
@@ -168,11 +164,3 @@ private:
 // code has none (always below 0x20).
 enum class DPKBuiltinEncoding { Standard, MacRoman, WinAnsi, MacExpert, Symbol, ZapfDingbats };
 const char* const* DPKGetBuiltinEncoding(DPKBuiltinEncoding which);
-
-// Longest CMap or collection name that becomes a file name.
-constexpr size_t kDPKMaxResourceFileName = 127;
-
-// Whether a name from a document may become a resource file name: 1 to
-// kDPKMaxResourceFileName characters of [A-Za-z0-9._+-], not starting with a
-// dot. Anything else ("../x", "/dev/zero", an over-long name) is no file.
-bool DPKIsResourceFileName(const char* name);

@@ -6,7 +6,7 @@
 
 #include "Engine/PDF/Core/StdFile.h"
 #include "Engine/PDF/Font/CMapTokenizer.h"
-#include "Engine/PDF/Font/FontTables.h"
+#include "Engine/PDF/Font/ResourceFiles.h"
 #include "Engine/PDF/Graphics/Geometry.h"
 
 namespace {
@@ -162,7 +162,7 @@ void CDPKUnicodeTable::Parse(CDPKCMapTokenizer& tokens, int depth)
     while (tokens.NextToken(current, kSize, &length) != 0) {
         if (IsToken(current, "usecmap")) {
             if (previous[0] == '/' && depth < kMaxUseDepth) {
-                std::unique_ptr<CDPKStdFile> file(CDPKFontTables::OpenCMapFile(previous + 1));
+                std::unique_ptr<CDPKStdFile> file(DPKOpenCMapFile(previous + 1));
                 if (file != nullptr) {
                     CDPKCMapTokenizer used(file.get());
                     Parse(used, depth + 1);
@@ -255,7 +255,7 @@ void CDPKUnicodeTable::ParseBfRange(CDPKCMapTokenizer& tokens)
 
 CDPKUnicodeTable* CDPKUnicodeTable::LoadCIDToUnicodeFile(const char* collection)
 {
-    std::unique_ptr<CDPKStdFile> file(CDPKFontTables::OpenUnicodeTableFile(collection));
+    std::unique_ptr<CDPKStdFile> file(DPKOpenUnicodeTableFile(collection));
     if (file == nullptr)
         return nullptr;
     try {

@@ -1,37 +1,6 @@
 #include "Engine/PDF/Graphics/ResourceObject.h"
 
 #include <cassert>
-#include <new>
-
-#include "Engine/PDF/Font/FontResource.h"
-#include "Engine/PDF/Graphics/ClipMask.h"
-#include "Engine/PDF/Graphics/Form.h"
-#include "Engine/PDF/Graphics/Path.h"
-#include "Engine/PDF/Graphics/Shading.h"
-#include "Engine/PDF/Graphics/TilingPattern.h"
-#include "Engine/PDF/Image/Image.h"
-
-CDPKResourceObject* CDPKResourceObject::Create(int kind)
-{
-    switch (kind) {
-    case kDPKResourceFontText:
-        return new (std::nothrow) CDPKFontResource;
-    case kDPKResourcePath:
-        return new (std::nothrow) CDPKPath;
-    case kDPKResourceImage:
-        return new (std::nothrow) CDPKImage;
-    case kDPKResourceForm:
-        return new (std::nothrow) CDPKForm;
-    case kDPKResourceTilingPattern:
-        return new (std::nothrow) CDPKTilingPattern;
-    case kDPKResourceClipMask:
-        return new (std::nothrow) CDPKClipMask;
-    case kDPKResourceShading:
-        return new (std::nothrow) CDPKShading;
-    default:
-        return nullptr;
-    }
-}
 
 bool CDPKResourceObject::HitTest(double, double, const DPKMatrix&) { return false; }
 

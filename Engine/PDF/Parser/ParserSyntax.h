@@ -7,11 +7,11 @@
 #include <cstdint>
 
 #include "Engine/PDF/Object/PdfValue.h"
-#include "Engine/PDF/Parser/Parser.h"
 
 class CDPKByteStream;
 class CDPKLexer;
 class CDPKObjectParser;
+class CDPKParser;
 
 // White space of PDF syntax: space, tab, line feed, vertical tab, form feed,
 // carriage return.

@@ -1,4 +1,6 @@
 // The schema of the package root part "/__main.xml".
+#include <new>
+
 #include "Engine/VELM/Binding/Converters.h"
 #include "Engine/VELM/Binding/Schemas/SchemaBuilders.h"
 #include "Engine/VELM/Document/DocInfo.h"
@@ -118,4 +120,20 @@ CXEKElementDesc* XEKBuildMainSchema(CXEKSchemaSet* set)
                                                            &CXEKPackageRoot::subsetType))
         ->AddChild(RevisionTrack(set))
         ->AddChild(DocBody(set));
+}
+
+CXEKElementDesc* XEKBuildMainHeader()
+{
+    CXEKElementDesc* root = XEKMainElementDesc();
+    try {
+        root->AddAttribute(CXEKSchema::BindMember<CXEKVersionConverter>(CXEKSchema::AddHeaderAttribute(L"Version"),
+                                                                        &CXEKPackageRoot::version));
+        root->AddAttribute(CXEKSchema::BindMember<CXEKPhysicalModelConverter>(
+            CXEKSchema::AddHeaderAttribute(L"PhysicalModel"), &CXEKPackageRoot::physicalModel));
+        root->AddAttribute(CXEKSchema::BindMember<CXEKProfileConverter>(CXEKSchema::AddHeaderAttribute(L"SubsetType"),
+                                                                        &CXEKPackageRoot::subsetType));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return root;
 }

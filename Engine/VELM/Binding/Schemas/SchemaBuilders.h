@@ -4,6 +4,7 @@
 
 #include "Engine/VELM/Binding/Converters.h"
 #include "Engine/VELM/Binding/Schema.h"
+#include "Engine/VELM/Binding/Schemas/SchemaRoots.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 #include "Engine/VELM/Document/Outline.h"
 #include "Engine/VELM/Interactive/Actions.h"
@@ -52,19 +53,7 @@ CXEKElementDesc* XEKWithParentHook(CXEKElementDesc* desc)
     return CXEKSchema::StartHook<Object, Parent>(desc, &CXEKNode::SetParent);
 }
 
-CXEKElementDesc* XEKBuildMainSchema(CXEKSchemaSet* set);
-CXEKElementDesc* XEKBuildDocumentSchema(CXEKSchemaSet* set);
-CXEKElementDesc* XEKBuildPageSchema(CXEKSchemaSet* set);
-CXEKElementDesc* XEKBuildStyleTableSchema(CXEKSchemaSet* set);
-CXEKElementDesc* XEKBuildFormsSchema(CXEKSchemaSet* set);
-CXEKElementDesc* XEKBuildStorySchema(CXEKSchemaSet* set);
-CXEKElementDesc* XEKBuildSignatureSchema(CXEKSchemaSet* set);
-CXEKElementDesc* XEKBuildSecuritySchema(CXEKSchemaSet* set);
-CXEKElementDesc* XEKBuildResSchema(CXEKSchemaSet* set);
-
 // Shared groups.
-CXEKElementDesc* XEKBuildActionElement(CXEKSchemaSet* set);
-CXEKElementDesc* XEKBuildLayerElement(CXEKSchemaSet* set);
 // The attributes and children of a layer, added to a Layer element.
 CXEKElementDesc* XEKFillLayer(CXEKSchemaSet* set, CXEKElementDesc* layer);
 // A Layer element appended to the parent's list of layers.

@@ -6,11 +6,9 @@
 #include <new>
 #include <utility>
 
-#include "Engine/VELM/Binding/Converters.h"
 #include "Engine/VELM/Binding/ElementDesc.h"
 #include "Engine/VELM/Binding/Schema.h"
-#include "Engine/VELM/Binding/Schemas/SchemaBuilders.h"
-#include "Engine/VELM/Document/PackageRoot.h"
+#include "Engine/VELM/Binding/Schemas/SchemaRoots.h"
 
 namespace {
 
@@ -65,20 +63,8 @@ const CXEKElementDesc* CXEKSchemaSet::GetMainHeaderSchema()
 {
     std::lock_guard<std::mutex> guard(BuildLock());
     static CXEKElementDesc* header = nullptr;
-    if (header != nullptr)
-        return header;
-    CXEKElementDesc* root = XEKMainElementDesc();
-    try {
-        root->AddAttribute(CXEKSchema::BindMember<CXEKVersionConverter>(CXEKSchema::AddHeaderAttribute(L"Version"),
-                                                                        &CXEKPackageRoot::version));
-        root->AddAttribute(CXEKSchema::BindMember<CXEKPhysicalModelConverter>(
-            CXEKSchema::AddHeaderAttribute(L"PhysicalModel"), &CXEKPackageRoot::physicalModel));
-        root->AddAttribute(CXEKSchema::BindMember<CXEKProfileConverter>(CXEKSchema::AddHeaderAttribute(L"SubsetType"),
-                                                                        &CXEKPackageRoot::subsetType));
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    header = root;
+    if (header == nullptr)
+        header = XEKBuildMainHeader();
     return header;
 }
 

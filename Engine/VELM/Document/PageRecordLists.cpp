@@ -1,4 +1,7 @@
 // The page's record lists and enumerators, and the owner of its distiller.
+// They stand above the records (PageRecords.h) and the enumerators that fill
+// them; the records' free functions are here too, since freeing a path or
+// image record hands its parts back to the enumerator that made them.
 #include <memory>
 #include <new>
 #include <utility>
