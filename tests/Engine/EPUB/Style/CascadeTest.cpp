@@ -226,7 +226,7 @@ TEST_F(CascadeTest, MatchAndComputeDirectly)
 
     EPKElement p;
     p.tagId = 64;
-    p.selectorKeys.push_back({CWideString(L".k"), 1});
+    p.AddSelectorKey(L".", L"k", 1, 1);
     std::vector<EPKElement*> withP{&body, &p};
     const CEPKStyle* matched = MatchElement(package.get(), withP, sheets);
     ASSERT_NE(matched, nullptr);
