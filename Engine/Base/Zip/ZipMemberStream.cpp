@@ -71,8 +71,8 @@ void CZipMemberStream::Account(int64_t at, const unsigned char* bytes, int64_t c
         return;
     const int64_t known = m_covered - at;
     // Every byte of every member read passes here: zlib's table-driven CRC
-    // cost more than a tenth of reading a chapter; libdeflate's folds 64
-    // bytes at a time with carry-less multiplication.
+    // took about four instructions a byte; libdeflate's folds 64 bytes at a
+    // time with carry-less multiplication.
     m_crc = libdeflate_crc32(m_crc, bytes + known, static_cast<size_t>(count - known));
     m_covered = at + count;
 }
