@@ -18,6 +18,9 @@ pkg_check_modules(UNIBREAK REQUIRED IMPORTED_TARGET libunibreak)
 pkg_check_modules(PUGIXML  REQUIRED IMPORTED_TARGET pugixml)
 # The EPUB engine's XML reader (the UTF-8 build).
 pkg_check_modules(EXPAT    REQUIRED IMPORTED_TARGET expat)
+# The CRC-32 of ZIP members (carry-less multiplication where the processor
+# has it).
+pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 # The system font list the front end hands to the PDF engine.
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 # Reference layout for the pagination benchmark only.
@@ -106,6 +109,7 @@ endfunction()
 orvia_system_library(ZLIB ZLIB::ZLIB zlib)
 orvia_system_library(CRYPTO OpenSSL::Crypto libcrypto)
 orvia_system_library(EXPAT PkgConfig::EXPAT expat)
+orvia_system_library(LIBDEFLATE PkgConfig::LIBDEFLATE libdeflate)
 orvia_system_library(JPEG JPEG::JPEG libjpeg)
 orvia_system_library(JBIG2DEC PkgConfig::JBIG2DEC jbig2dec)
 orvia_system_library(OPENJP2 PkgConfig::OPENJP2 libopenjp2)

@@ -31,6 +31,8 @@ PACKAGES=(
   libfreetype-dev libunibreak-dev
   # XML reader of the EPUB engine
   libexpat1-dev
+  # CRC-32 of ZIP members
+  libdeflate-dev
   # free fonts of the resource font folder
   fonts-dejavu-core fonts-liberation2 fonts-urw-base35 fonts-wqy-zenhei fonts-arphic-uming
   # reference program of the font-subsetting benchmark

@@ -1,6 +1,6 @@
 #include "Engine/Base/Zip/ZipMemberStream.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <stdexcept>
 
@@ -70,7 +70,10 @@ void CZipMemberStream::Account(int64_t at, const unsigned char* bytes, int64_t c
     if (at < 0 || at > m_covered || at + count <= m_covered)
         return;
     const int64_t known = m_covered - at;
-    m_crc = static_cast<uint32_t>(crc32_z(m_crc, bytes + known, static_cast<z_size_t>(count - known)));
+    // Every byte of every member read passes here: zlib's table-driven CRC
+    // took about four instructions a byte; libdeflate's folds 64 bytes at a
+    // time with carry-less multiplication.
+    m_crc = libdeflate_crc32(m_crc, bytes + known, static_cast<size_t>(count - known));
     m_covered = at + count;
 }
 

@@ -118,22 +118,6 @@ void AppendPresentational(CWideString& text, const wchar_t* property, const wcha
     text += L";";
 }
 
-// A selector key made in place: the sign and the name in one allocation.
-void AddSelectorKey(EPKElement& element, const wchar_t* sign, const wchar_t* name, size_t length, int order)
-{
-    const size_t signLength = std::wcslen(sign);
-    element.selectorKeys.emplace_back();
-    EPKSelectorKey& key = element.selectorKeys.back();
-    key.order = order;
-    wchar_t* buffer = key.key.Allocate(static_cast<uint32_t>(signLength + length));
-    if (buffer == nullptr) {
-        element.selectorKeys.pop_back();
-        return;
-    }
-    std::wmemcpy(buffer, sign, signLength);
-    std::wmemcpy(buffer + signLength, name, length);
-}
-
 } // namespace
 
 EPKChapterContent* CEPKXHTMLReader::Content() const
@@ -417,8 +401,7 @@ EPKElement* CEPKXHTMLReader::CreateElement(const wchar_t** attributes, int tagId
         values[id] = attributes[i + 1];
     }
     if (values[Attr::kId] != nullptr && *values[Attr::kId] != 0) {
-        element->selectorKeys.reserve(1);
-        AddSelectorKey(*element, EPKKeywords::kCssIdSign, values[Attr::kId], std::wcslen(values[Attr::kId]), 0);
+        element->AddSelectorKey(EPKKeywords::kCssIdSign, values[Attr::kId], std::wcslen(values[Attr::kId]), 0);
         Content()->NoteId(CWideString(values[Attr::kId]));
     }
     for (int id : {Attr::kClass, Attr::kStyle, Attr::kAlign, Attr::kValign, Attr::kWidth, Attr::kHeight, Attr::kBorder})
@@ -461,15 +444,6 @@ EPKElement* CEPKXHTMLReader::CreateElement(const wchar_t** attributes, int tagId
         }
         lists[listCount++] = presentationalName.GetString();
     }
-    // Keys are counted first and made in place: a key copied as the vector
-    // grows costs a string copy each time.
-    struct Piece {
-        const wchar_t* start;
-        size_t length;
-        int order;
-    };
-    thread_local std::vector<Piece> pieces;
-    pieces.clear();
     for (int order = 1; order <= listCount; ++order) {
         const wchar_t* p = lists[order - 1];
         while (*p != 0) {
@@ -479,12 +453,9 @@ EPKElement* CEPKXHTMLReader::CreateElement(const wchar_t** attributes, int tagId
             while (*p != 0 && !IsBlank(*p))
                 ++p;
             if (p != start)
-                pieces.push_back({start, static_cast<size_t>(p - start), order});
+                element->AddSelectorKey(EPKKeywords::kCssClassSign, start, static_cast<size_t>(p - start), order);
         }
     }
-    element->selectorKeys.reserve(element->selectorKeys.size() + pieces.size());
-    for (const Piece& piece : pieces)
-        AddSelectorKey(*element, EPKKeywords::kCssClassSign, piece.start, piece.length, piece.order);
     return element;
 }
 
@@ -796,7 +767,7 @@ void CEPKXHTMLReader::SpareChildren(EPKElement& element)
         if (m_spareElements.size() >= kSpareElements)
             break;
         // Its own children went when it ended.
-        child->selectorKeys.clear();
+        child->ClearSelectorKeys();
         child->children.clear();
         try {
             m_spareElements.push_back(std::move(child));

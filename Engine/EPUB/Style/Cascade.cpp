@@ -23,8 +23,9 @@ bool StepMatches(const EPKSelectorStep& step, const EPKElement* element)
         return false;
     if (step.KeyText.IsEmpty())
         return true;
+    const std::wstring_view wanted(step.KeyText.GetString(), static_cast<size_t>(step.KeyText.GetLength()));
     for (const EPKSelectorKey& key : element->selectorKeys) {
-        if (key.key == step.KeyText)
+        if (element->KeyOf(key) == wanted)
             return true;
     }
     return false;
@@ -99,19 +100,9 @@ void CollectBucketMatches(const CEPKRuleEntries& entries, std::vector<EPKMatch>&
                           const std::vector<EPKElement*>& elements, const std::vector<int>& sheets)
 {
     const auto& list = entries.Entries();
-    // The default sheet (id 0) ranks below every sheet of the list; a sheet
-    // listed twice counts at its first place. Matches of different sheets
-    // never tie, so taking the runs sheet by sheet, each from its newest
-    // entry back, orders the list as one walk over the whole bucket would.
-    for (size_t place = 0; place <= sheets.size(); ++place) {
-        const int sheetId = place == 0 ? 0 : sheets[place - 1];
-        if (place > 0 && (sheetId == 0 || ListedBefore(sheets, place - 1, sheetId)))
-            continue;
-        const CEPKRuleEntries::SheetRun* run = entries.FindRun(sheetId);
-        if (run == nullptr)
-            continue;
-        for (size_t i = run->Positions.size(); i-- > 0;) {
-            const EPKRuleEntry& entry = list[run->Positions[i]];
+    auto collectRun = [&](const CEPKRuleEntries::SheetRun& run, size_t place) {
+        for (size_t i = run.Positions.size(); i-- > 0;) {
+            const EPKRuleEntry& entry = list[run.Positions[i]];
             if (entry.Style == nullptr)
                 continue;
             EPKMatchKey key;
@@ -129,6 +120,46 @@ void CollectBucketMatches(const CEPKRuleEntries& entries, std::vector<EPKMatch>&
                 ++at;
             matches.insert(matches.begin() + static_cast<std::ptrdiff_t>(at), EPKMatch{key, entry.Style});
         }
+    };
+    // The default sheet (id 0) ranks below every sheet of the list; a sheet
+    // listed twice counts at its first place. Matches of different sheets
+    // never tie, so taking the runs sheet by sheet, each from its newest
+    // entry back, orders the list as one walk over the whole bucket would.
+    // A bucket holds the rules of a few sheets only: each of its runs finds
+    // its place in the list, rather than each place searching the runs.
+    const auto& runs = entries.Runs();
+    constexpr size_t kFewRuns = 16;
+    if (runs.size() <= kFewRuns) {
+        struct Placed {
+            size_t place;
+            const CEPKRuleEntries::SheetRun* run;
+        };
+        Placed placed[kFewRuns];
+        size_t count = 0;
+        for (const CEPKRuleEntries::SheetRun& run : runs) {
+            size_t place = 0;
+            if (run.SheetId != 0) {
+                const auto found = std::find(sheets.begin(), sheets.end(), run.SheetId);
+                if (found == sheets.end())
+                    continue;
+                place = static_cast<size_t>(found - sheets.begin()) + 1;
+            }
+            size_t at = count++;
+            for (; at > 0 && placed[at - 1].place > place; --at)
+                placed[at] = placed[at - 1];
+            placed[at] = Placed{place, &run};
+        }
+        for (size_t i = 0; i < count; ++i)
+            collectRun(*placed[i].run, placed[i].place);
+        return;
+    }
+    for (size_t place = 0; place <= sheets.size(); ++place) {
+        const int sheetId = place == 0 ? 0 : sheets[place - 1];
+        if (place > 0 && (sheetId == 0 || ListedBefore(sheets, place - 1, sheetId)))
+            continue;
+        const CEPKRuleEntries::SheetRun* run = entries.FindRun(sheetId);
+        if (run != nullptr)
+            collectRun(*run, place);
     }
 }
 
@@ -153,7 +184,7 @@ const CEPKStyle* MatchElement(IEPKStyleHost* host, const std::vector<EPKElement*
         thread_local std::vector<const EPKKeyBucket*> buckets;
         buckets.clear();
         for (const EPKSelectorKey& key : keys)
-            buckets.push_back(store.FindKeyBucket(key.key));
+            buckets.push_back(store.FindKeyBucket(element->KeyOf(key)));
         for (size_t first = 0; first < keys.size();) {
             size_t last = first;
             while (last < keys.size() && keys[last].order == keys[first].order)

@@ -1,6 +1,8 @@
 #include "Engine/EPUB/Style/ContentRecords.h"
 
 #include <cmath>
+#include <cwchar>
+#include <new>
 
 namespace {
 
@@ -20,6 +22,21 @@ EPKElement::~EPKElement()
             pending.push_back(std::move(child));
         next->children.clear();
     }
+}
+
+void EPKElement::AddSelectorKey(const wchar_t* sign, const wchar_t* name, size_t length, int order)
+{
+    const size_t signLength = std::wcslen(sign);
+    // Offsets are 32-bit: no element's keys come near that.
+    if (keyText.size() + signLength + length > UINT32_MAX)
+        throw std::bad_alloc();
+    EPKSelectorKey key;
+    key.offset = static_cast<uint32_t>(keyText.size());
+    keyText.append(sign, signLength);
+    keyText.append(name, length);
+    key.length = static_cast<uint32_t>(keyText.size() - key.offset);
+    key.order = order;
+    selectorKeys.push_back(key);
 }
 
 void DestroyElementTree(EPKElement* element) { delete element; }

@@ -8,7 +8,10 @@
 
 #include <map>
 #include <memory>
+#include <cstdint>
 #include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "Engine/Base/WideString.h"
@@ -18,9 +21,11 @@
 class CEPKStyle;
 
 // A key by which rules reach an element: "#" and its id (order 0) or "."
-// and a class name (order 1 and up, one number per class list).
+// and a class name (order 1 and up, one number per class list). Its text
+// lies in the element's keyText.
 struct EPKSelectorKey {
-    CWideString key;
+    uint32_t offset = 0;
+    uint32_t length = 0;
     int order = 0;
 };
 
@@ -47,10 +52,26 @@ struct EPKElement {
     EPKElement(const EPKElement&) = delete;
     EPKElement& operator=(const EPKElement&) = delete;
 
+    std::wstring_view KeyOf(const EPKSelectorKey& key) const
+    {
+        return std::wstring_view(keyText.data() + key.offset, key.length);
+    }
+    // The sign ("#" or ".") and the name make the key. Throws std::bad_alloc.
+    void AddSelectorKey(const wchar_t* sign, const wchar_t* name, size_t length, int order);
+    // Empties the keys and keeps their buffers.
+    void ClearSelectorKeys()
+    {
+        keyText.clear();
+        selectorKeys.clear();
+    }
+
     int tagId = 0;
     int styleDepth = 0; // entries of the reader's style-id stack when the element began
     int flags = 0;
     const CEPKStyle* style = nullptr; // not owned
+    // The keys' texts one after another: a reused element keeps the buffer,
+    // so its keys cost no allocation of their own.
+    std::wstring keyText;
     std::vector<EPKSelectorKey> selectorKeys;
     std::vector<std::unique_ptr<EPKElement>> children; // ended children, in document order
 };

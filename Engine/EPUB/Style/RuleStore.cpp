@@ -252,7 +252,12 @@ EPKKeyBucket& CEPKRuleStore::KeyBucket(const CWideString& key)
 
 const EPKKeyBucket* CEPKRuleStore::FindKeyBucket(const CWideString& key) const
 {
-    const auto it = m_keyIndex.find(std::wstring_view(key.GetString(), static_cast<size_t>(key.GetLength())));
+    return FindKeyBucket(std::wstring_view(key.GetString(), static_cast<size_t>(key.GetLength())));
+}
+
+const EPKKeyBucket* CEPKRuleStore::FindKeyBucket(std::wstring_view key) const
+{
+    const auto it = m_keyIndex.find(key);
     return it == m_keyIndex.end() ? nullptr : it->second;
 }
 

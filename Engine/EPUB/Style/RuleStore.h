@@ -61,6 +61,8 @@ public:
     bool IsEmpty() const { return m_entries.empty(); }
     // The run of a sheet, or null when the bucket holds none of its rules.
     const SheetRun* FindRun(int sheetId) const;
+    // Every run, by ascending sheet id.
+    const std::vector<SheetRun>& Runs() const { return m_runs; }
 
 private:
     friend class CEPKRuleStore;
@@ -113,6 +115,7 @@ public:
 
     // Entries the selectors were filed in, for matching.
     const EPKKeyBucket* FindKeyBucket(const CWideString& key) const;
+    const EPKKeyBucket* FindKeyBucket(std::wstring_view key) const;
     const CEPKRuleEntries* FindTagBucket(int tag) const;
     const CEPKRuleEntries& Universal() const { return UniversalEntries; }
     size_t StyleCount() const { return StyleStore.size(); }

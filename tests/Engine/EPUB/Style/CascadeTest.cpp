@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "../Chapter/ChapterFixture.h"
 #include "Engine/EPUB/Style/RuleStore.h"
 #include "Engine/EPUB/Style/Style.h"
@@ -124,6 +129,28 @@ TEST_F(CascadeTest, ImportsLoseToTheirImporter)
     }
 }
 
+// A bucket holding the rules of many sheets ranks them as one holding a few:
+// the last sheet listed wins, and a sheet listed again keeps its first place.
+TEST_F(CascadeTest, ManySheetsInOneBucket)
+{
+    for (const int sheetCount : {3, 16, 17, 24}) {
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string head;
+        for (int i = 0; i < sheetCount; ++i) {
+            char name[32];
+            char rule[64];
+            std::snprintf(name, sizeof name, "s%d.css", i);
+            std::snprintf(rule, sizeof rule, "p{color:#0000%02x}", i + 1);
+            files.emplace_back(std::string("OEBPS/") + name, rule);
+            head += Link((std::string("../") + name).c_str());
+        }
+        char last[16];
+        std::snprintf(last, sizeof last, "#0000%02x", sheetCount);
+        auto package = Parse(Page("<p>x</p>", head + Link("../s0.css")), files);
+        EXPECT_EQ(ColorOf(*package, L"x"), last) << sheetCount << " sheets";
+    }
+}
+
 // A sheet that imports itself over and over still gives one entry in the
 // chapter's list, and the chapter is read at once.
 TEST_F(CascadeTest, SelfImportingSheets)
@@ -226,7 +253,7 @@ TEST_F(CascadeTest, MatchAndComputeDirectly)
 
     EPKElement p;
     p.tagId = 64;
-    p.selectorKeys.push_back({CWideString(L".k"), 1});
+    p.AddSelectorKey(L".", L"k", 1, 1);
     std::vector<EPKElement*> withP{&body, &p};
     const CEPKStyle* matched = MatchElement(package.get(), withP, sheets);
     ASSERT_NE(matched, nullptr);
