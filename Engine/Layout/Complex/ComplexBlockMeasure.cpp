@@ -258,7 +258,7 @@ int CComplexBlockProcessor::LayOutGroup(int item, double room)
         m_groupRect[3] = width;
     } else if (it.nKind == kItemEmbedded) {
         result =
-            m_blockLayout.LayoutBlock(&it, it.nProgress, m_groupRect, m_paraAlignment, m_language, room, m_measureOnly);
+            m_blockLayout.LayoutBlock(&it, it.nProgress, m_groupRect, m_paraAlignment, Language(), room, m_measureOnly);
     }
     // The line layouts select fonts of their own.
     m_fontItem = -1;
@@ -360,7 +360,8 @@ CComplexBlockProcessor::Measured CComplexBlockProcessor::MeasureChar(int item, i
     }
 
     const int classFlag = m_engine->IsWideChar(c) ? 1 : 0;
-    const bool needsInk = m_options[2] && m_environment.IsSqueezable(static_cast<wchar_t>(c));
+    const bool squeezeSet = m_options[2] && m_environment.IsSqueezable(static_cast<wchar_t>(c));
+    const bool needsInk = squeezeSet;
     if (!vertical) {
         // Glyph metrics matter only where a glyph may be squeezed: for its
         // ink and for moving a squeezed glyph back.
@@ -375,14 +376,12 @@ CComplexBlockProcessor::Measured CComplexBlockProcessor::MeasureChar(int item, i
         }
         m_engine->GetGlyphMetrics(glyph, &g.metrics);
     }
-    const bool squeezable = m_options[2] && m_environment.IsSqueezable(static_cast<wchar_t>(c)) &&
-                            !(vertical && charclass::IsBangOrQuestion(c));
+    const bool squeezable = squeezeSet && !(vertical && charclass::IsBangOrQuestion(c));
     const double ink = !needsInk ? 0 : (vertical ? InkExtentOf(m_engine.get(), c, true) : g.metrics.width);
 
     double target = 0;
     double full = 0;
-    if (m_options[2] && prev != nullptr && m_environment.IsSqueezable(static_cast<wchar_t>(p)) &&
-        m_environment.IsSqueezable(static_cast<wchar_t>(c))) {
+    if (squeezeSet && prev != nullptr && m_environment.IsSqueezable(static_cast<wchar_t>(p))) {
         if (charclass::IsOpeningMark(p) && charclass::IsOpeningMark(c)) {
             full = advance;
             advance = std::max(advance / 2, ink);

@@ -173,7 +173,12 @@ private:
     void MoveRecord(LayoutGlyph& g, double shift) const;
     double LastVisibleEnd(size_t count) const;
     int EndContinuingLine();
-    int BreakActionBefore(int index) const;
+    int BreakActionBefore(int index);
+    // The paragraph's break opportunities and the language of the text they
+    // are found in are worked out when a line first needs them: most
+    // paragraphs fit on their line and never ask.
+    void EnsureBreaks();
+    const char* Language();
 
     // Line placement and emission.
     void PlaceLine();
@@ -226,8 +231,8 @@ private:
     int m_groupCount = 0;
     int m_groupAtLineStart = -1;
     double m_groupRect[4] = {0, 0, 0, 0};
-    std::wstring m_paragraph;
     std::vector<uint8_t> m_breaks;
+    bool m_breaksReady = false;
 
     // The line being built.
     std::vector<LayoutGlyph> m_main;
@@ -264,6 +269,9 @@ private:
     double m_justificationLimit = 0.9;
     const char* m_language = "zh";
     int m_languageEnd = 0;
+    // The text the next guess reads, while it has not been made.
+    bool m_languagePending = false;
+    int m_languageFrom = 0;
     int m_writingMode = 0;
     CRunLayout m_runLayout;
     CEmbeddedBlockLayout m_blockLayout;
