@@ -156,6 +156,8 @@ void CComplexBlockProcessor::ReleaseFontEngine()
     }
     m_fontMarks.clear();
     m_mark = nullptr;
+    m_memos.clear();
+    m_memo = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -453,6 +455,7 @@ void CComplexBlockProcessor::ResetRunState()
     m_fontItem = -1;
     m_anyFont = false;
     m_mark = nullptr;
+    m_memo = nullptr;
     m_fontSize = 0;
     m_hasKerning = false;
     m_hasVerticalMetrics = false;

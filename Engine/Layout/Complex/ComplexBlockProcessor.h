@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -258,6 +259,27 @@ private:
     double m_fontLineHeight = 0;
     MarkEntry* m_mark = nullptr;
     std::map<int, MarkEntry> m_fontMarks;
+
+    // What the engine answered for the Latin letters of one font at one size
+    // under one script hint: their advances and the kerning of their pairs,
+    // which horizontal text asks for at every character. Kept as long as the
+    // font marks are, since both go by the engine's font key.
+    struct MeasureMemo {
+        static constexpr int kAdvanceCodes = 256;
+        static constexpr int kKernFirst = 0x20;
+        static constexpr int kKernCodes = 0x60;
+        enum : uint8_t { kUnknown = 0, kKerned = 1, kNoKerning = 2 };
+        double advance[kAdvanceCodes];
+        double kerning[kKernCodes * kKernCodes];
+        uint8_t kerningState[kKernCodes * kKernCodes];
+    };
+    using MemoKey = std::tuple<int, double, int>;
+    std::map<MemoKey, std::unique_ptr<MeasureMemo>> m_memos;
+    MeasureMemo* m_memo = nullptr;
+    int m_scriptHint = 0;
+    void SelectMemo();
+    double EngineAdvance(int c);
+    int EngineKerning(int first, int second, double* x, double* y);
 
     // Settings.
     CMercEnviroment m_environment;
